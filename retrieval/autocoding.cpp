@@ -5,6 +5,7 @@
 #include "document/kordoc.h"
 #include "foundation/ids.h"
 #include "foundation/options.h"
+#include "foundation/orderedwork.h"
 #include "foundation/richtexthelpers.h"
 #include "foundation/stringstore.h"
 #include "foundation/waitwindow.h"
@@ -30,53 +31,174 @@ enum : qint32 { kExtentHit = 0, kExtentSentence = 1, kExtentParagraph = 2 };
 
 }  // namespace
 
+namespace {
+
+/// What every coding of a run shares.
+struct RunConstants {
+    qint32 code = 0;
+    qint32 weight = 0;
+    qint32 before = 0;  ///< paragraphs of context
+    qint32 after = 0;
+};
+
+/// One document's run of consecutive hits: its content, read on the
+/// calling thread, and the codings its hits give, made from the text alone
+/// (on a helper thread where the text allows), before any is added.
+struct HitGroup {
+    QList<HitRow> hits;
+    qint32 kind = -1;
+    QByteArray content;
+    bool stored = false;  // content in its stored form (ReadStoredDocumentContent)
+    QList<CodingRecord> codings;
+    bool prepared = false;
+    bool pdfSeen = false;
+    bool tableSeen = false;
+};
+
+/// The coding of [start, end) of the hit's text, now in the loader's
+/// control; false, nothing appended, for an empty range.
+bool MakeCoding(HitTextLoader& loader, CRichEditCtrlEx& edit, const RunConstants& run, const HitRow& hit,
+                qint32 kind, qint32 start, qint32 end, QList<CodingRecord>& codings)
+{
+    const qint32 length = loader.Length();
+    start = qBound(0, start, length);
+    end = qBound(start, end, length);
+    if (end <= start)
+        return false;
+    CodingRecord record;
+    record.TextID = hit.document;
+    record.WordID = run.code;
+    record.StartChar = start;
+    record.FinishChar = end;
+    record.Weight = run.weight;
+    record.Preview = GetRichEditTextRange(&edit, start, end, 63);
+    edit.SetSel(start, end);
+    edit.StreamOutRtf(&record.Text, true, true);
+    record.Area = end - start;
+    record.Coverage = length > 0 ? (end - start) * 100.0 / length : 0.0;
+    if (kind == DocumentKind::Table) {
+        record.Page = hit.page;
+        record.PosX1 = HitTextLoader::CellRow(hit);
+        record.IsText = kCellCoding;
+        record.StartPara = record.FinishPara = hit.paragraph;
+    } else {
+        record.Page = kind == DocumentKind::Pdf ? hit.page : 1;
+        const ParagraphMap& map = loader.Paragraphs();
+        record.StartPara = ParagraphOfPosition(start, true, map);
+        record.FinishPara = ParagraphOfPosition(end, false, map);
+    }
+    codings.append(std::move(record));
+    return true;
+}
+
+/// The codings of one group's hits as the extent widens them, in the order
+/// they are to be added. The loader holds the group's document.
+void PrepareGroup(HitTextLoader& loader, CRichEditCtrlEx& edit, const RunConstants& run,
+                  LexicalEngine::Extent extent, bool pdfOnly, HitGroup& group)
+{
+    using Extent = LexicalEngine::Extent;
+    group.codings.clear();
+    group.pdfSeen = group.tableSeen = false;
+    // Paragraph extent: the paragraph ranges of the group's hits, merged
+    // and coded at its end.
+    HitRow pendingHit;
+    QList<std::pair<qint32, qint32>> ranges;
+    for (const HitRow& hit : std::as_const(group.hits)) {
+        const qint32 kind = loader.Kind(hit);
+        switch (extent) {
+        case Extent::Hit:
+            if ((pdfOnly && kind != DocumentKind::Pdf) || !loader.Load(hit))
+                continue;
+            MakeCoding(loader, edit, run, hit, kind, std::min(hit.start, hit.end), std::max(hit.start, hit.end),
+                       group.codings);
+            break;
+        case Extent::Sentence: {
+            if (kind == DocumentKind::Pdf)
+                group.pdfSeen = true;
+            if ((kind != DocumentKind::RichText && kind != DocumentKind::Table) || !loader.Load(hit))
+                continue;
+            qint32 start = 0;
+            qint32 end = 0;
+            SentenceAround(loader.SentenceText(), std::min(hit.start, hit.end), start, end);
+            MakeCoding(loader, edit, run, hit, kind, start, end, group.codings);
+            break;
+        }
+        case Extent::Paragraph: {
+            if (kind == DocumentKind::Pdf)
+                group.pdfSeen = true;
+            if (kind == DocumentKind::Table)
+                group.tableSeen = true;
+            if (kind != DocumentKind::RichText || !loader.Load(hit))
+                continue;
+            const ParagraphMap& map = loader.Paragraphs();
+            const qint32 count = qint32(map.size() / 2);
+            if (count == 0)
+                continue;
+            const qint32 start = std::min(hit.start, hit.end);
+            const qint32 end = std::max(hit.start, hit.end);
+            const qint32 first = std::max(1, ParagraphOfPosition(start, true, map));
+            const qint32 last = std::max(first, ParagraphOfPosition(end, false, map));
+            pendingHit = hit;
+            ranges.append({std::max(1, first - run.before), std::min(count, last + run.after)});
+            break;
+        }
+        case Extent::Cell:
+            if (kind != DocumentKind::Table || !loader.Load(hit))
+                continue;
+            MakeCoding(loader, edit, run, hit, kind, 0, loader.Length(), group.codings);
+            break;
+        }
+    }
+    if (ranges.isEmpty())
+        return;
+    std::sort(ranges.begin(), ranges.end());
+    QList<std::pair<qint32, qint32>> merged;
+    for (const auto& range : std::as_const(ranges)) {
+        if (!merged.isEmpty() && range.first <= merged.last().second)
+            merged.last().second = std::max(merged.last().second, range.second);
+        else
+            merged.append(range);
+    }
+    for (const auto& [first, last] : std::as_const(merged)) {
+        qint32 start = 0;
+        qint32 end = 0;
+        if (ParagraphStretch(loader.Paragraphs(), loader.Text(), first, last, start, end))
+            MakeCoding(loader, edit, run, pendingHit, DocumentKind::RichText, start, end, group.codings);
+    }
+}
+
+/// A helper thread's own control and loader.
+struct GroupWorker {
+    GroupWorker() : edit(CreateHiddenRichEdit()), loader(*edit) {}
+    std::unique_ptr<CRichEditCtrlEx> edit;
+    HitTextLoader loader;
+};
+
+}  // namespace
+
 /// The state of one autocoding run: the code, the coding action that
 /// groups its codings, the hidden control and the count.
 class LexicalEngine::AutoCoder {
 public:
     AutoCoder(CKorDoc& doc, qint32 code)
-        : m_doc(doc), m_code(code), m_edit(CreateHiddenRichEdit()), m_loader(doc.GetDatabase(), *m_edit),
-          m_weight(g_qdaOptions.GetInt(QdaOption::DefaultWeight)), m_progress(LoadString(kProgressText))
+        : m_doc(doc), m_edit(CreateHiddenRichEdit()), m_loader(doc.GetDatabase(), *m_edit),
+          m_progress(LoadString(kProgressText))
     {
+        m_run.code = code;
+        m_run.weight = g_qdaOptions.GetInt(QdaOption::DefaultWeight);
         doc.GetDatabase().GetAllKeys(TopicId::SearchHits, m_hits);
     }
 
     const QList<qint32>& Hits() const { return m_hits; }
     HitTextLoader& Loader() { return m_loader; }
+    CRichEditCtrlEx& Edit() { return *m_edit; }
     CKorDoc& Doc() { return m_doc; }
+    RunConstants& Run() { return m_run; }
     qint32 Made() const { return m_made; }
 
-    /// Codes [start, end) of the hit's text, now in the control; true when
-    /// a new coding was written.
-    bool Code(const HitRow& hit, qint32 kind, qint32 start, qint32 end)
+    /// Adds a prepared coding; true when a new coding was written.
+    bool Add(CodingRecord& record)
     {
-        const qint32 length = m_loader.Length();
-        start = qBound(0, start, length);
-        end = qBound(start, end, length);
-        if (end <= start)
-            return false;
-        CodingRecord record;
-        record.TextID = hit.document;
-        record.WordID = m_code;
-        record.StartChar = start;
-        record.FinishChar = end;
-        record.Weight = m_weight;
-        record.Preview = GetRichEditTextRange(m_edit.get(), start, end, 63);
-        m_edit->SetSel(start, end);
-        m_edit->StreamOutRtf(&record.Text, true, true);
-        record.Area = end - start;
-        record.Coverage = length > 0 ? (end - start) * 100.0 / length : 0.0;
-        if (kind == DocumentKind::Table) {
-            record.Page = hit.page;
-            record.PosX1 = HitTextLoader::CellRow(hit);
-            record.IsText = kCellCoding;
-            record.StartPara = record.FinishPara = hit.paragraph;
-        } else {
-            record.Page = kind == DocumentKind::Pdf ? hit.page : 1;
-            const ParagraphMap& map = m_loader.Paragraphs();
-            record.StartPara = ParagraphOfPosition(start, true, map);
-            record.FinishPara = ParagraphOfPosition(end, false, map);
-        }
         bool written = false;
         // A hit overlapping a coding of the code makes none: autocoding never
         // changes existing codings.
@@ -90,10 +212,9 @@ public:
 
 private:
     CKorDoc& m_doc;
-    qint32 m_code;
     std::unique_ptr<CRichEditCtrlEx> m_edit;
     HitTextLoader m_loader;
-    qint32 m_weight;
+    RunConstants m_run;
     QString m_progress;
     QList<qint32> m_hits;
     qint32 m_action = 0;  // the first coding's id once one is made
@@ -103,87 +224,62 @@ private:
 qint32 LexicalEngine::AutoCode(AutoCoder& coder, Extent extent, bool pdfOnly, bool* pdfSeen, bool* tableSeen)
 {
     TopicDatabase& db = coder.Doc().GetDatabase();
-    HitTextLoader& loader = coder.Loader();
     const OptionsRecord& settings = coder.Doc().GetRetrievalSettings();
-    const qint32 before = std::clamp(settings.paragraphsBefore, 0, 100);
-    const qint32 after = std::clamp(settings.paragraphsAfter, 0, 100);
+    coder.Run().before = std::clamp(settings.paragraphsBefore, 0, 100);
+    coder.Run().after = std::clamp(settings.paragraphsAfter, 0, 100);
+    const RunConstants run = coder.Run();
     const qint32 madeBefore = coder.Made();
 
-    // Paragraph extent: the paragraph ranges of the hits of one document,
-    // coded when the next document begins.
-    HitRow pendingHit;
-    QList<std::pair<qint32, qint32>> ranges;
-    const auto codeRanges = [&]() {
-        if (ranges.isEmpty())
-            return;
-        std::sort(ranges.begin(), ranges.end());
-        QList<std::pair<qint32, qint32>> merged;
-        for (const auto& range : std::as_const(ranges)) {
-            if (!merged.isEmpty() && range.first <= merged.last().second)
-                merged.last().second = std::max(merged.last().second, range.second);
-            else
-                merged.append(range);
-        }
-        for (const auto& [first, last] : std::as_const(merged)) {
-            qint32 start = 0;
-            qint32 end = 0;
-            if (ParagraphStretch(loader.Paragraphs(), loader.Text(), first, last, start, end))
-                coder.Code(pendingHit, DocumentKind::RichText, start, end);
-        }
-        ranges.clear();
-    };
-
+    // The hits in store order, cut where the document changes.
+    QList<HitGroup> groups;
     for (const qint32 id : coder.Hits()) {
         HitRow hit;
         if (!ReadHitRow(db, id, hit))
             continue;
-        if (extent == Extent::Paragraph && hit.document != pendingHit.document)
-            codeRanges();  // the control still holds the pending document
-        const qint32 kind = loader.Kind(hit);
-        switch (extent) {
-        case Extent::Hit:
-            if ((pdfOnly && kind != DocumentKind::Pdf) || !loader.Load(hit))
-                continue;
-            coder.Code(hit, kind, std::min(hit.start, hit.end), std::max(hit.start, hit.end));
-            break;
-        case Extent::Sentence: {
-            if (kind == DocumentKind::Pdf && pdfSeen)
-                *pdfSeen = true;
-            if ((kind != DocumentKind::RichText && kind != DocumentKind::Table) || !loader.Load(hit))
-                continue;
-            qint32 start = 0;
-            qint32 end = 0;
-            SentenceAround(loader.SentenceText(), std::min(hit.start, hit.end), start, end);
-            coder.Code(hit, kind, start, end);
-            break;
-        }
-        case Extent::Paragraph: {
-            if (kind == DocumentKind::Pdf && pdfSeen)
-                *pdfSeen = true;
-            if (kind == DocumentKind::Table && tableSeen)
-                *tableSeen = true;
-            if (kind != DocumentKind::RichText || !loader.Load(hit))
-                continue;
-            const ParagraphMap& map = loader.Paragraphs();
-            const qint32 count = qint32(map.size() / 2);
-            if (count == 0)
-                continue;
-            const qint32 start = std::min(hit.start, hit.end);
-            const qint32 end = std::max(hit.start, hit.end);
-            const qint32 first = std::max(1, ParagraphOfPosition(start, true, map));
-            const qint32 last = std::max(first, ParagraphOfPosition(end, false, map));
-            pendingHit = hit;
-            ranges.append({std::max(1, first - before), std::min(count, last + after)});
-            break;
-        }
-        case Extent::Cell:
-            if (kind != DocumentKind::Table || !loader.Load(hit))
-                continue;
-            coder.Code(hit, kind, 0, loader.Length());
-            break;
-        }
+        if (groups.isEmpty() || groups.last().hits.constFirst().document != hit.document)
+            groups.append(HitGroup());
+        groups.last().hits.append(std::move(hit));
     }
-    codeRanges();
+
+    // Rich text is read and its codings made on helper threads; PDF pages
+    // and tables, and rich text whose paragraphs take a layout, on this
+    // thread. The codings are added here in the order of the hits, so the
+    // outcome is that of coding one hit after the other.
+    const int threads = OrderedWorkThreads(groups.size());
+    RunOrderedWork<HitGroup, GroupWorker>(
+        groups.size(), threads, 8 * (threads + 1), [] { return std::make_unique<GroupWorker>(); },
+        [&](qsizetype i, HitGroup& group) {
+            group = std::move(groups[i]);
+            if (!ReadStoredDocumentContent(db, group.hits.constFirst().document, group.kind, group.content,
+                                           group.stored))
+                group.kind = -1;
+            return true;
+        },
+        [&](GroupWorker& worker, HitGroup& group) {
+            group.prepared = false;
+            if (pdfOnly || group.kind != DocumentKind::RichText || !FinishDocumentContent(group.content, group.stored) ||
+                !worker.loader.TakeDocument(group.hits.constFirst().document, group.kind, group.content) ||
+                !worker.loader.Load(group.hits.constFirst()) || worker.loader.HasTables())
+                return;
+            PrepareGroup(worker.loader, *worker.edit, run, extent, pdfOnly, group);
+            group.prepared = true;
+        },
+        [&](qsizetype, HitGroup& group) {
+            if (!group.prepared) {
+                const qint32 document = group.hits.constFirst().document;
+                if (group.kind >= 0 && !FinishDocumentContent(group.content, group.stored) &&
+                    !ReadDocumentContent(db, document, group.kind, group.content))
+                    group.kind = -1;
+                coder.Loader().TakeDocument(group.hits.constFirst().document, group.kind, std::move(group.content));
+                PrepareGroup(coder.Loader(), coder.Edit(), run, extent, pdfOnly, group);
+            }
+            if (group.pdfSeen && pdfSeen)
+                *pdfSeen = true;
+            if (group.tableSeen && tableSeen)
+                *tableSeen = true;
+            for (CodingRecord& record : group.codings)
+                coder.Add(record);
+        });
     return coder.Made() - madeBefore;
 }
 
