@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace retrieval {
@@ -159,7 +160,8 @@ Relation Relate(const std::vector<Interval>& x, const std::vector<Interval>& e, 
 class CodeIntervals {
 public:
     CodeIntervals(CKorDoc& doc, bool activatedOnly)
-        : m_project(doc.GetDatabase()), m_settings(doc.GetRetrievalSettings()), m_activatedOnly(activatedOnly)
+        : m_db(doc.GetDatabase()), m_project(m_db), m_settings(doc.GetRetrievalSettings()),
+          m_activatedOnly(activatedOnly)
     {
     }
 
@@ -179,15 +181,41 @@ public:
         CodingValues v;
         for (const auto& keyAndRow : m_project.CodingRowsOfCode(code)) {
             m_project.ReadCodingRow(keyAndRow.second, v);
-            if (m_settings.weightFilter && (v.weight < m_settings.weightMinimum || v.weight > m_settings.weightMaximum))
-                continue;
-            if (m_activatedOnly && !Activated(v.document))
-                continue;
-            intervals.push_back({v.document, v.page, v.start, v.end, v.firstParagraph, v.lastParagraph, code});
+            Append(v, code, intervals);
         }
     }
 
+    /// The codings of all the codes. Where they are many of the project's
+    /// codes, one pass over the codings in store order reads memory in
+    /// sequence instead of jumping from code to code.
+    void AppendCodings(const std::unordered_set<qint32>& codes, std::vector<Interval>& intervals)
+    {
+        const TopicTable* codings = m_db.GetTable(TopicId::Codings);
+        const TopicTable* allCodes = m_db.GetTable(TopicId::Codes);
+        if (!codings || !allCodes || qint64(codes.size()) * 4 < qint64(allCodes->GetRowCount())) {
+            for (const qint32 code : codes)
+                AppendCodings(code, intervals);
+            return;
+        }
+        intervals.reserve(intervals.size() + size_t(codings->GetRowCount()));
+        CodingValues v;
+        codings->ForEachRow([&](qint32, const char* row) {
+            m_project.ReadCodingRow(row, v);
+            if (codes.count(v.code))
+                Append(v, v.code, intervals);
+        });
+    }
+
 private:
+    void Append(const CodingValues& v, qint32 code, std::vector<Interval>& intervals)
+    {
+        if (m_settings.weightFilter && (v.weight < m_settings.weightMinimum || v.weight > m_settings.weightMaximum))
+            return;
+        if (m_activatedOnly && !Activated(v.document))
+            return;
+        intervals.push_back({v.document, v.page, v.start, v.end, v.firstParagraph, v.lastParagraph, code});
+    }
+
     bool Activated(qint32 document)
     {
         auto found = m_activated.find(document);
@@ -196,6 +224,7 @@ private:
         return found->second;
     }
 
+    const TopicDatabase& m_db;
     ProjectRows m_project;
     const OptionsRecord& m_settings;
     bool m_activatedOnly;
@@ -291,6 +320,64 @@ private:
     const FieldDescriptor* m_field;
 };
 
+/// Sorts by (document, page, start): the documents first, by counting,
+/// then each document's few intervals; a plain sort where the document ids
+/// are too sparse for a table.
+void SortByPlaceAndStart(std::vector<Interval>& intervals)
+{
+    if (intervals.empty())
+        return;
+    const auto [low, high] = std::minmax_element(intervals.begin(), intervals.end(),
+                                                 [](const Interval& a, const Interval& b) { return a.document < b.document; });
+    const qint64 span = qint64(high->document) - qint64(low->document) + 1;
+    if (span > qint64(intervals.size()) * 4 + 1024) {
+        std::sort(intervals.begin(), intervals.end(), PlaceAndStartLess);
+        return;
+    }
+    const qint32 base = low->document;
+    std::vector<size_t> begin(size_t(span) + 1, 0);
+    for (const Interval& in : intervals)
+        ++begin[size_t(in.document - base) + 1];
+    for (size_t d = 1; d < begin.size(); ++d)
+        begin[d] += begin[d - 1];
+    std::vector<Interval> sorted(intervals.size());
+    std::vector<size_t> next(begin.begin(), begin.end() - 1);
+    for (const Interval& in : intervals)
+        sorted[next[size_t(in.document - base)]++] = in;
+    for (size_t d = 0; d + 1 < begin.size(); ++d) {
+        if (begin[d + 1] - begin[d] > 1)
+            std::sort(sorted.begin() + qint64(begin[d]), sorted.begin() + qint64(begin[d + 1]), PlaceAndStartLess);
+    }
+    intervals = std::move(sorted);
+}
+
+/// Sorts by (first, second) code: a stable radix sort on the pair's bits,
+/// skipping the digits every entry shares.
+void SortByCodePair(CodePairCounts& entries)
+{
+    const auto keyOf = [](const CodePairCount& e) {
+        // Flipping the sign bits keeps the order of negative ids.
+        return quint64(quint32(e.first) ^ 0x80000000u) << 32 | (quint32(e.second) ^ 0x80000000u);
+    };
+    constexpr int kDigitBits = 16;
+    constexpr size_t kBuckets = size_t(1) << kDigitBits;
+    CodePairCounts buffer(entries.size());
+    std::vector<size_t> count(kBuckets);
+    for (int shift = 0; shift < 64; shift += kDigitBits) {
+        std::fill(count.begin(), count.end(), 0);
+        for (const CodePairCount& e : entries)
+            ++count[(keyOf(e) >> shift) & (kBuckets - 1)];
+        if (std::find(count.begin(), count.end(), entries.size()) != count.end())
+            continue;  // one digit for all: this pass would change nothing
+        size_t sum = 0;
+        for (size_t& c : count)
+            sum += std::exchange(c, sum);
+        for (const CodePairCount& e : entries)
+            buffer[count[(keyOf(e) >> shift) & (kBuckets - 1)]++] = e;
+        entries.swap(buffer);
+    }
+}
+
 /// The pairs of the codes whose codings overlap, each with its pairs of
 /// codings and its documents, sorted by code pair.
 CodePairCounts CountPairs(CodeIntervals& intervals, const QList<qint32>& codes)
@@ -300,12 +387,9 @@ CodePairCounts CountPairs(CodeIntervals& intervals, const QList<qint32>& codes)
     // sorted and counted, so that each pair counts the document once;
     // memory grows with the pairs that occur, never with codes x codes.
     std::vector<Interval> all;
-    std::unordered_set<qint32> taken;
-    for (const qint32 code : codes) {
-        if (taken.insert(code).second)
-            intervals.AppendCodings(code, all);
-    }
-    std::sort(all.begin(), all.end(), PlaceAndStartLess);
+    const std::unordered_set<qint32> taken(codes.cbegin(), codes.cend());
+    intervals.AppendCodings(taken, all);
+    SortByPlaceAndStart(all);
 
     CodePairCounts byDocument;  // one entry per document and pair
     std::vector<quint64> found;  // the current document's pairs, lower code in the high half
@@ -340,10 +424,7 @@ CodePairCounts CountPairs(CodeIntervals& intervals, const QList<qint32>& codes)
     endDocument();
     progress.Finish();
 
-    const auto pairLess = [](const CodePairCount& a, const CodePairCount& b) {
-        return a.first != b.first ? a.first < b.first : a.second < b.second;
-    };
-    std::sort(byDocument.begin(), byDocument.end(), pairLess);
+    SortByCodePair(byDocument);
     CodePairCounts pairs;
     for (const CodePairCount& entry : byDocument) {
         if (!pairs.empty() && pairs.back().first == entry.first && pairs.back().second == entry.second) {
@@ -441,25 +522,35 @@ void RetrievalEngine::ComputeCodeRelationsMatrix(CKorDoc& doc, QList<CodeRelatio
         of.push_back(qint32(c));
     }
     const CodePairCounts pairs = CountPairs(intervals, codes);
-    qint32* cellCounts = counts.data();
-    qint32* cellDocuments = documents.data();
+    // The cells each pair adds to, as (row, column) entries put in row
+    // order before they are added: the tables are far larger than the
+    // caches, and cells written in order cost a fraction of cells written
+    // at random.
+    CodePairCounts cells;
+    cells.reserve(pairs.size() * 2);
     const auto spread = [&](qint32 rowCode, qint32 columnCode, const CodePairCount& pair) {
         const auto r = rowsOfCode.find(rowCode);
         const auto c = columnsOfCode.find(columnCode);
         if (r == rowsOfCode.end() || c == columnsOfCode.end())
             return;
         for (const qint32 row : r->second) {
-            for (const qint32 column : c->second) {
-                const qsizetype cell = row * columnCount + column;
-                cellCounts[cell] += pair.pairs;
-                cellDocuments[cell] += pair.documents;
-                columns[column].counter += pair.pairs;
-            }
+            for (const qint32 column : c->second)
+                cells.push_back({row, column, pair.pairs, pair.documents});
         }
     };
     for (const CodePairCount& pair : pairs) {
         spread(pair.first, pair.second, pair);
         spread(pair.second, pair.first, pair);
+    }
+    SortByCodePair(cells);
+    qint32* cellCounts = counts.data();
+    qint32* cellDocuments = documents.data();
+    CodeRelationEntry* columnEntries = columns.data();
+    for (const CodePairCount& cell : cells) {
+        const qsizetype at = qsizetype(cell.first) * columnCount + cell.second;
+        cellCounts[at] += cell.pairs;
+        cellDocuments[at] += cell.documents;
+        columnEntries[cell.second].counter += cell.pairs;
     }
 }
 
