@@ -42,6 +42,14 @@ ProjectRows::ProjectRows(const TopicDatabase& db)
 {
     for (int i = 0; i < 11; ++i)
         m_codingOffsets[i] = Offset(m_codings, kCodingFields[i]);
+    bool any = false;
+    for (const qint32 offset : m_codingOffsets) {
+        if (offset < 0)
+            continue;
+        m_codingLow = any ? std::min(m_codingLow, offset) : offset;
+        m_codingHigh = any ? std::max(m_codingHigh, offset + 4) : offset + 4;
+        any = true;
+    }
     m_codeIndex = Offset(m_codes, kIndexField);
     m_codeParent = Offset(m_codes, CodeField::Parent);
     m_codeState = Offset(m_codes, CodeField::State);

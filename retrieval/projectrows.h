@@ -55,6 +55,15 @@ public:
     bool ReadCoding(qint32 coding, CodingValues& values) const;
     /// The fields of a coding's row (of CodingRowsOfCode).
     void ReadCodingRow(const char* row, CodingValues& values) const;
+    /// Asks the processor for the memory ReadCodingRow will read: rows of a
+    /// code lie scattered over the table, and waiting for each in turn is
+    /// most of the time of a pass over many codings.
+    void PrefetchCodingRow(const char* row) const
+    {
+        for (qint32 at = m_codingLow; at < m_codingHigh; at += 64)
+            __builtin_prefetch(row + at);
+        __builtin_prefetch(row + m_codingHigh - 1);
+    }
     /// The codings of a code, in key order.
     QList<qint32> CodingsOfCode(qint32 code) const;
     /// The same as (key, row) pairs, found without a key lookup per coding;
@@ -98,6 +107,7 @@ private:
     const TopicTable* m_documents = nullptr;
     // Field places in the rows; -1 when the field is missing.
     qint32 m_codingOffsets[11] = {};
+    qint32 m_codingLow = 0, m_codingHigh = 1;  // the bytes the fields span
     qint32 m_codeIndex = -1, m_codeParent = -1, m_codeState = -1, m_codeType = -1;
     qint32 m_documentIndex = -1, m_documentState = -1;
 };

@@ -54,6 +54,9 @@ QList<qint32> WorkingList(const ProjectRows& project, const OptionsRecord& setti
 }
 
 /// Turns accepted codings into rows.
+// Rows read this far ahead are on their way from memory when their turn comes.
+constexpr size_t kPrefetchAhead = 8;
+
 class Collector {
 public:
     /// Fills rows, emptied first; their room is kept and grows geometrically.
@@ -99,7 +102,11 @@ private:
     void AddCodings(qint32 code, qint32 owner, qint32 codeOrder, bool documentFilter)
     {
         CodingValues values;
-        for (const auto& [coding, data] : m_project.CodingRowsOfCode(code)) {
+        const auto rows = m_project.CodingRowsOfCode(code);
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const auto& [coding, data] = rows[i];
+            if (i + kPrefetchAhead < rows.size())
+                m_project.PrefetchCodingRow(rows[i + kPrefetchAhead].second);
             qint32 documentOrder = 0;
             m_project.ReadCodingRow(data, values);
             if (!Accept(values, documentFilter, documentOrder))

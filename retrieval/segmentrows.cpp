@@ -221,29 +221,117 @@ bool RowsOverlap(const CSegmentRow& a, const CSegmentRow& b)
     return a.document == b.document && a.page == b.page && RangesOverlap(a.start, a.end, b.start, b.end);
 }
 
+namespace {
+
+/// A stable sort by (group, then rest), where a row's group is an id with
+/// an order (documents or codes): the rows are first dealt out to their
+/// groups in order by counting, then each group's few rows are sorted. The
+/// same result as one stable sort of all rows, without moving every row
+/// through every level of a merge sort. False, the rows untouched, when the
+/// ids are too sparse for a table or one id comes with two orders.
+template <typename Group, typename Rest>
+bool StableSortByGroups(CSegmentArray& rows, Group group, Rest rest)
+{
+    const qsizetype n = rows.GetSize();
+    if (n < 1024)
+        return false;
+    qint32 low = 0, high = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const qint32 id = group(rows[i]).first;
+        low = i == 0 ? id : std::min(low, id);
+        high = i == 0 ? id : std::max(high, id);
+    }
+    const qint64 span = qint64(high) - qint64(low) + 1;
+    if (span > qint64(n) * 4 + 65536)
+        return false;
+    struct Slot {
+        qint32 order = 0;
+        qint32 count = 0;
+        size_t begin = 0;
+    };
+    std::vector<Slot> groups(size_t(span), Slot{});
+    for (qsizetype i = 0; i < n; ++i) {
+        const auto [id, order] = group(rows[i]);
+        Slot& slot = groups[size_t(id - low)];
+        if (slot.count++ == 0)
+            slot.order = order;
+        else if (slot.order != order)
+            return false;
+    }
+    // Groups by their order ascending, equal orders: larger id first.
+    std::vector<qint32> ids;
+    for (size_t k = 0; k < groups.size(); ++k) {
+        if (groups[k].count > 0)
+            ids.push_back(qint32(k));
+    }
+    std::sort(ids.begin(), ids.end(), [&groups](qint32 a, qint32 b) {
+        return groups[size_t(a)].order != groups[size_t(b)].order ? groups[size_t(a)].order < groups[size_t(b)].order
+                                                                : a > b;
+    });
+    size_t begin = 0;
+    for (const qint32 k : ids) {
+        groups[size_t(k)].begin = begin;
+        begin += size_t(groups[size_t(k)].count);
+    }
+    std::vector<CSegmentRow> dealt(static_cast<size_t>(n));
+    for (qsizetype i = 0; i < n; ++i)
+        dealt[groups[size_t(group(rows[i]).first - low)].begin++] = rows[i];
+    const auto less = [&rest](const CSegmentRow& a, const CSegmentRow& b) { return rest(a, b) < 0; };
+    for (const qint32 k : ids) {
+        const auto end = dealt.begin() + qint64(groups[size_t(k)].begin);
+        const auto first = end - groups[size_t(k)].count;
+        if (!std::is_sorted(first, end, less))
+            std::stable_sort(first, end, less);
+    }
+    std::copy(dealt.cbegin(), dealt.cend(), rows.begin());
+    return true;
+}
+
+std::pair<qint32, qint32> DocumentGroup(const CSegmentRow& row)
+{
+    return {row.document, row.documentOrder};
+}
+
+std::pair<qint32, qint32> CodeGroup(const CSegmentRow& row)
+{
+    return {row.code, row.codeOrder};
+}
+
+}  // namespace
+
 void SortRows(CSegmentArray& rows, qint32 key)
 {
     const auto sortBy = [&rows](auto compare) {
         std::stable_sort(rows.begin(), rows.end(),
                          [&compare](const CSegmentRow& a, const CSegmentRow& b) { return compare(a, b) < 0; });
     };
+    const auto codeThenPlace = [](const CSegmentRow& a, const CSegmentRow& b) {
+        if (const int c = CompareCode(a, b))
+            return c;
+        return ComparePlace(a, b);
+    };
+    const auto documentThenPlace = [](const CSegmentRow& a, const CSegmentRow& b) {
+        if (const int c = CompareDocument(a, b))
+            return c;
+        return ComparePlace(a, b);
+    };
     switch (key) {
     case ByDocument:
-        sortBy([](const CSegmentRow& a, const CSegmentRow& b) {
+        if (StableSortByGroups(rows, DocumentGroup, codeThenPlace))
+            break;
+        sortBy([&](const CSegmentRow& a, const CSegmentRow& b) {
             if (const int c = CompareDocument(a, b))
                 return c;
-            if (const int c = CompareCode(a, b))
-                return c;
-            return ComparePlace(a, b);
+            return codeThenPlace(a, b);
         });
         break;
     case ByCode:
-        sortBy([](const CSegmentRow& a, const CSegmentRow& b) {
+        if (StableSortByGroups(rows, CodeGroup, documentThenPlace))
+            break;
+        sortBy([&](const CSegmentRow& a, const CSegmentRow& b) {
             if (const int c = CompareCode(a, b))
                 return c;
-            if (const int c = CompareDocument(a, b))
-                return c;
-            return ComparePlace(a, b);
+            return documentThenPlace(a, b);
         });
         break;
     case ByWeight:

@@ -218,7 +218,12 @@ public:
         const auto children = index->constFind(parentKey);
         if (children == index->cend())
             return true;
-        for (const qint32 slot : children.value()) {
+        const auto& childSlots = children.value();
+        for (qsizetype i = 0; i < childSlots.size(); ++i) {
+            // A parent's rows lie scattered: ask for later ones early.
+            if (i + 8 < childSlots.size())
+                __builtin_prefetch(SlotData(childSlots[i + 8]));
+            const qint32 slot = childSlots[i];
             // Dead slots wait here for the end of a batch of removals.
             if (!m_deadSlots.at(slot))
                 visit(SlotKey(slot), SlotData(slot));

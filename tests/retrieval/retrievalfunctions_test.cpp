@@ -8,9 +8,12 @@
 #include "foundation/richtexthelpers.h"
 #include "platform/pdf/pdfmemorydocument.h"
 #include "platform/rtf/richeditctrlex.h"
+#include "retrieval/segmentrows.h"
 #include "store/topicdatabase.h"
 
 #include <functional>
+#include <random>
+#include <tuple>
 
 namespace retrievaltest {
 namespace {
@@ -305,6 +308,68 @@ TEST_F(FunctionTable, EqualRowsComeOutInOneOrderWhateverTheirInputOrder)
     CSegmentArray unchanged = rows;
     doc.SortRetrievedSegments(nullptr, unchanged, 0);  // key of no settings
     EXPECT_EQ(unchanged[0].coding, 7);
+}
+
+TEST(SortRows, LargeResultsComeOutAsOneStableSortWouldGiveThem)
+{
+    // Large results are dealt out to their documents or codes before the
+    // rest is sorted; the order must be that of one stable sort by the
+    // whole key, also where the short cut cannot be taken.
+    struct Case {
+        const char* name;
+        int rows;
+        qint32 idSpread;       // ids drawn from [1, idSpread]
+        bool conflictingOrder;  // one id given two orders
+    };
+    const Case cases[] = {
+        {"below the threshold", 500, 40, false},
+        {"dense ids", 20000, 300, false},
+        {"sparse ids", 5000, 2000000000, false},
+        {"an id with two orders", 20000, 300, true},
+    };
+    const auto key = [](const CSegmentRow& r, qint32 sortKey) {
+        const auto document = std::make_tuple(r.documentOrder, -qint64(r.document));
+        const auto code = std::make_tuple(r.codeOrder, -qint64(r.code));
+        const auto place = std::make_tuple(r.page, r.start, r.end, r.coding);
+        return sortKey == retrieval::ByDocument ? std::tuple_cat(document, code, place)
+                                                : std::tuple_cat(code, document, place);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 random(17);
+        const auto below = [&](qint32 n) { return qint32(random() % quint32(n)); };
+        CSegmentArray rows;
+        for (int i = 0; i < c.rows; ++i) {
+            CSegmentRow row;
+            row.document = 1 + below(c.idSpread);
+            row.documentOrder = row.document % 97;  // orders shared by several ids
+            row.code = 1 + below(c.idSpread);
+            row.codeOrder = row.code % 89;
+            row.page = 1 + below(2);
+            row.start = below(50);
+            row.end = row.start + below(10);
+            row.coding = below(30);  // repeated: stability shows
+            row.mark = i;
+            rows.Add(row);
+        }
+        if (c.conflictingOrder) {
+            rows[1].document = rows[0].document;
+            rows[1].documentOrder = rows[0].documentOrder + 1;
+            rows[1].code = rows[0].code;
+            rows[1].codeOrder = rows[0].codeOrder + 1;
+        }
+        for (const qint32 sortKey : {qint32(retrieval::ByDocument), qint32(retrieval::ByCode)}) {
+            CSegmentArray sorted = rows;
+            retrieval::SortRows(sorted, sortKey);
+            std::vector<CSegmentRow> expected(rows.begin(), rows.end());
+            std::stable_sort(expected.begin(), expected.end(), [&](const CSegmentRow& a, const CSegmentRow& b) {
+                return key(a, sortKey) < key(b, sortKey);
+            });
+            ASSERT_EQ(sorted.GetSize(), qsizetype(expected.size()));
+            for (size_t i = 0; i < expected.size(); ++i)
+                ASSERT_EQ(sorted[qsizetype(i)].mark, expected[i].mark) << sortKey << " at " << i;
+        }
+    }
 }
 
 TEST_F(FunctionTable, DuplicatesOnPdfPagesAreRemovedWhereverTheyLie)
