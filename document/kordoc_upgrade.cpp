@@ -216,30 +216,41 @@ bool CKorDoc::MeasureRichText(qint32 document, CRichEditCtrlEx& edit, bool withR
 
 bool CKorDoc::UpgradeRichText(bool force)
 {
-    return RunUpgradeStep(kRichText.key, kRichText.done, force, [this] {
+    // The paragraph step rewrites the same codings from the lowered
+    // positions: when it is due too, it runs in this pass, so that each
+    // coding is written once and both keys stand or fall together.
+    const bool place = !force && SetupValue(QLatin1String(kCodingsParagraph.key)) != QLatin1String(kCodingsParagraph.done);
+    return RunUpgradeStep(kRichText.key, kRichText.done, force, [this, place] {
         const std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
         TextMeasure measure;
         for (const qint32 document : KeysOf(d->m_db, TopicId::Documents, true)) {
-            if (!MeasureRichText(document, *edit, false, measure) || measure.breaks.empty())
+            if (!MeasureRichText(document, *edit, place, measure) || (measure.breaks.empty() && !place))
                 continue;
             const ParagraphMap& breaks = measure.breaks;
-            const auto lowerRange = [&breaks](RowBuffer& row) {
-                const bool start = ChangeInt(row, CodingField::StartChar,
-                                             WithSingleBreaks(IntOf(row, CodingField::StartChar), breaks));
-                const bool finish = ChangeInt(row, CodingField::FinishChar,
-                                              WithSingleBreaks(IntOf(row, CodingField::FinishChar), breaks));
-                return start || finish;
+            const ParagraphMap& ranges = measure.ranges;
+            const auto lowerRange = [&breaks, &ranges, place](RowBuffer& row) {
+                const qint32 startChar = WithSingleBreaks(IntOf(row, CodingField::StartChar), breaks);
+                const qint32 finishChar = WithSingleBreaks(IntOf(row, CodingField::FinishChar), breaks);
+                bool changed = ChangeInt(row, CodingField::StartChar, startChar);
+                changed = ChangeInt(row, CodingField::FinishChar, finishChar) || changed;
+                if (place) {
+                    changed = ChangeInt(row, CodingField::StartPara, ParagraphOfPosition(startChar, true, ranges)) || changed;
+                    changed = ChangeInt(row, CodingField::FinishPara, ParagraphOfPosition(finishChar, false, ranges)) || changed;
+                }
+                return changed;
             };
             const auto lowerPos = [&breaks](RowBuffer& row) {
                 return ChangeInt(row, MemoField::Pos, WithSingleBreaks(IntOf(row, MemoField::Pos), breaks));
             };
             if (!EditRows(d->m_db, TopicId::Codings, ChildrenOf(d->m_db, TopicId::Codings, TopicId::Documents, document),
                           lowerRange) ||
-                !EditRows(d->m_db, TopicId::Memos, ChildrenOf(d->m_db, TopicId::Memos, TopicId::Documents, document),
-                          lowerPos))
+                (!breaks.empty() &&
+                 !EditRows(d->m_db, TopicId::Memos, ChildrenOf(d->m_db, TopicId::Memos, TopicId::Documents, document),
+                           lowerPos)))
                 return false;
         }
-        return true;
+        return !place || !d->m_engine ||
+               d->m_engine->SetSetupValue(QLatin1String(kCodingsParagraph.key), QLatin1String(kCodingsParagraph.done));
     });
 }
 
