@@ -107,6 +107,7 @@ void CMainFrame::OnShowLogbook()
     const WaitCursor wait;
     auto* window = new CLogbookDlg(this);
     document->ReadSettingData(kLogKey, window->Log());
+    window->author = document->GetDatabase().GetUserName();
     window->storer = [this](const QByteArray& rtf) { return OnRequestWriteLog(rtf); };
     window->linkOpener = [this](const QString& target) { return OpenTargetSafely(target); };
     m_logbook = window;

@@ -29,6 +29,7 @@
 #include "foundation/waitwindow.h"
 #include "panes/listids.h"
 #include "panes/objtreectrl.h"
+#include "panes/logbookdlg.h"
 #include "panes/spinoptionsdlg.h"
 #include "platform/media/mediaduration.h"
 #include "store/compressedblob.h"
@@ -302,6 +303,8 @@ void CMainFrame::OnUserName()
     const QString name = dialog.CurrentUser().trimmed();
     if (!name.isEmpty())
         db.SetUserName(name);
+    if (m_logbook)
+        m_logbook->author = db.GetUserName();
     m_settings.users = dialog.KnownUsers();
     if (!db.GetUserName().isEmpty() && !m_settings.users.contains(db.GetUserName(), Qt::CaseInsensitive))
         m_settings.users.append(db.GetUserName());

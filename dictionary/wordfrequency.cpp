@@ -132,28 +132,27 @@ void ShowProgress(qint32 documents, qsizetype words)
         SetWaitText(LoadString(kWaitText).arg(documents).arg(words));
 }
 
-/// One row of the word table per word of total; groups[i] fills the column
-/// of ids[i] with its counts (words it lacks read as 0). The groups are
-/// emptied on the way.
-void WriteWordRows(CKorDoc& doc, const WordCounts& total, qint64 totalCount, const QList<qint32>& ids,
-                   std::vector<WordCounts>& groups)
+/// Each word's non-zero group counts as (column, count), so that a row
+/// visits only the groups holding its word, not every group.
+using GroupCells = QHash<QString, QList<std::pair<qint32, qint32>>>;
+
+/// Adds one group's counts to the cells of its column.
+void FoldGroup(GroupCells& cells, qint32 id, const WordCounts& group)
+{
+    const qint32 field = kGroupColumnBase + id;
+    group.ForEach([&cells, field](const QString& word, qint32 count) {
+        if (count != 0)
+            cells[word].append({field, count});
+    });
+}
+
+/// One row of the word table per word of total, with the group columns of
+/// its cells (words a group lacks read as 0).
+void WriteWordRows(CKorDoc& doc, const WordCounts& total, qint64 totalCount, const GroupCells& cells)
 {
     TopicDatabase& db = doc.GetDatabase();
     if (!db.GetTable(TopicId::WordFrequencies))
         return;
-    // Each word's non-zero group counts, so that a row visits only the
-    // groups holding its word, not every group (words x groups lookups).
-    QHash<QString, QList<std::pair<qint32, qint32>>> cells;
-    if (!groups.empty())
-        cells.reserve(total.size());
-    for (size_t g = 0; g < groups.size(); ++g) {
-        const qint32 field = kGroupColumnBase + ids[qsizetype(g)];
-        groups[g].ForEach([&cells, field](const QString& word, qint32 count) {
-            if (count != 0)
-                cells[word].append({field, count});
-        });
-        groups[g] = WordCounts();
-    }
     total.ForEach([&](const QString& word, qint32 count) {
         RowBuffer row;
         if (!db.AddRow(TopicId::WordFrequencies, row, -1))
@@ -303,16 +302,10 @@ bool WordFrequencyCounter::CountWordsInDocuments(CKorDoc& doc, const QList<qint3
             }
         }
     }
-    QHash<qint32, qsizetype> documentIndex;
-    if (unit == WordCountUnit::PerDocument) {
-        for (qsizetype i = 0; i < documents.size(); ++i)
-            documentIndex.insert(documents[i], i);
-    }
-
-    const QList<qint32>& groupIds = unit == WordCountUnit::PerSet ? sets : documents;
-    std::vector<WordCounts> groups(unit == WordCountUnit::PerSet || unit == WordCountUnit::PerDocument
-                                       ? size_t(groupIds.size())
-                                       : 0);
+    // A document's counts are folded into the cells as they arrive; only
+    // sets, which add up several documents, keep counts until the end.
+    std::vector<WordCounts> groups(unit == WordCountUnit::PerSet ? size_t(sets.size()) : 0);
+    GroupCells cells;
     WordCounts total;
     qint64 running = 0;
     qint32 done = 0;
@@ -333,14 +326,18 @@ bool WordFrequencyCounter::CountWordsInDocuments(CKorDoc& doc, const QList<qint3
                 counted.append(job.document);
             AddCounts(total, job.words);
             if (unit == WordCountUnit::PerDocument)
-                groups[size_t(documentIndex.value(job.document))] = std::move(job.words);
+                FoldGroup(cells, job.document, job.words);
             running += job.total;
         }
         ShowProgress(done, total.size());
     });
     if (running <= 0 || !db.GetTable(TopicId::WordFrequencies))
         return false;
-    WriteWordRows(doc, total, running, groupIds, groups);
+    for (size_t g = 0; g < groups.size(); ++g) {
+        FoldGroup(cells, sets[qsizetype(g)], groups[g]);
+        groups[g] = WordCounts();
+    }
+    WriteWordRows(doc, total, running, cells);
     doc.SetTotalWordCount(running);
     return true;
 }
@@ -362,8 +359,7 @@ void WordFrequencyCounter::CollectWords(CKorDoc& doc, const QList<qint32>& docum
     doc.PrepareWordTable({}, 0);
     if (!doc.GetDatabase().GetTable(TopicId::WordFrequencies))
         return;
-    std::vector<WordCounts> noGroups;
-    WriteWordRows(doc, total, running, {}, noGroups);
+    WriteWordRows(doc, total, running, {});
     doc.SetTotalWordCount(running);
 }
 

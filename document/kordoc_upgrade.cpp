@@ -7,6 +7,7 @@
 
 #include "document/documentids.h"
 #include "foundation/externalfiles.h"
+#include "foundation/orderedwork.h"
 #include "foundation/richtexthelpers.h"
 #include "foundation/tabledata.h"
 #include "foundation/waitwindow.h"
@@ -18,6 +19,8 @@
 #include "store/storeids.h"
 
 #include <QElapsedTimer>
+#include <QTextDocument>
+#include <QTextFrame>
 
 #include <algorithm>
 #include <cstdlib>
@@ -184,6 +187,71 @@ bool CKorDoc::RunUpgradeStep(const char* key, const char* doneValue, bool force,
 
 bool CKorDoc::MeasureRichText(qint32 document, CRichEditCtrlEx& edit, bool withRanges, TextMeasure& measure)
 {
+    // Only rich text has paragraph breaks at rich-edit positions; PDF,
+    // picture and table content would be misread as plain text, and so
+    // would the reference to an external file that was not found.
+    const auto readRichText = [this](qint32 id, QByteArray& rtf) {
+        RowBuffer row;
+        FieldValue text;
+        if (d->m_db.GetIntValue(TopicId::Documents, id, DocumentField::DocType) != DocumentKind::RichText ||
+            !d->m_db.ReadRow(TopicId::Documents, id, row, true) || !row.GetFieldValue(DocumentField::Text, text) ||
+            !text.GetBlob() || text.GetBlob()->isEmpty() || !StripExternPrefix(text.GetBlob()).isEmpty())
+            return false;
+        rtf = *text.GetBlob();
+        return true;
+    };
+    // Of the text the control holds.
+    const auto measureShown = [](CRichEditCtrlEx& control, bool ranges, TextMeasure& into) {
+        into.richText = true;
+        into.length = control.GetTextLength();
+        into.breaks = GetParagraphBreaks(control);
+        if (ranges)
+            into.ranges = GetParagraphRanges(control);
+    };
+    const auto measureText = [&measureShown](CRichEditCtrlEx& control, const QByteArray& rtf, bool ranges,
+                                             TextMeasure& into) {
+        control.StreamInRtf(&rtf, false);
+        measureShown(control, ranges, into);
+    };
+    if (d->m_keepMeasures && d->m_measures.isEmpty()) {
+        // The repairs measure every document: all are measured ahead here,
+        // laid out on helper threads. A text with tables, whose lines take
+        // fonts, is measured on this thread.
+        struct Job {
+            qint32 document = 0;
+            QByteArray rtf;
+            bool done = false;
+            TextMeasure measure;
+        };
+        const QList<qint32> documents = KeysOf(d->m_db, TopicId::Documents, true);
+        const int threads = OrderedWorkThreads(documents.size());
+        RunOrderedWork<Job, CRichEditCtrlEx>(
+            documents.size(), threads, 8 * (threads + 1), [] { return CreateHiddenRichEdit(); },
+            [&](qsizetype i, Job& job) {
+                job = Job();
+                job.document = documents[i];
+                readRichText(job.document, job.rtf);
+                return true;
+            },
+            [&measureShown](CRichEditCtrlEx& control, Job& job) {
+                if (job.rtf.isEmpty() || job.done)
+                    return;
+                control.StreamInRtf(&job.rtf, false);
+                if (control.GetDocument()->rootFrame()->childFrames().isEmpty()) {
+                    measureShown(control, true, job.measure);
+                    job.done = true;
+                }
+                control.StreamInRtf(nullptr, false);
+            },
+            [&](qsizetype, Job& job) {
+                if (!job.rtf.isEmpty() && !job.done) {
+                    measureText(edit, job.rtf, true, job.measure);
+                    edit.SetText(QString());
+                }
+                d->m_measures.insert(job.document, job.measure);
+                KeepWaitWindowPainted();
+            });
+    }
     if (d->m_keepMeasures) {
         if (const auto kept = d->m_measures.constFind(document); kept != d->m_measures.cend()) {
             measure = *kept;
@@ -193,20 +261,9 @@ bool CKorDoc::MeasureRichText(qint32 document, CRichEditCtrlEx& edit, bool withR
     }
     measure = {};
     KeepWaitWindowPainted();
-    // Only rich text has paragraph breaks at rich-edit positions; PDF,
-    // picture and table content would be misread as plain text, and so
-    // would the reference to an external file that was not found.
-    RowBuffer row;
-    FieldValue text;
-    if (d->m_db.GetIntValue(TopicId::Documents, document, DocumentField::DocType) == DocumentKind::RichText &&
-        d->m_db.ReadRow(TopicId::Documents, document, row, true) && row.GetFieldValue(DocumentField::Text, text) &&
-        text.GetBlob() && !text.GetBlob()->isEmpty() && StripExternPrefix(text.GetBlob()).isEmpty()) {
-        edit.StreamInRtf(text.GetBlob(), false);
-        measure.richText = true;
-        measure.length = edit.GetTextLength();
-        measure.breaks = GetParagraphBreaks(edit);
-        if (withRanges)
-            measure.ranges = GetParagraphRanges(edit);
+    QByteArray rtf;
+    if (readRichText(document, rtf)) {
+        measureText(edit, rtf, withRanges, measure);
         edit.SetText(QString());
     }
     if (d->m_keepMeasures)
@@ -216,30 +273,41 @@ bool CKorDoc::MeasureRichText(qint32 document, CRichEditCtrlEx& edit, bool withR
 
 bool CKorDoc::UpgradeRichText(bool force)
 {
-    return RunUpgradeStep(kRichText.key, kRichText.done, force, [this] {
+    // The paragraph step rewrites the same codings from the lowered
+    // positions: when it is due too, it runs in this pass, so that each
+    // coding is written once and both keys stand or fall together.
+    const bool place = !force && SetupValue(QLatin1String(kCodingsParagraph.key)) != QLatin1String(kCodingsParagraph.done);
+    return RunUpgradeStep(kRichText.key, kRichText.done, force, [this, place] {
         const std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
         TextMeasure measure;
         for (const qint32 document : KeysOf(d->m_db, TopicId::Documents, true)) {
-            if (!MeasureRichText(document, *edit, false, measure) || measure.breaks.empty())
+            if (!MeasureRichText(document, *edit, place, measure) || (measure.breaks.empty() && !place))
                 continue;
             const ParagraphMap& breaks = measure.breaks;
-            const auto lowerRange = [&breaks](RowBuffer& row) {
-                const bool start = ChangeInt(row, CodingField::StartChar,
-                                             WithSingleBreaks(IntOf(row, CodingField::StartChar), breaks));
-                const bool finish = ChangeInt(row, CodingField::FinishChar,
-                                              WithSingleBreaks(IntOf(row, CodingField::FinishChar), breaks));
-                return start || finish;
+            const ParagraphMap& ranges = measure.ranges;
+            const auto lowerRange = [&breaks, &ranges, place](RowBuffer& row) {
+                const qint32 startChar = WithSingleBreaks(IntOf(row, CodingField::StartChar), breaks);
+                const qint32 finishChar = WithSingleBreaks(IntOf(row, CodingField::FinishChar), breaks);
+                bool changed = ChangeInt(row, CodingField::StartChar, startChar);
+                changed = ChangeInt(row, CodingField::FinishChar, finishChar) || changed;
+                if (place) {
+                    changed = ChangeInt(row, CodingField::StartPara, ParagraphOfPosition(startChar, true, ranges)) || changed;
+                    changed = ChangeInt(row, CodingField::FinishPara, ParagraphOfPosition(finishChar, false, ranges)) || changed;
+                }
+                return changed;
             };
             const auto lowerPos = [&breaks](RowBuffer& row) {
                 return ChangeInt(row, MemoField::Pos, WithSingleBreaks(IntOf(row, MemoField::Pos), breaks));
             };
             if (!EditRows(d->m_db, TopicId::Codings, ChildrenOf(d->m_db, TopicId::Codings, TopicId::Documents, document),
                           lowerRange) ||
-                !EditRows(d->m_db, TopicId::Memos, ChildrenOf(d->m_db, TopicId::Memos, TopicId::Documents, document),
-                          lowerPos))
+                (!breaks.empty() &&
+                 !EditRows(d->m_db, TopicId::Memos, ChildrenOf(d->m_db, TopicId::Memos, TopicId::Documents, document),
+                           lowerPos)))
                 return false;
         }
-        return true;
+        return !place || !d->m_engine ||
+               d->m_engine->SetSetupValue(QLatin1String(kCodingsParagraph.key), QLatin1String(kCodingsParagraph.done));
     });
 }
 

@@ -15,6 +15,8 @@
 #include <QTextDocument>
 #include <QTextFrame>
 
+#include <algorithm>
+
 namespace {
 
 // Memo titles are searched as texts of their own; their hits carry this
@@ -28,6 +30,20 @@ QString StorableTerm(const QString& term)
     QString stored = term;
     stored.replace(u'|', u' ');
     return stored.isEmpty() ? QStringLiteral(" ") : stored;
+}
+
+/// A text that the rich-edit control holds as it stands, as one paragraph
+/// (no line or paragraph ends, no marks of its own, no RTF): it needs no
+/// control to be searched.
+bool IsOneParagraphText(const QString& text)
+{
+    if (text.startsWith(u'{'))
+        return false;
+    return std::none_of(text.cbegin(), text.cend(), [](QChar c) {
+        const char16_t unit = c.unicode();
+        return (unit < 0x20 && unit != u'\t') || unit == 0x2028 || unit == 0x2029 || unit == 0xFDD0 ||
+               unit == 0xFDD1 || unit == 0xFFFC;
+    });
 }
 
 }  // namespace
@@ -276,8 +292,14 @@ bool CSearchSettings::SearchObject(const Pass& pass, bool memo, qint32 id, const
         }
         found += FindTextHits(pass, plain->text, plain->paragraphs, ContentKind::RichText, id, 0, kTextPage, -1);
         if (memo && !content.title.isEmpty()) {
-            richEdit.SetText(content.title);
-            found += FindHits(pass, richEdit, ContentKind::RichText, id, 0, kMemoTitlePage, -1);
+            // Most titles are one line: searched without filling the control.
+            if (IsOneParagraphText(content.title)) {
+                found += FindTextHits(pass, content.title, {0, qint32(content.title.size()) - 1}, ContentKind::RichText,
+                                      id, 0, kMemoTitlePage, -1);
+            } else {
+                richEdit.SetText(content.title);
+                found += FindHits(pass, richEdit, ContentKind::RichText, id, 0, kMemoTitlePage, -1);
+            }
         }
         return true;
     case SearchSource::ContentKind::Pdf: {

@@ -37,6 +37,9 @@ public:
     std::function<bool(const QByteArray& rtf)> storer;
     std::function<bool(const QString& target)> linkOpener;
     std::function<QString(const QString& proposed)> savePrompt;
+    /// The current user name: set by the opener and again whenever the
+    /// user name changes while the window is open.
+    QString author;
 
     /// The editor's RTF into Log() and on to the storer; false when the
     /// storer refused or there is none.

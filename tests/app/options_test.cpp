@@ -13,6 +13,7 @@
 #include "foundation/externalfiles.h"
 #include "foundation/waitwindow.h"
 #include "platform/profile/privateprofile.h"
+#include "panes/logbookdlg.h"
 #include "panes/spinoptionsdlg.h"
 #include "ui/propertiesdlg.h"
 #include "ui/usernamedlg.h"
@@ -567,6 +568,27 @@ TEST_F(OptionsCommands, TheUserNameJoinsTheKnownUsersOnce)
     const QString users = PrivateProfile(g_program.ProfilePath).GetString(QStringLiteral("User"), QStringLiteral("Users"));
     EXPECT_EQ(users.count(QStringLiteral("Mira|"), Qt::CaseInsensitive), 1) << users.toStdString();
     EXPECT_TRUE(users.contains(QStringLiteral("Jon|")));
+}
+
+TEST_F(OptionsCommands, AnOpenLogbookLearnsTheNewUserName)
+{
+    Open();
+    db().SetUserName(QStringLiteral("Anna"));
+    frame->OnShowLogbook();
+    ASSERT_NE(frame->LogbookWindow(), nullptr);
+    EXPECT_EQ(frame->LogbookWindow()->author, QStringLiteral("Anna"));
+    // A cancelled dialog changes nothing; OK hands the name on.
+    for (const bool ok : {false, true}) {
+        WhenModalShows([&](QWidget* modal) {
+            auto* dialog = qobject_cast<CUserNameDlg*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            dialog->Combo()->setEditText(QStringLiteral("Jon"));
+            ok ? dialog->accept() : dialog->reject();
+        });
+        frametest::ClickMenuCommand(*frame, MenuIndexOf(*frame, OptionsCommand::UserName), OptionsCommand::UserName);
+        EXPECT_EQ(frame->LogbookWindow()->author, ok ? QStringLiteral("Jon") : QStringLiteral("Anna")) << ok;
+    }
+    frame->LogbookWindow()->close();
 }
 
 TEST_F(OptionsCommands, TheHitExtentSetsTheSharedChangedFlagOnlyOnOk)

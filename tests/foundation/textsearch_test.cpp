@@ -535,7 +535,52 @@ public:
     }
 };
 
+// Memos with the given titles and a body without hits.
+class MemoTitleSource : public SearchSource {
+public:
+    explicit MemoTitleSource(QStringList titles) : m_titles(std::move(titles)) {}
+    QList<qint32> GetObjectIds(bool memos) const override
+    {
+        QList<qint32> ids;
+        for (qsizetype i = 0; memos && i < m_titles.size(); ++i)
+            ids.append(qint32(i + 1));
+        return ids;
+    }
+    bool IsActivated(qint32) const override { return true; }
+    bool ReadContent(bool memo, qint32 id, Content& content) override
+    {
+        if (!memo || id < 1 || id > m_titles.size())
+            return false;
+        content.kind = ContentKind::RichText;
+        content.bytes = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\pard nothing here\\par}";
+        content.title = m_titles.at(id - 1);
+        return true;
+    }
+
+private:
+    QStringList m_titles;
+};
+
 }  // namespace
+
+TEST_F(TextSearchTest, MemoTitlesOfOneLineAndOfSeveralFindTheSameHits)
+{
+    const QStringList titles = {QStringLiteral("Trust memo"), QStringLiteral("Deep\ttrust"),
+                                QStringLiteral("Old\r\ntrust"), QStringLiteral("{trust}"),
+                                QStringLiteral("trust") + QChar(0x2028) + QStringLiteral("trust")};
+    const QList<Found> expected = {{0, 1, 1, 0, 5, 0, -1}, {0, 2, 1, 5, 10, 0, -1}, {0, 3, 2, 4, 9, 0, -1},
+                                   {0, 4, 1, 1, 6, 0, -1}, {0, 5, 1, 0, 5, 0, -1},  {0, 5, 1, 6, 11, 0, -1}};
+    for (const int helpers : {0, 3}) {
+        SetOrderedWorkThreadLimit(helpers);
+        MemoTitleSource memos(titles);
+        CSearchOptions options = Options({QStringLiteral("trust")});
+        options.searchMemos = true;
+        CSearchSettings search(options, &memos, false);
+        EXPECT_TRUE(search.SearchProject());
+        EXPECT_EQ(Simplify(search.Hits()), expected) << helpers;
+    }
+    SetOrderedWorkThreadLimit(-1);
+}
 
 TEST_F(TextSearchTest, AnySourceCanBeSearched)
 {
