@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QTemporaryDir>
 
 namespace {
@@ -67,6 +68,23 @@ void BM_ZoomFrame(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ZoomFrame)->Unit(benchmark::kMillisecond);
+
+// A frame of a zoom by the wheel: a notch in, a notch out, each shown; the
+// scene is painted whole once the wheel rests (BM_ZoomFrame).
+void BM_WheelZoomFrame(benchmark::State& state)
+{
+    ModelerCanvas& canvas = Canvas();
+    QWidget* view = canvas.viewport();
+    const QPointF centre(view->width() / 2.0, view->height() / 2.0);
+    int step = 0;
+    for (auto _ : state) {
+        QWheelEvent wheel(centre, view->mapToGlobal(centre), QPoint(), QPoint(0, ++step % 2 ? 120 : -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view, &wheel);
+        canvas.RenderNow();
+    }
+}
+BENCHMARK(BM_WheelZoomFrame)->Unit(benchmark::kMillisecond);
 
 void BM_DragTwoHundredObjects(benchmark::State& state)
 {

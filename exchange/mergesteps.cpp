@@ -2,11 +2,14 @@
 
 #include "exchange/mergesteps.h"
 
+#include "document/codingtext.h"
 #include "document/documentids.h"
 #include "document/kordoc.h"
 #include "document/listnotifyinfo.h"
 #include "document/rowfields.h"
+#include "foundation/richtexthelpers.h"
 #include "foundation/stringstore.h"
+#include "platform/rtf/richeditctrlex.h"
 #include "store/compressedblob.h"
 #include "store/fieldvalue.h"
 #include "store/rowbuffer.h"
@@ -14,7 +17,9 @@
 #include "store/topicdatabase.h"
 #include "store/topictable.h"
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 using namespace rowfields;
@@ -25,6 +30,8 @@ namespace ProtocolText {
 constexpr int Code = 1040;
 constexpr int Variables = 663;
 constexpr int Memos = 664;
+constexpr int Codings = 661;
+constexpr int Paragraphs = 201007;  // the label of a coding's paragraphs
 }  // namespace ProtocolText
 
 // Every blob of the source is read and decoded before the first write.
@@ -37,6 +44,68 @@ constexpr BlobField kBlobFields[] = {
     {TopicId::Memos, MemoField::Text},         {TopicId::Memos, MemoField::Codewords},
     {TopicId::Links, LinkField::Text},
 };
+
+
+constexpr qint32 kTextCoding = 1;        // IsText of a coding of text
+constexpr qint32 kTextRangeOnPage = 2;   // IsText of a text range on a PDF page
+
+/// A coding of the target document as the overlap test reads it.
+struct Stored {
+    qint32 key;
+    qint32 start;
+    qint32 finish;
+    qint32 x1;
+    qint32 x2;
+    qint32 startPara;
+    qint32 finishPara;
+};
+using Bucket = QList<Stored>;
+
+void SortBucket(Bucket& bucket)
+{
+    std::sort(bucket.begin(), bucket.end(), [](const Stored& a, const Stored& b) {
+        return a.start != b.start ? a.start < b.start : a.key < b.key;
+    });
+}
+
+/// A document's codings by (code, page), each list by start.
+QHash<QPair<qint32, qint32>, Bucket> IndexCodings(const TopicDatabase& db, qint32 document)
+{
+    QHash<QPair<qint32, qint32>, Bucket> index;
+    QList<qint32> codings;
+    db.FindKeysByParent(TopicId::Codings, TopicId::Documents, document, codings);
+    for (const qint32 coding : std::as_const(codings)) {
+        const auto field = [&](qint32 id) { return db.GetIntValue(TopicId::Codings, coding, id); };
+        const qint32 code = field(CodingField::Code);
+        if (!code)
+            continue;
+        index[{code, field(CodingField::Page)}].append(
+            {coding, field(CodingField::StartChar), field(CodingField::FinishChar), field(CodingField::PosX1),
+             field(CodingField::PosX2), field(CodingField::StartPara), field(CodingField::FinishPara)});
+    }
+    for (Bucket& bucket : index)
+        SortBucket(bucket);
+    return index;
+}
+
+bool Conflicts(const Stored& added, const Stored& stored, bool range)
+{
+    return CodingExtentsConflict({added.start, added.finish, added.x1, added.x2},
+                                 {stored.start, stored.finish, stored.x1, stored.x2}, range);
+}
+
+/// A document's own rich text in a hidden control; null when it has none.
+std::unique_ptr<CRichEditCtrlEx> OwnTextInEdit(TopicDatabase& db, qint32 document)
+{
+    RowBuffer row;
+    FieldValue text;
+    const QByteArray* rtf = db.ReadRow(TopicId::Documents, document, row, true) ? OwnRichText(row, text) : nullptr;
+    if (!rtf)
+        return nullptr;
+    std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
+    edit->StreamInRtf(rtf, false);
+    return edit;
+}
 
 }  // namespace
 
@@ -327,20 +396,99 @@ bool MergeSteps::MergeDocumentMemos(qint32 sourceDocument, qint32 targetDocument
     return true;
 }
 
-bool MergeSteps::MergeDocumentCodings(qint32 sourceDocument, qint32 targetDocument, qint32 targetGroup)
+bool MergeSteps::MergeDocumentCodings(qint32 sourceDocument, qint32 targetDocument, qint32 targetGroup,
+                                      bool resolveConflicts, qint32 mode)
 {
+    Log(QStringLiteral("\t%1:\r\n").arg(LoadString(ProtocolText::Codings)));
     const QList<qint32> fields = CodingFields();
+    QHash<QPair<qint32, qint32>, Bucket> index;
+    if (resolveConflicts)
+        index = IndexCodings(m_target, targetDocument);
+    std::unique_ptr<CRichEditCtrlEx> edit;  // the target's text, made when a segment needs it
     for (const qint32 coding : m_documentCodings.value(sourceDocument)) {
-        const qint32 code = m_codes.value(m_source.GetIntValue(TopicId::Codings, coding, CodingField::Code));
+        const auto field = [&](qint32 id) { return m_source.GetIntValue(TopicId::Codings, coding, id); };
+        const qint32 code = m_codes.value(field(CodingField::Code));
         if (!code)
             continue;
-        const qint32 key = CopyRow(TopicId::Codings, coding, fields, [&](RowBuffer& row) {
+        const qint32 isText = field(CodingField::IsText);
+        const bool range = isText == kTextRangeOnPage;
+        Stored added{0, field(CodingField::StartChar), field(CodingField::FinishChar), field(CodingField::PosX1),
+                     field(CodingField::PosX2), field(CodingField::StartPara), field(CodingField::FinishPara)};
+        // Without the conflict test every coding is added.
+        Bucket none;
+        Bucket& bucket = resolveConflicts ? index[{code, field(CodingField::Page)}] : none;
+        // Only codings starting at or before the incoming one's end can
+        // meet it; an equal one wins over an overlapping one.
+        qsizetype equal = -1;
+        qsizetype conflict = -1;
+        for (qsizetype i = 0; i < bucket.size() && bucket[i].start <= added.finish; ++i) {
+            const Stored& other = bucket[i];
+            if (range && other.x1 != added.x1)
+                continue;
+            if (other.start == added.start && other.finish == added.finish &&
+                (range || (other.x1 == added.x1 && other.x2 == added.x2))) {
+                equal = i;
+                break;
+            }
+            if (conflict < 0 && Conflicts(added, other, range))
+                conflict = i;
+        }
+        if (equal >= 0 || (conflict >= 0 && mode == OverlapMode::Drop))
+            continue;
+        const auto adjust = [&](RowBuffer& row) {
             return SetInt(row, CodingField::Document, targetDocument) && SetInt(row, CodingField::Code, code) &&
                    SetInt(row, CodingField::Group, targetGroup);
-        });
-        if (!key)
-            return false;
-        m_codings.insert(coding, key);
+        };
+        if (conflict < 0) {
+            // Not indexed: the incoming codings of one document are
+            // the coder's own and never meet each other.
+            const qint32 key = CopyRow(TopicId::Codings, coding, fields, adjust);
+            if (!key)
+                return false;
+            m_codings.insert(coding, key);
+        } else {
+            Stored& stored = bucket[conflict];
+            Stored extent = added;
+            if (mode == OverlapMode::Union || mode == OverlapMode::Intersection) {
+                const bool grow = mode == OverlapMode::Union;
+                const auto pick = [grow](qint32 a, qint32 b, bool low) {
+                    return low == grow ? std::min(a, b) : std::max(a, b);
+                };
+                extent.start = pick(added.start, stored.start, true);
+                extent.finish = pick(added.finish, stored.finish, false);
+                extent.startPara = pick(added.startPara, stored.startPara, true);
+                extent.finishPara = pick(added.finishPara, stored.finishPara, false);
+                if (!range) {
+                    extent.x1 = pick(added.x1, stored.x1, true);
+                    extent.x2 = pick(added.x2, stored.x2, false);
+                }
+            }
+            const bool renew = mode != OverlapMode::Replace && isText == kTextCoding &&
+                               (extent.start != added.start || extent.finish != added.finish);
+            if (renew && !edit)
+                edit = OwnTextInEdit(m_target, targetDocument);
+            if (!UpdateRow(TopicId::Codings, stored.key, [&](RowBuffer& row) {
+                    return CopyFields(TopicId::Codings, coding, fields, row) && adjust(row) &&
+                           SetInt(row, CodingField::StartChar, extent.start) &&
+                           SetInt(row, CodingField::FinishChar, extent.finish) &&
+                           SetInt(row, CodingField::StartPara, extent.startPara) &&
+                           SetInt(row, CodingField::FinishPara, extent.finishPara) &&
+                           SetInt(row, CodingField::PosX1, extent.x1) &&
+                           SetInt(row, CodingField::PosX2, extent.x2) &&
+                           (!renew || !edit ||
+                            RenewCodingSegment(row, *edit, GetParagraphRanges(*edit), edit->GetTextLength()));
+                }))
+                return false;
+            m_codings.insert(coding, stored.key);
+            extent.key = stored.key;
+            stored = extent;
+            SortBucket(bucket);
+        }
+        if (m_protocol)
+            Log(QStringLiteral("\t\t%1 (%2: %3-%4)\r\n")
+                    .arg(CodePathOf(m_target, code), LoadString(ProtocolText::Paragraphs))
+                    .arg(field(CodingField::StartPara))
+                    .arg(field(CodingField::FinishPara)));
     }
     return true;
 }

@@ -67,8 +67,12 @@ public:
     /// document has by page, position and title); its own memo (Pos -1)
     /// becomes the target's memo when it has none.
     bool MergeDocumentMemos(qint32 sourceDocument, qint32 targetDocument, bool skipDuplicates = false);
-    /// Every coding of a mapped code, added as it is.
-    bool MergeDocumentCodings(qint32 sourceDocument, qint32 targetDocument, qint32 targetGroup);
+    /// Every coding of a mapped code. Without the conflict test each is
+    /// added; with it one equal to a coding of the target (code, page,
+    /// positions) is skipped and one overlapping such a coding is met by the
+    /// mode: replace, skip, widen or narrow the stored one (`OverlapMode`).
+    bool MergeDocumentCodings(qint32 sourceDocument, qint32 targetDocument, qint32 targetGroup,
+                              bool resolveConflicts = false, qint32 mode = 0);
     /// A new document row from the source document: its fields and the
     /// values of mapped variables; 0 on failure.
     qint32 CopyDocument(qint32 sourceDocument, qint32 targetGroup);

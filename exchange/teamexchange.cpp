@@ -3,8 +3,6 @@
 
 #include "exchange/teamexchange.h"
 
-#include "document/codingrecord.h"
-#include "document/codingtext.h"
 #include "document/documentids.h"
 #include "document/kordoc.h"
 #include "document/rowfields.h"
@@ -54,8 +52,6 @@ const QString kSourceText = QStringLiteral("SourceText");
 const QString kSourceGroup = QStringLiteral("SourceTextgroup");
 const QString kProtocolFile = QStringLiteral("Protocol.txt");
 constexpr qint32 kRichText = 0;  // DocType of a rich-text document
-constexpr qint32 kTextCoding = 1;
-constexpr qint32 kTextRangeOnPage = 2;
 
 QString FileNameOf(const QString& path)
 {
@@ -198,7 +194,8 @@ public:
         }
         if (choices.memos && !MergeDocumentMemos(source, target, true))
             return false;
-        if (choices.codings && !MergeCodingsResolving(source, target, choices.codingMode))
+        const qint32 group = m_target.GetIntValue(TopicId::Documents, target, DocumentField::GroupID);
+        if (choices.codings && !MergeDocumentCodings(source, target, group, true, choices.codingMode))
             return false;
         return !choices.links || CopyExternalLinks(source, target, true);
     }
@@ -251,157 +248,6 @@ private:
         return true;
     }
 
-    /// A coding of the target document as the overlap test reads it.
-    struct Stored {
-        qint32 key;
-        qint32 start;
-        qint32 finish;
-        qint32 x1;
-        qint32 x2;
-        qint32 startPara;
-        qint32 finishPara;
-    };
-    using Bucket = QList<Stored>;
-
-    static void SortBucket(Bucket& bucket)
-    {
-        std::sort(bucket.begin(), bucket.end(), [](const Stored& a, const Stored& b) {
-            return a.start != b.start ? a.start < b.start : a.key < b.key;
-        });
-    }
-
-    /// The target document's codings by (code, page), each list by start.
-    QHash<QPair<qint32, qint32>, Bucket> IndexTargetCodings(qint32 document) const
-    {
-        QHash<QPair<qint32, qint32>, Bucket> index;
-        QList<qint32> codings;
-        m_target.FindKeysByParent(TopicId::Codings, TopicId::Documents, document, codings);
-        for (const qint32 coding : std::as_const(codings)) {
-            const auto field = [&](qint32 id) { return m_target.GetIntValue(TopicId::Codings, coding, id); };
-            const qint32 code = field(CodingField::Code);
-            if (!code)
-                continue;
-            index[{code, field(CodingField::Page)}].append(
-                {coding, field(CodingField::StartChar), field(CodingField::FinishChar), field(CodingField::PosX1),
-                 field(CodingField::PosX2), field(CodingField::StartPara), field(CodingField::FinishPara)});
-        }
-        for (Bucket& bucket : index)
-            SortBucket(bucket);
-        return index;
-    }
-
-    static bool Conflicts(const Stored& added, const Stored& stored, bool range)
-    {
-        return CodingExtentsConflict({added.start, added.finish, added.x1, added.x2},
-                                     {stored.start, stored.finish, stored.x1, stored.x2}, range);
-    }
-
-    /// Every coding of a mapped code: an equal one of the target skips it,
-    /// an overlapping one is met by the mode (replace, skip, widen, narrow),
-    /// any other is added.
-    bool MergeCodingsResolving(qint32 sourceDocument, qint32 targetDocument, qint32 mode)
-    {
-        Log(QStringLiteral("\t%1:\r\n").arg(LoadString(ExchangeText::Codings)));
-        const qint32 targetGroup = m_target.GetIntValue(TopicId::Documents, targetDocument, DocumentField::GroupID);
-        const QList<qint32> fields = CodingFields();
-        QHash<QPair<qint32, qint32>, Bucket> index = IndexTargetCodings(targetDocument);
-        std::unique_ptr<CRichEditCtrlEx> edit;  // the target's text, made when a segment needs it
-        for (const qint32 coding : m_documentCodings.value(sourceDocument)) {
-            const auto field = [&](qint32 id) { return m_source.GetIntValue(TopicId::Codings, coding, id); };
-            const qint32 code = m_codes.value(field(CodingField::Code));
-            if (!code)
-                continue;
-            const qint32 isText = field(CodingField::IsText);
-            const bool range = isText == kTextRangeOnPage;
-            Stored added{0, field(CodingField::StartChar), field(CodingField::FinishChar), field(CodingField::PosX1),
-                         field(CodingField::PosX2), field(CodingField::StartPara), field(CodingField::FinishPara)};
-            Bucket& bucket = index[{code, field(CodingField::Page)}];
-            // Only codings starting at or before the incoming one's end can
-            // meet it; an equal one wins over an overlapping one.
-            qsizetype equal = -1;
-            qsizetype conflict = -1;
-            for (qsizetype i = 0; i < bucket.size() && bucket[i].start <= added.finish; ++i) {
-                const Stored& other = bucket[i];
-                if (range && other.x1 != added.x1)
-                    continue;
-                if (other.start == added.start && other.finish == added.finish &&
-                    (range || (other.x1 == added.x1 && other.x2 == added.x2))) {
-                    equal = i;
-                    break;
-                }
-                if (conflict < 0 && Conflicts(added, other, range))
-                    conflict = i;
-            }
-            if (equal >= 0 || (conflict >= 0 && mode == OverlapMode::Drop))
-                continue;
-            const auto adjust = [&](RowBuffer& row) {
-                return SetInt(row, CodingField::Document, targetDocument) && SetInt(row, CodingField::Code, code) &&
-                       SetInt(row, CodingField::Group, targetGroup);
-            };
-            if (conflict < 0) {
-                // Not indexed: the incoming codings of one document are
-                // the coder's own and never meet each other.
-                if (!CopyRow(TopicId::Codings, coding, fields, adjust))
-                    return false;
-            } else {
-                Stored& stored = bucket[conflict];
-                Stored extent = added;
-                if (mode == OverlapMode::Union || mode == OverlapMode::Intersection) {
-                    const bool grow = mode == OverlapMode::Union;
-                    const auto pick = [grow](qint32 a, qint32 b, bool low) {
-                        return low == grow ? std::min(a, b) : std::max(a, b);
-                    };
-                    extent.start = pick(added.start, stored.start, true);
-                    extent.finish = pick(added.finish, stored.finish, false);
-                    extent.startPara = pick(added.startPara, stored.startPara, true);
-                    extent.finishPara = pick(added.finishPara, stored.finishPara, false);
-                    if (!range) {
-                        extent.x1 = pick(added.x1, stored.x1, true);
-                        extent.x2 = pick(added.x2, stored.x2, false);
-                    }
-                }
-                const bool renew = mode != OverlapMode::Replace && isText == kTextCoding &&
-                                   (extent.start != added.start || extent.finish != added.finish);
-                if (renew && !edit)
-                    edit = TargetText(targetDocument);
-                if (!UpdateRow(TopicId::Codings, stored.key, [&](RowBuffer& row) {
-                        return CopyFields(TopicId::Codings, coding, fields, row) && adjust(row) &&
-                               SetInt(row, CodingField::StartChar, extent.start) &&
-                               SetInt(row, CodingField::FinishChar, extent.finish) &&
-                               SetInt(row, CodingField::StartPara, extent.startPara) &&
-                               SetInt(row, CodingField::FinishPara, extent.finishPara) &&
-                               SetInt(row, CodingField::PosX1, extent.x1) &&
-                               SetInt(row, CodingField::PosX2, extent.x2) &&
-                               (!renew || !edit ||
-                                RenewCodingSegment(row, *edit, GetParagraphRanges(*edit), edit->GetTextLength()));
-                    }))
-                    return false;
-                extent.key = stored.key;
-                stored = extent;
-                SortBucket(bucket);
-            }
-            Log(QStringLiteral("\t\t%1 (%2: %3-%4)\r\n")
-                    .arg(CodePathOf(m_target, code), LoadString(ExchangeText::Paragraphs))
-                    .arg(field(CodingField::StartPara))
-                    .arg(field(CodingField::FinishPara)));
-        }
-        return true;
-    }
-
-    /// The target document's own rich text in a hidden control; null when
-    /// it has none.
-    std::unique_ptr<CRichEditCtrlEx> TargetText(qint32 document)
-    {
-        RowBuffer row;
-        FieldValue text;
-        const QByteArray* rtf =
-            m_target.ReadRow(TopicId::Documents, document, row, true) ? OwnRichText(row, text) : nullptr;
-        if (!rtf)
-            return nullptr;
-        std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
-        edit->StreamInRtf(rtf, false);
-        return edit;
-    }
 };
 
 /// The exchange file an export writes: an existing one opened, a new one

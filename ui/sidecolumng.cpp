@@ -138,6 +138,10 @@ void CSideColumnG::mouseReleaseEvent(QMouseEvent* event)
 
 void CSideColumnG::StartDrag(const CDragObject& object)
 {
+    if (m_dragRunner) {
+        m_dragRunner(object, m_owner ? m_owner->ProjectIdentity() : QString());
+        return;
+    }
     object.DoDragDrop(this, m_owner ? m_owner->ProjectIdentity() : QString(),
                       Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::CopyAction);
 }

@@ -2,6 +2,8 @@
 
 #include "ui/richeditwnd.h"
 
+#include <functional>
+
 class CDragObject;
 class RichViewOwner;
 
@@ -32,6 +34,11 @@ public:
     void SetZoom(int step);
     int ZoomStep() const { return m_zoomStep; }
 
+    /// Runs a drag of the selection instead of the platform (tests: the
+    /// platform's drag loop cannot run offscreen); empty for the platform.
+    using DragRunner = std::function<Qt::DropAction(const CDragObject& payload, const QString& projectIdentity)>;
+    void SetDragRunner(DragRunner runner) { m_dragRunner = std::move(runner); }
+
 protected:
     /// Starts the drag of the selection; blocks until it ends.
     virtual void StartDrag(const CDragObject& object);
@@ -52,4 +59,5 @@ private:
     bool m_deleteTyped = false;
     bool m_dragArmed = false;
     QPoint m_pressPoint;
+    DragRunner m_dragRunner;
 };

@@ -20,12 +20,17 @@
 #include <QPainter>
 #include <QRubberBand>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
+
+// How long the wheel rests before a zoomed scene is painted whole.
+constexpr int kRefineDelayMs = 150;
 
 // One wheel notch.
 constexpr int kWheelNotch = 120;
@@ -56,6 +61,13 @@ ModelerCanvas::ModelerCanvas(QWidget* parent) : QAbstractScrollArea(parent)
 {
     viewport()->setMouseTracking(true);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    m_refine = new QTimer(this);
+    m_refine->setSingleShot(true);
+    m_refine->setInterval(kRefineDelayMs);
+    connect(m_refine, &QTimer::timeout, this, [this] {
+        if (m_sceneRough)
+            viewport()->update();
+    });
     setFocusPolicy(Qt::StrongFocus);
     setFrameShape(QFrame::Box);
     setLineWidth(1);
@@ -249,17 +261,25 @@ void ModelerCanvas::RenderScene()
     }
     const ModelContent& model = m_core.Model();
     const QPointF origin(model.OriginX, model.OriginY);
-    if (m_sceneValid && model.Scale == m_sceneScale && origin == m_sceneOrigin)
+    if (m_sceneValid && !m_sceneRough && model.Scale == m_sceneScale && origin == m_sceneOrigin)
         return;
+    const bool quick = std::exchange(m_quickZoom, false);
+    if (quick && m_sceneValid && ratio == 1.0 && m_sceneScale > 0 && model.Scale != m_sceneScale) {
+        ScaleScene(model.Scale, origin);
+        return;
+    }
     // The end points change with the model only; a moved view reuses them.
     if (!m_sceneValid) {
         LayoutModel(m_core.EditModel());
         m_linkEnds = ComputeLinkEnds(m_core);
     }
-    if (!m_sceneValid || model.Scale != m_sceneScale || ratio != 1.0 || !ScrollScene((origin - m_sceneOrigin) * model.Scale)) {
+    if (!m_sceneValid || m_sceneRough || model.Scale != m_sceneScale || ratio != 1.0
+        || !ScrollScene((origin - m_sceneOrigin) * model.Scale)) {
         QPainter painter(&m_scene);
         PaintModelScene(painter, m_core, size, SceneState());
     }
+    m_sceneRough = false;
+    m_refine->stop();
     m_sceneValid = true;
     m_sceneScale = model.Scale;
     m_sceneOrigin = QPointF(model.OriginX, model.OriginY);
@@ -304,6 +324,22 @@ bool ModelerCanvas::ScrollScene(const QPointF& shift)
     for (const QRect& strip : exposed)
         PaintModelScene(painter, m_core, whole.size(), SceneState(), strip);
     return true;
+}
+
+void ModelerCanvas::ScaleScene(float scale, const QPointF& origin)
+{
+    // A point c of the new view shows the model point c / scale - origin,
+    // which the last picture shows at (c / scale - origin + old origin) * old scale.
+    const QImage old = m_scene.copy();
+    QPainter painter(&m_scene);
+    painter.fillRect(m_scene.rect(), Qt::white);
+    painter.translate((origin - m_sceneOrigin) * scale);
+    painter.scale(scale / m_sceneScale, scale / m_sceneScale);
+    painter.drawImage(QPoint(0, 0), old);
+    m_sceneScale = scale;
+    m_sceneOrigin = origin;
+    m_sceneRough = true;
+    m_refine->start();
 }
 
 QImage ModelerCanvas::RenderedScene()
@@ -682,10 +718,19 @@ void ModelerCanvas::wheelEvent(QWheelEvent* event)
     m_wheelRemainder += event->angleDelta().y();
     const int notches = m_wheelRemainder / kWheelNotch;
     m_wheelRemainder -= notches * kWheelNotch;
+    // Without a selection the wheel zooms the view: its frames scale the
+    // last picture until the wheel rests.
+    m_quickZoom = notches != 0 && !m_core.HasSelection(true);
+    const bool sceneValid = m_sceneValid;
     if (notches > 0)
         m_core.ZoomIn(notches);
     else if (notches < 0)
         m_core.ZoomOut(-notches);
+    // Only the view moved: the laid-out model and its link ends still hold.
+    if (m_quickZoom)
+        m_sceneValid = sceneValid;
+    if (notches != 0)
+        viewport()->update();
     event->accept();
 }
 

@@ -17,6 +17,7 @@ class CKorDoc;
 class CRTFTipCtrl;
 class QMenu;
 class QRubberBand;
+class QTimer;
 
 /// @short The project object a context-menu command of the canvas runs on.
 struct ModelObjectCommandTarget {
@@ -188,6 +189,9 @@ private:
     /// Moves the kept picture by a whole number of pixels and paints the
     /// strips that came into view; false when the move is not such a shift.
     bool ScrollScene(const QPointF& shift);
+    /// The last scene scaled to the new zoom: a wheel frame at the cost of
+    /// one picture; the scene is painted whole when the wheel rests.
+    void ScaleScene(float scale, const QPointF& origin);
     /// The view moved without a change of the model.
     void ViewMoved() { viewport()->update(); }
     ModelSceneState SceneState() const;
@@ -236,6 +240,9 @@ private:
     bool m_movingSelection = false;  ///< a drag moves or resizes the selection
     QImage m_still;                  ///< the scene without the moving selection
     bool m_stillValid = false;
+    bool m_quickZoom = false;    ///< the next frame follows a wheel zoom
+    bool m_sceneRough = false;   ///< the scene is the last one scaled, until painted whole
+    QTimer* m_refine = nullptr;  ///< paints the scene whole once the wheel rests
 
     CRTFTipCtrl* m_tip = nullptr;
     qint32 m_tipObject = -1;

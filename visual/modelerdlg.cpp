@@ -356,7 +356,13 @@ void CModelerDlg::BuildToolBar()
 
 bool CModelerDlg::OnInitDialog()
 {
+    const QSize designed = size();
     CResizableDlgBase::OnInitDialog();
+    // The panes are placed by hand, not by a layout, so fitting the window
+    // to its layout shrinks it to a strip: without a saved placement it
+    // opens at its own size.
+    if (!RestorePlacement())
+        resize(designed);
     m_caption = windowTitle();
     {
         WaitCursor wait;

@@ -10,6 +10,12 @@
 #include "store/projectdataengine.h"
 #include "store/topicdatabase.h"
 #include "ui/dragstripwnd.h"
+#include "visual/modelercanvas.h"
+#include "visual/modelerdlg.h"
+
+#include "common/dropdelivery.h"
+
+#include <QPointer>
 
 namespace {
 
@@ -189,6 +195,61 @@ TEST_F(MainRoad, SwitchingProjectsClearsEveryViewOfTheFirst)
     EXPECT_EQ(frame->Segments()->Strip()->ItemCount(), 0);
     EXPECT_EQ(frame->RetrievalFunctionDialog(), nullptr);
     EXPECT_EQ(browserCaption(), QStringLiteral("Document Browser"));
+}
+
+TEST_F(MainRoad, ASelectionDroppedOnACodeOfAModelIsCodedWithIt)
+{
+    OpenAnnaActivated();
+    ClickMenuCommand(*frame, frametest::kWindowMenu, FrameModelerCommand::Open);
+    QPointer<CModelerDlg> window = frame->ModelEditor();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
+    ModelerCanvas& canvas = *window->Canvas();
+    // Opened for the first time, the window has room for its model.
+    ASSERT_GE(canvas.viewport()->width(), 400);
+    ASSERT_GE(canvas.viewport()->height(), 300);
+
+    // The code dragged from the tree becomes an object of the model where
+    // the pointer lets it go.
+    QCursor::setPos(canvas.viewport()->mapToGlobal(QPoint(120, 90)));
+    ASSERT_TRUE(DragNodeTo(*frame->CodeTree(), TopicId::Codes, honey, canvas.viewport(), QPoint(120, 90)));
+    const qint32 object = canvas.Core().FindObjectByRef(TopicId::Codes, honey);
+    ASSERT_NE(object, 0);
+    const ModelObject& symbol = canvas.Core().Objects()[size_t(canvas.Core().FindObjectIndex(object))];
+    // Its size is known once the window painted it.
+    ASSERT_TRUE(QTest::qWaitFor([&symbol] { return !symbol.NeedsLayout; }));
+    const QPoint onCode = canvas.Core().ModelToClient(symbol.Rect.CentreX(), symbol.Rect.CentreY()).toPoint();
+
+    // A word selected with the mouse and dragged out of the text, past the
+    // drag distance, as the user does.
+    SelectWordAt(text(), At(QStringLiteral("honey")) + 1);
+    std::unique_ptr<CDragObject> offered;
+    QString identity;
+    text().SetDragRunner([&](const CDragObject& payload, const QString& project) {
+        offered = std::make_unique<CDragObject>(payload);
+        identity = project;
+        return Qt::CopyAction;
+    });
+    const QPoint from = browsertest::PointOfPosition(text(), At(QStringLiteral("honey")) + 2);
+    QTest::mousePress(text().viewport(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(text().viewport(), from + QPoint(12, 4));
+    QTest::mouseRelease(text().viewport(), Qt::LeftButton, {}, from + QPoint(12, 4));
+    text().SetDragRunner({});
+    ASSERT_TRUE(offered);
+
+    // Beside the code object the canvas takes the drop but codes nothing.
+    EXPECT_TRUE(testutil::DeliverDrag(canvas.viewport(), *offered, identity, onCode + QPoint(0, 300)));
+    EXPECT_TRUE(Codings().isEmpty());
+    // A selection of another project's window is not taken.
+    EXPECT_FALSE(testutil::DeliverDrag(canvas.viewport(), *offered, QStringLiteral("another"), onCode));
+    EXPECT_TRUE(Codings().isEmpty());
+    // On the code object the frame codes the selection with that code.
+    EXPECT_TRUE(testutil::DeliverDrag(canvas.viewport(), *offered, identity, onCode, Qt::ControlModifier));
+    const QString honeyCoding = Coding(honey, QStringLiteral("honey"));
+    EXPECT_EQ(Codings(), QStringList{honeyCoding});
+    EXPECT_EQ(Stripes(), QStringList{honeyCoding});
+    window->close();
+    QCoreApplication::processEvents();
 }
 
 }  // namespace

@@ -320,57 +320,87 @@ TEST_F(TeamExchangeTest, ARoundTripBringsEverythingIntoAStrippedCopyOnce)
 
 TEST_F(TeamExchangeTest, IncomingCodingsMeetExistingOnesByMode)
 {
+    // The project holds C at 30-80. Each exchange file brings one coding;
+    // a coding is described by code, extent and where its text came from:
+    // the incoming coding's own segment, or "renewed" from the project's
+    // document when the extent is neither the incoming nor the stored one.
     const QByteArray text = RtfOf({QString(100, u'x')});
-    const QString source = dir.file(QStringLiteral("Source.kv4"));
-    const QString kex = dir.file(QStringLiteral("Source.kex"));
-    const QString identicalKex = dir.file(QStringLiteral("Identical.kex"));
-    path = source;
-    NewProject();
-    qint32 document = doc.NewDocument(0, QStringLiteral("D"), text, {});
-    qint32 code = NewCode(0, QStringLiteral("C"), 0);
-    Code(document, code, 10, 50);
-    ASSERT_TRUE(Export(kex));
-    frame.ExitCommand();
-    path = dir.file(QStringLiteral("Identical.kv4"));
-    NewProject();
-    document = doc.NewDocument(0, QStringLiteral("D"), text, {});
-    code = NewCode(0, QStringLiteral("C"), 0);
-    Code(document, code, 30, 80);
-    ASSERT_TRUE(Export(identicalKex));
-    frame.ExitCommand();
-
+    struct Incoming {
+        const char* name;
+        const char* code;
+        qint32 start;
+        qint32 finish;
+    };
+    const Incoming shapes[] = {
+        {"left", "C", 10, 50}, {"inside", "C", 40, 60}, {"equal", "C", 30, 80},
+        {"apart", "C", 90, 95}, {"other code", "D", 10, 50},
+    };
+    QHash<QString, QString> files;
+    for (const Incoming& shape : shapes) {
+        const QString name = QString::fromLatin1(shape.name);
+        files[name] = dir.file(name + QStringLiteral(".kex"));
+        path = dir.file(name + QStringLiteral(".kv4"));
+        NewProject();
+        const qint32 document = doc.NewDocument(0, QStringLiteral("D"), text, {});
+        Code(document, NewCode(0, QString::fromLatin1(shape.code), 0), shape.start, shape.finish);
+        ASSERT_TRUE(Export(files[name]));
+        frame.ExitCommand();
+    }
     const QString target = dir.file(QStringLiteral("Target.kv4"));
     const QString pristine = dir.file(QStringLiteral("Target.kv4.bak"));
     path = target;
     NewProject();
-    document = doc.NewDocument(0, QStringLiteral("D"), text, {});
-    code = NewCode(0, QStringLiteral("C"), 0);
-    Code(document, code, 30, 80);
+    Code(doc.NewDocument(0, QStringLiteral("D"), text, {}), NewCode(0, QStringLiteral("C"), 0), 30, 80);
     frame.ExitCommand();
     ASSERT_TRUE(QFile::copy(target, pristine));
 
+    const QString kept = QStringLiteral("C 30-80 segment 30-80");
     struct Case {
+        const char* shape;
         qint32 mode;
-        qint32 start;
-        qint32 finish;
+        QStringList codings;
     };
-    for (const Case& c : {Case{0, 10, 50}, Case{1, 30, 80}, Case{2, 10, 80}, Case{3, 30, 50}}) {
-        SCOPED_TRACE(c.mode);
-        for (const bool identical : {false, true}) {
-            QFile::remove(target);
-            ASSERT_TRUE(QFile::copy(pristine, target));
-            ASSERT_TRUE(frame.OpenCommand(target));
-            host.answer.codingMode = c.mode;
-            host.answer.protocol = false;
-            ASSERT_TRUE(Import(identical ? identicalKex : kex));
-            const QList<qint32> codings = Keys(TopicId::Codings);
-            ASSERT_EQ(codings.size(), 1);
-            EXPECT_EQ(db().GetIntValue(TopicId::Codings, codings[0], CodingField::StartChar), identical ? 30 : c.start);
-            EXPECT_EQ(db().GetIntValue(TopicId::Codings, codings[0], CodingField::FinishChar),
-                      identical ? 80 : c.finish);
-            ExpectCountersRecounted();
-            frame.ExitCommand();
+    const Case cases[] = {
+        {"left", OverlapMode::Replace, {QStringLiteral("C 10-50 segment 10-50")}},
+        {"left", OverlapMode::Drop, {kept}},
+        {"left", OverlapMode::Union, {QStringLiteral("C 10-80 renewed")}},
+        {"left", OverlapMode::Intersection, {QStringLiteral("C 30-50 renewed")}},
+        {"inside", OverlapMode::Replace, {QStringLiteral("C 40-60 segment 40-60")}},
+        {"inside", OverlapMode::Drop, {kept}},
+        {"inside", OverlapMode::Union, {QStringLiteral("C 30-80 renewed")}},
+        {"inside", OverlapMode::Intersection, {QStringLiteral("C 40-60 segment 40-60")}},
+        // An equal coding is skipped in every mode; a coding that meets
+        // nothing of its code is added in every mode.
+        {"equal", OverlapMode::Replace, {kept}},
+        {"equal", OverlapMode::Union, {kept}},
+        {"equal", OverlapMode::Intersection, {kept}},
+        {"apart", OverlapMode::Drop, {kept, QStringLiteral("C 90-95 segment 90-95")}},
+        {"apart", OverlapMode::Union, {kept, QStringLiteral("C 90-95 segment 90-95")}},
+        {"other code", OverlapMode::Drop, {kept, QStringLiteral("D 10-50 segment 10-50")}},
+        {"other code", OverlapMode::Intersection, {kept, QStringLiteral("D 10-50 segment 10-50")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.shape) + " in mode " + std::to_string(c.mode));
+        QFile::remove(target);
+        ASSERT_TRUE(QFile::copy(pristine, target));
+        ASSERT_TRUE(frame.OpenCommand(target));
+        host.answer.codingMode = c.mode;
+        host.answer.protocol = false;
+        ASSERT_TRUE(Import(files[QString::fromLatin1(c.shape)]));
+        QStringList codings;
+        for (const qint32 coding : Keys(TopicId::Codings)) {
+            const QString segment = QString::fromLatin1(BlobOf(db(), TopicId::Codings, coding, CodingField::Text));
+            const qsizetype at = segment.indexOf(QStringLiteral("segment "));
+            codings.append(QStringLiteral("%1 %2-%3 %4")
+                               .arg(CodePath(db().GetIntValue(TopicId::Codings, coding, CodingField::Code)),
+                                    Int(TopicId::Codings, coding, CodingField::StartChar),
+                                    Int(TopicId::Codings, coding, CodingField::FinishChar),
+                                    at < 0 ? QStringLiteral("renewed") : segment.mid(at).section(u'}', 0, 0)));
         }
+        codings.sort();
+        EXPECT_EQ(codings, c.codings);
+        ExpectCountersRecounted();
+        frame.ExitCommand();
     }
 }
 

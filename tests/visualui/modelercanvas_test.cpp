@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -238,6 +239,27 @@ TEST_F(CanvasWindow, WheelNotchesGrowTheSelectionOrZoomTheView)
     Core().ClearSelection(false);
     wheel(120);
     EXPECT_FLOAT_EQ(Core().Model().Scale, 1.2f);
+}
+
+TEST_F(CanvasWindow, AWheelZoomShowsTheLastSceneScaledUntilTheWheelRests)
+{
+    Add({20, 20, 40, 40});
+    Add({120, 90, 60, 30}).Label = QStringLiteral("Label");
+    const auto grab = [this] { return View()->grab().toImage(); };
+    const QImage before = grab();
+    QWheelEvent wheel(QPointF(200, 150), View()->mapToGlobal(QPointF(200, 150)), QPoint(), QPoint(0, 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(View(), &wheel);
+    const QImage quick = grab();
+    EXPECT_FLOAT_EQ(Core().Model().Scale, 1.2f);
+    EXPECT_NE(quick, before);
+    // Once the wheel rests the scene is painted whole, as a fresh painting
+    // of the same view shows it.
+    QTest::qWait(400);
+    const QImage settled = grab();
+    canvas->Redraw();
+    EXPECT_EQ(settled, grab());
+    EXPECT_NE(settled, quick);
 }
 
 TEST_F(CanvasWindow, PanningMovesTheOriginAndTheBarsFollow)
