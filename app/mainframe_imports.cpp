@@ -6,6 +6,7 @@
 #include "document/documentids.h"
 #include "document/kordoc.h"
 #include "exchange/importtexts.h"
+#include "exchange/sqlprojectimport.h"
 #include "exchange/structuredtextimport.h"
 #include "exchange/xmlprojectimport.h"
 #include "foundation/filehelpers.h"
@@ -19,6 +20,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -218,4 +220,50 @@ void CMainFrame::OnImportXmlProject()
     PumpUiMessages();
     if (!path.isEmpty())
         ImportXmlProject(path);
+}
+
+bool CMainFrame::ImportNvpProject(const QString& path)
+{
+    if (!m_document)
+        return false;
+    const QFileInfo source(path);
+    if (!source.isFile()) {
+        ShowMessage(QStringLiteral("%1 %2\n%3").arg(LoadString(ImportText::CannotImport), path,
+                                                     LoadString(ImportText::CannotRead)),
+                    MessageKind::Error);
+        return false;
+    }
+    const nvp::ServerSettings settings = nvp::ReadServerSettings();
+    if (settings.server.isEmpty() || settings.localFolder.isEmpty() || settings.serverFolder.isEmpty()) {
+        ShowMessage(LoadString(213004), MessageKind::Error);
+        return false;
+    }
+    // The password is asked for each time and kept nowhere.
+    bool ok = false;
+    const QString password =
+        QInputDialog::getText(this, LoadString(213002), LoadString(213003).arg(settings.login, settings.server),
+                              QLineEdit::Password, QString(), &ok);
+    PumpUiMessages();
+    if (!ok)
+        return false;
+    const QString absolute = source.absoluteFilePath();
+    const qsizetype cut = absolute.indexOf(QLatin1String(".nvp"), 0, Qt::CaseInsensitive);
+    QString target = (cut < 0 ? absolute : absolute.left(cut)) + QStringLiteral(".kv4");
+    if (!MakeUniqueFileName(target)) {
+        ShowMessage(LoadString(AppText::FileNotReplaced).arg(target, QString()), MessageKind::Error);
+        return false;
+    }
+    std::unique_ptr<ProjectDataEngine> engine = CreateProject(target);
+    if (!engine || !LoadProject(std::move(engine), true, false))
+        return false;
+    BeginWait();
+    bool succeeded = false;
+    {
+        const SqlProjectImporter import(*m_document, absolute, settings, password);
+        succeeded = import.Succeeded();
+    }
+    EndWait();
+    UpdateStatusBar();
+    BackupProject();
+    return succeeded;
 }
