@@ -544,12 +544,12 @@ bool SqlProjectImporter::ReadMemos()
 
 bool SqlProjectImporter::AttachMemoToItem(qint32 memo, qint32 item, bool forDocument)
 {
-    RowBuffer row;
-    if (!m_doc.GetDatabase().ReadRow(TopicId::Memos, memo, row, true))
-        return false;
-    if (forDocument)
-        return SetInt(row, MemoField::Document, item) && SetInt(row, MemoField::Pos, -1) && row.Commit(false, false);
-    return SetInt(row, MemoField::Code, item) && row.Commit(false, false);
+    // The item names the memo already: the project document attaches it
+    // with its owner fields and counters.
+    bool created = false;
+    const qint32 attached =
+        forDocument ? m_doc.GetDocumentMemo(item, created, false) : m_doc.GetCodeMemo(item, created, false);
+    return attached == memo;
 }
 
 bool SqlProjectImporter::ReadTextGroups()
