@@ -323,13 +323,17 @@ TEST_F(NvpTest, AWordDocumentArrivesWithItsText)
     ASSERT_EQ(documents.size(), 1);
     RowBuffer row;
     FieldValue text;
-    ASSERT_TRUE(db().ReadRow(TopicId::Documents, documents[0], row, false));
+    ASSERT_TRUE(db().ReadRow(TopicId::Documents, documents[0], row, true));
     ASSERT_TRUE(row.GetFieldValue(DocumentField::Text, text));
     const std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
     EXPECT_TRUE(RtfPlainText(*edit, text.GetBlob()).contains(QStringLiteral("Interview with Bea")));
     const QList<qint32> memos = KeysOf(db(), TopicId::Memos);
     ASSERT_EQ(memos.size(), 1);
-    EXPECT_FALSE(rowfields::TextOfKey(db(), TopicId::Memos, memos[0], MemoField::Text).isEmpty());
+    RowBuffer memo;
+    FieldValue memoText;
+    ASSERT_TRUE(db().ReadRow(TopicId::Memos, memos[0], memo, true));
+    ASSERT_TRUE(memo.GetFieldValue(MemoField::Text, memoText));
+    EXPECT_TRUE(RtfPlainText(*edit, memoText.GetBlob()).contains(QStringLiteral("Interview with Bea")));
 }
 
 // ---- connection ------------------------------------------------------------
