@@ -4,6 +4,7 @@
 // back through the SQLite ODBC driver, and a connection that records the
 // attach and detach statements instead of sending them.
 
+#include "document/documentfileimport.h"
 #include "platform/odbc/odbcconnection.h"
 
 #include <QByteArray>
@@ -153,6 +154,31 @@ private:
     }
     sqlite3* m_db = nullptr;
 };
+
+/// Imports the sources' content files as RTF, so that no office run is
+/// needed (the content of the fixtures is RTF).
+inline void ImportAsRtf(CKorDoc& doc, qint32 group, QStringList& paths, QList<qint32>& ids)
+{
+    QStringList renamed;
+    for (const QString& path : std::as_const(paths)) {
+        const QString rtf = path + QStringLiteral(".rtf");
+        QFile::rename(path, rtf);
+        renamed.append(rtf);
+    }
+    DocumentFileImport(doc).Run(group, &renamed, &ids, true);
+    for (const QString& path : std::as_const(renamed))
+        QFile::remove(path);
+}
+
+/// Takes the memos' content files as RTF.
+inline bool MemosAsRtf(const QStringList& paths, const QString&, QList<QByteArray>& rtf)
+{
+    for (const QString& path : paths) {
+        QFile file(path);
+        rtf.append(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+    }
+    return true;
+}
 
 /// Sends queries to the SQLite database but records the statements that
 /// attach, switch and detach databases, which that driver does not know.

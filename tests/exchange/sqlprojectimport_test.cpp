@@ -22,28 +22,6 @@ using namespace doctest;
 using namespace exchangetest;
 using namespace nvptest;
 
-// Sources and memos arrive as RTF here, so that no office run is needed
-// but for the one test that converts a real ".doc".
-void ImportAsRtf(CKorDoc& doc, qint32 group, QStringList& paths, QList<qint32>& ids)
-{
-    QStringList renamed;
-    for (const QString& path : std::as_const(paths)) {
-        const QString rtf = path + QStringLiteral(".rtf");
-        QFile::rename(path, rtf);
-        renamed.append(rtf);
-    }
-    DocumentFileImport(doc).Run(group, &renamed, &ids, true);
-    for (const QString& path : std::as_const(renamed))
-        QFile::remove(path);
-}
-
-bool MemosAsRtf(const QStringList& paths, const QString&, QList<QByteArray>& rtf)
-{
-    for (const QString& path : paths)
-        rtf.append(BytesOf(path));
-    return true;
-}
-
 class NvpTest : public DocTest {
 protected:
     void SetUp() override
