@@ -751,10 +751,15 @@ bool SqlProjectImporter::ReadCodings()
         record.Date = OleOf(date);
         record.Page = 1;
         record.IsText = 1;
+        // The same passage coded twice by one node is kept once.
+        CodingRecord probe = record;
+        if (m_doc.FindOverlappingCoding(probe, OverlapMode::Drop) == OverlapResult::Drop)
+            continue;
         qint32 action = 0;
         bool written = false;
         m_doc.AddCoding(record, action, OverlapMode::Union, &written, false);
-        if (!written && m_doc.FindOverlappingCoding(record, OverlapMode::Drop) != OverlapResult::Drop)
+        probe = record;
+        if (!written && m_doc.FindOverlappingCoding(probe, OverlapMode::Drop) != OverlapResult::Drop)
             return false;
     }
     if (rows->Failed())

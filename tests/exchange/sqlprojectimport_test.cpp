@@ -142,6 +142,7 @@ TEST_F(NvpTest, FolderNodesAndReferencesBecomeGroupDocumentCodesAndCoding)
         f.Content(memo, Deflate(RtfOf({QStringLiteral("memo text")})));
         f.Role(s, memo, 1);
         f.Reference(m, s, 0, 5);
+        f.Reference(m, s, 0, 5);  // the same passage again is kept once
         f.Reference(m, memo, 0, 3);  // a reference to a memo item is skipped
         const QString outside = f.Item(QStringLiteral("Loose"), 2);  // not in a folder
         f.Content(outside, Deflate(RtfOf({QStringLiteral("loose")})));
