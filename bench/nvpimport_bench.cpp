@@ -62,7 +62,7 @@ void WriteProject(const QString& path)
         }
     }
     for (int r = 0; r < kReferences; ++r)
-        f.Reference(nodes[r % nodes.size()], sources[(r * 7) % sources.size()], (r % 10) * 20, (r % 10) * 20 + 15);
+        f.Reference(nodes[r % nodes.size()], sources[(r / 50) % sources.size()], (r % 50) * 20, (r % 50) * 20 + 15);
 }
 
 void BM_NvpReadModel(benchmark::State& state)
