@@ -104,17 +104,18 @@ bool OdbcStatement::Fetch()
     return Check(result);
 }
 
-bool OdbcStatement::GetUnits(int column, QList<char16_t>& units, bool* null)
+bool OdbcStatement::ReadParts(int column, short cType, qint64 room, const std::function<bool(const char*, qint64)>& append,
+                              bool* null)
 {
-    units.clear();
     if (null)
         *null = false;
-    SQLWCHAR buffer[2048];
-    constexpr SQLLEN room = SQLLEN(sizeof buffer - sizeof(SQLWCHAR));
+    // Text parts end in a terminator the room leaves out; binary parts do not.
+    const qint64 size = cType == SQL_C_WCHAR ? room + qint64(sizeof(SQLWCHAR)) : room;
+    std::vector<char> part(static_cast<size_t>(size));
     for (;;) {
         SQLLEN indicator = 0;
         const SQLRETURN result =
-            SQLGetData(m_handle, SQLUSMALLINT(column + 1), SQL_C_WCHAR, buffer, sizeof buffer, &indicator);
+            SQLGetData(m_handle, SQLUSMALLINT(column + 1), cType, part.data(), SQLLEN(size), &indicator);
         if (result == SQL_NO_DATA)
             return true;
         if (!Check(result))
@@ -124,12 +125,22 @@ bool OdbcStatement::GetUnits(int column, QList<char16_t>& units, bool* null)
                 *null = true;
             return true;
         }
-        const SQLLEN bytes = indicator == SQL_NO_TOTAL || indicator > room ? room : indicator;
-        const auto* data = reinterpret_cast<const char16_t*>(buffer);
-        units.append(QList<char16_t>(data, data + bytes / 2));
+        const qint64 length = indicator == SQL_NO_TOTAL || indicator > room ? room : qint64(indicator);
+        if (!append(part.data(), length))
+            return false;
         if (result == SQL_SUCCESS)
             return true;
     }
+}
+
+bool OdbcStatement::GetUnits(int column, QList<char16_t>& units, bool* null)
+{
+    units.clear();
+    return ReadParts(column, SQL_C_WCHAR, 4096, [&units](const char* data, qint64 length) {
+        const auto* first = reinterpret_cast<const char16_t*>(data);
+        units.append(QList<char16_t>(first, first + length / 2));
+        return true;
+    }, null);
 }
 
 bool OdbcStatement::GetText(int column, QString& text, bool* null)
@@ -195,32 +206,15 @@ bool OdbcStatement::GetTimestamp(int column, QDateTime& value, bool* null)
 bool OdbcStatement::GetBinary(int column, QByteArray& bytes, qint64 limit, bool* null)
 {
     bytes.clear();
-    if (null)
-        *null = false;
-    std::vector<char> chunk(static_cast<size_t>(kChunk));
-    for (;;) {
-        SQLLEN indicator = 0;
-        const SQLRETURN result =
-            SQLGetData(m_handle, SQLUSMALLINT(column + 1), SQL_C_BINARY, chunk.data(), kChunk, &indicator);
-        if (result == SQL_NO_DATA)
-            return true;
-        if (!Check(result))
-            return false;
-        if (indicator == SQL_NULL_DATA) {
-            if (null)
-                *null = true;
-            return true;
-        }
-        const SQLLEN length = indicator == SQL_NO_TOTAL || indicator > kChunk ? kChunk : indicator;
+    return ReadParts(column, SQL_C_BINARY, kChunk, [this, &bytes, limit](const char* data, qint64 length) {
         if (bytes.size() + length > limit) {
             m_failed = true;
             m_diagnostics = {{QStringLiteral("22001"), 0, QStringLiteral("binary value too long")}};
             return false;
         }
-        bytes.append(chunk.data(), qsizetype(length));
-        if (result == SQL_SUCCESS)
-            return true;
-    }
+        bytes.append(data, qsizetype(length));
+        return true;
+    }, null);
 }
 
 // ---- OdbcConnection --------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 /// One diagnostic record of the driver.
@@ -65,6 +66,9 @@ private:
     friend class OdbcConnection;
     explicit OdbcStatement(void* handle) : m_handle(handle) {}
     bool Check(short result);
+    /// Reads the column in parts of at most `room` bytes, handing each on.
+    bool ReadParts(int column, short cType, qint64 room, const std::function<bool(const char*, qint64)>& append,
+                   bool* null);
 
     void* m_handle = nullptr;
     bool m_failed = false;

@@ -18,23 +18,23 @@
 
 namespace nvptest {
 
-/// The SQLite ODBC driver of this machine, by path.
+/// An ODBC driver of this machine by its file name; empty when missing.
+inline QString DriverPath(const char* file)
+{
+    for (const char* folder : {"/usr/lib/x86_64-linux-gnu/odbc/", "/usr/lib/aarch64-linux-gnu/odbc/", "/usr/lib/odbc/"})
+        if (QFile::exists(QLatin1String(folder) + QLatin1String(file)))
+            return QLatin1String(folder) + QLatin1String(file);
+    return {};
+}
+
 inline QString SqliteDriver()
 {
-    for (const char* path : {"/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so", "/usr/lib/aarch64-linux-gnu/odbc/libsqlite3odbc.so",
-                             "/usr/lib/odbc/libsqlite3odbc.so"})
-        if (QFile::exists(QLatin1String(path)))
-            return QLatin1String(path);
-    return {};
+    return DriverPath("libsqlite3odbc.so");
 }
 
 inline QString TdsDriver()
 {
-    for (const char* path : {"/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so", "/usr/lib/aarch64-linux-gnu/odbc/libtdsodbc.so",
-                             "/usr/lib/odbc/libtdsodbc.so"})
-        if (QFile::exists(QLatin1String(path)))
-            return QLatin1String(path);
-    return {};
+    return DriverPath("libtdsodbc.so");
 }
 
 inline QString SqliteConnectionString(const QString& path)
