@@ -222,6 +222,11 @@ public:
     bool ImportXmlProject(const QString& path);
     /// Asks for an exported XML project and imports it (File, Import).
     void OnImportXmlProject();
+    /// Makes a new project beside a foreign ".nvp" project and imports it
+    /// through the SQL Server set up in the settings (password asked).
+    bool ImportNvpProject(const QString& path);
+    /// Makes and opens a new project at the path, made unique first.
+    bool LoadNewProjectAt(QString target);
     /// Imports files and folders as documents into the group (0: top level);
     /// without paths the user is asked for files. `paths` and `ids` as
     /// DocumentFileImport::Run takes them. Nothing without an open project.

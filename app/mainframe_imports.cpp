@@ -6,6 +6,7 @@
 #include "document/documentids.h"
 #include "document/kordoc.h"
 #include "exchange/importtexts.h"
+#include "exchange/sqlprojectimport.h"
 #include "exchange/structuredtextimport.h"
 #include "exchange/xmlprojectimport.h"
 #include "foundation/filehelpers.h"
@@ -19,6 +20,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -171,17 +173,38 @@ void CMainFrame::ImportStructuredTexts(qint32 group)
     }
 }
 
+namespace {
+
+// A source that cannot be read makes no project.
+bool IsReadableImportSource(const QFileInfo& source, const QString& path)
+{
+    if (source.isFile())
+        return true;
+    ShowMessage(QStringLiteral("%1 %2\n%3").arg(LoadString(ImportText::CannotImport), path,
+                                                 LoadString(ImportText::CannotRead)),
+                MessageKind::Error);
+    return false;
+}
+
+}  // namespace
+
+bool CMainFrame::LoadNewProjectAt(QString target)
+{
+    if (!MakeUniqueFileName(target)) {
+        ShowMessage(LoadString(AppText::FileNotReplaced).arg(target, QString()), MessageKind::Error);
+        return false;
+    }
+    std::unique_ptr<ProjectDataEngine> engine = CreateProject(target);
+    return engine && LoadProject(std::move(engine), true, false);
+}
+
 bool CMainFrame::ImportXmlProject(const QString& path)
 {
     if (!m_document)
         return false;
     const QFileInfo source(path);
-    if (!source.isFile()) {
-        ShowMessage(QStringLiteral("%1 %2\n%3").arg(LoadString(ImportText::CannotImport), path,
-                                                     LoadString(ImportText::CannotRead)),
-                    MessageKind::Error);
+    if (!IsReadableImportSource(source, path))
         return false;
-    }
     // A file that is no exported project makes no project either.
     QString error;
     if (!CXmlProjectImport::CheckFile(source.absoluteFilePath(), error)) {
@@ -189,13 +212,7 @@ bool CMainFrame::ImportXmlProject(const QString& path)
         return false;
     }
     // The new project lies beside the file, under its name.
-    QString target = source.dir().filePath(source.completeBaseName() + QStringLiteral(".kv4"));
-    if (!MakeUniqueFileName(target)) {
-        ShowMessage(LoadString(AppText::FileNotReplaced).arg(target, QString()), MessageKind::Error);
-        return false;
-    }
-    std::unique_ptr<ProjectDataEngine> engine = CreateProject(target);
-    if (!engine || !LoadProject(std::move(engine), true, false))
+    if (!LoadNewProjectAt(source.dir().filePath(source.completeBaseName() + QStringLiteral(".kv4"))))
         return false;
     BeginWait();
     const CXmlProjectImport import(*m_document, source.absoluteFilePath(), m_lastProjectFolder);
@@ -218,4 +235,40 @@ void CMainFrame::OnImportXmlProject()
     PumpUiMessages();
     if (!path.isEmpty())
         ImportXmlProject(path);
+}
+
+bool CMainFrame::ImportNvpProject(const QString& path)
+{
+    if (!m_document)
+        return false;
+    const QFileInfo source(path);
+    if (!IsReadableImportSource(source, path))
+        return false;
+    const nvp::ServerSettings settings = nvp::ReadServerSettings();
+    if (settings.server.isEmpty() || settings.localFolder.isEmpty() || settings.serverFolder.isEmpty()) {
+        ShowMessage(LoadString(213004), MessageKind::Error);
+        return false;
+    }
+    // The password is asked for each time and kept nowhere.
+    bool ok = false;
+    const QString password =
+        QInputDialog::getText(this, LoadString(213002), LoadString(213003).arg(settings.login, settings.server),
+                              QLineEdit::Password, QString(), &ok);
+    PumpUiMessages();
+    if (!ok)
+        return false;
+    const QString absolute = source.absoluteFilePath();
+    const qsizetype cut = absolute.indexOf(QLatin1String(".nvp"), 0, Qt::CaseInsensitive);
+    if (!LoadNewProjectAt((cut < 0 ? absolute : absolute.left(cut)) + QStringLiteral(".kv4")))
+        return false;
+    BeginWait();
+    bool succeeded = false;
+    {
+        const SqlProjectImporter import(*m_document, absolute, settings, password);
+        succeeded = import.Succeeded();
+    }
+    EndWait();
+    UpdateStatusBar();
+    BackupProject();
+    return succeeded;
 }

@@ -180,6 +180,8 @@ bool CMainFrame::OpenProject(const QString& path)
     // Teamwork and exchange projects are read by importers of their own.
     if (HasSuffix(path, "xml"))
         return ImportXmlProject(path);
+    if (HasSuffix(path, "nvp"))
+        return ImportNvpProject(path);
     if (HasSuffix(path, "nvp") || HasSuffix(path, "xml")) {
         ShowMessage(LoadString(AppText::ForeignProjectNotAvailable).arg(path), MessageKind::Warning);
         return false;

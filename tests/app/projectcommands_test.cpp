@@ -172,7 +172,7 @@ TEST_F(FrameTest, RefusedOpeningsSayWhyAndLeaveEveryFileAsItWas)
         const char* file;
         const char* says;
     } cases[] = {
-        {"Team.nvp", "not available yet"},
+        {"Team.nvp", "No SQL Server is set up"},
         {"Export.XML", "not an exported project"},
         {"missing.kv4", "missing.kv4"},
         {"notes.kv4", "notes.kv4"},

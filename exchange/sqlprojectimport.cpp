@@ -1,0 +1,813 @@
+#include "exchange/sqlprojectimport.h"
+
+#include "document/codingrecord.h"
+#include "document/documentfileimport.h"
+#include "document/documentids.h"
+#include "document/kordoc.h"
+#include "document/rowfields.h"
+#include "foundation/filehelpers.h"
+#include "foundation/ids.h"
+#include "foundation/messageservice.h"
+#include "foundation/options.h"
+#include "foundation/regvalue.h"
+#include "foundation/richtexthelpers.h"
+#include "foundation/stringstore.h"
+#include "foundation/waitwindow.h"
+#include "platform/office/officeconverter.h"
+#include "platform/rtf/richeditctrlex.h"
+#include "store/oledate.h"
+#include "store/rowbuffer.h"
+#include "store/storeids.h"
+#include "store/topicdatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <zlib.h>
+
+using namespace rowfields;
+
+namespace {
+
+constexpr int kImportDone = 102275;
+constexpr int kImportWaiting = 102298;
+constexpr int kConnectFailed = 213000;
+constexpr int kStepFailed = 213001;
+constexpr int kNoServer = 213004;
+constexpr int kNotCopied = 213005;
+constexpr int kDamagedContent = 213006;
+constexpr int kWriteFailed = 213008;
+constexpr int kMemoNotConverted = 213007;
+
+constexpr char16_t kNameOffset = 641;
+constexpr int kNameUnits = 256;
+constexpr qint32 kLastPaletteIndex = 10;
+constexpr int kAuthorLength = 63;
+constexpr int kPreviewLength = 63;
+constexpr qint64 kContentLimit = qint64(256) << 20;
+const QString kDatabase = QStringLiteral("NV4Import");
+
+nvp::Connector& ConnectorHook()
+{
+    static nvp::Connector hook;
+    return hook;
+}
+nvp::SourceFileImport& SourceImportHook()
+{
+    static nvp::SourceFileImport hook;
+    return hook;
+}
+nvp::MemoConversion& MemoConversionHook()
+{
+    static nvp::MemoConversion hook;
+    return hook;
+}
+
+std::unique_ptr<OdbcConnection> OpenOdbc(const QString& connectionString, QList<OdbcDiagnostic>& errors)
+{
+    if (ConnectorHook())
+        return ConnectorHook()(connectionString, errors);
+    auto connection = std::make_unique<OdbcConnection>();
+    if (connection->Open(connectionString))
+        return connection;
+    errors = connection->Diagnostics();
+    return nullptr;
+}
+
+void ImportSourceFiles(CKorDoc& doc, qint32 group, QStringList& paths, QList<qint32>& ids)
+{
+    if (SourceImportHook())
+        return SourceImportHook()(doc, group, paths, ids);
+    DocumentFileImport(doc).Run(group, &paths, &ids, true);
+}
+
+bool ConvertMemos(const QStringList& paths, const QString& folder, QList<QByteArray>& rtf)
+{
+    if (MemoConversionHook())
+        return MemoConversionHook()(paths, folder, rtf);
+    QStringList outputs;
+    QString error;
+    if (ConvertManyWithOffice(paths, QStringLiteral("rtf"), folder, outputs, error) != OfficeConvertResult::Converted)
+        return false;
+    rtf.clear();
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        QFile file(outputs.value(i));
+        rtf.append(!outputs.value(i).isEmpty() && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+        file.close();
+        if (!outputs.value(i).isEmpty())
+            QFile::remove(outputs.value(i));
+    }
+    return true;
+}
+
+OleDate OleOf(const QDateTime& date)
+{
+    if (!date.isValid())
+        return DateTimeNow();
+    OleDate ole;
+    ole.value = OleDaysFromDateTime(date.date(), date.time());
+    return ole;
+}
+
+}  // namespace
+
+namespace nvp {
+
+void SetConnector(Connector connector)
+{
+    ConnectorHook() = std::move(connector);
+}
+
+void SetSourceFileImport(SourceFileImport import)
+{
+    SourceImportHook() = std::move(import);
+}
+
+void SetMemoConversion(MemoConversion conversion)
+{
+    MemoConversionHook() = std::move(conversion);
+}
+
+ServerSettings ReadServerSettings()
+{
+    const auto value = [](const char* name, const QString& fallback = {}) {
+        return CRegValue(QStringLiteral("Software\\Zepha\\KORVAN10\\SqlServer\\") + QLatin1String(name), fallback)
+            .Read();
+    };
+    ServerSettings settings;
+    settings.server = value("Server");
+    settings.port = value("Port", QStringLiteral("1433")).toInt();
+    settings.login = value("Login");
+    settings.localFolder = value("LocalFolder");
+    settings.serverFolder = value("ServerFolder");
+    settings.driver = value("Driver", settings.driver);
+    for (const char* name : {"KORVAN", "QSRNVIVO9", "QSRNVIVO8", "VIDEZ"}) {
+        const QString key = QStringLiteral("Software\\Microsoft\\Microsoft SQL Server\\%1\\MSSQLServer\\CurrentVersion\\"
+                                           "CurrentVersion")
+                                .arg(QLatin1String(name));
+        if (!CRegValue(key).Read().isEmpty()) {
+            settings.instance = QLatin1String(name);
+            break;
+        }
+    }
+    return settings;
+}
+
+QString ConnectionString(const ServerSettings& settings, const QString& password)
+{
+    QString text = QStringLiteral("Driver=%1;").arg(OdbcQuoteValue(settings.driver));
+    if (settings.instance.isEmpty())
+        text += QStringLiteral("Server=%1;Port=%2;").arg(OdbcQuoteValue(settings.server)).arg(settings.port);
+    else
+        text += QStringLiteral("Server=%1;").arg(OdbcQuoteValue(settings.server + u'\\' + settings.instance));
+    text += QStringLiteral("UID=%1;PWD=%2;Database=master;ClientCharset=UTF-8;")
+                .arg(OdbcQuoteValue(settings.login), OdbcQuoteValue(password));
+    return text;
+}
+
+QString AttachStatement(const QString& serverPath)
+{
+    return QStringLiteral("CREATE DATABASE [%1] ON (FILENAME=%2) FOR ATTACH_REBUILD_LOG")
+        .arg(kDatabase, OdbcQuoteLiteral(serverPath));
+}
+
+QString FormatDiagnostics(const QString& tag, const QList<OdbcDiagnostic>& records, const QString& command)
+{
+    QStringList lines;
+    for (const OdbcDiagnostic& record : records)
+        lines.append(QStringLiteral("%1\t0x%2\t[%3] %4\t%5")
+                         .arg(tag, QString::number(quint32(record.native), 16).toUpper(), record.state, record.text,
+                              command));
+    return lines.join(u'\n');
+}
+
+QString DecodeItemName(const QList<char16_t>& units)
+{
+    QString name;
+    for (qsizetype i = 0; i < units.size() && i < kNameUnits && units[i] != 0; ++i)
+        name.append(QChar(char16_t(units[i] - kNameOffset)));
+    return name;
+}
+
+int MajorVersion(const QString& version)
+{
+    const qsizetype dot = version.indexOf(u'.');
+    if (dot < 1)
+        return 0;
+    bool ok = false;
+    const int major = version.left(dot).toInt(&ok);
+    return ok ? major : 0;
+}
+
+qint32 ColorFromArgb(quint32 argb)
+{
+    const quint32 red = (argb >> 16) & 0xFF;
+    const quint32 green = (argb >> 8) & 0xFF;
+    const quint32 blue = argb & 0xFF;
+    const qint32 color = qint32(red | (green << 8) | (blue << 16));
+    return color <= kLastPaletteIndex ? kLastPaletteIndex + 1 : color;
+}
+
+bool InflateRaw(const QByteArray& input, QByteArray& output, QString& error, qint64 limit)
+{
+    output.clear();
+    z_stream stream{};
+    if (inflateInit2(&stream, -15) != Z_OK) {
+        error = QStringLiteral("not enough memory");
+        return false;
+    }
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.constData()));
+    stream.avail_in = uInt(input.size());
+    qsizetype room = qMax<qsizetype>(4096, input.size() * 4);
+    int result = Z_OK;
+    while (result == Z_OK) {
+        if (output.size() >= limit) {
+            result = Z_BUF_ERROR;
+            break;
+        }
+        const qsizetype used = output.size();
+        const qsizetype grow = qMin<qint64>(room, limit - used);
+        output.resize(used + grow);
+        stream.next_out = reinterpret_cast<Bytef*>(output.data() + used);
+        stream.avail_out = uInt(grow);
+        result = inflate(&stream, Z_NO_FLUSH);
+        output.resize(used + grow - qsizetype(stream.avail_out));
+        if (result == Z_BUF_ERROR && stream.avail_in == 0)
+            break;  // the input ended before the stream did
+        if (result == Z_BUF_ERROR)
+            result = Z_OK;
+        room = qMin<qsizetype>(room * 2, qsizetype(1) << 26);
+    }
+    inflateEnd(&stream);
+    if (result == Z_STREAM_END)
+        return true;
+    output.clear();
+    error = result == Z_MEM_ERROR ? QStringLiteral("not enough memory")
+            : result == Z_DATA_ERROR ? QStringLiteral("input data corrupted")
+            : QStringLiteral("input data incomplete");
+    return false;
+}
+
+}  // namespace nvp
+
+// ---- connection ------------------------------------------------------------
+
+SqlProjectImporter::SqlProjectImporter(CKorDoc& doc, const QString& projectPath, const nvp::ServerSettings& settings,
+                                       const QString& password)
+    : m_doc(doc)
+{
+    if (settings.localFolder.isEmpty() || settings.serverFolder.isEmpty() || settings.server.isEmpty()) {
+        m_error = LoadString(kNoServer);
+        ShowMessage(m_error, MessageKind::Error);
+        return;
+    }
+    // The server writes to a file it attaches: it gets a copy, never the user's file.
+    const QFileInfo source(projectPath);
+    QString base = source.completeBaseName();
+    SanitizeFileName(base, true);
+    m_copyPath = QDir(settings.localFolder).filePath(QStringLiteral("%1.mdf").arg(base));
+    if (!MakeUniqueFileName(m_copyPath) || !QFile::copy(source.absoluteFilePath(), m_copyPath)) {
+        m_copyPath.clear();
+        m_error = LoadString(kNotCopied).arg(projectPath, settings.localFolder);
+        ShowMessage(m_error, MessageKind::Error);
+        return;
+    }
+    QFile::setPermissions(m_copyPath, QFile::permissions(m_copyPath) | QFileDevice::WriteOwner);
+    const QString name = QFileInfo(m_copyPath).fileName();
+    m_logPath = QDir(settings.localFolder).filePath(QFileInfo(m_copyPath).completeBaseName() + QStringLiteral("_log.ldf"));
+    const QChar separator = settings.serverFolder.contains(u'\\') ? u'\\' : u'/';
+    QString serverPath = settings.serverFolder;
+    if (!serverPath.endsWith(separator))
+        serverPath += separator;
+    serverPath += name;
+
+    if (!Connect(nvp::ConnectionString(settings, password)))
+        return;
+    if (!ExecuteSQL(nvp::AttachStatement(serverPath)))
+        return;
+    m_attached = true;
+    if (!ExecuteSQL(QStringLiteral("USE [%1]").arg(kDatabase)))
+        return;
+    RunImport();
+}
+
+SqlProjectImporter::SqlProjectImporter(CKorDoc& doc, std::unique_ptr<OdbcConnection> connection)
+    : m_doc(doc), m_connection(std::move(connection))
+{
+    if (m_connection)
+        RunImport();
+}
+
+SqlProjectImporter::~SqlProjectImporter()
+{
+    Detach();
+    m_connection.reset();
+    if (!m_copyPath.isEmpty())
+        QFile::remove(m_copyPath);
+    if (!m_logPath.isEmpty())
+        QFile::remove(m_logPath);
+}
+
+bool SqlProjectImporter::Connect(const QString& connectionString)
+{
+    QList<OdbcDiagnostic> errors;
+    m_connection = OpenOdbc(connectionString, errors);
+    if (m_connection)
+        return true;
+    // The password is not shown with the connection string.
+    m_error = errors.isEmpty() ? LoadString(kConnectFailed) : nvp::FormatDiagnostics(QStringLiteral("Connect::1"), errors, {});
+    ShowMessage(m_error, MessageKind::Error);
+    return false;
+}
+
+bool SqlProjectImporter::ExecuteSQL(const QString& sql)
+{
+    if (m_connection && m_connection->ExecDirect(sql))
+        return true;
+    m_error = nvp::FormatDiagnostics(QStringLiteral("ExecuteSQL"),
+                                     m_connection ? m_connection->Diagnostics() : QList<OdbcDiagnostic>(), sql);
+    if (m_error.isEmpty())
+        m_error = QStringLiteral("ExecuteSQL\t0x0\t\t%1").arg(sql);
+    ShowMessage(m_error, MessageKind::Error);
+    return false;
+}
+
+void SqlProjectImporter::Detach()
+{
+    if (!m_attached || !m_connection)
+        return;
+    m_attached = false;
+    ExecuteSQL(QStringLiteral("USE [master]"));
+    ExecuteSQL(QStringLiteral("EXEC sp_detach_db '%1', 'false'").arg(kDatabase));
+}
+
+// ---- read model ------------------------------------------------------------
+
+void SqlProjectImporter::Pump()
+{
+    if (IWaitWindow* window = GetWaitWindow())
+        window->Pump();
+}
+
+void SqlProjectImporter::RunImport()
+{
+    m_work = std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("korvan-nvp-XXXXXX")));
+    ShowWaitWindow(LoadString(kImportWaiting));
+    m_succeeded = m_work->isValid() && m_doc.RunHeldImport([this](QString& error) {
+        StoreTransaction transaction(&m_doc.GetDatabase());
+        if (transaction.IsActive() && Import() && transaction.Commit())
+            return true;
+        if (m_error.isEmpty())
+            m_error = LoadString(kWriteFailed);
+        error = m_error;
+        return false;
+    });
+    CloseWaitWindow();
+    m_work.reset();  // the converted contents go in every case
+    if (m_succeeded)
+        ShowMessage(LoadString(kImportDone), MessageKind::Information);
+}
+
+bool SqlProjectImporter::Import()
+{
+    const std::initializer_list<std::pair<const char*, bool (SqlProjectImporter::*)()>> steps = {
+        {"ReadProjectVersion", &SqlProjectImporter::ReadProjectVersion},
+        {"ReadMemos", &SqlProjectImporter::ReadMemos},
+        {"ReadTextGroups", &SqlProjectImporter::ReadTextGroups},
+        {"ReadCodes::1", &SqlProjectImporter::ReadTopCodes},
+        {"ReadFreeCodes", &SqlProjectImporter::ReadFreeCodes},
+        {"ReadCodings", &SqlProjectImporter::ReadCodings},
+        {"FinishCodings", &SqlProjectImporter::FinishCodings},
+    };
+    for (const auto& [name, step] : steps) {
+        m_step = QLatin1String(name);
+        if (!(this->*step)()) {
+            if (m_error.isEmpty())
+                Fail(LoadString(kWriteFailed));
+            return false;
+        }
+        Pump();
+    }
+    return true;
+}
+
+bool SqlProjectImporter::Fail(const QString& detail)
+{
+    m_error = LoadString(kStepFailed).arg(m_step, detail);
+    return false;
+}
+
+bool SqlProjectImporter::QueryFailed(const QString& sql)
+{
+    return Fail(nvp::FormatDiagnostics(m_step, m_connection->Diagnostics(), sql));
+}
+
+std::unique_ptr<OdbcStatement> SqlProjectImporter::Run(const QString& sql, const QStringList& parameters)
+{
+    std::unique_ptr<OdbcStatement> rows = m_connection->Query(sql, parameters);
+    if (!rows)
+        QueryFailed(sql);
+    return rows;
+}
+
+bool SqlProjectImporter::ReadProjectVersion()
+{
+    const QString sql = QStringLiteral("SELECT Version FROM Project");
+    std::unique_ptr<OdbcStatement> rows = Run(sql);
+    if (!rows)
+        return false;
+    QString version;
+    if (rows->Fetch() && !rows->GetText(0, version))
+        return Fail(nvp::FormatDiagnostics(m_step, rows->Diagnostics(), sql));
+    if (rows->Failed())
+        return Fail(nvp::FormatDiagnostics(m_step, rows->Diagnostics(), sql));
+    m_version = nvp::MajorVersion(version);
+    return true;
+}
+
+bool SqlProjectImporter::GetUserName(const QString& id, QString& name)
+{
+    const auto cached = m_users.constFind(id);
+    if (cached != m_users.cend()) {
+        name = *cached;
+        return true;
+    }
+    name.clear();
+    if (!id.isEmpty()) {
+        const QString sql = QStringLiteral("SELECT [Name] FROM [UserProfile] WHERE [Id]=?");
+        std::unique_ptr<OdbcStatement> rows = Run(sql, {id});
+        if (!rows)
+            return false;
+        if ((rows->Fetch() && !rows->GetText(0, name)) || rows->Failed())
+            return Fail(nvp::FormatDiagnostics(QStringLiteral("GetUserName"), rows->Diagnostics(), sql));
+    }
+    m_users.insert(id, name.left(kAuthorLength));
+    name = name.left(kAuthorLength);
+    return true;
+}
+
+bool SqlProjectImporter::ReadContentRows(OdbcStatement& rows, const QString& sql, QList<Content>& contents)
+{
+    while (rows.Fetch()) {
+        Content content;
+        QList<char16_t> units;
+        QString author;
+        bool null = false;
+        if (!rows.GetGuid(0, content.id) || !rows.GetUnits(1, units) || !rows.GetGuid(2, author) ||
+            !rows.GetTimestamp(3, content.date) || !rows.GetBinary(4, content.bytes, kContentLimit, &null))
+            return Fail(nvp::FormatDiagnostics(m_step, rows.Diagnostics(), sql));
+        content.name = nvp::DecodeItemName(units);
+        if (!GetUserName(author, content.author))
+            return false;
+        if (!null && !content.bytes.isEmpty())
+            contents.append(content);
+    }
+    if (rows.Failed())
+        return Fail(nvp::FormatDiagnostics(m_step, rows.Diagnostics(), sql));
+    return true;
+}
+
+bool SqlProjectImporter::WriteContent(const Content& content, QString& path)
+{
+    QByteArray inflated;
+    QString reason;
+    if (!nvp::InflateRaw(content.bytes, inflated, reason, kContentLimit))
+        return Fail(LoadString(kDamagedContent).arg(content.name, reason));
+    QString name = content.name.isEmpty() ? QStringLiteral("source") : content.name;
+    SanitizeFileName(name);
+    path = QDir(m_work->path()).filePath(name + QStringLiteral(".doc"));
+    QFile file;
+    if (MakeUniqueFileName(path)) {
+        file.setFileName(path);
+        if (file.open(QIODevice::WriteOnly) && file.write(inflated) == inflated.size() && file.flush())
+            return true;
+    }
+    return Fail(file.errorString());
+}
+
+bool SqlProjectImporter::ReadMemoOwners()
+{
+    // One query for every item's memo rather than one per item.
+    const QString sql = QStringLiteral(
+        "SELECT [Item].[Id],[Role].[Item1_Id] FROM [Item] INNER JOIN [Role] ON [Item].[Id] = [Role].[Item2_Id] "
+        "WHERE [Item].[TypeId]=3");
+    std::unique_ptr<OdbcStatement> rows = Run(sql);
+    if (!rows)
+        return false;
+    while (rows->Fetch()) {
+        QString memo, owner;
+        if (!rows->GetGuid(0, memo) || !rows->GetGuid(1, owner))
+            break;
+        if (!m_memoOfOwner.contains(owner))
+            m_memoOfOwner.insert(owner, memo);
+    }
+    if (rows->Failed())
+        return Fail(nvp::FormatDiagnostics(QStringLiteral("GetMemoID"), rows->Diagnostics(), sql));
+    return true;
+}
+
+bool SqlProjectImporter::ReadMemos()
+{
+    const QString sql = QStringLiteral(
+        "SELECT [Item].[Id],[Item].[Name],[Item].[CreatedBy],[Item].[CreatedDate],[Source].[Object] FROM [Source] "
+        "INNER JOIN [Item] ON [Source].[Item_Id] = [Item].[Id] WHERE [Item].[TypeId]=3");
+    std::unique_ptr<OdbcStatement> rows = Run(sql);
+    if (!rows)
+        return false;
+    QList<Content> memos;
+    if (!ReadContentRows(*rows, sql, memos))
+        return false;
+    rows.reset();
+    QStringList paths;
+    for (const Content& memo : memos) {
+        QString path;
+        if (!WriteContent(memo, path))
+            return false;
+        paths.append(path);
+    }
+    QList<QByteArray> rtf;
+    if (!paths.isEmpty() && !ConvertMemos(paths, m_work->path(), rtf))
+        return Fail(LoadString(kMemoNotConverted).arg(memos.first().name));
+    for (const QString& path : std::as_const(paths))
+        QFile::remove(path);
+    for (qsizetype i = 0; i < memos.size(); ++i) {
+        const qint32 memo = m_doc.NewMemo(memos[i].name, memos[i].author, memos[i].date, rtf.value(i));
+        if (!memo)
+            return false;
+        m_memos.insert(memos[i].id, memo);
+    }
+    return ReadMemoOwners();
+}
+
+bool SqlProjectImporter::AttachMemoToItem(qint32 memo, qint32 item, bool forDocument)
+{
+    // The item names the memo already: the project document attaches it
+    // with its owner fields and counters.
+    bool created = false;
+    const qint32 attached =
+        forDocument ? m_doc.GetDocumentMemo(item, created, false) : m_doc.GetCodeMemo(item, created, false);
+    return attached == memo;
+}
+
+bool SqlProjectImporter::ReadTextGroups()
+{
+    const QString sql = QStringLiteral(
+        "SELECT Item_1.Id,Item_1.Name FROM ([Item] INNER JOIN [Role] ON [Item].[Id] = [Role].[Item2_Id]) INNER JOIN "
+        "[Item] AS [Item_1] ON [Role].[Item1_Id] = [Item_1].[Id] GROUP BY "
+        "[Item_1].[TypeId],[Item_1].[Id],[Item_1].[Name],[Item].[TypeId] HAVING [Item_1].[TypeId]=0 AND "
+        "([Item].[TypeId]=2 OR [Item].[TypeId]=4)");
+    std::unique_ptr<OdbcStatement> rows = Run(sql);
+    if (!rows)
+        return false;
+    QList<std::pair<QString, QString>> folders;
+    QSet<QString> seen;
+    while (rows->Fetch()) {
+        QString id;
+        QList<char16_t> units;
+        if (!rows->GetGuid(0, id) || !rows->GetUnits(1, units))
+            break;
+        // A folder with sources of both kinds comes back twice: it makes one group.
+        if (!seen.contains(id)) {
+            seen.insert(id);
+            folders.append({id, nvp::DecodeItemName(units)});
+        }
+    }
+    if (rows->Failed())
+        return Fail(nvp::FormatDiagnostics(m_step, rows->Diagnostics(), sql));
+    rows.reset();
+    for (const auto& [id, name] : std::as_const(folders)) {
+        const qint32 group = m_doc.NewDocumentGroupNamed(name);
+        if (!group || !ReadDocuments(id, group))
+            return false;
+        Pump();
+    }
+    return true;
+}
+
+bool SqlProjectImporter::ReadDocuments(const QString& folder, qint32 group)
+{
+    const QString sql = QStringLiteral(
+        "SELECT [Item].[Id],[Item].[Name],[Item].[CreatedBy],[Item].[CreatedDate],[Source].[Object] FROM [Source] "
+        "INNER JOIN ([Item] INNER JOIN [Role] ON [Item].[Id] = [Role].[Item2_Id]) ON [Source].[Item_Id] = "
+        "[Item].[Id] WHERE ([Item].[TypeId]=2 OR [Item].[TypeId]=4) AND ([Role].[Item1_Id]=?)");
+    std::unique_ptr<OdbcStatement> rows = Run(sql, {folder});
+    if (!rows)
+        return false;
+    QList<Content> sources;
+    if (!ReadContentRows(*rows, sql, sources))
+        return false;
+    rows.reset();
+    if (sources.isEmpty())
+        return true;
+    QStringList paths;
+    for (const Content& source : std::as_const(sources)) {
+        QString path;
+        if (!WriteContent(source, path))
+            return false;
+        paths.append(path);
+    }
+    QStringList written = paths;
+    QList<qint32> ids;
+    ImportSourceFiles(m_doc, group, written, ids);
+    for (const QString& path : std::as_const(paths))
+        QFile::remove(path);
+    TopicDatabase& db = m_doc.GetDatabase();
+    for (qsizetype i = 0; i < sources.size(); ++i) {
+        const qint32 document = ids.value(i);
+        // The file import said why; a source left out would leave its codings behind.
+        if (written.size() != paths.size() || !document)
+            return Fail(sources[i].name);
+        const Content& source = sources[i];
+        m_documents.insert(source.id, document);
+        const qint32 memo = m_memos.value(m_memoOfOwner.value(source.id));
+        RowBuffer row;
+        FieldValue date;
+        if (!db.ReadRow(TopicId::Documents, document, row, true) || !row.GetFieldValue(DocumentField::Date, date) ||
+            !date.SetDate(OleOf(source.date)) || !SetText(row, DocumentField::Author, source.author) ||
+            !SetInt(row, DocumentField::MemoID, memo) || !row.Commit(false, false))
+            return false;
+        if (memo && !AttachMemoToItem(memo, document, true))
+            return false;
+    }
+    return true;
+}
+
+bool SqlProjectImporter::ReadTopCodes()
+{
+    const bool colored = m_version >= 9;
+    const QString sql =
+        colored ? QStringLiteral("SELECT Item.Id,Item.Name,Item.CreatedBy,Item.CreatedDate,Item.ColorArgb FROM (Item "
+                                 "INNER JOIN Role ON Item.[Id] = Role.[Item2_Id]) INNER JOIN Item AS Item_1 ON "
+                                 "Role.[Item1_Id] = Item_1.[Id] WHERE (Item.TypeId)=16 AND (Item.Id)=(Item_1.Id) AND "
+                                 "(Role.TypeId)=2")
+                : QStringLiteral("SELECT Item.Id,Item.Name,Item.CreatedBy,Item.CreatedDate, 0 AS Color FROM (Item "
+                                 "INNER JOIN Role ON Item.[Id] = Role.[Item2_Id]) INNER JOIN Item AS Item_1 ON "
+                                 "Role.[Item1_Id] = Item_1.[Id] WHERE (Item.TypeId)=15 AND (Item.Id)=(Item_1.Id) AND "
+                                 "(Role.TypeId)=2");
+    return ReadCodes(sql, {}, 0, true, colored);
+}
+
+bool SqlProjectImporter::ReadCodes(const QString& sql, const QStringList& parameters, qint32 parent, bool recurse,
+                                   bool colored)
+{
+    struct Row {
+        QString id;
+        QString name;
+        QString author;
+        QDateTime date;
+        qint32 color = 0;
+    };
+    std::unique_ptr<OdbcStatement> rows = Run(sql, parameters);
+    if (!rows)
+        return false;
+    QList<Row> codes;
+    while (rows->Fetch()) {
+        Row code;
+        QList<char16_t> units;
+        QString author;
+        qint32 argb = 0;
+        if (!rows->GetGuid(0, code.id) || !rows->GetUnits(1, units) || !rows->GetGuid(2, author) ||
+            !rows->GetTimestamp(3, code.date) || !rows->GetInt32(4, argb))
+            break;
+        code.name = nvp::DecodeItemName(units);
+        code.author = author;
+        code.color = colored ? nvp::ColorFromArgb(quint32(argb)) : 0;
+        codes.append(code);
+    }
+    if (rows->Failed())
+        return Fail(nvp::FormatDiagnostics(m_step, rows->Diagnostics(), sql));
+    rows.reset();
+    const QString children =
+        colored ? QStringLiteral("SELECT Item.Id,Item.Name,Item.CreatedBy,Item.CreatedDate,Item.ColorArgb FROM Item "
+                                 "INNER JOIN Role ON Item.Id = Role.Item2_Id WHERE (Item.TypeId)=16 AND "
+                                 "(Role.Item1_Id)<>(Role.Item2_Id) AND (Role.TypeId)=1 AND (Role.Item1_Id)=?")
+                : QStringLiteral("SELECT Item.Id,Item.Name,Item.CreatedBy,Item.CreatedDate, 0 AS Color FROM Item INNER "
+                                 "JOIN Role ON Item.Id = Role.Item2_Id WHERE (Item.TypeId)=15 AND "
+                                 "(Role.Item1_Id)<>(Role.Item2_Id) AND (Role.TypeId)=1 AND (Role.Item1_Id)=?");
+    for (const Row& code : std::as_const(codes)) {
+        // A node seen before (a cycle of roles) is not made again.
+        if (m_codes.contains(code.id))
+            continue;
+        CodeRecord record;
+        record.parent = parent;
+        record.name = code.name;
+        record.color = code.color;
+        if (!GetUserName(code.author, record.author))
+            return false;
+        record.date = code.date;
+        record.memoId = m_memos.value(m_memoOfOwner.value(code.id));
+        const qint32 id = m_doc.NewCode(record);
+        if (!id || (record.memoId && !AttachMemoToItem(record.memoId, id, false)))
+            return false;
+        m_codes.insert(code.id, id);
+        if (recurse) {
+            const QString step = m_step;
+            m_step = QStringLiteral("ReadCodes::2");
+            if (!ReadCodes(children, {code.id}, id, true, colored))
+                return false;
+            m_step = step;
+        }
+    }
+    return true;
+}
+
+bool SqlProjectImporter::ReadFreeCodes()
+{
+    const QString sql = QStringLiteral(
+        "SELECT Item.Id,Item.Name,Item.CreatedBy,Item.CreatedDate, 0 AS Color FROM (Item INNER JOIN Role ON "
+        "Item.[Id] = Role.[Item2_Id]) INNER JOIN Item AS Item_1 ON Role.[Item1_Id] = Item_1.[Id] WHERE "
+        "(Item.TypeId)=14 AND (Item_1.TypeId)=0");
+    return ReadCodes(sql, {}, 0, false, false);
+}
+
+bool SqlProjectImporter::ReadCodings()
+{
+    const QString sql = QStringLiteral(
+        "SELECT [Node_Item_Id],[Source_Item_Id],[StartX],[EndX],[CreatedBy],[CreatedDate] FROM [NodeReference]");
+    std::unique_ptr<OdbcStatement> rows = Run(sql);
+    if (!rows)
+        return false;
+    const qint32 weight = g_qdaOptions.GetInt(QdaOption::DefaultWeight);
+    while (rows->Fetch()) {
+        QString node, source, author;
+        CodingRecord record;
+        QDateTime date;
+        if (!rows->GetGuid(0, node) || !rows->GetGuid(1, source) || !rows->GetInt32(2, record.StartChar) ||
+            !rows->GetInt32(3, record.FinishChar) || !rows->GetGuid(4, author) || !rows->GetTimestamp(5, date))
+            break;
+        record.WordID = m_codes.value(node);
+        record.TextID = m_documents.value(source);
+        // References to memos, to sources outside folders or to anything not imported.
+        if (!record.WordID || !record.TextID)
+            continue;
+        if (!GetUserName(author, record.Author))
+            return false;
+        record.StartPara = 1;
+        record.FinishPara = 1;
+        record.Weight = weight;
+        record.Date = OleOf(date);
+        record.Page = 1;
+        record.IsText = 1;
+        // The same passage coded twice by one node is kept once.
+        CodingRecord probe = record;
+        if (m_doc.FindOverlappingCoding(probe, OverlapMode::Drop) == OverlapResult::Drop)
+            continue;
+        qint32 action = 0;
+        bool written = false;
+        m_doc.AddCoding(record, action, OverlapMode::Union, &written, false);
+        probe = record;
+        if (!written && m_doc.FindOverlappingCoding(probe, OverlapMode::Drop) != OverlapResult::Drop)
+            return false;
+    }
+    if (rows->Failed())
+        return Fail(nvp::FormatDiagnostics(m_step, rows->Diagnostics(), sql));
+    return true;
+}
+
+bool SqlProjectImporter::FinishCodings()
+{
+    // Break positions first, then each coding's paragraphs, preview and segment.
+    if (!m_doc.RemoveAllHyperlinks() || !m_doc.UpgradeRichText(true))
+        return false;
+    TopicDatabase& db = m_doc.GetDatabase();
+    const std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
+    QList<qint32> all;
+    db.GetAllKeys(TopicId::Codings, all);
+    QHash<qint32, QList<qint32>> byDocument;
+    for (const qint32 coding : std::as_const(all))
+        byDocument[db.GetIntValue(TopicId::Codings, coding, CodingField::Document)].append(coding);
+    for (auto it = byDocument.cbegin(); it != byDocument.cend(); ++it) {
+        RowBuffer documentRow;
+        FieldValue text;
+        if (!db.ReadRow(TopicId::Documents, it.key(), documentRow, true))
+            return false;
+        const QByteArray* rtf = documentRow.GetFieldValue(DocumentField::Text, text) ? text.GetBlob() : nullptr;
+        if (rtf && !rtf->isEmpty())
+            edit->StreamInRtf(rtf, false);
+        else
+            edit->SetText(QStringLiteral(""));
+        const ParagraphMap ranges = GetParagraphRanges(*edit);
+        const qint32 length = edit->GetTextLength();
+        for (const qint32 coding : it.value()) {
+            RowBuffer row;
+            if (!db.ReadRow(TopicId::Codings, coding, row, true))
+                return false;
+            const qint32 start = qBound(0, IntOf(row, CodingField::StartChar), length);
+            const qint32 end = qBound(start, IntOf(row, CodingField::FinishChar), length);
+            QByteArray segment;
+            edit->SetSel(start, end);
+            edit->StreamOutRtf(&segment, true, true);
+            FieldValue blob;
+            if (!SetInt(row, CodingField::StartPara, ParagraphOfPosition(start, true, ranges)) ||
+                !SetInt(row, CodingField::FinishPara, ParagraphOfPosition(end, false, ranges)) ||
+                !SetText(row, CodingField::Preview, GetRichEditTextRange(edit.get(), start, end, kPreviewLength)) ||
+                !row.GetFieldValue(CodingField::Text, blob) || !blob.SetBlob(segment) || !row.Commit(false, false))
+                return false;
+        }
+        Pump();
+    }
+    return m_doc.UpgradeMemoSource(true) && m_doc.UpgradeMemosTxtGroup(true);
+}
