@@ -54,6 +54,7 @@ enum : int {
     Comparison = 33225,      ///< ID_TCC_BROWSER
     Typology = 33632,        ///< ID_TYPOLOGYTABLE
     ExportToolTable = 668,   ///< the typology window's table as an HTML page
+    DocumentPortrait = 33201,   ///< ID_DOCPIC
 };
 }
 

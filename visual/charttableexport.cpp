@@ -52,100 +52,127 @@ struct ChartLine {
     QList<ChartCell> cells;
 };
 
-/// The lines both writers share; `withTotals` adds the crosstab's totals
+/// The table both writers share, one line made at a time so that a large
+/// matrix is never held twice; `withTotals` adds the crosstab's totals
 /// column and row, which only the workbook carries.
-void BuildLines(const ChartExportData& data, const ChartNameLookup& names, bool withTotals, QStringList& heading,
-                QList<ChartLine>& body)
-{
-    const int columns = int(data.columnIds.size());
-    const auto number = [](double value, bool percent = false) {
-        ChartCell cell;
-        cell.value = value;
-        cell.percent = percent;
-        return cell;
-    };
-    switch (data.variant) {
-    case 0: {
-        const QList<int> visible = VisibleChartRows(data.rows);
-        for (const int r : visible)
-            heading << CodeName(names, data.rows.at(r).id);
-        for (int d = 0; d < columns; ++d) {
-            ChartLine line{ColumnName(data, names, data.columnIds.at(d)), {}};
-            for (const int r : visible)
-                line.cells << number(double(AggregatedChartValue(data.rows, CountTable(data), r, columns, d,
-                                                                 CountsPresence(data))));
-            body << line;
+class ChartLines {
+public:
+    ChartLines(const ChartExportData& data, const ChartNameLookup& names, bool withTotals)
+        : m_data(data), m_names(names), m_withTotals(withTotals)
+    {
+        switch (data.variant) {
+        case 0:
+            m_visible = VisibleChartRows(data.rows);
+            for (const int r : std::as_const(m_visible))
+                m_heading << CodeName(names, data.rows.at(r).id);
+            m_count = int(data.columnIds.size());
+            break;
+        case 1:
+            m_visible = VisibleChartRows(data.rows);
+            for (const qint32 id : data.columnIds)
+                m_heading << ColumnName(data, names, id);
+            m_count = int(m_visible.size());
+            break;
+        case 2:
+        case 3:
+            for (const qint32 id : data.columnIds)
+                m_heading << ColumnName(data, names, id);
+            m_count = int(data.rows.size());
+            break;
+        case 4:
+            m_heading = data.columnLabels;
+            if (withTotals)
+                m_heading << LoadString(kTotalText);
+            m_count = int(data.rows.size()) + (withTotals ? 1 : 0);
+            break;
+        case 5:
+            m_heading = data.columnLabels;
+            m_count = int(data.rowLabels.size());
+            break;
+        default:
+            break;
         }
-        break;
     }
-    case 1: {
-        for (const qint32 id : data.columnIds)
-            heading << ColumnName(data, names, id);
-        for (const int r : VisibleChartRows(data.rows)) {
-            ChartLine line{CodeName(names, data.rows.at(r).id), {}};
-            for (int c = 0; c < columns; ++c)
-                line.cells << number(double(AggregatedChartValue(data.rows, CountTable(data), r, columns, c, false)));
-            body << line;
-        }
-        break;
-    }
-    case 2:
-    case 3: {
-        for (const qint32 id : data.columnIds)
-            heading << ColumnName(data, names, id);
-        for (int r = 0; r < data.rows.size(); ++r) {
-            ChartLine line{CodeName(names, data.rows.at(r).id), {}};
-            for (int c = 0; c < columns; ++c) {
-                const qsizetype index = qsizetype(r) * columns + c;
-                line.cells << number(index < data.tableB.size() ? data.tableB.at(index) : 0);
-            }
-            body << line;
-        }
-        break;
-    }
-    case 4: {
-        const int labels = int(data.columnLabels.size());
-        const int shown = withTotals ? labels + 1 : labels;
-        heading = data.columnLabels;
-        if (withTotals)
-            heading << LoadString(kTotalText);
-        const bool percent = data.valueMode == 1 || data.valueMode == 2;
-        const auto fill = [&](ChartLine& line, int row) {
-            for (int m = 0; m < shown; ++m)
-                line.cells << number(CrosstabExportValue(data, row, m), percent);
+    const QStringList& Heading() const { return m_heading; }
+    int Count() const { return m_count; }
+
+    /// Line i of the body into `line` (its cells replaced).
+    void Line(int i, ChartLine& line) const
+    {
+        const ChartExportData& data = m_data;
+        const int columns = int(data.columnIds.size());
+        line.cells.clear();
+        const auto number = [&line](double value, bool percent = false) {
+            ChartCell cell;
+            cell.value = value;
+            cell.percent = percent;
+            line.cells << cell;
         };
-        for (int r = 0; r < data.rows.size(); ++r) {
-            ChartLine line{CodeName(names, data.rows.at(r).id), {}};
-            fill(line, r);
-            body << line;
+        switch (data.variant) {
+        case 0:
+            line.label = ColumnName(data, m_names, data.columnIds.at(i));
+            for (const int r : m_visible)
+                number(double(AggregatedChartValue(data.rows, CountTable(data), r, columns, i, CountsPresence(data))));
+            break;
+        case 1: {
+            const int r = m_visible.at(i);
+            line.label = CodeName(m_names, data.rows.at(r).id);
+            const QList<qint32>& values = CountTable(data);
+            const MatrixRow& row = data.rows.at(r);
+            if (row.expanded || !row.hasChildren) {
+                // No run to add: the row's own values, read straight.
+                for (int c = 0; c < columns; ++c) {
+                    const qsizetype index = qsizetype(r) * columns + c;
+                    number(index < values.size() ? values.at(index) : 0);
+                }
+            } else {
+                for (int c = 0; c < columns; ++c)
+                    number(double(AggregatedChartValue(data.rows, values, r, columns, c, false)));
+            }
+            break;
         }
-        if (withTotals) {
-            ChartLine line{LoadString(kTotalText), {}};
-            fill(line, int(data.rows.size()));
-            body << line;
+        case 2:
+        case 3:
+            line.label = CodeName(m_names, data.rows.at(i).id);
+            for (int c = 0; c < columns; ++c) {
+                const qsizetype index = qsizetype(i) * columns + c;
+                number(index < data.tableB.size() ? data.tableB.at(index) : 0);
+            }
+            break;
+        case 4: {
+            const int labels = int(data.columnLabels.size());
+            const int shown = m_withTotals ? labels + 1 : labels;
+            const bool percent = data.valueMode == 1 || data.valueMode == 2;
+            line.label = i < data.rows.size() ? CodeName(m_names, data.rows.at(i).id) : LoadString(kTotalText);
+            for (int m = 0; m < shown; ++m)
+                number(CrosstabExportValue(data, i, m), percent);
+            break;
         }
-        break;
-    }
-    case 5: {
-        const int labels = int(data.columnLabels.size());
-        heading = data.columnLabels;
-        for (int r = 0; r < data.rowLabels.size(); ++r) {
-            ChartLine line{data.rowLabels.at(r), {}};
+        case 5: {
+            const int labels = int(data.columnLabels.size());
+            line.label = data.rowLabels.at(i);
             for (int n = 0; n < labels; ++n) {
                 ChartCell cell;
                 cell.isText = true;
-                const qsizetype index = qsizetype(labels) * r + n;
+                const qsizetype index = qsizetype(labels) * i + n;
                 cell.text = index < data.cellTexts.size() ? data.cellTexts.at(index) : QString();
                 line.cells << cell;
             }
-            body << line;
+            break;
         }
-        break;
+        default:
+            break;
+        }
     }
-    default:
-        break;
-    }
-}
+
+private:
+    const ChartExportData& m_data;
+    const ChartNameLookup& m_names;
+    bool m_withTotals;
+    QStringList m_heading;
+    QList<int> m_visible;
+    int m_count = 0;
+};
 
 }  // namespace
 
@@ -202,6 +229,8 @@ bool WriteChartWorkbook(const ChartExportData& data, const ChartNameLookup& name
 {
     QString target = path;
     CWorkbook book;
+    // Rows go out in order, so a large matrix need not stay in memory.
+    book.SetConstantMemory(true);
     if (!book.CreateFor(target, error))
         return false;
     book.SetDefaultFont(QStringLiteral("Verdana"), 8);
@@ -237,10 +266,9 @@ bool WriteChartWorkbook(const ChartExportData& data, const ChartNameLookup& name
             *error = LoadString(ExportText::NoSheet);
         return false;
     }
-    QStringList headings;
-    QList<ChartLine> lines;
-    BuildLines(data, names, true, headings, lines);
-    if (lines.size() + 1 > sheet->MaxRows() || headings.size() + 1 > sheet->MaxColumns()) {
+    const ChartLines lines(data, names, true);
+    const QStringList& headings = lines.Heading();
+    if (lines.Count() + 1 > sheet->MaxRows() || headings.size() + 1 > sheet->MaxColumns()) {
         if (error)
             *error = LoadString(ExportText::TooLarge);
         return false;
@@ -253,8 +281,9 @@ bool WriteChartWorkbook(const ChartExportData& data, const ChartNameLookup& name
     }
     ok = ok && sheet->SetRowHeight(0, sheet->RowHeight(0) * 1.2);
     qsizetype longest = 0;
-    for (int r = 0; r < lines.size() && ok; ++r) {
-        const ChartLine& line = lines.at(r);
+    ChartLine line;
+    for (int r = 0; r < lines.Count() && ok; ++r) {
+        lines.Line(r, line);
         longest = std::max(longest, line.label.size());
         ok = sheet->WriteString(r + 1, 0, line.label, label);
         for (int c = 0; c < line.cells.size() && ok; ++c) {
@@ -274,12 +303,12 @@ bool WriteChartWorkbook(const ChartExportData& data, const ChartNameLookup& name
 
 QString ChartTabText(const ChartExportData& data, const ChartNameLookup& names)
 {
-    QStringList headings;
-    QList<ChartLine> lines;
-    BuildLines(data, names, false, headings, lines);
+    const ChartLines lines(data, names, false);
     QString text;
-    text += u'\t' + headings.join(u'\t') + QStringLiteral("\r\n");
-    for (const ChartLine& line : lines) {
+    text += u'\t' + lines.Heading().join(u'\t') + QStringLiteral("\r\n");
+    ChartLine line;
+    for (int r = 0; r < lines.Count(); ++r) {
+        lines.Line(r, line);
         text += line.label;
         for (const ChartCell& cell : line.cells) {
             text += u'\t';
