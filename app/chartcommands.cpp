@@ -188,7 +188,7 @@ QList<MatrixRow> CChartCommands::CodeRows() const
     return rows;
 }
 
-qint32 CChartCommands::SequenceDocument() const
+qint32 CChartCommands::SelectedDocument(qint32& type) const
 {
     CKorDoc* document = Document();
     TreePaneWindow* tree = m_frame->DocumentTree();
@@ -196,7 +196,14 @@ qint32 CChartCommands::SequenceDocument() const
     qint32 id = 0;
     if (!document || !tree || !tree->GetSelectedObject(kind, id) || kind != TopicId::Documents || id <= 0)
         return 0;
-    const qint32 type = document->GetDocumentType(id);
+    type = document->GetDocumentType(id);
+    return id;
+}
+
+qint32 CChartCommands::SequenceDocument() const
+{
+    qint32 type = 0;
+    const qint32 id = SelectedDocument(type);
     return type == DocumentKind::RichText || type == DocumentKind::Table ? id : 0;
 }
 
@@ -591,13 +598,8 @@ void CChartCommands::GoToCoding(const CChartBrowserDlg& window, qint32 paragraph
 
 qint32 CChartCommands::PortraitDocument() const
 {
-    CKorDoc* document = Document();
-    TreePaneWindow* tree = m_frame->DocumentTree();
-    qint32 kind = 0;
-    qint32 id = 0;
-    if (!document || !tree || !tree->GetSelectedObject(kind, id) || kind != TopicId::Documents || id <= 0)
-        return 0;
-    const qint32 type = document->GetDocumentType(id);
+    qint32 type = 0;
+    const qint32 id = SelectedDocument(type);
     return type == DocumentKind::RichText || type == DocumentKind::Pdf || type == DocumentKind::Table ? id : 0;
 }
 

@@ -72,6 +72,8 @@ private:
 
     CMainFrame* m_frame;
     std::array<QPointer<CChartBrowserDlg>, 6> m_windows;
+    /// The document selected in the document tree and its type; 0 when none.
+    qint32 SelectedDocument(qint32& type) const;
     /// A text, PDF or table document selected in the document tree; 0 otherwise.
     qint32 PortraitDocument() const;
     QList<DocPicDlg*> m_portraits;   // each window leaves the list when it goes
