@@ -87,7 +87,6 @@ const CommandInfo kCommands[] = {
     {ChartFrameCommand::Comparison, ChartFrameCommand::Comparison, nullptr, nullptr},
     {ChartFrameCommand::Typology, ChartFrameCommand::Typology, nullptr, nullptr},
     {ChartFrameCommand::ExportToolTable, ChartFrameCommand::ExportToolTable, nullptr, nullptr},
-    {ChartFrameCommand::DocumentPortrait, ChartFrameCommand::DocumentPortrait, nullptr, nullptr},
     // Find commands and analysis tables.
     {FindCommand::Find, FindCommand::Find, nullptr, "edit-find"},
     {FindCommand::FindExtended, FindCommand::FindExtended, nullptr, nullptr},

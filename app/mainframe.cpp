@@ -222,7 +222,6 @@ void CMainFrame::BuildMenus()
     for (int id : {ChartFrameCommand::CodeMatrix, ChartFrameCommand::CodeRelations, ChartFrameCommand::Sequence,
                    ChartFrameCommand::Comparison})
         visual->addAction(m_commands.Action(id));
-    visual->addAction(m_commands.Action(ChartFrameCommand::DocumentPortrait));
     menuBar()->addMenu(visual);
     QMenu* help = m_commands.CreateMenu(AppText::MenuHelp, this);
     help->addAction(m_commands.Action(CommandId::AppAbout));
