@@ -30,6 +30,8 @@
 #include "store/topicdatabase.h"
 #include "ui/treeimages.h"
 #include "visual/chartoptiondlgs.h"
+#include "visual/docpicdlg.h"
+#include "platform/pdf/pdfmemorydocument.h"
 
 #include <QApplication>
 
@@ -97,12 +99,16 @@ CChartCommands::~CChartCommands()
     // The windows ask this object while they go.
     for (QPointer<CChartBrowserDlg>& window : m_windows)
         delete window.data();
+    while (!m_portraits.isEmpty())
+        delete m_portraits.takeLast();
 }
 
 void CChartCommands::CloseWindows()
 {
     for (QPointer<CChartBrowserDlg>& window : m_windows)
         delete window.data();
+    while (!m_portraits.isEmpty())
+        delete m_portraits.takeLast();
 }
 
 CKorDoc* CChartCommands::Document() const
@@ -124,6 +130,7 @@ bool CChartCommands::OnCommand(int id)
     case ChartFrameCommand::Comparison: OpenComparison(); return true;
     case ChartFrameCommand::Typology: OpenTypology(); return true;
     case ChartFrameCommand::ExportToolTable: ExportToolTable(); return true;
+    case ChartFrameCommand::DocumentPortrait: OnDocpic(); return true;
     default: return false;
     }
 }
@@ -142,6 +149,9 @@ bool CChartCommands::OnUpdateCommand(CCmdUI& ui)
         return true;
     case ChartFrameCommand::ExportToolTable:
         ui.Enable(Document() && Window(int(ChartVariant::Typology)));
+        return true;
+    case ChartFrameCommand::DocumentPortrait:
+        ui.Enable(Document() && PortraitDocument() != 0);
         return true;
     default:
         return false;
@@ -178,7 +188,7 @@ QList<MatrixRow> CChartCommands::CodeRows() const
     return rows;
 }
 
-qint32 CChartCommands::SequenceDocument() const
+qint32 CChartCommands::SelectedDocument(qint32& type) const
 {
     CKorDoc* document = Document();
     TreePaneWindow* tree = m_frame->DocumentTree();
@@ -186,7 +196,14 @@ qint32 CChartCommands::SequenceDocument() const
     qint32 id = 0;
     if (!document || !tree || !tree->GetSelectedObject(kind, id) || kind != TopicId::Documents || id <= 0)
         return 0;
-    const qint32 type = document->GetDocumentType(id);
+    type = document->GetDocumentType(id);
+    return id;
+}
+
+qint32 CChartCommands::SequenceDocument() const
+{
+    qint32 type = 0;
+    const qint32 id = SelectedDocument(type);
     return type == DocumentKind::RichText || type == DocumentKind::Table ? id : 0;
 }
 
@@ -575,4 +592,79 @@ void CChartCommands::GoToCoding(const CChartBrowserDlg& window, qint32 paragraph
             browser->SelectCodingById(coding);
         return;
     }
+}
+
+// ---------------------------------------------------------------- portrait
+
+qint32 CChartCommands::PortraitDocument() const
+{
+    qint32 type = 0;
+    const qint32 id = SelectedDocument(type);
+    return type == DocumentKind::RichText || type == DocumentKind::Pdf || type == DocumentKind::Table ? id : 0;
+}
+
+void CChartCommands::OnDocpic()
+{
+    CKorDoc* document = Document();
+    const qint32 id = PortraitDocument();
+    if (!document || id == 0)
+        return;
+    WaitCursor wait;
+    TopicDatabase& db = document->GetDatabase();
+    qint32 kind = 0;
+    QByteArray content;
+    QStringList texts;
+    qint32 columns = 0;
+    qint64 length = 0;
+    if (!retrieval::ReadDocumentContent(db, id, kind, content))
+        return;
+    switch (kind) {
+    case DocumentKind::RichText:
+        length = db.GetIntValue(TopicId::Documents, id, DocumentField::Size);
+        break;
+    case DocumentKind::Pdf:
+        // Every page, empty ones too: a coding's page is its index.
+        ExtractPdfText(content, texts, false);
+        break;
+    case DocumentKind::Table: {
+        CTableData table;
+        if (!table.LoadFromBytes(content))
+            return;
+        columns = table.GetColumnCount();
+        for (qint32 r = 0; r < table.GetRowCount(); ++r)
+            for (qint32 c = 0; c < columns; ++c)
+                texts << table.GetCell(r, c);
+        break;
+    }
+    default:
+        return;
+    }
+    for (const QString& text : std::as_const(texts))
+        length += text.size();
+    if (kind != DocumentKind::RichText && texts.isEmpty())
+        return;
+    bool activatedOnly = false;
+    if (document->GetActivatedCount(TopicId::Codes) > 0) {
+        EndWait();
+        activatedOnly = AskYesNo(LoadString(3132));
+        BeginWait();
+    }
+    for (DocPicDlg* open : std::as_const(m_portraits)) {
+        if (open->DocumentId() == id) {
+            delete open;
+            break;
+        }
+    }
+    auto* window = new DocPicDlg(m_frame, &m_portraits, id);
+    window->m_documentName = db.FormatRowDisplay(TopicId::Documents, id, true);
+    const qint32 total = qint32(std::min<qint64>(length, std::numeric_limits<qint32>::max()));
+    // (coded only, blend) in the order of the window's tables: full view + 2 × intersect.
+    const bool flags[4][2] = {{true, false}, {false, false}, {true, true}, {false, true}};
+    for (int t = 0; t < 4; ++t)
+        document->ComputeCodeDistribution(id, total, DocPicDlg::kSlices, flags[t][0], flags[t][1], window->m_colours[t],
+                                          window->m_codings[t], activatedOnly, texts, columns);
+    window->SetRequestSink([frame = m_frame](NotifyHead& record) { frame->RouteRequest(record); });
+    window->show();
+    window->raise();
+    window->activateWindow();
 }

@@ -10,6 +10,7 @@
 
 class CKorDoc;
 class CMainFrame;
+class DocPicDlg;
 
 /// @short The frame's chart windows: the commands that compute and open
 /// the code matrix, code relations, sequence, comparison and typology
@@ -39,6 +40,10 @@ public:
     void RecomputeCodeRelations();
     /// The typology window's table as an HTML page.
     void ExportToolTable();
+    /// The portrait of the document selected in the document tree.
+    void OnDocpic();
+    /// The open portraits, one per document.
+    const QList<DocPicDlg*>& Portraits() const { return m_portraits; }
 
     /// The paragraphs of a document as the sequence and comparison views
     /// number them: a table's rows, a rich text's paragraphs; 0 for others.
@@ -67,6 +72,11 @@ private:
 
     CMainFrame* m_frame;
     std::array<QPointer<CChartBrowserDlg>, 6> m_windows;
+    /// The document selected in the document tree and its type; 0 when none.
+    qint32 SelectedDocument(qint32& type) const;
+    /// A text, PDF or table document selected in the document tree; 0 otherwise.
+    qint32 PortraitDocument() const;
+    QList<DocPicDlg*> m_portraits;   // each window leaves the list when it goes
 };
 
 /// The frame's menu of the chart windows.

@@ -156,8 +156,7 @@ bool CMainFrame::OnToolCommand(int id)
     case ToolCommand::InsertExternalLink: InsertLinkAtSelection(false); return true;
     case ToolCommand::InsertGeoLink: InsertLinkAtSelection(true); return true;
     case ToolCommand::DeleteLink: OnLinkDelete(); return true;
-    case ToolCommand::DocumentPortrait:
-    case ToolCommand::EditIdListAtPointer: return true;   // disabled: their windows are not built
+    case ToolCommand::EditIdListAtPointer: return true;   // disabled: its window is not built
     default: return false;
     }
 }
@@ -193,7 +192,6 @@ bool CMainFrame::OnUpdateToolCommand(CCmdUI& ui)
     case ToolCommand::DeleteLink:
         ui.Enable(open && m_browser && m_browser->PendingLinkId() > 0);
         return true;
-    case ToolCommand::DocumentPortrait:
     case ToolCommand::EditIdListAtPointer:
         ui.Enable(false);
         return true;

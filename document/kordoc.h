@@ -1108,6 +1108,13 @@ public:
                              bool skipMissing);
     bool CollectCodedStretches(qint32 document, qint32 length, bool noFiller, bool activatedCodesOnly,
                                SegmentRecordArray& items, const QStringList& pageTexts, qint32 columnCount);
+    /// The portrait's slices of a document: its coded stretches (with the
+    /// white background unless `codedOnly`), merged, cut into `slices`
+    /// colours and codings. False when `slices` is 0 or the stretches could
+    /// not be read.
+    bool ComputeCodeDistribution(qint32 document, qint32 length, qint32 slices, bool codedOnly, bool blend,
+                                 QList<quint32>& colours, QList<quint32>& codings, bool activatedCodesOnly,
+                                 const QStringList& pageTexts, qint32 columnCount);
 
     // ---- Lexical search, autocoding and rich-text outputs ------------------
     // Thin calls into the registered lexical service (see lexicalservice.h);

@@ -3,6 +3,7 @@
 
 #include "document/kordoc.h"
 #include "document/kordoc_p.h"
+#include "foundation/codedistribution.h"
 
 #include "store/fieldvalue.h"
 #include "store/rowbuffer.h"
@@ -188,4 +189,19 @@ bool CKorDoc::CollectCodedStretches(qint32 document, qint32 length, bool noFille
     items.RemoveAll();
     return d->m_retrieval && d->m_retrieval->CollectCodedStretches(*this, document, length, noFiller, activatedCodesOnly,
                                                              items, pageTexts, columnCount);
+}
+
+bool CKorDoc::ComputeCodeDistribution(qint32 document, qint32 length, qint32 slices, bool codedOnly, bool blend,
+                                      QList<quint32>& colours, QList<quint32>& codings, bool activatedCodesOnly,
+                                      const QStringList& pageTexts, qint32 columnCount)
+{
+    colours.clear();
+    codings.clear();
+    if (slices <= 0)
+        return false;
+    SegmentRecordArray records;
+    if (!CollectCodedStretches(document, length, codedOnly, activatedCodesOnly, records, pageTexts, columnCount))
+        return false;
+    MergeSegmentRecords(codedOnly, blend, records);
+    return SliceCodeDistribution(records, slices, codedOnly, blend, colours, codings);
 }

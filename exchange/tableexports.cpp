@@ -248,6 +248,11 @@ void TableExports::SetOpener(Opener opener)
     OpenerSlot() = std::move(opener);
 }
 
+bool TableExports::WriteEncodedTabText(const QString& path, const QString& text, bool unicode)
+{
+    return WriteTabText(path, text, unicode);
+}
+
 void TableExports::OpenResult(const QString& path)
 {
     if (OpenerSlot())

@@ -19,6 +19,10 @@ public:
     static void SetOpener(Opener opener);
     /// Opens a written file through the opener.
     static void OpenResult(const QString& path);
+    /// Tab text written beside the target and renamed into place; in 8-bit
+    /// a character the code page lacks becomes "?" and the user is told
+    /// once. A failure is shown and answers false.
+    static bool WriteEncodedTabText(const QString& path, const QString& text, bool unicode);
 
     bool ExportRetrievedSegments(CKorDoc& doc, qint32 topic, const QList<qint32>& ids, QString& path,
                                  bool openAfter, CWorkbook* book) override;

@@ -14,10 +14,16 @@
 #include "ui/commandtoolbar.h"
 #include "ui/windowpicture.h"
 #include "visual/chartoptiondlgs.h"
+#include "visual/charttableexport.h"
+#include "exchange/exchangeids.h"
+#include "exchange/tableexports.h"
+#include "foundation/options.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QPainter>
 #include <QSlider>
@@ -387,9 +393,7 @@ void CChartBrowserDlg::UpdateToolBar()
         m_toolbar->ShowCommand(ExcelToFolder, false);
         m_toolbar->ShowCommand(ExportTable, false);
     }
-    // The table exports and the second outputs are not built yet.
-    m_toolbar->EnableCommand(ExcelToFolder, false);
-    m_toolbar->EnableCommand(ExportTable, false);
+    // The second outputs are not built yet.
     m_toolbar->EnableCommand(SecondOutput, false);
     if (m_variant == 0 || m_variant == 1) {
         const int header = int(m_grid->HeaderMode());
@@ -483,6 +487,12 @@ bool CChartBrowserDlg::RunCommand(int id)
         break;
     case SavePng:
         PromptPicture();
+        break;
+    case ExportTable:
+        OnExportTable();
+        break;
+    case ExcelToFolder:
+        ExportToDocumentsFolder();
         break;
     case Help:
         ShowHelpTopic(1, HelpTopic());
@@ -615,4 +625,123 @@ void CChartBrowserDlg::OnMatrixDoubleClick(MatrixDoubleClick kind, qint32 first,
 {
     if (m_owner)
         m_owner->ChartDoubleClick(*this, kind, first, second);
+}
+
+namespace {
+
+QString DefaultWorkbookType()
+{
+    return g_qdaOptions.GetInt(QdaOption::ExcelFormat) == 1 ? QStringLiteral("xlsx") : QStringLiteral("xls");
+}
+
+bool IsTextType(const QString& type)
+{
+    return type.compare(QStringLiteral("txt"), Qt::CaseInsensitive) == 0
+        || type.compare(QStringLiteral("csv"), Qt::CaseInsensitive) == 0;
+}
+
+constexpr int kExcelFilterText = 102259;
+constexpr int kTextFilterText = 3127;
+constexpr int kExportTitleText = 57714;
+constexpr int kUnicodeQuestion = 100620;
+
+}  // namespace
+
+void CChartBrowserDlg::OnExportTable()
+{
+    const QString fallback = DefaultWorkbookType();
+    QString stored = fallback;
+    if (!g_program.ProfilePath.isEmpty())
+        stored = PrivateProfile(g_program.ProfilePath).GetString(Section(), QStringLiteral("ExportFileType"), fallback);
+    const QString excel = LoadString(kExcelFilterText)
+        + (fallback == u"xlsx" ? QStringLiteral(" (*.xlsx *.xls)") : QStringLiteral(" (*.xls *.xlsx)"));
+    const QString text = LoadString(kTextFilterText) + QStringLiteral(" (*.txt *.csv)");
+    FilePrompt prompt;
+    prompt.kind = FilePromptKind::SaveFile;
+    prompt.title = LoadString(kExportTitleText);
+    prompt.filter = IsTextType(stored) ? text + QStringLiteral(";;") + excel : excel + QStringLiteral(";;") + text;
+    QString name = windowTitle();
+    SanitizeFileName(name);
+    prompt.path = name + u'.' + stored;
+    prompt.defaultSuffix = stored;
+    const QStringList chosen = PromptForFiles(prompt);
+    if (chosen.isEmpty())
+        return;
+    const QString path = chosen.first();
+    const QString suffix = QFileInfo(path).suffix();
+    if (!g_program.ProfilePath.isEmpty())
+        PrivateProfile(g_program.ProfilePath).WriteString(Section(), QStringLiteral("ExportFileType"), suffix);
+    if (!IsTextType(suffix)) {
+        ExportExcel(path, windowTitle());
+        return;
+    }
+    const bool unicode = AskYesNo(LoadString(kUnicodeQuestion));
+    ExportText(path, unicode);
+}
+
+bool CChartBrowserDlg::ExportToDocumentsFolder()
+{
+    QString name = windowTitle();
+    SanitizeFileName(name);
+    return ExportExcel(QDir(g_program.DocumentsFolder).filePath(name + u'.' + DefaultWorkbookType()), windowTitle());
+}
+
+ChartExportData CChartBrowserDlg::ExportData() const
+{
+    ChartExportData data;
+    data.variant = m_variant;
+    data.columnIds = m_columnIds;
+    data.columnKind = m_grid->Model()->ColumnKind();
+    data.rows = m_data.rows.isEmpty() ? m_rows : m_data.rows;
+    data.tableB = m_tableB;
+    data.tableC = m_tableC;
+    data.tableD = m_tableD;
+    data.documentCounter = m_documentCounter;
+    data.valueMode = m_valueMode;
+    data.crosstabDocumentCounter = m_crosstabDocumentCounter;
+    data.columnLabels = m_columnLabels;
+    data.rowLabels = m_rowLabels;
+    data.cellTexts = m_cellTexts;
+    return data;
+}
+
+QString CChartBrowserDlg::ExportName(qint32 kind, qint32 id)
+{
+    ListNotifyInfo info;
+    info.topic = kind;
+    info.itemId = id;
+    info.mask = ListNotifyMask::Name;
+    info.query = true;
+    OnItemInfo(info);
+    return info.name;
+}
+
+bool CChartBrowserDlg::ExportExcel(const QString& path, const QString& sheetName)
+{
+    if (!m_owner)
+        return false;
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    const WaitCursor wait;
+    QString saved;
+    QString error;
+    const ChartNameLookup names = [this](qint32 kind, qint32 id) { return ExportName(kind, id); };
+    if (!WriteChartWorkbook(ExportData(), names, path, sheetName, &saved, &error)) {
+        if (!error.isEmpty())
+            ShowMessage(LoadString(ExportText::NotWritten).arg(QFileInfo(path).fileName(), error), MessageKind::Error);
+        return false;
+    }
+    TableExports::OpenResult(saved);
+    return true;
+}
+
+bool CChartBrowserDlg::ExportText(const QString& path, bool unicode)
+{
+    if (!m_owner)
+        return false;
+    const WaitCursor wait;
+    const ChartNameLookup names = [this](qint32 kind, qint32 id) { return ExportName(kind, id); };
+    if (!TableExports::WriteEncodedTabText(path, ChartTabText(ExportData(), names), unicode))
+        return false;
+    TableExports::OpenResult(path);
+    return true;
 }

@@ -13,6 +13,7 @@ class QAction;
 class QSlider;
 struct NotifyHead;
 class CChartBrowserDlg;
+struct ChartExportData;
 
 /// Commands of the chart windows' toolbars.
 namespace ChartCommand {
@@ -53,6 +54,7 @@ enum : int {
     Comparison = 33225,      ///< ID_TCC_BROWSER
     Typology = 33632,        ///< ID_TYPOLOGYTABLE
     ExportToolTable = 668,   ///< the typology window's table as an HTML page
+    DocumentPortrait = 33201,   ///< ID_DOCPIC
 };
 }
 
@@ -170,6 +172,17 @@ public:
     /// when it could not be written.
     bool SavePicture(const QString& path);
 
+    /// Ctrl+E: asks for a file, then writes the workbook or the tab text.
+    void OnExportTable();
+    /// Writes the workbook straight into the program's documents folder.
+    bool ExportToDocumentsFolder();
+    /// The table as a workbook at the path (the sheet named after
+    /// `sheetName`); the result is opened. False, after a message, when no
+    /// name could be written.
+    bool ExportExcel(const QString& path, const QString& sheetName);
+    /// The table as tab text (UTF-16 or 8-bit), opened afterwards.
+    bool ExportText(const QString& path, bool unicode);
+
     // IMatrixListOwner
     void OnItemInfo(ListNotifyInfo& info) override;
     void OnFollowItem(IdListNotifyInfo& info) override;
@@ -191,6 +204,8 @@ private:
     void Send(qint32 action);
     MatrixDisplay Display() const;
     int HeaderModeShown() const;
+    ChartExportData ExportData() const;
+    QString ExportName(qint32 kind, qint32 id);
 
     IChartBrowserOwner* m_owner;
     int m_variant;

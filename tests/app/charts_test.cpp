@@ -20,6 +20,7 @@
 #include "ui/codesellist.h"
 #include "ui/commandtoolbar.h"
 #include "visual/chartoptiondlgs.h"
+#include "visual/docpicdlg.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -243,8 +244,8 @@ TEST_F(ChartsTest, CodeMatrixShowsCountsAndSubtreeSumsAndSwitchesItsDisplay)
     }
     EXPECT_FALSE(window->ToolBar()->CommandAction(ChartCommand::HeaderFitted)->isChecked());
     EXPECT_FALSE(window->ToolBar()->CommandAction(ChartCommand::CalcPerRow)->isChecked());
-    // The table exports and the second output are not built: they rest.
-    EXPECT_FALSE(window->ToolBar()->CommandAction(ChartCommand::ExportTable)->isEnabled());
+    // The table exports are ready; the second output is not built and rests.
+    EXPECT_TRUE(window->ToolBar()->CommandAction(ChartCommand::ExportTable)->isEnabled());
     EXPECT_FALSE(window->ToolBar()->CommandAction(ChartCommand::SecondOutput)->isEnabled());
 
     // The next command of the view replaces the window.
@@ -573,4 +574,45 @@ TEST_F(ChartsTest, DoubleClicksOnSequenceAndComparisonCellsShowTheDocument)
                        grid->visualRect(grid->Model()->index(ListRowOf(sequence, home), 3)).center());
     QCoreApplication::processEvents();
     EXPECT_EQ(document.GetShownDocument(), anna);
+}
+
+TEST_F(ChartsTest, PortraitOfTheSelectedDocumentFollowsACodingIntoTheBrowser)
+{
+    // The portrait draws text codings only.
+    const qint32 codings[] = {
+        AddRow(db(), TopicId::Codings, {{CodingField::Document, anna}, {CodingField::Code, work},
+                                        {CodingField::StartChar, 0}, {CodingField::FinishChar, 3},
+                                        {CodingField::StartPara, 1}, {CodingField::FinishPara, 1},
+                                        {CodingField::IsText, 1}, {CodingField::Type, ColourOf(work)}}),
+        AddRow(db(), TopicId::Codings, {{CodingField::Document, anna}, {CodingField::Code, home},
+                                        {CodingField::StartChar, 8}, {CodingField::FinishChar, 13},
+                                        {CodingField::StartPara, 3}, {CodingField::FinishPara, 3},
+                                        {CodingField::IsText, 1}, {CodingField::Type, ColourOf(home)}})};
+    ASSERT_GT(codings[1], 0);
+    frame->DocumentTree()->SelectObject(TopicId::Documents, anna, 0);
+    ClickMenu(ChartFrameCommand::DocumentPortrait);
+    const QList<DocPicDlg*>& portraits = frame->ChartCommands().Portraits();
+    ASSERT_EQ(portraits.size(), 1) << messages.texts.join(u'\n').toStdString();
+    DocPicDlg* portrait = portraits.first();
+    EXPECT_EQ(portrait->DocumentId(), anna);
+    for (int t = 0; t < 4; ++t)
+        EXPECT_EQ(portrait->m_colours[t].size(), DocPicDlg::kSlices) << t;
+    // Coded only, unblended: Work's coding comes first.
+    CDocPicWnd* mosaic = portrait->Portrait();
+    mosaic->resize(300, 400);
+    ASSERT_NE(portrait->m_codings[0].first(), 0u);
+    EXPECT_EQ(db().GetIntValue(TopicId::Codings, qint32(portrait->m_codings[0].first()), CodingField::Code), work);
+    EXPECT_NE(portrait->m_colours[0].first(), 0xFFFFFFu);
+    QTest::mouseClick(mosaic, Qt::LeftButton, {}, QPoint(5, 5));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(document.GetShownDocument(), anna);
+
+    // Again for Anna replaces her portrait; Ben's stands beside it.
+    ClickMenu(ChartFrameCommand::DocumentPortrait);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(portraits.size(), 1);
+    frame->DocumentTree()->SelectObject(TopicId::Documents, ben, 0);
+    ClickMenu(ChartFrameCommand::DocumentPortrait);
+    ASSERT_EQ(portraits.size(), 2);
+    EXPECT_EQ(portraits.last()->DocumentId(), ben);
 }

@@ -570,7 +570,7 @@ TEST_F(ToolCommandsTest, SupportInformationShowsTheSystemReport)
 
 TEST_F(ToolCommandsTest, RowsWhoseWorkIsNotBuiltStayDisabled)
 {
-    for (const int id : {ToolCommand::DocumentPortrait, ToolCommand::EditIdListAtPointer})
+    for (const int id : {ToolCommand::EditIdListAtPointer})
         EXPECT_FALSE(frame->Commands().QueryState(id).enabled) << id;
 }
 

@@ -1,0 +1,268 @@
+// The chart windows' table export: what each view writes to a workbook and
+// to tab text, read back through the workbook reader and as bytes.
+
+#include "visual/chartbrowserdlg.h"
+#include "visual/charttableexport.h"
+
+#include "common/scriptedmessages.h"
+#include "common/testutil.h"
+#include "document/listnotifyinfo.h"
+#include "exchange/tableexports.h"
+#include "foundation/ids.h"
+#include "foundation/options.h"
+#include "foundation/programpaths.h"
+#include "foundation/stringstore.h"
+#include "foundation/workbook.h"
+#include "platform/profile/privateprofile.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class NamingOwner : public IChartBrowserOwner {
+public:
+    void ChartRequest(NotifyHead& record) override
+    {
+        if (record.code != RequestCode::ItemInfo)
+            return;
+        auto& info = static_cast<ListNotifyInfo&>(record);
+        info.name = QStringLiteral("%1 %2").arg(info.topic == 8 ? QStringLiteral("Code") : QStringLiteral("Doc"))
+                        .arg(info.itemId);
+        info.handled = true;
+    }
+    void ChartRefresh(qint32, qint32) override {}
+    void ChartExportTable(CChartBrowserDlg&) override {}
+    void ChartDoubleClick(CChartBrowserDlg&, MatrixDoubleClick, qint32, qint32) override {}
+};
+
+MatrixRow Row(qint32 id, int level, bool hasChildren = false)
+{
+    MatrixRow row;
+    row.id = id;
+    row.level = level;
+    row.hasChildren = hasChildren;
+    row.hasParent = level > 0;
+    return row;
+}
+
+class ChartExportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(g_pStringStore->Open(testutil::StringTablePath(), 1));
+        g_program.ProfilePath = dir.file(QStringLiteral("KORVAN10.ini"));
+        g_program.DocumentsFolder = dir.path();
+        m_format = g_qdaOptions.GetInt(QdaOption::ExcelFormat);
+        g_qdaOptions.SetInt(QdaOption::ExcelFormat, 1);
+        TableExports::SetOpener([this](const QString& path) { opened << path; });
+    }
+    void TearDown() override
+    {
+        for (CChartBrowserDlg* window : windows)
+            window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        TableExports::SetOpener({});
+        g_qdaOptions.SetInt(QdaOption::ExcelFormat, m_format);
+        g_pStringStore->Close();
+        g_program = {};
+    }
+    /// Code 1 (collapsed) with children 2, 3, 4, then code 5; one column.
+    CChartBrowserDlg* Tree(int variant)
+    {
+        auto* window = new CChartBrowserDlg(nullptr, &owner, variant);
+        windows << window;
+        window->m_columnIds = {11};
+        window->m_rows = {Row(1, 0, true), Row(2, 1), Row(3, 1), Row(4, 1), Row(5, 0)};
+        window->m_tableB = {4, 1, 0, 2, 3};
+        window->m_tableC = {0, 1, 0, 1, 1};
+        window->show();
+        return window;
+    }
+    WorkbookSheetContent Sheet(const QString& path)
+    {
+        WorkbookSheetContent sheet;
+        QString error;
+        EXPECT_TRUE(ReadWorkbookSheet(path, 0, sheet, &error)) << error.toStdString();
+        return sheet;
+    }
+    static QString Utf16(const QString& path)
+    {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        EXPECT_TRUE(bytes.startsWith("\xFF\xFE"));
+        return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+    }
+
+    testutil::TempDir dir;
+    NamingOwner owner;
+    QList<CChartBrowserDlg*> windows;
+    QStringList opened;
+    int m_format = 0;
+};
+
+TEST_F(ChartExportTest, CollapsedCodeCarriesItsDescendants)
+{
+    // Counts 4 + 1 + 0 + 2; presence in variant 0 is 1, in variant 1 the sum.
+    const struct {
+        int variant;
+        bool counter;
+        double collapsed;
+    } cases[] = {{0, false, 7}, {1, false, 7}, {0, true, 1}, {1, true, 2}};
+    for (const auto& c : cases) {
+        const std::string name = "variant " + std::to_string(c.variant) + (c.counter ? " counter" : "");
+        CChartBrowserDlg* window = Tree(c.variant);
+        if (window->CountsDocuments() != c.counter)
+            window->RunCommand(ChartCommand::DocumentCounter);
+        const QString book = dir.file(QStringLiteral("t%1%2.xlsx").arg(c.variant).arg(c.counter));
+        ASSERT_TRUE(window->ExportExcel(book, window->windowTitle())) << name;
+        const WorkbookSheetContent sheet = Sheet(book);
+        if (c.variant == 0) {
+            // Transposed: the visible codes are the columns.
+            EXPECT_EQ(sheet.columns, 3) << name;
+            EXPECT_EQ(sheet.Text(0, 1), QStringLiteral("Code 1")) << name;
+            EXPECT_EQ(sheet.Text(0, 2), QStringLiteral("Code 5")) << name;
+            EXPECT_EQ(sheet.Text(1, 0), QStringLiteral("Doc 11")) << name;
+            EXPECT_EQ(sheet.Cell(1, 1).number, c.collapsed) << name;
+        } else {
+            EXPECT_EQ(sheet.rows, 3) << name;
+            EXPECT_EQ(sheet.Text(1, 0), QStringLiteral("Code 1")) << name;
+            EXPECT_EQ(sheet.Text(2, 0), QStringLiteral("Code 5")) << name;
+            EXPECT_EQ(sheet.Cell(1, 1).number, c.collapsed) << name;
+        }
+        const QString text = dir.file(QStringLiteral("t%1%2.txt").arg(c.variant).arg(c.counter));
+        ASSERT_TRUE(window->ExportText(text, true)) << name;
+        const QString expected = c.variant == 0
+            ? QStringLiteral("\tCode 1\tCode 5\r\nDoc 11\t%1\t%2\r\n").arg(c.collapsed).arg(c.counter ? 1 : 3)
+            : QStringLiteral("\tCode 11\r\nCode 1\t%1\r\nCode 5\t%2\r\n").arg(c.collapsed).arg(c.counter ? 1 : 3);
+        EXPECT_EQ(Utf16(text), expected) << name;
+    }
+    EXPECT_EQ(opened.size(), 8);
+}
+
+TEST_F(ChartExportTest, CrosstabRowPercentWithAZeroRowTotal)
+{
+    auto* window = new CChartBrowserDlg(nullptr, &owner, int(ChartVariant::Crosstab));
+    windows << window;
+    window->m_rows = {Row(1, 0), Row(2, 0)};
+    window->m_columnLabels = {QStringLiteral("a"), QStringLiteral("b")};
+    window->m_cellsPerRow = 2;
+    // Rows of L + 1 cells (the row total last), then the column totals.
+    window->m_tableB = {2, 3, 5, 0, 0, 0, 2, 3, 5};
+    window->m_tableD = {1, 1, 1, 0, 0, 0, 1, 1, 1};
+    window->show();
+    window->RunCommand(ChartCommand::ValueRowPercent);
+    const QString book = dir.file(QStringLiteral("crosstab.xlsx"));
+    ASSERT_TRUE(window->ExportExcel(book, window->windowTitle()));
+    const WorkbookSheetContent sheet = Sheet(book);
+    // L + 1 columns and a totals row in the workbook.
+    EXPECT_EQ(sheet.columns, 4);
+    EXPECT_EQ(sheet.rows, 4);
+    EXPECT_EQ(sheet.Text(0, 3), LoadString(102278));
+    EXPECT_EQ(sheet.Text(3, 0), LoadString(102278));
+    EXPECT_EQ(sheet.Cell(1, 1).number, 40);
+    EXPECT_EQ(sheet.Cell(1, 2).number, 60);
+    EXPECT_EQ(sheet.Cell(1, 3).number, 100);
+    for (int column = 1; column <= 3; ++column)
+        EXPECT_EQ(sheet.Cell(2, column).number, 0) << column;
+    EXPECT_EQ(sheet.Cell(3, 2).number, 60);
+
+    // L columns, no totals, "%.1f" in text.
+    const QString text = dir.file(QStringLiteral("crosstab.txt"));
+    ASSERT_TRUE(window->ExportText(text, true));
+    EXPECT_EQ(Utf16(text), QStringLiteral("\ta\tb\r\nCode 1\t40.0\t60.0\r\nCode 2\t0.0\t0.0\r\n"));
+
+    // Column percent over the crosstab's document counts.
+    window->RunCommand(ChartCommand::ValueColumnPercent);
+    window->RunCommand(ChartCommand::CrosstabDocumentCounter);
+    ASSERT_TRUE(window->ExportText(text, true));
+    EXPECT_EQ(Utf16(text), QStringLiteral("\ta\tb\r\nCode 1\t100.0\t100.0\r\nCode 2\t0.0\t0.0\r\n"));
+}
+
+TEST_F(ChartExportTest, ADirectoryInThePlannedPlaceGivesANumberedName)
+{
+    CChartBrowserDlg* window = Tree(1);
+    const QString book = dir.file(QStringLiteral("name.xlsx"));
+    ASSERT_TRUE(QDir().mkpath(book));
+    ASSERT_TRUE(window->ExportExcel(book, window->windowTitle()));
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(QFileInfo(opened.first()).fileName(), QStringLiteral("name(01).xlsx"));
+    EXPECT_EQ(Sheet(opened.first()).Text(1, 0), QStringLiteral("Code 1"));
+}
+
+TEST_F(ChartExportTest, NoWritableNameIsAnErrorAndOpensNothing)
+{
+    CChartBrowserDlg* window = Tree(1);
+    testutil::ScriptedMessages messages;
+    const QString missing = dir.file(QStringLiteral("no/such/folder/t.xlsx"));
+    EXPECT_FALSE(window->ExportExcel(missing, window->windowTitle()));
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(messages.texts.size(), 1);
+}
+
+TEST_F(ChartExportTest, EightBitTextMarksWhatTheCodePageLacks)
+{
+    auto* window = new CChartBrowserDlg(nullptr, &owner, int(ChartVariant::Typology));
+    windows << window;
+    window->m_columnLabels = {QStringLiteral("Größe"), QStringLiteral("b")};
+    window->m_rowLabels = {QStringLiteral("Ω row")};
+    window->m_cellTexts = {QStringLiteral("1"), QStringLiteral("2")};
+    window->m_cellsPerRow = 2;
+    window->show();
+    testutil::ScriptedMessages messages;
+    const QString text = dir.file(QStringLiteral("typology.txt"));
+    ASSERT_TRUE(window->ExportText(text, false));
+    QFile file(text);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("\tGr\xF6\xDF" "e\tb\r\n? row\t1\t2\r\n"));
+    EXPECT_EQ(messages.texts.size(), 1);   // told once
+}
+
+TEST_F(ChartExportTest, CommandsChooseTheTypeAndTheFolder)
+{
+    CChartBrowserDlg* window = Tree(1);
+    window->m_titleSuffix = QStringLiteral(": a title with a colon and well over thirty-one characters");
+    testutil::ScriptedMessages messages({MessageAnswer::Yes});
+    const QString text = dir.file(QStringLiteral("chosen.csv"));
+    messages.files = {{text}};
+    ASSERT_TRUE(window->RunCommand(ChartCommand::ExportTable));
+    ASSERT_EQ(messages.prompts.size(), 1);
+    // The stored type was the default workbook: its filter first.
+    EXPECT_TRUE(messages.prompts[0].filter.startsWith(LoadString(102259))) << messages.prompts[0].filter.toStdString();
+    EXPECT_TRUE(Utf16(text).startsWith(u'\t'));
+    EXPECT_EQ(PrivateProfile(g_program.ProfilePath).GetString(window->Section(), QStringLiteral("ExportFileType")),
+              QStringLiteral("csv"));
+    // Now the text filter comes first.
+    messages.files = {};
+    window->RunCommand(ChartCommand::ExportTable);
+    ASSERT_EQ(messages.prompts.size(), 2);
+    EXPECT_TRUE(messages.prompts[1].filter.startsWith(LoadString(3127)));
+
+    // Straight into the documents folder; the sheet takes a valid name.
+    opened.clear();
+    ASSERT_TRUE(window->RunCommand(ChartCommand::ExcelToFolder));
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(QFileInfo(opened.first()).absolutePath(), QFileInfo(dir.path()).absoluteFilePath());
+    const QString type = g_qdaOptions.GetInt(QdaOption::ExcelFormat) == 1 ? QStringLiteral(".xlsx") : QStringLiteral(".xls");
+    EXPECT_TRUE(opened.first().endsWith(type)) << opened.first().toStdString();
+    const WorkbookSheetContent sheet = Sheet(opened.first());
+    EXPECT_LE(sheet.name.size(), 31);
+    EXPECT_FALSE(sheet.name.contains(u':'));
+    EXPECT_EQ(sheet.Cell(1, 1).number, 7);
+}
+
+TEST(ChartExportRows, VisibleRowsSkipOnlyCollapsedDescendants)
+{
+    QList<MatrixRow> rows = {Row(1, 0, true), Row(2, 1, true), Row(3, 2), Row(4, 1), Row(5, 0)};
+    EXPECT_EQ(VisibleChartRows(rows), QList<int>({0, 4}));
+    rows[0].expanded = true;
+    EXPECT_EQ(VisibleChartRows(rows), QList<int>({0, 1, 3, 4}));
+    // Code 2 collapsed inside an expanded code 1 sums its own run only.
+    EXPECT_EQ(AggregatedChartValue(rows, {1, 2, 3, 4, 5}, 1, 1, 0, false), 5);
+}
+
+}  // namespace
