@@ -77,6 +77,20 @@ void AskScope(CKorDoc& document, bool& onlyDocuments, bool& onlyCodes)
         onlyCodes = AskYesNo(LoadString(Text::OnlyActivatedCodes));
 }
 
+/// The code matrix of the window's documents (columns) by its code rows:
+/// codings in B, presence in C.
+void CountCodeMatrix(CKorDoc& document, CChartBrowserDlg& window)
+{
+    QList<qint32> codes;
+    codes.reserve(window.m_rows.size());
+    for (const MatrixRow& row : std::as_const(window.m_rows))
+        codes.append(row.id);
+    QList<quint8> presence;
+    document.CountCodingsByDocumentAndCode(window.m_columnIds, codes, window.m_tableB, presence);
+    window.m_tableC.resize(presence.size());
+    std::copy(presence.cbegin(), presence.cend(), window.m_tableC.begin());
+}
+
 }  // namespace
 
 void RepairTreeRows(QList<MatrixRow>& rows)
@@ -237,14 +251,7 @@ void CChartCommands::OpenCodeMatrix()
             RepairTreeRows(window->m_rows);
         }
     }
-    QList<qint32> codes;
-    codes.reserve(window->m_rows.size());
-    for (const MatrixRow& row : std::as_const(window->m_rows))
-        codes.append(row.id);
-    QList<quint8> presence;
-    document->CountCodingsByDocumentAndCode(window->m_columnIds, codes, window->m_tableB, presence);
-    window->m_tableC.resize(presence.size());
-    std::copy(presence.cbegin(), presence.cend(), window->m_tableC.begin());
+    CountCodeMatrix(*document, *window);
     Show(window);
 }
 
@@ -568,20 +575,15 @@ void CChartCommands::OpenCoderPresence(qint32 first, qint32 second, bool onlyAct
         window->m_rows.removeIf([document](const MatrixRow& row) { return !document->IsCodeActivated(row.id); });
         RepairTreeRows(window->m_rows);
     }
-    QList<qint32> codes;
-    codes.reserve(window->m_rows.size());
-    for (const MatrixRow& row : std::as_const(window->m_rows))
-        codes.append(row.id);
-    QList<quint8> presence;
-    document->CountCodingsByDocumentAndCode(window->m_columnIds, codes, window->m_tableB, presence);
-    window->m_tableC.resize(presence.size());
-    std::copy(presence.cbegin(), presence.cend(), window->m_tableC.begin());
+    CountCodeMatrix(*document, *window);
+    const QList<qint32>& presence = window->m_tableC;
+    const qsizetype codes = window->m_rows.size();
     // A code agrees when both coders set it or neither did.
     qsizetype agreeing = 0;
-    for (qsizetype r = 0; r < codes.size(); ++r)
+    for (qsizetype r = 0; r < codes; ++r)
         if (presence.value(2 * r) == presence.value(2 * r + 1))
             ++agreeing;
-    const qint32 percent = codes.isEmpty() ? 0 : qint32(agreeing * 100 / codes.size());
+    const qint32 percent = codes == 0 ? 0 : qint32(agreeing * 100 / codes);
     window->m_titleSuffix = QStringLiteral("  -  %1: %2%").arg(LoadString(Text::Agreement)).arg(percent);
     Show(window);
 }

@@ -253,8 +253,12 @@ TEST_F(ConditionCommandsTest, InterCoderCodePresenceOpensTheCodeMatrixOfTheTwoDo
         << window->windowTitle().toStdString();
     EXPECT_TRUE(window->CountsDocuments()) << "presence is what is compared";
     EXPECT_EQ(window->HelpTopic(), 1014);
-    ASSERT_EQ(window->m_tableC.size(), 4);
-    EXPECT_EQ(window->m_tableC, (QList<qint32>{1, 0, 0, 0}));
+    // Work's row (in the tree's order) has Anna's mark only.
+    ASSERT_EQ(window->m_rows.size(), 2);
+    const qsizetype work = window->m_rows.at(0).id == codes.at(0) ? 0 : 1;
+    QList<qint32> expected(4, 0);
+    expected[2 * work] = 1;
+    EXPECT_EQ(window->m_tableC, expected);
     EXPECT_EQ(frame->ListWindows().Window(CListWindows::CoderComparison), nullptr);
     frame->ChartCommands().CloseWindows();
 }
