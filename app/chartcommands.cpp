@@ -5,9 +5,12 @@
 
 #include "app/mainframe.h"
 #include "browser/textcoderwindow.h"
+#include "document/analysistable.h"
 #include "document/kordoc.h"
 #include "document/listnotifyinfo.h"
 #include "document/retrievalservice.h"
+#include "exchange/projectworkbooks.h"
+#include "exchange/tableexports.h"
 #include "foundation/ids.h"
 #include "foundation/messageservice.h"
 #include "foundation/optionsrecord.h"
@@ -47,6 +50,7 @@ constexpr int TypologyMean = 102238;
 constexpr int TypologyDeviation = 102239;
 constexpr int TypologyShare = 102240;
 constexpr int NoParagraphs = 207002;
+constexpr int Agreement = 102167;
 }  // namespace Text
 
 // A code's place among its siblings: field 1 of every topic's rows.
@@ -73,6 +77,20 @@ void AskScope(CKorDoc& document, bool& onlyDocuments, bool& onlyCodes)
         onlyDocuments = AskYesNo(LoadString(Text::OnlyActivatedDocuments));
     else if (codesActivated)
         onlyCodes = AskYesNo(LoadString(Text::OnlyActivatedCodes));
+}
+
+/// The code matrix of the window's documents (columns) by its code rows:
+/// codings in B, presence in C.
+void CountCodeMatrix(CKorDoc& document, CChartBrowserDlg& window)
+{
+    QList<qint32> codes;
+    codes.reserve(window.m_rows.size());
+    for (const MatrixRow& row : std::as_const(window.m_rows))
+        codes.append(row.id);
+    QList<quint8> presence;
+    document.CountCodingsByDocumentAndCode(window.m_columnIds, codes, window.m_tableB, presence);
+    window.m_tableC.resize(presence.size());
+    std::copy(presence.cbegin(), presence.cend(), window.m_tableC.begin());
 }
 
 }  // namespace
@@ -156,6 +174,12 @@ bool CChartCommands::OnUpdateCommand(CCmdUI& ui)
     default:
         return false;
     }
+}
+
+void CChartCommands::CloseWindow(int variant)
+{
+    if (variant >= 0 && variant < int(m_windows.size()))
+        delete m_windows[size_t(variant)].data();
 }
 
 CChartBrowserDlg* CChartCommands::NewWindow(ChartVariant variant)
@@ -244,14 +268,7 @@ void CChartCommands::OpenCodeMatrix()
             RepairTreeRows(window->m_rows);
         }
     }
-    QList<qint32> codes;
-    codes.reserve(window->m_rows.size());
-    for (const MatrixRow& row : std::as_const(window->m_rows))
-        codes.append(row.id);
-    QList<quint8> presence;
-    document->CountCodingsByDocumentAndCode(window->m_columnIds, codes, window->m_tableB, presence);
-    window->m_tableC.resize(presence.size());
-    std::copy(presence.cbegin(), presence.cend(), window->m_tableC.begin());
+    CountCodeMatrix(*document, *window);
     Show(window);
 }
 
@@ -501,6 +518,93 @@ void CChartCommands::ExportToolTable()
     document->ExportHtmlTable(window->m_columnLabels, window->m_rowLabels, window->m_cellTexts);
 }
 
+// ---------------------------------------------------------------- crosstab
+
+void CChartCommands::OpenCrosstab(const QList<ActivationCondition>& conditions, const QList<qint32>& codes,
+                                  bool onlyActivated)
+{
+    CKorDoc* document = Document();
+    if (!document)
+        return;
+    const WaitCursor wait;
+    QList<qint32> codings;
+    QList<qint32> documents;
+    AnalysisTable::CollectAnalysisTableCodings(*document, conditions, codes, codings, documents, onlyActivated);
+    CChartBrowserDlg* window = NewWindow(ChartVariant::Crosstab);
+    m_crosstabConditions = conditions;
+    window->m_cellsPerRow = qint32(conditions.size());
+    for (const ActivationCondition& condition : conditions)
+        window->m_columnLabels.append(AnalysisTable::FormatConditionLabel(condition));
+    // One flat row per code: the counts are the code's own, so a row
+    // never stands for a subtree.
+    for (const qint32 code : codes) {
+        MatrixRow row;
+        row.id = code;
+        window->m_rows.append(row);
+        window->m_outputCodes.append(quint32(code));
+    }
+    window->m_tableB = codings;
+    window->m_tableD.resize(documents.size());
+    std::transform(documents.cbegin(), documents.cend(), window->m_tableD.begin(),
+                   [](qint32 n) { return quint32(n); });
+    window->m_outputOptions = onlyActivated ? 1 : 0;
+    Show(window);
+}
+
+void CChartCommands::ExportSecondOutput(int variant)
+{
+    CKorDoc* document = Document();
+    CChartBrowserDlg* window = Window(variant);
+    if (!document || !window)
+        return;
+    const WaitCursor wait;
+    if (variant == int(ChartVariant::Crosstab)) {
+        QList<qint32> codes;
+        for (const quint32 code : std::as_const(window->m_outputCodes))
+            codes.append(qint32(code));
+        QString written;
+        if (AnalysisTable::ExportQuoteMatrix(*document, m_crosstabConditions, codes, window->m_outputOptions != 0,
+                                             &written)
+            && !written.isEmpty())
+            TableExports::OpenResult(written);
+    } else if (variant == int(ChartVariant::CodeMatrix)) {
+        QList<qint32> codes;
+        for (const MatrixRow& row : std::as_const(window->m_rows))
+            codes.append(row.id);
+        projectworkbooks::ExportCodingsExcel(*document, window->m_columnIds, codes);
+    }
+}
+
+// ---------------------------------------------------------------- coder presence
+
+void CChartCommands::OpenCoderPresence(qint32 first, qint32 second, bool onlyActivatedCodes)
+{
+    CKorDoc* document = Document();
+    if (!document)
+        return;
+    const WaitCursor wait;
+    CChartBrowserDlg* window = NewWindow(ChartVariant::CodeMatrix);
+    window->m_interCoder = true;
+    window->m_documentCounterPreset = 1;
+    window->m_columnIds = {first, second};
+    window->m_rows = CodeRows();
+    if (onlyActivatedCodes) {
+        window->m_rows.removeIf([document](const MatrixRow& row) { return !document->IsCodeActivated(row.id); });
+        RepairTreeRows(window->m_rows);
+    }
+    CountCodeMatrix(*document, *window);
+    const QList<qint32>& presence = window->m_tableC;
+    const qsizetype codes = window->m_rows.size();
+    // A code agrees when both coders set it or neither did.
+    qsizetype agreeing = 0;
+    for (qsizetype r = 0; r < codes; ++r)
+        if (presence.value(2 * r) == presence.value(2 * r + 1))
+            ++agreeing;
+    const qint32 percent = codes == 0 ? 0 : qint32(agreeing * 100 / codes);
+    window->m_titleSuffix = QStringLiteral("  -  %1: %2%").arg(LoadString(Text::Agreement)).arg(percent);
+    Show(window);
+}
+
 // ---------------------------------------------------------------- requests
 
 void CChartCommands::ChartRequest(NotifyHead& record)
@@ -528,7 +632,7 @@ void CChartCommands::ChartDoubleClick(CChartBrowserDlg& window, MatrixDoubleClic
     case MatrixDoubleClick::CodeColumn: ActivateCodePair(window, first, second); break;
     case MatrixDoubleClick::OtherColumn: GoToCoding(window, first, second); break;
     case MatrixDoubleClick::PlainRows: m_frame->OnGoToDocumentParagraph(first, second); break;
-    case MatrixDoubleClick::NumberCell: break;   // the crosstab is not built yet
+    case MatrixDoubleClick::NumberCell: break;   // a crosstab cell leads nowhere
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/kordoc.h"
 #include "foundation/commandtarget.h"
 #include "visual/chartbrowserdlg.h"
 
@@ -44,6 +45,17 @@ public:
     void OnDocpic();
     /// The open portraits, one per document.
     const QList<DocPicDlg*>& Portraits() const { return m_portraits; }
+    /// The crosstab of the codes (rows) by the documents that meet each
+    /// condition (columns), replacing an open one.
+    void OpenCrosstab(const QList<ActivationCondition>& conditions, const QList<qint32>& codes, bool onlyActivated);
+    /// The second output of the crosstab (its conditions and codes as
+    /// quote-matrix files) or of the code matrix (its codings as a workbook).
+    void ExportSecondOutput(int variant);
+    /// Which codes two coders set in two documents: the code matrix of the
+    /// two, with their agreement in percent in the title.
+    void OpenCoderPresence(qint32 first, qint32 second, bool onlyActivatedCodes);
+    /// Destroys the open window of the variant.
+    void CloseWindow(int variant);
 
     /// The paragraphs of a document as the sequence and comparison views
     /// number them: a table's rows, a rich text's paragraphs; 0 for others.
@@ -77,6 +89,8 @@ private:
     /// A text, PDF or table document selected in the document tree; 0 otherwise.
     qint32 PortraitDocument() const;
     QList<DocPicDlg*> m_portraits;   // each window leaves the list when it goes
+    /// The open crosstab's conditions, for its second output.
+    QList<ActivationCondition> m_crosstabConditions;
 };
 
 /// The frame's menu of the chart windows.

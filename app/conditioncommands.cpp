@@ -1,13 +1,17 @@
 #include "app/conditioncommands.h"
 
+#include "app/chartcommands.h"
+#include "app/contextmenus.h"
 #include "app/listwindows.h"
 #include "app/mainframe.h"
 #include "browser/framebrowser.h"
 #include "document/kordoc.h"
+#include "document/objectlistregistry.h"
 #include "foundation/messageservice.h"
 #include "foundation/programpaths.h"
 #include "foundation/stringstore.h"
 #include "foundation/waitwindow.h"
+#include "panes/treepanewindow.h"
 #include "platform/profile/privateprofile.h"
 #include "retrieval/intercoderoptdlg.h"
 #include "retrieval/logicalactivationdlg.h"
@@ -22,6 +26,8 @@ namespace {
 const QString kInterCoderSection = QStringLiteral("InterCoder");
 const QString kPercentKey = QStringLiteral("Percent");
 constexpr int kDefaultPercent = 90;
+// A set's name is cut where the store cuts names.
+constexpr int kMaxSetName = 63;
 
 /// What the user chose last in the inter-coder options, for this run.
 struct InterCoderChoice {
@@ -60,6 +66,16 @@ void ActivateByVariables(CMainFrame& frame, bool codes)
     frame.UpdateStatusBar();
     if (codes && frame.Browser())
         frame.Browser()->Refresh();
+    // The conditions' text names a set of what they activated.
+    const QString name = dialog.WantsDescription() ? dialog.Description().left(kMaxSetName) : QString();
+    if (name.isEmpty())
+        return;
+    if (codes) {
+        if (document->NewCodeSet(name))
+            document->GetRegistry().NotifyChange(NodeKind::CodeSetsRoot, 0);
+    } else if (document->NewDocumentSet(name) && frame.DocumentTree()) {
+        frame.DocumentTree()->UpdateAllItems();
+    }
 }
 
 void RunInterCoderCheck(CMainFrame& frame)
@@ -87,8 +103,12 @@ void RunInterCoderCheck(CMainFrame& frame)
     document->OpenDocuments({dialog.m_firstDocument, dialog.m_secondDocument}, true);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
-    // Kinds 0 and 2 compare segments; the presence table of kind 1 has no
-    // window yet, so the dialog does not offer it.
+    if (dialog.m_kind == 1) {
+        frame.ChartCommands().OpenCoderPresence(dialog.m_firstDocument, dialog.m_secondDocument,
+                                                dialog.m_onlyActivated);
+        return;
+    }
+    // Kinds 0 and 2 compare segments.
     CListWindows& lists = frame.ListWindows();
     for (const CListWindows::Kind kind : {CListWindows::CoderComparison, CListWindows::CoderAgreement})
         delete lists.Window(kind);

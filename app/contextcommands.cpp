@@ -71,6 +71,7 @@ constexpr int kCarriedOut[] = {
     20178,
     20146, 20172, 20058,
     20121, 20123, 20124,
+    20149,
 };
 
 bool IsCarriedOut(int id)
@@ -413,6 +414,13 @@ void CMainFrame::RunContextCommand(CKorDoc& document, int id)
     }
     case 20056: NewCodeUnder(0); break;
     case 20174: ActivateByVariables(*this, true); break;
+    case 20149:
+        if (item > 0) {
+            const QList<qint32> subcodes = children(TopicId::Codes, TopicId::Codes, item);
+            if (!subcodes.isEmpty())
+                OpenAnalysisTableDialog(subcodes, false);
+        }
+        break;
     case 20063:
         if (item > 0) {
             QList<qint32> memos;

@@ -21,6 +21,7 @@ constexpr int QuoteMatrix = 33631;   ///< ID_QUOTEMATRIX: analysis table, quote-
 
 namespace FindText {
 constexpr int AnalysisMenu = 197000;
+constexpr int OnlyActivatedDocuments = 3122;
 }  // namespace FindText
 
 /// The chart windows' tools (the kind of a tool-window request) and the

@@ -624,6 +624,9 @@ private:
     void Find(bool extended);
     /// The analysis table with the activated codes: 0 crosstab, 1 quote matrix.
     void OpenAnalysisTable(qint32 mode);
+    /// The conditions of the crosstab (the documents of each column) or the
+    /// quote matrix, then the crosstab window or the quote-matrix file.
+    void OpenAnalysisTableDialog(const QList<qint32>& codes, bool quoteMatrix);
     // Media player.
     CMediaToolBar* BuildMediaToolBar();
     void SetupMediaPlayer();

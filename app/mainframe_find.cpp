@@ -5,13 +5,17 @@
 #include "app/findcommands.h"
 #include "app/listwindows.h"
 #include "app/mainframe.h"
+#include "document/analysistable.h"
 #include "document/documentids.h"
 #include "document/kordoc.h"
+#include "exchange/tableexports.h"
+#include "foundation/messageservice.h"
 #include "foundation/searchsettings.h"
 #include "foundation/stringstore.h"
 #include "foundation/uimessages.h"
 #include "foundation/waitwindow.h"
 #include "panes/listids.h"
+#include "retrieval/logicalactivationdlg.h"
 #include "retrieval/retrievalengine.h"
 #include "retrieval/searchdlg.h"
 #include "retrieval/segmentsctrl.h"
@@ -21,6 +25,7 @@
 #include "store/topicdatabase.h"
 #include "store/topicsearchsource.h"
 #include "store/topictable.h"
+#include "ui/treeimages.h"
 
 #include <memory>
 
@@ -81,8 +86,8 @@ bool CMainFrame::OnUpdateFindCommand(CCmdUI& ui)
         return true;
     case FindCommand::Crosstabs:
     case FindCommand::QuoteMatrix:
-        // The analysis-table dialog is not built yet: the commands rest.
-        ui.Enable(false);
+        ui.Enable(GetDocument() && GetDocument()->GetEngine()
+                  && GetDocument()->GetActivatedCount(TopicId::Documents) > 0);
         return true;
     default: return false;
     }
@@ -147,14 +152,44 @@ void CMainFrame::RunFind(const CSearchOptions& options, bool extended)
 
 void CMainFrame::OpenAnalysisTable(qint32 mode)
 {
-    // An open crosstab window would go first; none exists before the
-    // analysis-table dialog does, and neither command is enabled until then.
+    if (mode == 0)
+        m_charts->CloseWindow(int(ChartVariant::Crosstab));
     CKorDoc* document = GetDocument();
     if (!document || !document->GetEngine())
         return;
     const QList<qint32> codes = retrieval::RetrievalEngine::CollectActivatedCodes(document->GetDatabase());
-    Q_UNUSED(mode);
-    Q_UNUSED(codes);
+    if (!codes.isEmpty())
+        OpenAnalysisTableDialog(codes, mode == 1);
+}
+
+void CMainFrame::OpenAnalysisTableDialog(const QList<qint32>& codes, bool quoteMatrix)
+{
+    CKorDoc* document = GetDocument();
+    if (!document || !document->GetEngine())
+        return;
+    QList<qint32> fields;
+    document->GetDatabase().GetFieldIds(TopicId::Documents, fields, false);
+    CLogicalActivationDlg dialog(this, static_cast<IListWindowOwner*>(this), fields, TreeImages::NodeImages());
+    dialog.m_mode = quoteMatrix ? 2 : 1;
+    dialog.m_topic = TopicId::Documents;
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QList<ActivationCondition> conditions = dialog.Rows();
+    const bool onlyActivated = document->GetActivatedCount(TopicId::Documents) > 0
+                               && AskYesNo(LoadString(FindText::OnlyActivatedDocuments));
+    PumpUiMessages();
+    if (!quoteMatrix) {
+        m_charts->OpenCrosstab(conditions, codes, onlyActivated);
+        return;
+    }
+    QString written;
+    bool ok = false;
+    {
+        const WaitCursor wait;
+        ok = AnalysisTable::ExportQuoteMatrix(*document, conditions, codes, onlyActivated, &written);
+    }
+    if (ok && !written.isEmpty())
+        TableExports::OpenResult(written);
 }
 
 qint32 CMainFrame::OnRefreshToolWindows(qint32 kind, qint32 action)
@@ -162,9 +197,10 @@ qint32 CMainFrame::OnRefreshToolWindows(qint32 kind, qint32 action)
     CKorDoc* document = GetDocument();
     if (!document || !document->GetEngine() || kind < 0 || kind > ToolWindowKind::Typology)
         return 0;
-    // The exports (action 2) are not built yet; the near switch (action 0)
-    // recounts the code relations in place; any other action rebuilds the
-    // tool through its own command, when that command can run.
+    // The second outputs (action 2) of the code matrix and the crosstab
+    // are exports; the near switch (action 0) recounts the code relations
+    // in place; any other action rebuilds the tool through its own command,
+    // when that command can run.
     if (action == 0 && kind == ToolWindowKind::CodeRelations) {
         m_charts->RecomputeCodeRelations();
         if (CChartBrowserDlg* window = m_charts->Window(kind)) {
@@ -175,6 +211,8 @@ qint32 CMainFrame::OnRefreshToolWindows(qint32 kind, qint32 action)
         return 0;
     }
     const bool export_ = action == 2 && (kind == ToolWindowKind::CodeMatrix || kind == ToolWindowKind::Crosstab);
+    if (export_)
+        m_charts->ExportSecondOutput(kind);
     if (action != 0 && !export_) {
         const int command = ToolWindowKind::Commands[kind];
         if (m_commands.QueryState(command).enabled)

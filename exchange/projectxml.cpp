@@ -26,8 +26,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <QSet>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace rowfields;
 
@@ -126,14 +131,52 @@ void Problem(QStringList* problems, const QString& path, const QString& reason)
         problems->append(reason.isEmpty() ? path : LoadString(Text::NotCreated).arg(path, reason));
 }
 
-/// Writes the bytes under a temporary name and renames them into place.
+/// Writes the bytes as a new file of the export's own new folder, so no
+/// earlier file is touched. Not synced one by one: SyncFolder syncs them
+/// all once the export is done. A failed write leaves no part behind.
 bool WriteWhole(const QString& path, const QByteArray& bytes, QString& error)
 {
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
-        return true;
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush()) {
+        file.close();
+        if (file.error() == QFileDevice::NoError)
+            return true;
+    }
     error = file.errorString();
+    file.close();
+    QFile::remove(path);
     return false;
+}
+
+/// Everything written under the folder, down to the disk, in one call.
+bool SyncFolder(const QString& folder, QString& error)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    const bool synced = ::syncfs(fd) == 0;
+    if (!synced)
+        error = QString::fromLocal8Bit(std::strerror(errno));
+    ::close(fd);
+    return synced;
+}
+
+/// Closes the XML file and syncs the export's folder: the outcome counts
+/// as written only when both succeed.
+void Finish(CXmlDoc& xml, Outcome& outcome)
+{
+    outcome.written = xml.Close();
+    if (!outcome.written) {
+        Problem(&outcome.problems, outcome.xmlPath, xml.GetResultText());
+        return;
+    }
+    QString error;
+    if (!SyncFolder(outcome.folder, error)) {
+        outcome.written = false;
+        Problem(&outcome.problems, outcome.folder, error);
+    }
 }
 
 /// A stored rich text as a file: only the zero bytes after its end go, so
@@ -519,9 +562,7 @@ Outcome ExportProject(CKorDoc& doc, const QString& folder)
     xml.LeaveElement();
     writer.WriteMemos();
     xml.LeaveElement();
-    outcome.written = xml.Close();
-    if (!outcome.written)
-        Problem(&outcome.problems, outcome.xmlPath, xml.GetResultText());
+    Finish(xml, outcome);
     return outcome;
 }
 
@@ -576,9 +617,7 @@ Outcome ExportReport(CKorDoc& doc, const QString& baseFolder, const QList<qint32
                      &outcome.problems);
     xml.LeaveElement();
     xml.LeaveElement();
-    outcome.written = xml.Close();
-    if (!outcome.written)
-        Problem(&outcome.problems, outcome.xmlPath, xml.GetResultText());
+    Finish(xml, outcome);
     return outcome;
 }
 

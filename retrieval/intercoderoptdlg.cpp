@@ -146,9 +146,6 @@ bool CInterCoderOptDlg::OnInitDialog()
     };
     select(m_first, m_firstDocument);
     select(m_second, m_secondDocument);
-    if (!m_codePresenceAvailable && m_kind == 1)
-        m_kind = 0;
-    m_kinds.at(1)->setEnabled(m_codePresenceAvailable);
     m_kinds.at(std::clamp(m_kind, 0, 2))->setChecked(true);
     m_percentBox->setValue(m_percent);
     EnablePercent(m_kind == 2);

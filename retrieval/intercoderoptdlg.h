@@ -31,8 +31,6 @@ public:
     qint32 m_percent = 90;
     bool m_onlyActivated = false;
     bool m_enableOnlyActivated = false;
-    /// Radio 1103 needs a window of its own; until it exists it stays off.
-    bool m_codePresenceAvailable = false;
 
     CObjComboBox* FirstCombo() const { return m_first; }
     CObjComboBox* SecondCombo() const { return m_second; }

@@ -278,9 +278,9 @@ bool CLogicalActivationDlg::OnInitDialog()
     m_operators.first()->setChecked(true);
     const bool links = m_mode == 0;
     m_or->parentWidget()->setVisible(links);
-    // The set the description would name is not made: the box stays off.
+    // Mode 0 may name a set of the activated objects after the conditions.
     m_describe->setChecked(false);
-    m_describe->setEnabled(false);
+    m_describe->setEnabled(m_mode == 0);
     m_describe->setVisible(m_mode == 0);
     UpdateControlsFromRow();
     UpdateButtons();

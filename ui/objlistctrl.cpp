@@ -114,6 +114,7 @@ int CMatrixModel::matrixColumns() const
 void CMatrixModel::Load(MatrixDisplay display, MatrixData* data)
 {
     beginResetModel();
+    m_switchedFrom = {};
     m_display = display;
     m_data = data;
     m_headers.clear();
@@ -125,8 +126,37 @@ void CMatrixModel::Load(MatrixDisplay display, MatrixData* data)
 
 void CMatrixModel::ValuesChanged()
 {
+    m_switchedFrom = {};
     computeSums();
     computeRanges();
+    if (rowCount() > 0 && columnCount() > 1)
+        emit dataChanged(index(0, 1), index(rowCount() - 1, columnCount() - 1));
+}
+
+void CMatrixModel::swapComputed(Computed& other)
+{
+    std::swap(other.values, m_computedFor);
+    std::swap(other.size, m_computedSize);
+    std::swap(other.sums, m_sums);
+    std::swap(other.range, m_range);
+    std::swap(other.smallestNonZero, m_smallestNonZero);
+    std::swap(other.columnMin, m_columnMin);
+    std::swap(other.columnMax, m_columnMax);
+    std::swap(other.rowMin, m_rowMin);
+    std::swap(other.rowMax, m_rowMax);
+}
+
+void CMatrixModel::ValuesSwitched()
+{
+    // A switch back and forth between two tables (codings and documents)
+    // counts each once.
+    const bool known = m_data && m_switchedFrom.values && m_switchedFrom.values == m_data->values.constData()
+                       && m_switchedFrom.size == m_data->values.size();
+    swapComputed(m_switchedFrom);
+    if (!known) {
+        computeSums();
+        computeRanges();
+    }
     if (rowCount() > 0 && columnCount() > 1)
         emit dataChanged(index(0, 1), index(rowCount() - 1, columnCount() - 1));
 }
@@ -166,6 +196,8 @@ void CMatrixModel::computeSums()
     m_columnMax.clear();
     m_rowMin.clear();
     m_rowMax.clear();
+    m_computedFor = m_data ? m_data->values.constData() : nullptr;
+    m_computedSize = m_data ? m_data->values.size() : 0;
     if (!m_data || (m_display != MatrixDisplay::CodesByDocuments && m_display != MatrixDisplay::CodesByCodes))
         return;
     const int rows = int(m_data->rows.size());
@@ -182,6 +214,10 @@ void CMatrixModel::computeSums()
     m_columnMin.assign(size_t(columns), kRangeStart);
     m_rowMin.assign(size_t(rows), kRangeStart);   // the smallest raw value; finished later
     m_rowMax.assign(size_t(rows), 0);
+    // Cells of rows without children are mostly 0: such a row reads only
+    // its non-zero cells; a 0 changes nothing but the minimums, which
+    // noticing that the row or column has one settles.
+    std::vector<qint32> nonZeroInColumn(size_t(columns), 0);
     // Backwards through the tree: pending[L] sums the subtrees of level L
     // seen since the last row above that level, which is their parent.
     std::vector<std::vector<qint64>> pending;
@@ -192,39 +228,60 @@ void CMatrixModel::computeSums()
         if (pending.size() < level + 2)
             pending.resize(level + 2);
         const qint64 start = qint64(i) * columns;
+        const int available = int(std::clamp<qint64>(stored - start, 0, columns));
+        const qint32* cells = values + start;
+        std::vector<qint64>& children = pending[level + 1];
+        std::vector<qint64>& siblings = pending[level];
+        if (siblings.empty())
+            siblings.assign(size_t(columns), 0);
         qint64 rowMin = kRangeStart;
         qint64 rowMax = 0;
-        for (int c = 0; c < columns; ++c) {
-            const qint64 raw = start + c < stored ? values[start + c] : 0;
-            own[size_t(c)] = raw;
-            if (raw != 0)
-                minimum = std::min(minimum, raw);
+        bool zeroSeen = available < columns;
+        for (int c = 0; c < available; ++c) {
+            const qint64 raw = cells[c];
+            if (raw == 0) {
+                zeroSeen = true;
+                continue;
+            }
+            ++nonZeroInColumn[size_t(c)];
+            minimum = std::min(minimum, raw);
             rowMin = std::min(rowMin, raw);
             rowMax = std::max(rowMax, raw);
             m_columnMin[size_t(c)] = std::min(m_columnMin[size_t(c)], raw);
+            if (!row.hasChildren) {
+                m_columnMax[size_t(c)] = std::max(m_columnMax[size_t(c)], raw);
+                siblings[size_t(c)] += raw;
+            }
         }
-        std::vector<qint64>& children = pending[level + 1];
-        if (row.hasChildren && !children.empty())
+        if (zeroSeen)
+            rowMin = std::min<qint64>(rowMin, 0);
+        m_rowMin[size_t(i)] = rowMin;
+        if (!row.hasChildren) {
+            maximum = std::max(maximum, rowMax);
+            m_rowMax[size_t(i)] = rowMax;
+            children.clear();
+            continue;
+        }
+        for (int c = 0; c < columns; ++c)
+            own[size_t(c)] = c < available ? cells[c] : 0;
+        if (!children.empty())
             for (int c = 0; c < columns; ++c)
                 own[size_t(c)] += children[size_t(c)];
         qint64 countedMax = 0;
         for (int c = 0; c < columns; ++c) {
             countedMax = std::max(countedMax, own[size_t(c)]);
             m_columnMax[size_t(c)] = std::max(m_columnMax[size_t(c)], own[size_t(c)]);
+            siblings[size_t(c)] += own[size_t(c)];
         }
         maximum = std::max(maximum, countedMax);
-        if (row.hasChildren)
-            m_sums[size_t(i)] = own;
+        m_sums[size_t(i)] = own;
         // Per-row scaling counts a parent's subtree only while it is collapsed.
-        m_rowMin[size_t(i)] = rowMin;
-        m_rowMax[size_t(i)] = row.hasChildren && !row.expanded ? countedMax : rowMax;
+        m_rowMax[size_t(i)] = !row.expanded ? countedMax : rowMax;
         children.clear();
-        std::vector<qint64>& siblings = pending[level];
-        if (siblings.empty())
-            siblings.assign(size_t(columns), 0);
-        for (int c = 0; c < columns; ++c)
-            siblings[size_t(c)] += own[size_t(c)];
     }
+    for (int c = 0; c < columns; ++c)
+        if (nonZeroInColumn[size_t(c)] < rows)
+            m_columnMin[size_t(c)] = std::min<qint64>(m_columnMin[size_t(c)], 0);
     m_smallestNonZero = minimum == kRangeStart ? 0 : minimum;   // 0: no non-zero cell
     m_range = makeRange(m_smallestNonZero, maximum);
 }
@@ -368,6 +425,7 @@ void CMatrixModel::Toggle(int listRow)
     const qsizetype before = m_visible.size();
     const QList<int> old = m_visible;
     target.expanded = !target.expanded;
+    m_switchedFrom = {};   // its row ranges followed the old expansion
     buildVisibleRows();
     const int changed = int(std::abs(m_visible.size() - before));
     // Restore the old list inside the begin/end pair, as views expect.
@@ -619,6 +677,12 @@ void CObjListCtrl::Load(MatrixDisplay display, MatrixData* data)
 void CObjListCtrl::ValuesChanged()
 {
     m_model->ValuesChanged();
+    viewport()->update();
+}
+
+void CObjListCtrl::ValuesSwitched()
+{
+    m_model->ValuesSwitched();
     viewport()->update();
 }
 

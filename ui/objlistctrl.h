@@ -106,6 +106,9 @@ public:
     /// The values changed in place, rows and columns the same: sums and
     /// ranges are computed again, nothing else is reset.
     void ValuesChanged();
+    /// The values are another table of the same shape: one shown before
+    /// (and unchanged since) gets back the sums and ranges it had.
+    void ValuesSwitched();
     MatrixDisplay Display() const { return m_display; }
     const MatrixData* Data() const { return m_data; }
     MatrixData* Data() { return m_data; }
@@ -170,6 +173,19 @@ private:
     MatrixRange m_range;
     qint64 m_smallestNonZero = 0;
     std::vector<qint64> m_columnMin, m_columnMax, m_rowMin, m_rowMax;
+    // What was computed for one table of values, kept over a switch.
+    struct Computed {
+        const qint32* values = nullptr;
+        qsizetype size = 0;
+        std::vector<std::vector<qint64>> sums;
+        MatrixRange range;
+        qint64 smallestNonZero = 0;
+        std::vector<qint64> columnMin, columnMax, rowMin, rowMax;
+    };
+    void swapComputed(Computed& other);
+    Computed m_switchedFrom;
+    const qint32* m_computedFor = nullptr;
+    qsizetype m_computedSize = 0;
 };
 
 /// @short The matrix list control: a table view over CMatrixModel that paints
@@ -193,6 +209,9 @@ public:
     void SetPercentage(MatrixPercentage mode);
     /// The owner's values changed in place (same rows and columns).
     void ValuesChanged();
+    /// The owner switched to another table of the same shape (see
+    /// CMatrixModel::ValuesSwitched).
+    void ValuesSwitched();
     /// Adds or removes matrix columns to match the column ids again.
     void RebuildColumns();
 

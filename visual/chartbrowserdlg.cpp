@@ -393,8 +393,8 @@ void CChartBrowserDlg::UpdateToolBar()
         m_toolbar->ShowCommand(ExcelToFolder, false);
         m_toolbar->ShowCommand(ExportTable, false);
     }
-    // The second outputs are not built yet.
-    m_toolbar->EnableCommand(SecondOutput, false);
+    // The second outputs are the owner's.
+    m_toolbar->EnableCommand(SecondOutput, m_owner && (m_variant == 0 || m_variant == 4));
     if (m_variant == 0 || m_variant == 1) {
         const int header = int(m_grid->HeaderMode());
         m_toolbar->CheckCommand(HeaderNarrow, header == 0);
@@ -448,7 +448,7 @@ bool CChartBrowserDlg::RunCommand(int id)
         // The grid reads the other table of the same shape: sums and
         // ranges once, rows, columns and widths kept.
         m_data.values = m_documentCounter ? m_tableC : m_tableB;
-        m_grid->ValuesChanged();
+        m_grid->ValuesSwitched();
         m_grid->SetFixedSize(m_documentCounter);
         break;
     }
@@ -484,6 +484,10 @@ bool CChartBrowserDlg::RunCommand(int id)
         break;
     case Recompute:
         Send(1);
+        break;
+    case SecondOutput:
+        if (m_variant == 0 || m_variant == 4)
+            Send(2);
         break;
     case SavePng:
         PromptPicture();

@@ -9,6 +9,9 @@
 #include "common/variables.h"
 
 #include "app/chartcommands.h"
+#include "exchange/tableexports.h"
+#include "foundation/options.h"
+#include "foundation/programpaths.h"
 #include "foundation/optionsrecord.h"
 #include "panes/treepanewindow.h"
 #include "platform/profile/privateprofile.h"
@@ -24,6 +27,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QSlider>
 #include <QToolButton>
@@ -244,9 +248,9 @@ TEST_F(ChartsTest, CodeMatrixShowsCountsAndSubtreeSumsAndSwitchesItsDisplay)
     }
     EXPECT_FALSE(window->ToolBar()->CommandAction(ChartCommand::HeaderFitted)->isChecked());
     EXPECT_FALSE(window->ToolBar()->CommandAction(ChartCommand::CalcPerRow)->isChecked());
-    // The table exports are ready; the second output is not built and rests.
+    // The table exports and the second output are ready.
     EXPECT_TRUE(window->ToolBar()->CommandAction(ChartCommand::ExportTable)->isEnabled());
-    EXPECT_FALSE(window->ToolBar()->CommandAction(ChartCommand::SecondOutput)->isEnabled());
+    EXPECT_TRUE(window->ToolBar()->CommandAction(ChartCommand::SecondOutput)->isEnabled());
 
     // The next command of the view replaces the window.
     QPointer<CChartBrowserDlg> first(window);
@@ -273,6 +277,25 @@ TEST_F(ChartsTest, CodeMatrixAsksAboutActivatedDocumentsAndKeepsOnlyThem)
     EXPECT_EQ(messages.texts.value(0), LoadString(3017));
     EXPECT_EQ(window->m_columnIds, QList<qint32>{ben});
     EXPECT_EQ(Cells(window), QStringList{"Home: 1"});
+}
+
+TEST_F(ChartsTest, CodeMatrixSecondOutputWritesItsCodingsAsAWorkbook)
+{
+    g_program.DocumentsFolder = dir.path() + u'/';
+    g_qdaOptions.SetValueText(QdaOption::ExcelFormat, QStringLiteral("1"));
+    QStringList opened;
+    TableExports::SetOpener([&opened](const QString& path) { opened.append(path); });
+    ClickMenu(ChartFrameCommand::CodeMatrix);
+    CChartBrowserDlg* window = Window(ChartVariant::CodeMatrix);
+    ASSERT_NE(window, nullptr);
+    QAction* output = window->ToolBar()->CommandAction(ChartCommand::SecondOutput);
+    ASSERT_NE(output, nullptr);
+    EXPECT_TRUE(output->isEnabled());
+    output->trigger();
+    TableExports::SetOpener({});
+    ASSERT_EQ(opened.size(), 1) << messages.texts.join(u'\n').toStdString();
+    EXPECT_TRUE(opened.first().startsWith(dir.path())) << opened.first().toStdString();
+    EXPECT_GT(QFileInfo(opened.first()).size(), 0);
 }
 
 TEST_F(ChartsTest, DoubleClickOnACodeMatrixCellActivatesItsDocumentAndCode)

@@ -5,6 +5,7 @@
 #include "framefixture.h"
 #include "common/variables.h"
 
+#include "app/chartcommands.h"
 #include "app/conditioncommands.h"
 #include "app/listwindows.h"
 #include "panes/objcombobox.h"
@@ -14,8 +15,10 @@
 #include "retrieval/logicalactivationdlg.h"
 #include "store/rowbuffer.h"
 #include "ui/dlgbase.h"
+#include "visual/chartbrowserdlg.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -181,6 +184,83 @@ TEST_F(ConditionCommandsTest, InterCoderCheckFillsTheTwoListsAndKeepsTheChoices)
     QCoreApplication::processEvents();
     EXPECT_EQ(messages.texts.size(), 1);
     EXPECT_EQ(frame->ListWindows().Window(CListWindows::CoderComparison), nullptr);
+}
+
+TEST_F(ConditionCommandsTest, ConditionsNameASetOfWhatTheyActivated)
+{
+    PrivateProfile(g_program.ProfilePath)
+        .WriteString(QStringLiteral("dlgLogActivation"), QStringLiteral("Data"),
+                     QStringLiteral("%1|Age|0|3|40~").arg(age));
+    WhenModalShows([](QWidget* modal) {
+        auto* dialog = qobject_cast<CLogicalActivationDlg*>(modal);
+        ASSERT_TRUE(dialog);
+        auto* describe = qobject_cast<QCheckBox*>(FindControl(dialog, 1260));
+        ASSERT_TRUE(describe);
+        EXPECT_FALSE(describe->isChecked());
+        QTest::mouseClick(describe, Qt::LeftButton);
+        QTest::mouseClick(qobject_cast<QAbstractButton*>(FindControl(dialog, 1)), Qt::LeftButton);
+    });
+    ClickMenuCommand(*frame, kWindowMenu, ConditionCommand::ActivateDocuments);
+    QCoreApplication::processEvents();
+    QList<qint32> sets;
+    db().GetAllKeys(TopicId::DocumentSets, sets);
+    ASSERT_EQ(sets.size(), 1);
+    EXPECT_EQ(db().FormatRowDisplay(TopicId::DocumentSets, sets.first(), false), QStringLiteral("[Age] > 40"));
+    QList<qint32> members;
+    db().FindKeysByParent(TopicId::DocumentSetMembers, TopicId::DocumentSets, sets.first(), members);
+    EXPECT_EQ(members.size(), 2);
+
+    // Left unticked, no set is made; the codes' own conditions make a code set.
+    AnswerConditions(1);
+    ClickMenuCommand(*frame, kWindowMenu, ConditionCommand::ActivateDocuments);
+    QCoreApplication::processEvents();
+    db().GetAllKeys(TopicId::DocumentSets, sets);
+    EXPECT_EQ(sets.size(), 1);
+    PrivateProfile(g_program.ProfilePath)
+        .WriteString(QStringLiteral("dlgLogActivationCodes"), QStringLiteral("Data"),
+                     QStringLiteral("%1|Level|0|0|2~").arg(level));
+    WhenModalShows([](QWidget* modal) {
+        QTest::mouseClick(qobject_cast<QAbstractButton*>(FindControl(modal, 1260)), Qt::LeftButton);
+        QTest::mouseClick(qobject_cast<QAbstractButton*>(FindControl(modal, 1)), Qt::LeftButton);
+    });
+    ClickContextCommand(NodeKind::CodeSystemRoot, PaneControlId::CodeTree, ConditionCommand::ActivateCodesContext);
+    QList<qint32> codeSets;
+    db().GetAllKeys(TopicId::CodeSets, codeSets);
+    ASSERT_EQ(codeSets.size(), 1);
+    EXPECT_EQ(db().FormatRowDisplay(TopicId::CodeSets, codeSets.first(), false), QStringLiteral("[Level] = 2"));
+}
+
+TEST_F(ConditionCommandsTest, InterCoderCodePresenceOpensTheCodeMatrixOfTheTwoDocuments)
+{
+    // Work is coded in Anna, not in Cleo; Home in neither: one of two agrees.
+    WhenModalShows([](QWidget* modal) {
+        auto* dialog = qobject_cast<CInterCoderOptDlg*>(modal);
+        ASSERT_TRUE(dialog);
+        qobject_cast<CObjComboBox*>(FindControl(dialog, 1212))->setCurrentIndex(0);
+        qobject_cast<CObjComboBox*>(FindControl(dialog, 1214))->setCurrentIndex(2);
+        auto* presence = qobject_cast<QAbstractButton*>(FindControl(dialog, 1103));
+        ASSERT_TRUE(presence->isEnabled());
+        QTest::mouseClick(presence, Qt::LeftButton);
+        EXPECT_FALSE(FindControl(dialog, 1091)->isEnabled());
+        QTest::mouseClick(qobject_cast<QAbstractButton*>(FindControl(dialog, 1)), Qt::LeftButton);
+    });
+    ClickMenuCommand(*frame, kWindowMenu, ConditionCommand::InterCoder);
+    QCoreApplication::processEvents();
+    CChartBrowserDlg* window = frame->ChartCommands().Window(int(ChartVariant::CodeMatrix));
+    ASSERT_NE(window, nullptr) << messages.texts.join(u'\n').toStdString();
+    EXPECT_EQ(window->m_columnIds, (QList<qint32>{documents.at(0), documents.at(2)}));
+    EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral("  -  %1: 50%").arg(LoadString(ConditionText::AgreementTitle))))
+        << window->windowTitle().toStdString();
+    EXPECT_TRUE(window->CountsDocuments()) << "presence is what is compared";
+    EXPECT_EQ(window->HelpTopic(), 1014);
+    // Work's row (in the tree's order) has Anna's mark only.
+    ASSERT_EQ(window->m_rows.size(), 2);
+    const qsizetype work = window->m_rows.at(0).id == codes.at(0) ? 0 : 1;
+    QList<qint32> expected(4, 0);
+    expected[2 * work] = 1;
+    EXPECT_EQ(window->m_tableC, expected);
+    EXPECT_EQ(frame->ListWindows().Window(CListWindows::CoderComparison), nullptr);
+    frame->ChartCommands().CloseWindows();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The find commands through the frame's menu: the dialog, the search, and
-// the hits or memos found in their lists; the analysis tables at rest.
+// the hits or memos found in their lists; the analysis tables without an
+// activated document.
 
 #include "framefixture.h"
 
@@ -247,7 +248,7 @@ TEST_F(FindTest, AHitWithoutEndEndsAfterItsWord)
     EXPECT_EQ(Hits(), (QStringList{Hit(anna, 5, 9, QStringLiteral("home")), Hit(anna, 20, 30, longWord.left(63))}));
 }
 
-TEST_F(FindTest, AnalysisTablesRestUntilTheirDialogExists)
+TEST_F(FindTest, AnalysisTablesWaitForAnActivatedDocument)
 {
     QMenu* analysis = frame->menuBar()->actions().value(kAnalysisMenu)->menu();
     ASSERT_NE(analysis, nullptr);

@@ -138,7 +138,8 @@ TEST_F(ConditionDialogs, StoredRowsLoadByNameAndTheFirstRowShowsNoLink)
     EXPECT_EQ(dialog->Rows().at(0).fieldId, age);
     EXPECT_EQ(dialog->Rows().at(0).link, 1);  // kept, though not shown
     EXPECT_TRUE(Control<QRadioButton>(dialog.get(), 1089)->isVisible());
-    EXPECT_FALSE(Control<QCheckBox>(dialog.get(), 1260)->isEnabled());
+    EXPECT_TRUE(Control<QCheckBox>(dialog.get(), 1260)->isEnabled());
+    EXPECT_FALSE(Control<QCheckBox>(dialog.get(), 1260)->isChecked());
     list->setCurrentRow(1);
     EXPECT_TRUE(Control<QRadioButton>(dialog.get(), 1089)->isEnabled());
     EXPECT_EQ(Control<QComboBox>(dialog.get(), 1019)->count(), 2);  // the distinct values f and m
@@ -341,7 +342,7 @@ TEST_F(ConditionDialogs, InterCoderPercentageIsCheckedAtOk)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     auto* percent = Control<QSpinBox>(&dialog, 1091);
     EXPECT_FALSE(percent->isEnabled());
-    EXPECT_FALSE(Control<QRadioButton>(&dialog, 1103)->isEnabled());
+    EXPECT_TRUE(Control<QRadioButton>(&dialog, 1103)->isEnabled());
     EXPECT_FALSE(Control<QCheckBox>(&dialog, 1086)->isEnabled());
     EXPECT_EQ(Control<CObjComboBox>(&dialog, 1212)->currentText(), QStringLiteral("Anna"));
     EXPECT_EQ(Control<CObjComboBox>(&dialog, 1214)->currentText(), QStringLiteral("Cleo"));

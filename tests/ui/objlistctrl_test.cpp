@@ -121,6 +121,58 @@ TEST(MatrixModel, CollapsedParentsShowTheirSubtreeAndCountInTheRange)
     EXPECT_EQ(rowValues(m, 0), (std::vector<qint64>{10, 12, 3}));
 }
 
+TEST(MatrixModel, SwitchingBetweenTwoTablesReadsEachAsAFreshLoad)
+{
+    // Each shown value with the range that scales it, under each scaling.
+    const auto cellsAndRanges = [](CMatrixModel& m) {
+        QStringList out;
+        for (const MatrixScaling scaling : {MatrixScaling::Whole, MatrixScaling::PerColumn, MatrixScaling::PerRow}) {
+            m.SetScaling(scaling);
+            for (int r = 0; r < m.rowCount(); ++r)
+                for (int c = 1; c < m.columnCount(); ++c)
+                    out.append(QStringLiteral("%1:%2-%3").arg(m.CellValue(r, c)).arg(m.RangeFor(r, c).minimum).arg(
+                        m.RangeFor(r, c).maximum));
+        }
+        return out;
+    };
+    // What a fresh load of a table gives.
+    const auto snapshot = [&cellsAndRanges](MatrixData data, bool openThree) {
+        CMatrixModel m;
+        m.Load(MatrixDisplay::CodesByDocuments, &data);
+        if (openThree)
+            m.Toggle(2);
+        return cellsAndRanges(m);
+    };
+    MatrixData counts = codeTree();
+    MatrixData presence = codeTree();
+    // Column 1 has no zero in the second table: its minimum is its smallest value.
+    presence.values = {1, 0, 1, 1, 0, 0, 2, 1, 1, 1, 1, 0, 3, 0, 1};
+    const QList<qint32> countValues = counts.values;
+    const QList<qint32> presenceValues = presence.values;
+
+    MatrixData shown = codeTree();
+    CMatrixModel m;
+    m.Load(MatrixDisplay::CodesByDocuments, &shown);
+    const auto current = [&] { return cellsAndRanges(m); };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        shown.values = presenceValues;
+        m.ValuesSwitched();
+        EXPECT_EQ(current(), snapshot(presence, false));
+        shown.values = countValues;
+        m.ValuesSwitched();
+        EXPECT_EQ(current(), snapshot(counts, false));
+    }
+    // Opening a row between switches counts the other table again.
+    m.Toggle(2);
+    shown.values = presenceValues;
+    m.ValuesSwitched();
+    EXPECT_EQ(current(), snapshot(presence, true));
+    shown.values = countValues;
+    m.ValuesSwitched();
+    EXPECT_EQ(current(), snapshot(counts, true));
+}
+
 TEST(MatrixModel, EmptyAndFlatRangesHaveZeroSteps)
 {
     struct Case {
