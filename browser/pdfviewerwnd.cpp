@@ -1011,13 +1011,19 @@ void CPdfViewerWnd::PaintPdf(QPainter& painter)
                 painter.drawImage(visible.topLeft(), image);
         }
     }
-    // The text selection shows inverted.
-    painter.save();
-    painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    // The text selection shows inverted. Boxes overlap (blanks are widened),
+    // so they are inverted once as one region, not box by box.
+    QRegion selected;
     for (const Highlight& highlight : m_highlights)
         if (highlight.page >= first && highlight.page <= last)
-            painter.fillRect(DeviceRectOf(highlight.rect, highlight.page), Qt::white);
-    painter.restore();
+            selected += DeviceRectOf(highlight.rect, highlight.page);
+    if (!selected.isEmpty()) {
+        painter.save();
+        painter.setClipRegion(selected);
+        painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        painter.fillRect(selected.boundingRect(), Qt::white);
+        painter.restore();
+    }
     painter.setRenderHint(QPainter::Antialiasing);
     for (int page = first; page <= last; ++page)
         PaintLinks(painter, page);

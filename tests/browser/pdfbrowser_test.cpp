@@ -98,7 +98,7 @@ protected:
     qint32 picture = 0;
 };
 
-TEST_F(PdfBrowser, DISABLED_ASelectionOverThreePagesIsCodedOncePerPage)
+TEST_F(PdfBrowser, ASelectionOverThreePagesIsCodedOncePerPage)
 {
     OpenFromTree(pdf);
     ASSERT_EQ(browser().GetShownDocument(), pdf);
@@ -106,10 +106,16 @@ TEST_F(PdfBrowser, DISABLED_ASelectionOverThreePagesIsCodedOncePerPage)
     ASSERT_TRUE(viewer);
     ASSERT_TRUE(viewer->isVisible());
     ASSERT_EQ(viewer->GetPageCount(), 7);
+    // Small enough that pages 3 to 5 are all in the browser's view: a drag
+    // selects only over pages in view.
     viewer->ZoomReset();
-    for (int i = 0; i < 7; ++i)
+    for (int i = 0; i < 12; ++i)
         viewer->ZoomOut();
     viewer->GoToPageIndex(3);
+    int first = 0, last = 0;
+    viewer->GetVisiblePages(first, last);
+    ASSERT_EQ(first, 3);
+    ASSERT_GE(last, 5) << viewer->viewport()->height();
     EXPECT_EQ(frame->StatusPane(30017)->text(), QStringLiteral("4 / 7"));
     PdfEngine& engine = *viewer->GetPdfEngine();
     const int end = engine.CountChars(5) - 4;
@@ -170,12 +176,16 @@ TEST_F(PdfBrowser, ContextSearchFindsHitsOnTheirPages)
     EXPECT_GE(last, 2);
 }
 
-TEST_F(PdfBrowser, DISABLED_AnAreaOverTwoPagesGivesTwoCodingsAndAPictureAreaIsInPixels)
+TEST_F(PdfBrowser, AnAreaOverTwoPagesGivesTwoCodingsAndAPictureAreaIsInPixels)
 {
     OpenFromTree(pdf);
     CPdfViewerWnd* viewer = Viewer();
     ASSERT_TRUE(viewer);
+    // Both pages' edges in view.
+    for (int i = 0; i < 7; ++i)
+        viewer->ZoomOut();
     const QRect page0 = viewer->PageRect(0);
+    ASSERT_GT(viewer->viewport()->height(), page0.height() + 30) << viewer->viewport()->height();
     Drag(page0.topLeft() + QPoint(page0.width() / 2, page0.height() - 30),
          viewer->PageRect(1).topLeft() + QPoint(page0.width() - 10, 20));
     ASSERT_EQ(viewer->AreaPieceCount(), 2);
@@ -186,7 +196,8 @@ TEST_F(PdfBrowser, DISABLED_AnAreaOverTwoPagesGivesTwoCodingsAndAPictureAreaIsIn
     EXPECT_EQ(rows[1][0], 2);
     for (const auto& row : rows) {
         EXPECT_EQ(row[5], 0);
-        EXPECT_GT(row[1], row[2]);  // top above bottom, y upwards
+        // The store keeps the smaller of the two edges first.
+        EXPECT_LT(row[1], row[2]);
         EXPECT_LT(row[3], row[4]);
     }
 
