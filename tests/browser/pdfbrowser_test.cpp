@@ -215,7 +215,7 @@ TEST_F(PdfBrowser, AnAreaOverTwoPagesGivesTwoCodingsAndAPictureAreaIsInPixels)
     EXPECT_EQ(pictureRows[0], (std::array<qint32, 6>{1, 20 + sy, 60 + sy, 10 + sx, 50 + sx, 0}));
 }
 
-TEST_F(PdfBrowser, DISABLED_ZoomCommandsAndThePagePaneReachTheViewer)
+TEST_F(PdfBrowser, ZoomCommandsAndThePagePaneReachTheViewer)
 {
     OpenFromTree(pdf);
     CPdfViewerWnd* viewer = Viewer();
@@ -226,13 +226,19 @@ TEST_F(PdfBrowser, DISABLED_ZoomCommandsAndThePagePaneReachTheViewer)
     browser().ZoomReset();
     EXPECT_EQ(viewer->Zoom(), 1.0);
 
-    // The page pane's popup goes to the page entered, clamped to the document.
-    for (const auto& [entered, shown] : {std::pair(5, 4), std::pair(99, 6), std::pair(-3, 0)}) {
+    // The page pane's popup goes to the page entered, clamped to the
+    // document (the popup itself takes no negative number).
+    for (const auto& [entered, shown] : {std::pair(5, 4), std::pair(99, 6), std::pair(0, 0)}) {
         frametest::WhenModalShows([entered](QWidget* modal) {
             auto* popup = qobject_cast<CTitleEditPopup*>(modal);
             ASSERT_TRUE(popup);
             popup->SetValue(entered);
             popup->accept();
+            // A refused entry would leave the popup open and the test waiting.
+            if (popup->isVisible()) {
+                ADD_FAILURE() << "the popup refused " << entered;
+                popup->reject();
+            }
         });
         QLabel* pane = frame->StatusPane(30017);
         QTest::mouseDClick(pane, Qt::LeftButton, {}, QPoint(5, pane->height() / 2));
