@@ -361,11 +361,10 @@ void CPdfViewerWnd::ZoomOut()
     SendNotice(ViewerNotice::ZoomChanged, 0);
 }
 
-void CPdfViewerWnd::ScaleAfterFit(double zoom)
+void CPdfViewerWnd::ScaleAfterFit(double zoom, int page)
 {
     SetZoom(std::clamp(zoom, kZoomMin, kZoomMax), false);
     if (m_continuous && !m_picture && m_engine.IsOpen()) {
-        const int page = std::max(0, m_currentPage);
         m_currentPage = -1;
         GoToPageIndex(page);
     }
@@ -375,30 +374,34 @@ void CPdfViewerWnd::ScaleAfterFit(double zoom)
 void CPdfViewerWnd::ZoomReset()
 {
     if (HasDocument())
-        ScaleAfterFit(1.0);
+        ScaleAfterFit(1.0, GetCurrentPage());
 }
 
 void CPdfViewerWnd::ZoomFitPage()
 {
     if (!HasDocument() || m_pagePixels.isEmpty())
         return;
-    // Measured without scroll bars.
+    // Measured without scroll bars; the measuring zoom may scroll to
+    // another page, so the page shown is taken first.
+    const int page = GetCurrentPage();
     SetZoom(0.1, false);
     const QSize client = viewport()->size();
     ScaleAfterFit(std::min(double(client.width() - 1) / m_pagePixels.width(),
-                           double(client.height() - 1) / m_pagePixels.height()));
+                           double(client.height() - 1) / m_pagePixels.height()),
+                  page);
 }
 
 void CPdfViewerWnd::ZoomFitWidth()
 {
     if (!HasDocument() || m_pagePixels.isEmpty())
         return;
+    const int page = GetCurrentPage();
     SetZoom(0.1, false);
     const int before = viewport()->width();
     SetZoom(double(before - 1) / m_pagePixels.width(), false);
     // A vertical bar that appeared narrows the client once more.
     const int after = viewport()->width();
-    ScaleAfterFit(double(after - 1) / m_pagePixels.width());
+    ScaleAfterFit(double(after - 1) / m_pagePixels.width(), page);
 }
 
 void CPdfViewerWnd::RebuildScaledPicture()

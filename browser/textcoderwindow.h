@@ -346,6 +346,20 @@ public:
     void ZoomIn();
     void ZoomOut();
     void ZoomReset();
+    // Pages and fits of the PDF and picture viewer; each does nothing
+    // where it does not apply.
+    void FitPage();
+    void FitWidth();
+    void FirstPdfPage();
+    void PrevPdfPage();
+    void NextPdfPage();
+    void LastPdfPage();
+    bool CanGoPrevPage() const;
+    bool CanGoNextPage() const;
+    void ToggleContinuousView();
+    bool IsContinuousView() const;
+    void ShowPdfBookmarks();
+    bool HasBookmarksWindow() const;
     void LoadSettings();
     void SaveSettings() const;
     /// The header divider was dragged to make item `item` `width` wide.

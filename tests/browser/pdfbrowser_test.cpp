@@ -5,7 +5,12 @@
 #include "browser/pdfviewerwnd.h"
 #include "browser/studyframe.h"
 #include "common/pdfbuilder.h"
+#include "app/framehelp.h"
+#include "browser/bookmarksdlg.h"
 #include "ui/titleeditpopup.h"
+
+#include <QToolBar>
+#include <QToolButton>
 
 #include <QBuffer>
 #include <QScrollBar>
@@ -245,6 +250,87 @@ TEST_F(PdfBrowser, ZoomCommandsAndThePagePaneReachTheViewer)
         EXPECT_EQ(viewer->GetCurrentPage(), shown) << entered;
         EXPECT_EQ(frame->StatusPane(30017)->text(), QStringLiteral("%1 / 7").arg(shown + 1));
     }
+}
+
+TEST_F(PdfBrowser, PageAndViewCommandsWorkFromTheWindowMenuAndTheDocumentBar)
+{
+    using frametest::ClickMenuCommand;
+    using frametest::kWindowMenu;
+    // A rich text first: the PDF commands are offered but disabled.
+    const auto state = [&](int id) { return frame->Commands().QueryState(id); };
+    OpenFromTree(anna);
+    ASSERT_EQ(browser().GetShownDocument(), anna);
+    for (const int id : {BrowserCommand::FirstPage, BrowserCommand::NextPage, BrowserCommand::FitPage,
+                         BrowserCommand::ContinuousView, BrowserCommand::Bookmarks})
+        EXPECT_FALSE(state(id).enabled) << id;
+
+    OpenFromTree(pdf);
+    CPdfViewerWnd* viewer = Viewer();
+    ASSERT_TRUE(viewer);
+    ASSERT_EQ(viewer->GetCurrentPage(), 0);
+    EXPECT_FALSE(state(BrowserCommand::FirstPage).enabled);
+    EXPECT_FALSE(state(BrowserCommand::PreviousPage).enabled);
+    EXPECT_TRUE(state(BrowserCommand::ContinuousView).checked);
+    EXPECT_FALSE(state(BrowserCommand::Bookmarks).checked);
+
+    ClickMenuCommand(*frame, kWindowMenu, BrowserCommand::LastPage);
+    EXPECT_EQ(viewer->GetCurrentPage(), 6);
+    EXPECT_FALSE(state(BrowserCommand::NextPage).enabled);
+    ClickMenuCommand(*frame, kWindowMenu, BrowserCommand::PreviousPage);
+    EXPECT_EQ(viewer->GetCurrentPage(), 5);
+    ClickMenuCommand(*frame, kWindowMenu, BrowserCommand::FirstPage);
+    EXPECT_EQ(viewer->GetCurrentPage(), 0);
+
+    // The document bar's buttons do the same.
+    auto* bar = frame->findChild<QToolBar*>(QStringLiteral("IDT_%1").arg(ToolbarId::Document));
+    ASSERT_TRUE(bar);
+    const auto button = [&](int id) -> QToolButton* {
+        for (QAction* action : bar->actions())
+            if (action->data().toInt() == id)
+                return qobject_cast<QToolButton*>(bar->widgetForAction(action));
+        return nullptr;
+    };
+    QToolButton* next = button(BrowserCommand::NextPage);
+    ASSERT_TRUE(next);
+    frame->Commands().UpdateToolbarActions();
+    QTest::mouseClick(next, Qt::LeftButton);
+    EXPECT_EQ(viewer->GetCurrentPage(), 1);
+    frame->Commands().UpdateToolbarActions();
+    QToolButton* fitWidth = button(BrowserCommand::FitWidth);
+    ASSERT_TRUE(fitWidth);
+    QTest::mouseClick(fitWidth, Qt::LeftButton);
+    EXPECT_NEAR(viewer->Zoom(), double(viewer->viewport()->width() - 1) / viewer->PagePixels().width(), 1e-9);
+    ClickMenuCommand(*frame, kWindowMenu, BrowserCommand::FitPage);
+    const QSize client = viewer->viewport()->size();
+    EXPECT_NEAR(viewer->Zoom(),
+                std::min(double(client.width() - 1) / viewer->PagePixels().width(),
+                         double(client.height() - 1) / viewer->PagePixels().height()),
+                1e-9);
+
+    // Continuous view off and on keeps the page; the item follows it.
+    ClickMenuCommand(*frame, kWindowMenu, BrowserCommand::ContinuousView);
+    EXPECT_FALSE(viewer->IsContinuous());
+    EXPECT_EQ(viewer->GetCurrentPage(), 1);
+    EXPECT_FALSE(state(BrowserCommand::ContinuousView).checked);
+    ClickMenuCommand(*frame, kWindowMenu, BrowserCommand::ContinuousView);
+    EXPECT_TRUE(viewer->IsContinuous());
+    EXPECT_EQ(viewer->GetCurrentPage(), 1);
+
+    // The bookmarks window opens and closes, checked while open.
+    ClickMenuCommand(*frame, kWindowMenu, BrowserCommand::Bookmarks);
+    ASSERT_TRUE(viewer->BookmarksWindow());
+    EXPECT_TRUE(state(BrowserCommand::Bookmarks).checked);
+    ClickMenuCommand(*frame, kWindowMenu, BrowserCommand::Bookmarks);
+    EXPECT_FALSE(viewer->BookmarksWindow());
+    EXPECT_FALSE(state(BrowserCommand::Bookmarks).checked);
+
+    // A picture can be fitted but has no pages to turn.
+    OpenFromTree(picture);
+    ASSERT_TRUE(Viewer() && Viewer()->IsPicture());
+    EXPECT_TRUE(state(BrowserCommand::FitWidth).enabled);
+    EXPECT_FALSE(state(BrowserCommand::NextPage).enabled);
+    EXPECT_FALSE(state(BrowserCommand::ContinuousView).enabled);
+    EXPECT_FALSE(state(BrowserCommand::ContinuousView).checked);
 }
 
 }  // namespace
