@@ -465,6 +465,9 @@ private:
     /// The mouse rests over the text: the tip of the link item or address
     /// under it, or none.
     void ShowLinkTipAt(QPoint point);
+    /// The tip of link item `index` (or `text` without one) for the global
+    /// square the pointer is in.
+    void ShowLinkTip(int index, const QRect& square, QString text = {});
     /// Mouse input on the text's viewport that concerns links; the text
     /// handles the event as well.
     void LinkMouseEvent(QEvent* event);

@@ -9,6 +9,8 @@
 #include "browser/bookmarksdlg.h"
 #include "ui/titleeditpopup.h"
 
+#include <QTextDocument>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -331,6 +333,52 @@ TEST_F(PdfBrowser, PageAndViewCommandsWorkFromTheWindowMenuAndTheDocumentBar)
     EXPECT_FALSE(state(BrowserCommand::NextPage).enabled);
     EXPECT_FALSE(state(BrowserCommand::ContinuousView).enabled);
     EXPECT_FALSE(state(BrowserCommand::ContinuousView).checked);
+}
+
+TEST_F(PdfBrowser, ALinkAreaShowsItsTipAndItsMenuKeepsTheLink)
+{
+    CRTFTipCtrl::SetDelay(0);
+    CKorDoc::LinkRecord link;
+    link.TextID = pdf;
+    link.Page = 1;
+    link.IsText = 0;
+    link.PosX1 = 120;
+    link.StartChar = 60;
+    link.PosX2 = 180;
+    link.FinishChar = 20;
+    link.LinkID = -1;
+    const QString target = QStringLiteral("https://example.org/scan");
+    link.Text = QByteArray(reinterpret_cast<const char*>(target.utf16()), target.size() * 2);
+    ASSERT_TRUE(document.AddLink(link));
+    OpenFromTree(pdf);
+    CPdfViewerWnd* viewer = Viewer();
+    ASSERT_TRUE(viewer);
+    viewer->ZoomReset();
+    QWidget* view = viewer->viewport();
+    const QPoint inArea = viewer->PageToView(150, 40, 0);
+    ASSERT_EQ(viewer->HitCodedArea(inArea), 0);
+
+    QCursor::setPos(view->mapToGlobal(inArea));
+    QMouseEvent move(QEvent::MouseMove, inArea, view->mapToGlobal(inArea), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(view, &move);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return browser().LinkTip().isVisible(); }, 1000));
+    QTextDocument shown;
+    browser().LinkTip().BuildDocument(shown);
+    EXPECT_EQ(shown.toPlainText(), target);
+
+    // The right button opens the viewer's menu with the link pending (for
+    // deleting it); the menu is closed unused.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+    });
+    closer.start(20);
+    QTest::mouseClick(view, Qt::RightButton, {}, inArea);
+    EXPECT_EQ(browser().PendingLinkId(), link.ID);
+    EXPECT_FALSE(browser().LinkTip().isVisible());
+    CRTFTipCtrl::SetDelay(500);
 }
 
 }  // namespace
