@@ -123,8 +123,8 @@ void CMainFrame::BuildHelpCommands()
         window->addSeparator();
         for (const int id : {NavigationCommand::NextPane, NavigationCommand::PreviousPane, NavigationCommand::SearchBar,
                              NavigationCommand::CloseTab, NavigationCommand::NextTab, NavigationCommand::PreviousTab,
-                             0, BrowserCommand::ZoomIn, BrowserCommand::ZoomOut, BrowserCommand::ZoomReset,
-                             BrowserCommand::FitPage, BrowserCommand::FitWidth, 0, BrowserCommand::FirstPage,
+                             0, BrowserCommand::ZoomIn, BrowserCommand::ZoomOut, BrowserCommand::ZoomReset, 0,
+                             BrowserCommand::FitPage, BrowserCommand::FitWidth, BrowserCommand::FirstPage,
                              BrowserCommand::PreviousPage, BrowserCommand::NextPage, BrowserCommand::LastPage,
                              BrowserCommand::ContinuousView, BrowserCommand::Bookmarks, 0,
                              NavigationCommand::OptionsLayout}) {
