@@ -1198,9 +1198,20 @@ void CPdfViewerWnd::mouseMoveEvent(QMouseEvent* event)
         return;
     }
     if (leftDown && m_textActive && !m_dragPending) {
+        // Past the top or bottom edge the view follows the pointer, so a
+        // selection reaches pages out of view.
+        QPoint probe = at;
+        const int bottom = viewport()->height() - 1;
+        if (m_continuous && (at.y() < 0 || at.y() > bottom)) {
+            const int edge = std::clamp(at.y(), 0, bottom);
+            QScrollBar* v = verticalScrollBar();
+            const int before = v->value();
+            v->setValue(before + at.y() - edge);
+            probe.setY(at.y() - (v->value() - before));
+        }
         int page = -1;
         int character = -1;
-        if (HitChar(at, page, character) && (page != m_endPage || character != m_endChar)) {
+        if (HitChar(probe, page, character) && (page != m_endPage || character != m_endChar)) {
             m_endPage = page;
             m_endChar = character;
             BuildTextRects();

@@ -240,6 +240,25 @@ TEST_F(PdfViewer, ATextSelectionOverThreePagesGivesOnePiecePerPageBothWays)
     }
 }
 
+TEST_F(PdfViewer, ADragPastTheBottomScrollsAndSelectsOnPagesOutOfView)
+{
+    ASSERT_TRUE(viewer.LoadFromMemory(SevenPages(), false, 1.0));
+    int first = 0, last = 0;
+    viewer.GetVisiblePages(first, last);
+    ASSERT_LT(last, 4);
+    // Where a character of page 4 lies below the window: the view scrolls
+    // it to the bottom edge and the selection ends there.
+    const QPoint below = CharPoint(4, 2);
+    ASSERT_GT(below.y(), view()->height());
+    Drag(CharPoint(0, 1), below);
+    ASSERT_EQ(viewer.SegmentCount(), 5);
+    const auto end = Selection(4);
+    ASSERT_TRUE(end);
+    EXPECT_EQ(std::tuple(end->page, end->start, end->end), std::tuple(5, 0, 3));
+    viewer.GetVisiblePages(first, last);
+    EXPECT_GE(last, 4);
+}
+
 TEST_F(PdfViewer, OnePageSelectionsClicksAndCopying)
 {
     ASSERT_TRUE(viewer.LoadFromMemory(SevenPages(), false, 1.0));
