@@ -194,6 +194,14 @@ bool CMainFrame::OnBrowserCommand(int id)
     case BrowserCommand::ZoomIn: m_browser->ZoomIn(); return true;
     case BrowserCommand::ZoomOut: m_browser->ZoomOut(); return true;
     case BrowserCommand::ZoomReset: m_browser->ZoomReset(); return true;
+    case BrowserCommand::FirstPage: m_browser->FirstPdfPage(); return true;
+    case BrowserCommand::PreviousPage: m_browser->PrevPdfPage(); return true;
+    case BrowserCommand::NextPage: m_browser->NextPdfPage(); return true;
+    case BrowserCommand::LastPage: m_browser->LastPdfPage(); return true;
+    case BrowserCommand::FitPage: m_browser->FitPage(); return true;
+    case BrowserCommand::FitWidth: m_browser->FitWidth(); return true;
+    case BrowserCommand::ContinuousView: m_browser->ToggleContinuousView(); return true;
+    case BrowserCommand::Bookmarks: m_browser->ShowPdfBookmarks(); return true;
     default: return false;
     }
 }
@@ -223,6 +231,20 @@ bool CMainFrame::OnUpdateBrowserCommand(CCmdUI& ui)
     case BrowserCommand::ZoomIn:
     case BrowserCommand::ZoomOut:
     case BrowserCommand::ZoomReset: ui.Enable(m_browser->HasDocument()); return true;
+    case BrowserCommand::FirstPage:
+    case BrowserCommand::PreviousPage: ui.Enable(m_browser->CanGoPrevPage()); return true;
+    case BrowserCommand::NextPage:
+    case BrowserCommand::LastPage: ui.Enable(m_browser->CanGoNextPage()); return true;
+    case BrowserCommand::FitPage:
+    case BrowserCommand::FitWidth: ui.Enable(m_browser->IsPdfOrPicture()); return true;
+    case BrowserCommand::ContinuousView:
+        ui.Enable(m_browser->IsPdf());
+        ui.SetCheck(m_browser->IsContinuousView());
+        return true;
+    case BrowserCommand::Bookmarks:
+        ui.Enable(m_browser->IsPdf());
+        ui.SetCheck(m_browser->HasBookmarksWindow());
+        return true;
     default: return false;
     }
 }

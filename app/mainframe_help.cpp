@@ -124,6 +124,9 @@ void CMainFrame::BuildHelpCommands()
         for (const int id : {NavigationCommand::NextPane, NavigationCommand::PreviousPane, NavigationCommand::SearchBar,
                              NavigationCommand::CloseTab, NavigationCommand::NextTab, NavigationCommand::PreviousTab,
                              0, BrowserCommand::ZoomIn, BrowserCommand::ZoomOut, BrowserCommand::ZoomReset, 0,
+                             BrowserCommand::FitPage, BrowserCommand::FitWidth, BrowserCommand::FirstPage,
+                             BrowserCommand::PreviousPage, BrowserCommand::NextPage, BrowserCommand::LastPage,
+                             BrowserCommand::ContinuousView, BrowserCommand::Bookmarks, 0,
                              NavigationCommand::OptionsLayout}) {
             if (id == 0)
                 window->addSeparator();
@@ -168,7 +171,9 @@ void CMainFrame::BuildHelpCommands()
     AddFrameBar(ToolbarId::Language, FrameHelpText::ToolbarLanguage, languages)->hide();
     AddFrameBar(ToolbarId::Document, FrameHelpText::ToolbarDocument,
                 {FormatCommand::EditText, BrowserCommand::ZoomIn, BrowserCommand::ZoomOut, BrowserCommand::ZoomReset,
-                 NavigationCommand::SearchBar});
+                 NavigationCommand::SearchBar, BrowserCommand::FitPage, BrowserCommand::FitWidth,
+                 BrowserCommand::FirstPage, BrowserCommand::PreviousPage, BrowserCommand::NextPage,
+                 BrowserCommand::LastPage});
     connect(&m_commands, &CCommandManager::StatesRefreshed, this, &CMainFrame::FollowEditMode);
 }
 

@@ -73,6 +73,14 @@ constexpr int CommandCodeToolWindow = 100041;
 constexpr int CommandZoomIn = 102065;
 constexpr int CommandZoomOut = 102066;
 constexpr int CommandZoomReset = 102067;
+constexpr int CommandFirstPage = 215000;
+constexpr int CommandPreviousPage = 215001;
+constexpr int CommandNextPage = 215002;
+constexpr int CommandLastPage = 215003;
+constexpr int CommandFitPage = 215004;
+constexpr int CommandFitWidth = 215005;
+constexpr int CommandContinuousView = 215006;
+constexpr int CommandBookmarks = 215007;
 }  // namespace BrowserText
 
 /// The frame's commands that act on the browser or code its selection.
@@ -88,6 +96,14 @@ constexpr int Underline = 32802;
 constexpr int ZoomIn = 6105;
 constexpr int ZoomOut = 6106;
 constexpr int ZoomReset = 6107;
+constexpr int FirstPage = 6101;
+constexpr int PreviousPage = 6102;
+constexpr int NextPage = 6103;
+constexpr int LastPage = 6104;
+constexpr int FitPage = 6108;
+constexpr int FitWidth = 6109;
+constexpr int ContinuousView = 6110;
+constexpr int Bookmarks = 6111;
 constexpr int CodeInVivo = 32904;               ///< Ctrl+I: the selected words become the code
 constexpr int CodeWithNewCode = 33137;          ///< Ctrl+W
 constexpr int CodeToolWindow = 33265;           ///< opens the code tool window

@@ -138,6 +138,11 @@ public:
     virtual void ZoomOut() {}
     virtual void ZoomReset() {}
     virtual double Zoom() const { return 1.0; }
+    virtual void ZoomFitPage() {}
+    virtual void ZoomFitWidth() {}
+    /// Opens the bookmarks window, or closes it when open.
+    virtual void ToggleBookmarks() {}
+    virtual bool HasBookmarksWindow() const { return false; }
     /// The zoom and view values to store for the document.
     virtual void SaveView(double& zoom, DocumentViewState& view) const = 0;
     /// Prints the shown document under the title after the print dialog

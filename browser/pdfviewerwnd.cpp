@@ -361,11 +361,10 @@ void CPdfViewerWnd::ZoomOut()
     SendNotice(ViewerNotice::ZoomChanged, 0);
 }
 
-void CPdfViewerWnd::ScaleAfterFit(double zoom)
+void CPdfViewerWnd::ScaleAfterFit(double zoom, int page)
 {
     SetZoom(std::clamp(zoom, kZoomMin, kZoomMax), false);
     if (m_continuous && !m_picture && m_engine.IsOpen()) {
-        const int page = std::max(0, m_currentPage);
         m_currentPage = -1;
         GoToPageIndex(page);
     }
@@ -375,30 +374,34 @@ void CPdfViewerWnd::ScaleAfterFit(double zoom)
 void CPdfViewerWnd::ZoomReset()
 {
     if (HasDocument())
-        ScaleAfterFit(1.0);
+        ScaleAfterFit(1.0, GetCurrentPage());
 }
 
 void CPdfViewerWnd::ZoomFitPage()
 {
     if (!HasDocument() || m_pagePixels.isEmpty())
         return;
-    // Measured without scroll bars.
+    // Measured without scroll bars; the measuring zoom may scroll to
+    // another page, so the page shown is taken first.
+    const int page = GetCurrentPage();
     SetZoom(0.1, false);
     const QSize client = viewport()->size();
     ScaleAfterFit(std::min(double(client.width() - 1) / m_pagePixels.width(),
-                           double(client.height() - 1) / m_pagePixels.height()));
+                           double(client.height() - 1) / m_pagePixels.height()),
+                  page);
 }
 
 void CPdfViewerWnd::ZoomFitWidth()
 {
     if (!HasDocument() || m_pagePixels.isEmpty())
         return;
+    const int page = GetCurrentPage();
     SetZoom(0.1, false);
     const int before = viewport()->width();
     SetZoom(double(before - 1) / m_pagePixels.width(), false);
     // A vertical bar that appeared narrows the client once more.
     const int after = viewport()->width();
-    ScaleAfterFit(double(after - 1) / m_pagePixels.width());
+    ScaleAfterFit(double(after - 1) / m_pagePixels.width(), page);
 }
 
 void CPdfViewerWnd::RebuildScaledPicture()
@@ -1011,13 +1014,19 @@ void CPdfViewerWnd::PaintPdf(QPainter& painter)
                 painter.drawImage(visible.topLeft(), image);
         }
     }
-    // The text selection shows inverted.
-    painter.save();
-    painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    // The text selection shows inverted. Boxes overlap (blanks are widened),
+    // so they are inverted once as one region, not box by box.
+    QRegion selected;
     for (const Highlight& highlight : m_highlights)
         if (highlight.page >= first && highlight.page <= last)
-            painter.fillRect(DeviceRectOf(highlight.rect, highlight.page), Qt::white);
-    painter.restore();
+            selected += DeviceRectOf(highlight.rect, highlight.page);
+    if (!selected.isEmpty()) {
+        painter.save();
+        painter.setClipRegion(selected);
+        painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        painter.fillRect(selected.boundingRect(), Qt::white);
+        painter.restore();
+    }
     painter.setRenderHint(QPainter::Antialiasing);
     for (int page = first; page <= last; ++page)
         PaintLinks(painter, page);
@@ -1189,9 +1198,20 @@ void CPdfViewerWnd::mouseMoveEvent(QMouseEvent* event)
         return;
     }
     if (leftDown && m_textActive && !m_dragPending) {
+        // Past the top or bottom edge the view follows the pointer, so a
+        // selection reaches pages out of view.
+        QPoint probe = at;
+        const int bottom = viewport()->height() - 1;
+        if (m_continuous && (at.y() < 0 || at.y() > bottom)) {
+            const int edge = std::clamp(at.y(), 0, bottom);
+            QScrollBar* v = verticalScrollBar();
+            const int before = v->value();
+            v->setValue(before + at.y() - edge);
+            probe.setY(at.y() - (v->value() - before));
+        }
         int page = -1;
         int character = -1;
-        if (HitChar(at, page, character) && (page != m_endPage || character != m_endChar)) {
+        if (HitChar(probe, page, character) && (page != m_endPage || character != m_endChar)) {
             m_endPage = page;
             m_endChar = character;
             BuildTextRects();

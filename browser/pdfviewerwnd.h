@@ -75,6 +75,10 @@ public:
     void ZoomOut() override;
     void ZoomReset() override;
     double Zoom() const override { return m_zoom; }
+    void ZoomFitPage() override;
+    void ZoomFitWidth() override;
+    void ToggleBookmarks() override { ShowBookmarks(); }
+    bool HasBookmarksWindow() const override { return m_bookmarks != nullptr; }
 
     // ---- IPdfPageTarget --------------------------------------------------------------
     PdfEngine* GetPdfEngine() override { return m_engine.IsOpen() ? &m_engine : nullptr; }
@@ -90,8 +94,6 @@ public:
     bool CanGoPrevious() const { return m_currentPage > 0; }
     bool CanGoNext() const { return m_currentPage >= 0 && m_currentPage < m_pageCount - 1; }
     void SetContinuousFlag(bool on) { m_continuous = on; }
-    void ZoomFitPage();
-    void ZoomFitWidth();
     /// Shows the bookmarks pane, or closes it when shown.
     bool ShowBookmarks();
     CBookMarksDlg* BookmarksWindow() const { return m_bookmarks; }
@@ -166,7 +168,8 @@ private:
     void UpdateScrollBars();
     void UpdateCurrentFromScroll();
     void SetZoom(double zoom, bool keepTopLeft);
-    void ScaleAfterFit(double zoom);
+    /// Sets a fitted zoom and, in continuous view, shows `page` again.
+    void ScaleAfterFit(double zoom, int page);
     void RebuildScaledPicture();
     void ClearTextSelection();
     void ClearAreaSelection();

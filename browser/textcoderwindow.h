@@ -346,6 +346,20 @@ public:
     void ZoomIn();
     void ZoomOut();
     void ZoomReset();
+    // Pages and fits of the PDF and picture viewer; each does nothing
+    // where it does not apply.
+    void FitPage();
+    void FitWidth();
+    void FirstPdfPage();
+    void PrevPdfPage();
+    void NextPdfPage();
+    void LastPdfPage();
+    bool CanGoPrevPage() const;
+    bool CanGoNextPage() const;
+    void ToggleContinuousView();
+    bool IsContinuousView() const;
+    void ShowPdfBookmarks();
+    bool HasBookmarksWindow() const;
     void LoadSettings();
     void SaveSettings() const;
     /// The header divider was dragged to make item `item` `width` wide.
@@ -451,6 +465,9 @@ private:
     /// The mouse rests over the text: the tip of the link item or address
     /// under it, or none.
     void ShowLinkTipAt(QPoint point);
+    /// The tip of link item `index` (or `text` without one) for the global
+    /// square the pointer is in.
+    void ShowLinkTip(int index, const QRect& square, QString text = {});
     /// Mouse input on the text's viewport that concerns links; the text
     /// handles the event as well.
     void LinkMouseEvent(QEvent* event);

@@ -106,6 +106,76 @@ void TextCoderWindow::ZoomReset()
         viewer->ZoomReset();
 }
 
+void TextCoderWindow::FitPage()
+{
+    if (IDocumentViewer* viewer = Viewer())
+        viewer->ZoomFitPage();
+}
+
+void TextCoderWindow::FitWidth()
+{
+    if (IDocumentViewer* viewer = Viewer())
+        viewer->ZoomFitWidth();
+}
+
+// ---- PDF pages ---------------------------------------------------------------------
+
+void TextCoderWindow::FirstPdfPage()
+{
+    if (IsPdf() && Viewer())
+        Viewer()->ShowPage(0);
+}
+
+void TextCoderWindow::PrevPdfPage()
+{
+    if (IsPdf() && Viewer())
+        Viewer()->ShowPage(Viewer()->GetCurrentPage() - 1);
+}
+
+void TextCoderWindow::NextPdfPage()
+{
+    if (IsPdf() && Viewer())
+        Viewer()->ShowPage(Viewer()->GetCurrentPage() + 1);
+}
+
+void TextCoderWindow::LastPdfPage()
+{
+    if (IsPdf() && Viewer())
+        Viewer()->ShowPage(Viewer()->GetPageCount() - 1);
+}
+
+bool TextCoderWindow::CanGoPrevPage() const
+{
+    return IsPdf() && Viewer() && Viewer()->GetCurrentPage() > 0;
+}
+
+bool TextCoderWindow::CanGoNextPage() const
+{
+    return IsPdf() && Viewer() && Viewer()->GetCurrentPage() < Viewer()->GetPageCount() - 1;
+}
+
+void TextCoderWindow::ToggleContinuousView()
+{
+    if (IsPdf() && Viewer())
+        Viewer()->SetContinuous(!Viewer()->IsContinuous());
+}
+
+bool TextCoderWindow::IsContinuousView() const
+{
+    return IsPdf() && Viewer() && Viewer()->IsContinuous();
+}
+
+void TextCoderWindow::ShowPdfBookmarks()
+{
+    if (IsPdf() && Viewer())
+        Viewer()->ToggleBookmarks();
+}
+
+bool TextCoderWindow::HasBookmarksWindow() const
+{
+    return IsPdf() && Viewer() && Viewer()->HasBookmarksWindow();
+}
+
 // ---- Context search ---------------------------------------------------------------
 
 QList<qint32> TextCoderWindow::FindPageHits(const QStringList& pages, const QString& searched, QList<qint32>& hitPages)

@@ -343,9 +343,21 @@ bool TextCoderWindow::GetLinkTipText(int index, QString& text, QByteArray& rtf)
 
 void TextCoderWindow::ShowLinkTipAt(QPoint point)
 {
-    QString text;
-    QByteArray rtf;
+    const QPoint cursor = m_text->viewport()->mapToGlobal(point);
+    const QRect square(cursor - QPoint(kLinkTipSquare / 2, kLinkTipSquare / 2), QSize(kLinkTipSquare, kLinkTipSquare));
     const int index = LinkIndexAtPoint(point);
+    QString text;
+    if (index < 0 && m_kind == RichText) {
+        const int character = m_text->CharacterAtPoint(point);
+        if (character >= 0)
+            text = m_text->LinkAt(character);
+    }
+    ShowLinkTip(index, square, text);
+}
+
+void TextCoderWindow::ShowLinkTip(int index, const QRect& square, QString text)
+{
+    QByteArray rtf;
     if (index >= 0) {
         // The texts of the link last shown are kept: every move of the
         // mouse over it would read its record and look for its file again.
@@ -356,17 +368,11 @@ void TextCoderWindow::ShowLinkTipAt(QPoint point)
         }
         text = m_tipText;
         rtf = m_tipRtf;
-    } else if (m_kind == RichText) {
-        const int character = m_text->CharacterAtPoint(point);
-        if (character >= 0)
-            text = m_text->LinkAt(character);
     }
     if (text.isEmpty() && rtf.isEmpty()) {
         m_linkTip.Hide();
         return;
     }
-    const QPoint cursor = m_text->viewport()->mapToGlobal(point);
-    const QRect square(cursor - QPoint(kLinkTipSquare / 2, kLinkTipSquare / 2), QSize(kLinkTipSquare, kLinkTipSquare));
     m_linkTip.Show(square, text, rtf);
     // As high as the text needs: a path is one line, an anchor's text more.
     QTextDocument measure;

@@ -3,6 +3,14 @@
 
 #include "browser/textcoderwindow.h"
 
+#include <QAbstractScrollArea>
+#include <QCursor>
+
+namespace {
+/// The viewer's context menus are the text-margin kind, chosen by document kind.
+constexpr qint32 kViewerMenuKind = 15;
+}  // namespace
+
 void TextCoderWindow::UpdateViewerLinks(bool clear)
 {
     IDocumentViewer* viewer = Viewer();
@@ -37,10 +45,31 @@ void TextCoderWindow::OnViewerNotice(int notice, qint32 value)
             FollowLink(index);
         break;
     }
-    default:
-        // Tips over link areas and their context menu wait for the
-        // viewer's tip window.
+    case ViewerNotice::OverLink: {
+        const int index = FindLinkById(value);
+        if (index < 0 || !Viewer())
+            break;
+        // The area is in the viewer's view port; the tip stays while the
+        // pointer is inside it.
+        QWidget* view = Viewer()->Widget();
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(view))
+            view = area->viewport();
+        const QRect rect = Viewer()->GetCodedAreaRect(value);
+        ShowLinkTip(index, QRect(view->mapToGlobal(rect.topLeft()), rect.size()));
         break;
+    }
+    case ViewerNotice::RightButtonUp: {
+        m_linkTip.Hide();
+        m_pendingLinkId = value;
+        // The document kind picks the viewer's menu.
+        IdListNotifyInfo info(RequestCode::ContextMenu);
+        info.kind = kViewerMenuKind;
+        info.itemId = m_kind;
+        info.point = QCursor::pos();
+        SendRequest(GetOwner(), this, 0, info);
+        break;
+    }
+    default: break;
     }
 }
 

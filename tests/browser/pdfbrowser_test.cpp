@@ -5,7 +5,14 @@
 #include "browser/pdfviewerwnd.h"
 #include "browser/studyframe.h"
 #include "common/pdfbuilder.h"
+#include "app/framehelp.h"
+#include "browser/bookmarksdlg.h"
 #include "ui/titleeditpopup.h"
+
+#include <QTextDocument>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <QBuffer>
 #include <QScrollBar>
@@ -98,7 +105,7 @@ protected:
     qint32 picture = 0;
 };
 
-TEST_F(PdfBrowser, DISABLED_ASelectionOverThreePagesIsCodedOncePerPage)
+TEST_F(PdfBrowser, ASelectionOverThreePagesIsCodedOncePerPage)
 {
     OpenFromTree(pdf);
     ASSERT_EQ(browser().GetShownDocument(), pdf);
@@ -106,10 +113,16 @@ TEST_F(PdfBrowser, DISABLED_ASelectionOverThreePagesIsCodedOncePerPage)
     ASSERT_TRUE(viewer);
     ASSERT_TRUE(viewer->isVisible());
     ASSERT_EQ(viewer->GetPageCount(), 7);
+    // Small enough that pages 3 to 5 are all in the browser's view: a drag
+    // selects only over pages in view.
     viewer->ZoomReset();
-    for (int i = 0; i < 7; ++i)
+    for (int i = 0; i < 12; ++i)
         viewer->ZoomOut();
     viewer->GoToPageIndex(3);
+    int first = 0, last = 0;
+    viewer->GetVisiblePages(first, last);
+    ASSERT_EQ(first, 3);
+    ASSERT_GE(last, 5) << viewer->viewport()->height();
     EXPECT_EQ(frame->StatusPane(30017)->text(), QStringLiteral("4 / 7"));
     PdfEngine& engine = *viewer->GetPdfEngine();
     const int end = engine.CountChars(5) - 4;
@@ -170,12 +183,16 @@ TEST_F(PdfBrowser, ContextSearchFindsHitsOnTheirPages)
     EXPECT_GE(last, 2);
 }
 
-TEST_F(PdfBrowser, DISABLED_AnAreaOverTwoPagesGivesTwoCodingsAndAPictureAreaIsInPixels)
+TEST_F(PdfBrowser, AnAreaOverTwoPagesGivesTwoCodingsAndAPictureAreaIsInPixels)
 {
     OpenFromTree(pdf);
     CPdfViewerWnd* viewer = Viewer();
     ASSERT_TRUE(viewer);
+    // Both pages' edges in view.
+    for (int i = 0; i < 7; ++i)
+        viewer->ZoomOut();
     const QRect page0 = viewer->PageRect(0);
+    ASSERT_GT(viewer->viewport()->height(), page0.height() + 30) << viewer->viewport()->height();
     Drag(page0.topLeft() + QPoint(page0.width() / 2, page0.height() - 30),
          viewer->PageRect(1).topLeft() + QPoint(page0.width() - 10, 20));
     ASSERT_EQ(viewer->AreaPieceCount(), 2);
@@ -186,7 +203,8 @@ TEST_F(PdfBrowser, DISABLED_AnAreaOverTwoPagesGivesTwoCodingsAndAPictureAreaIsIn
     EXPECT_EQ(rows[1][0], 2);
     for (const auto& row : rows) {
         EXPECT_EQ(row[5], 0);
-        EXPECT_GT(row[1], row[2]);  // top above bottom, y upwards
+        // The store keeps the smaller of the two edges first.
+        EXPECT_LT(row[1], row[2]);
         EXPECT_LT(row[3], row[4]);
     }
 
@@ -204,7 +222,7 @@ TEST_F(PdfBrowser, DISABLED_AnAreaOverTwoPagesGivesTwoCodingsAndAPictureAreaIsIn
     EXPECT_EQ(pictureRows[0], (std::array<qint32, 6>{1, 20 + sy, 60 + sy, 10 + sx, 50 + sx, 0}));
 }
 
-TEST_F(PdfBrowser, DISABLED_ZoomCommandsAndThePagePaneReachTheViewer)
+TEST_F(PdfBrowser, ZoomCommandsAndThePagePaneReachTheViewer)
 {
     OpenFromTree(pdf);
     CPdfViewerWnd* viewer = Viewer();
@@ -215,19 +233,152 @@ TEST_F(PdfBrowser, DISABLED_ZoomCommandsAndThePagePaneReachTheViewer)
     browser().ZoomReset();
     EXPECT_EQ(viewer->Zoom(), 1.0);
 
-    // The page pane's popup goes to the page entered, clamped to the document.
-    for (const auto& [entered, shown] : {std::pair(5, 4), std::pair(99, 6), std::pair(-3, 0)}) {
+    // The page pane's popup goes to the page entered, clamped to the
+    // document (the popup itself takes no negative number).
+    for (const auto& [entered, shown] : {std::pair(5, 4), std::pair(99, 6), std::pair(0, 0)}) {
         frametest::WhenModalShows([entered](QWidget* modal) {
             auto* popup = qobject_cast<CTitleEditPopup*>(modal);
             ASSERT_TRUE(popup);
             popup->SetValue(entered);
             popup->accept();
+            // A refused entry would leave the popup open and the test waiting.
+            if (popup->isVisible()) {
+                ADD_FAILURE() << "the popup refused " << entered;
+                popup->reject();
+            }
         });
         QLabel* pane = frame->StatusPane(30017);
         QTest::mouseDClick(pane, Qt::LeftButton, {}, QPoint(5, pane->height() / 2));
         EXPECT_EQ(viewer->GetCurrentPage(), shown) << entered;
         EXPECT_EQ(frame->StatusPane(30017)->text(), QStringLiteral("%1 / 7").arg(shown + 1));
     }
+}
+
+TEST_F(PdfBrowser, PageAndViewCommandsWorkFromTheWindowMenuAndTheDocumentBar)
+{
+    using frametest::ClickMenuCommand;
+    using frametest::kWindowMenu;
+    // A rich text first: the PDF commands are offered but disabled.
+    const auto state = [&](int id) { return frame->Commands().QueryState(id); };
+    OpenFromTree(anna);
+    ASSERT_EQ(browser().GetShownDocument(), anna);
+    for (const int id : {BrowserCommand::FirstPage, BrowserCommand::NextPage, BrowserCommand::FitPage,
+                         BrowserCommand::ContinuousView, BrowserCommand::Bookmarks})
+        EXPECT_FALSE(state(id).enabled) << id;
+
+    OpenFromTree(pdf);
+    CPdfViewerWnd* viewer = Viewer();
+    ASSERT_TRUE(viewer);
+    ASSERT_EQ(viewer->GetCurrentPage(), 0);
+    EXPECT_FALSE(state(BrowserCommand::FirstPage).enabled);
+    EXPECT_FALSE(state(BrowserCommand::PreviousPage).enabled);
+    EXPECT_TRUE(state(BrowserCommand::ContinuousView).checked);
+    EXPECT_FALSE(state(BrowserCommand::Bookmarks).checked);
+
+    ClickMenuCommand(*frame, kWindowMenu, BrowserCommand::LastPage);
+    EXPECT_EQ(viewer->GetCurrentPage(), 6);
+    EXPECT_FALSE(state(BrowserCommand::NextPage).enabled);
+    ClickMenuCommand(*frame, kWindowMenu, BrowserCommand::PreviousPage);
+    EXPECT_EQ(viewer->GetCurrentPage(), 5);
+    ClickMenuCommand(*frame, kWindowMenu, BrowserCommand::FirstPage);
+    EXPECT_EQ(viewer->GetCurrentPage(), 0);
+
+    // The document bar's buttons do the same.
+    auto* bar = frame->findChild<QToolBar*>(QStringLiteral("IDT_%1").arg(ToolbarId::Document));
+    ASSERT_TRUE(bar);
+    const auto button = [&](int id) -> QToolButton* {
+        for (QAction* action : bar->actions())
+            if (action->data().toInt() == id)
+                return qobject_cast<QToolButton*>(bar->widgetForAction(action));
+        return nullptr;
+    };
+    QToolButton* next = button(BrowserCommand::NextPage);
+    ASSERT_TRUE(next);
+    frame->Commands().UpdateToolbarActions();
+    QTest::mouseClick(next, Qt::LeftButton);
+    EXPECT_EQ(viewer->GetCurrentPage(), 1);
+    frame->Commands().UpdateToolbarActions();
+    QToolButton* fitWidth = button(BrowserCommand::FitWidth);
+    ASSERT_TRUE(fitWidth);
+    QTest::mouseClick(fitWidth, Qt::LeftButton);
+    EXPECT_NEAR(viewer->Zoom(), double(viewer->viewport()->width() - 1) / viewer->PagePixels().width(), 1e-9);
+    ClickMenuCommand(*frame, kWindowMenu, BrowserCommand::FitPage);
+    const QSize client = viewer->viewport()->size();
+    EXPECT_NEAR(viewer->Zoom(),
+                std::min(double(client.width() - 1) / viewer->PagePixels().width(),
+                         double(client.height() - 1) / viewer->PagePixels().height()),
+                1e-9);
+
+    // Continuous view off and on keeps the page; the item follows it.
+    ClickMenuCommand(*frame, kWindowMenu, BrowserCommand::ContinuousView);
+    EXPECT_FALSE(viewer->IsContinuous());
+    EXPECT_EQ(viewer->GetCurrentPage(), 1);
+    EXPECT_FALSE(state(BrowserCommand::ContinuousView).checked);
+    ClickMenuCommand(*frame, kWindowMenu, BrowserCommand::ContinuousView);
+    EXPECT_TRUE(viewer->IsContinuous());
+    EXPECT_EQ(viewer->GetCurrentPage(), 1);
+
+    // The bookmarks window opens and closes, checked while open.
+    ClickMenuCommand(*frame, kWindowMenu, BrowserCommand::Bookmarks);
+    ASSERT_TRUE(viewer->BookmarksWindow());
+    EXPECT_TRUE(state(BrowserCommand::Bookmarks).checked);
+    ClickMenuCommand(*frame, kWindowMenu, BrowserCommand::Bookmarks);
+    EXPECT_FALSE(viewer->BookmarksWindow());
+    EXPECT_FALSE(state(BrowserCommand::Bookmarks).checked);
+
+    // A picture can be fitted but has no pages to turn.
+    OpenFromTree(picture);
+    ASSERT_TRUE(Viewer() && Viewer()->IsPicture());
+    EXPECT_TRUE(state(BrowserCommand::FitWidth).enabled);
+    EXPECT_FALSE(state(BrowserCommand::NextPage).enabled);
+    EXPECT_FALSE(state(BrowserCommand::ContinuousView).enabled);
+    EXPECT_FALSE(state(BrowserCommand::ContinuousView).checked);
+}
+
+TEST_F(PdfBrowser, ALinkAreaShowsItsTipAndItsMenuKeepsTheLink)
+{
+    CRTFTipCtrl::SetDelay(0);
+    CKorDoc::LinkRecord link;
+    link.TextID = pdf;
+    link.Page = 1;
+    link.IsText = 0;
+    link.PosX1 = 120;
+    link.StartChar = 60;
+    link.PosX2 = 180;
+    link.FinishChar = 20;
+    link.LinkID = -1;
+    const QString target = QStringLiteral("https://example.org/scan");
+    link.Text = QByteArray(reinterpret_cast<const char*>(target.utf16()), target.size() * 2);
+    ASSERT_TRUE(document.AddLink(link));
+    OpenFromTree(pdf);
+    CPdfViewerWnd* viewer = Viewer();
+    ASSERT_TRUE(viewer);
+    viewer->ZoomReset();
+    QWidget* view = viewer->viewport();
+    const QPoint inArea = viewer->PageToView(150, 40, 0);
+    ASSERT_EQ(viewer->HitCodedArea(inArea), 0);
+
+    QCursor::setPos(view->mapToGlobal(inArea));
+    QMouseEvent move(QEvent::MouseMove, inArea, view->mapToGlobal(inArea), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(view, &move);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return browser().LinkTip().isVisible(); }, 1000));
+    QTextDocument shown;
+    browser().LinkTip().BuildDocument(shown);
+    EXPECT_EQ(shown.toPlainText(), target);
+
+    // The right button opens the viewer's menu with the link pending (for
+    // deleting it); the menu is closed unused.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+    });
+    closer.start(20);
+    QTest::mouseClick(view, Qt::RightButton, {}, inArea);
+    EXPECT_EQ(browser().PendingLinkId(), link.ID);
+    EXPECT_FALSE(browser().LinkTip().isVisible());
+    CRTFTipCtrl::SetDelay(500);
 }
 
 }  // namespace

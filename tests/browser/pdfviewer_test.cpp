@@ -196,7 +196,7 @@ TEST_F(PdfViewer, KeysAndWheelPageThroughBothViews)
     EXPECT_EQ(viewer.PageRect(3).top(), 0);
 }
 
-TEST_F(PdfViewer, DISABLED_ATextSelectionOverThreePagesGivesOnePiecePerPageBothWays)
+TEST_F(PdfViewer, ATextSelectionOverThreePagesGivesOnePiecePerPageBothWays)
 {
     ASSERT_TRUE(viewer.LoadFromMemory(SevenPages(), false, 0.5));
     viewer.GoToPageIndex(3);
@@ -209,6 +209,10 @@ TEST_F(PdfViewer, DISABLED_ATextSelectionOverThreePagesGivesOnePiecePerPageBothW
         SCOPED_TRACE(backwards ? "backwards" : "forwards");
         const QPoint a = CharPoint(3, anchor);
         const QPoint b = CharPoint(5, end);
+        // A press inside a selection would drag it: a click there clears it first.
+        if (viewer.HasTextSelection())
+            QTest::mouseClick(view(), Qt::LeftButton, {}, b);
+        ASSERT_FALSE(viewer.HasTextSelection());
         backwards ? Drag(b, a) : Drag(a, b);
         ASSERT_EQ(viewer.SegmentCount(), 3);
         const auto first = Selection(0);
@@ -236,7 +240,26 @@ TEST_F(PdfViewer, DISABLED_ATextSelectionOverThreePagesGivesOnePiecePerPageBothW
     }
 }
 
-TEST_F(PdfViewer, DISABLED_OnePageSelectionsClicksAndCopying)
+TEST_F(PdfViewer, ADragPastTheBottomScrollsAndSelectsOnPagesOutOfView)
+{
+    ASSERT_TRUE(viewer.LoadFromMemory(SevenPages(), false, 1.0));
+    int first = 0, last = 0;
+    viewer.GetVisiblePages(first, last);
+    ASSERT_LT(last, 4);
+    // Where a character of page 4 lies below the window: the view scrolls
+    // it to the bottom edge and the selection ends there.
+    const QPoint below = CharPoint(4, 2);
+    ASSERT_GT(below.y(), view()->height());
+    Drag(CharPoint(0, 1), below);
+    ASSERT_EQ(viewer.SegmentCount(), 5);
+    const auto end = Selection(4);
+    ASSERT_TRUE(end);
+    EXPECT_EQ(std::tuple(end->page, end->start, end->end), std::tuple(5, 0, 3));
+    viewer.GetVisiblePages(first, last);
+    EXPECT_GE(last, 4);
+}
+
+TEST_F(PdfViewer, OnePageSelectionsClicksAndCopying)
 {
     ASSERT_TRUE(viewer.LoadFromMemory(SevenPages(), false, 1.0));
     PdfEngine& engine = *viewer.GetPdfEngine();
@@ -262,12 +285,18 @@ TEST_F(PdfViewer, DISABLED_OnePageSelectionsClicksAndCopying)
     EXPECT_FALSE(viewer.HasTextSelection());
     EXPECT_FALSE(Selection(0));
 
-    // A stored coding shown again selects the same characters.
+    // A stored coding shown again selects the same characters; a page out
+    // of view is shown, one in view stays where it is.
     ASSERT_TRUE(viewer.SetSelection(2, whole->x1, whole->start, whole->x2, whole->end, true));
-    EXPECT_EQ(viewer.GetCurrentPage(), 1);
-    const auto shown = Selection(0);
+    EXPECT_EQ(viewer.GetCurrentPage(), 0);
+    auto shown = Selection(0);
     ASSERT_TRUE(shown);
     EXPECT_EQ(std::tuple(shown->page, shown->start, shown->end), std::tuple(2, 1, 6));
+    ASSERT_TRUE(viewer.SetSelection(6, whole->x1, whole->start, whole->x2, whole->end, true));
+    EXPECT_EQ(viewer.GetCurrentPage(), 5);
+    shown = Selection(0);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(std::tuple(shown->page, shown->start, shown->end), std::tuple(6, 1, 6));
 }
 
 TEST_F(PdfViewer, AreasArePagePointsAndSplitOverPages)
@@ -376,7 +405,7 @@ TEST_F(PdfViewer, LinkAreasAreHitAndFollowed)
     EXPECT_EQ(viewer.HitCodedArea(inArea), -1);
 }
 
-TEST_F(PdfViewer, DISABLED_APageWithSelectionAreaAndLinksLooksAsRecorded)
+TEST_F(PdfViewer, APageWithSelectionAreaAndLinksLooksAsRecorded)
 {
     viewer.resize(340, 330);
     ASSERT_TRUE(viewer.LoadFromMemory(SevenPages(), false, 1.0));
@@ -391,8 +420,8 @@ TEST_F(PdfViewer, DISABLED_APageWithSelectionAreaAndLinksLooksAsRecorded)
     const QRect page = viewer.PageRect(0);
     EXPECT_TRUE(testutil::MatchesReferenceImage(viewer.viewport(),
                                                 testutil::DataPath(QStringLiteral("screenshots/browser/pdfviewer-text.png"))));
-    // The press for the area clears the text selection.
-    Drag(page.topLeft() + QPoint(200, 220), page.topLeft() + QPoint(280, 290));
+    // The press for the area, below the text, clears the text selection.
+    Drag(page.topLeft() + QPoint(150, 250), page.topLeft() + QPoint(280, 296));
     ASSERT_TRUE(viewer.HasAreaSelection());
     EXPECT_TRUE(testutil::MatchesReferenceImage(viewer.viewport(),
                                                 testutil::DataPath(QStringLiteral("screenshots/browser/pdfviewer-area.png"))));
