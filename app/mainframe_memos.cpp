@@ -7,11 +7,14 @@
 #include "browser/textcoderwindow.h"
 #include "document/kordoc.h"
 #include "document/objectlistregistry.h"
+#include "document/rowfields.h"
 #include "foundation/messageservice.h"
 #include "foundation/stringstore.h"
 #include "foundation/waitwindow.h"
 #include "panes/logbookdlg.h"
 #include "panes/memodlg.h"
+#include "store/fieldvalue.h"
+#include "store/rowbuffer.h"
 #include "store/storeids.h"
 #include "store/topicdatabase.h"
 #include "store/topictable.h"
@@ -167,6 +170,21 @@ void CMainFrame::RunMemoContextCommand(CKorDoc& document, int id)
     case 20116: memo = document.GetProjectMemo(created, true); break;
     case 20089: memo = item; break;
     case 20120: memo = document.NewMemo(QString(), QString(), QDateTime(), QByteArray()); break;
+    case 20127: {
+        // A free copy of the memo remembered by "copy memo": title, author
+        // and text; the open memo's edits go into it first.
+        const qint32 source = m_contextClipboard.memoToInsert;
+        if (m_memoWindow && source > 0 && m_memoWindow->CurrentMemo() == source)
+            m_memoWindow->StoreCurrent();
+        RowBuffer row;
+        FieldValue text;
+        if (source <= 0 || !document.GetDatabase().ReadRow(TopicId::Memos, source, row, true))
+            return;
+        const QByteArray rtf = row.GetFieldValue(MemoField::Text, text) && text.GetBlob() ? *text.GetBlob() : QByteArray();
+        memo = document.NewMemo(rowfields::TextOf(row, MemoField::Title), rowfields::TextOf(row, MemoField::Author),
+                                QDateTime(), rtf);
+        break;
+    }
     case 20088: {
         QList<ObjectRef> items;
         for (const quint32 each : target.selection)

@@ -323,6 +323,11 @@ void CMainFrame::CloseProjectUI()
     m_document->SaveProjectSettings();
     m_listWindows->CloseAll();
     m_charts->CloseWindows();
+    // The Modeler writes its model back into the going project and goes.
+    if (m_modelEditor) {
+        m_modelEditor->close();
+        m_modelEditor = nullptr;
+    }
     // The dialog counts in the project that is going.
     if (m_retrievalDialog)
         m_retrievalDialog->close();

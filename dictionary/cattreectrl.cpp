@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMimeData>
+#include <QIcon>
 #include <QPainter>
 
 namespace {
@@ -32,6 +33,44 @@ int ModifierBits(Qt::KeyboardModifiers modifiers)
     if (modifiers & Qt::AltModifier)
         bits |= ModifierKey::Alt;
     return bits;
+}
+
+/// The category pictures by image number: 0 a label, 1 a label with a
+/// mark. Drawn, so they need no resource file.
+QIcon CategoryImage(int image)
+{
+    static const QList<QIcon> images = [] {
+        QList<QIcon> made;
+        for (int i = 0; i < 2; ++i) {
+            QPixmap picture(16, 16);
+            picture.fill(Qt::transparent);
+            QPainter p(&picture);
+            p.setRenderHint(QPainter::Antialiasing);
+            QPolygonF label({{1.5, 4.5}, {10.5, 4.5}, {14.5, 8.0}, {10.5, 11.5}, {1.5, 11.5}});
+            p.setPen(QColor(60, 60, 140));
+            p.setBrush(i == 0 ? QColor(170, 170, 240) : QColor(240, 200, 120));
+            p.drawPolygon(label);
+            p.setBrush(Qt::white);
+            p.drawEllipse(QPointF(10.5, 8.0), 1.5, 1.5);
+            if (i == 1) {
+                p.setPen(QPen(QColor(160, 40, 40), 1.5));
+                p.drawLine(QPointF(3.5, 8.0), QPointF(7.0, 8.0));
+            }
+            made.append(QIcon(picture));
+        }
+        return made;
+    }();
+    return images.value(image >= 0 && image < images.size() ? image : 0);
+}
+
+/// One pixel in two, on a grid fixed to the viewport, so that lines of
+/// neighbouring rows continue each other's dots.
+void DottedLine(QPainter* painter, int x0, int y0, int x1, int y1)
+{
+    for (int x = x0; x <= x1; ++x)
+        for (int y = y0; y <= y1; ++y)
+            if (((x + y) & 1) == 0)
+                painter->drawPoint(x, y);
 }
 
 /// True when the item lies inside the subtree of `ancestor` (itself
@@ -71,7 +110,11 @@ CCatTreeCtrl::CCatTreeCtrl(CQntDicDlg* window, RequestOwner* owner, QWidget* par
     m_root->setData(0, kIdRole, 0);
     m_root->setText(0, DisplayText(0));
     m_root->setSizeHint(0, QSize(0, kItemHeight));
-    m_root->setExpanded(true);
+    m_root->setIcon(0, CategoryImage(0));
+    SetExpandedQuietly(m_root, true);
+    setIconSize(QSize(16, 16));
+    connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) { SendExpandState(item, true); });
+    connect(this, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) { SendExpandState(item, false); });
 }
 
 CCatTreeCtrl::~CCatTreeCtrl()
@@ -151,9 +194,10 @@ QTreeWidgetItem* CCatTreeCtrl::InsertCategory(qint32 id, qint32 parent, qint32 a
         }
         parentItem->insertChild(index, item);
         if (expandParent)
-            parentItem->setExpanded(true);
+            SetExpandedQuietly(parentItem, true);
     }
     m_items.insert(id, item);
+    ApplyLook(item);
     return item;
 }
 
@@ -175,8 +219,63 @@ void CCatTreeCtrl::RemoveCategory(qint32 id)
 
 void CCatTreeCtrl::RefreshCategory(qint32 id)
 {
-    if (QTreeWidgetItem* item = ItemOf(id))
-        item->setText(0, DisplayText(id));
+    QTreeWidgetItem* item = ItemOf(id);
+    if (!item)
+        return;
+    item->setText(0, DisplayText(id));
+    if (id != 0)
+        ApplyLook(item);
+}
+
+void CCatTreeCtrl::ApplyLook(QTreeWidgetItem* item)
+{
+    if (!m_owner)
+        return;
+    ListNotifyInfo info;
+    info.topic = TopicId::DictionaryCategories;
+    info.itemId = IdOf(item);
+    info.mask = ListNotifyMask::Image | ListNotifyMask::State;
+    info.query = true;
+    SendRequest(m_owner, this, DictControl::Tree, info);
+    if (!info.handled)
+        return;
+    item->setIcon(0, CategoryImage(info.image));
+    // A childless item keeps its state for when it gets children.
+    SetExpandedQuietly(item, info.state & ObjectState::Expanded);
+}
+
+void CCatTreeCtrl::SetExpandedQuietly(QTreeWidgetItem* item, bool expanded)
+{
+    if (!item || item->isExpanded() == expanded)
+        return;
+    const bool before = m_quietExpand;
+    m_quietExpand = true;
+    item->setExpanded(expanded);
+    m_quietExpand = before;
+}
+
+void CCatTreeCtrl::SendExpandState(QTreeWidgetItem* item, bool expanded)
+{
+    const qint32 id = IdOf(item);
+    if (m_quietExpand || !m_owner || id <= 0 || !m_items.contains(id))
+        return;
+    ListNotifyInfo info;
+    info.topic = TopicId::DictionaryCategories;
+    info.itemId = id;
+    info.mask = ListNotifyMask::State;
+    info.query = true;
+    SendRequest(m_owner, this, DictControl::Tree, info);
+    if (!info.handled)
+        return;
+    const qint32 state = expanded ? info.state | ObjectState::Expanded : info.state & ~ObjectState::Expanded;
+    if (state == info.state)
+        return;
+    ListNotifyInfo change;
+    change.topic = TopicId::DictionaryCategories;
+    change.itemId = id;
+    change.mask = ListNotifyMask::State;
+    change.state = state;
+    SendRequest(m_owner, this, DictControl::Tree, change);
 }
 
 void CCatTreeCtrl::SelectCategory(qint32 id)
@@ -425,9 +524,9 @@ void CCatTreeCtrl::MoveCategoryItem(qint32 dragged, QTreeWidgetItem* target, boo
         insertTopLevelItem(indexOfTopLevelItem(target) + 1, item);
     }
     if (newParent)
-        newParent->setExpanded(true);
+        SetExpandedQuietly(newParent, true);
     MapSubtree(item);
-    item->setExpanded(true);
+    SetExpandedQuietly(item, true);
     SelectCategory(dragged);
     if (!m_owner)
         return;
@@ -459,6 +558,47 @@ void CCatTreeCtrl::drawRow(QPainter* painter, const QStyleOptionViewItem& option
         return;
     }
     QTreeWidget::drawRow(painter, option, index);
+}
+
+void CCatTreeCtrl::drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const
+{
+    const QTreeWidgetItem* item = itemFromIndex(index);
+    if (!item || rect.width() <= 0)
+        return;
+    const auto hasNext = [this](const QTreeWidgetItem* node) {
+        const QTreeWidgetItem* parent = node->parent();
+        return parent ? parent->indexOfChild(const_cast<QTreeWidgetItem*>(node)) < parent->childCount() - 1
+                      : indexOfTopLevelItem(const_cast<QTreeWidgetItem*>(node)) < topLevelItemCount() - 1;
+    };
+    const auto hasPrevious = [this](const QTreeWidgetItem* node) {
+        return node->parent() || indexOfTopLevelItem(const_cast<QTreeWidgetItem*>(node)) > 0;
+    };
+    const int step = indentation();
+    const int top = rect.top();
+    const int bottom = rect.bottom();
+    const int mid = rect.top() + rect.height() / 2;
+    const int x = rect.right() + 1 - step + step / 2;
+    painter->save();
+    painter->setPen(palette().color(QPalette::Dark));
+    // The item's own column: up to its sibling above, on to the one below,
+    // and across to its picture.
+    DottedLine(painter, x, hasPrevious(item) ? top : mid, x, hasNext(item) ? bottom : mid);
+    DottedLine(painter, x, mid, rect.right(), mid);
+    int column = x - step;
+    for (const QTreeWidgetItem* node = item->parent(); node; node = node->parent(), column -= step)
+        if (hasNext(node))
+            DottedLine(painter, column, top, column, bottom);
+    if (item->childCount() > 0) {
+        // The 9 by 9 box with its plus or minus.
+        const QRect box(x - 4, mid - 4, 8, 8);
+        painter->fillRect(box, palette().color(QPalette::Base));
+        painter->drawRect(box);
+        painter->setPen(palette().color(QPalette::Text));
+        painter->drawLine(x - 2, mid, x + 2, mid);
+        if (!item->isExpanded())
+            painter->drawLine(x, mid - 2, x, mid + 2);
+    }
+    painter->restore();
 }
 
 void CCatTreeCtrl::paintEvent(QPaintEvent* event)

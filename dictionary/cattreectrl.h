@@ -44,7 +44,7 @@ public:
     /// for after 0, last for a negative after, else behind that sibling.
     QTreeWidgetItem* InsertCategory(qint32 id, qint32 parent, qint32 after, bool expandParent);
     void RemoveCategory(qint32 id);
-    /// Asks the owner for the item's text again.
+    /// Asks the owner for the item's text, image and expanded state again.
     void RefreshCategory(qint32 id);
     void SelectCategory(qint32 id);
     /// Empties the map and every item but the root.
@@ -69,6 +69,7 @@ protected:
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -89,6 +90,12 @@ private:
     void MoveCategoryItem(qint32 dragged, QTreeWidgetItem* target, bool shift);
     void FinishRename(bool accepted);
     void MapSubtree(QTreeWidgetItem* item);
+    /// Asks the owner for the item's image and expanded state and applies
+    /// them without telling the owner back.
+    void ApplyLook(QTreeWidgetItem* item);
+    void SetExpandedQuietly(QTreeWidgetItem* item, bool expanded);
+    /// Tells the owner that the user expanded or collapsed the item.
+    void SendExpandState(QTreeWidgetItem* item, bool expanded);
 
     CQntDicDlg* m_window;
     RequestOwner* m_owner;
@@ -98,4 +105,5 @@ private:
     QTreeWidgetItem* m_insertMark = nullptr;
     QPointer<CREdit4List> m_editor;
     DragRunner m_dragRunner;
+    bool m_quietExpand = false;
 };

@@ -3,6 +3,7 @@
 #include "dictionary/categoryexport.h"
 #include "dictionary/cattreectrl.h"
 #include "dictionary/dictionaryids.h"
+#include "document/documentids.h"
 #include "document/kordoc.h"
 #include "document/listnotifyinfo.h"
 #include "document/objectlistregistry.h"
@@ -204,6 +205,8 @@ void CQntDicDlg::Create()
     m_entries->Setup(kEntryColour, false);
     m_entries->SetListParent(this);
     for (ObjectListCtrl* list : {m_categories, m_entries}) {
+        // Names and words are renamed in place: double click or F2.
+        list->SetEditing(true, false);
         list->setFrameShape(QFrame::Box);
         list->setAcceptDrops(true);
         list->viewport()->setAcceptDrops(true);
@@ -250,6 +253,27 @@ void CQntDicDlg::BuildToolBar()
     remove->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(remove, &QAction::triggered, this, [this] { OnCommand(DictCommand::Delete); });
     addAction(remove);
+    auto* rename = new QAction(this);
+    rename->setShortcut(QKeySequence(Qt::Key_F2));
+    rename->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(rename, &QAction::triggered, this, [this] { RenameSelected(); });
+    addAction(rename);
+}
+
+void CQntDicDlg::RenameSelected()
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (focus == m_tree) {
+        m_tree->BeginRename(m_tree->SelectedId());
+        return;
+    }
+    ObjectListCtrl* list = focus == m_categories ? m_categories : focus == m_entries ? m_entries : nullptr;
+    if (!list)
+        return;
+    const int row = list->GetFirstSelectedIndex();
+    const int column = list->ColumnOfField(list == m_entries ? EntryField::Text : CategoryField::Name);
+    if (row >= 0 && column >= 0)
+        list->BeginCellEdit(row, column);
 }
 
 void CQntDicDlg::ReadSettings()
@@ -686,9 +710,7 @@ Qt::DropAction CQntDicDlg::ListDrop(ObjectListCtrl* list, const QMimeData* data,
     if (list == m_categories && payload.m_kind == TopicId::DictionaryEntries) {
         const QModelIndex index = m_categories->indexAt(point);
         const qint32 category = index.isValid() ? m_categories->KeyAt(index.row()) : 0;
-        // Rows of that value are placeholders, not categories.
-        constexpr qint32 kPlaceholderRow = 999999999;
-        if (category <= 0 || category == kPlaceholderRow)
+        if (category <= 0 || category == ObjectListCtrl::kPlaceholderKey)
             return Qt::IgnoreAction;
         if (perform)
             MoveEntries(payload.m_ids, category);

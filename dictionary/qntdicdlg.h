@@ -121,6 +121,8 @@ private:
     void DeleteCategory();
     void DeleteEntries();
     void DeleteAll();
+    /// F2: renames the selected category or entry in place.
+    void RenameSelected();
     /// Open (replace) or merge a dictionary file.
     void ReadFile(bool replace);
     void SaveFile();

@@ -834,8 +834,13 @@ QList<quint32> ObjectListCtrl::SelectedIds() const
 
 qint32 ObjectListCtrl::GetSelectedItemData() const
 {
-    const int row = GetFirstSelectedIndex();
-    return row < 0 ? 0 : m_model->KeyAt(row);
+    // The last selected row that holds an object.
+    int last = -1;
+    for (const QItemSelectionRange& range : selectionModel()->selection())
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            if (row > last && m_model->KeyAt(row) != kPlaceholderKey)
+                last = row;
+    return last < 0 ? 0 : m_model->KeyAt(last);
 }
 
 int ObjectListCtrl::GetFirstSelectedIndex() const

@@ -197,6 +197,8 @@ public:
     /// The same keys as a request record carries them.
     QList<quint32> SelectedIds() const;
     qint32 GetSelectedItemData() const;
+    /// Key of rows that only hold a place (a category list's filler row).
+    static constexpr qint32 kPlaceholderKey = 999999999;
     int GetFirstSelectedIndex() const;
     /// The key array: the selected rows' keys, or every row's.
     void CollectItemData(bool selected);

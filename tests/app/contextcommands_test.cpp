@@ -4,7 +4,9 @@
 #include "app/appids.h"
 #include "app/contextmenus.h"
 #include "app/listwindows.h"
+#include "common/screenshots.h"
 #include "framefixture.h"
+#include "panes/listids.h"
 #include "panes/objectlistctrl.h"
 #include "panes/objectlistwindow.h"
 #include "panes/treepanewindow.h"
@@ -578,3 +580,19 @@ TEST_F(MenuWalkTest, EveryEnabledCommandOfTheMenuBarDoesOrSaysSomething)
 }
 
 }  // namespace
+
+TEST_F(ContextCommandsTest, CodeMenusOfTheTreeAndOfAListLookAsRecorded)
+{
+    // The tree's menu of a coded code, then the shorter one a list shows.
+    const struct {
+        qint32 sender;
+        const char* reference;
+    } cases[] = {{PaneControlId::CodeTree, "app/code_menu_tree.png"}, {ListControl::List1, "app/code_menu_list.png"}};
+    for (const auto& each : cases) {
+        QMenu* menu = RightClick(NodeKind::Code, subcode, each.sender);
+        ASSERT_NE(menu, nullptr) << each.reference;
+        EXPECT_TRUE(testutil::MatchesReferenceImage(menu, testutil::DataPath(QString::fromLatin1(each.reference))));
+        menu->close();
+        QCoreApplication::processEvents();
+    }
+}

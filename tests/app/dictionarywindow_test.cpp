@@ -8,6 +8,7 @@
 #include "dictionary/cattreectrl.h"
 #include "dictionary/dictionaryids.h"
 #include "dictionary/qntdicdlg.h"
+#include "document/documentids.h"
 #include "foundation/dragobject.h"
 #include "framefixture.h"
 #include "platform/profile/privateprofile.h"
@@ -109,6 +110,38 @@ protected:
         for (int i = 0; i < window->Tree()->topLevelItemCount(); ++i)
             walk(window->Tree()->topLevelItem(i), 0);
         return texts;
+    }
+    /// The row of the list that shows the key; -1 when none.
+    static int RowOf(ObjectListCtrl* list, qint32 key)
+    {
+        for (int row = 0; row < list->RowCount(); ++row)
+            if (list->KeyAt(row) == key)
+                return row;
+        return -1;
+    }
+    QPoint CellPoint(ObjectListCtrl* list, qint32 key, qint32 field)
+    {
+        const int row = RowOf(list, key);
+        const int column = list->ColumnOfField(field);
+        EXPECT_GE(row, 0);
+        EXPECT_GE(column, 0);
+        return list->visualRect(list->model()->index(row, column)).center();
+    }
+    /// Types over the text of the list's open cell editor and commits it.
+    void TypeIntoCell(ObjectListCtrl* list, const QString& text)
+    {
+        auto* line = qobject_cast<QLineEdit*>(list->CellEditor());
+        ASSERT_TRUE(line);
+        line->selectAll();
+        QTest::keyClicks(line, text);
+        QTest::keyClick(line, Qt::Key_Return);
+        if (list->HasCellEditor())
+            QTest::keyClick(list->CellEditor(), Qt::Key_Escape);
+        QCoreApplication::processEvents();
+    }
+    qint32 CategoryState(qint32 category)
+    {
+        return document.GetDatabase().GetIntValue(TopicId::DictionaryCategories, category, CategoryField::State);
     }
     QStringList Words(qint32 category)
     {
@@ -448,4 +481,109 @@ TEST_F(DictionaryWindowTest, TheWordListsContextCommandTakesItsSelectedWordsInto
     QList<qint32> selected;
     EXPECT_EQ(list->List1()->GetSelection(selected), 0);
     EXPECT_TRUE(selected.isEmpty());
+}
+
+TEST_F(DictionaryWindowTest, TheTreeShowsImagesAndTellsTheProjectWhatTheUserExpands)
+{
+    ASSERT_TRUE(OpenWindow());
+    OpenFile(TwoLevels());
+    const qint32 emotion = CategoryNamed(QStringLiteral("Emotion"));
+    const qint32 anger = CategoryNamed(QStringLiteral("Anger"));
+    CCatTreeCtrl* tree = window->Tree();
+    for (const qint32 id : {0, emotion, anger})
+        EXPECT_FALSE(tree->ItemOf(id)->icon(0).isNull()) << id;
+    ASSERT_FALSE(tree->ItemOf(emotion)->isExpanded());
+    EXPECT_FALSE(CategoryState(emotion) & ObjectState::Expanded);
+
+    ClickCategory(emotion);
+    QTest::keyClick(tree, Qt::Key_Right);
+    EXPECT_TRUE(tree->ItemOf(emotion)->isExpanded());
+    EXPECT_TRUE(CategoryState(emotion) & ObjectState::Expanded);
+    QTest::keyClick(tree, Qt::Key_Left);
+    EXPECT_FALSE(tree->ItemOf(emotion)->isExpanded());
+    EXPECT_FALSE(CategoryState(emotion) & ObjectState::Expanded);
+
+    // A state the project changes comes back into the tree.
+    ListNotifyInfo change;
+    change.topic = TopicId::DictionaryCategories;
+    change.itemId = emotion;
+    change.mask = ListNotifyMask::State;
+    change.state = ObjectState::Expanded;
+    ASSERT_TRUE(frame->RouteRequest(change));
+    EXPECT_TRUE(tree->ItemOf(emotion)->isExpanded());
+    // New categories made below it come with the parent shown open.
+    EXPECT_TRUE(tree->ItemOf(0)->isExpanded());
+}
+
+TEST_F(DictionaryWindowTest, EntriesAndCategoriesAreRenamedInPlace)
+{
+    ASSERT_TRUE(OpenWindow());
+    OpenFile(TwoLevels());
+    const qint32 emotion = CategoryNamed(QStringLiteral("Emotion"));
+    ClickCategory(emotion);
+    ObjectListCtrl* entries = window->EntryList();
+    const qint32 angry = document.FindEntryInCategory(emotion, QStringLiteral("angry"));
+    const qint32 sad = document.FindEntryInCategory(emotion, QStringLiteral("sad"));
+    ASSERT_TRUE(angry && sad);
+
+    // F2 on the selected entry, then a double click on another.
+    QTest::mouseClick(entries->viewport(), Qt::LeftButton, {}, CellPoint(entries, sad, EntryField::Text));
+    QTest::keyClick(entries, Qt::Key_F2);
+    TypeIntoCell(entries, QStringLiteral("unhappy"));
+    QTest::mouseDClick(entries->viewport(), Qt::LeftButton, {}, CellPoint(entries, angry, EntryField::Text));
+    // A word the category holds already is refused.
+    TypeIntoCell(entries, QStringLiteral("unhappy"));
+    EXPECT_EQ(Words(emotion), (QStringList{"angry", "unhappy"}));
+
+    // The tree's category with F2, the list's with a double click.
+    ClickCategory(emotion);
+    QTest::keyClick(window->Tree(), Qt::Key_F2);
+    CREdit4List* editor = window->Tree()->ActiveEditor();
+    ASSERT_TRUE(editor);
+    auto* line = editor->findChild<QLineEdit*>();
+    ASSERT_TRUE(line);
+    line->selectAll();
+    QTest::keyClicks(line, QStringLiteral("Feelings"));
+    QTest::keyClick(line, Qt::Key_Return);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(CategoryNamed(QStringLiteral("Feelings")), emotion);
+    EXPECT_EQ(window->Tree()->ItemOf(emotion)->text(0), QStringLiteral("Feelings"));
+
+    QTest::keyClick(window->Tree(), Qt::Key_T, Qt::ControlModifier);
+    ASSERT_FALSE(window->IsTreeMode());
+    const qint32 places = CategoryNamed(QStringLiteral("Places"));
+    ObjectListCtrl* categories = window->CategoryList();
+    QTest::mouseDClick(categories->viewport(), Qt::LeftButton, {}, CellPoint(categories, places, CategoryField::Name));
+    TypeIntoCell(categories, QStringLiteral("Spots"));
+    EXPECT_EQ(CategoryNamed(QStringLiteral("Spots")), places);
+}
+
+TEST_F(DictionaryWindowTest, PlaceholderRowsOfTheCategoryListAreNoCategories)
+{
+    ASSERT_TRUE(OpenWindow());
+    OpenFile(TwoLevels());
+    QTest::keyClick(window->Tree(), Qt::Key_T, Qt::ControlModifier);
+    ASSERT_FALSE(window->IsTreeMode());
+    ObjectListCtrl* categories = window->CategoryList();
+    const qint32 emotion = CategoryNamed(QStringLiteral("Emotion"));
+    const qint32 places = CategoryNamed(QStringLiteral("Places"));
+    categories->Fill(0, 0, {emotion, places, ObjectListCtrl::kPlaceholderKey});
+    ASSERT_EQ(categories->RowCount(), 3);
+
+    // All rows selected: the last real category counts, not the filler.
+    categories->setFocus();
+    categories->SelectAllRows();
+    EXPECT_EQ(window->GetSelectedId(), places);
+    QTest::mouseClick(categories->viewport(), Qt::LeftButton, {},
+                      categories->visualRect(categories->model()->index(2, 0)).center());
+    EXPECT_EQ(window->GetSelectedId(), 0);
+    window->UpdateCommands();
+    EXPECT_FALSE(window->Action(DictCommand::DeleteCategory)->isEnabled());
+
+    // Entries dropped on the filler stay where they are.
+    const qint32 angry = document.FindEntryInCategory(emotion, QStringLiteral("angry"));
+    CDragObject entries(TopicId::DictionaryEntries, angry);
+    entries.m_ids = {angry};
+    EXPECT_FALSE(Drop(categories->viewport(), entries, categories->visualRect(categories->model()->index(2, 0)).center()));
+    EXPECT_EQ(document.GetEntryCategory(angry), emotion);
 }

@@ -4,6 +4,8 @@
 
 #include "framefixture.h"
 
+#include "panes/objtreectrl.h"
+
 #include "common/printcapture.h"
 #include "common/screenshots.h"
 #include "platform/profile/privateprofile.h"
@@ -17,6 +19,7 @@
 #include <QMenuBar>
 #include <QPdfDocument>
 #include <QPointer>
+#include <QTreeView>
 
 namespace {
 
@@ -472,3 +475,70 @@ TEST_F(ModelerTest, LooksAsItShould)
 }
 
 }  // namespace
+
+TEST_F(ModelerTest, CodesComeOnTheCanvasFromTheContextMenuAndByAltDoubleClick)
+{
+    CodeRecord record;
+    record.name = QStringLiteral("Hope");
+    const qint32 hope = document.NewCode(record);
+    record.name = QStringLiteral("Fear");
+    const qint32 fear = document.NewCode(record);
+    ASSERT_TRUE(Open());
+    const auto& objects = window->Canvas()->Core().Model().Objects;
+    const size_t before = objects.size();
+
+    QMenu* menu = RightClick(NodeKind::Code, hope, PaneControlId::CodeTree);
+    ASSERT_TRUE(menu);
+    QAction* add = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->data().toInt() == 20133)
+            add = action;
+    ASSERT_TRUE(add && add->isEnabled());
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(add).center());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(objects.size(), before + 1);
+    EXPECT_EQ(objects.back().Label, QStringLiteral("Hope"));
+    EXPECT_EQ(objects.back().RefTopic, TopicId::Codes);
+    EXPECT_EQ(objects.back().RefId, hope);
+
+    // Alt with a double click sends the code to the open window; without
+    // Alt nothing comes.
+    auto* tree = frame->CodeTree();
+    tree->ExpandAll();
+    QCoreApplication::processEvents();
+    const TreeNode* node = tree->FindNode(NodeKind::Code, fear);
+    ASSERT_TRUE(node);
+    const QRect row = tree->NodeRect(node);
+    const QPoint at(row.left() + 60, row.center().y());
+    QTest::mouseDClick(tree->TreeView()->viewport(), Qt::LeftButton, {}, at);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(objects.size(), before + 1);
+    QTest::mouseDClick(tree->TreeView()->viewport(), Qt::LeftButton, Qt::AltModifier, at);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(objects.size(), before + 2);
+    EXPECT_EQ(objects.back().Label, QStringLiteral("Fear"));
+    EXPECT_EQ(objects.back().RefId, fear);
+}
+
+TEST_F(ModelerTest, ClosingTheProjectClosesTheWindowAndKeepsItsModel)
+{
+    const QString first = OpenPath();
+    ASSERT_TRUE(Open());
+    ClickButton(ModelerCommand::InsertText);
+    ASSERT_EQ(window->Canvas()->Core().Model().Objects.size(), 1u);
+
+    OpenThroughMenu(MakeProject(QStringLiteral("other.k10")));
+    ASSERT_NE(OpenPath(), first);
+    EXPECT_FALSE(frame->ModelEditor());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(window);
+    EXPECT_TRUE(QFileInfo::exists(g_program.SettingsFolder + QStringLiteral("Pinwall.klb")));
+
+    // The other project's window shows a new model, the first one's its own.
+    ASSERT_TRUE(Open());
+    EXPECT_TRUE(window->Canvas()->Core().Model().Objects.empty());
+    OpenThroughMenu(first);
+    ASSERT_EQ(OpenPath(), first);
+    ASSERT_TRUE(Open());
+    EXPECT_EQ(window->Canvas()->Core().Model().Objects.size(), 1u);
+}

@@ -20,6 +20,8 @@
 #include "panes/objectlistwindow.h"
 #include "retrieval/lexicalengine.h"
 #include "retrieval/retrievalengine.h"
+#include "store/fieldvalue.h"
+#include "store/rowbuffer.h"
 #include "store/topictable.h"
 #include "ui/chartwndf.h"
 
@@ -339,6 +341,42 @@ TEST_F(ToolCommandsTest, AMemoConvertedBecomesADocumentAndGoes)
     EXPECT_EQ(FileCount(QStringLiteral("Memos"), QStringLiteral(" WHERE ID=%1").arg(memo)), QStringLiteral("0"));
     EXPECT_EQ(FileCount(QStringLiteral("Texts")), QString::number(documentsBefore + 1));
     EXPECT_EQ(FileCount(QStringLiteral("Texts"), QStringLiteral(" WHERE Name='Field notes'")), QStringLiteral("1"));
+}
+
+TEST_F(ToolCommandsTest, ACopiedMemoIsInsertedAsAFreeCopy)
+{
+    const QByteArray rtf = doctest::RtfOf({QStringLiteral("Seen at the harbour")});
+    const qint32 memo = document.NewMemo(QStringLiteral("Field notes"), QStringLiteral("Eva"), {}, rtf);
+    ASSERT_NE(memo, 0);
+    const auto offersInsert = [&] {
+        QMenu* menu = RightClick(NodeKind::Memo, 0, 0);
+        const QList<QAction*> actions = menu ? menu->actions() : QList<QAction*>();
+        const bool offered = std::any_of(actions.begin(), actions.end(),
+                                         [](QAction* action) { return action->data().toInt() == 20127; });
+        if (menu)
+            menu->close();
+        return offered;
+    };
+    EXPECT_FALSE(offersInsert());
+
+    Choose(NodeKind::Memo, memo, ToolCommand::MemoCopy, 0);
+    ASSERT_TRUE(offersInsert());
+    const int before = Rows(TopicId::Memos);
+    Choose(NodeKind::Memo, 0, 20127, 0);
+    ASSERT_EQ(Rows(TopicId::Memos), before + 1);
+    const qint32 copy = db().GetLastKey(TopicId::Memos);
+    ASSERT_NE(copy, memo);
+    EXPECT_EQ(doctest::ValueOf(db(), TopicId::Memos, copy, MemoField::Title), "Field notes");
+    EXPECT_EQ(doctest::ValueOf(db(), TopicId::Memos, copy, MemoField::Author), "Eva");
+    RowBuffer row;
+    FieldValue text;
+    ASSERT_TRUE(db().ReadRow(TopicId::Memos, copy, row, true));
+    ASSERT_TRUE(row.GetFieldValue(MemoField::Text, text) && text.GetBlob());
+    EXPECT_EQ(*text.GetBlob(), rtf);
+
+    // A remembered memo that is gone is offered no more.
+    ASSERT_TRUE(document.DeleteItem(TopicId::Memos, memo));
+    EXPECT_FALSE(offersInsert());
 }
 
 TEST_F(ToolCommandsTest, ACategoricalCodeVariableIsMadeAndDeletedOnlyWhenConfirmed)
