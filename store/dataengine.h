@@ -46,6 +46,16 @@ public:
     virtual bool WriteRecord(RowBuffer& row, bool withBlobs, bool full) = 0;
     virtual bool WriteFieldValue(TopicTable& table, qint32 key, const FieldValue& value) = 0;
     virtual bool DeleteObject(TopicTable& table, qint32 key) = 0;
+    /// DeleteObject for many keys of one table, as one step of the open
+    /// transaction: for deletions held until their commit.
+    virtual bool DeleteObjects(TopicTable& table, const QList<qint32>& keys)
+    {
+        for (const qint32 key : keys) {
+            if (!DeleteObject(table, key))
+                return false;
+        }
+        return true;
+    }
     /// Fills the blobs of a row buffer from its record.
     virtual bool ReadRecord(RowBuffer& row) = 0;
     /// One blob of a record as the file stores it (DecodeStoredBlob makes

@@ -81,6 +81,7 @@ public:
     bool WriteRecord(RowBuffer& row, bool withBlobs, bool full) override;
     bool WriteFieldValue(TopicTable& table, qint32 key, const FieldValue& value) override;
     bool DeleteObject(TopicTable& table, qint32 key) override;
+    bool DeleteObjects(TopicTable& table, const QList<qint32>& keys) override;
     bool ReadRecord(RowBuffer& row) override;
     bool ReadStoredBlob(TopicTable& table, qint32 key, qint32 fieldId, QByteArray& stored) override;
     bool AddField(TopicTable& table, const FieldDescriptor& field) override;

@@ -16,6 +16,7 @@
 #include <QHash>
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -386,6 +387,46 @@ bool ProjectDataEngine::DeleteObject(TopicTable& table, qint32 key)
     // being handed out again after the next open.
     if (ok && key >= ReadMark(schema::kKeyMarkPrefix, topic))
         ok = RaiseMark(schema::kKeyMarkPrefix, topic, qMax(key, table.GetKeyHighWater()));
+    return (ok && transaction.Commit()) || FailDb(table.GetSource());
+}
+
+bool ProjectDataEngine::DeleteObjects(TopicTable& table, const QList<qint32>& keys)
+{
+    const FieldDescriptor* keyField = table.Fields().GetById(0);
+    if (!IsOpen() || !keyField || table.GetSource().isEmpty())
+        return false;
+    if (keys.isEmpty())
+        return true;
+    QList<qint32> sorted = keys;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    const qint32 topic = table.GetTopicId();
+    dao::Transaction transaction(m_db);
+    bool ok = transaction.IsActive();
+    // Keys go in lists of a few fixed lengths, so that the prepared
+    // statements are reused; in key order, the pages are visited once.
+    for (qsizetype done = 0; ok && done < sorted.size();) {
+        const qsizetype left = sorted.size() - done;
+        const qsizetype count = left >= 512 ? 512 : left >= 64 ? 64 : left >= 8 ? 8 : 1;
+        QVariantList values;
+        values.reserve(count + 1);
+        values.append(topic);
+        for (qsizetype i = 0; i < count; ++i)
+            values.append(sorted.at(done + i));
+        QString marks = QStringLiteral("?");
+        marks.reserve(int(count * 2));
+        for (qsizetype i = 1; i < count; ++i)
+            marks += QStringLiteral(",?");
+        ok = m_db.Execute(QStringLiteral("DELETE FROM %1 WHERE %2 IN (%3);")
+                              .arg(dao::QuoteName(table.GetSource()), dao::QuoteName(keyField->Source), marks),
+                          values.mid(1)) &&
+             m_db.Execute(QStringLiteral("DELETE FROM [sys_Values] WHERE [TopicID]=? AND [ObjectID] IN (%1);").arg(marks),
+                          values);
+        done += count;
+    }
+    // As DeleteObject does for its key, once for the greatest.
+    if (ok && sorted.last() >= ReadMark(schema::kKeyMarkPrefix, topic))
+        ok = RaiseMark(schema::kKeyMarkPrefix, topic, qMax(sorted.last(), table.GetKeyHighWater()));
     return (ok && transaction.Commit()) || FailDb(table.GetSource());
 }
 

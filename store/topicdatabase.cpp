@@ -363,11 +363,37 @@ bool TopicDatabase::WriteHeldFields()
     return true;
 }
 
+void TopicDatabase::HoldDelete(const TopicTable& table, qint32 key)
+{
+    m_heldDeletes[table.GetTopicId()].append(key);
+}
+
+bool TopicDatabase::WriteHeldDeletes()
+{
+    const auto held = std::exchange(m_heldDeletes, {});
+    for (const auto& [topic, keys] : held) {
+        TopicTable* table = GetTable(topic);
+        if (!table || !table->m_listener)
+            continue;
+        // A row that an inner level's rollback brought back stays.
+        QList<qint32> gone;
+        gone.reserve(keys.size());
+        for (const qint32 key : keys) {
+            if (!table->HasKey(key))
+                gone.append(key);
+        }
+        if (!gone.isEmpty() && !table->m_listener->DeleteObjects(*table, gone))
+            return false;
+    }
+    return true;
+}
+
 bool TopicDatabase::CommitTransaction()
 {
     if (m_levels.isEmpty())
         return false;
-    if (m_levels.size() == 1 && !m_heldFields.empty() && !WriteHeldFields()) {
+    if (m_levels.size() == 1 && ((!m_heldFields.empty() && !WriteHeldFields()) ||
+                                 (!m_heldDeletes.empty() && !WriteHeldDeletes()))) {
         if (m_engine)
             m_engine->Rollback();
         UndoTo(m_levels.last());
@@ -447,6 +473,7 @@ void TopicDatabase::FinishOutermost()
 {
     m_holdFieldWrites = false;
     m_heldFields.clear();
+    m_heldDeletes.clear();
     m_journal.clear();
     if (std::exchange(m_batchRemovals, false)) {
         for (auto& [id, table] : m_tables)

@@ -125,8 +125,9 @@ public:
     bool HoldFieldWrites();
     /// From now until the outermost transaction ends, rows removed from
     /// memory leave the parent indexes together when it ends (lists of
-    /// children skip them meanwhile): for deletions of many rows. False
-    /// outside a transaction.
+    /// children skip them meanwhile), and leave the file together just
+    /// before it commits (a failed removal fails the commit): for deletions
+    /// of many rows. False outside a transaction.
     bool BatchRemovals();
 
 private:
@@ -150,6 +151,8 @@ private:
     bool BatchesRemovals() const { return m_batchRemovals; }
     void HoldFieldWrite(const TopicTable& table, qint32 key, qint32 fieldId);
     bool WriteHeldFields();
+    void HoldDelete(const TopicTable& table, qint32 key);
+    bool WriteHeldDeletes();
 
     DataEngine* m_engine = nullptr;
     QString m_userName;
@@ -162,6 +165,7 @@ private:
     bool m_holdFieldWrites = false;
     bool m_batchRemovals = false;
     std::set<std::tuple<qint32, qint32, qint32>> m_heldFields;  // topic, key, field id
+    std::map<qint32, QList<qint32>> m_heldDeletes;  // keys by topic
 };
 
 /// Begins a transaction of the topic database (nothing without one) and

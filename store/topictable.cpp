@@ -875,8 +875,13 @@ bool TopicTable::DeleteCascade(qint32 key, QList<ObjectRef>& removed, QList<Obje
     const qint32 slot = FindSlot(key);
     if (slot < 0)
         return Fail(QStringLiteral("Topic %1 has no row %2.").arg(m_topicId).arg(key));
-    if (m_listener && !m_pendingNew.contains(key) && !m_listener->DeleteObject(*this, key))
-        return Fail(QStringLiteral("Row %1 of topic %2 could not be deleted from the project file.").arg(key).arg(m_topicId));
+    if (m_listener && !m_pendingNew.contains(key)) {
+        if (m_owner && m_owner->BatchesRemovals())
+            m_owner->HoldDelete(*this, key);
+        else if (!m_listener->DeleteObject(*this, key))
+            return Fail(
+                QStringLiteral("Row %1 of topic %2 could not be deleted from the project file.").arg(key).arg(m_topicId));
+    }
     KillSlot(slot);
     MaybeCompact();
     return true;

@@ -1005,6 +1005,46 @@ TEST_F(ProjectEngine, DeletionKeepsCountersAndOwnersInStep)
     EXPECT_EQ(QueryValue(path, QStringLiteral("SELECT [Codes] FROM [Codewords];")).toInt(), 1);
 }
 
+TEST_F(ProjectEngine, ABatchedDeletionRemovesEveryRowAndKeepsTheKeyMark)
+{
+    // Lists of every length the engine deletes by, and one row left.
+    const int counts[] = {1, 9, 75, 600};
+    qint32 last = 0;
+    qint32 document = 0;
+    qint32 kept = 0;
+    {
+        Project p;
+        ASSERT_TRUE(p.Create(path));
+        // Its coding counter as the codings below make it.
+        document = AddObject(p.db, TopicId::Documents, -1,
+                             {{2, QString::number(AddGroup(p, QStringLiteral("g")))}, {8, QStringLiteral("686")}});
+        kept = AddCode(p, QStringLiteral("kept"));
+        AddCoding(p, document, kept, 0, 1);
+        for (const int count : counts) {
+            const qint32 code = AddCode(p, QStringLiteral("c%1").arg(count));
+            for (int i = 0; i < count; ++i)
+                last = AddCoding(p, document, code, i, i + 1);
+            StoreTransaction transaction(&p.db);
+            ASSERT_TRUE(p.db.HoldFieldWrites() && p.db.BatchRemovals());
+            QList<ObjectRef> removed, changed;
+            ASSERT_TRUE(p.db.DeleteRow(TopicId::Codes, code, removed, changed));
+            EXPECT_EQ(removed.size(), count) << count;
+            ASSERT_TRUE(transaction.Commit());
+        }
+        EXPECT_EQ(TextOf(p.db, TopicId::Documents, document, DocumentField::Codes), QStringLiteral("1"));
+        p.Close();
+    }
+    EXPECT_EQ(FileRows(QStringLiteral("Codings")), 1);
+    EXPECT_EQ(FileRows(QStringLiteral("Codewords")), 1);
+    EXPECT_EQ(QueryValue(path, QStringLiteral("SELECT [Codes] FROM [Texts];")).toInt(), 1);
+    // The greatest key deleted is never handed out again.
+    Project p;
+    ASSERT_TRUE(p.Open(path));
+    EXPECT_EQ(p.db.GetRowCount(TopicId::Codings), 1);
+    EXPECT_GT(AddCoding(p, document, kept, 0, 1), last);
+    p.Close();
+}
+
 TEST_F(ProjectEngine, RecordsLoadInTheOrderOfTheirTopic)
 {
     {

@@ -526,6 +526,52 @@ TEST_F(TopicDatabaseTest, BatchedRemovalsLeaveTheChildListsAsRemovalsOneByOneDo)
     EXPECT_EQ(ofOther, alone[3] + QList<qint32>{added});
 }
 
+TEST_F(TopicDatabaseTest, BatchedRemovalsLeaveTheFileAtTheCommitOrNotAtAll)
+{
+    const qint32 group = AddGroup(QStringLiteral("G"));
+    const qint32 code = AddCode(QStringLiteral("Code"));
+    const qint32 other = AddCode(QStringLiteral("Other"));
+    const qint32 document = AddDocument(group, QStringLiteral("D"));
+    QList<qint32> ofOther;
+    for (int i = 0; i < 4; ++i) {
+        AddCoding(group, document, code);
+        ofOther.append(AddCoding(group, document, other));
+    }
+    const auto deleteRow = [&](qint32 topic, qint32 key) {
+        QList<ObjectRef> removed, changed;
+        return db.DeleteRow(topic, key, removed, changed);
+    };
+
+    // A removal that fails at the commit, after two went, fails it: memory
+    // and file as before.
+    ASSERT_TRUE(db.BeginTransaction());
+    ASSERT_TRUE(db.BatchRemovals());
+    ASSERT_TRUE(deleteRow(TopicId::Codes, code));
+    EXPECT_EQ(FileRows("Codings"), 8) << "held until the commit";
+    engine.failAfter = 2;
+    EXPECT_FALSE(db.CommitTransaction());
+    engine.failAfter = -1;
+    EXPECT_FALSE(db.InTransaction());
+    EXPECT_EQ(db.GetRowCount(TopicId::Codings), 8);
+    EXPECT_EQ(db.GetRowCount(TopicId::Codes), 2);
+    EXPECT_EQ(FileRows("Codings"), 8);
+    EXPECT_EQ(FileRows("Codewords"), 2);
+
+    // A row an inner level took and gave back stays in the file.
+    ASSERT_TRUE(db.BeginTransaction());
+    ASSERT_TRUE(db.HoldFieldWrites() && db.BatchRemovals());
+    ASSERT_TRUE(db.BeginTransaction());
+    ASSERT_TRUE(deleteRow(TopicId::Codings, ofOther.at(0)));
+    ASSERT_TRUE(db.RollbackTransaction());
+    ASSERT_TRUE(deleteRow(TopicId::Codings, ofOther.at(1)));
+    ASSERT_TRUE(deleteRow(TopicId::Codes, code));
+    ASSERT_TRUE(db.CommitTransaction());
+    EXPECT_EQ(db.GetRowCount(TopicId::Codings), 3);
+    EXPECT_EQ(FileRows("Codings"), 3);
+    EXPECT_EQ(FileRows("Codewords"), 1);
+    EXPECT_EQ(Keys(TopicId::Codings), ofOther.mid(0, 1) + ofOther.mid(2));
+}
+
 TEST_F(TopicDatabaseTest, AReopenedProjectLoadsInItsSortOrder)
 {
     const qint32 group = AddGroup(QStringLiteral("G"));
