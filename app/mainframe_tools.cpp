@@ -728,8 +728,19 @@ void CMainFrame::ExportListRtf(ObjectListWindow* window, const QList<qint32>& ke
     switch (window->Topic()) {
     case TopicId::Codings: document->SaveSegmentListRtf(path, keys); break;
     case TopicId::Memos: document->SaveMemosRtf(path, keys); break;
-    default: break;   // documents and search hits go out as tables
+    case TopicId::SearchHits: ExportSearchHitsText(keys, path); break;
+    default: break;   // documents go out as tables
     }
+}
+
+void CMainFrame::ExportSearchHitsText(const QList<qint32>& hits, const QString& path)
+{
+    CKorDoc* document = GetDocument();
+    if (!document || hits.isEmpty() || path.isEmpty())
+        return;
+    const WaitCursor wait;
+    constexpr int kHitList = 1;
+    document->ExportSearchHitsText(path, hits, kHitList, true);
 }
 
 void CMainFrame::MarkSelectedSearchHits(ObjectListWindow* window)
