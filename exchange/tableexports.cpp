@@ -27,6 +27,7 @@
 #include "store/fieldvalue.h"
 #include "store/oledate.h"
 #include "store/rowbuffer.h"
+#include "store/compressedblob.h"
 #include "store/storeids.h"
 #include "store/topicdatabase.h"
 #include "store/topictable.h"
@@ -55,6 +56,7 @@ constexpr int kTextColumnMinWidth = 70;       // characters
 struct PlainTextJob {
     qint32 id = 0;
     bool decoded = false;  ///< text holds the row's plain text; else the caller finds it
+    QByteArray stored;     ///< the text as the file keeps it, until unpacked
     QByteArray rtf;
     QString text;
 };
@@ -93,19 +95,34 @@ void ForEachPlainText(TopicDatabase& db, qint32 topic, const QList<qint32>& ids,
                 PlainTextJob& job = batch.jobs.emplace_back();
                 job.id = ids.at(i);
                 RowBuffer row;
-                if (!textual || !db.ReadRow(topic, job.id, row, true))
+                if (!textual || !db.ReadRow(topic, job.id, row, false))
                     continue;
                 if (pictures && topic == TopicId::Codings && !IntOf(row, CodingField::IsText))
                     continue;
+                // The text in its stored form: it is unpacked on the helper.
+                job.decoded = true;
+                if (db.ReadStoredBlob(topic, job.id, field, job.stored))
+                    continue;
                 FieldValue blob;
+                if (!db.ReadRow(topic, job.id, row, true)) {
+                    job.decoded = false;
+                    continue;
+                }
                 if (row.GetFieldValue(field, blob) && blob.GetBlob())
                     job.rtf = *blob.GetBlob();
-                job.decoded = true;
             }
             return !batch.jobs.empty();
         },
         [](CRichEditCtrlEx& edit, Batch& batch) {
             for (PlainTextJob& job : batch.jobs) {
+                if (!job.stored.isEmpty()) {
+                    // A damaged or external text is left to the caller, who
+                    // reads it as any other row.
+                    job.decoded = DecodeStoredBlob(job.stored, job.rtf) && !job.rtf.startsWith(kExternPrefix);
+                    job.stored.clear();
+                    if (!job.decoded)
+                        job.rtf.clear();
+                }
                 if (!job.decoded || job.rtf.isEmpty())
                     continue;
                 RemoveRtfHyperlinkFields(job.rtf, false);
