@@ -205,6 +205,7 @@ private:
     void ResetTree();
     void ClearPositions();
     int NewSlot();
+    int NewElement(int start, int length, int startTagLength, int endTagLength);
     void FreeSlot(int index);
     void LinkLastChild(int parent, int child);
     void AddLog(const char* word, std::initializer_list<std::pair<const char*, QString>> attributes = {});

@@ -560,6 +560,17 @@ void CXmlDoc::TakeInserted(int index, bool asChild)
         FlushWrittenText(false);
 }
 
+int CXmlDoc::NewElement(int start, int length, int startTagLength, int endTagLength)
+{
+    const int index = NewSlot();
+    XmlElement& e = E(index);
+    e.start = start;
+    e.length = length;
+    e.startTagLength = startTagLength;
+    e.endTagLength = endTagLength;
+    return index;
+}
+
 bool CXmlDoc::AddElement(const QString& name, const QString& data, int flags)
 {
     using namespace XmlAddFlag;
@@ -602,14 +613,9 @@ bool CXmlDoc::AddElement(const QString& name, const QString& data, int flags)
     int offset = 0;
     if (!InsertText(text, parent, ref, flags, offset))
         return false;
-    const int index = NewSlot();
-    XmlElement& e = E(index);
-    e.start = offset;
-    e.length = length;
-    e.startTagLength = startTagLength;
-    e.endTagLength = endTagLength;
+    const int index = NewElement(offset, length, startTagLength, endTagLength);
     if (open)
-        e.flags = XmlElementFlag::Open;
+        E(index).flags = XmlElementFlag::Open;
     LinkNew(index, parent, ref, flags & Before);
     TakeInserted(index, asChild);
     return true;
@@ -629,12 +635,7 @@ bool CXmlDoc::AddMadeElement(const QString& text, int elementLength, int startTa
     int offset = 0;
     if (!InsertText(text + QStringLiteral("\r\n"), parent, ref, 0, offset))
         return false;
-    const int index = NewSlot();
-    XmlElement& e = E(index);
-    e.start = offset;
-    e.length = elementLength;
-    e.startTagLength = startTagLength;
-    e.endTagLength = endTagLength;
+    const int index = NewElement(offset, elementLength, startTagLength, endTagLength);
     LinkNew(index, parent, ref, false);
     TakeInserted(index, false);
     return true;
