@@ -674,8 +674,6 @@ private:
     void OnCodeWithQuickCode();
     /// The listed codings or memos as RTF at the path the list chose.
     void ExportListRtf(ObjectListWindow* window, const QList<qint32>& keys, const QString& path);
-    /// The search hits as rich text at path: the hit list followed by the counts.
-    void ExportSearchHitsText(const QList<qint32>& hits, const QString& path);
     /// The selected rows of the search-hit list are marked.
     void MarkSelectedSearchHits(ObjectListWindow* window);
     View HostOf(int contentCommandId) const;

@@ -728,19 +728,8 @@ void CMainFrame::ExportListRtf(ObjectListWindow* window, const QList<qint32>& ke
     switch (window->Topic()) {
     case TopicId::Codings: document->SaveSegmentListRtf(path, keys); break;
     case TopicId::Memos: document->SaveMemosRtf(path, keys); break;
-    case TopicId::SearchHits: ExportSearchHitsText(keys, path); break;
-    default: break;   // documents go out as tables
+    default: break;   // documents and search hits go out as tables
     }
-}
-
-void CMainFrame::ExportSearchHitsText(const QList<qint32>& hits, const QString& path)
-{
-    CKorDoc* document = GetDocument();
-    if (!document || hits.isEmpty() || path.isEmpty())
-        return;
-    const WaitCursor wait;
-    constexpr int kHitList = 1;
-    document->ExportSearchHitsText(path, hits, kHitList, true);
 }
 
 void CMainFrame::MarkSelectedSearchHits(ObjectListWindow* window)

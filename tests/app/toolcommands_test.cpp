@@ -552,26 +552,6 @@ TEST_F(ToolCommandsTest, TheCodingsListWritesItsCodingsAsRtf)
     EXPECT_TRUE(written.startsWith("{\\rtf")) << written.left(40).toStdString();
 }
 
-TEST_F(ToolCommandsTest, TheSearchHitListWritesItsHitsAsRtf)
-{
-    // "Rest is good": the hit "good" in Ben.
-    const qint32 hit = AddRow(db(), TopicId::SearchHits,
-                              {{SearchHitField::Type, 0}, {SearchHitField::Document, ben}, {SearchHitField::Start, 8},
-                               {SearchHitField::End, 12}, {SearchHitField::Page, 1}, {SearchHitField::Paragraph, 1},
-                               {SearchHitField::Text, QStringLiteral("good")}});
-    ASSERT_NE(hit, 0);
-    ClickMenuCommand(*frame, kWindowMenu, ListWindowCommand::SearchHitsList);
-    ObjectListWindow* window = frame->ListWindows().Window(CListWindows::SearchHits);
-    ASSERT_NE(window, nullptr);
-    const QString target = dir.file(QStringLiteral("hits.rtf"));
-    messages.files.append({target});
-    window->OnCommand(ListCommand::Export);
-    QCoreApplication::processEvents();
-    const QByteArray written = ReadAll(target);
-    EXPECT_TRUE(written.startsWith("{\\rtf")) << written.left(40).toStdString();
-    EXPECT_TRUE(written.contains("Ben")) << written.toStdString();
-}
-
 // ---- Support information ------------------------------------------------------------------
 
 TEST_F(ToolCommandsTest, SupportInformationShowsTheSystemReport)
