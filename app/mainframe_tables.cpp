@@ -300,6 +300,9 @@ void CMainFrame::ExportProjectWorkbook()
     // The book is written whole under a temporary name and renamed into
     // place: an existing file stays until the new one is there.
     CWorkbook book;
+    // Every sheet is written row after row: rows go to disk as they are
+    // done, which the coding sheet of a large project needs.
+    book.SetConstantMemory(true);
     QString error;
     if (!book.CreateFor(path, &error)) {
         if (!error.isEmpty())

@@ -27,6 +27,7 @@
 #include "store/fieldvalue.h"
 #include "store/oledate.h"
 #include "store/rowbuffer.h"
+#include "store/compressedblob.h"
 #include "store/storeids.h"
 #include "store/topicdatabase.h"
 #include "store/topictable.h"
@@ -42,6 +43,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 using namespace rowfields;
 
@@ -54,9 +56,15 @@ constexpr int kTextColumnMinWidth = 70;       // characters
 struct PlainTextJob {
     qint32 id = 0;
     bool decoded = false;  ///< text holds the row's plain text; else the caller finds it
+    QByteArray stored;     ///< the text as the file keeps it, until unpacked
     QByteArray rtf;
     QString text;
 };
+
+/// Rows handed to a helper thread at a time: one coding's text decodes in
+/// about the time it takes to wake a thread, so single rows would leave the
+/// calling thread doing little but waking helpers.
+constexpr qsizetype kPlainTextBatch = 64;
 
 /// Hands each row's plain text to apply, in order, on the calling thread.
 /// The rows are read here; their stored rich texts are decoded on helper
@@ -70,31 +78,62 @@ void ForEachPlainText(TopicDatabase& db, qint32 topic, const QList<qint32>& ids,
 {
     const bool textual = topic == TopicId::Codings || topic == TopicId::Memos;
     const qint32 field = topic == TopicId::Codings ? qint32(CodingField::Text) : qint32(MemoField::Text);
-    RunOrderedWork<PlainTextJob, CRichEditCtrlEx>(
-        ids.size(), textual ? OrderedWorkThreads(ids.size()) : 0, 64, [] { return CreateHiddenRichEdit(); },
-        [&](qsizetype i, PlainTextJob& job) {
-            if (stop())
-                return false;
-            job.id = ids.at(i);
-            RowBuffer row;
-            if (!textual || !db.ReadRow(topic, job.id, row, true))
-                return true;
-            if (pictures && topic == TopicId::Codings && !IntOf(row, CodingField::IsText))
-                return true;
-            FieldValue blob;
-            if (row.GetFieldValue(field, blob) && blob.GetBlob())
-                job.rtf = *blob.GetBlob();
-            job.decoded = true;
-            return true;
+    const qsizetype batches = (ids.size() + kPlainTextBatch - 1) / kPlainTextBatch;
+    struct Batch {
+        qsizetype first = 0;
+        std::vector<PlainTextJob> jobs;
+    };
+    RunOrderedWork<Batch, CRichEditCtrlEx>(
+        batches, textual ? OrderedWorkThreads(batches) : 0, 8, [] { return CreateHiddenRichEdit(); },
+        [&](qsizetype b, Batch& batch) {
+            batch.first = b * kPlainTextBatch;
+            const qsizetype end = std::min(ids.size(), batch.first + kPlainTextBatch);
+            batch.jobs.reserve(size_t(end - batch.first));
+            for (qsizetype i = batch.first; i < end; ++i) {
+                if (stop())
+                    break;
+                PlainTextJob& job = batch.jobs.emplace_back();
+                job.id = ids.at(i);
+                RowBuffer row;
+                if (!textual || !db.ReadRow(topic, job.id, row, false))
+                    continue;
+                if (pictures && topic == TopicId::Codings && !IntOf(row, CodingField::IsText))
+                    continue;
+                // The text in its stored form: it is unpacked on the helper.
+                job.decoded = true;
+                if (db.ReadStoredBlob(topic, job.id, field, job.stored))
+                    continue;
+                FieldValue blob;
+                if (!db.ReadRow(topic, job.id, row, true)) {
+                    job.decoded = false;
+                    continue;
+                }
+                if (row.GetFieldValue(field, blob) && blob.GetBlob())
+                    job.rtf = *blob.GetBlob();
+            }
+            return !batch.jobs.empty();
         },
-        [](CRichEditCtrlEx& edit, PlainTextJob& job) {
-            if (!job.decoded || job.rtf.isEmpty())
-                return;
-            RemoveRtfHyperlinkFields(job.rtf, false);
-            job.text = RtfPlainText(edit, &job.rtf);
-            job.rtf.clear();
+        [](CRichEditCtrlEx& edit, Batch& batch) {
+            for (PlainTextJob& job : batch.jobs) {
+                if (!job.stored.isEmpty()) {
+                    // A damaged or external text is left to the caller, who
+                    // reads it as any other row.
+                    job.decoded = DecodeStoredBlob(job.stored, job.rtf) && !job.rtf.startsWith(kExternPrefix);
+                    job.stored.clear();
+                    if (!job.decoded)
+                        job.rtf.clear();
+                }
+                if (!job.decoded || job.rtf.isEmpty())
+                    continue;
+                RemoveRtfHyperlinkFields(job.rtf, false);
+                job.text = RtfPlainText(edit, &job.rtf);
+                job.rtf.clear();
+            }
         },
-        apply);
+        [&](qsizetype, Batch& batch) {
+            for (size_t j = 0; j < batch.jobs.size(); ++j)
+                apply(batch.first + qsizetype(j), batch.jobs[j]);
+        });
 }
 constexpr int kTextShare = 55;                // percent of an HTML page for the text column
 constexpr qsizetype kLinkTextUnits = 63;
@@ -186,6 +225,40 @@ QString ValueText(const TopicDatabase& db, qint32 topic, RowBuffer& row, const F
     }
     return value.Format();
 }
+
+/// ParseDateText remembered by text for the length of one export: a long
+/// list repeats the same minutes many times over, and every parse goes
+/// through the time zone.
+class RememberedDates {
+public:
+    RememberedDates() { Known().clear(); }
+    ~RememberedDates() { Known().clear(); }
+    RememberedDates(const RememberedDates&) = delete;
+    RememberedDates& operator=(const RememberedDates&) = delete;
+
+    static bool Parse(const QString& text, double& days)
+    {
+        constexpr qsizetype kMaxRemembered = 200000;
+        QHash<QString, std::optional<double>>& known = Known();
+        if (const auto found = known.constFind(text); found != known.cend()) {
+            if (*found)
+                days = **found;
+            return found->has_value();
+        }
+        if (known.size() >= kMaxRemembered)
+            known.clear();
+        const bool parsed = ParseDateText(text, days);
+        known.insert(text, parsed ? std::optional<double>(days) : std::nullopt);
+        return parsed;
+    }
+
+private:
+    static QHash<QString, std::optional<double>>& Known()
+    {
+        thread_local QHash<QString, std::optional<double>> known;
+        return known;
+    }
+};
 
 ObjectCellKind CellKindOf(const FieldDescriptor& field, qint32 topic)
 {
@@ -314,6 +387,7 @@ bool TableExports::ExportRetrievedSegments(CKorDoc& doc, qint32 topic, const QLi
     ok = ok && sheet->SetRowHeight(0, CWorkbook::kDefaultRowHeight * 1.2);
 
     ExportProgress progress(ExportText::Progress, int(ids.size()));
+    const RememberedDates dates;
     const bool withText = layout.textField && topic != TopicId::SearchHits;
     int row = 0;
     ForEachPlainText(db, withText ? topic : 0, ids, true, [&] { return !ok; }, [&](qsizetype, PlainTextJob& job) {
@@ -347,7 +421,7 @@ bool TableExports::ExportRetrievedSegments(CKorDoc& doc, qint32 topic, const QLi
             }
             const QString value = ValueText(db, topic, buffer, field);
             widths[c] = std::max(widths.at(c), int(value.size()) + 2);
-            ok = WriteObjectCell(*sheet, row, c, kinds.at(c), value, formats, &ParseDateText);
+            ok = WriteObjectCell(*sheet, row, c, kinds.at(c), value, formats, &RememberedDates::Parse);
         }
     });
     for (int c = 0; c < fields.size() && ok; ++c)

@@ -119,30 +119,54 @@ bool HtmlTablePage::AddRow(const QStringList& cells)
         "<TD bgcolor=\"#FFFFFF\" valign=\"top\" align=\"left\" height=\"20\">\r\n<FONT face=\"Verdana\" size=\"1\"");
     static const QString cellEnd = QStringLiteral("</FONT>\r\n</TD>\r\n");
     static const QString emptyCellEnd = QStringLiteral("/>\r\n</TD>\r\n");
-    QString markup = QStringLiteral("<TR>\r\n");
+    static const QString rowStart = QStringLiteral("<TR>\r\n");
+    static const QString rowEnd = QStringLiteral("</TR>");
+    qsizetype size = rowStart.size() + rowEnd.size() + 2;
+    for (int i = 0; i < m_columns; ++i)
+        size += cellStart.size() + cellEnd.size() + cells.value(i).size() + 8;
+    QString markup;
+    markup.reserve(size);
+    markup += rowStart;
     for (int i = 0; i < m_columns; ++i) {
-        QString text = cells.value(i);
+        const QString text = i < cells.size() ? cells.at(i) : QString();
         markup += cellStart;
         if (text.isEmpty()) {
             markup += emptyCellEnd;
             continue;
         }
-        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        text.replace(u'\r', u'\n');
         markup += u'>';
-        for (const QChar c : std::as_const(text)) {
-            switch (c.unicode()) {
-            case u'&': markup += QLatin1String("&amp;"); break;
-            case u'<': markup += QLatin1String("&lt;"); break;
-            case u'>': markup += QLatin1String("&gt;"); break;
-            case u'\n': markup += QLatin1String("<BR/>"); break;
-            default: markup += c; break;
+        // Runs without anything to escape go in whole; CR LF and a lone CR
+        // are line breaks as LF is.
+        const QChar* const data = text.constData();
+        const qsizetype n = text.size();
+        qsizetype run = 0;
+        for (qsizetype k = 0; k < n; ++k) {
+            QLatin1String replacement;
+            qsizetype skip = 1;
+            switch (data[k].unicode()) {
+            case u'&': replacement = QLatin1String("&amp;"); break;
+            case u'<': replacement = QLatin1String("&lt;"); break;
+            case u'>': replacement = QLatin1String("&gt;"); break;
+            case u'\r':
+                if (k + 1 < n && data[k + 1] == u'\n')
+                    skip = 2;
+                replacement = QLatin1String("<BR/>");
+                break;
+            case u'\n': replacement = QLatin1String("<BR/>"); break;
+            default: continue;
             }
+            markup.append(data + run, k - run);
+            markup += replacement;
+            k += skip - 1;
+            run = k + 1;
         }
+        markup.append(data + run, n - run);
         markup += cellEnd;
     }
-    markup += QStringLiteral("</TR>\r\n");
-    m_ok = m_page->AddSubDoc(markup);
+    markup += rowEnd;
+    const int elementLength = int(markup.size());
+    markup += QStringLiteral("\r\n");
+    m_ok = m_page->AddMadeElement(markup, elementLength, int(rowStart.size() - 2), int(rowEnd.size()));
     if (!m_ok)
         m_error = m_page->GetResultText();
     return m_ok;

@@ -169,6 +169,12 @@ public:
     /// element (a declaration), are inserted and give false; a fragment with
     /// malformed markup or bare text is refused and nothing is inserted.
     bool AddSubDoc(const QString& text, int flags = 0);
+    /// AddSubDoc for a file being written, of one element whose markup the
+    /// caller made and vouches for: it is not parsed. `text` is the element
+    /// (its first `elementLength` characters, start tag `startTagLength`,
+    /// end tag `endTagLength`) followed by white space only. Its children
+    /// are not in the tree; the element cannot be entered.
+    bool AddMadeElement(const QString& text, int elementLength, int startTagLength, int endTagLength);
 
     // ---- files ----
 
@@ -199,6 +205,7 @@ private:
     void ResetTree();
     void ClearPositions();
     int NewSlot();
+    int NewElement(int start, int length, int startTagLength, int endTagLength);
     void FreeSlot(int index);
     void LinkLastChild(int parent, int child);
     void AddLog(const char* word, std::initializer_list<std::pair<const char*, QString>> attributes = {});

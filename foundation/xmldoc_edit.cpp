@@ -560,6 +560,17 @@ void CXmlDoc::TakeInserted(int index, bool asChild)
         FlushWrittenText(false);
 }
 
+int CXmlDoc::NewElement(int start, int length, int startTagLength, int endTagLength)
+{
+    const int index = NewSlot();
+    XmlElement& e = E(index);
+    e.start = start;
+    e.length = length;
+    e.startTagLength = startTagLength;
+    e.endTagLength = endTagLength;
+    return index;
+}
+
 bool CXmlDoc::AddElement(const QString& name, const QString& data, int flags)
 {
     using namespace XmlAddFlag;
@@ -602,16 +613,31 @@ bool CXmlDoc::AddElement(const QString& name, const QString& data, int flags)
     int offset = 0;
     if (!InsertText(text, parent, ref, flags, offset))
         return false;
-    const int index = NewSlot();
-    XmlElement& e = E(index);
-    e.start = offset;
-    e.length = length;
-    e.startTagLength = startTagLength;
-    e.endTagLength = endTagLength;
+    const int index = NewElement(offset, length, startTagLength, endTagLength);
     if (open)
-        e.flags = XmlElementFlag::Open;
+        E(index).flags = XmlElementFlag::Open;
     LinkNew(index, parent, ref, flags & Before);
     TakeInserted(index, asChild);
+    return true;
+}
+
+bool CXmlDoc::AddMadeElement(const QString& text, int elementLength, int startTagLength, int endTagLength)
+{
+    // Large pages add many thousand rows; parsing each only to learn what
+    // its maker already knows would cost more than making it.
+    if (!(m_flags & (XmlDocFlag::WriteFile | XmlDocFlag::AppendFile)) || startTagLength <= 0 || endTagLength <= 0
+        || elementLength < startTagLength + endTagLength || elementLength > text.size())
+        return false;
+    const int parent = m_parent;
+    const int ref = m_pos;
+    if (ref && (E(ref).flags & XmlElementFlag::Open))
+        CloseOpenElement(ref, true);
+    int offset = 0;
+    if (!InsertText(text + QStringLiteral("\r\n"), parent, ref, 0, offset))
+        return false;
+    const int index = NewElement(offset, elementLength, startTagLength, endTagLength);
+    LinkNew(index, parent, ref, false);
+    TakeInserted(index, false);
     return true;
 }
 

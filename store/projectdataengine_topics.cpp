@@ -446,18 +446,19 @@ bool ProjectDataEngine::ReadRecord(RowBuffer& row)
     }
     if (columns.isEmpty())
         return true;
-    dao::Recordset rs(m_db);
-    if (!rs.Open(QStringLiteral("SELECT %1 FROM %2 WHERE %3=? LIMIT 1;")
-                     .arg(columns.join(QLatin1Char(',')), dao::QuoteName(table->GetSource()),
-                          dao::QuoteName(row.GetKeyColumn())),
-                 {row.GetKey()}))
+    // The statement is kept: exports read every row of a topic this way.
+    QVariantList stored;
+    if (!m_db.QueryFirstRow(QStringLiteral("SELECT %1 FROM %2 WHERE %3=? LIMIT 1;")
+                                .arg(columns.join(QLatin1Char(',')), dao::QuoteName(table->GetSource()),
+                                     dao::QuoteName(row.GetKeyColumn())),
+                            {row.GetKey()}, stored))
         return FailRead(table->GetSource());
-    for (int c = 0; !rs.IsEOF() && c < positions.size(); ++c) {
+    for (int c = 0; c < stored.size() && c < positions.size(); ++c) {
         FieldValue value;
         QString reason;
         row.GetFieldValueByIndex(positions.at(c), value);
         // A damaged blob stays not loaded, so no write replaces it.
-        if (!value.FromColumnValue(rs.GetValue(c), &reason))
+        if (!value.FromColumnValue(stored.at(c), &reason))
             FailText(StoreText::DamagedValue, EngineError::BadValue,
                      QStringLiteral("%1 %2: %3").arg(table->GetSource()).arg(row.GetKey()).arg(reason));
         else

@@ -396,6 +396,26 @@ bool Database::QueryValue(const QString& sql, const QVariantList& values, QVaria
     return rc == SQLITE_ROW;
 }
 
+bool Database::QueryFirstRow(const QString& sql, const QVariantList& values, QVariantList& row)
+{
+    ClearError();
+    row.clear();
+    sqlite3_stmt* statement = Prepare(sql, values, true);
+    if (!statement)
+        return false;
+    const int rc = sqlite3_step(statement);
+    if (rc == SQLITE_ROW) {
+        const int count = sqlite3_column_count(statement);
+        row.reserve(count);
+        for (int i = 0; i < count; ++i)
+            row.append(ColumnValue(statement, i));
+    } else if (rc != SQLITE_DONE) {
+        FailFromDb();
+    }
+    Release(statement, true);
+    return rc == SQLITE_ROW || rc == SQLITE_DONE;
+}
+
 QStringList Database::QueryTexts(const QString& sql, const QVariantList& values)
 {
     QStringList texts;

@@ -111,6 +111,9 @@ public:
     /// The first column of the first row of a query run often (its
     /// statement is kept); false when it fails or gives no row.
     bool QueryValue(const QString& sql, const QVariantList& values, QVariant& value);
+    /// Every column of the first row of a query run often (its statement is
+    /// kept); `row` stays empty when there is none. False when it fails.
+    bool QueryFirstRow(const QString& sql, const QVariantList& values, QVariantList& row);
 
     /// Creates the table and its indexes as one unit.
     bool CreateTable(const TableDef& table);

@@ -600,6 +600,13 @@ void Writer::writeFrame(const QTextFrame* frame)
 void Writer::writeChildren(QTextFrame::iterator it)
 {
     for (; !it.atEnd(); ++it) {
+        // Nothing from the range's end on is written: a part of a long
+        // document stops there rather than walking the rest.
+        if (!m_whole) {
+            const QTextFrame* frame = it.currentFrame();
+            if ((frame ? frame->firstPosition() : it.currentBlock().position()) >= m_to)
+                break;
+        }
         if (const QTextFrame* child = it.currentFrame()) {
             if (const auto* table = qobject_cast<const QTextTable*>(child))
                 writeTable(table);
@@ -637,8 +644,18 @@ bool Writer::writeWithinCell()
 QByteArray Writer::write()
 {
     m_out.reserve(qsizetype(std::min<qint64>(qint64(m_to - m_from) * 2 + 1024, 1 << 28)));
-    if (!writeWithinCell())
-        writeFrame(m_document.rootFrame());
+    if (!writeWithinCell()) {
+        const QTextFrame* root = m_document.rootFrame();
+        if (!m_whole && root->childFrames().isEmpty()) {
+            // Blocks only: start at the one holding the range's start
+            // instead of walking every block before it.
+            for (QTextBlock block = m_document.findBlock(m_from); block.isValid() && block.position() < m_to;
+                 block = block.next())
+                writeBlock(block, false, BlockEnd::Paragraph);
+        } else {
+            writeFrame(root);
+        }
+    }
     QByteArray body;
     body.swap(m_out);
     m_delimit = false;
