@@ -726,7 +726,9 @@ void CMainFrame::ExportListRtf(ObjectListWindow* window, const QList<qint32>& ke
     switch (window->Topic()) {
     case TopicId::Codings: document->SaveSegmentListRtf(path, keys); break;
     case TopicId::Memos: document->SaveMemosRtf(path, keys); break;
-    default: break;   // documents and search hits go out as tables
+    // The hits with their places, then how often each term was found.
+    case TopicId::SearchHits: document->ExportSearchHitsText(path, keys, 1, true); break;
+    default: break;   // documents go out as tables
     }
 }
 

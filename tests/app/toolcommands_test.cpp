@@ -590,6 +590,26 @@ TEST_F(ToolCommandsTest, TheCodingsListWritesItsCodingsAsRtf)
     EXPECT_TRUE(written.startsWith("{\\rtf")) << written.left(40).toStdString();
 }
 
+TEST_F(ToolCommandsTest, TheSearchHitListWritesItsHitsAsRtf)
+{
+    for (const qint32 start : {0, 5})
+        AddRow(db(), TopicId::SearchHits,
+               {{SearchHitField::Type, 0}, {SearchHitField::Document, anna}, {SearchHitField::Start, start},
+                {SearchHitField::End, start + 2}, {SearchHitField::Text, QStringLiteral("is")}});
+    ClickMenuCommand(*frame, kWindowMenu, ListWindowCommand::SearchHitsList);
+    ObjectListWindow* window = frame->ListWindows().Window(CListWindows::SearchHits);
+    ASSERT_NE(window, nullptr);
+    const QString target = dir.file(QStringLiteral("hits.rtf"));
+    messages.files.append({target});
+    // The hits' extent is asked first; its OK keeps the settings.
+    WhenModalShows([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Return); });
+    window->OnCommand(ListCommand::Export);
+    QCoreApplication::processEvents();
+    const QByteArray written = ReadAll(target);
+    EXPECT_TRUE(written.startsWith("{\\rtf")) << written.left(40).toStdString();
+    EXPECT_TRUE(written.contains("Anna")) << "the hits name their document";
+}
+
 // ---- Support information ------------------------------------------------------------------
 
 TEST_F(ToolCommandsTest, SupportInformationShowsTheSystemReport)
