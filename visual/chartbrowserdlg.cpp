@@ -277,7 +277,12 @@ bool CChartBrowserDlg::OnInitDialog()
     LoadSettings();
     if (m_documentCounterPreset != 0)
         m_documentCounter = m_documentCounterPreset == 1;
+    const QSize designed = size();
     CResizableDlgBase::OnInitDialog();
+    // Fitting the window to its layout leaves the grid a strip of a few
+    // rows: without a saved placement it opens at its own size.
+    if (!RestorePlacement())
+        resize(designed);
     if (m_columnIds.size() < 2 && m_cellsPerRow < 2) {
         m_sliderAction->setVisible(false);
     } else {

@@ -224,7 +224,13 @@ bool DocPicDlg::OnInitDialog()
     }
     m_strTitle = QStringLiteral("%1: %2").arg(LoadString(kTitleText), m_documentName);
     LoadSettings();
+    const QSize designed = size();
     CResizableDlgBase::OnInitDialog();
+    // The portrait is placed by hand, not by a layout: fitting the window to
+    // its layout shrinks it to its toolbar, so without a saved placement it
+    // opens at its own size.
+    if (!RestorePlacement())
+        resize(designed);
     SelectTables();
     PlacePortrait();
     UpdateToolBar();

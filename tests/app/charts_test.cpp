@@ -187,6 +187,10 @@ TEST_F(ChartsTest, CodeMatrixShowsCountsAndSubtreeSumsAndSwitchesItsDisplay)
     CChartBrowserDlg* window = Window(ChartVariant::CodeMatrix);
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
+    // With no placement saved the window opens at its own size, not
+    // shrunk to its layout's least.
+    EXPECT_GE(window->width(), 640);
+    EXPECT_GE(window->height(), 420);
     // The documents and codes stand as their trees show them.
     EXPECT_EQ(window->m_columnIds, frame->DocumentTree()->GetDocumentsInTreeOrder());
     ASSERT_EQ(window->m_columnIds.size(), 2);
@@ -618,6 +622,7 @@ TEST_F(ChartsTest, PortraitOfTheSelectedDocumentFollowsACodingIntoTheBrowser)
     ASSERT_EQ(portraits.size(), 1) << messages.texts.join(u'\n').toStdString();
     DocPicDlg* portrait = portraits.first();
     EXPECT_EQ(portrait->DocumentId(), anna);
+    EXPECT_GE(portrait->height(), 400) << "opened at its own size, not shrunk to its toolbar";
     for (int t = 0; t < 4; ++t)
         EXPECT_EQ(portrait->m_colours[t].size(), DocPicDlg::kSlices) << t;
     // Coded only, unblended: Work's coding comes first.
