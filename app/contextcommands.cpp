@@ -73,6 +73,7 @@ constexpr int kCarriedOut[] = {
     20146, 20172, 20058,
     20121, 20123, 20124,
     20149,
+    20015,
 };
 
 bool IsCarriedOut(int id)
@@ -307,6 +308,17 @@ void CMainFrame::RunContextCommand(CKorDoc& document, int id)
                       titled(ContextText::DocumentGroup, TopicId::DocumentGroups, item));
         break;
     case 20011: activation(NodeKind::DocumentGroup, item, false); break;
+    case 20015: {
+        // A new empty document, shown and opened for writing at once.
+        const qint32 made =
+            document.NewDocument(target.kind == NodeKind::DocumentGroup ? item : 0, QString(), QByteArray(), QString());
+        if (made) {
+            CommitBrowserEdits();
+            if (document.SetOpenDocument(made, 0))
+                EnterEditMode();
+        }
+        break;
+    }
     case 20016: activation(NodeKind::DocumentGroup, item, true); break;
     case 20017: ConfirmedDelete(document, TopicId::DocumentGroups, item, ContextText::DeleteGroup); break;
     case 20018: rename(TopicId::DocumentGroups); break;

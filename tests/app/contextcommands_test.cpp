@@ -185,6 +185,18 @@ TEST_F(ContextCommandsTest, NewGroupsSetsAndRenaming)
     EXPECT_TRUE(renaming);
 }
 
+TEST_F(ContextCommandsTest, ANewEmptyDocumentInAGroupOpensForWriting)
+{
+    const qint32 before = db().GetLastKey(TopicId::Documents);
+    Choose(NodeKind::DocumentGroup, group, 20015);
+    const qint32 made = db().GetLastKey(TopicId::Documents);
+    ASSERT_GT(made, before);
+    EXPECT_EQ(db().GetIntValue(TopicId::Documents, made, DocumentField::GroupID), group);
+    EXPECT_FALSE(db().FormatRowDisplay(TopicId::Documents, made, true).isEmpty()) << "a default name";
+    EXPECT_EQ(document.GetShownDocument(), made);
+    EXPECT_TRUE(frame->IsEditMode());
+}
+
 TEST_F(ContextCommandsTest, CodeSetMenusActOnCodeSets)
 {
     const qint32 codeSet = AddRow(db(), TopicId::CodeSets, {{GroupField::Name, QStringLiteral("Core")}});
