@@ -259,10 +259,15 @@ void CCatTreeCtrl::SendExpandState(QTreeWidgetItem* item, bool expanded)
     const qint32 id = IdOf(item);
     if (m_quietExpand || !m_owner || id <= 0 || !m_items.contains(id))
         return;
-    ListNotifyInfo info;
-    info.topic = TopicId::DictionaryCategories;
-    info.itemId = id;
-    info.mask = ListNotifyMask::State;
+    // The state is read first: only the expanded bit changes.
+    const auto stateRequest = [id] {
+        ListNotifyInfo info;
+        info.topic = TopicId::DictionaryCategories;
+        info.itemId = id;
+        info.mask = ListNotifyMask::State;
+        return info;
+    };
+    ListNotifyInfo info = stateRequest();
     info.query = true;
     SendRequest(m_owner, this, DictControl::Tree, info);
     if (!info.handled)
@@ -270,10 +275,7 @@ void CCatTreeCtrl::SendExpandState(QTreeWidgetItem* item, bool expanded)
     const qint32 state = expanded ? info.state | ObjectState::Expanded : info.state & ~ObjectState::Expanded;
     if (state == info.state)
         return;
-    ListNotifyInfo change;
-    change.topic = TopicId::DictionaryCategories;
-    change.itemId = id;
-    change.mask = ListNotifyMask::State;
+    ListNotifyInfo change = stateRequest();
     change.state = state;
     SendRequest(m_owner, this, DictControl::Tree, change);
 }

@@ -47,7 +47,7 @@ constexpr int kChoiceRows = 20;
 
 CExchangeChoiceDlg::CExchangeChoiceDlg(const TopicDatabase* exchange, const TopicDatabase* project,
                                        const QString& sourceProject, QWidget* parent)
-    : CResizableDlgBase(kTemplateId, parent), m_exchange(exchange), m_project(project), m_sourceProject(sourceProject)
+    : CInPlaceChoiceDlg(kTemplateId, parent), m_exchange(exchange), m_project(project), m_sourceProject(sourceProject)
 {
     // The caption names the project that wrote the file.
     m_strTitle = QStringLiteral("%1  -  '%2'").arg(LoadString(Text::Title), sourceProject);
@@ -271,35 +271,10 @@ bool CExchangeChoiceDlg::eventFilter(QObject* watched, QEvent* event)
             m_list->setFocus();
             return true;
         }
-        if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
-            TakeChoice();
-            CloseChoice();
-            focusNextPrevChild(key == Qt::Key_Tab);
-            return true;
-        }
-    } else if (event->type() == QEvent::FocusOut) {
-        const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::PopupFocusReason && m_choice && !m_choice->view()->isVisible()) {
-            TakeChoice();
-            // Closed after the event: the box is still delivering it.
-            QTimer::singleShot(0, this, [this] { CloseChoice(); });
-        }
     }
+    if (LeaveChoice(event))
+        return true;
     return CResizableDlgBase::eventFilter(watched, event);
-}
-
-void CExchangeChoiceDlg::keyPressEvent(QKeyEvent* event)
-{
-    // Enter moves on to the next control instead of closing the dialog.
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        if (auto* button = qobject_cast<QPushButton*>(focusWidget())) {
-            button->click();
-            return;
-        }
-        focusNextChild();
-        return;
-    }
-    CResizableDlgBase::keyPressEvent(event);
 }
 
 void CExchangeChoiceDlg::done(int result)

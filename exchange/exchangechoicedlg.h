@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/dlgbase.h"
+#include "exchange/inplacechoicedlg.h"
 
 #include <QComboBox>
 #include <QList>
@@ -19,7 +19,7 @@ class TopicDatabase;
 /// merged. The caller fills the candidates, checks and mode before the
 /// modal run and reads them and the assignment after OK; Cancel leaves
 /// them to the caller as they were.
-class CExchangeChoiceDlg : public CResizableDlgBase {
+class CExchangeChoiceDlg : public CInPlaceChoiceDlg {
     Q_OBJECT
 public:
     enum : int {
@@ -61,15 +61,15 @@ public:
 protected:
     bool OnInitDialog() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QString ShortName(const TopicDatabase* db, qint32 document) const;
     void Preassign();
     void FillList();
     /// Stores the box's choice for its row.
-    void TakeChoice();
-    void CloseChoice();
+    QComboBox* ShownChoice() const override { return m_choice; }
+    void TakeChoice() override;
+    void CloseChoice() override;
     /// Fills the box for the row: the candidates (after a move, all project
     /// documents) that no other row has.
     void FillChoice(int row, bool allDocuments);

@@ -38,7 +38,7 @@ constexpr qint32 kNewTypes[] = {FieldType::Integer, FieldType::ShortText, FieldT
 }  // namespace
 
 CImportColumnsDlg::CImportColumnsDlg(const TopicDatabase* db, QWidget* parent)
-    : CResizableDlgBase(kTemplateId, parent), m_db(db)
+    : CInPlaceChoiceDlg(kTemplateId, parent), m_db(db)
 {
     m_strTitle = LoadString(Text::Title);
     m_strSection = QStringLiteral("dlgImportColumns");
@@ -206,34 +206,10 @@ bool CImportColumnsDlg::eventFilter(QObject* watched, QEvent* event)
             m_list->setFocus();
             return true;
         }
-        if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
-            TakeChoice();
-            CloseChoice();
-            focusNextPrevChild(key == Qt::Key_Tab);
-            return true;
-        }
-    } else if (event->type() == QEvent::FocusOut) {
-        const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::PopupFocusReason && m_choice && !m_choice->view()->isVisible()) {
-            TakeChoice();
-            QTimer::singleShot(0, this, [this] { CloseChoice(); });
-        }
     }
+    if (LeaveChoice(event))
+        return true;
     return CResizableDlgBase::eventFilter(watched, event);
-}
-
-void CImportColumnsDlg::keyPressEvent(QKeyEvent* event)
-{
-    // Enter moves on to the next control instead of closing the dialog.
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        if (auto* button = qobject_cast<QPushButton*>(focusWidget())) {
-            button->click();
-            return;
-        }
-        focusNextChild();
-        return;
-    }
-    CResizableDlgBase::keyPressEvent(event);
 }
 
 void CImportColumnsDlg::done(int result)

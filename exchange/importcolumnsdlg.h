@@ -1,7 +1,7 @@
 #pragma once
 
 #include "exchange/tableimports.h"
-#include "ui/dlgbase.h"
+#include "exchange/inplacechoicedlg.h"
 
 #include <QComboBox>
 #include <QList>
@@ -16,7 +16,7 @@ class TopicDatabase;
 /// sample value, with a check mark that decides whether it is imported.
 /// The import sets the topic and the records before the modal run; OK
 /// copies the marks into the records, Cancel leaves them as they were.
-class CImportColumnsDlg : public CResizableDlgBase {
+class CImportColumnsDlg : public CInPlaceChoiceDlg {
     Q_OBJECT
 public:
     enum : int {
@@ -46,13 +46,13 @@ public:
 protected:
     bool OnInitDialog() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void FillList();
     void PlaceChoice(int row);
-    void TakeChoice();
-    void CloseChoice();
+    QComboBox* ShownChoice() const override { return m_choice; }
+    void TakeChoice() override;
+    void CloseChoice() override;
 
     const TopicDatabase* m_db;
     QLabel* m_info = nullptr;
