@@ -215,7 +215,7 @@ const CommandInfo kCommands[] = {
     {ToolCommand::InsertExternalLink, ToolText::CommandExternalLink, nullptr, "insert-link"},
     {ToolCommand::InsertGeoLink, ToolText::CommandGeoLink, nullptr, nullptr},
     {ToolCommand::DeleteLink, ToolText::CommandDeleteLink, nullptr, nullptr},
-    {ToolCommand::DocumentPortrait, ToolCommand::DocumentPortrait, nullptr, nullptr},
+    {ChartFrameCommand::DocumentPortrait, ChartFrameCommand::DocumentPortrait, nullptr, nullptr},
 };
 
 bool HasText(const char* text)

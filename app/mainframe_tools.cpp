@@ -9,6 +9,7 @@
 #include "app/retrievalrequests.h"
 #include "app/textviewerdlg.h"
 #include "app/toolcommands.h"
+#include "visual/chartbrowserdlg.h"
 #include "browser/mediaplayer.h"
 #include "browser/textcoderwindow.h"
 #include "document/documentids.h"
@@ -109,7 +110,7 @@ void CMainFrame::BuildToolCommands()
                              ToolCommand::ResetRetrieval, ToolCommand::ActivateSubcodes})
             analysis->addAction(m_commands.Action(id));
         analysis->addSeparator();
-        analysis->addAction(m_commands.Action(ToolCommand::DocumentPortrait));
+        analysis->addAction(m_commands.Action(ChartFrameCommand::DocumentPortrait));
     }
     if (QMenu* help = MenuAt(bar, int(bar->actions().size()) - 1)) {
         QAction* about = m_commands.Action(CommandId::AppAbout);

@@ -32,7 +32,6 @@ constexpr int CooccurringFirst = 33152;     ///< entries of the co-occurring cod
 constexpr int CooccurringLast = 33161;
 constexpr int CooccurringPopup = 20084;     ///< ID_OBJ_WORD_INTERSECTION
 // Routed here and disabled until the windows that do their work exist.
-constexpr int DocumentPortrait = 33201;     ///< ID_DOCPIC
 constexpr int EditIdListAtPointer = 32782;
 }  // namespace ToolCommand
 
