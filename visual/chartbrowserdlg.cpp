@@ -588,10 +588,7 @@ void CChartBrowserDlg::SaveSettings() const
     profile.WriteInt(section, QStringLiteral("CalcMode"), m_calcMode);
     profile.WriteInt(section, QStringLiteral("Numbers"), m_numbers ? 1 : 0);
     profile.WriteInt(section, QStringLiteral("Circles"), m_circles ? 1 : 0);
-    // A switch set by the opener (the coders' comparison) is not the
-    // user's: the next window of the kind starts as the user left it.
-    if (m_documentCounterPreset == 0)
-        profile.WriteInt(section, QStringLiteral("DocCounter"), m_documentCounter ? 1 : 0);
+    profile.WriteInt(section, QStringLiteral("DocCounter"), m_documentCounter ? 1 : 0);
     if (m_variant == int(ChartVariant::CodeRelations)) {
         profile.WriteInt(section, QStringLiteral("Near"), m_near ? 1 : 0);
         profile.WriteInt(section, QStringLiteral("NearDistance"), m_nearDistance);

@@ -261,14 +261,6 @@ TEST_F(ConditionCommandsTest, InterCoderCodePresenceOpensTheCodeMatrixOfTheTwoDo
     EXPECT_EQ(window->m_tableC, expected);
     EXPECT_EQ(frame->ListWindows().Window(CListWindows::CoderComparison), nullptr);
     frame->ChartCommands().CloseWindows();
-
-    // The switch the comparison forced is not kept for the code matrix.
-    ClickMenuCommand(*frame, kAnalysisMenu + 1, ChartFrameCommand::CodeMatrix);
-    QCoreApplication::processEvents();
-    CChartBrowserDlg* matrix = frame->ChartCommands().Window(int(ChartVariant::CodeMatrix));
-    ASSERT_NE(matrix, nullptr);
-    EXPECT_FALSE(matrix->CountsDocuments());
-    frame->ChartCommands().CloseWindows();
 }
 
 }  // namespace
