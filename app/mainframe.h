@@ -298,6 +298,11 @@ public:
     /// The codings list asks to code its selected rows; other messages of
     /// the lists are not taken yet.
     void ListMessage(ObjectListWindow* window, int message, const QList<qint32>& keys, const QString& path) override;
+    /// The text around a search hit in the extent of the spin settings:
+    /// the hit, its sentence or its paragraph.
+    bool WriteSearchHits(qint32 hit, QString& text) override;
+    /// The search hits' extent: 0 the hit, 1 its sentence, 2 its paragraph.
+    int GetSearchHitsOption() const;
     /// Shows the document with the paragraph at the top.
     void OnGoToDocumentParagraph(int paragraph, qint32 document);
     /// Follows a link: an external target is opened, an anchor is shown;

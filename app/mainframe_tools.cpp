@@ -5,6 +5,7 @@
 #include "app/mainframe.h"
 
 #include "app/appids.h"
+#include "app/findcommands.h"
 #include "app/listwindows.h"
 #include "app/retrievalrequests.h"
 #include "app/textviewerdlg.h"
@@ -24,6 +25,7 @@
 #include "foundation/stringstore.h"
 #include "foundation/systemreport.h"
 #include "foundation/waitwindow.h"
+#include "panes/listids.h"
 #include "panes/objtreectrl.h"
 #include "store/projectdataengine.h"
 #include "store/storeids.h"
@@ -723,14 +725,44 @@ void CMainFrame::ExportListRtf(ObjectListWindow* window, const QList<qint32>& ke
     CKorDoc* document = GetDocument();
     if (!document || !document->GetEngine() || !window || keys.isEmpty() || path.isEmpty())
         return;
+    if (window->Topic() == TopicId::Documents) {
+        // Documents go out as their variable table, as tab-separated text.
+        QList<qint32> list = keys;
+        if (document->GetActivatedCount(TopicId::Documents) > 0
+            && AskYesNo(LoadString(FindText::OnlyActivatedDocuments)))
+            list.removeIf([document](qint32 key) { return !document->IsDocumentActivated(key); });
+        const bool unicode = AskYesNo(LoadString(ListText::AskUnicode));
+        const WaitCursor wait;
+        document->WriteTabTextFile(path, &list, unicode, false);
+        return;
+    }
     const WaitCursor wait;
     switch (window->Topic()) {
     case TopicId::Codings: document->SaveSegmentListRtf(path, keys); break;
     case TopicId::Memos: document->SaveMemosRtf(path, keys); break;
     // The hits with their places, then how often each term was found.
     case TopicId::SearchHits: document->ExportSearchHitsText(path, keys, 1, true); break;
-    default: break;   // documents go out as tables
+    default: break;
     }
+}
+
+int CMainFrame::GetSearchHitsOption() const
+{
+    CKorDoc* document = GetDocument();
+    return document ? document->GetRetrievalSettings().hitExtent : 0;
+}
+
+bool CMainFrame::WriteSearchHits(qint32 hit, QString& text)
+{
+    CKorDoc* document = GetDocument();
+    if (!document || !document->GetEngine())
+        return false;
+    switch (GetSearchHitsOption()) {
+    case 1: text = document->WriteSearchHitsInContext(hit); break;
+    case 2: text = document->WriteSearchHitsPlain(hit); break;
+    default: text = document->WriteSearchHitsByDocument(hit); break;
+    }
+    return true;
 }
 
 void CMainFrame::MarkSelectedSearchHits(ObjectListWindow* window)

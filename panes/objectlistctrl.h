@@ -71,6 +71,14 @@ public:
         Q_UNUSED(text);
         return false;
     }
+    /// The text around a search hit in the layout the user chose; false
+    /// leaves the list to take the hit's paragraph.
+    virtual bool SearchHitText(qint32 hit, QString& text)
+    {
+        Q_UNUSED(hit);
+        Q_UNUSED(text);
+        return false;
+    }
 };
 
 /// @short The rows of an object list as a table model: one row per object

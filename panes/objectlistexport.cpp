@@ -159,8 +159,10 @@ bool ObjectListCtrl::GetTooltipContent(qint32 key, TooltipContent& content)
         content = m_tooltip;
         return true;
     }
-    if (m_topic == TopicId::SearchHits) {
-        // The text around a hit: the paragraph of its document that holds it.
+    if (m_topic == TopicId::SearchHits && m_parentHooks && m_parentHooks->SearchHitText(key, m_tooltip.text)) {
+        // The owner wrote it in the chosen extent.
+    } else if (m_topic == TopicId::SearchHits) {
+        // Without an owner: the paragraph of its document that holds the hit.
         FieldValue document;
         FieldValue start;
         if (info.row.GetFieldValue(2, document) && info.row.GetFieldValue(kHitStart, start)) {

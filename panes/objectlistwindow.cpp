@@ -583,6 +583,11 @@ void ObjectListWindow::ListSelectionChanged(ObjectListCtrl* list, bool rowSelect
     UpdateToolbar();
 }
 
+bool ObjectListWindow::SearchHitText(qint32 hit, QString& text)
+{
+    return m_owner && m_owner->WriteSearchHits(hit, text);
+}
+
 bool ObjectListWindow::EditVariable(ObjectListCtrl* list, VariableEdit edit, qint32 fieldId, const QString& text)
 {
     if (list != m_list2)

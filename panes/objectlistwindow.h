@@ -36,6 +36,14 @@ public:
         Q_UNUSED(keys);
         Q_UNUSED(path);
     }
+    /// The text around a search hit for the list's exports; false when the
+    /// owner cannot write it.
+    virtual bool WriteSearchHits(qint32 hit, QString& text)
+    {
+        Q_UNUSED(hit);
+        Q_UNUSED(text);
+        return false;
+    }
 };
 
 /// The fields and rows of the variables list of a documents or codes list.
@@ -106,6 +114,7 @@ public:
     void ListCountChanged(ObjectListCtrl* list) override;
     void ListSelectionChanged(ObjectListCtrl* list, bool rowSelected) override;
     bool EditVariable(ObjectListCtrl* list, VariableEdit edit, qint32 fieldId, const QString& text) override;
+    bool SearchHitText(qint32 hit, QString& text) override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -30,6 +30,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QRadioButton>
 
 #include <zip.h>
 
@@ -608,6 +609,55 @@ TEST_F(ToolCommandsTest, TheSearchHitListWritesItsHitsAsRtf)
     const QByteArray written = ReadAll(target);
     EXPECT_TRUE(written.startsWith("{\\rtf")) << written.left(40).toStdString();
     EXPECT_TRUE(written.contains("Anna")) << "the hits name their document";
+}
+
+TEST_F(ToolCommandsTest, TheSearchHitListWritesTheTextAroundEachHitInTheChosenExtent)
+{
+    // "is" in "Work is hard." (the first paragraph of Anna's text).
+    AddRow(db(), TopicId::SearchHits,
+           {{SearchHitField::Type, 0}, {SearchHitField::Document, anna}, {SearchHitField::Start, 5},
+            {SearchHitField::End, 7}, {SearchHitField::Text, QStringLiteral("is")}});
+    ClickMenuCommand(*frame, kWindowMenu, ListWindowCommand::SearchHitsList);
+    ObjectListWindow* window = frame->ListWindows().Window(CListWindows::SearchHits);
+    ASSERT_NE(window, nullptr);
+    // The extent the export asks first decides how much text goes with each hit.
+    for (const int extent : {0, 1, 2}) {
+        const QString target = dir.file(QStringLiteral("hits%1.htm").arg(extent));
+        messages.files.append({target});
+        WhenModalShows([extent](QWidget* modal) {
+            const QList<QRadioButton*> choices = modal->findChildren<QRadioButton*>();
+            ASSERT_EQ(choices.size(), 3);
+            // On the indicator: a radio button takes clicks on its box and label only.
+            QRadioButton* choice = choices.at(extent);
+            QTest::mouseClick(choice, Qt::LeftButton, {}, QPoint(6, choice->height() / 2));
+            QTest::keyClick(modal, Qt::Key_Return);
+        });
+        window->OnCommand(ListCommand::Export);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(document.GetRetrievalSettings().hitExtent, extent);
+        const QByteArray written = ReadAll(target);
+        EXPECT_EQ(written.contains("Work is hard"), extent > 0) << extent << written.toStdString();
+        EXPECT_FALSE(written.contains("Home")) << "one paragraph at most";
+    }
+}
+
+TEST_F(ToolCommandsTest, TheDocumentListTypedAsRtfWritesTheActivatedDocumentsAsATable)
+{
+    document.ActivateDocument(ben, true, false);
+    ClickMenuCommand(*frame, kWindowMenu, ListWindowCommand::DocumentsList);
+    ObjectListWindow* window = frame->ListWindows().Window(CListWindows::Variables);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->Topic(), TopicId::Documents);
+    const QString target = dir.file(QStringLiteral("documents.rtf"));
+    messages.files.append({target});
+    // Only the activated ones; 8-bit text.
+    messages.AddAnswers({MessageAnswer::Yes, MessageAnswer::No});
+    window->OnCommand(ListCommand::Export);
+    QCoreApplication::processEvents();
+    const QByteArray written = ReadAll(target);
+    EXPECT_TRUE(written.contains("Ben")) << written.toStdString();
+    EXPECT_FALSE(written.contains("Anna")) << "only the activated document";
+    EXPECT_TRUE(written.contains('\t')) << "a tab-separated table";
 }
 
 // ---- Support information ------------------------------------------------------------------
