@@ -73,7 +73,7 @@ constexpr int kCarriedOut[] = {
     20146, 20172, 20058,
     20121, 20123, 20124,
     20149,
-    20015,
+    20015, 20163,
 };
 
 bool IsCarriedOut(int id)
@@ -319,6 +319,7 @@ void CMainFrame::RunContextCommand(CKorDoc& document, int id)
         }
         break;
     }
+    case 20163: NewMediaTranscript(target.kind == NodeKind::DocumentGroup ? item : 0); break;
     case 20016: activation(NodeKind::DocumentGroup, item, true); break;
     case 20017: ConfirmedDelete(document, TopicId::DocumentGroups, item, ContextText::DeleteGroup); break;
     case 20018: rename(TopicId::DocumentGroups); break;

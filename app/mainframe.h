@@ -662,6 +662,12 @@ private:
     bool OnUpdateOptionsCommand(CCmdUI& ui);
     void ApplyTextProperties(CKorDoc& document, qint32 item, RowBuffer& row, const CPropertyList& list);
     void StoreWholeMediaMark(CKorDoc& document, qint32 item, qint64 duration);
+public:
+    /// A new document in the group for transcribing a media file the user
+    /// picks, with one media mark over the file's whole length; shown and
+    /// opened for writing. A file without a playable length makes nothing.
+    void NewMediaTranscript(qint32 group);
+private:
     void ReportExternalFile(const QString& name);
     void BuildToolCommands();
     bool OnToolCommand(int id);

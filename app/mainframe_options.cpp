@@ -516,6 +516,35 @@ void CMainFrame::ApplyTextProperties(CKorDoc& document, qint32 item, RowBuffer& 
     document.NotifyChanged(TopicId::Documents, item);
 }
 
+void CMainFrame::NewMediaTranscript(qint32 group)
+{
+    CKorDoc* document = GetDocument();
+    if (!document || !document->GetEngine())
+        return;
+    FilePrompt prompt;
+    prompt.kind = FilePromptKind::OpenFile;
+    prompt.title = LoadString(OptionsText::NewTranscriptTitle);
+    prompt.filter = LoadString(OptionsText::MediaFile) + QStringLiteral(" (*.*)");
+    const QString path = PromptForFiles(prompt).value(0);
+    if (path.isEmpty())
+        return;
+    const qint64 duration = MeasureMedia(path);
+    if (duration <= 0) {
+        ShowMessage(path + u' ' + LoadString(OptionsText::NoPlayableLength), MessageKind::Warning);
+        return;
+    }
+    QString externals = g_qdaOptions.GetString(QdaOption::ExternalsFolder);
+    const QString resolved = ResolveLinkTarget(path, externals, QString());
+    const QString media = resolved.isEmpty() ? path : resolved;
+    const qint32 made = document->NewDocument(group, QFileInfo(media).completeBaseName(), QByteArray(), media);
+    if (!made)
+        return;
+    StoreWholeMediaMark(*document, made, duration);
+    CommitBrowserEdits();
+    if (document->SetOpenDocument(made, 0))
+        EnterEditMode();
+}
+
 void CMainFrame::StoreWholeMediaMark(CKorDoc& document, qint32 item, qint64 duration)
 {
     TopicDatabase& db = document.GetDatabase();

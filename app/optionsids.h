@@ -49,4 +49,5 @@ constexpr int ExternalSource = 102280;
 constexpr int CheckExternalButton = 102293;
 constexpr int DocumentCaption = 1042;
 constexpr int NoPlayableLength = 102320;
+constexpr int NewTranscriptTitle = 102090;
 }  // namespace OptionsText

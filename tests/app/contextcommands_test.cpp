@@ -25,6 +25,9 @@
 using namespace frametest;
 using doctest::AddRow;
 
+// The frame measures media files through this probe.
+void SetMediaDurationProbe(std::function<qint64(const QString&)> probe);
+
 namespace {
 
 class ContextCommandsTest : public FrameTest {
@@ -193,6 +196,39 @@ TEST_F(ContextCommandsTest, ANewEmptyDocumentInAGroupOpensForWriting)
     ASSERT_GT(made, before);
     EXPECT_EQ(db().GetIntValue(TopicId::Documents, made, DocumentField::GroupID), group);
     EXPECT_FALSE(db().FormatRowDisplay(TopicId::Documents, made, true).isEmpty()) << "a default name";
+    EXPECT_EQ(document.GetShownDocument(), made);
+    EXPECT_TRUE(frame->IsEditMode());
+}
+
+TEST_F(ContextCommandsTest, ANewTranscriptIsADocumentWithOneMarkOverTheMediaFile)
+{
+    const QString media = dir.file(QStringLiteral("talk.mp3"));
+    QFile file(media);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const qint32 before = db().GetLastKey(TopicId::Documents);
+
+    // A file without a playable length makes nothing and says so.
+    SetMediaDurationProbe([](const QString&) { return qint64(0); });
+    messages.files.append({media});
+    Choose(NodeKind::DocumentGroup, group, 20163);
+    EXPECT_EQ(db().GetLastKey(TopicId::Documents), before);
+    EXPECT_TRUE(messages.texts.join(u'\n').contains(media));
+
+    SetMediaDurationProbe([](const QString&) { return qint64(3723004); });
+    messages.files.append({media});
+    Choose(NodeKind::DocumentGroup, group, 20163);
+    SetMediaDurationProbe({});
+    const qint32 made = db().GetLastKey(TopicId::Documents);
+    ASSERT_GT(made, before);
+    EXPECT_EQ(db().GetIntValue(TopicId::Documents, made, DocumentField::GroupID), group);
+    EXPECT_EQ(doctest::ValueOf(db(), TopicId::Documents, made, DocumentField::Name), QStringLiteral("talk"));
+    EXPECT_EQ(doctest::ValueOf(db(), TopicId::Documents, made, DocumentField::MediaFile), media);
+    QList<qint32> marks;
+    db().FindKeysByParent(TopicId::MediaMarks, TopicId::Documents, made, marks);
+    ASSERT_EQ(marks.size(), 1);
+    EXPECT_EQ(doctest::ValueOf(db(), TopicId::MediaMarks, marks.first(), MediaMarkField::Begin), QStringLiteral("00:00:00.000"));
+    EXPECT_EQ(doctest::ValueOf(db(), TopicId::MediaMarks, marks.first(), MediaMarkField::End), QStringLiteral("01:02:03.004"));
     EXPECT_EQ(document.GetShownDocument(), made);
     EXPECT_TRUE(frame->IsEditMode());
 }

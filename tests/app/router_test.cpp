@@ -310,12 +310,6 @@ TEST_F(RouterTest, AChosenContextCommandRunsThroughTheRoute)
     EXPECT_TRUE(renaming);
     EXPECT_EQ(frame->GetContextTarget().kind, 0);
     EXPECT_EQ(frame->GetContextTarget().item, 0);
-
-    // A command nothing carries out yet is shown disabled.
-    menu = RightClick(NodeKind::DocumentGroup, group, PaneControlId::DocumentTree);
-    for (QAction* action : menu->actions())
-        if (action->data().toInt() == 20163)
-            EXPECT_FALSE(action->isEnabled());
 }
 
 TEST_F(RouterTest, MenusOfCodingsMemosAndMarginsWithTheirConditions)
