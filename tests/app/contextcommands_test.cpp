@@ -629,6 +629,16 @@ TEST_F(MenuWalkTest, EveryEnabledCommandOfTheMenuBarDoesOrSaysSomething)
 
 }  // namespace
 
+TEST_F(ContextCommandsTest, TheCodingListOfAGroupLooksAsRecorded)
+{
+    Choose(NodeKind::DocumentGroup, group, 20010);
+    ObjectListWindow* window = List(CListWindows::Codings);
+    ASSERT_NE(window, nullptr);
+    window->resize(720, 360);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(testutil::MatchesReferenceImage(window, testutil::DataPath(QStringLiteral("app/group_codings_list.png"))));
+}
+
 TEST_F(ContextCommandsTest, CodeMenusOfTheTreeAndOfAListLookAsRecorded)
 {
     // The tree's menu of a coded code, then the shorter one a list shows.
