@@ -51,15 +51,30 @@ QSizeF PdfEngine::PageSize(int page) const
     return m_pdf->Document().pagePointSize(page);
 }
 
-QImage PdfEngine::RenderPage(int page, QSize size)
+QImage RenderPdfPagePart(PdfMemoryDocument& pdf, int page, QSize pageSize, const QRect& clip)
 {
-    if (page < 0 || page >= PageCount() || size.isEmpty())
+    const QRect part = clip & QRect(QPoint(0, 0), pageSize);
+    if (page < 0 || page >= pdf.PageCount() || part.isEmpty())
         return QImage();
-    QImage image(size, QImage::Format_RGB32);
+    QImage image(part.size(), QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
-    painter.drawImage(QPoint(0, 0), m_pdf->Document().render(page, size));
+    if (part.size() == pageSize) {
+        painter.drawImage(QPoint(0, 0), pdf.Document().render(page, pageSize));
+    } else {
+        QPdfDocumentRenderOptions options;
+        options.setScaledSize(pageSize);
+        options.setScaledClipRect(part);
+        painter.drawImage(QPoint(0, 0), pdf.Document().render(page, part.size(), options));
+    }
     return image;
+}
+
+QImage PdfEngine::RenderPage(int page, QSize size)
+{
+    if (!m_pdf)
+        return QImage();
+    return RenderPdfPagePart(*m_pdf, page, size, QRect(QPoint(0, 0), size));
 }
 
 void PdfEngine::RenderPage(QPainter& painter, int page, const QRect& device)
@@ -71,17 +86,14 @@ void PdfEngine::RenderPage(QPainter& painter, int page, const QRect& device)
 
 QImage PdfEngine::RenderPagePart(int page, QSize pageSize, const QRect& clip)
 {
-    const QRect part = clip & QRect(QPoint(0, 0), pageSize);
-    if (page < 0 || page >= PageCount() || part.isEmpty())
+    if (!m_pdf)
         return QImage();
-    QPdfDocumentRenderOptions options;
-    options.setScaledSize(pageSize);
-    options.setScaledClipRect(part);
-    QImage image(part.size(), QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    painter.drawImage(QPoint(0, 0), m_pdf->Document().render(page, part.size(), options));
-    return image;
+    return RenderPdfPagePart(*m_pdf, page, pageSize, clip);
+}
+
+QByteArray PdfEngine::Bytes() const
+{
+    return m_pdf ? m_pdf->Bytes() : QByteArray();
 }
 
 QPoint PdfEngine::PageToDevice(int page, const QRect& device, QPointF pagePoint) const

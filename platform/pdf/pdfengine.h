@@ -42,6 +42,11 @@ struct PdfBookmark {
     QList<PdfBookmark> children;
 };
 
+/// The part `clip` of the page drawn at `pageSize`, on white; the whole
+/// page when `clip` covers it. A null image for a missing page or an empty
+/// part. Any thread, one document per thread.
+QImage RenderPdfPagePart(PdfMemoryDocument& pdf, int page, QSize pageSize, const QRect& clip);
+
 /// @short An open PDF document with cached page texts and run rectangles.
 ///
 /// Load keeps a shallow copy of the bytes (shared with the caller, never
@@ -80,6 +85,8 @@ public:
     /// the page, on white: at high zoom the page is far larger than what is
     /// seen of it. A null image for a missing page or empty clip.
     QImage RenderPagePart(int page, QSize pageSize, const QRect& clip);
+    /// The bytes the open document was read from (shared, not copied).
+    QByteArray Bytes() const;
 
     /// The device pixel of a page point, the page drawn into `device`.
     QPoint PageToDevice(int page, const QRect& device, QPointF pagePoint) const;
