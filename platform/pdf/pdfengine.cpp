@@ -31,6 +31,7 @@ bool PdfEngine::Load(const QByteArray& bytes)
 void PdfEngine::Close()
 {
     m_pages.clear();
+    m_sizes.clear();
     m_pdf.reset();
 }
 
@@ -48,7 +49,10 @@ QSizeF PdfEngine::PageSize(int page) const
 {
     if (page < 0 || page >= PageCount())
         return QSizeF();
-    return m_pdf->Document().pagePointSize(page);
+    const auto found = m_sizes.constFind(page);
+    if (found != m_sizes.cend())
+        return *found;
+    return *m_sizes.insert(page, m_pdf->Document().pagePointSize(page));
 }
 
 QImage RenderPdfPagePart(PdfMemoryDocument& pdf, int page, QSize pageSize, const QRect& clip)

@@ -118,4 +118,7 @@ private:
 
     std::unique_ptr<PdfMemoryDocument> m_pdf;
     QHash<int, std::shared_ptr<PageCache>> m_pages;
+    /// Page sizes asked for: each QtPdf call waits while the render
+    /// worker holds the library.
+    mutable QHash<int, QSizeF> m_sizes;
 };
