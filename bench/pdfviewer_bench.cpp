@@ -97,15 +97,19 @@ void BM_ScrollFrame(benchmark::State& state)
     PaintUntilSharp(viewer);
     QScrollBar* v = viewer.verticalScrollBar();
     double slowest = 0;
+    int over = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
         v->setValue(v->value() + 233 > v->maximum() ? 0 : v->value() + 233);
         QCoreApplication::processEvents();
         viewer.viewport()->grab();
-        slowest = std::max(slowest, timer.nsecsElapsed() / 1e6);
+        const double ms = timer.nsecsElapsed() / 1e6;
+        slowest = std::max(slowest, ms);
+        over += ms > 16;
     }
     state.counters["frame_ms_max"] = slowest;
+    state.counters["frames_over_16ms"] = over;
     state.counters["peak_mb_above"] = memory.Megabytes();
 }
 BENCHMARK(BM_ScrollFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1700);
