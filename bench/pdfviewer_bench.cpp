@@ -7,53 +7,29 @@
 // own picture has arrived and been painted.
 
 #include "bench/benchmemory.h"
+#include "bench/pdfsample.h"
 #include "browser/pdfviewerwnd.h"
 #include "guibenchmain.h"
-#include "tests/common/pdfbuilder.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QScrollBar>
-#include <QThread>
 
 namespace {
 
-QByteArray ThreeHundredPages()
-{
-    QList<std::function<void(QPainter&)>> pages;
-    for (int page = 0; page < 300; ++page)
-        pages.append([page](QPainter& painter) {
-            painter.setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
-            for (int line = 0; line < 20; ++line)
-                painter.drawText(QPointF(40, 60 + 14 * line),
-                                 QStringLiteral("Page %1 line %2: what the work and the changes meant to them.")
-                                     .arg(page + 1)
-                                     .arg(line + 1));
-        });
-    return testutil::MakePdf(QSizeF(595, 842), pages);
-}
-
 const QByteArray& Pdf()
 {
-    static const QByteArray bytes = ThreeHundredPages();
-    return bytes;
+    return ThreeHundredPagePdf();
 }
 
-/// Paints, then waits (delivering the worker's pages) until every page in
-/// view has arrived, and paints once more: the first sharp frame.
+/// Paints, then waits until every page in view has arrived, and paints
+/// once more: the first sharp frame.
 bool PaintUntilSharp(CPdfViewerWnd& viewer)
 {
     viewer.viewport()->grab();
-    QElapsedTimer limit;
-    limit.start();
-    while (viewer.RendersPending()) {
-        if (limit.elapsed() > 5000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        if (viewer.RendersPending())
-            QThread::usleep(200);
-    }
+    if (!WaitForPdfPages(viewer))
+        return false;
     viewer.viewport()->grab();
     return true;
 }
