@@ -523,6 +523,17 @@ QRect CPdfViewerWnd::GetCharRect(qint32 character, bool device, qint32 pageIndex
     return QRect(QPoint(int(box.left), int(box.bottom)), QPoint(int(box.right), int(box.top)));
 }
 
+QRect CPdfViewerWnd::GetTextBand(qint32 first, qint32 last, qint32 pageIndex) const
+{
+    if (m_picture || !m_engine.IsOpen() || (!m_continuous && pageIndex != m_currentPage))
+        return {};
+    // One engine call per page: the lines come with the page's text.
+    const PdfPageRect band = const_cast<PdfEngine&>(m_engine).TextBand(pageIndex, first, last);
+    if (band == PdfPageRect())
+        return {};
+    return DeviceRectOf(band, pageIndex);
+}
+
 QStringList CPdfViewerWnd::GetPageTexts() const
 {
     QStringList texts;

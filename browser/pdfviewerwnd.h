@@ -70,6 +70,7 @@ public:
     void ClearCodedAreas() override;
     QRect GetCodedAreaRect(qint32 linkId) const override;
     QRect GetCharRect(qint32 character, bool device, qint32 pageIndex) const override;
+    QRect GetTextBand(qint32 first, qint32 last, qint32 pageIndex) const override;
     void GetVisiblePages(int& first, int& last) const override;
     QPoint PageToView(double x, double y, int pageIndex) const override;
     QStringList GetPageTexts() const override;

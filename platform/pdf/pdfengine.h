@@ -104,6 +104,12 @@ public:
     /// The box of one character in page points, y upwards; empty for an
     /// index outside the text.
     PdfPageRect CharBox(int page, int index);
+    /// The box of the lines that hold the characters first to last, in
+    /// page points with y upwards: from the top of the first's line to the
+    /// bottom of the last's. The lines come with the page's text, so this
+    /// costs no engine call beyond PageText; where the lines cannot be told
+    /// apart, the boxes of the two characters. Empty outside the text.
+    PdfPageRect TextBand(int page, int first, int last);
     /// The rectangles (one per line piece) that cover the run of `count`
     /// characters from `first`, in page points with y upwards.
     QList<PdfPageRect> RunRects(int page, int first, int count);
