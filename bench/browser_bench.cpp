@@ -365,6 +365,8 @@ void BM_PdfStripesWhenThePageComesBack(benchmark::State& state)
     }
     project.Paint();
     WaitForPdfPages(*viewer);
+    // Without the browser's paint, which any scroll costs.
+    double placing = 0;
     for (auto _ : state) {
         viewer->ShowPage(4);
         QCoreApplication::processEvents();
@@ -374,10 +376,13 @@ void BM_PdfStripesWhenThePageComesBack(benchmark::State& state)
         timer.start();
         viewer->ShowPage(0);
         QCoreApplication::processEvents();
+        const qint64 placed = timer.nsecsElapsed();
         project.Paint();
         state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+        placing = std::max(placing, placed / 1e6);
     }
     state.counters["stripes"] = project.Browser().GetStripeCount();
+    state.counters["placed_ms_max"] = placing;
 }
 BENCHMARK(BM_PdfStripesWhenThePageComesBack)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
