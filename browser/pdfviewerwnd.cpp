@@ -418,6 +418,12 @@ void CPdfViewerWnd::RebuildScaledPicture()
         return;
     }
     const QSize size(std::max(1, PageWidthPx()), std::max(1, PageHeightPx()));
+    // Zoomed far in, the whole picture would take gigabytes: then only the
+    // part in view is scaled, as it is painted.
+    if (qint64(size.width()) * size.height() > kWholePageLimit) {
+        m_scaledPicture = QImage();
+        return;
+    }
     m_scaledPicture = m_sourcePicture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
@@ -1140,10 +1146,19 @@ void CPdfViewerWnd::PaintPicture(QPainter& painter)
     const QRect client = viewport()->rect();
     const QPoint origin(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
     painter.fillRect(client, kGrey);
-    if (m_scaledPicture.isNull())
-        painter.fillRect(QRect(origin, QSize(PageWidthPx(), PageHeightPx())), Qt::white);
-    else
+    const QRect whole(origin, QSize(PageWidthPx(), PageHeightPx()));
+    if (!m_scaledPicture.isNull()) {
         painter.drawImage(origin, m_scaledPicture);
+    } else if (const QRect visible = whole & client; !m_sourcePicture.isNull() && !visible.isEmpty()) {
+        const QRectF source((visible.left() - origin.x()) / m_zoom, (visible.top() - origin.y()) / m_zoom,
+                            visible.width() / m_zoom, visible.height() / m_zoom);
+        painter.save();
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(visible), m_sourcePicture, source);
+        painter.restore();
+    } else {
+        painter.fillRect(whole, Qt::white);
+    }
     painter.setRenderHint(QPainter::Antialiasing);
     PaintLinks(painter, 0);
     if (m_areaSelected)

@@ -510,6 +510,32 @@ TEST_F(PdfViewer, PictureAreasArePicturePixels)
     EXPECT_EQ(viewer.GetTotalCharacters(), 120 * 80);
 }
 
+TEST_F(PdfViewer, APictureZoomedFarInShowsItsPartInView)
+{
+    // 1000 × 400 at zoom 60 would be a picture of six gigabytes: only the
+    // part in view is scaled.
+    viewer.resize(300, 200);
+    ASSERT_TRUE(viewer.LoadFromMemory(PictureBytes(QSize(1000, 400)), true, 1.0));
+    while (viewer.Zoom() * CPdfViewerWnd::kZoomStepIn <= 60)
+        viewer.ZoomIn();
+    const double zoom = viewer.Zoom();
+    ASSERT_GT(zoom, 50);
+    const QColor blue(0x40, 0x90, 0xC0);
+    EXPECT_EQ(view()->grab().toImage().pixelColor(5, 5), blue);
+    // The yellow middle (250, 100)-(750, 300) of the picture, at its pixel (300, 150).
+    viewer.horizontalScrollBar()->setValue(int(300 * zoom));
+    viewer.verticalScrollBar()->setValue(int(150 * zoom));
+    const QImage shot = view()->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(5, 5), QColor(Qt::yellow));
+    EXPECT_EQ(shot.pixelColor(view()->width() - 5, view()->height() - 5), QColor(Qt::yellow));
+    // Back at 1.0 the whole picture shows again.
+    viewer.ZoomReset();
+    viewer.horizontalScrollBar()->setValue(0);
+    viewer.verticalScrollBar()->setValue(0);
+    EXPECT_EQ(view()->grab().toImage().pixelColor(5, 5), blue);
+    EXPECT_EQ(view()->grab().toImage().pixelColor(260, 110), QColor(Qt::yellow));
+}
+
 TEST_F(PdfViewer, BadBytesLeaveTheViewerEmpty)
 {
     ASSERT_TRUE(viewer.LoadFromMemory(SevenPages(), false, 1.0));
