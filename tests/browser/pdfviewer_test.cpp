@@ -353,14 +353,15 @@ TEST_F(PdfViewer, RendersOfAClosedDocumentAreDroppedAndAPageIsDrawnOnceAtATime)
         PdfPageRenderer renderer;
         QSignalSpy rendered(&renderer, &PdfPageRenderer::Rendered);
         renderer.Open(pdf);
-        // Asked again and again while it waits or is drawn: at most the one
-        // under way and the latest request run.
+        // Asked again and again while the worker draws a large page: the
+        // latest request replaces those still waiting, and runs once.
+        const QSize large(2500, 2500);
+        renderer.Request(0, large, QRect(QPoint(0, 0), large));
         for (int i = 0; i < 20; ++i)
             renderer.Request(2, size, QRect(QPoint(0, 0), size));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !renderer.HasPending(); }, 5000));
-        EXPECT_LE(renderer.RenderCount(), 2);
-        EXPECT_GE(rendered.count(), 1);
-        EXPECT_LE(rendered.count(), 2);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !renderer.HasPending(); }, 10000));
+        EXPECT_LE(renderer.RenderCount(), 3);
+        ASSERT_GE(rendered.count(), 2);
         EXPECT_EQ(rendered.last().at(0).toInt(), 2);
         EXPECT_EQ(rendered.last().at(3).value<QImage>().size(), size);
 
@@ -391,7 +392,23 @@ TEST_F(PdfViewer, RendersOfAClosedDocumentAreDroppedAndAPageIsDrawnOnceAtATime)
             renderer.Request(page, size, QRect(QPoint(0, 0), size));
     }
 
-    // The viewer: another document, or none, while pages are on their way.
+    // The viewer asks once for each page in view and the next one, however
+    // often it paints before they arrive, and not again once they have.
+    ASSERT_TRUE(viewer.LoadFromMemory(pdf, false, 1.0));
+    const int before = viewer.RenderCount();
+    for (int i = 0; i < 10; ++i)
+        view()->repaint();
+    ASSERT_TRUE(Settle());
+    int first = 0, last = 0;
+    viewer.GetVisiblePages(first, last);
+    EXPECT_EQ(viewer.RenderCount() - before, last - first + 2);
+    const int settled = viewer.RenderCount();
+    for (int i = 0; i < 10; ++i)
+        view()->repaint();
+    EXPECT_FALSE(viewer.RendersPending());
+    EXPECT_EQ(viewer.RenderCount(), settled);
+
+    // Another document, or none, while pages are on their way.
     ASSERT_TRUE(viewer.LoadFromMemory(pdf, false, 1.0));
     view()->repaint();
     ASSERT_TRUE(viewer.RendersPending());
