@@ -7,10 +7,15 @@
 //   moved and the stripes laid out and painted again: goal 16 ms;
 // - a selection coded and its stripe shown: the coding built from the
 //   browser's answers, added through the project document (written and
-//   announced), the stripe laid out and painted: goal 20 ms.
+//   announced), the stripe laid out and painted: goal 20 ms;
+// - a 300-page PDF with 50 codings on page 1 opened in the browser, until
+//   page 1 has arrived and is painted with its stripes: goal 150 ms; the
+//   stripes of page 1 the first time, goal 150 ms, and when the page comes
+//   back, goal 5 ms.
 
 #include "bench/guibenchmain.h"
 #include "bench/largeproject.h"
+#include "bench/pdfsample.h"
 #include "bench/rtfsample.h"
 #include "browser/textcoderwindow.h"
 #include "document/codingrecord.h"
@@ -42,6 +47,7 @@ namespace {
 
 constexpr qsizetype kDocumentBytes = 5 * 1024 * 1024;
 constexpr int kCodings = 2000;
+constexpr int kPdfCodings = 50;
 
 qint32 AddRow(TopicDatabase& db, qint32 topic, const QList<QPair<qint32, QVariant>>& values)
 {
@@ -105,6 +111,8 @@ public:
     qint32 Large() const { return m_large; }
     qint32 Small() const { return m_small; }
     qint32 Code() const { return m_codes.value(0); }
+    qint32 Pdf() const { return m_pdf; }
+    CPdfViewerWnd* PdfViewer() const { return dynamic_cast<CPdfViewerWnd*>(m_browser->Viewer()); }
 
     /// Paints the browser as the screen would.
     void Paint()
@@ -154,6 +162,19 @@ private:
                         {CodingField::FinishChar, finish},
                         {CodingField::IsText, 1}});
             }
+            m_pdf = AddRow(db, TopicId::Documents, {{DocumentField::GroupID, group},
+                                                    {DocumentField::Name, QStringLiteral("Three hundred pages")},
+                                                    {DocumentField::DocType, DocumentKind::Pdf},
+                                                    {DocumentField::Text, ThreeHundredPagePdf()}});
+            // 50 codings of page 1, of one to four lines each.
+            for (int i = 0; i < kPdfCodings; ++i)
+                AddRow(db, TopicId::Codings,
+                       {{CodingField::Document, m_pdf},
+                        {CodingField::Code, m_codes.value(i % std::max<qsizetype>(1, m_codes.size()))},
+                        {CodingField::Page, 1},
+                        {CodingField::StartChar, 25 * i},
+                        {CodingField::FinishChar, 25 * i + 40 + 60 * (i % 4)},
+                        {CodingField::IsText, 1}});
             if (!transaction.Commit()) {
                 m_error = QStringLiteral("cannot add the document");
                 return;
@@ -161,6 +182,7 @@ private:
         }
         m_browser = std::make_unique<TextCoderWindow>();
         m_browser->SetOwner(&m_requests);
+        m_browser->SetViewerFactory(MakeDocumentViewer);
         m_browser->resize(1000, 700);
         m_browser->show();
         m_doc.GetRegistry().Register(m_browser.get());
@@ -182,6 +204,7 @@ private:
     QList<qint32> m_codes;
     qint32 m_large = 0;
     qint32 m_small = 0;
+    qint32 m_pdf = 0;
     QImage m_frame;
     bool m_ok = false;
 };
@@ -286,6 +309,82 @@ void BM_CodeSelectionAndShowStripe(benchmark::State& state)
     state.counters["stripes"] = browser.GetStripeCount();
 }
 BENCHMARK(BM_CodeSelectionAndShowStripe)->UseManualTime()->Iterations(50)->Unit(benchmark::kMillisecond);
+
+/// From the show request of the PDF to page 1 painted with its own picture
+/// and its stripes; the counter gives the first paint's stripe layout alone.
+void BM_OpenPdfInBrowser(benchmark::State& state)
+{
+    BrowserProject& project = BrowserProject::Get();
+    if (!project.Ok()) {
+        state.SkipWithError(project.Error().toUtf8().constData());
+        return;
+    }
+    double stripes = 0;
+    for (auto _ : state) {
+        project.Doc().SetOpenDocument(project.Small(), 0);
+        QCoreApplication::processEvents();
+        QElapsedTimer timer;
+        timer.start();
+        project.Doc().SetOpenDocument(project.Pdf(), 0);
+        CPdfViewerWnd* viewer = project.PdfViewer();
+        if (!viewer || viewer->GetCurrentPage() != 0) {
+            state.SkipWithError("the PDF is not shown at page 1");
+            return;
+        }
+        QElapsedTimer layout;
+        layout.start();
+        project.Browser().Refresh(false);
+        stripes = std::max(stripes, layout.nsecsElapsed() / 1e6);
+        project.Paint();
+        if (!WaitForPdfPages(*viewer)) {
+            state.SkipWithError("page 1 never arrived");
+            return;
+        }
+        project.Paint();
+        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+    }
+    state.counters["stripes"] = project.Browser().GetStripeCount();
+    state.counters["first_stripes_ms_max"] = stripes;
+}
+BENCHMARK(BM_OpenPdfInBrowser)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+/// Page 1 with its 50 stripes comes back into view after page 5: the
+/// stripes placed again and the browser painted.
+void BM_PdfStripesWhenThePageComesBack(benchmark::State& state)
+{
+    BrowserProject& project = BrowserProject::Get();
+    if (!project.Ok()) {
+        state.SkipWithError(project.Error().toUtf8().constData());
+        return;
+    }
+    project.Doc().SetOpenDocument(project.Pdf(), 0);
+    CPdfViewerWnd* viewer = project.PdfViewer();
+    if (!viewer) {
+        state.SkipWithError("no PDF viewer");
+        return;
+    }
+    project.Paint();
+    WaitForPdfPages(*viewer);
+    // Without the browser's paint, which any scroll costs.
+    double placing = 0;
+    for (auto _ : state) {
+        viewer->ShowPage(4);
+        QCoreApplication::processEvents();
+        project.Paint();
+        WaitForPdfPages(*viewer);
+        QElapsedTimer timer;
+        timer.start();
+        viewer->ShowPage(0);
+        QCoreApplication::processEvents();
+        const qint64 placed = timer.nsecsElapsed();
+        project.Paint();
+        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+        placing = std::max(placing, placed / 1e6);
+    }
+    state.counters["stripes"] = project.Browser().GetStripeCount();
+    state.counters["placed_ms_max"] = placing;
+}
+BENCHMARK(BM_PdfStripesWhenThePageComesBack)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

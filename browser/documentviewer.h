@@ -108,6 +108,14 @@ public:
     {
         return {};
     }
+    /// The window pixels of the lines that hold the characters first to
+    /// last of a page: where a coding's stripe goes. Empty when unknown.
+    virtual QRect GetTextBand(qint32 first, qint32 last, qint32 pageIndex) const
+    {
+        const QRect a = GetCharRect(first, true, pageIndex);
+        const QRect b = GetCharRect(last, true, pageIndex);
+        return a.isEmpty() ? b : b.isEmpty() ? a : a | b;
+    }
     /// The pages (0-based) at least partly in view; first > last when none.
     virtual void GetVisiblePages(int& first, int& last) const
     {

@@ -64,6 +64,9 @@ CPdfViewerWnd::CPdfViewerWnd(QWidget* parent) : QAbstractScrollArea(parent)
     viewport()->setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
     m_rendered.setMaxCost(kRenderCacheKb);
+    connect(&m_renderer, &PdfPageRenderer::Rendered, this, &CPdfViewerWnd::OnPageRendered);
+    m_autoScroll.setInterval(kAutoScrollInterval);
+    connect(&m_autoScroll, &QTimer::timeout, this, &CPdfViewerWnd::OnAutoScroll);
 }
 
 CPdfViewerWnd::~CPdfViewerWnd()
@@ -115,6 +118,7 @@ bool CPdfViewerWnd::LoadFromMemory(const QByteArray& bytes, bool picture, double
             return false;
         }
         m_pageCount = m_engine.PageCount();
+        m_renderer.Open(m_engine.Bytes());
         MeasurePage(0);
         m_currentPage = -1;
         GoToPageIndex(0);
@@ -155,6 +159,9 @@ bool CPdfViewerWnd::LoadFromMemory(const QByteArray& bytes, bool picture, double
 
 void CPdfViewerWnd::CloseDocument()
 {
+    m_autoScroll.stop();
+    // Renders still waiting or under way for this document never arrive.
+    m_renderer.Close();
     m_engine.Close();
     m_sourcePicture = QImage();
     m_scaledPicture = QImage();
@@ -411,6 +418,12 @@ void CPdfViewerWnd::RebuildScaledPicture()
         return;
     }
     const QSize size(std::max(1, PageWidthPx()), std::max(1, PageHeightPx()));
+    // Zoomed far in, the whole picture would take gigabytes: then only the
+    // part in view is scaled, as it is painted.
+    if (qint64(size.width()) * size.height() > kWholePageLimit) {
+        m_scaledPicture = QImage();
+        return;
+    }
     m_scaledPicture = m_sourcePicture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
@@ -514,6 +527,17 @@ QRect CPdfViewerWnd::GetCharRect(qint32 character, bool device, qint32 pageIndex
     if (device)
         return DeviceRectOf(box, pageIndex);
     return QRect(QPoint(int(box.left), int(box.bottom)), QPoint(int(box.right), int(box.top)));
+}
+
+QRect CPdfViewerWnd::GetTextBand(qint32 first, qint32 last, qint32 pageIndex) const
+{
+    if (m_picture || !m_engine.IsOpen() || (!m_continuous && pageIndex != m_currentPage))
+        return {};
+    // One engine call per page: the lines come with the page's text.
+    const PdfPageRect band = const_cast<PdfEngine&>(m_engine).TextBand(pageIndex, first, last);
+    if (band == PdfPageRect())
+        return {};
+    return DeviceRectOf(band, pageIndex);
 }
 
 QStringList CPdfViewerWnd::GetPageTexts() const
@@ -961,20 +985,83 @@ int CPdfViewerWnd::HitCodedArea(QPoint device) const
 
 // ---- Painting ------------------------------------------------------------------------------
 
-QImage CPdfViewerWnd::PageImage(int pageIndex, const QRect& pageDevice, const QRect& visible)
+QRect CPdfViewerWnd::WantedClip(const QRect& pageDevice, const QRect& visible) const
 {
-    const QSize size = pageDevice.size();
-    if (qint64(size.width()) * size.height() <= kWholePageLimit) {
-        const QString key = QStringLiteral("%1:%2x%3").arg(pageIndex).arg(size.width()).arg(size.height());
-        if (QImage* cached = m_rendered.object(key))
-            return *cached;
-        QImage image = m_engine.RenderPage(pageIndex, size);
-        if (!image.isNull())
-            m_rendered.insert(key, new QImage(image), std::max<qsizetype>(1, image.sizeInBytes() / 1024));
-        return image;
+    const QRect whole(QPoint(0, 0), pageDevice.size());
+    if (qint64(whole.width()) * whole.height() <= kWholePageLimit)
+        return whole;
+    // A margin of a quarter window, so that small scrolls find it drawn.
+    const int dx = viewport()->width() / 4;
+    const int dy = viewport()->height() / 4;
+    return visible.translated(-pageDevice.topLeft()).adjusted(-dx, -dy, dx, dy) & whole;
+}
+
+void CPdfViewerWnd::PaintPage(QPainter& painter, int pageIndex, const QRect& pageDevice, const QRect& visible)
+{
+    const QRect need = visible.translated(-pageDevice.topLeft());
+    bool sharp = false;
+    if (const PagePicture* picture = m_rendered.object(pageIndex)) {
+        if (picture->pageSize == pageDevice.size()) {
+            painter.drawImage(pageDevice.topLeft() + picture->clip.topLeft(), picture->image);
+            sharp = picture->clip.contains(need);
+        } else {
+            // Drawn at another zoom: shown scaled until the page arrives.
+            const double sx = double(pageDevice.width()) / picture->pageSize.width();
+            const double sy = double(pageDevice.height()) / picture->pageSize.height();
+            const QRectF target(pageDevice.left() + picture->clip.left() * sx,
+                                pageDevice.top() + picture->clip.top() * sy, picture->clip.width() * sx,
+                                picture->clip.height() * sy);
+            painter.drawImage(target, picture->image);
+        }
     }
-    // Only the part in view of a page far larger than the window.
-    return m_engine.RenderPagePart(pageIndex, size, visible.translated(-pageDevice.topLeft()));
+    if (sharp)
+        return;
+    QSize pendingSize;
+    QRect pendingClip;
+    if (m_renderer.Pending(pageIndex, pendingSize, pendingClip) && pendingSize == pageDevice.size() &&
+        pendingClip.contains(need))
+        return;
+    m_renderer.Request(pageIndex, pageDevice.size(), WantedClip(pageDevice, visible));
+}
+
+void CPdfViewerWnd::RequestNeighbours(int first, int last)
+{
+    const QSize size(PageWidthPx(), PageHeightPx());
+    if (!m_continuous || qint64(size.width()) * size.height() > kWholePageLimit)
+        return;
+    for (const int page : {last + 1, first - 1}) {
+        if (page < 0 || page >= m_pageCount)
+            continue;
+        const PagePicture* picture = m_rendered.object(page);
+        QSize pendingSize;
+        QRect pendingClip;
+        if ((picture && picture->pageSize == size) ||
+            (m_renderer.Pending(page, pendingSize, pendingClip) && pendingSize == size))
+            continue;
+        m_renderer.Request(page, size, QRect(QPoint(0, 0), size));
+    }
+}
+
+QImage CPdfViewerWnd::CachedPageImage(int pageIndex, QSize* pageSize) const
+{
+    const PagePicture* picture = m_rendered.object(pageIndex);
+    if (pageSize)
+        *pageSize = picture ? picture->pageSize : QSize();
+    return picture ? picture->image : QImage();
+}
+
+void CPdfViewerWnd::OnPageRendered(int pageIndex, QSize pageSize, QRect clip, QImage image)
+{
+    if (pageIndex < 0 || pageIndex >= m_pageCount)
+        return;
+    const bool current = pageSize == QSize(PageWidthPx(), PageHeightPx());
+    // A picture of an earlier zoom still serves while nothing better is kept.
+    if (!current && m_rendered.contains(pageIndex))
+        return;
+    const qsizetype cost = std::max<qsizetype>(1, image.sizeInBytes() / 1024);
+    m_rendered.insert(pageIndex, new PagePicture{pageSize, clip, std::move(image)}, cost);
+    if (IsPageVisible(pageIndex))
+        viewport()->update(PageRect(pageIndex) & viewport()->rect());
 }
 
 void CPdfViewerWnd::paintEvent(QPaintEvent* event)
@@ -1006,14 +1093,11 @@ void CPdfViewerWnd::PaintPdf(QPainter& painter)
         if (visible.isEmpty())
             continue;
         painter.fillRect(rect, Qt::white);
-        const QImage image = PageImage(page, rect, visible);
-        if (!image.isNull()) {
-            if (image.size() == rect.size())
-                painter.drawImage(rect.topLeft(), image);
-            else
-                painter.drawImage(visible.topLeft(), image);
-        }
+        PaintPage(painter, page, rect, visible);
     }
+    // Requests of pages scrolled away are dropped before any is drawn.
+    m_renderer.DropOutside(first - 1, last + 1);
+    RequestNeighbours(first, last);
     // The text selection shows inverted. Boxes overlap (blanks are widened),
     // so they are inverted once as one region, not box by box.
     QRegion selected;
@@ -1062,10 +1146,19 @@ void CPdfViewerWnd::PaintPicture(QPainter& painter)
     const QRect client = viewport()->rect();
     const QPoint origin(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
     painter.fillRect(client, kGrey);
-    if (m_scaledPicture.isNull())
-        painter.fillRect(QRect(origin, QSize(PageWidthPx(), PageHeightPx())), Qt::white);
-    else
+    const QRect whole(origin, QSize(PageWidthPx(), PageHeightPx()));
+    if (!m_scaledPicture.isNull()) {
         painter.drawImage(origin, m_scaledPicture);
+    } else if (const QRect visible = whole & client; !m_sourcePicture.isNull() && !visible.isEmpty()) {
+        const QRectF source((visible.left() - origin.x()) / m_zoom, (visible.top() - origin.y()) / m_zoom,
+                            visible.width() / m_zoom, visible.height() / m_zoom);
+        painter.save();
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(visible), m_sourcePicture, source);
+        painter.restore();
+    } else {
+        painter.fillRect(whole, Qt::white);
+    }
     painter.setRenderHint(QPainter::Antialiasing);
     PaintLinks(painter, 0);
     if (m_areaSelected)
@@ -1198,25 +1291,12 @@ void CPdfViewerWnd::mouseMoveEvent(QMouseEvent* event)
         return;
     }
     if (leftDown && m_textActive && !m_dragPending) {
-        // Past the top or bottom edge the view follows the pointer, so a
-        // selection reaches pages out of view.
-        QPoint probe = at;
-        const int bottom = viewport()->height() - 1;
-        if (m_continuous && (at.y() < 0 || at.y() > bottom)) {
-            const int edge = std::clamp(at.y(), 0, bottom);
-            QScrollBar* v = verticalScrollBar();
-            const int before = v->value();
-            v->setValue(before + at.y() - edge);
-            probe.setY(at.y() - (v->value() - before));
-        }
-        int page = -1;
-        int character = -1;
-        if (HitChar(probe, page, character) && (page != m_endPage || character != m_endChar)) {
-            m_endPage = page;
-            m_endChar = character;
-            BuildTextRects();
-            viewport()->update();
-        }
+        m_dragPoint = at;
+        // Resting past an edge, the view goes on scrolling, as text views do.
+        if (ExtendTextSelection(at))
+            m_autoScroll.start();
+        else
+            m_autoScroll.stop();
         return;
     }
     if (leftDown)
@@ -1240,6 +1320,39 @@ void CPdfViewerWnd::mouseMoveEvent(QMouseEvent* event)
         viewport()->setCursor(Qt::ArrowCursor);
 }
 
+bool CPdfViewerWnd::ExtendTextSelection(QPoint at)
+{
+    // Past an edge the view follows the pointer, so a selection reaches
+    // pages and lines out of view; the end is taken at the edge.
+    const QRect client = viewport()->rect();
+    const QPoint edge(std::clamp(at.x(), client.left(), client.right()),
+                      std::clamp(at.y(), client.top(), client.bottom()));
+    const QPoint past = at - edge;
+    QScrollBar* h = horizontalScrollBar();
+    QScrollBar* v = verticalScrollBar();
+    const QPoint before(h->value(), v->value());
+    if (past.x() != 0)
+        h->setValue(before.x() + past.x());
+    if (past.y() != 0)
+        v->setValue(before.y() + past.y());
+    const bool scrolled = QPoint(h->value(), v->value()) != before;
+    int page = -1;
+    int character = -1;
+    if (HitChar(edge, page, character) && (page != m_endPage || character != m_endChar)) {
+        m_endPage = page;
+        m_endChar = character;
+        BuildTextRects();
+        viewport()->update();
+    }
+    return scrolled;
+}
+
+void CPdfViewerWnd::OnAutoScroll()
+{
+    if (!m_textActive || m_anchorChar < 0 || !ExtendTextSelection(m_dragPoint))
+        m_autoScroll.stop();
+}
+
 void CPdfViewerWnd::mouseReleaseEvent(QMouseEvent* event)
 {
     const QPoint at = event->position().toPoint();
@@ -1250,6 +1363,7 @@ void CPdfViewerWnd::mouseReleaseEvent(QMouseEvent* event)
     }
     if (event->button() != Qt::LeftButton)
         return;
+    m_autoScroll.stop();
     if (m_banding) {
         m_banding = false;
         m_band->hide();

@@ -8,11 +8,13 @@
 #include "browser/documentviewer.h"
 #include "browser/pdfpagetarget.h"
 #include "platform/pdf/pdfengine.h"
+#include "platform/pdf/pdfpagerenderer.h"
 
 #include <QAbstractScrollArea>
 #include <QCache>
 #include <QImage>
 #include <QPointer>
+#include <QTimer>
 
 class QPrinter;
 class QRubberBand;
@@ -27,7 +29,9 @@ class QRubberBand;
 /// positions picture pixels with y downwards.
 ///
 /// Pages are drawn only while seen, the part in view only when a page is
-/// far larger than the window, and drawn pages are kept in a bounded cache.
+/// far larger than the window, on a worker thread, and kept in a bounded
+/// cache. Until a page arrives at the zoom shown, its earlier picture is
+/// shown scaled, or white paper.
 class CPdfViewerWnd : public QAbstractScrollArea, public IDocumentViewer, public IPdfPageTarget {
     Q_OBJECT
 public:
@@ -40,6 +44,9 @@ public:
     static constexpr int kDragDistance = 5;
     /// Pages of more pixels than this are drawn only in the part in view.
     static constexpr qint64 kWholePageLimit = 4'000'000;
+    /// While a text drag rests past the window's edge, the view goes on
+    /// scrolling at this interval in milliseconds.
+    static constexpr int kAutoScrollInterval = 50;
 
     explicit CPdfViewerWnd(QWidget* parent = nullptr);
     ~CPdfViewerWnd() override;
@@ -63,6 +70,7 @@ public:
     void ClearCodedAreas() override;
     QRect GetCodedAreaRect(qint32 linkId) const override;
     QRect GetCharRect(qint32 character, bool device, qint32 pageIndex) const override;
+    QRect GetTextBand(qint32 first, qint32 last, qint32 pageIndex) const override;
     void GetVisiblePages(int& first, int& last) const override;
     QPoint PageToView(double x, double y, int pageIndex) const override;
     QStringList GetPageTexts() const override;
@@ -116,6 +124,15 @@ public:
     qint64 GetTotalCharacters() const;
     /// Rendered pages kept for painting (for tests of the cache bound).
     int CachedPageImages() const { return m_rendered.count(); }
+    /// The picture kept of a page (null without one), and the page size
+    /// it was drawn at.
+    QImage CachedPageImage(int pageIndex, QSize* pageSize = nullptr) const;
+    /// True while a page asked for by a paint has not arrived.
+    bool RendersPending() const { return m_renderer.HasPending(); }
+    /// Pages the worker started to draw since the viewer was made.
+    int RenderCount() const { return m_renderer.RenderCount(); }
+    /// True while a text drag rests past an edge and the view scrolls on.
+    bool IsAutoScrolling() const { return m_autoScroll.isActive(); }
 
 signals:
     /// Every notice also goes to the host; tests wait on this.
@@ -137,6 +154,12 @@ private:
         int page = 0;
         int first = 0;
         int last = 0;
+    };
+    /// A drawn page: the part `clip` of the page drawn at `pageSize`.
+    struct PagePicture {
+        QSize pageSize;
+        QRect clip;
+        QImage image;
     };
     struct Highlight {
         PdfPageRect rect;
@@ -182,7 +205,19 @@ private:
     QRect DeviceRectOfBox(const Box& box, int pageIndex) const;
     QRect AreaDeviceRect() const;
     void ScrollIntoView(const QRect& device);
-    QImage PageImage(int pageIndex, const QRect& pageDevice, const QRect& visible);
+    /// The part of a page worth drawing for what is in view: the whole
+    /// page, or for a page beyond kWholePageLimit the part in view with a
+    /// margin, in pixels of the page drawn at `pageDevice`'s size.
+    QRect WantedClip(const QRect& pageDevice, const QRect& visible) const;
+    /// Draws what there is of a page and asks for what is missing.
+    void PaintPage(QPainter& painter, int pageIndex, const QRect& pageDevice, const QRect& visible);
+    /// Asks ahead for the pages next to those in view.
+    void RequestNeighbours(int first, int last);
+    void OnPageRendered(int pageIndex, QSize pageSize, QRect clip, QImage image);
+    /// Moves the end of a text drag to the pointer, scrolling first when it
+    /// lies past an edge; true when the view scrolled.
+    bool ExtendTextSelection(QPoint at);
+    void OnAutoScroll();
     void PaintPdf(QPainter& painter);
     void PaintPicture(QPainter& painter);
     void PaintLinks(QPainter& painter, int pageIndex);
@@ -221,8 +256,12 @@ private:
     QRubberBand* m_band = nullptr;
     bool m_banding = false;
     mutable qint64 m_totalChars = -1;
-    /// Drawn pages by (page, width, height), cost in kilobytes.
-    QCache<QString, QImage> m_rendered;
+    /// The latest picture of each page, cost in kilobytes.
+    QCache<int, PagePicture> m_rendered;
+    PdfPageRenderer m_renderer;
+    QTimer m_autoScroll;
+    /// Where the pointer rests during a text drag.
+    QPoint m_dragPoint;
 };
 
 /// Makes the viewer of the PDF and picture kinds; null for other kinds.

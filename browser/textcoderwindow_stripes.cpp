@@ -294,12 +294,11 @@ void TextCoderWindow::PositionViewerStripes(const IDocumentViewer& viewer)
             // Stripes show only beside the pages in view.
             continue;
         } else if (row.IsText) {
-            const QRect first = viewer.GetCharRect(row.StartChar, true, page);
-            const QRect last = viewer.GetCharRect(std::max(row.StartChar, row.FinishChar - 1), true, page);
-            if (first.isEmpty() && last.isEmpty())
+            const QRect band = viewer.GetTextBand(row.StartChar, std::max(row.StartChar, row.FinishChar - 1), page);
+            if (band.isEmpty())
                 continue;
-            top = std::min(first.top(), last.top());
-            bottom = std::max(first.bottom(), last.bottom());
+            top = band.top();
+            bottom = band.bottom();
         } else {
             top = viewer.PageToView(row.PosX1, row.FinishChar, page).y();
             bottom = viewer.PageToView(row.PosX2, row.StartChar, page).y();

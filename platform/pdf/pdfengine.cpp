@@ -5,12 +5,65 @@
 #include <QPdfDocumentRenderOptions>
 #include <QPdfSelection>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
+
+namespace {
+
+/// One line of a page's text: its characters [first, end) and its box.
+struct TextLine {
+    int first = 0;
+    int end = 0;
+    PdfPageRect box;
+};
+
+/// The text's lines (its CR LF pieces) with their boxes, from QtPdf's
+/// rectangles of the whole text (y downwards on a page of that height):
+/// one or more per line, a new one at every text object, so lines are told
+/// apart by their vertical extent. Empty when the two do not match up.
+QList<TextLine> MatchLines(double pageHeight, const QString& text, const QList<QPolygonF>& bounds)
+{
+    QList<PdfPageRect> bands;
+    for (const QPolygonF& polygon : bounds) {
+        const QRectF r = polygon.boundingRect();
+        const PdfPageRect rect{r.left(), pageHeight - r.top(), r.right(), pageHeight - r.bottom()};
+        if (!bands.isEmpty() && rect.top > bands.last().bottom && rect.bottom < bands.last().top) {
+            PdfPageRect& line = bands.last();
+            line.left = std::min(line.left, rect.left);
+            line.right = std::max(line.right, rect.right);
+            line.top = std::max(line.top, rect.top);
+            line.bottom = std::min(line.bottom, rect.bottom);
+        } else {
+            bands.append(rect);
+        }
+    }
+    QList<TextLine> lines;
+    qsizetype from = 0;
+    while (from <= text.size()) {
+        qsizetype end = text.indexOf(QStringLiteral("\r\n"), from);
+        if (end < 0)
+            end = text.size();
+        // Blank lines have no rectangle.
+        if (!text.mid(from, end - from).trimmed().isEmpty()) {
+            if (lines.size() == bands.size())
+                return {};
+            lines.append(TextLine{int(from), int(end), bands[lines.size()]});
+        }
+        from = end + 2;
+    }
+    if (lines.size() != bands.size())
+        return {};
+    return lines;
+}
+
+}  // namespace
 
 struct PdfEngine::PageCache {
     bool textRead = false;
     QString text;
+    /// Empty when the text's lines and QtPdf's rectangles do not match up.
+    QList<TextLine> lines;
     QHash<int, PdfPageRect> charBoxes;
     QHash<QPair<int, int>, QList<PdfPageRect>> runs;  // (first, count)
 };
@@ -31,6 +84,7 @@ bool PdfEngine::Load(const QByteArray& bytes)
 void PdfEngine::Close()
 {
     m_pages.clear();
+    m_sizes.clear();
     m_pdf.reset();
 }
 
@@ -48,18 +102,36 @@ QSizeF PdfEngine::PageSize(int page) const
 {
     if (page < 0 || page >= PageCount())
         return QSizeF();
-    return m_pdf->Document().pagePointSize(page);
+    const auto found = m_sizes.constFind(page);
+    if (found != m_sizes.cend())
+        return *found;
+    return *m_sizes.insert(page, m_pdf->Document().pagePointSize(page));
+}
+
+QImage RenderPdfPagePart(PdfMemoryDocument& pdf, int page, QSize pageSize, const QRect& clip)
+{
+    const QRect part = clip & QRect(QPoint(0, 0), pageSize);
+    if (page < 0 || page >= pdf.PageCount() || part.isEmpty())
+        return QImage();
+    QImage image(part.size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    if (part.size() == pageSize) {
+        painter.drawImage(QPoint(0, 0), pdf.Document().render(page, pageSize));
+    } else {
+        QPdfDocumentRenderOptions options;
+        options.setScaledSize(pageSize);
+        options.setScaledClipRect(part);
+        painter.drawImage(QPoint(0, 0), pdf.Document().render(page, part.size(), options));
+    }
+    return image;
 }
 
 QImage PdfEngine::RenderPage(int page, QSize size)
 {
-    if (page < 0 || page >= PageCount() || size.isEmpty())
+    if (!m_pdf)
         return QImage();
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    painter.drawImage(QPoint(0, 0), m_pdf->Document().render(page, size));
-    return image;
+    return RenderPdfPagePart(*m_pdf, page, size, QRect(QPoint(0, 0), size));
 }
 
 void PdfEngine::RenderPage(QPainter& painter, int page, const QRect& device)
@@ -71,17 +143,14 @@ void PdfEngine::RenderPage(QPainter& painter, int page, const QRect& device)
 
 QImage PdfEngine::RenderPagePart(int page, QSize pageSize, const QRect& clip)
 {
-    const QRect part = clip & QRect(QPoint(0, 0), pageSize);
-    if (page < 0 || page >= PageCount() || part.isEmpty())
+    if (!m_pdf)
         return QImage();
-    QPdfDocumentRenderOptions options;
-    options.setScaledSize(pageSize);
-    options.setScaledClipRect(part);
-    QImage image(part.size(), QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    painter.drawImage(QPoint(0, 0), m_pdf->Document().render(page, part.size(), options));
-    return image;
+    return RenderPdfPagePart(*m_pdf, page, pageSize, clip);
+}
+
+QByteArray PdfEngine::Bytes() const
+{
+    return m_pdf ? m_pdf->Bytes() : QByteArray();
 }
 
 QPoint PdfEngine::PageToDevice(int page, const QRect& device, QPointF pagePoint) const
@@ -120,10 +189,46 @@ QString PdfEngine::PageText(int page)
     if (!cache)
         return QString();
     if (!cache->textRead) {
-        cache->text = m_pdf->Document().getAllText(page).text();
+        const QPdfSelection all = m_pdf->Document().getAllText(page);
+        cache->text = all.text();
         cache->textRead = true;
+        cache->lines = MatchLines(PageSize(page).height(), cache->text, all.bounds());
     }
     return cache->text;
+}
+
+PdfPageRect PdfEngine::TextBand(int page, int first, int last)
+{
+    const int count = CountChars(page);
+    if (first < 0 || last < first || first >= count)
+        return {};
+    last = std::min(last, count - 1);
+    const PageCache* cache = Cache(page);
+    if (cache->lines.isEmpty()) {
+        const PdfPageRect a = CharBox(page, first);
+        const PdfPageRect b = CharBox(page, last);
+        if (a == PdfPageRect() || b == PdfPageRect())
+            return a == PdfPageRect() ? b : a;
+        return {std::min(a.left, b.left), std::max(a.top, b.top), std::max(a.right, b.right),
+                std::min(a.bottom, b.bottom)};
+    }
+    // The line of a character; a line break belongs to the line it ends.
+    const auto lineOf = [&](int index) {
+        const auto after = std::upper_bound(cache->lines.cbegin(), cache->lines.cend(), index,
+                                            [](int i, const TextLine& line) { return i < line.first; });
+        return std::max<qsizetype>(0, after - cache->lines.cbegin() - 1);
+    };
+    const qsizetype a = lineOf(first);
+    const qsizetype b = lineOf(last);
+    PdfPageRect band = cache->lines[a].box;
+    for (qsizetype i = a + 1; i <= b; ++i) {
+        const PdfPageRect& box = cache->lines[i].box;
+        band.left = std::min(band.left, box.left);
+        band.right = std::max(band.right, box.right);
+        band.top = std::max(band.top, box.top);
+        band.bottom = std::min(band.bottom, box.bottom);
+    }
+    return band;
 }
 
 int PdfEngine::CountChars(int page)

@@ -42,6 +42,11 @@ struct PdfBookmark {
     QList<PdfBookmark> children;
 };
 
+/// The part `clip` of the page drawn at `pageSize`, on white; the whole
+/// page when `clip` covers it. A null image for a missing page or an empty
+/// part. Any thread, one document per thread.
+QImage RenderPdfPagePart(PdfMemoryDocument& pdf, int page, QSize pageSize, const QRect& clip);
+
 /// @short An open PDF document with cached page texts and run rectangles.
 ///
 /// Load keeps a shallow copy of the bytes (shared with the caller, never
@@ -80,6 +85,8 @@ public:
     /// the page, on white: at high zoom the page is far larger than what is
     /// seen of it. A null image for a missing page or empty clip.
     QImage RenderPagePart(int page, QSize pageSize, const QRect& clip);
+    /// The bytes the open document was read from (shared, not copied).
+    QByteArray Bytes() const;
 
     /// The device pixel of a page point, the page drawn into `device`.
     QPoint PageToDevice(int page, const QRect& device, QPointF pagePoint) const;
@@ -97,6 +104,12 @@ public:
     /// The box of one character in page points, y upwards; empty for an
     /// index outside the text.
     PdfPageRect CharBox(int page, int index);
+    /// The box of the lines that hold the characters first to last, in
+    /// page points with y upwards: from the top of the first's line to the
+    /// bottom of the last's. The lines come with the page's text, so this
+    /// costs no engine call beyond PageText; where the lines cannot be told
+    /// apart, the boxes of the two characters. Empty outside the text.
+    PdfPageRect TextBand(int page, int first, int last);
     /// The rectangles (one per line piece) that cover the run of `count`
     /// characters from `first`, in page points with y upwards.
     QList<PdfPageRect> RunRects(int page, int first, int count);
@@ -111,4 +124,7 @@ private:
 
     std::unique_ptr<PdfMemoryDocument> m_pdf;
     QHash<int, std::shared_ptr<PageCache>> m_pages;
+    /// Page sizes asked for: each QtPdf call waits while the render
+    /// worker holds the library.
+    mutable QHash<int, QSizeF> m_sizes;
 };

@@ -142,13 +142,19 @@ TEST_F(PdfBrowser, ASelectionOverThreePagesIsCodedOncePerPage)
         EXPECT_LT(row[3], row[4]);  // lower edge below the upper edge
     }
 
-    // Each coding has its stripe beside its page's text.
+    // Each coding has its stripe beside its page's text: from the top of
+    // its first line to the bottom of its last.
     ASSERT_EQ(browser().GetStripeCount(), 3);
     for (int i = 0; i < 3; ++i) {
         const StripeItem& stripe = browser().StripeAt(i);
-        const QRect first = viewer->GetCharRect(stripe.row.StartChar, true, stripe.row.Page - 1);
-        EXPECT_EQ(stripe.top, first.top()) << i;
-        EXPECT_GE(stripe.bottom, first.bottom()) << i;
+        const int onPage = stripe.row.Page - 1;
+        const QRect first = viewer->GetCharRect(stripe.row.StartChar, true, onPage);
+        const QRect last = viewer->GetCharRect(stripe.row.FinishChar - 1, true, onPage);
+        const QRect band = viewer->GetTextBand(stripe.row.StartChar, stripe.row.FinishChar - 1, onPage);
+        EXPECT_EQ(std::pair(stripe.top, stripe.bottom), std::pair(band.top(), band.bottom())) << i;
+        EXPECT_LE(stripe.top, first.top()) << i;
+        EXPECT_GE(stripe.bottom, last.bottom()) << i;
+        EXPECT_LT(stripe.bottom - stripe.top, viewer->PageRect(onPage).height() / 2) << i;
     }
 
     // A stored coding shown again selects the same characters.

@@ -68,6 +68,13 @@ protected:
 
     QWidget* view() { return viewer.viewport(); }
 
+    /// Paints, then waits until the pages it asked for have arrived.
+    bool Settle()
+    {
+        view()->repaint();
+        return QTest::qWaitFor([this] { return !viewer.RendersPending(); }, 5000);
+    }
+
     std::optional<Piece> Selection(int index)
     {
         Piece p;
@@ -133,9 +140,13 @@ TEST_F(PdfViewer, PagesShowAtTheirSizeAndZoomStaysWithinItsLimits)
     viewer.ZoomIn();
     EXPECT_EQ(viewer.Zoom(), top);
     EXPECT_EQ(notices.count(), 0);
-    // At that zoom a page is drawn only where it is seen.
-    viewer.viewport()->grab();
-    EXPECT_EQ(viewer.CachedPageImages(), 0);
+    // At that zoom a page is drawn only where it is seen, and a little around.
+    ASSERT_TRUE(Settle());
+    QSize drawnAt;
+    const QImage part = viewer.CachedPageImage(viewer.GetCurrentPage(), &drawnAt);
+    EXPECT_EQ(drawnAt, viewer.PageRect(viewer.GetCurrentPage()).size());
+    EXPECT_LE(part.width(), view()->width() * 2);
+    EXPECT_LE(part.height(), view()->height() * 2);
 
     viewer.ZoomReset();
     viewer.ZoomFitWidth();
@@ -259,6 +270,159 @@ TEST_F(PdfViewer, ADragPastTheBottomScrollsAndSelectsOnPagesOutOfView)
     EXPECT_GE(last, 4);
 }
 
+TEST_F(PdfViewer, ADragRestingPastTheEdgeGoesOnScrollingUntilReleased)
+{
+    ASSERT_TRUE(viewer.LoadFromMemory(SevenPages(), false, 1.0));
+    const QPoint from = CharPoint(0, 1);
+    const QPoint below(from.x(), view()->height() + 30);
+    QTest::mousePress(view(), Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, below, view()->mapToGlobal(below), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(view(), &move);
+    ASSERT_TRUE(viewer.IsAutoScrolling());
+    // The pointer holds still; the view scrolls on, and the selection with it.
+    const int firstScroll = viewer.verticalScrollBar()->value();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer.SegmentCount() >= 4; }, 5000));
+    EXPECT_GT(viewer.verticalScrollBar()->value(), firstScroll);
+    QTest::mouseRelease(view(), Qt::LeftButton, {}, below);
+    EXPECT_FALSE(viewer.IsAutoScrolling());
+    const int released = viewer.verticalScrollBar()->value();
+    const int pieces = viewer.SegmentCount();
+    QTest::qWait(4 * CPdfViewerWnd::kAutoScrollInterval);
+    EXPECT_EQ(viewer.verticalScrollBar()->value(), released);
+    EXPECT_EQ(viewer.SegmentCount(), pieces);
+    // The selection starts where the press was and ends at the window's edge.
+    const auto first = Selection(0);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(std::tuple(first->page, first->start), std::tuple(1, 1));
+
+    // Back inside the window the scrolling stops while the button is held.
+    QTest::mouseClick(view(), Qt::LeftButton, {}, QPoint(2, 2));
+    const QPoint start = CharPoint(viewer.GetCurrentPage(), 1);
+    QTest::mousePress(view(), Qt::LeftButton, {}, start);
+    const QPoint above(start.x(), -40);
+    QMouseEvent up(QEvent::MouseMove, above, view()->mapToGlobal(above), Qt::NoButton, Qt::LeftButton,
+                   Qt::NoModifier);
+    QApplication::sendEvent(view(), &up);
+    ASSERT_TRUE(viewer.IsAutoScrolling());
+    const QPoint inside = view()->rect().center();
+    QMouseEvent back(QEvent::MouseMove, inside, view()->mapToGlobal(inside), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(view(), &back);
+    EXPECT_FALSE(viewer.IsAutoScrolling());
+    QTest::mouseRelease(view(), Qt::LeftButton, {}, inside);
+}
+
+TEST_F(PdfViewer, PagesArriveFromTheWorkerAndAZoomShowsTheEarlierPictureMeanwhile)
+{
+    ASSERT_TRUE(viewer.LoadFromMemory(SevenPages(), false, 1.0));
+    const auto inkOnPage = [this](const QImage& shot) {
+        const QRect page = viewer.PageRect(0) & view()->rect();
+        int ink = 0;
+        for (int y = page.top(); y <= page.bottom(); y += 2)
+            for (int x = page.left(); x <= page.right(); x += 2)
+                ink += qGray(shot.pixel(x, y)) < 128;
+        return ink;
+    };
+    // The first paint does not wait: white paper, the text still on its way.
+    EXPECT_EQ(inkOnPage(view()->grab().toImage()), 0);
+    EXPECT_TRUE(viewer.RendersPending());
+    ASSERT_TRUE(Settle());
+    const int sharp = inkOnPage(view()->grab().toImage());
+    EXPECT_GT(sharp, 20);
+    // Zoomed, the page shows its earlier picture scaled until the new one comes.
+    viewer.ZoomIn();
+    EXPECT_GT(inkOnPage(view()->grab().toImage()), sharp / 2);
+    EXPECT_TRUE(viewer.RendersPending());
+    ASSERT_TRUE(Settle());
+    QSize drawnAt;
+    EXPECT_FALSE(viewer.CachedPageImage(0, &drawnAt).isNull());
+    EXPECT_EQ(drawnAt, viewer.PageRect(0).size());
+    // The pages next to those in view were drawn ahead.
+    int first = 0, last = 0;
+    viewer.GetVisiblePages(first, last);
+    ASSERT_LT(last + 1, viewer.GetPageCount());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !viewer.CachedPageImage(last + 1).isNull(); }, 5000));
+}
+
+TEST_F(PdfViewer, RendersOfAClosedDocumentAreDroppedAndAPageIsDrawnOnceAtATime)
+{
+    const QByteArray pdf = SevenPages();
+    const QSize size(300, 300);
+    {
+        PdfPageRenderer renderer;
+        QSignalSpy rendered(&renderer, &PdfPageRenderer::Rendered);
+        renderer.Open(pdf);
+        // Asked again and again while the worker draws a large page: the
+        // latest request replaces those still waiting, and runs once.
+        const QSize large(2500, 2500);
+        renderer.Request(0, large, QRect(QPoint(0, 0), large));
+        for (int i = 0; i < 20; ++i)
+            renderer.Request(2, size, QRect(QPoint(0, 0), size));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !renderer.HasPending(); }, 10000));
+        EXPECT_LE(renderer.RenderCount(), 3);
+        ASSERT_GE(rendered.count(), 2);
+        EXPECT_EQ(rendered.last().at(0).toInt(), 2);
+        EXPECT_EQ(rendered.last().at(3).value<QImage>().size(), size);
+
+        // Closed with renders waiting and under way: none of them arrives.
+        rendered.clear();
+        for (int page = 0; page < 7; ++page)
+            renderer.Request(page, size, QRect(QPoint(0, 0), size));
+        renderer.Close();
+        EXPECT_FALSE(renderer.HasPending());
+        QTest::qWait(200);
+        EXPECT_EQ(rendered.count(), 0);
+        // Requests without a document are refused.
+        renderer.Request(0, size, QRect(QPoint(0, 0), size));
+        EXPECT_FALSE(renderer.HasPending());
+
+        // Dropped requests are never drawn; a part is a part.
+        renderer.Open(pdf);
+        const int before = renderer.RenderCount();
+        for (int page = 0; page < 7; ++page)
+            renderer.Request(page, size, QRect(10, 20, 30, 40));
+        renderer.DropOutside(5, 6);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !renderer.HasPending(); }, 5000));
+        EXPECT_LE(renderer.RenderCount() - before, 3);
+        for (const QList<QVariant>& result : rendered)
+            EXPECT_EQ(result.at(3).value<QImage>().size(), QSize(30, 40));
+        // Destroyed with requests waiting.
+        for (int page = 0; page < 7; ++page)
+            renderer.Request(page, size, QRect(QPoint(0, 0), size));
+    }
+
+    // The viewer asks once for each page in view and the next one, however
+    // often it paints before they arrive, and not again once they have.
+    ASSERT_TRUE(viewer.LoadFromMemory(pdf, false, 1.0));
+    const int before = viewer.RenderCount();
+    for (int i = 0; i < 10; ++i)
+        view()->repaint();
+    ASSERT_TRUE(Settle());
+    int first = 0, last = 0;
+    viewer.GetVisiblePages(first, last);
+    EXPECT_EQ(viewer.RenderCount() - before, last - first + 2);
+    const int settled = viewer.RenderCount();
+    for (int i = 0; i < 10; ++i)
+        view()->repaint();
+    EXPECT_FALSE(viewer.RendersPending());
+    EXPECT_EQ(viewer.RenderCount(), settled);
+
+    // Another document, or none, while pages are on their way.
+    ASSERT_TRUE(viewer.LoadFromMemory(pdf, false, 1.0));
+    view()->repaint();
+    ASSERT_TRUE(viewer.RendersPending());
+    ASSERT_TRUE(viewer.LoadFromMemory(PictureBytes(QSize(40, 30)), true, 1.0));
+    QTest::qWait(200);
+    EXPECT_EQ(viewer.CachedPageImages(), 0);
+    ASSERT_TRUE(viewer.LoadFromMemory(pdf, false, 1.0));
+    view()->repaint();
+    viewer.CloseDocument();
+    QTest::qWait(200);
+    EXPECT_EQ(viewer.CachedPageImages(), 0);
+    EXPECT_FALSE(viewer.RendersPending());
+}
+
 TEST_F(PdfViewer, OnePageSelectionsClicksAndCopying)
 {
     ASSERT_TRUE(viewer.LoadFromMemory(SevenPages(), false, 1.0));
@@ -363,6 +527,32 @@ TEST_F(PdfViewer, PictureAreasArePicturePixels)
     EXPECT_EQ(viewer.GetTotalCharacters(), 120 * 80);
 }
 
+TEST_F(PdfViewer, APictureZoomedFarInShowsItsPartInView)
+{
+    // 1000 × 400 at zoom 60 would be a picture of six gigabytes: only the
+    // part in view is scaled.
+    viewer.resize(300, 200);
+    ASSERT_TRUE(viewer.LoadFromMemory(PictureBytes(QSize(1000, 400)), true, 1.0));
+    while (viewer.Zoom() * CPdfViewerWnd::kZoomStepIn <= 60)
+        viewer.ZoomIn();
+    const double zoom = viewer.Zoom();
+    ASSERT_GT(zoom, 50);
+    const QColor blue(0x40, 0x90, 0xC0);
+    EXPECT_EQ(view()->grab().toImage().pixelColor(5, 5), blue);
+    // The yellow middle (250, 100)-(750, 300) of the picture, at its pixel (300, 150).
+    viewer.horizontalScrollBar()->setValue(int(300 * zoom));
+    viewer.verticalScrollBar()->setValue(int(150 * zoom));
+    const QImage shot = view()->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(5, 5), QColor(Qt::yellow));
+    EXPECT_EQ(shot.pixelColor(view()->width() - 5, view()->height() - 5), QColor(Qt::yellow));
+    // Back at 1.0 the whole picture shows again.
+    viewer.ZoomReset();
+    viewer.horizontalScrollBar()->setValue(0);
+    viewer.verticalScrollBar()->setValue(0);
+    EXPECT_EQ(view()->grab().toImage().pixelColor(5, 5), blue);
+    EXPECT_EQ(view()->grab().toImage().pixelColor(260, 110), QColor(Qt::yellow));
+}
+
 TEST_F(PdfViewer, BadBytesLeaveTheViewerEmpty)
 {
     ASSERT_TRUE(viewer.LoadFromMemory(SevenPages(), false, 1.0));
@@ -418,11 +608,13 @@ TEST_F(PdfViewer, APageWithSelectionAreaAndLinksLooksAsRecorded)
     geo.setCoords(70, 60, 110, 20);
     viewer.AddCodedArea(3, 2, 0, geo, false);
     const QRect page = viewer.PageRect(0);
+    ASSERT_TRUE(Settle());
     EXPECT_TRUE(testutil::MatchesReferenceImage(viewer.viewport(),
                                                 testutil::DataPath(QStringLiteral("screenshots/browser/pdfviewer-text.png"))));
     // The press for the area, below the text, clears the text selection.
     Drag(page.topLeft() + QPoint(150, 250), page.topLeft() + QPoint(280, 296));
     ASSERT_TRUE(viewer.HasAreaSelection());
+    ASSERT_TRUE(Settle());
     EXPECT_TRUE(testutil::MatchesReferenceImage(viewer.viewport(),
                                                 testutil::DataPath(QStringLiteral("screenshots/browser/pdfviewer-area.png"))));
 }

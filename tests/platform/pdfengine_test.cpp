@@ -99,6 +99,35 @@ TEST(PdfEngine, RunRectanglesHaveYUpwards)
 
 // The tolerance of 10 points widens a character's box by 5 points on each
 // side, as the engine applies it; QtPdf's own hit test reaches 8.
+TEST(PdfEngine, TextBandsSpanTheLinesOfTheirCharacters)
+{
+    PdfEngine engine;
+    ASSERT_TRUE(engine.Load(TwoPagePdf()));
+    // "Alpha trust" is characters 0 to 10, CR LF 11 and 12, "beta" 13 to 16.
+    const PdfPageRect first = engine.TextBand(0, 0, 0);
+    const PdfPageRect second = engine.TextBand(0, 13, 13);
+    ASSERT_GT(first.top, first.bottom);
+    ASSERT_GT(second.top, second.bottom);
+    EXPECT_LT(second.top, first.bottom);
+    // Any character of a line, its line break too, gives the line's box,
+    // which holds the character's own.
+    for (const int character : {1, 4, 6, 10, 11, 12})
+        EXPECT_EQ(engine.TextBand(0, character, character), first) << character;
+    const PdfPageRect a = engine.CharBox(0, 1);
+    EXPECT_GE(first.top, a.top);
+    EXPECT_LE(first.bottom, a.bottom);
+    EXPECT_LE(first.left, a.left);
+    // Over two lines: from the first's top to the second's bottom.
+    const PdfPageRect both = engine.TextBand(0, 6, 15);
+    EXPECT_EQ(both.top, first.top);
+    EXPECT_EQ(both.bottom, second.bottom);
+    // An end past the text is the last character; nothing outside it.
+    EXPECT_EQ(engine.TextBand(0, 14, 500), second);
+    EXPECT_EQ(engine.TextBand(0, 17, 20), PdfPageRect());
+    EXPECT_EQ(engine.TextBand(0, 5, 4), PdfPageRect());
+    EXPECT_EQ(engine.TextBand(1, 0, 0), PdfPageRect());
+}
+
 TEST(PdfEngine, CharacterAtPointWithinTheTolerance)
 {
     PdfEngine engine;
