@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document/activationcondition.h"
+
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -11,15 +13,6 @@ class OptionsRecord;
 class ProjectQueries;
 class TopicDatabase;
 struct ProgramLists;
-
-/// One condition of activation by variables.
-struct ActivationCondition {
-    qint32 fieldId = 0;
-    QString fieldName;      ///< for the dialog that made it; not read here
-    qint32 link = 0;        ///< joins it with the result so far: 1 and, otherwise or
-    qint32 comparison = 0;  ///< 0 equal, 1 not equal, 2 less, 3 greater; others always met
-    QString value;
-};
 
 /// @short The activation of documents and codes and its counters.
 ///

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/activation.h"  // ActivationCondition
+#include "document/activationcondition.h"
 #include "document/codingrecord.h"
 #include "document/documentframe.h"
 #include "document/lexicalservice.h"
