@@ -40,5 +40,5 @@ QString FormatConditionLabel(const ActivationCondition& condition);
 }  // namespace AnalysisTable
 
 /// Whether a value meets one condition of activation by variables
-/// (kordoc_activation.cpp); an operator outside 0..3 is always met.
+/// (activation.cpp); an operator outside 0..3 is always met.
 bool MeetsActivationCondition(const FieldValue& value, const ActivationCondition& condition);

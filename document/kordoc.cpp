@@ -28,6 +28,7 @@ CKorDoc::CKorDoc() : d(std::make_unique<CKorDocPrivate>())
     SetClock({});
     SetJetOpener({});
     d->m_options.SetDatabase(&d->m_displaySource);
+    d->m_activationFollowUp.doc = this;
 }
 
 CKorDoc::~CKorDoc()
@@ -280,9 +281,7 @@ void CKorDoc::ClearProjectState()
 {
     d->m_shownDocument = 0;
     d->m_pendingCode = 0;
-    d->m_activatedDocuments = 0;
-    d->m_activatedCodes = 0;
-    d->m_activatedCodings = 0;
+    d->m_activation.ResetCounters();
     d->m_db.ResetTables();
     // Hits name documents of the project that is going.
     d->m_categoryHits.clear();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/activationcondition.h"
 #include "document/codingrecord.h"
 #include "document/documentframe.h"
 #include "document/lexicalservice.h"
@@ -67,15 +68,6 @@ struct TranscriptMark {
     qint32 startChar = 0;  ///< rich-edit position in the text without the stamps
     QString begin;         ///< "hh:mm:ss.mmm"
     QString end;           ///< "hh:mm:ss.mmm"; empty for the last segment
-};
-
-/// One condition of activation by variables.
-struct ActivationCondition {
-    qint32 fieldId = 0;
-    QString fieldName;      ///< for the dialog that made it; not read here
-    qint32 link = 0;        ///< joins it with the result so far: 1 and, otherwise or
-    qint32 comparison = 0;  ///< 0 equal, 1 not equal, 2 less, 3 greater; others always met
-    QString value;
 };
 
 /// @short What CKorDoc::NewCode makes a code from.
@@ -1324,24 +1316,6 @@ private:
     bool AddSetMember(const SetTopics& topics, qint32 object, qint32 set, qint32 position);
     /// A set and its members in one transaction, then announced.
     bool NewSetOf(const SetTopics& topics, const QString& name, const QList<qint32>& objects);
-    /// Rows whose State has the activated bit, in store order.
-    QList<qint32> ActivatedRows(qint32 topic, qint32 stateField) const;
-
-    // Activation.
-    /// Sets or clears the activated bit of a document's or code's row in
-    /// memory and keeps the count; true when the bit changed.
-    bool WriteActivation(qint32 topic, qint32 key, bool on);
-    /// The code's part of SetCodeActivation; visited guards against parent
-    /// cycles of a damaged file.
-    bool SetCodeActivationBelow(qint32 code, bool on, bool withSubcodes, bool byColor, QSet<qint32>& visited);
-    /// After documents changed: the retrieval, then the code frequencies.
-    void RerunAfterDocumentChange();
-    /// Calls activate for each key (no rerun inside); when any changed, the
-    /// retrieval reruns once (for documents with the code frequencies).
-    bool ActivateEach(const QList<qint32>& keys, bool documents, const std::function<bool(qint32)>& activate);
-    /// Drops the last retrieval result: the windows are told, then the
-    /// result segments go.
-    void DropRetrievalResult();
 
     // Codes.
     /// 0 (top level) or an existing code of the store.
@@ -1457,24 +1431,8 @@ private:
     void ClearProjectState();
     void ShowError(int textId, const QString& file, const QString& reason);
     bool ConvertLegacyFile(const QString& path, QString& converted);
-    void ClearActivationBits();
     /// Reads the key through the engine; empty without one.
     QString SetupValue(const QString& key);
-    /// The common frame of the one-time steps (see above).
-    bool RunUpgradeStep(const char* key, const char* doneValue, bool force, const std::function<bool()>& work);
-    /// What the repairs read of a rich-text document: its length in
-    /// rich-edit positions and its paragraph breaks and ranges.
-    struct TextMeasure {
-        bool richText = false;  ///< a rich-text document with content
-        qint32 length = 0;
-        QList<qint32> breaks;   ///< GetParagraphBreaks
-        QList<qint32> ranges;   ///< GetParagraphRanges; taken when asked or kept
-    };
-    /// Measures the document's rich text through the control; false for
-    /// other kinds, empty texts and an external file that was not found.
-    /// While m_keepMeasures is set, each document is streamed in and laid
-    /// out once for all repairs.
-    bool MeasureRichText(qint32 document, CRichEditCtrlEx& edit, bool withRanges, TextMeasure& measure);
     /// Announces the rows of the topic that refer to the parent, as
     /// children of (announcedKind, parentKey).
     void AnnounceChildren(qint32 topic, qint32 parentTopic, qint32 parentKey, qint32 announcedKind);
@@ -1490,14 +1448,10 @@ private:
     /// Sum of the countField of the objects in a set's members (0: every set).
     qint32 CountMemberCodings(qint32 memberTopic, qint32 setTopic, qint32 set, qint32 objectTopic,
                               qint32 countField) const;
-    /// True when ancestor lies above key along parentField's references.
-    bool IsAncestorOf(qint32 topic, qint32 parentField, qint32 ancestor, qint32 key) const;
-    qint32 MinLeafDepth(qint32 code, qint32 depth, QSet<qint32>& visited) const;
     bool WriteVariableListRow(qint32 list, const FieldDescriptor& field, qint32 kind, bool shown);
     /// After a topic was loaded again: captions and the fields only memory
     /// holds, and the activation of the rows that had it.
     void RestoreMemoryOnlyFields(qint32 topic);
-    void RestoreActivationBits(qint32 topic, const QList<qint32>& keys);
     qint32 DocumentImage(qint32 document, bool member, bool showActivation, qint32& mediaKind) const;
     void AnswerRowTexts(ListNotifyInfo& info, qint32 topic, qint32 key) const;
     bool AnswerDocumentDetails(ListNotifyInfo& info, qint32 document);

@@ -32,7 +32,7 @@ bool CKorDoc::ActivateCodesFromList(const QString& path)
         if (codePath.isEmpty())
             continue;
         const qint32 code = AddCodeByPath(0, codePath, false);
-        if (code && WriteActivation(TopicId::Codes, code, true))
+        if (code && d->m_activation.Write(TopicId::Codes, code, true))
             activated.append(code);
     }
     NotifyListChanged(TopicId::Codes, activated);

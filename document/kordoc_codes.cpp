@@ -324,7 +324,7 @@ bool CKorDoc::CopyCodeSubtree(qint32 source, qint32 target, bool under)
 
 bool CKorDoc::NewCodeSet(const QString& name)
 {
-    return NewSetOf(kCodeSetTopics, name, ActivatedRows(TopicId::Codes, CodeField::State));
+    return NewSetOf(kCodeSetTopics, name, d->m_queries.ActivatedRows(TopicId::Codes, CodeField::State));
 }
 
 bool CKorDoc::NewCodeSetFromSubcodes(qint32 code)
@@ -345,7 +345,7 @@ bool CKorDoc::AddCodeSetMember(qint32 code, qint32 set, qint32 position)
 
 qint32 CKorDoc::GetCodeSetMemberCode(qint32 member) const
 {
-    return d->m_db.GetIntValue(TopicId::CodeSetMembers, member, SetMemberField::ObjectID);
+    return d->m_queries.GetCodeSetMemberCode(member);
 }
 
 // ---- Document variables made from codes -------------------------------------

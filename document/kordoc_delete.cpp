@@ -141,11 +141,10 @@ void CKorDoc::RepairAfterDeletion(const QList<ObjectRef>& removed)
     if (d->m_projectMemo != 0 && !HasRow(TopicId::Memos, d->m_projectMemo))
         d->m_projectMemo = 0;
     // The counts follow the activated objects that went.
-    if (documentsWent)
-        d->m_activatedDocuments = qint32(ActivatedRows(TopicId::Documents, DocumentField::State).size());
+    d->m_activation.Recount(documentsWent, false);
     if (codes.isEmpty())
         return;
-    d->m_activatedCodes = qint32(ActivatedRows(TopicId::Codes, CodeField::State).size());
+    d->m_activation.Recount(false, true);
 
     // Keys are never given out again, yet a kept id of a code that went
     // must not name it any longer.

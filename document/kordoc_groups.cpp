@@ -315,23 +315,9 @@ const CKorDoc::SetTopics CKorDoc::kDocumentSetTopics{TopicId::DocumentSets, Topi
 const CKorDoc::SetTopics CKorDoc::kCodeSetTopics{TopicId::CodeSets, TopicId::CodeSetMembers, TopicId::Codes,
                                                  TopicKind::CodeSetsRoot};
 
-QList<qint32> CKorDoc::ActivatedRows(qint32 topic, qint32 stateField) const
-{
-    QList<qint32> keys;
-    const TopicTable* table = d->m_db.GetTable(topic);
-    const FieldDescriptor* state = table ? table->Fields().GetById(stateField) : nullptr;
-    if (!state)
-        return keys;
-    table->ForEachRow([&](qint32 key, const char* row) {
-        if (IntAt(row, state->Offset) & ObjectState::Activated)
-            keys.append(key);
-    });
-    return keys;
-}
-
 bool CKorDoc::NewDocumentSet(const QString& name)
 {
-    return NewSetOf(kDocumentSetTopics, name, ActivatedRows(TopicId::Documents, DocumentField::State));
+    return NewSetOf(kDocumentSetTopics, name, d->m_queries.ActivatedRows(TopicId::Documents, DocumentField::State));
 }
 
 bool CKorDoc::NewDocumentSetFromGroup(qint32 group)

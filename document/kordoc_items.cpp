@@ -695,7 +695,7 @@ bool CKorDoc::ChangeCategoryItem(ListNotifyInfo& info)
 
 bool CKorDoc::IsCategoryDescendant(qint32 ancestor, qint32 category) const
 {
-    return IsAncestorOf(TopicId::DictionaryCategories, CategoryField::Parent, ancestor, category);
+    return d->m_queries.IsCategoryDescendant(ancestor, category);
 }
 
 // ---- Dictionary lookups -------------------------------------------------

@@ -116,40 +116,14 @@ void CKorDoc::SortSubcodes(qint32 code)
         d->m_registry.SortChildren(TopicId::Codes, code, 1);
 }
 
-qint32 CKorDoc::GetActivatedCount(qint32 kind) const
-{
-    switch (kind) {
-    case TopicId::Documents: return d->m_activatedDocuments;
-    case TopicId::Codes: return d->m_activatedCodes;
-    case TopicId::Codings: return d->m_activatedCodings;
-    default: return 0;
-    }
-}
-
 bool CKorDoc::GetChildCodes(qint32 code, QList<qint32>& ids) const
 {
-    ids.clear();
-    return d->m_db.GetTable(TopicId::Codes) && d->m_db.FindKeysByParent(TopicId::Codes, TopicId::Codes, code, ids);
+    return d->m_queries.GetChildCodes(code, ids);
 }
 
 void CKorDoc::CollectSubcodes(qint32 code, QList<qint32>& ids) const
 {
-    // Depth first, guarded against parent cycles of a damaged file.
-    QSet<qint32> seen{code};
-    QList<qint32> children;
-    GetChildCodes(code, children);
-    std::reverse(children.begin(), children.end());
-    QList<qint32> pending = children;  // a stack: the next code last
-    while (!pending.isEmpty()) {
-        const qint32 next = pending.takeLast();
-        if (seen.contains(next))
-            continue;
-        seen.insert(next);
-        ids.append(next);
-        GetChildCodes(next, children);
-        std::reverse(children.begin(), children.end());
-        pending.append(children);
-    }
+    d->m_queries.CollectSubcodes(code, ids);
 }
 
 void CKorDoc::AddColorFilterCode(quint32 color)

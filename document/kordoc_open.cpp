@@ -303,7 +303,7 @@ bool CKorDoc::OpenProject(std::unique_ptr<ProjectDataEngine> engine, bool import
     // Defined after loading, so that their references to documents and
     // codes are known to those tables and deletions reach their rows.
     DefineListColumns();
-    ClearActivationBits();
+    d->m_activation.ClearBits();
     // The dictionary topics were emptied with the other list topics.
     if (!d->m_words.DictionaryFile().isEmpty())
         ImportTextFile(d->m_words.DictionaryFile(), nullptr);
@@ -313,19 +313,7 @@ bool CKorDoc::OpenProject(std::unique_ptr<ProjectDataEngine> engine, bool import
         ReencodeDocumentTexts();
         RemoveAllHyperlinks();
     }
-    // The repairs change no document text: each one is read and laid out
-    // once for all of them.
-    d->m_keepMeasures = true;
-    UpgradeRichText(false);
-    UpgradeMemoParagraphs();
-    UpgradeCodingsType();
-    UpgradeCodingsParagraphs();
-    UpgradeCodingsTxtGroup();
-    UpgradeMemosTxtGroup(false);
-    UpgradeCodesVariableID();
-    UpgradeCodingsCoverage();
-    d->m_keepMeasures = false;
-    d->m_measures.clear();
+    d->m_upgrade.RunTextRepairs();
     FindSpecialCodes();
     LoadProjectSettings();
     UpgradeCheckOptions();
@@ -341,40 +329,6 @@ bool CKorDoc::OpenProject(std::unique_ptr<ProjectDataEngine> engine, bool import
 void CKorDoc::RestoreMemoryOnlyFields(qint32 topic)
 {
     NameBuiltInFields(d->m_db, topic);
-}
-
-void CKorDoc::RestoreActivationBits(qint32 topic, const QList<qint32>& keys)
-{
-    const qint32 stateField = topic == TopicId::Documents ? qint32(DocumentField::State) : qint32(CodeField::State);
-    for (const qint32 key : keys) {
-        RowBuffer row;
-        FieldValue state;
-        if (d->m_db.ReadRow(topic, key, row, false) && row.GetFieldValue(stateField, state)) {
-            state.SetInt(state.GetInt() | ObjectState::Activated);
-            row.WriteBack();  // memory only, as activation always is
-        }
-    }
-}
-
-void CKorDoc::ClearActivationBits()
-{
-    // Activation is memory-only state; a row written whole while activated
-    // may have carried the bit into the file.
-    for (const qint32 topic : {TopicId::Documents, TopicId::Codes}) {
-        QList<qint32> keys;
-        d->m_db.GetAllKeys(topic, keys);
-        for (const qint32 key : std::as_const(keys)) {
-            RowBuffer row;
-            FieldValue state;
-            const qint32 stateField =
-                topic == TopicId::Documents ? qint32(DocumentField::State) : qint32(CodeField::State);
-            if (!d->m_db.ReadRow(topic, key, row, false) || !row.GetFieldValue(stateField, state) ||
-                !(state.GetInt() & ObjectState::Activated))
-                continue;
-            state.SetInt(state.GetInt() & ~ObjectState::Activated);
-            row.WriteBack();
-        }
-    }
 }
 
 void CKorDoc::FindSpecialCodes()

@@ -5,6 +5,9 @@
 // includes the document.
 
 #include "document/kordoc.h"
+#include "document/activation.h"
+#include "document/projectqueries.h"
+#include "document/upgradesteps.h"
 #include "document/objectlistregistry.h"
 #include "document/wordlist.h"
 #include "foundation/optionsrecord.h"
@@ -32,6 +35,15 @@ public:
 
 private:
     const TopicDatabase& m_db;
+};
+
+/// Carries out for the activation what follows a change: the retrieval
+/// run, the code frequencies and the dropping of result segments.
+struct ActivationFollowUp final : Activation::FollowUp {
+    CKorDoc* doc = nullptr;
+    void RerunRetrieval() override;
+    void UpdateCodeFrequencies() override;
+    void ClearSegmentCodings() override;
 };
 
 /// What a deletion removed and changed, filled as it goes.
@@ -69,18 +81,12 @@ struct CKorDocPrivate {
     qint32 m_shownDocument = 0;
     qint32 m_pendingCode = 0;  // the code whose codings wait to be pasted onto another
     bool m_copyPendingCodings = true;  // pasting copies them; false: moves them
-    qint32 m_activatedDocuments = 0;
-    qint32 m_activatedCodes = 0;
-    qint32 m_activatedCodings = 0;
     qint32 m_projectMemo = 0;
     qint32 m_searchHitDocuments = 0;  // documents hit by the last find
     bool m_uniqueCodeNames = false;
     WordList m_words;  // the word list and the dictionary file
     bool m_autoFrequencies = false;  // code frequencies recounted after changes
     std::array<qint32, 5> m_specialCodes{};
-    // Set while OpenProject runs the repairs, which change no document text.
-    bool m_keepMeasures = false;
-    QHash<qint32, CKorDoc::TextMeasure> m_measures;  // by document
 
     // Retrieval: texts of the memory-only result segments (a memory topic
     // holds no blobs) and the co-occurrence list of the last chart count.
@@ -97,4 +103,10 @@ struct CKorDocPrivate {
 
     qint32 m_batchCodingWeight = -1;  // the coding options dialog's weight
     std::function<QStringList()> m_storedModelFiles;  // the model store's lister; empty until it exists
+
+    // Activation, ProjectQueries and UpgradeSteps: parts of their own.
+    ProjectQueries m_queries{m_db};
+    ActivationFollowUp m_activationFollowUp;  // its document set by the document's constructor
+    Activation m_activation{m_db, m_registry, m_options, m_lists, m_queries, m_activationFollowUp};
+    UpgradeSteps m_upgrade{m_db, [this] { return m_engine.get(); }};
 };

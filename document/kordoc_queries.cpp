@@ -50,20 +50,6 @@ int VariableKindText(qint32 kind)
     }
 }
 
-/// Appends each trimmed text once, comparing without regard to case; the
-/// first spelling stays.
-void AppendOnce(QStringList& list, QSet<QString>& seen, const QString& text, bool lowerCase)
-{
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return;
-    const QString folded = trimmed.toCaseFolded();
-    if (seen.contains(folded))
-        return;
-    seen.insert(folded);
-    list.append(lowerCase ? trimmed.toLower() : trimmed);
-}
-
 }  // namespace
 
 // ---- Variable lists -------------------------------------------------------
@@ -168,27 +154,12 @@ bool CKorDoc::SetCodeAlias(qint32 code, const QString& alias)
 
 bool CKorDoc::HasRow(qint32 topic, qint32 key) const
 {
-    const TopicTable* table = d->m_db.GetTable(topic);
-    return table && table->RowOfKey(key);
+    return d->m_queries.HasRow(topic, key);
 }
 
 bool CKorDoc::IsActivated(qint32 kind, qint32 id) const
 {
-    switch (kind) {
-    case TopicId::Documents:
-        return HasRow(kind, id) && (d->m_db.GetIntValue(kind, id, DocumentField::State) & ObjectState::Activated);
-    case TopicId::Codes:
-        return HasRow(kind, id) && (d->m_db.GetIntValue(kind, id, CodeField::State) & ObjectState::Activated);
-    case TopicId::DocumentSetMembers:
-        return HasRow(kind, id)
-            && IsActivated(TopicId::Documents, d->m_db.GetIntValue(kind, id, SetMemberField::ObjectID));
-    case TopicId::CodeSetMembers:
-        return HasRow(kind, id) && IsActivated(TopicId::Codes, d->m_db.GetIntValue(kind, id, SetMemberField::ObjectID));
-    case TopicId::Codings:
-        return IsCodingActivated(id);
-    default:
-        return false;
-    }
+    return kind == TopicId::Codings ? IsCodingActivated(id) : d->m_queries.IsActivated(kind, id);
 }
 
 bool CKorDoc::IsCodingActivated(qint32 coding) const
@@ -209,86 +180,37 @@ qint32 CKorDoc::CountActivatedRelated(qint32 topic, qint32 parentTopic, qint32 p
 
 bool CKorDoc::IsCodeDescendant(qint32 ancestor, qint32 code) const
 {
-    return IsAncestorOf(TopicId::Codes, CodeField::Parent, ancestor, code);
-}
-
-bool CKorDoc::IsAncestorOf(qint32 topic, qint32 parentField, qint32 ancestor, qint32 key) const
-{
-    // A damaged file may hold a cycle of parents: each row is passed once.
-    QSet<qint32> visited{key};
-    qint32 current = key;
-    while (HasRow(topic, current)) {
-        const qint32 parent = d->m_db.GetIntValue(topic, current, parentField);
-        if (parent == 0 || visited.contains(parent))
-            return false;
-        if (parent == ancestor)
-            return true;
-        visited.insert(parent);
-        current = parent;
-    }
-    return false;
+    return d->m_queries.IsCodeDescendant(ancestor, code);
 }
 
 qint32 CKorDoc::GetMinLeafDepth(qint32 code, qint32 depth) const
 {
-    QSet<qint32> visited{code};
-    return MinLeafDepth(code, depth, visited);
-}
-
-qint32 CKorDoc::MinLeafDepth(qint32 code, qint32 depth, QSet<qint32>& visited) const
-{
-    QList<qint32> children;
-    GetChildCodes(code, children);
-    children.removeIf([&visited](qint32 child) { return visited.contains(child); });
-    if (children.isEmpty())
-        return depth;
-    qint32 minimum = 2000000000;
-    for (const qint32 child : std::as_const(children)) {
-        visited.insert(child);
-        minimum = qMin(minimum, MinLeafDepth(child, depth + 1, visited));
-    }
-    return minimum;
+    return d->m_queries.GetMinLeafDepth(code, depth);
 }
 
 void CKorDoc::ListCodeNames(QStringList& names) const
 {
-    QList<qint32> codes;
-    d->m_db.GetAllKeys(TopicId::Codes, codes);
-    QSet<QString> seen;
-    for (const qint32 code : std::as_const(codes))
-        AppendOnce(names, seen, FieldText(TopicId::Codes, code, CodeField::Name), true);
+    d->m_queries.ListCodeNames(names);
 }
 
 void CKorDoc::ListCodingAuthors(QStringList& authors) const
 {
-    QList<qint32> codings;
-    d->m_db.GetAllKeys(TopicId::Codings, codings);
-    QSet<QString> seen;
-    for (const qint32 coding : std::as_const(codings))
-        AppendOnce(authors, seen, FieldText(TopicId::Codings, coding, CodingField::Author), false);
+    d->m_queries.ListCodingAuthors(authors);
 }
 
 QString CKorDoc::FieldText(qint32 topic, qint32 key, qint32 fieldId) const
 {
-    const TopicTable* table = d->m_db.GetTable(topic);
-    const FieldDescriptor* field = table ? table->Fields().GetById(fieldId) : nullptr;
-    const char* row = table ? table->RowOfKey(key) : nullptr;
-    if (!field || !row)
-        return {};
-    return FieldValue(*field, const_cast<char*>(row) + field->Offset).GetText();
+    return d->m_queries.FieldText(topic, key, fieldId);
 }
 
 qint32 CKorDoc::GetSetMemberDocument(qint32 member) const
 {
-    return HasRow(TopicId::DocumentSetMembers, member)
-        ? d->m_db.GetIntValue(TopicId::DocumentSetMembers, member, SetMemberField::ObjectID)
-        : 0;
+    return d->m_queries.GetSetMemberDocument(member);
 }
 
 qint32 CKorDoc::GetDocumentType(qint32 document) const
 {
-    return HasRow(TopicId::Documents, document) ? d->m_db.GetIntValue(TopicId::Documents, document, DocumentField::DocType)
-                                                : -1;
+    return d->m_queries.GetDocumentType(document);
 }
 
 // ---- Project ----------------------------------------------------------------

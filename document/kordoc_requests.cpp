@@ -236,7 +236,7 @@ void CKorDoc::HandleChangeFieldType(FieldTypeNotifyInfo& info)
     if (!info.result)
         return;
     RestoreMemoryOnlyFields(info.topic);
-    RestoreActivationBits(info.topic, activated);
+    d->m_activation.RestoreBits(info.topic, activated);
 
     const qint32 list = VariableListOf(info.topic);
     if (!list || d->m_db.GetRowCount(list) == 0)

@@ -126,12 +126,6 @@ bool CKorDoc::ReadSegmentText(qint32 segment, QByteArray& text) const
     return true;
 }
 
-void CKorDoc::SetRetrievalCounters(qint32 activatedCodes, qint32 segments)
-{
-    d->m_activatedCodes = activatedCodes;
-    d->m_activatedCodings = segments;
-}
-
 bool CKorDoc::IsDocumentActivated(qint32 document, qint32* order) const
 {
     const TopicTable* table = d->m_db.GetTable(TopicId::Documents);

@@ -1,0 +1,521 @@
+// Activation of documents and codes: the memory-only bit that tells the
+// retrieval which documents and codes to read, switched for single objects,
+// groups, sets, code sets, by colour, by variables and for everything.
+
+#include "document/activation.h"
+
+#include "document/analysistable.h"
+#include "document/colorhsl.h"
+#include "document/documentids.h"
+#include "document/documentframe.h"
+#include "document/objectlistregistry.h"
+#include "document/projectqueries.h"
+#include "document/rowfields.h"
+#include "foundation/ids.h"
+#include "foundation/options.h"
+#include "foundation/optionsrecord.h"
+#include "store/fieldvalue.h"
+#include "store/rowbuffer.h"
+#include "store/storeids.h"
+#include "store/topicdatabase.h"
+#include "store/topictable.h"
+
+using namespace rowfields;
+
+namespace {
+
+qint32 StateFieldOf(qint32 topic)
+{
+    return topic == TopicId::Documents ? qint32(DocumentField::State) : qint32(CodeField::State);
+}
+
+/// Whether a value meets one condition. Booleans compare by the integer
+/// value of the text, so that "0" means false.
+bool MeetsCondition(const FieldValue& value, const ActivationCondition& condition)
+{
+    int c = 0;
+    if (value.Type == FieldType::Boolean) {
+        const bool mine = value.GetInt() != 0;
+        const bool theirs = condition.value.trimmed().toInt() != 0;
+        c = mine == theirs ? 0 : (mine ? 1 : -1);
+    } else if (value.Type != FieldType::Blob && value.Type != FieldType::Memo) {
+        c = value.CompareWithText(condition.value);
+    }
+    switch (condition.comparison) {
+    case 0: return c == 0;
+    case 1: return c != 0;
+    case 2: return c < 0;
+    case 3: return c > 0;
+    default: return true;
+    }
+}
+
+}  // namespace
+
+Activation::Activation(TopicDatabase& db, ObjectListRegistry& registry, OptionsRecord& settings,
+                       const ProgramLists& lists, const ProjectQueries& queries, FollowUp& followUp)
+    : m_db(db), m_registry(registry), m_settings(settings), m_lists(lists), m_queries(queries), m_followUp(followUp)
+{
+}
+
+void Activation::Announce(qint32 topic, qint32 key)
+{
+    m_registry.NotifyChange(topic, key);
+}
+
+void Activation::AnnounceList(qint32 topic, const QList<qint32>& keys)
+{
+    for (const qint32 key : keys)
+        m_registry.NotifyChange(topic, key);
+}
+
+void Activation::AnnounceRelated(qint32 topic, qint32 parentTopic, qint32 parentKey)
+{
+    QList<qint32> keys;
+    m_db.FindKeysByParent(topic, parentTopic, parentKey, keys);
+    AnnounceList(topic, keys);
+}
+
+// ---- Counters ---------------------------------------------------------------------
+
+qint32 Activation::Count(qint32 kind) const
+{
+    switch (kind) {
+    case TopicId::Documents: return m_documents;
+    case TopicId::Codes: return m_codes;
+    case TopicId::Codings: return m_codings;
+    default: return 0;
+    }
+}
+
+void Activation::SetRetrievalCounters(qint32 activatedCodes, qint32 segments)
+{
+    m_codes = activatedCodes;
+    m_codings = segments;
+}
+
+void Activation::ResetCounters()
+{
+    m_documents = 0;
+    m_codes = 0;
+    m_codings = 0;
+}
+
+void Activation::Recount(bool documents, bool codes)
+{
+    if (documents)
+        m_documents = qint32(m_queries.ActivatedRows(TopicId::Documents, DocumentField::State).size());
+    if (codes)
+        m_codes = qint32(m_queries.ActivatedRows(TopicId::Codes, CodeField::State).size());
+}
+
+// ---- Single objects -----------------------------------------------------------
+
+bool Activation::Write(qint32 topic, qint32 key, bool on)
+{
+    RowBuffer row;
+    FieldValue state;
+    if (!m_db.ReadRow(topic, key, row, false) || !row.GetFieldValue(StateFieldOf(topic), state))
+        return false;
+    const qint32 before = state.GetInt();
+    const qint32 after = on ? before | ObjectState::Activated : before & ~ObjectState::Activated;
+    if (before == after || !state.SetInt(after) || !row.WriteBack())
+        return false;
+    qint32& count = topic == TopicId::Documents ? m_documents : m_codes;
+    count = qMax(0, count + (on ? 1 : -1));
+    // Function 0 may be narrowed to the documents holding a code; a code
+    // switched off no longer narrows it.
+    if (topic == TopicId::Codes && !on && m_settings.documentCode == key)
+        m_settings.documentCode = 0;
+    return true;
+}
+
+void Activation::RestoreBits(qint32 topic, const QList<qint32>& keys)
+{
+    const qint32 stateField = topic == TopicId::Documents ? qint32(DocumentField::State) : qint32(CodeField::State);
+    for (const qint32 key : keys) {
+        RowBuffer row;
+        FieldValue state;
+        if (m_db.ReadRow(topic, key, row, false) && row.GetFieldValue(stateField, state)) {
+            state.SetInt(state.GetInt() | ObjectState::Activated);
+            row.WriteBack();  // memory only, as activation always is
+        }
+    }
+}
+
+void Activation::ClearBits()
+{
+    // Activation is memory-only state; a row written whole while activated
+    // may have carried the bit into the file.
+    for (const qint32 topic : {TopicId::Documents, TopicId::Codes}) {
+        QList<qint32> keys;
+        m_db.GetAllKeys(topic, keys);
+        for (const qint32 key : std::as_const(keys)) {
+            RowBuffer row;
+            FieldValue state;
+            const qint32 stateField =
+                topic == TopicId::Documents ? qint32(DocumentField::State) : qint32(CodeField::State);
+            if (!m_db.ReadRow(topic, key, row, false) || !row.GetFieldValue(stateField, state) ||
+                !(state.GetInt() & ObjectState::Activated))
+                continue;
+            state.SetInt(state.GetInt() & ~ObjectState::Activated);
+            row.WriteBack();
+        }
+    }
+}
+
+bool Activation::ToggleDocument(qint32 document)
+{
+    if (!m_queries.HasRow(TopicId::Documents, document))
+        return false;
+    if (!Write(TopicId::Documents, document, !m_queries.IsActivated(TopicId::Documents, document)))
+        return false;
+    Announce(TopicId::Documents, document);
+    AnnounceRelated(TopicId::DocumentSetMembers, TopicId::Documents, document);
+    return true;
+}
+
+bool Activation::ToggleCode(qint32 code)
+{
+    if (!m_queries.HasRow(TopicId::Codes, code))
+        return false;
+    if (!Write(TopicId::Codes, code, !IsCodeActivated(code)))
+        return false;
+    Announce(TopicId::Codes, code);
+    AnnounceRelated(TopicId::CodeSetMembers, TopicId::Codes, code);
+    return true;
+}
+
+void Activation::ToggleAllDocuments()
+{
+    QList<qint32> documents;
+    m_db.GetAllKeys(TopicId::Documents, documents);
+    for (const qint32 document : std::as_const(documents))
+        ToggleDocument(document);
+    RerunAfterDocumentChange();
+}
+
+void Activation::ToggleAllCodes()
+{
+    QList<qint32> codes;
+    m_db.GetAllKeys(TopicId::Codes, codes);
+    for (const qint32 code : std::as_const(codes))
+        ToggleCode(code);
+    m_followUp.RerunRetrieval();
+}
+
+bool Activation::ActivateDocument(qint32 document, bool on, bool rerun)
+{
+    if (!Write(TopicId::Documents, document, on))
+        return false;
+    Announce(TopicId::Documents, document);
+    AnnounceRelated(TopicId::DocumentSetMembers, TopicId::Documents, document);
+    if (rerun)
+        RerunAfterDocumentChange();
+    return true;
+}
+
+bool Activation::ActivateSetMember(qint32 member, bool on, bool rerun)
+{
+    return m_queries.HasRow(TopicId::DocumentSetMembers, member) &&
+           ActivateDocument(m_queries.GetSetMemberDocument(member), on, rerun);
+}
+
+bool Activation::SetCodeActivation(qint32 code, bool on, bool rerun, bool withSubcodes, bool byColor)
+{
+    QSet<qint32> visited;
+    const bool changed = SetCodeActivationBelow(code, on, withSubcodes, byColor, visited);
+    if (changed && rerun)
+        m_followUp.RerunRetrieval();
+    return changed;
+}
+
+bool Activation::SetCodeActivationBelow(qint32 code, bool on, bool withSubcodes, bool byColor,
+                                     QSet<qint32>& visited)
+{
+    if (!m_queries.HasRow(TopicId::Codes, code) || visited.contains(code))
+        return false;
+    visited.insert(code);
+    if (byColor) {
+        const COLORREF color = ColorOfType(m_db.GetIntValue(TopicId::Codes, code, CodeField::Type));
+        on = m_lists.codesColorFilter.contains(color);
+    }
+    bool changed = false;
+    if (Write(TopicId::Codes, code, on)) {
+        changed = true;
+        Announce(TopicId::Codes, code);
+        AnnounceRelated(TopicId::CodeSetMembers, TopicId::Codes, code);
+    }
+    if ((withSubcodes || byColor) && g_qdaOptions.GetBool(QdaOption::ActivateWithSubcodes)) {
+        QList<qint32> children;
+        m_queries.GetChildCodes(code, children);
+        for (const qint32 child : std::as_const(children))
+            changed = SetCodeActivationBelow(child, on, withSubcodes, byColor, visited) || changed;
+    }
+    return changed;
+}
+
+bool Activation::ActivateCodeSetMember(qint32 member, bool on, bool rerun)
+{
+    return m_queries.HasRow(TopicId::CodeSetMembers, member) &&
+           SetCodeActivation(m_queries.GetCodeSetMemberCode(member), on, rerun, true, false);
+}
+
+bool Activation::IsCodeActivated(qint32 code) const
+{
+    return m_queries.IsActivated(TopicId::Codes, code);
+}
+
+bool Activation::IsCodeOrAncestorActivated(qint32 code) const
+{
+    QSet<qint32> visited;
+    while (code != 0 && m_queries.HasRow(TopicId::Codes, code) && !visited.contains(code)) {
+        if (IsCodeActivated(code))
+            return true;
+        visited.insert(code);
+        code = m_db.GetIntValue(TopicId::Codes, code, CodeField::Parent);
+    }
+    return false;
+}
+
+// ---- Many objects ---------------------------------------------------------------
+
+void Activation::RerunAfterDocumentChange()
+{
+    m_followUp.RerunRetrieval();
+    m_followUp.UpdateCodeFrequencies();
+}
+
+bool Activation::ActivateEach(const QList<qint32>& keys, bool documents, const std::function<bool(qint32)>& activate)
+{
+    bool changed = false;
+    for (const qint32 key : keys)
+        changed = activate(key) || changed;
+    if (changed && documents)
+        RerunAfterDocumentChange();
+    else if (changed)
+        m_followUp.RerunRetrieval();
+    return changed;
+}
+
+bool Activation::ActivateTopCodes(bool on, bool byColor)
+{
+    QList<qint32> codes;
+    m_queries.GetChildCodes(0, codes);
+    return ActivateEach(codes, false,
+                        [&](qint32 code) { return SetCodeActivation(code, on, false, !byColor, byColor); });
+}
+
+bool Activation::ActivateDocumentsByColor(bool on, bool byColor)
+{
+    QList<qint32> documents;
+    m_db.GetAllKeys(TopicId::Documents, documents);
+    return ActivateEach(documents, true, [&](qint32 document) {
+        if (!byColor)
+            return ActivateDocument(document, on, false);
+        const COLORREF color = ColorOfType(m_db.GetIntValue(TopicId::Documents, document, DocumentField::Type));
+        return ActivateDocument(document, m_lists.documentsColorFilter.contains(color), false);
+    });
+}
+
+bool Activation::InvertDocuments()
+{
+    QList<qint32> documents;
+    m_db.GetAllKeys(TopicId::Documents, documents);
+    return ActivateEach(documents, true, [&](qint32 document) {
+        return ActivateDocument(document, !m_queries.IsActivated(TopicId::Documents, document), false);
+    });
+}
+
+bool Activation::InvertCodes()
+{
+    QList<qint32> codes;
+    m_db.GetAllKeys(TopicId::Codes, codes);
+    // Each code alone: its subcodes are inverted as codes of their own.
+    return ActivateEach(codes, false, [&](qint32 code) {
+        return SetCodeActivation(code, !m_queries.IsActivated(TopicId::Codes, code), false, false, false);
+    });
+}
+
+bool Activation::ActivateGroupDocuments(qint32 group, bool on)
+{
+    QList<qint32> documents;
+    m_db.FindKeysByParent(TopicId::Documents, TopicId::DocumentGroups, group, documents);
+    return ActivateEach(documents, true, [&](qint32 document) { return ActivateDocument(document, on, false); });
+}
+
+bool Activation::ActivateSetDocuments(qint32 set, bool on)
+{
+    QList<qint32> members;
+    m_db.FindKeysByParent(TopicId::DocumentSetMembers, TopicId::DocumentSets, set, members);
+    return ActivateEach(members, true, [&](qint32 member) { return ActivateSetMember(member, on, false); });
+}
+
+bool Activation::ActivateAllSetMembers(bool on)
+{
+    QList<qint32> members;
+    m_db.GetAllKeys(TopicId::DocumentSetMembers, members);
+    return ActivateEach(members, true, [&](qint32 member) { return ActivateSetMember(member, on, false); });
+}
+
+bool Activation::ActivateCodeSet(qint32 codeSet, bool on)
+{
+    QList<qint32> members;
+    if (codeSet == 0)
+        m_db.GetAllKeys(TopicId::CodeSetMembers, members);
+    else
+        m_db.FindKeysByParent(TopicId::CodeSetMembers, TopicId::CodeSets, codeSet, members);
+    // In key order.
+    std::sort(members.begin(), members.end());
+    return ActivateEach(members, false, [&](qint32 member) { return ActivateCodeSetMember(member, on, false); });
+}
+
+bool Activation::ActivateByVariables(const QList<ActivationCondition>& conditions, bool codes)
+{
+    const qint32 topic = codes ? TopicId::Codes : TopicId::Documents;
+    const TopicTable* table = m_db.GetTable(topic);
+    if (conditions.isEmpty() || !table)
+        return false;
+    // The fields once; a condition on a field the topic lacks is always met.
+    QList<std::optional<FieldDescriptor>> fields;
+    for (const ActivationCondition& condition : conditions) {
+        FieldDescriptor field;
+        fields.append(m_db.GetFieldDescriptor(topic, condition.fieldId, field) ? std::optional(field)
+                                                                                : std::nullopt);
+    }
+    QList<std::pair<qint32, bool>> decisions;
+    table->ForEachRow([&](qint32 key, const char* row) {
+        bool result = true;
+        for (qsizetype i = 0; i < conditions.size(); ++i) {
+            bool met = true;
+            if (fields.at(i))
+                met = MeetsCondition(FieldValue(*fields.at(i), const_cast<char*>(row) + fields.at(i)->Offset),
+                                     conditions.at(i));
+            result = i == 0 ? met : (conditions.at(i).link == 1 ? result && met : result || met);
+        }
+        decisions.append({key, result});
+    });
+    // Every write of the run in one transaction: thousands of rows would
+    // otherwise each commit on their own. The windows hear of the changes
+    // only once the writes stand.
+    QList<qint32> switched;
+    {
+        StoreTransaction transaction(&m_db);
+        if (!transaction.IsActive())
+            return false;
+        bool failed = false;
+        for (const auto& [key, on] : std::as_const(decisions)) {
+            if (m_queries.IsActivated(topic, key) == on)
+                continue;
+            if (!Write(topic, key, on)) {
+                failed = true;
+                break;
+            }
+            switched.append(key);
+        }
+        if (failed || (!switched.isEmpty() && !transaction.Commit())) {
+            // The rows went back; so must the counts that followed them.
+            transaction.Rollback();
+            qint32& count = codes ? m_codes : m_documents;
+            count = qint32(m_queries.ActivatedRows(topic, StateFieldOf(topic)).size());
+            return false;
+        }
+    }
+    const qint32 members = codes ? TopicId::CodeSetMembers : TopicId::DocumentSetMembers;
+    for (const qint32 key : std::as_const(switched)) {
+        Announce(topic, key);
+        AnnounceRelated(members, topic, key);
+    }
+    const bool changed = !switched.isEmpty();
+    if (changed) {
+        if (codes)
+            m_followUp.RerunRetrieval();
+        else
+            RerunAfterDocumentChange();
+    }
+    return changed;
+}
+
+// ---- Everything -------------------------------------------------------------------
+
+void Activation::DropRetrievalResult()
+{
+    m_registry.NotifyDeleted(TopicId::Codings, 0);
+    m_followUp.ClearSegmentCodings();
+    m_codings = 0;
+}
+
+void Activation::DeactivateAll(bool notify, bool documents, bool codes)
+{
+    if (documents) {
+        const QList<qint32> activated = m_queries.ActivatedRows(TopicId::Documents, DocumentField::State);
+        for (const qint32 document : activated)
+            Write(TopicId::Documents, document, false);
+        m_documents = 0;
+        if (notify) {
+            AnnounceList(TopicId::Documents, activated);
+            QList<qint32> members;
+            m_db.GetAllKeys(TopicId::DocumentSetMembers, members);
+            AnnounceList(TopicId::DocumentSetMembers, members);
+        }
+    }
+    QList<qint32> clearedCodes;
+    if (codes) {
+        clearedCodes = m_queries.ActivatedRows(TopicId::Codes, CodeField::State);
+        for (const qint32 code : std::as_const(clearedCodes))
+            Write(TopicId::Codes, code, false);
+        m_codes = 0;
+    }
+    if (documents && codes) {
+        // Nothing is activated, so the result is empty without a run; the
+        // windows are told only when they may show something.
+        const TopicTable* segments = m_db.GetTable(TopicId::RetrievedSegments);
+        if (notify || m_codings != 0 || (segments && segments->GetRowCount() > 0))
+            DropRetrievalResult();
+        m_codings = 0;
+    } else {
+        m_followUp.RerunRetrieval();
+    }
+    if (notify) {
+        AnnounceList(TopicId::Codes, clearedCodes);
+        m_followUp.UpdateCodeFrequencies();
+        QList<qint32> members;
+        m_db.GetAllKeys(TopicId::CodeSetMembers, members);
+        AnnounceList(TopicId::CodeSetMembers, members);
+    }
+}
+
+void Activation::DeactivateAllCodes()
+{
+    const QList<qint32> activated = m_queries.ActivatedRows(TopicId::Codes, CodeField::State);
+    for (const qint32 code : activated)
+        Write(TopicId::Codes, code, false);
+    m_codes = 0;
+    m_codings = 0;
+    AnnounceList(TopicId::Codes, activated);
+    m_followUp.UpdateCodeFrequencies();
+    DropRetrievalResult();
+}
+
+bool Activation::SetItemActivation(qint32 itemType, qint32 id, bool on, bool flag)
+{
+    switch (itemType) {
+    case TopicKind::DocumentsRoot: return ActivateDocumentsByColor(on, false);
+    case TopicId::DocumentGroups: return ActivateGroupDocuments(id, on);
+    case TopicKind::DocumentSetsRoot: return ActivateAllSetMembers(on);
+    case TopicId::DocumentSets: return ActivateSetDocuments(id, on);
+    case TopicId::Documents: return ActivateDocument(id, on, true);
+    case TopicId::DocumentSetMembers: return ActivateSetMember(id, on, true);
+    case TopicKind::CodeSystemRoot: return ActivateTopCodes(on, false);
+    case TopicId::Codes: return SetCodeActivation(id, on, true, !flag, false);
+    case TopicKind::CodeSetsRoot: return ActivateCodeSet(0, on);
+    case TopicId::CodeSets: return ActivateCodeSet(id, on);
+    case TopicId::CodeSetMembers: return ActivateCodeSetMember(id, on, true);
+    default: return false;
+    }
+}
+
+bool MeetsActivationCondition(const FieldValue& value, const ActivationCondition& condition)
+{
+    return MeetsCondition(value, condition);
+}

@@ -1,0 +1,342 @@
+// The read-only questions over the open project's rows. Walks of trees
+// and relations pass each row once, so a damaged file with a cycle of
+// parents ends them.
+
+#include "document/projectqueries.h"
+
+#include "document/documentids.h"
+#include "document/rowfields.h"
+#include "store/fielddescriptor.h"
+#include "store/fieldvalue.h"
+#include "store/storeids.h"
+#include "store/topicdatabase.h"
+#include "store/topictable.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <functional>
+#include <queue>
+#include <vector>
+
+using rowfields::IntAt;
+
+namespace {
+
+/// Appends each trimmed text once, comparing without regard to case; the
+/// first spelling stays.
+void AppendOnce(QStringList& list, QSet<QString>& seen, const QString& text, bool lowerCase)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return;
+    const QString folded = trimmed.toCaseFolded();
+    if (seen.contains(folded))
+        return;
+    seen.insert(folded);
+    list.append(lowerCase ? trimmed.toLower() : trimmed);
+}
+
+struct Span {
+    qint32 start = 0;
+    qint32 finish = 0;
+    qint32 code = 0;
+};
+
+/// Pairs of a span of `others` with the sorted spans of the code, as the
+/// half-open rule counts them: s2 < s1 < e2, s1 <= s2 < e1, or s1 = s2 < e2.
+void CountOverlaps(std::vector<Span>& mine, std::vector<Span>& others, QHash<qint32, qint32>& counts)
+{
+    const auto byStart = [](const Span& a, const Span& b) { return a.start < b.start; };
+    std::sort(mine.begin(), mine.end(), byStart);
+    std::sort(others.begin(), others.end(), byStart);
+    std::vector<qint32> starts;
+    starts.reserve(mine.size());
+    for (const Span& span : mine)
+        starts.push_back(span.start);
+    // Ends of the code's spans that start before the current s1.
+    std::priority_queue<qint32, std::vector<qint32>, std::greater<>> ends;
+    size_t next = 0;
+    for (const Span& other : others) {
+        const qint32 s1 = other.start;
+        const qint32 e1 = other.finish;
+        while (next < mine.size() && mine[next].start < s1)
+            ends.push(mine[next++].finish);
+        while (!ends.empty() && ends.top() <= s1)
+            ends.pop();
+        qint64 pairs = qint64(ends.size());
+        const auto from = std::lower_bound(starts.cbegin(), starts.cend(), s1);
+        if (e1 > s1) {
+            pairs += std::lower_bound(from, starts.cend(), e1) - from;
+        } else {
+            // An empty span still meets a span that starts where it does.
+            for (auto it = from; it != starts.cend() && *it == s1; ++it)
+                if (mine[size_t(it - starts.cbegin())].finish > s1)
+                    ++pairs;
+        }
+        if (pairs > 0)
+            counts[other.code] += qint32(std::min<qint64>(pairs, 0x7FFFFFFF));
+    }
+}
+
+}  // namespace
+
+// ---- Rows and activation ---------------------------------------------------
+
+bool ProjectQueries::HasRow(qint32 topic, qint32 key) const
+{
+    const TopicTable* table = m_db.GetTable(topic);
+    return table && table->RowOfKey(key);
+}
+
+QString ProjectQueries::FieldText(qint32 topic, qint32 key, qint32 fieldId) const
+{
+    const TopicTable* table = m_db.GetTable(topic);
+    const FieldDescriptor* field = table ? table->Fields().GetById(fieldId) : nullptr;
+    const char* row = table ? table->RowOfKey(key) : nullptr;
+    if (!field || !row)
+        return {};
+    return FieldValue(*field, const_cast<char*>(row) + field->Offset).GetText();
+}
+
+bool ProjectQueries::IsActivated(qint32 kind, qint32 id) const
+{
+    switch (kind) {
+    case TopicId::Documents:
+        return HasRow(kind, id) && (m_db.GetIntValue(kind, id, DocumentField::State) & ObjectState::Activated);
+    case TopicId::Codes:
+        return HasRow(kind, id) && (m_db.GetIntValue(kind, id, CodeField::State) & ObjectState::Activated);
+    case TopicId::DocumentSetMembers:
+        return HasRow(kind, id)
+            && IsActivated(TopicId::Documents, m_db.GetIntValue(kind, id, SetMemberField::ObjectID));
+    case TopicId::CodeSetMembers:
+        return HasRow(kind, id) && IsActivated(TopicId::Codes, m_db.GetIntValue(kind, id, SetMemberField::ObjectID));
+    default:
+        return false;
+    }
+}
+
+QList<qint32> ProjectQueries::ActivatedRows(qint32 topic, qint32 stateField) const
+{
+    QList<qint32> keys;
+    const TopicTable* table = m_db.GetTable(topic);
+    const FieldDescriptor* state = table ? table->Fields().GetById(stateField) : nullptr;
+    if (!state)
+        return keys;
+    table->ForEachRow([&](qint32 key, const char* row) {
+        if (IntAt(row, state->Offset) & ObjectState::Activated)
+            keys.append(key);
+    });
+    return keys;
+}
+
+qint32 ProjectQueries::GetSetMemberDocument(qint32 member) const
+{
+    return HasRow(TopicId::DocumentSetMembers, member)
+        ? m_db.GetIntValue(TopicId::DocumentSetMembers, member, SetMemberField::ObjectID)
+        : 0;
+}
+
+qint32 ProjectQueries::GetCodeSetMemberCode(qint32 member) const
+{
+    return m_db.GetIntValue(TopicId::CodeSetMembers, member, SetMemberField::ObjectID);
+}
+
+qint32 ProjectQueries::GetDocumentType(qint32 document) const
+{
+    return HasRow(TopicId::Documents, document) ? m_db.GetIntValue(TopicId::Documents, document, DocumentField::DocType)
+                                                : -1;
+}
+
+// ---- Trees -------------------------------------------------------------------
+
+bool ProjectQueries::GetChildCodes(qint32 code, QList<qint32>& ids) const
+{
+    ids.clear();
+    return m_db.GetTable(TopicId::Codes) && m_db.FindKeysByParent(TopicId::Codes, TopicId::Codes, code, ids);
+}
+
+void ProjectQueries::CollectSubcodes(qint32 code, QList<qint32>& ids) const
+{
+    // Depth first, guarded against parent cycles of a damaged file.
+    QSet<qint32> seen{code};
+    QList<qint32> children;
+    GetChildCodes(code, children);
+    std::reverse(children.begin(), children.end());
+    QList<qint32> pending = children;  // a stack: the next code last
+    while (!pending.isEmpty()) {
+        const qint32 next = pending.takeLast();
+        if (seen.contains(next))
+            continue;
+        seen.insert(next);
+        ids.append(next);
+        GetChildCodes(next, children);
+        std::reverse(children.begin(), children.end());
+        pending.append(children);
+    }
+}
+
+void ProjectQueries::CollectSubcodes(qint32 code, QList<qint32>& ids, bool onlyActivated, qint32 maxDepth) const
+{
+    // Depth first, each child followed by its own subcodes; the seen set
+    // guards against parent cycles of a damaged file.
+    QSet<qint32> seen{code};
+    const std::function<void(qint32, qint32)> walk = [&](qint32 parent, qint32 depth) {
+        if (maxDepth > 0 && depth + 1 > maxDepth)
+            return;
+        QList<qint32> children;
+        GetChildCodes(parent, children);
+        for (const qint32 child : children) {
+            if (seen.contains(child))
+                continue;
+            seen.insert(child);
+            if (!onlyActivated || IsActivated(TopicId::Codes, child))
+                ids.append(child);
+            walk(child, depth + 1);
+        }
+    };
+    walk(code, 0);
+}
+
+bool ProjectQueries::IsAncestorOf(qint32 topic, qint32 parentField, qint32 ancestor, qint32 key) const
+{
+    // A damaged file may hold a cycle of parents: each row is passed once.
+    QSet<qint32> visited{key};
+    qint32 current = key;
+    while (HasRow(topic, current)) {
+        const qint32 parent = m_db.GetIntValue(topic, current, parentField);
+        if (parent == 0 || visited.contains(parent))
+            return false;
+        if (parent == ancestor)
+            return true;
+        visited.insert(parent);
+        current = parent;
+    }
+    return false;
+}
+
+bool ProjectQueries::IsCodeDescendant(qint32 ancestor, qint32 code) const
+{
+    return IsAncestorOf(TopicId::Codes, CodeField::Parent, ancestor, code);
+}
+
+bool ProjectQueries::IsCategoryDescendant(qint32 ancestor, qint32 category) const
+{
+    return IsAncestorOf(TopicId::DictionaryCategories, CategoryField::Parent, ancestor, category);
+}
+
+qint32 ProjectQueries::GetMinLeafDepth(qint32 code, qint32 depth) const
+{
+    QSet<qint32> visited{code};
+    return MinLeafDepth(code, depth, visited);
+}
+
+qint32 ProjectQueries::MinLeafDepth(qint32 code, qint32 depth, QSet<qint32>& visited) const
+{
+    QList<qint32> children;
+    GetChildCodes(code, children);
+    children.removeIf([&visited](qint32 child) { return visited.contains(child); });
+    if (children.isEmpty())
+        return depth;
+    qint32 minimum = 2000000000;
+    for (const qint32 child : std::as_const(children)) {
+        visited.insert(child);
+        minimum = qMin(minimum, MinLeafDepth(child, depth + 1, visited));
+    }
+    return minimum;
+}
+
+// ---- Lists and relations ----------------------------------------------------
+
+void ProjectQueries::ListCodeNames(QStringList& names) const
+{
+    QList<qint32> codes;
+    m_db.GetAllKeys(TopicId::Codes, codes);
+    QSet<QString> seen;
+    for (const qint32 code : std::as_const(codes))
+        AppendOnce(names, seen, FieldText(TopicId::Codes, code, CodeField::Name), true);
+}
+
+void ProjectQueries::ListCodingAuthors(QStringList& authors) const
+{
+    QList<qint32> codings;
+    m_db.GetAllKeys(TopicId::Codings, codings);
+    QSet<QString> seen;
+    for (const qint32 coding : std::as_const(codings))
+        AppendOnce(authors, seen, FieldText(TopicId::Codings, coding, CodingField::Author), false);
+}
+
+void ProjectQueries::CollectCooccurringCodes(qint32 code, QList<qint32>& ids, qint32 minCount, qint32 minWeight,
+                                      qint32 maxWeight) const
+{
+    const TopicDatabase& db = m_db;
+    if (!db.GetTable(TopicId::Codings) || !db.GetTable(TopicId::Codes))
+        return;
+    QList<qint32> own;
+    db.FindKeysByParent(TopicId::Codings, TopicId::Codes, code, own);
+    if (own.isEmpty())
+        return;
+    const auto weightFits = [&](qint32 coding) {
+        const qint32 weight = db.GetIntValue(TopicId::Codings, coding, CodingField::Weight);
+        return weight >= minWeight && weight <= maxWeight;
+    };
+    QList<qint32> documents;
+    for (const qint32 coding : own)
+        documents.append(db.GetIntValue(TopicId::Codings, coding, CodingField::Document));
+    UniqueDWordArray(documents);
+
+    // Positions of different pages mean nothing together: one sweep per page.
+    QHash<qint32, qint32> counts;
+    QList<qint32> codings;
+    for (const qint32 document : documents) {
+        codings.clear();
+        db.FindKeysByParent(TopicId::Codings, TopicId::Documents, document, codings);
+        QHash<qint32, std::pair<std::vector<Span>, std::vector<Span>>> pages;
+        for (const qint32 coding : codings) {
+            const qint32 owner = db.GetIntValue(TopicId::Codings, coding, CodingField::Code);
+            if (owner == 0 || !weightFits(coding))
+                continue;
+            const Span span{db.GetIntValue(TopicId::Codings, coding, CodingField::StartChar),
+                            db.GetIntValue(TopicId::Codings, coding, CodingField::FinishChar), owner};
+            auto& page = pages[db.GetIntValue(TopicId::Codings, coding, CodingField::Page)];
+            (owner == code ? page.first : page.second).push_back(span);
+        }
+        for (auto it = pages.begin(); it != pages.end(); ++it)
+            if (!it->first.empty() && !it->second.empty())
+                CountOverlaps(it->first, it->second, counts);
+    }
+    if (counts.isEmpty())
+        return;
+    // A code that overlaps nothing does not co-occur, whatever the limit.
+    const qint32 least = std::max(1, minCount);
+    QList<qint32> all;
+    db.GetAllKeys(TopicId::Codes, all);
+    for (const qint32 other : all)
+        if (other != code && counts.value(other) >= least)
+            ids.append(other);
+}
+
+void ProjectQueries::CollectLinkedDocuments(qint32 document, QList<qint32>& ids) const
+{
+    const TopicDatabase& db = m_db;
+    if (!db.GetTable(TopicId::Links))
+        return;
+    QList<qint32> links;
+    db.FindKeysByParent(TopicId::Links, TopicId::Documents, document, links);
+    QList<qint32> found;
+    for (const qint32 link : links) {
+        const qint32 partner = db.GetIntValue(TopicId::Links, link, LinkField::LinkID);
+        if (partner <= 0 || !HasRow(TopicId::Links, partner))
+            continue;
+        const qint32 other = db.GetIntValue(TopicId::Links, partner, LinkField::Document);
+        if (other != document && other != 0)
+            found.append(other);
+    }
+    // Unique, keeping the first of each.
+    QSet<qint32> seen;
+    for (const qint32 other : found)
+        if (!seen.contains(other)) {
+            seen.insert(other);
+            ids.append(other);
+        }
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+class TopicDatabase;
+
+/// @short The questions over the open project that only read its rows:
+/// whether a row is there and what a field holds, the activation bits of
+/// documents, codes and set members, the code and category trees, set
+/// members, and the relations the model builders ask about.
+///
+/// Keeps no state: it reads the tables the document keeps, so it answers
+/// for whichever project is open. Owned by the project document. A
+/// damaged file may hold a cycle of parents; every walk passes each row
+/// once.
+class ProjectQueries {
+public:
+    explicit ProjectQueries(const TopicDatabase& db) : m_db(db) {}
+
+    bool HasRow(qint32 topic, qint32 key) const;
+    /// A text field of a row; empty when either is missing.
+    QString FieldText(qint32 topic, qint32 key, qint32 fieldId) const;
+
+    /// Whether a document, document-set member, code or code-set member is
+    /// activated; false for other kinds and missing rows.
+    bool IsActivated(qint32 kind, qint32 id) const;
+    /// Rows whose State has the activated bit, in store order.
+    QList<qint32> ActivatedRows(qint32 topic, qint32 stateField) const;
+    /// The member's document (code); 0 when absent.
+    qint32 GetSetMemberDocument(qint32 member) const;
+    qint32 GetCodeSetMemberCode(qint32 member) const;
+    /// DocType; -1 for a missing document.
+    qint32 GetDocumentType(qint32 document) const;
+
+    /// The direct subcodes in store order; false when there is no code topic.
+    bool GetChildCodes(qint32 code, QList<qint32>& ids) const;
+    /// Appends every subcode at any depth: each child, then its subcodes.
+    void CollectSubcodes(qint32 code, QList<qint32>& ids) const;
+    /// Depth first down to maxDepth levels (0: every level); with
+    /// onlyActivated only activated codes are appended, while the walk
+    /// still passes through the others.
+    void CollectSubcodes(qint32 code, QList<qint32>& ids, bool onlyActivated, qint32 maxDepth) const;
+    /// True when ancestor lies above key along parentField's references.
+    bool IsAncestorOf(qint32 topic, qint32 parentField, qint32 ancestor, qint32 key) const;
+    bool IsCodeDescendant(qint32 ancestor, qint32 code) const;
+    bool IsCategoryDescendant(qint32 ancestor, qint32 category) const;
+    /// depth for a code without subcodes, else the least such depth below.
+    qint32 GetMinLeafDepth(qint32 code, qint32 depth) const;
+
+    /// Names of all codes, trimmed and lower-cased, each once.
+    void ListCodeNames(QStringList& names) const;
+    /// Authors of all codings, trimmed, each once (case ignored).
+    void ListCodingAuthors(QStringList& authors) const;
+
+    /// Appends, in the code topic's order, every other code with at least
+    /// minCount codings that overlap a coding of the code on the same page
+    /// of a document, both weights within minWeight..maxWeight.
+    void CollectCooccurringCodes(qint32 code, QList<qint32>& ids, qint32 minCount, qint32 minWeight,
+                                 qint32 maxWeight) const;
+    /// Appends the documents that the document's links lead to, each once,
+    /// in link order.
+    void CollectLinkedDocuments(qint32 document, QList<qint32>& ids) const;
+
+private:
+    qint32 MinLeafDepth(qint32 code, qint32 depth, QSet<qint32>& visited) const;
+
+    const TopicDatabase& m_db;
+};

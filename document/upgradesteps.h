@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class CRichEditCtrlEx;
+class ProjectDataEngine;
+class TopicDatabase;
+
+/// @short The one-time steps that bring the data of an older project up
+/// to date once its topics are in memory.
+///
+/// Each step runs unless its sys_Setup key holds the done value, and stores
+/// that value when it has run; the work and the key form one transaction,
+/// so a step that fails leaves memory and file as they were and runs again
+/// at the next open. A forced step neither reads nor stores its key. Each
+/// returns false when it failed. Owned by the project document; it reaches
+/// the open project's engine through the getter it is given (null: no
+/// project, no keys).
+class UpgradeSteps {
+public:
+    using EngineGetter = std::function<ProjectDataEngine*()>;
+
+    UpgradeSteps(TopicDatabase& db, EngineGetter engine);
+    UpgradeSteps(const UpgradeSteps&) = delete;
+    UpgradeSteps& operator=(const UpgradeSteps&) = delete;
+
+    /// Stores every step's key as done: for a project file this program
+    /// made, which needs none of the repairs.
+    static bool MarkAllDone(ProjectDataEngine& engine);
+    /// Removes every step's key, so that the next open runs every repair
+    /// as for a converted file of an older version.
+    static bool ForgetAll(ProjectDataEngine& engine);
+
+    /// The steps of an open that read document texts, in their order. They
+    /// change no text: each document is read and laid out once for all.
+    void RunTextRepairs();
+
+    bool UpgradeRichText(bool force);
+    bool UpgradeMemoParagraphs();
+    bool UpgradeCodingsType();
+    bool UpgradeCodingsParagraphs();
+    bool UpgradeCodingsTxtGroup();
+    bool UpgradeMemosTxtGroup(bool force);
+    bool UpgradeCodesVariableID();
+    bool UpgradeCodingsCoverage();
+    bool UpgradeCheckOptions();
+    bool CheckCodingStatistics();
+    /// projectMemo: the memo whose source becomes the project's.
+    bool UpgradeMemoSource(bool force, qint32 projectMemo);
+    /// Area and Coverage (percent of length, in characters) of the
+    /// document's text codings; with a length of 0 or less Coverage is 0 and
+    /// Area stays. False when a coding could not be stored.
+    bool UpdateCodingCoverage(qint32 document, qint32 length);
+
+private:
+    /// What the repairs read of a rich-text document: its length in
+    /// rich-edit positions and its paragraph breaks and ranges.
+    struct TextMeasure {
+        bool richText = false;  ///< a rich-text document with content
+        qint32 length = 0;
+        QList<qint32> breaks;   ///< GetParagraphBreaks
+        QList<qint32> ranges;   ///< GetParagraphRanges; taken when asked or kept
+    };
+
+    /// Reads the key through the engine; empty without one.
+    QString SetupValue(const QString& key) const;
+    /// The common frame of the steps (see above).
+    bool RunStep(const char* key, const char* doneValue, bool force, const std::function<bool()>& work);
+    /// Measures the document's rich text through the control; false for
+    /// other kinds, empty texts and an external file that was not found.
+    /// While m_keepMeasures is set, each document is streamed in and laid
+    /// out once for all repairs.
+    bool MeasureRichText(qint32 document, CRichEditCtrlEx& edit, bool withRanges, TextMeasure& measure);
+
+    TopicDatabase& m_db;
+    EngineGetter m_engine;
+    // Set while RunTextRepairs runs the repairs, which change no document text.
+    bool m_keepMeasures = false;
+    QHash<qint32, TextMeasure> m_measures;  // by document
+};
