@@ -6,6 +6,7 @@
 #include "foundation/messageservice.h"
 #include "foundation/stringstore.h"
 #include "ui/dlgbase.h"
+#include "ui/codedtextprintengine.h"
 #include "ui/printengine.h"
 
 #include <QAbstractTableModel>
@@ -139,6 +140,8 @@ CTableWnd::CTableWnd(QWidget* parent) : QWidget(parent)
     m_view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     connect(m_view, &QWidget::customContextMenuRequested, this, &CTableWnd::ShowContextMenu);
     connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, &CTableWnd::RowsMoved);
+    // Cells scrolled away sideways take their memos out of view.
+    connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, this, &CTableWnd::RowsMoved);
     connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this, &CTableWnd::SelectionChanged);
     auto& pointers = SharedTableWindowPointers();
     pointers.window = this;
@@ -356,6 +359,15 @@ bool CTableWnd::RowExtent(qint32 row, int& top, int& bottom) const
     return true;
 }
 
+bool CTableWnd::CellTop(qint32 row, qint32 column, int& top) const
+{
+    int bottom = 0;
+    if (column < 0 || column >= m_holder.table.GetColumnCount() || !RowExtent(row, top, bottom))
+        return false;
+    const int x = m_view->columnViewportPosition(column);
+    return x + m_view->columnWidth(column) > 0 && x < m_view->viewport()->width();
+}
+
 bool CTableWnd::VisibleRows(qint32& first, qint32& last) const
 {
     if (!m_loaded || m_holder.table.GetRowCount() == 0)
@@ -460,17 +472,33 @@ void CTableWnd::SetCellColours(QHash<quint64, COLORREF> colours)
     m_model->SetColours(std::move(colours));
 }
 
-bool CTableWnd::Print(const QString& title, bool withCodes)
+qint32 TablePrintText::PositionOf(qint32 row, qint32 column, qint32 offset) const
 {
-    if (!m_loaded)
-        return false;
-    CPrintEngine engine(title, PrintDateText(), this);
-    QTextDocument* document = engine.RichEdit().GetDocument();
-    document->clear();
+    if (columns <= 0 || row < 0 || column < 0 || column >= columns)
+        return -1;
+    const qsizetype index = qsizetype(row) * columns + column;
+    if (index >= cellStarts.size())
+        return -1;
+    return cellStarts.at(index) + std::max(0, offset);
+}
+
+QList<int> TablePrintText::RowStarts() const
+{
+    QList<int> starts;
+    for (qsizetype index = 0; columns > 0 && index < cellStarts.size(); index += columns)
+        starts.append(cellStarts.at(index));
+    return starts;
+}
+
+TablePrintText CTableWnd::BuildPrintText(bool withCodes) const
+{
+    TablePrintText text;
+    text.document = std::make_unique<QTextDocument>();
     const CTableData& table = m_holder.table;
-    QTextCursor cursor(document);
-    if (table.GetRowCount() == 0 || table.GetColumnCount() == 0)
-        return engine.Print();
+    if (!m_loaded || table.GetRowCount() == 0 || table.GetColumnCount() == 0)
+        return text;
+    text.columns = table.GetColumnCount();
+    QTextCursor cursor(text.document.get());
     QTextTableFormat format;
     format.setCellPadding(2);
     format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
@@ -479,6 +507,7 @@ bool CTableWnd::Print(const QString& title, bool withCodes)
     for (qint32 column = 0; column < table.GetColumnCount(); ++column)
         grid->cellAt(0, column).firstCursorPosition().insertText(
             m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
+    text.cellStarts.reserve(qsizetype(table.GetRowCount()) * table.GetColumnCount());
     for (qint32 row = 0; row < table.GetRowCount(); ++row)
         for (qint32 column = 0; column < table.GetColumnCount(); ++column) {
             QTextTableCell cell = grid->cellAt(row + 1, column);
@@ -490,8 +519,23 @@ bool CTableWnd::Print(const QString& title, bool withCodes)
                     cell.setFormat(shade);
                 }
             }
-            cell.firstCursorPosition().insertText(table.GetCell(row, column));
+            QTextCursor at = cell.firstCursorPosition();
+            text.cellStarts.append(at.position());
+            at.insertText(table.GetCell(row, column));
         }
+    return text;
+}
+
+bool CTableWnd::Print(const QString& title, bool withCodes)
+{
+    if (!m_loaded)
+        return false;
+    const TablePrintText text = BuildPrintText(withCodes);
+    CodedTextPrintSource source;
+    source.text = text.document.get();
+    source.paragraphStarts = text.RowStarts();
+    source.title = title;
+    CCodedTextPrintEngine engine(std::move(source), false, this);
     return engine.Print();
 }
 

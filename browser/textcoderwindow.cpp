@@ -779,6 +779,8 @@ void TextCoderWindow::Refresh(bool full)
     if (!m_layoutSuspended)
         LayoutChildren();
     LayoutParagraphPositions();
+    if (m_kind == Table)
+        LayoutMemoPositions();
     LayoutTimeMarks();
     if (full && !m_layoutSuspended)
         InvalidateAll();
