@@ -12,6 +12,7 @@
 #include "foundation/options.h"
 #include "foundation/optionsrecord.h"
 #include "foundation/tabledata.h"
+#include "panes/memodlg.h"
 #include "platform/rtf/rtfreader.h"
 #include "retrieval/lexicalengine.h"
 
@@ -426,6 +427,12 @@ TEST_F(TableViewTest, MemosOfCellsStandBesideTheirCellsApartAndOnlyWhileTheCellI
     EXPECT_EQ(std::abs(mark(sameRow).y - mark(besideIt).y), 15);
     EXPECT_EQ(mark(far).y, -100);
     EXPECT_GE(browser().MemoMargin()->width(), 22);
+
+    // A double click on the icon opens the memo.
+    const QPoint icon(7, mark(first).y + 4);
+    QTest::mouseDClick(browser().MemoMargin(), Qt::LeftButton, {}, icon);
+    ASSERT_NE(frame->MemoWindow(), nullptr);
+    EXPECT_EQ(frame->MemoWindow()->CurrentMemo(), first);
 
     // Showing the memo again shows its cell, and the memo beside it.
     ASSERT_TRUE(browser().SelectMemoById(far));
