@@ -16,12 +16,17 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTextLayout>
+#include <QTextOption>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -42,6 +47,60 @@ public:
     using QTableView::QTableView;
     bool IsEditing() const { return state() == QAbstractItemView::EditingState; }
     void CommitEditor(QWidget* editor) { commitData(editor); }
+};
+
+/// Draws a cell as the style does, but lays its text out once: the style
+/// measures and lays out every text three times on each frame, and the
+/// text of a cell is cut at its edge anyway.
+class CTableCellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        if (cell.text.isEmpty() || (cell.features & QStyleOptionViewItem::WrapText) ||
+            cell.textElideMode != Qt::ElideNone || !cell.icon.isNull() ||
+            // The focus frame goes over the text: the one focused cell is the style's.
+            (cell.state & (QStyle::State_Editing | QStyle::State_HasFocus)) ||
+            (cell.features & QStyleOptionViewItem::HasCheckIndicator)) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        const QWidget* widget = cell.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        const QString text = std::exchange(cell.text, QString());
+        cell.features &= ~QStyleOptionViewItem::HasDisplay;
+        // Background, selection and focus from the style.
+        style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
+
+        painter->save();
+        painter->setClipRect(cell.rect);
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        const QRect area = cell.rect.adjusted(margin, 0, -margin, 0);
+        QTextOption layoutOption;
+        layoutOption.setWrapMode(QTextOption::ManualWrap);
+        layoutOption.setTextDirection(cell.direction);
+        layoutOption.setAlignment(QStyle::visualAlignment(cell.direction, cell.displayAlignment));
+        QTextLayout layout(text, cell.font);
+        layout.setTextOption(layoutOption);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(area.width());
+        line.setPosition(QPointF(0, 0));
+        layout.endLayout();
+        // Placed as the style places it: the line's box, rounded, aligned.
+        const QRect placed =
+            QStyle::alignedRect(cell.direction, cell.displayAlignment, layout.boundingRect().size().toSize(), area);
+        const QPalette::ColorGroup group = !(cell.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                           : (cell.state & QStyle::State_Active)  ? QPalette::Normal
+                                                                                  : QPalette::Inactive;
+        painter->setPen(cell.palette.color(group, (cell.state & QStyle::State_Selected) ? QPalette::HighlightedText
+                                                                                        : QPalette::Text));
+        layout.draw(painter, QPointF(area.x(), placed.y()));
+        painter->restore();
+    }
 };
 
 }  // namespace
@@ -128,6 +187,7 @@ CTableWnd::CTableWnd(QWidget* parent) : QWidget(parent)
     m_model = std::make_unique<CTableModel>(*this, m_holder.table);
     m_view = new CTableGrid(this);
     m_view->setModel(m_model.get());
+    m_view->setItemDelegate(new CTableCellDelegate(m_view));
     m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                             QAbstractItemView::AnyKeyPressed);

@@ -24,6 +24,7 @@
 #include <QPdfDocument>
 #include <QPdfSelection>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTableView>
 
 namespace {
@@ -513,6 +514,41 @@ TEST_F(TableViewTest, ThePrintWithCodesHasTheUserHeaderFooterBarsAndACodeColumnO
     // the code column one tenth of the page, then two.
     EXPECT_GT(narrow, withoutCodes + pageWidth / 10);
     EXPECT_NEAR(wide - narrow, pageWidth / 10, 3);
+}
+
+TEST(TableCellDrawing, CellsLookAsTheStyleDrawsThemWithEveryStateOfACell)
+{
+    // Short, empty, cut at the edge, right to left, a cell coded, cells
+    // selected, the current one focused.
+    const QList<QStringList> cells = {
+        {QStringLiteral("Bees"), QString(), QStringLiteral("A long answer that runs far past the cell's edge")},
+        {QStringLiteral("\u05E9\u05DC\u05D5\u05DD and more"), QStringLiteral("Honey"),
+         QStringLiteral("Another long answer, cut where its cell ends")},
+    };
+    CTableWnd window;
+    window.resize(420, 160);
+    ASSERT_TRUE(window.LoadTable(TableBytes(cells), 0, 0));
+    window.SetCellColours({{CTableWnd::CellKey(1, 1), COLORREF(0x0000FF)}});
+    window.SelectCell(0, 2);
+    for (const auto& [row, column] : {std::pair{1, 0}, {1, 2}})
+        window.View()->selectionModel()->select(window.View()->model()->index(row, column),
+                                                QItemSelectionModel::Select);
+    window.show();
+    QCoreApplication::processEvents();
+    for (const int zoom : {CTableWnd::kSmallestZoom, CTableWnd::kDefaultZoom, CTableWnd::kLargestZoom}) {
+        SCOPED_TRACE(zoom);
+        while (window.GetZoom() < zoom)
+            window.ZoomIn();
+        while (window.GetZoom() > zoom)
+            window.ZoomOut();
+        const QImage fast = window.grab().toImage();
+        QAbstractItemDelegate* own = window.View()->itemDelegate();
+        QStyledItemDelegate styled;
+        window.View()->setItemDelegate(&styled);
+        const QImage byStyle = window.grab().toImage();
+        window.View()->setItemDelegate(own);
+        EXPECT_EQ(fast, byStyle);
+    }
 }
 
 // The browser on its own, at a fixed size, for the picture.
