@@ -145,7 +145,6 @@ bool TextCoderWindow::LayoutMemos()
         if (m_kind == Table) {
             memo.line = memo.row.Pos;
             memo.lane = 0;
-            widest = std::max(widest, 0);
             continue;
         }
         memo.line = document->findBlock(ToDoc(memo.row.Pos)).blockNumber();
