@@ -6,6 +6,7 @@
 #include "foundation/messageservice.h"
 #include "foundation/stringstore.h"
 #include "ui/dlgbase.h"
+#include "ui/codedtextprintengine.h"
 #include "ui/printengine.h"
 
 #include <QAbstractTableModel>
@@ -15,12 +16,17 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTextLayout>
+#include <QTextOption>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -41,6 +47,60 @@ public:
     using QTableView::QTableView;
     bool IsEditing() const { return state() == QAbstractItemView::EditingState; }
     void CommitEditor(QWidget* editor) { commitData(editor); }
+};
+
+/// Draws a cell as the style does, but lays its text out once: the style
+/// measures and lays out every text three times on each frame, and the
+/// text of a cell is cut at its edge anyway.
+class CTableCellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        if (cell.text.isEmpty() || (cell.features & QStyleOptionViewItem::WrapText) ||
+            cell.textElideMode != Qt::ElideNone || !cell.icon.isNull() ||
+            // The focus frame goes over the text: the one focused cell is the style's.
+            (cell.state & (QStyle::State_Editing | QStyle::State_HasFocus)) ||
+            (cell.features & QStyleOptionViewItem::HasCheckIndicator)) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        const QWidget* widget = cell.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        const QString text = std::exchange(cell.text, QString());
+        cell.features &= ~QStyleOptionViewItem::HasDisplay;
+        // Background, selection and focus from the style.
+        style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
+
+        painter->save();
+        painter->setClipRect(cell.rect);
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        const QRect area = cell.rect.adjusted(margin, 0, -margin, 0);
+        QTextOption layoutOption;
+        layoutOption.setWrapMode(QTextOption::ManualWrap);
+        layoutOption.setTextDirection(cell.direction);
+        layoutOption.setAlignment(QStyle::visualAlignment(cell.direction, cell.displayAlignment));
+        QTextLayout layout(text, cell.font);
+        layout.setTextOption(layoutOption);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(area.width());
+        line.setPosition(QPointF(0, 0));
+        layout.endLayout();
+        // Placed as the style places it: the line's box, rounded, aligned.
+        const QRect placed =
+            QStyle::alignedRect(cell.direction, cell.displayAlignment, layout.boundingRect().size().toSize(), area);
+        const QPalette::ColorGroup group = !(cell.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                           : (cell.state & QStyle::State_Active)  ? QPalette::Normal
+                                                                                  : QPalette::Inactive;
+        painter->setPen(cell.palette.color(group, (cell.state & QStyle::State_Selected) ? QPalette::HighlightedText
+                                                                                        : QPalette::Text));
+        layout.draw(painter, QPointF(area.x(), placed.y()));
+        painter->restore();
+    }
 };
 
 }  // namespace
@@ -127,6 +187,7 @@ CTableWnd::CTableWnd(QWidget* parent) : QWidget(parent)
     m_model = std::make_unique<CTableModel>(*this, m_holder.table);
     m_view = new CTableGrid(this);
     m_view->setModel(m_model.get());
+    m_view->setItemDelegate(new CTableCellDelegate(m_view));
     m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                             QAbstractItemView::AnyKeyPressed);
@@ -139,6 +200,8 @@ CTableWnd::CTableWnd(QWidget* parent) : QWidget(parent)
     m_view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     connect(m_view, &QWidget::customContextMenuRequested, this, &CTableWnd::ShowContextMenu);
     connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, &CTableWnd::RowsMoved);
+    // Cells scrolled away sideways take their memos out of view.
+    connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, this, &CTableWnd::RowsMoved);
     connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this, &CTableWnd::SelectionChanged);
     auto& pointers = SharedTableWindowPointers();
     pointers.window = this;
@@ -356,6 +419,15 @@ bool CTableWnd::RowExtent(qint32 row, int& top, int& bottom) const
     return true;
 }
 
+bool CTableWnd::CellTop(qint32 row, qint32 column, int& top) const
+{
+    int bottom = 0;
+    if (column < 0 || column >= m_holder.table.GetColumnCount() || !RowExtent(row, top, bottom))
+        return false;
+    const int x = m_view->columnViewportPosition(column);
+    return x + m_view->columnWidth(column) > 0 && x < m_view->viewport()->width();
+}
+
 bool CTableWnd::VisibleRows(qint32& first, qint32& last) const
 {
     if (!m_loaded || m_holder.table.GetRowCount() == 0)
@@ -460,17 +532,33 @@ void CTableWnd::SetCellColours(QHash<quint64, COLORREF> colours)
     m_model->SetColours(std::move(colours));
 }
 
-bool CTableWnd::Print(const QString& title, bool withCodes)
+qint32 TablePrintText::PositionOf(qint32 row, qint32 column, qint32 offset) const
 {
-    if (!m_loaded)
-        return false;
-    CPrintEngine engine(title, PrintDateText(), this);
-    QTextDocument* document = engine.RichEdit().GetDocument();
-    document->clear();
+    if (columns <= 0 || row < 0 || column < 0 || column >= columns)
+        return -1;
+    const qsizetype index = qsizetype(row) * columns + column;
+    if (index >= cellStarts.size())
+        return -1;
+    return cellStarts.at(index) + std::max(0, offset);
+}
+
+QList<int> TablePrintText::RowStarts() const
+{
+    QList<int> starts;
+    for (qsizetype index = 0; columns > 0 && index < cellStarts.size(); index += columns)
+        starts.append(cellStarts.at(index));
+    return starts;
+}
+
+TablePrintText CTableWnd::BuildPrintText(bool withCodes) const
+{
+    TablePrintText text;
+    text.document = std::make_unique<QTextDocument>();
     const CTableData& table = m_holder.table;
-    QTextCursor cursor(document);
-    if (table.GetRowCount() == 0 || table.GetColumnCount() == 0)
-        return engine.Print();
+    if (!m_loaded || table.GetRowCount() == 0 || table.GetColumnCount() == 0)
+        return text;
+    text.columns = table.GetColumnCount();
+    QTextCursor cursor(text.document.get());
     QTextTableFormat format;
     format.setCellPadding(2);
     format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
@@ -479,6 +567,7 @@ bool CTableWnd::Print(const QString& title, bool withCodes)
     for (qint32 column = 0; column < table.GetColumnCount(); ++column)
         grid->cellAt(0, column).firstCursorPosition().insertText(
             m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
+    text.cellStarts.reserve(qsizetype(table.GetRowCount()) * table.GetColumnCount());
     for (qint32 row = 0; row < table.GetRowCount(); ++row)
         for (qint32 column = 0; column < table.GetColumnCount(); ++column) {
             QTextTableCell cell = grid->cellAt(row + 1, column);
@@ -490,8 +579,23 @@ bool CTableWnd::Print(const QString& title, bool withCodes)
                     cell.setFormat(shade);
                 }
             }
-            cell.firstCursorPosition().insertText(table.GetCell(row, column));
+            QTextCursor at = cell.firstCursorPosition();
+            text.cellStarts.append(at.position());
+            at.insertText(table.GetCell(row, column));
         }
+    return text;
+}
+
+bool CTableWnd::Print(const QString& title, bool withCodes)
+{
+    if (!m_loaded)
+        return false;
+    const TablePrintText text = BuildPrintText(withCodes);
+    CodedTextPrintSource source;
+    source.text = text.document.get();
+    source.paragraphStarts = text.RowStarts();
+    source.title = title;
+    CCodedTextPrintEngine engine(std::move(source), false, this);
     return engine.Print();
 }
 

@@ -13,6 +13,7 @@
 
 class QLineEdit;
 class QTableView;
+class QTextDocument;
 class CTableModel;
 
 /// @short One cell of a table document: row and column from 0.
@@ -29,6 +30,19 @@ struct TableHit {
     qint32 position = 0;
     qint32 page = 0;
     qint32 row = 0;
+};
+
+/// @short The table as a text to print: a grid under a row of column
+/// labels, with where each cell's text starts in it.
+struct TablePrintText {
+    std::unique_ptr<QTextDocument> document;
+    QList<qint32> cellStarts;   ///< by row × columns + column
+    qint32 columns = 0;
+    /// The text's position of character `offset` of a cell (clamped to
+    /// the cell's start); -1 for a cell outside the table.
+    qint32 PositionOf(qint32 row, qint32 column, qint32 offset) const;
+    /// Where each row's first cell starts, row by row.
+    QList<int> RowStarts() const;
 };
 
 /// @short The table view of the document browser: a table document's cells
@@ -69,8 +83,12 @@ public:
     /// The text of the first piece.
     QString SelectedText() const override { return PieceText(0); }
     void SaveView(double& zoom, DocumentViewState& view) const override;
-    /// Prints the table as a grid, coded cells shaded with `withCodes`.
+    /// Prints the table as a grid with its row numbers beside it, coded
+    /// cells shaded with `withCodes`, under the print options' header and
+    /// footer.
     bool Print(const QString& title, bool withCodes) override;
+    /// The grid to print; coded cells shaded with `withCodes`.
+    TablePrintText BuildPrintText(bool withCodes) const;
 
     // ---- The table ------------------------------------------------------------
     /// Rebuilds the table from the bytes and shows it at the zoom (the
@@ -109,6 +127,9 @@ public:
     bool RowExtent(qint32 row, int& top, int& bottom) const;
     /// The rows in view, first and last; false for none.
     bool VisibleRows(qint32& first, qint32& last) const;
+    /// The top of a cell in this window's coordinates; false while the
+    /// cell is not in view (its row or its column scrolled away).
+    bool CellTop(qint32 row, qint32 column, int& top) const;
 
     // ---- Editing ----------------------------------------------------------------------
     /// Cells may be edited (double click, F2, typing) only while on.
@@ -139,7 +160,7 @@ public:
 signals:
     /// The user changed a cell; the table holds the new text already.
     void CellEdited(qint32 row, qint32 column, const QString& oldText);
-    /// Rows moved in the window: scrolling, zoom, resizing.
+    /// Cells moved in the window: scrolling, zoom, resizing.
     void RowsMoved();
     void SelectionChanged();
 

@@ -10,6 +10,7 @@
 #include "store/rowbuffer.h"
 #include "store/storeids.h"
 #include "ui/sidecolumng.h"
+#include "ui/treeimages.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDropEvent>
@@ -91,6 +92,8 @@ TextCoderWindow::TextCoderWindow(QWidget* parent) : QWidget(parent)
     m_memoMargin->SetOwner(this);
     m_memoMargin->SetControlId(BrowserControl::MemoMargin);
     m_memoMargin->SetMemos(&m_memoMarks);
+    // One symbol per memo type; without them no memo could be seen or clicked.
+    m_memoMargin->SetImages(TreeImages::MemoImages());
 
     m_stripeMargin = new CChartWndC(this);
     m_stripeMargin->SetOwner(this);
@@ -779,6 +782,8 @@ void TextCoderWindow::Refresh(bool full)
     if (!m_layoutSuspended)
         LayoutChildren();
     LayoutParagraphPositions();
+    if (m_kind == Table)
+        LayoutMemoPositions();
     LayoutTimeMarks();
     if (full && !m_layoutSuspended)
         InvalidateAll();

@@ -477,7 +477,13 @@ private:
     void OnTableCellEdited(qint32 row, qint32 column, const QString& oldText);
     void PositionTableStripes();
     void ColourTableCells();
+    /// Memos of cells in view beside their cells' tops, moved apart where
+    /// two would meet; the others hidden.
+    void LayoutTableMemoPositions();
     bool TableContextSearch(ContextSearchRequest& request);
+    /// The table with its row numbers and, with `withCodes`, the codings
+    /// of its cells as bars beside their rows and the memos of its cells.
+    bool PrintTable(bool withCodes);
     /// The edited stripe's text fields from its cell as it is now.
     void RefreshTableStripeText(CodingRecord& row) const;
 

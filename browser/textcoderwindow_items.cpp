@@ -92,7 +92,15 @@ bool TextCoderWindow::RemoveMemoItem(qint32 id, bool layout)
 bool TextCoderWindow::SelectMemoById(qint32 id)
 {
     const auto it = std::find_if(m_memos.cbegin(), m_memos.cend(), [id](const InTextMemoItem& m) { return m.row.ID == id; });
-    if (it == m_memos.cend() || m_kind != RichText)
+    if (it == m_memos.cend())
+        return false;
+    if (m_kind == Table) {
+        if (CTableWnd* table = TableView())
+            table->SelectCell(it->row.Pos, it->row.Page - 1);
+        LayoutMemoPositions();
+        return TableView() != nullptr;
+    }
+    if (m_kind != RichText)
         return false;
     m_text->SetSel(it->row.Pos, it->row.Pos);
     m_text->ensureCursorVisible();
@@ -129,9 +137,16 @@ bool TextCoderWindow::LayoutMemos()
     int widest = -1;
     const QTextDocument* document = m_text->document();
     for (InTextMemoItem& memo : m_memos) {
-        memo.visible = m_kind == RichText && memo.row.Pos >= 0 && !(memo.editFlags & EditFlag::Deleted);
+        memo.visible = (m_kind == RichText || m_kind == Table) && memo.row.Pos >= 0 &&
+                       !(memo.editFlags & EditFlag::Deleted);
         if (!memo.visible)
             continue;
+        // Memos of cells stand apart vertically instead of in lanes.
+        if (m_kind == Table) {
+            memo.line = memo.row.Pos;
+            memo.lane = 0;
+            continue;
+        }
         memo.line = document->findBlock(ToDoc(memo.row.Pos)).blockNumber();
         memo.lane = lanes[memo.line]++;
         widest = std::max(widest, int(memo.lane));
@@ -148,6 +163,10 @@ void TextCoderWindow::LayoutMemoPositions()
 {
     if (m_memos.isEmpty())
         return;
+    if (m_kind == Table) {
+        LayoutTableMemoPositions();
+        return;
+    }
     const VisibleRange range = m_kind == RichText ? VisibleTextRange(*m_text) : VisibleRange{};
     for (qsizetype i = 0; i < m_memos.size(); ++i) {
         InTextMemoItem& memo = m_memos[i];

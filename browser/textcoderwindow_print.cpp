@@ -78,6 +78,8 @@ bool TextCoderWindow::PrintCodedText(bool withCodes)
         CCodedTextPrintEngine engine(PrintSource(), withCodes, this);
         return engine.Print();
     }
+    if (m_kind == Table)
+        return PrintTable(withCodes);
     // The other kinds print through their viewers.
     return HasDocument() && m_viewer && m_viewer->Print(GetDocumentTitle(), withCodes);
 }

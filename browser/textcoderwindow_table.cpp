@@ -10,6 +10,16 @@
 #include <algorithm>
 #include <numeric>
 
+namespace {
+
+// A memo's icon stands this far below its cell's top; icons closer than
+// the gap are put a step apart.
+constexpr int kTableMemoInset = 3;
+constexpr int kTableMemoGap = 13;
+constexpr int kTableMemoStep = 15;
+
+}  // namespace
+
 CTableWnd* TextCoderWindow::TableView() const
 {
     return m_kind == Table && m_viewerKind == Table ? static_cast<CTableWnd*>(m_viewer.get()) : nullptr;
@@ -39,6 +49,7 @@ void TextCoderWindow::ConnectTableView()
         if (m_kind == Table && !m_loading) {
             PositionStripes();
             m_stripeMargin->update();
+            LayoutMemoPositions();
         }
     });
 }
@@ -115,6 +126,46 @@ void TextCoderWindow::PositionTableStripes()
     ResolveStripeLabels(m_stripes, BrowserLayout::LabelHeight);
 }
 
+void TextCoderWindow::LayoutTableMemoPositions()
+{
+    const CTableWnd* table = TableView();
+    const int offset = table ? table->geometry().top() - m_memoMargin->geometry().top() : 0;
+    QList<qsizetype> shown;
+    for (qsizetype i = 0; i < m_memos.size(); ++i) {
+        InTextMemoItem& memo = m_memos[i];
+        int top = 0;
+        const bool inView = table && memo.visible && table->CellTop(memo.row.Pos, memo.row.Page - 1, top);
+        memo.y = inView ? top + offset + kTableMemoInset : -100;
+        m_memoMarks[i].visible = inView;
+        if (inView)
+            shown.append(i);
+    }
+    // Two icons closer than this are moved apart, the lower one below the
+    // upper, until none are; each move only pushes an icon down, so it ends.
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (qsizetype a = 0; a < shown.size() && !moved; ++a)
+            for (qsizetype b = 0; b < shown.size() && !moved; ++b) {
+                if (a == b)
+                    continue;
+                const InTextMemoItem& upper = m_memos[shown[a]];
+                InTextMemoItem& lower = m_memos[shown[b]];
+                // Equal places: the later memo goes below.
+                const bool below = lower.y > upper.y || (lower.y == upper.y && b > a);
+                if (below && lower.y - upper.y < kTableMemoGap) {
+                    lower.y = upper.y + kTableMemoStep;
+                    moved = true;
+                }
+            }
+    }
+    for (const qsizetype i : std::as_const(shown))
+        m_memoMarks[i].topY = m_memos[i].y;
+    for (qsizetype i = 0; i < m_memos.size(); ++i)
+        if (!m_memoMarks[i].visible)
+            m_memoMarks[i].topY = -100;
+    m_memoMargin->update();
+}
+
 void TextCoderWindow::ColourTableCells()
 {
     CTableWnd* table = TableView();
@@ -157,4 +208,37 @@ bool TextCoderWindow::TableContextSearch(ContextSearchRequest& request)
     }
     m_hits.Answer(request);
     return true;
+}
+
+bool TextCoderWindow::PrintTable(bool withCodes)
+{
+    CTableWnd* table = TableView();
+    if (!table || !table->IsLoaded())
+        return false;
+    const TablePrintText text = table->BuildPrintText(withCodes);
+    CodedTextPrintSource source;
+    source.text = text.document.get();
+    source.paragraphStarts = text.RowStarts();
+    source.title = GetDocumentTitle();
+    if (withCodes) {
+        for (int n = 0; n < GetStripeCount(); ++n) {
+            const StripeItem& stripe = m_stripes.at(n);
+            const CodingRecord& coding = stripe.row;
+            if (!stripe.Live() || !stripe.visible)
+                continue;
+            const qint32 start = text.PositionOf(coding.PosX1, coding.Page - 1, coding.StartChar);
+            const qint32 finish = text.PositionOf(coding.PosX1, coding.Page - 1, coding.FinishChar);
+            if (start < 0 || finish < 0)
+                continue;
+            source.codings.append({start, std::max(start, finish), stripe.lane, stripe.colour, GetStripeLabel(n)});
+        }
+        source.laneCount = GetStripeLaneCount();
+        for (const InTextMemoItem& memo : std::as_const(m_memos)) {
+            const qint32 at = text.PositionOf(memo.row.Pos, memo.row.Page - 1, 0);
+            if (memo.visible && !(memo.editFlags & EditFlag::Deleted) && at >= 0)
+                source.memoPositions.append(at);
+        }
+    }
+    CCodedTextPrintEngine engine(std::move(source), withCodes, this);
+    return engine.Print();
 }

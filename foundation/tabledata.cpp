@@ -151,7 +151,8 @@ bool CTableData::LoadFromBytes(const QByteArray& bytes)
     // An image may end after its sizes (at most padded with zeros): a table
     // of that size with empty cells. As nothing backs its cells, its size is
     // held to what a stored document can sensibly hold.
-    const QByteArray rest = bytes.mid(buffer.Position());
+    // Views, not copies: an image runs to megabytes.
+    const QByteArrayView rest = QByteArrayView(bytes).sliced(buffer.Position());
     if (rest.size() < 16 && std::all_of(rest.cbegin(), rest.cend(), [](char byte) { return byte == 0; })) {
         if (cells > kMaxUnbackedCells || columns > kMaxUnbackedColumns)
             return false;
@@ -182,7 +183,7 @@ bool CTableData::LoadFromBytes(const QByteArray& bytes)
             return false;
     }
     // Only the writer's zero padding may follow.
-    const QByteArray tail = bytes.mid(buffer.Position());
+    const QByteArrayView tail = QByteArrayView(bytes).sliced(buffer.Position());
     if (std::any_of(tail.cbegin(), tail.cend(), [](char byte) { return byte != 0; }))
         return false;
     *this = std::move(table);

@@ -12,6 +12,7 @@
 #include "foundation/options.h"
 #include "foundation/optionsrecord.h"
 #include "foundation/tabledata.h"
+#include "panes/memodlg.h"
 #include "platform/rtf/rtfreader.h"
 #include "retrieval/lexicalengine.h"
 
@@ -20,6 +21,10 @@
 
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPdfDocument>
+#include <QPdfSelection>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTableView>
 
 namespace {
@@ -383,6 +388,167 @@ TEST_F(TableViewTest, ThePrintShowsTheColumnLabelsAndEveryCell)
     ASSERT_EQ(pages.size(), 1);
     for (const QString& text : {QStringLiteral("Survey"), QStringLiteral("Column 2"), kCells[1][0], kCells[2][0]})
         EXPECT_TRUE(pages[0].contains(text)) << text.toStdString();
+}
+
+TEST_F(TableViewTest, MemosOfCellsStandBesideTheirCellsApartAndOnlyWhileTheCellIsInView)
+{
+    // Forty rows, so that the last ones start out of view.
+    QList<QStringList> cells;
+    for (int row = 0; row < 40; ++row)
+        cells.append({QStringLiteral("Row %1").arg(row + 1), QStringLiteral("Note %1").arg(row + 1)});
+    const qint32 long_ = AddDocument(group, QStringLiteral("Long"), TableBytes(cells), TextCoderWindow::Table);
+    // A memo of a cell: Page = column + 1, Pos = the row from 0.
+    const auto memoAt = [&](qint32 row, qint32 column) { return doc.NewDocumentMemo(long_, column + 1, row, row + 1); };
+    const qint32 first = memoAt(0, 0);
+    const qint32 sameRow = memoAt(1, 0);
+    const qint32 besideIt = memoAt(1, 1);
+    const qint32 far = memoAt(39, 1);
+    document = long_;
+    Open();
+    browser().Refresh(true);
+    ASSERT_EQ(browser().GetMemoCount(), 4);
+    const auto mark = [&](qint32 memo) -> const InTextMemoItem& {
+        for (int i = 0; i < browser().GetMemoCount(); ++i)
+            if (browser().MemoAt(i).row.ID == memo)
+                return browser().MemoAt(i);
+        static const InTextMemoItem none;
+        ADD_FAILURE() << "no memo " << memo;
+        return none;
+    };
+    const auto cellTop = [&](qint32 row) {
+        int top = 0;
+        int bottom = 0;
+        EXPECT_TRUE(table().RowExtent(row, top, bottom));
+        return top + table().geometry().top() - browser().MemoMargin()->geometry().top();
+    };
+    EXPECT_EQ(mark(first).y, cellTop(0) + 3);
+    // Two memos of one row: the second 15 pixels below the first.
+    const int rowOne = cellTop(1) + 3;
+    EXPECT_EQ(std::min(mark(sameRow).y, mark(besideIt).y), std::max(rowOne, mark(first).y + 15));
+    EXPECT_EQ(std::abs(mark(sameRow).y - mark(besideIt).y), 15);
+    EXPECT_EQ(mark(far).y, -100);
+    EXPECT_GE(browser().MemoMargin()->width(), 22);
+
+    // A double click on the icon opens the memo.
+    const QPoint icon(7, mark(first).y + 4);
+    QTest::mouseDClick(browser().MemoMargin(), Qt::LeftButton, {}, icon);
+    ASSERT_NE(frame->MemoWindow(), nullptr);
+    EXPECT_EQ(frame->MemoWindow()->CurrentMemo(), first);
+
+    // Showing the memo again shows its cell, and the memo beside it.
+    ASSERT_TRUE(browser().SelectMemoById(far));
+    EXPECT_EQ(grid().currentIndex(), grid().model()->index(39, 1));
+    EXPECT_EQ(mark(far).y, cellTop(39) + 3);
+    EXPECT_EQ(mark(first).y, -100);
+
+    // Scrolled back by the user, the icons follow the rows.
+    grid().scrollToTop();
+    EXPECT_EQ(mark(first).y, cellTop(0) + 3);
+    EXPECT_EQ(mark(far).y, -100);
+
+    // A cell scrolled away sideways hides its memo too.
+    grid().setColumnWidth(0, grid().viewport()->width() + 50);
+    grid().setColumnWidth(1, grid().viewport()->width() + 50);
+    QCoreApplication::processEvents();  // the scroll range follows the width
+    ASSERT_GT(grid().horizontalScrollBar()->maximum(), 0);
+    grid().horizontalScrollBar()->setValue(grid().horizontalScrollBar()->maximum());
+    EXPECT_EQ(mark(first).y, -100);
+    EXPECT_NE(mark(besideIt).y, -100);
+}
+
+TEST_F(TableViewTest, ThePrintWithCodesHasTheUserHeaderFooterBarsAndACodeColumnOfTheOptionsWidth)
+{
+    // A name longer than any code column, so that the column takes its
+    // whole share of the page.
+    const qint32 wordy = AddCode(QStringLiteral("Wordy %1").arg(QStringLiteral("name ").repeated(30)), 0, 3);
+    AddCoding(document, wordy, 0, 20,
+              {{CodingField::IsText, 2}, {CodingField::Page, 1}, {CodingField::PosX1, 1},
+               {CodingField::StartPara, 2}, {CodingField::FinishPara, 2}});
+    ASSERT_GT(doc.NewDocumentMemo(document, 2, 0, 1), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("prints")));
+    testutil::PrintCapture capture(dir.file(QStringLiteral("prints")));
+    Open();
+    g_prnexpOptions.SetString(PrnexpOption::HeaderText, QStringLiteral("Confidential"));
+    g_prnexpOptions.SetInt(PrnexpOption::HeaderAlignment, 2);
+    g_prnexpOptions.SetString(PrnexpOption::FooterText, QStringLiteral("Team Nord"));
+    g_prnexpOptions.SetInt(PrnexpOption::FooterAlignment, 0);
+    const auto print = [&](bool withCodes, int option) {
+        g_prnexpOptions.SetInt(PrnexpOption::CodeColumnWidth, option);
+        EXPECT_TRUE(browser().PrintCodedText(withCodes));
+        return capture.LastFile();
+    };
+    const QString plain = print(false, 1);
+    const QString tenth = print(true, 0);
+    const QString fifth = print(true, 1);
+    g_prnexpOptions.SetString(PrnexpOption::HeaderText, QString());
+    g_prnexpOptions.SetInt(PrnexpOption::HeaderAlignment, 0);
+    g_prnexpOptions.SetString(PrnexpOption::FooterText, QString());
+    g_prnexpOptions.SetInt(PrnexpOption::FooterAlignment, 0);
+    g_prnexpOptions.SetInt(PrnexpOption::CodeColumnWidth, 1);
+
+    const QString plainText = testutil::PrintedPages(plain).value(0);
+    const QString codedText = testutil::PrintedPages(fifth).value(0);
+    for (const QString& text : {QStringLiteral("Confidential"), QStringLiteral("Team Nord"), QStringLiteral("Survey"),
+                                kCells[1][0]}) {
+        EXPECT_TRUE(plainText.contains(text)) << text.toStdString();
+        EXPECT_TRUE(codedText.contains(text)) << text.toStdString();
+    }
+    // The code's name labels its bar only in the print with codes.
+    EXPECT_FALSE(plainText.contains(QStringLiteral("Wordy")));
+    EXPECT_TRUE(codedText.contains(QStringLiteral("Wordy")));
+    // Where the first cell's text starts on the page, in points.
+    const auto leftOf = [](const QString& file, const QString& text) -> qreal {
+        QPdfDocument pdf;
+        EXPECT_EQ(pdf.load(file), QPdfDocument::Error::None);
+        const int at = int(pdf.getAllText(0).text().indexOf(text));
+        EXPECT_GE(at, 0);
+        return pdf.getSelectionAtIndex(0, at, int(text.size())).boundingRectangle().left();
+    };
+    QPdfDocument pdf;
+    ASSERT_EQ(pdf.load(tenth), QPdfDocument::Error::None);
+    const qreal pageWidth = pdf.pagePointSize(0).width();
+    const qreal withoutCodes = leftOf(plain, kCells[0][0]);
+    const qreal narrow = leftOf(tenth, kCells[0][0]);
+    const qreal wide = leftOf(fifth, kCells[0][0]);
+    // The grid stands right of the code and memo columns; option 8 gives
+    // the code column one tenth of the page, then two.
+    EXPECT_GT(narrow, withoutCodes + pageWidth / 10);
+    EXPECT_NEAR(wide - narrow, pageWidth / 10, 3);
+}
+
+TEST(TableCellDrawing, CellsLookAsTheStyleDrawsThemWithEveryStateOfACell)
+{
+    // Short, empty, cut at the edge, right to left, a cell coded, cells
+    // selected, the current one focused.
+    const QList<QStringList> cells = {
+        {QStringLiteral("Bees"), QString(), QStringLiteral("A long answer that runs far past the cell's edge")},
+        {QStringLiteral("\u05E9\u05DC\u05D5\u05DD and more"), QStringLiteral("Honey"),
+         QStringLiteral("Another long answer, cut where its cell ends")},
+    };
+    CTableWnd window;
+    window.resize(420, 160);
+    ASSERT_TRUE(window.LoadTable(TableBytes(cells), 0, 0));
+    window.SetCellColours({{CTableWnd::CellKey(1, 1), COLORREF(0x0000FF)}});
+    window.SelectCell(0, 2);
+    for (const auto& [row, column] : {std::pair{1, 0}, {1, 2}})
+        window.View()->selectionModel()->select(window.View()->model()->index(row, column),
+                                                QItemSelectionModel::Select);
+    window.show();
+    QCoreApplication::processEvents();
+    for (const int zoom : {CTableWnd::kSmallestZoom, CTableWnd::kDefaultZoom, CTableWnd::kLargestZoom}) {
+        SCOPED_TRACE(zoom);
+        while (window.GetZoom() < zoom)
+            window.ZoomIn();
+        while (window.GetZoom() > zoom)
+            window.ZoomOut();
+        const QImage fast = window.grab().toImage();
+        QAbstractItemDelegate* own = window.View()->itemDelegate();
+        QStyledItemDelegate styled;
+        window.View()->setItemDelegate(&styled);
+        const QImage byStyle = window.grab().toImage();
+        window.View()->setItemDelegate(own);
+        EXPECT_EQ(fast, byStyle);
+    }
 }
 
 // The browser on its own, at a fixed size, for the picture.
