@@ -5,6 +5,8 @@
 // includes the document.
 
 #include "document/kordoc.h"
+#include "document/mediamarks.h"
+#include "document/memosandlinks.h"
 #include "document/objectlistregistry.h"
 #include "document/wordlist.h"
 #include "foundation/optionsrecord.h"
@@ -72,7 +74,6 @@ struct CKorDocPrivate {
     qint32 m_activatedDocuments = 0;
     qint32 m_activatedCodes = 0;
     qint32 m_activatedCodings = 0;
-    qint32 m_projectMemo = 0;
     qint32 m_searchHitDocuments = 0;  // documents hit by the last find
     bool m_uniqueCodeNames = false;
     WordList m_words;  // the word list and the dictionary file
@@ -97,4 +98,8 @@ struct CKorDocPrivate {
 
     qint32 m_batchCodingWeight = -1;  // the coding options dialog's weight
     std::function<QStringList()> m_storedModelFiles;  // the model store's lister; empty until it exists
+
+    // The parts MemosAndLinks and MediaMarks, made by the document's constructor.
+    std::unique_ptr<MemosAndLinks> m_memos;
+    std::unique_ptr<MediaMarks> m_mediaMarks;
 };

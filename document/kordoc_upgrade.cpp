@@ -494,7 +494,7 @@ bool CKorDoc::UpgradeMemoSource(bool force)
     return RunUpgradeStep(kMemoSource.key, kMemoSource.done, force, [this] {
         return EditRows(d->m_db, TopicId::Memos, KeysOf(d->m_db, TopicId::Memos), [this](RowBuffer& row) {
             qint32 source = MemoSource::None;
-            if (d->m_projectMemo != 0 && row.GetKey() == d->m_projectMemo)
+            if (GetProjectMemo() != 0 && row.GetKey() == GetProjectMemo())
                 source = MemoSource::Project;
             else if (IntOf(row, MemoField::Document))
                 source = IntOf(row, MemoField::Pos) == -1 ? MemoSource::Document : MemoSource::DocumentPosition;
