@@ -4,6 +4,8 @@
 #include "document/kordoc.h"
 
 #include "document/kordoc_p.h"
+#include "document/mediamarks.h"
+#include "document/memosandlinks.h"
 
 #include "platform/jet/jetreader.h"
 #include "store/projectdataengine.h"

@@ -5,6 +5,7 @@
 
 #include "document/kordoc.h"
 #include "document/kordoc_p.h"
+#include "document/memosandlinks.h"
 
 #include "document/documentids.h"
 #include "document/rowfields.h"

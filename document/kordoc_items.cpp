@@ -5,6 +5,7 @@
 
 #include "document/kordoc.h"
 #include "document/kordoc_p.h"
+#include "document/mediamarks.h"
 
 #include "document/colorhsl.h"
 #include "document/documentids.h"
@@ -262,7 +263,7 @@ void CKorDoc::HandleItemQuery(ListNotifyInfo& info)
     switch (info.topic) {
     case TopicKind::DocumentsRoot:
         rootTexts(DocumentText::DocumentsRoot);
-        answer(Image::DocumentsRoot, 1, plainCount ? CountGroupCodings(0) : 0, d->m_memos->ProjectMemo());
+        answer(Image::DocumentsRoot, 1, plainCount ? CountGroupCodings(0) : 0, GetProjectMemo());
         break;
     case TopicKind::DocumentSetsRoot:
         rootTexts(DocumentText::SetsRoot);

@@ -3,6 +3,8 @@
 
 #include "document/kordoc.h"
 #include "document/kordoc_p.h"
+#include "document/mediamarks.h"
+#include "document/memosandlinks.h"
 
 // ---- Links -------------------------------------------------------------------------
 

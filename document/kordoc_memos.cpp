@@ -4,6 +4,7 @@
 
 #include "document/kordoc.h"
 #include "document/kordoc_p.h"
+#include "document/memosandlinks.h"
 
 #include "store/storeids.h"
 

@@ -5,6 +5,7 @@
 
 #include "document/documentids.h"
 #include "document/kordoc_p.h"
+#include "document/memosandlinks.h"
 #include "document/rowfields.h"
 #include "foundation/messageservice.h"
 #include "foundation/stringstore.h"

@@ -5,8 +5,6 @@
 // includes the document.
 
 #include "document/kordoc.h"
-#include "document/mediamarks.h"
-#include "document/memosandlinks.h"
 #include "document/objectlistregistry.h"
 #include "document/wordlist.h"
 #include "foundation/optionsrecord.h"
@@ -22,6 +20,10 @@
 
 #include <array>
 #include <memory>
+
+// Parts the document owns; only the sources that reach them include their headers.
+class MediaMarks;
+class MemosAndLinks;
 
 /// Hands the retrieval settings the display texts of codes.
 class DisplaySource : public TopicDisplaySource {
