@@ -4,6 +4,8 @@
 #include "document/kordoc.h"
 
 #include "document/kordoc_p.h"
+#include "document/mediamarks.h"
+#include "document/memosandlinks.h"
 
 #include "platform/jet/jetreader.h"
 #include "store/projectdataengine.h"
@@ -16,7 +18,7 @@ const QList<qint32>& CKorDoc::RegisteredTopics()
         DocumentGroups,   DocumentSets,      Documents,   DocumentSetMembers, Codes,
         CodeSets,         CodeSetMembers,    Codings,     Memos,              Links,
         SearchHits,       WordFrequencies,   DictionaryCategories,            DictionaryEntries,
-        MapLinks,         DocumentVariables, CodeVariables,                   MediaMarks,
+        MapLinks,         DocumentVariables, CodeVariables,          TopicId::MediaMarks,
         CoderComparison,  CoderAgreement};
     return topics;
 }
@@ -29,6 +31,28 @@ CKorDoc::CKorDoc() : d(std::make_unique<CKorDocPrivate>())
     SetJetOpener({});
     d->m_options.SetDatabase(&d->m_displaySource);
     d->m_activationFollowUp.doc = this;
+    MemosAndLinks::Services memoServices;
+    memoServices.now = [this] { return Now(); };
+    memoServices.collectSubcodes = [this](qint32 code, QList<qint32>& ids) { CollectSubcodes(code, ids); };
+    memoServices.newDocument = [this](const QString& name, const QByteArray& rtf) {
+        return NewDocument(0, name, rtf, QString());
+    };
+    memoServices.writeSetting = [this](const QString& key, const QString& text) { return WriteSettingString(key, text); };
+    memoServices.deleteLink = [this](qint32 link) { return DeleteLink(link); };
+    d->m_memos = std::make_unique<MemosAndLinks>(d->m_db, d->m_registry, d->m_options, std::move(memoServices));
+    // A mark goes as any row goes, with the gap it leaves closed in the same transaction.
+    d->m_mediaMarks = std::make_unique<MediaMarks>(
+        d->m_db, d->m_registry, [this](qint32 topic, qint32 key, const std::function<bool()>& first) {
+            Deletion deletion;
+            {
+                StoreTransaction transaction(&d->m_db);
+                if (!transaction.IsActive() || !first() || !DeleteRowsInTransaction(topic, {key}, deletion) ||
+                    !transaction.Commit())
+                    return false;
+            }
+            AnnounceDeletion(deletion);
+            return true;
+        });
 }
 
 CKorDoc::~CKorDoc()
@@ -110,7 +134,7 @@ qint32 CKorDoc::GetShownDocument() const
 
 qint32 CKorDoc::GetProjectMemo() const
 {
-    return d->m_projectMemo;
+    return d->m_memos->ProjectMemo();
 }
 
 int CKorDoc::GetMinWordLength() const

@@ -4,6 +4,7 @@
 #include "document/codingrecord.h"
 #include "document/documentframe.h"
 #include "document/lexicalservice.h"
+#include "document/memorecords.h"
 #include "document/projectmergeservice.h"
 #include "document/exportservice.h"
 #include "document/retrievalservice.h"
@@ -54,21 +55,6 @@ struct FieldValueNotifyInfo;
 struct ExpandStatesNotifyInfo;
 struct ListNotifyInfo;
 struct RecordNotifyInfo;
-
-/// A media mark of a document as the browser's time column reads it.
-struct MediaTimestamp {
-    qint32 id = 0;
-    qint32 startChar = 0;  ///< rich-edit position
-    qint32 begin = 0;      ///< milliseconds
-    qint32 end = 0;        ///< milliseconds
-};
-
-/// A media mark read from a transcript's time stamps, still to be stored.
-struct TranscriptMark {
-    qint32 startChar = 0;  ///< rich-edit position in the text without the stamps
-    QString begin;         ///< "hh:mm:ss.mmm"
-    QString end;           ///< "hh:mm:ss.mmm"; empty for the last segment
-};
 
 /// @short What CKorDoc::NewCode makes a code from.
 struct CodeRecord {
@@ -843,16 +829,7 @@ public:
     bool CollectCodeMemos(QList<qint32>& ids);
     /// The code ids a memo is linked to; empty for an absent memo.
     QList<qint32> GetMemoCodes(qint32 memo);
-    /// What the memo window writes back of one memo.
-    struct MemoEdit {
-        qint32 ID = 0;
-        QString Title;
-        QString Author;
-        qint32 Type = 0;
-        QDateTime Date;
-        QByteArray Text;          ///< RTF
-        QList<qint32> Codewords;
-    };
+    using MemoEdit = ::MemoEdit;
     /// Writes title, author, type, date, text and codes of the memo in one
     /// commit and announces the change; false (nothing written, nothing
     /// announced) when the memo is absent or the store refuses.
@@ -860,19 +837,7 @@ public:
     /// False when a memo of the document has that page, position and title.
     bool IsMemoPlaceFree(qint32 document, qint32 page, qint32 position, const QString& title,
                          const TopicDatabase* store = nullptr) const;
-    /// A link end, as the browser makes it.
-    struct LinkRecord {
-        qint32 ID = 0;
-        qint32 TextID = 0;
-        qint32 StartChar = 0;
-        qint32 FinishChar = 0;
-        qint32 LinkID = 0;  ///< 0: pair with the oldest waiting end; -1: a file or address in Text
-        QByteArray Text;
-        qint32 PosX1 = 0;
-        qint32 PosX2 = 0;
-        qint32 Page = 1;
-        qint32 IsText = 1;
-    };
+    using LinkRecord = ::LinkRecord;
     /// Stores a link end (Text moved in; ID set). An end with LinkID 0
     /// pairs with the oldest end still waiting for its partner, and both
     /// then name each other; without one it waits. False (nothing written
@@ -885,14 +850,7 @@ public:
     /// False when a link of the document has exactly this place.
     bool IsLinkPlaceFree(qint32 document, qint32 page, qint32 start, qint32 finish, qint32 x1, qint32 x2,
                          const TopicDatabase* store = nullptr) const;
-    /// A media mark as stored: times are "hh:mm:ss.mmm".
-    struct MediaMarkRecord {
-        qint32 TextID = 0;
-        qint32 State = 0;
-        qint32 StartChar = 0;
-        QString Begin;
-        QString End;
-    };
+    using MediaMarkRecord = ::MediaMarkRecord;
     /// One row per record for the document, in one transaction; announces
     /// nothing. False for an absent document or a refused write.
     bool AddMediaMarks(qint32 document, const QList<MediaMarkRecord>& marks);
@@ -1416,17 +1374,6 @@ private:
     /// Offers the copies in the externals folder of the files that deleted
     /// documents named, unless a remaining document names them too.
     void OfferExternalCopies(QStringList& files);
-
-    // Memos.
-    struct MemoOwner;
-    static const MemoOwner* FindMemoOwner(qint32 topic);
-    qint32 GetObjectMemo(const MemoOwner& owner, qint32 id, bool& created, bool create, const QByteArray& rtf);
-    /// True when an object, the project or a place in a document holds the memo.
-    bool IsMemoHeld(qint32 memo) const;
-    bool AddToDocumentMemos(qint32 document, qint32 delta);
-    /// The fields every new memo gets: "Memo <key>", the user, now, and the
-    /// rich text when there is one.
-    bool FillNewMemo(RowBuffer& row, qint32 key, const QByteArray& rtf);
 
     void ClearProjectState();
     void ShowError(int textId, const QString& file, const QString& reason);

@@ -5,6 +5,7 @@
 
 #include "document/kordoc.h"
 #include "document/kordoc_p.h"
+#include "document/memosandlinks.h"
 
 #include "document/documentids.h"
 #include "document/rowfields.h"
@@ -119,7 +120,8 @@ bool CKorDoc::DeleteItemsInTransaction(const QList<ObjectRef>& items, Deletion& 
         deletion.changed.append({TopicId::Documents, document});
     }
     // The project memo's id is kept in the file as well.
-    if (d->m_projectMemo != 0 && !HasRow(TopicId::Memos, d->m_projectMemo) && d->m_engine &&
+    const qint32 projectMemo = d->m_memos->ProjectMemo();
+    if (projectMemo != 0 && !HasRow(TopicId::Memos, projectMemo) && d->m_engine &&
         !WriteSettingString(QLatin1String(SetupKey::ProjectMemo), QStringLiteral("0")))
         return false;
     return true;
@@ -138,8 +140,8 @@ void CKorDoc::RepairAfterDeletion(const QList<ObjectRef>& removed)
 
     if (d->m_shownDocument != 0 && !HasRow(TopicId::Documents, d->m_shownDocument))
         d->m_shownDocument = 0;
-    if (d->m_projectMemo != 0 && !HasRow(TopicId::Memos, d->m_projectMemo))
-        d->m_projectMemo = 0;
+    if (d->m_memos->ProjectMemo() != 0 && !HasRow(TopicId::Memos, d->m_memos->ProjectMemo()))
+        d->m_memos->SetProjectMemo(0);
     // The counts follow the activated objects that went.
     d->m_activation.Recount(documentsWent, false);
     if (codes.isEmpty())

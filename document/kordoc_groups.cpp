@@ -53,17 +53,7 @@ QString CKorDoc::DefaultObjectName(int textId, qint32 key)
 
 qint32 CKorDoc::CreateRow(qint32 topic, const std::function<bool(RowBuffer& row, qint32 key)>& fill, bool withBlobs)
 {
-    RowBuffer row;
-    if (!d->m_db.AddRow(topic, row, -1))
-        return 0;
-    const qint32 key = row.GetKey();
-    if (!fill(row, key)) {
-        row.Release();
-        d->m_db.RemoveRow(topic, key);  // never reached the file
-        return 0;
-    }
-    // A failed first commit takes the added row out of memory again.
-    return row.Commit(withBlobs, true) ? key : 0;
+    return rowfields::CreateRow(d->m_db, topic, fill, withBlobs);
 }
 
 qint32 CKorDoc::AddDocumentGroupRow(const QString& name)

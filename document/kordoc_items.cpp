@@ -5,6 +5,7 @@
 
 #include "document/kordoc.h"
 #include "document/kordoc_p.h"
+#include "document/mediamarks.h"
 
 #include "document/colorhsl.h"
 #include "document/documentids.h"
@@ -262,7 +263,7 @@ void CKorDoc::HandleItemQuery(ListNotifyInfo& info)
     switch (info.topic) {
     case TopicKind::DocumentsRoot:
         rootTexts(DocumentText::DocumentsRoot);
-        answer(Image::DocumentsRoot, 1, plainCount ? CountGroupCodings(0) : 0, d->m_projectMemo);
+        answer(Image::DocumentsRoot, 1, plainCount ? CountGroupCodings(0) : 0, GetProjectMemo());
         break;
     case TopicKind::DocumentSetsRoot:
         rootTexts(DocumentText::SetsRoot);
@@ -704,112 +705,10 @@ bool CKorDoc::IsCategoryDescendant(qint32 ancestor, qint32 category) const
 
 bool CKorDoc::LoadDocumentTimestamps(qint32 document, QList<MediaTimestamp>& marks) const
 {
-    marks.clear();
-    QList<qint32> keys;
-    d->m_db.FindKeysByParent(TopicId::MediaMarks, TopicId::Documents, document, keys);
-    for (const qint32 key : std::as_const(keys)) {
-        MediaTimestamp mark;
-        mark.id = key;
-        mark.startChar = d->m_db.GetIntValue(TopicId::MediaMarks, key, MediaMarkField::StartChar);
-        mark.begin = ParseVersionSuffix(FieldText(TopicId::MediaMarks, key, MediaMarkField::Begin));
-        mark.end = ParseVersionSuffix(FieldText(TopicId::MediaMarks, key, MediaMarkField::End));
-        marks.append(mark);
-    }
-    std::stable_sort(marks.begin(), marks.end(),
-                     [](const MediaTimestamp& a, const MediaTimestamp& b) { return a.startChar < b.startChar; });
-    return true;
+    return d->m_mediaMarks->Load(document, marks);
 }
 
 QString CKorDoc::ReadTranscriptTimestamps(CRichEditCtrlEx& edit, QList<TranscriptMark>& marks)
 {
-    marks.clear();
-    QString reference;
-    QString previous = FormatMediaTime(0);
-    qint32 segmentStart = 0;
-    qint32 removed = 0;
-
-    // Stamps written as hyperlinks "file=<media> time=<ms>".
-    const QString text = edit.GetTextRange(0, edit.GetTextLength());
-    const int length = int(text.size());
-    const auto formatAt = [&edit](int position) {
-        QTextCursor cursor(edit.GetDocument());
-        cursor.setPosition(edit.ToDocumentPosition(position) + 1);
-        return cursor.charFormat();
-    };
-    const auto isHidden = [&](int position) { return rtf::IsHidden(formatAt(position)); };
-    const auto isLink = [&](int position) {
-        const QTextCharFormat format = formatAt(position);
-        return format.isAnchor() || format.boolProperty(rtf::kLinkInstructionProperty);
-    };
-    for (int i = 0; i < length;) {
-        if (!isLink(i)) {
-            ++i;
-            continue;
-        }
-        // The hidden instruction first, then the visible name of the link.
-        const int linkStart = i;
-        while (i < length && isHidden(i))
-            ++i;
-        QString instruction = text.mid(linkStart, i - linkStart);
-        removed += i - linkStart;
-        instruction.remove(QLatin1Char('"'));
-        instruction = instruction.trimmed();
-        const qsizetype file = instruction.indexOf(QLatin1String("file="));
-        const qsizetype time = file >= 0 ? instruction.indexOf(QLatin1String("time="), file) : -1;
-        while (i < length && isLink(i) && !isHidden(i))
-            ++i;
-        if (time < 0)
-            continue;
-        const QString media = instruction.mid(file + 5, time - file - 5).trimmed();
-        const QString stamp = FormatMediaTime(ReadLeadingInt(QStringView(instruction).mid(time + 5)));
-        marks.append({segmentStart, previous, stamp});
-        previous = stamp;
-        if (reference.isEmpty())
-            reference = media;
-        // The next segment starts behind the paragraph break(s) after the
-        // stamp, counted in the text without the instructions.
-        while (i < length && text.at(i) != QLatin1Char('\r'))
-            ++i;
-        while (i < length && text.at(i) == QLatin1Char('\r'))
-            ++i;
-        segmentStart = i - removed;
-    }
-    if (!reference.isEmpty() && !marks.isEmpty()) {
-        marks.append({segmentStart, previous, QString()});
-        return reference;
-    }
-
-    // Stamps of twelve characters: "#hh:mm:ss-t#".
-    marks.clear();
-    previous = FormatMediaTime(0);
-    segmentStart = 0;
-    int from = 0;
-    for (;;) {
-        const QString current = edit.GetTextRange(0, edit.GetTextLength());
-        const qsizetype first = current.indexOf(QLatin1Char('#'), from);
-        if (first < 0)
-            break;
-        const qsizetype second = current.indexOf(QLatin1Char('#'), first + 1);
-        if (second < 0)
-            break;
-        if (second - first != 11) {
-            from = int(second);
-            continue;
-        }
-        QString digits = current.mid(first + 1, 10);
-        digits.replace(QLatin1Char('-'), QLatin1Char('.'));
-        const QString stamp = FormatMediaTime(ParseVersionSuffix(digits + QStringLiteral("00")));
-        // The stamp and the character after it become one blank, followed
-        // by a paragraph break unless one follows already.
-        edit.SetSel(int(first), int(second) + 2);
-        const bool breakFollows = second + 2 < current.size() && current.at(second + 2) == QLatin1Char('\r');
-        edit.ReplaceSelText(breakFollows ? QStringLiteral(" ") : QStringLiteral(" \r"));
-        marks.append({segmentStart, previous, stamp});
-        previous = stamp;
-        segmentStart = int(first) + 2;
-        if (reference.isEmpty())
-            reference = QStringLiteral("*");
-        from = int(first) + 1;
-    }
-    return reference;
+    return MediaMarks::ReadTranscriptTimestamps(edit, marks);
 }

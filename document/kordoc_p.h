@@ -24,6 +24,10 @@
 #include <array>
 #include <memory>
 
+// Parts the document owns; only the sources that reach them include their headers.
+class MediaMarks;
+class MemosAndLinks;
+
 /// Hands the retrieval settings the display texts of codes.
 class DisplaySource : public TopicDisplaySource {
 public:
@@ -81,7 +85,6 @@ struct CKorDocPrivate {
     qint32 m_shownDocument = 0;
     qint32 m_pendingCode = 0;  // the code whose codings wait to be pasted onto another
     bool m_copyPendingCodings = true;  // pasting copies them; false: moves them
-    qint32 m_projectMemo = 0;
     qint32 m_searchHitDocuments = 0;  // documents hit by the last find
     bool m_uniqueCodeNames = false;
     WordList m_words;  // the word list and the dictionary file
@@ -109,4 +112,8 @@ struct CKorDocPrivate {
     ActivationFollowUp m_activationFollowUp;  // its document set by the document's constructor
     Activation m_activation{m_db, m_registry, m_options, m_lists, m_queries, m_activationFollowUp};
     UpgradeSteps m_upgrade{m_db, [this] { return m_engine.get(); }};
+
+    // The parts MemosAndLinks and MediaMarks, made by the document's constructor.
+    std::unique_ptr<MemosAndLinks> m_memos;
+    std::unique_ptr<MediaMarks> m_mediaMarks;
 };

@@ -4,6 +4,7 @@
 
 #include "document/kordoc.h"
 #include "document/kordoc_p.h"
+#include "document/memosandlinks.h"
 
 #include "document/documentids.h"
 #include "store/projectdataengine.h"
@@ -64,7 +65,7 @@ void CKorDoc::SaveProjectSettings()
         return;
     const std::pair<const char*, QString> settings[] = {
         {SetupKey::Options, d->m_options.Format(false)},
-        {SetupKey::ProjectMemo, QString::number(d->m_projectMemo)},
+        {SetupKey::ProjectMemo, QString::number(d->m_memos->ProjectMemo())},
         {SetupKey::ColorCodingsFilter, FormatIdList(d->m_lists.codingsColorFilter)},
         {SetupKey::ColorCodesFilter, FormatIdList(d->m_lists.codesColorFilter)},
         {SetupKey::ColorTextFilter, FormatIdList(d->m_lists.documentsColorFilter)},
@@ -78,7 +79,8 @@ void CKorDoc::LoadProjectSettings()
 {
     const auto read = [this](const char* key) { return SetupValue(QLatin1String(key)); };
     d->m_options.Parse(read(SetupKey::Options), false);
-    d->m_projectMemo = d->m_engine ? read(SetupKey::ProjectMemo).trimmed().toInt() : d->m_projectMemo;
+    if (d->m_engine)
+        d->m_memos->SetProjectMemo(read(SetupKey::ProjectMemo).trimmed().toInt());
     d->m_lists.Clear();
     d->m_lists.codingsColorFilter = ParseIdList<quint32>(read(SetupKey::ColorCodingsFilter));
     d->m_lists.codesColorFilter = ParseIdList<quint32>(read(SetupKey::ColorCodesFilter));

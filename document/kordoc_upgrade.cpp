@@ -16,7 +16,7 @@ bool CKorDoc::UpgradeCodesVariableID() { return d->m_upgrade.UpgradeCodesVariabl
 bool CKorDoc::UpgradeCodingsCoverage() { return d->m_upgrade.UpgradeCodingsCoverage(); }
 bool CKorDoc::UpgradeCheckOptions() { return d->m_upgrade.UpgradeCheckOptions(); }
 bool CKorDoc::CheckCodingStatistics() { return d->m_upgrade.CheckCodingStatistics(); }
-bool CKorDoc::UpgradeMemoSource(bool force) { return d->m_upgrade.UpgradeMemoSource(force, d->m_projectMemo); }
+bool CKorDoc::UpgradeMemoSource(bool force) { return d->m_upgrade.UpgradeMemoSource(force, GetProjectMemo()); }
 bool CKorDoc::UpdateCodingCoverage(qint32 document, qint32 length)
 {
     return d->m_upgrade.UpdateCodingCoverage(document, length);

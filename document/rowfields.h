@@ -12,6 +12,7 @@
 #include <QDateTime>
 
 #include <cstring>
+#include <functional>
 
 namespace rowfields {
 
@@ -84,6 +85,31 @@ inline QString TextOfKey(const TopicDatabase& db, qint32 topic, qint32 key, qint
     if (!field || !row)
         return {};
     return FieldValue(*field, const_cast<char*>(row) + field->Offset).GetText();
+}
+
+/// True when the topic holds a row with the key.
+inline bool RowExists(const TopicDatabase& db, qint32 topic, qint32 key)
+{
+    const TopicTable* table = db.GetTable(topic);
+    return table && table->RowOfKey(key);
+}
+
+/// Adds a row with the next key, lets fill set its fields and writes it
+/// whole; the key, or 0 with the row gone from memory again.
+inline qint32 CreateRow(TopicDatabase& db, qint32 topic, const std::function<bool(RowBuffer& row, qint32 key)>& fill,
+                        bool withBlobs = false)
+{
+    RowBuffer row;
+    if (!db.AddRow(topic, row, -1))
+        return 0;
+    const qint32 key = row.GetKey();
+    if (!fill(row, key)) {
+        row.Release();
+        db.RemoveRow(topic, key);  // never reached the file
+        return 0;
+    }
+    // A failed first commit takes the added row out of memory again.
+    return row.Commit(withBlobs, true) ? key : 0;
 }
 
 }  // namespace rowfields
