@@ -296,13 +296,13 @@ void CMainFrame::OnUserName()
     CKorDoc* document = GetDocument();
     if (!document)
         return;
-    TopicDatabase& db = document->GetDatabase();
+    const TopicDatabase& db = document->GetDatabase();
     CUserNameDlg dialog(m_settings.users, db.GetUserName(), this);
     if (dialog.exec() != QDialog::Accepted)
         return;
     const QString name = dialog.CurrentUser().trimmed();
     if (!name.isEmpty())
-        db.SetUserName(name);
+        document->SetUserName(name);
     if (m_logbook)
         m_logbook->author = db.GetUserName();
     m_settings.users = dialog.KnownUsers();
@@ -421,7 +421,7 @@ void CMainFrame::ShowTextProperties(qint32 nodeKind, qint32 item)
     CKorDoc* document = GetDocument();
     if (!document || nodeKind != NodeKind::Document)
         return;
-    TopicDatabase& db = document->GetDatabase();
+    const TopicDatabase& db = document->GetDatabase();
     RowBuffer row;
     if (!db.ReadRow(TopicId::Documents, item, row, false))
         return;
@@ -518,7 +518,7 @@ void CMainFrame::ApplyTextProperties(CKorDoc& document, qint32 item, RowBuffer& 
 
 void CMainFrame::StoreWholeMediaMark(CKorDoc& document, qint32 item, qint64 duration)
 {
-    TopicDatabase& db = document.GetDatabase();
+    const TopicDatabase& db = document.GetDatabase();
     QList<qint32> marks;
     db.FindKeysByParent(TopicId::MediaMarks, TopicId::Documents, item, marks);
     // Marks the user placed stay as they are.

@@ -4,6 +4,7 @@
 
 #include "document/kordoc.h"
 #include "document/rowfields.h"
+#include "document/storeaccess.h"
 #include "exchange/exchangeids.h"
 #include "exchange/tableexports.h"
 #include "foundation/filehelpers.h"
@@ -92,7 +93,7 @@ namespace projectworkbooks {
 
 bool ExportDocumentVariables(CKorDoc& doc, QString& path, const QString& sheetName, bool openAfter, CWorkbook* book)
 {
-    TopicDatabase& db = doc.GetDatabase();
+    TopicDatabase& db = StoreAccess::Writable(doc);
     QList<qint32> documents;
     db.GetAllKeys(TopicId::Documents, documents);
     QList<qint32> ids;
@@ -179,7 +180,7 @@ bool ExportDocumentVariables(CKorDoc& doc, QString& path, const QString& sheetNa
 
 bool ExportCodingsExcel(CKorDoc& doc, const QList<qint32>& documents, const QList<qint32>& codes, QString* path)
 {
-    TopicDatabase& db = doc.GetDatabase();
+    TopicDatabase& db = StoreAccess::Writable(doc);
     std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
     if (!edit)
         return false;

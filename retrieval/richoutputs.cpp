@@ -4,6 +4,7 @@
 #include "document/documentids.h"
 #include "document/kordoc.h"
 #include "document/rowfields.h"
+#include "document/storeaccess.h"
 #include "foundation/ids.h"
 #include "foundation/imageexport.h"
 #include "foundation/messageservice.h"
@@ -281,7 +282,7 @@ bool LexicalEngine::WriteSegmentMemos(CKorDoc& doc, CRichEditCtrlEx* control, qi
 {
     if (!control)
         return false;
-    TopicDatabase& db = doc.GetDatabase();
+    TopicDatabase& db = StoreAccess::Writable(doc);
     QList<qint32> memos;
     db.FindKeysByParent(TopicId::Memos, TopicId::Documents, document, memos);
     for (const qint32 memo : std::as_const(memos)) {
@@ -294,7 +295,7 @@ bool LexicalEngine::WriteSegmentMemos(CKorDoc& doc, CRichEditCtrlEx* control, qi
 
 bool LexicalEngine::SaveSegmentListRtf(CKorDoc& doc, const QString& path, const QList<qint32>& codings)
 {
-    TopicDatabase& db = doc.GetDatabase();
+    TopicDatabase& db = StoreAccess::Writable(doc);
     std::unique_ptr<CRichEditCtrlEx> control = CreateHiddenRichEdit();
     const QString progress = LoadString(Label::Progress);
     qint32 written = 0;
@@ -339,7 +340,7 @@ bool LexicalEngine::SaveMemosRtf(CKorDoc& doc, const QString& path, const QList<
     const QString progress = LoadString(Label::Progress);
     for (qsizetype i = 0; i < memos.size(); ++i) {
         SetWaitText(progress.arg(i + 1).arg(memos.size()));
-        AppendMemoBlock(doc.GetDatabase(), memos[i], *control);
+        AppendMemoBlock(StoreAccess::Writable(doc), memos[i], *control);
     }
     return SaveRtf(*control, path);
 }
@@ -352,7 +353,7 @@ namespace {
 qint32 WriteHitBlocks(CKorDoc& doc, const QList<qint32>& hits, CRichEditCtrlEx& control,
                       const std::function<bool(qint32 kind)>& take, bool sentence)
 {
-    TopicDatabase& db = doc.GetDatabase();
+    TopicDatabase& db = StoreAccess::Writable(doc);
     std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
     HitTextLoader loader(db, *edit);
     qint32 written = 0;
@@ -408,7 +409,7 @@ qint32 LexicalEngine::FormatSearchHitRanges(CKorDoc& doc, const QList<qint32>& h
 {
     if (!control)
         return 0;
-    TopicDatabase& db = doc.GetDatabase();
+    TopicDatabase& db = StoreAccess::Writable(doc);
     std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
     HitTextLoader loader(db, *edit);
     qint32 written = 0;
@@ -472,11 +473,11 @@ QString SingleHitText(CKorDoc& doc, qint32 id,
                       const std::function<bool(HitTextLoader&, const HitRow&, qint32&, qint32&)>& range)
 {
     std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
-    HitTextLoader loader(doc.GetDatabase(), *edit);
+    HitTextLoader loader(StoreAccess::Writable(doc), *edit);
     HitRow hit;
     qint32 start = 0;
     qint32 end = 0;
-    if (!ReadHitRow(doc.GetDatabase(), id, hit) || !loader.Load(hit) || !range(loader, hit, start, end))
+    if (!ReadHitRow(StoreAccess::Writable(doc), id, hit) || !loader.Load(hit) || !range(loader, hit, start, end))
         return {};
     return loader.Text().mid(start, end - start);
 }
@@ -513,7 +514,7 @@ qint32 LexicalEngine::MarkCategoryHits(CKorDoc& doc, qint32 document, qint32 pag
                                        const QList<qint32>& categories, QList<qint32>& counts,
                                        CRichEditCtrlEx* control, qint32 code)
 {
-    TopicDatabase& db = doc.GetDatabase();
+    const TopicDatabase& db = doc.GetDatabase();
     if (counts.size() < categories.size())
         counts.resize(categories.size(), 0);
     QList<qint32> entries;
@@ -562,7 +563,7 @@ qint32 LexicalEngine::MarkCategoryHits(CKorDoc& doc, qint32 document, qint32 pag
 
 qint32 LexicalEngine::WriteOverview(CKorDoc& doc, qint32 document, CRichEditCtrlEx* control)
 {
-    TopicDatabase& db = doc.GetDatabase();
+    TopicDatabase& db = StoreAccess::Writable(doc);
     std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
     const QList<DocumentText> texts = ReadDocumentTexts(db, document, *edit);
     const QList<qint32> categories = OverviewCategories(db);
@@ -587,7 +588,7 @@ qint32 LexicalEngine::WriteOverview(CKorDoc& doc, qint32 document, CRichEditCtrl
 qint32 LexicalEngine::WriteDocumentOverview(CKorDoc& doc, qint32 document, qint32 code, RowBuffer* row,
                                             CRichEditCtrlEx* control)
 {
-    TopicDatabase& db = doc.GetDatabase();
+    TopicDatabase& db = StoreAccess::Writable(doc);
     std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
     const QList<DocumentText> texts = ReadDocumentTexts(db, document, *edit);
     const QList<qint32> categories = OverviewCategories(db);
@@ -647,7 +648,7 @@ qint32 LexicalEngine::WriteDocumentOverview(CKorDoc& doc, qint32 document, qint3
 qint32 LexicalEngine::BuildOverviewRows(CKorDoc& doc, qint32 document, qint32 code, qint32 depth,
                                         qint32 targetDepth, CRichEditCtrlEx* control)
 {
-    TopicDatabase& db = doc.GetDatabase();
+    const TopicDatabase& db = doc.GetDatabase();
     if (depth < targetDepth) {
         QList<qint32> children;
         doc.GetChildCodes(code, children);
