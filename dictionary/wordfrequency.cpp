@@ -88,7 +88,7 @@ void CountDocuments(CKorDoc& doc, const QList<qint32>& documents,
                     const QHash<qint32, QList<const CSegmentRow*>>* segments,
                     const std::function<void(DocumentJob&)>& apply)
 {
-    TopicDatabase& db = StoreAccess::Writable(doc);
+    const TopicDatabase& db = doc.GetDatabase();
     const CKorDoc& counter = doc;
     const int threads = OrderedWorkThreads(documents.size());
     RunOrderedWork<DocumentJob, Helper>(
@@ -249,7 +249,7 @@ QList<TagCloudWord> TagCloudWords(const WordCounts& counts)
 
 void WordFrequencyCounter::CountWordsAll(CKorDoc& doc, qint32 unit, const CSegmentArray* segments)
 {
-    TopicDatabase& db = StoreAccess::Writable(doc);
+    const TopicDatabase& db = doc.GetDatabase();
     if (!db.GetTable(TopicId::WordFrequencies))
         return;
     const WordCountSettings& settings = doc.GetWordCountSettings();
@@ -395,7 +395,7 @@ void WordFrequencyCounter::AddWordHits(qint32 entry, qint32 column, qint32 count
 void WordFrequencyCounter::FinishWordHits(CKorDoc& doc)
 {
     m_entryRows.clear();
-    TopicDatabase& db = StoreAccess::Writable(doc);
+    const TopicDatabase& db = doc.GetDatabase();
     QList<qint32> keys;
     db.GetAllKeys(TopicId::WordFrequencies, keys);
     qint64 total = 0;

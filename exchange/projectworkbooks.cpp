@@ -4,7 +4,6 @@
 
 #include "document/kordoc.h"
 #include "document/rowfields.h"
-#include "document/storeaccess.h"
 #include "exchange/exchangeids.h"
 #include "exchange/tableexports.h"
 #include "foundation/filehelpers.h"
@@ -93,7 +92,7 @@ namespace projectworkbooks {
 
 bool ExportDocumentVariables(CKorDoc& doc, QString& path, const QString& sheetName, bool openAfter, CWorkbook* book)
 {
-    TopicDatabase& db = StoreAccess::Writable(doc);
+    const TopicDatabase& db = doc.GetDatabase();
     QList<qint32> documents;
     db.GetAllKeys(TopicId::Documents, documents);
     QList<qint32> ids;
@@ -180,7 +179,7 @@ bool ExportDocumentVariables(CKorDoc& doc, QString& path, const QString& sheetNa
 
 bool ExportCodingsExcel(CKorDoc& doc, const QList<qint32>& documents, const QList<qint32>& codes, QString* path)
 {
-    TopicDatabase& db = StoreAccess::Writable(doc);
+    const TopicDatabase& db = doc.GetDatabase();
     std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
     if (!edit)
         return false;

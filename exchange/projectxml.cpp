@@ -596,7 +596,7 @@ Outcome ExportReport(CKorDoc& doc, const QString& baseFolder, const QList<qint32
         Attribute(xml, "id", id);
     }
     xml.LeaveElement();
-    TopicDatabase& db = StoreAccess::Writable(doc);
+    const TopicDatabase& db = doc.GetDatabase();
     xml.AddElement(QStringLiteral("DOCUMENTS"));
     xml.EnterElement();
     for (const qint32 document : documents) {

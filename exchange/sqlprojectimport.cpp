@@ -615,7 +615,7 @@ bool SqlProjectImporter::ReadDocuments(const QString& folder, qint32 group)
     ImportSourceFiles(m_doc, group, written, ids);
     for (const QString& path : std::as_const(paths))
         QFile::remove(path);
-    TopicDatabase& db = StoreAccess::Writable(m_doc);
+    const TopicDatabase& db = m_doc.GetDatabase();
     for (qsizetype i = 0; i < sources.size(); ++i) {
         const qint32 document = ids.value(i);
         // The file import said why; a source left out would leave its codings behind.
@@ -773,7 +773,7 @@ bool SqlProjectImporter::FinishCodings()
     // Break positions first, then each coding's paragraphs, preview and segment.
     if (!m_doc.RemoveAllHyperlinks() || !m_doc.UpgradeRichText(true))
         return false;
-    TopicDatabase& db = StoreAccess::Writable(m_doc);
+    const TopicDatabase& db = m_doc.GetDatabase();
     const std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
     QList<qint32> all;
     db.GetAllKeys(TopicId::Codings, all);

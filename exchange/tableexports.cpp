@@ -554,7 +554,7 @@ bool TableExports::ExportCodingsHtml(CKorDoc& doc, const QList<qint32>& codings,
 bool TableExports::WriteTabTextFile(CKorDoc& doc, const QString& path, const QList<qint32>* keys, bool unicode,
                                     bool codes)
 {
-    TopicDatabase& db = StoreAccess::Writable(doc);
+    const TopicDatabase& db = doc.GetDatabase();
     const qint32 topic = codes ? TopicId::Codes : TopicId::Documents;
     QList<qint32> ids;
     db.GetFieldIds(topic, ids, false);

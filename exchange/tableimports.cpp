@@ -379,7 +379,7 @@ bool DeleteDependants(CKorDoc& doc, const Dependants& dependants)
 {
     if (!dependants.codings.isEmpty() && !doc.DeleteCodings(dependants.codings))
         return false;
-    TopicDatabase& db = StoreAccess::Writable(doc);
+    const TopicDatabase& db = doc.GetDatabase();
     for (const qint32 memo : dependants.memos)
         if (!doc.DeleteItem(TopicId::Memos, memo))
             return false;

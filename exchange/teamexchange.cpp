@@ -407,7 +407,7 @@ bool TeamExchange::ExportDocumentsToExchange(CKorDoc& doc, const QString& path, 
                                              const QString& sourceText, const QString& sourceGroup, QString& error)
 {
     QList<qint32> documents;
-    if (!DocumentsOfScope(StoreAccess::Writable(doc), scope, id, documents))
+    if (!DocumentsOfScope(doc.GetDatabase(), scope, id, documents))
         return false;
     return WriteExchange(doc, m_engines, path,
                          {{kSourceProject, ProjectFileName(doc)}, {kSourceText, sourceText}, {kSourceGroup, sourceGroup}},

@@ -319,7 +319,7 @@ bool CXmlProjectImport::Import(QString& reason)
 
 bool CXmlProjectImport::ImportCodes(int root)
 {
-    TopicDatabase& db = StoreAccess::Writable(m_doc);
+    const TopicDatabase& db = m_doc.GetDatabase();
     for (const int element : m_tree->Children(m_tree->Find(root, {"codes"}))) {
         if (m_tree->Tag(element) != u"code")
             continue;
@@ -462,7 +462,7 @@ bool CXmlProjectImport::ImportDataSources(int root)
 
 bool CXmlProjectImport::ImportDocuments(int root)
 {
-    TopicDatabase& db = StoreAccess::Writable(m_doc);
+    const TopicDatabase& db = m_doc.GetDatabase();
     const std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
     for (const int element : m_tree->Children(m_tree->Find(root, {"primDocs"}))) {
         const ElementValues values = ValuesOf(element);
@@ -608,7 +608,7 @@ bool CXmlProjectImport::FillMemo(qint32 memo, const ElementValues& values, const
     m_memoEdit->StreamOutRtf(&rtf, false, true);
     RowBuffer row;
     FieldValue date;
-    return StoreAccess::Writable(m_doc).ReadRow(TopicId::Memos, memo, row, false) &&
+    return m_doc.GetDatabase().ReadRow(TopicId::Memos, memo, row, false) &&
            (values.name.trimmed().isEmpty() ||
             SetText(row, MemoField::Title, values.name.trimmed().left(kNameLength))) &&
            SetText(row, MemoField::Author, values.author) && row.GetFieldValue(MemoField::Date, date) &&

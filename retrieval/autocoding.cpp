@@ -187,12 +187,12 @@ struct GroupWorker {
 class LexicalEngine::AutoCoder {
 public:
     AutoCoder(CKorDoc& doc, qint32 code)
-        : m_doc(doc), m_edit(CreateHiddenRichEdit()), m_loader(StoreAccess::Writable(doc), *m_edit),
+        : m_doc(doc), m_edit(CreateHiddenRichEdit()), m_loader(doc.GetDatabase(), *m_edit),
           m_progress(LoadString(kProgressText))
     {
         m_run.code = code;
         m_run.weight = g_qdaOptions.GetInt(QdaOption::DefaultWeight);
-        StoreAccess::Writable(doc).GetAllKeys(TopicId::SearchHits, m_hits);
+        doc.GetDatabase().GetAllKeys(TopicId::SearchHits, m_hits);
     }
 
     const QList<qint32>& Hits() const { return m_hits; }

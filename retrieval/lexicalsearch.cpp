@@ -2,7 +2,6 @@
 
 #include "document/documentids.h"
 #include "document/kordoc.h"
-#include "document/storeaccess.h"
 #include "foundation/filehelpers.h"
 #include "foundation/ids.h"
 #include "foundation/options.h"
@@ -201,7 +200,7 @@ void LexicalEngine::SearchCategoryWords(CKorDoc& doc, qint32 breakdown, const CS
 {
     LexicalHitList& result = doc.GetCategoryHits();
     result.clear();
-    TopicDatabase& db = StoreAccess::Writable(doc);
+    const TopicDatabase& db = doc.GetDatabase();
     const bool inSegments = doc.IsCategoryInSegmentsOnly() && rows;
 
     QList<qint32> documents;

@@ -4,7 +4,6 @@
 #include "document/documentids.h"
 #include "document/kordoc.h"
 #include "document/rowfields.h"
-#include "document/storeaccess.h"
 #include "foundation/ids.h"
 #include "foundation/imageexport.h"
 #include "foundation/messageservice.h"
@@ -141,7 +140,7 @@ QByteArray RangeRtf(CRichEditCtrlEx& edit, qint32 start, qint32 end)
 }
 
 /// Appends a memo's block: its labelled lines, then its own text.
-bool AppendMemoBlock(TopicDatabase& db, qint32 memo, CRichEditCtrlEx& control)
+bool AppendMemoBlock(const TopicDatabase& db, qint32 memo, CRichEditCtrlEx& control)
 {
     RowBuffer row;
     if (!db.ReadRow(TopicId::Memos, memo, row, true))
@@ -282,7 +281,7 @@ bool LexicalEngine::WriteSegmentMemos(CKorDoc& doc, CRichEditCtrlEx* control, qi
 {
     if (!control)
         return false;
-    TopicDatabase& db = StoreAccess::Writable(doc);
+    const TopicDatabase& db = doc.GetDatabase();
     QList<qint32> memos;
     db.FindKeysByParent(TopicId::Memos, TopicId::Documents, document, memos);
     for (const qint32 memo : std::as_const(memos)) {
@@ -295,7 +294,7 @@ bool LexicalEngine::WriteSegmentMemos(CKorDoc& doc, CRichEditCtrlEx* control, qi
 
 bool LexicalEngine::SaveSegmentListRtf(CKorDoc& doc, const QString& path, const QList<qint32>& codings)
 {
-    TopicDatabase& db = StoreAccess::Writable(doc);
+    const TopicDatabase& db = doc.GetDatabase();
     std::unique_ptr<CRichEditCtrlEx> control = CreateHiddenRichEdit();
     const QString progress = LoadString(Label::Progress);
     qint32 written = 0;
@@ -340,7 +339,7 @@ bool LexicalEngine::SaveMemosRtf(CKorDoc& doc, const QString& path, const QList<
     const QString progress = LoadString(Label::Progress);
     for (qsizetype i = 0; i < memos.size(); ++i) {
         SetWaitText(progress.arg(i + 1).arg(memos.size()));
-        AppendMemoBlock(StoreAccess::Writable(doc), memos[i], *control);
+        AppendMemoBlock(doc.GetDatabase(), memos[i], *control);
     }
     return SaveRtf(*control, path);
 }
@@ -353,7 +352,7 @@ namespace {
 qint32 WriteHitBlocks(CKorDoc& doc, const QList<qint32>& hits, CRichEditCtrlEx& control,
                       const std::function<bool(qint32 kind)>& take, bool sentence)
 {
-    TopicDatabase& db = StoreAccess::Writable(doc);
+    const TopicDatabase& db = doc.GetDatabase();
     std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
     HitTextLoader loader(db, *edit);
     qint32 written = 0;
@@ -409,7 +408,7 @@ qint32 LexicalEngine::FormatSearchHitRanges(CKorDoc& doc, const QList<qint32>& h
 {
     if (!control)
         return 0;
-    TopicDatabase& db = StoreAccess::Writable(doc);
+    const TopicDatabase& db = doc.GetDatabase();
     std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
     HitTextLoader loader(db, *edit);
     qint32 written = 0;
@@ -473,11 +472,11 @@ QString SingleHitText(CKorDoc& doc, qint32 id,
                       const std::function<bool(HitTextLoader&, const HitRow&, qint32&, qint32&)>& range)
 {
     std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
-    HitTextLoader loader(StoreAccess::Writable(doc), *edit);
+    HitTextLoader loader(doc.GetDatabase(), *edit);
     HitRow hit;
     qint32 start = 0;
     qint32 end = 0;
-    if (!ReadHitRow(StoreAccess::Writable(doc), id, hit) || !loader.Load(hit) || !range(loader, hit, start, end))
+    if (!ReadHitRow(doc.GetDatabase(), id, hit) || !loader.Load(hit) || !range(loader, hit, start, end))
         return {};
     return loader.Text().mid(start, end - start);
 }
@@ -563,7 +562,7 @@ qint32 LexicalEngine::MarkCategoryHits(CKorDoc& doc, qint32 document, qint32 pag
 
 qint32 LexicalEngine::WriteOverview(CKorDoc& doc, qint32 document, CRichEditCtrlEx* control)
 {
-    TopicDatabase& db = StoreAccess::Writable(doc);
+    const TopicDatabase& db = doc.GetDatabase();
     std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
     const QList<DocumentText> texts = ReadDocumentTexts(db, document, *edit);
     const QList<qint32> categories = OverviewCategories(db);
@@ -588,7 +587,7 @@ qint32 LexicalEngine::WriteOverview(CKorDoc& doc, qint32 document, CRichEditCtrl
 qint32 LexicalEngine::WriteDocumentOverview(CKorDoc& doc, qint32 document, qint32 code, RowBuffer* row,
                                             CRichEditCtrlEx* control)
 {
-    TopicDatabase& db = StoreAccess::Writable(doc);
+    const TopicDatabase& db = doc.GetDatabase();
     std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
     const QList<DocumentText> texts = ReadDocumentTexts(db, document, *edit);
     const QList<qint32> categories = OverviewCategories(db);
