@@ -438,7 +438,7 @@ void CWordFreqCommands::AddWordsToStopList(const QList<qint32>& rows)
             continue;
         mark.SetInt(1);
         m_document->FindWordPosition(word.GetText().toLower());
-        if (row.Commit(false, true)) {
+        if (m_document->CommitEditedRow(row, false, true)) {
             added = true;
             m_document->GetRegistry().NotifyChange(TopicId::WordFrequencies, id);
         }

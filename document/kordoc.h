@@ -172,6 +172,10 @@ public:
     /// Gives each item of the topic the colour, as one transaction; false,
     /// with no colour changed, when one cannot be stored.
     bool SetItemColors(qint32 topic, const QList<qint32>& items, qint32 color);
+    /// Writes a row a window read and changed (blobs only with withBlobs;
+    /// every field with full); false when the write fails. The caller
+    /// announces the change.
+    bool CommitEditedRow(RowBuffer& row, bool withBlobs, bool full);
     ObjectListRegistry& GetRegistry();
     /// The project's retrieval settings, stored under "Options".
     OptionsRecord& GetRetrievalSettings();

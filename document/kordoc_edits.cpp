@@ -157,3 +157,8 @@ bool CKorDoc::SetItemColors(qint32 topic, const QList<qint32>& items, qint32 col
         SetItemColor(topic, item, color);
     return transaction.Commit();
 }
+
+bool CKorDoc::CommitEditedRow(RowBuffer& row, bool withBlobs, bool full)
+{
+    return row.Commit(withBlobs, full);
+}
