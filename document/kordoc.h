@@ -169,8 +169,8 @@ public:
     /// Removes one row of a memory-only list topic without announcing it;
     /// false when it is absent.
     bool RemoveListRow(qint32 topic, qint32 key);
-    /// Gives each item of the topic the colour, as one transaction; false,
-    /// with no colour changed, when one cannot be stored.
+    /// Gives each item of the topic the colour (SetItemColor), as one
+    /// transaction; false when it could not be committed.
     bool SetItemColors(qint32 topic, const QList<qint32>& items, qint32 color);
     /// Writes a row a window read and changed (blobs only with withBlobs;
     /// every field with full); false when the write fails. The caller
@@ -1321,7 +1321,7 @@ public:
 
 private:
     friend struct CKorDocPrivate;
-    // Windows and edits (facade-view)
+    // Hands the services the document owns its writable store.
     friend class StoreAccess;
 
     // Creation of project objects.
