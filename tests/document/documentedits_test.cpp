@@ -35,7 +35,7 @@ protected:
         CodingRecord coding;
         RowBuffer row;
         EXPECT_TRUE(db().ReadRow(TopicId::Codings, moved, row, true));
-        coding.CopyFrom(row, false);
+        coding.CopyFrom(row, true);
         coding.StartChar = 3;
         coding.FinishChar = 8;
         edits.codings.append({coding, false});
@@ -73,7 +73,7 @@ TEST_F(DocumentEditsTest, AFailedCommitLeavesTheProjectUnchanged)
     const struct {
         const char* table;
         bool announcesBeforeFailing;  // codings changed before the refused write were announced
-    } cases[] = {{"Documents", false}, {"Codings", false}, {"Memos", true}};
+    } cases[] = {{"Texts", false}, {"Codings", false}, {"Memos", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.table);
         ExpectRefusedWrite(RefuseUpdate(c.table), [&] {
