@@ -288,7 +288,7 @@ void CChartCommands::OpenCodeRelations()
     QString setting;
     document->ReadSetting(kCodeRelationsSetting, setting);
     CCOBrowserDlg choice(m_frame);
-    TopicDatabase& db = document->GetDatabase();
+    const TopicDatabase& db = document->GetDatabase();
     QList<qint32> topCodes;
     db.FindKeysByParent(TopicId::Codes, TopicId::Codes, 0, topCodes);
     for (const qint32 code : std::as_const(topCodes)) {
@@ -438,7 +438,7 @@ void CChartCommands::OpenTypology()
     CKorDoc* document = Document();
     if (!document)
         return;
-    TopicDatabase& db = document->GetDatabase();
+    const TopicDatabase& db = document->GetDatabase();
     QString setting;
     document->ReadSetting(QString::fromLatin1(typology::kSettingKey), setting);
     bool option = false;
@@ -677,7 +677,7 @@ void CChartCommands::GoToCoding(const CChartBrowserDlg& window, qint32 paragraph
     const qint32 documentId = window.m_documentId;
     if (!browser || documentId <= 0)
         return;
-    TopicDatabase& db = document->GetDatabase();
+    const TopicDatabase& db = document->GetDatabase();
     QList<qint32> codings;
     db.FindKeysByParent(TopicId::Codings, TopicId::Documents, documentId, codings);
     std::sort(codings.begin(), codings.end());
@@ -714,7 +714,7 @@ void CChartCommands::OnDocpic()
     if (!document || id == 0)
         return;
     WaitCursor wait;
-    TopicDatabase& db = document->GetDatabase();
+    const TopicDatabase& db = document->GetDatabase();
     qint32 kind = 0;
     QByteArray content;
     QStringList texts;

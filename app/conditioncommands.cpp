@@ -83,7 +83,7 @@ void RunInterCoderCheck(CMainFrame& frame)
     CKorDoc* document = OpenDocument(frame);
     if (!document)
         return;
-    TopicDatabase& db = document->GetDatabase();
+    const TopicDatabase& db = document->GetDatabase();
     CInterCoderOptDlg dialog(&frame);
     PrivateProfile profile(g_program.ProfilePath);
     dialog.m_percent = profile.GetInt(kInterCoderSection, kPercentKey, kDefaultPercent);

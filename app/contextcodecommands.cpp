@@ -58,7 +58,7 @@ void CMainFrame::RunCodeContextCommand(CKorDoc& document, int id)
 {
     ContextTarget& target = m_contextTarget;
     const qint32 item = target.item;
-    TopicDatabase& db = document.GetDatabase();
+    const TopicDatabase& db = document.GetDatabase();
     const auto titled = [&](int textId, qint32 topic, qint32 key) {
         return LoadString(textId) + QStringLiteral(": ") + db.FormatRowDisplay(topic, key, false);
     };

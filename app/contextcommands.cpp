@@ -167,7 +167,7 @@ void CMainFrame::RunContextCommand(CKorDoc& document, int id)
 {
     const ContextTarget& target = m_contextTarget;
     const qint32 item = target.item;
-    TopicDatabase& db = document.GetDatabase();
+    const TopicDatabase& db = document.GetDatabase();
     const auto display = [&](qint32 topic, qint32 key) { return db.FormatRowDisplay(topic, key, false); };
     const auto titled = [&](int textId, qint32 topic, qint32 key) {
         return LoadString(textId) + QStringLiteral(": ") + display(topic, key);
@@ -376,7 +376,7 @@ void CMainFrame::RunContextCommand(CKorDoc& document, int id)
         const QList<qint32> documents = documentsOf(group ? NodeKind::DocumentGroup : target.kind, item);
         const qint32 first = documents.value(0);
         if (group) {
-            db.GetTable(TopicId::MapLinks)->ClearRows();
+            document.ClearListTopic(TopicId::MapLinks);
             for (const qint32 each : documents)
                 document.BuildLinkTable(each, true);
         } else {

@@ -81,7 +81,7 @@ ObjectListWindow* CListWindows::Open(Kind kind, qint32 topic, const QList<qint32
         Raise(open);
         return open;
     }
-    TopicDatabase& db = m_document->GetDatabase();
+    const TopicDatabase& db = m_document->GetDatabase();
     QList<qint32> fieldIds;
     db.GetFieldIds(topic, fieldIds, true);
     VariableListContent variables;
@@ -130,7 +130,7 @@ bool CListWindows::OnCommand(int id)
     if (!m_owner || !m_document || !m_document->GetEngine())
         return true;
     const Kind kind = Kind(kindIndex);
-    TopicDatabase& db = m_document->GetDatabase();
+    const TopicDatabase& db = m_document->GetDatabase();
     const auto allKeys = [&db](qint32 topic) {
         QList<qint32> keys;
         db.GetAllKeys(topic, keys);

@@ -13,9 +13,11 @@
 #include "browser/pdfviewerwnd.h"
 #include "browser/textcoderwindow.h"
 #include "document/codingrecord.h"
+#include "document/documentedits.h"
 #include "document/documentids.h"
 #include "document/kordoc.h"
 #include "document/objectlistregistry.h"
+#include "document/storeaccess.h"
 #include "foundation/externalfiles.h"
 #include "foundation/ids.h"
 #include "foundation/linktarget.h"
@@ -631,8 +633,8 @@ int CMainFrame::CodeSegmentRecords(QList<CodingRecord> records, qint32 code, qin
     // One action, all or nothing; the browser lays its stripes out once.
     if (m_browser)
         m_browser->SetBatchUpdate(true);
-    TopicDatabase& db = m_document->GetDatabase();
-    StoreTransaction transaction(&db);
+    // Until the document codes a batch itself, the frame still groups it.
+    StoreTransaction transaction(&StoreAccess::Writable(*m_document));
     for (CodingRecord& segment : records) {
         if (!transaction.IsActive())
             break;
@@ -701,7 +703,7 @@ void CMainFrame::OnCodeSelectedSegments(const QList<qint32>& codings)
     // place, text and date of the segment, nothing of the old coding's
     // author, comment, colour or action.
     QList<CodingRecord> records;
-    TopicDatabase& db = m_document->GetDatabase();
+    const TopicDatabase& db = m_document->GetDatabase();
     for (const qint32 coding : codings) {
         RowBuffer row;
         if (!db.ReadRow(TopicId::Codings, coding, row, true))
@@ -850,47 +852,6 @@ bool CMainFrame::OpenTargetSafely(const QString& target)
 
 // ---- Committing edits -------------------------------------------------------------
 
-namespace {
-
-bool StoreDocumentText(TopicDatabase& db, qint32 document, const QByteArray& rtf, qint32 length)
-{
-    RowBuffer row;
-    FieldValue text;
-    FieldValue size;
-    if (!db.ReadRow(TopicId::Documents, document, row, true) || !row.GetFieldValue(DocumentField::Text, text)
-        || !text.SetBlob(rtf))
-        return false;
-    if (row.GetFieldValue(DocumentField::Size, size))
-        size.SetInt(length);
-    return row.Commit(true, false);
-}
-
-bool StoreMemoPlace(TopicDatabase& db, const MemoRow& memo)
-{
-    RowBuffer row;
-    FieldValue pos;
-    FieldValue paragraph;
-    if (!db.ReadRow(TopicId::Memos, memo.ID, row, false) || !row.GetFieldValue(MemoField::Pos, pos)
-        || !row.GetFieldValue(MemoField::Paragraph, paragraph))
-        return false;
-    pos.SetInt(memo.Pos);
-    paragraph.SetInt(memo.Paragraph);
-    return row.Commit(false, false);
-}
-
-bool StoreMarkPosition(TopicDatabase& db, const TimeMarkItem& mark)
-{
-    RowBuffer row;
-    FieldValue position;
-    if (!db.ReadRow(TopicId::MediaMarks, mark.id, row, false)
-        || !row.GetFieldValue(MediaMarkField::StartChar, position))
-        return false;
-    position.SetInt(mark.position);
-    return row.Commit(false, false);
-}
-
-}  // namespace
-
 bool CMainFrame::CommitBrowserEdits()
 {
     if (!GetDocument() || !m_browser || !m_browser->IsEditMode())
@@ -908,42 +869,34 @@ bool CMainFrame::CommitBrowserEdits()
     const qint32 length = m_browser->GetTextLength();
     m_browser->EndBulkUpdate();
 
-    // The text and every position that moved with it are one change: the
-    // codings never point into a text that was not stored.
-    TopicDatabase& db = m_document->GetDatabase();
-    StoreTransaction transaction(&db);
-    bool ok = transaction.IsActive() && StoreDocumentText(db, document, rtf, length);
+    // The document stores the text and every position that moved with it
+    // as one change.
+    DocumentEdits edits;
+    edits.document = document;
+    edits.text = std::move(rtf);
+    edits.length = length;
+    edits.lengthChanged = length != m_browser->EditStartLength();
     CodingRecord coding;
     bool deleted = false;
-    for (bool more = m_browser->NextEditedStripe(true, coding, deleted); ok && more;
+    for (bool more = m_browser->NextEditedStripe(true, coding, deleted); more;
          more = m_browser->NextEditedStripe(false, coding, deleted))
-        ok = deleted ? m_document->DeleteCoding(coding.ID) : m_document->UpdateCodingSegment(coding);
+        edits.codings.append({coding, deleted});
     MemoRow memo;
-    for (bool more = m_browser->NextEditedMemo(true, memo, deleted); ok && more;
-         more = m_browser->NextEditedMemo(false, memo, deleted)) {
-        memo.Paragraph = m_browser->GetParagraphAt(memo.Pos, true, 0, 0);
-        ok = StoreMemoPlace(db, memo);
-    }
+    for (bool more = m_browser->NextEditedMemo(true, memo, deleted); more;
+         more = m_browser->NextEditedMemo(false, memo, deleted))
+        edits.memos.append({memo.ID, memo.Pos, m_browser->GetParagraphAt(memo.Pos, true, 0, 0)});
     LinkRow link;
-    for (bool more = m_browser->NextEditedLink(true, link, deleted); ok && more;
-         more = m_browser->NextEditedLink(false, link, deleted)) {
-        if (deleted) {
-            ok = m_document->DeleteLink(link.ID);
-            continue;
-        }
-        CKorDoc::LinkRecord record{link.ID,  link.TextID, link.StartChar, link.FinishChar, link.LinkID,
-                                   link.Text, link.PosX1, link.PosX2,     link.Page,       link.IsText};
-        ok = m_document->UpdateLink(record);
-    }
+    for (bool more = m_browser->NextEditedLink(true, link, deleted); more;
+         more = m_browser->NextEditedLink(false, link, deleted))
+        edits.links.append({CKorDoc::LinkRecord{link.ID, link.TextID, link.StartChar, link.FinishChar, link.LinkID,
+                                                link.Text, link.PosX1, link.PosX2, link.Page, link.IsText},
+                            deleted});
     TimeMarkItem mark;
-    for (bool more = m_browser->NextEditedTimeMark(true, mark, deleted); ok && more;
+    for (bool more = m_browser->NextEditedTimeMark(true, mark, deleted); more;
          more = m_browser->NextEditedTimeMark(false, mark, deleted))
-        ok = deleted ? m_document->DeleteMediaMarkRow(mark.id) : StoreMarkPosition(db, mark);
-    if (ok && length != m_browser->EditStartLength())
-        ok = m_document->UpdateCodingCoverage(document, length);
-    ok = ok && transaction.Commit();
+        edits.marks.append({mark.id, mark.position, deleted});
+    const bool ok = m_document->CommitDocumentEdits(edits);
     if (!ok) {
-        transaction.Rollback();
         // Nothing was stored: the text stays open for editing, and every
         // item is written again at the next commit.
         m_browser->MarkAllEdited();
@@ -951,7 +904,6 @@ bool CMainFrame::CommitBrowserEdits()
         ShowMessage(LoadString(BrowserText::CommitFailed), MessageKind::Error);
         return false;
     }
-    m_document->GetRegistry().NotifyChange(TopicId::Documents, document);
     m_browser->UpdateMarginLayers(true);
     m_browser->InvalidateAll();
     return true;

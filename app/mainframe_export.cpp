@@ -282,7 +282,7 @@ void CMainFrame::ExportBrowserDocument()
         return;
     const qint32 id = m_browser->GetShownDocument();
     const qint32 kind = m_browser->GetDocKind();
-    TopicDatabase& db = document->GetDatabase();
+    const TopicDatabase& db = document->GetDatabase();
     const QString title = db.FormatRowDisplay(TopicId::Documents, id, false);
     const QString section = QStringLiteral("TextCoderCtrl");
     QString path;

@@ -6,6 +6,7 @@
 #include "app/listwindows.h"
 #include "app/mainframe.h"
 #include "document/analysistable.h"
+#include "document/documentedits.h"
 #include "document/documentids.h"
 #include "document/kordoc.h"
 #include "exchange/tableexports.h"
@@ -31,30 +32,19 @@
 
 void StoreSearchHits(CKorDoc& doc, const QStringList& terms, const CRowArray& hits)
 {
-    TopicDatabase& db = doc.GetDatabase();
-    if (TopicTable* table = db.GetTable(TopicId::SearchHits))
-        table->ClearRows();
+    QList<SearchHitRow> rows;
     for (const SearchHit& hit : hits) {
-        RowBuffer row;
-        if (!db.AddRow(TopicId::SearchHits, row, -1))
-            break;
         const QString word = terms.value(hit.term);
-        const auto set = [&row](qint32 field, qint32 value) {
-            FieldValue v;
-            if (row.GetFieldValue(field, v))
-                v.SetInt(value);
-        };
-        set(SearchHitField::Type, 0);
-        set(SearchHitField::Document, hit.objectId);
-        set(SearchHitField::Start, hit.start);
-        set(SearchHitField::End, hit.end < 0 ? hit.start + qint32(word.size()) : hit.end);
-        set(SearchHitField::Page, hit.page);
-        set(SearchHitField::Paragraph, hit.paragraph);
-        FieldValue text;
-        if (row.GetFieldValue(SearchHitField::Text, text))
-            text.SetText(QStringView(word).left(kMaxHitWordLength));
-        row.Commit(false, true);
+        SearchHitRow row;
+        row.document = hit.objectId;
+        row.start = hit.start;
+        row.end = hit.end < 0 ? hit.start + qint32(word.size()) : hit.end;
+        row.page = hit.page;
+        row.paragraph = hit.paragraph;
+        row.text = QStringView(word).left(kMaxHitWordLength).toString();
+        rows.append(std::move(row));
     }
+    doc.ReplaceSearchHits(rows, false);
 }
 
 qint32 StoreSearchHits(CKorDoc& doc, const CSearchSettings& search)
@@ -140,11 +130,8 @@ void CMainFrame::RunFind(const CSearchOptions& options, bool extended)
     }
     BeginWait();
     const qint32 documents = StoreSearchHits(*document, search);
-    TopicDatabase& db = document->GetDatabase();
-    // The category column belongs to the dictionary's hits.
-    db.SetFieldState(TopicId::SearchHits, SearchHitField::Category, FieldState::BuiltIn | FieldState::Hidden);
     QList<qint32> keys;
-    db.GetAllKeys(TopicId::SearchHits, keys);
+    document->GetDatabase().GetAllKeys(TopicId::SearchHits, keys);
     EndWait();
     m_listWindows->ShowObjectList(CListWindows::SearchHits, TopicId::SearchHits, 0, 0, keys,
                                   LoadString(ListText::FoundHits).arg(documents));

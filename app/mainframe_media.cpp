@@ -43,7 +43,7 @@ bool IsMediaCommand(int id)
 }
 
 // The media file named by a document row; empty when none.
-QString MediaFileOf(TopicDatabase& db, qint32 document)
+QString MediaFileOf(const TopicDatabase& db, qint32 document)
 {
     RowBuffer row;
     FieldValue value;

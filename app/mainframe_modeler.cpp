@@ -3,6 +3,7 @@
 #include "app/mainframe.h"
 #include "document/kordoc.h"
 #include "document/rowfields.h"
+#include "document/storeaccess.h"
 #include "foundation/ids.h"
 #include "store/rowbuffer.h"
 #include "store/storeids.h"
@@ -26,7 +27,8 @@ void CMainFrame::OnModeler()
     CKorDoc* document = GetDocument();
     // Without a project there is no store: the window shows an empty model
     // that nothing keeps.
-    TopicDatabase* store = document && document->GetEngine() ? &document->GetDatabase() : nullptr;
+    // The modeler still keeps its models through the store itself.
+    TopicDatabase* store = document && document->GetEngine() ? &StoreAccess::Writable(*document) : nullptr;
     auto* window = new CModelerDlg(this, store, this, true, 0);
     window->SetProject(store ? document : nullptr);
     m_modelEditor = window;
@@ -39,7 +41,7 @@ bool CMainFrame::AddItemToModeler(bool withUndo, qint32 topic, qint32 item)
     CKorDoc* document = GetDocument();
     if (!window || !document || item <= 0)
         return false;
-    TopicDatabase& db = document->GetDatabase();
+    const TopicDatabase& db = document->GetDatabase();
     RowBuffer row;
     QString label;
     qint32 colour = 0;

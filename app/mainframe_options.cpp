@@ -296,13 +296,13 @@ void CMainFrame::OnUserName()
     CKorDoc* document = GetDocument();
     if (!document)
         return;
-    TopicDatabase& db = document->GetDatabase();
+    const TopicDatabase& db = document->GetDatabase();
     CUserNameDlg dialog(m_settings.users, db.GetUserName(), this);
     if (dialog.exec() != QDialog::Accepted)
         return;
     const QString name = dialog.CurrentUser().trimmed();
     if (!name.isEmpty())
-        db.SetUserName(name);
+        document->SetUserName(name);
     if (m_logbook)
         m_logbook->author = db.GetUserName();
     m_settings.users = dialog.KnownUsers();
@@ -421,7 +421,7 @@ void CMainFrame::ShowTextProperties(qint32 nodeKind, qint32 item)
     CKorDoc* document = GetDocument();
     if (!document || nodeKind != NodeKind::Document)
         return;
-    TopicDatabase& db = document->GetDatabase();
+    const TopicDatabase& db = document->GetDatabase();
     RowBuffer row;
     if (!db.ReadRow(TopicId::Documents, item, row, false))
         return;
@@ -465,7 +465,7 @@ void CMainFrame::ShowTextProperties(qint32 nodeKind, qint32 item)
         ApplyTextProperties(*document, item, row, list);
     } else if (result == CPropertiesDlg::kExtraResult) {
         const WaitCursor wait;
-        row.Commit(false, false);
+        document->CommitEditedRow(row, false, false);
         if (!external.isEmpty())
             ReportExternalFile(external);
     }
@@ -475,7 +475,7 @@ void CMainFrame::ApplyTextProperties(CKorDoc& document, qint32 item, RowBuffer& 
 {
     using namespace DocumentProperty;
     if (!list.IsModified()) {
-        row.Commit(false, false);
+        document.CommitEditedRow(row, false, false);
         return;
     }
     if (list.IsItemModified(Flag80)) {
@@ -489,12 +489,12 @@ void CMainFrame::ApplyTextProperties(CKorDoc& document, qint32 item, RowBuffer& 
             SetText(row, field, list.GetString(id));   // cut to the field's width
     const bool shown = document.GetShownDocument() == item;
     if (!list.IsItemModified(MediaFile)) {
-        row.Commit(false, false);
+        document.CommitEditedRow(row, false, false);
     } else {
         const QString media = list.GetString(MediaFile).trimmed();
         if (media.isEmpty()) {
             SetText(row, DocumentField::MediaFile, QString());
-            row.Commit(false, false);
+            document.CommitEditedRow(row, false, false);
             if (shown)
                 LoadMediaFile(QString());
         } else {
@@ -503,12 +503,12 @@ void CMainFrame::ApplyTextProperties(CKorDoc& document, qint32 item, RowBuffer& 
             const qint64 duration = resolved.isEmpty() ? 0 : MeasureMedia(resolved);
             if (duration > 0) {
                 SetText(row, DocumentField::MediaFile, media);
-                row.Commit(false, false);
+                document.CommitEditedRow(row, false, false);
                 StoreWholeMediaMark(document, item, duration);
                 if (shown)
                     LoadMediaFile(media);
             } else {
-                row.Commit(false, false);
+                document.CommitEditedRow(row, false, false);
                 ShowMessage(media + u' ' + LoadString(OptionsText::NoPlayableLength), MessageKind::Warning);
             }
         }
@@ -547,7 +547,7 @@ void CMainFrame::NewMediaTranscript(qint32 group)
 
 void CMainFrame::StoreWholeMediaMark(CKorDoc& document, qint32 item, qint64 duration)
 {
-    TopicDatabase& db = document.GetDatabase();
+    const TopicDatabase& db = document.GetDatabase();
     QList<qint32> marks;
     db.FindKeysByParent(TopicId::MediaMarks, TopicId::Documents, item, marks);
     // Marks the user placed stay as they are.
@@ -569,7 +569,7 @@ void CMainFrame::StoreWholeMediaMark(CKorDoc& document, qint32 item, qint64 dura
     SetInt(row, MediaMarkField::StartChar, 0);
     SetText(row, MediaMarkField::Begin, MediaTime(0));
     SetText(row, MediaMarkField::End, MediaTime(duration));
-    row.Commit(false, false);
+    document.CommitEditedRow(row, false, false);
 }
 
 void CMainFrame::ReportExternalFile(const QString& name)

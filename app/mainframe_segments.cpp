@@ -34,7 +34,7 @@ void CMainFrame::BuildSegmentsPane()
             OpenRetrievalFunctionDialog();
     });
     if (m_document) {
-        m_segments->SetDatabase(&m_document->GetDatabase());
+        m_segments->SetDocument(m_document);
         m_document->GetRegistry().Register(m_segments);
     }
 }

@@ -105,12 +105,12 @@ void ShowNotWritten(const QString& path, const QString& reason)
 }
 
 /// Empties a list topic that was empty before a workbook filled it.
-void EmptyTopic(TopicDatabase& db, qint32 topic)
+void EmptyTopic(CKorDoc& document, qint32 topic)
 {
     QList<qint32> keys;
-    db.GetAllKeys(topic, keys);
+    document.GetDatabase().GetAllKeys(topic, keys);
     for (const qint32 key : std::as_const(keys))
-        db.RemoveRow(topic, key);
+        document.RemoveListRow(topic, key);
 }
 
 }  // namespace
@@ -311,7 +311,7 @@ void CMainFrame::ExportProjectWorkbook()
     }
     BeginWait();
     ShowWaitWindow();
-    TopicDatabase& db = document->GetDatabase();
+    const TopicDatabase& db = document->GetDatabase();
     QString failed;
     const auto sheet = [&](bool written, int title) {
         if (!written && failed.isEmpty())
@@ -345,7 +345,7 @@ void CMainFrame::ExportProjectWorkbook()
         sheet(document->ExportRetrievedSegments(topic, keys, none, false, &book),
               topic == TopicId::DocumentVariables ? ExportText::VariablesTitle : ExportText::LinksTitle);
         if (wasEmpty)
-            EmptyTopic(db, topic);
+            EmptyTopic(*document, topic);
     }
     QString saved;
     const bool written = failed.isEmpty() && book.Save(path, &saved, &error);

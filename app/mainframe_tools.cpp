@@ -304,7 +304,7 @@ void CMainFrame::RunToolContextCommand(int id)
         target.Reset();
         return;
     }
-    TopicDatabase& db = document->GetDatabase();
+    const TopicDatabase& db = document->GetDatabase();
     const auto hasRow = [&](qint32 topic, qint32 key) {
         const TopicTable* table = db.GetTable(topic);
         return key > 0 && table && table->HasKey(key);
@@ -554,7 +554,7 @@ void CMainFrame::RebuildGeoLinkList()
     if (shown == 0)
         return;
     margin->m_geoLinks.clear();
-    TopicDatabase& db = document->GetDatabase();
+    const TopicDatabase& db = document->GetDatabase();
     QList<qint32> links;
     if (const TopicTable* table = db.GetTable(TopicId::Links))
         table->FindKeysByParent(TopicId::Documents, shown, links);
@@ -681,8 +681,7 @@ void CMainFrame::DeleteSelectedGeoLink(CKorDoc& document)
     ObjectListWindow* window = m_listWindows->Window(CListWindows::GeoLinks);
     if (!window || !window->List1())
         return;
-    TopicDatabase& db = document.GetDatabase();
-    TopicTable* overview = db.GetTable(TopicId::MapLinks);
+    const TopicTable* overview = document.GetDatabase().GetTable(TopicId::MapLinks);
     const qint32 row = window->List1()->GetSelectedItemData();
     if (!overview || row <= 0 || !overview->HasKey(row))
         return;
@@ -692,7 +691,7 @@ void CMainFrame::DeleteSelectedGeoLink(CKorDoc& document)
     if (!document.DeleteItem(TopicId::Links, link))
         return;
     // The list's row named the link: it goes with it.
-    overview->RemoveRow(row);
+    document.RemoveListRow(TopicId::MapLinks, row);
     document.GetRegistry().NotifyDeleted(TopicId::MapLinks, row);
     RebuildGeoLinkList();
 }
@@ -770,18 +769,8 @@ void CMainFrame::MarkSelectedSearchHits(ObjectListWindow* window)
     CKorDoc* document = GetDocument();
     if (!document || !window || !window->List1() || window->Topic() != TopicId::SearchHits)
         return;
-    TopicDatabase& db = document->GetDatabase();
     QList<qint32> hits;
     window->List1()->GetSelection(hits);
-    QList<qint32> marked;
-    for (const qint32 hit : std::as_const(hits)) {
-        RowBuffer row;
-        if (!db.ReadRow(TopicId::SearchHits, hit, row, false) || !rowfields::SetInt(row, SearchHitField::Type, 1)
-            || !row.Commit(false, false))
-            continue;
-        marked.append(hit);
-    }
     // Marked hits are left out of autocoding and the outputs.
-    for (const qint32 hit : std::as_const(marked))
-        document->GetRegistry().NotifyChange(TopicId::SearchHits, hit);
+    document->MarkSearchHits(hits);
 }

@@ -163,17 +163,16 @@ void CMainFrame::ColourCodes()
     }
     BeginWait();
     // A code and its subcodes take the colour in one write.
-    StoreTransaction transaction(&document->GetDatabase());
+    QList<qint32> coloured;
     for (const qint32 code : std::as_const(codes)) {
-        document->SetItemColor(TopicId::Codes, code, qint32(colour));
+        coloured.append(code);
         if (withSubcodes) {
             QList<qint32> below;
             document->CollectSubcodes(code, below);
-            for (const qint32 subcode : std::as_const(below))
-                document->SetItemColor(TopicId::Codes, subcode, qint32(colour));
+            coloured.append(below);
         }
     }
-    transaction.Commit();
+    document->SetItemColors(TopicId::Codes, coloured, qint32(colour));
     EndWait();
 }
 

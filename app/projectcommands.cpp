@@ -388,7 +388,7 @@ void CMainFrame::BackupProject()
 
 QString CMainFrame::RunStartDialog()
 {
-    TopicDatabase* db = m_document ? &m_document->GetDatabase() : nullptr;
+    const TopicDatabase* db = m_document ? &m_document->GetDatabase() : nullptr;
     for (;;) {
         CStartDlg dialog(this);
         dialog.m_strUserName = db && !db->GetUserName().isEmpty() ? db->GetUserName() : m_settings.defaultUser;
@@ -400,7 +400,7 @@ QString CMainFrame::RunStartDialog()
         m_settings.users = dialog.m_users;
         if (!user.isEmpty()) {
             if (db)
-                db->SetUserName(user);
+                m_document->SetUserName(user);
             m_settings.defaultUser = user;
             if (!m_settings.users.contains(user, Qt::CaseInsensitive))
                 m_settings.users.append(user);

@@ -65,7 +65,7 @@ void ExportReportXml(CMainFrame& frame)
     CKorDoc* document = frame.GetDocument();
     if (!document || !document->GetEngine())
         return;
-    TopicDatabase& db = document->GetDatabase();
+    const TopicDatabase& db = document->GetDatabase();
     QString setting;
     document->ReadSetting(kReportCodesKey, setting);
     ReportCodeSelectDlg dialog(&frame);

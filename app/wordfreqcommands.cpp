@@ -11,6 +11,7 @@
 #include "dictionary/stoplistdlg.h"
 #include "dictionary/wordfrequency.h"
 #include "dictionary/wordfrequencydlg.h"
+#include "document/documentedits.h"
 #include "document/documentids.h"
 #include "document/kordoc.h"
 #include "document/lexicalservice.h"
@@ -211,7 +212,7 @@ void CWordFreqCommands::CountWords(bool goList)
 
 void CWordFreqCommands::ShowWordList(int listMode)
 {
-    TopicDatabase& db = m_document->GetDatabase();
+    const TopicDatabase& db = m_document->GetDatabase();
     QList<qint32> keys;
     db.GetAllKeys(TopicId::WordFrequencies, keys);
     const QString title = LoadString(kWordListTitle).arg(keys.size()).arg(m_document->GetTotalWordCount());
@@ -240,7 +241,7 @@ void CWordFreqCommands::EditStopList()
 
 QList<qint32> CWordFreqCommands::TagCloudScope(QString& label) const
 {
-    TopicDatabase& db = m_document->GetDatabase();
+    const TopicDatabase& db = m_document->GetDatabase();
     TreePaneWindow* tree = m_frame->DocumentTree();
     const TreeNode* node = tree ? tree->SelectedNode() : nullptr;
     const qint32 id = node ? std::abs(node->data) : 0;
@@ -319,7 +320,7 @@ void CWordFreqCommands::ShowCodeFrequencies(qint32 kind, qint32 id)
         ShowMessage(LoadString(kFrequencyRunning), MessageKind::Information);
         return;
     }
-    TopicDatabase& db = m_document->GetDatabase();
+    const TopicDatabase& db = m_document->GetDatabase();
     // The scope's documents, each once, in order.
     QList<qint32> documents;
     const auto addDocument = [&documents](qint32 document) {
@@ -425,7 +426,7 @@ void CWordFreqCommands::AddWordsToStopList(const QList<qint32>& rows)
         if (!m_frame->LoadWordList(cloudList))
             m_document->SetWordList(QString(), false);
     }
-    TopicDatabase& db = m_document->GetDatabase();
+    const TopicDatabase& db = m_document->GetDatabase();
     bool added = false;
     for (const qint32 id : rows) {
         RowBuffer row;
@@ -437,7 +438,7 @@ void CWordFreqCommands::AddWordsToStopList(const QList<qint32>& rows)
             continue;
         mark.SetInt(1);
         m_document->FindWordPosition(word.GetText().toLower());
-        if (row.Commit(false, true)) {
+        if (m_document->CommitEditedRow(row, false, true)) {
             added = true;
             m_document->GetRegistry().NotifyChange(TopicId::WordFrequencies, id);
         }
@@ -453,15 +454,13 @@ void CWordFreqCommands::AddWordsToStopList(const QList<qint32>& rows)
 
 void CWordFreqCommands::ShowLexicalHits(const LexicalHitList& hits, const std::function<bool(const LexicalHit&)>& take)
 {
-    TopicDatabase& db = m_document->GetDatabase();
+    const TopicDatabase& db = m_document->GetDatabase();
     BusyCursor busy;
-    if (TopicTable* table = db.GetTable(TopicId::SearchHits))
-        table->ClearRows();
     std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
     std::unique_ptr<retrieval::HitTextLoader> loader;
     if (edit)
         loader = std::make_unique<retrieval::HitTextLoader>(db, *edit);
-    QList<qint32> documents;
+    QList<SearchHitRow> rows;
     for (const LexicalHit& hit : hits) {
         if (!take(hit))
             continue;
@@ -475,27 +474,13 @@ void CWordFreqCommands::ShowLexicalHits(const LexicalHitList& hits, const std::f
             if (loader->Load(text))
                 paragraph = ParagraphOfPosition(start, true, loader->Paragraphs());
         }
-        RowBuffer row;
-        if (!db.AddRow(TopicId::SearchHits, row, -1))
-            break;
-        using rowfields::SetInt;
-        SetInt(row, SearchHitField::Type, 0);
-        SetInt(row, SearchHitField::Document, hit.document);
-        SetInt(row, SearchHitField::Start, start);
-        SetInt(row, SearchHitField::End, hit.base + hit.end);
-        SetInt(row, SearchHitField::Page, hit.page);
-        SetInt(row, SearchHitField::Paragraph, paragraph);
-        SetInt(row, SearchHitField::Category, hit.category);
-        rowfields::SetText(row, SearchHitField::Text,
-                           rowfields::TextOfKey(db, TopicId::DictionaryEntries, hit.entry, EntryField::Text)
-                               .left(kMaxHitWordLength));
-        if (row.Commit(false, true) && !documents.contains(hit.document))
-            documents.append(hit.document);
+        rows.append({hit.document, start, hit.base + hit.end, hit.page, paragraph, hit.category,
+                     rowfields::TextOfKey(db, TopicId::DictionaryEntries, hit.entry, EntryField::Text)
+                         .left(kMaxHitWordLength)});
     }
+    QList<qint32> documents;
+    const QList<qint32> keys = m_document->ReplaceSearchHits(rows, true, &documents);
     m_document->SetSearchHitDocuments(qint32(documents.size()));
-    db.SetFieldState(TopicId::SearchHits, SearchHitField::Category, FieldState::BuiltIn);
-    QList<qint32> keys;
-    db.GetAllKeys(TopicId::SearchHits, keys);
     m_frame->ListWindows().ShowObjectList(CListWindows::SearchHits, TopicId::SearchHits, 0, 0, keys,
                                           LoadString(ListText::FoundHits).arg(documents.size()));
 }
@@ -523,7 +508,7 @@ void CWordFreqCommands::SearchDictionaryWords()
     if (!m_document || !m_document->GetEngine())
         return;
     ObjectListWindow* window = m_frame->ListWindows().Window(CListWindows::Words);
-    TopicDatabase& db = m_document->GetDatabase();
+    const TopicDatabase& db = m_document->GetDatabase();
     if (!window || !db.GetTable(TopicId::SearchHits))
         return;
     QList<qint32> selected;
@@ -550,7 +535,6 @@ void CWordFreqCommands::SearchDictionaryWords()
             return;
     }
     const qint32 documents = StoreSearchHits(*m_document, search);
-    db.SetFieldState(TopicId::SearchHits, SearchHitField::Category, FieldState::BuiltIn | FieldState::Hidden);
     QList<qint32> keys;
     db.GetAllKeys(TopicId::SearchHits, keys);
     m_frame->ListWindows().ShowObjectList(CListWindows::SearchHits, TopicId::SearchHits, 0, 0, keys,

@@ -23,6 +23,7 @@
 #include "document/documentids.h"
 #include "document/kordoc.h"
 #include "document/objectlistregistry.h"
+#include "document/storeaccess.h"
 #include "foundation/stringstore.h"
 #include "store/fieldvalue.h"
 #include "store/rowbuffer.h"
@@ -133,7 +134,7 @@ private:
             return;
         }
         m_doc.GetRegistry().SetOwner(&m_owner);
-        TopicDatabase& db = m_doc.GetDatabase();
+        TopicDatabase& db = StoreAccess::Writable(m_doc);
         db.GetAllKeys(TopicId::Codes, m_codes);
         if (m_codes.size() > 40)
             m_codes.resize(40);

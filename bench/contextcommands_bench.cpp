@@ -17,6 +17,7 @@
 #include "bench/guibenchmain.h"
 #include "bench/programstart.h"
 #include "document/kordoc.h"
+#include "document/storeaccess.h"
 #include "foundation/messageservice.h"
 #include "foundation/options.h"
 #include "store/storeids.h"
@@ -72,7 +73,7 @@ public:
     bool Running() const { return m_app != nullptr; }
     CMainFrame* Frame() const { return m_app->MainFrame(); }
     CKorDoc& Document() const { return *Frame()->Document(); }
-    TopicDatabase& Db() const { return Document().GetDatabase(); }
+    TopicDatabase& Db() const { return StoreAccess::Writable(Document()); }
 
     /// The command as chosen from the node's context menu in the pane.
     void Choose(qint32 kind, qint32 item, int command, qint32 sender, QList<quint32> selection = {})

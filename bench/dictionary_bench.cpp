@@ -15,6 +15,7 @@
 #include "dictionary/qntdicdlg.h"
 #include "document/kordoc.h"
 #include "document/objectlistregistry.h"
+#include "document/storeaccess.h"
 #include "foundation/options.h"
 #include "foundation/stringstore.h"
 #include "store/fieldvalue.h"
@@ -174,7 +175,7 @@ void BM_DropWordsOnLargeCategory(benchmark::State& state)
         for (int i = 0; i < 10000; ++i) {
             RowBuffer row;
             FieldValue word;
-            if (!doc.GetDatabase().AddRow(TopicId::WordFrequencies, row, -1) || !row.GetFieldValue(2, word))
+            if (!StoreAccess::Writable(doc).AddRow(TopicId::WordFrequencies, row, -1) || !row.GetFieldValue(2, word))
                 continue;
             word.Parse(QStringLiteral("word%1").arg(i * 2));
             const qint32 key = row.GetKey();

@@ -13,6 +13,7 @@
 #include "bench/projectgenerator.h"
 #include "document/documentids.h"
 #include "document/kordoc.h"
+#include "document/storeaccess.h"
 #include "document/wordcounts.h"
 #include "foundation/ids.h"
 #include "foundation/options.h"
@@ -179,7 +180,7 @@ void BM_CodeFrequenciesOfAllCodes(benchmark::State& state)
     int run = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        ActivateDocuments(doc.GetDatabase(), run++ % 3, 3);
+        ActivateDocuments(StoreAccess::Writable(doc), run++ % 3, 3);
         project.shell.log.Take();
         state.ResumeTiming();
         doc.UpdateCodeFrequencies(0);
@@ -207,7 +208,7 @@ void BM_CreateThousandDocuments(benchmark::State& state)
                            "Later she adds that the team helped her a lot.}";
     int made = 0;
     for (auto _ : state) {
-        StoreTransaction transaction(&doc.GetDatabase());
+        StoreTransaction transaction(&StoreAccess::Writable(doc));
         for (int i = 0; i < 1000; ++i)
             made += doc.NewDocument(group, QStringLiteral("Interview %1").arg(i), rtf, QString()) ? 1 : 0;
         transaction.Commit();
@@ -232,7 +233,7 @@ void BM_WordCountsOfAllDocuments(benchmark::State& state)
     if (!project.Open(state))
         return;
     CKorDoc& doc = project.shell.doc;
-    TopicDatabase& db = doc.GetDatabase();
+    TopicDatabase& db = StoreAccess::Writable(doc);
     qint64 bytes = 0;
     const QStringList texts = ReadAllTexts(db, bytes);
     qint64 words = 0;
@@ -261,7 +262,7 @@ void BM_CoderAgreementOfTwoDocuments(benchmark::State& state)
     if (!project.Open(state))
         return;
     CKorDoc& doc = project.shell.doc;
-    TopicDatabase& db = doc.GetDatabase();
+    TopicDatabase& db = StoreAccess::Writable(doc);
     const qint32 first = doc.NewDocument(0, QStringLiteral("Coder 1"), {}, QString());
     const qint32 second = doc.NewDocument(0, QStringLiteral("Coder 2"), {}, QString());
     QList<qint32> codes;
@@ -291,7 +292,7 @@ BENCHMARK(BM_CoderAgreementOfTwoDocuments)->Unit(benchmark::kMillisecond)->Itera
 struct CodingTarget {
     bool Prepare(CKorDoc& doc)
     {
-        TopicDatabase& db = doc.GetDatabase();
+        TopicDatabase& db = StoreAccess::Writable(doc);
         QList<qint32> documents;
         QList<qint32> codes;
         db.GetAllKeys(TopicId::Documents, documents);
@@ -433,7 +434,7 @@ void BM_TenThousandCodingsInOneTransaction(benchmark::State& state)
             return;
     }
     CKorDoc& doc = project->shell.doc;
-    TopicDatabase& db = doc.GetDatabase();
+    TopicDatabase& db = StoreAccess::Writable(doc);
     QList<qint32> documents;
     QList<qint32> codes;
     db.GetAllKeys(TopicId::Documents, documents);
@@ -511,7 +512,7 @@ void BM_DeleteCodeWithThousandCodings(benchmark::State& state)
     if (!project.Open(state))
         return;
     CKorDoc& doc = project.shell.doc;
-    TopicDatabase& db = doc.GetDatabase();
+    TopicDatabase& db = StoreAccess::Writable(doc);
     QList<qint32> documents;
     db.GetAllKeys(TopicId::Documents, documents);
     qint64 removed = 0;

@@ -6,6 +6,7 @@
 #include "bench/benchmemory.h"
 #include "bench/guibenchmain.h"
 #include "bench/largeproject.h"
+#include "document/storeaccess.h"
 #include "exchange/tableexports.h"
 #include "foundation/ids.h"
 
@@ -88,7 +89,7 @@ void BM_CodeMatrix(benchmark::State& state)
             state.SkipWithError("the export failed");
             return;
         }
-    TopicDatabase& db = project.shell.doc.GetDatabase();
+    TopicDatabase& db = StoreAccess::Writable(project.shell.doc);
     state.counters["documents"] = db.GetRowCount(TopicId::Documents);
     state.counters["codes"] = db.GetRowCount(TopicId::Codes);
 }

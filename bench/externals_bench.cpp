@@ -6,6 +6,7 @@
 
 #include "bench/guibenchmain.h"
 #include "document/kordoc.h"
+#include "document/storeaccess.h"
 #include "foundation/ids.h"
 #include "foundation/options.h"
 #include "foundation/stringstore.h"
@@ -48,7 +49,7 @@ public:
         if (!m_doc.OpenProject(m_doc.CreateProjectFile(path, QStringLiteral("MAIN")), false))
             return false;
         g_qdaOptions.SetValueText(QdaOption::ExternalsFolder, m_externals);
-        TopicDatabase& db = m_doc.GetDatabase();
+        TopicDatabase& db = StoreAccess::Writable(m_doc);
         StoreTransaction transaction(&db);
         const QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 An interview.}";
         for (int n = 0; n < kDocuments; ++n) {

@@ -24,6 +24,7 @@
 #include "bench/guibenchmain.h"
 #include "bench/largeproject.h"
 #include "document/documentids.h"
+#include "document/storeaccess.h"
 #include "foundation/optionsrecord.h"
 #include "retrieval/lexicalengine.h"
 #include "retrieval/retrievalengine.h"
@@ -104,8 +105,8 @@ void BM_GrowthRetrieveAllCodes(benchmark::State& state)
     CKorDoc& doc = project.shell.doc;
     retrieval::RetrievalEngine engine;
     doc.SetRetrievalService(&engine);
-    ActivateAll(doc.GetDatabase(), TopicId::Documents, DocumentField::State);
-    ActivateAll(doc.GetDatabase(), TopicId::Codes, CodeField::State);
+    ActivateAll(StoreAccess::Writable(doc), TopicId::Documents, DocumentField::State);
+    ActivateAll(StoreAccess::Writable(doc), TopicId::Codes, CodeField::State);
     OptionsRecord settings;
     qint32 rows = 0;
     const PeakAbove above;
@@ -207,7 +208,7 @@ void BM_GrowthSearchAndAutocode(benchmark::State& state)
         if (!project.Open(state, ScaleOf(state)))
             return;
         CKorDoc& doc = project.shell.doc;
-        TopicDatabase& db = doc.GetDatabase();
+        TopicDatabase& db = StoreAccess::Writable(doc);
         retrieval::RetrievalEngine retrieval;
         retrieval::LexicalEngine lexical;
         lexical.SetFileOpener(nullptr);

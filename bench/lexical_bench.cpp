@@ -15,6 +15,7 @@
 #include "bench/guibenchmain.h"
 #include "bench/largeproject.h"
 #include "document/documentids.h"
+#include "document/storeaccess.h"
 #include "foundation/optionsrecord.h"
 #include "foundation/richtexthelpers.h"
 #include "foundation/searchsettings.h"
@@ -47,7 +48,7 @@ void BM_SearchAndCodeWhich(benchmark::State& state)
         if (!project.Open(state))
             return;
         CKorDoc& doc = project.shell.doc;
-        TopicDatabase& db = doc.GetDatabase();
+        TopicDatabase& db = StoreAccess::Writable(doc);
         retrieval::RetrievalEngine retrieval;
         retrieval::LexicalEngine lexical;
         lexical.SetFileOpener(nullptr);

@@ -10,6 +10,7 @@
 
 #include "bench/guibenchmain.h"
 #include "bench/largeproject.h"
+#include "document/storeaccess.h"
 #include "store/storedmodel.h"
 #include "visual/modelbuilders.h"
 #include "visual/modelercanvas.h"
@@ -42,7 +43,7 @@ Fixture* Shared(benchmark::State& state)
     if (!fixture->project.Open(state))
         return nullptr;
     CKorDoc& doc = fixture->project.shell.doc;
-    TopicDatabase& db = doc.GetDatabase();
+    TopicDatabase& db = StoreAccess::Writable(doc);
     QList<qint32> codes;
     db.GetAllKeys(TopicId::Codes, codes);
     qsizetype most = -1;

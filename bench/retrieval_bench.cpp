@@ -16,6 +16,7 @@
 #include "foundation/optionsrecord.h"
 #include "foundation/stringstore.h"
 #include "retrieval/retrievalengine.h"
+#include "retrieval/segmenttexts.h"
 #include "store/fieldvalue.h"
 #include "store/projectdataengine.h"
 #include "store/rowbuffer.h"
@@ -54,7 +55,7 @@ void RetrieveReportCodes(benchmark::State& state, bool withTexts)
         if (withTexts) {
             const CSegmentArray result = retrieval::RetrievalEngine::Retrieve(doc.GetDatabase(), settings);
             QList<QByteArray> texts;
-            doc.GetSegmentTexts(result, texts);
+            retrieval::ReadSegmentTexts(doc.GetDatabase(), result, texts);
             textBytes = 0;
             for (const QByteArray& text : std::as_const(texts))
                 textBytes += text.size();

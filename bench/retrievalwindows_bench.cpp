@@ -72,7 +72,7 @@ void BM_ShowThousandSegments(benchmark::State& state)
     DocumentOwner owner(doc);
     SegmentsCtrl pane;
     pane.SetOwner(&owner);
-    pane.SetDatabase(&doc.GetDatabase());
+    pane.SetDocument(&doc);
     pane.resize(900, 700);
     pane.show();
     doc.GetRegistry().Register(&pane);

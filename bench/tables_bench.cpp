@@ -10,6 +10,7 @@
 #include "bench/largeproject.h"
 #include "bench/programstart.h"
 #include "document/rowfields.h"
+#include "document/storeaccess.h"
 #include "exchange/tableexports.h"
 #include "exchange/tableimports.h"
 #include "foundation/ids.h"
@@ -71,7 +72,7 @@ void BM_VariablesTableIntoTheLargeProject(benchmark::State& state)
     if (!project.Open(state))
         return;
     CKorDoc& doc = project.shell.doc;
-    TopicDatabase& db = doc.GetDatabase();
+    TopicDatabase& db = StoreAccess::Writable(doc);
     QList<qint32> documents;
     db.GetAllKeys(TopicId::Documents, documents);
     QString table = QStringLiteral("Textgroup\tTextname");

@@ -5,6 +5,7 @@
 #include "bench/benchmemory.h"
 #include "bench/largeproject.h"
 #include "document/rowfields.h"
+#include "document/storeaccess.h"
 #include "exchange/teamexchange.h"
 
 #include <QTemporaryDir>
@@ -76,7 +77,7 @@ void BM_ImportExchangeOfFiveHundredDocumentsBack(benchmark::State& state)
         doc.SetExchangeService(&exchange);
         // The first 500 documents go into a group of their own, which is
         // exported: they and their codings are the exchange file.
-        TopicDatabase& db = doc.GetDatabase();
+        TopicDatabase& db = StoreAccess::Writable(doc);
         const qint32 sample = doc.NewDocumentGroupNamed(QStringLiteral("Sample"));
         QList<qint32> documents;
         db.GetAllKeys(TopicId::Documents, documents);

@@ -13,6 +13,7 @@
 #include "bench/programstart.h"
 #include "document/kordoc.h"
 #include "document/rowfields.h"
+#include "document/storeaccess.h"
 #include "store/storeids.h"
 #include "store/topicdatabase.h"
 #include "store/topictable.h"
@@ -30,7 +31,7 @@ constexpr int kActionCodings = 10000;
 /// An action of `count` codings of one code, newer than every other.
 bool AddCodingAction(CKorDoc& doc, qint32 code, int count)
 {
-    TopicDatabase& db = doc.GetDatabase();
+    TopicDatabase& db = StoreAccess::Writable(doc);
     QList<qint32> documents;
     db.GetAllKeys(TopicId::Documents, documents);
     if (documents.isEmpty())
@@ -150,7 +151,7 @@ void BM_MemoListOfAUser(benchmark::State& state)
     if (!app)
         return;
     CMainFrame* frame = app->MainFrame();
-    TopicDatabase& db = frame->Document()->GetDatabase();
+    TopicDatabase& db = StoreAccess::Writable(*frame->Document());
     // The user is the author of the most memos.
     QHash<QString, int> authors;
     QList<qint32> memos;

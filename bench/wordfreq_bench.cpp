@@ -7,6 +7,7 @@
 #include "bench/largeproject.h"
 #include "dictionary/wordfrequency.h"
 #include "document/kordoc.h"
+#include "document/storeaccess.h"
 #include "document/wordcounter.h"
 #include "store/storeids.h"
 #include "store/topicdatabase.h"
@@ -38,7 +39,7 @@ struct CountingProject {
     CKorDoc& Doc() { return project.shell.doc; }
     void Report(benchmark::State& state, const PeakAbove& peak)
     {
-        TopicDatabase& db = Doc().GetDatabase();
+        TopicDatabase& db = StoreAccess::Writable(Doc());
         state.SetBytesProcessed(bytes * state.iterations());
         state.counters["rows"] = double(db.GetRowCount(TopicId::WordFrequencies));
         state.counters["columns"] = double(db.GetTable(TopicId::WordFrequencies)->Fields().Count());

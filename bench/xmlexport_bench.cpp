@@ -4,6 +4,7 @@
 #include "bench/guibenchmain.h"
 #include "bench/largeproject.h"
 #include "document/analysistable.h"
+#include "document/storeaccess.h"
 #include "exchange/projectxml.h"
 #include "foundation/programpaths.h"
 #include "store/fielddescriptor.h"
@@ -89,7 +90,7 @@ void BM_ProjectAsXml(benchmark::State& state)
             return;
         }
     }
-    TopicDatabase& db = project.shell.doc.GetDatabase();
+    TopicDatabase& db = StoreAccess::Writable(project.shell.doc);
     state.counters["documents"] = db.GetRowCount(TopicId::Documents);
     state.counters["codings"] = db.GetRowCount(TopicId::Codings);
 }
@@ -104,7 +105,7 @@ void BM_QuoteMatrix(benchmark::State& state)
     QTemporaryDir out;
     g_program.ProgramFolder = QStringLiteral(KORVAN_BIN_DIR) + u'/';
     g_program.SettingsFolder = out.path() + u'/';
-    TopicDatabase& db = project.shell.doc.GetDatabase();
+    TopicDatabase& db = StoreAccess::Writable(project.shell.doc);
     const QList<ActivationCondition> conditions = FourConditions(db);
     const QList<qint32> codes = CodesWithCodings(db, 10);
     if (conditions.size() != 4 || codes.size() != 10) {
@@ -127,7 +128,7 @@ void BM_CrosstabCounts(benchmark::State& state)
     OpenLargeProject project;
     if (!project.Open(state))
         return;
-    TopicDatabase& db = project.shell.doc.GetDatabase();
+    TopicDatabase& db = StoreAccess::Writable(project.shell.doc);
     const QList<ActivationCondition> conditions = FourConditions(db);
     QList<qint32> codes;
     db.GetAllKeys(TopicId::Codes, codes);

@@ -3,6 +3,7 @@
 #include "document/documentids.h"
 #include "document/kordoc.h"
 #include "document/rowfields.h"
+#include "document/storeaccess.h"
 #include "document/wordcounts.h"
 #include "foundation/orderedwork.h"
 #include "foundation/richtexthelpers.h"
@@ -87,7 +88,7 @@ void CountDocuments(CKorDoc& doc, const QList<qint32>& documents,
                     const QHash<qint32, QList<const CSegmentRow*>>* segments,
                     const std::function<void(DocumentJob&)>& apply)
 {
-    TopicDatabase& db = doc.GetDatabase();
+    const TopicDatabase& db = doc.GetDatabase();
     const CKorDoc& counter = doc;
     const int threads = OrderedWorkThreads(documents.size());
     RunOrderedWork<DocumentJob, Helper>(
@@ -150,7 +151,7 @@ void FoldGroup(GroupCells& cells, qint32 id, const WordCounts& group)
 /// its cells (words a group lacks read as 0).
 void WriteWordRows(CKorDoc& doc, const WordCounts& total, qint64 totalCount, const GroupCells& cells)
 {
-    TopicDatabase& db = doc.GetDatabase();
+    TopicDatabase& db = StoreAccess::Writable(doc);
     if (!db.GetTable(TopicId::WordFrequencies))
         return;
     total.ForEach([&](const QString& word, qint32 count) {
@@ -248,7 +249,7 @@ QList<TagCloudWord> TagCloudWords(const WordCounts& counts)
 
 void WordFrequencyCounter::CountWordsAll(CKorDoc& doc, qint32 unit, const CSegmentArray* segments)
 {
-    TopicDatabase& db = doc.GetDatabase();
+    const TopicDatabase& db = doc.GetDatabase();
     if (!db.GetTable(TopicId::WordFrequencies))
         return;
     const WordCountSettings& settings = doc.GetWordCountSettings();
@@ -282,7 +283,7 @@ bool WordFrequencyCounter::CountWordsInDocuments(CKorDoc& doc, const QList<qint3
                                                  const QList<qint32>& sets, qint32 unit,
                                                  const CSegmentArray* segments)
 {
-    TopicDatabase& db = doc.GetDatabase();
+    const TopicDatabase& db = doc.GetDatabase();
     const bool inSegments = doc.GetWordCountSettings().onlySegments;
     QHash<qint32, QList<const CSegmentRow*>> byDocument;
     if (inSegments && segments) {
@@ -367,7 +368,7 @@ void WordFrequencyCounter::AddWordHits(qint32 entry, qint32 column, qint32 count
 {
     if (!m_doc || count <= 0)
         return;
-    TopicDatabase& db = m_doc->GetDatabase();
+    TopicDatabase& db = StoreAccess::Writable(*m_doc);
     if (!db.GetTable(TopicId::WordFrequencies))
         return;
     // The entry's row from an earlier call, unless the table was prepared anew since.
@@ -394,7 +395,7 @@ void WordFrequencyCounter::AddWordHits(qint32 entry, qint32 column, qint32 count
 void WordFrequencyCounter::FinishWordHits(CKorDoc& doc)
 {
     m_entryRows.clear();
-    TopicDatabase& db = doc.GetDatabase();
+    const TopicDatabase& db = doc.GetDatabase();
     QList<qint32> keys;
     db.GetAllKeys(TopicId::WordFrequencies, keys);
     qint64 total = 0;

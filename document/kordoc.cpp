@@ -97,11 +97,6 @@ ProjectDataEngine* CKorDoc::GetEngine() const
     return d->m_engine.get();
 }
 
-TopicDatabase& CKorDoc::GetDatabase()
-{
-    return d->m_db;
-}
-
 const TopicDatabase& CKorDoc::GetDatabase() const
 {
     return d->m_db;

@@ -44,6 +44,8 @@ struct AddFieldNotifyInfo;
 struct CompareRowsNotifyInfo;
 struct DictionaryFileContent;
 struct DocumentImportBatch;
+struct DocumentEdits;
+struct SearchHitRow;
 struct DeleteFieldNotifyInfo;
 struct DistinctValuesNotifyInfo;
 struct FieldDescriptorNotifyInfo;
@@ -120,8 +122,38 @@ public:
 
     /// The open project's engine; null while no project is open.
     ProjectDataEngine* GetEngine() const;
-    TopicDatabase& GetDatabase();
+    /// The store, for reading; windows write through the operations below
+    /// and the others of the document.
     const TopicDatabase& GetDatabase() const;
+    /// Stores the browser's edits of a document (its text, then its codings,
+    /// memo places, links and time marks, then the codings' coverage) as one
+    /// transaction and announces the document. False, with nothing of the
+    /// edits stored and memory as before, when any write fails.
+    bool CommitDocumentEdits(const DocumentEdits& edits);
+    /// Replaces the search hits (a memory-only topic) with the rows, in
+    /// order, and shows the hits' category column only for the dictionary's
+    /// hits. The keys of the new hits and the documents of those stored, in
+    /// first-seen order.
+    QList<qint32> ReplaceSearchHits(const QList<SearchHitRow>& rows, bool dictionaryHits,
+                                    QList<qint32>* documents = nullptr);
+    /// Marks the hits, which leaves them out of autocoding and the outputs,
+    /// and announces each; the hits marked.
+    QList<qint32> MarkSearchHits(const QList<qint32>& hits);
+    /// The author of new objects, set by the shell; it outlives a project.
+    void SetUserName(const QString& name);
+    /// Empties a memory-only list topic (search hits, link table, variable
+    /// overview) without announcing it.
+    void ClearListTopic(qint32 topic);
+    /// Removes one row of a memory-only list topic without announcing it;
+    /// false when it is absent.
+    bool RemoveListRow(qint32 topic, qint32 key);
+    /// Gives each item of the topic the colour (SetItemColor), as one
+    /// transaction; false when it could not be committed.
+    bool SetItemColors(qint32 topic, const QList<qint32>& items, qint32 color);
+    /// Writes a row a window read and changed (blobs only with withBlobs;
+    /// every field with full); false when the write fails. The caller
+    /// announces the change.
+    bool CommitEditedRow(RowBuffer& row, bool withBlobs, bool full);
     ObjectListRegistry& GetRegistry();
     /// The project's retrieval settings, stored under "Options".
     OptionsRecord& GetRetrievalSettings();
@@ -1030,8 +1062,6 @@ public:
 
     void SortRetrievedSegments(const OptionsRecord* settings, CSegmentArray& rows, qint32 key);
     void RemoveDuplicateRows(CSegmentArray& rows);
-    /// The RTF of each row's range, cut from its document.
-    void GetSegmentTexts(const CSegmentArray& rows, QList<QByteArray>& texts);
     /// Adds a result segment (no code of its own in the project) to the
     /// memory-only topic with the row's document, code, positions, weight
     /// and page, the text and the paragraphs; the new key goes into the
@@ -1241,6 +1271,8 @@ public:
 
 private:
     friend struct CKorDocPrivate;
+    // Hands the services the document owns its writable store.
+    friend class StoreAccess;
 
     // Creation of project objects.
     /// "<word of textId> <key>".

@@ -8,6 +8,7 @@
 #include "document/kordoc.h"
 
 #include "document/rowfields.h"
+#include "document/storeaccess.h"
 #include "foundation/colorhelpers.h"
 #include "foundation/messageservice.h"
 #include "foundation/programpaths.h"
@@ -168,7 +169,7 @@ void AnalysisTable::CollectAnalysisTableCodings(CKorDoc& doc, const QList<Activa
     const qsizetype rows = codes.size() + 1;
     codingCounts = QList<qint32>(rows * columns, 0);
     documentCounts = QList<qint32>(rows * columns, 0);
-    TopicDatabase& db = doc.GetDatabase();
+    TopicDatabase& db = StoreAccess::Writable(doc);
     // Per document, how many codings each listed code has there.
     QHash<qint32, QList<qint32>> rowsOfCode;
     for (qsizetype r = 0; r < codes.size(); ++r)
@@ -218,7 +219,7 @@ bool AnalysisTable::ExportQuoteMatrix(CKorDoc& doc, const QList<ActivationCondit
     const QByteArray rtf = TemplateWithRows(templateFile.readAll(), codes.size());
     templateFile.close();
 
-    TopicDatabase& db = doc.GetDatabase();
+    TopicDatabase& db = StoreAccess::Writable(doc);
     std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
     if (!edit)
         return false;

@@ -93,7 +93,8 @@ void CKorDoc::HandleGetRecord(RecordNotifyInfo& info)
         row.textFlag = 1;
         rows.Add(row);
         QList<QByteArray> texts;
-        GetSegmentTexts(rows, texts);
+        if (d->m_retrieval)
+            d->m_retrieval->GetSegmentTexts(*this, rows, texts);
         info.text = texts.value(0);
     }
     if (!isText) {

@@ -75,13 +75,6 @@ void CKorDoc::RemoveDuplicateRows(CSegmentArray& rows)
         d->m_retrieval->RemoveDuplicateRows(rows);
 }
 
-void CKorDoc::GetSegmentTexts(const CSegmentArray& rows, QList<QByteArray>& texts)
-{
-    texts.clear();
-    if (d->m_retrieval)
-        d->m_retrieval->GetSegmentTexts(*this, rows, texts);
-}
-
 bool CKorDoc::AddSegmentCoding(CSegmentRow& row, const QByteArray& text, qint32 firstParagraph,
                                qint32 lastParagraph)
 {

@@ -8,6 +8,7 @@
 #include "document/kordoc.h"
 #include "document/listnotifyinfo.h"
 #include "document/rowfields.h"
+#include "document/storeaccess.h"
 #include "exchange/exchangeids.h"
 #include "exchange/mergesteps.h"
 #include "exchange/readonlysource.h"
@@ -57,7 +58,7 @@ QString FileNameOf(const QString& path)
 class MergeRun : public MergeSteps {
 public:
     MergeRun(CKorDoc& doc, ReadOnlySource& source, const ProjectMerge::ModelReferenceMapper& mapper)
-        : MergeSteps(doc, source.m_db, doc.GetDatabase()), m_sourceEngine(source.m_engine), m_mapper(mapper)
+        : MergeSteps(doc, source.m_db, StoreAccess::Writable(doc)), m_sourceEngine(source.m_engine), m_mapper(mapper)
     {
         m_groupDocuments = ChildrenBy(TopicId::Documents, DocumentField::GroupID);
         m_setMembers = ChildrenBy(TopicId::DocumentSetMembers, SetMemberField::SetID);
@@ -300,7 +301,7 @@ bool ProjectMerge::MergeProject(CKorDoc& doc, MergeSource& mergeSource, bool rep
     {
         // All or nothing: a write that fails rolls back every row, field
         // and model written before it, in memory and in the file.
-        StoreTransaction transaction(&doc.GetDatabase());
+        StoreTransaction transaction(&StoreAccess::Writable(doc));
         if (transaction.IsActive() && run.Run(replaceCodeMemos) && doc.RecountCodings() && transaction.Commit())
             return true;
     }

@@ -92,7 +92,7 @@ namespace projectworkbooks {
 
 bool ExportDocumentVariables(CKorDoc& doc, QString& path, const QString& sheetName, bool openAfter, CWorkbook* book)
 {
-    TopicDatabase& db = doc.GetDatabase();
+    const TopicDatabase& db = doc.GetDatabase();
     QList<qint32> documents;
     db.GetAllKeys(TopicId::Documents, documents);
     QList<qint32> ids;
@@ -179,7 +179,7 @@ bool ExportDocumentVariables(CKorDoc& doc, QString& path, const QString& sheetNa
 
 bool ExportCodingsExcel(CKorDoc& doc, const QList<qint32>& documents, const QList<qint32>& codes, QString* path)
 {
-    TopicDatabase& db = doc.GetDatabase();
+    const TopicDatabase& db = doc.GetDatabase();
     std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
     if (!edit)
         return false;

@@ -4,6 +4,7 @@
 #include "document/documentids.h"
 #include "document/kordoc.h"
 #include "document/rowfields.h"
+#include "document/storeaccess.h"
 #include "foundation/externalfiles.h"
 #include "foundation/filehelpers.h"
 #include "foundation/ids.h"
@@ -237,7 +238,7 @@ bool Begin(CKorDoc& doc, const QString& folder, Outcome& outcome, CXmlDoc& xml)
 class ProjectWriter {
 public:
     ProjectWriter(CKorDoc& doc, CXmlDoc& xml, const QString& root, QStringList& problems)
-        : m_doc(doc), m_db(doc.GetDatabase()), m_xml(xml), m_root(root), m_problems(problems), m_index(m_db)
+        : m_doc(doc), m_db(StoreAccess::Writable(doc)), m_xml(xml), m_root(root), m_problems(problems), m_index(m_db)
     {
     }
 
@@ -447,7 +448,7 @@ class ReportWriter {
 public:
     ReportWriter(CKorDoc& doc, CXmlDoc& xml, const QList<qint32>& documents, const QString& imageFolder,
                  QStringList* problems)
-        : m_doc(doc), m_db(doc.GetDatabase()), m_xml(xml), m_documents(documents.cbegin(), documents.cend()),
+        : m_doc(doc), m_db(StoreAccess::Writable(doc)), m_xml(xml), m_documents(documents.cbegin(), documents.cend()),
           m_imageFolder(imageFolder), m_problems(problems), m_index(m_db), m_edit(CreateHiddenRichEdit())
     {
     }
@@ -595,7 +596,7 @@ Outcome ExportReport(CKorDoc& doc, const QString& baseFolder, const QList<qint32
         Attribute(xml, "id", id);
     }
     xml.LeaveElement();
-    TopicDatabase& db = doc.GetDatabase();
+    const TopicDatabase& db = doc.GetDatabase();
     xml.AddElement(QStringLiteral("DOCUMENTS"));
     xml.EnterElement();
     for (const qint32 document : documents) {

@@ -5,6 +5,7 @@
 #include "document/documentids.h"
 #include "document/kordoc.h"
 #include "document/rowfields.h"
+#include "document/storeaccess.h"
 #include "foundation/filehelpers.h"
 #include "foundation/ids.h"
 #include "foundation/messageservice.h"
@@ -357,7 +358,7 @@ void SqlProjectImporter::RunImport()
     m_work = std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("korvan-nvp-XXXXXX")));
     ShowWaitWindow(LoadString(kImportWaiting));
     m_succeeded = m_work->isValid() && m_doc.RunHeldImport([this](QString& error) {
-        StoreTransaction transaction(&m_doc.GetDatabase());
+        StoreTransaction transaction(&StoreAccess::Writable(m_doc));
         if (transaction.IsActive() && Import() && transaction.Commit())
             return true;
         if (m_error.isEmpty())
@@ -614,7 +615,7 @@ bool SqlProjectImporter::ReadDocuments(const QString& folder, qint32 group)
     ImportSourceFiles(m_doc, group, written, ids);
     for (const QString& path : std::as_const(paths))
         QFile::remove(path);
-    TopicDatabase& db = m_doc.GetDatabase();
+    const TopicDatabase& db = m_doc.GetDatabase();
     for (qsizetype i = 0; i < sources.size(); ++i) {
         const qint32 document = ids.value(i);
         // The file import said why; a source left out would leave its codings behind.
@@ -772,7 +773,7 @@ bool SqlProjectImporter::FinishCodings()
     // Break positions first, then each coding's paragraphs, preview and segment.
     if (!m_doc.RemoveAllHyperlinks() || !m_doc.UpgradeRichText(true))
         return false;
-    TopicDatabase& db = m_doc.GetDatabase();
+    const TopicDatabase& db = m_doc.GetDatabase();
     const std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
     QList<qint32> all;
     db.GetAllKeys(TopicId::Codings, all);

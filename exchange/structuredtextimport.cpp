@@ -4,6 +4,7 @@
 #include "document/documentfileimport.h"
 #include "document/documentids.h"
 #include "document/kordoc.h"
+#include "document/storeaccess.h"
 #include "exchange/importtexts.h"
 #include "foundation/ids.h"
 #include "foundation/options.h"
@@ -239,7 +240,7 @@ bool StructuredTextImport::ImportRtf(const QByteArray& rtf, qint32 group, bool k
         return true;
     QList<qint32> made;
     const bool written = m_doc.RunHeldImport([&](QString&) {
-        StoreTransaction transaction(&m_doc.GetDatabase());
+        StoreTransaction transaction(&StoreAccess::Writable(m_doc));
         return transaction.IsActive() && Write(blocks, group, keepCodeNames, reason, made) && transaction.Commit();
     });
     if (!written) {

@@ -7,6 +7,7 @@
 #include "document/documentids.h"
 #include "document/kordoc.h"
 #include "document/rowfields.h"
+#include "document/storeaccess.h"
 #include "exchange/exchangeids.h"
 #include "foundation/externalfiles.h"
 #include "foundation/filehelpers.h"
@@ -337,7 +338,7 @@ void TableExports::OpenResult(const QString& path)
 bool TableExports::ExportRetrievedSegments(CKorDoc& doc, qint32 topic, const QList<qint32>& ids, QString& path,
                                            bool openAfter, CWorkbook* book)
 {
-    TopicDatabase& db = doc.GetDatabase();
+    TopicDatabase& db = StoreAccess::Writable(doc);
     const TopicSheet layout = SheetOf(db, topic);
     QList<FieldDescriptor> fields;
     for (const qint32 id : layout.fields) {
@@ -482,7 +483,7 @@ bool TableExports::ExportHtmlTable(CKorDoc&, const QStringList& columns, const Q
 
 bool TableExports::ExportCodingsHtml(CKorDoc& doc, const QList<qint32>& codings, const QString& path)
 {
-    TopicDatabase& db = doc.GetDatabase();
+    TopicDatabase& db = StoreAccess::Writable(doc);
     const QString title = LoadString(ExportText::CodingsTitle);
     const QString file = path.isEmpty() ? InFolder(g_program.DocumentsFolder, title, QStringLiteral("htm")) : path;
     QList<FieldDescriptor> fields;
@@ -553,7 +554,7 @@ bool TableExports::ExportCodingsHtml(CKorDoc& doc, const QList<qint32>& codings,
 bool TableExports::WriteTabTextFile(CKorDoc& doc, const QString& path, const QList<qint32>* keys, bool unicode,
                                     bool codes)
 {
-    TopicDatabase& db = doc.GetDatabase();
+    const TopicDatabase& db = doc.GetDatabase();
     const qint32 topic = codes ? TopicId::Codes : TopicId::Documents;
     QList<qint32> ids;
     db.GetFieldIds(topic, ids, false);
@@ -647,7 +648,7 @@ QString PictureExtension(const QByteArray& bytes)
 
 bool TableExports::ExportDocumentFolders(CKorDoc& doc, const QString& base)
 {
-    TopicDatabase& db = doc.GetDatabase();
+    TopicDatabase& db = StoreAccess::Writable(doc);
     QList<qint32> groups;
     db.GetAllKeys(TopicId::DocumentGroups, groups);
     groups.append(0);
@@ -765,7 +766,7 @@ bool TableExports::ExportSearchHitsText(CKorDoc& doc, const QString& path, const
 
 void TableExports::BuildLinkTable(CKorDoc& doc, qint32 document, bool append)
 {
-    TopicDatabase& db = doc.GetDatabase();
+    TopicDatabase& db = StoreAccess::Writable(doc);
     TopicTable* overview = db.GetTable(TopicId::MapLinks);
     if (!overview)
         return;
@@ -842,7 +843,7 @@ void TableExports::BuildLinkTable(CKorDoc& doc, qint32 document, bool append)
 
 bool TableExports::ExportTableExcel(CKorDoc& doc, const QString& path, bool activatedOnly, bool unicode, bool excel)
 {
-    TopicDatabase& db = doc.GetDatabase();
+    const TopicDatabase& db = doc.GetDatabase();
     // Documents and codes by their Index, then by key.
     const auto ordered = [&](qint32 topic, qint32 indexField) {
         QList<qint32> keys;

@@ -12,6 +12,7 @@
 #include "document/listnotifyinfo.h"
 #include "document/objectlistregistry.h"
 #include "document/rowfields.h"
+#include "document/storeaccess.h"
 #include "exchange/exchangeids.h"
 #include "exchange/mergesteps.h"
 #include "foundation/ids.h"
@@ -573,7 +574,7 @@ bool TableImports::ImportVariablesTable(const QString& path, QString text, bool 
 {
     if (!m_doc.GetEngine())
         return false;
-    TopicDatabase& db = m_doc.GetDatabase();
+    TopicDatabase& db = StoreAccess::Writable(m_doc);
     const qint32 topic = codes ? TopicId::Codes : TopicId::Documents;
     const QString base = codes && parentCode ? mergesteps::CodePathOf(db, parentCode) : QString();
     ImportScope scope(m_doc, TableImportText::ReadingTable);
@@ -694,7 +695,7 @@ bool TableImports::ImportCodedSegmentsTable(QString text, bool emptyNoCoding, bo
     Q_UNUSED(broadcast);   // the windows start afresh after every segment import
     if (!m_doc.GetEngine())
         return false;
-    TopicDatabase& db = m_doc.GetDatabase();
+    TopicDatabase& db = StoreAccess::Writable(m_doc);
     const Table table = ParseTable(text);
     int groupColumn = -1;
     int nameColumn = -1;
@@ -936,7 +937,7 @@ QString TableImports::ImportCodeListText(QString& text, bool* ok)
     if (codeColumn < 0 || memoColumn < 0 || !m_doc.GetEngine())
         return LoadString(TableImportText::NoCodeColumns);
 
-    TopicDatabase& db = m_doc.GetDatabase();
+    TopicDatabase& db = StoreAccess::Writable(m_doc);
     ImportScope scope(m_doc, TableImportText::ReadingTable);
     std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
     const qint32 codesBefore = db.GetRowCount(TopicId::Codes);

@@ -6,6 +6,7 @@
 #include "document/documentids.h"
 #include "document/kordoc.h"
 #include "document/rowfields.h"
+#include "document/storeaccess.h"
 #include "exchange/exchangeids.h"
 #include "exchange/mergesteps.h"
 #include "exchange/readonlysource.h"
@@ -347,7 +348,7 @@ bool WriteExchange(CKorDoc& doc, const TeamExchange::EngineFactory& engines, con
         error = LoadString(ExchangeText::Damaged).arg(FileNameOf(path), reason);
         return false;
     }
-    ExchangeRun run(doc, doc.GetDatabase(), target.Store());
+    ExchangeRun run(doc, StoreAccess::Writable(doc), target.Store());
     {
         StoreTransaction transaction(&target.Store());
         bool done = transaction.IsActive() && work(run);
@@ -431,9 +432,9 @@ bool TeamExchange::ImportCodeSystemFromExchange(CKorDoc& doc, const QString& pat
     std::unique_ptr<ReadOnlySource> source = OpenExchangeSource(doc, path, error);
     if (!source)
         return false;
-    ExchangeRun run(doc, source->m_db, doc.GetDatabase());
+    ExchangeRun run(doc, source->m_db, StoreAccess::Writable(doc));
     {
-        StoreTransaction transaction(&doc.GetDatabase());
+        StoreTransaction transaction(&StoreAccess::Writable(doc));
         if (transaction.IsActive() && run.MergeCodes(0, 0, {}) && run.MergeCodeMemos(false) &&
             doc.UpgradeMemoSource(true) && transaction.Commit())
             return true;
@@ -446,7 +447,7 @@ bool TeamExchange::ImportCodeSystemFromExchange(CKorDoc& doc, const QString& pat
 bool TeamExchange::ImportExchangeFile(CKorDoc& doc, const QString& path, qint32 scope, qint32 id,
                                       IExchangeImportHost& host, ExchangeChoices& choices, QString& error)
 {
-    TopicDatabase& project = doc.GetDatabase();
+    TopicDatabase& project = StoreAccess::Writable(doc);
     QList<qint32> candidates;
     if (!DocumentsOfScope(project, scope, id, candidates))
         return false;

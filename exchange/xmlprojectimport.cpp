@@ -5,6 +5,7 @@
 #include "document/documentids.h"
 #include "document/kordoc.h"
 #include "document/rowfields.h"
+#include "document/storeaccess.h"
 #include "exchange/importtexts.h"
 #include "foundation/ids.h"
 #include "foundation/messageservice.h"
@@ -179,7 +180,7 @@ CXmlProjectImport::CXmlProjectImport(CKorDoc& doc, const QString& path, const QS
     if (Read()) {
         QString reason;
         m_succeeded = m_doc.RunHeldImport([&](QString& error) {
-            StoreTransaction transaction(&m_doc.GetDatabase());
+            StoreTransaction transaction(&StoreAccess::Writable(m_doc));
             if (transaction.IsActive() && Import(reason) && transaction.Commit())
                 return true;
             if (reason.isEmpty())
@@ -318,7 +319,7 @@ bool CXmlProjectImport::Import(QString& reason)
 
 bool CXmlProjectImport::ImportCodes(int root)
 {
-    TopicDatabase& db = m_doc.GetDatabase();
+    const TopicDatabase& db = m_doc.GetDatabase();
     for (const int element : m_tree->Children(m_tree->Find(root, {"codes"}))) {
         if (m_tree->Tag(element) != u"code")
             continue;
@@ -461,7 +462,7 @@ bool CXmlProjectImport::ImportDataSources(int root)
 
 bool CXmlProjectImport::ImportDocuments(int root)
 {
-    TopicDatabase& db = m_doc.GetDatabase();
+    const TopicDatabase& db = m_doc.GetDatabase();
     const std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
     for (const int element : m_tree->Children(m_tree->Find(root, {"primDocs"}))) {
         const ElementValues values = ValuesOf(element);

@@ -3,6 +3,7 @@
 
 #include "document/documentids.h"
 #include "document/kordoc.h"
+#include "document/storeaccess.h"
 #include "foundation/ids.h"
 #include "foundation/options.h"
 #include "foundation/optionsrecord.h"
@@ -228,7 +229,7 @@ private:
 
 qint32 LexicalEngine::AutoCode(AutoCoder& coder, Extent extent, bool pdfOnly, bool* pdfSeen, bool* tableSeen)
 {
-    TopicDatabase& db = coder.Doc().GetDatabase();
+    TopicDatabase& db = StoreAccess::Writable(coder.Doc());
     const OptionsRecord& settings = coder.Doc().GetRetrievalSettings();
     coder.Run().before = std::clamp(settings.paragraphsBefore, 0, 100);
     coder.Run().after = std::clamp(settings.paragraphsAfter, 0, 100);
@@ -297,7 +298,7 @@ qint32 LexicalEngine::AutoCode(AutoCoder& coder, Extent extent, bool pdfOnly, bo
 
 qint32 LexicalEngine::RunAutoCoding(CKorDoc& doc, qint32 code, const std::function<qint32(AutoCoder&)>& passes)
 {
-    TopicDatabase& db = doc.GetDatabase();
+    TopicDatabase& db = StoreAccess::Writable(doc);
     const TopicTable* codes = db.GetTable(TopicId::Codes);
     if (!codes || !codes->HasKey(code))
         return 0;

@@ -21,7 +21,7 @@
 
 namespace retrieval {
 
-bool ReadDocumentContent(TopicDatabase& db, qint32 document, qint32& kind, QByteArray& content)
+bool ReadDocumentContent(const TopicDatabase& db, qint32 document, qint32& kind, QByteArray& content)
 {
     RowBuffer row;
     FieldValue field;
@@ -33,7 +33,7 @@ bool ReadDocumentContent(TopicDatabase& db, qint32 document, qint32& kind, QByte
     return true;
 }
 
-bool ReadStoredDocumentContent(TopicDatabase& db, qint32 document, qint32& kind, QByteArray& content, bool& stored)
+bool ReadStoredDocumentContent(const TopicDatabase& db, qint32 document, qint32& kind, QByteArray& content, bool& stored)
 {
     stored = false;
     RowBuffer row;
@@ -59,7 +59,7 @@ bool FinishDocumentContent(QByteArray& content, bool& stored)
     return true;
 }
 
-QList<DocumentText> ReadDocumentTexts(TopicDatabase& db, qint32 document, CRichEditCtrlEx& edit)
+QList<DocumentText> ReadDocumentTexts(const TopicDatabase& db, qint32 document, CRichEditCtrlEx& edit)
 {
     qint32 kind = 0;
     QByteArray content;
@@ -181,7 +181,7 @@ bool ParagraphStretch(const ParagraphMap& map, const QString& text, qint32 first
     return true;
 }
 
-bool ReadHitRow(TopicDatabase& db, qint32 id, HitRow& hit)
+bool ReadHitRow(const TopicDatabase& db, qint32 id, HitRow& hit)
 {
     RowBuffer row;
     if (!db.ReadRow(TopicId::SearchHits, id, row, false))
@@ -203,7 +203,7 @@ bool ReadHitRow(TopicDatabase& db, qint32 id, HitRow& hit)
     return true;
 }
 
-HitTextLoader::HitTextLoader(TopicDatabase& db, CRichEditCtrlEx& edit) : m_db(&db), m_edit(edit) {}
+HitTextLoader::HitTextLoader(const TopicDatabase& db, CRichEditCtrlEx& edit) : m_db(&db), m_edit(edit) {}
 
 HitTextLoader::HitTextLoader(CRichEditCtrlEx& edit) : m_db(nullptr), m_edit(edit) {}
 

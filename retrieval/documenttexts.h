@@ -28,10 +28,10 @@ namespace retrieval {
 
 /// The document's kind (DocumentKind) and stored content; false when the
 /// document cannot be read.
-bool ReadDocumentContent(TopicDatabase& db, qint32 document, qint32& kind, QByteArray& content);
+bool ReadDocumentContent(const TopicDatabase& db, qint32 document, qint32& kind, QByteArray& content);
 /// ReadDocumentContent with the content as the project stores it when
 /// `stored` comes back true: FinishDocumentContent makes it the content.
-bool ReadStoredDocumentContent(TopicDatabase& db, qint32 document, qint32& kind, QByteArray& content, bool& stored);
+bool ReadStoredDocumentContent(const TopicDatabase& db, qint32 document, qint32& kind, QByteArray& content, bool& stored);
 /// Makes stored content the content (DecodeStoredBlob); any thread may call
 /// it. False, the content left as it is, when only ReadDocumentContent can
 /// give it.
@@ -48,7 +48,7 @@ struct DocumentText {
 
 /// The document's texts in order (empty ones left out); none for pictures,
 /// unreadable documents and empty content. Rich text goes through edit.
-QList<DocumentText> ReadDocumentTexts(TopicDatabase& db, qint32 document, CRichEditCtrlEx& edit);
+QList<DocumentText> ReadDocumentTexts(const TopicDatabase& db, qint32 document, CRichEditCtrlEx& edit);
 /// The texts of content read elsewhere (ReadDocumentContent, or stored
 /// content made whole by FinishDocumentContent); any thread with its own edit.
 QList<DocumentText> DocumentTextsOf(qint32 kind, const QByteArray& content, CRichEditCtrlEx& edit);
@@ -84,7 +84,7 @@ struct HitRow {
     QString word;
 };
 /// The hit's row; false when it is missing or marked (its Type not 0).
-bool ReadHitRow(TopicDatabase& db, qint32 id, HitRow& hit);
+bool ReadHitRow(const TopicDatabase& db, qint32 id, HitRow& hit);
 
 /// @short Loads the texts of search hits into the hidden control, one
 /// document (PDF page, table cell) after the other.
@@ -93,7 +93,7 @@ bool ReadHitRow(TopicDatabase& db, qint32 id, HitRow& hit);
 /// control is filled only when the document, page or cell changes.
 class HitTextLoader {
 public:
-    HitTextLoader(TopicDatabase& db, CRichEditCtrlEx& edit);
+    HitTextLoader(const TopicDatabase& db, CRichEditCtrlEx& edit);
     /// A loader of documents read elsewhere (TakeDocument) that never
     /// reads the project: for helper threads.
     explicit HitTextLoader(CRichEditCtrlEx& edit);
@@ -129,7 +129,7 @@ public:
 private:
     bool ReadDocument(qint32 document);
 
-    TopicDatabase* m_db;
+    const TopicDatabase* m_db;
     CRichEditCtrlEx& m_edit;
     qint32 m_document = 0;   // the document read
     qint32 m_kind = -1;

@@ -200,7 +200,7 @@ void LexicalEngine::SearchCategoryWords(CKorDoc& doc, qint32 breakdown, const CS
 {
     LexicalHitList& result = doc.GetCategoryHits();
     result.clear();
-    TopicDatabase& db = doc.GetDatabase();
+    const TopicDatabase& db = doc.GetDatabase();
     const bool inSegments = doc.IsCategoryInSegmentsOnly() && rows;
 
     QList<qint32> documents;

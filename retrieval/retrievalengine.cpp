@@ -302,7 +302,7 @@ void RetrievalEngine::Retrieve(const TopicDatabase& db, const OptionsRecord& set
 
 qint32 RetrievalEngine::RunRetrieval(CKorDoc& doc, const OptionsRecord& settings, qint32 flag)
 {
-    TopicDatabase& db = doc.GetDatabase();
+    const TopicDatabase& db = doc.GetDatabase();
     // The rows of the last run are dropped, their room kept: a run of
     // similar size then touches no fresh memory. A run started by a window
     // while it hears of this run's rows takes rows of its own.

@@ -140,7 +140,7 @@ QByteArray RangeRtf(CRichEditCtrlEx& edit, qint32 start, qint32 end)
 }
 
 /// Appends a memo's block: its labelled lines, then its own text.
-bool AppendMemoBlock(TopicDatabase& db, qint32 memo, CRichEditCtrlEx& control)
+bool AppendMemoBlock(const TopicDatabase& db, qint32 memo, CRichEditCtrlEx& control)
 {
     RowBuffer row;
     if (!db.ReadRow(TopicId::Memos, memo, row, true))
@@ -281,7 +281,7 @@ bool LexicalEngine::WriteSegmentMemos(CKorDoc& doc, CRichEditCtrlEx* control, qi
 {
     if (!control)
         return false;
-    TopicDatabase& db = doc.GetDatabase();
+    const TopicDatabase& db = doc.GetDatabase();
     QList<qint32> memos;
     db.FindKeysByParent(TopicId::Memos, TopicId::Documents, document, memos);
     for (const qint32 memo : std::as_const(memos)) {
@@ -294,7 +294,7 @@ bool LexicalEngine::WriteSegmentMemos(CKorDoc& doc, CRichEditCtrlEx* control, qi
 
 bool LexicalEngine::SaveSegmentListRtf(CKorDoc& doc, const QString& path, const QList<qint32>& codings)
 {
-    TopicDatabase& db = doc.GetDatabase();
+    const TopicDatabase& db = doc.GetDatabase();
     std::unique_ptr<CRichEditCtrlEx> control = CreateHiddenRichEdit();
     const QString progress = LoadString(Label::Progress);
     qint32 written = 0;
@@ -352,7 +352,7 @@ namespace {
 qint32 WriteHitBlocks(CKorDoc& doc, const QList<qint32>& hits, CRichEditCtrlEx& control,
                       const std::function<bool(qint32 kind)>& take, bool sentence)
 {
-    TopicDatabase& db = doc.GetDatabase();
+    const TopicDatabase& db = doc.GetDatabase();
     std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
     HitTextLoader loader(db, *edit);
     qint32 written = 0;
@@ -408,7 +408,7 @@ qint32 LexicalEngine::FormatSearchHitRanges(CKorDoc& doc, const QList<qint32>& h
 {
     if (!control)
         return 0;
-    TopicDatabase& db = doc.GetDatabase();
+    const TopicDatabase& db = doc.GetDatabase();
     std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
     HitTextLoader loader(db, *edit);
     qint32 written = 0;
@@ -513,7 +513,7 @@ qint32 LexicalEngine::MarkCategoryHits(CKorDoc& doc, qint32 document, qint32 pag
                                        const QList<qint32>& categories, QList<qint32>& counts,
                                        CRichEditCtrlEx* control, qint32 code)
 {
-    TopicDatabase& db = doc.GetDatabase();
+    const TopicDatabase& db = doc.GetDatabase();
     if (counts.size() < categories.size())
         counts.resize(categories.size(), 0);
     QList<qint32> entries;
@@ -562,7 +562,7 @@ qint32 LexicalEngine::MarkCategoryHits(CKorDoc& doc, qint32 document, qint32 pag
 
 qint32 LexicalEngine::WriteOverview(CKorDoc& doc, qint32 document, CRichEditCtrlEx* control)
 {
-    TopicDatabase& db = doc.GetDatabase();
+    const TopicDatabase& db = doc.GetDatabase();
     std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
     const QList<DocumentText> texts = ReadDocumentTexts(db, document, *edit);
     const QList<qint32> categories = OverviewCategories(db);
@@ -587,7 +587,7 @@ qint32 LexicalEngine::WriteOverview(CKorDoc& doc, qint32 document, CRichEditCtrl
 qint32 LexicalEngine::WriteDocumentOverview(CKorDoc& doc, qint32 document, qint32 code, RowBuffer* row,
                                             CRichEditCtrlEx* control)
 {
-    TopicDatabase& db = doc.GetDatabase();
+    const TopicDatabase& db = doc.GetDatabase();
     std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
     const QList<DocumentText> texts = ReadDocumentTexts(db, document, *edit);
     const QList<qint32> categories = OverviewCategories(db);
@@ -647,7 +647,7 @@ qint32 LexicalEngine::WriteDocumentOverview(CKorDoc& doc, qint32 document, qint3
 qint32 LexicalEngine::BuildOverviewRows(CKorDoc& doc, qint32 document, qint32 code, qint32 depth,
                                         qint32 targetDepth, CRichEditCtrlEx* control)
 {
-    TopicDatabase& db = doc.GetDatabase();
+    const TopicDatabase& db = doc.GetDatabase();
     if (depth < targetDepth) {
         QList<qint32> children;
         doc.GetChildCodes(code, children);

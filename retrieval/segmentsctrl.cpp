@@ -849,20 +849,21 @@ void SegmentsCtrl::AlignBoxes()
 
 void SegmentsCtrl::AddMemoMarkers(const ShownSegment& segment, int paneStart)
 {
-    if (!m_database || !m_showMemos || !segment.isText)
+    if (!m_document || !m_showMemos || !segment.isText)
         return;
     QList<qint32> memos;
-    if (!m_database->FindKeysByParent(TopicId::Memos, TopicId::Documents, segment.document, memos))
+    const TopicDatabase& db = m_document->GetDatabase();
+    if (!db.FindKeysByParent(TopicId::Memos, TopicId::Documents, segment.document, memos))
         return;
     for (const qint32 memo : memos) {
-        const qint32 anchor = m_database->GetIntValue(TopicId::Memos, memo, MemoField::Pos);
+        const qint32 anchor = db.GetIntValue(TopicId::Memos, memo, MemoField::Pos);
         if (anchor < 0 || anchor < segment.start || anchor > segment.end)
             continue;
         MemoMark mark;
         mark.memoId = memo;
         mark.position = paneStart + (anchor - segment.start);
-        mark.paragraph = m_database->GetIntValue(TopicId::Memos, memo, MemoField::Paragraph);
-        mark.title = m_database->FormatRowDisplay(TopicId::Memos, memo, false);
+        mark.paragraph = db.GetIntValue(TopicId::Memos, memo, MemoField::Paragraph);
+        mark.title = db.FormatRowDisplay(TopicId::Memos, memo, false);
         mark.image = 0;
         const auto before = std::upper_bound(m_memoMarks.begin(), m_memoMarks.end(), mark.position,
                                              [](int position, const MemoMark& other) { return position < other.position; });

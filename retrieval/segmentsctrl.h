@@ -82,9 +82,9 @@ public:
 
     /// Where the pane's requests go (the frame); not owned.
     void SetOwner(RichViewOwner* owner) { m_owner = owner; }
-    /// The open project's tables, for the memo markers; not owned, null
-    /// while none is known.
-    void SetDatabase(const TopicDatabase* database) { m_database = database; }
+    /// The open project, asked for the memo markers; not owned, null while
+    /// none is known.
+    void SetDocument(const CKorDoc* document) { m_document = document; }
     /// Opens a written export with the desktop's handler; tests record.
     void SetFileOpener(std::function<bool(const QString& path)> opener) { m_openFile = std::move(opener); }
 
@@ -253,7 +253,7 @@ private:
     void WriteSettings() const;
 
     RichViewOwner* m_owner = nullptr;
-    const TopicDatabase* m_database = nullptr;
+    const CKorDoc* m_document = nullptr;
     std::function<bool(const QString&)> m_openFile;
     QHash<quint64, QString> m_names;  // display texts by (topic, id), for one rebuild
     QList<QPixmap> m_glyphs;

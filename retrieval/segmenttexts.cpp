@@ -30,7 +30,7 @@ QByteArray PlainToRtf(QTextDocument& scratch, const QString& text)
 
 }  // namespace
 
-void ReadSegmentTexts(TopicDatabase& db, const CSegmentArray& rows, QList<QByteArray>& texts,
+void ReadSegmentTexts(const TopicDatabase& db, const CSegmentArray& rows, QList<QByteArray>& texts,
                       std::vector<ParagraphPair>* paragraphs)
 {
     const qsizetype count = rows.GetSize();

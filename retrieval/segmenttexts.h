@@ -24,7 +24,7 @@ using ParagraphPair = std::pair<qint32, qint32>;
 /// missing documents and PDF pages that do not exist. With paragraphs, also
 /// each row's first and last paragraph: for rich text the paragraphs that
 /// hold its start and its end, for other kinds the start and end themselves.
-void ReadSegmentTexts(TopicDatabase& db, const CSegmentArray& rows, QList<QByteArray>& texts,
+void ReadSegmentTexts(const TopicDatabase& db, const CSegmentArray& rows, QList<QByteArray>& texts,
                       std::vector<ParagraphPair>* paragraphs = nullptr);
 
 }  // namespace retrieval

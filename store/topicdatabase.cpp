@@ -66,13 +66,13 @@ bool TopicDatabase::AddRow(qint32 topic, RowBuffer& buffer, qint32 key)
     return table && table->AddRow(buffer, key);
 }
 
-bool TopicDatabase::ReadRow(qint32 topic, qint32 key, RowBuffer& buffer, bool load)
+bool TopicDatabase::ReadRow(qint32 topic, qint32 key, RowBuffer& buffer, bool load) const
 {
     TopicTable* table = GetTable(topic);
     return table && table->ReadRow(key, buffer, load);
 }
 
-bool TopicDatabase::ReadStoredBlob(qint32 topic, qint32 key, qint32 fieldId, QByteArray& stored)
+bool TopicDatabase::ReadStoredBlob(qint32 topic, qint32 key, qint32 fieldId, QByteArray& stored) const
 {
     TopicTable* table = GetTable(topic);
     return table && table->ReadStoredBlob(key, fieldId, stored);

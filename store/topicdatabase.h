@@ -44,8 +44,9 @@ public:
     void SetUserName(const QString& name) { m_userName = name; }
 
     /// The plain texts the text search decoded from the project's documents
-    /// and memos; emptied with the tables.
-    PlainTextCache& PlainTexts() { return m_plainTexts; }
+    /// and memos; emptied with the tables. A cache: readers of a const
+    /// store fill it too.
+    PlainTextCache& PlainTexts() const { return m_plainTexts; }
 
     /// Creates the empty table of a topic id (once per id) and returns it.
     TopicTable* CreateTable(qint32 topicId);
@@ -58,9 +59,9 @@ public:
     qint32 GetRowCount(qint32 topic) const;
     qint32 GetLastKey(qint32 topic) const;
     bool AddRow(qint32 topic, RowBuffer& buffer, qint32 key);
-    bool ReadRow(qint32 topic, qint32 key, RowBuffer& buffer, bool load);
+    bool ReadRow(qint32 topic, qint32 key, RowBuffer& buffer, bool load) const;
     /// TopicTable::ReadStoredBlob of the topic's table.
-    bool ReadStoredBlob(qint32 topic, qint32 key, qint32 fieldId, QByteArray& stored);
+    bool ReadStoredBlob(qint32 topic, qint32 key, qint32 fieldId, QByteArray& stored) const;
     bool GetAllKeys(qint32 topic, QList<qint32>& keys) const;
     bool FindKeysByParent(qint32 topic, qint32 parentTopic, qint32 parentKey, QList<qint32>& keys) const;
     qint32 GetParentKey(qint32 topic, qint32 key, qint32 parentTopic) const;
@@ -156,7 +157,7 @@ private:
 
     DataEngine* m_engine = nullptr;
     QString m_userName;
-    PlainTextCache m_plainTexts;
+    mutable PlainTextCache m_plainTexts;
     std::map<qint32, std::unique_ptr<TopicTable>> m_tables;
     QList<JournalEntry> m_journal;
     QList<qsizetype> m_levels;  // journal size when each open level began

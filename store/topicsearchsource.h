@@ -8,7 +8,7 @@ class TopicDatabase;
 /// their stored content.
 class TopicSearchSource : public SearchSource {
 public:
-    explicit TopicSearchSource(TopicDatabase& database) : m_database(database) {}
+    explicit TopicSearchSource(const TopicDatabase& database) : m_database(database) {}
 
     QList<qint32> GetObjectIds(bool memos) const override;
     bool IsActivated(qint32 documentId) const override;
@@ -18,5 +18,5 @@ public:
     PlainTextCache* PlainTexts() override;
 
 private:
-    TopicDatabase& m_database;
+    const TopicDatabase& m_database;
 };

@@ -250,7 +250,7 @@ private:
 
     ModelerCanvas& m_canvas;
     CKorDoc& m_project;
-    TopicDatabase& m_db;
+    const TopicDatabase& m_db;
     const ModelKindSettings& m_settings;
     qint32 m_dropped = 0;     ///< the dropped object's project id
     double m_cx = 0;

@@ -2,6 +2,7 @@
 // document tree's menus, its transfer into document variables, and the word
 // list's context commands that add stop words and find words.
 
+#include "document/storeaccess.h"
 #include "framefixture.h"
 
 #include "app/contextmenus.h"
@@ -122,7 +123,7 @@ protected:
         document.SetWordCounter(nullptr);
         document.SetWordTally(nullptr);
     }
-    TopicDatabase& db() { return document.GetDatabase(); }
+    TopicDatabase& db() { return StoreAccess::Writable(document); }
 
     /// 20123 from the menu of the documents root; `fill` works the dialog before OK.
     void CodeFrequenciesFromMenu(std::function<void(CodeSelectDlg*)> fill)

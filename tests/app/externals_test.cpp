@@ -4,6 +4,7 @@
 #include "app/appids.h"
 #include "app/framefixture.h"
 #include "common/externalsproject.h"
+#include "document/storeaccess.h"
 #include "panes/externalfilesdlg.h"
 #include "ui/questiondlg.h"
 
@@ -61,9 +62,9 @@ protected:
         CKorDoc maker;
         ASSERT_TRUE(maker.OpenProject(maker.CreateProjectFile(path, QStringLiteral("MAIN")), false));
         if (withFiles) {
-            files = testutil::BuildExternalsProject(maker.GetDatabase(), dir.file(QStringLiteral("files")), dir.path());
+            files = testutil::BuildExternalsProject(StoreAccess::Writable(maker), dir.file(QStringLiteral("files")), dir.path());
         } else {
-            doctest::AddRow(maker.GetDatabase(), TopicId::Links,
+            doctest::AddRow(StoreAccess::Writable(maker), TopicId::Links,
                             {{LinkField::Document, 1}, {LinkField::LinkID, -1},
                              {LinkField::Text, QByteArray("https://example.org")}});
         }

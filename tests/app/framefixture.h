@@ -12,6 +12,7 @@
 #include "document/docfixture.h"
 #include "document/kordoc.h"
 #include "document/objectlistregistry.h"
+#include "document/storeaccess.h"
 #include "foundation/ids.h"
 #include "foundation/options.h"
 #include "foundation/programpaths.h"
@@ -191,7 +192,7 @@ protected:
     {
         return document.GetEngine() ? document.GetEngine()->GetPath() : QString();
     }
-    TopicDatabase& db() { return document.GetDatabase(); }
+    TopicDatabase& db() { return StoreAccess::Writable(document); }
 
     testutil::TempDir dir;
     testutil::ScriptedMessages messages;

@@ -11,6 +11,7 @@
 #include "common/screenshots.h"
 #include "document/docfixture.h"
 #include "document/rowfields.h"
+#include "document/storeaccess.h"
 #include "exchange/importcolumnsdlg.h"
 #include "exchange/tableexports.h"
 #include "foundation/workbook.h"
@@ -87,7 +88,7 @@ protected:
         frame->ListWindows().CloseAll();
         FrameTest::TearDown();
     }
-    TopicDatabase& db() { return document.GetDatabase(); }
+    TopicDatabase& db() { return StoreAccess::Writable(document); }
     QString Value(qint32 topic, qint32 key, const QString& name)
     {
         FieldDescriptor field;

@@ -6,6 +6,7 @@
 #include "common/pdfbuilder.h"
 #include "dictionary/codeselectdlg.h"
 #include "document/docfixture.h"
+#include "document/storeaccess.h"
 #include "exchange/tableexports.h"
 #include "foundation/xmldoc.h"
 
@@ -58,7 +59,7 @@ protected:
         path = dir.file(QStringLiteral("Study.kv4"));
         CKorDoc maker;
         ASSERT_TRUE(maker.OpenProject(maker.CreateProjectFile(path, QStringLiteral("MAIN")), false));
-        TopicDatabase& base = maker.GetDatabase();
+        TopicDatabase& base = StoreAccess::Writable(maker);
         const qint32 group = maker.NewDocumentGroupNamed(QStringLiteral("Interviews"));
         empty = maker.NewDocumentGroupNamed(QStringLiteral("Empty"));
         anna = maker.NewDocument(group, QStringLiteral("Anna"), doctest::RtfOf({QStringLiteral("Hello there")}), {});

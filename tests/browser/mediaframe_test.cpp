@@ -11,6 +11,7 @@
 #include "common/mediafiles.h"
 #include "common/recordedreports.h"
 #include "common/screenshots.h"
+#include "document/storeaccess.h"
 #include "platform/footswitch/footswitchreader.h"
 #include "platform/profile/privateprofile.h"
 #include "ui/treeimages.h"
@@ -33,7 +34,7 @@ protected:
         ASSERT_TRUE(testutil::MakeToneWav(recording, 300, 1000));
         CKorDoc maker;
         ASSERT_TRUE(maker.OpenProject(maker.OpenProjectFile(path, QStringLiteral("MAIN")), false));
-        TopicDatabase& store = maker.GetDatabase();
+        TopicDatabase& store = StoreAccess::Writable(maker);
         const qint32 group = store.GetIntValue(TopicId::Documents, anna, DocumentField::GroupID);
         clara = doctest::AddRow(store, TopicId::Documents,
                                 {{DocumentField::GroupID, group},

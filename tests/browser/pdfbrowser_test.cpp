@@ -7,6 +7,7 @@
 #include "common/pdfbuilder.h"
 #include "app/framehelp.h"
 #include "browser/bookmarksdlg.h"
+#include "document/storeaccess.h"
 #include "ui/titleeditpopup.h"
 
 #include <QTextDocument>
@@ -38,7 +39,7 @@ protected:
         // of the study's documents.
         CKorDoc maker;
         ASSERT_TRUE(maker.OpenProject(maker.OpenProjectFile(path, QStringLiteral("MAIN")), false));
-        TopicDatabase& store = maker.GetDatabase();
+        TopicDatabase& store = StoreAccess::Writable(maker);
         const qint32 group = store.GetIntValue(TopicId::Documents, anna, DocumentField::GroupID);
         pdf = doctest::AddRow(store, TopicId::Documents,
                               {{DocumentField::GroupID, group},

@@ -10,6 +10,7 @@
 #include "app/framefixture.h"
 #include "browser/browserfixture.h"
 #include "browser/codetoolbardlg.h"
+#include "document/storeaccess.h"
 #include "foundation/dragobject.h"
 #include "panes/newcodedlg.h"
 #include "panes/objtreectrl.h"
@@ -57,7 +58,7 @@ protected:
         // The study as it was left: nothing activated.
         CKorDoc maker;
         ASSERT_TRUE(maker.OpenProject(maker.CreateProjectFile(path, QStringLiteral("MAIN")), false));
-        TopicDatabase& store = maker.GetDatabase();
+        TopicDatabase& store = StoreAccess::Writable(maker);
         const qint32 group = doctest::AddRow(store, TopicId::DocumentGroups,
                                              {{GroupField::Name, QStringLiteral("Interviews")},
                                               {GroupField::State, ObjectState::Expanded}});

@@ -5,6 +5,7 @@
 #include "docfixture.h"
 
 #include "common/fakejetreader.h"
+#include "document/storeaccess.h"
 #include "foundation/programpaths.h"
 #include "foundation/richtexthelpers.h"
 #include "platform/rtf/richeditctrlex.h"
@@ -85,7 +86,7 @@ protected:
             CKorDoc seed;
             auto engine = seed.CreateProjectFile(seedPath, QStringLiteral("MAIN"));
             ASSERT_TRUE(engine && seed.OpenProject(std::move(engine), false));
-            TopicDatabase& sdb = seed.GetDatabase();
+            TopicDatabase& sdb = StoreAccess::Writable(seed);
             group = AddRow(sdb, TopicId::DocumentGroups, {{3, QStringLiteral("Gruppe Ü")}});
             document = AddRow(sdb, TopicId::Documents,
                               {{DocumentField::GroupID, group},

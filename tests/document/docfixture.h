@@ -13,6 +13,7 @@
 #include "document/documentids.h"
 #include "document/kordoc.h"
 #include "document/objectlistregistry.h"
+#include "document/storeaccess.h"
 #include "foundation/stringstore.h"
 #include "store/fielddescriptor.h"
 #include "store/fieldvalue.h"
@@ -183,7 +184,7 @@ protected:
         QLocale::setDefault(m_savedLocale);
     }
 
-    TopicDatabase& db() { return doc.GetDatabase(); }
+    TopicDatabase& db() { return StoreAccess::Writable(doc); }
     /// A new project at path, opened; the log emptied.
     void NewProject()
     {

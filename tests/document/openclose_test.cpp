@@ -6,6 +6,7 @@
 #include "docfixture.h"
 
 #include "common/recordingwaithost.h"
+#include "document/storeaccess.h"
 #include "foundation/optionsrecord.h"
 #include "foundation/richtexthelpers.h"
 #include "foundation/waitwindow.h"
@@ -385,8 +386,8 @@ TEST_F(DocTest, AProjectThatCannotBeLoadedLeavesThePreviousProjectOpen)
         CKorDoc other;
         auto engine = other.CreateProjectFile(broken, QStringLiteral("MAIN"));
         ASSERT_TRUE(engine && other.OpenProject(std::move(engine), false));
-        const qint32 document = AddRow(other.GetDatabase(), TopicId::Documents, {{DocumentField::Name, "D"}});
-        AddRow(other.GetDatabase(), TopicId::Codings, {{CodingField::Document, document}});
+        const qint32 document = AddRow(StoreAccess::Writable(other), TopicId::Documents, {{DocumentField::Name, "D"}});
+        AddRow(StoreAccess::Writable(other), TopicId::Codings, {{CodingField::Document, document}});
     }
     ASSERT_TRUE(ExecOnFile(broken, {QStringLiteral("UPDATE [Codings] SET [StartChar]='not a number';")}));
     NewProject();
@@ -421,8 +422,8 @@ TEST_F(DocTest, LoadingIntoAnotherDatabaseLeavesTheDocumentAlone)
         CKorDoc other;
         auto engine = other.CreateProjectFile(otherPath, QStringLiteral("MAIN"));
         ASSERT_TRUE(engine && other.OpenProject(std::move(engine), false));
-        AddRow(other.GetDatabase(), TopicId::DocumentGroups, {{3, QStringLiteral("theirs")}});
-        AddRow(other.GetDatabase(), TopicId::CodeSets, {{3, QStringLiteral("not loaded")}});
+        AddRow(StoreAccess::Writable(other), TopicId::DocumentGroups, {{3, QStringLiteral("theirs")}});
+        AddRow(StoreAccess::Writable(other), TopicId::CodeSets, {{3, QStringLiteral("not loaded")}});
     }
     ProjectDataEngine engine;
     ASSERT_TRUE(engine.Open(otherPath));

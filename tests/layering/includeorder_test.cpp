@@ -143,4 +143,34 @@ TEST(IncludeOrder, NoSourceIncludesAFolderAboveItsOwn)
     EXPECT_TRUE(upward.isEmpty()) << "includes that run up the order:\n" << upward.join(u'\n').toStdString();
 }
 
+// Windows write through the document's operations; only the services the
+// document owns and calls (and tests) take its writable store.
+TEST(IncludeOrder, WindowsNeverTakeTheWritableStore)
+{
+    const QString root = SourceRoot();
+    // Each still groups writes of its own and is to move into the document.
+    const QStringList pending = {QStringLiteral("app/mainframe_browser.cpp"),  // batch coding
+                                 QStringLiteral("app/mainframe_modeler.cpp")}; // the modeler's models
+    static const QRegularExpression includeLine(QStringLiteral(R"re(^\s*#\s*include\s*"document/storeaccess\.h")re"));
+    QStringList found;
+    for (const char* folder : {"app", "browser", "panes", "ui", "visual"}) {
+        QDirIterator it(QDir(root).filePath(QLatin1String(folder)), {QStringLiteral("*.h"), QStringLiteral("*.cpp")},
+                        QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString relative = QDir(root).relativeFilePath(path);
+            if (pending.contains(relative))
+                continue;
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+                continue;
+            QTextStream in(&file);
+            while (!in.atEnd())
+                if (includeLine.match(in.readLine()).hasMatch())
+                    found << relative;
+        }
+    }
+    EXPECT_TRUE(found.isEmpty()) << "windows that take the writable store:\n" << found.join(u'\n').toStdString();
+}
+
 }  // namespace

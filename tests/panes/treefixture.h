@@ -10,6 +10,7 @@
 #include "document/listnotifyinfo.h"
 #include "document/objectlistregistry.h"
 #include "document/requestowner.h"
+#include "document/storeaccess.h"
 #include "foundation/dragobject.h"
 #include "panes/objtreectrl.h"
 #include "panes/treepanewindow.h"
@@ -109,7 +110,7 @@ protected:
         QLocale::setDefault(m_savedLocale);
     }
 
-    TopicDatabase& db() { return doc.GetDatabase(); }
+    TopicDatabase& db() { return StoreAccess::Writable(doc); }
     qint32 Add(qint32 topic, const doctest::FieldValues& values) { return doctest::AddRow(db(), topic, values); }
 
     /// The project of the tests, announced to the trees by opening it again.

@@ -46,7 +46,7 @@ protected:
         font.setPixelSize(10);
         pane->setFont(font);
         pane->SetOwner(&owner);
-        pane->SetDatabase(&db());
+        pane->SetDocument(&doc);
         pane->SetContextSearchNotice([this](qint32 code) { notices.append(code); });
         pane->resize(520, 420);
         pane->show();

@@ -1,0 +1,164 @@
+// The document stores what windows edited: a window gathers its edits and
+// hands them over; it never opens a transaction of its own.
+
+#include "document/kordoc.h"
+#include "document/kordoc_p.h"
+
+#include "document/documentedits.h"
+#include "document/documentids.h"
+#include "document/objectlistregistry.h"
+#include "document/rowfields.h"
+#include "foundation/ids.h"
+#include "store/fieldvalue.h"
+#include "store/rowbuffer.h"
+#include "store/storeids.h"
+#include "store/topicdatabase.h"
+#include "store/topictable.h"
+
+namespace {
+
+bool StoreDocumentText(TopicDatabase& db, qint32 document, const QByteArray& rtf, qint32 length)
+{
+    RowBuffer row;
+    FieldValue text;
+    FieldValue size;
+    if (!db.ReadRow(TopicId::Documents, document, row, true) || !row.GetFieldValue(DocumentField::Text, text)
+        || !text.SetBlob(rtf))
+        return false;
+    if (row.GetFieldValue(DocumentField::Size, size))
+        size.SetInt(length);
+    return row.Commit(true, false);
+}
+
+bool StoreMemoPlace(TopicDatabase& db, const DocumentEdits::MemoPlace& memo)
+{
+    RowBuffer row;
+    FieldValue pos;
+    FieldValue paragraph;
+    if (!db.ReadRow(TopicId::Memos, memo.memo, row, false) || !row.GetFieldValue(MemoField::Pos, pos)
+        || !row.GetFieldValue(MemoField::Paragraph, paragraph))
+        return false;
+    pos.SetInt(memo.pos);
+    paragraph.SetInt(memo.paragraph);
+    return row.Commit(false, false);
+}
+
+bool StoreMarkPosition(TopicDatabase& db, const DocumentEdits::TimeMarkEdit& mark)
+{
+    RowBuffer row;
+    FieldValue position;
+    if (!db.ReadRow(TopicId::MediaMarks, mark.mark, row, false)
+        || !row.GetFieldValue(MediaMarkField::StartChar, position))
+        return false;
+    position.SetInt(mark.position);
+    return row.Commit(false, false);
+}
+
+}  // namespace
+
+bool CKorDoc::CommitDocumentEdits(const DocumentEdits& edits)
+{
+    TopicDatabase& db = d->m_db;
+    // The text and every position that moved with it are one change: the
+    // codings never point into a text that was not stored.
+    StoreTransaction transaction(&db);
+    bool ok = transaction.IsActive() && StoreDocumentText(db, edits.document, edits.text, edits.length);
+    for (qsizetype i = 0; ok && i < edits.codings.size(); ++i) {
+        CodingRecord coding = edits.codings[i].coding;
+        ok = edits.codings[i].deleted ? DeleteCoding(coding.ID) : UpdateCodingSegment(coding);
+    }
+    for (qsizetype i = 0; ok && i < edits.memos.size(); ++i)
+        ok = StoreMemoPlace(db, edits.memos[i]);
+    for (qsizetype i = 0; ok && i < edits.links.size(); ++i) {
+        LinkRecord link = edits.links[i].link;
+        ok = edits.links[i].deleted ? DeleteLink(link.ID) : UpdateLink(link);
+    }
+    for (qsizetype i = 0; ok && i < edits.marks.size(); ++i) {
+        const DocumentEdits::TimeMarkEdit& mark = edits.marks[i];
+        ok = mark.deleted ? DeleteMediaMarkRow(mark.mark) : StoreMarkPosition(db, mark);
+    }
+    if (ok && edits.lengthChanged)
+        ok = UpdateCodingCoverage(edits.document, edits.length);
+    ok = ok && transaction.Commit();
+    if (!ok) {
+        transaction.Rollback();
+        return false;
+    }
+    d->m_registry.NotifyChange(TopicId::Documents, edits.document);
+    return true;
+}
+
+QList<qint32> CKorDoc::ReplaceSearchHits(const QList<SearchHitRow>& rows, bool dictionaryHits,
+                                         QList<qint32>* documents)
+{
+    TopicDatabase& db = d->m_db;
+    if (TopicTable* table = db.GetTable(TopicId::SearchHits))
+        table->ClearRows();
+    for (const SearchHitRow& hit : rows) {
+        RowBuffer row;
+        if (!db.AddRow(TopicId::SearchHits, row, -1))
+            break;
+        using rowfields::SetInt;
+        SetInt(row, SearchHitField::Type, 0);
+        SetInt(row, SearchHitField::Document, hit.document);
+        SetInt(row, SearchHitField::Start, hit.start);
+        SetInt(row, SearchHitField::End, hit.end);
+        SetInt(row, SearchHitField::Page, hit.page);
+        SetInt(row, SearchHitField::Paragraph, hit.paragraph);
+        if (dictionaryHits)
+            SetInt(row, SearchHitField::Category, hit.category);
+        rowfields::SetText(row, SearchHitField::Text, hit.text);
+        if (row.Commit(false, true) && documents && !documents->contains(hit.document))
+            documents->append(hit.document);
+    }
+    // The category column belongs to the dictionary's hits.
+    db.SetFieldState(TopicId::SearchHits, SearchHitField::Category,
+                     dictionaryHits ? FieldState::BuiltIn : FieldState::BuiltIn | FieldState::Hidden);
+    QList<qint32> keys;
+    db.GetAllKeys(TopicId::SearchHits, keys);
+    return keys;
+}
+
+QList<qint32> CKorDoc::MarkSearchHits(const QList<qint32>& hits)
+{
+    QList<qint32> marked;
+    for (const qint32 hit : hits) {
+        RowBuffer row;
+        if (!d->m_db.ReadRow(TopicId::SearchHits, hit, row, false) || !rowfields::SetInt(row, SearchHitField::Type, 1)
+            || !row.Commit(false, false))
+            continue;
+        marked.append(hit);
+    }
+    for (const qint32 hit : std::as_const(marked))
+        d->m_registry.NotifyChange(TopicId::SearchHits, hit);
+    return marked;
+}
+
+void CKorDoc::SetUserName(const QString& name)
+{
+    d->m_db.SetUserName(name);
+}
+
+void CKorDoc::ClearListTopic(qint32 topic)
+{
+    if (TopicTable* table = d->m_db.GetTable(topic))
+        table->ClearRows();
+}
+
+bool CKorDoc::RemoveListRow(qint32 topic, qint32 key)
+{
+    return d->m_db.RemoveRow(topic, key);
+}
+
+bool CKorDoc::SetItemColors(qint32 topic, const QList<qint32>& items, qint32 color)
+{
+    StoreTransaction transaction(&d->m_db);
+    for (const qint32 item : items)
+        SetItemColor(topic, item, color);
+    return transaction.Commit();
+}
+
+bool CKorDoc::CommitEditedRow(RowBuffer& row, bool withBlobs, bool full)
+{
+    return row.Commit(withBlobs, full);
+}
