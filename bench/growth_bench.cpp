@@ -58,7 +58,7 @@ void ActivateAll(TopicDatabase& db, qint32 topic, qint32 field)
     }
 }
 
-void SetCommonCounters(benchmark::State& state, TopicDatabase& db)
+void SetCommonCounters(benchmark::State& state, const TopicDatabase& db)
 {
     state.counters["scale"] = ScaleOf(state);
     state.counters["codings"] = double(db.GetRowCount(TopicId::Codings));
@@ -124,7 +124,7 @@ void BM_GrowthRetrieveAllCodes(benchmark::State& state)
 }
 BENCHMARK(BM_GrowthRetrieveAllCodes)->Arg(1)->Arg(10)->Arg(20)->Arg(40)->Iterations(5)->Unit(benchmark::kMillisecond);
 
-QList<CodeRelationEntry> AllCodesAxis(TopicDatabase& db)
+QList<CodeRelationEntry> AllCodesAxis(const TopicDatabase& db)
 {
     QList<qint32> codes;
     db.GetAllKeys(TopicId::Codes, codes);

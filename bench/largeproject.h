@@ -150,7 +150,7 @@ inline qint64 FindWord(TopicDatabase& db, const QString& word, bool writeRows)
 
 /// The rich-edit texts of every document of the project, and their size in
 /// UTF-8 bytes.
-inline QStringList ReadAllTexts(TopicDatabase& db, qint64& bytes)
+inline QStringList ReadAllTexts(const TopicDatabase& db, qint64& bytes)
 {
     QList<qint32> documents;
     db.GetAllKeys(TopicId::Documents, documents);
