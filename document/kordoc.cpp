@@ -5,6 +5,8 @@
 
 #include "document/kordoc_p.h"
 
+#include "document/codings.h"
+
 #include "platform/jet/jetreader.h"
 #include "store/projectdataengine.h"
 #include "store/storeids.h"
@@ -14,7 +16,7 @@ const QList<qint32>& CKorDoc::RegisteredTopics()
     using namespace TopicId;
     static const QList<qint32> topics = {
         DocumentGroups,   DocumentSets,      Documents,   DocumentSetMembers, Codes,
-        CodeSets,         CodeSetMembers,    Codings,     Memos,              Links,
+        CodeSets,         CodeSetMembers,    TopicId::Codings, Memos,              Links,
         SearchHits,       WordFrequencies,   DictionaryCategories,            DictionaryEntries,
         MapLinks,         DocumentVariables, CodeVariables,                   MediaMarks,
         CoderComparison,  CoderAgreement};
@@ -28,6 +30,7 @@ CKorDoc::CKorDoc() : d(std::make_unique<CKorDocPrivate>())
     SetClock({});
     SetJetOpener({});
     d->m_options.SetDatabase(&d->m_displaySource);
+    d->m_codings = std::make_unique<Codings>(*this, d->m_db, d->m_registry, d->m_options);
 }
 
 CKorDoc::~CKorDoc()
@@ -134,12 +137,12 @@ bool CKorDoc::GetAutoFrequencies() const
 
 qint32 CKorDoc::GetPendingCode() const
 {
-    return d->m_pendingCode;
+    return d->m_codings->PendingCode();
 }
 
 bool CKorDoc::IsPendingCopy() const
 {
-    return d->m_copyPendingCodings;
+    return d->m_codings->IsPendingCopy();
 }
 
 const QStringList& CKorDoc::GetWordList() const
@@ -229,12 +232,24 @@ QList<qint32>& CKorDoc::GetKeptDocuments()
 
 qint32 CKorDoc::GetBatchCodingWeight() const
 {
-    return d->m_batchCodingWeight;
+    return d->m_codings->BatchCodingWeight();
 }
 
 void CKorDoc::SetBatchCodingWeight(qint32 weight)
 {
-    d->m_batchCodingWeight = weight;
+    d->m_codings->SetBatchCodingWeight(weight);
+}
+
+qint32 CKorDoc::CodeSegments(QList<CodingRecord> records, qint32 code, qint32 weight, bool* belongs,
+                             const std::function<void(qint32)>& progress)
+{
+    return d->m_codings->CodeSegments(std::move(records), code, weight, belongs, progress);
+}
+
+qint32 CKorDoc::CodeSegments(const QList<qint32>& codings, qint32 code, qint32 weight, bool* belongs,
+                             const std::function<void(qint32)>& progress)
+{
+    return d->m_codings->CodeSegments(d->m_codings->SegmentsOfCodings(codings), code, weight, belongs, progress);
 }
 
 void CKorDoc::SetClock(Clock clock)
@@ -279,7 +294,7 @@ void CKorDoc::CloseDatabase()
 void CKorDoc::ClearProjectState()
 {
     d->m_shownDocument = 0;
-    d->m_pendingCode = 0;
+    d->m_codings->ForgetPendingCode();
     d->m_activatedDocuments = 0;
     d->m_activatedCodes = 0;
     d->m_activatedCodings = 0;

@@ -5,6 +5,7 @@
 // includes the document.
 
 #include "document/kordoc.h"
+#include "document/codings.h"
 #include "document/objectlistregistry.h"
 #include "document/wordlist.h"
 #include "foundation/optionsrecord.h"
@@ -67,8 +68,6 @@ struct CKorDocPrivate {
 
     QString m_title;
     qint32 m_shownDocument = 0;
-    qint32 m_pendingCode = 0;  // the code whose codings wait to be pasted onto another
-    bool m_copyPendingCodings = true;  // pasting copies them; false: moves them
     qint32 m_activatedDocuments = 0;
     qint32 m_activatedCodes = 0;
     qint32 m_activatedCodings = 0;
@@ -95,6 +94,8 @@ struct CKorDocPrivate {
     LexicalHitList m_overviewHits;
     QList<qint32> m_keptDocuments;
 
-    qint32 m_batchCodingWeight = -1;  // the coding options dialog's weight
     std::function<QStringList()> m_storedModelFiles;  // the model store's lister; empty until it exists
+
+    // Codings: adding with the overlap rules, pending codings, batches, coding actions and undo.
+    std::unique_ptr<Codings> m_codings;  // made by the document's constructor: it needs the document
 };
