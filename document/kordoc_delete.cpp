@@ -6,6 +6,7 @@
 #include "document/kordoc.h"
 #include "document/kordoc_p.h"
 
+#include "document/codings.h"
 #include "document/documentids.h"
 #include "document/rowfields.h"
 #include "foundation/externalfiles.h"

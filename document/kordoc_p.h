@@ -5,7 +5,6 @@
 // includes the document.
 
 #include "document/kordoc.h"
-#include "document/codings.h"
 #include "document/objectlistregistry.h"
 #include "document/wordlist.h"
 #include "foundation/optionsrecord.h"
@@ -21,6 +20,8 @@
 
 #include <array>
 #include <memory>
+
+class Codings;  // in codings.h, which only the sources that call it include
 
 /// Hands the retrieval settings the display texts of codes.
 class DisplaySource : public TopicDisplaySource {
