@@ -5,16 +5,12 @@
 #include "document/kordoc_p.h"
 
 #include "document/codings.h"
-
-#include "document/codingtext.h"
 #include "document/documentids.h"
 #include "document/rowfields.h"
-#include "foundation/stringstore.h"
 #include "store/fieldvalue.h"
 #include "store/rowbuffer.h"
 #include "store/storeids.h"
 #include "store/topicdatabase.h"
-
 
 #include <algorithm>
 
