@@ -500,6 +500,9 @@ private:
     /// then reruns the retrieval (or lays the segments out again) and
     /// tells how many codings were made; that count.
     int CodeSegmentRecords(QList<CodingRecord> records, qint32 code, qint32 weight);
+    /// The frame around a batch the document codes (code: the document's
+    /// CodeSegments with the flag and the progress); the count.
+    int CodeBatch(const std::function<qint32(bool*, const std::function<void(qint32)>&)>& code);
     /// The favourite codes of the code tool window, from the code-tree
     /// context command: the selected codes go first.
     void AddCodesToCodeToolWindow();

@@ -17,7 +17,6 @@
 #include "document/documentids.h"
 #include "document/kordoc.h"
 #include "document/objectlistregistry.h"
-#include "document/storeaccess.h"
 #include "foundation/externalfiles.h"
 #include "foundation/ids.h"
 #include "foundation/linktarget.h"
@@ -621,38 +620,25 @@ bool CMainFrame::AskCodingOptions(qint32& code, qint32& weight)
 
 int CMainFrame::CodeSegmentRecords(QList<CodingRecord> records, qint32 code, qint32 weight)
 {
+    return CodeBatch([&](bool* belongs, const std::function<void(qint32)>& progress) {
+        return m_document->CodeSegments(std::move(records), code, weight, belongs, progress);
+    });
+}
+
+int CMainFrame::CodeBatch(const std::function<qint32(bool*, const std::function<void(qint32)>&)>& code)
+{
     const WaitCursor wait;
     // The text being edited is stored first, on its own: a batch that
     // fails must not take the edit with it.
     CommitBrowserEdits();
     ::ShowWaitWindow(QStringLiteral("..."));
     const QString progress = LoadString(kCodingsMade);
-    qint32 action = 0;
-    int count = 0;
     bool belongs = false;
-    // One action, all or nothing; the browser lays its stripes out once.
+    // The document codes the batch in one transaction; the browser lays
+    // its stripes out once.
     if (m_browser)
         m_browser->SetBatchUpdate(true);
-    // Until the document codes a batch itself, the frame still groups it.
-    StoreTransaction transaction(&StoreAccess::Writable(*m_document));
-    for (CodingRecord& segment : records) {
-        if (!transaction.IsActive())
-            break;
-        segment.ID = 0;
-        segment.WordID = code;
-        segment.Weight = weight;
-        bool written = false;
-        if (m_document->AddCoding(segment, action, OverlapMode::Replace, &written, false))
-            belongs = true;
-        if (written)
-            SetWaitText(progress.arg(++count));
-    }
-    if (transaction.IsActive() && !transaction.Commit()) {
-        // Nothing of the batch stays; the windows were told of its codings.
-        transaction.Rollback();
-        m_document->RebuildTree(false);
-        count = 0;
-    }
+    const qint32 count = code(&belongs, [&progress](qint32 written) { SetWaitText(progress.arg(written)); });
     if (m_browser) {
         m_browser->SetBatchUpdate(false);
         m_browser->Refresh(true);
@@ -699,24 +685,10 @@ void CMainFrame::OnCodeSelectedSegments(const QList<qint32>& codings)
     qint32 weight = 0;
     if (!AskCodingOptions(code, weight))
         return;
-    // Each selected coding's segment once more, with the chosen code: the
-    // place, text and date of the segment, nothing of the old coding's
-    // author, comment, colour or action.
-    QList<CodingRecord> records;
-    const TopicDatabase& db = m_document->GetDatabase();
-    for (const qint32 coding : codings) {
-        RowBuffer row;
-        if (!db.ReadRow(TopicId::Codings, coding, row, true))
-            continue;
-        CodingRecord record;
-        record.CopyFrom(row, false);
-        record.TAID = 0;
-        record.Type = 0;
-        record.Author.clear();
-        record.Comment.clear();
-        records.append(std::move(record));
-    }
-    CodeSegmentRecords(std::move(records), code, weight);
+    // Each selected coding's segment once more, with the chosen code.
+    CodeBatch([&](bool* belongs, const std::function<void(qint32)>& progress) {
+        return m_document->CodeSegments(codings, code, weight, belongs, progress);
+    });
 }
 
 void CMainFrame::ListMessage(ObjectListWindow* window, int message, const QList<qint32>& keys, const QString& path)

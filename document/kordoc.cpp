@@ -7,6 +7,8 @@
 #include "document/mediamarks.h"
 #include "document/memosandlinks.h"
 
+#include "document/codings.h"
+
 #include "platform/jet/jetreader.h"
 #include "store/projectdataengine.h"
 #include "store/storeids.h"
@@ -16,7 +18,7 @@ const QList<qint32>& CKorDoc::RegisteredTopics()
     using namespace TopicId;
     static const QList<qint32> topics = {
         DocumentGroups,   DocumentSets,      Documents,   DocumentSetMembers, Codes,
-        CodeSets,         CodeSetMembers,    Codings,     Memos,              Links,
+        CodeSets,         CodeSetMembers,    TopicId::Codings, Memos,              Links,
         SearchHits,       WordFrequencies,   DictionaryCategories,            DictionaryEntries,
         MapLinks,         DocumentVariables, CodeVariables,          TopicId::MediaMarks,
         CoderComparison,  CoderAgreement};
@@ -53,6 +55,7 @@ CKorDoc::CKorDoc() : d(std::make_unique<CKorDocPrivate>())
             AnnounceDeletion(deletion);
             return true;
         });
+    d->m_codings = std::make_unique<Codings>(*this, d->m_db, d->m_registry, d->m_options);
 }
 
 CKorDoc::~CKorDoc()
@@ -154,12 +157,12 @@ bool CKorDoc::GetAutoFrequencies() const
 
 qint32 CKorDoc::GetPendingCode() const
 {
-    return d->m_pendingCode;
+    return d->m_codings->PendingCode();
 }
 
 bool CKorDoc::IsPendingCopy() const
 {
-    return d->m_copyPendingCodings;
+    return d->m_codings->IsPendingCopy();
 }
 
 const QStringList& CKorDoc::GetWordList() const
@@ -249,12 +252,24 @@ QList<qint32>& CKorDoc::GetKeptDocuments()
 
 qint32 CKorDoc::GetBatchCodingWeight() const
 {
-    return d->m_batchCodingWeight;
+    return d->m_codings->BatchCodingWeight();
 }
 
 void CKorDoc::SetBatchCodingWeight(qint32 weight)
 {
-    d->m_batchCodingWeight = weight;
+    d->m_codings->SetBatchCodingWeight(weight);
+}
+
+qint32 CKorDoc::CodeSegments(QList<CodingRecord> records, qint32 code, qint32 weight, bool* belongs,
+                             const std::function<void(qint32)>& progress)
+{
+    return d->m_codings->CodeSegments(std::move(records), code, weight, belongs, progress);
+}
+
+qint32 CKorDoc::CodeSegments(const QList<qint32>& codings, qint32 code, qint32 weight, bool* belongs,
+                             const std::function<void(qint32)>& progress)
+{
+    return d->m_codings->CodeSegments(d->m_codings->SegmentsOfCodings(codings), code, weight, belongs, progress);
 }
 
 void CKorDoc::SetClock(Clock clock)
@@ -299,7 +314,7 @@ void CKorDoc::CloseDatabase()
 void CKorDoc::ClearProjectState()
 {
     d->m_shownDocument = 0;
-    d->m_pendingCode = 0;
+    d->m_codings->ForgetPendingCode();
     d->m_activation.ResetCounters();
     d->m_db.ResetTables();
     // Hits name documents of the project that is going.

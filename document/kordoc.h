@@ -1268,11 +1268,28 @@ public:
     /// until a batch was coded in this session.
     qint32 GetBatchCodingWeight() const;
     void SetBatchCodingWeight(qint32 weight);
+    /// Codes every segment with the code and weight as one coding action,
+    /// each replacing a coding of the code that it overlaps, in one
+    /// transaction: when a coding cannot be written or the transaction not
+    /// committed, nothing of the batch stays (the trees are rebuilt).
+    /// Segments an equal coding holds are skipped. progress hears the
+    /// running count of codings written. The codings written (0 after a
+    /// failure); belongs is set when one belongs in the current retrieval,
+    /// which the caller then reruns. The browser's edits are the caller's
+    /// to commit first.
+    qint32 CodeSegments(QList<CodingRecord> records, qint32 code, qint32 weight, bool* belongs = nullptr,
+                        const std::function<void(qint32)>& progress = {});
+    /// The segments of the codings (absent ones skipped) coded once more:
+    /// place, text, paragraphs and date, nothing of the old codings'
+    /// author, comment, colour or action.
+    qint32 CodeSegments(const QList<qint32>& codings, qint32 code, qint32 weight, bool* belongs = nullptr,
+                        const std::function<void(qint32)>& progress = {});
 
 private:
     friend struct CKorDocPrivate;
     // Hands the services the document owns its writable store.
     friend class StoreAccess;
+    friend class Codings;  // the part calls the counters, deletion and notices it shares
 
     // Creation of project objects.
     /// "<word of textId> <key>".
@@ -1338,47 +1355,18 @@ private:
     QString CategoricalValue(const QList<qint32>& subcodes, const QList<qint32>& counts) const;
 
     // Codings.
-    /// Reversed ranges turned round, the weight kept within 0 to 100.
-    static void NormaliseCoding(CodingRecord& record);
     /// Runs an exchange import with the windows held; reset once committed.
     bool ImportExchange(const std::function<bool(QString&)>& import, const QString& path);
-    /// FindOverlappingCoding, skipping the listed codings.
-    static qint32 ScanOverlaps(CodingRecord& record, qint32 mode, const TopicDatabase& store,
-                               const QSet<qint32>& skip);
-    bool WriteNewCoding(CodingRecord& record, qint32& actionId, bool* written);
-    /// given: the record's extent before the overlap test changed it
-    /// (start, finish, x1, x2).
-    bool MergeCoding(CodingRecord& record, qint32 mode, bool* written, const std::array<qint32, 4>& given);
-    /// The fields AddCoding takes from the record; the action only for a
-    /// new row (a merged coding keeps its own).
-    void FillCodingRow(RowBuffer& row, CodingRecord& record, std::optional<qint32> action);
-    /// True when a coding of the record belongs in the current retrieval.
-    bool BelongsInRetrieval(const CodingRecord& record) const;
     /// The code is activated, lies under an activated code with subcodes
     /// included, or is the code of the current retrieval function.
     bool IsCodeRetrieved(qint32 code) const;
-    /// Adds to an integer field of the row and writes that field alone to
-    /// the file and the table.
-    static bool AddToStoredCount(RowBuffer& row, qint32 field, qint32 delta);
     /// Codings that count: all but those of code 0.
     qint32 CountCountedCodings() const;
     /// The code row's shares of all and of the activated codings.
     void SetCodeShares(RowBuffer& codeRow) const;
-    /// Announces a new coding and what its counters changed.
-    void AnnounceNewCoding(qint32 coding, qint32 document, qint32 code);
-    /// The coding with its text, without its id; false when it is absent.
-    bool ReadCodingRecord(qint32 coding, CodingRecord& record);
     /// Adds the comment to the coding's own, after a blank line when it has
     /// one; nothing when it holds the comment already.
     bool AppendCodingComment(qint32 coding, const QString& comment);
-    /// One pass over the codings: each action (TAID above 0) with its
-    /// number of codings and the code of its first coding, newest first.
-    struct CodingAction {
-        qint32 action;
-        qint32 count;
-        qint32 code;
-    };
-    QList<CodingAction> ListCodingActions() const;
 
     // Deletion of single objects.
     /// What a coding counted in, kept until its row is gone.

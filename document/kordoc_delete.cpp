@@ -7,6 +7,7 @@
 #include "document/kordoc_p.h"
 #include "document/memosandlinks.h"
 
+#include "document/codings.h"
 #include "document/documentids.h"
 #include "document/rowfields.h"
 #include "foundation/externalfiles.h"
@@ -158,7 +159,8 @@ void CKorDoc::RepairAfterDeletion(const QList<ObjectRef>& removed)
     };
     for (qint32& special : d->m_specialCodes)
         forget(special);
-    forget(d->m_pendingCode);
+    if (qint32 pending = d->m_codings->PendingCode(); forget(pending))
+        d->m_codings->ForgetPendingCode();
     d->m_lists.quickCodes.removeIf([&codes](qint32 code) { return codes.contains(code); });
 
     OptionsRecord& settings = d->m_options;

@@ -27,6 +27,7 @@
 // Parts the document owns; only the sources that reach them include their headers.
 class MediaMarks;
 class MemosAndLinks;
+class Codings;  // in codings.h, which only the sources that call it include
 
 /// Hands the retrieval settings the display texts of codes.
 class DisplaySource : public TopicDisplaySource {
@@ -83,8 +84,6 @@ struct CKorDocPrivate {
 
     QString m_title;
     qint32 m_shownDocument = 0;
-    qint32 m_pendingCode = 0;  // the code whose codings wait to be pasted onto another
-    bool m_copyPendingCodings = true;  // pasting copies them; false: moves them
     qint32 m_searchHitDocuments = 0;  // documents hit by the last find
     bool m_uniqueCodeNames = false;
     WordList m_words;  // the word list and the dictionary file
@@ -104,7 +103,6 @@ struct CKorDocPrivate {
     LexicalHitList m_overviewHits;
     QList<qint32> m_keptDocuments;
 
-    qint32 m_batchCodingWeight = -1;  // the coding options dialog's weight
     std::function<QStringList()> m_storedModelFiles;  // the model store's lister; empty until it exists
 
     // Activation, ProjectQueries and UpgradeSteps: parts of their own.
@@ -116,4 +114,7 @@ struct CKorDocPrivate {
     // The parts MemosAndLinks and MediaMarks, made by the document's constructor.
     std::unique_ptr<MemosAndLinks> m_memos;
     std::unique_ptr<MediaMarks> m_mediaMarks;
+
+    // Codings: adding with the overlap rules, pending codings, batches, coding actions and undo.
+    std::unique_ptr<Codings> m_codings;  // made by the document's constructor: it needs the document
 };

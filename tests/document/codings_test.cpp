@@ -4,6 +4,7 @@
 
 #include "codingstest.h"
 
+#include "document/codings.h"
 #include "document/rowfields.h"
 #include "foundation/optionsrecord.h"
 #include "store/topicdatabase.h"
@@ -650,4 +651,140 @@ TEST_F(CodingsOpsTest, CountsByDocumentAndCode)
     log.Take();
     doc.SelectCodingCode(heavy.ID);
     EXPECT_EQ(log.Take(), Calls{"pane.SelectObject(8," + N(fear) + ",0)"});
+}
+
+// ---- The Codings part through its own interface --------------------------------------
+
+namespace {
+
+/// A Codings part of its own over the fixture's project, beside the one
+/// the document owns: its pending code and batch weight are its own.
+class CodingsPartTest : public CodingsOpsTest {
+protected:
+    Codings part{doc, db(), doc.GetRegistry(), doc.GetRetrievalSettings()};
+};
+
+}  // namespace
+
+TEST_F(CodingsPartTest, ABatchCodesEachNewSegmentOnceAsOneAction)
+{
+    const qint32 held = Code(fear, 10, 20);        // equal to the second segment: skipped
+    const qint32 overlapped = Code(fear, 40, 45);  // overlapped by the third: takes its extent
+    ASSERT_TRUE(held && overlapped);
+    const QList<CodingRecord> segments = {Segment(joy, 0, 5), Segment(joy, 10, 20), Segment(joy, 41, 47),
+                                          Segment(joy, 30, 35, other)};
+    std::vector<qint32> heard;
+    bool belongs = true;
+    EXPECT_EQ(part.CodeSegments(segments, fear, 150, &belongs, [&heard](qint32 n) { heard.push_back(n); }), 3);
+    EXPECT_EQ(heard, (std::vector<qint32>{1, 2, 3}));
+    EXPECT_FALSE(belongs);  // nothing is activated
+
+    QList<qint32> codings;
+    db().FindKeysByParent(TopicId::Codings, TopicId::Codes, fear, codings);
+    EXPECT_EQ(codings.size(), 4);
+    EXPECT_EQ(Int(TopicId::Codes, fear, CodeField::Codes), 4);
+    EXPECT_EQ(Int(TopicId::Codings, overlapped, CodingField::StartChar), 41);
+    EXPECT_EQ(Int(TopicId::Codings, overlapped, CodingField::FinishChar), 47);
+    // The two new codings are one action, named by the first, weight pulled to 100.
+    qint32 code = 0;
+    const qint32 action = part.FindPreviousAction(code, 0);
+    EXPECT_EQ(code, fear);
+    EXPECT_EQ(part.CountActionCodings(action), 2);
+    EXPECT_EQ(Int(TopicId::Codings, action, CodingField::Weight), 100);
+    EXPECT_EQ(Int(TopicId::Codings, action, CodingField::StartChar), 0);
+
+    // A new coding in the retrieval's activated code and document says so.
+    Activate(TopicId::Documents, document);
+    Activate(TopicId::Codes, fear);
+    EXPECT_EQ(part.CodeSegments({Segment(joy, 25, 28)}, fear, 50, &belongs, {}), 1);
+    EXPECT_TRUE(belongs);
+
+    // Undoing the batch's action removes exactly its codings.
+    ASSERT_TRUE(part.UndoCodingAction(1));
+    EXPECT_FALSE(db().GetTable(TopicId::Codings)->HasKey(action));
+    EXPECT_EQ(Int(TopicId::Codes, fear, CodeField::Codes), 3);
+    Reopen();
+    EXPECT_EQ(Int(TopicId::Codes, fear, CodeField::Codes), 3);
+}
+
+TEST_F(CodingsPartTest, AFailedBatchLeavesTheProjectAsItWas)
+{
+    Code(fear, 10, 20);
+    // The file refuses the batch's second coding.
+    frame.ExitCommand();
+    ASSERT_TRUE(ExecOnFile(path, {QStringLiteral("CREATE TRIGGER [refuse] BEFORE INSERT ON [Codings] "
+                                                 "WHEN (SELECT COUNT(*) FROM [Codings]) >= 2 "
+                                                 "BEGIN SELECT RAISE(ABORT, 'refused'); END;")}));
+    ASSERT_TRUE(frame.OpenCommand(path));
+    frame.ExitCommand();
+    const QByteArray file = testutil::ReadFile(path);
+    ASSERT_TRUE(frame.OpenCommand(path));
+    db().SetUserName(QStringLiteral("Ada"));
+    const QStringList before = Snapshot();
+
+    bool belongs = true;
+    std::vector<qint32> heard;
+    EXPECT_EQ(doc.CodeSegments(QList<CodingRecord>{Segment(joy, 0, 5), Segment(joy, 30, 35)}, joy, 50, &belongs,
+                               [&heard](qint32 n) { heard.push_back(n); }),
+              0);
+    EXPECT_EQ(heard, std::vector<qint32>{1});  // the first was written, then taken back
+    EXPECT_FALSE(belongs);
+    EXPECT_EQ(Snapshot(), before);
+    frame.ExitCommand();
+    EXPECT_TRUE(testutil::ReadFile(path) == file) << "the file changed";
+    ASSERT_TRUE(ExecOnFile(path, {QStringLiteral("DROP TRIGGER [refuse];")}));
+}
+
+TEST_F(CodingsPartTest, CodingsCodedOnceMoreKeepTheirSegmentNotTheirOwnership)
+{
+    const qint32 coding = Code(joy, 18, 30);
+    ASSERT_TRUE(doc.SetCodingComment(coding, QStringLiteral("mine")));
+    const QList<CodingRecord> segments = part.SegmentsOfCodings({coding, coding + 100});
+    ASSERT_EQ(segments.size(), 1);  // the absent one is skipped
+    const CodingRecord& segment = segments.first();
+    EXPECT_EQ(segment.ID, 0);
+    EXPECT_EQ(segment.TAID, 0);
+    EXPECT_EQ(segment.Type, 0);
+    EXPECT_TRUE(segment.Author.isEmpty());
+    EXPECT_TRUE(segment.Comment.isEmpty());
+    EXPECT_EQ(segment.StartChar, 18);
+    EXPECT_EQ(segment.FinishChar, 30);
+    EXPECT_EQ(segment.Text, BlobOf(db(), TopicId::Codings, coding, CodingField::Text));
+
+    // Through the document, by the codings' ids: the new coding is the user's own.
+    db().SetUserName(QStringLiteral("Bea"));
+    EXPECT_EQ(doc.CodeSegments(QList<qint32>{coding}, fear, 70), 1);
+    QList<qint32> copies;
+    db().FindKeysByParent(TopicId::Codings, TopicId::Codes, fear, copies);
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(Field(TopicId::Codings, copies.first(), CodingField::Author), QStringLiteral("Bea"));
+    EXPECT_EQ(doc.GetCodingComment(copies.first()), QString());
+    EXPECT_EQ(Int(TopicId::Codings, copies.first(), CodingField::Weight), 70);
+    EXPECT_EQ(Int(TopicId::Codings, copies.first(), CodingField::StartPara),
+              Int(TopicId::Codings, coding, CodingField::StartPara));
+}
+
+TEST_F(CodingsPartTest, ThePendingCodeWaitsUntilAPasteTakesItOrItsCodeGoes)
+{
+    EXPECT_EQ(part.PendingCode(), 0);
+    EXPECT_TRUE(part.IsPendingCopy());
+    Code(joy, 0, 5);
+    part.SetPendingCodings(joy, false);
+    for (const qint32 target : {joy, dread + 100}) {
+        EXPECT_EQ(part.PastePendingCodings(target), 0) << target;
+        EXPECT_EQ(part.PendingCode(), joy);
+    }
+    EXPECT_EQ(part.PastePendingCodings(fear), joy);
+    EXPECT_EQ(part.PendingCode(), 0);
+    EXPECT_FALSE(part.IsPendingCopy());  // the way of pasting stays as the user set it
+    EXPECT_EQ(doc.GetPendingCode(), 0);  // the document's own part was not asked
+
+    // The document forgets a pending code that is deleted or whose project closes.
+    doc.SetPendingCodings(dread, true);
+    ASSERT_TRUE(doc.DeleteItem(TopicId::Codes, dread));
+    EXPECT_EQ(doc.GetPendingCode(), 0);
+    doc.SetPendingCodings(fear, false);
+    Reopen();
+    EXPECT_EQ(doc.GetPendingCode(), 0);
+    EXPECT_FALSE(doc.IsPendingCopy());
 }

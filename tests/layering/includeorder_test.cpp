@@ -149,8 +149,7 @@ TEST(IncludeOrder, WindowsNeverTakeTheWritableStore)
 {
     const QString root = SourceRoot();
     // Each still groups writes of its own and is to move into the document.
-    const QStringList pending = {QStringLiteral("app/mainframe_browser.cpp"),  // batch coding
-                                 QStringLiteral("app/mainframe_modeler.cpp")}; // the modeler's models
+    const QStringList pending = {QStringLiteral("app/mainframe_modeler.cpp")};  // the modeler's models
     static const QRegularExpression includeLine(QStringLiteral(R"re(^\s*#\s*include\s*"document/storeaccess\.h")re"));
     QStringList found;
     for (const char* folder : {"app", "browser", "panes", "ui", "visual"}) {

@@ -1,0 +1,666 @@
+// Codings as the user makes them: adding one with its overlap rules and
+// counters, merging, batches, copying, moving and pasting, and the coding
+// actions with their undo.
+
+#include "document/codings.h"
+
+#include "document/codingtext.h"
+#include "document/documentframe.h"
+#include "document/documentids.h"
+#include "document/kordoc.h"
+#include "document/kordoc_p.h"
+#include "document/objectlistregistry.h"
+#include "document/rowfields.h"
+#include "foundation/optionsrecord.h"
+#include "foundation/stringstore.h"
+#include "foundation/waitwindow.h"
+#include "platform/rtf/richeditctrlex.h"
+#include "store/fieldvalue.h"
+#include "store/rowbuffer.h"
+#include "store/storeids.h"
+#include "store/topicdatabase.h"
+
+#include <QMap>
+#include <QScopeGuard>
+
+#include <algorithm>
+
+using namespace rowfields;
+
+namespace {
+
+constexpr qint32 kMaxWeight = 100;
+constexpr qint32 kTextRangeOnPage = 2;  // IsText of a text range on a PDF page
+
+using Extent = CodingExtent;
+
+/// Offsets of the fields the overlap test reads in packed coding rows.
+struct CodingOffsets {
+    explicit CodingOffsets(const TopicTable& table)
+    {
+        const auto offset = [&table](qint32 field) {
+            const FieldDescriptor* descriptor = table.Fields().GetById(field);
+            return descriptor ? descriptor->Offset : -1;
+        };
+        code = offset(CodingField::Code);
+        page = offset(CodingField::Page);
+        start = offset(CodingField::StartChar);
+        finish = offset(CodingField::FinishChar);
+        startPara = offset(CodingField::StartPara);
+        finishPara = offset(CodingField::FinishPara);
+        x1 = offset(CodingField::PosX1);
+        x2 = offset(CodingField::PosX2);
+    }
+    bool IsComplete() const
+    {
+        return std::min({code, page, start, finish, startPara, finishPara, x1, x2}) >= 0;
+    }
+
+    qint32 code, page, start, finish, startPara, finishPara, x1, x2;
+};
+
+/// The record's field values that are integers, as a coding row holds them.
+void SetInts(RowBuffer& row, std::initializer_list<std::pair<qint32, qint32>> values)
+{
+    for (const auto& [field, value] : values)
+        SetInt(row, field, value);
+}
+
+}  // namespace
+
+bool CodingExtentsConflict(const CodingExtent& added, const CodingExtent& stored, bool range)
+{
+    const bool addedInside = stored.start <= added.start && added.finish <= stored.finish;
+    const bool storedInside = added.start <= stored.start && stored.finish <= added.finish;
+    if (range)
+        return addedInside || storedInside || (added.start < stored.finish && stored.start < added.finish);
+    const bool xInside = stored.x1 <= added.x1 && added.x2 <= stored.x2;
+    const bool xHolds = added.x1 <= stored.x1 && stored.x2 <= added.x2;
+    if ((addedInside && xInside) || (storedInside && xHolds))
+        return true;
+    return added.start < stored.finish && stored.start < added.finish && added.x1 <= stored.x2 &&
+           stored.x1 <= added.x2;
+}
+
+Codings::Codings(CKorDoc& document, TopicDatabase& db, ObjectListRegistry& registry, OptionsRecord& settings)
+    : m_document(document), m_db(db), m_registry(registry), m_settings(settings)
+{
+}
+
+// ---- Adding a coding -------------------------------------------------------------
+
+void Codings::Normalise(CodingRecord& record)
+{
+    if (record.StartChar > record.FinishChar) {
+        std::swap(record.StartChar, record.FinishChar);
+        std::swap(record.StartPara, record.FinishPara);
+    }
+    if (record.StartPara > record.FinishPara)
+        std::swap(record.StartPara, record.FinishPara);
+    if (record.PosX1 > record.PosX2 && record.IsText != kTextRangeOnPage)
+        std::swap(record.PosX1, record.PosX2);
+    record.Weight = qBound(0, record.Weight, kMaxWeight);
+}
+
+qint32 Codings::FindOverlappingCoding(CodingRecord& record, qint32 overlapMode, const TopicDatabase* store) const
+{
+    QSet<qint32> skip;
+    if (record.ID != 0)
+        skip.insert(record.ID);
+    return ScanOverlaps(record, overlapMode, store ? *store : m_db, skip);
+}
+
+qint32 Codings::ScanOverlaps(CodingRecord& record, qint32 mode, const TopicDatabase& store, const QSet<qint32>& skip)
+{
+    const TopicTable* codings = store.GetTable(TopicId::Codings);
+    if (!codings || record.IsText < 0 || record.IsText > kTextRangeOnPage)
+        return OverlapResult::Free;
+    const CodingOffsets at(*codings);
+    if (!at.IsComplete())
+        return OverlapResult::Free;
+    const bool range = record.IsText == kTextRangeOnPage;
+    const Extent added{record.StartChar, record.FinishChar, record.PosX1, record.PosX2};
+
+    // Only codings of the same document, code and page take part. An equal
+    // coding anywhere in the list wins over an overlapping one found first.
+    qint32 equalKey = 0;
+    qint32 conflictKey = 0;
+    Extent stored{};
+    qint32 startPara = 0;
+    qint32 finishPara = 0;
+    codings->ForEachRowOfParent(TopicId::Documents, record.TextID, [&](qint32 key, const char* row) {
+        if (equalKey != 0 || IntAt(row, at.code) != record.WordID || IntAt(row, at.page) != record.Page ||
+            skip.contains(key))
+            return;
+        const Extent other{IntAt(row, at.start), IntAt(row, at.finish), IntAt(row, at.x1), IntAt(row, at.x2)};
+        if (range && other.x1 != added.x1)
+            return;
+        const bool equal = added.start == other.start && added.finish == other.finish &&
+                           (range || (added.x1 == other.x1 && added.x2 == other.x2));
+        if (equal) {
+            equalKey = key;
+        } else if (conflictKey == 0 && CodingExtentsConflict(added, other, range)) {
+            conflictKey = key;
+            stored = other;
+            startPara = IntAt(row, at.startPara);
+            finishPara = IntAt(row, at.finishPara);
+        }
+    });
+    if (equalKey != 0) {
+        record.ID = equalKey;
+        return OverlapResult::Drop;
+    }
+    if (conflictKey == 0)
+        return OverlapResult::Free;
+
+    switch (mode) {
+    case OverlapMode::Replace:
+        record.ID = conflictKey;
+        return OverlapResult::Replace;
+    case OverlapMode::Drop:
+        return OverlapResult::Drop;
+    case OverlapMode::Union:
+        record.ID = conflictKey;
+        record.StartChar = std::min(record.StartChar, stored.start);
+        record.FinishChar = std::max(record.FinishChar, stored.finish);
+        record.StartPara = std::min(record.StartPara, startPara);
+        record.FinishPara = std::max(record.FinishPara, finishPara);
+        if (!range) {
+            record.PosX1 = std::min(record.PosX1, stored.x1);
+            record.PosX2 = std::max(record.PosX2, stored.x2);
+        }
+        return OverlapResult::Combined;
+    case OverlapMode::Intersection:
+        record.ID = conflictKey;
+        record.StartChar = std::max(record.StartChar, stored.start);
+        record.FinishChar = std::min(record.FinishChar, stored.finish);
+        record.StartPara = std::max(record.StartPara, startPara);
+        record.FinishPara = std::min(record.FinishPara, finishPara);
+        if (!range) {
+            record.PosX1 = std::max(record.PosX1, stored.x1);
+            record.PosX2 = std::min(record.PosX2, stored.x2);
+        }
+        return OverlapResult::Combined;
+    default:
+        return OverlapResult::Free;
+    }
+}
+
+bool Codings::AddCoding(CodingRecord& record, qint32& actionId, qint32 overlapMode, bool* written, bool commitEdits)
+{
+    const Added added = Add(record, actionId, overlapMode, commitEdits);
+    if (written)
+        *written = added == Added::Stored || added == Added::InRetrieval;
+    return added == Added::InRetrieval;
+}
+
+Codings::Added Codings::Add(CodingRecord& record, qint32& actionId, qint32 overlapMode, bool commitEdits)
+{
+    if (commitEdits && m_document.GetFrame())
+        m_document.GetFrame()->CommitDocumentEdits();
+    // A coding never names an object that does not exist.
+    if (!m_document.HasRow(TopicId::Documents, record.TextID) ||
+        (record.WordID != 0 && !m_document.HasRow(TopicId::Codes, record.WordID)))
+        return Added::Refused;
+    Normalise(record);
+    const std::array<qint32, 4> given = {record.StartChar, record.FinishChar, record.PosX1, record.PosX2};
+    qint32 overlap = OverlapResult::Free;
+    if (record.WordID != 0) {
+        overlap = FindOverlappingCoding(record, overlapMode, nullptr);
+        // An equal coding or a dropped overlap: nothing to write, nothing to rerun.
+        if (overlap == OverlapResult::Drop || (overlap != OverlapResult::Free && record.ID == 0))
+            return Added::Refused;
+    }
+    if (overlap == OverlapResult::Free)
+        return WriteNewCoding(record, actionId);
+    return MergeCoding(record, overlapMode, given);
+}
+
+void Codings::FillCodingRow(RowBuffer& row, CodingRecord& record, std::optional<qint32> action)
+{
+    if (action)
+        SetInt(row, 1, *action);
+    SetInts(row, {{CodingField::Type, record.WordID ? m_document.GetCodeColorIndex(record.WordID) : 0},
+                  {CodingField::Document, record.TextID},
+                  {CodingField::Code, record.WordID},
+                  {CodingField::StartChar, record.StartChar},
+                  {CodingField::FinishChar, record.FinishChar},
+                  {CodingField::PosX1, record.PosX1},
+                  {CodingField::PosX2, record.PosX2},
+                  {CodingField::Page, record.Page},
+                  {CodingField::IsText, record.IsText},
+                  {CodingField::StartPara, record.StartPara},
+                  {CodingField::FinishPara, record.FinishPara},
+                  {CodingField::Weight, record.Weight},
+                  {CodingField::Area, record.Area},
+                  {CodingField::Group, m_document.GetDocumentGroup(record.TextID)}});
+    SetReal(row, CodingField::Coverage, record.Coverage);
+    SetText(row, CodingField::Preview, record.Preview);
+    SetBlob(row, CodingField::Text, record.Text, record.PreparedText);
+    FieldValue date;
+    if (!record.Author.isEmpty()) {
+        SetText(row, CodingField::Author, record.Author);
+        if (row.GetFieldValue(CodingField::Date, date))
+            date.SetDate(record.Date);
+    } else {
+        SetText(row, CodingField::Author, m_db.GetUserName());
+        SetDate(row, CodingField::Date, m_document.Now());
+    }
+    if (TextOf(row, CodingField::Comment).isEmpty() && !record.Comment.isEmpty())
+        SetText(row, CodingField::Comment, record.Comment);
+}
+
+bool Codings::AddToStoredCount(RowBuffer& row, qint32 field, qint32 delta)
+{
+    FieldValue value;
+    return row.GetFieldValue(field, value) && row.SetFieldText(field, QString::number(value.GetInt() + delta));
+}
+
+Codings::Added Codings::WriteNewCoding(CodingRecord& record, qint32& actionId)
+{
+    const qint32 document = record.TextID;
+    const qint32 code = record.WordID;
+    qint32 key = 0;
+    qint32 action = 0;
+    {
+        // The coding and the counters that count it stand or fall together.
+        StoreTransaction transaction(&m_db);
+        RowBuffer row;
+        if (!transaction.IsActive() || !m_db.AddRow(TopicId::Codings, row, -1))
+            return Added::Failed;
+        key = row.GetKey();
+        action = actionId == 0 ? key : actionId == -1 ? 0 : actionId;
+        FillCodingRow(row, record, action);
+        if (!row.Commit(true, true))
+            return Added::Failed;
+        // Codings of code 0 are temporary and count nowhere. Each counter
+        // the file holds is written alone; the others live in memory only.
+        if (code != 0) {
+            RowBuffer codeRow;
+            if (!m_db.ReadRow(TopicId::Codes, code, codeRow, false) || !AddToStoredCount(codeRow, CodeField::Codes, 1))
+                return Added::Failed;
+            if (m_document.CountCodingsOfCodeInDocument(code, document) == 1)
+                SetInt(codeRow, CodeFrequencyField::DocumentCount,
+                       IntOf(codeRow, CodeFrequencyField::DocumentCount) + 1);
+            if (m_document.IsDocumentActivated(document))
+                SetInt(codeRow, CodeField::ActiveCodes, IntOf(codeRow, CodeField::ActiveCodes) + 1);
+            m_document.SetCodeShares(codeRow);
+            const qint32 variable = IntOf(codeRow, CodeField::Variable);
+            const qint32 parent = IntOf(codeRow, CodeField::Parent);
+            if (!codeRow.WriteBack())
+                return Added::Failed;
+            if (const qint32 categorical = parent ? m_document.GetCodeLinkObject(parent, true) : 0)
+                m_document.UpdateCategoricalValue(document, parent, categorical);
+            RowBuffer documentRow;
+            FieldValue value;
+            if (!m_db.ReadRow(TopicId::Documents, document, documentRow, false) ||
+                !AddToStoredCount(documentRow, DocumentField::Codes, 1) ||
+                (variable != 0 && documentRow.GetFieldValue(variable, value) &&
+                 !AddToStoredCount(documentRow, variable, 1)))
+                return Added::Failed;
+        }
+        if (!transaction.Commit())
+            return Added::Failed;
+    }
+    record.ID = key;
+    record.TAID = action;
+    record.Text.clear();
+    record.PreparedText = PreparedBlob();
+    if (actionId == 0)
+        actionId = key;
+    AnnounceNewCoding(key, document, code);
+    return StoredAs(record);
+}
+
+void Codings::AnnounceNewCoding(qint32 coding, qint32 document, qint32 code)
+{
+    m_registry.NotifyAdded(TopicId::Codings, coding, 0, TopicId::Documents, document, true);
+    if (code == 0)
+        return;
+    m_registry.NotifyAdded(TopicId::Codings, coding, 0, TopicId::Codes, code, true);
+    m_document.NotifyChanged(TopicId::Codes, code);
+    m_document.NotifyChanged(TopicId::Documents, document);
+    m_document.NotifyChanged(TopicId::DocumentGroups, m_document.GetDocumentGroup(document));
+    QList<qint32> members;
+    m_db.FindKeysByParent(TopicId::DocumentSetMembers, TopicId::Documents, document, members);
+    for (const qint32 member : std::as_const(members)) {
+        m_document.NotifyChanged(TopicId::DocumentSetMembers, member);
+        m_document.NotifyChanged(TopicId::DocumentSets,
+                                 m_db.GetIntValue(TopicId::DocumentSetMembers, member, SetMemberField::SetID));
+    }
+    m_document.NotifyChanged(TopicKind::DocumentsRoot, 0);
+    if (!members.isEmpty())
+        m_document.NotifyChanged(TopicKind::DocumentSetsRoot, 0);
+    m_document.NotifyChanged(TopicKind::CodeSystemRoot, 0);
+}
+
+Codings::Added Codings::MergeCoding(CodingRecord& record, qint32 mode, const std::array<qint32, 4>& given)
+{
+    const qint32 target = record.ID;
+    // Further codings of the code that the stored extent meets go; in union
+    // mode the stored coding grows by each, so that nothing coded is lost.
+    QSet<qint32> skip{target};
+    QList<qint32> absorbed;
+    for (;;) {
+        CodingRecord probe = record;
+        probe.ID = target;
+        const qint32 found =
+            ScanOverlaps(probe, mode == OverlapMode::Union ? OverlapMode::Union : OverlapMode::Replace, m_db, skip);
+        if (found == OverlapResult::Free || skip.contains(probe.ID))
+            break;
+        absorbed.append(probe.ID);
+        skip.insert(probe.ID);
+        if (mode == OverlapMode::Union) {
+            record.StartChar = probe.StartChar;
+            record.FinishChar = probe.FinishChar;
+            record.StartPara = probe.StartPara;
+            record.FinishPara = probe.FinishPara;
+            record.PosX1 = probe.PosX1;
+            record.PosX2 = probe.PosX2;
+        }
+    }
+    const bool extentChanged =
+        given != std::array<qint32, 4>{record.StartChar, record.FinishChar, record.PosX1, record.PosX2};
+
+    CKorDoc::Deletion deletion;
+    {
+        // The merged coding is written before the codings it absorbed go.
+        StoreTransaction transaction(&m_db);
+        RowBuffer row;
+        if (!transaction.IsActive() || !m_db.ReadRow(TopicId::Codings, target, row, false))
+            return Added::Failed;
+        FillCodingRow(row, record, std::nullopt);
+        if (extentChanged && record.IsText == 1) {
+            // The record's text, preview and shares describe its own extent:
+            // those of the stored extent come from the document.
+            RowBuffer documentRow;
+            FieldValue text;
+            const QByteArray* rtf = m_db.ReadRow(TopicId::Documents, record.TextID, documentRow, true)
+                                        ? OwnRichText(documentRow, text)
+                                        : nullptr;
+            if (rtf) {
+                const std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
+                edit->StreamInRtf(rtf, false);
+                if (!RenewCodingSegment(row, *edit, GetParagraphRanges(*edit), edit->GetTextLength()))
+                    return Added::Failed;
+            }
+        }
+        if (!row.Commit(true, false) || !m_document.DeleteRowsInTransaction(TopicId::Codings, absorbed, deletion) ||
+            !transaction.Commit())
+            return Added::Failed;
+    }
+    record.Text.clear();
+    m_document.NotifyChanged(TopicId::Codings, target);
+    m_document.AnnounceDeletion(deletion);
+    return StoredAs(record);
+}
+
+Codings::Added Codings::StoredAs(const CodingRecord& record) const
+{
+    if (!m_document.IsDocumentActivated(record.TextID) || !m_document.IsCodeRetrieved(record.WordID))
+        return Added::Stored;
+    const bool passes = !m_settings.weightFilter ||
+                        (record.Weight >= m_settings.weightMinimum && record.Weight <= m_settings.weightMaximum);
+    return passes ? Added::InRetrieval : Added::Stored;
+}
+
+bool Codings::UpdateCodingSegment(CodingRecord& record)
+{
+    Normalise(record);
+    RowBuffer row;
+    if (!m_db.ReadRow(TopicId::Codings, record.ID, row, false)) {
+        record.Text.clear();
+        return false;
+    }
+    SetInts(row, {{CodingField::StartChar, record.StartChar},
+                  {CodingField::FinishChar, record.FinishChar},
+                  {CodingField::StartPara, record.StartPara},
+                  {CodingField::FinishPara, record.FinishPara},
+                  {CodingField::Area, record.Area}});
+    SetReal(row, CodingField::Coverage, record.Coverage);
+    SetText(row, CodingField::Preview, record.Preview);
+    SetBlob(row, CodingField::Text, record.Text);
+    record.Text.clear();
+    if (!row.Commit(true, false))
+        return false;
+    m_document.NotifyChanged(TopicId::Codings, record.ID);
+    return true;
+}
+
+// ---- A batch of segments -------------------------------------------------------------
+
+qint32 Codings::CodeSegments(QList<CodingRecord> records, qint32 code, qint32 weight, bool* belongs,
+                             const std::function<void(qint32)>& progress)
+{
+    if (belongs)
+        *belongs = false;
+    qint32 action = 0;  // the batch is one coding action
+    qint32 count = 0;
+    bool inRetrieval = false;
+    bool failed = false;
+    {
+        // All segments or none: a coding the store refused takes the batch
+        // with it.
+        StoreTransaction transaction(&m_db);
+        failed = !transaction.IsActive();
+        for (qsizetype i = 0; !failed && i < records.size(); ++i) {
+            CodingRecord& segment = records[i];
+            segment.ID = 0;
+            segment.WordID = code;
+            segment.Weight = weight;
+            const Added added = Add(segment, action, OverlapMode::Replace, false);
+            failed = added == Added::Failed;
+            inRetrieval = inRetrieval || added == Added::InRetrieval;
+            if (added == Added::Stored || added == Added::InRetrieval) {
+                ++count;
+                if (progress)
+                    progress(count);
+            }
+        }
+        failed = failed || !transaction.Commit();
+    }
+    if (failed) {
+        // Nothing of the batch stays; the windows were told of its codings.
+        m_document.RebuildTree(false);
+        return 0;
+    }
+    if (belongs)
+        *belongs = inRetrieval;
+    return count;
+}
+
+QList<CodingRecord> Codings::SegmentsOfCodings(const QList<qint32>& codings)
+{
+    QList<CodingRecord> records;
+    for (const qint32 coding : codings) {
+        CodingRecord record;
+        if (!ReadCodingRecord(coding, record))
+            continue;
+        record.TAID = 0;
+        record.Type = 0;
+        record.Author.clear();
+        record.Comment.clear();
+        records.append(std::move(record));
+    }
+    return records;
+}
+
+// ---- Copying, moving and pasting codings -----------------------------------------------
+
+bool Codings::ReadCodingRecord(qint32 coding, CodingRecord& record)
+{
+    RowBuffer row;
+    if (!m_db.ReadRow(TopicId::Codings, coding, row, true))
+        return false;
+    record.CopyFrom(row, false);
+    return true;
+}
+
+bool Codings::CopyCodingToCode(qint32 coding, qint32 code)
+{
+    CodingRecord record;
+    if (!ReadCodingRecord(coding, record))
+        return true;
+    if (record.WordID == code || !m_document.HasRow(TopicId::Codes, code))
+        return false;
+    record.WordID = code;
+    qint32 action = 0;
+    if (AddCoding(record, action, OverlapMode::Drop, nullptr, true))
+        m_document.RunRetrieval(m_settings, 0);
+    return true;
+}
+
+bool Codings::MoveCodingToCode(qint32 coding, qint32 code)
+{
+    CodingRecord record;
+    if (!ReadCodingRecord(coding, record))
+        return true;
+    if (record.WordID == code || !m_document.HasRow(TopicId::Codes, code))
+        return false;
+    record.WordID = code;
+    const QString comment = record.Comment;
+    bool rerun = m_document.IsCodingActivated(coding);
+    qint32 action = 0;
+    rerun = AddCoding(record, action, OverlapMode::Replace, nullptr, true) || rerun;
+    // The original goes only once the code holds the segment.
+    if (record.ID != 0 && m_document.HasRow(TopicId::Codings, record.ID)) {
+        m_document.DeleteCoding(coding);
+        m_document.AppendCodingComment(record.ID, comment);
+    }
+    if (rerun)
+        m_document.RunRetrieval(m_settings, 0);
+    return true;
+}
+
+void Codings::SetPendingCodings(qint32 code, bool copy)
+{
+    m_pendingCode = code;
+    m_copyPendingCodings = copy;
+}
+
+qint32 Codings::PastePendingCodings(qint32 target)
+{
+    const qint32 pending = m_pendingCode;
+    if (pending == 0 || target == pending || !m_document.HasRow(TopicId::Codes, target))
+        return 0;
+    const bool copy = m_copyPendingCodings;
+    const QString line = LoadString(copy ? DocumentText::CopyingCodings : DocumentText::MovingCodings);
+    QList<qint32> codings;
+    m_db.FindKeysByParent(TopicId::Codings, TopicId::Codes, pending, codings);
+    if (m_document.GetFrame())
+        m_document.GetFrame()->CommitDocumentEdits();
+    bool rerun = false;
+    bool done = true;
+    {
+        // All codings go, or none: the panes hear of it once, afterwards.
+        StoreTransaction transaction(&m_db);
+        m_registry.SetHeld(true);
+        const auto release = qScopeGuard([this] { m_registry.SetHeld(false); });
+        qint32 action = 0;  // the copies form one coding action
+        for (qsizetype i = 0; done && i < codings.size(); ++i) {
+            SetWaitText(line.arg(i + 1));
+            const qint32 coding = codings.at(i);
+            CodingRecord record;
+            if (!ReadCodingRecord(coding, record))
+                continue;
+            record.WordID = target;
+            if (copy) {
+                rerun = AddCoding(record, action, OverlapMode::Replace, nullptr, false) || rerun;
+                continue;
+            }
+            const QString comment = record.Comment;
+            rerun = m_document.IsCodingActivated(coding) || rerun;
+            qint32 noAction = -1;
+            rerun = AddCoding(record, noAction, OverlapMode::Replace, nullptr, false) || rerun;
+            if (record.ID != 0 && m_document.HasRow(TopicId::Codings, record.ID)) {
+                done = m_document.DeleteCoding(coding);
+                m_document.AppendCodingComment(record.ID, comment);
+            }
+        }
+        done = done && transaction.IsActive() && transaction.Commit();
+    }
+    if (!done) {
+        m_document.UpdateCodeFrequencies(0);
+        return 0;
+    }
+    m_pendingCode = 0;
+    m_document.NotifyCodeSubtree(pending);
+    m_document.NotifyCodeSubtree(target);
+    if (m_document.GetFrame())
+        m_document.GetFrame()->RefreshBrowser();
+    if (rerun)
+        m_document.RunRetrieval(m_settings, 0);
+    return pending;
+}
+
+// ---- Coding actions --------------------------------------------------------------------
+
+QList<Codings::CodingAction> Codings::ListCodingActions() const
+{
+    const TopicTable* codings = m_db.GetTable(TopicId::Codings);
+    const FieldDescriptor* actionField = codings ? codings->Fields().GetById(1) : nullptr;
+    const FieldDescriptor* codeField = codings ? codings->Fields().GetById(CodingField::Code) : nullptr;
+    if (!actionField || !codeField)
+        return {};
+    QMap<qint32, CodingAction> actions;
+    codings->ForEachRow([&](qint32, const char* row) {
+        const qint32 action = IntAt(row, actionField->Offset);
+        if (action <= 0)
+            return;
+        auto found = actions.find(action);
+        if (found == actions.end())
+            found = actions.insert(action, {action, 0, IntAt(row, codeField->Offset)});
+        ++found->count;
+    });
+    QList<CodingAction> list(actions.cbegin(), actions.cend());
+    std::reverse(list.begin(), list.end());
+    return list;
+}
+
+qint32 Codings::FindPreviousAction(qint32& code, qint32 bound) const
+{
+    code = 0;
+    for (const CodingAction& action : ListCodingActions()) {
+        if (bound == 0 || action.action < bound) {
+            code = action.code;
+            return action.action;
+        }
+    }
+    return 0;
+}
+
+qint32 Codings::CountActionCodings(qint32 action) const
+{
+    const TopicTable* codings = m_db.GetTable(TopicId::Codings);
+    const FieldDescriptor* actionField = codings ? codings->Fields().GetById(1) : nullptr;
+    qint32 count = 0;
+    if (actionField)
+        codings->ForEachRow([&](qint32, const char* row) { count += IntAt(row, actionField->Offset) == action; });
+    return count;
+}
+
+bool Codings::BuildCodeRankingList(qint32 count, QStringList& lines) const
+{
+    lines.clear();
+    for (const CodingAction& action : ListCodingActions()) {
+        if (lines.size() >= count)
+            break;
+        lines.append(QStringLiteral("%1  (%2)")
+                         .arg(m_db.FormatRowDisplay(TopicId::Codes, action.code, true))
+                         .arg(action.count));
+    }
+    return true;
+}
+
+bool Codings::UndoCodingAction(qint32 n)
+{
+    const QList<CodingAction> actions = ListCodingActions();
+    if (n < 0 || n >= actions.size())
+        return false;
+    const qint32 action = actions.at(n).action;
+    QList<qint32> codings;
+    m_db.GetAllKeys(TopicId::Codings, codings);
+    codings.removeIf([&](qint32 coding) { return m_db.GetIntValue(TopicId::Codings, coding, 1) != action; });
+    SetWaitText(LoadString(DocumentText::UndoingCodings).arg(0));
+    return m_document.DeleteTopicRows(TopicId::Codings, codings, DocumentText::UndoingCodings);
+}

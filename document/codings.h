@@ -1,0 +1,132 @@
+#pragma once
+
+#include "document/codingrecord.h"
+
+#include <QList>
+#include <QSet>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+#include <optional>
+
+class CKorDoc;
+class ObjectListRegistry;
+class OptionsRecord;
+class RowBuffer;
+class TopicDatabase;
+
+/// @short The codings the user makes in the open project: adding one with
+/// the overlap rules and the counters it changes, copying and moving
+/// codings to another code, the pending codings that wait to be pasted, a
+/// batch of segments coded in one transaction, and the coding actions with
+/// their undo.
+///
+/// Owned by the project document for its whole life. It writes through the
+/// store it is given and announces through the registry; the state of the
+/// document's other concerns that a coding touches (activation, the shares
+/// and categorical values of codes, deletion, the retrieval run, the frame)
+/// it asks of the document, so that each rule lives in one place. Not
+/// re-entrant: a broadcast must not add a coding while one is being added.
+class Codings {
+public:
+    /// settings: the project's retrieval settings (weight filter, function).
+    Codings(CKorDoc& document, TopicDatabase& db, ObjectListRegistry& registry, OptionsRecord& settings);
+    Codings(const Codings&) = delete;
+    Codings& operator=(const Codings&) = delete;
+
+    /// CKorDoc::AddCoding.
+    bool AddCoding(CodingRecord& record, qint32& actionId, qint32 overlapMode, bool* written, bool commitEdits);
+    /// CKorDoc::FindOverlappingCoding; store: null for the project's.
+    qint32 FindOverlappingCoding(CodingRecord& record, qint32 overlapMode, const TopicDatabase* store) const;
+
+    /// Codes every segment with the code and weight as one coding action,
+    /// each replacing a coding of the code that it overlaps, all in one
+    /// transaction: when a coding cannot be written or the transaction not
+    /// committed, nothing of the batch stays and the trees are rebuilt.
+    /// Segments that an equal coding holds are skipped. progress hears the
+    /// running count of codings written. The codings written (0 after a
+    /// failure); belongs is set when one belongs in the current retrieval.
+    qint32 CodeSegments(QList<CodingRecord> records, qint32 code, qint32 weight, bool* belongs,
+                        const std::function<void(qint32)>& progress);
+    /// The segments of the codings (absent ones skipped) as records a batch
+    /// codes once more: place, text, paragraphs and date, nothing of the
+    /// old coding's author, comment, colour or action.
+    QList<CodingRecord> SegmentsOfCodings(const QList<qint32>& codings);
+
+    /// CKorDoc::UpdateCodingSegment.
+    bool UpdateCodingSegment(CodingRecord& record);
+
+    /// CKorDoc::CopyCodingToCode and MoveCodingToCode.
+    bool CopyCodingToCode(qint32 coding, qint32 code);
+    bool MoveCodingToCode(qint32 coding, qint32 code);
+
+    // The pending codings: the code whose codings wait to be pasted.
+    void SetPendingCodings(qint32 code, bool copy);
+    qint32 PendingCode() const { return m_pendingCode; }
+    bool IsPendingCopy() const { return m_copyPendingCodings; }
+    /// Forgets the pending code (the copy flag stays, as the user set it).
+    void ForgetPendingCode() { m_pendingCode = 0; }
+    /// CKorDoc::PastePendingCodings.
+    qint32 PastePendingCodings(qint32 target);
+
+    /// The weight the coding options dialog offers next; -1 until set.
+    qint32 BatchCodingWeight() const { return m_batchCodingWeight; }
+    void SetBatchCodingWeight(qint32 weight) { m_batchCodingWeight = weight; }
+
+    // Coding actions: the codings one user action made share its number
+    // (TAID); the first coding's key names the action.
+    qint32 FindPreviousAction(qint32& code, qint32 bound) const;
+    qint32 CountActionCodings(qint32 action) const;
+    bool BuildCodeRankingList(qint32 count, QStringList& lines) const;
+    bool UndoCodingAction(qint32 n);
+
+private:
+    /// What adding one coding came to.
+    enum class Added {
+        Refused,      ///< nothing to write: refused, equal or dropped
+        Failed,       ///< the store refused a write; nothing changed
+        Stored,       ///< written or merged
+        InRetrieval,  ///< written or merged, and it belongs in the retrieval
+    };
+    Added Add(CodingRecord& record, qint32& actionId, qint32 overlapMode, bool commitEdits);
+    /// Reversed ranges turned round, the weight kept within 0 to 100.
+    static void Normalise(CodingRecord& record);
+    /// FindOverlappingCoding, skipping the listed codings.
+    static qint32 ScanOverlaps(CodingRecord& record, qint32 mode, const TopicDatabase& store,
+                               const QSet<qint32>& skip);
+    Added WriteNewCoding(CodingRecord& record, qint32& actionId);
+    /// given: the record's extent before the overlap test changed it
+    /// (start, finish, x1, x2).
+    Added MergeCoding(CodingRecord& record, qint32 mode, const std::array<qint32, 4>& given);
+    /// The fields AddCoding takes from the record; the action only for a
+    /// new row (a merged coding keeps its own).
+    void FillCodingRow(RowBuffer& row, CodingRecord& record, std::optional<qint32> action);
+    /// Stored or InRetrieval: whether the coding belongs in the current
+    /// retrieval (its document activated, its code retrieved, its weight
+    /// within the filter).
+    Added StoredAs(const CodingRecord& record) const;
+    /// Adds to an integer field of the row and writes that field alone to
+    /// the file and the table.
+    static bool AddToStoredCount(RowBuffer& row, qint32 field, qint32 delta);
+    /// Announces a new coding and what its counters changed.
+    void AnnounceNewCoding(qint32 coding, qint32 document, qint32 code);
+    /// The coding with its text, without its id; false when it is absent.
+    bool ReadCodingRecord(qint32 coding, CodingRecord& record);
+    /// One pass over the codings: each action (TAID above 0) with its
+    /// number of codings and the code of its first coding, newest first.
+    struct CodingAction {
+        qint32 action;
+        qint32 count;
+        qint32 code;
+    };
+    QList<CodingAction> ListCodingActions() const;
+
+    CKorDoc& m_document;
+    TopicDatabase& m_db;
+    ObjectListRegistry& m_registry;
+    OptionsRecord& m_settings;
+    qint32 m_pendingCode = 0;          // the code whose codings wait to be pasted onto another
+    bool m_copyPendingCodings = true;  // pasting copies them; false: moves them
+    qint32 m_batchCodingWeight = -1;   // the coding options dialog's weight
+};
