@@ -639,7 +639,7 @@ void CChartCommands::ChartDoubleClick(CChartBrowserDlg& window, MatrixDoubleClic
 void CChartCommands::AfterActivation()
 {
     CKorDoc* document = Document();
-    document->RunRetrieval(document->GetRetrievalSettings(), 0);
+    document->RunRetrieval(document->GetRetrievalSettings(), RetrievalRun::Announce);
     m_frame->UpdateStatusBar();
     m_frame->RefreshBrowser();
 }
@@ -692,7 +692,7 @@ void CChartCommands::GoToCoding(const CChartBrowserDlg& window, qint32 paragraph
             continue;
         if (documentId != document->GetShownDocument())
             m_frame->CommitBrowserEdits();
-        if (document->SetOpenDocument(documentId, 0))
+        if (document->SetOpenDocument(documentId, OpenMode::ActiveTab))
             browser->SelectCodingById(coding);
         return;
     }

@@ -257,7 +257,7 @@ void CMainFrame::RunContextCommand(CKorDoc& document, int id)
         if (item > 0)
             document.BeginRename(topic, item);
     };
-    const auto openDocument = [&](qint32 doc, qint32 mode) {
+    const auto openDocument = [&](qint32 doc, OpenMode mode) {
         CommitBrowserEdits();
         if (doc > 0)
             document.SetOpenDocument(doc, mode);
@@ -314,7 +314,7 @@ void CMainFrame::RunContextCommand(CKorDoc& document, int id)
             document.NewDocument(target.kind == NodeKind::DocumentGroup ? item : 0, QString(), QByteArray(), QString());
         if (made) {
             CommitBrowserEdits();
-            if (document.SetOpenDocument(made, 0))
+            if (document.SetOpenDocument(made, OpenMode::ActiveTab))
                 EnterEditMode();
         }
         break;
@@ -360,7 +360,7 @@ void CMainFrame::RunContextCommand(CKorDoc& document, int id)
             showLists(id - 20021, NodeKind::Document, item, NodeKind::Document,
                       titled(ContextText::Document, TopicId::Documents, item));
         break;
-    case 20024: openDocument(item, 0); break;
+    case 20024: openDocument(item, OpenMode::ActiveTab); break;
     case 20025:
         // Edits of the shown document are kept before it may go.
         if (item == document.GetShownDocument())
@@ -389,9 +389,9 @@ void CMainFrame::RunContextCommand(CKorDoc& document, int id)
     case 20177:
         if (target.kind == NodeKind::SetMember) {
             CommitBrowserEdits();
-            document.OpenSetMemberDocument(item, 1);
+            document.OpenSetMemberDocument(item, OpenMode::NewTab);
         } else {
-            openDocument(item, 1);
+            openDocument(item, OpenMode::NewTab);
         }
         break;
     case 20045: toggle(NodeKind::SetMember, item); break;
@@ -407,7 +407,7 @@ void CMainFrame::RunContextCommand(CKorDoc& document, int id)
     }
     case 20176:
         CommitBrowserEdits();
-        document.OpenSetMemberDocument(item, 0);
+        document.OpenSetMemberDocument(item, OpenMode::ActiveTab);
         break;
 
     // ---- code system and codes

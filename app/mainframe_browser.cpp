@@ -285,7 +285,7 @@ bool CMainFrame::PerformDrop(const DropNotifyInfo& info, bool perform)
         if (shown == document.GetShownDocument())
             return;
         CommitBrowserEdits();
-        document.SetOpenDocument(shown, shift ? 1 : 0);
+        document.SetOpenDocument(shown, shift ? OpenMode::NewTab : OpenMode::ActiveTab);
     };
     switch (info.draggedKind) {
     case NodeKind::DocumentGroup:
@@ -393,13 +393,13 @@ void CMainFrame::OnRequestOpenItem(IdListNotifyInfo& info)
             break;
         }
         CommitBrowserEdits();
-        document->SetOpenDocument(info.itemId, shift ? 1 : 0);
+        document->SetOpenDocument(info.itemId, shift ? OpenMode::NewTab : OpenMode::ActiveTab);
         if (info.sourceFlags == kFromDocumentView && m_browser)
             m_browser->FocusView();
         break;
     case NodeKind::SetMember:
         CommitBrowserEdits();
-        document->OpenSetMemberDocument(info.itemId, shift ? 1 : 0);
+        document->OpenSetMemberDocument(info.itemId, shift ? OpenMode::NewTab : OpenMode::ActiveTab);
         break;
     case NodeKind::Coding:
         if (m_browser)
@@ -788,7 +788,7 @@ void CMainFrame::OnGoToDocumentParagraph(int paragraph, qint32 document)
         return;
     if (document != m_document->GetShownDocument())
         CommitBrowserEdits();
-    if (m_document->SetOpenDocument(document, 0))
+    if (m_document->SetOpenDocument(document, OpenMode::ActiveTab))
         m_browser->GoToParagraph(paragraph, true);
 }
 
@@ -817,7 +817,7 @@ void CMainFrame::OpenLinkTarget(qint32 link, bool external)
     }
     if (row.TextID != m_document->GetShownDocument())
         CommitBrowserEdits();
-    if (m_document->SetOpenDocument(row.TextID, 0)) {
+    if (m_document->SetOpenDocument(row.TextID, OpenMode::ActiveTab)) {
         m_browser->SelectSegment(row.StartChar, row.FinishChar, row.Page, row.PosX1, row.PosX2, row.IsText);
         m_document->SelectDocumentInLists(row.TextID);
     }

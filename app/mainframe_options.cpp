@@ -222,7 +222,7 @@ void CMainFrame::ApplyProgramOptions(const QString& previousFolder, qint32 previ
         CloseWaitWindow();
         qda.SetValueText(QdaOption::DefaultWeight, QString::number(weight));
         if (changed && document->GetRetrievalSettings().weightFilter)
-            document->RunRetrieval(document->GetRetrievalSettings(), 0);
+            document->RunRetrieval(document->GetRetrievalSettings(), RetrievalRun::Announce);
         UpdateStatusBar();
     }
 

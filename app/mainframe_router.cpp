@@ -286,7 +286,7 @@ void CMainFrame::OpenDocumentOf(qint32 documentId)
         return;
     if (m_browserAccess)
         m_browserAccess->CommitEdits();
-    document.SetOpenDocument(documentId, 0);
+    document.SetOpenDocument(documentId, OpenMode::ActiveTab);
 }
 
 void CMainFrame::FollowItem(const IdListNotifyInfo& info)

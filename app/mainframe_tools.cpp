@@ -392,7 +392,7 @@ void CMainFrame::OnResetRetrieval()
         OptionsRecord& settings = document->GetRetrievalSettings();
         settings.retrievalFunction = 0;
         settings.weightFilter = false;
-        document->RunRetrieval(settings, 0);
+        document->RunRetrieval(settings, RetrievalRun::Announce);
         // The code filter lets every colour in use through again.
         QList<COLORREF> colours;
         document->ListUsedColors(colours, TopicId::Codes);
@@ -521,7 +521,7 @@ void CMainFrame::OnPickCooccurringCode(int id)
         OptionsRecord& settings = document->GetRetrievalSettings();
         settings.retrievalFunction = 1;
         settings.codeIds = {found.at(index).code, context};
-        document->RunRetrieval(settings, 0);
+        document->RunRetrieval(settings, RetrievalRun::Announce);
     }
     UpdateStatusBar();
     RefreshBrowser();

@@ -30,7 +30,7 @@ void CRetrievalRequests::Request(NotifyHead& record)
 
 qint32 CRetrievalRequests::CountRetrieval(const OptionsRecord& settings)
 {
-    return HasProject() ? m_document->RunRetrieval(settings, 1) : 0;
+    return HasProject() ? m_document->RunRetrieval(settings, RetrievalRun::CountOnly) : 0;
 }
 
 void CRetrievalRequests::RetrievalSettingsApplied()
@@ -43,7 +43,7 @@ void CRetrievalRequests::RerunRetrieval()
     if (!HasProject())
         return;
     OptionsRecord& settings = m_document->GetRetrievalSettings();
-    const qint32 segments = m_document->RunRetrieval(settings, 0);
+    const qint32 segments = m_document->RunRetrieval(settings, RetrievalRun::Announce);
     if (QLabel* pane = m_frame.StatusPane(kActivatedCodesPane))
         pane->setText(QString::number(m_document->GetActivatedCount(TopicId::Codes)));
     if (QLabel* pane = m_frame.StatusPane(kSegmentsPane))

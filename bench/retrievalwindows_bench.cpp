@@ -52,7 +52,7 @@ QList<qint32> CodesForThousandSegments(LargeProject& project)
         if (codes.contains(code))
             continue;
         project.ActivateCodes(codes + QList<qint32>{code});
-        const qint32 count = project.Doc().RunRetrieval(settings, 1);
+        const qint32 count = project.Doc().RunRetrieval(settings, RetrievalRun::CountOnly);
         if (count > 1100)
             continue;
         codes.append(code);
@@ -79,7 +79,7 @@ void BM_ShowThousandSegments(benchmark::State& state)
     OptionsRecord& settings = doc.GetRetrievalSettings();
     settings.retrievalFunction = 0;
     for (auto _ : state) {
-        doc.RunRetrieval(settings, 0);
+        doc.RunRetrieval(settings, RetrievalRun::Announce);
         pane.repaint();
         QCoreApplication::processEvents();
     }
@@ -93,7 +93,10 @@ BENCHMARK(BM_ShowThousandSegments)->Unit(benchmark::kMillisecond)->Iterations(5)
 class CountingHost : public IRetrievalFunctionHost {
 public:
     explicit CountingHost(CKorDoc& doc) : m_doc(doc) {}
-    qint32 CountRetrieval(const OptionsRecord& settings) override { return m_doc.RunRetrieval(settings, 1); }
+    qint32 CountRetrieval(const OptionsRecord& settings) override
+    {
+        return m_doc.RunRetrieval(settings, RetrievalRun::CountOnly);
+    }
     void RetrievalSettingsApplied() override {}
     QString CodeName(qint32 code) override { return m_doc.GetDatabase().FormatRowDisplay(TopicId::Codes, code, false); }
     QList<qint32> ActivatedCodes() override

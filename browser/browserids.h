@@ -45,13 +45,6 @@ constexpr quint32 Edited = 0x2;
 constexpr quint32 Deleted = 0x4;
 }  // namespace EditFlag
 
-/// How OpenDocument shows a document.
-namespace OpenMode {
-constexpr qint32 ActiveTab = 0;
-constexpr qint32 NewTab = 1;
-constexpr qint32 TabOnly = 2;
-}  // namespace OpenMode
-
 /// Kinds of link items.
 namespace LinkType {
 constexpr qint32 Anchor = 0;    ///< to another anchor of the project

@@ -107,7 +107,7 @@ void CKorDoc::ToggleAllCodes()
     d->m_db.GetAllKeys(TopicId::Codes, codes);
     for (const qint32 code : std::as_const(codes))
         ToggleCodeActivation(code);
-    RunRetrieval(d->m_options, 0);
+    RunRetrieval(d->m_options, RetrievalRun::Announce);
 }
 
 bool CKorDoc::ActivateDocument(qint32 document, bool on, bool rerun)
@@ -132,7 +132,7 @@ bool CKorDoc::SetCodeActivation(qint32 code, bool on, bool rerun, bool withSubco
     QSet<qint32> visited;
     const bool changed = SetCodeActivationBelow(code, on, withSubcodes, byColor, visited);
     if (changed && rerun)
-        RunRetrieval(d->m_options, 0);
+        RunRetrieval(d->m_options, RetrievalRun::Announce);
     return changed;
 }
 
@@ -188,7 +188,7 @@ bool CKorDoc::IsCodeOrAncestorActivated(qint32 code) const
 
 void CKorDoc::RerunAfterDocumentChange()
 {
-    RunRetrieval(d->m_options, 0);
+    RunRetrieval(d->m_options, RetrievalRun::Announce);
     UpdateCodeFrequencies(0);
 }
 
@@ -200,7 +200,7 @@ bool CKorDoc::ActivateEach(const QList<qint32>& keys, bool documents, const std:
     if (changed && documents)
         RerunAfterDocumentChange();
     else if (changed)
-        RunRetrieval(d->m_options, 0);
+        RunRetrieval(d->m_options, RetrievalRun::Announce);
     return changed;
 }
 
@@ -340,7 +340,7 @@ bool CKorDoc::ActivateByVariables(const QList<ActivationCondition>& conditions, 
     const bool changed = !switched.isEmpty();
     if (changed) {
         if (codes)
-            RunRetrieval(d->m_options, 0);
+            RunRetrieval(d->m_options, RetrievalRun::Announce);
         else
             RerunAfterDocumentChange();
     }
@@ -385,7 +385,7 @@ void CKorDoc::DeactivateAll(bool notify, bool documents, bool codes)
             DropRetrievalResult();
         d->m_activatedCodings = 0;
     } else {
-        RunRetrieval(d->m_options, 0);
+        RunRetrieval(d->m_options, RetrievalRun::Announce);
     }
     if (notify) {
         NotifyListChanged(TopicId::Codes, clearedCodes);

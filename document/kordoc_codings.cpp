@@ -579,7 +579,7 @@ bool CKorDoc::CopyCodingToCode(qint32 coding, qint32 code)
     record.WordID = code;
     qint32 action = 0;
     if (AddCoding(record, action, OverlapMode::Drop, nullptr, true))
-        RunRetrieval(d->m_options, 0);
+        RunRetrieval(d->m_options, RetrievalRun::Announce);
     return true;
 }
 
@@ -601,7 +601,7 @@ bool CKorDoc::MoveCodingToCode(qint32 coding, qint32 code)
         AppendCodingComment(record.ID, comment);
     }
     if (rerun)
-        RunRetrieval(d->m_options, 0);
+        RunRetrieval(d->m_options, RetrievalRun::Announce);
     return true;
 }
 
@@ -662,7 +662,7 @@ qint32 CKorDoc::PastePendingCodings(qint32 target)
     if (d->m_frame)
         d->m_frame->RefreshBrowser();
     if (rerun)
-        RunRetrieval(d->m_options, 0);
+        RunRetrieval(d->m_options, RetrievalRun::Announce);
     return pending;
 }
 

@@ -176,7 +176,7 @@ void CKorDoc::RepairAfterDeletion(const QList<ObjectRef>& removed)
     if (forget(settings.documentCode) && settings.retrievalFunction == 0)
         rerun = true;
     if (rerun)
-        RunRetrieval(d->m_options, 0);
+        RunRetrieval(d->m_options, RetrievalRun::Announce);
 }
 
 void CKorDoc::OfferExternalCopies(QStringList& files)

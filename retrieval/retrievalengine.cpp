@@ -300,7 +300,7 @@ void RetrievalEngine::Retrieve(const TopicDatabase& db, const OptionsRecord& set
         SortRows(result, settings.sortOrder);
 }
 
-qint32 RetrievalEngine::RunRetrieval(CKorDoc& doc, const OptionsRecord& settings, qint32 flag)
+qint32 RetrievalEngine::RunRetrieval(CKorDoc& doc, const OptionsRecord& settings, RetrievalRun run)
 {
     TopicDatabase& db = doc.GetDatabase();
     // The rows of the last run are dropped, their room kept: a run of
@@ -309,7 +309,7 @@ qint32 RetrievalEngine::RunRetrieval(CKorDoc& doc, const OptionsRecord& settings
     CSegmentArray ownRows;
     CSegmentArray& result = m_rowsInUse ? ownRows : m_rows;
     const QScopedValueRollback inUse(m_rowsInUse, true);
-    if (flag != 0) {
+    if (run == RetrievalRun::CountOnly) {
         Retrieve(db, settings, result);
         const qint32 count = qint32(result.GetSize());
         result.Clear();

@@ -48,7 +48,7 @@ using CodePairCounts = std::vector<CodePairCount>;
 /// run changes nothing at all. UI thread only.
 class RetrievalEngine : public IRetrievalService {
 public:
-    qint32 RunRetrieval(CKorDoc& doc, const OptionsRecord& settings, qint32 flag) override;
+    qint32 RunRetrieval(CKorDoc& doc, const OptionsRecord& settings, RetrievalRun run) override;
     void SortRetrievedSegments(const OptionsRecord* settings, CSegmentArray& rows, qint32 key) override;
     void RemoveDuplicateRows(CSegmentArray& rows) override;
     void GetSegmentTexts(CKorDoc& doc, const CSegmentArray& rows, QList<QByteArray>& texts) override;

@@ -517,7 +517,7 @@ TEST_F(DocumentProperties, ClearingTheShownDocumentsMediaFileUnloadsThePlayer)
     const QString wav = dir.file(QStringLiteral("tone.wav"));
     ASSERT_TRUE(testutil::MakeToneWav(wav, 1.0));
     const qint32 doc = AddDocument(0, wav);
-    ASSERT_TRUE(document.SetOpenDocument(doc, 0));
+    ASSERT_TRUE(document.SetOpenDocument(doc, OpenMode::ActiveTab));
     ASSERT_TRUE(frame->LoadMedia(wav));
     ASSERT_TRUE(frame->MediaPlayer()->HasFileName());
     SetText(doc, OptionsText::MediaFile, QString());

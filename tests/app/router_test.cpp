@@ -193,7 +193,7 @@ TEST_F(RouterTest, RecordsReachTheDocumentAndComeBackAnswered)
 
 TEST_F(RouterTest, DropTestAnswersCopyMoveOrRefused)
 {
-    ASSERT_TRUE(document.SetOpenDocument(second, 0));
+    ASSERT_TRUE(document.SetOpenDocument(second, OpenMode::ActiveTab));
     constexpr qint32 browser = 15;
     const qint32 shift = ModifierKey::Shift;
     const qint32 ctrl = ModifierKey::Ctrl;
@@ -386,7 +386,7 @@ TEST_F(RouterTest, CtrlClicksToggleActivationPlainClicksPickQuickCodes)
 
 TEST_F(RouterTest, FollowingOpensTheDocumentAndSelectsWhatWasFollowed)
 {
-    ASSERT_TRUE(document.SetOpenDocument(first, 0));
+    ASSERT_TRUE(document.SetOpenDocument(first, OpenMode::ActiveTab));
     browser.calls.clear();
     log.Take();
     Click(NodeKind::Coding, coding, 0);
