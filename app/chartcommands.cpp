@@ -649,7 +649,7 @@ void CChartCommands::ActivateDocumentAndCode(qint32 documentId, qint32 code)
     CKorDoc* document = Document();
     const WaitCursor wait;
     document->DeactivateAll(true, true, true);
-    document->GetRetrievalSettings().retrievalFunction = 0;
+    document->GetRetrievalSettings().SetFunction(RetrievalFunction::Plain);
     document->ActivateDocument(documentId, true, false);
     // A collapsed parent stands for its subtree.
     document->SetCodeActivation(std::abs(code), true, false, code < 0, false);
@@ -662,7 +662,7 @@ void CChartCommands::ActivateCodePair(const CChartBrowserDlg& window, qint32 fir
     const WaitCursor wait;
     document->DeactivateAll(true, true, true);
     // Both codes at once: the intersection of their codings.
-    document->GetRetrievalSettings().retrievalFunction = 1;
+    document->GetRetrievalSettings().SetFunction(RetrievalFunction::Intersection);
     document->SetCodeActivation(first, true, false, false, false);
     document->SetCodeActivation(second, true, false, false, false);
     for (const qint32 id : window.m_tableE)

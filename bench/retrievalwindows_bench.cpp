@@ -45,7 +45,7 @@ QList<qint32> CodesForThousandSegments(LargeProject& project)
 {
     QList<qint32> codes = project.ReportCodes();
     OptionsRecord settings = project.Doc().GetRetrievalSettings();
-    settings.retrievalFunction = 0;
+    settings.SetFunction(RetrievalFunction::Plain);
     QList<qint32> all;
     project.Doc().GetDatabase().GetAllKeys(TopicId::Codes, all);
     for (const qint32 code : std::as_const(all)) {
@@ -77,7 +77,7 @@ void BM_ShowThousandSegments(benchmark::State& state)
     pane.show();
     doc.GetRegistry().Register(&pane);
     OptionsRecord& settings = doc.GetRetrievalSettings();
-    settings.retrievalFunction = 0;
+    settings.SetFunction(RetrievalFunction::Plain);
     for (auto _ : state) {
         doc.RunRetrieval(settings, RetrievalRun::Announce);
         pane.repaint();
@@ -119,7 +119,7 @@ void BM_LiveCountPerChange(benchmark::State& state)
     CKorDoc& doc = project->Doc();
     project->ActivateCodes(project->ReportCodes());
     OptionsRecord settings = doc.GetRetrievalSettings();
-    settings.retrievalFunction = 9;
+    settings.SetFunction(RetrievalFunction::Near);
     settings.codeIds.assign(project->ReportCodes().begin(), project->ReportCodes().end());
     settings.nearCode = project->CoOccurrenceCodes().value(0);
     CountingHost host(doc);

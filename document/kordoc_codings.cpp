@@ -454,11 +454,12 @@ bool CKorDoc::IsCodeRetrieved(qint32 code) const
             visited.insert(parent);
         }
     }
-    // Functions 5 to 9 name one further code of their own.
-    const qint32 named[] = {0, 0, 0, 0, 0, d->m_options.codeA, d->m_options.enclosingCode, d->m_options.excludedCode,
+    // The functions from OnlyCode on name one further code of their own.
+    const qint32 named[] = {d->m_options.codeA, d->m_options.enclosingCode, d->m_options.excludedCode,
                             d->m_options.followingCode, d->m_options.nearCode};
-    const qint32 function = d->m_options.retrievalFunction;
-    return function >= 5 && function <= 9 && named[function] == code;
+    const RetrievalFunction function = d->m_options.Function();
+    return function >= RetrievalFunction::OnlyCode && function <= RetrievalFunction::Near &&
+           named[qint32(function) - qint32(RetrievalFunction::OnlyCode)] == code;
 }
 
 bool CKorDoc::BelongsInRetrieval(const CodingRecord& record) const

@@ -10,20 +10,6 @@ class TopicDatabase;
 
 namespace retrieval {
 
-/// Retrieval functions (OptionsRecord::retrievalFunction).
-enum Function : qint32 {
-    Plain = 0,
-    Intersection = 1,
-    IntersectionOuter = 2,
-    NoOverlap = 3,
-    AtLeast = 4,
-    OnlyCode = 5,
-    Enclosing = 6,
-    NotOverlapping = 7,
-    FollowedBy = 8,
-    Near = 9,
-};
-
 /// How often the codings of two codes overlap: the overlapping pairs of
 /// codings and the documents holding one.
 struct CodePairCount {
