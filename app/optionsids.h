@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/commandids.h"
+
 // Command ids of the program's settings: options, language, user name,
 // search-hit extent, the update check and the document properties.
 
@@ -11,7 +13,7 @@ constexpr int SpinSettings = 33001;
 constexpr int WebUpdate = 33229;            ///< ID_WEBUPDATE
 constexpr int LanguageFirst = 39000;        ///< ID_LANGUAGE_GER; the command is 39000 + the language index
 constexpr int LanguageLast = 39012;         ///< ID_LANGUAGE_POL
-constexpr int DocumentProperties = 20170;   ///< ID_OBJ_PROPERTIES
+constexpr int DocumentProperties = ID_OBJ_PROPERTIES;   ///< ID_OBJ_PROPERTIES
 }  // namespace OptionsCommand
 
 /// Text ids of the settings commands.

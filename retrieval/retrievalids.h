@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/commandids.h"
+
 // Named numbers of the retrieval windows: the segments pane, the
 // retrieval-function dialog and the context search bar.
 
@@ -11,9 +13,9 @@ constexpr int PrintWithMemos = 608;
 constexpr int ExportHtml = 611;
 constexpr int ExportDialog = 616;
 constexpr int ExportTable = 658;
-constexpr int CodeSegments = 20108;     ///< ID_OBJ_SEGMENTS_CODE
-constexpr int CodingList = 20109;
-constexpr int CodeWithNewCode = 20165;
+constexpr int CodeSegments = ID_OBJ_SEGMENTS_CODE;     ///< ID_OBJ_SEGMENTS_CODE
+constexpr int CodingList = ID_OBJ_SEGMENTS_CODINGS;
+constexpr int CodeWithNewCode = ID_OBJ_SEGMENTS_CODE_NEW;
 }  // namespace SegmentsCommand
 
 /// Text ids read by the retrieval windows.
