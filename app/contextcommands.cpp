@@ -17,6 +17,7 @@
 #include "foundation/ids.h"
 #include "foundation/messageservice.h"
 #include "foundation/options.h"
+#include "foundation/optionsrecord.h"
 #include "foundation/stringstore.h"
 #include "foundation/waitwindow.h"
 #include "panes/idtreemodel.h"
@@ -262,7 +263,20 @@ bool CMainFrame::OnUpdateContextCommand(CCmdUI& ui)
     const int id = RemapForKind(ui.id, m_contextTarget.kind);
     if (!IsCarriedOut(id))
         return false;   // a pane's own handler may know it; else it stays disabled
-    ui.Enable(GetDocument() != nullptr);
+    CKorDoc* document = GetDocument();
+    ui.Enable(document != nullptr);
+    if (!document)
+        return true;
+    // The retrieved segments' menu shows the settings it switches.
+    const OptionsRecord& settings = document->GetRetrievalSettings();
+    switch (id) {
+    case ID_OBJ_SEGMENTS_SORT_1:
+    case ID_OBJ_SEGMENTS_SORT_2:
+    case ID_OBJ_SEGMENTS_SORT_3: ui.SetCheck(settings.sortOrder == id - ID_OBJ_SEGMENTS_SORT_1 + 1); break;
+    case ID_OBJ_SEGMENTS_SUBWORDS: ui.SetCheck(settings.l4); break;
+    case ID_OBJ_SEGMENTS_WEIGHT: ui.SetCheck(settings.weightFilter); break;
+    default: break;
+    }
     return true;
 }
 

@@ -33,7 +33,8 @@ struct MenuDefinition {
     std::initializer_list<int> commands;
 };
 
-// Separators sit where the adjustments below remove one by its position.
+// Separators mark groups; one that no shown command follows is hidden
+// (HideStraySeparators), so the adjustments below remove commands only.
 const MenuDefinition kMenus[] = {
     {ContextMenuId::DocumentsRoot,
      {ID_OBJ_TEXTGROUPS_NEW,
@@ -238,17 +239,6 @@ void RemoveCommands(QMenu* menu, std::initializer_list<int> commands)
         RemoveCommand(menu, command);
 }
 
-// Positions count in the menu as it is at the moment of the removal. Only a
-// separator is ever removed this way; anything else there stays.
-void RemoveSeparatorAt(QMenu* menu, int position)
-{
-    const QList<QAction*> actions = menu->actions();
-    if (position < actions.size() && actions.at(position)->isSeparator()) {
-        menu->removeAction(actions.at(position));
-        delete actions.at(position);
-    }
-}
-
 // The caption of the menu now shown, also as the command's tip, so that a
 // command shared by several menus carries the tip of this one.
 void SetCommandText(QWidget* frame, QMenu* menu, int command, const QString& text)
@@ -298,6 +288,24 @@ QList<ContextMenuItem> ContextMenuItems(int menuId)
             return items;
         }
     return {};
+}
+
+void HideStraySeparators(const QList<QAction*>& actions)
+{
+    QAction* pending = nullptr;   // the first separator since the last shown command
+    bool afterCommand = false;
+    for (QAction* action : actions) {
+        if (action->isSeparator()) {
+            action->setVisible(false);
+            if (afterCommand && !pending)
+                pending = action;
+        } else if (action->isVisible()) {
+            if (pending)
+                pending->setVisible(true);
+            pending = nullptr;
+            afterCommand = true;
+        }
+    }
 }
 
 int ContextMenuFor(qint32 kind, qint32 item, qint32 sender, int selectedCount, bool codingHasCode)
@@ -355,11 +363,13 @@ void CMainFrame::ShowContextMenu(int menuId, QPoint point)
         }
         QAction* action = menu->addAction(LoadString(item.command));
         action->setData(item.command);
-        // A command nothing carries out yet is shown, but disabled.
-        action->setEnabled(m_commands.QueryState(item.command).enabled);
+        // Enabled, checked and text as the route gives them to menus and
+        // toolbars: a command nothing carries out yet is shown, but disabled.
+        m_commands.UpdateAction(action);
         connect(action, &QAction::triggered, this, [this, id = item.command] { m_commands.Execute(id); });
     }
     AdjustContextMenu(menu, menuId);
+    HideStraySeparators(menu->actions());
     m_contextMenu = menu;
     menu->popup(point);
 }
@@ -407,8 +417,6 @@ void CMainFrame::AdjustContextMenu(QMenu* menu, int menuId)
         if (target.sender == PaneControlId::DocumentTree) {
             activationCaption(ID_OBJ_TEXT_ACTIVATE, NodeKind::Document, item);
         } else {
-            for (int position : {22, 19, 11})
-                RemoveSeparatorAt(menu, position);
             RemoveCommands(menu, {ID_OBJ_TEXT_ACTIVATE, ID_OBJ_TEXT_RENAME, ID_OBJ_TEXT_DELETE, ID_OBJ_TEXT_TEXTS,
                                   ID_OBJ_TEXT_EXPORT, ID_OBJ_TEXT_IMPORT, ID_QNT_CODE});
         }
@@ -456,7 +464,6 @@ void CMainFrame::AdjustContextMenu(QMenu* menu, int menuId)
                 RemoveCommand(menu, ID_WORD_CROSSTABS);
             RemoveCommand(menu, ID_OBJ_WORD_EDITALIAS);
         } else if (selected <= 1) {
-            RemoveSeparatorAt(menu, 25);
             removeVariableCommands(item);
             RemoveCommands(menu, {ID_OBJ_WORD_CODESCOPY, ID_OBJ_WORD_CODESMOVE, ID_OBJ_WORD_CODESINSERT,
                                   ID_OBJ_WORD_RENAME, ID_OBJ_WORD_NEW, ID_OBJ_SORT});
@@ -466,8 +473,6 @@ void CMainFrame::AdjustContextMenu(QMenu* menu, int menuId)
             if (!hasSubcodes(item))
                 RemoveCommand(menu, ID_WORD_CROSSTABS);
         } else {
-            RemoveSeparatorAt(menu, 25);
-            RemoveSeparatorAt(menu, 20);
             RemoveCommands(
                 menu, {ID_OBJ_WORD_VAR_MAKE, ID_OBJ_WORD_VAR_DELETE, ID_OBJ_WORD_CATVAR_MAKE, ID_OBJ_WORD_CATVAR_DELETE,
                        ID_OBJ_WORD_CODESCOPY, ID_OBJ_WORD_CODESMOVE, ID_OBJ_WORD_CODESINSERT, ID_OBJ_WORD_RENAME,
@@ -485,23 +490,19 @@ void CMainFrame::AdjustContextMenu(QMenu* menu, int menuId)
         break;
     case NodeKind::Coding:
         if (noModelEditor) {
-            RemoveSeparatorAt(menu, 6);
             RemoveCommand(menu, ID_OBJ_CODING_2MODELER);
         }
         if (target.sender != PaneControlId::CodingStripe || !browserSelection) {
-            RemoveSeparatorAt(menu, 1);
             RemoveCommand(menu, ID_OBJ_CODING_RECODE);
         }
         break;
     case NodeKind::Memo:
         if (menuId == ContextMenuId::Memo && noModelEditor) {
-            RemoveSeparatorAt(menu, 3);
             RemoveCommand(menu, ID_OBJ_MEMO_2MODELER);
         } else if (menuId == ContextMenuId::EmptyMemo) {
             const qint32 memo = m_contextClipboard.memoToInsert;
             const TopicTable* memos = document->GetDatabase().GetTable(TopicId::Memos);
             if (!memo || !memos || !memos->HasKey(memo)) {
-                RemoveSeparatorAt(menu, 1);
                 RemoveCommand(menu, ID_OBJ_MEMO_INSERT);
             }
         }
@@ -522,16 +523,12 @@ void CMainFrame::AdjustContextMenu(QMenu* menu, int menuId)
         if (!dictionary || dictionary->GetSelectedId() == 0)
             RemoveCommand(menu, ListWindowCommand::WordsToCategory);
         // The go-list's words are dictionary entries, not stop words.
-        if (const ObjectListWindow* words = m_listWindows->Window(CListWindows::Words); words && words->Mode() == 1) {
+        if (const ObjectListWindow* words = m_listWindows->Window(CListWindows::Words); words && words->Mode() == 1)
             RemoveCommand(menu, ID_QNT_EDITWORD);
-            if (!dictionary || dictionary->GetSelectedId() == 0)
-                RemoveSeparatorAt(menu, 1);
-        }
         break;
     }
     case NodeKind::WordTableEntry:
         RemoveCommands(menu, {ID_QNT_WORDS_TO_CATEGORY, ID_QNT_EDITWORD});
-        RemoveSeparatorAt(menu, 1);
         break;
     case NodeKind::CodeSetMember: {
         const qint32 code = document->GetCodeSetMemberCode(item);
