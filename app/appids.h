@@ -39,6 +39,7 @@ constexpr int ImportDocuments = 193700;   ///< the document file import, on the 
 
 /// Text ids of the language table read by the shell.
 namespace AppText {
+constexpr int CodeMemosToo = 101042;
 constexpr int AboutProgramName = 100357;
 constexpr int AboutWebsite = 100362;
 constexpr int AboutDescription = 100363;
@@ -137,7 +138,6 @@ constexpr int ImportCodeVariables = 33558;      ///< ID_IMPORT_CODESVARIABLES
 constexpr int ExportCodeVariables = 33559;
 constexpr int ImportDocumentVariables = 33560;  ///< ID_IMPORT_VARIABLES
 constexpr int ExportDocumentVariables = 33561;  ///< ID_EXPORT_VARIABLES
-constexpr int ImportMenuText = 209000;  // the one Import submenu of the File menu
 }  // namespace TableCommand
 
 /// Command ids of the frame's list commands.

@@ -5,6 +5,7 @@
 #include "foundation/stringstore.h"
 #include "panes/panecaption.h"
 #include "retrieval/contextsearchbar.h"
+#include "retrieval/retrievalids.h"
 #include "ui/captionwnd.h"
 
 #include <QHBoxLayout>
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr int kSearchTooltip = 102041;
 
 enum class Glyph { Hide, Maximise, Restore, Search };
 
@@ -139,7 +139,7 @@ CBaseView::CBaseView(int paneCommandId, QWidget* parent)
     m_hide = CaptionButton(caption, Glyph::Hide);
     m_maximise = CaptionButton(caption, Glyph::Maximise);
     m_search = CaptionButton(caption, Glyph::Search);
-    m_search->setToolTip(LoadString(kSearchTooltip));
+    m_search->setToolTip(LoadString(RetrievalText::SearchButton));
     auto* strip = new QHBoxLayout(caption);
     strip->setContentsMargins(6, 0, 3, 0);
     strip->setSpacing(2);

@@ -19,6 +19,7 @@
 #include "foundation/stringstore.h"
 #include "foundation/tabledata.h"
 #include "foundation/waitwindow.h"
+#include "panes/listids.h"
 #include "panes/objtreectrl.h"
 #include "panes/treepanewindow.h"
 #include "platform/profile/privateprofile.h"
@@ -50,7 +51,6 @@ constexpr int TypologyMean = 102238;
 constexpr int TypologyDeviation = 102239;
 constexpr int TypologyShare = 102240;
 constexpr int NoParagraphs = 207002;
-constexpr int Agreement = 102167;
 }  // namespace Text
 
 // A code's place among its siblings: field 1 of every topic's rows.
@@ -601,7 +601,7 @@ void CChartCommands::OpenCoderPresence(qint32 first, qint32 second, bool onlyAct
         if (presence.value(2 * r) == presence.value(2 * r + 1))
             ++agreeing;
     const qint32 percent = codes == 0 ? 0 : qint32(agreeing * 100 / codes);
-    window->m_titleSuffix = QStringLiteral("  -  %1: %2%").arg(LoadString(Text::Agreement)).arg(percent);
+    window->m_titleSuffix = QStringLiteral("  -  %1: %2%").arg(LoadString(ListText::AgreementTitle)).arg(percent);
     Show(window);
 }
 

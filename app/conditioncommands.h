@@ -17,8 +17,6 @@ constexpr int ActivateCodesContext = ID_OBJ_ACTIVATECODES_LOGIK;      ///< ID_OB
 
 namespace ConditionText {
 constexpr int NotCompared = 196001;
-constexpr int ComparisonTitle = 102151;
-constexpr int AgreementTitle = 102167;
 }  // namespace ConditionText
 
 /// The condition dialog over the variables of documents (or codes), then

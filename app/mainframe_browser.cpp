@@ -35,6 +35,7 @@
 #include "store/storeids.h"
 #include "store/topicdatabase.h"
 #include "ui/colorpicdlg.h"
+#include "ui/commandstate.h"
 #include "ui/titleeditpopup.h"
 
 #include <QComboBox>
@@ -50,7 +51,6 @@ namespace {
 constexpr qint32 kFromDocumentView = 0x200;
 constexpr int kParagraphPopupCaption = 57707;
 constexpr int kPagePopupCaption = 102079;
-constexpr int kPagePane = 30017;
 constexpr int kPreviewLength = 63;
 constexpr int kCodingsMade = 57747;        ///< "%1 codings made"
 constexpr int kNoQuickCode = 57744;
@@ -106,11 +106,12 @@ void CMainFrame::BuildBrowser()
     connect(m_browser, &TextCoderWindow::CommitRequested, this, [this] { CommitBrowserEdits(); });
     connect(m_browser, &TextCoderWindow::ViewerPageChanged, this, [this](int page) {
         const IDocumentViewer* viewer = m_browser->Viewer();
-        StatusPane(kPagePane)->setText(QStringLiteral("%1 / %2").arg(page).arg(viewer ? viewer->GetPageCount() : 1));
+        StatusPane(StatusPane::Page)
+            ->setText(QStringLiteral("%1 / %2").arg(page).arg(viewer ? viewer->GetPageCount() : 1));
     });
     connect(this, &CMainFrame::StatusPaneDoubleClicked, this, [this](int pane, int) {
         IDocumentViewer* viewer = m_browser ? m_browser->Viewer() : nullptr;
-        if (pane != kPagePane || !viewer)
+        if (pane != StatusPane::Page || !viewer)
             return;
         const QPoint above = statusBar()->mapToGlobal(QPoint(0, 0));
         CTitleEditPopup popup({this, QCursor::pos().x(), above.y() - 3, 0, LoadString(kPagePopupCaption)});

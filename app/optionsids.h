@@ -27,7 +27,6 @@ constexpr int ExternalMissing = 195005;         ///< "%1" the file, "%2" and "%3
 constexpr int ExternalNothingDeleted = 195006;
 constexpr int ProgramOptionsTitle = 100511;
 constexpr int DictionaryOptionsTitle = 100480;
-constexpr int HelpTip = 102059;
 constexpr int MoveExternalsQuestion = 102261;   ///< "%1" the old folder, "%2" the new one
 constexpr int MoveExternalsCaption = 102264;
 constexpr int MoveExternalsMove = 102263;
@@ -50,5 +49,4 @@ constexpr int HasExternalSource = 102279;
 constexpr int ExternalSource = 102280;
 constexpr int CheckExternalButton = 102293;
 constexpr int DocumentCaption = 1042;
-constexpr int NoPlayableLength = 102320;
 }  // namespace OptionsText

@@ -7,14 +7,12 @@
 #include "store/projectdataengine.h"
 #include "store/storeids.h"
 #include "store/topicdatabase.h"
+#include "ui/commandstate.h"
 
 #include <QLabel>
 
 namespace {
 
-constexpr int kActivatedCodesPane = 30002;
-constexpr int kSegmentsPane = 30003;
-constexpr int kRetrievalSettingsPane = 30008;
 
 }  // namespace
 
@@ -44,11 +42,11 @@ void CRetrievalRequests::RerunRetrieval()
         return;
     OptionsRecord& settings = m_document->GetRetrievalSettings();
     const qint32 segments = m_document->RunRetrieval(settings, RetrievalRun::Announce);
-    if (QLabel* pane = m_frame.StatusPane(kActivatedCodesPane))
+    if (QLabel* pane = m_frame.StatusPane(StatusPane::Codes))
         pane->setText(QString::number(m_document->GetActivatedCount(TopicId::Codes)));
-    if (QLabel* pane = m_frame.StatusPane(kSegmentsPane))
+    if (QLabel* pane = m_frame.StatusPane(StatusPane::Segments))
         pane->setText(QString::number(segments));
-    if (QLabel* pane = m_frame.StatusPane(kRetrievalSettingsPane))
+    if (QLabel* pane = m_frame.StatusPane(StatusPane::Settings))
         pane->setText(settings.Describe(true));
 }
 

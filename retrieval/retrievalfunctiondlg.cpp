@@ -210,7 +210,7 @@ CRetrievalFunctionDlg::CRetrievalFunctionDlg(IRetrievalFunctionHost* host, Optio
     auto* help = new QToolButton(this);
     SetControlId(help, Control::Help);
     help->setText(QStringLiteral("?"));
-    help->setToolTip(LoadString(RetrievalText::HelpTooltip));
+    help->setToolTip(LoadString(HelpButtonTip));
     auto* ok = new QPushButton(TextKey(RetrievalText::Ok, "OK"), this);
     SetControlId(ok, Control::Ok);
     ok->setDefault(true);

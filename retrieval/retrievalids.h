@@ -20,6 +20,8 @@ constexpr int CodeWithNewCode = ID_OBJ_SEGMENTS_CODE_NEW;
 
 /// Text ids read by the retrieval windows.
 namespace RetrievalText {
+constexpr int QuoteMatrixTitle = 102232;
+constexpr int InterCoderTitle = 102151;
 // Segment report.
 constexpr int Document = 1042;
 constexpr int Weight = 57697;
@@ -47,7 +49,6 @@ constexpr int MinimumCodes = 57860;
 constexpr int Distance = 57832;
 constexpr int DistanceLabel = 57833;
 constexpr int NoQuickCodes = 57744;
-constexpr int HelpTooltip = 102059;
 // Context search bar.
 constexpr int CloseSearch = 32774;
 constexpr int NotFound = 102080;

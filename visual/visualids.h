@@ -73,7 +73,6 @@ enum : int {
     SaveModelTitle = 1057,
     ModelFilesFilter = 1058,
     OpenModelTitle = 1059,
-    ReplaceExistingFile = 102282,  ///< "%1" the file name
     ModelFileUnreadable = 193801,  ///< "%1" the file, "%2" the reason
     ModelFileNotSaved = 193802,    ///< "%1" the file, "%2" the reason
     StoredModelDamaged = 193803,   ///< "%1" the model's name
@@ -88,7 +87,6 @@ enum : int {
     ShapeRectangle = 101052,
     ShapeRoundedRectangle = 101053,
     PictureQualityScreen = 101060,
-    HelpButtonTip = 102059,
     ExportEmptyModel = 198000,
     ExportFailed = 198001,         ///< "%1" the file
 };
