@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/commandids.h"
+
 // Named numbers of the application shell: command ids and the text ids the
 // shell reads itself.
 
@@ -11,7 +13,7 @@ constexpr int PaneDocumentBrowser = 32769;   ///< the view CWhiteView
 constexpr int PaneDocumentTree = 32770;      ///< the view CBlauView
 constexpr int PaneRetrievedSegments = 32771; ///< the view CBlackView
 constexpr int PaneCodeTree = 32772;          ///< the view CGreenView
-constexpr int RetrievalFunction = 20101;     ///< ID_OBJ_SEGMENTS_LOGIC_EDIT: the retrieval-function dialog
+constexpr int RetrievalFunction = ID_OBJ_SEGMENTS_LOGIC_EDIT;     ///< ID_OBJ_SEGMENTS_LOGIC_EDIT: the retrieval-function dialog
 constexpr int ShowSegmentMemos = 6203;       ///< ID_SEG_SHOWMEMO: memos in the retrieved segments on or off
 // Project commands.
 constexpr int NewProject = 32891;
@@ -24,25 +26,20 @@ constexpr int ShowExternals = 33645;         ///< ID_SHOW_EXTERNALS: the list of
 constexpr int ArchiveExternals = 33646;      ///< ID_ARCHIVE_EXTERNALS: the external files into one zip file
 }  // namespace CommandId
 
-/// The block of the panes' context commands, carried out by one dispatcher.
-namespace ContextCommandRange {
-constexpr int First = 20001;
-constexpr int Last = 20178;
-}  // namespace ContextCommandRange
-
 /// Commands of the frame around the two trees.
 namespace TreeCommand {
-constexpr int NewCode = 20056;            ///< ID_OBJ_CODESYS_NEW: a code at the top level
-constexpr int NewSubcode = 20065;         ///< ID_OBJ_WORD_NEW: a code under the menu's code
-constexpr int ColourCodes = 20070;        ///< ID_OBJ_WORD_IMAGE_0
-constexpr int ColourDocument = 20144;     ///< ID_OBJ_TEXT_SETCOLOR
-constexpr int CodesColourFilter = 20115;  ///< the code tree's caption button
-constexpr int DocumentsColourFilter = 20117;   ///< the document tree's caption button
+constexpr int NewCode = ID_OBJ_CODESYS_NEW;            ///< ID_OBJ_CODESYS_NEW: a code at the top level
+constexpr int NewSubcode = ID_OBJ_WORD_NEW;         ///< ID_OBJ_WORD_NEW: a code under the menu's code
+constexpr int ColourCodes = ID_OBJ_WORD_IMAGE_0;        ///< ID_OBJ_WORD_IMAGE_0
+constexpr int ColourDocument = ID_OBJ_TEXT_SETCOLOR;     ///< ID_OBJ_TEXT_SETCOLOR
+constexpr int CodesColourFilter = ID_OBJ_CODESYS_FILTER;  ///< the code tree's caption button
+constexpr int DocumentsColourFilter = ID_OBJ_TEXTGROUPS_FILTER;   ///< the document tree's caption button
 constexpr int ImportDocuments = 193700;   ///< the document file import, on the documents root and groups; its text has the same id
 }  // namespace TreeCommand
 
 /// Text ids of the language table read by the shell.
 namespace AppText {
+constexpr int CodeMemosToo = 101042;
 constexpr int AboutProgramName = 100357;
 constexpr int AboutWebsite = 100362;
 constexpr int AboutDescription = 100363;
@@ -141,7 +138,6 @@ constexpr int ImportCodeVariables = 33558;      ///< ID_IMPORT_CODESVARIABLES
 constexpr int ExportCodeVariables = 33559;
 constexpr int ImportDocumentVariables = 33560;  ///< ID_IMPORT_VARIABLES
 constexpr int ExportDocumentVariables = 33561;  ///< ID_EXPORT_VARIABLES
-constexpr int ImportMenuText = 209000;  // the one Import submenu of the File menu
 }  // namespace TableCommand
 
 /// Command ids of the frame's list commands.
@@ -159,5 +155,5 @@ constexpr int GeoLinkList = 33218;     ///< ID_LINKBROWSER
 constexpr int Dictionary = 33084;      ///< ID_QNT_DIC
 /// The word list's context command: its selected words into the dictionary
 /// window's selected category.
-constexpr int WordsToCategory = 20119;
+constexpr int WordsToCategory = ID_QNT_WORDS_TO_CATEGORY;
 }  // namespace ListWindowCommand

@@ -1,9 +1,11 @@
 #include "app/baseview.h"
 
 #include "app/appids.h"
+#include "foundation/commandids.h"
 #include "foundation/stringstore.h"
 #include "panes/panecaption.h"
 #include "retrieval/contextsearchbar.h"
+#include "retrieval/retrievalids.h"
 #include "ui/captionwnd.h"
 
 #include <QHBoxLayout>
@@ -14,7 +16,6 @@
 
 namespace {
 
-constexpr int kSearchTooltip = 102041;
 
 enum class Glyph { Hide, Maximise, Restore, Search };
 
@@ -32,8 +33,8 @@ QIcon CommandIcon(int commandId)
             painter.drawLine(6, y, 13, y);
         }
         break;
-    case 20115:   // colour filters
-    case 20117:
+    case ID_OBJ_CODESYS_FILTER:   // colour filters
+    case ID_OBJ_TEXTGROUPS_FILTER:
         painter.drawLine(2, 3, 13, 3);
         painter.drawLine(2, 3, 6, 8);
         painter.drawLine(13, 3, 9, 8);
@@ -56,8 +57,8 @@ QIcon CommandIcon(int commandId)
         painter.drawRect(1, 6, 13, 5);
         painter.drawRect(4, 9, 7, 5);
         break;
-    case 20166:   // finding
-    case 20167:
+    case ID_OBJ_TEXTGROUPS_SEARCH:   // finding
+    case ID_OBJ_CODESYS_SEARCH:
         painter.drawEllipse(2, 2, 7, 7);
         painter.drawLine(8, 8, 13, 13);
         break;
@@ -138,7 +139,7 @@ CBaseView::CBaseView(int paneCommandId, QWidget* parent)
     m_hide = CaptionButton(caption, Glyph::Hide);
     m_maximise = CaptionButton(caption, Glyph::Maximise);
     m_search = CaptionButton(caption, Glyph::Search);
-    m_search->setToolTip(LoadString(kSearchTooltip));
+    m_search->setToolTip(LoadString(RetrievalText::SearchButton));
     auto* strip = new QHBoxLayout(caption);
     strip->setContentsMargins(6, 0, 3, 0);
     strip->setSpacing(2);

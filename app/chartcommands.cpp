@@ -19,6 +19,7 @@
 #include "foundation/stringstore.h"
 #include "foundation/tabledata.h"
 #include "foundation/waitwindow.h"
+#include "panes/listids.h"
 #include "panes/objtreectrl.h"
 #include "panes/treepanewindow.h"
 #include "platform/profile/privateprofile.h"
@@ -50,7 +51,6 @@ constexpr int TypologyMean = 102238;
 constexpr int TypologyDeviation = 102239;
 constexpr int TypologyShare = 102240;
 constexpr int NoParagraphs = 207002;
-constexpr int Agreement = 102167;
 }  // namespace Text
 
 // A code's place among its siblings: field 1 of every topic's rows.
@@ -601,7 +601,7 @@ void CChartCommands::OpenCoderPresence(qint32 first, qint32 second, bool onlyAct
         if (presence.value(2 * r) == presence.value(2 * r + 1))
             ++agreeing;
     const qint32 percent = codes == 0 ? 0 : qint32(agreeing * 100 / codes);
-    window->m_titleSuffix = QStringLiteral("  -  %1: %2%").arg(LoadString(Text::Agreement)).arg(percent);
+    window->m_titleSuffix = QStringLiteral("  -  %1: %2%").arg(LoadString(ListText::AgreementTitle)).arg(percent);
     Show(window);
 }
 
@@ -639,7 +639,7 @@ void CChartCommands::ChartDoubleClick(CChartBrowserDlg& window, MatrixDoubleClic
 void CChartCommands::AfterActivation()
 {
     CKorDoc* document = Document();
-    document->RunRetrieval(document->GetRetrievalSettings(), 0);
+    document->RunRetrieval(document->GetRetrievalSettings(), RetrievalRun::Announce);
     m_frame->UpdateStatusBar();
     m_frame->RefreshBrowser();
 }
@@ -649,7 +649,7 @@ void CChartCommands::ActivateDocumentAndCode(qint32 documentId, qint32 code)
     CKorDoc* document = Document();
     const WaitCursor wait;
     document->DeactivateAll(true, true, true);
-    document->GetRetrievalSettings().retrievalFunction = 0;
+    document->GetRetrievalSettings().SetFunction(RetrievalFunction::Plain);
     document->ActivateDocument(documentId, true, false);
     // A collapsed parent stands for its subtree.
     document->SetCodeActivation(std::abs(code), true, false, code < 0, false);
@@ -662,7 +662,7 @@ void CChartCommands::ActivateCodePair(const CChartBrowserDlg& window, qint32 fir
     const WaitCursor wait;
     document->DeactivateAll(true, true, true);
     // Both codes at once: the intersection of their codings.
-    document->GetRetrievalSettings().retrievalFunction = 1;
+    document->GetRetrievalSettings().SetFunction(RetrievalFunction::Intersection);
     document->SetCodeActivation(first, true, false, false, false);
     document->SetCodeActivation(second, true, false, false, false);
     for (const qint32 id : window.m_tableE)
@@ -692,7 +692,7 @@ void CChartCommands::GoToCoding(const CChartBrowserDlg& window, qint32 paragraph
             continue;
         if (documentId != document->GetShownDocument())
             m_frame->CommitBrowserEdits();
-        if (document->SetOpenDocument(documentId, 0))
+        if (document->SetOpenDocument(documentId, OpenMode::ActiveTab))
             browser->SelectCodingById(coding);
         return;
     }

@@ -20,7 +20,6 @@ namespace Text {
 constexpr int Title = 193000;
 constexpr int CodeLabel = 193001;
 constexpr int WeightLabel = 193002;
-constexpr int HelpTip = 102059;
 }  // namespace Text
 
 constexpr int kExtentIds[3] = {CCodingOptionsDlg::ExtentFirst, CCodingOptionsDlg::ExtentSecond,
@@ -74,7 +73,7 @@ CCodingOptionsDlg::CCodingOptionsDlg(QWidget* parent, bool showExtent)
     layout->addLayout(amounts);
 
     auto* buttons = new QHBoxLayout;
-    m_help = MakeIconButton(this, HelpButton, QStyle::SP_DialogHelpButton, Text::HelpTip);
+    m_help = MakeIconButton(this, HelpButton, QStyle::SP_DialogHelpButton, HelpButtonTip);
     connect(m_help, &QPushButton::clicked, this, [] { ShowHelpTopic(int(HelpKind::Program), kHelpTopic); });
     auto* box = new QDialogButtonBox(this);
     QPushButton* ok = box->addButton(TextKey(ListText::Ok), QDialogButtonBox::AcceptRole);

@@ -11,10 +11,12 @@
 #include "foundation/programpaths.h"
 #include "foundation/stringstore.h"
 #include "foundation/waitwindow.h"
+#include "panes/listids.h"
 #include "panes/treepanewindow.h"
 #include "platform/profile/privateprofile.h"
 #include "retrieval/intercoderoptdlg.h"
 #include "retrieval/logicalactivationdlg.h"
+#include "retrieval/retrievalids.h"
 #include "store/storeids.h"
 #include "store/topicdatabase.h"
 #include "ui/treeimages.h"
@@ -131,9 +133,9 @@ void RunInterCoderCheck(CMainFrame& frame)
     db.GetAllKeys(TopicId::CoderComparison, comparison);
     db.GetAllKeys(TopicId::CoderAgreement, agreement);
     lists.ShowObjectList(CListWindows::CoderComparison, TopicId::CoderComparison, 0, 0, comparison,
-                         LoadString(ConditionText::ComparisonTitle));
+                         LoadString(RetrievalText::InterCoderTitle));
     lists.ShowObjectList(CListWindows::CoderAgreement, TopicId::CoderAgreement, 0, 0, agreement,
-                         LoadString(ConditionText::AgreementTitle));
+                         LoadString(ListText::AgreementTitle));
 }
 
 bool OnConditionCommand(CMainFrame& frame, int id)

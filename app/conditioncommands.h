@@ -3,6 +3,7 @@
 // The frame's commands around conditions: logical activation of documents
 // and codes by their variables, and the inter-coder agreement check.
 
+#include "foundation/commandids.h"
 #include "foundation/commandtarget.h"
 
 class CMainFrame;
@@ -10,14 +11,12 @@ class CMainFrame;
 namespace ConditionCommand {
 constexpr int ActivateDocuments = 32999;         ///< documents by their variables (Window menu)
 constexpr int InterCoder = 33557;                ///< ID_MAIN_INTERCODER: the inter-coder agreement
-constexpr int ActivateDocumentsContext = 20006;  ///< ID_OBJ_ACTIVATE_LOGIK: on the documents root
-constexpr int ActivateCodesContext = 20174;      ///< ID_OBJ_ACTIVATECODES_LOGIK: on the code-system root
+constexpr int ActivateDocumentsContext = ID_OBJ_ACTIVATE_LOGIK;  ///< ID_OBJ_ACTIVATE_LOGIK: on the documents root
+constexpr int ActivateCodesContext = ID_OBJ_ACTIVATECODES_LOGIK;      ///< ID_OBJ_ACTIVATECODES_LOGIK: on the code-system root
 }  // namespace ConditionCommand
 
 namespace ConditionText {
 constexpr int NotCompared = 196001;
-constexpr int ComparisonTitle = 102151;
-constexpr int AgreementTitle = 102167;
 }  // namespace ConditionText
 
 /// The condition dialog over the variables of documents (or codes), then

@@ -12,6 +12,7 @@
 #include "document/kordoc.h"
 #include "document/objectlistregistry.h"
 #include "document/rowfields.h"
+#include "foundation/commandids.h"
 #include "foundation/messageservice.h"
 #include "foundation/options.h"
 #include "foundation/optionsrecord.h"
@@ -93,7 +94,7 @@ void CMainFrame::RunCodeContextCommand(CKorDoc& document, int id)
 
     switch (id) {
     // ---- codings and media marks
-    case 20086: {
+    case ID_OBJ_CODING_WEIGHT: {
         if (target.kind == NodeKind::Coding && hasRow(TopicId::Codings, item)) {
             const qint32 stored = db.GetIntValue(TopicId::Codings, item, CodingField::Weight);
             NumberEntryDlg dialog(std::clamp(stored, 0, kMaxWeight), 0, this);
@@ -106,14 +107,15 @@ void CMainFrame::RunCodeContextCommand(CKorDoc& document, int id)
         retrack();
         break;
     }
-    case 20147: {
+    case ID_OBJ_CODING_COMMENT: {
         const qint32 topic = target.kind == NodeKind::Coding      ? TopicId::Codings
                              : target.kind == NodeKind::MediaMark ? TopicId::MediaMarks
                                                                   : 0;
         if (topic == 0 || !hasRow(topic, item))
             break;
         const QString stored = rowfields::TextOfKey(
-            db, topic, item, topic == TopicId::Codings ? qint32(CodingField::Comment) : qint32(MediaMarkField::Comment));
+            db, topic, item,
+            topic == TopicId::Codings ? qint32(CodingField::Comment) : qint32(MediaMarkField::Comment));
         CRichTextInputDlg2 dialog(this);
         dialog.SetTitle(LoadString(CodeContextText::CommentTitle));
         dialog.SetText(stored);
@@ -121,48 +123,48 @@ void CMainFrame::RunCodeContextCommand(CKorDoc& document, int id)
             document.ReplaceComment(topic, item, dialog.Text().left(CRichTextInputDlg::kMaxLength));
         break;
     }
-    case 20087:
+    case ID_OBJ_CODING_SHOWCODE:
         if (item > 0) {
             if (const qint32 code = db.GetIntValue(TopicId::Codings, item, CodingField::Code))
                 document.GetRegistry().SelectObject(TopicId::Codes, code, 1);
         }
         retrack();
         break;
-    case 20173:
+    case ID_OBJ_CODING_RECODE:
         // Only the stripe margin knows which selection the coding should take.
         if (target.kind == NodeKind::Coding && target.sender == PaneControlId::CodingStripe)
             RecodeFromSelection(item);
         break;
 
     // ---- codes
-    case 20054: ShowCodeSetCodings(NodeKind::CodeSystemRoot, 0); break;
-    case 20057: {
+    case ID_OBJ_CODESYS_CODINGS: ShowCodeSetCodings(NodeKind::CodeSystemRoot, 0); break;
+    case ID_OBJ_CODESYS_SAVE: {
         // The activated codes, as the list that activates them again reads it.
         const QString path = PromptForFile(QString(), ProjectFileType::SaveCodeList);
         if (!path.isEmpty())
             document.ExportActivatedCodeNames(path);
         break;
     }
-    case 20058: ActivateCodesFromListFile(); break;
-    case 20146: ImportCodedSegmentTables(); break;
-    case 20172: ImportCodeList(); break;
-    case 20062:
-    case 20152:
-    case 20160: ShowCodeSetCodings(target.kind, item); break;
-    case 20081:
-    case 20082:
+    case ID_OBJ_CODESYS_OPEN: ActivateCodesFromListFile(); break;
+    case ID_TEXTGROUPS_EXCELIMP: ImportCodedSegmentTables(); break;
+    case ID_CODES_EXCELIMP: ImportCodeList(); break;
+    case ID_OBJ_WORD_CODINGS:
+    case ID_OBJ_CODESETS_CODINGS:
+    case ID_OBJ_CODESET_CODINGS: ShowCodeSetCodings(target.kind, item); break;
+    case ID_OBJ_WORD_CODESCOPY:
+    case ID_OBJ_WORD_CODESMOVE:
         if (item > 0) {
             m_contextClipboard.codingsSource = item;
-            m_contextClipboard.codingsCopy = id == 20081;
-            document.SetPendingCodings(item, id == 20081);
+            m_contextClipboard.codingsCopy = id == ID_OBJ_WORD_CODESCOPY;
+            document.SetPendingCodings(item, id == ID_OBJ_WORD_CODESCOPY);
         }
         break;
-    case 20083: InsertRememberedCodings(document, item); break;
-    case 20142:
+    case ID_OBJ_WORD_CODESINSERT: InsertRememberedCodings(document, item); break;
+    case ID_OBJ_WORD_COPY:
         if (item > 0)
             m_contextClipboard.copiedCode = item;
         break;
-    case 20143: {
+    case ID_OBJ_WORD_INSERT: {
         const qint32 source = m_contextClipboard.copiedCode;
         if (!hasRow(TopicId::Codes, source))
             break;
@@ -173,7 +175,7 @@ void CMainFrame::RunCodeContextCommand(CKorDoc& document, int id)
             m_codeTree->UpdateAllItems();
         break;
     }
-    case 20069: {
+    case ID_OBJ_WORD_EDITALIAS: {
         if (!hasRow(TopicId::Codes, item))
             break;
         const QString alias = document.GetCodeAlias(item);
@@ -184,7 +186,7 @@ void CMainFrame::RunCodeContextCommand(CKorDoc& document, int id)
             document.SetCodeAlias(item, dialog.Text());
         break;
     }
-    case 20131: {
+    case ID_OBJ_WORD_VAR_DELETE: {
         if (!hasRow(TopicId::Codes, item))
             break;
         if (!AskDeleteConfirmation(CodeContextText::DeleteVariableQuestion, CodeContextText::DeleteVariableButton))
@@ -192,7 +194,7 @@ void CMainFrame::RunCodeContextCommand(CKorDoc& document, int id)
         document.ClearCodeLinks(item, false);
         break;
     }
-    case 20132:
+    case ID_OBJ_WORD_VAR_MAKE:
         if (hasRow(TopicId::Codes, item) && document.CreateCodeVariable(item, false) != 0) {
             QList<qint32> documents;
             db.GetAllKeys(TopicId::Documents, documents);
@@ -200,7 +202,7 @@ void CMainFrame::RunCodeContextCommand(CKorDoc& document, int id)
                                           LoadString(CodeContextText::AllObjects));
         }
         break;
-    case 20175: {
+    case ID_OBJ_WORD_SUBCODES: {
         QList<qint32> codes;
         qint32 topic = TopicId::Codes;
         if (target.kind == NodeKind::CodeSet) {
@@ -223,14 +225,14 @@ void CMainFrame::RunCodeContextCommand(CKorDoc& document, int id)
     }
 
     // ---- code sets
-    case 20153: {
+    case ID_OBJ_CODESETS_MEMOS: {
         QList<qint32> members;
         db.GetAllKeys(TopicId::CodeSetMembers, members);
         m_listWindows->ShowObjectList(CListWindows::Memos, TopicId::Memos, NodeKind::Code, 0, memosOfMembers(members),
                                       LoadString(CodeContextText::AllDocumentSets));
         break;
     }
-    case 20161:
+    case ID_OBJ_CODESET_MEMOS:
         if (hasRow(TopicId::CodeSets, item)) {
             QList<qint32> members;
             db.FindKeysByParent(TopicId::CodeSetMembers, TopicId::CodeSets, item, members);
@@ -239,29 +241,29 @@ void CMainFrame::RunCodeContextCommand(CKorDoc& document, int id)
                                           titled(CodeContextText::CodeSet, TopicId::CodeSets, item));
         }
         break;
-    case 20154:
+    case ID_OBJ_CODESETS_NEW:
         if (db.GetRowCount(TopicId::Codes) > 0 && document.NewCodeSet(QString()))
             document.GetRegistry().NotifyChange(NodeKind::CodeSetsRoot, 0);
         break;
 
     // ---- retrieved segments
-    case 20102:
-    case 20103:
-    case 20104:
-        if (settings.sortOrder != id - 20101) {
-            settings.sortOrder = id - 20101;
+    case ID_OBJ_SEGMENTS_SORT_1:
+    case ID_OBJ_SEGMENTS_SORT_2:
+    case ID_OBJ_SEGMENTS_SORT_3:
+        if (settings.sortOrder != id - ID_OBJ_SEGMENTS_SORT_1 + 1) {
+            settings.sortOrder = id - ID_OBJ_SEGMENTS_SORT_1 + 1;
             rerun();
         }
         break;
-    case 20105:
+    case ID_OBJ_SEGMENTS_SUBWORDS:
         settings.l4 = !settings.l4;
         rerun();
         break;
-    case 20106:
+    case ID_OBJ_SEGMENTS_WEIGHT:
         settings.weightFilter = !settings.weightFilter;
         rerun();
         break;
-    case 20107: {
+    case ID_OBJ_SEGMENTS_WEIGHT_EDIT: {
         CWeightRangeDlg dialog(this, settings.weightMinimum, settings.weightMaximum);
         if (dialog.exec() != QDialog::Accepted)
             break;
@@ -273,7 +275,7 @@ void CMainFrame::RunCodeContextCommand(CKorDoc& document, int id)
         UpdateStatusBar();
         break;
     }
-    case 20109: {
+    case ID_OBJ_SEGMENTS_CODINGS: {
         QList<qint32> codings;
         if (m_segments)
             m_segments->GetSegmentIds(codings);
@@ -340,7 +342,8 @@ void CMainFrame::ShowCodeSetCodings(qint32 kind, qint32 id)
             return;
         codes.append(code);
         document->CollectSubcodes(code, codes);
-        title = LoadString(CodeContextText::Code) + QStringLiteral(": ") + db.FormatRowDisplay(TopicId::Codes, code, false);
+        title =
+            LoadString(CodeContextText::Code) + QStringLiteral(": ") + db.FormatRowDisplay(TopicId::Codes, code, false);
     };
     QList<qint32> members;
     switch (kind) {
@@ -355,7 +358,8 @@ void CMainFrame::ShowCodeSetCodings(qint32 kind, qint32 id)
         break;
     case NodeKind::CodeSet:
         db.FindKeysByParent(TopicId::CodeSetMembers, TopicId::CodeSets, id, members);
-        title = LoadString(CodeContextText::CodeSet) + QStringLiteral(": ") + db.FormatRowDisplay(TopicId::CodeSets, id, false);
+        title = LoadString(CodeContextText::CodeSet) + QStringLiteral(": ") +
+                db.FormatRowDisplay(TopicId::CodeSets, id, false);
         break;
     default: return;
     }

@@ -13,9 +13,11 @@
 #include "document/documentids.h"
 #include "document/kordoc.h"
 #include "document/objectlistregistry.h"
+#include "foundation/commandids.h"
 #include "foundation/ids.h"
 #include "foundation/messageservice.h"
 #include "foundation/options.h"
+#include "foundation/optionsrecord.h"
 #include "foundation/stringstore.h"
 #include "foundation/waitwindow.h"
 #include "panes/idtreemodel.h"
@@ -56,24 +58,135 @@ constexpr int DeleteCodeSetMember = 102361;
 /// The commands the dispatcher carries out. Ids of the block it does not
 /// name are left to the panes' own handlers, or stay disabled.
 constexpr int kCarriedOut[] = {
-    20001, 20002, 20003, 20004, 20005, 20007, 20008, 20010, 20011, 20013, 20014, 20016, 20017, 20018, 20020,
-    20021, 20022, 20023, 20024, 20025, 20026, 20030, 20031, 20032, 20033, 20034, 20035, 20037, 20038, 20040,
-    20041, 20042, 20043, 20044, 20045, 20047, 20048, 20049, 20050, 20051, 20052, 20055, 20056, 20061, 20063,
-    20064, 20065, 20085, 20066, 20068, 20070, 20129, 20130, 20144, 20150, 20151, 20155, 20156, 20158, 20159, 20162, 20168,
-    20176, 20177,
-    20006, 20174,
-    20027, 20028, 20059, 20060, 20125, 20126, 20128, 20145,
-    20140,
-    20133, 20134, 20135, 20136, 20137, 20138,
-    20054, 20057, 20062, 20069, 20081, 20082, 20083, 20086, 20087, 20102, 20103, 20104, 20105, 20106, 20107, 20109, 20131,
-    20132, 20142, 20143, 20147, 20152, 20153, 20154, 20160, 20161, 20173, 20175,
-    20029, 20067, 20088, 20089, 20110, 20112, 20114, 20116, 20120,
-    20127,
-    20178,
-    20146, 20172, 20058,
-    20121, 20123, 20124,
-    20149,
-    20015, 20163,
+    ID_OBJ_TEXTGROUPS_NEW,
+    ID_OBJ_TEXTGROUPS_CODINGS,
+    ID_OBJ_TEXTGROUPS_MEMOS,
+    ID_OBJ_TEXTGROUPS_TEXTS,
+    ID_OBJ_SORT,
+    ID_OBJ_TEXTGROUPS_DEACTIVATE,
+    ID_OBJ_TEXTGROUPS_ACTIVATE,
+    ID_OBJ_TEXTGROUP_CODINGS,
+    ID_OBJ_TEXTGROUP_DEACTIVATE,
+    ID_OBJ_TEXTGROUP_MEMOS,
+    ID_OBJ_TEXTGROUP_TEXTS,
+    ID_OBJ_TEXTGROUP_ACTIVATE,
+    ID_OBJ_TEXTGROUP_DELETE,
+    ID_OBJ_TEXTGROUP_RENAME,
+    ID_OBJ_TEXT_ACTIVATE,
+    ID_OBJ_TEXT_CODINGS,
+    ID_OBJ_TEXT_MEMOS,
+    ID_OBJ_TEXT_TEXTS,
+    ID_OBJ_TEXT_OPEN,
+    ID_OBJ_TEXT_DELETE,
+    ID_OBJ_TEXT_RENAME,
+    ID_OBJ_SETS_NEW,
+    ID_OBJ_SETS_ACTIVATE,
+    ID_OBJ_SETS_DEACTIVATE,
+    ID_OBJ_SETS_CODINGS,
+    ID_OBJ_SETS_MEMOS,
+    ID_OBJ_SETS_TEXTS,
+    ID_OBJ_SET_ACTIVATE,
+    ID_OBJ_SET_DEACTIVATE,
+    ID_OBJ_SET_DELETE,
+    ID_OBJ_SET_CODINGS,
+    ID_OBJ_SET_MEMOS,
+    ID_OBJ_SET_TEXTS,
+    ID_OBJ_SET_RENAME,
+    ID_OBJ_TEXTLINK_ACTIVATE,
+    ID_OBJ_TEXTLINK_DELETE,
+    ID_OBJ_TEXTLINK_CODINGS,
+    ID_OBJ_TEXTLINK_MEMOS,
+    ID_OBJ_TEXTLINK_TEXTS,
+    ID_OBJ_CODESYS_ACTIVATE,
+    ID_OBJ_CODESYS_DEACTIVATE,
+    ID_OBJ_CODESYS_MEMOS,
+    ID_OBJ_CODESYS_NEW,
+    ID_OBJ_WORD_CODE,
+    ID_OBJ_WORD_MEMOS,
+    ID_OBJ_WORD_DELETE,
+    ID_OBJ_WORD_NEW,
+    ID_OBJ_CODING_DELETE,
+    ID_OBJ_WORD_RENAME,
+    ID_OBJ_WORD_ACTIVATE,
+    ID_OBJ_WORD_IMAGE_0,
+    ID_OBJ_TEXTGROUPS_INVERT,
+    ID_OBJ_CODESYS_INVERT,
+    ID_OBJ_TEXT_SETCOLOR,
+    ID_OBJ_CODESETS_ACTIVATE,
+    ID_OBJ_CODESETS_DEACTIVATE,
+    ID_OBJ_CODESET_ACTIVATE,
+    ID_OBJ_CODESET_DEACTIVATE,
+    ID_OBJ_CODESET_DELETE,
+    ID_OBJ_CODESET_RENAME,
+    ID_OBJ_CODESETLINK_DELETE,
+    ID_OBJ_SORTUP,
+    ID_OBJ_TEXTLINK_OPEN,
+    ID_OBJ_TEXT_OPENTAB,
+    ID_OBJ_ACTIVATE_LOGIK,
+    ID_OBJ_ACTIVATECODES_LOGIK,
+    ID_OBJ_TEXT_EXPORT,
+    ID_OBJ_TEXT_IMPORT,
+    ID_OBJ_CODESYS_EXPORT,
+    ID_OBJ_CODESYS_IMPORT,
+    ID_OBJ_TEXTGROUP_EXPORT,
+    ID_OBJ_TEXTGROUP_IMPORT,
+    ID_OBJ_TEXTGROUPS_IMPORT,
+    ID_OBJ_TEXTGROUPS_EXPORT,
+    ID_OBJ_TEXT_GEOLINKS,
+    ID_OBJ_WORD_2MODELER,
+    ID_OBJ_CODING_2MODELER,
+    ID_OBJ_MEMO_2MODELER,
+    ID_OBJ_SET_2MODELER,
+    ID_OBJ_TEXT_2MODELER,
+    ID_OBJ_TEXTGROUP_2MODELER,
+    ID_OBJ_CODESYS_CODINGS,
+    ID_OBJ_CODESYS_SAVE,
+    ID_OBJ_WORD_CODINGS,
+    ID_OBJ_WORD_EDITALIAS,
+    ID_OBJ_WORD_CODESCOPY,
+    ID_OBJ_WORD_CODESMOVE,
+    ID_OBJ_WORD_CODESINSERT,
+    ID_OBJ_CODING_WEIGHT,
+    ID_OBJ_CODING_SHOWCODE,
+    ID_OBJ_SEGMENTS_SORT_1,
+    ID_OBJ_SEGMENTS_SORT_2,
+    ID_OBJ_SEGMENTS_SORT_3,
+    ID_OBJ_SEGMENTS_SUBWORDS,
+    ID_OBJ_SEGMENTS_WEIGHT,
+    ID_OBJ_SEGMENTS_WEIGHT_EDIT,
+    ID_OBJ_SEGMENTS_CODINGS,
+    ID_OBJ_WORD_VAR_DELETE,
+    ID_OBJ_WORD_VAR_MAKE,
+    ID_OBJ_WORD_COPY,
+    ID_OBJ_WORD_INSERT,
+    ID_OBJ_CODING_COMMENT,
+    ID_OBJ_CODESETS_CODINGS,
+    ID_OBJ_CODESETS_MEMOS,
+    ID_OBJ_CODESETS_NEW,
+    ID_OBJ_CODESET_CODINGS,
+    ID_OBJ_CODESET_MEMOS,
+    ID_OBJ_CODING_RECODE,
+    ID_OBJ_WORD_SUBCODES,
+    ID_OBJ_TEXT_MEMO,
+    ID_OBJ_WORD_MEMO,
+    ID_OBJ_MEMO_DELETE,
+    ID_OBJ_MEMO_OPEN,
+    ID_OBJ_SET_MEMO,
+    ID_OBJ_TEXTLINK_MEMO,
+    ID_OBJ_TEXTGROUP_MEMO,
+    ID_OBJ_PROJECT_MEMO,
+    ID_OBJ_MEMO_NEW,
+    ID_OBJ_MEMO_INSERT,
+    ID_OBJ_LINK_DELETE,
+    ID_TEXTGROUPS_EXCELIMP,
+    ID_CODES_EXCELIMP,
+    ID_OBJ_CODESYS_OPEN,
+    ID_QNT_EDITWORD,
+    ID_QNT_CODE,
+    ID_QNT_INDEXTOOL,
+    ID_WORD_CROSSTABS,
+    ID_OBJ_TEXTGROUP_NEW,
+    ID_NEW_MEDIATEXT,
 };
 
 bool IsCarriedOut(int id)
@@ -90,12 +203,18 @@ int RemapForKind(int id, qint32 kind)
         int to;
     };
     static constexpr Remap kRemaps[] = {
-        {NodeKind::CodeSetsRoot, 20030, 20154}, {NodeKind::CodeSetsRoot, 20031, 20150},
-        {NodeKind::CodeSetsRoot, 20032, 20151}, {NodeKind::CodeSetsRoot, 20033, 20152},
-        {NodeKind::CodeSetsRoot, 20034, 20153}, {NodeKind::CodeSet, 20037, 20155},
-        {NodeKind::CodeSet, 20038, 20156},      {NodeKind::CodeSet, 20040, 20158},
-        {NodeKind::CodeSet, 20041, 20160},      {NodeKind::CodeSet, 20042, 20161},
-        {NodeKind::CodeSet, 20044, 20159},      {NodeKind::CodeSetMember, 20064, 20162},
+        {NodeKind::CodeSetsRoot, ID_OBJ_SETS_NEW, ID_OBJ_CODESETS_NEW},
+        {NodeKind::CodeSetsRoot, ID_OBJ_SETS_ACTIVATE, ID_OBJ_CODESETS_ACTIVATE},
+        {NodeKind::CodeSetsRoot, ID_OBJ_SETS_DEACTIVATE, ID_OBJ_CODESETS_DEACTIVATE},
+        {NodeKind::CodeSetsRoot, ID_OBJ_SETS_CODINGS, ID_OBJ_CODESETS_CODINGS},
+        {NodeKind::CodeSetsRoot, ID_OBJ_SETS_MEMOS, ID_OBJ_CODESETS_MEMOS},
+        {NodeKind::CodeSet, ID_OBJ_SET_ACTIVATE, ID_OBJ_CODESET_ACTIVATE},
+        {NodeKind::CodeSet, ID_OBJ_SET_DEACTIVATE, ID_OBJ_CODESET_DEACTIVATE},
+        {NodeKind::CodeSet, ID_OBJ_SET_DELETE, ID_OBJ_CODESET_DELETE},
+        {NodeKind::CodeSet, ID_OBJ_SET_CODINGS, ID_OBJ_CODESET_CODINGS},
+        {NodeKind::CodeSet, ID_OBJ_SET_MEMOS, ID_OBJ_CODESET_MEMOS},
+        {NodeKind::CodeSet, ID_OBJ_SET_RENAME, ID_OBJ_CODESET_RENAME},
+        {NodeKind::CodeSetMember, ID_OBJ_WORD_DELETE, ID_OBJ_CODESETLINK_DELETE},
     };
     for (const Remap& remap : kRemaps)
         if (remap.kind == kind && remap.from == id)
@@ -106,11 +225,19 @@ int RemapForKind(int id, qint32 kind)
 bool IsCodeCommand(int id)
 {
     switch (id) {
-    case 20061: case 20063: case 20067: case 20068: case 20070: case 20084: case 20131: case 20132:
-    case 20133: case 20148:
-        return true;
-    default:
-        return false;
+        case ID_OBJ_WORD_CODE:
+        case ID_OBJ_WORD_MEMOS:
+        case ID_OBJ_WORD_MEMO:
+        case ID_OBJ_WORD_ACTIVATE:
+        case ID_OBJ_WORD_IMAGE_0:
+        case ID_OBJ_WORD_INTERSECTION:
+        case ID_OBJ_WORD_VAR_DELETE:
+        case ID_OBJ_WORD_VAR_MAKE:
+        case ID_OBJ_WORD_2MODELER:
+        case ID_WORD_CODE2TOOLBAR:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -137,7 +264,20 @@ bool CMainFrame::OnUpdateContextCommand(CCmdUI& ui)
     const int id = RemapForKind(ui.id, m_contextTarget.kind);
     if (!IsCarriedOut(id))
         return false;   // a pane's own handler may know it; else it stays disabled
-    ui.Enable(GetDocument() != nullptr);
+    CKorDoc* document = GetDocument();
+    ui.Enable(document != nullptr);
+    if (!document)
+        return true;
+    // The retrieved segments' menu shows the settings it switches.
+    const OptionsRecord& settings = document->GetRetrievalSettings();
+    switch (id) {
+    case ID_OBJ_SEGMENTS_SORT_1:
+    case ID_OBJ_SEGMENTS_SORT_2:
+    case ID_OBJ_SEGMENTS_SORT_3: ui.SetCheck(settings.sortOrder == id - ID_OBJ_SEGMENTS_SORT_1 + 1); break;
+    case ID_OBJ_SEGMENTS_SUBWORDS: ui.SetCheck(settings.l4); break;
+    case ID_OBJ_SEGMENTS_WEIGHT: ui.SetCheck(settings.weightFilter); break;
+    default: break;
+    }
     return true;
 }
 
@@ -149,7 +289,7 @@ bool CMainFrame::OnContextCommand(int id)
     if (!document)
         return IsCarriedOut(RemapForKind(id, m_contextTarget.kind));
     ContextTarget& target = m_contextTarget;
-    if (id != 20005 && id != 20168)
+    if (id != ID_OBJ_SORT && id != ID_OBJ_SORTUP)
         id = RemapForKind(id, target.kind);
     if (!IsCarriedOut(id))
         return false;
@@ -229,8 +369,8 @@ void CMainFrame::RunContextCommand(CKorDoc& document, int id)
         const QList<qint32> documents = documentsOf(kind, key);
         switch (which) {
         case 0:
-            m_listWindows->ShowObjectList(CListWindows::Codings, TopicId::Codings, originKind, key, codingsOf(documents),
-                                          title);
+            m_listWindows->ShowObjectList(CListWindows::Codings, TopicId::Codings, originKind, key,
+                                          codingsOf(documents), title);
             break;
         case 1:
             m_listWindows->ShowObjectList(CListWindows::Memos, TopicId::Memos, originKind, key, memosOf(documents),
@@ -257,7 +397,7 @@ void CMainFrame::RunContextCommand(CKorDoc& document, int id)
         if (item > 0)
             document.BeginRename(topic, item);
     };
-    const auto openDocument = [&](qint32 doc, qint32 mode) {
+    const auto openDocument = [&](qint32 doc, OpenMode mode) {
         CommitBrowserEdits();
         if (doc > 0)
             document.SetOpenDocument(doc, mode);
@@ -265,20 +405,26 @@ void CMainFrame::RunContextCommand(CKorDoc& document, int id)
 
     switch (id) {
     // ---- any kind
-    case 20005:
-    case 20168:
-        SortContextChildren(document, id == 20168 ? 0 : 1);
+    case ID_OBJ_SORT:
+    case ID_OBJ_SORTUP:
+        SortContextChildren(document, id == ID_OBJ_SORTUP ? 0 : 1);
         break;
 
     // ---- documents root
-    case 20001: document.NewDocumentGroup(); break;
-    case 20002: showLists(0, NodeKind::DocumentsRoot, 0, NodeKind::DocumentsRoot, LoadString(ContextText::AllDocuments)); break;
-    case 20003: showLists(1, NodeKind::DocumentsRoot, 0, NodeKind::DocumentsRoot, LoadString(ContextText::AllDocuments)); break;
-    case 20004: showLists(2, NodeKind::DocumentsRoot, 0, NodeKind::DocumentsRoot, LoadString(ContextText::AllDocuments)); break;
-    case 20007: activation(NodeKind::DocumentsRoot, 0, false); break;
-    case 20008: activation(NodeKind::DocumentsRoot, 0, true); break;
-    case 20006: ActivateByVariables(*this, false); break;
-    case 20129:
+    case ID_OBJ_TEXTGROUPS_NEW: document.NewDocumentGroup(); break;
+    case ID_OBJ_TEXTGROUPS_CODINGS:
+        showLists(0, NodeKind::DocumentsRoot, 0, NodeKind::DocumentsRoot, LoadString(ContextText::AllDocuments));
+        break;
+    case ID_OBJ_TEXTGROUPS_MEMOS:
+        showLists(1, NodeKind::DocumentsRoot, 0, NodeKind::DocumentsRoot, LoadString(ContextText::AllDocuments));
+        break;
+    case ID_OBJ_TEXTGROUPS_TEXTS:
+        showLists(2, NodeKind::DocumentsRoot, 0, NodeKind::DocumentsRoot, LoadString(ContextText::AllDocuments));
+        break;
+    case ID_OBJ_TEXTGROUPS_DEACTIVATE: activation(NodeKind::DocumentsRoot, 0, false); break;
+    case ID_OBJ_TEXTGROUPS_ACTIVATE: activation(NodeKind::DocumentsRoot, 0, true); break;
+    case ID_OBJ_ACTIVATE_LOGIK: ActivateByVariables(*this, false); break;
+    case ID_OBJ_TEXTGROUPS_INVERT:
         BeginWait();
         document.InvertDocumentActivation();
         EndWait();
@@ -286,91 +432,96 @@ void CMainFrame::RunContextCommand(CKorDoc& document, int id)
         break;
 
     // ---- teamwork exchange
-    case 20027:
-    case 20125:
-    case 20145:
+    case ID_OBJ_TEXT_EXPORT:
+    case ID_OBJ_TEXTGROUP_EXPORT:
+    case ID_OBJ_TEXTGROUPS_EXPORT:
         ExportCodingsToExchange(document, id);
         break;
-    case 20028:
-    case 20126:
-    case 20128:
+    case ID_OBJ_TEXT_IMPORT:
+    case ID_OBJ_TEXTGROUP_IMPORT:
+    case ID_OBJ_TEXTGROUPS_IMPORT:
         ImportExchangeProject(document, id);
         break;
-    case 20059: ExportCodeSystemToExchange(document); break;
-    case 20060: ImportCodeSystemFromExchange(document); break;
+    case ID_OBJ_CODESYS_EXPORT: ExportCodeSystemToExchange(document); break;
+    case ID_OBJ_CODESYS_IMPORT: ImportCodeSystemFromExchange(document); break;
 
     // ---- document group
-    case 20010:
-    case 20013:
-    case 20014:
+    case ID_OBJ_TEXTGROUP_CODINGS:
+    case ID_OBJ_TEXTGROUP_MEMOS:
+    case ID_OBJ_TEXTGROUP_TEXTS:
         if (item > 0)
-            showLists(id == 20010 ? 0 : id == 20013 ? 1 : 2, NodeKind::DocumentGroup, item, NodeKind::DocumentGroup,
+            showLists(id == ID_OBJ_TEXTGROUP_CODINGS ? 0
+                      : id == ID_OBJ_TEXTGROUP_MEMOS ? 1
+                                                     : 2,
+                      NodeKind::DocumentGroup, item, NodeKind::DocumentGroup,
                       titled(ContextText::DocumentGroup, TopicId::DocumentGroups, item));
         break;
-    case 20011: activation(NodeKind::DocumentGroup, item, false); break;
-    case 20015: {
+    case ID_OBJ_TEXTGROUP_DEACTIVATE: activation(NodeKind::DocumentGroup, item, false); break;
+    case ID_OBJ_TEXTGROUP_NEW: {
         // A new empty document, shown and opened for writing at once.
         const qint32 made =
             document.NewDocument(target.kind == NodeKind::DocumentGroup ? item : 0, QString(), QByteArray(), QString());
         if (made) {
             CommitBrowserEdits();
-            if (document.SetOpenDocument(made, 0))
+            if (document.SetOpenDocument(made, OpenMode::ActiveTab))
                 EnterEditMode();
         }
         break;
     }
-    case 20163: NewMediaTranscript(target.kind == NodeKind::DocumentGroup ? item : 0); break;
-    case 20016: activation(NodeKind::DocumentGroup, item, true); break;
-    case 20017: ConfirmedDelete(document, TopicId::DocumentGroups, item, ContextText::DeleteGroup); break;
-    case 20018: rename(TopicId::DocumentGroups); break;
+    case ID_NEW_MEDIATEXT: NewMediaTranscript(target.kind == NodeKind::DocumentGroup ? item : 0); break;
+    case ID_OBJ_TEXTGROUP_ACTIVATE: activation(NodeKind::DocumentGroup, item, true); break;
+    case ID_OBJ_TEXTGROUP_DELETE:
+        ConfirmedDelete(document, TopicId::DocumentGroups, item, ContextText::DeleteGroup);
+        break;
+    case ID_OBJ_TEXTGROUP_RENAME: rename(TopicId::DocumentGroups); break;
 
     // ---- document sets
-    case 20030:
+    case ID_OBJ_SETS_NEW:
         if (db.GetRowCount(TopicId::Documents) > 0 && document.NewDocumentSet(QString()) && m_documentTree)
             m_documentTree->UpdateAllItems();
         break;
-    case 20031: activation(NodeKind::DocumentSetsRoot, 0, true); break;
-    case 20032: activation(NodeKind::DocumentSetsRoot, 0, false); break;
-    case 20033:
-    case 20034:
-    case 20035:
-        showLists(id - 20033, NodeKind::DocumentSetsRoot, 0, NodeKind::DocumentSetsRoot,
+    case ID_OBJ_SETS_ACTIVATE: activation(NodeKind::DocumentSetsRoot, 0, true); break;
+    case ID_OBJ_SETS_DEACTIVATE: activation(NodeKind::DocumentSetsRoot, 0, false); break;
+    case ID_OBJ_SETS_CODINGS:
+    case ID_OBJ_SETS_MEMOS:
+    case ID_OBJ_SETS_TEXTS:
+        showLists(id - ID_OBJ_SETS_CODINGS, NodeKind::DocumentSetsRoot, 0, NodeKind::DocumentSetsRoot,
                   LoadString(ContextText::AllDocumentSets));
         break;
-    case 20037: activation(NodeKind::DocumentSet, item, true); break;
-    case 20038: activation(NodeKind::DocumentSet, item, false); break;
-    case 20040:
+    case ID_OBJ_SET_ACTIVATE: activation(NodeKind::DocumentSet, item, true); break;
+    case ID_OBJ_SET_DEACTIVATE: activation(NodeKind::DocumentSet, item, false); break;
+    case ID_OBJ_SET_DELETE:
         if (ConfirmedDelete(document, TopicId::DocumentSets, item, ContextText::DeleteSet, false))
             document.GetRegistry().NotifyChange(NodeKind::DocumentSetsRoot, 0);
         break;
-    case 20041:
-    case 20042:
-    case 20043:
+    case ID_OBJ_SET_CODINGS:
+    case ID_OBJ_SET_MEMOS:
+    case ID_OBJ_SET_TEXTS:
         if (item > 0)
-            showLists(id - 20041, NodeKind::DocumentSet, item, NodeKind::DocumentSet,
+            showLists(id - ID_OBJ_SET_CODINGS, NodeKind::DocumentSet, item, NodeKind::DocumentSet,
                       titled(ContextText::DocumentSet, TopicId::DocumentSets, item));
         break;
-    case 20044: rename(TopicId::DocumentSets); break;
+    case ID_OBJ_SET_RENAME: rename(TopicId::DocumentSets); break;
 
     // ---- document and set member
-    case 20020: toggle(NodeKind::Document, item); break;
-    case 20021:
-    case 20022:
-    case 20023:
+    case ID_OBJ_TEXT_ACTIVATE: toggle(NodeKind::Document, item); break;
+    case ID_OBJ_TEXT_CODINGS:
+    case ID_OBJ_TEXT_MEMOS:
+    case ID_OBJ_TEXT_TEXTS:
         if (item > 0)
-            showLists(id - 20021, NodeKind::Document, item, NodeKind::Document,
+            showLists(id - ID_OBJ_TEXT_CODINGS, NodeKind::Document, item, NodeKind::Document,
                       titled(ContextText::Document, TopicId::Documents, item));
         break;
-    case 20024: openDocument(item, 0); break;
-    case 20025:
+    case ID_OBJ_TEXT_OPEN: openDocument(item, OpenMode::ActiveTab); break;
+    case ID_OBJ_TEXT_DELETE:
         // Edits of the shown document are kept before it may go.
         if (item == document.GetShownDocument())
             CommitBrowserEdits();
         ConfirmedDelete(document, TopicId::Documents, item, ContextText::DeleteDocument);
         break;
-    case 20026: rename(TopicId::Documents); break;
-    case 20144: ColourDocument(); break;
-    case 20140: {
+    case ID_OBJ_TEXT_RENAME: rename(TopicId::Documents); break;
+    case ID_OBJ_TEXT_SETCOLOR: ColourDocument(); break;
+    case ID_OBJ_TEXT_GEOLINKS: {
         // The links of the group's, set member's or document's documents.
         const bool group = target.kind == NodeKind::DocumentGroup;
         const QList<qint32> documents = documentsOf(group ? NodeKind::DocumentGroup : target.kind, item);
@@ -387,37 +538,39 @@ void CMainFrame::RunContextCommand(CKorDoc& document, int id)
                                       title);
         break;
     }
-    case 20177:
+    case ID_OBJ_TEXT_OPENTAB:
         if (target.kind == NodeKind::SetMember) {
             CommitBrowserEdits();
-            document.OpenSetMemberDocument(item, 1);
+            document.OpenSetMemberDocument(item, OpenMode::NewTab);
         } else {
-            openDocument(item, 1);
+            openDocument(item, OpenMode::NewTab);
         }
         break;
-    case 20045: toggle(NodeKind::SetMember, item); break;
-    case 20047: ConfirmedDelete(document, TopicId::DocumentSetMembers, item, ContextText::DeleteSetMember, false); break;
-    case 20048:
-    case 20049:
-    case 20050: {
+    case ID_OBJ_TEXTLINK_ACTIVATE: toggle(NodeKind::SetMember, item); break;
+    case ID_OBJ_TEXTLINK_DELETE:
+        ConfirmedDelete(document, TopicId::DocumentSetMembers, item, ContextText::DeleteSetMember, false);
+        break;
+    case ID_OBJ_TEXTLINK_CODINGS:
+    case ID_OBJ_TEXTLINK_MEMOS:
+    case ID_OBJ_TEXTLINK_TEXTS: {
         const qint32 doc = document.GetSetMemberDocument(item);
         if (doc > 0)
-            showLists(id - 20048, NodeKind::Document, doc, NodeKind::Document,
+            showLists(id - ID_OBJ_TEXTLINK_CODINGS, NodeKind::Document, doc, NodeKind::Document,
                       titled(ContextText::Document, TopicId::Documents, doc));
         break;
     }
-    case 20176:
+    case ID_OBJ_TEXTLINK_OPEN:
         CommitBrowserEdits();
-        document.OpenSetMemberDocument(item, 0);
+        document.OpenSetMemberDocument(item, OpenMode::ActiveTab);
         break;
 
     // ---- code system and codes
-    case 20051:
-    case 20052:
-        activation(NodeKind::CodeSystemRoot, 0, id == 20051);
+    case ID_OBJ_CODESYS_ACTIVATE:
+    case ID_OBJ_CODESYS_DEACTIVATE:
+        activation(NodeKind::CodeSystemRoot, 0, id == ID_OBJ_CODESYS_ACTIVATE);
         refreshBrowser();
         break;
-    case 20055: {
+    case ID_OBJ_CODESYS_MEMOS: {
         QList<qint32> memos;
         for (const qint32 memo : allKeys(TopicId::Memos))
             if (db.GetIntValue(TopicId::Memos, memo, MemoField::Code) > 0)
@@ -426,16 +579,16 @@ void CMainFrame::RunContextCommand(CKorDoc& document, int id)
                                       LoadString(ContextText::CodeMemos));
         break;
     }
-    case 20056: NewCodeUnder(0); break;
-    case 20174: ActivateByVariables(*this, true); break;
-    case 20149:
+    case ID_OBJ_CODESYS_NEW: NewCodeUnder(0); break;
+    case ID_OBJ_ACTIVATECODES_LOGIK: ActivateByVariables(*this, true); break;
+    case ID_WORD_CROSSTABS:
         if (item > 0) {
             const QList<qint32> subcodes = children(TopicId::Codes, TopicId::Codes, item);
             if (!subcodes.isEmpty())
                 OpenAnalysisTableDialog(subcodes, false);
         }
         break;
-    case 20063:
+    case ID_OBJ_WORD_MEMOS:
         if (item > 0) {
             QList<qint32> memos;
             document.CollectMemosOfCode(item, memos);
@@ -443,23 +596,23 @@ void CMainFrame::RunContextCommand(CKorDoc& document, int id)
                                           titled(ContextText::Code, TopicId::Codes, item));
         }
         break;
-    case 20061:
+    case ID_OBJ_WORD_CODE:
         if (item > 0)
             OnCodeSelectionWith(item);
         break;
-    case 20064: DeleteContextSelection(document, TopicId::Codes, ContextText::DeleteCode); break;
-    case 20085:
+    case ID_OBJ_WORD_DELETE: DeleteContextSelection(document, TopicId::Codes, ContextText::DeleteCode); break;
+    case ID_OBJ_CODING_DELETE:
         if (DeleteContextSelection(document, TopicId::Codings, ContextText::DeleteCodings))
             m_retrievalRequests->RerunRetrieval();
         break;
-    case 20065: NewCodeUnder(target.kind == NodeKind::Code ? item : 0); break;
-    case 20066: rename(TopicId::Codes); break;
-    case 20068:
+    case ID_OBJ_WORD_NEW: NewCodeUnder(target.kind == NodeKind::Code ? item : 0); break;
+    case ID_OBJ_WORD_RENAME: rename(TopicId::Codes); break;
+    case ID_OBJ_WORD_ACTIVATE:
         toggle(NodeKind::Code, item);
         refreshBrowser();
         break;
-    case 20070: ColourCodes(); break;
-    case 20130:
+    case ID_OBJ_WORD_IMAGE_0: ColourCodes(); break;
+    case ID_OBJ_CODESYS_INVERT:
         BeginWait();
         document.InvertCodeActivation();
         EndWait();
@@ -468,41 +621,49 @@ void CMainFrame::RunContextCommand(CKorDoc& document, int id)
         break;
 
     // ---- code sets (remapped from the document-set ids)
-    case 20150: activation(NodeKind::CodeSetsRoot, 0, true); break;
-    case 20151: activation(NodeKind::CodeSetsRoot, 0, false); break;
-    case 20155: activation(NodeKind::CodeSet, item, true); break;
-    case 20156: activation(NodeKind::CodeSet, item, false); break;
-    case 20158:
+    case ID_OBJ_CODESETS_ACTIVATE: activation(NodeKind::CodeSetsRoot, 0, true); break;
+    case ID_OBJ_CODESETS_DEACTIVATE: activation(NodeKind::CodeSetsRoot, 0, false); break;
+    case ID_OBJ_CODESET_ACTIVATE: activation(NodeKind::CodeSet, item, true); break;
+    case ID_OBJ_CODESET_DEACTIVATE: activation(NodeKind::CodeSet, item, false); break;
+    case ID_OBJ_CODESET_DELETE:
         if (ConfirmedDelete(document, TopicId::CodeSets, item, ContextText::DeleteCodeSet))
             document.GetRegistry().NotifyChange(NodeKind::CodeSetsRoot, 0);
         break;
-    case 20159: rename(TopicId::CodeSets); break;
-    case 20162:
+    case ID_OBJ_CODESET_RENAME: rename(TopicId::CodeSets); break;
+    case ID_OBJ_CODESETLINK_DELETE:
         if (ConfirmedDelete(document, TopicId::CodeSetMembers, item, ContextText::DeleteCodeSetMember))
             document.GetRegistry().NotifyChange(NodeKind::CodeSetsRoot, 0);
         break;
     // ---- map objects: the main Modeler window only
-    case 20133: AddItemToModeler(true, TopicId::Codes, item); break;
-    case 20134: AddItemToModeler(true, TopicId::Codings, item); break;
-    case 20135: AddItemToModeler(true, TopicId::Memos, item); break;
-    case 20136: AddItemToModeler(true, TopicId::DocumentSets, item); break;
-    case 20137: AddItemToModeler(true, TopicId::Documents, item); break;
-    case 20138: AddItemToModeler(true, TopicId::DocumentGroups, item); break;
+    case ID_OBJ_WORD_2MODELER: AddItemToModeler(true, TopicId::Codes, item); break;
+    case ID_OBJ_CODING_2MODELER: AddItemToModeler(true, TopicId::Codings, item); break;
+    case ID_OBJ_MEMO_2MODELER: AddItemToModeler(true, TopicId::Memos, item); break;
+    case ID_OBJ_SET_2MODELER: AddItemToModeler(true, TopicId::DocumentSets, item); break;
+    case ID_OBJ_TEXT_2MODELER: AddItemToModeler(true, TopicId::Documents, item); break;
+    case ID_OBJ_TEXTGROUP_2MODELER: AddItemToModeler(true, TopicId::DocumentGroups, item); break;
     // ---- memos
-    case 20029: case 20067: case 20088: case 20089: case 20110: case 20112: case 20114: case 20116: case 20120:
-    case 20127:
+    case ID_OBJ_TEXT_MEMO:
+    case ID_OBJ_WORD_MEMO:
+    case ID_OBJ_MEMO_DELETE:
+    case ID_OBJ_MEMO_OPEN:
+    case ID_OBJ_SET_MEMO:
+    case ID_OBJ_TEXTLINK_MEMO:
+    case ID_OBJ_TEXTGROUP_MEMO:
+    case ID_OBJ_PROJECT_MEMO:
+    case ID_OBJ_MEMO_NEW:
+    case ID_OBJ_MEMO_INSERT:
         RunMemoContextCommand(document, id);
         break;
     // ---- geo links
-    case 20178: DeleteSelectedGeoLink(document); break;
+    case ID_OBJ_LINK_DELETE: DeleteSelectedGeoLink(document); break;
     // ---- code frequencies and the word lists
-    case 20123:
+    case ID_QNT_CODE:
         if (target.kind == NodeKind::SetMember)
             m_wordFreq->ShowCodeFrequencies(NodeKind::Document, document.GetSetMemberDocument(item));
         else
             m_wordFreq->ShowCodeFrequencies(target.kind, item);
         break;
-    case 20121:
+    case ID_QNT_EDITWORD:
         if (ObjectListWindow* words = m_listWindows->Window(CListWindows::Words)) {
             QList<qint32> rows;
             words->List1()->GetSelection(rows);
@@ -512,7 +673,7 @@ void CMainFrame::RunContextCommand(CKorDoc& document, int id)
             words->List1()->clearSelection();
         }
         break;
-    case 20124:
+    case ID_QNT_INDEXTOOL:
         if (target.kind == NodeKind::WordTableEntry) {
             const qint32 category = target.extra < 1 || target.extra > 2000000000 ? 0 : target.extra;
             m_wordFreq->BuildWordTable(db.GetIntValue(TopicId::OverviewTable, item, OverviewField::Document),
@@ -604,10 +765,13 @@ void CMainFrame::RunTreeKeyCommand(CTreePaneBase& tree, bool remove)
         int remove;
     };
     static constexpr KeyCommand kKeyCommands[] = {
-        {NodeKind::DocumentGroup, 20018, 20017}, {NodeKind::DocumentSet, 20044, 20040},
-        {NodeKind::Document, 20026, 20025},      {NodeKind::SetMember, 0, 20047},
-        {NodeKind::Code, 20066, 20064},          {NodeKind::CodeSet, 20044, 20040},
-        {NodeKind::CodeSetMember, 0, 20064},
+        {NodeKind::DocumentGroup, ID_OBJ_TEXTGROUP_RENAME, ID_OBJ_TEXTGROUP_DELETE},
+        {NodeKind::DocumentSet, ID_OBJ_SET_RENAME, ID_OBJ_SET_DELETE},
+        {NodeKind::Document, ID_OBJ_TEXT_RENAME, ID_OBJ_TEXT_DELETE},
+        {NodeKind::SetMember, 0, ID_OBJ_TEXTLINK_DELETE},
+        {NodeKind::Code, ID_OBJ_WORD_RENAME, ID_OBJ_WORD_DELETE},
+        {NodeKind::CodeSet, ID_OBJ_SET_RENAME, ID_OBJ_SET_DELETE},
+        {NodeKind::CodeSetMember, 0, ID_OBJ_WORD_DELETE},
     };
     qint32 kind = 0;
     qint32 id = 0;

@@ -10,6 +10,7 @@
 #include "dictionary/qntdicdlg.h"
 #include "browser/framebrowser.h"
 #include "document/kordoc.h"
+#include "foundation/commandids.h"
 #include "foundation/stringstore.h"
 #include "foundation/uiservices.h"
 #include "panes/objectlistwindow.h"
@@ -32,51 +33,155 @@ struct MenuDefinition {
     std::initializer_list<int> commands;
 };
 
-// Separators sit where the adjustments below remove one by its position.
+// Separators mark groups; one that no shown command follows is hidden
+// (HideStraySeparators), so the adjustments below remove commands only.
 const MenuDefinition kMenus[] = {
     {ContextMenuId::DocumentsRoot,
-     {20001, 20163, 20146, TreeCommand::ImportDocuments, kSeparator, 20002, 20003, 20004, 20123, kSeparator, 20008, 20007, 20129, 20006,
-      kSeparator, 20005, 20168, kSeparator, 20116, kSeparator, 20145, 20128}},
+     {ID_OBJ_TEXTGROUPS_NEW,
+      ID_NEW_MEDIATEXT,
+      ID_TEXTGROUPS_EXCELIMP,
+      TreeCommand::ImportDocuments,
+      kSeparator,
+      ID_OBJ_TEXTGROUPS_CODINGS,
+      ID_OBJ_TEXTGROUPS_MEMOS,
+      ID_OBJ_TEXTGROUPS_TEXTS,
+      ID_QNT_CODE,
+      kSeparator,
+      ID_OBJ_TEXTGROUPS_ACTIVATE,
+      ID_OBJ_TEXTGROUPS_DEACTIVATE,
+      ID_OBJ_TEXTGROUPS_INVERT,
+      ID_OBJ_ACTIVATE_LOGIK,
+      kSeparator,
+      ID_OBJ_SORT,
+      ID_OBJ_SORTUP,
+      kSeparator,
+      ID_OBJ_PROJECT_MEMO,
+      kSeparator,
+      ID_OBJ_TEXTGROUPS_EXPORT,
+      ID_OBJ_TEXTGROUPS_IMPORT}},
     {ContextMenuId::DocumentGroup,
-     {20015, 20163, 20019, TreeCommand::ImportDocuments, kSeparator, 20010, 20013, 20014, 20140, 20123, kSeparator, 20016, 20011, kSeparator,
-      20005, 20168, 20018, 20017, kSeparator, 20114, kSeparator, 20125, 20126, 20138}},
+     {ID_OBJ_TEXTGROUP_NEW,
+      ID_NEW_MEDIATEXT,
+      ID_OBJ_TEXTGROUP_PREPROCESSOR,
+      TreeCommand::ImportDocuments,
+      kSeparator,
+      ID_OBJ_TEXTGROUP_CODINGS,
+      ID_OBJ_TEXTGROUP_MEMOS,
+      ID_OBJ_TEXTGROUP_TEXTS,
+      ID_OBJ_TEXT_GEOLINKS,
+      ID_QNT_CODE,
+      kSeparator,
+      ID_OBJ_TEXTGROUP_ACTIVATE,
+      ID_OBJ_TEXTGROUP_DEACTIVATE,
+      kSeparator,
+      ID_OBJ_SORT,
+      ID_OBJ_SORTUP,
+      ID_OBJ_TEXTGROUP_RENAME,
+      ID_OBJ_TEXTGROUP_DELETE,
+      kSeparator,
+      ID_OBJ_TEXTGROUP_MEMO,
+      kSeparator,
+      ID_OBJ_TEXTGROUP_EXPORT,
+      ID_OBJ_TEXTGROUP_IMPORT,
+      ID_OBJ_TEXTGROUP_2MODELER}},
     {ContextMenuId::DocumentSetsRoot,
-     {20030, kSeparator, 20031, 20032, kSeparator, 20033, 20034, 20035, 20123, kSeparator, 20005}},
+     {ID_OBJ_SETS_NEW, kSeparator, ID_OBJ_SETS_ACTIVATE, ID_OBJ_SETS_DEACTIVATE, kSeparator, ID_OBJ_SETS_CODINGS,
+      ID_OBJ_SETS_MEMOS, ID_OBJ_SETS_TEXTS, ID_QNT_CODE, kSeparator, ID_OBJ_SORT}},
     {ContextMenuId::DocumentSet,
-     {20037, 20038, kSeparator, 20041, 20042, 20043, 20123, kSeparator, 20005, 20044, 20040, kSeparator, 20110,
-      20136}},
+     {ID_OBJ_SET_ACTIVATE, ID_OBJ_SET_DEACTIVATE, kSeparator, ID_OBJ_SET_CODINGS, ID_OBJ_SET_MEMOS, ID_OBJ_SET_TEXTS,
+      ID_QNT_CODE, kSeparator, ID_OBJ_SORT, ID_OBJ_SET_RENAME, ID_OBJ_SET_DELETE, kSeparator, ID_OBJ_SET_MEMO,
+      ID_OBJ_SET_2MODELER}},
     {ContextMenuId::Document,
-     {20024, 20177, kSeparator, 20021, 20022, 20023, 20140, 20123, kSeparator, 20029, 20144, kSeparator, 20020,
-      20026, 20025, 20170, 30101, 30102, 30103, kSeparator, 20027, 20028, kSeparator, 20137}},
+     {ID_OBJ_TEXT_OPEN,     ID_OBJ_TEXT_OPENTAB,  kSeparator,           ID_OBJ_TEXT_CODINGS, ID_OBJ_TEXT_MEMOS,
+      ID_OBJ_TEXT_TEXTS,    ID_OBJ_TEXT_GEOLINKS, ID_QNT_CODE,          kSeparator,          ID_OBJ_TEXT_MEMO,
+      ID_OBJ_TEXT_SETCOLOR, kSeparator,           ID_OBJ_TEXT_ACTIVATE, ID_OBJ_TEXT_RENAME,  ID_OBJ_TEXT_DELETE,
+      ID_OBJ_PROPERTIES,    ID_TEXT_EXTLINK1,     ID_TEXT_EXTLINK2,     ID_TEXT_EXTLINK3,    kSeparator,
+      ID_OBJ_TEXT_EXPORT,   ID_OBJ_TEXT_IMPORT,   kSeparator,           ID_OBJ_TEXT_2MODELER}},
     {ContextMenuId::SetMember,
-     {20176, 20177, kSeparator, 20048, 20049, 20050, 20140, 20123, kSeparator, 20112, 20045, 20047}},
+     {ID_OBJ_TEXTLINK_OPEN, ID_OBJ_TEXT_OPENTAB, kSeparator, ID_OBJ_TEXTLINK_CODINGS, ID_OBJ_TEXTLINK_MEMOS,
+      ID_OBJ_TEXTLINK_TEXTS, ID_OBJ_TEXT_GEOLINKS, ID_QNT_CODE, kSeparator, ID_OBJ_TEXTLINK_MEMO,
+      ID_OBJ_TEXTLINK_ACTIVATE, ID_OBJ_TEXTLINK_DELETE}},
     {ContextMenuId::CodeSystemRoot,
-     {20056, kSeparator, 20051, 20052, 20130, 20174, kSeparator, 20054, 20055, kSeparator, 20005, 20168, 20143,
-      kSeparator, 20057, 20058, 20059, 20060, 20172, TableCommand::ImportCodeVariables}},
+     {ID_OBJ_CODESYS_NEW,
+      kSeparator,
+      ID_OBJ_CODESYS_ACTIVATE,
+      ID_OBJ_CODESYS_DEACTIVATE,
+      ID_OBJ_CODESYS_INVERT,
+      ID_OBJ_ACTIVATECODES_LOGIK,
+      kSeparator,
+      ID_OBJ_CODESYS_CODINGS,
+      ID_OBJ_CODESYS_MEMOS,
+      kSeparator,
+      ID_OBJ_SORT,
+      ID_OBJ_SORTUP,
+      ID_OBJ_WORD_INSERT,
+      kSeparator,
+      ID_OBJ_CODESYS_SAVE,
+      ID_OBJ_CODESYS_OPEN,
+      ID_OBJ_CODESYS_EXPORT,
+      ID_OBJ_CODESYS_IMPORT,
+      ID_CODES_EXCELIMP,
+      TableCommand::ImportCodeVariables}},
     {ContextMenuId::Code,
-     {20061, 20068, kSeparator, 20062, 20063, 20175, 20132, 20131, 33629, 33630, 20149, 20084, 20148, kSeparator,
-      20067, 20070, 20069, 20066, 20064, 20005, kSeparator, 20081, 20082, 20083, 20133, kSeparator, 20065, 20142,
-      20143, TableCommand::ImportCodeVariables}},
-    {ContextMenuId::Coding, {20087, kSeparator, 20173, kSeparator, 20086, 20147, kSeparator, 20134, kSeparator, 20085}},
-    {ContextMenuId::Memo, {20089, kSeparator, 20088, kSeparator, 20135, kSeparator, 33555, 33554}},
-    {ContextMenuId::EmptyMemo, {20120, kSeparator, 20127}},
-    {ContextMenuId::MemoHeader, {20120}},
+     {ID_OBJ_WORD_CODE,
+      ID_OBJ_WORD_ACTIVATE,
+      kSeparator,
+      ID_OBJ_WORD_CODINGS,
+      ID_OBJ_WORD_MEMOS,
+      ID_OBJ_WORD_SUBCODES,
+      ID_OBJ_WORD_VAR_MAKE,
+      ID_OBJ_WORD_VAR_DELETE,
+      ID_OBJ_WORD_CATVAR_MAKE,
+      ID_OBJ_WORD_CATVAR_DELETE,
+      ID_WORD_CROSSTABS,
+      ID_OBJ_WORD_INTERSECTION,
+      ID_WORD_CODE2TOOLBAR,
+      kSeparator,
+      ID_OBJ_WORD_MEMO,
+      ID_OBJ_WORD_IMAGE_0,
+      ID_OBJ_WORD_EDITALIAS,
+      ID_OBJ_WORD_RENAME,
+      ID_OBJ_WORD_DELETE,
+      ID_OBJ_SORT,
+      kSeparator,
+      ID_OBJ_WORD_CODESCOPY,
+      ID_OBJ_WORD_CODESMOVE,
+      ID_OBJ_WORD_CODESINSERT,
+      ID_OBJ_WORD_2MODELER,
+      kSeparator,
+      ID_OBJ_WORD_NEW,
+      ID_OBJ_WORD_COPY,
+      ID_OBJ_WORD_INSERT,
+      TableCommand::ImportCodeVariables}},
+    {ContextMenuId::Coding,
+     {ID_OBJ_CODING_SHOWCODE, kSeparator, ID_OBJ_CODING_RECODE, kSeparator, ID_OBJ_CODING_WEIGHT, ID_OBJ_CODING_COMMENT,
+      kSeparator, ID_OBJ_CODING_2MODELER, kSeparator, ID_OBJ_CODING_DELETE}},
+    {ContextMenuId::Memo,
+     {ID_OBJ_MEMO_OPEN, kSeparator, ID_OBJ_MEMO_DELETE, kSeparator, ID_OBJ_MEMO_2MODELER, kSeparator, ID_OBJ_MEMO_COPY,
+      ID_OBJ_MEMO_CONVERT}},
+    {ContextMenuId::EmptyMemo, {ID_OBJ_MEMO_NEW, kSeparator, ID_OBJ_MEMO_INSERT}},
+    {ContextMenuId::MemoHeader, {ID_OBJ_MEMO_NEW}},
     {ContextMenuId::RetrievedSegments,
-     {20101, kSeparator, 20102, 20103, 20104, kSeparator, 20105, 20106, 20107, kSeparator, 20108, 20165, 20109}},
-    {ContextMenuId::WordList, {20124, kSeparator, 20119, 20121}},
-    {ContextMenuId::ParagraphMargin, {5798, kSeparator, FormatCommand::EditText}},
-    {ContextMenuId::TextMargin1, {5798}},
-    {ContextMenuId::TextMargin2, {5798}},
-    {ContextMenuId::TextMargin3, {5798}},
+     {ID_OBJ_SEGMENTS_LOGIC_EDIT, kSeparator, ID_OBJ_SEGMENTS_SORT_1, ID_OBJ_SEGMENTS_SORT_2, ID_OBJ_SEGMENTS_SORT_3,
+      kSeparator, ID_OBJ_SEGMENTS_SUBWORDS, ID_OBJ_SEGMENTS_WEIGHT, ID_OBJ_SEGMENTS_WEIGHT_EDIT, kSeparator,
+      ID_OBJ_SEGMENTS_CODE, ID_OBJ_SEGMENTS_CODE_NEW, ID_OBJ_SEGMENTS_CODINGS}},
+    {ContextMenuId::WordList, {ID_QNT_INDEXTOOL, kSeparator, ID_QNT_WORDS_TO_CATEGORY, ID_QNT_EDITWORD}},
+    {ContextMenuId::ParagraphMargin, {ID_CODE_WITH_LAST_CODE, kSeparator, FormatCommand::EditText}},
+    {ContextMenuId::TextMargin1, {ID_CODE_WITH_LAST_CODE}},
+    {ContextMenuId::TextMargin2, {ID_CODE_WITH_LAST_CODE}},
+    {ContextMenuId::TextMargin3, {ID_CODE_WITH_LAST_CODE}},
     {ContextMenuId::CodeSetsRoot,
-     {20030, kSeparator, 20031, 20032, kSeparator, 20033, 20034, kSeparator, 20005}},
+     {ID_OBJ_SETS_NEW, kSeparator, ID_OBJ_SETS_ACTIVATE, ID_OBJ_SETS_DEACTIVATE, kSeparator, ID_OBJ_SETS_CODINGS,
+      ID_OBJ_SETS_MEMOS, kSeparator, ID_OBJ_SORT}},
     {ContextMenuId::CodeSet,
-     {20037, 20038, kSeparator, 20041, 20042, 20175, kSeparator, 20005, 20044, 20040}},
+     {ID_OBJ_SET_ACTIVATE, ID_OBJ_SET_DEACTIVATE, kSeparator, ID_OBJ_SET_CODINGS, ID_OBJ_SET_MEMOS,
+      ID_OBJ_WORD_SUBCODES, kSeparator, ID_OBJ_SORT, ID_OBJ_SET_RENAME, ID_OBJ_SET_DELETE}},
     {ContextMenuId::CodeSetMember,
-     {20068, 20061, 20070, kSeparator, 20062, 20063, 20067, 20148, kSeparator, 20132, 20131, 20133, kSeparator,
-      20064}},
-    {ContextMenuId::MediaMark, {20147, kSeparator, 33535}},
-    {ContextMenuId::GeoLink, {20178}},
+     {ID_OBJ_WORD_ACTIVATE, ID_OBJ_WORD_CODE, ID_OBJ_WORD_IMAGE_0, kSeparator, ID_OBJ_WORD_CODINGS, ID_OBJ_WORD_MEMOS,
+      ID_OBJ_WORD_MEMO, ID_WORD_CODE2TOOLBAR, kSeparator, ID_OBJ_WORD_VAR_MAKE, ID_OBJ_WORD_VAR_DELETE,
+      ID_OBJ_WORD_2MODELER, kSeparator, ID_OBJ_WORD_DELETE}},
+    {ContextMenuId::MediaMark, {ID_OBJ_CODING_COMMENT, kSeparator, ID_OBJ_MEDIAMARK_DELETE}},
+    {ContextMenuId::GeoLink, {ID_OBJ_LINK_DELETE}},
 };
 
 /// A command's caption and tip for one kind of node: (kind, command, text).
@@ -86,18 +191,30 @@ struct CommandText {
     int textId;
 };
 const CommandText kCommandTexts[] = {
-    {NodeKind::DocumentsRoot, 20005, 100131},    {NodeKind::DocumentsRoot, 20168, 102002},
-    {NodeKind::DocumentGroup, 20005, 100141},    {NodeKind::DocumentGroup, 20168, 102003},
-    {NodeKind::DocumentSetsRoot, 20005, 100162}, {NodeKind::DocumentSetsRoot, 20031, 100156},
-    {NodeKind::DocumentSetsRoot, 20032, 100157}, {NodeKind::DocumentSetsRoot, 20034, 100159},
-    {NodeKind::DocumentSet, 20037, 100164},      {NodeKind::DocumentSet, 20038, 100165},
-    {NodeKind::DocumentSet, 20005, 100166},      {NodeKind::DocumentSet, 20042, 100171},
-    {NodeKind::CodeSystemRoot, 20005, 100190},   {NodeKind::Code, 20005, 100214},
-    {NodeKind::Code, 20064, 100204},             {NodeKind::CodeSetsRoot, 20005, 100251},
-    {NodeKind::CodeSetsRoot, 20031, 100246},     {NodeKind::CodeSetsRoot, 20032, 100247},
-    {NodeKind::CodeSetsRoot, 20034, 100249},     {NodeKind::CodeSet, 20037, 100252},
-    {NodeKind::CodeSet, 20038, 100253},          {NodeKind::CodeSet, 20005, 100254},
-    {NodeKind::CodeSet, 20042, 100258},          {NodeKind::CodeSetMember, 20064, 100266},
+    {NodeKind::DocumentsRoot, ID_OBJ_SORT, 100131},
+    {NodeKind::DocumentsRoot, ID_OBJ_SORTUP, 102002},
+    {NodeKind::DocumentGroup, ID_OBJ_SORT, 100141},
+    {NodeKind::DocumentGroup, ID_OBJ_SORTUP, 102003},
+    {NodeKind::DocumentSetsRoot, ID_OBJ_SORT, 100162},
+    {NodeKind::DocumentSetsRoot, ID_OBJ_SETS_ACTIVATE, 100156},
+    {NodeKind::DocumentSetsRoot, ID_OBJ_SETS_DEACTIVATE, 100157},
+    {NodeKind::DocumentSetsRoot, ID_OBJ_SETS_MEMOS, 100159},
+    {NodeKind::DocumentSet, ID_OBJ_SET_ACTIVATE, 100164},
+    {NodeKind::DocumentSet, ID_OBJ_SET_DEACTIVATE, 100165},
+    {NodeKind::DocumentSet, ID_OBJ_SORT, 100166},
+    {NodeKind::DocumentSet, ID_OBJ_SET_MEMOS, 100171},
+    {NodeKind::CodeSystemRoot, ID_OBJ_SORT, 100190},
+    {NodeKind::Code, ID_OBJ_SORT, 100214},
+    {NodeKind::Code, ID_OBJ_WORD_DELETE, 100204},
+    {NodeKind::CodeSetsRoot, ID_OBJ_SORT, 100251},
+    {NodeKind::CodeSetsRoot, ID_OBJ_SETS_ACTIVATE, 100246},
+    {NodeKind::CodeSetsRoot, ID_OBJ_SETS_DEACTIVATE, 100247},
+    {NodeKind::CodeSetsRoot, ID_OBJ_SETS_MEMOS, 100249},
+    {NodeKind::CodeSet, ID_OBJ_SET_ACTIVATE, 100252},
+    {NodeKind::CodeSet, ID_OBJ_SET_DEACTIVATE, 100253},
+    {NodeKind::CodeSet, ID_OBJ_SORT, 100254},
+    {NodeKind::CodeSet, ID_OBJ_SET_MEMOS, 100258},
+    {NodeKind::CodeSetMember, ID_OBJ_WORD_DELETE, 100266},
 };
 
 QAction* FindCommand(QMenu* menu, int command)
@@ -120,17 +237,6 @@ void RemoveCommands(QMenu* menu, std::initializer_list<int> commands)
 {
     for (int command : commands)
         RemoveCommand(menu, command);
-}
-
-// Positions count in the menu as it is at the moment of the removal. Only a
-// separator is ever removed this way; anything else there stays.
-void RemoveSeparatorAt(QMenu* menu, int position)
-{
-    const QList<QAction*> actions = menu->actions();
-    if (position < actions.size() && actions.at(position)->isSeparator()) {
-        menu->removeAction(actions.at(position));
-        delete actions.at(position);
-    }
 }
 
 // The caption of the menu now shown, also as the command's tip, so that a
@@ -182,6 +288,24 @@ QList<ContextMenuItem> ContextMenuItems(int menuId)
             return items;
         }
     return {};
+}
+
+void HideStraySeparators(const QList<QAction*>& actions)
+{
+    QAction* pending = nullptr;   // the first separator since the last shown command
+    bool afterCommand = false;
+    for (QAction* action : actions) {
+        if (action->isSeparator()) {
+            action->setVisible(false);
+            if (afterCommand && !pending)
+                pending = action;
+        } else if (action->isVisible()) {
+            if (pending)
+                pending->setVisible(true);
+            pending = nullptr;
+            afterCommand = true;
+        }
+    }
 }
 
 int ContextMenuFor(qint32 kind, qint32 item, qint32 sender, int selectedCount, bool codingHasCode)
@@ -239,11 +363,13 @@ void CMainFrame::ShowContextMenu(int menuId, QPoint point)
         }
         QAction* action = menu->addAction(LoadString(item.command));
         action->setData(item.command);
-        // A command nothing carries out yet is shown, but disabled.
-        action->setEnabled(m_commands.QueryState(item.command).enabled);
+        // Enabled, checked and text as the route gives them to menus and
+        // toolbars: a command nothing carries out yet is shown, but disabled.
+        m_commands.UpdateAction(action);
         connect(action, &QAction::triggered, this, [this, id = item.command] { m_commands.Execute(id); });
     }
     AdjustContextMenu(menu, menuId);
+    HideStraySeparators(menu->actions());
     m_contextMenu = menu;
     menu->popup(point);
 }
@@ -265,8 +391,9 @@ void CMainFrame::AdjustContextMenu(QMenu* menu, int menuId)
     // A code of the five special ones cannot be recoloured or renamed here.
     const bool special = document->IsSpecialCode(item);
     const auto removeVariableCommands = [&](qint32 code) {
-        RemoveCommand(menu, document->GetCodeLinkObject(code, false) ? 20132 : 20131);
-        RemoveCommand(menu, document->GetCodeLinkObject(code, true) ? 33629 : 33630);
+        RemoveCommand(menu, document->GetCodeLinkObject(code, false) ? ID_OBJ_WORD_VAR_MAKE : ID_OBJ_WORD_VAR_DELETE);
+        RemoveCommand(menu,
+                      document->GetCodeLinkObject(code, true) ? ID_OBJ_WORD_CATVAR_MAKE : ID_OBJ_WORD_CATVAR_DELETE);
     };
     const auto hasSubcodes = [&](qint32 code) {
         QList<qint32> children;
@@ -280,117 +407,114 @@ void CMainFrame::AdjustContextMenu(QMenu* menu, int menuId)
     switch (target.kind) {
     case NodeKind::DocumentGroup:
         if (noModelEditor)
-            RemoveCommand(menu, 20138);
+            RemoveCommand(menu, ID_OBJ_TEXTGROUP_2MODELER);
         break;
     case NodeKind::DocumentSet:
         if (noModelEditor)
-            RemoveCommand(menu, 20136);
+            RemoveCommand(menu, ID_OBJ_SET_2MODELER);
         break;
     case NodeKind::Document: {
         if (target.sender == PaneControlId::DocumentTree) {
-            activationCaption(20020, NodeKind::Document, item);
+            activationCaption(ID_OBJ_TEXT_ACTIVATE, NodeKind::Document, item);
         } else {
-            for (int position : {22, 19, 11})
-                RemoveSeparatorAt(menu, position);
-            RemoveCommands(menu, {20020, 20026, 20025, 20023, 20027, 20028, 20123});
+            RemoveCommands(menu, {ID_OBJ_TEXT_ACTIVATE, ID_OBJ_TEXT_RENAME, ID_OBJ_TEXT_DELETE, ID_OBJ_TEXT_TEXTS,
+                                  ID_OBJ_TEXT_EXPORT, ID_OBJ_TEXT_IMPORT, ID_QNT_CODE});
         }
         if (noModelEditor)
-            RemoveCommand(menu, 20137);
+            RemoveCommand(menu, ID_OBJ_TEXT_2MODELER);
         QString links[3];
         document->GetDocumentSourceInfo(item, links[0], links[1], links[2]);
         for (int i = 0; i < 3; ++i)
             if (links[i].isEmpty())
-                RemoveCommand(menu, 30101 + i);
+                RemoveCommand(menu, ID_TEXT_EXTLINK1 + i);
         break;
     }
     case NodeKind::SetMember:
-        activationCaption(20045, NodeKind::SetMember, item);
+        activationCaption(ID_OBJ_TEXTLINK_ACTIVATE, NodeKind::SetMember, item);
         break;
     case NodeKind::CodeSystemRoot:
         if (!m_contextClipboard.copiedCode)
-            RemoveCommand(menu, 20143);
+            RemoveCommand(menu, ID_OBJ_WORD_INSERT);
         break;
     case NodeKind::Code:
         if (target.sender == PaneControlId::CodeTree) {
-            activationCaption(20068, NodeKind::Code, item);
+            activationCaption(ID_OBJ_WORD_ACTIVATE, NodeKind::Code, item);
             if (special)
-                RemoveCommands(menu, {20070, 20066});
+                RemoveCommands(menu, {ID_OBJ_WORD_IMAGE_0, ID_OBJ_WORD_RENAME});
             if (!browserSelection)
-                RemoveCommand(menu, 20061);
+                RemoveCommand(menu, ID_OBJ_WORD_CODE);
             if (document->GetCodeFrequency(item, false) == 0)
-                RemoveCommands(menu, {20081, 20082});
+                RemoveCommands(menu, {ID_OBJ_WORD_CODESCOPY, ID_OBJ_WORD_CODESMOVE});
             const qint32 source = m_contextClipboard.codingsSource;
             if (source && source != item && HasCode(*document, source)
                 && document->GetCodeFrequency(source, false) > 0) {
                 const int caption = m_contextClipboard.codingsCopy ? AppText::InsertCopiedCodings
                                                                    : AppText::InsertMovedCodings;
-                SetCommandText(this, menu, 20083,
+                SetCommandText(this, menu, ID_OBJ_WORD_CODESINSERT,
                                LoadString(caption).arg(document->GetDatabase().FormatRowDisplay(TopicId::Codes,
                                                                                                 source, false)));
             } else {
                 // A remembered code that is gone is forgotten.
                 if (source && !HasCode(*document, source))
                     m_contextClipboard.codingsSource = 0;
-                RemoveCommand(menu, 20083);
+                RemoveCommand(menu, ID_OBJ_WORD_CODESINSERT);
             }
             removeVariableCommands(item);
             if (!hasSubcodes(item))
-                RemoveCommand(menu, 20149);
-            RemoveCommand(menu, 20069);
+                RemoveCommand(menu, ID_WORD_CROSSTABS);
+            RemoveCommand(menu, ID_OBJ_WORD_EDITALIAS);
         } else if (selected <= 1) {
-            RemoveSeparatorAt(menu, 25);
             removeVariableCommands(item);
-            RemoveCommands(menu, {20081, 20082, 20083, 20066, 20065, 20005});
+            RemoveCommands(menu, {ID_OBJ_WORD_CODESCOPY, ID_OBJ_WORD_CODESMOVE, ID_OBJ_WORD_CODESINSERT,
+                                  ID_OBJ_WORD_RENAME, ID_OBJ_WORD_NEW, ID_OBJ_SORT});
             if (!browserSelection)
-                RemoveCommand(menu, 20061);
-            RemoveCommand(menu, 20068);
+                RemoveCommand(menu, ID_OBJ_WORD_CODE);
+            RemoveCommand(menu, ID_OBJ_WORD_ACTIVATE);
             if (!hasSubcodes(item))
-                RemoveCommand(menu, 20149);
+                RemoveCommand(menu, ID_WORD_CROSSTABS);
         } else {
-            RemoveSeparatorAt(menu, 25);
-            RemoveSeparatorAt(menu, 20);
-            RemoveCommands(menu, {20132, 20131, 33629, 33630, 20081, 20082, 20083, 20066, 20065, 20005, 20061,
-                                  20068, 20067, 20084, 20142, 20062, 20063, 20149, 20175});
+            RemoveCommands(
+                menu, {ID_OBJ_WORD_VAR_MAKE, ID_OBJ_WORD_VAR_DELETE, ID_OBJ_WORD_CATVAR_MAKE, ID_OBJ_WORD_CATVAR_DELETE,
+                       ID_OBJ_WORD_CODESCOPY, ID_OBJ_WORD_CODESMOVE, ID_OBJ_WORD_CODESINSERT, ID_OBJ_WORD_RENAME,
+                       ID_OBJ_WORD_NEW, ID_OBJ_SORT, ID_OBJ_WORD_CODE, ID_OBJ_WORD_ACTIVATE, ID_OBJ_WORD_MEMO,
+                       ID_OBJ_WORD_INTERSECTION, ID_OBJ_WORD_COPY, ID_OBJ_WORD_CODINGS, ID_OBJ_WORD_MEMOS,
+                       ID_WORD_CROSSTABS, ID_OBJ_WORD_SUBCODES});
         }
         if (noModelEditor || selected >= 2)
-            RemoveCommand(menu, 20133);
+            RemoveCommand(menu, ID_OBJ_WORD_2MODELER);
         if (!m_contextClipboard.copiedCode || selected >= 2)
-            RemoveCommand(menu, 20143);
+            RemoveCommand(menu, ID_OBJ_WORD_INSERT);
         // Variables of codes come in below the one code of the tree clicked.
         if (target.sender != PaneControlId::CodeTree || selected >= 2)
             RemoveCommand(menu, TableCommand::ImportCodeVariables);
         break;
     case NodeKind::Coding:
         if (noModelEditor) {
-            RemoveSeparatorAt(menu, 6);
-            RemoveCommand(menu, 20134);
+            RemoveCommand(menu, ID_OBJ_CODING_2MODELER);
         }
         if (target.sender != PaneControlId::CodingStripe || !browserSelection) {
-            RemoveSeparatorAt(menu, 1);
-            RemoveCommand(menu, 20173);
+            RemoveCommand(menu, ID_OBJ_CODING_RECODE);
         }
         break;
     case NodeKind::Memo:
         if (menuId == ContextMenuId::Memo && noModelEditor) {
-            RemoveSeparatorAt(menu, 3);
-            RemoveCommand(menu, 20135);
+            RemoveCommand(menu, ID_OBJ_MEMO_2MODELER);
         } else if (menuId == ContextMenuId::EmptyMemo) {
             const qint32 memo = m_contextClipboard.memoToInsert;
             const TopicTable* memos = document->GetDatabase().GetTable(TopicId::Memos);
             if (!memo || !memos || !memos->HasKey(memo)) {
-                RemoveSeparatorAt(menu, 1);
-                RemoveCommand(menu, 20127);
+                RemoveCommand(menu, ID_OBJ_MEMO_INSERT);
             }
         }
         break;
     case NodeKind::TextMargin: {
         const qint32 code = LastCodingCode(*document);
         if (code)
-            SetCommandText(this, menu, 5798,
+            SetCommandText(this, menu, ID_CODE_WITH_LAST_CODE,
                            LoadString(AppText::CodeWithLastCode)
                                .arg(document->GetDatabase().FormatRowDisplay(TopicId::Codes, code, false)));
         else
-            RemoveCommand(menu, 5798);
+            RemoveCommand(menu, ID_CODE_WITH_LAST_CODE);
         break;
     }
     case NodeKind::WordListEntry: {
@@ -399,27 +523,23 @@ void CMainFrame::AdjustContextMenu(QMenu* menu, int menuId)
         if (!dictionary || dictionary->GetSelectedId() == 0)
             RemoveCommand(menu, ListWindowCommand::WordsToCategory);
         // The go-list's words are dictionary entries, not stop words.
-        if (const ObjectListWindow* words = m_listWindows->Window(CListWindows::Words); words && words->Mode() == 1) {
-            RemoveCommand(menu, 20121);
-            if (!dictionary || dictionary->GetSelectedId() == 0)
-                RemoveSeparatorAt(menu, 1);
-        }
+        if (const ObjectListWindow* words = m_listWindows->Window(CListWindows::Words); words && words->Mode() == 1)
+            RemoveCommand(menu, ID_QNT_EDITWORD);
         break;
     }
     case NodeKind::WordTableEntry:
-        RemoveCommands(menu, {20119, 20121});
-        RemoveSeparatorAt(menu, 1);
+        RemoveCommands(menu, {ID_QNT_WORDS_TO_CATEGORY, ID_QNT_EDITWORD});
         break;
     case NodeKind::CodeSetMember: {
         const qint32 code = document->GetCodeSetMemberCode(item);
-        activationCaption(20068, NodeKind::Code, code);
+        activationCaption(ID_OBJ_WORD_ACTIVATE, NodeKind::Code, code);
         if (document->IsSpecialCode(code))
-            RemoveCommand(menu, 20070);
+            RemoveCommand(menu, ID_OBJ_WORD_IMAGE_0);
         if (!browserSelection)
-            RemoveCommand(menu, 20061);
-        RemoveCommand(menu, document->GetCodeLinkObject(code, false) ? 20132 : 20131);
+            RemoveCommand(menu, ID_OBJ_WORD_CODE);
+        RemoveCommand(menu, document->GetCodeLinkObject(code, false) ? ID_OBJ_WORD_VAR_MAKE : ID_OBJ_WORD_VAR_DELETE);
         if (noModelEditor)
-            RemoveCommand(menu, 20133);
+            RemoveCommand(menu, ID_OBJ_WORD_2MODELER);
         break;
     }
     default:

@@ -5,6 +5,8 @@
 
 #include <QList>
 #include <QPoint>
+
+class QAction;
 #include <QtGlobal>
 
 /// Menu ids of the context menus, by the node they serve.
@@ -104,6 +106,10 @@ struct ContextMenuItem {
 
 /// The items of a context menu in order; empty for an unknown menu id.
 QList<ContextMenuItem> ContextMenuItems(int menuId);
+
+/// Shows a separator only between two shown commands, the first of several
+/// in a row; hides the others (at either end, or next to a shown one).
+void HideStraySeparators(const QList<QAction*>& actions);
 
 /// The menu for a node kind and item (Request of a context menu), given the
 /// sender, the number of selected ids and, for a coding, whether it exists

@@ -32,6 +32,7 @@
 #include "store/storeids.h"
 #include "store/topicdatabase.h"
 #include "store/topictable.h"
+#include "ui/commandstate.h"
 #include "ui/commandtoolbar.h"
 #include "ui/waitwnd.h"
 #include "visual/modelerdlg.h"
@@ -51,12 +52,10 @@
 namespace {
 
 constexpr int kFrameToolbarId = 128;
-constexpr int kWeightFilterPane = 30005;
 constexpr int kStatusIntervalMs = 250;
 constexpr int kStatusTextMargin = 6;
 // A first start leaves a twentieth of the screen free on each side.
 constexpr int kFirstStartBorder = 20;
-constexpr int kRetrievalSettingsPane = 30008;
 const QString kBarStateKey = QStringLiteral("prFrameR/BarState");
 
 struct ViewInfo {
@@ -254,7 +253,7 @@ void CMainFrame::BuildStatusBar()
         pane->setMinimumWidth(info.width);
         pane->setToolTip(LoadString(info.tipTextId));
         pane->installEventFilter(this);
-        statusBar()->addPermanentWidget(pane, info.id == kRetrievalSettingsPane ? 1 : 0);
+        statusBar()->addPermanentWidget(pane, info.id == StatusPane::Settings ? 1 : 0);
     }
     statusBar()->setMinimumHeight(20);
     StatusPane(30017)->setText(QStringLiteral("1 / 1"));
@@ -280,7 +279,8 @@ void CMainFrame::UpdateStatusBar()
             pane->setMinimumWidth(needed);
     };
     if (!open) {
-        for (const int id : {30001, 30002, 30003, 30004, 30005, kRetrievalSettingsPane})
+        for (const int id : {StatusPane::Documents, StatusPane::Codes, StatusPane::Segments, StatusPane::Weight,
+                             StatusPane::WeightFilter, StatusPane::Settings})
             set(id, QString());
         return;
     }
@@ -293,7 +293,7 @@ void CMainFrame::UpdateStatusBar()
     set(30005, settings.weightFilter
                    ? QStringLiteral("%1 - %2").arg(settings.weightMinimum).arg(settings.weightMaximum)
                    : QString());
-    set(kRetrievalSettingsPane, settings.Describe(true));
+    set(StatusPane::Settings, settings.Describe(true));
 }
 
 QLabel* CMainFrame::StatusPane(int indicatorId) const
@@ -307,9 +307,9 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
         if (auto* pane = qobject_cast<QLabel*>(watched); pane && pane->parentWidget() == statusBar()) {
             const int id = pane->objectName().toInt();
             const int x = int(static_cast<QMouseEvent*>(event)->position().x());
-            const int area = id == kRetrievalSettingsPane ? 128 : id == kWeightFilterPane ? 60 : 36;
+            const int area = id == StatusPane::Settings ? 128 : id == StatusPane::WeightFilter ? 60 : 36;
             if (x < area)
-                emit StatusPaneDoubleClicked(id, id == kWeightFilterPane && x > area - 40 ? 1 : 0);
+                emit StatusPaneDoubleClicked(id, id == StatusPane::WeightFilter && x > area - 40 ? 1 : 0);
             return true;
         }
     }

@@ -36,6 +36,7 @@
 #include "store/storeids.h"
 #include "store/topicdatabase.h"
 #include "ui/colorpicdlg.h"
+#include "ui/commandstate.h"
 #include "ui/titleeditpopup.h"
 
 #include <QComboBox>
@@ -51,7 +52,6 @@ namespace {
 constexpr qint32 kFromDocumentView = 0x200;
 constexpr int kParagraphPopupCaption = 57707;
 constexpr int kPagePopupCaption = 102079;
-constexpr int kPagePane = 30017;
 constexpr int kPreviewLength = 63;
 constexpr int kCodingsMade = 57747;        ///< "%1 codings made"
 constexpr int kNoQuickCode = 57744;
@@ -107,11 +107,12 @@ void CMainFrame::BuildBrowser()
     connect(m_browser, &TextCoderWindow::CommitRequested, this, [this] { CommitBrowserEdits(); });
     connect(m_browser, &TextCoderWindow::ViewerPageChanged, this, [this](int page) {
         const IDocumentViewer* viewer = m_browser->Viewer();
-        StatusPane(kPagePane)->setText(QStringLiteral("%1 / %2").arg(page).arg(viewer ? viewer->GetPageCount() : 1));
+        StatusPane(StatusPane::Page)
+            ->setText(QStringLiteral("%1 / %2").arg(page).arg(viewer ? viewer->GetPageCount() : 1));
     });
     connect(this, &CMainFrame::StatusPaneDoubleClicked, this, [this](int pane, int) {
         IDocumentViewer* viewer = m_browser ? m_browser->Viewer() : nullptr;
-        if (pane != kPagePane || !viewer)
+        if (pane != StatusPane::Page || !viewer)
             return;
         const QPoint above = statusBar()->mapToGlobal(QPoint(0, 0));
         CTitleEditPopup popup({this, QCursor::pos().x(), above.y() - 3, 0, LoadString(kPagePopupCaption)});
@@ -286,7 +287,7 @@ bool CMainFrame::PerformDrop(const DropNotifyInfo& info, bool perform)
         if (shown == document.GetShownDocument())
             return;
         CommitBrowserEdits();
-        document.SetOpenDocument(shown, shift ? 1 : 0);
+        document.SetOpenDocument(shown, shift ? OpenMode::NewTab : OpenMode::ActiveTab);
     };
     switch (info.draggedKind) {
     case NodeKind::DocumentGroup:
@@ -394,13 +395,13 @@ void CMainFrame::OnRequestOpenItem(IdListNotifyInfo& info)
             break;
         }
         CommitBrowserEdits();
-        document->SetOpenDocument(info.itemId, shift ? 1 : 0);
+        document->SetOpenDocument(info.itemId, shift ? OpenMode::NewTab : OpenMode::ActiveTab);
         if (info.sourceFlags == kFromDocumentView && m_browser)
             m_browser->FocusView();
         break;
     case NodeKind::SetMember:
         CommitBrowserEdits();
-        document->OpenSetMemberDocument(info.itemId, shift ? 1 : 0);
+        document->OpenSetMemberDocument(info.itemId, shift ? OpenMode::NewTab : OpenMode::ActiveTab);
         break;
     case NodeKind::Coding:
         if (m_browser)
@@ -762,7 +763,7 @@ void CMainFrame::OnGoToDocumentParagraph(int paragraph, qint32 document)
         return;
     if (document != m_document->GetShownDocument())
         CommitBrowserEdits();
-    if (m_document->SetOpenDocument(document, 0))
+    if (m_document->SetOpenDocument(document, OpenMode::ActiveTab))
         m_browser->GoToParagraph(paragraph, true);
 }
 
@@ -791,7 +792,7 @@ void CMainFrame::OpenLinkTarget(qint32 link, bool external)
     }
     if (row.TextID != m_document->GetShownDocument())
         CommitBrowserEdits();
-    if (m_document->SetOpenDocument(row.TextID, 0)) {
+    if (m_document->SetOpenDocument(row.TextID, OpenMode::ActiveTab)) {
         m_browser->SelectSegment(row.StartChar, row.FinishChar, row.Page, row.PosX1, row.PosX2, row.IsText);
         m_document->SelectDocumentInLists(row.TextID);
     }

@@ -8,6 +8,7 @@
 #include "document/kordoc.h"
 #include "exchange/exchangechoicedlg.h"
 #include "exchange/exchangeids.h"
+#include "foundation/commandids.h"
 #include "foundation/optionsrecord.h"
 #include "foundation/programpaths.h"
 #include "foundation/stringstore.h"
@@ -127,10 +128,10 @@ void CMainFrame::ExportCodingsToExchange(CKorDoc& document, int id)
     QString proposed = ProposedName(document);
     QString sourceText;
     QString sourceGroup;
-    if (id == 20027) {
+    if (id == ID_OBJ_TEXT_EXPORT) {
         scope = 2;
         proposed = sourceText = db.FormatRowDisplay(TopicId::Documents, item, false);
-    } else if (id == 20125) {
+    } else if (id == ID_OBJ_TEXTGROUP_EXPORT) {
         scope = 1;
         proposed = sourceGroup = db.FormatRowDisplay(TopicId::DocumentGroups, item, false);
     }
@@ -147,7 +148,7 @@ void CMainFrame::ExportCodingsToExchange(CKorDoc& document, int id)
 
 void CMainFrame::ImportExchangeProject(CKorDoc& document, int id)
 {
-    const qint32 scope = id == 20028 ? 2 : id == 20126 ? 1 : 0;
+    const qint32 scope = id == ID_OBJ_TEXT_IMPORT ? 2 : id == ID_OBJ_TEXTGROUP_IMPORT ? 1 : 0;
     const qint32 item = scope ? m_contextTarget.item : 0;
     const QString path = PromptForFile(QString(), ProjectFileType::OpenExchange);
     if (path.isEmpty())

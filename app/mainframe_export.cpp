@@ -2,10 +2,12 @@
 // type per pane, and hands the pane's content to its writer.
 
 #include "app/mainframe.h"
+#include "app/appids.h"
 #include "app/projectxmlcommands.h"
 
 #include "browser/textcoderwindow.h"
 #include "document/kordoc.h"
+#include "exchange/exchangeids.h"
 #include "exchange/tableexports.h"
 #include "foundation/filehelpers.h"
 #include "foundation/ids.h"
@@ -16,6 +18,7 @@
 #include "foundation/tabledata.h"
 #include "foundation/uimessages.h"
 #include "foundation/waitwindow.h"
+#include "panes/listids.h"
 #include "panes/objtreectrl.h"
 #include "panes/treepanewindow.h"
 #include "platform/profile/privateprofile.h"
@@ -37,15 +40,11 @@ constexpr int CodeSystem = 57348;
 constexpr int Segments = 57723;
 constexpr int CodeMatrix = 3131;
 constexpr int DialogTitle = 57714;
-constexpr int FilterExcel = 102259;
 constexpr int FilterRtf = 3129;
 constexpr int FilterHtml = 3128;
 constexpr int FilterText = 3127;
-constexpr int CodeMemosToo = 101042;     ///< yes/no: the code tree with its memos
 constexpr int NumberedParagraphs = 101020;
 constexpr int ActivatedOnly = 3017;
-constexpr int UnicodeText = 100620;
-constexpr int NotWritten = 200000;       ///< "%1" the file, "%2" the reason
 constexpr int NotAvailable = 200008;
 constexpr int NoContent = 200009;
 }  // namespace ExportCommandText
@@ -64,7 +63,7 @@ QString EntryText(Entry entry)
     const bool xlsx = g_qdaOptions.GetInt(QdaOption::ExcelFormat) == 1;
     switch (entry) {
     case Entry::Excel:
-        return LoadString(ExportCommandText::FilterExcel)
+        return LoadString(ListText::FilterExcel)
             + (xlsx ? QStringLiteral(" (*.xlsx *.xls)") : QStringLiteral(" (*.xls *.xlsx)"));
     case Entry::Rtf: return LoadString(ExportCommandText::FilterRtf) + QStringLiteral(" (*.rtf)");
     case Entry::Html: return LoadString(ExportCommandText::FilterHtml) + QStringLiteral(" (*.htm)");
@@ -115,7 +114,7 @@ QString AskExportFile(const QString& title, const QList<Entry>& entries, const Q
 
 void ShowNotWritten(const QString& path, const QString& reason)
 {
-    ShowMessage(LoadString(ExportCommandText::NotWritten).arg(QFileInfo(path).fileName(), reason),
+    ShowMessage(LoadString(ExportText::NotWritten).arg(QFileInfo(path).fileName(), reason),
                 MessageKind::Error);
 }
 
@@ -141,7 +140,7 @@ bool CMainFrame::OnExportCommand(int id)
                                         : static_cast<CTreePaneBase*>(m_codeTree);
         if (!tree)
             break;
-        const bool memos = id == 613 && AskYesNo(LoadString(ExportCommandText::CodeMemosToo));
+        const bool memos = id == 613 && AskYesNo(LoadString(AppText::CodeMemosToo));
         const QString section = id == 612 ? QStringLiteral("TextsCtrl") : QStringLiteral("CodewordsCtrl");
         const QString type = RememberedType(section);
         const QList<Entry> entries = type.compare(u"rtf", Qt::CaseInsensitive) == 0 ? QList{Entry::Rtf, Entry::Excel}
@@ -231,7 +230,7 @@ bool CMainFrame::OnExportCommand(int id)
             activatedOnly = AskYesNo(LoadString(ExportCommandText::ActivatedOnly));
         RememberType(section, path);
         const bool excel = IsExcel(QFileInfo(path).suffix().toLower());
-        const bool unicode = !excel && AskYesNo(LoadString(ExportCommandText::UnicodeText));
+        const bool unicode = !excel && AskYesNo(LoadString(ListText::AskUnicode));
         waitCursor();
         document->ExportTableExcel(path, activatedOnly, unicode, excel);
         EndWait();

@@ -8,6 +8,7 @@
 #include "document/kordoc.h"
 #include "document/objectlistregistry.h"
 #include "document/rowfields.h"
+#include "foundation/commandids.h"
 #include "foundation/messageservice.h"
 #include "foundation/stringstore.h"
 #include "foundation/waitwindow.h"
@@ -147,30 +148,30 @@ void CMainFrame::RunMemoContextCommand(CKorDoc& document, int id)
     qint32 memo = 0;
     const WaitCursor wait;
     switch (id) {
-    case 20029:
+    case ID_OBJ_TEXT_MEMO:
         if (item > 0)
             memo = document.GetDocumentMemo(item, created, true);
         break;
-    case 20067:
+    case ID_OBJ_WORD_MEMO:
         if (item > 0)
             memo = document.GetCodeMemo(item, created, true, QByteArray());
         break;
-    case 20110:
+    case ID_OBJ_SET_MEMO:
         if (item > 0)
             memo = document.GetSetMemo(item, created, true);
         break;
-    case 20112:
+    case ID_OBJ_TEXTLINK_MEMO:
         if (item > 0)
             memo = document.GetSetMemberMemo(item, created, true);
         break;
-    case 20114:
+    case ID_OBJ_TEXTGROUP_MEMO:
         if (item > 0)
             memo = document.GetGroupMemo(item, created, true);
         break;
-    case 20116: memo = document.GetProjectMemo(created, true); break;
-    case 20089: memo = item; break;
-    case 20120: memo = document.NewMemo(QString(), QString(), QDateTime(), QByteArray()); break;
-    case 20127: {
+    case ID_OBJ_PROJECT_MEMO: memo = document.GetProjectMemo(created, true); break;
+    case ID_OBJ_MEMO_OPEN: memo = item; break;
+    case ID_OBJ_MEMO_NEW: memo = document.NewMemo(QString(), QString(), QDateTime(), QByteArray()); break;
+    case ID_OBJ_MEMO_INSERT: {
         // A free copy of the memo remembered by "copy memo": title, author
         // and text; the open memo's edits go into it first.
         const qint32 source = m_contextClipboard.memoToInsert;
@@ -180,12 +181,13 @@ void CMainFrame::RunMemoContextCommand(CKorDoc& document, int id)
         FieldValue text;
         if (source <= 0 || !document.GetDatabase().ReadRow(TopicId::Memos, source, row, true))
             return;
-        const QByteArray rtf = row.GetFieldValue(MemoField::Text, text) && text.GetBlob() ? *text.GetBlob() : QByteArray();
+        const QByteArray rtf =
+            row.GetFieldValue(MemoField::Text, text) && text.GetBlob() ? *text.GetBlob() : QByteArray();
         memo = document.NewMemo(rowfields::TextOf(row, MemoField::Title), rowfields::TextOf(row, MemoField::Author),
                                 QDateTime(), rtf);
         break;
     }
-    case 20088: {
+    case ID_OBJ_MEMO_DELETE: {
         QList<ObjectRef> items;
         for (const quint32 each : target.selection)
             items.append({TopicId::Memos, qint32(each)});
@@ -210,7 +212,7 @@ void CMainFrame::RunMemoContextCommand(CKorDoc& document, int id)
     if (memo <= 0)
         return;
     OpenMemo(memo);
-    if (id == 20089 && m_browser)
+    if (id == ID_OBJ_MEMO_OPEN && m_browser)
         m_browser->UpdateStripeHotItem();
 }
 

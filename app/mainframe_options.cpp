@@ -13,6 +13,7 @@
 #include "app/updatecheck.h"
 #include "app/wordfreqcommands.h"
 #include "browser/mediaplayer.h"
+#include "document/documentids.h"
 #include "document/kordoc.h"
 #include "document/rowfields.h"
 #include "foundation/externalfiles.h"
@@ -167,7 +168,7 @@ void CMainFrame::OnOptions()
         g_qdaOptions.SetValueText(QdaOption::ExternalsFolder, GetDefaultExternalsFolder());
     const QString previousFolder = g_qdaOptions.GetString(QdaOption::ExternalsFolder);
     const qint32 previousWeight = g_qdaOptions.GetInt(QdaOption::DefaultWeight);
-    CPropertiesDlg dialog(this, int(HelpKind::Program), kOptionsHelpTopic, OptionsText::HelpTip, 0);
+    CPropertiesDlg dialog(this, int(HelpKind::Program), kOptionsHelpTopic, HelpButtonTip, 0);
     dialog.m_strTitle = LoadString(OptionsText::ProgramOptionsTitle);
     dialog.m_strSection = QStringLiteral("dlgKORVANProperties");
     dialog.SetList(&g_qdaOptions);
@@ -222,7 +223,7 @@ void CMainFrame::ApplyProgramOptions(const QString& previousFolder, qint32 previ
         CloseWaitWindow();
         qda.SetValueText(QdaOption::DefaultWeight, QString::number(weight));
         if (changed && document->GetRetrievalSettings().weightFilter)
-            document->RunRetrieval(document->GetRetrievalSettings(), 0);
+            document->RunRetrieval(document->GetRetrievalSettings(), RetrievalRun::Announce);
         UpdateStatusBar();
     }
 
@@ -240,7 +241,7 @@ void CMainFrame::ApplyProgramOptions(const QString& previousFolder, qint32 previ
 void CMainFrame::OnOptionsLayout()
 {
     constexpr int kLayoutTitle = 102077;
-    CPropertiesDlg dialog(this, int(HelpKind::Program), kOptionsHelpTopic, OptionsText::HelpTip, 0);
+    CPropertiesDlg dialog(this, int(HelpKind::Program), kOptionsHelpTopic, HelpButtonTip, 0);
     dialog.m_strTitle = LoadString(kLayoutTitle);
     dialog.m_strSection = QStringLiteral("dlgPrnExpProperties");
     dialog.SetList(&g_prnexpOptions);
@@ -254,7 +255,7 @@ void CMainFrame::OnQntOptions()
 {
     if (!GetDocument())
         return;
-    CPropertiesDlg dialog(this, int(HelpKind::Dictionary), kDictionaryHelpTopic, OptionsText::HelpTip, 0);
+    CPropertiesDlg dialog(this, int(HelpKind::Dictionary), kDictionaryHelpTopic, HelpButtonTip, 0);
     dialog.m_strTitle = LoadString(OptionsText::DictionaryOptionsTitle);
     dialog.m_strSection = QStringLiteral("dlgWordhoardProperties");
     dialog.SetList(&g_dictioOptions);
@@ -453,7 +454,7 @@ void CMainFrame::ShowTextProperties(qint32 nodeKind, qint32 item)
     add(HasExternal, OptionsText::HasExternalSource, PropertyType::Boolean, QString::number(external.isEmpty() ? 0 : 1));
     add(ExternalFile, OptionsText::ExternalSource, PropertyType::Text, external);
 
-    CPropertiesDlg dialog(this, int(HelpKind::Program), kDocumentHelpTopic, OptionsText::HelpTip,
+    CPropertiesDlg dialog(this, int(HelpKind::Program), kDocumentHelpTopic, HelpButtonTip,
                           external.isEmpty() ? 0 : OptionsText::CheckExternalButton);
     dialog.m_strTitle = QStringLiteral("%1: %2").arg(LoadString(OptionsText::DocumentCaption),
                                                      db.FormatRowDisplay(TopicId::Documents, item, false));
@@ -509,7 +510,7 @@ void CMainFrame::ApplyTextProperties(CKorDoc& document, qint32 item, RowBuffer& 
                     LoadMediaFile(media);
             } else {
                 document.CommitEditedRow(row, false, false);
-                ShowMessage(media + u' ' + LoadString(OptionsText::NoPlayableLength), MessageKind::Warning);
+                ShowMessage(media + u' ' + LoadString(ImportText::MediaEmpty), MessageKind::Warning);
             }
         }
     }
@@ -530,7 +531,7 @@ void CMainFrame::NewMediaTranscript(qint32 group)
         return;
     const qint64 duration = MeasureMedia(path);
     if (duration <= 0) {
-        ShowMessage(path + u' ' + LoadString(OptionsText::NoPlayableLength), MessageKind::Warning);
+        ShowMessage(path + u' ' + LoadString(ImportText::MediaEmpty), MessageKind::Warning);
         return;
     }
     QString externals = g_qdaOptions.GetString(QdaOption::ExternalsFolder);
@@ -541,7 +542,7 @@ void CMainFrame::NewMediaTranscript(qint32 group)
         return;
     StoreWholeMediaMark(*document, made, duration);
     CommitBrowserEdits();
-    if (document->SetOpenDocument(made, 0))
+    if (document->SetOpenDocument(made, OpenMode::ActiveTab))
         EnterEditMode();
 }
 

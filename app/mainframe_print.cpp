@@ -3,6 +3,7 @@
 
 #include "app/mainframe.h"
 
+#include "app/appids.h"
 #include "browser/textcoderwindow.h"
 #include "document/kordoc.h"
 #include "foundation/messageservice.h"
@@ -16,7 +17,6 @@
 namespace {
 
 namespace PrintCommandText {
-constexpr int CodeMemosToo = 101042;     ///< yes/no: the code tree with its memos
 constexpr int CodesInMargin = 3123;      ///< yes/no: the document with its codes
 }  // namespace PrintCommandText
 
@@ -44,7 +44,7 @@ bool CMainFrame::OnPrintCommand(int id)
     case 602:
     case 603:
         if (m_codeTree)
-            m_codeTree->CTreePaneBase::Print(path, AskYesNo(LoadString(PrintCommandText::CodeMemosToo)));
+            m_codeTree->CTreePaneBase::Print(path, AskYesNo(LoadString(AppText::CodeMemosToo)));
         break;
     case 604:
     case 605:

@@ -145,7 +145,7 @@ bool CMainFrame::TestDrop(DropNotifyInfo& info)
         case NodeKind::Code: accepted = (keys & kDropBit1) != 0; break;
         case kRetrievalNode: {
             const OptionsRecord& settings = document->GetRetrievalSettings();
-            accepted = dragged != 0 && settings.retrievalFunction == 1 && !settings.weightFilter
+            accepted = dragged != 0 && settings.Function() == RetrievalFunction::Intersection && !settings.weightFilter
                        && document->IsActivated(NodeKind::Code, dragged);
             break;
         }
@@ -286,7 +286,7 @@ void CMainFrame::OpenDocumentOf(qint32 documentId)
         return;
     if (m_browserAccess)
         m_browserAccess->CommitEdits();
-    document.SetOpenDocument(documentId, 0);
+    document.SetOpenDocument(documentId, OpenMode::ActiveTab);
 }
 
 void CMainFrame::FollowItem(const IdListNotifyInfo& info)

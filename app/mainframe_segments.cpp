@@ -13,12 +13,12 @@
 #include "retrieval/segmentsctrl.h"
 #include "store/projectdataengine.h"
 #include "store/topicdatabase.h"
+#include "ui/commandstate.h"
 
 #include <QApplication>
 
 namespace {
 
-constexpr int kRetrievalSettingsPane = 30008;
 
 }  // namespace
 
@@ -30,7 +30,7 @@ void CMainFrame::BuildSegmentsPane()
     m_segments->SetOwner(m_retrievalRequests.get());
     connect(m_segments, &SegmentsCtrl::OwnerCommand, this, [this](int id) { m_commands.Execute(id); });
     connect(this, &CMainFrame::StatusPaneDoubleClicked, this, [this](int pane, int) {
-        if (pane == kRetrievalSettingsPane)
+        if (pane == StatusPane::Settings)
             OpenRetrievalFunctionDialog();
     });
     if (m_document) {

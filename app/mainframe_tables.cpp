@@ -24,6 +24,7 @@
 #include "foundation/uimessages.h"
 #include "foundation/waitwindow.h"
 #include "foundation/workbook.h"
+#include "panes/listids.h"
 #include "panes/objtreectrl.h"
 #include "panes/treepanewindow.h"
 #include "store/projectdataengine.h"
@@ -38,9 +39,7 @@ namespace {
 
 namespace TableText {
 constexpr int Documents = 57724;
-constexpr int FilterExcel = 102259;
 constexpr int FilterText = 3127;
-constexpr int UnicodeText = 100620;
 constexpr int EmptyCellsQuestion = 211010;
 constexpr int OpenCodeList = 211016;
 constexpr int ExportDocumentVariables = 211017;
@@ -52,7 +51,6 @@ constexpr int ProjectWorkbook = 211032;
 constexpr int SheetNotWritten = 211033;
 constexpr int DocumentSystem = 57347;
 constexpr int CodeSystem = 57348;
-constexpr int NotWritten = 200000;
 }  // namespace TableText
 
 constexpr int kProjectWorkbook = 620;
@@ -66,7 +64,7 @@ QString DefaultWorkbookType()
 QString VariablesFilter()
 {
     return QStringLiteral("%1 (*.xls *.xlsx);;%2 (*.txt *.csv)")
-        .arg(LoadString(TableText::FilterExcel), LoadString(TableText::FilterText));
+        .arg(LoadString(ListText::FilterExcel), LoadString(TableText::FilterText));
 }
 
 QString TextFilter()
@@ -101,7 +99,7 @@ void ShowNotRead(const QString& path, const QString& reason)
 
 void ShowNotWritten(const QString& path, const QString& reason)
 {
-    ShowMessage(LoadString(TableText::NotWritten).arg(QFileInfo(path).fileName(), reason), MessageKind::Error);
+    ShowMessage(LoadString(ExportText::NotWritten).arg(QFileInfo(path).fileName(), reason), MessageKind::Error);
 }
 
 /// Empties a list topic that was empty before a workbook filled it.
@@ -187,7 +185,7 @@ void CMainFrame::ExportVariablesTable(bool codes)
                                  .value(0);
         if (path.isEmpty())
             return;
-        const bool unicode = AskYesNo(LoadString(TableText::UnicodeText));
+        const bool unicode = AskYesNo(LoadString(ListText::AskUnicode));
         PumpUiMessages();
         BeginWait();
         document->WriteTabTextFile(path, nullptr, unicode, true);
@@ -206,7 +204,7 @@ void CMainFrame::ExportVariablesTable(bool codes)
         projectworkbooks::ExportDocumentVariables(*document, written, name, true);
         return;
     }
-    const bool unicode = AskYesNo(LoadString(TableText::UnicodeText));
+    const bool unicode = AskYesNo(LoadString(ListText::AskUnicode));
     BeginWait();
     document->WriteTabTextFile(path, nullptr, unicode, false);
     EndWait();
@@ -289,7 +287,7 @@ void CMainFrame::ExportProjectWorkbook()
         return;
     const QString type = DefaultWorkbookType();
     const QString stem = QFileInfo(document->GetEngine()->GetPath()).completeBaseName();
-    const QString filter = LoadString(TableText::FilterExcel) +
+    const QString filter = LoadString(ListText::FilterExcel) +
                            (type == u"xlsx" ? QStringLiteral(" (*.xlsx *.xls)") : QStringLiteral(" (*.xls *.xlsx)"));
     QString path = AskFiles(FilePromptKind::SaveFile, TableText::ProjectWorkbook, filter, type,
                             QDir(ExportFolder()).filePath(stem + u'.' + type))
@@ -327,7 +325,7 @@ void CMainFrame::ExportProjectWorkbook()
         db.GetAllKeys(topic, keys);
         QString none;
         sheet(document->ExportRetrievedSegments(topic, keys, none, false, &book),
-              topic == TopicId::Memos ? ExportText::MemosTitle : ExportText::CodingsTitle);
+              topic == TopicId::Memos ? ListText::MemosCount : ExportText::CodingsTitle);
     }
     QString none;
     sheet(projectworkbooks::ExportDocumentVariables(*document, none, LoadString(TableText::Documents), false, &book),

@@ -392,9 +392,9 @@ void CMainFrame::OnResetRetrieval()
         const WaitCursor wait;
         document->DeactivateAll(true, true, true);
         OptionsRecord& settings = document->GetRetrievalSettings();
-        settings.retrievalFunction = 0;
+        settings.SetFunction(RetrievalFunction::Plain);
         settings.weightFilter = false;
-        document->RunRetrieval(settings, 0);
+        document->RunRetrieval(settings, RetrievalRun::Announce);
         // The code filter lets every colour in use through again.
         QList<COLORREF> colours;
         document->ListUsedColors(colours, TopicId::Codes);
@@ -521,9 +521,9 @@ void CMainFrame::OnPickCooccurringCode(int id)
         const WaitCursor wait;
         document->DeactivateAll(true, true, true);
         OptionsRecord& settings = document->GetRetrievalSettings();
-        settings.retrievalFunction = 1;
+        settings.SetFunction(RetrievalFunction::Intersection);
         settings.codeIds = {found.at(index).code, context};
-        document->RunRetrieval(settings, 0);
+        document->RunRetrieval(settings, RetrievalRun::Announce);
     }
     UpdateStatusBar();
     RefreshBrowser();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/commandids.h"
+
 // Command ids of the program's settings: options, language, user name,
 // search-hit extent, the update check and the document properties.
 
@@ -11,7 +13,7 @@ constexpr int SpinSettings = 33001;
 constexpr int WebUpdate = 33229;            ///< ID_WEBUPDATE
 constexpr int LanguageFirst = 39000;        ///< ID_LANGUAGE_GER; the command is 39000 + the language index
 constexpr int LanguageLast = 39012;         ///< ID_LANGUAGE_POL
-constexpr int DocumentProperties = 20170;   ///< ID_OBJ_PROPERTIES
+constexpr int DocumentProperties = ID_OBJ_PROPERTIES;   ///< ID_OBJ_PROPERTIES
 }  // namespace OptionsCommand
 
 /// Text ids of the settings commands.
@@ -25,7 +27,6 @@ constexpr int ExternalMissing = 195005;         ///< "%1" the file, "%2" and "%3
 constexpr int ExternalNothingDeleted = 195006;
 constexpr int ProgramOptionsTitle = 100511;
 constexpr int DictionaryOptionsTitle = 100480;
-constexpr int HelpTip = 102059;
 constexpr int MoveExternalsQuestion = 102261;   ///< "%1" the old folder, "%2" the new one
 constexpr int MoveExternalsCaption = 102264;
 constexpr int MoveExternalsMove = 102263;
@@ -48,6 +49,5 @@ constexpr int HasExternalSource = 102279;
 constexpr int ExternalSource = 102280;
 constexpr int CheckExternalButton = 102293;
 constexpr int DocumentCaption = 1042;
-constexpr int NoPlayableLength = 102320;
 constexpr int NewTranscriptTitle = 102090;
 }  // namespace OptionsText

@@ -7,14 +7,12 @@
 #include "store/projectdataengine.h"
 #include "store/storeids.h"
 #include "store/topicdatabase.h"
+#include "ui/commandstate.h"
 
 #include <QLabel>
 
 namespace {
 
-constexpr int kActivatedCodesPane = 30002;
-constexpr int kSegmentsPane = 30003;
-constexpr int kRetrievalSettingsPane = 30008;
 
 }  // namespace
 
@@ -30,7 +28,7 @@ void CRetrievalRequests::Request(NotifyHead& record)
 
 qint32 CRetrievalRequests::CountRetrieval(const OptionsRecord& settings)
 {
-    return HasProject() ? m_document->RunRetrieval(settings, 1) : 0;
+    return HasProject() ? m_document->RunRetrieval(settings, RetrievalRun::CountOnly) : 0;
 }
 
 void CRetrievalRequests::RetrievalSettingsApplied()
@@ -43,12 +41,12 @@ void CRetrievalRequests::RerunRetrieval()
     if (!HasProject())
         return;
     OptionsRecord& settings = m_document->GetRetrievalSettings();
-    const qint32 segments = m_document->RunRetrieval(settings, 0);
-    if (QLabel* pane = m_frame.StatusPane(kActivatedCodesPane))
+    const qint32 segments = m_document->RunRetrieval(settings, RetrievalRun::Announce);
+    if (QLabel* pane = m_frame.StatusPane(StatusPane::Codes))
         pane->setText(QString::number(m_document->GetActivatedCount(TopicId::Codes)));
-    if (QLabel* pane = m_frame.StatusPane(kSegmentsPane))
+    if (QLabel* pane = m_frame.StatusPane(StatusPane::Segments))
         pane->setText(QString::number(segments));
-    if (QLabel* pane = m_frame.StatusPane(kRetrievalSettingsPane))
+    if (QLabel* pane = m_frame.StatusPane(StatusPane::Settings))
         pane->setText(settings.Describe(true));
 }
 

@@ -18,7 +18,6 @@
 namespace {
 
 constexpr int kOkText = 57345;
-constexpr int kHelpTip = 102059;
 
 struct KindInfo {
     int kind;
@@ -76,7 +75,7 @@ CTextViewerDlg::CTextViewerDlg(QWidget* parent, const QString& text, int kind)
     m_view->document()->setDocumentMargin(kTextMargin);
     m_view->setMinimumSize(320, 200);
 
-    m_help = MakeIconButton(this, HelpButton, QStyle::SP_DialogHelpButton, kHelpTip);
+    m_help = MakeIconButton(this, HelpButton, QStyle::SP_DialogHelpButton, HelpButtonTip);
     m_related = Button(this, RelatedButton, FrameHelpText::ViewerRelated);
     m_save = Button(this, SaveButton, FrameHelpText::ViewerSave);
     auto* copy = Button(this, CopyButton, FrameHelpText::ViewerCopy);

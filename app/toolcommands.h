@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/commandids.h"
+
 // Named numbers of the frame's memo-list, activation, link and tool
 // commands and of the texts they read.
 
@@ -9,19 +11,19 @@ constexpr int MemosOfUser = 33220;
 constexpr int CodeMemosOfUser = 33223;
 constexpr int TextMemosOfUser = 33222;
 constexpr int MemosOfOpenDocument = 33224;
-constexpr int MemoCopy = 33555;            ///< ID_OBJ_MEMO_COPY
-constexpr int MemoConvert = 33554;         ///< ID_OBJ_MEMO_CONVERT: the memo becomes a document
+constexpr int MemoCopy = ID_OBJ_MEMO_COPY;            ///< ID_OBJ_MEMO_COPY
+constexpr int MemoConvert = ID_OBJ_MEMO_CONVERT;         ///< ID_OBJ_MEMO_CONVERT: the memo becomes a document
 constexpr int ResetRetrieval = 33247;
 constexpr int ActivateSubcodes = 245;      ///< ID_CODESACTSUBCODES: option 7 on or off
 constexpr int ToggleGeoStrip = 5796;
-constexpr int MediaMarkDelete = 33535;     ///< ID_OBJ_MEDIAMARK_DELETE
+constexpr int MediaMarkDelete = ID_OBJ_MEDIAMARK_DELETE;     ///< ID_OBJ_MEDIAMARK_DELETE
 constexpr int SupportInfo = 33565;         ///< ID_SUPPORTINFO
-constexpr int MakeCategoricalVariable = 33629;    ///< ID_OBJ_WORD_CATVAR_MAKE
-constexpr int DeleteCategoricalVariable = 33630;  ///< ID_OBJ_WORD_CATVAR_DELETE
+constexpr int MakeCategoricalVariable = ID_OBJ_WORD_CATVAR_MAKE;    ///< ID_OBJ_WORD_CATVAR_MAKE
+constexpr int DeleteCategoricalVariable = ID_OBJ_WORD_CATVAR_DELETE;  ///< ID_OBJ_WORD_CATVAR_DELETE
 constexpr int ExtractExternals = 33638;    ///< ID_EXTRACT_EXTERNALS
 constexpr int DeactivateAll = 32996;
-constexpr int DeactivateDocuments = 20166;  ///< also the document tree's caption button
-constexpr int DeactivateCodes = 20167;      ///< also the code tree's caption button
+constexpr int DeactivateDocuments = ID_OBJ_TEXTGROUPS_SEARCH;  ///< also the document tree's caption button
+constexpr int DeactivateCodes = ID_OBJ_CODESYS_SEARCH;      ///< also the code tree's caption button
 constexpr int UncodeFirst = 21004;          ///< the most recent coding action
 constexpr int UncodeLast = 21009;
 constexpr int UncodePopup = 32907;
@@ -30,7 +32,7 @@ constexpr int DeleteLink = 33237;           ///< ID_LINK_DELETE
 constexpr int InsertGeoLink = 33226;        ///< ID_INSERT_GEOLINK
 constexpr int CooccurringFirst = 33152;     ///< entries of the co-occurring codes popup
 constexpr int CooccurringLast = 33161;
-constexpr int CooccurringPopup = 20084;     ///< ID_OBJ_WORD_INTERSECTION
+constexpr int CooccurringPopup = ID_OBJ_WORD_INTERSECTION;     ///< ID_OBJ_WORD_INTERSECTION
 // Routed here and disabled until the windows that do their work exist.
 constexpr int EditIdListAtPointer = 32782;
 }  // namespace ToolCommand

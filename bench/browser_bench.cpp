@@ -218,11 +218,11 @@ void BM_OpenLargeDocumentInBrowser(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        project.Doc().SetOpenDocument(project.Small(), 0);
+        project.Doc().SetOpenDocument(project.Small(), OpenMode::ActiveTab);
         QCoreApplication::processEvents();
         QElapsedTimer timer;
         timer.start();
-        project.Doc().SetOpenDocument(project.Large(), 0);
+        project.Doc().SetOpenDocument(project.Large(), OpenMode::ActiveTab);
         project.Paint();
         state.SetIterationTime(timer.nsecsElapsed() / 1e9);
     }
@@ -240,7 +240,7 @@ void BM_KeystrokeWithStripes(benchmark::State& state)
         return;
     }
     TextCoderWindow& browser = project.Browser();
-    project.Doc().SetOpenDocument(project.Large(), 0);
+    project.Doc().SetOpenDocument(project.Large(), OpenMode::ActiveTab);
     browser.SetEditable(true);
     CSideColumnG* text = browser.TextControl();
     // In the middle of the text, with half the codings after the caret.
@@ -275,7 +275,7 @@ void BM_CodeSelectionAndShowStripe(benchmark::State& state)
         return;
     }
     TextCoderWindow& browser = project.Browser();
-    project.Doc().SetOpenDocument(project.Large(), 0);
+    project.Doc().SetOpenDocument(project.Large(), OpenMode::ActiveTab);
     CSideColumnG* text = browser.TextControl();
     const int middle = browser.GetTextLength() / 3;
     text->SetSel(middle, middle + 120);

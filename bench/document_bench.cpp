@@ -401,7 +401,7 @@ void BM_AddCodingToCodedDocument(benchmark::State& state)
         qint32 action = 0;
         bool stored = false;
         if (doc.AddCoding(record, action, OverlapMode::Replace, &stored, true)) {
-            doc.RunRetrieval(doc.GetRetrievalSettings(), 0);
+            doc.RunRetrieval(doc.GetRetrievalSettings(), RetrievalRun::Announce);
             ++reruns;
         }
         written += stored;

@@ -113,7 +113,7 @@ void BM_GrowthRetrieveAllCodes(benchmark::State& state)
     QElapsedTimer timer;
     timer.start();
     for (auto _ : state)
-        rows = doc.RunRetrieval(settings, 0);
+        rows = doc.RunRetrieval(settings, RetrievalRun::Announce);
     const double perRun = double(timer.nsecsElapsed()) / double(std::max<qint64>(state.iterations(), 1));
     state.counters["peak_above_mb"] = above.Megabytes();
     state.counters["rows"] = rows;

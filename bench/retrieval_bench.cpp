@@ -51,7 +51,7 @@ void RetrieveReportCodes(benchmark::State& state, bool withTexts)
     qint32 rows = 0;
     qint64 textBytes = 0;
     for (auto _ : state) {
-        rows = doc.RunRetrieval(settings, 0);
+        rows = doc.RunRetrieval(settings, RetrievalRun::Announce);
         if (withTexts) {
             const CSegmentArray result = retrieval::RetrievalEngine::Retrieve(doc.GetDatabase(), settings);
             QList<QByteArray> texts;
@@ -88,7 +88,7 @@ void BM_RetrieveAllCodes(benchmark::State& state)
     OptionsRecord settings;
     qint32 rows = 0;
     for (auto _ : state)
-        rows = project->Doc().RunRetrieval(settings, 0);
+        rows = project->Doc().RunRetrieval(settings, RetrievalRun::Announce);
     state.counters["rows"] = rows;
 }
 BENCHMARK(BM_RetrieveAllCodes)->Unit(benchmark::kMillisecond)->Iterations(5);

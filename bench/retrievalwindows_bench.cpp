@@ -45,14 +45,14 @@ QList<qint32> CodesForThousandSegments(LargeProject& project)
 {
     QList<qint32> codes = project.ReportCodes();
     OptionsRecord settings = project.Doc().GetRetrievalSettings();
-    settings.retrievalFunction = 0;
+    settings.SetFunction(RetrievalFunction::Plain);
     QList<qint32> all;
     project.Doc().GetDatabase().GetAllKeys(TopicId::Codes, all);
     for (const qint32 code : std::as_const(all)) {
         if (codes.contains(code))
             continue;
         project.ActivateCodes(codes + QList<qint32>{code});
-        const qint32 count = project.Doc().RunRetrieval(settings, 1);
+        const qint32 count = project.Doc().RunRetrieval(settings, RetrievalRun::CountOnly);
         if (count > 1100)
             continue;
         codes.append(code);
@@ -77,9 +77,9 @@ void BM_ShowThousandSegments(benchmark::State& state)
     pane.show();
     doc.GetRegistry().Register(&pane);
     OptionsRecord& settings = doc.GetRetrievalSettings();
-    settings.retrievalFunction = 0;
+    settings.SetFunction(RetrievalFunction::Plain);
     for (auto _ : state) {
-        doc.RunRetrieval(settings, 0);
+        doc.RunRetrieval(settings, RetrievalRun::Announce);
         pane.repaint();
         QCoreApplication::processEvents();
     }
@@ -93,7 +93,10 @@ BENCHMARK(BM_ShowThousandSegments)->Unit(benchmark::kMillisecond)->Iterations(5)
 class CountingHost : public IRetrievalFunctionHost {
 public:
     explicit CountingHost(CKorDoc& doc) : m_doc(doc) {}
-    qint32 CountRetrieval(const OptionsRecord& settings) override { return m_doc.RunRetrieval(settings, 1); }
+    qint32 CountRetrieval(const OptionsRecord& settings) override
+    {
+        return m_doc.RunRetrieval(settings, RetrievalRun::CountOnly);
+    }
     void RetrievalSettingsApplied() override {}
     QString CodeName(qint32 code) override { return m_doc.GetDatabase().FormatRowDisplay(TopicId::Codes, code, false); }
     QList<qint32> ActivatedCodes() override
@@ -116,7 +119,7 @@ void BM_LiveCountPerChange(benchmark::State& state)
     CKorDoc& doc = project->Doc();
     project->ActivateCodes(project->ReportCodes());
     OptionsRecord settings = doc.GetRetrievalSettings();
-    settings.retrievalFunction = 9;
+    settings.SetFunction(RetrievalFunction::Near);
     settings.codeIds.assign(project->ReportCodes().begin(), project->ReportCodes().end());
     settings.nearCode = project->CoOccurrenceCodes().value(0);
     CountingHost host(doc);

@@ -5,6 +5,7 @@
 // flags, command ids and text ids.
 
 #include "document/listnotifyinfo.h"
+#include "foundation/commandids.h"
 
 #include <QtGlobal>
 
@@ -44,13 +45,6 @@ namespace EditFlag {
 constexpr quint32 Edited = 0x2;
 constexpr quint32 Deleted = 0x4;
 }  // namespace EditFlag
-
-/// How OpenDocument shows a document.
-namespace OpenMode {
-constexpr qint32 ActiveTab = 0;
-constexpr qint32 NewTab = 1;
-constexpr qint32 TabOnly = 2;
-}  // namespace OpenMode
 
 /// Kinds of link items.
 namespace LinkType {
@@ -107,9 +101,9 @@ constexpr int Bookmarks = 6111;
 constexpr int CodeInVivo = 32904;               ///< Ctrl+I: the selected words become the code
 constexpr int CodeWithNewCode = 33137;          ///< Ctrl+W
 constexpr int CodeToolWindow = 33265;           ///< opens the code tool window
-constexpr int CodesToToolWindow = 20148;        ///< code-tree context command
-constexpr int CodeSegments = 20108;             ///< retrieved-segments context command: with a quick code
-constexpr int CodeSegmentsWithNewCode = 20165;  ///< retrieved-segments context command
+constexpr int CodesToToolWindow = ID_WORD_CODE2TOOLBAR;        ///< code-tree context command
+constexpr int CodeSegments = ID_OBJ_SEGMENTS_CODE;             ///< retrieved-segments context command: with a quick code
+constexpr int CodeSegmentsWithNewCode = ID_OBJ_SEGMENTS_CODE_NEW;  ///< retrieved-segments context command
 }  // namespace BrowserCommand
 
 /// Layout constants of the browser window.

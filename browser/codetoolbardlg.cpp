@@ -31,7 +31,7 @@ CodeToolBarDlg::CodeToolBarDlg(QList<qint32>& codes, RequestOwner* owner, QWidge
     SetControlId(m_list, kListId);
     m_tickAll = MakeIconButton(this, kTickAllId, QStyle::SP_DialogApplyButton, BrowserText::TickAll);
     m_remove = MakeIconButton(this, kRemoveId, QStyle::SP_TrashIcon, BrowserText::RemoveTicked);
-    m_help = MakeIconButton(this, kHelpId, QStyle::SP_DialogHelpButton, BrowserText::Help);
+    m_help = MakeIconButton(this, kHelpId, QStyle::SP_DialogHelpButton, HelpButtonTip);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_tickAll);
     buttons->addWidget(m_remove);

@@ -26,7 +26,6 @@ constexpr int Authors = 100505;
 constexpr int ColourAll = 102109;
 constexpr int TickAll = 5789;
 constexpr int UntickAll = 5790;
-constexpr int Help = 102059;
 }  // namespace OptionsText
 
 }  // namespace
@@ -71,7 +70,7 @@ DisplayOptionsDlg221::DisplayOptionsDlg221(TextCoderWindow* browser, QWidget* pa
 
     auto* tickAll = MakeIconButton(this, kTickAllId, QStyle::SP_DialogApplyButton, OptionsText::TickAll);
     auto* untickAll = MakeIconButton(this, kUntickAllId, QStyle::SP_DialogResetButton, OptionsText::UntickAll);
-    auto* help = MakeIconButton(this, kHelpId, QStyle::SP_DialogHelpButton, OptionsText::Help);
+    auto* help = MakeIconButton(this, kHelpId, QStyle::SP_DialogHelpButton, HelpButtonTip);
     auto* ok = new QPushButton(TextKey(OptionsText::Ok, "OK"), this);
     SetControlId(ok, kOkId);
     ok->setDefault(true);

@@ -3,6 +3,7 @@
 #include "browser/bookmarksdlg.h"
 #include "foundation/dragobject.h"
 #include "foundation/stringstore.h"
+#include "panes/listids.h"
 #include "panes/treetexts.h"
 #include "store/storeids.h"
 #include "ui/printengine.h"
@@ -23,7 +24,6 @@
 
 namespace {
 
-constexpr int kEmptyText = 102284;
 constexpr int kKeyScroll = 10;
 constexpr int kWheelNotch = 120;
 /// Rendered pages kept, in kilobytes of image.
@@ -1071,7 +1071,8 @@ void CPdfViewerWnd::paintEvent(QPaintEvent* event)
     if (!HasDocument()) {
         painter.fillRect(viewport()->rect(), kGrey);
         painter.setPen(Qt::white);
-        painter.drawText(viewport()->rect(), Qt::AlignCenter, QLatin1Char(' ') + LoadString(kEmptyText));
+        painter.drawText(viewport()->rect(), Qt::AlignCenter,
+                         QLatin1Char(' ') + LoadString(ListText::ExternalNotFound));
         return;
     }
     if (m_picture)

@@ -410,7 +410,7 @@ void TextCoderWindow::SelectObject(qint32 topic, qint32 id, qint32 flag)
 
 // ---- Opening and closing -------------------------------------------------------
 
-bool TextCoderWindow::OpenDocument(qint32 topic, qint32 id, qint32 mode)
+bool TextCoderWindow::OpenDocument(qint32 topic, qint32 id, OpenMode mode)
 {
     if (topic != TopicId::Documents || id == 0 || id == m_shownId)
         return false;
@@ -454,7 +454,7 @@ bool TextCoderWindow::OpenDocument(qint32 topic, qint32 id, qint32 mode)
     return true;
 }
 
-void TextCoderWindow::UpdateTabs(qint32 id, qint32 mode, const ListNotifyInfo& answer)
+void TextCoderWindow::UpdateTabs(qint32 id, OpenMode mode, const ListNotifyInfo& answer)
 {
     const int existing = TabOf(id);
     if (existing >= 0) {

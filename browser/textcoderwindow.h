@@ -87,7 +87,7 @@ public:
     void OnDragLeave() override {}
     bool OnDrop(qint32 draggedKind, qint32 draggedId, QPoint screenPos) override;
     void DragScroll(qint32) override {}
-    bool ShowDocument(qint32 topic, qint32 id, qint32 mode) override { return OpenDocument(topic, id, mode); }
+    bool ShowDocument(qint32 topic, qint32 id, OpenMode mode) override { return OpenDocument(topic, id, mode); }
     void SelectObject(qint32 topic, qint32 id, qint32 flag) override;
 
     // ---- Requests of the views, passed on to the owner ------------------------
@@ -112,7 +112,7 @@ public:
     /// Mode 0 shows the document in the active tab, 1 in a new tab, 2 only
     /// adds a tab. False for another topic, the shown document, or when the
     /// owner does not answer.
-    bool OpenDocument(qint32 topic, qint32 id, qint32 mode);
+    bool OpenDocument(qint32 topic, qint32 id, OpenMode mode);
     void ClearDocument(bool repaint, bool close);
     /// Lays the children and every item out again; full also repaints.
     void Refresh(bool full);
@@ -417,7 +417,7 @@ private:
     void SwitchChildren(qint32 kind);
     void LoadContent(const ListNotifyInfo& answer);
     void ApplyViewValues(const DocumentViewState& view);
-    void UpdateTabs(qint32 id, qint32 mode, const ListNotifyInfo& answer);
+    void UpdateTabs(qint32 id, OpenMode mode, const ListNotifyInfo& answer);
     int TabOf(qint32 id) const;
     void InsertTab(int index, qint32 id, const ListNotifyInfo& answer, bool select);
     void LayoutChildren();

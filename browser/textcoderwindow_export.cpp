@@ -4,6 +4,7 @@
 #include "browser/textcoderwindow.h"
 
 #include "document/listnotifyinfo.h"
+#include "exchange/exchangeids.h"
 #include "foundation/messageservice.h"
 #include "foundation/programpaths.h"
 #include "foundation/richtexthelpers.h"
@@ -26,7 +27,6 @@
 
 namespace {
 
-constexpr int kNotWrittenText = 200000;   ///< "%1" the file, "%2" the reason
 constexpr int kNoTemplateText = 200033;   ///< "%1" the template
 const char* const kTemplateName = "Template.tab";
 
@@ -34,7 +34,7 @@ bool g_openSavedDocuments = true;
 
 bool Fail(const QString& path, const QString& reason)
 {
-    ShowMessage(LoadString(kNotWrittenText).arg(QFileInfo(path).fileName(), reason), MessageKind::Error);
+    ShowMessage(LoadString(ExportText::NotWritten).arg(QFileInfo(path).fileName(), reason), MessageKind::Error);
     return false;
 }
 

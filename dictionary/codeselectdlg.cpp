@@ -172,7 +172,7 @@ CodeSelectDlg::CodeSelectDlg(QWidget* parent) : CCodeSelectDlgBase(kTemplateId, 
     connect(m_depthEdit, &QSpinBox::valueChanged, this, &CodeSelectDlg::DepthChanged);
     connect(m_depthEdit, &QSpinBox::editingFinished, this, &CodeSelectDlg::ClampDepth);
 
-    QPushButton* help = MakeIconButton(this, HelpButton, QStyle::SP_DialogHelpButton, WordFreqText::HelpTip);
+    QPushButton* help = MakeIconButton(this, HelpButton, QStyle::SP_DialogHelpButton, HelpButtonTip);
     connect(help, &QPushButton::clicked, this, [] { ShowHelpTopic(int(HelpKind::Dictionary), kHelpTopic); });
     ButtonRow()->insertWidget(0, help);
 }

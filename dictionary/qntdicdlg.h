@@ -40,7 +40,7 @@ public:
     void OnDragLeave() override {}
     bool OnDrop(qint32, qint32, QPoint) override { return false; }
     void DragScroll(qint32) override {}
-    bool ShowDocument(qint32, qint32, qint32) override { return false; }
+    bool ShowDocument(qint32, qint32, OpenMode) override { return false; }
     void SelectObject(qint32 topic, qint32 id, qint32 flag) override;
 
 private:

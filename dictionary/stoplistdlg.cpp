@@ -86,7 +86,7 @@ CStopListDlg::CStopListDlg(QWidget* parent, CKorDoc* document, QStringList* rece
     QPushButton* append = Button(this, AddButton, WordFreqText::StopListAdd);
     m_export = Button(this, ExportButton, WordFreqText::StopListExport);
     QPushButton* close = Button(this, CloseButton, WordFreqText::StopListClose);
-    QPushButton* help = MakeIconButton(this, HelpButton, QStyle::SP_DialogHelpButton, WordFreqText::HelpTip);
+    QPushButton* help = MakeIconButton(this, HelpButton, QStyle::SP_DialogHelpButton, HelpButtonTip);
     for (QPushButton* button : {add, m_delete, replace, append, m_export})
         buttons->addWidget(button);
     buttons->addStretch();

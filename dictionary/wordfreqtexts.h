@@ -34,5 +34,4 @@ constexpr int FileFilter = 5743;
 constexpr int ExportTitle = 5744;
 constexpr int ReplaceTitle = 5745;
 constexpr int AddTitle = 5746;
-constexpr int HelpTip = 102059;
 }  // namespace WordFreqText

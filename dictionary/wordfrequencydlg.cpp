@@ -65,7 +65,7 @@ CWordFrequencyDlg::CWordFrequencyDlg(QWidget* parent) : CResizableDlgBase(kTempl
     connect(m_useStopListCheck, &QCheckBox::toggled, m_stopListCombo, &QWidget::setEnabled);
 
     auto* buttons = new QHBoxLayout;
-    QPushButton* help = MakeIconButton(this, HelpButton, QStyle::SP_DialogHelpButton, WordFreqText::HelpTip);
+    QPushButton* help = MakeIconButton(this, HelpButton, QStyle::SP_DialogHelpButton, HelpButtonTip);
     connect(help, &QPushButton::clicked, this,
             [this] { ShowHelpTopic(int(HelpKind::Dictionary), m_goList ? kGoListHelpTopic : kHelpTopic); });
     auto* box = new QDialogButtonBox(this);

@@ -282,9 +282,9 @@ void CKorDoc::SetJetOpener(JetOpener opener)
     d->m_jetOpener = std::move(opener);
 }
 
-qint32 CKorDoc::RunRetrieval(const OptionsRecord& settings, qint32 flag)
+qint32 CKorDoc::RunRetrieval(const OptionsRecord& settings, RetrievalRun run)
 {
-    return d->m_retrieval ? d->m_retrieval->RunRetrieval(*this, settings, flag) : 0;
+    return d->m_retrieval ? d->m_retrieval->RunRetrieval(*this, settings, run) : 0;
 }
 
 qint32 CKorDoc::GetSpecialCode(int slot) const

@@ -3,6 +3,7 @@
 #include "document/activationcondition.h"
 #include "document/codingrecord.h"
 #include "document/documentframe.h"
+#include "document/openmode.h"
 #include "document/lexicalservice.h"
 #include "document/memorecords.h"
 #include "document/projectmergeservice.h"
@@ -114,9 +115,9 @@ public:
     /// The retrieval engine; not owned, null runs no retrieval.
     void SetRetrievalService(IRetrievalService* service);
     IRetrievalService* GetRetrievalService() const;
-    /// Reruns the retrieval through the registered service (flag set: only
-    /// counts); the number of retrieved segments, 0 without a service.
-    qint32 RunRetrieval(const OptionsRecord& settings, qint32 flag);
+    /// Reruns the retrieval through the registered service (or only counts
+    /// its rows); the number of retrieved segments, 0 without a service.
+    qint32 RunRetrieval(const OptionsRecord& settings, RetrievalRun run);
 
     // ---- State ------------------------------------------------------------
 
@@ -219,9 +220,9 @@ public:
     void FindSpecialCodes();
     /// The first document, in key order, that was shown in the browser; 0.
     qint32 FirstOpenDocument() const;
-    /// Makes the document the one shown in the browser (mode 2: only offers
+    /// Makes the document the one shown in the browser (TabOnly: only offers
     /// it to the windows). False when it does not exist or cannot be marked.
-    bool SetOpenDocument(qint32 document, qint32 mode);
+    bool SetOpenDocument(qint32 document, OpenMode mode);
     /// Passes every rich-text document through the rich-edit control once,
     /// so its stored RTF is the control's own. True when all were stored.
     bool ReencodeDocumentTexts();
@@ -525,9 +526,9 @@ public:
     /// document is already a member, or the row cannot be written.
     bool AddDocumentSetMember(qint32 document, qint32 set, qint32 position);
     /// SetOpenDocument for the member's document; false when it is absent.
-    bool OpenSetMemberDocument(qint32 member, qint32 mode);
+    bool OpenSetMemberDocument(qint32 member, OpenMode mode);
     /// Opens the documents from the last to the first, the first as the
-    /// current one (mode 1), the others only offered (mode 2); with
+    /// current one (NewTab), the others only offered (TabOnly); with
     /// resetTabs the open tabs are dropped first.
     void OpenDocuments(const QList<qint32>& documents, bool resetTabs);
     /// True when the document is activated; index is its Index (0 when absent).

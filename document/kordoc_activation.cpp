@@ -6,7 +6,7 @@
 
 void ActivationFollowUp::RerunRetrieval()
 {
-    doc->RunRetrieval(doc->GetRetrievalSettings(), 0);
+    doc->RunRetrieval(doc->GetRetrievalSettings(), RetrievalRun::Announce);
 }
 
 void ActivationFollowUp::UpdateCodeFrequencies()

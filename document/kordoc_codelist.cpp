@@ -36,7 +36,7 @@ bool CKorDoc::ActivateCodesFromList(const QString& path)
             activated.append(code);
     }
     NotifyListChanged(TopicId::Codes, activated);
-    RunRetrieval(d->m_options, 0);
+    RunRetrieval(d->m_options, RetrievalRun::Announce);
     UpdateCodeFrequencies(0);
     return true;
 }

@@ -168,18 +168,20 @@ void CKorDoc::RepairAfterDeletion(const QList<ObjectRef>& removed)
     std::erase_if(settings.codeIds, [&codes](qint32 code) { return codes.contains(code); });
     bool rerun = qint32(settings.codeIds.size()) != before;
     // The codes the retrieval functions name, and the code that narrows
-    // function 0; a change of the current function's code reruns it.
+    // the plain retrieval; a change of the current function's code reruns it.
     qint32* const named[] = {&settings.codeA, &settings.enclosingCode, &settings.excludedCode,
                              &settings.followingCode, &settings.nearCode};
-    constexpr qint32 kNamingFunction[] = {5, 6, 7, 8, 9};
+    constexpr RetrievalFunction kNamingFunction[] = {RetrievalFunction::OnlyCode, RetrievalFunction::Enclosing,
+                                                     RetrievalFunction::NotOverlapping, RetrievalFunction::FollowedBy,
+                                                     RetrievalFunction::Near};
     for (size_t i = 0; i < std::size(named); ++i) {
-        if (forget(*named[i]) && settings.retrievalFunction == kNamingFunction[i])
+        if (forget(*named[i]) && settings.Function() == kNamingFunction[i])
             rerun = true;
     }
-    if (forget(settings.documentCode) && settings.retrievalFunction == 0)
+    if (forget(settings.documentCode) && settings.Function() == RetrievalFunction::Plain)
         rerun = true;
     if (rerun)
-        RunRetrieval(d->m_options, 0);
+        RunRetrieval(d->m_options, RetrievalRun::Announce);
 }
 
 void CKorDoc::OfferExternalCopies(QStringList& files)

@@ -30,11 +30,11 @@ bool MarkShown(TopicDatabase& db, qint32 document, bool shown)
 
 }  // namespace
 
-bool CKorDoc::SetOpenDocument(qint32 document, qint32 mode)
+bool CKorDoc::SetOpenDocument(qint32 document, OpenMode mode)
 {
     if (document == d->m_shownDocument)
         return true;
-    if (mode == 2) {
+    if (mode == OpenMode::TabOnly) {
         d->m_registry.ShowDocument(TopicId::Documents, document, mode);
         return true;
     }
@@ -70,7 +70,7 @@ bool CKorDoc::SetOpenDocument(qint32 document, qint32 mode)
     return true;
 }
 
-bool CKorDoc::OpenSetMemberDocument(qint32 member, qint32 mode)
+bool CKorDoc::OpenSetMemberDocument(qint32 member, OpenMode mode)
 {
     const TopicTable* members = d->m_db.GetTable(TopicId::DocumentSetMembers);
     if (!members || !members->HasKey(member))
@@ -90,7 +90,7 @@ void CKorDoc::OpenDocuments(const QList<qint32>& documents, bool resetTabs)
         // first, so that no two rows carry it.
         if (document == d->m_shownDocument && MarkShown(d->m_db, document, false))
             d->m_shownDocument = 0;
-        SetOpenDocument(document, i == 0 ? 1 : 2);
+        SetOpenDocument(document, i == 0 ? OpenMode::NewTab : OpenMode::TabOnly);
     }
 }
 

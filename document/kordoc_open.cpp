@@ -322,7 +322,7 @@ bool CKorDoc::OpenProject(std::unique_ptr<ProjectDataEngine> engine, bool import
 
     RebuildTree(false);
     if (const qint32 document = FirstOpenDocument())
-        SetOpenDocument(document, 0);
+        SetOpenDocument(document, OpenMode::ActiveTab);
     return true;
 }
 

@@ -154,7 +154,7 @@ void ObjectListRegistry::SortChildren(qint32 topic, qint32 id, qint32 flag)
     });
 }
 
-bool ObjectListRegistry::ShowDocument(qint32 topic, qint32 id, qint32 mode)
+bool ObjectListRegistry::ShowDocument(qint32 topic, qint32 id, OpenMode mode)
 {
     return Walk([&](CPaneWnd* pane) { return pane->ShowDocument(topic, id, mode); });
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document/openmode.h"
+
 #include <QList>
 #include <QtGlobal>
 
@@ -71,7 +73,7 @@ public:
     void SortChildren(qint32 topic, qint32 id, qint32 flag);
     /// Offers the object to each pane in turn; stops at the first that takes
     /// it. True when one did.
-    bool ShowDocument(qint32 topic, qint32 id, qint32 mode);
+    bool ShowDocument(qint32 topic, qint32 id, OpenMode mode);
     /// Every pane selects the object. The number of panes called.
     int SelectObject(qint32 topic, qint32 id, qint32 flag);
 

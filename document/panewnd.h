@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document/openmode.h"
+
 #include <QList>
 #include <QPoint>
 #include <QtGlobal>
@@ -105,7 +107,7 @@ public:
     virtual void DragScroll(qint32 scrollCode) = 0;
     /// Offers to show or open the object; mode is passed through from the
     /// document. True when this pane took it.
-    virtual bool ShowDocument(qint32 topic, qint32 id, qint32 mode) = 0;
+    virtual bool ShowDocument(qint32 topic, qint32 id, OpenMode mode) = 0;
     /// Makes the object's node or row visible and selected; the flag is 1
     /// only for media marks, whose stretch the browser then selects.
     virtual void SelectObject(qint32 topic, qint32 id, qint32 flag) = 0;

@@ -12,6 +12,12 @@
 class CKorDoc;
 class OptionsRecord;
 
+/// What a retrieval run does with its rows.
+enum class RetrievalRun : qint32 {
+    Announce = 0,   ///< stores and announces them and sets the counters
+    CountOnly = 1,  ///< only counts them; changes nothing at all
+};
+
 /// One code of a chart or matrix axis: the code and the number of coding
 /// pairs the last computation found for it.
 struct CodeRelationEntry {
@@ -63,10 +69,9 @@ public:
 
     /// Rebuilds the retrieved segments of the document's activated
     /// documents and codes under the settings' retrieval function and
-    /// announces them to the panes; the number of result rows. With `flag`
-    /// set the run only counts: it changes nothing at all (no row, no
-    /// counter, no broadcast).
-    virtual qint32 RunRetrieval(CKorDoc& doc, const OptionsRecord& settings, qint32 flag) = 0;
+    /// announces them to the panes; the number of result rows. A CountOnly
+    /// run changes nothing at all (no row, no counter, no broadcast).
+    virtual qint32 RunRetrieval(CKorDoc& doc, const OptionsRecord& settings, RetrievalRun run) = 0;
     /// Sorts rows stably: key 1 by document, 2 by code, 3 by weight; key 0
     /// takes the settings' sort order (nothing without settings); other
     /// keys leave the rows as they are.

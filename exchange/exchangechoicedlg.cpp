@@ -1,5 +1,6 @@
 #include "exchange/exchangechoicedlg.h"
 
+#include "exchange/exchangeids.h"
 #include "foundation/stringstore.h"
 #include "store/storeids.h"
 #include "store/topicdatabase.h"
@@ -26,8 +27,6 @@ namespace {
 
 namespace Text {
 constexpr int Title = 100118;
-constexpr int Ok = 100350;
-constexpr int Cancel = 100351;
 constexpr int Variables = 100352;
 constexpr int Memos = 100353;
 constexpr int Codings = 100354;
@@ -94,8 +93,8 @@ CExchangeChoiceDlg::CExchangeChoiceDlg(const TopicDatabase* exchange, const Topi
     layout->addWidget(group);
 
     auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(TextKey(Text::Ok), QDialogButtonBox::AcceptRole);
-    QPushButton* cancel = buttons->addButton(TextKey(Text::Cancel), QDialogButtonBox::RejectRole);
+    QPushButton* ok = buttons->addButton(TextKey(ExchangeText::ImportButton), QDialogButtonBox::AcceptRole);
+    QPushButton* cancel = buttons->addButton(TextKey(ExchangeText::CancelButton), QDialogButtonBox::RejectRole);
     SetControlId(ok, 1);
     SetControlId(cancel, 2);
     // Enter belongs to the list's choice box and to moving on, not to OK.

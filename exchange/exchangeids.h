@@ -15,6 +15,8 @@ enum : int {
 // Texts of the teamwork exchange.
 namespace ExchangeText {
 enum : int {
+    CancelButton = 100351,
+    ImportButton = 100350,
     NotExchangeFile = 201000,     ///< "%1" the file
     JetExchangeFile = 201001,     ///< "%1" the file
     Damaged = 201002,             ///< "%1" the file, "%2" the reason
@@ -46,13 +48,11 @@ namespace ExportText {
 enum : int {
     Progress = 3130,           ///< "%1 of %2"
     CodingsTitle = 57723,
-    MemosTitle = 102199,
     LinksTitle = 546,
     VariablesTitle = 547,
     CodedTextCaption = 1045,
     MemoTextCaption = 1044,
     HitCaption = 57855,
-    MemoSourceFirst = 102143,  ///< the memo sources 0 to 6 follow in order
     HtmlTableTitle = 102233,
     GroupHeader = 57835,
     DocumentHeader = 57836,

@@ -1,5 +1,6 @@
 #include "exchange/importcolumnsdlg.h"
 
+#include "exchange/exchangeids.h"
 #include "foundation/stringstore.h"
 #include "store/fielddescriptor.h"
 #include "store/fieldvalue.h"
@@ -25,8 +26,6 @@ constexpr int Info = 211012;
 constexpr int Sample = 211013;
 constexpr int Column = 211014;
 constexpr int Variable = 211015;
-constexpr int Ok = 100350;
-constexpr int Cancel = 100351;
 }  // namespace Text
 
 constexpr int kChoiceRows = 20;
@@ -66,8 +65,8 @@ CImportColumnsDlg::CImportColumnsDlg(const TopicDatabase* db, QWidget* parent)
     });
 
     auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(TextKey(Text::Ok), QDialogButtonBox::AcceptRole);
-    QPushButton* cancel = buttons->addButton(TextKey(Text::Cancel), QDialogButtonBox::RejectRole);
+    QPushButton* ok = buttons->addButton(TextKey(ExchangeText::ImportButton), QDialogButtonBox::AcceptRole);
+    QPushButton* cancel = buttons->addButton(TextKey(ExchangeText::CancelButton), QDialogButtonBox::RejectRole);
     SetControlId(ok, 1);
     SetControlId(cancel, 2);
     // Enter belongs to the type box and to moving on, not to OK.

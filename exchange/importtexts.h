@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/commandids.h"
+
 // Text ids of the structured-text and XML project imports, and the
 // command id of the XML project import.
 
@@ -28,5 +30,5 @@ constexpr int WriteFailed = 209024;
 namespace ImportsCommand {
 /// ID_OBJ_TEXTGROUP_PREPROCESSOR: on the documents root, a group, and in
 /// the file menu's imports (top level).
-constexpr int StructuredTexts = 20019;
+constexpr int StructuredTexts = ID_OBJ_TEXTGROUP_PREPROCESSOR;
 }  // namespace ImportsCommand

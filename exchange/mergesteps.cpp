@@ -7,6 +7,7 @@
 #include "document/kordoc.h"
 #include "document/listnotifyinfo.h"
 #include "document/rowfields.h"
+#include "exchange/exchangeids.h"
 #include "foundation/richtexthelpers.h"
 #include "foundation/stringstore.h"
 #include "platform/rtf/richeditctrlex.h"
@@ -31,7 +32,6 @@ constexpr int Code = 1040;
 constexpr int Variables = 663;
 constexpr int Memos = 664;
 constexpr int Codings = 661;
-constexpr int Paragraphs = 201007;  // the label of a coding's paragraphs
 }  // namespace ProtocolText
 
 // Every blob of the source is read and decoded before the first write.
@@ -486,7 +486,7 @@ bool MergeSteps::MergeDocumentCodings(qint32 sourceDocument, qint32 targetDocume
         }
         if (m_protocol)
             Log(QStringLiteral("\t\t%1 (%2: %3-%4)\r\n")
-                    .arg(CodePathOf(m_target, code), LoadString(ProtocolText::Paragraphs))
+                    .arg(CodePathOf(m_target, code), LoadString(ExchangeText::Paragraphs))
                     .arg(field(CodingField::StartPara))
                     .arg(field(CodingField::FinishPara)));
     }

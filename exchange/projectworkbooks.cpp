@@ -17,6 +17,7 @@
 #include "foundation/waitwindow.h"
 #include "foundation/workbook.h"
 #include "platform/rtf/richeditctrlex.h"
+#include "retrieval/retrievalids.h"
 #include "store/fielddescriptor.h"
 #include "store/fieldvalue.h"
 #include "store/oledate.h"
@@ -34,7 +35,6 @@ using namespace rowfields;
 
 namespace {
 
-constexpr int kQuoteMatrixTitle = 102232;
 constexpr int kDocumentColumnWidth = 50;
 constexpr double kHeaderRowFactor = 1.2;
 
@@ -183,7 +183,7 @@ bool ExportCodingsExcel(CKorDoc& doc, const QList<qint32>& documents, const QLis
     std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
     if (!edit)
         return false;
-    const QString title = LoadString(kQuoteMatrixTitle);
+    const QString title = LoadString(RetrievalText::QuoteMatrixTitle);
     QString file = path && !path->isEmpty() ? *path : QString();
     if (file.isEmpty()) {
         QString name = title;

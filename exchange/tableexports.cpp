@@ -23,6 +23,7 @@
 #include "foundation/tablewriter.h"
 #include "foundation/waitwindow.h"
 #include "foundation/workbook.h"
+#include "panes/listids.h"
 #include "platform/rtf/richeditctrlex.h"
 #include "store/fielddescriptor.h"
 #include "store/fieldvalue.h"
@@ -222,7 +223,7 @@ QString ValueText(const TopicDatabase& db, qint32 topic, RowBuffer& row, const F
     if (topic == TopicId::Memos && field.ID == MemoField::Source) {
         const qint32 source = value.GetInt();
         if (source >= 0 && source <= 6)
-            return LoadString(ExportText::MemoSourceFirst + source);
+            return LoadString(ListText::MemoSourceFirst + source);
     }
     return value.Format();
 }
@@ -293,7 +294,7 @@ TopicSheet SheetOf(const TopicDatabase& db, qint32 topic)
                  {14, 3, 4, 7, 8, 9, 10, 12, 13, 15, 18}, CodingField::Preview, ExportText::CodedTextCaption};
         break;
     case TopicId::Memos:
-        sheet = {LoadString(ExportText::MemosTitle), lilac, {8, 9, 10, 13, 15, 14, 3, 1, 2, 4, 5}, MemoField::Preview,
+        sheet = {LoadString(ListText::MemosCount), lilac, {8, 9, 10, 13, 15, 14, 3, 1, 2, 4, 5}, MemoField::Preview,
                  ExportText::MemoTextCaption};
         break;
     case TopicId::MapLinks:

@@ -896,7 +896,7 @@ bool TableImports::ImportCodedSegmentsTable(QString text, bool emptyNoCoding, bo
     edit.reset();
     scope.Announce();
     if (codings > 0)
-        m_doc.RunRetrieval(m_doc.GetRetrievalSettings(), 0);
+        m_doc.RunRetrieval(m_doc.GetRetrievalSettings(), RetrievalRun::Announce);
     scope.HideWait();
     int variableColumns = 0;
     for (const ImportColumn& record : std::as_const(records))

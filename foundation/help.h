@@ -8,6 +8,9 @@
 
 #include <QString>
 
+/// The tip of every help button.
+constexpr int HelpButtonTip = 102059;
+
 /// The help books.
 enum class HelpKind : int {
     Program = 1,      ///< "kv10"

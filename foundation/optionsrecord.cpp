@@ -161,21 +161,23 @@ QString OptionsRecord::Describe(bool detail, int function) const
     if (function < 0 || function > 9)
         return {};
     QString text = LoadString(kFunctionTexts[function]);
-    if (!detail || function < 4)
+    using enum RetrievalFunction;
+    const RetrievalFunction named = RetrievalFunction(function);
+    if (!detail || named < AtLeast)
         return text;
-    if (function == 4)
+    if (named == AtLeast)
         return QStringLiteral("%1 [%2]").arg(text, QString::number(minCount));
-    const qint32 code = function == 5   ? codeA
-                        : function == 6 ? enclosingCode
-                        : function == 7 ? excludedCode
-                        : function == 8 ? followingCode
-                                        : nearCode;
+    const qint32 code = named == OnlyCode         ? codeA
+                        : named == Enclosing      ? enclosingCode
+                        : named == NotOverlapping ? excludedCode
+                        : named == FollowedBy     ? followingCode
+                                                  : nearCode;
     if (!m_database || !code)
         return text + QStringLiteral(" [?]");
     const QString name = m_database->FormatRowDisplay(kCodeTopic, code, false);
-    if (function <= 7)
+    if (named <= NotOverlapping)
         return QStringLiteral("%1 [%2]").arg(text, name);
-    return QStringLiteral("%1 [%2; %3]").arg(text, name, QString::number(function == 8 ? followingDistance : nearDistance));
+    return QStringLiteral("%1 [%2; %3]").arg(text, name, QString::number(named == FollowedBy ? followingDistance : nearDistance));
 }
 
 QString OptionsRecord::GetFunctionName(int function) const

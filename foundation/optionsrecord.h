@@ -6,6 +6,20 @@
 
 class TopicDisplaySource;
 
+/// The retrieval functions, by the number L6 stores (retrievalFunction).
+enum class RetrievalFunction : qint32 {
+    Plain = 0,
+    Intersection = 1,
+    IntersectionOuter = 2,
+    NoOverlap = 3,
+    AtLeast = 4,
+    OnlyCode = 5,
+    Enclosing = 6,
+    NotOverlapping = 7,
+    FollowedBy = 8,
+    Near = 9,
+};
+
 /// @short The retrieval settings: the retrieval function (0 to 9) with its
 /// parameters and codes, the sort order and further flags and numbers.
 ///
@@ -63,6 +77,10 @@ public:
 
     std::vector<qint32> codeIds;   ///< the codes that functions 1 and 2 combine
     qint32 documentCode = 0;       ///< kept by neither text form
+
+    /// L6 by name; a stored value outside 0 to 9 names no function.
+    RetrievalFunction Function() const { return RetrievalFunction(retrievalFunction); }
+    void SetFunction(RetrievalFunction function) { retrievalFunction = qint32(function); }
 
     /// The database that names codes in Describe; none by default.
     void SetDatabase(const TopicDisplaySource* database) { m_database = database; }

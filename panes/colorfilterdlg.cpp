@@ -20,7 +20,6 @@ constexpr int Ok = 100588;
 constexpr int Cancel = 100589;
 constexpr int TickAll = 5789;
 constexpr int UntickAll = 5790;
-constexpr int Help = 102059;
 }  // namespace FilterText
 
 }  // namespace
@@ -34,7 +33,7 @@ ColorFilterDlg::ColorFilterDlg(QWidget* parent) : CResizableDlgBase(kTemplateId,
     m_list->setFrameShape(QFrame::NoFrame);
     m_tickAll = MakeIconButton(this, kTickAllId, QStyle::SP_DialogApplyButton, FilterText::TickAll);
     m_untickAll = MakeIconButton(this, kUntickAllId, QStyle::SP_DialogResetButton, FilterText::UntickAll);
-    m_help = MakeIconButton(this, kHelpId, QStyle::SP_DialogHelpButton, FilterText::Help);
+    m_help = MakeIconButton(this, kHelpId, QStyle::SP_DialogHelpButton, HelpButtonTip);
     auto* ok = new QPushButton(TextKey(FilterText::Ok, "OK"), this);
     SetControlId(ok, kOkId);
     ok->setDefault(true);

@@ -2,6 +2,7 @@
 
 #include "foundation/help.h"
 #include "foundation/stringstore.h"
+#include "panes/listids.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -15,14 +16,12 @@ namespace {
 namespace ExternalsText {
 constexpr int Caption = 102292;
 constexpr int Close = 100507;
-constexpr int Help = 102059;
 constexpr int NameColumn = 102288;
 constexpr int ReferenceColumn = 102289;
 constexpr int SizeColumn = 102290;
 constexpr int StatusColumn = 102291;
 constexpr int FoundAtStoredPath = 102286;
 constexpr int FoundInFolder = 102287;
-constexpr int NotFound = 102284;
 }  // namespace ExternalsText
 
 constexpr qint64 kKilobyte = 1024;
@@ -52,7 +51,7 @@ ExternalFilesDlg::ExternalFilesDlg(QWidget* parent) : CResizableDlgBase(kTemplat
     m_list->headerItem()->setTextAlignment(SizeColumn, Qt::AlignRight | Qt::AlignVCenter);
     m_list->header()->setStretchLastSection(false);
 
-    m_help = MakeIconButton(this, kHelpId, QStyle::SP_DialogHelpButton, ExternalsText::Help);
+    m_help = MakeIconButton(this, kHelpId, QStyle::SP_DialogHelpButton, HelpButtonTip);
     auto* close = new QPushButton(TextKey(ExternalsText::Close, "Close"), this);
     SetControlId(close, kCloseId);
     close->setDefault(true);
@@ -87,7 +86,7 @@ QString ExternalFilesDlg::StatusText(LinkLocation status)
     case LinkLocation::SearchFolder: return LoadString(ExternalsText::FoundInFolder);
     case LinkLocation::NotFound: break;
     }
-    return LoadString(ExternalsText::NotFound);
+    return LoadString(ListText::ExternalNotFound);
 }
 
 void ExternalFilesDlg::SizeColumns()

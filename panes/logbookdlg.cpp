@@ -4,6 +4,7 @@
 #include "foundation/messageservice.h"
 #include "foundation/programpaths.h"
 #include "foundation/stringstore.h"
+#include "panes/listids.h"
 #include "platform/profile/privateprofile.h"
 #include "ui/printengine.h"
 #include "ui/richeditwnd.h"
@@ -24,7 +25,6 @@ namespace {
 
 constexpr int kRtfFilter = 57672;
 constexpr int kSaveTitle = 57714;
-constexpr int kNotWritten = 205001;
 constexpr int kLogNotStored = 205002;
 constexpr int kTextLimit = 10'000'000;
 constexpr int kDefaultHeight = 200;
@@ -244,7 +244,7 @@ void CLogbookDlg::SaveRtf()
         edit->StreamOutRtf(&rtf, false, true);
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(rtf) != rtf.size() || !file.commit())
-            ShowMessage(LoadString(kNotWritten).arg(path), MessageKind::Error);
+            ShowMessage(LoadString(ListText::FileNotWritten).arg(path), MessageKind::Error);
     }
     edit->SetSel(start, end);
     edit->verticalScrollBar()->setValue(scroll);

@@ -5,6 +5,7 @@
 #include "foundation/filehelpers.h"
 #include "foundation/messageservice.h"
 #include "foundation/stringstore.h"
+#include "panes/listids.h"
 #include "platform/rtf/richeditctrlex.h"
 #include "store/storeids.h"
 #include "ui/printengine.h"
@@ -37,7 +38,6 @@ constexpr int RtfFilter = 57672;
 constexpr int SaveTitle = 57714;
 constexpr int PrintTitle = 57790;
 constexpr int Caption = 100369;
-constexpr int NotWritten = 205001;
 }  // namespace MemoText
 
 constexpr char kDefaultBody[] =
@@ -266,7 +266,7 @@ void CMemoDlg::SaveAsRtf()
     if (path.isEmpty())
         return;
     if (!WriteRtfFile(path))
-        ShowMessage(LoadString(MemoText::NotWritten).arg(path), MessageKind::Error);
+        ShowMessage(LoadString(ListText::FileNotWritten).arg(path), MessageKind::Error);
 }
 
 void CMemoDlg::PrintMemo()

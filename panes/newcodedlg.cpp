@@ -90,7 +90,7 @@ CNewCodeDlg::CNewCodeDlg(QWidget* parent) : CResizableDlgBase(kTemplateId, paren
     auto* help = new QPushButton(this);
     SetControlId(help, kHelpId);
     help->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
-    help->setToolTip(LoadString(TreeText::HelpTooltip));
+    help->setToolTip(LoadString(HelpButtonTip));
     help->setAutoDefault(false);
     auto* ok = new QPushButton(TextKey(TreeText::Ok, "OK"), this);
     SetControlId(ok, kOkId);

@@ -143,7 +143,7 @@ public:
     void OnDragLeave() override {}
     bool OnDrop(qint32, qint32, QPoint) override { return false; }
     void DragScroll(qint32) override {}
-    bool ShowDocument(qint32, qint32, qint32) override { return false; }
+    bool ShowDocument(qint32, qint32, OpenMode) override { return false; }
     void SelectObject(qint32, qint32, qint32) override {}
 
 protected:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/commandids.h"
 #include "panes/treepanebase.h"
 
 #include <QList>
@@ -43,12 +44,12 @@ public:
     /// Commands of the caption buttons and those passed on to the owner.
     enum Command : int {
         ToggleListMode = 30010,
-        EditCodeFilter = 20115,
+        EditCodeFilter = ID_OBJ_CODESYS_FILTER,
         Export = 613,
         Print = 602,
-        CodeSearch = 20167,
-        NewCode = 20056,
-        CodeCommand20164 = 20164,
+        CodeSearch = ID_OBJ_CODESYS_SEARCH,
+        NewCode = ID_OBJ_CODESYS_NEW,
+        CodeCommand20164 = ID_OBJ_CODESYS_BUTTON,
     };
 
     static constexpr int kListId = 1032;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/commandids.h"
 #include "panes/treepanebase.h"
 
 #include <QList>
@@ -19,10 +20,10 @@ class TreePaneWindow : public CTreePaneBase {
     Q_OBJECT
 public:
     enum Command : int {
-        EditDocumentFilter = 20117,
+        EditDocumentFilter = ID_OBJ_TEXTGROUPS_FILTER,
         Export = 612,
         Print = 600,
-        DocumentSearch = 20166,
+        DocumentSearch = ID_OBJ_TEXTGROUPS_SEARCH,
     };
 
     explicit TreePaneWindow(QWidget* parent = nullptr);

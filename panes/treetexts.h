@@ -18,7 +18,6 @@ constexpr int Cancel = 100530;
 constexpr int NameGroup = 100531;
 constexpr int MemoGroup = 100532;
 constexpr int NameInUse = 5791;
-constexpr int HelpTooltip = 102059;
 }  // namespace TreeText
 
 /// Dragged kinds that no tree shows as a node.

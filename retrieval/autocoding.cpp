@@ -327,7 +327,7 @@ qint32 LexicalEngine::RunAutoCoding(CKorDoc& doc, qint32 code, const std::functi
     }
     EndWait();
     if (made > 0)
-        doc.RunRetrieval(doc.GetRetrievalSettings(), 0);
+        doc.RunRetrieval(doc.GetRetrievalSettings(), RetrievalRun::Announce);
     return made;
 }
 

@@ -4,6 +4,7 @@
 #include "foundation/messageservice.h"
 #include "foundation/stringstore.h"
 #include "panes/objcombobox.h"
+#include "retrieval/retrievalids.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -37,7 +38,6 @@ constexpr int SecondLabel = 1225;
 }  // namespace Control
 
 namespace Text {
-constexpr int Caption = 102151;
 constexpr int KindSegments = 102152;
 constexpr int KindPresence = 102153;
 constexpr int KindSegmentOverlap = 102154;
@@ -48,7 +48,6 @@ constexpr int KindGroup = 102196;
 constexpr int Ok = 100597;
 constexpr int Cancel = 100598;
 constexpr int OnlyActivated = 3132;
-constexpr int HelpTip = 102059;
 constexpr int PercentRange = 196000;
 }  // namespace Text
 
@@ -62,7 +61,7 @@ constexpr int kMaxPercent = 100;
 CInterCoderOptDlg::CInterCoderOptDlg(QWidget* parent) : CResizableDlgBase(kTemplateId, parent)
 {
     setObjectName(QStringLiteral("CInterCoderOptDlg"));
-    setWindowTitle(TextKey(Text::Caption));
+    setWindowTitle(TextKey(RetrievalText::InterCoderTitle));
     auto* group = new QGroupBox(TextKey(Text::KindGroup), this);
     SetControlId(group, Control::KindGroup);
     auto* groupLayout = new QGridLayout(group);
@@ -105,7 +104,7 @@ CInterCoderOptDlg::CInterCoderOptDlg(QWidget* parent) : CResizableDlgBase(kTempl
     auto* cancel = new QPushButton(TextKey(Text::Cancel), this);
     SetControlId(cancel, Control::Cancel);
     cancel->setAutoDefault(false);
-    QPushButton* help = MakeIconButton(this, Control::Help, QStyle::SP_DialogHelpButton, Text::HelpTip);
+    QPushButton* help = MakeIconButton(this, Control::Help, QStyle::SP_DialogHelpButton, HelpButtonTip);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(firstLabel);

@@ -9,6 +9,7 @@
 #include "foundation/stringstore.h"
 #include "platform/profile/privateprofile.h"
 #include "retrieval/conditionrows.h"
+#include "retrieval/retrievalids.h"
 #include "retrieval/typologytabledlg.h"
 
 #include <QApplication>
@@ -73,7 +74,6 @@ constexpr int Load = 100419;
 constexpr int Save = 100420;
 constexpr int Describe = 102122;
 constexpr int CrosstabTitle = 666;
-constexpr int QuoteMatrixTitle = 102232;
 constexpr int TypologyTitle = 102236;
 constexpr int Close = 57345;
 constexpr int CloseCancel = 57346;
@@ -83,7 +83,6 @@ constexpr int SaveTitle = 57752;
 constexpr int LoadTitle = 57753;
 constexpr int FileFilter = 57755;
 constexpr int AskDeleteAll = 102201;
-constexpr int HelpTip = 102059;
 }  // namespace Text
 
 constexpr int kHelpKind = 1;
@@ -175,7 +174,7 @@ CLogicalActivationDlg::CLogicalActivationDlg(QWidget* parent, RequestOwner* owne
     m_ok = Button(this, Control::Ok, Text::Ok);
     m_ok->setDefault(true);
     m_cancel = Button(this, Control::Cancel, Text::Cancel);
-    QPushButton* help = MakeIconButton(this, Control::Help, QStyle::SP_DialogHelpButton, Text::HelpTip);
+    QPushButton* help = MakeIconButton(this, Control::Help, QStyle::SP_DialogHelpButton, HelpButtonTip);
 
     auto* listButtons = new QVBoxLayout;
     listButtons->addWidget(m_add);
@@ -241,7 +240,7 @@ bool CLogicalActivationDlg::OnInitDialog()
     int title = 0;
     switch (m_mode) {
     case 1: title = Text::CrosstabTitle; break;
-    case 2: title = Text::QuoteMatrixTitle; break;
+    case 2: title = RetrievalText::QuoteMatrixTitle; break;
     case 3: title = Text::TypologyTitle; break;
     default: icon = m_topic == 8 ? 27 : 5; break;
     }

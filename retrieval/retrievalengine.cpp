@@ -17,12 +17,14 @@
 
 namespace retrieval {
 
+using enum RetrievalFunction;
+
 namespace {
 
 /// The code a function relates the other codes to; 0 for none.
 qint32 FunctionCode(const OptionsRecord& settings)
 {
-    switch (settings.retrievalFunction) {
+    switch (settings.Function()) {
     case OnlyCode: return settings.codeA;
     case Enclosing: return settings.enclosingCode;
     case NotOverlapping: return settings.excludedCode;
@@ -62,7 +64,7 @@ public:
     /// Fills rows, emptied first; their room is kept and grows geometrically.
     Collector(const ProjectRows& project, const OptionsRecord& settings, qint32 functionCode, CSegmentArray& rows)
         : m_project(project), m_settings(settings), m_functionCode(functionCode),
-          m_threshold(settings.retrievalFunction == Plain ? 0 : 1), m_rows(rows)
+          m_threshold(settings.Function() == Plain ? 0 : 1), m_rows(rows)
     {
         m_rows.Clear();
         ReserveRows(m_rows, 65536);
@@ -217,7 +219,7 @@ void RetrievalEngine::CollectRetrievalRows(const TopicDatabase& db, const Option
 {
     const ProjectRows project(db);
     Collector collector(project, settings, functionCode, rows);
-    if (settings.retrievalFunction == Plain && settings.documentCode != 0)
+    if (settings.Function() == Plain && settings.documentCode != 0)
         collector.SetDocumentFilter(DocumentsWithCode(project, settings.documentCode));
     for (const qint32 code : WorkingList(project, settings, functionCode, codes)) {
         if (project.HasCode(code))
@@ -241,7 +243,7 @@ void RetrievalEngine::Retrieve(const TopicDatabase& db, const OptionsRecord& set
     const QList<qint32> activated = CollectActivatedCodes(db);
     if (activatedCodes)
         *activatedCodes = qint32(activated.size());
-    const qint32 function = settings.retrievalFunction;
+    const RetrievalFunction function = settings.Function();
     const qint32 functionCode = FunctionCode(settings);
     const QList<qint32> codes =
         function == Plain ? activated : QList<qint32>(settings.codeIds.begin(), settings.codeIds.end());
@@ -300,7 +302,7 @@ void RetrievalEngine::Retrieve(const TopicDatabase& db, const OptionsRecord& set
         SortRows(result, settings.sortOrder);
 }
 
-qint32 RetrievalEngine::RunRetrieval(CKorDoc& doc, const OptionsRecord& settings, qint32 flag)
+qint32 RetrievalEngine::RunRetrieval(CKorDoc& doc, const OptionsRecord& settings, RetrievalRun run)
 {
     const TopicDatabase& db = doc.GetDatabase();
     // The rows of the last run are dropped, their room kept: a run of
@@ -309,7 +311,7 @@ qint32 RetrievalEngine::RunRetrieval(CKorDoc& doc, const OptionsRecord& settings
     CSegmentArray ownRows;
     CSegmentArray& result = m_rowsInUse ? ownRows : m_rows;
     const QScopedValueRollback inUse(m_rowsInUse, true);
-    if (flag != 0) {
+    if (run == RetrievalRun::CountOnly) {
         Retrieve(db, settings, result);
         const qint32 count = qint32(result.GetSize());
         result.Clear();
@@ -326,7 +328,7 @@ qint32 RetrievalEngine::RunRetrieval(CKorDoc& doc, const OptionsRecord& settings
     // Combined segments are no codings of their own: they become result
     // segments in memory, with their text and their code for display.
     qint32 topic = TopicId::Codings;
-    const qint32 function = settings.retrievalFunction;
+    const RetrievalFunction function = settings.Function();
     if (function >= Intersection && function <= OnlyCode && !result.IsEmpty()) {
         QList<QByteArray> texts;
         std::vector<ParagraphPair> paragraphs;

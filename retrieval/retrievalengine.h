@@ -10,20 +10,6 @@ class TopicDatabase;
 
 namespace retrieval {
 
-/// Retrieval functions (OptionsRecord::retrievalFunction).
-enum Function : qint32 {
-    Plain = 0,
-    Intersection = 1,
-    IntersectionOuter = 2,
-    NoOverlap = 3,
-    AtLeast = 4,
-    OnlyCode = 5,
-    Enclosing = 6,
-    NotOverlapping = 7,
-    FollowedBy = 8,
-    Near = 9,
-};
-
 /// How often the codings of two codes overlap: the overlapping pairs of
 /// codings and the documents holding one.
 struct CodePairCount {
@@ -48,7 +34,7 @@ using CodePairCounts = std::vector<CodePairCount>;
 /// run changes nothing at all. UI thread only.
 class RetrievalEngine : public IRetrievalService {
 public:
-    qint32 RunRetrieval(CKorDoc& doc, const OptionsRecord& settings, qint32 flag) override;
+    qint32 RunRetrieval(CKorDoc& doc, const OptionsRecord& settings, RetrievalRun run) override;
     void SortRetrievedSegments(const OptionsRecord* settings, CSegmentArray& rows, qint32 key) override;
     void RemoveDuplicateRows(CSegmentArray& rows) override;
     void GetSegmentTexts(CKorDoc& doc, const CSegmentArray& rows, QList<QByteArray>& texts) override;

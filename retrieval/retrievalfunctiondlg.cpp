@@ -63,31 +63,31 @@ constexpr int kFunctionOrder[] = {0, 1, 4, 2, 3, 5, 6, 7, 8, 9};
 
 // A small picture of what a function retrieves: the A codes' segments as
 // blue bars, code B's as a red bar, the retrieved part in green.
-QPixmap FunctionPicture(int function)
+QPixmap FunctionPicture(RetrievalFunction function)
 {
     QPixmap picture(120, 44);
     picture.fill(Qt::white);
     QPainter p(&picture);
     p.setPen(QColor(150, 150, 150));
     p.drawRect(0, 0, 119, 43);
-    if (function == retrieval::Plain)
+    if (function == RetrievalFunction::Plain)
         return picture;
     const QColor a(90, 130, 220);
     const QColor b(210, 80, 80);
     const QColor found(60, 170, 80);
     const auto bar = [&p](int x, int y, int w, const QColor& colour) { p.fillRect(x, y, w, 7, colour); };
     switch (function) {
-    case retrieval::Intersection:
-    case retrieval::AtLeast:
+    case RetrievalFunction::Intersection:
+    case RetrievalFunction::AtLeast:
         bar(10, 8, 60, a), bar(45, 18, 60, a), bar(45, 30, 25, found);
         break;
-    case retrieval::IntersectionOuter: bar(10, 8, 60, a), bar(45, 18, 60, a), bar(10, 30, 95, found); break;
-    case retrieval::NoOverlap: bar(10, 8, 30, a), bar(60, 18, 50, a), bar(10, 30, 30, found), bar(60, 30, 50, found); break;
-    case retrieval::OnlyCode: bar(10, 8, 40, b), bar(70, 18, 40, a), bar(10, 30, 40, found); break;
-    case retrieval::Enclosing: bar(10, 8, 100, b), bar(40, 18, 30, a), bar(40, 30, 30, found); break;
-    case retrieval::NotOverlapping: bar(10, 8, 40, b), bar(30, 18, 30, a), bar(70, 18, 40, a), bar(70, 30, 40, found); break;
-    case retrieval::FollowedBy: bar(10, 18, 40, a), bar(70, 8, 40, b), bar(10, 30, 40, found); break;
-    case retrieval::Near: bar(70, 18, 40, a), bar(10, 8, 40, b), bar(70, 30, 40, found); break;
+    case RetrievalFunction::IntersectionOuter: bar(10, 8, 60, a), bar(45, 18, 60, a), bar(10, 30, 95, found); break;
+    case RetrievalFunction::NoOverlap: bar(10, 8, 30, a), bar(60, 18, 50, a), bar(10, 30, 30, found), bar(60, 30, 50, found); break;
+    case RetrievalFunction::OnlyCode: bar(10, 8, 40, b), bar(70, 18, 40, a), bar(10, 30, 40, found); break;
+    case RetrievalFunction::Enclosing: bar(10, 8, 100, b), bar(40, 18, 30, a), bar(40, 30, 30, found); break;
+    case RetrievalFunction::NotOverlapping: bar(10, 8, 40, b), bar(30, 18, 30, a), bar(70, 18, 40, a), bar(70, 30, 40, found); break;
+    case RetrievalFunction::FollowedBy: bar(10, 18, 40, a), bar(70, 8, 40, b), bar(10, 30, 40, found); break;
+    case RetrievalFunction::Near: bar(70, 18, 40, a), bar(10, 8, 40, b), bar(70, 30, 40, found); break;
     default: break;
     }
     return picture;
@@ -119,7 +119,7 @@ CRetrievalFunctionDlg::CRetrievalFunctionDlg(IRetrievalFunctionHost* host, Optio
     for (int function = 0; function < 10; ++function) {
         auto* picture = new QLabel(pictures);
         SetControlId(picture, Control::FirstPicture + function);
-        picture->setPixmap(FunctionPicture(function));
+        picture->setPixmap(FunctionPicture(RetrievalFunction(function)));
         picture->setVisible(false);
         pictureStack->addWidget(picture, 0, 0);
         m_pictures << picture;
@@ -210,7 +210,7 @@ CRetrievalFunctionDlg::CRetrievalFunctionDlg(IRetrievalFunctionHost* host, Optio
     auto* help = new QToolButton(this);
     SetControlId(help, Control::Help);
     help->setText(QStringLiteral("?"));
-    help->setToolTip(LoadString(RetrievalText::HelpTooltip));
+    help->setToolTip(LoadString(HelpButtonTip));
     auto* ok = new QPushButton(TextKey(RetrievalText::Ok, "OK"), this);
     SetControlId(ok, Control::Ok);
     ok->setDefault(true);
@@ -296,10 +296,10 @@ void CRetrievalFunctionDlg::SetSlotCaptions(const QString& a, const QString& b, 
 
 void CRetrievalFunctionDlg::ShowFunction()
 {
-    const int function = m_working.retrievalFunction;
+    const RetrievalFunction function = m_working.Function();
     for (int i = 0; i < m_pictures.size(); ++i)
-        m_pictures[i]->setVisible(i == function);
-    m_explanation->setText(m_working.GetFunctionName(function));
+        m_pictures[i]->setVisible(RetrievalFunction(i) == function);
+    m_explanation->setText(m_working.GetFunctionName(qint32(function)));
     {
         const QSignalBlocker blocker(m_variants);
         m_variants->setExclusive(false);
@@ -307,10 +307,10 @@ void CRetrievalFunctionDlg::ShowFunction()
             radio->setChecked(false);
         m_variants->setExclusive(true);
     }
-    const bool list = function >= retrieval::Intersection;
-    const bool code = function >= retrieval::OnlyCode;
-    const bool variants = function >= retrieval::Enclosing && function != retrieval::NotOverlapping;
-    const bool number = function == retrieval::AtLeast || function >= retrieval::FollowedBy;
+    const bool list = function >= RetrievalFunction::Intersection;
+    const bool code = function >= RetrievalFunction::OnlyCode;
+    const bool variants = function >= RetrievalFunction::Enclosing && function != RetrievalFunction::NotOverlapping;
+    const bool number = function == RetrievalFunction::AtLeast || function >= RetrievalFunction::FollowedBy;
     m_codes->setVisible(list);
     m_takeActivated->setVisible(list);
     m_remove->setVisible(list);
@@ -326,7 +326,7 @@ void CRetrievalFunctionDlg::ShowFunction()
     const QString codeCaption = code ? LoadString(RetrievalText::Code) : QString();
     QString numberCaption;
     const QSignalBlocker blocker(m_number);
-    if (function == retrieval::AtLeast) {
+    if (function == RetrievalFunction::AtLeast) {
         numberCaption = LoadString(RetrievalText::MinimumCodes);
         m_numberLabel->setText(LoadString(RetrievalText::LinkedCodes));
         m_number->setRange(2, kMaximumNumber);
@@ -335,18 +335,18 @@ void CRetrievalFunctionDlg::ShowFunction()
         numberCaption = LoadString(RetrievalText::Distance);
         m_numberLabel->setText(LoadString(RetrievalText::DistanceLabel));
         m_number->setRange(0, kMaximumNumber);
-        m_number->setValue(function == retrieval::FollowedBy ? m_working.followingDistance : m_working.nearDistance);
+        m_number->setValue(function == RetrievalFunction::FollowedBy ? m_working.followingDistance : m_working.nearDistance);
     }
     SetSlotCaptions(linked, codeCaption, numberCaption);
 
     qint32 chosen = 0;
     qint32 variant = -1;
     switch (function) {
-    case retrieval::OnlyCode: chosen = m_working.codeA; break;
-    case retrieval::Enclosing: chosen = m_working.enclosingCode, variant = m_working.enclosingVariant; break;
-    case retrieval::NotOverlapping: chosen = m_working.excludedCode; break;
-    case retrieval::FollowedBy: chosen = m_working.followingCode, variant = m_working.followingVariant; break;
-    case retrieval::Near: chosen = m_working.nearCode, variant = m_working.nearVariant; break;
+    case RetrievalFunction::OnlyCode: chosen = m_working.codeA; break;
+    case RetrievalFunction::Enclosing: chosen = m_working.enclosingCode, variant = m_working.enclosingVariant; break;
+    case RetrievalFunction::NotOverlapping: chosen = m_working.excludedCode; break;
+    case RetrievalFunction::FollowedBy: chosen = m_working.followingCode, variant = m_working.followingVariant; break;
+    case RetrievalFunction::Near: chosen = m_working.nearCode, variant = m_working.nearVariant; break;
     default: break;
     }
     const QString name = GetCodeName(chosen);
@@ -361,20 +361,20 @@ void CRetrievalFunctionDlg::StoreSettings()
 {
     m_number->interpretText();
     const int variant = std::max(0, m_variants->checkedId() < 0 ? 2 : m_variants->checkedId());
-    switch (m_working.retrievalFunction) {
-    case retrieval::AtLeast: m_working.minCount = std::max(2, m_number->value()); break;
-    case retrieval::OnlyCode: m_working.codeA = m_chosenCode; break;
-    case retrieval::Enclosing:
+    switch (m_working.Function()) {
+    case RetrievalFunction::AtLeast: m_working.minCount = std::max(2, m_number->value()); break;
+    case RetrievalFunction::OnlyCode: m_working.codeA = m_chosenCode; break;
+    case RetrievalFunction::Enclosing:
         m_working.enclosingCode = m_chosenCode;
         m_working.enclosingVariant = variant;
         break;
-    case retrieval::NotOverlapping: m_working.excludedCode = m_chosenCode; break;
-    case retrieval::FollowedBy:
+    case RetrievalFunction::NotOverlapping: m_working.excludedCode = m_chosenCode; break;
+    case RetrievalFunction::FollowedBy:
         m_working.followingDistance = std::max(0, m_number->value());
         m_working.followingCode = m_chosenCode;
         m_working.followingVariant = variant;
         break;
-    case retrieval::Near:
+    case RetrievalFunction::Near:
         m_working.nearDistance = std::max(0, m_number->value());
         m_working.nearCode = m_chosenCode;
         m_working.nearVariant = variant;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/commandids.h"
+
 // Named numbers of the retrieval windows: the segments pane, the
 // retrieval-function dialog and the context search bar.
 
@@ -11,13 +13,15 @@ constexpr int PrintWithMemos = 608;
 constexpr int ExportHtml = 611;
 constexpr int ExportDialog = 616;
 constexpr int ExportTable = 658;
-constexpr int CodeSegments = 20108;     ///< ID_OBJ_SEGMENTS_CODE
-constexpr int CodingList = 20109;
-constexpr int CodeWithNewCode = 20165;
+constexpr int CodeSegments = ID_OBJ_SEGMENTS_CODE;     ///< ID_OBJ_SEGMENTS_CODE
+constexpr int CodingList = ID_OBJ_SEGMENTS_CODINGS;
+constexpr int CodeWithNewCode = ID_OBJ_SEGMENTS_CODE_NEW;
 }  // namespace SegmentsCommand
 
 /// Text ids read by the retrieval windows.
 namespace RetrievalText {
+constexpr int QuoteMatrixTitle = 102232;
+constexpr int InterCoderTitle = 102151;
 // Segment report.
 constexpr int Document = 1042;
 constexpr int Weight = 57697;
@@ -45,7 +49,6 @@ constexpr int MinimumCodes = 57860;
 constexpr int Distance = 57832;
 constexpr int DistanceLabel = 57833;
 constexpr int NoQuickCodes = 57744;
-constexpr int HelpTooltip = 102059;
 // Context search bar.
 constexpr int CloseSearch = 32774;
 constexpr int NotFound = 102080;

@@ -225,7 +225,7 @@ void CSearchDlgBase::MakeCommonControls(int withinTextId, int unitTextId, int wi
     m_onlyRetrieved = MakeChoice<QCheckBox>(this, OnlyRetrieved, SearchDlgText::OnlyRetrieved, "Only in the retrieved segments");
     m_ok = MakeButton(this, Ok, SearchDlgText::Ok, "Search", QStyle::SP_DialogOkButton);
     m_cancel = MakeButton(this, Cancel, SearchDlgText::Cancel, "Cancel", QStyle::SP_DialogCancelButton);
-    m_help = MakeIconButton(this, Help, QStyle::SP_DialogHelpButton, SearchDlgText::HelpTooltip);
+    m_help = MakeIconButton(this, Help, QStyle::SP_DialogHelpButton, HelpButtonTip);
     const int topic = m_extended ? ExtendedHelpTopic : SearchHelpTopic;
     connect(m_help, &QAbstractButton::clicked, this, [topic] { ShowHelpTopic(int(HelpKind::Program), topic); });
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);

@@ -83,7 +83,6 @@ constexpr int ExtendedTitle = 102014;
 constexpr int ExtendedWithinDistance = 102023;
 constexpr int ExtendedDistanceUnit = 102024;
 constexpr int FirstOperator = 102210;   ///< operators 0, 1 and 2 in order
-constexpr int HelpTooltip = 102059;
 constexpr int NewTerm = 57732;           ///< "%s %d" of a new term
 constexpr int SaveTitle = 57735;
 constexpr int LoadTitle = 57736;

@@ -40,7 +40,6 @@ constexpr int TypologyCaption = 102234;
 constexpr int ChoiceCaption = 57724;
 constexpr int TypologyOk = 102235;
 constexpr int TypologyOption = 102237;
-constexpr int HelpTip = 102059;
 }  // namespace Text
 
 constexpr int kHelpKind = 1;
@@ -153,7 +152,7 @@ CTypologyTableDlg::CTypologyTableDlg(QWidget* parent, bool help, bool extraOptio
     QPushButton* tickAll = Button(this, Control::TickAll, Text::TickAll);
     QPushButton* untickAll = Button(this, Control::UntickAll, Text::UntickAll);
     m_markedButton = Button(this, Control::TickMarked, Text::TickMarked);
-    m_helpButton = MakeIconButton(this, Control::Help, QStyle::SP_DialogHelpButton, Text::HelpTip);
+    m_helpButton = MakeIconButton(this, Control::Help, QStyle::SP_DialogHelpButton, HelpButtonTip);
 
     auto* ticks = new QHBoxLayout;
     ticks->addWidget(tickAll);

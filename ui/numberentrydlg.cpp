@@ -18,7 +18,6 @@ constexpr int Ok = 100497;
 constexpr int Cancel = 100498;
 constexpr int WrapTitle = 33253;
 constexpr int WrapLabel = 5792;
-constexpr int HelpTip = 102059;
 }  // namespace Text
 
 constexpr int kWrapHelpTopic = 1004;
@@ -44,7 +43,7 @@ NumberEntryDlg::NumberEntryDlg(int value, int rangeSwitch, QWidget* parent)
     buttons->addButton(LoadString(Text::Ok), QDialogButtonBox::AcceptRole)->setDefault(true);
     buttons->addButton(LoadString(Text::Cancel), QDialogButtonBox::RejectRole);
     QPushButton* help = buttons->addButton(QDialogButtonBox::Help);
-    help->setToolTip(LoadString(Text::HelpTip));
+    help->setToolTip(LoadString(HelpButtonTip));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(buttons, &QDialogButtonBox::helpRequested, this, &NumberEntryDlg::showHelp);

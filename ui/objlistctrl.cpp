@@ -38,7 +38,6 @@ constexpr int kTipHeight = 32;            // two lines
 namespace MatrixText {
 constexpr int CodesCaption = 57668;
 constexpr int DocumentsCaption = 57734;
-constexpr int Total = 102278;
 constexpr int Code = 1040;
 constexpr int CodeValue = 1010;
 constexpr int FirstCodePrefix = 1011;
@@ -718,7 +717,7 @@ QString CObjListCtrl::ColumnCaption(int column) const
     if (display == MatrixDisplay::Numbers || display == MatrixDisplay::Texts) {
         if (mc < data->columnCaptions.size())
             return data->columnCaptions[mc];
-        return display == MatrixDisplay::Numbers ? LoadString(MatrixText::Total) : QString();
+        return display == MatrixDisplay::Numbers ? LoadString(MatrixListText::Total) : QString();
     }
     const qint32 id = data->columnIds.value(mc);
     if (m_model->ColumnKind() == 0)
@@ -734,7 +733,7 @@ QString CObjListCtrl::RowCaptionWithColour(int listRow, quint32* colour) const
     if (!data)
         return {};
     if (row == CMatrixModel::kTotalRow)
-        return LoadString(MatrixText::Total);
+        return LoadString(MatrixListText::Total);
     if (m_model->Display() == MatrixDisplay::Texts)
         return data->rowLabels.value(row);
     if (const auto found = m_rowCaptions.constFind(row); found != m_rowCaptions.constEnd()) {

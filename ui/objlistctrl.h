@@ -15,6 +15,11 @@
 #include <optional>
 #include <vector>
 
+/// Texts of the matrix lists shared with their exports.
+namespace MatrixListText {
+constexpr int Total = 102278;   ///< the total row and column
+}  // namespace MatrixListText
+
 /// One code row of a matrix, in tree order.
 struct MatrixRow {
     qint32 id = 0;

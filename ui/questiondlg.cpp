@@ -1,5 +1,6 @@
 #include "ui/questiondlg.h"
 
+#include "foundation/help.h"
 #include "foundation/stringstore.h"
 
 #include <QHBoxLayout>
@@ -8,7 +9,6 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int kHelpTipText = 102059;
 }  // namespace
 
 CQuestionDlg::CQuestionDlg(const QuestionPrompt& prompt, QWidget* parent)
@@ -32,9 +32,9 @@ CQuestionDlg::CQuestionDlg(const QuestionPrompt& prompt, QWidget* parent)
     };
     QPushButton* first = nullptr;
     if (prompt.firstButton == QLatin1String(kQuestionHelpButton)) {
-        first = add(kFirstButtonId, LoadString(kHelpTipText));
+        first = add(kFirstButtonId, LoadString(HelpButtonTip));
         first->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
-        first->setToolTip(LoadString(kHelpTipText));
+        first->setToolTip(LoadString(HelpButtonTip));
     } else {
         first = add(kFirstButtonId, prompt.firstButton);
     }

@@ -15,7 +15,6 @@ constexpr int Caption = 100524;
 constexpr int Ok = 100525;
 constexpr int Cancel = 100526;
 constexpr int Title = 102383;
-constexpr int HelpTip = 102059;
 }  // namespace Text
 
 constexpr int kHelpTopic = 1012;
@@ -35,7 +34,7 @@ CRichTextInputDlg::CRichTextInputDlg(QWidget* parent) : QDialog(parent)
     buttons->addButton(LoadString(Text::Ok), QDialogButtonBox::AcceptRole)->setDefault(true);
     buttons->addButton(LoadString(Text::Cancel), QDialogButtonBox::RejectRole);
     m_help = buttons->addButton(QDialogButtonBox::Help);
-    m_help->setToolTip(LoadString(Text::HelpTip));
+    m_help->setToolTip(LoadString(HelpButtonTip));
     m_help->hide();
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -13,7 +13,6 @@ namespace {
 namespace Text {
 constexpr int LowerLabel = 1251;
 constexpr int UpperLabel = 1252;
-constexpr int HelpTip = 102059;
 }  // namespace Text
 
 constexpr int kMinWeight = 0;
@@ -41,7 +40,7 @@ CWeightRangeDlg::CWeightRangeDlg(QWidget* parent, int lower, int upper)
     connect(m_upperEdit, &QSpinBox::editingFinished, this, &CWeightRangeDlg::upperLeft);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
-    buttons->button(QDialogButtonBox::Help)->setToolTip(LoadString(Text::HelpTip));
+    buttons->button(QDialogButtonBox::Help)->setToolTip(LoadString(HelpButtonTip));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(buttons, &QDialogButtonBox::helpRequested, this, [] { ShowHelpTopic(kHelpKind, kHelpTopic); });

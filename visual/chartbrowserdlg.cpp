@@ -9,6 +9,7 @@
 #include "foundation/waitwindow.h"
 #include "foundation/stringstore.h"
 #include "foundation/uiservices.h"
+#include "panes/listids.h"
 #include "panes/objtreectrl.h"
 #include "platform/profile/privateprofile.h"
 #include "ui/commandtoolbar.h"
@@ -649,10 +650,8 @@ bool IsTextType(const QString& type)
         || type.compare(QStringLiteral("csv"), Qt::CaseInsensitive) == 0;
 }
 
-constexpr int kExcelFilterText = 102259;
 constexpr int kTextFilterText = 3127;
 constexpr int kExportTitleText = 57714;
-constexpr int kUnicodeQuestion = 100620;
 
 }  // namespace
 
@@ -662,7 +661,7 @@ void CChartBrowserDlg::OnExportTable()
     QString stored = fallback;
     if (!g_program.ProfilePath.isEmpty())
         stored = PrivateProfile(g_program.ProfilePath).GetString(Section(), QStringLiteral("ExportFileType"), fallback);
-    const QString excel = LoadString(kExcelFilterText)
+    const QString excel = LoadString(ListText::FilterExcel)
         + (fallback == u"xlsx" ? QStringLiteral(" (*.xlsx *.xls)") : QStringLiteral(" (*.xls *.xlsx)"));
     const QString text = LoadString(kTextFilterText) + QStringLiteral(" (*.txt *.csv)");
     FilePrompt prompt;
@@ -684,7 +683,7 @@ void CChartBrowserDlg::OnExportTable()
         ExportExcel(path, windowTitle());
         return;
     }
-    const bool unicode = AskYesNo(LoadString(kUnicodeQuestion));
+    const bool unicode = AskYesNo(LoadString(ListText::AskUnicode));
     ExportText(path, unicode);
 }
 

@@ -4,12 +4,12 @@
 #include "foundation/stringstore.h"
 #include "foundation/workbook.h"
 #include "store/storeids.h"
+#include "ui/objlistctrl.h"
 
 #include <algorithm>
 
 namespace {
 
-constexpr int kTotalText = 102278;
 constexpr double kMinColumnWidth = 10;
 
 double Cell(const ChartExportData& data, qsizetype index)
@@ -82,7 +82,7 @@ public:
         case 4:
             m_heading = data.columnLabels;
             if (withTotals)
-                m_heading << LoadString(kTotalText);
+                m_heading << LoadString(MatrixListText::Total);
             m_count = int(data.rows.size()) + (withTotals ? 1 : 0);
             break;
         case 5:
@@ -143,7 +143,8 @@ public:
             const int labels = int(data.columnLabels.size());
             const int shown = m_withTotals ? labels + 1 : labels;
             const bool percent = data.valueMode == 1 || data.valueMode == 2;
-            line.label = i < data.rows.size() ? CodeName(m_names, data.rows.at(i).id) : LoadString(kTotalText);
+            line.label =
+                i < data.rows.size() ? CodeName(m_names, data.rows.at(i).id) : LoadString(MatrixListText::Total);
             for (int m = 0; m < shown; ++m)
                 number(CrosstabExportValue(data, i, m), percent);
             break;

@@ -243,7 +243,7 @@ CModelerObjectDlg::CModelerObjectDlg(QWidget* parent) : CModelerPropertiesDlg(kT
 {
     setWindowTitle(TextKey(Caption::ObjectTitle, "Object properties"));
     m_strSection = QStringLiteral("dlgModelerObject");
-    auto* help = MakeIconButton(this, kHelpId, QStyle::SP_DialogHelpButton, VisualText::HelpButtonTip);
+    auto* help = MakeIconButton(this, kHelpId, QStyle::SP_DialogHelpButton, HelpButtonTip);
     connect(help, &QPushButton::clicked, this, [] { ShowHelpTopic(kHelpKind, kHelpTopic); });
 
     m_labelBox = MakeCheck(this, kLabelBoxId, Caption::LabelBox, "Label in a box");

@@ -247,9 +247,9 @@ CModelerDlg::CModelerDlg(QWidget* parent, TopicDatabase* store, RequestOwner* ow
     m_libraryCaption = new QLabel(TextKey(ModelerText::LibraryCaption, "Map library"), this);
     SetControlId(m_libraryCaption, 1187);
     m_layersHelp = MakeIconButton(this, ModelerCommand::LayersHelp, QStyle::SP_MessageBoxQuestion,
-                                  ModelerText::LayersHelpTip);
+                                  HelpButtonTip);
     m_libraryHelp = MakeIconButton(this, ModelerCommand::LibraryHelp, QStyle::SP_MessageBoxQuestion,
-                                   ModelerText::LayersHelpTip);
+                                   HelpButtonTip);
     connect(m_layersHelp, &QPushButton::clicked, this, [this] { OnCommand(ModelerCommand::LayersHelp); });
     connect(m_libraryHelp, &QPushButton::clicked, this, [this] { OnCommand(ModelerCommand::LibraryHelp); });
 
@@ -1097,7 +1097,7 @@ void CModelerDlg::DeleteLayer()
 
 void CModelerDlg::ShowMapSettings()
 {
-    CPropertiesDlg dialog(this, int(HelpKind::Mapping), 2510, ModelerText::LayersHelpTip, 0);
+    CPropertiesDlg dialog(this, int(HelpKind::Mapping), 2510, HelpButtonTip, 0);
     dialog.m_strTitle = LoadString(ModelerText::MapSettingsTitle);
     dialog.m_strSection = QStringLiteral("dlgPinwallProperties");
     dialog.SetList(&g_mapsOptions);

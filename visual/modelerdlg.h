@@ -83,7 +83,6 @@ constexpr int Open = 33166;  ///< ID_MODELER
 namespace ModelerText {
 enum : int {
     DeleteModelQuestion = 544,
-    LayersHelpTip = 102059,
     MapSettingsTitle = 101061,
     TitleFormat = 202000,         ///< "%1 - %2": caption, model name
     WindowCaption = 202001,

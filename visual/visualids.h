@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/commandids.h"
+
 // Named numbers of the model editor: shapes, arrow kinds, hit-test results,
 // the byte image's version marks and the texts the headless model code reads.
 
@@ -71,7 +73,6 @@ enum : int {
     SaveModelTitle = 1057,
     ModelFilesFilter = 1058,
     OpenModelTitle = 1059,
-    ReplaceExistingFile = 102282,  ///< "%1" the file name
     ModelFileUnreadable = 193801,  ///< "%1" the file, "%2" the reason
     ModelFileNotSaved = 193802,    ///< "%1" the file, "%2" the reason
     StoredModelDamaged = 193803,   ///< "%1" the model's name
@@ -86,7 +87,6 @@ enum : int {
     ShapeRectangle = 101052,
     ShapeRoundedRectangle = 101053,
     PictureQualityScreen = 101060,
-    HelpButtonTip = 102059,
     ExportEmptyModel = 198000,
     ExportFailed = 198001,         ///< "%1" the file
 };
@@ -95,16 +95,16 @@ enum : int {
 /// Project commands of the object menu, by the topic of the object.
 namespace ModelObjectCommand {
 enum : int {
-    GroupCodings = 20010,
-    GroupMemos = 20013,
-    GroupDocuments = 20014,
-    DocumentCodings = 20021,
-    DocumentMemos = 20022,
-    DocumentInList = 20023,
-    SetCodings = 20041,
-    SetMemos = 20042,
-    SetDocuments = 20043,
-    CodeCodings = 20062,
-    CodeMemos = 20063,
+    GroupCodings = ID_OBJ_TEXTGROUP_CODINGS,
+    GroupMemos = ID_OBJ_TEXTGROUP_MEMOS,
+    GroupDocuments = ID_OBJ_TEXTGROUP_TEXTS,
+    DocumentCodings = ID_OBJ_TEXT_CODINGS,
+    DocumentMemos = ID_OBJ_TEXT_MEMOS,
+    DocumentInList = ID_OBJ_TEXT_TEXTS,
+    SetCodings = ID_OBJ_SET_CODINGS,
+    SetMemos = ID_OBJ_SET_MEMOS,
+    SetDocuments = ID_OBJ_SET_TEXTS,
+    CodeCodings = ID_OBJ_WORD_CODINGS,
+    CodeMemos = ID_OBJ_WORD_MEMOS,
 };
 }

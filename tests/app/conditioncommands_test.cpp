@@ -8,6 +8,7 @@
 #include "app/chartcommands.h"
 #include "app/conditioncommands.h"
 #include "app/listwindows.h"
+#include "panes/listids.h"
 #include "panes/objcombobox.h"
 #include "panes/objectlistwindow.h"
 #include "platform/profile/privateprofile.h"
@@ -249,7 +250,7 @@ TEST_F(ConditionCommandsTest, InterCoderCodePresenceOpensTheCodeMatrixOfTheTwoDo
     CChartBrowserDlg* window = frame->ChartCommands().Window(int(ChartVariant::CodeMatrix));
     ASSERT_NE(window, nullptr) << messages.texts.join(u'\n').toStdString();
     EXPECT_EQ(window->m_columnIds, (QList<qint32>{documents.at(0), documents.at(2)}));
-    EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral("  -  %1: 50%").arg(LoadString(ConditionText::AgreementTitle))))
+    EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral("  -  %1: 50%").arg(LoadString(ListText::AgreementTitle))))
         << window->windowTitle().toStdString();
     EXPECT_TRUE(window->CountsDocuments()) << "presence is what is compared";
     EXPECT_EQ(window->HelpTopic(), 1014);

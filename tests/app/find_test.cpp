@@ -194,7 +194,7 @@ TEST_F(FindTest, OnlyInTheRetrievedSegmentsFindsInsideThemOnly)
         state.SetInt(ObjectState::Activated);
         ASSERT_TRUE(row.WriteBack());
     }
-    ASSERT_EQ(document.RunRetrieval(document.GetRetrievalSettings(), 0), 1);
+    ASSERT_EQ(document.RunRetrieval(document.GetRetrievalSettings(), RetrievalRun::Announce), 1);
     QCoreApplication::processEvents();
     CSegmentArray shown;
     frame->Segments()->GetRetrievedSegments(shown);
@@ -217,7 +217,7 @@ TEST_F(FindTest, OnlyInTheRetrievedSegmentsFindsInsideThemOnly)
         state.SetInt(0);
         ASSERT_TRUE(row.WriteBack());
     }
-    document.RunRetrieval(document.GetRetrievalSettings(), 0);
+    document.RunRetrieval(document.GetRetrievalSettings(), RetrievalRun::Announce);
     QCoreApplication::processEvents();
     frame->Segments()->GetRetrievedSegments(shown);
     ASSERT_EQ(shown.GetSize(), 0);

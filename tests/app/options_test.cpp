@@ -10,6 +10,7 @@
 #include "browser/mediaplayer.h"
 #include "common/mediafiles.h"
 #include "common/screenshots.h"
+#include "document/documentids.h"
 #include "foundation/externalfiles.h"
 #include "foundation/waitwindow.h"
 #include "platform/profile/privateprofile.h"
@@ -509,7 +510,7 @@ TEST_F(DocumentProperties, AMediaFileWithoutLengthKeepsTheOldOne)
     EXPECT_TRUE(Marks(doc).isEmpty());
     ASSERT_EQ(messages.texts.size(), 1);
     EXPECT_TRUE(messages.texts[0].startsWith(media));
-    EXPECT_TRUE(messages.texts[0].contains(LoadString(OptionsText::NoPlayableLength)));
+    EXPECT_TRUE(messages.texts[0].contains(LoadString(ImportText::MediaEmpty)));
 }
 
 TEST_F(DocumentProperties, ClearingTheShownDocumentsMediaFileUnloadsThePlayer)
@@ -517,7 +518,7 @@ TEST_F(DocumentProperties, ClearingTheShownDocumentsMediaFileUnloadsThePlayer)
     const QString wav = dir.file(QStringLiteral("tone.wav"));
     ASSERT_TRUE(testutil::MakeToneWav(wav, 1.0));
     const qint32 doc = AddDocument(0, wav);
-    ASSERT_TRUE(document.SetOpenDocument(doc, 0));
+    ASSERT_TRUE(document.SetOpenDocument(doc, OpenMode::ActiveTab));
     ASSERT_TRUE(frame->LoadMedia(wav));
     ASSERT_TRUE(frame->MediaPlayer()->HasFileName());
     SetText(doc, OptionsText::MediaFile, QString());

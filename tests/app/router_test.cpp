@@ -5,9 +5,12 @@
 #include "app/contextmenus.h"
 #include "browser/framebrowser.h"
 #include "framefixture.h"
+#include "foundation/optionsrecord.h"
 #include "store/topicdatabase.h"
 
 #include <QMenu>
+
+#include <cstdlib>
 
 using namespace frametest;
 using doctest::AddRow;
@@ -34,13 +37,25 @@ public:
     QStringList calls;
 };
 
-// Commands of the shown context menu, separators as 0.
+// Commands of the shown context menu as it shows them, separators as 0.
 QList<int> MenuCommands(const QMenu* menu)
 {
     QList<int> commands;
     for (const QAction* action : menu->actions())
-        commands.append(action->isSeparator() ? 0 : action->data().toInt());
+        if (action->isVisible())
+            commands.append(action->isSeparator() ? 0 : action->data().toInt());
     return commands;
+}
+
+// A shown separator stands between two shown commands, never beside another.
+void ExpectNoStraySeparator(const QMenu* menu)
+{
+    const QList<int> shown = MenuCommands(menu);
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_NE(shown.front(), 0) << "separator first";
+    EXPECT_NE(shown.back(), 0) << "separator last";
+    for (qsizetype i = 1; i < shown.size(); ++i)
+        EXPECT_FALSE(shown[i] == 0 && shown[i - 1] == 0) << "doubled separator at " << i;
 }
 
 QString MenuText(const QMenu* menu, int command)
@@ -193,7 +208,7 @@ TEST_F(RouterTest, RecordsReachTheDocumentAndComeBackAnswered)
 
 TEST_F(RouterTest, DropTestAnswersCopyMoveOrRefused)
 {
-    ASSERT_TRUE(document.SetOpenDocument(second, 0));
+    ASSERT_TRUE(document.SetOpenDocument(second, OpenMode::ActiveTab));
     constexpr qint32 browser = 15;
     const qint32 shift = ModifierKey::Shift;
     const qint32 ctrl = ModifierKey::Ctrl;
@@ -258,7 +273,7 @@ TEST_F(RouterTest, DocumentMenuDependsOnTheSender)
     ASSERT_TRUE(document.SetItemActivation(NodeKind::Document, first, true, false));
     QMenu* list = RightClick(NodeKind::Document, first, 600, {quint32(first)});
     ASSERT_NE(list, nullptr);
-    EXPECT_EQ(MenuCommands(list), (QList<int>{20024, 20177, 0, 20021, 20022, 20140, 0, 20029, 20144, 20170}));
+    EXPECT_EQ(MenuCommands(list), (QList<int>{20024, 20177, 0, 20021, 20022, 20140, 0, 20029, 20144, 0, 20170}));
     tree = RightClick(NodeKind::Document, first, PaneControlId::DocumentTree);
     EXPECT_EQ(MenuText(tree, 20020), QStringLiteral("Deactivate"));
 }
@@ -286,7 +301,7 @@ TEST_F(RouterTest, CodeMenusAndCommandTexts)
     // Two codes selected in a list: only what acts on every selected code.
     QMenu* several = RightClick(NodeKind::Code, code, 600, {quint32(code), quint32(subcode)});
     ASSERT_NE(several, nullptr);
-    EXPECT_EQ(MenuCommands(several), (QList<int>{0, 20148, 0, 20070, 20069, 20064}));
+    EXPECT_EQ(MenuCommands(several), (QList<int>{20148, 0, 20070, 20069, 20064}));
 }
 
 TEST_F(RouterTest, AChosenContextCommandRunsThroughTheRoute)
@@ -380,7 +395,7 @@ TEST_F(RouterTest, CtrlClicksToggleActivationPlainClicksPickQuickCodes)
 
 TEST_F(RouterTest, FollowingOpensTheDocumentAndSelectsWhatWasFollowed)
 {
-    ASSERT_TRUE(document.SetOpenDocument(first, 0));
+    ASSERT_TRUE(document.SetOpenDocument(first, OpenMode::ActiveTab));
     browser.calls.clear();
     log.Take();
     Click(NodeKind::Coding, coding, 0);
@@ -433,4 +448,102 @@ TEST_F(FrameTest, EveryContextMenuItemHasItsTextInBothLanguages)
                 }
             }
     }
+}
+
+TEST(ContextMenuSeparators, OnlyThoseBetweenShownCommandsAreShown)
+{
+    // Items: 0 a separator, a positive number a shown command, a negative
+    // one a hidden command; the result is what the menu shows.
+    struct Case {
+        const char* what;
+        QList<int> items;
+        QList<int> shown;
+    };
+    const Case cases[] = {
+        {"nothing hidden", {1, 0, 2, 3, 0, 4}, {1, 0, 2, 3, 0, 4}},
+        {"a hidden first group", {-1, 0, 2, 0, 3}, {2, 0, 3}},
+        {"a hidden last group", {1, 0, 2, 0, -3}, {1, 0, 2}},
+        {"a hidden middle group", {1, 0, -2, -3, 0, 4}, {1, 0, 4}},
+        {"separators at the ends", {0, 1, 0, 0, 2, 0}, {1, 0, 2}},
+        {"only separators and hidden commands", {0, -1, 0}, {}},
+        {"a group partly hidden", {1, 0, -2, 3, 0, 4}, {1, 0, 3, 0, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QMenu menu;
+        for (const int item : c.items) {
+            if (item == 0) {
+                menu.addSeparator();
+                continue;
+            }
+            QAction* action = menu.addAction(QString::number(item));
+            action->setData(std::abs(item));
+            action->setVisible(item > 0);
+        }
+        // Stale visibility of the separators does not matter.
+        for (QAction* action : menu.actions())
+            if (action->isSeparator())
+                action->setVisible(true);
+        HideStraySeparators(menu.actions());
+        EXPECT_EQ(MenuCommands(&menu), c.shown);
+    }
+}
+
+TEST_F(RouterTest, CommandsTakenOutOfAContextMenuLeaveNoStraySeparator)
+{
+    // Two codes selected in a list: the first group is gone, and the
+    // groups of copying and subcodes after the colours as well.
+    QMenu* several = RightClick(NodeKind::Code, code, 600, {quint32(code), quint32(subcode)});
+    ASSERT_NE(several, nullptr);
+    ExpectNoStraySeparator(several);
+    // A coding from a list without a model editor: the stripe's and the
+    // map's commands leave two separators side by side.
+    QMenu* coding = RightClick(NodeKind::Coding, this->coding, 600);
+    ASSERT_NE(coding, nullptr);
+    ExpectNoStraySeparator(coding);
+    EXPECT_EQ(MenuCommands(coding), (QList<int>{20087, 0, 20086, 20147, 0, 20085}));
+    // A document from a list: its last three groups lose all but one command.
+    QMenu* document = RightClick(NodeKind::Document, first, 600, {quint32(first)});
+    ASSERT_NE(document, nullptr);
+    ExpectNoStraySeparator(document);
+    // Every menu of the trees, as the tree opens it.
+    const std::pair<qint32, qint32> nodes[] = {
+        {NodeKind::DocumentsRoot, 0}, {NodeKind::DocumentGroup, group}, {NodeKind::DocumentSetsRoot, 0},
+        {NodeKind::DocumentSet, set}, {NodeKind::Document, first},      {NodeKind::SetMember, member},
+        {NodeKind::Memo, 0},
+    };
+    for (const auto& [kind, item] : nodes) {
+        SCOPED_TRACE(kind);
+        QMenu* menu = RightClick(kind, item, PaneControlId::DocumentTree);
+        ASSERT_NE(menu, nullptr);
+        ExpectNoStraySeparator(menu);
+    }
+    for (const auto& [kind, item] : {std::pair{NodeKind::CodeSystemRoot, 0}, std::pair{NodeKind::Code, code}}) {
+        SCOPED_TRACE(kind);
+        QMenu* menu = RightClick(kind, item, PaneControlId::CodeTree);
+        ASSERT_NE(menu, nullptr);
+        ExpectNoStraySeparator(menu);
+    }
+}
+
+TEST_F(RouterTest, TheSegmentsMenuChecksTheSettingsItSwitches)
+{
+    OptionsRecord& settings = document.GetRetrievalSettings();
+    settings.sortOrder = 2;
+    settings.weightFilter = true;
+    settings.l4 = false;
+    QMenu* menu = RightClick(NodeKind::EmptyStrip, 0, PaneControlId::RetrievedSegments);
+    ASSERT_NE(menu, nullptr);
+    const auto checked = [menu](int command) {
+        for (const QAction* action : menu->actions())
+            if (!action->isSeparator() && action->data().toInt() == command)
+                return action->isCheckable() && action->isChecked();
+        return false;
+    };
+    EXPECT_FALSE(checked(20102));
+    EXPECT_TRUE(checked(20103));
+    EXPECT_FALSE(checked(20104));
+    EXPECT_FALSE(checked(20105));
+    EXPECT_TRUE(checked(20106));
+    ExpectNoStraySeparator(menu);
 }

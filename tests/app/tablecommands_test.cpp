@@ -13,6 +13,7 @@
 #include "document/rowfields.h"
 #include "document/storeaccess.h"
 #include "exchange/importcolumnsdlg.h"
+#include "exchange/importtexts.h"
 #include "exchange/tableexports.h"
 #include "foundation/workbook.h"
 #include "store/fielddescriptor.h"
@@ -117,7 +118,7 @@ TEST_F(TableCommandsTest, DocumentVariablesComeInThroughTheColumnsDialog)
     ASSERT_TRUE(WriteBytes(table, bytes));
     messages.files.append({table});
     AcceptColumnsDialog();
-    ClickSubmenuCommand(*frame, kFileMenu, TableCommand::ImportMenuText, TableCommand::ImportDocumentVariables);
+    ClickSubmenuCommand(*frame, kFileMenu, ImportsText::ImportMenu, TableCommand::ImportDocumentVariables);
     ASSERT_EQ(messages.prompts.size(), 1);
     EXPECT_EQ(messages.prompts.last().kind, FilePromptKind::OpenFile);
     EXPECT_TRUE(messages.prompts.last().filter.contains(QStringLiteral("*.xlsx")));

@@ -142,7 +142,7 @@ protected:
     }
     void SelectInBrowser(qint32 doc, qint32 start, qint32 end)
     {
-        ASSERT_TRUE(document.SetOpenDocument(doc, 0));
+        ASSERT_TRUE(document.SetOpenDocument(doc, OpenMode::ActiveTab));
         frame->BrowserWindow()->SelectSegment(start, end, 1, 0, 0, 1);
         QCoreApplication::processEvents();
     }
@@ -319,7 +319,7 @@ TEST_F(ToolCommandsTest, MemoListsOfTheUserAndOfTheOpenDocument)
 
     // The open document's memos need a document in the browser.
     EXPECT_FALSE(frame->Commands().QueryState(ToolCommand::MemosOfOpenDocument).enabled);
-    ASSERT_TRUE(document.SetOpenDocument(anna, 0));
+    ASSERT_TRUE(document.SetOpenDocument(anna, OpenMode::ActiveTab));
     ClickMenuCommand(*frame, kWindowMenu, ToolCommand::MemosOfOpenDocument);
     ObjectListWindow* window = frame->ListWindows().Window(CListWindows::Memos);
     ASSERT_NE(window, nullptr);

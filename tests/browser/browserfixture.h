@@ -65,7 +65,7 @@ protected:
     /// Shows the document as opening it from the document tree does.
     void Show(qint32 document)
     {
-        ASSERT_TRUE(doc.SetOpenDocument(document, 0));
+        ASSERT_TRUE(doc.SetOpenDocument(document, OpenMode::ActiveTab));
         ASSERT_EQ(browser->GetShownDocument(), document);
         QCoreApplication::processEvents();
     }

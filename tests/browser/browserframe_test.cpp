@@ -55,7 +55,7 @@ protected:
 
 TEST_F(BrowserFrameTest, AWordSelectedWithTheMouseIsCodedAndItsStripeShows)
 {
-    ASSERT_TRUE(doc.SetOpenDocument(document, 0));
+    ASSERT_TRUE(doc.SetOpenDocument(document, OpenMode::ActiveTab));
     const int at = int(text().TextMap().text().indexOf(QStringLiteral("honey")));
     QTest::mouseDClick(text().viewport(), Qt::LeftButton, {}, PointOf(at + 2));
     QTest::mouseRelease(text().viewport(), Qt::LeftButton, {}, PointOf(at + 2));
@@ -75,7 +75,7 @@ TEST_F(BrowserFrameTest, AWordSelectedWithTheMouseIsCodedAndItsStripeShows)
 TEST_F(BrowserFrameTest, TypingBeforeACodingMovesItAndTheCommitStoresTextAndPositionsTogether)
 {
     const qint32 coding = AddCoding(document, code, 30, 41, {{CodingField::IsText, 1}});
-    ASSERT_TRUE(doc.SetOpenDocument(document, 0));
+    ASSERT_TRUE(doc.SetOpenDocument(document, OpenMode::ActiveTab));
     ASSERT_TRUE(browser().SetEditable(true));
     ClickAt(0);
     QTest::keyClicks(&text(), QStringLiteral("So: "));
@@ -105,7 +105,7 @@ TEST_F(BrowserFrameTest, DeletingTheCodedTextDeletesTheCodingAtTheCommit)
 {
     const qint32 coding = AddCoding(document, code, 30, 41, {{CodingField::IsText, 1}});
     const qint32 other = AddCoding(document, code, 0, 4, {{CodingField::IsText, 1}});
-    ASSERT_TRUE(doc.SetOpenDocument(document, 0));
+    ASSERT_TRUE(doc.SetOpenDocument(document, OpenMode::ActiveTab));
     ASSERT_TRUE(browser().SetEditable(true));
     text().SetSel(30, 42);
     QTest::keyClick(&text(), Qt::Key_Delete);
@@ -119,7 +119,7 @@ TEST_F(BrowserFrameTest, DeletingTheCodedTextDeletesTheCodingAtTheCommit)
 TEST_F(BrowserFrameTest, UndoAllPutsTheCodingsBackWhereTheyWere)
 {
     AddCoding(document, code, 30, 41, {{CodingField::IsText, 1}});
-    ASSERT_TRUE(doc.SetOpenDocument(document, 0));
+    ASSERT_TRUE(doc.SetOpenDocument(document, OpenMode::ActiveTab));
     ASSERT_TRUE(browser().SetEditable(true));
     ClickAt(5);
     QTest::keyClicks(&text(), QStringLiteral("xyz"));
@@ -138,7 +138,7 @@ TEST_F(BrowserFrameTest, UndoAllPutsTheCodingsBackWhereTheyWere)
 TEST_F(BrowserFrameTest, DroppingADocumentOnTheBrowserOpensItAndOtherDropsAreRefused)
 {
     const qint32 second = AddDocument(group, QStringLiteral("Ben"), RtfOf({QStringLiteral("Other.")}));
-    ASSERT_TRUE(doc.SetOpenDocument(document, 0));
+    ASSERT_TRUE(doc.SetOpenDocument(document, OpenMode::ActiveTab));
     DropNotifyInfo test;
     test.draggedKind = TopicId::Documents;
     test.draggedId = second;
@@ -179,7 +179,7 @@ TEST_F(BrowserFrameTest, MemosAndLinksOfTheTextMoveWithItAndAreStoredAtTheCommit
     link.Text = QByteArray(reinterpret_cast<const char*>(target.utf16()), target.size() * 2);
     ASSERT_TRUE(doc.AddLink(link));
     ASSERT_GT(memo, 0);
-    ASSERT_TRUE(doc.SetOpenDocument(document, 0));
+    ASSERT_TRUE(doc.SetOpenDocument(document, OpenMode::ActiveTab));
     ASSERT_EQ(browser().GetMemoCount(), 1);
     ASSERT_EQ(browser().GetLinkCount(), 1);
     EXPECT_EQ(browser().LinkAt(0).linkType, LinkType::External);

@@ -35,7 +35,7 @@ protected:
         const qint32 bees = AddCode(QStringLiteral("Bees"), 0, qint32(kBlue));
         AddCoding(document, honey, 9, 14, {{CodingField::Author, QStringLiteral("Ann")}, {CodingField::IsText, 1}});
         AddCoding(document, bees, 0, 4, {{CodingField::Author, QStringLiteral("Ben")}, {CodingField::IsText, 1}});
-        ASSERT_TRUE(doc.SetOpenDocument(document, 0));
+        ASSERT_TRUE(doc.SetOpenDocument(document, OpenMode::ActiveTab));
         ASSERT_EQ(browser().GetStripeCount(), 2);
     }
     void TearDown() override

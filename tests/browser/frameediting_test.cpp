@@ -201,7 +201,7 @@ TEST_F(FrameEditing, AWrapCountBelowTwentyIsRefused)
 TEST_F(FrameEditing, PanesAndDocumentTabsFollowTheKeys)
 {
     OpenAnnaInActiveFrame();
-    ASSERT_TRUE(document.SetOpenDocument(ben, 1));   // Ben in a tab of its own
+    ASSERT_TRUE(document.SetOpenDocument(ben, OpenMode::NewTab));   // Ben in a tab of its own
     ASSERT_EQ(browser().Tabs()->count(), 2);
     ASSERT_EQ(browser().GetShownDocument(), ben);
 

@@ -172,7 +172,7 @@ TEST_F(MainRoad, SwitchingProjectsClearsEveryViewOfTheFirst)
     CodingRecord record = doctest::TextCoding(anna, honey, 0, 4);
     qint32 action = 0;
     ASSERT_TRUE(document.AddCoding(record, action, OverlapMode::Drop));
-    document.RunRetrieval(document.GetRetrievalSettings(), 0);
+    document.RunRetrieval(document.GetRetrievalSettings(), RetrievalRun::Announce);
     ASSERT_EQ(frame->Segments()->GetSegmentCount(), 1);
     frame->Commands().Action(CommandId::RetrievalFunction)->trigger();
     ASSERT_TRUE(frame->RetrievalFunctionDialog());

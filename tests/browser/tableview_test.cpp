@@ -367,7 +367,7 @@ TEST_F(TableViewTest, ADamagedTableIsReportedShownEmptyAndLeftAsItWas)
     QByteArray damaged = TableBytes(kCells);
     damaged.truncate(damaged.size() / 2);
     const qint32 bad = AddDocument(group, QStringLiteral("Broken"), damaged, TextCoderWindow::Table);
-    ASSERT_TRUE(doc.SetOpenDocument(bad, 0));
+    ASSERT_TRUE(doc.SetOpenDocument(bad, OpenMode::ActiveTab));
     ASSERT_NE(browser().TableView(), nullptr);
     EXPECT_FALSE(browser().TableView()->IsLoaded());
     EXPECT_TRUE(messages.texts.join(QLatin1Char('\n')).contains(QStringLiteral("damaged")));

@@ -63,7 +63,7 @@ TEST_F(BrowserTest, ASecondTabShowsTheStripAndTheTabsAreKeptPerProject)
     const qint32 a = AddDocument(group, QStringLiteral("A"), RtfOf(kInterview));
     const qint32 b = AddDocument(group, QStringLiteral("B"), RtfOf({QStringLiteral("Other text.")}));
     Show(a);
-    ASSERT_TRUE(doc.SetOpenDocument(b, 1));
+    ASSERT_TRUE(doc.SetOpenDocument(b, OpenMode::NewTab));
     EXPECT_EQ(browser->Tabs()->count(), 2);
     EXPECT_TRUE(browser->Tabs()->isVisible());
     browser->SaveDocTabs();
@@ -86,7 +86,7 @@ TEST_F(BrowserTest, DeletingTheShownDocumentShowsTheNeighbourTab)
     const qint32 a = AddDocument(group, QStringLiteral("A"), RtfOf(kInterview));
     const qint32 b = AddDocument(group, QStringLiteral("B"), RtfOf({QStringLiteral("Other text.")}));
     Show(a);
-    ASSERT_TRUE(doc.SetOpenDocument(b, 1));
+    ASSERT_TRUE(doc.SetOpenDocument(b, OpenMode::NewTab));
     browser->OnObjectDeleted(TopicId::Documents, b);
     EXPECT_EQ(browser->Tabs()->count(), 1);
     EXPECT_EQ(browser->GetShownDocument(), a);
@@ -143,10 +143,10 @@ TEST_F(BrowserTest, TheViewStateIsStoredWithTheDocumentAndRestored)
     const qint32 b = AddDocument(group, QStringLiteral("B"), RtfOf({QStringLiteral("Other text.")}));
     Show(a);
     text().SetSel(13, 20);
-    ASSERT_TRUE(doc.SetOpenDocument(b, 0));
+    ASSERT_TRUE(doc.SetOpenDocument(b, OpenMode::ActiveTab));
     EXPECT_EQ(doctest::ValueOf(db(), TopicId::Documents, a, DocumentField::CodesWndWidth + 6), QStringLiteral("13"));
     EXPECT_EQ(doctest::ValueOf(db(), TopicId::Documents, a, DocumentField::CodesWndWidth + 8), QStringLiteral("20"));
-    ASSERT_TRUE(doc.SetOpenDocument(a, 0));
+    ASSERT_TRUE(doc.SetOpenDocument(a, OpenMode::ActiveTab));
     int start = 0, end = 0;
     text().GetSel(start, end);
     EXPECT_EQ(start, 13);

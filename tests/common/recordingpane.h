@@ -115,9 +115,9 @@ public:
         return takesDrop;
     }
     void DragScroll(qint32 scrollCode) override { Log("DragScroll", {scrollCode}); }
-    bool ShowDocument(qint32 topic, qint32 id, qint32 mode) override
+    bool ShowDocument(qint32 topic, qint32 id, OpenMode mode) override
     {
-        Log("ShowDocument", {topic, id, mode});
+        Log("ShowDocument", {topic, id, qint32(mode)});
         return takesDocument;
     }
     void SelectObject(qint32 topic, qint32 id, qint32 flag) override

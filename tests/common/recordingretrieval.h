@@ -14,13 +14,13 @@ namespace testutil {
 class RecordingRetrieval : public IRetrievalService {
 public:
     struct Run {
-        qint32 flag = 0;
+        RetrievalRun run = RetrievalRun::Announce;
         qint32 function = 0;  ///< the settings' retrieval function at the call
     };
 
-    qint32 RunRetrieval(CKorDoc&, const OptionsRecord& settings, qint32 flag) override
+    qint32 RunRetrieval(CKorDoc&, const OptionsRecord& settings, RetrievalRun run) override
     {
-        runs.push_back({flag, settings.retrievalFunction});
+        runs.push_back({run, settings.retrievalFunction});
         return 0;
     }
     void SortRetrievedSegments(const OptionsRecord*, CSegmentArray&, qint32) override {}

@@ -127,7 +127,7 @@ TEST_F(ActivationTest, EachItemTypeSwitchesItsObjectsAndRerunsOnce)
         EXPECT_EQ(doc.GetActivatedCount(TopicId::Documents), qint32(c.documents.size()));
         EXPECT_EQ(doc.GetActivatedCount(TopicId::Codes), qint32(c.codes.size()));
         ASSERT_EQ(retrieval.runs.size(), 1u);
-        EXPECT_EQ(retrieval.runs[0].flag, 0);
+        EXPECT_EQ(retrieval.runs[0].run, RetrievalRun::Announce);
 
         // Switching the same objects on again changes nothing and reruns nothing.
         retrieval.runs.clear();

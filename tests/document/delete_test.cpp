@@ -264,7 +264,7 @@ TEST_F(DeleteTest, ManyObjectsOfOneActionGoTogetherOrNotAtAll)
 TEST_F(DeleteTest, KeptIdsOfObjectsThatWentAreForgotten)
 {
     const Project p = Build();
-    ASSERT_TRUE(doc.SetOpenDocument(p.d1, 1));
+    ASSERT_TRUE(doc.SetOpenDocument(p.d1, OpenMode::NewTab));
     ASSERT_TRUE(doc.WriteSettingString(QLatin1String(SetupKey::ProjectMemo), QString::number(p.posMemo)));
     doc.LoadProjectSettings();
     ASSERT_EQ(doc.GetProjectMemo(), p.posMemo);

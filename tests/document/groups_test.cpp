@@ -250,9 +250,9 @@ TEST_F(ObjectsTest, SetsTakeTheActivatedDocumentsAndRefuseASecondMembership)
     EXPECT_EQ(log.Take().at(1), "pane.OnObjectsAdded(6,[],4," + N(empty) + ")");
 
     // Opening a set member opens its document.
-    ASSERT_TRUE(doc.OpenSetMemberDocument(last, 1));
+    ASSERT_TRUE(doc.OpenSetMemberDocument(last, OpenMode::NewTab));
     EXPECT_EQ(doc.GetShownDocument(), c);
-    EXPECT_FALSE(doc.OpenSetMemberDocument(last + 100, 1));
+    EXPECT_FALSE(doc.OpenSetMemberDocument(last + 100, OpenMode::NewTab));
 }
 
 TEST_F(ObjectsTest, OpeningAListMakesTheFirstCurrentAndOnlyItCarriesTheMark)
@@ -260,7 +260,7 @@ TEST_F(ObjectsTest, OpeningAListMakesTheFirstCurrentAndOnlyItCarriesTheMark)
     const qint32 a = doc.NewDocument(0, QStringLiteral("A"), {}, QString());
     const qint32 b = doc.NewDocument(0, QStringLiteral("B"), {}, QString());
     const qint32 c = doc.NewDocument(0, QStringLiteral("C"), {}, QString());
-    ASSERT_TRUE(doc.SetOpenDocument(b, 1));
+    ASSERT_TRUE(doc.SetOpenDocument(b, OpenMode::NewTab));
     log.Take();
     doc.OpenDocuments({a, b, c}, true);
     EXPECT_EQ(doc.GetShownDocument(), a);

@@ -117,7 +117,7 @@ TEST_F(RegistryTest, EachBroadcastReachesItsPanesInOrderThenTheOwner)
           "owner.OnObjectDeleted(10,0)"}},
         {"SelectObject", [](ObjectListRegistry& r) { return r.SelectObject(26, 7, 1); }, 3,
          {"docs.SelectObject(26,7,1)", "codes.SelectObject(26,7,1)", "browser.SelectObject(26,7,1)"}},
-        {"ShowDocument", [](ObjectListRegistry& r) { return r.ShowDocument(5, 4, 1); }, true,
+        {"ShowDocument", [](ObjectListRegistry& r) { return r.ShowDocument(5, 4, OpenMode::NewTab); }, true,
          {"docs.ShowDocument(5,4,1)", "codes.ShowDocument(5,4,1)", "browser.ShowDocument(5,4,1)"}},
         {"ResetAll", [](ObjectListRegistry& r) { r.ResetAll(); return 0; }, 0,
          {"docs.ResetContent()", "codes.ResetContent()", "browser.ResetContent()",
@@ -156,11 +156,11 @@ TEST_F(RegistryTest, RenameAndShowStopAtTheFirstPaneThatTakesIt)
 
     // ShowDocument has no filter: the browser (third) takes it, the fourth
     // pane is not offered it; with no taker every pane is offered it.
-    EXPECT_TRUE(registry.ShowDocument(5, 4, 2));
+    EXPECT_TRUE(registry.ShowDocument(5, 4, OpenMode::TabOnly));
     EXPECT_THAT(log.Take(), ElementsAre("docs.ShowDocument(5,4,2)", "codes.ShowDocument(5,4,2)",
                                         "browser.ShowDocument(5,4,2)"));
     browser->takesDocument = false;
-    EXPECT_FALSE(registry.ShowDocument(5, 4, 2));
+    EXPECT_FALSE(registry.ShowDocument(5, 4, OpenMode::TabOnly));
     EXPECT_EQ(log.Take().size(), 4u);
 }
 

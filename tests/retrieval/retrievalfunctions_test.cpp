@@ -279,7 +279,7 @@ TEST_F(FunctionTable, NoActivatedDocumentRetrievesNothing)
         settings.codeA = settings.enclosingCode = settings.excludedCode = codeA;
         settings.followingCode = settings.nearCode = codeA;
         Codes(settings, {codeB, codeC});
-        EXPECT_EQ(doc.RunRetrieval(settings, 0), 0) << function;
+        EXPECT_EQ(doc.RunRetrieval(settings, RetrievalRun::Announce), 0) << function;
     }
     EXPECT_EQ(doc.GetActivatedCount(TopicId::Codes), 3);
     EXPECT_EQ(doc.GetActivatedCount(TopicId::Codings), 0);
@@ -410,7 +410,7 @@ TEST_F(FunctionTable, ResultSegmentsLiveInMemoryWithTheirText)
     settings.retrievalFunction = 1;
     Codes(settings, {codeA, codeB});
     const qint32 codingsBefore = db().GetRowCount(TopicId::Codings);
-    ASSERT_EQ(doc.RunRetrieval(settings, 0), 3);
+    ASSERT_EQ(doc.RunRetrieval(settings, RetrievalRun::Announce), 3);
 
     // Announced as result segments after the removal of the old result.
     const std::vector<std::string> calls = log.Take();
@@ -446,12 +446,12 @@ TEST_F(FunctionTable, ResultSegmentsLiveInMemoryWithTheirText)
 
     // The next run replaces them.
     settings.retrievalFunction = 0;
-    EXPECT_EQ(doc.RunRetrieval(settings, 0), 14);
+    EXPECT_EQ(doc.RunRetrieval(settings, RetrievalRun::Announce), 14);
     EXPECT_EQ(db().GetRowCount(TopicId::RetrievedSegments), 0);
     EXPECT_FALSE(doc.ReadSegmentText(ids[2], text));
 
     settings.retrievalFunction = 2;
-    ASSERT_EQ(doc.RunRetrieval(settings, 0), 3);
+    ASSERT_EQ(doc.RunRetrieval(settings, RetrievalRun::Announce), 3);
     frame.ExitCommand();
     EXPECT_EQ(doctest::QueryRows(path, QStringLiteral("SELECT COUNT(*) FROM Codings")),
               QStringList({QString::number(codingsBefore)}));
@@ -463,7 +463,7 @@ TEST_F(FunctionTable, CountingRunChangesNothing)
     settings.retrievalFunction = 5;
     settings.codeA = codeA;
     Codes(settings, {codeB, codeC});
-    ASSERT_EQ(doc.RunRetrieval(settings, 0), 2);
+    ASSERT_EQ(doc.RunRetrieval(settings, RetrievalRun::Announce), 2);
     log.Take();
     QList<qint32> segments;
     db().GetAllKeys(TopicId::RetrievedSegments, segments);
@@ -473,9 +473,9 @@ TEST_F(FunctionTable, CountingRunChangesNothing)
     OptionsRecord other;
     other.retrievalFunction = 1;
     Codes(other, {codeA, codeB});
-    EXPECT_EQ(doc.RunRetrieval(other, 1), 3);
+    EXPECT_EQ(doc.RunRetrieval(other, RetrievalRun::CountOnly), 3);
     other.retrievalFunction = 0;
-    EXPECT_EQ(doc.RunRetrieval(other, 1), 14);
+    EXPECT_EQ(doc.RunRetrieval(other, RetrievalRun::CountOnly), 14);
 
     EXPECT_TRUE(log.Take().empty());
     EXPECT_EQ(doc.GetActivatedCount(TopicId::Codings), 2);
@@ -495,7 +495,7 @@ TEST_F(FunctionTable, PlainRunAnnouncesTheCodingsInResultOrder)
     settings.weightFilter = true;
     settings.weightMinimum = 0;
     settings.weightMaximum = 49;
-    ASSERT_EQ(doc.RunRetrieval(settings, 0), 2);
+    ASSERT_EQ(doc.RunRetrieval(settings, RetrievalRun::Announce), 2);
     // By weight: b3 (30) before a2 (10).
     const QList<quint32> ids = {quint32(labels.key(QStringLiteral("b3"))), quint32(labels.key(QStringLiteral("a2")))};
     EXPECT_EQ(log.Take(), std::vector<std::string>({

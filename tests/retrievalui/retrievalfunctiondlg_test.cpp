@@ -36,12 +36,12 @@ public:
     qint32 CountRetrieval(const OptionsRecord& settings) override
     {
         ++counts;
-        return m_doc.RunRetrieval(settings, 1);
+        return m_doc.RunRetrieval(settings, RetrievalRun::CountOnly);
     }
     void RetrievalSettingsApplied() override
     {
         ++applied;
-        m_doc.RunRetrieval(m_doc.GetRetrievalSettings(), 0);
+        m_doc.RunRetrieval(m_doc.GetRetrievalSettings(), RetrievalRun::Announce);
     }
     QString CodeName(qint32 code) override { return m_doc.GetDatabase().FormatRowDisplay(TopicId::Codes, code, false); }
     QList<qint32> ActivatedCodes() override

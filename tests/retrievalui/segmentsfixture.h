@@ -140,7 +140,7 @@ protected:
     }
 
     /// A run with the document's own settings, as the frame starts it.
-    qint32 Run() { return doc.RunRetrieval(doc.GetRetrievalSettings(), 0); }
+    qint32 Run() { return doc.RunRetrieval(doc.GetRetrievalSettings(), RetrievalRun::Announce); }
 
 public:
     retrieval::RetrievalEngine engine;

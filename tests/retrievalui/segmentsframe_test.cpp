@@ -121,7 +121,7 @@ TEST_F(SegmentsInTheFrame, ACodingAddedAppearsInThePane)
     record.Weight = 30;
     qint32 action = 0;
     ASSERT_TRUE(doc.AddCoding(record, action, OverlapMode::Drop));
-    doc.RunRetrieval(doc.GetRetrievalSettings(), 0);
+    doc.RunRetrieval(doc.GetRetrievalSettings(), RetrievalRun::Announce);
     ASSERT_EQ(Shown(), (QList<qint32>{c4, record.ID}));
     const SegmentsCtrl::ShownSegment* added = frame->Segments()->Segment(record.ID);
     ASSERT_TRUE(added);
