@@ -322,11 +322,11 @@ void BM_OpenPdfInBrowser(benchmark::State& state)
     }
     double stripes = 0;
     for (auto _ : state) {
-        project.Doc().SetOpenDocument(project.Small(), 0);
+        project.Doc().SetOpenDocument(project.Small(), OpenMode::ActiveTab);
         QCoreApplication::processEvents();
         QElapsedTimer timer;
         timer.start();
-        project.Doc().SetOpenDocument(project.Pdf(), 0);
+        project.Doc().SetOpenDocument(project.Pdf(), OpenMode::ActiveTab);
         CPdfViewerWnd* viewer = project.PdfViewer();
         if (!viewer || viewer->GetCurrentPage() != 0) {
             state.SkipWithError("the PDF is not shown at page 1");
@@ -358,7 +358,7 @@ void BM_PdfStripesWhenThePageComesBack(benchmark::State& state)
         state.SkipWithError(project.Error().toUtf8().constData());
         return;
     }
-    project.Doc().SetOpenDocument(project.Pdf(), 0);
+    project.Doc().SetOpenDocument(project.Pdf(), OpenMode::ActiveTab);
     CPdfViewerWnd* viewer = project.PdfViewer();
     if (!viewer) {
         state.SkipWithError("no PDF viewer");

@@ -506,7 +506,7 @@ bool Codings::CopyCodingToCode(qint32 coding, qint32 code)
     record.WordID = code;
     qint32 action = 0;
     if (AddCoding(record, action, OverlapMode::Drop, nullptr, true))
-        m_document.RunRetrieval(m_settings, 0);
+        m_document.RunRetrieval(m_settings, RetrievalRun::Announce);
     return true;
 }
 
@@ -528,7 +528,7 @@ bool Codings::MoveCodingToCode(qint32 coding, qint32 code)
         m_document.AppendCodingComment(record.ID, comment);
     }
     if (rerun)
-        m_document.RunRetrieval(m_settings, 0);
+        m_document.RunRetrieval(m_settings, RetrievalRun::Announce);
     return true;
 }
 
@@ -589,7 +589,7 @@ qint32 Codings::PastePendingCodings(qint32 target)
     if (m_document.GetFrame())
         m_document.GetFrame()->RefreshBrowser();
     if (rerun)
-        m_document.RunRetrieval(m_settings, 0);
+        m_document.RunRetrieval(m_settings, RetrievalRun::Announce);
     return pending;
 }
 
