@@ -28,7 +28,7 @@ qint32 StateFieldOf(qint32 topic)
 
 /// Whether a value meets one condition. Booleans compare by the integer
 /// value of the text, so that "0" means false.
-bool MeetsCondition(const FieldValue& value, const ActivationCondition& condition)
+bool MeetsCondition(const FieldView& value, const ActivationCondition& condition)
 {
     int c = 0;
     if (value.Type == FieldType::Boolean) {
@@ -300,7 +300,7 @@ bool CKorDoc::ActivateByVariables(const QList<ActivationCondition>& conditions, 
         for (qsizetype i = 0; i < conditions.size(); ++i) {
             bool met = true;
             if (fields.at(i))
-                met = MeetsCondition(FieldValue(*fields.at(i), const_cast<char*>(row) + fields.at(i)->Offset),
+                met = MeetsCondition(FieldView(*fields.at(i), row + fields.at(i)->Offset),
                                      conditions.at(i));
             result = i == 0 ? met : (conditions.at(i).link == 1 ? result && met : result || met);
         }
@@ -426,7 +426,7 @@ bool CKorDoc::SetItemActivation(qint32 itemType, qint32 id, bool on, bool flag)
     }
 }
 
-bool MeetsActivationCondition(const FieldValue& value, const ActivationCondition& condition)
+bool MeetsActivationCondition(const FieldView& value, const ActivationCondition& condition)
 {
     return MeetsCondition(value, condition);
 }

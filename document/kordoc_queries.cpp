@@ -275,7 +275,7 @@ QString CKorDoc::FieldText(qint32 topic, qint32 key, qint32 fieldId) const
     const char* row = table ? table->RowOfKey(key) : nullptr;
     if (!field || !row)
         return {};
-    return FieldValue(*field, const_cast<char*>(row) + field->Offset).GetText();
+    return FieldView(*field, row + field->Offset).GetText();
 }
 
 qint32 CKorDoc::GetSetMemberDocument(qint32 member) const

@@ -83,7 +83,7 @@ inline QString TextOfKey(const TopicDatabase& db, qint32 topic, qint32 key, qint
     const char* row = table ? table->RowOfKey(key) : nullptr;
     if (!field || !row)
         return {};
-    return FieldValue(*field, const_cast<char*>(row) + field->Offset).GetText();
+    return FieldView(*field, row + field->Offset).GetText();
 }
 
 }  // namespace rowfields

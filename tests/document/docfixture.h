@@ -117,7 +117,7 @@ inline QString ValueOf(const TopicDatabase& db, qint32 topic, qint32 key, qint32
     const char* row = table ? table->RowOfKey(key) : nullptr;
     if (!field || !row)
         return QStringLiteral("<absent>");
-    return FieldValue(*field, const_cast<char*>(row) + field->Offset).Format();
+    return FieldView(*field, row + field->Offset).Format();
 }
 
 /// The stored blob of a row's field, read through the engine.
