@@ -26,6 +26,8 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+// The stream reads its input through a const pointer.
+#define ZLIB_CONST
 #include <zlib.h>
 
 using namespace rowfields;
@@ -219,7 +221,7 @@ bool InflateRaw(const QByteArray& input, QByteArray& output, QString& error, qin
         error = QStringLiteral("not enough memory");
         return false;
     }
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.constData()));
+    stream.next_in = reinterpret_cast<const Bytef*>(input.constData());
     stream.avail_in = uInt(input.size());
     qsizetype room = qMax<qsizetype>(4096, input.size() * 4);
     int result = Z_OK;
