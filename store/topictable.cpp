@@ -276,7 +276,7 @@ bool TopicTable::AddField(const FieldDescriptor& descriptor)
                 continue;
             RowBuffer buffer;
             buffer.Attach(this, SlotData(slot));
-            ok = CommitRow(buffer, false, true);
+            ok = CommitRow(buffer, RowBuffer::WithUserVariables);
         }
         if (!ok || !transaction.Commit()) {
             // Undo the rows in the layout they were written in, then narrow.
@@ -750,7 +750,7 @@ void TopicTable::InitRowBuffer(RowBuffer& buffer)
     buffer.Attach(this, nullptr);
 }
 
-bool TopicTable::CommitRow(RowBuffer& buffer, bool withBlobs, bool full)
+bool TopicTable::CommitRow(RowBuffer& buffer, RowBuffer::CommitOptions options)
 {
     m_lastError.clear();
     if (buffer.GetTable() != this)
@@ -758,7 +758,8 @@ bool TopicTable::CommitRow(RowBuffer& buffer, bool withBlobs, bool full)
     const qint32 key = buffer.GetKey();
     const qint32 slot = FindSlot(key);
     const bool isNew = m_pendingNew.contains(key);
-    if (m_listener && !m_listener->WriteRecord(buffer, withBlobs, full || isNew)) {
+    if (m_listener && !m_listener->WriteRecord(buffer, options.testFlag(RowBuffer::WithBlobs),
+                                               options.testFlag(RowBuffer::WithUserVariables) || isNew)) {
         // A row that never reached the file must not stay in memory.
         if (isNew && slot >= 0) {
             KillSlot(slot);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/fielddescriptor.h"
+#include "store/rowbuffer.h"
 #include "store/rowstore.h"
 
 #include <QByteArray>
@@ -13,7 +14,6 @@
 #include <vector>
 
 class DataEngine;
-class RowBuffer;
 class TableOwner;
 class TopicDatabase;
 
@@ -152,7 +152,7 @@ public:
     void InitRowBuffer(RowBuffer& buffer);
     /// Writes the buffer through the listener, then into the table. A
     /// failed first commit of an added row removes that row again.
-    bool CommitRow(RowBuffer& buffer, bool withBlobs, bool full);
+    bool CommitRow(RowBuffer& buffer, RowBuffer::CommitOptions options);
     /// Copies the buffer's row into the table, memory only.
     bool WriteRowBack(RowBuffer& buffer);
     /// Sets one field of the buffer from text and writes that one value
