@@ -862,7 +862,7 @@ bool StoreDocumentText(TopicDatabase& db, qint32 document, const QByteArray& rtf
         return false;
     if (row.GetFieldValue(DocumentField::Size, size))
         size.SetInt(length);
-    return row.Commit(true, false);
+    return row.Commit(RowBuffer::WithBlobs);
 }
 
 bool StoreMemoPlace(TopicDatabase& db, const MemoRow& memo)
@@ -875,7 +875,7 @@ bool StoreMemoPlace(TopicDatabase& db, const MemoRow& memo)
         return false;
     pos.SetInt(memo.Pos);
     paragraph.SetInt(memo.Paragraph);
-    return row.Commit(false, false);
+    return row.Commit(RowBuffer::FieldsOnly);
 }
 
 bool StoreMarkPosition(TopicDatabase& db, const TimeMarkItem& mark)
@@ -886,7 +886,7 @@ bool StoreMarkPosition(TopicDatabase& db, const TimeMarkItem& mark)
         || !row.GetFieldValue(MediaMarkField::StartChar, position))
         return false;
     position.SetInt(mark.position);
-    return row.Commit(false, false);
+    return row.Commit(RowBuffer::FieldsOnly);
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ void StoreSearchHits(CKorDoc& doc, const QStringList& terms, const CRowArray& hi
         FieldValue text;
         if (row.GetFieldValue(SearchHitField::Text, text))
             text.SetText(QStringView(word).left(kMaxHitWordLength));
-        row.Commit(false, true);
+        row.Commit(RowBuffer::WithUserVariables);
     }
 }
 

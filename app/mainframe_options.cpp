@@ -465,7 +465,7 @@ void CMainFrame::ShowTextProperties(qint32 nodeKind, qint32 item)
         ApplyTextProperties(*document, item, row, list);
     } else if (result == CPropertiesDlg::kExtraResult) {
         const WaitCursor wait;
-        row.Commit(false, false);
+        row.Commit(RowBuffer::FieldsOnly);
         if (!external.isEmpty())
             ReportExternalFile(external);
     }
@@ -475,7 +475,7 @@ void CMainFrame::ApplyTextProperties(CKorDoc& document, qint32 item, RowBuffer& 
 {
     using namespace DocumentProperty;
     if (!list.IsModified()) {
-        row.Commit(false, false);
+        row.Commit(RowBuffer::FieldsOnly);
         return;
     }
     if (list.IsItemModified(Flag80)) {
@@ -489,12 +489,12 @@ void CMainFrame::ApplyTextProperties(CKorDoc& document, qint32 item, RowBuffer& 
             SetText(row, field, list.GetString(id));   // cut to the field's width
     const bool shown = document.GetShownDocument() == item;
     if (!list.IsItemModified(MediaFile)) {
-        row.Commit(false, false);
+        row.Commit(RowBuffer::FieldsOnly);
     } else {
         const QString media = list.GetString(MediaFile).trimmed();
         if (media.isEmpty()) {
             SetText(row, DocumentField::MediaFile, QString());
-            row.Commit(false, false);
+            row.Commit(RowBuffer::FieldsOnly);
             if (shown)
                 LoadMediaFile(QString());
         } else {
@@ -503,12 +503,12 @@ void CMainFrame::ApplyTextProperties(CKorDoc& document, qint32 item, RowBuffer& 
             const qint64 duration = resolved.isEmpty() ? 0 : MeasureMedia(resolved);
             if (duration > 0) {
                 SetText(row, DocumentField::MediaFile, media);
-                row.Commit(false, false);
+                row.Commit(RowBuffer::FieldsOnly);
                 StoreWholeMediaMark(document, item, duration);
                 if (shown)
                     LoadMediaFile(media);
             } else {
-                row.Commit(false, false);
+                row.Commit(RowBuffer::FieldsOnly);
                 ShowMessage(media + u' ' + LoadString(OptionsText::NoPlayableLength), MessageKind::Warning);
             }
         }
@@ -540,7 +540,7 @@ void CMainFrame::StoreWholeMediaMark(CKorDoc& document, qint32 item, qint64 dura
     SetInt(row, MediaMarkField::StartChar, 0);
     SetText(row, MediaMarkField::Begin, MediaTime(0));
     SetText(row, MediaMarkField::End, MediaTime(duration));
-    row.Commit(false, false);
+    row.Commit(RowBuffer::FieldsOnly);
 }
 
 void CMainFrame::ReportExternalFile(const QString& name)

@@ -745,7 +745,7 @@ void CMainFrame::MarkSelectedSearchHits(ObjectListWindow* window)
     for (const qint32 hit : std::as_const(hits)) {
         RowBuffer row;
         if (!db.ReadRow(TopicId::SearchHits, hit, row, false) || !rowfields::SetInt(row, SearchHitField::Type, 1)
-            || !row.Commit(false, false))
+            || !row.Commit(RowBuffer::FieldsOnly))
             continue;
         marked.append(hit);
     }

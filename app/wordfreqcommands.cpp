@@ -437,7 +437,7 @@ void CWordFreqCommands::AddWordsToStopList(const QList<qint32>& rows)
             continue;
         mark.SetInt(1);
         m_document->FindWordPosition(word.GetText().toLower());
-        if (row.Commit(false, true)) {
+        if (row.Commit(RowBuffer::WithUserVariables)) {
             added = true;
             m_document->GetRegistry().NotifyChange(TopicId::WordFrequencies, id);
         }
@@ -489,7 +489,7 @@ void CWordFreqCommands::ShowLexicalHits(const LexicalHitList& hits, const std::f
         rowfields::SetText(row, SearchHitField::Text,
                            rowfields::TextOfKey(db, TopicId::DictionaryEntries, hit.entry, EntryField::Text)
                                .left(kMaxHitWordLength));
-        if (row.Commit(false, true) && !documents.contains(hit.document))
+        if (row.Commit(RowBuffer::WithUserVariables) && !documents.contains(hit.document))
             documents.append(hit.document);
     }
     m_document->SetSearchHitDocuments(qint32(documents.size()));

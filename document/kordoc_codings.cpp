@@ -310,7 +310,7 @@ bool CKorDoc::WriteNewCoding(CodingRecord& record, qint32& actionId, bool* writt
         key = row.GetKey();
         action = actionId == 0 ? key : actionId == -1 ? 0 : actionId;
         FillCodingRow(row, record, action);
-        if (!row.Commit(true, true))
+        if (!row.Commit(RowBuffer::WithBlobs | RowBuffer::WithUserVariables))
             return false;
         // Codings of code 0 are temporary and count nowhere. Each counter
         // the file holds is written alone; the others live in memory only.
@@ -425,7 +425,7 @@ bool CKorDoc::MergeCoding(CodingRecord& record, qint32 mode, bool* written, cons
                     return false;
             }
         }
-        if (!row.Commit(true, false) || !DeleteRowsInTransaction(TopicId::Codings, absorbed, deletion) ||
+        if (!row.Commit(RowBuffer::WithBlobs) || !DeleteRowsInTransaction(TopicId::Codings, absorbed, deletion) ||
             !transaction.Commit())
             return false;
     }
@@ -488,7 +488,7 @@ bool CKorDoc::UpdateCodingSegment(CodingRecord& record)
     SetText(row, CodingField::Preview, record.Preview);
     SetBlob(row, CodingField::Text, record.Text);
     record.Text.clear();
-    if (!row.Commit(true, false))
+    if (!row.Commit(RowBuffer::WithBlobs))
         return false;
     NotifyChanged(TopicId::Codings, record.ID);
     return true;
@@ -500,7 +500,7 @@ bool CKorDoc::SetCodingComment(qint32 coding, const QString& text)
     if (text.isEmpty() || !d->m_db.ReadRow(TopicId::Codings, coding, row, false) ||
         !TextOf(row, CodingField::Comment).isEmpty())
         return false;
-    if (!SetText(row, CodingField::Comment, text.left(kCommentUnits)) || !row.Commit(false, false))
+    if (!SetText(row, CodingField::Comment, text.left(kCommentUnits)) || !row.Commit(RowBuffer::FieldsOnly))
         return false;
     NotifyChanged(TopicId::Codings, coding);
     return true;
@@ -519,7 +519,7 @@ bool CKorDoc::SetCodingWeight(qint32 coding, qint32 weight)
         return false;
     if (IntOf(row, CodingField::Weight) == weight)
         return false;
-    if (!SetInt(row, CodingField::Weight, weight) || !row.Commit(false, false))
+    if (!SetInt(row, CodingField::Weight, weight) || !row.Commit(RowBuffer::FieldsOnly))
         return false;
     NotifyChanged(TopicId::Codings, coding);
     return true;
@@ -536,7 +536,7 @@ bool CKorDoc::ReplaceComment(qint32 topic, qint32 key, const QString& text)
     const QString comment = text.left(kCommentUnits);
     if (TextOf(row, field) == comment)
         return false;
-    if (!SetText(row, field, comment) || !row.Commit(false, false))
+    if (!SetText(row, field, comment) || !row.Commit(RowBuffer::FieldsOnly))
         return false;
     NotifyChanged(topic, key);
     return true;
@@ -552,7 +552,7 @@ bool CKorDoc::AppendCodingComment(qint32 coding, const QString& comment)
     RowBuffer row;
     if (!d->m_db.ReadRow(TopicId::Codings, coding, row, false) ||
         !SetText(row, CodingField::Comment, (own + QStringLiteral("\n\n") + comment).left(kCommentUnits)) ||
-        !row.Commit(false, false))
+        !row.Commit(RowBuffer::FieldsOnly))
         return false;
     NotifyChanged(TopicId::Codings, coding);
     return true;

@@ -63,7 +63,7 @@ qint32 CKorDoc::CreateRow(qint32 topic, const std::function<bool(RowBuffer& row,
         return 0;
     }
     // A failed first commit takes the added row out of memory again.
-    return row.Commit(withBlobs, true) ? key : 0;
+    return row.Commit((withBlobs ? RowBuffer::WithBlobs : RowBuffer::FieldsOnly) | RowBuffer::WithUserVariables) ? key : 0;
 }
 
 qint32 CKorDoc::AddDocumentGroupRow(const QString& name)
@@ -208,7 +208,7 @@ bool CKorDoc::DuplicateDocument(qint32 source, qint32 targetKind, qint32 target)
         d->m_db.RemoveRow(TopicId::Documents, key);
         return false;
     }
-    if (!row.Commit(true, true))
+    if (!row.Commit(RowBuffer::WithBlobs | RowBuffer::WithUserVariables))
         return false;
     d->m_registry.NotifyAdded(TopicId::Documents, key, after, TopicId::DocumentGroups, group, true);
     return true;

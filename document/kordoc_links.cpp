@@ -71,7 +71,7 @@ bool CKorDoc::AddLink(LinkRecord& record)
         if (partner) {
             RowBuffer row;
             if (!d->m_db.ReadRow(TopicId::Links, partner, row, false) || !SetInt(row, LinkField::LinkID, key) ||
-                !row.Commit(false, false))
+                !row.Commit(RowBuffer::FieldsOnly))
                 return false;
         }
         if (!transaction.Commit())
@@ -97,7 +97,7 @@ bool CKorDoc::UpdateLink(LinkRecord& record)
                         SetInt(row, LinkField::FinishChar, record.FinishChar) &&
                         SetInt(row, LinkField::Page, record.Page) && SetInt(row, LinkField::PosX1, record.PosX1) &&
                         SetInt(row, LinkField::PosX2, record.PosX2) && SetBlob(row, LinkField::Text, text);
-    if (!filled || !row.Commit(true, false))
+    if (!filled || !row.Commit(RowBuffer::WithBlobs))
         return false;
     NotifyChanged(TopicId::Links, record.ID);
     return true;
@@ -163,7 +163,7 @@ bool CKorDoc::StoreMediaMarks(qint32 document, QList<MediaTimestamp>& marks, con
             if (!adding) {
                 RowBuffer row;
                 ok = d->m_db.ReadRow(TopicId::MediaMarks, entry.id, row, false) && FillMark(row, mark) &&
-                     row.Commit(false, false);
+                     row.Commit(RowBuffer::FieldsOnly);
             } else {
                 entry.id = CreateRow(TopicId::MediaMarks, [&](RowBuffer& row, qint32) { return FillMark(row, mark); });
                 ok = entry.id != 0;
@@ -230,7 +230,7 @@ bool CKorDoc::DeleteMediaMark(qint32 mark)
         const bool filled = first ? SetInt(row, MediaMarkField::StartChar, 0) &&
                                         SetText(row, MediaMarkField::Begin, FormatMediaTime(0))
                                   : SetText(row, MediaMarkField::End, deleted.End);
-        if (!filled || !row.Commit(false, false) ||
+        if (!filled || !row.Commit(RowBuffer::FieldsOnly) ||
             !DeleteRowsInTransaction(TopicId::MediaMarks, {mark}, deletion) || !transaction.Commit())
             return false;
     }

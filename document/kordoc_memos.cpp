@@ -90,7 +90,7 @@ bool CKorDoc::AddToDocumentMemos(qint32 document, qint32 delta)
     RowBuffer row;
     return d->m_db.ReadRow(TopicId::Documents, document, row, false) &&
            SetInt(row, DocumentField::Memos, std::max(0, IntOf(row, DocumentField::Memos) + delta)) &&
-           row.Commit(false, false);
+           row.Commit(RowBuffer::FieldsOnly);
 }
 
 bool CKorDoc::IsMemoHeld(qint32 memo) const
@@ -125,7 +125,7 @@ qint32 CKorDoc::GetObjectMemo(const MemoOwner& owner, qint32 id, bool& created, 
     const auto setMemoId = [&](qint32 memo) {
         RowBuffer row;
         return d->m_db.ReadRow(owner.topic, id, row, false) && SetInt(row, owner.memoIdField, memo) &&
-               row.Commit(false, false);
+               row.Commit(RowBuffer::FieldsOnly);
     };
 
     const qint32 memo = d->m_db.GetIntValue(owner.topic, id, owner.memoIdField);
@@ -143,7 +143,7 @@ qint32 CKorDoc::GetObjectMemo(const MemoOwner& owner, qint32 id, bool& created, 
                 return 0;
             const qint32 before = IntOf(row, MemoField::Document);
             const qint32 after = owner.topic == TopicId::Documents ? id : 0;
-            if (!attach(row) || !row.Commit(false, false) ||
+            if (!attach(row) || !row.Commit(RowBuffer::FieldsOnly) ||
                 (before != after && before != 0 && HasRow(TopicId::Documents, before) &&
                  !AddToDocumentMemos(before, -1)) ||
                 (before != after && after != 0 && !AddToDocumentMemos(after, 1)) || !transaction.Commit())
@@ -380,7 +380,7 @@ bool CKorDoc::StoreMemo(const MemoEdit& edit)
                         (!edit.Date.isValid() || SetDate(row, MemoField::Date, edit.Date)) &&
                         SetBlob(row, MemoField::Text, edit.Text) && SetBlob(row, MemoField::Codewords, codes);
     // The row read stays a copy until the one commit succeeds.
-    if (!filled || !row.Commit(true, false))
+    if (!filled || !row.Commit(RowBuffer::WithBlobs))
         return false;
     NotifyChanged(TopicId::Memos, edit.ID);
     return true;

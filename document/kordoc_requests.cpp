@@ -256,7 +256,7 @@ void CKorDoc::HandleChangeFieldType(FieldTypeNotifyInfo& info)
     FieldValue varType;
     if (row.GetFieldValue(VariableListField::VarType, varType))
         varType.SetInt(field.Type);
-    row.Commit(false, false);
+    row.Commit(RowBuffer::FieldsOnly);
 }
 
 void CKorDoc::HandleDeleteField(DeleteFieldNotifyInfo& info)
@@ -284,7 +284,7 @@ void CKorDoc::HandleDeleteField(DeleteFieldNotifyInfo& info)
             FieldValue value;
             if (d->m_db.ReadRow(TopicId::Codes, code, row, false) && row.GetFieldValue(fieldOfCode, value)) {
                 value.SetInt(0);
-                row.Commit(false, false);
+                row.Commit(RowBuffer::FieldsOnly);
             }
         }
     }

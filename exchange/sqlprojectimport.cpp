@@ -629,7 +629,7 @@ bool SqlProjectImporter::ReadDocuments(const QString& folder, qint32 group)
         FieldValue date;
         if (!db.ReadRow(TopicId::Documents, document, row, true) || !row.GetFieldValue(DocumentField::Date, date) ||
             !date.SetDate(OleOf(source.date)) || !SetText(row, DocumentField::Author, source.author) ||
-            !SetInt(row, DocumentField::MemoID, memo) || !row.Commit(false, false))
+            !SetInt(row, DocumentField::MemoID, memo) || !row.Commit(RowBuffer::FieldsOnly))
             return false;
         if (memo && !AttachMemoToItem(memo, document, true))
             return false;
@@ -806,7 +806,7 @@ bool SqlProjectImporter::FinishCodings()
             if (!SetInt(row, CodingField::StartPara, ParagraphOfPosition(start, true, ranges)) ||
                 !SetInt(row, CodingField::FinishPara, ParagraphOfPosition(end, false, ranges)) ||
                 !SetText(row, CodingField::Preview, GetRichEditTextRange(edit.get(), start, end, kPreviewLength)) ||
-                !row.GetFieldValue(CodingField::Text, blob) || !blob.SetBlob(segment) || !row.Commit(false, false))
+                !row.GetFieldValue(CodingField::Text, blob) || !blob.SetBlob(segment) || !row.Commit(RowBuffer::FieldsOnly))
                 return false;
         }
         Pump();

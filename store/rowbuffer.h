@@ -53,7 +53,6 @@ public:
 
     /// Commits the row; on success the buffer is released.
     bool Commit(CommitOptions options);
-    bool Commit(bool withBlobs, bool full) { return Commit(CommitOptions().setFlag(WithBlobs, withBlobs).setFlag(WithUserVariables, full)); }
     /// Writes the row into the table only; on success the buffer is released.
     bool WriteBack();
     void Release();

@@ -106,7 +106,7 @@ inline qint32 AddRow(TopicDatabase& db, qint32 topic, const FieldValues& values)
             field.Parse(value.toString());
     }
     const qint32 key = row.GetKey();
-    return row.Commit(true, true) ? key : 0;
+    return row.Commit(RowBuffer::WithBlobs | RowBuffer::WithUserVariables) ? key : 0;
 }
 
 /// A field of a row as the field formats it; "<absent>" without the row.

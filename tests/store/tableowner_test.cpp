@@ -113,7 +113,7 @@ qint32 AddCode(TopicTable& table, const QString& name, qint32 parent)
     EXPECT_TRUE(row.GetFieldValue(kParent, value));
     value.SetInt(parent);
     const qint32 key = row.GetKey();
-    return row.Commit(false, false) ? key : 0;
+    return row.Commit(RowBuffer::FieldsOnly) ? key : 0;
 }
 
 TEST(TableOwnerTest, ATableAsksItsOwnerForTransactionsJournalAndDependants)
@@ -142,7 +142,7 @@ TEST(TableOwnerTest, ATableAsksItsOwnerForTransactionsJournalAndDependants)
     FieldValue name;
     ASSERT_TRUE(row.GetFieldValue(kName, name));
     name.SetText(QStringLiteral("renamed"));
-    ASSERT_TRUE(row.Commit(false, false));
+    ASSERT_TRUE(row.Commit(RowBuffer::FieldsOnly));
     ASSERT_TRUE(owner.CommitTransaction());
     ASSERT_GE(owner.journal.size(), 2);
     EXPECT_EQ(owner.journal.first().change, TableOwner::Change::Added);
