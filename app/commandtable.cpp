@@ -342,7 +342,7 @@ void CCommandManager::UpdateActions(const QList<QAction*>& actions) const
         UpdateAction(action);
 }
 
-void CCommandManager::UpdateToolbarActions() const
+void CCommandManager::UpdateToolbarActions()
 {
     for (QAction* action : std::as_const(m_actions)) {
         const QList<QObject*> shownOn = action->associatedObjects();
@@ -352,7 +352,7 @@ void CCommandManager::UpdateToolbarActions() const
         if (onToolbar)
             UpdateAction(action);
     }
-    emit const_cast<CCommandManager*>(this)->StatesRefreshed();
+    emit StatesRefreshed();
 }
 
 void CCommandManager::StartIdleUpdates(int intervalMs)

@@ -61,7 +61,7 @@ public:
     void UpdateAction(QAction* action) const;
     void UpdateActions(const QList<QAction*>& actions) const;
     /// Refreshes every action shown on a toolbar.
-    void UpdateToolbarActions() const;
+    void UpdateToolbarActions();
     /// Starts the toolbar refresh every `intervalMs` milliseconds.
     void StartIdleUpdates(int intervalMs = 250);
     /// Texts and tooltips anew from the language table (after a switch).

@@ -287,7 +287,7 @@ QList<qint32> CMainFrame::MemosOfUser(const TopicDatabase& db, int scope)
             break;
         case MemoScope::All: break;
         }
-        const QString writer = FieldValue(*author, const_cast<char*>(row) + author->Offset).GetText();
+        const QString writer = FieldView(*author, row + author->Offset).GetText();
         if (writer.compare(user, Qt::CaseInsensitive) == 0)
             keys.append(key);
     });

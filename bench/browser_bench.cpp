@@ -65,7 +65,7 @@ qint32 AddRow(TopicDatabase& db, qint32 topic, const QList<QPair<qint32, QVarian
             field.Parse(value.toString());
     }
     const qint32 key = row.GetKey();
-    return row.Commit(true, true) ? key : 0;
+    return row.Commit(RowBuffer::WithBlobs | RowBuffer::WithUserVariables) ? key : 0;
 }
 
 /// What the frame does for the document around the browser: after a

@@ -179,7 +179,7 @@ void BM_DropWordsOnLargeCategory(benchmark::State& state)
                 continue;
             word.Parse(QStringLiteral("word%1").arg(i * 2));
             const qint32 key = row.GetKey();
-            if (row.Commit(true, true))
+            if (row.Commit(RowBuffer::WithBlobs | RowBuffer::WithUserVariables))
                 words.append(key);
         }
         state.ResumeTiming();

@@ -142,7 +142,7 @@ void AddTextCoding(TopicDatabase& db, qint32 document, qint32 code, qint32 start
         if (row.GetFieldValue(field, value))
             value.SetInt(number);
     }
-    row.Commit(false, true);
+    row.Commit(RowBuffer::WithUserVariables);
 }
 
 /// Sets or clears the activated bit of every n-th document from first on,

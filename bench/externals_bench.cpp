@@ -71,7 +71,7 @@ public:
                 || !set(DocumentField::ExtLink1, link)
                 || !set(DocumentField::ExtLink2, QStringLiteral("/gone/notes%1.txt").arg(n))
                 || !set(DocumentField::ExtLink3, QStringLiteral("D:\\gone\\photo%1.jpg").arg(n))
-                || !row.GetFieldValue(DocumentField::Text, text) || !text.SetBlob(rtf) || !row.Commit(true, true))
+                || !row.GetFieldValue(DocumentField::Text, text) || !text.SetBlob(rtf) || !row.Commit(RowBuffer::WithBlobs | RowBuffer::WithUserVariables))
                 return false;
         }
         return transaction.Commit();

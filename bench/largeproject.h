@@ -143,7 +143,7 @@ inline qint64 FindWord(TopicDatabase& db, const QString& word, bool writeRows)
         set(SearchHitField::End, hit.end);
         set(SearchHitField::Page, hit.page);
         set(SearchHitField::Paragraph, hit.paragraph);
-        row.Commit(false, true);
+        row.Commit(RowBuffer::WithUserVariables);
     }
     return search.Hits().GetSize();
 }

@@ -117,7 +117,7 @@ void BM_CommitOneChangedCoding(benchmark::State& state)
         p.db.ReadRow(TopicId::Codings, keys.at(next++ % keys.size()), row, false);
         row.GetFieldValue(9, weight);
         weight.SetInt((weight.GetInt() + 1) % 101);
-        if (!row.Commit(false, false)) {
+        if (!row.Commit(RowBuffer::FieldsOnly)) {
             state.SkipWithError("commit failed");
             return;
         }
@@ -154,7 +154,7 @@ bool AddCodings(Project& p, const QList<QByteArray>& segments, int count)
         value.SetText(QStringLiteral("coder_a"));
         row.GetFieldValue(13, value);
         value.SetDate(DateTimeNow());
-        if (!row.Commit(true, true))
+        if (!row.Commit(RowBuffer::WithBlobs | RowBuffer::WithUserVariables))
             return false;
     }
     return transaction.Commit();

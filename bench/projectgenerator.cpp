@@ -150,7 +150,7 @@ public:
     void Date(qint32 field, double days) { Value(field).SetDate({days, DateStatus::Valid}); }
     void Blob(qint32 field, const QByteArray& bytes) { Value(field).SetBlob(bytes); }
     qint32 Key() const { return m_row.GetKey(); }
-    bool Commit() { return m_row.Commit(true, true); }
+    bool Commit() { return m_row.Commit(RowBuffer::WithBlobs | RowBuffer::WithUserVariables); }
 
 private:
     FieldValue Value(qint32 field)

@@ -84,7 +84,7 @@ struct Project {
             RowBuffer row;
             FieldValue content;
             if (!database.AddRow(TopicId::Documents, row, -1) || !row.GetFieldValue(DocumentField::Text, content) ||
-                !content.SetBlob(rtf) || !row.Commit(true, true))
+                !content.SetBlob(rtf) || !row.Commit(RowBuffer::WithBlobs | RowBuffer::WithUserVariables))
                 return;
             rtfBytes += rtf.size();
         }

@@ -159,7 +159,7 @@ struct Project {
         value.SetText(QStringLiteral("coder"));
         row.GetFieldValue(13, value);
         value.SetDate({40242.5 + i / 1000.0, DateStatus::Valid});
-        return row.Commit(false, false);
+        return row.Commit(RowBuffer::FieldsOnly);
     }
 
     bool Fill()

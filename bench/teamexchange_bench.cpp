@@ -84,7 +84,7 @@ void BM_ImportExchangeOfFiveHundredDocumentsBack(benchmark::State& state)
         for (const qint32 document : documents.mid(0, kSampleDocuments)) {
             RowBuffer row;
             if (!db.ReadRow(TopicId::Documents, document, row, false) ||
-                !rowfields::SetInt(row, DocumentField::GroupID, sample) || !row.Commit(false, false)) {
+                !rowfields::SetInt(row, DocumentField::GroupID, sample) || !row.Commit(RowBuffer::FieldsOnly)) {
                 state.SkipWithError("the sample group was not made");
                 return;
             }

@@ -49,7 +49,7 @@ bool AddCodingAction(CKorDoc& doc, qint32 code, int count)
         if (!rowfields::SetInt(row, 1, action) || !rowfields::SetInt(row, CodingField::Document, documents.at(i % documents.size()))
             || !rowfields::SetInt(row, CodingField::Code, code) || !rowfields::SetInt(row, CodingField::StartChar, start)
             || !rowfields::SetInt(row, CodingField::FinishChar, start + 2) || !rowfields::SetInt(row, CodingField::Page, 1)
-            || !row.Commit(false, true))
+            || !row.Commit(RowBuffer::WithUserVariables))
             return false;
     }
     return transaction.Commit();

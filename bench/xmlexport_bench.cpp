@@ -39,7 +39,7 @@ QList<ActivationCondition> FourConditions(TopicDatabase& db)
         return {};
     QStringList values;
     table->ForEachRow([&](qint32, const char* row) {
-        const QString value = FieldValue(*variable, const_cast<char*>(row) + variable->Offset).Format();
+        const QString value = FieldView(*variable, row + variable->Offset).Format();
         if (values.size() < 2 && !value.isEmpty() && !values.contains(value))
             values.append(value);
     });

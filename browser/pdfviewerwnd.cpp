@@ -521,7 +521,7 @@ QRect CPdfViewerWnd::GetCharRect(qint32 character, bool device, qint32 pageIndex
     if (!m_continuous && pageIndex != m_currentPage)
         return {};
     // The engine caches boxes; it is logically const here.
-    const PdfPageRect box = const_cast<PdfEngine&>(m_engine).CharBox(pageIndex, character);
+    const PdfPageRect box = m_engine.CharBox(pageIndex, character);
     if (box == PdfPageRect())
         return {};
     if (device)
@@ -534,7 +534,7 @@ QRect CPdfViewerWnd::GetTextBand(qint32 first, qint32 last, qint32 pageIndex) co
     if (m_picture || !m_engine.IsOpen() || (!m_continuous && pageIndex != m_currentPage))
         return {};
     // One engine call per page: the lines come with the page's text.
-    const PdfPageRect band = const_cast<PdfEngine&>(m_engine).TextBand(pageIndex, first, last);
+    const PdfPageRect band = m_engine.TextBand(pageIndex, first, last);
     if (band == PdfPageRect())
         return {};
     return DeviceRectOf(band, pageIndex);
@@ -544,7 +544,7 @@ QStringList CPdfViewerWnd::GetPageTexts() const
 {
     QStringList texts;
     for (int page = 0; page < m_pageCount && !m_picture; ++page)
-        texts.append(const_cast<PdfEngine&>(m_engine).PageText(page));
+        texts.append(m_engine.PageText(page));
     return texts;
 }
 
@@ -557,7 +557,7 @@ qint64 CPdfViewerWnd::GetTotalCharacters() const
     if (m_totalChars < 0) {
         m_totalChars = 0;
         for (int page = 0; page < m_pageCount; ++page)
-            m_totalChars += const_cast<PdfEngine&>(m_engine).CountChars(page);
+            m_totalChars += m_engine.CountChars(page);
     }
     return m_totalChars;
 }
@@ -594,7 +594,7 @@ bool CPdfViewerWnd::HitChar(QPoint device, int& pageIndex, int& character) const
         if (!rect.adjusted(-20, -20, 20, 20).contains(device))
             continue;
         const QPointF point = m_engine.DeviceToPage(page, rect, device);
-        const int index = const_cast<PdfEngine&>(m_engine).CharIndexAtPos(page, point);
+        const int index = m_engine.CharIndexAtPos(page, point);
         if (index >= 0) {
             pageIndex = page;
             character = index;
@@ -664,7 +664,7 @@ bool CPdfViewerWnd::GetSelection(int index, qint32& page, qint32& start, qint32&
 {
     if (!HasDocument())
         return false;
-    auto& engine = const_cast<PdfEngine&>(m_engine);
+    auto& engine = m_engine;
     if (!m_picture && HasTextSelection()) {
         int onPage = 0;
         int first = 0;
@@ -732,7 +732,7 @@ QString CPdfViewerWnd::GetSelectedText(int index) const
         return QStringLiteral("<IMAGE>");
     if (m_picture || !HasTextSelection() || index < 0)
         return {};
-    auto& engine = const_cast<PdfEngine&>(m_engine);
+    auto& engine = m_engine;
     if (!m_segments.isEmpty()) {
         if (index >= m_segments.size())
             return {};

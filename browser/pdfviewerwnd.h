@@ -227,7 +227,9 @@ private:
 
     IDocumentViewerHost* m_host = nullptr;
     bool m_picture = false;
-    PdfEngine m_engine;
+    // Reading a page's text loads it through the library: const queries
+    // of the viewer fill the engine's page cache.
+    mutable PdfEngine m_engine;
     double m_zoom = 1.0;
     QPoint m_pressPoint;
     QPoint m_releasePoint;

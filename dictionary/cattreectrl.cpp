@@ -167,7 +167,7 @@ QString CCatTreeCtrl::DisplayText(qint32 id) const
     info.itemId = id;
     info.mask = ListNotifyMask::Name;
     info.query = true;
-    SendRequest(m_owner, const_cast<CCatTreeCtrl*>(this), DictControl::Tree, info);
+    SendRequest(m_owner, this, DictControl::Tree, info);
     return info.handled ? info.name : QString();
 }
 
@@ -569,11 +569,10 @@ void CCatTreeCtrl::drawBranches(QPainter* painter, const QRect& rect, const QMod
         return;
     const auto hasNext = [this](const QTreeWidgetItem* node) {
         const QTreeWidgetItem* parent = node->parent();
-        return parent ? parent->indexOfChild(const_cast<QTreeWidgetItem*>(node)) < parent->childCount() - 1
-                      : indexOfTopLevelItem(const_cast<QTreeWidgetItem*>(node)) < topLevelItemCount() - 1;
+        return indexFromItem(node).row() < (parent ? parent->childCount() : topLevelItemCount()) - 1;
     };
     const auto hasPrevious = [this](const QTreeWidgetItem* node) {
-        return node->parent() || indexOfTopLevelItem(const_cast<QTreeWidgetItem*>(node)) > 0;
+        return node->parent() || indexFromItem(node).row() > 0;
     };
     const int step = indentation();
     const int top = rect.top();

@@ -648,7 +648,7 @@ QString CQntDicDlg::DisplayText(qint32 topic, qint32 id) const
     info.itemId = id;
     info.mask = ListNotifyMask::Name;
     info.query = true;
-    SendRequest(m_owner, const_cast<CQntDicDlg*>(this), DictControl::Tree, info);
+    SendRequest(m_owner, this, DictControl::Tree, info);
     return info.handled ? info.name : QString();
 }
 

@@ -169,7 +169,7 @@ void WriteWordRows(CKorDoc& doc, const WordCounts& total, qint64 totalCount, con
             for (const auto& [field, inGroup] : *found)
                 SetInt(row, field, inGroup);
         }
-        row.Commit(false, true);
+        row.Commit(RowBuffer::WithUserVariables);
     });
 }
 
@@ -388,7 +388,7 @@ void WordFrequencyCounter::AddWordHits(qint32 entry, qint32 column, qint32 count
     SetInt(row, Field::Frequency, IntOf(row, Field::Frequency) + count);
     if (column != 0)
         SetInt(row, kGroupColumnBase + column, IntOf(row, kGroupColumnBase + column) + count);
-    if (row.Commit(false, true) && !key)
+    if (row.Commit(RowBuffer::WithUserVariables) && !key)
         m_entryRows.insert(entry, row.GetKey());
 }
 
@@ -406,7 +406,7 @@ void WordFrequencyCounter::FinishWordHits(CKorDoc& doc)
         if (!db.ReadRow(TopicId::WordFrequencies, key, row, false))
             continue;
         SetReal(row, Field::Percentage, WordPercentage(IntOf(row, Field::Frequency), total));
-        row.Commit(false, true);
+        row.Commit(RowBuffer::WithUserVariables);
     }
     doc.SetTotalWordCount(total);
 }

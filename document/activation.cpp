@@ -31,7 +31,7 @@ qint32 StateFieldOf(qint32 topic)
 
 /// Whether a value meets one condition. Booleans compare by the integer
 /// value of the text, so that "0" means false.
-bool MeetsCondition(const FieldValue& value, const ActivationCondition& condition)
+bool MeetsCondition(const FieldView& value, const ActivationCondition& condition)
 {
     int c = 0;
     if (value.Type == FieldType::Boolean) {
@@ -389,7 +389,7 @@ bool Activation::ActivateByVariables(const QList<ActivationCondition>& condition
         for (qsizetype i = 0; i < conditions.size(); ++i) {
             bool met = true;
             if (fields.at(i))
-                met = MeetsCondition(FieldValue(*fields.at(i), const_cast<char*>(row) + fields.at(i)->Offset),
+                met = MeetsCondition(FieldView(*fields.at(i), row + fields.at(i)->Offset),
                                      conditions.at(i));
             result = i == 0 ? met : (conditions.at(i).link == 1 ? result && met : result || met);
         }
@@ -515,7 +515,7 @@ bool Activation::SetItemActivation(qint32 itemType, qint32 id, bool on, bool fla
     }
 }
 
-bool MeetsActivationCondition(const FieldValue& value, const ActivationCondition& condition)
+bool MeetsActivationCondition(const FieldView& value, const ActivationCondition& condition)
 {
     return MeetsCondition(value, condition);
 }

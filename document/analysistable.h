@@ -7,7 +7,7 @@
 #include <QString>
 
 class CKorDoc;
-class FieldValue;
+class FieldView;
 struct ActivationCondition;
 
 namespace AnalysisTable {
@@ -41,4 +41,4 @@ QString FormatConditionLabel(const ActivationCondition& condition);
 
 /// Whether a value meets one condition of activation by variables
 /// (activation.cpp); an operator outside 0..3 is always met.
-bool MeetsActivationCondition(const FieldValue& value, const ActivationCondition& condition);
+bool MeetsActivationCondition(const FieldView& value, const ActivationCondition& condition);

@@ -271,7 +271,7 @@ Codings::Added Codings::WriteNewCoding(CodingRecord& record, qint32& actionId)
         key = row.GetKey();
         action = actionId == 0 ? key : actionId == -1 ? 0 : actionId;
         FillCodingRow(row, record, action);
-        if (!row.Commit(true, true))
+        if (!row.Commit(RowBuffer::WithBlobs | RowBuffer::WithUserVariables))
             return Added::Failed;
         // Codings of code 0 are temporary and count nowhere. Each counter
         // the file holds is written alone; the others live in memory only.
@@ -385,7 +385,7 @@ Codings::Added Codings::MergeCoding(CodingRecord& record, qint32 mode, const std
                     return Added::Failed;
             }
         }
-        if (!row.Commit(true, false) || !m_document.DeleteRowsInTransaction(TopicId::Codings, absorbed, deletion) ||
+        if (!row.Commit(RowBuffer::WithBlobs) || !m_document.DeleteRowsInTransaction(TopicId::Codings, absorbed, deletion) ||
             !transaction.Commit())
             return Added::Failed;
     }
@@ -421,7 +421,7 @@ bool Codings::UpdateCodingSegment(CodingRecord& record)
     SetText(row, CodingField::Preview, record.Preview);
     SetBlob(row, CodingField::Text, record.Text);
     record.Text.clear();
-    if (!row.Commit(true, false))
+    if (!row.Commit(RowBuffer::WithBlobs))
         return false;
     m_document.NotifyChanged(TopicId::Codings, record.ID);
     return true;

@@ -71,7 +71,7 @@ QList<qint32> CKorDoc::MoveDictionaryEntries(const QList<qint32>& entries, qint3
         if (!d->m_db.ReadRow(TopicId::DictionaryEntries, entry, row, false) ||
             IntOf(row, EntryField::Category) == category)
             continue;
-        if (!SetInt(row, EntryField::Category, category) || !row.Commit(false, false))
+        if (!SetInt(row, EntryField::Category, category) || !row.Commit(RowBuffer::FieldsOnly))
             continue;
         moved.append(entry);
         // The list that shows the old category loses the row.

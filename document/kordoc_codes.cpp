@@ -176,7 +176,7 @@ qint32 CKorDoc::MakeSubcode(TopicDatabase& store, qint32 parent, const QString& 
         store.RemoveRow(TopicId::Codes, key);
         return 0;
     }
-    if (!row.Commit(false, true) || (own && !StoreCodeAlias(key, name)))
+    if (!row.Commit(RowBuffer::WithUserVariables) || (own && !StoreCodeAlias(key, name)))
         return 0;
     return key;
 }
@@ -364,7 +364,7 @@ qint32 CKorDoc::CreateCodeVariable(qint32 code, bool categorical)
     RowBuffer row;
     const bool linked = d->m_db.ReadRow(TopicId::Codes, code, row, false) &&
                         SetInt(row, categorical ? CodeField::CatVariable : CodeField::Variable, field.ID) &&
-                        row.Commit(false, false);
+                        row.Commit(RowBuffer::FieldsOnly);
     if (!linked) {
         // A variable no code names would never be filled again.
         d->m_db.DeleteField(TopicId::Documents, field.ID);
@@ -476,7 +476,7 @@ bool CKorDoc::ClearCodeLinks(qint32 code, bool categorical)
     DeleteVariableListRow(field, false);
     RowBuffer row;
     return d->m_db.ReadRow(TopicId::Codes, code, row, false) &&
-           SetInt(row, categorical ? CodeField::CatVariable : CodeField::Variable, 0) && row.Commit(false, false);
+           SetInt(row, categorical ? CodeField::CatVariable : CodeField::Variable, 0) && row.Commit(RowBuffer::FieldsOnly);
 }
 
 // ---- Frequencies --------------------------------------------------------------
@@ -606,7 +606,7 @@ bool CKorDoc::SetItemColor(qint32 topic, qint32 id, qint32 color)
     if (IntOf(row, typeField) == color)
         return true;
     if (topic != TopicId::Codes) {
-        if (!SetInt(row, typeField, color) || !row.Commit(false, false))
+        if (!SetInt(row, typeField, color) || !row.Commit(RowBuffer::FieldsOnly))
             return false;
         NotifyChanged(topic, id);
         return true;
@@ -617,12 +617,12 @@ bool CKorDoc::SetItemColor(qint32 topic, qint32 id, qint32 color)
     {
         // The code and its codings change colour together.
         StoreTransaction transaction(&d->m_db);
-        if (!transaction.IsActive() || !SetInt(row, typeField, color) || !row.Commit(false, false))
+        if (!transaction.IsActive() || !SetInt(row, typeField, color) || !row.Commit(RowBuffer::FieldsOnly))
             return false;
         for (const qint32 coding : std::as_const(codings)) {
             RowBuffer codingRow;
             if (d->m_db.ReadRow(TopicId::Codings, coding, codingRow, false) &&
-                (!SetInt(codingRow, CodingField::Type, color) || !codingRow.Commit(false, false)))
+                (!SetInt(codingRow, CodingField::Type, color) || !codingRow.Commit(RowBuffer::FieldsOnly)))
                 return false;
         }
         if (!transaction.Commit())

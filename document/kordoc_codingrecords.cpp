@@ -183,7 +183,7 @@ bool CKorDoc::RecomputeDocumentCodings(qint32 document, const CRichEditCtrlEx& e
         // Area codings hold page coordinates, not positions of this text.
         if (!d->m_db.ReadRow(TopicId::Codings, coding, row, false) || !IntOf(row, CodingField::IsText))
             continue;
-        if (PlaceCoding(row, ranges, length) && !row.Commit(false, false))
+        if (PlaceCoding(row, ranges, length) && !row.Commit(RowBuffer::FieldsOnly))
             return false;
     }
     return transaction.Commit();
@@ -217,7 +217,7 @@ bool CKorDoc::RebuildAllCodings()
             RowBuffer row;
             if (!d->m_db.ReadRow(TopicId::Codings, coding, row, false) || !IntOf(row, CodingField::IsText))
                 continue;
-            if (!RenewCodingSegment(row, *edit, ranges, length) || !row.Commit(true, false))
+            if (!RenewCodingSegment(row, *edit, ranges, length) || !row.Commit(RowBuffer::WithBlobs))
                 return false;
         }
         edit->SetText(QString());
@@ -260,7 +260,7 @@ bool CKorDoc::RecountCodings()
                 RowBuffer row;
                 if (!d->m_db.ReadRow(topic, key, row, false) || !update(row, key))
                     continue;
-                if (!row.Commit(false, false))
+                if (!row.Commit(RowBuffer::FieldsOnly))
                     return false;
                 changed.append({topic, key});
             }

@@ -121,7 +121,7 @@ bool CKorDoc::SetCodingComment(qint32 coding, const QString& text)
     if (text.isEmpty() || !d->m_db.ReadRow(TopicId::Codings, coding, row, false) ||
         !TextOf(row, CodingField::Comment).isEmpty())
         return false;
-    if (!SetText(row, CodingField::Comment, text.left(kCommentUnits)) || !row.Commit(false, false))
+    if (!SetText(row, CodingField::Comment, text.left(kCommentUnits)) || !row.Commit(RowBuffer::FieldsOnly))
         return false;
     NotifyChanged(TopicId::Codings, coding);
     return true;
@@ -140,7 +140,7 @@ bool CKorDoc::SetCodingWeight(qint32 coding, qint32 weight)
         return false;
     if (IntOf(row, CodingField::Weight) == weight)
         return false;
-    if (!SetInt(row, CodingField::Weight, weight) || !row.Commit(false, false))
+    if (!SetInt(row, CodingField::Weight, weight) || !row.Commit(RowBuffer::FieldsOnly))
         return false;
     NotifyChanged(TopicId::Codings, coding);
     return true;
@@ -157,7 +157,7 @@ bool CKorDoc::ReplaceComment(qint32 topic, qint32 key, const QString& text)
     const QString comment = text.left(kCommentUnits);
     if (TextOf(row, field) == comment)
         return false;
-    if (!SetText(row, field, comment) || !row.Commit(false, false))
+    if (!SetText(row, field, comment) || !row.Commit(RowBuffer::FieldsOnly))
         return false;
     NotifyChanged(topic, key);
     return true;
@@ -173,7 +173,7 @@ bool CKorDoc::AppendCodingComment(qint32 coding, const QString& comment)
     RowBuffer row;
     if (!d->m_db.ReadRow(TopicId::Codings, coding, row, false) ||
         !SetText(row, CodingField::Comment, (own + QStringLiteral("\n\n") + comment).left(kCommentUnits)) ||
-        !row.Commit(false, false))
+        !row.Commit(RowBuffer::FieldsOnly))
         return false;
     NotifyChanged(TopicId::Codings, coding);
     return true;

@@ -25,7 +25,7 @@ bool MarkShown(TopicDatabase& db, qint32 document, bool shown)
     if (wanted == old)
         return true;
     state.SetInt(wanted);
-    return row.Commit(false, false);
+    return row.Commit(RowBuffer::FieldsOnly);
 }
 
 }  // namespace

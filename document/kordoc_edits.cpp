@@ -27,7 +27,7 @@ bool StoreDocumentText(TopicDatabase& db, qint32 document, const QByteArray& rtf
         return false;
     if (row.GetFieldValue(DocumentField::Size, size))
         size.SetInt(length);
-    return row.Commit(true, false);
+    return row.Commit(RowBuffer::WithBlobs);
 }
 
 bool StoreMemoPlace(TopicDatabase& db, const DocumentEdits::MemoPlace& memo)
@@ -40,7 +40,7 @@ bool StoreMemoPlace(TopicDatabase& db, const DocumentEdits::MemoPlace& memo)
         return false;
     pos.SetInt(memo.pos);
     paragraph.SetInt(memo.paragraph);
-    return row.Commit(false, false);
+    return row.Commit(RowBuffer::FieldsOnly);
 }
 
 bool StoreMarkPosition(TopicDatabase& db, const DocumentEdits::TimeMarkEdit& mark)
@@ -51,7 +51,7 @@ bool StoreMarkPosition(TopicDatabase& db, const DocumentEdits::TimeMarkEdit& mar
         || !row.GetFieldValue(MediaMarkField::StartChar, position))
         return false;
     position.SetInt(mark.position);
-    return row.Commit(false, false);
+    return row.Commit(RowBuffer::FieldsOnly);
 }
 
 }  // namespace
@@ -108,7 +108,7 @@ QList<qint32> CKorDoc::ReplaceSearchHits(const QList<SearchHitRow>& rows, bool d
         if (dictionaryHits)
             SetInt(row, SearchHitField::Category, hit.category);
         rowfields::SetText(row, SearchHitField::Text, hit.text);
-        if (row.Commit(false, true) && documents && !documents->contains(hit.document))
+        if (row.Commit(RowBuffer::WithUserVariables) && documents && !documents->contains(hit.document))
             documents->append(hit.document);
     }
     // The category column belongs to the dictionary's hits.
@@ -125,7 +125,7 @@ QList<qint32> CKorDoc::MarkSearchHits(const QList<qint32>& hits)
     for (const qint32 hit : hits) {
         RowBuffer row;
         if (!d->m_db.ReadRow(TopicId::SearchHits, hit, row, false) || !rowfields::SetInt(row, SearchHitField::Type, 1)
-            || !row.Commit(false, false))
+            || !row.Commit(RowBuffer::FieldsOnly))
             continue;
         marked.append(hit);
     }

@@ -198,7 +198,7 @@ bool CKorDoc::DuplicateDocument(qint32 source, qint32 targetKind, qint32 target)
         d->m_db.RemoveRow(TopicId::Documents, key);
         return false;
     }
-    if (!row.Commit(true, true))
+    if (!row.Commit(RowBuffer::WithBlobs | RowBuffer::WithUserVariables))
         return false;
     d->m_registry.NotifyAdded(TopicId::Documents, key, after, TopicId::DocumentGroups, group, true);
     return true;

@@ -476,7 +476,7 @@ bool CKorDoc::ChangeGroupItem(ListNotifyInfo& info)
         SetInt(row, GroupItem::State, MergeViewState(IntOf(row, GroupItem::State), info.state));
     if (info.mask & ListNotifyMask::Index)
         SetInt(row, GroupItem::Index, info.index);
-    const bool committed = row.Commit(false, false);
+    const bool committed = row.Commit(RowBuffer::FieldsOnly);
     if (info.topic == TopicId::DocumentGroups) {
         QList<qint32> documents;
         d->m_db.FindKeysByParent(TopicId::Documents, TopicId::DocumentGroups, info.itemId, documents);
@@ -525,7 +525,7 @@ bool CKorDoc::ChangeDocumentItem(ListNotifyInfo& info)
             return false;
         info.content.clear();
     }
-    const bool committed = row.Commit(withContent, false);
+    const bool committed = row.Commit(withContent ? RowBuffer::WithBlobs : RowBuffer::FieldsOnly);
     NotifyChanged(TopicId::Documents, id);
     NotifyRelatedChanged(TopicId::DocumentSetMembers, TopicId::Documents, id);
     if (committed && moved) {
@@ -550,7 +550,7 @@ bool CKorDoc::SetRelatedGroup(qint32 topic, qint32 groupField, qint32 document, 
         if (!written || !d->m_db.ReadRow(topic, key, row, false))
             continue;
         if (SetInt(row, groupField, group))
-            written = row.Commit(false, false);
+            written = row.Commit(RowBuffer::FieldsOnly);
     }
     written = written && transaction.Commit();
     if (written)
@@ -584,7 +584,7 @@ bool CKorDoc::ChangeMemberItem(ListNotifyInfo& info)
             return false;
         moved = SetInt(row, SetMemberField::SetID, info.newParentId);
     }
-    const bool committed = row.Commit(false, false);
+    const bool committed = row.Commit(RowBuffer::FieldsOnly);
     if (committed && moved) {
         NotifyChanged(setTopic, info.newParentId);
         NotifyChanged(setTopic, oldSet);
@@ -663,7 +663,7 @@ bool CKorDoc::ChangeCodeItem(ListNotifyInfo& info)
     }
     if (!renamed && !moved && !changed)
         return false;
-    const bool committed = row.Commit(false, false);
+    const bool committed = row.Commit(RowBuffer::FieldsOnly);
     NotifyChanged(TopicId::Codes, id);
     if (renamed || moved)
         NotifyRelatedChanged(TopicId::Codings, TopicId::Codes, id);
@@ -689,7 +689,7 @@ bool CKorDoc::ChangeCategoryItem(ListNotifyInfo& info)
         changed |= SetInt(row, CategoryField::Parent, info.newParentId);
     if (!move && !changed)
         return false;
-    const bool committed = row.Commit(false, false);
+    const bool committed = row.Commit(RowBuffer::FieldsOnly);
     NotifyChanged(TopicId::DictionaryCategories, id);
     return committed;
 }

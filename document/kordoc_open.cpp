@@ -150,7 +150,7 @@ bool RewriteOwnRichTexts(TopicDatabase& db, const std::function<bool(const QByte
         QByteArray rewritten;
         if (content && rewrite(*content, rewritten)) {
             text.SetBlob(rewritten);
-            ok = row.Commit(true, false) && ok;
+            ok = row.Commit(RowBuffer::WithBlobs) && ok;
         }
     }
     return transaction.Commit() && ok;

@@ -86,7 +86,7 @@ bool CKorDoc::WriteVariableListRow(qint32 list, const FieldDescriptor& field, qi
     set(VariableListField::DefaultValue, [&](FieldValue& v) { v.SetText(field.DefaultValue); });
     set(VariableListField::Categorial, [&](FieldValue& v) { v.SetInt(field.Categorial ? 1 : 0); });
     set(VariableListField::VarType, [&](FieldValue& v) { v.SetInt(field.Type); });
-    return row.Commit(false, true);
+    return row.Commit(RowBuffer::WithUserVariables);
 }
 
 bool CKorDoc::AddVariableListRow(qint32 list, const FieldDescriptor& field)

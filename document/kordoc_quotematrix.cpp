@@ -68,12 +68,12 @@ QList<QList<qint32>> DocumentsMeeting(TopicDatabase& db, const QList<ActivationC
     const bool hasState = db.GetFieldDescriptor(TopicId::Documents, DocumentField::State, state);
     table->ForEachRow([&](qint32 key, const char* row) {
         if (onlyActivated && hasState
-            && !(FieldValue(state, const_cast<char*>(row) + state.Offset).GetInt() & ObjectState::Activated))
+            && !(FieldView(state, row + state.Offset).GetInt() & ObjectState::Activated))
             return;
         for (qsizetype i = 0; i < conditions.size(); ++i) {
             const bool met = !fields.at(i)
                              || MeetsActivationCondition(
-                                 FieldValue(*fields.at(i), const_cast<char*>(row) + fields.at(i)->Offset),
+                                 FieldView(*fields.at(i), row + fields.at(i)->Offset),
                                  conditions.at(i));
             if (met)
                 meeting[i].append(key);

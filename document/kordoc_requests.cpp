@@ -158,10 +158,10 @@ int CKorDoc::CompareRowField(qint32 topic, qint32 fieldId, qint32 first, qint32 
     int result = 0;
     // A sparse field's values are kept beside the rows.
     const bool sparse = field->HasState(TopicTable::kSparseState);
-    qint32 sparseA = sparse ? table->GetIntValue(first, fieldId) : 0;
-    qint32 sparseB = sparse ? table->GetIntValue(second, fieldId) : 0;
-    const FieldValue valueA(*field, sparse ? reinterpret_cast<char*>(&sparseA) : const_cast<char*>(rowA) + field->Offset);
-    const FieldValue valueB(*field, sparse ? reinterpret_cast<char*>(&sparseB) : const_cast<char*>(rowB) + field->Offset);
+    const qint32 sparseA = sparse ? table->GetIntValue(first, fieldId) : 0;
+    const qint32 sparseB = sparse ? table->GetIntValue(second, fieldId) : 0;
+    const FieldView valueA(*field, sparse ? reinterpret_cast<const char*>(&sparseA) : rowA + field->Offset);
+    const FieldView valueB(*field, sparse ? reinterpret_cast<const char*>(&sparseB) : rowB + field->Offset);
     if (field->ParentTopicID != 0) {
         // A reference sorts by what the referenced rows show: documents by
         // their short names, everything else by the full display text.
@@ -257,7 +257,7 @@ void CKorDoc::HandleChangeFieldType(FieldTypeNotifyInfo& info)
     FieldValue varType;
     if (row.GetFieldValue(VariableListField::VarType, varType))
         varType.SetInt(field.Type);
-    row.Commit(false, false);
+    row.Commit(RowBuffer::FieldsOnly);
 }
 
 void CKorDoc::HandleDeleteField(DeleteFieldNotifyInfo& info)
@@ -285,7 +285,7 @@ void CKorDoc::HandleDeleteField(DeleteFieldNotifyInfo& info)
             FieldValue value;
             if (d->m_db.ReadRow(TopicId::Codes, code, row, false) && row.GetFieldValue(fieldOfCode, value)) {
                 value.SetInt(0);
-                row.Commit(false, false);
+                row.Commit(RowBuffer::FieldsOnly);
             }
         }
     }

@@ -93,7 +93,7 @@ bool CKorDoc::AddSegmentCoding(CSegmentRow& row, const QByteArray& text, qint32 
                         SetInt(buffer, kPosX2Field, row.areaRight) && SetInt(buffer, kPageField, row.page) &&
                         SetInt(buffer, CodingField::IsText, 1);
     // The table has no listener: a commit only writes the row into memory.
-    if (!filled || !buffer.Commit(false, true)) {
+    if (!filled || !buffer.Commit(RowBuffer::WithUserVariables)) {
         table->RemoveRow(key);
         return false;
     }

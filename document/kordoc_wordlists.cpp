@@ -223,7 +223,7 @@ void CKorDoc::AddDictionaryContent(const DictionaryFileContent& content, QList<q
                              SetInt(row, CategoryField::Parent, parent) &&
                              SetInt(row, CategoryField::State, category.state) &&
                              SetText(row, CategoryField::Name, CutToUnits(category.name, FieldDescriptor::kNameUnits)) &&
-                             row.Commit(false, true);
+                             row.Commit(RowBuffer::WithUserVariables);
         if (!written && !row.IsEmpty()) {
             row.Release();
             d->m_db.RemoveRow(TopicId::DictionaryCategories, key);

@@ -74,7 +74,7 @@ constexpr quint32 CountSubcodes = 0x10000;  // query: count of a code with its s
 struct NotifyHead {
     explicit NotifyHead(RequestCode requestCode) : code(requestCode) {}
 
-    QObject* sender = nullptr;   // the sending window, not owned; null when none
+    const QObject* sender = nullptr;  // the sending window, not owned; null when none
     qint32 controlId = 0;        // the sender's control id
     const RequestCode code;
 };

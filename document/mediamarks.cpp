@@ -100,7 +100,7 @@ bool MediaMarks::Store(qint32 document, QList<MediaTimestamp>& marks, const QLis
             if (!adding) {
                 RowBuffer row;
                 ok = m_db.ReadRow(TopicId::MediaMarks, entry.id, row, false) && FillMark(row, mark) &&
-                     row.Commit(false, false);
+                     row.Commit(RowBuffer::FieldsOnly);
             } else {
                 entry.id = CreateRow(m_db, TopicId::MediaMarks, [&](RowBuffer& row, qint32) { return FillMark(row, mark); });
                 ok = entry.id != 0;
@@ -165,7 +165,7 @@ bool MediaMarks::Delete(qint32 mark)
         const bool filled = first ? SetInt(row, MediaMarkField::StartChar, 0) &&
                                         SetText(row, MediaMarkField::Begin, FormatMediaTime(0))
                                   : SetText(row, MediaMarkField::End, deleted.End);
-        return filled && row.Commit(false, false);
+        return filled && row.Commit(RowBuffer::FieldsOnly);
     };
     if (!m_deleteRow(TopicId::MediaMarks, mark, closeGap))
         return false;

@@ -132,7 +132,7 @@ bool MemosAndLinks::AddToDocumentMemos(qint32 document, qint32 delta)
     RowBuffer row;
     return m_db.ReadRow(TopicId::Documents, document, row, false) &&
            SetInt(row, DocumentField::Memos, std::max(0, IntOf(row, DocumentField::Memos) + delta)) &&
-           row.Commit(false, false);
+           row.Commit(RowBuffer::FieldsOnly);
 }
 
 bool MemosAndLinks::IsMemoHeld(qint32 memo) const
@@ -175,7 +175,7 @@ qint32 MemosAndLinks::GetOwnedMemo(const Owner& owner, qint32 id, bool& created,
     const auto setMemoId = [&](qint32 memo) {
         RowBuffer row;
         return m_db.ReadRow(owner.topic, id, row, false) && SetInt(row, owner.memoIdField, memo) &&
-               row.Commit(false, false);
+               row.Commit(RowBuffer::FieldsOnly);
     };
 
     const qint32 memo = m_db.GetIntValue(owner.topic, id, owner.memoIdField);
@@ -193,7 +193,7 @@ qint32 MemosAndLinks::GetOwnedMemo(const Owner& owner, qint32 id, bool& created,
                 return 0;
             const qint32 before = IntOf(row, MemoField::Document);
             const qint32 after = owner.topic == TopicId::Documents ? id : 0;
-            if (!attach(row) || !row.Commit(false, false) ||
+            if (!attach(row) || !row.Commit(RowBuffer::FieldsOnly) ||
                 (before != after && before != 0 && HasRow(TopicId::Documents, before) &&
                  !AddToDocumentMemos(before, -1)) ||
                 (before != after && after != 0 && !AddToDocumentMemos(after, 1)) || !transaction.Commit())
@@ -406,7 +406,7 @@ bool MemosAndLinks::StoreMemo(const MemoEdit& edit)
                         (!edit.Date.isValid() || SetDate(row, MemoField::Date, edit.Date)) &&
                         SetBlob(row, MemoField::Text, edit.Text) && SetBlob(row, MemoField::Codewords, codes);
     // The row read stays a copy until the one commit succeeds.
-    if (!filled || !row.Commit(true, false))
+    if (!filled || !row.Commit(RowBuffer::WithBlobs))
         return false;
     NotifyChanged(TopicId::Memos, edit.ID);
     return true;
@@ -443,7 +443,7 @@ bool MemosAndLinks::AddLink(LinkRecord& record)
         if (partner) {
             RowBuffer row;
             if (!m_db.ReadRow(TopicId::Links, partner, row, false) || !SetInt(row, LinkField::LinkID, key) ||
-                !row.Commit(false, false))
+                !row.Commit(RowBuffer::FieldsOnly))
                 return false;
         }
         if (!transaction.Commit())
@@ -469,7 +469,7 @@ bool MemosAndLinks::UpdateLink(LinkRecord& record)
                         SetInt(row, LinkField::FinishChar, record.FinishChar) &&
                         SetInt(row, LinkField::Page, record.Page) && SetInt(row, LinkField::PosX1, record.PosX1) &&
                         SetInt(row, LinkField::PosX2, record.PosX2) && SetBlob(row, LinkField::Text, text);
-    if (!filled || !row.Commit(true, false))
+    if (!filled || !row.Commit(RowBuffer::WithBlobs))
         return false;
     NotifyChanged(TopicId::Links, record.ID);
     return true;

@@ -96,7 +96,7 @@ QString ProjectQueries::FieldText(qint32 topic, qint32 key, qint32 fieldId) cons
     const char* row = table ? table->RowOfKey(key) : nullptr;
     if (!field || !row)
         return {};
-    return FieldValue(*field, const_cast<char*>(row) + field->Offset).GetText();
+    return FieldView(*field, row + field->Offset).GetText();
 }
 
 bool ProjectQueries::IsActivated(qint32 kind, qint32 id) const

@@ -25,7 +25,7 @@ public:
 /// Stamps the head and sends the record to any owner with Request(record)
 /// (a RequestOwner, a rich view's owner); nothing without an owner.
 template <typename Owner, typename Record>
-void SendRequest(Owner* owner, QObject* sender, qint32 controlId, Record& record)
+void SendRequest(Owner* owner, const QObject* sender, qint32 controlId, Record& record)
 {
     if (!owner)
         return;

@@ -84,7 +84,7 @@ inline QString TextOfKey(const TopicDatabase& db, qint32 topic, qint32 key, qint
     const char* row = table ? table->RowOfKey(key) : nullptr;
     if (!field || !row)
         return {};
-    return FieldValue(*field, const_cast<char*>(row) + field->Offset).GetText();
+    return FieldView(*field, row + field->Offset).GetText();
 }
 
 /// True when the topic holds a row with the key.
@@ -109,7 +109,7 @@ inline qint32 CreateRow(TopicDatabase& db, qint32 topic, const std::function<boo
         return 0;
     }
     // A failed first commit takes the added row out of memory again.
-    return row.Commit(withBlobs, true) ? key : 0;
+    return row.Commit((withBlobs ? RowBuffer::WithBlobs : RowBuffer::FieldsOnly) | RowBuffer::WithUserVariables) ? key : 0;
 }
 
 }  // namespace rowfields

@@ -89,7 +89,7 @@ bool EditRow(TopicDatabase& db, qint32 topic, qint32 key, Change change)
     RowBuffer row;
     if (!db.ReadRow(topic, key, row, false))
         return true;
-    return !change(row) || row.Commit(false, false);
+    return !change(row) || row.Commit(RowBuffer::FieldsOnly);
 }
 
 template <typename Change>

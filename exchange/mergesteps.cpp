@@ -606,7 +606,7 @@ bool MergeSteps::UpdateRow(qint32 topic, qint32 key, const std::function<bool(Ro
 bool MergeSteps::Commit(RowBuffer& row, qint32 topic)
 {
     const qint32 key = row.GetKey();
-    return row.Commit(true, true) || Fail(QStringLiteral("row %1 of %2").arg(key).arg(topic));
+    return row.Commit(RowBuffer::WithBlobs | RowBuffer::WithUserVariables) || Fail(QStringLiteral("row %1 of %2").arg(key).arg(topic));
 }
 
 // ---- Indexes -----------------------------------------------------------------

@@ -27,6 +27,8 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+// The stream reads its input through a const pointer.
+#define ZLIB_CONST
 #include <zlib.h>
 
 using namespace rowfields;
@@ -220,7 +222,7 @@ bool InflateRaw(const QByteArray& input, QByteArray& output, QString& error, qin
         error = QStringLiteral("not enough memory");
         return false;
     }
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.constData()));
+    stream.next_in = reinterpret_cast<const Bytef*>(input.constData());
     stream.avail_in = uInt(input.size());
     qsizetype room = qMax<qsizetype>(4096, input.size() * 4);
     int result = Z_OK;
@@ -628,7 +630,7 @@ bool SqlProjectImporter::ReadDocuments(const QString& folder, qint32 group)
         FieldValue date;
         if (!db.ReadRow(TopicId::Documents, document, row, true) || !row.GetFieldValue(DocumentField::Date, date) ||
             !date.SetDate(OleOf(source.date)) || !SetText(row, DocumentField::Author, source.author) ||
-            !SetInt(row, DocumentField::MemoID, memo) || !row.Commit(false, false))
+            !SetInt(row, DocumentField::MemoID, memo) || !row.Commit(RowBuffer::FieldsOnly))
             return false;
         if (memo && !AttachMemoToItem(memo, document, true))
             return false;
@@ -805,7 +807,7 @@ bool SqlProjectImporter::FinishCodings()
             if (!SetInt(row, CodingField::StartPara, ParagraphOfPosition(start, true, ranges)) ||
                 !SetInt(row, CodingField::FinishPara, ParagraphOfPosition(end, false, ranges)) ||
                 !SetText(row, CodingField::Preview, GetRichEditTextRange(edit.get(), start, end, kPreviewLength)) ||
-                !row.GetFieldValue(CodingField::Text, blob) || !blob.SetBlob(segment) || !row.Commit(false, false))
+                !row.GetFieldValue(CodingField::Text, blob) || !blob.SetBlob(segment) || !row.Commit(RowBuffer::FieldsOnly))
                 return false;
         }
         Pump();

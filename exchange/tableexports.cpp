@@ -831,7 +831,7 @@ void TableExports::BuildLinkTable(CKorDoc& doc, qint32 document, bool append)
             && SetInt(row, MapLinkField::SecondLink, other.link) && SetInt(row, 11, other.document)
             && SetInt(row, 12, other.paragraph) && SetText(row, 13, other.text) && SetInt(row, 14, other.page)
             && SetInt(row, 15, other.x1) && SetInt(row, 16, other.x2) && SetInt(row, 17, other.isText)
-            && row.Commit(false, true);
+            && row.Commit(RowBuffer::WithUserVariables);
         if (!written && !row.IsEmpty()) {
             const qint32 key = row.GetKey();
             row.Release();

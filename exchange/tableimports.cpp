@@ -664,7 +664,7 @@ bool TableImports::ImportVariablesTable(const QString& path, QString text, bool 
                 continue;   // a row of no object here is left out
             for (const auto& [column, field] : fields)
                 ok = ok && SetCellValue(row, field, cells.value(column));
-            ok = ok && row.Commit(false, true);
+            ok = ok && row.Commit(RowBuffer::WithUserVariables);
             if (ok)
                 changed.append(key);
             if (++done % 200 == 0)
@@ -835,7 +835,7 @@ bool TableImports::ImportCodedSegmentsTable(QString text, bool emptyNoCoding, bo
             const QByteArray rtf = RtfOfPlainText(*edit, plain);
             const qint32 length = edit->GetTextLength();
             ok = SetInt(row, DocumentField::DocType, DocumentKind::RichText) && SetBlob(row, DocumentField::Text, rtf) &&
-                 SetInt(row, DocumentField::Size, length) && row.Commit(true, false);
+                 SetInt(row, DocumentField::Size, length) && row.Commit(RowBuffer::WithBlobs);
             const ParagraphMap map = GetParagraphRanges(*edit);
             qint32 offset = 0;
             for (qsizetype i = 0; i < codeColumns.size() && ok; ++i) {
@@ -882,7 +882,7 @@ bool TableImports::ImportCodedSegmentsTable(QString text, bool emptyNoCoding, bo
                     continue;
                 for (const auto& [column, field] : fields)
                     ok = ok && SetCellValue(row, field, cells.value(column));
-                ok = ok && row.Commit(false, true);
+                ok = ok && row.Commit(RowBuffer::WithUserVariables);
             }
         }
         if (!ok || !transaction.Commit()) {

@@ -119,7 +119,7 @@ bool RecountStore(TopicDatabase& db)
         for (const auto& [field, value] : values)
             if (!SetInt(row, field, value))
                 return false;
-        return row.Commit(false, false);
+        return row.Commit(RowBuffer::FieldsOnly);
     };
     db.GetAllKeys(TopicId::Codes, keys);
     for (const qint32 code : std::as_const(keys))

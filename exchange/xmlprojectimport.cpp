@@ -340,7 +340,7 @@ bool CXmlProjectImport::ImportCodes(int root)
         const qint32 color = values.color <= kLastPaletteIndex ? kLastPaletteIndex + 1 : values.color;
         if (!db.ReadRow(TopicId::Codes, code, row, false) || !SetInt(row, CodeField::Type, color) ||
             !SetText(row, CodeField::Author, values.author) || !row.GetFieldValue(CodeField::Date, date) ||
-            !date.SetDate(values.date) || !row.Commit(false, false))
+            !date.SetDate(values.date) || !row.Commit(RowBuffer::FieldsOnly))
             return false;
         QString comment;
         if (CommentOf(element, comment)) {
@@ -488,7 +488,7 @@ bool CXmlProjectImport::ImportDocuments(int root)
                 !SetText(row, DocumentField::Author, values.author) ||
                 (!values.name.trimmed().isEmpty() &&
                  !SetText(row, DocumentField::Name, values.name.trimmed().left(kNameLength))) ||
-                !row.Commit(false, false))
+                !row.Commit(RowBuffer::FieldsOnly))
                 return false;
         }
         m_doc.NotifyChanged(TopicId::Documents, document);
@@ -615,5 +615,5 @@ bool CXmlProjectImport::FillMemo(qint32 memo, const ElementValues& values, const
            date.SetDate(values.date) && SetBlob(row, MemoField::Text, rtf) &&
            SetText(row, MemoField::Preview, GetRichEditTextRange(m_memoEdit.get(), 0, m_memoEdit->GetTextLength(),
                                                                  kPreviewLength)) &&
-           row.Commit(true, false);
+           row.Commit(RowBuffer::WithBlobs);
 }

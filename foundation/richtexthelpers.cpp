@@ -95,8 +95,8 @@ private:
             return m_scratchTable != nullptr;
         m_table = table;
         m_scratchTable = nullptr;
-        const QTextDocument* document = m_richEdit.GetDocument();
-        QTextCursor selection(const_cast<QTextDocument*>(document));
+        QTextDocument* document = m_richEdit.GetDocument();
+        QTextCursor selection(document);
         // Inside an edit block a cursor does not measure where it stands,
         // which would lay the shown text out up to the table.
         selection.beginEditBlock();

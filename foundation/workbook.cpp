@@ -141,9 +141,9 @@ bool CWorkbook::Create(const QString& targetPath)
     }
     m_scratch->book = m_scratch->folder.filePath(QStringLiteral("book.xlsx"));
     const QByteArray fileName = QFile::encodeName(m_scratch->book);
-    const QByteArray tmp = QFile::encodeName(m_scratch->folder.path());
+    QByteArray tmp = QFile::encodeName(m_scratch->folder.path());
     lxw_workbook_options options = {};
-    options.tmpdir = const_cast<char*>(tmp.constData());
+    options.tmpdir = tmp.data();
     options.constant_memory = m_constantMemory ? LXW_TRUE : LXW_FALSE;
     m_book = workbook_new_opt(fileName.constData(), &options);
     if (!m_book)

@@ -67,14 +67,14 @@ void XmlTextConverter::Close()
 void XmlTextConverter::Decode(const QByteArray& bytes, bool last, QString& out, QByteArray& rest, bool& lost,
                               bool& truncated)
 {
-    char* in = const_cast<char*>(bytes.constData());
+    const char* in = bytes.constData();
     size_t inLeft = size_t(bytes.size());
     QByteArray buffer(bytes.size() * 2 + 64, Qt::Uninitialized);
     char* outp = buffer.data();
     size_t outLeft = size_t(buffer.size());
     const char16_t replacement = 0xFFFD;
     while (inLeft > 0) {
-        if (iconv(m_cd, &in, &inLeft, &outp, &outLeft) != size_t(-1))
+        if (codepage::IconvFromConst(m_cd, &in, &inLeft, &outp, &outLeft) != size_t(-1))
             break;
         if (errno == E2BIG) {
             EnsureRoom(buffer, outp, outLeft, outLeft + 64);
@@ -105,13 +105,13 @@ void XmlTextConverter::Decode(const QByteArray& bytes, bool last, QString& out, 
 
 QByteArray XmlTextConverter::Encode(QStringView text, bool& lost)
 {
-    char* in = reinterpret_cast<char*>(const_cast<char16_t*>(text.utf16()));
+    const char* in = reinterpret_cast<const char*>(text.utf16());
     size_t inLeft = size_t(text.size()) * 2;
     QByteArray buffer(text.size() * 2 + 64, Qt::Uninitialized);
     char* outp = buffer.data();
     size_t outLeft = size_t(buffer.size());
     while (inLeft > 0) {
-        if (iconv(m_cd, &in, &inLeft, &outp, &outLeft) != size_t(-1))
+        if (codepage::IconvFromConst(m_cd, &in, &inLeft, &outp, &outLeft) != size_t(-1))
             break;
         if (errno == E2BIG) {
             EnsureRoom(buffer, outp, outLeft, outLeft + 64);

@@ -60,7 +60,7 @@ QModelIndex CIdTreeModel::IndexOf(const TreeNode* node, int column) const
 {
     if (!node || node == &m_top)
         return {};
-    return createIndex(node->Row(), column, const_cast<TreeNode*>(node));
+    return createIndex(node->Row(), column, node);
 }
 
 void CIdTreeModel::Insert(TreeNode* parent, int position, std::vector<std::unique_ptr<TreeNode>> nodes)
@@ -181,7 +181,7 @@ QModelIndex CIdTreeModel::index(int row, int column, const QModelIndex& parent) 
         return {};
     const TreeNode* child = node->children[size_t(row)].get();
     child->rowHint = row;
-    return createIndex(row, column, const_cast<TreeNode*>(child));
+    return createIndex(row, column, child);
 }
 
 QModelIndex CIdTreeModel::parent(const QModelIndex& child) const

@@ -354,7 +354,7 @@ private:
     {
         if (!m_owner)
             return;
-        record.sender = const_cast<ObjectListCtrl*>(this);
+        record.sender = this;
         record.controlId = m_controlId;
         m_owner->Request(record);
     }

@@ -366,7 +366,7 @@ QList<TreeRow> CObjTreeCtrl::GetCodeRows() const
         row.id = node->Id();
         row.parentId = node->parent == FirstRoot() ? 0 : node->parent->Id();
         row.level = node->Depth();
-        row.expanded = TreeView()->isExpanded(const_cast<CObjTreeCtrl*>(this)->Model().IndexOf(node));
+        row.expanded = TreeView()->isExpanded(Model().IndexOf(node));
         row.hasChildren = !node->children.empty();
         row.hasPrevious = node->PreviousSibling() != nullptr;
         row.hasNext = node->NextSibling() != nullptr;

@@ -612,7 +612,7 @@ QRect CTreePaneBase::NodeRect(const TreeNode* node) const
     return m_tree->visualRect(m_model.IndexOf(node));
 }
 
-QRect CTreePaneBase::NodeTextRect(const TreeNode* node) const
+QRect CTreePaneBase::NodeTextRect(const TreeNode* node)
 {
     QRect rect = NodeRect(node);
     if (rect.isEmpty())
@@ -621,7 +621,7 @@ QRect CTreePaneBase::NodeTextRect(const TreeNode* node) const
     if (HasCheckBox(node->kind))
         x += TreeImages::kCheckSize + kGap;
     x += TreeImages::kImageSize + kGap;
-    if (HasColourMark(const_cast<CTreePaneBase*>(this)->DisplayOf(node).colour))
+    if (HasColourMark(DisplayOf(node).colour))
         x += kColourMarkSize + kGap;
     rect.setLeft(x);
     return rect;

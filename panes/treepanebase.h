@@ -60,6 +60,7 @@ public:
     /// The header strip above the tree (the pane owns it).
     HeaderLookBase* Header() const { return m_header; }
     CIdTreeModel& Model() { return m_model; }
+    const CIdTreeModel& Model() const { return m_model; }
     /// The node of (kind, id); the roots answer to their kind with any id.
     TreeNode* FindNode(qint32 kind, qint32 id) const;
     TreeNode* FirstRoot() const { return m_firstRoot; }
@@ -71,7 +72,7 @@ public:
     /// it is not laid out (collapsed away).
     QRect NodeRect(const TreeNode* node) const;
     /// Where the node's text starts in the viewport (its label rectangle).
-    QRect NodeTextRect(const TreeNode* node) const;
+    QRect NodeTextRect(const TreeNode* node);
 
     /// The pictures the owner's image numbers index; the pane draws its own
     /// until it is given others.

@@ -278,7 +278,7 @@ void StableSortByCounter(QList<CodeRelationEntry>& entries)
 }
 
 /// Whether a variable's value meets a condition; unknown comparisons never.
-bool Meets(const FieldValue& value, qint32 comparison, const QString& text)
+bool Meets(const FieldView& value, qint32 comparison, const QString& text)
 {
     const int c = value.CompareWithText(text);
     switch (comparison) {
@@ -290,7 +290,7 @@ bool Meets(const FieldValue& value, qint32 comparison, const QString& text)
     }
 }
 
-double NumberOf(const FieldValue& value)
+double NumberOf(const FieldView& value)
 {
     switch (value.Type) {
     case FieldType::Integer:
@@ -308,11 +308,11 @@ public:
     {
     }
     /// The value of the row; false when the variable does not exist.
-    bool Read(const char* row, FieldValue& value) const
+    bool Read(const char* row, FieldView& value) const
     {
         if (!m_field || !row)
             return false;
-        value = FieldValue(*m_field, const_cast<char*>(row) + m_field->Offset);
+        value = FieldView(*m_field, row + m_field->Offset);
         return true;
     }
 
@@ -587,7 +587,7 @@ void RetrievalEngine::FormatTypologyCells(CKorDoc& doc, QList<TypologyColumn>& c
     // A numeric value that counts: present, and not the missing marker when
     // missing values are skipped.
     const auto numericValue = [&](qsizetype r, const char* data, double& number) {
-        FieldValue value;
+        FieldView value;
         if (!variables[size_t(r)].Read(data, value))
             return false;
         const QString text = value.Format();
@@ -605,7 +605,7 @@ void RetrievalEngine::FormatTypologyCells(CKorDoc& doc, QList<TypologyColumn>& c
         matching.clear();
         for (const qint32 key : std::as_const(keys)) {
             const char* data = table->RowOfKey(key);
-            FieldValue value;
+            FieldView value;
             if (condition.Read(data, value) && Meets(value, column.comparison, column.value))
                 matching.push_back(data);
         }
@@ -624,7 +624,7 @@ void RetrievalEngine::FormatTypologyCells(CKorDoc& doc, QList<TypologyColumn>& c
                     }
                     continue;
                 }
-                FieldValue value;
+                FieldView value;
                 if (!variables[size_t(r)].Read(data, value))
                     continue;
                 const QString text = value.Format();

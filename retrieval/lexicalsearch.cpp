@@ -11,7 +11,6 @@
 #include "retrieval/documenttexts.h"
 #include "retrieval/lexicalengine.h"
 #include "store/fieldvalue.h"
-#include "store/rowbuffer.h"
 #include "store/storeids.h"
 #include "store/topicdatabase.h"
 #include "store/topictable.h"
@@ -57,18 +56,18 @@ QList<DictionaryWord> ReadDictionaryWords(const TopicDatabase& db, const QList<q
     if (!table)
         return words;
     for (const qint32 entry : entries) {
-        RowBuffer row;
-        if (!const_cast<TopicDatabase&>(db).ReadRow(TopicId::DictionaryEntries, entry, row, false))
+        const char* row = table->RowOfKey(entry);
+        if (!row)
             continue;
-        const auto value = [&row](qint32 field) {
-            FieldValue v;
-            return row.GetFieldValue(field, v) ? v.GetInt() : 0;
+        const auto field = [table, row](qint32 id) {
+            const FieldDescriptor* descriptor = table->Fields().GetById(id);
+            return descriptor ? FieldView(*descriptor, row + descriptor->Offset) : FieldView();
         };
-        FieldValue text;
+        const auto value = [&field](qint32 id) { return field(id).GetInt(); };
         DictionaryWord word;
         word.entry = entry;
         word.category = value(EntryField::Category);
-        word.word = row.GetFieldValue(EntryField::Text, text) ? text.GetText() : QString();
+        word.word = field(EntryField::Text).GetText();
         word.wholeWord = value(EntryField::Flag1) != 0;
         word.caseSensitive = value(EntryField::Flag2) != 0;
         word.wordStart = value(EntryField::Flag3) != 0;

@@ -291,7 +291,7 @@ QString CLogicalActivationDlg::FieldName(qint32 fieldId, bool* found, qint32* ty
     FieldDescriptorNotifyInfo info;
     info.topic = m_topic;
     info.fieldId = fieldId;
-    SendRequest(m_owner, const_cast<CLogicalActivationDlg*>(this), 0, info);
+    SendRequest(m_owner, this, 0, info);
     if (found)
         *found = info.found;
     if (type)
@@ -304,7 +304,7 @@ QStringList CLogicalActivationDlg::DistinctValues(qint32 fieldId) const
     DistinctValuesNotifyInfo info;
     info.topic = m_topic;
     info.fieldId = fieldId;
-    SendRequest(m_owner, const_cast<CLogicalActivationDlg*>(this), 0, info);
+    SendRequest(m_owner, this, 0, info);
     return info.result ? info.values : QStringList();
 }
 

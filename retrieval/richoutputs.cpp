@@ -664,7 +664,7 @@ qint32 LexicalEngine::BuildOverviewRows(CKorDoc& doc, qint32 document, qint32 co
     WriteDocumentOverview(doc, document, code, &row, control);
     // The dictionary's switch drops rows where nothing was found.
     const bool dropEmpty = g_dictioOptions.GetBool(DictioOption::WholeWords);
-    if ((dropEmpty && IntOf(row, OverviewField::Result) == 0) || !row.Commit(false, true)) {
+    if ((dropEmpty && IntOf(row, OverviewField::Result) == 0) || !row.Commit(RowBuffer::WithUserVariables)) {
         table->RemoveRow(key);
         return 0;
     }

@@ -1164,14 +1164,14 @@ int SegmentsCtrl::GetSegmentCount() const
     return int(m_all.size());
 }
 
-void SegmentsCtrl::GetRetrievedSegments(CSegmentArray& rows) const
+void SegmentsCtrl::GetRetrievedSegments(CSegmentArray& rows)
 {
     rows.RemoveAll();
     for (const Entry& entry : m_all) {
         // Segments outside the window are read without their text.
         Loaded read;
         const ShownSegment* segment = Segment(entry.id);
-        if (!segment && const_cast<SegmentsCtrl*>(this)->Read(entry.topic, entry.id, read, false))
+        if (!segment && Read(entry.topic, entry.id, read, false))
             segment = &read.segment;
         if (!segment)
             continue;

@@ -112,7 +112,7 @@ public:
     // ---- Operations of the frame and the dialogs ----------------------------
     int GetSegmentCount() const;
     /// One row per box, in box order, built from the box's coding.
-    void GetRetrievedSegments(CSegmentArray& rows) const;
+    void GetRetrievedSegments(CSegmentArray& rows);
     /// The coding ids of all boxes, in order.
     void GetSegmentIds(QList<qint32>& ids) const;
     /// Fills the record from the next box (the first with restart): its text

@@ -109,7 +109,7 @@ bool IsIntegerType(qint32 type)
 
 }  // namespace
 
-qint32 FieldValue::GetInt() const
+qint32 FieldView::GetInt() const
 {
     if (!m_data || !IsIntegerType(Type))
         return 0;
@@ -120,13 +120,13 @@ qint32 FieldValue::GetInt() const
 
 bool FieldValue::SetInt(qint32 value)
 {
-    if (!m_data || !IsIntegerType(Type))
+    if (!m_target || !IsIntegerType(Type))
         return false;
-    std::memcpy(m_data, &value, sizeof value);
+    std::memcpy(m_target, &value, sizeof value);
     return true;
 }
 
-double FieldValue::GetReal() const
+double FieldView::GetReal() const
 {
     if (!m_data || Type != FieldType::Real)
         return 0;
@@ -137,13 +137,13 @@ double FieldValue::GetReal() const
 
 bool FieldValue::SetReal(double value)
 {
-    if (!m_data || Type != FieldType::Real)
+    if (!m_target || Type != FieldType::Real)
         return false;
-    std::memcpy(m_data, &value, sizeof value);
+    std::memcpy(m_target, &value, sizeof value);
     return true;
 }
 
-QString FieldValue::GetText() const
+QString FieldView::GetText() const
 {
     if (!m_data || !IsTextType(Type))
         return {};
@@ -158,18 +158,18 @@ QString FieldValue::GetText() const
 
 bool FieldValue::SetText(QStringView text)
 {
-    if (!m_data || !IsTextType(Type))
+    if (!m_target || !IsTextType(Type))
         return false;
     qsizetype units = qMin(text.size(), TextUnitsOfType(Type));
     if (units < text.size() && units > 0 && text.at(units - 1).isHighSurrogate())
         --units;
-    std::memset(m_data, 0, size_t(Size));
+    std::memset(m_target, 0, size_t(Size));
     if (units > 0)
-        std::memcpy(m_data, text.utf16(), size_t(units) * 2);
+        std::memcpy(m_target, text.utf16(), size_t(units) * 2);
     return true;
 }
 
-OleDate FieldValue::GetDate() const
+OleDate FieldView::GetDate() const
 {
     OleDate date;
     if (!m_data || Type != FieldType::DateTime)
@@ -183,15 +183,15 @@ OleDate FieldValue::GetDate() const
 
 bool FieldValue::SetDate(const OleDate& date)
 {
-    if (!m_data || Type != FieldType::DateTime)
+    if (!m_target || Type != FieldType::DateTime)
         return false;
     const qint32 status = qint32(date.status);
-    std::memcpy(m_data, &date.value, sizeof date.value);
-    std::memcpy(m_data + sizeof date.value, &status, sizeof status);
+    std::memcpy(m_target, &date.value, sizeof date.value);
+    std::memcpy(m_target + sizeof date.value, &status, sizeof status);
     return true;
 }
 
-const QByteArray* FieldValue::GetBlob() const
+const QByteArray* FieldView::GetBlob() const
 {
     if (!m_data || !m_buffer || Type != FieldType::Blob)
         return nullptr;
@@ -202,12 +202,12 @@ const QByteArray* FieldValue::GetBlob() const
 
 bool FieldValue::SetBlob(const QByteArray& bytes)
 {
-    if (!m_data || !m_buffer || Type != FieldType::Blob)
+    if (!m_target || !m_targetBuffer || Type != FieldType::Blob)
         return false;
     qint32 slot;
-    std::memcpy(&slot, m_data, sizeof slot);
-    slot = m_buffer->StoreBlob(slot, bytes);
-    std::memcpy(m_data, &slot, sizeof slot);
+    std::memcpy(&slot, m_target, sizeof slot);
+    slot = m_targetBuffer->StoreBlob(slot, bytes);
+    std::memcpy(m_target, &slot, sizeof slot);
     return true;
 }
 
@@ -217,8 +217,8 @@ bool FieldValue::SetBlob(const QByteArray& bytes, const PreparedBlob& prepared)
         return false;
     if (const QVariant* stored = prepared.StoredFormOf(bytes)) {
         qint32 slot;
-        std::memcpy(&slot, m_data, sizeof slot);
-        m_buffer->SetStoredFormOfSlot(slot, *stored);
+        std::memcpy(&slot, m_target, sizeof slot);
+        m_targetBuffer->SetStoredFormOfSlot(slot, *stored);
     }
     return true;
 }
@@ -229,13 +229,13 @@ bool FieldValue::SetBlobWithStoredForm(const QByteArray& bytes, const QByteArray
         return false;
     if (!bytes.isEmpty()) {
         qint32 slot;
-        std::memcpy(&slot, m_data, sizeof slot);
-        m_buffer->SetStoredFormOfSlot(slot, QVariant(stored));
+        std::memcpy(&slot, m_target, sizeof slot);
+        m_targetBuffer->SetStoredFormOfSlot(slot, QVariant(stored));
     }
     return true;
 }
 
-const QByteArray* FieldValue::GetExternalReference() const
+const QByteArray* FieldView::GetExternalReference() const
 {
     if (!m_data || !m_buffer || Type != FieldType::Blob)
         return nullptr;
@@ -249,20 +249,20 @@ bool FieldValue::SetExternalContent(const QByteArray& content, const QByteArray&
     if (!SetBlob(content))
         return false;
     qint32 slot;
-    std::memcpy(&slot, m_data, sizeof slot);
-    m_buffer->SetReferenceOfSlot(slot, reference);
+    std::memcpy(&slot, m_target, sizeof slot);
+    m_targetBuffer->SetReferenceOfSlot(slot, reference);
     return true;
 }
 
 bool FieldValue::ClearBlob()
 {
-    if (!m_data || Type != FieldType::Blob)
+    if (!m_target || Type != FieldType::Blob)
         return false;
-    std::memset(m_data, 0, sizeof(qint32));
+    std::memset(m_target, 0, sizeof(qint32));
     return true;
 }
 
-QString FieldValue::Format() const
+QString FieldView::Format() const
 {
     if (!m_data)
         return {};
@@ -278,7 +278,7 @@ QString FieldValue::Format() const
     }
 }
 
-QString FieldValue::FormatToBuffer() const
+QString FieldView::FormatToBuffer() const
 {
     const QString text = Type == FieldType::Real && m_data ? FormatReal("%.2f", GetReal()) : Format();
     return CutToUnits(text, kBufferUnits - 1);
@@ -286,7 +286,7 @@ QString FieldValue::FormatToBuffer() const
 
 bool FieldValue::Parse(const QString& text)
 {
-    if (!m_data)
+    if (!m_target)
         return false;
     switch (Type) {
     case FieldType::Integer: return SetInt(ReadLeadingInt(text));
@@ -314,7 +314,7 @@ bool FieldValue::Parse(const QString& text)
     }
 }
 
-int FieldValue::Compare(const FieldValue& other) const
+int FieldView::Compare(const FieldView& other) const
 {
     if (!m_data || !other.m_data || Type != other.Type)
         return 0;
@@ -346,7 +346,7 @@ int FieldValue::Compare(const FieldValue& other) const
     }
 }
 
-int FieldValue::CompareWithText(const QString& text) const
+int FieldView::CompareWithText(const QString& text) const
 {
     if (!m_data)
         return 0;
@@ -377,7 +377,7 @@ int FieldValue::CompareWithText(const QString& text) const
     }
 }
 
-QString FieldValue::NormaliseText(qint32 type, const QString& text)
+QString FieldView::NormaliseText(qint32 type, const QString& text)
 {
     switch (type) {
     case FieldType::Integer: return QString::number(ReadLeadingInt(text));
@@ -395,7 +395,7 @@ QString FieldValue::NormaliseText(qint32 type, const QString& text)
     }
 }
 
-QString FieldValue::CanonicalText(qint32 type, const QString& text)
+QString FieldView::CanonicalText(qint32 type, const QString& text)
 {
     switch (type) {
     case FieldType::Real: {
@@ -408,7 +408,7 @@ QString FieldValue::CanonicalText(qint32 type, const QString& text)
     }
 }
 
-QString FieldValue::ToStorageText() const
+QString FieldView::ToStorageText() const
 {
     if (!m_data)
         return {};
@@ -419,7 +419,7 @@ QString FieldValue::ToStorageText() const
     }
 }
 
-bool FieldValue::ToColumnValue(QVariant& out) const
+bool FieldView::ToColumnValue(QVariant& out) const
 {
     if (!m_data)
         return false;
@@ -462,7 +462,7 @@ bool FieldValue::FromColumnValue(const QVariant& stored, QString* error)
         return true;
     if (!IsKnownType(Type))
         return refuse(QStringLiteral("unknown field type %1.").arg(Type));
-    if (!m_data)
+    if (!m_target)
         return refuse(QStringLiteral("no row to store the value in."));
 
     const int kind = stored.typeId();
@@ -523,7 +523,7 @@ bool FieldValue::FromColumnValue(const QVariant& stored, QString* error)
         return SetDate({days, DateStatus::Valid});
     }
     case FieldType::Blob: {
-        if (!m_buffer)
+        if (!m_targetBuffer)
             return refuse(QStringLiteral("no row buffer to hold the value."));
         if (isNull)
             return SetBlob(QByteArray());

@@ -10,26 +10,27 @@
 class PreparedBlob;
 class RowBuffer;
 
-/// @short A field's descriptor with the place of its value inside a row.
+/// @short A field's descriptor with the place of its value inside a row,
+/// read only: what a const row (a table's own bytes) is read through.
 ///
 /// The value bytes belong to the row buffer (or other block) it was made
 /// from and are valid only while that row stays attached. Without a place
 /// every operation does nothing and formatting gives an empty text. Texts
-/// are read and written in the default QLocale (the user's locale);
-/// numbers are always written and read with "." as decimal point.
-class FieldValue : public FieldDescriptor {
+/// are read in the default QLocale (the user's locale); numbers are always
+/// written and read with "." as decimal point.
+class FieldView : public FieldDescriptor {
 public:
     static constexpr qsizetype kBufferUnits = 1024;  ///< display buffers: at most 1023 units
 
-    FieldValue() = default;
+    FieldView() = default;
     /// A value at data, which must hold Size bytes; blobs need the buffer.
-    FieldValue(const FieldDescriptor& descriptor, char* data, RowBuffer* buffer = nullptr)
+    FieldView(const FieldDescriptor& descriptor, const char* data, const RowBuffer* buffer = nullptr)
         : FieldDescriptor(descriptor), m_data(data), m_buffer(buffer)
     {
     }
 
     bool IsAvailable() const { return m_data != nullptr; }
-    char* Data() const { return m_data; }
+    const char* Data() const { return m_data; }
 
     /// Display text: integers "%d", reals "%g", dates as FormatDateText,
     /// booleans "1" or empty, blobs and memos empty.
@@ -37,15 +38,9 @@ public:
     /// The same as built into display buffers (lists, templates): reals
     /// with two decimals, cut to 1023 units.
     QString FormatToBuffer() const;
-    /// Stores a typed text: leading digits for integers (0 when none),
-    /// texts cut to their capacity, reals by their leading number, dates by
-    /// ParseDateText (an empty text makes the date null), booleans true
-    /// unless empty or 0. A date that does not parse becomes null and gives
-    /// false, as does a type that takes no text.
-    bool Parse(const QString& text);
     /// -1, 0 or 1; values of different types compare equal. Empty texts
     /// sort after all others; texts by locale collation ignoring case.
-    int Compare(const FieldValue& other) const;
+    int Compare(const FieldView& other) const;
     /// -1, 0 or 1 against a text read by the same type.
     int CompareWithText(const QString& text) const;
 
@@ -54,8 +49,8 @@ public:
     /// The form used for conditions on variables.
     static QString CanonicalText(qint32 type, const QString& text);
 
-    /// The form kept in sys_Values, which Parse reads back to the same
-    /// value: reals with 17 significant digits, dates with seconds.
+    /// The form kept in sys_Values, which FieldValue::Parse reads back to
+    /// the same value: reals with 17 significant digits, dates with seconds.
     QString ToStorageText() const;
 
     /// The value as a database column holds it: integer, text, real, REAL
@@ -64,6 +59,45 @@ public:
     /// False when there is nothing to write: no place, a memo, an unknown
     /// type, or a blob that was not loaded.
     bool ToColumnValue(QVariant& out) const;
+
+    // Typed access; getters give 0 or empty for a field of another type or
+    // without a place.
+    qint32 GetInt() const;
+    double GetReal() const;
+    QString GetText() const;
+    OleDate GetDate() const;
+    /// The blob, or null when it was not loaded.
+    const QByteArray* GetBlob() const;
+    /// The stored reference of content read from an external file, or null.
+    const QByteArray* GetExternalReference() const;
+
+private:
+    const char* m_data = nullptr;
+    const RowBuffer* m_buffer = nullptr;
+};
+
+/// @short A field's value inside a row buffer, to read and to change.
+///
+/// Texts are written in the default QLocale; setters give false for a
+/// field of another type or without a place.
+class FieldValue : public FieldView {
+public:
+    FieldValue() = default;
+    /// A value at data, which must hold Size bytes; blobs need the buffer.
+    FieldValue(const FieldDescriptor& descriptor, char* data, RowBuffer* buffer = nullptr)
+        : FieldView(descriptor, data, buffer), m_target(data), m_targetBuffer(buffer)
+    {
+    }
+
+    char* Data() const { return m_target; }
+
+    /// Stores a typed text: leading digits for integers (0 when none),
+    /// texts cut to their capacity, reals by their leading number, dates by
+    /// ParseDateText (an empty text makes the date null), booleans true
+    /// unless empty or 0. A date that does not parse becomes null and gives
+    /// false, as does a type that takes no text.
+    bool Parse(const QString& text);
+
     /// Stores a column's value. NULL reads as 0, empty, a null date or an
     /// empty loaded blob; a text that is wholly a number (or, for a date,
     /// a date) is read as one. A value that does not fit the type (other
@@ -72,18 +106,10 @@ public:
     /// reason and leaves the field unchanged.
     bool FromColumnValue(const QVariant& stored, QString* error = nullptr);
 
-    // Typed access; getters give 0 or empty and setters false for a field
-    // of another type or without a place.
-    qint32 GetInt() const;
     bool SetInt(qint32 value);
-    double GetReal() const;
     bool SetReal(double value);
-    QString GetText() const;
     bool SetText(QStringView text);  ///< cut to the capacity
-    OleDate GetDate() const;
     bool SetDate(const OleDate& date);
-    /// The blob, or null when it was not loaded.
-    const QByteArray* GetBlob() const;
     /// Stores a blob in the row buffer; it counts as loaded from now on.
     bool SetBlob(const QByteArray& bytes);
     /// The same, with the stored form when prepared was made from bytes.
@@ -96,12 +122,11 @@ public:
     /// a record write stores the reference again. SetBlob drops the
     /// reference (the content then belongs to the project).
     bool SetExternalContent(const QByteArray& content, const QByteArray& reference);
-    /// The stored reference of content read from an external file, or null.
-    const QByteArray* GetExternalReference() const;
     /// Back to "not loaded": a record write leaves the column as it is.
     bool ClearBlob();
 
 private:
-    char* m_data = nullptr;
-    RowBuffer* m_buffer = nullptr;
+    // The view's place, writable.
+    char* m_target = nullptr;
+    RowBuffer* m_targetBuffer = nullptr;
 };

@@ -63,9 +63,9 @@ bool RowBuffer::SetFieldText(qint32 fieldId, const QString& text)
     return m_table && m_table->SetFieldText(*this, fieldId, text);
 }
 
-bool RowBuffer::Commit(bool withBlobs, bool full)
+bool RowBuffer::Commit(CommitOptions options)
 {
-    if (!m_table || !m_table->CommitRow(*this, withBlobs, full))
+    if (!m_table || !m_table->CommitRow(*this, options))
         return false;
     Release();
     return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFlags>
 #include <QVariant>
 #include <QList>
 #include <QString>
@@ -18,6 +19,14 @@ class TopicTable;
 /// slots never travel with a row into the table or another buffer.
 class RowBuffer {
 public:
+    /// What a commit writes to the file besides the row's own fields.
+    enum CommitOption {
+        FieldsOnly = 0x0,         ///< neither blobs nor the user's variables
+        WithBlobs = 0x1,          ///< the blobs loaded into the buffer (others keep their columns)
+        WithUserVariables = 0x2,  ///< every field, the user's variables too (a new row's first commit always)
+    };
+    Q_DECLARE_FLAGS(CommitOptions, CommitOption)
+
     RowBuffer() = default;
     ~RowBuffer() { Release(); }
     RowBuffer(const RowBuffer&) = delete;
@@ -43,7 +52,7 @@ public:
     bool SetFieldText(qint32 fieldId, const QString& text);
 
     /// Commits the row; on success the buffer is released.
-    bool Commit(bool withBlobs, bool full);
+    bool Commit(CommitOptions options);
     /// Writes the row into the table only; on success the buffer is released.
     bool WriteBack();
     void Release();
@@ -79,3 +88,5 @@ private:
     QList<QByteArray> m_references;  // per blob; empty when the blob is its own value
     QList<QVariant> m_storedForms;   // per blob; invalid when not made ahead
 };
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(RowBuffer::CommitOptions)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/plaintextcache.h"
+#include "store/tableowner.h"
 #include "store/topictable.h"
 
 #include <QList>
@@ -28,7 +29,7 @@ struct StoredModel;
 /// commit) restores memory and file alike. They nest. A field added inside
 /// a transaction goes with its rollback, column and dictionary entry alike;
 /// the dictionary cannot change otherwise inside one.
-class TopicDatabase {
+class TopicDatabase final : public TableOwner {
 public:
     TopicDatabase();
     ~TopicDatabase();
@@ -50,7 +51,7 @@ public:
 
     /// Creates the empty table of a topic id (once per id) and returns it.
     TopicTable* CreateTable(qint32 topicId);
-    TopicTable* GetTable(qint32 topic) const;
+    TopicTable* GetTable(qint32 topic) const override;
     /// Resets every table; they stay registered.
     void ResetTables();
     /// Destroys every table.
@@ -71,13 +72,13 @@ public:
     bool DeleteRow(qint32 topic, qint32 key, QList<ObjectRef>& removed, QList<ObjectRef>& changed);
     bool RemoveRow(qint32 topic, qint32 key);
     bool DuplicateRow(qint32 topic, qint32 key, RowBuffer& buffer);
-    bool AddReferringTopic(qint32 topic, qint32 referringTopic);
+    bool AddReferringTopic(qint32 topic, qint32 referringTopic) override;
     /// Keeps dependants consistent before a row is deleted (counters of the
     /// rows it is counted in, owners, partner rows), listing each changed
     /// object; false when a changed row could not be committed. Rows in
     /// deleting go in the same deletion and are left as they are.
     bool PrepareDelete(qint32 topic, qint32 key, QList<ObjectRef>& changed,
-                       const QSet<QPair<qint32, qint32>>* deleting = nullptr);
+                       const QSet<QPair<qint32, qint32>>* deleting = nullptr) override;
     /// The files named by the documents deleted since the last call (the
     /// external content's file, the media file, the external links), for
     /// the caller to offer for deletion; the list is emptied.
@@ -113,10 +114,10 @@ public:
     bool DeleteModel(qint32 modelId);
     bool ListModels(QList<qint32>& ids, QStringList& names);
 
-    bool BeginTransaction();
-    bool CommitTransaction();
-    bool RollbackTransaction();
-    bool InTransaction() const { return !m_levels.isEmpty(); }
+    bool BeginTransaction() override;
+    bool CommitTransaction() override;
+    bool RollbackTransaction() override;
+    bool InTransaction() const override { return !m_levels.isEmpty(); }
     /// From now until the outermost transaction ends, a value set through
     /// TopicTable::SetFieldText is written to the file once per row and
     /// field, just before that transaction commits, instead of at once:
@@ -132,8 +133,6 @@ public:
     bool BatchRemovals();
 
 private:
-    friend class TopicTable;
-    enum class Change { Added, Changed, Removed, FieldAdded };
     struct JournalEntry {
         Change change;
         TopicTable* table;
@@ -141,18 +140,19 @@ private:
         QByteArray row;  // the row before a change
     };
 
-    void Journal(Change change, TopicTable* table, qint32 slot, const char* row = nullptr);
+    // What the tables ask of their owner.
+    void Journal(Change change, TopicTable* table, qint32 slot, const char* row) override;
     /// A field added to the table's rows; undone before the changes made
     /// earlier, whose rows are in the narrower layout.
-    void JournalFieldAdded(TopicTable* table, qint32 fieldId);
+    void JournalFieldAdded(TopicTable* table, qint32 fieldId) override;
     void UndoTo(qsizetype size);
     void EndLevel();
     void FinishOutermost();
-    bool HoldsFieldWrites() const { return m_holdFieldWrites; }
-    bool BatchesRemovals() const { return m_batchRemovals; }
-    void HoldFieldWrite(const TopicTable& table, qint32 key, qint32 fieldId);
+    bool HoldsFieldWrites() const override { return m_holdFieldWrites; }
+    bool BatchesRemovals() const override { return m_batchRemovals; }
+    void HoldFieldWrite(const TopicTable& table, qint32 key, qint32 fieldId) override;
     bool WriteHeldFields();
-    void HoldDelete(const TopicTable& table, qint32 key);
+    void HoldDelete(const TopicTable& table, qint32 key) override;
     bool WriteHeldDeletes();
 
     DataEngine* m_engine = nullptr;
@@ -167,38 +167,6 @@ private:
     bool m_batchRemovals = false;
     std::set<std::tuple<qint32, qint32, qint32>> m_heldFields;  // topic, key, field id
     std::map<qint32, QList<qint32>> m_heldDeletes;  // keys by topic
-};
-
-/// Begins a transaction of the topic database (nothing without one) and
-/// rolls it back on destruction unless committed.
-class StoreTransaction {
-public:
-    explicit StoreTransaction(TopicDatabase* database)
-        : m_database(database), m_active(!database || database->BeginTransaction())
-    {
-    }
-    ~StoreTransaction() { Rollback(); }
-    StoreTransaction(const StoreTransaction&) = delete;
-    StoreTransaction& operator=(const StoreTransaction&) = delete;
-
-    bool IsActive() const { return m_active; }
-    bool Commit()
-    {
-        if (!m_active)
-            return false;
-        m_active = false;
-        return !m_database || m_database->CommitTransaction();
-    }
-    void Rollback()
-    {
-        if (m_active && m_database)
-            m_database->RollbackTransaction();
-        m_active = false;
-    }
-
-private:
-    TopicDatabase* m_database;
-    bool m_active;
 };
 
 /// Helpers on id lists.

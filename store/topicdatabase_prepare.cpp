@@ -79,7 +79,7 @@ bool TopicDatabase::PrepareDelete(qint32 topic, qint32 key, QList<ObjectRef>& ch
             if (!going(TopicId::Codes, code)) {
                 AddToField(row, CodeField::Codes, -1);
                 ListChange(changed, TopicId::Codes, code);
-                if (!row.Commit(false, false))
+                if (!row.Commit(RowBuffer::FieldsOnly))
                     return false;
             }
         }
@@ -127,7 +127,7 @@ bool TopicDatabase::PrepareDelete(qint32 topic, qint32 key, QList<ObjectRef>& ch
                 AddToField(row, DocumentField::MemoID, -IntOf(row, DocumentField::MemoID));
             AddToField(row, DocumentField::Memos, -1);
             ListChange(changed, TopicId::Documents, document);
-            return row.Commit(false, false);
+            return row.Commit(RowBuffer::FieldsOnly);
         }
         // The owner that points at an object memo forgets it.
         const struct {
@@ -147,7 +147,7 @@ bool TopicDatabase::PrepareDelete(qint32 topic, qint32 key, QList<ObjectRef>& ch
                 changed.append({owner.topic, owner.key});
             else
                 ListChange(changed, owner.topic, owner.key);
-            return row.Commit(false, false);
+            return row.Commit(RowBuffer::FieldsOnly);
         }
         ListChange(changed, TopicKind::DocumentsRoot, 0);
         return true;
@@ -158,7 +158,7 @@ bool TopicDatabase::PrepareDelete(qint32 topic, qint32 key, QList<ObjectRef>& ch
         if (!ReadRow(topic, key, row, false) || IntOf(row, LinkField::LinkID) == 0)
             return true;
         AddToField(row, LinkField::LinkID, -IntOf(row, LinkField::LinkID));
-        return row.Commit(false, false);
+        return row.Commit(RowBuffer::FieldsOnly);
     }
     default: return true;
     }

@@ -4,7 +4,7 @@
 #include "store/dataengine.h"
 #include "store/fieldvalue.h"
 #include "store/rowbuffer.h"
-#include "store/topicdatabase.h"
+#include "store/tableowner.h"
 
 #include <algorithm>
 #include <cstring>
@@ -164,7 +164,7 @@ qint32 FieldList::NextUserFieldId() const
 // ---------------------------------------------------------------------------
 // TopicTable: setup and fields
 
-TopicTable::TopicTable(qint32 topicId, TopicDatabase* owner) : m_owner(owner), m_topicId(topicId)
+TopicTable::TopicTable(qint32 topicId, TableOwner* owner) : m_owner(owner), m_topicId(topicId)
 {
 }
 
@@ -276,7 +276,7 @@ bool TopicTable::AddField(const FieldDescriptor& descriptor)
                 continue;
             RowBuffer buffer;
             buffer.Attach(this, SlotData(slot));
-            ok = CommitRow(buffer, false, true);
+            ok = CommitRow(buffer, RowBuffer::WithUserVariables);
         }
         if (!ok || !transaction.Commit()) {
             // Undo the rows in the layout they were written in, then narrow.
@@ -583,7 +583,7 @@ void TopicTable::ReplaceSlot(qint32 slot, const char* row)
 {
     char* target = SlotData(slot);
     if (m_owner)
-        m_owner->Journal(TopicDatabase::Change::Changed, this, slot, target);
+        m_owner->Journal(TableOwner::Change::Changed, this, slot, target);
     const qint32 key = ReadInt(target);
     ParentIndexMove(slot, row);
     std::memmove(target, row, size_t(m_rowSize));
@@ -594,7 +594,7 @@ void TopicTable::ReplaceSlot(qint32 slot, const char* row)
 void TopicTable::KillSlot(qint32 slot)
 {
     if (m_owner)
-        m_owner->Journal(TopicDatabase::Change::Removed, this, slot);
+        m_owner->Journal(TableOwner::Change::Removed, this, slot, nullptr);
     DropSlot(slot);
 }
 
@@ -702,7 +702,7 @@ bool TopicTable::AddRow(RowBuffer& buffer, qint32 key)
     ParentIndexAdd(slot);
     SetKeyHighWater(key);
     if (m_owner)
-        m_owner->Journal(TopicDatabase::Change::Added, this, slot);
+        m_owner->Journal(TableOwner::Change::Added, this, slot, nullptr);
     if (m_listener)
         m_pendingNew.insert(key);
     return true;
@@ -725,7 +725,7 @@ bool TopicTable::AppendRow(RowBuffer& buffer, qint32 expectedCount)
     }
     SetKeyHighWater(key);
     if (m_owner)
-        m_owner->Journal(TopicDatabase::Change::Added, this, slot);
+        m_owner->Journal(TableOwner::Change::Added, this, slot, nullptr);
     return true;
 }
 
@@ -750,7 +750,7 @@ void TopicTable::InitRowBuffer(RowBuffer& buffer)
     buffer.Attach(this, nullptr);
 }
 
-bool TopicTable::CommitRow(RowBuffer& buffer, bool withBlobs, bool full)
+bool TopicTable::CommitRow(RowBuffer& buffer, RowBuffer::CommitOptions options)
 {
     m_lastError.clear();
     if (buffer.GetTable() != this)
@@ -758,7 +758,8 @@ bool TopicTable::CommitRow(RowBuffer& buffer, bool withBlobs, bool full)
     const qint32 key = buffer.GetKey();
     const qint32 slot = FindSlot(key);
     const bool isNew = m_pendingNew.contains(key);
-    if (m_listener && !m_listener->WriteRecord(buffer, withBlobs, full || isNew)) {
+    if (m_listener && !m_listener->WriteRecord(buffer, options.testFlag(RowBuffer::WithBlobs),
+                                               options.testFlag(RowBuffer::WithUserVariables) || isNew)) {
         // A row that never reached the file must not stay in memory.
         if (isNew && slot >= 0) {
             KillSlot(slot);
@@ -958,7 +959,7 @@ qint32 TopicTable::GetIntValue(qint32 key, qint32 fieldId) const
                 return value;
         return 0;
     }
-    return FieldValue(*field, const_cast<char*>(row) + field->Offset).GetInt();
+    return FieldView(*field, row + field->Offset).GetInt();
 }
 
 void TopicTable::FillSparseValues(qint32 key, char* bufferRow) const
@@ -1001,10 +1002,9 @@ bool TopicTable::GetDistinctValues(qint32 fieldId, QStringList* texts) const
     for (qint32 slot = 0; slot < m_slotCount; ++slot) {
         if (m_deadSlots.at(slot) || SlotKey(slot) == 0)
             continue;
-        qint32 sparse = IsSparse(*field) ? GetIntValue(SlotKey(slot), fieldId) : 0;
-        char* data = IsSparse(*field) ? reinterpret_cast<char*>(&sparse)
-                                      : const_cast<char*>(SlotData(slot)) + field->Offset;
-        const QString text = FieldValue(*field, data).FormatToBuffer();
+        const qint32 sparse = IsSparse(*field) ? GetIntValue(SlotKey(slot), fieldId) : 0;
+        const char* data = IsSparse(*field) ? reinterpret_cast<const char*>(&sparse) : SlotData(slot) + field->Offset;
+        const QString text = FieldView(*field, data).FormatToBuffer();
         if (text.isEmpty())
             continue;
         auto it = std::lower_bound(texts->begin(), texts->end(), text);
@@ -1056,7 +1056,7 @@ const char* TopicTable::ReferredRow(const FieldDescriptor& field, const char* ro
                                     const TopicTable*& parent) const
 {
     parent = m_owner && depth < kMaxReferenceDepth ? m_owner->GetTable(field.ParentTopicID) : nullptr;
-    return parent ? parent->RowOfKey(FieldValue(field, const_cast<char*>(row) + field.Offset).GetInt()) : nullptr;
+    return parent ? parent->RowOfKey(FieldView(field, row + field.Offset).GetInt()) : nullptr;
 }
 
 void TopicTable::AppendTemplate(QString& buffer, const char* row, bool full) const
@@ -1088,7 +1088,7 @@ void TopicTable::AppendTemplateAt(QString& buffer, qsizetype start, const char* 
                 parent->AppendTemplateAt(buffer, start, parentRow, true, depth + 1);
             continue;
         }
-        AppendCut(buffer, FieldValue(*field, const_cast<char*>(row) + field->Offset).FormatToBuffer());
+        AppendCut(buffer, FieldView(*field, row + field->Offset).FormatToBuffer());
     }
 }
 
@@ -1114,7 +1114,7 @@ QString TopicTable::AnnotationAt(const char* row, int depth) const
                 text += parent->AnnotationAt(parentRow, depth + 1);
             continue;
         }
-        text += FieldValue(*field, const_cast<char*>(row) + field->Offset).Format();
+        text += FieldView(*field, row + field->Offset).Format();
     }
     if (text.startsWith(QLatin1Char('\\')))
         text.remove(0, 1);

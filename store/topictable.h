@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/fielddescriptor.h"
+#include "store/rowbuffer.h"
 #include "store/rowstore.h"
 
 #include <QByteArray>
@@ -13,7 +14,7 @@
 #include <vector>
 
 class DataEngine;
-class RowBuffer;
+class TableOwner;
 class TopicDatabase;
 
 /// An entry of the lists of removed and changed objects that a deletion
@@ -88,13 +89,13 @@ public:
     /// holds them after the row's own bytes. A rollback does not restore them.
     static constexpr qint32 kSparseState = 0x40000000;
 
-    explicit TopicTable(qint32 topicId, TopicDatabase* owner = nullptr);
+    explicit TopicTable(qint32 topicId, TableOwner* owner = nullptr);
     ~TopicTable();
     TopicTable(const TopicTable&) = delete;
     TopicTable& operator=(const TopicTable&) = delete;
 
     qint32 GetTopicId() const { return m_topicId; }
-    TopicDatabase* GetOwner() const { return m_owner; }
+    TableOwner* GetOwner() const { return m_owner; }
     const QString& GetName() const { return m_name; }
     const QString& GetSource() const { return m_source; }
     const QString& GetSortField() const { return m_sortField; }
@@ -151,7 +152,7 @@ public:
     void InitRowBuffer(RowBuffer& buffer);
     /// Writes the buffer through the listener, then into the table. A
     /// failed first commit of an added row removes that row again.
-    bool CommitRow(RowBuffer& buffer, bool withBlobs, bool full);
+    bool CommitRow(RowBuffer& buffer, RowBuffer::CommitOptions options);
     /// Copies the buffer's row into the table, memory only.
     bool WriteRowBack(RowBuffer& buffer);
     /// Sets one field of the buffer from text and writes that one value
@@ -301,7 +302,7 @@ private:
     void UndoChange(qint32 slot, const QByteArray& row);
     void UndoRemove(qint32 slot);
 
-    TopicDatabase* m_owner;
+    TableOwner* m_owner;
     qint32 m_topicId;
     QString m_name;
     QString m_source;

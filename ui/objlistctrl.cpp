@@ -694,7 +694,7 @@ void CObjListCtrl::RebuildColumns()
 QString CObjListCtrl::askCaption(qint32 kind, qint32 id, quint32 mask, quint32* colour) const
 {
     ListNotifyInfo info;
-    info.sender = const_cast<CObjListCtrl*>(this);
+    info.sender = this;
     info.topic = kind;
     info.itemId = id;
     info.mask = mask;

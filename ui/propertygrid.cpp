@@ -663,10 +663,18 @@ PropertyCell* CPropertyGridWnd::CellOf(const QTreeWidgetItem* item) const
 
 QTreeWidgetItem* CPropertyGridWnd::FindItem(const QString& category, const QString& name) const
 {
-    for (QTreeWidgetItemIterator it(const_cast<CPropertyGridWnd*>(this)); *it; ++it)
-        if (PropertyCell* cell = CellOf(*it))
+    // Depth first, in the order the rows show, hidden ones too.
+    QList<QTreeWidgetItem*> pending;
+    for (int i = topLevelItemCount() - 1; i >= 0; --i)
+        pending.append(topLevelItem(i));
+    while (!pending.isEmpty()) {
+        QTreeWidgetItem* item = pending.takeLast();
+        if (PropertyCell* cell = CellOf(item))
             if (cell->name == name && (category.isEmpty() || cell->category == category))
-                return *it;
+                return item;
+        for (int i = item->childCount() - 1; i >= 0; --i)
+            pending.append(item->child(i));
+    }
     return nullptr;
 }
 

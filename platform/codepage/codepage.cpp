@@ -63,6 +63,12 @@ const char* IconvCodePageName(int codePage)
     return nullptr;
 }
 
+size_t IconvFromConst(iconv_t cd, const char** in, size_t* inLeft, char** out, size_t* outLeft)
+{
+    // iconv advances the input pointer and never writes through it.
+    return iconv(cd, const_cast<char**>(in), inLeft, out, outLeft);
+}
+
 int CodePageOfCharset(int charset, int documentCodePage)
 {
     switch (charset) {
@@ -159,13 +165,13 @@ void CodePageDecoder::append(QString& out, const char* bytes, qsizetype size, in
         return;
     }
     iconv(conv->handle, nullptr, nullptr, nullptr, nullptr);
-    char* in = const_cast<char*>(bytes);
+    const char* in = bytes;
     size_t inLeft = size_t(size);
     char16_t buffer[256];
     while (inLeft > 0) {
         char* outPtr = reinterpret_cast<char*>(buffer);
         size_t outLeft = sizeof buffer;
-        const size_t rc = iconv(conv->handle, &in, &inLeft, &outPtr, &outLeft);
+        const size_t rc = IconvFromConst(conv->handle, &in, &inLeft, &outPtr, &outLeft);
         out.append(reinterpret_cast<const QChar*>(buffer), qsizetype((sizeof buffer - outLeft) / 2));
         if (rc == size_t(-1) && errno != E2BIG) {
             // An invalid or cut sequence: one character per byte skipped.

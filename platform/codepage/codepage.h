@@ -8,6 +8,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <iconv.h>
+
 #include <memory>
 #include <unordered_map>
 
@@ -21,6 +23,9 @@ constexpr int kSymbolCodePage = 42;
 /// The iconv name of a Windows code page; null for one without a converter
 /// here.
 const char* IconvCodePageName(int codePage);
+
+/// iconv(3) on input it only reads, which the C interface takes as char**.
+size_t IconvFromConst(iconv_t cd, const char** in, size_t* inLeft, char** out, size_t* outLeft);
 
 /// The code page of a Windows character set (RTF \fcharset); 0 (ANSI) and unknown values give
 /// the document's code page.

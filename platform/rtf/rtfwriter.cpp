@@ -629,7 +629,7 @@ bool Writer::writeWithinCell()
 {
     if (m_whole)
         return false;
-    QTextCursor at(const_cast<QTextDocument*>(&m_document));
+    QTextCursor at(m_document.firstBlock());
     at.setPosition(m_from);
     const QTextTable* table = at.currentTable();
     if (!table)

@@ -279,7 +279,7 @@ TEST_F(MemoWindowTest, AttachmentAndHeaderLines)
     RowBuffer row;
     ASSERT_TRUE(db().ReadRow(TopicId::Memos, memo, row, true));
     ASSERT_TRUE(rowfields::SetInt(row, MemoField::Code, codes[0]));
-    ASSERT_TRUE(row.Commit(true, false));
+    ASSERT_TRUE(row.Commit(RowBuffer::WithBlobs));
     frame->OpenMemo(memo);
     ASSERT_NE(Window(), nullptr);
     EXPECT_EQ(Window()->HeaderLine(), QStringLiteral("Document: Anna"));
@@ -455,7 +455,7 @@ TEST_F(MemoWindowTest, DamagedStoredBytesAreShownAsFarAsTheyReadAndLeftAlone)
     ASSERT_TRUE(db().ReadRow(TopicId::Memos, first, row, true));
     ASSERT_TRUE(rowfields::SetBlob(row, MemoField::Text, text));
     ASSERT_TRUE(rowfields::SetBlob(row, MemoField::Codewords, codewords));
-    ASSERT_TRUE(row.Commit(true, false));
+    ASSERT_TRUE(row.Commit(RowBuffer::WithBlobs));
     frame->OpenMemo(first);
     ASSERT_NE(Window(), nullptr);
     EXPECT_EQ(Window()->Codes(), QList<qint32>{codes[2]});
@@ -519,7 +519,7 @@ TEST_F(MemoWindowTest, ARenameElsewhereRetitlesAndSurvivesTheNextStore)
     RowBuffer row;
     ASSERT_TRUE(db().ReadRow(TopicId::Memos, second, row, false));
     ASSERT_TRUE(rowfields::SetText(row, MemoField::Title, QStringLiteral("Method, revised")));
-    ASSERT_TRUE(row.Commit(false, false));
+    ASSERT_TRUE(row.Commit(RowBuffer::FieldsOnly));
     document.NotifyChanged(TopicId::Memos, second);
     EXPECT_EQ(TabTexts(), (QStringList{"Field notes", "Method, revised"}));
     TypeInto(QStringLiteral("More"));
@@ -576,7 +576,7 @@ TEST_F(MemoWindowTest, ScreenshotOfTheMemoWindow)
     ASSERT_TRUE(rowfields::SetBlob(row, MemoField::Text,
                                    QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Notes of the "
                                               "first visit.\\par\\b Open questions\\b0\\par}")));
-    ASSERT_TRUE(row.Commit(true, false));
+    ASSERT_TRUE(row.Commit(RowBuffer::WithBlobs));
     frame->OpenMemo(first);
     frame->OpenMemo(second);
     ASSERT_TRUE(Window()->SelectMemo(0));

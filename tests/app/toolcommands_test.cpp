@@ -171,7 +171,7 @@ TEST_F(ToolCommandsTest, UndoingTheSecondMostRecentActionRemovesExactlyItsCoding
         RowBuffer row;
         ASSERT_TRUE(db().ReadRow(TopicId::Codings, coding, row, true));
         ASSERT_TRUE(rowfields::SetInt(row, 1, coding));
-        ASSERT_TRUE(row.Commit(false, false));
+        ASSERT_TRUE(row.Commit(RowBuffer::FieldsOnly));
     }
     ASSERT_EQ(Rows(TopicId::Codings), 6);
 
@@ -548,7 +548,7 @@ TEST_F(ToolCommandsTest, TheUncodePopupLooksAsItShould)
         RowBuffer row;
         ASSERT_TRUE(db().ReadRow(TopicId::Codings, coding, row, true));
         ASSERT_TRUE(rowfields::SetInt(row, 1, coding));
-        ASSERT_TRUE(row.Commit(false, false));
+        ASSERT_TRUE(row.Commit(RowBuffer::FieldsOnly));
     }
     frame->ShowUncodePopup(frame->mapToGlobal(QPoint(100, 100)));
     QMenu* popup = ShownPopup();

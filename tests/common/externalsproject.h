@@ -95,7 +95,7 @@ inline ExternalsProject BuildExternalsProject(TopicDatabase& db, const QString& 
         FieldValue value;
         row.GetFieldValue(LinkField::LinkID, value);
         value.Parse(QString::number(to));
-        row.Commit(false, true);
+        row.Commit(RowBuffer::WithUserVariables);
     }
     return p;
 }

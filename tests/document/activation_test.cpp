@@ -218,14 +218,14 @@ TEST_F(ActivationTest, ColourFiltersDecidePerObject)
         FieldValue type;
         ASSERT_TRUE(row.GetFieldValue(DocumentField::Type, type));
         type.SetInt(key == first ? qint32(red) : 3);
-        ASSERT_TRUE(row.Commit(false, false));
+        ASSERT_TRUE(row.Commit(RowBuffer::FieldsOnly));
     }
     for (const qint32 key : {sub1, other}) {
         ASSERT_TRUE(db().ReadRow(TopicId::Codes, key, row, false));
         FieldValue type;
         ASSERT_TRUE(row.GetFieldValue(CodeField::Type, type));
         type.SetInt(qint32(red));
-        ASSERT_TRUE(row.Commit(false, false));
+        ASSERT_TRUE(row.Commit(RowBuffer::FieldsOnly));
     }
     doc.GetProgramLists().documentsColorFilter = {red, ColorOfType(0)};
     doc.GetProgramLists().codesColorFilter = {red};

@@ -166,7 +166,7 @@ TEST_F(ActivationPartTest, SubcodesColoursTheDocumentCodeAndACycleDecideWhatACod
     ASSERT_TRUE(db().ReadRow(TopicId::Codes, e, row, false));
     ASSERT_TRUE(row.GetFieldValue(CodeField::Parent, parent));
     parent.SetInt(f);
-    ASSERT_TRUE(row.Commit(false, false));
+    ASSERT_TRUE(row.Commit(RowBuffer::FieldsOnly));
     followUp.Take();
     EXPECT_TRUE(activation.SetCodeActivation(f, true, true, true, false));
     EXPECT_TRUE(activation.IsCodeActivated(e));

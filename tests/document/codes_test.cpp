@@ -240,7 +240,7 @@ TEST_F(CodesTest, CodeVariablesAreCountedOnceAndTiesNamed)
     {
         RowBuffer listed;  // the variable as the variable list shows it
         ASSERT_TRUE(db().AddRow(TopicId::DocumentVariables, listed, counts));
-        ASSERT_TRUE(listed.Commit(false, true));
+        ASSERT_TRUE(listed.Commit(RowBuffer::WithUserVariables));
     }
     log.Take();
     ASSERT_TRUE(doc.ClearCodeLinks(happy, false));

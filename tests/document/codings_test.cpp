@@ -332,7 +332,7 @@ TEST_F(CodingsOpsTest, MergesKeepTheStoredCodingAndLoseNothingCoded)
         RowBuffer row;
         ASSERT_TRUE(db().ReadRow(TopicId::Codings, stored, row, false));
         ASSERT_TRUE(rowfields::SetText(row, CodingField::Comment, QStringLiteral("first")));
-        ASSERT_TRUE(row.Commit(false, false));
+        ASSERT_TRUE(row.Commit(RowBuffer::FieldsOnly));
     }
     const qint32 later = Code(joy, 18, 24);  // "Second"
     log.Take();

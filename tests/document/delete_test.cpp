@@ -61,7 +61,7 @@ protected:
         RowBuffer row;
         ASSERT_TRUE(db().ReadRow(topic, key, row, false));
         ASSERT_TRUE(rowfields::SetInt(row, field, value));
-        ASSERT_TRUE(row.Commit(false, false));
+        ASSERT_TRUE(row.Commit(RowBuffer::FieldsOnly));
     }
     qint32 Member(qint32 topic, qint32 owner, qint32 object)
     {

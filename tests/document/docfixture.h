@@ -107,7 +107,7 @@ inline qint32 AddRow(TopicDatabase& db, qint32 topic, const FieldValues& values)
             field.Parse(value.toString());
     }
     const qint32 key = row.GetKey();
-    return row.Commit(true, true) ? key : 0;
+    return row.Commit(RowBuffer::WithBlobs | RowBuffer::WithUserVariables) ? key : 0;
 }
 
 /// A field of a row as the field formats it; "<absent>" without the row.
@@ -118,7 +118,7 @@ inline QString ValueOf(const TopicDatabase& db, qint32 topic, qint32 key, qint32
     const char* row = table ? table->RowOfKey(key) : nullptr;
     if (!field || !row)
         return QStringLiteral("<absent>");
-    return FieldValue(*field, const_cast<char*>(row) + field->Offset).Format();
+    return FieldView(*field, row + field->Offset).Format();
 }
 
 /// The stored blob of a row's field, read through the engine.

@@ -105,7 +105,7 @@ TEST_F(ItemRequestTest, CountsTextsAndContentsAsTheViewsAskForThem)
         ASSERT_TRUE(db().ReadRow(TopicId::Codes, code, row, false));
         row.GetFieldValue(CodeField::Codes, value);
         value.SetInt(count);
-        row.Commit(false, false);
+        row.Commit(RowBuffer::FieldsOnly);
     }
     // A collapsed code shows what its subtree holds, an expanded one its own.
     EXPECT_EQ(Query(TopicId::Codes, parent, ListNotifyMask::CountSubcodes).count, 5);

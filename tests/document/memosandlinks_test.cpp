@@ -105,10 +105,10 @@ TEST_F(MemosAndLinksTest, ObjectMemosAreMadeForTheFourOwnersOnlyAndTakeTheTimeOf
     // memo no longer names the document.
     RowBuffer row;
     ASSERT_TRUE(db().ReadRow(TopicId::Codes, code, row, false));
-    ASSERT_TRUE(rowfields::SetInt(row, CodeField::MemoID, memo) && row.Commit(false, false));
+    ASSERT_TRUE(rowfields::SetInt(row, CodeField::MemoID, memo) && row.Commit(RowBuffer::FieldsOnly));
     log.Take();
     ASSERT_TRUE(db().ReadRow(TopicId::Documents, document, row, false));
-    ASSERT_TRUE(rowfields::SetInt(row, DocumentField::MemoID, 0) && row.Commit(false, false));
+    ASSERT_TRUE(rowfields::SetInt(row, DocumentField::MemoID, 0) && row.Commit(RowBuffer::FieldsOnly));
     EXPECT_EQ(memos->GetObjectMemo(TopicId::Codes, code, created, false, {}), memo);
     EXPECT_EQ(Int(TopicId::Memos, memo, MemoField::Code), code);
     EXPECT_EQ(Int(TopicId::Memos, memo, MemoField::Document), 0);
@@ -141,7 +141,7 @@ TEST_F(MemosAndLinksTest, TheProjectMemoIsHeldByThePartAndStandsOrFallsWithItsSe
     // the object forgets it and, asked to, gets one of its own.
     RowBuffer row;
     ASSERT_TRUE(db().ReadRow(TopicId::Codes, code, row, false));
-    ASSERT_TRUE(rowfields::SetInt(row, CodeField::MemoID, memo) && row.Commit(false, false));
+    ASSERT_TRUE(rowfields::SetInt(row, CodeField::MemoID, memo) && row.Commit(RowBuffer::FieldsOnly));
     const qint32 own = memos->GetObjectMemo(TopicId::Codes, code, created, true, {});
     EXPECT_NE(own, memo);
     EXPECT_TRUE(created);
@@ -259,7 +259,7 @@ TEST_F(MemosAndLinksTest, AMemoAtAPlaceCountsForItsDocumentAndTakesThePlace)
     // A memo at a place is held by its document: no object takes it over.
     RowBuffer row;
     ASSERT_TRUE(db().ReadRow(TopicId::Codes, code, row, false));
-    ASSERT_TRUE(rowfields::SetInt(row, CodeField::MemoID, memo) && row.Commit(false, false));
+    ASSERT_TRUE(rowfields::SetInt(row, CodeField::MemoID, memo) && row.Commit(RowBuffer::FieldsOnly));
     bool created = true;
     EXPECT_EQ(memos->GetObjectMemo(TopicId::Codes, code, created, false, {}), 0);
     EXPECT_EQ(Int(TopicId::Codes, code, CodeField::MemoID), 0);

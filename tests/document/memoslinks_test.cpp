@@ -159,7 +159,7 @@ TEST_F(MemosLinksTest, AMemoThatLostItsOwnerIsAttachedAgainUnlessAnotherHoldsIt)
         RowBuffer row;
         ASSERT_TRUE(db().ReadRow(topic, id, row, false));
         ASSERT_TRUE(rowfields::SetInt(row, field, memo));
-        ASSERT_TRUE(row.Commit(false, false));
+        ASSERT_TRUE(row.Commit(RowBuffer::FieldsOnly));
     };
     // Joy names the free memo, which names no one: it becomes Joy's.
     pointMemoId(TopicId::Codes, joy, CodeField::MemoID, free);
@@ -241,7 +241,7 @@ TEST_F(MemosLinksTest, MemosLinkedToCodes)
         RowBuffer row;
         ASSERT_TRUE(db().ReadRow(TopicId::Memos, memo, row, false));
         ASSERT_TRUE(rowfields::SetBlob(row, MemoField::Codewords, ids));
-        ASSERT_TRUE(row.Commit(true, false));
+        ASSERT_TRUE(row.Commit(RowBuffer::WithBlobs));
     };
     link(a, CodeIds({joy, fear}));
     link(b, CodeIds({dread}) + "xy");  // two stray bytes are no code

@@ -26,7 +26,7 @@ protected:
         ASSERT_TRUE(db().ReadRow(topic, key, row, false));
         ASSERT_TRUE(row.GetFieldValue(field, fieldValue));
         fieldValue.SetInt(value);
-        ASSERT_TRUE(stored ? row.Commit(false, false) : row.WriteBack());
+        ASSERT_TRUE(stored ? row.Commit(RowBuffer::FieldsOnly) : row.WriteBack());
     }
     /// Sets the activated bit as the activation does: in memory.
     void Activate(qint32 topic, qint32 key)

@@ -34,7 +34,7 @@ protected:
         ASSERT_TRUE(db().ReadRow(topic, key, row, false));
         ASSERT_TRUE(row.GetFieldValue(field, fieldValue));
         fieldValue.SetInt(value);
-        ASSERT_TRUE(row.Commit(false, false));
+        ASSERT_TRUE(row.Commit(RowBuffer::FieldsOnly));
     }
 
     UpgradeSteps steps{db(), [this] { return doc.GetEngine(); }};

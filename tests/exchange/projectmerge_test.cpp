@@ -108,7 +108,7 @@ protected:
         RowBuffer mark;
         ASSERT_TRUE(db().ReadRow(TopicId::MediaMarks, firstMark, mark, false));
         ASSERT_TRUE(rowfields::SetText(mark, MediaMarkField::Comment, QStringLiteral("a comment")) &&
-                    mark.Commit(false, false));
+                    mark.Commit(RowBuffer::FieldsOnly));
 
         doc.NewCodeSet(QStringLiteral("Code set"));
 
@@ -164,7 +164,7 @@ protected:
         QByteArray bytes;
         for (const qint32 code : codes)
             bytes.append(reinterpret_cast<const char*>(&code), sizeof code);
-        ASSERT_TRUE(rowfields::SetBlob(row, MemoField::Codewords, bytes) && row.Commit(true, false));
+        ASSERT_TRUE(rowfields::SetBlob(row, MemoField::Codewords, bytes) && row.Commit(RowBuffer::WithBlobs));
     }
 
     // ---- Describing a project without keys ----------------------------------
@@ -391,7 +391,7 @@ TEST_F(ProjectMergeTest, ACopyMergedIntoItselfDoublesAllButTheCodes)
     const qint32 copyMemo = doc.GetCodeMemo(joy, created, false);
     RowBuffer row;
     ASSERT_TRUE(copyMemo && db().ReadRow(TopicId::Memos, copyMemo, row, false));
-    ASSERT_TRUE(rowfields::SetBlob(row, MemoField::Text, RtfOf({QStringLiteral("Copy's memo")})) && row.Commit(true, false));
+    ASSERT_TRUE(rowfields::SetBlob(row, MemoField::Text, RtfOf({QStringLiteral("Copy's memo")})) && row.Commit(RowBuffer::WithBlobs));
     frame.ExitCommand();
     const QString pristine = dir.file(QStringLiteral("Pristine.kv4.bak"));
     ASSERT_TRUE(QFile::copy(source, pristine));

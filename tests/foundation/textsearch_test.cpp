@@ -159,7 +159,7 @@ protected:
             value.Parse(text);
         }
         const qint32 key = row.GetKey();
-        return row.Commit(true, false) ? key : 0;
+        return row.Commit(RowBuffer::WithBlobs) ? key : 0;
     }
 
     // The rich-edit text of a document, as codings count it.
@@ -652,7 +652,7 @@ TEST_F(TextSearchTest, ACachedPlainTextIsNeverUsedAfterItsObjectChanged)
         ASSERT_TRUE(db.ReadRow(topic, key, row, true));
         ASSERT_TRUE(row.GetFieldValue(topic == TopicId::Memos ? 11 : 5, value));
         value.SetBlob(content);
-        ASSERT_TRUE(row.Commit(true, false));
+        ASSERT_TRUE(row.Commit(RowBuffer::WithBlobs));
     };
     // The cache never changes what a search finds: a search with an empty
     // cache, one with it filled, and one with a cache too small to keep any.

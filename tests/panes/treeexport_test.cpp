@@ -53,7 +53,7 @@ TEST_F(TreeTest, BothTreesAreWrittenAsRichTextWithMemos)
     FieldValue value;
     ASSERT_TRUE(db().ReadRow(TopicId::Codes, codeJoy, row, false) && row.GetFieldValue(CodeField::MemoID, value));
     value.SetInt(memo);
-    ASSERT_TRUE(row.Commit(false, false));
+    ASSERT_TRUE(row.Commit(RowBuffer::FieldsOnly));
 
     const QString codes = dir.file(QStringLiteral("codes.rtf"));
     ASSERT_TRUE(codeTree.ExportToExcel(codes, true, false, false));

@@ -183,7 +183,7 @@ protected:
         if (memo <= 0 || !db().ReadRow(TopicId::Codes, code, row, false) || !row.GetFieldValue(CodeField::MemoID, value))
             return 0;
         value.SetInt(memo);
-        return row.Commit(false, false) ? memo : 0;
+        return row.Commit(RowBuffer::FieldsOnly) ? memo : 0;
     }
     QString StoredValue(qint32 topic, qint32 key, qint32 field)
     {

@@ -422,7 +422,7 @@ TEST_F(TreeTest, BothTreesLookAsRecorded)
         FieldValue state;
         ASSERT_TRUE(db().ReadRow(topic, key, row, false) && row.GetFieldValue(field, state));
         state.SetInt(state.GetInt() | ObjectState::Activated);
-        ASSERT_TRUE(row.Commit(false, false));
+        ASSERT_TRUE(row.Commit(RowBuffer::FieldsOnly));
         doc.GetRegistry().NotifyChange(topic, key);
     }
     for (CTreePaneBase* pane : {static_cast<CTreePaneBase*>(&docTree), static_cast<CTreePaneBase*>(&codeTree)}) {

@@ -52,7 +52,7 @@ protected:
         RowBuffer row;
         EXPECT_TRUE(db().ReadRow(TopicId::Memos, memo, row, false));
         EXPECT_TRUE(rowfields::SetDate(row, 10, QDateTime(QDate(2024, 5, 6), QTime(7, 8))));
-        EXPECT_TRUE(row.Commit(false, true));
+        EXPECT_TRUE(row.Commit(RowBuffer::WithUserVariables));
         return memo;
     }
     qint32 CodeRange(qint32 start, qint32 end, qint32 weight = 50)

@@ -177,7 +177,7 @@ TEST_F(ProjectEngine, RowsAreWrittenThroughAndReadBackAfterReopening)
         value.SetBlob(text);
         ASSERT_TRUE(row.GetFieldValue(7, value));
         value.SetDate({45000.5, DateStatus::Valid});
-        ASSERT_TRUE(row.Commit(true, false));
+        ASSERT_TRUE(row.Commit(RowBuffer::WithBlobs));
 
         // One field set from text goes to the file at once.
         ASSERT_TRUE(p.db.ReadRow(TopicId::Codings, coding, row, false));
@@ -460,7 +460,7 @@ TEST_F(ProjectEngine, ValuesKeptInTheValueTableRoundTripExactly)
             value.SetDate({45123.0 + i + 0.5 + 17.0 / 86400.0, DateStatus::Valid});  // seconds matter
             row.GetFieldValue(text.ID, value);
             value.SetText(texts.value(i));
-            ASSERT_TRUE(row.Commit(false, true));
+            ASSERT_TRUE(row.Commit(RowBuffer::WithUserVariables));
         }
         document = documents[0];
         p.Close();
@@ -808,7 +808,7 @@ TEST_F(ProjectEngine, ADamagedBlobIsAnErrorAndStaysInTheFile)
     ASSERT_TRUE(row.GetFieldValue(DocumentField::Text, value));
     EXPECT_EQ(value.GetBlob(), nullptr);
     ASSERT_TRUE(row.SetFieldText(6, QStringLiteral("renamed")));
-    ASSERT_TRUE(row.Commit(true, true));
+    ASSERT_TRUE(row.Commit(RowBuffer::WithBlobs | RowBuffer::WithUserVariables));
 
     QByteArray data("stale");
     EXPECT_FALSE(p.engine.GetSetupData(QStringLiteral("LOG"), data));
@@ -844,7 +844,7 @@ TEST_F(ProjectEngine, AFailedWriteChangesNeitherFileNorMemory)
     ASSERT_TRUE(p.db.ReadRow(TopicId::Codings, coding, row, false));
     row.GetFieldValue(5, value);
     value.SetInt(3);
-    EXPECT_FALSE(row.Commit(false, false));
+    EXPECT_FALSE(row.Commit(RowBuffer::FieldsOnly));
     EXPECT_TRUE(p.engine.LastError().contains(QStringLiteral("disk says no")));
     row.Release();
     EXPECT_EQ(TextOf(p.db, TopicId::Codings, coding, 5), QStringLiteral("1"));
@@ -891,7 +891,7 @@ TEST_F(ProjectEngine, AFailedValueWriteUndoesTheRecordWrittenWithIt)
     value.SetText(QStringLiteral("after"));
     row.GetFieldValue(remark.ID, value);
     value.SetText(QStringLiteral("refused"));
-    EXPECT_FALSE(row.Commit(false, true));
+    EXPECT_FALSE(row.Commit(RowBuffer::WithUserVariables));
     EXPECT_TRUE(p.engine.LastError().contains(QStringLiteral("disk says no")));
     row.Release();
     EXPECT_EQ(TextOf(p.db, TopicId::Documents, document, DocumentField::Name), QStringLiteral("before"));
@@ -904,7 +904,7 @@ TEST_F(ProjectEngine, AFailedValueWriteUndoesTheRecordWrittenWithIt)
     ASSERT_TRUE(p.db.ReadRow(TopicId::Documents, document, row, false));
     row.GetFieldValue(DocumentField::Name, value);
     value.SetText(QStringLiteral("after"));
-    EXPECT_TRUE(row.Commit(false, false));
+    EXPECT_TRUE(row.Commit(RowBuffer::FieldsOnly));
     row.Release();
     p.Close();
     EXPECT_EQ(QueryValue(path, QStringLiteral("SELECT [Name] FROM [Texts] WHERE [ID]=?;"), {document}).toString(),
@@ -928,18 +928,18 @@ TEST_F(ProjectEngine, ExternalContentIsReadButTheReferenceIsKept)
         ASSERT_TRUE(p.db.ReadRow(TopicId::Documents, document, row, false));
         row.GetFieldValue(DocumentField::Text, value);
         value.SetBlob(Utf16(reference));
-        ASSERT_TRUE(row.Commit(true, false));
+        ASSERT_TRUE(row.Commit(RowBuffer::WithBlobs));
 
         ASSERT_TRUE(p.db.ReadRow(TopicId::Documents, document, row, true));
         row.GetFieldValue(DocumentField::Text, value);
         ASSERT_NE(value.GetBlob(), nullptr);
         EXPECT_EQ(*value.GetBlob(), QByteArray("%PDF-1.4 content"));
         EXPECT_EQ(p.engine.GetLastExternalName(), QStringLiteral("C:\\Users\\ann\\Scan 1.pdf"));
-        ASSERT_TRUE(row.Commit(true, false));  // writes the reference, not the content
+        ASSERT_TRUE(row.Commit(RowBuffer::WithBlobs));  // writes the reference, not the content
 
         RowBuffer copy;
         ASSERT_TRUE(p.db.DuplicateRow(TopicId::Documents, document, copy));
-        ASSERT_TRUE(copy.Commit(true, true));
+        ASSERT_TRUE(copy.Commit(RowBuffer::WithBlobs | RowBuffer::WithUserVariables));
 
         QList<ObjectRef> removed, changed;
         ASSERT_TRUE(p.db.DeleteRow(TopicId::Documents, document + 1, removed, changed));
@@ -1095,7 +1095,7 @@ TEST_F(ProjectEngine, StoredBlobsDecodeAsReadingTheRowGivesThem)
         ASSERT_TRUE(p.db.ReadRow(TopicId::Documents, document, row, false));
         row.GetFieldValue(DocumentField::Text, value);
         value.SetBlob(c.value);
-        ASSERT_TRUE(row.Commit(true, false));
+        ASSERT_TRUE(row.Commit(RowBuffer::WithBlobs));
 
         QByteArray stored;
         ASSERT_TRUE(p.db.ReadStoredBlob(TopicId::Documents, document, DocumentField::Text, stored));

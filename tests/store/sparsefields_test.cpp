@@ -51,7 +51,7 @@ protected:
             value.SetInt(counts[size_t(i)]);
         }
         const qint32 key = row.GetKey();
-        EXPECT_TRUE(row.Commit(false, true));
+        EXPECT_TRUE(row.Commit(RowBuffer::WithUserVariables));
         return key;
     }
     std::array<qint32, 3> Counts(qint32 key)
@@ -114,7 +114,7 @@ TEST_F(SparseFieldsTest, RowsTakeNoBytesForThemAndReadBackTheirValues)
     table->ClearRows();
     RowBuffer fox;
     ASSERT_TRUE(db.AddRow(kTopic, fox, dog));  // the old key anew: no value left behind
-    ASSERT_TRUE(fox.Commit(false, true));
+    ASSERT_TRUE(fox.Commit(RowBuffer::WithUserVariables));
     EXPECT_EQ(table->GetIntValue(dog, kFirstCount + 1), 0);
 }
 

@@ -108,7 +108,7 @@ inline qint32 AddObject(TopicDatabase& database, qint32 topic, qint32 key,
         value.Parse(text);
     }
     const qint32 added = row.GetKey();
-    return row.Commit(false, false) ? added : 0;
+    return row.Commit(RowBuffer::FieldsOnly) ? added : 0;
 }
 
 /// A field of a stored row as text.

@@ -84,11 +84,11 @@ TEST_F(TopicDatabaseTest, ARowChangeReachesMemoryOnlyAfterTheFile)
     ASSERT_TRUE(row.GetFieldValue(3, name));
     name.SetText(QStringLiteral("Focus groups"));
     engine.failAfter = 0;
-    EXPECT_FALSE(row.Commit(false, false));
+    EXPECT_FALSE(row.Commit(RowBuffer::FieldsOnly));
     EXPECT_FALSE(row.IsEmpty());  // the caller still holds its change
     EXPECT_EQ(db.FormatRowDisplay(TopicId::DocumentGroups, group, false), QStringLiteral("Interviews"));
     engine.failAfter = -1;
-    ASSERT_TRUE(row.Commit(false, false));
+    ASSERT_TRUE(row.Commit(RowBuffer::FieldsOnly));
     EXPECT_EQ(db.FormatRowDisplay(TopicId::DocumentGroups, group, false), QStringLiteral("Focus groups"));
     EXPECT_EQ(engine.CountRows(QStringLiteral("Textgroups"), QStringLiteral("[Name]='Focus groups'")), 1);
 
@@ -114,7 +114,7 @@ TEST_F(TopicDatabaseTest, ANewRowThatCannotBeWrittenDoesNotStayInMemory)
     ASSERT_TRUE(row.SetFieldText(2, QString::number(group)));
     const int writes = engine.fullWrites;
     engine.failAfter = 0;
-    EXPECT_FALSE(row.Commit(false, false));
+    EXPECT_FALSE(row.Commit(RowBuffer::FieldsOnly));
     EXPECT_EQ(engine.fullWrites, writes + 1);
     EXPECT_EQ(db.GetRowCount(TopicId::Documents), 0);
     QList<qint32> children;
@@ -316,7 +316,7 @@ TEST_F(TopicDatabaseTest, BlobsAreLoadedOnRequestAndNeverLost)
     FieldValue text;
     ASSERT_TRUE(row.GetFieldValue(5, text));
     ASSERT_TRUE(text.SetBlob(rtf));
-    ASSERT_TRUE(row.Commit(true, false));
+    ASSERT_TRUE(row.Commit(RowBuffer::WithBlobs));
     {
         dao::Recordset rs(engine.db);
         ASSERT_TRUE(rs.Open(QStringLiteral("SELECT [Text] FROM [Texts];")));
@@ -333,7 +333,7 @@ TEST_F(TopicDatabaseTest, BlobsAreLoadedOnRequestAndNeverLost)
     // A buffer read without its blobs does not blank them when committed.
     ASSERT_TRUE(db.ReadRow(TopicId::Documents, 1, row, false));
     ASSERT_TRUE(row.SetFieldText(6, QStringLiteral("renamed")));
-    ASSERT_TRUE(row.Commit(true, true));
+    ASSERT_TRUE(row.Commit(RowBuffer::WithBlobs | RowBuffer::WithUserVariables));
     ASSERT_TRUE(db.ReadRow(TopicId::Documents, 1, row, true));
     ASSERT_TRUE(row.GetFieldValue(5, text));
     ASSERT_NE(text.GetBlob(), nullptr);
@@ -346,7 +346,7 @@ TEST_F(TopicDatabaseTest, BlobsAreLoadedOnRequestAndNeverLost)
     ASSERT_TRUE(copy.GetFieldValue(5, text));
     ASSERT_NE(text.GetBlob(), nullptr);
     EXPECT_EQ(*text.GetBlob(), rtf);
-    ASSERT_TRUE(copy.Commit(true, false));
+    ASSERT_TRUE(copy.Commit(RowBuffer::WithBlobs));
     EXPECT_EQ(engine.CountRows(QStringLiteral("Texts"), QStringLiteral("[Text] IS NOT NULL")), 2);
 
     // A damaged value stays unloaded and stays in the file as it was.
@@ -357,14 +357,14 @@ TEST_F(TopicDatabaseTest, BlobsAreLoadedOnRequestAndNeverLost)
     ASSERT_TRUE(db.ReadRow(TopicId::Documents, 2, row, true));
     ASSERT_TRUE(row.GetFieldValue(5, text));
     EXPECT_EQ(text.GetBlob(), nullptr);
-    ASSERT_TRUE(row.Commit(true, true));
+    ASSERT_TRUE(row.Commit(RowBuffer::WithBlobs | RowBuffer::WithUserVariables));
     EXPECT_EQ(engine.CountRows(QStringLiteral("Texts"), QStringLiteral("[Text]=?"), {damaged}), 1);
 
     // An empty loaded blob is written as NULL.
     ASSERT_TRUE(db.ReadRow(TopicId::Documents, 1, row, true));
     ASSERT_TRUE(row.GetFieldValue(5, text));
     ASSERT_TRUE(text.SetBlob(QByteArray()));
-    ASSERT_TRUE(row.Commit(true, false));
+    ASSERT_TRUE(row.Commit(RowBuffer::WithBlobs));
     EXPECT_EQ(engine.CountRows(QStringLiteral("Texts"), QStringLiteral("[Text] IS NULL")), 1);
 }
 

@@ -194,7 +194,7 @@ TEST_F(TopicTableTest, ChildrenOfAParentFollowChangesOfTheReference)
     FieldValue key;
     ASSERT_TRUE(row.GetFieldValue(0, key));
     key.SetInt(999);
-    ASSERT_TRUE(row.Commit(false, false));
+    ASSERT_TRUE(row.Commit(RowBuffer::FieldsOnly));
     EXPECT_EQ(Keys(TopicId::Codings), (QList<qint32>{c1, c2, c3}));
 }
 
@@ -353,7 +353,7 @@ TEST_F(TopicTableTest, RowBuffersCommitWriteBackAndRelease)
     ASSERT_NE(text.GetBlob(), nullptr);
     EXPECT_EQ(*text.GetBlob(), QByteArray("{\\rtf1 body}"));
     ASSERT_TRUE(row.SetFieldText(6, QStringLiteral("Interview 1")));
-    ASSERT_TRUE(row.Commit(true, false));
+    ASSERT_TRUE(row.Commit(RowBuffer::WithBlobs));
     EXPECT_TRUE(row.IsEmpty());  // released
 
     // Rows in the table never hold blobs.
@@ -372,11 +372,11 @@ TEST_F(TopicTableTest, RowBuffersCommitWriteBackAndRelease)
     ASSERT_TRUE(db.DuplicateRow(TopicId::Documents, 1, copy));
     EXPECT_EQ(copy.GetKey(), 2);
     EXPECT_EQ(copy.FormatTemplate(false), QStringLiteral("renamed"));
-    ASSERT_TRUE(copy.Commit(false, false));
+    ASSERT_TRUE(copy.Commit(RowBuffer::FieldsOnly));
     EXPECT_EQ(Keys(TopicId::Documents), (QList<qint32>{1, 2}));
     row.Release();
     EXPECT_TRUE(row.IsEmpty());
-    EXPECT_FALSE(row.Commit(false, false));
+    EXPECT_FALSE(row.Commit(RowBuffer::FieldsOnly));
 }
 
 TEST(IdLists, Helpers)
