@@ -160,5 +160,10 @@ bool CKorDoc::SetItemColors(qint32 topic, const QList<qint32>& items, qint32 col
 
 bool CKorDoc::CommitEditedRow(RowBuffer& row, bool withBlobs, bool full)
 {
-    return row.Commit(withBlobs, full);
+    RowBuffer::CommitOptions options = RowBuffer::FieldsOnly;
+    if (withBlobs)
+        options |= RowBuffer::WithBlobs;
+    if (full)
+        options |= RowBuffer::WithUserVariables;
+    return row.Commit(options);
 }
