@@ -21,7 +21,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QListWidget>
 #include <QPrinter>
 #include <QTemporaryDir>
@@ -114,18 +114,49 @@ void BM_OpenModelerShowingTheLargeModel(benchmark::State& state)
 }
 BENCHMARK(BM_OpenModelerShowingTheLargeModel)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+/// The program started with the models and the Modeler window open on the
+/// large model; closed again when it goes.
+class OpenModeler {
+public:
+    explicit OpenModeler(benchmark::State& state) : m_app(StartWithModels(state, m_home))
+    {
+        if (!m_app)
+            return;
+        window = OpenWindow(m_app->MainFrame());
+        if (!window)
+            state.SkipWithError("no Modeler window");
+    }
+    ~OpenModeler()
+    {
+        if (!m_app)
+            return;
+        CloseWindow(m_app->MainFrame());
+        benchstart::StopProgram(std::move(m_app));
+    }
+    CModelerDlg* window = nullptr;
+
+private:
+    benchstart::ProgramHome m_home;
+    std::unique_ptr<CMainApp> m_app;
+};
+
+/// The row of the models list showing the model, or of any other when
+/// `other` is set.
+int RowOf(QListWidget* list, qint32 model, bool other)
+{
+    for (int row = 0; row < list->count(); ++row)
+        if ((list->item(row)->data(Qt::UserRole).toInt() == model) != other)
+            return row;
+    return 0;
+}
+
 void BM_SwitchModelAndBack(benchmark::State& state)
 {
-    benchstart::ProgramHome home;
-    std::unique_ptr<CMainApp> app = StartWithModels(state, home);
-    if (!app)
-        return;
-    CMainFrame* frame = app->MainFrame();
-    CModelerDlg* window = OpenWindow(frame);
+    OpenModeler modeler(state);
+    CModelerDlg* window = modeler.window;
     QListWidget* list = window ? window->ModelsList() : nullptr;
     if (!list || list->count() < 2) {
         state.SkipWithError("the models are not listed");
-        benchstart::StopProgram(std::move(app));
         return;
     }
     const qint32 large = window->CurrentModel();
@@ -134,38 +165,22 @@ void BM_SwitchModelAndBack(benchmark::State& state)
         window->OnCommand(ModelerCommand::OpenModel);
         Paint(window);
     };
-    int otherRow = 0;
-    for (int row = 0; row < list->count(); ++row)
-        if (list->item(row)->data(Qt::UserRole).toInt() != large)
-            otherRow = row;
-    int largeRow = 0;
-    for (int row = 0; row < list->count(); ++row)
-        if (list->item(row)->data(Qt::UserRole).toInt() == large)
-            largeRow = row;
+    const int otherRow = RowOf(list, large, true);
+    const int largeRow = RowOf(list, large, false);
     for (auto _ : state) {
         open(otherRow);
         open(largeRow);
     }
     state.counters["objects"] = double(window->Canvas()->Core().Model().Objects.size());
     state.counters["models"] = double(list->count());
-    CloseWindow(frame);
-    benchstart::StopProgram(std::move(app));
 }
 BENCHMARK(BM_SwitchModelAndBack)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_PrintTheLargeModel(benchmark::State& state)
 {
-    benchstart::ProgramHome home;
-    std::unique_ptr<CMainApp> app = StartWithModels(state, home);
-    if (!app)
+    OpenModeler modeler(state);
+    if (!modeler.window)
         return;
-    CMainFrame* frame = app->MainFrame();
-    CModelerDlg* window = OpenWindow(frame);
-    if (!window) {
-        state.SkipWithError("no Modeler window");
-        benchstart::StopProgram(std::move(app));
-        return;
-    }
     QTemporaryDir out;
     int printed = 0;
     const PrintDialogRunner previous = SetPrintDialogRunner([&](QPrinter& printer, QWidget*) {
@@ -175,14 +190,12 @@ void BM_PrintTheLargeModel(benchmark::State& state)
         return true;
     });
     for (auto _ : state)
-        window->OnCommand(ModelerCommand::PrintModel);
+        modeler.window->OnCommand(ModelerCommand::PrintModel);
     SetPrintDialogRunner(previous);
     state.counters["printed"] = double(printed);
-    CloseWindow(frame);
-    benchstart::StopProgram(std::move(app));
 }
 BENCHMARK(BM_PrintTheLargeModel)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
-KORVAN_GUI_BENCHMARK_MAIN();
+KORVAN_BENCHMARK_MAIN_WITH(QApplication)
