@@ -1108,17 +1108,31 @@ bool ModelerCanvasCore::LoadStoredModel(qint32 id)
         ShowMessage(LoadString(VisualText::StoredModelDamaged).arg(loaded.Name), MessageKind::Error);
         return false;
     }
-    loaded.Data.Clear();
     m_record = std::move(loaded);
+    RememberStoredRow();
+    m_record.Data.Clear();
     ShowModel(std::move(read));
     return true;
+}
+
+void ModelerCanvasCore::RememberStoredRow()
+{
+    m_storedRow = {m_record.ID,   m_record.Name,          m_record.Author,     m_record.Comment,
+                   m_record.Date.value, m_record.Date.IsValid(), m_record.Data.Data()};
 }
 
 bool ModelerCanvasCore::SaveStoredModel()
 {
     if (!m_store || !SerializeModel(false))
         return false;
-    return m_store->WriteModel(m_record);
+    // Switching away from a model left as it was writes nothing: compressing
+    // and storing a large model again costs more than the switch itself.
+    if (m_storedRow.Matches(m_record))
+        return true;
+    if (!m_store->WriteModel(m_record))
+        return false;
+    RememberStoredRow();
+    return true;
 }
 
 bool ModelerCanvasCore::RenameStoredModel(qint32 id, const QString& name)

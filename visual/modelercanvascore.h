@@ -246,6 +246,24 @@ private:
     TopicDatabase* m_store = nullptr;
     IModelCanvasView* m_view = nullptr;
     StoredModel m_record;
+    /// The row as the store holds it since the last load or save; a save
+    /// that would write it again is skipped. Empty for a model never stored.
+    struct StoredRow {
+        qint32 id = 0;
+        QString name;
+        QString author;
+        QByteArray comment;
+        double date = 0;
+        bool dated = false;
+        QByteArray data;
+        bool Matches(const StoredModel& record) const
+        {
+            return id != 0 && id == record.ID && name == record.Name && author == record.Author &&
+                   comment == record.Comment && dated == record.Date.IsValid() && date == record.Date.value &&
+                   data == record.Data.Data();
+        }
+    } m_storedRow;
+    void RememberStoredRow();
     ModelContent m_model;
     QSize m_viewport;
     qint32 m_mode = 0;

@@ -175,6 +175,29 @@ TEST_F(ModelFiles, StoredModelsAreSavedAndLoadedWithAnEmptyUndoRing)
     EXPECT_FALSE(core.RenameStoredModel(99, name));
 }
 
+TEST_F(ModelFiles, SwitchingAwayFromAnUnchangedModelWritesNothing)
+{
+    const qint32 first = StartModel(QStringLiteral("one"));
+    ASSERT_TRUE(core.SaveStoredModel());
+    StartModel(QStringLiteral("two"));
+    ASSERT_TRUE(core.SaveStoredModel());
+    ASSERT_TRUE(core.LoadStoredModel(first));
+
+    // Saved before the next is shown: the same row again is not written.
+    const QByteArray before = ProjectBytes();
+    ASSERT_TRUE(core.SaveStoredModel());
+    EXPECT_EQ(ProjectBytes(), before);
+
+    // A change, and a new name, are written.
+    core.Objects().at(0).Label = QStringLiteral("changed");
+    ASSERT_TRUE(core.SaveStoredModel());
+    EXPECT_NE(ProjectBytes(), before);
+    ASSERT_TRUE(core.RenameStoredModel(first, QStringLiteral("First")));
+    ASSERT_TRUE(core.LoadStoredModel(first));
+    EXPECT_EQ(core.Record().Name, QStringLiteral("First"));
+    EXPECT_EQ(core.Model().Objects.at(0).Label, QStringLiteral("changed"));
+}
+
 TEST_F(ModelFiles, ADamagedStoredModelIsNeitherShownNorWrittenOver)
 {
     const qint32 good = StartModel(QStringLiteral("good"));
