@@ -466,7 +466,7 @@ void CMainFrame::ShowTextProperties(qint32 nodeKind, qint32 item)
         ApplyTextProperties(*document, item, row, list);
     } else if (result == CPropertiesDlg::kExtraResult) {
         const WaitCursor wait;
-        document->CommitEditedRow(row, false, false);
+        document->CommitEditedRow(row, RowBuffer::FieldsOnly);
         if (!external.isEmpty())
             ReportExternalFile(external);
     }
@@ -476,7 +476,7 @@ void CMainFrame::ApplyTextProperties(CKorDoc& document, qint32 item, RowBuffer& 
 {
     using namespace DocumentProperty;
     if (!list.IsModified()) {
-        document.CommitEditedRow(row, false, false);
+        document.CommitEditedRow(row, RowBuffer::FieldsOnly);
         return;
     }
     if (list.IsItemModified(Flag80)) {
@@ -490,12 +490,12 @@ void CMainFrame::ApplyTextProperties(CKorDoc& document, qint32 item, RowBuffer& 
             SetText(row, field, list.GetString(id));   // cut to the field's width
     const bool shown = document.GetShownDocument() == item;
     if (!list.IsItemModified(MediaFile)) {
-        document.CommitEditedRow(row, false, false);
+        document.CommitEditedRow(row, RowBuffer::FieldsOnly);
     } else {
         const QString media = list.GetString(MediaFile).trimmed();
         if (media.isEmpty()) {
             SetText(row, DocumentField::MediaFile, QString());
-            document.CommitEditedRow(row, false, false);
+            document.CommitEditedRow(row, RowBuffer::FieldsOnly);
             if (shown)
                 LoadMediaFile(QString());
         } else {
@@ -504,12 +504,12 @@ void CMainFrame::ApplyTextProperties(CKorDoc& document, qint32 item, RowBuffer& 
             const qint64 duration = resolved.isEmpty() ? 0 : MeasureMedia(resolved);
             if (duration > 0) {
                 SetText(row, DocumentField::MediaFile, media);
-                document.CommitEditedRow(row, false, false);
+                document.CommitEditedRow(row, RowBuffer::FieldsOnly);
                 StoreWholeMediaMark(document, item, duration);
                 if (shown)
                     LoadMediaFile(media);
             } else {
-                document.CommitEditedRow(row, false, false);
+                document.CommitEditedRow(row, RowBuffer::FieldsOnly);
                 ShowMessage(media + u' ' + LoadString(ImportText::MediaEmpty), MessageKind::Warning);
             }
         }
@@ -570,7 +570,7 @@ void CMainFrame::StoreWholeMediaMark(CKorDoc& document, qint32 item, qint64 dura
     SetInt(row, MediaMarkField::StartChar, 0);
     SetText(row, MediaMarkField::Begin, MediaTime(0));
     SetText(row, MediaMarkField::End, MediaTime(duration));
-    document.CommitEditedRow(row, false, false);
+    document.CommitEditedRow(row, RowBuffer::FieldsOnly);
 }
 
 void CMainFrame::ReportExternalFile(const QString& name)

@@ -438,7 +438,7 @@ void CWordFreqCommands::AddWordsToStopList(const QList<qint32>& rows)
             continue;
         mark.SetInt(1);
         m_document->FindWordPosition(word.GetText().toLower());
-        if (m_document->CommitEditedRow(row, false, true)) {
+        if (m_document->CommitEditedRow(row, RowBuffer::WithUserVariables)) {
             added = true;
             m_document->GetRegistry().NotifyChange(TopicId::WordFrequencies, id);
         }

@@ -13,6 +13,7 @@
 #include "document/wordcounter.h"
 #include "foundation/colorhelpers.h"
 #include "foundation/externalfiles.h"
+#include "store/rowbuffer.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -39,7 +40,6 @@ struct FieldDescriptor;
 struct ObjectRef;
 struct CKorDocPrivate;
 class JetReader;
-class RowBuffer;
 class WordCounts;
 struct AddFieldNotifyInfo;
 struct CompareRowsNotifyInfo;
@@ -151,10 +151,9 @@ public:
     /// Gives each item of the topic the colour (SetItemColor), as one
     /// transaction; false when it could not be committed.
     bool SetItemColors(qint32 topic, const QList<qint32>& items, qint32 color);
-    /// Writes a row a window read and changed (blobs only with withBlobs;
-    /// every field with full); false when the write fails. The caller
-    /// announces the change.
-    bool CommitEditedRow(RowBuffer& row, bool withBlobs, bool full);
+    /// Writes a row a window read and changed, with the given options;
+    /// false when the write fails. The caller announces the change.
+    bool CommitEditedRow(RowBuffer& row, RowBuffer::CommitOptions options);
     ObjectListRegistry& GetRegistry();
     /// The project's retrieval settings, stored under "Options".
     OptionsRecord& GetRetrievalSettings();

@@ -158,12 +158,7 @@ bool CKorDoc::SetItemColors(qint32 topic, const QList<qint32>& items, qint32 col
     return transaction.Commit();
 }
 
-bool CKorDoc::CommitEditedRow(RowBuffer& row, bool withBlobs, bool full)
+bool CKorDoc::CommitEditedRow(RowBuffer& row, RowBuffer::CommitOptions options)
 {
-    RowBuffer::CommitOptions options = RowBuffer::FieldsOnly;
-    if (withBlobs)
-        options |= RowBuffer::WithBlobs;
-    if (full)
-        options |= RowBuffer::WithUserVariables;
     return row.Commit(options);
 }
