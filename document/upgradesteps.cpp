@@ -17,6 +17,7 @@
 #include "store/rowbuffer.h"
 #include "store/storeids.h"
 #include "store/topicdatabase.h"
+#include "store/topictable.h"
 
 #include <QElapsedTimer>
 #include <QTextDocument>
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <deque>
 
 namespace {
 
@@ -92,17 +94,37 @@ bool EditRow(TopicDatabase& db, qint32 topic, qint32 key, Change change)
     return !change(row) || row.Commit(RowBuffer::FieldsOnly);
 }
 
+/// EditRow for many rows of which change() edits only the given fields:
+/// the changed rows are written together, those fields alone, since the
+/// rest of each row is as the file has it.
 template <typename Change>
-bool EditRows(TopicDatabase& db, qint32 topic, const QList<qint32>& keys, Change change)
+bool EditRows(TopicDatabase& db, qint32 topic, const QList<qint32>& keys, const QList<qint32>& fields, Change change)
 {
     constexpr qsizetype kRowsBetweenPumps = 1024;
+    TopicTable* table = db.GetTable(topic);
+    if (!table)
+        return true;
+    std::deque<RowBuffer> rows;
+    QList<RowBuffer*> changed;
+    const auto write = [&] {
+        const bool ok = changed.isEmpty() || table->CommitFields(fields, changed);
+        changed.clear();
+        rows.clear();
+        return ok;
+    };
     for (qsizetype i = 0; i < keys.size(); ++i) {
-        if (!EditRow(db, topic, keys[i], change))
-            return false;
-        if ((i + 1) % kRowsBetweenPumps == 0)
+        RowBuffer& row = rows.emplace_back();
+        if (db.ReadRow(topic, keys[i], row, false) && change(row))
+            changed.append(&row);
+        else
+            rows.pop_back();
+        if ((i + 1) % kRowsBetweenPumps == 0) {
+            if (!write())
+                return false;
             KeepWaitWindowPainted();
+        }
     }
-    return true;
+    return write();
 }
 
 QList<qint32> KeysOf(const TopicDatabase& db, qint32 topic, bool keyOrder = false)
@@ -325,10 +347,12 @@ bool UpgradeSteps::UpgradeRichText(bool force)
                 return ChangeInt(row, MemoField::Pos, WithSingleBreaks(IntOf(row, MemoField::Pos), breaks));
             };
             if (!EditRows(m_db, TopicId::Codings, ChildrenOf(m_db, TopicId::Codings, TopicId::Documents, document),
+                          {CodingField::StartChar, CodingField::FinishChar, CodingField::StartPara,
+                           CodingField::FinishPara},
                           lowerRange) ||
                 (!breaks.empty() &&
                  !EditRows(m_db, TopicId::Memos, ChildrenOf(m_db, TopicId::Memos, TopicId::Documents, document),
-                           lowerPos)))
+                           {MemoField::Pos}, lowerPos)))
                 return false;
         }
         return !place || !m_engine() ||
@@ -353,7 +377,7 @@ bool UpgradeSteps::UpgradeMemoParagraphs()
                 return size || count;
             });
             const qint32 group = m_db.GetIntValue(TopicId::Documents, document, DocumentField::GroupID);
-            if (!counted || !EditRows(m_db, TopicId::Memos, memos, [&](RowBuffer& row) {
+            if (!counted || !EditRows(m_db, TopicId::Memos, memos, {MemoField::GroupID, MemoField::Paragraph}, [&](RowBuffer& row) {
                     const bool grouped = ChangeInt(row, MemoField::GroupID, group);
                     const bool placed = ChangeInt(row, MemoField::Paragraph,
                                                   ParagraphOfPosition(IntOf(row, MemoField::Pos), true, ranges));
@@ -370,7 +394,7 @@ bool UpgradeSteps::UpgradeCodingsType()
     return RunStep(kCodingsType.key, kCodingsType.done, false, [this] {
         for (const qint32 code : KeysOf(m_db, TopicId::Codes)) {
             const qint32 color = m_db.GetIntValue(TopicId::Codes, code, CodeField::Type);
-            if (!EditRows(m_db, TopicId::Codings, ChildrenOf(m_db, TopicId::Codings, TopicId::Codes, code),
+            if (!EditRows(m_db, TopicId::Codings, ChildrenOf(m_db, TopicId::Codings, TopicId::Codes, code), {CodingField::Type},
                           [color](RowBuffer& row) { return ChangeInt(row, CodingField::Type, color); }))
                 return false;
         }
@@ -388,7 +412,7 @@ bool UpgradeSteps::UpgradeCodingsParagraphs()
                 continue;
             const ParagraphMap& ranges = measure.ranges;
             if (!EditRows(m_db, TopicId::Codings, ChildrenOf(m_db, TopicId::Codings, TopicId::Documents, document),
-                          [&ranges](RowBuffer& row) {
+                          {CodingField::StartPara, CodingField::FinishPara}, [&ranges](RowBuffer& row) {
                               const int first = ParagraphOfPosition(IntOf(row, CodingField::StartChar), true, ranges);
                               const int last = ParagraphOfPosition(IntOf(row, CodingField::FinishChar), false, ranges);
                               const bool start = ChangeInt(row, CodingField::StartPara, first);
@@ -404,7 +428,7 @@ bool UpgradeSteps::UpgradeCodingsParagraphs()
 bool UpgradeSteps::UpgradeCodingsTxtGroup()
 {
     return RunStep(kCodingsTxtGroup.key, kCodingsTxtGroup.done, false, [this] {
-        return EditRows(m_db, TopicId::Codings, KeysOf(m_db, TopicId::Codings), [this](RowBuffer& row) {
+        return EditRows(m_db, TopicId::Codings, KeysOf(m_db, TopicId::Codings), {CodingField::Group}, [this](RowBuffer& row) {
             const qint32 document = IntOf(row, CodingField::Document);
             return ChangeInt(row, CodingField::Group,
                              m_db.GetIntValue(TopicId::Documents, document, DocumentField::GroupID));
@@ -415,7 +439,7 @@ bool UpgradeSteps::UpgradeCodingsTxtGroup()
 bool UpgradeSteps::UpgradeMemosTxtGroup(bool force)
 {
     return RunStep(kMemosTxtGroup.key, kMemosTxtGroup.done, force, [this] {
-        return EditRows(m_db, TopicId::Memos, KeysOf(m_db, TopicId::Memos), [this](RowBuffer& row) {
+        return EditRows(m_db, TopicId::Memos, KeysOf(m_db, TopicId::Memos), {MemoField::GroupID}, [this](RowBuffer& row) {
             const qint32 document = IntOf(row, MemoField::Document);
             return ChangeInt(row, MemoField::GroupID,
                              m_db.GetIntValue(TopicId::Documents, document, DocumentField::GroupID));
@@ -426,7 +450,7 @@ bool UpgradeSteps::UpgradeMemosTxtGroup(bool force)
 bool UpgradeSteps::UpgradeCodesVariableID()
 {
     return RunStep(kCodesVariableId.key, kCodesVariableId.done, false, [this] {
-        return EditRows(m_db, TopicId::Codes, KeysOf(m_db, TopicId::Codes), [](RowBuffer& row) {
+        return EditRows(m_db, TopicId::Codes, KeysOf(m_db, TopicId::Codes), {CodeField::Variable}, [](RowBuffer& row) {
             const qint32 variable = IntOf(row, CodeField::Variable);
             return variable >= 1 && variable < kUserFieldBase &&
                    ChangeInt(row, CodeField::Variable, variable + kUserFieldBase);
@@ -471,7 +495,7 @@ bool UpgradeSteps::UpdateCodingCoverage(qint32 document, qint32 length)
     const bool ok =
         transaction.IsActive() &&
         EditRows(m_db, TopicId::Codings, ChildrenOf(m_db, TopicId::Codings, TopicId::Documents, document),
-                 [length](RowBuffer& row) {
+                 {CodingField::Area, CodingField::Coverage}, [length](RowBuffer& row) {
                      if (!IntOf(row, CodingField::IsText))
                          return false;
                      // Without a length there is no share; the area stays.
@@ -499,12 +523,13 @@ bool UpgradeSteps::UpgradeCheckOptions()
 bool UpgradeSteps::CheckCodingStatistics()
 {
     return RunStep(kCodingStatistics.key, kCodingStatistics.done, false, [this] {
-        const bool codes = EditRows(m_db, TopicId::Codes, KeysOf(m_db, TopicId::Codes), [this](RowBuffer& row) {
+        const bool codes = EditRows(m_db, TopicId::Codes, KeysOf(m_db, TopicId::Codes), {CodeField::Codes}, [this](RowBuffer& row) {
             const qint32 count = qint32(ChildrenOf(m_db, TopicId::Codings, TopicId::Codes, row.GetKey()).size());
             return ChangeInt(row, CodeField::Codes, count);
         });
         // Codings of code 0 are temporary retrieval rows, never counted.
-        return codes && EditRows(m_db, TopicId::Documents, KeysOf(m_db, TopicId::Documents), [this](RowBuffer& row) {
+        return codes && EditRows(m_db, TopicId::Documents, KeysOf(m_db, TopicId::Documents), {DocumentField::Codes},
+                                 [this](RowBuffer& row) {
                    const QList<qint32> codings = ChildrenOf(m_db, TopicId::Codings, TopicId::Documents, row.GetKey());
                    const qint32 count = qint32(std::count_if(codings.begin(), codings.end(), [this](qint32 coding) {
                        return m_db.GetIntValue(TopicId::Codings, coding, CodingField::Code) != 0;
@@ -517,7 +542,7 @@ bool UpgradeSteps::CheckCodingStatistics()
 bool UpgradeSteps::UpgradeMemoSource(bool force, qint32 projectMemo)
 {
     return RunStep(kMemoSource.key, kMemoSource.done, force, [this, projectMemo] {
-        return EditRows(m_db, TopicId::Memos, KeysOf(m_db, TopicId::Memos), [projectMemo](RowBuffer& row) {
+        return EditRows(m_db, TopicId::Memos, KeysOf(m_db, TopicId::Memos), {MemoField::Source}, [projectMemo](RowBuffer& row) {
             qint32 source = MemoSource::None;
             if (projectMemo != 0 && row.GetKey() == projectMemo)
                 source = MemoSource::Project;

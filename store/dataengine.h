@@ -45,6 +45,20 @@ public:
     virtual bool LoadTopic(TopicTable& table) = 0;
     virtual bool WriteRecord(RowBuffer& row, bool withBlobs, bool full) = 0;
     virtual bool WriteFieldValue(TopicTable& table, qint32 key, const FieldValue& value) = 0;
+    /// Writes only the given fields of many rows, as one step of the open
+    /// transaction: for repairs that change a few fields of every row. The
+    /// other fields must be as the file has them. A row the file lacks is
+    /// written whole.
+    virtual bool WriteFields(TopicTable& table, const QList<qint32>& fieldIds, const QList<RowBuffer*>& rows)
+    {
+        Q_UNUSED(table);
+        Q_UNUSED(fieldIds);
+        for (RowBuffer* row : rows) {
+            if (!WriteRecord(*row, false, false))
+                return false;
+        }
+        return true;
+    }
     virtual bool DeleteObject(TopicTable& table, qint32 key) = 0;
     /// DeleteObject for many keys of one table, as one step of the open
     /// transaction: for deletions held until their commit.

@@ -80,6 +80,7 @@ public:
     void MapForReading(bool on);
     bool WriteRecord(RowBuffer& row, bool withBlobs, bool full) override;
     bool WriteFieldValue(TopicTable& table, qint32 key, const FieldValue& value) override;
+    bool WriteFields(TopicTable& table, const QList<qint32>& fieldIds, const QList<RowBuffer*>& rows) override;
     bool DeleteObject(TopicTable& table, qint32 key) override;
     bool DeleteObjects(TopicTable& table, const QList<qint32>& keys) override;
     bool ReadRecord(RowBuffer& row) override;

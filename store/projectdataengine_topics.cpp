@@ -370,6 +370,59 @@ bool ProjectDataEngine::WriteFieldValue(TopicTable& table, qint32 key, const Fie
     return m_db.GetRecordsAffected() > 0;
 }
 
+bool ProjectDataEngine::WriteFields(TopicTable& table, const QList<qint32>& fieldIds, const QList<RowBuffer*>& rows)
+{
+    const FieldDescriptor* keyField = table.Fields().GetById(0);
+    if (!IsOpen() || !keyField || table.GetSource().isEmpty())
+        return false;
+    const FieldList& fields = table.Fields();
+    // Keyed like the row statements, with the topic id negated.
+    QVarLengthArray<qint32, 16> columnSet{-1 - table.GetTopicId()};
+    for (const qint32 id : fieldIds) {
+        const int position = fields.PositionOf(id);
+        const FieldDescriptor* field = position >= 0 ? fields.GetAt(position) : nullptr;
+        // Values kept outside the record and blobs take the whole row's path.
+        if (!field || !IsColumnField(*field) || field->HasState(FieldState::UserVariable) ||
+            field->Type == FieldType::Blob || id == 0)
+            return DataEngine::WriteFields(table, fieldIds, rows);
+        columnSet.append(position);
+    }
+    if (columnSet.size() == 1 || rows.isEmpty())
+        return true;
+    const QByteArray key = QByteArray::fromRawData(reinterpret_cast<const char*>(columnSet.constData()),
+                                                   columnSet.size() * qsizetype(sizeof(qint32)));
+    auto statements = m_writeStatements.constFind(key);
+    if (statements == m_writeStatements.cend()) {
+        QStringList assignments;
+        for (qsizetype c = 1; c < columnSet.size(); ++c)
+            assignments.append(dao::QuoteName(fields.GetAt(columnSet.at(c))->Source) + QStringLiteral("=?"));
+        statements = m_writeStatements.insert(QByteArray(key.constData(), key.size()),
+                                              {QStringLiteral("UPDATE %1 SET %2 WHERE %3=?;")
+                                                   .arg(dao::QuoteName(table.GetSource()),
+                                                        assignments.join(QLatin1Char(',')),
+                                                        dao::QuoteName(keyField->Source)),
+                                               QString()});
+    }
+    QVariantList values;
+    values.reserve(columnSet.size());
+    for (RowBuffer* row : rows) {
+        values.clear();
+        for (qsizetype c = 1; c < columnSet.size(); ++c) {
+            FieldValue value;
+            QVariant stored;
+            if (!row->GetFieldValueByIndex(columnSet.at(c), value) || !value.ToColumnValue(stored))
+                return false;
+            values.append(stored);
+        }
+        values.append(row->GetKey());
+        if (!m_db.Execute(statements->first, values))
+            return FailDb(table.GetSource());
+        if (m_db.GetRecordsAffected() == 0 && !WriteRecord(*row, false, false))
+            return false;
+    }
+    return true;
+}
+
 bool ProjectDataEngine::DeleteObject(TopicTable& table, qint32 key)
 {
     const FieldDescriptor* keyField = table.Fields().GetById(0);

@@ -775,6 +775,31 @@ bool TopicTable::CommitRow(RowBuffer& buffer, RowBuffer::CommitOptions options)
     return true;
 }
 
+bool TopicTable::CommitFields(const QList<qint32>& fieldIds, const QList<RowBuffer*>& rows)
+{
+    m_lastError.clear();
+    QList<RowBuffer*> stored;
+    stored.reserve(rows.size());
+    for (RowBuffer* row : rows) {
+        if (row->GetTable() != this)
+            return Fail(QStringLiteral("The row belongs to another table."));
+        // A row never written yet has no record to take single fields.
+        if (m_pendingNew.contains(row->GetKey())) {
+            if (!CommitRow(*row, RowBuffer::FieldsOnly))
+                return false;
+        } else if (FindSlot(row->GetKey()) >= 0) {
+            stored.append(row);
+        }
+    }
+    if (m_listener && !m_listener->WriteFields(*this, fieldIds, stored))
+        return Fail(QStringLiteral("The rows could not be written to the project file."));
+    for (RowBuffer* row : std::as_const(stored)) {
+        ReplaceSlot(FindSlot(row->GetKey()), row->RowData());
+        StoreSparseValues(row->GetKey(), row->RowData());
+    }
+    return true;
+}
+
 bool TopicTable::WriteRowBack(RowBuffer& buffer)
 {
     if (buffer.GetTable() != this)

@@ -153,6 +153,10 @@ public:
     /// Writes the buffer through the listener, then into the table. A
     /// failed first commit of an added row removes that row again.
     bool CommitRow(RowBuffer& buffer, RowBuffer::CommitOptions options);
+    /// CommitRow for many rows of which only the given fields changed since
+    /// they were read: the listener writes those fields alone. When a write
+    /// fails, no row reaches memory.
+    bool CommitFields(const QList<qint32>& fieldIds, const QList<RowBuffer*>& rows);
     /// Copies the buffer's row into the table, memory only.
     bool WriteRowBack(RowBuffer& buffer);
     /// Sets one field of the buffer from text and writes that one value

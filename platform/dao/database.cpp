@@ -175,6 +175,7 @@ bool Database::ApplyOpenSettings()
     return Execute(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE;")) &&
            Execute(QStringLiteral("PRAGMA journal_mode=WAL;")) &&
            Execute(QStringLiteral("PRAGMA synchronous=FULL;")) &&
+           Execute(QStringLiteral("PRAGMA cache_size=-32768;")) &&
            Execute(QStringLiteral("SELECT count(*) FROM sqlite_master;"));
 }
 

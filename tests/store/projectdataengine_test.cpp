@@ -8,6 +8,8 @@
 #include "store/compressedblob.h"
 #include "store/projectschema.h"
 #include "store/storedmodel.h"
+#include "store/tableowner.h"
+#include "store/topictable.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +17,8 @@
 #include <QLocale>
 
 #include <gtest/gtest.h>
+
+#include <deque>
 
 using projecttest::ExecOnFile;
 using projecttest::Project;
@@ -866,6 +870,62 @@ TEST_F(ProjectEngine, AFailedWriteChangesNeitherFileNorMemory)
     EXPECT_EQ(FileRows(QStringLiteral("Codewords")), 1);
     EXPECT_EQ(FileRows(QStringLiteral("Codings")), 1);
     EXPECT_EQ(QueryValue(path, QStringLiteral("SELECT [Codes] FROM [Codewords];")).toInt(), 0);
+}
+
+// Repairs write a few fields of many rows: only those columns reach the
+// file, memory takes the whole rows, and a refused write leaves memory as
+// it was for every row of the batch.
+TEST_F(ProjectEngine, ChosenFieldsOfManyRowsAreWrittenAloneAndAllOrNothing)
+{
+    Project p;
+    ASSERT_TRUE(p.Create(path));
+    const qint32 document = AddDocument(p, AddGroup(p, QStringLiteral("g")), QStringLiteral("d"));
+    const qint32 code = AddCode(p, QStringLiteral("c"));
+    const QList<qint32> codings = {AddCoding(p, document, code, 1, 5), AddCoding(p, document, code, 7, 9)};
+    std::deque<RowBuffer> rows;
+    QList<RowBuffer*> edited;
+    const auto edit = [&](qint32 startPara, qint32 finishChar) {
+        rows.clear();
+        edited.clear();
+        for (const qint32 coding : codings) {
+            RowBuffer& row = rows.emplace_back();
+            FieldValue value;
+            ASSERT_TRUE(p.db.ReadRow(TopicId::Codings, coding, row, false));
+            ASSERT_TRUE(row.GetFieldValue(CodingField::StartPara, value));
+            value.SetInt(startPara);
+            // Left out of the fields written: memory only.
+            ASSERT_TRUE(row.GetFieldValue(CodingField::FinishChar, value));
+            value.SetInt(finishChar);
+            edited.append(&row);
+        }
+    };
+    edit(4, 40);
+    ASSERT_TRUE(p.db.GetTable(TopicId::Codings)->CommitFields({CodingField::StartPara}, edited));
+    for (const qint32 coding : codings) {
+        EXPECT_EQ(TextOf(p.db, TopicId::Codings, coding, CodingField::StartPara), QStringLiteral("4"));
+        EXPECT_EQ(TextOf(p.db, TopicId::Codings, coding, CodingField::FinishChar), QStringLiteral("40"));
+    }
+    p.Close();
+    EXPECT_EQ(QueryFile(path, QStringLiteral("SELECT [StartPara],[FinishChar] FROM [Codings] ORDER BY [ID];")),
+              (QList<QVariantList>{{4, 5}, {4, 9}}));
+
+    ASSERT_TRUE(ExecOnFile(path, {QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON [Codings] WHEN "
+                                                 "new.[StartPara]=8 AND old.[StartChar]=7 BEGIN "
+                                                 "SELECT RAISE(ABORT, 'disk says no'); END;")}));
+    ASSERT_TRUE(p.Open(path));
+    edit(8, 80);
+    {
+        StoreTransaction transaction(&p.db);
+        ASSERT_TRUE(transaction.IsActive());
+        EXPECT_FALSE(p.db.GetTable(TopicId::Codings)->CommitFields({CodingField::StartPara}, edited));
+    }
+    EXPECT_TRUE(p.engine.LastError().contains(QStringLiteral("disk says no")));
+    for (const qint32 coding : codings)
+        EXPECT_EQ(TextOf(p.db, TopicId::Codings, coding, CodingField::StartPara), QStringLiteral("4"));
+    rows.clear();
+    p.Close();
+    EXPECT_EQ(QueryFile(path, QStringLiteral("SELECT [StartPara] FROM [Codings] ORDER BY [ID];")),
+              (QList<QVariantList>{{4}, {4}}));
 }
 
 // The record's columns and the user's values of one full write stand or
