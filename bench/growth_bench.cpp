@@ -12,7 +12,8 @@
 //   times scale 1), at most 60 ms at scale 1.
 // - BM_GrowthCooccurrence: the overlaps of every code with every code as
 //   the matrix of the code relations (its two tables of cells are
-//   matrix_mb). Goal: at most 100 ms at scale 1.
+//   matrix_mb). Goal: at most 100 ms at scale 1. Its CPU time is the
+//   process's: the tables' pages are faulted in on a second thread.
 // - BM_GrowthCooccurrencePairs: the same counts kept for the pairs that
 //   occur only. Goal: memory growing with those pairs, within 1 GB at 4.
 // - BM_GrowthSearchAndAutocode: the find command's search for "which" in
@@ -165,7 +166,14 @@ void BM_GrowthCooccurrence(benchmark::State& state)
     doc.SetRetrievalService(nullptr);
     project.shell.Close();
 }
-BENCHMARK(BM_GrowthCooccurrence)->Arg(1)->Arg(10)->Arg(20)->Arg(40)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GrowthCooccurrence)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(20)
+    ->Arg(40)
+    ->Iterations(2)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_GrowthCooccurrencePairs(benchmark::State& state)
 {

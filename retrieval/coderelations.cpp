@@ -19,10 +19,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
+
+#include <sys/mman.h>
 
 namespace retrieval {
 
@@ -73,11 +76,11 @@ void Prune(std::vector<const Interval*>& open, qint32 start)
 }
 
 /// Calls pair(a, b) for every overlapping two of one place's intervals
-/// (sorted by start).
+/// (sorted by start); open is scratch space, kept from place to place.
 template <typename Pair>
-void SweepPlace(const Interval* first, const Interval* last, Pair pair)
+void SweepPlace(const Interval* first, const Interval* last, std::vector<const Interval*>& open, Pair pair)
 {
-    std::vector<const Interval*> open;
+    open.clear();
     for (const Interval* it = first; it != last; ++it) {
         Prune(open, it->start);
         for (const Interval* o : open) {
@@ -155,6 +158,43 @@ Relation Relate(const std::vector<Interval>& x, const std::vector<Interval>& e, 
     return relation;
 }
 
+/// Numbers 0 … n-1 for distinct codes, found through a table over the span
+/// of their ids, or a hash where the ids are too sparse for one.
+class CodeNumbers {
+public:
+    explicit CodeNumbers(const QList<qint32>& codes)
+    {
+        if (codes.isEmpty())
+            return;
+        const auto [low, high] = std::minmax_element(codes.cbegin(), codes.cend());
+        const qint64 span = qint64(*high) - qint64(*low) + 1;
+        if (span <= qint64(codes.size()) * 4 + 1024) {
+            m_base = *low;
+            m_table.assign(size_t(span), -1);
+            for (qsizetype k = 0; k < codes.size(); ++k)
+                m_table[size_t(codes[k] - m_base)] = qint32(k);
+            return;
+        }
+        for (qsizetype k = 0; k < codes.size(); ++k)
+            m_hash.emplace(codes[k], qint32(k));
+    }
+    /// -1 for a code that was not given.
+    qint32 Of(qint32 code) const
+    {
+        if (!m_table.empty()) {
+            const qint64 at = qint64(code) - m_base;
+            return at >= 0 && at < qint64(m_table.size()) ? m_table[size_t(at)] : -1;
+        }
+        const auto found = m_hash.find(code);
+        return found != m_hash.end() ? found->second : -1;
+    }
+
+private:
+    qint32 m_base = 0;
+    std::vector<qint32> m_table;
+    std::unordered_map<qint32, qint32> m_hash;
+};
+
 /// The intervals of each code's codings that pass the document's weight
 /// filter (and, when asked, lie in activated documents), read once.
 class CodeIntervals {
@@ -188,7 +228,7 @@ public:
     /// The codings of all the codes. Where they are many of the project's
     /// codes, one pass over the codings in store order reads memory in
     /// sequence instead of jumping from code to code.
-    void AppendCodings(const std::unordered_set<qint32>& codes, std::vector<Interval>& intervals)
+    void AppendCodings(const QList<qint32>& codes, std::vector<Interval>& intervals)
     {
         const TopicTable* codings = m_db.GetTable(TopicId::Codings);
         const TopicTable* allCodes = m_db.GetTable(TopicId::Codes);
@@ -198,10 +238,11 @@ public:
             return;
         }
         intervals.reserve(intervals.size() + size_t(codings->GetRowCount()));
+        const CodeNumbers taken(codes);
         CodingValues v;
         codings->ForEachRow([&](qint32, const char* row) {
             m_project.ReadCodingRow(row, v);
-            if (codes.count(v.code))
+            if (taken.Of(v.code) >= 0)
                 Append(v, v.code, intervals);
         });
     }
@@ -387,8 +428,10 @@ CodePairCounts CountPairs(CodeIntervals& intervals, const QList<qint32>& codes)
     // sorted and counted, so that each pair counts the document once;
     // memory grows with the pairs that occur, never with codes x codes.
     std::vector<Interval> all;
-    const std::unordered_set<qint32> taken(codes.cbegin(), codes.cend());
-    intervals.AppendCodings(taken, all);
+    QList<qint32> distinct = codes;
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    intervals.AppendCodings(distinct, all);
     SortByPlaceAndStart(all);
 
     CodePairCounts byDocument;  // one entry per document and pair
@@ -405,6 +448,7 @@ CodePairCounts CountPairs(CodeIntervals& intervals, const QList<qint32>& codes)
         found.clear();
     };
     Progress progress(qint64(all.size()));
+    std::vector<const Interval*> open;
     for (size_t first = 0; first < all.size();) {
         progress.Step(qint64(first));
         if (first > 0 && all[first].document != all[first - 1].document)
@@ -412,7 +456,7 @@ CodePairCounts CountPairs(CodeIntervals& intervals, const QList<qint32>& codes)
         size_t last = first + 1;
         while (last < all.size() && Place(all[last]) == Place(all[first]))
             ++last;
-        SweepPlace(all.data() + first, all.data() + last, [&](const Interval& a, const Interval& b) {
+        SweepPlace(all.data() + first, all.data() + last, open, [&](const Interval& a, const Interval& b) {
             if (a.code == b.code)
                 return;
             const quint32 x = quint32(a.code);
@@ -436,6 +480,113 @@ CodePairCounts CountPairs(CodeIntervals& intervals, const QList<qint32>& codes)
     }
     pairs.shrink_to_fit();
     return pairs;
+}
+
+/// Lists of values grouped by a number 0 … n-1, filled in two passes: the
+/// sizes (Count), Arrange, then the values (Add, in any order).
+template <typename T>
+class Grouped {
+public:
+    explicit Grouped(size_t groups) : m_begin(groups + 1, 0) {}
+    void Count(qint32 group) { ++m_begin[size_t(group) + 1]; }
+    void Arrange()
+    {
+        for (size_t g = 1; g < m_begin.size(); ++g)
+            m_begin[g] += m_begin[g - 1];
+        m_next.assign(m_begin.begin(), m_begin.end() - 1);
+        m_values.resize(m_begin.back());
+    }
+    void Add(qint32 group, const T& value) { m_values[m_next[size_t(group)]++] = value; }
+    const T* Begin(qint32 group) const { return m_values.data() + m_begin[size_t(group)]; }
+    const T* End(qint32 group) const { return m_values.data() + m_begin[size_t(group) + 1]; }
+
+private:
+    std::vector<size_t> m_begin;
+    std::vector<size_t> m_next;
+    std::vector<T> m_values;
+};
+
+/// Faults in the pages of the reserved memory of the lists in one call
+/// each rather than page by page as they are first written. The caller
+/// must not resize the lists meanwhile; faulting leaves their contents
+/// alone. Without kernel support this does nothing; lists of a few
+/// megabytes are left to fault as they are written.
+std::jthread PrefaultForWriting(const std::initializer_list<QList<qint32>*>& lists)
+{
+    std::vector<std::pair<quintptr, quintptr>> ranges;
+    constexpr quintptr kPage = 4096;
+    quintptr bytes = 0;
+    for (QList<qint32>* list : lists) {
+        const auto begin = (reinterpret_cast<quintptr>(list->data()) + kPage - 1) & ~(kPage - 1);
+        const auto end = reinterpret_cast<quintptr>(list->data() + list->capacity());
+        if (end > begin) {
+            ranges.emplace_back(begin, end);
+            bytes += end - begin;
+        }
+    }
+    if (bytes < (quintptr(4) << 20))
+        return {};
+    return std::jthread([ranges = std::move(ranges)] {
+        for (const auto& [begin, end] : ranges)
+            madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+    });
+}
+
+/// The matrix cells of the overlapping code pairs, in both orders, appended
+/// row after row to the empty outputs (their memory reserved): each row is
+/// zeroed and summed while it is in the cache. The columns' counters
+/// receive the sums of their cells.
+void FillOverlapMatrix(const CodePairCounts& pairs, const QList<qint32>& codes,
+                       const QList<CodeRelationEntry>& rows, QList<CodeRelationEntry>& columns,
+                       QList<qint32>& counts, QList<qint32>& documents)
+{
+    const CodeNumbers number(codes);
+    const size_t codeCount = size_t(codes.size());
+    Grouped<qint32> columnsOf(codeCount);
+    for (const CodeRelationEntry& column : std::as_const(columns))
+        columnsOf.Count(number.Of(column.code));
+    columnsOf.Arrange();
+    for (qsizetype c = 0; c < columns.size(); ++c)
+        columnsOf.Add(number.Of(columns[c].code), qint32(c));
+
+    // Each code's partners: the other code of every pair it is in.
+    struct Partner {
+        qint32 code;  // its number
+        qint32 pairs;
+        qint32 documents;
+    };
+    Grouped<Partner> partners(codeCount);
+    std::vector<std::pair<qint32, qint32>> numbered(pairs.size());
+    for (size_t p = 0; p < pairs.size(); ++p) {
+        numbered[p] = {number.Of(pairs[p].first), number.Of(pairs[p].second)};
+        partners.Count(numbered[p].first);
+        partners.Count(numbered[p].second);
+    }
+    partners.Arrange();
+    for (size_t p = 0; p < pairs.size(); ++p) {
+        const auto [a, b] = numbered[p];
+        partners.Add(a, {b, pairs[p].pairs, pairs[p].documents});
+        partners.Add(b, {a, pairs[p].pairs, pairs[p].documents});
+    }
+    numbered = {};
+
+    const qsizetype width = columns.size();
+    CodeRelationEntry* columnEntries = columns.data();
+    for (const CodeRelationEntry& row : rows) {
+        const qsizetype base = counts.size();
+        counts.resize(base + width);
+        documents.resize(base + width);
+        qint32* rowCounts = counts.data() + base;
+        qint32* rowDocuments = documents.data() + base;
+        const qint32 code = number.Of(row.code);
+        for (const Partner* partner = partners.Begin(code); partner != partners.End(code); ++partner) {
+            for (const qint32* c = columnsOf.Begin(partner->code); c != columnsOf.End(partner->code); ++c) {
+                rowCounts[*c] += partner->pairs;
+                rowDocuments[*c] += partner->documents;
+                columnEntries[*c].counter += partner->pairs;
+            }
+        }
+    }
 }
 
 }  // namespace
@@ -486,16 +637,25 @@ void RetrievalEngine::ComputeCodeRelationsMatrix(CKorDoc& doc, QList<CodeRelatio
                                                  qint32 distance)
 {
     const qsizetype columnCount = columns.size();
-    counts = QList<qint32>(rows.size() * columnCount, 0);
-    documents = QList<qint32>(rows.size() * columnCount, 0);
+    const qsizetype cells = rows.size() * columnCount;
+    for (QList<qint32>* table : {&counts, &documents}) {
+        // A caller's own table of about the size is filled again in place:
+        // its pages are in memory already.
+        if (table->isDetached() && table->capacity() >= cells && table->capacity() <= 2 * cells)
+            table->clear();
+        else
+            *table = QList<qint32>();
+    }
     for (CodeRelationEntry& column : columns)
         column.counter = 0;
-    if (counts.isEmpty())
+    if (rows.isEmpty() || columns.isEmpty())
         return;
     CodeIntervals intervals(doc, activatedOnly);
-    Progress progress(rows.size());
 
     if (proximity) {
+        counts.resize(cells);
+        documents.resize(cells);
+        Progress progress(rows.size());
         for (qsizetype r = 0; r < rows.size(); ++r) {
             progress.Step(r);
             RelateToEntries(intervals, rows[r].code, columns, counts.data() + r * columnCount,
@@ -505,53 +665,25 @@ void RetrievalEngine::ComputeCodeRelationsMatrix(CKorDoc& doc, QList<CodeRelatio
         return;
     }
 
-    // Overlap: the pairs of codes that occur, counted sparsely, spread over
-    // the cells of both orders.
-    std::unordered_map<qint32, std::vector<qint32>> rowsOfCode, columnsOfCode;
+    // Overlap: the pairs of codes that occur, counted sparsely, then the
+    // cells filled row by row from them.
     QList<qint32> codes;
-    for (qsizetype r = 0; r < rows.size(); ++r) {
-        std::vector<qint32>& of = rowsOfCode[rows[r].code];
-        if (of.empty())
-            codes.append(rows[r].code);
-        of.push_back(qint32(r));
-    }
-    for (qsizetype c = 0; c < columnCount; ++c) {
-        std::vector<qint32>& of = columnsOfCode[columns[c].code];
-        if (of.empty() && !rowsOfCode.count(columns[c].code))
-            codes.append(columns[c].code);
-        of.push_back(qint32(c));
-    }
-    const CodePairCounts pairs = CountPairs(intervals, codes);
-    // The cells each pair adds to, as (row, column) entries put in row
-    // order before they are added: the tables are far larger than the
-    // caches, and cells written in order cost a fraction of cells written
-    // at random.
-    CodePairCounts cells;
-    cells.reserve(pairs.size() * 2);
-    const auto spread = [&](qint32 rowCode, qint32 columnCode, const CodePairCount& pair) {
-        const auto r = rowsOfCode.find(rowCode);
-        const auto c = columnsOfCode.find(columnCode);
-        if (r == rowsOfCode.end() || c == columnsOfCode.end())
-            return;
-        for (const qint32 row : r->second) {
-            for (const qint32 column : c->second)
-                cells.push_back({row, column, pair.pairs, pair.documents});
+    std::unordered_set<qint32> seen;
+    for (const QList<CodeRelationEntry>* axis : {&rows, &columns}) {
+        for (const CodeRelationEntry& entry : *axis) {
+            if (seen.insert(entry.code).second)
+                codes.append(entry.code);
         }
-    };
-    for (const CodePairCount& pair : pairs) {
-        spread(pair.first, pair.second, pair);
-        spread(pair.second, pair.first, pair);
     }
-    SortByCodePair(cells);
-    qint32* cellCounts = counts.data();
-    qint32* cellDocuments = documents.data();
-    CodeRelationEntry* columnEntries = columns.data();
-    for (const CodePairCount& cell : cells) {
-        const qsizetype at = qsizetype(cell.first) * columnCount + cell.second;
-        cellCounts[at] += cell.pairs;
-        cellDocuments[at] += cell.documents;
-        columnEntries[cell.second].counter += cell.pairs;
-    }
+    // The pages of large new tables are faulted in (the kernel zeroing
+    // them) on another thread while the pairs are counted.
+    counts.reserve(cells);
+    documents.reserve(cells);
+    std::jthread prefault = PrefaultForWriting({&counts, &documents});
+    const CodePairCounts pairs = CountPairs(intervals, codes);
+    if (prefault.joinable())
+        prefault.join();
+    FillOverlapMatrix(pairs, codes, rows, columns, counts, documents);
 }
 
 CodePairCounts RetrievalEngine::CountOverlappingCodePairs(CKorDoc& doc, const QList<qint32>& codes,

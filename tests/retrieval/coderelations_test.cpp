@@ -122,6 +122,84 @@ TEST_F(CodeRelations, MatrixCellsAreTheRelationsOfEachRowCode)
     SetWaitWindowHost(nullptr);
 }
 
+TEST_F(CodeRelations, MatrixTablesHandedInGiveTheSameCellsAndLeaveTheirSharersAlone)
+{
+    // A row code twice and a column code twice: every cell of each copy.
+    const QList<CodeRelationEntry> columnAxis = Entries({codeA, codeB, codeC, codeB});
+    const QList<CodeRelationEntry> rowAxis = Entries({codeB, codeA, codeC, codeA1, codeA});
+    QList<CodeRelationEntry> columns = columnAxis;
+    QList<CodeRelationEntry> rows = rowAxis;
+    QList<qint32> expectedCounts, expectedDocuments;
+    doc.ComputeCodeRelationsMatrix(columns, rows, expectedCounts, expectedDocuments, false, false, 0);
+    ASSERT_EQ(expectedCounts.size(), 20);
+    EXPECT_EQ(expectedCounts.mid(0, 4), QList<qint32>({4, 0, 2, 0})) << "B: A, B, C, B";
+    EXPECT_EQ(expectedCounts.mid(4, 4), expectedCounts.mid(16, 4)) << "A twice";
+    const QList<qint32> expectedCounters = Counters(columns);
+    EXPECT_EQ(expectedCounters[1], expectedCounters[3]);
+
+    struct Case {
+        const char* name;
+        qsizetype size;  // of the tables handed in, filled with -1
+        bool shared;     // with another list, which must keep its values
+    };
+    const std::vector<Case> cases = {
+        {"the same size, refilled in place", 20, false},
+        {"the same size, shared", 20, true},
+        {"larger", 30, false},
+        {"far larger", 1000, false},
+        {"smaller", 3, false},
+    };
+    // Tables of megabytes, whose pages another thread faults in meanwhile.
+    columns.clear();
+    rows.clear();
+    for (int k = 0; k < 300; ++k)
+        columns += columnAxis;
+    for (int k = 0; k < 200; ++k)
+        rows += rowAxis;
+    QList<qint32> counts, documents;
+    doc.ComputeCodeRelationsMatrix(columns, rows, counts, documents, false, false, 0);
+    ASSERT_EQ(counts.size(), 1200 * 1000);
+    ASSERT_EQ(documents.size(), 1200 * 1000);
+    bool same = true;
+    for (qsizetype r = 0; r < rows.size() && same; ++r) {
+        for (qsizetype k = 0; k < columns.size() && same; ++k) {
+            const qsizetype at = r * columns.size() + k;
+            const qsizetype small = r % 5 * 4 + k % 4;
+            same = counts[at] == expectedCounts[small] && documents[at] == expectedDocuments[small];
+        }
+    }
+    EXPECT_TRUE(same);
+    for (qsizetype k = 0; k < columns.size(); ++k)
+        ASSERT_EQ(columns[k].counter, expectedCounters[k % 4] * 200) << k;
+
+    for (const bool proximity : {false, true}) {
+        QList<CodeRelationEntry> fresh = columnAxis;
+        rows = rowAxis;
+        QList<qint32> wantCounts, wantDocuments;
+        doc.ComputeCodeRelationsMatrix(fresh, rows, wantCounts, wantDocuments, false, proximity, 1);
+        if (!proximity) {
+            EXPECT_EQ(wantCounts, expectedCounts);
+            EXPECT_EQ(wantDocuments, expectedDocuments);
+        }
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (proximity ? ", proximity" : ", overlap"));
+            QList<qint32> counts(c.size, -1), documents(c.size, -1);
+            const QList<qint32> heldCounts = c.shared ? counts : QList<qint32>();
+            const QList<qint32> heldDocuments = c.shared ? documents : QList<qint32>();
+            columns = columnAxis;
+            rows = rowAxis;
+            doc.ComputeCodeRelationsMatrix(columns, rows, counts, documents, false, proximity, 1);
+            EXPECT_EQ(counts, wantCounts);
+            EXPECT_EQ(documents, wantDocuments);
+            EXPECT_EQ(Counters(columns), Counters(fresh));
+            if (c.shared) {
+                EXPECT_EQ(heldCounts, QList<qint32>(c.size, -1));
+                EXPECT_EQ(heldDocuments, QList<qint32>(c.size, -1));
+            }
+        }
+    }
+}
+
 TEST_F(CodeRelations, SparsePairsGiveTheCountsOfTheDenseMatrixOnRandomProjects)
 {
     struct Case {
