@@ -650,47 +650,59 @@ bool SqlProjectImporter::ReadTopCodes()
                                  "INNER JOIN Role ON Item.[Id] = Role.[Item2_Id]) INNER JOIN Item AS Item_1 ON "
                                  "Role.[Item1_Id] = Item_1.[Id] WHERE (Item.TypeId)=15 AND (Item.Id)=(Item_1.Id) AND "
                                  "(Role.TypeId)=2");
-    return ReadCodes(sql, {}, 0, true, colored);
+    QList<CodeRow> top;
+    if (!ReadCodeRows(sql, colored, false, top))
+        return false;
+    if (top.isEmpty())
+        return true;
+    // Every parent-child role in one query, its parent first, instead of
+    // one query per node: the tree is then built from memory.
+    const QString children =
+        colored ? QStringLiteral("SELECT Role.Item1_Id,Item.Id,Item.Name,Item.CreatedBy,Item.CreatedDate,Item.ColorArgb "
+                                 "FROM Item INNER JOIN Role ON Item.Id = Role.Item2_Id WHERE (Item.TypeId)=16 AND "
+                                 "(Role.Item1_Id)<>(Role.Item2_Id) AND (Role.TypeId)=1")
+                : QStringLiteral("SELECT Role.Item1_Id,Item.Id,Item.Name,Item.CreatedBy,Item.CreatedDate, 0 AS Color "
+                                 "FROM Item INNER JOIN Role ON Item.Id = Role.Item2_Id WHERE (Item.TypeId)=15 AND "
+                                 "(Role.Item1_Id)<>(Role.Item2_Id) AND (Role.TypeId)=1");
+    QList<CodeRow> rows;
+    m_step = QStringLiteral("ReadCodes::2");
+    if (!ReadCodeRows(children, colored, true, rows))
+        return false;
+    m_step = QStringLiteral("ReadCodes::1");
+    QHash<QString, QList<CodeRow>> byParent;
+    for (CodeRow& row : rows)
+        byParent[row.parent].append(std::move(row));
+    rows.clear();
+    return MakeCodes(top, 0, &byParent);
 }
 
-bool SqlProjectImporter::ReadCodes(const QString& sql, const QStringList& parameters, qint32 parent, bool recurse,
-                                   bool colored)
+bool SqlProjectImporter::ReadCodeRows(const QString& sql, bool colored, bool withParent, QList<CodeRow>& codes)
 {
-    struct Row {
-        QString id;
-        QString name;
-        QString author;
-        QDateTime date;
-        qint32 color = 0;
-    };
-    std::unique_ptr<OdbcStatement> rows = Run(sql, parameters);
+    std::unique_ptr<OdbcStatement> rows = Run(sql);
     if (!rows)
         return false;
-    QList<Row> codes;
+    const int first = withParent ? 1 : 0;
     while (rows->Fetch()) {
-        Row code;
+        CodeRow code;
         QList<char16_t> units;
-        QString author;
         qint32 argb = 0;
-        if (!rows->GetGuid(0, code.id) || !rows->GetUnits(1, units) || !rows->GetGuid(2, author) ||
-            !rows->GetTimestamp(3, code.date) || !rows->GetInt32(4, argb))
+        if ((withParent && !rows->GetGuid(0, code.parent)) || !rows->GetGuid(first, code.id) ||
+            !rows->GetUnits(first + 1, units) || !rows->GetGuid(first + 2, code.author) ||
+            !rows->GetTimestamp(first + 3, code.date) || !rows->GetInt32(first + 4, argb))
             break;
         code.name = nvp::DecodeItemName(units);
-        code.author = author;
         code.color = colored ? nvp::ColorFromArgb(quint32(argb)) : 0;
-        codes.append(code);
+        codes.append(std::move(code));
     }
     if (rows->Failed())
         return Fail(nvp::FormatDiagnostics(m_step, rows->Diagnostics(), sql));
-    rows.reset();
-    const QString children =
-        colored ? QStringLiteral("SELECT Item.Id,Item.Name,Item.CreatedBy,Item.CreatedDate,Item.ColorArgb FROM Item "
-                                 "INNER JOIN Role ON Item.Id = Role.Item2_Id WHERE (Item.TypeId)=16 AND "
-                                 "(Role.Item1_Id)<>(Role.Item2_Id) AND (Role.TypeId)=1 AND (Role.Item1_Id)=?")
-                : QStringLiteral("SELECT Item.Id,Item.Name,Item.CreatedBy,Item.CreatedDate, 0 AS Color FROM Item INNER "
-                                 "JOIN Role ON Item.Id = Role.Item2_Id WHERE (Item.TypeId)=15 AND "
-                                 "(Role.Item1_Id)<>(Role.Item2_Id) AND (Role.TypeId)=1 AND (Role.Item1_Id)=?");
-    for (const Row& code : std::as_const(codes)) {
+    return true;
+}
+
+bool SqlProjectImporter::MakeCodes(const QList<CodeRow>& codes, qint32 parent,
+                                   const QHash<QString, QList<CodeRow>>* children)
+{
+    for (const CodeRow& code : codes) {
         // A node seen before (a cycle of roles) is not made again.
         if (m_codes.contains(code.id))
             continue;
@@ -706,10 +718,12 @@ bool SqlProjectImporter::ReadCodes(const QString& sql, const QStringList& parame
         if (!id || (record.memoId && !AttachMemoToItem(record.memoId, id, false)))
             return false;
         m_codes.insert(code.id, id);
-        if (recurse) {
+        // Each node's subtree right after the node, depth first.
+        const auto below = children ? children->constFind(code.id) : QHash<QString, QList<CodeRow>>::const_iterator();
+        if (children && below != children->cend()) {
             const QString step = m_step;
             m_step = QStringLiteral("ReadCodes::2");
-            if (!ReadCodes(children, {code.id}, id, true, colored))
+            if (!MakeCodes(*below, id, children))
                 return false;
             m_step = step;
         }
@@ -723,7 +737,8 @@ bool SqlProjectImporter::ReadFreeCodes()
         "SELECT Item.Id,Item.Name,Item.CreatedBy,Item.CreatedDate, 0 AS Color FROM (Item INNER JOIN Role ON "
         "Item.[Id] = Role.[Item2_Id]) INNER JOIN Item AS Item_1 ON Role.[Item1_Id] = Item_1.[Id] WHERE "
         "(Item.TypeId)=14 AND (Item_1.TypeId)=0");
-    return ReadCodes(sql, {}, 0, false, false);
+    QList<CodeRow> codes;
+    return ReadCodeRows(sql, false, false, codes) && MakeCodes(codes, 0, nullptr);
 }
 
 bool SqlProjectImporter::ReadCodings()

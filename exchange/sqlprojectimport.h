@@ -97,6 +97,15 @@ private:
         QDateTime date;
         QByteArray bytes;
     };
+    /// A node's row; `parent` only where the query names it.
+    struct CodeRow {
+        QString parent;
+        QString id;
+        QString name;
+        QString author;
+        QDateTime date;
+        qint32 color = 0;
+    };
 
     bool Connect(const QString& connectionString);
     bool ExecuteSQL(const QString& sql);
@@ -116,7 +125,9 @@ private:
     bool ReadTextGroups();
     bool ReadDocuments(const QString& folder, qint32 group);
     bool ReadTopCodes();
-    bool ReadCodes(const QString& sql, const QStringList& parameters, qint32 parent, bool recurse, bool colored);
+    bool ReadCodeRows(const QString& sql, bool colored, bool withParent, QList<CodeRow>& codes);
+    /// Makes the codes under `parent`, and the subtree of each from `children` (by parent item id).
+    bool MakeCodes(const QList<CodeRow>& codes, qint32 parent, const QHash<QString, QList<CodeRow>>* children);
     bool ReadFreeCodes();
     bool ReadCodings();
     bool FinishCodings();
