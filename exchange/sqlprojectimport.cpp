@@ -52,6 +52,10 @@ constexpr int kAuthorLength = 63;
 constexpr int kPreviewLength = 63;
 constexpr qint64 kContentLimit = qint64(256) << 20;
 const QString kDatabase = QStringLiteral("NV4Import");
+const QString kDocumentsQuery = QStringLiteral(
+    "SELECT [Item].[Id],[Item].[Name],[Item].[CreatedBy],[Item].[CreatedDate],[Source].[Object] FROM [Source] "
+    "INNER JOIN ([Item] INNER JOIN [Role] ON [Item].[Id] = [Role].[Item2_Id]) ON [Source].[Item_Id] = "
+    "[Item].[Id] WHERE ([Item].[TypeId]=2 OR [Item].[TypeId]=4) AND ([Role].[Item1_Id]=?)");
 
 nvp::Connector& ConnectorHook()
 {
@@ -361,7 +365,9 @@ void SqlProjectImporter::RunImport()
     ShowWaitWindow(LoadString(kImportWaiting));
     m_succeeded = m_work->isValid() && m_doc.RunHeldImport([this](QString& error) {
         StoreTransaction transaction(&StoreAccess::Writable(m_doc));
-        if (transaction.IsActive() && Import() && transaction.Commit())
+        // Counters counted up with every coding reach the file once, at the end.
+        if (transaction.IsActive() && StoreAccess::Writable(m_doc).HoldFieldWrites() && Import() &&
+            transaction.Commit())
             return true;
         if (m_error.isEmpty())
             m_error = LoadString(kWriteFailed);
@@ -378,6 +384,7 @@ bool SqlProjectImporter::Import()
 {
     const std::initializer_list<std::pair<const char*, bool (SqlProjectImporter::*)()>> steps = {
         {"ReadProjectVersion", &SqlProjectImporter::ReadProjectVersion},
+        {"GetUserName", &SqlProjectImporter::ReadUserNames},
         {"ReadMemos", &SqlProjectImporter::ReadMemos},
         {"ReadTextGroups", &SqlProjectImporter::ReadTextGroups},
         {"ReadCodes::1", &SqlProjectImporter::ReadTopCodes},
@@ -431,25 +438,30 @@ bool SqlProjectImporter::ReadProjectVersion()
     return true;
 }
 
-bool SqlProjectImporter::GetUserName(const QString& id, QString& name)
+bool SqlProjectImporter::ReadUserNames()
 {
-    const auto cached = m_users.constFind(id);
-    if (cached != m_users.cend()) {
-        name = *cached;
-        return true;
+    // Every user at once: no query per row, and none while another
+    // statement's rows are still being read.
+    const QString sql = QStringLiteral("SELECT [Id],[Name] FROM [UserProfile]");
+    std::unique_ptr<OdbcStatement> rows = Run(sql);
+    if (!rows)
+        return false;
+    while (rows->Fetch()) {
+        QString id, name;
+        if (!rows->GetGuid(0, id) || !rows->GetText(1, name))
+            break;
+        // The first row of an id names it.
+        if (!m_users.contains(id))
+            m_users.insert(id, name.left(kAuthorLength));
     }
-    name.clear();
-    if (!id.isEmpty()) {
-        const QString sql = QStringLiteral("SELECT [Name] FROM [UserProfile] WHERE [Id]=?");
-        std::unique_ptr<OdbcStatement> rows = Run(sql, {id});
-        if (!rows)
-            return false;
-        if ((rows->Fetch() && !rows->GetText(0, name)) || rows->Failed())
-            return Fail(nvp::FormatDiagnostics(QStringLiteral("GetUserName"), rows->Diagnostics(), sql));
-    }
-    m_users.insert(id, name.left(kAuthorLength));
-    name = name.left(kAuthorLength);
+    if (rows->Failed())
+        return Fail(nvp::FormatDiagnostics(m_step, rows->Diagnostics(), sql));
     return true;
+}
+
+QString SqlProjectImporter::UserName(const QString& id) const
+{
+    return m_users.value(id);
 }
 
 bool SqlProjectImporter::ReadContentRows(OdbcStatement& rows, const QString& sql, QList<Content>& contents)
@@ -463,8 +475,7 @@ bool SqlProjectImporter::ReadContentRows(OdbcStatement& rows, const QString& sql
             !rows.GetTimestamp(3, content.date) || !rows.GetBinary(4, content.bytes, kContentLimit, &null))
             return Fail(nvp::FormatDiagnostics(m_step, rows.Diagnostics(), sql));
         content.name = nvp::DecodeItemName(units);
-        if (!GetUserName(author, content.author))
-            return false;
+        content.author = UserName(author);
         if (!null && !content.bytes.isEmpty())
             contents.append(content);
     }
@@ -581,28 +592,28 @@ bool SqlProjectImporter::ReadTextGroups()
     if (rows->Failed())
         return Fail(nvp::FormatDiagnostics(m_step, rows->Diagnostics(), sql));
     rows.reset();
+    if (folders.isEmpty())
+        return true;
+    // Prepared once, run for each folder.
+    const std::unique_ptr<OdbcStatement> sources = m_connection->Prepare(kDocumentsQuery);
+    if (!sources)
+        return QueryFailed(kDocumentsQuery);
     for (const auto& [id, name] : std::as_const(folders)) {
         const qint32 group = m_doc.NewDocumentGroupNamed(name);
-        if (!group || !ReadDocuments(id, group))
+        if (!group || !ReadDocuments(*sources, id, group))
             return false;
         Pump();
     }
     return true;
 }
 
-bool SqlProjectImporter::ReadDocuments(const QString& folder, qint32 group)
+bool SqlProjectImporter::ReadDocuments(OdbcStatement& rows, const QString& folder, qint32 group)
 {
-    const QString sql = QStringLiteral(
-        "SELECT [Item].[Id],[Item].[Name],[Item].[CreatedBy],[Item].[CreatedDate],[Source].[Object] FROM [Source] "
-        "INNER JOIN ([Item] INNER JOIN [Role] ON [Item].[Id] = [Role].[Item2_Id]) ON [Source].[Item_Id] = "
-        "[Item].[Id] WHERE ([Item].[TypeId]=2 OR [Item].[TypeId]=4) AND ([Role].[Item1_Id]=?)");
-    std::unique_ptr<OdbcStatement> rows = Run(sql, {folder});
-    if (!rows)
-        return false;
+    if (!rows.Execute({folder}))
+        return Fail(nvp::FormatDiagnostics(m_step, rows.Diagnostics(), kDocumentsQuery));
     QList<Content> sources;
-    if (!ReadContentRows(*rows, sql, sources))
+    if (!ReadContentRows(rows, kDocumentsQuery, sources))
         return false;
-    rows.reset();
     if (sources.isEmpty())
         return true;
     QStringList paths;
@@ -710,8 +721,7 @@ bool SqlProjectImporter::MakeCodes(const QList<CodeRow>& codes, qint32 parent,
         record.parent = parent;
         record.name = code.name;
         record.color = code.color;
-        if (!GetUserName(code.author, record.author))
-            return false;
+        record.author = UserName(code.author);
         record.date = code.date;
         record.memoId = m_memos.value(m_memoOfOwner.value(code.id));
         const qint32 id = m_doc.NewCode(record);
@@ -761,22 +771,19 @@ bool SqlProjectImporter::ReadCodings()
         // References to memos, to sources outside folders or to anything not imported.
         if (!record.WordID || !record.TextID)
             continue;
-        if (!GetUserName(author, record.Author))
-            return false;
+        record.Author = UserName(author);
         record.StartPara = 1;
         record.FinishPara = 1;
         record.Weight = weight;
         record.Date = OleOf(date);
         record.Page = 1;
         record.IsText = 1;
-        // The same passage coded twice by one node is kept once.
-        CodingRecord probe = record;
-        if (m_doc.FindOverlappingCoding(probe, OverlapMode::Drop) == OverlapResult::Drop)
-            continue;
+        // The same passage coded twice by one node is kept once: a passage
+        // that meets one stored before is dropped.
         qint32 action = 0;
         bool written = false;
-        m_doc.AddCoding(record, action, OverlapMode::Union, &written, false);
-        probe = record;
+        m_doc.AddCoding(record, action, OverlapMode::Drop, &written, false);
+        CodingRecord probe = record;
         if (!written && m_doc.FindOverlappingCoding(probe, OverlapMode::Drop) != OverlapResult::Drop)
             return false;
     }

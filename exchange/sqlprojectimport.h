@@ -119,11 +119,14 @@ private:
     bool WriteContent(const Content& content, QString& path);
 
     bool ReadProjectVersion();
-    bool GetUserName(const QString& id, QString& name);
+    bool ReadUserNames();
+    /// The user's name (at most 63 characters); empty for an unknown id.
+    QString UserName(const QString& id) const;
     bool ReadMemoOwners();
     bool ReadMemos();
     bool ReadTextGroups();
-    bool ReadDocuments(const QString& folder, qint32 group);
+    /// Runs the prepared query of a folder's sources and imports them.
+    bool ReadDocuments(OdbcStatement& rows, const QString& folder, qint32 group);
     bool ReadTopCodes();
     bool ReadCodeRows(const QString& sql, bool colored, bool withParent, QList<CodeRow>& codes);
     /// Makes the codes under `parent`, and the subtree of each from `children` (by parent item id).
