@@ -782,8 +782,8 @@ bool SqlProjectImporter::ReadCodings()
         // that meets one stored before is dropped.
         qint32 action = 0;
         bool written = false;
-        m_doc.AddCoding(record, action, OverlapMode::Drop, &written, false);
         CodingRecord probe = record;
+        m_doc.AddCoding(record, action, OverlapMode::Drop, &written, false);
         if (!written && m_doc.FindOverlappingCoding(probe, OverlapMode::Drop) != OverlapResult::Drop)
             return false;
     }

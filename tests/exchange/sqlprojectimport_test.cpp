@@ -217,6 +217,39 @@ TEST_F(NvpTest, TheVersionChoosesTheNodeQueriesAndColours)
     }
 }
 
+TEST_F(NvpTest, TheCodeTreeIsBuiltDepthFirstWithEachNodeOnceAndItsAuthor)
+{
+    {
+        Fixture f(source);
+        const QString n = f.Item(QStringLiteral("N"), 16);
+        f.Role(n, n, 2);
+        const QString m = f.Item(QStringLiteral("M"), 16);
+        f.Role(n, m, 1);
+        const QString k = f.Item(QStringLiteral("K"), 16);
+        f.Role(m, k, 1);
+        f.Role(k, n, 1);  // a cycle back to the top: N is not made again
+        const QString t = f.Item(QStringLiteral("T"), 16);
+        f.Role(t, t, 2);
+        const QString c = f.Item(QStringLiteral("C"), 16);
+        f.Role(t, c, 1);
+        // A user without a profile: an empty author.
+        f.Exec(QStringLiteral("UPDATE Item SET CreatedBy='%1' WHERE Id='%2'").arg(NewId(), c).toUtf8().constData());
+        const QString loose = f.Item(QStringLiteral("Loose"), 16);  // a child of no imported node
+        const QString folder = f.Item(QStringLiteral("F"), 0);
+        f.Role(folder, loose, 1);
+    }
+    const SqlProjectImporter import(doc, Connect());
+    ASSERT_TRUE(import.Succeeded()) << import.Error().toStdString();
+    // Each code's path with its author.
+    QStringList codes;
+    for (const qint32 code : KeysOf(db(), TopicId::Codes))
+        codes.append(CodePathIn(db(), code) + u'=' + ValueOf(db(), TopicId::Codes, code, CodeField::Author));
+    codes.sort();
+    EXPECT_EQ(codes, (QStringList{QStringLiteral("N=Ann Analyst"), QStringLiteral("N\\M=Ann Analyst"),
+                                  QStringLiteral("N\\M\\K=Ann Analyst"), QStringLiteral("T=Ann Analyst"),
+                                  QStringLiteral("T\\C=")}));
+}
+
 TEST_F(NvpTest, AFolderWithBothKindsOfSourceIsOneGroupAndNamesStopAtAZeroUnit)
 {
     {
