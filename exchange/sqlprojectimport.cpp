@@ -11,11 +11,9 @@
 #include "foundation/messageservice.h"
 #include "foundation/options.h"
 #include "foundation/regvalue.h"
-#include "foundation/richtexthelpers.h"
 #include "foundation/stringstore.h"
 #include "foundation/waitwindow.h"
 #include "platform/office/officeconverter.h"
-#include "platform/rtf/richeditctrlex.h"
 #include "store/oledate.h"
 #include "store/rowbuffer.h"
 #include "store/storeids.h"
@@ -49,7 +47,6 @@ constexpr char16_t kNameOffset = 641;
 constexpr int kNameUnits = 256;
 constexpr qint32 kLastPaletteIndex = 10;
 constexpr int kAuthorLength = 63;
-constexpr int kPreviewLength = 63;
 constexpr qint64 kContentLimit = qint64(256) << 20;
 const QString kDatabase = QStringLiteral("NV4Import");
 const QString kDocumentsQuery = QStringLiteral(
@@ -794,45 +791,8 @@ bool SqlProjectImporter::ReadCodings()
 
 bool SqlProjectImporter::FinishCodings()
 {
-    // Break positions first, then each coding's paragraphs, preview and segment.
-    if (!m_doc.RemoveAllHyperlinks() || !m_doc.UpgradeRichText(true))
-        return false;
-    const TopicDatabase& db = m_doc.GetDatabase();
-    const std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
-    QList<qint32> all;
-    db.GetAllKeys(TopicId::Codings, all);
-    QHash<qint32, QList<qint32>> byDocument;
-    for (const qint32 coding : std::as_const(all))
-        byDocument[db.GetIntValue(TopicId::Codings, coding, CodingField::Document)].append(coding);
-    for (auto it = byDocument.cbegin(); it != byDocument.cend(); ++it) {
-        RowBuffer documentRow;
-        FieldValue text;
-        if (!db.ReadRow(TopicId::Documents, it.key(), documentRow, true))
-            return false;
-        const QByteArray* rtf = documentRow.GetFieldValue(DocumentField::Text, text) ? text.GetBlob() : nullptr;
-        if (rtf && !rtf->isEmpty())
-            edit->StreamInRtf(rtf, false);
-        else
-            edit->SetText(QStringLiteral(""));
-        const ParagraphMap ranges = GetParagraphRanges(*edit);
-        const qint32 length = edit->GetTextLength();
-        for (const qint32 coding : it.value()) {
-            RowBuffer row;
-            if (!db.ReadRow(TopicId::Codings, coding, row, true))
-                return false;
-            const qint32 start = qBound(0, IntOf(row, CodingField::StartChar), length);
-            const qint32 end = qBound(start, IntOf(row, CodingField::FinishChar), length);
-            QByteArray segment;
-            edit->SetSel(start, end);
-            edit->StreamOutRtf(&segment, true, true);
-            FieldValue blob;
-            if (!SetInt(row, CodingField::StartPara, ParagraphOfPosition(start, true, ranges)) ||
-                !SetInt(row, CodingField::FinishPara, ParagraphOfPosition(end, false, ranges)) ||
-                !SetText(row, CodingField::Preview, GetRichEditTextRange(edit.get(), start, end, kPreviewLength)) ||
-                !row.GetFieldValue(CodingField::Text, blob) || !blob.SetBlob(segment) || !row.Commit(RowBuffer::FieldsOnly))
-                return false;
-        }
-        Pump();
-    }
-    return m_doc.UpgradeMemoSource(true) && m_doc.UpgradeMemosTxtGroup(true);
+    // Break positions first, then each coding's paragraphs, preview and
+    // segment, the segment stored with the coding.
+    return m_doc.RemoveAllHyperlinks() && m_doc.UpgradeRichText(true) && m_doc.RebuildAllCodings() &&
+           m_doc.UpgradeMemoSource(true) && m_doc.UpgradeMemosTxtGroup(true);
 }

@@ -178,6 +178,13 @@ TEST_F(NvpTest, FolderNodesAndReferencesBecomeGroupDocumentCodesAndCoding)
     EXPECT_EQ(db().GetIntValue(TopicId::Codings, coding, CodingField::FinishChar), 5);
     EXPECT_EQ(db().GetIntValue(TopicId::Codings, coding, CodingField::Page), 1);
     EXPECT_EQ(ValueOf(db(), TopicId::Codings, coding, CodingField::Preview), QStringLiteral("hello"));
+    // The coded passage's own text is stored with the coding.
+    RowBuffer codingRow;
+    FieldValue segment;
+    ASSERT_TRUE(db().ReadRow(TopicId::Codings, coding, codingRow, true));
+    ASSERT_TRUE(codingRow.GetFieldValue(CodingField::Text, segment));
+    const std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
+    EXPECT_EQ(RtfPlainText(*edit, segment.GetBlob()).trimmed(), QStringLiteral("hello"));
 
     // The source's memo is attached to its document.
     const QList<qint32> memos = KeysOf(db(), TopicId::Memos);
