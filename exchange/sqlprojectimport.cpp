@@ -11,11 +11,9 @@
 #include "foundation/messageservice.h"
 #include "foundation/options.h"
 #include "foundation/regvalue.h"
-#include "foundation/richtexthelpers.h"
 #include "foundation/stringstore.h"
 #include "foundation/waitwindow.h"
 #include "platform/office/officeconverter.h"
-#include "platform/rtf/richeditctrlex.h"
 #include "store/oledate.h"
 #include "store/rowbuffer.h"
 #include "store/storeids.h"
@@ -49,9 +47,12 @@ constexpr char16_t kNameOffset = 641;
 constexpr int kNameUnits = 256;
 constexpr qint32 kLastPaletteIndex = 10;
 constexpr int kAuthorLength = 63;
-constexpr int kPreviewLength = 63;
 constexpr qint64 kContentLimit = qint64(256) << 20;
 const QString kDatabase = QStringLiteral("NV4Import");
+const QString kDocumentsQuery = QStringLiteral(
+    "SELECT [Item].[Id],[Item].[Name],[Item].[CreatedBy],[Item].[CreatedDate],[Source].[Object] FROM [Source] "
+    "INNER JOIN ([Item] INNER JOIN [Role] ON [Item].[Id] = [Role].[Item2_Id]) ON [Source].[Item_Id] = "
+    "[Item].[Id] WHERE ([Item].[TypeId]=2 OR [Item].[TypeId]=4) AND ([Role].[Item1_Id]=?)");
 
 nvp::Connector& ConnectorHook()
 {
@@ -361,7 +362,9 @@ void SqlProjectImporter::RunImport()
     ShowWaitWindow(LoadString(kImportWaiting));
     m_succeeded = m_work->isValid() && m_doc.RunHeldImport([this](QString& error) {
         StoreTransaction transaction(&StoreAccess::Writable(m_doc));
-        if (transaction.IsActive() && Import() && transaction.Commit())
+        // Counters counted up with every coding reach the file once, at the end.
+        if (transaction.IsActive() && StoreAccess::Writable(m_doc).HoldFieldWrites() && Import() &&
+            transaction.Commit())
             return true;
         if (m_error.isEmpty())
             m_error = LoadString(kWriteFailed);
@@ -378,6 +381,7 @@ bool SqlProjectImporter::Import()
 {
     const std::initializer_list<std::pair<const char*, bool (SqlProjectImporter::*)()>> steps = {
         {"ReadProjectVersion", &SqlProjectImporter::ReadProjectVersion},
+        {"GetUserName", &SqlProjectImporter::ReadUserNames},
         {"ReadMemos", &SqlProjectImporter::ReadMemos},
         {"ReadTextGroups", &SqlProjectImporter::ReadTextGroups},
         {"ReadCodes::1", &SqlProjectImporter::ReadTopCodes},
@@ -431,25 +435,30 @@ bool SqlProjectImporter::ReadProjectVersion()
     return true;
 }
 
-bool SqlProjectImporter::GetUserName(const QString& id, QString& name)
+bool SqlProjectImporter::ReadUserNames()
 {
-    const auto cached = m_users.constFind(id);
-    if (cached != m_users.cend()) {
-        name = *cached;
-        return true;
+    // Every user at once: no query per row, and none while another
+    // statement's rows are still being read.
+    const QString sql = QStringLiteral("SELECT [Id],[Name] FROM [UserProfile]");
+    std::unique_ptr<OdbcStatement> rows = Run(sql);
+    if (!rows)
+        return false;
+    while (rows->Fetch()) {
+        QString id, name;
+        if (!rows->GetGuid(0, id) || !rows->GetText(1, name))
+            break;
+        // The first row of an id names it.
+        if (!m_users.contains(id))
+            m_users.insert(id, name.left(kAuthorLength));
     }
-    name.clear();
-    if (!id.isEmpty()) {
-        const QString sql = QStringLiteral("SELECT [Name] FROM [UserProfile] WHERE [Id]=?");
-        std::unique_ptr<OdbcStatement> rows = Run(sql, {id});
-        if (!rows)
-            return false;
-        if ((rows->Fetch() && !rows->GetText(0, name)) || rows->Failed())
-            return Fail(nvp::FormatDiagnostics(QStringLiteral("GetUserName"), rows->Diagnostics(), sql));
-    }
-    m_users.insert(id, name.left(kAuthorLength));
-    name = name.left(kAuthorLength);
+    if (rows->Failed())
+        return Fail(nvp::FormatDiagnostics(m_step, rows->Diagnostics(), sql));
     return true;
+}
+
+QString SqlProjectImporter::UserName(const QString& id) const
+{
+    return m_users.value(id);
 }
 
 bool SqlProjectImporter::ReadContentRows(OdbcStatement& rows, const QString& sql, QList<Content>& contents)
@@ -463,8 +472,7 @@ bool SqlProjectImporter::ReadContentRows(OdbcStatement& rows, const QString& sql
             !rows.GetTimestamp(3, content.date) || !rows.GetBinary(4, content.bytes, kContentLimit, &null))
             return Fail(nvp::FormatDiagnostics(m_step, rows.Diagnostics(), sql));
         content.name = nvp::DecodeItemName(units);
-        if (!GetUserName(author, content.author))
-            return false;
+        content.author = UserName(author);
         if (!null && !content.bytes.isEmpty())
             contents.append(content);
     }
@@ -581,28 +589,28 @@ bool SqlProjectImporter::ReadTextGroups()
     if (rows->Failed())
         return Fail(nvp::FormatDiagnostics(m_step, rows->Diagnostics(), sql));
     rows.reset();
+    if (folders.isEmpty())
+        return true;
+    // Prepared once, run for each folder.
+    const std::unique_ptr<OdbcStatement> sources = m_connection->Prepare(kDocumentsQuery);
+    if (!sources)
+        return QueryFailed(kDocumentsQuery);
     for (const auto& [id, name] : std::as_const(folders)) {
         const qint32 group = m_doc.NewDocumentGroupNamed(name);
-        if (!group || !ReadDocuments(id, group))
+        if (!group || !ReadDocuments(*sources, id, group))
             return false;
         Pump();
     }
     return true;
 }
 
-bool SqlProjectImporter::ReadDocuments(const QString& folder, qint32 group)
+bool SqlProjectImporter::ReadDocuments(OdbcStatement& rows, const QString& folder, qint32 group)
 {
-    const QString sql = QStringLiteral(
-        "SELECT [Item].[Id],[Item].[Name],[Item].[CreatedBy],[Item].[CreatedDate],[Source].[Object] FROM [Source] "
-        "INNER JOIN ([Item] INNER JOIN [Role] ON [Item].[Id] = [Role].[Item2_Id]) ON [Source].[Item_Id] = "
-        "[Item].[Id] WHERE ([Item].[TypeId]=2 OR [Item].[TypeId]=4) AND ([Role].[Item1_Id]=?)");
-    std::unique_ptr<OdbcStatement> rows = Run(sql, {folder});
-    if (!rows)
-        return false;
+    if (!rows.Execute({folder}))
+        return Fail(nvp::FormatDiagnostics(m_step, rows.Diagnostics(), kDocumentsQuery));
     QList<Content> sources;
-    if (!ReadContentRows(*rows, sql, sources))
+    if (!ReadContentRows(rows, kDocumentsQuery, sources))
         return false;
-    rows.reset();
     if (sources.isEmpty())
         return true;
     QStringList paths;
@@ -650,47 +658,59 @@ bool SqlProjectImporter::ReadTopCodes()
                                  "INNER JOIN Role ON Item.[Id] = Role.[Item2_Id]) INNER JOIN Item AS Item_1 ON "
                                  "Role.[Item1_Id] = Item_1.[Id] WHERE (Item.TypeId)=15 AND (Item.Id)=(Item_1.Id) AND "
                                  "(Role.TypeId)=2");
-    return ReadCodes(sql, {}, 0, true, colored);
+    QList<CodeRow> top;
+    if (!ReadCodeRows(sql, colored, false, top))
+        return false;
+    if (top.isEmpty())
+        return true;
+    // Every parent-child role in one query, its parent first, instead of
+    // one query per node: the tree is then built from memory.
+    const QString children =
+        colored ? QStringLiteral("SELECT Role.Item1_Id,Item.Id,Item.Name,Item.CreatedBy,Item.CreatedDate,Item.ColorArgb "
+                                 "FROM Item INNER JOIN Role ON Item.Id = Role.Item2_Id WHERE (Item.TypeId)=16 AND "
+                                 "(Role.Item1_Id)<>(Role.Item2_Id) AND (Role.TypeId)=1")
+                : QStringLiteral("SELECT Role.Item1_Id,Item.Id,Item.Name,Item.CreatedBy,Item.CreatedDate, 0 AS Color "
+                                 "FROM Item INNER JOIN Role ON Item.Id = Role.Item2_Id WHERE (Item.TypeId)=15 AND "
+                                 "(Role.Item1_Id)<>(Role.Item2_Id) AND (Role.TypeId)=1");
+    QList<CodeRow> rows;
+    m_step = QStringLiteral("ReadCodes::2");
+    if (!ReadCodeRows(children, colored, true, rows))
+        return false;
+    m_step = QStringLiteral("ReadCodes::1");
+    QHash<QString, QList<CodeRow>> byParent;
+    for (CodeRow& row : rows)
+        byParent[row.parent].append(std::move(row));
+    rows.clear();
+    return MakeCodes(top, 0, &byParent);
 }
 
-bool SqlProjectImporter::ReadCodes(const QString& sql, const QStringList& parameters, qint32 parent, bool recurse,
-                                   bool colored)
+bool SqlProjectImporter::ReadCodeRows(const QString& sql, bool colored, bool withParent, QList<CodeRow>& codes)
 {
-    struct Row {
-        QString id;
-        QString name;
-        QString author;
-        QDateTime date;
-        qint32 color = 0;
-    };
-    std::unique_ptr<OdbcStatement> rows = Run(sql, parameters);
+    std::unique_ptr<OdbcStatement> rows = Run(sql);
     if (!rows)
         return false;
-    QList<Row> codes;
+    const int first = withParent ? 1 : 0;
     while (rows->Fetch()) {
-        Row code;
+        CodeRow code;
         QList<char16_t> units;
-        QString author;
         qint32 argb = 0;
-        if (!rows->GetGuid(0, code.id) || !rows->GetUnits(1, units) || !rows->GetGuid(2, author) ||
-            !rows->GetTimestamp(3, code.date) || !rows->GetInt32(4, argb))
+        if ((withParent && !rows->GetGuid(0, code.parent)) || !rows->GetGuid(first, code.id) ||
+            !rows->GetUnits(first + 1, units) || !rows->GetGuid(first + 2, code.author) ||
+            !rows->GetTimestamp(first + 3, code.date) || !rows->GetInt32(first + 4, argb))
             break;
         code.name = nvp::DecodeItemName(units);
-        code.author = author;
         code.color = colored ? nvp::ColorFromArgb(quint32(argb)) : 0;
-        codes.append(code);
+        codes.append(std::move(code));
     }
     if (rows->Failed())
         return Fail(nvp::FormatDiagnostics(m_step, rows->Diagnostics(), sql));
-    rows.reset();
-    const QString children =
-        colored ? QStringLiteral("SELECT Item.Id,Item.Name,Item.CreatedBy,Item.CreatedDate,Item.ColorArgb FROM Item "
-                                 "INNER JOIN Role ON Item.Id = Role.Item2_Id WHERE (Item.TypeId)=16 AND "
-                                 "(Role.Item1_Id)<>(Role.Item2_Id) AND (Role.TypeId)=1 AND (Role.Item1_Id)=?")
-                : QStringLiteral("SELECT Item.Id,Item.Name,Item.CreatedBy,Item.CreatedDate, 0 AS Color FROM Item INNER "
-                                 "JOIN Role ON Item.Id = Role.Item2_Id WHERE (Item.TypeId)=15 AND "
-                                 "(Role.Item1_Id)<>(Role.Item2_Id) AND (Role.TypeId)=1 AND (Role.Item1_Id)=?");
-    for (const Row& code : std::as_const(codes)) {
+    return true;
+}
+
+bool SqlProjectImporter::MakeCodes(const QList<CodeRow>& codes, qint32 parent,
+                                   const QHash<QString, QList<CodeRow>>* children)
+{
+    for (const CodeRow& code : codes) {
         // A node seen before (a cycle of roles) is not made again.
         if (m_codes.contains(code.id))
             continue;
@@ -698,18 +718,19 @@ bool SqlProjectImporter::ReadCodes(const QString& sql, const QStringList& parame
         record.parent = parent;
         record.name = code.name;
         record.color = code.color;
-        if (!GetUserName(code.author, record.author))
-            return false;
+        record.author = UserName(code.author);
         record.date = code.date;
         record.memoId = m_memos.value(m_memoOfOwner.value(code.id));
         const qint32 id = m_doc.NewCode(record);
         if (!id || (record.memoId && !AttachMemoToItem(record.memoId, id, false)))
             return false;
         m_codes.insert(code.id, id);
-        if (recurse) {
+        // Each node's subtree right after the node, depth first.
+        const auto below = children ? children->constFind(code.id) : QHash<QString, QList<CodeRow>>::const_iterator();
+        if (children && below != children->cend()) {
             const QString step = m_step;
             m_step = QStringLiteral("ReadCodes::2");
-            if (!ReadCodes(children, {code.id}, id, true, colored))
+            if (!MakeCodes(*below, id, children))
                 return false;
             m_step = step;
         }
@@ -723,7 +744,8 @@ bool SqlProjectImporter::ReadFreeCodes()
         "SELECT Item.Id,Item.Name,Item.CreatedBy,Item.CreatedDate, 0 AS Color FROM (Item INNER JOIN Role ON "
         "Item.[Id] = Role.[Item2_Id]) INNER JOIN Item AS Item_1 ON Role.[Item1_Id] = Item_1.[Id] WHERE "
         "(Item.TypeId)=14 AND (Item_1.TypeId)=0");
-    return ReadCodes(sql, {}, 0, false, false);
+    QList<CodeRow> codes;
+    return ReadCodeRows(sql, false, false, codes) && MakeCodes(codes, 0, nullptr);
 }
 
 bool SqlProjectImporter::ReadCodings()
@@ -746,22 +768,19 @@ bool SqlProjectImporter::ReadCodings()
         // References to memos, to sources outside folders or to anything not imported.
         if (!record.WordID || !record.TextID)
             continue;
-        if (!GetUserName(author, record.Author))
-            return false;
+        record.Author = UserName(author);
         record.StartPara = 1;
         record.FinishPara = 1;
         record.Weight = weight;
         record.Date = OleOf(date);
         record.Page = 1;
         record.IsText = 1;
-        // The same passage coded twice by one node is kept once.
-        CodingRecord probe = record;
-        if (m_doc.FindOverlappingCoding(probe, OverlapMode::Drop) == OverlapResult::Drop)
-            continue;
+        // The same passage coded twice by one node is kept once: a passage
+        // that meets one stored before is dropped.
         qint32 action = 0;
         bool written = false;
-        m_doc.AddCoding(record, action, OverlapMode::Union, &written, false);
-        probe = record;
+        CodingRecord probe = record;
+        m_doc.AddCoding(record, action, OverlapMode::Drop, &written, false);
         if (!written && m_doc.FindOverlappingCoding(probe, OverlapMode::Drop) != OverlapResult::Drop)
             return false;
     }
@@ -772,45 +791,8 @@ bool SqlProjectImporter::ReadCodings()
 
 bool SqlProjectImporter::FinishCodings()
 {
-    // Break positions first, then each coding's paragraphs, preview and segment.
-    if (!m_doc.RemoveAllHyperlinks() || !m_doc.UpgradeRichText(true))
-        return false;
-    const TopicDatabase& db = m_doc.GetDatabase();
-    const std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
-    QList<qint32> all;
-    db.GetAllKeys(TopicId::Codings, all);
-    QHash<qint32, QList<qint32>> byDocument;
-    for (const qint32 coding : std::as_const(all))
-        byDocument[db.GetIntValue(TopicId::Codings, coding, CodingField::Document)].append(coding);
-    for (auto it = byDocument.cbegin(); it != byDocument.cend(); ++it) {
-        RowBuffer documentRow;
-        FieldValue text;
-        if (!db.ReadRow(TopicId::Documents, it.key(), documentRow, true))
-            return false;
-        const QByteArray* rtf = documentRow.GetFieldValue(DocumentField::Text, text) ? text.GetBlob() : nullptr;
-        if (rtf && !rtf->isEmpty())
-            edit->StreamInRtf(rtf, false);
-        else
-            edit->SetText(QStringLiteral(""));
-        const ParagraphMap ranges = GetParagraphRanges(*edit);
-        const qint32 length = edit->GetTextLength();
-        for (const qint32 coding : it.value()) {
-            RowBuffer row;
-            if (!db.ReadRow(TopicId::Codings, coding, row, true))
-                return false;
-            const qint32 start = qBound(0, IntOf(row, CodingField::StartChar), length);
-            const qint32 end = qBound(start, IntOf(row, CodingField::FinishChar), length);
-            QByteArray segment;
-            edit->SetSel(start, end);
-            edit->StreamOutRtf(&segment, true, true);
-            FieldValue blob;
-            if (!SetInt(row, CodingField::StartPara, ParagraphOfPosition(start, true, ranges)) ||
-                !SetInt(row, CodingField::FinishPara, ParagraphOfPosition(end, false, ranges)) ||
-                !SetText(row, CodingField::Preview, GetRichEditTextRange(edit.get(), start, end, kPreviewLength)) ||
-                !row.GetFieldValue(CodingField::Text, blob) || !blob.SetBlob(segment) || !row.Commit(RowBuffer::FieldsOnly))
-                return false;
-        }
-        Pump();
-    }
-    return m_doc.UpgradeMemoSource(true) && m_doc.UpgradeMemosTxtGroup(true);
+    // Break positions first, then each coding's paragraphs, preview and
+    // segment, the segment stored with the coding.
+    return m_doc.RemoveAllHyperlinks() && m_doc.UpgradeRichText(true) && m_doc.RebuildAllCodings() &&
+           m_doc.UpgradeMemoSource(true) && m_doc.UpgradeMemosTxtGroup(true);
 }

@@ -97,6 +97,15 @@ private:
         QDateTime date;
         QByteArray bytes;
     };
+    /// A node's row; `parent` only where the query names it.
+    struct CodeRow {
+        QString parent;
+        QString id;
+        QString name;
+        QString author;
+        QDateTime date;
+        qint32 color = 0;
+    };
 
     bool Connect(const QString& connectionString);
     bool ExecuteSQL(const QString& sql);
@@ -110,13 +119,18 @@ private:
     bool WriteContent(const Content& content, QString& path);
 
     bool ReadProjectVersion();
-    bool GetUserName(const QString& id, QString& name);
+    bool ReadUserNames();
+    /// The user's name (at most 63 characters); empty for an unknown id.
+    QString UserName(const QString& id) const;
     bool ReadMemoOwners();
     bool ReadMemos();
     bool ReadTextGroups();
-    bool ReadDocuments(const QString& folder, qint32 group);
+    /// Runs the prepared query of a folder's sources and imports them.
+    bool ReadDocuments(OdbcStatement& rows, const QString& folder, qint32 group);
     bool ReadTopCodes();
-    bool ReadCodes(const QString& sql, const QStringList& parameters, qint32 parent, bool recurse, bool colored);
+    bool ReadCodeRows(const QString& sql, bool colored, bool withParent, QList<CodeRow>& codes);
+    /// Makes the codes under `parent`, and the subtree of each from `children` (by parent item id).
+    bool MakeCodes(const QList<CodeRow>& codes, qint32 parent, const QHash<QString, QList<CodeRow>>* children);
     bool ReadFreeCodes();
     bool ReadCodings();
     bool FinishCodings();

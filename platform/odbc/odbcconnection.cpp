@@ -7,6 +7,7 @@
 #include <sqlucode.h>
 
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -14,6 +15,7 @@ namespace {
 constexpr SQLLEN kChunk = 32768;
 
 static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "the driver manager must use UTF-16 units");
+static_assert(std::is_same_v<SQLLEN, long>, "lengths and types are kept as the driver's SQLLEN");
 
 const SQLWCHAR* Wide(const QString& text)
 {
@@ -96,6 +98,41 @@ bool OdbcStatement::Check(short result)
     return false;
 }
 
+bool OdbcStatement::Execute(const QStringList& parameters)
+{
+    m_failed = false;
+    m_diagnostics.clear();
+    SQLFreeStmt(m_handle, SQL_CLOSE);
+    SQLFreeStmt(m_handle, SQL_RESET_PARAMS);
+    m_types.clear();
+    m_parameters = parameters;
+    m_lengths.assign(size_t(m_parameters.size()), 0);
+    for (qsizetype i = 0; i < m_parameters.size(); ++i) {
+        SQLLEN& length = m_lengths[size_t(i)];
+        length = SQLLEN(m_parameters[i].size() * 2);
+        const SQLULEN columnSize = SQLULEN(qMax<qsizetype>(1, m_parameters[i].size()));
+        if (!Check(SQLBindParameter(m_handle, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR,
+                                    columnSize, 0, const_cast<ushort*>(m_parameters[i].utf16()), length, &length)))
+            return false;
+    }
+    const SQLRETURN result = SQLExecute(m_handle);
+    return result == SQL_NO_DATA || Check(result);
+}
+
+bool OdbcStatement::ColumnType(int column, long& type)
+{
+    if (m_types.size() <= size_t(column))
+        m_types.resize(size_t(column) + 1, -1);
+    if (m_types[size_t(column)] == -1) {
+        SQLLEN asked = 0;
+        if (!Check(SQLColAttribute(m_handle, SQLUSMALLINT(column + 1), SQL_DESC_CONCISE_TYPE, nullptr, 0, nullptr, &asked)))
+            return false;
+        m_types[size_t(column)] = asked;
+    }
+    type = m_types[size_t(column)];
+    return true;
+}
+
 bool OdbcStatement::Fetch()
 {
     const SQLRETURN result = SQLFetch(m_handle);
@@ -111,11 +148,12 @@ bool OdbcStatement::ReadParts(int column, short cType, qint64 room, const std::f
         *null = false;
     // Text parts end in a terminator the room leaves out; binary parts do not.
     const qint64 size = cType == SQL_C_WCHAR ? room + qint64(sizeof(SQLWCHAR)) : room;
-    std::vector<char> part(static_cast<size_t>(size));
+    if (m_part.size() < size_t(size))
+        m_part.resize(size_t(size));
     for (;;) {
         SQLLEN indicator = 0;
         const SQLRETURN result =
-            SQLGetData(m_handle, SQLUSMALLINT(column + 1), cType, part.data(), SQLLEN(size), &indicator);
+            SQLGetData(m_handle, SQLUSMALLINT(column + 1), cType, m_part.data(), SQLLEN(size), &indicator);
         if (result == SQL_NO_DATA)
             return true;
         if (!Check(result))
@@ -126,7 +164,7 @@ bool OdbcStatement::ReadParts(int column, short cType, qint64 room, const std::f
             return true;
         }
         const qint64 length = indicator == SQL_NO_TOTAL || indicator > room ? room : qint64(indicator);
-        if (!append(part.data(), length))
+        if (!append(m_part.data(), length))
             return false;
         if (result == SQL_SUCCESS)
             return true;
@@ -145,11 +183,11 @@ bool OdbcStatement::GetUnits(int column, QList<char16_t>& units, bool* null)
 
 bool OdbcStatement::GetText(int column, QString& text, bool* null)
 {
-    QList<char16_t> units;
-    if (!GetUnits(column, units, null))
-        return false;
-    text = QString::fromUtf16(units.constData(), units.size());
-    return true;
+    text.clear();
+    return ReadParts(column, SQL_C_WCHAR, 4096, [&text](const char* data, qint64 length) {
+        text.append(QStringView(reinterpret_cast<const char16_t*>(data), qsizetype(length / 2)));
+        return true;
+    }, null);
 }
 
 bool OdbcStatement::GetInt32(int column, qint32& value, bool* null)
@@ -166,8 +204,8 @@ bool OdbcStatement::GetInt32(int column, qint32& value, bool* null)
 
 bool OdbcStatement::GetGuid(int column, QString& text, bool* null)
 {
-    SQLLEN type = 0;
-    if (!Check(SQLColAttribute(m_handle, SQLUSMALLINT(column + 1), SQL_DESC_CONCISE_TYPE, nullptr, 0, nullptr, &type)))
+    long type = 0;
+    if (!ColumnType(column, type))
         return false;
     if (type != SQL_GUID) {
         QString raw;
@@ -280,6 +318,16 @@ bool OdbcConnection::ExecDirect(const QString& sql)
 
 std::unique_ptr<OdbcStatement> OdbcConnection::Query(const QString& sql, const QStringList& parameters)
 {
+    std::unique_ptr<OdbcStatement> statement = Prepare(sql);
+    if (statement && !statement->Execute(parameters)) {
+        m_diagnostics = statement->Diagnostics();
+        return nullptr;
+    }
+    return statement;
+}
+
+std::unique_ptr<OdbcStatement> OdbcConnection::Prepare(const QString& sql)
+{
     m_diagnostics.clear();
     if (!m_connected) {
         m_diagnostics = {{QStringLiteral("08003"), 0, QStringLiteral("not connected")}};
@@ -293,24 +341,6 @@ std::unique_ptr<OdbcStatement> OdbcConnection::Query(const QString& sql, const Q
     std::unique_ptr<OdbcStatement> statement(new OdbcStatement(handle));
     const QString text = sql;
     if (!statement->Check(SQLPrepareW(handle, const_cast<SQLWCHAR*>(Wide(text)), SQL_NTS))) {
-        m_diagnostics = statement->Diagnostics();
-        return nullptr;
-    }
-    // The bound buffers must live until the statement has run.
-    const QStringList values = parameters;
-    std::vector<SQLLEN> lengths(size_t(values.size()));
-    for (qsizetype i = 0; i < values.size(); ++i) {
-        lengths[size_t(i)] = SQLLEN(values[i].size() * 2);
-        const SQLULEN columnSize = SQLULEN(qMax<qsizetype>(1, values[i].size()));
-        if (!statement->Check(SQLBindParameter(handle, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR,
-                                               columnSize, 0, const_cast<ushort*>(values[i].utf16()),
-                                               lengths[size_t(i)], &lengths[size_t(i)]))) {
-            m_diagnostics = statement->Diagnostics();
-            return nullptr;
-        }
-    }
-    const SQLRETURN result = SQLExecute(handle);
-    if (result != SQL_NO_DATA && !statement->Check(result)) {
         m_diagnostics = statement->Diagnostics();
         return nullptr;
     }

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 /// One diagnostic record of the driver.
 struct OdbcDiagnostic {
@@ -43,6 +44,10 @@ public:
     OdbcStatement(const OdbcStatement&) = delete;
     OdbcStatement& operator=(const OdbcStatement&) = delete;
 
+    /// Runs the prepared statement with the texts bound to its "?" markers
+    /// in order; a result still open is closed first, so that a statement
+    /// prepared once runs again and again. False with the diagnostics.
+    bool Execute(const QStringList& parameters = {});
     /// The next row; false at the end or on failure (then Failed is set).
     bool Fetch();
     bool Failed() const { return m_failed; }
@@ -66,6 +71,8 @@ private:
     friend class OdbcConnection;
     explicit OdbcStatement(void* handle) : m_handle(handle) {}
     bool Check(short result);
+    /// The column's SQL type, asked of the driver once per execution.
+    bool ColumnType(int column, long& type);
     /// Reads the column in parts of at most `room` bytes, handing each on.
     bool ReadParts(int column, short cType, qint64 room, const std::function<bool(const char*, qint64)>& append,
                    bool* null);
@@ -73,6 +80,11 @@ private:
     void* m_handle = nullptr;
     bool m_failed = false;
     QList<OdbcDiagnostic> m_diagnostics;
+    // The bound texts and lengths live until the next execution.
+    QStringList m_parameters;
+    std::vector<long> m_lengths;  // the driver's SQLLEN
+    std::vector<long> m_types;    // -1: not asked yet
+    std::vector<char> m_part;     // the buffer of ReadParts, kept between reads
 };
 
 /// @short A connection to one data source through the driver manager.
@@ -97,6 +109,9 @@ public:
     /// Prepares the statement, binds the texts to its "?" markers in order
     /// and executes it; null with the diagnostics on failure.
     virtual std::unique_ptr<OdbcStatement> Query(const QString& sql, const QStringList& parameters = {});
+    /// Prepares the statement for OdbcStatement::Execute; null with the
+    /// diagnostics on failure.
+    std::unique_ptr<OdbcStatement> Prepare(const QString& sql);
 
     /// The diagnostics of the last failure.
     const QList<OdbcDiagnostic>& Diagnostics() const { return m_diagnostics; }

@@ -178,6 +178,13 @@ TEST_F(NvpTest, FolderNodesAndReferencesBecomeGroupDocumentCodesAndCoding)
     EXPECT_EQ(db().GetIntValue(TopicId::Codings, coding, CodingField::FinishChar), 5);
     EXPECT_EQ(db().GetIntValue(TopicId::Codings, coding, CodingField::Page), 1);
     EXPECT_EQ(ValueOf(db(), TopicId::Codings, coding, CodingField::Preview), QStringLiteral("hello"));
+    // The coded passage's own text is stored with the coding.
+    RowBuffer codingRow;
+    FieldValue segment;
+    ASSERT_TRUE(db().ReadRow(TopicId::Codings, coding, codingRow, true));
+    ASSERT_TRUE(codingRow.GetFieldValue(CodingField::Text, segment));
+    const std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
+    EXPECT_EQ(RtfPlainText(*edit, segment.GetBlob()).trimmed(), QStringLiteral("hello"));
 
     // The source's memo is attached to its document.
     const QList<qint32> memos = KeysOf(db(), TopicId::Memos);
@@ -215,6 +222,39 @@ TEST_F(NvpTest, TheVersionChoosesTheNodeQueriesAndColours)
             EXPECT_EQ(db().GetIntValue(TopicId::Codes, code, CodeField::Type),
                       ValueOf(db(), TopicId::Codes, code, CodeField::Name) == u"Free" ? 0 : c.color);
     }
+}
+
+TEST_F(NvpTest, TheCodeTreeIsBuiltDepthFirstWithEachNodeOnceAndItsAuthor)
+{
+    {
+        Fixture f(source);
+        const QString n = f.Item(QStringLiteral("N"), 16);
+        f.Role(n, n, 2);
+        const QString m = f.Item(QStringLiteral("M"), 16);
+        f.Role(n, m, 1);
+        const QString k = f.Item(QStringLiteral("K"), 16);
+        f.Role(m, k, 1);
+        f.Role(k, n, 1);  // a cycle back to the top: N is not made again
+        const QString t = f.Item(QStringLiteral("T"), 16);
+        f.Role(t, t, 2);
+        const QString c = f.Item(QStringLiteral("C"), 16);
+        f.Role(t, c, 1);
+        // A user without a profile: an empty author.
+        f.Exec(QStringLiteral("UPDATE Item SET CreatedBy='%1' WHERE Id='%2'").arg(NewId(), c).toUtf8().constData());
+        const QString loose = f.Item(QStringLiteral("Loose"), 16);  // a child of no imported node
+        const QString folder = f.Item(QStringLiteral("F"), 0);
+        f.Role(folder, loose, 1);
+    }
+    const SqlProjectImporter import(doc, Connect());
+    ASSERT_TRUE(import.Succeeded()) << import.Error().toStdString();
+    // Each code's path with its author.
+    QStringList codes;
+    for (const qint32 code : KeysOf(db(), TopicId::Codes))
+        codes.append(CodePathIn(db(), code) + u'=' + ValueOf(db(), TopicId::Codes, code, CodeField::Author));
+    codes.sort();
+    EXPECT_EQ(codes, (QStringList{QStringLiteral("N=Ann Analyst"), QStringLiteral("N\\M=Ann Analyst"),
+                                  QStringLiteral("N\\M\\K=Ann Analyst"), QStringLiteral("T=Ann Analyst"),
+                                  QStringLiteral("T\\C=")}));
 }
 
 TEST_F(NvpTest, AFolderWithBothKindsOfSourceIsOneGroupAndNamesStopAtAZeroUnit)
