@@ -2,7 +2,7 @@
 // Goals: 100 rich-text files of 500 KB imported in at most 4 s (read on
 // helper threads, one write); 20 Word files of 50 KB in at most 5 s (one
 // LibreOffice run); every page text of a dense 300-page PDF in at most
-// 0.8 s.
+// 0.8 s (through the engine, through the extraction and read again).
 
 #include "bench/guibenchmain.h"
 #include "bench/rtfsample.h"
@@ -13,6 +13,7 @@
 #include "foundation/stringstore.h"
 #include "platform/office/officeconverter.h"
 #include "platform/pdf/pdfengine.h"
+#include "platform/pdf/pdfmemorydocument.h"
 #include "store/projectdataengine.h"
 #include "store/storeids.h"
 #include "tests/common/pdfbuilder.h"
@@ -132,6 +133,36 @@ void BM_AllPageTexts(benchmark::State& state)
     state.counters["characters"] = double(characters);
 }
 BENCHMARK(BM_AllPageTexts)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+/// The page texts as retrieval, search and counts read them: the first
+/// time from QtPdf, which reads one page at a time in the whole program.
+void BM_ExtractAllPageTexts(benchmark::State& state)
+{
+    const QByteArray pdf = DensePdf();
+    QStringList pages;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ForgetExtractedPdfTexts();
+        state.ResumeTiming();
+        ExtractPdfText(pdf, pages, false);
+    }
+    state.counters["pages"] = double(pages.size());
+}
+BENCHMARK(BM_ExtractAllPageTexts)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+/// The same document's page texts asked for again (another retrieval or
+/// search over it).
+void BM_ExtractAllPageTextsAgain(benchmark::State& state)
+{
+    const QByteArray pdf = DensePdf();
+    QStringList pages;
+    ForgetExtractedPdfTexts();
+    ExtractPdfText(pdf, pages, false);
+    for (auto _ : state)
+        ExtractPdfText(pdf, pages, false);
+    state.counters["pages"] = double(pages.size());
+}
+BENCHMARK(BM_ExtractAllPageTextsAgain)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -63,6 +63,9 @@ CPdfViewerWnd::CPdfViewerWnd(QWidget* parent) : QAbstractScrollArea(parent)
     setFrameShape(QFrame::NoFrame);
     viewport()->setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
+    // Every paint covers the whole view port (grey around the pages), so the
+    // browser beneath it need not be painted first.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     m_rendered.setMaxCost(kRenderCacheKb);
     connect(&m_renderer, &PdfPageRenderer::Rendered, this, &CPdfViewerWnd::OnPageRendered);
     m_autoScroll.setInterval(kAutoScrollInterval);

@@ -83,7 +83,18 @@ void TextCoderWindow::RelayoutViewer()
     if (m_loading || !Viewer())
         return;
     // Lanes follow the positions on screen, which change with every scroll.
-    PositionStripes();
+    // The lanes read the stripes' extents only: for pages and pictures the
+    // labels are placed once, after the lanes (placing them is the costly
+    // part, and the second pass places them anew).
+    if ((m_kind == Pdf || m_kind == Picture) && !m_stripes.isEmpty()) {
+        for (StripeItem& stripe : m_stripes) {
+            stripe.bottom = -1;
+            stripe.labelY = 0;
+        }
+        PositionViewerStripes(*Viewer());
+    } else {
+        PositionStripes();
+    }
     LayoutStripeLanes();
     PositionStripes();
 }

@@ -8,6 +8,7 @@
 #include "document/rowfields.h"
 #include "foundation/filehelpers.h"
 #include "foundation/xmldoc.h"
+#include "platform/rtf/cursorformatmarks.h"
 #include "platform/rtf/richeditctrlex.h"
 #include "platform/rtf/rtfformat.h"
 #include "store/fieldvalue.h"
@@ -207,16 +208,12 @@ QString MediaMarks::ReadTranscriptTimestamps(CRichEditCtrlEx& edit, QList<Transc
     // Stamps written as hyperlinks "file=<media> time=<ms>".
     const QString text = edit.GetTextRange(0, edit.GetTextLength());
     const int length = int(text.size());
-    const auto formatAt = [&edit](int position) {
-        QTextCursor cursor(edit.GetDocument());
-        cursor.setPosition(edit.ToDocumentPosition(position) + 1);
-        return cursor.charFormat();
-    };
-    const auto isHidden = [&](int position) { return rtf::IsHidden(formatAt(position)); };
-    const auto isLink = [&](int position) {
-        const QTextCharFormat format = formatAt(position);
-        return format.isAnchor() || format.boolProperty(rtf::kLinkInstructionProperty);
-    };
+    // A cursor per character costs a block layout and a format copy,
+    // seconds on a long transcript: the formats are read in one walk.
+    const CursorFormatMarks formats(*edit.GetDocument());
+    const auto format = [&](int position) { return formats.At(edit.ToDocumentPosition(position) + 1); };
+    const auto isHidden = [&](int position) { return bool(format(position) & CursorFormatMarks::kHidden); };
+    const auto isLink = [&](int position) { return bool(format(position) & CursorFormatMarks::kLink); };
     for (int i = 0; i < length;) {
         if (!isLink(i)) {
             ++i;

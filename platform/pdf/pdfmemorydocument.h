@@ -37,8 +37,13 @@ private:
 /// page's whole text, empty for a page without text. With `insertBlanks` a
 /// blank is inserted before every CR LF pair. Returns the total number of
 /// characters of the document (without inserted blanks); 0 with no pages
-/// for bytes that are not a readable PDF.
+/// for bytes that are not a readable PDF. The texts of documents read
+/// before come from memory (bounded); any thread.
 qint32 ExtractPdfText(const QByteArray& bytes, QStringList& pages, bool insertBlanks);
+
+/// Drops the page texts kept from earlier extractions, so that the next
+/// one reads the document (benchmarks time that first reading).
+void ForgetExtractedPdfTexts();
 
 /// The number of text characters of all pages; 0 for bytes that are not a
 /// readable PDF.

@@ -33,3 +33,26 @@ TEST(PdfMemoryDocument, UnreadableBytesGiveNoPages)
         EXPECT_FALSE(PdfMemoryDocument(bytes).IsOpen());
     }
 }
+
+TEST(PdfMemoryDocument, TextsReadAgainAreTheSame)
+{
+    const QByteArray first = testutil::MakePdf(QSizeF(400, 300), {testutil::TextLines({QStringLiteral("One"),
+                                                                                       QStringLiteral("two")})});
+    const QByteArray second = testutil::MakePdf(QSizeF(400, 300), {testutil::TextLines({QStringLiteral("Three")})});
+    ForgetExtractedPdfTexts();
+    QStringList pages;
+    // Blanks asked for once are not kept for the next caller.
+    EXPECT_EQ(ExtractPdfText(first, pages, true), 8);
+    EXPECT_EQ(pages, QStringList{QStringLiteral("One \r\ntwo")});
+    EXPECT_EQ(ExtractPdfText(first, pages, false), 8);
+    EXPECT_EQ(pages, QStringList{QStringLiteral("One\r\ntwo")});
+    // Equal bytes in another array, and other bytes, are told apart by content.
+    const QByteArray copy(first.constData(), first.size());
+    EXPECT_EQ(ExtractPdfText(copy, pages, false), 8);
+    EXPECT_EQ(pages, QStringList{QStringLiteral("One\r\ntwo")});
+    EXPECT_EQ(ExtractPdfText(second, pages, false), 5);
+    EXPECT_EQ(pages, QStringList{QStringLiteral("Three")});
+    ForgetExtractedPdfTexts();
+    EXPECT_EQ(ExtractPdfText(first, pages, false), 8);
+    EXPECT_EQ(pages, QStringList{QStringLiteral("One\r\ntwo")});
+}
