@@ -9,6 +9,7 @@
 #include "document/kordoc.h"
 #include "document/storeaccess.h"
 #include "document/wordcounter.h"
+#include "document/wordcounts.h"
 #include "store/storeids.h"
 #include "store/topicdatabase.h"
 #include "store/topictable.h"
@@ -81,6 +82,32 @@ void BM_WordFrequenciesPerDocument(benchmark::State& state)
     CountAll(state, WordCountUnit::PerDocument);
 }
 BENCHMARK(BM_WordFrequenciesPerDocument)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+/// The counting alone: the documents' plain texts, decoded beforehand, split
+/// into words and counted into one table. Goal: at least 100 MB/s.
+void BM_CountingAlone(benchmark::State& state)
+{
+    CountingProject project;
+    if (!project.Open(state))
+        return;
+    qint64 bytes = 0;
+    const QStringList texts = ReadAllTexts(project.Doc().GetDatabase(), bytes);
+    for (auto _ : state) {
+        state.PauseTiming();
+        QStringList work = texts;
+        for (QString& text : work)
+            text.detach();  // counting edits the text in place
+        WordCounts counts;
+        state.ResumeTiming();
+        for (QString& text : work)
+            project.Doc().CountWords(text, counts, nullptr, true);
+        benchmark::DoNotOptimize(counts);
+    }
+    state.SetBytesProcessed(bytes * state.iterations());
+    state.counters["documents"] = double(texts.size());
+    project.Close();
+}
+BENCHMARK(BM_CountingAlone)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 /// The tag cloud of all documents, with the word table it fills.
 /// Goal: at most 1.5 s.
