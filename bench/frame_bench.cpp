@@ -22,6 +22,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <ctime>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -36,6 +38,13 @@ void Press(QWidget* target, int key, Qt::KeyboardModifiers modifiers = {})
     QCoreApplication::sendEvent(target, &press);
     QKeyEvent release(QEvent::KeyRelease, key, modifiers);
     QCoreApplication::sendEvent(target, &release);
+}
+
+double ThreadCpuMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 void BM_ActivateAllCodesInTheFrame(benchmark::State& state)
@@ -70,14 +79,17 @@ void BM_ActivateAllCodesInTheFrame(benchmark::State& state)
     QElapsedTimer timer;
     double total = 0;
     double slowest = 0;
+    double slowestCpu = 0;  // the thread's own time: a loaded machine's preemption left out
     constexpr int kPages = 500;
     for (int page = 0; page < kPages; ++page) {
+        const double cpuBefore = ThreadCpuMilliseconds();
         timer.start();
         Press(pane->Text(), Qt::Key_PageDown);
         pane->repaint();
         const double ms = timer.nsecsElapsed() / 1e6;
         total += ms;
         slowest = std::max(slowest, ms);
+        slowestCpu = std::max(slowestCpu, ThreadCpuMilliseconds() - cpuBefore);
     }
     timer.start();
     Press(pane->Text(), Qt::Key_End, Qt::ControlModifier);
@@ -85,6 +97,7 @@ void BM_ActivateAllCodesInTheFrame(benchmark::State& state)
     state.counters["end_ms"] = timer.nsecsElapsed() / 1e6;
     state.counters["page_ms_mean"] = total / kPages;
     state.counters["page_ms_max"] = slowest;
+    state.counters["page_cpu_ms_max"] = slowestCpu;
     state.counters["window_first"] = pane->FirstLoadedSegment();
     added = std::max(added, ResidentMegabytes() - before);
     state.counters["added_mb"] = added;

@@ -654,7 +654,11 @@ void SegmentsCtrl::Slide(int count)
         QList<Loaded> segments = ReadRange(end, std::min(int(m_all.size()), end + count));
         InsertSegments(segments, -1);
         const int excess = std::min(m_strip->ItemCount() - kWindowSegments, std::max(0, anchor));
+        // The new segments' spacers are set while the text above them is
+        // still laid out: after the top is dropped, one format change would
+        // lay out the whole window again (12 ms where this costs 1).
         if (excess > 0) {
+            AlignBoxes();
             drop(0, excess);
             m_first += excess;
         }
