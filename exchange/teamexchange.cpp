@@ -433,6 +433,7 @@ bool TeamExchange::ImportCodeSystemFromExchange(CKorDoc& doc, const QString& pat
     if (!source)
         return false;
     ExchangeRun run(doc, source->m_db, StoreAccess::Writable(doc));
+    run.UseCheckedBlobs(&source->m_checkedBlobs);
     {
         StoreTransaction transaction(&StoreAccess::Writable(doc));
         if (transaction.IsActive() && run.MergeCodes(0, 0, {}) && run.MergeCodeMemos(false) &&
@@ -488,6 +489,7 @@ bool TeamExchange::ImportExchangeFile(CKorDoc& doc, const QString& path, qint32 
     line(QStringLiteral("%1\r\n").arg(QLocale().toString(doc.Now(), QLocale::ShortFormat)));
     QString refusedNames;
     ExchangeRun run(doc, exchange, project, log);
+    run.UseCheckedBlobs(&source->m_checkedBlobs);
     {
         StoreTransaction transaction(&project);
         bool done = transaction.IsActive();
