@@ -1122,3 +1122,63 @@ TEST_F(ProjectEngine, StoredBlobsDecodeAsReadingTheRowGivesThem)
     EXPECT_FALSE(reopened.db.ReadStoredBlob(TopicId::Documents, document, 6, stored));
     EXPECT_FALSE(reopened.db.ReadStoredBlob(TopicId::Documents, document + 100, DocumentField::Text, stored));
 }
+
+// What a copy between projects relies on: every stored form of a column in
+// one pass, and a blob set by its stored form written exactly as it came,
+// its value decoded only when read.
+TEST_F(ProjectEngine, BlobsSetByTheirStoredFormAreWrittenAsTheyCame)
+{
+    const QByteArray text = QByteArray("{\\rtf1 ") + QByteArray("Das Interview beginnt. ").repeated(100) + "}";
+    QByteArray damaged = text;
+    CompressBlob(damaged);
+    damaged.chop(12);
+    Project p;
+    ASSERT_TRUE(p.Create(path));
+    const qint32 group = AddGroup(p, QStringLiteral("g"));
+    const QList<QByteArray> values = {text, "{\\rtf1 kurz}", QByteArray(), Utf16(QStringLiteral("EXTERN:scan.pdf"))};
+    QList<qint32> documents;
+    for (const QByteArray& value : values) {
+        documents.append(AddDocument(p, group, QStringLiteral("d%1").arg(documents.size())));
+        RowBuffer row;
+        FieldValue field;
+        ASSERT_TRUE(p.db.ReadRow(TopicId::Documents, documents.last(), row, false));
+        ASSERT_TRUE(row.GetFieldValue(DocumentField::Text, field) && field.SetBlob(value));
+        ASSERT_TRUE(row.Commit(RowBuffer::WithBlobs));
+    }
+    QHash<qint32, QByteArray> read;
+    ASSERT_TRUE(p.engine.ReadStoredBlobs(*p.db.GetTable(TopicId::Documents), DocumentField::Text,
+                                         [&](qint32 key, const QByteArray* stored) {
+                                             EXPECT_TRUE(stored);
+                                             read.insert(key, stored ? *stored : QByteArray("none"));
+                                             return true;
+                                         }));
+    EXPECT_EQ(read.size(), documents.size());
+    EXPECT_FALSE(p.engine.ReadStoredBlobs(*p.db.GetTable(TopicId::Documents), 6, [](qint32, const QByteArray*) { return true; }));
+
+    for (qsizetype i = 0; i <= documents.size(); ++i) {
+        // The last one: a damaged form, which reads as empty.
+        const QByteArray stored = i < documents.size() ? read.value(documents.at(i)) : damaged;
+        QByteArray expected = i < documents.size() ? values.at(i) : QByteArray();
+        SCOPED_TRACE(i);
+        if (i < documents.size()) {
+            QByteArray single;
+            ASSERT_TRUE(p.db.ReadStoredBlob(TopicId::Documents, documents.at(i), DocumentField::Text, single));
+            EXPECT_EQ(single, stored);
+        }
+        for (const bool readFirst : {false, true}) {
+            const qint32 copy = AddDocument(p, group, QStringLiteral("copy"));
+            RowBuffer row;
+            FieldValue field;
+            ASSERT_TRUE(p.db.ReadRow(TopicId::Documents, copy, row, false));
+            ASSERT_TRUE(row.GetFieldValue(DocumentField::Text, field) && field.SetStoredBlob(stored));
+            if (readFirst) {
+                ASSERT_TRUE(field.GetBlob());
+                EXPECT_EQ(*field.GetBlob(), expected);
+            }
+            ASSERT_TRUE(row.Commit(RowBuffer::WithBlobs));
+            QByteArray written;
+            ASSERT_TRUE(p.db.ReadStoredBlob(TopicId::Documents, copy, DocumentField::Text, written));
+            EXPECT_EQ(written, stored) << readFirst;
+        }
+    }
+}
