@@ -157,7 +157,17 @@ QString CodePathOf(const TopicDatabase& db, qint32 code)
     return names.join(QLatin1Char('\\'));
 }
 
-bool CheckBlobs(TopicDatabase& db, ProjectDataEngine& engine, QString& reason, CheckedBlobs* checked)
+bool StoredBlobs::ReadAhead(ProjectDataEngine& engine, TopicDatabase& db, qint32 topic, qint32 field)
+{
+    TopicTable* table = db.GetTable(topic);
+    return table && engine.ReadStoredBlobs(*table, field, [&](qint32 key, const QByteArray* stored) {
+        if (stored && table->HasKey(key))
+            Insert(topic, field, key, *stored);
+        return true;
+    });
+}
+
+bool CheckBlobs(TopicDatabase& db, ProjectDataEngine& engine, QString& reason, StoredBlobs* checked)
 {
     QByteArray value;  // reused: its block stays allocated from blob to blob
     for (const BlobField& blob : kBlobFields) {
@@ -571,7 +581,7 @@ bool MergeSteps::CopyBlob(qint32 topic, qint32 key, qint32 fieldId, RowBuffer& r
     if (!row.GetFieldValue(fieldId, target))
         return Fail(QStringLiteral("blob of %1").arg(topic));
     QByteArray stored;
-    if ((m_checkedBlobs && m_checkedBlobs->Take(topic, fieldId, key, stored)) ||
+    if ((m_storedBlobs && m_storedBlobs->Take(topic, fieldId, key, stored)) ||
         m_source.ReadStoredBlob(topic, key, fieldId, stored))
         return (stored.isEmpty() ? target.SetBlob({}) : target.SetStoredBlob(stored)) ||
                Fail(QStringLiteral("blob of %1").arg(topic));

@@ -34,14 +34,17 @@ QString CodePathOf(const TopicDatabase& db, qint32 code);
 /// The blob of a row's field, decoded; empty when there is none.
 QByteArray ReadBlob(TopicDatabase& db, qint32 topic, qint32 key, qint32 fieldId);
 
-/// @short Blobs of a source in their stored form, each known to decode and
-/// to hold no external reference: copied as they are, without decoding.
-class CheckedBlobs {
+/// @short Blobs of a source read ahead in their stored form (one pass per
+/// column instead of a query per row): copied as they are, once each.
+class StoredBlobs {
 public:
     void Insert(qint32 topic, qint32 field, qint32 key, const QByteArray& stored)
     {
         m_stored.insert(Key(topic, field, key), stored);
     }
+    /// Reads every stored form of the topic's blob field; false when the
+    /// column cannot be read.
+    bool ReadAhead(ProjectDataEngine& engine, TopicDatabase& db, qint32 topic, qint32 field);
     /// Takes the stored form out; false when it is not held.
     bool Take(qint32 topic, qint32 field, qint32 key, QByteArray& stored)
     {
@@ -64,7 +67,7 @@ private:
 /// Reads (in one pass per column) and decodes every blob a merge copies;
 /// false with the place and the reason of the first that cannot be read.
 /// The stored forms that can be copied as they are go into checked.
-bool CheckBlobs(TopicDatabase& db, ProjectDataEngine& engine, QString& reason, CheckedBlobs* checked = nullptr);
+bool CheckBlobs(TopicDatabase& db, ProjectDataEngine& engine, QString& reason, StoredBlobs* checked = nullptr);
 
 }  // namespace mergesteps
 
@@ -78,8 +81,9 @@ public:
     virtual ~MergeSteps() = default;
 
     const QString& Reason() const { return m_reason; }
-    /// Blobs of the source checked before: copied from there.
-    void UseCheckedBlobs(mergesteps::CheckedBlobs* blobs) { m_checkedBlobs = blobs; }
+    /// Blobs of the source read ahead (for a merge source, checked): copied
+    /// from there.
+    void UseStoredBlobs(mergesteps::StoredBlobs* blobs) { m_storedBlobs = blobs; }
 
     /// Codes by path below the parent, parents first; a path the target has
     /// (case ignored) is reused, else made. Counters are the caller's.
@@ -163,5 +167,5 @@ protected:
     QHash<qint32, QList<qint32>> m_documentLinks;
     QList<qint32> m_codeMemos;  // memos of codes, in key order
     QString m_reason;
-    mergesteps::CheckedBlobs* m_checkedBlobs = nullptr;
+    mergesteps::StoredBlobs* m_storedBlobs = nullptr;
 };

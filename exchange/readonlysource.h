@@ -25,7 +25,7 @@ public:
     ProjectDataEngine m_engine;
     TopicDatabase m_db;
     QString m_path;  // the file the user chose
-    mergesteps::CheckedBlobs m_checkedBlobs;  // the blobs checked on opening, until copied
+    mergesteps::StoredBlobs m_storedBlobs;  // the blobs checked on opening, until copied
 };
 
 /// Texts of the reasons a source is refused, each with "%1" the file name
