@@ -72,6 +72,21 @@ QByteArray Utf16(const QString& text)
     return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
 }
 
+/// A text long enough to be stored compressed.
+QByteArray LongRtf()
+{
+    return QByteArray("{\\rtf1 ") + QByteArray("Das Interview beginnt. ").repeated(100) + "}";
+}
+
+/// The stored form of a compressed value, cut short.
+QByteArray DamagedFormOf(const QByteArray& value)
+{
+    QByteArray damaged = value;
+    CompressBlob(damaged);
+    damaged.chop(12);
+    return damaged;
+}
+
 /// Copies a file that a program holds open, with its log, as a stop of that
 /// program leaves them.
 bool CopyWithLog(const QString& from, const QString& to)
@@ -1128,10 +1143,8 @@ TEST_F(ProjectEngine, StoredBlobsDecodeAsReadingTheRowGivesThem)
 // its value decoded only when read.
 TEST_F(ProjectEngine, BlobsSetByTheirStoredFormAreWrittenAsTheyCame)
 {
-    const QByteArray text = QByteArray("{\\rtf1 ") + QByteArray("Das Interview beginnt. ").repeated(100) + "}";
-    QByteArray damaged = text;
-    CompressBlob(damaged);
-    damaged.chop(12);
+    const QByteArray text = LongRtf();
+    const QByteArray damaged = DamagedFormOf(text);
     Project p;
     ASSERT_TRUE(p.Create(path));
     const qint32 group = AddGroup(p, QStringLiteral("g"));
