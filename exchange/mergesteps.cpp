@@ -13,6 +13,7 @@
 #include "platform/rtf/richeditctrlex.h"
 #include "store/compressedblob.h"
 #include "store/fieldvalue.h"
+#include "store/projectdataengine.h"
 #include "store/rowbuffer.h"
 #include "store/storeids.h"
 #include "store/topicdatabase.h"
@@ -156,26 +157,45 @@ QString CodePathOf(const TopicDatabase& db, qint32 code)
     return names.join(QLatin1Char('\\'));
 }
 
-bool CheckBlobs(TopicDatabase& db, QString& reason)
+bool StoredBlobs::ReadAhead(ProjectDataEngine& engine, TopicDatabase& db, qint32 topic, qint32 field)
 {
+    TopicTable* table = db.GetTable(topic);
+    return table && engine.ReadStoredBlobs(*table, field, [&](qint32 key, const QByteArray* stored) {
+        if (stored && table->HasKey(key))
+            Insert(topic, field, key, *stored);
+        return true;
+    });
+}
+
+bool CheckBlobs(TopicDatabase& db, ProjectDataEngine& engine, QString& reason, StoredBlobs* checked)
+{
+    QByteArray value;  // reused: its block stays allocated from blob to blob
     for (const BlobField& blob : kBlobFields) {
-        QList<qint32> keys;
-        db.GetAllKeys(blob.topic, keys);
-        for (const qint32 key : std::as_const(keys)) {
-            QByteArray stored;
-            QByteArray value;
-            QString why;
-            if (!db.ReadStoredBlob(blob.topic, key, blob.field, stored))
+        TopicTable* table = db.GetTable(blob.topic);
+        if (!table)
+            continue;
+        qint32 failed = 0;
+        QString why;
+        const auto check = [&](qint32 key, const QByteArray* stored) {
+            if (!table->HasKey(key))
+                return true;  // a record the store does not hold is never copied
+            if (!stored)
                 why = QStringLiteral("unreadable");
-            else if (!stored.isEmpty() && !DecompressBlob(stored, value, &why) && why.isEmpty())
+            else if (stored->isEmpty() || DecompressBlob(*stored, value, &why)) {
+                if (checked)
+                    checked->Insert(blob.topic, blob.field, key, *stored);
+                return true;
+            } else if (why.isEmpty()) {
                 why = QStringLiteral("damaged");
-            if (!why.isEmpty()) {
-                const TopicTable* table = db.GetTable(blob.topic);
-                reason = QStringLiteral("%1 %2: %3").arg(table ? table->GetSource() : QString::number(blob.topic))
-                             .arg(key)
-                             .arg(why);
-                return false;
             }
+            failed = key;
+            return false;
+        };
+        if (!engine.ReadStoredBlobs(*table, blob.field, check) && why.isEmpty())
+            why = engine.LastError().isEmpty() ? QStringLiteral("unreadable") : engine.LastError();
+        if (!why.isEmpty()) {
+            reason = QStringLiteral("%1 %2: %3").arg(table->GetSource()).arg(failed).arg(why);
+            return false;
         }
     }
     return true;
@@ -554,19 +574,17 @@ bool MergeSteps::CopyFields(qint32 topic, qint32 key, const QList<qint32>& field
 
 bool MergeSteps::CopyBlob(qint32 topic, qint32 key, qint32 fieldId, RowBuffer& row)
 {
-    // The blob moves in the form the source stores it: decoded once for the
-    // row, never compressed again. External content keeps its reference.
+    // The blob moves in the form the source stores it, neither decoded nor
+    // compressed again. A reference to external content moves as the
+    // reference, which is what writing its row would store.
     FieldValue target;
     if (!row.GetFieldValue(fieldId, target))
         return Fail(QStringLiteral("blob of %1").arg(topic));
     QByteArray stored;
-    QByteArray value;
-    if (m_source.ReadStoredBlob(topic, key, fieldId, stored)) {
-        if (stored.isEmpty())
-            return target.SetBlob({}) || Fail(QStringLiteral("blob of %1").arg(topic));
-        if (DecodeStoredBlob(stored, value))
-            return target.SetBlobWithStoredForm(value, stored) || Fail(QStringLiteral("blob of %1").arg(topic));
-    }
+    if ((m_storedBlobs && m_storedBlobs->Take(topic, fieldId, key, stored)) ||
+        m_source.ReadStoredBlob(topic, key, fieldId, stored))
+        return (stored.isEmpty() ? target.SetBlob({}) : target.SetStoredBlob(stored)) ||
+               Fail(QStringLiteral("blob of %1").arg(topic));
     RowBuffer source;
     FieldValue read;
     if (!m_source.ReadRow(topic, key, source, true) || !source.GetFieldValue(fieldId, read) || !read.GetBlob())

@@ -10,8 +10,10 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
 
 class CKorDoc;
+class ProjectDataEngine;
 class RowBuffer;
 class TopicDatabase;
 
@@ -32,9 +34,40 @@ QString CodePathOf(const TopicDatabase& db, qint32 code);
 /// The blob of a row's field, decoded; empty when there is none.
 QByteArray ReadBlob(TopicDatabase& db, qint32 topic, qint32 key, qint32 fieldId);
 
-/// Reads and decodes every blob a merge copies; false with the place and
-/// the reason of the first that cannot be read.
-bool CheckBlobs(TopicDatabase& db, QString& reason);
+/// @short Blobs of a source read ahead in their stored form (one pass per
+/// column instead of a query per row): copied as they are, once each.
+class StoredBlobs {
+public:
+    void Insert(qint32 topic, qint32 field, qint32 key, const QByteArray& stored)
+    {
+        m_stored.insert(Key(topic, field, key), stored);
+    }
+    /// Reads every stored form of the topic's blob field; false when the
+    /// column cannot be read.
+    bool ReadAhead(ProjectDataEngine& engine, TopicDatabase& db, qint32 topic, qint32 field);
+    /// Takes the stored form out; false when it is not held.
+    bool Take(qint32 topic, qint32 field, qint32 key, QByteArray& stored)
+    {
+        const auto it = m_stored.find(Key(topic, field, key));
+        if (it == m_stored.end())
+            return false;
+        stored = std::move(it.value());
+        m_stored.erase(it);
+        return true;
+    }
+
+private:
+    static quint64 Key(qint32 topic, qint32 field, qint32 key)
+    {
+        return (quint64(quint16(topic)) << 48) | (quint64(quint16(field)) << 32) | quint32(key);
+    }
+    QHash<quint64, QByteArray> m_stored;
+};
+
+/// Reads (in one pass per column) and decodes every blob a merge copies;
+/// false with the place and the reason of the first that cannot be read.
+/// The stored forms that can be copied as they are go into checked.
+bool CheckBlobs(TopicDatabase& db, ProjectDataEngine& engine, QString& reason, StoredBlobs* checked = nullptr);
 
 }  // namespace mergesteps
 
@@ -48,6 +81,9 @@ public:
     virtual ~MergeSteps() = default;
 
     const QString& Reason() const { return m_reason; }
+    /// Blobs of the source read ahead (for a merge source, checked): copied
+    /// from there.
+    void UseStoredBlobs(mergesteps::StoredBlobs* blobs) { m_storedBlobs = blobs; }
 
     /// Codes by path below the parent, parents first; a path the target has
     /// (case ignored) is reused, else made. Counters are the caller's.
@@ -131,4 +167,5 @@ protected:
     QHash<qint32, QList<qint32>> m_documentLinks;
     QList<qint32> m_codeMemos;  // memos of codes, in key order
     QString m_reason;
+    mergesteps::StoredBlobs* m_storedBlobs = nullptr;
 };

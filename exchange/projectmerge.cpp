@@ -60,6 +60,7 @@ public:
     MergeRun(CKorDoc& doc, ReadOnlySource& source, const ProjectMerge::ModelReferenceMapper& mapper)
         : MergeSteps(doc, source.m_db, StoreAccess::Writable(doc)), m_sourceEngine(source.m_engine), m_mapper(mapper)
     {
+        UseStoredBlobs(&source.m_storedBlobs);
         m_groupDocuments = ChildrenBy(TopicId::Documents, DocumentField::GroupID);
         m_setMembers = ChildrenBy(TopicId::DocumentSetMembers, SetMemberField::SetID);
     }

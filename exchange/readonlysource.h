@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/projectmergeservice.h"
+#include "exchange/mergesteps.h"
 #include "store/projectdataengine.h"
 #include "store/topicdatabase.h"
 
@@ -24,6 +25,7 @@ public:
     ProjectDataEngine m_engine;
     TopicDatabase m_db;
     QString m_path;  // the file the user chose
+    mergesteps::StoredBlobs m_storedBlobs;  // the blobs checked on opening, until copied
 };
 
 /// Texts of the reasons a source is refused, each with "%1" the file name

@@ -28,6 +28,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryFile>
 
@@ -412,6 +413,15 @@ bool TeamExchange::ExportDocumentsToExchange(CKorDoc& doc, const QString& path, 
     return WriteExchange(doc, m_engines, path,
                          {{kSourceProject, ProjectFileName(doc)}, {kSourceText, sourceText}, {kSourceGroup, sourceGroup}},
                          error, [&](ExchangeRun& run) {
+                             // Most of the project: the codings' texts in one pass,
+                             // not a query per coding.
+                             mergesteps::StoredBlobs blobs;
+                             if (doc.GetEngine() &&
+                                 2 * documents.size() >= doc.GetDatabase().GetRowCount(TopicId::Documents) &&
+                                 blobs.ReadAhead(*doc.GetEngine(), StoreAccess::Writable(doc), TopicId::Codings,
+                                                 CodingField::Text))
+                                 run.UseStoredBlobs(&blobs);
+                             const auto forget = qScopeGuard([&run] { run.UseStoredBlobs(nullptr); });
                              if (!run.MergeDocumentVariables())
                                  return false;
                              for (const qint32 document : std::as_const(documents))
@@ -433,6 +443,7 @@ bool TeamExchange::ImportCodeSystemFromExchange(CKorDoc& doc, const QString& pat
     if (!source)
         return false;
     ExchangeRun run(doc, source->m_db, StoreAccess::Writable(doc));
+    run.UseStoredBlobs(&source->m_storedBlobs);
     {
         StoreTransaction transaction(&StoreAccess::Writable(doc));
         if (transaction.IsActive() && run.MergeCodes(0, 0, {}) && run.MergeCodeMemos(false) &&
@@ -488,6 +499,7 @@ bool TeamExchange::ImportExchangeFile(CKorDoc& doc, const QString& path, qint32 
     line(QStringLiteral("%1\r\n").arg(QLocale().toString(doc.Now(), QLocale::ShortFormat)));
     QString refusedNames;
     ExchangeRun run(doc, exchange, project, log);
+    run.UseStoredBlobs(&source->m_storedBlobs);
     {
         StoreTransaction transaction(&project);
         bool done = transaction.IsActive();

@@ -244,6 +244,17 @@ const QByteArray* FieldView::GetExternalReference() const
     return m_buffer->ReferenceOfSlot(slot);
 }
 
+bool FieldValue::SetStoredBlob(const QByteArray& stored)
+{
+    if (!m_target || !m_targetBuffer || Type != FieldType::Blob)
+        return false;
+    qint32 slot;
+    std::memcpy(&slot, m_target, sizeof slot);
+    slot = m_targetBuffer->StoreEncodedBlob(slot, stored);
+    std::memcpy(m_target, &slot, sizeof slot);
+    return true;
+}
+
 bool FieldValue::SetExternalContent(const QByteArray& content, const QByteArray& reference)
 {
     if (!SetBlob(content))
@@ -438,13 +449,17 @@ bool FieldView::ToColumnValue(QVariant& out) const
     case FieldType::Blob: {
         // Content read from an external file goes back as its reference.
         const QByteArray* reference = GetExternalReference();
+        qint32 slot;
+        std::memcpy(&slot, m_data, sizeof slot);
+        // A form made ahead goes as it is, without decoding a value held encoded.
+        if (const QVariant* prepared = reference || !m_buffer ? nullptr : m_buffer->StoredFormOfSlot(slot)) {
+            out = *prepared;
+            return true;
+        }
         const QByteArray* blob = reference ? reference : GetBlob();
         if (!blob)
             return false;
-        qint32 slot;
-        std::memcpy(&slot, m_data, sizeof slot);
-        const QVariant* prepared = reference ? nullptr : m_buffer->StoredFormOfSlot(slot);
-        out = prepared ? *prepared : StoredBlobValue(*blob);
+        out = StoredBlobValue(*blob);
         return true;
     }
     default: return false;

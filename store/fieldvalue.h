@@ -117,6 +117,11 @@ public:
     /// The same, with the stored form this value was read in from a file
     /// (TopicTable::ReadStoredBlob): written as it is, not compressed anew.
     bool SetBlobWithStoredForm(const QByteArray& bytes, const QByteArray& stored);
+    /// The same by the stored form alone: the value is decoded only when
+    /// read (one that does not decode reads as empty; a reference to
+    /// external content reads as the reference), so a blob only copied is
+    /// never decoded.
+    bool SetStoredBlob(const QByteArray& stored);
     /// Content read from an external file in place of the stored reference
     /// ("EXTERN:" and the file's path): the blob reads as the content, and
     /// a record write stores the reference again. SetBlob drops the

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <utility>
 
 class FieldValue;
@@ -85,6 +86,11 @@ public:
     bool DeleteObjects(TopicTable& table, const QList<qint32>& keys) override;
     bool ReadRecord(RowBuffer& row) override;
     bool ReadStoredBlob(TopicTable& table, qint32 key, qint32 fieldId, QByteArray& stored) override;
+    /// Every record's blob of the field in its stored form (empty for
+    /// NULL, null where the column holds no blob), in one pass over the
+    /// table; the sink returning false stops.
+    bool ReadStoredBlobs(TopicTable& table, qint32 fieldId,
+                         const std::function<bool(qint32 key, const QByteArray* stored)>& sink);
     bool AddField(TopicTable& table, const FieldDescriptor& field) override;
     bool SetFieldProperties(qint32 topicId, qint32 fieldId, const QString& text, int which) override;
     /// Changes the type in sys_Fields and converts the stored values to the

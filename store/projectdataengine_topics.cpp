@@ -539,6 +539,29 @@ bool ProjectDataEngine::ReadStoredBlob(TopicTable& table, qint32 key, qint32 fie
     return true;
 }
 
+bool ProjectDataEngine::ReadStoredBlobs(TopicTable& table, qint32 fieldId,
+                                        const std::function<bool(qint32 key, const QByteArray* stored)>& sink)
+{
+    const FieldDescriptor* field = table.Fields().GetById(fieldId);
+    const FieldDescriptor* keyField = table.Fields().GetById(0);
+    if (!IsOpen() || table.GetSource().isEmpty() || !field || !keyField || field->Type != FieldType::Blob ||
+        !IsColumnField(*field))
+        return false;
+    dao::Recordset rs(m_db);
+    if (!rs.Open(QStringLiteral("SELECT %1,%2 FROM %3;")
+                     .arg(dao::QuoteName(keyField->Source), dao::QuoteName(field->Source),
+                          dao::QuoteName(table.GetSource()))))
+        return FailDb(table.GetSource());
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        const QVariant value = rs.GetValue(1);
+        const bool blob = value.isNull() || value.typeId() == QMetaType::QByteArray;
+        const QByteArray stored = blob ? value.toByteArray() : QByteArray();
+        if (!sink(qint32(rs.GetInt64(0)), blob ? &stored : nullptr))
+            return true;
+    }
+    return m_db.LastStatus() == dao::Status::Ok || FailDb(table.GetSource());
+}
+
 bool ProjectDataEngine::LoadExternalContent(FieldValue& value)
 {
     const QByteArray* blob = value.GetBlob();

@@ -1,5 +1,6 @@
 #include "store/rowbuffer.h"
 
+#include "store/compressedblob.h"
 #include "store/fieldvalue.h"
 #include "store/topictable.h"
 
@@ -10,6 +11,7 @@ void RowBuffer::Attach(TopicTable* table, const char* sourceRow)
     m_blobs.clear();
     m_references.clear();
     m_storedForms.clear();
+    m_encoded.clear();
     m_table = table;
     const qsizetype size = table ? table->GetRowSize() : 0;
     // resize keeps the block when it is large enough.
@@ -84,6 +86,7 @@ void RowBuffer::Release()
     m_blobs.clear();
     m_references.clear();
     m_storedForms.clear();
+    m_encoded.clear();
     m_row = QByteArray();
     m_table = nullptr;
     m_key = 0;
@@ -115,7 +118,14 @@ QString RowBuffer::FormatAnnotation() const
 
 const QByteArray* RowBuffer::BlobOfSlot(qint32 slot) const
 {
-    return slot > 0 && slot <= m_blobs.size() ? &m_blobs.at(slot - 1) : nullptr;
+    if (slot <= 0 || slot > m_blobs.size())
+        return nullptr;
+    if (m_encoded.at(slot - 1)) {
+        // A form that does not decode reads as empty; it is still written as it came.
+        m_encoded[slot - 1] = false;
+        DecompressBlob(m_storedForms.at(slot - 1).toByteArray(), m_blobs[slot - 1]);
+    }
+    return &m_blobs.at(slot - 1);
 }
 
 qint32 RowBuffer::StoreBlob(qint32 slot, const QByteArray& bytes)
@@ -124,12 +134,24 @@ qint32 RowBuffer::StoreBlob(qint32 slot, const QByteArray& bytes)
         m_blobs[slot - 1] = bytes;
         m_references[slot - 1].clear();
         m_storedForms[slot - 1] = QVariant();
+        m_encoded[slot - 1] = false;
         return slot;
     }
     m_blobs.append(bytes);
     m_references.append(QByteArray());
     m_storedForms.append(QVariant());
+    m_encoded.append(false);
     return qint32(m_blobs.size());
+}
+
+qint32 RowBuffer::StoreEncodedBlob(qint32 slot, const QByteArray& stored)
+{
+    slot = StoreBlob(slot, {});
+    if (!stored.isEmpty()) {
+        m_storedForms[slot - 1] = QVariant(stored);
+        m_encoded[slot - 1] = true;
+    }
+    return slot;
 }
 
 const QVariant* RowBuffer::StoredFormOfSlot(qint32 slot) const

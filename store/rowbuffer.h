@@ -72,6 +72,9 @@ public:
     /// Stores a blob in the slot (a new one when 0), dropping any external
     /// reference of the slot; returns the slot value.
     qint32 StoreBlob(qint32 slot, const QByteArray& bytes);
+    /// Stores a blob by its stored form alone: written as it is, decoded
+    /// only when first read.
+    qint32 StoreEncodedBlob(qint32 slot, const QByteArray& stored);
     /// The blob's stored form when it came made ahead (StoreBlob drops it),
     /// else null.
     const QVariant* StoredFormOfSlot(qint32 slot) const;
@@ -84,9 +87,10 @@ private:
     TopicTable* m_table = nullptr;
     QByteArray m_row;
     qint32 m_key = 0;
-    QList<QByteArray> m_blobs;
+    mutable QList<QByteArray> m_blobs;  // a still encoded one is decoded on first read
     QList<QByteArray> m_references;  // per blob; empty when the blob is its own value
     QList<QVariant> m_storedForms;   // per blob; invalid when not made ahead
+    mutable QList<bool> m_encoded;   // per blob; true while only its stored form is held
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(RowBuffer::CommitOptions)

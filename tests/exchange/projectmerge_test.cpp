@@ -4,16 +4,19 @@
 // sources that must be refused with both files left byte for byte.
 
 #include "exchange/exchangetesting.h"
+#include "common/fakejetreader.h"
 #include "document/docfixture.h"
 #include "document/listnotifyinfo.h"
 #include "document/rowfields.h"
 #include "exchange/projectmerge.h"
+#include "foundation/programpaths.h"
 #include "foundation/serialbuffer.h"
 #include "store/projectschema.h"
 #include "store/storedmodel.h"
 #include "visual/modelimage.h"
 #include "visual/modelreferences.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <algorithm>
@@ -633,6 +636,87 @@ TEST_F(ProjectMergeTest, RefusedSourcesLeaveBothFilesAsTheyWere)
     EXPECT_FALSE(doc.OpenMergeSource(source));
     EXPECT_EQ(messages.texts.size(), 1);
     holder.Close();
+}
+
+/// Points the private folders of a merge at folder while it lives.
+class TempFolderIn {
+public:
+    explicit TempFolderIn(const QString& folder) : m_saved(qgetenv("TMPDIR")) { qputenv("TMPDIR", folder.toLocal8Bit()); }
+    ~TempFolderIn() { m_saved.isNull() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", m_saved); }
+
+private:
+    QByteArray m_saved;
+};
+
+// A Jet project is converted in a private folder that goes afterwards;
+// nothing is written beside it, and the old file stays as it was.
+TEST_F(ProjectMergeTest, AJetSourceIsConvertedInAPrivateCopyThatGoesAfterwards)
+{
+    BuildP();
+    const QStringList expected = DescribeP();
+    const QString old = dir.file(QStringLiteral("P 2009.kv3"));
+    ASSERT_TRUE(testutil::WriteJetHeader(old));
+    const testutil::FakeJetReader reader = testutil::ServeSqliteAsJet(source);
+    doc.SetJetOpener([&](const QString& opened, QString*) -> std::unique_ptr<JetReader> {
+        EXPECT_EQ(opened, old);
+        return std::make_unique<testutil::FakeJetReader>(reader);
+    });
+    const QByteArray oldBytes = BytesOf(old);
+    const QString temp = dir.file(QStringLiteral("temp"));
+    ASSERT_TRUE(QDir().mkpath(temp));
+
+    path = dir.file(QStringLiteral("Target.kv4"));
+    NewProject();
+    {
+        const TempFolderIn folder(temp);
+        ASSERT_TRUE(Merge(old, false)) << messages.texts.join(u'\n').toStdString();
+    }
+    EXPECT_EQ(Describe(), expected);
+    ExpectCountersRecounted();
+    frame.ExitCommand();
+    EXPECT_EQ(BytesOf(old), oldBytes);
+    EXPECT_EQ(QDir(temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("P 2009.kv4"))));
+}
+
+// Jet files the helper program reads for real: a database that is no
+// project, and one that cannot be read at all, are refused with one message
+// before the first write and stay byte for byte as they were.
+TEST_F(ProjectMergeTest, JetFilesThatAreNoProjectAreRefusedUnchanged)
+{
+    const ProgramPaths savedProgram = g_program;
+    g_program.ProgramFolder = QStringLiteral(KORVAN_BIN_DIR "/");
+    doc.SetJetOpener({});
+    const QString readable = dir.file(QStringLiteral("nwind.mdb"));
+    ASSERT_TRUE(QFile::copy(testutil::DataPath(QStringLiteral("jet/nwind.mdb")), readable));
+    const QString unreadable = dir.file(QStringLiteral("header only.mdb"));
+    ASSERT_TRUE(testutil::WriteJetHeader(unreadable));
+    const QString temp = dir.file(QStringLiteral("temp"));
+    ASSERT_TRUE(QDir().mkpath(temp));
+
+    path = dir.file(QStringLiteral("Target.kv4"));
+    NewProject();
+    doc.NewDocumentGroupNamed(QStringLiteral("Own group"));
+    const QStringList memory = Dump();
+    for (const QString& file : {readable, unreadable}) {
+        SCOPED_TRACE(file.toStdString());
+        const QByteArray bytes = BytesOf(file);
+        messages.texts.clear();
+        log.Take();
+        {
+            const TempFolderIn folder(temp);
+            EXPECT_FALSE(doc.OpenMergeSource(file));
+        }
+        ASSERT_EQ(messages.texts.size(), 1);
+        EXPECT_TRUE(messages.texts.first().contains(QFileInfo(file).fileName())) << messages.texts.first().toStdString();
+        EXPECT_EQ(log.Take(), std::vector<std::string>());
+        EXPECT_EQ(Dump(), memory);
+        EXPECT_EQ(BytesOf(file), bytes);
+        EXPECT_EQ(QDir(temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.kv4")}, QDir::Files), QStringList{QStringLiteral("Target.kv4")});
+    frame.ExitCommand();
+    g_program = savedProgram;
 }
 
 }  // namespace

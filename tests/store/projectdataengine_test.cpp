@@ -76,6 +76,21 @@ QByteArray Utf16(const QString& text)
     return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
 }
 
+/// A text long enough to be stored compressed.
+QByteArray LongRtf()
+{
+    return QByteArray("{\\rtf1 ") + QByteArray("Das Interview beginnt. ").repeated(100) + "}";
+}
+
+/// The stored form of a compressed value, cut short.
+QByteArray DamagedFormOf(const QByteArray& value)
+{
+    QByteArray damaged = value;
+    CompressBlob(damaged);
+    damaged.chop(12);
+    return damaged;
+}
+
 /// Copies a file that a program holds open, with its log, as a stop of that
 /// program leaves them.
 bool CopyWithLog(const QString& from, const QString& to)
@@ -1181,4 +1196,62 @@ TEST_F(ProjectEngine, StoredBlobsDecodeAsReadingTheRowGivesThem)
     // Fields that are no blob, and absent rows, have no stored form.
     EXPECT_FALSE(reopened.db.ReadStoredBlob(TopicId::Documents, document, 6, stored));
     EXPECT_FALSE(reopened.db.ReadStoredBlob(TopicId::Documents, document + 100, DocumentField::Text, stored));
+}
+
+// What a copy between projects relies on: every stored form of a column in
+// one pass, and a blob set by its stored form written exactly as it came,
+// its value decoded only when read.
+TEST_F(ProjectEngine, BlobsSetByTheirStoredFormAreWrittenAsTheyCame)
+{
+    const QByteArray text = LongRtf();
+    const QByteArray damaged = DamagedFormOf(text);
+    Project p;
+    ASSERT_TRUE(p.Create(path));
+    const qint32 group = AddGroup(p, QStringLiteral("g"));
+    const QList<QByteArray> values = {text, "{\\rtf1 kurz}", QByteArray(), Utf16(QStringLiteral("EXTERN:scan.pdf"))};
+    QList<qint32> documents;
+    for (const QByteArray& value : values) {
+        documents.append(AddDocument(p, group, QStringLiteral("d%1").arg(documents.size())));
+        RowBuffer row;
+        FieldValue field;
+        ASSERT_TRUE(p.db.ReadRow(TopicId::Documents, documents.last(), row, false));
+        ASSERT_TRUE(row.GetFieldValue(DocumentField::Text, field) && field.SetBlob(value));
+        ASSERT_TRUE(row.Commit(RowBuffer::WithBlobs));
+    }
+    QHash<qint32, QByteArray> read;
+    ASSERT_TRUE(p.engine.ReadStoredBlobs(*p.db.GetTable(TopicId::Documents), DocumentField::Text,
+                                         [&](qint32 key, const QByteArray* stored) {
+                                             EXPECT_TRUE(stored);
+                                             read.insert(key, stored ? *stored : QByteArray("none"));
+                                             return true;
+                                         }));
+    EXPECT_EQ(read.size(), documents.size());
+    EXPECT_FALSE(p.engine.ReadStoredBlobs(*p.db.GetTable(TopicId::Documents), 6, [](qint32, const QByteArray*) { return true; }));
+
+    for (qsizetype i = 0; i <= documents.size(); ++i) {
+        // The last one: a damaged form, which reads as empty.
+        const QByteArray stored = i < documents.size() ? read.value(documents.at(i)) : damaged;
+        QByteArray expected = i < documents.size() ? values.at(i) : QByteArray();
+        SCOPED_TRACE(i);
+        if (i < documents.size()) {
+            QByteArray single;
+            ASSERT_TRUE(p.db.ReadStoredBlob(TopicId::Documents, documents.at(i), DocumentField::Text, single));
+            EXPECT_EQ(single, stored);
+        }
+        for (const bool readFirst : {false, true}) {
+            const qint32 copy = AddDocument(p, group, QStringLiteral("copy"));
+            RowBuffer row;
+            FieldValue field;
+            ASSERT_TRUE(p.db.ReadRow(TopicId::Documents, copy, row, false));
+            ASSERT_TRUE(row.GetFieldValue(DocumentField::Text, field) && field.SetStoredBlob(stored));
+            if (readFirst) {
+                ASSERT_TRUE(field.GetBlob());
+                EXPECT_EQ(*field.GetBlob(), expected);
+            }
+            ASSERT_TRUE(row.Commit(RowBuffer::WithBlobs));
+            QByteArray written;
+            ASSERT_TRUE(p.db.ReadStoredBlob(TopicId::Documents, copy, DocumentField::Text, written));
+            EXPECT_EQ(written, stored) << readFirst;
+        }
+    }
 }
