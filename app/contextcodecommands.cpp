@@ -23,6 +23,7 @@
 #include "store/storeids.h"
 #include "store/topicdatabase.h"
 #include "store/topictable.h"
+#include "ui/dialogtext.h"
 #include "ui/numberentrydlg.h"
 #include "ui/richtextinputdlg.h"
 #include "ui/weightrangedlg.h"
@@ -39,8 +40,6 @@ constexpr int AllCodes = 204008;
 constexpr int AllDocumentSets = 57721;
 constexpr int AllObjects = 57715;
 constexpr int Weight = 57697;
-constexpr int OkButton = 57345;
-constexpr int CancelButton = 57346;
 constexpr int CopyingCodings = 57760;
 constexpr int MoveQuestion = 204000;
 constexpr int DeleteVariableButton = 204001;
@@ -297,8 +296,8 @@ void CMainFrame::InsertRememberedCodings(CKorDoc& document, qint32 code)
         // Moving empties the former code: asked whatever the delete option says.
         ConfirmPrompt prompt;
         prompt.point = m_contextTarget.point;
-        prompt.okText = LoadString(CodeContextText::OkButton);
-        prompt.cancelText = LoadString(CodeContextText::CancelButton);
+        prompt.okText = LoadString(DialogText::Ok);
+        prompt.cancelText = LoadString(DialogText::Cancel);
         prompt.message = LoadString(CodeContextText::MoveQuestion);
         if (!AskConfirm(prompt))
             return;

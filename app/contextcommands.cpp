@@ -27,6 +27,7 @@
 #include "store/storeids.h"
 #include "store/topicdatabase.h"
 #include "store/topictable.h"
+#include "ui/dialogtext.h"
 
 #include <QSet>
 #include <QTreeView>
@@ -37,7 +38,6 @@ namespace {
 
 namespace ContextText {
 constexpr int DeleteButton = 57674;
-constexpr int CancelButton = 57346;
 constexpr int AllDocuments = 57717;
 constexpr int DocumentGroup = 57718;
 constexpr int Document = 1042;
@@ -701,7 +701,7 @@ bool CMainFrame::AskDeleteConfirmation(int confirmTextId, int okTextId)
     ConfirmPrompt prompt;
     prompt.point = m_contextTarget.point;
     prompt.okText = LoadString(okTextId);
-    prompt.cancelText = LoadString(ContextText::CancelButton);
+    prompt.cancelText = LoadString(DialogText::Cancel);
     prompt.message = LoadString(confirmTextId);
     return AskConfirm(prompt);
 }

@@ -14,6 +14,7 @@
 #include "panes/externalfilesdlg.h"
 #include "store/projectdataengine.h"
 #include "store/storeids.h"
+#include "ui/dialogtext.h"
 
 #include <QApplication>
 
@@ -24,7 +25,6 @@ constexpr int Caption = 102250;
 constexpr int Archived = 102252;      ///< "The external files were archived in"
 constexpr int NothingToArchive = 102253;
 constexpr int NotArchived = 193420;   ///< "These files could not be added to the archive"
-constexpr int Close = 57345;
 }  // namespace ArchiveText
 
 namespace ArchiveHelp {
@@ -93,7 +93,7 @@ void CMainFrame::OnArchiveExternals()
     QuestionPrompt report;
     report.caption = LoadString(ArchiveText::Caption);
     report.firstButton = QLatin1String(kQuestionHelpButton);
-    report.thirdButton = LoadString(ArchiveText::Close);
+    report.thirdButton = LoadString(DialogText::Ok);
     int helpTopic = ArchiveHelp::NothingToArchive;
     {
         WaitCursor wait;

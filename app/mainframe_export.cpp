@@ -39,7 +39,6 @@ constexpr int DocumentSystem = 57347;
 constexpr int CodeSystem = 57348;
 constexpr int Segments = 57723;
 constexpr int CodeMatrix = 3131;
-constexpr int DialogTitle = 57714;
 constexpr int FilterRtf = 3129;
 constexpr int FilterHtml = 3128;
 constexpr int FilterText = 3127;
@@ -104,7 +103,7 @@ QString AskExportFile(const QString& title, const QList<Entry>& entries, const Q
     SanitizeFileName(name, true);
     FilePrompt prompt;
     prompt.kind = FilePromptKind::SaveFile;
-    prompt.title = LoadString(ExportCommandText::DialogTitle);
+    prompt.title = LoadString(ListText::ExportTitle);
     prompt.filter = filters.join(QStringLiteral(";;"));
     prompt.defaultSuffix = type;
     prompt.path = QDir(g_program.ExportFolder.isEmpty() ? QDir::homePath() : g_program.ExportFolder)
@@ -300,7 +299,7 @@ void CMainFrame::ExportBrowserDocument()
         SanitizeFileName(name, true);
         FilePrompt prompt;
         prompt.kind = FilePromptKind::SaveFile;
-        prompt.title = LoadString(ExportCommandText::DialogTitle);
+        prompt.title = LoadString(ListText::ExportTitle);
         prompt.filter = QStringLiteral("%1 (*.%2)").arg(LoadString(ExportCommandText::FilterText), type);
         prompt.defaultSuffix = type;
         prompt.path = QDir(g_program.ExportFolder.isEmpty() ? QDir::homePath() : g_program.ExportFolder)

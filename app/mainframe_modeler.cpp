@@ -3,7 +3,6 @@
 #include "app/mainframe.h"
 #include "document/kordoc.h"
 #include "document/rowfields.h"
-#include "document/storeaccess.h"
 #include "foundation/ids.h"
 #include "store/rowbuffer.h"
 #include "store/storeids.h"
@@ -25,12 +24,9 @@ void CMainFrame::OnModeler()
         return;
     }
     CKorDoc* document = GetDocument();
-    // Without a project there is no store: the window shows an empty model
-    // that nothing keeps.
-    // The modeler still keeps its models through the store itself.
-    TopicDatabase* store = document && document->GetEngine() ? &StoreAccess::Writable(*document) : nullptr;
-    auto* window = new CModelerDlg(this, store, this, true, 0);
-    window->SetProject(store ? document : nullptr);
+    // Without a project the window shows an empty model that nothing keeps.
+    CKorDoc* project = document && document->GetEngine() ? document : nullptr;
+    auto* window = new CModelerDlg(this, project, this, true, 0);
     m_modelEditor = window;
     window->show();
 }

@@ -3,6 +3,7 @@
 #include "app/framehelp.h"
 #include "foundation/help.h"
 #include "foundation/stringstore.h"
+#include "ui/dialogtext.h"
 #include "ui/richeditwnd.h"
 
 #include <QApplication>
@@ -16,8 +17,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr int kOkText = 57345;
 
 struct KindInfo {
     int kind;
@@ -79,7 +78,8 @@ CTextViewerDlg::CTextViewerDlg(QWidget* parent, const QString& text, int kind)
     m_related = Button(this, RelatedButton, FrameHelpText::ViewerRelated);
     m_save = Button(this, SaveButton, FrameHelpText::ViewerSave);
     auto* copy = Button(this, CopyButton, FrameHelpText::ViewerCopy);
-    m_ok = Button(this, OkButton, kind == TableImport || kind == CodeTableImport ? kOkText : FrameHelpText::Close);
+    m_ok = Button(this, OkButton,
+                  kind == TableImport || kind == CodeTableImport ? DialogText::Ok : FrameHelpText::Close);
     m_ok->setDefault(true);
     const bool support = kind == SupportInformation;
     for (QPushButton* button : {m_help, m_related, m_save})

@@ -63,7 +63,6 @@ constexpr int AllObjects = 57715;
 constexpr int DeleteLinkQuestion = 3121;
 constexpr int DeleteMediaMarkQuestion = 102094;
 constexpr int DeleteVariableButton = 5768;
-constexpr int CancelButton = 57346;
 constexpr int DeleteVariableQuestion = 102362;
 constexpr int OfferClipboardAddress = 102113;
 constexpr int ArchiveFilter = 102254;

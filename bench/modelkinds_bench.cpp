@@ -81,8 +81,7 @@ Fixture* Shared(benchmark::State& state)
     }
     fixture->canvas = new ModelerCanvas();
     fixture->canvas->resize(1600, 1000);
-    fixture->canvas->Attach(&db, nullptr, true, false);
-    fixture->canvas->SetProject(&doc);
+    fixture->canvas->Attach(&doc, nullptr, true, false);
     fixture->canvas->show();
     fixture->ready = true;
     return fixture;

@@ -46,7 +46,6 @@ constexpr int DictionaryFilter = 5754;
 constexpr int SavePrompt = 5755;
 constexpr int OpenPrompt = 5756;
 constexpr int TextFilter = 3127;
-constexpr int ExportPrompt = 57714;
 constexpr int NoDictionary = 194600;
 constexpr int CannotOpen = 194601;
 constexpr int NotWritten = 194602;

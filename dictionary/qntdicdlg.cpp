@@ -658,7 +658,7 @@ void CQntDicDlg::ExportText()
         return;
     FilePrompt prompt;
     prompt.kind = FilePromptKind::SaveFile;
-    prompt.title = LoadString(DictText::ExportPrompt);
+    prompt.title = LoadString(ListText::ExportTitle);
     prompt.filter = LoadString(DictText::TextFilter) + QStringLiteral(" (*.txt)");
     prompt.path = QDir(m_defaultPath).filePath(LoadString(DictText::DictionaryFilter) + QStringLiteral(".txt"));
     prompt.defaultSuffix = QStringLiteral("txt");

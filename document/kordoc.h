@@ -47,6 +47,7 @@ struct DictionaryFileContent;
 struct DocumentImportBatch;
 struct DocumentEdits;
 struct SearchHitRow;
+struct StoredModel;
 struct DeleteFieldNotifyInfo;
 struct DistinctValuesNotifyInfo;
 struct FieldDescriptorNotifyInfo;
@@ -537,6 +538,20 @@ public:
     /// ExtLink1 to ExtLink3 of the document; false (the texts unchanged)
     /// when it is absent.
     bool GetDocumentSourceInfo(qint32 document, QString& link1, QString& link2, QString& link3) const;
+
+    // ---- Stored models ---------------------------------------------------------
+
+    /// The model editor's models in the project file; each fails without
+    /// an open project. Appends the id and name of every model, by id.
+    bool ListModels(QList<qint32>& ids, QStringList& names) const;
+    /// Fills the record whose ID is set; ID 0 reads nothing and succeeds.
+    bool ReadModel(StoredModel& model) const;
+    /// Stores the record, new or changed, in one transaction; a new one
+    /// (ID 0) takes the next id. A refused write keeps the ID given.
+    bool WriteModel(StoredModel& model);
+    /// False, nothing written, for a model not stored.
+    bool RenameModel(qint32 id, const QString& name);
+    bool DeleteModel(qint32 id);
 
     // ---- External files --------------------------------------------------------
 

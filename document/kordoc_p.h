@@ -6,6 +6,7 @@
 
 #include "document/kordoc.h"
 #include "document/activation.h"
+#include "document/modelstore.h"
 #include "document/projectqueries.h"
 #include "document/upgradesteps.h"
 #include "document/objectlistregistry.h"
@@ -110,6 +111,8 @@ struct CKorDocPrivate {
     ActivationFollowUp m_activationFollowUp;  // its document set by the document's constructor
     Activation m_activation{m_db, m_registry, m_options, m_lists, m_queries, m_activationFollowUp};
     UpgradeSteps m_upgrade{m_db, [this] { return m_engine.get(); }};
+
+    ModelStore m_models{m_db};  // the model editor's stored models
 
     // The parts MemosAndLinks and MediaMarks, made by the document's constructor.
     std::unique_ptr<MemosAndLinks> m_memos;

@@ -24,7 +24,6 @@
 namespace {
 
 constexpr int kRtfFilter = 57672;
-constexpr int kSaveTitle = 57714;
 constexpr int kLogNotStored = 205002;
 constexpr int kTextLimit = 10'000'000;
 constexpr int kDefaultHeight = 200;
@@ -234,7 +233,7 @@ void CLogbookDlg::SaveRtf()
     } else {
         FilePrompt prompt;
         prompt.kind = FilePromptKind::SaveFile;
-        prompt.title = LoadString(kSaveTitle);
+        prompt.title = LoadString(ListText::ExportTitle);
         prompt.filter = LoadString(kRtfFilter) + QStringLiteral(" (*.rtf)");
         prompt.defaultSuffix = QStringLiteral("rtf");
         path = PromptForFiles(prompt).value(0);

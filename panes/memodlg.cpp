@@ -35,7 +35,6 @@ constexpr int SetLabel = 57720;
 constexpr int CodesLabel = 1043;
 constexpr int DateLabel = 57713;
 constexpr int RtfFilter = 57672;
-constexpr int SaveTitle = 57714;
 constexpr int PrintTitle = 57790;
 constexpr int Caption = 100369;
 }  // namespace MemoText
@@ -257,7 +256,7 @@ void CMemoDlg::SaveAsRtf()
     } else {
         FilePrompt prompt;
         prompt.kind = FilePromptKind::SaveFile;
-        prompt.title = LoadString(MemoText::SaveTitle);
+        prompt.title = LoadString(ListText::ExportTitle);
         prompt.filter = LoadString(MemoText::RtfFilter) + QStringLiteral(" (*.rtf)");
         prompt.path = name + QStringLiteral(".rtf");
         prompt.defaultSuffix = QStringLiteral("rtf");

@@ -11,6 +11,7 @@
 #include "retrieval/conditionrows.h"
 #include "retrieval/retrievalids.h"
 #include "retrieval/typologytabledlg.h"
+#include "ui/dialogtext.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -75,8 +76,6 @@ constexpr int Save = 100420;
 constexpr int Describe = 102122;
 constexpr int CrosstabTitle = 666;
 constexpr int TypologyTitle = 102236;
-constexpr int Close = 57345;
-constexpr int CloseCancel = 57346;
 constexpr int LinkOr = 57750;
 constexpr int LinkAnd = 57751;
 constexpr int SaveTitle = 57752;
@@ -249,8 +248,8 @@ bool CLogicalActivationDlg::OnInitDialog()
     if (icon < m_images.size())
         setWindowIcon(QIcon(m_images.at(icon)));
     if (m_mode != 0) {
-        m_ok->setText(LoadString(Text::Close));
-        m_cancel->setText(LoadString(Text::CloseCancel));
+        m_ok->setText(LoadString(DialogText::Ok));
+        m_cancel->setText(LoadString(DialogText::Cancel));
     }
     m_list->setFont(QApplication::font());
 

@@ -1,6 +1,7 @@
 #include "ui/titleeditpopup.h"
 
 #include "foundation/stringstore.h"
+#include "ui/dialogtext.h"
 
 #include <QDoubleValidator>
 #include <QGuiApplication>
@@ -13,11 +14,6 @@
 #include <QToolButton>
 
 namespace {
-
-namespace Text {
-constexpr int OkTip = 57345;
-constexpr int CancelTip = 57346;
-}  // namespace Text
 
 constexpr int kLabelLeft = 10;
 constexpr int kLabelPadding = 10;
@@ -41,11 +37,11 @@ CTitleEditPopup::CTitleEditPopup(const Placement& placement)
     m_edit->setValidator(validator);
     m_ok = new QToolButton(this);
     m_ok->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
-    m_ok->setToolTip(LoadString(Text::OkTip));
+    m_ok->setToolTip(LoadString(DialogText::Ok));
     m_ok->setAutoRaise(true);
     m_cancel = new QToolButton(this);
     m_cancel->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
-    m_cancel->setToolTip(LoadString(Text::CancelTip));
+    m_cancel->setToolTip(LoadString(DialogText::Cancel));
     m_cancel->setAutoRaise(true);
     connect(m_ok, &QToolButton::clicked, this, &QDialog::accept);
     connect(m_cancel, &QToolButton::clicked, this, &QDialog::reject);

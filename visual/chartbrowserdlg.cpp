@@ -651,7 +651,6 @@ bool IsTextType(const QString& type)
 }
 
 constexpr int kTextFilterText = 3127;
-constexpr int kExportTitleText = 57714;
 
 }  // namespace
 
@@ -666,7 +665,7 @@ void CChartBrowserDlg::OnExportTable()
     const QString text = LoadString(kTextFilterText) + QStringLiteral(" (*.txt *.csv)");
     FilePrompt prompt;
     prompt.kind = FilePromptKind::SaveFile;
-    prompt.title = LoadString(kExportTitleText);
+    prompt.title = LoadString(ListText::ExportTitle);
     prompt.filter = IsTextType(stored) ? text + QStringLiteral(";;") + excel : excel + QStringLiteral(";;") + text;
     QString name = windowTitle();
     SanitizeFileName(name);

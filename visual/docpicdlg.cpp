@@ -9,6 +9,7 @@
 #include "foundation/stringstore.h"
 #include "foundation/uiservices.h"
 #include "foundation/waitwindow.h"
+#include "panes/listids.h"
 #include "platform/profile/privateprofile.h"
 #include "store/storeids.h"
 #include "ui/commandtoolbar.h"
@@ -29,7 +30,6 @@ constexpr int kCommandTextFlag = 1;
 constexpr int kTitleText = 100587;
 constexpr int kNoCodingsText = 214000;
 constexpr int kPictureNotSaved = 207001;
-constexpr int kExportTitleText = 57714;
 constexpr int kHelpTopic = 1038;
 constexpr int kPortraitLeft = 7;
 constexpr int kPortraitTop = 29;
@@ -300,7 +300,7 @@ bool DocPicDlg::RunCommand(int id)
     case SavePng: {
         FilePrompt prompt;
         prompt.kind = FilePromptKind::SaveFile;
-        prompt.title = LoadString(kExportTitleText);
+        prompt.title = LoadString(ListText::ExportTitle);
         prompt.filter = QStringLiteral("PNG (*.png)");
         prompt.path = ProposedPictureName();
         prompt.defaultSuffix = QStringLiteral("png");

@@ -97,10 +97,10 @@ ModelerCanvas::~ModelerCanvas()
     delete m_tip;
 }
 
-void ModelerCanvas::Attach(TopicDatabase* store, IModelerCanvasOwner* owner, bool undoEnabled, bool preview)
+void ModelerCanvas::Attach(CKorDoc* project, IModelerCanvasOwner* owner, bool undoEnabled, bool preview)
 {
     m_owner = owner;
-    m_core.Attach(store, this, undoEnabled, preview);
+    m_core.Attach(project, this, undoEnabled, preview);
     if (preview) {
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         horizontalScrollBar()->setRange(0, kScrollRange);

@@ -69,9 +69,11 @@ public:
     explicit ModelerCanvas(QWidget* parent = nullptr);
     ~ModelerCanvas() override;
 
-    /// The store (may be null), the owner (not owned; may be null), the
-    /// undo flag and preview mode; sets the scroll bars.
-    void Attach(TopicDatabase* store, IModelerCanvasOwner* owner, bool undoEnabled, bool preview);
+    /// The open project (not owned; null without one), which keeps the
+    /// models and which the model builders and the document links ask; the
+    /// owner (not owned; may be null), the undo flag and preview mode; sets
+    /// the scroll bars.
+    void Attach(CKorDoc* project, IModelerCanvasOwner* owner, bool undoEnabled, bool preview);
     ModelerCanvasCore& Core() { return m_core; }
     const ModelerCanvasCore& Core() const { return m_core; }
     IModelerCanvasOwner* Owner() const { return m_owner; }
@@ -133,10 +135,8 @@ public:
     bool BuildObjectText(const ModelObject& object, bool& rich, QString& text, QByteArray& rtf, QSize& size,
                          bool geoMode);
 
-    /// The open project the model builders and the document links ask (not
-    /// owned; null without a project).
-    void SetProject(CKorDoc* project) { m_project = project; }
-    CKorDoc* Project() const { return m_project; }
+    /// The open project given to Attach; null without one.
+    CKorDoc* Project() const { return m_core.Project(); }
     /// The active prepared model kind and its options.
     ModelKindSettings& KindSettings() { return m_kindSettings; }
     const ModelKindSettings& KindSettings() const { return m_kindSettings; }
@@ -247,6 +247,5 @@ private:
     CRTFTipCtrl* m_tip = nullptr;
     qint32 m_tipObject = -1;
 
-    CKorDoc* m_project = nullptr;
     ModelKindSettings m_kindSettings;
 };

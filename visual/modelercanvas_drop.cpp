@@ -41,13 +41,14 @@ bool TakenKind(qint32 kind)
 
 void ModelerCanvas::AutoLinkDocument(qint32 id)
 {
-    if (!m_project || !g_mapsOptions.GetBool(MapsOption::LinkDocuments))
+    CKorDoc* project = Project();
+    if (!project || !g_mapsOptions.GetBool(MapsOption::LinkDocuments))
         return;
     const qint32 index = m_core.FindObjectIndex(id);
     if (index < 0)
         return;
     QList<qint32> linked;
-    m_project->CollectLinkedDocuments(m_core.Model().Objects[size_t(index)].RefId, linked);
+    project->CollectLinkedDocuments(m_core.Model().Objects[size_t(index)].RefId, linked);
     for (const qint32 document : linked)
         if (const qint32 other = m_core.FindObjectByRef(TopicId::Documents, document); other != 0)
             m_core.AddLink(id, other, 0, 1, kDocumentLinkColour, false);
@@ -55,7 +56,7 @@ void ModelerCanvas::AutoLinkDocument(qint32 id)
 
 bool ModelerCanvas::AcceptsDrop(const CDragObject& payload) const
 {
-    if (!m_core.Store() || payload.m_kind == 0)
+    if (!Project() || payload.m_kind == 0)
         return false;
     if (m_kindSettings.Kind != 0)
         return m_kindSettings.Accepts(payload.m_kind, payload.m_id) && payload.m_ids.size() <= 1;
@@ -64,9 +65,9 @@ bool ModelerCanvas::AcceptsDrop(const CDragObject& payload) const
 
 bool ModelerCanvas::OnDrop(const CDragObject& payload, const QPoint& point, qint32 modifierKeys)
 {
-    TopicDatabase* db = m_core.Store();
-    if (!db || payload.m_kind == 0)
+    if (!Project() || payload.m_kind == 0)
         return false;
+    const TopicDatabase& db = Project()->GetDatabase();
     const bool kindActive = m_kindSettings.Kind != 0;
     if (kindActive && (!m_kindSettings.Accepts(payload.m_kind, payload.m_id) || payload.m_ids.size() > 1))
         return false;
@@ -107,34 +108,34 @@ bool ModelerCanvas::OnDrop(const CDragObject& payload, const QPoint& point, qint
         switch (topic) {
         case TopicId::DocumentGroups:
         case TopicId::DocumentSets:
-            if (!db->GetTable(topic) || !db->GetTable(topic)->HasKey(id))
+            if (!db.GetTable(topic) || !db.GetTable(topic)->HasKey(id))
                 continue;
-            label = db->FormatRowDisplay(topic, id, false);
+            label = db.FormatRowDisplay(topic, id, false);
             break;
         case TopicId::Documents:
-            if (!db->ReadRow(topic, id, row, false))
+            if (!db.ReadRow(topic, id, row, false))
                 continue;
-            label = db->FormatRowDisplay(topic, id, false);
+            label = db.FormatRowDisplay(topic, id, false);
             value = rowfields::IntOf(row, DocumentField::Type);
             break;
         case TopicId::Codes:
-            if (!db->ReadRow(topic, id, row, false))
+            if (!db.ReadRow(topic, id, row, false))
                 continue;
             label = rowfields::TextOf(row, CodeField::Name);
             value = rowfields::IntOf(row, CodeField::Type);
             break;
         case TopicId::Codings: {
-            if (!db->ReadRow(topic, id, row, false))
+            if (!db.ReadRow(topic, id, row, false))
                 continue;
             value = rowfields::IntOf(row, CodingField::Type);
             RowBuffer code;
-            if (!db->ReadRow(TopicId::Codes, rowfields::IntOf(row, CodingField::Code), code, false))
+            if (!db.ReadRow(TopicId::Codes, rowfields::IntOf(row, CodingField::Code), code, false))
                 continue;
             label = rowfields::TextOf(code, CodeField::Name);
             break;
         }
         case TopicId::Memos:
-            if (!db->ReadRow(topic, id, row, false))
+            if (!db.ReadRow(topic, id, row, false))
                 continue;
             label = rowfields::TextOf(row, MemoField::Title);
             value = rowfields::IntOf(row, MemoField::Type);

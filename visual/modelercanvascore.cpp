@@ -1,5 +1,6 @@
 #include "visual/modelercanvascore.h"
 
+#include "document/kordoc.h"
 #include "foundation/ids.h"
 #include "foundation/messageservice.h"
 #include "foundation/options.h"
@@ -124,9 +125,9 @@ bool Overlaps(const ModelRect& a, const ModelRect& b)
 
 ModelerCanvasCore::ModelerCanvasCore() = default;
 
-void ModelerCanvasCore::Attach(TopicDatabase* store, IModelCanvasView* view, bool undoEnabled, bool preview)
+void ModelerCanvasCore::Attach(CKorDoc* project, IModelCanvasView* view, bool undoEnabled, bool preview)
 {
-    m_store = store;
+    m_project = project;
     m_view = view;
     m_undoEnabled = undoEnabled;
     m_preview = preview;
@@ -1078,9 +1079,9 @@ bool ModelerCanvasCore::Undo()
 
 qint32 ModelerCanvasCore::NewModel(QString& name, qint32 kind)
 {
-    if (!m_store)
+    if (!m_project)
         return 0;
-    m_record.Reset(kind, m_store->GetUserName());
+    m_record.Reset(kind, m_project->GetDatabase().GetUserName());
     m_model.Reset();
     ResetInteraction();
     if (m_preview) {
@@ -1089,7 +1090,7 @@ qint32 ModelerCanvasCore::NewModel(QString& name, qint32 kind)
     }
     if (m_view)
         m_view->ViewReset();
-    m_store->WriteModel(m_record);
+    m_project->WriteModel(m_record);
     Redraw();
     name = m_record.Name;
     return m_record.ID;
@@ -1097,11 +1098,11 @@ qint32 ModelerCanvasCore::NewModel(QString& name, qint32 kind)
 
 bool ModelerCanvasCore::LoadStoredModel(qint32 id)
 {
-    if (!m_store)
+    if (!m_project)
         return false;
     StoredModel loaded;
     loaded.ID = id;
-    if (!m_store->ReadModel(loaded))
+    if (!m_project->ReadModel(loaded))
         return false;
     ModelContent read;
     if (!ReadModelImage(loaded.Data, read)) {
@@ -1123,13 +1124,13 @@ void ModelerCanvasCore::RememberStoredRow()
 
 bool ModelerCanvasCore::SaveStoredModel()
 {
-    if (!m_store || !SerializeModel(false))
+    if (!m_project || !SerializeModel(false))
         return false;
     // Switching away from a model left as it was writes nothing: compressing
     // and storing a large model again costs more than the switch itself.
     if (m_storedRow.Matches(m_record))
         return true;
-    if (!m_store->WriteModel(m_record))
+    if (!m_project->WriteModel(m_record))
         return false;
     RememberStoredRow();
     return true;
@@ -1137,7 +1138,7 @@ bool ModelerCanvasCore::SaveStoredModel()
 
 bool ModelerCanvasCore::RenameStoredModel(qint32 id, const QString& name)
 {
-    if (!m_store)
+    if (!m_project)
         return false;
     if (id == m_record.ID) {
         // The record's data is emptied by every parse: write the model shown,
@@ -1149,27 +1150,22 @@ bool ModelerCanvasCore::RenameStoredModel(qint32 id, const QString& name)
         m_record.Name = oldName;
         return false;
     }
-    StoredModel other;
-    other.ID = id;
-    if (!m_store->ReadModel(other))
-        return false;
-    other.Name = name;
-    return m_store->WriteModel(other);
+    return m_project->RenameModel(id, name);
 }
 
 bool ModelerCanvasCore::DuplicateStoredModel(qint32& id, QString& name)
 {
-    if (!m_store)
+    if (!m_project)
         return false;
     if (id == m_record.ID && !SaveStoredModel())
         return false;
     StoredModel copy;
     copy.ID = id;
-    if (!m_store->ReadModel(copy))
+    if (!m_project->ReadModel(copy))
         return false;
     copy.ID = 0;
     copy.Name = QStringLiteral("%1 %2").arg(LoadString(VisualText::DuplicatePrefix), copy.Name);
-    if (!m_store->WriteModel(copy))
+    if (!m_project->WriteModel(copy))
         return false;
     id = copy.ID;
     name = copy.Name;

@@ -7,7 +7,7 @@
 #include <QSize>
 #include <QStringList>
 
-class TopicDatabase;
+class CKorDoc;
 struct ExternalLinkInfo;
 
 /// @short What the canvas core asks of the window that shows it.
@@ -35,19 +35,21 @@ public:
 /// Scale per axis; the window's size is given by SetViewportSize. Indexes
 /// outside an array are ignored: an operation on one does nothing and a
 /// query gives its empty result. Operations marked "snapshot" push an undo
-/// snapshot first when undo is enabled. Without a model store no model is
-/// started, loaded or stored. UI thread only.
+/// snapshot first when undo is enabled. Without a project no model is
+/// started, loaded or stored; the project's document keeps them. UI
+/// thread only.
 class ModelerCanvasCore {
 public:
     ModelerCanvasCore();
 
-    /// The project's store (not owned; may be null), the window (not owned;
-    /// may be null), whether snapshots are taken, and preview mode.
-    void Attach(TopicDatabase* store, IModelCanvasView* view, bool undoEnabled, bool preview);
+    /// The project whose models are kept (not owned; null without one),
+    /// the window (not owned; may be null), whether snapshots are taken,
+    /// and preview mode.
+    void Attach(CKorDoc* project, IModelCanvasView* view, bool undoEnabled, bool preview);
     void SetViewportSize(QSize size) { m_viewport = size; }
     QSize ViewportSize() const { return m_viewport; }
-    /// The project's store; null without a project.
-    TopicDatabase* Store() const { return m_store; }
+    /// The project; null without one.
+    CKorDoc* Project() const { return m_project; }
     bool IsPreview() const { return m_preview; }
     bool IsUndoEnabled() const { return m_undoEnabled; }
     void SetUndoEnabled(bool enabled) { m_undoEnabled = enabled; }
@@ -204,8 +206,8 @@ public:
     void ClearUndo() { m_record.ClearUndo(); }
 
     // Stored models
-    /// A new model of a kind, written through the store; its id, 0 without
-    /// a store or when it could not be written.
+    /// A new model of a kind, written through the project; its id, 0
+    /// without a project or when it could not be written.
     qint32 NewModel(QString& name, qint32 kind);
     /// A stored model whose image is refused is not shown (message) and
     /// the model shown stays, so it is never written over.
@@ -243,10 +245,10 @@ private:
     bool LinkHitsPoint(qint32 source, qint32 target, const QPointF& point) const;
     bool WriteBackShownModel();
 
-    TopicDatabase* m_store = nullptr;
+    CKorDoc* m_project = nullptr;
     IModelCanvasView* m_view = nullptr;
     StoredModel m_record;
-    /// The row as the store holds it since the last load or save; a save
+    /// The row as the project holds it since the last load or save; a save
     /// that would write it again is skipped. Empty for a model never stored.
     struct StoredRow {
         qint32 id = 0;

@@ -2,11 +2,11 @@
 // library: the canvas core's file operations.
 #include "visual/modelercanvascore.h"
 
+#include "document/kordoc.h"
 #include "foundation/externalfiles.h"
 #include "foundation/messageservice.h"
 #include "foundation/programpaths.h"
 #include "foundation/stringstore.h"
-#include "store/topicdatabase.h"
 #include "visual/modelfile.h"
 
 #include <QFileInfo>
@@ -99,7 +99,7 @@ bool ModelerCanvasCore::SaveModelFile()
 
 qint32 ModelerCanvasCore::OpenModelFile(QString& name)
 {
-    if (!m_store)
+    if (!m_project)
         return 0;
     const QStringList chosen = PromptForFiles(ModelFilePrompt(FilePromptKind::OpenFile, VisualText::OpenModelTitle));
     if (chosen.isEmpty())
@@ -130,7 +130,7 @@ qint32 ModelerCanvasCore::OpenModelFile(QString& name)
     record.Name = header.Name;
     record.Author = header.Author;
     record.Date = header.Date;
-    if (!WriteModelImage(read, record.Data) || !m_store->WriteModel(record))
+    if (!WriteModelImage(read, record.Data) || !m_project->WriteModel(record))
         return 0;
     record.Data.Clear();
     record.Data.SetUtf16(true);

@@ -7,7 +7,7 @@
 #include "foundation/programpaths.h"
 #include "foundation/stringstore.h"
 #include "platform/profile/privateprofile.h"
-#include "store/topicdatabase.h"
+#include "document/kordoc.h"
 #include "ui/commandtoolbar.h"
 #include "ui/propertiesdlg.h"
 #include "ui/printengine.h"
@@ -201,10 +201,10 @@ bool IsModelEditing(int id)
 
 }  // namespace
 
-CModelerDlg::CModelerDlg(QWidget* parent, TopicDatabase* store, RequestOwner* owner, bool modelListMode,
+CModelerDlg::CModelerDlg(QWidget* parent, CKorDoc* project, RequestOwner* owner, bool modelListMode,
                          qint32 modelId)
     : CResizableDlgBase(kTemplateId, parent),
-      m_store(store),
+      m_project(project),
       m_owner(owner),
       m_section(modelListMode ? QStringLiteral("dlgModeler") : QStringLiteral("dlgModeler2")),
       m_modelListMode(modelListMode),
@@ -278,7 +278,7 @@ CModelerDlg::~CModelerDlg()
 {
     // The canvases write back their models as they go; the window's
     // requests end first.
-    m_canvas->Attach(m_store, nullptr, true, false);
+    m_canvas->Attach(m_project, nullptr, true, false);
 }
 
 QAction* CModelerDlg::MakeAction(int id, const QString& text, QObject* owner)
@@ -369,15 +369,15 @@ bool CModelerDlg::OnInitDialog()
         ReadSettings();
         m_library->Attach(nullptr, this, false, true);
         m_library->Core().LoadPinwallLibrary();
-        m_canvas->Attach(m_store, this, true, false);
+        m_canvas->Attach(m_project, this, true, false);
         if (!m_modelListMode) {
             m_modelsCaption->hide();
             m_models->hide();
         }
         QList<qint32> ids;
         QStringList names;
-        if (m_store)
-            m_store->ListModels(ids, names);
+        if (m_project)
+            m_project->ListModels(ids, names);
         qint32 shown = 0;
         if (m_openModel != 0 && m_canvas->Core().LoadStoredModel(m_openModel)) {
             shown = m_openModel;
@@ -990,8 +990,7 @@ void CModelerDlg::OpenInSecondWindow()
     // The shown model goes to the store first, so the second window reads
     // what this one shows.
     m_canvas->Core().SaveStoredModel();
-    auto* second = new CModelerDlg(this, m_store, m_owner, false, id);
-    second->SetProject(m_project);
+    auto* second = new CModelerDlg(this, m_project, m_owner, false, id);
     m_second = second;
     second->show();
 }
@@ -1010,14 +1009,14 @@ void CModelerDlg::DuplicateModel()
 void CModelerDlg::DeleteModel()
 {
     const qint32 id = SelectedModel();
-    if (id == 0 || !m_store)
+    if (id == 0 || !m_project)
         return;
     if (!AskYesNo(LoadString(ModelerText::DeleteModelQuestion)))
         return;
     activateWindow();
     WaitCursor wait;
     const bool wasCurrent = id == m_currentModel;
-    if (!m_store->DeleteModel(id))
+    if (!m_project->DeleteModel(id))
         return;
     {
         QSignalBlocker block(m_models);

@@ -16,7 +16,6 @@ class QMenuBar;
 class QPrinter;
 class QPushButton;
 class QTimer;
-class TopicDatabase;
 
 /// Command ids of the Modeler window: menu 239, the models list's menu 240,
 /// toolbar 264 and the shape popup of the insert command.
@@ -111,10 +110,12 @@ public:
     static constexpr int kMinPaneWidth = 18;
     static constexpr int kMinMiddleWidth = 200;
 
-    /// `owner` takes the project requests (the frame); `modelListMode` is
-    /// false for the second window; `modelId` 0 shows the first stored
-    /// model, or a new one.
-    CModelerDlg(QWidget* parent, TopicDatabase* store, RequestOwner* owner, bool modelListMode, qint32 modelId);
+    /// `project` keeps the models and answers the canvas's builders and
+    /// document links (null without a project: an empty model nothing
+    /// keeps); `owner` takes the project requests (the frame);
+    /// `modelListMode` is false for the second window; `modelId` 0 shows
+    /// the first stored model, or a new one.
+    CModelerDlg(QWidget* parent, CKorDoc* project, RequestOwner* owner, bool modelListMode, qint32 modelId);
     ~CModelerDlg() override;
 
     /// Adds an object to the main canvas (an undo snapshot first when
@@ -129,13 +130,6 @@ public:
     qint32 AddFreeObject(qint32 value);
     void RenameObject(qint32 id, const QString& text);
     void AddLink(qint32 source, qint32 target, qint32 kind);
-
-    /// The open project the canvas's builders and document links ask.
-    void SetProject(CKorDoc* project)
-    {
-        m_project = project;
-        m_canvas->SetProject(project);
-    }
 
     /// Carries a window command out; false for one it does not know.
     bool OnCommand(int id);
@@ -223,8 +217,7 @@ private:
     void ShowMapSettings();
     void ExportPicture();
 
-    TopicDatabase* m_store;
-    CKorDoc* m_project = nullptr;
+    CKorDoc* m_project;
     RequestOwner* m_owner;
     QPointer<CModelerDlg> m_second;
     QString m_section;

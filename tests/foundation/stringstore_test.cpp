@@ -2,6 +2,9 @@
 
 #include "common/testutil.h"
 
+#include <QFile>
+#include <QProcess>
+
 #include <sqlite3.h>
 
 #include <gtest/gtest.h>
@@ -175,5 +178,37 @@ TEST(BuiltLanguageTable, OpensAndHoldsEnglishAndGerman)
     for (int language : {0, 1}) {
         ASSERT_TRUE(store.Open(testutil::StringTablePath(), language)) << store.LastError().toStdString();
         EXPECT_FALSE(store.GetString(1).isEmpty());
+    }
+}
+
+// Each text id is defined once across all text sources: the table's tool
+// refuses a second definition, the same text or another, and writes no
+// table.
+TEST(StringSource, AnIdDefinedTwiceRefusesTheTable)
+{
+    testutil::TempDir dir;
+    const QByteArray header = "ID\tSection\tReference\tENG\tGER\n";
+    ASSERT_TRUE(testutil::WriteFile(dir.file(QStringLiteral("a.tsv")), header + "57345\tToolkit\tOK\tOK\tOK\n"));
+    ASSERT_TRUE(testutil::WriteFile(dir.file(QStringLiteral("same.tsv")), header + "57345\tLists\tOK\tOK\tOK\n"));
+    ASSERT_TRUE(testutil::WriteFile(dir.file(QStringLiteral("other.tsv")), header + "57345\tLists\tOK\tOkay\tGut\n"));
+    ASSERT_TRUE(testutil::WriteFile(dir.file(QStringLiteral("b.tsv")), header + "57346\tToolkit\tCancel\tCancel\tAbbrechen\n"));
+    const auto build = [&dir](const QString& table, const QStringList& sources, QString* errors) {
+        QStringList arguments{dir.file(table)};
+        for (const QString& source : sources)
+            arguments << dir.file(source);
+        QProcess tool;
+        tool.start(QStringLiteral(KORVAN_MKSTRTABLE), arguments);
+        EXPECT_TRUE(tool.waitForFinished(30000));
+        *errors = QString::fromUtf8(tool.readAllStandardError());
+        return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    };
+    QString errors;
+    EXPECT_TRUE(build(QStringLiteral("good.str"), {QStringLiteral("a.tsv"), QStringLiteral("b.tsv")}, &errors))
+        << errors.toStdString();
+    EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("good.str"))));
+    for (const QString& second : {QStringLiteral("same.tsv"), QStringLiteral("other.tsv")}) {
+        EXPECT_FALSE(build(QStringLiteral("bad.str"), {QStringLiteral("a.tsv"), second}, &errors)) << second.toStdString();
+        EXPECT_TRUE(errors.contains(QStringLiteral("id 57345 already defined at"))) << errors.toStdString();
+        EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("bad.str")))) << second.toStdString();
     }
 }

@@ -148,8 +148,6 @@ TEST(IncludeOrder, NoSourceIncludesAFolderAboveItsOwn)
 TEST(IncludeOrder, WindowsNeverTakeTheWritableStore)
 {
     const QString root = SourceRoot();
-    // Each still groups writes of its own and is to move into the document.
-    const QStringList pending = {QStringLiteral("app/mainframe_modeler.cpp")};  // the modeler's models
     static const QRegularExpression includeLine(QStringLiteral(R"re(^\s*#\s*include\s*"document/storeaccess\.h")re"));
     QStringList found;
     for (const char* folder : {"app", "browser", "panes", "ui", "visual"}) {
@@ -158,8 +156,6 @@ TEST(IncludeOrder, WindowsNeverTakeTheWritableStore)
         while (it.hasNext()) {
             const QString path = it.next();
             const QString relative = QDir(root).relativeFilePath(path);
-            if (pending.contains(relative))
-                continue;
             QFile file(path);
             if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
                 continue;

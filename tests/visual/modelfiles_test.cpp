@@ -1,22 +1,21 @@
-// Stored models and model files through a real project: new, load, save,
-// rename and duplicate; ".mod" files with their archive and the map
+// Stored models and model files through the project's document: new,
+// load, save, rename and duplicate; ".mod" files with their archive and the map
 // library; damaged inputs refused with every file left as it was.
 #include "canvasrecorder.h"
 
 #include "common/scriptedmessages.h"
 #include "common/testutil.h"
+#include "document/docfixture.h"
 #include "foundation/externalfiles.h"
 #include "foundation/ids.h"
 #include "foundation/options.h"
 #include "foundation/programpaths.h"
 #include "foundation/stringstore.h"
-#include "store/projectfixture.h"
 #include "visual/modelfile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -41,13 +40,12 @@ QByteArray EmptyImage()
     return buffer.Data();
 }
 
-class ModelFiles : public ::testing::Test {
+class ModelFiles : public doctest::DocTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
+        DocTest::SetUp();
         m_savedProgram = g_program;
-        ASSERT_TRUE(g_pStringStore->Open(testutil::StringTablePath(), 1));
         g_program.SettingsFolder = Path(QStringLiteral("settings/"));
         externals = Path(QStringLiteral("externals"));
         ASSERT_TRUE(QDir().mkpath(g_program.SettingsFolder) && QDir().mkpath(externals));
@@ -55,30 +53,28 @@ protected:
             BuildOptionDefinitions();
         m_savedExternals = g_qdaOptions.GetString(QdaOption::ExternalsFolder);
         g_qdaOptions.SetString(QdaOption::ExternalsFolder, externals);
-        projectPath = Path(QStringLiteral("p.kv4"));
-        ASSERT_TRUE(project.Create(projectPath));
-        project.db.SetUserName(QStringLiteral("Ann"));
-        core.Attach(&project.db, &view, true, false);
+        NewProject();
+        doc.SetUserName(QStringLiteral("Ann"));
+        core.Attach(&doc, &view, true, false);
         core.SetViewportSize(QSize(400, 300));
     }
     void TearDown() override
     {
-        project.Close();
-        g_pStringStore->Close();
+        DocTest::TearDown();
         g_program = m_savedProgram;
         g_qdaOptions.SetString(QdaOption::ExternalsFolder, m_savedExternals);
     }
-    QString Path(const QString& name) const { return dir.filePath(name); }
+    QString Path(const QString& name) const { return dir.file(name); }
     // The project file and its journal, byte for byte.
     QByteArray ProjectBytes() const
     {
-        return ReadFile(projectPath) + "|" + ReadFile(projectPath + QStringLiteral("-wal"));
+        return ReadFile(path) + "|" + ReadFile(path + QStringLiteral("-wal"));
     }
     QByteArray StoredData(qint32 id)
     {
         StoredModel record;
         record.ID = id;
-        EXPECT_TRUE(project.db.ReadModel(record));
+        EXPECT_TRUE(doc.ReadModel(record));
         return record.Data.Data();
     }
     qint32 StartModel(const QString& label)
@@ -93,10 +89,7 @@ protected:
         return id;
     }
 
-    QTemporaryDir dir;
-    QString projectPath;
     QString externals;
-    projecttest::Project project;
     visualtest::CanvasRecorder view;
     ModelerCanvasCore core;
 
@@ -206,7 +199,7 @@ TEST_F(ModelFiles, ADamagedStoredModelIsNeitherShownNorWrittenOver)
     damaged.Name = QStringLiteral("Broken");
     damaged.Data = SerialBuffer(Le32(9080529) + Le32(1) + Le32(0) + Le32(0) + Le32(0) + Le32(0x3F800000) + Le32(0)
                                 + Le32(0) + Le32(50000));
-    ASSERT_TRUE(project.db.WriteModel(damaged));
+    ASSERT_TRUE(doc.WriteModel(damaged));
     const QByteArray storedBefore = StoredData(damaged.ID);
 
     testutil::ScriptedMessages messages;

@@ -106,8 +106,7 @@ protected:
 
         canvas = std::make_unique<ModelerCanvas>();
         canvas->resize(900, 700);
-        canvas->Attach(&db(), &owner, true, false);
-        canvas->SetProject(&doc);
+        canvas->Attach(&doc, &owner, true, false);
         canvas->Core().EditRecord().Name = QStringLiteral("Model");
         canvas->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(canvas.get()));
