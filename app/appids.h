@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/commandids.h"
+#include "foundation/sharedtexts.h"
 
 // Named numbers of the application shell: command ids and the text ids the
 // shell reads itself.
@@ -45,11 +46,11 @@ constexpr int AboutWebsite = 100362;
 constexpr int AboutDescription = 100363;
 constexpr int AboutMail = 100364;
 constexpr int AboutSupport = 100365;
-constexpr int DocumentTree = 57347;
-constexpr int CodeTree = 57348;
+constexpr int DocumentTree = SharedText::DocumentSystem;
+constexpr int CodeTree = SharedText::CodeSystem;
 constexpr int DocumentBrowser = 57349;
 constexpr int RetrievedSegments = 5735;
-constexpr int HidePane = 32774;
+constexpr int HidePane = SharedText::HidePane;
 constexpr int MaximisePane = 32775;
 constexpr int RestorePanes = 57789;
 constexpr int MenuWindow = 190811;

@@ -2,6 +2,7 @@
 // the window shows it, and the windows' requests.
 
 #include "app/chartcommands.h"
+#include "foundation/sharedtexts.h"
 
 #include "app/mainframe.h"
 #include "browser/textcoderwindow.h"
@@ -45,7 +46,7 @@ namespace {
 
 namespace Text {
 constexpr int OnlyActivatedBoth = 3017;
-constexpr int OnlyActivatedDocuments = 3122;
+constexpr int OnlyActivatedDocuments = SharedText::OnlyActivatedDocuments;
 constexpr int OnlyActivatedCodes = 3132;
 constexpr int TypologyMean = 102238;
 constexpr int TypologyDeviation = 102239;

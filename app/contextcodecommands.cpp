@@ -2,6 +2,7 @@
 // part of the dispatcher that RunContextCommand hands on.
 
 #include "app/mainframe.h"
+#include "foundation/sharedtexts.h"
 
 #include "app/appids.h"
 #include "app/contextmenus.h"
@@ -37,10 +38,10 @@ namespace {
 namespace CodeContextText {
 constexpr int Code = 1040;
 constexpr int AllCodes = 204008;
-constexpr int AllDocumentSets = 57721;
-constexpr int AllObjects = 57715;
-constexpr int Weight = 57697;
-constexpr int CopyingCodings = 57760;
+constexpr int AllDocumentSets = SharedText::AllDocumentSets;
+constexpr int AllObjects = SharedText::AllObjects;
+constexpr int Weight = SharedText::Weight;
+constexpr int CopyingCodings = SharedText::CopyingCodings;
 constexpr int MoveQuestion = 204000;
 constexpr int DeleteVariableButton = 204001;
 constexpr int DeleteVariableQuestion = 204002;

@@ -2,6 +2,7 @@
 // and the procedures many of its commands share.
 
 #include "app/mainframe.h"
+#include "foundation/sharedtexts.h"
 
 #include "app/appids.h"
 #include "app/conditioncommands.h"
@@ -38,11 +39,11 @@ namespace {
 
 namespace ContextText {
 constexpr int DeleteButton = 57674;
-constexpr int AllDocuments = 57717;
-constexpr int DocumentGroup = 57718;
+constexpr int AllDocuments = SharedText::AllDocuments;
+constexpr int DocumentGroup = SharedText::DocumentGroup;
 constexpr int Document = 1042;
-constexpr int AllDocumentSets = 57721;
-constexpr int DocumentSet = 57720;
+constexpr int AllDocumentSets = SharedText::AllDocumentSets;
+constexpr int DocumentSet = SharedText::DocumentSet;
 constexpr int Code = 1040;
 constexpr int CodeMemos = 57719;
 constexpr int DeleteGroup = 102355;

@@ -4,6 +4,8 @@
 // their ids, and the step that turns the hits of a search into the rows of
 // the search-hit list.
 
+#include "foundation/sharedtexts.h"
+
 #include <QtGlobal>
 
 #include <QStringList>
@@ -21,7 +23,7 @@ constexpr int QuoteMatrix = 33631;   ///< ID_QUOTEMATRIX: analysis table, quote-
 
 namespace FindText {
 constexpr int AnalysisMenu = 197000;
-constexpr int OnlyActivatedDocuments = 3122;
+constexpr int OnlyActivatedDocuments = SharedText::OnlyActivatedDocuments;
 }  // namespace FindText
 
 /// The chart windows' tools (the kind of a tool-window request) and the

@@ -4,6 +4,8 @@
 // their ids, the texts they read, and the places of the files and pages
 // that the help commands open.
 
+#include "foundation/sharedtexts.h"
+
 #include <QString>
 
 /// Help and information commands.
@@ -31,7 +33,7 @@ constexpr int TextColour = 513;      ///< the colour button
 constexpr int AlignLeft = 33249;
 constexpr int AlignCentre = 33250;
 constexpr int AlignRight = 33251;
-constexpr int WrapLines = 33253;
+constexpr int WrapLines = SharedText::LineWrap;
 constexpr int CutButton = 30027;     ///< the toolbar's cut, copy and paste
 constexpr int CopyButton = 30025;
 constexpr int PasteButton = 30026;

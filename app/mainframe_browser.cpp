@@ -23,6 +23,7 @@
 #include "foundation/messageservice.h"
 #include "foundation/options.h"
 #include "foundation/richtexthelpers.h"
+#include "foundation/sharedtexts.h"
 #include "foundation/stringstore.h"
 #include "foundation/waitwindow.h"
 #include "panes/listids.h"
@@ -53,8 +54,8 @@ constexpr qint32 kFromDocumentView = 0x200;
 constexpr int kParagraphPopupCaption = 57707;
 constexpr int kPagePopupCaption = 102079;
 constexpr int kPreviewLength = 63;
-constexpr int kCodingsMade = 57747;        ///< "%1 codings made"
-constexpr int kNoQuickCode = 57744;
+constexpr int kCodingsMade = SharedText::CodingsMade;        ///< "%1 codings made"
+constexpr int kNoQuickCode = SharedText::NoQuickCodes;
 constexpr int kNoCodingsSelected = 5794;
 constexpr int kMaxWeight = 100;
 /// Drop targets and dragged kinds that are not tree nodes.

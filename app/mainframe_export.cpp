@@ -4,6 +4,7 @@
 #include "app/mainframe.h"
 #include "app/appids.h"
 #include "app/projectxmlcommands.h"
+#include "foundation/sharedtexts.h"
 
 #include "browser/textcoderwindow.h"
 #include "document/kordoc.h"
@@ -35,13 +36,13 @@
 namespace {
 
 namespace ExportCommandText {
-constexpr int DocumentSystem = 57347;
-constexpr int CodeSystem = 57348;
-constexpr int Segments = 57723;
+constexpr int DocumentSystem = SharedText::DocumentSystem;
+constexpr int CodeSystem = SharedText::CodeSystem;
+constexpr int Segments = SharedText::Codings;
 constexpr int CodeMatrix = 3131;
 constexpr int FilterRtf = 3129;
 constexpr int FilterHtml = 3128;
-constexpr int FilterText = 3127;
+constexpr int FilterText = SharedText::FilterText;
 constexpr int NumberedParagraphs = 101020;
 constexpr int ActivatedOnly = 3017;
 constexpr int NotAvailable = 200008;

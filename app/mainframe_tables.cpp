@@ -8,6 +8,7 @@
 #include "app/listwindows.h"
 #include "app/mainframe.h"
 #include "app/textviewerdlg.h"
+#include "foundation/sharedtexts.h"
 
 #include "document/kordoc.h"
 #include "exchange/exchangeids.h"
@@ -38,8 +39,8 @@
 namespace {
 
 namespace TableText {
-constexpr int Documents = 57724;
-constexpr int FilterText = 3127;
+constexpr int Documents = SharedText::DocumentsHeading;
+constexpr int FilterText = SharedText::FilterText;
 constexpr int EmptyCellsQuestion = 211010;
 constexpr int OpenCodeList = 211016;
 constexpr int ExportDocumentVariables = 211017;
@@ -49,8 +50,8 @@ constexpr int CodesActivated = 211029;
 constexpr int ListNotRead = 211030;
 constexpr int ProjectWorkbook = 211032;
 constexpr int SheetNotWritten = 211033;
-constexpr int DocumentSystem = 57347;
-constexpr int CodeSystem = 57348;
+constexpr int DocumentSystem = SharedText::DocumentSystem;
+constexpr int CodeSystem = SharedText::CodeSystem;
 }  // namespace TableText
 
 constexpr int kProjectWorkbook = 620;

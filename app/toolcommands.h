@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/commandids.h"
+#include "foundation/sharedtexts.h"
 
 // Named numbers of the frame's memo-list, activation, link and tool
 // commands and of the texts they read.
@@ -59,7 +60,7 @@ constexpr int CommandDeactivateCodes = 20162;
 constexpr int TitleMemosOfUser = 550;
 constexpr int TitleCodeMemosOfUser = 551;
 constexpr int TitleTextMemosOfUser = 552;
-constexpr int AllObjects = 57715;
+constexpr int AllObjects = SharedText::AllObjects;
 constexpr int DeleteLinkQuestion = 3121;
 constexpr int DeleteMediaMarkQuestion = 102094;
 constexpr int DeleteVariableButton = 5768;
@@ -68,7 +69,7 @@ constexpr int OfferClipboardAddress = 102113;
 constexpr int ArchiveFilter = 102254;
 constexpr int ExtractTitle = 102255;
 constexpr int Extracted = 102256;
-constexpr int CodingsMade = 57747;     ///< "%1" the number of new codings
+constexpr int CodingsMade = SharedText::CodingsMade;     ///< "%1" the number of new codings
 constexpr int NotExtracted = 206000;     ///< "%1" the refused entries, one a line
 constexpr int ArchiveNotOpened = 206001; ///< "%1" the archive
 constexpr int LinkNotAdded = 206002;

@@ -2,6 +2,7 @@
 // dictionary words, the stop list and the tag cloud, and their "QNT" values.
 
 #include "app/wordfreqcommands.h"
+#include "foundation/sharedtexts.h"
 
 #include "app/findcommands.h"
 #include "app/listwindows.h"
@@ -51,8 +52,8 @@ namespace {
 const QString kSection = QStringLiteral("QNT");
 constexpr int kWordListTitle = 33092;
 constexpr int kWaitMode = 12;
-constexpr int kAllDocumentsText = 57717;
-constexpr int kAllSetsText = 57721;
+constexpr int kAllDocumentsText = SharedText::AllDocuments;
+constexpr int kAllSetsText = SharedText::AllDocumentSets;
 constexpr int kFrequencyRunning = 5766;
 constexpr int kCodeFrequenciesTitle = 20123;
 constexpr int kNoCloudWords = 212001;

@@ -1,4 +1,5 @@
 #include "dictionary/codeselectdlg.h"
+#include "foundation/sharedtexts.h"
 
 #include "dictionary/wordfreqtexts.h"
 #include "foundation/help.h"
@@ -21,7 +22,7 @@ namespace {
 
 constexpr int kCodeSelectTitle = 100489;
 constexpr int kReportTitle = 102385;
-constexpr int kOnlyActivatedText = 3122;
+constexpr int kOnlyActivatedText = SharedText::OnlyActivatedDocuments;
 constexpr int kCodesLabel = 212000;
 constexpr int kHelpTopic = 3006;
 

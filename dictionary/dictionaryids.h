@@ -2,6 +2,8 @@
 
 // Ids of the dictionary window: its commands, controls and texts.
 
+#include "foundation/sharedtexts.h"
+
 /// Commands of the dictionary window (tool bar and shortcuts).
 namespace DictCommand {
 constexpr int OpenDictionary = 3;
@@ -45,7 +47,7 @@ constexpr int NewCategoryName = 5750;
 constexpr int DictionaryFilter = 5754;
 constexpr int SavePrompt = 5755;
 constexpr int OpenPrompt = 5756;
-constexpr int TextFilter = 3127;
+constexpr int TextFilter = SharedText::FilterText;
 constexpr int NoDictionary = 194600;
 constexpr int CannotOpen = 194601;
 constexpr int NotWritten = 194602;

@@ -4,6 +4,7 @@
 // topics, setup keys, upgrade-step keys and the document's text ids. Field
 // ids, topic ids and row State bits are the store's (store/storeids.h).
 
+#include "foundation/sharedtexts.h"
 #include "store/storeids.h"
 
 #include <QtGlobal>
@@ -188,20 +189,20 @@ constexpr int StatisticsMemos = 57827;
 // Codings and memos: the default memo title ("<word> <key>") and the wait
 // window's lines while codings are copied, moved or undone ("%1" the count).
 constexpr int DefaultMemoName = 57710;
-constexpr int CopyingCodings = 57760;
+constexpr int CopyingCodings = SharedText::CopyingCodings;
 constexpr int UndoingCodings = 57761;
 constexpr int MovingCodings = 57776;
 
 // Item texts of the tree roots.
 constexpr int DocumentsRoot = 57350;
 constexpr int SetsRoot = 57665;
-constexpr int CodeSystemRoot = 57668;
+constexpr int CodeSystemRoot = SharedText::CodeSystemRoot;
 constexpr int CategoriesRoot = 101038;
 }  // namespace DocumentText
 
 /// Text ids of the document file import.
 namespace ImportText {
-constexpr int CannotImport = 57857;       ///< followed by the path and the reason
+constexpr int CannotImport = SharedText::CannotImport;       ///< followed by the path and the reason
 constexpr int PromptTitle = 57756;
 constexpr int FilterLabel = 102001;
 constexpr int LargeFileQuestion = 102283;

@@ -2,6 +2,8 @@
 
 // Named ids of the exchange subsystem: the texts of the project merge.
 
+#include "foundation/sharedtexts.h"
+
 namespace MergeText {
 enum : int {
     ReplaceCodeMemosQuestion = 19,  ///< Yes: memos of merged codes replace existing ones
@@ -30,12 +32,12 @@ enum : int {
     Memos = 664,
     Code = 1040,
     Codes = 1043,
-    Documents = 57734,
+    Documents = SharedText::Documents,
     Paragraphs = 201007,  ///< the protocol's label of a coding's paragraphs
     NotImported = 102131,
     Links = 102137,
     TextsDiffer = 102330,
-    CodeSystemName = 57668,
+    CodeSystemName = SharedText::CodeSystemRoot,
     ExportWaiting = 57786,
     ImportWaiting = 57787,
     CodeExportWaiting = 57829,
@@ -47,12 +49,12 @@ enum : int {
 namespace ExportText {
 enum : int {
     Progress = 3130,           ///< "%1 of %2"
-    CodingsTitle = 57723,
+    CodingsTitle = SharedText::Codings,
     LinksTitle = 546,
     VariablesTitle = 547,
     CodedTextCaption = 1045,
     MemoTextCaption = 1044,
-    HitCaption = 57855,
+    HitCaption = SharedText::Preview,
     HtmlTableTitle = 102233,
     GroupHeader = 57835,
     DocumentHeader = 57836,
@@ -84,6 +86,6 @@ enum : int {
     CodeListReport = 211027,     ///< "%1" rows, "%2" new codes, "%3" memos, "%4" rows skipped
     NoCodeColumns = 211028,
     CodeHeader = 57841,
-    NotImported = 57857,
+    NotImported = SharedText::CannotImport,
 };
 }

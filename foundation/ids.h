@@ -3,6 +3,8 @@
 // Named numbers of the foundation: the option ids of the four option sets
 // and the text ids that foundation code reads itself.
 
+#include "foundation/sharedtexts.h"
+
 #include <QtGlobal>
 
 /// Options of the set "qda" (the program).
@@ -73,8 +75,8 @@ constexpr int DeleteExternalCopies = 102281;  ///< asked after the list of copie
 constexpr int ReplaceExistingFile = 102282;   ///< "%1" the file name
 constexpr int StartProgramQuestion = 190201;  ///< "%1" a program or script about to be started
 constexpr int SearchProgress = 57741;     ///< "%1" the kind's name, "%2" objects searched, "%3" hits
-constexpr int MemosName = 57716;
-constexpr int DocumentsName = 57734;
+constexpr int MemosName = SharedText::Memos;
+constexpr int DocumentsName = SharedText::Documents;
 constexpr int HelpMissing = 109101;       ///< "%1" the help file looked for
 constexpr int HelpNotOpened = 109102;     ///< "%1" the help page
 }  // namespace FoundationText

@@ -3,6 +3,8 @@
 // Named numbers of the object lists: commands, control ids, text ids and
 // the limits their code relies on.
 
+#include "foundation/sharedtexts.h"
+
 #include <QtGlobal>
 
 /// Commands of the object-list window, its lists and the column menu.
@@ -57,16 +59,16 @@ constexpr int Preview = 2004;
 
 /// Text ids of the language table read by the lists.
 namespace ListText {
-constexpr int AllObjects = 57715;
+constexpr int AllObjects = SharedText::AllObjects;
 constexpr int FoundMemos = 57739;
 constexpr int FoundHits = 57740;
-constexpr int Documents = 57724;
-constexpr int DocumentsCount = 57734;
+constexpr int Documents = SharedText::DocumentsHeading;
+constexpr int DocumentsCount = SharedText::Documents;
 constexpr int Codes = 1043;
 constexpr int SearchHits = 57743;
 constexpr int SearchHitsCount = 57742;
-constexpr int Codings = 57723;
-constexpr int Memos = 57716;
+constexpr int Codings = SharedText::Codings;
+constexpr int Memos = SharedText::Memos;
 constexpr int MemosCount = 102199;
 constexpr int WordFrequencies = 5739;
 constexpr int WordFrequenciesCount = 5740;
@@ -84,12 +86,12 @@ constexpr int MemoSourceFirst = 102143;    ///< memo sources 0 to 6
 constexpr int NoAgreement = 102183;
 constexpr int PreviewCoding = 1045;
 constexpr int PreviewMemo = 1044;
-constexpr int PreviewHit = 57855;
+constexpr int PreviewHit = SharedText::Preview;
 constexpr int ExportProgress = 3130;       ///< "%d" of "%d" rows
 constexpr int FilterExcel = 102259;
 constexpr int FilterHtml = 3128;
 constexpr int FilterRtf = 3129;
-constexpr int FilterText = 3127;
+constexpr int FilterText = SharedText::FilterText;
 constexpr int ExportTitle = 57714;
 constexpr int AskUnicode = 100620;
 constexpr int FileNotWritten = 205001;     ///< "%1" the path

@@ -1,3 +1,4 @@
+#include "foundation/sharedtexts.h"
 #include "panes/logbookdlg.h"
 
 #include "foundation/help.h"
@@ -23,7 +24,7 @@
 
 namespace {
 
-constexpr int kRtfFilter = 57672;
+constexpr int kRtfFilter = SharedText::RtfFilter;
 constexpr int kLogNotStored = 205002;
 constexpr int kTextLimit = 10'000'000;
 constexpr int kDefaultHeight = 200;

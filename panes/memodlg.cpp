@@ -1,3 +1,4 @@
+#include "foundation/sharedtexts.h"
 #include "panes/memodlg.h"
 
 #include "document/listnotifyinfo.h"
@@ -30,12 +31,12 @@ constexpr int TypeCaption = 102026;
 constexpr int DateCaption = 102028;
 constexpr int DocumentLabel = 1042;
 constexpr int CodeLabel = 1040;
-constexpr int GroupLabel = 57718;
-constexpr int SetLabel = 57720;
+constexpr int GroupLabel = SharedText::DocumentGroup;
+constexpr int SetLabel = SharedText::DocumentSet;
 constexpr int CodesLabel = 1043;
-constexpr int DateLabel = 57713;
-constexpr int RtfFilter = 57672;
-constexpr int PrintTitle = 57790;
+constexpr int DateLabel = SharedText::Date;
+constexpr int RtfFilter = SharedText::RtfFilter;
+constexpr int PrintTitle = SharedText::ProjectTitle;
 constexpr int Caption = 100369;
 }  // namespace MemoText
 

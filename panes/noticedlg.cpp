@@ -1,3 +1,4 @@
+#include "foundation/sharedtexts.h"
 #include "panes/noticedlg.h"
 
 #include "document/listnotifyinfo.h"
@@ -34,7 +35,7 @@
 namespace {
 
 constexpr int kHelpTopic = 1018;
-constexpr int kNoQuickCodes = 57744;
+constexpr int kNoQuickCodes = SharedText::NoQuickCodes;
 constexpr int kStoreFailed = 205000;
 constexpr int kFocusDelayMs = 50;
 constexpr int kTextLimit = 10'000'000;

@@ -3,9 +3,11 @@
 // Named numbers of the trees and their dialogs: text ids of the language
 // table and the drag kinds that are no tree node kind.
 
+#include "foundation/sharedtexts.h"
+
 /// Text ids used by the trees, the new-code dialog and the object combo.
 namespace TreeText {
-constexpr int Created = 57837;
+constexpr int Created = SharedText::Created;
 constexpr int Author = 1041;
 constexpr int CodedSegments = 57838;
 constexpr int DocumentSize = 51005;

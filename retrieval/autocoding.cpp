@@ -9,6 +9,7 @@
 #include "foundation/optionsrecord.h"
 #include "foundation/orderedwork.h"
 #include "foundation/richtexthelpers.h"
+#include "foundation/sharedtexts.h"
 #include "foundation/stringstore.h"
 #include "foundation/waitwindow.h"
 #include "platform/rtf/richeditctrlex.h"
@@ -26,7 +27,7 @@ namespace retrieval {
 namespace {
 
 /// "%1 codings made" while the wait window is shown.
-constexpr int kProgressText = 57747;
+constexpr int kProgressText = SharedText::CodingsMade;
 constexpr qint32 kCellCoding = 2;  ///< IsText of a coding of a table cell
 
 /// Hit extents of the retrieval settings.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/commandids.h"
+#include "foundation/sharedtexts.h"
 
 // Named numbers of the retrieval windows: the segments pane, the
 // retrieval-function dialog and the context search bar.
@@ -24,8 +25,8 @@ constexpr int QuoteMatrixTitle = 102232;
 constexpr int InterCoderTitle = 102151;
 // Segment report.
 constexpr int Document = 1042;
-constexpr int Weight = 57697;
-constexpr int Paragraphs = 57698;
+constexpr int Weight = SharedText::Weight;
+constexpr int Paragraphs = SharedText::Position;
 constexpr int Code = 1040;
 constexpr int MemosInReport = 102324;   ///< yes/no: memos in the RTF export
 constexpr int MemosInPrint = 604;       ///< yes/no: memos in the print-out
@@ -48,9 +49,9 @@ constexpr int LinkedCodes = 1043;
 constexpr int MinimumCodes = 57860;
 constexpr int Distance = 57832;
 constexpr int DistanceLabel = 57833;
-constexpr int NoQuickCodes = 57744;
+constexpr int NoQuickCodes = SharedText::NoQuickCodes;
 // Context search bar.
-constexpr int CloseSearch = 32774;
+constexpr int CloseSearch = SharedText::HidePane;
 constexpr int NotFound = 102080;
 constexpr int SearchButton = 102041;
 constexpr int NextHit = 192201;

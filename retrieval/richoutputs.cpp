@@ -9,6 +9,7 @@
 #include "foundation/messageservice.h"
 #include "foundation/options.h"
 #include "foundation/richtexthelpers.h"
+#include "foundation/sharedtexts.h"
 #include "foundation/stringstore.h"
 #include "foundation/waitwindow.h"
 #include "platform/rtf/richeditctrlex.h"
@@ -43,10 +44,10 @@ constexpr int Code = 1040;
 constexpr int Author = 1041;
 constexpr int Document = 1042;
 constexpr int LinkedCodes = 1043;
-constexpr int Date = 57713;
-constexpr int Paragraph = 57834;
-constexpr int Weight = 57697;
-constexpr int Paragraphs = 57698;
+constexpr int Date = SharedText::Date;
+constexpr int Paragraph = SharedText::Paragraph;
+constexpr int Weight = SharedText::Weight;
+constexpr int Paragraphs = SharedText::Position;
 constexpr int Progress = 3130;       ///< "%1" the current, "%2" the total number
 constexpr int FileNotWritten = 191400;  ///< "%1" the file, "%2" the reason
 }  // namespace Label

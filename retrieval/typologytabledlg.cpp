@@ -1,3 +1,4 @@
+#include "foundation/sharedtexts.h"
 #include "retrieval/typologytabledlg.h"
 
 #include "foundation/help.h"
@@ -37,7 +38,7 @@ constexpr int UntickAll = 100451;
 constexpr int TickMarked = 100452;
 constexpr int ValuesOption = 101013;
 constexpr int TypologyCaption = 102234;
-constexpr int ChoiceCaption = 57724;
+constexpr int ChoiceCaption = SharedText::DocumentsHeading;
 constexpr int TypologyOk = 102235;
 constexpr int TypologyOption = 102237;
 }  // namespace Text

@@ -1,3 +1,4 @@
+#include "foundation/sharedtexts.h"
 #include "ui/chartwndc.h"
 
 #include "foundation/filehelpers.h"
@@ -14,8 +15,8 @@
 namespace {
 
 constexpr int kTopicCoding = 10;
-constexpr int kWeightText = 57697;
-constexpr int kCreatedText = 57837;
+constexpr int kWeightText = SharedText::Weight;
+constexpr int kCreatedText = SharedText::Created;
 constexpr int kAuthorText = 1041;
 constexpr int kLabelHeight = 13;
 

@@ -1,3 +1,4 @@
+#include "foundation/sharedtexts.h"
 #include "ui/listsearchpopup.h"
 
 #include "foundation/stringstore.h"
@@ -16,7 +17,7 @@
 namespace {
 
 constexpr int kButtonStrip = 25;
-constexpr int kCloseTip = 32774;
+constexpr int kCloseTip = SharedText::HidePane;
 
 QStringList& history()
 {

@@ -1,3 +1,4 @@
+#include "foundation/sharedtexts.h"
 #include "ui/numberentrydlg.h"
 
 #include "foundation/help.h"
@@ -16,7 +17,7 @@ constexpr int Title = 100496;
 constexpr int Label = 100499;
 constexpr int Ok = 100497;
 constexpr int Cancel = 100498;
-constexpr int WrapTitle = 33253;
+constexpr int WrapTitle = SharedText::LineWrap;
 constexpr int WrapLabel = 5792;
 }  // namespace Text
 

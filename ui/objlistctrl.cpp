@@ -1,3 +1,4 @@
+#include "foundation/sharedtexts.h"
 #include "ui/objlistctrl.h"
 
 #include "foundation/stringstore.h"
@@ -36,15 +37,15 @@ constexpr int kTipHeight = 32;            // two lines
 
 // Text ids of the control's captions and tips.
 namespace MatrixText {
-constexpr int CodesCaption = 57668;
-constexpr int DocumentsCaption = 57734;
+constexpr int CodesCaption = SharedText::CodeSystemRoot;
+constexpr int DocumentsCaption = SharedText::Documents;
 constexpr int Code = 1040;
 constexpr int CodeValue = 1010;
 constexpr int FirstCodePrefix = 1011;
 constexpr int SecondCodePrefix = 1012;
 constexpr int Document = 1042;
-constexpr int Codings = 57723;
-constexpr int Paragraph = 57834;
+constexpr int Codings = SharedText::Codings;
+constexpr int Paragraph = SharedText::Paragraph;
 }  // namespace MatrixText
 
 MatrixRange makeRange(qint64 minimum, qint64 maximum)

@@ -1,3 +1,4 @@
+#include "foundation/sharedtexts.h"
 #include "ui/printengine.h"
 
 #include "foundation/ids.h"
@@ -23,7 +24,7 @@
 
 namespace {
 
-constexpr int kPrintTitleText = 57790;   ///< "%1" the project's name
+constexpr int kPrintTitleText = SharedText::ProjectTitle;   ///< "%1" the project's name
 constexpr int kPrintNotStartedText = 193412;   ///< "%1" the printer or file
 
 PrintDialogRunner& InstalledRunner()

@@ -1,3 +1,4 @@
+#include "foundation/sharedtexts.h"
 #include "visual/chartbrowserdlg.h"
 
 #include "document/listnotifyinfo.h"
@@ -650,7 +651,7 @@ bool IsTextType(const QString& type)
         || type.compare(QStringLiteral("csv"), Qt::CaseInsensitive) == 0;
 }
 
-constexpr int kTextFilterText = 3127;
+constexpr int kTextFilterText = SharedText::FilterText;
 
 }  // namespace
 
