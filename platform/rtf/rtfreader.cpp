@@ -340,7 +340,9 @@ QByteArray DibToPng(const QByteArray& dib)
 
 class Parser {
 public:
-    explicit Parser(const QByteArray& bytes) : m_bytes(bytes) {}
+    /// textOnly: pictures count as their object character only; their
+    /// data is not decoded.
+    explicit Parser(const QByteArray& bytes, bool textOnly = false) : m_bytes(bytes), m_textOnly(textOnly) {}
 
     ReadResult parse();
 
@@ -386,6 +388,7 @@ private:
     bool skipping() const { return m_skipChars > 0; }
 
     const QByteArray& m_bytes;
+    const bool m_textOnly;
     const char* m_p = nullptr;
     const char* m_end = nullptr;
     std::vector<Group> m_stack;
@@ -841,6 +844,10 @@ void Parser::finishPicture()
     m_picture = Picture{};
     if (!picture.known || picture.data.isEmpty())
         return;
+    if (m_textOnly) {
+        addImage(Image{});
+        return;
+    }
     Image image;
     image.original = picture.data;
     image.kind = picture.kind;
@@ -1601,6 +1608,74 @@ ReadResult ReadRtf(const QByteArray& bytes, QTextDocument& document)
     document.setUndoRedoEnabled(undo);
     document.setModified(false);
     return result;
+}
+
+namespace {
+
+// Whether a character of a run is surely inserted as it stands, one
+// position of the text (a line break, U+2028, becomes U+000B).
+bool PlainCharacter(char16_t c)
+{
+    if (c < 0x20)
+        return c == u'\t';
+    return c != QChar::ParagraphSeparator && c != 0xFDD0 && c != 0xFDD1;
+}
+
+}  // namespace
+
+bool ReadRtfPlainText(const QByteArray& bytes, PlainText& plain)
+{
+    plain = PlainText{};
+    Parser parser(bytes, true);
+    if (!parser.parse().ok)
+        return false;
+    const QString& source = parser.m_text;
+    QString text;
+    text.reserve(source.size() + qsizetype(parser.m_items.size()));
+    QList<qint32>& hidden = plain.hidden;
+    bool paragraphEnd = false;  // the item before ended its paragraph
+    for (const Item& item : parser.m_items) {
+        if (item.row || parser.m_paraStates[size_t(item.para)].inTable)
+            return false;
+        // The last paragraph mark is the story's end: only marks before
+        // another paragraph count.
+        if (paragraphEnd)
+            text += QChar(kParagraphEnd);
+        paragraphEnd = item.end != ParaEnd::None;
+        for (int r = item.firstRun; r < item.firstRun + item.runCount; ++r) {
+            const Run& run = parser.m_runs[size_t(r)];
+            const qsizetype start = text.size();
+            if (run.image >= 0) {
+                text += QChar(kObject);
+            } else {
+                const char16_t* chars = reinterpret_cast<const char16_t*>(source.constData()) + run.start;
+                for (qint32 k = 0; k < run.length; ++k) {
+                    const char16_t c = chars[k];
+                    if (QChar::isSurrogate(c)) {
+                        const bool paired = QChar::isHighSurrogate(c) && k + 1 < run.length &&
+                                            QChar::isLowSurrogate(chars[k + 1]);
+                        if (!paired)
+                            return false;
+                        text += QChar(c);
+                        text += QChar(chars[++k]);
+                        continue;
+                    }
+                    if (!PlainCharacter(c))
+                        return false;
+                    text += QChar(c == QChar::LineSeparator ? kLineBreak : c);
+                }
+            }
+            if (!parser.m_charStates[size_t(run.format)].hidden)
+                continue;
+            const qint32 length = qint32(text.size() - start);
+            if (!hidden.isEmpty() && hidden[hidden.size() - 2] + hidden.last() == start)
+                hidden.last() += length;
+            else
+                hidden << qint32(start) << length;
+        }
+    }
+    plain.text = std::move(text);
+    return true;
 }
 
 ReadResult InsertRtf(const QByteArray& bytes, QTextCursor& cursor)
