@@ -362,7 +362,9 @@ bool PlainTextOfRtf(const QByteArray& rtf, QString& text, ParagraphMap& paragrap
     paragraphs = ParagraphRangesOf(qint32(text.size()), BreaksOf(text), [&](qint32 first, qint32 second) {
         while (stretch < hidden.size() && hidden[stretch] + hidden[stretch + 1] <= first)
             stretch += 2;
-        return stretch < hidden.size() && hidden[stretch] <= first && hidden[stretch] + hidden[stretch + 1] >= second - 1;
+        if (stretch >= hidden.size())
+            return false;
+        return hidden[stretch] <= first && hidden[stretch] + hidden[stretch + 1] >= second - 1;
     });
     return true;
 }

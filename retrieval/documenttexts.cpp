@@ -7,6 +7,7 @@
 #include "platform/pdf/pdfmemorydocument.h"
 #include "platform/rtf/richeditctrlex.h"
 #include "platform/rtf/rtfformat.h"
+#include "platform/rtf/rtfreader.h"
 #include "store/compressedblob.h"
 #include "store/fieldvalue.h"
 #include "store/rowbuffer.h"
@@ -104,6 +105,23 @@ QList<DocumentText> DocumentTextsOf(qint32 kind, const QByteArray& content, CRic
     default: break;
     }
     return texts;
+}
+
+QList<DocumentText> ReadDocumentPlainTexts(const TopicDatabase& db, qint32 document, CRichEditCtrlEx& edit)
+{
+    qint32 kind = 0;
+    QByteArray content;
+    if (!ReadDocumentContent(db, document, kind, content))
+        return {};
+    return DocumentPlainTextsOf(kind, content, edit);
+}
+
+QList<DocumentText> DocumentPlainTextsOf(qint32 kind, const QByteArray& content, CRichEditCtrlEx& edit)
+{
+    rtf::PlainText plain;
+    if (kind == DocumentKind::RichText && !content.isEmpty() && rtf::ReadRtfPlainText(content, plain))
+        return {{0, std::move(plain.text)}};
+    return DocumentTextsOf(kind, content, edit);
 }
 
 bool SegmentOnText(const CSegmentRow& row, const DocumentText& text)

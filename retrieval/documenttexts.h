@@ -52,6 +52,10 @@ QList<DocumentText> ReadDocumentTexts(const TopicDatabase& db, qint32 document, 
 /// The texts of content read elsewhere (ReadDocumentContent, or stored
 /// content made whole by FinishDocumentContent); any thread with its own edit.
 QList<DocumentText> DocumentTextsOf(qint32 kind, const QByteArray& content, CRichEditCtrlEx& edit);
+/// The same texts for readers of the text alone: rich text is read without
+/// edit where it can be (rtf::ReadRtfPlainText), so edit need not hold it.
+QList<DocumentText> ReadDocumentPlainTexts(const TopicDatabase& db, qint32 document, CRichEditCtrlEx& edit);
+QList<DocumentText> DocumentPlainTextsOf(qint32 kind, const QByteArray& content, CRichEditCtrlEx& edit);
 /// Whether the text is the page or cell the retrieved segment lies on.
 bool SegmentOnText(const CSegmentRow& row, const DocumentText& text);
 

@@ -9,6 +9,7 @@
 #include <QCryptographicHash>
 #include <QImage>
 #include <QImageReader>
+#include <QPointer>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -372,8 +373,12 @@ private:
     void controlSymbol(char c);
     void destination(Kw kw);
     void addChar(char16_t c);
-    void addText(QStringView text);
-    void addTextWith(QStringView text, const CharState& state);
+    // Views of UTF-16 or of ASCII bytes (QLatin1StringView), appended
+    // without a string in between.
+    template <class View>
+    void addText(View text);
+    template <class View>
+    void addTextWith(View text, const CharState& state);
     void addImage(Image image);
     void flushBytes();
     void endParagraph(ParaEnd end);
@@ -547,7 +552,7 @@ ReadResult Parser::parse()
                     while (q < m_p && static_cast<unsigned char>(*q) < 0x80)
                         ++q;
                     if (q > ascii) {
-                        addText(QString::fromLatin1(ascii, q - ascii));
+                        addText(QLatin1StringView(ascii, q - ascii));
                         continue;
                     }
                 }
@@ -679,12 +684,14 @@ int Parser::paraStateIndex(const ParaState& state)
     return int(m_paraStates.size()) - 1;
 }
 
-void Parser::addText(QStringView text)
+template <class View>
+void Parser::addText(View text)
 {
     addTextWith(text, top().chr);
 }
 
-void Parser::addTextWith(QStringView text, const CharState& state)
+template <class View>
+void Parser::addTextWith(View text, const CharState& state)
 {
     if (text.isEmpty())
         return;
@@ -1314,7 +1321,9 @@ private:
     bool m_whole;
     std::vector<QTextCharFormat> m_charFormats;
     std::vector<bool> m_charFormatMade;
-    std::map<std::tuple<int, int, int>, QTextList*> m_lists;  // (ls or -1, kind, level)
+    // (ls or -1, kind, level). Qt deletes a list whose last block leaves it
+    // (a paragraph that joins the block of the one before), hence QPointer.
+    std::map<std::tuple<int, int, int>, QPointer<QTextList>> m_lists;
     std::unordered_map<int, QString> m_imageNames;
 };
 

@@ -140,7 +140,7 @@ TEST(PlainTextOfRtf, ConstructsReadTheSameOrGoToTheControl)
         {"x\\u10?y", false},
         {"x\\u11?y", false},
         {"x\\u8233?y", false},
-        {"x\\u-1072?y", false},
+        {"x\\u-560?y", false},
         {"x\\u55357?y", false},
         {"\\trowd\\cellx1000\\intbl a\\cell\\row", false},
         {"\\pard\\intbl b\\par", false},
