@@ -113,7 +113,7 @@ void CountDocuments(CKorDoc& doc, const QList<qint32>& documents,
             if (!retrieval::FinishDocumentContent(job.content, job.stored) || !helper.edit)
                 return;
             QString text =
-                TextToCount(retrieval::DocumentPlainTextsOf(job.kind, job.content, *helper.edit), job.segments);
+                TextToCount(retrieval::DocumentTextsOf(job.kind, job.content, *helper.edit, true), job.segments);
             job.content = QByteArray();  // released before the next document is read
             if (text.isEmpty())
                 return;
