@@ -1638,9 +1638,12 @@ bool ReadRtfPlainText(const QByteArray& bytes, PlainText& plain)
     Parser parser(bytes, true);
     if (!parser.parse().ok)
         return false;
-    const QString& source = parser.m_text;
-    QString text;
-    text.reserve(source.size() + qsizetype(parser.m_items.size()));
+    // Every unit of the runs (pictures included) and one paragraph end per
+    // item at most: written in place, cut to size at the end.
+    const char16_t* source = reinterpret_cast<const char16_t*>(parser.m_text.constData());
+    QString text(parser.m_text.size() + qsizetype(parser.m_items.size()), Qt::Uninitialized);
+    char16_t* const begin = reinterpret_cast<char16_t*>(text.data());
+    char16_t* out = begin;
     QList<qint32>& hidden = plain.hidden;
     bool paragraphEnd = false;  // the item before ended its paragraph
     for (const Item& item : parser.m_items) {
@@ -1649,15 +1652,15 @@ bool ReadRtfPlainText(const QByteArray& bytes, PlainText& plain)
         // The last paragraph mark is the story's end: only marks before
         // another paragraph count.
         if (paragraphEnd)
-            text += QChar(kParagraphEnd);
+            *out++ = kParagraphEnd;
         paragraphEnd = item.end != ParaEnd::None;
         for (int r = item.firstRun; r < item.firstRun + item.runCount; ++r) {
             const Run& run = parser.m_runs[size_t(r)];
-            const qsizetype start = text.size();
+            const qint32 start = qint32(out - begin);
             if (run.image >= 0) {
-                text += QChar(kObject);
+                *out++ = kObject;
             } else {
-                const char16_t* chars = reinterpret_cast<const char16_t*>(source.constData()) + run.start;
+                const char16_t* chars = source + run.start;
                 for (qint32 k = 0; k < run.length; ++k) {
                     const char16_t c = chars[k];
                     if (QChar::isSurrogate(c)) {
@@ -1665,24 +1668,25 @@ bool ReadRtfPlainText(const QByteArray& bytes, PlainText& plain)
                                             QChar::isLowSurrogate(chars[k + 1]);
                         if (!paired)
                             return false;
-                        text += QChar(c);
-                        text += QChar(chars[++k]);
+                        *out++ = c;
+                        *out++ = chars[++k];
                         continue;
                     }
                     if (!PlainCharacter(c))
                         return false;
-                    text += QChar(c == QChar::LineSeparator ? kLineBreak : c);
+                    *out++ = c == QChar::LineSeparator ? kLineBreak : c;
                 }
             }
             if (!parser.m_charStates[size_t(run.format)].hidden)
                 continue;
-            const qint32 length = qint32(text.size() - start);
+            const qint32 length = qint32(out - begin) - start;
             if (!hidden.isEmpty() && hidden[hidden.size() - 2] + hidden.last() == start)
                 hidden.last() += length;
             else
-                hidden << qint32(start) << length;
+                hidden << start << length;
         }
     }
+    text.truncate(out - begin);
     plain.text = std::move(text);
     return true;
 }
