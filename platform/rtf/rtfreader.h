@@ -43,8 +43,8 @@ struct PlainText {
 /// PlainText of RTF read as a whole text, read without building a
 /// document. False when only a document is sure to give the same text:
 /// bytes that are not RTF, tables, and characters the document turns into
-/// paragraph ends or that it may treat on its own (controls but tab and
-/// line break, paragraph separators, frame marks, unpaired surrogates).
+/// paragraph ends or that it may treat on its own (control characters but
+/// tab, paragraph separators, frame marks, unpaired surrogates).
 bool ReadRtfPlainText(const QByteArray& bytes, PlainText& plain);
 
 }  // namespace rtf
