@@ -5,7 +5,8 @@
 //   every hit coded with one code (one transaction, one retrieval), as a
 //   user runs it; /0 with the project just opened (cold), /1 after a first
 //   search decoded the documents' plain texts (warm). Goal: at most 0.5 s
-//   warm and 1.0 s cold on one core.
+//   warm and 1.0 s cold on one core. search_ms and code_ms are wall time,
+//   search_cpu_ms and code_cpu_ms the CPU time of all threads.
 // - BM_PlainSearchWhich: the lexical matcher alone over the documents'
 //   texts, read through the rich-edit control beforehand. Goal: at least
 //   100 MB/s of text (UTF-8 bytes).
@@ -32,9 +33,19 @@
 #include <QElapsedTimer>
 #include <QSet>
 
+#include <ctime>
+
 namespace {
 
 using namespace benchproject;
+
+/// CPU time of the whole process (every thread) in milliseconds.
+double ProcessCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
 
 void BM_SearchAndCodeWhich(benchmark::State& state)
 {
@@ -42,6 +53,8 @@ void BM_SearchAndCodeWhich(benchmark::State& state)
     qint32 made = 0;
     double searchMs = 0;
     double codeMs = 0;
+    double searchCpuMs = 0;
+    double codeCpuMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         OpenLargeProject project;
@@ -64,11 +77,15 @@ void BM_SearchAndCodeWhich(benchmark::State& state)
 
         QElapsedTimer timer;
         timer.start();
+        const double cpuStart = ProcessCpuMs();
         hits = FindWord(db, QStringLiteral("which"), true);
         searchMs = double(timer.restart());
+        const double cpuSearched = ProcessCpuMs();
         doc.GetRetrievalSettings().hitExtent = 0;
         made = doc.AutoCodeSearchHits(code);
         codeMs = double(timer.elapsed());
+        searchCpuMs = cpuSearched - cpuStart;
+        codeCpuMs = ProcessCpuMs() - cpuSearched;
 
         state.PauseTiming();
         doc.SetLexicalService(nullptr);
@@ -80,6 +97,8 @@ void BM_SearchAndCodeWhich(benchmark::State& state)
     state.counters["codings"] = made;
     state.counters["search_ms"] = searchMs;
     state.counters["code_ms"] = codeMs;
+    state.counters["search_cpu_ms"] = searchCpuMs;
+    state.counters["code_cpu_ms"] = codeCpuMs;
 }
 BENCHMARK(BM_SearchAndCodeWhich)->ArgName("warm")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 

@@ -112,7 +112,8 @@ void CountDocuments(CKorDoc& doc, const QList<qint32>& documents,
             job.counted = false;
             if (!retrieval::FinishDocumentContent(job.content, job.stored) || !helper.edit)
                 return;
-            QString text = TextToCount(retrieval::DocumentTextsOf(job.kind, job.content, *helper.edit), job.segments);
+            QString text =
+                TextToCount(retrieval::DocumentTextsOf(job.kind, job.content, *helper.edit, true), job.segments);
             job.content = QByteArray();  // released before the next document is read
             if (text.isEmpty())
                 return;

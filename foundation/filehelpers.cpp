@@ -303,8 +303,18 @@ bool StringEquals(const QString& text, const char* literal)
 
 QString& LowerCase(QString& text)
 {
-    for (QChar& ch : text)
-        ch = ch.toLower();
+    if (text.isEmpty())
+        return text;
+    // ASCII, most of any text, without the Unicode tables.
+    QChar* data = text.data();
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = data[i].unicode();
+        if (c >= 0x80)
+            data[i] = data[i].toLower();
+        else if (c >= u'A' && c <= u'Z')
+            data[i] = QChar(char16_t(c + 32));
+    }
     return text;
 }
 

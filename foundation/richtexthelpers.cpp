@@ -5,6 +5,7 @@
 #include "foundation/uimessages.h"
 #include "platform/rtf/richeditctrlex.h"
 #include "platform/rtf/rtfformat.h"
+#include "platform/rtf/rtfreader.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QClipboard>
@@ -276,15 +277,50 @@ bool ReadLinkField(const QByteArray& rtf, qsizetype i, LinkField& field)
     return true;
 }
 
-}  // namespace
-
-ParagraphMap GetParagraphBreaks(const CRichEditCtrlEx& edit)
+// The pairs of GetParagraphRanges of a text with its paragraph breaks;
+// sameLine(first, second) tells whether the paragraph starts lie on one line.
+template <class SameLine>
+ParagraphMap ParagraphRangesOf(qint32 length, const ParagraphMap& breaks, SameLine&& sameLine)
 {
-    const QString& text = edit.TextMap().text();
+    if (length == 0)
+        return {};
+    // Leading paragraph ends open no paragraph.
+    qsizetype k = 0;
+    while (k < breaks.size() && breaks[k] == k)
+        ++k;
+    ParagraphMap all{qint32(k)};
+    for (; k < breaks.size(); ++k)
+        all << breaks[k] << breaks[k] + 1;
+    all << length - 1;
+
+    // Whether a pair stays depends only on it and the next pair's start.
+    // A paragraph ends at its CR, so start == end is an empty one; the last
+    // ends at its last character, so it is empty only when start > end.
+    ParagraphMap map;
+    for (qsizetype pair = 0; pair + 1 < all.size(); pair += 2) {
+        const qint32 first = all[pair];
+        const qint32 last = all[pair + 1];
+        const bool isLast = pair + 2 >= all.size();
+        const bool empty = isLast ? first > last : first == last;
+        if (!empty && (isLast || !sameLine(first, all[pair + 2])))
+            map << first << last;
+    }
+    return map;
+}
+
+ParagraphMap BreaksOf(const QString& text)
+{
     ParagraphMap map;
     for (qsizetype b = text.indexOf(rtf::kParagraphEnd); b >= 0; b = text.indexOf(rtf::kParagraphEnd, b + 1))
         map.append(qint32(b));
     return map;
+}
+
+}  // namespace
+
+ParagraphMap GetParagraphBreaks(const CRichEditCtrlEx& edit)
+{
+    return BreaksOf(edit.TextMap().text());
 }
 
 ParagraphMap GetParagraphBounds(const CRichEditCtrlEx& edit)
@@ -307,30 +343,30 @@ ParagraphMap GetParagraphRanges(const CRichEditCtrlEx& edit)
     const qint32 length = edit.GetTextLength();
     if (length == 0)
         return {};
-    const ParagraphMap breaks = GetParagraphBreaks(edit);
-    // Leading paragraph ends open no paragraph.
-    qsizetype k = 0;
-    while (k < breaks.size() && breaks[k] == k)
-        ++k;
-    ParagraphMap all{qint32(k)};
-    for (; k < breaks.size(); ++k)
-        all << breaks[k] << breaks[k] + 1;
-    all << length - 1;
-
-    // Whether a pair stays depends only on it and the next pair's start.
-    // A paragraph ends at its CR, so start == end is an empty one; the last
-    // ends at its last character, so it is empty only when start > end.
     LineComparer lines(edit);
-    ParagraphMap map;
-    for (qsizetype pair = 0; pair + 1 < all.size(); pair += 2) {
-        const qint32 first = all[pair];
-        const qint32 last = all[pair + 1];
-        const bool isLast = pair + 2 >= all.size();
-        const bool empty = isLast ? first > last : first == last;
-        if (!empty && (isLast || !lines.SameLine(first, all[pair + 2])))
-            map << first << last;
-    }
-    return map;
+    return ParagraphRangesOf(length, GetParagraphBreaks(edit),
+                             [&lines](qint32 first, qint32 second) { return lines.SameLine(first, second); });
+}
+
+bool PlainTextOfRtf(const QByteArray& rtf, QString& text, ParagraphMap& paragraphs)
+{
+    rtf::PlainText plain;
+    if (!rtf::ReadRtfPlainText(rtf, plain))
+        return false;
+    text = std::move(plain.text);
+    // Without tables a paragraph start shares its line with the next one
+    // only when its paragraph shows nothing: text, all of it hidden (the
+    // next start lies just after its paragraph end).
+    const QList<qint32>& hidden = plain.hidden;
+    qsizetype stretch = 0;
+    paragraphs = ParagraphRangesOf(qint32(text.size()), BreaksOf(text), [&](qint32 first, qint32 second) {
+        while (stretch < hidden.size() && hidden[stretch] + hidden[stretch + 1] <= first)
+            stretch += 2;
+        if (stretch >= hidden.size())
+            return false;
+        return hidden[stretch] <= first && hidden[stretch] + hidden[stretch + 1] >= second - 1;
+    });
+    return true;
 }
 
 int ParagraphOfPosition(qint32 position, bool boundsMode, const ParagraphMap& map)

@@ -32,6 +32,10 @@ ParagraphMap GetParagraphBreaks(const CRichEditCtrlEx& edit);
 /// and the cells side by side of a table, and a paragraph of hidden text
 /// only, which takes no room.
 ParagraphMap GetParagraphRanges(const CRichEditCtrlEx& edit);
+/// The control's text and GetParagraphRanges of RTF loaded into it, read
+/// without loading it; false, both left open, when only loading it is sure
+/// to give them (no RTF, tables, rare characters: rtf::ReadRtfPlainText).
+bool PlainTextOfRtf(const QByteArray& rtf, QString& text, ParagraphMap& paragraphs);
 /// The paragraph number (from 1) of a position in a map of
 /// GetParagraphRanges or GetParagraphBounds; 1 for a map of fewer than two
 /// pairs, 0 when no pair holds it. boundsMode is the rule for a start

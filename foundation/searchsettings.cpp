@@ -279,15 +279,18 @@ bool CSearchSettings::SearchObject(const Pass& pass, bool memo, qint32 id, const
     switch (content.kind) {
     case SearchSource::ContentKind::RichText:
         if (!plain) {
-            richEdit.StreamInRtf(&bytes, false);
-            // Which paragraphs of a table share a line takes a layout: fonts
-            // stay on the calling thread.
-            if (helper && !richEdit.GetDocument()->rootFrame()->childFrames().isEmpty())
-                return false;
             auto decoded = std::make_shared<PlainTextCache::Entry>();
-            decoded->paragraphs = GetParagraphRanges(richEdit);
-            decoded->text = richEdit.TextMap().text();
-            richEdit.StreamInRtf(nullptr, false);
+            // Most rich text reads as plain text without the control.
+            if (!PlainTextOfRtf(bytes, decoded->text, decoded->paragraphs)) {
+                richEdit.StreamInRtf(&bytes, false);
+                // Which paragraphs of a table share a line takes a layout:
+                // fonts stay on the calling thread.
+                if (helper && !richEdit.GetDocument()->rootFrame()->childFrames().isEmpty())
+                    return false;
+                decoded->paragraphs = GetParagraphRanges(richEdit);
+                decoded->text = richEdit.TextMap().text();
+                richEdit.StreamInRtf(nullptr, false);
+            }
             plain = std::move(decoded);
         }
         found += FindTextHits(pass, plain->text, plain->paragraphs, ContentKind::RichText, id, 0, kTextPage, -1);

@@ -7,6 +7,7 @@
 #include "platform/pdf/pdfmemorydocument.h"
 #include "platform/rtf/richeditctrlex.h"
 #include "platform/rtf/rtfformat.h"
+#include "platform/rtf/rtfreader.h"
 #include "store/compressedblob.h"
 #include "store/fieldvalue.h"
 #include "store/rowbuffer.h"
@@ -59,22 +60,26 @@ bool FinishDocumentContent(QByteArray& content, bool& stored)
     return true;
 }
 
-QList<DocumentText> ReadDocumentTexts(const TopicDatabase& db, qint32 document, CRichEditCtrlEx& edit)
+QList<DocumentText> ReadDocumentTexts(const TopicDatabase& db, qint32 document, CRichEditCtrlEx& edit, bool textOnly)
 {
     qint32 kind = 0;
     QByteArray content;
     if (!ReadDocumentContent(db, document, kind, content))
         return {};
-    return DocumentTextsOf(kind, content, edit);
+    return DocumentTextsOf(kind, content, edit, textOnly);
 }
 
-QList<DocumentText> DocumentTextsOf(qint32 kind, const QByteArray& content, CRichEditCtrlEx& edit)
+QList<DocumentText> DocumentTextsOf(qint32 kind, const QByteArray& content, CRichEditCtrlEx& edit, bool textOnly)
 {
     QList<DocumentText> texts;
     if (content.isEmpty())
         return texts;
     switch (kind) {
     case DocumentKind::RichText:
+        if (rtf::PlainText plain; textOnly && rtf::ReadRtfPlainText(content, plain)) {
+            texts.append({0, std::move(plain.text)});
+            break;
+        }
         edit.StreamInRtf(&content, false);
         texts.append({0, edit.TextMap().text()});
         break;

@@ -47,11 +47,15 @@ struct DocumentText {
 };
 
 /// The document's texts in order (empty ones left out); none for pictures,
-/// unreadable documents and empty content. Rich text goes through edit.
-QList<DocumentText> ReadDocumentTexts(const TopicDatabase& db, qint32 document, CRichEditCtrlEx& edit);
+/// unreadable documents and empty content. Rich text goes through edit;
+/// with textOnly, for readers of the text alone, only where it cannot be
+/// read without (rtf::ReadRtfPlainText), so edit need not hold it after.
+QList<DocumentText> ReadDocumentTexts(const TopicDatabase& db, qint32 document, CRichEditCtrlEx& edit,
+                                      bool textOnly = false);
 /// The texts of content read elsewhere (ReadDocumentContent, or stored
 /// content made whole by FinishDocumentContent); any thread with its own edit.
-QList<DocumentText> DocumentTextsOf(qint32 kind, const QByteArray& content, CRichEditCtrlEx& edit);
+QList<DocumentText> DocumentTextsOf(qint32 kind, const QByteArray& content, CRichEditCtrlEx& edit,
+                                    bool textOnly = false);
 /// Whether the text is the page or cell the retrieved segment lies on.
 bool SegmentOnText(const CSegmentRow& row, const DocumentText& text);
 

@@ -240,7 +240,7 @@ void LexicalEngine::SearchCategoryWords(CKorDoc& doc, qint32 breakdown, const CS
     for (const qint32 document : std::as_const(documents)) {
         if (inSegments && !segments.contains(document))
             continue;
-        const QList<DocumentText> texts = ReadDocumentTexts(db, document, *edit);
+        const QList<DocumentText> texts = ReadDocumentTexts(db, document, *edit, true);
         if (texts.isEmpty())
             continue;
         pending.clear();

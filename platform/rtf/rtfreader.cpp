@@ -9,6 +9,7 @@
 #include <QCryptographicHash>
 #include <QImage>
 #include <QImageReader>
+#include <QPointer>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -340,7 +341,9 @@ QByteArray DibToPng(const QByteArray& dib)
 
 class Parser {
 public:
-    explicit Parser(const QByteArray& bytes) : m_bytes(bytes) {}
+    /// textOnly: pictures count as their object character only; their
+    /// data is not decoded.
+    explicit Parser(const QByteArray& bytes, bool textOnly = false) : m_bytes(bytes), m_textOnly(textOnly) {}
 
     ReadResult parse();
 
@@ -370,8 +373,12 @@ private:
     void controlSymbol(char c);
     void destination(Kw kw);
     void addChar(char16_t c);
-    void addText(QStringView text);
-    void addTextWith(QStringView text, const CharState& state);
+    // Views of UTF-16 or of ASCII bytes (QLatin1StringView), appended
+    // without a string in between.
+    template <class View>
+    void addText(View text);
+    template <class View>
+    void addTextWith(View text, const CharState& state);
     void addImage(Image image);
     void flushBytes();
     void endParagraph(ParaEnd end);
@@ -386,6 +393,7 @@ private:
     bool skipping() const { return m_skipChars > 0; }
 
     const QByteArray& m_bytes;
+    const bool m_textOnly;
     const char* m_p = nullptr;
     const char* m_end = nullptr;
     std::vector<Group> m_stack;
@@ -544,7 +552,7 @@ ReadResult Parser::parse()
                     while (q < m_p && static_cast<unsigned char>(*q) < 0x80)
                         ++q;
                     if (q > ascii) {
-                        addText(QString::fromLatin1(ascii, q - ascii));
+                        addText(QLatin1StringView(ascii, q - ascii));
                         continue;
                     }
                 }
@@ -676,12 +684,14 @@ int Parser::paraStateIndex(const ParaState& state)
     return int(m_paraStates.size()) - 1;
 }
 
-void Parser::addText(QStringView text)
+template <class View>
+void Parser::addText(View text)
 {
     addTextWith(text, top().chr);
 }
 
-void Parser::addTextWith(QStringView text, const CharState& state)
+template <class View>
+void Parser::addTextWith(View text, const CharState& state)
 {
     if (text.isEmpty())
         return;
@@ -841,6 +851,10 @@ void Parser::finishPicture()
     m_picture = Picture{};
     if (!picture.known || picture.data.isEmpty())
         return;
+    if (m_textOnly) {
+        addImage(Image{});
+        return;
+    }
     Image image;
     image.original = picture.data;
     image.kind = picture.kind;
@@ -1307,7 +1321,9 @@ private:
     bool m_whole;
     std::vector<QTextCharFormat> m_charFormats;
     std::vector<bool> m_charFormatMade;
-    std::map<std::tuple<int, int, int>, QTextList*> m_lists;  // (ls or -1, kind, level)
+    // (ls or -1, kind, level). Qt deletes a list whose last block leaves it
+    // (a paragraph that joins the block of the one before), hence QPointer.
+    std::map<std::tuple<int, int, int>, QPointer<QTextList>> m_lists;
     std::unordered_map<int, QString> m_imageNames;
 };
 
@@ -1601,6 +1617,78 @@ ReadResult ReadRtf(const QByteArray& bytes, QTextDocument& document)
     document.setUndoRedoEnabled(undo);
     document.setModified(false);
     return result;
+}
+
+namespace {
+
+// Whether a character of a run is surely inserted as it stands, one
+// position of the text (a line break, U+2028, becomes U+000B).
+bool PlainCharacter(char16_t c)
+{
+    if (c < 0x20)
+        return c == u'\t';
+    return c != QChar::ParagraphSeparator && c != 0xFDD0 && c != 0xFDD1;
+}
+
+}  // namespace
+
+bool ReadRtfPlainText(const QByteArray& bytes, PlainText& plain)
+{
+    plain = PlainText{};
+    Parser parser(bytes, true);
+    if (!parser.parse().ok)
+        return false;
+    // Every unit of the runs (pictures included) and one paragraph end per
+    // item at most: written in place, cut to size at the end.
+    const char16_t* source = reinterpret_cast<const char16_t*>(parser.m_text.constData());
+    QString text(parser.m_text.size() + qsizetype(parser.m_items.size()), Qt::Uninitialized);
+    char16_t* const begin = reinterpret_cast<char16_t*>(text.data());
+    char16_t* out = begin;
+    QList<qint32>& hidden = plain.hidden;
+    bool paragraphEnd = false;  // the item before ended its paragraph
+    for (const Item& item : parser.m_items) {
+        if (item.row || parser.m_paraStates[size_t(item.para)].inTable)
+            return false;
+        // The last paragraph mark is the story's end: only marks before
+        // another paragraph count.
+        if (paragraphEnd)
+            *out++ = kParagraphEnd;
+        paragraphEnd = item.end != ParaEnd::None;
+        for (int r = item.firstRun; r < item.firstRun + item.runCount; ++r) {
+            const Run& run = parser.m_runs[size_t(r)];
+            const qint32 start = qint32(out - begin);
+            if (run.image >= 0) {
+                *out++ = kObject;
+            } else {
+                const char16_t* chars = source + run.start;
+                for (qint32 k = 0; k < run.length; ++k) {
+                    const char16_t c = chars[k];
+                    if (QChar::isSurrogate(c)) {
+                        const bool paired = QChar::isHighSurrogate(c) && k + 1 < run.length &&
+                                            QChar::isLowSurrogate(chars[k + 1]);
+                        if (!paired)
+                            return false;
+                        *out++ = c;
+                        *out++ = chars[++k];
+                        continue;
+                    }
+                    if (!PlainCharacter(c))
+                        return false;
+                    *out++ = c == QChar::LineSeparator ? kLineBreak : c;
+                }
+            }
+            if (!parser.m_charStates[size_t(run.format)].hidden)
+                continue;
+            const qint32 length = qint32(out - begin) - start;
+            if (!hidden.isEmpty() && hidden[hidden.size() - 2] + hidden.last() == start)
+                hidden.last() += length;
+            else
+                hidden << start << length;
+        }
+    }
+    text.truncate(out - begin);
+    plain.text = std::move(text);
+    return true;
 }
 
 ReadResult InsertRtf(const QByteArray& bytes, QTextCursor& cursor)

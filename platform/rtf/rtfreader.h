@@ -5,6 +5,7 @@
 // in time and memory linear in the input.
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 class QTextCursor;
@@ -31,5 +32,19 @@ ReadResult ReadRtf(const QByteArray& bytes, QTextDocument& document);
 /// Inserts RTF at the cursor, replacing its selection; every paragraph mark
 /// of the RTF is inserted. The cursor ends after the inserted text.
 ReadResult InsertRtf(const QByteArray& bytes, QTextCursor& cursor);
+
+/// The rich-edit text of RTF (see richtextmap.h) and where its hidden
+/// characters lie, as ReadRtf and the position map give them.
+struct PlainText {
+    QString text;
+    QList<qint32> hidden;  ///< (start, length) of each stretch of hidden characters, in order
+};
+
+/// PlainText of RTF read as a whole text, read without building a
+/// document. False when only a document is sure to give the same text:
+/// bytes that are not RTF, tables, and characters the document turns into
+/// paragraph ends or that it may treat on its own (control characters but
+/// tab, paragraph separators, frame marks, unpaired surrogates).
+bool ReadRtfPlainText(const QByteArray& bytes, PlainText& plain);
 
 }  // namespace rtf

@@ -360,6 +360,18 @@ TEST(ListTexts, MarkersCaseAndArguments)
     EXPECT_FALSE(HasFileAndTimeArgs("FILE=a TIME=b"));
 }
 
+// The ASCII shortcut lower-cases every UTF-16 unit as QChar does.
+TEST(TextHelpers, LowerCaseOfEveryUnitIsQCharsLowerCase)
+{
+    QString all(0x10000, Qt::Uninitialized);
+    for (int unit = 0; unit < 0x10000; ++unit)
+        all[unit] = QChar(char16_t(unit));
+    QString expected = all;
+    for (QChar& c : expected)
+        c = c.toLower();
+    EXPECT_TRUE(LowerCase(all) == expected);
+}
+
 TEST(MediaTime, FormatAndParse)
 {
     const struct {

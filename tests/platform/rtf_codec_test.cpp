@@ -718,6 +718,9 @@ TEST(RtfReader, HostileInputIsReadSafely)
          false, QString::fromUtf16(u"a\uca00bc")},
         {"huge picture goal", "{\\rtf1{\\pict\\pngblip\\picwgoal2000000000\\pichgoal-5 89}}", false, QString(QChar(rtf::kObject))},
         {"keyword too long", "{\\rtf1 \\" + QByteArray(10000, 'a') + " x}", false, "x"},
+        // The empty paragraph after a row without cells joins the block before
+        // it, whose list Qt then deletes; the last paragraph makes a new one.
+        {"list left empty", "{\\rtf1{\\*\\pn\\pnlvlbody\\pndec}a\\page\\row\\par b}", false, "a\rb"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
