@@ -45,9 +45,9 @@
 namespace {
 
 namespace Text {
-constexpr int OnlyActivatedBoth = 3017;
+constexpr int OnlyActivatedBoth = SharedText::OnlyActivatedDocumentsAndCodes;
 constexpr int OnlyActivatedDocuments = SharedText::OnlyActivatedDocuments;
-constexpr int OnlyActivatedCodes = 3132;
+constexpr int OnlyActivatedCodes = SharedText::OnlyActivatedCodes;
 constexpr int TypologyMean = 102238;
 constexpr int TypologyDeviation = 102239;
 constexpr int TypologyShare = 102240;

@@ -36,7 +36,7 @@
 namespace {
 
 namespace CodeContextText {
-constexpr int Code = 1040;
+constexpr int Code = SharedText::Code;
 constexpr int AllCodes = 204008;
 constexpr int AllDocumentSets = SharedText::AllDocumentSets;
 constexpr int AllObjects = SharedText::AllObjects;

@@ -41,10 +41,10 @@ namespace ContextText {
 constexpr int DeleteButton = 57674;
 constexpr int AllDocuments = SharedText::AllDocuments;
 constexpr int DocumentGroup = SharedText::DocumentGroup;
-constexpr int Document = 1042;
+constexpr int Document = SharedText::Document;
 constexpr int AllDocumentSets = SharedText::AllDocumentSets;
 constexpr int DocumentSet = SharedText::DocumentSet;
-constexpr int Code = 1040;
+constexpr int Code = SharedText::Code;
 constexpr int CodeMemos = 57719;
 constexpr int DeleteGroup = 102355;
 constexpr int DeleteDocument = 102356;

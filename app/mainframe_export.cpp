@@ -39,12 +39,12 @@ namespace ExportCommandText {
 constexpr int DocumentSystem = SharedText::DocumentSystem;
 constexpr int CodeSystem = SharedText::CodeSystem;
 constexpr int Segments = SharedText::Codings;
-constexpr int CodeMatrix = 3131;
-constexpr int FilterRtf = 3129;
-constexpr int FilterHtml = 3128;
+constexpr int CodeMatrix = SharedText::CodeMatrix;
+constexpr int FilterRtf = SharedText::RichTextFilter;
+constexpr int FilterHtml = SharedText::HtmlFilter;
 constexpr int FilterText = SharedText::FilterText;
 constexpr int NumberedParagraphs = 101020;
-constexpr int ActivatedOnly = 3017;
+constexpr int ActivatedOnly = SharedText::OnlyActivatedDocumentsAndCodes;
 constexpr int NotAvailable = 200008;
 constexpr int NoContent = 200009;
 }  // namespace ExportCommandText

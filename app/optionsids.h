@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/commandids.h"
+#include "foundation/sharedtexts.h"
 
 // Command ids of the program's settings: options, language, user name,
 // search-hit extent, the update check and the document properties.
@@ -48,6 +49,6 @@ constexpr int Flag80 = 100108;
 constexpr int HasExternalSource = 102279;
 constexpr int ExternalSource = 102280;
 constexpr int CheckExternalButton = 102293;
-constexpr int DocumentCaption = 1042;
+constexpr int DocumentCaption = SharedText::Document;
 constexpr int NewTranscriptTitle = 102090;
 }  // namespace OptionsText

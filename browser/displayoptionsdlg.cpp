@@ -1,4 +1,5 @@
 #include "browser/displayoptionsdlg.h"
+#include "foundation/sharedtexts.h"
 
 #include "ui/colourchecklist.h"
 #include "foundation/help.h"
@@ -24,8 +25,8 @@ constexpr int OneCoder = 100503;
 constexpr int Titles = 100504;
 constexpr int Authors = 100505;
 constexpr int ColourAll = 102109;
-constexpr int TickAll = 5789;
-constexpr int UntickAll = 5790;
+constexpr int TickAll = SharedText::TickAll;
+constexpr int UntickAll = SharedText::UntickAll;
 }  // namespace OptionsText
 
 }  // namespace

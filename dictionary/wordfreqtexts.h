@@ -3,6 +3,8 @@
 // Texts of the word frequencies, the tag cloud, the stop list and the code
 // selection dialogs in the language table.
 
+#include "foundation/sharedtexts.h"
+
 namespace WordFreqText {
 constexpr int OptionsTitle = 203000;
 constexpr int MinCharsLabel = 203001;
@@ -29,7 +31,7 @@ constexpr int GoListCommand = 33090;
 constexpr int WordCounterCommand = 33065;
 constexpr int TagCloudCommand = 33549;
 constexpr int StopListCommand = 33072;
-constexpr int WaitProgress = 5748;
+constexpr int WaitProgress = SharedText::DocumentsAndWords;
 constexpr int FileFilter = 5743;
 constexpr int ExportTitle = 5744;
 constexpr int ReplaceTitle = 5745;

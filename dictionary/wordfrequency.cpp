@@ -1,4 +1,5 @@
 #include "dictionary/wordfrequency.h"
+#include "foundation/sharedtexts.h"
 
 #include "document/documentids.h"
 #include "document/kordoc.h"
@@ -35,7 +36,7 @@ enum : qint32 { Type = 1, Word = 2, Length = 3, Frequency = 4, Percentage = 5, E
 }
 /// Count columns of documents or sets: 100000000 + the id.
 constexpr qint32 kGroupColumnBase = 100000000;
-constexpr qint32 kWaitText = 5748;
+constexpr qint32 kWaitText = SharedText::DocumentsAndWords;
 constexpr qint32 kLongestWord = 63;
 constexpr qint32 kCloudWords = 50;
 

@@ -156,7 +156,7 @@ constexpr int PreparingProject = 57782;
 // categorical code variable whose largest count is shared.
 constexpr int DefaultGroupName = 57669;
 constexpr int DefaultDocumentName = 57670;  ///< an empty or table document
-constexpr int DefaultRichTextName = 1042;
+constexpr int DefaultRichTextName = SharedText::Document;
 constexpr int DefaultSetName = 57673;       ///< document sets and code sets
 constexpr int DefaultCodeName = 57675;
 constexpr int CategoricalTie = 102241;

@@ -30,8 +30,8 @@ enum : int {
     Variables = 662,
     Values = 663,
     Memos = 664,
-    Code = 1040,
-    Codes = 1043,
+    Code = SharedText::Code,
+    Codes = SharedText::Codes,
     Documents = SharedText::Documents,
     Paragraphs = 201007,  ///< the protocol's label of a coding's paragraphs
     NotImported = 102131,
@@ -48,17 +48,17 @@ enum : int {
 // Named ids of the table exports.
 namespace ExportText {
 enum : int {
-    Progress = 3130,           ///< "%1 of %2"
+    Progress = SharedText::CountOfTotal,           ///< "%1 of %2"
     CodingsTitle = SharedText::Codings,
-    LinksTitle = 546,
-    VariablesTitle = 547,
-    CodedTextCaption = 1045,
-    MemoTextCaption = 1044,
+    LinksTitle = SharedText::GeoLinks,
+    VariablesTitle = SharedText::DocumentVariables,
+    CodedTextCaption = SharedText::CodedText,
+    MemoTextCaption = SharedText::MemoText,
     HitCaption = SharedText::Preview,
     HtmlTableTitle = 102233,
     GroupHeader = 57835,
     DocumentHeader = 57836,
-    MatrixTitle = 3131,
+    MatrixTitle = SharedText::CodeMatrix,
     NotWritten = 200000,          ///< "%1" the file, "%2" the reason
     CharactersReplaced = 200001,  ///< "%1" the count, "%2" the file
     FoldersIncomplete = 200002,   ///< "%1" the count, "%2" the names

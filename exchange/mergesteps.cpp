@@ -1,6 +1,7 @@
 // The merge steps by object kind and the row copies behind them.
 
 #include "exchange/mergesteps.h"
+#include "foundation/sharedtexts.h"
 
 #include "document/codingtext.h"
 #include "document/documentids.h"
@@ -29,7 +30,7 @@ using namespace rowfields;
 namespace {
 
 namespace ProtocolText {
-constexpr int Code = 1040;
+constexpr int Code = SharedText::Code;
 constexpr int Variables = 663;
 constexpr int Memos = 664;
 constexpr int Codings = 661;

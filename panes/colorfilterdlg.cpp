@@ -1,3 +1,4 @@
+#include "foundation/sharedtexts.h"
 #include "panes/colorfilterdlg.h"
 
 #include "foundation/help.h"
@@ -18,8 +19,8 @@ namespace FilterText {
 constexpr int Caption = 102315;
 constexpr int Ok = 100588;
 constexpr int Cancel = 100589;
-constexpr int TickAll = 5789;
-constexpr int UntickAll = 5790;
+constexpr int TickAll = SharedText::TickAll;
+constexpr int UntickAll = SharedText::UntickAll;
 }  // namespace FilterText
 
 }  // namespace

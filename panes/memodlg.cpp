@@ -25,15 +25,15 @@
 namespace {
 
 namespace MemoText {
-constexpr int TitleCaption = 1039;
-constexpr int AuthorCaption = 1041;
+constexpr int TitleCaption = SharedText::Memo;
+constexpr int AuthorCaption = SharedText::Author;
 constexpr int TypeCaption = 102026;
 constexpr int DateCaption = 102028;
-constexpr int DocumentLabel = 1042;
-constexpr int CodeLabel = 1040;
+constexpr int DocumentLabel = SharedText::Document;
+constexpr int CodeLabel = SharedText::Code;
 constexpr int GroupLabel = SharedText::DocumentGroup;
 constexpr int SetLabel = SharedText::DocumentSet;
-constexpr int CodesLabel = 1043;
+constexpr int CodesLabel = SharedText::Codes;
 constexpr int DateLabel = SharedText::Date;
 constexpr int RtfFilter = SharedText::RtfFilter;
 constexpr int PrintTitle = SharedText::ProjectTitle;

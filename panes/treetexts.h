@@ -8,7 +8,7 @@
 /// Text ids used by the trees, the new-code dialog and the object combo.
 namespace TreeText {
 constexpr int Created = SharedText::Created;
-constexpr int Author = 1041;
+constexpr int Author = SharedText::Author;
 constexpr int CodedSegments = 57838;
 constexpr int DocumentSize = 51005;
 constexpr int Memos = 5769;

@@ -1,3 +1,4 @@
+#include "foundation/sharedtexts.h"
 #include "retrieval/intercoderoptdlg.h"
 
 #include "foundation/help.h"
@@ -47,7 +48,7 @@ constexpr int PercentLabel = 102166;
 constexpr int KindGroup = 102196;
 constexpr int Ok = 100597;
 constexpr int Cancel = 100598;
-constexpr int OnlyActivated = 3132;
+constexpr int OnlyActivated = SharedText::OnlyActivatedCodes;
 constexpr int PercentRange = 196000;
 }  // namespace Text
 

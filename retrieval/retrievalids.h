@@ -24,10 +24,10 @@ namespace RetrievalText {
 constexpr int QuoteMatrixTitle = 102232;
 constexpr int InterCoderTitle = 102151;
 // Segment report.
-constexpr int Document = 1042;
+constexpr int Document = SharedText::Document;
 constexpr int Weight = SharedText::Weight;
 constexpr int Paragraphs = SharedText::Position;
-constexpr int Code = 1040;
+constexpr int Code = SharedText::Code;
 constexpr int MemosInReport = 102324;   ///< yes/no: memos in the RTF export
 constexpr int MemosInPrint = 604;       ///< yes/no: memos in the print-out
 constexpr int FileNotWritten = 192200;  ///< "%1" path, "%2" reason
@@ -45,7 +45,7 @@ constexpr int FunctionGroup = 100435;
 constexpr int ExplanationGroup = 100436;
 constexpr int IncludeSubcodes = 100437;
 constexpr int SegmentCount = 1003;      ///< "%1" the number of segments
-constexpr int LinkedCodes = 1043;
+constexpr int LinkedCodes = SharedText::Codes;
 constexpr int MinimumCodes = 57860;
 constexpr int Distance = 57832;
 constexpr int DistanceLabel = 57833;

@@ -39,16 +39,16 @@ using namespace rowfields;
 namespace {
 
 namespace Label {
-constexpr int MemoTitle = 1039;
-constexpr int Code = 1040;
-constexpr int Author = 1041;
-constexpr int Document = 1042;
-constexpr int LinkedCodes = 1043;
+constexpr int MemoTitle = SharedText::Memo;
+constexpr int Code = SharedText::Code;
+constexpr int Author = SharedText::Author;
+constexpr int Document = SharedText::Document;
+constexpr int LinkedCodes = SharedText::Codes;
 constexpr int Date = SharedText::Date;
 constexpr int Paragraph = SharedText::Paragraph;
 constexpr int Weight = SharedText::Weight;
 constexpr int Paragraphs = SharedText::Position;
-constexpr int Progress = 3130;       ///< "%1" the current, "%2" the total number
+constexpr int Progress = SharedText::CountOfTotal;       ///< "%1" the current, "%2" the total number
 constexpr int FileNotWritten = 191400;  ///< "%1" the file, "%2" the reason
 }  // namespace Label
 

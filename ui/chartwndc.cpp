@@ -17,7 +17,7 @@ namespace {
 constexpr int kTopicCoding = 10;
 constexpr int kWeightText = SharedText::Weight;
 constexpr int kCreatedText = SharedText::Created;
-constexpr int kAuthorText = 1041;
+constexpr int kAuthorText = SharedText::Author;
 constexpr int kLabelHeight = 13;
 
 QColor toColor(COLORREF c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }

@@ -39,11 +39,11 @@ constexpr int kTipHeight = 32;            // two lines
 namespace MatrixText {
 constexpr int CodesCaption = SharedText::CodeSystemRoot;
 constexpr int DocumentsCaption = SharedText::Documents;
-constexpr int Code = 1040;
+constexpr int Code = SharedText::Code;
 constexpr int CodeValue = 1010;
 constexpr int FirstCodePrefix = 1011;
 constexpr int SecondCodePrefix = 1012;
-constexpr int Document = 1042;
+constexpr int Document = SharedText::Document;
 constexpr int Codings = SharedText::Codings;
 constexpr int Paragraph = SharedText::Paragraph;
 }  // namespace MatrixText
