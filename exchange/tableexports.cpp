@@ -209,16 +209,28 @@ QString InFolder(const QString& folder, QString title, const QString& extension)
     return QDir(folder).filePath(title + u'.' + extension);
 }
 
+/// Display texts of referenced rows by (topic, key) for the length of one
+/// export: a long list names the same documents and codes over and over.
+using RowNames = QHash<QPair<qint32, qint32>, QString>;
+
 /// The text a cell shows for a field: a referenced row's display text, a
 /// memo's source as its name, else the value's own text.
-QString ValueText(const TopicDatabase& db, qint32 topic, RowBuffer& row, const FieldDescriptor& field)
+QString ValueText(const TopicDatabase& db, qint32 topic, RowBuffer& row, const FieldDescriptor& field,
+                  RowNames* names = nullptr)
 {
     FieldValue value;
     if (!row.GetFieldValue(field.ID, value))
         return {};
     if (field.ParentTopicID != 0) {
         const qint32 key = value.GetInt();
-        return key ? db.FormatRowDisplay(field.ParentTopicID, key, true) : QString();
+        if (!key)
+            return {};
+        if (!names)
+            return db.FormatRowDisplay(field.ParentTopicID, key, true);
+        const QPair<qint32, qint32> name(field.ParentTopicID, key);
+        if (const auto known = names->constFind(name); known != names->cend())
+            return *known;
+        return *names->insert(name, db.FormatRowDisplay(field.ParentTopicID, key, true));
     }
     if (topic == TopicId::Memos && field.ID == MemoField::Source) {
         const qint32 source = value.GetInt();
@@ -390,6 +402,7 @@ bool TableExports::ExportRetrievedSegments(CKorDoc& doc, qint32 topic, const QLi
 
     ExportProgress progress(ExportText::Progress, int(ids.size()));
     const RememberedDates dates;
+    RowNames names;
     const bool withText = layout.textField && topic != TopicId::SearchHits;
     int row = 0;
     ForEachPlainText(db, withText ? topic : 0, ids, true, [&] { return !ok; }, [&](qsizetype, PlainTextJob& job) {
@@ -414,14 +427,14 @@ bool TableExports::ExportRetrievedSegments(CKorDoc& doc, qint32 topic, const QLi
             const FieldDescriptor& field = fields.at(c);
             if (field.ID == layout.textField) {
                 if (topic == TopicId::SearchHits)
-                    text = ValueText(db, topic, buffer, field);
+                    text = ValueText(db, topic, buffer, field, &names);
                 if (!picture.isEmpty())
                     ok = sheet->WriteBlank(row, c, formats.longText) && sheet->InsertPicture(row, c, picture, 1.0);
                 else
                     ok = sheet->WriteString(row, c, text, formats.longText);
                 continue;
             }
-            const QString value = ValueText(db, topic, buffer, field);
+            const QString value = ValueText(db, topic, buffer, field, &names);
             widths[c] = std::max(widths.at(c), int(value.size()) + 2);
             ok = WriteObjectCell(*sheet, row, c, kinds.at(c), value, formats, &RememberedDates::Parse);
         }
@@ -501,6 +514,7 @@ bool TableExports::ExportCodingsHtml(CKorDoc& doc, const QList<qint32>& codings,
     }
     // One pass reads every row once for the widths and keeps its texts.
     Waiting waiting;
+    RowNames names;
     QList<QStringList> table;
     table.reserve(codings.size());
     for (const qint32 coding : codings) {
@@ -513,7 +527,7 @@ bool TableExports::ExportCodingsHtml(CKorDoc& doc, const QList<qint32>& codings,
                 cells.append(QString());
                 continue;
             }
-            cells.append(ValueText(db, TopicId::Codings, row, fields.at(c)));
+            cells.append(ValueText(db, TopicId::Codings, row, fields.at(c), &names));
             lengths[c] = std::max(lengths.at(c), int(cells.last().size()));
         }
         table.append(cells);

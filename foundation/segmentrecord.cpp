@@ -1,36 +1,16 @@
 #include "foundation/segmentrecord.h"
 
 #include <algorithm>
+#include <limits>
 #include <map>
-#include <optional>
 #include <utility>
+#include <vector>
 
 namespace {
-
-bool IsEmpty(const SegmentRecord& r)
-{
-    return r.end < r.start;
-}
 
 bool IsColoured(const SegmentRecord& r)
 {
     return r.colour != kNoColor;
-}
-
-bool Inside(const SegmentRecord& inner, const SegmentRecord& outer)
-{
-    return outer.start <= inner.start && inner.end <= outer.end;
-}
-
-bool Overlap(const SegmentRecord& a, const SegmentRecord& b)
-{
-    if (IsEmpty(a) || IsEmpty(b))
-        return false;
-    if (Inside(a, b) || Inside(b, a))
-        return true;
-    const SegmentRecord& first = a.start <= b.start ? a : b;
-    const SegmentRecord& second = a.start <= b.start ? b : a;
-    return second.start < first.end;
 }
 
 qint32 CommonOwner(qint32 a, qint32 b)
@@ -70,55 +50,160 @@ void KeepHighestPriority(SegmentRecordArray& records)
     records.RemoveAt(kept - records.begin(), records.end() - kept);
 }
 
+/// The ranges (and whether coloured) of the records being cut, kept apart
+/// from the records so that the search for pairs runs over compact arrays.
+/// A record cut away stays in place with a range that overlaps nothing.
+struct CutKeys {
+    std::vector<qint32> starts;
+    std::vector<qint32> ends;
+    std::vector<quint8> coloured;
+
+    void Add(const SegmentRecord& r)
+    {
+        starts.push_back(r.start);
+        ends.push_back(r.end);
+        coloured.push_back(IsColoured(r) ? 1 : 0);
+    }
+    void Remove(qsizetype k)
+    {
+        starts[size_t(k)] = std::numeric_limits<qint32>::max();
+        ends[size_t(k)] = std::numeric_limits<qint32>::min();
+    }
+
+    /// 1 when record k must be cut with a range (start, end, coloured): they
+    /// overlap (one lies inside the other or they share two positions or
+    /// more; an empty range, its end before its start, overlaps nothing) and,
+    /// byColour, one is coloured and the other not. Without branches, so
+    /// that the search runs on vectors.
+    int Hit(qint32 start, qint32 end, quint8 colouredToo, bool byColour, qsizetype k) const
+    {
+        const qint32 s = starts[size_t(k)];
+        const qint32 e = ends[size_t(k)];
+        const qint32 laterStart = std::max(start, s);
+        const qint32 earlierEnd = std::min(end, e);
+        const int inside = (int(start <= s) & int(e <= end)) | (int(s <= start) & int(end <= e));
+        const int overlap = int(laterStart < earlierEnd) | (int(laterStart == earlierEnd) & inside);
+        return overlap & (byColour ? int(coloured[size_t(k)] != colouredToo) : 1);
+    }
+
+    /// The first record from `from` to `to` (exclusive) that must be cut
+    /// with record i, or `to`.
+    qsizetype FirstCut(qsizetype i, bool byColour, qsizetype from, qsizetype to) const
+    {
+        const qint32 start = starts[size_t(i)];
+        const qint32 end = ends[size_t(i)];
+        const quint8 colour = coloured[size_t(i)];
+        constexpr qsizetype kChunk = 16;
+        qsizetype j = from;
+        for (; j + kChunk <= to; j += kChunk) {
+            int any = 0;
+            for (qsizetype t = 0; t < kChunk; ++t)
+                any |= Hit(start, end, colour, byColour, j + t);
+            if (any)
+                break;
+        }
+        for (; j < to; ++j) {
+            if (Hit(start, end, colour, byColour, j))
+                return j;
+        }
+        return to;
+    }
+};
+
+constexpr int kFirstGone = 1;
+constexpr int kSecondGone = 2;
+
 // Cuts pairs of records (i, j), i < j, for which needsCut holds until none
 // is left, always taking the first such pair in scan order (by i, then j),
-// as a scan from the first record after every cut would. cut(i, j) removes
-// records and appends its pieces, returning how many it appended.
+// as a scan from the first record after every cut would. cut(a, b, pieces)
+// gives the pieces to append after all records and says which of the two
+// records go (kFirstGone, kSecondGone); the others keep their places.
 //
-// Pairs known to need no cut are not looked at again: no record before
-// `clean` needs a cut with any record before `fresh`. A cut at (i, j) leaves
-// the records before i clean towards everything but the new pieces.
-template <typename NeedsCut, typename Cut>
-void CutPairs(SegmentRecordArray& records, NeedsCut needsCut, Cut cut)
+// Records that go stay in place, marked, until the end, so that positions
+// do not move. Pairs known to need no cut are not looked at again: record k
+// needs no cut with any record between it and horizon[k] (exclusive), and a
+// settled record with none after it. A record settled needs no cut with the
+// pieces of a later cut either: a piece lies inside one of the two records
+// it came from, so it shares no more positions with k than that record did
+// (at most one), and only a piece of one position can lie inside k. Such a
+// piece unsettles every settled record.
+template <typename Cut>
+void CutPairs(SegmentRecordArray& records, bool byColour, Cut cut)
 {
-    qsizetype clean = 0;
-    qsizetype fresh = records.GetSize();
-    const auto findPair = [&]() -> std::optional<std::pair<qsizetype, qsizetype>> {
-        for (qsizetype i = 0; i < clean; ++i)
-            for (qsizetype j = fresh; j < records.GetSize(); ++j)
-                if (needsCut(records[i], records[j]))
-                    return std::pair{i, j};
-        for (qsizetype i = clean; i < records.GetSize(); ++i)
-            for (qsizetype j = i + 1; j < records.GetSize(); ++j)
-                if (needsCut(records[i], records[j]))
-                    return std::pair{i, j};
-        return std::nullopt;
-    };
-    while (const auto pair = findPair()) {
-        const qsizetype appended = cut(pair->first, pair->second);
-        clean = pair->first;
-        fresh = records.GetSize() - appended;
+    constexpr qsizetype kSettled = std::numeric_limits<qsizetype>::max();
+    CutKeys keys;
+    for (const SegmentRecord& r : records)
+        keys.Add(r);
+    std::vector<qsizetype> horizon(size_t(records.GetSize()), 0);
+    std::vector<char> gone(size_t(records.GetSize()), 0);
+    std::vector<SegmentRecord> pieces;
+    qsizetype first = 0;   // every record before it is settled or gone
+    bool anyGone = false;
+    for (;;) {
+        const qsizetype n = records.GetSize();
+        qsizetype i = first;
+        qsizetype j = n;
+        for (; i < n; ++i) {
+            if (horizon[size_t(i)] == kSettled)
+                continue;
+            j = keys.FirstCut(i, byColour, std::max(i + 1, horizon[size_t(i)]), n);
+            if (j < n)
+                break;
+            horizon[size_t(i)] = kSettled;
+        }
+        if (i >= n)
+            break;
+        first = i;
+        pieces.clear();
+        const int removed = cut(records[i], records[j], pieces);
+        horizon[size_t(i)] = j + 1;
+        for (const qsizetype k : {i, j}) {
+            if (!(removed & (k == i ? kFirstGone : kSecondGone)))
+                continue;
+            keys.Remove(k);
+            horizon[size_t(k)] = kSettled;
+            gone[size_t(k)] = 1;
+            anyGone = true;
+        }
+        bool point = false;
+        for (const SegmentRecord& piece : pieces) {
+            records.Add(piece);
+            keys.Add(piece);
+            horizon.push_back(0);
+            gone.push_back(0);
+            point = point || piece.start == piece.end;
+        }
+        if (point) {
+            for (qsizetype k = 0; k < n; ++k) {
+                if (!gone[size_t(k)] && horizon[size_t(k)] == kSettled)
+                    horizon[size_t(k)] = n;
+            }
+            first = 0;
+        }
     }
+    if (!anyGone)
+        return;
+    qsizetype kept = 0;
+    for (qsizetype k = 0; k < records.GetSize(); ++k) {
+        if (!gone[size_t(k)])
+            records[kept++] = records[k];
+    }
+    records.SetSize(kept);
 }
 
 void MixOverlaps(SegmentRecordArray& records)
 {
-    CutPairs(records, Overlap, [&records](qsizetype i, qsizetype j) {
-        const SegmentRecord a = records[i];
-        const SegmentRecord b = records[j];
+    CutPairs(records, false, [](const SegmentRecord& a, const SegmentRecord& b, std::vector<SegmentRecord>& pieces) {
         const SegmentRecord& first = a.start <= b.start ? a : b;
         const SegmentRecord& last = a.end >= b.end ? a : b;
         const qint32 laterStart = std::max(a.start, b.start);
         const qint32 earlierEnd = std::min(a.end, b.end);
-        records.RemoveAt(j);
-        records.RemoveAt(i);
-        const qsizetype before = records.GetSize();
         if (first.start < laterStart)
-            records.Add(Piece(first.owner, first.start, laterStart - 1, first.colour));
-        records.Add(Piece(CommonOwner(a.owner, b.owner), laterStart, earlierEnd, CommonColour(a, b)));
+            pieces.push_back(Piece(first.owner, first.start, laterStart - 1, first.colour));
+        pieces.push_back(Piece(CommonOwner(a.owner, b.owner), laterStart, earlierEnd, CommonColour(a, b)));
         if (earlierEnd < last.end)
-            records.Add(Piece(last.owner, earlierEnd + 1, last.end, last.colour));
-        return records.GetSize() - before;
+            pieces.push_back(Piece(last.owner, earlierEnd + 1, last.end, last.colour));
+        return kFirstGone | kSecondGone;
     });
 }
 
@@ -126,20 +211,15 @@ void MixOverlaps(SegmentRecordArray& records)
 // goes, and its parts outside the coloured one are appended.
 void CutUncoloured(SegmentRecordArray& records)
 {
-    const auto needsCut = [](const SegmentRecord& a, const SegmentRecord& b) {
-        return IsColoured(a) != IsColoured(b) && Overlap(a, b);
-    };
-    CutPairs(records, needsCut, [&records](qsizetype i, qsizetype j) {
-        const qsizetype plainIndex = IsColoured(records[i]) ? j : i;
-        const SegmentRecord plain = records[plainIndex];
-        const SegmentRecord coloured = records[plainIndex == i ? j : i];
-        records.RemoveAt(plainIndex);
-        const qsizetype before = records.GetSize();
+    CutPairs(records, true, [](const SegmentRecord& a, const SegmentRecord& b, std::vector<SegmentRecord>& pieces) {
+        const bool firstPlain = !IsColoured(a);
+        const SegmentRecord& plain = firstPlain ? a : b;
+        const SegmentRecord& coloured = firstPlain ? b : a;
         if (plain.start < coloured.start)
-            records.Add(Piece(plain.owner, plain.start, coloured.start - 1, plain.colour));
+            pieces.push_back(Piece(plain.owner, plain.start, coloured.start - 1, plain.colour));
         if (coloured.end < plain.end)
-            records.Add(Piece(plain.owner, coloured.end + 1, plain.end, plain.colour));
-        return records.GetSize() - before;
+            pieces.push_back(Piece(plain.owner, coloured.end + 1, plain.end, plain.colour));
+        return firstPlain ? kFirstGone : kSecondGone;
     });
 }
 

@@ -15,9 +15,11 @@
 #include <QTemporaryDir>
 #include <QTime>
 
+#include <dlfcn.h>
 #include <freexl.h>
 #include <unzip.h>
 #include <xlsxwriter.h>
+#include <zip.h>
 
 #include <algorithm>
 #include <chrono>
@@ -44,6 +46,9 @@ const QDate kOleDayZero(1899, 12, 30);
 /// pair, as UTF-8 for the library.
 QByteArray CutToUtf8(const QString& text, qsizetype limit)
 {
+    // Code points never outnumber code units: most texts need no cut.
+    if (text.size() <= limit)
+        return text.toUtf8();
     qsizetype units = 0;
     for (qsizetype points = 0; units < text.size() && points < limit; ++points)
         units += text.at(units).isHighSurrogate() && units + 1 < text.size() ? 2 : 1;
@@ -67,6 +72,24 @@ QByteArray SheetName(const QString& name)
     return bytes;
 }
 
+// The deflate level of the parts of a workbook being written on this
+// thread; -1 passes the library's own level on.
+thread_local int t_workbookZipLevel = -1;
+
+// zlib's fastest level: the sheets are highly repetitive markup, which it
+// still packs to a few times smaller (a quarter larger than the default
+// level makes them) in well under half the time.
+constexpr int kWorkbookZipLevel = 1;
+
+/// Closes a book, that is writes it out, with the parts packed at our level.
+lxw_error CloseBook(lxw_workbook* book)
+{
+    t_workbookZipLevel = kWorkbookZipLevel;
+    const lxw_error closed = workbook_close(book);
+    t_workbookZipLevel = -1;
+    return closed;
+}
+
 uint8_t LibraryAlignH(CellAlignH align)
 {
     switch (align) {
@@ -80,6 +103,28 @@ uint8_t LibraryAlignH(CellAlignH align)
 }
 
 }  // namespace
+
+// libxlsxwriter packs its parts at zlib's default level and offers no
+// setting for it; packing was then a third of a large export's time. Its
+// call into minizip comes here first (a definition in the program comes
+// before the shared library's) and takes our level while CloseBook runs;
+// every other call is passed on unchanged.
+extern "C" int zipOpenNewFileInZip4_64(zipFile file, const char* filename, const zip_fileinfo* info,
+                                       const void* localExtra, uInt localExtraSize, const void* globalExtra,
+                                       uInt globalExtraSize, const char* comment, int method, int level, int raw,
+                                       int windowBits, int memLevel, int strategy, const char* password,
+                                       uLong crcForCrypting, uLong versionMadeBy, uLong flagBase, int zip64)
+{
+    using Open = int (*)(zipFile, const char*, const zip_fileinfo*, const void*, uInt, const void*, uInt,
+                         const char*, int, int, int, int, int, int, const char*, uLong, uLong, uLong, int);
+    static const Open next = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "zipOpenNewFileInZip4_64"));
+    if (!next)
+        return ZIP_INTERNALERROR;
+    if (t_workbookZipLevel >= 0 && method == Z_DEFLATED && !raw)
+        level = t_workbookZipLevel;
+    return next(file, filename, info, localExtra, localExtraSize, globalExtra, globalExtraSize, comment, method, level,
+                raw, windowBits, memLevel, strategy, password, crcForCrypting, versionMadeBy, flagBase, zip64);
+}
 
 bool IsXmlWorkbookPath(const QString& path)
 {
@@ -119,7 +164,7 @@ void CWorkbook::release()
 {
     if (m_book) {
         // Closing writes the scratch file, which the temporary folder removes.
-        workbook_close(m_book);
+        CloseBook(m_book);
         m_book = nullptr;
     }
     qDeleteAll(m_sheets);
@@ -228,14 +273,14 @@ bool CWorkbook::Save(const QString& targetPath, QString* savedPath, QString* err
     // while a shown wait window keeps painting.
     lxw_error closed = LXW_NO_ERROR;
     if (GetWaitWindow()) {
-        auto writing = std::async(std::launch::async, [book = m_book] { return workbook_close(book); });
+        auto writing = std::async(std::launch::async, [book = m_book] { return CloseBook(book); });
         do {
             if (IWaitWindow* wait = GetWaitWindow())
                 wait->Pump();
         } while (writing.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready);
         closed = writing.get();
     } else {
-        closed = workbook_close(m_book);   // writes the scratch file and frees the book
+        closed = CloseBook(m_book);   // writes the scratch file and frees the book
     }
     m_book = nullptr;
     if (closed != LXW_NO_ERROR)

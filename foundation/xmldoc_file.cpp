@@ -414,6 +414,28 @@ bool XmlFileState::WriteBytes(const QByteArray& bytes, QString& log)
     return true;
 }
 
+namespace {
+
+constexpr int kUtf8CodePage = 65001;
+
+/// True when every surrogate in the text is part of a pair.
+bool IsWellFormedUtf16(QStringView text)
+{
+    const char16_t* const units = text.utf16();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t unit = units[i];
+        if (unit < 0xD800 || unit > 0xDFFF)
+            continue;
+        if (unit > 0xDBFF || i + 1 >= n || units[i + 1] < 0xDC00 || units[i + 1] > 0xDFFF)
+            return false;
+        ++i;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool XmlFileState::WriteText(QStringView text, QString& log)
 {
     if (!encodingSettled) {
@@ -434,7 +456,11 @@ bool XmlFileState::WriteText(QStringView text, QString& log)
         return true;
     }
     bool lost = false;
-    const QByteArray bytes = converter.Encode(text, lost);
+    // UTF-8 of well-formed text, nearly every text written: Qt's encoder
+    // gives the bytes iconv would, several times faster. A lone surrogate
+    // goes through iconv, which makes it "?".
+    const QByteArray bytes = codePage == kUtf8CodePage && IsWellFormedUtf16(text) ? text.toUtf8()
+                                                                                : converter.Encode(text, lost);
     AppendXmlLog(log, "converted_from", {{"encoding", QStringLiteral("UTF-16")}, {"length", QString::number(text.size())}});
     if (lost)
         AppendXmlLog(log, "conversion_loss", {});

@@ -13,13 +13,17 @@
 #include "platform/profile/privateprofile.h"
 #include "store/storeids.h"
 #include "ui/commandtoolbar.h"
+#include "ui/treeimages.h"
 #include "ui/windowpicture.h"
+#include "ui/windowplacement.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QTimer>
 
 #include <algorithm>
@@ -34,7 +38,9 @@ constexpr int kHelpTopic = 1038;
 constexpr int kPortraitLeft = 7;
 constexpr int kPortraitTop = 29;
 constexpr QRgb kFrameColour = 0xFFC0C0C0;
+constexpr int kWindowIcon = 18;   // of the frame's image list
 const QString kSection = QStringLiteral("dlgDocPic");
+const QString kPlacementKey = QStringLiteral("WindowPos");
 
 QIcon ToolIcon(int id)
 {
@@ -176,7 +182,7 @@ DocPicDlg::DocPicDlg(QWidget* parent, QList<DocPicDlg*>* openPortraits, qint32 d
     setObjectName(QStringLiteral("DocPicDlg"));
     setModal(false);
     setWindowFlag(Qt::Window);
-    m_strSection = kSection;
+    // The placement is kept in its ten-number form here, not by the base.
     m_toolbar = new CommandToolBar(QString(), this);
     m_toolbar->setObjectName(QStringLiteral("DocPicToolBar"));
     SetControlId(m_toolbar, kToolBarId);
@@ -202,6 +208,7 @@ DocPicDlg::DocPicDlg(QWidget* parent, QList<DocPicDlg*>* openPortraits, qint32 d
 
 DocPicDlg::~DocPicDlg()
 {
+    SaveSettings();
     if (m_openPortraits)
         m_openPortraits->removeAll(this);
 }
@@ -226,10 +233,12 @@ bool DocPicDlg::OnInitDialog()
     LoadSettings();
     const QSize designed = size();
     CResizableDlgBase::OnInitDialog();
+    setWindowIcon(QIcon(TreeImages::NodeImages().value(kWindowIcon)));
+    m_shown = true;
     // The portrait is placed by hand, not by a layout: fitting the window to
     // its layout shrinks it to its toolbar, so without a saved placement it
     // opens at its own size.
-    if (!RestorePlacement())
+    if (!RestoreWindowPos())
         resize(designed);
     SelectTables();
     PlacePortrait();
@@ -247,11 +256,35 @@ void DocPicDlg::LoadSettings()
     m_portrait->SetCircles(profile.GetInt(kSection, QStringLiteral("Circles"), 0) != 0);
 }
 
+bool DocPicDlg::RestoreWindowPos()
+{
+    WindowPlacement placement;
+    if (g_program.ProfilePath.isEmpty()
+        || !WindowPlacement::Read(PrivateProfile(g_program.ProfilePath).GetString(kSection, kPlacementKey), placement))
+        return false;
+    QRect normal(placement.normal.topLeft(), placement.normal.size().expandedTo(minimumSize()));
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        normal = WindowPlacement::FitToScreen(normal, screen->availableGeometry());
+    setGeometry(normal);
+    // Minimised or hidden when it was closed, it opens normally: a portrait
+    // asked for is shown.
+    if (placement.showCommand == WindowPlacement::Maximised)
+        setWindowState(windowState() | Qt::WindowMaximized);
+    return true;
+}
+
 void DocPicDlg::SaveSettings() const
 {
     if (g_program.ProfilePath.isEmpty())
         return;
     PrivateProfile profile(g_program.ProfilePath);
+    // Only a window that was shown has a place worth keeping.
+    if (m_shown) {
+        WindowPlacement placement;
+        placement.showCommand = isMaximized() ? WindowPlacement::Maximised : WindowPlacement::Normal;
+        placement.normal = isMaximized() && normalGeometry().isValid() ? normalGeometry() : geometry();
+        profile.WriteString(kSection, kPlacementKey, placement.ToText());
+    }
     profile.WriteInt(kSection, QStringLiteral("FullView"), m_fullView ? 1 : 0);
     profile.WriteInt(kSection, QStringLiteral("Intersect"), m_intersect ? 1 : 0);
     profile.WriteInt(kSection, QStringLiteral("Circles"), m_portrait->Circles() ? 1 : 0);

@@ -97,6 +97,8 @@ protected:
 private:
     void LoadSettings();
     void SaveSettings() const;
+    /// Applies a kept "WindowPos" of ten numbers; false for anything else.
+    bool RestoreWindowPos();
     void SelectTables();
     void UpdateToolBar();
     void PlacePortrait();
@@ -105,6 +107,7 @@ private:
     qint32 m_documentId;
     bool m_fullView = false;
     bool m_intersect = false;
+    bool m_shown = false;
     CDocPicWnd* m_portrait = nullptr;
     CommandToolBar* m_toolbar = nullptr;
 };

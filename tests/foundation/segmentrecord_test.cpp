@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <sstream>
 
@@ -137,5 +138,113 @@ TEST(SegmentRecords, MixedMergeLeavesNoOverlapAndCoversTheSamePositions)
         }
         // Removing a lower-priority duplicate never uncovers a position.
         EXPECT_EQ(before, after) << Show(records);
+    }
+}
+
+namespace {
+
+bool Overlapping(const SegmentRecord& a, const SegmentRecord& b)
+{
+    if (a.end < a.start || b.end < b.start)
+        return false;
+    const auto inside = [](const SegmentRecord& inner, const SegmentRecord& outer) {
+        return outer.start <= inner.start && inner.end <= outer.end;
+    };
+    return inside(a, b) || inside(b, a) || std::max(a.start, b.start) < std::min(a.end, b.end);
+}
+
+/// The merge as the header tells it, taken literally: find the first pair
+/// in list order, cut it, and start the scan again from the first record.
+void ReferenceMerge(bool keepUncoloured, bool mix, SegmentRecordArray& records)
+{
+    if (mix) {
+        SegmentRecordArray kept;
+        for (const SegmentRecord& r : records) {
+            const bool outranked = std::any_of(records.begin(), records.end(), [&](const SegmentRecord& o) {
+                return o.start == r.start && o.end == r.end && o.priority > r.priority;
+            });
+            if (!outranked)
+                kept.Add(r);
+        }
+        records = kept;
+    }
+    const auto coloured = [](const SegmentRecord& r) { return r.colour != kNoColor; };
+    const auto needsCut = [&](const SegmentRecord& a, const SegmentRecord& b) {
+        return mix ? Overlapping(a, b) : coloured(a) != coloured(b) && Overlapping(a, b);
+    };
+    for (bool cut = !(!mix && keepUncoloured); cut;) {
+        cut = false;
+        for (qsizetype i = 0; i < records.GetSize() && !cut; ++i) {
+            for (qsizetype j = i + 1; j < records.GetSize() && !cut; ++j) {
+                if (!needsCut(records[i], records[j]))
+                    continue;
+                cut = true;
+                const SegmentRecord a = records[i];
+                const SegmentRecord b = records[j];
+                if (mix) {
+                    const SegmentRecord& first = a.start <= b.start ? a : b;
+                    const SegmentRecord& last = a.end >= b.end ? a : b;
+                    const qint32 from = std::max(a.start, b.start);
+                    const qint32 to = std::min(a.end, b.end);
+                    records.RemoveAt(j);
+                    records.RemoveAt(i);
+                    if (first.start < from)
+                        records.Add({first.owner, first.start, from - 1, 0, first.colour});
+                    const qint32 owner = a.owner == b.owner ? a.owner
+                        : a.owner == 0 && b.owner > 0       ? b.owner
+                        : b.owner == 0 && a.owner > 0       ? a.owner
+                                                            : -1;
+                    const COLORREF colour = coloured(a) && coloured(b) ? MixColors(a.colour, b.colour)
+                        : coloured(a)                                  ? a.colour
+                                                                       : b.colour;
+                    records.Add({owner, from, to, 0, colour});
+                    if (to < last.end)
+                        records.Add({last.owner, to + 1, last.end, 0, last.colour});
+                } else {
+                    const qsizetype plainIndex = coloured(a) ? j : i;
+                    const SegmentRecord plain = records[plainIndex];
+                    const SegmentRecord& over = plainIndex == i ? b : a;
+                    records.RemoveAt(plainIndex);
+                    if (plain.start < over.start)
+                        records.Add({plain.owner, plain.start, over.start - 1, 0, plain.colour});
+                    if (over.end < plain.end)
+                        records.Add({plain.owner, over.end + 1, plain.end, 0, plain.colour});
+                }
+            }
+        }
+    }
+    std::stable_sort(records.begin(), records.end(),
+                     [](const SegmentRecord& a, const SegmentRecord& b) { return a.start < b.start; });
+}
+
+}  // namespace
+
+// The merge skips pairs it knows need no cut; the pieces, their colours and
+// their order must be those of the plain scan all the same, also with
+// one-position records and a background record under everything.
+TEST(SegmentRecords, MergeCutsThePairsInTheOrderOfAScanFromTheStart)
+{
+    std::mt19937 random(57);
+    for (int round = 0; round < 600; ++round) {
+        SegmentRecordArray records;
+        const qint32 span = 10 + qint32(random() % (round % 2 ? 40 : 400));
+        if (round % 3 == 0)
+            records.Add({0, 0, span, 0, kNoColor});
+        const int count = 1 + int(random() % (round < 500 ? 14 : 80));
+        for (int i = 0; i < count; ++i) {
+            const qint32 start = qint32(random() % span);
+            const qint32 end = start + qint32(random() % 30) - 3;   // empty and one-position ones too
+            records.Add({qint32(random() % 5), start, end, qint32(random() % 3),
+                         random() % 4 ? MakeColor(int(random() % 256), int(random() % 256), 64) : kNoColor});
+        }
+        for (const auto& [keepUncoloured, mix] : {std::pair{false, false}, {false, true}, {true, true}}) {
+            SegmentRecordArray merged = records;
+            SegmentRecordArray expected = records;
+            ASSERT_TRUE(MergeSegmentRecords(keepUncoloured, mix, merged));
+            ReferenceMerge(keepUncoloured, mix, expected);
+            ASSERT_TRUE(SameRecords(merged, expected))
+                << "round " << round << " keep " << keepUncoloured << " mix " << mix << "\n in  " << Show(records)
+                << "\n got " << Show(merged) << "\n want " << Show(expected);
+        }
     }
 }

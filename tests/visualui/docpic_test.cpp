@@ -13,6 +13,8 @@
 #include "platform/profile/privateprofile.h"
 #include "store/storeids.h"
 #include "ui/commandtoolbar.h"
+#include "ui/treeimages.h"
+#include "ui/windowplacement.h"
 
 #include <QAction>
 #include <QApplication>
@@ -154,6 +156,58 @@ TEST_F(DocPicTest, SwitchesAreKeptAndThePortraitLeavesTheList)
     EXPECT_TRUE(reopened->Portrait()->Circles());
     EXPECT_TRUE(reopened->ToolBar()->CommandAction(DocPicDlg::Circles)->isChecked());
     EXPECT_TRUE(reopened->windowTitle().endsWith(QStringLiteral(": Group\\Interview: 1")));
+}
+
+TEST_F(DocPicTest, PlacementIsKeptAsTenNumbersAndTheIconIsTheFramesEighteenth)
+{
+    const QString section = QStringLiteral("dlgDocPic");
+    const QString key = QStringLiteral("WindowPos");
+    const QSize built(314, 436);
+    // Only a text of ten numbers places the window; anything else leaves it
+    // at the size it was built with.
+    const struct {
+        const char* text;
+        QRect placed;
+    } cases[] = {{"0,1,0,0,0,0,40,60,340,480", QRect(40, 60, 300, 420)},
+                 {"0,3,0,0,0,0,10,20,330,470", QRect(10, 20, 320, 450)},
+                 {"40,60,300,420", QRect()},
+                 {"0,1,0,0,0,40,60,340,480", QRect()},
+                 {"0,1,0,0,0,0,40,60,340,x", QRect()},
+                 {"0,1,0,0,0,0,40,60,40,480", QRect()},
+                 {"", QRect()}};
+    for (const auto& c : cases) {
+        PrivateProfile(g_program.ProfilePath).WriteString(section, key, QString::fromLatin1(c.text));
+        DocPicDlg* window = Make(7);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        if (c.placed.isValid())
+            EXPECT_EQ(window->isMaximized() ? window->normalGeometry() : window->geometry(), c.placed) << c.text;
+        else
+            EXPECT_EQ(window->size(), built) << c.text;
+        delete window;
+    }
+
+    // Closing keeps the place in the same form; the next portrait opens there.
+    DocPicDlg* window = Make(7);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    window->setGeometry(30, 50, 320, 440);
+    const QRect placed = window->geometry();
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QString kept = PrivateProfile(g_program.ProfilePath).GetString(section, key);
+    WindowPlacement read;
+    ASSERT_TRUE(WindowPlacement::Read(kept, read)) << qPrintable(kept);
+    EXPECT_EQ(read.normal, placed);
+    EXPECT_EQ(read.showCommand, int(WindowPlacement::Normal));
+    DocPicDlg* reopened = Make(8);
+    reopened->show();
+    EXPECT_EQ(reopened->geometry(), placed);
+
+    const QImage icon = reopened->windowIcon().pixmap(TreeImages::kImageSize).toImage().convertToFormat(
+        QImage::Format_ARGB32);
+    EXPECT_EQ(icon, TreeImages::NodeImages().value(18).toImage().convertToFormat(QImage::Format_ARGB32));
+    EXPECT_FALSE(icon.isNull());
 }
 
 TEST_F(DocPicTest, PictureIsSavedUnderItsProposedName)
