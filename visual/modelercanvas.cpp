@@ -275,8 +275,7 @@ void ModelerCanvas::RenderScene()
     }
     if (!m_sceneValid || m_sceneRough || model.Scale != m_sceneScale || ratio != 1.0
         || !ScrollScene((origin - m_sceneOrigin) * model.Scale)) {
-        QPainter painter(&m_scene);
-        PaintModelScene(painter, m_core, size, SceneState());
+        PaintModelSceneInto(m_scene, m_core, size, SceneState());
     }
     m_sceneRough = false;
     m_refine->stop();
@@ -293,17 +292,12 @@ void ModelerCanvas::RenderMovingSelection(const QSize& pixels)
         LayoutModel(m_core.EditModel());
         m_linkEnds = ComputeLinkEnds(m_core);
         m_still = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        QPainter painter(&m_still);
         ModelSceneState state = SceneState();
         state.withoutSelection = true;
-        PaintModelScene(painter, m_core, pixels, state);
+        PaintModelSceneInto(m_still, m_core, pixels, state);
         m_stillValid = true;
     }
-    QPainter painter(&m_scene);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(QPoint(0, 0), m_still);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    PaintMovingSelection(painter, m_core, SceneState());
+    PaintMovingSelectionInto(m_scene, m_still, m_core, SceneState());
     // Once the drag ends the whole scene is painted again in its order.
     m_sceneValid = false;
 }
