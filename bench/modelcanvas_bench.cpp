@@ -99,13 +99,14 @@ void BM_WheelZoomFrame(benchmark::State& state)
 }
 BENCHMARK(BM_WheelZoomFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
-void BM_DragTwoHundredObjects(benchmark::State& state)
+// Drags `count` objects `stride` apart in the model's order (50 a row).
+void DragSelected(benchmark::State& state, size_t count, size_t stride)
 {
     const PaintHelpersFor helpers(state);
     ModelerCanvas& canvas = Canvas();
     auto& objects = canvas.Core().Objects();
-    for (size_t i = 0; i < 200; ++i)
-        objects[i * 7].Selected = true;
+    for (size_t i = 0; i < count; ++i)
+        objects[i * stride].Selected = true;
     canvas.Redraw();
     canvas.RenderNow();
     // The mouse as a user drags: a Shift press on a selected object keeps the
@@ -127,7 +128,21 @@ void BM_DragTwoHundredObjects(benchmark::State& state)
     send(QEvent::MouseButtonRelease, start, Qt::NoButton);
     canvas.ClearSelection(false);
 }
+
+// 200 objects spread over the model: their links cross the whole window.
+void BM_DragTwoHundredObjects(benchmark::State& state)
+{
+    DragSelected(state, 200, 7);
+}
 BENCHMARK(BM_DragTwoHundredObjects)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Arg(-1)->Arg(0);
+
+// Five neighbours of a row: a frame paints where they and their links were
+// and are.
+void BM_DragFiveObjects(benchmark::State& state)
+{
+    DragSelected(state, 5, 1);
+}
+BENCHMARK(BM_DragFiveObjects)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Arg(-1)->Arg(0);
 
 void BM_HoverWithTooltipText(benchmark::State& state)
 {

@@ -392,8 +392,8 @@ QSizeF ModelTextMeasurer::Measure(const QString& text, const QString& family, fl
 {
     if (text.isEmpty() || !(pixelSize > 0))
         return {};
-    // Layout measures every label of a model at a handful of fonts; strips
-    // painted on helper threads measure link labels each with their own.
+    // Layout measures every label of a model at a handful of fonts. Kept
+    // per thread, as the drawing may run on helper threads.
     thread_local QHash<QPair<QString, int>, QFontMetricsF> metrics;
     const QPair<QString, int> key(family, int(std::lround(pixelSize * 64)));
     auto found = metrics.find(key);
@@ -931,7 +931,7 @@ void PaintMovingSelection(QPainter& painter, ModelerCanvasCore& canvas, const Mo
     const ModelContent& model = canvas.Model();
     painter.save();
     if (area.isValid())
-        painter.setClipRect(area);
+        painter.setClipRect(area, Qt::IntersectClip);
     SetQualityHints(painter);
     painter.scale(model.Scale, model.Scale);
     painter.translate(model.OriginX, model.OriginY);
@@ -1062,7 +1062,7 @@ void PaintModelSceneInto(QImage& image, ModelerCanvasCore& canvas, QSize viewpor
 }
 
 void PaintMovingSelectionInto(QImage& image, const QImage& still, ModelerCanvasCore& canvas,
-                              const ModelSceneState& state)
+                              const ModelSceneState& state, const QRegion& area)
 {
     LayoutModel(canvas.EditModel());
     QSet<qint32> selectedIds;
@@ -1072,15 +1072,114 @@ void PaintMovingSelectionInto(QImage& image, const QImage& still, ModelerCanvasC
     const std::vector<ModelLinkEnds> moved = LinkEnds(canvas, &selectedIds);
     ModelSceneState shared = state;
     shared.movedLinkEnds = &moved;
+    const QRect whole = image.rect();
+    const QRegion painted = area & whole;
+    if (painted.isEmpty())
+        return;
     PaintImageInStrips(image, ItemCount(canvas), [&](QPainter& painter, const QRect& strip) {
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        if (strip.isValid())
-            painter.drawImage(strip.topLeft(), still, strip);
-        else
+        if (!strip.isValid() && painted == QRegion(whole)) {
+            // The whole image at once: no clip.
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
             painter.drawImage(QPoint(0, 0), still);
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            PaintMovingSelection(painter, canvas, shared);
+            return;
+        }
+        const QRegion part = strip.isValid() ? painted & strip : painted;
+        if (part.isEmpty())
+            return;
+        painter.setClipRegion(part);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        for (const QRect& r : part)
+            painter.drawImage(r.topLeft(), still, r);
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        PaintMovingSelection(painter, canvas, shared, strip);
+        PaintMovingSelection(painter, canvas, shared, part.boundingRect());
     });
+}
+
+QRegion MovingSelectionArea(ModelerCanvasCore& canvas)
+{
+    LayoutModel(canvas.EditModel());
+    const ModelContent& model = canvas.Model();
+    const QRect window(QPoint(0, 0), canvas.ViewportSize());
+    // Tiles of the window that anything of the selection reaches: a few
+    // along each link instead of the rectangle around it.
+    constexpr int kTile = 16;
+    constexpr double kPieceLength = 32;  // pixels
+    // Marks have squares of up to 16 pixels with their pen; lines only
+    // their antialiasing.
+    constexpr int kMarkMargin = 12;
+    constexpr int kLineMargin = 3;
+    const int columns = (window.width() + kTile - 1) / kTile;
+    const int rows = (window.height() + kTile - 1) / kTile;
+    if (columns <= 0 || rows <= 0)
+        return {};
+    std::vector<char> reached(size_t(columns) * size_t(rows), 0);
+    bool any = false;
+    const auto add = [&](const QRectF& r, int margin) {
+        const QPointF a = canvas.ModelToClient(r.left(), r.top());
+        const QPointF b = canvas.ModelToClient(r.right(), r.bottom());
+        const QRect p = QRectF(a, b).normalized().toAlignedRect().adjusted(-margin, -margin, margin, margin) & window;
+        if (p.isEmpty())
+            return;
+        any = true;
+        for (int y = p.top() / kTile; y <= p.bottom() / kTile; ++y)
+            std::fill_n(reached.begin() + qsizetype(y) * columns + p.left() / kTile, p.right() / kTile - p.left() / kTile + 1, 1);
+    };
+    QSet<qint32> selectedIds;
+    for (const ModelObject& o : model.Objects) {
+        if (!o.Selected)
+            continue;
+        selectedIds.insert(o.Id);
+        if (!canvas.IsHidden(o))
+            add(ToQt(o.Bounds).adjusted(-4, -4, 4, 4), kMarkMargin);
+    }
+    if (selectedIds.isEmpty())
+        return {};
+    qint32 single = -1;
+    const ModelRect box = canvas.GetSelectionBounds(single);
+    if (!box.IsEmpty())
+        add(ToQt(box), kMarkMargin);
+    const std::vector<ModelLinkEnds> ends = LinkEnds(canvas, &selectedIds);
+    for (size_t i = 0; i < ends.size(); ++i) {
+        if (!ends[i].shown)
+            continue;
+        // The line with its heads, the label with its frame and shadow.
+        const ModelLink& link = model.Links[i];
+        const double width = link.Selected ? link.Width / 2.0 + 3 : link.Width;
+        const double margin = (link.Width / 2.0 + 5) * std::max(1.0, width) + width;
+        const QLineF line(ends[i].source, ends[i].target);
+        const int pieces = std::clamp(int(line.length() * model.Scale / kPieceLength) + 1, 1, 10000);
+        for (int k = 0; k < pieces; ++k) {
+            const QLineF piece(line.pointAt(double(k) / pieces), line.pointAt(double(k + 1) / pieces));
+            add(QRectF(piece.p1(), piece.p2()).normalized().adjusted(-margin, -margin, margin, margin), kLineMargin);
+        }
+        if (!ends[i].labelBox.isEmpty()) {
+            const double f = link.FontSize + 2;
+            add(ends[i].labelBox.adjusted(-f, -f, f, f), kLineMargin);
+        }
+    }
+    if (!any)
+        return {};
+    // Runs of reached tiles, row by row: rectangles sorted, apart, each
+    // row of one height, as QRegion takes them at once.
+    QList<QRect> runs;
+    for (int y = 0; y < rows; ++y) {
+        const char* row = reached.data() + qsizetype(y) * columns;
+        for (int x = 0; x < columns;) {
+            if (!row[x]) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x < columns && row[x])
+                ++x;
+            runs.append(QRect(start * kTile, y * kTile, (x - start) * kTile, kTile) & window);
+        }
+    }
+    QRegion region;
+    region.setRects(runs.constData(), int(runs.size()));
+    return region;
 }
 
 // ---------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 
 #include <QPointF>
 #include <QRectF>
+#include <QRegion>
 #include <QSize>
 #include <QSizeF>
 #include <QString>
@@ -132,8 +133,14 @@ void SetModelPaintHelpers(int helpers);
 void PaintModelSceneInto(QImage& image, ModelerCanvasCore& canvas, QSize viewport, const ModelSceneState& state);
 /// A frame of a moving selection: the still part copied from `still`, of
 /// the image's size, and PaintMovingSelection over it (strips, helpers).
+/// Only `area` (window pixels) is painted.
 void PaintMovingSelectionInto(QImage& image, const QImage& still, ModelerCanvasCore& canvas,
-                              const ModelSceneState& state);
+                              const ModelSceneState& state, const QRegion& area);
+/// The window pixels PaintMovingSelection may draw into: the selection's
+/// marks, its objects and the links touching them, as the 16-pixel tiles
+/// of the window they reach; empty without a selection. Lays out objects
+/// that need it.
+QRegion MovingSelectionArea(ModelerCanvasCore& canvas);
 
 /// The line from the fixed object to the pointer while a link is drawn or
 /// a link's end is moved, in model coordinates.

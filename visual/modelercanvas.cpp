@@ -287,8 +287,11 @@ void ModelerCanvas::RenderScene()
 void ModelerCanvas::RenderMovingSelection(const QSize& pixels)
 {
     // What does not move is painted once a drag; each move only copies it
-    // and paints the selection with its links over it.
+    // and paints the selection with its links over it, where the selection
+    // was and now is.
+    QRegion area = std::exchange(m_movedArea, QRegion());
     if (!m_stillValid || m_still.size() != pixels) {
+        area = QRect(QPoint(0, 0), pixels);
         LayoutModel(m_core.EditModel());
         m_linkEnds = ComputeLinkEnds(m_core);
         m_still = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
@@ -297,7 +300,7 @@ void ModelerCanvas::RenderMovingSelection(const QSize& pixels)
         PaintModelSceneInto(m_still, m_core, pixels, state);
         m_stillValid = true;
     }
-    PaintMovingSelectionInto(m_scene, m_still, m_core, SceneState());
+    PaintMovingSelectionInto(m_scene, m_still, m_core, SceneState(), area);
     // Once the drag ends the whole scene is painted again in its order.
     m_sceneValid = false;
 }
@@ -588,8 +591,20 @@ void ModelerCanvas::MoveDragged(const QPoint& point)
 
 void ModelerCanvas::SelectionMoved()
 {
-    m_movingSelection = true;
-    viewport()->update();
+    // Nothing outside where the selection was and now is changes.
+    const QRegion now = MovingSelectionArea(m_core);
+    const QRegion changed = now | m_movingArea;
+    m_movingArea = now;
+    m_movedArea |= changed;
+    if (!m_movingSelection) {
+        // A drag's first frame paints the still part (this selection left
+        // out) and the whole window.
+        m_movingSelection = true;
+        m_stillValid = false;
+        viewport()->update();
+        return;
+    }
+    viewport()->update(changed);
 }
 
 QPointF ModelerCanvas::SnapCorner() const
@@ -661,6 +676,9 @@ void ModelerCanvas::mouseReleaseEvent(QMouseEvent* event)
     const bool wasDragging = m_dragging;
     m_dragging = false;
     m_movingSelection = false;
+    m_stillValid = false;
+    m_movingArea = QRegion();
+    m_movedArea = QRegion();
     m_onHandle = false;
     m_undoPending = false;
     if (m_core.Mode() == CanvasMode::Connect && wasDragging)
