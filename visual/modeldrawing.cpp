@@ -1072,11 +1072,15 @@ void PaintMovingSelectionInto(QImage& image, const QImage& still, ModelerCanvasC
     const std::vector<ModelLinkEnds> moved = LinkEnds(canvas, &selectedIds);
     ModelSceneState shared = state;
     shared.movedLinkEnds = &moved;
+    // Helpers pay only for a selection with many objects and links.
+    const qsizetype items = selectedIds.size() + std::count_if(moved.begin(), moved.end(), [](const ModelLinkEnds& e) {
+        return e.shown;
+    });
     const QRect whole = image.rect();
     const QRegion painted = area & whole;
     if (painted.isEmpty())
         return;
-    PaintImageInStrips(image, ItemCount(canvas), [&](QPainter& painter, const QRect& strip) {
+    PaintImageInStrips(image, items, [&](QPainter& painter, const QRect& strip) {
         if (!strip.isValid() && painted == QRegion(whole)) {
             // The whole image at once: no clip.
             painter.setCompositionMode(QPainter::CompositionMode_Source);
