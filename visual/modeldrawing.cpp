@@ -1145,6 +1145,11 @@ QRegion MovingSelectionArea(ModelerCanvasCore& canvas)
     if (!box.IsEmpty())
         add(ToQt(box), kMarkMargin);
     const std::vector<ModelLinkEnds> ends = LinkEnds(canvas, &selectedIds);
+    // Many links reach most of the window: it is painted whole, without
+    // the cost of a clip.
+    constexpr qsizetype kMostFollowedLinks = 64;
+    if (std::count_if(ends.begin(), ends.end(), [](const ModelLinkEnds& e) { return e.shown; }) > kMostFollowedLinks)
+        return window;
     for (size_t i = 0; i < ends.size(); ++i) {
         if (!ends[i].shown)
             continue;
@@ -1180,6 +1185,18 @@ QRegion MovingSelectionArea(ModelerCanvasCore& canvas)
                 ++x;
             runs.append(QRect(start * kTile, y * kTile, (x - start) * kTile, kTile) & window);
         }
+    }
+    // A region of many pieces clips and copies slower than the rectangle
+    // around it saves.
+    constexpr qsizetype kMostRuns = 256;
+    if (runs.size() > kMostRuns) {
+        QRect bounds;
+        for (const QRect& run : runs)
+            bounds |= run;
+        // Nearly all of it: the window, painted without a clip.
+        if (qint64(bounds.width()) * bounds.height() * 10 >= qint64(window.width()) * window.height() * 9)
+            return window;
+        return bounds;
     }
     QRegion region;
     region.setRects(runs.constData(), int(runs.size()));
