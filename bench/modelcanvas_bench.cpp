@@ -1,9 +1,13 @@
 // The model canvas in a 1920 x 1080 window on the generated model of 2,000
 // objects and 5,000 links: frames of panning and zooming with the whole
 // model in view, dragging 200 selected objects, the hover test with its
-// tooltip text, and the JPEG export.
+// tooltip text, and the JPEG export (its drawing and encoding apart too).
+// Frames and pictures are painted in strips on helper threads; the
+// argument "/0" paints them on the calling thread alone. CPU time is the
+// whole process's.
 #include "guibenchmain.h"
 
+#include "foundation/imageexport.h"
 #include "visual/modeldrawing.h"
 #include "visual/modelercanvas.h"
 
@@ -18,6 +22,14 @@ namespace {
 
 // Scale at which the generated model (4,000 x 3,200 units) fits the window.
 constexpr float kWholeModelScale = 0.33f;
+
+// The benchmark's argument: helper threads of the painting (-1 as many as
+// the machine offers, 0 the calling thread alone), for as long as it runs.
+class PaintHelpersFor {
+public:
+    explicit PaintHelpersFor(const benchmark::State& state) { SetModelPaintHelpers(int(state.range(0))); }
+    ~PaintHelpersFor() { SetModelPaintHelpers(-1); }
+};
 
 ModelerCanvas& Canvas()
 {
@@ -54,10 +66,11 @@ void BM_PanFrame(benchmark::State& state)
         canvas.RenderNow();
     }
 }
-BENCHMARK(BM_PanFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PanFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_ZoomFrame(benchmark::State& state)
 {
+    const PaintHelpersFor helpers(state);
     ModelerCanvas& canvas = Canvas();
     ModelContent& model = canvas.Core().EditModel();
     int step = 0;
@@ -67,7 +80,7 @@ void BM_ZoomFrame(benchmark::State& state)
         canvas.RenderNow();
     }
 }
-BENCHMARK(BM_ZoomFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZoomFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Arg(-1)->Arg(0);
 
 // A frame of a zoom by the wheel: a notch in, a notch out, each shown; the
 // scene is painted whole once the wheel rests (BM_ZoomFrame).
@@ -84,14 +97,16 @@ void BM_WheelZoomFrame(benchmark::State& state)
         canvas.RenderNow();
     }
 }
-BENCHMARK(BM_WheelZoomFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WheelZoomFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
-void BM_DragTwoHundredObjects(benchmark::State& state)
+// Drags `count` objects `stride` apart in the model's order (50 a row).
+void DragSelected(benchmark::State& state, size_t count, size_t stride)
 {
+    const PaintHelpersFor helpers(state);
     ModelerCanvas& canvas = Canvas();
     auto& objects = canvas.Core().Objects();
-    for (size_t i = 0; i < 200; ++i)
-        objects[i * 7].Selected = true;
+    for (size_t i = 0; i < count; ++i)
+        objects[i * stride].Selected = true;
     canvas.Redraw();
     canvas.RenderNow();
     // The mouse as a user drags: a Shift press on a selected object keeps the
@@ -113,7 +128,21 @@ void BM_DragTwoHundredObjects(benchmark::State& state)
     send(QEvent::MouseButtonRelease, start, Qt::NoButton);
     canvas.ClearSelection(false);
 }
-BENCHMARK(BM_DragTwoHundredObjects)->Unit(benchmark::kMillisecond);
+
+// 200 objects spread over the model: their links cross the whole window.
+void BM_DragTwoHundredObjects(benchmark::State& state)
+{
+    DragSelected(state, 200, 7);
+}
+BENCHMARK(BM_DragTwoHundredObjects)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Arg(-1)->Arg(0);
+
+// Five neighbours of a row: a frame paints where they and their links were
+// and are.
+void BM_DragFiveObjects(benchmark::State& state)
+{
+    DragSelected(state, 5, 1);
+}
+BENCHMARK(BM_DragFiveObjects)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Arg(-1)->Arg(0);
 
 void BM_HoverWithTooltipText(benchmark::State& state)
 {
@@ -137,13 +166,38 @@ BENCHMARK(BM_HoverWithTooltipText)->Unit(benchmark::kMicrosecond);
 
 void BM_JpegExport(benchmark::State& state)
 {
+    const PaintHelpersFor helpers(state);
     ModelerCanvas& canvas = Canvas();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("model.jpg"));
     for (auto _ : state)
         benchmark::DoNotOptimize(ExportModelPicture(canvas.Core(), path, ModelPictureFormat::Jpeg));
 }
-BENCHMARK(BM_JpegExport)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_JpegExport)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(2)->Arg(-1)->Arg(0);
+
+// The export's two halves: drawing the picture, and encoding it.
+void BM_JpegExportDrawing(benchmark::State& state)
+{
+    const PaintHelpersFor helpers(state);
+    ModelerCanvas& canvas = Canvas();
+    const double factor = ExportFactor(canvas.Core().GetModelBounds());
+    QSize size;
+    for (auto _ : state)
+        size = RenderModelPicture(canvas.Core(), factor).size();
+    state.counters["megapixels"] = double(size.width()) * size.height() / 1e6;
+}
+BENCHMARK(BM_JpegExportDrawing)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(2)->Arg(-1)->Arg(0);
+
+void BM_JpegExportEncoding(benchmark::State& state)
+{
+    ModelerCanvas& canvas = Canvas();
+    const QImage picture = RenderModelPicture(canvas.Core(), ExportFactor(canvas.Core().GetModelBounds()));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("model.jpg"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(WriteImageFile(picture, path, QStringLiteral("image/jpeg"), 100));
+}
+BENCHMARK(BM_JpegExportEncoding)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(2);
 
 }  // namespace
 

@@ -15,9 +15,15 @@
 #include <QSet>
 #include <QStaticText>
 #include <QSvgGenerator>
+#include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <exception>
+#include <latch>
+#include <mutex>
 #include <optional>
 
 namespace {
@@ -99,9 +105,11 @@ private:
     QHash<QPair<QString, int>, double> m_spacing;
 };
 
+// One per thread: a laid-out text must not be shared by painters of
+// different threads (drawing it may lay it out again).
 TextCache& Texts()
 {
-    static TextCache cache;
+    thread_local TextCache cache;
     return cache;
 }
 
@@ -340,6 +348,9 @@ QRectF LinkLabelBox(const ModelLink& link, const QPointF& a, const QPointF& b)
     return {mid.x() - size.width() / 2, mid.y() - size.height() / 2, size.width(), size.height()};
 }
 
+// DrawModelLink with the label's box worked out before.
+void DrawLink(QPainter& painter, const ModelLink& link, const QPointF& a, const QPointF& b, const QRectF& labelBox);
+
 void DrawLinkLine(QPainter& painter, const QPen& pen, const QPointF& a, const QPointF& b, bool headAtSource,
                   bool headAtTarget, double headLength, double headWidth)
 {
@@ -381,8 +392,9 @@ QSizeF ModelTextMeasurer::Measure(const QString& text, const QString& family, fl
 {
     if (text.isEmpty() || !(pixelSize > 0))
         return {};
-    // Layout measures every label of a model at a handful of fonts.
-    static QHash<QPair<QString, int>, QFontMetricsF> metrics;
+    // Layout measures every label of a model at a handful of fonts. Kept
+    // per thread, as the drawing may run on helper threads.
+    thread_local QHash<QPair<QString, int>, QFontMetricsF> metrics;
     const QPair<QString, int> key(family, int(std::lround(pixelSize * 64)));
     auto found = metrics.find(key);
     if (found == metrics.end())
@@ -600,6 +612,13 @@ void DrawArrowHead(QPainter& painter, const QPointF& from, const QPointF& tip, d
 
 void DrawModelLink(QPainter& painter, const ModelLink& link, const QPointF& a, const QPointF& b)
 {
+    DrawLink(painter, link, a, b, LinkLabelBox(link, a, b));
+}
+
+namespace {
+
+void DrawLink(QPainter& painter, const ModelLink& link, const QPointF& a, const QPointF& b, const QRectF& labelBox)
+{
     painter.save();
     const bool selected = link.Selected;
     const double width = selected ? link.Width / 2 + 3 : link.Width;
@@ -613,7 +632,7 @@ void DrawModelLink(QPainter& painter, const ModelLink& link, const QPointF& a, c
     DrawLinkLine(painter, DashedPen(colour, width, link.DashStyle), a, b, atSource, atTarget, headLength, headWidth);
 
     if (!link.Label.isEmpty()) {
-        const QRectF text = LinkLabelBox(link, a, b);
+        const QRectF text = labelBox;
         QRectF box = text;
         const double f = link.FontSize;
         if (link.LabelFramed) {
@@ -632,6 +651,8 @@ void DrawModelLink(QPainter& painter, const ModelLink& link, const QPointF& a, c
     }
     painter.restore();
 }
+
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Grid and selection marks
@@ -751,6 +772,7 @@ std::vector<ModelLinkEnds> LinkEnds(const ModelerCanvasCore& canvas, const QSet<
             continue;
         ends[i].shown = true;
         canvas.GetLinkEndpoints(source, target, ends[i].source, ends[i].target);
+        ends[i].labelBox = LinkLabelBox(links[i], ends[i].source, ends[i].target);
     }
     return ends;
 }
@@ -822,11 +844,10 @@ void DrawLinks(QPainter& painter, const ModelerCanvasCore& canvas, const QRectF*
         if (visible) {
             const double margin = 2.0 * link.Width + 20;
             if (!SegmentMeetsRect(ends.source, ends.target, visible->adjusted(-margin, -margin, margin, margin))
-                && (link.Label.isEmpty()
-                    || !visible->intersects(LinkLabelBox(link, ends.source, ends.target).adjusted(-4, -4, 4, 4))))
+                && (link.Label.isEmpty() || !visible->intersects(ends.labelBox.adjusted(-4, -4, 4, 4))))
                 continue;
         }
-        DrawModelLink(painter, link, ends.source, ends.target);
+        DrawLink(painter, link, ends.source, ends.target, ends.labelBox);
     }
 }
 
@@ -903,20 +924,283 @@ void PaintModelScene(QPainter& painter, ModelerCanvasCore& canvas, QSize viewpor
     painter.restore();
 }
 
-void PaintMovingSelection(QPainter& painter, ModelerCanvasCore& canvas, const ModelSceneState& state)
+void PaintMovingSelection(QPainter& painter, ModelerCanvasCore& canvas, const ModelSceneState& state,
+                          const QRect& area)
 {
     LayoutModel(canvas.EditModel());
     const ModelContent& model = canvas.Model();
     painter.save();
+    if (area.isValid())
+        painter.setClipRect(area, Qt::IntersectClip);
     SetQualityHints(painter);
     painter.scale(model.Scale, model.Scale);
     painter.translate(model.OriginX, model.OriginY);
+    const QRectF visible = area.isValid() ? VisibleModelRect(canvas, area) : QRectF();
     DrawSelectionMarks(painter, canvas, !state.linkMode);
     for (const ModelObject& o : model.Objects)
-        if (o.Selected && !canvas.IsHidden(o))
+        if (o.Selected && !canvas.IsHidden(o)
+            && (!area.isValid() || visible.intersects(ToQt(o.Bounds).adjusted(-4, -4, 4, 4))))
             DrawModelObject(painter, o);
-    DrawLinks(painter, canvas, nullptr, -1, nullptr, LinkPass::Moving);
+    DrawLinks(painter, canvas, area.isValid() ? &visible : nullptr, -1, state.movedLinkEnds, LinkPass::Moving);
     painter.restore();
+}
+
+// ---------------------------------------------------------------------------
+// Pictures painted in strips
+
+namespace {
+
+std::atomic<int> g_paintThreads{-1};
+
+// Below this many objects and links a picture is painted on the calling
+// thread: starting helpers would cost more than it saves.
+constexpr qsizetype kItemsForHelpers = 1000;
+constexpr int kMaxHelpers = 7;
+// Strips are no lower than this, so that little is drawn twice.
+constexpr int kMinStripHeight = 32;
+
+// The helper threads stay between paints, each keeping its laid-out texts.
+QThreadPool& PaintHelpers()
+{
+    static QThreadPool* const pool = [] {
+        auto* threads = new QThreadPool;
+        threads->setExpiryTimeout(-1);
+        threads->setMaxThreadCount(kMaxHelpers);
+        return threads;
+    }();
+    return *pool;
+}
+
+int HelperCount(qsizetype items)
+{
+    if (const int fixed = g_paintThreads.load(); fixed >= 0)
+        return std::min(fixed, kMaxHelpers);
+    if (items < kItemsForHelpers)
+        return 0;
+    return std::clamp(QThread::idealThreadCount() - 1, 0, kMaxHelpers);
+}
+
+qsizetype ItemCount(const ModelerCanvasCore& canvas)
+{
+    return qsizetype(canvas.Model().Objects.size() + canvas.Model().Links.size());
+}
+
+}  // namespace
+
+void SetModelPaintHelpers(int helpers)
+{
+    g_paintThreads.store(helpers);
+}
+
+void PaintImageInStrips(QImage& image, qsizetype items, const std::function<void(QPainter&, const QRect&)>& paint)
+{
+    const int height = image.height();
+    const int helpers = image.devicePixelRatio() == 1.0 ? std::min(HelperCount(items), height / kMinStripHeight - 1) : 0;
+    if (helpers <= 0) {
+        QPainter painter(&image);
+        paint(painter, QRect());
+        return;
+    }
+    // Twice as many strips as threads: one that is quick to draw leaves
+    // its thread free for another.
+    const int strips = std::min(2 * (helpers + 1), height / kMinStripHeight);
+    uchar* const bits = image.bits();
+    const qsizetype line = image.bytesPerLine();
+    std::atomic<int> next{0};
+    const auto work = [&]() {
+        for (int i = next.fetch_add(1); i < strips; i = next.fetch_add(1)) {
+            const int top = int(qint64(height) * i / strips);
+            const int bottom = int(qint64(height) * (i + 1) / strips);
+            // The whole picture again, painted only inside the strip: the
+            // same transform as one painter's draws the same pixels.
+            QImage whole(bits, image.width(), height, line, image.format());
+            QPainter painter(&whole);
+            const QRect strip(0, top, image.width(), bottom - top);
+            painter.setClipRect(strip);
+            paint(painter, strip);
+        }
+    };
+    std::latch done(helpers);
+    std::mutex failedLock;
+    std::exception_ptr failed;
+    for (int i = 0; i < helpers; ++i) {
+        PaintHelpers().start([&]() {
+            try {
+                work();
+            } catch (...) {
+                // Goes on on the calling thread once every strip is done.
+                const std::lock_guard lock(failedLock);
+                failed = std::current_exception();
+            }
+            done.count_down();
+        });
+    }
+    try {
+        work();
+    } catch (...) {
+        done.wait();
+        throw;
+    }
+    done.wait();
+    if (failed)
+        std::rethrow_exception(failed);
+}
+
+void PaintModelSceneInto(QImage& image, ModelerCanvasCore& canvas, QSize viewport, const ModelSceneState& state)
+{
+    // Helpers only read the model: it is laid out and its links placed here.
+    LayoutModel(canvas.EditModel());
+    ModelSceneState shared = state;
+    std::vector<ModelLinkEnds> ends;
+    if (!shared.linkEnds || shared.linkEnds->size() != canvas.Model().Links.size()) {
+        ends = ComputeLinkEnds(canvas);
+        shared.linkEnds = &ends;
+    }
+    PaintImageInStrips(image, ItemCount(canvas), [&](QPainter& painter, const QRect& strip) {
+        PaintModelScene(painter, canvas, viewport, shared, strip);
+    });
+}
+
+void PaintMovingSelectionInto(QImage& image, const QImage& still, ModelerCanvasCore& canvas,
+                              const ModelSceneState& state, const QRegion& area)
+{
+    LayoutModel(canvas.EditModel());
+    QSet<qint32> selectedIds;
+    for (const ModelObject& o : canvas.Model().Objects)
+        if (o.Selected)
+            selectedIds.insert(o.Id);
+    const std::vector<ModelLinkEnds> moved = LinkEnds(canvas, &selectedIds);
+    ModelSceneState shared = state;
+    shared.movedLinkEnds = &moved;
+    // Helpers pay only for a selection with many objects and links.
+    const qsizetype items = selectedIds.size() + std::count_if(moved.begin(), moved.end(), [](const ModelLinkEnds& e) {
+        return e.shown;
+    });
+    const QRect whole = image.rect();
+    const QRegion painted = area & whole;
+    if (painted.isEmpty())
+        return;
+    PaintImageInStrips(image, items, [&](QPainter& painter, const QRect& strip) {
+        if (!strip.isValid() && painted == QRegion(whole)) {
+            // The whole image at once: no clip.
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.drawImage(QPoint(0, 0), still);
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            PaintMovingSelection(painter, canvas, shared);
+            return;
+        }
+        const QRegion part = strip.isValid() ? painted & strip : painted;
+        if (part.isEmpty())
+            return;
+        painter.setClipRegion(part);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        for (const QRect& r : part)
+            painter.drawImage(r.topLeft(), still, r);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        PaintMovingSelection(painter, canvas, shared, part.boundingRect());
+    });
+}
+
+QRegion MovingSelectionArea(ModelerCanvasCore& canvas)
+{
+    LayoutModel(canvas.EditModel());
+    const ModelContent& model = canvas.Model();
+    const QRect window(QPoint(0, 0), canvas.ViewportSize());
+    // Tiles of the window that anything of the selection reaches: a few
+    // along each link instead of the rectangle around it.
+    constexpr int kTile = 16;
+    constexpr double kPieceLength = 32;  // pixels
+    // Marks have squares of up to 16 pixels with their pen; lines only
+    // their antialiasing.
+    constexpr int kMarkMargin = 12;
+    constexpr int kLineMargin = 3;
+    const int columns = (window.width() + kTile - 1) / kTile;
+    const int rows = (window.height() + kTile - 1) / kTile;
+    if (columns <= 0 || rows <= 0)
+        return {};
+    std::vector<char> reached(size_t(columns) * size_t(rows), 0);
+    bool any = false;
+    const auto add = [&](const QRectF& r, int margin) {
+        const QPointF a = canvas.ModelToClient(r.left(), r.top());
+        const QPointF b = canvas.ModelToClient(r.right(), r.bottom());
+        const QRect p = QRectF(a, b).normalized().toAlignedRect().adjusted(-margin, -margin, margin, margin) & window;
+        if (p.isEmpty())
+            return;
+        any = true;
+        for (int y = p.top() / kTile; y <= p.bottom() / kTile; ++y)
+            std::fill_n(reached.begin() + qsizetype(y) * columns + p.left() / kTile, p.right() / kTile - p.left() / kTile + 1, 1);
+    };
+    QSet<qint32> selectedIds;
+    for (const ModelObject& o : model.Objects) {
+        if (!o.Selected)
+            continue;
+        selectedIds.insert(o.Id);
+        if (!canvas.IsHidden(o))
+            add(ToQt(o.Bounds).adjusted(-4, -4, 4, 4), kMarkMargin);
+    }
+    if (selectedIds.isEmpty())
+        return {};
+    qint32 single = -1;
+    const ModelRect box = canvas.GetSelectionBounds(single);
+    if (!box.IsEmpty())
+        add(ToQt(box), kMarkMargin);
+    const std::vector<ModelLinkEnds> ends = LinkEnds(canvas, &selectedIds);
+    // Many links reach most of the window: it is painted whole, without
+    // the cost of a clip.
+    constexpr qsizetype kMostFollowedLinks = 64;
+    if (std::count_if(ends.begin(), ends.end(), [](const ModelLinkEnds& e) { return e.shown; }) > kMostFollowedLinks)
+        return window;
+    for (size_t i = 0; i < ends.size(); ++i) {
+        if (!ends[i].shown)
+            continue;
+        // The line with its heads, the label with its frame and shadow.
+        const ModelLink& link = model.Links[i];
+        const double width = link.Selected ? link.Width / 2.0 + 3 : link.Width;
+        const double margin = (link.Width / 2.0 + 5) * std::max(1.0, width) + width;
+        const QLineF line(ends[i].source, ends[i].target);
+        const int pieces = std::clamp(int(line.length() * model.Scale / kPieceLength) + 1, 1, 10000);
+        for (int k = 0; k < pieces; ++k) {
+            const QLineF piece(line.pointAt(double(k) / pieces), line.pointAt(double(k + 1) / pieces));
+            add(QRectF(piece.p1(), piece.p2()).normalized().adjusted(-margin, -margin, margin, margin), kLineMargin);
+        }
+        if (!ends[i].labelBox.isEmpty()) {
+            const double f = link.FontSize + 2;
+            add(ends[i].labelBox.adjusted(-f, -f, f, f), kLineMargin);
+        }
+    }
+    if (!any)
+        return {};
+    // Runs of reached tiles, row by row: rectangles sorted, apart, each
+    // row of one height, as QRegion takes them at once.
+    QList<QRect> runs;
+    for (int y = 0; y < rows; ++y) {
+        const char* row = reached.data() + qsizetype(y) * columns;
+        for (int x = 0; x < columns;) {
+            if (!row[x]) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x < columns && row[x])
+                ++x;
+            runs.append(QRect(start * kTile, y * kTile, (x - start) * kTile, kTile) & window);
+        }
+    }
+    // A region of many pieces clips and copies slower than the rectangle
+    // around it saves.
+    constexpr qsizetype kMostRuns = 256;
+    if (runs.size() > kMostRuns) {
+        QRect bounds;
+        for (const QRect& run : runs)
+            bounds |= run;
+        // Nearly all of it: the window, painted without a clip.
+        if (qint64(bounds.width()) * bounds.height() * 10 >= qint64(window.width()) * window.height() * 9)
+            return window;
+        return bounds;
+    }
+    QRegion region;
+    region.setRects(runs.constData(), int(runs.size()));
+    return region;
 }
 
 // ---------------------------------------------------------------------------
@@ -924,13 +1208,15 @@ void PaintMovingSelection(QPainter& painter, ModelerCanvasCore& canvas, const Mo
 
 namespace {
 
-// Every shown object, then every link between shown objects.
-void DrawWholeModel(QPainter& painter, const ModelerCanvasCore& canvas)
+// Every shown object, then every link between shown objects; with
+// `visible` (model units) only what reaches into it.
+void DrawWholeModel(QPainter& painter, const ModelerCanvasCore& canvas, const QRectF* visible = nullptr,
+                    const std::vector<ModelLinkEnds>* ends = nullptr)
 {
     for (const ModelObject& o : canvas.Model().Objects)
-        if (!canvas.IsHidden(o))
+        if (!canvas.IsHidden(o) && (!visible || visible->intersects(ToQt(o.Bounds).adjusted(-4, -4, 4, 4))))
             DrawModelObject(painter, o);
-    DrawLinks(painter, canvas, nullptr, -1, nullptr);
+    DrawLinks(painter, canvas, visible, -1, ends);
 }
 
 }  // namespace
@@ -988,13 +1274,17 @@ QImage RenderModelPicture(ModelerCanvasCore& canvas, double factor)
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         return {};
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    SetQualityHints(painter);
-    painter.scale(factor, factor);
-    painter.translate(-b.x, -b.y);
-    DrawWholeModel(painter, canvas);
-    painter.end();
+    const std::vector<ModelLinkEnds> ends = ComputeLinkEnds(canvas);
+    PaintImageInStrips(image, ItemCount(canvas), [&](QPainter& painter, const QRect& strip) {
+        const QRect area = strip.isValid() ? strip : image.rect();
+        painter.fillRect(area, Qt::white);
+        SetQualityHints(painter);
+        painter.scale(factor, factor);
+        painter.translate(-b.x, -b.y);
+        const QRectF visible(area.x() / factor + b.x, area.y() / factor + b.y, area.width() / factor,
+                             area.height() / factor);
+        DrawWholeModel(painter, canvas, strip.isValid() ? &visible : nullptr, &ends);
+    });
     return image;
 }
 

@@ -10,10 +10,12 @@
 
 #include <QPointF>
 #include <QRectF>
+#include <QRegion>
 #include <QSize>
 #include <QSizeF>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 class ModelerCanvasCore;
@@ -73,6 +75,7 @@ struct ModelLinkEnds {
     bool shown = false;
     QPointF source;
     QPointF target;
+    QRectF labelBox;  ///< where its label is drawn; empty without one
 };
 
 /// The end points of every link (index for index), for painting a model
@@ -94,6 +97,9 @@ struct ModelSceneState {
     /// Leaves out the selection, its marks and the links of selected
     /// objects: the still part of the scene while the selection moves.
     bool withoutSelection = false;
+    /// End points of the selection's links where the selection now is;
+    /// null to work them out.
+    const std::vector<ModelLinkEnds>* movedLinkEnds = nullptr;
 };
 
 /// Paints the whole scene into a window of `viewport` pixels in the
@@ -108,7 +114,33 @@ void PaintModelScene(QPainter& painter, ModelerCanvasCore& canvas, QSize viewpor
 /// What PaintModelScene leaves out with withoutSelection, painted over
 /// the still part: the selection marks, the selected objects and their
 /// links. While it moves, the selection is thus drawn above the rest.
-void PaintMovingSelection(QPainter& painter, ModelerCanvasCore& canvas, const ModelSceneState& state);
+/// With `area` (window pixels) only what reaches into it is drawn.
+void PaintMovingSelection(QPainter& painter, ModelerCanvasCore& canvas, const ModelSceneState& state,
+                          const QRect& area = QRect());
+
+/// Paints an image in horizontal strips, spread over helper threads when
+/// `items` (objects and links) make that worth it: paint(painter, strip)
+/// gets a painter placed so that it draws in the whole image's pixels and
+/// may only draw into its strip; the strip is null when the image is
+/// painted at once. Painting must only read what the strips share.
+void PaintImageInStrips(QImage& image, qsizetype items, const std::function<void(QPainter&, const QRect&)>& paint);
+/// Helper threads of PaintImageInStrips from now on: -1 as many as the
+/// machine and the model call for, 0 none, n that many whatever the model
+/// (tests compare the two).
+void SetModelPaintHelpers(int helpers);
+
+/// PaintModelScene over a whole image of the window (strips, helpers).
+void PaintModelSceneInto(QImage& image, ModelerCanvasCore& canvas, QSize viewport, const ModelSceneState& state);
+/// A frame of a moving selection: the still part copied from `still`, of
+/// the image's size, and PaintMovingSelection over it (strips, helpers).
+/// Only `area` (window pixels) is painted.
+void PaintMovingSelectionInto(QImage& image, const QImage& still, ModelerCanvasCore& canvas,
+                              const ModelSceneState& state, const QRegion& area);
+/// The window pixels PaintMovingSelection may draw into: the selection's
+/// marks, its objects and the links touching them, as the 16-pixel tiles
+/// of the window they reach; empty without a selection. Lays out objects
+/// that need it.
+QRegion MovingSelectionArea(ModelerCanvasCore& canvas);
 
 /// The line from the fixed object to the pointer while a link is drawn or
 /// a link's end is moved, in model coordinates.

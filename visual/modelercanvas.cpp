@@ -275,8 +275,7 @@ void ModelerCanvas::RenderScene()
     }
     if (!m_sceneValid || m_sceneRough || model.Scale != m_sceneScale || ratio != 1.0
         || !ScrollScene((origin - m_sceneOrigin) * model.Scale)) {
-        QPainter painter(&m_scene);
-        PaintModelScene(painter, m_core, size, SceneState());
+        PaintModelSceneInto(m_scene, m_core, size, SceneState());
     }
     m_sceneRough = false;
     m_refine->stop();
@@ -288,22 +287,20 @@ void ModelerCanvas::RenderScene()
 void ModelerCanvas::RenderMovingSelection(const QSize& pixels)
 {
     // What does not move is painted once a drag; each move only copies it
-    // and paints the selection with its links over it.
+    // and paints the selection with its links over it, where the selection
+    // was and now is.
+    QRegion area = std::exchange(m_movedArea, QRegion());
     if (!m_stillValid || m_still.size() != pixels) {
+        area = QRect(QPoint(0, 0), pixels);
         LayoutModel(m_core.EditModel());
         m_linkEnds = ComputeLinkEnds(m_core);
         m_still = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        QPainter painter(&m_still);
         ModelSceneState state = SceneState();
         state.withoutSelection = true;
-        PaintModelScene(painter, m_core, pixels, state);
+        PaintModelSceneInto(m_still, m_core, pixels, state);
         m_stillValid = true;
     }
-    QPainter painter(&m_scene);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(QPoint(0, 0), m_still);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    PaintMovingSelection(painter, m_core, SceneState());
+    PaintMovingSelectionInto(m_scene, m_still, m_core, SceneState(), area);
     // Once the drag ends the whole scene is painted again in its order.
     m_sceneValid = false;
 }
@@ -594,8 +591,20 @@ void ModelerCanvas::MoveDragged(const QPoint& point)
 
 void ModelerCanvas::SelectionMoved()
 {
-    m_movingSelection = true;
-    viewport()->update();
+    // Nothing outside where the selection was and now is changes.
+    const QRegion now = MovingSelectionArea(m_core);
+    const QRegion changed = now | m_movingArea;
+    m_movingArea = now;
+    m_movedArea |= changed;
+    if (!m_movingSelection) {
+        // A drag's first frame paints the still part (this selection left
+        // out) and the whole window.
+        m_movingSelection = true;
+        m_stillValid = false;
+        viewport()->update();
+        return;
+    }
+    viewport()->update(changed);
 }
 
 QPointF ModelerCanvas::SnapCorner() const
@@ -667,6 +676,9 @@ void ModelerCanvas::mouseReleaseEvent(QMouseEvent* event)
     const bool wasDragging = m_dragging;
     m_dragging = false;
     m_movingSelection = false;
+    m_stillValid = false;
+    m_movingArea = QRegion();
+    m_movedArea = QRegion();
     m_onHandle = false;
     m_undoPending = false;
     if (m_core.Mode() == CanvasMode::Connect && wasDragging)

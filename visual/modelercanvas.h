@@ -240,6 +240,8 @@ private:
     bool m_movingSelection = false;  ///< a drag moves or resizes the selection
     QImage m_still;                  ///< the scene without the moving selection
     bool m_stillValid = false;
+    QRegion m_movingArea;            ///< window pixels the selection covers
+    QRegion m_movedArea;             ///< window pixels the next moving frame paints again
     bool m_quickZoom = false;    ///< the next frame follows a wheel zoom
     bool m_sceneRough = false;   ///< the scene is the last one scaled, until painted whole
     QTimer* m_refine = nullptr;  ///< paints the scene whole once the wheel rests

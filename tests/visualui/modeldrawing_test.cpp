@@ -314,6 +314,163 @@ TEST_F(Scene, SelectedLinksAndArrowHeadsAreDrawnWhereAsked)
 }
 
 // ---------------------------------------------------------------------------
+// Strips painted on helper threads
+
+namespace {
+
+// Helper threads of the painting for as long as it lives.
+class PaintHelpers {
+public:
+    explicit PaintHelpers(int helpers) { SetModelPaintHelpers(helpers); }
+    ~PaintHelpers() { SetModelPaintHelpers(-1); }
+};
+
+// The largest channel difference, and how many pixels differ by more than
+// a few steps.
+struct Difference {
+    int largest = 0;
+    qsizetype visible = 0;
+};
+
+Difference Compare(const QImage& a, const QImage& b)
+{
+    Difference d;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            const int delta = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                        std::abs(qBlue(p) - qBlue(q))});
+            d.largest = std::max(d.largest, delta);
+            d.visible += delta > 8;
+        }
+    }
+    return d;
+}
+
+qsizetype NonWhite(const QImage& image)
+{
+    qsizetype count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += (image.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+    return count;
+}
+
+class Strips : public Scene {
+protected:
+    // The showcase under a crowd of labelled, dashed and arrowed links
+    // between a lattice of objects, so that strips cut through all of them.
+    void BuildCrowd()
+    {
+        BuildShowcase();
+        const qint32 first = core.EditModel().LastObjectId + 1;
+        for (int i = 0; i < 48; ++i) {
+            ModelObject& o = Add(i % 14, {float(10 + (i % 8) * 58), float(10 + (i / 8) * 50), 30, 24});
+            o.Label = QStringLiteral("c%1").arg(i);
+            o.SymbolShadow = i % 5 == 0;
+            o.LabelBox = i % 3 == 0;
+        }
+        for (int i = 0; i < 90; ++i) {
+            ModelLink link = LinkBetween(first + (i * 7) % 48, first + (i * 13 + 5) % 48);
+            link.Arrows = i % 4;
+            link.DashStyle = i % 3;
+            link.Width = 1 + i % 3;
+            link.LineColor = i % 2 ? 0xFF303030 : 0xFF0060C0;
+            if (i % 5 == 0)
+                link.Label = QStringLiteral("l%1").arg(i);
+            core.Links().push_back(link);
+        }
+    }
+    QImage PaintInto(int helpers, const ModelSceneState& state = {})
+    {
+        const PaintHelpers threads(helpers);
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        PaintModelSceneInto(image, core, size, state);
+        return image;
+    }
+    QImage MovingFrame(int helpers)
+    {
+        const PaintHelpers threads(helpers);
+        ModelSceneState still;
+        still.withoutSelection = true;
+        QImage stillImage(size, QImage::Format_ARGB32_Premultiplied);
+        PaintModelSceneInto(stillImage, core, size, still);
+        QImage frame(size, QImage::Format_ARGB32_Premultiplied);
+        PaintMovingSelectionInto(frame, stillImage, core, {}, QRect(QPoint(0, 0), size));
+        return frame;
+    }
+};
+
+}  // namespace
+
+TEST_F(Strips, HelperThreadsPaintTheSceneAsOnePainterDoes)
+{
+    BuildCrowd();
+    ModelSceneState state;
+    state.grid = true;
+    for (const float scale : {0.5f, 1.0f, 2.0f}) {
+        core.EditModel().Scale = scale;
+        const QImage one = PaintInto(0, state);
+        // The crowd reaches the last strip.
+        EXPECT_GT(NonWhite(one.copy(0, size.height() - 40, size.width(), 40)), 100) << scale;
+        const QImage oneAgain = PaintInto(0, state);
+        EXPECT_EQ(Compare(one, oneAgain).largest, 0) << scale;
+        // A line cut at a strip's edge is antialiased a step or two apart;
+        // nothing a viewer could tell.
+        const Difference d = Compare(one, PaintInto(3, state));
+        EXPECT_LE(d.largest, 40) << scale;
+        EXPECT_LE(d.visible, one.width() * one.height() / 200) << scale;
+    }
+}
+
+TEST_F(Strips, HelperThreadsPaintAMovingSelectionAsOnePainterDoes)
+{
+    BuildCrowd();
+    for (const qsizetype i : {20, 21, 30, 44, 50})
+        core.Objects()[size_t(i)].Selected = true;
+    core.MoveSelection(13, 7);
+    const QImage one = MovingFrame(0);
+    // The moved selection's marks are in the frame.
+    EXPECT_TRUE(HasColour(one, 0x0000FF));
+    const Difference d = Compare(one, MovingFrame(3));
+    EXPECT_LE(d.largest, 40);
+    EXPECT_LE(d.visible, one.width() * one.height() / 200);
+}
+
+TEST_F(Strips, AMovingFramePaintedWhereTheSelectionWasAndIsLeavesNoTrail)
+{
+    BuildCrowd();
+    for (const qsizetype i : {20, 21, 28})
+        core.Objects()[size_t(i)].Selected = true;
+    ModelSceneState stillState;
+    stillState.withoutSelection = true;
+    QImage still(size, QImage::Format_ARGB32_Premultiplied);
+    PaintModelSceneInto(still, core, size, stillState);
+    QImage frame(size, QImage::Format_ARGB32_Premultiplied);
+    PaintMovingSelectionInto(frame, still, core, {}, QRect(QPoint(0, 0), size));
+    QRegion before = MovingSelectionArea(core);
+    // A few links of three neighbours: the area follows them closely.
+    EXPECT_GT(before.rectCount(), 3);
+    EXPECT_LT(qint64(before.boundingRect().width()) * before.boundingRect().height(),
+              qint64(size.width()) * size.height());
+    for (const QPointF step : {QPointF(13, 7), QPointF(-40, 25), QPointF(0, 0)}) {
+        core.MoveSelection(float(step.x()), float(step.y()));
+        const QRegion now = MovingSelectionArea(core);
+        PaintMovingSelectionInto(frame, still, core, {}, before | now);
+        QImage whole(size, QImage::Format_ARGB32_Premultiplied);
+        PaintMovingSelectionInto(whole, still, core, {}, QRect(QPoint(0, 0), size));
+        const Difference d = Compare(frame, whole);
+        EXPECT_LE(d.largest, 40) << step.x();
+        EXPECT_LE(d.visible, frame.width() * frame.height() / 500) << step.x();
+        // Nothing of the selection is left where it was.
+        for (const QRect& r : before.subtracted(now))
+            EXPECT_EQ(Compare(frame.copy(r), still.copy(r)).visible, 0) << step.x();
+        before = now;
+    }
+}
+
+// ---------------------------------------------------------------------------
 // Exports
 
 TEST(ModelExport, FormatsFollowTheExtensionOrTheFilter)
@@ -415,6 +572,34 @@ TEST_F(Export, AnEmptyModelOrAFailedWriteLeavesFilesAsTheyWere)
     AddBox({0, 0, 20, 20});
     for (const ModelPictureFormat format : {ModelPictureFormat::Jpeg, ModelPictureFormat::Svg})
         EXPECT_EQ(ExportModelPicture(core, Path("missing/folder/m.jpg"), format), ModelExportResult::WriteFailed);
+}
+
+TEST_F(Export, HelperThreadsDrawThePictureAsOnePainterDoes)
+{
+    for (int i = 0; i < 12; ++i) {
+        ModelObject o = Object(++core.EditModel().LastObjectId, {float(i % 4) * 50, float(i / 4) * 40, 30, 24});
+        o.Shape = i % 14;
+        o.Label = QStringLiteral("p%1").arg(i);
+        core.Objects().push_back(o);
+    }
+    for (int i = 0; i < 12; ++i) {
+        ModelLink link = LinkBetween(1 + i, 1 + (i * 5 + 3) % 12);
+        link.Arrows = i % 4;
+        link.DashStyle = i % 3;
+        link.Label = i % 3 ? QString() : QStringLiteral("link");
+        core.Links().push_back(link);
+    }
+    QImage one;
+    {
+        const PaintHelpers threads(0);
+        one = RenderModelPicture(core, kExportFactor);
+    }
+    const PaintHelpers threads(3);
+    const QImage strips = RenderModelPicture(core, kExportFactor);
+    ASSERT_EQ(strips.size(), one.size());
+    const Difference d = Compare(one, strips);
+    EXPECT_LE(d.largest, 40);
+    EXPECT_LE(d.visible, one.width() * one.height() / 200);
 }
 
 TEST_F(Export, DrawModelIntoCentresTheModelAndRefusesAnEmptyOne)
