@@ -30,6 +30,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -528,6 +529,8 @@ void BM_DeleteCodeWithThousandCodings(benchmark::State& state)
             transaction.Commit();
         }
         project.shell.log.Take();
+        // The program's idle time: the log of the commits copied into the file.
+        QCoreApplication::processEvents();
         state.ResumeTiming();
         if (!doc.DeleteItem(TopicId::Codes, code)) {
             state.SkipWithError("the code was not deleted");

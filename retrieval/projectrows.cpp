@@ -91,9 +91,22 @@ QList<qint32> ProjectRows::CodingsOfCode(qint32 code) const
 std::vector<std::pair<qint32, const char*>> ProjectRows::CodingRowsOfCode(qint32 code) const
 {
     std::vector<std::pair<qint32, const char*>> rows;
+    CodingRowsOfParent(TopicId::Codes, code, rows);
+    return rows;
+}
+
+void ProjectRows::CodingRowsOfDocument(qint32 document, std::vector<std::pair<qint32, const char*>>& rows) const
+{
+    CodingRowsOfParent(TopicId::Documents, document, rows);
+}
+
+void ProjectRows::CodingRowsOfParent(qint32 parentTopic, qint32 parent,
+                                     std::vector<std::pair<qint32, const char*>>& rows) const
+{
+    rows.clear();
     if (!m_codings)
-        return rows;
-    m_codings->ForEachRowOfParent(TopicId::Codes, code, [&rows](qint32 key, const char* row) {
+        return;
+    m_codings->ForEachRowOfParent(parentTopic, parent, [&rows](qint32 key, const char* row) {
         rows.emplace_back(key, row);
     });
     // Rows lie in store order, which is key order unless the file was
@@ -101,7 +114,6 @@ std::vector<std::pair<qint32, const char*>> ProjectRows::CodingRowsOfCode(qint32
     const auto byKey = [](const auto& a, const auto& b) { return a.first < b.first; };
     if (!std::is_sorted(rows.begin(), rows.end(), byKey))
         std::sort(rows.begin(), rows.end(), byKey);
-    return rows;
 }
 
 QList<qint32> ProjectRows::CodingsOfDocument(qint32 document) const
@@ -144,6 +156,14 @@ QList<qint32> ProjectRows::AllCodes() const
     QList<qint32> keys;
     if (m_codes)
         m_codes->GetAllKeys(keys);
+    return keys;
+}
+
+QList<qint32> ProjectRows::AllDocuments() const
+{
+    QList<qint32> keys;
+    if (m_documents)
+        m_documents->GetAllKeys(keys);
     return keys;
 }
 

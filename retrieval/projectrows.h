@@ -71,6 +71,8 @@ public:
     std::vector<std::pair<qint32, const char*>> CodingRowsOfCode(qint32 code) const;
     /// The codings of a document, in key order.
     QList<qint32> CodingsOfDocument(qint32 document) const;
+    /// The same as (key, row) pairs, as CodingRowsOfCode, into rows.
+    void CodingRowsOfDocument(qint32 document, std::vector<std::pair<qint32, const char*>>& rows) const;
 
     bool HasCode(qint32 code) const;
     qint32 CodeOrder(qint32 code) const;
@@ -82,6 +84,8 @@ public:
     QList<qint32> ChildCodes(qint32 code) const;
     /// Every code in store order.
     QList<qint32> AllCodes() const;
+    /// Every document's key.
+    QList<qint32> AllDocuments() const;
     /// True when the code has an ancestor in list (the chain is followed to
     /// the root, at most as many steps as there are codes).
     bool HasListedAncestor(qint32 code, const QSet<qint32>& list) const;
@@ -90,6 +94,7 @@ public:
     bool IsDocumentActivated(qint32 document, qint32* order) const;
 
 private:
+    void CodingRowsOfParent(qint32 parentTopic, qint32 parent, std::vector<std::pair<qint32, const char*>>& rows) const;
     // Inline: a retrieval reads eleven fields of every coding it collects.
     static qint32 Int(const char* row, qint32 offset)
     {

@@ -88,6 +88,55 @@ public:
         AddDescendants(code, owner, codeOrder, documentFilter, visited);
     }
 
+    /// Without subcodes, the codings of the codes in every activated
+    /// document that passes the filter, document by document in the order
+    /// of the sort by document: the rows come out as that sort groups them,
+    /// and a document's codings lie close together in memory where a
+    /// code's lie scattered. False, nothing collected, for code keys too
+    /// large for a table.
+    bool AddByDocument(const QList<qint32>& codes)
+    {
+        // By code key: whether its codings are collected, and its order.
+        qint32 highest = 0;
+        for (const qint32 code : codes) {
+            if (code <= 0 || code > kMaxDocumentSlot)
+                return false;
+            highest = std::max(highest, code);
+        }
+        std::vector<bool> collected(size_t(highest) + 1, false);
+        std::vector<qint32> orderOf(size_t(highest) + 1, 0);
+        for (const qint32 code : codes) {
+            collected[size_t(code)] = true;
+            orderOf[size_t(code)] = m_project.CodeOrder(code);
+        }
+        std::vector<std::pair<qint32, qint32>> documents;  // (order, key)
+        for (const qint32 document : m_project.AllDocuments()) {
+            qint32 order = 0;
+            if ((!m_filtered || m_documents.count(document)) && m_project.IsDocumentActivated(document, &order))
+                documents.emplace_back(order, document);
+        }
+        std::sort(documents.begin(), documents.end(), [](const auto& a, const auto& b) {
+            return a.first != b.first ? a.first < b.first : a.second > b.second;
+        });
+        std::vector<std::pair<qint32, const char*>> rows;
+        CodingValues values;
+        for (const auto& [documentOrder, document] : documents) {
+            m_project.CodingRowsOfDocument(document, rows);
+            for (size_t i = 0; i < rows.size(); ++i) {
+                const auto& [coding, data] = rows[i];
+                if (i + kPrefetchAhead < rows.size())
+                    m_project.PrefetchCodingRow(rows[i + kPrefetchAhead].second);
+                m_project.ReadCodingRow(data, values);
+                const qint32 code = values.code;
+                if (code <= 0 || size_t(code) >= collected.size() || !collected[size_t(code)] ||
+                    !AcceptValues(values))
+                    continue;
+                Append(coding, values, documentOrder, code, orderOf[size_t(code)]);
+            }
+        }
+        return true;
+    }
+
 private:
     void AddDescendants(qint32 parent, qint32 owner, qint32 codeOrder, bool documentFilter, QSet<qint32>& visited)
     {
@@ -113,31 +162,42 @@ private:
             m_project.ReadCodingRow(data, values);
             if (!Accept(values, documentFilter, documentOrder))
                 continue;
-            CSegmentRow row;
-            row.coding = coding;
-            row.document = values.document;
-            row.documentOrder = documentOrder;
-            row.code = owner;
-            row.codeOrder = codeOrder;
-            row.start = row.outerStart = values.start;
-            row.end = row.outerEnd = values.end;
-            row.firstParagraph = values.firstParagraph;
-            row.lastParagraph = values.lastParagraph;
-            row.weight = values.weight;
-            row.areaLeft = values.areaLeft;
-            row.areaRight = values.areaRight;
-            row.page = values.page;
-            row.textFlag = values.isText;
-            m_rows.Add(row);
+            Append(coding, values, documentOrder, owner, codeOrder);
         }
     }
 
-    bool Accept(const CodingValues& values, bool documentFilter, qint32& documentOrder)
+    void Append(qint32 coding, const CodingValues& values, qint32 documentOrder, qint32 owner, qint32 codeOrder)
+    {
+        CSegmentRow row;
+        row.coding = coding;
+        row.document = values.document;
+        row.documentOrder = documentOrder;
+        row.code = owner;
+        row.codeOrder = codeOrder;
+        row.start = row.outerStart = values.start;
+        row.end = row.outerEnd = values.end;
+        row.firstParagraph = values.firstParagraph;
+        row.lastParagraph = values.lastParagraph;
+        row.weight = values.weight;
+        row.areaLeft = values.areaLeft;
+        row.areaRight = values.areaRight;
+        row.page = values.page;
+        row.textFlag = values.isText;
+        m_rows.Add(row);
+    }
+
+    /// The weight filter and the text-only threshold.
+    bool AcceptValues(const CodingValues& values) const
     {
         if (m_settings.weightFilter &&
             (values.weight < m_settings.weightMinimum || values.weight > m_settings.weightMaximum))
             return false;
-        if (values.isText < m_threshold)
+        return values.isText >= m_threshold;
+    }
+
+    bool Accept(const CodingValues& values, bool documentFilter, qint32& documentOrder)
+    {
+        if (!AcceptValues(values))
             return false;
         if (documentFilter && m_filtered && !m_documents.count(values.document))
             return false;
@@ -185,6 +245,24 @@ std::unordered_set<qint32> DocumentsWithCode(const ProjectRows& project, qint32 
     return documents;
 }
 
+/// Codes in the order the rows are sorted by code (order, then the larger
+/// key first): their rows are then collected already grouped in order, and
+/// the sort leaves them in place. Rows of two codes never compare equal, so
+/// the sorted result is the same in any collection order.
+void InSortOrder(const TopicDatabase& db, QList<qint32>& codes)
+{
+    const ProjectRows project(db);
+    std::vector<std::pair<qint32, qint32>> ordered;  // (order, code)
+    ordered.reserve(size_t(codes.size()));
+    for (const qint32 code : std::as_const(codes))
+        ordered.emplace_back(project.CodeOrder(code), code);
+    std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : a.second > b.second;
+    });
+    for (size_t i = 0; i < ordered.size(); ++i)
+        codes[qsizetype(i)] = ordered[i].second;
+}
+
 qint32 CountExistingCodes(const ProjectRows& project, const QList<qint32>& codes)
 {
     qint32 count = 0;
@@ -221,10 +299,14 @@ void RetrievalEngine::CollectRetrievalRows(const TopicDatabase& db, const Option
     Collector collector(project, settings, functionCode, rows);
     if (settings.Function() == Plain && settings.documentCode != 0)
         collector.SetDocumentFilter(DocumentsWithCode(project, settings.documentCode));
-    for (const qint32 code : WorkingList(project, settings, functionCode, codes)) {
-        if (project.HasCode(code))
-            collector.AddCode(code, code, project.CodeOrder(code), true);
-    }
+    QList<qint32> working = WorkingList(project, settings, functionCode, codes);
+    working.removeIf([&project](qint32 code) { return !project.HasCode(code); });
+    // Most codes, sorted by document: read document by document.
+    if (settings.Function() == Plain && settings.sortOrder == ByDocument && !settings.l4 && functionCode == 0 &&
+        working.size() * 2 >= project.AllCodes().size() && collector.AddByDocument(working))
+        return;
+    for (const qint32 code : std::as_const(working))
+        collector.AddCode(code, code, project.CodeOrder(code), true);
     if (project.HasCode(functionCode))
         collector.AddCode(functionCode, functionCode, -project.CodeOrder(functionCode), false);
 }
@@ -245,8 +327,10 @@ void RetrievalEngine::Retrieve(const TopicDatabase& db, const OptionsRecord& set
         *activatedCodes = qint32(activated.size());
     const RetrievalFunction function = settings.Function();
     const qint32 functionCode = FunctionCode(settings);
-    const QList<qint32> codes =
+    QList<qint32> codes =
         function == Plain ? activated : QList<qint32>(settings.codeIds.begin(), settings.codeIds.end());
+    if (function == Plain && settings.sortOrder == ByCode)
+        InSortOrder(db, codes);
     // Plain rows are the result itself; the functions read collected rows
     // and write the result.
     CSegmentArray collected;

@@ -223,6 +223,25 @@ bool RowsOverlap(const CSegmentRow& a, const CSegmentRow& b)
 
 namespace {
 
+/// Whether the rows hold each group in one run, the runs in the order of
+/// ids (slotOf gives a row's entry of ids).
+template <typename SlotOf>
+bool InGroupOrder(const CSegmentArray& rows, const std::vector<qint32>& ids, SlotOf slotOf)
+{
+    size_t next = 0;
+    qint32 current = -1;
+    for (const CSegmentRow& row : rows) {
+        const qint32 slot = slotOf(row);
+        if (slot == current)
+            continue;
+        if (next == ids.size() || ids[next] != slot)
+            return false;
+        current = slot;
+        ++next;
+    }
+    return true;
+}
+
 /// A stable sort by (group, then rest), where a row's group is an id with
 /// an order (documents or codes): the rows are first dealt out to their
 /// groups in order by counting, then each group's few rows are sorted. The
@@ -273,16 +292,28 @@ bool StableSortByGroups(CSegmentArray& rows, Group group, Rest rest)
         groups[size_t(k)].begin = begin;
         begin += size_t(groups[size_t(k)].count);
     }
+    const auto less = [&rest](const CSegmentRow& a, const CSegmentRow& b) { return rest(a, b) < 0; };
+    // Each group's rows, from where they begin to where dealing left off.
+    const auto sortGroups = [&](auto base) {
+        for (const qint32 k : ids) {
+            const auto end = base + qint64(groups[size_t(k)].begin);
+            const auto first = end - groups[size_t(k)].count;
+            if (!std::is_sorted(first, end, less))
+                std::stable_sort(first, end, less);
+        }
+    };
+    // Rows collected group by group in the groups' order stay where they
+    // are: no copy of a large result through fresh memory.
+    if (InGroupOrder(rows, ids, [&](const CSegmentRow& row) { return group(row).first - low; })) {
+        for (const qint32 k : ids)
+            groups[size_t(k)].begin += size_t(groups[size_t(k)].count);
+        sortGroups(rows.begin());
+        return true;
+    }
     std::vector<CSegmentRow> dealt(static_cast<size_t>(n));
     for (qsizetype i = 0; i < n; ++i)
         dealt[groups[size_t(group(rows[i]).first - low)].begin++] = rows[i];
-    const auto less = [&rest](const CSegmentRow& a, const CSegmentRow& b) { return rest(a, b) < 0; };
-    for (const qint32 k : ids) {
-        const auto end = dealt.begin() + qint64(groups[size_t(k)].begin);
-        const auto first = end - groups[size_t(k)].count;
-        if (!std::is_sorted(first, end, less))
-            std::stable_sort(first, end, less);
-    }
+    sortGroups(dealt.begin());
     std::copy(dealt.cbegin(), dealt.cend(), rows.begin());
     return true;
 }

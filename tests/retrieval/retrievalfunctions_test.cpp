@@ -372,6 +372,71 @@ TEST(SortRows, LargeResultsComeOutAsOneStableSortWouldGiveThem)
     }
 }
 
+TEST_F(FunctionTable, ManyCodesGiveTheRowsOfCodeByCodeCollection)
+{
+    // Retrieving most codes reads document by document, or collects codes
+    // in their sort order: the rows must be those that collecting code by
+    // code in key order and one stable sort give, equal rows included.
+    std::mt19937 random(23);
+    const auto below = [&](qint32 n) { return qint32(random() % quint32(n)); };
+    QList<qint32> documents{d1, d2, d3, d4};
+    for (int i = 0; i < 30; ++i)
+        documents << Document(QStringLiteral("R%1").arg(i), below(8), i % 5 != 0, doctest::RtfOf({QStringLiteral("r")}),
+                              DocumentKind::RichText);
+    QList<qint32> codes{codeA, codeB, codeC, codeA1};
+    for (int i = 0; i < 25; ++i)
+        codes << Code(QStringLiteral("K%1").arg(i), i % 4 == 0 ? codeB : 0, below(6), i % 7 != 0, 0);
+    for (int i = 0; i < 5000; ++i) {
+        const qint32 start = below(40);
+        Coding("r", documents.at(below(qint32(documents.size()))), codes.at(below(qint32(codes.size()))), start,
+               start + below(5), 1, 1, 10 * below(10));
+    }
+    struct Case {
+        const char* name;
+        std::function<void(OptionsRecord&)> set;
+    };
+    const Case cases[] = {
+        {"by document", [](OptionsRecord& s) { s.sortOrder = retrieval::ByDocument; }},
+        {"by code", [](OptionsRecord& s) { s.sortOrder = retrieval::ByCode; }},
+        {"by document, weights 20 to 60",
+         [](OptionsRecord& s) {
+             s.sortOrder = retrieval::ByDocument;
+             s.weightFilter = true;
+             s.weightMinimum = 20;
+             s.weightMaximum = 60;
+         }},
+        {"by document, documents with code C",
+         [this](OptionsRecord& s) {
+             s.sortOrder = retrieval::ByDocument;
+             s.documentCode = codeC;
+         }},
+        {"by code, with subcodes",
+         [](OptionsRecord& s) {
+             s.sortOrder = retrieval::ByCode;
+             s.l4 = true;
+         }},
+    };
+    const QList<qint32> activated = retrieval::RetrievalEngine::CollectActivatedCodes(doc.GetDatabase());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OptionsRecord settings;
+        c.set(settings);
+        const CSegmentArray rows = retrieval::RetrievalEngine::Retrieve(doc.GetDatabase(), settings);
+        OptionsRecord byCode = settings;
+        byCode.sortOrder = retrieval::ByWeight;  // neither short cut
+        CSegmentArray expected =
+            retrieval::RetrievalEngine::CollectRetrievalRows(doc.GetDatabase(), byCode, 0, activated);
+        retrieval::SortRows(expected, settings.sortOrder);
+        ASSERT_GT(expected.GetSize(), 1024);
+        ASSERT_EQ(rows.GetSize(), expected.GetSize());
+        for (qsizetype i = 0; i < rows.GetSize(); ++i) {
+            ASSERT_EQ(std::tie(rows[i].coding, rows[i].code, rows[i].codeOrder, rows[i].documentOrder),
+                      std::tie(expected[i].coding, expected[i].code, expected[i].codeOrder, expected[i].documentOrder))
+                << " at " << i;
+        }
+    }
+}
+
 TEST_F(FunctionTable, DuplicatesOnPdfPagesAreRemovedWhereverTheyLie)
 {
     // Rows of one document ordered by code before page: the repeat of the
