@@ -30,7 +30,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -529,8 +528,6 @@ void BM_DeleteCodeWithThousandCodings(benchmark::State& state)
             transaction.Commit();
         }
         project.shell.log.Take();
-        // The program's idle time: the log of the commits copied into the file.
-        QCoreApplication::processEvents();
         state.ResumeTiming();
         if (!doc.DeleteItem(TopicId::Codes, code)) {
             state.SkipWithError("the code was not deleted");

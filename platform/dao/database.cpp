@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
-#include <QTimer>
 #include <QUrl>
 
 #include <cmath>
@@ -137,47 +136,7 @@ bool Database::OpenFile(const QString& path, OpenMode mode)
                                             : error,
                     status);
     }
-    InstallCheckpointHook();
     return true;
-}
-
-namespace {
-
-// SQLite copies its log into the file after the commit that makes the log
-// this long (its own default). Copying it means writing those pages again
-// and syncing the file: done inside a user's commit, that doubles the time
-// the commit waits for the disk. The copy waits for the event loop
-// instead; without one, a log this long is copied at once all the same.
-constexpr int kCheckpointPages = 1000;
-constexpr int kCheckpointNowPages = 8000;
-
-}  // namespace
-
-void Database::InstallCheckpointHook()
-{
-    m_idle = std::make_unique<QObject>();
-    sqlite3_wal_hook(
-        m_db,
-        [](void* self, sqlite3* db, const char* name, int pages) {
-            auto* database = static_cast<Database*>(self);
-            if (pages >= kCheckpointNowPages)
-                sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-            else if (pages >= kCheckpointPages && !database->m_checkpointPending) {
-                database->m_checkpointPending = true;
-                QTimer::singleShot(0, database->m_idle.get(), [database] { database->CheckpointLog(); });
-            }
-            return SQLITE_OK;
-        },
-        this);
-}
-
-void Database::CheckpointLog()
-{
-    m_checkpointPending = false;
-    // Within a transaction (an event loop run while one is open) the next
-    // commit asks again.
-    if (m_db && m_transDepth == 0 && sqlite3_get_autocommit(m_db))
-        sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
 }
 
 QByteArray Database::ReadOnlyName(const QString& path)
@@ -235,8 +194,6 @@ void Database::Close()
     m_db = nullptr;
     m_path.clear();
     m_view.reset();
-    m_idle.reset();
-    m_checkpointPending = false;
 }
 
 void Database::FinalizeAll()

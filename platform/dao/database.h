@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QHash>
-#include <QObject>
 #include <QTemporaryDir>
 #include <QList>
 #include <QString>
@@ -138,11 +137,6 @@ public:
     /// inside a transaction. On failure the error text says why.
     bool CompactTo(const QString& target, QString& error);
 
-    /// Copies the committed log into the file (a passive checkpoint). Done
-    /// by itself from the event loop after a commit that left the log long;
-    /// not inside a transaction.
-    void CheckpointLog();
-
     QString LastError() const { return m_lastError; }
     Status LastStatus() const { return m_lastStatus; }
 
@@ -168,8 +162,6 @@ private:
     bool FailFromDb();
     void ClearError();
     void FinalizeAll();
-    /// Leaves the log's copying into the file to the event loop.
-    void InstallCheckpointHook();
 
     sqlite3* m_db = nullptr;
     QString m_path;
@@ -179,8 +171,6 @@ private:
     int m_transDepth = 0;
     QHash<QString, sqlite3_stmt*> m_statements;  // prepared once per SQL text
     std::unique_ptr<QTemporaryDir> m_view;        // a read-only open's private view, if any
-    std::unique_ptr<QObject> m_idle;              // the checkpoint's timer context, while open
-    bool m_checkpointPending = false;
 };
 
 /// Begins a transaction and rolls it back on destruction unless committed.
