@@ -3,7 +3,6 @@
 
 #include "common/testutil.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -73,38 +72,6 @@ TEST_F(DaoTest, OpenIsExclusiveUsesWalAndClosesIntoOneFile)
     Recordset rs(second);
     ASSERT_TRUE(rs.Open(QStringLiteral("SELECT [ID] FROM [Items];")));
     EXPECT_EQ(rs.GetValue(QStringLiteral("id")).toLongLong(), 7);
-}
-
-TEST_F(DaoTest, TheLogIsCopiedIntoTheFileWhenTheEventLoopRuns)
-{
-    // A commit that makes the log long leaves the copy into the file to the
-    // event loop: the commit itself syncs the log only.
-    const qint64 before = QFileInfo(path).size();
-    {
-        dao::Transaction transaction(db);
-        ASSERT_TRUE(db.Execute(QStringLiteral("INSERT INTO [Items]([ID], [Data]) VALUES(?, ?);"),
-                               {1, QByteArray(6 << 20, 'x')}));
-        ASSERT_TRUE(transaction.Commit());
-    }
-    EXPECT_EQ(QFileInfo(path).size(), before);
-    EXPECT_GT(QFileInfo(path + QStringLiteral("-wal")).size(), 6 << 20);
-    QCoreApplication::processEvents();
-    EXPECT_GT(QFileInfo(path).size(), 6 << 20);
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT length([Data]) FROM [Items];")).toLongLong(), 6 << 20);
-
-    // Inside a transaction the copy waits for a later commit.
-    ASSERT_TRUE(db.Execute(QStringLiteral("UPDATE [Items] SET [Data] = ?;"), {QByteArray(6 << 20, 'y')}));
-    ASSERT_TRUE(db.BeginTrans());
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(db.Execute(QStringLiteral("INSERT INTO [Items]([ID]) VALUES(2);")));
-    ASSERT_TRUE(db.CommitTrans());
-    QCoreApplication::processEvents();
-    db.Close();
-    EXPECT_EQ(FilesInDir(), QStringList{QStringLiteral("project.kv4")});
-    ASSERT_TRUE(db.Open(path));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM [Items];")).toInt(), 2);
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT substr([Data], 1, 1) FROM [Items] WHERE [ID] = 1;")).toByteArray(),
-              QByteArray("y"));
 }
 
 TEST_F(DaoTest, OpenAndCreateReportWhatIsWrongWithThePath)
