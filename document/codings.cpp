@@ -160,27 +160,22 @@ qint32 Codings::ScanOverlaps(CodingRecord& record, qint32 mode, const TopicDatab
     case OverlapMode::Drop:
         return OverlapResult::Drop;
     case OverlapMode::Union:
+    case OverlapMode::Intersection: {
+        // A union takes the outer bounds of both, an intersection the inner.
+        const bool outer = mode == OverlapMode::Union;
+        const auto low = [outer](qint32 a, qint32 b) { return outer ? std::min(a, b) : std::max(a, b); };
+        const auto high = [outer](qint32 a, qint32 b) { return outer ? std::max(a, b) : std::min(a, b); };
         record.ID = conflictKey;
-        record.StartChar = std::min(record.StartChar, stored.start);
-        record.FinishChar = std::max(record.FinishChar, stored.finish);
-        record.StartPara = std::min(record.StartPara, startPara);
-        record.FinishPara = std::max(record.FinishPara, finishPara);
+        record.StartChar = low(record.StartChar, stored.start);
+        record.FinishChar = high(record.FinishChar, stored.finish);
+        record.StartPara = low(record.StartPara, startPara);
+        record.FinishPara = high(record.FinishPara, finishPara);
         if (!range) {
-            record.PosX1 = std::min(record.PosX1, stored.x1);
-            record.PosX2 = std::max(record.PosX2, stored.x2);
+            record.PosX1 = low(record.PosX1, stored.x1);
+            record.PosX2 = high(record.PosX2, stored.x2);
         }
         return OverlapResult::Combined;
-    case OverlapMode::Intersection:
-        record.ID = conflictKey;
-        record.StartChar = std::max(record.StartChar, stored.start);
-        record.FinishChar = std::min(record.FinishChar, stored.finish);
-        record.StartPara = std::max(record.StartPara, startPara);
-        record.FinishPara = std::min(record.FinishPara, finishPara);
-        if (!range) {
-            record.PosX1 = std::max(record.PosX1, stored.x1);
-            record.PosX2 = std::min(record.PosX2, stored.x2);
-        }
-        return OverlapResult::Combined;
+    }
     default:
         return OverlapResult::Free;
     }

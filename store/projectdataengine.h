@@ -146,6 +146,11 @@ private:
     bool Fail(EngineError kind, const QString& text);
     bool FailText(int textId, EngineError kind, const QString& detail = {});
     bool FailDb(const QString& what = {});
+    /// The UPDATE by key and the INSERT of the columns at the positions
+    /// columnSet[1..] of the table, kept under the whole set (its first
+    /// number tells apart statements of the same columns), made once.
+    const std::pair<QString, QString>& WriteStatements(const TopicTable& table, const QString& keyColumn,
+                                                        const qint32* columnSet, qsizetype size);
     /// A database error while reading: the file cannot be read (damaged).
     bool FailRead(const QString& what = {});
     void ClearError();

@@ -252,6 +252,32 @@ bool ProjectDataEngine::LoadTopic(TopicTable& table)
     return true;
 }
 
+const std::pair<QString, QString>& ProjectDataEngine::WriteStatements(const TopicTable& table, const QString& keyColumn,
+                                                                     const qint32* columnSet, qsizetype size)
+{
+    // Looked up without a copy; the key is copied only when it is new.
+    const QByteArray key =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(columnSet), size * qsizetype(sizeof(qint32)));
+    auto statements = m_writeStatements.constFind(key);
+    if (statements != m_writeStatements.cend())
+        return *statements;
+    QStringList assignments;
+    QStringList columns;
+    for (qsizetype c = 1; c < size; ++c) {
+        const QString column = dao::QuoteName(table.Fields().GetAt(columnSet[c])->Source);
+        assignments.append(column + QStringLiteral("=?"));
+        columns.append(column);
+    }
+    const QString source = dao::QuoteName(table.GetSource());
+    const QStringList marks(columns.size(), QStringLiteral("?"));
+    return *m_writeStatements.insert(
+        QByteArray(key.constData(), key.size()),
+        {QStringLiteral("UPDATE %1 SET %2 WHERE %3=?;")
+             .arg(source, assignments.join(QLatin1Char(',')), dao::QuoteName(keyColumn)),
+         QStringLiteral("INSERT INTO %1(%2) VALUES(%3);")
+             .arg(source, columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')))});
+}
+
 bool ProjectDataEngine::WriteRecord(RowBuffer& row, bool withBlobs, bool full)
 {
     TopicTable* table = row.GetTable();
@@ -278,27 +304,7 @@ bool ProjectDataEngine::WriteRecord(RowBuffer& row, bool withBlobs, bool full)
     }
     if (values.isEmpty())
         return false;
-    // Looked up without a copy; the key is copied only when it is new.
-    const QByteArray key = QByteArray::fromRawData(reinterpret_cast<const char*>(columnSet.constData()),
-                                                   columnSet.size() * qsizetype(sizeof(qint32)));
-    auto statements = m_writeStatements.constFind(key);
-    if (statements == m_writeStatements.cend()) {
-        QStringList assignments;
-        QStringList columns;
-        for (qsizetype c = 1; c < columnSet.size(); ++c) {
-            const QString column = dao::QuoteName(fields.GetAt(columnSet.at(c))->Source);
-            assignments.append(column + QStringLiteral("=?"));
-            columns.append(column);
-        }
-        const QString source = dao::QuoteName(table->GetSource());
-        const QStringList marks(columns.size(), QStringLiteral("?"));
-        statements = m_writeStatements.insert(
-            QByteArray(key.constData(), key.size()),
-            {QStringLiteral("UPDATE %1 SET %2 WHERE %3=?;")
-                 .arg(source, assignments.join(QLatin1Char(',')), dao::QuoteName(row.GetKeyColumn())),
-             QStringLiteral("INSERT INTO %1(%2) VALUES(%3);")
-                 .arg(source, columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')))});
-    }
+    const auto statements = WriteStatements(*table, row.GetKeyColumn(), columnSet.constData(), columnSet.size());
     // The record is one statement that changes the file (an UPDATE that
     // finds no record changes nothing before its INSERT), and a statement is
     // atomic. Only the user's values add writes that must stand or fall
@@ -308,10 +314,10 @@ bool ProjectDataEngine::WriteRecord(RowBuffer& row, bool withBlobs, bool full)
     if (withValues && !transaction.emplace(m_db).IsActive())
         return FailDb();
     values.append(row.GetKey());
-    bool ok = m_db.Execute(statements->first, values);
+    bool ok = m_db.Execute(statements.first, values);
     if (ok && m_db.GetRecordsAffected() == 0) {
         values.removeLast();
-        ok = m_db.Execute(statements->second, values);
+        ok = m_db.Execute(statements.second, values);
     }
     ok = ok && (!withValues || (WriteUserValues(row) && transaction->Commit()));
     return ok || FailDb(table->GetSource());
@@ -389,20 +395,8 @@ bool ProjectDataEngine::WriteFields(TopicTable& table, const QList<qint32>& fiel
     }
     if (columnSet.size() == 1 || rows.isEmpty())
         return true;
-    const QByteArray key = QByteArray::fromRawData(reinterpret_cast<const char*>(columnSet.constData()),
-                                                   columnSet.size() * qsizetype(sizeof(qint32)));
-    auto statements = m_writeStatements.constFind(key);
-    if (statements == m_writeStatements.cend()) {
-        QStringList assignments;
-        for (qsizetype c = 1; c < columnSet.size(); ++c)
-            assignments.append(dao::QuoteName(fields.GetAt(columnSet.at(c))->Source) + QStringLiteral("=?"));
-        statements = m_writeStatements.insert(QByteArray(key.constData(), key.size()),
-                                              {QStringLiteral("UPDATE %1 SET %2 WHERE %3=?;")
-                                                   .arg(dao::QuoteName(table.GetSource()),
-                                                        assignments.join(QLatin1Char(',')),
-                                                        dao::QuoteName(keyField->Source)),
-                                               QString()});
-    }
+    // A copy: a row written whole below may add statements to the cache.
+    const auto statements = WriteStatements(table, keyField->Source, columnSet.constData(), columnSet.size());
     QVariantList values;
     values.reserve(columnSet.size());
     for (RowBuffer* row : rows) {
@@ -415,7 +409,7 @@ bool ProjectDataEngine::WriteFields(TopicTable& table, const QList<qint32>& fiel
             values.append(stored);
         }
         values.append(row->GetKey());
-        if (!m_db.Execute(statements->first, values))
+        if (!m_db.Execute(statements.first, values))
             return FailDb(table.GetSource());
         if (m_db.GetRecordsAffected() == 0 && !WriteRecord(*row, false, false))
             return false;
