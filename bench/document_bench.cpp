@@ -528,6 +528,9 @@ void BM_DeleteCodeWithThousandCodings(benchmark::State& state)
             transaction.Commit();
         }
         project.shell.log.Take();
+        // The program's idle time: the log of the commits copied into the file.
+        if (auto* engine = dynamic_cast<ProjectDataEngine*>(db.GetEngine()))
+            engine->WaitForCheckpoint();
         state.ResumeTiming();
         if (!doc.DeleteItem(TopicId::Codes, code)) {
             state.SkipWithError("the code was not deleted");

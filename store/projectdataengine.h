@@ -119,6 +119,8 @@ public:
     /// Writes a compacted copy to a target that must not exist (nor be this
     /// project); the project stays open. Not inside a transaction.
     bool CompactTo(const QString& target, QString& error);
+    /// Waits for the log copy a long commit started in the background.
+    void WaitForCheckpoint() { m_db.WaitForCheckpoint(); }
 
     QString GetPath() const { return m_path; }
     QString GetDataType() const { return m_dataType; }

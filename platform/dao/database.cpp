@@ -9,7 +9,10 @@
 #include <QUrl>
 
 #include <cmath>
+#include <condition_variable>
 #include <limits>
+#include <mutex>
+#include <thread>
 
 namespace dao {
 
@@ -17,6 +20,10 @@ namespace {
 
 // Prepared statements kept per connection; beyond this the cache starts over.
 constexpr qsizetype kStatementCacheLimit = 128;
+
+// Log pages after which a commit asks for a copy into the file; SQLite's
+// own automatic checkpoint uses the same threshold.
+constexpr int kCheckpointPages = 1000;
 
 const char* TypeName(ColumnType type)
 {
@@ -63,9 +70,98 @@ QString QuoteName(const QString& name)
     return QLatin1Char('[') + name + QLatin1Char(']');
 }
 
+// One thread per connection that copies the log into the file when asked.
+// The connection is opened serialized, so the copy may run while the owning
+// thread works: SQLite's connection mutex keeps the two apart, and the file
+// lock this program holds exclusively stays with the one connection.
+class Database::Checkpointer {
+public:
+    explicit Checkpointer(sqlite3* db) : m_db(db), m_thread([this] { Run(); }) {}
+    ~Checkpointer()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+
+    void Request()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_requested = true;
+        }
+        m_wake.notify_all();
+    }
+
+    void Wait()
+    {
+        std::unique_lock lock(m_mutex);
+        m_done.wait(lock, [this] { return !m_requested && !m_running; });
+    }
+
+private:
+    void Run()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_stop || m_requested; });
+            if (m_stop)
+                break;
+            m_requested = false;
+            m_running = true;
+            lock.unlock();
+            // Passive: copies what no reader still needs and never waits
+            // for the owner; what is left goes with the next request or
+            // the checkpoint at close.
+            sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            lock.lock();
+            m_running = false;
+            m_done.notify_all();
+        }
+        m_running = false;
+        m_done.notify_all();
+    }
+
+    sqlite3* m_db;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_done;
+    bool m_requested = false;
+    bool m_running = false;
+    bool m_stop = false;
+    std::thread m_thread;  // last: starts once the rest is set up
+};
+
+Database::Database() = default;
+
 Database::~Database()
 {
     Close();
+}
+
+int Database::OnCommitToLog(void* self, sqlite3* db, const char*, int pages)
+{
+    if (pages < kCheckpointPages)
+        return SQLITE_OK;
+    auto* database = static_cast<Database*>(self);
+    if (!database->m_checkpointer)
+        database->m_checkpointer = std::make_unique<Checkpointer>(db);
+    database->m_checkpointer->Request();
+    return SQLITE_OK;
+}
+
+void Database::WaitForCheckpoint()
+{
+    if (m_checkpointer)
+        m_checkpointer->Wait();
+}
+
+void Database::StopCheckpoints()
+{
+    m_checkpointer.reset();
 }
 
 bool Database::Create(const QString& path)
@@ -94,16 +190,17 @@ bool Database::OpenFile(const QString& path, OpenMode mode)
     if (!create && !exists)
         return Fail(QStringLiteral("The file %1 does not exist.").arg(path), Status::NotFound);
 
-    // A connection is used by one thread only: no mutex around each call.
-    int flags = SQLITE_OPEN_NOMUTEX;
+    // A reading connection is used by one thread only: no mutex around each
+    // call. A writing one shares itself with its log copier.
+    int flags = 0;
     QByteArray name = QFile::encodeName(path);
     if (mode == OpenMode::ReadOnly) {
-        flags |= SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+        flags |= SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
         name = ReadOnlyName(path);
         if (name.isEmpty())
             return false;
     } else {
-        flags |= SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+        flags |= SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
     }
     const int rc = sqlite3_open_v2(name.constData(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
@@ -136,6 +233,8 @@ bool Database::OpenFile(const QString& path, OpenMode mode)
                                             : error,
                     status);
     }
+    // Replaces SQLite's automatic checkpoint, which copies inside the commit.
+    sqlite3_wal_hook(m_db, &Database::OnCommitToLog, this);
     return true;
 }
 
@@ -183,6 +282,7 @@ void Database::Close()
 {
     if (!m_db)
         return;
+    StopCheckpoints();
     if (!sqlite3_get_autocommit(m_db))
         sqlite3_exec(m_db, "ROLLBACK;", nullptr, nullptr, nullptr);
     m_transDepth = 0;
@@ -220,7 +320,11 @@ bool Database::FailFromDb()
 {
     if (!m_db)
         return Fail(QStringLiteral("out of memory"));
-    return Fail(QString::fromUtf8(sqlite3_errmsg(m_db)), StatusOf(sqlite3_extended_errcode(m_db)));
+    // The log copier's call may have replaced the error in between.
+    const int code = sqlite3_extended_errcode(m_db);
+    if (code == SQLITE_OK)
+        return Fail(QStringLiteral("The database refused the operation."));
+    return Fail(QString::fromUtf8(sqlite3_errmsg(m_db)), StatusOf(code));
 }
 
 QVariant Database::ColumnValue(sqlite3_stmt* statement, int column)

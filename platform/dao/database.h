@@ -76,7 +76,7 @@ class Recordset;
 
 class Database {
 public:
-    Database() = default;
+    Database();
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
@@ -99,6 +99,9 @@ public:
     /// Rolls back an open transaction, checkpoints the log into the file and
     /// closes it; a closed database is one self-contained file.
     void Close();
+    /// Waits until a log copy running in the background has ended; for
+    /// callers that time or compare the file itself.
+    void WaitForCheckpoint();
     bool IsOpen() const { return m_db != nullptr; }
     /// The path given to Create or Open; empty when closed.
     QString GetName() const { return m_path; }
@@ -162,7 +165,14 @@ private:
     bool FailFromDb();
     void ClearError();
     void FinalizeAll();
+    /// A commit that left the log long asks for it to be copied into the
+    /// file on a thread of its own, so the commit waits for the log's sync
+    /// only and not for the copy.
+    static int OnCommitToLog(void* self, sqlite3* db, const char* schema, int pages);
+    void StopCheckpoints();
 
+    class Checkpointer;
+    std::unique_ptr<Checkpointer> m_checkpointer;
     sqlite3* m_db = nullptr;
     QString m_path;
     QString m_lastError;

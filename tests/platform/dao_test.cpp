@@ -74,6 +74,35 @@ TEST_F(DaoTest, OpenIsExclusiveUsesWalAndClosesIntoOneFile)
     EXPECT_EQ(rs.GetValue(QStringLiteral("id")).toLongLong(), 7);
 }
 
+TEST_F(DaoTest, ALongLogIsCopiedIntoTheFileWhileTheOwnerGoesOnWriting)
+{
+    // Commits of about 4 MB each pass the copy threshold every time; the
+    // owner keeps reading and writing while the copies run beside it.
+    const QByteArray blob(4000, 'k');
+    for (int round = 0; round < 12; ++round) {
+        ASSERT_TRUE(db.BeginTrans());
+        for (int i = 0; i < 1000; ++i)
+            ASSERT_TRUE(db.Execute(QStringLiteral("INSERT INTO [Items]([ID],[Data]) VALUES(?,?);"),
+                                   {round * 1000 + i, blob}))
+                << db.LastError().toStdString();
+        ASSERT_TRUE(db.CommitTrans()) << db.LastError().toStdString();
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM [Items];")).toInt(), (round + 1) * 1000);
+    }
+    db.WaitForCheckpoint();
+    // The rows reached the file itself, not only its log.
+    EXPECT_GT(QFileInfo(path).size(), qint64(40) * 1000 * 1000);
+    EXPECT_EQ(Scalar(QStringLiteral("PRAGMA integrity_check;")).toString(), QStringLiteral("ok"));
+
+    // A rolled-back change after a copy leaves nothing behind.
+    ASSERT_TRUE(db.BeginTrans());
+    ASSERT_TRUE(db.Execute(QStringLiteral("DELETE FROM [Items];")));
+    ASSERT_TRUE(db.Rollback());
+    db.Close();
+    EXPECT_EQ(FilesInDir(), QStringList{QStringLiteral("project.kv4")});
+    ASSERT_TRUE(db.Open(path));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM [Items];")).toInt(), 12000);
+}
+
 TEST_F(DaoTest, OpenAndCreateReportWhatIsWrongWithThePath)
 {
     Database other;
