@@ -35,6 +35,9 @@ constexpr qint64 kMaxInput = qint64(2) << 30;
 constexpr int kMinPagesPerProcess = 16;
 
 std::atomic<bool> g_canServe{false};
+/// Workers running in the whole program: extractions on several threads at
+/// once share the cores rather than each taking all of them.
+std::atomic<int> g_running{0};
 
 struct WorkerSettings {
     std::mutex mutex;
@@ -335,6 +338,7 @@ private:
         if (posix_spawn(&pid, path.constData(), &actions, &attributes, args, environ) == 0) {
             worker.pid = pid;
             worker.started.start();
+            ++g_running;
         }
         posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
@@ -346,8 +350,12 @@ private:
             kill(worker.pid, SIGKILL);
             while (waitpid(worker.pid, nullptr, 0) < 0 && errno == EINTR) {
             }
-            worker.pid = -1;
         }
+        if (worker.started.isValid()) {
+            worker.started.invalidate();
+            --g_running;
+        }
+        worker.pid = -1;
         if (worker.output >= 0) {
             close(worker.output);
             worker.output = -1;
@@ -379,7 +387,7 @@ int PdfTextWorkerCount(int pageCount)
 {
     if (!g_canServe)
         return 0;
-    return std::max(0, std::min(AvailableCores(), pageCount / kMinPagesPerProcess) - 1);
+    return std::max(0, std::min(AvailableCores() - g_running, pageCount / kMinPagesPerProcess) - 1);
 }
 
 int ReadPdfPageTexts(PdfMemoryDocument& pdf, int workers, QList<PdfPageText>& texts)
