@@ -30,6 +30,8 @@ constexpr char kMagic[8] = {'K', 'V', 'P', 'D', 'F', 'T', 'X', '1'};
 constexpr char kEnd[8] = {'K', 'V', 'P', 'D', 'F', 'E', 'N', 'D'};
 /// The largest document a worker reads (project content stays far below).
 constexpr qint64 kMaxInput = qint64(2) << 30;
+/// Texts in UTF-16 may take more room than the compressed document.
+constexpr qint64 kMaxAnswer = qint64(8) << 30;
 /// Pages fewer than this per process are read faster here than a worker
 /// starts.
 constexpr int kMinPagesPerProcess = 16;
@@ -73,15 +75,15 @@ bool ParsePage(const char* text, int& value)
     return true;
 }
 
-/// The whole input: a file given as standard input is read from its start
-/// (workers share one), a pipe to its end.
-bool ReadInput(QByteArray& bytes)
+/// All there is to read: a file from its start (workers share one, and so
+/// its position), a pipe to its end. False beyond `limit` bytes.
+bool ReadWhole(int fd, qint64 limit, QByteArray& bytes)
 {
     struct stat info {};
-    if (fstat(0, &info) != 0)
+    if (fstat(fd, &info) != 0)
         return false;
     const bool file = S_ISREG(info.st_mode);
-    if (file && info.st_size > kMaxInput)
+    if (file && info.st_size > limit)
         return false;
     bytes.clear();
     if (file)
@@ -89,7 +91,7 @@ bool ReadInput(QByteArray& bytes)
     char chunk[65536];
     off_t offset = 0;
     for (;;) {
-        const ssize_t got = file ? pread(0, chunk, sizeof chunk, offset) : read(0, chunk, sizeof chunk);
+        const ssize_t got = file ? pread(fd, chunk, sizeof chunk, offset) : read(fd, chunk, sizeof chunk);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
@@ -97,7 +99,7 @@ bool ReadInput(QByteArray& bytes)
         if (got == 0)
             return true;
         offset += got;
-        if (offset > kMaxInput)
+        if (offset > limit)
             return false;
         bytes.append(chunk, got);
     }
@@ -130,7 +132,7 @@ void Append(QByteArray& out, T value)
     if (argc != 4 || !ParsePage(argv[2], first) || !ParsePage(argv[3], end) || first >= end)
         Refuse("expected a page range FIRST END with FIRST < END");
     QByteArray bytes;
-    if (!ReadInput(bytes) || bytes.isEmpty())
+    if (!ReadWhole(0, kMaxInput, bytes) || bytes.isEmpty())
         Refuse("no document on standard input");
     PdfMemoryDocument pdf(bytes);
     if (!pdf.IsOpen())
@@ -170,25 +172,6 @@ int AboveStandardFds(int fd)
     const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
     close(fd);
     return moved;
-}
-
-/// The whole content of a file descriptor from offset 0.
-bool ReadFromStart(int fd, QByteArray& data)
-{
-    struct stat info {};
-    if (fstat(fd, &info) != 0 || info.st_size < 0 || info.st_size > kMaxInput * 2)
-        return false;
-    data.resize(qsizetype(info.st_size));
-    qsizetype done = 0;
-    while (done < data.size()) {
-        const ssize_t got = pread(fd, data.data() + done, size_t(data.size() - done), off_t(done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        done += got;
-    }
-    return true;
 }
 
 /// A worker's answer for `pages` pages, checked field by field.
@@ -295,7 +278,7 @@ public:
         }
         worker.pid = -1;
         QByteArray answer;
-        const bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && ReadFromStart(worker.output, answer) &&
+        const bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && ReadWhole(worker.output, kMaxAnswer, answer) &&
                         ParseAnswer(answer, pages, texts);
         Stop(worker);
         return ok;
