@@ -378,7 +378,7 @@ int ReadPdfPageTexts(PdfMemoryDocument& pdf, int workers, QList<PdfPageText>& te
     const int pageCount = pdf.PageCount();
     texts.clear();
     texts.resize(pageCount);
-    workers = std::clamp(workers, 0, pageCount - 1);
+    workers = std::max(0, std::min(workers, pageCount - 1));
     // Equal shares, this thread's first: the workers take some time to start.
     QList<WorkerGroup::Range> ranges;
     const int processes = workers + 1;

@@ -136,6 +136,16 @@ TEST(PdfTextWorkers, TextsEqualThoseReadInProcess)
     }
 }
 
+TEST(PdfTextWorkers, NoPagesNoWorkers)
+{
+    for (const QByteArray& bytes : {QByteArray(), QByteArray("not a PDF"), testutil::MakeOutlinedPdf(1, {})}) {
+        PdfMemoryDocument pdf(bytes);
+        QList<PdfPageText> texts;
+        EXPECT_EQ(ReadPdfPageTexts(pdf, 4, texts), 0);
+        EXPECT_EQ(texts.size(), pdf.PageCount());
+    }
+}
+
 TEST(PdfTextWorkers, ExtractionUsesWorkersForLongDocuments)
 {
     const QByteArray bytes = MixedPdf(64);
