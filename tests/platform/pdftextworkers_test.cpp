@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 namespace {
 
 /// Pages of many kinds: dense lines, an empty page, several scripts and
@@ -156,8 +158,12 @@ TEST(PdfTextWorkers, ExtractionUsesWorkersForLongDocuments)
         pages.append(page.text);
         total += page.count;
     }
-    // A program that serves as its own worker, here the test program.
-    EXPECT_GT(PdfTextWorkerCount(64), 0);
+    // A program that serves as its own worker, here the test program, on
+    // more than one core.
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    if (sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 1)
+        EXPECT_GT(PdfTextWorkerCount(64), 0);
     EXPECT_EQ(PdfTextWorkerCount(16), 0);
     ForgetExtractedPdfTexts();
     QStringList read;
