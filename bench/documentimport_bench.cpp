@@ -129,8 +129,8 @@ void BM_AllPageTexts(benchmark::State& state)
             return;
         }
         characters = 0;
-        for (int page = 0; page < engine.PageCount(); ++page)
-            characters += engine.PageText(page).size();
+        for (const QString& text : engine.PageTexts())
+            characters += text.size();
     }
     state.counters["characters"] = double(characters);
 }

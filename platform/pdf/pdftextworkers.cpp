@@ -146,6 +146,11 @@ void Append(QByteArray& out, T value)
         Append<qint64>(out, read.count);
         Append<qint32>(out, qint32(read.text.size()));
         out.append(reinterpret_cast<const char*>(read.text.utf16()), read.text.size() * qsizetype(sizeof(char16_t)));
+        Append<qint32>(out, qint32(read.boxes.size()));
+        for (const QRectF& box : read.boxes) {
+            for (const double value : {box.x(), box.y(), box.width(), box.height()})
+                Append<double>(out, value);
+        }
     }
     out.append(kEnd, sizeof kEnd);
     // No exit handlers: the worker holds nothing that needs them.
@@ -200,6 +205,15 @@ bool ParseAnswer(const QByteArray& data, int pages, QList<PdfPageText>& texts)
             return false;
         page.text.resize(units);
         take(page.text.data(), qsizetype(units) * 2);
+        qint32 boxes = 0;
+        if (!take(&boxes, sizeof boxes) || boxes < 0 || (data.size() - at) / qsizetype(4 * sizeof(double)) < boxes)
+            return false;
+        page.boxes.reserve(boxes);
+        for (qint32 b = 0; b < boxes; ++b) {
+            double values[4];
+            take(values, sizeof values);
+            page.boxes.append(QRectF(values[0], values[1], values[2], values[3]));
+        }
         texts.append(std::move(page));
     }
     char end[sizeof kEnd];
@@ -354,9 +368,12 @@ private:
 PdfPageText ReadPdfPageText(PdfMemoryDocument& pdf, int page)
 {
     const QPdfSelection selection = pdf.Document().getAllText(page);
+    QList<QRectF> boxes;
+    for (const QPolygonF& polygon : selection.bounds())
+        boxes.append(polygon.boundingRect());
     // The engine's own count, which the text's length equals for text of
     // the Basic Multilingual Plane.
-    return {selection.text(), qint64(selection.endIndex()) - selection.startIndex()};
+    return {selection.text(), qint64(selection.endIndex()) - selection.startIndex(), std::move(boxes)};
 }
 
 void ServePdfTextWorkerIfAsked(int argc, char** argv)

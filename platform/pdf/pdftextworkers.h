@@ -12,13 +12,15 @@
 #include "platform/pdf/pdfmemorydocument.h"
 
 #include <QList>
+#include <QRectF>
 #include <QString>
 
-/// One page's text as QtPdf reads it, and the engine's count of its
-/// characters.
+/// One page's text as QtPdf reads it, the engine's count of its characters
+/// and the rectangles QtPdf gives with it (points, y downwards).
 struct PdfPageText {
     QString text;
     qint64 count = 0;
+    QList<QRectF> boxes;
     bool operator==(const PdfPageText&) const = default;
 };
 

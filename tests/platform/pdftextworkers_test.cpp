@@ -1,8 +1,10 @@
-// Page texts read by helper processes: the same texts and counts as read in
-// this process, on every kind of page; workers that fail in any way leave
-// their pages to this process; the worker refuses bad input.
+// Page texts read by helper processes: the same texts, counts and lines as
+// read in this process, on every kind of page, for the extraction and the
+// engine; workers that fail in any way leave their pages to this process;
+// the worker refuses bad input.
 
 #include "common/pdfbuilder.h"
+#include "platform/pdf/pdfengine.h"
 #include "platform/pdf/pdfmemorydocument.h"
 #include "platform/pdf/pdftextworkers.h"
 
@@ -85,14 +87,17 @@ QByteArray StandardFontPdf(int pageCount)
 }
 
 /// The page texts as they were read before workers existed: QtPdf's whole
-/// text of each page and its count.
+/// text of each page, its count and its rectangles.
 QList<PdfPageText> ReadDirectly(const QByteArray& bytes)
 {
     PdfMemoryDocument pdf(bytes);
     QList<PdfPageText> texts;
     for (int page = 0; page < pdf.PageCount(); ++page) {
         const QPdfSelection all = pdf.Document().getAllText(page);
-        texts.append({all.text(), qint64(all.endIndex()) - all.startIndex()});
+        QList<QRectF> boxes;
+        for (const QPolygonF& polygon : all.bounds())
+            boxes.append(polygon.boundingRect());
+        texts.append({all.text(), qint64(all.endIndex()) - all.startIndex(), boxes});
     }
     return texts;
 }
@@ -169,6 +174,27 @@ TEST(PdfTextWorkers, ExtractionUsesWorkersForLongDocuments)
     QStringList read;
     EXPECT_EQ(ExtractPdfText(bytes, read, false), total);
     EXPECT_EQ(read, pages);
+}
+
+TEST(PdfTextWorkers, EngineReadsAllPagesAsOneByOne)
+{
+    const QByteArray bytes = MixedPdf(64);
+    PdfEngine single;
+    PdfEngine all;
+    PdfEngine partly;
+    ASSERT_TRUE(single.Load(bytes) && all.Load(bytes) && partly.Load(bytes));
+    QStringList expected;
+    for (int page = 0; page < single.PageCount(); ++page)
+        expected.append(single.PageText(page));
+    EXPECT_EQ(all.PageTexts(), expected);
+    partly.PageText(5);
+    EXPECT_EQ(partly.PageTexts(), expected);
+    // The lines came along: bands are those of pages read one by one.
+    for (int page = 0; page < single.PageCount(); ++page) {
+        const int last = single.CountChars(page) - 1;
+        for (const auto& [first, end] : {std::pair{0, last}, std::pair{last / 3, last / 2}, std::pair{last, last}})
+            EXPECT_EQ(all.TextBand(page, first, end), single.TextBand(page, first, end)) << page << " " << first;
+    }
 }
 
 TEST(PdfTextWorkers, FailingWorkersLeaveTheirPagesToThisProcess)
