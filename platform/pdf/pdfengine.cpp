@@ -208,9 +208,10 @@ QStringList PdfEngine::PageTexts()
     int unread = 0;
     for (int page = 0; page < count; ++page)
         unread += Cache(page)->textRead ? 0 : 1;
-    if (unread > 0) {
+    // Workers read every page; for a few pages left this thread is faster.
+    if (const int workers = PdfTextWorkerCount(unread); workers > 0) {
         QList<PdfPageText> texts;
-        ReadPdfPageTexts(*m_pdf, PdfTextWorkerCount(unread), texts);
+        ReadPdfPageTexts(*m_pdf, workers, texts);
         for (int page = 0; page < count; ++page) {
             if (!Cache(page)->textRead)
                 Keep(page, texts[page]);
@@ -218,7 +219,7 @@ QStringList PdfEngine::PageTexts()
     }
     QStringList texts;
     for (int page = 0; page < count; ++page)
-        texts.append(m_pages[page]->text);
+        texts.append(PageText(page));
     return texts;
 }
 
