@@ -24,6 +24,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+
 namespace {
 
 bool WriteBytes(const QString& path, const QByteArray& bytes)
@@ -127,19 +129,30 @@ void BM_AllPageTexts(benchmark::State& state)
             return;
         }
         characters = 0;
-        for (int page = 0; page < engine.PageCount(); ++page)
-            characters += engine.PageText(page).size();
+        for (const QString& text : engine.PageTexts())
+            characters += text.size();
     }
     state.counters["characters"] = double(characters);
 }
 BENCHMARK(BM_AllPageTexts)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+/// CPU seconds of the children this process has waited for.
+double ChildrenCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 /// The page texts as retrieval, search and counts read them: the first
-/// time from QtPdf, which reads one page at a time in the whole program.
+/// time from QtPdf, which reads one page at a time in the whole program,
+/// so helper processes read most pages (their CPU time is workers_cpu_ms).
 void BM_ExtractAllPageTexts(benchmark::State& state)
 {
     const QByteArray pdf = DensePdf();
     QStringList pages;
+    const double childrenBefore = ChildrenCpuSeconds();
     for (auto _ : state) {
         state.PauseTiming();
         ForgetExtractedPdfTexts();
@@ -147,6 +160,8 @@ void BM_ExtractAllPageTexts(benchmark::State& state)
         ExtractPdfText(pdf, pages, false);
     }
     state.counters["pages"] = double(pages.size());
+    state.counters["workers_cpu_ms"] =
+        benchmark::Counter((ChildrenCpuSeconds() - childrenBefore) * 1000, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_ExtractAllPageTexts)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -7,10 +7,13 @@
 
 #include <QGuiApplication>
 
+#include "platform/pdf/pdftextworkers.h"
+
 // AppClass: QGuiApplication, or QApplication for benchmarks of widgets.
 #define KORVAN_BENCHMARK_MAIN_WITH(AppClass)           \
     int main(int argc, char** argv)                    \
     {                                                  \
+        ServePdfTextWorkerIfAsked(argc, argv);         \
         qputenv("QT_QPA_PLATFORM", "offscreen");       \
         AppClass app(argc, argv);                      \
         benchmark::Initialize(&argc, argv);            \

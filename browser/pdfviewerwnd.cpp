@@ -545,10 +545,8 @@ QRect CPdfViewerWnd::GetTextBand(qint32 first, qint32 last, qint32 pageIndex) co
 
 QStringList CPdfViewerWnd::GetPageTexts() const
 {
-    QStringList texts;
-    for (int page = 0; page < m_pageCount && !m_picture; ++page)
-        texts.append(m_engine.PageText(page));
-    return texts;
+    // All pages at once: a long document's are read by helper processes.
+    return m_picture ? QStringList() : m_engine.PageTexts();
 }
 
 qint64 CPdfViewerWnd::GetTotalCharacters() const
@@ -559,8 +557,8 @@ qint64 CPdfViewerWnd::GetTotalCharacters() const
         return qint64(m_pagePixels.width()) * m_pagePixels.height();
     if (m_totalChars < 0) {
         m_totalChars = 0;
-        for (int page = 0; page < m_pageCount; ++page)
-            m_totalChars += m_engine.CountChars(page);
+        for (const QString& text : m_engine.PageTexts())
+            m_totalChars += text.size();
     }
     return m_totalChars;
 }

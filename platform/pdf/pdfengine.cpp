@@ -1,5 +1,7 @@
 #include "platform/pdf/pdfengine.h"
 
+#include "platform/pdf/pdftextworkers.h"
+
 #include <QPainter>
 #include <QPdfBookmarkModel>
 #include <QPdfDocumentRenderOptions>
@@ -22,11 +24,10 @@ struct TextLine {
 /// rectangles of the whole text (y downwards on a page of that height):
 /// one or more per line, a new one at every text object, so lines are told
 /// apart by their vertical extent. Empty when the two do not match up.
-QList<TextLine> MatchLines(double pageHeight, const QString& text, const QList<QPolygonF>& bounds)
+QList<TextLine> MatchLines(double pageHeight, const QString& text, const QList<QRectF>& bounds)
 {
     QList<PdfPageRect> bands;
-    for (const QPolygonF& polygon : bounds) {
-        const QRectF r = polygon.boundingRect();
+    for (const QRectF& r : bounds) {
         const PdfPageRect rect{r.left(), pageHeight - r.top(), r.right(), pageHeight - r.bottom()};
         if (!bands.isEmpty() && rect.top > bands.last().bottom && rect.bottom < bands.last().top) {
             PdfPageRect& line = bands.last();
@@ -188,13 +189,38 @@ QString PdfEngine::PageText(int page)
     PageCache* cache = Cache(page);
     if (!cache)
         return QString();
-    if (!cache->textRead) {
-        const QPdfSelection all = m_pdf->Document().getAllText(page);
-        cache->text = all.text();
-        cache->textRead = true;
-        cache->lines = MatchLines(PageSize(page).height(), cache->text, all.bounds());
-    }
+    if (!cache->textRead)
+        Keep(page, ReadPdfPageText(*m_pdf, page));
     return cache->text;
+}
+
+void PdfEngine::Keep(int page, const PdfPageText& read)
+{
+    PageCache* cache = Cache(page);
+    cache->text = read.text;
+    cache->textRead = true;
+    cache->lines = MatchLines(PageSize(page).height(), cache->text, read.boxes);
+}
+
+QStringList PdfEngine::PageTexts()
+{
+    const int count = PageCount();
+    int unread = 0;
+    for (int page = 0; page < count; ++page)
+        unread += Cache(page)->textRead ? 0 : 1;
+    // Workers read every page; for a few pages left this thread is faster.
+    if (const int workers = PdfTextWorkerCount(unread); workers > 0) {
+        QList<PdfPageText> texts;
+        ReadPdfPageTexts(*m_pdf, workers, texts);
+        for (int page = 0; page < count; ++page) {
+            if (!Cache(page)->textRead)
+                Keep(page, texts[page]);
+        }
+    }
+    QStringList texts;
+    for (int page = 0; page < count; ++page)
+        texts.append(PageText(page));
+    return texts;
 }
 
 PdfPageRect PdfEngine::TextBand(int page, int first, int last)

@@ -20,10 +20,12 @@
 #include <QRect>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
 class QPainter;
+struct PdfPageText;
 
 /// A rectangle in page points, y upwards: top > bottom for a non-empty one.
 struct PdfPageRect {
@@ -95,6 +97,10 @@ public:
 
     /// The whole text of the page; empty for a page without text.
     QString PageText(int page);
+    /// The texts of all pages in order, as PageText gives them; the pages
+    /// not read yet are read at once, by helper processes for a long
+    /// document.
+    QStringList PageTexts();
     int CountChars(int page);
     /// Up to `count` characters from `first`; empty outside the text.
     QString GetText(int page, int first, int count);
@@ -120,6 +126,8 @@ public:
 private:
     struct PageCache;
     PageCache* Cache(int page);
+    /// Keeps the page's text and its lines.
+    void Keep(int page, const PdfPageText& read);
     PdfPageRect ToPageRect(int page, const QRectF& downwards) const;
 
     std::unique_ptr<PdfMemoryDocument> m_pdf;

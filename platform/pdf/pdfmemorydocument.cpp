@@ -1,7 +1,8 @@
 #include "platform/pdf/pdfmemorydocument.h"
 
+#include "platform/pdf/pdftextworkers.h"
+
 #include <QCache>
-#include <QPdfSelection>
 
 #include <limits>
 #include <mutex>
@@ -83,13 +84,13 @@ qint32 ExtractPdfText(const QByteArray& bytes, QStringList& pages, bool insertBl
     qint32 count = 0;
     if (!ExtractedTextCache::Instance().Find(bytes, pages, count)) {
         PdfMemoryDocument pdf(bytes);
+        QList<PdfPageText> texts;
+        ReadPdfPageTexts(pdf, PdfTextWorkerCount(pdf.PageCount()), texts);
         qint64 total = 0;
-        for (int page = 0; page < pdf.PageCount(); ++page) {
-            const QPdfSelection selection = pdf.Document().getAllText(page);
-            // The engine's own count, which the text's length equals for
-            // text of the Basic Multilingual Plane.
-            total += selection.endIndex() - selection.startIndex();
-            pages.append(selection.text());
+        pages.reserve(texts.size());
+        for (PdfPageText& page : texts) {
+            total += page.count;
+            pages.append(std::move(page.text));
         }
         count = qint32(qMin<qint64>(total, std::numeric_limits<qint32>::max()));
         if (!pages.isEmpty())

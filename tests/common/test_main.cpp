@@ -2,6 +2,8 @@
 // headless, so no test needs a display.
 #include <gtest/gtest.h>
 
+#include "platform/pdf/pdftextworkers.h"
+
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -62,6 +64,7 @@ void PinTestFonts(const QDir& home)
 
 int main(int argc, char** argv)
 {
+    ServePdfTextWorkerIfAsked(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // Keep user folders (settings, data) of tests away from the real home.

@@ -1,0 +1,436 @@
+#include "platform/pdf/pdftextworkers.h"
+
+#include <QElapsedTimer>
+#include <QPdfSelection>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <optional>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+constexpr const char* kWorkerFlag = "--pdf-text-worker";
+constexpr char kMagic[8] = {'K', 'V', 'P', 'D', 'F', 'T', 'X', '1'};
+constexpr char kEnd[8] = {'K', 'V', 'P', 'D', 'F', 'E', 'N', 'D'};
+/// The largest document a worker reads (project content stays far below).
+constexpr qint64 kMaxInput = qint64(2) << 30;
+/// Texts in UTF-16 may take more room than the compressed document.
+constexpr qint64 kMaxAnswer = qint64(8) << 30;
+/// Pages fewer than this per process are read faster here than a worker
+/// starts.
+constexpr int kMinPagesPerProcess = 16;
+
+std::atomic<bool> g_canServe{false};
+/// Workers running in the whole program: extractions on several threads at
+/// once share the cores rather than each taking all of them.
+std::atomic<int> g_running{0};
+
+struct WorkerSettings {
+    std::mutex mutex;
+    QString program;
+    int minimumTimeMs = 2000;
+};
+
+WorkerSettings& Settings()
+{
+    static WorkerSettings settings;
+    return settings;
+}
+
+// ---- the worker's side ----
+
+[[noreturn]] void Refuse(const char* why)
+{
+    std::fprintf(stderr, "pdf text worker: %s\n", why);
+    _exit(2);
+}
+
+bool ParsePage(const char* text, int& value)
+{
+    const size_t length = std::strlen(text);
+    if (length == 0 || length > 9)
+        return false;
+    value = 0;
+    for (size_t i = 0; i < length; ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+        value = value * 10 + (text[i] - '0');
+    }
+    return true;
+}
+
+/// All there is to read: a file from its start (workers share one, and so
+/// its position), a pipe to its end. False beyond `limit` bytes.
+bool ReadWhole(int fd, qint64 limit, QByteArray& bytes)
+{
+    struct stat info {};
+    if (fstat(fd, &info) != 0)
+        return false;
+    const bool file = S_ISREG(info.st_mode);
+    if (file && info.st_size > limit)
+        return false;
+    bytes.clear();
+    if (file)
+        bytes.reserve(qsizetype(info.st_size));
+    char chunk[65536];
+    off_t offset = 0;
+    for (;;) {
+        const ssize_t got = file ? pread(fd, chunk, sizeof chunk, offset) : read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        offset += got;
+        if (offset > limit)
+            return false;
+        bytes.append(chunk, got);
+    }
+}
+
+bool WriteAll(int fd, const QByteArray& data)
+{
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const ssize_t put = write(fd, data.constData() + done, size_t(data.size() - done));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        done += put;
+    }
+    return true;
+}
+
+template <typename T>
+void Append(QByteArray& out, T value)
+{
+    out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+[[noreturn]] void ServeWorker(int argc, char** argv)
+{
+    int first = 0;
+    int end = 0;
+    if (argc != 4 || !ParsePage(argv[2], first) || !ParsePage(argv[3], end) || first >= end)
+        Refuse("expected a page range FIRST END with FIRST < END");
+    QByteArray bytes;
+    if (!ReadWhole(0, kMaxInput, bytes) || bytes.isEmpty())
+        Refuse("no document on standard input");
+    PdfMemoryDocument pdf(bytes);
+    if (!pdf.IsOpen())
+        Refuse("the input is not a readable PDF");
+    if (end > pdf.PageCount())
+        Refuse("the page range is beyond the document");
+    QByteArray out(kMagic, sizeof kMagic);
+    Append<qint32>(out, end - first);
+    for (int page = first; page < end; ++page) {
+        const PdfPageText read = ReadPdfPageText(pdf, page);
+        Append<qint64>(out, read.count);
+        Append<qint32>(out, qint32(read.text.size()));
+        out.append(reinterpret_cast<const char*>(read.text.utf16()), read.text.size() * qsizetype(sizeof(char16_t)));
+        Append<qint32>(out, qint32(read.boxes.size()));
+        for (const QRectF& box : read.boxes) {
+            for (const double value : {box.x(), box.y(), box.width(), box.height()})
+                Append<double>(out, value);
+        }
+    }
+    out.append(kEnd, sizeof kEnd);
+    // No exit handlers: the worker holds nothing that needs them.
+    _exit(WriteAll(1, out) ? 0 : 3);
+}
+
+// ---- the caller's side ----
+
+int AvailableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return 1;
+    return std::max(1, CPU_COUNT(&set));
+}
+
+/// The descriptor moved above the standard ones, so that placing it as
+/// a worker's input or output cannot clash with them.
+int AboveStandardFds(int fd)
+{
+    if (fd < 0 || fd > 2)
+        return fd;
+    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    close(fd);
+    return moved;
+}
+
+/// A worker's answer for `pages` pages, checked field by field.
+bool ParseAnswer(const QByteArray& data, int pages, QList<PdfPageText>& texts)
+{
+    qsizetype at = 0;
+    const auto take = [&](void* to, qsizetype size) {
+        if (size < 0 || data.size() - at < size)
+            return false;
+        std::memcpy(to, data.constData() + at, size_t(size));
+        at += size;
+        return true;
+    };
+    char magic[sizeof kMagic];
+    qint32 count = 0;
+    if (!take(magic, sizeof magic) || std::memcmp(magic, kMagic, sizeof kMagic) != 0 || !take(&count, sizeof count) ||
+        count != pages)
+        return false;
+    texts.clear();
+    texts.reserve(pages);
+    for (int i = 0; i < pages; ++i) {
+        PdfPageText page;
+        qint32 units = 0;
+        if (!take(&page.count, sizeof page.count) || !take(&units, sizeof units) || page.count < 0 || units < 0 ||
+            data.size() - at < qsizetype(units) * 2)
+            return false;
+        page.text.resize(units);
+        take(page.text.data(), qsizetype(units) * 2);
+        qint32 boxes = 0;
+        if (!take(&boxes, sizeof boxes) || boxes < 0 || (data.size() - at) / qsizetype(4 * sizeof(double)) < boxes)
+            return false;
+        page.boxes.reserve(boxes);
+        for (qint32 b = 0; b < boxes; ++b) {
+            double values[4];
+            take(values, sizeof values);
+            page.boxes.append(QRectF(values[0], values[1], values[2], values[3]));
+        }
+        texts.append(std::move(page));
+    }
+    char end[sizeof kEnd];
+    return take(end, sizeof end) && std::memcmp(end, kEnd, sizeof kEnd) == 0 && at == data.size();
+}
+
+/// @short Worker processes, each reading a range of pages.
+///
+/// Ends and reaps every worker still running when destroyed.
+class WorkerGroup {
+public:
+    struct Range {
+        int first = 0;
+        int end = 0;
+    };
+
+    WorkerGroup(const QByteArray& bytes, const QList<Range>& ranges) : m_workers(ranges.size())
+    {
+        QString program;
+        {
+            WorkerSettings& settings = Settings();
+            const std::lock_guard lock(settings.mutex);
+            program = settings.program;
+            m_minimumTimeMs = settings.minimumTimeMs;
+        }
+        // Started through /proc/self/exe, the program is this very one even
+        // when its file was replaced since.
+        const QByteArray path = program.isEmpty() ? QByteArray("/proc/self/exe") : program.toLocal8Bit();
+        const int input = AboveStandardFds(memfd_create("korvan-pdf", MFD_CLOEXEC));
+        if (input < 0)
+            return;
+        if (WriteAll(input, bytes)) {
+            for (qsizetype i = 0; i < ranges.size(); ++i) {
+                m_workers[i].range = ranges[i];
+                Start(path, input, m_workers[i]);
+            }
+        }
+        close(input);
+    }
+
+    ~WorkerGroup()
+    {
+        for (Worker& worker : m_workers)
+            Stop(worker);
+    }
+
+    WorkerGroup(const WorkerGroup&) = delete;
+    WorkerGroup& operator=(const WorkerGroup&) = delete;
+
+    /// The texts of worker i's pages, waiting for it for its time: the
+    /// least time plus eight times what its pages took here (`msPerPage`).
+    /// False when it failed in any way; its pages are then the caller's.
+    bool Take(qsizetype i, double msPerPage, QList<PdfPageText>& texts)
+    {
+        Worker& worker = m_workers[i];
+        if (worker.pid <= 0)
+            return false;
+        const int pages = worker.range.end - worker.range.first;
+        const qint64 limit = m_minimumTimeMs + qint64(8 * msPerPage * pages);
+        int status = 0;
+        for (;;) {
+            const pid_t done = waitpid(worker.pid, &status, WNOHANG);
+            if (done == worker.pid)
+                break;
+            if (done < 0 && errno != EINTR) {
+                worker.pid = -1;
+                Stop(worker);
+                return false;
+            }
+            if (worker.started.elapsed() > limit) {
+                Stop(worker);
+                return false;
+            }
+            const timespec pause{0, 1000 * 1000};
+            nanosleep(&pause, nullptr);
+        }
+        worker.pid = -1;
+        QByteArray answer;
+        const bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && ReadWhole(worker.output, kMaxAnswer, answer) &&
+                        ParseAnswer(answer, pages, texts);
+        Stop(worker);
+        return ok;
+    }
+
+private:
+    struct Worker {
+        Range range;
+        pid_t pid = -1;
+        int output = -1;
+        QElapsedTimer started;
+    };
+
+    static void Start(const QByteArray& path, int input, Worker& worker)
+    {
+        worker.output = AboveStandardFds(memfd_create("korvan-pdf-texts", MFD_CLOEXEC));
+        if (worker.output < 0)
+            return;
+        const QByteArray first = QByteArray::number(worker.range.first);
+        const QByteArray end = QByteArray::number(worker.range.end);
+        char* const args[] = {const_cast<char*>(path.constData()), const_cast<char*>(kWorkerFlag),
+                              const_cast<char*>(first.constData()), const_cast<char*>(end.constData()), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawnattr_t attributes;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawnattr_init(&attributes);
+        posix_spawn_file_actions_adddup2(&actions, input, 0);
+        posix_spawn_file_actions_adddup2(&actions, worker.output, 1);
+        // Nothing else of this process (pipes of other children among them)
+        // stays open in the worker.
+        posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+        sigset_t none;
+        sigset_t all;
+        sigemptyset(&none);
+        sigfillset(&all);
+        posix_spawnattr_setsigmask(&attributes, &none);
+        posix_spawnattr_setsigdefault(&attributes, &all);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        pid_t pid = -1;
+        if (posix_spawn(&pid, path.constData(), &actions, &attributes, args, environ) == 0) {
+            worker.pid = pid;
+            worker.started.start();
+            ++g_running;
+        }
+        posix_spawnattr_destroy(&attributes);
+        posix_spawn_file_actions_destroy(&actions);
+    }
+
+    static void Stop(Worker& worker)
+    {
+        if (worker.pid > 0) {
+            kill(worker.pid, SIGKILL);
+            while (waitpid(worker.pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }
+        if (worker.started.isValid()) {
+            worker.started.invalidate();
+            --g_running;
+        }
+        worker.pid = -1;
+        if (worker.output >= 0) {
+            close(worker.output);
+            worker.output = -1;
+        }
+    }
+
+    QList<Worker> m_workers;
+    int m_minimumTimeMs = 2000;
+};
+
+}  // namespace
+
+PdfPageText ReadPdfPageText(PdfMemoryDocument& pdf, int page)
+{
+    const QPdfSelection selection = pdf.Document().getAllText(page);
+    QList<QRectF> boxes;
+    for (const QPolygonF& polygon : selection.bounds())
+        boxes.append(polygon.boundingRect());
+    // The engine's own count, which the text's length equals for text of
+    // the Basic Multilingual Plane.
+    return {selection.text(), qint64(selection.endIndex()) - selection.startIndex(), std::move(boxes)};
+}
+
+void ServePdfTextWorkerIfAsked(int argc, char** argv)
+{
+    if (argc >= 2 && std::strcmp(argv[1], kWorkerFlag) == 0)
+        ServeWorker(argc, argv);
+    g_canServe = true;
+}
+
+int PdfTextWorkerCount(int pageCount)
+{
+    if (!g_canServe)
+        return 0;
+    return std::max(0, std::min(AvailableCores() - g_running, pageCount / kMinPagesPerProcess) - 1);
+}
+
+int ReadPdfPageTexts(PdfMemoryDocument& pdf, int workers, QList<PdfPageText>& texts)
+{
+    const int pageCount = pdf.PageCount();
+    texts.clear();
+    texts.resize(pageCount);
+    workers = std::max(0, std::min(workers, pageCount - 1));
+    // Equal shares, this thread's first: the workers take some time to start.
+    QList<WorkerGroup::Range> ranges;
+    const int processes = workers + 1;
+    for (int i = 1; i < processes; ++i)
+        ranges.append({int(qint64(pageCount) * i / processes), int(qint64(pageCount) * (i + 1) / processes)});
+    const int own = ranges.isEmpty() ? pageCount : ranges.first().first;
+    std::optional<WorkerGroup> group;
+    if (!ranges.isEmpty())
+        group.emplace(pdf.Bytes(), ranges);
+
+    QElapsedTimer timer;
+    timer.start();
+    for (int page = 0; page < own; ++page)
+        texts[page] = ReadPdfPageText(pdf, page);
+    const double msPerPage = own > 0 ? double(timer.nsecsElapsed()) / 1e6 / own : 50.0;
+
+    int fromWorkers = 0;
+    for (qsizetype i = 0; i < ranges.size(); ++i) {
+        const WorkerGroup::Range range = ranges[i];
+        QList<PdfPageText> read;
+        if (group->Take(i, msPerPage, read)) {
+            std::move(read.begin(), read.end(), texts.begin() + range.first);
+            fromWorkers += range.end - range.first;
+        } else {
+            for (int page = range.first; page < range.end; ++page)
+                texts[page] = ReadPdfPageText(pdf, page);
+        }
+    }
+    return fromWorkers;
+}
+
+void SetPdfTextWorkerProgram(const QString& program, int minimumTimeMs)
+{
+    WorkerSettings& settings = Settings();
+    const std::lock_guard lock(settings.mutex);
+    settings.program = program;
+    settings.minimumTimeMs = minimumTimeMs;
+}
