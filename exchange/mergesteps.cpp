@@ -9,6 +9,7 @@
 #include "document/listnotifyinfo.h"
 #include "document/rowfields.h"
 #include "exchange/exchangeids.h"
+#include "foundation/orderedwork.h"
 #include "foundation/richtexthelpers.h"
 #include "foundation/stringstore.h"
 #include "platform/rtf/richeditctrlex.h"
@@ -24,6 +25,7 @@
 #include <cstring>
 #include <memory>
 #include <utility>
+#include <vector>
 
 using namespace rowfields;
 
@@ -109,6 +111,58 @@ std::unique_ptr<CRichEditCtrlEx> OwnTextInEdit(TopicDatabase& db, qint32 documen
     return edit;
 }
 
+/// Decodes the stored forms (a few hundred to a helper at a time) and hands
+/// each good one to take, in order, up to the first that fails: its key and
+/// reason go into failed and why. False on such a failure.
+bool DecodeInOrder(std::vector<std::pair<qint32, QByteArray>>& stored, qint32& failed, QString& why,
+                   const std::function<void(qint32, QByteArray&)>& take)
+{
+    constexpr qsizetype kChunk = 256;
+    struct Chunk {
+        qsizetype begin = 0;
+        qsizetype end = 0;
+        qsizetype failedAt = -1;
+        QString why;
+    };
+    struct Scratch {
+        QByteArray value;  // its block stays allocated from blob to blob
+    };
+    const qsizetype count = qsizetype(stored.size());
+    const qsizetype chunks = (count + kChunk - 1) / kChunk;
+    bool stop = false;
+    RunOrderedWork<Chunk, Scratch>(
+        chunks, OrderedWorkThreads(chunks), 64, [] { return std::make_unique<Scratch>(); },
+        [&](qsizetype i, Chunk& chunk) {
+            chunk.begin = i * kChunk;
+            chunk.end = std::min(count, chunk.begin + kChunk);
+            return !stop;
+        },
+        [&](Scratch& scratch, Chunk& chunk) {
+            for (qsizetype i = chunk.begin; i < chunk.end; ++i) {
+                const QByteArray& value = stored[size_t(i)].second;
+                if (value.isEmpty() || DecompressBlob(value, scratch.value, &chunk.why))
+                    continue;
+                if (chunk.why.isEmpty())
+                    chunk.why = QStringLiteral("damaged");
+                chunk.failedAt = i;
+                return;
+            }
+        },
+        [&](qsizetype, Chunk& chunk) {
+            if (stop)
+                return;  // read before the failure was known
+            const qsizetype end = chunk.failedAt >= 0 ? chunk.failedAt : chunk.end;
+            for (qsizetype i = chunk.begin; i < end; ++i)
+                take(stored[size_t(i)].first, stored[size_t(i)].second);
+            if (chunk.failedAt >= 0) {
+                stop = true;
+                failed = stored[size_t(chunk.failedAt)].first;
+                why = chunk.why;
+            }
+        });
+    return !stop;
+}
+
 }  // namespace
 
 namespace mergesteps {
@@ -170,31 +224,33 @@ bool StoredBlobs::ReadAhead(ProjectDataEngine& engine, TopicDatabase& db, qint32
 
 bool CheckBlobs(TopicDatabase& db, ProjectDataEngine& engine, QString& reason, StoredBlobs* checked)
 {
-    QByteArray value;  // reused: its block stays allocated from blob to blob
     for (const BlobField& blob : kBlobFields) {
         TopicTable* table = db.GetTable(blob.topic);
         if (!table)
             continue;
+        // The column is read in one pass, then decoded on helper threads;
+        // the first failure in read order is the one told.
+        std::vector<std::pair<qint32, QByteArray>> stored;
         qint32 failed = 0;
         QString why;
-        const auto check = [&](qint32 key, const QByteArray* stored) {
+        const auto collect = [&](qint32 key, const QByteArray* value) {
             if (!table->HasKey(key))
                 return true;  // a record the store does not hold is never copied
-            if (!stored)
-                why = QStringLiteral("unreadable");
-            else if (stored->isEmpty() || DecompressBlob(*stored, value, &why)) {
-                if (checked)
-                    checked->Insert(blob.topic, blob.field, key, *stored);
+            if (value) {
+                stored.emplace_back(key, *value);
                 return true;
-            } else if (why.isEmpty()) {
-                why = QStringLiteral("damaged");
             }
             failed = key;
+            why = QStringLiteral("unreadable");
             return false;
         };
-        if (!engine.ReadStoredBlobs(*table, blob.field, check) && why.isEmpty())
+        if (!engine.ReadStoredBlobs(*table, blob.field, collect) && why.isEmpty())
             why = engine.LastError().isEmpty() ? QStringLiteral("unreadable") : engine.LastError();
-        if (!why.isEmpty()) {
+        if (!DecodeInOrder(stored, failed, why, [&](qint32 key, QByteArray& value) {
+                if (checked)
+                    checked->Insert(blob.topic, blob.field, key, std::move(value));
+            }) ||
+            !why.isEmpty()) {
             reason = QStringLiteral("%1 %2: %3").arg(table->GetSource()).arg(failed).arg(why);
             return false;
         }

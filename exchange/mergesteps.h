@@ -38,9 +38,9 @@ QByteArray ReadBlob(TopicDatabase& db, qint32 topic, qint32 key, qint32 fieldId)
 /// column instead of a query per row): copied as they are, once each.
 class StoredBlobs {
 public:
-    void Insert(qint32 topic, qint32 field, qint32 key, const QByteArray& stored)
+    void Insert(qint32 topic, qint32 field, qint32 key, QByteArray stored)
     {
-        m_stored.insert(Key(topic, field, key), stored);
+        m_stored.insert(Key(topic, field, key), std::move(stored));
     }
     /// Reads every stored form of the topic's blob field; false when the
     /// column cannot be read.
