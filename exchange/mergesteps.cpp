@@ -246,6 +246,8 @@ bool CheckBlobs(TopicDatabase& db, ProjectDataEngine& engine, QString& reason, S
         };
         if (!engine.ReadStoredBlobs(*table, blob.field, collect) && why.isEmpty())
             why = engine.LastError().isEmpty() ? QStringLiteral("unreadable") : engine.LastError();
+        if (checked)
+            checked->Reserve(qsizetype(stored.size()));
         if (!DecodeInOrder(stored, failed, why, [&](qint32 key, QByteArray& value) {
                 if (checked)
                     checked->Insert(blob.topic, blob.field, key, std::move(value));
@@ -269,6 +271,8 @@ MergeSteps::MergeSteps(CKorDoc& doc, TopicDatabase& source, TopicDatabase& targe
     m_documentCodings = ChildrenBy(TopicId::Codings, CodingField::Document);
     m_documentMemos = ChildrenBy(TopicId::Memos, MemoField::Document);
     m_documentLinks = ChildrenBy(TopicId::Links, LinkField::Document);
+    m_codings.reserve(m_source.GetRowCount(TopicId::Codings));
+    m_memos.reserve(m_source.GetRowCount(TopicId::Memos));
     for (const qint32 memo : Keys(TopicId::Memos))
         if (m_source.GetIntValue(TopicId::Memos, memo, MemoField::Code) != 0)
             m_codeMemos.append(memo);
@@ -612,21 +616,37 @@ bool MergeSteps::CopyFields(qint32 topic, qint32 key, const QList<qint32>& field
     RowBuffer source;
     if (!m_source.ReadRow(topic, key, source, false))
         return Fail(QStringLiteral("row %1 of %2").arg(key).arg(topic));
+    for (const FieldCopy& copy : PlanOf(topic, fields).copies) {
+        if (copy.blob) {
+            if (!CopyBlob(topic, key, copy.id, row))
+                return false;
+        } else {
+            std::memcpy(row.RowData() + copy.to, source.RowData() + copy.from, size_t(copy.size));
+        }
+    }
+    return true;
+}
+
+const MergeSteps::CopyPlan& MergeSteps::PlanOf(qint32 topic, const QList<qint32>& fields)
+{
     const TopicTable* from = m_source.GetTable(topic);
     const TopicTable* to = m_target.GetTable(topic);
+    for (const CopyPlan& plan : std::as_const(m_copyPlans)) {
+        if (plan.topic == topic && plan.fromRowSize == from->GetRowSize() && plan.toRowSize == to->GetRowSize() &&
+            plan.fields == fields)
+            return plan;
+    }
+    CopyPlan plan{topic, fields, from->GetRowSize(), to->GetRowSize(), {}};
     for (const qint32 id : fields) {
         const FieldDescriptor* f = from->Fields().GetById(id);
         const FieldDescriptor* t = to->Fields().GetById(id);
         if (!f || !t || f->Type != t->Type || f->Size != t->Size || f->HasState(FieldState::NotStored))
             continue;
-        if (f->Type == FieldType::Blob) {
-            if (!CopyBlob(topic, key, id, row))
-                return false;
-        } else if (f->Size > 0) {
-            std::memcpy(row.RowData() + t->Offset, source.RowData() + f->Offset, size_t(f->Size));
-        }
+        if (f->Type == FieldType::Blob || f->Size > 0)
+            plan.copies.append({id, f->Offset, t->Offset, f->Size, f->Type == FieldType::Blob});
     }
-    return true;
+    m_copyPlans.append(std::move(plan));
+    return m_copyPlans.constLast();
 }
 
 bool MergeSteps::CopyBlob(qint32 topic, qint32 key, qint32 fieldId, RowBuffer& row)

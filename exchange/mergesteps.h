@@ -42,6 +42,7 @@ public:
     {
         m_stored.insert(Key(topic, field, key), std::move(stored));
     }
+    void Reserve(qsizetype more) { m_stored.reserve(m_stored.size() + more); }
     /// Reads every stored form of the topic's blob field; false when the
     /// column cannot be read.
     bool ReadAhead(ProjectDataEngine& engine, TopicDatabase& db, qint32 topic, qint32 field);
@@ -125,6 +126,23 @@ protected:
     /// type byte for byte, blobs in their stored form.
     bool CopyFields(qint32 topic, qint32 key, const QList<qint32>& fields, RowBuffer& row);
     bool CopyBlob(qint32 topic, qint32 key, qint32 fieldId, RowBuffer& row);
+    /// What CopyFields copies of a topic's field list, worked out once: the
+    /// fields both stores hold alike, by offset.
+    struct FieldCopy {
+        qint32 id;
+        qint32 from;  // offset in the source row
+        qint32 to;    // offset in the target row
+        qint32 size;
+        bool blob;
+    };
+    struct CopyPlan {
+        qint32 topic;
+        QList<qint32> fields;
+        qint32 fromRowSize;  // a field added or removed since makes a new plan
+        qint32 toRowSize;
+        QList<FieldCopy> copies;
+    };
+    const CopyPlan& PlanOf(qint32 topic, const QList<qint32>& fields);
     /// Each code of a memo's code list becomes its mapped code, or 0.
     bool RemapCodewords(RowBuffer& row);
     bool UpdateRow(qint32 topic, qint32 key, const std::function<bool(RowBuffer&)>& change);
@@ -168,4 +186,5 @@ protected:
     QList<qint32> m_codeMemos;  // memos of codes, in key order
     QString m_reason;
     mergesteps::StoredBlobs* m_storedBlobs = nullptr;
+    QList<CopyPlan> m_copyPlans;
 };
