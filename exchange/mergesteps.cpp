@@ -431,7 +431,8 @@ bool MergeSteps::CopyDocumentVariableValues(RowBuffer& sourceRow, RowBuffer& tar
     return true;
 }
 
-qint32 MergeSteps::CopyDocument(qint32 sourceDocument, qint32 targetGroup)
+qint32 MergeSteps::CopyDocument(qint32 sourceDocument, qint32 targetGroup,
+                                const std::function<bool(RowBuffer&)>& adjust)
 {
     RowBuffer sourceRow;
     if (!m_source.ReadRow(TopicId::Documents, sourceDocument, sourceRow, false)) {
@@ -442,7 +443,7 @@ qint32 MergeSteps::CopyDocument(qint32 sourceDocument, qint32 targetGroup)
     const qint32 target = CopyRow(TopicId::Documents, sourceDocument, kDocumentFields, [&](RowBuffer& row) {
         const qint32 state = IntOf(row, DocumentField::State) & ~(ObjectState::ShownInBrowser | ObjectState::Activated);
         return SetInt(row, DocumentField::State, state) && SetInt(row, DocumentField::GroupID, targetGroup) &&
-               CopyDocumentVariableValues(sourceRow, row);
+               CopyDocumentVariableValues(sourceRow, row) && (!adjust || adjust(row));
     });
     m_protocol = protocol;
     return target;

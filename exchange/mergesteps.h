@@ -111,8 +111,9 @@ public:
     bool MergeDocumentCodings(qint32 sourceDocument, qint32 targetDocument, qint32 targetGroup,
                               bool resolveConflicts = false, qint32 mode = 0);
     /// A new document row from the source document: its fields and the
-    /// values of mapped variables; 0 on failure.
-    qint32 CopyDocument(qint32 sourceDocument, qint32 targetGroup);
+    /// values of mapped variables, then adjusted; 0 on failure.
+    qint32 CopyDocument(qint32 sourceDocument, qint32 targetGroup,
+                        const std::function<bool(RowBuffer&)>& adjust = {});
 
 protected:
     // ---- Row copies --------------------------------------------------------
