@@ -22,8 +22,12 @@
 #include "store/topictable.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -111,57 +115,113 @@ std::unique_ptr<CRichEditCtrlEx> OwnTextInEdit(TopicDatabase& db, qint32 documen
     return edit;
 }
 
-/// Decodes the stored forms (a few hundred to a helper at a time) and hands
-/// each good one to take, in order, up to the first that fails: its key and
-/// reason go into failed and why. False on such a failure.
-bool DecodeInOrder(std::vector<std::pair<qint32, QByteArray>>& stored, qint32& failed, QString& why,
-                   const std::function<void(qint32, QByteArray&)>& take)
-{
-    constexpr qsizetype kChunk = 256;
-    struct Chunk {
-        qsizetype begin = 0;
-        qsizetype end = 0;
+/// @short Decodes stored blobs on helper threads while the caller reads
+/// more: blocks of a few hundred, each told whether and where it failed.
+class BlobDecoder {
+public:
+    struct Block {
+        std::vector<std::pair<qint32, QByteArray>> items;  // key, stored form
         qsizetype failedAt = -1;
         QString why;
     };
-    struct Scratch {
+
+    explicit BlobDecoder(int threads)
+    {
+        for (int t = 0; t < threads; ++t)
+            m_helpers.emplace_back([this] { Help(); });
+    }
+    ~BlobDecoder()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_ready.notify_all();
+        for (std::thread& helper : m_helpers)
+            helper.join();
+    }
+
+    /// The block to fill next; it stays where it is until the decoder goes.
+    Block& Current()
+    {
+        if (m_blocks.empty() || m_blocks.back().items.size() >= kBlockSize) {
+            Submit();
+            m_blocks.emplace_back();
+        }
+        return m_blocks.back();
+    }
+    /// Every block decoded, in read order.
+    std::deque<Block>& Finish()
+    {
+        Submit();
+        std::unique_lock lock(m_mutex);
+        m_finished.wait(lock, [this] { return m_done == m_submitted; });
+        return m_blocks;
+    }
+
+private:
+    static constexpr size_t kBlockSize = 256;
+
+    /// Hands the last block, once full or at the end, to the helpers.
+    void Submit()
+    {
+        if (m_blocks.size() == m_submitted)
+            return;
+        Block& block = m_blocks.back();
+        if (m_helpers.empty()) {
+            Decode(block, m_value);
+            ++m_submitted;
+            ++m_done;
+            return;
+        }
+        {
+            std::lock_guard lock(m_mutex);
+            m_pending.push_back(&block);
+            ++m_submitted;
+        }
+        m_ready.notify_one();
+    }
+    void Help()
+    {
         QByteArray value;  // its block stays allocated from blob to blob
-    };
-    const qsizetype count = qsizetype(stored.size());
-    const qsizetype chunks = (count + kChunk - 1) / kChunk;
-    bool stop = false;
-    RunOrderedWork<Chunk, Scratch>(
-        chunks, OrderedWorkThreads(chunks), 64, [] { return std::make_unique<Scratch>(); },
-        [&](qsizetype i, Chunk& chunk) {
-            chunk.begin = i * kChunk;
-            chunk.end = std::min(count, chunk.begin + kChunk);
-            return !stop;
-        },
-        [&](Scratch& scratch, Chunk& chunk) {
-            for (qsizetype i = chunk.begin; i < chunk.end; ++i) {
-                const QByteArray& value = stored[size_t(i)].second;
-                if (value.isEmpty() || DecompressBlob(value, scratch.value, &chunk.why))
-                    continue;
-                if (chunk.why.isEmpty())
-                    chunk.why = QStringLiteral("damaged");
-                chunk.failedAt = i;
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_ready.wait(lock, [this] { return m_stop || !m_pending.empty(); });
+            if (m_pending.empty())
                 return;
-            }
-        },
-        [&](qsizetype, Chunk& chunk) {
-            if (stop)
-                return;  // read before the failure was known
-            const qsizetype end = chunk.failedAt >= 0 ? chunk.failedAt : chunk.end;
-            for (qsizetype i = chunk.begin; i < end; ++i)
-                take(stored[size_t(i)].first, stored[size_t(i)].second);
-            if (chunk.failedAt >= 0) {
-                stop = true;
-                failed = stored[size_t(chunk.failedAt)].first;
-                why = chunk.why;
-            }
-        });
-    return !stop;
-}
+            Block* block = m_pending.front();
+            m_pending.pop_front();
+            lock.unlock();
+            Decode(*block, value);
+            lock.lock();
+            if (++m_done == m_submitted)
+                m_finished.notify_one();
+        }
+    }
+    static void Decode(Block& block, QByteArray& value)
+    {
+        for (size_t i = 0; i < block.items.size(); ++i) {
+            const QByteArray& stored = block.items[i].second;
+            if (stored.isEmpty() || DecompressBlob(stored, value, &block.why))
+                continue;
+            if (block.why.isEmpty())
+                block.why = QStringLiteral("damaged");
+            block.failedAt = qsizetype(i);
+            return;
+        }
+    }
+
+    std::deque<Block> m_blocks;  // read so far, in order
+    size_t m_submitted = 0;      // the first blocks handed over
+    size_t m_done = 0;
+    QByteArray m_value;  // decoding without helpers
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::condition_variable m_finished;
+    std::deque<Block*> m_pending;
+    bool m_stop = false;
+    std::vector<std::thread> m_helpers;
+};
 
 }  // namespace
 
@@ -228,16 +288,17 @@ bool CheckBlobs(TopicDatabase& db, ProjectDataEngine& engine, QString& reason, S
         TopicTable* table = db.GetTable(blob.topic);
         if (!table)
             continue;
-        // The column is read in one pass, then decoded on helper threads;
+        // The column is read in one pass while helpers decode what was read;
         // the first failure in read order is the one told.
-        std::vector<std::pair<qint32, QByteArray>> stored;
+        const qint32 rows = db.GetRowCount(blob.topic);
+        BlobDecoder decoder(OrderedWorkThreads(rows / 256 + 1));
         qint32 failed = 0;
         QString why;
         const auto collect = [&](qint32 key, const QByteArray* value) {
             if (!table->HasKey(key))
                 return true;  // a record the store does not hold is never copied
             if (value) {
-                stored.emplace_back(key, *value);
+                decoder.Current().items.emplace_back(key, *value);
                 return true;
             }
             failed = key;
@@ -247,12 +308,18 @@ bool CheckBlobs(TopicDatabase& db, ProjectDataEngine& engine, QString& reason, S
         if (!engine.ReadStoredBlobs(*table, blob.field, collect) && why.isEmpty())
             why = engine.LastError().isEmpty() ? QStringLiteral("unreadable") : engine.LastError();
         if (checked)
-            checked->Reserve(qsizetype(stored.size()));
-        if (!DecodeInOrder(stored, failed, why, [&](qint32 key, QByteArray& value) {
-                if (checked)
-                    checked->Insert(blob.topic, blob.field, key, std::move(value));
-            }) ||
-            !why.isEmpty()) {
+            checked->Reserve(rows);
+        for (BlobDecoder::Block& block : decoder.Finish()) {
+            const size_t end = block.failedAt >= 0 ? size_t(block.failedAt) : block.items.size();
+            for (size_t i = 0; checked && i < end; ++i)
+                checked->Insert(blob.topic, blob.field, block.items[i].first, std::move(block.items[i].second));
+            if (block.failedAt >= 0) {
+                failed = block.items[size_t(block.failedAt)].first;
+                why = block.why;
+                break;
+            }
+        }
+        if (!why.isEmpty()) {
             reason = QStringLiteral("%1 %2: %3").arg(table->GetSource()).arg(failed).arg(why);
             return false;
         }
