@@ -308,7 +308,7 @@ bool CheckBlobs(TopicDatabase& db, ProjectDataEngine& engine, QString& reason, S
         if (!engine.ReadStoredBlobs(*table, blob.field, collect) && why.isEmpty())
             why = engine.LastError().isEmpty() ? QStringLiteral("unreadable") : engine.LastError();
         if (checked)
-            checked->Reserve(rows);
+            checked->Reserve(blob.topic, blob.field, table->GetLastKey(), rows);
         for (BlobDecoder::Block& block : decoder.Finish()) {
             const size_t end = block.failedAt >= 0 ? size_t(block.failedAt) : block.items.size();
             for (size_t i = 0; checked && i < end; ++i)

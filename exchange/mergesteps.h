@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <utility>
+#include <vector>
 
 class CKorDoc;
 class ProjectDataEngine;
@@ -35,20 +36,42 @@ QString CodePathOf(const TopicDatabase& db, qint32 code);
 QByteArray ReadBlob(TopicDatabase& db, qint32 topic, qint32 key, qint32 fieldId);
 
 /// @short Blobs of a source read ahead in their stored form (one pass per
-/// column instead of a query per row): copied as they are, once each.
+/// column instead of a query per row): copied as they are, once each. A
+/// column whose keys lie close together is held by key in a plain array.
 class StoredBlobs {
 public:
+    /// Room for count blobs of the column, keys up to greatest.
+    void Reserve(qint32 topic, qint32 field, qint32 greatest, qsizetype count)
+    {
+        if (greatest >= 0 && qsizetype(greatest) < 4 * count + 1024) {
+            Dense& dense = m_dense[Column(topic, field)];
+            dense.stored.resize(size_t(greatest) + 1);
+            dense.held.resize(size_t(greatest) + 1);
+        } else {
+            m_stored.reserve(m_stored.size() + count);
+        }
+    }
     void Insert(qint32 topic, qint32 field, qint32 key, QByteArray stored)
     {
+        if (Dense* dense = DenseFor(topic, field, key)) {
+            dense->stored[size_t(key)] = std::move(stored);
+            dense->held[size_t(key)] = true;
+            return;
+        }
         m_stored.insert(Key(topic, field, key), std::move(stored));
     }
-    void Reserve(qsizetype more) { m_stored.reserve(m_stored.size() + more); }
     /// Reads every stored form of the topic's blob field; false when the
     /// column cannot be read.
     bool ReadAhead(ProjectDataEngine& engine, TopicDatabase& db, qint32 topic, qint32 field);
     /// Takes the stored form out; false when it is not held.
     bool Take(qint32 topic, qint32 field, qint32 key, QByteArray& stored)
     {
+        if (Dense* dense = DenseFor(topic, field, key); dense && dense->held[size_t(key)]) {
+            stored = std::move(dense->stored[size_t(key)]);
+            dense->stored[size_t(key)] = QByteArray();
+            dense->held[size_t(key)] = false;
+            return true;
+        }
         const auto it = m_stored.find(Key(topic, field, key));
         if (it == m_stored.end())
             return false;
@@ -58,10 +81,23 @@ public:
     }
 
 private:
+    struct Dense {
+        std::vector<QByteArray> stored;  // by key
+        std::vector<bool> held;
+    };
+    static quint32 Column(qint32 topic, qint32 field) { return (quint32(quint16(topic)) << 16) | quint16(field); }
     static quint64 Key(qint32 topic, qint32 field, qint32 key)
     {
         return (quint64(quint16(topic)) << 48) | (quint64(quint16(field)) << 32) | quint32(key);
     }
+    Dense* DenseFor(qint32 topic, qint32 field, qint32 key)
+    {
+        if (m_dense.isEmpty())
+            return nullptr;
+        const auto it = m_dense.find(Column(topic, field));
+        return it != m_dense.end() && key >= 0 && size_t(key) < it->stored.size() ? &*it : nullptr;
+    }
+    QHash<quint32, Dense> m_dense;
     QHash<quint64, QByteArray> m_stored;
 };
 
