@@ -9,6 +9,7 @@
 #include "document/listnotifyinfo.h"
 #include "document/rowfields.h"
 #include "exchange/exchangeids.h"
+#include "foundation/orderedwork.h"
 #include "foundation/richtexthelpers.h"
 #include "foundation/stringstore.h"
 #include "platform/rtf/richeditctrlex.h"
@@ -21,9 +22,14 @@
 #include "store/topictable.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <utility>
+#include <vector>
 
 using namespace rowfields;
 
@@ -109,6 +115,114 @@ std::unique_ptr<CRichEditCtrlEx> OwnTextInEdit(TopicDatabase& db, qint32 documen
     return edit;
 }
 
+/// @short Decodes stored blobs on helper threads while the caller reads
+/// more: blocks of a few hundred, each told whether and where it failed.
+class BlobDecoder {
+public:
+    struct Block {
+        std::vector<std::pair<qint32, QByteArray>> items;  // key, stored form
+        qsizetype failedAt = -1;
+        QString why;
+    };
+
+    explicit BlobDecoder(int threads)
+    {
+        for (int t = 0; t < threads; ++t)
+            m_helpers.emplace_back([this] { Help(); });
+    }
+    ~BlobDecoder()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_ready.notify_all();
+        for (std::thread& helper : m_helpers)
+            helper.join();
+    }
+
+    /// The block to fill next; it stays where it is until the decoder goes.
+    Block& Current()
+    {
+        if (m_blocks.empty() || m_blocks.back().items.size() >= kBlockSize) {
+            Submit();
+            m_blocks.emplace_back();
+        }
+        return m_blocks.back();
+    }
+    /// Every block decoded, in read order.
+    std::deque<Block>& Finish()
+    {
+        Submit();
+        std::unique_lock lock(m_mutex);
+        m_finished.wait(lock, [this] { return m_done == m_submitted; });
+        return m_blocks;
+    }
+
+private:
+    static constexpr size_t kBlockSize = 256;
+
+    /// Hands the last block, once full or at the end, to the helpers.
+    void Submit()
+    {
+        if (m_blocks.size() == m_submitted)
+            return;
+        Block& block = m_blocks.back();
+        if (m_helpers.empty()) {
+            Decode(block, m_value);
+            ++m_submitted;
+            ++m_done;
+            return;
+        }
+        {
+            std::lock_guard lock(m_mutex);
+            m_pending.push_back(&block);
+            ++m_submitted;
+        }
+        m_ready.notify_one();
+    }
+    void Help()
+    {
+        QByteArray value;  // its block stays allocated from blob to blob
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_ready.wait(lock, [this] { return m_stop || !m_pending.empty(); });
+            if (m_pending.empty())
+                return;
+            Block* block = m_pending.front();
+            m_pending.pop_front();
+            lock.unlock();
+            Decode(*block, value);
+            lock.lock();
+            if (++m_done == m_submitted)
+                m_finished.notify_one();
+        }
+    }
+    static void Decode(Block& block, QByteArray& value)
+    {
+        for (size_t i = 0; i < block.items.size(); ++i) {
+            const QByteArray& stored = block.items[i].second;
+            if (stored.isEmpty() || DecompressBlob(stored, value, &block.why))
+                continue;
+            if (block.why.isEmpty())
+                block.why = QStringLiteral("damaged");
+            block.failedAt = qsizetype(i);
+            return;
+        }
+    }
+
+    std::deque<Block> m_blocks;  // read so far, in order
+    size_t m_submitted = 0;      // the first blocks handed over
+    size_t m_done = 0;
+    QByteArray m_value;  // decoding without helpers
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::condition_variable m_finished;
+    std::deque<Block*> m_pending;
+    bool m_stop = false;
+    std::vector<std::thread> m_helpers;
+};
+
 }  // namespace
 
 namespace mergesteps {
@@ -170,30 +284,41 @@ bool StoredBlobs::ReadAhead(ProjectDataEngine& engine, TopicDatabase& db, qint32
 
 bool CheckBlobs(TopicDatabase& db, ProjectDataEngine& engine, QString& reason, StoredBlobs* checked)
 {
-    QByteArray value;  // reused: its block stays allocated from blob to blob
     for (const BlobField& blob : kBlobFields) {
         TopicTable* table = db.GetTable(blob.topic);
         if (!table)
             continue;
+        // The column is read in one pass while helpers decode what was read;
+        // the first failure in read order is the one told.
+        const qint32 rows = db.GetRowCount(blob.topic);
+        BlobDecoder decoder(OrderedWorkThreads(rows / 256 + 1));
         qint32 failed = 0;
         QString why;
-        const auto check = [&](qint32 key, const QByteArray* stored) {
+        const auto collect = [&](qint32 key, const QByteArray* value) {
             if (!table->HasKey(key))
                 return true;  // a record the store does not hold is never copied
-            if (!stored)
-                why = QStringLiteral("unreadable");
-            else if (stored->isEmpty() || DecompressBlob(*stored, value, &why)) {
-                if (checked)
-                    checked->Insert(blob.topic, blob.field, key, *stored);
+            if (value) {
+                decoder.Current().items.emplace_back(key, *value);
                 return true;
-            } else if (why.isEmpty()) {
-                why = QStringLiteral("damaged");
             }
             failed = key;
+            why = QStringLiteral("unreadable");
             return false;
         };
-        if (!engine.ReadStoredBlobs(*table, blob.field, check) && why.isEmpty())
+        if (!engine.ReadStoredBlobs(*table, blob.field, collect) && why.isEmpty())
             why = engine.LastError().isEmpty() ? QStringLiteral("unreadable") : engine.LastError();
+        if (checked)
+            checked->Reserve(blob.topic, blob.field, table->GetLastKey(), rows);
+        for (BlobDecoder::Block& block : decoder.Finish()) {
+            const size_t end = block.failedAt >= 0 ? size_t(block.failedAt) : block.items.size();
+            for (size_t i = 0; checked && i < end; ++i)
+                checked->Insert(blob.topic, blob.field, block.items[i].first, std::move(block.items[i].second));
+            if (block.failedAt >= 0) {
+                failed = block.items[size_t(block.failedAt)].first;
+                why = block.why;
+                break;
+            }
+        }
         if (!why.isEmpty()) {
             reason = QStringLiteral("%1 %2: %3").arg(table->GetSource()).arg(failed).arg(why);
             return false;
@@ -213,6 +338,8 @@ MergeSteps::MergeSteps(CKorDoc& doc, TopicDatabase& source, TopicDatabase& targe
     m_documentCodings = ChildrenBy(TopicId::Codings, CodingField::Document);
     m_documentMemos = ChildrenBy(TopicId::Memos, MemoField::Document);
     m_documentLinks = ChildrenBy(TopicId::Links, LinkField::Document);
+    m_codings.reserve(m_source.GetRowCount(TopicId::Codings));
+    m_memos.reserve(m_source.GetRowCount(TopicId::Memos));
     for (const qint32 memo : Keys(TopicId::Memos))
         if (m_source.GetIntValue(TopicId::Memos, memo, MemoField::Code) != 0)
             m_codeMemos.append(memo);
@@ -371,7 +498,8 @@ bool MergeSteps::CopyDocumentVariableValues(RowBuffer& sourceRow, RowBuffer& tar
     return true;
 }
 
-qint32 MergeSteps::CopyDocument(qint32 sourceDocument, qint32 targetGroup)
+qint32 MergeSteps::CopyDocument(qint32 sourceDocument, qint32 targetGroup,
+                                const std::function<bool(RowBuffer&)>& adjust)
 {
     RowBuffer sourceRow;
     if (!m_source.ReadRow(TopicId::Documents, sourceDocument, sourceRow, false)) {
@@ -382,7 +510,7 @@ qint32 MergeSteps::CopyDocument(qint32 sourceDocument, qint32 targetGroup)
     const qint32 target = CopyRow(TopicId::Documents, sourceDocument, kDocumentFields, [&](RowBuffer& row) {
         const qint32 state = IntOf(row, DocumentField::State) & ~(ObjectState::ShownInBrowser | ObjectState::Activated);
         return SetInt(row, DocumentField::State, state) && SetInt(row, DocumentField::GroupID, targetGroup) &&
-               CopyDocumentVariableValues(sourceRow, row);
+               CopyDocumentVariableValues(sourceRow, row) && (!adjust || adjust(row));
     });
     m_protocol = protocol;
     return target;
@@ -556,21 +684,37 @@ bool MergeSteps::CopyFields(qint32 topic, qint32 key, const QList<qint32>& field
     RowBuffer source;
     if (!m_source.ReadRow(topic, key, source, false))
         return Fail(QStringLiteral("row %1 of %2").arg(key).arg(topic));
+    for (const FieldCopy& copy : PlanOf(topic, fields).copies) {
+        if (copy.blob) {
+            if (!CopyBlob(topic, key, copy.id, row))
+                return false;
+        } else {
+            std::memcpy(row.RowData() + copy.to, source.RowData() + copy.from, size_t(copy.size));
+        }
+    }
+    return true;
+}
+
+const MergeSteps::CopyPlan& MergeSteps::PlanOf(qint32 topic, const QList<qint32>& fields)
+{
     const TopicTable* from = m_source.GetTable(topic);
     const TopicTable* to = m_target.GetTable(topic);
+    for (const CopyPlan& plan : std::as_const(m_copyPlans)) {
+        if (plan.topic == topic && plan.fromRowSize == from->GetRowSize() && plan.toRowSize == to->GetRowSize() &&
+            plan.fields == fields)
+            return plan;
+    }
+    CopyPlan plan{topic, fields, from->GetRowSize(), to->GetRowSize(), {}};
     for (const qint32 id : fields) {
         const FieldDescriptor* f = from->Fields().GetById(id);
         const FieldDescriptor* t = to->Fields().GetById(id);
         if (!f || !t || f->Type != t->Type || f->Size != t->Size || f->HasState(FieldState::NotStored))
             continue;
-        if (f->Type == FieldType::Blob) {
-            if (!CopyBlob(topic, key, id, row))
-                return false;
-        } else if (f->Size > 0) {
-            std::memcpy(row.RowData() + t->Offset, source.RowData() + f->Offset, size_t(f->Size));
-        }
+        if (f->Type == FieldType::Blob || f->Size > 0)
+            plan.copies.append({id, f->Offset, t->Offset, f->Size, f->Type == FieldType::Blob});
     }
-    return true;
+    m_copyPlans.append(std::move(plan));
+    return m_copyPlans.constLast();
 }
 
 bool MergeSteps::CopyBlob(qint32 topic, qint32 key, qint32 fieldId, RowBuffer& row)

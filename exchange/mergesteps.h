@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <utility>
+#include <vector>
 
 class CKorDoc;
 class ProjectDataEngine;
@@ -35,12 +36,29 @@ QString CodePathOf(const TopicDatabase& db, qint32 code);
 QByteArray ReadBlob(TopicDatabase& db, qint32 topic, qint32 key, qint32 fieldId);
 
 /// @short Blobs of a source read ahead in their stored form (one pass per
-/// column instead of a query per row): copied as they are, once each.
+/// column instead of a query per row): copied as they are, once each. A
+/// column whose keys lie close together is held by key in a plain array.
 class StoredBlobs {
 public:
-    void Insert(qint32 topic, qint32 field, qint32 key, const QByteArray& stored)
+    /// Room for count blobs of the column, keys up to greatest.
+    void Reserve(qint32 topic, qint32 field, qint32 greatest, qsizetype count)
     {
-        m_stored.insert(Key(topic, field, key), stored);
+        if (greatest >= 0 && qsizetype(greatest) < 4 * count + 1024) {
+            Dense& dense = m_dense[Column(topic, field)];
+            dense.stored.resize(size_t(greatest) + 1);
+            dense.held.resize(size_t(greatest) + 1);
+        } else {
+            m_stored.reserve(m_stored.size() + count);
+        }
+    }
+    void Insert(qint32 topic, qint32 field, qint32 key, QByteArray stored)
+    {
+        if (Dense* dense = DenseFor(topic, field, key)) {
+            dense->stored[size_t(key)] = std::move(stored);
+            dense->held[size_t(key)] = true;
+            return;
+        }
+        m_stored.insert(Key(topic, field, key), std::move(stored));
     }
     /// Reads every stored form of the topic's blob field; false when the
     /// column cannot be read.
@@ -48,6 +66,12 @@ public:
     /// Takes the stored form out; false when it is not held.
     bool Take(qint32 topic, qint32 field, qint32 key, QByteArray& stored)
     {
+        if (Dense* dense = DenseFor(topic, field, key); dense && dense->held[size_t(key)]) {
+            stored = std::move(dense->stored[size_t(key)]);
+            dense->stored[size_t(key)] = QByteArray();
+            dense->held[size_t(key)] = false;
+            return true;
+        }
         const auto it = m_stored.find(Key(topic, field, key));
         if (it == m_stored.end())
             return false;
@@ -57,10 +81,23 @@ public:
     }
 
 private:
+    struct Dense {
+        std::vector<QByteArray> stored;  // by key
+        std::vector<bool> held;
+    };
+    static quint32 Column(qint32 topic, qint32 field) { return (quint32(quint16(topic)) << 16) | quint16(field); }
     static quint64 Key(qint32 topic, qint32 field, qint32 key)
     {
         return (quint64(quint16(topic)) << 48) | (quint64(quint16(field)) << 32) | quint32(key);
     }
+    Dense* DenseFor(qint32 topic, qint32 field, qint32 key)
+    {
+        if (m_dense.isEmpty())
+            return nullptr;
+        const auto it = m_dense.find(Column(topic, field));
+        return it != m_dense.end() && key >= 0 && size_t(key) < it->stored.size() ? &*it : nullptr;
+    }
+    QHash<quint32, Dense> m_dense;
     QHash<quint64, QByteArray> m_stored;
 };
 
@@ -110,8 +147,9 @@ public:
     bool MergeDocumentCodings(qint32 sourceDocument, qint32 targetDocument, qint32 targetGroup,
                               bool resolveConflicts = false, qint32 mode = 0);
     /// A new document row from the source document: its fields and the
-    /// values of mapped variables; 0 on failure.
-    qint32 CopyDocument(qint32 sourceDocument, qint32 targetGroup);
+    /// values of mapped variables, then adjusted; 0 on failure.
+    qint32 CopyDocument(qint32 sourceDocument, qint32 targetGroup,
+                        const std::function<bool(RowBuffer&)>& adjust = {});
 
 protected:
     // ---- Row copies --------------------------------------------------------
@@ -125,6 +163,23 @@ protected:
     /// type byte for byte, blobs in their stored form.
     bool CopyFields(qint32 topic, qint32 key, const QList<qint32>& fields, RowBuffer& row);
     bool CopyBlob(qint32 topic, qint32 key, qint32 fieldId, RowBuffer& row);
+    /// What CopyFields copies of a topic's field list, worked out once: the
+    /// fields both stores hold alike, by offset.
+    struct FieldCopy {
+        qint32 id;
+        qint32 from;  // offset in the source row
+        qint32 to;    // offset in the target row
+        qint32 size;
+        bool blob;
+    };
+    struct CopyPlan {
+        qint32 topic;
+        QList<qint32> fields;
+        qint32 fromRowSize;  // a field added or removed since makes a new plan
+        qint32 toRowSize;
+        QList<FieldCopy> copies;
+    };
+    const CopyPlan& PlanOf(qint32 topic, const QList<qint32>& fields);
     /// Each code of a memo's code list becomes its mapped code, or 0.
     bool RemapCodewords(RowBuffer& row);
     bool UpdateRow(qint32 topic, qint32 key, const std::function<bool(RowBuffer&)>& change);
@@ -168,4 +223,5 @@ protected:
     QList<qint32> m_codeMemos;  // memos of codes, in key order
     QString m_reason;
     mergesteps::StoredBlobs* m_storedBlobs = nullptr;
+    QList<CopyPlan> m_copyPlans;
 };

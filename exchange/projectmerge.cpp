@@ -108,7 +108,12 @@ private:
     bool MergeGroupDocuments(qint32 sourceGroup, qint32 targetGroup)
     {
         for (const qint32 document : m_groupDocuments.value(sourceGroup)) {
-            const qint32 target = CopyDocument(document, targetGroup);
+            // The counters the recount comes to, written with the row: the
+            // recount then has no new document to write a second time.
+            const qint32 target = CopyDocument(document, targetGroup, [&](RowBuffer& row) {
+                return SetInt(row, DocumentField::Codes, CodingsToAdd(document)) &&
+                       SetInt(row, DocumentField::Memos, qint32(m_documentMemos.value(document).size()));
+            });
             if (!target)
                 return false;
             m_documents.insert(document, target);
@@ -117,6 +122,16 @@ private:
                 return false;
         }
         return true;
+    }
+
+    /// The codings of the document that MergeDocumentCodings adds: those of
+    /// a mapped code.
+    qint32 CodingsToAdd(qint32 sourceDocument) const
+    {
+        qint32 count = 0;
+        for (const qint32 coding : m_documentCodings.value(sourceDocument))
+            count += m_codes.value(m_source.GetIntValue(TopicId::Codings, coding, CodingField::Code)) != 0;
+        return count;
     }
 
     /// Every link of the document, pairs included; partners are mapped once

@@ -313,11 +313,16 @@ bool ProjectDataEngine::WriteRecord(RowBuffer& row, bool withBlobs, bool full)
     std::optional<dao::Transaction> transaction;
     if (withValues && !transaction.emplace(m_db).IsActive())
         return FailDb();
-    values.append(row.GetKey());
-    bool ok = m_db.Execute(statements.first, values);
-    if (ok && m_db.GetRecordsAffected() == 0) {
-        values.removeLast();
+    bool ok;
+    if (table->HasNoRecordYet(row.GetKey())) {
         ok = m_db.Execute(statements.second, values);
+    } else {
+        values.append(row.GetKey());
+        ok = m_db.Execute(statements.first, values);
+        if (ok && m_db.GetRecordsAffected() == 0) {
+            values.removeLast();
+            ok = m_db.Execute(statements.second, values);
+        }
     }
     ok = ok && (!withValues || (WriteUserValues(row) && transaction->Commit()));
     return ok || FailDb(table->GetSource());

@@ -123,6 +123,11 @@ bool RowStore::GrowMapping(qsizetype bytes)
     m_data = static_cast<char*>(mapping) + offset;
     m_capacity = qsizetype(mappedBytes - offset);
     madvise(mapping, mappedBytes, MADV_HUGEPAGE);
+    // The pages added are faulted in as those of a new block are.
+    const size_t touched = size_t(m_size) & ~size_t(4095);
+    m_prefault = std::thread([start = m_data + touched, bytes = size_t(m_capacity) - touched] {
+        madvise(start, bytes, MADV_POPULATE_WRITE);
+    });
     return true;
 }
 

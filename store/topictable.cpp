@@ -685,7 +685,8 @@ bool TopicTable::AddRow(RowBuffer& buffer, qint32 key)
     // Two rows with one key would be committed over each other.
     if (key >= 0 && FindSlot(key) >= 0)
         return Fail(QStringLiteral("Topic %1 has a row %2 already.").arg(m_topicId).arg(key));
-    if (key < 0) {
+    const bool handedOut = key < 0;
+    if (handedOut) {
         const qint32 greatest = qMax(GetLastKey(), m_keyHighWater);
         if (greatest == std::numeric_limits<qint32>::max())
             return Fail(QStringLiteral("Topic %1 has no key left.").arg(m_topicId));
@@ -704,7 +705,7 @@ bool TopicTable::AddRow(RowBuffer& buffer, qint32 key)
     if (m_owner)
         m_owner->Journal(TableOwner::Change::Added, this, slot, nullptr);
     if (m_listener)
-        m_pendingNew.insert(key);
+        m_pendingNew.insert(key, handedOut);
     return true;
 }
 

@@ -153,6 +153,9 @@ public:
     /// Writes the buffer through the listener, then into the table. A
     /// failed first commit of an added row removes that row again.
     bool CommitRow(RowBuffer& buffer, RowBuffer::CommitOptions options);
+    /// True for a row added with a key this table handed out and not yet
+    /// written: above every key the file has held, so it has no record.
+    bool HasNoRecordYet(qint32 key) const { return m_pendingNew.value(key, false); }
     /// CommitRow for many rows of which only the given fields changed since
     /// they were read: the listener writes those fields alone. When a write
     /// fails, no row reaches memory.
@@ -328,7 +331,7 @@ private:
     QList<qint32> m_referringTopics;
     int m_valueFieldCount = 0;
     qint32 m_keyHighWater = 0;
-    QSet<qint32> m_pendingNew;  // added, not yet written to the listener
+    QHash<qint32, bool> m_pendingNew;  // added, not yet written to the listener; true: key handed out here
     // Slots removed while the owner batches removals: still in the parent
     // lists (which then hold dead slots) until FlushParentRemovals.
     std::vector<qint32> m_parentRemovals;

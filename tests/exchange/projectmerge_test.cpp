@@ -9,6 +9,7 @@
 #include "document/listnotifyinfo.h"
 #include "document/rowfields.h"
 #include "exchange/projectmerge.h"
+#include "foundation/orderedwork.h"
 #include "foundation/programpaths.h"
 #include "foundation/serialbuffer.h"
 #include "store/projectschema.h"
@@ -636,6 +637,55 @@ TEST_F(ProjectMergeTest, RefusedSourcesLeaveBothFilesAsTheyWere)
     EXPECT_FALSE(doc.OpenMergeSource(source));
     EXPECT_EQ(messages.texts.size(), 1);
     holder.Close();
+}
+
+TEST_F(ProjectMergeTest, TheBlobsOfManyRowsAreCheckedAndCopiedInReadOrder)
+{
+    AllowInconsistentProject();  // codings added in the file leave the counters behind
+    BuildP();
+    // A thousand more codings like P's first, each holding Anna's compressed
+    // text: blocks of a few hundred go to the helpers that check them.
+    const QString columns = QStringLiteral(
+        "[TAID],[Type],[TextID],[WordID],[StartChar],[FinishChar],[StartPara],[FinishPara],[Weight],[Preview],"
+        "[Author],[Date],[CommentL],[GroupID],[PosX1],[PosX2],[Page],[IsText],[Area],[Coverage]");
+    ASSERT_TRUE(ExecOnFile(source, {QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<1000) "
+                                                   "INSERT INTO [Codings]([ID],%1,[Text]) SELECT 100000+i,%1,"
+                                                   "(SELECT [Text] FROM [Texts] WHERE [Name]='Anna') FROM n,[Codings] "
+                                                   "WHERE [Codings].[ID]=(SELECT min([ID]) FROM [Codings]);")
+                                        .arg(columns)}));
+    path = dir.file(QStringLiteral("Target.kv4"));
+    NewProject();
+    ASSERT_TRUE(Merge(source, false)) << messages.texts.join(u'\n').toStdString();
+    qint32 annaText = 0;
+    for (const qint32 document : Keys(TopicId::Documents))
+        if (Text(TopicId::Documents, document, DocumentField::Name) == QStringLiteral("Anna"))
+            annaText = document;
+    const QString text = Blob(TopicId::Documents, annaText, DocumentField::Text);
+    ASSERT_FALSE(text.isEmpty());
+    qsizetype copied = 0;
+    for (const qint32 coding : Keys(TopicId::Codings))
+        copied += Blob(TopicId::Codings, coding, CodingField::Text) == text;
+    EXPECT_EQ(copied, 1000);
+    frame.ExitCommand();
+
+    // Two damaged in blocks of their own: the first read is the one told,
+    // with helpers and without.
+    ASSERT_TRUE(ExecOnFile(source, {QStringLiteral("UPDATE [Codings] SET [Text]=substr([Text],1,12) WHERE [ID] IN (100300,100900);")}));
+    const QByteArray spoilt = BytesOf(source);
+    struct Limit {
+        ~Limit() { SetOrderedWorkThreadLimit(-1); }
+    } limit;
+    for (const int helpers : {-1, 0}) {
+        SCOPED_TRACE(helpers);
+        SetOrderedWorkThreadLimit(helpers);
+        ASSERT_TRUE(frame.OpenCommand(path));
+        messages.texts.clear();
+        EXPECT_FALSE(doc.OpenMergeSource(source));
+        ASSERT_EQ(messages.texts.size(), 1);
+        EXPECT_TRUE(messages.texts.first().contains(QStringLiteral("Codings 100300:"))) << messages.texts.first().toStdString();
+        frame.ExitCommand();
+    }
+    EXPECT_EQ(BytesOf(source), spoilt);
 }
 
 /// Points the private folders of a merge at folder while it lives.
