@@ -298,7 +298,7 @@ public:
                 m_temporary = reserve.fileName();
             }
             if (!m_engine->Create(m_temporary) || !m_engine->SetSetupValue(kDataType, kExchangeType) ||
-                !CKorDoc::MarkUpgradeStepsDone(*m_engine)) {
+                !CKorDoc::MarkUpgradeStepsDone(*m_engine) || !m_engine->WriteAsNewFile(true)) {
                 error = LoadString(ExchangeText::ExportFailed).arg(name, m_engine->LastError());
                 return false;
             }
@@ -313,9 +313,17 @@ public:
     bool Finish(QString& error)
     {
         m_db.Clear();
-        m_engine->Close();
-        if (m_temporary.isEmpty())
+        if (m_temporary.isEmpty()) {
+            m_engine->Close();
             return true;
+        }
+        const bool synced = m_engine->WriteAsNewFile(false);
+        const QString reason = m_engine->LastError();
+        m_engine->Close();
+        if (!synced) {
+            error = LoadString(ExchangeText::ExportFailed).arg(FileNameOf(m_path), reason);
+            return false;
+        }
         QFile file(m_temporary);
         if (!file.rename(m_path)) {
             error = LoadString(ExchangeText::ExportFailed).arg(FileNameOf(m_path), file.errorString());

@@ -4,6 +4,7 @@
 #include "store/dataengine.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 
@@ -73,6 +74,12 @@ public:
     static bool ReadDataType(const QString& path, QString& dataType);
     bool Close() override;
     bool IsOpen() const override { return m_db.IsOpen(); }
+    /// For a file this engine has just made that is written in one
+    /// transaction and put in place only once whole: on, its rollback
+    /// journal stays in memory and nothing is synced; off, the log and the
+    /// syncs of an open project come back and the file is synced once.
+    /// Not inside a transaction.
+    bool WriteAsNewFile(bool on);
 
     bool LoadTopic(TopicTable& table) override;
     /// While a whole project is read the file is mapped, which spares a
@@ -201,4 +208,9 @@ private:
     // deletion of many rows asks for them once per row. Dropped when a
     // transaction begins anew or any level rolls back.
     QHash<QString, qint32> m_markCache;
+    // In a file this engine made, the keys it may have given a record, by
+    // topic (never fewer than there are): any other key has none, so its
+    // first write is an INSERT without an UPDATE before it.
+    bool m_created = false;
+    QHash<qint32, QSet<qint32>> m_writtenKeys;
 };

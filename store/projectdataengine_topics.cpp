@@ -313,12 +313,20 @@ bool ProjectDataEngine::WriteRecord(RowBuffer& row, bool withBlobs, bool full)
     std::optional<dao::Transaction> transaction;
     if (withValues && !transaction.emplace(m_db).IsActive())
         return FailDb();
-    values.append(row.GetKey());
-    bool ok = m_db.Execute(statements.first, values);
-    if (ok && m_db.GetRecordsAffected() == 0) {
-        values.removeLast();
+    QSet<qint32>* written = m_created ? &m_writtenKeys[table->GetTopicId()] : nullptr;
+    bool ok;
+    if (written && !written->contains(row.GetKey())) {
         ok = m_db.Execute(statements.second, values);
+    } else {
+        values.append(row.GetKey());
+        ok = m_db.Execute(statements.first, values);
+        if (ok && m_db.GetRecordsAffected() == 0) {
+            values.removeLast();
+            ok = m_db.Execute(statements.second, values);
+        }
     }
+    if (ok && written)
+        written->insert(row.GetKey());
     ok = ok && (!withValues || (WriteUserValues(row) && transaction->Commit()));
     return ok || FailDb(table->GetSource());
 }
