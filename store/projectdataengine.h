@@ -4,12 +4,12 @@
 #include "store/dataengine.h"
 
 #include <QHash>
-#include <QSet>
 #include <QString>
 #include <QVariant>
 
 #include <functional>
 #include <utility>
+#include <vector>
 
 class FieldValue;
 
@@ -208,9 +208,10 @@ private:
     // deletion of many rows asks for them once per row. Dropped when a
     // transaction begins anew or any level rolls back.
     QHash<QString, qint32> m_markCache;
-    // In a file this engine made, the keys it may have given a record, by
-    // topic (never fewer than there are): any other key has none, so its
-    // first write is an INSERT without an UPDATE before it.
+    // In a file this engine made, the keys below kTrackedKeys it may have
+    // given a record, by topic (never fewer than there are): any other of
+    // them has none, so its first write is an INSERT without an UPDATE.
+    static constexpr qint32 kTrackedKeys = 1 << 26;
     bool m_created = false;
-    QHash<qint32, QSet<qint32>> m_writtenKeys;
+    QHash<qint32, std::vector<bool>> m_writtenKeys;
 };
