@@ -168,11 +168,26 @@ public:
         std::sort(used.begin(), used.end());
         used.erase(std::unique(used.begin(), used.end()), used.end());
         for (const qint32 code : std::as_const(used)) {
+            // A code mapped for an earlier document maps the same way now.
+            if (const qint32 mapped = m_exportedCodes.value(code)) {
+                m_codes.insert(code, mapped);
+                continue;
+            }
             const QString path = SourcePath(code);
             if (!path.isEmpty() && !MapCodeByPath(code, 0, path, path))
                 return false;
         }
-        if (!MergeMemoCodes(document) || !MergeCodeMemos(false))
+        if (!MergeMemoCodes(document))
+            return false;
+        // Code memos go with the first document that maps their code; a
+        // document that maps no new code has none left to send.
+        bool newCode = false;
+        for (auto it = m_codes.cbegin(); it != m_codes.cend(); ++it)
+            if (!m_exportedCodes.contains(it.key())) {
+                m_exportedCodes.insert(it.key(), it.value());
+                newCode = true;
+            }
+        if (newCode && !MergeCodeMemos(false))
             return false;
         // Documents travel without their group, and so do their codings:
         // a group key of the exporting project names nothing in the file.
@@ -225,6 +240,7 @@ private:
         return path;
     }
     QHash<qint32, QString> m_sourcePaths;
+    QHash<qint32, qint32> m_exportedCodes;  // project code → code of the file, across documents
 
     /// External links only (LinkID -1); with the duplicate test, not one
     /// the target has at the same place.
@@ -298,7 +314,7 @@ public:
                 m_temporary = reserve.fileName();
             }
             if (!m_engine->Create(m_temporary) || !m_engine->SetSetupValue(kDataType, kExchangeType) ||
-                !CKorDoc::MarkUpgradeStepsDone(*m_engine)) {
+                !CKorDoc::MarkUpgradeStepsDone(*m_engine) || !m_engine->WriteAsNewFile(true)) {
                 error = LoadString(ExchangeText::ExportFailed).arg(name, m_engine->LastError());
                 return false;
             }
@@ -313,9 +329,17 @@ public:
     bool Finish(QString& error)
     {
         m_db.Clear();
-        m_engine->Close();
-        if (m_temporary.isEmpty())
+        if (m_temporary.isEmpty()) {
+            m_engine->Close();
             return true;
+        }
+        const bool synced = m_engine->WriteAsNewFile(false);
+        const QString reason = m_engine->LastError();
+        m_engine->Close();
+        if (!synced) {
+            error = LoadString(ExchangeText::ExportFailed).arg(FileNameOf(m_path), reason);
+            return false;
+        }
         QFile file(m_temporary);
         if (!file.rename(m_path)) {
             error = LoadString(ExchangeText::ExportFailed).arg(FileNameOf(m_path), file.errorString());

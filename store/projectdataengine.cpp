@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <unistd.h>
+
 ProjectDataEngine::ProjectDataEngine(const QString& dataType)
     : m_dataType(dataType), m_version(QLatin1String(schema::kCurrentVersion))
 {
@@ -181,7 +183,10 @@ bool ProjectDataEngine::Create(const QString& path)
         QFile::remove(temporaryPath);
         return FailText(StoreText::FileExists, EngineError::Exists);
     }
-    return Open(path);
+    if (!Open(path))
+        return false;
+    m_created = true;
+    return true;
 }
 
 bool ProjectDataEngine::CreateSystemTables()
@@ -226,6 +231,29 @@ bool ProjectDataEngine::CreateSystemTables()
 bool ProjectDataEngine::Close()
 {
     m_db.Close();
+    m_created = false;
+    m_writtenKeys.clear();
+    return true;
+}
+
+bool ProjectDataEngine::WriteAsNewFile(bool on)
+{
+    if (!IsOpen() || !m_created || m_db.GetTransDepth() > 0)
+        return false;
+    // A failed write leaves only a file that is thrown away, so its pages
+    // need no log on disk; savepoints still roll back from memory.
+    const QString journal = on ? QStringLiteral("memory") : QStringLiteral("wal");
+    QVariant mode;
+    if (!m_db.Execute(on ? QStringLiteral("PRAGMA synchronous=OFF;") : QStringLiteral("PRAGMA synchronous=FULL;")) ||
+        !m_db.QueryValue(QStringLiteral("PRAGMA journal_mode=%1;").arg(journal), {}, mode) ||
+        mode.toString().compare(journal, Qt::CaseInsensitive) != 0)
+        return FailDb();
+    if (on)
+        return true;
+    // Back in the log, the file is synced once as a whole.
+    QFile file(m_db.GetName());
+    if (!file.open(QIODevice::ReadOnly) || ::fsync(file.handle()) != 0)
+        return FailText(StoreText::CannotWrite, EngineError::Failed, file.errorString());
     return true;
 }
 

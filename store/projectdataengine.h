@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <utility>
+#include <vector>
 
 class FieldValue;
 
@@ -73,6 +74,12 @@ public:
     static bool ReadDataType(const QString& path, QString& dataType);
     bool Close() override;
     bool IsOpen() const override { return m_db.IsOpen(); }
+    /// For a file this engine has just made that is written in one
+    /// transaction and put in place only once whole: on, its rollback
+    /// journal stays in memory and nothing is synced; off, the log and the
+    /// syncs of an open project come back and the file is synced once.
+    /// Not inside a transaction.
+    bool WriteAsNewFile(bool on);
 
     bool LoadTopic(TopicTable& table) override;
     /// While a whole project is read the file is mapped, which spares a
@@ -203,4 +210,10 @@ private:
     // deletion of many rows asks for them once per row. Dropped when a
     // transaction begins anew or any level rolls back.
     QHash<QString, qint32> m_markCache;
+    // In a file this engine made, the keys below kTrackedKeys it may have
+    // given a record, by topic (never fewer than there are): any other of
+    // them has none, so its first write is an INSERT without an UPDATE.
+    static constexpr qint32 kTrackedKeys = 1 << 26;
+    bool m_created = false;
+    QHash<qint32, std::vector<bool>> m_writtenKeys;
 };

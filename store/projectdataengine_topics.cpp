@@ -313,17 +313,24 @@ bool ProjectDataEngine::WriteRecord(RowBuffer& row, bool withBlobs, bool full)
     std::optional<dao::Transaction> transaction;
     if (withValues && !transaction.emplace(m_db).IsActive())
         return FailDb();
+    const qint32 key = row.GetKey();
+    std::vector<bool>* written =
+        m_created && key >= 0 && key < kTrackedKeys ? &m_writtenKeys[table->GetTopicId()] : nullptr;
+    if (written && size_t(key) >= written->size())
+        written->resize(std::min(std::max(size_t(key) + 1, written->size() * 2), size_t(kTrackedKeys)));
     bool ok;
-    if (table->HasNoRecordYet(row.GetKey())) {
+    if (table->HasNoRecordYet(key) || (written && !(*written)[size_t(key)])) {
         ok = m_db.Execute(statements.second, values);
     } else {
-        values.append(row.GetKey());
+        values.append(key);
         ok = m_db.Execute(statements.first, values);
         if (ok && m_db.GetRecordsAffected() == 0) {
             values.removeLast();
             ok = m_db.Execute(statements.second, values);
         }
     }
+    if (ok && written)
+        (*written)[size_t(key)] = true;
     ok = ok && (!withValues || (WriteUserValues(row) && transaction->Commit()));
     return ok || FailDb(table->GetSource());
 }

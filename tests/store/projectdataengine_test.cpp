@@ -989,6 +989,73 @@ TEST_F(ProjectEngine, AFailedValueWriteUndoesTheRecordWrittenWithIt)
               QString());
 }
 
+// A file the engine made, written as a new file (journal in memory, new
+// rows inserted straight away): each row reaches it once, whatever was
+// written again, deleted or rolled back on the way, and it closes as a
+// project file with a log like any other.
+TEST_F(ProjectEngine, ANewFileWrittenWithoutALogHoldsEachRowOnce)
+{
+    Project p;
+    ASSERT_TRUE(p.Create(path));
+    const qint32 group = AddGroup(p, QStringLiteral("g"));
+    ASSERT_TRUE(p.engine.WriteAsNewFile(true));
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral("-wal")));
+    const auto setInts = [&p](qint32 key, RowBuffer::CommitOptions options,
+                              const QList<std::pair<qint32, qint32>>& values) {
+        RowBuffer row;
+        FieldValue value;
+        if (!p.db.ReadRow(TopicId::Codings, key, row, false))
+            return false;
+        for (const auto& [field, number] : values) {
+            if (!row.GetFieldValue(field, value))
+                return false;
+            value.SetInt(number);
+        }
+        return row.Commit(options);
+    };
+    qint32 kept = 0, later = 0;
+    {
+        StoreTransaction transaction(&p.db);
+        ASSERT_TRUE(transaction.IsActive());
+        EXPECT_FALSE(p.engine.WriteAsNewFile(false));  // not inside a transaction
+        const qint32 document = AddDocument(p, group, QStringLiteral("d"));
+        const qint32 code = AddCode(p, QStringLiteral("c"));
+        kept = AddCoding(p, document, code, 1, 5);
+        const qint32 gone = AddCoding(p, document, code, 7, 9);
+        ASSERT_TRUE(kept && gone);
+        // Written again whole, then in part: the record is changed, not doubled.
+        ASSERT_TRUE(setInts(kept, RowBuffer::WithUserVariables, {{CodingField::FinishChar, 6}}));
+        ASSERT_TRUE(setInts(kept, RowBuffer::FieldsOnly, {{CodingField::StartPara, 3}}));
+        QList<ObjectRef> removed, changed;
+        ASSERT_TRUE(p.db.DeleteRow(TopicId::Codings, gone, removed, changed));
+        {
+            StoreTransaction undone(&p.db);
+            ASSERT_TRUE(undone.IsActive());
+            ASSERT_TRUE(AddCoding(p, document, code, 20, 30));
+            ASSERT_TRUE(setInts(kept, RowBuffer::FieldsOnly, {{CodingField::StartChar, 2}}));
+        }
+        later = AddCoding(p, document, code, 40, 50);
+        ASSERT_TRUE(later);
+        ASSERT_TRUE(transaction.Commit());
+    }
+    ASSERT_TRUE(p.engine.WriteAsNewFile(false));
+    p.Close();
+    EXPECT_EQ(QueryFile(path, QStringLiteral("SELECT [ID],[StartChar],[FinishChar],[StartPara] FROM [Codings] "
+                                             "ORDER BY [ID];")),
+              (QList<QVariantList>{{kept, 1, 6, 3}, {later, 40, 50, 0}}));
+    EXPECT_EQ(FileRows(QStringLiteral("Texts")), 1);
+    EXPECT_EQ(FileRows(QStringLiteral("Codewords")), 1);
+    EXPECT_EQ(FileRows(QStringLiteral("Textgroups")), 1);
+    // Bytes 18 and 19 of the header: 2 for a file kept with a log.
+    const QByteArray header = testutil::ReadFile(path).left(20);
+    ASSERT_EQ(header.size(), 20);
+    EXPECT_EQ(header.mid(18, 2), QByteArray("\2\2", 2));
+
+    // Only a file the engine made itself is written so.
+    ASSERT_TRUE(p.Open(path));
+    EXPECT_FALSE(p.engine.WriteAsNewFile(true));
+}
+
 TEST_F(ProjectEngine, ExternalContentIsReadButTheReferenceIsKept)
 {
     const QString reference = QStringLiteral("EXTERN:C:\\Users\\ann\\Scan 1.pdf");
