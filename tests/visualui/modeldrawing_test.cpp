@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 using visualtest::LinkBetween;
 
 namespace {
@@ -468,6 +471,91 @@ TEST_F(Strips, AMovingFramePaintedWhereTheSelectionWasAndIsLeavesNoTrail)
             EXPECT_EQ(Compare(frame.copy(r), still.copy(r)).visible, 0) << step.x();
         before = now;
     }
+}
+
+TEST_F(Strips, AMoveByWholePixelsPlacesTheKeptPictureOfTheSelection)
+{
+    BuildCrowd();
+    for (const qsizetype i : {20, 21, 30, 44, 50})
+        core.Objects()[size_t(i)].Selected = true;
+    ModelSceneState stillState;
+    stillState.withoutSelection = true;
+    const QRect whole(QPoint(0, 0), size);
+    for (const float scale : {1.0f, 2.0f, 0.5f}) {
+        core.EditModel().Scale = scale;
+        QImage still(size, QImage::Format_ARGB32_Premultiplied);
+        PaintModelSceneInto(still, core, size, stillState);
+        const MovingSelectionLayer layer = PrepareMovingSelection(core, {}, true);
+        ASSERT_FALSE(layer.picture.isNull()) << scale;
+        // The links of the five with their ends shown, in the model's order.
+        EXPECT_GT(layer.links.size(), 5u);
+        EXPECT_TRUE(std::is_sorted(layer.links.begin(), layer.links.end(),
+                                   [](const auto& a, const auto& b) { return a.index < b.index; }));
+        ModelSceneState kept;
+        kept.movingLayer = &layer;
+        // Moves by whole pixels at this scale.
+        QPointF total;
+        for (const QPointF pixels : {QPointF(13, 7), QPointF(-40, 25), QPointF(27, -18)}) {
+            core.MoveSelection(float(pixels.x() / scale), float(pixels.y() / scale));
+            total += pixels;
+            QImage placed(size, QImage::Format_ARGB32_Premultiplied);
+            PaintMovingSelectionInto(placed, still, core, kept, whole);
+            QImage drawn(size, QImage::Format_ARGB32_Premultiplied);
+            PaintMovingSelectionInto(drawn, still, core, {}, whole);
+            // Antialiased edges over transparency, then over the still part,
+            // round a step apart at most.
+            const Difference d = Compare(placed, drawn);
+            EXPECT_LE(d.largest, 1) << scale << " " << pixels.x();
+            EXPECT_EQ(d.visible, 0) << scale << " " << pixels.x();
+            // The marks moved along.
+            EXPECT_TRUE(HasColour(placed, 0x0000FF));
+        }
+        core.MoveSelection(float(-total.x() / scale), float(-total.y() / scale));
+    }
+}
+
+TEST_F(Strips, TheKeptPictureServesOnlyMovesByWholePixels)
+{
+    BuildCrowd();
+    for (const qsizetype i : {20, 21, 30})
+        core.Objects()[size_t(i)].Selected = true;
+    ModelSceneState stillState;
+    stillState.withoutSelection = true;
+    QImage still(size, QImage::Format_ARGB32_Premultiplied);
+    PaintModelSceneInto(still, core, size, stillState);
+    MovingSelectionLayer layer = PrepareMovingSelection(core, {}, true);
+    ASSERT_FALSE(layer.picture.isNull());
+    // A picture that shows whether it was placed.
+    layer.picture.fill(QColor(1, 254, 3));
+    ModelSceneState kept;
+    kept.movingLayer = &layer;
+    const QRect whole(QPoint(0, 0), size);
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        bool placed;
+    } cases[] = {
+        {"whole pixels", [&] { core.MoveSelection(9, -4); }, true},
+        {"part of a pixel", [&] { core.MoveSelection(0.4f, 0); }, false},
+        {"back to whole pixels", [&] { core.MoveSelection(0.6f, 0); }, true},
+        {"resized", [&] { core.ResizeSelection(6, 3); }, false},
+    };
+    for (const auto& c : cases) {
+        c.change();
+        QImage frame(size, QImage::Format_ARGB32_Premultiplied);
+        PaintMovingSelectionInto(frame, still, core, kept, whole);
+        EXPECT_EQ(HasColour(frame, 0x01FE03), c.placed) << c.what;
+    }
+    // Without its picture the layer still gives the selection's links.
+    MovingSelectionLayer bare = PrepareMovingSelection(core, {}, false);
+    EXPECT_TRUE(bare.picture.isNull());
+    EXPECT_EQ(bare.links.size(), layer.links.size());
+    kept.movingLayer = &bare;
+    QImage viaLayer(size, QImage::Format_ARGB32_Premultiplied);
+    PaintMovingSelectionInto(viaLayer, still, core, kept, whole);
+    QImage afresh(size, QImage::Format_ARGB32_Premultiplied);
+    PaintMovingSelectionInto(afresh, still, core, {}, whole);
+    EXPECT_EQ(Compare(viaLayer, afresh).largest, 0);
 }
 
 // ---------------------------------------------------------------------------
