@@ -348,7 +348,8 @@ QRectF LinkLabelBox(const ModelLink& link, const QPointF& a, const QPointF& b)
     return {mid.x() - size.width() / 2, mid.y() - size.height() / 2, size.width(), size.height()};
 }
 
-// DrawModelLink with the label's box worked out before. With `near` (model
+// DrawModelLink with the label's box worked out before; it leaves the
+// painter's pen, brush and font changed. With `near` (model
 // units, the painted part and a few pixels around it) heads and the label
 // lying outside it are left out, as the clip would drop them anyway.
 void DrawLink(QPainter& painter, const ModelLink& link, const QPointF& a, const QPointF& b, const QRectF& labelBox,
@@ -620,7 +621,9 @@ void DrawArrowHead(QPainter& painter, const QPointF& from, const QPointF& tip, d
 
 void DrawModelLink(QPainter& painter, const ModelLink& link, const QPointF& a, const QPointF& b)
 {
+    painter.save();
     DrawLink(painter, link, a, b, LinkLabelBox(link, a, b));
+    painter.restore();
 }
 
 namespace {
@@ -628,7 +631,6 @@ namespace {
 void DrawLink(QPainter& painter, const ModelLink& link, const QPointF& a, const QPointF& b, const QRectF& labelBox,
               const QRectF* near)
 {
-    painter.save();
     const bool selected = link.Selected;
     const double width = selected ? link.Width / 2 + 3 : link.Width;
     const QColor colour = selected ? kSelectionBlue : Argb(link.LineColor);
@@ -660,7 +662,6 @@ void DrawLink(QPainter& painter, const ModelLink& link, const QPointF& a, const 
         DrawTextLines(painter, text.topLeft(), link.Label, ModelFont(link.FontName, link.FontSize),
                       Argb(link.TextColor), text.center().x());
     }
-    painter.restore();
 }
 
 }  // namespace
@@ -974,6 +975,8 @@ void DrawLinks(QPainter& painter, const ModelerCanvasCore& canvas, const QRectF*
         known = &computed;
     }
     const auto& links = canvas.Model().Links;
+    // Each link sets what it draws with: the painter is saved once.
+    painter.save();
     for (size_t i = 0; i < links.size(); ++i) {
         const ModelLinkEnds& ends = (*known)[i];
         if (qint32(i) == skippedLink || !ends.shown)
@@ -984,6 +987,7 @@ void DrawLinks(QPainter& painter, const ModelerCanvasCore& canvas, const QRectF*
             continue;
         DrawLinkIfSeen(painter, link, ends, visible);
     }
+    painter.restore();
 }
 
 // The moving pass over the links a drag kept: `ends` one for each.
@@ -991,9 +995,11 @@ void DrawLayerLinks(QPainter& painter, const ModelerCanvasCore& canvas, const QR
                     const MovingSelectionLayer& layer, const std::vector<ModelLinkEnds>& ends)
 {
     const auto& links = canvas.Model().Links;
+    painter.save();
     for (size_t k = 0; k < layer.links.size() && k < ends.size(); ++k)
         if (ends[k].shown)
             DrawLinkIfSeen(painter, links[size_t(layer.links[k].index)], ends[k], visible);
+    painter.restore();
 }
 
 }  // namespace
@@ -1302,10 +1308,12 @@ QRegion MovingSelectionArea(ModelerCanvasCore& canvas, const MovingSelectionLaye
     const ModelRect box = canvas.GetSelectionBounds(single);
     if (!box.IsEmpty())
         add(ToQt(box), kMarkMargin);
-    const std::vector<ModelLinkEnds> ends = layer ? MovingLinkEnds(canvas, *layer) : LinkEnds(canvas, &selectedIds);
     // Many links reach most of the window: it is painted whole, without
-    // the cost of a clip.
+    // the cost of a clip. A layer's links are all shown.
     constexpr qsizetype kMostFollowedLinks = 64;
+    if (layer && qsizetype(layer->links.size()) > kMostFollowedLinks)
+        return window;
+    const std::vector<ModelLinkEnds> ends = layer ? MovingLinkEnds(canvas, *layer) : LinkEnds(canvas, &selectedIds);
     if (std::count_if(ends.begin(), ends.end(), [](const ModelLinkEnds& e) { return e.shown; }) > kMostFollowedLinks)
         return window;
     for (size_t i = 0; i < ends.size(); ++i) {
