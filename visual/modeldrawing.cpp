@@ -818,7 +818,8 @@ constexpr int kLineMargin = 3;
 bool LayerPictureShift(const ModelerCanvasCore& canvas, const MovingSelectionLayer& layer, QPoint& shift)
 {
     const auto& objects = canvas.Model().Objects;
-    if (layer.picture.isNull() || layer.anchorObject < 0 || size_t(layer.anchorObject) >= objects.size())
+    if (layer.picture.isNull() || layer.anchorObject < 0 || size_t(layer.anchorObject) >= objects.size()
+        || canvas.Model().Scale != layer.scale)
         return false;
     const ModelObject& o = objects[size_t(layer.anchorObject)];
     if (!o.Selected || QSizeF(o.Rect.width, o.Rect.height) != layer.anchorSize)
@@ -876,6 +877,7 @@ MovingSelectionLayer PrepareMovingSelection(ModelerCanvasCore& canvas, const Mod
     if (!picture || box.isEmpty() || qint64(box.width()) * box.height() > 4 * qint64(window.width()) * window.height())
         return layer;
     layer.box = box;
+    layer.scale = model.Scale;
     layer.picture = QImage(box.size(), QImage::Format_ARGB32_Premultiplied);
     layer.picture.fill(Qt::transparent);
     QPainter painter(&layer.picture);

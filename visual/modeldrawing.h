@@ -125,6 +125,7 @@ struct MovingSelectionLayer {
     qint32 anchorObject = -1;  ///< a selected object, telling how far the selection moved
     QPointF anchor;            ///< its corner in window pixels when painted
     QSizeF anchorSize;         ///< its symbol's size then
+    float scale = 0;           ///< the model's scale then
 };
 
 /// The layer of the selection as it is now; with `picture` its marks and

@@ -229,6 +229,7 @@ void ModelerCanvas::ViewReset()
     m_movedLink = -1;
     m_dragging = false;
     m_movingSelection = false;
+    m_movingLayer = {};
     m_pressed = false;
     UpdateScrollBars();
     Redraw();
