@@ -348,11 +348,15 @@ QRectF LinkLabelBox(const ModelLink& link, const QPointF& a, const QPointF& b)
     return {mid.x() - size.width() / 2, mid.y() - size.height() / 2, size.width(), size.height()};
 }
 
-// DrawModelLink with the label's box worked out before.
-void DrawLink(QPainter& painter, const ModelLink& link, const QPointF& a, const QPointF& b, const QRectF& labelBox);
+// DrawModelLink with the label's box worked out before; it leaves the
+// painter's pen, brush and font changed. With `near` (model
+// units, the painted part and a few pixels around it) heads and the label
+// lying outside it are left out, as the clip would drop them anyway.
+void DrawLink(QPainter& painter, const ModelLink& link, const QPointF& a, const QPointF& b, const QRectF& labelBox,
+              const QRectF* near = nullptr);
 
 void DrawLinkLine(QPainter& painter, const QPen& pen, const QPointF& a, const QPointF& b, bool headAtSource,
-                  bool headAtTarget, double headLength, double headWidth)
+                  bool headAtTarget, double headLength, double headWidth, const QRectF* near = nullptr)
 {
     QLineF line(a, b);
     // The line stops at the base of a head so that its end stays pointed.
@@ -372,9 +376,14 @@ void DrawLinkLine(QPainter& painter, const QPen& pen, const QPointF& a, const QP
     painter.drawLine(start, end);
     painter.setPen(Qt::NoPen);
     painter.setBrush(pen.color());
-    if (headAtTarget)
+    // A head lies within its length and width of its tip.
+    const double reach = headLength + headWidth;
+    const auto seen = [&](const QPointF& tip) {
+        return !near || near->intersects(QRectF(tip.x() - reach, tip.y() - reach, 2 * reach, 2 * reach));
+    };
+    if (headAtTarget && seen(b))
         DrawArrowHead(painter, a, b, headLength, headWidth);
-    if (headAtSource)
+    if (headAtSource && seen(a))
         DrawArrowHead(painter, b, a, headLength, headWidth);
 }
 
@@ -612,14 +621,16 @@ void DrawArrowHead(QPainter& painter, const QPointF& from, const QPointF& tip, d
 
 void DrawModelLink(QPainter& painter, const ModelLink& link, const QPointF& a, const QPointF& b)
 {
+    painter.save();
     DrawLink(painter, link, a, b, LinkLabelBox(link, a, b));
+    painter.restore();
 }
 
 namespace {
 
-void DrawLink(QPainter& painter, const ModelLink& link, const QPointF& a, const QPointF& b, const QRectF& labelBox)
+void DrawLink(QPainter& painter, const ModelLink& link, const QPointF& a, const QPointF& b, const QRectF& labelBox,
+              const QRectF* near)
 {
-    painter.save();
     const bool selected = link.Selected;
     const double width = selected ? link.Width / 2 + 3 : link.Width;
     const QColor colour = selected ? kSelectionBlue : Argb(link.LineColor);
@@ -629,12 +640,14 @@ void DrawLink(QPainter& painter, const ModelLink& link, const QPointF& a, const 
     const double headWidth = (link.Width / 2 + 3) * penScale;
     const bool atSource = link.Arrows == LinkArrows::AtBothEnds || link.Arrows == LinkArrows::AtSource;
     const bool atTarget = link.Arrows == LinkArrows::AtTarget || link.Arrows == LinkArrows::AtBothEnds;
-    DrawLinkLine(painter, DashedPen(colour, width, link.DashStyle), a, b, atSource, atTarget, headLength, headWidth);
+    DrawLinkLine(painter, DashedPen(colour, width, link.DashStyle), a, b, atSource, atTarget, headLength, headWidth,
+                 near);
 
-    if (!link.Label.isEmpty()) {
+    // The label's frame, shadow and text stay within a font size of its box.
+    const double f = link.FontSize;
+    if (!link.Label.isEmpty() && (!near || near->intersects(labelBox.adjusted(-f - 2, -f - 2, f + 2, f + 2)))) {
         const QRectF text = labelBox;
         QRectF box = text;
-        const double f = link.FontSize;
         if (link.LabelFramed) {
             box.adjust(-1, -1, 1, 1);
             if (link.LabelShadow) {
@@ -649,7 +662,6 @@ void DrawLink(QPainter& painter, const ModelLink& link, const QPointF& a, const 
         DrawTextLines(painter, text.topLeft(), link.Label, ModelFont(link.FontName, link.FontSize),
                       Argb(link.TextColor), text.center().x());
     }
-    painter.restore();
 }
 
 }  // namespace
@@ -786,6 +798,119 @@ std::vector<ModelLinkEnds> ComputeLinkEnds(const ModelerCanvasCore& canvas)
 
 namespace {
 
+// Window pixels a drawing of the model rectangle may reach, `margin` more
+// around it.
+QRect ClientPixels(const ModelerCanvasCore& canvas, const QRectF& r, int margin)
+{
+    const QPointF a = canvas.ModelToClient(r.left(), r.top());
+    const QPointF b = canvas.ModelToClient(r.right(), r.bottom());
+    return QRectF(a, b).normalized().toAlignedRect().adjusted(-margin, -margin, margin, margin);
+}
+
+// Marks have squares of up to 16 pixels with their pen; lines only their
+// antialiasing.
+constexpr int kMarkMargin = 12;
+constexpr int kLineMargin = 3;
+
+// Where the layer's picture goes now: by how many whole pixels the
+// selection moved since it was painted. False when it moved by part of a
+// pixel or changed size, or the picture is missing.
+bool LayerPictureShift(const ModelerCanvasCore& canvas, const MovingSelectionLayer& layer, QPoint& shift)
+{
+    const auto& objects = canvas.Model().Objects;
+    if (layer.picture.isNull() || layer.anchorObject < 0 || size_t(layer.anchorObject) >= objects.size()
+        || canvas.Model().Scale != layer.scale)
+        return false;
+    const ModelObject& o = objects[size_t(layer.anchorObject)];
+    if (!o.Selected || QSizeF(o.Rect.width, o.Rect.height) != layer.anchorSize)
+        return false;
+    const QPointF moved = canvas.ModelToClient(o.Rect.x, o.Rect.y) - layer.anchor;
+    shift = moved.toPoint();
+    return std::abs(moved.x() - shift.x()) < 1e-3 && std::abs(moved.y() - shift.y()) < 1e-3;
+}
+
+}  // namespace
+
+MovingSelectionLayer PrepareMovingSelection(ModelerCanvasCore& canvas, const ModelSceneState& state, bool picture)
+{
+    LayoutModel(canvas.EditModel());
+    MovingSelectionLayer layer;
+    const ModelContent& model = canvas.Model();
+    QSet<qint32> selectedIds;
+    QRect box;
+    for (size_t i = 0; i < model.Objects.size(); ++i) {
+        const ModelObject& o = model.Objects[i];
+        if (!o.Selected)
+            continue;
+        selectedIds.insert(o.Id);
+        if (layer.anchorObject < 0) {
+            layer.anchorObject = qint32(i);
+            layer.anchor = canvas.ModelToClient(o.Rect.x, o.Rect.y);
+            layer.anchorSize = QSizeF(o.Rect.width, o.Rect.height);
+        }
+        if (!canvas.IsHidden(o))
+            box |= ClientPixels(canvas, ToQt(o.Bounds).adjusted(-4, -4, 4, 4), kMarkMargin);
+    }
+    if (selectedIds.isEmpty())
+        return layer;
+    const ShownObjects shown(canvas);
+    for (size_t i = 0; i < model.Links.size(); ++i) {
+        const ModelLink& link = model.Links[i];
+        if (!selectedIds.contains(link.SourceId) && !selectedIds.contains(link.TargetId))
+            continue;
+        MovingSelectionLayer::Link kept;
+        kept.index = qint32(i);
+        kept.source = shown.Shown(link.SourceId);
+        kept.target = shown.Shown(link.TargetId);
+        if (kept.source < 0 || kept.target < 0)
+            continue;
+        if (!link.Label.isEmpty())
+            kept.label = Measure(link.Label, link.FontName, link.FontSize);
+        layer.links.push_back(kept);
+    }
+    qint32 single = -1;
+    const ModelRect bounds = canvas.GetSelectionBounds(single);
+    if (!bounds.IsEmpty())
+        box |= ClientPixels(canvas, ToQt(bounds), kMarkMargin);
+    // A selection much larger than the window is drawn afresh each move.
+    const QSize window = canvas.ViewportSize();
+    if (!picture || box.isEmpty() || qint64(box.width()) * box.height() > 4 * qint64(window.width()) * window.height())
+        return layer;
+    layer.box = box;
+    layer.scale = model.Scale;
+    layer.picture = QImage(box.size(), QImage::Format_ARGB32_Premultiplied);
+    layer.picture.fill(Qt::transparent);
+    QPainter painter(&layer.picture);
+    SetQualityHints(painter);
+    painter.translate(-box.topLeft());
+    painter.scale(model.Scale, model.Scale);
+    painter.translate(model.OriginX, model.OriginY);
+    DrawSelectionMarks(painter, canvas, !state.linkMode);
+    for (const ModelObject& o : model.Objects)
+        if (o.Selected && !canvas.IsHidden(o))
+            DrawModelObject(painter, o);
+    return layer;
+}
+
+std::vector<ModelLinkEnds> MovingLinkEnds(const ModelerCanvasCore& canvas, const MovingSelectionLayer& layer)
+{
+    std::vector<ModelLinkEnds> ends(layer.links.size());
+    for (size_t k = 0; k < layer.links.size(); ++k) {
+        const MovingSelectionLayer::Link& link = layer.links[k];
+        ModelLinkEnds& e = ends[k];
+        e.shown = true;
+        canvas.GetLinkEndpoints(link.source, link.target, e.source, e.target);
+        if (!link.label.isEmpty()) {
+            const QPointF mid = (e.source + e.target) / 2;
+            e.labelBox = QRectF(mid.x() - link.label.width() / 2, mid.y() - link.label.height() / 2,
+                                link.label.width(), link.label.height());
+        }
+    }
+    return ends;
+}
+
+namespace {
+
 // Whether the segment passes through the rectangle: the part of the line
 // left after cutting it at each edge (Liang-Barsky) is not empty.
 bool SegmentMeetsRect(const QPointF& a, const QPointF& b, const QRectF& r)
@@ -817,6 +942,25 @@ bool SegmentMeetsRect(const QPointF& a, const QPointF& b, const QRectF& r)
 // only those touching one.
 enum class LinkPass { All, Still, Moving };
 
+// Draws the link unless it and its label lie outside `visible` (model
+// units; null draws it).
+void DrawLinkIfSeen(QPainter& painter, const ModelLink& link, const ModelLinkEnds& ends, const QRectF* visible)
+{
+    if (visible) {
+        const double margin = 2.0 * link.Width + 20;
+        if (!SegmentMeetsRect(ends.source, ends.target, visible->adjusted(-margin, -margin, margin, margin))
+            && (link.Label.isEmpty() || !visible->intersects(ends.labelBox.adjusted(-4, -4, 4, 4))))
+            return;
+        // Two pixels more for antialiasing.
+        const QTransform& t = painter.worldTransform();
+        const double pixels = 2.0 / std::max(std::hypot(t.m11(), t.m12()), 1e-6);
+        const QRectF near = visible->adjusted(-pixels, -pixels, pixels, pixels);
+        DrawLink(painter, link, ends.source, ends.target, ends.labelBox, &near);
+        return;
+    }
+    DrawLink(painter, link, ends.source, ends.target, ends.labelBox);
+}
+
 void DrawLinks(QPainter& painter, const ModelerCanvasCore& canvas, const QRectF* visible, qint32 skippedLink,
                const std::vector<ModelLinkEnds>* known, LinkPass pass = LinkPass::All)
 {
@@ -833,6 +977,8 @@ void DrawLinks(QPainter& painter, const ModelerCanvasCore& canvas, const QRectF*
         known = &computed;
     }
     const auto& links = canvas.Model().Links;
+    // Each link sets what it draws with: the painter is saved once.
+    painter.save();
     for (size_t i = 0; i < links.size(); ++i) {
         const ModelLinkEnds& ends = (*known)[i];
         if (qint32(i) == skippedLink || !ends.shown)
@@ -841,14 +987,21 @@ void DrawLinks(QPainter& painter, const ModelerCanvasCore& canvas, const QRectF*
         if (pass != LinkPass::All
             && (selectedIds.contains(link.SourceId) || selectedIds.contains(link.TargetId)) != (pass == LinkPass::Moving))
             continue;
-        if (visible) {
-            const double margin = 2.0 * link.Width + 20;
-            if (!SegmentMeetsRect(ends.source, ends.target, visible->adjusted(-margin, -margin, margin, margin))
-                && (link.Label.isEmpty() || !visible->intersects(ends.labelBox.adjusted(-4, -4, 4, 4))))
-                continue;
-        }
-        DrawLink(painter, link, ends.source, ends.target, ends.labelBox);
+        DrawLinkIfSeen(painter, link, ends, visible);
     }
+    painter.restore();
+}
+
+// The moving pass over the links a drag kept: `ends` one for each.
+void DrawLayerLinks(QPainter& painter, const ModelerCanvasCore& canvas, const QRectF* visible,
+                    const MovingSelectionLayer& layer, const std::vector<ModelLinkEnds>& ends)
+{
+    const auto& links = canvas.Model().Links;
+    painter.save();
+    for (size_t k = 0; k < layer.links.size() && k < ends.size(); ++k)
+        if (ends[k].shown)
+            DrawLinkIfSeen(painter, links[size_t(layer.links[k].index)], ends[k], visible);
+    painter.restore();
 }
 
 }  // namespace
@@ -933,15 +1086,33 @@ void PaintMovingSelection(QPainter& painter, ModelerCanvasCore& canvas, const Mo
     if (area.isValid())
         painter.setClipRect(area, Qt::IntersectClip);
     SetQualityHints(painter);
+    const MovingSelectionLayer* layer = state.movingLayer;
+    QPoint shift;
+    const bool placed = layer && LayerPictureShift(canvas, *layer, shift);
+    // The marks and objects as they were painted, moved by whole pixels.
+    if (placed)
+        painter.drawImage(layer->box.topLeft() + shift, layer->picture);
     painter.scale(model.Scale, model.Scale);
     painter.translate(model.OriginX, model.OriginY);
     const QRectF visible = area.isValid() ? VisibleModelRect(canvas, area) : QRectF();
-    DrawSelectionMarks(painter, canvas, !state.linkMode);
-    for (const ModelObject& o : model.Objects)
-        if (o.Selected && !canvas.IsHidden(o)
-            && (!area.isValid() || visible.intersects(ToQt(o.Bounds).adjusted(-4, -4, 4, 4))))
-            DrawModelObject(painter, o);
-    DrawLinks(painter, canvas, area.isValid() ? &visible : nullptr, -1, state.movedLinkEnds, LinkPass::Moving);
+    if (!placed) {
+        DrawSelectionMarks(painter, canvas, !state.linkMode);
+        for (const ModelObject& o : model.Objects)
+            if (o.Selected && !canvas.IsHidden(o)
+                && (!area.isValid() || visible.intersects(ToQt(o.Bounds).adjusted(-4, -4, 4, 4))))
+                DrawModelObject(painter, o);
+    }
+    if (layer) {
+        const std::vector<ModelLinkEnds>* ends = state.movedLinkEnds;
+        std::vector<ModelLinkEnds> computed;
+        if (!ends || ends->size() != layer->links.size()) {
+            computed = MovingLinkEnds(canvas, *layer);
+            ends = &computed;
+        }
+        DrawLayerLinks(painter, canvas, area.isValid() ? &visible : nullptr, *layer, *ends);
+    } else {
+        DrawLinks(painter, canvas, area.isValid() ? &visible : nullptr, -1, state.movedLinkEnds, LinkPass::Moving);
+    }
     painter.restore();
 }
 
@@ -1069,7 +1240,8 @@ void PaintMovingSelectionInto(QImage& image, const QImage& still, ModelerCanvasC
     for (const ModelObject& o : canvas.Model().Objects)
         if (o.Selected)
             selectedIds.insert(o.Id);
-    const std::vector<ModelLinkEnds> moved = LinkEnds(canvas, &selectedIds);
+    const std::vector<ModelLinkEnds> moved =
+        state.movingLayer ? MovingLinkEnds(canvas, *state.movingLayer) : LinkEnds(canvas, &selectedIds);
     ModelSceneState shared = state;
     shared.movedLinkEnds = &moved;
     // Helpers pay only for a selection with many objects and links.
@@ -1101,7 +1273,7 @@ void PaintMovingSelectionInto(QImage& image, const QImage& still, ModelerCanvasC
     });
 }
 
-QRegion MovingSelectionArea(ModelerCanvasCore& canvas)
+QRegion MovingSelectionArea(ModelerCanvasCore& canvas, const MovingSelectionLayer* layer)
 {
     LayoutModel(canvas.EditModel());
     const ModelContent& model = canvas.Model();
@@ -1110,10 +1282,6 @@ QRegion MovingSelectionArea(ModelerCanvasCore& canvas)
     // along each link instead of the rectangle around it.
     constexpr int kTile = 16;
     constexpr double kPieceLength = 32;  // pixels
-    // Marks have squares of up to 16 pixels with their pen; lines only
-    // their antialiasing.
-    constexpr int kMarkMargin = 12;
-    constexpr int kLineMargin = 3;
     const int columns = (window.width() + kTile - 1) / kTile;
     const int rows = (window.height() + kTile - 1) / kTile;
     if (columns <= 0 || rows <= 0)
@@ -1121,9 +1289,7 @@ QRegion MovingSelectionArea(ModelerCanvasCore& canvas)
     std::vector<char> reached(size_t(columns) * size_t(rows), 0);
     bool any = false;
     const auto add = [&](const QRectF& r, int margin) {
-        const QPointF a = canvas.ModelToClient(r.left(), r.top());
-        const QPointF b = canvas.ModelToClient(r.right(), r.bottom());
-        const QRect p = QRectF(a, b).normalized().toAlignedRect().adjusted(-margin, -margin, margin, margin) & window;
+        const QRect p = ClientPixels(canvas, r, margin) & window;
         if (p.isEmpty())
             return;
         any = true;
@@ -1144,17 +1310,19 @@ QRegion MovingSelectionArea(ModelerCanvasCore& canvas)
     const ModelRect box = canvas.GetSelectionBounds(single);
     if (!box.IsEmpty())
         add(ToQt(box), kMarkMargin);
-    const std::vector<ModelLinkEnds> ends = LinkEnds(canvas, &selectedIds);
     // Many links reach most of the window: it is painted whole, without
-    // the cost of a clip.
+    // the cost of a clip. A layer's links are all shown.
     constexpr qsizetype kMostFollowedLinks = 64;
+    if (layer && qsizetype(layer->links.size()) > kMostFollowedLinks)
+        return window;
+    const std::vector<ModelLinkEnds> ends = layer ? MovingLinkEnds(canvas, *layer) : LinkEnds(canvas, &selectedIds);
     if (std::count_if(ends.begin(), ends.end(), [](const ModelLinkEnds& e) { return e.shown; }) > kMostFollowedLinks)
         return window;
     for (size_t i = 0; i < ends.size(); ++i) {
         if (!ends[i].shown)
             continue;
         // The line with its heads, the label with its frame and shadow.
-        const ModelLink& link = model.Links[i];
+        const ModelLink& link = model.Links[layer ? size_t(layer->links[i].index) : i];
         const double width = link.Selected ? link.Width / 2.0 + 3 : link.Width;
         const double margin = (link.Width / 2.0 + 5) * std::max(1.0, width) + width;
         const QLineF line(ends[i].source, ends[i].target);

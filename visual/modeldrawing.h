@@ -8,6 +8,7 @@
 #include "visual/modelobject.h"
 #include "visual/modellink.h"
 
+#include <QImage>
 #include <QPointF>
 #include <QRectF>
 #include <QRegion>
@@ -19,9 +20,9 @@
 #include <vector>
 
 class ModelerCanvasCore;
-class QImage;
 class QPainter;
 struct ModelContent;
+struct MovingSelectionLayer;
 
 /// @short Measures label texts for the layout step.
 ///
@@ -98,9 +99,41 @@ struct ModelSceneState {
     /// objects: the still part of the scene while the selection moves.
     bool withoutSelection = false;
     /// End points of the selection's links where the selection now is;
-    /// null to work them out.
+    /// null to work them out. With movingLayer, one for each of its links.
     const std::vector<ModelLinkEnds>* movedLinkEnds = nullptr;
+    /// What the drag kept from its first frame; null to find the links
+    /// and draw the marks and objects afresh.
+    const MovingSelectionLayer* movingLayer = nullptr;
 };
+
+/// @short What a drag of the selection keeps from its first frame: the
+/// links touching the selection, and the selection's marks and objects
+/// painted once, so that a move places that picture and draws only the
+/// links.
+struct MovingSelectionLayer {
+    struct Link {
+        qint32 index = -1;   ///< in the model's links
+        qint32 source = -1;  ///< object indices of its ends
+        qint32 target = -1;
+        QSizeF label;        ///< of its label; empty without one
+    };
+    std::vector<Link> links;  ///< touching a selected object, both ends shown
+    /// The marks and the selected objects over transparency, painted where
+    /// `box` (window pixels) was; null when the picture would be too large.
+    QImage picture;
+    QRect box;
+    qint32 anchorObject = -1;  ///< a selected object, telling how far the selection moved
+    QPointF anchor;            ///< its corner in window pixels when painted
+    QSizeF anchorSize;         ///< its symbol's size then
+    float scale = 0;           ///< the model's scale then
+};
+
+/// The layer of the selection as it is now; with `picture` its marks and
+/// objects are painted too. Lays out objects that need it.
+MovingSelectionLayer PrepareMovingSelection(ModelerCanvasCore& canvas, const ModelSceneState& state, bool picture);
+/// End points of the layer's links where the selection now is, one for
+/// each of its links.
+std::vector<ModelLinkEnds> MovingLinkEnds(const ModelerCanvasCore& canvas, const MovingSelectionLayer& layer);
 
 /// Paints the whole scene into a window of `viewport` pixels in the
 /// canvas's order: white, the background picture, the grid, the selection
@@ -139,8 +172,8 @@ void PaintMovingSelectionInto(QImage& image, const QImage& still, ModelerCanvasC
 /// The window pixels PaintMovingSelection may draw into: the selection's
 /// marks, its objects and the links touching them, as the 16-pixel tiles
 /// of the window they reach; empty without a selection. Lays out objects
-/// that need it.
-QRegion MovingSelectionArea(ModelerCanvasCore& canvas);
+/// that need it. With `layer` its links are those of the selection.
+QRegion MovingSelectionArea(ModelerCanvasCore& canvas, const MovingSelectionLayer* layer = nullptr);
 
 /// The line from the fixed object to the pointer while a link is drawn or
 /// a link's end is moved, in model coordinates.

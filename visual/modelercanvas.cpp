@@ -229,6 +229,7 @@ void ModelerCanvas::ViewReset()
     m_movedLink = -1;
     m_dragging = false;
     m_movingSelection = false;
+    m_movingLayer = {};
     m_pressed = false;
     UpdateScrollBars();
     Redraw();
@@ -298,9 +299,13 @@ void ModelerCanvas::RenderMovingSelection(const QSize& pixels)
         ModelSceneState state = SceneState();
         state.withoutSelection = true;
         PaintModelSceneInto(m_still, m_core, pixels, state);
+        // A resize changes the objects' drawing; a move only shifts it.
+        m_movingLayer = PrepareMovingSelection(m_core, SceneState(), !m_onHandle);
         m_stillValid = true;
     }
-    PaintMovingSelectionInto(m_scene, m_still, m_core, SceneState(), area);
+    ModelSceneState state = SceneState();
+    state.movingLayer = &m_movingLayer;
+    PaintMovingSelectionInto(m_scene, m_still, m_core, state, area);
     // Once the drag ends the whole scene is painted again in its order.
     m_sceneValid = false;
 }
@@ -592,7 +597,7 @@ void ModelerCanvas::MoveDragged(const QPoint& point)
 void ModelerCanvas::SelectionMoved()
 {
     // Nothing outside where the selection was and now is changes.
-    const QRegion now = MovingSelectionArea(m_core);
+    const QRegion now = MovingSelectionArea(m_core, m_movingSelection && m_stillValid ? &m_movingLayer : nullptr);
     const QRegion changed = now | m_movingArea;
     m_movingArea = now;
     m_movedArea |= changed;
@@ -677,6 +682,7 @@ void ModelerCanvas::mouseReleaseEvent(QMouseEvent* event)
     m_dragging = false;
     m_movingSelection = false;
     m_stillValid = false;
+    m_movingLayer = {};
     m_movingArea = QRegion();
     m_movedArea = QRegion();
     m_onHandle = false;

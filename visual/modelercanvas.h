@@ -240,6 +240,7 @@ private:
     bool m_movingSelection = false;  ///< a drag moves or resizes the selection
     QImage m_still;                  ///< the scene without the moving selection
     bool m_stillValid = false;
+    MovingSelectionLayer m_movingLayer;  ///< kept with the still part
     QRegion m_movingArea;            ///< window pixels the selection covers
     QRegion m_movedArea;             ///< window pixels the next moving frame paints again
     bool m_quickZoom = false;    ///< the next frame follows a wheel zoom

@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 using visualtest::LinkBetween;
 
 namespace {
@@ -389,16 +392,26 @@ protected:
         PaintModelSceneInto(image, core, size, state);
         return image;
     }
+    // The scene without the selection, as a drag keeps it.
+    QImage Still()
+    {
+        ModelSceneState state;
+        state.withoutSelection = true;
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        PaintModelSceneInto(image, core, size, state);
+        return image;
+    }
+    // A whole frame of the moving selection over the still part.
+    QImage Frame(const QImage& still, const ModelSceneState& state = {})
+    {
+        QImage frame(size, QImage::Format_ARGB32_Premultiplied);
+        PaintMovingSelectionInto(frame, still, core, state, QRect(QPoint(0, 0), size));
+        return frame;
+    }
     QImage MovingFrame(int helpers)
     {
         const PaintHelpers threads(helpers);
-        ModelSceneState still;
-        still.withoutSelection = true;
-        QImage stillImage(size, QImage::Format_ARGB32_Premultiplied);
-        PaintModelSceneInto(stillImage, core, size, still);
-        QImage frame(size, QImage::Format_ARGB32_Premultiplied);
-        PaintMovingSelectionInto(frame, stillImage, core, {}, QRect(QPoint(0, 0), size));
-        return frame;
+        return Frame(Still());
     }
 };
 
@@ -468,6 +481,76 @@ TEST_F(Strips, AMovingFramePaintedWhereTheSelectionWasAndIsLeavesNoTrail)
             EXPECT_EQ(Compare(frame.copy(r), still.copy(r)).visible, 0) << step.x();
         before = now;
     }
+}
+
+TEST_F(Strips, AMoveByWholePixelsPlacesTheKeptPictureOfTheSelection)
+{
+    BuildCrowd();
+    for (const qsizetype i : {20, 21, 30, 44, 50})
+        core.Objects()[size_t(i)].Selected = true;
+    for (const float scale : {1.0f, 2.0f, 0.5f}) {
+        core.EditModel().Scale = scale;
+        const QImage still = Still();
+        const MovingSelectionLayer layer = PrepareMovingSelection(core, {}, true);
+        ASSERT_FALSE(layer.picture.isNull()) << scale;
+        // The links of the five with their ends shown, in the model's order.
+        EXPECT_GT(layer.links.size(), 5u);
+        EXPECT_TRUE(std::is_sorted(layer.links.begin(), layer.links.end(),
+                                   [](const auto& a, const auto& b) { return a.index < b.index; }));
+        ModelSceneState kept;
+        kept.movingLayer = &layer;
+        // Moves by whole pixels at this scale.
+        QPointF total;
+        for (const QPointF pixels : {QPointF(13, 7), QPointF(-40, 25), QPointF(27, -18)}) {
+            core.MoveSelection(float(pixels.x() / scale), float(pixels.y() / scale));
+            total += pixels;
+            const QImage placed = Frame(still, kept);
+            // Antialiased edges over transparency, then over the still part,
+            // round a step apart at most.
+            const Difference d = Compare(placed, Frame(still));
+            EXPECT_LE(d.largest, 1) << scale << " " << pixels.x();
+            EXPECT_EQ(d.visible, 0) << scale << " " << pixels.x();
+            // The marks moved along.
+            EXPECT_TRUE(HasColour(placed, 0x0000FF));
+        }
+        core.MoveSelection(float(-total.x() / scale), float(-total.y() / scale));
+    }
+}
+
+TEST_F(Strips, TheKeptPictureServesOnlyMovesByWholePixels)
+{
+    BuildCrowd();
+    for (const qsizetype i : {20, 21, 30})
+        core.Objects()[size_t(i)].Selected = true;
+    const QImage still = Still();
+    MovingSelectionLayer layer = PrepareMovingSelection(core, {}, true);
+    ASSERT_FALSE(layer.picture.isNull());
+    // A picture that shows whether it was placed.
+    layer.picture.fill(QColor(1, 254, 3));
+    ModelSceneState kept;
+    kept.movingLayer = &layer;
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        bool placed;
+    } cases[] = {
+        {"whole pixels", [&] { core.MoveSelection(9, -4); }, true},
+        {"part of a pixel", [&] { core.MoveSelection(0.4f, 0); }, false},
+        {"back to whole pixels", [&] { core.MoveSelection(0.6f, 0); }, true},
+        {"zoomed", [&] { core.EditModel().Scale = 2; }, false},
+        {"zoomed back", [&] { core.EditModel().Scale = 1; }, true},
+        {"resized", [&] { core.ResizeSelection(6, 3); }, false},
+    };
+    for (const auto& c : cases) {
+        c.change();
+        EXPECT_EQ(HasColour(Frame(still, kept), 0x01FE03), c.placed) << c.what;
+    }
+    // Without its picture the layer still gives the selection's links.
+    MovingSelectionLayer bare = PrepareMovingSelection(core, {}, false);
+    EXPECT_TRUE(bare.picture.isNull());
+    EXPECT_EQ(bare.links.size(), layer.links.size());
+    kept.movingLayer = &bare;
+    EXPECT_EQ(Compare(Frame(still, kept), Frame(still)).largest, 0);
 }
 
 // ---------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "foundation/ids.h"
 #include "foundation/options.h"
 #include "store/storeids.h"
+#include "visual/canvasrecorder.h"
 #include "visual/modelercanvas.h"
 
 #include <QApplication>
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -201,6 +203,69 @@ TEST_F(CanvasWindow, AMovingSelectionIsPaintedWhereItIsNow)
     QTest::mouseRelease(View(), Qt::LeftButton, {}, {40, 160});
     EXPECT_EQ(colourAt(40, 160), 0x00C000u);
     EXPECT_EQ(colourAt(40, 40), 0xFFFFFFu);
+}
+
+// Mid-drag the selection's marks and objects are a picture kept from the
+// drag's first frame, moved by whole pixels: the frame looks as the scene
+// drawn afresh there, and as the whole scene painted once it is dropped.
+TEST_F(CanvasWindow, ADraggedSelectionLooksAsTheSceneDrawnWholeAtTheDrop)
+{
+    const auto largestDifference = [](const QImage& a, const QImage& b) {
+        int largest = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb p = a.pixel(x, y);
+                const QRgb q = b.pixel(x, y);
+                largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                    std::abs(qBlue(p) - qBlue(q))});
+            }
+        return largest;
+    };
+    for (const float scale : {1.0f, 2.0f}) {
+        Core().EditModel().Reset();
+        Core().EditModel().Scale = scale;
+        ModelObject& moved = Add({20, 20, 30, 30});
+        moved.Label = QStringLiteral("moved");
+        moved.SymbolShadow = true;
+        moved.LabelBox = true;
+        moved.Selected = true;
+        ModelObject& along = Add({80, 20, 30, 30});
+        along.Shape = ModelShape::Ellipse;
+        along.Selected = true;
+        Add({20, 120, 30, 30}).FillColor = 0xFFC00000;
+        ModelLink between = visualtest::LinkBetween(1, 2);
+        between.Label = QStringLiteral("with");
+        between.Arrows = LinkArrows::AtBothEnds;
+        Core().Links().push_back(between);
+        ModelLink stretched = visualtest::LinkBetween(1, 3);
+        stretched.Arrows = LinkArrows::AtTarget;
+        Core().Links().push_back(stretched);
+        canvas->Redraw();
+        const QPoint start = Core().ModelToClient(35, 35).toPoint();
+        QTest::mousePress(View(), Qt::LeftButton, Qt::ShiftModifier, start);
+        for (int step = 1; step <= 4; ++step)
+            QTest::mouseMove(View(), start + QPoint(10, 8) * step);
+        const QPoint end = start + QPoint(40, 32);
+        const QImage dragged = canvas->RenderedScene();
+        EXPECT_FLOAT_EQ(Core().Objects()[0].Rect.x, 20 + 40 / scale) << scale;
+        EXPECT_FLOAT_EQ(Core().Objects()[1].Rect.y, 20 + 32 / scale) << scale;
+        // The same moment drawn afresh: the still part, the selection over it.
+        const QSize size = dragged.size();
+        ModelSceneState stillState;
+        stillState.withoutSelection = true;
+        QImage still(size, QImage::Format_ARGB32_Premultiplied);
+        PaintModelSceneInto(still, Core(), size, stillState);
+        QImage afresh(size, QImage::Format_ARGB32_Premultiplied);
+        PaintMovingSelectionInto(afresh, still, Core(), {}, QRect(QPoint(0, 0), size));
+        EXPECT_LE(largestDifference(dragged, afresh), 1) << scale;
+        QTest::mouseRelease(View(), Qt::LeftButton, Qt::ShiftModifier, end);
+        // Nothing still lies under the selection: the whole scene at the drop
+        // is the last frame of the drag.
+        const QImage dropped = canvas->RenderedScene();
+        EXPECT_EQ(Core().Objects()[0].Rect.x, 20 + 40 / scale) << scale;
+        EXPECT_LE(largestDifference(dragged, dropped), 1) << scale;
+        EXPECT_EQ(dropped.pixel(Core().ModelToClient(35, 135).toPoint()) & 0xFFFFFF, 0xC00000u) << scale;
+    }
 }
 
 TEST_F(CanvasWindow, ARubberBandSelectsTheObjectsWhollyInside)
