@@ -138,6 +138,19 @@ QList<qint32> KeysOf(const TopicDatabase& db, qint32 topic, bool keyOrder = fals
     return keys;
 }
 
+/// The keys whose int field differs from want(key): the rows a step that
+/// sets only that field changes, found without reading each row.
+template <typename Want>
+QList<qint32> KeysToChange(const TopicDatabase& db, qint32 topic, const QList<qint32>& keys, qint32 field, Want want)
+{
+    QList<qint32> changing;
+    for (const qint32 key : keys) {
+        if (db.GetIntValue(topic, key, field) != want(key))
+            changing.append(key);
+    }
+    return changing;
+}
+
 QList<qint32> ChildrenOf(const TopicDatabase& db, qint32 topic, qint32 parentTopic, qint32 parentKey)
 {
     QList<qint32> keys;
@@ -447,7 +460,10 @@ bool UpgradeSteps::UpgradeCodingsType()
     return RunStep(kCodingsType.key, kCodingsType.done, false, [this] {
         for (const qint32 code : KeysOf(m_db, TopicId::Codes)) {
             const qint32 color = m_db.GetIntValue(TopicId::Codes, code, CodeField::Type);
-            if (!EditRows(m_db, TopicId::Codings, ChildrenOf(m_db, TopicId::Codings, TopicId::Codes, code), {CodingField::Type},
+            const QList<qint32> codings = KeysToChange(m_db, TopicId::Codings,
+                                                       ChildrenOf(m_db, TopicId::Codings, TopicId::Codes, code),
+                                                       CodingField::Type, [color](qint32) { return color; });
+            if (!EditRows(m_db, TopicId::Codings, codings, {CodingField::Type},
                           [color](RowBuffer& row) { return ChangeInt(row, CodingField::Type, color); }))
                 return false;
         }
@@ -481,7 +497,13 @@ bool UpgradeSteps::UpgradeCodingsParagraphs()
 bool UpgradeSteps::UpgradeCodingsTxtGroup()
 {
     return RunStep(kCodingsTxtGroup.key, kCodingsTxtGroup.done, false, [this] {
-        return EditRows(m_db, TopicId::Codings, KeysOf(m_db, TopicId::Codings), {CodingField::Group}, [this](RowBuffer& row) {
+        const auto groupOf = [this](qint32 coding) {
+            const qint32 document = m_db.GetIntValue(TopicId::Codings, coding, CodingField::Document);
+            return m_db.GetIntValue(TopicId::Documents, document, DocumentField::GroupID);
+        };
+        const QList<qint32> codings =
+            KeysToChange(m_db, TopicId::Codings, KeysOf(m_db, TopicId::Codings), CodingField::Group, groupOf);
+        return EditRows(m_db, TopicId::Codings, codings, {CodingField::Group}, [this](RowBuffer& row) {
             const qint32 document = IntOf(row, CodingField::Document);
             return ChangeInt(row, CodingField::Group,
                              m_db.GetIntValue(TopicId::Documents, document, DocumentField::GroupID));
@@ -492,7 +514,13 @@ bool UpgradeSteps::UpgradeCodingsTxtGroup()
 bool UpgradeSteps::UpgradeMemosTxtGroup(bool force)
 {
     return RunStep(kMemosTxtGroup.key, kMemosTxtGroup.done, force, [this] {
-        return EditRows(m_db, TopicId::Memos, KeysOf(m_db, TopicId::Memos), {MemoField::GroupID}, [this](RowBuffer& row) {
+        const auto groupOf = [this](qint32 memo) {
+            const qint32 document = m_db.GetIntValue(TopicId::Memos, memo, MemoField::Document);
+            return m_db.GetIntValue(TopicId::Documents, document, DocumentField::GroupID);
+        };
+        const QList<qint32> memos =
+            KeysToChange(m_db, TopicId::Memos, KeysOf(m_db, TopicId::Memos), MemoField::GroupID, groupOf);
+        return EditRows(m_db, TopicId::Memos, memos, {MemoField::GroupID}, [this](RowBuffer& row) {
             const qint32 document = IntOf(row, MemoField::Document);
             return ChangeInt(row, MemoField::GroupID,
                              m_db.GetIntValue(TopicId::Documents, document, DocumentField::GroupID));
