@@ -158,6 +158,20 @@ QList<qint32> ChildrenOf(const TopicDatabase& db, qint32 topic, qint32 parentTop
     return keys;
 }
 
+/// Every row of the topic takes the group of its document (0 without one).
+bool TakeDocumentGroups(TopicDatabase& db, qint32 topic, qint32 documentField, qint32 groupField)
+{
+    const auto groupOf = [&db](qint32 document) {
+        return db.GetIntValue(TopicId::Documents, document, DocumentField::GroupID);
+    };
+    const QList<qint32> keys = KeysToChange(db, topic, KeysOf(db, topic), groupField, [&](qint32 key) {
+        return groupOf(db.GetIntValue(topic, key, documentField));
+    });
+    return EditRows(db, topic, keys, {groupField}, [&](RowBuffer& row) {
+        return ChangeInt(row, groupField, groupOf(IntOf(row, documentField)));
+    });
+}
+
 /// A position that counted each earlier paragraph break as two characters,
 /// counted with one. Breaks are ascending; each one before the position as
 /// lowered so far takes one off.
@@ -496,36 +510,14 @@ bool UpgradeSteps::UpgradeCodingsParagraphs()
 
 bool UpgradeSteps::UpgradeCodingsTxtGroup()
 {
-    return RunStep(kCodingsTxtGroup.key, kCodingsTxtGroup.done, false, [this] {
-        const auto groupOf = [this](qint32 coding) {
-            const qint32 document = m_db.GetIntValue(TopicId::Codings, coding, CodingField::Document);
-            return m_db.GetIntValue(TopicId::Documents, document, DocumentField::GroupID);
-        };
-        const QList<qint32> codings =
-            KeysToChange(m_db, TopicId::Codings, KeysOf(m_db, TopicId::Codings), CodingField::Group, groupOf);
-        return EditRows(m_db, TopicId::Codings, codings, {CodingField::Group}, [this](RowBuffer& row) {
-            const qint32 document = IntOf(row, CodingField::Document);
-            return ChangeInt(row, CodingField::Group,
-                             m_db.GetIntValue(TopicId::Documents, document, DocumentField::GroupID));
-        });
-    });
+    return RunStep(kCodingsTxtGroup.key, kCodingsTxtGroup.done, false,
+                   [this] { return TakeDocumentGroups(m_db, TopicId::Codings, CodingField::Document, CodingField::Group); });
 }
 
 bool UpgradeSteps::UpgradeMemosTxtGroup(bool force)
 {
-    return RunStep(kMemosTxtGroup.key, kMemosTxtGroup.done, force, [this] {
-        const auto groupOf = [this](qint32 memo) {
-            const qint32 document = m_db.GetIntValue(TopicId::Memos, memo, MemoField::Document);
-            return m_db.GetIntValue(TopicId::Documents, document, DocumentField::GroupID);
-        };
-        const QList<qint32> memos =
-            KeysToChange(m_db, TopicId::Memos, KeysOf(m_db, TopicId::Memos), MemoField::GroupID, groupOf);
-        return EditRows(m_db, TopicId::Memos, memos, {MemoField::GroupID}, [this](RowBuffer& row) {
-            const qint32 document = IntOf(row, MemoField::Document);
-            return ChangeInt(row, MemoField::GroupID,
-                             m_db.GetIntValue(TopicId::Documents, document, DocumentField::GroupID));
-        });
-    });
+    return RunStep(kMemosTxtGroup.key, kMemosTxtGroup.done, force,
+                   [this] { return TakeDocumentGroups(m_db, TopicId::Memos, MemoField::Document, MemoField::GroupID); });
 }
 
 bool UpgradeSteps::UpgradeCodesVariableID()
