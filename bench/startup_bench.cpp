@@ -60,8 +60,9 @@ void BM_StartWithLargeProject(benchmark::State& state)
 BENCHMARK(BM_StartWithLargeProject)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // The first start on a converted project of an older version: its one-time
-// repairs lay out every document's text once and rewrite what they change,
-// and the user waits for them. Goal for the first open: 2 s warm.
+// repairs measure every document's text once (laid out only where the plain
+// reading cannot match the control) and rewrite what they change, and the
+// user waits for them. Goal for the first open: 2 s warm.
 void BM_FirstStartWithLargeProject(benchmark::State& state)
 {
     QString error;

@@ -12,6 +12,8 @@
 #include "foundation/waitwindow.h"
 #include "platform/pdf/pdfmemorydocument.h"
 #include "platform/rtf/richeditctrlex.h"
+#include "platform/rtf/richtextmap.h"
+#include "store/compressedblob.h"
 #include "store/fieldvalue.h"
 #include "store/projectdataengine.h"
 #include "store/rowbuffer.h"
@@ -136,11 +138,38 @@ QList<qint32> KeysOf(const TopicDatabase& db, qint32 topic, bool keyOrder = fals
     return keys;
 }
 
+/// The keys whose int field differs from want(key): the rows a step that
+/// sets only that field changes, found without reading each row.
+template <typename Want>
+QList<qint32> KeysToChange(const TopicDatabase& db, qint32 topic, const QList<qint32>& keys, qint32 field, Want want)
+{
+    QList<qint32> changing;
+    for (const qint32 key : keys) {
+        if (db.GetIntValue(topic, key, field) != want(key))
+            changing.append(key);
+    }
+    return changing;
+}
+
 QList<qint32> ChildrenOf(const TopicDatabase& db, qint32 topic, qint32 parentTopic, qint32 parentKey)
 {
     QList<qint32> keys;
     db.FindKeysByParent(topic, parentTopic, parentKey, keys);
     return keys;
+}
+
+/// Every row of the topic takes the group of its document (0 without one).
+bool TakeDocumentGroups(TopicDatabase& db, qint32 topic, qint32 documentField, qint32 groupField)
+{
+    const auto groupOf = [&db](qint32 document) {
+        return db.GetIntValue(TopicId::Documents, document, DocumentField::GroupID);
+    };
+    const QList<qint32> keys = KeysToChange(db, topic, KeysOf(db, topic), groupField, [&](qint32 key) {
+        return groupOf(db.GetIntValue(topic, key, documentField));
+    });
+    return EditRows(db, topic, keys, {groupField}, [&](RowBuffer& row) {
+        return ChangeInt(row, groupField, groupOf(IntOf(row, documentField)));
+    });
 }
 
 /// A position that counted each earlier paragraph break as two characters,
@@ -232,73 +261,111 @@ void UpgradeSteps::RunTextRepairs()
     m_measures.clear();
 }
 
-bool UpgradeSteps::MeasureRichText(qint32 document, CRichEditCtrlEx& edit, bool withRanges, TextMeasure& measure)
+bool UpgradeSteps::ReadRichText(qint32 document, QByteArray& rtf) const
 {
     // Only rich text has paragraph breaks at rich-edit positions; PDF,
     // picture and table content would be misread as plain text, and so
     // would the reference to an external file that was not found.
-    const auto readRichText = [this](qint32 id, QByteArray& rtf) {
-        RowBuffer row;
-        FieldValue text;
-        if (m_db.GetIntValue(TopicId::Documents, id, DocumentField::DocType) != DocumentKind::RichText ||
-            !m_db.ReadRow(TopicId::Documents, id, row, true) || !row.GetFieldValue(DocumentField::Text, text) ||
-            !text.GetBlob() || text.GetBlob()->isEmpty() || !StripExternPrefix(text.GetBlob()).isEmpty())
-            return false;
-        rtf = *text.GetBlob();
-        return true;
+    RowBuffer row;
+    FieldValue text;
+    if (m_db.GetIntValue(TopicId::Documents, document, DocumentField::DocType) != DocumentKind::RichText ||
+        !m_db.ReadRow(TopicId::Documents, document, row, true) || !row.GetFieldValue(DocumentField::Text, text) ||
+        !text.GetBlob() || text.GetBlob()->isEmpty() || !StripExternPrefix(text.GetBlob()).isEmpty())
+        return false;
+    rtf = *text.GetBlob();
+    return true;
+}
+
+void UpgradeSteps::MeasureShown(const CRichEditCtrlEx& control, bool withRanges, TextMeasure& measure)
+{
+    measure.richText = true;
+    measure.length = control.GetTextLength();
+    measure.breaks = GetParagraphBreaks(control);
+    if (withRanges)
+        measure.ranges = GetParagraphRanges(control);
+}
+
+bool UpgradeSteps::MeasurePlain(const QByteArray& rtf, TextMeasure& measure)
+{
+    QString text;
+    ParagraphMap ranges;
+    if (!PlainTextOfRtf(rtf, text, ranges))
+        return false;
+    measure.richText = true;
+    measure.length = qint32(text.size());
+    measure.breaks.clear();
+    for (qsizetype b = text.indexOf(rtf::kParagraphEnd); b >= 0; b = text.indexOf(rtf::kParagraphEnd, b + 1))
+        measure.breaks.append(qint32(b));
+    measure.ranges = std::move(ranges);
+    return true;
+}
+
+void UpgradeSteps::MeasureText(CRichEditCtrlEx& edit, const QByteArray& rtf, bool withRanges, TextMeasure& measure)
+{
+    if (MeasurePlain(rtf, measure))
+        return;
+    edit.StreamInRtf(&rtf, false);
+    MeasureShown(edit, withRanges, measure);
+    edit.SetText(QString());
+}
+
+void UpgradeSteps::MeasureAhead(CRichEditCtrlEx& edit, const std::function<bool(qint32, const TextMeasure&)>& measured)
+{
+    // Helper threads unpack and measure; a text with tables, whose lines
+    // take fonts, is measured on this thread, and so is one whose stored
+    // form only reading the row gives (an external file, a damaged value).
+    struct Job {
+        qint32 document = 0;
+        QByteArray stored;   // as the file holds it
+        bool whole = false;  // the row is to be read on this thread
+        QByteArray rtf;
+        bool done = false;
+        TextMeasure measure;
     };
-    // Of the text the control holds.
-    const auto measureShown = [](CRichEditCtrlEx& control, bool ranges, TextMeasure& into) {
-        into.richText = true;
-        into.length = control.GetTextLength();
-        into.breaks = GetParagraphBreaks(control);
-        if (ranges)
-            into.ranges = GetParagraphRanges(control);
-    };
-    const auto measureText = [&measureShown](CRichEditCtrlEx& control, const QByteArray& rtf, bool ranges,
-                                             TextMeasure& into) {
-        control.StreamInRtf(&rtf, false);
-        measureShown(control, ranges, into);
-    };
-    if (m_keepMeasures && m_measures.isEmpty()) {
-        // The repairs measure every document: all are measured ahead here,
-        // laid out on helper threads. A text with tables, whose lines take
-        // fonts, is measured on this thread.
-        struct Job {
-            qint32 document = 0;
-            QByteArray rtf;
-            bool done = false;
-            TextMeasure measure;
-        };
-        const QList<qint32> documents = KeysOf(m_db, TopicId::Documents, true);
-        const int threads = OrderedWorkThreads(documents.size());
-        RunOrderedWork<Job, CRichEditCtrlEx>(
-            documents.size(), threads, 8 * (threads + 1), [] { return CreateHiddenRichEdit(); },
-            [&](qsizetype i, Job& job) {
-                job = Job();
-                job.document = documents[i];
-                readRichText(job.document, job.rtf);
-                return true;
-            },
-            [&measureShown](CRichEditCtrlEx& control, Job& job) {
-                if (job.rtf.isEmpty() || job.done)
-                    return;
-                control.StreamInRtf(&job.rtf, false);
-                if (control.GetDocument()->rootFrame()->childFrames().isEmpty()) {
-                    measureShown(control, true, job.measure);
-                    job.done = true;
-                }
-                control.StreamInRtf(nullptr, false);
-            },
-            [&](qsizetype, Job& job) {
-                if (!job.rtf.isEmpty() && !job.done) {
-                    measureText(edit, job.rtf, true, job.measure);
-                    edit.SetText(QString());
-                }
-                m_measures.insert(job.document, job.measure);
-                KeepWaitWindowPainted();
-            });
-    }
+    const QList<qint32> documents = KeysOf(m_db, TopicId::Documents, true);
+    const int threads = OrderedWorkThreads(documents.size());
+    bool calling = bool(measured);
+    RunOrderedWork<Job, CRichEditCtrlEx>(
+        documents.size(), threads, 8 * (threads + 1), [] { return CreateHiddenRichEdit(); },
+        [&](qsizetype i, Job& job) {
+            job = Job();
+            job.document = documents[i];
+            job.whole = m_db.GetIntValue(TopicId::Documents, job.document, DocumentField::DocType) ==
+                            DocumentKind::RichText &&
+                        !m_db.ReadStoredBlob(TopicId::Documents, job.document, DocumentField::Text, job.stored);
+            return true;
+        },
+        [](CRichEditCtrlEx& control, Job& job) {
+            if (job.done || job.whole || job.stored.isEmpty())
+                return;
+            if (!DecodeStoredBlob(job.stored, job.rtf)) {
+                job.whole = true;
+                return;
+            }
+            if (job.rtf.isEmpty() || MeasurePlain(job.rtf, job.measure)) {
+                job.done = true;
+                return;
+            }
+            control.StreamInRtf(&job.rtf, false);
+            if (control.GetDocument()->rootFrame()->childFrames().isEmpty()) {
+                MeasureShown(control, true, job.measure);
+                job.done = true;
+            }
+            control.StreamInRtf(nullptr, false);
+        },
+        [&](qsizetype, Job& job) {
+            if (job.whole ? ReadRichText(job.document, job.rtf) : !job.done && !job.rtf.isEmpty())
+                MeasureText(edit, job.rtf, true, job.measure);
+            m_measures.insert(job.document, job.measure);
+            calling = calling && measured(job.document, job.measure);
+            KeepWaitWindowPainted();
+        });
+}
+
+bool UpgradeSteps::MeasureRichText(qint32 document, CRichEditCtrlEx& edit, bool withRanges, TextMeasure& measure)
+{
+    if (m_keepMeasures && m_measures.isEmpty())
+        MeasureAhead(edit, {});  // the repairs measure every document
     if (m_keepMeasures) {
         if (const auto kept = m_measures.constFind(document); kept != m_measures.cend()) {
             measure = *kept;
@@ -309,10 +376,8 @@ bool UpgradeSteps::MeasureRichText(qint32 document, CRichEditCtrlEx& edit, bool 
     measure = {};
     KeepWaitWindowPainted();
     QByteArray rtf;
-    if (readRichText(document, rtf)) {
-        measureText(edit, rtf, withRanges, measure);
-        edit.SetText(QString());
-    }
+    if (ReadRichText(document, rtf))
+        MeasureText(edit, rtf, withRanges, measure);
     if (m_keepMeasures)
         m_measures.insert(document, measure);
     return measure.richText;
@@ -325,11 +390,9 @@ bool UpgradeSteps::UpgradeRichText(bool force)
     // coding is written once and both keys stand or fall together.
     const bool place = !force && SetupValue(QLatin1String(kCodingsParagraph.key)) != QLatin1String(kCodingsParagraph.done);
     return RunStep(kRichText.key, kRichText.done, force, [this, place] {
-        const std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
-        TextMeasure measure;
-        for (const qint32 document : KeysOf(m_db, TopicId::Documents, true)) {
-            if (!MeasureRichText(document, *edit, place, measure) || (measure.breaks.empty() && !place))
-                continue;
+        const auto lower = [this, place](qint32 document, const TextMeasure& measure) {
+            if (!measure.richText || (measure.breaks.empty() && !place))
+                return true;
             const ParagraphMap& breaks = measure.breaks;
             const ParagraphMap& ranges = measure.ranges;
             const auto lowerRange = [&breaks, &ranges, place](RowBuffer& row) {
@@ -346,14 +409,31 @@ bool UpgradeSteps::UpgradeRichText(bool force)
             const auto lowerPos = [&breaks](RowBuffer& row) {
                 return ChangeInt(row, MemoField::Pos, WithSingleBreaks(IntOf(row, MemoField::Pos), breaks));
             };
-            if (!EditRows(m_db, TopicId::Codings, ChildrenOf(m_db, TopicId::Codings, TopicId::Documents, document),
-                          {CodingField::StartChar, CodingField::FinishChar, CodingField::StartPara,
-                           CodingField::FinishPara},
-                          lowerRange) ||
-                (!breaks.empty() &&
-                 !EditRows(m_db, TopicId::Memos, ChildrenOf(m_db, TopicId::Memos, TopicId::Documents, document),
-                           {MemoField::Pos}, lowerPos)))
+            return EditRows(m_db, TopicId::Codings, ChildrenOf(m_db, TopicId::Codings, TopicId::Documents, document),
+                            {CodingField::StartChar, CodingField::FinishChar, CodingField::StartPara,
+                             CodingField::FinishPara},
+                            lowerRange) &&
+                   (breaks.empty() ||
+                    EditRows(m_db, TopicId::Memos, ChildrenOf(m_db, TopicId::Memos, TopicId::Documents, document),
+                             {MemoField::Pos}, lowerPos));
+        };
+        const std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
+        if (m_keepMeasures && m_measures.isEmpty()) {
+            // Each document is rewritten as soon as it is measured, while
+            // the helpers measure the next ones.
+            bool ok = true;
+            MeasureAhead(*edit, [&](qint32 document, const TextMeasure& measure) {
+                return ok = lower(document, measure);
+            });
+            if (!ok)
                 return false;
+        } else {
+            TextMeasure measure;
+            for (const qint32 document : KeysOf(m_db, TopicId::Documents, true)) {
+                MeasureRichText(document, *edit, place, measure);
+                if (!lower(document, measure))
+                    return false;
+            }
         }
         return !place || !m_engine() ||
                m_engine()->SetSetupValue(QLatin1String(kCodingsParagraph.key), QLatin1String(kCodingsParagraph.done));
@@ -394,7 +474,10 @@ bool UpgradeSteps::UpgradeCodingsType()
     return RunStep(kCodingsType.key, kCodingsType.done, false, [this] {
         for (const qint32 code : KeysOf(m_db, TopicId::Codes)) {
             const qint32 color = m_db.GetIntValue(TopicId::Codes, code, CodeField::Type);
-            if (!EditRows(m_db, TopicId::Codings, ChildrenOf(m_db, TopicId::Codings, TopicId::Codes, code), {CodingField::Type},
+            const QList<qint32> codings = KeysToChange(m_db, TopicId::Codings,
+                                                       ChildrenOf(m_db, TopicId::Codings, TopicId::Codes, code),
+                                                       CodingField::Type, [color](qint32) { return color; });
+            if (!EditRows(m_db, TopicId::Codings, codings, {CodingField::Type},
                           [color](RowBuffer& row) { return ChangeInt(row, CodingField::Type, color); }))
                 return false;
         }
@@ -427,24 +510,14 @@ bool UpgradeSteps::UpgradeCodingsParagraphs()
 
 bool UpgradeSteps::UpgradeCodingsTxtGroup()
 {
-    return RunStep(kCodingsTxtGroup.key, kCodingsTxtGroup.done, false, [this] {
-        return EditRows(m_db, TopicId::Codings, KeysOf(m_db, TopicId::Codings), {CodingField::Group}, [this](RowBuffer& row) {
-            const qint32 document = IntOf(row, CodingField::Document);
-            return ChangeInt(row, CodingField::Group,
-                             m_db.GetIntValue(TopicId::Documents, document, DocumentField::GroupID));
-        });
-    });
+    return RunStep(kCodingsTxtGroup.key, kCodingsTxtGroup.done, false,
+                   [this] { return TakeDocumentGroups(m_db, TopicId::Codings, CodingField::Document, CodingField::Group); });
 }
 
 bool UpgradeSteps::UpgradeMemosTxtGroup(bool force)
 {
-    return RunStep(kMemosTxtGroup.key, kMemosTxtGroup.done, force, [this] {
-        return EditRows(m_db, TopicId::Memos, KeysOf(m_db, TopicId::Memos), {MemoField::GroupID}, [this](RowBuffer& row) {
-            const qint32 document = IntOf(row, MemoField::Document);
-            return ChangeInt(row, MemoField::GroupID,
-                             m_db.GetIntValue(TopicId::Documents, document, DocumentField::GroupID));
-        });
-    });
+    return RunStep(kMemosTxtGroup.key, kMemosTxtGroup.done, force,
+                   [this] { return TakeDocumentGroups(m_db, TopicId::Memos, MemoField::Document, MemoField::GroupID); });
 }
 
 bool UpgradeSteps::UpgradeCodesVariableID()

@@ -70,6 +70,20 @@ private:
     QString SetupValue(const QString& key) const;
     /// The common frame of the steps (see above).
     bool RunStep(const char* key, const char* doneValue, bool force, const std::function<bool()>& work);
+    /// The document's rich text when it is rich text with content; false
+    /// for other kinds, empty texts and an external file that was not found.
+    bool ReadRichText(qint32 document, QByteArray& rtf) const;
+    /// Of the text the control holds.
+    static void MeasureShown(const CRichEditCtrlEx& control, bool withRanges, TextMeasure& measure);
+    /// Of RTF read without the control (with ranges); false when only the
+    /// control gives the same text and paragraphs (tables, rare characters).
+    static bool MeasurePlain(const QByteArray& rtf, TextMeasure& measure);
+    /// Read plain, else loaded into the control and laid out.
+    static void MeasureText(CRichEditCtrlEx& edit, const QByteArray& rtf, bool withRanges, TextMeasure& measure);
+    /// Measures every document ahead into m_measures, on helper threads;
+    /// measured, when given, is called in document order with each result
+    /// until it returns false.
+    void MeasureAhead(CRichEditCtrlEx& edit, const std::function<bool(qint32, const TextMeasure&)>& measured);
     /// Measures the document's rich text through the control; false for
     /// other kinds, empty texts and an external file that was not found.
     /// While m_keepMeasures is set, each document is streamed in and laid

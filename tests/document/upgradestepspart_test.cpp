@@ -6,7 +6,14 @@
 
 #include "docfixture.h"
 
+#include "common/testutil.h"
+#include "foundation/richtexthelpers.h"
+#include "platform/rtf/richeditctrlex.h"
 #include "store/projectdataengine.h"
+
+#include <QDirIterator>
+
+#include <random>
 
 using namespace doctest;
 
@@ -158,4 +165,98 @@ TEST_F(UpgradeStepsPartTest, WithoutAnEngineAStepRunsOnTheTablesAndStoresNoKey)
     // The options step has no file to clean up.
     EXPECT_TRUE(detached.UpgradeCheckOptions());
     EXPECT_TRUE(doc.ReadSetting(QStringLiteral("Options"), options));
+}
+
+// The text repairs read most texts without the control; what they store must
+// be what the control measures: lowered positions, paragraphs, sizes and
+// coverage, on every RTF fixture and on texts put together at random (with
+// tables and rare characters, which go to the control).
+TEST_F(UpgradeStepsPartTest, TheTextRepairsStoreWhatTheControlMeasures)
+{
+    QList<QByteArray> texts;
+    QDirIterator it(QStringLiteral(KORVAN_TEST_DATA_DIR), {QStringLiteral("*.rtf")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        texts.append(testutil::ReadFile(it.next()));
+    ASSERT_GE(texts.size(), 19);
+    static const char* const pieces[] = {
+        "word ", "\\par ", "\\line ", "\\tab ", "{\\v h}", "{\\v hidden\\par}", "\\u8364?", "\\u55357\\u56832 ",
+        "{\\field{\\*\\fldinst HYPERLINK \"u\"}{\\fldrslt l}}", "{\\pict\\pngblip 89}", "\\page ",
+        "\\trowd\\cellx500 \\intbl a\\cell\\row ", "\\u13?", "\\par\\par ",
+    };
+    std::mt19937 random(3301);
+    for (int i = 0; i < 60; ++i) {
+        QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}";
+        for (int p = 0, count = 4 + int(random() % 24u); p < count; ++p)
+            rtf += pieces[random() % std::size(pieces)];
+        texts.append(rtf + "}");
+    }
+
+    // Per text: the control's measure, and codings and memos at positions
+    // over the whole text (as stored before the repair).
+    struct Expected {
+        qint32 document = 0;
+        qint32 length = 0;
+        ParagraphMap breaks;
+        ParagraphMap ranges;
+        QList<std::pair<qint32, qint32>> codings;  // key, stored start (finish: start + 7)
+        QList<std::pair<qint32, qint32>> memos;    // key, stored position
+    };
+    const qint32 group = AddGroup(QStringLiteral("G"));
+    const qint32 code = AddCode(QStringLiteral("C"));
+    QList<Expected> expected;
+    for (const QByteArray& rtf : std::as_const(texts)) {
+        Expected e;
+        auto edit = CreateHiddenRichEdit();
+        edit->StreamInRtf(&rtf, false);
+        e.length = edit->GetTextLength();
+        e.breaks = GetParagraphBreaks(*edit);
+        e.ranges = GetParagraphRanges(*edit);
+        e.document = AddDocument(group, QStringLiteral("D"), rtf);
+        const qint32 stored = e.length + qint32(e.breaks.size());  // breaks counted twice
+        for (qint32 start = 0; start <= stored; start += std::max<qint32>(1, stored / 9)) {
+            e.codings.append({AddCoding(e.document, code, start, start + 7, {{CodingField::IsText, 1}}), start});
+            e.memos.append({AddMemo({{MemoField::Document, e.document}, {MemoField::Pos, start}}), start});
+        }
+        expected.append(e);
+    }
+    ASSERT_TRUE(UpgradeSteps::ForgetAll(*doc.GetEngine()));
+    steps.RunTextRepairs();
+
+    const auto lowered = [](qint32 position, const ParagraphMap& breaks) {
+        for (const qint32 b : breaks) {
+            if (b >= position)
+                break;
+            --position;
+        }
+        return position;
+    };
+    for (qsizetype t = 0; t < expected.size(); ++t) {
+        const Expected& e = expected.at(t);
+        SCOPED_TRACE(texts.at(t).left(200).toStdString());
+        EXPECT_EQ(Value(TopicId::Documents, e.document, DocumentField::Size), QString::number(e.length));
+        for (const auto& [coding, start] : e.codings) {
+            const qint32 first = lowered(start, e.breaks);
+            const qint32 last = lowered(start + 7, e.breaks);
+            EXPECT_EQ(Value(TopicId::Codings, coding, CodingField::StartChar), QString::number(first));
+            EXPECT_EQ(Value(TopicId::Codings, coding, CodingField::FinishChar), QString::number(last));
+            EXPECT_EQ(Value(TopicId::Codings, coding, CodingField::StartPara),
+                      QString::number(ParagraphOfPosition(first, true, e.ranges)));
+            EXPECT_EQ(Value(TopicId::Codings, coding, CodingField::FinishPara),
+                      QString::number(ParagraphOfPosition(last, false, e.ranges)));
+            if (e.length > 0) {
+                const double share = (last - first) * 100.0 / e.length;
+                EXPECT_NEAR(Value(TopicId::Codings, coding, CodingField::Coverage).toDouble(), share,
+                            1e-5 * std::max(1.0, share));  // shown with six digits
+            }
+        }
+        for (const auto& [memo, position] : e.memos) {
+            const qint32 pos = lowered(position, e.breaks);
+            EXPECT_EQ(Value(TopicId::Memos, memo, MemoField::Pos), QString::number(pos));
+            EXPECT_EQ(Value(TopicId::Memos, memo, MemoField::Paragraph),
+                      QString::number(ParagraphOfPosition(pos, true, e.ranges)));
+        }
+        if (HasFailure())
+            break;
+    }
 }
