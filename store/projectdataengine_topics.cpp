@@ -579,15 +579,12 @@ bool ProjectDataEngine::ReadStoredBlobsOf(TopicTable& table, const QList<qint32>
             values.append(keys.at(first + i));
         }
         sql += QStringLiteral(");");
-        dao::Recordset rs(m_db);
-        if (!rs.Open(sql, values))
-            return FailDb(table.GetSource());
-        for (; !rs.IsEOF(); rs.MoveNext()) {
-            const QVariant value = rs.GetValue(1);
+        const bool read = m_db.QueryRows(sql, values, [&](const QVariantList& columns) {
+            const QVariant& value = columns.at(1);
             if (value.isNull() || value.typeId() == QMetaType::QByteArray)
-                sink(qint32(rs.GetInt64(0)), value.toByteArray());
-        }
-        if (m_db.LastStatus() != dao::Status::Ok)
+                sink(qint32(columns.at(0).toLongLong()), value.toByteArray());
+        });
+        if (!read)
             return FailDb(table.GetSource());
     }
     return true;
