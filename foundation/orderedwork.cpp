@@ -59,7 +59,9 @@ void SerialWorker::Post(std::function<void()> task)
     if (m_failure)
         return;
     m_tasks.push_back(std::move(task));
-    if (m_tasks.size() == 1)
+    // A waiting helper is woken once some tasks have gathered: waking it
+    // for each would cost the poster more than many tasks' making.
+    if (m_idle && qsizetype(m_tasks.size()) >= std::max<qsizetype>(1, m_depth / 8))
         m_posted.notify_one();
 }
 
@@ -81,7 +83,13 @@ void SerialWorker::run()
 {
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_posted.wait(lock, [&] { return m_closing || !m_tasks.empty(); });
+        if (!m_closing && m_tasks.empty()) {
+            m_idle = true;
+            m_posted.wait(lock, [&] {
+                return m_closing || qsizetype(m_tasks.size()) >= std::max<qsizetype>(1, m_depth / 8);
+            });
+            m_idle = false;
+        }
         if (m_tasks.empty())
             return;   // closing, and nothing left
         std::function<void()> task = std::move(m_tasks.front());

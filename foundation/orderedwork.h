@@ -209,5 +209,6 @@ private:
     std::thread m_thread;
     qsizetype m_depth;
     bool m_closing = false;
+    bool m_idle = false;   // the helper waits for tasks
     bool m_threaded;
 };
