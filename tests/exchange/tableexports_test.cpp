@@ -43,6 +43,17 @@ bool WriteBytes(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+/// A red picture of the given size as PNG bytes; empty when it cannot be made.
+QByteArray PngOf(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    return image.save(&buffer, "PNG") ? png : QByteArray();
+}
+
 QByteArray Utf16(const QString& text)
 {
     return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
@@ -212,12 +223,8 @@ TEST_F(TableExportsTest, ManyCodingsKeepTheirOrderAndTextsInSheetAndPage)
 {
     const qint32 document = doc.NewDocument(0, QStringLiteral("Doc"), RtfOf({QString(2000, u'x')}), {});
     const qint32 code = doc.NewCode({0, QStringLiteral("Code"), 0});
-    QImage image(8, 6, QImage::Format_RGB32);
-    image.fill(Qt::blue);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(image.save(&buffer, "PNG"));
+    const QByteArray png = PngOf(8, 6);
+    ASSERT_FALSE(png.isEmpty());
     const qint32 picture = doc.NewExternalDocument(0, QStringLiteral("Photo"), png, DocumentKind::Picture);
     constexpr int kCodings = 150;
     constexpr int kPictureAt = 70;
@@ -309,12 +316,8 @@ TEST_F(TableExportsTest, MemoSheetShowsSourcesAndTexts)
 
 TEST_F(TableExportsTest, PictureCodingGetsItsPictureAndRowHeight)
 {
-    QImage image(80, 60, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(image.save(&buffer, "PNG"));
+    const QByteArray png = PngOf(80, 60);
+    ASSERT_FALSE(png.isEmpty());
     const qint32 picture = doc.NewExternalDocument(0, QStringLiteral("Photo"), png, DocumentKind::Picture);
     const qint32 code = doc.NewCode({0, QStringLiteral("Seen"), 0});
     CodingRecord area;
