@@ -28,6 +28,7 @@
 #include "store/fielddescriptor.h"
 #include "store/fieldvalue.h"
 #include "store/oledate.h"
+#include "store/projectdataengine.h"
 #include "store/rowbuffer.h"
 #include "store/compressedblob.h"
 #include "store/storeids.h"
@@ -44,7 +45,9 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
+#include <utility>
 #include <vector>
 
 using namespace rowfields;
@@ -85,12 +88,15 @@ void ForEachPlainText(TopicDatabase& db, qint32 topic, const QList<qint32>& ids,
         qsizetype first = 0;
         std::vector<PlainTextJob> jobs;
     };
+    TopicTable* table = textual ? db.GetTable(topic) : nullptr;
+    auto* engine = table ? dynamic_cast<ProjectDataEngine*>(table->GetListener()) : nullptr;
     RunOrderedWork<Batch, CRichEditCtrlEx>(
         batches, textual ? OrderedWorkThreads(batches) : 0, 8, [] { return CreateHiddenRichEdit(); },
         [&](qsizetype b, Batch& batch) {
             batch.first = b * kPlainTextBatch;
             const qsizetype end = std::min(ids.size(), batch.first + kPlainTextBatch);
             batch.jobs.reserve(size_t(end - batch.first));
+            QList<qint32> wanted;
             for (qsizetype i = batch.first; i < end; ++i) {
                 if (stop())
                     break;
@@ -101,10 +107,25 @@ void ForEachPlainText(TopicDatabase& db, qint32 topic, const QList<qint32>& ids,
                     continue;
                 if (pictures && topic == TopicId::Codings && !IntOf(row, CodingField::IsText))
                     continue;
-                // The text in its stored form: it is unpacked on the helper.
                 job.decoded = true;
-                if (db.ReadStoredBlob(topic, job.id, field, job.stored))
+                wanted.append(job.id);
+            }
+            // The texts in their stored form, in one go: they are unpacked on
+            // the helper.
+            QHash<qint32, QByteArray> stored;
+            if (engine && !wanted.isEmpty())
+                engine->ReadStoredBlobsOf(*table, wanted, field,
+                                          [&](qint32 key, QByteArray&& blob) { stored.insert(key, std::move(blob)); });
+            for (PlainTextJob& job : batch.jobs) {
+                if (!job.decoded)
                     continue;
+                if (const auto found = stored.constFind(job.id); found != stored.cend()) {
+                    job.stored = *found;
+                    continue;
+                }
+                if (!engine && db.ReadStoredBlob(topic, job.id, field, job.stored))
+                    continue;
+                RowBuffer row;
                 FieldValue blob;
                 if (!db.ReadRow(topic, job.id, row, true)) {
                     job.decoded = false;
@@ -404,8 +425,14 @@ bool TableExports::ExportRetrievedSegments(CKorDoc& doc, qint32 topic, const QLi
     const RememberedDates dates;
     RowNames names;
     const bool withText = layout.textField && topic != TopicId::SearchHits;
+    // Rows are made here and written into the book on a thread of its own,
+    // in the same order, call for call: writing them takes as long as
+    // making them.
+    std::atomic<bool> failed = false;
+    SerialWorker writer;
     int row = 0;
-    ForEachPlainText(db, withText ? topic : 0, ids, true, [&] { return !ok; }, [&](qsizetype, PlainTextJob& job) {
+    ForEachPlainText(db, withText ? topic : 0, ids, true, [&] { return !ok || failed.load(); },
+                     [&](qsizetype, PlainTextJob& job) {
         const qint32 id = job.id;
         ++row;
         progress.Step(row);
@@ -417,28 +444,38 @@ bool TableExports::ExportRetrievedSegments(CKorDoc& doc, qint32 topic, const QLi
         QString text = std::move(job.text);
         QByteArray picture;
         int pictureHeight = 0;
-        if (withText && !job.decoded) {
+        if (withText && !job.decoded)
             doc.GetObjectPlainText(topic, id, text, topic == TopicId::Codings, &picture, nullptr, &pictureHeight,
                                    edit.get());
-            if (!picture.isEmpty())
-                ok = sheet->SetRowHeight(row, kPictureRowFactor * pictureHeight);
-        }
-        for (int c = 0; c < fields.size() && ok; ++c) {
+        std::vector<ObjectCell> cells(size_t(fields.size()));
+        for (int c = 0; c < fields.size(); ++c) {
             const FieldDescriptor& field = fields.at(c);
             if (field.ID == layout.textField) {
                 if (topic == TopicId::SearchHits)
                     text = ValueText(db, topic, buffer, field, &names);
-                if (!picture.isEmpty())
-                    ok = sheet->WriteBlank(row, c, formats.longText) && sheet->InsertPicture(row, c, picture, 1.0);
-                else
-                    ok = sheet->WriteString(row, c, text, formats.longText);
+                cells[size_t(c)] = picture.isEmpty() ? ObjectCell{ObjectCell::Text, formats.longText, 0, text}
+                                                     : ObjectCell{ObjectCell::Blank, formats.longText, 0, {}};
                 continue;
             }
             const QString value = ValueText(db, topic, buffer, field, &names);
             widths[c] = std::max(widths.at(c), int(value.size()) + 2);
-            ok = WriteObjectCell(*sheet, row, c, kinds.at(c), value, formats, &RememberedDates::Parse);
+            cells[size_t(c)] = ObjectCellOf(kinds.at(c), value, formats, &RememberedDates::Parse);
         }
+        writer.Post([&, row, pictureHeight, picture = std::move(picture), cells = std::move(cells)] {
+            if (failed)
+                return;
+            bool written = picture.isEmpty() || sheet->SetRowHeight(row, kPictureRowFactor * pictureHeight);
+            for (size_t c = 0; c < cells.size() && written; ++c) {
+                written = WriteObjectCell(*sheet, row, int(c), cells[c]);
+                if (written && !picture.isEmpty() && fields.at(qsizetype(c)).ID == layout.textField)
+                    written = sheet->InsertPicture(row, int(c), picture, 1.0);
+            }
+            if (!written)
+                failed = true;
+        });
     });
+    writer.Finish();
+    ok = ok && !failed;
     for (int c = 0; c < fields.size() && ok; ++c)
         ok = sheet->SetColumnWidth(c, c, widths.at(c));
     if (book)
@@ -542,11 +579,15 @@ bool TableExports::ExportCodingsHtml(CKorDoc& doc, const QList<qint32>& codings,
     int done = 0;
     qsizetype next = 0;
     const bool withText = textColumn < fields.size();
+    // Rows are put into the page on a thread of its own, in order, while
+    // the next ones are read and decoded here.
+    std::atomic<bool> failed = false;
+    SerialWorker writer;
     ForEachPlainText(db, withText ? TopicId::Codings : 0, codings, false,
-                     [&] { return !ok || next >= table.size(); }, [&](qsizetype, PlainTextJob& job) {
-        if (!ok || next >= table.size() || !db.GetTable(TopicId::Codings)->HasKey(job.id))
+                     [&] { return !ok || failed.load() || next >= table.size(); }, [&](qsizetype, PlainTextJob& job) {
+        if (!ok || failed || next >= table.size() || !db.GetTable(TopicId::Codings)->HasKey(job.id))
             return;
-        QStringList& cells = table[next++];
+        QStringList cells = std::exchange(table[next++], {});
         if (withText) {
             // Pictures are not placed in a page: their text column stays empty.
             if (!job.decoded)
@@ -554,9 +595,14 @@ bool TableExports::ExportCodingsHtml(CKorDoc& doc, const QList<qint32>& codings,
                                        edit.get());
             cells[textColumn] = std::move(job.text);
         }
-        ok = page.AddRow(cells);
+        writer.Post([&page, &failed, cells = std::move(cells)] {
+            if (!failed && !page.AddRow(cells))
+                failed = true;
+        });
         progress.Step(++done);
     });
+    writer.Finish();
+    ok = ok && !failed;
     ok = ok && page.Finish();
     if (!ok)
         return Fail(file, page.Error());

@@ -179,3 +179,36 @@ void RunOrderedWork(qsizetype count, int threads, qsizetype window,
         apply(entry.index, entry.job);
     }
 }
+
+/// @short Runs tasks one after the other, in the order they are posted, on
+/// one helper thread of its own, while the poster goes on making the next
+/// ones: a large export makes its rows on one thread and writes them on
+/// another. At most `depth` tasks wait; Post blocks beyond that, so memory
+/// stays bounded. With `threaded` false every task runs within Post.
+/// A task that throws stops the rest; Finish throws it on the poster.
+class SerialWorker {
+public:
+    explicit SerialWorker(qsizetype depth = 256, bool threaded = true);
+    /// Finishes, dropping an exception left over.
+    ~SerialWorker();
+    SerialWorker(const SerialWorker&) = delete;
+    SerialWorker& operator=(const SerialWorker&) = delete;
+
+    void Post(std::function<void()> task);
+    /// Waits until every task posted has run.
+    void Finish();
+
+private:
+    void run();
+
+    std::mutex m_mutex;
+    std::condition_variable m_posted;
+    std::condition_variable m_taken;
+    std::deque<std::function<void()>> m_tasks;
+    std::exception_ptr m_failure;
+    std::thread m_thread;
+    qsizetype m_depth;
+    bool m_closing = false;
+    bool m_idle = false;   // the helper waits for tasks
+    bool m_threaded;
+};

@@ -242,32 +242,47 @@ ObjectSheetFormats ObjectSheetFormats::Add(CWorkbook& book, quint32 headerFill)
     return formats;
 }
 
-bool WriteObjectCell(CWorkbookSheet& sheet, int row, int column, ObjectCellKind kind, const QString& text,
-                     const ObjectSheetFormats& formats, bool (*parseDate)(const QString&, double&))
+ObjectCell ObjectCellOf(ObjectCellKind kind, const QString& text, const ObjectSheetFormats& formats,
+                        bool (*parseDate)(const QString&, double&))
 {
+    const auto number = [&](double value, int format) { return ObjectCell{ObjectCell::Number, format, value, {}}; };
     switch (kind) {
-    case ObjectCellKind::Integer: return sheet.WriteNumber(row, column, text.toDouble(), formats.value);
+    case ObjectCellKind::Integer: return number(text.toDouble(), formats.value);
     case ObjectCellKind::Real: {
-        bool number = false;
-        double value = QLocale().toDouble(text, &number);
-        if (!number)
-            value = text.toDouble(&number);
-        return number ? sheet.WriteNumber(row, column, value, formats.real)
-                      : sheet.WriteString(row, column, text, formats.value);
+        bool isNumber = false;
+        double value = QLocale().toDouble(text, &isNumber);
+        if (!isNumber)
+            value = text.toDouble(&isNumber);
+        return isNumber ? number(value, formats.real) : ObjectCell{ObjectCell::Text, formats.value, 0, text};
     }
-    case ObjectCellKind::Boolean:
-        return sheet.WriteNumber(row, column, text.isEmpty() || text == u"0" ? 0 : 1, formats.value);
+    case ObjectCellKind::Boolean: return number(text.isEmpty() || text == u"0" ? 0 : 1, formats.value);
     case ObjectCellKind::Date: {
         double days = 0;
         if (text.isEmpty())
-            return sheet.WriteBlank(row, column, formats.date);
+            return {ObjectCell::Blank, formats.date, 0, {}};
         if (parseDate && parseDate(text, days))
-            return sheet.WriteNumber(row, column, days, text.size() < 12 ? formats.date : formats.dateTime);
-        return sheet.WriteString(row, column, text, formats.value);   // never a made-up date
+            return number(days, text.size() < 12 ? formats.date : formats.dateTime);
+        return {ObjectCell::Text, formats.value, 0, text};   // never a made-up date
     }
     case ObjectCellKind::Text: break;
     }
-    return sheet.WriteString(row, column, text, formats.value);
+    return {ObjectCell::Text, formats.value, 0, text};
+}
+
+bool WriteObjectCell(CWorkbookSheet& sheet, int row, int column, const ObjectCell& cell)
+{
+    switch (cell.kind) {
+    case ObjectCell::Number: return sheet.WriteNumber(row, column, cell.number, cell.format);
+    case ObjectCell::Blank: return sheet.WriteBlank(row, column, cell.format);
+    case ObjectCell::Text: break;
+    }
+    return sheet.WriteString(row, column, cell.text, cell.format);
+}
+
+bool WriteObjectCell(CWorkbookSheet& sheet, int row, int column, ObjectCellKind kind, const QString& text,
+                     const ObjectSheetFormats& formats, bool (*parseDate)(const QString&, double&))
+{
+    return WriteObjectCell(sheet, row, column, ObjectCellOf(kind, text, formats, parseDate));
 }
 
 ExportProgress::ExportProgress(int textId, int total) : m_textId(textId), m_total(total)

@@ -86,6 +86,19 @@ enum class ObjectCellKind { Text, Integer, Real, Boolean, Date };
 bool WriteObjectCell(CWorkbookSheet& sheet, int row, int column, ObjectCellKind kind, const QString& text,
                      const ObjectSheetFormats& formats, bool (*parseDate)(const QString&, double&));
 
+/// One cell of an object sheet as WriteObjectCell decides it, so that it can
+/// be decided on one thread and written on another.
+struct ObjectCell {
+    enum Kind { Text, Number, Blank };
+    Kind kind = Blank;
+    int format = -1;
+    double number = 0;
+    QString text;
+};
+ObjectCell ObjectCellOf(ObjectCellKind kind, const QString& text, const ObjectSheetFormats& formats,
+                        bool (*parseDate)(const QString&, double&));
+bool WriteObjectCell(CWorkbookSheet& sheet, int row, int column, const ObjectCell& cell);
+
 /// The width of an object-sheet column from its header of n characters.
 inline int ObjectHeaderWidth(int n)
 {

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTime>
 
 #include <dlfcn.h>
@@ -24,6 +25,9 @@
 #include <algorithm>
 #include <chrono>
 #include <future>
+#include <memory>
+#include <thread>
+#include <vector>
 #include <cmath>
 
 namespace {
@@ -104,11 +108,168 @@ uint8_t LibraryAlignH(CellAlignH align)
 
 }  // namespace
 
-// libxlsxwriter packs its parts at zlib's default level and offers no
-// setting for it; packing was then a third of a large export's time. Its
-// call into minizip comes here first (a definition in the program comes
-// before the shared library's) and takes our level while CloseBook runs;
-// every other call is passed on unchanged.
+namespace {
+
+/// @short One part of a workbook packed on several threads at once, as
+/// parallel gzip does: the part's bytes are cut into blocks, each packed on
+/// its own with the 32 KB before it as its dictionary and ended on a byte
+/// boundary, so that the blocks joined make one deflate stream. minizip
+/// takes them as they are (its raw mode), with the size and checksum of
+/// the bytes they hold.
+class ParallelDeflate {
+public:
+    ParallelDeflate(zipFile file, int level)
+        : m_file(file), m_level(level), m_blocks(std::max(1, std::min(QThread::idealThreadCount(), 8)))
+    {
+    }
+    zipFile File() const { return m_file; }
+
+    bool Write(const void* data, unsigned length)
+    {
+        m_input.append(static_cast<const char*>(data), qsizetype(length));
+        return m_input.size() - m_dictionary < kBlockBytes * m_blocks || PackRound();
+    }
+    /// Packs what is left, ends the stream and closes the part.
+    bool Close(int (*closeRaw)(zipFile, ZPOS64_T, uLong))
+    {
+        if (m_input.size() > m_dictionary && !PackRound())
+            return false;
+        // An empty last block with fixed codes ends the stream.
+        static const char kLastBlock[] = {0x03, 0x00};
+        return WriteRaw(kLastBlock, sizeof kLastBlock) && closeRaw(m_file, m_size, m_crc) == ZIP_OK;
+    }
+
+private:
+    static constexpr qsizetype kBlockBytes = 1 << 20;
+    static constexpr qsizetype kWindowBytes = 32768;
+
+    struct Block {
+        qsizetype start = 0;
+        qsizetype length = 0;
+        uLong crc = 0;
+        QByteArray packed;
+        bool ok = false;
+    };
+
+    void Pack(Block& block) const
+    {
+        const auto* input = reinterpret_cast<const Bytef*>(m_input.constData());
+        block.crc = crc32_z(0, input + block.start, size_t(block.length));
+        z_stream stream{};
+        if (deflateInit2(&stream, m_level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            return;
+        const qsizetype window = std::min(block.start, kWindowBytes);
+        bool ok = window == 0 || deflateSetDictionary(&stream, input + block.start - window, uInt(window)) == Z_OK;
+        block.packed.resize(qsizetype(deflateBound(&stream, uLong(block.length))) + 64);
+        stream.next_in = const_cast<Bytef*>(input + block.start);
+        stream.avail_in = uInt(block.length);
+        stream.next_out = reinterpret_cast<Bytef*>(block.packed.data());
+        stream.avail_out = uInt(block.packed.size());
+        while (ok) {
+            const int result = deflate(&stream, Z_SYNC_FLUSH);
+            ok = result == Z_OK || result == Z_BUF_ERROR;
+            if (!ok || (stream.avail_in == 0 && stream.avail_out > 0))
+                break;
+            const qsizetype used = block.packed.size() - qsizetype(stream.avail_out);
+            block.packed.resize(block.packed.size() * 2);
+            stream.next_out = reinterpret_cast<Bytef*>(block.packed.data()) + used;
+            stream.avail_out = uInt(block.packed.size() - used);
+        }
+        block.packed.resize(block.packed.size() - qsizetype(stream.avail_out));
+        block.ok = ok;
+        deflateEnd(&stream);
+    }
+
+    bool PackRound()
+    {
+        std::vector<Block> blocks;
+        for (qsizetype start = m_dictionary; start < m_input.size(); start += kBlockBytes)
+            blocks.push_back({start, std::min(kBlockBytes, m_input.size() - start), 0, {}, false});
+        std::vector<std::thread> helpers;
+        for (size_t b = 1; b < blocks.size(); ++b)
+            helpers.emplace_back([this, &blocks, b] { Pack(blocks[b]); });
+        Pack(blocks.front());
+        for (std::thread& helper : helpers)
+            helper.join();
+        for (const Block& block : blocks) {
+            if (!block.ok || !WriteRaw(block.packed.constData(), block.packed.size()))
+                return false;
+            m_crc = crc32_combine(m_crc, block.crc, z_off_t(block.length));
+            m_size += ZPOS64_T(block.length);
+        }
+        // The last 32 KB stay as the next block's dictionary.
+        const qsizetype keep = std::min(m_input.size(), kWindowBytes);
+        m_input.remove(0, m_input.size() - keep);
+        m_dictionary = keep;
+        return true;
+    }
+
+    bool WriteRaw(const char* data, qsizetype length);
+
+    zipFile m_file;
+    int m_level;
+    int m_blocks;
+    QByteArray m_input;        // the dictionary, then the bytes not yet packed
+    qsizetype m_dictionary = 0;
+    uLong m_crc = 0;
+    ZPOS64_T m_size = 0;
+};
+
+// The part being packed on this thread by ParallelDeflate, if any.
+thread_local std::unique_ptr<ParallelDeflate> t_parallelPart;
+
+template <class Function>
+Function NextZipCall(const char* name)
+{
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+using WriteInZip = int (*)(zipFile, const void*, unsigned);
+
+bool ParallelDeflate::WriteRaw(const char* data, qsizetype length)
+{
+    static const WriteInZip next = NextZipCall<WriteInZip>("zipWriteInFileInZip");
+    for (qsizetype done = 0; done < length;) {
+        const unsigned chunk = unsigned(std::min<qsizetype>(length - done, 1 << 30));
+        if (!next || next(m_file, data + done, chunk) != ZIP_OK)
+            return false;
+        done += chunk;
+    }
+    return true;
+}
+
+}  // namespace
+
+// While a book is written, its parts are packed by ParallelDeflate: the
+// call that opens a part opens it raw instead, and the calls that write
+// and close it come here.
+extern "C" int zipWriteInFileInZip(zipFile file, const void* buf, unsigned len)
+{
+    if (t_parallelPart && t_parallelPart->File() == file)
+        return t_parallelPart->Write(buf, len) ? ZIP_OK : ZIP_ERRNO;
+    static const WriteInZip next = NextZipCall<WriteInZip>("zipWriteInFileInZip");
+    return next ? next(file, buf, len) : ZIP_INTERNALERROR;
+}
+
+extern "C" int zipCloseFileInZip(zipFile file)
+{
+    using Close = int (*)(zipFile);
+    using CloseRaw = int (*)(zipFile, ZPOS64_T, uLong);
+    if (t_parallelPart && t_parallelPart->File() == file) {
+        static const CloseRaw closeRaw = NextZipCall<CloseRaw>("zipCloseFileInZipRaw64");
+        const std::unique_ptr<ParallelDeflate> part = std::move(t_parallelPart);
+        return closeRaw && part->Close(closeRaw) ? ZIP_OK : ZIP_ERRNO;
+    }
+    static const Close next = NextZipCall<Close>("zipCloseFileInZip");
+    return next ? next(file) : ZIP_INTERNALERROR;
+}
+
+// libxlsxwriter packs its parts at zlib's default level, on one thread, and
+// offers no setting for it; packing was then a third of a large export's
+// time. Its calls into minizip come here first (a definition in the program
+// comes before the shared library's): while CloseBook runs, a part is
+// opened raw and packed by ParallelDeflate at our level; every other call
+// is passed on unchanged.
 extern "C" int zipOpenNewFileInZip4_64(zipFile file, const char* filename, const zip_fileinfo* info,
                                        const void* localExtra, uInt localExtraSize, const void* globalExtra,
                                        uInt globalExtraSize, const char* comment, int method, int level, int raw,
@@ -120,10 +281,17 @@ extern "C" int zipOpenNewFileInZip4_64(zipFile file, const char* filename, const
     static const Open next = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "zipOpenNewFileInZip4_64"));
     if (!next)
         return ZIP_INTERNALERROR;
-    if (t_workbookZipLevel >= 0 && method == Z_DEFLATED && !raw)
-        level = t_workbookZipLevel;
-    return next(file, filename, info, localExtra, localExtraSize, globalExtra, globalExtraSize, comment, method, level,
-                raw, windowBits, memLevel, strategy, password, crcForCrypting, versionMadeBy, flagBase, zip64);
+    if (t_workbookZipLevel < 0 || method != Z_DEFLATED || raw)
+        return next(file, filename, info, localExtra, localExtraSize, globalExtra, globalExtraSize, comment, method,
+                    level, raw, windowBits, memLevel, strategy, password, crcForCrypting, versionMadeBy, flagBase,
+                    zip64);
+    t_parallelPart.reset();
+    const int opened = next(file, filename, info, localExtra, localExtraSize, globalExtra, globalExtraSize, comment,
+                            method, t_workbookZipLevel, 1, windowBits, memLevel, strategy, password, crcForCrypting,
+                            versionMadeBy, flagBase, zip64);
+    if (opened == ZIP_OK)
+        t_parallelPart = std::make_unique<ParallelDeflate>(file, t_workbookZipLevel);
+    return opened;
 }
 
 bool IsXmlWorkbookPath(const QString& path)

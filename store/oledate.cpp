@@ -61,6 +61,11 @@ struct DisplayForms {
     QString datePattern;
     QString timePattern;
     QHash<double, QString> texts;
+    // The parts by day and by time of day: a long list holds many values,
+    // but few days and, without seconds in the pattern, few minutes.
+    QHash<qint64, QString> dateParts;
+    QHash<int, QString> timeParts;
+    bool minuteTimes = false;   ///< the time pattern shows no seconds or less
     bool ready = false;
 };
 
@@ -75,6 +80,10 @@ DisplayForms& CurrentDisplayForms()
         forms.datePattern = FourDigitYears(locale.dateFormat(QLocale::ShortFormat));
         forms.timePattern = HourMinutePattern(locale);
         forms.texts.clear();
+        forms.dateParts.clear();
+        forms.timeParts.clear();
+        forms.minuteTimes = !forms.timePattern.contains(u's') && !forms.timePattern.contains(u'z')
+            && !forms.timePattern.contains(u't');
         forms.ready = true;
     }
     return forms;
@@ -179,10 +188,22 @@ QString FormatDateText(const OleDate& value)
     QDate date;
     QTime time;
     if (DateTimeFromOleDays(value.value, date, time)) {
-        const QString datePart = forms.locale.toString(date, forms.datePattern);
-        const QString timePart = forms.locale.toString(time, forms.timePattern);
-        if (!datePart.isEmpty())
-            text = timePart.isEmpty() ? datePart : datePart + QLatin1Char(' ') + timePart;
+        const qint64 day = date.toJulianDay();
+        auto datePart = forms.dateParts.constFind(day);
+        if (datePart == forms.dateParts.cend()) {
+            if (forms.dateParts.size() >= kMaxDisplayTexts)
+                forms.dateParts.clear();
+            datePart = forms.dateParts.insert(day, forms.locale.toString(date, forms.datePattern));
+        }
+        const int moment = forms.minuteTimes ? time.hour() * 60 + time.minute() : time.msecsSinceStartOfDay();
+        auto timePart = forms.timeParts.constFind(moment);
+        if (timePart == forms.timeParts.cend()) {
+            if (forms.timeParts.size() >= kMaxDisplayTexts)
+                forms.timeParts.clear();
+            timePart = forms.timeParts.insert(moment, forms.locale.toString(time, forms.timePattern));
+        }
+        if (!datePart->isEmpty())
+            text = timePart->isEmpty() ? *datePart : *datePart + QLatin1Char(' ') + *timePart;
     }
     if (forms.texts.size() >= kMaxDisplayTexts)
         forms.texts.clear();

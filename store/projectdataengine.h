@@ -98,6 +98,13 @@ public:
     /// table; the sink returning false stops.
     bool ReadStoredBlobs(TopicTable& table, qint32 fieldId,
                          const std::function<bool(qint32 key, const QByteArray* stored)>& sink);
+    /// ReadStoredBlob for many records at once, one statement for up to
+    /// kStoredBlobsPerQuery of them: the sink gets each key whose value
+    /// ReadStoredBlob would give, in no particular order; a key it does
+    /// not get is left to the caller. False when the statement failed.
+    static constexpr qsizetype kStoredBlobsPerQuery = 64;
+    bool ReadStoredBlobsOf(TopicTable& table, const QList<qint32>& keys, qint32 fieldId,
+                           const std::function<void(qint32 key, QByteArray&& stored)>& sink);
     bool AddField(TopicTable& table, const FieldDescriptor& field) override;
     bool SetFieldProperties(qint32 topicId, qint32 fieldId, const QString& text, int which) override;
     /// Changes the type in sys_Fields and converts the stored values to the

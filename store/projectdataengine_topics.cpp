@@ -568,6 +568,40 @@ bool ProjectDataEngine::ReadStoredBlobs(TopicTable& table, qint32 fieldId,
     return m_db.LastStatus() == dao::Status::Ok || FailDb(table.GetSource());
 }
 
+bool ProjectDataEngine::ReadStoredBlobsOf(TopicTable& table, const QList<qint32>& keys, qint32 fieldId,
+                                          const std::function<void(qint32 key, QByteArray&& stored)>& sink)
+{
+    const FieldDescriptor* field = table.Fields().GetById(fieldId);
+    const FieldDescriptor* keyField = table.Fields().GetById(0);
+    if (!IsOpen() || table.GetSource().isEmpty() || !field || !keyField || field->Type != FieldType::Blob ||
+        !IsColumnField(*field))
+        return false;
+    // One statement per many keys: each statement on its own costs a read
+    // lock and a look at the file, more than reading the blob.
+    const QString select = QStringLiteral("SELECT %1,%2 FROM %3 WHERE %1 IN (")
+                               .arg(dao::QuoteName(keyField->Source), dao::QuoteName(field->Source),
+                                    dao::QuoteName(table.GetSource()));
+    for (qsizetype first = 0; first < keys.size(); first += kStoredBlobsPerQuery) {
+        const qsizetype count = std::min(kStoredBlobsPerQuery, keys.size() - first);
+        QString sql = select;
+        QVariantList values;
+        values.reserve(count);
+        for (qsizetype i = 0; i < count; ++i) {
+            sql += i ? QStringLiteral(",?") : QStringLiteral("?");
+            values.append(keys.at(first + i));
+        }
+        sql += QStringLiteral(");");
+        const bool read = m_db.QueryRows(sql, values, [&](const QVariantList& columns) {
+            const QVariant& value = columns.at(1);
+            if (value.isNull() || value.typeId() == QMetaType::QByteArray)
+                sink(qint32(columns.at(0).toLongLong()), value.toByteArray());
+        });
+        if (!read)
+            return FailDb(table.GetSource());
+    }
+    return true;
+}
+
 bool ProjectDataEngine::LoadExternalContent(FieldValue& value)
 {
     const QByteArray* blob = value.GetBlob();

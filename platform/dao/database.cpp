@@ -521,6 +521,28 @@ bool Database::QueryFirstRow(const QString& sql, const QVariantList& values, QVa
     return rc == SQLITE_ROW || rc == SQLITE_DONE;
 }
 
+bool Database::QueryRows(const QString& sql, const QVariantList& values,
+                         const std::function<void(const QVariantList&)>& row)
+{
+    ClearError();
+    sqlite3_stmt* statement = Prepare(sql, values, true);
+    if (!statement)
+        return false;
+    const int count = sqlite3_column_count(statement);
+    QVariantList columns;
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        columns.clear();
+        for (int i = 0; i < count; ++i)
+            columns.append(ColumnValue(statement, i));
+        row(columns);
+    }
+    if (rc != SQLITE_DONE)
+        FailFromDb();
+    Release(statement, true);
+    return rc == SQLITE_DONE;
+}
+
 QStringList Database::QueryTexts(const QString& sql, const QVariantList& values)
 {
     QStringList texts;

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 
 struct sqlite3;
@@ -117,6 +118,9 @@ public:
     /// Every column of the first row of a query run often (its statement is
     /// kept); `row` stays empty when there is none. False when it fails.
     bool QueryFirstRow(const QString& sql, const QVariantList& values, QVariantList& row);
+    /// Every row of a query run often (its statement is kept), each handed
+    /// to `row` as its columns' values; false when it fails.
+    bool QueryRows(const QString& sql, const QVariantList& values, const std::function<void(const QVariantList&)>& row);
 
     /// Creates the table and its indexes as one unit.
     bool CreateTable(const TableDef& table);

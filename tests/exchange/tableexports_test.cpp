@@ -23,6 +23,8 @@
 #include <QImage>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 
 using namespace doctest;
@@ -39,6 +41,17 @@ bool WriteBytes(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+/// A red picture of the given size as PNG bytes; empty when it cannot be made.
+QByteArray PngOf(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    return image.save(&buffer, "PNG") ? png : QByteArray();
 }
 
 QByteArray Utf16(const QString& text)
@@ -203,6 +216,75 @@ TEST_F(TableExportsTest, CodingsHtmlListsTextsWithLineBreaks)
     EXPECT_TRUE(HeaderShares(page).contains(QStringLiteral("55%")));
 }
 
+// Rows are read in batches, their texts decoded on helpers and written on a
+// thread of their own: a list longer than several batches, with a picture
+// coding among the texts, keeps its order and every text in both forms.
+TEST_F(TableExportsTest, ManyCodingsKeepTheirOrderAndTextsInSheetAndPage)
+{
+    const qint32 document = doc.NewDocument(0, QStringLiteral("Doc"), RtfOf({QString(2000, u'x')}), {});
+    const qint32 code = doc.NewCode({0, QStringLiteral("Code"), 0});
+    const QByteArray png = PngOf(8, 6);
+    ASSERT_FALSE(png.isEmpty());
+    const qint32 picture = doc.NewExternalDocument(0, QStringLiteral("Photo"), png, DocumentKind::Picture);
+    constexpr int kCodings = 150;
+    constexpr int kPictureAt = 70;
+    QList<qint32> codings;
+    for (int i = 0; i < kCodings; ++i) {
+        CodingRecord coding;
+        coding.WordID = code;
+        if (i == kPictureAt) {
+            coding.TextID = picture;
+            coding.IsText = 0;
+            coding.PosX1 = 0;
+            coding.StartChar = 0;
+            coding.PosX2 = 4;
+            coding.FinishChar = 3;
+        } else {
+            coding.TextID = document;
+            coding.IsText = 1;
+            coding.StartChar = i * 10;
+            coding.FinishChar = i * 10 + 5;
+            coding.Text = RtfOf({QStringLiteral("Segment %1 <&>").arg(i)});
+        }
+        qint32 action = -1;
+        bool written = false;
+        doc.AddCoding(coding, action, OverlapMode::Replace, &written, false);
+        ASSERT_TRUE(written) << i;
+        codings.append(db().GetLastKey(TopicId::Codings));
+    }
+    // Backwards, so that the order is the list's and not the keys'.
+    std::reverse(codings.begin(), codings.end());
+
+    QString file = dir.file(QStringLiteral("many.xlsx"));
+    ASSERT_TRUE(doc.ExportRetrievedSegments(TopicId::Codings, codings, file, false));
+    WorkbookSheetContent sheet;
+    ASSERT_TRUE(ReadWorkbookSheet(file, 0, sheet));
+    int text = -1;
+    for (int c = 0; c < sheet.columns; ++c)
+        if (sheet.Text(0, c) == LoadString(1045))
+            text = c;
+    ASSERT_GE(text, 0);
+    ASSERT_EQ(sheet.rows, kCodings + 1);
+    for (int row = 1; row <= kCodings; ++row) {
+        const int i = kCodings - row;
+        EXPECT_EQ(sheet.Text(row, text), i == kPictureAt ? QString() : QStringLiteral("Segment %1 <&>").arg(i)) << row;
+    }
+    EXPECT_FALSE(testutil::ReadZipEntry(file, "xl/media/image1.png").isEmpty()
+                 && testutil::ReadZipEntry(file, "xl/media/image1.jpeg").isEmpty());
+
+    const QString page = dir.file(QStringLiteral("many.htm"));
+    ASSERT_TRUE(doc.ExportCodingsHtml(codings, page));
+    const QString html = ReadText(page);
+    qsizetype at = 0;
+    for (int i = kCodings - 1; i >= 0; --i) {
+        if (i == kPictureAt)
+            continue;
+        const qsizetype found = html.indexOf(QStringLiteral(">Segment %1 &lt;&amp;&gt;<").arg(i), at);
+        ASSERT_GT(found, at) << i;
+        at = found;
+    }
+}
+
 // ---------------------------------------------------------------- object sheets
 
 TEST_F(TableExportsTest, MemoSheetShowsSourcesAndTexts)
@@ -234,12 +316,8 @@ TEST_F(TableExportsTest, MemoSheetShowsSourcesAndTexts)
 
 TEST_F(TableExportsTest, PictureCodingGetsItsPictureAndRowHeight)
 {
-    QImage image(80, 60, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(image.save(&buffer, "PNG"));
+    const QByteArray png = PngOf(80, 60);
+    ASSERT_FALSE(png.isEmpty());
     const qint32 picture = doc.NewExternalDocument(0, QStringLiteral("Photo"), png, DocumentKind::Picture);
     const qint32 code = doc.NewCode({0, QStringLiteral("Seen"), 0});
     CodingRecord area;

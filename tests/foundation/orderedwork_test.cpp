@@ -116,3 +116,57 @@ TEST(OrderedWork, TheLimitCapsTheHelperThreads)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SerialWorker, RunsTasksInOrderOnOneOtherThreadWithABoundedQueue)
+{
+    const Qt::HANDLE caller = QThread::currentThreadId();
+    for (const bool threaded : {false, true}) {
+        SCOPED_TRACE(threaded);
+        QList<int> ran;
+        std::set<Qt::HANDLE> runners;
+        std::atomic<int> waiting{0};
+        std::atomic<int> mostWaiting{0};
+        SerialWorker worker(4, threaded);
+        for (int i = 0; i < 300; ++i) {
+            const int now = ++waiting;
+            mostWaiting = std::max(mostWaiting.load(), now);
+            worker.Post([&, i] {
+                --waiting;
+                ran.append(i);
+                runners.insert(QThread::currentThreadId());
+                if (i % 50 == 0)
+                    QThread::msleep(5);   // the poster runs into a full queue
+            });
+        }
+        worker.Finish();
+        ASSERT_EQ(ran.size(), 300);
+        for (int i = 0; i < 300; ++i)
+            EXPECT_EQ(ran.at(i), i);
+        ASSERT_EQ(runners.size(), 1u);
+        EXPECT_EQ(*runners.begin() == caller, !threaded);
+        // Four queued, one taken and not yet begun, and the one being posted.
+        EXPECT_LE(mostWaiting.load(), 6);
+    }
+}
+
+TEST(SerialWorker, ATaskThatThrowsStopsTheRestAndFinishThrowsIt)
+{
+    for (const bool threaded : {false, true}) {
+        SCOPED_TRACE(threaded);
+        int ran = 0;
+        SerialWorker worker(8, threaded);
+        for (int i = 0; i < 100; ++i)
+            worker.Post([&, i] {
+                if (i == 10)
+                    throw std::runtime_error("disk full");
+                ++ran;
+            });
+        EXPECT_THROW(worker.Finish(), std::runtime_error);
+        EXPECT_EQ(ran, 10);
+        EXPECT_NO_THROW(worker.Finish());
+    }
+}
+
+}  // namespace

@@ -111,6 +111,43 @@ TEST(Workbook, WrittenXlsxReadsBackThroughOwnReader)
     EXPECT_FALSE(testutil::ReadZipEntry(path, "xl/media/image1.jpeg").isEmpty());
 }
 
+// A sheet of many megabytes is packed on several threads in blocks; the
+// part must still unpack whole, checksum and all, to the cells written.
+TEST(Workbook, ALargeSheetPackedInBlocksReadsBackWhole)
+{
+    testutil::TempDir dir;
+    const QString path = dir.file("large.xlsx");
+    const auto text = [](int row, int column) {
+        return QStringLiteral("Zeile %1, Spalte %2: ").arg(row).arg(column)
+            + QString(QStringLiteral("Äpfel & <Birnen> ")).repeated(1 + (row * 7 + column) % 23);
+    };
+    constexpr int kRows = 16000;
+    {
+        CWorkbook book;
+        book.SetConstantMemory(true);
+        ASSERT_TRUE(book.Create(path));
+        CWorkbookSheet* sheet = book.AddSheet("Gross");
+        ASSERT_TRUE(sheet);
+        for (int r = 0; r < kRows; ++r) {
+            ASSERT_TRUE(sheet->WriteString(r, 0, text(r, 0)));
+            ASSERT_TRUE(sheet->WriteNumber(r, 1, r * 0.5));
+            ASSERT_TRUE(sheet->WriteString(r, 2, text(r, 2)));
+        }
+        QString error;
+        ASSERT_TRUE(book.Save(path, nullptr, &error)) << error.toStdString();
+    }
+    EXPECT_GT(testutil::ReadZipEntry(path, "xl/worksheets/sheet1.xml").size(), 8 << 20);
+    WorkbookSheetContent sheet;
+    QString error;
+    ASSERT_TRUE(ReadWorkbookSheet(path, 0, sheet, &error)) << error.toStdString();
+    ASSERT_EQ(sheet.rows, kRows);
+    for (int r = 0; r < kRows; ++r) {
+        ASSERT_EQ(sheet.Text(r, 0), text(r, 0)) << r;
+        ASSERT_EQ(sheet.Cell(r, 1).number, r * 0.5) << r;
+        ASSERT_EQ(sheet.Text(r, 2), text(r, 2)) << r;
+    }
+}
+
 TEST(Workbook, AShownWaitWindowKeepsPaintingWhileTheBookIsWrittenOut)
 {
     testutil::RecordingWaitHost host;

@@ -151,6 +151,40 @@ TEST_F(FieldValueTest, DatesAreOleDaysInTheUserLocale)
     EXPECT_DOUBLE_EQ(value.GetDate().value, Ole(2010, 3, 5, 14, 20));
 }
 
+// Display texts are put together from parts remembered by day and by
+// minute: values that share one and not the other keep their own text, in
+// whatever order they come.
+TEST_F(FieldValueTest, DisplayTextsOfDatesSharingADayOrAMinute)
+{
+    struct Case {
+        double days;
+        const char* german;
+        const char* english;
+    };
+    const Case cases[] = {
+        {Ole(2010, 3, 5, 14, 20, 5), "05.03.2010 14:20", "3/5/2010 2:20 PM"},
+        {Ole(2010, 3, 5, 14, 20, 55), "05.03.2010 14:20", "3/5/2010 2:20 PM"},
+        {Ole(2010, 3, 5, 14, 21), "05.03.2010 14:21", "3/5/2010 2:21 PM"},
+        {Ole(2010, 3, 6, 14, 20), "06.03.2010 14:20", "3/6/2010 2:20 PM"},
+        {Ole(2010, 3, 5, 2, 20), "05.03.2010 02:20", "3/5/2010 2:20 AM"},
+        {Ole(2010, 3, 5) + 0.999999999, "06.03.2010 00:00", "3/6/2010 12:00 AM"},   // rounds to midnight
+        {-1.25, "29.12.1899 06:00", "12/29/1899 6:00 AM"},
+        {Ole(999, 1, 2, 23, 59), "02.01.0999 23:59", "1/2/0999 11:59 PM"},
+    };
+    for (const bool english : {false, true}) {
+        if (english)
+            QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        for (const bool backwards : {false, true}) {
+            for (size_t n = 0; n < std::size(cases); ++n) {
+                const Case& c = cases[backwards ? std::size(cases) - 1 - n : n];
+                SCOPED_TRACE(c.german);
+                EXPECT_EQ(FormatDateText({c.days, DateStatus::Valid}),
+                          QString::fromLatin1(english ? c.english : c.german));
+            }
+        }
+    }
+}
+
 TEST_F(FieldValueTest, CompareAndCompareWithText)
 {
     const struct {

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 
 using projecttest::ExecOnFile;
@@ -1263,6 +1264,45 @@ TEST_F(ProjectEngine, StoredBlobsDecodeAsReadingTheRowGivesThem)
     // Fields that are no blob, and absent rows, have no stored form.
     EXPECT_FALSE(reopened.db.ReadStoredBlob(TopicId::Documents, document, 6, stored));
     EXPECT_FALSE(reopened.db.ReadStoredBlob(TopicId::Documents, document + 100, DocumentField::Text, stored));
+}
+
+// Many records' stored forms in a few statements are those read one by one:
+// across the statements' boundaries, with NULLs, repeated and absent keys.
+TEST_F(ProjectEngine, StoredBlobsOfManyRecordsAreThoseReadOneByOne)
+{
+    Project p;
+    ASSERT_TRUE(p.Create(path));
+    const qint32 group = AddGroup(p, QStringLiteral("g"));
+    QList<qint32> documents;
+    for (int i = 0; i < 150; ++i) {
+        documents.append(AddDocument(p, group, QStringLiteral("d%1").arg(i)));
+        if (i % 5 == 0)
+            continue;   // left NULL
+        RowBuffer row;
+        FieldValue field;
+        ASSERT_TRUE(p.db.ReadRow(TopicId::Documents, documents.last(), row, false));
+        const QByteArray text = "{\\rtf1 " + QByteArray("Satz ").repeated(i % 3 ? 2 : 60) + QByteArray::number(i) + "}";
+        ASSERT_TRUE(row.GetFieldValue(DocumentField::Text, field) && field.SetBlob(text));
+        ASSERT_TRUE(row.Commit(RowBuffer::WithBlobs));
+    }
+    QList<qint32> keys = documents;
+    std::reverse(keys.begin(), keys.end());
+    keys.insert(70, documents.at(3));
+    keys.insert(10, documents.last() + 1000);
+    TopicTable& table = *p.db.GetTable(TopicId::Documents);
+    QHash<qint32, QByteArray> read;
+    ASSERT_TRUE(p.engine.ReadStoredBlobsOf(table, keys, DocumentField::Text, [&](qint32 key, QByteArray&& stored) {
+        EXPECT_FALSE(read.contains(key) && read.value(key) != stored) << key;
+        read.insert(key, stored);
+    }));
+    EXPECT_EQ(read.size(), documents.size());
+    for (const qint32 key : std::as_const(documents)) {
+        QByteArray single;
+        ASSERT_TRUE(p.db.ReadStoredBlob(TopicId::Documents, key, DocumentField::Text, single));
+        EXPECT_EQ(read.value(key, "absent"), single) << key;
+    }
+    // A field that is no blob has no stored form.
+    EXPECT_FALSE(p.engine.ReadStoredBlobsOf(table, keys, 6, [](qint32, QByteArray&&) {}));
 }
 
 // What a copy between projects relies on: every stored form of a column in
