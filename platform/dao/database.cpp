@@ -346,8 +346,9 @@ QVariant Database::ColumnValue(sqlite3_stmt* statement, int column)
     }
 }
 
-bool BindValue(sqlite3_stmt* statement, int index, const QVariant& value, QString* why)
+bool BindValue(sqlite3_stmt* statement, int index, const QVariant& value, QString* why, bool copy)
 {
+    const auto keep = copy ? SQLITE_TRANSIENT : SQLITE_STATIC;
     int rc = SQLITE_OK;
     if (value.isNull()) {
         rc = sqlite3_bind_null(statement, index);
@@ -372,7 +373,7 @@ bool BindValue(sqlite3_stmt* statement, int index, const QVariant& value, QStrin
         case QMetaType::QString: {
             // utf16() of a null QString is "" too, never a null pointer (NULL).
             const QString& text = *static_cast<const QString*>(data);
-            rc = sqlite3_bind_text16(statement, index, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
+            rc = sqlite3_bind_text16(statement, index, text.utf16(), int(text.size() * 2), keep);
             break;
         }
         case QMetaType::Bool:
@@ -391,7 +392,7 @@ bool BindValue(sqlite3_stmt* statement, int index, const QVariant& value, QStrin
             // An empty array binds as a zero-length blob, not as NULL.
             rc = bytes.isEmpty() ? sqlite3_bind_zeroblob(statement, index, 0)
                                  : sqlite3_bind_blob64(statement, index, bytes.constData(),
-                                                       sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
+                                                       sqlite3_uint64(bytes.size()), keep);
             break;
         }
         default:
@@ -406,7 +407,7 @@ bool BindValue(sqlite3_stmt* statement, int index, const QVariant& value, QStrin
     return true;
 }
 
-bool Database::Bind(sqlite3_stmt* statement, const QVariantList& values)
+bool Database::Bind(sqlite3_stmt* statement, const QVariantList& values, bool copy)
 {
     if (sqlite3_bind_parameter_count(statement) != values.size())
         return Fail(QStringLiteral("The statement takes %1 values, %2 were given.")
@@ -414,7 +415,7 @@ bool Database::Bind(sqlite3_stmt* statement, const QVariantList& values)
                         .arg(values.size()));
     for (int i = 0; i < values.size(); ++i) {
         QString why;
-        if (!BindValue(statement, i + 1, values.at(i), &why))
+        if (!BindValue(statement, i + 1, values.at(i), &why, copy))
             return Fail(QStringLiteral("Value %1: %2.").arg(i + 1).arg(why));
     }
     return true;
@@ -451,7 +452,9 @@ sqlite3_stmt* Database::Prepare(const QString& sql, const QVariantList& values, 
             m_statements.insert(sql, statement);
         }
     }
-    if (!Bind(statement, values)) {
+    // A kept statement runs to its end while the caller's values live and
+    // loses its bindings on release: it may read them in place.
+    if (!Bind(statement, values, !cached)) {
         Release(statement, cached);
         return nullptr;
     }

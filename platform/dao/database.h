@@ -71,7 +71,9 @@ QString QuoteName(const QString& name);
 /// value that cannot be stored as it is (another type, an unsigned number
 /// beyond the signed 64-bit range, NaN, which SQLite would make NULL) or
 /// when SQLite refuses it.
-bool BindValue(sqlite3_stmt* statement, int index, const QVariant& value, QString* why);
+/// With `copy` false the statement reads texts and blobs where the value
+/// holds them: only for a statement run to its end while the value lives.
+bool BindValue(sqlite3_stmt* statement, int index, const QVariant& value, QString* why, bool copy = true);
 
 class Recordset;
 
@@ -161,7 +163,7 @@ private:
     /// set) when it cannot be prepared or bound.
     sqlite3_stmt* Prepare(const QString& sql, const QVariantList& values, bool cached);
     void Release(sqlite3_stmt* statement, bool cached);
-    bool Bind(sqlite3_stmt* statement, const QVariantList& values);
+    bool Bind(sqlite3_stmt* statement, const QVariantList& values, bool copy);
     static QVariant ColumnValue(sqlite3_stmt* statement, int column);
     /// The first column of every row as text.
     QStringList QueryTexts(const QString& sql, const QVariantList& values = {});
