@@ -311,7 +311,8 @@ TEST_F(CodeRelations, MatrixKeepsOnlyTheCellsThatAreNotZero)
         QList<CodeRelationEntry> columns, rows;
     };
     const std::vector<Case> cases = {
-        {"every code against every code", Entries({codeA, codeB, codeC, codeA1}), Entries({codeA, codeB, codeC, codeA1})},
+        {"every code against every code", Entries({codeA, codeB, codeC, codeA1}),
+         Entries({codeA, codeB, codeC, codeA1})},
         {"a column twice, a row twice", Entries({codeC, codeB, codeA, codeB}), Entries({codeB, codeA, codeB})},
         {"a code without codings", Entries({codeA, lonely, codeB}), Entries({lonely, codeA})},
         {"one code against itself", Entries({codeA}), Entries({codeA})},
