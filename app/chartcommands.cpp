@@ -350,9 +350,11 @@ void CChartCommands::RecomputeCodeRelations()
         rows.append({row.id, 0});
     window->m_tableB.clear();
     window->m_tableC.clear();
+    window->m_relationCounts = {};
+    window->m_relationDocuments = {};
     ShowWaitWindow(QStringLiteral("0 %"));
-    document->ComputeCodeRelationsMatrix(columns, rows, window->m_tableB, window->m_tableC, window->m_activatedOnly,
-                                         window->m_near, window->m_nearDistance);
+    document->ComputeCodeRelationsMatrix(columns, rows, window->m_relationCounts, window->m_relationDocuments,
+                                         window->m_activatedOnly, window->m_near, window->m_nearDistance);
     CloseWaitWindow();
     if (window->isVisible())
         window->Redraw();

@@ -11,9 +11,9 @@
 //   retrieval run through the document. Goal: linear (scale 4 at most 4.5
 //   times scale 1), at most 60 ms at scale 1.
 // - BM_GrowthCooccurrence: the overlaps of every code with every code as
-//   the matrix of the code relations (its two tables of cells are
-//   matrix_mb). Goal: at most 100 ms at scale 1. Its CPU time is the
-//   process's: the tables' pages are faulted in on a second thread.
+//   the matrix of the code relations (its two tables of the cells that are
+//   not 0, cells of them, take matrix_mb). Goal: at most 100 ms at scale 1,
+//   memory growing with the pairs that occur, within 1 GB at scale 4.
 // - BM_GrowthCooccurrencePairs: the same counts kept for the pairs that
 //   occur only. Goal: memory growing with those pairs, within 1 GB at 4.
 // - BM_GrowthSearchAndAutocode: the find command's search for "which" in
@@ -147,20 +147,23 @@ void BM_GrowthCooccurrence(benchmark::State& state)
     qint64 pairs = 0;
     double peak = 0;
     double matrix = 0;
+    qint64 cells = 0;
     for (auto _ : state) {
         QList<CodeRelationEntry> columns = axis;
         QList<CodeRelationEntry> rows = axis;
-        QList<qint32> counts, documents;
+        SparseCells counts, documents;
         const PeakAbove above;
         doc.ComputeCodeRelationsMatrix(columns, rows, counts, documents, false, false, 0);
         peak = above.Megabytes();
-        matrix = double(counts.size() + documents.size()) * sizeof(qint32) / (1024.0 * 1024.0);
+        matrix = double(counts.MemoryBytes() + documents.MemoryBytes()) / (1024.0 * 1024.0);
+        cells = counts.CellCount();
         pairs = 0;
         for (const CodeRelationEntry& column : std::as_const(columns))
             pairs += column.counter;
     }
     state.counters["overlapping_pairs"] = double(pairs / 2);
     state.counters["matrix_mb"] = matrix;
+    state.counters["cells"] = double(cells);
     state.counters["peak_above_mb"] = peak;
     SetCommonCounters(state, doc.GetDatabase());
     doc.SetRetrievalService(nullptr);

@@ -1099,6 +1099,10 @@ public:
     void ComputeCodeRelationsMatrix(QList<CodeRelationEntry>& columns, QList<CodeRelationEntry>& rows,
                                     QList<qint32>& counts, QList<qint32>& documents, bool activatedOnly,
                                     bool proximity, qint32 distance);
+    /// The same matrix keeping only the cells that are not 0.
+    void ComputeCodeRelationsMatrix(QList<CodeRelationEntry>& columns, QList<CodeRelationEntry>& rows,
+                                    SparseCells& counts, SparseCells& documents, bool activatedOnly,
+                                    bool proximity, qint32 distance);
     void FormatTypologyCells(QList<TypologyColumn>& columns, QList<TypologyRow>& rows, QStringList& cells,
                              bool skipMissing);
     bool CollectCodedStretches(qint32 document, qint32 length, bool noFiller, bool activatedCodesOnly,

@@ -155,8 +155,18 @@ void CKorDoc::ComputeCodeRelationsMatrix(QList<CodeRelationEntry>& columns, QLis
                                          QList<qint32>& counts, QList<qint32>& documents, bool activatedOnly,
                                          bool proximity, qint32 distance)
 {
-    counts.clear();
-    documents.clear();
+    SparseCells sparseCounts, sparseDocuments;
+    ComputeCodeRelationsMatrix(columns, rows, sparseCounts, sparseDocuments, activatedOnly, proximity, distance);
+    counts = sparseCounts.ToDense();
+    documents = sparseDocuments.ToDense();
+}
+
+void CKorDoc::ComputeCodeRelationsMatrix(QList<CodeRelationEntry>& columns, QList<CodeRelationEntry>& rows,
+                                         SparseCells& counts, SparseCells& documents, bool activatedOnly,
+                                         bool proximity, qint32 distance)
+{
+    counts.Reset(qint32(columns.size()));
+    documents.Reset(qint32(columns.size()));
     if (d->m_retrieval)
         d->m_retrieval->ComputeCodeRelationsMatrix(*this, columns, rows, counts, documents, activatedOnly, proximity,
                                                 distance);

@@ -2,6 +2,7 @@
 
 #include "foundation/segmentarray.h"
 #include "foundation/segmentrecord.h"
+#include "foundation/sparsecells.h"
 
 #include <QByteArray>
 #include <QList>
@@ -98,10 +99,10 @@ public:
     virtual void CountCodingsForNode(CKorDoc& doc, qint32 code, QList<CodeRelationEntry>& entries,
                                      QList<qint32>& ids) = 0;
     /// The relations of every row code against every column code: counts
-    /// and documents as rows x columns cells, row after row.
+    /// and documents as rows x columns cells, only those not 0 kept.
     virtual void ComputeCodeRelationsMatrix(CKorDoc& doc, QList<CodeRelationEntry>& columns,
-                                            QList<CodeRelationEntry>& rows, QList<qint32>& counts,
-                                            QList<qint32>& documents, bool activatedOnly, bool proximity,
+                                            QList<CodeRelationEntry>& rows, SparseCells& counts,
+                                            SparseCells& documents, bool activatedOnly, bool proximity,
                                             qint32 distance) = 0;
     /// Cells of columns x rows (cell = column + row x columns).
     virtual void FormatTypologyCells(CKorDoc& doc, QList<TypologyColumn>& columns, QList<TypologyRow>& rows,

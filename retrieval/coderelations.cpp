@@ -19,13 +19,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
-
-#include <sys/mman.h>
 
 namespace retrieval {
 
@@ -506,48 +503,22 @@ private:
     std::vector<T> m_values;
 };
 
-/// Faults in the pages of the reserved memory of the lists in one call
-/// each rather than page by page as they are first written. The caller
-/// must not resize the lists meanwhile; faulting leaves their contents
-/// alone. Without kernel support this does nothing; lists of a few
-/// megabytes are left to fault as they are written.
-std::jthread PrefaultForWriting(const std::initializer_list<QList<qint32>*>& lists)
-{
-    std::vector<std::pair<quintptr, quintptr>> ranges;
-    constexpr quintptr kPage = 4096;
-    quintptr bytes = 0;
-    for (QList<qint32>* list : lists) {
-        const auto begin = (reinterpret_cast<quintptr>(list->data()) + kPage - 1) & ~(kPage - 1);
-        const auto end = reinterpret_cast<quintptr>(list->data() + list->capacity());
-        if (end > begin) {
-            ranges.emplace_back(begin, end);
-            bytes += end - begin;
-        }
-    }
-    if (bytes < (quintptr(4) << 20))
-        return {};
-    return std::jthread([ranges = std::move(ranges)] {
-        for (const auto& [begin, end] : ranges)
-            madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
-    });
-}
-
-/// The matrix cells of the overlapping code pairs, in both orders, appended
-/// row after row to the empty outputs (their memory reserved): each row is
-/// zeroed and summed while it is in the cache. The columns' counters
+/// The matrix cells of the overlapping code pairs, in both orders. The
+/// cells are laid out column by column into their rows, so that each row's
+/// cells come by rising column without sorting. The columns' counters
 /// receive the sums of their cells.
 void FillOverlapMatrix(const CodePairCounts& pairs, const QList<qint32>& codes,
                        const QList<CodeRelationEntry>& rows, QList<CodeRelationEntry>& columns,
-                       QList<qint32>& counts, QList<qint32>& documents)
+                       SparseCells& counts, SparseCells& documents)
 {
     const CodeNumbers number(codes);
     const size_t codeCount = size_t(codes.size());
-    Grouped<qint32> columnsOf(codeCount);
-    for (const CodeRelationEntry& column : std::as_const(columns))
-        columnsOf.Count(number.Of(column.code));
-    columnsOf.Arrange();
-    for (qsizetype c = 0; c < columns.size(); ++c)
-        columnsOf.Add(number.Of(columns[c].code), qint32(c));
+    Grouped<qint32> rowsOf(codeCount);
+    for (const CodeRelationEntry& row : rows)
+        rowsOf.Count(number.Of(row.code));
+    rowsOf.Arrange();
+    for (qsizetype r = 0; r < rows.size(); ++r)
+        rowsOf.Add(number.Of(rows[r].code), qint32(r));
 
     // Each code's partners: the other code of every pair it is in.
     struct Partner {
@@ -570,23 +541,36 @@ void FillOverlapMatrix(const CodePairCounts& pairs, const QList<qint32>& codes,
     }
     numbered = {};
 
-    const qsizetype width = columns.size();
-    CodeRelationEntry* columnEntries = columns.data();
-    for (const CodeRelationEntry& row : rows) {
-        const qsizetype base = counts.size();
-        counts.resize(base + width);
-        documents.resize(base + width);
-        qint32* rowCounts = counts.data() + base;
-        qint32* rowDocuments = documents.data() + base;
-        const qint32 code = number.Of(row.code);
-        for (const Partner* partner = partners.Begin(code); partner != partners.End(code); ++partner) {
-            for (const qint32* c = columnsOf.Begin(partner->code); c != columnsOf.End(partner->code); ++c) {
-                rowCounts[*c] += partner->pairs;
-                rowDocuments[*c] += partner->documents;
-                columnEntries[*c].counter += partner->pairs;
+    // Calls cell(row, column, partner) for every cell that is not 0, column
+    // after column.
+    const auto forEachCell = [&](auto cell) {
+        for (qsizetype c = 0; c < columns.size(); ++c) {
+            const qint32 code = number.Of(columns[c].code);
+            for (const Partner* partner = partners.Begin(code); partner != partners.End(code); ++partner) {
+                for (const qint32* r = rowsOf.Begin(partner->code); r != rowsOf.End(partner->code); ++r)
+                    cell(*r, qint32(c), *partner);
             }
         }
-    }
+    };
+    QList<qsizetype> rowStart(rows.size() + 1, 0);
+    qsizetype* start = rowStart.data();
+    forEachCell([start](qint32 r, qint32, const Partner&) { ++start[r + 1]; });
+    for (qsizetype r = 1; r < rowStart.size(); ++r)
+        start[r] += start[r - 1];
+    QList<SparseCells::Cell> countCells(rowStart.last()), documentCells(rowStart.last());
+    std::vector<qsizetype> next(rowStart.cbegin(), rowStart.cend() - 1);
+    SparseCells::Cell* countAt = countCells.data();
+    SparseCells::Cell* documentAt = documentCells.data();
+    CodeRelationEntry* columnEntries = columns.data();
+    forEachCell([&](qint32 r, qint32 c, const Partner& partner) {
+        const qsizetype at = next[size_t(r)]++;
+        countAt[at] = {c, partner.pairs};
+        documentAt[at] = {c, partner.documents};
+        columnEntries[c].counter += partner.pairs;
+    });
+    rowStart.removeLast();
+    counts = SparseCells::FromRows(qint32(columns.size()), rowStart, std::move(countCells));
+    documents = SparseCells::FromRows(qint32(columns.size()), std::move(rowStart), std::move(documentCells));
 }
 
 }  // namespace
@@ -632,20 +616,13 @@ void RetrievalEngine::CountCodingsForNode(CKorDoc& doc, qint32 code, QList<CodeR
 }
 
 void RetrievalEngine::ComputeCodeRelationsMatrix(CKorDoc& doc, QList<CodeRelationEntry>& columns,
-                                                 QList<CodeRelationEntry>& rows, QList<qint32>& counts,
-                                                 QList<qint32>& documents, bool activatedOnly, bool proximity,
+                                                 QList<CodeRelationEntry>& rows, SparseCells& counts,
+                                                 SparseCells& documents, bool activatedOnly, bool proximity,
                                                  qint32 distance)
 {
     const qsizetype columnCount = columns.size();
-    const qsizetype cells = rows.size() * columnCount;
-    for (QList<qint32>* table : {&counts, &documents}) {
-        // A caller's own table of about the size is filled again in place:
-        // its pages are in memory already.
-        if (table->isDetached() && table->capacity() >= cells && table->capacity() <= 2 * cells)
-            table->clear();
-        else
-            *table = QList<qint32>();
-    }
+    counts.Reset(qint32(columnCount));
+    documents.Reset(qint32(columnCount));
     for (CodeRelationEntry& column : columns)
         column.counter = 0;
     if (rows.isEmpty() || columns.isEmpty())
@@ -653,20 +630,27 @@ void RetrievalEngine::ComputeCodeRelationsMatrix(CKorDoc& doc, QList<CodeRelatio
     CodeIntervals intervals(doc, activatedOnly);
 
     if (proximity) {
-        counts.resize(cells);
-        documents.resize(cells);
+        const auto width = static_cast<size_t>(columnCount);
+        std::vector<qint32> rowCounts(width), rowDocuments(width);
         Progress progress(rows.size());
         for (qsizetype r = 0; r < rows.size(); ++r) {
             progress.Step(r);
-            RelateToEntries(intervals, rows[r].code, columns, counts.data() + r * columnCount,
-                            documents.data() + r * columnCount, true, distance);
+            std::fill(rowCounts.begin(), rowCounts.end(), 0);
+            std::fill(rowDocuments.begin(), rowDocuments.end(), 0);
+            RelateToEntries(intervals, rows[r].code, columns, rowCounts.data(), rowDocuments.data(), true, distance);
+            counts.StartRow();
+            documents.StartRow();
+            for (qsizetype c = 0; c < columnCount; ++c) {
+                counts.Append(qint32(c), rowCounts[size_t(c)]);
+                documents.Append(qint32(c), rowDocuments[size_t(c)]);
+            }
         }
         progress.Finish();
         return;
     }
 
-    // Overlap: the pairs of codes that occur, counted sparsely, then the
-    // cells filled row by row from them.
+    // Overlap: the pairs of codes that occur, counted sparsely, then each
+    // row's cells taken from them.
     QList<qint32> codes;
     std::unordered_set<qint32> seen;
     for (const QList<CodeRelationEntry>* axis : {&rows, &columns}) {
@@ -675,14 +659,7 @@ void RetrievalEngine::ComputeCodeRelationsMatrix(CKorDoc& doc, QList<CodeRelatio
                 codes.append(entry.code);
         }
     }
-    // The pages of large new tables are faulted in (the kernel zeroing
-    // them) on another thread while the pairs are counted.
-    counts.reserve(cells);
-    documents.reserve(cells);
-    std::jthread prefault = PrefaultForWriting({&counts, &documents});
     const CodePairCounts pairs = CountPairs(intervals, codes);
-    if (prefault.joinable())
-        prefault.join();
     FillOverlapMatrix(pairs, codes, rows, columns, counts, documents);
 }
 

@@ -46,7 +46,7 @@ public:
     void CountCodingsForNode(CKorDoc& doc, qint32 code, QList<CodeRelationEntry>& entries,
                              QList<qint32>& ids) override;
     void ComputeCodeRelationsMatrix(CKorDoc& doc, QList<CodeRelationEntry>& columns, QList<CodeRelationEntry>& rows,
-                                    QList<qint32>& counts, QList<qint32>& documents, bool activatedOnly,
+                                    SparseCells& counts, SparseCells& documents, bool activatedOnly,
                                     bool proximity, qint32 distance) override;
     void FormatTypologyCells(CKorDoc& doc, QList<TypologyColumn>& columns, QList<TypologyRow>& rows,
                              QStringList& cells, bool skipMissing) override;

@@ -150,8 +150,8 @@ void CMatrixModel::ValuesSwitched()
 {
     // A switch back and forth between two tables (codings and documents)
     // counts each once.
-    const bool known = m_data && m_switchedFrom.values && m_switchedFrom.values == m_data->values.constData()
-                       && m_switchedFrom.size == m_data->values.size();
+    const bool known = m_data && m_switchedFrom.values && m_switchedFrom.values == valuesIdentity()
+                       && m_switchedFrom.size == valuesSize();
     swapComputed(m_switchedFrom);
     if (!known) {
         computeSums();
@@ -196,8 +196,8 @@ void CMatrixModel::computeSums()
     m_columnMax.clear();
     m_rowMin.clear();
     m_rowMax.clear();
-    m_computedFor = m_data ? m_data->values.constData() : nullptr;
-    m_computedSize = m_data ? m_data->values.size() : 0;
+    m_computedFor = valuesIdentity();
+    m_computedSize = valuesSize();
     if (!m_data || (m_display != MatrixDisplay::CodesByDocuments && m_display != MatrixDisplay::CodesByCodes))
         return;
     const int rows = int(m_data->rows.size());
@@ -205,9 +205,35 @@ void CMatrixModel::computeSums()
     m_sums.resize(size_t(rows));
     // One pass over the cells, read straight from the values, gives the
     // sums and the ranges: it runs over every cell of large matrices on
-    // each load. The ranges are finished in computeRanges.
+    // each load (over the kept ones of sparse values). The ranges are
+    // finished in computeRanges.
+    const SparseCells& sparse = m_data->sparseValues;
+    const bool isSparse = !sparse.IsEmpty();
     const qint32* values = m_data->values.constData();
     const qint64 stored = m_data->values.size();
+    // Calls f(column, value) for the row's cells that are not 0; returns
+    // how many there were.
+    const auto forEachNonZero = [&](int i, auto f) {
+        int nonZero = 0;
+        if (isSparse) {
+            for (const SparseCells::Cell* cell = sparse.RowBegin(i); cell != sparse.RowEnd(i); ++cell) {
+                if (cell->column < columns && cell->value != 0) {
+                    f(cell->column, qint64(cell->value));
+                    ++nonZero;
+                }
+            }
+            return nonZero;
+        }
+        const qint64 start = qint64(i) * columns;
+        const int available = int(std::clamp<qint64>(stored - start, 0, columns));
+        for (int c = 0; c < available; ++c) {
+            if (values[start + c] != 0) {
+                f(c, qint64(values[start + c]));
+                ++nonZero;
+            }
+        }
+        return nonZero;
+    };
     qint64 minimum = kRangeStart;
     qint64 maximum = 0;
     m_columnMax.assign(size_t(columns), 0);
@@ -227,22 +253,13 @@ void CMatrixModel::computeSums()
         const size_t level = size_t(levelOf(row));
         if (pending.size() < level + 2)
             pending.resize(level + 2);
-        const qint64 start = qint64(i) * columns;
-        const int available = int(std::clamp<qint64>(stored - start, 0, columns));
-        const qint32* cells = values + start;
         std::vector<qint64>& children = pending[level + 1];
         std::vector<qint64>& siblings = pending[level];
         if (siblings.empty())
             siblings.assign(size_t(columns), 0);
         qint64 rowMin = kRangeStart;
         qint64 rowMax = 0;
-        bool zeroSeen = available < columns;
-        for (int c = 0; c < available; ++c) {
-            const qint64 raw = cells[c];
-            if (raw == 0) {
-                zeroSeen = true;
-                continue;
-            }
+        const int nonZero = forEachNonZero(i, [&](int c, qint64 raw) {
             ++nonZeroInColumn[size_t(c)];
             minimum = std::min(minimum, raw);
             rowMin = std::min(rowMin, raw);
@@ -252,8 +269,8 @@ void CMatrixModel::computeSums()
                 m_columnMax[size_t(c)] = std::max(m_columnMax[size_t(c)], raw);
                 siblings[size_t(c)] += raw;
             }
-        }
-        if (zeroSeen)
+        });
+        if (nonZero < columns)
             rowMin = std::min<qint64>(rowMin, 0);
         m_rowMin[size_t(i)] = rowMin;
         if (!row.hasChildren) {
@@ -262,8 +279,8 @@ void CMatrixModel::computeSums()
             children.clear();
             continue;
         }
-        for (int c = 0; c < columns; ++c)
-            own[size_t(c)] = c < available ? cells[c] : 0;
+        std::fill(own.begin(), own.end(), 0);
+        forEachNonZero(i, [&](int c, qint64 raw) { own[size_t(c)] = raw; });
         if (!children.empty())
             for (int c = 0; c < columns; ++c)
                 own[size_t(c)] += children[size_t(c)];
@@ -274,7 +291,12 @@ void CMatrixModel::computeSums()
             siblings[size_t(c)] += own[size_t(c)];
         }
         maximum = std::max(maximum, countedMax);
-        m_sums[size_t(i)] = own;
+        SubtreeSums& sums = m_sums[size_t(i)];
+        sums.counted = true;
+        for (int c = 0; c < columns; ++c) {
+            if (own[size_t(c)] != 0)
+                sums.cells.emplace_back(c, own[size_t(c)]);
+        }
         // Per-row scaling counts a parent's subtree only while it is collapsed.
         m_rowMax[size_t(i)] = !row.expanded ? countedMax : rowMax;
         children.clear();
@@ -286,9 +308,16 @@ void CMatrixModel::computeSums()
     m_range = makeRange(m_smallestNonZero, maximum);
 }
 
-const std::vector<qint64>* CMatrixModel::subtreeSums(int row) const
+qint64 CMatrixModel::SubtreeSums::At(int column) const
 {
-    if (row < 0 || size_t(row) >= m_sums.size() || m_sums[size_t(row)].empty())
+    const auto found = std::lower_bound(cells.begin(), cells.end(), column,
+                                        [](const std::pair<int, qint64>& cell, int c) { return cell.first < c; });
+    return found != cells.end() && found->first == column ? found->second : 0;
+}
+
+const CMatrixModel::SubtreeSums* CMatrixModel::subtreeSums(int row) const
+{
+    if (row < 0 || size_t(row) >= m_sums.size() || !m_sums[size_t(row)].counted || matrixColumns() == 0)
         return nullptr;
     return &m_sums[size_t(row)];
 }
@@ -297,7 +326,7 @@ qint64 CMatrixModel::scaledValue(int row, int matrixColumn, bool subtreeWhenPare
 {
     if (subtreeWhenParent)
         if (const auto* sums = subtreeSums(row))
-            return (*sums)[size_t(matrixColumn)];
+            return sums->At(matrixColumn);
     return RawValue(row, matrixColumn);
 }
 
@@ -315,17 +344,14 @@ void CMatrixModel::computeRowRange(int row)
 {
     // Per-row scaling counts a parent's subtree only while it is collapsed.
     const bool collapsed = !m_data->rows[row].expanded;
-    const std::vector<qint64>* sums = collapsed ? subtreeSums(row) : nullptr;
+    const SubtreeSums* sums = collapsed ? subtreeSums(row) : nullptr;
     const int columns = matrixColumns();
-    const qint32* values = m_data->values.constData();
-    const qint64 stored = m_data->values.size();
-    const qint64 start = qint64(row) * columns;
     qint64 minimum = m_smallestNonZero;
     qint64 maximum = 0;
     for (int c = 0; c < columns; ++c) {
-        const qint64 raw = start + c < stored ? values[start + c] : 0;
+        const qint64 raw = RawValue(row, c);
         minimum = std::min(minimum, raw);
-        maximum = std::max(maximum, sums ? (*sums)[size_t(c)] : raw);
+        maximum = std::max(maximum, sums ? sums->At(c) : raw);
     }
     m_rowMin[size_t(row)] = minimum;
     m_rowMax[size_t(row)] = maximum;
@@ -346,7 +372,25 @@ qint64 CMatrixModel::RawValue(int row, int matrixColumn) const
     const qint64 at = qint64(row) * width + matrixColumn;
     if (m_display == MatrixDisplay::Numbers && m_data->alternativeValues)
         return at < m_data->secondValues.size() ? qint64(qint32(m_data->secondValues[at])) : 0;
+    if (!m_data->sparseValues.IsEmpty())
+        return m_data->sparseValues.At(row, matrixColumn);
     return at < m_data->values.size() ? m_data->values[at] : 0;
+}
+
+const void* CMatrixModel::valuesIdentity() const
+{
+    if (!m_data)
+        return nullptr;
+    if (!m_data->sparseValues.IsEmpty())
+        return m_data->sparseValues.CellData();
+    return m_data->values.constData();
+}
+
+qsizetype CMatrixModel::valuesSize() const
+{
+    if (!m_data)
+        return 0;
+    return m_data->sparseValues.IsEmpty() ? m_data->values.size() : m_data->sparseValues.CellCount();
 }
 
 qint64 CMatrixModel::CellValue(int listRow, int column) const

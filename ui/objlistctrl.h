@@ -4,6 +4,7 @@
 // one column per column object, a value drawn in each cell.
 
 #include "document/listnotifyinfo.h"
+#include "foundation/sparsecells.h"
 #include "ui/rtftipctrl.h"
 
 #include <QAbstractTableModel>
@@ -56,6 +57,9 @@ struct MatrixData {
     QList<qint32> columnIds;
     QList<MatrixRow> rows;            ///< code rows (row kind codes)
     QList<qint32> values;
+    /// Read in place of values when it has rows (display types 0 and 1):
+    /// the cells that are not 0 only.
+    SparseCells sparseValues;
     QList<qint32> rowIds;             ///< document rows (display type 3)
     QList<quint32> secondValues;      ///< stripe colours; display type 4: the alternative values
     qint32 cellsPerRow = 0;           ///< display types 4 and 5
@@ -162,7 +166,14 @@ private:
     void computeSums();
     void computeRanges();
     void computeRowRange(int row);
-    const std::vector<qint64>* subtreeSums(int row) const;
+    // A parent row's subtree sums, only the columns whose sum is not 0 (by
+    // rising column): they take memory with the cells that are not 0.
+    struct SubtreeSums {
+        bool counted = false;
+        std::vector<std::pair<int, qint64>> cells;
+        qint64 At(int column) const;
+    };
+    const SubtreeSums* subtreeSums(int row) const;
     qint64 scaledValue(int row, int matrixColumn, bool subtreeWhenParent) const;
 
     MatrixDisplay m_display = MatrixDisplay::CodesByDocuments;
@@ -174,23 +185,26 @@ private:
     QList<int> m_visible;
     QStringList m_headers;
     // Subtree sums of parent rows, by row index; empty for other rows.
-    std::vector<std::vector<qint64>> m_sums;
+    std::vector<SubtreeSums> m_sums;
     MatrixRange m_range;
     qint64 m_smallestNonZero = 0;
     std::vector<qint64> m_columnMin, m_columnMax, m_rowMin, m_rowMax;
     // What was computed for one table of values, kept over a switch.
     struct Computed {
-        const qint32* values = nullptr;
+        const void* values = nullptr;
         qsizetype size = 0;
-        std::vector<std::vector<qint64>> sums;
+        std::vector<SubtreeSums> sums;
         MatrixRange range;
         qint64 smallestNonZero = 0;
         std::vector<qint64> columnMin, columnMax, rowMin, rowMax;
     };
     void swapComputed(Computed& other);
     Computed m_switchedFrom;
-    const qint32* m_computedFor = nullptr;
+    const void* m_computedFor = nullptr;
     qsizetype m_computedSize = 0;
+    // The table the values are read from, as its first cell and size.
+    const void* valuesIdentity() const;
+    qsizetype valuesSize() const;
 };
 
 /// @short The matrix list control: a table view over CMatrixModel that paints

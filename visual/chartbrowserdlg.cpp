@@ -307,6 +307,7 @@ void CChartBrowserDlg::LoadGrid()
     case MatrixDisplay::CodesByDocuments:
     case MatrixDisplay::CodesByCodes:
         m_data.values = m_documentCounter ? m_tableC : m_tableB;
+        m_data.sparseValues = m_documentCounter ? m_relationDocuments : m_relationCounts;
         break;
     case MatrixDisplay::CodeColours:
         m_data.values = m_tableB;
@@ -455,6 +456,7 @@ bool CChartBrowserDlg::RunCommand(int id)
         // The grid reads the other table of the same shape: sums and
         // ranges once, rows, columns and widths kept.
         m_data.values = m_documentCounter ? m_tableC : m_tableB;
+        m_data.sparseValues = m_documentCounter ? m_relationDocuments : m_relationCounts;
         m_grid->ValuesSwitched();
         m_grid->SetFixedSize(m_documentCounter);
         break;
@@ -703,6 +705,8 @@ ChartExportData CChartBrowserDlg::ExportData() const
     data.rows = m_data.rows.isEmpty() ? m_rows : m_data.rows;
     data.tableB = m_tableB;
     data.tableC = m_tableC;
+    data.relationCounts = m_relationCounts;
+    data.relationDocuments = m_relationDocuments;
     data.tableD = m_tableD;
     data.documentCounter = m_documentCounter;
     data.valueMode = m_valueMode;

@@ -113,6 +113,10 @@ public:
     /// B counts, C document (presence) counts; row by row, row × columns + column.
     QList<qint32> m_tableB;
     QList<qint32> m_tableC;
+    /// Code relations: B and C as the cells that are not 0 (the dense
+    /// tables stay empty).
+    SparseCells m_relationCounts;
+    SparseCells m_relationDocuments;
     /// D: the crosstab's document counts; the comparison chart's colour runs.
     QList<quint32> m_tableD;
     /// E: the documents the code relations took into account.

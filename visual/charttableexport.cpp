@@ -7,6 +7,7 @@
 #include "ui/objlistctrl.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -32,6 +33,26 @@ QString CodeName(const ChartNameLookup& names, qint32 id)
 bool CountsPresence(const ChartExportData& data)
 {
     return data.variant == 0 && data.documentCounter;
+}
+
+/// The values a visible row exports, read from the cells that are not 0:
+/// a collapsed row with children adds the rows of its descendants.
+std::vector<qint64> SparseChartRow(const QList<MatrixRow>& rows, const SparseCells& cells, int row, int columns)
+{
+    std::vector<qint64> values(size_t(std::max(columns, 0)), 0);
+    const auto add = [&](int r) {
+        for (const SparseCells::Cell* cell = cells.RowBegin(r); cell != cells.RowEnd(r); ++cell) {
+            if (cell->column >= 0 && cell->column < columns)
+                values[size_t(cell->column)] += cell->value;
+        }
+    };
+    add(row);
+    const MatrixRow& head = rows.at(row);
+    if (!head.expanded && head.hasChildren) {
+        for (int r = row + 1; r < rows.size() && rows.at(r).level > head.level; ++r)
+            add(r);
+    }
+    return values;
 }
 
 const QList<qint32>& CountTable(const ChartExportData& data)
@@ -117,6 +138,12 @@ public:
         case 1: {
             const int r = m_visible.at(i);
             line.label = CodeName(m_names, data.rows.at(r).id);
+            const SparseCells& sparse = data.documentCounter ? data.relationDocuments : data.relationCounts;
+            if (!sparse.IsEmpty()) {
+                for (const qint64 value : SparseChartRow(data.rows, sparse, r, columns))
+                    number(double(value));
+                break;
+            }
             const QList<qint32>& values = CountTable(data);
             const MatrixRow& row = data.rows.at(r);
             if (row.expanded || !row.hasChildren) {

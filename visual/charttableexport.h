@@ -19,6 +19,8 @@ struct ChartExportData {
     QList<MatrixRow> rows;          ///< as the grid shows them (expanded flags included)
     QList<qint32> tableB;
     QList<qint32> tableC;
+    SparseCells relationCounts;     ///< code relations: B and C, the cells that are not 0
+    SparseCells relationDocuments;
     QList<quint32> tableD;
     bool documentCounter = false;
     int valueMode = 0;              ///< crosstab: 0 values, 1 row percent, 2 column percent

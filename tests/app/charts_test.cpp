@@ -107,6 +107,11 @@ protected:
             return -1;
         return table.value(row * window->m_columnIds.size() + column, -1);
     }
+    /// The same of the code relations' kept cells.
+    static qint32 At(const CChartBrowserDlg* window, const SparseCells& table, qint32 rowCode, qint32 columnId)
+    {
+        return At(window, table.ToDense(), rowCode, columnId);
+    }
     /// The list row of a code in the grid; -1 when it does not show.
     static int ListRowOf(CChartBrowserDlg* window, qint32 code)
     {
@@ -368,22 +373,31 @@ TEST_F(ChartsTest, CodeRelationsTickLastRunsCodesAndRecountWithTheNearSwitch)
     window = Window(ChartVariant::CodeRelations);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->m_columnIds, (QList<qint32>{work, pay, home}));
-    ASSERT_EQ(window->m_tableB.size(), 9);
+    ASSERT_EQ(window->m_relationCounts.RowCount(), 3);
+    ASSERT_EQ(window->m_relationCounts.ColumnCount(), 3);
     // Anna's Pay ¶2-3 meets Home ¶3 and Ben's Pay ¶1 meets Home ¶1-2; Work
     // meets nothing.
-    EXPECT_EQ(At(window, window->m_tableB, pay, home), 2);
-    EXPECT_EQ(At(window, window->m_tableB, home, pay), 2);
-    EXPECT_EQ(At(window, window->m_tableB, work, pay), 0);
-    EXPECT_EQ(At(window, window->m_tableC, pay, home), 2) << "in two documents";
+    EXPECT_EQ(At(window, window->m_relationCounts, pay, home), 2);
+    EXPECT_EQ(At(window, window->m_relationCounts, home, pay), 2);
+    EXPECT_EQ(At(window, window->m_relationCounts, work, pay), 0);
+    EXPECT_EQ(At(window, window->m_relationDocuments, pay, home), 2) << "in two documents";
+    EXPECT_EQ(window->m_relationCounts.CellCount(), 2) << "only the cells that are not 0";
+    // The grid shows them: Pay's row, Home's column.
+    const CMatrixModel* model = window->Grid()->Model();
+    for (int r = 0; r < model->rowCount(); ++r) {
+        if (window->m_rows[model->RowIndex(r)].id == pay) {
+            EXPECT_EQ(model->CellValue(r, 1 + int(window->m_columnIds.indexOf(home))), 2);
+        }
+    }
     QPointer<CChartBrowserDlg> same(window);
-    window->m_tableB = QList<qint32>(9, -1);
+    window->m_relationCounts = SparseCells::FromDense(QList<qint32>(9, -1), 3);
     ClickTool(window, ChartCommand::Near);
     EXPECT_FALSE(same.isNull());
     EXPECT_TRUE(window->NearSwitch());
     EXPECT_TRUE(window->ToolBar()->CommandAction(ChartCommand::Near)->isChecked());
     // Counted again in place.
-    ASSERT_EQ(window->m_tableB.size(), 9);
-    EXPECT_FALSE(window->m_tableB.contains(-1));
+    ASSERT_EQ(window->m_relationCounts.RowCount(), 3);
+    EXPECT_FALSE(window->m_relationCounts.ToDense().contains(-1));
     // Recompute is posted and rebuilds the view through its command.
     WhenModalShows([&](QWidget* modal) {
         auto* dialog = qobject_cast<CCOBrowserDlg*>(modal);

@@ -32,8 +32,8 @@ public:
     }
     QList<CoOccurrence> CountCodingsForChart(CKorDoc&, qint32, QList<CodeRelationEntry>&) override { return {}; }
     void CountCodingsForNode(CKorDoc&, qint32, QList<CodeRelationEntry>&, QList<qint32>&) override {}
-    void ComputeCodeRelationsMatrix(CKorDoc&, QList<CodeRelationEntry>&, QList<CodeRelationEntry>&, QList<qint32>&,
-                                    QList<qint32>&, bool, bool, qint32) override
+    void ComputeCodeRelationsMatrix(CKorDoc&, QList<CodeRelationEntry>&, QList<CodeRelationEntry>&, SparseCells&,
+                                    SparseCells&, bool, bool, qint32) override
     {
     }
     void FormatTypologyCells(CKorDoc&, QList<TypologyColumn>&, QList<TypologyRow>&, QStringList&, bool) override {}

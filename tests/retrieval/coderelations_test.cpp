@@ -303,6 +303,63 @@ TEST_F(CodeRelations, SparsePairsGiveTheCountsOfTheDenseMatrixOnRandomProjects)
     }
 }
 
+TEST_F(CodeRelations, MatrixKeepsOnlyTheCellsThatAreNotZero)
+{
+    const qint32 lonely = Code(QStringLiteral("Lonely"), 0, 9, true, 0);
+    struct Case {
+        const char* name;
+        QList<CodeRelationEntry> columns, rows;
+    };
+    const std::vector<Case> cases = {
+        {"every code against every code", Entries({codeA, codeB, codeC, codeA1}),
+         Entries({codeA, codeB, codeC, codeA1})},
+        {"a column twice, a row twice", Entries({codeC, codeB, codeA, codeB}), Entries({codeB, codeA, codeB})},
+        {"a code without codings", Entries({codeA, lonely, codeB}), Entries({lonely, codeA})},
+        {"one code against itself", Entries({codeA}), Entries({codeA})},
+        {"no rows", Entries({codeA, codeB}), {}},
+        {"no columns", {}, Entries({codeA, codeB})},
+    };
+    for (const Case& c : cases) {
+        for (const bool proximity : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (proximity ? ", proximity" : ", overlap"));
+            QList<CodeRelationEntry> columns = c.columns;
+            QList<CodeRelationEntry> rows = c.rows;
+            SparseCells counts(7), documents;
+            counts.StartRow();
+            counts.Append(0, 99);  // what was there goes
+            doc.ComputeCodeRelationsMatrix(columns, rows, counts, documents, false, proximity, 1);
+            EXPECT_EQ(counts.ColumnCount(), c.columns.size());
+            EXPECT_EQ(documents.ColumnCount(), c.columns.size());
+            // Each row as the relations of its code, computed on their own.
+            QList<qint32> wantCounts, wantDocuments;
+            QList<qint32> counters(c.columns.size(), 0);
+            for (const CodeRelationEntry& row : c.rows) {
+                QList<CodeRelationEntry> entries = c.columns;
+                QList<qint32> rowCounts, rowDocuments;
+                doc.ComputeCodeRelations(row.code, entries, rowCounts, rowDocuments, false, proximity, 1);
+                wantCounts += rowCounts;
+                wantDocuments += rowDocuments;
+                for (qsizetype k = 0; k < entries.size(); ++k)
+                    counters[k] += entries[k].counter;
+            }
+            if (c.columns.isEmpty()) {
+                EXPECT_EQ(counts.CellCount(), 0);
+            } else {
+                EXPECT_EQ(counts.RowCount(), c.rows.size());
+                EXPECT_EQ(counts.ToDense(), wantCounts);
+                EXPECT_EQ(documents.ToDense(), wantDocuments);
+            }
+            EXPECT_EQ(Counters(columns), counters);
+            EXPECT_EQ(counts.CellCount(), wantCounts.size() - wantCounts.count(0)) << "no 0 kept";
+            EXPECT_EQ(documents.CellCount(), wantDocuments.size() - wantDocuments.count(0)) << "no 0 kept";
+            for (qint32 r = 0; r < counts.RowCount(); ++r) {
+                for (const SparseCells::Cell* cell = counts.RowBegin(r); cell + 1 < counts.RowEnd(r); ++cell)
+                    EXPECT_LT(cell->column, (cell + 1)->column) << "columns rise in row " << r;
+            }
+        }
+    }
+}
+
 class Typology : public RetrievalTest {
 public:
     qint32 Variable(const QString& name, qint32 type)

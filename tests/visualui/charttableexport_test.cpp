@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace {
 
 class NamingOwner : public IChartBrowserOwner {
@@ -263,6 +265,121 @@ TEST(ChartExportRows, VisibleRowsSkipOnlyCollapsedDescendants)
     EXPECT_EQ(VisibleChartRows(rows), QList<int>({0, 1, 3, 4}));
     // Code 2 collapsed inside an expanded code 1 sums its own run only.
     EXPECT_EQ(AggregatedChartValue(rows, {1, 2, 3, 4, 5}, 1, 1, 0, false), 5);
+}
+
+TEST_F(ChartExportTest, CodeRelationsShowTheSameFromTheKeptCellsAsFromFullTables)
+{
+    // Each case is shown twice: from full tables (B, C) and from the same
+    // tables keeping only the cells that are not 0. Every cell shown, its
+    // scale, its tip, the picture and the export must agree, in both
+    // counters and the three scalings, collapsed and expanded.
+    struct Case {
+        const char* name;
+        QList<MatrixRow> rows;
+        QList<qint32> columns;
+        QList<qint32> counts, documents;
+    };
+    std::vector<Case> cases = {
+        {"no rows", {}, {11, 12}, {}, {}},
+        {"one code, its own column", {Row(11, 0)}, {11}, {0}, {0}},
+        {"codes with no partners", {Row(11, 0), Row(12, 0), Row(13, 0)}, {11, 12, 13}, QList<qint32>(9, 0),
+         QList<qint32>(9, 0)},
+        {"a pair in both orders, the diagonal 0", {Row(11, 0), Row(12, 0), Row(13, 0)}, {11, 12, 13},
+         {0, 5, 0, 5, 0, 0, 0, 0, 0}, {0, 2, 0, 2, 0, 0, 0, 0, 0}},
+        {"a collapsed parent carries its children", {Row(11, 0, true), Row(12, 1), Row(13, 1), Row(14, 0)},
+         {11, 12, 13, 14}, {0, 3, 0, 1, 3, 0, 4, 0, 0, 4, 0, 2, 1, 0, 2, 0},
+         {0, 1, 0, 1, 1, 0, 2, 0, 0, 2, 0, 1, 1, 0, 1, 0}},
+        {"fewer columns than rows", {Row(11, 0), Row(12, 0, true), Row(13, 1)}, {13}, {7, 9, 0}, {1, 3, 0}},
+    };
+    // A larger one: a tree of 30 codes, a few codes meeting many.
+    Case large{"a tree of thirty codes", {}, {}, {}, {}};
+    std::mt19937 random(35);
+    for (qint32 id = 1; id <= 30; ++id) {
+        const int level = id % 7 == 1 ? 0 : id % 7 < 4 ? 1 : 2;
+        large.rows.append(Row(id, level));
+        large.columns.append(id);
+    }
+    for (qsizetype r = 0; r + 1 < large.rows.size(); ++r)
+        large.rows[r].hasChildren = large.rows[r + 1].level > large.rows[r].level;
+    large.counts.fill(0, 30 * 30);
+    large.documents.fill(0, 30 * 30);
+    for (int k = 0; k < 60; ++k) {
+        const qint32 a = qint32(random() % 30), b = qint32(random() % 30);
+        if (a == b)
+            continue;
+        const qint32 pairs = 1 + qint32(random() % 40);
+        const qint32 documents = 1 + qint32(random() % quint32(pairs));
+        large.counts[a * 30 + b] = large.counts[b * 30 + a] = pairs;
+        large.documents[a * 30 + b] = large.documents[b * 30 + a] = documents;
+    }
+    cases.push_back(large);
+
+    const auto make = [&](const Case& c, bool sparse) {
+        auto* window = new CChartBrowserDlg(nullptr, &owner, int(ChartVariant::CodeRelations));
+        windows << window;
+        window->m_columnIds = c.columns;
+        window->m_rows = c.rows;
+        if (sparse) {
+            window->m_relationCounts = SparseCells::FromDense(c.counts, qint32(c.columns.size()));
+            window->m_relationDocuments = SparseCells::FromDense(c.documents, qint32(c.columns.size()));
+        } else {
+            window->m_tableB = c.counts;
+            window->m_tableC = c.documents;
+        }
+        window->resize(500, 400);
+        window->show();
+        return window;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CChartBrowserDlg* full = make(c, false);
+        CChartBrowserDlg* kept = make(c, true);
+        const SparseCells keptCounts = SparseCells::FromDense(c.counts, qint32(c.columns.size()));
+        EXPECT_EQ(keptCounts.CellCount(), c.counts.size() - c.counts.count(0)) << "only the cells that are not 0";
+        EXPECT_EQ(keptCounts.ToDense(), c.counts);
+        int step = 0;
+        const auto compare = [&](const char* what) {
+            SCOPED_TRACE(std::string(what) + " " + std::to_string(step++));
+            const CMatrixModel* a = full->Grid()->Model();
+            const CMatrixModel* b = kept->Grid()->Model();
+            ASSERT_EQ(a->rowCount(), b->rowCount());
+            ASSERT_EQ(a->columnCount(), b->columnCount());
+            for (int r = 0; r < a->rowCount(); ++r) {
+                for (int column = 1; column < a->columnCount(); ++column) {
+                    ASSERT_EQ(a->CellValue(r, column), b->CellValue(r, column)) << r << " " << column;
+                    const MatrixRange x = a->RangeFor(r, column), y = b->RangeFor(r, column);
+                    ASSERT_EQ(x.minimum, y.minimum) << r << " " << column;
+                    ASSERT_EQ(x.maximum, y.maximum) << r << " " << column;
+                    ASSERT_EQ(full->Grid()->CellTip(r, column), kept->Grid()->CellTip(r, column)) << r << " " << column;
+                }
+            }
+            EXPECT_EQ(full->Grid()->grab().toImage(), kept->Grid()->grab().toImage());
+            const QString fullText = dir.file(QStringLiteral("full.txt"));
+            const QString keptText = dir.file(QStringLiteral("kept.txt"));
+            ASSERT_TRUE(full->ExportText(fullText, true));
+            ASSERT_TRUE(kept->ExportText(keptText, true));
+            EXPECT_EQ(Utf16(fullText), Utf16(keptText));
+        };
+        compare("as opened");
+        for (const int command : {ChartCommand::DocumentCounter, ChartCommand::CalcPerColumn,
+                                  ChartCommand::CalcPerRow, ChartCommand::DocumentCounter, ChartCommand::CalcWhole}) {
+            full->RunCommand(command);
+            kept->RunCommand(command);
+            compare("after a switch");
+        }
+        // Collapse and expand every parent row, as a click on its box does.
+        for (int r = 0; r < full->Grid()->Model()->rowCount(); ++r) {
+            const int index = full->Grid()->Model()->RowIndex(r);
+            if (index < 0 || !c.rows[index].hasChildren)
+                continue;
+            full->Grid()->Model()->Toggle(r);
+            kept->Grid()->Model()->Toggle(r);
+            compare("after a toggle");
+        }
+        full->RunCommand(ChartCommand::CalcPerRow);
+        kept->RunCommand(ChartCommand::CalcPerRow);
+        compare("per row, toggled");
+    }
 }
 
 }  // namespace
