@@ -275,7 +275,10 @@ QString CodePathOf(const TopicDatabase& db, qint32 code)
 bool StoredBlobs::ReadAhead(ProjectDataEngine& engine, TopicDatabase& db, qint32 topic, qint32 field)
 {
     TopicTable* table = db.GetTable(topic);
-    return table && engine.ReadStoredBlobs(*table, field, [&](qint32 key, const QByteArray* stored) {
+    if (!table)
+        return false;
+    Reserve(topic, field, table->GetLastKey(), db.GetRowCount(topic));
+    return engine.ReadStoredBlobs(*table, field, [&](qint32 key, const QByteArray* stored) {
         if (stored && table->HasKey(key))
             Insert(topic, field, key, *stored);
         return true;

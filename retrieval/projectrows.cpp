@@ -159,6 +159,11 @@ QList<qint32> ProjectRows::AllCodes() const
     return keys;
 }
 
+qint32 ProjectRows::CodeCount() const
+{
+    return m_codes ? m_codes->GetRowCount() : 0;
+}
+
 QList<qint32> ProjectRows::AllDocuments() const
 {
     QList<qint32> keys;

@@ -84,6 +84,7 @@ public:
     QList<qint32> ChildCodes(qint32 code) const;
     /// Every code in store order.
     QList<qint32> AllCodes() const;
+    qint32 CodeCount() const;
     /// Every document's key.
     QList<qint32> AllDocuments() const;
     /// True when the code has an ancestor in list (the chain is followed to

@@ -99,7 +99,7 @@ public:
         // By code key: whether its codings are collected, and its order.
         qint32 highest = 0;
         for (const qint32 code : codes) {
-            if (code <= 0 || code > kMaxDocumentSlot)
+            if (code <= 0 || code > kMaxCodeSlot)
                 return false;
             highest = std::max(highest, code);
         }
@@ -222,6 +222,8 @@ private:
         qint32 order = 0;
     };
     static constexpr qint32 kMaxDocumentSlot = 1 << 24;
+    // Codes keyed beyond this are collected code by code, without tables by key.
+    static constexpr qint32 kMaxCodeSlot = 1 << 24;
 
     const ProjectRows& m_project;
     const OptionsRecord& m_settings;
@@ -303,7 +305,7 @@ void RetrievalEngine::CollectRetrievalRows(const TopicDatabase& db, const Option
     working.removeIf([&project](qint32 code) { return !project.HasCode(code); });
     // Most codes, sorted by document: read document by document.
     if (settings.Function() == Plain && settings.sortOrder == ByDocument && !settings.l4 && functionCode == 0 &&
-        working.size() * 2 >= project.AllCodes().size() && collector.AddByDocument(working))
+        working.size() * 2 >= project.CodeCount() && collector.AddByDocument(working))
         return;
     for (const qint32 code : std::as_const(working))
         collector.AddCode(code, code, project.CodeOrder(code), true);

@@ -121,8 +121,6 @@ private:
             m_running = false;
             m_done.notify_all();
         }
-        m_running = false;
-        m_done.notify_all();
     }
 
     sqlite3* m_db;
@@ -157,11 +155,6 @@ void Database::WaitForCheckpoint()
 {
     if (m_checkpointer)
         m_checkpointer->Wait();
-}
-
-void Database::StopCheckpoints()
-{
-    m_checkpointer.reset();
 }
 
 bool Database::Create(const QString& path)
@@ -282,7 +275,8 @@ void Database::Close()
 {
     if (!m_db)
         return;
-    StopCheckpoints();
+    // The copier goes first: the checkpoint below is the last one.
+    m_checkpointer.reset();
     if (!sqlite3_get_autocommit(m_db))
         sqlite3_exec(m_db, "ROLLBACK;", nullptr, nullptr, nullptr);
     m_transDepth = 0;
@@ -549,15 +543,7 @@ bool Database::QueryRows(const QString& sql, const QVariantList& values,
 QStringList Database::QueryTexts(const QString& sql, const QVariantList& values)
 {
     QStringList texts;
-    sqlite3_stmt* statement = Prepare(sql, values, true);
-    if (!statement)
-        return texts;
-    int rc;
-    while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
-        texts.append(ColumnValue(statement, 0).toString());
-    if (rc != SQLITE_DONE)
-        FailFromDb();
-    Release(statement, true);
+    QueryRows(sql, values, [&texts](const QVariantList& row) { texts.append(row.value(0).toString()); });
     return texts;
 }
 

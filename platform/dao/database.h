@@ -175,7 +175,6 @@ private:
     /// file on a thread of its own, so the commit waits for the log's sync
     /// only and not for the copy.
     static int OnCommitToLog(void* self, sqlite3* db, const char* schema, int pages);
-    void StopCheckpoints();
 
     class Checkpointer;
     std::unique_ptr<Checkpointer> m_checkpointer;
