@@ -164,6 +164,11 @@ qint32 ProjectRows::CodeCount() const
     return m_codes ? m_codes->GetRowCount() : 0;
 }
 
+qint32 ProjectRows::CodingCount() const
+{
+    return m_codings ? m_codings->GetRowCount() : 0;
+}
+
 QList<qint32> ProjectRows::AllDocuments() const
 {
     QList<qint32> keys;

@@ -85,6 +85,7 @@ public:
     /// Every code in store order.
     QList<qint32> AllCodes() const;
     qint32 CodeCount() const;
+    qint32 CodingCount() const;
     /// Every document's key.
     QList<qint32> AllDocuments() const;
     /// True when the code has an ancestor in list (the chain is followed to

@@ -12,6 +12,8 @@
 #include <QScopedValueRollback>
 #include <QSet>
 
+#include <algorithm>
+#include <tuple>
 #include <unordered_set>
 #include <vector>
 
@@ -90,9 +92,10 @@ public:
 
     /// Without subcodes, the codings of the codes in every activated
     /// document that passes the filter, document by document in the order
-    /// of the sort by document: the rows come out as that sort groups them,
-    /// and a document's codings lie close together in memory where a
-    /// code's lie scattered. False, nothing collected, for code keys too
+    /// of the sort by document, each document's rows sorted as that sort
+    /// orders them while they are still in the cache: the rows come out
+    /// sorted, and a document's codings lie close together in memory where
+    /// a code's lie scattered. False, nothing collected, for code keys too
     /// large for a table.
     bool AddByDocument(const QList<qint32>& codes)
     {
@@ -118,10 +121,17 @@ public:
         std::sort(documents.begin(), documents.end(), [](const auto& a, const auto& b) {
             return a.first != b.first ? a.first < b.first : a.second > b.second;
         });
+        // At most every coding: room for them at once, not step by step,
+        // which would copy the rows collected so far at every step.
+        ReserveRows(m_rows, m_project.CodingCount());
         std::vector<std::pair<qint32, const char*>> rows;
+        std::vector<CSegmentRow> accepted;  // of one document, in coding order
+        std::vector<PlaceInDocument> places;
         CodingValues values;
         for (const auto& [documentOrder, document] : documents) {
             m_project.CodingRowsOfDocument(document, rows);
+            accepted.clear();
+            places.clear();
             for (size_t i = 0; i < rows.size(); ++i) {
                 const auto& [coding, data] = rows[i];
                 if (i + kPrefetchAhead < rows.size())
@@ -131,8 +141,19 @@ public:
                 if (code <= 0 || size_t(code) >= collected.size() || !collected[size_t(code)] ||
                     !AcceptValues(values))
                     continue;
-                Append(coding, values, documentOrder, code, orderOf[size_t(code)]);
+                const CSegmentRow row = MakeRow(coding, values, documentOrder, code, orderOf[size_t(code)]);
+                places.push_back({row.codeOrder, row.code, row.page, row.start, row.end, row.coding,
+                                  qint32(accepted.size())});
+                accepted.push_back(row);
             }
+            // The coding key ends the comparison: the order is total, and
+            // any sort gives the stable sort's result.
+            std::sort(places.begin(), places.end(), [](const PlaceInDocument& a, const PlaceInDocument& b) {
+                return std::tie(a.codeOrder, b.code, a.page, a.start, a.end, a.coding) <
+                       std::tie(b.codeOrder, a.code, b.page, b.start, b.end, b.coding);
+            });
+            for (const PlaceInDocument& place : places)
+                m_rows.Add(accepted[size_t(place.index)]);
         }
         return true;
     }
@@ -166,7 +187,20 @@ private:
         }
     }
 
+    /// What the sort by document compares within a document (code, then
+    /// place), and where the row waits.
+    struct PlaceInDocument {
+        qint32 codeOrder, code, page, start, end, coding;
+        qint32 index;
+    };
+
     void Append(qint32 coding, const CodingValues& values, qint32 documentOrder, qint32 owner, qint32 codeOrder)
+    {
+        m_rows.Add(MakeRow(coding, values, documentOrder, owner, codeOrder));
+    }
+
+    static CSegmentRow MakeRow(qint32 coding, const CodingValues& values, qint32 documentOrder, qint32 owner,
+                               qint32 codeOrder)
     {
         CSegmentRow row;
         row.coding = coding;
@@ -183,7 +217,7 @@ private:
         row.areaRight = values.areaRight;
         row.page = values.page;
         row.textFlag = values.isText;
-        m_rows.Add(row);
+        return row;
     }
 
     /// The weight filter and the text-only threshold.
@@ -297,6 +331,12 @@ CSegmentArray RetrievalEngine::CollectRetrievalRows(const TopicDatabase& db, con
 void RetrievalEngine::CollectRetrievalRows(const TopicDatabase& db, const OptionsRecord& settings,
                                            qint32 functionCode, const QList<qint32>& codes, CSegmentArray& rows)
 {
+    CollectRows(db, settings, functionCode, codes, rows);
+}
+
+bool RetrievalEngine::CollectRows(const TopicDatabase& db, const OptionsRecord& settings, qint32 functionCode,
+                                  const QList<qint32>& codes, CSegmentArray& rows)
+{
     const ProjectRows project(db);
     Collector collector(project, settings, functionCode, rows);
     if (settings.Function() == Plain && settings.documentCode != 0)
@@ -306,11 +346,12 @@ void RetrievalEngine::CollectRetrievalRows(const TopicDatabase& db, const Option
     // Most codes, sorted by document: read document by document.
     if (settings.Function() == Plain && settings.sortOrder == ByDocument && !settings.l4 && functionCode == 0 &&
         working.size() * 2 >= project.CodeCount() && collector.AddByDocument(working))
-        return;
+        return true;
     for (const qint32 code : std::as_const(working))
         collector.AddCode(code, code, project.CodeOrder(code), true);
     if (project.HasCode(functionCode))
         collector.AddCode(functionCode, functionCode, -project.CodeOrder(functionCode), false);
+    return false;
 }
 
 CSegmentArray RetrievalEngine::Retrieve(const TopicDatabase& db, const OptionsRecord& settings,
@@ -337,10 +378,12 @@ void RetrievalEngine::Retrieve(const TopicDatabase& db, const OptionsRecord& set
     // and write the result.
     CSegmentArray collected;
     CSegmentArray& rows = function == Plain ? result : collected;
-    CollectRetrievalRows(db, settings, functionCode, codes, rows);
+    const bool sortedByDocument = CollectRows(db, settings, functionCode, codes, rows);
 
-    if (function == Plain)
-        SortRows(rows, settings.sortOrder);
+    if (function == Plain) {
+        if (!sortedByDocument || settings.sortOrder != ByDocument)
+            SortRows(rows, settings.sortOrder);
+    }
     else if (function >= Intersection && function <= AtLeast)
         SortRows(rows, ByDocument);
     else

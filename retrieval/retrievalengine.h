@@ -80,6 +80,11 @@ public:
                                      const QList<qint32>& codes, CSegmentArray& rows);
 
 private:
+    /// CollectRetrievalRows; true when the rows already stand in the order
+    /// of the sort by document.
+    static bool CollectRows(const TopicDatabase& db, const OptionsRecord& settings, qint32 functionCode,
+                            const QList<qint32>& codes, CSegmentArray& rows);
+
     CSegmentArray m_rows;  // emptied after each run; its memory stays
     bool m_rowsInUse = false;
 };
