@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace retrieval {
 
@@ -42,13 +43,19 @@ ProjectRows::ProjectRows(const TopicDatabase& db)
 {
     for (int i = 0; i < 11; ++i)
         m_codingOffsets[i] = Offset(m_codings, kCodingFields[i]);
-    bool any = false;
+    std::vector<qint32> offsets;
     for (const qint32 offset : m_codingOffsets) {
-        if (offset < 0)
-            continue;
-        m_codingLow = any ? std::min(m_codingLow, offset) : offset;
-        m_codingHigh = any ? std::max(m_codingHigh, offset + 4) : offset + 4;
-        any = true;
+        if (offset >= 0)
+            offsets.push_back(offset);
+    }
+    std::sort(offsets.begin(), offsets.end());
+    for (size_t i = 0; i < offsets.size();) {
+        size_t last = i;
+        while (last + 1 < offsets.size() && offsets[last + 1] + 4 - offsets[i] <= 64)
+            ++last;
+        m_prefetchAt[m_prefetchCount++] = offsets[i];
+        m_prefetchAt[m_prefetchCount++] = offsets[last] + 3;
+        i = last + 1;
     }
     m_codeIndex = Offset(m_codes, kIndexField);
     m_codeParent = Offset(m_codes, CodeField::Parent);

@@ -57,12 +57,12 @@ public:
     void ReadCodingRow(const char* row, CodingValues& values) const;
     /// Asks the processor for the memory ReadCodingRow will read: rows of a
     /// code lie scattered over the table, and waiting for each in turn is
-    /// most of the time of a pass over many codings.
+    /// most of the time of a pass over many codings. Only the lines holding
+    /// the fields: a row is hundreds of bytes, most of them texts.
     void PrefetchCodingRow(const char* row) const
     {
-        for (qint32 at = m_codingLow; at < m_codingHigh; at += 64)
-            __builtin_prefetch(row + at);
-        __builtin_prefetch(row + m_codingHigh - 1);
+        for (qint32 i = 0; i < m_prefetchCount; ++i)
+            __builtin_prefetch(row + m_prefetchAt[i]);
     }
     /// The codings of a code, in key order.
     QList<qint32> CodingsOfCode(qint32 code) const;
@@ -114,7 +114,9 @@ private:
     const TopicTable* m_documents = nullptr;
     // Field places in the rows; -1 when the field is missing.
     qint32 m_codingOffsets[11] = {};
-    qint32 m_codingLow = 0, m_codingHigh = 1;  // the bytes the fields span
+    // The first and last byte of each run of fields within 64 bytes.
+    qint32 m_prefetchAt[22] = {};
+    qint32 m_prefetchCount = 0;
     qint32 m_codeIndex = -1, m_codeParent = -1, m_codeState = -1, m_codeType = -1;
     qint32 m_documentIndex = -1, m_documentState = -1;
 };
