@@ -108,6 +108,10 @@ void BM_GrowthRetrieveAllCodes(benchmark::State& state)
     doc.SetRetrievalService(&engine);
     ActivateAll(StoreAccess::Writable(doc), TopicId::Documents, DocumentField::State);
     ActivateAll(StoreAccess::Writable(doc), TopicId::Codes, CodeField::State);
+    // The shell's recording pane would spell every retrieved id out into
+    // its log, a string of megabytes kept per run: the test tool's work,
+    // not the retrieval's.
+    project.shell.pane.showsAll = false;
     OptionsRecord settings;
     qint32 rows = 0;
     const PeakAbove above;
