@@ -149,7 +149,7 @@ void ForEachPlainText(TopicDatabase& db, qint32 topic, const QList<qint32>& ids,
                 if (!job.decoded || job.rtf.isEmpty())
                     continue;
                 RemoveRtfHyperlinkFields(job.rtf, false);
-                job.text = RtfPlainText(edit, &job.rtf);
+                job.text = ReadRtfPlainTextOf(edit, job.rtf);
                 job.rtf.clear();
             }
         },
