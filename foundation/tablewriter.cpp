@@ -12,6 +12,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr quint32 kBorderGrey = PackWorkbookColour(192, 192, 192);
@@ -211,6 +215,26 @@ void AppendCellText(QByteArray& out, QStringView text)
         o += count;
     };
     for (qsizetype k = 0; k < n; ++k) {
+#if defined(__SSE2__)
+        // Eight ASCII units with nothing to escape at a time: most texts
+        // are mostly that.
+        while (k + 8 <= n) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + k));
+            const __m128i wide = _mm_and_si128(v, _mm_set1_epi16(qint16(0xFF80)));
+            __m128i marked = _mm_cmpeq_epi16(v, _mm_set1_epi16('&'));
+            marked = _mm_or_si128(marked, _mm_cmpeq_epi16(v, _mm_set1_epi16('<')));
+            marked = _mm_or_si128(marked, _mm_cmpeq_epi16(v, _mm_set1_epi16('>')));
+            marked = _mm_or_si128(marked, _mm_cmpeq_epi16(v, _mm_set1_epi16('\r')));
+            marked = _mm_or_si128(marked, _mm_cmpeq_epi16(v, _mm_set1_epi16('\n')));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(wide, _mm_setzero_si128())) != 0xFFFF || _mm_movemask_epi8(marked))
+                break;
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(v, v));
+            o += 8;
+            k += 8;
+        }
+        if (k >= n)
+            break;
+#endif
         const char16_t c = units[k];
         if (c < 0x80) {
             switch (c) {
