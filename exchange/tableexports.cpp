@@ -586,9 +586,9 @@ bool TableExports::ExportCodingsHtml(CKorDoc& doc, const QList<qint32>& codings,
     constexpr qsizetype kRowBlock = 1 << 19;
     std::atomic<bool> failed = false;
     SerialWorker writer(16);
-    HtmlTableRows rows(int(fields.size()));
+    HtmlTableRows rows(int(fields.size()), kRowBlock + kRowBlock / 4);
     const auto post = [&] {
-        writer.Post([&page, &failed, block = rows.Take()] {
+        writer.Post([&page, &failed, block = rows.Take(kRowBlock + kRowBlock / 4)] {
             if (!failed && !page.AddRows(block))
                 failed = true;
         });

@@ -68,12 +68,19 @@ private:
 /// are empty.
 class HtmlTableRows {
 public:
-    explicit HtmlTableRows(int columns) : m_columns(columns) {}
+    /// Rows of `columns` cells, made into a buffer of `room` bytes.
+    explicit HtmlTableRows(int columns, qsizetype room = 0) : m_columns(columns) { m_bytes.reserve(room); }
     void BeginRow();
     void AddCell(QStringView text);
     void EndRow();
     const QByteArray& Bytes() const { return m_bytes; }
-    QByteArray Take() { return std::exchange(m_bytes, {}); }
+    /// The rows made so far; the next ones go into a buffer of `room` bytes.
+    QByteArray Take(qsizetype room = 0)
+    {
+        QByteArray next;
+        next.reserve(room);
+        return std::exchange(m_bytes, std::move(next));
+    }
 
 private:
     QByteArray m_bytes;
