@@ -149,7 +149,7 @@ void ForEachPlainText(TopicDatabase& db, qint32 topic, const QList<qint32>& ids,
                 if (!job.decoded || job.rtf.isEmpty())
                     continue;
                 RemoveRtfHyperlinkFields(job.rtf, false);
-                job.text = RtfPlainText(edit, &job.rtf);
+                job.text = ReadRtfPlainTextOf(edit, job.rtf);
                 job.rtf.clear();
             }
         },
@@ -549,25 +549,27 @@ bool TableExports::ExportCodingsHtml(CKorDoc& doc, const QList<qint32>& codings,
         captions.append(field.Name);
         lengths.append(field.ID == CodingField::Preview ? -1 : int(field.Name.size()));
     }
-    // One pass reads every row once for the widths and keeps its texts.
+    // One pass reads every row once for the widths and keeps its texts, end
+    // to end in one string: a list per row would cost an allocation per cell.
     Waiting waiting;
     RowNames names;
-    QList<QStringList> table;
-    table.reserve(codings.size());
+    QString kept;
+    std::vector<qsizetype> cellEnds;   // where each row's cells end in kept, fields.size() per row
+    cellEnds.reserve(size_t(codings.size() * fields.size()));
+    qsizetype rowCount = 0;
     for (const qint32 coding : codings) {
         RowBuffer row;
         if (!db.ReadRow(TopicId::Codings, coding, row, false))
             continue;
-        QStringList cells;
         for (int c = 0; c < fields.size(); ++c) {
-            if (fields.at(c).ID == CodingField::Preview) {
-                cells.append(QString());
-                continue;
+            if (fields.at(c).ID != CodingField::Preview) {
+                const QString value = ValueText(db, TopicId::Codings, row, fields.at(c), &names);
+                lengths[c] = std::max(lengths.at(c), int(value.size()));
+                kept += value;
             }
-            cells.append(ValueText(db, TopicId::Codings, row, fields.at(c), &names));
-            lengths[c] = std::max(lengths.at(c), int(cells.last().size()));
+            cellEnds.push_back(kept.size());
         }
-        table.append(cells);
+        ++rowCount;
     }
     const qsizetype textColumn = std::find_if(fields.cbegin(), fields.cend(), [](const FieldDescriptor& f) {
                                      return f.ID == CodingField::Preview;
@@ -575,32 +577,45 @@ bool TableExports::ExportCodingsHtml(CKorDoc& doc, const QList<qint32>& codings,
     HtmlTablePage page;
     bool ok = page.Begin(file, title, PackWorkbookColour(255, 224, 180), captions, HtmlColumnShares(lengths, 45));
     std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
-    ExportProgress progress(ExportText::Progress, int(table.size()));
+    ExportProgress progress(ExportText::Progress, int(rowCount));
     int done = 0;
     qsizetype next = 0;
     const bool withText = textColumn < fields.size();
-    // Rows are put into the page on a thread of its own, in order, while
-    // the next ones are read and decoded here.
+    // Rows are made here, into blocks of markup that a thread of its own
+    // writes, in order, while the next ones are read and decoded.
+    constexpr qsizetype kRowBlock = 1 << 19;
     std::atomic<bool> failed = false;
-    SerialWorker writer;
-    ForEachPlainText(db, withText ? TopicId::Codings : 0, codings, false,
-                     [&] { return !ok || failed.load() || next >= table.size(); }, [&](qsizetype, PlainTextJob& job) {
-        if (!ok || failed || next >= table.size() || !db.GetTable(TopicId::Codings)->HasKey(job.id))
-            return;
-        QStringList cells = std::exchange(table[next++], {});
-        if (withText) {
-            // Pictures are not placed in a page: their text column stays empty.
-            if (!job.decoded)
-                doc.GetObjectPlainText(TopicId::Codings, job.id, job.text, false, nullptr, nullptr, nullptr,
-                                       edit.get());
-            cells[textColumn] = std::move(job.text);
-        }
-        writer.Post([&page, &failed, cells = std::move(cells)] {
-            if (!failed && !page.AddRow(cells))
+    SerialWorker writer(16);
+    HtmlTableRows rows(int(fields.size()), kRowBlock + kRowBlock / 4);
+    const auto post = [&] {
+        writer.Post([&page, &failed, block = rows.Take(kRowBlock + kRowBlock / 4)] {
+            if (!failed && !page.AddRows(block))
                 failed = true;
         });
+    };
+    ForEachPlainText(db, withText ? TopicId::Codings : 0, codings, false,
+                     [&] { return !ok || failed.load() || next >= rowCount; }, [&](qsizetype, PlainTextJob& job) {
+        if (!ok || failed || next >= rowCount || !db.GetTable(TopicId::Codings)->HasKey(job.id))
+            return;
+        // Pictures are not placed in a page: their text column stays empty.
+        if (withText && !job.decoded)
+            doc.GetObjectPlainText(TopicId::Codings, job.id, job.text, false, nullptr, nullptr, nullptr, edit.get());
+        const size_t first = size_t(next * fields.size());
+        qsizetype from = first ? cellEnds[first - 1] : 0;
+        rows.BeginRow();
+        for (qsizetype c = 0; c < fields.size(); ++c) {
+            const qsizetype to = cellEnds[first + size_t(c)];
+            rows.AddCell(c == textColumn ? QStringView(job.text) : QStringView(kept).mid(from, to - from));
+            from = to;
+        }
+        rows.EndRow();
+        ++next;
+        if (rows.Bytes().size() >= kRowBlock)
+            post();
         progress.Step(++done);
     });
+    if (!rows.Bytes().isEmpty())
+        post();
     writer.Finish();
     ok = ok && !failed;
     ok = ok && page.Finish();

@@ -503,14 +503,31 @@ bool CleanClipboardRtfLinks()
     return true;
 }
 
-QString RtfPlainText(CRichEditCtrlEx& edit, const QByteArray* rtf)
+namespace {
+
+/// The control's text with line breaks as LF and no vertical tabs.
+QString WithPlainLines(QString text)
 {
-    edit.StreamInRtf(rtf && !rtf->isEmpty() ? rtf : nullptr, false);
-    QString text;
-    edit.GetText(&text, 2 * (edit.GetTextLength() + 1));
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(u'\r', u'\n');
     text.replace(QChar(0x2029), u'\n');
     text.remove(QChar(11));
     return text;
+}
+
+}  // namespace
+
+QString RtfPlainText(CRichEditCtrlEx& edit, const QByteArray* rtf)
+{
+    edit.StreamInRtf(rtf && !rtf->isEmpty() ? rtf : nullptr, false);
+    QString text;
+    edit.GetText(&text, 2 * (edit.GetTextLength() + 1));
+    return WithPlainLines(std::move(text));
+}
+
+QString ReadRtfPlainTextOf(CRichEditCtrlEx& edit, const QByteArray& rtf)
+{
+    if (rtf::PlainText plain; !rtf.isEmpty() && rtf::ReadRtfPlainText(rtf, plain))
+        return WithPlainLines(std::move(plain.text));
+    return RtfPlainText(edit, &rtf);
 }

@@ -58,6 +58,10 @@ std::unique_ptr<CRichEditCtrlEx> CreateHiddenRichEdit();
 /// The plain text of RTF loaded into the control (null or empty RTF
 /// empties it): line breaks as LF, vertical tabs removed.
 QString RtfPlainText(CRichEditCtrlEx& edit, const QByteArray* rtf);
+/// RtfPlainText of the bytes, read without loading the control wherever
+/// rtf::ReadRtfPlainText gives the same text; the control may be left as it
+/// was.
+QString ReadRtfPlainTextOf(CRichEditCtrlEx& edit, const QByteArray& rtf);
 
 /// Replaces every hyperlink field {\field{\*\fldinst{HYPERLINK ...}}
 /// {\fldrslt{shown}}} by its shown text in a group of its own, so its

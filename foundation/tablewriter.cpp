@@ -10,6 +10,11 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -112,61 +117,28 @@ bool HtmlTablePage::AddRow(const QStringList& cells)
 {
     if (!m_page || !m_ok)
         return false;
-    // The row's markup is put together here, as the document tree would
-    // write it, and appended to the page, so the file grows row by row; the
-    // text is escaped first, and only then do line breaks become <BR/>.
-    static const QString cellStart = QStringLiteral(
-        "<TD bgcolor=\"#FFFFFF\" valign=\"top\" align=\"left\" height=\"20\">\r\n<FONT face=\"Verdana\" size=\"1\"");
-    static const QString cellEnd = QStringLiteral("</FONT>\r\n</TD>\r\n");
-    static const QString emptyCellEnd = QStringLiteral("/>\r\n</TD>\r\n");
-    static const QString rowStart = QStringLiteral("<TR>\r\n");
-    static const QString rowEnd = QStringLiteral("</TR>");
-    qsizetype size = rowStart.size() + rowEnd.size() + 2;
-    for (int i = 0; i < m_columns; ++i)
-        size += cellStart.size() + cellEnd.size() + cells.value(i).size() + 8;
-    QString markup;
-    markup.reserve(size);
-    markup += rowStart;
-    for (int i = 0; i < m_columns; ++i) {
-        const QString text = i < cells.size() ? cells.at(i) : QString();
-        markup += cellStart;
-        if (text.isEmpty()) {
-            markup += emptyCellEnd;
-            continue;
-        }
-        markup += u'>';
-        // Runs without anything to escape go in whole; CR LF and a lone CR
-        // are line breaks as LF is.
-        const QChar* const data = text.constData();
-        const qsizetype n = text.size();
-        qsizetype run = 0;
-        for (qsizetype k = 0; k < n; ++k) {
-            QLatin1String replacement;
-            qsizetype skip = 1;
-            switch (data[k].unicode()) {
-            case u'&': replacement = QLatin1String("&amp;"); break;
-            case u'<': replacement = QLatin1String("&lt;"); break;
-            case u'>': replacement = QLatin1String("&gt;"); break;
-            case u'\r':
-                if (k + 1 < n && data[k + 1] == u'\n')
-                    skip = 2;
-                replacement = QLatin1String("<BR/>");
-                break;
-            case u'\n': replacement = QLatin1String("<BR/>"); break;
-            default: continue;
-            }
-            markup.append(data + run, k - run);
-            markup += replacement;
-            k += skip - 1;
-            run = k + 1;
-        }
-        markup.append(data + run, n - run);
-        markup += cellEnd;
+    HtmlTableRows row(m_columns);
+    row.BeginRow();
+    for (const QString& cell : cells)
+        row.AddCell(cell);
+    row.EndRow();
+    // Rows go out in blocks: one write per row would cost more than making it.
+    m_rows += row.Bytes();
+    constexpr qsizetype kRowBlock = 1 << 20;
+    if (m_rows.size() < kRowBlock)
+        return true;
+    return AddRows({});
+}
+
+bool HtmlTablePage::AddRows(const QByteArray& rows)
+{
+    if (!m_page || !m_ok)
+        return false;
+    if (!m_rows.isEmpty()) {
+        m_ok = m_page->WriteMadeUtf8(m_rows);
+        m_rows.clear();
     }
-    markup += rowEnd;
-    const int elementLength = int(markup.size());
-    markup += QStringLiteral("\r\n");
-    m_ok = m_page->AddMadeElement(markup, elementLength, int(rowStart.size() - 2), int(rowEnd.size()));
+    m_ok = m_ok && (rows.isEmpty() || m_page->WriteMadeUtf8(rows));
     if (!m_ok)
         m_error = m_page->GetResultText();
     return m_ok;
@@ -176,6 +148,8 @@ bool HtmlTablePage::Finish()
 {
     if (!m_page)
         return false;
+    if (m_ok && !m_rows.isEmpty())
+        AddRows({});
     bool ok = m_ok && m_page->LeaveElement() && m_page->LeaveElement() && m_page->LeaveElement()
         && m_page->LeaveElement() && m_page->LeaveElement();
     const bool closed = m_page->Close();
@@ -196,11 +170,134 @@ bool HtmlTablePage::Finish()
 
 void HtmlTablePage::Abandon()
 {
+    m_rows.clear();
     if (!m_page)
         return;
     m_page->Close();
     m_page.reset();
     QFile::remove(m_partial);
+}
+
+namespace {
+
+/// The row and cell markup as the document tree would write it; the page
+/// puts a line break after each row of its own.
+constexpr char kRowStart[] = "<TR>\r\n";
+constexpr char kRowEnd[] = "</TR>\r\n\r\n";
+constexpr char kCellStart[] =
+    "<TD bgcolor=\"#FFFFFF\" valign=\"top\" align=\"left\" height=\"20\">\r\n<FONT face=\"Verdana\" size=\"1\"";
+constexpr char kCellEnd[] = "</FONT>\r\n</TD>\r\n";
+constexpr char kEmptyCellEnd[] = "/>\r\n</TD>\r\n";
+
+void AppendLiteral(QByteArray& out, const char* text, qsizetype n)
+{
+    out.append(text, n);
+}
+
+template <qsizetype N>
+void AppendLiteral(QByteArray& out, const char (&text)[N])
+{
+    AppendLiteral(out, text, N - 1);
+}
+
+/// The text in UTF-8, escaped first and its line breaks (CR LF, CR, LF)
+/// made <BR/> after; a lone surrogate becomes "?", as the page's encoder
+/// writes it.
+void AppendCellText(QByteArray& out, QStringView text)
+{
+    const char16_t* const units = text.utf16();
+    const qsizetype n = text.size();
+    const qsizetype start = out.size();
+    out.resize(start + n * 5);   // "&amp;" and "<BR/>" are the most a unit becomes
+    char* o = out.data() + start;
+    const auto put = [&o](const char* bytes, int count) {
+        std::memcpy(o, bytes, size_t(count));
+        o += count;
+    };
+    for (qsizetype k = 0; k < n; ++k) {
+#if defined(__SSE2__)
+        // Eight ASCII units with nothing to escape at a time: most texts
+        // are mostly that.
+        while (k + 8 <= n) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + k));
+            const __m128i wide = _mm_and_si128(v, _mm_set1_epi16(qint16(0xFF80)));
+            __m128i marked = _mm_cmpeq_epi16(v, _mm_set1_epi16('&'));
+            marked = _mm_or_si128(marked, _mm_cmpeq_epi16(v, _mm_set1_epi16('<')));
+            marked = _mm_or_si128(marked, _mm_cmpeq_epi16(v, _mm_set1_epi16('>')));
+            marked = _mm_or_si128(marked, _mm_cmpeq_epi16(v, _mm_set1_epi16('\r')));
+            marked = _mm_or_si128(marked, _mm_cmpeq_epi16(v, _mm_set1_epi16('\n')));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(wide, _mm_setzero_si128())) != 0xFFFF || _mm_movemask_epi8(marked))
+                break;
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(v, v));
+            o += 8;
+            k += 8;
+        }
+        if (k >= n)
+            break;
+#endif
+        const char16_t c = units[k];
+        if (c < 0x80) {
+            switch (c) {
+            case u'&': put("&amp;", 5); break;
+            case u'<': put("&lt;", 4); break;
+            case u'>': put("&gt;", 4); break;
+            case u'\r':
+                if (k + 1 < n && units[k + 1] == u'\n')
+                    ++k;
+                put("<BR/>", 5);
+                break;
+            case u'\n': put("<BR/>", 5); break;
+            default: *o++ = char(c); break;
+            }
+        } else if (c < 0x800) {
+            *o++ = char(0xC0 | (c >> 6));
+            *o++ = char(0x80 | (c & 0x3F));
+        } else if (c < 0xD800 || c > 0xDFFF) {
+            *o++ = char(0xE0 | (c >> 12));
+            *o++ = char(0x80 | ((c >> 6) & 0x3F));
+            *o++ = char(0x80 | (c & 0x3F));
+        } else if (c <= 0xDBFF && k + 1 < n && units[k + 1] >= 0xDC00 && units[k + 1] <= 0xDFFF) {
+            const char32_t code = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (char32_t(units[k + 1]) - 0xDC00);
+            ++k;
+            *o++ = char(0xF0 | (code >> 18));
+            *o++ = char(0x80 | ((code >> 12) & 0x3F));
+            *o++ = char(0x80 | ((code >> 6) & 0x3F));
+            *o++ = char(0x80 | (code & 0x3F));
+        } else {
+            *o++ = '?';
+        }
+    }
+    out.truncate(o - out.constData());
+}
+
+}  // namespace
+
+void HtmlTableRows::BeginRow()
+{
+    m_cell = 0;
+    AppendLiteral(m_bytes, kRowStart);
+}
+
+void HtmlTableRows::AddCell(QStringView text)
+{
+    if (m_cell >= m_columns)
+        return;
+    ++m_cell;
+    AppendLiteral(m_bytes, kCellStart);
+    if (text.isEmpty()) {
+        AppendLiteral(m_bytes, kEmptyCellEnd);
+        return;
+    }
+    m_bytes += '>';
+    AppendCellText(m_bytes, text);
+    AppendLiteral(m_bytes, kCellEnd);
+}
+
+void HtmlTableRows::EndRow()
+{
+    while (m_cell < m_columns)
+        AddCell({});
+    AppendLiteral(m_bytes, kRowEnd);
 }
 
 // ---------------------------------------------------------------- sheets

@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <utility>
 
 class CXmlDoc;
 
@@ -41,6 +42,8 @@ public:
     bool Begin(const QString& path, const QString& title, quint32 titleColour, const QStringList& captions,
                const QList<int>& shares);
     bool AddRow(const QStringList& cells);
+    /// Adds rows made by HtmlTableRows for as many columns as the captions.
+    bool AddRows(const QByteArray& rows);
     /// Closes the page and puts it in place; false with the reason in
     /// Error(), the target then as it was.
     bool Finish();
@@ -55,6 +58,34 @@ private:
     QString m_error;
     int m_columns = 0;
     bool m_ok = false;
+    QByteArray m_rows;   // rows made and not yet written
+};
+
+/// @short Rows of an HtmlTablePage as the page writes them, in UTF-8, made
+/// apart from the page (the rows of a large export on the thread that reads
+/// them) and added to it by AddRows. Each row takes the cells added between
+/// BeginRow and EndRow; cells beyond the columns are dropped, missing ones
+/// are empty.
+class HtmlTableRows {
+public:
+    /// Rows of `columns` cells, made into a buffer of `room` bytes.
+    explicit HtmlTableRows(int columns, qsizetype room = 0) : m_columns(columns) { m_bytes.reserve(room); }
+    void BeginRow();
+    void AddCell(QStringView text);
+    void EndRow();
+    const QByteArray& Bytes() const { return m_bytes; }
+    /// The rows made so far; the next ones go into a buffer of `room` bytes.
+    QByteArray Take(qsizetype room = 0)
+    {
+        QByteArray next;
+        next.reserve(room);
+        return std::exchange(m_bytes, std::move(next));
+    }
+
+private:
+    QByteArray m_bytes;
+    int m_columns;
+    int m_cell = 0;
 };
 
 /// @short The cell formats of a sheet of objects: bold headers filled in

@@ -175,6 +175,11 @@ public:
     /// end tag `endTagLength`) followed by white space only. Its children
     /// are not in the tree; the element cannot be entered.
     bool AddMadeElement(const QString& text, int elementLength, int startTagLength, int endTagLength);
+    /// For a file being written in UTF-8: writes out everything so far, then
+    /// the bytes as they stand, markup the caller made and vouches for, as
+    /// content of the element entered. None of it is in the tree; the
+    /// elements entered are left as before.
+    bool WriteMadeUtf8(const QByteArray& bytes);
 
     // ---- files ----
 

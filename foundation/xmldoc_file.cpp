@@ -844,6 +844,18 @@ bool CXmlDoc::WriteLeaveElement()
     return true;
 }
 
+bool CXmlDoc::WriteMadeUtf8(const QByteArray& bytes)
+{
+    if (!(m_flags & (XmlDocFlag::WriteFile | XmlDocFlag::AppendFile)) || !m_file || m_file->failed)
+        return false;
+    if (m_pos && (E(m_pos).flags & XmlElementFlag::Open))
+        CloseOpenElement(m_pos, true);
+    FlushWrittenText(true);
+    if (m_file->failed || m_file->unitSize != 1 || m_file->codePage != kUtf8CodePage)
+        return false;
+    return bytes.isEmpty() || m_file->WriteEncoded(bytes, m_log);
+}
+
 void CXmlDoc::FlushWrittenText(bool all)
 {
     if (!all && m_doc.size() <= kWriteWindow)

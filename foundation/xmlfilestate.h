@@ -79,6 +79,8 @@ struct XmlFileState {
 
     bool OpenWrite(const QString& path, int mode, const QString& givenEncoding, QString& log);
     bool WriteText(QStringView text, QString& log);
+    /// Bytes already in the file's encoding.
+    bool WriteEncoded(const QByteArray& bytes, QString& log) { return WriteBytes(bytes, log); }
     /// Ends the file: the rename into place for a replaced file.
     bool Finish(QString& log);
 

@@ -199,3 +199,29 @@ TEST(PlainTextOfRtf, RandomTextsReadTheSame)
     }
     EXPECT_GE(plain, 600);
 }
+
+namespace {
+
+// The exports' plain text of a row: the same whether the plain reader or
+// the control gives it, line breaks as LF and no vertical tabs.
+TEST(PlainTextOfRtf, ExportTextIsTheControlsText)
+{
+    const QByteArray texts[] = {
+        QByteArray(kHeader) + "one\\par two\\line three\\tab four\\page five\\par}",
+        QByteArray(kHeader) + "{\\v hidden} shown \\u8364? \\'e9\\par\\par}",
+        QByteArray(kHeader) + "x\\u11?y\\u8233?z\\'0dw}",
+        QByteArray(kHeader) + "before\\par\\trowd\\cellx1000\\intbl a\\cell b\\cell\\row\\pard after}",
+        "plain text\r\nsecond line",
+        "",
+    };
+    auto control = CreateHiddenRichEdit();
+    auto other = CreateHiddenRichEdit();
+    for (const QByteArray& rtf : texts) {
+        const QString expected = RtfPlainText(*control, &rtf);
+        EXPECT_EQ(testutil::ShowControls(ReadRtfPlainTextOf(*other, rtf)).toStdString(),
+                  testutil::ShowControls(expected).toStdString());
+        EXPECT_FALSE(expected.contains(u'\r') || expected.contains(QChar(11)));
+    }
+}
+
+}  // namespace
