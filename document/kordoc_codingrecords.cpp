@@ -20,15 +20,23 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 using namespace rowfields;
 
 CodingRecord::CodingRecord()
 {
-    // Whole seconds, as a time_t holds the time.
-    const QDateTime now = QDateTime::currentDateTime();
-    const QTime time = now.time();
-    Date.value = OleDaysFromDateTime(now.date(), QTime(time.hour(), time.minute(), time.second()));
+    // Whole seconds, as a time_t holds the time. The local time is worked
+    // out once a second: autocoding makes records by the thousand.
+    thread_local qint64 second = std::numeric_limits<qint64>::min();
+    thread_local double value = 0;
+    if (QDateTime::currentSecsSinceEpoch() != second) {
+        const QDateTime now = QDateTime::currentDateTime();
+        const QTime time = now.time();
+        value = OleDaysFromDateTime(now.date(), QTime(time.hour(), time.minute(), time.second()));
+        second = now.toSecsSinceEpoch();
+    }
+    Date.value = value;
 }
 
 void CKorDoc::ListUsedColors(QList<COLORREF>& colors, qint32 kind) const

@@ -1,6 +1,13 @@
 #include "foundation/plaintextcache.h"
 
+#include "platform/rtf/rtfruns.h"
+
 #include <QHash>
+
+qsizetype PlainTextCache::Entry::Bytes() const
+{
+    return text.size() * 2 + paragraphs.size() * 4 + (runs ? runs->Bytes() : 0) + 64;
+}
 
 PlainTextCache::Fingerprint PlainTextCache::FingerprintOf(const QByteArray& content)
 {

@@ -8,6 +8,10 @@
 #include <memory>
 #include <unordered_map>
 
+namespace rtf {
+struct RunText;
+}
+
 /// @short The plain texts of documents and memos once their rich text was
 /// decoded for a search, with the paragraph map that goes with them, kept
 /// in memory for the open project only (never written anywhere).
@@ -26,7 +30,10 @@ public:
     struct Entry {
         QString text;             ///< as the hidden rich-edit control holds it
         QList<qint32> paragraphs; ///< the paragraph map of the text (start, end pairs)
-        qsizetype Bytes() const { return text.size() * 2 + paragraphs.size() * 4 + 64; }
+        /// The formats of a document's text where it has a run text, read
+        /// with it; null else.
+        std::shared_ptr<const rtf::RunText> runs;
+        qsizetype Bytes() const;
     };
     using EntryPtr = std::shared_ptr<const Entry>;
 

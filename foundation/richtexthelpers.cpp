@@ -348,10 +348,10 @@ ParagraphMap GetParagraphRanges(const CRichEditCtrlEx& edit)
                              [&lines](qint32 first, qint32 second) { return lines.SameLine(first, second); });
 }
 
-bool PlainTextOfRtf(const QByteArray& rtf, QString& text, ParagraphMap& paragraphs)
+bool PlainTextOfRtf(const QByteArray& rtf, QString& text, ParagraphMap& paragraphs, rtf::RunText* runs)
 {
     rtf::PlainText plain;
-    if (!rtf::ReadRtfPlainText(rtf, plain))
+    if (!rtf::ReadRtfPlainText(rtf, plain, runs))
         return false;
     text = std::move(plain.text);
     // Without tables a paragraph start shares its line with the next one

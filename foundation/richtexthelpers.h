@@ -12,6 +12,9 @@
 #include <memory>
 
 class CRichEditCtrlEx;
+namespace rtf {
+struct RunText;
+}
 
 /// Character positions of one text, two shapes (see the functions).
 using ParagraphMap = QList<qint32>;
@@ -35,7 +38,7 @@ ParagraphMap GetParagraphRanges(const CRichEditCtrlEx& edit);
 /// The control's text and GetParagraphRanges of RTF loaded into it, read
 /// without loading it; false, both left open, when only loading it is sure
 /// to give them (no RTF, tables, rare characters: rtf::ReadRtfPlainText).
-bool PlainTextOfRtf(const QByteArray& rtf, QString& text, ParagraphMap& paragraphs);
+bool PlainTextOfRtf(const QByteArray& rtf, QString& text, ParagraphMap& paragraphs, rtf::RunText* runs = nullptr);
 /// The paragraph number (from 1) of a position in a map of
 /// GetParagraphRanges or GetParagraphBounds; 1 for a map of fewer than two
 /// pairs, 0 when no pair holds it. boundsMode is the rule for a start

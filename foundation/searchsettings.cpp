@@ -10,6 +10,7 @@
 #include "foundation/waitwindow.h"
 #include "platform/pdf/pdfmemorydocument.h"
 #include "platform/rtf/richeditctrlex.h"
+#include "platform/rtf/rtfruns.h"
 
 #include <QSet>
 #include <QTextDocument>
@@ -281,7 +282,12 @@ bool CSearchSettings::SearchObject(const Pass& pass, bool memo, qint32 id, const
         if (!plain) {
             auto decoded = std::make_shared<PlainTextCache::Entry>();
             // Most rich text reads as plain text without the control.
-            if (!PlainTextOfRtf(bytes, decoded->text, decoded->paragraphs)) {
+            // A document's formats are kept for coding its hits.
+            std::shared_ptr<rtf::RunText> runs = memo ? nullptr : std::make_shared<rtf::RunText>();
+            if (PlainTextOfRtf(bytes, decoded->text, decoded->paragraphs, runs.get())) {
+                if (runs && !runs->paragraphs.empty())
+                    decoded->runs = std::move(runs);
+            } else {
                 richEdit.StreamInRtf(&bytes, false);
                 // Which paragraphs of a table share a line takes a layout:
                 // fonts stay on the calling thread.

@@ -12,7 +12,10 @@
 #include "foundation/sharedtexts.h"
 #include "foundation/stringstore.h"
 #include "foundation/waitwindow.h"
+#include "foundation/texthelpers.h"
 #include "platform/rtf/richeditctrlex.h"
+#include "platform/rtf/rtfruns.h"
+#include "platform/rtf/rtfwriter.h"
 #include "retrieval/documenttexts.h"
 #include "retrieval/lexicalengine.h"
 #include "store/storeids.h"
@@ -60,9 +63,17 @@ struct HitGroup {
     bool tableSeen = false;
 };
 
-/// The coding of [start, end) of the hit's text, now in the loader's
-/// control; false, nothing appended, for an empty range.
-bool MakeCoding(HitTextLoader& loader, CRichEditCtrlEx& edit, const RunConstants& run, const HitRow& hit,
+/// Where the rich text of a coding comes from: the control, holding the
+/// loader's text, or else the run text of the loader's document, written
+/// as the control would write it.
+struct RichSource {
+    CRichEditCtrlEx& edit;
+    const rtf::RunText* runs = nullptr;
+};
+
+/// The coding of [start, end) of the hit's text, now in the loader; false,
+/// nothing appended, for an empty range.
+bool MakeCoding(HitTextLoader& loader, const RichSource& rich, const RunConstants& run, const HitRow& hit,
                 qint32 kind, qint32 start, qint32 end, QList<CodingRecord>& codings)
 {
     const qint32 length = loader.Length();
@@ -76,9 +87,14 @@ bool MakeCoding(HitTextLoader& loader, CRichEditCtrlEx& edit, const RunConstants
     record.StartChar = start;
     record.FinishChar = end;
     record.Weight = run.weight;
-    record.Preview = GetRichEditTextRange(&edit, start, end, 63);
-    edit.SetSel(start, end);
-    edit.StreamOutRtf(&record.Text, true, true);
+    if (rich.runs) {
+        record.Preview = CleanPreviewText(loader.Text().mid(start, end - start), 63);
+        record.Text = rtf::WriteRtf(*rich.runs, loader.Text(), rich.edit.GetDocument()->defaultFont(), start, end);
+    } else {
+        record.Preview = GetRichEditTextRange(&rich.edit, start, end, 63);
+        rich.edit.SetSel(start, end);
+        rich.edit.StreamOutRtf(&record.Text, true, true);
+    }
     // Compressed here, on the helper thread, rather than when written.
     record.PreparedText = PreparedBlob(record.Text);
     record.Area = end - start;
@@ -100,7 +116,7 @@ bool MakeCoding(HitTextLoader& loader, CRichEditCtrlEx& edit, const RunConstants
 
 /// The codings of one group's hits as the extent widens them, in the order
 /// they are to be added. The loader holds the group's document.
-void PrepareGroup(HitTextLoader& loader, CRichEditCtrlEx& edit, const RunConstants& run,
+void PrepareGroup(HitTextLoader& loader, const RichSource& edit, const RunConstants& run,
                   LexicalEngine::Extent extent, bool pdfOnly, HitGroup& group)
 {
     using Extent = LexicalEngine::Extent;
@@ -180,6 +196,30 @@ struct GroupWorker {
     std::unique_ptr<CRichEditCtrlEx> edit;
     HitTextLoader loader;
 };
+
+/// Prepares a rich-text group from the text search's decoding and the run
+/// text read with it (else read here), without loading the control; false
+/// when the document needs the control.
+bool PrepareFromRuns(GroupWorker& worker, const RunConstants& run, LexicalEngine::Extent extent, HitGroup& group)
+{
+    if (!group.plain)
+        return false;
+    const rtf::RunText* runs = group.plain->runs.get();
+    rtf::RunText read;
+    if (!runs) {
+        if (!FinishDocumentContent(group.content, group.stored) || !rtf::ReadRtfRuns(group.content, read))
+            return false;
+        runs = &read;
+    }
+    if (runs->End() != group.plain->text.size())
+        return false;
+    QString sentences;
+    if (extent == LexicalEngine::Extent::Sentence)
+        sentences = TextWithoutHiddenMarks(group.plain->text, *runs);
+    worker.loader.AdoptWithoutControl(group.hits.constFirst().document, *group.plain, std::move(sentences));
+    PrepareGroup(worker.loader, RichSource{*worker.edit, runs}, run, extent, false, group);
+    return true;
+}
 
 }  // namespace
 
@@ -267,13 +307,19 @@ qint32 LexicalEngine::AutoCode(AutoCoder& coder, Extent extent, bool pdfOnly, bo
         },
         [&](GroupWorker& worker, HitGroup& group) {
             group.prepared = false;
-            if (pdfOnly || group.kind != DocumentKind::RichText || !FinishDocumentContent(group.content, group.stored) ||
+            if (pdfOnly || group.kind != DocumentKind::RichText)
+                return;
+            if (PrepareFromRuns(worker, run, extent, group)) {
+                group.prepared = true;
+                return;
+            }
+            if (!FinishDocumentContent(group.content, group.stored) ||
                 !worker.loader.TakeDocument(group.hits.constFirst().document, group.kind, group.content) ||
                 !worker.loader.Load(group.hits.constFirst()) || worker.loader.HasTables())
                 return;
             if (group.plain)
                 worker.loader.AdoptPlainText(*group.plain);
-            PrepareGroup(worker.loader, *worker.edit, run, extent, pdfOnly, group);
+            PrepareGroup(worker.loader, RichSource{*worker.edit}, run, extent, pdfOnly, group);
             group.prepared = true;
         },
         [&](qsizetype, HitGroup& group) {
@@ -285,7 +331,7 @@ qint32 LexicalEngine::AutoCode(AutoCoder& coder, Extent extent, bool pdfOnly, bo
                 coder.Loader().TakeDocument(group.hits.constFirst().document, group.kind, std::move(group.content));
                 if (group.plain && coder.Loader().Load(group.hits.constFirst()))
                     coder.Loader().AdoptPlainText(*group.plain);
-                PrepareGroup(coder.Loader(), coder.Edit(), run, extent, pdfOnly, group);
+                PrepareGroup(coder.Loader(), RichSource{coder.Edit()}, run, extent, pdfOnly, group);
             }
             if (group.pdfSeen && pdfSeen)
                 *pdfSeen = true;

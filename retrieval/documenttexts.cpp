@@ -8,6 +8,7 @@
 #include "platform/rtf/richeditctrlex.h"
 #include "platform/rtf/rtfformat.h"
 #include "platform/rtf/rtfreader.h"
+#include "platform/rtf/rtfruns.h"
 #include "store/compressedblob.h"
 #include "store/fieldvalue.h"
 #include "store/rowbuffer.h"
@@ -170,6 +171,18 @@ QString TextWithoutHiddenMarks(const CRichEditCtrlEx& edit)
     return text;
 }
 
+QString TextWithoutHiddenMarks(const QString& text, const rtf::RunText& runs)
+{
+    QString marked = text;
+    for (const rtf::RunText::Run& run : runs.runs) {
+        if (!rtf::IsHidden(runs.charFormats[size_t(run.format)]))
+            continue;
+        for (qint32 k = run.start; k < run.start + run.length && k < marked.size(); ++k)
+            marked[k] = QChar(0xE000);
+    }
+    return marked;
+}
+
 bool ParagraphStretch(const ParagraphMap& map, const QString& text, qint32 first, qint32 last, qint32& start,
                       qint32& end)
 {
@@ -312,6 +325,21 @@ void HitTextLoader::AdoptPlainText(const PlainTextCache::Entry& plain)
         return;
     m_text = plain.text;
     m_paragraphs = plain.paragraphs;
+}
+
+void HitTextLoader::AdoptWithoutControl(qint32 document, const PlainTextCache::Entry& plain, QString sentenceText)
+{
+    m_document = document;
+    m_kind = DocumentKind::RichText;
+    m_content.clear();
+    m_pages.clear();
+    m_table.reset();
+    m_loadedDocument = document;
+    m_loadedPage = 0;
+    m_loadedRow = -1;
+    m_text = plain.text;
+    m_paragraphs = plain.paragraphs;
+    m_sentenceText = std::move(sentenceText);
 }
 
 const ParagraphMap& HitTextLoader::Paragraphs()

@@ -23,6 +23,9 @@ class CRichEditCtrlEx;
 struct CSegmentRow;
 class CTableData;
 class TopicDatabase;
+namespace rtf {
+struct RunText;
+}
 
 namespace retrieval {
 
@@ -69,6 +72,8 @@ void SentenceAround(const QString& text, qint32 position, qint32& start, qint32&
 /// The control's text with its hidden characters (the instructions of
 /// hyperlinks) as U+E000, which neither ends a sentence nor is a blank.
 QString TextWithoutHiddenMarks(const CRichEditCtrlEx& edit);
+/// The same for the document of a run text whose rich-edit text is text.
+QString TextWithoutHiddenMarks(const QString& text, const rtf::RunText& runs);
 
 /// The control's text stretch of whole paragraphs (GetParagraphRanges)
 /// from paragraph first to paragraph last (from 1, clamped to the text's
@@ -127,6 +132,11 @@ public:
     /// control from an earlier decoding of the same content (the text
     /// search's), which spares the layout the ranges take.
     void AdoptPlainText(const PlainTextCache::Entry& plain);
+    /// Makes the document's rich text, as an earlier decoding gave it, the
+    /// text loaded, with its sentence text (for SentenceText), without
+    /// putting it into the control: for callers that take its formats from
+    /// elsewhere.
+    void AdoptWithoutControl(qint32 document, const PlainTextCache::Entry& plain, QString sentenceText);
     /// For a table: the cell's row (from 0) and column (from 1) of the hit.
     static qint32 CellRow(const HitRow& hit) { return hit.paragraph - 1; }
 

@@ -3,6 +3,7 @@
 
 #include "platform/rtf/richtextmap.h"
 #include "platform/rtf/rtfformat.h"
+#include "platform/rtf/rtfruns.h"
 
 #include <QBuffer>
 #include <QColor>
@@ -1299,6 +1300,77 @@ ListKind Parser::listKindOf(const ParaState& para) const
     return para.numbering;
 }
 
+// The document format of a character state and of a paragraph state.
+QTextCharFormat CharFormatOf(const Parser& parser, const CharState& s)
+{
+    QTextCharFormat f;
+    auto font = parser.m_fonts.find(s.font < 0 ? parser.m_defaultFont : s.font);
+    if (font == parser.m_fonts.end())
+        font = parser.m_fonts.find(parser.m_defaultFont);
+    if (font != parser.m_fonts.end() && !font->second.name.isEmpty())
+        f.setFontFamilies(QStringList{font->second.name});
+    f.setFontPointSize(s.halfPoints / 2.0);
+    if (s.bold)
+        f.setFontWeight(QFont::Bold);
+    if (s.italic)
+        f.setFontItalic(true);
+    if (s.underline != QTextCharFormat::NoUnderline)
+        f.setUnderlineStyle(QTextCharFormat::UnderlineStyle(s.underline));
+    if (s.strike)
+        f.setFontStrikeOut(true);
+    if (s.caps)
+        f.setFontCapitalization(QFont::AllUppercase);
+    else if (s.smallCaps)
+        f.setFontCapitalization(QFont::SmallCaps);
+    const auto& colors = parser.m_colors;
+    if (s.foreground > 0 && s.foreground < int(colors.size()) && colors[size_t(s.foreground)].isValid())
+        f.setForeground(colors[size_t(s.foreground)]);
+    if (s.background > 0 && s.background < int(colors.size()) && colors[size_t(s.background)].isValid())
+        f.setBackground(colors[size_t(s.background)]);
+    if (s.vertical == 1)
+        f.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+    else if (s.vertical == 2)
+        f.setVerticalAlignment(QTextCharFormat::AlignSubScript);
+    if (s.link > 0) {
+        f.setAnchor(true);
+        f.setAnchorHref(parser.m_links[size_t(s.link - 1)]);
+    }
+    if (s.instruction)
+        f.setProperty(kLinkInstructionProperty, true);
+    if (s.hidden)
+        SetHidden(f, true);
+    return f;
+}
+
+QTextBlockFormat BlockFormatOf(const Parser& parser, const ParaState& s)
+{
+    QTextBlockFormat f;
+    static constexpr Qt::Alignment kAlign[] = {Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter, Qt::AlignJustify};
+    f.setAlignment(kAlign[s.align & 3]);
+    auto px = [](qint32 twips) { return std::clamp(twips, -1'000'000, 1'000'000) / kTwipsPerPixel; };
+    if (s.left)
+        f.setLeftMargin(px(s.left));
+    if (s.right)
+        f.setRightMargin(px(s.right));
+    if (s.first)
+        f.setTextIndent(px(s.first));
+    if (s.before)
+        f.setTopMargin(px(s.before));
+    if (s.after)
+        f.setBottomMargin(px(s.after));
+    if (s.line > 0 && s.lineMultiple)
+        f.setLineHeight(std::min(s.line, 24000) * 100.0 / 240.0, QTextBlockFormat::ProportionalHeight);
+    else if (s.line > 0)
+        f.setLineHeight(px(s.line), QTextBlockFormat::MinimumHeight);
+    else if (s.line < 0)
+        f.setLineHeight(px(-s.line), QTextBlockFormat::FixedHeight);
+    if (s.rtl)
+        f.setLayoutDirection(Qt::RightToLeft);
+    if (s.tabs > 0)
+        f.setTabPositions(parser.m_tabSets[size_t(s.tabs)]);
+    return f;
+}
+
 // Turns what the parser found into document content at a cursor.
 class Builder {
 public:
@@ -1335,76 +1407,14 @@ QTextCharFormat Builder::charFormat(int index)
     }
     if (m_charFormatMade[size_t(index)])
         return m_charFormats[size_t(index)];
-    const CharState& s = m_parser.m_charStates[size_t(index)];
-    QTextCharFormat f;
-    auto font = m_parser.m_fonts.find(s.font < 0 ? m_parser.m_defaultFont : s.font);
-    if (font == m_parser.m_fonts.end())
-        font = m_parser.m_fonts.find(m_parser.m_defaultFont);
-    if (font != m_parser.m_fonts.end() && !font->second.name.isEmpty())
-        f.setFontFamilies(QStringList{font->second.name});
-    f.setFontPointSize(s.halfPoints / 2.0);
-    if (s.bold)
-        f.setFontWeight(QFont::Bold);
-    if (s.italic)
-        f.setFontItalic(true);
-    if (s.underline != QTextCharFormat::NoUnderline)
-        f.setUnderlineStyle(QTextCharFormat::UnderlineStyle(s.underline));
-    if (s.strike)
-        f.setFontStrikeOut(true);
-    if (s.caps)
-        f.setFontCapitalization(QFont::AllUppercase);
-    else if (s.smallCaps)
-        f.setFontCapitalization(QFont::SmallCaps);
-    const auto& colors = m_parser.m_colors;
-    if (s.foreground > 0 && s.foreground < int(colors.size()) && colors[size_t(s.foreground)].isValid())
-        f.setForeground(colors[size_t(s.foreground)]);
-    if (s.background > 0 && s.background < int(colors.size()) && colors[size_t(s.background)].isValid())
-        f.setBackground(colors[size_t(s.background)]);
-    if (s.vertical == 1)
-        f.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
-    else if (s.vertical == 2)
-        f.setVerticalAlignment(QTextCharFormat::AlignSubScript);
-    if (s.link > 0) {
-        f.setAnchor(true);
-        f.setAnchorHref(m_parser.m_links[size_t(s.link - 1)]);
-    }
-    if (s.instruction)
-        f.setProperty(kLinkInstructionProperty, true);
-    if (s.hidden)
-        SetHidden(f, true);
-    m_charFormats[size_t(index)] = f;
+    m_charFormats[size_t(index)] = CharFormatOf(m_parser, m_parser.m_charStates[size_t(index)]);
     m_charFormatMade[size_t(index)] = true;
-    return f;
+    return m_charFormats[size_t(index)];
 }
 
 QTextBlockFormat Builder::blockFormat(int index) const
 {
-    const ParaState& s = m_parser.m_paraStates[size_t(index)];
-    QTextBlockFormat f;
-    static constexpr Qt::Alignment kAlign[] = {Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter, Qt::AlignJustify};
-    f.setAlignment(kAlign[s.align & 3]);
-    auto px = [](qint32 twips) { return std::clamp(twips, -1'000'000, 1'000'000) / kTwipsPerPixel; };
-    if (s.left)
-        f.setLeftMargin(px(s.left));
-    if (s.right)
-        f.setRightMargin(px(s.right));
-    if (s.first)
-        f.setTextIndent(px(s.first));
-    if (s.before)
-        f.setTopMargin(px(s.before));
-    if (s.after)
-        f.setBottomMargin(px(s.after));
-    if (s.line > 0 && s.lineMultiple)
-        f.setLineHeight(std::min(s.line, 24000) * 100.0 / 240.0, QTextBlockFormat::ProportionalHeight);
-    else if (s.line > 0)
-        f.setLineHeight(px(s.line), QTextBlockFormat::MinimumHeight);
-    else if (s.line < 0)
-        f.setLineHeight(px(-s.line), QTextBlockFormat::FixedHeight);
-    if (s.rtl)
-        f.setLayoutDirection(Qt::RightToLeft);
-    if (s.tabs > 0)
-        f.setTabPositions(m_parser.m_tabSets[size_t(s.tabs)]);
-    return f;
+    return BlockFormatOf(m_parser, m_parser.m_paraStates[size_t(index)]);
 }
 
 QString Builder::imageName(const Image& image)
@@ -1632,9 +1642,84 @@ bool PlainCharacter(char16_t c)
 
 }  // namespace
 
-bool ReadRtfPlainText(const QByteArray& bytes, PlainText& plain)
+namespace {
+
+// The run text of what the parser read; false when only a document is sure
+// to give the same formats at the same positions. charsChecked: the
+// characters of the runs passed PlainCharacter and pair their surrogates.
+bool RunsOf(const Parser& parser, RunText& out, bool charsChecked)
+{
+    const auto& items = parser.m_items;
+    if (items.empty())
+        return false;
+    // A state the document would show as a link, an instruction or a
+    // picture, a character it may turn into a block or treat on its own, or
+    // a paragraph that runs on into the next: the document only.
+    for (const CharState& state : parser.m_charStates)
+        if (state.link > 0 || state.instruction)
+            return false;
+    RunText text;
+    text.runs.reserve(parser.m_runs.size());
+    text.paragraphs.reserve(items.size());
+    std::vector<qint32> blockFormatOf(parser.m_paraStates.size(), -1);
+    qint32 position = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const Item& item = items[i];
+        const ParaState& para = parser.m_paraStates[size_t(item.para)];
+        if (item.row || para.inTable || parser.listKindOf(para) != ListKind::None ||
+            (item.end == ParaEnd::None && i + 1 < items.size()))
+            return false;
+        qint32& block = blockFormatOf[size_t(item.para)];
+        if (block < 0) {
+            block = qint32(text.blockFormats.size());
+            text.blockFormats.push_back(BlockFormatOf(parser, para));
+        }
+        RunText::Paragraph paragraph;
+        paragraph.position = position;
+        paragraph.format = block;
+        paragraph.firstRun = qint32(text.runs.size());
+        for (int r = item.firstRun; r < item.firstRun + item.runCount; ++r) {
+            const Run& run = parser.m_runs[size_t(r)];
+            if (run.image >= 0)
+                return false;
+            const QStringView chars = QStringView(parser.m_text).mid(run.start, run.length);
+            if (charsChecked && chars.contains(QChar(kObject)))
+                return false;
+            for (qsizetype k = 0; !charsChecked && k < chars.size(); ++k) {
+                const char16_t c = chars[k].unicode();
+                if (QChar::isSurrogate(c)) {
+                    if (!QChar::isHighSurrogate(c) || k + 1 >= chars.size() ||
+                        !QChar::isLowSurrogate(chars[k + 1].unicode()))
+                        return false;
+                    ++k;
+                } else if (!PlainCharacter(c) || c == kObject) {
+                    return false;
+                }
+            }
+            if (chars.isEmpty())
+                continue;
+            text.runs.push_back({position, qint32(chars.size()), run.format});
+            position += qint32(chars.size());
+        }
+        paragraph.runCount = qint32(text.runs.size()) - paragraph.firstRun;
+        paragraph.length = position - paragraph.position;
+        text.paragraphs.push_back(paragraph);
+        ++position;  // its paragraph end
+    }
+    text.charFormats.reserve(parser.m_charStates.size());
+    for (const CharState& state : parser.m_charStates)
+        text.charFormats.push_back(CharFormatOf(parser, state));
+    out = std::move(text);
+    return true;
+}
+
+}  // namespace
+
+bool ReadRtfPlainText(const QByteArray& bytes, PlainText& plain, RunText* runs)
 {
     plain = PlainText{};
+    if (runs)
+        *runs = RunText{};
     Parser parser(bytes, true);
     if (!parser.parse().ok)
         return false;
@@ -1688,7 +1773,16 @@ bool ReadRtfPlainText(const QByteArray& bytes, PlainText& plain)
     }
     text.truncate(out - begin);
     plain.text = std::move(text);
+    if (runs)
+        RunsOf(parser, *runs, true);
     return true;
+}
+
+bool ReadRtfRuns(const QByteArray& bytes, RunText& text)
+{
+    text = RunText{};
+    Parser parser(bytes, true);
+    return parser.parse().ok && RunsOf(parser, text, false);
 }
 
 ReadResult InsertRtf(const QByteArray& bytes, QTextCursor& cursor)

@@ -13,6 +13,8 @@ class QTextDocument;
 
 namespace rtf {
 
+struct RunText;
+
 struct ReadResult {
     /// False when the bytes are not RTF at all; nothing was changed then.
     bool ok = false;
@@ -45,6 +47,8 @@ struct PlainText {
 /// bytes that are not RTF, tables, and characters the document turns into
 /// paragraph ends or that it may treat on its own (control characters but
 /// tab, paragraph separators, frame marks, unpaired surrogates).
-bool ReadRtfPlainText(const QByteArray& bytes, PlainText& plain);
+/// With runs, the run text (rtfruns.h) of the same reading where there is
+/// one, else an empty one.
+bool ReadRtfPlainText(const QByteArray& bytes, PlainText& plain, RunText* runs = nullptr);
 
 }  // namespace rtf

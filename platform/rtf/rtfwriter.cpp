@@ -3,6 +3,7 @@
 
 #include "platform/rtf/richtextmap.h"
 #include "platform/rtf/rtfformat.h"
+#include "platform/rtf/rtfruns.h"
 
 #include <QImage>
 #include <QPixmap>
@@ -51,24 +52,43 @@ int Twips(double pixels)
 class Writer {
 public:
     Writer(const QTextDocument& document, int from, int to, bool whole, const WriteOptions& options)
-        : m_document(document), m_from(from), m_to(to), m_whole(whole), m_options(options)
+        : Writer(document.defaultFont(), from, to, whole, options)
     {
-        m_defaultFamily = document.defaultFont().family();
-        fontIndex(m_defaultFamily);
-        m_colors.push_back(QColor());  // index 0: automatic
+        m_document = &document;
+    }
+    /// For a range of a run text with its characters, whose document has
+    /// this default font.
+    Writer(const RunText& runs, const QString& text, const QFont& defaultFont, int from, int to,
+           const WriteOptions& options)
+        : Writer(defaultFont, from, to, false, options)
+    {
+        m_runs = &runs;
+        m_runText = &text;
     }
 
     QByteArray write();
 
 private:
+    Writer(const QFont& defaultFont, int from, int to, bool whole, const WriteOptions& options)
+        : m_from(from), m_to(to), m_whole(whole), m_options(options)
+    {
+        m_defaultFamily = defaultFont.family();
+        m_defaultPointSize = defaultFont.pointSizeF();
+        fontIndex(m_defaultFamily);
+        m_colors.push_back(QColor());  // index 0: automatic
+    }
+
+    void writeRunParagraph(const RunText::Paragraph& paragraph);
     void writeFrame(const QTextFrame* frame);
     void writeChildren(QTextFrame::iterator it);
     void writeTable(const QTextTable* table);
     bool writeWithinCell();
     void writeBlock(const QTextBlock& block, bool inTable, BlockEnd end);
     void writeParagraphProperties(const QTextBlock& block, bool inTable);
+    void writeParagraphFormat(const QTextBlockFormat& format, bool inTable);
     void writeNumberText(const char* destination, const QString& text);
     void writeFragment(const QTextFragment& fragment, int begin, int end);
+    void writeFormatted(const QTextCharFormat& format, QStringView text);
     void writeText(QStringView text);
     void writePicture(const QTextImageFormat& format);
     void setProps(const CharProps& target);
@@ -83,7 +103,9 @@ private:
     int colorIndex(const QColor& color);
     bool inRange(int begin, int end) const { return end > m_from && begin < m_to; }
 
-    const QTextDocument& m_document;
+    const QTextDocument* m_document = nullptr;
+    const RunText* m_runs = nullptr;  // written in place of a document
+    const QString* m_runText = nullptr;  // its rich-edit text
     int m_from, m_to;
     bool m_whole;
     WriteOptions m_options;
@@ -91,6 +113,7 @@ private:
     bool m_delimit = false;  // a control word was written last: text needs a blank first
     CharProps m_props;
     QString m_defaultFamily;
+    double m_defaultPointSize = 0;
     QStringList m_fonts;
     std::map<QString, int> m_fontIndex;
     std::vector<QColor> m_colors;
@@ -148,7 +171,7 @@ CharProps Writer::propsOf(const QTextCharFormat& raw)
     const QStringList families = format.fontFamilies().toStringList();
     p.font = fontIndex(families.isEmpty() ? QString() : families.front());
     const double points =
-        format.hasProperty(QTextFormat::FontPointSize) ? format.fontPointSize() : m_document.defaultFont().pointSizeF();
+        format.hasProperty(QTextFormat::FontPointSize) ? format.fontPointSize() : m_defaultPointSize;
     p.halfPoints = std::clamp(int(std::lround(points * 2)), 1, 3276);
     p.bold = format.fontWeight() >= QFont::DemiBold;
     p.italic = format.fontItalic();
@@ -256,7 +279,7 @@ void Writer::writePicture(const QTextImageFormat& format)
     QByteArray data = format.property(kPictureDataProperty).toByteArray();
     auto kind = PictureKind(format.intProperty(kPictureKindProperty));
     if (data.isEmpty()) {
-        const QVariant resource = m_document.resource(QTextDocument::ImageResource, QUrl(format.name()));
+        const QVariant resource = m_document->resource(QTextDocument::ImageResource, QUrl(format.name()));
         QImage image;
         if (resource.userType() == QMetaType::QByteArray) {
             data = resource.toByteArray();
@@ -381,8 +404,11 @@ void Writer::writeInstruction(const QTextCharFormat& format, QStringView text)
 
 void Writer::writeFragment(const QTextFragment& fragment, int begin, int end)
 {
-    const QTextCharFormat format = fragment.charFormat();
-    const QString text = fragment.text().mid(begin - fragment.position(), end - begin);
+    writeFormatted(fragment.charFormat(), fragment.text().mid(begin - fragment.position(), end - begin));
+}
+
+void Writer::writeFormatted(const QTextCharFormat& format, QStringView text)
+{
     if (format.boolProperty(kLinkInstructionProperty)) {
         writeInstruction(format, text);
         return;
@@ -406,7 +432,50 @@ void Writer::writeFragment(const QTextFragment& fragment, int begin, int end)
 
 void Writer::writeParagraphProperties(const QTextBlock& block, bool inTable)
 {
-    const QTextBlockFormat f = block.blockFormat();
+    writeParagraphFormat(block.blockFormat(), inTable);
+    if (const QTextList* list = block.textList(); list && !inTable) {
+        const QTextListFormat lf = list->format();
+        const int level = std::max(0, lf.indent() - 1);
+        // The label for readers that know no numbering, then the numbering.
+        const bool bullet = lf.style() == QTextListFormat::ListDisc || lf.style() == QTextListFormat::ListCircle ||
+                            lf.style() == QTextListFormat::ListSquare;
+        m_out += "{";
+        word("pntext");
+        if (bullet) {
+            writeText(QString(QChar(0x2022)));
+        } else {
+            writeText(list->itemText(block));
+        }
+        word("tab");
+        m_out += "}{";
+        word("*");
+        word("pn");
+        switch (lf.style()) {
+        case QTextListFormat::ListDisc:
+        case QTextListFormat::ListCircle:
+        case QTextListFormat::ListSquare: word("pnlvlblt"); break;
+        case QTextListFormat::ListUpperRoman: word("pnlvlbody"); word("pnucrm"); break;
+        case QTextListFormat::ListLowerRoman: word("pnlvlbody"); word("pnlcrm"); break;
+        case QTextListFormat::ListUpperAlpha: word("pnlvlbody"); word("pnucltr"); break;
+        case QTextListFormat::ListLowerAlpha: word("pnlvlbody"); word("pnlcltr"); break;
+        default: word("pnlvlbody"); word("pndec"); break;
+        }
+        word("pnindent", level * 360);
+        if (!bullet) {
+            // Without a start and the text around the number, word
+            // processors count from 0 and put nothing after it.
+            word("pnstart", 1);
+            writeNumberText("pntxtb", lf.hasProperty(QTextFormat::ListNumberPrefix) ? lf.numberPrefix() : QString());
+            writeNumberText("pntxta",
+                            lf.hasProperty(QTextFormat::ListNumberSuffix) ? lf.numberSuffix() : QStringLiteral("."));
+        }
+        m_out += "}";
+        m_delimit = false;
+    }
+}
+
+void Writer::writeParagraphFormat(const QTextBlockFormat& f, bool inTable)
+{
     word("pard");
     if (inTable)
         word("intbl");
@@ -454,45 +523,6 @@ void Writer::writeParagraphProperties(const QTextBlock& block, bool inTable)
         else if (tab.type == QTextOption::DelimiterTab)
             word("tqdec");
         word("tx", Twips(tab.position));
-    }
-    if (const QTextList* list = block.textList(); list && !inTable) {
-        const QTextListFormat lf = list->format();
-        const int level = std::max(0, lf.indent() - 1);
-        // The label for readers that know no numbering, then the numbering.
-        const bool bullet = lf.style() == QTextListFormat::ListDisc || lf.style() == QTextListFormat::ListCircle ||
-                            lf.style() == QTextListFormat::ListSquare;
-        m_out += "{";
-        word("pntext");
-        if (bullet) {
-            writeText(QString(QChar(0x2022)));
-        } else {
-            writeText(list->itemText(block));
-        }
-        word("tab");
-        m_out += "}{";
-        word("*");
-        word("pn");
-        switch (lf.style()) {
-        case QTextListFormat::ListDisc:
-        case QTextListFormat::ListCircle:
-        case QTextListFormat::ListSquare: word("pnlvlblt"); break;
-        case QTextListFormat::ListUpperRoman: word("pnlvlbody"); word("pnucrm"); break;
-        case QTextListFormat::ListLowerRoman: word("pnlvlbody"); word("pnlcrm"); break;
-        case QTextListFormat::ListUpperAlpha: word("pnlvlbody"); word("pnucltr"); break;
-        case QTextListFormat::ListLowerAlpha: word("pnlvlbody"); word("pnlcltr"); break;
-        default: word("pnlvlbody"); word("pndec"); break;
-        }
-        word("pnindent", level * 360);
-        if (!bullet) {
-            // Without a start and the text around the number, word
-            // processors count from 0 and put nothing after it.
-            word("pnstart", 1);
-            writeNumberText("pntxtb", lf.hasProperty(QTextFormat::ListNumberPrefix) ? lf.numberPrefix() : QString());
-            writeNumberText("pntxta",
-                            lf.hasProperty(QTextFormat::ListNumberSuffix) ? lf.numberSuffix() : QStringLiteral("."));
-        }
-        m_out += "}";
-        m_delimit = false;
     }
 }
 
@@ -629,7 +659,7 @@ bool Writer::writeWithinCell()
 {
     if (m_whole)
         return false;
-    QTextCursor at(m_document.firstBlock());
+    QTextCursor at(m_document->firstBlock());
     at.setPosition(m_from);
     const QTextTable* table = at.currentTable();
     if (!table)
@@ -641,15 +671,50 @@ bool Writer::writeWithinCell()
     return true;
 }
 
+// As writeBlock writes a block of plain paragraphs.
+void Writer::writeRunParagraph(const RunText::Paragraph& paragraph)
+{
+    const int separator = paragraph.position + paragraph.length;
+    if (!inRange(paragraph.position, separator + 1))
+        return;
+    writeParagraphFormat(m_runs->blockFormats[size_t(paragraph.format)], false);
+    for (qint32 r = paragraph.firstRun; r < paragraph.firstRun + paragraph.runCount; ++r) {
+        const RunText::Run& run = m_runs->runs[size_t(r)];
+        const int begin = std::max(run.start, m_from);
+        const int end = std::min(run.start + run.length, m_to);
+        if (begin >= end)
+            continue;
+        // The document holds a line break as U+2028.
+        QStringView chars = QStringView(*m_runText).mid(begin, end - begin);
+        QString lineBreaks;
+        if (chars.contains(kLineBreak)) {
+            lineBreaks = chars.toString().replace(QChar(kLineBreak), QChar::LineSeparator);
+            chars = lineBreaks;
+        }
+        writeFormatted(m_runs->charFormats[size_t(run.format)], chars);
+    }
+    closeField();
+    if (separator < m_to)
+        word("par");
+    m_out += '\n';
+    m_delimit = false;
+}
+
 QByteArray Writer::write()
 {
     m_out.reserve(qsizetype(std::min<qint64>(qint64(m_to - m_from) * 2 + 1024, 1 << 28)));
-    if (!writeWithinCell()) {
-        const QTextFrame* root = m_document.rootFrame();
+    if (m_runs) {
+        const auto& paragraphs = m_runs->paragraphs;
+        auto it = std::upper_bound(paragraphs.begin(), paragraphs.end(), m_from,
+                                   [](int at, const RunText::Paragraph& p) { return at < p.position; });
+        for (it = it == paragraphs.begin() ? it : it - 1; it != paragraphs.end() && it->position < m_to; ++it)
+            writeRunParagraph(*it);
+    } else if (!writeWithinCell()) {
+        const QTextFrame* root = m_document->rootFrame();
         if (!m_whole && root->childFrames().isEmpty()) {
             // Blocks only: start at the one holding the range's start
             // instead of walking every block before it.
-            for (QTextBlock block = m_document.findBlock(m_from); block.isValid() && block.position() < m_to;
+            for (QTextBlock block = m_document->findBlock(m_from); block.isValid() && block.position() < m_to;
                  block = block.next())
                 writeBlock(block, false, BlockEnd::Paragraph);
         } else {
@@ -690,6 +755,17 @@ QByteArray Writer::write()
 QByteArray WriteRtf(const QTextDocument& document, const WriteOptions& options)
 {
     return Writer(document, 0, std::max(0, document.characterCount() - 1), true, options).write();
+}
+
+QByteArray WriteRtf(const RunText& runs, const QString& text, const QFont& defaultFont, int from, int to,
+                    const WriteOptions& options)
+{
+    const int end = std::min(runs.End(), int(text.size()));
+    from = std::clamp(from, 0, end);
+    to = std::clamp(to, 0, end);
+    if (from >= to)
+        return {};
+    return Writer(runs, text, defaultFont, from, to, options).write();
 }
 
 QByteArray WriteRtf(const QTextDocument& document, int from, int to, const WriteOptions& options)

@@ -7,9 +7,13 @@
 
 #include <QByteArray>
 
+class QFont;
+class QString;
 class QTextDocument;
 
 namespace rtf {
+
+struct RunText;
 
 struct WriteOptions {
     /// False: every picture is written as one blank, as rich-edit's "RTF
@@ -26,5 +30,11 @@ QByteArray WriteRtf(const QTextDocument& document, const WriteOptions& options =
 /// inside one table cell is written as plain paragraphs, without its row;
 /// one across cells keeps its rows and cells. Empty when the range is empty.
 QByteArray WriteRtf(const QTextDocument& document, int from, int to, const WriteOptions& options = {});
+
+/// The range from..to of a run text (rtfruns.h) whose rich-edit text is
+/// text: the bytes the overload above writes for the same range of the
+/// document ReadRtf makes of the RTF, when its default font is defaultFont.
+QByteArray WriteRtf(const RunText& runs, const QString& text, const QFont& defaultFont, int from, int to,
+                    const WriteOptions& options = {});
 
 }  // namespace rtf
