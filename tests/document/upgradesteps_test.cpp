@@ -366,3 +366,53 @@ TEST_F(UpgradeStepTest, AStepWhoseKeyCannotBeStoredIsUndoneSoItNeverRunsTwice)
     EXPECT_EQ(Value(TopicId::Codings, coding, CodingField::StartChar), QStringLiteral("14"));
     EXPECT_EQ(Value(TopicId::Codings, coding, CodingField::FinishChar), QStringLiteral("23"));
 }
+
+// Many rows of several documents are written together: each as when it
+// is repaired alone, in file and memory, and all or nothing.
+TEST_F(UpgradeStepTest, ManyCodingsAndMemosAreRepairedTogetherAllOrNothing)
+{
+    const struct {
+        qint32 start, finish, lowStart, lowFinish;
+    } positions[] = {{2, 8, 2, 8}, {15, 25, 14, 23}, {8, 15, 8, 14}, {2, 25, 2, 23}};
+    const qint32 code = AddCode(QStringLiteral("C"));
+    QList<qint32> codings;
+    QList<qint32> memos;
+    for (int d = 0; d < 3; ++d) {
+        const qint32 document = AddDocument(0, QStringLiteral("T%1").arg(d), threeParagraphs);
+        for (int i = 0; i < 40; ++i) {
+            const auto& p = positions[i % 4];
+            codings.append(AddCoding(document, code, p.start, p.finish));
+            memos.append(AddMemo({{MemoField::Document, document}, {MemoField::Pos, 25}}));
+        }
+    }
+    ASSERT_TRUE(doc.DeleteSetting(QStringLiteral("RichText")));
+    frame.ExitCommand();
+    const QStringList before = FileRows();
+    ASSERT_TRUE(ExecOnFile(path, {QStringLiteral("CREATE TRIGGER [refuse] BEFORE UPDATE ON [Codings] WHEN NEW.[ID]=%1 "
+                                                 "BEGIN SELECT RAISE(ABORT, 'refused'); END;")
+                                      .arg(codings[101])}));
+    ASSERT_TRUE(frame.OpenCommand(path));
+    for (qsizetype i = 0; i < codings.size(); ++i)
+        EXPECT_EQ(Value(TopicId::Codings, codings[i], CodingField::StartChar), QString::number(positions[i % 4].start));
+    EXPECT_EQ(Key("RichText"), QString());
+    frame.ExitCommand();
+    ASSERT_TRUE(ExecOnFile(path, {QStringLiteral("DROP TRIGGER [refuse];")}));
+    EXPECT_EQ(FileRows(), before);
+
+    ASSERT_TRUE(frame.OpenCommand(path));
+    for (qsizetype i = 0; i < codings.size(); ++i) {
+        const auto& p = positions[i % 4];
+        EXPECT_EQ(Value(TopicId::Codings, codings[i], CodingField::StartChar), QString::number(p.lowStart)) << i;
+        EXPECT_EQ(Value(TopicId::Codings, codings[i], CodingField::FinishChar), QString::number(p.lowFinish)) << i;
+        EXPECT_EQ(Value(TopicId::Memos, memos[i], MemoField::Pos), QStringLiteral("23")) << i;
+    }
+    EXPECT_EQ(Key("RichText"), QStringLiteral("2"));
+    frame.ExitCommand();
+    QStringList lowered;
+    for (qsizetype i = 0; i < codings.size(); ++i)
+        lowered.append(QStringLiteral("%1|%2").arg(positions[i % 4].lowStart).arg(positions[i % 4].lowFinish));
+    EXPECT_EQ(QueryRows(path, QStringLiteral("SELECT [StartChar],[FinishChar] FROM [Codings] ORDER BY [ID];")),
+              lowered);
+    EXPECT_EQ(QueryRows(path, QStringLiteral("SELECT DISTINCT [Pos] FROM [Memos];")),
+              QStringList{QStringLiteral("23")});
+}
