@@ -3,7 +3,7 @@
 // application's start-up (language table, options, splash, frame), the
 // frame's deferred opening with its delay, then the events the opening
 // left (layouts, updates) and one paint of the whole frame. The first,
-// untimed start fills the page cache. Goal: at most 1.5 s.
+// untimed start fills the page cache. Goal: at most 2 s.
 
 #include "bench/benchmemory.h"
 #include "bench/guibenchmain.h"
