@@ -169,12 +169,6 @@ public:
     /// element (a declaration), are inserted and give false; a fragment with
     /// malformed markup or bare text is refused and nothing is inserted.
     bool AddSubDoc(const QString& text, int flags = 0);
-    /// AddSubDoc for a file being written, of one element whose markup the
-    /// caller made and vouches for: it is not parsed. `text` is the element
-    /// (its first `elementLength` characters, start tag `startTagLength`,
-    /// end tag `endTagLength`) followed by white space only. Its children
-    /// are not in the tree; the element cannot be entered.
-    bool AddMadeElement(const QString& text, int elementLength, int startTagLength, int endTagLength);
     /// For a file being written in UTF-8: writes out everything so far, then
     /// the bytes as they stand, markup the caller made and vouches for, as
     /// content of the element entered. None of it is in the tree; the

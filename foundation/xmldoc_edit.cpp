@@ -621,26 +621,6 @@ bool CXmlDoc::AddElement(const QString& name, const QString& data, int flags)
     return true;
 }
 
-bool CXmlDoc::AddMadeElement(const QString& text, int elementLength, int startTagLength, int endTagLength)
-{
-    // Large pages add many thousand rows; parsing each only to learn what
-    // its maker already knows would cost more than making it.
-    if (!(m_flags & (XmlDocFlag::WriteFile | XmlDocFlag::AppendFile)) || startTagLength <= 0 || endTagLength <= 0
-        || elementLength < startTagLength + endTagLength || elementLength > text.size())
-        return false;
-    const int parent = m_parent;
-    const int ref = m_pos;
-    if (ref && (E(ref).flags & XmlElementFlag::Open))
-        CloseOpenElement(ref, true);
-    int offset = 0;
-    if (!InsertText(text + QStringLiteral("\r\n"), parent, ref, 0, offset))
-        return false;
-    const int index = NewElement(offset, elementLength, startTagLength, endTagLength);
-    LinkNew(index, parent, ref, false);
-    TakeInserted(index, false);
-    return true;
-}
-
 int CXmlDoc::CopySubtree(const CXmlDoc& from, int fromIndex, int delta)
 {
     // A new slot with the element's offsets and flags, linked to nothing.
