@@ -41,6 +41,7 @@ struct CodingRecord {
     PreparedBlob PreparedText;
     QString Author;
     OleDate Date;      ///< now, whole seconds
+    bool DateGiven = false;  ///< Date is written even without an Author
     QString Comment;
     qint32 GroupID = 0;
     qint32 PosX1 = 0;

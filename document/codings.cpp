@@ -233,8 +233,8 @@ void Codings::FillCodingRow(RowBuffer& row, CodingRecord& record, std::optional<
     SetText(row, CodingField::Preview, record.Preview);
     SetBlob(row, CodingField::Text, record.Text, record.PreparedText);
     FieldValue date;
-    if (!record.Author.isEmpty()) {
-        SetText(row, CodingField::Author, record.Author);
+    if (!record.Author.isEmpty() || record.DateGiven) {
+        SetText(row, CodingField::Author, record.Author.isEmpty() ? m_db.GetUserName() : record.Author);
         if (row.GetFieldValue(CodingField::Date, date))
             date.SetDate(record.Date);
     } else {

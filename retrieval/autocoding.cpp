@@ -18,6 +18,7 @@
 #include "platform/rtf/rtfwriter.h"
 #include "retrieval/documenttexts.h"
 #include "retrieval/lexicalengine.h"
+#include "store/oledate.h"
 #include "store/storeids.h"
 #include "store/topicdatabase.h"
 #include "store/topictable.h"
@@ -234,6 +235,10 @@ public:
         m_run.code = code;
         m_run.weight = g_qdaOptions.GetInt(QdaOption::DefaultWeight);
         doc.GetDatabase().GetAllKeys(TopicId::SearchHits, m_hits);
+        // The run's codings are one action made now: the time is taken once,
+        // not for each of its thousands of rows.
+        const QDateTime now = doc.Now();
+        m_date = OleDate{OleDaysFromDateTime(now.date(), now.time()), DateStatus::Valid};
     }
 
     const QList<qint32>& Hits() const { return m_hits; }
@@ -247,6 +252,10 @@ public:
     bool Add(CodingRecord& record)
     {
         bool written = false;
+        if (record.Author.isEmpty()) {
+            record.Date = m_date;
+            record.DateGiven = true;
+        }
         // A hit overlapping a coding of the code makes none: autocoding never
         // changes existing codings.
         m_doc.AddCoding(record, m_action, OverlapMode::Drop, &written, false);
@@ -263,6 +272,7 @@ private:
     HitTextLoader m_loader;
     RunConstants m_run;
     QString m_progress;
+    OleDate m_date;
     QList<qint32> m_hits;
     qint32 m_action = 0;  // the first coding's id once one is made
     qint32 m_made = 0;

@@ -101,6 +101,29 @@ TEST_F(AutoCoding, ExactHitsOfEveryKindInOneActionAndOneRetrieval)
     EXPECT_EQ(Value(TopicId::Documents, sheet, DocumentField::Codes), QStringLiteral("1"));
 }
 
+TEST_F(AutoCoding, ARunsCodingsTakeTheDocumentsTimeOnceAndTheUsersName)
+{
+    // A clock a minute later at every call: the run's codings share the
+    // time read when it began, with or without a user's name.
+    AddHits();
+    doc.GetRetrievalSettings().hitExtent = 0;
+    for (const QString& user : {QString(), QStringLiteral("Ada")}) {
+        SCOPED_TRACE(user.toStdString());
+        CodeRecord record;
+        record.name = QStringLiteral("stamped ") + user;
+        code = doc.NewCode(record);
+        doc.SetUserName(user);
+        int calls = 0;
+        doc.SetClock([&calls] { return QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)).addSecs(60 * calls++); });
+        ASSERT_EQ(doc.AutoCodeSearchHits(code), 7);
+        doc.SetClock({});
+        for (const qint32 key : CodingKeys()) {
+            EXPECT_EQ(Value(TopicId::Codings, key, CodingField::Date), QStringLiteral("6 May 2024 07:08"));
+            EXPECT_EQ(Value(TopicId::Codings, key, CodingField::Author), user);
+        }
+    }
+}
+
 TEST_F(AutoCoding, SentencesThenThePdfHitsExactly)
 {
     AddHits();
