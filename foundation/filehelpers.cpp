@@ -12,6 +12,10 @@
 #include <cstring>
 #include <limits>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr int kMaxUniqueTries = 999;
@@ -305,16 +309,35 @@ QString& LowerCase(QString& text)
 {
     if (text.isEmpty())
         return text;
-    // ASCII, most of any text, without the Unicode tables.
     QChar* data = text.data();
     const qsizetype size = text.size();
-    for (qsizetype i = 0; i < size; ++i) {
+    const auto lower = [data](qsizetype i) {
         const char16_t c = data[i].unicode();
         if (c >= 0x80)
             data[i] = data[i].toLower();
         else if (c >= u'A' && c <= u'Z')
             data[i] = QChar(char16_t(c + 32));
+    };
+    // ASCII, most of any text, without the Unicode tables: eight units at
+    // a time where the processor allows.
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i wideBits = _mm_set1_epi16(qint16(0xFF80));
+    const __m128i beforeA = _mm_set1_epi16('A' - 1), afterZ = _mm_set1_epi16('Z' + 1), caseBit = _mm_set1_epi16(32);
+    for (; i + 8 <= size; i += 8) {
+        __m128i* at = reinterpret_cast<__m128i*>(data + i);
+        const __m128i units = _mm_loadu_si128(at);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, wideBits), _mm_setzero_si128())) != 0xFFFF) {
+            for (qsizetype j = i; j < i + 8; ++j)
+                lower(j);
+            continue;
+        }
+        const __m128i upper = _mm_and_si128(_mm_cmpgt_epi16(units, beforeA), _mm_cmplt_epi16(units, afterZ));
+        _mm_storeu_si128(at, _mm_add_epi16(units, _mm_and_si128(upper, caseBit)));
     }
+#endif
+    for (; i < size; ++i)
+        lower(i);
     return text;
 }
 

@@ -100,12 +100,32 @@ public:
     }
 
 private:
+    /// m_text.indexOf(term, from), faster for the short terms of most
+    /// searches (which Qt finds unit by unit): the term's first unit is
+    /// found by the vectorised search for one character.
+    qsizetype IndexOf(const QString& term, qsizetype from) const
+    {
+        const qsizetype length = term.size();
+        if (length < 2)
+            return m_text.indexOf(term, from);
+        const QChar head = term.front();
+        const QStringView tail = QStringView(term).sliced(1);
+        for (const qsizetype last = m_text.size() - length; from <= last; ++from) {
+            from = m_text.indexOf(head, from);
+            if (from < 0 || from > last)
+                return -1;
+            if (m_text.sliced(from + 1, length - 1) == tail)
+                return from;
+        }
+        return -1;
+    }
+
     template <typename Accept>
     void FindPlain(const QString& term, const MatchRules& rules, Accept& accept) const
     {
         if (term.isEmpty())
             return;
-        for (qsizetype from = 0, i; (i = m_text.indexOf(term, from)) >= 0;) {
+        for (qsizetype from = 0, i; (i = IndexOf(term, from)) >= 0;) {
             const qsizetype end = i + term.size();
             if (!AcceptsPlain(i, end, rules)) {
                 from = i + 1;
@@ -137,7 +157,7 @@ private:
     {
         constexpr qsizetype kMaxSpan = 100;
         qsizetype secondAt = -1;  // the last occurrence of second found
-        for (qsizetype from = 0, i; (i = m_text.indexOf(first, from)) >= 0;) {
+        for (qsizetype from = 0, i; (i = IndexOf(first, from)) >= 0;) {
             const qsizetype after = i + first.size();
             qsizetype end = -1;
             if (oneChar) {
@@ -146,7 +166,7 @@ private:
                     end = at + second.size();
             } else {
                 if (secondAt < after)
-                    secondAt = m_text.indexOf(second, after);
+                    secondAt = IndexOf(second, after);
                 if (secondAt < 0)
                     return;
                 if (secondAt + second.size() - i <= kMaxSpan)
@@ -165,7 +185,7 @@ private:
     template <typename Accept>
     void FindWordStart(const QString& part, bool oneMore, Accept& accept) const
     {
-        for (qsizetype from = 0, i; (i = m_text.indexOf(part, from)) >= 0;) {
+        for (qsizetype from = 0, i; (i = IndexOf(part, from)) >= 0;) {
             qsizetype end = i + part.size();
             while (end < m_text.size() && !m_separators(m_text[end]))
                 ++end;
@@ -182,7 +202,7 @@ private:
     template <typename Accept>
     void FindWordEnd(const QString& part, bool oneMore, Accept& accept) const
     {
-        for (qsizetype from = 0, i; (i = m_text.indexOf(part, from)) >= 0;) {
+        for (qsizetype from = 0, i; (i = IndexOf(part, from)) >= 0;) {
             const qsizetype end = i + part.size();
             qsizetype start = i;
             while (start > 0 && !m_separators(m_text[start - 1]))

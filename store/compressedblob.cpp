@@ -4,7 +4,12 @@
 #define ZLIB_CONST
 #include <zlib.h>
 
+#if KORVAN_HAVE_LIBDEFLATE
+#include <libdeflate.h>
+#endif
+
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -30,6 +35,27 @@ bool Refuse(QString* error, const QString& reason, QByteArray& out)
         *error = reason;
     return false;
 }
+
+#if KORVAN_HAVE_LIBDEFLATE
+/// Inflates a whole zlib stream of a known length into out, some three
+/// times faster than zlib (reading every document for a search spends most
+/// of its time here). False for anything it does not decode exactly to
+/// length bytes with all input used: zlib then decides, and words its error.
+bool InflateWhole(const char* data, qsizetype length, char* out, quint32 valueLength)
+{
+    struct Free {
+        void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+    };
+    thread_local const std::unique_ptr<libdeflate_decompressor, Free> decompressor(libdeflate_alloc_decompressor());
+    if (!decompressor)
+        return false;
+    size_t consumed = 0;
+    size_t produced = 0;
+    const libdeflate_result rc = libdeflate_zlib_decompress_ex(decompressor.get(), data, size_t(length), out,
+                                                               valueLength, &consumed, &produced);
+    return rc == LIBDEFLATE_SUCCESS && consumed == size_t(length) && produced == valueLength;
+}
+#endif
 
 }  // namespace
 
@@ -102,6 +128,10 @@ bool DecompressBlob(const char* data, qsizetype length, QByteArray& out, QString
         return Refuse(error, QStringLiteral("Damaged compressed value: stated length %1 is too large.").arg(valueLength), out);
 
     out.resize(qsizetype(valueLength));
+#if KORVAN_HAVE_LIBDEFLATE
+    if (valueLength && InflateWhole(data + kHeaderSize, length - kHeaderSize, out.data(), valueLength))
+        return true;
+#endif
     uLongf produced = valueLength;
     uLong consumed = uLong(length - kHeaderSize);
     // zlib wants a non-null target even for an empty value.

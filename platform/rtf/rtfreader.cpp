@@ -19,6 +19,11 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <map>
 #include <string_view>
 #include <unordered_map>
@@ -263,6 +268,44 @@ bool IsLetter(unsigned char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
+// Whether a byte ends a run of literal bytes.
+bool EndsLiteral(char c)
+{
+    return c == '{' || c == '}' || c == '\\' || c == '\r' || c == '\n';
+}
+
+// The end of the run of literal bytes from p on (the first byte that
+// EndsLiteral, or end); ascii comes back false when the run has a byte of
+// 0x80 or above. Sixteen bytes at a time where the processor allows: most
+// of a document's bytes are its text.
+const char* EndOfLiteral(const char* p, const char* end, bool& ascii)
+{
+    ascii = true;
+#ifdef __SSE2__
+    const __m128i open = _mm_set1_epi8('{'), close = _mm_set1_epi8('}'), escape = _mm_set1_epi8('\\'),
+                  cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    __m128i high = _mm_setzero_si128();
+    for (; end - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i stops =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, open), _mm_cmpeq_epi8(bytes, close)),
+                         _mm_or_si128(_mm_cmpeq_epi8(bytes, escape),
+                                      _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf))));
+        if (const int mask = _mm_movemask_epi8(stops)) {
+            const int stop = __builtin_ctz(unsigned(mask));
+            // Only the bytes before the stop count for ascii.
+            ascii = _mm_movemask_epi8(high) == 0 && (_mm_movemask_epi8(bytes) & ((1 << stop) - 1)) == 0;
+            return p + stop;
+        }
+        high = _mm_or_si128(high, bytes);
+    }
+    ascii = _mm_movemask_epi8(high) == 0;
+#endif
+    for (; p < end && !EndsLiteral(*p); ++p)
+        ascii = ascii && static_cast<unsigned char>(*p) < 0x80;
+    return p;
+}
+
 ListKind ListKindOfNfc(int nfc)
 {
     switch (nfc) {
@@ -493,8 +536,8 @@ ReadResult Parser::parse()
         } else {
             // A run of literal bytes.
             const char* start = m_p;
-            while (m_p < m_end && *m_p != '{' && *m_p != '}' && *m_p != '\\' && *m_p != '\r' && *m_p != '\n')
-                ++m_p;
+            bool ascii = true;
+            m_p = EndOfLiteral(m_p, m_end, ascii);
             const Dest dest = top().dest;
             if (dest == Dest::Picture) {
                 for (const char* q = start; q < m_p; ++q) {
@@ -547,6 +590,10 @@ ReadResult Parser::parse()
                 continue;
             }
             // Text: ASCII straight in; other bytes through the code page.
+            if (ascii && m_pendingBytes.isEmpty()) {
+                addText(QLatin1StringView(q, m_p - q));
+                continue;
+            }
             while (q < m_p) {
                 const char* ascii = q;
                 if (m_pendingBytes.isEmpty()) {
@@ -1640,6 +1687,34 @@ bool PlainCharacter(char16_t c)
     return c != QChar::ParagraphSeparator && c != 0xFDD0 && c != 0xFDD1;
 }
 
+// How many characters from chars on are surely plain (PlainCharacter) and
+// no surrogates; the rare others (tab, line separator, private use and
+// above) are left to the caller's test of one character. Eight at a time
+// where the processor allows.
+qint32 PlainPrefix(const char16_t* chars, qint32 length)
+{
+    const auto unusual = [](char16_t c) { return c < 0x20 || c >= 0xD800 || (c & 0xFFFE) == 0x2028; };
+    qint32 k = 0;
+#ifdef __SSE2__
+    // Unsigned order by signed compares: the top bit flipped.
+    const __m128i flip = _mm_set1_epi16(qint16(0x8000));
+    const __m128i low = _mm_set1_epi16(qint16(0x20 ^ 0x8000)), high = _mm_set1_epi16(qint16(0xD7FF ^ 0x8000));
+    const __m128i pairMask = _mm_set1_epi16(qint16(0xFFFE)), separators = _mm_set1_epi16(0x2028);
+    for (; k + 8 <= length; k += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + k));
+        const __m128i ordered = _mm_xor_si128(units, flip);
+        const __m128i odd =
+            _mm_or_si128(_mm_or_si128(_mm_cmplt_epi16(ordered, low), _mm_cmpgt_epi16(ordered, high)),
+                         _mm_cmpeq_epi16(_mm_and_si128(units, pairMask), separators));
+        if (const int mask = _mm_movemask_epi8(odd))
+            return k + __builtin_ctz(unsigned(mask)) / 2;
+    }
+#endif
+    while (k < length && !unusual(chars[k]))
+        ++k;
+    return k;
+}
+
 }  // namespace
 
 namespace {
@@ -1747,6 +1822,14 @@ bool ReadRtfPlainText(const QByteArray& bytes, PlainText& plain, RunText* runs)
             } else {
                 const char16_t* chars = source + run.start;
                 for (qint32 k = 0; k < run.length; ++k) {
+                    // Most of a run is copied as it stands in one go.
+                    if (const qint32 plainPart = PlainPrefix(chars + k, run.length - k); plainPart > 0) {
+                        std::memcpy(out, chars + k, size_t(plainPart) * sizeof(char16_t));
+                        out += plainPart;
+                        k += plainPart;
+                        if (k == run.length)
+                            break;
+                    }
                     const char16_t c = chars[k];
                     if (QChar::isSurrogate(c)) {
                         const bool paired = QChar::isHighSurrogate(c) && k + 1 < run.length &&

@@ -372,6 +372,23 @@ TEST(TextHelpers, LowerCaseOfEveryUnitIsQCharsLowerCase)
     EXPECT_TRUE(LowerCase(all) == expected);
 }
 
+// Runs of ASCII are lower-cased many units at a time: a unit beyond ASCII
+// at every offset of a long text still comes out as QChar lower-cases it.
+TEST(TextHelpers, LowerCaseWithOneWideUnitAtEveryOffset)
+{
+    const QString ascii = QStringLiteral("Mixed CASE text @[`{ ZAza 0123456789 of some LENGTH.");
+    for (const char16_t wide : {u'\u00C4', u'\u0130', u'\u0391', u'\uFF21', char16_t(0xD83D)}) {
+        for (qsizetype offset = 0; offset <= ascii.size(); ++offset) {
+            QString text = ascii;
+            text.insert(offset, QChar(wide));
+            QString expected = text;
+            for (QChar& c : expected)
+                c = c.toLower();
+            EXPECT_EQ(LowerCase(text), expected) << int(wide) << " at " << offset;
+        }
+    }
+}
+
 TEST(MediaTime, FormatAndParse)
 {
     const struct {

@@ -166,6 +166,44 @@ TEST(PlainTextOfRtf, ConstructsReadTheSameOrGoToTheControl)
     }
 }
 
+// The reader takes literal bytes and plain characters many at a time: an
+// odd byte or character at every offset of a long run, across the blocks
+// it works in, reads as the control reads it.
+TEST(PlainTextOfRtf, OneOddPieceAtEveryOffsetOfALongRun)
+{
+    const struct {
+        const char* piece;
+        bool plain;
+    } cases[] = {
+        {"\xe9", true},  // a literal byte of the code page
+        {"\xe9\xe8", true},
+        {"\\'e9", true},
+        {"\\tab ", true},
+        {"\\u8232?", true},
+        {"\\u55357\\u56832 ", true},
+        {"\\u57344?", true},
+        {"\\u1234?", true},
+        {"\\\\", true},
+        {"\\{", true},
+        {"\r\n", true},
+        {"{\\b x}", true},
+        {"\\par ", true},
+        {"\\u13?", false},
+        {"\\u8233?", false},
+        {"\\u-560?", false},
+        {"\\u55357?", false},
+    };
+    const QByteArray run = "The Quick brown fox JUMPS over the lazy dog, again and AGAIN.";
+    for (const auto& c : cases) {
+        for (qsizetype offset = 0; offset <= 40; ++offset) {
+            const QByteArray rtf = QByteArray(kHeader) + run.left(offset) + c.piece + run.mid(offset) + "}";
+            EXPECT_EQ(Compare(rtf).plain, c.plain) << c.piece << " at " << offset;
+        }
+        if (HasFailure())
+            break;
+    }
+}
+
 // Texts put together at random from the pieces that make positions, read
 // as they stand and as the writer writes the control's content again.
 TEST(PlainTextOfRtf, RandomTextsReadTheSame)

@@ -15,11 +15,13 @@
 #include "foundation/searchsource.h"
 #include "foundation/stringstore.h"
 #include "foundation/tabledata.h"
+#include "foundation/textmatcher.h"
 #include "platform/rtf/richeditctrlex.h"
 
 #include <QLocale>
 
 #include <array>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -712,4 +714,27 @@ TEST_F(TextSearchTest, ACachedPlainTextIsNeverUsedAfterItsObjectChanged)
     // Closing the project forgets every text.
     Load();
     EXPECT_EQ(db.PlainTexts().Count(), 0);
+}
+
+// The matcher looks for a term's first unit and compares the rest: every
+// occurrence QString::indexOf finds, on random texts of few letters (many
+// near misses, overlaps, terms at both ends and longer than the text).
+TEST(TextMatcher, PlainTermsAreFoundWhereIndexOfFindsThem)
+{
+    const QString letters = QStringLiteral("aab \u00e9") + QChar(0xD83D) + QChar(0xDE00);
+    std::mt19937 random(35);
+    const WordSeparators separators;
+    for (int round = 0; round < 3000; ++round) {
+        QString text, term;
+        for (int i = int(random() % 40u); i > 0; --i)
+            text += letters[qsizetype(random() % quint32(letters.size()))];
+        for (int i = 1 + int(random() % 4u); i > 0; --i)
+            term += letters[qsizetype(random() % quint32(letters.size()))];
+        QList<qsizetype> expected, found;
+        for (qsizetype from = 0, i; (i = text.indexOf(term, from)) >= 0; from = i + term.size())
+            expected << i;
+        TextMatcher(text, separators).Find(SearchPatternKind::Plain, term, QString(), MatchRules(),
+                                           [&](qsizetype start, qsizetype) { found << start; });
+        ASSERT_EQ(found, expected) << text.toStdString() << " / " << term.toStdString();
+    }
 }

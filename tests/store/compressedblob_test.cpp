@@ -2,6 +2,9 @@
 
 #include <QRandomGenerator>
 
+#define ZLIB_CONST
+#include <zlib.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -125,4 +128,36 @@ TEST(CompressedBlob, APreparedFormServesOnlyTheArrayItWasMadeFrom)
     value[0] = 'b';  // detaches from the prepared array
     EXPECT_EQ(prepared.StoredFormOf(value), nullptr);
     EXPECT_EQ(PreparedBlob().StoredFormOf(QByteArray()), nullptr);
+}
+
+// Values stored by other writers may use any level and window: each reads
+// back as zlib reads it, whichever inflater decodes it.
+TEST(CompressedBlob, StreamsOfEveryLevelAndWindowReadBackExactly)
+{
+    const QByteArray values[] = {RichText(300), RichText(70000), Random(5000, 4), QByteArray(40000, '\0')};
+    for (const QByteArray& value : values) {
+        for (int level = 0; level <= 9; level += 3) {
+            for (int windowBits = 9; windowBits <= 15; windowBits += 3) {
+                z_stream stream{};
+                ASSERT_EQ(deflateInit2(&stream, level, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY), Z_OK);
+                QByteArray body(qsizetype(deflateBound(&stream, uLong(value.size()))), Qt::Uninitialized);
+                stream.next_in = reinterpret_cast<const Bytef*>(value.constData());
+                stream.avail_in = uInt(value.size());
+                stream.next_out = reinterpret_cast<Bytef*>(body.data());
+                stream.avail_out = uInt(body.size());
+                ASSERT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+                body.truncate(qsizetype(stream.total_out));
+                deflateEnd(&stream);
+                QByteArray stored("*ZIP*");
+                for (int i = 0; i < 4; ++i)
+                    stored += char((quint32(value.size()) >> (8 * i)) & 0xFF);
+                stored += body;
+                QByteArray back;
+                QString error;
+                ASSERT_TRUE(DecompressBlob(stored, back, &error))
+                    << value.size() << " level " << level << " window " << windowBits << ": " << error.toStdString();
+                EXPECT_EQ(back, value) << value.size() << " level " << level << " window " << windowBits;
+            }
+        }
+    }
 }
