@@ -45,6 +45,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <charconv>
 #include <atomic>
 #include <optional>
 #include <utility>
@@ -996,9 +997,12 @@ bool TableExports::ExportTableExcel(CKorDoc& doc, const QString& path, bool acti
         text += QStringLiteral("\r\n");
         for (qsizetype d = 0; d < documents.size(); ++d) {
             text += groupName(documents.at(d)) + u'\t' + db.FormatRowDisplay(TopicId::Documents, documents.at(d), false);
+            // Millions of cells: digits go in from a buffer, not a string each.
+            char digits[16];
+            digits[0] = '\t';
             for (qsizetype c = 0; c < width; ++c) {
-                text += u'\t';
-                text += QString::number(counts.at(d * width + c));
+                const auto end = std::to_chars(digits + 1, digits + sizeof digits, counts.at(d * width + c)).ptr;
+                text += QLatin1StringView(digits, end - digits);
             }
             text += QStringLiteral("\r\n");
         }

@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QLocale>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cstring>
@@ -431,12 +432,10 @@ QByteArray EncodeTabText(const QString& text, bool unicode, int* replaced)
 {
     QByteArray bytes;
     if (unicode) {
-        bytes.reserve(2 + 2 * text.size());
-        bytes.append('\xFF').append('\xFE');
-        for (const QChar ch : text) {
-            const char16_t unit = ch.unicode();
-            bytes.append(char(unit & 0xFF)).append(char(unit >> 8));
-        }
+        bytes.resize(2 + 2 * text.size());
+        bytes[0] = '\xFF';
+        bytes[1] = '\xFE';
+        qToLittleEndian<char16_t>(text.utf16(), text.size(), bytes.data() + 2);
         return bytes;
     }
     bytes.reserve(text.size());
