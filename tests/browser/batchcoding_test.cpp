@@ -6,10 +6,13 @@
 #include "app/listwindows.h"
 #include "browser/studyframe.h"
 #include "foundation/options.h"
+#include "foundation/optionsrecord.h"
+#include "foundation/sharedtexts.h"
 #include "foundation/stringstore.h"
 #include "panes/listids.h"
 #include "panes/objectlistctrl.h"
 #include "panes/objectlistwindow.h"
+#include "retrieval/lexicalengine.h"
 #include "store/topicdatabase.h"
 #include "ui/dragstripwnd.h"
 
@@ -204,3 +207,34 @@ TEST_F(BatchCoding, WithoutSegmentsAQuickCodeOrASelectedCodingNothingIsCoded)
 }
 
 }  // namespace
+
+TEST_F(BatchCoding, TheSearchHitsListCodesEveryHitWithTheChosenQuickCode)
+{
+    OpenAnnaActivated();
+    CodeWord(bees, QStringLiteral("kept"));   // makes Bees the quick code
+    for (const QString& word : {QStringLiteral("honey"), QStringLiteral("summer")})
+        doctest::AddRow(db(), TopicId::SearchHits,
+                        {{SearchHitField::Type, 0},
+                         {SearchHitField::Document, anna},
+                         {SearchHitField::Text, word},
+                         {SearchHitField::Start, At(word)},
+                         {SearchHitField::End, At(word) + int(word.size())},
+                         {SearchHitField::Page, 1},
+                         {SearchHitField::Paragraph, 1}});
+    retrieval::LexicalEngine lexical;
+    frame->Document()->SetLexicalService(&lexical);
+    frame->Document()->GetRetrievalSettings().hitExtent = 0;
+    frame->Commands().Execute(ListWindowCommand::SearchHitsList);
+    ObjectListWindow* list = frame->ListWindows().Window(CListWindows::SearchHits);
+    ASSERT_TRUE(list && QTest::qWaitForWindowExposed(list));
+    ASSERT_EQ(list->List1()->RowCount(), 2);
+
+    AnswerCodingOptions(QStringLiteral("Bees"), QStringLiteral("30"));
+    ClickCodeSelection(list);
+
+    EXPECT_EQ(Codings(), Sorted({Coding(bees, QStringLiteral("kept")), Coding(bees, QStringLiteral("honey")),
+                                 Coding(bees, QStringLiteral("summer"))}));
+    EXPECT_EQ(messages.texts, QStringList{LoadString(SharedText::CodingsMade).arg(2)});
+    list->close();
+    frame->Document()->SetLexicalService(nullptr);
+}
