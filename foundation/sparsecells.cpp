@@ -10,18 +10,6 @@ void SparseCells::Reset(qint32 columns)
     m_cells.clear();
 }
 
-void SparseCells::Reserve(qsizetype rows, qsizetype cells)
-{
-    m_rowStart.reserve(rows);
-    m_cells.reserve(cells);
-}
-
-void SparseCells::Squeeze()
-{
-    m_rowStart.squeeze();
-    m_cells.squeeze();
-}
-
 const SparseCells::Cell* SparseCells::RowBegin(qint32 row) const
 {
     if (row < 0 || row >= RowCount())

@@ -21,8 +21,6 @@ public:
 
     /// Empties the matrix and gives it the number of columns.
     void Reset(qint32 columns);
-    /// Room for rows and non-zero cells, so that filling does not copy.
-    void Reserve(qsizetype rows, qsizetype cells);
     /// Begins the next row (its cells follow).
     void StartRow() { m_rowStart.append(m_cells.size()); }
     /// A cell of the row begun last; 0 is not kept. Columns rise.
@@ -31,7 +29,6 @@ public:
         if (value != 0)
             m_cells.append({column, value});
     }
-    void Squeeze();
 
     qint32 RowCount() const { return qint32(m_rowStart.size()); }
     qint32 ColumnCount() const { return m_columns; }

@@ -181,8 +181,8 @@ void HtmlTablePage::Abandon()
 
 namespace {
 
-/// The row and cell markup as the document tree would write it; the page
-/// puts a line break after each row of its own.
+/// The row and cell markup as the document tree would write it, each row
+/// ending in the line breaks the page puts after it.
 constexpr char kRowStart[] = "<TR>\r\n";
 constexpr char kRowEnd[] = "</TR>\r\n\r\n";
 constexpr char kCellStart[] =

@@ -85,15 +85,6 @@ thread_local int t_workbookZipLevel = -1;
 // level makes them) in well under half the time.
 constexpr int kWorkbookZipLevel = 1;
 
-/// Closes a book, that is writes it out, with the parts packed at our level.
-lxw_error CloseBook(lxw_workbook* book)
-{
-    t_workbookZipLevel = kWorkbookZipLevel;
-    const lxw_error closed = workbook_close(book);
-    t_workbookZipLevel = -1;
-    return closed;
-}
-
 uint8_t LibraryAlignH(CellAlignH align)
 {
     switch (align) {
@@ -236,6 +227,18 @@ bool ParallelDeflate::WriteRaw(const char* data, qsizetype length)
         done += chunk;
     }
     return true;
+}
+
+/// Closes a book, that is writes it out, with the parts packed at our level.
+lxw_error CloseBook(lxw_workbook* book)
+{
+    t_workbookZipLevel = kWorkbookZipLevel;
+    const lxw_error closed = workbook_close(book);
+    t_workbookZipLevel = -1;
+    // A close that failed inside a part leaves it behind, tied to a zip
+    // file that is gone.
+    t_parallelPart.reset();
+    return closed;
 }
 
 }  // namespace

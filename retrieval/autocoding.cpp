@@ -199,20 +199,13 @@ struct GroupWorker {
 };
 
 /// Prepares a rich-text group from the text search's decoding and the run
-/// text read with it (else read here), without loading the control; false
-/// when the document needs the control.
+/// text read with it, without loading the control; false when the document
+/// needs the control. The search keeps runs for every document the run
+/// reader takes, so one kept without them would be refused here too.
 bool PrepareFromRuns(GroupWorker& worker, const RunConstants& run, LexicalEngine::Extent extent, HitGroup& group)
 {
-    if (!group.plain)
-        return false;
-    const rtf::RunText* runs = group.plain->runs.get();
-    rtf::RunText read;
-    if (!runs) {
-        if (!FinishDocumentContent(group.content, group.stored) || !rtf::ReadRtfRuns(group.content, read))
-            return false;
-        runs = &read;
-    }
-    if (runs->End() != group.plain->text.size())
+    const rtf::RunText* runs = group.plain ? group.plain->runs.get() : nullptr;
+    if (!runs || runs->End() != group.plain->text.size())
         return false;
     QString sentences;
     if (extent == LexicalEngine::Extent::Sentence)

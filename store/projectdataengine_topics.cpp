@@ -31,6 +31,17 @@ bool IsColumnField(const FieldDescriptor& field)
            !field.HasState(FieldState::NotStored | FieldState::ValueTable);
 }
 
+/// The table's stored blob column of the field and its key column; false
+/// when the field is no such column.
+bool StoredBlobColumn(const TopicTable& table, qint32 fieldId, const FieldDescriptor*& field,
+                      const FieldDescriptor*& keyField)
+{
+    field = table.Fields().GetById(fieldId);
+    keyField = table.Fields().GetById(0);
+    return !table.GetSource().isEmpty() && field && keyField && field->Type == FieldType::Blob &&
+           IsColumnField(*field);
+}
+
 // Dates between 0100-01-01 and 9998-12-31 are valid wherever their time
 // rounds to; the few outside take the general conversion.
 constexpr double kFirstSureDay = -657434.0;
@@ -528,10 +539,9 @@ bool ProjectDataEngine::ReadRecord(RowBuffer& row)
 
 bool ProjectDataEngine::ReadStoredBlob(TopicTable& table, qint32 key, qint32 fieldId, QByteArray& stored)
 {
-    const FieldDescriptor* field = table.Fields().GetById(fieldId);
-    const FieldDescriptor* keyField = table.Fields().GetById(0);
-    if (!IsOpen() || table.GetSource().isEmpty() || !field || !keyField || field->Type != FieldType::Blob ||
-        !IsColumnField(*field))
+    const FieldDescriptor* field = nullptr;
+    const FieldDescriptor* keyField = nullptr;
+    if (!IsOpen() || !StoredBlobColumn(table, fieldId, field, keyField))
         return false;
     QVariant value;
     if (!m_db.QueryValue(QStringLiteral("SELECT %1 FROM %2 WHERE %3=? LIMIT 1;")
@@ -548,10 +558,9 @@ bool ProjectDataEngine::ReadStoredBlob(TopicTable& table, qint32 key, qint32 fie
 bool ProjectDataEngine::ReadStoredBlobs(TopicTable& table, qint32 fieldId,
                                         const std::function<bool(qint32 key, const QByteArray* stored)>& sink)
 {
-    const FieldDescriptor* field = table.Fields().GetById(fieldId);
-    const FieldDescriptor* keyField = table.Fields().GetById(0);
-    if (!IsOpen() || table.GetSource().isEmpty() || !field || !keyField || field->Type != FieldType::Blob ||
-        !IsColumnField(*field))
+    const FieldDescriptor* field = nullptr;
+    const FieldDescriptor* keyField = nullptr;
+    if (!IsOpen() || !StoredBlobColumn(table, fieldId, field, keyField))
         return false;
     dao::Recordset rs(m_db);
     if (!rs.Open(QStringLiteral("SELECT %1,%2 FROM %3;")
@@ -571,10 +580,9 @@ bool ProjectDataEngine::ReadStoredBlobs(TopicTable& table, qint32 fieldId,
 bool ProjectDataEngine::ReadStoredBlobsOf(TopicTable& table, const QList<qint32>& keys, qint32 fieldId,
                                           const std::function<void(qint32 key, QByteArray&& stored)>& sink)
 {
-    const FieldDescriptor* field = table.Fields().GetById(fieldId);
-    const FieldDescriptor* keyField = table.Fields().GetById(0);
-    if (!IsOpen() || table.GetSource().isEmpty() || !field || !keyField || field->Type != FieldType::Blob ||
-        !IsColumnField(*field))
+    const FieldDescriptor* field = nullptr;
+    const FieldDescriptor* keyField = nullptr;
+    if (!IsOpen() || !StoredBlobColumn(table, fieldId, field, keyField))
         return false;
     // One statement per many keys: each statement on its own costs a read
     // lock and a look at the file, more than reading the blob.
@@ -585,10 +593,12 @@ bool ProjectDataEngine::ReadStoredBlobsOf(TopicTable& table, const QList<qint32>
         const qsizetype count = std::min(kStoredBlobsPerQuery, keys.size() - first);
         QString sql = select;
         QVariantList values;
-        values.reserve(count);
-        for (qsizetype i = 0; i < count; ++i) {
+        values.reserve(kStoredBlobsPerQuery);
+        // A short last batch repeats its last key (IN reads it once): one
+        // statement text, so the kept statements are not crowded out.
+        for (qsizetype i = 0; i < kStoredBlobsPerQuery; ++i) {
             sql += i ? QStringLiteral(",?") : QStringLiteral("?");
-            values.append(keys.at(first + i));
+            values.append(keys.at(first + std::min(i, count - 1)));
         }
         sql += QStringLiteral(");");
         const bool read = m_db.QueryRows(sql, values, [&](const QVariantList& columns) {

@@ -895,12 +895,14 @@ MovingSelectionLayer PrepareMovingSelection(ModelerCanvasCore& canvas, const Mod
 std::vector<ModelLinkEnds> MovingLinkEnds(const ModelerCanvasCore& canvas, const MovingSelectionLayer& layer)
 {
     std::vector<ModelLinkEnds> ends(layer.links.size());
+    const size_t linkCount = canvas.Model().Links.size();
     for (size_t k = 0; k < layer.links.size(); ++k) {
         const MovingSelectionLayer::Link& link = layer.links[k];
         ModelLinkEnds& e = ends[k];
-        e.shown = true;
-        canvas.GetLinkEndpoints(link.source, link.target, e.source, e.target);
-        if (!link.label.isEmpty()) {
+        // The layer was kept at the drag's start: a link gone since is not drawn.
+        e.shown = link.index >= 0 && size_t(link.index) < linkCount &&
+                  canvas.GetLinkEndpoints(link.source, link.target, e.source, e.target);
+        if (e.shown && !link.label.isEmpty()) {
             const QPointF mid = (e.source + e.target) / 2;
             e.labelBox = QRectF(mid.x() - link.label.width() / 2, mid.y() - link.label.height() / 2,
                                 link.label.width(), link.label.height());

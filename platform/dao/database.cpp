@@ -8,6 +8,7 @@
 #include <QTemporaryFile>
 #include <QUrl>
 
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <limits>
@@ -115,12 +116,45 @@ private:
             lock.unlock();
             // Passive: copies what no reader still needs and never waits
             // for the owner; what is left goes with the next request or
-            // the checkpoint at close.
-            sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            // the checkpoint at close. Only while the owner is between
+            // statements, so that the copy never sets an error of its own
+            // on the connection the owner may be about to read; a busy
+            // owner is waited for a little, then left to the next request.
+            for (int tries = 1; !CopyWhileIdle() && tries < kIdleTries; ++tries) {
+                lock.lock();
+                const bool stop = m_wake.wait_for(lock, kIdleWait, [this] { return m_stop; });
+                lock.unlock();
+                if (stop)
+                    break;
+            }
             lock.lock();
             m_running = false;
             m_done.notify_all();
         }
+    }
+
+    static constexpr int kIdleTries = 100;
+    static constexpr std::chrono::milliseconds kIdleWait{5};
+
+    /// True when the owner was idle and the copy ran.
+    bool CopyWhileIdle()
+    {
+        sqlite3_mutex* const owner = sqlite3_db_mutex(m_db);
+        sqlite3_mutex_enter(owner);
+        const bool idle = sqlite3_get_autocommit(m_db) && !AnyStatementBusy();
+        if (idle)
+            sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        sqlite3_mutex_leave(owner);
+        return idle;
+    }
+
+    bool AnyStatementBusy() const
+    {
+        for (sqlite3_stmt* statement = sqlite3_next_stmt(m_db, nullptr); statement;
+             statement = sqlite3_next_stmt(m_db, statement))
+            if (sqlite3_stmt_busy(statement))
+                return true;
+        return false;
     }
 
     sqlite3* m_db;
@@ -314,11 +348,16 @@ bool Database::FailFromDb()
 {
     if (!m_db)
         return Fail(QStringLiteral("out of memory"));
-    // The log copier's call may have replaced the error in between.
+    // Code and text are read together: the log copier works on this
+    // connection too, and may have replaced the error in between.
+    sqlite3_mutex* const mutex = sqlite3_db_mutex(m_db);
+    sqlite3_mutex_enter(mutex);
     const int code = sqlite3_extended_errcode(m_db);
+    const QString text = QString::fromUtf8(sqlite3_errmsg(m_db));
+    sqlite3_mutex_leave(mutex);
     if (code == SQLITE_OK)
         return Fail(QStringLiteral("The database refused the operation."));
-    return Fail(QString::fromUtf8(sqlite3_errmsg(m_db)), StatusOf(code));
+    return Fail(text, StatusOf(code));
 }
 
 QVariant Database::ColumnValue(sqlite3_stmt* statement, int column)

@@ -16,6 +16,7 @@
 #include "store/topicdatabase.h"
 #include "ui/dragstripwnd.h"
 
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QToolBar>
 
@@ -223,6 +224,7 @@ TEST_F(BatchCoding, TheSearchHitsListCodesEveryHitWithTheChosenQuickCode)
                          {SearchHitField::Paragraph, 1}});
     retrieval::LexicalEngine lexical;
     frame->Document()->SetLexicalService(&lexical);
+    const auto detach = qScopeGuard([this] { frame->Document()->SetLexicalService(nullptr); });
     frame->Document()->GetRetrievalSettings().hitExtent = 0;
     frame->Commands().Execute(ListWindowCommand::SearchHitsList);
     ObjectListWindow* list = frame->ListWindows().Window(CListWindows::SearchHits);
@@ -236,5 +238,4 @@ TEST_F(BatchCoding, TheSearchHitsListCodesEveryHitWithTheChosenQuickCode)
                                  Coding(bees, QStringLiteral("summer"))}));
     EXPECT_EQ(messages.texts, QStringList{LoadString(SharedText::CodingsMade).arg(2)});
     list->close();
-    frame->Document()->SetLexicalService(nullptr);
 }
