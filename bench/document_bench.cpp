@@ -102,6 +102,8 @@ BENCHMARK(BM_CloseLargeProject)->Unit(benchmark::kMillisecond)->Iterations(3);
 /// The first open of a project without any repair key (a converted legacy
 /// project): every one-time repair walks the whole project once; each
 /// document's text is streamed through the rich-edit control once for all.
+/// Timed until the repairs are in the file (the program writes them after
+/// its window shows).
 void BM_FirstOpenRunsEveryRepair(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -114,7 +116,7 @@ void BM_FirstOpenRunsEveryRepair(benchmark::State& state)
         }
         Shell shell;
         state.ResumeTiming();
-        if (!shell.Open(copy.Path())) {
+        if (!shell.Open(copy.Path()) || !shell.doc.WriteHeldRepairs()) {
             state.SkipWithError("the project did not open");
             return;
         }

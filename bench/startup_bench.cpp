@@ -18,7 +18,10 @@ namespace {
 
 /// Starts, waits for the deferred opening, shuts down; the time to the
 /// loaded frame painted, or a negative value when the project did not open.
-double StartUntilLoaded(const benchstart::ProgramHome& home)
+/// written, when given, takes the time until the one-time repairs of a
+/// converted project are in the file as well (they are written after the
+/// paint, between events; here at once).
+double StartUntilLoaded(const benchstart::ProgramHome& home, double* written = nullptr)
 {
     QElapsedTimer timer;
     timer.start();
@@ -31,6 +34,10 @@ double StartUntilLoaded(const benchstart::ProgramHome& home)
     }
     const double seconds = timer.nsecsElapsed() / 1e9;
     const bool loaded = app != nullptr;
+    if (loaded && written) {
+        app->MainFrame()->GetDocument()->WriteHeldRepairs();
+        *written = timer.nsecsElapsed() / 1e9;
+    }
     benchstart::StopProgram(std::move(app));
     return loaded ? seconds : -1;
 }
@@ -61,8 +68,10 @@ BENCHMARK(BM_StartWithLargeProject)->UseManualTime()->Iterations(3)->Unit(benchm
 
 // The first start on a converted project of an older version: its one-time
 // repairs measure every document's text once (laid out only where the plain
-// reading cannot match the control) and rewrite what they change, and the
-// user waits for them. Goal for the first open: 2 s warm.
+// reading cannot match the control) and change what they must in memory,
+// and the user waits for them; their writes follow after the paint (the
+// written_ms counter: until they are in the file). Goal for the first
+// open: 2 s warm.
 void BM_FirstStartWithLargeProject(benchmark::State& state)
 {
     QString error;
@@ -76,12 +85,14 @@ void BM_FirstStartWithLargeProject(benchmark::State& state)
             state.SkipWithError("the project could not be copied");
             return;
         }
-        const double seconds = StartUntilLoaded(home);
+        double written = 0;
+        const double seconds = StartUntilLoaded(home, &written);
         if (seconds < 0) {
             state.SkipWithError("the project did not open");
             return;
         }
         state.SetIterationTime(seconds);
+        state.counters["written_ms"] = written * 1000;
     }
     state.counters["peak_rss_mb"] = PeakResidentMegabytes();
 }

@@ -242,6 +242,10 @@ public:
     /// Removes every step's key, so that the next open runs every repair
     /// as for a converted file of an older version.
     static bool ForgetUpgradeSteps(ProjectDataEngine& engine);
+    /// The steps run at an open write their changes after the window shows,
+    /// between events; this writes what they still keep at once. False,
+    /// with the file as it was, when that failed.
+    bool WriteHeldRepairs();
     bool UpgradeRichText(bool force);
     bool UpgradeMemoParagraphs();
     bool UpgradeCodingsType();

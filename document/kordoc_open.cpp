@@ -313,12 +313,16 @@ bool CKorDoc::OpenProject(std::unique_ptr<ProjectDataEngine> engine, bool import
         ReencodeDocumentTexts();
         RemoveAllHyperlinks();
     }
+    // The repairs of a converted project show at once; their writes follow
+    // once the window is up.
+    d->m_upgrade.HoldWrites();
     d->m_upgrade.RunTextRepairs();
     FindSpecialCodes();
     LoadProjectSettings();
     UpgradeCheckOptions();
     CheckCodingStatistics();
     UpgradeMemoSource(false);
+    d->m_upgrade.WriteHeldLater();
 
     RebuildTree(false);
     if (const qint32 document = FirstOpenDocument())

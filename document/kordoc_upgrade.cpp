@@ -6,6 +6,7 @@
 
 bool CKorDoc::MarkUpgradeStepsDone(ProjectDataEngine& engine) { return UpgradeSteps::MarkAllDone(engine); }
 bool CKorDoc::ForgetUpgradeSteps(ProjectDataEngine& engine) { return UpgradeSteps::ForgetAll(engine); }
+bool CKorDoc::WriteHeldRepairs() { return d->m_upgrade.WriteHeldNow(); }
 bool CKorDoc::UpgradeRichText(bool force) { return d->m_upgrade.UpgradeRichText(force); }
 bool CKorDoc::UpgradeMemoParagraphs() { return d->m_upgrade.UpgradeMemoParagraphs(); }
 bool CKorDoc::UpgradeCodingsType() { return d->m_upgrade.UpgradeCodingsType(); }

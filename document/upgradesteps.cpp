@@ -6,8 +6,10 @@
 
 #include "document/documentids.h"
 #include "foundation/externalfiles.h"
+#include "foundation/messageservice.h"
 #include "foundation/orderedwork.h"
 #include "foundation/richtexthelpers.h"
+#include "foundation/stringstore.h"
 #include "foundation/tabledata.h"
 #include "foundation/waitwindow.h"
 #include "platform/pdf/pdfmemorydocument.h"
@@ -24,6 +26,7 @@
 #include <QElapsedTimer>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdlib>
@@ -84,21 +87,11 @@ void KeepWaitWindowPainted()
     sincePump.start();
 }
 
-/// Reads the row (without blobs) and lets change() edit it; a row that
-/// change() reports changed is committed. A row that cannot be read is
-/// skipped. False only when a commit failed.
-template <typename Change>
-bool EditRow(TopicDatabase& db, qint32 topic, qint32 key, Change change)
-{
-    RowBuffer row;
-    if (!db.ReadRow(topic, key, row, false))
-        return true;
-    return !change(row) || row.Commit(RowBuffer::FieldsOnly);
-}
-
-/// EditRow for many rows of which change() edits only the given fields:
-/// the changed rows are written together, those fields alone, since the
-/// rest of each row is as the file has it.
+/// Reads each row (without blobs) and lets change() edit it, which edits
+/// only the given fields and says whether it changed any: the changed rows
+/// are written together, those fields alone, since the rest of each row is
+/// as the file has it. A row that cannot be read is skipped. False only
+/// when a write failed.
 template <typename Change>
 bool EditRows(TopicDatabase& db, qint32 topic, const QList<qint32>& keys, const QList<qint32>& fields, Change change)
 {
@@ -197,6 +190,51 @@ qint64 ContentLength(qint32 kind, const QByteArray& content)
 }  // namespace
 
 UpgradeSteps::UpgradeSteps(TopicDatabase& db, EngineGetter engine) : m_db(db), m_engine(std::move(engine)) {}
+
+UpgradeSteps::~UpgradeSteps() = default;
+
+void UpgradeSteps::HoldWrites()
+{
+    if (ProjectDataEngine* engine = m_engine())
+        engine->HoldWrites();
+}
+
+void UpgradeSteps::WriteHeldLater()
+{
+    ProjectDataEngine* engine = m_engine();
+    if (!engine)
+        return;
+    engine->EndHolding();
+    if (!engine->HasHeldWrites())
+        return;
+    if (!m_heldWriter) {
+        m_heldWriter = std::make_unique<QTimer>();
+        QObject::connect(m_heldWriter.get(), &QTimer::timeout, [this] { WriteHeldSlice(); });
+    }
+    m_heldWriter->start(0);
+}
+
+bool UpgradeSteps::WriteHeldNow()
+{
+    if (m_heldWriter)
+        m_heldWriter->stop();
+    ProjectDataEngine* engine = m_engine();
+    return !engine || engine->WriteHeld();
+}
+
+void UpgradeSteps::WriteHeldSlice()
+{
+    // Short enough that typing and scrolling go on between slices.
+    constexpr qint64 kSliceMs = 15;
+    ProjectDataEngine* engine = m_engine();
+    bool done = true;
+    const bool ok = !engine || engine->WriteHeldPart(kSliceMs, done);
+    if (ok && !done)
+        return;
+    m_heldWriter->stop();
+    if (!ok)
+        ShowMessage(LoadString(DocumentText::RepairsNotSaved).arg(engine->LastError()), MessageKind::Error);
+}
 
 bool UpgradeSteps::MarkAllDone(ProjectDataEngine& engine)
 {
@@ -451,11 +489,13 @@ bool UpgradeSteps::UpgradeMemoParagraphs()
             const QList<qint32> memos = ChildrenOf(m_db, TopicId::Memos, TopicId::Documents, document);
             const qint32 length = measure.length;
             const ParagraphMap& ranges = measure.ranges;
-            const bool counted = EditRow(m_db, TopicId::Documents, document, [&](RowBuffer& row) {
-                const bool size = ChangeInt(row, DocumentField::Size, length);
-                const bool count = ChangeInt(row, DocumentField::Memos, qint32(memos.size()));
-                return size || count;
-            });
+            const bool counted = EditRows(m_db, TopicId::Documents, {document},
+                                          {DocumentField::Size, DocumentField::Memos}, [&](RowBuffer& row) {
+                                              const bool size = ChangeInt(row, DocumentField::Size, length);
+                                              const bool count =
+                                                  ChangeInt(row, DocumentField::Memos, qint32(memos.size()));
+                                              return size || count;
+                                          });
             const qint32 group = m_db.GetIntValue(TopicId::Documents, document, DocumentField::GroupID);
             if (!counted || !EditRows(m_db, TopicId::Memos, memos, {MemoField::GroupID, MemoField::Paragraph}, [&](RowBuffer& row) {
                     const bool grouped = ChangeInt(row, MemoField::GroupID, group);

@@ -5,8 +5,10 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class CRichEditCtrlEx;
+class QTimer;
 class ProjectDataEngine;
 class TopicDatabase;
 
@@ -25,6 +27,7 @@ public:
     using EngineGetter = std::function<ProjectDataEngine*()>;
 
     UpgradeSteps(TopicDatabase& db, EngineGetter engine);
+    ~UpgradeSteps();
     UpgradeSteps(const UpgradeSteps&) = delete;
     UpgradeSteps& operator=(const UpgradeSteps&) = delete;
 
@@ -38,6 +41,18 @@ public:
     /// The steps of an open that read document texts, in their order. They
     /// change no text: each document is read and laid out once for all.
     void RunTextRepairs();
+
+    /// From HoldWrites to WriteHeldLater, the steps change memory at once
+    /// and keep their writes (ProjectDataEngine::HoldWrites): a converted
+    /// project shows without waiting for hundreds of thousands of rows to
+    /// be rewritten. WriteHeldLater writes them a slice at a time between
+    /// the program's events, all in one transaction with the steps' keys;
+    /// anything else that needs the file writes the rest first. A failure
+    /// is shown once; the writes stay kept, to be tried again.
+    void HoldWrites();
+    void WriteHeldLater();
+    /// Writes at once what is still kept; false when that failed.
+    bool WriteHeldNow();
 
     bool UpgradeRichText(bool force);
     bool UpgradeMemoParagraphs();
@@ -90,8 +105,12 @@ private:
     /// out once for all repairs.
     bool MeasureRichText(qint32 document, CRichEditCtrlEx& edit, bool withRanges, TextMeasure& measure);
 
+    /// One slice of the kept writes; stops when they are written or failed.
+    void WriteHeldSlice();
+
     TopicDatabase& m_db;
     EngineGetter m_engine;
+    std::unique_ptr<QTimer> m_heldWriter;  // made when first needed
     // Set while RunTextRepairs runs the repairs, which change no document text.
     bool m_keepMeasures = false;
     QHash<qint32, TextMeasure> m_measures;  // by document

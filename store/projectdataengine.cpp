@@ -9,6 +9,7 @@
 #include "store/storedmodel.h"
 #include "store/topictable.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
@@ -230,6 +231,14 @@ bool ProjectDataEngine::CreateSystemTables()
 
 bool ProjectDataEngine::Close()
 {
+    // Kept writes that cannot be written now are lost with the file as it
+    // was before them, which is whole.
+    EndHolding();
+    if (!m_held.IsEmpty())
+        WriteHeld();
+    m_held.Clear();
+    m_writingHeld = false;
+    m_heldFailed = false;
     m_db.Close();
     m_created = false;
     m_writtenKeys.clear();
@@ -238,7 +247,7 @@ bool ProjectDataEngine::Close()
 
 bool ProjectDataEngine::WriteAsNewFile(bool on)
 {
-    if (!IsOpen() || !m_created || m_db.GetTransDepth() > 0)
+    if (!IsOpen() || !m_created || m_db.GetTransDepth() > 0 || !WriteHeldFirst())
         return false;
     // A failed write leaves only a file that is thrown away, so its pages
     // need no log on disk; savepoints still roll back from memory.
@@ -372,6 +381,10 @@ bool ProjectDataEngine::CompactTo(const QString& target, QString& error)
         error = LoadString(StoreText::ProjectMissing).arg(target);
         return Fail(EngineError::Failed, error);
     }
+    if (!WriteHeldFirst()) {
+        error = m_error;
+        return false;
+    }
     if (m_db.CompactTo(target, error))
         return true;
     return Fail(m_db.LastStatus() == dao::Status::Exists ? EngineError::Exists : EngineError::Failed, error);
@@ -422,6 +435,12 @@ bool ProjectDataEngine::WriteSetupColumn(const QString& key, const char* column,
 
 bool ProjectDataEngine::GetSetupValue(const QString& key, QString& value)
 {
+    if (!m_held.IsEmpty()) {
+        if (const auto held = m_held.SetupValue(key)) {
+            value = held->value_or(QString());
+            return true;
+        }
+    }
     QVariant stored;
     const bool ok = ReadSetupColumn(key, "Value", stored);
     value = stored.toString();
@@ -430,12 +449,21 @@ bool ProjectDataEngine::GetSetupValue(const QString& key, QString& value)
 
 bool ProjectDataEngine::SetSetupValue(const QString& key, const QString& value)
 {
-    return WriteSetupColumn(key, "Value", value);
+    if (KeepsSetupWrites()) {
+        m_held.AddSetupWrite(key, value);
+        return true;
+    }
+    return WriteHeldFirst() && WriteSetupColumn(key, "Value", value);
 }
 
 bool ProjectDataEngine::GetSetupData(const QString& key, QByteArray& bytes)
 {
     bytes.clear();
+    // A kept value leaves the data as it is; a kept removal takes it away.
+    if (!m_held.IsEmpty()) {
+        if (const auto held = m_held.SetupValue(key); held && !*held)
+            return true;
+    }
     QVariant stored;
     if (!ReadSetupColumn(key, "Data", stored))
         return false;
@@ -448,10 +476,19 @@ bool ProjectDataEngine::GetSetupData(const QString& key, QByteArray& bytes)
 
 bool ProjectDataEngine::SetSetupData(const QString& key, const QByteArray& bytes)
 {
-    return WriteSetupColumn(key, "Data", StoredBlobValue(bytes));
+    return WriteHeldFirst() && WriteSetupColumn(key, "Data", StoredBlobValue(bytes));
 }
 
 bool ProjectDataEngine::DeleteSetupKey(const QString& key)
+{
+    if (KeepsSetupWrites()) {
+        m_held.AddSetupWrite(key, std::nullopt);
+        return true;
+    }
+    return WriteHeldFirst() && RemoveSetupRows(key);
+}
+
+bool ProjectDataEngine::RemoveSetupRows(const QString& key)
 {
     return m_db.Execute(QStringLiteral("DELETE FROM [sys_Setup] WHERE [Key]=? COLLATE UNICODE_NOCASE;"), {key}) ||
            FailDb();
@@ -489,13 +526,26 @@ bool ProjectDataEngine::RaiseMark(const char* prefix, qint32 topic, qint32 value
 
 bool ProjectDataEngine::BeginTrans()
 {
+    if (m_holding) {
+        m_held.BeginLevel();
+        return true;
+    }
+    if (!WriteHeldFirst())
+        return false;
     if (m_db.GetTransDepth() == 0)
         m_markCache.clear();
     return m_db.BeginTrans();
 }
 
+bool ProjectDataEngine::CommitTrans()
+{
+    return m_holding ? m_held.CommitLevel() : m_db.CommitTrans();
+}
+
 bool ProjectDataEngine::Rollback()
 {
+    if (m_holding)
+        return m_held.RollbackLevel();
     // A level rolled back may have taken a mark written inside it along.
     m_markCache.clear();
     // ... and a column added inside it: statements naming it must go.
@@ -540,6 +590,8 @@ bool ProjectDataEngine::ReadModel(StoredModel& model)
 
 bool ProjectDataEngine::WriteModel(StoredModel& model)
 {
+    if (!WriteHeldFirst())
+        return false;
     dao::Transaction transaction(m_db);
     if (!transaction.IsActive())
         return FailDb();
@@ -568,6 +620,8 @@ bool ProjectDataEngine::WriteModel(StoredModel& model)
 
 bool ProjectDataEngine::DeleteModel(qint32 modelId)
 {
+    if (!WriteHeldFirst())
+        return false;
     return m_db.Execute(QStringLiteral("DELETE FROM [sys_Models] WHERE [ID]=?;"), {modelId}) || FailDb();
 }
 
@@ -581,4 +635,102 @@ bool ProjectDataEngine::ListModels(QList<qint32>& ids, QStringList& names)
         names.append(rs.GetValue(1).toString());
     }
     return true;
+}
+
+// ---------------------------------------------------------------------------
+// Held writes
+
+bool ProjectDataEngine::HoldWrites()
+{
+    if (!IsOpen() || m_holding || m_db.GetTransDepth() > 0 || !WriteHeldFirst())
+        return false;
+    m_holding = true;
+    return true;
+}
+
+void ProjectDataEngine::EndHolding()
+{
+    // A level nobody committed keeps nothing.
+    while (m_held.RollbackLevel()) {
+    }
+    m_holding = false;
+}
+
+bool ProjectDataEngine::KeepsSetupWrites() const
+{
+    // A setting stored while kept writes wait joins them: it needs nothing
+    // of them, and the open's own settings would otherwise make the window
+    // wait for them all. Once they have failed, nothing more is kept.
+    return m_holding || (!m_held.IsEmpty() && !m_heldFailed);
+}
+
+bool ProjectDataEngine::WriteHeldFirst()
+{
+    if (m_holding)
+        return FailText(StoreText::CannotWrite, EngineError::Failed,
+                        QStringLiteral("the project is still being prepared"));
+    return m_held.IsEmpty() || WriteHeld();
+}
+
+bool ProjectDataEngine::WriteHeld()
+{
+    bool done = false;
+    return WriteHeldPart(-1, done);
+}
+
+bool ProjectDataEngine::WriteHeldPart(qint64 budgetMs, bool& done)
+{
+    done = m_held.IsEmpty();
+    if (done)
+        return true;
+    if (m_holding || !IsOpen())
+        return FailText(StoreText::CannotWrite, EngineError::Failed,
+                        QStringLiteral("the project is still being prepared"));
+    // A slice that came between the steps of a reading (events pumped
+    // while a recordset is open) waits for the next one.
+    if (budgetMs >= 0 && m_db.IsReading())
+        return true;
+    QElapsedTimer timer;
+    timer.start();
+    if (!m_writingHeld) {
+        if (!m_db.BeginTrans())
+            return FailDb();
+        m_writingHeld = true;
+        m_nextHeld = 0;
+    }
+    QVariantList values;
+    while (m_nextHeld < m_held.Count()) {
+        if (!WriteHeldEntry(m_held.At(m_nextHeld), values)) {
+            m_db.Rollback();
+            m_writingHeld = false;
+            m_heldFailed = true;
+            return false;
+        }
+        ++m_nextHeld;
+        if (budgetMs >= 0 && m_nextHeld % 256 == 0 && timer.elapsed() >= budgetMs)
+            return true;
+    }
+    m_writingHeld = false;
+    // A commit that fails has rolled everything back: all stays kept.
+    if (!m_db.CommitTrans()) {
+        m_heldFailed = true;
+        return FailDb();
+    }
+    m_held.Clear();
+    m_heldFailed = false;
+    done = true;
+    return true;
+}
+
+bool ProjectDataEngine::WriteHeldEntry(const HeldWrites::Entry& entry, QVariantList& values)
+{
+    if (entry.shape < 0) {
+        const HeldWrites::SetupWrite& setup = m_held.SetupOf(entry);
+        return setup.value ? WriteSetupColumn(setup.key, "Value", *setup.value) : RemoveSetupRows(setup.key);
+    }
+    // Kept rows were read from the file, which nothing has changed since:
+    // each has its record.
+    if (!m_held.ValuesOf(entry, values))
+        return FailText(StoreText::CannotWrite, EngineError::BadValue, QStringLiteral("a value cannot be stored"));
+    return m_db.Execute(m_held.TextOf(entry), values) || FailDb();
 }

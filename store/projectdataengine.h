@@ -2,6 +2,7 @@
 
 #include "platform/dao/database.h"
 #include "store/dataengine.h"
+#include "store/heldwrites.h"
 
 #include <QHash>
 #include <QString>
@@ -127,7 +128,7 @@ public:
     bool ListModels(QList<qint32>& ids, QStringList& names) override;
 
     bool BeginTrans() override;
-    bool CommitTrans() override { return m_db.CommitTrans(); }
+    bool CommitTrans() override;
     bool Rollback() override;
 
     /// Writes a compacted copy to a target that must not exist (nor be this
@@ -135,6 +136,31 @@ public:
     bool CompactTo(const QString& target, QString& error);
     /// Waits for the log copy a long commit started in the background.
     void WaitForCheckpoint() { m_db.WaitForCheckpoint(); }
+
+    /// Holding: from HoldWrites (outside any transaction) until
+    /// EndHolding, the row writes of WriteFields, SetSetupValue and
+    /// DeleteSetupKey and the transactions around them are kept in memory,
+    /// in order, instead of being written; setup values read meanwhile are
+    /// what the file will hold. Any other write is refused while holding.
+    /// What is kept reaches the file in one transaction, through
+    /// WriteHeldPart or WriteHeld; until then the file is as it was, so a
+    /// program that stops on the way loses only the kept writes. Every
+    /// operation but reading blobs, setup values and models writes what is
+    /// kept first, and fails when that fails; only setup values stored
+    /// meanwhile join the kept writes, unless those have failed. For the one-time repairs of
+    /// an open, which change every row of a large project but need not
+    /// keep the user waiting for the file.
+    bool HoldWrites();
+    void EndHolding();
+    bool HasHeldWrites() const { return !m_held.IsEmpty(); }
+    /// Writes kept writes for about the given time (at least 256 of them;
+    /// -1: no limit); done is set once all are written and committed. A
+    /// slice that comes while a recordset is being read writes nothing.
+    /// False, with LastError set, when a write failed: the file is as
+    /// before and what is kept stays kept, to be tried again.
+    bool WriteHeldPart(qint64 budgetMs, bool& done);
+    /// Writes all kept writes (see WriteHeldPart).
+    bool WriteHeld();
 
     QString GetPath() const { return m_path; }
     QString GetDataType() const { return m_dataType; }
@@ -162,6 +188,13 @@ private:
     bool Fail(EngineError kind, const QString& text);
     bool FailText(int textId, EngineError kind, const QString& detail = {});
     bool FailDb(const QString& what = {});
+    /// Before an operation that must see the file as memory has it: false,
+    /// with LastError set, while holding or when the kept writes fail.
+    bool WriteHeldFirst();
+    /// Whether SetSetupValue and DeleteSetupKey are kept rather than written.
+    bool KeepsSetupWrites() const;
+    /// One kept write, inside the kept writes' transaction.
+    bool WriteHeldEntry(const HeldWrites::Entry& entry, QVariantList& values);
     /// The UPDATE by key and the INSERT of the columns at the positions
     /// columnSet[1..] of the table, kept under the whole set (its first
     /// number tells apart statements of the same columns), made once.
@@ -195,6 +228,7 @@ private:
     // Setup rows.
     bool FindSetupRow(const QString& key, qint64& rowid);
     bool ReadSetupColumn(const QString& key, const char* column, QVariant& value);
+    bool RemoveSetupRows(const QString& key);
     bool WriteSetupColumn(const QString& key, const char* column, const QVariant& value);
     qint32 ReadMark(const char* prefix, qint32 topic);
     bool RaiseMark(const char* prefix, qint32 topic, qint32 value);
@@ -223,4 +257,11 @@ private:
     static constexpr qint32 kTrackedKeys = 1 << 26;
     bool m_created = false;
     QHash<qint32, std::vector<bool>> m_writtenKeys;
+    // See HoldWrites.
+    HeldWrites m_held;
+    bool m_holding = false;
+    bool m_writingHeld = false;  // the kept writes' transaction is open
+    bool m_heldFailed = false;   // the last try to write them failed
+    qsizetype m_nextHeld = 0;    // the next kept write to write
+
 };

@@ -124,6 +124,8 @@ QString TextForRetype(const FieldValue& value)
 
 bool ProjectDataEngine::LoadTopic(TopicTable& table)
 {
+    if (!WriteHeldFirst())
+        return false;
     m_writeStatements.clear();
     m_fieldStatements.clear();
     table.Reset();
@@ -292,7 +294,7 @@ const std::pair<QString, QString>& ProjectDataEngine::WriteStatements(const Topi
 bool ProjectDataEngine::WriteRecord(RowBuffer& row, bool withBlobs, bool full)
 {
     TopicTable* table = row.GetTable();
-    if (!IsOpen() || !table || table->GetSource().isEmpty() || row.GetKeyColumn().isEmpty())
+    if (!IsOpen() || !table || table->GetSource().isEmpty() || row.GetKeyColumn().isEmpty() || !WriteHeldFirst())
         return false;
     const FieldList& fields = table->Fields();
     // The statements depend on the columns written: they are kept by the
@@ -375,7 +377,7 @@ bool ProjectDataEngine::WriteUserValues(RowBuffer& row)
 
 bool ProjectDataEngine::WriteFieldValue(TopicTable& table, qint32 key, const FieldValue& value)
 {
-    if (!IsOpen())
+    if (!IsOpen() || !WriteHeldFirst())
         return false;
     if (value.HasState(FieldState::NotStored) || value.Type == FieldType::Memo)
         return true;
@@ -402,7 +404,7 @@ bool ProjectDataEngine::WriteFieldValue(TopicTable& table, qint32 key, const Fie
 bool ProjectDataEngine::WriteFields(TopicTable& table, const QList<qint32>& fieldIds, const QList<RowBuffer*>& rows)
 {
     const FieldDescriptor* keyField = table.Fields().GetById(0);
-    if (!IsOpen() || !keyField || table.GetSource().isEmpty())
+    if (!IsOpen() || !keyField || table.GetSource().isEmpty() || (!m_holding && !WriteHeldFirst()))
         return false;
     const FieldList& fields = table.Fields();
     // Keyed like the row statements, with the topic id negated.
@@ -420,6 +422,16 @@ bool ProjectDataEngine::WriteFields(TopicTable& table, const QList<qint32>& fiel
         return true;
     // A copy: a row written whole below may add statements to the cache.
     const auto statements = WriteStatements(table, keyField->Source, columnSet.constData(), columnSet.size());
+    if (m_holding) {
+        // The fields' bytes are kept, made values only when written.
+        QList<FieldDescriptor> written;
+        for (qsizetype c = 1; c < columnSet.size(); ++c)
+            written.append(*fields.GetAt(columnSet.at(c)));
+        const qint32 shape = m_held.ShapeIndex(statements.first, written);
+        for (RowBuffer* row : rows)
+            m_held.AddRow(shape, row->GetKey(), row->RowData());
+        return true;
+    }
     QVariantList values;
     values.reserve(columnSet.size());
     for (RowBuffer* row : rows) {
@@ -443,7 +455,7 @@ bool ProjectDataEngine::WriteFields(TopicTable& table, const QList<qint32>& fiel
 bool ProjectDataEngine::DeleteObject(TopicTable& table, qint32 key)
 {
     const FieldDescriptor* keyField = table.Fields().GetById(0);
-    if (!IsOpen() || !keyField || table.GetSource().isEmpty())
+    if (!IsOpen() || !keyField || table.GetSource().isEmpty() || !WriteHeldFirst())
         return false;
     const qint32 topic = table.GetTopicId();
     dao::Transaction transaction(m_db);
@@ -463,7 +475,7 @@ bool ProjectDataEngine::DeleteObject(TopicTable& table, qint32 key)
 bool ProjectDataEngine::DeleteObjects(TopicTable& table, const QList<qint32>& keys)
 {
     const FieldDescriptor* keyField = table.Fields().GetById(0);
-    if (!IsOpen() || !keyField || table.GetSource().isEmpty())
+    if (!IsOpen() || !keyField || table.GetSource().isEmpty() || !WriteHeldFirst())
         return false;
     if (keys.isEmpty())
         return true;
@@ -633,6 +645,8 @@ bool ProjectDataEngine::LoadExternalContent(FieldValue& value)
 
 bool ProjectDataEngine::AddField(TopicTable& table, const FieldDescriptor& field)
 {
+    if (!WriteHeldFirst())
+        return false;
     m_writeStatements.clear();
     m_fieldStatements.clear();
     if (!IsOpen())
@@ -664,7 +678,7 @@ bool ProjectDataEngine::AddField(TopicTable& table, const FieldDescriptor& field
 
 bool ProjectDataEngine::SetFieldProperties(qint32 topicId, qint32 fieldId, const QString& text, int which)
 {
-    if (!IsOpen() || which < 0 || which > 2)
+    if (!IsOpen() || which < 0 || which > 2 || !WriteHeldFirst())
         return false;
     static const char* const kColumns[] = {"Name", "DefaultValue", "Categorial"};
     const QVariant value = which == 2 ? QVariant(ReadLeadingInt(text) != 0 ? 1 : 0) : QVariant(text);
@@ -676,6 +690,8 @@ bool ProjectDataEngine::SetFieldProperties(qint32 topicId, qint32 fieldId, const
 
 bool ProjectDataEngine::SetFieldType(qint32 topicId, qint32 fieldId, qint32 type)
 {
+    if (!WriteHeldFirst())
+        return false;
     m_writeStatements.clear();
     m_fieldStatements.clear();
     if (!IsOpen() || !FieldDescriptor::IsKnownType(type))
@@ -763,6 +779,8 @@ bool ProjectDataEngine::ConvertStoredValues(qint32 topicId, const FieldDescripto
 
 bool ProjectDataEngine::DeleteField(TopicTable& table, const FieldDescriptor& field)
 {
+    if (!WriteHeldFirst())
+        return false;
     m_writeStatements.clear();
     m_fieldStatements.clear();
     if (!IsOpen())

@@ -32,8 +32,11 @@ public:
                                const QSet<QPair<qint32, qint32>>* deleting) = 0;
 
     /// Records a change of the table's slot inside the open transaction;
-    /// row is the slot's content before a change, else null.
-    virtual void Journal(Change change, TopicTable* table, qint32 slot, const char* row) = 0;
+    /// row is the slot's content before a change and replacement the row
+    /// replacing it (the owner may keep only the bytes that differ), else
+    /// both are null.
+    virtual void Journal(Change change, TopicTable* table, qint32 slot, const char* row,
+                         const char* replacement) = 0;
     /// A field added to the table's rows inside the open transaction.
     virtual void JournalFieldAdded(TopicTable* table, qint32 fieldId) = 0;
 

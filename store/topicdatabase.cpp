@@ -6,6 +6,8 @@
 
 #include <QHash>
 
+#include <cstring>
+
 TopicDatabase::TopicDatabase() = default;
 
 TopicDatabase::~TopicDatabase()
@@ -423,7 +425,28 @@ bool TopicDatabase::RollbackTransaction()
     return ok;
 }
 
-void TopicDatabase::Journal(Change change, TopicTable* table, qint32 slot, const char* row)
+namespace {
+
+/// The first and one past the last byte in which the rows differ; first
+/// equals last when they are equal.
+std::pair<qint32, qint32> DifferingBytes(const char* a, const char* b, qint32 size)
+{
+    qint32 first = 0;
+    while (first + 8 <= size && std::memcmp(a + first, b + first, 8) == 0)
+        first += 8;
+    while (first < size && a[first] == b[first])
+        ++first;
+    qint32 last = size;
+    while (last - 8 >= first && std::memcmp(a + last - 8, b + last - 8, 8) == 0)
+        last -= 8;
+    while (last > first && a[last - 1] == b[last - 1])
+        --last;
+    return {first, last};
+}
+
+}  // namespace
+
+void TopicDatabase::Journal(Change change, TopicTable* table, qint32 slot, const char* row, const char* replacement)
 {
     if (m_levels.isEmpty())
         return;
@@ -437,10 +460,18 @@ void TopicDatabase::Journal(Change change, TopicTable* table, qint32 slot, const
         starts.append(change == Change::Added ? slot : table->m_slotCount);
     if (change == Change::Changed && slot >= starts.at(depth - 1))
         return;
-    JournalEntry entry{change, table, slot, {}};
-    if (row)
-        entry.row = QByteArray(row, table->GetRowSize());
-    m_journal.append(std::move(entry));
+    JournalEntry entry{change, table, slot};
+    if (row) {
+        const auto [first, last] =
+            replacement ? DifferingBytes(row, replacement, table->GetRowSize()) : std::pair{0, table->GetRowSize()};
+        if (first == last)
+            return;  // nothing for a rollback to restore
+        entry.offset = first;
+        entry.length = last - first;
+        entry.at = m_journalBytes.size();
+        m_journalBytes.append(row + first, last - first);
+    }
+    m_journal.append(entry);
     if (!m_touched.contains(table))
         m_touched.append(table);
 }
@@ -449,7 +480,7 @@ void TopicDatabase::JournalFieldAdded(TopicTable* table, qint32 fieldId)
 {
     if (m_levels.isEmpty())
         return;
-    m_journal.append(JournalEntry{Change::FieldAdded, table, fieldId, {}});
+    m_journal.append(JournalEntry{Change::FieldAdded, table, fieldId});
     if (!m_touched.contains(table))
         m_touched.append(table);
 }
@@ -460,7 +491,15 @@ void TopicDatabase::UndoTo(qsizetype size)
         const JournalEntry entry = m_journal.takeLast();
         switch (entry.change) {
         case Change::Added: entry.table->DropSlot(entry.slot); break;
-        case Change::Changed: entry.table->UndoChange(entry.slot, entry.row); break;
+        case Change::Changed: {
+            // Later changes are undone already: the slot holds the row as
+            // this change left it.
+            QByteArray before(entry.table->SlotData(entry.slot), entry.table->GetRowSize());
+            std::memcpy(before.data() + entry.offset, m_journalBytes.constData() + entry.at, size_t(entry.length));
+            m_journalBytes.truncate(entry.at);
+            entry.table->UndoChange(entry.slot, before);
+            break;
+        }
         case Change::Removed: entry.table->UndoRemove(entry.slot); break;
         case Change::FieldAdded:
             entry.table->DropFieldInMemory(entry.table->Fields().PositionOf(entry.slot));
@@ -475,6 +514,7 @@ void TopicDatabase::FinishOutermost()
     m_heldFields.clear();
     m_heldDeletes.clear();
     m_journal.clear();
+    m_journalBytes.clear();
     if (std::exchange(m_batchRemovals, false)) {
         for (auto& [id, table] : m_tables)
             table->FlushParentRemovals();

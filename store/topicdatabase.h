@@ -136,12 +136,14 @@ private:
     struct JournalEntry {
         Change change;
         TopicTable* table;
-        qint32 slot;     // the field id of FieldAdded
-        QByteArray row;  // the row before a change
+        qint32 slot;         // the field id of FieldAdded
+        qint32 offset = 0;   // of a change: the first byte of the row it changed
+        qint32 length = 0;   // ... and their number; their bytes before it
+        qsizetype at = 0;    // start at this offset of m_journalBytes
     };
 
     // What the tables ask of their owner.
-    void Journal(Change change, TopicTable* table, qint32 slot, const char* row) override;
+    void Journal(Change change, TopicTable* table, qint32 slot, const char* row, const char* replacement) override;
     /// A field added to the table's rows; undone before the changes made
     /// earlier, whose rows are in the narrower layout.
     void JournalFieldAdded(TopicTable* table, qint32 fieldId) override;
@@ -160,6 +162,9 @@ private:
     mutable PlainTextCache m_plainTexts;
     std::map<qint32, std::unique_ptr<TopicTable>> m_tables;
     QList<JournalEntry> m_journal;
+    // The changed bytes of the journal's rows, one after another: a repair
+    // changes a few fields of hundreds of thousands of rows.
+    QByteArray m_journalBytes;
     QList<qsizetype> m_levels;  // journal size when each open level began
     QList<TopicTable*> m_touched;  // tables changed in the open transaction
     QStringList m_deletedDocumentFiles;

@@ -583,7 +583,7 @@ void TopicTable::ReplaceSlot(qint32 slot, const char* row)
 {
     char* target = SlotData(slot);
     if (m_owner)
-        m_owner->Journal(TableOwner::Change::Changed, this, slot, target);
+        m_owner->Journal(TableOwner::Change::Changed, this, slot, target, row);
     const qint32 key = ReadInt(target);
     ParentIndexMove(slot, row);
     std::memmove(target, row, size_t(m_rowSize));
@@ -594,7 +594,7 @@ void TopicTable::ReplaceSlot(qint32 slot, const char* row)
 void TopicTable::KillSlot(qint32 slot)
 {
     if (m_owner)
-        m_owner->Journal(TableOwner::Change::Removed, this, slot, nullptr);
+        m_owner->Journal(TableOwner::Change::Removed, this, slot, nullptr, nullptr);
     DropSlot(slot);
 }
 
@@ -703,7 +703,7 @@ bool TopicTable::AddRow(RowBuffer& buffer, qint32 key)
     ParentIndexAdd(slot);
     SetKeyHighWater(key);
     if (m_owner)
-        m_owner->Journal(TableOwner::Change::Added, this, slot, nullptr);
+        m_owner->Journal(TableOwner::Change::Added, this, slot, nullptr, nullptr);
     if (m_listener)
         m_pendingNew.insert(key, handedOut);
     return true;
@@ -726,7 +726,7 @@ bool TopicTable::AppendRow(RowBuffer& buffer, qint32 expectedCount)
     }
     SetKeyHighWater(key);
     if (m_owner)
-        m_owner->Journal(TableOwner::Change::Added, this, slot, nullptr);
+        m_owner->Journal(TableOwner::Change::Added, this, slot, nullptr, nullptr);
     return true;
 }
 

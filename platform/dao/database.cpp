@@ -62,6 +62,16 @@ QString ColumnSql(const FieldDef& field)
     return sql;
 }
 
+/// Whether a statement of the connection has started and not yet ended.
+bool AnyStatementBusy(sqlite3* db)
+{
+    for (sqlite3_stmt* statement = sqlite3_next_stmt(db, nullptr); statement;
+         statement = sqlite3_next_stmt(db, statement))
+        if (sqlite3_stmt_busy(statement))
+            return true;
+    return false;
+}
+
 }  // namespace
 
 QString QuoteName(const QString& name)
@@ -141,20 +151,11 @@ private:
     {
         sqlite3_mutex* const owner = sqlite3_db_mutex(m_db);
         sqlite3_mutex_enter(owner);
-        const bool idle = sqlite3_get_autocommit(m_db) && !AnyStatementBusy();
+        const bool idle = sqlite3_get_autocommit(m_db) && !AnyStatementBusy(m_db);
         if (idle)
             sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
         sqlite3_mutex_leave(owner);
         return idle;
-    }
-
-    bool AnyStatementBusy() const
-    {
-        for (sqlite3_stmt* statement = sqlite3_next_stmt(m_db, nullptr); statement;
-             statement = sqlite3_next_stmt(m_db, statement))
-            if (sqlite3_stmt_busy(statement))
-                return true;
-        return false;
     }
 
     sqlite3* m_db;
@@ -168,6 +169,11 @@ private:
 };
 
 Database::Database() = default;
+
+bool Database::IsReading() const
+{
+    return m_db && AnyStatementBusy(m_db);
+}
 
 Database::~Database()
 {

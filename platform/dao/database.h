@@ -140,6 +140,9 @@ public:
     bool CommitTrans();
     bool Rollback();
     int GetTransDepth() const { return m_transDepth; }
+    /// Whether a statement has started and not yet ended, as while a
+    /// recordset is being read.
+    bool IsReading() const;
 
     /// Writes a compacted copy of the open database to a target that must
     /// not exist yet, through a temporary file renamed into place. Not

@@ -14,6 +14,10 @@
 #include "platform/rtf/richeditctrlex.h"
 #include "store/projectdataengine.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+
 using namespace doctest;
 
 namespace {
@@ -47,6 +51,43 @@ protected:
             rows += QueryRows(path, QStringLiteral("SELECT * FROM [%1] ORDER BY [ID];").arg(QLatin1String(table)));
         return rows;
     }
+
+    /// The file as a stop of the program now would leave it: a copy of it
+    /// and its log, read on its own.
+    QStringList StoppedRows(const QString& sql)
+    {
+        const QString copy = dir.file(QStringLiteral("stopped%1.kv4").arg(++m_stops));
+        EXPECT_TRUE(QFile::copy(path, copy));
+        const QString log = path + QStringLiteral("-wal");
+        if (QFile::exists(log))
+            EXPECT_TRUE(QFile::copy(log, copy + QStringLiteral("-wal")));
+        return QueryRows(copy, sql);
+    }
+    /// Runs the program's events until the stopped file gives the rows, or
+    /// for five seconds.
+    bool EventsBringToFile(const QString& sql, const QStringList& rows)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 5000) {
+            QCoreApplication::processEvents();
+            if (StoppedRows(sql) == rows)
+                return true;
+        }
+        return false;
+    }
+    /// Closes the project, takes every repair's key away and opens it again.
+    void ReopenAsConverted()
+    {
+        frame.ExitCommand();
+        {
+            ProjectDataEngine engine;
+            ASSERT_TRUE(engine.Open(path));
+            ASSERT_TRUE(CKorDoc::ForgetUpgradeSteps(engine));
+        }
+        ASSERT_TRUE(frame.OpenCommand(path));
+    }
+    int m_stops = 0;
 
     // Paragraph breaks at 10 and 20; text length 31.
     const QByteArray threeParagraphs =
@@ -327,10 +368,11 @@ TEST_F(UpgradeStepTest, AStepThatCannotWriteChangesNothingAndRunsAgainLater)
                                      "BEGIN SELECT RAISE(ABORT, 'refused'); END;")
                           .arg(second)}));
     ASSERT_TRUE(frame.OpenCommand(path));
-    // The first coding's change went back with the second's failure.
-    EXPECT_EQ(Value(TopicId::Codings, first, CodingField::Type), QStringLiteral("0"));
-    EXPECT_EQ(Value(TopicId::Codings, second, CodingField::Type), QStringLiteral("0"));
-    EXPECT_EQ(Key("CodingsType"), QString());
+    // The repair shows at once; writing it fails as a whole, and so does
+    // every change after it, saying why.
+    EXPECT_EQ(Value(TopicId::Codings, first, CodingField::Type), QStringLiteral("3"));
+    EXPECT_FALSE(doc.WriteHeldRepairs());
+    EXPECT_EQ(AddCode(QStringLiteral("refused")), 0);
     frame.ExitCommand();
     EXPECT_EQ(QueryRows(path, QStringLiteral("SELECT [Type] FROM [Codings] ORDER BY [ID];")),
               (QStringList{QStringLiteral("0"), QStringLiteral("0")}));
@@ -352,9 +394,10 @@ TEST_F(UpgradeStepTest, AStepWhoseKeyCannotBeStoredIsUndoneSoItNeverRunsTwice)
                                           "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
     ASSERT_TRUE(ExecOnFile(path, {refuse.arg(QLatin1String("INSERT")), refuse.arg(QLatin1String("UPDATE"))}));
     ASSERT_TRUE(frame.OpenCommand(path));
-    // Shifted without its key, the positions would shift again next time.
-    EXPECT_EQ(Value(TopicId::Codings, coding, CodingField::StartChar), QStringLiteral("15"));
-    EXPECT_EQ(Key("RichText"), QString());
+    // Shifted without its key, the positions would shift again next time:
+    // the rows are not written either.
+    EXPECT_EQ(Value(TopicId::Codings, coding, CodingField::StartChar), QStringLiteral("14"));
+    EXPECT_FALSE(doc.WriteHeldRepairs());
     frame.ExitCommand();
     EXPECT_EQ(QueryRows(path, QStringLiteral("SELECT [StartChar],[FinishChar] FROM [Codings];")),
               QStringList{QStringLiteral("15|25")});
@@ -392,9 +435,7 @@ TEST_F(UpgradeStepTest, ManyCodingsAndMemosAreRepairedTogetherAllOrNothing)
                                                  "BEGIN SELECT RAISE(ABORT, 'refused'); END;")
                                       .arg(codings[101])}));
     ASSERT_TRUE(frame.OpenCommand(path));
-    for (qsizetype i = 0; i < codings.size(); ++i)
-        EXPECT_EQ(Value(TopicId::Codings, codings[i], CodingField::StartChar), QString::number(positions[i % 4].start));
-    EXPECT_EQ(Key("RichText"), QString());
+    EXPECT_FALSE(doc.WriteHeldRepairs());
     frame.ExitCommand();
     ASSERT_TRUE(ExecOnFile(path, {QStringLiteral("DROP TRIGGER [refuse];")}));
     EXPECT_EQ(FileRows(), before);
@@ -415,4 +456,32 @@ TEST_F(UpgradeStepTest, ManyCodingsAndMemosAreRepairedTogetherAllOrNothing)
               lowered);
     EXPECT_EQ(QueryRows(path, QStringLiteral("SELECT DISTINCT [Pos] FROM [Memos];")),
               QStringList{QStringLiteral("23")});
+}
+
+// The repairs of an open show at once and reach the file between the
+// program's events, rows and keys in one transaction: a stop before then
+// finds the file as it was, and a change made before then is written
+// after them.
+TEST_F(UpgradeStepTest, TheRepairsOfAnOpenReachTheFileTogetherAfterTheWindowShows)
+{
+    const qint32 text = AddDocument(0, QStringLiteral("T"), threeParagraphs);
+    const qint32 coding = AddCoding(text, AddCode(QStringLiteral("C")), 15, 25);
+    const QString positions = QStringLiteral("SELECT [StartChar],[FinishChar] FROM [Codings];");
+    const QString richText = QStringLiteral("SELECT [Value] FROM [sys_Setup] WHERE [Key]='RichText';");
+    ReopenAsConverted();
+    EXPECT_EQ(Value(TopicId::Codings, coding, CodingField::StartChar), QStringLiteral("14"));
+    EXPECT_EQ(Key("RichText"), QStringLiteral("2"));
+    EXPECT_EQ(StoppedRows(positions), QStringList{QStringLiteral("15|25")});
+    EXPECT_EQ(StoppedRows(richText), QStringList());
+    EXPECT_TRUE(EventsBringToFile(positions, {QStringLiteral("14|23")}));
+    EXPECT_EQ(StoppedRows(richText), QStringList{QStringLiteral("2")});
+
+    ReopenAsConverted();
+    const qint32 added = AddCode(QStringLiteral("added"));
+    ASSERT_NE(added, 0);
+    EXPECT_EQ(StoppedRows(positions), QStringList{QStringLiteral("13|21")});
+    EXPECT_EQ(StoppedRows(QStringLiteral("SELECT count(*) FROM [Codewords] WHERE [ID]=%1;").arg(added)),
+              QStringList{QStringLiteral("1")});
+    frame.ExitCommand();
+    EXPECT_EQ(QueryRows(path, positions), QStringList{QStringLiteral("13|21")});
 }

@@ -1362,3 +1362,147 @@ TEST_F(ProjectEngine, BlobsSetByTheirStoredFormAreWrittenAsTheyCame)
         }
     }
 }
+
+namespace {
+
+/// Sets StartPara of the codings in one transaction of the store, through
+/// the fields-only write a repair uses; false when it failed.
+bool SetStartParas(Project& p, const QList<qint32>& codings, qint32 value)
+{
+    std::deque<RowBuffer> rows;
+    QList<RowBuffer*> edited;
+    for (const qint32 coding : codings) {
+        RowBuffer& row = rows.emplace_back();
+        FieldValue field;
+        if (!p.db.ReadRow(TopicId::Codings, coding, row, false) || !row.GetFieldValue(CodingField::StartPara, field) ||
+            !field.SetInt(value))
+            return false;
+        edited.append(&row);
+    }
+    StoreTransaction transaction(&p.db);
+    return transaction.IsActive() && p.db.GetTable(TopicId::Codings)->CommitFields({CodingField::StartPara}, edited) &&
+           transaction.Commit();
+}
+
+QString SetupOf(ProjectDataEngine& engine, const char* key)
+{
+    QString value;
+    EXPECT_TRUE(engine.GetSetupValue(QLatin1String(key), value));
+    return value;
+}
+
+}  // namespace
+
+// Writes kept while holding reach the file only when written, all in one
+// transaction: a level rolled back keeps nothing, setup values read as the
+// file will hold them, other writes wait until the holding ends, and a
+// stop before the last slice leaves the file as it was.
+TEST_F(ProjectEngine, HeldWritesReachTheFileTogetherAndOnlyAsCommitted)
+{
+    Project p;
+    ASSERT_TRUE(p.Create(path));
+    const qint32 document = AddDocument(p, AddGroup(p, QStringLiteral("g")), QStringLiteral("d"));
+    const qint32 code = AddCode(p, QStringLiteral("c"));
+    QList<qint32> codings;
+    for (int i = 0; i < 300; ++i)
+        codings.append(AddCoding(p, document, code, i, i + 1));
+    ASSERT_TRUE(p.engine.SetSetupValue(QStringLiteral("Gone"), QStringLiteral("x")));
+    ASSERT_TRUE(p.engine.SetSetupData(QStringLiteral("Gone"), "bytes"));
+
+    ASSERT_TRUE(p.engine.HoldWrites());
+    {
+        StoreTransaction step(&p.db);
+        ASSERT_TRUE(SetStartParas(p, codings.mid(1), 4));
+        ASSERT_TRUE(p.engine.SetSetupValue(QStringLiteral("Step"), QStringLiteral("OK")));
+        ASSERT_TRUE(p.engine.DeleteSetupKey(QStringLiteral("gone")));
+        {
+            // An inner level rolled back keeps nothing of its rows or keys.
+            StoreTransaction inner(&p.db);
+            ASSERT_TRUE(SetStartParas(p, {codings.first()}, 9));
+            ASSERT_TRUE(p.engine.SetSetupValue(QStringLiteral("Step"), QStringLiteral("undone")));
+        }
+        ASSERT_TRUE(step.Commit());
+    }
+    EXPECT_EQ(TextOf(p.db, TopicId::Codings, codings.first(), CodingField::StartPara), QStringLiteral("0"));
+    EXPECT_EQ(TextOf(p.db, TopicId::Codings, codings.last(), CodingField::StartPara), QStringLiteral("4"));
+    EXPECT_EQ(SetupOf(p.engine, "step"), QStringLiteral("OK"));
+    EXPECT_EQ(SetupOf(p.engine, "Gone"), QString());
+    QByteArray data;
+    ASSERT_TRUE(p.engine.GetSetupData(QStringLiteral("Gone"), data));
+    EXPECT_TRUE(data.isEmpty());
+    // Nothing else is written while holding.
+    EXPECT_EQ(AddCode(p, QStringLiteral("refused")), 0);
+    p.engine.EndHolding();
+    ASSERT_TRUE(p.engine.HasHeldWrites());
+
+    const auto stopped = [&](const QString& name, const QString& sql) {
+        const QString copy = dir.file(name);
+        EXPECT_TRUE(CopyWithLog(path, copy));
+        return QueryFile(copy, sql);
+    };
+    const QString paras = QStringLiteral("SELECT count(*) FROM [Codings] WHERE [StartPara]=4;");
+    const QString keys = QStringLiteral("SELECT [Key],[Value] FROM [sys_Setup] WHERE [Key] IN ('Gone','Step');");
+    EXPECT_EQ(stopped(QStringLiteral("before.kv4"), paras), (QList<QVariantList>{{0}}));
+    EXPECT_EQ(stopped(QStringLiteral("before2.kv4"), keys), (QList<QVariantList>{{QStringLiteral("Gone"), QStringLiteral("x")}}));
+
+    // In slices: a stop between them finds the file as it was.
+    bool done = false;
+    ASSERT_TRUE(p.engine.WriteHeldPart(0, done));
+    ASSERT_FALSE(done);
+    EXPECT_EQ(stopped(QStringLiteral("between.kv4"), paras), (QList<QVariantList>{{0}}));
+    int slices = 1;
+    while (!done && slices < 10) {
+        ASSERT_TRUE(p.engine.WriteHeldPart(0, done));
+        ++slices;
+    }
+    EXPECT_TRUE(done);
+    EXPECT_FALSE(p.engine.HasHeldWrites());
+    EXPECT_EQ(stopped(QStringLiteral("after.kv4"), paras), (QList<QVariantList>{{299}}));
+    EXPECT_EQ(stopped(QStringLiteral("after2.kv4"), keys), (QList<QVariantList>{{QStringLiteral("Step"), QStringLiteral("OK")}}));
+    EXPECT_NE(AddCode(p, QStringLiteral("later")), 0);
+}
+
+// Once the holding ends, a setting stored meanwhile joins the kept writes
+// and any other write writes them first. When they cannot be written, the
+// file stays as it was and every later change is refused with the reason,
+// until they can be.
+TEST_F(ProjectEngine, WritesAfterHeldWritesComeAfterThemOrNotAtAll)
+{
+    Project p;
+    ASSERT_TRUE(p.Create(path));
+    const qint32 document = AddDocument(p, AddGroup(p, QStringLiteral("g")), QStringLiteral("d"));
+    const qint32 code = AddCode(p, QStringLiteral("c"));
+    const QList<qint32> codings = {AddCoding(p, document, code, 1, 5), AddCoding(p, document, code, 7, 9)};
+    const auto hold = [&](qint32 startPara) {
+        ASSERT_TRUE(p.engine.HoldWrites());
+        ASSERT_TRUE(SetStartParas(p, codings, startPara));
+        p.engine.EndHolding();
+    };
+    const QString paras = QStringLiteral("SELECT [StartPara] FROM [Codings] ORDER BY [ID];");
+
+    hold(4);
+    ASSERT_TRUE(p.engine.SetSetupValue(QStringLiteral("Later"), QStringLiteral("1")));
+    EXPECT_TRUE(p.engine.HasHeldWrites());
+    const qint32 added = AddCode(p, QStringLiteral("added"));
+    EXPECT_NE(added, 0);
+    EXPECT_FALSE(p.engine.HasHeldWrites());
+    p.Close();
+    EXPECT_EQ(QueryFile(path, paras), (QList<QVariantList>{{4}, {4}}));
+    EXPECT_EQ(QueryValue(path, QStringLiteral("SELECT [Value] FROM [sys_Setup] WHERE [Key]='Later';")), QVariant(QStringLiteral("1")));
+    EXPECT_EQ(QueryValue(path, QStringLiteral("SELECT count(*) FROM [Codewords] WHERE [ID]=?;"), {added}), QVariant(1));
+
+    ASSERT_TRUE(ExecOnFile(path, {QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON [Codings] WHEN "
+                                                 "new.[StartPara]=8 BEGIN SELECT RAISE(ABORT, 'disk says no'); END;")}));
+    ASSERT_TRUE(p.Open(path));
+    hold(8);
+    EXPECT_FALSE(p.engine.WriteHeld());
+    EXPECT_TRUE(p.engine.LastError().contains(QStringLiteral("disk says no")));
+    EXPECT_TRUE(p.engine.HasHeldWrites());
+    EXPECT_FALSE(p.engine.SetSetupValue(QStringLiteral("After"), QStringLiteral("1")));
+    EXPECT_EQ(AddCode(p, QStringLiteral("refused")), 0);
+    EXPECT_TRUE(p.engine.LastError().contains(QStringLiteral("disk says no")));
+    p.Close();
+    EXPECT_EQ(QueryFile(path, paras), (QList<QVariantList>{{4}, {4}}));
+    EXPECT_EQ(QueryValue(path, QStringLiteral("SELECT count(*) FROM [sys_Setup] WHERE [Key]='After';")), QVariant(0));
+    EXPECT_EQ(QueryValue(path, QStringLiteral("SELECT count(*) FROM [Codewords];")), QVariant(2));
+}

@@ -74,7 +74,7 @@ public:
         prepared.append({topic, key});
         return true;
     }
-    void Journal(Change change, TopicTable* table, qint32 slot, const char* row) override
+    void Journal(Change change, TopicTable* table, qint32 slot, const char* row, const char*) override
     {
         journal.append({change, table->GetTopicId(), slot, row != nullptr});
     }

@@ -7,6 +7,8 @@
 
 #include <QLocale>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using storetest::AddObject;
@@ -591,4 +593,67 @@ TEST_F(TopicDatabaseTest, AReopenedProjectLoadsInItsSortOrder)
     EXPECT_EQ(TextOf(db, TopicId::Documents, first, 7), QStringLiteral("5 Mar 2010 14:20"));
     EXPECT_EQ(db.GetRowCount(TopicId::Documents), 2);
     EXPECT_TRUE(engine.loadErrors.isEmpty());
+}
+
+// A rollback puts back every byte of rows changed again and again over
+// nested levels, and their places in the parent indexes: changes at the
+// row's first fields, its last, in its middle and all over it.
+TEST_F(TopicDatabaseTest, RollbackPutsBackEveryByteOfRowsChangedOverAndOver)
+{
+    const qint32 group = AddGroup(QStringLiteral("G"));
+    const qint32 otherGroup = AddGroup(QStringLiteral("H"));
+    const qint32 document = AddDocument(group, QStringLiteral("D"));
+    const qint32 otherDocument = AddDocument(group, QStringLiteral("E"));
+    const qint32 code = AddCode(QStringLiteral("C"));
+    const QList<qint32> codings = {AddCoding(group, document, code), AddCoding(group, document, code),
+                                   AddCoding(group, document, code)};
+    TopicTable* table = db.GetTable(TopicId::Codings);
+    const auto rows = [&] {
+        QList<QByteArray> bytes;
+        for (const qint32 coding : codings)
+            bytes.append(QByteArray(table->RowOfKey(coding), table->GetRowSize()));
+        return bytes;
+    };
+    const auto change = [&](qint32 coding, std::initializer_list<std::pair<qint32, QString>> values) {
+        RowBuffer row;
+        ASSERT_TRUE(db.ReadRow(TopicId::Codings, coding, row, false));
+        for (const auto& [id, text] : values) {
+            FieldValue value;
+            ASSERT_TRUE(row.GetFieldValue(id, value));
+            ASSERT_TRUE(value.Parse(text));
+        }
+        ASSERT_TRUE(row.Commit(RowBuffer::FieldsOnly));
+    };
+    const auto children = [&](qint32 parentTopic, qint32 parent) {
+        QList<qint32> keys;
+        db.FindKeysByParent(TopicId::Codings, parentTopic, parent, keys);
+        std::sort(keys.begin(), keys.end());
+        return keys;
+    };
+    const QString comment = QStringLiteral("a comment long enough to span several words of the row");
+
+    const QList<QByteArray> before = rows();
+    ASSERT_TRUE(db.BeginTransaction());
+    change(codings[0], {{3, QString::number(otherDocument)}});
+    change(codings[0], {{15, QString::number(otherGroup)}});
+    change(codings[0], {{5, QStringLiteral("7")}});
+    change(codings[1], {{14, comment}});
+    const QList<QByteArray> middle = rows();
+    ASSERT_TRUE(db.BeginTransaction());
+    change(codings[0], {{14, comment}, {5, QStringLiteral("8")}});
+    change(codings[1], {{3, QString::number(otherDocument)}, {5, QStringLiteral("9")}, {14, QString()},
+                        {15, QString::number(otherGroup)}});
+    change(codings[1], {{3, QString::number(document)}});
+    change(codings[2], {{6, QStringLiteral("11")}});
+    EXPECT_EQ(children(TopicId::Documents, otherDocument), (QList<qint32>{codings[0]}));
+    ASSERT_TRUE(db.RollbackTransaction());
+    EXPECT_EQ(rows(), middle);
+    EXPECT_EQ(children(TopicId::Documents, otherDocument), (QList<qint32>{codings[0]}));
+    EXPECT_EQ(children(TopicId::DocumentGroups, otherGroup), (QList<qint32>{codings[0]}));
+    ASSERT_TRUE(db.RollbackTransaction());
+    EXPECT_EQ(rows(), before);
+    EXPECT_EQ(children(TopicId::Documents, document), codings);
+    EXPECT_TRUE(children(TopicId::Documents, otherDocument).isEmpty());
+    EXPECT_TRUE(children(TopicId::DocumentGroups, otherGroup).isEmpty());
+    EXPECT_EQ(engine.CountRows(QStringLiteral("Codings"), QStringLiteral("[TextID]=%1").arg(otherDocument)), 0);
 }
