@@ -316,7 +316,11 @@ bool CKorDoc::OpenProject(std::unique_ptr<ProjectDataEngine> engine, bool import
     // The repairs of a converted project show at once; their writes follow
     // once the window is up.
     d->m_upgrade.HoldWrites();
+    // They read every document's stored text, and write nothing meanwhile:
+    // through the map, no page is copied.
+    d->m_engine->MapForReading(true);
     d->m_upgrade.RunTextRepairs();
+    d->m_engine->MapForReading(false);
     FindSpecialCodes();
     LoadProjectSettings();
     UpgradeCheckOptions();

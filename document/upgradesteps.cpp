@@ -131,17 +131,37 @@ QList<qint32> KeysOf(const TopicDatabase& db, qint32 topic, bool keyOrder = fals
     return keys;
 }
 
-/// The keys whose int field differs from want(key): the rows a step that
-/// sets only that field changes, found without reading each row.
-template <typename Want>
-QList<qint32> KeysToChange(const TopicDatabase& db, qint32 topic, const QList<qint32>& keys, qint32 field, Want want)
-{
-    QList<qint32> changing;
-    for (const qint32 key : keys) {
-        if (db.GetIntValue(topic, key, field) != want(key))
-            changing.append(key);
+/// One int field of the rows ForEachRow gives, read as GetIntValue reads
+/// it (0 where the topic lacks the field): a pass over every coding must
+/// not look each one up by its key.
+class IntField {
+public:
+    IntField(const TopicDatabase& db, qint32 topic, qint32 fieldId)
+    {
+        const TopicTable* table = db.GetTable(topic);
+        m_field = table ? table->Fields().GetById(fieldId) : nullptr;
     }
-    return changing;
+    qint32 Of(const char* row) const { return m_field ? FieldView(*m_field, row + m_field->Offset).GetInt() : 0; }
+
+private:
+    const FieldDescriptor* m_field;
+};
+
+/// Calls visit(key, row) for every row of the topic, in store order.
+template <typename Visit>
+void ForEachRow(const TopicDatabase& db, qint32 topic, Visit visit)
+{
+    if (const TopicTable* table = db.GetTable(topic))
+        table->ForEachRow(visit);
+}
+
+/// Each row's int field by its key.
+QHash<qint32, qint32> IntsByKey(const TopicDatabase& db, qint32 topic, qint32 fieldId)
+{
+    QHash<qint32, qint32> values;
+    const IntField field(db, topic, fieldId);
+    ForEachRow(db, topic, [&](qint32 key, const char* row) { values.insert(key, field.Of(row)); });
+    return values;
 }
 
 QList<qint32> ChildrenOf(const TopicDatabase& db, qint32 topic, qint32 parentTopic, qint32 parentKey)
@@ -154,14 +174,16 @@ QList<qint32> ChildrenOf(const TopicDatabase& db, qint32 topic, qint32 parentTop
 /// Every row of the topic takes the group of its document (0 without one).
 bool TakeDocumentGroups(TopicDatabase& db, qint32 topic, qint32 documentField, qint32 groupField)
 {
-    const auto groupOf = [&db](qint32 document) {
-        return db.GetIntValue(TopicId::Documents, document, DocumentField::GroupID);
-    };
-    const QList<qint32> keys = KeysToChange(db, topic, KeysOf(db, topic), groupField, [&](qint32 key) {
-        return groupOf(db.GetIntValue(topic, key, documentField));
+    const QHash<qint32, qint32> groups = IntsByKey(db, TopicId::Documents, DocumentField::GroupID);
+    const IntField document(db, topic, documentField);
+    const IntField group(db, topic, groupField);
+    QList<qint32> keys;
+    ForEachRow(db, topic, [&](qint32 key, const char* row) {
+        if (group.Of(row) != groups.value(document.Of(row)))
+            keys.append(key);
     });
     return EditRows(db, topic, keys, {groupField}, [&](RowBuffer& row) {
-        return ChangeInt(row, groupField, groupOf(IntOf(row, documentField)));
+        return ChangeInt(row, groupField, groups.value(IntOf(row, documentField)));
     });
 }
 
@@ -512,16 +534,19 @@ bool UpgradeSteps::UpgradeMemoParagraphs()
 bool UpgradeSteps::UpgradeCodingsType()
 {
     return RunStep(kCodingsType.key, kCodingsType.done, false, [this] {
-        for (const qint32 code : KeysOf(m_db, TopicId::Codes)) {
-            const qint32 color = m_db.GetIntValue(TopicId::Codes, code, CodeField::Type);
-            const QList<qint32> codings = KeysToChange(m_db, TopicId::Codings,
-                                                       ChildrenOf(m_db, TopicId::Codings, TopicId::Codes, code),
-                                                       CodingField::Type, [color](qint32) { return color; });
-            if (!EditRows(m_db, TopicId::Codings, codings, {CodingField::Type},
-                          [color](RowBuffer& row) { return ChangeInt(row, CodingField::Type, color); }))
-                return false;
-        }
-        return true;
+        // Codings of a code that does not exist keep their colour.
+        const QHash<qint32, qint32> colors = IntsByKey(m_db, TopicId::Codes, CodeField::Type);
+        const IntField code(m_db, TopicId::Codings, CodingField::Code);
+        const IntField type(m_db, TopicId::Codings, CodingField::Type);
+        QList<qint32> codings;
+        ForEachRow(m_db, TopicId::Codings, [&](qint32 key, const char* row) {
+            const auto color = colors.constFind(code.Of(row));
+            if (color != colors.cend() && type.Of(row) != *color)
+                codings.append(key);
+        });
+        return EditRows(m_db, TopicId::Codings, codings, {CodingField::Type}, [&colors](RowBuffer& row) {
+            return ChangeInt(row, CodingField::Type, colors.value(IntOf(row, CodingField::Code)));
+        });
     });
 }
 
@@ -576,11 +601,13 @@ bool UpgradeSteps::UpgradeCodingsCoverage()
     return RunStep(kCodingsCoverage.key, kCodingsCoverage.done, false, [this] {
         const std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
         QList<qint32> documents;
-        for (const qint32 coding : KeysOf(m_db, TopicId::Codings)) {
-            if (m_db.GetIntValue(TopicId::Codings, coding, CodingField::IsText) &&
-                m_db.GetIntValue(TopicId::Codings, coding, CodingField::Area) == 0)
-                documents.append(m_db.GetIntValue(TopicId::Codings, coding, CodingField::Document));
-        }
+        const IntField isText(m_db, TopicId::Codings, CodingField::IsText);
+        const IntField area(m_db, TopicId::Codings, CodingField::Area);
+        const IntField document(m_db, TopicId::Codings, CodingField::Document);
+        ForEachRow(m_db, TopicId::Codings, [&](qint32, const char* row) {
+            if (isText.Of(row) && area.Of(row) == 0)
+                documents.append(document.Of(row));
+        });
         UniqueDWordArray(documents);
         TextMeasure measure;
         for (const qint32 document : std::as_const(documents)) {
@@ -636,19 +663,24 @@ bool UpgradeSteps::UpgradeCheckOptions()
 bool UpgradeSteps::CheckCodingStatistics()
 {
     return RunStep(kCodingStatistics.key, kCodingStatistics.done, false, [this] {
-        const bool codes = EditRows(m_db, TopicId::Codes, KeysOf(m_db, TopicId::Codes), {CodeField::Codes}, [this](RowBuffer& row) {
-            const qint32 count = qint32(ChildrenOf(m_db, TopicId::Codings, TopicId::Codes, row.GetKey()).size());
-            return ChangeInt(row, CodeField::Codes, count);
+        // Codings of code 0 are temporary retrieval rows, never counted for
+        // their document.
+        QHash<qint32, qint32> byCode;
+        QHash<qint32, qint32> byDocument;
+        const IntField code(m_db, TopicId::Codings, CodingField::Code);
+        const IntField document(m_db, TopicId::Codings, CodingField::Document);
+        ForEachRow(m_db, TopicId::Codings, [&](qint32, const char* row) {
+            const qint32 itsCode = code.Of(row);
+            ++byCode[itsCode];
+            if (itsCode != 0)
+                ++byDocument[document.Of(row)];
         });
-        // Codings of code 0 are temporary retrieval rows, never counted.
-        return codes && EditRows(m_db, TopicId::Documents, KeysOf(m_db, TopicId::Documents), {DocumentField::Codes},
-                                 [this](RowBuffer& row) {
-                   const QList<qint32> codings = ChildrenOf(m_db, TopicId::Codings, TopicId::Documents, row.GetKey());
-                   const qint32 count = qint32(std::count_if(codings.begin(), codings.end(), [this](qint32 coding) {
-                       return m_db.GetIntValue(TopicId::Codings, coding, CodingField::Code) != 0;
-                   }));
-                   return ChangeInt(row, DocumentField::Codes, count);
-               });
+        return EditRows(m_db, TopicId::Codes, KeysOf(m_db, TopicId::Codes), {CodeField::Codes},
+                        [&](RowBuffer& row) { return ChangeInt(row, CodeField::Codes, byCode.value(row.GetKey())); }) &&
+               EditRows(m_db, TopicId::Documents, KeysOf(m_db, TopicId::Documents), {DocumentField::Codes},
+                        [&](RowBuffer& row) {
+                            return ChangeInt(row, DocumentField::Codes, byDocument.value(row.GetKey()));
+                        });
     });
 }
 

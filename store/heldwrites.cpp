@@ -2,10 +2,19 @@
 
 #include "store/fieldvalue.h"
 
-bool HeldWrites::ValuesOf(const Entry& entry, QVariantList& values) const
+#include <cstring>
+
+HeldWrites::Entry HeldWrites::At(qsizetype index) const
+{
+    Entry entry;
+    std::memcpy(&entry, m_entries.constData() + index * qsizetype(sizeof(Entry)), sizeof entry);
+    return entry;
+}
+
+bool HeldWrites::ValuesOf(const Entry& entry, const Cursor& at, QVariantList& values) const
 {
     values.clear();
-    const char* bytes = m_bytes.data() + entry.at;
+    const char* bytes = m_bytes.constData() + at.byte;
     for (const FieldDescriptor& field : m_shapes.at(entry.shape).fields) {
         QVariant stored;
         if (!FieldView(field, bytes).ToColumnValue(stored))
@@ -17,27 +26,41 @@ bool HeldWrites::ValuesOf(const Entry& entry, QVariantList& values) const
     return true;
 }
 
+void HeldWrites::Advance(const Entry& entry, Cursor& at) const
+{
+    ++at.entry;
+    if (entry.shape >= 0)
+        at.byte += m_shapes.at(entry.shape).bytes;
+}
+
 qint32 HeldWrites::ShapeIndex(const QString& sql, const QList<FieldDescriptor>& fields)
 {
     for (qsizetype i = 0; i < m_shapes.size(); ++i) {
         if (m_shapes.at(i).sql == sql)
             return qint32(i);
     }
-    m_shapes.append({sql, fields});
+    Shape shape{sql, fields};
+    for (const FieldDescriptor& field : fields)
+        shape.bytes += field.Size;
+    m_shapes.append(shape);
     return qint32(m_shapes.size() - 1);
+}
+
+void HeldWrites::AddEntry(Entry entry)
+{
+    m_entries.append(reinterpret_cast<const char*>(&entry), sizeof entry);
 }
 
 void HeldWrites::AddRow(qint32 shape, qint32 key, const char* row)
 {
-    const size_t at = m_bytes.size();
-    m_entries.push_back({shape, key, at});
+    AddEntry({shape, key});
     for (const FieldDescriptor& field : m_shapes.at(shape).fields)
-        m_bytes.insert(m_bytes.end(), row + field.Offset, row + field.Offset + field.Size);
+        m_bytes.append(row + field.Offset, field.Size);
 }
 
 void HeldWrites::AddSetupWrite(const QString& key, std::optional<QString> value)
 {
-    m_entries.push_back({-1, 0, m_setups.size()});
+    AddEntry({-1, qint32(m_setups.size())});
     m_setups.push_back({key, std::move(value)});
 }
 
@@ -69,8 +92,8 @@ bool HeldWrites::RollbackLevel()
         return false;
     const Level level = m_levels.back();
     m_levels.pop_back();
-    m_entries.resize(level.entries);
-    m_bytes.resize(level.bytes);
+    m_entries.truncate(level.entries);
+    m_bytes.truncate(level.bytes);
     m_setups.resize(level.setups);
     return true;
 }
@@ -78,8 +101,8 @@ bool HeldWrites::RollbackLevel()
 void HeldWrites::Clear()
 {
     m_shapes.clear();
-    std::vector<Entry>().swap(m_entries);
-    std::vector<char>().swap(m_bytes);
+    m_entries.clear();
+    m_bytes.clear();
     std::vector<SetupWrite>().swap(m_setups);
     m_levels.clear();
 }

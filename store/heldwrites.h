@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/fielddescriptor.h"
+#include "store/rowstore.h"
 
 #include <QList>
 #include <QString>
@@ -15,35 +16,44 @@
 /// Holds row writes (an UPDATE of some fields of a record by its key) and
 /// setup writes (a key set to a value, or removed), with the levels of the
 /// transactions they were made in: a level rolled back drops what was kept
-/// in it. A row write keeps only the bytes of its fields, since a repair of
-/// a large project keeps hundreds of thousands of them.
+/// in it. A row write keeps its key and the bytes of its fields, one after
+/// another, since a repair of a large project keeps hundreds of thousands;
+/// they are read back in their order.
 class HeldWrites {
 public:
     /// One kept write.
     struct Entry {
-        qint32 shape = -1;  ///< the row write's statement and fields; -1 for a setup write
-        qint32 key = 0;     ///< the record's key
-        size_t at = 0;      ///< where its field bytes start, or its setup write
+        qint32 shape;  ///< the row write's statement and fields; -1 for a setup write
+        qint32 key;    ///< the record's key, or the setup write's index
     };
     /// The statement of row writes and the fields it writes, in its order
     /// (the key follows them).
     struct Shape {
         QString sql;
         QList<FieldDescriptor> fields;
+        qint32 bytes = 0;  ///< of the fields together
     };
     struct SetupWrite {
         QString key;
         std::optional<QString> value;  ///< none: the key is removed
     };
+    /// Where a reading of the kept writes is: the next one and its bytes.
+    struct Cursor {
+        qsizetype entry = 0;
+        qsizetype byte = 0;
+    };
 
-    bool IsEmpty() const { return m_entries.empty(); }
-    qsizetype Count() const { return qsizetype(m_entries.size()); }
-    const Entry& At(qsizetype index) const { return m_entries[size_t(index)]; }
+    bool IsEmpty() const { return Count() == 0; }
+    qsizetype Count() const { return m_entries.size() / qsizetype(sizeof(Entry)); }
+    Entry At(qsizetype index) const;
     const QString& TextOf(const Entry& entry) const { return m_shapes.at(entry.shape).sql; }
-    const SetupWrite& SetupOf(const Entry& entry) const { return m_setups[entry.at]; }
-    /// The row write's values in its statement's order, the key last, into
-    /// a list that is reused; false when a value cannot be stored.
-    bool ValuesOf(const Entry& entry, QVariantList& values) const;
+    const SetupWrite& SetupOf(const Entry& entry) const { return m_setups[size_t(entry.key)]; }
+    /// The row write at the cursor's bytes: its values in its statement's
+    /// order, the key last, into a list that is reused; false when a value
+    /// cannot be stored.
+    bool ValuesOf(const Entry& entry, const Cursor& at, QVariantList& values) const;
+    /// Moves the cursor past the entry.
+    void Advance(const Entry& entry, Cursor& at) const;
 
     /// The index of a statement with its fields, kept once; a caller
     /// writing many rows with one statement asks once.
@@ -67,14 +77,15 @@ public:
 
 private:
     struct Level {
-        size_t entries;
-        size_t bytes;
+        qsizetype entries;
+        qsizetype bytes;
         size_t setups;
     };
+    void AddEntry(Entry entry);
 
     QList<Shape> m_shapes;
-    std::vector<Entry> m_entries;
-    std::vector<char> m_bytes;
+    RowStore m_entries;  // Entry after Entry
+    RowStore m_bytes;    // the fields of the row writes, in their order
     std::vector<SetupWrite> m_setups;
     std::vector<Level> m_levels;
 };

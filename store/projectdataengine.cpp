@@ -696,18 +696,19 @@ bool ProjectDataEngine::WriteHeldPart(qint64 budgetMs, bool& done)
         if (!m_db.BeginTrans())
             return FailDb();
         m_writingHeld = true;
-        m_nextHeld = 0;
+        m_nextHeld = {};
     }
     QVariantList values;
-    while (m_nextHeld < m_held.Count()) {
-        if (!WriteHeldEntry(m_held.At(m_nextHeld), values)) {
+    while (m_nextHeld.entry < m_held.Count()) {
+        const HeldWrites::Entry entry = m_held.At(m_nextHeld.entry);
+        if (!WriteHeldEntry(entry, values)) {
             m_db.Rollback();
             m_writingHeld = false;
             m_heldFailed = true;
             return false;
         }
-        ++m_nextHeld;
-        if (budgetMs >= 0 && m_nextHeld % 256 == 0 && timer.elapsed() >= budgetMs)
+        m_held.Advance(entry, m_nextHeld);
+        if (budgetMs >= 0 && m_nextHeld.entry % 256 == 0 && timer.elapsed() >= budgetMs)
             return true;
     }
     m_writingHeld = false;
@@ -730,7 +731,7 @@ bool ProjectDataEngine::WriteHeldEntry(const HeldWrites::Entry& entry, QVariantL
     }
     // Kept rows were read from the file, which nothing has changed since:
     // each has its record.
-    if (!m_held.ValuesOf(entry, values))
+    if (!m_held.ValuesOf(entry, m_nextHeld, values))
         return FailText(StoreText::CannotWrite, EngineError::BadValue, QStringLiteral("a value cannot be stored"));
     return m_db.Execute(m_held.TextOf(entry), values) || FailDb();
 }

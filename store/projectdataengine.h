@@ -262,6 +262,6 @@ private:
     bool m_holding = false;
     bool m_writingHeld = false;  // the kept writes' transaction is open
     bool m_heldFailed = false;   // the last try to write them failed
-    qsizetype m_nextHeld = 0;    // the next kept write to write
+    HeldWrites::Cursor m_nextHeld;  // the next kept write to write
 
 };

@@ -32,6 +32,8 @@ public:
     /// Appends zero bytes, growing by half when full.
     void appendZeros(qsizetype bytes);
     void append(const char* bytes, qsizetype count);
+    /// Drops the bytes from size on; the memory stays for later appends.
+    void truncate(qsizetype size) { m_size = qBound(qsizetype(0), size, m_size); }
     /// Empties the store and gives its memory back.
     void clear();
 

@@ -460,7 +460,7 @@ void TopicDatabase::Journal(Change change, TopicTable* table, qint32 slot, const
         starts.append(change == Change::Added ? slot : table->m_slotCount);
     if (change == Change::Changed && slot >= starts.at(depth - 1))
         return;
-    JournalEntry entry{change, table, slot};
+    JournalEntry entry{change, slot, table};
     if (row) {
         const auto [first, last] =
             replacement ? DifferingBytes(row, replacement, table->GetRowSize()) : std::pair{0, table->GetRowSize()};
@@ -468,7 +468,6 @@ void TopicDatabase::Journal(Change change, TopicTable* table, qint32 slot, const
             return;  // nothing for a rollback to restore
         entry.offset = first;
         entry.length = last - first;
-        entry.at = m_journalBytes.size();
         m_journalBytes.append(row + first, last - first);
     }
     m_journal.append(entry);
@@ -480,7 +479,7 @@ void TopicDatabase::JournalFieldAdded(TopicTable* table, qint32 fieldId)
 {
     if (m_levels.isEmpty())
         return;
-    m_journal.append(JournalEntry{Change::FieldAdded, table, fieldId});
+    m_journal.append(JournalEntry{Change::FieldAdded, fieldId, table});
     if (!m_touched.contains(table))
         m_touched.append(table);
 }
@@ -494,9 +493,10 @@ void TopicDatabase::UndoTo(qsizetype size)
         case Change::Changed: {
             // Later changes are undone already: the slot holds the row as
             // this change left it.
+            const qsizetype at = m_journalBytes.size() - entry.length;
             QByteArray before(entry.table->SlotData(entry.slot), entry.table->GetRowSize());
-            std::memcpy(before.data() + entry.offset, m_journalBytes.constData() + entry.at, size_t(entry.length));
-            m_journalBytes.truncate(entry.at);
+            std::memcpy(before.data() + entry.offset, m_journalBytes.constData() + at, size_t(entry.length));
+            m_journalBytes.truncate(at);
             entry.table->UndoChange(entry.slot, before);
             break;
         }
@@ -514,7 +514,7 @@ void TopicDatabase::FinishOutermost()
     m_heldFields.clear();
     m_heldDeletes.clear();
     m_journal.clear();
-    m_journalBytes.clear();
+    m_journalBytes.truncate(0);
     if (std::exchange(m_batchRemovals, false)) {
         for (auto& [id, table] : m_tables)
             table->FlushParentRemovals();

@@ -2,6 +2,7 @@
 
 #include "foundation/plaintextcache.h"
 #include "store/tableowner.h"
+#include "store/rowstore.h"
 #include "store/topictable.h"
 
 #include <QList>
@@ -135,11 +136,10 @@ public:
 private:
     struct JournalEntry {
         Change change;
+        qint32 slot;  // the field id of FieldAdded
         TopicTable* table;
-        qint32 slot;         // the field id of FieldAdded
-        qint32 offset = 0;   // of a change: the first byte of the row it changed
-        qint32 length = 0;   // ... and their number; their bytes before it
-        qsizetype at = 0;    // start at this offset of m_journalBytes
+        qint32 offset = 0;  // of a change: the first byte of the row it changed
+        qint32 length = 0;  // ... and their number; their bytes before it end m_journalBytes
     };
 
     // What the tables ask of their owner.
@@ -163,8 +163,9 @@ private:
     std::map<qint32, std::unique_ptr<TopicTable>> m_tables;
     QList<JournalEntry> m_journal;
     // The changed bytes of the journal's rows, one after another: a repair
-    // changes a few fields of hundreds of thousands of rows.
-    QByteArray m_journalBytes;
+    // changes a few fields of hundreds of thousands of rows. Kept between
+    // transactions.
+    RowStore m_journalBytes;
     QList<qsizetype> m_levels;  // journal size when each open level began
     QList<TopicTable*> m_touched;  // tables changed in the open transaction
     QStringList m_deletedDocumentFiles;
