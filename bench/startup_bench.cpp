@@ -14,6 +14,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 
+#include <utility>
+
 namespace {
 
 /// Starts, waits for the deferred opening, shuts down; the time to the
@@ -70,8 +72,9 @@ BENCHMARK(BM_StartWithLargeProject)->UseManualTime()->Iterations(3)->Unit(benchm
 // repairs measure every document's text once (laid out only where the plain
 // reading cannot match the control) and change what they must in memory,
 // and the user waits for them; their writes follow after the paint (the
-// written_ms counter: until they are in the file). Goal for the first
-// open: 2 s warm.
+// written_ms counter: until they are in the file; first_ms: the first
+// iteration, in a process that has opened nothing before). Goal for the
+// first open: 2 s warm.
 void BM_FirstStartWithLargeProject(benchmark::State& state)
 {
     QString error;
@@ -80,6 +83,7 @@ void BM_FirstStartWithLargeProject(benchmark::State& state)
         state.SkipWithError(qPrintable(QStringLiteral("no project: ") + error));
         return;
     }
+    bool first = true;
     for (auto _ : state) {
         if (!home.RenewLegacyProject()) {
             state.SkipWithError("the project could not be copied");
@@ -93,6 +97,9 @@ void BM_FirstStartWithLargeProject(benchmark::State& state)
         }
         state.SetIterationTime(seconds);
         state.counters["written_ms"] = written * 1000;
+        // The first start in a fresh process, as a user's is.
+        if (std::exchange(first, false))
+            state.counters["first_ms"] = seconds * 1000;
     }
     state.counters["peak_rss_mb"] = PeakResidentMegabytes();
 }
