@@ -206,9 +206,11 @@ Codings::Added Codings::Add(CodingRecord& record, qint32& actionId, qint32 overl
         if (overlap == OverlapResult::Drop || (overlap != OverlapResult::Free && record.ID == 0))
             return Added::Refused;
     }
-    if (overlap == OverlapResult::Free)
-        return WriteNewCoding(record, actionId);
-    return MergeCoding(record, overlapMode, given);
+    const Added added =
+        overlap == OverlapResult::Free ? WriteNewCoding(record, actionId) : MergeCoding(record, overlapMode, given);
+    if (added == Added::Failed && m_batching)
+        m_batchFailed = true;
+    return added;
 }
 
 void Codings::FillCodingRow(RowBuffer& row, CodingRecord& record, std::optional<qint32> action)
@@ -258,10 +260,14 @@ Codings::Added Codings::WriteNewCoding(CodingRecord& record, qint32& actionId)
     qint32 key = 0;
     qint32 action = 0;
     {
-        // The coding and the counters that count it stand or fall together.
-        StoreTransaction transaction(&m_db);
+        // The coding and the counters that count it stand or fall together:
+        // in a transaction of their own, or in a batch's, which a failure
+        // here takes back whole.
+        std::optional<StoreTransaction> own;
+        if (!m_batching || !m_db.InTransaction())
+            own.emplace(&m_db);
         RowBuffer row;
-        if (!transaction.IsActive() || !m_db.AddRow(TopicId::Codings, row, -1))
+        if ((own && !own->IsActive()) || !m_db.AddRow(TopicId::Codings, row, -1))
             return Added::Failed;
         key = row.GetKey();
         action = actionId == 0 ? key : actionId == -1 ? 0 : actionId;
@@ -294,7 +300,7 @@ Codings::Added Codings::WriteNewCoding(CodingRecord& record, qint32& actionId)
                  !AddToStoredCount(documentRow, variable, 1)))
                 return Added::Failed;
         }
-        if (!transaction.Commit())
+        if (own && !own->Commit())
             return Added::Failed;
     }
     record.ID = key;
@@ -303,7 +309,10 @@ Codings::Added Codings::WriteNewCoding(CodingRecord& record, qint32& actionId)
     record.PreparedText = PreparedBlob();
     if (actionId == 0)
         actionId = key;
-    AnnounceNewCoding(key, document, code);
+    if (m_batching)
+        m_held.append({key, document, code, record.StartChar});
+    else
+        AnnounceNewCoding(key, document, code);
     return StoredAs(record);
 }
 
@@ -327,6 +336,106 @@ void Codings::AnnounceNewCoding(qint32 coding, qint32 document, qint32 code)
     if (!members.isEmpty())
         m_document.NotifyChanged(TopicKind::DocumentSetsRoot, 0);
     m_document.NotifyChanged(TopicKind::CodeSystemRoot, 0);
+}
+
+void Codings::BeginBatch()
+{
+    m_batching = true;
+    m_batchFailed = false;
+    m_held.clear();
+}
+
+void Codings::EndBatch(bool announce)
+{
+    m_batching = false;
+    m_batchFailed = false;
+    const QList<HeldCoding> held = std::exchange(m_held, {});
+    if (announce)
+        AnnounceBatch(held);
+}
+
+void Codings::AnnounceBatch(const QList<HeldCoding>& codings)
+{
+    if (codings.isEmpty())
+        return;
+    const qint32 code = codings.first().code;
+    const bool oneCode = code != 0 && std::all_of(codings.cbegin(), codings.cend(),
+                                                  [code](const HeldCoding& held) { return held.code == code; });
+    if (!oneCode) {
+        // Lists without a parent would see codings of several codes grouped
+        // by code: these go one by one.
+        for (const HeldCoding& held : codings)
+            AnnounceNewCoding(held.coding, held.document, held.code);
+        return;
+    }
+    // A list puts each coding added alone on top, and a batch on top in the
+    // order given: newest first. The code's batch comes first, so that
+    // lists without a parent take every coding in one go.
+    QList<quint32> newestFirst;
+    newestFirst.reserve(codings.size());
+    for (qsizetype i = codings.size(); i-- > 0;)
+        newestFirst.append(quint32(codings.at(i).coding));
+    m_registry.NotifyAddedMany(TopicId::Codings, newestFirst, TopicId::Codes, code);
+
+    // The browser places codings of equal start in the order they come: a
+    // document's batch is cut before a start it holds already, and its
+    // parts go in the order written, each newest first.
+    QList<qint32> documents;
+    QHash<qint32, QList<const HeldCoding*>> byDocument;
+    for (const HeldCoding& held : codings) {
+        auto& list = byDocument[held.document];
+        if (list.isEmpty())
+            documents.append(held.document);
+        list.append(&held);
+    }
+    for (const qint32 document : std::as_const(documents)) {
+        QList<quint32> part;
+        QSet<qint32> starts;
+        const auto announce = [&] {
+            std::reverse(part.begin(), part.end());
+            m_registry.NotifyAddedMany(TopicId::Codings, part, TopicId::Documents, document);
+            part.clear();
+            starts.clear();
+        };
+        for (const HeldCoding* held : byDocument.value(document)) {
+            if (starts.contains(held->start))
+                announce();
+            part.append(quint32(held->coding));
+            starts.insert(held->start);
+        }
+        announce();
+    }
+
+    // Each changed object once: the panes read it again as it is now.
+    QSet<std::pair<qint32, qint32>> told;
+    for (const HeldCoding& held : codings)
+        AnnounceCountersOf(held, told);
+}
+
+void Codings::AnnounceCountersOf(const HeldCoding& coding, QSet<std::pair<qint32, qint32>>& told)
+{
+    const auto tell = [&](qint32 topic, qint32 id) {
+        if (!told.contains({topic, id})) {
+            told.insert({topic, id});
+            m_document.NotifyChanged(topic, id);
+        }
+    };
+    tell(TopicId::Codes, coding.code);
+    // A document already told of had its group, sets and roots told too.
+    if (told.contains({TopicId::Documents, coding.document}))
+        return;
+    tell(TopicId::Documents, coding.document);
+    tell(TopicId::DocumentGroups, m_document.GetDocumentGroup(coding.document));
+    QList<qint32> members;
+    m_db.FindKeysByParent(TopicId::DocumentSetMembers, TopicId::Documents, coding.document, members);
+    for (const qint32 member : std::as_const(members)) {
+        tell(TopicId::DocumentSetMembers, member);
+        tell(TopicId::DocumentSets, m_db.GetIntValue(TopicId::DocumentSetMembers, member, SetMemberField::SetID));
+    }
+    tell(TopicKind::DocumentsRoot, 0);
+    if (!members.isEmpty())
+        tell(TopicKind::DocumentSetsRoot, 0);
+    tell(TopicKind::CodeSystemRoot, 0);
 }
 
 Codings::Added Codings::MergeCoding(CodingRecord& record, qint32 mode, const std::array<qint32, 4>& given)

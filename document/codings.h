@@ -9,6 +9,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <utility>
 
 class CKorDoc;
 class ObjectListRegistry;
@@ -56,6 +57,11 @@ public:
 
     /// CKorDoc::UpdateCodingSegment.
     bool UpdateCodingSegment(CodingRecord& record);
+
+    /// CKorDoc::BeginCodingBatch, CodingBatchFailed and EndCodingBatch.
+    void BeginBatch();
+    bool BatchFailed() const { return m_batchFailed; }
+    void EndBatch(bool announce);
 
     /// CKorDoc::CopyCodingToCode and MoveCodingToCode.
     bool CopyCodingToCode(qint32 coding, qint32 code);
@@ -111,6 +117,19 @@ private:
     static bool AddToStoredCount(RowBuffer& row, qint32 field, qint32 delta);
     /// Announces a new coding and what its counters changed.
     void AnnounceNewCoding(qint32 coding, qint32 document, qint32 code);
+    /// A new coding of the open batch, not yet announced.
+    struct HeldCoding {
+        qint32 coding;
+        qint32 document;
+        qint32 code;
+        qint32 start;
+    };
+    /// Announces the batch's codings (in the order they were written) as
+    /// AnnounceNewCoding one after the other would leave the panes.
+    void AnnounceBatch(const QList<HeldCoding>& codings);
+    /// The objects whose counters a new coding changed, in the order
+    /// AnnounceNewCoding tells of them; each once.
+    void AnnounceCountersOf(const HeldCoding& coding, QSet<std::pair<qint32, qint32>>& told);
     /// The coding with its text, without its id; false when it is absent.
     bool ReadCodingRecord(qint32 coding, CodingRecord& record);
     /// One pass over the codings: each action (TAID above 0) with its
@@ -129,4 +148,7 @@ private:
     qint32 m_pendingCode = 0;          // the code whose codings wait to be pasted onto another
     bool m_copyPendingCodings = true;  // pasting copies them; false: moves them
     qint32 m_batchCodingWeight = -1;   // the coding options dialog's weight
+    bool m_batching = false;           // new codings wait in m_held for EndBatch
+    bool m_batchFailed = false;        // a write of the open batch failed
+    QList<HeldCoding> m_held;
 };

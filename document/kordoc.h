@@ -763,6 +763,19 @@ public:
     /// reruns the retrieval once (RunRetrieval), whatever the function.
     bool AddCoding(CodingRecord& record, qint32& actionId, qint32 overlapMode, bool* written = nullptr,
                    bool commitEdits = true);
+    /// For a run that adds many codings in one transaction: from now on
+    /// AddCoding keeps the broadcasts of the codings it writes until
+    /// EndCodingBatch, which tells the panes of them together (with
+    /// announce, once the transaction committed) or forgets them (after a
+    /// rollback, which leaves the panes with nothing to undo). The panes
+    /// end as after the broadcasts one by one. A merge is still announced
+    /// at once. Batches do not nest.
+    void BeginCodingBatch();
+    /// True once a coding of the open batch could not be written (the
+    /// store refused it, not the overlap rules): the caller rolls its
+    /// transaction back, which takes back what that coding wrote too.
+    bool CodingBatchFailed() const;
+    void EndCodingBatch(bool announce);
     /// Looks among the codings of the record's document with its code and
     /// page (IsText 2: and its PosX1) for one equal to the record (result
     /// Drop, ID the equal coding's) or overlapping it (OverlapResult by

@@ -95,7 +95,8 @@ public:
 
     // ---- Autocoding of the search hits (topic 9) -----------------------
     // Each returns the number of codings made. A call made on its own is
-    // one transaction followed by one retrieval run when it coded anything.
+    // one transaction, all or nothing (a coding the store refuses undoes the
+    // call), followed by one retrieval run when it coded anything.
 
     virtual qint32 AutoCodeHits(CKorDoc& doc, qint32 code, bool pdfOnly) = 0;
     virtual qint32 AutoCodeHitSentences(CKorDoc& doc, qint32 code, bool& pdfSeen) = 0;

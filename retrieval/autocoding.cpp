@@ -23,6 +23,8 @@
 #include "store/topicdatabase.h"
 #include "store/topictable.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -240,6 +242,8 @@ public:
     CKorDoc& Doc() { return m_doc; }
     RunConstants& Run() { return m_run; }
     qint32 Made() const { return m_made; }
+    /// A coding could not be written: the run stops and is undone.
+    bool Failed() const { return m_doc.CodingBatchFailed(); }
 
     /// Adds a prepared coding; true when a new coding was written.
     bool Add(CodingRecord& record)
@@ -279,6 +283,8 @@ qint32 LexicalEngine::AutoCode(AutoCoder& coder, Extent extent, bool pdfOnly, bo
     coder.Run().after = std::clamp(settings.paragraphsAfter, 0, 100);
     const RunConstants run = coder.Run();
     const qint32 madeBefore = coder.Made();
+    if (coder.Failed())
+        return 0;
 
     // The hits in store order, cut where the document changes.
     QList<HitGroup> groups;
@@ -299,6 +305,8 @@ qint32 LexicalEngine::AutoCode(AutoCoder& coder, Extent extent, bool pdfOnly, bo
     RunOrderedWork<HitGroup, GroupWorker>(
         groups.size(), threads, 8 * (threads + 1), [] { return std::make_unique<GroupWorker>(); },
         [&](qsizetype i, HitGroup& group) {
+            if (coder.Failed())
+                return false;
             group = std::move(groups[i]);
             const qint32 document = group.hits.constFirst().document;
             if (!ReadStoredDocumentContent(db, document, group.kind, group.content, group.stored))
@@ -340,8 +348,11 @@ qint32 LexicalEngine::AutoCode(AutoCoder& coder, Extent extent, bool pdfOnly, bo
                 *pdfSeen = true;
             if (group.tableSeen && tableSeen)
                 *tableSeen = true;
-            for (CodingRecord& record : group.codings)
+            for (CodingRecord& record : group.codings) {
+                if (coder.Failed())
+                    break;
                 coder.Add(record);
+            }
         });
     return coder.Made() - madeBefore;
 }
@@ -356,6 +367,7 @@ qint32 LexicalEngine::RunAutoCoding(CKorDoc& doc, qint32 code, const std::functi
         frame->CommitDocumentEdits();
     BeginWait();
     qint32 made = 0;
+    bool failed = false;
     {
         StoreTransaction transaction(&db);
         if (!transaction.IsActive()) {
@@ -365,17 +377,22 @@ qint32 LexicalEngine::RunAutoCoding(CKorDoc& doc, qint32 code, const std::functi
         // The counters of the code and of each document are counted up
         // with every coding; the file takes their last values once.
         db.HoldFieldWrites();
+        // The panes hear of the codings together, and only once they are
+        // committed: a failed run leaves them nothing to take back.
+        doc.BeginCodingBatch();
+        auto forget = qScopeGuard([&doc] { doc.EndCodingBatch(false); });
         AutoCoder coder(doc, code);
         made = passes(coder);
-        if (made > 0 && !transaction.Commit()) {
-            // Nothing of the run stays; the windows were told of its codings.
+        // A coding the store refused takes the run with it.
+        failed = coder.Failed() || (made > 0 && !transaction.Commit());
+        if (failed)
             transaction.Rollback();
-            doc.RebuildTree(false);
-            EndWait();
-            return 0;
-        }
+        forget.dismiss();
+        doc.EndCodingBatch(!failed);
     }
     EndWait();
+    if (failed)
+        return 0;
     if (made > 0)
         doc.RunRetrieval(doc.GetRetrievalSettings(), RetrievalRun::Announce);
     return made;

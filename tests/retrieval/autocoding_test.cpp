@@ -204,6 +204,50 @@ TEST_F(AutoCoding, HitsOverlappingCodingsOfTheCodeMakeNoneAndNoRetrievalWithoutC
     EXPECT_TRUE(retrieval.runs.empty());
 }
 
+TEST_F(AutoCoding, AWriteTheFileRefusesUndoesTheWholeRunAndTellsNoPane)
+{
+    // Refused: every coding, one coding in the middle of the run, the
+    // documents' counters and the code's counter written at its commit.
+    // The hits live in memory only: each opening of the project gets them.
+    const qint32 third = qint32(reportText.indexOf(QStringLiteral("work"), reportText.indexOf(QStringLiteral("more"))));
+    const struct {
+        const char* name;
+        QString trigger;
+    } cases[] = {
+        {"every coding", RefuseInsert("Codings")},
+        {"the third coding",
+         QStringLiteral("CREATE TRIGGER [refuse] BEFORE INSERT ON [Codings] WHEN NEW.[StartChar]=%1 "
+                        "BEGIN SELECT RAISE(ABORT, 'refused'); END;")
+             .arg(third)},
+        {"the documents' counters", RefuseUpdate("Texts")},
+        {"the code's counter", RefuseUpdate("Codewords")},
+    };
+    for (const auto& [name, trigger] : cases) {
+        SCOPED_TRACE(name);
+        ExpectRefusedWrite(trigger, [&] {
+            AddHits();
+            doc.GetRetrievalSettings().hitExtent = 0;
+            const QString reportCodes = Value(TopicId::Documents, report, DocumentField::Codes);
+            const qint32 codings = db().GetRowCount(TopicId::Codings);
+            EXPECT_EQ(doc.AutoCodeSearchHits(code), 0);
+            EXPECT_EQ(db().GetRowCount(TopicId::Codings), codings);
+            EXPECT_EQ(Value(TopicId::Codes, code, CodeField::Codes), QStringLiteral("0"));
+            EXPECT_EQ(Value(TopicId::Documents, report, DocumentField::Codes), reportCodes);
+            EXPECT_EQ(Value(TopicId::Documents, sheet, DocumentField::Codes), QStringLiteral("0"));
+            EXPECT_TRUE(retrieval.runs.empty());
+            EXPECT_EQ(log.Take(), doctest::Calls{"frame.CommitDocumentEdits()"}) << "no pane heard of a coding";
+        });
+    }
+    // The file takes the run once it is allowed to.
+    AddHits();
+    doc.GetRetrievalSettings().hitExtent = 0;
+    EXPECT_EQ(doc.AutoCodeSearchHits(code), 7);
+    Reopen();
+    EXPECT_EQ(CodingKeys().size(), 7);
+    EXPECT_EQ(Value(TopicId::Codes, code, CodeField::Codes), QStringLiteral("7"));
+    EXPECT_EQ(Value(TopicId::Documents, report, DocumentField::Codes), QStringLiteral("5"));
+}
+
 TEST_F(AutoCoding, HelperThreadsFindAndCodeWhatARunOneByOneDoes)
 {
     // Reports of their own, one with a table (left to the calling thread),
