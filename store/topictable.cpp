@@ -206,7 +206,7 @@ void TopicTable::ClearRows()
     m_deadSlots.clear();
     m_keyIndex.clear();
     m_keyIndexSorted = true;
-    for (ParentIndex& index : m_parentIndexes)
+    for (auto& [field, index] : m_parentIndexes)
         index.clear();
     m_parentRemovals.clear();
     m_pendingNew.clear();
@@ -316,7 +316,7 @@ void TopicTable::DropFieldInMemory(int position)
     m_fields.ShiftOffsets(position, field.Size);
     if (field.HasState(FieldState::ValueTable))
         --m_valueFieldCount;
-    m_parentIndexes.remove(field.ID);
+    m_parentIndexes.erase(field.ID);
     UpdateParentMap();
 }
 
@@ -436,7 +436,7 @@ void TopicTable::RebuildIndexes()
     m_keyIndexSorted = false;
     SortKeyIndex();
     for (auto it = m_parentIndexes.begin(); it != m_parentIndexes.end(); ++it)
-        BuildParentIndex(it.key());
+        BuildParentIndex(it->first);
 }
 
 void TopicTable::SortKeyIndex() const
@@ -491,8 +491,8 @@ void TopicTable::IndexRemove(qint32 key, qint32 slot)
 
 void TopicTable::ParentIndexAdd(qint32 slot)
 {
-    for (auto it = m_parentIndexes.begin(); it != m_parentIndexes.end(); ++it)
-        AddChild(*it, ReadInt(SlotData(slot) + m_fields.GetById(it.key())->Offset), slot);
+    for (auto& [field, index] : m_parentIndexes)
+        AddChild(index, ReadInt(SlotData(slot) + m_fields.GetById(field)->Offset), slot);
 }
 
 void TopicTable::ParentIndexRemove(qint32 slot)
@@ -500,12 +500,12 @@ void TopicTable::ParentIndexRemove(qint32 slot)
     // Erasing from a long list shifts the rest of it: removals of one batch
     // leave each list in one pass at the end.
     if (m_owner && m_owner->BatchesRemovals()) {
-        if (!m_parentIndexes.isEmpty())
+        if (!m_parentIndexes.empty())
             m_parentRemovals.push_back(slot);
         return;
     }
-    for (auto it = m_parentIndexes.begin(); it != m_parentIndexes.end(); ++it)
-        RemoveChild(*it, ReadInt(SlotData(slot) + m_fields.GetById(it.key())->Offset), slot);
+    for (auto& [field, index] : m_parentIndexes)
+        RemoveChild(index, ReadInt(SlotData(slot) + m_fields.GetById(field)->Offset), slot);
 }
 
 void TopicTable::FlushParentRemovals()
@@ -518,18 +518,18 @@ void TopicTable::FlushParentRemovals()
     // A slot brought back meanwhile (a rollback) stays.
     std::erase_if(removed, [this](qint32 slot) { return !m_deadSlots.at(slot); });
     const auto isRemoved = [&removed](qint32 slot) { return std::binary_search(removed.begin(), removed.end(), slot); };
-    for (auto it = m_parentIndexes.begin(); it != m_parentIndexes.end(); ++it) {
-        const qint32 offset = m_fields.GetById(it.key())->Offset;
+    for (auto& [field, index] : m_parentIndexes) {
+        const qint32 offset = m_fields.GetById(field)->Offset;
         QSet<qint32> parents;
         for (const qint32 slot : removed)
             parents.insert(ReadInt(SlotData(slot) + offset));
         for (const qint32 parent : std::as_const(parents)) {
-            const auto children = it->find(parent);
-            if (children == it->end())
+            const auto children = index.find(parent);
+            if (children == index.end())
                 continue;
             children->removeIf(isRemoved);
             if (children->isEmpty())
-                it->erase(children);
+                index.erase(children);
         }
     }
 }
@@ -538,13 +538,13 @@ void TopicTable::ParentIndexMove(qint32 slot, const char* row)
 {
     // Only references that change are touched: one parent (often 0) may
     // hold most rows of the table, and its list shifts on every edit.
-    for (auto it = m_parentIndexes.begin(); it != m_parentIndexes.end(); ++it) {
-        const qint32 offset = m_fields.GetById(it.key())->Offset;
+    for (auto& [field, index] : m_parentIndexes) {
+        const qint32 offset = m_fields.GetById(field)->Offset;
         const qint32 from = ReadInt(SlotData(slot) + offset);
         const qint32 to = ReadInt(row + offset);
         if (from != to) {
-            RemoveChild(*it, from, slot);
-            AddChild(*it, to, slot);
+            RemoveChild(index, from, slot);
+            AddChild(index, to, slot);
         }
     }
 }
@@ -654,7 +654,7 @@ void TopicTable::Compact()
             index.append({entry.key, newSlot.at(entry.slot)});
     }
     m_keyIndex = index;
-    for (ParentIndex& parents : m_parentIndexes) {
+    for (auto& [field, parents] : m_parentIndexes) {
         for (QList<qint32>& children : parents) {
             for (qint32& slot : children)
                 slot = newSlot.at(slot);
@@ -955,7 +955,10 @@ bool TopicTable::FindKeysByParent(qint32 parentTopic, qint32 parentKey, QList<qi
     const auto field = m_parentMap.constFind(parentTopic);
     if (field == m_parentMap.cend())
         return false;
-    const ParentIndex& index = m_parentIndexes[field.value()];
+    const auto found = m_parentIndexes.find(field.value());
+    if (found == m_parentIndexes.end())
+        return true;
+    const ParentIndex& index = found->second;
     const auto children = index.constFind(parentKey);
     if (children == index.cend())
         return true;

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <map>
 #include <vector>
 
 class DataEngine;
@@ -220,11 +221,11 @@ public:
         const auto field = m_parentMap.constFind(parentTopic);
         if (field == m_parentMap.cend())
             return false;
-        const auto index = m_parentIndexes.constFind(field.value());
-        if (index == m_parentIndexes.cend())
+        const auto index = m_parentIndexes.find(field.value());
+        if (index == m_parentIndexes.end())
             return true;
-        const auto children = index->constFind(parentKey);
-        if (children == index->cend())
+        const auto children = index->second.constFind(parentKey);
+        if (children == index->second.cend())
             return true;
         const auto& childSlots = children.value();
         for (qsizetype i = 0; i < childSlots.size(); ++i) {
@@ -323,7 +324,9 @@ private:
     QList<bool> m_deadSlots;     // per slot: removed, awaiting compaction
     mutable QList<KeyEntry> m_keyIndex;  // by key, then store order
     mutable bool m_keyIndexSorted = true;
-    QHash<qint32, ParentIndex> m_parentIndexes;  // reference field id -> index
+    // Reference field id -> index; a map, as each row change walks every
+    // index and a hash walks all its buckets.
+    std::map<qint32, ParentIndex> m_parentIndexes;
 
     DataEngine* m_listener = nullptr;
     QList<qint32> m_templates[kTemplateCount];
