@@ -17,7 +17,7 @@ PlainTextCache::Fingerprint PlainTextCache::FingerprintOf(const QByteArray& cont
     return {content.size(), first ^ (second << 1 | second >> 63)};
 }
 
-PlainTextCache::EntryPtr PlainTextCache::Find(bool memo, qint32 id, const Fingerprint& fingerprint)
+PlainTextCache::EntryPtr PlainTextCache::Find(bool memo, qint32 id, const Fingerprint& fingerprint, quint64 stamp)
 {
     const auto found = m_entries.find(KeyOf(memo, id));
     if (found == m_entries.end())
@@ -26,18 +26,28 @@ PlainTextCache::EntryPtr PlainTextCache::Find(bool memo, qint32 id, const Finger
         Remove(found->second);
         return nullptr;
     }
+    found->second->stamp = stamp;
     m_order.splice(m_order.begin(), m_order, found->second);
     return found->second->entry;
 }
 
-void PlainTextCache::Insert(bool memo, qint32 id, const Fingerprint& fingerprint, EntryPtr entry)
+PlainTextCache::EntryPtr PlainTextCache::FindUnchanged(bool memo, qint32 id, quint64 stamp)
+{
+    const auto found = stamp ? m_entries.find(KeyOf(memo, id)) : m_entries.end();
+    if (found == m_entries.end() || found->second->stamp != stamp)
+        return nullptr;
+    m_order.splice(m_order.begin(), m_order, found->second);
+    return found->second->entry;
+}
+
+void PlainTextCache::Insert(bool memo, qint32 id, const Fingerprint& fingerprint, EntryPtr entry, quint64 stamp)
 {
     Drop(memo, id);
     if (!entry || m_bytes + entry->Bytes() > m_limit)
         return;
     const quint64 key = KeyOf(memo, id);
     m_bytes += entry->Bytes();
-    m_order.push_front({key, fingerprint, std::move(entry)});
+    m_order.push_front({key, fingerprint, std::move(entry), stamp});
     m_entries[key] = m_order.begin();
 }
 

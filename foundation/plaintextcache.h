@@ -23,6 +23,11 @@ struct RunText;
 /// reached, new texts are not kept, so that searches over more text than
 /// the limit still find the same part in memory each time (dropping the
 /// least recently used would drop each text just before its next use).
+/// Where the store can tell that none of a table's stored values changed
+/// since (a stamp that changes with every possible change of them), an
+/// entry found by its fingerprint is noted with the stamp of that moment:
+/// while the stamp stays, the entry is the content's without reading the
+/// content again.
 /// Used by one thread; an entry handed out stays valid (shared) after it
 /// was dropped.
 class PlainTextCache {
@@ -50,11 +55,15 @@ public:
     explicit PlainTextCache(qsizetype limitBytes = kDefaultLimit) : m_limit(limitBytes) {}
 
     /// The entry of the object decoded from content with this fingerprint,
-    /// or null; an entry of other content is dropped.
-    EntryPtr Find(bool memo, qint32 id, const Fingerprint& fingerprint);
+    /// or null; an entry of other content is dropped. A found entry is
+    /// noted with the stamp the content was read at (0: none).
+    EntryPtr Find(bool memo, qint32 id, const Fingerprint& fingerprint, quint64 stamp = 0);
+    /// The object's entry when it was noted with this stamp, else null
+    /// (and always for stamp 0); nothing is dropped.
+    EntryPtr FindUnchanged(bool memo, qint32 id, quint64 stamp);
     /// Keeps the entry in place of the object's old one, when it fits under
-    /// the limit.
-    void Insert(bool memo, qint32 id, const Fingerprint& fingerprint, EntryPtr entry);
+    /// the limit, noted with the stamp its content was read at.
+    void Insert(bool memo, qint32 id, const Fingerprint& fingerprint, EntryPtr entry, quint64 stamp = 0);
     /// Forgets the object's entry.
     void Drop(bool memo, qint32 id);
     void Clear();
@@ -70,6 +79,7 @@ private:
         quint64 key = 0;
         Fingerprint fingerprint;
         EntryPtr entry;
+        quint64 stamp = 0;  // the content was last seen with this stamp
     };
     static quint64 KeyOf(bool memo, qint32 id) { return quint64(memo) << 32 | quint32(id); }
     void Remove(std::list<Slot>::iterator slot);

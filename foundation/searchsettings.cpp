@@ -174,6 +174,7 @@ struct CSearchSettings::ObjectJob {
     bool readable = false;
     SearchSource::Content content;
     PlainTextCache::Fingerprint fingerprint;  // of the content as read
+    quint64 stamp = 0;  // of the stored contents, taken before reading
     PlainTextCache::EntryPtr plain;  // the rich text's plain text, cached or decoded now
     bool decoded = false;            // plain was decoded in this search
     QList<SearchHit> hits;
@@ -223,12 +224,22 @@ bool CSearchSettings::Search(bool memos, const QList<qint32>* documentIds, const
         ids.size(), threads, 8 * (threads + 1), [] { return CreateHiddenRichEdit(); },
         [&](qsizetype i, ObjectJob& job) {
             job.id = ids[i];
-            job.readable = m_source->ReadStoredContent(memos, job.id, job.content);
             job.plain.reset();
             job.decoded = false;
+            job.stamp = cache ? m_source->StoredStamp(memos) : 0;
+            // Nothing stored changed since the plain text was decoded or
+            // last confirmed: the content is not read again.
+            if (job.stamp && (job.plain = cache->FindUnchanged(memos, job.id, job.stamp)) &&
+                m_source->ReadContentKind(memos, job.id, job.content) &&
+                job.content.kind == SearchSource::ContentKind::RichText) {
+                job.readable = true;
+                return true;
+            }
+            job.plain.reset();
+            job.readable = m_source->ReadStoredContent(memos, job.id, job.content);
             if (job.readable && cache && job.content.kind == SearchSource::ContentKind::RichText) {
                 job.fingerprint = PlainTextCache::FingerprintOf(job.content.bytes);
-                job.plain = cache->Find(memos, job.id, job.fingerprint);
+                job.plain = cache->Find(memos, job.id, job.fingerprint, job.stamp);
             }
             return true;
         },
@@ -260,7 +271,7 @@ bool CSearchSettings::Search(bool memos, const QList<qint32>* documentIds, const
                 job.decoded = job.plain != nullptr;
             }
             if (keep && job.decoded)
-                cache->Insert(memos, job.id, job.fingerprint, job.plain);
+                cache->Insert(memos, job.id, job.fingerprint, job.plain, job.stamp);
             found += job.hits;
             ++searched;
             SetWaitText(progress.arg(kindName).arg(searched).arg(found.size()));

@@ -44,4 +44,21 @@ public:
     /// Where the search keeps the plain texts it decoded, for the next
     /// search of the same project; null keeps none.
     virtual PlainTextCache* PlainTexts() { return nullptr; }
+    /// The stamp of the stored contents of memos (else documents) for the
+    /// plain texts (PlainTextCache::FindUnchanged); 0 when there is none.
+    virtual quint64 StoredStamp(bool memos)
+    {
+        Q_UNUSED(memos);
+        return 0;
+    }
+    /// ReadStoredContent without the bytes: kind and title alone, for an
+    /// object whose plain text is known unchanged. False when the object
+    /// is absent.
+    virtual bool ReadContentKind(bool memo, qint32 id, Content& content)
+    {
+        Q_UNUSED(memo);
+        Q_UNUSED(id);
+        Q_UNUSED(content);
+        return false;
+    }
 };

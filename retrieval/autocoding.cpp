@@ -200,15 +200,22 @@ struct GroupWorker {
     HitTextLoader loader;
 };
 
+/// Whether the text search's decoding holds the run text of all its text,
+/// which codings are made from without the control.
+bool HasRunsOfText(const PlainTextCache::Entry& plain)
+{
+    return plain.runs && plain.runs->End() == plain.text.size();
+}
+
 /// Prepares a rich-text group from the text search's decoding and the run
 /// text read with it, without loading the control; false when the document
 /// needs the control. The search keeps runs for every document the run
 /// reader takes, so one kept without them would be refused here too.
 bool PrepareFromRuns(GroupWorker& worker, const RunConstants& run, LexicalEngine::Extent extent, HitGroup& group)
 {
-    const rtf::RunText* runs = group.plain ? group.plain->runs.get() : nullptr;
-    if (!runs || runs->End() != group.plain->text.size())
+    if (!group.plain || !HasRunsOfText(*group.plain))
         return false;
+    const rtf::RunText* runs = group.plain->runs.get();
     QString sentences;
     if (extent == LexicalEngine::Extent::Sentence)
         sentences = TextWithoutHiddenMarks(group.plain->text, *runs);
@@ -309,11 +316,22 @@ qint32 LexicalEngine::AutoCode(AutoCoder& coder, Extent extent, bool pdfOnly, bo
                 return false;
             group = std::move(groups[i]);
             const qint32 document = group.hits.constFirst().document;
+            group.plain.reset();
+            group.content.clear();
+            group.stored = false;
+            const quint64 stamp = db.StoredStamp(TopicId::Documents);
+            // The search's decoding of a document whose stored content did
+            // not change since: its codings need not read the content.
+            if (!pdfOnly && stamp && ReadDocumentKind(db, document, group.kind) &&
+                group.kind == DocumentKind::RichText &&
+                (group.plain = db.PlainTexts().FindUnchanged(false, document, stamp)) && HasRunsOfText(*group.plain))
+                return true;
+            group.plain.reset();
             if (!ReadStoredDocumentContent(db, document, group.kind, group.content, group.stored))
                 group.kind = -1;
-            group.plain.reset();
             if (group.kind == DocumentKind::RichText && group.stored)
-                group.plain = db.PlainTexts().Find(false, document, PlainTextCache::FingerprintOf(group.content));
+                group.plain =
+                    db.PlainTexts().Find(false, document, PlainTextCache::FingerprintOf(group.content), stamp);
             return true;
         },
         [&](GroupWorker& worker, HitGroup& group) {

@@ -35,16 +35,25 @@ bool ReadDocumentContent(const TopicDatabase& db, qint32 document, qint32& kind,
     return true;
 }
 
-bool ReadStoredDocumentContent(const TopicDatabase& db, qint32 document, qint32& kind, QByteArray& content, bool& stored)
+bool ReadDocumentKind(const TopicDatabase& db, qint32 document, qint32& kind)
 {
-    stored = false;
     RowBuffer row;
     FieldValue field;
     if (!db.ReadRow(TopicId::Documents, document, row, false))
         return false;
+    kind = row.GetFieldValue(DocumentField::DocType, field) ? field.GetInt() : DocumentKind::RichText;
+    return true;
+}
+
+bool ReadStoredDocumentContent(const TopicDatabase& db, qint32 document, qint32& kind, QByteArray& content, bool& stored)
+{
+    stored = false;
+    qint32 rowKind = 0;
+    if (!ReadDocumentKind(db, document, rowKind))
+        return false;
     if (!db.ReadStoredBlob(TopicId::Documents, document, DocumentField::Text, content))
         return ReadDocumentContent(db, document, kind, content);
-    kind = row.GetFieldValue(DocumentField::DocType, field) ? field.GetInt() : DocumentKind::RichText;
+    kind = rowKind;
     stored = true;
     return true;
 }

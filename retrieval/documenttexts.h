@@ -35,6 +35,9 @@ bool ReadDocumentContent(const TopicDatabase& db, qint32 document, qint32& kind,
 /// ReadDocumentContent with the content as the project stores it when
 /// `stored` comes back true: FinishDocumentContent makes it the content.
 bool ReadStoredDocumentContent(const TopicDatabase& db, qint32 document, qint32& kind, QByteArray& content, bool& stored);
+/// The document's kind as its row in memory holds it (rich text when the
+/// row has no kind); false when the document is absent.
+bool ReadDocumentKind(const TopicDatabase& db, qint32 document, qint32& kind);
 /// Makes stored content the content (DecodeStoredBlob); any thread may call
 /// it. False, the content left as it is, when only ReadDocumentContent can
 /// give it.

@@ -83,6 +83,15 @@ public:
         Q_UNUSED(stored);
         return false;
     }
+    /// A number that stays the same while no stored value of the table's
+    /// records changes, and is never the same again once one may have
+    /// changed (see dao::Database::TableStamp); 0 when the engine cannot
+    /// tell, and then the records are read to know.
+    virtual quint64 StoredStamp(const TopicTable& table)
+    {
+        Q_UNUSED(table);
+        return 0;
+    }
     virtual bool AddField(TopicTable& table, const FieldDescriptor& field) = 0;
     /// which: 0 Name, 1 DefaultValue, 2 Categorial (text read as an integer).
     virtual bool SetFieldProperties(qint32 topicId, qint32 fieldId, const QString& text, int which) = 0;

@@ -106,6 +106,7 @@ public:
     static constexpr qsizetype kStoredBlobsPerQuery = 64;
     bool ReadStoredBlobsOf(TopicTable& table, const QList<qint32>& keys, qint32 fieldId,
                            const std::function<void(qint32 key, QByteArray&& stored)>& sink);
+    quint64 StoredStamp(const TopicTable& table) override;
     bool AddField(TopicTable& table, const FieldDescriptor& field) override;
     bool SetFieldProperties(qint32 topicId, qint32 fieldId, const QString& text, int which) override;
     /// Changes the type in sys_Fields and converts the stored values to the

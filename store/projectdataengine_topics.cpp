@@ -567,6 +567,11 @@ bool ProjectDataEngine::ReadStoredBlob(TopicTable& table, qint32 key, qint32 fie
     return true;
 }
 
+quint64 ProjectDataEngine::StoredStamp(const TopicTable& table)
+{
+    return table.GetSource().isEmpty() ? 0 : m_db.TableStamp(table.GetSource());
+}
+
 bool ProjectDataEngine::ReadStoredBlobs(TopicTable& table, qint32 fieldId,
                                         const std::function<bool(qint32 key, const QByteArray* stored)>& sink)
 {

@@ -74,6 +74,14 @@ bool TopicDatabase::ReadRow(qint32 topic, qint32 key, RowBuffer& buffer, bool lo
     return table && table->ReadRow(key, buffer, load);
 }
 
+quint64 TopicDatabase::StoredStamp(qint32 topic) const
+{
+    // The engine that reads the table's stored values.
+    const TopicTable* table = GetTable(topic);
+    DataEngine* engine = table ? table->GetListener() : nullptr;
+    return engine ? engine->StoredStamp(*table) : 0;
+}
+
 bool TopicDatabase::ReadStoredBlob(qint32 topic, qint32 key, qint32 fieldId, QByteArray& stored) const
 {
     TopicTable* table = GetTable(topic);

@@ -64,6 +64,9 @@ public:
     bool ReadRow(qint32 topic, qint32 key, RowBuffer& buffer, bool load) const;
     /// TopicTable::ReadStoredBlob of the topic's table.
     bool ReadStoredBlob(qint32 topic, qint32 key, qint32 fieldId, QByteArray& stored) const;
+    /// DataEngine::StoredStamp of the topic's table from the engine that
+    /// reads it; 0 without one.
+    quint64 StoredStamp(qint32 topic) const;
     bool GetAllKeys(qint32 topic, QList<qint32>& keys) const;
     bool FindKeysByParent(qint32 topic, qint32 parentTopic, qint32 parentKey, QList<qint32>& keys) const;
     qint32 GetParentKey(qint32 topic, qint32 key, qint32 parentTopic) const;

@@ -90,3 +90,19 @@ PlainTextCache* TopicSearchSource::PlainTexts()
 {
     return &m_database.PlainTexts();
 }
+
+quint64 TopicSearchSource::StoredStamp(bool memos)
+{
+    return m_database.StoredStamp(memos ? TopicId::Memos : TopicId::Documents);
+}
+
+bool TopicSearchSource::ReadContentKind(bool memo, qint32 id, Content& content)
+{
+    RowBuffer row;
+    if (!m_database.ReadRow(memo ? TopicId::Memos : TopicId::Documents, id, row, false))
+        return false;
+    content.bytes.clear();
+    content.stored = false;
+    DescribeContent(memo, row, content);
+    return true;
+}

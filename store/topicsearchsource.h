@@ -16,6 +16,8 @@ public:
     bool ReadStoredContent(bool memo, qint32 id, Content& content) override;
     bool DecodeContent(Content& content) const override;
     PlainTextCache* PlainTexts() override;
+    quint64 StoredStamp(bool memos) override;
+    bool ReadContentKind(bool memo, qint32 id, Content& content) override;
 
 private:
     const TopicDatabase& m_database;

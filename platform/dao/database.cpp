@@ -8,6 +8,9 @@
 #include <QTemporaryFile>
 #include <QUrl>
 
+#include <atomic>
+#include <cctype>
+#include <cstring>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -52,6 +55,38 @@ int CompareIgnoringCase(void*, int leftBytes, const void* left, int rightBytes, 
     const QStringView a(static_cast<const char16_t*>(left), leftBytes / 2);
     const QStringView b(static_cast<const char16_t*>(right), rightBytes / 2);
     return a.compare(b, Qt::CaseInsensitive);
+}
+
+// One counter for the table stamps of every connection: a stamp is never
+// handed out twice, not even by a connection opened later on another file.
+std::atomic<quint64> g_lastTableStamp{0};
+
+quint64 NextTableStamp()
+{
+    return ++g_lastTableStamp;
+}
+
+/// The statement's word at or after from, upper case, past blanks and
+/// comments; from moves past it. Empty where a word does not come next.
+QByteArray NextWord(const char*& from)
+{
+    for (;;) {
+        while (std::isspace(uchar(*from)))
+            ++from;
+        if (from[0] == '-' && from[1] == '-') {
+            while (*from && *from != '\n')
+                ++from;
+        } else if (from[0] == '/' && from[1] == '*') {
+            const char* end = std::strstr(from + 2, "*/");
+            from = end ? end + 2 : from + std::strlen(from);
+        } else {
+            break;
+        }
+    }
+    QByteArray word;
+    for (; std::isalpha(uchar(*from)); ++from)
+        word.append(char(std::toupper(uchar(*from))));
+    return word;
 }
 
 QString ColumnSql(const FieldDef& field)
@@ -268,6 +303,62 @@ bool Database::OpenFile(const QString& path, OpenMode mode)
     }
     // Replaces SQLite's automatic checkpoint, which copies inside the commit.
     sqlite3_wal_hook(m_db, &Database::OnCommitToLog, this);
+    sqlite3_update_hook(m_db, &Database::OnRowChanged, this);
+    sqlite3_rollback_hook(m_db, &Database::OnRolledBack, this);
+    return true;
+}
+
+quint64 Database::TableStamp(const QString& table)
+{
+    if (!m_db)
+        return 0;
+    const QByteArray name = table.toUtf8();
+    for (const TableStampEntry& entry : m_tableStamps) {
+        if (qstricmp(entry.table.constData(), name.constData()) == 0)
+            return entry.stamp;
+    }
+    m_tableStamps.push_back({name, NextTableStamp()});
+    return m_tableStamps.back().stamp;
+}
+
+void Database::OnRowChanged(void* self, int, const char*, const char* table, qint64)
+{
+    for (TableStampEntry& entry : static_cast<Database*>(self)->m_tableStamps) {
+        if (qstricmp(entry.table.constData(), table) == 0)
+            entry.stamp = NextTableStamp();
+    }
+}
+
+void Database::OnRolledBack(void* self)
+{
+    static_cast<Database*>(self)->RenewTableStamps();
+}
+
+void Database::RenewTableStamps()
+{
+    for (TableStampEntry& entry : m_tableStamps)
+        entry.stamp = NextTableStamp();
+}
+
+bool Database::ChangesUntold(sqlite3_stmt* statement)
+{
+    const char* sql = sqlite3_sql(statement);
+    if (!sql)
+        return true;
+    const QByteArray first = NextWord(sql);
+    // Transaction statements change no row, but for a rollback to a
+    // savepoint, of which SQLite says nothing; nor do reading statements.
+    if (first == "ROLLBACK")
+        return true;
+    if (first == "BEGIN" || first == "COMMIT" || first == "END" || first == "SAVEPOINT" || first == "RELEASE" ||
+        sqlite3_stmt_readonly(statement))
+        return false;
+    // SQLite tells of each row a plain insert or update writes; a replacing
+    // one deletes rows untold, and so may a deletion (a whole table at once).
+    if (first == "INSERT")
+        return NextWord(sql) != "INTO";
+    if (first == "UPDATE")
+        return NextWord(sql) == "OR";
     return true;
 }
 
@@ -320,6 +411,7 @@ void Database::Close()
     if (!sqlite3_get_autocommit(m_db))
         sqlite3_exec(m_db, "ROLLBACK;", nullptr, nullptr, nullptr);
     m_transDepth = 0;
+    m_tableStamps.clear();
     FinalizeAll();
     sqlite3_exec(m_db, "PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr, nullptr);
     // close_v2: a recordset still open keeps the connection alive until it
@@ -497,11 +589,16 @@ sqlite3_stmt* Database::Prepare(const QString& sql, const QVariantList& values, 
         Release(statement, cached);
         return nullptr;
     }
+    // Before and after it runs: rows read in between are read anew.
+    if (!m_tableStamps.empty() && ChangesUntold(statement))
+        RenewTableStamps();
     return statement;
 }
 
 void Database::Release(sqlite3_stmt* statement, bool cached)
 {
+    if (!m_tableStamps.empty() && ChangesUntold(statement))
+        RenewTableStamps();
     if (cached) {
         sqlite3_reset(statement);
         sqlite3_clear_bindings(statement);

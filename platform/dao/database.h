@@ -8,6 +8,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <vector>
 #include <memory>
 
 struct sqlite3;
@@ -152,6 +153,15 @@ public:
     QString LastError() const { return m_lastError; }
     Status LastStatus() const { return m_lastStatus; }
 
+    /// A number that stands for the rows of a table as this connection
+    /// finds them now: it changes with every statement that may have
+    /// changed one of them (a row written or deleted, a rollback of any
+    /// kind, a statement on the schema, a deletion of which SQLite tells
+    /// nothing), and a number once given never comes again, from any
+    /// connection of the program. 0 while closed. For caches of what rows
+    /// hold, which then need not read them to know they are still right.
+    quint64 TableStamp(const QString& table);
+
 private:
     friend class Recordset;
 
@@ -178,6 +188,15 @@ private:
     /// file on a thread of its own, so the commit waits for the log's sync
     /// only and not for the copy.
     static int OnCommitToLog(void* self, sqlite3* db, const char* schema, int pages);
+    /// SQLite's word of a row written or deleted, and of a rollback.
+    static void OnRowChanged(void* self, int operation, const char* schema, const char* table, qint64 rowid);
+    static void OnRolledBack(void* self);
+    /// Every table stamp changes: after statements of which SQLite does
+    /// not tell row by row.
+    void RenewTableStamps();
+    /// Whether a statement may change rows without SQLite telling of each
+    /// (a rollback, a deletion, the schema, a replacing insert).
+    static bool ChangesUntold(sqlite3_stmt* statement);
 
     class Checkpointer;
     std::unique_ptr<Checkpointer> m_checkpointer;
@@ -188,6 +207,11 @@ private:
     qint64 m_recordsAffected = 0;
     int m_transDepth = 0;
     QHash<QString, sqlite3_stmt*> m_statements;  // prepared once per SQL text
+    struct TableStampEntry {
+        QByteArray table;  // as the schema names it
+        quint64 stamp;
+    };
+    std::vector<TableStampEntry> m_tableStamps;   // tables someone asked about
     std::unique_ptr<QTemporaryDir> m_view;        // a read-only open's private view, if any
 };
 

@@ -8,6 +8,8 @@
 #include <QProcess>
 
 #include <cmath>
+#include <functional>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -293,6 +295,112 @@ TEST_F(DaoTest, TransactionsNestAndRollBackPartly)
     db.Close();  // an open transaction does not reach the file
     ASSERT_TRUE(db.Open(path));
     EXPECT_EQ(count(), 2);
+}
+
+TEST_F(DaoTest, ATableStampChangesWheneverTheTablesRowsMayHaveChanged)
+{
+    const auto run = [&](const QString& sql) { ASSERT_TRUE(db.Execute(sql)) << db.LastError().toStdString(); };
+    ASSERT_TRUE(db.CreateTable({QStringLiteral("Others"),
+                                {{QStringLiteral("ID"), ColumnType::Integer}, {QStringLiteral("Name"), ColumnType::Text}},
+                                {}}));
+    run(QStringLiteral("INSERT INTO [Items]([ID],[Name],[Data]) VALUES(1,'a',x'01'),(2,'b',x'02');"));
+    const QString items = QStringLiteral("Items");
+    std::set<quint64> given;
+    const auto stamp = [&] {
+        const quint64 value = db.TableStamp(items);
+        EXPECT_NE(value, 0u);
+        given.insert(value);
+        return value;
+    };
+    EXPECT_EQ(db.TableStamp(QStringLiteral("items")), stamp()) << "names compare as SQLite compares them";
+
+    // before: run before the stamp is taken (a change the stamp may then
+    // stand for); change: run after it.
+    const struct {
+        const char* name;
+        std::function<void()> before;
+        std::function<void()> change;
+        bool changes;
+    } cases[] = {
+        {"a query", {}, [&] { Scalar(QStringLiteral("SELECT count(*) FROM [Items];")); }, false},
+        {"rows of another table", {},
+         [&] {
+             run(QStringLiteral("INSERT INTO [Others]([ID]) VALUES(1);"));
+             run(QStringLiteral("UPDATE [Others] SET [Name]='x';"));
+         },
+         false},
+        {"a transaction with savepoints on another table", {},
+         [&] {
+             ASSERT_TRUE(db.BeginTrans());
+             ASSERT_TRUE(db.BeginTrans());
+             run(QStringLiteral("INSERT INTO [Others]([ID]) VALUES(2);"));
+             ASSERT_TRUE(db.CommitTrans());
+             ASSERT_TRUE(db.CommitTrans());
+         },
+         false},
+        {"an update that meets no row", {}, [&] { run(QStringLiteral("UPDATE [Items] SET [Name]='z' WHERE [ID]=9;")); },
+         false},
+        {"a row inserted", {}, [&] { run(QStringLiteral("INSERT INTO [Items]([ID]) VALUES(3);")); }, true},
+        {"a value updated", {}, [&] { run(QStringLiteral("UPDATE [Items] SET [Data]=x'03' WHERE [ID]=1;")); }, true},
+        {"a row deleted", {}, [&] { run(QStringLiteral("DELETE FROM [Items] WHERE [ID]=3;")); }, true},
+        {"a row replaced", {},
+         [&] { run(QStringLiteral("INSERT OR REPLACE INTO [Items]([rowid],[ID],[Data]) VALUES(1,1,x'04');")); },
+         true},
+        {"a change rolled back",
+         [&] {
+             ASSERT_TRUE(db.BeginTrans());
+             run(QStringLiteral("UPDATE [Items] SET [Data]=x'05' WHERE [ID]=1;"));
+         },
+         [&] { ASSERT_TRUE(db.Rollback()); }, true},
+        {"a savepoint's change rolled back",
+         [&] {
+             ASSERT_TRUE(db.BeginTrans());
+             ASSERT_TRUE(db.BeginTrans());
+             run(QStringLiteral("UPDATE [Items] SET [Data]=x'06' WHERE [ID]=2;"));
+         },
+         [&] {
+             ASSERT_TRUE(db.Rollback());
+             ASSERT_TRUE(db.CommitTrans());
+         },
+         true},
+        {"a column added", {},
+         [&] { ASSERT_TRUE(db.AddColumn(items, {QStringLiteral("Extra"), ColumnType::Integer})); }, true},
+        {"the table replaced by another", {},
+         [&] {
+             run(QStringLiteral("CREATE TABLE [Copy] AS SELECT * FROM [Items] WHERE [ID]=1;"));
+             run(QStringLiteral("DROP TABLE [Items];"));
+             run(QStringLiteral("ALTER TABLE [Copy] RENAME TO [Items];"));
+         },
+         true},
+        {"every row deleted at once", {}, [&] { run(QStringLiteral("DELETE FROM [Items];")); }, true},
+        {"the file closed and opened again", {},
+         [&] {
+             db.Close();
+             EXPECT_EQ(db.TableStamp(items), 0u) << "closed";
+             ASSERT_TRUE(db.Open(path));
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.before)
+            c.before();
+        const quint64 was = stamp();
+        c.change();
+        const quint64 now = db.TableStamp(items);
+        if (c.changes) {
+            EXPECT_NE(now, was);
+            EXPECT_FALSE(given.count(now)) << "a stamp is never given twice";
+        } else {
+            EXPECT_EQ(now, was);
+        }
+        given.insert(now);
+    }
+    // Another connection never gives a stamp this one gave.
+    Database other;
+    ASSERT_TRUE(other.Create(dir.file(QStringLiteral("other.kv4"))));
+    ASSERT_TRUE(other.CreateTable({items, {{QStringLiteral("ID"), ColumnType::Integer}}, {}}));
+    EXPECT_FALSE(given.count(other.TableStamp(items)));
 }
 
 TEST_F(DaoTest, CompactionWritesANewFileOnly)
