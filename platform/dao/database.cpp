@@ -66,9 +66,8 @@ quint64 NextTableStamp()
     return ++g_lastTableStamp;
 }
 
-/// The statement's word at or after from, upper case, past blanks and
-/// comments; from moves past it. Empty where a word does not come next.
-QByteArray NextWord(const char*& from)
+/// Moves from past blanks and comments.
+void SkipBlanks(const char*& from)
 {
     for (;;) {
         while (std::isspace(uchar(*from)))
@@ -80,13 +79,21 @@ QByteArray NextWord(const char*& from)
             const char* end = std::strstr(from + 2, "*/");
             from = end ? end + 2 : from + std::strlen(from);
         } else {
-            break;
+            return;
         }
     }
-    QByteArray word;
-    for (; std::isalpha(uchar(*from)); ++from)
-        word.append(char(std::toupper(uchar(*from))));
-    return word;
+}
+
+/// Whether the next word of the statement is the keyword (in capitals),
+/// whole; from moves past it when it is.
+bool TakeWord(const char*& from, const char* keyword)
+{
+    SkipBlanks(from);
+    const size_t length = std::strlen(keyword);
+    if (qstrnicmp(from, keyword, length) != 0 || std::isalnum(uchar(from[length])) || from[length] == '_')
+        return false;
+    from += length;
+    return true;
 }
 
 QString ColumnSql(const FieldDef& field)
@@ -345,20 +352,19 @@ bool Database::ChangesUntold(sqlite3_stmt* statement)
     const char* sql = sqlite3_sql(statement);
     if (!sql)
         return true;
-    const QByteArray first = NextWord(sql);
     // Transaction statements change no row, but for a rollback to a
     // savepoint, of which SQLite says nothing; nor do reading statements.
-    if (first == "ROLLBACK")
+    if (TakeWord(sql, "ROLLBACK"))
         return true;
-    if (first == "BEGIN" || first == "COMMIT" || first == "END" || first == "SAVEPOINT" || first == "RELEASE" ||
-        sqlite3_stmt_readonly(statement))
+    if (TakeWord(sql, "BEGIN") || TakeWord(sql, "COMMIT") || TakeWord(sql, "END") || TakeWord(sql, "SAVEPOINT") ||
+        TakeWord(sql, "RELEASE") || sqlite3_stmt_readonly(statement))
         return false;
     // SQLite tells of each row a plain insert or update writes; a replacing
     // one deletes rows untold, and so may a deletion (a whole table at once).
-    if (first == "INSERT")
-        return NextWord(sql) != "INTO";
-    if (first == "UPDATE")
-        return NextWord(sql) == "OR";
+    if (TakeWord(sql, "INSERT"))
+        return !TakeWord(sql, "INTO");
+    if (TakeWord(sql, "UPDATE"))
+        return TakeWord(sql, "OR");
     return true;
 }
 

@@ -363,6 +363,16 @@ TEST_F(DaoTest, ATableStampChangesWheneverTheTablesRowsMayHaveChanged)
              ASSERT_TRUE(db.CommitTrans());
          },
          true},
+        {"a savepoint of its own rolled back, in small letters after a comment",
+         [&] {
+             run(QStringLiteral("savepoint [own];"));
+             run(QStringLiteral("UPDATE [Items] SET [Data]=x'07' WHERE [ID]=1;"));
+         },
+         [&] {
+             run(QStringLiteral("/* take it back */ rollback to [own];"));
+             run(QStringLiteral("release [own];"));
+         },
+         true},
         {"a column added", {},
          [&] { ASSERT_TRUE(db.AddColumn(items, {QStringLiteral("Extra"), ColumnType::Integer})); }, true},
         {"the table replaced by another", {},
