@@ -1,5 +1,6 @@
 #include "store/rowstore.h"
 
+#include <sched.h>
 #include <sys/mman.h>
 
 #include <cstdlib>
@@ -12,6 +13,20 @@ namespace {
 // Blocks from this size on are mapped on their own, aligned for huge pages.
 constexpr qsizetype kMappedFrom = qsizetype(4) << 20;
 constexpr size_t kHugePage = size_t(2) << 20;
+
+/// Whether a helper may fault a block's pages in beside its owner. On one
+/// processor it runs in the owner's time instead, and for a block grown by
+/// half it faults pages no row may ever need: the owner's first touch
+/// faults only the pages used.
+bool PrefaultBeside()
+{
+    static const bool several = [] {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        return sched_getaffinity(0, sizeof set, &set) != 0 || CPU_COUNT(&set) > 1;
+    }();
+    return several;
+}
 
 }  // namespace
 
@@ -90,7 +105,7 @@ void RowStore::reserve(qsizetype bytes)
     m_capacity = capacity;
     m_mapping = mapping;
     m_mappedBytes = mappedBytes;
-    if (mapping) {
+    if (mapping && PrefaultBeside()) {
         // Faulting pages in leaves their contents alone, so the owner may
         // write meanwhile; without kernel support this is a no-op.
         const size_t touched = size_t(size) & ~size_t(4095);
@@ -124,6 +139,8 @@ bool RowStore::GrowMapping(qsizetype bytes)
     m_capacity = qsizetype(mappedBytes - offset);
     madvise(mapping, mappedBytes, MADV_HUGEPAGE);
     // The pages added are faulted in as those of a new block are.
+    if (!PrefaultBeside())
+        return true;
     const size_t touched = size_t(m_size) & ~size_t(4095);
     m_prefault = std::thread([start = m_data + touched, bytes = size_t(m_capacity) - touched] {
         madvise(start, bytes, MADV_POPULATE_WRITE);
