@@ -160,6 +160,8 @@ public:
     /// nothing), and a number once given never comes again, from any
     /// connection of the program. 0 while closed. For caches of what rows
     /// hold, which then need not read them to know they are still right.
+    /// Only for tables with row ids (all that CreateTable makes): SQLite
+    /// tells nothing of the rows of others.
     quint64 TableStamp(const QString& table);
 
 private:
