@@ -114,6 +114,11 @@ QList<Sample> Samples()
             {"empty pages", testutil::MakeOutlinedPdf(9, {})}};
 }
 
+/// Time enough for a worker on a loaded machine, where dozens of sanitized
+/// processes start at once: a count of pages read by workers holds only if
+/// no worker was given up for slowness.
+constexpr int kPatientMs = 180000;
+
 /// Restores the real worker program when a test ends.
 struct WorkerProgram {
     explicit WorkerProgram(const QString& program, int minimumTimeMs = 2000)
@@ -127,6 +132,7 @@ struct WorkerProgram {
 
 TEST(PdfTextWorkers, TextsEqualThoseReadInProcess)
 {
+    const WorkerProgram program(QString(), kPatientMs);
     for (const Sample& sample : Samples()) {
         SCOPED_TRACE(sample.name);
         const QList<PdfPageText> expected = ReadDirectly(sample.bytes);
@@ -240,7 +246,7 @@ TEST(PdfTextWorkers, FailingWorkersLeaveTheirPagesToThisProcess)
     file.write("#!/bin/sh\nexec '" + self.toLocal8Bit() + "' \"$@\"\n");
     file.close();
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const WorkerProgram program(relay);
+    const WorkerProgram program(relay, kPatientMs);
     QList<PdfPageText> texts;
     EXPECT_EQ(ReadPdfPageTexts(pdf, 3, texts), 18);
     EXPECT_EQ(texts, expected);
