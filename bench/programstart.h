@@ -23,6 +23,11 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace benchstart {
 
@@ -62,6 +67,38 @@ private:
     QString m_source;  ///< the generated project, found before HOME moved
     QString m_project;
 };
+
+/// Drops the file's pages from the page cache, as after a reboot (dirty
+/// pages are written first: only clean ones can be dropped).
+inline void EvictFromPageCache(const QString& path)
+{
+    const int fd = open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    fdatasync(fd);
+    posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    close(fd);
+}
+
+/// The share of the file's pages in the page cache, 0 to 1.
+inline double CachedShare(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() == 0)
+        return 0;
+    const size_t length = size_t(file.size());
+    void* map = mmap(nullptr, length, PROT_READ, MAP_SHARED, file.handle(), 0);
+    if (map == MAP_FAILED)
+        return 0;
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    std::vector<unsigned char> pages((length + pageSize - 1) / pageSize);
+    size_t cached = 0;
+    if (mincore(map, length, pages.data()) == 0)
+        for (const unsigned char page : pages)
+            cached += page & 1;
+    munmap(map, length);
+    return double(cached) / pages.size();
+}
 
 /// Starts the program on the project and runs it until the frame reports
 /// the project loaded; null when it did not open.

@@ -3,7 +3,10 @@
 // application's start-up (language table, options, splash, frame), the
 // frame's deferred opening with its delay, then the events the opening
 // left (layouts, updates) and one paint of the whole frame. The first,
-// untimed start fills the page cache. Goal: at most 2 s.
+// untimed start fills the page cache. Goal: at most 2 s. The argument 1
+// starts with the project file out of the page cache (cold: goal 4 s); the
+// program and its libraries stay cached, as this process maps them, and
+// cached_pct says how much of the project was still cached at the start.
 
 #include "bench/benchmemory.h"
 #include "bench/guibenchmain.h"
@@ -56,7 +59,12 @@ void BM_StartWithLargeProject(benchmark::State& state)
         state.SkipWithError("the project did not open");
         return;
     }
+    const bool cold = state.range(0) != 0;
     for (auto _ : state) {
+        if (cold) {
+            benchstart::EvictFromPageCache(home.Project());
+            state.counters["cached_pct"] = 100 * benchstart::CachedShare(home.Project());
+        }
         const double seconds = StartUntilLoaded(home);
         if (seconds < 0) {
             state.SkipWithError("the project did not open");
@@ -66,7 +74,7 @@ void BM_StartWithLargeProject(benchmark::State& state)
     }
     state.counters["peak_rss_mb"] = PeakResidentMegabytes();
 }
-BENCHMARK(BM_StartWithLargeProject)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartWithLargeProject)->Arg(0)->Arg(1)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // The first start on a converted project of an older version: its one-time
 // repairs measure every document's text once (laid out only where the plain
@@ -74,7 +82,7 @@ BENCHMARK(BM_StartWithLargeProject)->UseManualTime()->Iterations(3)->Unit(benchm
 // and the user waits for them; their writes follow after the paint (the
 // written_ms counter: until they are in the file; first_ms: the first
 // iteration, in a process that has opened nothing before). Goal for the
-// first open: 2 s warm.
+// first open: 2 s warm, 4 s cold (argument 1, as above).
 void BM_FirstStartWithLargeProject(benchmark::State& state)
 {
     QString error;
@@ -83,11 +91,16 @@ void BM_FirstStartWithLargeProject(benchmark::State& state)
         state.SkipWithError(qPrintable(QStringLiteral("no project: ") + error));
         return;
     }
+    const bool cold = state.range(0) != 0;
     bool first = true;
     for (auto _ : state) {
         if (!home.RenewLegacyProject()) {
             state.SkipWithError("the project could not be copied");
             return;
+        }
+        if (cold) {
+            benchstart::EvictFromPageCache(home.Project());
+            state.counters["cached_pct"] = 100 * benchstart::CachedShare(home.Project());
         }
         double written = 0;
         const double seconds = StartUntilLoaded(home, &written);
@@ -103,7 +116,7 @@ void BM_FirstStartWithLargeProject(benchmark::State& state)
     }
     state.counters["peak_rss_mb"] = PeakResidentMegabytes();
 }
-BENCHMARK(BM_FirstStartWithLargeProject)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstStartWithLargeProject)->Arg(0)->Arg(1)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
