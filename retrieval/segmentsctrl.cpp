@@ -980,8 +980,11 @@ bool SegmentsCtrl::FitStripUnlessChosen()
         return false;
     const int limit = std::clamp(width() / 3, kMinimumStripWidth, kMaximumStripWidth);
     const int fitted = std::max(m_stripWidth, std::min(m_strip->width(), limit));
-    if (fitted == m_stripWidth)
+    if (fitted == m_stripWidth) {
+        // Measuring sized the strip to its names; its column stays.
+        m_strip->Layout(m_stripWidth);
         return false;
+    }
     m_stripWidth = fitted;
     return true;
 }

@@ -153,7 +153,8 @@ TEST_F(SegmentsInTheFrame, TheMemoCommandTogglesTheMarkers)
 // pane reads and lays out only a window of it that follows the scrolling.
 TEST_F(SegmentsInTheFrame, ALargeResultIsShownThroughAWindowThatFollowsTheView)
 {
-    const qint32 many = Code(QStringLiteral("Many"), 0, 3, false);
+    // A name wider than the strip may grow: the strip keeps its column.
+    const qint32 many = Code(QStringLiteral("Many segments under a code whose name is long"), 0, 3, false);
     const QStringList starts = {QStringLiteral("First"), QStringLiteral("Secon"), QStringLiteral("Third")};
     QHash<qint32, QString> startOf;
     for (int i = 0; i < 300; ++i) {
@@ -181,6 +182,8 @@ TEST_F(SegmentsInTheFrame, ALargeResultIsShownThroughAWindowThatFollowsTheView)
         const QTextDocument* text = pane->Text()->document();
         QAbstractTextDocumentLayout* layout = text->documentLayout();
         ASSERT_GT(pane->Strip()->ItemCount(), 0);
+        EXPECT_EQ(pane->Strip()->width(), pane->StripWidth());
+        EXPECT_LT(pane->Strip()->geometry().right(), pane->Text()->geometry().left());
         for (int i = 0; i < pane->Strip()->ItemCount(); ++i) {
             const SegmentBoxItem* item = pane->Strip()->Item(i);
             ASSERT_EQ(item->Id(), shown.value(pane->FirstLoadedSegment() + i)) << i;
