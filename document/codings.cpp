@@ -322,20 +322,8 @@ void Codings::AnnounceNewCoding(qint32 coding, qint32 document, qint32 code)
     if (code == 0)
         return;
     m_registry.NotifyAdded(TopicId::Codings, coding, 0, TopicId::Codes, code, true);
-    m_document.NotifyChanged(TopicId::Codes, code);
-    m_document.NotifyChanged(TopicId::Documents, document);
-    m_document.NotifyChanged(TopicId::DocumentGroups, m_document.GetDocumentGroup(document));
-    QList<qint32> members;
-    m_db.FindKeysByParent(TopicId::DocumentSetMembers, TopicId::Documents, document, members);
-    for (const qint32 member : std::as_const(members)) {
-        m_document.NotifyChanged(TopicId::DocumentSetMembers, member);
-        m_document.NotifyChanged(TopicId::DocumentSets,
-                                 m_db.GetIntValue(TopicId::DocumentSetMembers, member, SetMemberField::SetID));
-    }
-    m_document.NotifyChanged(TopicKind::DocumentsRoot, 0);
-    if (!members.isEmpty())
-        m_document.NotifyChanged(TopicKind::DocumentSetsRoot, 0);
-    m_document.NotifyChanged(TopicKind::CodeSystemRoot, 0);
+    QSet<std::pair<qint32, qint32>> told;
+    AnnounceCountersOf({coding, document, code, 0}, told);
 }
 
 void Codings::BeginBatch()

@@ -6,10 +6,8 @@
 
 #include "foundation/optionsrecord.h"
 #include "foundation/orderedwork.h"
-#include "foundation/searchsettings.h"
 #include "platform/rtf/rtfreader.h"
 #include "store/topicdatabase.h"
-#include "store/topicsearchsource.h"
 
 #include <QTextDocument>
 
@@ -259,14 +257,8 @@ TEST_F(AutoCoding, HelperThreadsFindAndCodeWhatARunOneByOneDoes)
     for (int i = 0; i < 5; ++i)
         doc.NewDocument(group, QStringLiteral("R%1").arg(i), i == 2 ? withTable : ReportRtf(), QString());
     const auto search = [&] {
-        CSearchOptions options;
-        options.terms = {QStringLiteral("work")};
-        options.wholeWords = true;
-        TopicSearchSource source(db());
-        CSearchSettings settings(options, &source, false);
-        EXPECT_TRUE(settings.SearchProject());
         QList<std::array<qint32, 6>> hits;
-        for (const SearchHit& h : settings.Hits())
+        for (const SearchHit& h : FindWork())
             hits.append({h.objectId, h.start, h.end, h.page, h.paragraph, h.tableRow});
         return hits;
     };

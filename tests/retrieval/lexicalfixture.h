@@ -22,9 +22,11 @@
 #include "document/documentids.h"
 #include "document/objectstest.h"
 #include "foundation/richtexthelpers.h"
+#include "foundation/searchsettings.h"
 #include "foundation/tabledata.h"
 #include "platform/rtf/richeditctrlex.h"
 #include "retrieval/lexicalengine.h"
+#include "store/topicsearchsource.h"
 
 #include <map>
 #include <tuple>
@@ -63,6 +65,18 @@ protected:
         doc.SetWordTally(nullptr);
         BuildOptionDefinitions();
         ObjectsTest::TearDown();
+    }
+
+    /// The find command's whole-word search for "work" over every document.
+    CRowArray FindWork()
+    {
+        CSearchOptions options;
+        options.terms = {QStringLiteral("work")};
+        options.wholeWords = true;
+        TopicSearchSource source(db());
+        CSearchSettings settings(options, &source, false);
+        EXPECT_TRUE(settings.SearchProject());
+        return settings.Hits();
     }
 
     static QByteArray ReportRtf()

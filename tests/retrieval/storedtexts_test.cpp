@@ -7,10 +7,8 @@
 
 #include "document/documentedits.h"
 #include "foundation/optionsrecord.h"
-#include "foundation/searchsettings.h"
 #include "store/tableowner.h"
 #include "store/topicdatabase.h"
-#include "store/topicsearchsource.h"
 
 #include <array>
 #include <functional>
@@ -24,14 +22,8 @@ protected:
     /// (document, start, end, paragraph) of each hit.
     QList<std::array<qint32, 4>> Search()
     {
-        CSearchOptions options;
-        options.terms = {QStringLiteral("work")};
-        options.wholeWords = true;
-        TopicSearchSource source(db());
-        CSearchSettings settings(options, &source, false);
-        EXPECT_TRUE(settings.SearchProject());
         QList<std::array<qint32, 4>> hits;
-        for (const SearchHit& h : settings.Hits())
+        for (const SearchHit& h : FindWork())
             hits.append({h.objectId, h.start, h.end, h.paragraph});
         return hits;
     }
