@@ -19,6 +19,7 @@
 #include "store/storeids.h"
 #include "store/topicdatabase.h"
 #include "store/topictable.h"
+#include "store/valuecompare.h"
 
 using namespace rowfields;
 
@@ -29,18 +30,10 @@ qint32 StateFieldOf(qint32 topic)
     return topic == TopicId::Documents ? qint32(DocumentField::State) : qint32(CodeField::State);
 }
 
-/// Whether a value meets one condition. Booleans compare by the integer
-/// value of the text, so that "0" means false.
+/// Whether a value meets one condition; an unknown operator always.
 bool MeetsCondition(const FieldView& value, const ActivationCondition& condition)
 {
-    int c = 0;
-    if (value.Type == FieldType::Boolean) {
-        const bool mine = value.GetInt() != 0;
-        const bool theirs = condition.value.trimmed().toInt() != 0;
-        c = mine == theirs ? 0 : (mine ? 1 : -1);
-    } else if (value.Type != FieldType::Blob && value.Type != FieldType::Memo) {
-        c = value.CompareWithText(condition.value);
-    }
+    const int c = CompareWithConditionText(value, condition.value);
     switch (condition.comparison) {
     case 0: return c == 0;
     case 1: return c != 0;
@@ -391,7 +384,7 @@ bool Activation::ActivateByVariables(const QList<ActivationCondition>& condition
             if (fields.at(i))
                 met = MeetsCondition(FieldView(*fields.at(i), row + fields.at(i)->Offset),
                                      conditions.at(i));
-            result = i == 0 ? met : (conditions.at(i).link == 1 ? result && met : result || met);
+            result = i == 0 ? met : (conditions.at(i).link != 0 ? result && met : result || met);
         }
         decisions.append({key, result});
     });

@@ -41,6 +41,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLocale>
 #include <QSaveFile>
 #include <QUrl>
 
@@ -235,10 +236,14 @@ QString InFolder(const QString& folder, QString title, const QString& extension)
 /// export: a long list names the same documents and codes over and over.
 using RowNames = QHash<QPair<qint32, qint32>, QString>;
 
+/// How a cell names a referenced document: by its full display (group and
+/// name), or by its name alone where the group has a column of its own.
+enum class DocumentNaming { Full, NameOnly };
+
 /// The text a cell shows for a field: a referenced row's display text, a
 /// memo's source as its name, else the value's own text.
 QString ValueText(const TopicDatabase& db, qint32 topic, RowBuffer& row, const FieldDescriptor& field,
-                  RowNames* names = nullptr)
+                  RowNames* names = nullptr, DocumentNaming documents = DocumentNaming::Full)
 {
     FieldValue value;
     if (!row.GetFieldValue(field.ID, value))
@@ -247,12 +252,13 @@ QString ValueText(const TopicDatabase& db, qint32 topic, RowBuffer& row, const F
         const qint32 key = value.GetInt();
         if (!key)
             return {};
+        const bool full = field.ParentTopicID != TopicId::Documents || documents == DocumentNaming::Full;
         if (!names)
-            return db.FormatRowDisplay(field.ParentTopicID, key, true);
+            return db.FormatRowDisplay(field.ParentTopicID, key, full);
         const QPair<qint32, qint32> name(field.ParentTopicID, key);
         if (const auto known = names->constFind(name); known != names->cend())
             return *known;
-        return *names->insert(name, db.FormatRowDisplay(field.ParentTopicID, key, true));
+        return *names->insert(name, db.FormatRowDisplay(field.ParentTopicID, key, full));
     }
     if (topic == TopicId::Memos && field.ID == MemoField::Source) {
         const qint32 source = value.GetInt();
@@ -564,7 +570,8 @@ bool TableExports::ExportCodingsHtml(CKorDoc& doc, const QList<qint32>& codings,
             continue;
         for (int c = 0; c < fields.size(); ++c) {
             if (fields.at(c).ID != CodingField::Preview) {
-                const QString value = ValueText(db, TopicId::Codings, row, fields.at(c), &names);
+                const QString value =
+                    ValueText(db, TopicId::Codings, row, fields.at(c), &names, DocumentNaming::NameOnly);
                 lengths[c] = std::max(lengths.at(c), int(value.size()));
                 kept += value;
             }
@@ -680,8 +687,13 @@ bool TableExports::WriteTabTextFile(CKorDoc& doc, const QString& path, const QLi
                 if (row.GetFieldValue(field.ID, value) && value.GetInt())
                     db.AppendRowDisplay(field.ParentTopicID, value.GetInt(), true, display);
                 cells.append(safe(display));
+            } else if (!row.GetFieldValue(field.ID, value)) {
+                cells.append(QString());
+            } else if (field.Type == FieldType::Real) {
+                // Every digit, so that the table reads back to the same number.
+                cells.append(QString::number(value.GetReal(), 'g', QLocale::FloatingPointShortest));
             } else {
-                cells.append(safe(row.GetFieldValue(field.ID, value) ? value.FormatToBuffer() : QString()));
+                cells.append(safe(value.FormatToBuffer()));
             }
         }
         text += cells.join(u'\t') + QStringLiteral("\r\n");

@@ -77,10 +77,17 @@ QStringList SplitCells(const QString& line)
     return cells;
 }
 
-/// A header row and the data rows that are not empty.
+/// A header row, the data rows that are not empty, and the form each
+/// column's numbers are read in.
 struct Table {
     QStringList header;
     QList<QStringList> rows;
+    QList<tableimport::NumberForm> forms;
+
+    tableimport::NumberForm FormOf(qsizetype column) const
+    {
+        return forms.value(column, tableimport::NumberForm::EachCell);
+    }
 };
 
 Table ParseTable(const QString& text)
@@ -91,9 +98,19 @@ Table ParseTable(const QString& text)
         return table;
     table.header = SplitCells(lines.takeFirst());
     table.rows.reserve(lines.size());
+    qsizetype columns = table.header.size();
     for (const QString& line : std::as_const(lines))
-        if (!line.trimmed().isEmpty())
+        if (!line.trimmed().isEmpty()) {
             table.rows.append(SplitCells(line));
+            columns = std::max(columns, table.rows.last().size());
+        }
+    for (qsizetype c = 0; c < columns; ++c) {
+        QStringList cells;
+        cells.reserve(table.rows.size());
+        for (const QStringList& row : std::as_const(table.rows))
+            cells.append(row.value(c));
+        table.forms.append(tableimport::NumberFormOf(cells));
+    }
     return table;
 }
 
@@ -151,7 +168,9 @@ QString VariableName(const QString& header)
 /// Samples and new-variable types of the records from the data rows.
 void FillSamples(const Table& table, QList<ImportColumn>& records)
 {
-    QList<ColumnTypeGuess> guesses(records.size());
+    QList<ColumnTypeGuess> guesses;
+    for (const ImportColumn& record : std::as_const(records))
+        guesses.append(ColumnTypeGuess(table.FormOf(record.column)));
     for (const QStringList& cells : table.rows) {
         for (qsizetype i = 0; i < records.size(); ++i) {
             const QString cell = cells.value(records.at(i).column);
@@ -176,8 +195,9 @@ bool ParseWhole(const QString& text, qint64& value)
     return ok;
 }
 
-/// Sets the field of the row from a cell, read whole by the field's type.
-bool SetCellValue(RowBuffer& row, const FieldDescriptor& field, const QString& cell)
+/// Sets the field of the row from a cell, read whole by the field's type,
+/// numbers in the column's form.
+bool SetCellValue(RowBuffer& row, const FieldDescriptor& field, const QString& cell, tableimport::NumberForm form)
 {
     FieldValue value;
     if (!row.GetFieldValue(field.ID, value))
@@ -189,17 +209,17 @@ bool SetCellValue(RowBuffer& row, const FieldDescriptor& field, const QString& c
         if (ParseWhole(cell, whole) && whole >= std::numeric_limits<qint32>::min() &&
             whole <= std::numeric_limits<qint32>::max())
             return value.SetInt(qint32(whole));
-        if (tableimport::ParseReal(cell, real) && std::abs(real) < 2147483647.0)
+        if (tableimport::ParseReal(cell, real, form) && std::abs(real) < 2147483647.0)
             return value.SetInt(qint32(std::llround(real)));
         return value.SetInt(0);
     }
     case FieldType::Real: {
         double real = 0;
-        return value.SetReal(tableimport::ParseReal(cell, real) ? real : 0.0);
+        return value.SetReal(tableimport::ParseReal(cell, real, form) ? real : 0.0);
     }
     case FieldType::Boolean: {
         double real = 0;
-        const bool set = !cell.isEmpty() && !(tableimport::ParseReal(cell, real) && real == 0);
+        const bool set = !cell.isEmpty() && !(tableimport::ParseReal(cell, real, form) && real == 0);
         return value.SetInt(set ? 1 : 0);
     }
     case FieldType::DateTime:
@@ -414,7 +434,7 @@ QByteArray RtfOfPlainText(CRichEditCtrlEx& edit, const QString& text)
 
 // ---------------------------------------------------------------- type guess
 
-ColumnTypeGuess::Kind ColumnTypeGuess::KindOf(const QString& cell)
+ColumnTypeGuess::Kind ColumnTypeGuess::KindOf(const QString& cell) const
 {
     if (cell == u"0" || cell == u"1")
         return Boolean;
@@ -423,7 +443,7 @@ ColumnTypeGuess::Kind ColumnTypeGuess::KindOf(const QString& cell)
         return whole >= std::numeric_limits<qint32>::min() && whole <= std::numeric_limits<qint32>::max() ? Integer
                                                                                                           : Real;
     double real = 0;
-    if (tableimport::ParseReal(cell, real))
+    if (tableimport::ParseReal(cell, real, m_form))
         return Real;
     double days = 0;
     if (ParseDateText(cell, days))
@@ -463,17 +483,58 @@ qint32 ColumnTypeGuess::Type() const
 
 namespace tableimport {
 
-bool ParseReal(const QString& text, double& value)
+namespace {
+
+/// The C form: "." as decimal point, no group separators.
+QLocale CForm()
 {
-    if (text.isEmpty())
-        return false;
     QLocale c = QLocale::c();
     c.setNumberOptions(QLocale::RejectGroupSeparator);
+    return c;
+}
+
+bool Reads(const QLocale& locale, const QString& text, double& value)
+{
     bool ok = false;
-    value = c.toDouble(text, &ok);
-    if (!ok)
-        value = QLocale().toDouble(text, &ok);
+    value = locale.toDouble(text, &ok);
     return ok && std::isfinite(value);
+}
+
+}  // namespace
+
+NumberForm NumberFormOf(const QStringList& cells)
+{
+    const QLocale c = CForm();
+    const QLocale user;
+    bool allC = true;
+    bool allUser = true;
+    for (const QString& cell : cells) {
+        double value = 0;
+        if (cell.isEmpty())
+            continue;
+        const bool inC = Reads(c, cell, value);
+        const bool inUser = Reads(user, cell, value);
+        if (!inC && !inUser)
+            continue;   // text, not one of the column's numbers
+        allC = allC && inC;
+        allUser = allUser && inUser;
+        if (!allC && !allUser)
+            break;
+    }
+    return allC ? NumberForm::C : (allUser ? NumberForm::UserLocale : NumberForm::EachCell);
+}
+
+bool ParseReal(const QString& text, double& value, NumberForm form)
+{
+    value = 0;
+    if (text.isEmpty())
+        return false;
+    switch (form) {
+    case NumberForm::C: return Reads(CForm(), text, value);
+    case NumberForm::UserLocale: return Reads(QLocale(), text, value);
+    case NumberForm::EachCell: break;
+    }
+    return Reads(CForm(), text, value) || Reads(QLocale(), text, value);
 }
 
 bool ReadTableTextFile(const QString& path, QString& text, QString* error)
@@ -663,7 +724,7 @@ bool TableImports::ImportVariablesTable(const QString& path, QString text, bool 
             if (!key || !db.ReadRow(topic, key, row, false))
                 continue;   // a row of no object here is left out
             for (const auto& [column, field] : fields)
-                ok = ok && SetCellValue(row, field, cells.value(column));
+                ok = ok && SetCellValue(row, field, cells.value(column), table.FormOf(column));
             ok = ok && row.Commit(RowBuffer::WithUserVariables);
             if (ok)
                 changed.append(key);
@@ -881,7 +942,7 @@ bool TableImports::ImportCodedSegmentsTable(QString text, bool emptyNoCoding, bo
                 if (!document || !db.ReadRow(TopicId::Documents, document, row, false))
                     continue;
                 for (const auto& [column, field] : fields)
-                    ok = ok && SetCellValue(row, field, cells.value(column));
+                    ok = ok && SetCellValue(row, field, cells.value(column), table.FormOf(column));
                 ok = ok && row.Commit(RowBuffer::WithUserVariables);
             }
         }

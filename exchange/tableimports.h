@@ -35,28 +35,48 @@ public:
     virtual bool ChooseColumns(const TopicDatabase& db, qint32 topic, QList<ImportColumn>& columns) = 0;
 };
 
+namespace tableimport {
+
+/// How the numbers of one column are read.
+enum class NumberForm {
+    C,            ///< "." as decimal point, no group separators
+    UserLocale,   ///< the user's locale, its group separators included
+    EachCell,     ///< each cell in the C form, else in the user's locale
+};
+
+/// The one form a column's numbers are read in: C when every cell that
+/// reads as a number in either form reads in the C form; else the user's
+/// locale when every one reads there; else (a column that fits neither)
+/// each cell on its own. So under de_DE "1.234" and "12.345,67" in one
+/// column are 1234 and 12345.67, and "1.234" with "2.5" are 1.234 and 2.5.
+NumberForm NumberFormOf(const QStringList& cells);
+
+/// A real read whole in the given form; false when it does not read all
+/// of it.
+bool ParseReal(const QString& text, double& value, NumberForm form = NumberForm::EachCell);
+
+}  // namespace tableimport
+
 /// @short The type a new variable gets from the cells of its column. It
 /// starts as boolean (only "0" and "1") and widens as cells need: whole
-/// numbers that fit an integer, then reals (read in the C locale, else in
-/// the user's), dates when every cell is one, else text. Each cell is read
-/// whole, so "-4" is an integer and "12abc" text.
+/// numbers that fit an integer, then reals (read in the column's form),
+/// dates when every cell is one, else text. Each cell is read whole, so
+/// "-4" is an integer and "12abc" text.
 class ColumnTypeGuess {
 public:
+    explicit ColumnTypeGuess(tableimport::NumberForm form = tableimport::NumberForm::EachCell) : m_form(form) {}
     void Add(const QString& cell);
     qint32 Type() const;
 
 private:
     enum Kind { Boolean, Integer, Real, Date, Text };
-    static Kind KindOf(const QString& cell);
+    Kind KindOf(const QString& cell) const;
+    tableimport::NumberForm m_form;
     bool m_any = false;
     Kind m_kind = Boolean;
 };
 
 namespace tableimport {
-
-/// A real read whole, first in the C locale (no group separators), then in
-/// the user's locale; false when neither reads all of it.
-bool ParseReal(const QString& text, double& value);
 
 /// The text of a table file: UTF-16 after FF FE; without a mark UTF-8 when
 /// the bytes are valid UTF-8, else Windows-1252. False with the reason for

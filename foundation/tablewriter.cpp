@@ -347,10 +347,14 @@ ObjectCell ObjectCellOf(ObjectCellKind kind, const QString& text, const ObjectSh
     switch (kind) {
     case ObjectCellKind::Integer: return number(text.toDouble(), formats.value);
     case ObjectCellKind::Real: {
+        // The writers give reals in the C form; read in the user's locale
+        // first, "2.125" would be 2125 where "." groups thousands.
+        QLocale c = QLocale::c();
+        c.setNumberOptions(QLocale::RejectGroupSeparator);
         bool isNumber = false;
-        double value = QLocale().toDouble(text, &isNumber);
+        double value = c.toDouble(text, &isNumber);
         if (!isNumber)
-            value = text.toDouble(&isNumber);
+            value = QLocale().toDouble(text, &isNumber);
         return isNumber ? number(value, formats.real) : ObjectCell{ObjectCell::Text, formats.value, 0, text};
     }
     case ObjectCellKind::Boolean: return number(text.isEmpty() || text == u"0" ? 0 : 1, formats.value);

@@ -110,8 +110,8 @@ struct ObjectSheetFormats {
 enum class ObjectCellKind { Text, Integer, Real, Boolean, Date };
 
 /// Writes one value of an object sheet by its kind: integers and booleans
-/// as numbers, reals in the real format (a text that is no number stays
-/// text), dates by `parseDate` in the date or date-and-time format (an
+/// as numbers, reals in the real format (read in the C form, else in the
+/// user's locale; a text that is no number stays text), dates by `parseDate` in the date or date-and-time format (an
 /// empty date a blank date cell, a text that is no date stays text), the
 /// rest as text.
 bool WriteObjectCell(CWorkbookSheet& sheet, int row, int column, ObjectCellKind kind, const QString& text,

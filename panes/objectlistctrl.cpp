@@ -15,6 +15,7 @@
 #include "platform/profile/privateprofile.h"
 #include "store/fieldvalue.h"
 #include "store/storeids.h"
+#include "store/valuecompare.h"
 #include "ui/inplaceedit.h"
 
 #include <QApplication>
@@ -1064,7 +1065,7 @@ void ObjectListCtrl::sortRows()
         case FieldType::DateTime: {
             const OleDate date = value.GetDate();
             if (date.IsValid())
-                sortKey.number = date.value;
+                sortKey.number = OleDaysOnTimeLine(date.value);
             else
                 sortKey.rank = 1;
             break;

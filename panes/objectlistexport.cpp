@@ -1,6 +1,7 @@
 // The object list's exports: an Excel workbook, an HTML page, tab text in a
 // file and on the clipboard. All take the same columns in display order and
-// the same cell texts the list shows.
+// the same cell texts the list shows; the workbook holds a real column's
+// numbers in full, in the list's two-decimal format.
 
 #include "panes/objectlistctrl.h"
 
@@ -354,14 +355,27 @@ bool ObjectListCtrl::ExportExcel(const QString& path, const QString& title, bool
     ok = ok && sheet->SetRowHeight(0, CWorkbook::kDefaultRowHeight * 1.2);
 
     ExportProgress progress(ListText::ExportProgress, int(keys.size()));
+    const bool reals = types.contains(FieldType::Real);
     int row = 1;
     for (const qint32 key : keys) {
         if (!ok)
             break;
         QStringList texts;
         LoadRowTexts(key, texts);
+        // The list shows reals with two decimals; the cell (formatted so)
+        // holds the number itself, so that sums over the sheet are right.
+        RecordNotifyInfo record;
+        if (reals) {
+            record.topic = m_topic;
+            record.key = key;
+            send(record);
+        }
         for (int i = 0; i < columns.size() && ok; ++i) {
-            const QString text = texts.value(columns.at(i));
+            QString text = texts.value(columns.at(i));
+            FieldValue value;
+            if (types.at(i) == FieldType::Real && record.found && !text.isEmpty()
+                && record.row.GetFieldValue(m_columns.at(columns.at(i)).fieldId, value))
+                text = QString::number(value.GetReal(), 'g', QLocale::FloatingPointShortest);
             if (previews.at(i)) {
                 TooltipContent full;
                 GetTooltipContent(key, full);

@@ -15,6 +15,7 @@
 #include "store/storeids.h"
 #include "store/topicdatabase.h"
 #include "store/topictable.h"
+#include "store/valuecompare.h"
 
 #include <algorithm>
 #include <cmath>
@@ -318,7 +319,7 @@ void StableSortByCounter(QList<CodeRelationEntry>& entries)
 /// Whether a variable's value meets a condition; unknown comparisons never.
 bool Meets(const FieldView& value, qint32 comparison, const QString& text)
 {
-    const int c = value.CompareWithText(text);
+    const int c = CompareWithConditionText(value, text);
     switch (comparison) {
     case 0: return c == 0;
     case 1: return c != 0;
@@ -733,14 +734,13 @@ void RetrievalEngine::FormatTypologyCells(CKorDoc& doc, QList<TypologyColumn>& c
                     }
                     continue;
                 }
+                // An empty text or a false boolean is a value too: a
+                // share is of every document of the column.
                 FieldView value;
                 if (!variables[size_t(r)].Read(data, value))
                     continue;
-                const QString text = value.Format();
-                if (text.isEmpty())
-                    continue;
                 ++row.count;
-                if (text == row.category)
+                if (value.Format() == row.category)
                     row.sum += 1;
             }
             QString& cell = cells[c + r * columnCount];

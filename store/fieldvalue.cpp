@@ -3,6 +3,7 @@
 #include "foundation/filehelpers.h"
 #include "store/compressedblob.h"
 #include "store/rowbuffer.h"
+#include "store/valuecompare.h"
 
 #include <QCollator>
 #include <QLocale>
@@ -350,7 +351,7 @@ int FieldView::Compare(const FieldView& other) const
         const OleDate b = other.GetDate();
         if (!a.IsValid() || !b.IsValid())
             return 0;
-        return a.value < b.value ? -1 : (a.value > b.value ? 1 : 0);
+        return Sign(OleDaysOnTimeLine(a.value) - OleDaysOnTimeLine(b.value));
     }
     case FieldType::Boolean: return Sign(double(GetInt() != 0) - double(other.GetInt() != 0));
     default: return 0;
@@ -377,7 +378,7 @@ int FieldView::CompareWithText(const QString& text) const
         double other = 0;
         if (!mine.IsValid() || !ParseDateText(text, other))
             return 0;
-        return mine.value < other ? -1 : (mine.value > other ? 1 : 0);
+        return Sign(OleDaysOnTimeLine(mine.value) - OleDaysOnTimeLine(other));
     }
     case FieldType::Boolean: {
         const bool mine = GetInt() != 0;

@@ -216,6 +216,49 @@ TEST_F(TableExportsTest, CodingsHtmlListsTextsWithLineBreaks)
     EXPECT_TRUE(HeaderShares(page).contains(QStringLiteral("55%")));
 }
 
+// The document column names the document alone; its group has a column
+// of its own (the expected cells are the names given here).
+TEST_F(TableExportsTest, CodingsHtmlNamesTheDocumentAndItsGroupApart)
+{
+    const qint32 group = doc.NewDocumentGroupNamed(QStringLiteral("Interviews"));
+    ASSERT_NE(group, 0);
+    const qint32 document = doc.NewDocument(group, QStringLiteral("Anna"), RtfOf({QStringLiteral("said so")}), {});
+    const qint32 code = doc.NewCode({0, QStringLiteral("Claim"), 0});
+    CodingRecord coding;
+    coding.TextID = document;
+    coding.WordID = code;
+    coding.StartChar = 0;
+    coding.FinishChar = 7;
+    coding.IsText = 1;
+    coding.Text = RtfOf({QStringLiteral("said so")});
+    qint32 action = -1;
+    bool written = false;
+    doc.AddCoding(coding, action, OverlapMode::Replace, &written, false);
+    ASSERT_TRUE(written);
+    QList<qint32> codings;
+    db().GetAllKeys(TopicId::Codings, codings);
+    const QString file = dir.file(QStringLiteral("codings.htm"));
+    ASSERT_TRUE(doc.ExportCodingsHtml(codings, file));
+    const QString page = ReadText(file);
+    // The header captions, then the coding's cells, in page order.
+    const auto texts = [&](const QString& pattern) {
+        QStringList found;
+        const QRegularExpression cell(pattern, QRegularExpression::DotMatchesEverythingOption);
+        for (auto it = cell.globalMatch(page); it.hasNext();)
+            found.append(it.next().captured(1).trimmed());
+        return found;
+    };
+    const QStringList captions = texts(QStringLiteral("bgcolor=\"#F0F0F0\"[^>]*>\\s*<FONT[^>]*>\\s*<B>([^<]*)</B>"));
+    const QStringList cells = texts(QStringLiteral("bgcolor=\"#FFFFFF\"[^>]*>\\s*<FONT[^>]*?(?:/>|>(.*?)</FONT>)"));
+    FieldDescriptor documentField, groupField;
+    ASSERT_TRUE(db().GetFieldDescriptor(TopicId::Codings, CodingField::Document, documentField));
+    ASSERT_TRUE(db().GetFieldDescriptor(TopicId::Codings, CodingField::Group, groupField));
+    ASSERT_EQ(cells.size(), captions.size()) << page.toStdString();
+    ASSERT_TRUE(captions.contains(documentField.Name) && captions.contains(groupField.Name)) << page.toStdString();
+    EXPECT_EQ(cells.value(captions.indexOf(documentField.Name)), QStringLiteral("Anna")) << page.toStdString();
+    EXPECT_EQ(cells.value(captions.indexOf(groupField.Name)), QStringLiteral("Interviews")) << page.toStdString();
+}
+
 // Rows are read in batches, their texts decoded on helpers and written on a
 // thread of their own: a list longer than several batches, with a picture
 // coding among the texts, keeps its order and every text in both forms.

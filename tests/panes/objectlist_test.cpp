@@ -87,6 +87,25 @@ TEST_F(ListTest, SortingByEachColumnKindFollowsTheDocumentsComparison)
     EXPECT_LT(listOwner.requests - requestsBefore, 200);
 }
 
+// Before 30.12.1899 a day counts back and its time forward: the list sorts
+// dates as points in time (order worked out by hand).
+TEST_F(ListTest, DatesBeforeDayZeroSortAsPointsInTime)
+{
+    const char* const dates[] = {"1848-03-18T10:00:00", "1848-03-18T08:00:00", "1848-03-18T09:00:00",
+                                 "1848-03-17T23:00:00", "1848-03-19T00:30:00", "1900-01-01T00:00:00"};
+    for (size_t i = 0; i < std::size(dates); ++i) {
+        RowBuffer row;
+        ASSERT_TRUE(db().ReadRow(TopicId::Codings, codings[qsizetype(i)], row, false));
+        ASSERT_TRUE(row.SetFieldText(CodingField::Date, QString::fromLatin1(dates[i])));
+    }
+    ObjectListCtrl* list = Open(TopicId::Codings)->List1();
+    ClickHeader(list, CodingField::Date);
+    ASSERT_TRUE(list->Ascending());
+    const QList<qint32> expected = {codings[3], codings[1], codings[2], codings[0], codings[4], codings[5]};
+    EXPECT_EQ(Rows(list), expected);
+    EXPECT_EQ(OracleOrder(doc, TopicId::Codings, CodingField::Date, codings, true), expected);
+}
+
 TEST_F(ListTest, RowsAddedFromOutsideComeFirstAndLeaveTheListUnsorted)
 {
     ObjectListWindow* window = Open(TopicId::Codings);

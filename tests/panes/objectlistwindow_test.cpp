@@ -239,6 +239,65 @@ TEST_F(ListTest, SearchHitListWithoutConfirmationExportsNothing)
     EXPECT_THAT(listOwner.Take(), testing::Contains(QStringLiteral("command(%1)").arg(ListCommand::ConfirmSearchHits)));
 }
 
+// The list shows reals with two decimals; its workbook holds each number
+// itself, read in no locale's grouping. Reference: the numbers written.
+TEST_F(ListTest, WorkbookHoldsEveryRealInFullInEachLocale)
+{
+    const QList<double> numbers = {2.125, 0.125, 12.345, 2.5, 1234.5, -0.125, 1e-7};
+    QList<qint32> keys = codings;
+    keys.append(AddCoding(docs[0], codes[0], 10, 12));
+    ASSERT_EQ(keys.size(), numbers.size());
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        RowBuffer row;
+        ASSERT_TRUE(db().ReadRow(TopicId::Codings, keys.at(i), row, false));
+        ASSERT_TRUE(row.SetFieldText(CodingField::Coverage, QString::number(numbers.at(i), 'g', 17)));
+    }
+    const QLocale saved;
+    for (const char* name : {"de_DE", "fr_FR", "en_US"}) {
+        SCOPED_TRACE(name);
+        QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+        ObjectListCtrl* list = Open(TopicId::Codings)->List1();
+        const int shown = list->ColumnOfField(CodingField::Coverage);
+        ASSERT_GE(shown, 0);
+        const QString file = dir.file(QStringLiteral("reals-%1.xlsx").arg(QString::fromLatin1(name)));
+        ASSERT_TRUE(list->Export(file, "Codings", ObjectListCtrl::ExportWorkbook, true, false));
+        WorkbookSheetContent sheet;
+        ASSERT_TRUE(ReadWorkbookSheet(file, 0, sheet));
+        const testutil::SheetContent xml = testutil::ReadXlsxSheet(file);
+        int column = -1;
+        for (int c = 0; c < sheet.columns; ++c)
+            if (sheet.Text(0, c) == list->Columns().at(shown).name)
+                column = c;
+        ASSERT_GE(column, 0);
+        QList<double> written;
+        for (int r = 1; r < sheet.rows; ++r) {
+            EXPECT_EQ(sheet.Cell(r, column).kind, WorkbookCell::Number) << r;
+            written.append(QLocale::c().toDouble(xml.Cell(r, column)));
+        }
+        std::sort(written.begin(), written.end());
+        QList<double> expected = numbers;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(written, expected);
+
+        // The page and the tab text show the list's own texts, in the C form.
+        const QString page = dir.file(QStringLiteral("reals-%1.htm").arg(QString::fromLatin1(name)));
+        ASSERT_TRUE(list->Export(page, "Codings", ObjectListCtrl::ExportHtmlPage, true, false));
+        const QList<QStringList> rows = HtmlRows(page);
+        ASSERT_EQ(rows.size(), numbers.size() + 2);   // title and header rows first
+        const qsizetype pageColumn = rows.at(1).indexOf(list->Columns().at(shown).name);
+        ASSERT_GE(pageColumn, 0);
+        QStringList shownTexts, expectedTexts;
+        for (qsizetype r = 2; r < rows.size(); ++r)
+            shownTexts.append(rows.at(r).value(pageColumn));
+        for (const double number : numbers)
+            expectedTexts.append(QString::asprintf("%.2f", number));
+        shownTexts.sort();
+        expectedTexts.sort();
+        EXPECT_EQ(shownTexts, expectedTexts);
+    }
+    QLocale::setDefault(saved);
+}
+
 TEST_F(ListTest, DocumentsListOpenedWithVariablesShowsAndExportsTheVariables)
 {
     ObjectListWindow* window = Open(TopicId::Documents, true);

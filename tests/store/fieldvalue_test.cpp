@@ -6,6 +6,7 @@
 #include "platform/dao/recordset.h"
 #include "store/rowbuffer.h"
 #include "store/storedmodel.h"
+#include "store/valuecompare.h"
 
 #include <QLocale>
 
@@ -238,6 +239,74 @@ TEST_F(FieldValueTest, CompareAndCompareWithText)
         Slot slot(c.type);
         slot.Value().Parse(c.value);
         EXPECT_EQ(slot.Value().CompareWithText(c.text), c.result) << c.type << " " << c.text.toStdString();
+    }
+}
+
+// Before 30.12.1899 the day counts back and its time forward: dates are
+// compared as points in time, never as raw day numbers.
+TEST_F(FieldValueTest, DatesBeforeDayZeroCompareAsPointsInTime)
+{
+    const struct {
+        const char* a;
+        const char* b;
+        int result;   // a against b, by the calendar
+    } cases[] = {
+        {"18.03.1848 08:00", "18.03.1848 09:00", -1},
+        {"18.03.1848 10:00", "18.03.1848 09:00", 1},
+        {"18.03.1848 09:00", "18.03.1848 09:00", 0},
+        {"18.03.1848 23:59", "19.03.1848 00:00", -1},
+        {"29.12.1899 18:00", "29.12.1899 06:00", 1},
+        {"29.12.1899 23:00", "30.12.1899 01:00", -1},
+        {"30.12.1899 12:00", "30.12.1899 06:00", 1},
+        {"05.03.2010 14:20", "05.03.2010 09:00", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+        Slot a(FieldType::DateTime);
+        Slot b(FieldType::DateTime);
+        ASSERT_TRUE(a.Value().Parse(QString::fromLatin1(c.a)));
+        ASSERT_TRUE(b.Value().Parse(QString::fromLatin1(c.b)));
+        EXPECT_EQ(a.Value().Compare(b.Value()), c.result);
+        EXPECT_EQ(b.Value().Compare(a.Value()), -c.result);
+        EXPECT_EQ(a.Value().CompareWithText(QString::fromLatin1(c.b)), c.result);
+        EXPECT_EQ(CompareWithConditionText(a.Value(), QString::fromLatin1(c.b)), c.result);
+    }
+    // -0.5 is day 0 at noon, the same moment as 0.5.
+    Slot noon(FieldType::DateTime);
+    Slot same(FieldType::DateTime);
+    noon.Value().SetDate({-0.5, DateStatus::Valid});
+    same.Value().SetDate({0.5, DateStatus::Valid});
+    EXPECT_EQ(noon.Value().Compare(same.Value()), 0);
+    EXPECT_DOUBLE_EQ(OleDaysOnTimeLine(-1.75), -0.25);
+    EXPECT_DOUBLE_EQ(OleDaysOnTimeLine(40242.25), 40242.25);
+}
+
+// Conditions read a boolean's text as a number ("0" false), whatever
+// CompareWithText makes of it; every other type compares as there.
+TEST_F(FieldValueTest, ConditionTextsReadABooleanAsANumber)
+{
+    const struct {
+        qint32 type;
+        QString value;
+        QString text;
+        int result;
+    } cases[] = {
+        {FieldType::Boolean, QString(), QStringLiteral("0"), 0},
+        {FieldType::Boolean, QStringLiteral("1"), QStringLiteral("0"), 1},
+        {FieldType::Boolean, QStringLiteral("1"), QStringLiteral("1"), 0},
+        {FieldType::Boolean, QString(), QStringLiteral("1"), -1},
+        {FieldType::Boolean, QStringLiteral("1"), QStringLiteral(" 1 "), 0},
+        {FieldType::Boolean, QStringLiteral("1"), QString(), 1},
+        {FieldType::Integer, QStringLiteral("5"), QStringLiteral("10"), -1},
+        {FieldType::ShortText, QStringLiteral("abc"), QStringLiteral("ABC"), 0},
+        {FieldType::Real, QStringLiteral("2.5"), QStringLiteral("2.25"), 1},
+        {FieldType::Blob, QString(), QStringLiteral("x"), 0},
+    };
+    for (const auto& c : cases) {
+        Slot slot(c.type);
+        slot.Value().Parse(c.value);
+        EXPECT_EQ(CompareWithConditionText(slot.Value(), c.text), c.result)
+            << c.type << " " << c.value.toStdString() << " / " << c.text.toStdString();
     }
 }
 

@@ -1,0 +1,20 @@
+#pragma once
+
+// Comparisons that must mean the same wherever values are compared: dates
+// as points in time, and a condition's text against a variable.
+
+#include <QString>
+
+class FieldView;
+
+/// OLE days on one time line, for comparing and sorting: before day 0 the
+/// day counts back but its time forward, so -1.75 (29.12.1899 18:00) lies
+/// after -1.25 (06:00); on the line it is -0.25. Days from 0 on are kept.
+double OleDaysOnTimeLine(double days);
+
+/// -1, 0 or 1: the comparison every condition on a variable makes (the
+/// activation, the crosstab, the quote matrix and the typology table). As
+/// FieldView::CompareWithText, but a boolean reads the text's leading
+/// integer, so "0" is false as the condition dialog writes it; blobs and
+/// memos compare equal.
+int CompareWithConditionText(const FieldView& value, const QString& text);
