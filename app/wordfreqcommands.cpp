@@ -216,7 +216,8 @@ void CWordFreqCommands::ShowWordList(int listMode)
     const TopicDatabase& db = m_document->GetDatabase();
     QList<qint32> keys;
     db.GetAllKeys(TopicId::WordFrequencies, keys);
-    const QString title = LoadString(kWordListTitle).arg(keys.size()).arg(m_document->GetTotalWordCount());
+    const QString title =
+        LoadString(kWordListTitle).arg(m_document->GetKeptDocuments().size()).arg(m_document->GetTotalWordCount());
     CListWindows& lists = m_frame->ListWindows();
     // The table's columns change with the counting unit: a window made for
     // other columns is made anew.
