@@ -439,7 +439,8 @@ void CWordFreqCommands::AddWordsToStopList(const QList<qint32>& rows)
         if (!row.GetFieldValue(kWordMark, mark) || !row.GetFieldValue(kWordText, word) || mark.GetInt() != 0)
             continue;
         mark.SetInt(1);
-        m_document->FindWordPosition(word.GetText().toLower());
+        // Lower-cased there unit by unit, as the stop-list test compares.
+        m_document->FindWordPosition(word.GetText());
         if (m_document->CommitEditedRow(row, RowBuffer::WithUserVariables)) {
             added = true;
             m_document->GetRegistry().NotifyChange(TopicId::WordFrequencies, id);

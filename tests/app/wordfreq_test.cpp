@@ -150,6 +150,30 @@ TEST_F(WordFreqTest, PerSetTheTitleCountsTheDocumentsOfTheSetsAndTheLastListKeep
     EXPECT_EQ(last->Title(), QStringLiteral("Documents counted: 1, words counted: 3"));
 }
 
+TEST_F(WordFreqTest, AWordPutOnTheStopListFromTheListIsLeftOutOfTheNextCount)
+{
+    // Counted as written; U+0130 lower-cases to two units as a whole string.
+    const QString izmir = QChar(0x130) + QStringLiteral("zmir");
+    document.NewDocument(group, QStringLiteral("C"), doctest::RtfOf({QStringLiteral("\\u304?zmir rain")}), QString());
+    g_dictioOptions.SetValueText(DictioOption::CaseSensitive, QStringLiteral("1"));
+    const auto rowOf = [this](const QString& word) {
+        QList<qint32> keys;
+        db().GetAllKeys(TopicId::WordFrequencies, keys);
+        for (const qint32 key : std::as_const(keys))
+            if (rowfields::TextOfKey(db(), TopicId::WordFrequencies, key, WordTableField::Word) == word)
+                return key;
+        return 0;
+    };
+    CountFromMenu();
+    const qint32 row = rowOf(izmir);
+    ASSERT_NE(row, 0);
+    frame->WordFreqCommands().AddWordsToStopList({row});
+    EXPECT_TRUE(document.FindWordInList(izmir));
+    CountFromMenu();
+    EXPECT_EQ(rowOf(izmir), 0);
+    EXPECT_NE(rowOf(QStringLiteral("rain")), 0);
+}
+
 TEST_F(WordFreqTest, TheOptionsDialogHidesInGoListModeAndKeepsItsRanges)
 {
     QStringList recent = {QStringLiteral("/a/one.txt"), QStringLiteral("/a/two.txt")};
