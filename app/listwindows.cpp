@@ -191,7 +191,8 @@ bool CListWindows::OnCommand(int id)
     }
     case WordList:
         window = Open(kind, TopicId::WordFrequencies, allKeys(TopicId::WordFrequencies),
-                      LoadString(33092).arg(db.GetRowCount(TopicId::WordFrequencies)).arg(0), false);
+                      LoadString(33092).arg(m_document->GetKeptDocuments().size()).arg(m_document->GetTotalWordCount()),
+                      false);
         break;
     case OverviewList:
         window = Open(kind, TopicId::OverviewTable, allKeys(TopicId::OverviewTable), QString(), false);

@@ -216,7 +216,8 @@ void CWordFreqCommands::ShowWordList(int listMode)
     const TopicDatabase& db = m_document->GetDatabase();
     QList<qint32> keys;
     db.GetAllKeys(TopicId::WordFrequencies, keys);
-    const QString title = LoadString(kWordListTitle).arg(keys.size()).arg(m_document->GetTotalWordCount());
+    const QString title =
+        LoadString(kWordListTitle).arg(m_document->GetKeptDocuments().size()).arg(m_document->GetTotalWordCount());
     CListWindows& lists = m_frame->ListWindows();
     // The table's columns change with the counting unit: a window made for
     // other columns is made anew.
@@ -438,7 +439,8 @@ void CWordFreqCommands::AddWordsToStopList(const QList<qint32>& rows)
         if (!row.GetFieldValue(kWordMark, mark) || !row.GetFieldValue(kWordText, word) || mark.GetInt() != 0)
             continue;
         mark.SetInt(1);
-        m_document->FindWordPosition(word.GetText().toLower());
+        // Lower-cased there unit by unit, as the stop-list test compares.
+        m_document->FindWordPosition(word.GetText());
         if (m_document->CommitEditedRow(row, RowBuffer::WithUserVariables)) {
             added = true;
             m_document->GetRegistry().NotifyChange(TopicId::WordFrequencies, id);

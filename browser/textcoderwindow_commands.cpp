@@ -3,6 +3,7 @@
 
 #include "browser/textcoderwindow.h"
 
+#include "foundation/filehelpers.h"
 #include "foundation/programpaths.h"
 #include "platform/profile/privateprofile.h"
 #include "ui/sidecolumng.h"
@@ -184,10 +185,13 @@ QList<qint32> TextCoderWindow::FindPageHits(const QStringList& pages, const QStr
     hitPages.clear();
     if (searched.isEmpty())
         return positions;
-    // Both sides lower-cased: the search is without regard to case.
-    const QString wanted = searched.toLower();
+    // Both sides lower-cased one unit at a time: the search is without
+    // regard to case, and a hit keeps its position on the page.
+    QString wanted = searched;
+    LowerCase(wanted);
     for (qsizetype page = 0; page < pages.size(); ++page) {
-        const QString text = pages[page].toLower();
+        QString text = pages[page];
+        LowerCase(text);
         for (qsizetype at = text.indexOf(wanted); at >= 0; at = text.indexOf(wanted, at + wanted.size())) {
             positions.append(qint32(at));
             hitPages.append(qint32(page + 1));

@@ -322,7 +322,8 @@ bool WordFrequencyCounter::CountWordsInDocuments(CKorDoc& doc, const QList<qint3
                 AddCounts(groups[size_t(s)], job.words);
                 running += job.total;
             }
-            if (job.counted && !of.isEmpty() && inSegments)
+            // A document of a set is counted with or without segments.
+            if (job.counted && !of.isEmpty())
                 counted.append(job.document);
         } else {
             if (job.counted && inSegments)
@@ -350,8 +351,13 @@ void WordFrequencyCounter::CollectWords(CKorDoc& doc, const QList<qint32>& docum
     WordCounts total;
     qint64 running = 0;
     qint32 done = 0;
+    // The word list's title then counts the cloud's documents.
+    QList<qint32>& counted = doc.GetKeptDocuments();
+    counted.clear();
     CountDocuments(doc, documents, nullptr, [&](DocumentJob& job) {
         ++done;
+        if (job.counted)
+            counted.append(job.document);
         AddCounts(total, job.words);
         running += job.total;
         ShowProgress(done, total.size());

@@ -237,7 +237,10 @@ bool ExportCodingsExcel(CKorDoc& doc, const QList<qint32>& documents, const QLis
             for (const qint32 coding : cells.value({documents.at(c), codes.at(r)})) {
                 QString plain;
                 RowBuffer row;
-                if (!db.ReadRow(TopicId::Codings, coding, row, false) ||
+                // Only a coding with stored text adds its text and paragraphs.
+                FieldValue stored;
+                if (!db.ReadRow(TopicId::Codings, coding, row, true) ||
+                    !row.GetFieldValue(CodingField::Text, stored) || !stored.GetBlob() || stored.GetBlob()->isEmpty() ||
                     !doc.GetObjectPlainText(TopicId::Codings, coding, plain, false, nullptr, nullptr, nullptr,
                                             edit.get()))
                     continue;

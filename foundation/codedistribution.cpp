@@ -37,7 +37,9 @@ bool SliceCodeDistribution(const SegmentRecordArray& records, int slices, bool c
 {
     if (slices <= 0)
         return false;
-    colours.fill(kNoColor, slices);
+    // A slice no record touches stays 0: without codings and full view
+    // there is no material, and the portrait paints it black.
+    colours.fill(0, slices);
     codings.fill(0, slices);
 
     // One running offset, in double, for the records and for the slices.

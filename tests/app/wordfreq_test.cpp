@@ -3,6 +3,7 @@
 
 #include "framefixture.h"
 
+#include "app/appids.h"
 #include "app/listwindows.h"
 #include "app/textviewerdlg.h"
 #include "common/screenshots.h"
@@ -11,6 +12,7 @@
 #include "dictionary/wordfrequency.h"
 #include "dictionary/wordfrequencydlg.h"
 #include "document/documentids.h"
+#include "document/rowfields.h"
 #include "document/wordcountoptions.h"
 #include "panes/objectlistwindow.h"
 #include "platform/profile/privateprofile.h"
@@ -87,7 +89,7 @@ TEST_F(WordFreqTest, ACountFromTheMenuFillsTheWordListAndASecondReusesIt)
     CountFromMenu();
     ObjectListWindow* window = frame->ListWindows().Window(CListWindows::Words);
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(window->Title(), QStringLiteral("3 words, 5 in all"));
+    EXPECT_EQ(window->Title(), QStringLiteral("Documents counted: 2, words counted: 5"));
     EXPECT_EQ(window->ShownList()->model()->rowCount(), 3);
 
     // Per document, with a minimum length of 4: the same window, new rows.
@@ -99,7 +101,7 @@ TEST_F(WordFreqTest, ACountFromTheMenuFillsTheWordListAndASecondReusesIt)
     });
     ObjectListWindow* again = frame->ListWindows().Window(CListWindows::Words);
     ASSERT_NE(again, nullptr);
-    EXPECT_EQ(again->Title(), QStringLiteral("2 words, 3 in all"));
+    EXPECT_EQ(again->Title(), QStringLiteral("Documents counted: 2, words counted: 3"));
     EXPECT_EQ(document.GetWordCountSettings().minChars, 4);
     EXPECT_EQ(document.GetWordCountSettings().typeCount, 1);
     CountFromMenu();
@@ -122,6 +124,54 @@ TEST_F(WordFreqTest, ACountFromTheMenuFillsTheWordListAndASecondReusesIt)
     PrivateProfile profile(g_program.ProfilePath);
     EXPECT_EQ(profile.GetInt(QStringLiteral("QNT"), QStringLiteral("MinCharsCount"), 0), 4);
     EXPECT_EQ(profile.GetInt(QStringLiteral("QNT"), QStringLiteral("TypeCount"), 0), 1);
+}
+
+TEST_F(WordFreqTest, PerSetTheTitleCountsTheDocumentsOfTheSetsAndTheLastListKeepsIt)
+{
+    QList<qint32> documents;
+    db().GetAllKeys(TopicId::Documents, documents);
+    ASSERT_EQ(documents.size(), 2);
+    const qint32 set = doctest::AddRow(db(), TopicId::DocumentSets,
+                                       {{GroupField::State, 0}, {GroupField::Name, QStringLiteral("S")}});
+    doctest::AddRow(db(), TopicId::DocumentSetMembers,
+                    {{SetMemberField::SetID, set}, {SetMemberField::ObjectID, documents.first()}});
+    CountFromMenu([](CWordFrequencyDlg* dialog) { ClickBox(Control<QRadioButton>(dialog, CWordFrequencyDlg::UnitSet)); });
+    ObjectListWindow* window = frame->ListWindows().Window(CListWindows::Words);
+    ASSERT_NE(window, nullptr);
+    // A's "red red blue": one document, three words.
+    EXPECT_EQ(window->Title(), QStringLiteral("Documents counted: 1, words counted: 3"));
+    EXPECT_EQ(window->ShownList()->model()->rowCount(), 2);
+
+    // The last word list, shown again, says the same.
+    delete window;
+    frame->ListWindows().OnCommand(ListWindowCommand::WordList);
+    ObjectListWindow* last = frame->ListWindows().Window(CListWindows::Words);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->Title(), QStringLiteral("Documents counted: 1, words counted: 3"));
+}
+
+TEST_F(WordFreqTest, AWordPutOnTheStopListFromTheListIsLeftOutOfTheNextCount)
+{
+    // Counted as written; U+0130 lower-cases to two units as a whole string.
+    const QString izmir = QChar(0x130) + QStringLiteral("zmir");
+    document.NewDocument(group, QStringLiteral("C"), doctest::RtfOf({QStringLiteral("\\u304?zmir rain")}), QString());
+    g_dictioOptions.SetValueText(DictioOption::CaseSensitive, QStringLiteral("1"));
+    const auto rowOf = [this](const QString& word) {
+        QList<qint32> keys;
+        db().GetAllKeys(TopicId::WordFrequencies, keys);
+        for (const qint32 key : std::as_const(keys))
+            if (rowfields::TextOfKey(db(), TopicId::WordFrequencies, key, WordTableField::Word) == word)
+                return key;
+        return 0;
+    };
+    CountFromMenu();
+    const qint32 row = rowOf(izmir);
+    ASSERT_NE(row, 0);
+    frame->WordFreqCommands().AddWordsToStopList({row});
+    EXPECT_TRUE(document.FindWordInList(izmir));
+    CountFromMenu();
+    EXPECT_EQ(rowOf(izmir), 0);
+    EXPECT_NE(rowOf(QStringLiteral("rain")), 0);
 }
 
 TEST_F(WordFreqTest, TheOptionsDialogHidesInGoListModeAndKeepsItsRanges)

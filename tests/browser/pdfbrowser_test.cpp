@@ -190,6 +190,49 @@ TEST_F(PdfBrowser, ContextSearchFindsHitsOnTheirPages)
     EXPECT_GE(last, 2);
 }
 
+TEST_F(PdfBrowser, ContextSearchHitsStayInPlaceAfterLettersWhoseLowerCaseIsLonger)
+{
+    // U+0130 lower-cases to two units as a whole string; unit by unit it stays one.
+    const QString dotted = QString(QChar(0x130));
+    const qint32 group = document.GetDatabase().GetIntValue(TopicId::Documents, pdf, DocumentField::GroupID);
+    const qint32 turkish = document.NewExternalDocument(
+        group, QStringLiteral("Turkish"),
+        testutil::MakePdf(QSizeF(300, 200), {testutil::TextLines({dotted + dotted + QStringLiteral("zmir Kiel kiel")})}),
+        DocumentKind::Pdf);
+    ASSERT_TRUE(turkish);
+    OpenFromTree(turkish);
+    CPdfViewerWnd* viewer = Viewer();
+    ASSERT_TRUE(viewer);
+    const QString page = viewer->GetPdfEngine()->PageText(0);
+    ASSERT_TRUE(page.contains(dotted)) << page.toStdString();
+    const struct {
+        QString searched;
+        QList<qint32> starts;  // on the page's own text
+    } cases[] = {
+        {QStringLiteral("kiel"), {qint32(page.indexOf(QStringLiteral("Kiel"))), qint32(page.indexOf(QStringLiteral("kiel")))}},
+        {QStringLiteral("zmir"), {qint32(page.indexOf(QStringLiteral("zmir")))}},
+        // The letter itself has no lower case of one unit: it stays as it is.
+        {dotted + dotted + QStringLiteral("ZMIR"), {qint32(page.indexOf(dotted))}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.searched.toStdString());
+        ContextSearchRequest request;
+        request.code = ContextSearchCode::Search;
+        request.text = c.searched;
+        ASSERT_TRUE(browser().OnContextSearch(request));
+        ASSERT_EQ(request.count, c.starts.size());
+        for (qsizetype i = 0; i < c.starts.size(); ++i) {
+            qint32 hitPage, start, finish, x1, x2, isText;
+            ASSERT_TRUE(viewer->GetSelection(0, hitPage, start, finish, x1, x2, isText));
+            EXPECT_EQ(std::tuple(hitPage, start, finish),
+                      std::tuple(1, c.starts[i], c.starts[i] + qint32(request.text.size())))
+                << i;
+            request.code = ContextSearchCode::Next;
+            browser().OnContextSearch(request);
+        }
+    }
+}
+
 TEST_F(PdfBrowser, AnAreaOverTwoPagesGivesTwoCodingsAndAPictureAreaIsInPixels)
 {
     OpenFromTree(pdf);

@@ -242,6 +242,49 @@ TEST_F(WordFrequencyTest, OnlyTheRetrievedSegmentsAreCounted)
     EXPECT_EQ(doc.GetTotalWordCount(), 3);
 }
 
+TEST_F(WordFrequencyTest, EveryUnitListsTheDocumentsItCounted)
+{
+    const qint32 a = Text("A", "red blue");
+    const qint32 b = Text("B", "green");
+    const qint32 c = Text("C", "black");
+    for (const qint32 d : {a, b, c})
+        doc.ActivateDocument(d, true, false);
+    // b lies in both sets and is listed once; c lies in none.
+    Set("One", {a, b});
+    Set("Two", {b});
+    CSegmentArray segments;
+    CSegmentRow row;
+    row.document = a;
+    row.start = 0;  // "red"
+    row.end = 3;
+    segments.Add(row);
+    row.document = c;
+    row.end = 5;
+    segments.Add(row);
+    const struct {
+        const char* name;
+        qint32 unit;
+        bool onlySegments;
+        QList<qint32> counted;
+        qint64 words;
+    } cases[] = {
+        {"all", WordCountUnit::All, false, {a, b, c}, 4},
+        {"per document", WordCountUnit::PerDocument, false, {a, b, c}, 4},
+        {"per set", WordCountUnit::PerSet, false, {a, b}, 4},
+        {"all, segments", WordCountUnit::All, true, {a, c}, 2},
+        {"per document, segments", WordCountUnit::PerDocument, true, {a, c}, 2},
+        {"per set, segments", WordCountUnit::PerSet, true, {a}, 1},
+    };
+    for (const auto& k : cases) {
+        WordCountSettings settings;
+        settings.onlySegments = k.onlySegments;
+        doc.GetKeptDocuments() = {99};
+        Count(k.unit, &segments, settings);
+        EXPECT_EQ(doc.GetKeptDocuments(), k.counted) << k.name;
+        EXPECT_EQ(doc.GetTotalWordCount(), k.words) << k.name;
+    }
+}
+
 TEST(TagCloudTest, ClassesGiveSizeAndColour)
 {
     const auto cloud = [](const std::map<QString, qint32>& counts) {
@@ -284,6 +327,7 @@ TEST_F(WordFrequencyTest, TheTagCloudIsRtfAndFillsTheWordTable)
     const qint32 a = Text("A", "a a a a a a a a a a b b b b b");
     const qint32 b = Text("B", "c");
     QByteArray rtf;
+    doc.GetKeptDocuments() = {99};
     doc.CollectWords({a, b}, rtf);
     const QString text = QString::fromLatin1(rtf);
     // "a b c " in Verdana, each blank at 10 pt in its word's colour.
@@ -293,6 +337,8 @@ TEST_F(WordFrequencyTest, TheTagCloudIsRtfAndFillsTheWordTable)
     EXPECT_TRUE(text.contains(QStringLiteral("\\f1\\fs90\\cf1 a\\fs20  \\fs48\\cf2 b\\fs20  \\cf3 c ")));
     EXPECT_EQ(Table().size(), 3u);
     EXPECT_EQ(doc.GetTotalWordCount(), 16);
+    // The word list's title counts these documents, not the last count's.
+    EXPECT_EQ(doc.GetKeptDocuments(), (QList<qint32>{a, b}));
 
     // Nothing to count: no cloud.
     QByteArray none;

@@ -536,6 +536,10 @@ TEST_F(TableImportsTest, QuoteMatrixCellHoldsTheTextsWithTheirParagraphs)
     const qint32 b = AddCode(QStringLiteral("B"));
     AddCoding(d1, a, 0, 1, {{CodingField::StartPara, 4}, {CodingField::FinishPara, 6}, {CodingField::Text, RtfOf({"x"})}});
     AddCoding(d1, a, 2, 3, {{CodingField::StartPara, 4}, {CodingField::FinishPara, 4}, {CodingField::Text, RtfOf({"y"})}});
+    // Codings without stored text add nothing, not even their paragraphs.
+    AddCoding(d1, a, 4, 5, {{CodingField::StartPara, 7}, {CodingField::FinishPara, 7}});
+    AddCoding(d1, a, 6, 7, {{CodingField::StartPara, 8}, {CodingField::FinishPara, 9}, {CodingField::Text, QByteArray()}});
+    AddCoding(d2, b, 0, 1, {{CodingField::StartPara, 2}, {CodingField::FinishPara, 2}});
     AllowInconsistentProject();
     QString file = dir.file(QStringLiteral("matrix.xlsx"));
     ASSERT_TRUE(projectworkbooks::ExportCodingsExcel(doc, {d1, d2}, {a, b}, &file));
@@ -546,6 +550,7 @@ TEST_F(TableImportsTest, QuoteMatrixCellHoldsTheTextsWithTheirParagraphs)
     EXPECT_EQ(sheet.Text(1, 1), QStringLiteral("x\n4-6\n\ny\n4\n\n"));
     EXPECT_EQ(sheet.Text(1, 2), QString());
     EXPECT_EQ(sheet.Text(2, 1), QString());
+    EXPECT_EQ(sheet.Text(2, 2), QString());
 }
 
 }  // namespace

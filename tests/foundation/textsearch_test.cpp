@@ -338,6 +338,17 @@ TEST_F(TextSearchTest, OperatorsWithinSentences)
         }
         EXPECT_EQ(starts, c.notesStarts);
     }
+
+    // The extended search's distance counts sentences, as its label says:
+    // trust and neighbours share a paragraph, yet at distance 1 (one
+    // sentence) they are not near each other.
+    CSearchOptions options = Options({QStringLiteral("trust"), QStringLiteral("neighbours")});
+    options.operators = op(SearchOperator::And);
+    options.withinDistance = true;
+    options.distance = 1;
+    CSearchSettings search(options, &source, true);
+    ASSERT_TRUE(search.SearchDocuments({notes}));
+    EXPECT_TRUE(search.Hits().IsEmpty());
 }
 
 TEST_F(TextSearchTest, PatternTerms)

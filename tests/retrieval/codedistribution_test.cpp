@@ -9,6 +9,7 @@ namespace retrievaltest {
 namespace {
 
 constexpr quint32 kWhite = 0xFFFFFF;
+constexpr quint32 kBlack = 0x000000;
 constexpr quint32 kA = 0x008000;   // code A: palette entry 0
 constexpr quint32 kB = 0x800000;   // code B: palette entry 2
 constexpr quint32 kC = 0x123456;   // code C: a stored colour
@@ -47,8 +48,10 @@ TEST_F(CodeDistribution, SlicesOfSmallDocuments)
     const quint32 mixAB = MakeColor(0, 64, 64);
     const std::vector<Case> cases = {
         {"no codings, whole document", 100, 10, false, false, {}, {{0, 9, kWhite, nullptr}}},
-        {"no codings, coded only", 100, 10, true, false, {}, {{0, 9, kWhite, nullptr}}},
-        {"no codings, coded only blended", 100, 10, true, true, {}, {{0, 9, kWhite, nullptr}}},
+        // Coded only there is no material: every slice stays 0, painted black.
+        {"no codings, coded only", 100, 10, true, false, {}, {{0, 9, kBlack, nullptr}}},
+        {"no codings, coded only blended", 100, 10, true, true, {}, {{0, 9, kBlack, nullptr}}},
+        {"no codings, whole document blended", 100, 10, false, true, {}, {{0, 9, kWhite, nullptr}}},
         {"one coding over all, whole", 100, 10, false, false, {{"all1", 'C', 0, 99}}, {{0, 9, kC, "all1"}}},
         {"one coding over all, coded", 100, 10, true, false, {{"all2", 'C', 0, 99}}, {{0, 9, kC, "all2"}}},
         {"one coding over all, whole blend", 100, 10, false, true, {{"all3", 'C', 0, 99}}, {{0, 9, kC, "all3"}}},

@@ -19,12 +19,16 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <set>
+#include <tuple>
 
 namespace {
 
@@ -224,6 +228,104 @@ TEST_F(RetrievalFunctionDialog, RemovingEveryListedCodeLeavesOnlyCodeA)
     ChooseFunction(5);
     dialog->ChooseCode(anger);
     EXPECT_EQ(dialog->ShownCount(), 3);  // every segment of code A: c1, c3, c4
+}
+
+/// A segment the pane shows: its code (0 for a span of several codes), start and end.
+using Shown = std::tuple<qint32, qint32, qint32>;
+
+TEST_F(RetrievalFunctionDialog, EachEntryRetrievesWhatItsFunctionFindsInAHandMadeProject)
+{
+    // One document of five paragraphs of 20 positions each. Red and Blue
+    // are the listed codes (A), Green the chosen one (B):
+    //   x1 Red [0,10) p1     x2 Blue [5,15) p1     x3 Green [2,18) p1
+    //   x4 Red [22,30) p2    x5 Green [62,70) p4   x6 Green [85,95) p5
+    delete dialog.data();
+    const QString line(19, u'w');
+    const qint32 d4 = Document(QStringLiteral("Dora"), 4, true, doctest::RtfOf({line, line, line, line, line}));
+    Activate(TopicId::Codes, anger, false);
+    Activate(TopicId::Codes, places, false);
+    const qint32 red = Code(QStringLiteral("Red"), 0, 3, true);
+    const qint32 blue = Code(QStringLiteral("Blue"), 0, 4, true);
+    const qint32 green = Code(QStringLiteral("Green"), 0, 5, true);
+    Coding(d4, red, 0, 10, 1, 0);
+    Coding(d4, blue, 5, 15, 1, 0);
+    Coding(d4, green, 2, 18, 1, 0);
+    Coding(d4, red, 22, 30, 2, 0);
+    Coding(d4, green, 62, 70, 4, 0);
+    Coding(d4, green, 85, 95, 5, 0);
+    host.quick = {{green, QStringLiteral("Green")}};
+    Run();
+    constexpr int kNone = -1;
+    struct Case {
+        int function;
+        int number;   // typed into C, or kNone
+        int variant;  // radio 0 P, 1 R, 2 P then R, or kNone
+        std::multiset<Shown> shown;
+    };
+    const Case cases[] = {
+        {0, kNone, kNone, {{red, 0, 10}, {red, 22, 30}, {blue, 5, 15}, {green, 2, 18}, {green, 62, 70}, {green, 85, 95}}},
+        {1, kNone, kNone, {{red, 5, 10}}},          // all three overlap within x1 and x2
+        {2, kNone, kNone, {{0, 0, 18}}},
+        {3, kNone, kNone, {{red, 22, 30}, {green, 62, 70}, {green, 85, 95}}},
+        {4, 2, kNone, {{0, 5, 10}, {0, 2, 10}, {0, 5, 15}}},
+        {4, 3, kNone, {{0, 5, 10}}},
+        {5, kNone, kNone, {{green, 62, 70}, {green, 85, 95}}},  // Green's segments that no Red or Blue overlaps
+        {6, kNone, 0, {{green, 2, 18}}},
+        {6, kNone, 1, {{blue, 5, 15}}},
+        {6, kNone, 2, {{blue, 5, 15}, {green, 2, 18}}},
+        {7, kNone, kNone, {{red, 22, 30}}},
+        {8, 2, 1, {{red, 0, 10}, {red, 22, 30}, {blue, 5, 15}}},
+        {8, 2, 0, {{green, 2, 18}, {green, 62, 70}}},
+        {8, 0, 1, {{red, 0, 10}, {blue, 5, 15}}},
+        {9, 1, 2, {{red, 0, 10}, {red, 22, 30}, {blue, 5, 15}, {green, 2, 18}}},
+        {9, 0, 0, {{green, 2, 18}}},
+        {9, 2, 1, {{red, 0, 10}, {red, 22, 30}, {blue, 5, 15}}},
+    };
+    const int radios[] = {1055, 1056, 1059};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "function " << c.function << " number " << c.number << " variant "
+                                        << c.variant);
+        dialog = new CRetrievalFunctionDlg(&host, &doc.GetRetrievalSettings());
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        ChooseFunction(c.function);
+        if (c.function > 0)
+            QTest::mouseClick(Control<QPushButton>(5), Qt::LeftButton);
+        if (c.function >= 5) {
+            QTimer::singleShot(0, [] {
+                QWidget* menu = QApplication::activePopupWidget();
+                ASSERT_TRUE(menu);
+                QTest::keyClick(menu, Qt::Key_Down);
+                QTest::keyClick(menu, Qt::Key_Return);
+            });
+            QTest::mouseClick(Control<QPushButton>(3), Qt::LeftButton);
+            ASSERT_EQ(Control<QLabel>(1113)->text(), QStringLiteral("Green"));
+        }
+        if (c.number != kNone) {
+            auto* number = Control<QSpinBox>(1115);
+            number->setFocus();
+            number->selectAll();
+            QTest::keyClicks(number, QString::number(c.number));
+            QTest::keyClick(number, Qt::Key_Tab);
+        }
+        if (c.variant != kNone) {
+            auto* radio = Control<QRadioButton>(radios[c.variant]);
+            QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(6, radio->height() / 2));
+        }
+        const qint32 previewed = dialog->ShownCount();
+        QTest::mouseClick(Control<QPushButton>(1), Qt::LeftButton);
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(dialog.isNull());
+        EXPECT_EQ(doc.GetRetrievalSettings().retrievalFunction, c.function);
+        CSegmentArray rows;
+        pane.GetRetrievedSegments(rows);
+        std::multiset<Shown> shown;
+        for (const CSegmentRow& row : rows)
+            shown.insert({row.code, row.start, row.end});
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(previewed, qint32(c.shown.size()));
+    }
 }
 
 }  // namespace
