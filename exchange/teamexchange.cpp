@@ -369,7 +369,8 @@ bool WriteExchange(CKorDoc& doc, const TeamExchange::EngineFactory& engines, con
     if (!target.Open(error))
         return false;
     QString reason;
-    if (!doc.LoadProjectTables(target.Engine(), target.Store(), false, &reason)) {
+    if (!doc.LoadProjectTables(target.Engine(), target.Store(), false, &reason) ||
+        !mergesteps::CheckKeys(target.Store(), kExchangeTopics, reason)) {
         error = LoadString(ExchangeText::Damaged).arg(FileNameOf(path), reason);
         return false;
     }

@@ -536,6 +536,10 @@ TEST_F(TeamExchangeTest, RefusedCancelledAndDamagedImportsLeaveBothFilesAsTheyWe
     ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
     plain.write("not a database at all");
     plain.close();
+    // Key 0 is "none": a code 0 read with parent 0 stood below itself.
+    const QString zeroKey = dir.file(QStringLiteral("Zero key.kex"));
+    ASSERT_TRUE(QFile::copy(kex, zeroKey));
+    ASSERT_TRUE(projecttest::ExecOnFile(zeroKey, {QStringLiteral("UPDATE [Codewords] SET [ID]=0 WHERE rowid=1;")}));
 
     struct Case {
         const char* name;
@@ -544,7 +548,8 @@ TEST_F(TeamExchangeTest, RefusedCancelledAndDamagedImportsLeaveBothFilesAsTheyWe
         bool message;
     };
     for (const Case& c : {Case{"a project", p, true, true}, Case{"cut in half", truncated, true, true},
-                          Case{"no database", text, true, true}, Case{"cancelled", kex, false, false}}) {
+                          Case{"no database", text, true, true}, Case{"code key 0", zeroKey, true, true},
+                          Case{"cancelled", kex, false, false}}) {
         SCOPED_TRACE(c.name);
         const QByteArray fileBytes = BytesOf(c.file);
         path = target;
