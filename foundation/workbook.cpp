@@ -975,7 +975,18 @@ bool ReadWorkbookSheet(const QString& path, int sheetIndex, WorkbookSheetContent
         read = ReadXls(path, sheetIndex, sheet, error);
     else
         return Fail(error, QStringLiteral("the file is no Excel workbook"));
-    if (!read)
+    if (!read) {
         sheet = WorkbookSheetContent();
-    return read;
+        return false;
+    }
+    // The used area starts at the first cell that holds a value.
+    if (!sheet.cells.isEmpty()) {
+        sheet.firstRow = sheet.rows;
+        sheet.firstColumn = sheet.columns;
+        for (auto it = sheet.cells.cbegin(); it != sheet.cells.cend(); ++it) {
+            sheet.firstRow = std::min(sheet.firstRow, it.key().first);
+            sheet.firstColumn = std::min(sheet.firstColumn, it.key().second);
+        }
+    }
+    return true;
 }
