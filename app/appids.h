@@ -107,6 +107,7 @@ constexpr int WordListNotWritten = 191610;    ///< "%1" the file, "%2" the reaso
 constexpr int FileNotReplaced = 191611;       ///< "%1" the file, "%2" the reason
 constexpr int ConvertingProject = 191612;     ///< "%1" the older project file
 constexpr int OpeningProject = 191613;        ///< "%1" the project file
+constexpr int WordListUnread = 217703;        ///< "%1" the file
 // Context menus.
 constexpr int Activate = 57701;
 constexpr int Deactivate = 57702;

@@ -126,6 +126,11 @@ bool CMainFrame::SaveWordListText(const QString& path)
 {
     if (!GetDocument())
         return false;
+    if (m_unreadWordLists.contains(path)) {
+        // The list in memory is not what the file holds.
+        ShowMessage(LoadString(AppText::WordListUnread).arg(path), MessageKind::Error);
+        return false;
+    }
     const QString text = m_document->GetWordList().join(QStringLiteral("\r\n"));
     QByteArray bytes("\xFF\xFE", 2);
     for (const QChar c : text) {
@@ -142,11 +147,19 @@ bool CMainFrame::SaveWordListText(const QString& path)
 
 bool CMainFrame::LoadWordList(const QString& path)
 {
-    if (!GetDocument())
+    // At start no project is open yet; the list is the program's all the same.
+    if (!m_document)
         return false;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const bool opened = file.open(QIODevice::ReadOnly);
+    const QString text = opened ? codepage::DecodeTextFile(file.readAll()) : QString();
+    // A NUL stands in no word list: the file is binary.
+    if (!opened || file.error() != QFileDevice::NoError || text.contains(QChar(0))) {
+        if (QFileInfo::exists(path))
+            m_unreadWordLists.insert(path);
         return false;
-    m_document->SetWordList(codepage::DecodeTextFile(file.readAll()), false);
+    }
+    m_unreadWordLists.remove(path);
+    m_document->SetWordList(text, false);
     return true;
 }

@@ -15,6 +15,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QHash>
+#include <QSet>
 #include <QPointer>
 #include <QColor>
 
@@ -235,9 +236,11 @@ public:
     /// tree: the group itself, a document's group, else the top level.
     qint32 ImportGroupOf(qint32 nodeKind, qint32 id) const;
     /// Writes the stop list as UTF-16 text; false (with a message) when the
-    /// file cannot be written.
+    /// file cannot be written, or is there but could not be read the last
+    /// time LoadWordList tried it (it then stays as it is).
     bool SaveWordListText(const QString& path);
-    /// Reads the stop list from a text file; false when it cannot be read.
+    /// Reads the stop list from a text file, with or without an open
+    /// project (the list outlives projects); false when it cannot be read.
     bool LoadWordList(const QString& path);
     void OnNewProject();
     /// Merges another project into the open one (all or nothing).
@@ -710,6 +713,7 @@ private:
     std::unique_ptr<CWaitWndHost> m_waitHost;
     std::unique_ptr<CListWindows> m_listWindows;
     std::unique_ptr<CWordFreqCommands> m_wordFreq;
+    QSet<QString> m_unreadWordLists;  // word-list files that are there but could not be read
     std::unique_ptr<CChartCommands> m_charts;
     IWaitWindowHost* m_previousWaitHost = nullptr;
 

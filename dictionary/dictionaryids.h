@@ -2,6 +2,7 @@
 
 // Ids of the dictionary window: its commands, controls and texts.
 
+#include "document/documentids.h"
 #include "foundation/sharedtexts.h"
 
 /// Commands of the dictionary window (tool bar and shortcuts).
@@ -52,6 +53,9 @@ constexpr int NoDictionary = 194600;
 constexpr int CannotOpen = 194601;
 constexpr int NotWritten = 194602;
 constexpr int ExportFailed = 194603;
+constexpr int EndsEarly = DocumentText::DictionaryEndsEarly;
+constexpr int TooManyCategories = 217701;  ///< "%1" the path
+constexpr int NotWrittenBack = 217702;     ///< "%1" the path
 }  // namespace DictText
 
 /// The dictionary window's profile section and keys.

@@ -605,15 +605,22 @@ void CQntDicDlg::ReadFile(bool replace)
     if (replace) {
         ShowCategory(0);
         read = m_document->ReplaceDictionary(path, &categories);
-    } else if (!m_document->ImportTextFile(path, &categories)) {
-        read = CKorDoc::DictionaryRead::NotOpened;
+    } else {
+        m_document->ImportTextFile(path, &categories, &read);
     }
     AnnounceCategories(categories);
     EndWait();
     if (read != CKorDoc::DictionaryRead::Read) {
-        const int text = read == CKorDoc::DictionaryRead::NotOpened ? DictText::CannotOpen : DictText::NoDictionary;
+        int text = DictText::NoDictionary;
+        switch (read) {
+        case CKorDoc::DictionaryRead::NotOpened: text = DictText::CannotOpen; break;
+        case CKorDoc::DictionaryRead::EndsEarly: text = DictText::EndsEarly; break;
+        case CKorDoc::DictionaryRead::TooManyCategories: text = DictText::TooManyCategories; break;
+        default: break;
+        }
         ShowMessage(LoadString(text).arg(QDir::toNativeSeparators(path)), MessageKind::Warning);
-        return;
+        if (!CKorDoc::WasRead(read))
+            return;
     }
     if (replace) {
         m_document->SetDictionaryFile(path);
@@ -767,6 +774,11 @@ void CQntDicDlg::WriteBack()
         if (path.isEmpty())
             return;
         m_document->SetDictionaryFile(path);
+    }
+    if (m_document->IsDictionaryFileUnread()) {
+        // What the window shows is not what the file holds: the file stays.
+        ShowMessage(LoadString(DictText::NotWrittenBack).arg(QDir::toNativeSeparators(path)), MessageKind::Error);
+        return;
     }
     if (!m_document->ExportTabbedList(path, m_tree->PreorderIds())) {
         ShowMessage(LoadString(DictText::NotWritten).arg(QDir::toNativeSeparators(path)), MessageKind::Error);

@@ -40,6 +40,10 @@ DictionaryFileContent ParseDictionaryText(const QString& text)
         qsizetype end = start;
         while (end < size && text[end] != u'\r' && text[end] != u'\n')
             ++end;
+        if (end == size) {
+            content.endsEarly = true;
+            break;
+        }
         const QStringView line = QStringView(text).mid(start, end - start);
         // CR LF counts as one line end.
         start = end + ((end + 1 < size && text[end] == u'\r' && text[end + 1] == u'\n') ? 2 : 1);

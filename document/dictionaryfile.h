@@ -30,10 +30,12 @@ struct DictionaryFileCategory {
 struct DictionaryFileContent {
     QList<DictionaryFileCategory> categories;   ///< in file order
     QList<DictionaryFileEntry> entries;         ///< in file order
+    bool endsEarly = false;     ///< the text's last line has no line end and was not read
 };
 
 /// Splits the decoded text of a dictionary file into categories and
-/// entries. Lines end in CR LF, LF or CR; the last line needs no end. A
+/// entries. Lines end in CR LF, LF or CR; a last line without an end is
+/// not read (a file cut short), and the content says so. A
 /// category line of four fields or more names its number and parent, one
 /// of three fields follows the previous number, one of one or two fields
 /// keeps the current number (its entries join that category). Entry lines

@@ -199,6 +199,9 @@ constexpr int DocumentsRoot = 57350;
 constexpr int SetsRoot = 57665;
 constexpr int CodeSystemRoot = SharedText::CodeSystemRoot;
 constexpr int CategoriesRoot = 101038;
+
+// A dictionary file whose last line has no line end ("%1" the file).
+constexpr int DictionaryEndsEarly = 217700;
 }  // namespace DocumentText
 
 /// Text ids of the document file import.

@@ -1020,16 +1020,32 @@ public:
     /// with byte order mark, TAB-separated, CR LF), through a temporary file
     /// renamed into place. False when it could not be written.
     bool ExportTabbedList(const QString& path, const QList<qint32>& categories);
-    /// Reads a dictionary file into the dictionary topics, category keys
-    /// above every key the topic held; categories takes the new keys.
-    /// Lines may end in CR LF, LF or CR. False only when the file cannot be
-    /// opened.
-    bool ImportTextFile(const QString& path, QList<qint32>* categories);
-    enum class DictionaryRead { Read, NotOpened, NotADictionary };
+    enum class DictionaryRead {
+        Read,
+        NotOpened,
+        NotADictionary,     ///< binary, or (replacing) text without a category line
+        EndsEarly,          ///< read, but the last line had no line end and was not read
+        TooManyCategories,  ///< more categories than keys are left above the high-water mark
+    };
+    /// True for the outcomes that changed the dictionary.
+    static bool WasRead(DictionaryRead read)
+    {
+        return read == DictionaryRead::Read || read == DictionaryRead::EndsEarly;
+    }
+    /// Reads a dictionary file into the dictionary topics beside what they
+    /// hold; categories takes the new keys, outcome how the read went.
+    /// Lines may end in CR LF, LF or CR. False, with nothing changed, when
+    /// the file cannot be opened, is binary or holds too many categories.
+    bool ImportTextFile(const QString& path, QList<qint32>* categories, DictionaryRead* outcome = nullptr);
     /// Reads the dictionary file whole first; only when it could be opened
-    /// and holds categories (or is empty) does it replace every category and
-    /// entry (the deletions announced). categories takes the new keys.
+    /// and holds categories (or is empty), all of which get keys, does it
+    /// replace every category and entry (the deletions announced).
+    /// categories takes the new keys.
     DictionaryRead ReplaceDictionary(const QString& path, QList<qint32>* categories);
+    /// True while the dictionary file exists but could not be read when the
+    /// project opened: it is never written over then (a new file name, or
+    /// a file read in, ends this).
+    bool IsDictionaryFileUnread() const;
     /// Deletes every category and entry, announcing each.
     void DeleteAllCategories();
     /// Adds the words as new entries of the category, in order, each word
@@ -1334,9 +1350,15 @@ private:
     /// whole; the key, or 0 with the row gone from memory again.
     qint32 CreateRow(qint32 topic, const std::function<bool(RowBuffer& row, qint32 key)>& fill,
                      bool withBlobs = false);
-    /// Adds the read categories (keys shifted above every key the topic
-    /// held) and their entries, each word once per category.
-    void AddDictionaryContent(const DictionaryFileContent& content, QList<qint32>* categories);
+    /// Reads and checks the file; with replace, the read content replaces
+    /// the dictionary, else joins it. Nothing changes unless it was read.
+    DictionaryRead ReadDictionaryFile(const QString& path, QList<qint32>* categories, bool replace);
+    /// Adds the read categories and their entries, each word once per
+    /// category. The file's categories take consecutive keys above every
+    /// key the topic ever held, in file order; the file's numbers only tie
+    /// parents and entries to them. False, adding nothing, when too few
+    /// keys are left for them all.
+    bool AddDictionaryContent(const DictionaryFileContent& content, QList<qint32>* categories);
     /// The words of the category's entries.
     QSet<QString> WordsOfCategory(qint32 category) const;
     qint32 AddDocumentGroupRow(const QString& name);

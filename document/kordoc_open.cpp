@@ -24,6 +24,7 @@
 #include "store/rowbuffer.h"
 #include "store/storeids.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -305,8 +306,16 @@ bool CKorDoc::OpenProject(std::unique_ptr<ProjectDataEngine> engine, bool import
     DefineListColumns();
     d->m_activation.ClearBits();
     // The dictionary topics were emptied with the other list topics.
-    if (!d->m_words.DictionaryFile().isEmpty())
-        ImportTextFile(d->m_words.DictionaryFile(), nullptr);
+    if (const QString dictionary = d->m_words.DictionaryFile(); !dictionary.isEmpty()) {
+        DictionaryRead read = DictionaryRead::Read;
+        ImportTextFile(dictionary, nullptr, &read);
+        // A file that is there but was not read is never written over with
+        // the empty dictionary the project holds instead.
+        d->m_words.SetDictionaryFileUnread(!WasRead(read) && QFileInfo::exists(dictionary));
+        if (read == DictionaryRead::EndsEarly)
+            ShowMessage(LoadString(DocumentText::DictionaryEndsEarly).arg(QDir::toNativeSeparators(dictionary)),
+                        MessageKind::Warning);
+    }
 
     SetWaitText(LoadString(DocumentText::PreparingProject));
     if (imported) {

@@ -16,6 +16,7 @@
 #include "store/storeids.h"
 
 #include <QFile>
+#include <QHash>
 #include <QSaveFile>
 #include <QSet>
 
@@ -151,17 +152,21 @@ bool CKorDoc::ExportTabbedList(const QString& path, const QList<qint32>& categor
     return file.write(bytes) == bytes.size() && file.commit();
 }
 
-bool CKorDoc::ImportTextFile(const QString& path, QList<qint32>* categories)
+bool CKorDoc::ImportTextFile(const QString& path, QList<qint32>* categories, DictionaryRead* outcome)
 {
     d->m_words.SetDictionaryLoaded();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    AddDictionaryContent(ParseDictionaryText(DecodeDictionaryBytes(file.readAll())), categories);
-    return true;
+    const DictionaryRead read = ReadDictionaryFile(path, categories, false);
+    if (outcome)
+        *outcome = read;
+    return WasRead(read);
 }
 
 CKorDoc::DictionaryRead CKorDoc::ReplaceDictionary(const QString& path, QList<qint32>* categories)
+{
+    return ReadDictionaryFile(path, categories, true);
+}
+
+CKorDoc::DictionaryRead CKorDoc::ReadDictionaryFile(const QString& path, QList<qint32>* categories, bool replace)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -175,12 +180,25 @@ CKorDoc::DictionaryRead CKorDoc::ReplaceDictionary(const QString& path, QList<qi
     // Text that holds no category line is no dictionary (an empty file or a
     // bare byte order mark is an empty one).
     const bool empty = bytes.isEmpty() || bytes == QByteArray("\xFF\xFE", 2);
-    if (content.categories.isEmpty() && !empty)
+    if (replace && content.categories.isEmpty() && !empty)
         return DictionaryRead::NotADictionary;
+    // The keys are checked before anything is deleted: a dictionary is
+    // replaced whole or not at all.
+    const TopicTable* table = d->m_db.GetTable(TopicId::DictionaryCategories);
+    const qint64 base = table ? std::max(table->GetLastKey(), table->GetKeyHighWater()) : 0;
+    if (base + content.categories.size() > INT32_MAX)
+        return DictionaryRead::TooManyCategories;
     d->m_words.SetDictionaryLoaded();
-    DeleteAllCategories();
-    AddDictionaryContent(content, categories);
-    return DictionaryRead::Read;
+    if (replace)
+        DeleteAllCategories();
+    if (!AddDictionaryContent(content, categories))
+        return DictionaryRead::TooManyCategories;
+    return content.endsEarly ? DictionaryRead::EndsEarly : DictionaryRead::Read;
+}
+
+bool CKorDoc::IsDictionaryFileUnread() const
+{
+    return d->m_words.IsDictionaryFileUnread();
 }
 
 void CKorDoc::DeleteAllCategories()
@@ -201,22 +219,39 @@ void CKorDoc::DeleteAllCategories()
         DeleteItems(items);
 }
 
-void CKorDoc::AddDictionaryContent(const DictionaryFileContent& content, QList<qint32>* categories)
+bool CKorDoc::AddDictionaryContent(const DictionaryFileContent& content, QList<qint32>* categories)
 {
-    // Keys above every key the topic ever held, so none is given twice.
+    // Keys above every key the topic ever held, so none is given twice. The
+    // file's numbers are labels only: a saved dictionary carries its keys,
+    // and adding them to the mark would double the keys at every save.
     const TopicTable* table = d->m_db.GetTable(TopicId::DictionaryCategories);
     const qint32 base = table ? std::max(table->GetLastKey(), table->GetKeyHighWater()) : 0;
-    // Numbers come from the file: a key must lie above the base and within
-    // range, or it would name an older category or overflow.
-    const auto keyOf = [base](qint32 number) -> qint32 {
-        const qint64 wide = qint64(base) + number;
-        return number < 0 || wide > INT32_MAX ? 0 : qint32(wide);
-    };
+    if (qint64(base) + content.categories.size() > INT32_MAX)
+        return false;
+    // A line that repeats a number already given names that category: its
+    // entries join it, as the line with fewer fields always did.
+    QHash<qint32, qint32> keyOfNumber;
+    QList<qint32> newKeys;
+    newKeys.reserve(content.categories.size());
+    qint32 next = base;
     for (const DictionaryFileCategory& category : content.categories) {
-        const qint32 key = keyOf(category.fileId);
-        const qint32 parent = category.fileParent ? keyOf(category.fileParent) : 0;
-        if (key <= base || (category.fileParent && parent == 0))
+        if (keyOfNumber.contains(category.fileId)) {
+            newKeys.append(0);
             continue;
+        }
+        keyOfNumber.insert(category.fileId, ++next);
+        newKeys.append(next);
+    }
+    for (qsizetype i = 0; i < content.categories.size(); ++i) {
+        const DictionaryFileCategory& category = content.categories.at(i);
+        const qint32 key = newKeys.at(i);
+        if (!key)
+            continue;
+        // A parent the file does not hold, or the category itself, leaves it
+        // at the top level.
+        qint32 parent = category.fileParent ? keyOfNumber.value(category.fileParent) : 0;
+        if (parent == key)
+            parent = 0;
         RowBuffer row;
         const bool written = d->m_db.AddRow(TopicId::DictionaryCategories, row, key) &&
                              SetInt(row, CategoryField::Number, key) && SetInt(row, CategoryField::Type, category.type) &&
@@ -236,7 +271,7 @@ void CKorDoc::AddDictionaryContent(const DictionaryFileContent& content, QList<q
     QHash<qint32, QSet<QString>> words;
     for (const DictionaryFileEntry& entry : content.entries) {
         // Entries join categories of this read only, never an older one.
-        const qint32 category = keyOf(entry.fileCategory);
+        const qint32 category = keyOfNumber.value(entry.fileCategory);
         if (category <= base || !HasRow(TopicId::DictionaryCategories, category))
             continue;
         auto known = words.find(category);
@@ -253,6 +288,7 @@ void CKorDoc::AddDictionaryContent(const DictionaryFileContent& content, QList<q
         if (key)
             known->insert(word);
     }
+    return true;
 }
 
 QSet<QString> CKorDoc::WordsOfCategory(qint32 category) const

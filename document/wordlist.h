@@ -45,7 +45,14 @@ public:
     static qint32 CountTextWords(const QString& text);
 
     const QString& DictionaryFile() const { return m_dictionaryFile; }
-    void SetDictionaryFile(const QString& path) { m_dictionaryFile = path; }
+    void SetDictionaryFile(const QString& path)
+    {
+        m_dictionaryFile = path;
+        m_dictionaryFileUnread = false;
+    }
+    /// The dictionary file exists but could not be read: it is not written.
+    bool IsDictionaryFileUnread() const { return m_dictionaryFileUnread; }
+    void SetDictionaryFileUnread(bool unread) { m_dictionaryFileUnread = unread; }
     /// Without a name, or when the file can neither be read nor made, the
     /// name becomes "Default.kvd" in the settings folder. Creates nothing.
     void EnsureDictionaryFile();
@@ -58,6 +65,7 @@ private:
     bool m_on = true;
     int m_minWordLength = 1;
     QString m_dictionaryFile;
+    bool m_dictionaryFileUnread = false;
     bool m_dictionaryLoaded = false;
 };
 

@@ -87,5 +87,6 @@ enum : int {
     NoCodeColumns = 211028,
     CodeHeader = 57841,
     NotImported = SharedText::CannotImport,
+    SheetTooLarge = 217704,      ///< "%1" the sheet, "%2" rows, "%3" columns, "%4" the file's bytes
 };
 }

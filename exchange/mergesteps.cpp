@@ -330,6 +330,28 @@ bool CheckBlobs(TopicDatabase& db, ProjectDataEngine& engine, QString& reason, S
     return true;
 }
 
+bool CheckKeys(const TopicDatabase& db, const QList<qint32>& topics, QString& reason)
+{
+    for (const qint32 topic : topics) {
+        const TopicTable* table = db.GetTable(topic);
+        if (!table)
+            continue;
+        bool found = false;
+        qint32 bad = 0;
+        table->ForEachRow([&](qint32 key, const char*) {
+            if (key <= 0 && !found) {
+                found = true;
+                bad = key;
+            }
+        });
+        if (found) {
+            reason = QStringLiteral("%1 %2: key").arg(table->GetSource()).arg(bad);
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace mergesteps
 
 using namespace mergesteps;
@@ -352,14 +374,35 @@ MergeSteps::MergeSteps(CKorDoc& doc, TopicDatabase& source, TopicDatabase& targe
 
 bool MergeSteps::MergeCodes(qint32 sourceParent, qint32 targetParent, const QString& prefix)
 {
-    for (const qint32 code : m_codeChildren.value(sourceParent)) {
-        const QString name = TextOfKey(m_source, TopicId::Codes, code, CodeField::Name);
+    // Depth first in the source's order with a stack of our own: a file sets
+    // the depth, and a damaged one may list a code below itself.
+    struct Pending {
+        qint32 code;
+        qint32 targetParent;
+        QString prefix;
+    };
+    std::vector<Pending> pending;
+    QSet<qint32> visited{sourceParent};
+    const auto pushChildren = [&](qint32 parent, qint32 target, const QString& path) {
+        const QList<qint32> children = m_codeChildren.value(parent);
+        for (auto it = children.crbegin(); it != children.crend(); ++it)
+            pending.push_back({*it, target, path});
+    };
+    pushChildren(sourceParent, targetParent, prefix);
+    while (!pending.empty()) {
+        const Pending next = std::move(pending.back());
+        pending.pop_back();
+        if (visited.contains(next.code))
+            continue;
+        visited.insert(next.code);
+        const QString name = TextOfKey(m_source, TopicId::Codes, next.code, CodeField::Name);
         if (name.trimmed().isEmpty())
             continue;  // no path leads to it: neither it nor its subcodes are taken
-        const QString path = prefix.isEmpty() ? name : prefix + QLatin1Char('\\') + name;
-        const qint32 target = MapCodeByPath(code, targetParent, name, path);
-        if (!target || !MergeCodes(code, target, path))
+        const QString path = next.prefix.isEmpty() ? name : next.prefix + QLatin1Char('\\') + name;
+        const qint32 target = MapCodeByPath(next.code, next.targetParent, name, path);
+        if (!target)
             return false;
+        pushChildren(next.code, target, path);
     }
     return true;
 }

@@ -106,6 +106,11 @@ private:
 /// The stored forms that can be copied as they are go into checked.
 bool CheckBlobs(TopicDatabase& db, ProjectDataEngine& engine, QString& reason, StoredBlobs* checked = nullptr);
 
+/// False with the place when a loaded table of the topics holds a row
+/// whose key is not above 0. Key 0 means "none" in every reference, so such
+/// a row (a code 0, read with parent 0) would stand below itself.
+bool CheckKeys(const TopicDatabase& db, const QList<qint32>& topics, QString& reason);
+
 }  // namespace mergesteps
 
 /// @short One run of steps from a source store into a target store: the key
@@ -123,7 +128,9 @@ public:
     void UseStoredBlobs(mergesteps::StoredBlobs* blobs) { m_storedBlobs = blobs; }
 
     /// Codes by path below the parent, parents first; a path the target has
-    /// (case ignored) is reused, else made. Counters are the caller's.
+    /// (case ignored) is reused, else made. Each code is visited once, and
+    /// the depth of the source's tree costs heap, not stack. Counters are
+    /// the caller's.
     bool MergeCodes(qint32 sourceParent, qint32 targetParent, const QString& prefix);
     /// The codes a memo's code list names, found or made by path.
     bool MergeMemoCodes(qint32 sourceDocument);

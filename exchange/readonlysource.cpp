@@ -45,6 +45,7 @@ std::unique_ptr<ReadOnlySource> OpenReadOnlySource(CKorDoc& doc, const QString& 
         source->m_db.CreateTable(topic);
     QString reason;
     if (!doc.LoadProjectTables(source->m_engine, source->m_db, showProgress, &reason) ||
+        !mergesteps::CheckKeys(source->m_db, topics, reason) ||
         !mergesteps::CheckBlobs(source->m_db, source->m_engine, reason, &source->m_storedBlobs)) {
         error = LoadString(texts.damaged).arg(name, reason);
         return nullptr;

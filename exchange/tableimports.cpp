@@ -589,9 +589,24 @@ bool ReadExcelSheetText(const QString& path, QString& text, QString* error)
     WorkbookSheetContent sheet;
     if (!ReadWorkbookSheet(path, 0, sheet, error))
         return false;
+    // One far cell spans an area the file's bytes could never fill: the
+    // area is measured against the file before any text is built.
+    const qint64 rows = qint64(sheet.rows) - sheet.firstRow;
+    const qint64 columns = qint64(sheet.columns) - sheet.firstColumn;
+    const qint64 bytes = QFileInfo(path).size();
+    if (rows * columns > kSheetCellsPerFileByte * bytes) {
+        if (error)
+            *error = LoadString(TableImportText::SheetTooLarge)
+                         .arg(sheet.name)
+                         .arg(rows)
+                         .arg(columns)
+                         .arg(bytes);
+        return false;
+    }
+    // The used area only, every cell in its place so that columns align.
     QString out;
-    for (int r = 0; r < sheet.rows; ++r) {
-        for (int c = 0; c < sheet.columns; ++c) {
+    for (int r = sheet.firstRow; r < sheet.rows; ++r) {
+        for (int c = sheet.firstColumn; c < sheet.columns; ++c) {
             const WorkbookCell cell = sheet.Cell(r, c);
             QString value;
             switch (cell.kind) {

@@ -87,9 +87,14 @@ bool ReadTableTextFile(const QString& path, QString& text, QString* error = null
 /// cell but the last of a row, CR LF after each row. Whole numbers are
 /// written as 64-bit integers, other numbers in their shortest exact form,
 /// date cells as dates in the user's locale; line breaks in a cell become
-/// LF, tabs are dropped. False with the reason, and the text unchanged,
-/// for a file that is no readable workbook.
+/// LF, tabs are dropped. Only the sheet's used area is written, from its
+/// first used row and column on. False with the reason, and the text
+/// unchanged, for a file that is no readable workbook, or whose used area
+/// holds more than kSheetCellsPerFileByte cells per byte of the file.
 bool ReadExcelSheetText(const QString& path, QString& text, QString* error = nullptr);
+/// A sheet's used area (rows × columns) may hold this many cells per byte
+/// of its file: a packed sheet of short values holds a few per byte.
+constexpr qint64 kSheetCellsPerFileByte = 64;
 
 /// A workbook (".xls", ".xlsx", any case) by ReadExcelSheetText, any other
 /// file by ReadTableTextFile.

@@ -299,7 +299,9 @@ public:
                 error = LoadString(ExchangeText::NotExchangeFile).arg(name);
                 return false;
             }
-            if (!m_engine->Open(m_path)) {
+            // Brought up to date only inside the export's transaction, once
+            // the file proved readable.
+            if (!m_engine->OpenAsItIs(m_path)) {
                 error = m_engine->LastError();
                 return false;
             }
@@ -368,9 +370,25 @@ bool WriteExchange(CKorDoc& doc, const TeamExchange::EngineFactory& engines, con
     ExportTarget target(engines, path);
     if (!target.Open(error))
         return false;
+    // One transaction of the file holds the upgrade of an older file, the
+    // reading that proves it sound and the work: a file refused at any
+    // point is rolled back to the bytes it had. (The tables load outside
+    // the store's own levels, which journal every row.)
+    ProjectDataEngine& engine = target.Engine();
     QString reason;
-    if (!doc.LoadProjectTables(target.Engine(), target.Store(), false, &reason)) {
-        error = LoadString(ExchangeText::Damaged).arg(FileNameOf(path), reason);
+    if (!engine.BeginTrans()) {
+        error = LoadString(ExchangeText::ExportFailed).arg(FileNameOf(path), engine.LastError());
+        return false;
+    }
+    bool committed = false;
+    const auto rollback = qScopeGuard([&] {
+        if (!committed)
+            engine.Rollback();
+    });
+    if (!engine.BringUpToDate() || !doc.LoadProjectTables(engine, target.Store(), false, &reason) ||
+        !mergesteps::CheckKeys(target.Store(), kExchangeTopics, reason)) {
+        error = LoadString(ExchangeText::Damaged)
+                    .arg(FileNameOf(path), reason.isEmpty() ? engine.LastError() : reason);
         return false;
     }
     ExchangeRun run(doc, StoreAccess::Writable(doc), target.Store());
@@ -379,7 +397,8 @@ bool WriteExchange(CKorDoc& doc, const TeamExchange::EngineFactory& engines, con
         bool done = transaction.IsActive() && work(run);
         for (const auto& [key, value] : setup)
             done = done && (value.isEmpty() || target.Engine().SetSetupValue(key, value));
-        if (done && RecountStore(target.Store()) && transaction.Commit())
+        committed = done && RecountStore(target.Store()) && transaction.Commit() && engine.CommitTrans();
+        if (committed)
             return target.Finish(error);
     }
     reason = run.Reason().isEmpty() ? target.Engine().LastError() : run.Reason();

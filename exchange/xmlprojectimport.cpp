@@ -69,11 +69,19 @@ struct Tree {
     }
     const QString& Tag(int element) const { return nodes[size_t(element)].tag; }
     /// The character data of the element and everything inside it.
+    /// Elements nest as deep as the file says: walked with a stack of our
+    /// own, in document order.
     QString AllText(int element) const
     {
-        QString text = nodes[size_t(element)].text;
-        for (const int child : nodes[size_t(element)].children)
-            text += AllText(child);
+        QString text;
+        std::vector<int> pending{element};
+        while (!pending.empty()) {
+            const Node& node = nodes[size_t(pending.back())];
+            pending.pop_back();
+            text += node.text;
+            for (auto child = node.children.crbegin(); child != node.children.crend(); ++child)
+                pending.push_back(*child);
+        }
         return text;
     }
 };

@@ -620,17 +620,26 @@ void ForEachChild(CXmlDoc& doc, Visit visit)
 }
 
 /// The concatenated text of every "t" element below the current one (rich
-/// text runs split a string into several).
+/// text runs split a string into several). Runs nest as deep as the file
+/// says: they are walked with a count of levels, not with the stack.
 QString CollectText(CXmlDoc& doc)
 {
     QString text;
-    ForEachChild(doc, [&] {
+    if (!doc.EnterElement())
+        return text;
+    qsizetype depth = 1;
+    while (depth > 0) {
+        if (!doc.FindElement()) {
+            doc.LeaveElement();
+            --depth;
+            continue;
+        }
         const QStringView name = LocalName(doc.GetTagName(doc.CurrentPosition()));
         if (name == u"t")
             text += doc.GetElementData();
-        else if (name == u"r")
-            text += CollectText(doc);
-    });
+        else if (name == u"r" && doc.EnterElement())
+            ++depth;
+    }
     return text;
 }
 
@@ -966,7 +975,18 @@ bool ReadWorkbookSheet(const QString& path, int sheetIndex, WorkbookSheetContent
         read = ReadXls(path, sheetIndex, sheet, error);
     else
         return Fail(error, QStringLiteral("the file is no Excel workbook"));
-    if (!read)
+    if (!read) {
         sheet = WorkbookSheetContent();
-    return read;
+        return false;
+    }
+    // The used area starts at the first cell that holds a value.
+    if (!sheet.cells.isEmpty()) {
+        sheet.firstRow = sheet.rows;
+        sheet.firstColumn = sheet.columns;
+        for (auto it = sheet.cells.cbegin(); it != sheet.cells.cend(); ++it) {
+            sheet.firstRow = std::min(sheet.firstRow, it.key().first);
+            sheet.firstColumn = std::min(sheet.firstColumn, it.key().second);
+        }
+    }
+    return true;
 }

@@ -163,6 +163,8 @@ struct WorkbookCell {
 /// The cells of one sheet, by (row, column) from 0.
 struct WorkbookSheetContent {
     QString name;
+    int firstRow = 0;    ///< the first used row (0 for an empty sheet)
+    int firstColumn = 0; ///< the first used column (0 for an empty sheet)
     int rows = 0;        ///< one past the last used row
     int columns = 0;     ///< one past the last used column
     QHash<QPair<int, int>, WorkbookCell> cells;

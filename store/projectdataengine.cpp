@@ -75,7 +75,7 @@ bool ProjectDataEngine::FailRead(const QString& what)
 // ---------------------------------------------------------------------------
 // Opening, creating, closing
 
-bool ProjectDataEngine::Open(const QString& path)
+bool ProjectDataEngine::OpenAsItIs(const QString& path)
 {
     Close();
     ClearError();
@@ -97,11 +97,23 @@ bool ProjectDataEngine::Open(const QString& path)
         return FailText(StoreText::NotAProject, EngineError::NotAProject);
     }
     m_openedVersion = m_version;
-    if ((m_version != QLatin1String(schema::kCurrentVersion) && !UpgradeSchema()) || !NormaliseFields()) {
+    return true;
+}
+
+bool ProjectDataEngine::Open(const QString& path)
+{
+    if (!OpenAsItIs(path))
+        return false;
+    if (!BringUpToDate()) {
         m_db.Close();
         return false;
     }
     return true;
+}
+
+bool ProjectDataEngine::BringUpToDate()
+{
+    return (m_version == QLatin1String(schema::kCurrentVersion) || UpgradeSchema()) && NormaliseFields();
 }
 
 bool ProjectDataEngine::CheckFileKind(const QString& path)

@@ -60,6 +60,13 @@ public:
     /// a version no upgrade leads from) is only read: it keeps every byte
     /// and gets no log files beside it.
     bool Open(const QString& path) override;
+    /// Open without bringing the file up to date, so nothing is written:
+    /// for a user's file written into only once it proved readable, with
+    /// BringUpToDate inside the writer's own transaction.
+    bool OpenAsItIs(const QString& path);
+    /// Upgrades an older schema and runs NormaliseFields. Inside an open
+    /// transaction, so that its rollback takes all of it back.
+    bool BringUpToDate();
     /// Makes a new project file of the current schema with this engine's
     /// data type at a path that must not exist, and opens it.
     bool Create(const QString& path);

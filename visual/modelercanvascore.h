@@ -223,8 +223,13 @@ public:
     /// shows the file's model as a new stored model. Its id, 0 when
     /// nothing changed.
     qint32 OpenModelFile(QString& name);
+    /// Shows the map library; false when there is none or it was refused
+    /// (damaged or unreadable: said, and the file is then never written
+    /// over until a later load succeeds).
     bool LoadPinwallLibrary();
-    bool SavePinwallLibrary();
+    /// Writes the canvas as the map library; false (with a message) when
+    /// it could not be written or the library there was refused.
+    [[nodiscard]] bool SavePinwallLibrary();
     void CollectLinkedFiles(QStringList& list, QList<ExternalLinkInfo>* details = nullptr) const;
 
     /// The map library in the per-user settings folder.
@@ -282,5 +287,6 @@ private:
     ModelObject m_styleHolder;    ///< Id 1 once it holds a style
     ModelLink m_linkStyleHolder;
     bool m_linkStyleHeld = false;
+    bool m_libraryRefused = false;  ///< the map library is there but was not read
     ModelObject m_clipboard;      ///< Id 1 once it holds an object
 };

@@ -150,12 +150,19 @@ bool ModelerCanvasCore::LoadPinwallLibrary()
 {
     QByteArray bytes;
     QString reason;
-    if (!ReadWholeFile(PinwallLibraryPath(), bytes, reason))
+    m_libraryRefused = false;
+    if (!ReadWholeFile(PinwallLibraryPath(), bytes, reason)) {
+        // None yet is the usual start; one that is there is kept from writes.
+        m_libraryRefused = QFileInfo::exists(PinwallLibraryPath());
+        if (m_libraryRefused)
+            ReportUnreadable(PinwallLibraryPath(), reason);
         return false;
+    }
     SerialBuffer body(bytes.startsWith("\xFF\xFE") ? bytes.mid(2) : bytes);
     body.SetUtf16(bytes.startsWith("\xFF\xFE"));
     ModelContent read;
     if (!ReadModelImage(body, read)) {
+        m_libraryRefused = true;
         ReportUnreadable(PinwallLibraryPath(), QString());
         return false;
     }
@@ -170,6 +177,11 @@ bool ModelerCanvasCore::LoadPinwallLibrary()
 
 bool ModelerCanvasCore::SavePinwallLibrary()
 {
+    if (m_libraryRefused) {
+        // The canvas does not hold the library: writing it would lose it.
+        ShowMessage(LoadString(VisualText::LibraryNotOverwritten).arg(PinwallLibraryPath()), MessageKind::Error);
+        return false;
+    }
     if (!SerializeModel(false))
         return false;
     QByteArray bytes;

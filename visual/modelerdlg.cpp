@@ -1120,7 +1120,8 @@ void CModelerDlg::closeEvent(QCloseEvent* event)
         m_idleTimer->stop();
         if (m_second)
             m_second->close();
-        m_library->Core().SavePinwallLibrary();
+        // A library not written was said so; the window closes all the same.
+        static_cast<void>(m_library->Core().SavePinwallLibrary());
         WriteSettings();
         m_canvas->Core().SaveStoredModel();
         if (QWidget* owner = parentWidget())

@@ -77,6 +77,7 @@ enum : int {
     ModelFileNotSaved = 193802,    ///< "%1" the file, "%2" the reason
     StoredModelDamaged = 193803,   ///< "%1" the model's name
     ModelFileDamaged = 193804,     ///< "%1" the file
+    LibraryNotOverwritten = 217705,  ///< "%1" the map library that was refused
     PictureTitle = 1048,
     PictureFilesFilter = 1049,
     ExportTitle = 1051,

@@ -344,6 +344,34 @@ TEST_F(DictionaryWindowTest, ClosingWritesTheTreeBackAndWithoutAFileAsksForOne)
     EXPECT_EQ(document.GetDictionaryCategories().size(), 3);
 }
 
+TEST_F(DictionaryWindowTest, AFileThatCouldNotBeReadIsNeverWrittenBackAndACutFileIsNamed)
+{
+    // The project's dictionary file is there but holds no dictionary: the
+    // close must not put the empty dictionary in its place.
+    const QByteArray junk("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16);
+    const QString bad = dir.file(QStringLiteral("bad.kvd"));
+    ASSERT_TRUE(testutil::WriteFile(bad, junk));
+    document.SetDictionaryFile(bad);
+    OpenThroughMenu(MakeProject(QStringLiteral("other.kv4")));
+    ASSERT_TRUE(document.IsDictionaryFileUnread());
+    ASSERT_TRUE(OpenWindow());
+    const int texts = int(messages.texts.size());
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(messages.texts.size(), texts + 1);
+    EXPECT_TRUE(messages.texts.last().contains(QStringLiteral("bad.kvd")));
+    EXPECT_EQ(testutil::ReadFile(bad), junk);
+
+    // A file cut short: read up to its last whole line, and named.
+    const QString cut = Kvd(QStringLiteral("cut.kvd"), kTwoLevels.left(kTwoLevels.size() - 4));
+    ASSERT_TRUE(OpenWindow());
+    OpenFile(cut);
+    ASSERT_EQ(messages.texts.size(), texts + 2);
+    EXPECT_TRUE(messages.texts.last().contains(QStringLiteral("cut.kvd")));
+    EXPECT_EQ(document.GetDictionaryCategories().size(), 2);
+    EXPECT_EQ(document.GetDictionaryFile(), cut);
+}
+
 TEST_F(DictionaryWindowTest, DroppedWordsBecomeEntriesOnceAndEntriesMoveToACategory)
 {
     ASSERT_TRUE(OpenWindow());

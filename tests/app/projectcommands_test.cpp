@@ -405,6 +405,41 @@ TEST_F(FrameTest, AMissingWordProcessorNamesThePackageToInstall)
     EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("Brief.rtf"))));
 }
 
+TEST_F(FrameTest, TheStopListIsReadAtStartBeforeAnyProjectOpens)
+{
+    // A restart: the frame is made before a project opens.
+    const QString path = QDir(g_program.SettingsFolder).filePath(QStringLiteral("StopList.txt"));
+    const QString words = QStringLiteral("a\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng\r\nh\r\ni\r\nj\r\nk");
+    ASSERT_TRUE(testutil::WriteFile(path, QByteArray("\xFF\xFE", 2) + QByteArray(reinterpret_cast<const char*>(words.utf16()),
+                                                                                words.size() * 2)));
+    ShowFrame();
+    EXPECT_EQ(document.GetWordList().size(), 11);
+    OpenThroughMenu(MakeProject(QStringLiteral("Words.kv4")));
+    document.SetWordList(QStringLiteral("l"), true);
+    ASSERT_TRUE(frame->SaveWordListText(path));
+    document.SetWordList(QString(), false);
+    ASSERT_TRUE(frame->LoadWordList(path));
+    EXPECT_EQ(document.GetWordList().size(), 12);
+}
+
+TEST_F(FrameTest, AStopListThatIsThereButCannotBeReadIsNeverWrittenOver)
+{
+    const QString path = QDir(g_program.SettingsFolder).filePath(QStringLiteral("StopList.txt"));
+    const QByteArray junk("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16);
+    ASSERT_TRUE(testutil::WriteFile(path, junk));
+    ShowFrame();
+    EXPECT_TRUE(document.GetWordList().isEmpty());
+    OpenThroughMenu(MakeProject(QStringLiteral("Words.kv4")));
+    document.SetWordList(QStringLiteral("one"), true);
+    messages.texts.clear();
+    EXPECT_FALSE(frame->SaveWordListText(path));
+    ASSERT_EQ(messages.texts.size(), 1);
+    EXPECT_TRUE(messages.texts.first().contains(path));
+    EXPECT_EQ(testutil::ReadFile(path), junk);
+    // Another file is written as ever.
+    EXPECT_TRUE(frame->SaveWordListText(dir.file(QStringLiteral("Other.txt"))));
+}
+
 TEST_F(FrameTest, StopListFilesRoundTripAndRefusalsAreReported)
 {
     ShowFrame();

@@ -79,7 +79,7 @@ TEST_F(WordsTest, ADictionaryFileIsReadTolerantlyAndKeysFollowTheTopic)
     for (int i = 0; i < 3; ++i)
         AddRow(db(), TopicId::DictionaryCategories, {{2, QStringLiteral("Old %1").arg(i)}});
     QList<qint32> made;
-    // LF line ends, a last line without an end, a category line without
+    // LF line ends, a last line without an end (not read), a category line without
     // parent (number taken as the previous + 1), a repeated entry, a flag
     // outside 0 and 1, and a TAB-less category line, which keeps the
     // current category (its key is taken: it is refused, its entry joins
@@ -95,36 +95,36 @@ TEST_F(WordsTest, ADictionaryFileIsReadTolerantlyAndKeysFollowTheTopic)
     EXPECT_TRUE(doc.IsDictionaryLoaded());
     EXPECT_EQ(made, (QList<qint32>{4, 5}));
     EXPECT_EQ(Categories().mid(3), (QStringList{QStringLiteral("4|0|Feelings|4|0|1"), QStringLiteral("5|2|Places|5|0|0")}));
-    EXPECT_EQ(Entries(), (QStringList{QStringLiteral("4|5|joy|1||"), QStringLiteral("5|3|joy|||"),
-                                      QStringLiteral("5|0|field|||")}));
+    EXPECT_EQ(Entries(), (QStringList{QStringLiteral("4|5|joy|1||"), QStringLiteral("5|3|joy|||")}));
     EXPECT_EQ(doc.FindCategoryByName(QStringLiteral("PLACES")), 5);
-    EXPECT_EQ(doc.FindEntryInCategory(5, QStringLiteral("joy")), db().GetLastKey(TopicId::DictionaryEntries) - 1);
+    EXPECT_EQ(doc.FindEntryInCategory(5, QStringLiteral("joy")), db().GetLastKey(TopicId::DictionaryEntries));
     EXPECT_EQ(doc.FindEntryInCategory(5, QStringLiteral("Joy")), 0);
     EXPECT_EQ(doc.GetEntryCategory(db().GetLastKey(TopicId::DictionaryEntries)), 5);
     QList<qint32> distinct;
     doc.ListDistinctEntries(distinct);
-    EXPECT_EQ(distinct.size(), 2);  // "joy" once, by its last entry, and "field"
+    EXPECT_EQ(distinct.size(), 1);  // "joy" once, by its last entry
 
-    // Numbers that would name older categories or overflow the keys take
-    // no category, and their entries stay out.
+    // Numbers are labels only: keys follow the topic's mark in file order,
+    // so a huge, a zero and a negative number take categories 6 to 8.
     const qint32 entries = db().GetRowCount(TopicId::DictionaryEntries);
     ASSERT_TRUE(doc.ImportTextFile(File(QStringLiteral("Huge\t0\t2147483647\t0\t0\r\n\tx\r\n"
                                                        "Zero\t0\t0\t0\t0\r\n\ty\r\n"
                                                        "Minus\t0\t-5\t0\t0\r\n\tz\r\n")),
                                    nullptr));
-    EXPECT_EQ(db().GetRowCount(TopicId::DictionaryCategories), 5);
-    EXPECT_EQ(db().GetRowCount(TopicId::DictionaryEntries), entries);
+    EXPECT_EQ(db().GetRowCount(TopicId::DictionaryCategories), 8);
+    EXPECT_EQ(db().GetRowCount(TopicId::DictionaryEntries), entries + 3);
+    EXPECT_EQ(doc.FindCategoryByName(QStringLiteral("Minus")), 8);
 
     // Windows-1252 without a byte order mark; a file that is not there.
     ASSERT_TRUE(doc.ImportTextFile(File(QStringLiteral("Caf\u00E9\t0\t1\t0\t0\r\n\tna\u00EFve\t0\t0\t0\t0\r\n"), false), nullptr));
-    EXPECT_EQ(doc.FindCategoryByName(QStringLiteral("CAF\u00C9")), 6);
+    EXPECT_EQ(doc.FindCategoryByName(QStringLiteral("CAF\u00C9")), 9);
     // UTF-8 without a mark, as a dictionary written on Linux is.
     const QString utf8 = dir.file(QStringLiteral("linux.kvd"));
     ASSERT_TRUE(
         testutil::WriteFile(utf8, QStringLiteral("\u00C4pfel\t0\t1\t0\t0\n\tgr\u00FCn\t0\t0\t0\t0\n").toUtf8()));
     ASSERT_TRUE(doc.ImportTextFile(utf8, nullptr));
-    EXPECT_EQ(doc.FindCategoryByName(QStringLiteral("\u00C4pfel")), 7);
-    EXPECT_NE(doc.FindEntryInCategory(7, QStringLiteral("gr\u00FCn")), 0);
+    EXPECT_EQ(doc.FindCategoryByName(QStringLiteral("\u00C4pfel")), 10);
+    EXPECT_NE(doc.FindEntryInCategory(10, QStringLiteral("gr\u00FCn")), 0);
     EXPECT_FALSE(doc.ImportTextFile(dir.file(QStringLiteral("missing.kvd")), nullptr));
 }
 
@@ -180,7 +180,10 @@ TEST_F(WordsTest, DictionaryFileCasesShiftKeysAndKeepEachWordOncePerCategory)
         {"a word twice in one category once, in two categories twice",
          QStringLiteral("A\t0\t1\t0\t0\r\n\tw\r\n\tw\r\nB\t0\t2\t0\t0\r\n\tw\r\n"), true, {"1|0|A", "2|0|B"},
          {"1|w", "2|w"}},
-        {"a last line without CR LF is read", QStringLiteral("A\t0\t1\t0\t0\r\n\tlast"), true, {"1|0|A"}, {"1|last"}},
+        {"a last line without CR LF is not read", QStringLiteral("A\t0\t1\t0\t0\r\n\tlast"), true, {"1|0|A"}, {}},
+        {"numbers are labels: keys follow in file order, parents through the same table",
+         QStringLiteral("B\t0\t90\t50\t0\r\n\tb\r\nA\t0\t50\t0\t0\r\n\ta\r\nC\t0\t-7\t99\t0\r\n"), true,
+         {"1|2|B", "2|0|A", "3|0|C"}, {"1|b", "2|a"}},
         {"without byte order mark: Windows-1252", QStringLiteral("Gr\u00FC\u00DFe\t0\t1\t0\t0\r\n\t\u00E9t\u00E9\r\n"),
          false, {"1|0|Gr\u00FC\u00DFe"}, {"1|\u00E9t\u00E9"}},
     };
@@ -237,6 +240,93 @@ TEST_F(WordsTest, ReplacingTheDictionaryRefusesBadFilesAndChangesNothing)
     EXPECT_EQ(doc.ReplaceDictionary(File(QString()), nullptr), CKorDoc::DictionaryRead::Read);
     EXPECT_EQ(db().GetRowCount(TopicId::DictionaryCategories), 0);
     EXPECT_EQ(db().GetRowCount(TopicId::DictionaryEntries), 0);
+}
+
+TEST_F(WordsTest, ASavedDictionaryReadsBackWholeAtEveryClose)
+{
+    // Ids from 1 read into a dictionary whose largest key is 10 give 11, 12.
+    TopicTable* table = db().GetTable(TopicId::DictionaryCategories);
+    ASSERT_LE(std::max(table->GetLastKey(), table->GetKeyHighWater()), 10);
+    table->SetKeyHighWater(10);
+    QList<qint32> made;
+    ASSERT_TRUE(doc.ImportTextFile(File(QStringLiteral("A\t0\t1\t0\t0\r\nB\t0\t2\t1\t0\r\n")), &made));
+    EXPECT_EQ(made, (QList<qint32>{11, 12}));
+    EXPECT_EQ(db().GetIntValue(TopicId::DictionaryCategories, 12, 4), 11);
+
+    // The window writes the file and reads it back at every close; the file
+    // carries the keys, which must not pile up on the high-water mark.
+    const QString path = File(QStringLiteral("Big\t0\t1500000000\t0\t0\r\n\tword\t0\t0\t0\t0\r\n"));
+    made.clear();
+    ASSERT_EQ(doc.ReplaceDictionary(path, &made), CKorDoc::DictionaryRead::Read);
+    ASSERT_EQ(made, QList<qint32>{13});
+    for (int close = 0; close < 40; ++close) {
+        SCOPED_TRACE(close);
+        const qint32 before = made.first();
+        ASSERT_TRUE(doc.ExportTabbedList(path, made));
+        made.clear();
+        ASSERT_EQ(doc.ReplaceDictionary(path, &made), CKorDoc::DictionaryRead::Read);
+        ASSERT_EQ(made, QList<qint32>{before + 1});
+        EXPECT_EQ(db().GetRowCount(TopicId::DictionaryCategories), 1);
+        EXPECT_EQ(db().GetRowCount(TopicId::DictionaryEntries), 1);
+    }
+    EXPECT_EQ(Value(TopicId::DictionaryCategories, made.first(), 2), QStringLiteral("Big"));
+}
+
+TEST_F(WordsTest, AReadThatWouldDropCategoriesOrEndsEarlySaysSo)
+{
+    ASSERT_TRUE(doc.ImportTextFile(File(QStringLiteral("Mine\t0\t1\t0\t0\r\n\tkeep\r\n")), nullptr));
+    const QStringList categories = Categories();
+    const QStringList entries = Entries();
+    // Two categories, one key left: refused whole, the dictionary kept.
+    db().GetTable(TopicId::DictionaryCategories)->SetKeyHighWater(INT32_MAX - 1);
+    const QString two = File(QStringLiteral("A\t0\t1\t0\t0\r\nB\t0\t2\t0\t0\r\n"));
+    const QByteArray bytes = testutil::ReadFile(two);
+    EXPECT_EQ(doc.ReplaceDictionary(two, nullptr), CKorDoc::DictionaryRead::TooManyCategories);
+    CKorDoc::DictionaryRead read = CKorDoc::DictionaryRead::Read;
+    EXPECT_FALSE(doc.ImportTextFile(two, nullptr, &read));
+    EXPECT_EQ(read, CKorDoc::DictionaryRead::TooManyCategories);
+    EXPECT_EQ(Categories(), categories);
+    EXPECT_EQ(Entries(), entries);
+    EXPECT_EQ(testutil::ReadFile(two), bytes);
+
+    // A file cut inside its last line: the complete lines are read, and the
+    // caller hears that the file ends early.
+    const QString cut = File(QStringLiteral("A\t0\t1\t0\t0\r\n\tx\r\nB\t0\t2\t0"));
+    QList<qint32> made;
+    doc.DeleteAllCategories();
+    db().GetTable(TopicId::DictionaryCategories)->SetKeyHighWater(100);
+    EXPECT_EQ(doc.ReplaceDictionary(cut, &made), CKorDoc::DictionaryRead::EndsEarly);
+    ASSERT_EQ(made.size(), 1);
+    EXPECT_EQ(Value(TopicId::DictionaryCategories, made.first(), 2), QStringLiteral("A"));
+}
+
+TEST_F(WordsTest, ADictionaryFileThatIsThereButUnreadIsMarkedSoAtOpening)
+{
+    const QByteArray junk("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16);
+    const QString bad = dir.file(QStringLiteral("bad.kvd"));
+    ASSERT_TRUE(testutil::WriteFile(bad, junk));
+    const struct {
+        const char* name;
+        QString file;
+        bool unread;
+    } cases[] = {
+        {"binary", bad, true},
+        {"a folder", dir.path(), true},
+        {"absent", dir.file(QStringLiteral("none.kvd")), false},
+        {"readable", File(QStringLiteral("A\t0\t1\t0\t0\r\n")), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc.SetDictionaryFile(c.file);
+        Reopen();
+        EXPECT_EQ(doc.IsDictionaryFileUnread(), c.unread);
+    }
+    doc.SetDictionaryFile(bad);
+    Reopen();
+    doc.SetDictionaryFile(dir.file(QStringLiteral("other.kvd")));  // a new name ends it
+    EXPECT_FALSE(doc.IsDictionaryFileUnread());
+    EXPECT_EQ(testutil::ReadFile(bad), junk);
+    doc.SetDictionaryFile(QString());
 }
 
 TEST_F(WordsTest, WordsAddedToACategoryKeepEachWordOnce)

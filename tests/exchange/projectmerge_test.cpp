@@ -574,6 +574,15 @@ TEST_F(ProjectMergeTest, RefusedSourcesLeaveBothFilesAsTheyWere)
          }},
         {"missing table",
          [](const QString& file) { ASSERT_TRUE(projecttest::ExecOnFile(file, {QStringLiteral("DROP TABLE [Codings];")})); }},
+        // Key 0 is "none": a code 0 read with parent 0 stood below itself.
+        {"code key 0",
+         [](const QString& file) {
+             ASSERT_TRUE(projecttest::ExecOnFile(file, {QStringLiteral("UPDATE [Codewords] SET [ID]=0 WHERE rowid=1;")}));
+         }},
+        {"code key NULL",
+         [](const QString& file) {
+             ASSERT_TRUE(projecttest::ExecOnFile(file, {QStringLiteral("UPDATE [Codewords] SET [ID]=NULL WHERE rowid=1;")}));
+         }},
         {"newer schema",
          [version](const QString& file) {
              ASSERT_TRUE(projecttest::ExecOnFile(file, {QStringLiteral("UPDATE [sys_Setup] SET [Value]='999999' WHERE [Key]='%1';").arg(version)}));

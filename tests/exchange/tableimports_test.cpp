@@ -478,6 +478,56 @@ TEST_F(TableImportsTest, SheetReaderRefusesWhatIsNoWorkbook)
     EXPECT_FALSE(tableimport::ReadImportFile(dir.file(QStringLiteral("missing.xls")), text));
 }
 
+TEST_F(TableImportsTest, SheetTextIsTheUsedAreaAndAFarCellIsRefusedBeforeAnyText)
+{
+    // A table below blank rows and right of a blank column: its used area
+    // is written, every cell in its place.
+    const QString file = dir.file(QStringLiteral("below.xlsx"));
+    {
+        CWorkbook book;
+        ASSERT_TRUE(book.Create(file));
+        CWorkbookSheet* sheet = book.AddSheet(QStringLiteral("S"));
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_TRUE(sheet->WriteString(2, 1, QStringLiteral("Textgroup")) && sheet->WriteString(2, 2, QStringLiteral("Textname")) &&
+                    sheet->WriteString(2, 3, QStringLiteral("Score")));
+        ASSERT_TRUE(sheet->WriteString(3, 1, QStringLiteral("G")) && sheet->WriteString(3, 2, QStringLiteral("D1")) &&
+                    sheet->WriteNumber(3, 3, 7));
+        ASSERT_TRUE(sheet->WriteString(4, 2, QStringLiteral("D2")));
+        ASSERT_TRUE(book.Save(file));
+    }
+    QString text;
+    ASSERT_TRUE(tableimport::ReadExcelSheetText(file, text));
+    EXPECT_EQ(text, QStringLiteral("Textgroup\tTextname\tScore\r\nG\tD1\t7\r\n\tD2\t\r\n"));
+    const qint32 d1 = AddDocument(AddGroup(QStringLiteral("G")), QStringLiteral("D1"));
+    ASSERT_TRUE(TableImports(doc, chooser).ImportVariablesTable(file, text, false, false, 0));
+    EXPECT_EQ(Value(TopicId::Documents, d1, "Score"), QStringLiteral("7"));
+
+    // The only cell at the sheet's far corner is a used area of one cell.
+    const auto writeBook = [](const QString& path, bool withFirst) {
+        CWorkbook book;
+        CWorkbookSheet* sheet = book.Create(path) ? book.AddSheet(QStringLiteral("S")) : nullptr;
+        return sheet && (!withFirst || sheet->WriteString(0, 0, QStringLiteral("a"))) &&
+               sheet->WriteString(1048575, 16383, QStringLiteral("x")) && book.Save(path);
+    };
+    const QString lone = dir.file(QStringLiteral("lone.xlsx"));
+    ASSERT_TRUE(writeBook(lone, false));
+    text.clear();
+    ASSERT_TRUE(tableimport::ReadExcelSheetText(lone, text));
+    EXPECT_EQ(text, QStringLiteral("x\r\n"));
+
+    // A1 and the far corner: refused with the reason before a line of text
+    // is built, the file as it was.
+    const QString far = dir.file(QStringLiteral("far.xlsx"));
+    ASSERT_TRUE(writeBook(far, true));
+    const QByteArray before = BytesOf(far);
+    QString kept = QStringLiteral("kept");
+    QString error;
+    EXPECT_FALSE(tableimport::ReadImportFile(far, kept, &error));
+    EXPECT_EQ(kept, u"kept");
+    EXPECT_TRUE(error.contains(QStringLiteral("1048576"))) << error.toStdString();
+    EXPECT_EQ(BytesOf(far), before);
+}
+
 TEST_F(TableImportsTest, BinaryWorkbookIsReadLikeAnXmlOne)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())

@@ -10,6 +10,7 @@
 #include "exchange/exchangeids.h"
 #include "exchange/teamexchange.h"
 #include "store/projectdataengine.h"
+#include "store/projectschema.h"
 
 #include <QDir>
 #include <QFile>
@@ -536,6 +537,10 @@ TEST_F(TeamExchangeTest, RefusedCancelledAndDamagedImportsLeaveBothFilesAsTheyWe
     ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
     plain.write("not a database at all");
     plain.close();
+    // Key 0 is "none": a code 0 read with parent 0 stood below itself.
+    const QString zeroKey = dir.file(QStringLiteral("Zero key.kex"));
+    ASSERT_TRUE(QFile::copy(kex, zeroKey));
+    ASSERT_TRUE(projecttest::ExecOnFile(zeroKey, {QStringLiteral("UPDATE [Codewords] SET [ID]=0 WHERE rowid=1;")}));
 
     struct Case {
         const char* name;
@@ -544,7 +549,8 @@ TEST_F(TeamExchangeTest, RefusedCancelledAndDamagedImportsLeaveBothFilesAsTheyWe
         bool message;
     };
     for (const Case& c : {Case{"a project", p, true, true}, Case{"cut in half", truncated, true, true},
-                          Case{"no database", text, true, true}, Case{"cancelled", kex, false, false}}) {
+                          Case{"no database", text, true, true}, Case{"code key 0", zeroKey, true, true},
+                          Case{"cancelled", kex, false, false}}) {
         SCOPED_TRACE(c.name);
         const QByteArray fileBytes = BytesOf(c.file);
         path = target;
@@ -614,7 +620,34 @@ TEST_F(TeamExchangeTest, ExportsIntoRefusedOrFailingFilesLeaveThemAsTheyWere)
     ASSERT_TRUE(frame.OpenCommand(p));
     ASSERT_TRUE(Export(existing, 2, ben));
 
-    for (const QString& file : {jet, main}) {
+    // Exchange files found damaged only once read: one that an opening
+    // would first mend or upgrade (and commit), and one with a code keyed 0.
+    const QString damage = QStringLiteral("UPDATE [Codewords] SET [WordID]='x' WHERE rowid=1;");
+    const QString mend = QStringLiteral("UPDATE [sys_Fields] SET [Type]=3 WHERE [TopicID]=5 AND [ID]=14;");
+    const QStringList downgrade = {
+        QStringLiteral("ALTER TABLE [Codings] DROP COLUMN [IsText];"),
+        QStringLiteral("ALTER TABLE [Codings] DROP COLUMN [Area];"),
+        QStringLiteral("ALTER TABLE [Codings] DROP COLUMN [Coverage];"),
+        QStringLiteral("ALTER TABLE [Links] DROP COLUMN [IsText];"),
+        QStringLiteral("DELETE FROM [sys_Fields] WHERE ([TopicID]=10 AND [ID] IN (19,20,21)) OR ([TopicID]=12 AND [ID]=9);"),
+        QStringLiteral("UPDATE [sys_Setup] SET [Value]='100813' WHERE [Key]='%1';").arg(QLatin1String(schema::kVersionKey)),
+    };
+    const struct {
+        const char* name;
+        QStringList statements;
+    } spoilt[] = {
+        {"to be mended", {mend, damage}},
+        {"older", downgrade + QStringList{damage}},
+        {"code key 0", {QStringLiteral("UPDATE [Codewords] SET [ID]=0 WHERE rowid=1;")}},
+    };
+    QStringList refused{jet, main};
+    for (const auto& s : spoilt) {
+        const QString file = dir.file(QStringLiteral("Spoilt %1.kex").arg(QLatin1String(s.name)));
+        ASSERT_TRUE(QFile::copy(existing, file));
+        ASSERT_TRUE(projecttest::ExecOnFile(file, s.statements)) << s.name;
+        refused.append(file);
+    }
+    for (const QString& file : std::as_const(refused)) {
         SCOPED_TRACE(file.toStdString());
         const QByteArray bytes = BytesOf(file);
         messages.texts.clear();

@@ -192,6 +192,23 @@ TEST_F(XmlProjectTest, ReadsCodesDocumentsQuotationsMemosAndFamilies)
     EXPECT_EQ(BytesOf(folder + QStringLiteral("/hello.rtf")), source);
 }
 
+TEST_F(XmlProjectTest, ACommentNestedDeeplyIsReadWithoutExhaustingTheStack)
+{
+    constexpr int kDepth = 30000;
+    const QByteArray project = "<storedHU name=\"Deep\"><codes><code id=\"co1\" name=\"Deep\"><comment><p>" +
+                               QByteArray("<i>").repeated(kDepth) + "deep" + QByteArray("</i>").repeated(kDepth) +
+                               "</p></comment></code></codes></storedHU>";
+    WriteFile(xml, project);
+    const CXmlProjectImport import(doc, xml, folder);
+    ASSERT_TRUE(import.Succeeded()) << import.Error().toStdString();
+    const qint32 code = CodeByPath(QStringLiteral("Deep"));
+    ASSERT_NE(code, 0);
+    bool created = false;
+    const qint32 memo = doc.GetCodeMemo(code, created);
+    ASSERT_NE(memo, 0);
+    EXPECT_EQ(ValueOf(db(), TopicId::Memos, memo, MemoField::Preview).left(4), QStringLiteral("deep"));
+}
+
 TEST_F(XmlProjectTest, FilesThatAreNoExportedProjectImportNothing)
 {
     const QByteArray whole(kProject);

@@ -250,3 +250,22 @@ TEST(Workbook, BadFilesAreRefusedUnchanged)
     ASSERT_TRUE(WriteSample(dir.file("ok.xlsx")));
     EXPECT_FALSE(ReadWorkbookSheet(dir.file("ok.xlsx"), 1, sheet, &error)) << "there is one sheet only";
 }
+
+TEST(Workbook, RunsNestedDeeplyAreReadWithoutExhaustingTheStack)
+{
+    // A string of 100,000 nested runs, 1.5 KB packed.
+    testutil::TempDir dir;
+    constexpr int kDepth = 100000;
+    const QByteArray shared = "<sst><si>" + QByteArray("<r>").repeated(kDepth) + "<t>deep</t>" +
+                              QByteArray("</r>").repeated(kDepth) + "<r><t> end</t></r></si></sst>";
+    const QByteArray sheetPart = "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"
+                                 "</sheetData></worksheet>";
+    const QString path = dir.file("deep.xlsx");
+    ASSERT_TRUE(WriteZip(path, {{"xl/workbook.xml", kWorkbookXml},
+                                {"xl/sharedStrings.xml", shared},
+                                {"xl/worksheets/sheet1.xml", sheetPart}}));
+    WorkbookSheetContent sheet;
+    QString error;
+    ASSERT_TRUE(ReadWorkbookSheet(path, 0, sheet, &error)) << error.toStdString();
+    EXPECT_EQ(sheet.Text(0, 0), QStringLiteral("deep end"));
+}

@@ -436,4 +436,12 @@ TEST_F(ModelFiles, TheMapLibraryRoundTrips)
     EXPECT_EQ(core.Record().ID, shown);
     EXPECT_EQ(messages.texts.size(), 1);
     EXPECT_EQ(ReadFile(ModelerCanvasCore::PinwallLibraryPath()), library.left(40));
+    // ... and the refused library is never written over (as the Modeler's
+    // close would), until a later load reads it.
+    EXPECT_FALSE(core.SavePinwallLibrary());
+    EXPECT_EQ(messages.texts.size(), 2);
+    EXPECT_EQ(ReadFile(ModelerCanvasCore::PinwallLibraryPath()), library.left(40));
+    ASSERT_TRUE(WriteFile(ModelerCanvasCore::PinwallLibraryPath(), library));
+    ASSERT_TRUE(core.LoadPinwallLibrary());
+    EXPECT_TRUE(core.SavePinwallLibrary());
 }
