@@ -209,9 +209,8 @@ QStringList SplitPaths(const QString& text)
 
 }  // namespace
 
-bool FindBlocks(const QByteArray& rtf, QTextDocument& document, QList<BlockRange>& blocks, QString& reason)
+bool ReadSource(const QByteArray& rtf, QTextDocument& document, QString& reason)
 {
-    blocks.clear();
     if (!rtf::IsRtf(rtf)) {
         reason = LoadString(ImportText::NotRichText);
         return false;
@@ -221,6 +220,12 @@ bool FindBlocks(const QByteArray& rtf, QTextDocument& document, QList<BlockRange
         reason = LoadString(ImportsText::DamagedRichText).arg(read.error);
         return false;
     }
+    return true;
+}
+
+void FindBlocks(const QTextDocument& document, QList<BlockRange>& blocks)
+{
+    blocks.clear();
     const rtf::RichTextMap map(document);
     const QString& text = map.text();
     qsizetype marker = text.indexOf(kText);
@@ -251,7 +256,6 @@ bool FindBlocks(const QByteArray& rtf, QTextDocument& document, QList<BlockRange
         }
         marker = next;
     }
-    return true;
 }
 
 Block CutBlock(const QTextDocument& document, const BlockRange& range)
@@ -382,10 +386,11 @@ bool StructuredTextImport::Import(QByteArray rtf, qint32 group, bool keepCodeNam
     // The text is held once, in the document; the blocks are written out of
     // it one by one as the helpers code them.
     QTextDocument source;
-    QList<BlockRange> blocks;
-    if (!FindBlocks(rtf, source, blocks, reason))
+    if (!ReadSource(rtf, source, reason))
         return false;
     rtf = QByteArray();
+    QList<BlockRange> blocks;
+    FindBlocks(source, blocks);
     if (blocks.isEmpty())
         return true;
     QList<qint32> made;

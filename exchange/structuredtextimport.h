@@ -44,10 +44,11 @@ struct BlockRange {
     int to = 0;
 };
 
-/// Reads a file's RTF into document (never laying it out) and finds its
-/// "#TEXT" blocks, reading the text once. False, with the reason, for
-/// bytes the codec refuses or finds damaged.
-bool FindBlocks(const QByteArray& rtf, QTextDocument& document, QList<BlockRange>& blocks, QString& reason);
+/// Reads a file's RTF into document, never laying it out. False, with the
+/// reason, for bytes the codec refuses or finds damaged.
+bool ReadSource(const QByteArray& rtf, QTextDocument& document, QString& reason);
+/// Finds the "#TEXT" blocks of a document read, reading its text once.
+void FindBlocks(const QTextDocument& document, QList<BlockRange>& blocks);
 /// The block's name and content as cut out of the document.
 Block CutBlock(const QTextDocument& document, const BlockRange& range);
 
