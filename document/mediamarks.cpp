@@ -32,6 +32,43 @@ bool FillMark(RowBuffer& row, const MediaMarkRecord& mark)
            SetText(row, MediaMarkField::End, mark.End);
 }
 
+// The twelve-character stamps of a text with tables, whose row marks have no
+// place in the document: each stamp replaced in turn, the text read again
+// after each.
+QString TakeOutStampsOneByOne(CRichEditCtrlEx& edit, QList<TranscriptMark>& marks)
+{
+    QString reference;
+    QString previous = FormatMediaTime(0);
+    qint32 segmentStart = 0;
+    int from = 0;
+    for (;;) {
+        const QString current = edit.GetTextRange(0, edit.GetTextLength());
+        const qsizetype first = current.indexOf(QLatin1Char('#'), from);
+        if (first < 0)
+            break;
+        const qsizetype second = current.indexOf(QLatin1Char('#'), first + 1);
+        if (second < 0)
+            break;
+        if (second - first != 11) {
+            from = int(second);
+            continue;
+        }
+        QString digits = current.mid(first + 1, 10);
+        digits.replace(QLatin1Char('-'), QLatin1Char('.'));
+        const QString stamp = FormatMediaTime(ParseVersionSuffix(digits + QStringLiteral("00")));
+        edit.SetSel(int(first), int(second) + 2);
+        const bool breakFollows = second + 2 < current.size() && current.at(second + 2) == QLatin1Char('\r');
+        edit.ReplaceSelText(breakFollows ? QStringLiteral(" ") : QStringLiteral(" \r"));
+        marks.append({segmentStart, previous, stamp});
+        previous = stamp;
+        segmentStart = int(first) + 2;
+        if (reference.isEmpty())
+            reference = QStringLiteral("*");
+        from = int(first) + 1;
+    }
+    return reference;
+}
+
 }  // namespace
 
 MediaMarks::MediaMarks(TopicDatabase& db, ObjectListRegistry& registry, DeleteRow deleteRow)
@@ -252,37 +289,43 @@ QString MediaMarks::ReadTranscriptTimestamps(CRichEditCtrlEx& edit, QList<Transc
         return reference;
     }
 
-    // Stamps of twelve characters: "#hh:mm:ss-t#".
+    // Stamps of twelve characters: "#hh:mm:ss-t#". The stamp and the
+    // character after it become one blank, followed by a paragraph break
+    // unless one follows already. The replacements leave no "#" behind, so
+    // the text is read once and the stamps replaced together afterwards;
+    // their positions are those of the text with the earlier ones replaced.
     marks.clear();
+    if (text.contains(QChar(rtf::kRowStart)))
+        return TakeOutStampsOneByOne(edit, marks);
     previous = FormatMediaTime(0);
     segmentStart = 0;
-    int from = 0;
-    for (;;) {
-        const QString current = edit.GetTextRange(0, edit.GetTextLength());
-        const qsizetype first = current.indexOf(QLatin1Char('#'), from);
+    std::vector<CRichEditCtrlEx::TextReplacement> replacements;
+    int shift = 0;  // what the replacements so far added to the length
+    for (qsizetype from = 0;;) {
+        const qsizetype first = text.indexOf(QLatin1Char('#'), from);
         if (first < 0)
             break;
-        const qsizetype second = current.indexOf(QLatin1Char('#'), first + 1);
+        const qsizetype second = text.indexOf(QLatin1Char('#'), first + 1);
         if (second < 0)
             break;
         if (second - first != 11) {
-            from = int(second);
+            from = second;
             continue;
         }
-        QString digits = current.mid(first + 1, 10);
+        QString digits = text.mid(first + 1, 10);
         digits.replace(QLatin1Char('-'), QLatin1Char('.'));
         const QString stamp = FormatMediaTime(ParseVersionSuffix(digits + QStringLiteral("00")));
-        // The stamp and the character after it become one blank, followed
-        // by a paragraph break unless one follows already.
-        edit.SetSel(int(first), int(second) + 2);
-        const bool breakFollows = second + 2 < current.size() && current.at(second + 2) == QLatin1Char('\r');
-        edit.ReplaceSelText(breakFollows ? QStringLiteral(" ") : QStringLiteral(" \r"));
+        const qsizetype end = std::min<qsizetype>(second + 2, length);
+        const bool breakFollows = second + 2 < length && text.at(second + 2) == QLatin1Char('\r');
+        replacements.push_back({int(first), int(end), breakFollows ? QStringLiteral(" ") : QStringLiteral(" \r")});
         marks.append({segmentStart, previous, stamp});
         previous = stamp;
-        segmentStart = int(first) + 2;
+        segmentStart = int(first) + shift + 2;
+        shift += int(replacements.back().text.size()) - int(end - first);
         if (reference.isEmpty())
             reference = QStringLiteral("*");
-        from = int(first) + 1;
+        from = end;
     }
+    edit.ReplaceRanges(replacements);
     return reference;
 }

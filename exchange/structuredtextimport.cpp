@@ -22,6 +22,9 @@
 #include <QHash>
 #include <QTextDocument>
 
+#include <algorithm>
+#include <vector>
+
 namespace structuredtext {
 
 namespace {
@@ -36,31 +39,155 @@ constexpr QChar kHash = u'#';
 constexpr int kEmptyRegionBlanks = 10;
 constexpr int kPreviewLength = 63;
 
-/// The end of a marker's line: the next CR, or a "#" before it; -1 when
-/// neither follows.
-qsizetype LineEnd(const QString& text, qsizetype from, bool* atHash = nullptr)
-{
-    const qsizetype cr = text.indexOf(kCr, from);
-    const qsizetype hash = text.indexOf(kHash, from);
-    const bool hashFirst = hash >= 0 && (cr < 0 || hash < cr);
-    if (atHash)
-        *atHash = hashFirst;
-    return hashFirst ? hash : cr;
-}
+/// @short The text of one block while its markers are taken out.
+///
+/// Every change the scan makes lies at or behind the position it reached,
+/// and every search starts there too, so the text is a gap buffer whose gap
+/// only moves forward: the finished front, then the gap, then the rest as
+/// read (but for blanks written over a "#"). The changes are collected in
+/// positions of the text as read, to be made in the control in one go.
+/// A search remembers what it found: as the changes only put blanks into
+/// the text, the searches together read the text about once.
+class MarkerText {
+public:
+    explicit MarkerText(const QString& text) : m_buffer(text), m_end(text.size()) { m_buffer.detach(); }
 
-void Remove(CRichEditCtrlEx& edit, qsizetype from, qsizetype to)
-{
-    if (to <= from)
-        return;
-    edit.SetSel(int(from), int(to));
-    edit.ReplaceSelText(QStringLiteral(""));
-}
+    qsizetype size() const { return m_front + (m_end - m_rest); }
+    QChar at(qsizetype position) const { return m_buffer.at(Physical(position)); }
+    QString mid(qsizetype position, qsizetype length) const
+    {
+        return m_buffer.mid(Physical(position), length);
+    }
+    /// Positions from the scan's position on.
+    qsizetype Find(const QString& word, qsizetype from) { return Found(word == kCode ? m_code : m_endCode, word, from); }
 
-void Replace(CRichEditCtrlEx& edit, qsizetype from, qsizetype to, const QString& text)
-{
-    edit.SetSel(int(from), int(to));
-    edit.ReplaceSelText(text);
-}
+    /// The end of a marker's line from a position on: the next CR or "#",
+    /// or the next mark of a table (a cell end or a row's start or end),
+    /// which ends a line in a cell and stays; -1 when none follows.
+    /// lineEnd tells a CR that goes with its marker.
+    qsizetype LineEnd(qsizetype from, bool* atHash, bool* lineEnd) const
+    {
+        for (qsizetype p = Physical(from); p < m_end; ++p) {
+            const char16_t c = m_buffer.at(p).unicode();
+            if (c != kCr && c != kHash && c != rtf::kCellEnd && c != rtf::kRowStart && c != rtf::kRowEnd)
+                continue;
+            *atHash = c == kHash;
+            // The paragraph end before a table is not the marker's.
+            *lineEnd = c == kCr && !(p + 1 < m_end && m_buffer.at(p + 1).unicode() == rtf::kRowStart);
+            return p - m_rest + m_front;
+        }
+        *atHash = false;
+        *lineEnd = false;
+        return -1;
+    }
+
+    void Remove(qsizetype from, qsizetype to) { Replace(from, to, QString()); }
+    void Replace(qsizetype from, qsizetype to, const QString& text)
+    {
+        if (to <= from && text.isEmpty())
+            return;
+        Advance(from);
+        m_changes.push_back({int(m_rest - m_shift), int(m_rest + (to - from) - m_shift), text});
+        m_rest += to - from;
+        if (m_rest - m_front < text.size())
+            Widen(text.size());
+        m_rest -= text.size();
+        std::copy(text.cbegin(), text.cend(), m_buffer.begin() + m_rest);
+    }
+    /// A blank in place of one character behind the scan's position.
+    void Blank(qsizetype position)
+    {
+        const qsizetype p = Physical(position);
+        m_changes.push_back({int(p - m_shift), int(p + 1 - m_shift), QStringLiteral(" ")});
+        m_buffer[p] = u' ';
+    }
+
+    /// The changes in positions of the text as read, in order.
+    std::vector<CRichEditCtrlEx::TextReplacement> TakeChanges()
+    {
+        std::stable_sort(m_changes.begin(), m_changes.end(),
+                         [](const auto& a, const auto& b) { return a.start < b.start; });
+        return std::move(m_changes);
+    }
+    QString Text() const { return m_buffer.left(m_front) + m_buffer.mid(m_rest, m_end - m_rest); }
+
+private:
+    struct Search {
+        qsizetype from = -1;   // physical; -1 before the first search
+        qsizetype found = -1;  // physical; -1 none
+    };
+
+    qsizetype Physical(qsizetype position) const
+    {
+        return position < m_front ? position : position - m_front + m_rest;
+    }
+
+    /// Moves the finished text up to a position into the front.
+    void Advance(qsizetype position)
+    {
+        const qsizetype count = position - m_front;
+        if (count <= 0)
+            return;
+        if (m_rest != m_front)
+            std::copy(m_buffer.cbegin() + m_rest, m_buffer.cbegin() + m_rest + count, m_buffer.begin() + m_front);
+        m_front += count;
+        m_rest += count;
+    }
+
+    /// Room for more text in the gap (the changes never add more than
+    /// they removed before, but a gap is made if they do).
+    void Widen(qsizetype needed)
+    {
+        const qsizetype room = std::max<qsizetype>(needed, 64);
+        m_buffer.insert(m_rest, QString(room, u' '));
+        m_rest += room;
+        m_end += room;
+        m_shift += room;
+        m_code = Search{};
+        m_endCode = Search{};
+    }
+
+    bool MatchesAt(qsizetype physical, QStringView word) const
+    {
+        return physical + word.size() <= m_end && QStringView(m_buffer).mid(physical, word.size()) == word;
+    }
+
+    qsizetype Found(Search& search, QStringView word, qsizetype position)
+    {
+        qsizetype p = Physical(position);
+        const qsizetype asked = p;
+        if (search.from >= 0 && p < search.from) {
+            // Blanks came in before the last search: look at them alone.
+            const qsizetype stop = std::min(m_end, search.from + word.size() - 1);
+            const qsizetype hit = QStringView(m_buffer).mid(p, stop - p).indexOf(word);
+            if (hit >= 0) {
+                search = {asked, p + hit};
+                return position + hit;
+            }
+            p = search.from;
+        }
+        if (search.from >= 0 && p >= search.from && (search.found < 0 || search.found >= p)) {
+            if (search.found < 0 || MatchesAt(search.found, word)) {
+                search.from = asked;
+                return search.found < 0 ? -1 : search.found - m_rest + m_front;
+            }
+            // What was found was blanked; nothing came in before it.
+            p = search.found + 1;
+        }
+        const qsizetype hit = QStringView(m_buffer).mid(p, m_end - p).indexOf(word);
+        search = {asked, hit < 0 ? -1 : p + hit};
+        return hit < 0 ? -1 : p + hit - m_rest + m_front;
+    }
+
+    QString m_buffer;
+    qsizetype m_front = 0;  // the finished text is m_buffer[0, m_front)
+    qsizetype m_rest = 0;   // the rest starts here
+    qsizetype m_end = 0;
+    qsizetype m_shift = 0;  // what widening moved the rest by
+    Search m_code;
+    Search m_endCode;
+    std::vector<CRichEditCtrlEx::TextReplacement> m_changes;
+};
 
 /// The paths of a "#CODE" line, separated by two backslashes; each path's
 /// parts trimmed, empty parts and paths dropped.
@@ -82,22 +209,27 @@ QStringList SplitPaths(const QString& text)
 
 }  // namespace
 
-bool CutBlocks(const QByteArray& rtf, QList<Block>& blocks, QString& reason)
+bool ReadSource(const QByteArray& rtf, QTextDocument& document, QString& reason)
 {
-    blocks.clear();
     if (!rtf::IsRtf(rtf)) {
         reason = LoadString(ImportText::NotRichText);
         return false;
     }
-    QTextDocument document;
     const rtf::ReadResult read = rtf::ReadRtf(rtf, document);
     if (!read.ok || read.damaged) {
         reason = LoadString(ImportsText::DamagedRichText).arg(read.error);
         return false;
     }
+    return true;
+}
+
+void FindBlocks(const QTextDocument& document, QList<BlockRange>& blocks)
+{
+    blocks.clear();
     const rtf::RichTextMap map(document);
     const QString& text = map.text();
     qsizetype marker = text.indexOf(kText);
+    qsizetype endText = -2;  // the first "#ENDTEXT" from the last block's start on; -2 not looked for
     while (marker >= 0) {
         const qsizetype nameStart = marker + kText.size();
         const qsizetype cr = text.indexOf(kCr, nameStart);
@@ -105,7 +237,10 @@ bool CutBlocks(const QByteArray& rtf, QList<Block>& blocks, QString& reason)
             break;
         const qsizetype start = cr + 1;
         const qsizetype next = text.indexOf(kText, start);
-        const qsizetype endText = text.indexOf(kEndText, start);
+        // Starts only grow, so an "#ENDTEXT" found for a block before, or
+        // none, holds for this one too: the text is read once.
+        if (endText == -2 || (endText >= 0 && endText < start))
+            endText = text.indexOf(kEndText, start);
         // The CR of the line before a marker is not content.
         qsizetype end = text.size();
         if (endText >= 0 && (next < 0 || endText < next))
@@ -113,68 +248,75 @@ bool CutBlocks(const QByteArray& rtf, QList<Block>& blocks, QString& reason)
         else if (next >= 0)
             end = next - 1;
         end = qMax(end, start);
-        Block block;
-        block.name = text.mid(nameStart, cr - nameStart).trimmed();
-        block.rtf = rtf::WriteRtf(document, map.toDocument(int(start)), map.toDocument(int(end)));
-        if (block.rtf.isEmpty())
-            block.rtf = CRichEditCtrlEx::DefaultRtf();
-        blocks.append(std::move(block));
+        blocks.append({text.mid(nameStart, cr - nameStart).trimmed(), map.toDocument(int(start)),
+                       map.toDocument(int(end))});
         if (IWaitWindow* window = GetWaitWindow()) {
             window->SetText(LoadString(ImportsText::CreatingDocument).arg(blocks.size()));
             window->Pump();
         }
         marker = next;
     }
-    return true;
+}
+
+Block CutBlock(const QTextDocument& document, const BlockRange& range)
+{
+    Block block;
+    block.name = range.name;
+    block.rtf = rtf::WriteRtf(document, range.from, range.to);
+    if (block.rtf.isEmpty())
+        block.rtf = CRichEditCtrlEx::DefaultRtf();
+    return block;
 }
 
 void CodeBlock(CRichEditCtrlEx& edit, Block& block, bool keepCodeNames)
 {
     edit.StreamInRtf(&block.rtf, false);
     block.regions.clear();
+    MarkerText text(edit.TextMap().text());
     qsizetype from = 0;
     for (;;) {
-        QString text = edit.TextMap().text();
-        const qsizetype keyword = text.indexOf(kCode, from);
+        const qsizetype keyword = text.Find(kCode, from);
         if (keyword < 0)
             break;
         const qsizetype afterKeyword = keyword + kCode.size();
         bool atHash = false;
-        const qsizetype nameEnd = LineEnd(text, afterKeyword, &atHash);
+        bool lineEnd = false;
+        const qsizetype nameEnd = text.LineEnd(afterKeyword, &atHash, &lineEnd);
         if (nameEnd < 0 && !keepCodeNames) {
             // A marker without a line end takes the rest of the text along.
-            Remove(edit, keyword, text.size());
+            text.Remove(keyword, text.size());
             break;
         }
         const qsizetype pathsEnd = nameEnd < 0 ? text.size() : nameEnd;
         const QStringList paths = SplitPaths(text.mid(afterKeyword, pathsEnd - afterKeyword));
-        if (atHash)
-            Replace(edit, nameEnd, nameEnd + 1, QStringLiteral(" "));
-        qsizetype markerEnd = nameEnd + 1;  // the line end goes with the marker
+        // The line end goes with the marker, a "#" as a blank; a table's
+        // mark stays.
+        qsizetype markerEnd = atHash || lineEnd ? nameEnd + 1 : nameEnd;
         if (keepCodeNames) {
             markerEnd = afterKeyword;
             while (markerEnd < text.size() && text.at(markerEnd) == u' ')
                 ++markerEnd;
+            if (atHash)
+                text.Blank(nameEnd);
         }
-        Remove(edit, keyword, markerEnd);
+        text.Remove(keyword, markerEnd);
 
         const qsizetype start = keyword;
-        text = edit.TextMap().text();
-        const qsizetype nextCode = text.indexOf(kCode, start);
-        const qsizetype endCode = text.indexOf(kEndCode, start);
+        const qsizetype nextCode = text.Find(kCode, start);
+        const qsizetype endCode = text.Find(kEndCode, start);
         qsizetype end = text.size();
         if (endCode >= 0 && (nextCode < 0 || endCode < nextCode)) {
-            const qsizetype lineEnd = LineEnd(text, endCode + kEndCode.size());
-            const qsizetype spanEnd = lineEnd < 0 ? text.size() : lineEnd + 1;
+            const qsizetype spanEnd = text.LineEnd(endCode + kEndCode.size(), &atHash, &lineEnd);
+            const qsizetype cut = spanEnd < 0 ? text.size() : atHash || lineEnd ? spanEnd + 1 : spanEnd;
             end = endCode;
             if (end == start) {
                 // An empty region keeps room for its coding: exactly these
                 // blanks are coded.
-                Replace(edit, endCode, spanEnd, QString(kEmptyRegionBlanks, u' '));
+                text.Replace(endCode, cut, QString(kEmptyRegionBlanks, u' '));
                 if (!keepCodeNames)
                     end = start + kEmptyRegionBlanks;
             } else {
-                Remove(edit, endCode, spanEnd);
+                text.Remove(endCode, cut);
             }
         } else if (nextCode >= 0) {
             end = nextCode;
@@ -188,6 +330,8 @@ void CodeBlock(CRichEditCtrlEx& edit, Block& block, bool keepCodeNames)
         }
         from = end;
     }
+    edit.ReplaceRanges(text.TakeChanges());
+    Q_ASSERT(edit.TextMap().text() == text.Text());
 
     // Later markers lie behind every region, so the regions are taken from
     // the final text.
@@ -218,30 +362,42 @@ bool StructuredTextImport::ImportFile(const QString& path, qint32 group, bool ke
         reason = LoadString(ImportText::CannotRead);
         return false;
     }
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         reason = LoadString(ImportText::CannotRead);
         return false;
     }
     file.close();
-    return ImportRtf(bytes, group, keepCodeNames, reason, documents);
+    return Import(std::move(bytes), group, keepCodeNames, reason, documents);
 }
 
 bool StructuredTextImport::ImportRtf(const QByteArray& rtf, qint32 group, bool keepCodeNames, QString& reason,
                                      QList<qint32>* documents)
 {
+    return Import(rtf, group, keepCodeNames, reason, documents);
+}
+
+bool StructuredTextImport::Import(QByteArray rtf, qint32 group, bool keepCodeNames, QString& reason,
+                                  QList<qint32>* documents)
+{
     reason.clear();
     if (documents)
         documents->clear();
-    QList<Block> blocks;
-    if (!CutBlocks(rtf, blocks, reason))
+    // The text is held once, in the document; the blocks are written out of
+    // it one by one as the helpers code them.
+    QTextDocument source;
+    if (!ReadSource(rtf, source, reason))
         return false;
+    rtf = QByteArray();
+    QList<BlockRange> blocks;
+    FindBlocks(source, blocks);
     if (blocks.isEmpty())
         return true;
     QList<qint32> made;
     const bool written = m_doc.RunHeldImport([&](QString&) {
         StoreTransaction transaction(&StoreAccess::Writable(m_doc));
-        return transaction.IsActive() && Write(blocks, group, keepCodeNames, reason, made) && transaction.Commit();
+        return transaction.IsActive() && Write(source, blocks, group, keepCodeNames, reason, made) &&
+               transaction.Commit();
     });
     if (!written) {
         if (reason.isEmpty())
@@ -261,14 +417,14 @@ struct CodingWorker {
 };
 
 struct CodingJob {
-    Block* block = nullptr;
+    Block block;
     QList<PreparedBlob> prepared;  // the regions' stored forms, made ahead
 };
 
 }  // namespace
 
-bool StructuredTextImport::Write(QList<Block>& blocks, qint32 group, bool keepCodeNames, QString& reason,
-                                 QList<qint32>& made)
+bool StructuredTextImport::Write(const QTextDocument& source, const QList<BlockRange>& blocks, qint32 group,
+                                 bool keepCodeNames, QString& reason, QList<qint32>& made)
 {
     const qint32 weight = g_qdaOptions.GetInt(QdaOption::DefaultWeight);
     const QString progress = LoadString(ImportsText::CodingDocument);
@@ -331,12 +487,14 @@ bool StructuredTextImport::Write(QList<Block>& blocks, qint32 group, bool keepCo
     RunOrderedWork<CodingJob, CodingWorker>(
         count, threads, 2 * (threads + 1), [] { return std::make_unique<CodingWorker>(); },
         [&](qsizetype i, CodingJob& job) {
-            job.block = &blocks[i];
-            return !failed;
+            if (failed)
+                return false;
+            job.block = CutBlock(source, blocks[i]);
+            return true;
         },
         [keepCodeNames](CodingWorker& worker, CodingJob& job) {
-            CodeBlock(*worker.edit, *job.block, keepCodeNames);
-            for (const Region& region : std::as_const(job.block->regions))
+            CodeBlock(*worker.edit, job.block, keepCodeNames);
+            for (const Region& region : std::as_const(job.block.regions))
                 job.prepared.append(PreparedBlob(region.rtf));
         },
         [&](qsizetype i, CodingJob& job) {
@@ -346,9 +504,9 @@ bool StructuredTextImport::Write(QList<Block>& blocks, qint32 group, bool keepCo
                 window->SetText(progress.arg(i + 1).arg(count));
                 window->Pump();
             }
-            failed = !writeBlock(*job.block, job.prepared);
+            failed = !writeBlock(job.block, job.prepared);
             // The block's texts are in the project now (or never will be).
-            *job.block = Block();
+            job = CodingJob();
         });
     if (failed)
         reason = LoadString(ImportText::NotWritten);

@@ -12,6 +12,7 @@
 
 class CKorDoc;
 class CRichEditCtrlEx;
+class QTextDocument;
 
 namespace structuredtext {
 
@@ -35,10 +36,21 @@ struct Block {
     QList<Region> regions;
 };
 
-/// Cuts the "#TEXT" blocks out of a file's RTF, reading it once and never
-/// laying the text out. False, with the reason, for bytes the codec
-/// refuses or finds damaged.
-bool CutBlocks(const QByteArray& rtf, QList<Block>& blocks, QString& reason);
+/// Where a "#TEXT" block lies in the document read from the file: its name
+/// and its content's cursor positions.
+struct BlockRange {
+    QString name;
+    int from = 0;
+    int to = 0;
+};
+
+/// Reads a file's RTF into document, never laying it out. False, with the
+/// reason, for bytes the codec refuses or finds damaged.
+bool ReadSource(const QByteArray& rtf, QTextDocument& document, QString& reason);
+/// Finds the "#TEXT" blocks of a document read, reading its text once.
+void FindBlocks(const QTextDocument& document, QList<BlockRange>& blocks);
+/// The block's name and content as cut out of the document.
+Block CutBlock(const QTextDocument& document, const BlockRange& range);
 
 /// Finds and removes the "#CODE" and "#ENDCODE" markers of one block in the
 /// control (which then holds its final text), filling rtf, size and the
@@ -69,8 +81,10 @@ public:
                    QList<qint32>* documents = nullptr);
 
 private:
-    bool Write(QList<structuredtext::Block>& blocks, qint32 group, bool keepCodeNames, QString& reason,
-               QList<qint32>& made);
+    /// The file's bytes are let go once read into a document.
+    bool Import(QByteArray rtf, qint32 group, bool keepCodeNames, QString& reason, QList<qint32>* documents);
+    bool Write(const QTextDocument& source, const QList<structuredtext::BlockRange>& blocks, qint32 group,
+               bool keepCodeNames, QString& reason, QList<qint32>& made);
 
     CKorDoc& m_doc;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <queue>
 #include <utility>
 #include <vector>
 
@@ -191,20 +192,290 @@ void CutPairs(SegmentRecordArray& records, bool byColour, Cut cut)
     records.SetSize(kept);
 }
 
+/// @short The records stored by a range of keys, for the smallest id among
+/// those whose range meets a query range.
+///
+/// A segment tree over compressed keys, walked bottom up: a record is
+/// stored at the O(log n) nodes that cover its range; each node keeps its
+/// records in id order (ids only grow while records are added), its first
+/// live id and the smallest live id in its subtree. A record taken out
+/// stays in the lists until it comes to their front, so operations cost
+/// O(log n) amortised. Every ancestor of a covering node holds the first or
+/// the last leaf of the range, so the two paths from those leaves up are
+/// all that must be renewed or read besides the covering nodes.
+class RangeIndex {
+public:
+    static constexpr qint32 kNone = std::numeric_limits<qint32>::max();
+
+    /// keys sorted and distinct; every bound of a stored range must be one.
+    explicit RangeIndex(std::vector<qint64> keys) : m_keys(std::move(keys))
+    {
+        while (m_leaves < qsizetype(m_keys.size()))
+            m_leaves *= 2;
+        m_nodes.assign(size_t(2 * m_leaves), Node{});
+    }
+
+    /// The leaves of the keys low..high; first > last for none.
+    std::pair<qint32, qint32> Leaves(qint64 low, qint64 high) const
+    {
+        const auto first = std::lower_bound(m_keys.begin(), m_keys.end(), low) - m_keys.begin();
+        const auto last = (std::upper_bound(m_keys.begin(), m_keys.end(), high) - m_keys.begin()) - 1;
+        return {qint32(first), qint32(last)};
+    }
+
+    /// id must be larger than every id added before; live(id) is true from
+    /// now until Remove.
+    void Add(qint32 id, std::pair<qint32, qint32> leaves)
+    {
+        if (leaves.first <= leaves.second)
+            Renew(leaves, ForCovering(leaves, [&](qsizetype node) { Append(node, id); }));
+    }
+    /// After live(id) turned false, with the leaves the record was added with.
+    template <typename Live>
+    void Remove(std::pair<qint32, qint32> leaves, const Live& live)
+    {
+        if (leaves.first <= leaves.second)
+            Renew(leaves, ForCovering(leaves, [&](qsizetype node) { DropDead(node, live); }));
+    }
+    /// The smallest live id stored with a range that meets the leaves, or kNone.
+    qint32 Smallest(std::pair<qint32, qint32> leaves) const
+    {
+        if (leaves.first > leaves.second)
+            return kNone;
+        qint32 smallest = kNone;
+        ForCovering(leaves, [&](qsizetype node) { smallest = std::min(smallest, m_nodes[size_t(node)].subtreeMin); });
+        for (qsizetype node = leaves.first + m_leaves; node > 0; node /= 2)
+            smallest = std::min(smallest, m_nodes[size_t(node)].front);
+        for (qsizetype node = leaves.second + m_leaves; node > 0; node /= 2)
+            smallest = std::min(smallest, m_nodes[size_t(node)].front);
+        return smallest;
+    }
+
+private:
+    struct Node {
+        qint32 front = kNone;       // the first live id stored here
+        qint32 subtreeMin = kNone;  // the smallest live id stored here or below
+        qint32 firstEntry = -1;
+        qint32 lastEntry = -1;
+    };
+
+    /// Calls atNode for the covering nodes; the highest level (0: leaves)
+    /// of one.
+    template <typename AtNode>
+    int ForCovering(std::pair<qint32, qint32> leaves, const AtNode& atNode) const
+    {
+        int top = 0;
+        int level = 0;
+        for (qsizetype low = leaves.first + m_leaves, high = leaves.second + m_leaves + 1; low < high;
+             low /= 2, high /= 2, ++level) {
+            if (low & 1) {
+                atNode(low++);
+                top = level;
+            }
+            if (high & 1) {
+                atNode(--high);
+                top = level;
+            }
+        }
+        return top;
+    }
+
+    void Append(qsizetype node, qint32 id)
+    {
+        Node& n = m_nodes[size_t(node)];
+        const qint32 entry = qint32(m_entryIds.size());
+        m_entryIds.push_back(id);
+        m_entryNext.push_back(-1);
+        if (n.lastEntry < 0) {
+            n.firstEntry = entry;
+            n.front = id;
+        } else {
+            m_entryNext[size_t(n.lastEntry)] = entry;
+        }
+        n.lastEntry = entry;
+        Recount(node);
+    }
+
+    template <typename Live>
+    void DropDead(qsizetype node, const Live& live)
+    {
+        Node& n = m_nodes[size_t(node)];
+        while (n.firstEntry >= 0 && !live(m_entryIds[size_t(n.firstEntry)]))
+            n.firstEntry = m_entryNext[size_t(n.firstEntry)];
+        if (n.firstEntry < 0) {
+            n.lastEntry = -1;
+            n.front = kNone;
+        } else {
+            n.front = m_entryIds[size_t(n.firstEntry)];
+        }
+        Recount(node);
+    }
+
+    /// True when the node's subtree minimum changed.
+    bool Recount(qsizetype node)
+    {
+        Node& n = m_nodes[size_t(node)];
+        qint32 smallest = n.front;
+        if (node < m_leaves)
+            smallest = std::min({smallest, m_nodes[size_t(2 * node)].subtreeMin, m_nodes[size_t(2 * node + 1)].subtreeMin});
+        return std::exchange(n.subtreeMin, smallest) != smallest;
+    }
+
+    /// Recounts the ancestors of both end leaves from the bottom, up to the
+    /// first level above every covering node where neither changed.
+    void Renew(std::pair<qint32, qint32> leaves, int top)
+    {
+        qsizetype left = (leaves.first + m_leaves) / 2;
+        qsizetype right = (leaves.second + m_leaves) / 2;
+        for (int level = 1; left > 0; ++level, left /= 2, right /= 2) {
+            bool changed = Recount(left);
+            if (right != left)
+                changed = Recount(right) || changed;
+            if (!changed && level > top)
+                break;
+        }
+    }
+
+    std::vector<qint64> m_keys;
+    qsizetype m_leaves = 1;  // a power of two
+    std::vector<Node> m_nodes;
+    std::vector<qint32> m_entryIds;
+    std::vector<qint32> m_entryNext;
+};
+
+// The mixed cut of two overlapping records, a before b in the list.
+void MixPair(const SegmentRecord& a, const SegmentRecord& b, std::vector<SegmentRecord>& pieces)
+{
+    const SegmentRecord& first = a.start <= b.start ? a : b;
+    const SegmentRecord& last = a.end >= b.end ? a : b;
+    const qint32 laterStart = std::max(a.start, b.start);
+    const qint32 earlierEnd = std::min(a.end, b.end);
+    if (first.start < laterStart)
+        pieces.push_back(Piece(first.owner, first.start, laterStart - 1, first.colour));
+    pieces.push_back(Piece(CommonOwner(a.owner, b.owner), laterStart, earlierEnd, CommonColour(a, b)));
+    if (earlierEnd < last.end)
+        pieces.push_back(Piece(last.owner, earlierEnd + 1, last.end, last.colour));
+}
+
+// The scan from the first record after every cut, without scanning: the
+// list is taken in order, like a queue, since a record with no partner
+// after it (settled) keeps none while the scan goes on, with one exception
+// (see CutPairs): a piece of one position can lie inside a settled record,
+// which then waits for its turn again. Settled records never overlap one
+// another, so at most two contain a position. The first partner of a
+// record is the smallest id that overlaps it, from one range index over
+// doubled positions: a record of two positions or more stands on the gaps
+// between its positions (2p + 1 for the gap after p), a record of one
+// position on that position (2p). Two records then overlap exactly when
+// their stands meet the range 2 × start .. 2 × end of one of them (of a
+// record of one position: 2p - 1 .. 2p + 1). Each record costs O(log n),
+// so the whole merge O((n + cuts) log n).
 void MixOverlaps(SegmentRecordArray& records)
 {
-    CutPairs(records, false, [](const SegmentRecord& a, const SegmentRecord& b, std::vector<SegmentRecord>& pieces) {
-        const SegmentRecord& first = a.start <= b.start ? a : b;
-        const SegmentRecord& last = a.end >= b.end ? a : b;
-        const qint32 laterStart = std::max(a.start, b.start);
-        const qint32 earlierEnd = std::min(a.end, b.end);
-        if (first.start < laterStart)
-            pieces.push_back(Piece(first.owner, first.start, laterStart - 1, first.colour));
-        pieces.push_back(Piece(CommonOwner(a.owner, b.owner), laterStart, earlierEnd, CommonColour(a, b)));
-        if (earlierEnd < last.end)
-            pieces.push_back(Piece(last.owner, earlierEnd + 1, last.end, last.colour));
-        return kFirstGone | kSecondGone;
-    });
+    enum : char { kIndexed, kWaiting, kSettled, kGone };
+    std::vector<SegmentRecord> all(records.begin(), records.end());
+    std::vector<qint64> keys;
+    keys.reserve(6 * all.size());
+    for (const SegmentRecord& r : all) {
+        if (r.end < r.start)
+            continue;
+        // The stands of every record a cut can make: starts come from
+        // starts and ends + 1, ends from ends and starts - 1.
+        const qint64 start = r.start;
+        const qint64 end = r.end;
+        for (const qint64 key : {2 * start, 2 * start + 1, 2 * start - 3, 2 * end - 1, 2 * end + 2, 2 * end + 3})
+            keys.push_back(key);
+    }
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    RangeIndex index(std::move(keys));
+    std::vector<std::pair<qint32, qint32>> stands;  // per record, its leaves
+    stands.reserve(all.size());
+
+    std::vector<char> state;
+    state.reserve(all.size());
+    const auto live = [&](qint32 id) { return state[size_t(id)] == kIndexed; };
+    qint32 next = 0;  // the next record in list order that waits
+    std::priority_queue<qint32, std::vector<qint32>, std::greater<>> unsettled;
+    std::map<qint32, qint32> settled;  // by start
+    const auto enter = [&](qint32 id) {
+        const SegmentRecord& r = all[size_t(id)];
+        if (r.end < r.start) {
+            state.push_back(kSettled);
+            stands.emplace_back(0, -1);
+            return;
+        }
+        state.push_back(kIndexed);
+        const qint64 start = r.start;
+        const qint64 end = r.end;
+        stands.push_back(start == end ? index.Leaves(2 * start, 2 * start) : index.Leaves(2 * start + 1, 2 * end - 1));
+        index.Add(id, stands.back());
+    };
+    const auto takeOut = [&](qint32 id, char now) {
+        state[size_t(id)] = now;
+        index.Remove(stands[size_t(id)], live);
+    };
+    const auto unsettle = [&](qint32 position) {
+        auto it = settled.upper_bound(position);
+        while (it != settled.begin()) {
+            --it;
+            if (all[size_t(it->second)].end < position)
+                break;
+            state[size_t(it->second)] = kWaiting;
+            unsettled.push(it->second);
+            it = settled.erase(it);
+        }
+    };
+
+    for (qint32 id = 0; id < qint32(all.size()); ++id)
+        enter(id);
+    std::vector<SegmentRecord> pieces;
+    bool anyGone = false;
+    for (;;) {
+        qint32 i = 0;
+        if (!unsettled.empty() && unsettled.top() < next) {
+            i = unsettled.top();
+            unsettled.pop();
+        } else if (next < qint32(all.size())) {
+            i = next++;
+        } else {
+            break;
+        }
+        if (state[size_t(i)] == kIndexed)
+            takeOut(i, kWaiting);
+        else if (state[size_t(i)] != kWaiting)
+            continue;
+        const SegmentRecord a = all[size_t(i)];
+        const qint64 start = a.start;
+        const qint64 end = a.end;
+        const qint32 j = index.Smallest(start == end ? index.Leaves(2 * start - 1, 2 * start + 1)
+                                                     : index.Leaves(2 * start, 2 * end));
+        if (j == RangeIndex::kNone) {
+            state[size_t(i)] = kSettled;
+            settled.emplace(a.start, i);
+            continue;
+        }
+        state[size_t(i)] = kGone;
+        takeOut(j, kGone);
+        anyGone = true;
+        pieces.clear();
+        MixPair(a, all[size_t(j)], pieces);
+        for (const SegmentRecord& piece : pieces) {
+            all.push_back(piece);
+            enter(qint32(all.size() - 1));
+            if (piece.start == piece.end)
+                unsettle(piece.start);
+        }
+    }
+    if (!anyGone)
+        return;
+    qsizetype kept = 0;
+    for (qsizetype k = 0; k < qsizetype(all.size()); ++k) {
+        if (state[size_t(k)] != kGone)
+            all[size_t(kept++)] = all[size_t(k)];
+    }
+    records.SetSize(kept);
+    std::copy(all.begin(), all.begin() + kept, records.begin());
 }
 
 // The coloured record of each pair stays where it is; the uncoloured one

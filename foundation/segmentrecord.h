@@ -40,7 +40,8 @@ bool ContainsSegmentKey(const SegmentRecordArray& records, qint32 owner, qint32 
 /// the other is 0, else -1; the outer parts keep their record's owner and
 /// colour. Pairs are taken in list order, first to last, and the scan
 /// starts again after every cut, so with three records overlapping the
-/// colours mix in that order.
+/// colours mix in that order. Takes O((n + c) log n) for n records and the
+/// c cuts that scan makes (c grows faster than n where records pile up).
 /// Without mix and without keepUncoloured: coloured records stay as they are
 /// and cut away the parts of uncoloured records they overlap. Without mix
 /// and with keepUncoloured the records are not merged.

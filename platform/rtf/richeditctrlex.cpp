@@ -455,6 +455,31 @@ void CRichEditCtrlEx::SetSel(int start, int end)
     SetCursor(cursor);
 }
 
+void CRichEditCtrlEx::ReplaceRanges(const std::vector<TextReplacement>& replacements)
+{
+    if (replacements.empty())
+        return;
+    const int length = GetTextLength();
+    std::vector<std::pair<int, int>> ranges;
+    ranges.reserve(replacements.size());
+    for (const TextReplacement& replacement : replacements) {
+        const int end = replacement.end < 0 || replacement.end > length ? length : replacement.end;
+        ranges.emplace_back(ToDocumentPosition(std::min(replacement.start, length)), ToDocumentPosition(end));
+    }
+    QTextCursor cursor = Cursor();
+    cursor.beginEditBlock();
+    int shift = 0;
+    for (size_t i = 0; i < replacements.size(); ++i) {
+        cursor.setPosition(ranges[i].first + shift);
+        cursor.setPosition(ranges[i].second + shift, QTextCursor::KeepAnchor);
+        const QString converted = rtf::PlainTextToDocumentText(replacements[i].text);
+        cursor.insertText(converted);
+        shift += int(converted.size()) - (ranges[i].second - ranges[i].first);
+    }
+    cursor.endEditBlock();
+    SetCursor(cursor);
+}
+
 void CRichEditCtrlEx::GetSel(int& start, int& end) const
 {
     const QTextCursor cursor = Cursor();

@@ -21,6 +21,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QColor;
 class QTextDocument;
@@ -167,6 +168,19 @@ public:
     // Operations of the underlying rich edit.
     /// start -1 removes the selection; end -1 selects to the end.
     void SetSel(int start, int end);
+    /// One range of the text and the plain text that takes its place.
+    struct TextReplacement {
+        int start = 0;
+        int end = 0;  ///< exclusive; clamped to the text as SetSel does
+        QString text;
+    };
+    /// Does what SetSel and this class's ReplaceSelText would do for each
+    /// replacement in turn, each range shifted by the ones before it, in
+    /// one edit block: the text is mapped once, not after every change.
+    /// The ranges are positions of the text before any replacement, in
+    /// increasing order, none overlapping the next; the text must hold no
+    /// table, whose row marks have no place in the document to shift.
+    void ReplaceRanges(const std::vector<TextReplacement>& replacements);
     void GetSel(int& start, int& end) const;
     /// The text from first up to (not including) last.
     QString GetTextRange(int first, int last) const;

@@ -5,9 +5,12 @@
 #include "document/docfixture.h"
 #include "document/documentids.h"
 #include "document/listnotifyinfo.h"
+#include "foundation/filehelpers.h"
 #include "foundation/richtexthelpers.h"
 #include "platform/rtf/richeditctrlex.h"
 #include "store/topicdatabase.h"
+
+#include <random>
 
 namespace doctest {
 namespace {
@@ -265,6 +268,95 @@ TEST_F(ItemRequestTest, TranscriptStampsBecomeMarksOfTheSegmentsBetweenThem)
     edit->StreamInRtf(&none, false);
     EXPECT_EQ(doc.ReadTranscriptTimestamps(*edit, marks), QString());
     EXPECT_TRUE(marks.isEmpty());
+}
+
+/// The twelve-character stamps taken out as they were before they were
+/// replaced together: one at a time, the text read again after each.
+QString StampsTakenOneByOne(CRichEditCtrlEx& edit, QList<TranscriptMark>& marks)
+{
+    marks.clear();
+    QString reference;
+    QString previous = FormatMediaTime(0);
+    qint32 segmentStart = 0;
+    int from = 0;
+    for (;;) {
+        const QString current = edit.GetTextRange(0, edit.GetTextLength());
+        const qsizetype first = current.indexOf(QLatin1Char('#'), from);
+        if (first < 0)
+            break;
+        const qsizetype second = current.indexOf(QLatin1Char('#'), first + 1);
+        if (second < 0)
+            break;
+        if (second - first != 11) {
+            from = int(second);
+            continue;
+        }
+        QString digits = current.mid(first + 1, 10);
+        digits.replace(QLatin1Char('-'), QLatin1Char('.'));
+        const QString stamp = FormatMediaTime(ParseVersionSuffix(digits + QStringLiteral("00")));
+        edit.SetSel(int(first), int(second) + 2);
+        const bool breakFollows = second + 2 < current.size() && current.at(second + 2) == QLatin1Char('\r');
+        edit.ReplaceSelText(breakFollows ? QStringLiteral(" ") : QStringLiteral(" \r"));
+        marks.append({segmentStart, previous, stamp});
+        previous = stamp;
+        segmentStart = int(first) + 2;
+        if (reference.isEmpty())
+            reference = QStringLiteral("*");
+        from = int(first) + 1;
+    }
+    return reference;
+}
+
+/// RTF of random pieces: words, formatting, paragraph and line breaks,
+/// stamps (some next to each other, some at the end, some across a break)
+/// and pairs of "#" that are no stamps.
+QByteArray RandomTranscript(std::mt19937& random)
+{
+    static const char* const pieces[] = {
+        "Anna ", "says ", "so", "\\b ", "\\b0 ", "\\i ", "\\i0 ", "{\\ul under}", "\\par ", "\\par ", "\\line ",
+        "\\tab ", "#00:00:05-2#", "#00:01:00-0#", "#12:34:56-7#", "#a#", "#", "#00:00\\par 1-0#", "{\\b #00:02:00-0#}x",
+        "\\u228?", "#00:00:07-1#\\par ",
+    };
+    QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\fs20 ";
+    const int count = int(random() % 40);
+    for (int i = 0; i < count; ++i)
+        rtf += pieces[random() % std::size(pieces)];
+    return rtf + "}";
+}
+
+TEST_F(ItemRequestTest, TranscriptStampsGiveTheMarksAndTextOfTakingThemOutOneByOne)
+{
+    std::mt19937 random(812);
+    QList<QByteArray> sources = {
+        RtfOf({QStringLiteral("#00:00:01-0##00:00:02-0##00:00:03-0#")}),
+        RtfOf({QStringLiteral("ends on a stamp #00:00:09-9#")}),
+        "{\\rtf1\\ansi a\\par\\trowd\\cellx1000\\cellx2000\\intbl #00:00:01-0#x\\cell b\\cell\\row\\pard "
+        "c #00:00:02-0#\\par}",
+    };
+    for (int i = 0; i < 150; ++i)
+        sources.append(RandomTranscript(random));
+    const std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
+    const std::unique_ptr<CRichEditCtrlEx> reference = CreateHiddenRichEdit();
+    for (const QByteArray& rtf : std::as_const(sources)) {
+        SCOPED_TRACE(rtf.toStdString());
+        edit->StreamInRtf(&rtf, false);
+        reference->StreamInRtf(&rtf, false);
+        QList<TranscriptMark> marks;
+        QList<TranscriptMark> expected;
+        EXPECT_EQ(doc.ReadTranscriptTimestamps(*edit, marks), StampsTakenOneByOne(*reference, expected));
+        ASSERT_EQ(marks.size(), expected.size());
+        for (qsizetype m = 0; m < marks.size(); ++m) {
+            EXPECT_EQ(marks[m].startChar, expected[m].startChar) << m;
+            EXPECT_EQ(marks[m].begin, expected[m].begin) << m;
+            EXPECT_EQ(marks[m].end, expected[m].end) << m;
+        }
+        EXPECT_EQ(edit->TextMap().text(), reference->TextMap().text());
+        QByteArray written;
+        QByteArray expectedRtf;
+        edit->StreamOutRtf(&written, false, true);
+        reference->StreamOutRtf(&expectedRtf, false, true);
+        EXPECT_EQ(written, expectedRtf);
+    }
 }
 
 TEST_F(ItemRequestTest, MediaMarksComeByStartPosition)

@@ -14,6 +14,8 @@
 
 #include <QFile>
 
+#include <random>
+
 namespace {
 
 using namespace doctest;
@@ -152,6 +154,214 @@ TEST_F(StructuredTextTest, MarkerTextsGiveTheirDocumentsTextsAndCodings)
         }
         EXPECT_EQ(actualCodings, expectedCodings);
     }
+}
+
+namespace today {
+
+using structuredtext::Block;
+using structuredtext::Region;
+
+// The marker scan as it was before the markers were taken out together:
+// one at a time, the text read again after each. Kept word for word.
+
+const QString kText = QStringLiteral("#TEXT");
+const QString kEndText = QStringLiteral("#ENDTEXT");
+const QString kCode = QStringLiteral("#CODE");
+const QString kEndCode = QStringLiteral("#ENDCODE");
+constexpr QChar kCr = u'\r';
+constexpr QChar kHash = u'#';
+/// What an empty region becomes, so that its coding has text to hold.
+constexpr int kEmptyRegionBlanks = 10;
+constexpr int kPreviewLength = 63;
+
+/// The end of a marker's line: the next CR, or a "#" before it; -1 when
+/// neither follows.
+qsizetype LineEnd(const QString& text, qsizetype from, bool* atHash = nullptr)
+{
+    const qsizetype cr = text.indexOf(kCr, from);
+    const qsizetype hash = text.indexOf(kHash, from);
+    const bool hashFirst = hash >= 0 && (cr < 0 || hash < cr);
+    if (atHash)
+        *atHash = hashFirst;
+    return hashFirst ? hash : cr;
+}
+
+void Remove(CRichEditCtrlEx& edit, qsizetype from, qsizetype to)
+{
+    if (to <= from)
+        return;
+    edit.SetSel(int(from), int(to));
+    edit.ReplaceSelText(QStringLiteral(""));
+}
+
+void Replace(CRichEditCtrlEx& edit, qsizetype from, qsizetype to, const QString& text)
+{
+    edit.SetSel(int(from), int(to));
+    edit.ReplaceSelText(text);
+}
+
+
+/// The paths of a "#CODE" line, separated by two backslashes; each path's
+/// parts trimmed, empty parts and paths dropped.
+QStringList SplitPaths(const QString& text)
+{
+    QStringList paths;
+    for (const QString& path : text.split(QStringLiteral("\\\\"))) {
+        QStringList parts;
+        for (const QString& part : path.split(u'\\')) {
+            const QString trimmed = part.trimmed();
+            if (!trimmed.isEmpty())
+                parts.append(trimmed);
+        }
+        if (!parts.isEmpty())
+            paths.append(parts.join(u'\\'));
+    }
+    return paths;
+}
+
+
+void CodeBlockOneByOne(CRichEditCtrlEx& edit, Block& block, bool keepCodeNames)
+{
+    edit.StreamInRtf(&block.rtf, false);
+    block.regions.clear();
+    qsizetype from = 0;
+    for (;;) {
+        QString text = edit.TextMap().text();
+        const qsizetype keyword = text.indexOf(kCode, from);
+        if (keyword < 0)
+            break;
+        const qsizetype afterKeyword = keyword + kCode.size();
+        bool atHash = false;
+        const qsizetype nameEnd = LineEnd(text, afterKeyword, &atHash);
+        if (nameEnd < 0 && !keepCodeNames) {
+            // A marker without a line end takes the rest of the text along.
+            Remove(edit, keyword, text.size());
+            break;
+        }
+        const qsizetype pathsEnd = nameEnd < 0 ? text.size() : nameEnd;
+        const QStringList paths = SplitPaths(text.mid(afterKeyword, pathsEnd - afterKeyword));
+        if (atHash)
+            Replace(edit, nameEnd, nameEnd + 1, QStringLiteral(" "));
+        qsizetype markerEnd = nameEnd + 1;  // the line end goes with the marker
+        if (keepCodeNames) {
+            markerEnd = afterKeyword;
+            while (markerEnd < text.size() && text.at(markerEnd) == u' ')
+                ++markerEnd;
+        }
+        Remove(edit, keyword, markerEnd);
+
+        const qsizetype start = keyword;
+        text = edit.TextMap().text();
+        const qsizetype nextCode = text.indexOf(kCode, start);
+        const qsizetype endCode = text.indexOf(kEndCode, start);
+        qsizetype end = text.size();
+        if (endCode >= 0 && (nextCode < 0 || endCode < nextCode)) {
+            const qsizetype lineEnd = LineEnd(text, endCode + kEndCode.size());
+            const qsizetype spanEnd = lineEnd < 0 ? text.size() : lineEnd + 1;
+            end = endCode;
+            if (end == start) {
+                // An empty region keeps room for its coding: exactly these
+                // blanks are coded.
+                Replace(edit, endCode, spanEnd, QString(kEmptyRegionBlanks, u' '));
+                if (!keepCodeNames)
+                    end = start + kEmptyRegionBlanks;
+            } else {
+                Remove(edit, endCode, spanEnd);
+            }
+        } else if (nextCode >= 0) {
+            end = nextCode;
+        }
+        if (!paths.isEmpty() && end > start) {
+            Region region;
+            region.paths = paths;
+            region.start = qint32(start);
+            region.end = qint32(end);
+            block.regions.append(std::move(region));
+        }
+        from = end;
+    }
+
+    // Later markers lie behind every region, so the regions are taken from
+    // the final text.
+    const ParagraphMap ranges = GetParagraphRanges(edit);
+    for (Region& region : block.regions) {
+        region.startPara = ParagraphOfPosition(region.start, true, ranges);
+        region.finishPara = ParagraphOfPosition(region.end, false, ranges);
+        region.preview = GetRichEditTextRange(&edit, region.start, region.end, kPreviewLength);
+        edit.SetSel(region.start, region.end);
+        edit.StreamOutRtf(&region.rtf, true, true);
+    }
+    block.size = edit.GetTextLength();
+    block.rtf.clear();
+    edit.StreamOutRtf(&block.rtf, false, true);
+}
+
+
+}  // namespace today
+
+/// RTF of a block of random pieces: markers of every form (closed by a line
+/// end, by "#" or by nothing; with empty, one or two paths), #ENDCODE with
+/// and without its line, formatting, paragraphs and stray "#".
+QByteArray RandomBlock(std::mt19937& random)
+{
+    static const char* const pieces[] = {
+        "#CODE A\\par ", "#CODE B\\\\C#", "#CODE  \\par ", "#CODE X\\\\\\\\Y\\par ", "#CODE Z#inline ", "#ENDCODE\\par ",
+        "#ENDCODE#", "#ENDCODE", "#ENDCODE trailing\\par ", "words ", "more words ", "{\\b bold}", "\\i it\\i0 ",
+        "\\par ", "\\par ", "#", "#CODE", "#CODE#", "\\line ", "\\u228?", "#END", "#CODE Q\\par #ENDCODE\\par ",
+    };
+    QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\fs20 ";
+    const int count = int(random() % 30);
+    for (int i = 0; i < count; ++i)
+        rtf += pieces[random() % std::size(pieces)];
+    return rtf + "}";
+}
+
+TEST(StructuredTextBlocks, MarkersComeOutAsTakingThemOutOneByOneDid)
+{
+    std::mt19937 random(81);
+    const std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
+    const std::unique_ptr<CRichEditCtrlEx> reference = CreateHiddenRichEdit();
+    for (int round = 0; round < 300; ++round) {
+        const QByteArray rtf = RandomBlock(random);
+        for (const bool keepCodeNames : {false, true}) {
+            SCOPED_TRACE(rtf.toStdString() + (keepCodeNames ? " names kept" : ""));
+            structuredtext::Block block;
+            block.rtf = rtf;
+            structuredtext::Block expected = block;
+            structuredtext::CodeBlock(*edit, block, keepCodeNames);
+            today::CodeBlockOneByOne(*reference, expected, keepCodeNames);
+            EXPECT_EQ(block.rtf, expected.rtf);
+            EXPECT_EQ(block.size, expected.size);
+            ASSERT_EQ(block.regions.size(), expected.regions.size());
+            for (qsizetype r = 0; r < block.regions.size(); ++r) {
+                const structuredtext::Region& got = block.regions[r];
+                const structuredtext::Region& want = expected.regions[r];
+                EXPECT_EQ(got.paths, want.paths) << r;
+                EXPECT_EQ(got.start, want.start) << r;
+                EXPECT_EQ(got.end, want.end) << r;
+                EXPECT_EQ(got.startPara, want.startPara) << r;
+                EXPECT_EQ(got.finishPara, want.finishPara) << r;
+                EXPECT_EQ(got.preview, want.preview) << r;
+                EXPECT_EQ(got.rtf, want.rtf) << r;
+            }
+        }
+    }
+}
+
+// Markers in table cells end their line at the cell's end, which stays: the
+// regions lie in the document's text.
+TEST_F(StructuredTextTest, MarkersInTableCellsCodeInsideTheirDocument)
+{
+    const QByteArray rtf = "{\\rtf1 #TEXT T\\par\\trowd\\cellx1000\\cellx2000\\intbl #CODE A#x\\cell #CODE B\\cell\\row"
+                           "\\pard end\\par}";
+    QList<qint32> made;
+    QString reason;
+    ASSERT_TRUE(import.ImportRtf(rtf, 0, false, reason, &made)) << reason.toStdString();
+    ASSERT_EQ(made.size(), 1);
+    const QString text = PlainTextOf(made[0]);
+    EXPECT_EQ(text, QStringLiteral(u"\uFFF9\rx\u0007\u0007\uFFFB\rend"));
+    EXPECT_EQ(db().GetIntValue(TopicId::Documents, made[0], DocumentField::Size), text.size());
+    EXPECT_EQ(CodingsOf(made[0]), QStringList({QStringLiteral("A 2-4"), QStringLiteral("B 4-10")}));
 }
 
 TEST_F(StructuredTextTest, CodingsCarryParagraphsPreviewAndTheirOwnText)
