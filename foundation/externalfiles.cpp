@@ -315,7 +315,9 @@ QString LinkTargetResolver::FindInFolder(int index, const QString& name)
     const QString& folder = m_folders[index];
     std::optional<Folder>& listing = m_listings[index];
     if (!listing) {
-        listing.emplace();
+        // Not emplace(): clang judges the nested struct's default
+        // constructibility before its member initialisers are known.
+        listing = Folder{};
         listing->usable = !folder.isEmpty() && EnsureFolder(folder);
         if (listing->usable) {
             const QDir dir(folder);

@@ -461,11 +461,7 @@ bool ProjectDataEngine::GetSetupValue(const QString& key, QString& value)
 
 bool ProjectDataEngine::SetSetupValue(const QString& key, const QString& value)
 {
-    if (KeepsSetupWrites()) {
-        m_held.AddSetupWrite(key, value);
-        return true;
-    }
-    return WriteHeldFirst() && WriteSetupColumn(key, "Value", value);
+    return StoreSetupWrite(key, value);
 }
 
 bool ProjectDataEngine::GetSetupData(const QString& key, QByteArray& bytes)
@@ -493,11 +489,28 @@ bool ProjectDataEngine::SetSetupData(const QString& key, const QByteArray& bytes
 
 bool ProjectDataEngine::DeleteSetupKey(const QString& key)
 {
-    if (KeepsSetupWrites()) {
-        m_held.AddSetupWrite(key, std::nullopt);
+    return StoreSetupWrite(key, std::nullopt);
+}
+
+bool ProjectDataEngine::StoreSetupWrite(const QString& key, const std::optional<QString>& value)
+{
+    if (m_holding) {
+        m_held.AddSetupWrite(key, value);
         return true;
     }
-    return WriteHeldFirst() && RemoveSetupRows(key);
+    const auto write = [&] { return value ? WriteSetupColumn(key, "Value", *value) : RemoveSetupRows(key); };
+    // Acknowledged means in the file. While kept writes wait and their
+    // transaction is not open yet, the setting needs nothing of them: it is
+    // written at once, so the window does not wait for them, and kept as
+    // well, so that they end with it when written. Inside their open
+    // transaction it would be lost with them: they are written first.
+    if (!m_held.IsEmpty() && !m_writingHeld && !m_heldFailed) {
+        if (!write())
+            return false;
+        m_held.AddSetupWrite(key, value);
+        return true;
+    }
+    return WriteHeldFirst() && write();
 }
 
 bool ProjectDataEngine::RemoveSetupRows(const QString& key)
@@ -668,20 +681,14 @@ void ProjectDataEngine::EndHolding()
     m_holding = false;
 }
 
-bool ProjectDataEngine::KeepsSetupWrites() const
-{
-    // A setting stored while kept writes wait joins them: it needs nothing
-    // of them, and the open's own settings would otherwise make the window
-    // wait for them all. Once they have failed, nothing more is kept.
-    return m_holding || (!m_held.IsEmpty() && !m_heldFailed);
-}
-
 bool ProjectDataEngine::WriteHeldFirst()
 {
     if (m_holding)
         return FailText(StoreText::CannotWrite, EngineError::Failed,
                         QStringLiteral("the project is still being prepared"));
-    return m_held.IsEmpty() || WriteHeld();
+    // Nothing may be written inside the kept writes' open transaction: it
+    // would be acknowledged and yet lost with them.
+    return (m_held.IsEmpty() && !m_writingHeld) || WriteHeld();
 }
 
 bool ProjectDataEngine::WriteHeld()
@@ -692,7 +699,7 @@ bool ProjectDataEngine::WriteHeld()
 
 bool ProjectDataEngine::WriteHeldPart(qint64 budgetMs, bool& done)
 {
-    done = m_held.IsEmpty();
+    done = m_held.IsEmpty() && !m_writingHeld;
     if (done)
         return true;
     if (m_holding || !IsOpen())

@@ -9,6 +9,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -154,10 +155,11 @@ public:
     /// WriteHeldPart or WriteHeld; until then the file is as it was, so a
     /// program that stops on the way loses only the kept writes. Every
     /// operation but reading blobs, setup values and models writes what is
-    /// kept first, and fails when that fails; only setup values stored
-    /// meanwhile join the kept writes, unless those have failed. For the one-time repairs of
-    /// an open, which change every row of a large project but need not
-    /// keep the user waiting for the file.
+    /// kept first, and fails when that fails; a setup value stored before
+    /// their transaction is open is written at once and kept as well. What
+    /// returned true is in the file, whatever is still kept. For the
+    /// one-time repairs of an open, which change every row of a large
+    /// project but need not keep the user waiting for the file.
     bool HoldWrites();
     void EndHolding();
     bool HasHeldWrites() const { return !m_held.IsEmpty(); }
@@ -199,8 +201,9 @@ private:
     /// Before an operation that must see the file as memory has it: false,
     /// with LastError set, while holding or when the kept writes fail.
     bool WriteHeldFirst();
-    /// Whether SetSetupValue and DeleteSetupKey are kept rather than written.
-    bool KeepsSetupWrites() const;
+    /// SetSetupValue (a value) and DeleteSetupKey (none): kept while
+    /// holding, else in the file when it returns true.
+    bool StoreSetupWrite(const QString& key, const std::optional<QString>& value);
     /// One kept write, inside the kept writes' transaction.
     bool WriteHeldEntry(const HeldWrites::Entry& entry, QVariantList& values);
     /// The UPDATE by key and the INSERT of the columns at the positions

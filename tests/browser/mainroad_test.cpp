@@ -139,7 +139,7 @@ TEST_F(MainRoad, TheBrowsersSearchBarFindsWordsOfTheShownDocument)
     int start = 0;
     int end = 0;
     text().GetSel(start, end);
-    EXPECT_EQ(QPair(start, end), QPair(0, 4));
+    EXPECT_EQ(std::pair(start, end), std::pair(0, 4));
     QTest::keyClick(bar->Field()->Edit(), Qt::Key_Down);
     EXPECT_EQ(bar->CounterText(), QStringLiteral("2 / 2"));
     text().GetSel(start, end);
@@ -157,7 +157,7 @@ TEST_F(MainRoad, TheBrowsersSearchBarFindsWordsOfTheShownDocument)
     QCoreApplication::processEvents();
     EXPECT_EQ(view->SearchBar(), nullptr);
     text().GetSel(start, end);
-    EXPECT_EQ(QPair(start, end), QPair(9, 13));
+    EXPECT_EQ(std::pair(start, end), std::pair(9, 13));
 }
 
 // Switching to another project from the recent list leaves nothing of the

@@ -286,7 +286,8 @@ TEST_F(PdfBrowser, ZoomCommandsAndThePagePaneReachTheViewer)
     // The page pane's popup goes to the page entered, clamped to the
     // document (the popup itself takes no negative number).
     for (const auto& [entered, shown] : {std::pair(5, 4), std::pair(99, 6), std::pair(0, 0)}) {
-        frametest::WhenModalShows([entered](QWidget* modal) {
+        // Captured by copy: clang 14 cannot capture a structured binding.
+        frametest::WhenModalShows([entered = entered](QWidget* modal) {
             auto* popup = qobject_cast<CTitleEditPopup*>(modal);
             ASSERT_TRUE(popup);
             popup->SetValue(entered);

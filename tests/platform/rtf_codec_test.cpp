@@ -451,7 +451,7 @@ TEST(RtfWriter, SelectionInsideOneCellWritesNoRow)
                             "\\pard after\\par}");
     const QString rowStart = QString(QChar(rtf::kRowStart)) + u'\r';
     const QString rowEnd = QString(QChar(rtf::kRowEnd)) + u'\r';
-    const QString cellEnd(QChar(rtf::kCellEnd));
+    const QString cellEnd = QString(QChar(rtf::kCellEnd));
     const QString text = "before\r" + rowStart + "KMN" + cellEnd + "P\rQR" + cellEnd + rowEnd + "after";
     const struct {
         const char* name;

@@ -14,8 +14,16 @@
 
 #include "common/scriptedmessages.h"
 #include "common/testutil.h"
+#include "document/codingrecord.h"
+#include "document/documentedits.h"
 #include "document/kordoc.h"
+#include "document/storeaccess.h"
+#include "exchange/tableimports.h"
+#include "foundation/optionsrecord.h"
 #include "foundation/stringstore.h"
+#include "retrieval/lexicalengine.h"
+#include "store/fieldvalue.h"
+#include "store/rowbuffer.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -23,8 +31,13 @@
 #include <QProcess>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -235,4 +248,326 @@ TEST(CrashSafety, EveryCommittedChangeSurvivesAKill)
             return;
         expected = actual;  // the next child goes on from the file as it is
     }
+}
+
+// ---------------------------------------------------------------------------
+// Routes that make codings in one batch. A child opens the project through
+// the document as the program does, runs one route, prints the codings the
+// document then holds (what the windows show) and kills itself: reopened
+// through the document, the project holds exactly those. A converted
+// project keeps its one-time repairs in memory after the open and writes
+// them in slices; the route also runs while they are still kept, and after
+// a first slice has left their transaction open.
+
+namespace {
+
+constexpr char kRouteVariable[] = "KORVAN_CRASH_ROUTE";
+constexpr char kRepairsVariable[] = "KORVAN_CRASH_REPAIRS";
+// Paragraphs of the fixture's document, each "<n> some work here"; every
+// paragraph has two codings of the source code, so that the repairs of a
+// converted project keep far more writes than one slice takes.
+constexpr int kParagraphs = 100;
+constexpr int kSelectedCodings = 20;
+constexpr char kSourceCode[] = "Source";
+constexpr char kTargetCode[] = "Target";
+// A setting a window stores; kept in the file like a coding.
+constexpr char kSettingKey[] = "crash test setting";
+
+enum class Repairs { None, Held, SliceOpen };
+
+QStringList FixtureParagraphs()
+{
+    QStringList paragraphs;
+    for (int i = 0; i < kParagraphs; ++i)
+        paragraphs.append(QStringLiteral("%1 some work here").arg(i, 3, 10, QLatin1Char('0')));
+    return paragraphs;
+}
+
+QByteArray FixtureRtf()
+{
+    return "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 " +
+           FixtureParagraphs().join(QStringLiteral("\\par ")).toLatin1() + "}";
+}
+
+qint32 FindCode(CKorDoc& doc, const QString& name)
+{
+    TopicDatabase& db = StoreAccess::Writable(doc);
+    QList<qint32> keys;
+    db.GetAllKeys(TopicId::Codes, keys);
+    for (const qint32 key : std::as_const(keys)) {
+        RowBuffer row;
+        FieldValue value;
+        if (db.ReadRow(TopicId::Codes, key, row, false) && row.GetFieldValue(CodeField::Name, value) &&
+            value.ToStorageText() == name)
+            return key;
+    }
+    return 0;
+}
+
+/// The codings the document holds, one line each: key, code, extent.
+QStringList CodingLines(const CKorDoc& doc)
+{
+    const TopicDatabase& db = doc.GetDatabase();
+    QList<qint32> keys;
+    db.GetAllKeys(TopicId::Codings, keys);
+    std::sort(keys.begin(), keys.end());
+    QStringList lines;
+    for (const qint32 key : std::as_const(keys)) {
+        lines.append(QStringLiteral("%1 %2 %3-%4")
+                         .arg(key)
+                         .arg(db.GetIntValue(TopicId::Codings, key, CodingField::Code))
+                         .arg(db.GetIntValue(TopicId::Codings, key, CodingField::StartChar))
+                         .arg(db.GetIntValue(TopicId::Codings, key, CodingField::FinishChar)));
+    }
+    return lines;
+}
+
+/// The project every route starts from: one document, a source code with
+/// two codings in every paragraph and an empty target code.
+void MakeRouteProject(const QString& path)
+{
+    {
+        CKorDoc doc;
+        std::unique_ptr<ProjectDataEngine> engine = doc.CreateProjectFile(path, QStringLiteral("MAIN"));
+        ASSERT_TRUE(engine && doc.OpenProject(std::move(engine), false));
+        const qint32 group = doc.NewDocumentGroupNamed(QStringLiteral("G"));
+        const qint32 document = doc.NewDocument(group, QStringLiteral("D"), FixtureRtf(), QString());
+        CodeRecord code;
+        code.name = QLatin1String(kSourceCode);
+        const qint32 source = doc.NewCode(code);
+        code.name = QLatin1String(kTargetCode);
+        ASSERT_NE(doc.NewCode(code), 0);
+        QList<CodingRecord> records;
+        qint32 start = 0;
+        for (const QString& paragraph : FixtureParagraphs()) {
+            for (const auto& [from, to] : {std::pair{0, 3}, std::pair{9, 13}}) {
+                CodingRecord record;
+                record.TextID = document;
+                record.StartChar = start + from;
+                record.FinishChar = start + to;
+                // Wrong on purpose below the first paragraph: a repair of
+                // a converted project mends it.
+                record.StartPara = record.FinishPara = 1;
+                record.Text = "{\\rtf1 segment}";
+                records.append(record);
+            }
+            start += qint32(paragraph.size()) + 1;
+        }
+        ASSERT_EQ(doc.CodeSegments(records, source, 0), 2 * kParagraphs);
+        doc.CloseDatabase();
+    }
+}
+
+/// Columns of a table import: none asked for.
+class NoColumns : public IImportColumnsChooser {
+public:
+    bool ChooseColumns(const TopicDatabase&, qint32, QList<ImportColumn>&) override { return true; }
+};
+
+/// The batch routes, by name: each runs the document-level operation its
+/// command calls and answers how many codings it made.
+const std::map<std::string, std::function<qint32(CKorDoc&)>>& Routes()
+{
+    static const std::map<std::string, std::function<qint32(CKorDoc&)>> routes = {
+        // Code all hits of a keyword-in-context list, and autocoding of the
+        // hits' sentences.
+        {"code all hits", [](CKorDoc& doc) {
+             doc.GetRetrievalSettings().hitExtent = 0;
+             return doc.AutoCodeSearchHits(FindCode(doc, QLatin1String(kTargetCode)));
+         }},
+        {"autocoding", [](CKorDoc& doc) {
+             doc.GetRetrievalSettings().hitExtent = 1;
+             return doc.AutoCodeSearchHits(FindCode(doc, QLatin1String(kTargetCode)));
+         }},
+        // Code the selected rows of a list of codings.
+        {"code selected rows", [](CKorDoc& doc) {
+             QList<qint32> codings;
+             doc.GetDatabase().FindKeysByParent(TopicId::Codings, TopicId::Codes,
+                                                FindCode(doc, QLatin1String(kSourceCode)), codings);
+             std::sort(codings.begin(), codings.end());
+             return doc.CodeSegments(codings.mid(0, kSelectedCodings), FindCode(doc, QLatin1String(kTargetCode)), 0);
+         }},
+        // Cut the codings of a code and move them onto another.
+        {"move codings", [](CKorDoc& doc) {
+             const qint32 source = FindCode(doc, QLatin1String(kSourceCode));
+             doc.SetPendingCodings(source, false);
+             const qint32 moved = doc.PastePendingCodings(FindCode(doc, QLatin1String(kTargetCode))) == source
+                                      ? doc.GetDatabase().GetIntValue(TopicId::Codes,
+                                                                      FindCode(doc, QLatin1String(kTargetCode)),
+                                                                      CodeField::Codes)
+                                      : 0;
+             return moved;
+         }},
+        // Not a batch: a setting stored before any other change, while the
+        // repairs of a converted project may still be kept.
+        {"store a setting", [](CKorDoc& doc) {
+             return doc.WriteSettingString(QLatin1String(kSettingKey), QStringLiteral("stored")) ? 1 : 0;
+         }},
+        // A table of coded segments: new documents, codes and codings.
+        {"import coded segments", [](CKorDoc& doc) {
+             QString table = QStringLiteral("Textgroup\tTextname\tA\tB\r\n");
+             for (int i = 0; i < kSelectedCodings; ++i)
+                 table += QStringLiteral("H\tN%1\tfirst %1\tsecond %1\r\n").arg(i);
+             NoColumns chooser;
+             return TableImports(doc, chooser).ImportCodedSegmentsTable(table, false, true)
+                        ? qint32(CodingLines(doc).size()) - 2 * kParagraphs
+                        : 0;
+         }},
+    };
+    return routes;
+}
+
+/// The hits the keyword-in-context list shows: every "work" of the document.
+void FindWork(CKorDoc& doc)
+{
+    QList<qint32> documents;
+    doc.GetDatabase().GetAllKeys(TopicId::Documents, documents);
+    QList<SearchHitRow> hits;
+    qint32 start = 0;
+    int paragraph = 1;
+    for (const QString& text : FixtureParagraphs()) {
+        SearchHitRow hit;
+        hit.document = documents.value(0);
+        hit.start = start + qint32(text.indexOf(QStringLiteral("work")));
+        hit.end = hit.start + 4;
+        hit.page = 1;
+        hit.paragraph = paragraph++;
+        hit.text = QStringLiteral("work");
+        hits.append(hit);
+        start += qint32(text.size()) + 1;
+    }
+    doc.ReplaceSearchHits(hits, false);
+}
+
+}  // namespace
+
+// Run only as the child of the test below.
+TEST(CrashSafety, DISABLED_ChildRunsABatchRouteThenDies)
+{
+    const QString path = qEnvironmentVariable(kFileVariable);
+    const std::string route = qEnvironmentVariable(kRouteVariable).toStdString();
+    const auto repairs = Repairs(qEnvironmentVariableIntValue(kRepairsVariable));
+    ASSERT_TRUE(Routes().count(route)) << route;
+    ASSERT_TRUE(g_pStringStore->Open(testutil::StringTablePath(), 1));
+    testutil::ScriptedMessages messages;
+    retrieval::LexicalEngine lexical;
+    CKorDoc doc;
+    doc.SetLexicalService(&lexical);
+    std::unique_ptr<ProjectDataEngine> engine = doc.OpenProjectFile(path, QStringLiteral("MAIN"));
+    ASSERT_TRUE(engine && doc.OpenProject(std::move(engine), false)) << messages.texts.join(u'\n').toStdString();
+    ASSERT_EQ(doc.GetEngine()->HasHeldWrites(), repairs != Repairs::None);
+    if (repairs == Repairs::SliceOpen) {
+        // The first slice the program's events would run.
+        bool done = true;
+        ASSERT_TRUE(doc.GetEngine()->WriteHeldPart(0, done));
+        ASSERT_FALSE(done);
+    }
+    FindWork(doc);
+    const qint32 made = Routes().at(route)(doc);
+    ASSERT_GT(made, 0) << messages.texts.join(u'\n').toStdString();
+    Report("MADE %d", made);
+    for (const QString& line : CodingLines(doc))
+        Report("CODING %s", qPrintable(line));
+    QString setting;
+    doc.ReadSetting(QLatin1String(kSettingKey), setting);
+    Report("SETTING %s", qPrintable(setting));
+    Report("END");
+    ::raise(SIGKILL);
+}
+
+namespace {
+
+/// Runs every route in a child that dies once it returns, on the project
+/// as made or as converted, and checks the reopened project against what
+/// the child acknowledged.
+void KillAfterEachRoute(const std::vector<Repairs>& cases)
+{
+    testutil::TempDir dir;
+    struct Strings {
+        Strings() { EXPECT_TRUE(g_pStringStore->Open(testutil::StringTablePath(), 1)); }
+        ~Strings() { g_pStringStore->Close(); }
+    } strings;
+    testutil::ScriptedMessages messages;
+    const QString made = dir.file(QStringLiteral("made.kv4"));
+    const QString converted = dir.file(QStringLiteral("converted.kv4"));
+    MakeRouteProject(made);
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    // As a converted file: every one-time repair's key taken away.
+    ASSERT_TRUE(QFile::copy(made, converted));
+    {
+        ProjectDataEngine engine;
+        ASSERT_TRUE(engine.Open(converted));
+        ASSERT_TRUE(CKorDoc::ForgetUpgradeSteps(engine));
+    }
+    const QString path = dir.file(QStringLiteral("crash.kv4"));
+    const QString copy = dir.file(QStringLiteral("opened by the program.kv4"));
+    for (const auto& [route, run] : Routes()) {
+        for (const Repairs repairs : cases) {
+            const std::string name = route + (repairs == Repairs::None   ? ""
+                                              : repairs == Repairs::Held ? ", repairs kept"
+                                                                         : ", a slice of the repairs written");
+            SCOPED_TRACE(name);
+            QFile::remove(path);
+            QFile::remove(path + QStringLiteral("-wal"));
+            ASSERT_TRUE(QFile::copy(repairs == Repairs::None ? made : converted, path));
+            QProcess child;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QLatin1String(kFileVariable), path);
+            environment.insert(QLatin1String(kRouteVariable), QString::fromStdString(route));
+            environment.insert(QLatin1String(kRepairsVariable), QString::number(int(repairs)));
+            child.setProcessEnvironment(environment);
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--gtest_also_run_disabled_tests"),
+                         QStringLiteral("--gtest_filter=CrashSafety.DISABLED_ChildRunsABatchRouteThenDies")});
+            ASSERT_TRUE(child.waitForStarted());
+            ASSERT_TRUE(child.waitForFinished(60000));
+            const QByteArray output = child.readAllStandardOutput();
+            ASSERT_EQ(child.exitStatus(), QProcess::CrashExit)
+                << output.toStdString() << child.readAllStandardError().toStdString();
+            ASSERT_TRUE(output.contains("\nEND\n")) << output.toStdString();
+            QStringList acknowledged;
+            QString setting;
+            for (const QByteArray& line : output.split('\n')) {
+                if (line.startsWith("CODING "))
+                    acknowledged.append(QString::fromLatin1(line.mid(7)));
+                else if (line.startsWith("SETTING "))
+                    setting = QString::fromLatin1(line.mid(8));
+            }
+
+            QFile::remove(copy);
+            QFile::remove(copy + QStringLiteral("-wal"));
+            ASSERT_TRUE(QFile::copy(path, copy));
+            if (QFile::exists(path + QStringLiteral("-wal"))) {
+                ASSERT_TRUE(QFile::copy(path + QStringLiteral("-wal"), copy + QStringLiteral("-wal")));
+            }
+            {
+                CKorDoc doc;
+                std::unique_ptr<ProjectDataEngine> engine = doc.OpenProjectFile(copy, QStringLiteral("MAIN"));
+                ASSERT_TRUE(engine && doc.OpenProject(std::move(engine), false))
+                    << messages.texts.join(u'\n').toStdString();
+                EXPECT_EQ(CodingLines(doc), acknowledged);
+                QString stored;
+                EXPECT_TRUE(doc.ReadSetting(QLatin1String(kSettingKey), stored));
+                EXPECT_EQ(stored, setting);
+                doc.CloseDatabase();
+            }
+            EXPECT_EQ(projecttest::QueryFile(path, QStringLiteral("PRAGMA integrity_check;")),
+                      (QList<QVariantList>{{QStringLiteral("ok")}}));
+        }
+    }
+}
+
+}  // namespace
+
+TEST(CrashSafety, EveryBatchOfCodingsAcknowledgedSurvivesAKill)
+{
+    KillAfterEachRoute({Repairs::None});
+}
+
+// The repairs of a converted project are kept in memory after the open and
+// written in slices between events, in a transaction that stays open from
+// the first slice to the last.
+TEST(CrashSafety, WhatARouteAcknowledgesSurvivesAKillWhileTheRepairsAreKept)
+{
+    KillAfterEachRoute({Repairs::Held, Repairs::SliceOpen});
 }

@@ -1462,10 +1462,11 @@ TEST_F(ProjectEngine, HeldWritesReachTheFileTogetherAndOnlyAsCommitted)
     EXPECT_NE(AddCode(p, QStringLiteral("later")), 0);
 }
 
-// Once the holding ends, a setting stored meanwhile joins the kept writes
-// and any other write writes them first. When they cannot be written, the
-// file stays as it was and every later change is refused with the reason,
-// until they can be.
+// Once the holding ends, a setting stored before the kept writes' transaction
+// is open is in the file at once (and kept, so they end with it), and any
+// other write writes them first. When they cannot be written, the file stays
+// as it was and every later change is refused with the reason, until they
+// can be.
 TEST_F(ProjectEngine, WritesAfterHeldWritesComeAfterThemOrNotAtAll)
 {
     Project p;
@@ -1483,6 +1484,11 @@ TEST_F(ProjectEngine, WritesAfterHeldWritesComeAfterThemOrNotAtAll)
     hold(4);
     ASSERT_TRUE(p.engine.SetSetupValue(QStringLiteral("Later"), QStringLiteral("1")));
     EXPECT_TRUE(p.engine.HasHeldWrites());
+    const QString stopped = dir.file(QStringLiteral("stopped.kv4"));
+    ASSERT_TRUE(CopyWithLog(path, stopped));
+    EXPECT_EQ(QueryValue(stopped, QStringLiteral("SELECT [Value] FROM [sys_Setup] WHERE [Key]='Later';")),
+              QVariant(QStringLiteral("1")));
+    EXPECT_NE(QueryFile(stopped, paras), (QList<QVariantList>{{4}, {4}}));
     const qint32 added = AddCode(p, QStringLiteral("added"));
     EXPECT_NE(added, 0);
     EXPECT_FALSE(p.engine.HasHeldWrites());
