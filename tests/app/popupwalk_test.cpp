@@ -18,8 +18,9 @@
 //   undo a coding action, co-occurring    TheFramesPopups
 //     codes (the frame's popups)
 //   the menu bar, each menu and submenu   MenuBar...
-// Chart windows ask for the coding and memo menus walked here; the model
-// canvas, the list headers and the rich-text windows act on what their
+//   a model object on the canvas          TheModelCanvasObjectMenu
+// Chart windows ask for the coding and memo menus walked here; the list
+// headers and the rich-text windows act, like the canvas, on what their
 // menu's exec() returned.
 //
 // Items skipped                           reason
@@ -28,6 +29,8 @@
 //   text margins 1 to 3                   their one item, "code with the last
 //                                         code", is the paragraph margin's too
 //   segment text                          has no menu
+//   the canvas object's items             disabled where the canvas runs no
+//                                         project commands: opened, not run
 // An item an earlier one took away or disabled (a deletion, the last pane
 // shown) is not clicked; a command that closed the project is followed by
 // opening it again.
@@ -46,6 +49,9 @@
 #include "document/rowfields.h"
 #include "panes/listids.h"
 #include "store/rowbuffer.h"
+#include "visual/modelercanvas.h"
+#include "visual/modelercanvascore.h"
+#include "visual/modelerdlg.h"
 #include "retrieval/lexicalengine.h"
 #include "retrieval/retrievalengine.h"
 
@@ -144,6 +150,9 @@ private:
     IMessageService* m_previous;
 };
 
+/// The code's menu item that puts it on the open model.
+constexpr int kCodeToModel = 20133;
+
 /// The field of a coding that names its coding action.
 constexpr int kCodingActionField = 1;
 
@@ -232,6 +241,8 @@ protected:
     {
         RecordProperty("items_clicked", clicked);
         if (frame) {
+            if (CModelerDlg* modeler = frame->ModelEditor())
+                modeler->close();
             if (QMenu* menu = frame->ShownContextMenu())
                 menu->close();
             if (QMenu* menu = frame->ShownToolPopup())
@@ -301,7 +312,8 @@ protected:
     {
         frame->ListWindows().CloseAll();
         for (QWidget* widget : QApplication::topLevelWidgets())
-            if (widget != frame.get() && widget->isVisible() && !qobject_cast<QMenu*>(widget))
+            if (widget != frame.get() && widget != frame->ModelEditor() && widget->isVisible()
+                && !qobject_cast<QMenu*>(widget))
                 widget->close();
         QCoreApplication::processEvents();
     }
@@ -499,6 +511,70 @@ TEST_P(PopupWalkTest, TheFramesPopups)
     ASSERT_NE(popup, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
     ClickAndCheck(popup, popup->actions().value(0), QStringLiteral("a co-occurring code"));
+}
+
+TEST_P(PopupWalkTest, TheModelCanvasObjectMenu)
+{
+    ClickMenuCommand(*frame, kWindowMenu, FrameModelerCommand::Open);
+    QPointer<CModelerDlg> window = frame->ModelEditor();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
+    // A code on the canvas, from the code's menu.
+    QMenu* menu = RightClick(NodeKind::Code, subcode, PaneControlId::CodeTree);
+    ASSERT_NE(menu, nullptr);
+    QAction* add = ActionOf(menu, kCodeToModel);
+    ASSERT_NE(add, nullptr);
+    ClickAndCheck(menu, add, QStringLiteral("code to the model"));
+    ASSERT_TRUE(window);
+    ModelerCanvas* canvas = window->Canvas();
+    const auto& objects = canvas->Core().Model().Objects;
+    ASSERT_FALSE(objects.empty());
+    const ModelObject& object = objects.back();
+    const QPoint at = canvas->Core()
+                          .ModelToClient(object.Bounds.x + object.Bounds.width / 2, object.Bounds.y + object.Bounds.height / 2)
+                          .toPoint();
+
+    // The canvas's menu runs modal: a timer clicks the item of the open menu.
+    const auto rightClickAndChoose = [&](int index) {
+        QString chosen;
+        bool alive = false;
+        bool offered = false;
+        // Polls until the menu is up: the click itself may pump events.
+        auto* poll = new QTimer(canvas);
+        poll->setInterval(10);
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, &chosen, &alive, &offered, index] {
+            auto* open = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!open || !open->isVisible())
+                return;
+            poll->stop();
+            QAction* action = open->actions().value(index);
+            offered = action != nullptr;
+            if (!action || !action->isEnabled()) {
+                open->close();
+                return;
+            }
+            chosen = action->text();
+            QPointer<QMenu> guard(open);
+            QTest::mouseClick(open, Qt::LeftButton, {}, open->actionGeometry(action).center());
+            alive = !guard.isNull();
+        });
+        poll->start();
+        QTest::mouseClick(canvas->viewport(), Qt::RightButton, {}, at);
+        delete poll;
+        QCoreApplication::processEvents();
+        if (!chosen.isEmpty()) {
+            ++clicked;
+            EXPECT_TRUE(alive) << "the canvas menu was deleted under its own click: " << chosen.toStdString();
+            EXPECT_TRUE(FrameAnswers()) << chosen.toStdString();
+            CloseWhatOpened();
+        }
+        return offered;
+    };
+    int index = 0;
+    while (window && rightClickAndChoose(index))
+        ++index;
+    EXPECT_GT(index, 1) << "the object's menu";
+    EXPECT_TRUE(window);
 }
 
 TEST_P(PopupWalkTest, MenuBarFileAndEdit)
