@@ -17,6 +17,7 @@
 #include "store/storeids.h"
 #include "store/topicdatabase.h"
 #include "store/topictable.h"
+#include "ui/popupmenu.h"
 
 #include <QAction>
 #include <QMenu>
@@ -353,7 +354,6 @@ void CMainFrame::ShowContextMenu(int menuId, QPoint point)
     if (m_contextMenu)
         m_contextMenu->close();
     auto* menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setSeparatorsCollapsible(true);
     menu->setToolTipsVisible(true);
     for (const ContextMenuItem& item : items) {
@@ -366,12 +366,12 @@ void CMainFrame::ShowContextMenu(int menuId, QPoint point)
         // Enabled, checked and text as the route gives them to menus and
         // toolbars: a command nothing carries out yet is shown, but disabled.
         m_commands.UpdateAction(action);
-        connect(action, &QAction::triggered, this, [this, id = item.command] { m_commands.Execute(id); });
+        ConnectPopupCommand(action, this, [this, id = item.command] { m_commands.Execute(id); });
     }
     AdjustContextMenu(menu, menuId);
     HideStraySeparators(menu->actions());
     m_contextMenu = menu;
-    menu->popup(point);
+    ShowPopupMenu(menu, point);
 }
 
 void CMainFrame::AdjustContextMenu(QMenu* menu, int menuId)

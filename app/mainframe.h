@@ -193,7 +193,7 @@ public:
     /// route when chosen.
     void ShowContextMenu(int menuId, QPoint point);
     /// The context menu shown last while it is open; null otherwise.
-    QMenu* ShownContextMenu() const { return m_contextMenu; }
+    QMenu* ShownContextMenu() const { return m_contextMenu && m_contextMenu->isVisible() ? m_contextMenu : nullptr; }
 
     // ---- Project commands (projectcommands.cpp, fileprompts.cpp) ------------
     /// The file prompt of a file-type code (ProjectFileType); the chosen
@@ -427,7 +427,7 @@ public:
     // ---- Memo lists, activation, coding actions, links and tools (mainframe_tools.cpp)
     /// The popup of recent coding actions or of co-occurring codes while it
     /// is open; null otherwise.
-    QMenu* ShownToolPopup() const { return m_toolPopup; }
+    QMenu* ShownToolPopup() const { return m_toolPopup && m_toolPopup->isVisible() ? m_toolPopup : nullptr; }
     /// The recent coding actions, newest first, each entry removing the
     /// action it shows; nothing without one.
     void ShowUncodePopup(QPoint point);

@@ -25,6 +25,7 @@
 #include "foundation/stringstore.h"
 #include "foundation/systemreport.h"
 #include "foundation/waitwindow.h"
+#include "ui/popupmenu.h"
 #include "panes/listids.h"
 #include "panes/objtreectrl.h"
 #include "store/projectdataengine.h"
@@ -416,19 +417,19 @@ void CMainFrame::ShowUncodePopup(QPoint point)
     document->BuildCodeRankingList(kMaxUncodeEntries, lines);
     if (lines.isEmpty())
         return;
-    delete m_toolPopup.data();
+    if (m_toolPopup)
+        m_toolPopup->close();
     auto* menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setToolTipsVisible(true);
     for (int i = 0; i < lines.size() && i < kMaxUncodeEntries; ++i) {
         QAction* item = menu->addAction(lines.at(i));
         const int id = ToolCommand::UncodeFirst + i;
         item->setData(id);
         item->setToolTip(lines.at(i));
-        connect(item, &QAction::triggered, this, [this, id] { m_commands.Execute(id); });
+        ConnectPopupCommand(item, this, [this, id] { m_commands.Execute(id); });
     }
     m_toolPopup = menu;
-    menu->popup(point);
+    ShowPopupMenu(menu, point);
 }
 
 void CMainFrame::UndoRecentCodingAction(int n)
@@ -451,27 +452,26 @@ void CMainFrame::UndoRecentCodingAction(int n)
 
 void CMainFrame::ShowCooccurrencePopup(qint32 code, QPoint point)
 {
-    delete m_toolPopup.data();
+    if (m_toolPopup)
+        m_toolPopup->close();
     auto* menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
     for (int i = 0; i < kCooccurrenceEntries; ++i) {
         const int id = ToolCommand::CooccurringFirst + i;
         QAction* item = menu->addAction(QString());
         item->setData(id);
-        connect(item, &QAction::triggered, this, [this, id] { m_commands.Execute(id); });
+        ConnectPopupCommand(item, this, [this, id] { m_commands.Execute(id); });
     }
     m_frameMode = kCooccurrenceFrameMode;
     m_frameModeCode = code;
     connect(menu, &QMenu::aboutToShow, this, [this, menu] { PrepareCooccurrencePopup(menu); });
-    // The picked entry runs before the mode goes.
-    connect(menu, &QMenu::aboutToHide, this, [this] {
-        QTimer::singleShot(0, this, [this] {
-            m_frameMode = 0;
-            m_frameModeCode = 0;
-        });
-    });
     m_toolPopup = menu;
-    menu->popup(point);
+    // The picked entry has taken the mode by then; a newer popup keeps its own.
+    ShowPopupMenu(menu, point, [this, menu] {
+        if (m_toolPopup && m_toolPopup != menu)
+            return;
+        m_frameMode = 0;
+        m_frameModeCode = 0;
+    });
 }
 
 void CMainFrame::PrepareCooccurrencePopup(QMenu* menu)

@@ -611,14 +611,21 @@ void CTableWnd::resizeEvent(QResizeEvent* event)
 void CTableWnd::ShowContextMenu(const QPoint& at)
 {
     QMenu menu(this);
-    const auto add = [&](const char* caption, bool enabled, auto action) {
+    const auto add = [&](const char* caption, bool enabled) {
         QAction* item = menu.addAction(QString::fromLatin1(caption));
         item->setEnabled(enabled);
-        connect(item, &QAction::triggered, this, action);
+        return item;
     };
-    add(kMenuCut, CanCut(), [this] { Cut(); });
-    add(kMenuCopy, CanCopy(), [this] { Copy(); });
-    add(kMenuPaste, CanPaste(), [this] { Paste(); });
+    const QAction* cut = add(kMenuCut, CanCut());
+    const QAction* copy = add(kMenuCopy, CanCopy());
+    const QAction* paste = add(kMenuPaste, CanPaste());
     TranslateMenu(&menu);
-    menu.exec(m_view->viewport()->mapToGlobal(at));
+    // The command runs once the menu is done with the click.
+    const QAction* chosen = menu.exec(m_view->viewport()->mapToGlobal(at));
+    if (chosen == cut)
+        Cut();
+    else if (chosen == copy)
+        Copy();
+    else if (chosen == paste)
+        Paste();
 }

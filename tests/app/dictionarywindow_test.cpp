@@ -505,6 +505,7 @@ TEST_F(DictionaryWindowTest, TheWordListsContextCommandTakesItsSelectedWordsInto
             command = action;
     ASSERT_TRUE(command);
     command->trigger();
+    QCoreApplication::processEvents();   // the command runs once the menu is done
     EXPECT_EQ(Words(emotion), (QStringList{"angry", "sad", "calm"}));
     QList<qint32> selected;
     EXPECT_EQ(list->List1()->GetSelection(selected), 0);

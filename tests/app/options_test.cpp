@@ -452,6 +452,7 @@ TEST_F(DocumentProperties, APdfShowsTheFlagOnAndTheContextMenuOpensThem)
     ASSERT_TRUE(properties->isEnabled());
     menu->hide();
     properties->trigger();
+    QCoreApplication::processEvents();   // the command runs once the menu is done
     EXPECT_TRUE(flag);
     EXPECT_TRUE(title.startsWith(LoadString(OptionsText::DocumentCaption) + QStringLiteral(": ")));
 }

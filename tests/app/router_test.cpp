@@ -317,6 +317,7 @@ TEST_F(RouterTest, AChosenContextCommandRunsThroughTheRoute)
     ASSERT_TRUE(rename->isEnabled());
     log.Take();
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(rename).center());
+    QCoreApplication::processEvents();   // the command runs once the menu is done
     // The frame's dispatcher carried it out on the group, and forgot the node.
     EXPECT_TRUE(app.commands.isEmpty());
     bool renaming = false;

@@ -155,6 +155,8 @@ protected:
         for (QAction* action : menu->actions())
             if (action->data().toInt() == command) {
                 QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                // The command runs from the event loop once the menu is done.
+                QCoreApplication::processEvents();
                 return true;
             }
         return false;
