@@ -14,6 +14,7 @@
 #include "foundation/programpaths.h"
 #include "foundation/richtexthelpers.h"
 #include "foundation/stringstore.h"
+#include "platform/files/completesavefile.h"
 #include "platform/rtf/richeditctrlex.h"
 #include "platform/rtf/rtfreader.h"
 #include "store/fielddescriptor.h"
@@ -26,7 +27,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -292,8 +292,8 @@ bool AnalysisTable::ExportQuoteMatrix(CKorDoc& doc, const QList<ActivationCondit
         const QString path = QDir(folder).filePath(QStringLiteral("QuoteMatrix%1.rtf").arg(number, 2, 10, QChar(u'0')));
         if (HeldByWordProcessor(path))
             continue;
-        QSaveFile file(path);
-        if (file.open(QIODevice::WriteOnly) && file.write(out) == out.size() && file.commit()) {
+        CompleteSaveFile file(path);
+        if (file.open(QIODevice::WriteOnly) && file.write(out) == out.size() && file.CommitComplete()) {
             if (written)
                 *written = path;
             return true;

@@ -24,6 +24,7 @@
 #include "foundation/waitwindow.h"
 #include "foundation/workbook.h"
 #include "panes/listids.h"
+#include "platform/files/completesavefile.h"
 #include "platform/rtf/richeditctrlex.h"
 #include "store/fielddescriptor.h"
 #include "store/fieldvalue.h"
@@ -41,7 +42,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <QUrl>
 
 #include <algorithm>
@@ -179,8 +179,8 @@ bool Fail(const QString& path, const QString& reason)
 /// Bytes written beside the target and renamed into place.
 bool WriteWhole(const QString& path, const QByteArray& bytes, QString* error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    CompleteSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.CommitComplete()) {
         if (error)
             *error = file.errorString();
         return false;

@@ -14,6 +14,7 @@
 #include "foundation/programpaths.h"
 #include "foundation/richtexthelpers.h"
 #include "foundation/stringstore.h"
+#include "platform/files/completesavefile.h"
 #include "platform/jet/databasefilekind.h"
 #include "platform/rtf/richeditctrlex.h"
 #include "store/fieldvalue.h"
@@ -27,7 +28,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryFile>
@@ -567,13 +567,13 @@ bool TeamExchange::ImportExchangeFile(CKorDoc& doc, const QString& path, qint32 
         // Written whole or not at all, with a byte-order mark so that any
         // viewer reads it as UTF-16.
         const QString file = ProtocolPath();
-        QSaveFile out(file);
+        CompleteSaveFile out(file);
         QByteArray bytes("\xFF\xFE", 2);
         for (const QChar c : std::as_const(protocol)) {
             const char16_t unit = c.unicode();
             bytes.append(char(unit & 0xFF)).append(char(unit >> 8));
         }
-        if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit())
+        if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.CommitComplete())
             host.OpenProtocol(file);
         else
             ShowMessage(LoadString(ExchangeText::ProtocolNotWritten).arg(file, out.errorString()),

@@ -1,6 +1,7 @@
 #include "visual/modeldrawing.h"
 
 #include "foundation/imageexport.h"
+#include "platform/files/completesavefile.h"
 #include "visual/modelercanvascore.h"
 
 #include <QFile>
@@ -11,7 +12,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSaveFile>
 #include <QSet>
 #include <QStaticText>
 #include <QSvgGenerator>
@@ -1471,7 +1471,7 @@ ModelExportResult ExportModelPicture(ModelerCanvasCore& canvas, const QString& p
         const QString mime = format == ModelPictureFormat::Jpeg ? QStringLiteral("image/jpeg") : QStringLiteral("image/bmp");
         return WriteImageFile(image, path, mime, format == ModelPictureFormat::Jpeg ? 100 : -1) ? ModelExportResult::Written : ModelExportResult::WriteFailed;
     }
-    QSaveFile file(path);
+    CompleteSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return ModelExportResult::WriteFailed;
     {
@@ -1492,5 +1492,5 @@ ModelExportResult ExportModelPicture(ModelerCanvasCore& canvas, const QString& p
         DrawWholeModel(painter, canvas);
         painter.end();
     }
-    return file.commit() ? ModelExportResult::Written : ModelExportResult::WriteFailed;
+    return file.CommitComplete() ? ModelExportResult::Written : ModelExportResult::WriteFailed;
 }

@@ -3,6 +3,7 @@
 // text and folders as bytes. Failures must leave an existing target as it
 // was and say so.
 
+#include "common/filesizelimit.h"
 #include "common/workbookreader.h"
 #include "document/docfixture.h"
 #include "document/documentids.h"
@@ -421,6 +422,23 @@ TEST_F(TableExportsTest, FailedTabTextLeavesTheOldFile)
     EXPECT_TRUE(QFileInfo(folder).isDir());
     ASSERT_EQ(messages.texts.size(), 1);
     EXPECT_TRUE(messages.texts.first().contains(QStringLiteral("codes.txt")));
+}
+
+// A full disk: the buffered bytes fail to reach it only when the file is
+// renamed into place.
+TEST_F(TableExportsTest, TabTextOnAFullDiskLeavesTheOldFile)
+{
+    constexpr qint64 kDiskRoom = 64;   // bytes a file may hold in the child
+    AddCode(QString(200, u'A'));
+    const QString file = dir.file(QStringLiteral("codes.txt"));
+    const QByteArray old("old\r\n");
+    ASSERT_TRUE(WriteBytes(file, old));
+    EXPECT_EQ(testutil::RunWithFileSizeLimit(kDiskRoom,
+                                             [&] { return doc.WriteTabTextFile(file, nullptr, false, true); }),
+              false);
+    EXPECT_EQ(BytesOf(file), old);
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("codes.txt*")}, QDir::Files),
+              QStringList{QStringLiteral("codes.txt")});
 }
 
 // ---------------------------------------------------------------- document folders
