@@ -11,6 +11,7 @@
 #include "document/storeaccess.h"
 #include "foundation/colorhelpers.h"
 #include "foundation/messageservice.h"
+#include "foundation/privatetempfolder.h"
 #include "foundation/programpaths.h"
 #include "foundation/richtexthelpers.h"
 #include "foundation/stringstore.h"
@@ -287,7 +288,7 @@ bool AnalysisTable::ExportQuoteMatrix(CKorDoc& doc, const QList<ActivationCondit
     edit->StreamOutRtf(&out, false, true);
     edit.reset();
 
-    const QString folder = g_program.SettingsFolder.isEmpty() ? QDir::tempPath() : g_program.SettingsFolder;
+    const QString folder = g_program.SettingsFolder.isEmpty() ? PrivateTempFolder() : g_program.SettingsFolder;
     for (int number = 1; number <= kMaxOutputNumber; ++number) {
         const QString path = QDir(folder).filePath(QStringLiteral("QuoteMatrix%1.rtf").arg(number, 2, 10, QChar(u'0')));
         if (HeldByWordProcessor(path))

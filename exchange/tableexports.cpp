@@ -16,6 +16,7 @@
 #include "foundation/messageservice.h"
 #include "foundation/options.h"
 #include "foundation/orderedwork.h"
+#include "foundation/privatetempfolder.h"
 #include "foundation/programpaths.h"
 #include "foundation/richtexthelpers.h"
 #include "foundation/stringstore.h"
@@ -504,7 +505,7 @@ bool TableExports::ExportHtmlTable(CKorDoc&, const QStringList& columns, const Q
     if (file.isEmpty()) {
         QString name = title;
         SanitizeFileName(name);
-        file = QDir(QDir::tempPath()).filePath(name + QStringLiteral(".htm"));
+        file = QDir(PrivateTempFolder()).filePath(name + QStringLiteral(".htm"));
     }
     // Row headers measure the first column; each column header its column.
     QList<int> lengths;

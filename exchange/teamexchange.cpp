@@ -11,6 +11,7 @@
 #include "exchange/mergesteps.h"
 #include "exchange/readonlysource.h"
 #include "foundation/messageservice.h"
+#include "foundation/privatetempfolder.h"
 #include "foundation/programpaths.h"
 #include "foundation/richtexthelpers.h"
 #include "foundation/stringstore.h"
@@ -425,7 +426,7 @@ bool AcceptPair(TopicDatabase& exchange, TopicDatabase& project, qint32 source, 
 QString TeamExchange::ProtocolPath() const
 {
     const QString folder = m_protocolFolder.isEmpty() ? g_program.SettingsFolder : m_protocolFolder;
-    return QDir(folder.isEmpty() ? QDir::tempPath() : folder).filePath(kProtocolFile);
+    return QDir(folder.isEmpty() ? PrivateTempFolder() : folder).filePath(kProtocolFile);
 }
 
 bool TeamExchange::ExportDocumentsToExchange(CKorDoc& doc, const QString& path, qint32 scope, qint32 id,

@@ -8,8 +8,11 @@
 #include "document/docfixture.h"
 #include "document/documentids.h"
 #include "document/rowfields.h"
+#include "exchange/exchangeids.h"
 #include "exchange/tableexports.h"
+#include "foundation/filehelpers.h"
 #include "foundation/ids.h"
+#include "foundation/privatetempfolder.h"
 #include "foundation/options.h"
 #include "foundation/programpaths.h"
 #include "foundation/stringstore.h"
@@ -188,6 +191,29 @@ TEST_F(TableExportsTest, FailedHtmlLeavesTheTargetAndSaysSo)
     ASSERT_FALSE(messages.texts.isEmpty());
     EXPECT_TRUE(messages.texts.last().contains(QStringLiteral("table.htm")));
     EXPECT_FALSE(QFile::exists(blocked));
+}
+
+// Another user's files under the fixed names in the shared temporary folder
+// neither block the table nor receive it.
+TEST_F(TableExportsTest, HtmlTableWithoutAPathGoesToAPrivateFolder)
+{
+    const QByteArray savedTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", dir.path().toLocal8Bit());
+    QString name = LoadString(ExportText::HtmlTableTitle);
+    SanitizeFileName(name);
+    const QString planted = dir.file(name + QStringLiteral(".htm"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(name + QStringLiteral(".htm.part")));
+    ASSERT_TRUE(QFile::link(dir.file(QStringLiteral("elsewhere.htm")), planted));
+    QString opened;
+    TableExports::SetOpener([&](const QString& file) { opened = file; });
+    const bool written =
+        doc.ExportHtmlTable({QStringLiteral("A")}, {QStringLiteral("r")}, {QStringLiteral("c")}, QString());
+    qputenv("TMPDIR", savedTemp);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(QFileInfo(opened).absolutePath(), PrivateTempFolder());
+    EXPECT_NE(QFileInfo(opened).absolutePath(), dir.path());
+    EXPECT_TRUE(ReadText(opened).contains(QStringLiteral("c")));
+    EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("elsewhere.htm"))));
 }
 
 TEST_F(TableExportsTest, CodingsHtmlListsTextsWithLineBreaks)
