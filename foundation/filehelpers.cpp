@@ -1,4 +1,5 @@
 #include "foundation/filehelpers.h"
+
 #include "platform/files/completesavefile.h"
 
 #include <QDir>

@@ -1,4 +1,5 @@
 #include "visual/modelfile.h"
+
 #include "platform/files/completesavefile.h"
 
 #include <QFile>
