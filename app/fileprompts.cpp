@@ -11,11 +11,11 @@
 #include "foundation/stringstore.h"
 #include "foundation/uimessages.h"
 #include "platform/codepage/codepage.h"
+#include "platform/files/completesavefile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 
@@ -137,8 +137,8 @@ bool CMainFrame::SaveWordListText(const QString& path)
         bytes.append(char(c.unicode() & 0xFF));
         bytes.append(char(c.unicode() >> 8));
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    CompleteSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.CommitComplete()) {
         ShowMessage(LoadString(AppText::WordListNotWritten).arg(path, file.errorString()), MessageKind::Error);
         return false;
     }

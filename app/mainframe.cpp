@@ -618,6 +618,10 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    if (!StoreMemoWindows()) {
+        event->ignore();
+        return;
+    }
     StoreSplitterSizes();
     CloseProjectUI();
     SaveSettings();

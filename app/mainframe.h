@@ -539,6 +539,11 @@ private:
     /// Stores the memo window's edits and closes it and the logbook, which
     /// stores a changed text: the project goes.
     void CloseMemoWindows();
+    /// Stores the edits of the memo window and the logbook before the
+    /// project goes. False when the project refused a write: the window
+    /// keeps its text, the user was told, and the project must stay open
+    /// (no exit, no other project opened or created).
+    [[nodiscard]] bool StoreMemoWindows();
     bool OnMemoCommand(int id);
     bool OnUpdateMemoCommand(CCmdUI& ui);
 

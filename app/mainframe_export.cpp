@@ -22,6 +22,7 @@
 #include "panes/listids.h"
 #include "panes/objtreectrl.h"
 #include "panes/treepanewindow.h"
+#include "platform/files/completesavefile.h"
 #include "platform/profile/privateprofile.h"
 #include "retrieval/segmentsctrl.h"
 #include "store/fieldvalue.h"
@@ -31,7 +32,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -341,8 +341,8 @@ void CMainFrame::ExportBrowserDocument()
         CTableData table;
         written = table.LoadFromBytes(bytes) && table.ExportExcel(sheet, path, nullptr, &error);
     } else {
-        QSaveFile file(path);
-        written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+        CompleteSaveFile file(path);
+        written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.CommitComplete();
         if (!written)
             error = file.errorString();
     }

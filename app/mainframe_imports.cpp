@@ -190,6 +190,8 @@ bool IsReadableImportSource(const QFileInfo& source, const QString& path)
 
 bool CMainFrame::LoadNewProjectAt(QString target)
 {
+    if (!StoreMemoWindows())
+        return false;
     if (!MakeUniqueFileName(target)) {
         ShowMessage(LoadString(AppText::FileNotReplaced).arg(target, QString()), MessageKind::Error);
         return false;

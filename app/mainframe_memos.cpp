@@ -30,6 +30,7 @@ constexpr int kMemoCaption = 100366;
 constexpr int kDeleteMemos = 102353;
 constexpr int kLogbookCommand = 33234;
 const QString kLogKey = QStringLiteral("LOG");
+constexpr int kLogNotStored = 205002;
 
 }  // namespace
 
@@ -123,6 +124,18 @@ bool CMainFrame::OnRequestWriteLog(const QByteArray& rtf)
 {
     CKorDoc* document = GetDocument();
     return document && m_logbook && document->WriteSettingData(kLogKey, rtf);
+}
+
+bool CMainFrame::StoreMemoWindows()
+{
+    // The memo window tells of its own refused write.
+    if (m_memoWindow && !m_memoWindow->StoreCurrent())
+        return false;
+    if (m_logbook && m_logbook->IsModified() && !m_logbook->StoreLog()) {
+        ShowMessage(LoadString(kLogNotStored), MessageKind::Error);
+        return false;
+    }
+    return true;
 }
 
 void CMainFrame::CloseMemoWindows()

@@ -160,6 +160,10 @@ std::unique_ptr<ProjectDataEngine> CMainFrame::OpenProjectEngine(const QString& 
 bool CMainFrame::LoadProject(std::unique_ptr<ProjectDataEngine> engine, bool withWaitWindow, bool legacy)
 {
     BeginWait();
+    if (!StoreMemoWindows()) {
+        EndWait();
+        return false;
+    }
     const QString path = engine->GetPath();
     m_lastProjectFolder = QFileInfo(path).absolutePath();
     CloseProjectUI();
@@ -186,6 +190,8 @@ bool CMainFrame::OpenProject(const QString& path)
         ShowMessage(LoadString(AppText::ForeignProjectNotAvailable).arg(path), MessageKind::Warning);
         return false;
     }
+    if (!StoreMemoWindows())
+        return false;
     std::unique_ptr<ProjectDataEngine> engine = OpenProjectEngine(path);
     if (!engine || !LoadProject(std::move(engine), true, IsFirstGeneration(path)))
         return false;
@@ -220,7 +226,8 @@ void CMainFrame::OnNewProject()
     if (!m_document)
         return;
     const QString path = PromptForFile(QString(), ProjectFileType::NewProject);
-    if (path.isEmpty())
+    // Before the chosen file is replaced by the new project.
+    if (path.isEmpty() || !StoreMemoWindows())
         return;
     if (std::unique_ptr<ProjectDataEngine> engine = CreateProject(path))
         LoadProject(std::move(engine), false, false);

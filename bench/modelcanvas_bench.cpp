@@ -1,7 +1,8 @@
 // The model canvas in a 1920 x 1080 window on the generated model of 2,000
 // objects and 5,000 links: frames of panning and zooming with the whole
 // model in view, dragging 200 selected objects, the hover test with its
-// tooltip text, and the JPEG export (its drawing and encoding apart too).
+// tooltip text, the JPEG export (its drawing and encoding apart too), and
+// a label of 9 KB laid out and wrapped.
 // Frames and pictures are painted in strips on helper threads; the
 // argument "/0" paints them on the calling thread alone. CPU time is the
 // whole process's.
@@ -198,6 +199,48 @@ void BM_JpegExportEncoding(benchmark::State& state)
         benchmark::DoNotOptimize(WriteImageFile(picture, path, QStringLiteral("image/jpeg"), 100));
 }
 BENCHMARK(BM_JpegExportEncoding)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(2);
+
+// A model of one object whose label is 9 KB of words, at the default wrap
+// factor: the canvas lays it out and paints it as after opening it.
+void BM_OpenNineKilobyteLabel(benchmark::State& state)
+{
+    static ModelerCanvas* canvas = nullptr;
+    if (!canvas) {
+        canvas = new ModelerCanvas();
+        canvas->resize(1920, 1080);
+        canvas->Attach(nullptr, nullptr, true, false);
+        canvas->show();
+    }
+    ModelObject object;
+    object.Id = 1;
+    object.Rect = {100, 100, 30, 30};
+    const QStringList words = {QStringLiteral("model"), QStringLiteral("of"), QStringLiteral("labels"),
+                               QStringLiteral("wrapped"), QStringLiteral("in"), QStringLiteral("lines")};
+    for (qsizetype i = 0; object.Label.size() < 9 * 1024; ++i)
+        object.Label += words[i % words.size()] + u' ';
+    ModelContent model;
+    model.LastObjectId = 1;
+    model.Objects.push_back(object);
+    for (auto _ : state) {
+        canvas->Core().EditModel() = model;
+        LayoutModel(canvas->Core().EditModel());
+        canvas->RenderNow();
+    }
+    state.counters["lines"] = double(canvas->Core().Model().Objects[0].DisplayText.count(QStringLiteral("\r\n")) + 1);
+}
+BENCHMARK(BM_OpenNineKilobyteLabel)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// 800 two-letter words at wrap factor 0.1: one line a word.
+void BM_WrapEightHundredWords(benchmark::State& state)
+{
+    QString label;
+    for (int i = 0; i < 800; ++i)
+        label += QStringLiteral("ab ");
+    label.chop(1);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(WrapLabel(label, QStringLiteral("Verdana"), 10, 30 * 0.1f));
+}
+BENCHMARK(BM_WrapEightHundredWords)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include "browser/bookmarksdlg.h"
 #include "foundation/dragobject.h"
+#include "foundation/messageservice.h"
 #include "foundation/stringstore.h"
 #include "panes/listids.h"
 #include "panes/treetexts.h"
@@ -30,6 +31,8 @@ constexpr int kWheelNotch = 120;
 constexpr int kRenderCacheKb = 96 * 1024;
 /// Link kinds of area links are stored 100 higher.
 constexpr qint32 kAreaLinkKind = 100;
+// Printing a PDF stopped at a page that could not be drawn; "%1" the page.
+constexpr int kPageNotPrinted = 215180;
 
 const QColor kGrey(0x80, 0x80, 0x80);
 /// Frame and fill of link areas by link type (0 anchor, 1 external, 2 geo).
@@ -192,8 +195,16 @@ void CPdfViewerWnd::MeasurePage(int pageIndex)
 {
     m_pagePoints = m_engine.PageSize(pageIndex);
     // 63, not 72: pages show a little larger than printed at zoom 1.0.
-    m_pagePixels = QSize(qRound(logicalDpiX() * m_pagePoints.width() / 63.0),
-                         qRound(logicalDpiY() * m_pagePoints.height() / 63.0));
+    const double width = logicalDpiX() * m_pagePoints.width() / 63.0;
+    const double height = logicalDpiY() * m_pagePoints.height() / 63.0;
+    if (!(width > 0 && height > 0)) {
+        m_pagePixels = QSize();
+        return;
+    }
+    // A hostile page size would overflow int: shrink the page, keeping its
+    // shape, so that its longer side fits.
+    const double scale = std::min(1.0, kMaxPagePixels / std::max(width, height));
+    m_pagePixels = QSize(std::max(1, int(std::lround(width * scale))), std::max(1, int(std::lround(height * scale))));
 }
 
 // ---- Navigation ------------------------------------------------------------------------
@@ -1435,14 +1446,36 @@ bool CPdfViewerWnd::PrintPdf(QPrinter& printer)
     if (!painter.begin(&printer))
         return false;
     for (int page = from; page <= to; ++page) {
-        if (page > from && !printer.newPage())
+        if ((page > from && !printer.newPage()) || !PrintPdfPage(painter, page, printer.logicalDpiX(),
+                                                                 printer.logicalDpiY())) {
+            printer.abort();
+            painter.end();
+            ShowMessage(LoadString(kPageNotPrinted).arg(page + 1), MessageKind::Error);
             return false;
-        const QSizeF points = m_engine.PageSize(page);
-        const QSize size(qRound(printer.logicalDpiX() * points.width() / 72.0),
-                         qRound(printer.logicalDpiY() * points.height() / 72.0));
-        painter.drawImage(QPoint(0, 0), m_engine.RenderPage(page, size));
+        }
     }
     return painter.end();
+}
+
+bool CPdfViewerWnd::PrintPdfPage(QPainter& painter, int page, int dpiX, int dpiY)
+{
+    const QSizeF points = m_engine.PageSize(page);
+    const double width = std::round(dpiX * points.width() / 72.0);
+    const double height = std::round(dpiY * points.height() / 72.0);
+    if (!(width >= 1 && height >= 1 && width <= kMaxPrintPixels && height <= kMaxPrintPixels))
+        return false;
+    // At printer resolution a whole page is hundreds of megabytes: it is
+    // drawn and printed in bands of bounded size, top to bottom.
+    const QSize size(static_cast<int>(width), static_cast<int>(height));
+    const int rows = int(std::max<qint64>(1, kPrintBandBytes / (qint64(size.width()) * 4)));
+    for (int top = 0; top < size.height(); top += rows) {
+        const QRect band(0, top, size.width(), std::min(rows, size.height() - top));
+        const QImage image = m_engine.RenderPagePart(page, size, band);
+        if (image.isNull())
+            return false;
+        painter.drawImage(band.topLeft(), image);
+    }
+    return true;
 }
 
 bool CPdfViewerWnd::PrintPicture(QPrinter& printer)

@@ -44,6 +44,16 @@ public:
     static constexpr int kDragDistance = 5;
     /// Pages of more pixels than this are drawn only in the part in view.
     static constexpr qint64 kWholePageLimit = 4'000'000;
+    /// The longer side of a page at zoom 1.0 is at most this many pixels
+    /// (above a 200-inch page at 96 dpi), so that pixel sizes at the
+    /// highest zoom stay far inside int.
+    static constexpr double kMaxPagePixels = 32'768;
+    /// A printed page is drawn in bands of at most this many bytes (and one
+    /// row at least), so that printing at any resolution stays bounded.
+    static constexpr qint64 kPrintBandBytes = 16 * 1024 * 1024;
+    /// Pages wider or higher than this in printer pixels are not printed:
+    /// one row of them would pass the band.
+    static constexpr double kMaxPrintPixels = double(kPrintBandBytes / 4);
     /// While a text drag rests past the window's edge, the view goes on
     /// scrolling at this interval in milliseconds.
     static constexpr int kAutoScrollInterval = 50;
@@ -223,6 +233,9 @@ private:
     void PaintLinks(QPainter& painter, int pageIndex);
     void StartDrag();
     bool PrintPdf(QPrinter& printer);
+    /// Draws one page at the printer's resolution; false, with the page
+    /// perhaps partly drawn, when it is too large or could not be drawn.
+    [[nodiscard]] bool PrintPdfPage(QPainter& painter, int page, int dpiX, int dpiY);
     bool PrintPicture(QPrinter& printer);
 
     IDocumentViewerHost* m_host = nullptr;

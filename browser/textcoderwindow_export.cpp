@@ -10,6 +10,7 @@
 #include "foundation/richtexthelpers.h"
 #include "foundation/stringstore.h"
 #include "foundation/workbook.h"
+#include "platform/files/completesavefile.h"
 #include "platform/rtf/richeditctrlex.h"
 #include "store/fieldvalue.h"
 #include "store/storeids.h"
@@ -18,7 +19,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -128,8 +128,8 @@ bool TextCoderWindow::ExportDocument(const QString& path, const QString& sheetNa
     if (!excel || !numbered) {
         while (rtf.endsWith('\0'))
             rtf.chop(1);
-        QSaveFile file(saved);
-        if (!file.open(QIODevice::WriteOnly) || file.write(rtf) != rtf.size() || !file.commit())
+        CompleteSaveFile file(saved);
+        if (!file.open(QIODevice::WriteOnly) || file.write(rtf) != rtf.size() || !file.CommitComplete())
             return Fail(saved, file.errorString());
     }
     if (g_openSavedDocuments)

@@ -1,9 +1,9 @@
 #include "dictionary/categoryexport.h"
 
 #include "foundation/filehelpers.h"
+#include "platform/files/completesavefile.h"
 
 #include <QHash>
-#include <QSaveFile>
 
 QString BuildCategoryExportText(const QList<CategoryExportItem>& preorder)
 {
@@ -28,10 +28,10 @@ QString BuildCategoryExportText(const QList<CategoryExportItem>& preorder)
 
 bool WriteUtf16TextFile(const QString& path, const QString& text, QString* error)
 {
-    QSaveFile file(path);
+    CompleteSaveFile file(path);
     const QByteArray bytes(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
     const bool written = file.open(QIODevice::WriteOnly) && WriteUtf16Bom(file) &&
-                         file.write(bytes) == bytes.size() && file.commit();
+                         file.write(bytes) == bytes.size() && file.CommitComplete();
     if (!written && error)
         *error = file.errorString();
     return written;

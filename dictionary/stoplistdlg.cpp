@@ -8,6 +8,7 @@
 #include "foundation/programpaths.h"
 #include "foundation/stringstore.h"
 #include "platform/codepage/codepage.h"
+#include "platform/files/completesavefile.h"
 #include "platform/profile/privateprofile.h"
 #include "ui/redit4list.h"
 
@@ -19,7 +20,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -258,8 +258,8 @@ void CStopListDlg::ExportList()
     QByteArray bytes("\xFF\xFE", 2);
     bytes.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
     // Written aside and moved over the target, so a failure leaves it as it was.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    CompleteSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.CommitComplete()) {
         ReportFileError(path);
         return;
     }

@@ -11,11 +11,11 @@
 #include "foundation/richtexthelpers.h"
 #include "foundation/stringstore.h"
 #include "foundation/waitwindow.h"
+#include "platform/files/completesavefile.h"
 #include "platform/rtf/richeditctrlex.h"
 #include "store/storeids.h"
 
 #include <QDir>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <tuple>
@@ -187,13 +187,13 @@ bool CKorDoc::BuildOverviewTable(qint32 targetDepth, const QList<qint32>& docume
     if (control) {
         const QString folder = g_dictioOptions.GetString(DictioOption::DictionaryFolder);
         const QString name = g_dictioOptions.GetString(DictioOption::ValidationFile);
-        QSaveFile file(QDir(folder).filePath(name));
+        CompleteSaveFile file(QDir(folder).filePath(name));
         // A file that cannot be written is skipped; the table stands.
         if (file.open(QIODevice::WriteOnly)) {
             QString text = control->TextMap().text();
             text.replace(u'\r', QStringLiteral("\r\n"));
             file.write(text.toUtf8());
-            file.commit();
+            static_cast<void>(file.CommitComplete());
         }
     }
     return true;

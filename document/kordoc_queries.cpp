@@ -11,6 +11,7 @@
 #include "foundation/programpaths.h"
 #include "foundation/richtexthelpers.h"
 #include "foundation/stringstore.h"
+#include "platform/files/completesavefile.h"
 #include "platform/profile/privateprofile.h"
 #include "platform/rtf/richeditctrlex.h"
 #include "store/fieldvalue.h"
@@ -20,7 +21,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 #include <QTextBlockFormat>
 #include <QTextCursor>
@@ -299,8 +299,8 @@ bool CKorDoc::ExportActivatedCodeNames(const QString& path)
         }
     }
     // Written whole or not at all; the reason goes to the user.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    CompleteSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.CommitComplete()) {
         ShowError(DocumentText::CannotWriteFile, path, file.errorString());
         return false;
     }

@@ -11,9 +11,11 @@
 #include "document/storeaccess.h"
 #include "foundation/colorhelpers.h"
 #include "foundation/messageservice.h"
+#include "foundation/privatetempfolder.h"
 #include "foundation/programpaths.h"
 #include "foundation/richtexthelpers.h"
 #include "foundation/stringstore.h"
+#include "platform/files/completesavefile.h"
 #include "platform/rtf/richeditctrlex.h"
 #include "platform/rtf/rtfreader.h"
 #include "store/fielddescriptor.h"
@@ -26,7 +28,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -287,13 +288,13 @@ bool AnalysisTable::ExportQuoteMatrix(CKorDoc& doc, const QList<ActivationCondit
     edit->StreamOutRtf(&out, false, true);
     edit.reset();
 
-    const QString folder = g_program.SettingsFolder.isEmpty() ? QDir::tempPath() : g_program.SettingsFolder;
+    const QString folder = g_program.SettingsFolder.isEmpty() ? PrivateTempFolder() : g_program.SettingsFolder;
     for (int number = 1; number <= kMaxOutputNumber; ++number) {
         const QString path = QDir(folder).filePath(QStringLiteral("QuoteMatrix%1.rtf").arg(number, 2, 10, QChar(u'0')));
         if (HeldByWordProcessor(path))
             continue;
-        QSaveFile file(path);
-        if (file.open(QIODevice::WriteOnly) && file.write(out) == out.size() && file.commit()) {
+        CompleteSaveFile file(path);
+        if (file.open(QIODevice::WriteOnly) && file.write(out) == out.size() && file.CommitComplete()) {
             if (written)
                 *written = path;
             return true;

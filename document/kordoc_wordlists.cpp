@@ -12,12 +12,12 @@
 #include "foundation/filehelpers.h"
 #include "foundation/ids.h"
 #include "foundation/options.h"
+#include "platform/files/completesavefile.h"
 #include "store/fielddescriptor.h"
 #include "store/storeids.h"
 
 #include <QFile>
 #include <QHash>
-#include <QSaveFile>
 #include <QSet>
 
 #include <array>
@@ -120,7 +120,7 @@ void CKorDoc::ListDistinctEntries(QList<qint32>& ids) const
 
 bool CKorDoc::ExportTabbedList(const QString& path, const QList<qint32>& categories)
 {
-    QSaveFile file(path);
+    CompleteSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || !WriteUtf16Bom(file))
         return false;
     QString text;
@@ -149,7 +149,7 @@ bool CKorDoc::ExportTabbedList(const QString& path, const QList<qint32>& categor
         }
     }
     const QByteArray bytes(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-    return file.write(bytes) == bytes.size() && file.commit();
+    return file.write(bytes) == bytes.size() && file.CommitComplete();
 }
 
 bool CKorDoc::ImportTextFile(const QString& path, QList<qint32>* categories, DictionaryRead* outcome)

@@ -16,6 +16,7 @@
 #include "foundation/messageservice.h"
 #include "foundation/options.h"
 #include "foundation/orderedwork.h"
+#include "foundation/privatetempfolder.h"
 #include "foundation/programpaths.h"
 #include "foundation/richtexthelpers.h"
 #include "foundation/stringstore.h"
@@ -24,6 +25,7 @@
 #include "foundation/waitwindow.h"
 #include "foundation/workbook.h"
 #include "panes/listids.h"
+#include "platform/files/completesavefile.h"
 #include "platform/rtf/richeditctrlex.h"
 #include "store/fielddescriptor.h"
 #include "store/fieldvalue.h"
@@ -42,7 +44,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>
-#include <QSaveFile>
 #include <QUrl>
 
 #include <algorithm>
@@ -180,8 +181,8 @@ bool Fail(const QString& path, const QString& reason)
 /// Bytes written beside the target and renamed into place.
 bool WriteWhole(const QString& path, const QByteArray& bytes, QString* error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    CompleteSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.CommitComplete()) {
         if (error)
             *error = file.errorString();
         return false;
@@ -510,7 +511,7 @@ bool TableExports::ExportHtmlTable(CKorDoc&, const QStringList& columns, const Q
     if (file.isEmpty()) {
         QString name = title;
         SanitizeFileName(name);
-        file = QDir(QDir::tempPath()).filePath(name + QStringLiteral(".htm"));
+        file = QDir(PrivateTempFolder()).filePath(name + QStringLiteral(".htm"));
     }
     // Row headers measure the first column; each column header its column.
     QList<int> lengths;

@@ -11,9 +11,11 @@
 #include "exchange/mergesteps.h"
 #include "exchange/readonlysource.h"
 #include "foundation/messageservice.h"
+#include "foundation/privatetempfolder.h"
 #include "foundation/programpaths.h"
 #include "foundation/richtexthelpers.h"
 #include "foundation/stringstore.h"
+#include "platform/files/completesavefile.h"
 #include "platform/jet/databasefilekind.h"
 #include "platform/rtf/richeditctrlex.h"
 #include "store/fieldvalue.h"
@@ -27,7 +29,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryFile>
@@ -444,7 +445,7 @@ bool AcceptPair(TopicDatabase& exchange, TopicDatabase& project, qint32 source, 
 QString TeamExchange::ProtocolPath() const
 {
     const QString folder = m_protocolFolder.isEmpty() ? g_program.SettingsFolder : m_protocolFolder;
-    return QDir(folder.isEmpty() ? QDir::tempPath() : folder).filePath(kProtocolFile);
+    return QDir(folder.isEmpty() ? PrivateTempFolder() : folder).filePath(kProtocolFile);
 }
 
 bool TeamExchange::ExportDocumentsToExchange(CKorDoc& doc, const QString& path, qint32 scope, qint32 id,
@@ -586,13 +587,13 @@ bool TeamExchange::ImportExchangeFile(CKorDoc& doc, const QString& path, qint32 
         // Written whole or not at all, with a byte-order mark so that any
         // viewer reads it as UTF-16.
         const QString file = ProtocolPath();
-        QSaveFile out(file);
+        CompleteSaveFile out(file);
         QByteArray bytes("\xFF\xFE", 2);
         for (const QChar c : std::as_const(protocol)) {
             const char16_t unit = c.unicode();
             bytes.append(char(unit & 0xFF)).append(char(unit >> 8));
         }
-        if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit())
+        if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.CommitComplete())
             host.OpenProtocol(file);
         else
             ShowMessage(LoadString(ExchangeText::ProtocolNotWritten).arg(file, out.errorString()),

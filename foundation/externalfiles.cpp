@@ -9,6 +9,7 @@
 #include "foundation/uimessages.h"
 #include "foundation/waitwindow.h"
 #include "platform/codepage/codepage.h"
+#include "platform/files/completesavefile.h"
 
 #include <QDateTime>
 #include <QDesktopServices>
@@ -16,7 +17,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSet>
 #include <QStringDecoder>
 #include <QTemporaryFile>
@@ -190,7 +190,7 @@ bool WriteEntry(unzFile zip, const QString& target, quint64 expectedBytes)
 {
     if (unzOpenCurrentFile(zip) != UNZ_OK)
         return false;
-    QSaveFile out(target);
+    CompleteSaveFile out(target);
     bool ok = out.open(QIODevice::WriteOnly);
     QByteArray chunk(kChunkBytes, Qt::Uninitialized);
     int read = 0;
@@ -202,7 +202,7 @@ bool WriteEntry(unzFile zip, const QString& target, quint64 expectedBytes)
     // The CRC is checked on close only when every byte came out, so a
     // damaged stream that ends early is caught by its length.
     const bool intact = unzCloseCurrentFile(zip) == UNZ_OK && written == expectedBytes;
-    return ok && read == 0 && intact && out.commit();
+    return ok && read == 0 && intact && out.CommitComplete();
 }
 
 QString UniqueStoredName(const QString& name, QSet<QString>& used)

@@ -1,10 +1,11 @@
 #include "foundation/filehelpers.h"
 
+#include "platform/files/completesavefile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -163,14 +164,14 @@ bool EnsureFolder(const QString& path)
 bool ReplaceFileByCopy(const QString& source, const QString& target)
 {
     QFile in(source);
-    QSaveFile out(target);
+    CompleteSaveFile out(target);
     if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
         return false;
     for (QByteArray chunk; !(chunk = in.read(kCopyChunkBytes)).isEmpty();) {
         if (out.write(chunk) != chunk.size())
             return false;
     }
-    return in.error() == QFileDevice::NoError && out.commit();
+    return in.error() == QFileDevice::NoError && out.CommitComplete();
 }
 
 bool RenameReplacing(const QString& finished, const QString& target, QString* error)

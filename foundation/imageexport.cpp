@@ -1,6 +1,7 @@
 #include "foundation/imageexport.h"
 
 #include "foundation/uimessages.h"
+#include "platform/files/completesavefile.h"
 #include "platform/pdf/pdfmemorydocument.h"
 
 #include <QClipboard>
@@ -8,7 +9,6 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QPainter>
-#include <QSaveFile>
 #include <QScreen>
 #include <QTemporaryDir>
 
@@ -85,7 +85,7 @@ bool WriteImageFile(const QImage& image, const QString& path, const QString& mim
     QByteArray format;
     if (image.isNull() || GetEncoderClsid(mimeType, format) < 0)
         return false;
-    QSaveFile file(path);
+    CompleteSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
     QImageWriter writer(&file, format);
@@ -94,7 +94,7 @@ bool WriteImageFile(const QImage& image, const QString& path, const QString& mim
         file.cancelWriting();
         return false;
     }
-    return file.commit();
+    return file.CommitComplete();
 }
 
 QString TemporaryPictureFile()

@@ -5,6 +5,7 @@
 #include "foundation/messageservice.h"
 #include "foundation/stringstore.h"
 #include "foundation/waitwindow.h"
+#include "foundation/workbookchild.h"
 #include "foundation/xmldoc.h"
 #include "platform/office/officeconverter.h"
 
@@ -896,6 +897,17 @@ double OleDaysOfText(const char* text, int type)
     return double(kOleDayZero.daysTo(date)) + time.msecsSinceStartOfDay() / 86400000.0;
 }
 
+// freexl has read past its buffers on hostile files: it runs in a child
+// that may take memory in proportion to the file, and some minutes.
+SheetReaderLimits XlsReaderLimits(qint64 fileBytes)
+{
+    constexpr qint64 kMinimumBudget = qint64(512) << 20;
+    constexpr qint64 kBytesPerFileByte = 64;
+    SheetReaderLimits limits;
+    limits.memoryBytes = std::max(kMinimumBudget, fileBytes * kBytesPerFileByte);
+    return limits;
+}
+
 bool ReadXls(const QString& path, int sheetIndex, WorkbookSheetContent& sheet, QString* error)
 {
     const void* handle = nullptr;
@@ -972,7 +984,9 @@ bool ReadWorkbookSheet(const QString& path, int sheetIndex, WorkbookSheetContent
     if (head.startsWith("PK\x03\x04"))
         read = ReadXlsx(path, sheetIndex, sheet, error);
     else if (head.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
-        read = ReadXls(path, sheetIndex, sheet, error);
+        read = ReadSheetInChild([&](WorkbookSheetContent& content, QString* why) {
+            return ReadXls(path, sheetIndex, content, why);
+        }, sheet, error, XlsReaderLimits(QFileInfo(path).size()));
     else
         return Fail(error, QStringLiteral("the file is no Excel workbook"));
     if (!read) {

@@ -3,9 +3,9 @@
 #include "foundation/xmlfilestate.h"
 #include "foundation/xmlinternal.h"
 #include "platform/codepage/codepage.h"
+#include "platform/files/completesavefile.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <algorithm>
@@ -368,7 +368,7 @@ bool XmlFileState::OpenWrite(const QString& path, int mode, const QString& given
     flags = mode & (XmlDocFlag::EncodingBits | XmlDocFlag::WriteFile | XmlDocFlag::AppendFile);
     if (flags & XmlDocFlag::WriteFile) {
         flags &= ~XmlDocFlag::AppendFile;
-        file = std::make_unique<QSaveFile>(path);
+        file = std::make_unique<CompleteSaveFile>(path);
         if (!file->open(QIODevice::WriteOnly)) {
             FileError(log);
             return false;
@@ -474,13 +474,13 @@ bool XmlFileState::Finish(QString& log)
 {
     if (unitSize == 1 && converter.IsOpen())
         WriteBytes(converter.Finish(), log);
-    if (auto* save = dynamic_cast<QSaveFile*>(file.get())) {
+    if (auto* save = dynamic_cast<CompleteSaveFile*>(file.get())) {
         if (failed) {
             save->cancelWriting();   // the old file stays as it was
-            save->commit();
+            static_cast<void>(save->CommitComplete());
             return false;
         }
-        if (!save->commit()) {
+        if (!save->CommitComplete()) {
             FileError(log);
             return false;
         }

@@ -6,6 +6,7 @@
 #include "foundation/programpaths.h"
 #include "foundation/stringstore.h"
 #include "panes/listids.h"
+#include "platform/files/completesavefile.h"
 #include "platform/profile/privateprofile.h"
 #include "ui/printengine.h"
 #include "ui/richeditwnd.h"
@@ -16,7 +17,6 @@
 #include <QDate>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QTextDocument>
 #include <QTimer>
@@ -242,8 +242,8 @@ void CLogbookDlg::SaveRtf()
     if (!path.isEmpty()) {
         QByteArray rtf;
         edit->StreamOutRtf(&rtf, false, true);
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(rtf) != rtf.size() || !file.commit())
+        CompleteSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(rtf) != rtf.size() || !file.CommitComplete())
             ShowMessage(LoadString(ListText::FileNotWritten).arg(path), MessageKind::Error);
     }
     edit->SetSel(start, end);

@@ -7,6 +7,7 @@
 #include "foundation/messageservice.h"
 #include "foundation/stringstore.h"
 #include "panes/listids.h"
+#include "platform/files/completesavefile.h"
 #include "platform/rtf/richeditctrlex.h"
 #include "store/storeids.h"
 #include "ui/printengine.h"
@@ -16,7 +17,6 @@
 #include "ui/treeimages.h"
 
 #include <QLocale>
-#include <QSaveFile>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTreeWidget>
@@ -243,8 +243,8 @@ bool CMemoDlg::WriteRtfFile(const QString& path)
     QByteArray rtf;
     hidden.StreamOutRtf(&rtf, false, true);
     // Written beside the target and renamed: a failure leaves the old file.
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(rtf) == rtf.size() && file.commit();
+    CompleteSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(rtf) == rtf.size() && file.CommitComplete();
 }
 
 void CMemoDlg::SaveAsRtf()

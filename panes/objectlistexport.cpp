@@ -14,6 +14,7 @@
 #include "foundation/workbook.h"
 #include "foundation/xmldoc.h"
 #include "panes/listids.h"
+#include "platform/files/completesavefile.h"
 #include "platform/rtf/richeditctrlex.h"
 #include "store/fieldvalue.h"
 #include "store/oledate.h"
@@ -27,7 +28,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLocale>
-#include <QSaveFile>
 #include <QStringEncoder>
 #include <QUrl>
 
@@ -460,8 +460,8 @@ bool ObjectListCtrl::OpenInExcel(const QString& path, bool unicode, QString* err
     }
     // Written beside the target and renamed into place: a failed write
     // leaves an existing file as it was.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    CompleteSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.CommitComplete()) {
         if (error)
             *error = file.errorString();
         return false;

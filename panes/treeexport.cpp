@@ -4,6 +4,7 @@
 
 #include "document/listnotifyinfo.h"
 #include "foundation/workbook.h"
+#include "platform/files/completesavefile.h"
 #include "platform/rtf/rtfreader.h"
 #include "platform/rtf/rtfwriter.h"
 #include "store/fieldvalue.h"
@@ -12,7 +13,6 @@
 
 #include <QDesktopServices>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -132,8 +132,8 @@ bool WriteRichText(const QList<CTreePaneBase::ExportRow>& rows, const CTreePaneB
     BuildRichText(rows, style, document);
     // Written to a temporary file and renamed into place: a failed write
     // leaves any earlier file whole.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(rtf::WriteRtf(document)) < 0 || !file.commit()) {
+    CompleteSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(rtf::WriteRtf(document)) < 0 || !file.CommitComplete()) {
         if (error)
             *error = file.errorString();
         return false;

@@ -1,11 +1,11 @@
 #include "retrieval/conditionrows.h"
 
 #include "foundation/filehelpers.h"
+#include "platform/files/completesavefile.h"
 #include "store/oledate.h"
 #include "store/storeids.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -115,14 +115,14 @@ bool DecodeFileText(const QByteArray& bytes, QString& text)
 
 bool WriteConditionFile(const QString& path, const QList<ActivationCondition>& rows, QString* error)
 {
-    QSaveFile file(path);
+    CompleteSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         if (error)
             *error = file.errorString();
         return false;
     }
     const QByteArray bytes = EncodeFileText(FormatRows(rows));
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
+    if (file.write(bytes) != bytes.size() || !file.CommitComplete()) {
         if (error)
             *error = file.errorString();
         file.cancelWriting();

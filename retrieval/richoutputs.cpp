@@ -12,6 +12,7 @@
 #include "foundation/sharedtexts.h"
 #include "foundation/stringstore.h"
 #include "foundation/waitwindow.h"
+#include "platform/files/completesavefile.h"
 #include "platform/rtf/richeditctrlex.h"
 #include "retrieval/dictionarymatcher.h"
 #include "retrieval/documenttexts.h"
@@ -23,7 +24,6 @@
 #include <QImage>
 #include <QtEndian>
 #include <QLocale>
-#include <QSaveFile>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextImageFormat>
@@ -267,8 +267,8 @@ bool LexicalEngine::SaveRtf(CRichEditCtrlEx& control, const QString& path)
     QByteArray rtf;
     control.SetSel(0, -1);
     control.StreamOutRtf(&rtf, false, true);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(rtf) != rtf.size() || !file.commit()) {
+    CompleteSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(rtf) != rtf.size() || !file.CommitComplete()) {
         ShowMessage(LoadString(Label::FileNotWritten).arg(path, file.errorString()), MessageKind::Error);
         return false;
     }

@@ -5,6 +5,7 @@
 #include "foundation/programpaths.h"
 #include "foundation/stringstore.h"
 #include "platform/codepage/codepage.h"
+#include "platform/files/completesavefile.h"
 #include "platform/profile/privateprofile.h"
 #include "ui/treeimages.h"
 #include "ui/windowplacement.h"
@@ -25,7 +26,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
-#include <QSaveFile>
 #include <QScreen>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
@@ -172,8 +172,8 @@ bool WriteSearchFile(const QString& path, const CSearchOptions& options, QString
     QByteArray bytes("\xFF\xFE", 2);
     bytes.resize(2 + text.size() * 2);
     qToLittleEndian<quint16>(text.utf16(), text.size(), bytes.data() + 2);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    CompleteSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.CommitComplete()) {
         if (error)
             *error = file.errorString();
         file.cancelWriting();

@@ -4,6 +4,7 @@
 #include "foundation/messageservice.h"
 #include "foundation/programpaths.h"
 #include "foundation/stringstore.h"
+#include "platform/files/completesavefile.h"
 #include "platform/profile/privateprofile.h"
 #include "platform/rtf/richtextmap.h"
 #include "platform/rtf/rtfreader.h"
@@ -22,7 +23,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTextBlock>
@@ -1350,8 +1350,8 @@ bool SegmentsCtrl::ExportRtf(const QString& path, CKorDoc* document)
     BuildReport(report, withMemos, document);
     QByteArray bytes;
     report.StreamOutRtf(&bytes, false, true);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    CompleteSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.CommitComplete()) {
         ShowMessage(LoadString(RetrievalText::FileNotWritten).arg(path, file.errorString()), MessageKind::Error);
         return false;
     }

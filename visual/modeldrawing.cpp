@@ -1,6 +1,7 @@
 #include "visual/modeldrawing.h"
 
 #include "foundation/imageexport.h"
+#include "platform/files/completesavefile.h"
 #include "visual/modelercanvascore.h"
 
 #include <QFile>
@@ -11,7 +12,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSaveFile>
 #include <QSet>
 #include <QStaticText>
 #include <QSvgGenerator>
@@ -25,6 +25,7 @@
 #include <latch>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -132,22 +133,73 @@ void DrawTextLines(QPainter& painter, const QPointF& topLeft, const QString& tex
     }
 }
 
-// Cuts the paragraph at its last blanks until the head fits or no blank
-// after the first character is left; the tail is wrapped the same way.
+// Each line ends at the last blank after its first character at which the
+// line still fits, or at its first such blank when none fits; the next line
+// starts after the blanks and other white space that follow, and white space
+// at the paragraph's end is dropped once a line was cut. Prefix widths grow
+// with their length, so the last fitting blank is found by a galloping
+// search from the line's start: each line measures only texts about as long
+// as itself, and a label wraps in time about linear in its length.
 QString WrapParagraph(const QString& paragraph, const QString& family, float size, float maxWidth)
 {
-    QString head = paragraph;
-    QString rest;
-    while (Measure(head, family, size).width() > maxWidth) {
-        const qsizetype blank = head.lastIndexOf(u' ');
-        if (blank <= 0)
+    std::vector<qsizetype> blanks;   // every U+0020 of the paragraph, ascending
+    for (qsizetype i = 0; i < paragraph.size(); ++i)
+        if (paragraph.at(i) == u' ')
+            blanks.push_back(i);
+    const auto fits = [&](qsizetype from, qsizetype to) {
+        return Measure(paragraph.mid(from, to - from), family, size).width() <= maxWidth;
+    };
+    QString wrapped;
+    qsizetype start = 0;
+    qsizetype end = paragraph.size();
+    auto next = blanks.begin();
+    while (true) {
+        // Cut points of this line: blanks after its first character.
+        next = std::upper_bound(next, blanks.end(), start);
+        const auto last = std::lower_bound(next, blanks.end(), end);
+        if (next == last) {
+            wrapped += QStringView(paragraph).mid(start, end - start);
             break;
-        rest.prepend(head.mid(blank));
-        head.truncate(blank);
+        }
+        qsizetype cut = *next;
+        if (fits(start, *next)) {
+            // Gallop until a cut point no longer fits, then halve the gap.
+            qsizetype good = 0;
+            qsizetype step = 1;
+            const qsizetype count = last - next;
+            qsizetype bad = count;
+            while (good + step < count) {
+                if (!fits(start, next[good + step])) {
+                    bad = good + step;
+                    break;
+                }
+                good += step;
+                step *= 2;
+            }
+            while (bad - good > 1) {
+                const qsizetype middle = good + (bad - good) / 2;
+                if (fits(start, next[middle]))
+                    good = middle;
+                else
+                    bad = middle;
+            }
+            if (good == count - 1 && fits(start, end)) {
+                wrapped += QStringView(paragraph).mid(start, end - start);
+                break;
+            }
+            cut = next[good];
+        }
+        wrapped += QStringView(paragraph).mid(start, cut - start);
+        wrapped += kLineBreak;
+        start = cut;
+        while (start < end && paragraph.at(start).isSpace())
+            ++start;
+        while (end > start && paragraph.at(end - 1).isSpace())
+            --end;
+        if (start == end)
+            break;
     }
-    if (rest.isEmpty())
-        return head;
-    return head + kLineBreak + WrapParagraph(rest.trimmed(), family, size, maxWidth);
+    return wrapped;
 }
 
 // The rounded rectangle of shapes 2 and 13: corner arcs of diameter h / 4.
@@ -1471,7 +1523,7 @@ ModelExportResult ExportModelPicture(ModelerCanvasCore& canvas, const QString& p
         const QString mime = format == ModelPictureFormat::Jpeg ? QStringLiteral("image/jpeg") : QStringLiteral("image/bmp");
         return WriteImageFile(image, path, mime, format == ModelPictureFormat::Jpeg ? 100 : -1) ? ModelExportResult::Written : ModelExportResult::WriteFailed;
     }
-    QSaveFile file(path);
+    CompleteSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return ModelExportResult::WriteFailed;
     {
@@ -1492,5 +1544,5 @@ ModelExportResult ExportModelPicture(ModelerCanvasCore& canvas, const QString& p
         DrawWholeModel(painter, canvas);
         painter.end();
     }
-    return file.commit() ? ModelExportResult::Written : ModelExportResult::WriteFailed;
+    return file.CommitComplete() ? ModelExportResult::Written : ModelExportResult::WriteFailed;
 }

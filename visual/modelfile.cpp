@@ -1,7 +1,8 @@
 #include "visual/modelfile.h"
 
+#include "platform/files/completesavefile.h"
+
 #include <QFile>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <cmath>
@@ -78,8 +79,8 @@ bool ReadWholeFile(const QString& path, QByteArray& bytes, QString& reason)
 
 bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString& reason)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    CompleteSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.CommitComplete()) {
         reason = file.errorString();
         return false;
     }

@@ -114,17 +114,23 @@ QImage RenderPdfPagePart(PdfMemoryDocument& pdf, int page, QSize pageSize, const
     const QRect part = clip & QRect(QPoint(0, 0), pageSize);
     if (page < 0 || page >= pdf.PageCount() || part.isEmpty())
         return QImage();
-    QImage image(part.size(), QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
+    QImage drawn;
     if (part.size() == pageSize) {
-        painter.drawImage(QPoint(0, 0), pdf.Document().render(page, pageSize));
+        drawn = pdf.Document().render(page, pageSize);
     } else {
         QPdfDocumentRenderOptions options;
         options.setScaledSize(pageSize);
         options.setScaledClipRect(part);
-        painter.drawImage(QPoint(0, 0), pdf.Document().render(page, part.size(), options));
+        drawn = pdf.Document().render(page, part.size(), options);
     }
+    if (drawn.isNull())
+        return QImage();
+    QImage image(part.size(), QImage::Format_RGB32);
+    if (image.isNull())
+        return QImage();
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.drawImage(QPoint(0, 0), drawn);
     return image;
 }
 

@@ -79,13 +79,15 @@ public:
     QSizeF PageSize(int page) const;
 
     /// The page drawn into an image of the size, on white (QtPdf leaves the
-    /// paper transparent). A null image for a missing page or empty size.
+    /// paper transparent). A null image for a missing page, an empty size,
+    /// or a page the library could not draw.
     QImage RenderPage(int page, QSize size);
     /// Draws the page into the device rectangle of the painter.
     void RenderPage(QPainter& painter, int page, const QRect& device);
     /// Only the part `clip` (in pixels of the page drawn at `pageSize`) of
     /// the page, on white: at high zoom the page is far larger than what is
-    /// seen of it. A null image for a missing page or empty clip.
+    /// seen of it. A null image for a missing page, an empty clip, or a page
+    /// the library could not draw.
     QImage RenderPagePart(int page, QSize pageSize, const QRect& clip);
     /// The bytes the open document was read from (shared, not copied).
     QByteArray Bytes() const;

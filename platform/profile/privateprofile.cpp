@@ -1,9 +1,9 @@
 #include "platform/profile/privateprofile.h"
 
 #include "platform/codepage/codepage.h"
+#include "platform/files/completesavefile.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <climits>
@@ -56,11 +56,11 @@ QStringList PrivateProfile::ReadLines() const
 
 bool PrivateProfile::WriteLines(const QStringList& lines) const
 {
-    QSaveFile file(m_path);
+    CompleteSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
     file.write((lines.join(u'\n') + u'\n').toUtf8());
-    return file.commit();
+    return file.CommitComplete();
 }
 
 QString PrivateProfile::GetString(const QString& section, const QString& key, const QString& defaultValue) const

@@ -383,6 +383,48 @@ TEST_F(MemoWindowTest, ARefusedWriteKeepsTheTabAndItsEdits)
     EXPECT_FALSE(MemoText(second).contains("Keep me"));
 }
 
+// Edits the project refuses stop the project from going: no exit, no other
+// project; the window keeps its text until a write succeeds.
+TEST_F(MemoWindowTest, RefusedMemoOrLogbookEditsKeepTheProjectOpen)
+{
+    const QString other = MakeProject(QStringLiteral("Other.kv4"));
+    const QString open = OpenPath();
+    frame->OpenMemo(first);
+    TypeInto(QStringLiteral("Keep memo"));
+    const auto memoStorer = Window()->storer;
+    Window()->storer = [](const CMemoDlg::Edit&) { return false; };
+    messages.texts.clear();
+    EXPECT_FALSE(frame->close());
+    OpenThroughMenu(other);
+    EXPECT_EQ(OpenPath(), open);
+    ASSERT_NE(Window(), nullptr);
+    EXPECT_TRUE(Editor()->toPlainText().contains(QStringLiteral("Keep memo")));
+    EXPECT_EQ(messages.texts.size(), 2);
+    Window()->storer = memoStorer;
+
+    frame->OnShowLogbook();
+    CLogbookDlg* log = frame->LogbookWindow();
+    ASSERT_NE(log, nullptr);
+    QTest::keyClicks(log->Editor()->Editor(), QStringLiteral("Keep log"));
+    const auto logStorer = log->storer;
+    log->storer = [](const QByteArray&) { return false; };
+    messages.texts.clear();
+    EXPECT_FALSE(frame->close());
+    OpenThroughMenu(other);
+    EXPECT_EQ(OpenPath(), open);
+    EXPECT_EQ(frame->LogbookWindow(), log);
+    EXPECT_TRUE(log->Editor()->Editor()->toPlainText().contains(QStringLiteral("Keep log")));
+    ASSERT_EQ(messages.texts.size(), 2);
+    EXPECT_EQ(messages.texts.first(), LoadString(205002));
+
+    // Once the project takes the edits, the other project opens.
+    log->storer = logStorer;
+    messages.texts.clear();
+    OpenThroughMenu(other);
+    EXPECT_EQ(OpenPath(), other);
+    EXPECT_TRUE(ReadMemoFromFile(open, first).text.contains(QStringLiteral("Keep memo")));
+}
+
 TEST_F(MemoWindowTest, TheDocumentRefusingTheRowLeavesItAsItWas)
 {
     frame->OpenMemo(first);

@@ -5,19 +5,24 @@
 
 #include "common/pdfbuilder.h"
 #include "common/printcapture.h"
+#include "common/scriptedmessages.h"
 #include "common/screenshots.h"
 #include "common/testutil.h"
+#include "foundation/stringstore.h"
 #include "store/storeids.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
+#include <QPdfDocument>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 namespace {
 
@@ -152,6 +157,37 @@ TEST_F(PdfViewer, PagesShowAtTheirSizeAndZoomStaysWithinItsLimits)
     viewer.ZoomFitWidth();
     EXPECT_NEAR(viewer.Zoom(), double(viewer.viewport()->width() - 1) / viewer.PagePixels().width(), 1e-9);
     EXPECT_EQ(viewer.PageRect(0).width(), int(viewer.PagePixels().width() * viewer.Zoom()));
+}
+
+// Sizes far past int in pixels: the page keeps its shape inside the bound.
+TEST_F(PdfViewer, AHugePageIsShrunkToAPixelSizeThatFits)
+{
+    for (const char* mediaBox : {"[0 0 3900000000 200]", "[0 0 1e9 2e9]", "[0 0 200 200]"}) {
+        const QByteArray pdf = testutil::PdfOfObjects({"<< /Type /Catalog /Pages 2 0 R >>",
+                                                       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                                       QByteArray("<< /Type /Page /Parent 2 0 R /MediaBox ") +
+                                                           mediaBox + " >>"});
+        ASSERT_TRUE(viewer.LoadFromMemory(pdf, false, 1.0)) << mediaBox;
+        // The page's shape as the library reads it.
+        QBuffer buffer;
+        buffer.setData(pdf);
+        buffer.open(QIODevice::ReadOnly);
+        QPdfDocument library;
+        library.load(&buffer);
+        const QSizeF points = library.pagePointSize(0);
+        const QSize pixels = viewer.PagePixels();
+        EXPECT_GT(pixels.width(), 0) << mediaBox;
+        EXPECT_GT(pixels.height(), 0) << mediaBox;
+        EXPECT_LE(std::max(pixels.width(), pixels.height()), CPdfViewerWnd::kMaxPagePixels) << mediaBox;
+        if (points.width() / points.height() < 100)
+            EXPECT_NEAR(double(pixels.width()) / pixels.height(), points.width() / points.height(), 0.01) << mediaBox;
+        else
+            EXPECT_EQ(pixels.width(), CPdfViewerWnd::kMaxPagePixels) << mediaBox;
+        for (int i = 0; i < 50; ++i)
+            viewer.ZoomIn();
+        EXPECT_GT(viewer.PageRect(0).width(), 0) << mediaBox;
+        EXPECT_TRUE(Settle()) << mediaBox;
+    }
 }
 
 TEST_F(PdfViewer, KeysAndWheelPageThroughBothViews)
@@ -617,6 +653,100 @@ TEST_F(PdfViewer, APageWithSelectionAreaAndLinksLooksAsRecorded)
     ASSERT_TRUE(Settle());
     EXPECT_TRUE(testutil::MatchesReferenceImage(viewer.viewport(),
                                                 testutil::DataPath(QStringLiteral("screenshots/browser/pdfviewer-area.png"))));
+}
+
+// The heap's peak while a piece of work runs: through the sanitizer's
+// allocation hooks where they exist, else the process's peak resident size
+// after resetting it.
+extern "C" {
+int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                              void (*)(const volatile void*)) __attribute__((weak));
+size_t __sanitizer_get_allocated_size(const volatile void*) __attribute__((weak));
+}
+
+std::atomic<bool> g_tracking{false};
+std::atomic<qint64> g_live{0};
+std::atomic<qint64> g_peak{0};
+
+void OnMalloc(const volatile void*, size_t size)
+{
+    if (!g_tracking.load(std::memory_order_relaxed))
+        return;
+    const qint64 live = g_live.fetch_add(qint64(size), std::memory_order_relaxed) + qint64(size);
+    for (qint64 peak = g_peak.load(std::memory_order_relaxed);
+         live > peak && !g_peak.compare_exchange_weak(peak, live, std::memory_order_relaxed);) {
+    }
+}
+
+void OnFree(const volatile void* pointer)
+{
+    if (g_tracking.load(std::memory_order_relaxed) && pointer)
+        g_live.fetch_sub(qint64(__sanitizer_get_allocated_size(pointer)), std::memory_order_relaxed);
+}
+
+qint64 ResidentPeakBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    return 0;
+}
+
+template <class Work>
+qint64 PeakBytesAbove(Work&& work)
+{
+    if (__sanitizer_install_malloc_and_free_hooks && __sanitizer_get_allocated_size) {
+        static const bool installed = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree) != 0;
+        EXPECT_TRUE(installed);
+        g_live = 0;
+        g_peak = 0;
+        g_tracking = true;
+        work();
+        g_tracking = false;
+        return g_peak;
+    }
+    QFile reset(QStringLiteral("/proc/self/clear_refs"));
+    EXPECT_TRUE(reset.open(QIODevice::WriteOnly) && reset.write("5") == 1);
+    reset.close();
+    const qint64 before = ResidentPeakBytes();
+    work();
+    return ResidentPeakBytes() - before;
+}
+
+// An A4 page at 1,200 dpi is 557 MB as one picture: it is printed in bands.
+TEST_F(PdfViewer, PrintingAtPrinterResolutionStaysBoundedAndStopsAtAFailingPage)
+{
+    constexpr qint64 kPeakBound = 200LL * 1024 * 1024;
+    QTemporaryDir folder;
+    testutil::PrintCapture capture(folder.path());
+    testutil::ScriptedMessages messages;
+    const QSizeF a4(595, 842);
+    ASSERT_TRUE(viewer.LoadFromMemory(testutil::MakePdf(a4, {[](QPainter& painter) {
+                                                          painter.fillRect(QRectF(100, 100, 395, 642), Qt::black);
+                                                      }}),
+                                      false, 1.0));
+    bool printed = false;
+    const qint64 peak = PeakBytesAbove([&] { printed = viewer.Print(QStringLiteral("A4"), false); });
+    ASSERT_TRUE(printed);
+    EXPECT_LT(peak, kPeakBound);
+    EXPECT_TRUE(messages.texts.isEmpty());
+    const QImage page = testutil::PrintedPageImage(capture.LastFile(), 0, QSize(210, 297));
+    ASSERT_FALSE(page.isNull());
+    EXPECT_LT(page.pixelColor(105, 148).lightness(), 64);   // the black rectangle
+    EXPECT_GT(page.pixelColor(5, 5).lightness(), 192);      // white paper around it
+
+    // Page 2 is far too wide to print: printing stops there and says so.
+    const QByteArray twoPages = testutil::PdfOfObjects(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 3900000000 842] >>"});
+    ASSERT_TRUE(viewer.LoadFromMemory(twoPages, false, 1.0));
+    EXPECT_FALSE(viewer.Print(QStringLiteral("Two"), false));
+    ASSERT_EQ(messages.texts.size(), 1);
+    EXPECT_EQ(messages.texts.first(), LoadString(215180).arg(2));
 }
 
 TEST_F(PdfViewer, PrintsAPageRangeAndPictures)

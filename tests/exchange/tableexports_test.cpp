@@ -3,12 +3,16 @@
 // text and folders as bytes. Failures must leave an existing target as it
 // was and say so.
 
+#include "common/filesizelimit.h"
 #include "common/workbookreader.h"
 #include "document/docfixture.h"
 #include "document/documentids.h"
 #include "document/rowfields.h"
+#include "exchange/exchangeids.h"
 #include "exchange/tableexports.h"
+#include "foundation/filehelpers.h"
 #include "foundation/ids.h"
+#include "foundation/privatetempfolder.h"
 #include "foundation/options.h"
 #include "foundation/programpaths.h"
 #include "foundation/stringstore.h"
@@ -187,6 +191,29 @@ TEST_F(TableExportsTest, FailedHtmlLeavesTheTargetAndSaysSo)
     ASSERT_FALSE(messages.texts.isEmpty());
     EXPECT_TRUE(messages.texts.last().contains(QStringLiteral("table.htm")));
     EXPECT_FALSE(QFile::exists(blocked));
+}
+
+// Another user's files under the fixed names in the shared temporary folder
+// neither block the table nor receive it.
+TEST_F(TableExportsTest, HtmlTableWithoutAPathGoesToAPrivateFolder)
+{
+    const QByteArray savedTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", dir.path().toLocal8Bit());
+    QString name = LoadString(ExportText::HtmlTableTitle);
+    SanitizeFileName(name);
+    const QString planted = dir.file(name + QStringLiteral(".htm"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(name + QStringLiteral(".htm.part")));
+    ASSERT_TRUE(QFile::link(dir.file(QStringLiteral("elsewhere.htm")), planted));
+    QString opened;
+    TableExports::SetOpener([&](const QString& file) { opened = file; });
+    const bool written =
+        doc.ExportHtmlTable({QStringLiteral("A")}, {QStringLiteral("r")}, {QStringLiteral("c")}, QString());
+    qputenv("TMPDIR", savedTemp);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(QFileInfo(opened).absolutePath(), PrivateTempFolder());
+    EXPECT_NE(QFileInfo(opened).absolutePath(), dir.path());
+    EXPECT_TRUE(ReadText(opened).contains(QStringLiteral("c")));
+    EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("elsewhere.htm"))));
 }
 
 TEST_F(TableExportsTest, CodingsHtmlListsTextsWithLineBreaks)
@@ -464,6 +491,23 @@ TEST_F(TableExportsTest, FailedTabTextLeavesTheOldFile)
     EXPECT_TRUE(QFileInfo(folder).isDir());
     ASSERT_EQ(messages.texts.size(), 1);
     EXPECT_TRUE(messages.texts.first().contains(QStringLiteral("codes.txt")));
+}
+
+// A full disk: the buffered bytes fail to reach it only when the file is
+// renamed into place.
+TEST_F(TableExportsTest, TabTextOnAFullDiskLeavesTheOldFile)
+{
+    constexpr qint64 kDiskRoom = 64;   // bytes a file may hold in the child
+    AddCode(QString(200, u'A'));
+    const QString file = dir.file(QStringLiteral("codes.txt"));
+    const QByteArray old("old\r\n");
+    ASSERT_TRUE(WriteBytes(file, old));
+    EXPECT_EQ(testutil::RunWithFileSizeLimit(kDiskRoom,
+                                             [&] { return doc.WriteTabTextFile(file, nullptr, false, true); }),
+              false);
+    EXPECT_EQ(BytesOf(file), old);
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("codes.txt*")}, QDir::Files),
+              QStringList{QStringLiteral("codes.txt")});
 }
 
 // ---------------------------------------------------------------- document folders

@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
+#include <random>
 
 using visualtest::LinkBetween;
 
@@ -83,6 +85,92 @@ TEST_F(Wrapping, LabelsBreakAtTheLastBlankThatMakesTheLineFit)
                   QString::fromLatin1(c.expected))
             << c.label << " at " << c.maxWidth;
     }
+}
+
+namespace {
+
+// Each character its own width (from 3 to 17 pixels at size 10), so that
+// where a line is cut depends on which characters it holds.
+class VaryingMeasurer : public ModelTextMeasurer {
+public:
+    QSizeF Measure(const QString& text, const QString&, float size) const override
+    {
+        if (text.isEmpty())
+            return {};
+        double widest = 0;
+        qsizetype lines = 0;
+        for (const QString& line : text.split(QStringLiteral("\r\n"))) {
+            double width = 0;
+            for (const QChar c : line)
+                width += (3 + c.unicode() % 15) * size / 10;
+            widest = std::max(widest, width);
+            ++lines;
+        }
+        return {widest, 1.2 * size * double(lines)};
+    }
+};
+
+// The wrapping as it was first written, kept to compare with: it cut the
+// paragraph at its last blanks until the head fitted and wrapped the rest
+// again (quadratic in the label's length, recursive per line).
+QString ReferenceParagraph(const QString& paragraph, float maxWidth)
+{
+    QString head = paragraph;
+    QString rest;
+    while (GetTextMeasurer().Measure(head, QStringLiteral("Verdana"), 10).width() > maxWidth) {
+        const qsizetype blank = head.lastIndexOf(u' ');
+        if (blank <= 0)
+            break;
+        rest.prepend(head.mid(blank));
+        head.truncate(blank);
+    }
+    if (rest.isEmpty())
+        return head;
+    return head + QStringLiteral("\r\n") + ReferenceParagraph(rest.trimmed(), maxWidth);
+}
+
+QString ReferenceLabel(const QString& label, float maxWidth)
+{
+    if (label.isEmpty() || GetTextMeasurer().Measure(label, QStringLiteral("Verdana"), 10).width() <= maxWidth)
+        return label;
+    if (!label.contains(QStringLiteral("\r\n")))
+        return ReferenceParagraph(label, maxWidth);
+    QString wrapped;
+    for (const QString& paragraph : label.split(QStringLiteral("\r\n")))
+        wrapped += ReferenceParagraph(paragraph, maxWidth) + QStringLiteral("\r\n");
+    return wrapped;
+}
+
+}  // namespace
+
+TEST(WrappingAsBefore, RandomLabelsWrapAsTheFirstWrappingDid)
+{
+    FixedMeasurer fixed;
+    VaryingMeasurer varying;
+    std::mt19937 random(77);
+    const QString pieces[] = {QStringLiteral(" "), QStringLiteral("  "), QStringLiteral("\t"),
+                              QStringLiteral("\r\n"), QStringLiteral("\u00A0"), QStringLiteral(" \t ")};
+    for (const ModelTextMeasurer* measurer : {static_cast<const ModelTextMeasurer*>(&fixed),
+                                              static_cast<const ModelTextMeasurer*>(&varying)}) {
+        SetTextMeasurer(measurer);
+        for (int round = 0; round < 3000; ++round) {
+            QString label;
+            const int words = int(random() % 14);
+            for (int w = 0; w < words; ++w) {
+                if (random() % 3 == 0)
+                    label += pieces[random() % std::size(pieces)];
+                else if (w > 0 || random() % 4 == 0)
+                    label += u' ';
+                const int letters = int(random() % 12);
+                for (int l = 0; l < letters; ++l)
+                    label += QChar(u'a' + int(random() % 26));
+            }
+            const float maxWidth = float(random() % 200);
+            EXPECT_EQ(WrapLabel(label, QStringLiteral("Verdana"), 10, maxWidth), ReferenceLabel(label, maxWidth))
+                << label.toStdString() << " at " << maxWidth;
+        }
+    }
+    SetTextMeasurer(nullptr);
 }
 
 TEST_F(Layout, BoundsFollowSymbolLabelAndMargins)

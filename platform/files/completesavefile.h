@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QSaveFile>
+
+/// @short A QSaveFile that replaces its target only when every byte written
+/// reached the disk.
+///
+/// QSaveFile::commit() answers true after a short write: on a full disk or
+/// past a file-size limit the buffered bytes fail to flush, yet the cut file
+/// is renamed over the target. CommitComplete flushes, then compares the
+/// bytes handed to write() with the size of the file on disk and checks that
+/// no write was cut short; only when all agree is the file renamed into
+/// place. Otherwise the temporary file is removed, the target stays byte
+/// for byte as it was, and errorString() says why. Plain commit() is hidden
+/// so that no writer can bypass the check. Written sequentially only (no
+/// seek back).
+class CompleteSaveFile : public QSaveFile {
+public:
+    explicit CompleteSaveFile(const QString& name);
+    ~CompleteSaveFile() override;
+
+    /// True when the whole file is in place under its name; false with the
+    /// target unchanged.
+    [[nodiscard]] bool CommitComplete();
+
+protected:
+    qint64 writeData(const char* data, qint64 len) override;
+
+private:
+    using QSaveFile::commit;
+
+    qint64 m_requested = 0;   // bytes callers asked to write
+    bool m_cutShort = false;  // a write took fewer bytes than it was given
+};
+
+/// Writes `bytes` as the whole file at `path` through CompleteSaveFile.
+/// False, with the reason in `error` and any old file unchanged, when not
+/// every byte reached the disk.
+[[nodiscard]] bool SaveWholeFile(const QString& path, QByteArrayView bytes, QString* error = nullptr);
