@@ -315,7 +315,9 @@ QString LinkTargetResolver::FindInFolder(int index, const QString& name)
     const QString& folder = m_folders[index];
     std::optional<Folder>& listing = m_listings[index];
     if (!listing) {
-        listing.emplace();
+        // From a value: clang settles whether the nested type can be made
+        // from nothing while the enclosing class is still incomplete.
+        listing.emplace(Folder{});
         listing->usable = !folder.isEmpty() && EnsureFolder(folder);
         if (listing->usable) {
             const QDir dir(folder);

@@ -272,4 +272,36 @@ void CheckSameProject(const char* target, const ProjectSnapshot& before, const P
         Fail(target, QStringLiteral("%1 was refused but changed the project: %2").arg(step, before.DifferenceFrom(after)));
 }
 
+void CheckCodingsInside(const char* target, const CKorDoc& doc)
+{
+    const TopicDatabase& db = doc.GetDatabase();
+    QList<qint32> codings;
+    db.GetAllKeys(TopicId::Codings, codings);
+    for (const qint32 coding : codings) {
+        const qint32 document = db.GetIntValue(TopicId::Codings, coding, CodingField::Document);
+        const qint32 code = db.GetIntValue(TopicId::Codings, coding, CodingField::Code);
+        if (!db.GetTable(TopicId::Documents)->RowOfKey(document) ||
+            (code && !db.GetTable(TopicId::Codes)->RowOfKey(code))) {
+            Fail(target, QStringLiteral("coding %1 of document %2 and code %3 refers to a row not there")
+                             .arg(coding)
+                             .arg(document)
+                             .arg(code));
+            continue;
+        }
+        if (db.GetIntValue(TopicId::Documents, document, DocumentField::DocType) != DocumentKind::RichText ||
+            db.GetIntValue(TopicId::Codings, coding, CodingField::IsText) == 0)
+            continue;
+        const qint32 start = db.GetIntValue(TopicId::Codings, coding, CodingField::StartChar);
+        const qint32 finish = db.GetIntValue(TopicId::Codings, coding, CodingField::FinishChar);
+        const qint32 size = db.GetIntValue(TopicId::Documents, document, DocumentField::Size);
+        if (start < 0 || start > finish || finish > size)
+            Fail(target, QStringLiteral("coding %1 spans %2..%3 in document %4 of %5 positions")
+                             .arg(coding)
+                             .arg(start)
+                             .arg(finish)
+                             .arg(document)
+                             .arg(size));
+    }
+}
+
 }  // namespace fuzzing

@@ -106,4 +106,8 @@ void CheckUnchanged(const char* target, const QString& path, const uint8_t* data
 void CheckSameProject(const char* target, const ProjectSnapshot& before, const ProjectSnapshot& after,
                       const QString& step);
 
+/// Every text coding of a rich-text document lies inside the document, and
+/// every coding's document and code exist.
+void CheckCodingsInside(const char* target, const CKorDoc& doc);
+
 }  // namespace fuzzing

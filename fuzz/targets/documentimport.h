@@ -24,6 +24,7 @@ inline int ImportOneDocument(const char* target, const QString& name, const uint
     DocumentFileImport(scratch.Doc()).Run(0, &paths, &ids, true);
     if (ids.value(0) == 0)
         CheckSameProject(target, before, scratch.Snapshot(), QStringLiteral("the import"));
+    CheckCodingsInside(target, scratch.Doc());
     CheckUnchanged(target, path, data, size);
     return 0;
 }

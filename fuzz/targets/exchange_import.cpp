@@ -38,6 +38,7 @@ int FuzzExchangeImport(const uint8_t* data, size_t size)
     before = scratch.Snapshot();
     if (!scratch.Doc().ImportCodeSystemFromExchange(path))
         fuzzing::CheckSameProject(kName, before, scratch.Snapshot(), QStringLiteral("the code system import"));
+    fuzzing::CheckCodingsInside(kName, scratch.Doc());
     fuzzing::CheckUnchanged(kName, path, data, size);
     return 0;
 }

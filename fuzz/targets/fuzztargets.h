@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ostream>
 
 int FuzzProjectOpen(const uint8_t* data, size_t size);
 int FuzzRtf(const uint8_t* data, size_t size);
@@ -38,6 +39,8 @@ struct Target {
     const char* name;  ///< the folder under fuzz/corpus, fuzz/regressions and fuzz/pending
     int (*run)(const uint8_t* data, size_t size);
 };
+
+inline void PrintTo(const Target& target, std::ostream* out) { *out << target.name; }
 
 inline constexpr Target kTargets[] = {
     {"project_open", FuzzProjectOpen},

@@ -22,6 +22,7 @@ int FuzzMergeSource(const uint8_t* data, size_t size)
     source.reset();
     if (!merged)
         fuzzing::CheckSameProject(kName, before, scratch.Snapshot(), QStringLiteral("the merge"));
+    fuzzing::CheckCodingsInside(kName, scratch.Doc());
     fuzzing::CheckUnchanged(kName, path, data, size);
     return 0;
 }

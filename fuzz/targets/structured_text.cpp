@@ -19,6 +19,7 @@ int FuzzStructuredText(const uint8_t* data, size_t size)
     QString reason;
     if (!import.ImportFile(path, 0, false, reason))
         fuzzing::CheckSameProject(kName, before, scratch.Snapshot(), QStringLiteral("the structured text import"));
+    fuzzing::CheckCodingsInside(kName, scratch.Doc());
     fuzzing::CheckUnchanged(kName, path, data, size);
     return 0;
 }

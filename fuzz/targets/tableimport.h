@@ -53,6 +53,7 @@ inline int ImportOneTable(const char* target, const QString& name, const uint8_t
                 CheckSameProject(target, before, scratch.Snapshot(), QStringLiteral("the code list"));
         }
     }
+    CheckCodingsInside(target, doc);
     CheckUnchanged(target, path, data, size);
     return 0;
 }

@@ -24,6 +24,7 @@ int FuzzXmlProject(const uint8_t* data, size_t size)
         const CXmlProjectImport import(scratch.Doc(), path, scratch.File(QString()));
         if (!import.Succeeded())
             fuzzing::CheckSameProject(kName, before, scratch.Snapshot(), QStringLiteral("the XML project import"));
+        fuzzing::CheckCodingsInside(kName, scratch.Doc());
     }
     fuzzing::CheckUnchanged(kName, path, data, size);
     return 0;
