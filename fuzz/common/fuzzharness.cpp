@@ -151,6 +151,10 @@ Scratch::Scratch() : m_merge(std::make_unique<ProjectMerge>()), m_exchange(std::
 
 Scratch::~Scratch()
 {
+    // For triage: what the readers told the user.
+    if (qEnvironmentVariableIsSet("KORVAN_FUZZ_VERBOSE"))
+        for (const QString& text : std::as_const(m_messages.texts))
+            std::fprintf(stderr, "message: %s\n", text.toLocal8Bit().constData());
     m_doc->CloseDatabase();
     m_doc.reset();
 }

@@ -5,14 +5,28 @@
 #include "fuzz/targets/fuzztargets.h"
 
 #include "document/teamexchangeservice.h"
+#include "store/storeids.h"
+#include "store/topicdatabase.h"
 
 namespace {
 
 class AcceptingHost : public IExchangeImportHost {
 public:
-    bool ChooseExchangeImport(const TopicDatabase&, const TopicDatabase&, const QString&, const QList<qint32>&,
-                              ExchangeChoices&) override
+    // Pairs each exchange document with the project document of its name,
+    // else with a candidate in turn, so that every document is imported.
+    bool ChooseExchangeImport(const TopicDatabase& exchange, const TopicDatabase& project, const QString&,
+                              const QList<qint32>& candidates, ExchangeChoices& choices) override
     {
+        QList<qint32> documents;
+        exchange.GetAllKeys(TopicId::Documents, documents);
+        for (qsizetype i = 0; i < documents.size() && !candidates.isEmpty(); ++i) {
+            qint32 pair = candidates[i % candidates.size()];
+            const QString name = exchange.FormatRowDisplay(TopicId::Documents, documents[i], false);
+            for (const qint32 candidate : candidates)
+                if (project.FormatRowDisplay(TopicId::Documents, candidate, false) == name)
+                    pair = candidate;
+            choices.assignment.insert(documents[i], pair);
+        }
         return true;
     }
     void OpenProtocol(const QString&) override {}
