@@ -6,7 +6,7 @@
 
 #include "platform/pdf/pdftextworkers.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -24,9 +24,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
         qputenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/cache")).toUtf8());
     }
     QStandardPaths::setTestModeEnabled(true);
-    static QApplication app(*argc, *argv);
-    QApplication::setOrganizationName(QStringLiteral("Zepha"));
-    QApplication::setApplicationName(QStringLiteral("KORVAN10"));
+    static QGuiApplication app(*argc, *argv);
+    QGuiApplication::setOrganizationName(QStringLiteral("Zepha"));
+    QGuiApplication::setApplicationName(QStringLiteral("KORVAN10"));
     fuzzing::EnsureEnvironment();
     return 0;
 }
