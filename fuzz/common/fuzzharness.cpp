@@ -177,10 +177,8 @@ bool Scratch::OpenEmptyProject(const QString& name)
     return engine && m_doc->OpenProject(std::move(engine), false);
 }
 
-bool Scratch::OpenSmallProject()
+bool Scratch::FillSmallProject()
 {
-    if (!OpenEmptyProject(QStringLiteral("Project.kv4")))
-        return false;
     CKorDoc& doc = *m_doc;
     const qint32 group = doc.NewDocumentGroupNamed(QStringLiteral("Interviews"));
     const qint32 anna = doc.NewDocument(group, QStringLiteral("Anna"),
@@ -220,6 +218,28 @@ bool Scratch::OpenSmallProject()
         doc.AddCategoryEntry(category, QStringLiteral("speaks"));
     }
     return true;
+}
+
+bool Scratch::OpenSmallProject()
+{
+    // Made once per process and copied for each input: making it anew took
+    // most of the time of an input.
+    static QTemporaryDir templateFolder;
+    static QString made;
+    const QString path = File(QStringLiteral("Project.kv4"));
+    if (made.isEmpty()) {
+        if (!OpenEmptyProject(QStringLiteral("Project.kv4")) || !FillSmallProject())
+            return false;
+        m_doc->CloseDatabase();
+        const QString copy = QDir(templateFolder.path()).filePath(QStringLiteral("Project.kv4"));
+        if (!QFile::copy(path, copy))
+            return false;
+        made = copy;
+    } else if (!QFile::copy(made, path)) {
+        return false;
+    }
+    std::unique_ptr<ProjectDataEngine> engine = m_doc->OpenProjectFile(path, kMainDataType);
+    return engine && m_doc->OpenProject(std::move(engine), false);
 }
 
 ProjectSnapshot Scratch::Snapshot() const

@@ -91,6 +91,8 @@ public:
     QuietMessages& Messages() { return m_messages; }
 
 private:
+    bool FillSmallProject();
+
     QTemporaryDir m_dir;
     QuietMessages m_messages;
     std::unique_ptr<ProjectMerge> m_merge;
