@@ -285,8 +285,16 @@ QByteArray BytesOf(const QString& path)
 void CheckUnchanged(const char* target, const QString& path, const uint8_t* data, size_t size)
 {
     const QByteArray now = BytesOf(path);
-    if (now.size() != qsizetype(size) || (size && std::memcmp(now.constData(), data, size) != 0))
-        Fail(target, QStringLiteral("the input file %1 changed (%2 bytes -> %3)").arg(path).arg(size).arg(now.size()));
+    if (now.size() == qsizetype(size) && (size == 0 || std::memcmp(now.constData(), data, size) == 0))
+        return;
+    qsizetype first = 0;
+    while (first < now.size() && first < qsizetype(size) && now[first] == char(data[first]))
+        ++first;
+    Fail(target, QStringLiteral("the input file %1 changed (%2 bytes -> %3, first at byte %4)")
+                     .arg(path)
+                     .arg(size)
+                     .arg(now.size())
+                     .arg(first));
 }
 
 void CheckSameProject(const char* target, const ProjectSnapshot& before, const ProjectSnapshot& after,
