@@ -14,8 +14,10 @@ int FuzzConditionFile(const uint8_t* data, size_t size)
         return 0;
     QString text;
     QString error;
+    // The rows are matched with the variables the dialog offers, by name.
     if (conditions::ReadConditionFile(path, text, &error))
-        conditions::ParseRows(text);
+        conditions::ResolveRows(conditions::ParseRows(text), {3, 100000001},
+                                {QStringLiteral("Age"), QStringLiteral("City")});
     fuzzing::CheckUnchanged(kName, path, data, size);
     return 0;
 }
