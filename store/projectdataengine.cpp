@@ -60,6 +60,16 @@ QString DbDetail(const QString& what, const QString& error)
     return what.isEmpty() ? error : what + QStringLiteral(": ") + error;
 }
 
+// Bytes 18 and 19 of the header are 1 for a rollback journal, 2 for the log.
+bool UsesRollbackJournal(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray header = file.read(20);
+    return header.size() == 20 && (header.at(18) == 1 || header.at(19) == 1);
+}
+
 }  // namespace
 
 bool ProjectDataEngine::FailDb(const QString& what)
@@ -316,6 +326,19 @@ bool ProjectDataEngine::CheckBeforeOpening(const QString& path)
         if (!probe.LastError().isEmpty())
             return FailText(StoreText::CannotRead, EngineError::Unreadable, probe.LastError());
         rs.Close();
+    }
+    // Opening switches a file kept with a rollback journal to the log,
+    // which writes its header; such a file comes from elsewhere, so every
+    // page is read first and a damaged one is refused before that write.
+    if (UsesRollbackJournal(path)) {
+        QString problem;
+        const bool checked = probe.QueryRows(QStringLiteral("PRAGMA quick_check;"), {}, [&](const QVariantList& row) {
+            if (problem.isEmpty() && !row.isEmpty() && row.first().toString() != QLatin1String("ok"))
+                problem = row.first().toString();
+        });
+        if (!checked || !problem.isEmpty())
+            return FailText(StoreText::CannotRead, EngineError::Unreadable,
+                            checked ? problem : probe.LastError());
     }
     return true;
 }

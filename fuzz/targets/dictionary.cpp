@@ -15,7 +15,7 @@ int FuzzDictionary(const uint8_t* data, size_t size)
         return 0;
     fuzzing::ProjectSnapshot before = scratch.Snapshot();
     QList<qint32> categories;
-    if (scratch.Doc().ReplaceDictionary(path, &categories) != CKorDoc::DictionaryRead::Read)
+    if (!CKorDoc::WasRead(scratch.Doc().ReplaceDictionary(path, &categories)))
         fuzzing::CheckSameProject(kName, before, scratch.Snapshot(), QStringLiteral("replacing the dictionary"));
     fuzzing::CheckUnchanged(kName, path, data, size);
     before = scratch.Snapshot();

@@ -312,6 +312,27 @@ TEST_F(ProjectEngine, ARefusedFileKeepsEveryByteAndGetsNoCompanions)
         ASSERT_TRUE(file.resize(4096));
     }
 
+    // Whole apart from one table's page, which the opening itself does not
+    // read: the switch to the log must not come before the damage is found.
+    const QString damagedRows = dir.file(QStringLiteral("damaged-rows.kv4"));
+    {
+        Project p;
+        ASSERT_TRUE(p.Create(damagedRows));
+        ASSERT_TRUE(AddGroup(p, QStringLiteral("a group")));
+    }
+    {
+        const qint64 page = QueryValue(damagedRows, QStringLiteral("PRAGMA page_size;")).toLongLong();
+        const qint64 root =
+            QueryValue(damagedRows, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name='Textgroups';"))
+                .toLongLong();
+        ASSERT_GT(root, 1);
+        ASSERT_TRUE(rollbackJournal(damagedRows));
+        QFile file(damagedRows);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek((root - 1) * page));
+        ASSERT_EQ(file.write(QByteArray(64, char(0x7F))), 64);
+    }
+
     const struct {
         QString path;
         EngineError error;
@@ -319,6 +340,7 @@ TEST_F(ProjectEngine, ARefusedFileKeepsEveryByteAndGetsNoCompanions)
         {foreign, EngineError::NotAProject},
         {newer, EngineError::CannotUpgrade},
         {damaged, EngineError::Unreadable},
+        {damagedRows, EngineError::Unreadable},
     };
     for (const auto& c : cases) {
         const QByteArray before = testutil::ReadFile(c.path);
