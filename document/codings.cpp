@@ -643,6 +643,10 @@ qint32 Codings::PastePendingCodings(qint32 target)
         m_document.GetFrame()->CommitDocumentEdits();
     bool rerun = false;
     bool done = true;
+    QList<qint32> removed;
+    // The new codings are held back with the batch, the removals with the
+    // registry, so that the panes hear of both only once all is committed.
+    BeginBatch();
     {
         // All codings go, or none: the panes hear of it once, afterwards.
         StoreTransaction transaction(&m_db);
@@ -666,16 +670,26 @@ qint32 Codings::PastePendingCodings(qint32 target)
             rerun = AddCoding(record, noAction, OverlapMode::Replace, nullptr, false) || rerun;
             if (record.ID != 0 && m_document.HasRow(TopicId::Codings, record.ID)) {
                 done = m_document.DeleteCoding(coding);
+                if (done)
+                    removed.append(coding);
                 m_document.AppendCodingComment(record.ID, comment);
             }
         }
-        done = done && transaction.IsActive() && transaction.Commit();
+        // A coding the batch failed to write leaves its part-written rows to
+        // the rollback.
+        done = done && !m_batchFailed && transaction.IsActive() && transaction.Commit();
     }
     if (!done) {
+        EndBatch(false);
         m_document.UpdateCodeFrequencies(0);
         return 0;
     }
     m_pendingCode = 0;
+    for (const qint32 coding : std::as_const(removed))
+        m_registry.NotifyDeleted(TopicId::Codings, coding);
+    EndBatch(true);
+    m_document.NotifyChanged(TopicId::Codes, pending);
+    m_document.NotifyChanged(TopicId::Codes, target);
     m_document.NotifyCodeSubtree(pending);
     m_document.NotifyCodeSubtree(target);
     if (m_document.GetFrame())

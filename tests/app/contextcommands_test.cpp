@@ -6,6 +6,7 @@
 #include "app/listwindows.h"
 #include "common/screenshots.h"
 #include "framefixture.h"
+#include "panes/objtreectrl.h"
 #include "panes/listids.h"
 #include "panes/objectlistctrl.h"
 #include "panes/objectlistwindow.h"
@@ -403,12 +404,29 @@ TEST_F(ContextCommandsTest, CodingsCopiedInsertWithoutAQuestionMovedOnesAfterOne
     Choose(NodeKind::Code, moved, 20083, PaneControlId::CodeTree);
     EXPECT_EQ(messages.confirmations.size(), 1);
     EXPECT_EQ(codingsOf(copy), 2);
+    QList<qint32> movedAway;
+    db().FindKeysByParent(TopicId::Codings, TopicId::Codes, copy, movedAway);
+    log.Take();
     messages.AddAnswers({MessageAnswer::Ok});
     Choose(NodeKind::Code, moved, 20083, PaneControlId::CodeTree);
     EXPECT_EQ(messages.confirmations.size(), 2);
     EXPECT_EQ(codingsOf(copy), 0);
     EXPECT_EQ(codingsOf(moved), 2);
     EXPECT_EQ(db().GetRowCount(TopicId::Codings), 4);
+
+    // The code tree shows the counts as they are now, and the panes heard
+    // of each coding gone and come.
+    QCoreApplication::processEvents();
+    for (const auto& [key, count] : {std::pair{copy, 0}, std::pair{moved, 2}}) {
+        const TreeNode* node = frame->CodeTree()->FindNode(NodeKind::Code, key);
+        ASSERT_NE(node, nullptr) << key;
+        EXPECT_EQ(node->count, count) << key;
+    }
+    const std::vector<std::string> calls = log.Take();
+    for (const qint32 coding : movedAway) {
+        const std::string deleted = testutil::FormatCall("pane", "OnObjectDeleted", {TopicId::Codings, coding});
+        EXPECT_NE(std::find(calls.cbegin(), calls.cend(), deleted), calls.cend()) << deleted;
+    }
 }
 
 TEST_F(ContextCommandsTest, ACodeIsInsertedOnlyAfterItWasCopied)
