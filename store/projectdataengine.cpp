@@ -328,11 +328,13 @@ bool ProjectDataEngine::CheckBeforeOpening(const QString& path)
         rs.Close();
     }
     // Opening switches a file kept with a rollback journal to the log,
-    // which writes its header; such a file comes from elsewhere, so every
-    // page is read first and a damaged one is refused before that write.
+    // which writes its header; such a file comes from elsewhere, so it is
+    // checked whole first (pages, and indexes against their tables) and a
+    // damaged one is refused before that write.
     if (UsesRollbackJournal(path)) {
         QString problem;
-        const bool checked = probe.QueryRows(QStringLiteral("PRAGMA quick_check;"), {}, [&](const QVariantList& row) {
+        const QString check = QStringLiteral("PRAGMA integrity_check(1);");
+        const bool checked = probe.QueryRows(check, {}, [&](const QVariantList& row) {
             if (problem.isEmpty() && !row.isEmpty() && row.first().toString() != QLatin1String("ok"))
                 problem = row.first().toString();
         });
