@@ -250,8 +250,10 @@ TEST_F(OpenItemTest, ATimeMarkPlaysTheMediaFromItsBeginning)
 {
     const QString wav = dir.file(QStringLiteral("talk.wav"));
     ASSERT_TRUE(testutil::MakeToneWav(wav, 10.0));
-    ASSERT_TRUE(document.AddMediaMarks(anna, {{anna, 0, 0, QStringLiteral("00:00:00.000"), QStringLiteral("00:00:04.000")},
-                                              {anna, 0, 5, QStringLiteral("00:00:04.000"), QStringLiteral("00:00:10.000")}}));
+    const QList<CKorDoc::MediaMarkRecord> stamps = {
+        {anna, 0, 0, QStringLiteral("00:00:00.000"), QStringLiteral("00:00:04.000")},
+        {anna, 0, 5, QStringLiteral("00:00:04.000"), QStringLiteral("00:00:10.000")}};
+    ASSERT_TRUE(document.AddMediaMarks(anna, stamps));
     QList<qint32> marks;
     db().GetAllKeys(TopicId::MediaMarks, marks);
     ASSERT_EQ(marks.size(), 2);
