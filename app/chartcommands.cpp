@@ -28,6 +28,7 @@
 #include "retrieval/conditionrows.h"
 #include "retrieval/documenttexts.h"
 #include "retrieval/logicalactivationdlg.h"
+#include "retrieval/segmentrows.h"
 #include "retrieval/typologyrows.h"
 #include "retrieval/typologytabledlg.h"
 #include "store/fielddescriptor.h"
@@ -635,7 +636,7 @@ void CChartCommands::ChartDoubleClick(CChartBrowserDlg& window, MatrixDoubleClic
     case MatrixDoubleClick::CodeColumn: ActivateCodePair(window, first, second); break;
     case MatrixDoubleClick::OtherColumn: GoToCoding(window, first, second); break;
     case MatrixDoubleClick::PlainRows: m_frame->OnGoToDocumentParagraph(first, second); break;
-    case MatrixDoubleClick::NumberCell: break;   // a crosstab cell leads nowhere
+    case MatrixDoubleClick::NumberCell: ActivateFromCrosstabCell(first, second); break;
     }
 }
 
@@ -664,12 +665,46 @@ void CChartCommands::ActivateCodePair(const CChartBrowserDlg& window, qint32 fir
     CKorDoc* document = Document();
     const WaitCursor wait;
     document->DeactivateAll(true, true, true);
-    // Both codes at once: the intersection of their codings.
-    document->GetRetrievalSettings().SetFunction(RetrievalFunction::Intersection);
-    document->SetCodeActivation(first, true, false, false, false);
-    document->SetCodeActivation(second, true, false, false, false);
+    OptionsRecord& settings = document->GetRetrievalSettings();
+    if (window.m_near) {
+        // Counted by nearness, the cell retrieves the column's code near the
+        // row's one, both segments of each pair.
+        settings.SetFunction(RetrievalFunction::Near);
+        settings.nearDistance = window.m_nearDistance;
+        settings.nearVariant = retrieval::OutputPThenR;
+        settings.nearCode = second;
+        settings.codeIds = {first};
+    } else {
+        // Counted by overlap: the intersection of the two codes' codings.
+        settings.SetFunction(RetrievalFunction::Intersection);
+        settings.codeIds = {first, second};
+    }
     for (const qint32 id : window.m_tableE)
         document->ActivateDocument(id, true, false);
+    AfterActivation();
+}
+
+void CChartCommands::ActivateFromCrosstabCell(qint32 column, qint32 code)
+{
+    CKorDoc* document = Document();
+    if (!Window(int(ChartVariant::Crosstab)) || m_crosstabConditions.isEmpty())
+        return;
+    const WaitCursor wait;
+    document->DeactivateAll(true, true, true);
+    if (code != 0) {
+        // A condition's column activates the documents that meet it; the
+        // totals column those that meet any of them.
+        QList<ActivationCondition> conditions;
+        if (column >= 0 && column < m_crosstabConditions.size()) {
+            conditions = {m_crosstabConditions.at(column)};
+        } else {
+            conditions = m_crosstabConditions;
+            for (ActivationCondition& condition : conditions)
+                condition.link = 0;
+        }
+        document->ActivateByVariables(conditions, false);
+        document->SetCodeActivation(code, true, false, false, false);
+    }
     AfterActivation();
 }
 

@@ -79,6 +79,9 @@ private:
     qint32 SequenceDocument() const;
     void ActivateDocumentAndCode(qint32 document, qint32 code);
     void ActivateCodePair(const CChartBrowserDlg& window, qint32 first, qint32 second);
+    /// A crosstab cell: the documents of its column's condition and its
+    /// row's code; the totals row (code 0) only deactivates everything.
+    void ActivateFromCrosstabCell(qint32 column, qint32 code);
     void GoToCoding(const CChartBrowserDlg& window, qint32 paragraph, qint32 code);
     void AfterActivation();
 

@@ -240,6 +240,23 @@ ObjectListWindow* CListWindows::ShowObjectList(Kind kind, qint32 topic, qint32 o
     return window;
 }
 
+ObjectListWindow* CListWindows::OpenDocumentsAtField(qint32 fieldId)
+{
+    if (!m_owner || !m_document || !m_document->GetEngine())
+        return nullptr;
+    delete m_windows[Variables].data();
+    BeginWait();
+    m_document->BuildVariableList(false);
+    QList<qint32> keys;
+    m_document->GetDatabase().GetAllKeys(TopicId::Documents, keys);
+    ObjectListWindow* window = Open(Variables, TopicId::Documents, keys, LoadString(ListText::AllObjects), true);
+    window->SetVariablesShown(false);
+    window->SetInitialField(fieldId);
+    ShowNew(Variables, window);
+    EndWait();
+    return window;
+}
+
 CQntDicDlg* CListWindows::DictionaryWindow() const
 {
     return m_dictionary.data();

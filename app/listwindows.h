@@ -66,6 +66,11 @@ public:
     ObjectListWindow* ShowObjectList(Kind kind, qint32 topic, qint32 originKind, qint32 originId, QList<qint32> keys,
                                      const QString& title);
 
+    /// The list of all documents made anew in the documents' slot, with the
+    /// document field's column shown (also when the stored layout hides it)
+    /// and in view. Null without owner or project.
+    ObjectListWindow* OpenDocumentsAtField(qint32 fieldId);
+
 private:
     /// Creates, registers and shows a window made for the kind.
     void ShowNew(Kind kind, ObjectListWindow* window);

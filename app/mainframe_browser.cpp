@@ -5,10 +5,12 @@
 
 #include "app/appids.h"
 #include "app/codingoptionsdlg.h"
+#include "app/listwindows.h"
 #include "app/mainframe.h"
 #include "app/retrievalrequests.h"
 #include "browser/browserids.h"
 #include "browser/codetoolbardlg.h"
+#include "browser/mediaplayer.h"
 #include "browser/tablewnd.h"
 #include "browser/pdfviewerwnd.h"
 #include "browser/textcoderwindow.h"
@@ -17,6 +19,7 @@
 #include "document/documentids.h"
 #include "document/kordoc.h"
 #include "document/objectlistregistry.h"
+#include "document/rowfields.h"
 #include "foundation/externalfiles.h"
 #include "foundation/ids.h"
 #include "foundation/linktarget.h"
@@ -58,6 +61,22 @@ constexpr int kCodingsMade = SharedText::CodingsMade;        ///< "%1 codings ma
 constexpr int kNoQuickCode = SharedText::NoQuickCodes;
 constexpr int kNoCodingsSelected = 5794;
 constexpr int kMaxWeight = 100;
+
+/// Inverts an int flag of a memory-only row (0 becomes 1, any other value
+/// 0), writes the row back and tells the windows.
+void InvertRowFlag(CKorDoc& document, qint32 topic, qint32 key, qint32 field)
+{
+    RecordNotifyInfo record;
+    record.topic = topic;
+    record.key = key;
+    document.HandleGetRecord(record);
+    if (!record.found)
+        return;
+    const qint32 value = rowfields::IntOf(record.row, field);
+    if (rowfields::SetInt(record.row, field, value == 0 ? 1 : 0)
+        && document.CommitEditedRow(record.row, RowBuffer::FieldsOnly))
+        document.GetRegistry().NotifyChange(topic, key);
+}
 /// Drop targets and dragged kinds that are not tree nodes.
 constexpr qint32 kBrowserSelection = BrowserKind::Selection;
 
@@ -373,22 +392,37 @@ void CMainFrame::OnRequestOpenItem(IdListNotifyInfo& info)
     const bool shift = info.modifierKeys & ModifierKey::Shift;
     // With Alt held an item goes to the open Modeler window instead.
     const bool toModeler = (info.modifierKeys & ModifierKey::Alt) && ModelEditor();
+    // The codings lists open only on a plain double click.
+    const bool plain = info.modifierKeys == 0;
     switch (info.kind) {
     case NodeKind::DocumentGroup:
     case NodeKind::DocumentSet:
-    case NodeKind::Code:
         if (toModeler)
             AddItemToModeler(false, info.kind, info.itemId);
         break;
-    case NodeKind::Memo:
-        if (toModeler) {
+    case NodeKind::Code:
+        if (toModeler)
             AddItemToModeler(false, info.kind, info.itemId);
-        } else if (info.itemId != 0) {
+        else if (plain)
+            ShowCodeSetCodings(info.kind, info.itemId);
+        break;
+    case NodeKind::CodeSystemRoot:
+    case NodeKind::CodeSetsRoot:
+    case NodeKind::CodeSet:
+    case NodeKind::CodeSetMember:
+        if (plain)
+            ShowCodeSetCodings(info.kind, info.itemId);
+        break;
+    case NodeKind::Memo:
+        // Alt asks for a model object, which a memo cannot become.
+        if (toModeler || info.itemId == 0)
+            break;
+        {
             const WaitCursor wait;
             OpenMemo(info.itemId);
-            if (m_browser)
-                m_browser->UpdateStripeHotItem();
         }
+        if (m_browser)
+            m_browser->UpdateStripeHotItem();
         break;
     case NodeKind::Document:
         if (toModeler) {
@@ -403,6 +437,27 @@ void CMainFrame::OnRequestOpenItem(IdListNotifyInfo& info)
     case NodeKind::SetMember:
         CommitBrowserEdits();
         document->OpenSetMemberDocument(info.itemId, shift ? OpenMode::NewTab : OpenMode::ActiveTab);
+        break;
+    case NodeKind::SearchHit:
+        // Only the hit's own flag column toggles it.
+        if (info.itemId != 0 && info.extra == SearchHitField::Type)
+            InvertRowFlag(*document, TopicId::SearchHits, info.itemId, SearchHitField::Type);
+        break;
+    case NodeKind::DictionaryCategory:
+        if (info.itemId != 0)
+            InvertRowFlag(*document, TopicId::DictionaryCategories, info.itemId, CategoryField::Type);
+        break;
+    case NodeKind::DictionaryWord:
+        if (info.itemId != 0)
+            InvertRowFlag(*document, TopicId::DictionaryEntries, info.itemId, EntryField::Column);
+        break;
+    case TopicId::DocumentVariables:
+        // The row is usually double-clicked in the window the list replaces:
+        // that window goes once its event is over.
+        if (info.itemId != 0)
+            QMetaObject::invokeMethod(
+                this, [this, field = info.itemId] { m_listWindows->OpenDocumentsAtField(field); },
+                Qt::QueuedConnection);
         break;
     case NodeKind::Coding:
         if (m_browser)
@@ -421,11 +476,13 @@ void CMainFrame::OnRequestOpenItem(IdListNotifyInfo& info)
         break;
     }
     case NodeKind::MediaMark: {
-        // The panes select the mark (the browser its stretch); playing it
-        // waits for the media player.
         CKorDoc::MediaMarkRecord mark;
-        if (document->GetMediaMark(info.itemId, mark))
-            document->GetRegistry().SelectObject(TopicId::MediaMarks, info.itemId, 1);
+        if (!document->GetMediaMark(info.itemId, mark))
+            break;
+        document->GetRegistry().SelectObject(TopicId::MediaMarks, info.itemId, 1);
+        // The player starts at the mark's beginning, playing.
+        if (m_mediaPlayer && m_mediaPlayer->SeekToTimeText(mark.Begin))
+            RefreshMediaPosition();
         break;
     }
     default:

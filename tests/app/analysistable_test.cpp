@@ -11,12 +11,14 @@
 #include "foundation/programpaths.h"
 #include "platform/profile/privateprofile.h"
 #include "retrieval/logicalactivationdlg.h"
+#include "retrieval/retrievalengine.h"
 #include "store/rowbuffer.h"
 #include "ui/commandtoolbar.h"
 #include "visual/chartbrowserdlg.h"
 
 #include <QAbstractButton>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 using namespace frametest;
 using doctest::AddRow;
@@ -219,6 +221,48 @@ TEST_F(AnalysisTableTest, QuoteMatrixFromTheAnalysisMenuIsWrittenAndOpened)
     EXPECT_EQ(opened.size(), 1);
     EXPECT_EQ(messages.texts.size(), 2) << "the question, then the missing template";
     EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("QuoteMatrix02.rtf"))));
+}
+
+TEST_F(AnalysisTableTest, DoubleClickOnACrosstabCellActivatesItsDocumentsAndCode)
+{
+    retrieval::RetrievalEngine engine;
+    document.SetRetrievalService(&engine);
+    const auto detach = qScopeGuard([this] { document.SetRetrievalService(nullptr); });
+    Activate({documents.at(1)}, {trust, doubt});
+    Conditions(QStringLiteral("dlgCrossTabsCond"), {QStringLiteral("X"), QStringLiteral("Y")});
+    AnswerConditions(1, 1);
+    messages.AddAnswers({MessageAnswer::No});
+    ClickMenuCommand(*frame, kAnalysisMenu, FindCommand::Crosstabs);
+    QCoreApplication::processEvents();
+    CChartBrowserDlg* window = Crosstab();
+    ASSERT_NE(window, nullptr) << messages.texts.join(u'\n').toStdString();
+    ASSERT_EQ(Cells(window), (QStringList{QStringLiteral("3 1 4"), QStringLiteral("0 1 1"), QStringLiteral("3 2 5")}));
+
+    struct Case {
+        int row;                 // grid rows: Trust, Doubt, the totals
+        int column;              // grid columns: the label, X, Y, the totals
+        QList<int> documents;    // indexes of the documents activated after
+        qint32 code;
+        qint32 segments;         // the cell's count, retrieved
+    };
+    const Case cases[] = {
+        {0, 1, {0, 2}, trust, 3},
+        {1, 2, {1}, doubt, 1},
+        {0, 3, {0, 1, 2}, trust, 4},   // the totals column: any condition
+        {2, 1, {}, 0, 0},              // the totals row only deactivates
+    };
+    CObjListCtrl* grid = window->Grid();
+    for (const Case& c : cases) {
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {},
+                           grid->visualRect(grid->Model()->index(c.row, c.column)).center());
+        QCoreApplication::processEvents();
+        for (int i = 0; i < documents.size(); ++i)
+            EXPECT_EQ(document.IsDocumentActivated(documents.at(i)), c.documents.contains(i))
+                << "cell " << c.row << "," << c.column << " document " << i;
+        for (const qint32 code : {trust, doubt, open})
+            EXPECT_EQ(document.IsCodeActivated(code), code == c.code) << "cell " << c.row << "," << c.column;
+        EXPECT_EQ(document.GetActivatedCount(TopicId::Codings), c.segments) << "cell " << c.row << "," << c.column;
+    }
 }
 
 TEST_F(AnalysisTableTest, CodeMenuCrosstabsTheSubcodes)

@@ -17,6 +17,7 @@
 #include "platform/profile/privateprofile.h"
 #include "retrieval/conditionrows.h"
 #include "retrieval/retrievalengine.h"
+#include "retrieval/segmentsctrl.h"
 #include "retrieval/logicalactivationdlg.h"
 #include "retrieval/typologytabledlg.h"
 #include "store/rowbuffer.h"
@@ -409,6 +410,81 @@ TEST_F(ChartsTest, CodeRelationsTickLastRunsCodesAndRecountWithTheNearSwitch)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_NE(Window(ChartVariant::CodeRelations), nullptr);
     EXPECT_TRUE(Window(ChartVariant::CodeRelations)->NearSwitch()) << "the near switch was stored and read again";
+}
+
+TEST_F(ChartsTest, DoubleClickOnACodeRelationsCellRetrievesThePairAsADirectRetrievalDoes)
+{
+    struct Case {
+        bool near;
+        RetrievalFunction function;
+        qsizetype segments;   // worked by hand
+    };
+    // The functions combine text codings only.
+    QList<qint32> codings;
+    db().GetAllKeys(TopicId::Codings, codings);
+    for (const qint32 coding : std::as_const(codings)) {
+        RowBuffer row;
+        ASSERT_TRUE(db().ReadRow(TopicId::Codings, coding, row, false));
+        ASSERT_TRUE(row.SetFieldText(CodingField::IsText, QStringLiteral("1")));
+    }
+    // Pay ¶2-3 and Home ¶3 in Anna, Pay ¶1 and Home ¶1-2 in Ben: two
+    // overlaps; near each other, both segments of each of the two pairs.
+    for (const Case& c : {Case{false, RetrievalFunction::Intersection, 2}, Case{true, RetrievalFunction::Near, 4}}) {
+        PrivateProfile(g_program.ProfilePath)
+            .WriteString(QStringLiteral("ChartBrowser1"), QStringLiteral("Near"), c.near ? QStringLiteral("1")
+                                                                                          : QStringLiteral("0"));
+        document.ActivateDocument(anna, true, false);
+        WhenModalShows([&](QWidget* modal) {
+            auto* dialog = qobject_cast<CCOBrowserDlg*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            QTest::mouseClick(qobject_cast<QAbstractButton*>(FindControl(dialog, CCOBrowserDlg::kAllId)),
+                              Qt::LeftButton);
+            QTest::mouseClick(qobject_cast<QAbstractButton*>(FindControl(dialog, 1)), Qt::LeftButton);
+        });
+        messages.AddAnswers({MessageAnswer::No});
+        ClickMenu(ChartFrameCommand::CodeRelations);
+        CChartBrowserDlg* window = Window(ChartVariant::CodeRelations);
+        ASSERT_NE(window, nullptr);
+        ASSERT_EQ(window->NearSwitch(), c.near);
+        CObjListCtrl* grid = window->Grid();
+        const QRect cell = grid->visualRect(
+            grid->Model()->index(ListRowOf(window, pay), 1 + int(window->m_columnIds.indexOf(home))));
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        QCoreApplication::processEvents();
+
+        // Both documents the window counted, no code activated.
+        EXPECT_TRUE(document.IsDocumentActivated(anna));
+        EXPECT_TRUE(document.IsDocumentActivated(ben));
+        EXPECT_FALSE(document.IsCodeActivated(pay));
+        EXPECT_FALSE(document.IsCodeActivated(home));
+        // The column's code is the entry, the row's code the function's own.
+        OptionsRecord direct;
+        direct.SetFunction(c.function);
+        if (c.near) {
+            direct.codeIds = {home};
+            direct.nearCode = pay;
+            direct.nearDistance = window->m_nearDistance;
+            direct.nearVariant = 2;
+        } else {
+            direct.codeIds = {home, pay};
+        }
+        const CSegmentArray expected = retrieval::RetrievalEngine::Retrieve(db(), direct);
+        EXPECT_EQ(expected.GetSize(), c.segments);
+        QList<std::tuple<qint32, qint32, qint32>> want;
+        for (const CSegmentRow& row : expected)
+            want.append({row.document, row.start, row.end});
+        // What the segments pane shows.
+        CSegmentArray shown;
+        frame->Segments()->GetRetrievedSegments(shown);
+        QList<std::tuple<qint32, qint32, qint32>> got;
+        for (const CSegmentRow& row : shown)
+            got.append({row.document, row.start, row.end});
+        std::sort(want.begin(), want.end());
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, want) << "near " << c.near;
+        frame->ChartCommands().CloseWindows();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(ChartsTest, SequenceOptionsOfferActivatedCodesOnlyWhenThereAreSome)

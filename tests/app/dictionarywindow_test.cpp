@@ -587,6 +587,39 @@ TEST_F(DictionaryWindowTest, EntriesAndCategoriesAreRenamedInPlace)
     EXPECT_EQ(CategoryNamed(QStringLiteral("Spots")), places);
 }
 
+TEST_F(DictionaryWindowTest, ADoubleClickedCategoryOrEntryHasItsFlagInverted)
+{
+    ASSERT_TRUE(OpenWindow());
+    OpenFile(TwoLevels());
+    const qint32 emotion = CategoryNamed(QStringLiteral("Emotion"));
+    ClickCategory(emotion);
+    const qint32 angry = document.FindEntryInCategory(emotion, QStringLiteral("angry"));
+    ASSERT_TRUE(angry);
+    QTest::keyClick(window->Tree(), Qt::Key_T, Qt::ControlModifier);
+    ASSERT_FALSE(window->IsTreeMode());
+    struct Case {
+        ObjectListCtrl* list;
+        qint32 topic;
+        qint32 key;
+        qint32 flag;
+    };
+    for (const Case& c : {Case{window->CategoryList(), TopicId::DictionaryCategories, emotion, CategoryField::Type},
+                          Case{window->EntryList(), TopicId::DictionaryEntries, angry, EntryField::Column}}) {
+        // Any column that opens rather than edits.
+        qint32 field = 0;
+        for (const int each : c.list->DisplayedColumns())
+            if (field == 0 && !c.list->Columns().at(each).IsEditable())
+                field = c.list->Columns().at(each).fieldId;
+        ASSERT_NE(field, 0) << c.topic;
+        const qint32 before = db().GetIntValue(c.topic, c.key, c.flag);
+        for (const qint32 expected : {before == 0 ? 1 : 0, 1 - (before == 0 ? 1 : 0)}) {
+            QTest::mouseDClick(c.list->viewport(), Qt::LeftButton, {}, CellPoint(c.list, c.key, field));
+            QCoreApplication::processEvents();
+            EXPECT_EQ(db().GetIntValue(c.topic, c.key, c.flag), expected) << c.topic;
+        }
+    }
+}
+
 TEST_F(DictionaryWindowTest, PlaceholderRowsOfTheCategoryListAreNoCategories)
 {
     ASSERT_TRUE(OpenWindow());

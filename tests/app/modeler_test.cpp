@@ -4,6 +4,10 @@
 
 #include "framefixture.h"
 
+#include "app/appids.h"
+#include "app/listwindows.h"
+#include "panes/objectlistctrl.h"
+#include "panes/objectlistwindow.h"
 #include "panes/objtreectrl.h"
 
 #include "common/printcapture.h"
@@ -518,6 +522,36 @@ TEST_F(ModelerTest, CodesComeOnTheCanvasFromTheContextMenuAndByAltDoubleClick)
     ASSERT_EQ(objects.size(), before + 2);
     EXPECT_EQ(objects.back().Label, QStringLiteral("Fear"));
     EXPECT_EQ(objects.back().RefId, fear);
+}
+
+TEST_F(ModelerTest, AMemoDoubleClickedWithAltWhileTheWindowIsOpenDoesNothing)
+{
+    const qint32 memo = document.NewMemo(QStringLiteral("Idea"), QStringLiteral("me"), QDateTime::currentDateTime(),
+                                         doctest::RtfOf({QStringLiteral("note")}));
+    ASSERT_GT(memo, 0);
+    ASSERT_TRUE(Open());
+    const size_t before = window->Canvas()->Core().Model().Objects.size();
+    ClickMenuCommand(*frame, kWindowMenu, ListWindowCommand::MemosList);
+    ObjectListWindow* list = frame->ListWindows().Window(CListWindows::Memos);
+    ASSERT_NE(list, nullptr);
+    ObjectListCtrl* rows = list->List1();
+    ASSERT_EQ(rows->RowCount(), 1);
+    // A column that opens rather than edits.
+    int column = -1;
+    for (const int each : rows->DisplayedColumns())
+        if (column < 0 && !rows->Columns().at(each).IsEditable())
+            column = each;
+    ASSERT_GE(column, 0);
+    const QPoint at = rows->visualRect(rows->model()->index(0, column)).center();
+    QTest::mouseDClick(rows->viewport(), Qt::LeftButton, Qt::AltModifier, at);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame->MemoWindow(), nullptr) << "not opened";
+    EXPECT_EQ(window->Canvas()->Core().Model().Objects.size(), before) << "no model object";
+    // Without Alt it opens.
+    QTest::mouseDClick(rows->viewport(), Qt::LeftButton, {}, at);
+    QCoreApplication::processEvents();
+    EXPECT_NE(frame->MemoWindow(), nullptr);
+    frame->ListWindows().CloseAll();
 }
 
 TEST_F(ModelerTest, ClosingTheProjectClosesTheWindowAndKeepsItsModel)
