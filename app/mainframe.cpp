@@ -43,6 +43,8 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
@@ -69,6 +71,65 @@ constexpr ViewInfo kViews[] = {
     {ViewBit::Black, CommandId::PaneRetrievedSegments},
     {ViewBit::Green, CommandId::PaneCodeTree},
 };
+
+constexpr int kStatusIconSize = 16;
+
+/// The pictures of the icon panes, drawn: subcodes (state 0 off, 1 on),
+/// the weight filter (0 off, 1 on) and the sort key (1 to 3).
+QPixmap StatusIcon(int pane, int state)
+{
+    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+    QPixmap picture(QSize(kStatusIconSize, kStatusIconSize) * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor on(0, 110, 40);
+    const QColor off(150, 150, 150);
+    switch (pane) {
+    case StatusPane::Subcodes: {
+        // A code with two subcodes; the subcodes grey while not included.
+        painter.setPen(QPen(off, 1));
+        painter.drawLine(QPointF(4.5, 6), QPointF(4.5, 13.5));
+        painter.drawLine(QPointF(4.5, 9.5), QPointF(8, 9.5));
+        painter.drawLine(QPointF(4.5, 13.5), QPointF(8, 13.5));
+        painter.fillRect(QRectF(2, 1, 6, 5), on);
+        painter.fillRect(QRectF(8, 8, 6, 3), state ? on : off);
+        painter.fillRect(QRectF(8, 12, 6, 3), state ? on : off);
+        break;
+    }
+    case StatusPane::WeightFilter: {
+        QPainterPath funnel;
+        funnel.moveTo(1.5, 2.5);
+        funnel.lineTo(14.5, 2.5);
+        funnel.lineTo(9.5, 8.5);
+        funnel.lineTo(9.5, 14);
+        funnel.lineTo(6.5, 12.5);
+        funnel.lineTo(6.5, 8.5);
+        funnel.closeSubpath();
+        painter.setPen(QPen(state ? on.darker() : off, 1));
+        painter.setBrush(state ? on : QColor(Qt::transparent));
+        painter.drawPath(funnel);
+        break;
+    }
+    case StatusPane::SortKey: {
+        // The key's number beside a downward arrow.
+        painter.setPen(QPen(on, 1.5));
+        painter.drawLine(QPointF(3.5, 2), QPointF(3.5, 13));
+        painter.drawLine(QPointF(1, 10.5), QPointF(3.5, 13.5));
+        painter.drawLine(QPointF(6, 10.5), QPointF(3.5, 13.5));
+        QFont font = painter.font();
+        font.setPixelSize(11);
+        font.setBold(true);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(QRectF(6, 0, 10, 16), Qt::AlignCenter, QString::number(state));
+        break;
+    }
+    default: break;
+    }
+    return picture;
+}
 
 struct StatusPaneInfo {
     int id;
@@ -253,6 +314,16 @@ void CMainFrame::BuildStatusBar()
         pane->setMinimumWidth(info.width);
         pane->setToolTip(LoadString(info.tipTextId));
         pane->installEventFilter(this);
+        if (info.id == StatusPane::Subcodes || info.id == StatusPane::WeightFilter ||
+            info.id == StatusPane::SortKey) {
+            // The picture sits in the pane's clickable left part, the text
+            // (the weight range) after it.
+            auto* icon = new QLabel(pane);
+            icon->setObjectName(QStringLiteral("icon"));
+            icon->setGeometry(2, 2, kStatusIconSize, kStatusIconSize);
+            icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+            pane->setIndent(kStatusIconSize + 4);
+        }
         statusBar()->addPermanentWidget(pane, info.id == StatusPane::Settings ? 1 : 0);
     }
     statusBar()->setMinimumHeight(20);
@@ -274,7 +345,8 @@ void CMainFrame::UpdateStatusBar()
             return;
         pane->setText(text);
         // A pane grows to its text rather than cutting it.
-        const int needed = pane->fontMetrics().horizontalAdvance(text) + 2 * kStatusTextMargin;
+        const int needed =
+            pane->fontMetrics().horizontalAdvance(text) + 2 * kStatusTextMargin + std::max(0, pane->indent());
         if (needed > pane->minimumWidth())
             pane->setMinimumWidth(needed);
     };
@@ -294,6 +366,19 @@ void CMainFrame::UpdateStatusBar()
                    ? QStringLiteral("%1 - %2").arg(settings.weightMinimum).arg(settings.weightMaximum)
                    : QString());
     set(StatusPane::Settings, settings.Describe(true));
+    const auto picture = [this](int id, int state) {
+        QLabel* pane = StatusPane(id);
+        auto* icon = pane ? pane->findChild<QLabel*>(QStringLiteral("icon")) : nullptr;
+        if (!icon || icon->property("state").toInt() == state + 1)
+            return;
+        icon->setProperty("state", state + 1);
+        icon->setPixmap(StatusIcon(id, state));
+    };
+    picture(StatusPane::Subcodes, settings.l4 ? 1 : 0);
+    picture(StatusPane::WeightFilter, settings.weightFilter ? 1 : 0);
+    // Another key leaves the picture as it was.
+    if (settings.sortOrder >= 1 && settings.sortOrder <= 3)
+        picture(StatusPane::SortKey, settings.sortOrder);
 }
 
 QLabel* CMainFrame::StatusPane(int indicatorId) const

@@ -159,6 +159,10 @@ public:
     void OpenRetrievalFunctionDialog();
     /// The open dialog; null when none.
     CRetrievalFunctionDlg* RetrievalFunctionDialog() const;
+    /// A double click on a status-bar pane (flag: the weight filter's right
+    /// part): the default weight, the weight filter or its range, subcodes,
+    /// the sort key or the retrieval-function dialog.
+    void OnStatusPaneCommand(int pane, int flag);
 
     // ---- Requests of the panes (mainframe_router.cpp) -------------------------
     /// The open project's document; null while no project is open, and then
@@ -404,6 +408,11 @@ public:
     /// rewritten in the codings, the player's rate and rewind, the options
     /// file saved; the marks are cleared.
     void ApplyProgramOptions(const QString& previousExternalsFolder, qint32 previousDefaultWeight);
+    /// The default weight (option) changed from previous: codings of the old
+    /// default weight take the new one, and a weight filter retrieves again.
+    void ApplyDefaultWeight(qint32 previous);
+    /// The default weight asked for (status bar), applied and saved.
+    void EditDefaultWeight();
     /// The dictionary options; changed separators apply at once.
     void OnQntOptions();
     /// The print and export options; the options file is saved when they changed.

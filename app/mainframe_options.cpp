@@ -28,6 +28,7 @@
 #include "foundation/propertylist.h"
 #include "foundation/stringstore.h"
 #include "foundation/waitwindow.h"
+#include "ui/numberentrydlg.h"
 #include "panes/listids.h"
 #include "panes/objtreectrl.h"
 #include "panes/logbookdlg.h"
@@ -177,6 +178,37 @@ void CMainFrame::OnOptions()
     ApplyProgramOptions(previousFolder, previousWeight);
 }
 
+void CMainFrame::EditDefaultWeight()
+{
+    const qint32 previous = g_qdaOptions.GetInt(QdaOption::DefaultWeight);
+    NumberEntryDlg dialog(std::clamp(previous, 0, 100), 0, this);
+    if (dialog.exec() != QDialog::Accepted || dialog.Value() == previous)
+        return;
+    g_qdaOptions.SetValueText(QdaOption::DefaultWeight, QString::number(dialog.Value()));
+    ApplyDefaultWeight(previous);
+    SaveOptionsOrSay();
+}
+
+void CMainFrame::ApplyDefaultWeight(qint32 previous)
+{
+    CKorDoc* document = GetDocument();
+    if (!document)
+        return;
+    CPropertyList& qda = g_qdaOptions;
+    const qint32 weight = qda.GetInt(QdaOption::DefaultWeight);
+    // The codings to rewrite are those of the old default weight, which
+    // the project reads from the option: it holds the old value for the
+    // length of the call.
+    qda.SetValueText(QdaOption::DefaultWeight, QString::number(previous));
+    ShowWaitWindow();
+    const bool changed = document->ReplaceCodingWeight(weight);
+    CloseWaitWindow();
+    qda.SetValueText(QdaOption::DefaultWeight, QString::number(weight));
+    if (changed && document->GetRetrievalSettings().weightFilter)
+        document->RunRetrieval(document->GetRetrievalSettings(), RetrievalRun::Announce);
+    UpdateStatusBar();
+}
+
 void CMainFrame::ApplyProgramOptions(const QString& previousFolder, qint32 previousWeight)
 {
     CKorDoc* document = GetDocument();
@@ -212,20 +244,8 @@ void CMainFrame::ApplyProgramOptions(const QString& previousFolder, qint32 previ
         || qda.IsItemModified(QdaOption::PaneLayout) || qda.IsItemModified(QdaOption::LargeFonts))
         ShowMessage(LoadString(OptionsText::RestartNeeded), MessageKind::Warning);
 
-    if (qda.IsItemModified(QdaOption::DefaultWeight) && document) {
-        const qint32 weight = qda.GetInt(QdaOption::DefaultWeight);
-        // The codings to rewrite are those of the old default weight, which
-        // the project reads from the option: it holds the old value for the
-        // length of the call.
-        qda.SetValueText(QdaOption::DefaultWeight, QString::number(previousWeight));
-        ShowWaitWindow();
-        const bool changed = document->ReplaceCodingWeight(weight);
-        CloseWaitWindow();
-        qda.SetValueText(QdaOption::DefaultWeight, QString::number(weight));
-        if (changed && document->GetRetrievalSettings().weightFilter)
-            document->RunRetrieval(document->GetRetrievalSettings(), RetrievalRun::Announce);
-        UpdateStatusBar();
-    }
+    if (qda.IsItemModified(QdaOption::DefaultWeight) && document)
+        ApplyDefaultWeight(previousWeight);
 
     if (m_mediaPlayer) {
         if (qda.IsItemModified(QdaOption::MediaRate))

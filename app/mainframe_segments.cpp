@@ -14,6 +14,7 @@
 #include "store/projectdataengine.h"
 #include "store/topicdatabase.h"
 #include "ui/commandstate.h"
+#include "ui/weightrangedlg.h"
 
 #include <QApplication>
 
@@ -29,10 +30,7 @@ void CMainFrame::BuildSegmentsPane()
     m_segments->setWindowTitle(LoadString(AppText::RetrievedSegments));
     m_segments->SetOwner(m_retrievalRequests.get());
     connect(m_segments, &SegmentsCtrl::OwnerCommand, this, [this](int id) { m_commands.Execute(id); });
-    connect(this, &CMainFrame::StatusPaneDoubleClicked, this, [this](int pane, int) {
-        if (pane == StatusPane::Settings)
-            OpenRetrievalFunctionDialog();
-    });
+    connect(this, &CMainFrame::StatusPaneDoubleClicked, this, &CMainFrame::OnStatusPaneCommand);
     if (m_document) {
         m_segments->SetDocument(m_document);
         m_document->GetRegistry().Register(m_segments);
@@ -87,5 +85,48 @@ bool CMainFrame::OnUpdateRetrievalCommand(CCmdUI& ui)
         ui.SetCheck(m_segments && m_segments->MemosShown());
         return true;
     default: return false;
+    }
+}
+
+void CMainFrame::OnStatusPaneCommand(int pane, int flag)
+{
+    if (!m_document || !m_document->GetEngine())
+        return;
+    OptionsRecord& settings = m_document->GetRetrievalSettings();
+    const auto rerun = [this] {
+        m_retrievalRequests->RerunRetrieval();
+        UpdateStatusBar();
+    };
+    switch (pane) {
+    case StatusPane::Weight: EditDefaultWeight(); break;
+    case StatusPane::WeightFilter:
+        // The right part edits the range of a filter that is on; the left
+        // part switches the filter.
+        if (flag && settings.weightFilter) {
+            CWeightRangeDlg dialog(this, settings.weightMinimum, settings.weightMaximum);
+            if (dialog.exec() != QDialog::Accepted)
+                break;
+            settings.weightMaximum = dialog.Upper();
+            settings.weightMinimum = std::min(dialog.Lower(), dialog.Upper());
+            if (settings.weightFilter)
+                m_retrievalRequests->RerunRetrieval();
+            UpdateStatusBar();
+        } else if (!flag) {
+            settings.weightFilter = !settings.weightFilter;
+            rerun();
+        }
+        break;
+    case StatusPane::Subcodes:
+        settings.l4 = !settings.l4;
+        rerun();
+        break;
+    case StatusPane::SortKey:
+        // A key outside 1 to 3 stays, the retrieval still runs again.
+        if (settings.sortOrder >= 1 && settings.sortOrder <= 3)
+            settings.sortOrder = settings.sortOrder % 3 + 1;
+        rerun();
+        break;
+    case StatusPane::Settings: OpenRetrievalFunctionDialog(); break;
+    default: break;
     }
 }
