@@ -134,6 +134,9 @@ constexpr int kCarriedOut[] = {
     ID_OBJ_TEXTGROUPS_IMPORT,
     ID_OBJ_TEXTGROUPS_EXPORT,
     ID_OBJ_TEXT_GEOLINKS,
+    ID_TEXT_EXTLINK1,
+    ID_TEXT_EXTLINK2,
+    ID_TEXT_EXTLINK3,
     ID_OBJ_WORD_2MODELER,
     ID_OBJ_CODING_2MODELER,
     ID_OBJ_MEMO_2MODELER,
@@ -255,7 +258,9 @@ void AppendUnique(QList<qint32>& keys, QSet<qint32>& seen, const QList<qint32>& 
 
 bool CMainFrame::IsContextCommand(int id)
 {
-    return id >= ContextCommandRange::First && id <= ContextCommandRange::Last;
+    // A document's outside links act on the context item as well.
+    return (id >= ContextCommandRange::First && id <= ContextCommandRange::Last) ||
+           (id >= ID_TEXT_EXTLINK1 && id <= ID_TEXT_EXTLINK3);
 }
 
 bool CMainFrame::OnUpdateContextCommand(CCmdUI& ui)
@@ -539,6 +544,17 @@ void CMainFrame::RunContextCommand(CKorDoc& document, int id)
                                       title);
         break;
     }
+    case ID_TEXT_EXTLINK1:
+    case ID_TEXT_EXTLINK2:
+    case ID_TEXT_EXTLINK3:
+        // The document's stored outside links go through the same opener as
+        // link clicks: they may come from imported projects.
+        if (target.kind == NodeKind::Document) {
+            QString links[3];
+            document.GetDocumentSourceInfo(item, links[0], links[1], links[2]);
+            OpenTargetSafely(links[id - ID_TEXT_EXTLINK1]);
+        }
+        break;
     case ID_OBJ_TEXT_OPENTAB:
         if (target.kind == NodeKind::SetMember) {
             CommitBrowserEdits();

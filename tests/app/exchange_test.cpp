@@ -11,9 +11,11 @@
 #include "exchange/exchangechoicedlg.h"
 #include "exchange/exchangeids.h"
 #include "exchange/teamexchange.h"
+#include "foundation/commandids.h"
 #include "foundation/stringstore.h"
 #include "framefixture.h"
 #include "platform/profile/privateprofile.h"
+#include "store/rowbuffer.h"
 #include "store/storeids.h"
 #include "store/topicdatabase.h"
 
@@ -22,6 +24,7 @@
 #include <QDesktopServices>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -287,6 +290,49 @@ TEST_F(ExchangeCommandsTest, CodingsGoOutAndComeBackThroughTheMenus)
     messages.files.append({dir.file(QStringLiteral("Codes.ktr"))});
     Choose(NodeKind::CodeSystemRoot, 0, 20060, PaneControlId::CodeTree);
     EXPECT_EQ(db().GetRowCount(TopicId::Codes), 1);
+}
+
+// A document's stored outside links are offered in its menu, each opened
+// through the safe opener: a web address goes to the desktop, a program
+// never.
+TEST_F(ExchangeCommandsTest, ADocumentsOutsideLinksOpenFromItsMenu)
+{
+    ShowFrame();
+    OpenThroughMenu(MakeProject(QStringLiteral("Links.kv4")));
+    const qint32 anna = document.NewDocument(0, QStringLiteral("Anna"), doctest::RtfOf({QStringLiteral("Work")}), {});
+    RowBuffer row;
+    ASSERT_TRUE(db().ReadRow(TopicId::Documents, anna, row, false));
+    const std::pair<qint32, QString> links[] = {{DocumentField::ExtLink1, QString()},
+                                                {DocumentField::ExtLink2, QStringLiteral("https://example.org/anna")},
+                                                {DocumentField::ExtLink3, QStringLiteral("/usr/bin/xterm")}};
+    for (const auto& [field, text] : links) {
+        FieldValue value;
+        ASSERT_TRUE(row.GetFieldValue(field, value));
+        value.Parse(text);
+    }
+    ASSERT_TRUE(row.WriteBack());
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "Open");
+    const auto release = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); });
+
+    QMenu* menu = RightClick(NodeKind::Document, anna, PaneControlId::DocumentTree);
+    ASSERT_NE(menu, nullptr);
+    const auto offered = [menu](int command) {
+        for (QAction* action : menu->actions())
+            if (action->data().toInt() == command)
+                return action->isEnabled();
+        return false;
+    };
+    EXPECT_FALSE(offered(ID_TEXT_EXTLINK1)) << "an empty link is not offered";
+    EXPECT_TRUE(offered(ID_TEXT_EXTLINK2));
+    EXPECT_TRUE(offered(ID_TEXT_EXTLINK3));
+    menu->close();
+
+    Choose(NodeKind::Document, anna, ID_TEXT_EXTLINK2);
+    ASSERT_EQ(catcher.urls.size(), 1);
+    EXPECT_EQ(catcher.urls[0], QUrl(QStringLiteral("https://example.org/anna")));
+    // A program is refused, with a message, and nothing is opened.
+    Choose(NodeKind::Document, anna, ID_TEXT_EXTLINK3);
+    EXPECT_EQ(catcher.urls.size(), 1);
 }
 
 }  // namespace
