@@ -191,8 +191,8 @@ void CMainFrame::BuildMenus()
     window->addSeparator();
     for (int id : {ListWindowCommand::DocumentsList, ListWindowCommand::CodesList, ListWindowCommand::CodingsList,
                    ListWindowCommand::MemosList, ListWindowCommand::DocumentVariables,
-                   ListWindowCommand::CodeVariables, ListWindowCommand::SearchHitsList,
-                   ListWindowCommand::Dictionary})
+                   ListWindowCommand::CodeVariables, ListWindowCommand::SearchHitsList, ListWindowCommand::WordList,
+                   ListWindowCommand::OverviewList, ListWindowCommand::GeoLinkList, ListWindowCommand::Dictionary})
         window->addAction(m_commands.Action(id));
     window->addAction(m_commands.Action(FrameModelerCommand::Open));
     window->addAction(m_commands.Action(BrowserCommand::CodeToolWindow));
