@@ -542,6 +542,8 @@ bool CMainFrame::SaveSettings()
     if (normalGeometry().isValid())
         m_settings.placement.normal = normalGeometry();
     QSettings().setValue(kBarStateKey, saveState());
+    if (m_segments)
+        m_settings.showMemos = m_segments->MemosShown();
     PrivateProfile profile(g_program.ProfilePath);
     const bool wordFreqSaved = m_wordFreq->SaveSettings(profile);
     return m_settings.Save(profile) && wordFreqSaved;
