@@ -108,7 +108,16 @@ bool CListWindows::OnUpdateCommand(CCmdUI& ui)
     }
     if (KindOf(ui.id) < 0)
         return false;
-    ui.Enable(m_owner && m_document && m_document->GetEngine());
+    const bool open = m_owner && m_document && m_document->GetEngine();
+    // Lists of results are offered only while there is a result to show.
+    qint32 results = 0;
+    switch (ui.id) {
+    case ListWindowCommand::SearchHitsList: results = TopicId::SearchHits; break;
+    case ListWindowCommand::WordList: results = TopicId::WordFrequencies; break;
+    case ListWindowCommand::OverviewList: results = TopicId::OverviewTable; break;
+    default: break;
+    }
+    ui.Enable(open && (results == 0 || m_document->GetDatabase().GetRowCount(results) > 0));
     return true;
 }
 

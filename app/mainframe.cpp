@@ -252,8 +252,8 @@ void CMainFrame::BuildMenus()
     window->addSeparator();
     for (int id : {ListWindowCommand::DocumentsList, ListWindowCommand::CodesList, ListWindowCommand::CodingsList,
                    ListWindowCommand::MemosList, ListWindowCommand::DocumentVariables,
-                   ListWindowCommand::CodeVariables, ListWindowCommand::SearchHitsList,
-                   ListWindowCommand::Dictionary})
+                   ListWindowCommand::CodeVariables, ListWindowCommand::SearchHitsList, ListWindowCommand::WordList,
+                   ListWindowCommand::OverviewList, ListWindowCommand::GeoLinkList, ListWindowCommand::Dictionary})
         window->addAction(m_commands.Action(id));
     window->addAction(m_commands.Action(FrameModelerCommand::Open));
     window->addAction(m_commands.Action(BrowserCommand::CodeToolWindow));
@@ -627,6 +627,8 @@ bool CMainFrame::SaveSettings()
     if (normalGeometry().isValid())
         m_settings.placement.normal = normalGeometry();
     QSettings().setValue(kBarStateKey, saveState());
+    if (m_segments)
+        m_settings.showMemos = m_segments->MemosShown();
     PrivateProfile profile(g_program.ProfilePath);
     const bool wordFreqSaved = m_wordFreq->SaveSettings(profile);
     return m_settings.Save(profile) && wordFreqSaved;

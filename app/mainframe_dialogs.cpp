@@ -25,6 +25,8 @@ constexpr int Caption = 102250;
 constexpr int Archived = 102252;      ///< "The external files were archived in"
 constexpr int NothingToArchive = 102253;
 constexpr int NotArchived = 193420;   ///< "These files could not be added to the archive"
+constexpr int NotFound = 102251;      ///< "These files the project refers to were not found ..."
+constexpr int NoneFound = 102285;     ///< "No archive was written: none of the files ... was found"
 }  // namespace ArchiveText
 
 namespace ArchiveHelp {
@@ -99,14 +101,21 @@ void CMainFrame::OnArchiveExternals()
         WaitCursor wait;
         const QString archive = document->GetEngine()->GetFileName(true) + QStringLiteral(".zip");
         QStringList paths;
-        document->CollectExternalFiles(paths);
-        if (paths.isEmpty()) {
+        QStringList missing;
+        document->CollectExternalFiles(paths, nullptr, &missing);
+        const QString missingList = missing.join(QLatin1Char('\n'));
+        if (paths.isEmpty() && missing.isEmpty()) {
             // Nothing is written: an empty archive would only mislead.
             report.message = QStringLiteral("\n%1").arg(LoadString(ArchiveText::NothingToArchive));
+        } else if (paths.isEmpty()) {
+            // Files are referred to but none is there: that is no success.
+            report.message = QStringLiteral("\n%1:\n\n%2").arg(LoadString(ArchiveText::NoneFound), missingList);
         } else {
             QStringList failed;
             ZipFileList(archive, paths, &failed);
             report.message = QStringLiteral("\n%1:\n\n%2").arg(LoadString(ArchiveText::Archived), archive);
+            if (!missing.isEmpty())
+                report.message += QStringLiteral("\n\n%1:\n%2").arg(LoadString(ArchiveText::NotFound), missingList);
             if (!failed.isEmpty())
                 report.message += QStringLiteral("\n\n%1:\n%2").arg(LoadString(ArchiveText::NotArchived),
                                                                     failed.join(QLatin1Char('\n')));

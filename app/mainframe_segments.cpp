@@ -28,6 +28,9 @@ void CMainFrame::BuildSegmentsPane()
     m_retrievalRequests = std::make_unique<CRetrievalRequests>(*this, m_document);
     m_segments = new SegmentsCtrl(this);
     m_segments->setWindowTitle(LoadString(AppText::RetrievedSegments));
+    // The memo display as the user left it.
+    if (!m_settings.showMemos)
+        m_segments->HideMemos();
     m_segments->SetOwner(m_retrievalRequests.get());
     connect(m_segments, &SegmentsCtrl::OwnerCommand, this, [this](int id) { m_commands.Execute(id); });
     connect(this, &CMainFrame::StatusPaneDoubleClicked, this, &CMainFrame::OnStatusPaneCommand);

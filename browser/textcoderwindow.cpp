@@ -566,6 +566,9 @@ void TextCoderWindow::SwitchChildren(qint32 kind)
         return;
     }
     if (!m_viewer || m_viewerKind != kind) {
+        // The PDF viewer's view choices outlive it.
+        m_pdfContinuous = PdfContinuous();
+        m_pdfBookmarks = PdfBookmarksShown();
         m_viewer.reset();
         if (m_viewerFactory)
             m_viewer = m_viewerFactory(kind, this);
@@ -574,6 +577,8 @@ void TextCoderWindow::SwitchChildren(qint32 kind)
         m_viewerKind = kind;
         if (kind == Table)
             ConnectTableView();
+        else if (m_viewer)
+            ApplyViewerSettings();
     }
     m_text->hide();
     m_text->SetText(QString());

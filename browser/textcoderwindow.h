@@ -487,9 +487,22 @@ private:
     /// The edited stripe's text fields from its cell as it is now.
     void RefreshTableStripeText(CodingRecord& row) const;
 
+    /// A PDF or picture viewer was just made: the first one reads the
+    /// viewer's profile values, and a PDF viewer takes them.
+    void ApplyViewerSettings();
+    /// The PDF viewer's continuous view and bookmarks window as they are;
+    /// the remembered ones when the viewer is no PDF viewer.
+    bool PdfContinuous() const;
+    bool PdfBookmarksShown() const;
+
     DocumentViewerFactory m_viewerFactory;
     std::unique_ptr<IDocumentViewer> m_viewer;
     qint32 m_viewerKind = NoDocument;
+    /// The viewer's profile values, read when the first viewer is made and
+    /// written back only when they were read; kept while no PDF viewer is there.
+    bool m_viewerSettingsRead = false;
+    bool m_pdfContinuous = true;
+    bool m_pdfBookmarks = false;
 
     QTabBar* m_tabs = nullptr;
     QHeaderView* m_header = nullptr;

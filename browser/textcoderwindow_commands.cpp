@@ -59,6 +59,7 @@ void TextCoderWindow::LoadSettings()
             m_colourAll = false;
     }
     m_userFilter = profile.GetString(kSection, QStringLiteral("FilterUser"));
+    m_paragraphMargin->m_showGeoStrip = profile.GetInt(kSection, QStringLiteral("ShowGeoLinksBar"), 0) != 0;
     if (m_codesLeft != (m_header->visualIndex(0) == 0))
         m_header->moveSection(m_header->visualIndex(0), m_codesLeft ? 0 : 1);
 }
@@ -73,6 +74,37 @@ void TextCoderWindow::SaveSettings() const
     profile.WriteString(kSection, QStringLiteral("Filter"),
                         QStringLiteral("%1, %2, %3").arg(int(m_userFilterOn)).arg(int(m_activatedFilterOn)).arg(int(m_colourAll)));
     profile.WriteString(kSection, QStringLiteral("FilterUser"), m_userFilter);
+    profile.WriteInt(kSection, QStringLiteral("ShowGeoLinksBar"), m_paragraphMargin->m_showGeoStrip ? 1 : 0);
+    // Values the viewer never read stay as they are.
+    if (!m_viewerSettingsRead)
+        return;
+    profile.WriteInt(kSection, QStringLiteral("ShowBookmarks"), PdfBookmarksShown() ? 1 : 0);
+    profile.WriteInt(kSection, QStringLiteral("PdfContinousView"), PdfContinuous() ? 1 : 0);
+}
+
+void TextCoderWindow::ApplyViewerSettings()
+{
+    if (!m_viewerSettingsRead && !g_program.ProfilePath.isEmpty()) {
+        const PrivateProfile profile(g_program.ProfilePath);
+        m_pdfBookmarks = profile.GetInt(kSection, QStringLiteral("ShowBookmarks"), 0) != 0;
+        m_pdfContinuous = profile.GetInt(kSection, QStringLiteral("PdfContinousView"), 1) != 0;
+        m_viewerSettingsRead = true;
+    }
+    if (m_viewerKind != Pdf || !m_viewer)
+        return;
+    m_viewer->SetContinuous(m_pdfContinuous);
+    if (m_pdfBookmarks && !m_viewer->HasBookmarksWindow())
+        m_viewer->ToggleBookmarks();
+}
+
+bool TextCoderWindow::PdfContinuous() const
+{
+    return m_viewerKind == Pdf && m_viewer ? m_viewer->IsContinuous() : m_pdfContinuous;
+}
+
+bool TextCoderWindow::PdfBookmarksShown() const
+{
+    return m_viewerKind == Pdf && m_viewer ? m_viewer->HasBookmarksWindow() : m_pdfBookmarks;
 }
 
 // ---- Zoom -------------------------------------------------------------------------

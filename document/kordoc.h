@@ -569,8 +569,10 @@ public:
     /// MediaFile, trimmed), each link to a file or address with a text, the
     /// stored models' files. Appends each found file's path to paths
     /// (duplicates kept) and, when given, a record of every file reference,
-    /// found or not, to records. Addresses are neither.
-    void CollectExternalFiles(QStringList& paths, QList<ExternalFileRecord>* records = nullptr);
+    /// found or not, to records, and every reference that resolves to no
+    /// file, as stored and once each, to missing. Addresses are none of these.
+    void CollectExternalFiles(QStringList& paths, QList<ExternalFileRecord>* records = nullptr,
+                              QStringList* missing = nullptr);
 
     // ---- Table exports ------------------------------------------------------------
     // Thin calls into the registered export service (exportservice.h);

@@ -9,6 +9,7 @@
 #include "store/compressedblob.h"
 #include "store/storeids.h"
 
+#include <QSet>
 #include <QtEndian>
 
 #include <algorithm>
@@ -46,7 +47,7 @@ void CKorDoc::SetStoredModelFiles(StoredModelFiles lister)
     d->m_storedModelFiles = std::move(lister);
 }
 
-void CKorDoc::CollectExternalFiles(QStringList& paths, QList<ExternalFileRecord>* records)
+void CKorDoc::CollectExternalFiles(QStringList& paths, QList<ExternalFileRecord>* records, QStringList* missing)
 {
     QStringList references;
     QList<qint32> documents;
@@ -85,14 +86,19 @@ void CKorDoc::CollectExternalFiles(QStringList& paths, QList<ExternalFileRecord>
         references.append(d->m_storedModelFiles());
 
     LinkTargetResolver resolver(GetExternalsFolder(), GetProjectFolder());
+    QSet<QString> missingSeen;
     for (const QString& reference : std::as_const(references)) {
         ExternalLinkInfo info;
         const QString path = resolver.Resolve(reference, &info);
         // An address is no file: it is neither listed nor archived.
         if (!info.isFile)
             continue;
-        if (!path.isEmpty())
+        if (!path.isEmpty()) {
             paths.append(path);
+        } else if (missing && !missingSeen.contains(reference)) {
+            missingSeen.insert(reference);
+            missing->append(reference);
+        }
         if (records)
             records->append({info.fileName, reference.left(kRecordTextUnits), info.size, info.location,
                              info.sizeKnown, true});

@@ -312,6 +312,8 @@ TEST_F(CodeSelectTest, TheCodeFrequencyDialogLooksAsRecorded)
 
 TEST_F(CodeSelectTest, CodeFrequenciesFromTheDocumentMenuFillTheTableAndKeepTheChoice)
 {
+    // No table yet: the Window menu does not offer it.
+    EXPECT_FALSE(MenuOffersEnabled(*frame, kWindowMenu, ListWindowCommand::OverviewList));
     // Topics has a subcode: depth 2 reaches it; Mood is a leaf, not ticked.
     CodeFrequenciesFromMenu([](CodeSelectDlg* dialog) {
         ASSERT_EQ(dialog->List()->count(), 2);  // the top-level codes only
@@ -329,6 +331,12 @@ TEST_F(CodeSelectTest, CodeFrequenciesFromTheDocumentMenuFillTheTableAndKeepTheC
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->Mode(), 2);
     EXPECT_EQ(db().GetRowCount(TopicId::OverviewTable), 2);  // the subcode in each document
+    // The Window menu brings the open table back, the same window.
+    window->showMinimized();
+    ClickMenuCommand(*frame, kWindowMenu, ListWindowCommand::OverviewList);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame->ListWindows().Window(CListWindows::Overview), window);
+    EXPECT_FALSE(window->isMinimized());
 
     // The next run starts from that choice; Cancel changes nothing.
     QMenu* menu = RightClick(NodeKind::DocumentsRoot, 0, PaneControlId::DocumentTree);
@@ -386,6 +394,7 @@ TEST_F(CodeSelectTest, CodeFrequenciesFromTheDocumentMenuFillTheTableAndKeepTheC
     EXPECT_EQ(window->Mode(), 0);
     EXPECT_EQ(Setting(QStringLiteral("QntDepth")), QStringLiteral("0"));
     EXPECT_EQ(db().GetRowCount(TopicId::OverviewTable), 0);
+    EXPECT_FALSE(MenuOffersEnabled(*frame, kWindowMenu, ListWindowCommand::OverviewList));
     frame->activateWindow();
     QApplication::setActiveWindow(frame.get());
     QTest::keyClick(frame.get(), Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);

@@ -223,7 +223,9 @@ TEST_F(ExportCommandsTest, SegmentsAsPageAndTableAndTheLinkList)
     // The geo-link list rebuilds the link overview first.
     doctest::AddRow(db(), TopicId::Links, {{LinkField::Document, text}, {LinkField::LinkID, -1},
                                            {LinkField::Text, QByteArray("r\0o\0u\0t\0e\0.\0k\0m\0l\0", 18)}});
-    frame->Commands().Execute(ListWindowCommand::GeoLinkList);
+    frametest::ClickMenuCommand(*frame, frametest::kWindowMenu, ListWindowCommand::GeoLinkList);
+    QCoreApplication::processEvents();
+    ASSERT_NE(frame->ListWindows().Window(CListWindows::GeoLinks), nullptr);
     QList<qint32> rows;
     db().GetAllKeys(TopicId::MapLinks, rows);
     ASSERT_EQ(rows.size(), 1);

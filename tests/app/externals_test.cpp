@@ -134,6 +134,10 @@ TEST_F(ExternalsCommands, TheArchiveHoldsEveryFoundFileOnceUnderAUniqueName)
         << report.message.toStdString();
     EXPECT_TRUE(report.message.endsWith(QStringLiteral("could not be added to the archive:\n") + files.overMiB))
         << report.message.toStdString();
+    // The file the project refers to that is nowhere is named too.
+    EXPECT_TRUE(report.message.contains(
+        QStringLiteral("\n\nThese files the project refers to were not found and are not in the archive:\n/nowhere/gone.wav\n\n")))
+        << report.message.toStdString();
 
     const QList<QPair<QString, QByteArray>> entries = ReadZip(archive);
     QStringList names;
@@ -158,6 +162,37 @@ TEST_F(ExternalsCommands, AProjectWithoutExternalFilesWritesNoArchiveAndSaysSo)
     ASSERT_EQ(messages.questions.size(), 1);
     EXPECT_EQ(messages.questions[0].message,
               QStringLiteral("\nThis project refers to no external files: no archive was written."));
+    EXPECT_FALSE(QFileInfo::exists(archive));
+}
+
+TEST_F(ExternalsCommands, AProjectWhoseFilesAreAllMissingWritesNoArchiveAndNamesThem)
+{
+    CKorDoc maker;
+    ASSERT_TRUE(maker.OpenProject(maker.CreateProjectFile(path, QStringLiteral("MAIN")), false));
+    TopicDatabase& store = StoreAccess::Writable(maker);
+    const qint32 group = doctest::AddRow(store, TopicId::DocumentGroups, {{GroupField::Name, QStringLiteral("G")}});
+    doctest::AddRow(store, TopicId::Documents,
+                    {{DocumentField::GroupID, group},
+                     {DocumentField::Name, QStringLiteral("Talk")},
+                     {DocumentField::Text, doctest::RtfOf({QStringLiteral("Text.")})},
+                     {DocumentField::MediaFile, QStringLiteral("/nowhere/talk.mp3")},
+                     {DocumentField::ExtLink1, QStringLiteral("/nowhere/talk.mp3")},
+                     {DocumentField::ExtLink2, QStringLiteral("https://example.org")}});
+    doctest::AddRow(store, TopicId::Links,
+                    {{LinkField::Document, 1}, {LinkField::LinkID, -1},
+                     {LinkField::Text, testutil::Utf16Bytes(QStringLiteral("/gone/map.kml"))}});
+    maker.CloseDatabase();
+    g_qdaOptions.SetValueText(QdaOption::ExternalsFolder, dir.file(QStringLiteral("externals")));
+    ShowFrame();
+    OpenThroughMenu(path);
+    ASSERT_EQ(OpenPath(), path) << messages.texts.join(u'\n').toStdString();
+
+    messages.AddAnswers({MessageAnswer::Cancel});
+    frametest::ClickMenuCommand(*frame, 0, CommandId::ArchiveExternals);
+    ASSERT_EQ(messages.questions.size(), 1);
+    EXPECT_EQ(messages.questions[0].message,
+              QStringLiteral("\nNo archive was written: none of the files the project refers to was found:\n\n"
+                             "/nowhere/talk.mp3\n/gone/map.kml"));
     EXPECT_FALSE(QFileInfo::exists(archive));
 }
 

@@ -124,6 +124,8 @@ protected:
 
 TEST_F(FindTest, HitsFillTheSearchHitListTitledWithTheirDocuments)
 {
+    // Before any find there are no hits to list.
+    EXPECT_FALSE(MenuOffersEnabled(*frame, kWindowMenu, ListWindowCommand::SearchHitsList));
     // An earlier search's rows go.
     doctest::AddRow(db(), TopicId::SearchHits, {{SearchHitField::Document, ben}, {SearchHitField::Text, QStringLiteral("old")}});
     RunFind(FindCommand::Find, [this](CSearchDlgBase* dialog) {

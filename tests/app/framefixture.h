@@ -91,6 +91,26 @@ inline void ClickMenuCommand(QMainWindow& window, int menuIndex, int commandId)
     ClickCommandIn(menu, commandId);
 }
 
+/// Whether a menu of the menu bar, opened by a click on its title, offers
+/// the command enabled; the menu is closed again.
+inline bool MenuOffersEnabled(QMainWindow& window, int menuIndex, int commandId)
+{
+    QMenuBar* bar = window.menuBar();
+    QAction* title = bar->actions().value(menuIndex);
+    if (!title)
+        return false;
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(title).center());
+    QMenu* menu = title->menu();
+    bool enabled = false;
+    if (QTest::qWaitForWindowExposed(menu))
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator() && action->data().toInt() == commandId)
+                enabled = action->isVisible() && action->isEnabled();
+    menu->close();
+    QCoreApplication::processEvents();
+    return enabled;
+}
+
 /// Opens a menu of the menu bar, then its submenu of the given title, and
 /// clicks the command there, which must be enabled, as a user does.
 inline void ClickSubmenuCommand(QMainWindow& window, int menuIndex, const QString& submenu, int commandId)

@@ -123,6 +123,36 @@ TEST_F(ListWindowsTest, WithoutOwnerOrProjectTheCommandsAreDisabled)
     EXPECT_FALSE(windows.OnUpdateCommand(other));
 }
 
+TEST_F(ListWindowsTest, ListsOfResultsAreOfferedOnlyWhileTheyHaveRows)
+{
+    doc.PrepareWordTable({}, TopicId::Codes);
+    ASSERT_TRUE(doc.BuildOverviewTable(0, {}, {}));
+    const struct {
+        int command;
+        qint32 topic;
+        doctest::FieldValues row;
+    } cases[] = {
+        {ListWindowCommand::SearchHitsList, TopicId::SearchHits, {{SearchHitField::Document, document}}},
+        {ListWindowCommand::WordList, TopicId::WordFrequencies, {{WordTableField::Word, QStringLiteral("bank")}}},
+        {ListWindowCommand::OverviewList, TopicId::OverviewTable, {{OverviewField::Document, document}}},
+    };
+    const auto enabled = [this](int command) {
+        CCmdUI ui;
+        ui.id = command;
+        EXPECT_TRUE(windows.OnUpdateCommand(ui));
+        return ui.enabled;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        EXPECT_FALSE(enabled(c.command));
+        ASSERT_GT(doctest::AddRow(db(), c.topic, c.row), 0);
+        EXPECT_TRUE(enabled(c.command));
+    }
+    // The geo-link list is rebuilt by its command: offered while empty.
+    EXPECT_EQ(db().GetRowCount(TopicId::MapLinks), 0);
+    EXPECT_TRUE(enabled(ListWindowCommand::GeoLinkList));
+}
+
 TEST_F(ListWindowsTest, CodeFrequenciesCountWhileAListOfCodesIsOpen)
 {
     ASSERT_FALSE(doc.GetAutoFrequencies());

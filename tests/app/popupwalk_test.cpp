@@ -40,6 +40,7 @@
 #include "app/framehelp.h"
 #include "app/listwindows.h"
 #include "app/toolcommands.h"
+#include "document/documentids.h"
 #include "browser/textcoderwindow.h"
 #include "dictionary/wordfrequency.h"
 #include "exchange/projectmerge.h"
@@ -231,6 +232,14 @@ protected:
         memo = document.GetDocumentMemo(anna, created, true);
         ASSERT_TRUE(document.AddMediaMarks(anna, {{anna, 0, 0, QStringLiteral("00:00:00.000"), QStringLiteral("00:00:05.000")}}));
         mark = db().GetLastKey(TopicId::MediaMarks);
+        // A result in each list of results, so their commands are offered.
+        AddRow(db(), TopicId::SearchHits, {{SearchHitField::Document, anna}, {SearchHitField::Text, QStringLiteral("work")},
+                                           {SearchHitField::Start, 0}, {SearchHitField::End, 4}, {SearchHitField::Page, 1},
+                                           {SearchHitField::Paragraph, 1}});
+        document.PrepareWordTable({}, TopicId::Codes);
+        AddRow(db(), TopicId::WordFrequencies, {{WordTableField::Word, QStringLiteral("work")}});
+        ASSERT_TRUE(document.BuildOverviewTable(0, {}, {}));
+        AddRow(db(), TopicId::OverviewTable, {{OverviewField::Document, anna}, {OverviewField::Code, subcode}});
         ASSERT_TRUE(document.SetOpenDocument(anna, OpenMode::ActiveTab));
         // A selection in the browser, for the margins' commands.
         frame->BrowserWindow()->SelectSegment(0, 4, 1, 0, 0, 1);

@@ -86,7 +86,10 @@ protected:
 
 TEST_F(WordFreqTest, ACountFromTheMenuFillsTheWordListAndASecondReusesIt)
 {
+    // No count yet: the last word list is not offered.
+    EXPECT_FALSE(MenuOffersEnabled(*frame, kWindowMenu, ListWindowCommand::WordList));
     CountFromMenu();
+    EXPECT_TRUE(MenuOffersEnabled(*frame, kWindowMenu, ListWindowCommand::WordList));
     ObjectListWindow* window = frame->ListWindows().Window(CListWindows::Words);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->Title(), QStringLiteral("Documents counted: 2, words counted: 5"));
@@ -142,12 +145,20 @@ TEST_F(WordFreqTest, PerSetTheTitleCountsTheDocumentsOfTheSetsAndTheLastListKeep
     EXPECT_EQ(window->Title(), QStringLiteral("Documents counted: 1, words counted: 3"));
     EXPECT_EQ(window->ShownList()->model()->rowCount(), 2);
 
-    // The last word list, shown again, says the same.
+    // The last word list, shown again from the Window menu, says the same;
+    // while it is open the command only brings it back.
     delete window;
-    frame->ListWindows().OnCommand(ListWindowCommand::WordList);
+    ClickMenuCommand(*frame, kWindowMenu, ListWindowCommand::WordList);
+    QCoreApplication::processEvents();
     ObjectListWindow* last = frame->ListWindows().Window(CListWindows::Words);
     ASSERT_NE(last, nullptr);
     EXPECT_EQ(last->Title(), QStringLiteral("Documents counted: 1, words counted: 3"));
+    EXPECT_EQ(last->ShownList()->model()->rowCount(), 2);
+    last->showMinimized();
+    ClickMenuCommand(*frame, kWindowMenu, ListWindowCommand::WordList);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame->ListWindows().Window(CListWindows::Words), last);
+    EXPECT_FALSE(last->isMinimized());
 }
 
 TEST_F(WordFreqTest, AWordPutOnTheStopListFromTheListIsLeftOutOfTheNextCount)

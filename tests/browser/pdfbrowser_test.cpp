@@ -6,6 +6,8 @@
 #include "browser/studyframe.h"
 #include "common/pdfbuilder.h"
 #include "app/framehelp.h"
+#include "app/toolcommands.h"
+#include "platform/profile/privateprofile.h"
 #include "browser/bookmarksdlg.h"
 #include "document/storeaccess.h"
 #include "ui/titleeditpopup.h"
@@ -384,6 +386,58 @@ TEST_F(PdfBrowser, PageAndViewCommandsWorkFromTheWindowMenuAndTheDocumentBar)
     EXPECT_FALSE(state(BrowserCommand::NextPage).enabled);
     EXPECT_FALSE(state(BrowserCommand::ContinuousView).enabled);
     EXPECT_FALSE(state(BrowserCommand::ContinuousView).checked);
+}
+
+TEST_F(PdfBrowser, TheViewersChoicesAndTheGeoStripOutliveTheFrame)
+{
+    using frametest::ClickMenuCommand;
+    using frametest::kWindowMenu;
+    const QString section = QStringLiteral("TextCoderWindow");
+    const auto stored = [&](const char* key) {
+        return PrivateProfile(g_program.ProfilePath).GetInt(section, QLatin1String(key), -1);
+    };
+    const auto state = [&](int id) { return frame->Commands().QueryState(id); };
+    // A fresh profile: continuous pages, no bookmarks, no geo-link strip.
+    EXPECT_FALSE(browser().IsMarginColumnShown());
+    OpenFromTree(pdf);
+    ASSERT_TRUE(Viewer());
+    EXPECT_TRUE(Viewer()->IsContinuous());
+    EXPECT_FALSE(Viewer()->BookmarksWindow());
+
+    struct Round {
+        bool continuous;
+        bool bookmarks;
+        bool geoStrip;
+    };
+    for (const Round round : {Round{false, true, true}, Round{true, false, false}}) {
+        ClickMenuCommand(*frame, kWindowMenu, BrowserCommand::ContinuousView);
+        ClickMenuCommand(*frame, kWindowMenu, BrowserCommand::Bookmarks);
+        ClickMenuCommand(*frame, kWindowMenu, ToolCommand::ToggleGeoStrip);
+        ASSERT_EQ(Viewer()->IsContinuous(), round.continuous);
+        ASSERT_EQ(Viewer()->BookmarksWindow() != nullptr, round.bookmarks);
+        ASSERT_EQ(browser().IsMarginColumnShown(), round.geoStrip);
+        // A picture takes the viewer's place: the PDF's choices are kept.
+        OpenFromTree(picture);
+        ASSERT_TRUE(Viewer() && Viewer()->IsPicture());
+        frame->close();
+        frame.reset();
+        EXPECT_EQ(stored("PdfContinousView"), int(round.continuous));
+        EXPECT_EQ(stored("ShowBookmarks"), int(round.bookmarks));
+        EXPECT_EQ(stored("ShowGeoLinksBar"), int(round.geoStrip));
+
+        // The next frame starts with them.
+        ShowFrame();
+        OpenThroughMenu(path);
+        ASSERT_EQ(OpenPath(), path);
+        EXPECT_EQ(browser().IsMarginColumnShown(), round.geoStrip);
+        EXPECT_EQ(state(ToolCommand::ToggleGeoStrip).checked, round.geoStrip);
+        OpenFromTree(pdf);
+        ASSERT_TRUE(Viewer());
+        EXPECT_EQ(Viewer()->IsContinuous(), round.continuous);
+        EXPECT_EQ(Viewer()->BookmarksWindow() != nullptr, round.bookmarks);
+        EXPECT_EQ(state(BrowserCommand::ContinuousView).checked, round.continuous);
+        EXPECT_EQ(state(BrowserCommand::Bookmarks).checked, round.bookmarks);
+    }
 }
 
 TEST_F(PdfBrowser, ALinkAreaShowsItsTipAndItsMenuKeepsTheLink)

@@ -44,7 +44,9 @@ private:
 TEST_F(ExternalFilesOfProject, EveryReferenceIsResolvedInOrderAndAddressesAreLeftOut)
 {
     const testutil::ExternalsProject files = Build();
-    doc.SetStoredModelFiles([&files] { return QStringList{files.sameA, QStringLiteral("www.example.org")}; });
+    doc.SetStoredModelFiles([&files] {
+        return QStringList{files.sameA, QStringLiteral("www.example.org"), QStringLiteral("/nowhere/gone.wav")};
+    });
     QStringList paths;
     QList<ExternalFileRecord> records;
     doc.CollectExternalFiles(paths, &records);
@@ -68,6 +70,7 @@ TEST_F(ExternalFilesOfProject, EveryReferenceIsResolvedInOrderAndAddressesAreLef
         {"exact.bin", files.exactMiB, LinkLocation::StoredPath, 1048576},
         {"over.bin", files.overMiB, LinkLocation::StoredPath, 1048577},
         {"same.txt", files.sameA, LinkLocation::StoredPath, 5},
+        {"gone.wav", QStringLiteral("/nowhere/gone.wav"), LinkLocation::NotFound, -1},
     };
     QStringList listed;
     for (const ExternalFileRecord& record : std::as_const(records))
@@ -86,10 +89,13 @@ TEST_F(ExternalFilesOfProject, EveryReferenceIsResolvedInOrderAndAddressesAreLef
         EXPECT_TRUE(record.isFile);
     }
 
-    // Paths only, as the archive asks.
+    // Paths and the references found nowhere, as the archive asks: a
+    // missing file named twice is named once.
     QStringList only;
-    doc.CollectExternalFiles(only);
+    QStringList missing;
+    doc.CollectExternalFiles(only, nullptr, &missing);
     EXPECT_EQ(only, paths);
+    EXPECT_EQ(missing, QStringList{QStringLiteral("/nowhere/gone.wav")});
 }
 
 TEST_F(ExternalFilesOfProject, AProjectWithoutOutsideFilesHasNone)
@@ -99,9 +105,11 @@ TEST_F(ExternalFilesOfProject, AProjectWithoutOutsideFilesHasNone)
                     {{LinkField::Document, 1}, {LinkField::LinkID, -1}, {LinkField::Text, QByteArray("https://a.b/")}});
     QStringList paths;
     QList<ExternalFileRecord> records;
-    doc.CollectExternalFiles(paths, &records);
+    QStringList missing;
+    doc.CollectExternalFiles(paths, &records, &missing);
     EXPECT_TRUE(paths.isEmpty());
     EXPECT_TRUE(records.isEmpty());
+    EXPECT_TRUE(missing.isEmpty());
 }
 
 TEST_F(ExternalFilesOfProject, DamagedContentNamesNoFile)

@@ -5,6 +5,8 @@
 
 #include "segmentsfixture.h"
 
+#include "app/framefixture.h"
+
 #include "app/appids.h"
 #include "app/mainframe.h"
 #include "document/documentids.h"
@@ -12,6 +14,7 @@
 #include "foundation/options.h"
 #include "foundation/optionsrecord.h"
 #include "foundation/programpaths.h"
+#include "platform/profile/privateprofile.h"
 #include "retrieval/retrievalfunctiondlg.h"
 #include "retrieval/segmentsctrl.h"
 #include "ui/dlgbase.h"
@@ -133,7 +136,7 @@ TEST_F(SegmentsInTheFrame, ACodingAddedAppearsInThePane)
     EXPECT_EQ(shown.Preview, QStringLiteral("text"));
 }
 
-TEST_F(SegmentsInTheFrame, TheMemoCommandTogglesTheMarkers)
+TEST_F(SegmentsInTheFrame, TheMemoCommandTogglesTheMarkersAndANewFrameKeepsTheChoice)
 {
     doc.SetItemActivation(TopicId::Documents, d1, true, false);
     doc.SetItemActivation(TopicId::Codes, anger, true, false);
@@ -142,11 +145,34 @@ TEST_F(SegmentsInTheFrame, TheMemoCommandTogglesTheMarkers)
     QAction* toggle = frame->Commands().Action(CommandId::ShowSegmentMemos);
     frame->Commands().UpdateAction(toggle);
     EXPECT_TRUE(toggle->isChecked());
-    toggle->trigger();
+    frametest::ClickMenuCommand(*frame, frametest::kWindowMenu, CommandId::ShowSegmentMemos);
     EXPECT_TRUE(pane->MemoMarks().isEmpty());
     EXPECT_EQ(Shown(), (QList<qint32>{c1, c3}));
     frame->Commands().UpdateAction(toggle);
     EXPECT_FALSE(toggle->isChecked());
+
+    // Saved with the settings, the choice is the next frame's from the start.
+    const QString section = QStringLiteral("RetrievedSegments");
+    const QString key = QStringLiteral("ShowMemos");
+    for (const bool shown : {false, true}) {
+        ASSERT_TRUE(frame->SaveSettings());
+        EXPECT_EQ(PrivateProfile(g_program.ProfilePath).GetInt(section, key, -1), shown ? 1 : 0);
+        frame.reset();
+        frame = std::make_unique<CMainFrame>(nullptr, &doc);
+        frame->resize(900, 700);
+        frame->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+        EXPECT_EQ(frame->Segments()->MemosShown(), shown);
+        doc.RunRetrieval(doc.GetRetrievalSettings(), RetrievalRun::Announce);
+        EXPECT_EQ(Shown(), (QList<qint32>{c1, c3}));
+        EXPECT_EQ(frame->Segments()->MemoMarks().isEmpty(), !shown);
+        QAction* item = frame->Commands().Action(CommandId::ShowSegmentMemos);
+        frame->Commands().UpdateAction(item);
+        EXPECT_EQ(item->isChecked(), shown);
+        // Switched back on for the second round.
+        if (!shown)
+            frametest::ClickMenuCommand(*frame, frametest::kWindowMenu, CommandId::ShowSegmentMemos);
+    }
 }
 
 // A result far larger than a screen: its number is known at once, while the
