@@ -559,7 +559,7 @@ bool ProjectDataEngine::BeginTrans()
         return false;
     if (m_db.GetTransDepth() == 0) {
         m_markCache.clear();
-        // A new piece of work: what failed before it says nothing about it.
+        // New work starts: what failed before says nothing about it.
         ClearError();
     }
     return m_db.BeginTrans() || FailDb();

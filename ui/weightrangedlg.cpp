@@ -66,7 +66,7 @@ void CWeightRangeDlg::upperLeft()
 CWeightRangeDlg::~CWeightRangeDlg()
 {
     // A field that still has the focus reports leaving it while the base
-    // destroys it, when this part of the dialog is gone already.
+    // destroys it, when the members of this class are gone already.
     m_lowerEdit->disconnect(this);
     m_upperEdit->disconnect(this);
 }
