@@ -137,6 +137,7 @@ void DocumentFileImport::Run(qint32 group, QStringList* paths, QList<qint32>* id
         if (chosen.isEmpty())
             return;
         paths = &chosen;
+        ReportKindsNotTaken(chosen);
     }
     WaitCursor wait;
     m_batch = {};
@@ -448,6 +449,19 @@ void DocumentFileImport::PlaceInExternalsFolder(const QString& path)
     QString destination = folder;
     if (CopyToExternalsFolder(path, destination) && !existed && QFileInfo::exists(copy))
         m_newExternalCopies.append(copy);
+}
+
+void DocumentFileImport::ReportKindsNotTaken(const QStringList& paths)
+{
+    // A name typed into the prompt may have any ending; a file dropped
+    // unsaid would look imported.
+    QStringList names;
+    for (const QString& path : paths)
+        if (!IsAcceptedPath(path) && !QFileInfo(path).isDir())
+            names.append(QFileInfo(path).fileName());
+    if (!names.isEmpty())
+        ShowMessage(QStringLiteral("%1\n%2").arg(LoadString(ImportText::KindNotTaken), names.join(u'\n')),
+                    MessageKind::Warning);
 }
 
 void DocumentFileImport::Report(const Entry& entry) const

@@ -50,7 +50,8 @@ public:
     explicit DocumentFileImport(CKorDoc& doc);
 
     /// Imports into `group` (0: top level). Without `paths` the user is asked
-    /// for files. Folders in the list become new groups holding their
+    /// for files, and is told which of the chosen ones the import does not
+    /// take. Folders in the list become new groups holding their
     /// accepted files; they are taken out of the list, and other entries
     /// without an accepted extension too. `ids`, when given, gets one entry
     /// per remaining path: the new document, or 0 where nothing was made.
@@ -70,6 +71,8 @@ private:
     bool LocateMedia(Entry& entry);
     void PlaceInExternalsFolder(const QString& path);
     void Report(const Entry& entry) const;
+    /// One message naming the chosen files the import does not take.
+    static void ReportKindsNotTaken(const QStringList& paths);
     void RemoveNewExternalCopies();
 
     CKorDoc& m_doc;

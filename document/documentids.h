@@ -222,4 +222,5 @@ constexpr int NotRichText = 193704;
 constexpr int OfficeMissing = 193705;
 constexpr int NotConverted = 193706;
 constexpr int NotWritten = 193707;
+constexpr int KindNotTaken = 218080;     ///< the names of the files follow
 }  // namespace ImportText

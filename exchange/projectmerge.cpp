@@ -321,7 +321,11 @@ bool ProjectMerge::MergeProject(CKorDoc& doc, MergeSource& mergeSource, bool rep
         if (transaction.IsActive() && run.Run(replaceCodeMemos) && doc.RecountCodings() && transaction.Commit())
             return true;
     }
-    const QString reason = run.Reason().isEmpty() ? doc.GetEngine()->LastError() : run.Reason();
-    error = LoadString(MergeText::WriteFailed).arg(FileNameOf(source.m_path), reason);
+    // The store's own words say why (a full disk, a lost file); the step
+    // that failed is the fallback when the store has none.
+    const QString stored = doc.GetEngine() ? doc.GetEngine()->LastError() : QString();
+    const QString reason = stored.isEmpty() ? run.Reason() : stored;
+    // Without any reason the document's general message says it.
+    error = reason.isEmpty() ? QString() : LoadString(MergeText::WriteFailed).arg(FileNameOf(source.m_path), reason);
     return false;
 }

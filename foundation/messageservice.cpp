@@ -1,8 +1,20 @@
 #include "foundation/messageservice.h"
 
+#include "foundation/waitwindow.h"
+
 namespace {
+
 IMessageService* g_messageService = nullptr;
+
+// The wait window holds the mouse and stays on top: a box shown under it
+// could be answered by keys alone.
+void ClearTheWayForUser()
+{
+    if (IWaitWindow* wait = GetWaitWindow())
+        wait->StepAside();
 }
+
+}  // namespace
 
 IMessageService* SetMessageService(IMessageService* service)
 {
@@ -21,6 +33,7 @@ MessageAnswer AskUser(const QString& text, MessageButtons buttons, MessageKind k
 {
     if (!g_messageService)
         return defaultAnswer;
+    ClearTheWayForUser();
     return g_messageService->Ask(text, buttons, kind, defaultAnswer);
 }
 
@@ -40,6 +53,7 @@ QStringList PromptForFiles(const FilePrompt& prompt)
 {
     if (!g_messageService)
         return {};
+    ClearTheWayForUser();
     return g_messageService->PromptFiles(prompt);
 }
 
@@ -47,10 +61,14 @@ MessageAnswer AskQuestion(const QuestionPrompt& prompt)
 {
     if (!g_messageService)
         return MessageAnswer::Cancel;
+    ClearTheWayForUser();
     return g_messageService->AskQuestion(prompt);
 }
 
 bool AskConfirm(const ConfirmPrompt& prompt)
 {
-    return g_messageService && g_messageService->Confirm(prompt) == MessageAnswer::Ok;
+    if (!g_messageService)
+        return false;
+    ClearTheWayForUser();
+    return g_messageService->Confirm(prompt) == MessageAnswer::Ok;
 }

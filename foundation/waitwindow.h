@@ -15,6 +15,10 @@ public:
     virtual int SetText(const QString& text) = 0;
     /// Repaints and lets windows repaint without changing the line. Returns 0.
     virtual int Pump() = 0;
+    /// Hides the window and lets go of the mouse, so that a message or
+    /// prompt shown now can be answered; the next SetText or Pump brings
+    /// it back.
+    virtual void StepAside() {}
 };
 
 /// @short Makes and destroys the wait window over the main window; the

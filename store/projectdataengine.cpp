@@ -582,14 +582,20 @@ bool ProjectDataEngine::BeginTrans()
     }
     if (!WriteHeldFirst())
         return false;
-    if (m_db.GetTransDepth() == 0)
+    if (m_db.GetTransDepth() == 0) {
         m_markCache.clear();
-    return m_db.BeginTrans();
+        // New work starts: what failed before says nothing about it.
+        ClearError();
+    }
+    return m_db.BeginTrans() || FailDb();
 }
 
 bool ProjectDataEngine::CommitTrans()
 {
-    return m_holding ? m_held.CommitLevel() : m_db.CommitTrans();
+    if (m_holding)
+        return m_held.CommitLevel();
+    // The file is written now: a full disk shows here first.
+    return m_db.CommitTrans() || FailDb();
 }
 
 bool ProjectDataEngine::Rollback()
@@ -601,7 +607,10 @@ bool ProjectDataEngine::Rollback()
     // ... and a column added inside it: statements naming it must go.
     m_writeStatements.clear();
     m_fieldStatements.clear();
-    return m_db.Rollback();
+    if (m_db.Rollback())
+        return true;
+    // The failure that led here stays the one reported.
+    return m_error.isEmpty() ? FailDb() : false;
 }
 
 // ---------------------------------------------------------------------------

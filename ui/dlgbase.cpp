@@ -8,12 +8,14 @@
 #include <QAbstractButton>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabBar>
 
 namespace {
 
@@ -181,11 +183,32 @@ void CResizableDlgBase::TranslateTexts()
     setWindowTitle(title);
     for (QWidget* child : findChildren<QWidget*>()) {
         const int id = ControlId(child);
-        if (id < 1 || id >= kFirstUntranslatedControlId)
+        if (id >= kFirstUntranslatedControlId)
+            continue;
+        // Labels, buttons and group titles that a layout made have no id
+        // of their own but show keys all the same; an edit without an id
+        // holds what the user typed.
+        if (id < 1 && qobject_cast<QLineEdit*>(child))
             continue;
         QString text = ControlText(child);
         if (!text.isEmpty() && TranslateKey(text))
             SetControlText(child, text);
+        if (auto* tabs = qobject_cast<QTabBar*>(child)) {
+            for (int i = 0; i < tabs->count(); ++i) {
+                QString tab = tabs->tabText(i);
+                if (TranslateKey(tab))
+                    tabs->setTabText(i, tab);
+            }
+        } else if (auto* header = qobject_cast<QHeaderView*>(child);
+                   header && header->model() && header->orientation() == Qt::Horizontal) {
+            // Column titles only: a row header may count thousands of rows.
+            QAbstractItemModel* model = header->model();
+            for (int i = 0; i < header->count(); ++i) {
+                QString column = model->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
+                if (TranslateKey(column))
+                    model->setHeaderData(i, Qt::Horizontal, column, Qt::DisplayRole);
+            }
+        }
     }
 }
 

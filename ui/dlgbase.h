@@ -11,8 +11,9 @@
 class QMenu;
 class QPushButton;
 
-/// Controls with ids from 1 up to this one (exclusive) have their "@STR"
-/// texts translated; higher ids keep their text as built.
+/// Controls with ids below this one, and captions without an id (labels a
+/// layout made, tab titles, column titles), have their "@STR" texts
+/// translated; higher ids keep their text as built.
 constexpr int kFirstUntranslatedControlId = 40000;
 
 /// Gives a control the id by which a dialog base finds it.

@@ -70,9 +70,25 @@ bool CWaitWnd::Create(QWidget* owner, const QPixmap& icon)
 
 void CWaitWnd::HoldMouse()
 {
+    if (m_aside) {
+        m_aside = false;
+        show();
+        qApp->installEventFilter(this);
+    }
     // Other windows may have taken it.
     if (QWidget::mouseGrabber() != this)
         grabMouse();
+}
+
+void CWaitWnd::StepAside()
+{
+    if (m_aside || !isVisible())
+        return;
+    m_aside = true;
+    if (QWidget::mouseGrabber() == this)
+        releaseMouse();
+    qApp->removeEventFilter(this);
+    hide();
 }
 
 int CWaitWnd::SetText(const QString& text)

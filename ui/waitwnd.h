@@ -19,7 +19,9 @@
 /// program's windows ignore requests to close. SetText and Pump let windows
 /// repaint and handle other pending events, but keep every key and click
 /// queued until the work has ended. The line is redrawn at most about ten
-/// times a second, so loops may call SetText once per item.
+/// times a second, so loops may call SetText once per item. A message to
+/// the user makes it step aside (hidden, the mouse free) until the next
+/// line.
 class CWaitWnd : public QWidget, public IWaitWindow {
     Q_OBJECT
 public:
@@ -32,6 +34,7 @@ public:
 
     int SetText(const QString& text) override;
     int Pump() override;
+    void StepAside() override;
 
     QString Text() const { return m_text; }
 
@@ -47,6 +50,7 @@ private:
     QFont m_font;
     QPixmap m_icon;
     QElapsedTimer m_sinceRefresh;
+    bool m_aside = false;   // hidden for a message; back on the next line
 };
 
 /// @short The frame's show and close operations of its single wait window:

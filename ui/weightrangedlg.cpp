@@ -63,6 +63,14 @@ void CWeightRangeDlg::upperLeft()
         m_upperEdit->setValue(m_lowerEdit->value());
 }
 
+CWeightRangeDlg::~CWeightRangeDlg()
+{
+    // A field that still has the focus reports leaving it while the base
+    // destroys it, when the members of this class are gone already.
+    m_lowerEdit->disconnect(this);
+    m_upperEdit->disconnect(this);
+}
+
 void CWeightRangeDlg::accept()
 {
     m_lowerEdit->interpretText();

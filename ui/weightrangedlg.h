@@ -14,6 +14,7 @@ class CWeightRangeDlg : public QDialog {
     Q_OBJECT
 public:
     CWeightRangeDlg(QWidget* parent, int lower, int upper);
+    ~CWeightRangeDlg() override;
 
     int Lower() const { return m_lower; }
     int Upper() const { return m_upper; }

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <chrono>
 #include <cmath>
@@ -457,10 +458,17 @@ bool Database::FailFromDb()
     sqlite3_mutex* const mutex = sqlite3_db_mutex(m_db);
     sqlite3_mutex_enter(mutex);
     const int code = sqlite3_extended_errcode(m_db);
-    const QString text = QString::fromUtf8(sqlite3_errmsg(m_db));
+    QString text = QString::fromUtf8(sqlite3_errmsg(m_db));
+    const int systemError = sqlite3_system_errno(m_db);
     sqlite3_mutex_leave(mutex);
     if (code == SQLITE_OK)
         return Fail(QStringLiteral("The database refused the operation."));
+    // A full disk or a failed read or write is said in the system's words,
+    // which tell the user more than the database's general ones.
+    if ((code & 0xff) == SQLITE_FULL)
+        text = QString::fromLocal8Bit(std::strerror(ENOSPC));
+    else if ((code & 0xff) == SQLITE_IOERR && systemError != 0)
+        text = QStringLiteral("%1: %2").arg(text, QString::fromLocal8Bit(std::strerror(systemError)));
     return Fail(text, StatusOf(code));
 }
 

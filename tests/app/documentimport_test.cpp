@@ -5,6 +5,7 @@
 #include "app/appids.h"
 #include "app/contextmenus.h"
 #include "document/documentfileimport.h"
+#include "document/documentids.h"
 #include "framefixture.h"
 #include "panes/treepanewindow.h"
 
@@ -87,6 +88,56 @@ TEST_F(DocumentImportWiring, TheCommandOfAGroupAsksForFilesAndImportsThemThere)
     QCoreApplication::processEvents();
     EXPECT_EQ(messages.prompts.size(), 3);
     EXPECT_EQ(DocumentsOf(0), QStringList{});
+}
+
+// Files of a kind the import does not take are named in one message; the
+// others are imported all the same, and the files left out stay untouched.
+TEST_F(DocumentImportWiring, ChosenFilesOfKindsNotTakenAreNamedInOneMessage)
+{
+    ASSERT_TRUE(testutil::WriteFile(dir.file(QStringLiteral("desk/report.odt")), "PK odt"));
+    ASSERT_TRUE(testutil::WriteFile(dir.file(QStringLiteral("desk/table.XLSX")), "PK xlsx"));
+    const struct {
+        const char* name;
+        QStringList chosen;
+        QStringList imported;
+        QStringList named;
+    } cases[] = {
+        {"mixed", {QStringLiteral("one.txt"), QStringLiteral("report.odt"), QStringLiteral("table.XLSX")},
+         {QStringLiteral("one")}, {QStringLiteral("report.odt"), QStringLiteral("table.XLSX")}},
+        {"none taken", {QStringLiteral("report.odt")}, {}, {QStringLiteral("report.odt")}},
+        {"all taken", {QStringLiteral("one.txt")}, {QStringLiteral("one")}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint32 target = document.NewDocumentGroupNamed(QString::fromLatin1(c.name));
+        ASSERT_NE(target, 0);
+        QMenu* menu = RightClick(NodeKind::DocumentGroup, target, PaneControlId::DocumentTree);
+        ASSERT_NE(menu, nullptr);
+        QAction* chosen = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->data().toInt() == TreeCommand::ImportDocuments)
+                chosen = action;
+        ASSERT_NE(chosen, nullptr);
+        QStringList files;
+        for (const QString& name : c.chosen)
+            files.append(dir.file(QStringLiteral("desk/") + name));
+        messages.files.append(files);
+        messages.texts.clear();
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
+        QCoreApplication::processEvents();
+
+        EXPECT_EQ(DocumentsOf(target), c.imported);
+        if (c.named.isEmpty()) {
+            EXPECT_EQ(messages.texts, QStringList());
+            continue;
+        }
+        ASSERT_EQ(messages.texts.size(), 1) << messages.texts.join(u'\n').toStdString();
+        const QString text = messages.texts.first();
+        EXPECT_TRUE(text.startsWith(LoadString(ImportText::KindNotTaken))) << text.toStdString();
+        for (const QString& name : c.chosen)
+            EXPECT_EQ(text.contains(name), c.named.contains(name)) << name.toStdString();
+    }
+    EXPECT_EQ(testutil::ReadFile(dir.file(QStringLiteral("desk/report.odt"))), QByteArray("PK odt"));
 }
 
 TEST_F(DocumentImportWiring, FilesDroppedOnAGroupGoIntoIt)

@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <optional>
+#include <utility>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,12 +18,16 @@
 namespace testutil {
 
 /// What `work` answered in a child limited to files of `limitBytes`;
-/// nothing (and a test failure) when the child crashed.
-template <class Work>
-std::optional<bool> RunWithFileSizeLimit(qint64 limitBytes, Work&& work)
+/// nothing (and a test failure) when the child crashed. `prepare` runs in
+/// the child before the limit holds (to open the files the work then
+/// writes); when it fails, so does the work.
+template <class Prepare, class Work>
+std::optional<bool> RunWithFileSizeLimit(qint64 limitBytes, Prepare&& prepare, Work&& work)
 {
     const pid_t pid = fork();
     if (pid == 0) {
+        if (!prepare())
+            _exit(1);
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{rlim_t(limitBytes), rlim_t(limitBytes)};
         setrlimit(RLIMIT_FSIZE, &limit);
@@ -34,6 +39,12 @@ std::optional<bool> RunWithFileSizeLimit(qint64 limitBytes, Work&& work)
         return std::nullopt;
     }
     return WEXITSTATUS(status) == 0;
+}
+
+template <class Work>
+std::optional<bool> RunWithFileSizeLimit(qint64 limitBytes, Work&& work)
+{
+    return RunWithFileSizeLimit(limitBytes, [] { return true; }, std::forward<Work>(work));
 }
 
 }  // namespace testutil

@@ -5,6 +5,7 @@
 
 #include "exchange/exchangetesting.h"
 #include "common/fakejetreader.h"
+#include "common/filesizelimit.h"
 #include "document/docfixture.h"
 #include "document/listnotifyinfo.h"
 #include "document/rowfields.h"
@@ -13,6 +14,7 @@
 #include "foundation/programpaths.h"
 #include "foundation/serialbuffer.h"
 #include "store/projectschema.h"
+#include "store/storeids.h"
 #include "store/storedmodel.h"
 #include "visual/modelimage.h"
 #include "visual/modelreferences.h"
@@ -21,6 +23,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cstdio>
 #include <tuple>
 
 namespace {
@@ -531,6 +534,45 @@ TEST_F(ProjectMergeTest, AFailingWriteLeavesMemoryWindowsAndFileAsBefore)
         frame.ExitCommand();
         EXPECT_EQ(BytesOf(target), before);
     }
+}
+
+// The disk fills while the merge is written: the message gives the
+// store's reason, never an empty one.
+TEST_F(ProjectMergeTest, AFullDiskIsReportedWithTheStoresReason)
+{
+    BuildP();
+    const QString target = dir.file(QStringLiteral("Target.kv4"));
+    path = target;
+    NewProject();
+    frame.ExitCommand();
+    const QByteArray before = BytesOf(target);
+
+    // Every page the merge writes goes to the log at the commit, and the
+    // log may not grow past one page.
+    constexpr qint64 kDiskRoom = 4096;
+    const QString storeSays = LoadString(StoreText::CannotWrite).arg(QStringLiteral("Target.kv4"), QString());
+    std::unique_ptr<MergeSource> opened;
+    const std::optional<bool> reported = testutil::RunWithFileSizeLimit(
+        kDiskRoom,
+        [&] {
+            opened = frame.OpenCommand(target) ? doc.OpenMergeSource(source) : nullptr;
+            return opened != nullptr;
+        },
+        [&] {
+            messages.texts.clear();
+            if (doc.MergeProject(*opened, false) || messages.texts.size() != 1)
+                return false;
+            const QString text = messages.texts.first();
+            // The store's sentence, with the database's or the system's words after it.
+            const qsizetype at = text.indexOf(storeSays);
+            const bool given = at >= 0 && !text.contains(QLatin1String("()")) &&
+                               !text.mid(at + storeSays.size()).section(u')', 0, 0).trimmed().isEmpty();
+            if (!given)
+                std::fprintf(stderr, "%s\n", qPrintable(text));
+            return given;
+        });
+    EXPECT_EQ(reported, std::optional<bool>(true));
+    EXPECT_EQ(BytesOf(target), before);
 }
 
 TEST_F(ProjectMergeTest, DuplicateLinksAndMemosOfADocumentAreFound)

@@ -7,7 +7,9 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <set>
 
@@ -295,6 +297,19 @@ TEST_F(DaoTest, TransactionsNestAndRollBackPartly)
     db.Close();  // an open transaction does not reach the file
     ASSERT_TRUE(db.Open(path));
     EXPECT_EQ(count(), 2);
+}
+
+// A file that cannot grow any more is reported as a full disk is, in the
+// system's words rather than the database's general ones.
+TEST_F(DaoTest, AFileThatCannotGrowIsReportedInTheSystemsWords)
+{
+    const qint64 pages = Scalar(QStringLiteral("PRAGMA page_count;")).toLongLong();
+    ASSERT_GT(pages, 0);
+    Scalar(QStringLiteral("PRAGMA max_page_count=%1;").arg(pages));
+    EXPECT_FALSE(db.Execute(QStringLiteral("INSERT INTO [Items]([ID],[Data]) VALUES(?,?);"),
+                            {1, QByteArray(1 << 20, 'x')}));
+    EXPECT_EQ(db.LastError(), QString::fromLocal8Bit(std::strerror(ENOSPC)));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM [Items];")).toInt(), 0);
 }
 
 TEST_F(DaoTest, ATableStampChangesWheneverTheTablesRowsMayHaveChanged)

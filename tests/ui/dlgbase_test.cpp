@@ -11,11 +11,15 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFormLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -110,7 +114,8 @@ TEST_F(DialogTest, WhichTextsAreTranslated)
     } cases[] = {
         {39999, QStringLiteral("@STR102371|Abort"), QStringLiteral("Cancel")},
         {40000, QStringLiteral("@STR102371|Abort"), QStringLiteral("@STR102371|Abort")},
-        {0, QStringLiteral("@STR102371|Abort"), QStringLiteral("@STR102371|Abort")},   // no id
+        // A label a form layout made has no id and is a caption all the same.
+        {0, QStringLiteral("@STR102371|Abort"), QStringLiteral("Cancel")},
         {10, QStringLiteral("   @str102371 | word "), QStringLiteral("Cancel")},
         {11, QStringLiteral("@STR|Word"), QStringLiteral("@STR|Word")},
         {12, QStringLiteral("@STRabc|Word"), QStringLiteral("@STRabc|Word")},
@@ -126,6 +131,30 @@ TEST_F(DialogTest, WhichTextsAreTranslated)
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Note"));
     for (int i = 0; i < int(std::size(cases)); ++i)
         EXPECT_EQ(labels.at(i)->text(), cases[i].expected) << "case " << i;
+}
+
+TEST_F(DialogTest, TabColumnAndFormTitlesAreTranslatedButUntaggedEditsAreNot)
+{
+    OpenLanguage(kGerman);
+    KeyDialog dialog;
+    auto* form = new QFormLayout(&dialog);
+    auto* edit = new QLineEdit(QStringLiteral("@STR102371|typed by the user"));
+    form->addRow(QStringLiteral("@STR102372|Note"), edit);
+    auto* tabs = new QTabWidget;
+    tabs->addTab(new QWidget, QStringLiteral("@STR102370|OK"));
+    tabs->addTab(new QWidget, QStringLiteral("Plain"));
+    form->addRow(tabs);
+    auto* tree = new QTreeWidget;
+    tree->setHeaderLabels({QStringLiteral("@STR102371|Cancel"), QString()});
+    form->addRow(tree);
+    dialog.show();
+
+    EXPECT_EQ(qobject_cast<QLabel*>(form->labelForField(edit))->text(), QStringLiteral("Hinweis"));
+    EXPECT_EQ(edit->text(), QStringLiteral("@STR102371|typed by the user"));
+    EXPECT_EQ(tabs->tabText(0), QStringLiteral("OK"));
+    EXPECT_EQ(tabs->tabText(1), QStringLiteral("Plain"));
+    EXPECT_EQ(tree->headerItem()->text(0), QStringLiteral("Abbrechen"));
+    EXPECT_EQ(tree->headerItem()->text(1), QString());
 }
 
 TEST_F(DialogTest, TitleOverrideAndClosedTableKeepTexts)

@@ -1,21 +1,27 @@
 // The wait window keeps the user's keys and clicks out of the program while
 // work runs, and still lets windows repaint and timers run.
 
+#include "foundation/messageservice.h"
 #include "foundation/waitwindow.h"
+#include "ui/messagebox.h"
 #include "ui/waitwnd.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QImage>
 #include <QPixmap>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTimer>
 #include <QWindow>
 
 #include <qpa/qwindowsysteminterface.h>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -34,6 +40,22 @@ protected:
     void keyPressEvent(QKeyEvent*) override { ++keys; }
     void mousePressEvent(QMouseEvent*) override { ++clicks; }
 };
+
+// A click that arrives as a user's does, through the window system, where
+// a mouse grab would take it.
+void ClickAsUser(QWidget* target)
+{
+    QWindow* window = target->window()->windowHandle();
+    ASSERT_NE(window, nullptr);
+    const QPoint centre = target->rect().center();
+    const QPointF local = target->mapTo(target->window(), centre);
+    const QPointF global = target->mapToGlobal(centre);
+    QWindowSystemInterface::handleMouseEvent(window, local, global, Qt::LeftButton, Qt::LeftButton,
+                                             QEvent::MouseButtonPress);
+    QWindowSystemInterface::handleMouseEvent(window, local, global, Qt::NoButton, Qt::LeftButton,
+                                             QEvent::MouseButtonRelease);
+    QCoreApplication::processEvents();
+}
 
 class WaitWndTest : public ::testing::Test {
 protected:
@@ -134,4 +156,61 @@ TEST_F(WaitWndTest, TheWindowIsExposedAndPaintedBeforeTheWorkGoesOn)
     const QImage painted = window->grab().toImage();
     EXPECT_NE(painted.pixelColor(painted.width() / 2, 5), QColor(Qt::black));
     CloseWaitWindow();
+}
+
+// Work that fails under the wait window tells the user why: the box must
+// take the click on its button, with the wait window out of the way, and
+// the window comes back when the work goes on.
+TEST_F(WaitWndTest, AMessageShownMeanwhileTakesTheUsersClick)
+{
+    CMessageBoxService service(&frame);
+    IMessageService* previousService = SetMessageService(&service);
+    const struct {
+        const char* name;
+        std::function<void()> ask;
+    } cases[] = {
+        {"message", [] { ShowMessage(QStringLiteral("The project could not be merged."), MessageKind::Error); }},
+        {"question",
+         [] {
+             AskQuestion({QStringLiteral("Import"), QStringLiteral("Store the large file?"), QStringLiteral("Store"),
+                          QString(), QStringLiteral("Skip")});
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(ShowWaitWindow(QStringLiteral("Merging")));
+        auto* wait = static_cast<CWaitWnd*>(GetWaitWindow());
+        ASSERT_EQ(QWidget::mouseGrabber(), wait);
+        bool waitOutOfTheWay = false;
+        bool closedByClick = false;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            poll.stop();
+            waitOutOfTheWay = !wait->isVisible() && QWidget::mouseGrabber() != wait;
+            QPushButton* button = nullptr;
+            for (QPushButton* candidate : box->findChildren<QPushButton*>())
+                if (!button && candidate->isVisible())
+                    button = candidate;
+            if (button)
+                ClickAsUser(button);
+            closedByClick = !box->isVisible();
+            if (!closedByClick)
+                box->done(QDialog::Rejected);   // the click was swallowed: end the box anyway
+        });
+        poll.start();
+        c.ask();
+        EXPECT_TRUE(waitOutOfTheWay);
+        EXPECT_TRUE(closedByClick);
+
+        // The work goes on: the window is back and holds the mouse again.
+        wait->SetText(QStringLiteral("Merging 2"));
+        EXPECT_TRUE(wait->isVisible());
+        EXPECT_EQ(QWidget::mouseGrabber(), wait);
+        CloseWaitWindow();
+    }
+    SetMessageService(previousService);
 }
