@@ -25,8 +25,8 @@ constexpr int Caption = 102250;
 constexpr int Archived = 102252;      ///< "The external files were archived in"
 constexpr int NothingToArchive = 102253;
 constexpr int NotArchived = 193420;   ///< "These files could not be added to the archive"
-constexpr int NotFound = 102251;      ///< "These files the project refers to were not found ..."
-constexpr int NoneFound = 102285;     ///< "No archive was written: none of the files ... was found"
+constexpr int NotFound = 218081;      ///< "These files the project refers to were not found ..."
+constexpr int NoneFound = 218082;     ///< "No archive was written: none of the files ... was found"
 }  // namespace ArchiveText
 
 namespace ArchiveHelp {
