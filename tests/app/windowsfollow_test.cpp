@@ -217,3 +217,36 @@ TEST_F(WindowsFollowTest, TheQuickCodeListFollowsARenameAndLeavesWithItsProject)
     ASSERT_EQ(combo->count(), 1);
     EXPECT_EQ(combo->itemText(0), QStringLiteral("Elsewhere"));
 }
+
+TEST_F(WindowsFollowTest, TheBrowserKeepsItsDocumentThroughImports)
+{
+    TreePaneWindow* tree = frame->DocumentTree();
+    DoubleClickNode(tree, NodeKind::Document, anna);
+    ASSERT_EQ(BrowserText(), QStringLiteral("Hello world"));
+
+    // Pre-structured texts.
+    const QString rtf = dir.file(QStringLiteral("More.rtf"));
+    ASSERT_TRUE(testutil::WriteFile(rtf, RtfLines({"#TEXT Carla", "#CODE Mood", "all fine", "#ENDCODE"})));
+    messages.files.append({rtf});
+    messages.AddAnswers({MessageAnswer::No});
+    ClickSubmenuCommand(*frame, kFileMenu, ImportsText::ImportMenu, ImportsCommand::StructuredTexts);
+    ASSERT_EQ(db().GetRowCount(TopicId::Documents), 3) << messages.texts.join(u'\n').toStdString();
+    EXPECT_EQ(BrowserText(), QStringLiteral("Hello world"));
+    EXPECT_EQ(document.GetShownDocument(), anna);
+
+    // Variables, one of them new.
+    const QString table = dir.file(QStringLiteral("vars.txt"));
+    ASSERT_TRUE(testutil::WriteFile(table, "Textgroup\tTextname\tAge\r\nG\tAnna\t30\r\nG\tBen\t41"));
+    messages.files.append({table});
+    AcceptColumnsDialog();
+    ClickSubmenuCommand(*frame, kFileMenu, ImportsText::ImportMenu, TableCommand::ImportDocumentVariables);
+    FieldDescriptor age;
+    ASSERT_TRUE(db().FindFieldByName(TopicId::Documents, QStringLiteral("Age"), age));
+    EXPECT_EQ(BrowserText(), QStringLiteral("Hello world"));
+
+    // Another document, then the first again, each by a double click.
+    DoubleClickNode(tree, NodeKind::Document, ben);
+    EXPECT_EQ(BrowserText(), QStringLiteral("Good day"));
+    DoubleClickNode(tree, NodeKind::Document, anna);
+    EXPECT_EQ(BrowserText(), QStringLiteral("Hello world"));
+}
