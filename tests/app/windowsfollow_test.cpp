@@ -250,3 +250,44 @@ TEST_F(WindowsFollowTest, TheBrowserKeepsItsDocumentThroughImports)
     DoubleClickNode(tree, NodeKind::Document, anna);
     EXPECT_EQ(BrowserText(), QStringLiteral("Hello world"));
 }
+
+TEST_F(WindowsFollowTest, TheOpenVariablesWindowShowsImportedVariables)
+{
+    ClickMenuCommand(*frame, kWindowMenu, ListWindowCommand::DocumentVariables);
+    ObjectListWindow* before = frame->ListWindows().Window(CListWindows::Variables);
+    ASSERT_NE(before, nullptr);
+    ASSERT_TRUE(before->VariablesShown());
+
+    const QString table = dir.file(QStringLiteral("vars.txt"));
+    ASSERT_TRUE(testutil::WriteFile(table, "Textgroup\tTextname\tAge\r\nG\tAnna\t30\r\nG\tBen\t41"));
+    messages.files.append({table});
+    AcceptColumnsDialog();
+    ClickSubmenuCommand(*frame, kFileMenu, ImportsText::ImportMenu, TableCommand::ImportDocumentVariables);
+    QCoreApplication::processEvents();
+    FieldDescriptor age;
+    ASSERT_TRUE(db().FindFieldByName(TopicId::Documents, QStringLiteral("Age"), age));
+
+    ObjectListWindow* window = frame->ListWindows().Window(CListWindows::Variables);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->VariablesShown());
+    // The variable is a row of the variables list and a column of the documents.
+    EXPECT_TRUE(window->List2()->HasRow(age.ID));
+    const int column = window->List1()->ColumnOfField(age.ID);
+    ASSERT_GE(column, 0);
+    EXPECT_TRUE(window->List1()->Columns().at(column).visible);
+    EXPECT_EQ(window->List1()->Model()->RowTexts(anna).value(column), QStringLiteral("30"));
+    EXPECT_EQ(window->List1()->RowCount(), 2);
+
+    // A second import changes a value the window shows.
+    ASSERT_TRUE(testutil::WriteFile(table, "Textgroup\tTextname\tAge\r\nG\tAnna\t31"));
+    messages.files.append({table});
+    AcceptColumnsDialog();
+    ClickSubmenuCommand(*frame, kFileMenu, ImportsText::ImportMenu, TableCommand::ImportDocumentVariables);
+    QCoreApplication::processEvents();
+    window = frame->ListWindows().Window(CListWindows::Variables);
+    ASSERT_NE(window, nullptr);
+    const int again = window->List1()->ColumnOfField(age.ID);
+    ASSERT_GE(again, 0);
+    EXPECT_EQ(window->List1()->Model()->RowTexts(anna).value(again), QStringLiteral("31"));
+}
