@@ -291,3 +291,34 @@ TEST_F(WindowsFollowTest, TheOpenVariablesWindowShowsImportedVariables)
     ASSERT_GE(again, 0);
     EXPECT_EQ(window->List1()->Model()->RowTexts(anna).value(again), QStringLiteral("31"));
 }
+
+TEST_F(WindowsFollowTest, CodeSetCountsFollowCodingAndUncoding)
+{
+    CObjTreeCtrl* codes = frame->CodeTree();
+    DoubleClickNode(frame->DocumentTree(), NodeKind::Document, anna);
+    ASSERT_EQ(BrowserText(), QStringLiteral("Hello world"));
+    codes->ExpandAll();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(CountShown(codes, NodeKind::CodeSetMember, member), QStringLiteral("0"));
+    ASSERT_EQ(CountShown(codes, NodeKind::CodeSet, codeSet), QStringLiteral("0"));
+
+    // The selection coded with the code picked in the quick-code list.
+    ClickNode(codes, NodeKind::Code, themes);
+    frame->BrowserWindow()->TextControl()->SetSel(0, 5);
+    PickQuickCode(0);
+    QList<qint32> codings;
+    db().GetAllKeys(TopicId::Codings, codings);
+    ASSERT_EQ(codings.size(), 1);
+    EXPECT_EQ(CountShown(codes, NodeKind::Code, themes), QStringLiteral("1"));
+    EXPECT_EQ(CountShown(codes, NodeKind::CodeSetMember, member), QStringLiteral("1"));
+    EXPECT_EQ(CountShown(codes, NodeKind::CodeSet, codeSet), QStringLiteral("1"));
+
+    // Deleted from the coding's menu in the browser's stripe.
+    QMenu* menu = RightClick(NodeKind::Coding, codings.first(), PaneControlId::CodingStripe);
+    ASSERT_NE(menu, nullptr);
+    ClickCommandIn(menu, ID_OBJ_CODING_DELETE);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(db().GetRowCount(TopicId::Codings), 0);
+    EXPECT_EQ(CountShown(codes, NodeKind::CodeSetMember, member), QStringLiteral("0"));
+    EXPECT_EQ(CountShown(codes, NodeKind::CodeSet, codeSet), QStringLiteral("0"));
+}
