@@ -1371,6 +1371,9 @@ private:
     bool IsValidGroup(qint32 group) const;
     bool FillNewDocument(RowBuffer& row, qint32 key, qint32 group, const QString& name, int defaultText,
                          const QString& mediaFile);
+    /// The Index that puts a new document of the group behind the others
+    /// when the project loads again.
+    qint32 IndexAfterLastDocument(qint32 group) const;
     /// The topics of one kind of set: document sets or code sets.
     struct SetTopics {
         qint32 set;

@@ -322,3 +322,79 @@ TEST_F(WindowsFollowTest, CodeSetCountsFollowCodingAndUncoding)
     EXPECT_EQ(CountShown(codes, NodeKind::CodeSetMember, member), QStringLiteral("0"));
     EXPECT_EQ(CountShown(codes, NodeKind::CodeSet, codeSet), QStringLiteral("0"));
 }
+
+TEST_F(WindowsFollowTest, ImportedDocumentsKeepTheirPlaceWhenTheProjectOpensAgain)
+{
+    // A new group numbers every node of the tree.
+    QMenu* menu = RightClick(NodeKind::DocumentsRoot, 0, PaneControlId::DocumentTree);
+    ASSERT_NE(menu, nullptr);
+    ClickCommandIn(menu, ID_OBJ_TEXTGROUPS_NEW);
+    QCoreApplication::processEvents();
+    // The new group's name stays as proposed.
+    if (CREdit4List* editor = CREdit4List::Active())
+        if (auto* line = editor->findChild<QLineEdit*>())
+            QTest::keyClick(line, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(db().GetRowCount(TopicId::DocumentGroups), 2);
+    ASSERT_GT(db().GetIntValue(TopicId::Documents, anna, DocumentField::Index), 0);
+
+    // Pre-structured texts into the group, then files.
+    const QString rtf = dir.file(QStringLiteral("More.rtf"));
+    ASSERT_TRUE(testutil::WriteFile(rtf, RtfLines({"#TEXT Emil", "#CODE Mood", "fine", "#ENDCODE"})));
+    messages.files.append({rtf});
+    messages.AddAnswers({MessageAnswer::No});
+    menu = RightClick(NodeKind::DocumentGroup, group, PaneControlId::DocumentTree);
+    ASSERT_NE(menu, nullptr);
+    ClickCommandIn(menu, ImportsCommand::StructuredTexts);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(testutil::WriteFile(dir.file(QStringLiteral("Carla.txt")), "carla"));
+    ASSERT_TRUE(testutil::WriteFile(dir.file(QStringLiteral("Dora.txt")), "dora"));
+    messages.files.append({dir.file(QStringLiteral("Carla.txt")), dir.file(QStringLiteral("Dora.txt"))});
+    menu = RightClick(NodeKind::DocumentGroup, group, PaneControlId::DocumentTree);
+    ASSERT_NE(menu, nullptr);
+    ClickCommandIn(menu, TreeCommand::ImportDocuments);
+    QCoreApplication::processEvents();
+    const QStringList shown = DocumentsShown(group);
+    ASSERT_EQ(shown, (QStringList{"Anna", "Ben", "Emil", "Carla", "Dora"})) << messages.texts.join(u'\n').toStdString();
+
+    // Away and back: the same order.
+    const QString other = dir.file(QStringLiteral("Other.kv4"));
+    {
+        CKorDoc maker;
+        ASSERT_NE(maker.CreateProjectFile(other, QStringLiteral("MAIN")), nullptr);
+    }
+    OpenThroughMenu(other);
+    ASSERT_EQ(OpenPath(), other);
+    OpenThroughMenu(path);
+    ASSERT_EQ(OpenPath(), path);
+    frame->DocumentTree()->ExpandAll();
+    EXPECT_EQ(DocumentsShown(group), shown);
+}
+
+TEST_F(WindowsFollowTest, ProjectsNeverNumberedOpenInKeyOrderAsBefore)
+{
+    // Rows that no tree numbered keep Index 0 when documents are added
+    // behind them, and load in key order, new ones last.
+    ASSERT_TRUE(testutil::WriteFile(dir.file(QStringLiteral("Carla.txt")), "carla"));
+    messages.files.append({dir.file(QStringLiteral("Carla.txt"))});
+    QMenu* menu = RightClick(NodeKind::DocumentGroup, group, PaneControlId::DocumentTree);
+    ASSERT_NE(menu, nullptr);
+    ClickCommandIn(menu, TreeCommand::ImportDocuments);
+    QCoreApplication::processEvents();
+    QList<qint32> keys;
+    db().GetAllKeys(TopicId::Documents, keys);
+    ASSERT_EQ(keys.size(), 3);
+    for (const qint32 key : std::as_const(keys))
+        EXPECT_EQ(db().GetIntValue(TopicId::Documents, key, DocumentField::Index), 0) << key;
+    EXPECT_EQ(DocumentsShown(group), (QStringList{"Anna", "Ben", "Carla"}));
+    const QString other = dir.file(QStringLiteral("Other.kv4"));
+    {
+        CKorDoc maker;
+        ASSERT_NE(maker.CreateProjectFile(other, QStringLiteral("MAIN")), nullptr);
+    }
+    OpenThroughMenu(other);
+    OpenThroughMenu(path);
+    ASSERT_EQ(OpenPath(), path);
+    frame->DocumentTree()->ExpandAll();
+    EXPECT_EQ(DocumentsShown(group), (QStringList{"Anna", "Ben", "Carla"}));
+}
