@@ -7,6 +7,7 @@
 #include "foundation/stringstore.h"
 #include "foundation/waitwindow.h"
 #include "panes/listids.h"
+#include "panes/objectlistctrl.h"
 #include "panes/objectlistwindow.h"
 #include "store/fieldvalue.h"
 #include "store/projectdataengine.h"
@@ -61,6 +62,32 @@ void CListWindows::CloseAll()
     // The dictionary is written back to its file as its window closes.
     if (m_dictionary)
         m_dictionary->close();
+}
+
+void CListWindows::RefreshVariables()
+{
+    ObjectListWindow* open = m_windows[Variables];
+    if (!open || !m_owner || !m_document || !m_document->GetEngine())
+        return;
+    const qint32 topic = open->Topic();
+    const ObjectListCtrl* rows = open->List1();
+    const qint32 originKind = rows->ParentTopic();
+    const qint32 originId = rows->ParentId();
+    const QList<qint32> keys = rows->Model()->Keys();
+    const QString title = open->Title();
+    const bool variablesShown = open->VariablesShown();
+    const QRect geometry = open->geometry();
+    BeginWait();
+    // Closed first, so that its column and window state are kept for the
+    // new one; deleted at once, so that its slot is free.
+    open->close();
+    delete open;
+    m_document->BuildVariableList(topic == TopicId::Codes);
+    ObjectListWindow* window = Open(Variables, topic, keys, title, true, originKind, originId);
+    window->SetVariablesShown(variablesShown);
+    ShowNew(Variables, window);
+    window->setGeometry(geometry);
+    EndWait();
 }
 
 void CListWindows::Raise(ObjectListWindow* window)

@@ -35,6 +35,10 @@ public:
     ObjectListWindow* Window(Kind kind) const;
     /// Closes every list window (the project closes).
     void CloseAll();
+    /// Makes the open variables window again over the same rows, title and
+    /// view, so that variables added since it opened become its columns;
+    /// nothing when none is open.
+    void RefreshVariables();
 
     bool OnCommand(int id) override;
     bool OnUpdateCommand(CCmdUI& ui) override;

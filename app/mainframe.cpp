@@ -17,6 +17,7 @@
 #include "browser/mediatoolbar.h"
 #include "browser/mpvideodlg.h"
 #include "document/kordoc.h"
+#include "document/objectlistregistry.h"
 #include "exchange/importtexts.h"
 #include "foundation/ids.h"
 #include "foundation/options.h"
@@ -209,6 +210,8 @@ CMainFrame::~CMainFrame()
     delete m_logbook.data();
     delete m_videoDialog.data();
     m_mediaPlayer.reset();
+    if (m_document && m_document->GetRegistry().GetOwner() == this)
+        m_document->GetRegistry().SetOwner(nullptr);
     DestroyBrowser();
     DestroyTrees();
     if (GetWaitWindow() && m_waitHost)

@@ -8,6 +8,7 @@
 #include "browser/browseritems.h"
 #include "document/documentframe.h"
 #include "document/listnotifyinfo.h"
+#include "document/registryowner.h"
 #include "foundation/colorhelpers.h"
 #include "foundation/commandtarget.h"
 #include "panes/objectlistwindow.h"
@@ -74,7 +75,11 @@ class TopicDatabase;
 /// alone stand side by side. Hiding the last visible view is refused.
 /// Commands pass the active view, its document, the frame and the
 /// application, in this order.
-class CMainFrame : public QMainWindow, public ICommandTarget, public IListWindowOwner, public IDocumentFrame {
+class CMainFrame : public QMainWindow,
+                   public ICommandTarget,
+                   public IListWindowOwner,
+                   public IDocumentFrame,
+                   public RegistryOwner {
     Q_OBJECT
 public:
     /// Views in the order of their bits: Blau, White, Black, Green.
@@ -137,6 +142,16 @@ public:
     /// The quick-code list, also while no bar shows it.
     CQuickCodeList& QuickCodes() { return m_quickCodes; }
     QComboBox* QuickCodeCombo() const { return m_quickCodeCombo; }
+
+    // ---- The registry's hooks, after its panes (mainframe_treecommands.cpp)
+    /// A changed code's quick-code entry is read again (or goes with it).
+    bool OnObjectChanged(qint32 topic, qint32 id) override;
+    /// A deleted code leaves the quick-code list.
+    void OnObjectDeleted(qint32 topic, qint32 id) override;
+    /// The panes were reset: entries whose code the project no longer has
+    /// go, so a closed project leaves none behind.
+    void ClearQuickCodes() override;
+    void RefreshListFont() override;
     /// The document kept since the frame was made.
     CKorDoc* Document() const { return m_document; }
     TreePaneWindow* DocumentTree() const { return m_documentTree; }

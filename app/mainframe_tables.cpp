@@ -170,7 +170,10 @@ void CMainFrame::ImportVariablesTable(bool codes)
             return;   // an empty sheet holds nothing to import
     }
     ImportColumnsDialogChooser chooser(this);
-    TableImports(*document, chooser).ImportVariablesTable(path, text, listOpen, codes, parent);
+    // The variables window shows the variables it was opened with: it is
+    // made again so that new ones become columns.
+    if (TableImports(*document, chooser).ImportVariablesTable(path, text, listOpen, codes, parent) && listOpen)
+        m_listWindows->RefreshVariables();
 }
 
 void CMainFrame::ExportVariablesTable(bool codes)
@@ -233,9 +236,12 @@ void CMainFrame::ImportCodedSegmentTables()
             ShowNotRead(path, error);
             return;
         }
-        if (TableImports(*document, chooser).ImportCodedSegmentsTable(text, emptyNoCoding, listOpen) &&
-            m_documentTree)
+        if (!TableImports(*document, chooser).ImportCodedSegmentsTable(text, emptyNoCoding, listOpen))
+            continue;
+        if (m_documentTree)
             m_documentTree->UpdateAllItems();
+        if (listOpen)
+            m_listWindows->RefreshVariables();
     }
 }
 

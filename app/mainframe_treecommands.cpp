@@ -48,8 +48,37 @@ QList<qint32> TargetCodes(const ContextTarget& target)
 void CMainFrame::BuildCodeToolListener()
 {
     m_codeToolListener = std::make_unique<CodeToolListener>();
-    if (m_document)
+    if (m_document) {
         m_document->GetRegistry().Register(m_codeToolListener.get());
+        m_document->GetRegistry().SetOwner(this);
+    }
+}
+
+bool CMainFrame::OnObjectChanged(qint32 topic, qint32 id)
+{
+    if (topic != TopicId::Codes || id <= 0)
+        return false;
+    return m_quickCodes.UpdateCode(id);
+}
+
+void CMainFrame::OnObjectDeleted(qint32 topic, qint32 id)
+{
+    if (topic == TopicId::Codes && id >= 1)
+        m_quickCodes.RemoveCode(id);
+}
+
+void CMainFrame::ClearQuickCodes()
+{
+    // A closing project has emptied its tables before the reset, so every
+    // entry goes; an import that rebuilds the trees keeps the codes it kept.
+    for (const qint32 code : m_quickCodes.Codes())
+        m_quickCodes.UpdateCode(code);
+}
+
+void CMainFrame::RefreshListFont()
+{
+    // The panes and lists take the application's font as it changes; there
+    // is no font of their own to build again.
 }
 
 bool CMainFrame::OnTreeCommand(int id)

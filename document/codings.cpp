@@ -409,6 +409,15 @@ void Codings::AnnounceCountersOf(const HeldCoding& coding, QSet<std::pair<qint32
         }
     };
     tell(TopicId::Codes, coding.code);
+    // Code-set members show their code's count, a set the sum of its members.
+    QList<qint32> codeMembers;
+    m_db.FindKeysByParent(TopicId::CodeSetMembers, TopicId::Codes, coding.code, codeMembers);
+    for (const qint32 member : std::as_const(codeMembers)) {
+        tell(TopicId::CodeSetMembers, member);
+        tell(TopicId::CodeSets, m_db.GetIntValue(TopicId::CodeSetMembers, member, SetMemberField::SetID));
+    }
+    if (!codeMembers.isEmpty())
+        tell(TopicKind::CodeSetsRoot, 0);
     // A document already told of had its group, sets and roots told too.
     if (told.contains({TopicId::Documents, coding.document}))
         return;

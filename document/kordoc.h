@@ -356,6 +356,11 @@ public:
     static int FindUniqueMaximum(const QList<qint32>& counts);
     /// Announces the whole project to the windows again, as after opening.
     void RebuildTree(bool resetFont);
+    /// After a change the windows were not told of while it ran (an import,
+    /// a merge): every window is reset and the trees are filled again, while
+    /// the project stays open; the browser shows again the document it
+    /// showed, when that is still there.
+    void RestartWindows(bool resetFont);
 
     // ---- Requests of the views on rows and fields ------------------------
     // Each answers in the record; a request on a topic, field or row that
@@ -1368,6 +1373,9 @@ private:
     bool IsValidGroup(qint32 group) const;
     bool FillNewDocument(RowBuffer& row, qint32 key, qint32 group, const QString& name, int defaultText,
                          const QString& mediaFile);
+    /// The Index that puts a new document of the group behind the others
+    /// when the project loads again.
+    qint32 IndexAfterLastDocument(qint32 group) const;
     /// The topics of one kind of set: document sets or code sets.
     struct SetTopics {
         qint32 set;

@@ -91,7 +91,6 @@ bool CKorDoc::RunHeldImport(const std::function<bool(QString&)>& import)
         UpdateCodeFrequencies(0);
         return Report(false, error);
     }
-    d->m_registry.ResetAll();
-    RebuildTree(true);
+    RestartWindows(true);
     return true;
 }

@@ -90,6 +90,20 @@ bool CKorDoc::IsValidGroup(qint32 group) const
     return group == 0 || (groups && groups->HasKey(group));
 }
 
+qint32 CKorDoc::IndexAfterLastDocument(qint32 group) const
+{
+    // Documents load by Index, then key. Behind documents a tree has
+    // numbered, a new one must be numbered after the last of them; behind
+    // unnumbered ones Index 0 and its greater key put it last already, and
+    // the file keeps what it always held.
+    QList<qint32> documents;
+    d->m_db.FindKeysByParent(TopicId::Documents, TopicId::DocumentGroups, group, documents);
+    qint32 last = 0;
+    for (const qint32 document : std::as_const(documents))
+        last = std::max(last, d->m_db.GetIntValue(TopicId::Documents, document, DocumentField::Index));
+    return last > 0 ? last + 1 : 0;
+}
+
 bool CKorDoc::FillNewDocument(RowBuffer& row, qint32 key, qint32 group, const QString& name, int defaultText,
                               const QString& mediaFile)
 {
@@ -124,6 +138,8 @@ qint32 CKorDoc::NewTableDocument(qint32 group, const QString& name, const QStrin
 {
     if (!IsValidGroup(group))
         return 0;
+    // Appended, it is shown behind the group's documents, and so it loads.
+    const qint32 index = append ? IndexAfterLastDocument(group) : 0;
     QByteArray table;
     if (createTable) {
         CTableData data;
@@ -134,6 +150,7 @@ qint32 CKorDoc::NewTableDocument(qint32 group, const QString& name, const QStrin
         TopicId::Documents,
         [&](RowBuffer& row, qint32 key) {
             return FillNewDocument(row, key, group, name, DocumentText::DefaultDocumentName, mediaFile) &&
+                   SetInt(row, DocumentField::Index, index) &&
                    (!createTable || (SetInt(row, DocumentField::DocType, DocumentKind::Table) &&
                                      SetBlob(row, DocumentField::Text, table)));
         },

@@ -10,6 +10,8 @@
 #include "foundation/externalfiles.h"
 #include "store/storeids.h"
 
+#include <QHash>
+
 using namespace rowfields;
 
 bool CKorDoc::AddImportedDocuments(const DocumentImportBatch& batch, QList<qint32>& ids)
@@ -18,6 +20,7 @@ bool CKorDoc::AddImportedDocuments(const DocumentImportBatch& batch, QList<qint3
     QList<qint32> groups;
     QList<qint32> documents;
     QList<qint32> documentGroups;
+    QHash<qint32, qint32> nextIndex;   // by group: the Index behind its last document
     {
         // All documents of the import or none: a failed write rolls back
         // memory and file, and nothing has been announced yet.
@@ -36,11 +39,16 @@ bool CKorDoc::AddImportedDocuments(const DocumentImportBatch& batch, QList<qint3
                 return false;
             const bool reference =
                 imported.kind != DocumentKind::RichText && !StripExternPrefix(&imported.content).isEmpty();
+            // They are shown behind the group's documents, and so they load.
+            if (!nextIndex.contains(group))
+                nextIndex.insert(group, IndexAfterLastDocument(group));
+            qint32& index = nextIndex[group];
             const qint32 document = CreateRow(
                 TopicId::Documents,
                 [&](RowBuffer& row, qint32 key) {
                     return FillNewDocument(row, key, group, imported.name, DocumentText::DefaultRichTextName,
                                           imported.mediaFile) &&
+                           SetInt(row, DocumentField::Index, index) &&
                            SetInt(row, DocumentField::DocType, imported.kind) &&
                            SetBlob(row, DocumentField::Text, imported.content) &&
                            (reference || SetInt(row, DocumentField::Size, imported.size));
@@ -50,6 +58,8 @@ bool CKorDoc::AddImportedDocuments(const DocumentImportBatch& batch, QList<qint3
                 return false;
             documents.append(document);
             documentGroups.append(group);
+            if (index > 0)
+                ++index;
         }
         if (!transaction.Commit())
             return false;

@@ -61,9 +61,8 @@ bool CKorDoc::MergeProject(MergeSource& source, bool replaceCodeMemos)
         ShowMessage(error.isEmpty() ? LoadString(DocumentText::MergeFailed) : error, MessageKind::Error);
         return false;
     }
-    // The registry's reset, then the trees filled again from the merged project.
-    d->m_registry.ResetAll();
-    RebuildTree(true);
+    // The windows start again from the merged project.
+    RestartWindows(true);
     return true;
 }
 

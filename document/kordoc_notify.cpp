@@ -7,6 +7,7 @@
 
 #include "document/documentids.h"
 #include "store/storeids.h"
+#include "store/topictable.h"
 
 #include <QSet>
 
@@ -155,6 +156,18 @@ void CKorDoc::AnnounceGroupsUnder(qint32 rootKind, qint32 groupTopic, qint32 mem
     for (const qint32 group : std::as_const(groups))
         AnnounceChildren(memberTopic, groupTopic, group, groupTopic);
     d->m_registry.NotifyChange(rootKind, 0);
+}
+
+void CKorDoc::RestartWindows(bool resetFont)
+{
+    // The reset empties the browser: the document counts as shown again
+    // only once the browser has it back.
+    const qint32 shown = std::exchange(d->m_shownDocument, 0);
+    d->m_registry.ResetAll();
+    RebuildTree(resetFont);
+    const TopicTable* documents = d->m_db.GetTable(TopicId::Documents);
+    if (shown && documents && documents->HasKey(shown))
+        SetOpenDocument(shown, OpenMode::NewTab);
 }
 
 void CKorDoc::RebuildTree(bool resetFont)

@@ -284,8 +284,7 @@ public:
     void Announce()
     {
         Release();
-        m_doc.GetRegistry().ResetAll();
-        m_doc.RebuildTree(false);
+        m_doc.RestartWindows(false);
     }
 
 private:

@@ -81,6 +81,16 @@ bool TopicDatabase::PrepareDelete(qint32 topic, qint32 key, QList<ObjectRef>& ch
                 ListChange(changed, TopicId::Codes, code);
                 if (!row.Commit(RowBuffer::FieldsOnly))
                     return false;
+                // Code-set members show their code's count, a set the sum.
+                QList<qint32> members;
+                FindKeysByParent(TopicId::CodeSetMembers, TopicId::Codes, code, members);
+                for (const qint32 member : std::as_const(members)) {
+                    ListChange(changed, TopicId::CodeSetMembers, member);
+                    ListChange(changed, TopicId::CodeSets,
+                               GetIntValue(TopicId::CodeSetMembers, member, SetMemberField::SetID));
+                }
+                if (!members.isEmpty())
+                    ListChange(changed, TopicKind::CodeSetsRoot, 0);
             }
         }
         // Codings of code 0 are temporary rows that no document counts.

@@ -1149,8 +1149,9 @@ TEST_F(ProjectEngine, DeletionKeepsCountersAndOwnersInStep)
     ASSERT_TRUE(p.db.DeleteRow(TopicId::Codings, coding, removed, changed));
     EXPECT_EQ(TextOf(p.db, TopicId::Codes, code, CodeField::Codes), QStringLiteral("1"));
     EXPECT_EQ(TextOf(p.db, TopicId::Documents, document, DocumentField::Codes), QStringLiteral("1"));
-    EXPECT_EQ(changed, (QList<ObjectRef>{{8, code}, {5, document}, {2, group}, {6, member}, {4, set}, {1, 0}, {3, 0},
-                                         {7, 0}}));
+    // The code's set members show its count, their set the sum.
+    EXPECT_EQ(changed, (QList<ObjectRef>{{8, code}, {25, codeMember}, {24, codeSet}, {23, 0}, {5, document}, {2, group},
+                                         {6, member}, {4, set}, {1, 0}, {3, 0}, {7, 0}}));
 
     changed.clear();
     ASSERT_TRUE(p.db.DeleteRow(TopicId::CodeSetMembers, codeMember, removed, changed));
