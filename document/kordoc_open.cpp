@@ -301,6 +301,9 @@ bool CKorDoc::OpenProject(std::unique_ptr<ProjectDataEngine> engine, bool import
         return false;
     }
     previous.reset();  // closes its file
+    // Accepted: a file from elsewhere, still with its rollback journal,
+    // goes to the log now; without it the project works on as it is.
+    d->m_engine->UseLog();
     // Defined after loading, so that their references to documents and
     // codes are known to those tables and deletions reach their rows.
     DefineListColumns();

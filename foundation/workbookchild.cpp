@@ -14,6 +14,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/common_interface_defs.h>
+#endif
+
 namespace {
 
 // Set by tests only: makes the child fail as a fault of the library would.
@@ -36,6 +40,18 @@ void InjectFault()
     if (fault == "hang")
         for (;;)
             pause();
+}
+
+// A fault of the library ends the child as itself: the crash handlers a
+// harness installed in the program (a fuzzer's, which would file the input
+// as its own crash) are not inherited.
+void DropInheritedCrashHandlers()
+{
+    for (const int signal : {SIGABRT, SIGSEGV, SIGBUS, SIGILL, SIGFPE})
+        std::signal(signal, SIG_DFL);
+#if defined(__SANITIZE_ADDRESS__)
+    __sanitizer_set_death_callback(nullptr);
+#endif
 }
 
 void LimitMemory(qint64 budget)
@@ -112,6 +128,7 @@ bool WriteAll(int fd, const QByteArray& bytes)
 
 [[noreturn]] void RunChild(int fd, const SheetReader& read, const SheetReaderLimits& limits)
 {
+    DropInheritedCrashHandlers();
     LimitMemory(limits.memoryBytes);
     InjectFault();
     WorkbookSheetContent sheet;

@@ -95,6 +95,9 @@ public:
     /// copy of every page read; afterwards the map goes again, so that the
     /// file's pages do not stay counted as the program's memory.
     void MapForReading(bool on);
+    /// Takes a file opened with a rollback journal to the log once its
+    /// project was accepted; until then a refusal leaves it as it was.
+    bool UseLog() { return IsOpen() && m_db.UseLog(); }
     bool WriteRecord(RowBuffer& row, bool withBlobs, bool full) override;
     bool WriteFieldValue(TopicTable& table, qint32 key, const FieldValue& value) override;
     bool WriteFields(TopicTable& table, const QList<qint32>& fieldIds, const QList<RowBuffer*>& rows) override;

@@ -296,7 +296,7 @@ bool Database::OpenFile(const QString& path, OpenMode mode)
     m_path = path;
     if (mode == OpenMode::ReadOnly)
         return true;
-    if (!ApplyOpenSettings()) {
+    if (!ApplyOpenSettings(create)) {
         const QString error = m_lastError;
         const Status status = m_lastStatus;
         FinalizeAll();
@@ -397,16 +397,29 @@ QByteArray Database::ReadOnlyName(const QString& path)
     return QUrl::fromLocalFile(view).toEncoded() + "?mode=ro";
 }
 
-bool Database::ApplyOpenSettings()
+bool Database::ApplyOpenSettings(bool toLog)
 {
     // Exclusive locking before WAL keeps the log index in private memory and
-    // the file locked from the first access until Close. The final read
-    // takes the lock now, so a second opener fails here and not later.
-    return Execute(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE;")) &&
-           Execute(QStringLiteral("PRAGMA journal_mode=WAL;")) &&
-           Execute(QStringLiteral("PRAGMA synchronous=FULL;")) &&
-           Execute(QStringLiteral("PRAGMA cache_size=-32768;")) &&
-           Execute(QStringLiteral("SELECT count(*) FROM sqlite_master;"));
+    // the file locked from the first access until Close. The read takes the
+    // lock now, so a second opener fails here and not later. A file kept
+    // with a rollback journal keeps it until UseLog: the switch writes the
+    // header, and a file its owner refuses after opening keeps every byte.
+    if (!Execute(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE;")) ||
+        !Execute(QStringLiteral("PRAGMA synchronous=FULL;")) ||
+        !Execute(QStringLiteral("PRAGMA cache_size=-32768;")) ||
+        !Execute(QStringLiteral("SELECT count(*) FROM sqlite_master;")))
+        return false;
+    QVariant mode;
+    if (!QueryValue(QStringLiteral("PRAGMA journal_mode;"), {}, mode))
+        return false;
+    return !toLog || mode.toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0 || UseLog();
+}
+
+bool Database::UseLog()
+{
+    QVariant mode;
+    return m_db && QueryValue(QStringLiteral("PRAGMA journal_mode=WAL;"), {}, mode) &&
+           mode.toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
 }
 
 void Database::Close()

@@ -87,10 +87,15 @@ public:
 
     /// Makes a new database file; refuses a path that exists (Status::Exists).
     bool Create(const QString& path);
-    /// Opens an existing file exclusively for reading and writing: journal
-    /// mode WAL with synchronous=FULL, and a lock held until Close, so a
-    /// second opener (this program or another) fails with Status::InUse.
+    /// Opens an existing file exclusively for reading and writing:
+    /// synchronous=FULL, and a lock held until Close, so a second opener
+    /// (this program or another) fails with Status::InUse. A file in journal
+    /// mode WAL stays in it; a file with a rollback journal keeps that until
+    /// UseLog (a new file from Create starts in WAL).
     bool Open(const QString& path);
+    /// Switches the open file to journal mode WAL (a no-op when it is);
+    /// false when the mode could not be changed.
+    bool UseLog();
     /// Opens an existing file for reading what SQLite would read in it,
     /// committed changes still in its log ("-wal") included, without ever
     /// writing to the file or its log and without making companion files
@@ -169,7 +174,7 @@ private:
 
     enum class OpenMode { Create, Open, ReadOnly };
     bool OpenFile(const QString& path, OpenMode mode);
-    bool ApplyOpenSettings();
+    bool ApplyOpenSettings(bool toLog);
     /// The name to open for reading path as SQLite would; empty (with the
     /// error set) when a private view of its log cannot be made.
     QByteArray ReadOnlyName(const QString& path);
