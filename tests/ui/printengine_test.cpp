@@ -1,6 +1,7 @@
 // Print-outs read back from PDF files: the generic engine's pages, header
-// and footer and page ranges, a cancelled dialog, and the coded-text
-// engine's columns of paragraph numbers, memos and coding bars.
+// and footer and page ranges, a cancelled dialog, long texts laid out a
+// stretch at a time and a print that stops, and the coded-text engine's
+// columns of paragraph numbers, memos and coding bars.
 
 #include "common/printcapture.h"
 #include "common/screenshots.h"
