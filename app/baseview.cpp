@@ -42,9 +42,7 @@ QIcon CommandIcon(int commandId)
         break;
     case 612:     // exports
     case 613:
-    case 611:
     case 616:
-    case 658:
         painter.drawRect(2, 6, 9, 7);
         painter.drawLine(7, 9, 13, 3);
         painter.drawLine(10, 3, 13, 3);
@@ -57,10 +55,49 @@ QIcon CommandIcon(int commandId)
         painter.drawRect(1, 6, 13, 5);
         painter.drawRect(4, 9, 7, 5);
         break;
+    case 604:     // the browser's print
+        painter.drawRect(4, 2, 7, 4);
+        painter.drawRect(1, 6, 13, 5);
+        painter.drawRect(4, 9, 7, 5);
+        break;
     case ID_OBJ_TEXTGROUPS_SEARCH:   // finding
     case ID_OBJ_CODESYS_SEARCH:
         painter.drawEllipse(2, 2, 7, 7);
         painter.drawLine(8, 8, 13, 13);
+        break;
+    case SegmentsCommand::CodingList:   // a list of codings: rows, each with its code's bar
+        for (int y : {3, 7, 11}) {
+            painter.drawLine(2, y - 1, 2, y + 2);
+            painter.drawLine(5, y, 13, y);
+        }
+        painter.drawLine(5, 13, 10, 13);
+        break;
+    case SegmentsCommand::ExportHtml:   // a web page: a globe
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.drawEllipse(QRectF(1.5, 1.5, 12, 12));
+        painter.drawEllipse(QRectF(5, 1.5, 5, 12));
+        painter.drawLine(QPointF(7.5, 1.5), QPointF(7.5, 13.5));
+        painter.drawLine(QPointF(2, 5.5), QPointF(13, 5.5));
+        painter.drawLine(QPointF(2, 9.5), QPointF(13, 9.5));
+        break;
+    case SegmentsCommand::ExportTable:   // a table
+        painter.drawRect(1, 3, 13, 10);
+        painter.drawLine(1, 6, 14, 6);
+        painter.drawLine(1, 9, 14, 9);
+        painter.drawLine(5, 3, 5, 13);
+        painter.drawLine(10, 3, 10, 13);
+        break;
+    case 614:     // the browser's save: a disk
+        painter.drawRect(2, 2, 11, 11);
+        painter.drawRect(5, 2, 5, 3);
+        painter.drawRect(4, 8, 7, 5);
+        break;
+    case 20113:   // the browser's pane menu: a menu with its arrow
+        painter.drawLine(2, 4, 9, 4);
+        painter.drawLine(2, 8, 9, 8);
+        painter.drawLine(2, 12, 9, 12);
+        painter.setBrush(Qt::white);
+        painter.drawPolygon(QPolygon({QPoint(11, 7), QPoint(14, 7), QPoint(12, 9)}));
         break;
     default:
         painter.drawEllipse(5, 5, 5, 5);
@@ -132,6 +169,15 @@ CBaseView::CBaseView(int paneCommandId, QWidget* parent)
     QPalette palette = caption->palette();
     palette.setColor(QPalette::Window, caption::kBackground);
     palette.setColor(QPalette::WindowText, Qt::white);
+    // The buttons' panel under the mouse, pressed or checked is drawn from
+    // these: shades of the strip, so the white pictures stay readable.
+    palette.setColor(QPalette::Button, caption::kBackground.lighter(125));
+    palette.setColor(QPalette::ButtonText, Qt::white);
+    palette.setColor(QPalette::Light, caption::kBackground.lighter(150));
+    palette.setColor(QPalette::Midlight, caption::kBackground.lighter(135));
+    palette.setColor(QPalette::Mid, caption::kBackground.darker(115));
+    palette.setColor(QPalette::Dark, caption::kBackground.darker(140));
+    palette.setColor(QPalette::Shadow, caption::kBackground.darker(200));
     caption->setPalette(palette);
     QFont bold = caption->font();
     bold.setBold(true);

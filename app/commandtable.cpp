@@ -21,6 +21,8 @@
 #include <QToolBar>
 #include <QWidget>
 
+#include <utility>
+
 namespace {
 
 const char* const kMenuTextIdProperty = "korvanMenuTextId";
@@ -218,6 +220,9 @@ const CommandInfo kCommands[] = {
     {ChartFrameCommand::DocumentPortrait, ChartFrameCommand::DocumentPortrait, nullptr, nullptr},
 };
 
+// Tooltip lines below a command's text and shortcut.
+constexpr std::pair<int, int> kTooltipHints[] = {{MediaCommand::Stamp, MediaText::StampHint}};
+
 bool HasText(const char* text)
 {
     return text && *text;
@@ -272,7 +277,12 @@ QMenu* CCommandManager::CreateMenu(int textId, QWidget* parent)
 void CCommandManager::Translate(QAction* action, const CommandInfo& info) const
 {
     action->setText(LoadString(info.textId));
-    action->setToolTip(CommandTooltip(action->text(), action->shortcut()));
+    QString tooltip = CommandTooltip(action->text(), action->shortcut());
+    // A command greyed until something is chosen says what.
+    for (const auto& [id, hint] : kTooltipHints)
+        if (id == info.id)
+            tooltip += u'\n' + LoadString(hint);
+    action->setToolTip(tooltip);
 }
 
 void CCommandManager::Retranslate()

@@ -56,8 +56,7 @@ constexpr int kEditingItems[] = {FormatCommand::FontName,    FormatCommand::Font
                                  FormatCommand::AlignLeft,   FormatCommand::AlignCentre, FormatCommand::AlignRight,
                                  BrowserCommand::Undo,       FormatCommand::CutButton,  FormatCommand::CopyButton,
                                  FormatCommand::PasteButton};
-constexpr int kCodingItems[] = {FormatCommand::QuickCodes, 32905, BrowserCommand::CodeInVivo, 32907, 33126, 33138,
-                                FormatCommand::EditText};
+constexpr int kCodingItems[] = {FormatCommand::QuickCodes, 32905, BrowserCommand::CodeInVivo, 32907, 33126, 33138};
 
 // The pane cycle of the navigation commands, by content.
 constexpr int kPaneCycle[] = {CommandId::PaneDocumentTree, CommandId::PaneCodeTree, CommandId::PaneDocumentBrowser,
@@ -496,7 +495,14 @@ bool CMainFrame::OnHelpCommand(int id)
     case HelpCommand::Manuals: OpenAddress(HelpResource::ManualsAddress(language)); return true;
     case HelpCommand::DictionaryManuals: OpenAddress(HelpResource::DictionaryManualsAddress(language)); return true;
     case HelpCommand::Tutorials: OpenAddress(HelpResource::TutorialAddress(language)); return true;
-    case FormatCommand::EditText: EnterEditMode(); return true;
+    case FormatCommand::EditText:
+        // The same command ends editing: the edits are stored and the text
+        // is read-only again.
+        if (IsEditMode())
+            CommitBrowserEdits();
+        else
+            EnterEditMode();
+        return true;
     case FormatCommand::TextColour: PickTextColour(); return true;
     case FormatCommand::WrapLines: WrapBrowserLines(); return true;
     case FormatCommand::AlignLeft:
@@ -592,7 +598,8 @@ bool CMainFrame::OnUpdateHelpCommand(CCmdUI& ui)
         return true;
     case NavigationCommand::OptionsLayout: ui.Enable(true); return true;
     case FormatCommand::EditText:
-        ui.Enable(GetDocument() && m_browser && m_browser->IsTextDocument() && !m_browser->IsEditMode());
+        ui.Enable(GetDocument() && m_browser && m_browser->IsTextDocument());
+        ui.SetCheck(editing);
         return true;
     case FormatCommand::WrapLines:
     case FormatCommand::TextColour: ui.Enable(editing); return true;

@@ -1,5 +1,6 @@
 // The project as XML, the quote matrix and the crosstab counts on the large
-// project, and the coded-text print of a long coded document into a PDF.
+// project, the coded-text print of a long coded document and the report of a
+// long list of segments into PDF files.
 
 #include "bench/guibenchmain.h"
 #include "bench/largeproject.h"
@@ -12,6 +13,7 @@
 #include "store/storeids.h"
 #include "store/topictable.h"
 #include "ui/codedtextprintengine.h"
+#include "ui/printengine.h"
 
 #include <QFileInfo>
 #include <QPrinter>
@@ -190,6 +192,58 @@ void BM_CodedTextPrint(benchmark::State& state)
     state.counters["codings"] = double(source.codings.size());
 }
 BENCHMARK(BM_CodedTextPrint)->Unit(benchmark::kSecond)->Iterations(1);
+
+/// The report of 30,006 retrieved segments, some thousand pages more than one
+/// layout of the text can hold. Goal: every page printed, in bounded memory.
+void BM_LongSegmentListPrint(benchmark::State& state)
+{
+    QTemporaryDir out;
+    const QString file = out.filePath(QStringLiteral("segments.pdf"));
+    const PrintDialogRunner previous = SetPrintDialogRunner([&file](QPrinter& printer, QWidget*) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(file);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        return true;
+    });
+    CPrintEngine engine(QStringLiteral("Project: Large"), QStringLiteral("today"));
+    {
+        QTextCursor cursor(engine.RichEdit().GetDocument());
+        const QString text = QStringLiteral("The interview went on about the work, the town and the years before. ");
+        for (int n = 1; n <= 30'006; ++n) {
+            // As the segments pane reports a segment: four lines of heading,
+            // the text, an empty line.
+            const QStringList lines = {
+                QStringLiteral("Document:\tInterview %1").arg(n % 400),
+                QStringLiteral("Weight:\t100"),
+                QStringLiteral("Paragraphs:\t%1 - %2").arg(n % 90).arg(n % 90 + 1),
+                QStringLiteral("Code:\t\tTopics\\Work"),
+                text.repeated(4 + n % 5),
+                QString(),
+            };
+            for (const QString& line : lines) {
+                if (!cursor.atStart())
+                    cursor.insertBlock();
+                cursor.insertText(line);
+            }
+        }
+    }
+    int pages = 0;
+    for (auto _ : state) {
+        if (!engine.Print()) {
+            state.SkipWithError("not printed");
+            break;
+        }
+        pages = engine.PagesPrinted();
+    }
+    SetPrintDialogRunner(previous);
+    if (pages < 3000) {
+        const std::string message = QStringLiteral("only %1 pages printed").arg(pages).toStdString();
+        state.SkipWithError(message.c_str());
+    }
+    state.counters["pages"] = pages;
+    state.counters["bytes"] = double(QFileInfo(file).size());
+}
+BENCHMARK(BM_LongSegmentListPrint)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
 

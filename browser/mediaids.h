@@ -27,6 +27,7 @@ constexpr int NoGraphBuilder = 193400;
 constexpr int NoReferences = 193401;
 constexpr int NoEventInterface = 193402;
 constexpr int VideoTitle = 193403;
+constexpr int StampHint = 218103;         ///< tooltip line of 33503: it needs a selection
 }  // namespace MediaText
 
 /// Ids of the media player's windows and timers.

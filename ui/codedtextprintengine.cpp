@@ -129,50 +129,78 @@ bool CCodedTextPrintEngine::Print()
     columns.numbers = QRect(QPoint(numbersLeft, top), QPoint(numbersLeft + 2 * mm + 3 * mm * digits / 2, bottom));
     columns.text = QRect(QPoint(columns.numbers.right() + 2 * mm, top), QPoint(frame.content.right(), bottom));
 
-    const std::unique_ptr<QTextDocument> laidOut =
-        LayoutForPrinter(*m_source.text, printer, QSizeF(columns.text.size()));
-    const auto placeOf = [&](int position) { return PlaceOf(*laidOut, m_source.toDocument(position)); };
+    m_columns = columns;
+    m_printedBars.clear();
 
-    // Every place once for the whole print, each filed under its page(s).
-    const int pageCount = laidOut->pageCount();
-    QList<QList<std::pair<int, LinePlace>>> numbersOnPage(pageCount);
-    for (int n = 0; n < m_source.paragraphStarts.size(); ++n) {
-        const LinePlace place = placeOf(m_source.paragraphStarts.at(n));
-        if (place.page < pageCount)
-            numbersOnPage[place.page].append({n + 1, place});
-    }
-    QList<QList<LinePlace>> memosOnPage(pageCount);
-    QList<QList<std::pair<int, Bar>>> codingsOnPage(pageCount);
-    if (m_showCodes) {
-        for (const int position : std::as_const(m_source.memoPositions)) {
+    // What stands on the pages of each stretch, found once per stretch.
+    QList<QList<std::pair<int, LinePlace>>> numbersOnPage;
+    QList<QList<LinePlace>> memosOnPage;
+    QList<QList<Bar>> codingsOnPage;
+    int placedStretch = 0;
+    const auto placeStretch = [&](const PrintStretches& stretch) {
+        const int pageCount = stretch.PageCount();
+        numbersOnPage = QList<QList<std::pair<int, LinePlace>>>(pageCount);
+        memosOnPage = QList<QList<LinePlace>>(pageCount);
+        codingsOnPage = QList<QList<Bar>>(pageCount);
+        const auto inStretch = [&](int position) { return position >= stretch.Start() && position < stretch.End(); };
+        const auto placeOf = [&](int position) { return PlaceOf(stretch.Layout(), position - stretch.Start()); };
+        for (int n = 0; n < m_source.paragraphStarts.size(); ++n) {
+            const int position = m_source.toDocument(m_source.paragraphStarts.at(n));
+            if (!inStretch(position))
+                continue;
+            const LinePlace place = placeOf(position);
+            if (place.page < pageCount)
+                numbersOnPage[place.page].append({n + 1, place});
+        }
+        if (!m_showCodes)
+            return;
+        for (const int memo : std::as_const(m_source.memoPositions)) {
+            const int position = m_source.toDocument(memo);
+            if (!inStretch(position))
+                continue;
             const LinePlace place = placeOf(position);
             if (place.page < pageCount)
                 memosOnPage[place.page].append(place);
         }
         for (int i = 0; i < m_source.codings.size(); ++i) {
             const auto& coding = m_source.codings.at(i);
-            const LinePlace from = placeOf(coding.start);
-            const LinePlace to = placeOf(std::max(coding.start, coding.finish - 1));
+            const int start = m_source.toDocument(coding.start);
+            const int end = m_source.toDocument(std::max(coding.start, coding.finish - 1));
+            if (start >= stretch.End() || end < stretch.Start())
+                continue;
+            // A coding that began or goes on in another stretch runs the
+            // text column's height on this one's pages.
+            const bool startsHere = start >= stretch.Start();
+            const bool endsHere = end < stretch.End();
+            const LinePlace from = startsHere ? placeOf(start) : LinePlace();
+            LinePlace to;
+            to.page = pageCount - 1;
+            if (endsHere)
+                to = placeOf(end);
             for (int page = from.page; page <= std::min(to.page, pageCount - 1); ++page) {
                 Bar bar;
                 bar.index = i;
                 bar.lane = std::max(1, coding.lane);
                 bar.colour = coding.colour;
-                bar.flags = (from.page == page ? 2 : 0) | (to.page == page ? 4 : 0);
+                bar.flags = (startsHere && from.page == page ? 2 : 0) | (endsHere && to.page == page ? 4 : 0);
                 bar.top = (bar.flags & 2) ? top + from.top : columns.text.top();
                 bar.bottom = (bar.flags & 4) ? top + to.bottom : columns.text.bottom();
                 bar.labelY = (bar.top + bar.bottom) / 2 - columns.numberHeight / 2;
-                codingsOnPage[page].append({i, bar});
+                codingsOnPage[page].append(bar);
             }
         }
-    }
-    m_columns = columns;
-    m_printedBars.clear();
+    };
 
     const QString date = PrintDateText();
-    const int printed = PrintPages(printer, pageCount, [&](QPainter& painter, int index) {
-        frame.DrawHeaderFooter(painter, m_source.title, date, index + 1);
-        DrawDocumentPage(painter, *laidOut, index, columns.text);
+    const int printed = PrintTextPages(printer, *m_source.text, QSizeF(columns.text.size()),
+                                       [&](QPainter& painter, const PrintStretches& stretch, int index) {
+        if (placedStretch != stretch.Number()) {
+            placeStretch(stretch);
+            placedStretch = stretch.Number();
+        }
+        const int pageNumber = stretch.FirstPage() + index;
+        frame.DrawHeaderFooter(painter, m_source.title, date, pageNumber + 1);
+        DrawDocumentPage(painter, stretch.Layout(), index, columns.text);
 
         painter.save();
         painter.setFont(numberFont);
@@ -193,9 +221,7 @@ bool CCodedTextPrintEngine::Print()
             for (const LinePlace& place : std::as_const(memosOnPage[index]))
                 painter.drawRect(QRect(QPoint(columns.memos.left() + mm, top + place.top + mm / 2),
                                        QPoint(columns.memos.right() - mm, top + place.top + 4 * mm)));
-            QList<Bar> bars;
-            for (const auto& entry : std::as_const(codingsOnPage[index]))
-                bars.append(entry.second);
+            QList<Bar> bars = codingsOnPage[index];
             SeparateLabels(bars, columns.numberHeight);
             for (const Bar& bar : std::as_const(bars)) {
                 const QColor colour = ToColour(bar.colour);
@@ -223,7 +249,7 @@ bool CCodedTextPrintEngine::Print()
                 painter.setPen(colour);
                 painter.drawText(labelArea, int(Qt::AlignRight | Qt::AlignTop | Qt::TextSingleLine), label);
             }
-            m_printedBars.insert(index, bars);
+            m_printedBars.insert(pageNumber, bars);
         }
         painter.restore();
     });

@@ -17,15 +17,24 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QStandardPaths>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextFrame>
+#include <QUrl>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace {
 
 constexpr int kPrintTitleText = SharedText::ProjectTitle;   ///< "%1" the project's name
 constexpr int kPrintNotStartedText = 193412;   ///< "%1" the printer or file
+constexpr int kPrintNotLaidOutText = 218100;   ///< "%1" the printer or file, "%2" the pages printed
+constexpr int kPrintPageRefusedText = 218101;  ///< "%1" the printer or file, "%2" the pages printed
+constexpr int kPrintNotFinishedText = 218102;  ///< "%1" the printer or file
 
 PrintDialogRunner& InstalledRunner()
 {
@@ -65,6 +74,26 @@ void DrawLine(QPainter& painter, const QRect& area, int alignment, const QString
 {
     if (!text.isEmpty())
         painter.drawText(area, int(ToQt(alignment) | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip), text);
+}
+
+QString PrinterPlace(const QPrinter& printer)
+{
+    return printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
+}
+
+/// Ends the job; false (and told) when the printer did not finish it.
+bool EndPrint(QPainter& painter, QPrinter& printer)
+{
+    if (painter.end())
+        return true;
+    ShowMessage(LoadString(kPrintNotFinishedText).arg(PrinterPlace(printer)), MessageKind::Error);
+    return false;
+}
+
+PrintStretches::Limits& StretchLimits()
+{
+    static PrintStretches::Limits limits;
+    return limits;
 }
 
 }  // namespace
@@ -151,17 +180,6 @@ void PrintPageFrame::DrawHeaderFooter(QPainter& painter, const QString& title, c
 
 // ---- Laying a text out on pages ---------------------------------------------------
 
-std::unique_ptr<QTextDocument> LayoutForPrinter(const QTextDocument& source, QPrinter& printer, const QSizeF& pageSize)
-{
-    std::unique_ptr<QTextDocument> copy(source.clone());
-    copy->documentLayout()->setPaintDevice(&printer);
-    copy->setDocumentMargin(0);
-    // A page size with a height makes the layout move lines that would
-    // cross a page's end onto the next page.
-    copy->setPageSize(pageSize);
-    return copy;
-}
-
 void DrawDocumentPage(QPainter& painter, QTextDocument& laidOut, int index, const QRect& target)
 {
     const qreal height = laidOut.pageSize().height();
@@ -197,24 +215,193 @@ bool ChoosePrinter(QPrinter& printer, const QString& title, QWidget* parent)
     return RunPrintDialog(printer, parent);
 }
 
+PrintStretches::Limits PrintStretches::SetLimits(const Limits& limits)
+{
+    return std::exchange(StretchLimits(), limits);
+}
+
+PrintStretches::PrintStretches(const QTextDocument& source, QPrinter& printer, const QSizeF& pageSize)
+    : m_source(source), m_printer(printer), m_pageSize(pageSize)
+{
+    for (auto it = source.rootFrame()->begin(); !it.atEnd(); ++it) {
+        if (QTextFrame* frame = it.currentFrame())
+            m_items.append({frame->firstPosition() - 1, true});
+        else
+            m_items.append({it.currentBlock().position(), false});
+    }
+}
+
+PrintStretches::~PrintStretches() = default;
+
+std::unique_ptr<QTextDocument> PrintStretches::LayOut(int start, int end) const
+{
+    QTextCursor selection(const_cast<QTextDocument*>(&m_source));
+    selection.setPosition(start);
+    selection.setPosition(end, QTextCursor::KeepAnchor);
+    auto layout = std::make_unique<QTextDocument>();
+    layout->setDefaultFont(m_source.defaultFont());
+    layout->setDefaultTextOption(m_source.defaultTextOption());
+    layout->setDefaultStyleSheet(m_source.defaultStyleSheet());
+    layout->setIndentWidth(m_source.indentWidth());
+    layout->setUseDesignMetrics(m_source.useDesignMetrics());
+    QTextCursor into(layout.get());
+    into.insertFragment(QTextDocumentFragment(selection));
+    // A fragment carries no format for the paragraph it is pasted into,
+    // nor the pictures, which the source keeps as its resources.
+    const QTextBlock sourceFirst = m_source.findBlock(start);
+    if (sourceFirst.isValid() && sourceFirst.position() == start) {
+        QTextCursor head(layout->begin());
+        head.setBlockFormat(sourceFirst.blockFormat());
+        head.setBlockCharFormat(sourceFirst.charFormat());
+    }
+    for (QTextBlock block = layout->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (!format.isImageFormat())
+                continue;
+            const QUrl name(format.toImageFormat().name());
+            const QVariant picture = m_source.resource(QTextDocument::ImageResource, name);
+            if (picture.isValid())
+                layout->addResource(QTextDocument::ImageResource, name, picture);
+        }
+    layout->documentLayout()->setPaintDevice(&m_printer);
+    layout->setDocumentMargin(0);
+    layout->setPageSize(m_pageSize);
+    return layout;
+}
+
+QPair<qsizetype, int> PrintStretches::CutBefore(qsizetype first, qsizetype last) const
+{
+    // Before the first item that reaches a page, where that item is a
+    // paragraph starting on the page; the last page first.
+    const qreal pageHeight = m_pageSize.height();
+    QList<QPair<qreal, qreal>> extents;   // top and bottom of each item of the layout
+    QList<bool> frames;
+    QAbstractTextDocumentLayout* layout = m_layout->documentLayout();
+    for (auto it = m_layout->rootFrame()->begin(); !it.atEnd(); ++it) {
+        const QRectF box = it.currentFrame() ? layout->frameBoundingRect(it.currentFrame())
+                                             : layout->blockBoundingRect(it.currentBlock());
+        extents.append({box.top(), box.bottom()});
+        frames.append(it.currentFrame() != nullptr);
+    }
+    for (int page = m_layout->pageCount() - 1; page >= 1; --page) {
+        const qreal pageTop = page * pageHeight;
+        qsizetype i = 0;
+        while (i < extents.size() && extents.at(i).second <= pageTop + 0.5)
+            ++i;
+        if (i > 0 && i < extents.size() && first + i <= last && !frames.at(i) && extents.at(i).first >= pageTop - 0.5)
+            return {i, page};
+    }
+    return {0, 0};
+}
+
+bool PrintStretches::Next()
+{
+    if (m_failed || m_next >= m_items.size())
+        return false;
+    const Limits& limits = StretchLimits();
+    m_firstPage += m_pageCount;
+    m_pageCount = 0;
+    m_layout.reset();
+    ++m_number;
+
+    const qsizetype first = m_next;
+    m_start = m_items.at(first).start;
+    std::unique_ptr<QTextDocument> uncut;   // the last try that had no place to cut
+    qsizetype uncutLast = 0;
+    for (qint64 growth = 1;; growth *= 2) {
+        // The items of the stretch; it ends before a paragraph, never
+        // before a table, so that the next one starts as a text does.
+        qsizetype last = first + 1;
+        while (last < m_items.size()
+               && ((last - first < growth * limits.items
+                    && m_items.at(last).start - m_start < growth * limits.characters)
+                   || m_items.at(last).frame))
+            ++last;
+        const bool final = last >= m_items.size();
+        m_layout = LayOut(m_start, final ? std::max(m_start, m_source.characterCount() - 1) : m_items.at(last).start);
+        const qreal height = m_layout->documentLayout()->documentSize().height();
+        const int pages = m_layout->pageCount();
+        if (!(height > 0) || height > limits.height || pages <= 0 || m_pageSize.height() <= 0) {
+            if (!uncut) {
+                m_layout.reset();
+                m_failed = true;
+                return false;
+            }
+            // Grown too far: the stretch before prints whole.
+            m_layout = std::move(uncut);
+            last = uncutLast;
+        } else if (!final) {
+            if (const auto [cut, page] = CutBefore(first, last); cut > 0) {
+                m_pageCount = page;
+                m_next = first + cut;
+                m_end = m_items.at(m_next).start;
+                return true;
+            }
+            uncut = std::move(m_layout);
+            uncutLast = last;
+            continue;
+        }
+        m_pageCount = m_layout->pageCount();
+        m_next = last;
+        m_end = m_next < m_items.size() ? m_items.at(m_next).start : m_source.characterCount();
+        return true;
+    }
+}
+
 int PrintPages(QPrinter& printer, int count, const std::function<void(QPainter& painter, int index)>& drawPage)
 {
     QPainter painter;
     if (!painter.begin(&printer)) {
-        const QString where = printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
-        ShowMessage(LoadString(kPrintNotStartedText).arg(where), MessageKind::Error);
+        ShowMessage(LoadString(kPrintNotStartedText).arg(PrinterPlace(printer)), MessageKind::Error);
         return -1;
     }
     int printed = 0;
     const auto [first, last] = PrintedPageRange(printer, count);
     for (int index = first; index <= last; ++index) {
-        if (index > first && !printer.newPage())
-            break;
+        if (index > first && !printer.newPage()) {
+            painter.end();
+            ShowMessage(LoadString(kPrintPageRefusedText).arg(PrinterPlace(printer)).arg(printed), MessageKind::Error);
+            return -1;
+        }
         drawPage(painter, index);
         ++printed;
     }
-    painter.end();
-    return printed;
+    return EndPrint(painter, printer) ? printed : -1;
+}
+
+int PrintTextPages(QPrinter& printer, const QTextDocument& text, const QSizeF& pageSize,
+                   const std::function<void(QPainter& painter, const PrintStretches& stretch, int index)>& drawPage)
+{
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        ShowMessage(LoadString(kPrintNotStartedText).arg(PrinterPlace(printer)), MessageKind::Error);
+        return -1;
+    }
+    int printed = 0;
+    const auto [first, last] = PrintedPageRange(printer, std::numeric_limits<int>::max());
+    PrintStretches stretches(text, printer, pageSize);
+    while (stretches.FirstPage() + stretches.PageCount() <= last && stretches.Next()) {
+        for (int index = 0; index < stretches.PageCount(); ++index) {
+            const int page = stretches.FirstPage() + index;
+            if (page < first || page > last)
+                continue;
+            if (printed > 0 && !printer.newPage()) {
+                painter.end();
+                ShowMessage(LoadString(kPrintPageRefusedText).arg(PrinterPlace(printer)).arg(printed),
+                            MessageKind::Error);
+                return -1;
+            }
+            drawPage(painter, stretches, index);
+            ++printed;
+        }
+    }
+    if (stretches.Failed()) {
+        painter.end();
+        ShowMessage(LoadString(kPrintNotLaidOutText).arg(PrinterPlace(printer)).arg(printed), MessageKind::Error);
+        return -1;
+    }
+    return EndPrint(painter, printer) ? printed : -1;
 }
 
 // ---- The engine ------------------------------------------------------------------------
@@ -240,12 +427,12 @@ bool CPrintEngine::Print(CRichEditCtrlEx* source)
         return false;
     PrintPageFrame frame;
     frame.SetUp(printer);
-    const std::unique_ptr<QTextDocument> laidOut =
-        LayoutForPrinter(*m_edit.GetDocument(), printer, QSizeF(frame.content.size()));
-    const int printed = PrintPages(printer, laidOut->pageCount(), [&](QPainter& painter, int index) {
-        frame.DrawHeaderFooter(painter, m_title, m_dateText, index + 1);
-        DrawDocumentPage(painter, *laidOut, index, frame.content);
-    });
+    const int printed = PrintTextPages(printer, *m_edit.GetDocument(), QSizeF(frame.content.size()),
+                                       [&](QPainter& painter, const PrintStretches& stretch, int index) {
+                                           frame.DrawHeaderFooter(painter, m_title, m_dateText,
+                                                                  stretch.FirstPage() + index + 1);
+                                           DrawDocumentPage(painter, stretch.Layout(), index, frame.content);
+                                       });
     m_pagesPrinted = std::max(0, printed);
     return printed >= 0;
 }

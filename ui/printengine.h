@@ -7,6 +7,7 @@
 #include "platform/rtf/richeditctrlex.h"
 
 #include <QFont>
+#include <QList>
 #include <QPair>
 #include <QRect>
 #include <QSizeF>
@@ -91,11 +92,70 @@ private:
     int m_pagesPrinted = 0;
 };
 
-/// Lays a copy of the text out for the printer, pages of the content
-/// rectangle's size; the caller owns the copy.
-std::unique_ptr<QTextDocument> LayoutForPrinter(const QTextDocument& source, QPrinter& printer, const QSizeF& pageSize);
-/// Draws page `index` (0-based) of a document laid out by LayoutForPrinter
-/// into the rectangle.
+/// @short A text laid out for the printer a stretch at a time. One layout of
+/// a long text overflows the layout's coordinates after a few thousand
+/// pages (and keeps every line of it at once), so stretches of bounded size
+/// are laid out one after the other. A stretch gives up its last page: the
+/// next stretch starts with the first paragraph that reaches that page, so
+/// no half-filled page stands between two stretches.
+class PrintStretches {
+public:
+    /// How large a stretch grows; tests make them small.
+    struct Limits {
+        int characters = 200'000;
+        int items = 4'000;                ///< paragraphs and tables
+        qreal height = 16'000'000;        ///< laid-out device pixels, well inside the layout's range
+    };
+    static Limits SetLimits(const Limits& limits);
+
+    PrintStretches(const QTextDocument& source, QPrinter& printer, const QSizeF& pageSize);
+    ~PrintStretches();
+    PrintStretches(const PrintStretches&) = delete;
+    PrintStretches& operator=(const PrintStretches&) = delete;
+
+    /// Lays the next stretch out; false at the end of the text or when the
+    /// stretch could not be laid out (Failed).
+    bool Next();
+    bool Failed() const { return m_failed; }
+
+    /// The stretch laid out last, its pages of the content's size.
+    QTextDocument& Layout() const { return *m_layout; }
+    /// Its pages to print (its first is page FirstPage of the whole print).
+    int PageCount() const { return m_pageCount; }
+    int FirstPage() const { return m_firstPage; }
+    /// The source positions on its pages: from Start up to End; a position
+    /// p of them is Start + p in Layout.
+    int Start() const { return m_start; }
+    int End() const { return m_end; }
+    /// Counts up with every stretch laid out.
+    int Number() const { return m_number; }
+
+private:
+    struct Item {
+        int start = 0;
+        bool frame = false;
+    };
+    /// A copy of the source from `start` up to `end`, laid out in pages.
+    std::unique_ptr<QTextDocument> LayOut(int start, int end) const;
+    /// Where the layout of items `first` up to `last` gives its last pages
+    /// to the next stretch: the item (counted from `first`) it starts with
+    /// and the page it stood on; item 0 when there is no such place.
+    QPair<qsizetype, int> CutBefore(qsizetype first, qsizetype last) const;
+    const QTextDocument& m_source;
+    QPrinter& m_printer;
+    QSizeF m_pageSize;
+    QList<Item> m_items;   ///< the source's paragraphs and tables at the top level
+    qsizetype m_next = 0;  ///< the item the next stretch starts with
+    std::unique_ptr<QTextDocument> m_layout;
+    int m_pageCount = 0;
+    int m_firstPage = 0;
+    int m_start = 0;
+    int m_end = 0;
+    int m_number = 0;
+    bool m_failed = false;
+};
+/// Draws page `index` (0-based) of a stretch's layout (PrintStretches) into
+/// the rectangle.
 void DrawDocumentPage(QPainter& painter, QTextDocument& laidOut, int index, const QRect& target);
 /// The 0-based pages to print of `count` after the dialog's page range.
 QPair<int, int> PrintedPageRange(const QPrinter& printer, int count);
@@ -104,5 +164,12 @@ QPair<int, int> PrintedPageRange(const QPrinter& printer, int count);
 bool ChoosePrinter(QPrinter& printer, const QString& title, QWidget* parent);
 /// Prints the pages of the dialog's range out of `count`, a new sheet
 /// between two: `drawPage` draws the 0-based page. The pages printed, or
-/// -1 when the printer could not be started.
+/// -1 when the printer could not be started or the print stopped (both
+/// told to the user).
 int PrintPages(QPrinter& printer, int count, const std::function<void(QPainter& painter, int index)>& drawPage);
+/// Prints a text laid out a stretch at a time, the pages of the dialog's
+/// range: `drawPage` draws the stretch's page (0-based within the stretch).
+/// The pages printed, or -1 when the printer could not be started or the
+/// print stopped (both told to the user).
+int PrintTextPages(QPrinter& printer, const QTextDocument& text, const QSizeF& pageSize,
+                   const std::function<void(QPainter& painter, const PrintStretches& stretch, int index)>& drawPage);

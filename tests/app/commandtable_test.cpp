@@ -5,6 +5,7 @@
 #include "app/appids.h"
 #include "app/commandtable.h"
 #include "app/mainframe.h"
+#include "browser/mediaids.h"
 #include "common/testutil.h"
 #include "foundation/stringstore.h"
 
@@ -71,6 +72,9 @@ TEST_F(CommandTest, ActionsComeFromTheTable)
     EXPECT_EQ(exit->toolTip(), QStringLiteral("Exit  Alt+F4"));
     EXPECT_EQ(commands.Action(CommandId::AppAbout)->toolTip(), QStringLiteral("About KORVAN10..."));
     EXPECT_EQ(commands.Action(4711), nullptr);
+    // A command that waits for a selection says so below its shortcut.
+    QAction* stamp = commands.Action(MediaCommand::Stamp);
+    EXPECT_EQ(stamp->toolTip(), QStringLiteral("Insert time stamp  F3\nSelect the text that the time stamp marks first."));
     EXPECT_EQ(CommandTooltip(QStringLiteral("Save && &close"), QKeySequence(QStringLiteral("Ctrl+S"))),
               QStringLiteral("Save & close  Ctrl+S"));
 
@@ -78,6 +82,8 @@ TEST_F(CommandTest, ActionsComeFromTheTable)
     ASSERT_TRUE(g_pStringStore->Open(testutil::StringTablePath(), 0));
     commands.Retranslate();
     EXPECT_EQ(exit->text(), QStringLiteral("&Beenden"));
+    EXPECT_EQ(stamp->toolTip(),
+              QStringLiteral("Zeitstempel einfügen  F3\nMarkieren Sie zuerst den Text, den der Zeitstempel kennzeichnen soll."));
     EXPECT_EQ(MenuOf(frame, 0)->title(), QStringLiteral("&Datei"));
 }
 

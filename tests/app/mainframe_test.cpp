@@ -380,6 +380,72 @@ TEST_F(MainFrameTest, LayoutsLookAsRecorded)
     }
 }
 
+/// A pane with a caption button in every slot: the segments pane's and
+/// the browser's commands.
+class CaptionedPane : public QWidget, public IPaneCaption {
+public:
+    std::array<int, kButtonSlots> CaptionCommands() const override
+    {
+        return {20109, 616, 611, 658, 606, 20113, 614};
+    }
+    void OnCaptionCommand(int) override {}
+};
+
+/// How much of a picture is nearly white.
+double WhiteShare(const QImage& picture)
+{
+    int white = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            white += QColor(picture.pixel(x, y)).lightness() > 220;
+    return double(white) / std::max(1, picture.width() * picture.height());
+}
+
+TEST_F(MainFrameTest, CaptionButtonsHaveTheirOwnPicturesAndKeepThemUnderTheMouse)
+{
+    // Each command its own picture, none the blank placeholder.
+    {
+        CBaseView view(32772);
+        CaptionedPane pane;
+        view.SetPane(&pane, QStringLiteral("Retrieved Segments"));
+        view.resize(360, 60);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        QList<QImage> pictures;
+        for (const int command : pane.CaptionCommands()) {
+            QToolButton* button = view.PaneButton(command);
+            ASSERT_TRUE(button && button->isVisible()) << command;
+            const QImage picture = button->icon().pixmap(16, 16).toImage();
+            EXPECT_FALSE(pictures.contains(picture)) << command << " has another command's picture";
+            pictures.append(picture);
+        }
+        QWidget* caption = view.SearchButton()->parentWidget();
+        EXPECT_TRUE(testutil::MatchesReferenceImage(caption->grab().toImage(),
+                                                    testutil::DataPath(QStringLiteral("app/caption_buttons.png"))));
+    }
+
+    // In the frame, the mouse over a button lights its panel in the
+    // strip's colour: the white picture stays, no white square.
+    auto frame = ShowFrame(30);
+    QToolButton* print = frame->ViewAt(View::Blau)->PaneButton(600);
+    ASSERT_TRUE(print && print->isVisible());
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    // From elsewhere on the strip onto the button, as the mouse comes (a
+    // click on the strip first ends any press a test before left open).
+    QTest::mouseClick(print->parentWidget(), Qt::LeftButton, {}, QPoint(4, 4));
+    QTest::mouseMove(print->parentWidget(), QPoint(5, 5));
+    const QImage resting = print->grab().toImage();
+    QTest::mouseMove(print, print->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return print->underMouse(); }, 2000));
+    print->repaint();
+    const QImage hovered = print->grab().toImage();
+    EXPECT_NE(hovered, resting) << "the panel shows under the mouse";
+    EXPECT_LT(WhiteShare(hovered), WhiteShare(resting) + 0.05);
+    EXPECT_LT(WhiteShare(hovered), 0.4);
+    EXPECT_TRUE(testutil::MatchesReferenceImage(hovered, testutil::DataPath(QStringLiteral("app/caption_button_hover.png"))));
+}
+
 TEST_F(MainFrameTest, QuickCodeListKeepsTheLastCodesFirst)
 {
     auto frame = ShowFrame(30);

@@ -104,11 +104,14 @@ TEST_F(FrameEditing, FormattingIsGreyedUntilEditTextAndFollowsTheSelection)
     ASSERT_TRUE(frame->IsEditMode());
     QCoreApplication::processEvents();
     EXPECT_FALSE(frame->EnterEditMode());   // already editing
-    EXPECT_FALSE(State(FormatCommand::EditText).enabled);
+    // "Edit text" stays offered, checked: it is the way back.
+    EXPECT_TRUE(State(FormatCommand::EditText).enabled);
+    EXPECT_TRUE(State(FormatCommand::EditText).checked);
     frame->Commands().UpdateToolbarActions();
     EXPECT_TRUE(frame->ToolbarInEditMode());
     EXPECT_FALSE(frame->QuickCodeCombo()->isVisibleTo(frame->ToolbarOf(ToolbarId::Frame)));
-    EXPECT_FALSE(ToolbarItem(FormatCommand::EditText)->isVisible());
+    EXPECT_TRUE(ToolbarItem(FormatCommand::EditText)->isVisible());
+    EXPECT_TRUE(ToolbarItem(FormatCommand::EditText)->isChecked());
     for (const int id : formatting)
         EXPECT_TRUE(State(id).enabled) << id;
     EXPECT_TRUE(State(FormatCommand::AlignLeft).checked);
@@ -127,12 +130,27 @@ TEST_F(FrameEditing, FormattingIsGreyedUntilEditTextAndFollowsTheSelection)
     EXPECT_FALSE(State(BrowserCommand::Bold).checked);
     EXPECT_TRUE(State(FormatCommand::AlignLeft).checked);
 
-    // Storing the edit ends edit mode: greyed again, the toolbar follows.
-    ASSERT_TRUE(frame->CommitBrowserEdits());
+    // "Edit text" again stores the edit and ends edit mode: the text is
+    // read-only, formatting greyed again, the toolbar follows.
+    ClickToolbarButton(FormatCommand::EditText);
+    EXPECT_FALSE(frame->IsEditMode());
+    EXPECT_TRUE(text().isReadOnly());
+    EXPECT_GE(FormatAt(*StoredAnna(), At(QStringLiteral("honey"))).fontWeight(), QFont::Bold);
     EXPECT_FALSE(State(BrowserCommand::Bold).enabled);
     EXPECT_FALSE(State(BrowserCommand::Bold).checked);
+    EXPECT_TRUE(State(FormatCommand::EditText).enabled);
+    EXPECT_FALSE(State(FormatCommand::EditText).checked);
     frame->Commands().UpdateToolbarActions();
     EXPECT_FALSE(frame->ToolbarInEditMode());
+    EXPECT_FALSE(ToolbarItem(FormatCommand::EditText)->isChecked());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(frame->QuickCodeCombo()->isVisibleTo(frame->ToolbarOf(ToolbarId::Frame)));
+
+    // And from the menu, to editing and back.
+    frametest::ClickMenuCommand(*frame, 1, FormatCommand::EditText);
+    EXPECT_TRUE(frame->IsEditMode());
+    frametest::ClickMenuCommand(*frame, 1, FormatCommand::EditText);
+    EXPECT_FALSE(frame->IsEditMode());
 }
 
 TEST_F(FrameEditing, AFormattedSelectionIsStoredWithItsCodingsInPlace)

@@ -274,8 +274,14 @@ TEST_F(MediaFrameTest, AStampSplitsTheMarkAtTheSelectionAndStoresIt)
     ShowClara();
     player().SeekToSeconds(30);
     ASSERT_TRUE(PlaysAt(30000, 30500));
+    // Greyed until text is chosen, as its tooltip tells.
+    text().SetSel(22, 22);
+    EXPECT_FALSE(frame->Commands().QueryState(MediaCommand::Stamp).enabled);
+    EXPECT_TRUE(frame->Commands().Action(MediaCommand::Stamp)->toolTip().endsWith(
+        QStringLiteral("\nSelect the text that the time stamp marks first.")));
     browsertest::SelectWordAt(text(), 22);   // "keep", inside the second mark's text
     ASSERT_TRUE(browser().HasSelection());
+    EXPECT_TRUE(frame->Commands().QueryState(MediaCommand::Stamp).enabled);
     frame->Commands().Execute(MediaCommand::Stamp);
     ASSERT_EQ(player().Marks().size(), 4);
     const MediaMark added = player().Marks().at(2);

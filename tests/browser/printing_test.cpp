@@ -7,6 +7,7 @@
 #include "document/documentids.h"
 #include "platform/rtf/rtfwriter.h"
 
+#include <QRegularExpression>
 #include <QTextDocument>
 
 using namespace browsertest;
@@ -98,6 +99,62 @@ TEST_F(Printing, RetrievedSegmentsPrintTheirReportWithOrWithoutMemos)
             EXPECT_TRUE(pages[0].contains(QString::fromLatin1(text))) << text;
     }
     EXPECT_EQ(capture.files.size(), 2);
+}
+
+TEST_F(Printing, ALongSegmentListPrintsEveryPageWhenLaidOutAStretchAtATime)
+{
+    // A document of many paragraphs, each coded with Honey.
+    constexpr int kParagraphs = 90;
+    qint32 interviews = 0;
+    {
+        QStringList paragraphs;
+        for (int n = 1; n <= kParagraphs; ++n)
+            paragraphs.append(QStringLiteral("Paragraph %1 tells of honey. ").arg(n)
+                              + QStringLiteral("The hives stood by the wall. ").repeated(1 + n % 4));
+        CKorDoc maker;
+        ASSERT_TRUE(maker.OpenProject(maker.OpenProjectFile(path, QStringLiteral("MAIN")), false));
+        TopicDatabase& store = StoreAccess::Writable(maker);
+        interviews = doctest::AddRow(store, TopicId::Documents, {{DocumentField::Name, QStringLiteral("Long talk")},
+                                                                 {DocumentField::Text, doctest::RtfOf(paragraphs)}});
+        int start = 0;
+        for (int n = 1; n <= kParagraphs; ++n) {
+            const int length = int(paragraphs.at(n - 1).size());
+            doctest::AddRow(store, TopicId::Codings,
+                            {{CodingField::Document, interviews}, {CodingField::Code, honey},
+                             {CodingField::StartChar, start}, {CodingField::FinishChar, start + length},
+                             {CodingField::StartPara, n}, {CodingField::FinishPara, n}, {CodingField::IsText, 1}});
+            start += length + 1;
+        }
+        maker.CloseDatabase();
+    }
+    OpenThroughMenu(path);
+    ASSERT_EQ(OpenPath(), path);
+    ClickNode(*frame->DocumentTree(), TopicId::Documents, interviews, Qt::ControlModifier);
+    ClickNode(*frame->CodeTree(), TopicId::Codes, honey, Qt::ControlModifier);
+    ASSERT_EQ(frame->Segments()->GetSegmentCount(), kParagraphs);
+
+    const auto print = [&] {
+        testutil::ScriptedMessages answers({MessageAnswer::No});
+        ClickCaption(CMainFrame::Black, 606);
+        EXPECT_EQ(answers.texts.size(), 1) << "only the question about memos";
+        return LastPrint();
+    };
+    const QStringList whole = print();
+    ASSERT_GE(whole.size(), 4);
+    const PrintStretches::Limits previous = PrintStretches::SetLimits({600, 12, 16'000'000});
+    const QStringList stretched = print();
+    PrintStretches::SetLimits(previous);
+    ASSERT_EQ(stretched.size(), whole.size());
+    QList<int> seen(kParagraphs + 1, 0);
+    static const QRegularExpression told(QStringLiteral("Paragraph (\\d+) tells"));
+    for (int page = 0; page < stretched.size(); ++page) {
+        EXPECT_EQ(stretched[page], whole[page]) << "page " << page + 1;
+        EXPECT_TRUE(stretched[page].contains(QStringLiteral("Long talk"))) << "blank page " << page + 1;
+        for (auto it = told.globalMatch(stretched[page]); it.hasNext();)
+            ++seen[std::min(kParagraphs, it.next().captured(1).toInt())];
+    }
+    for (int n = 1; n <= kParagraphs; ++n)
+        EXPECT_EQ(seen[n], 1) << "segment " << n;
 }
 
 TEST_F(Printing, BrowserPrintsTheShownDocumentWithItsCodesWhenAsked)

@@ -1,6 +1,7 @@
 // Print-outs read back from PDF files: the generic engine's pages, header
-// and footer and page ranges, a cancelled dialog, and the coded-text
-// engine's columns of paragraph numbers, memos and coding bars.
+// and footer and page ranges, a cancelled dialog, long texts laid out a
+// stretch at a time and a print that stops, and the coded-text engine's
+// columns of paragraph numbers, memos and coding bars.
 
 #include "common/printcapture.h"
 #include "common/screenshots.h"
@@ -216,6 +217,120 @@ TEST_F(PrintEngineTest, UserHeaderAndFooterTextsArePrintedBesideTitleDateAndNumb
         EXPECT_TRUE(pages[0].contains(QString::fromLatin1(text))) << text;
 }
 
+// ---- Long texts, laid out a stretch at a time ---------------------------------------
+
+/// Small stretches for the test's lifetime: a short text then takes many.
+class SmallStretches {
+public:
+    explicit SmallStretches(PrintStretches::Limits limits) : m_previous(PrintStretches::SetLimits(limits)) {}
+    ~SmallStretches() { PrintStretches::SetLimits(m_previous); }
+
+private:
+    PrintStretches::Limits m_previous;
+};
+
+/// A list of retrieved segments as the segments pane reports them: a
+/// heading per segment and its text, every fifth one long enough to run
+/// over a page's end.
+void FillSegments(QTextDocument& document, int count)
+{
+    QTextCursor cursor(&document);
+    QTextCharFormat heading;
+    heading.setFontWeight(QFont::Bold);
+    for (int n = 1; n <= count; ++n) {
+        if (n > 1)
+            cursor.insertBlock();
+        cursor.insertText(QStringLiteral("Document:\tInterview %1").arg(n), heading);
+        cursor.insertBlock();
+        cursor.insertText(QStringLiteral("Code:\t\tTopics\\Work"), heading);
+        cursor.insertBlock();
+        QString text = LineText(n);
+        if (n % 5 == 0)
+            text += QStringLiteral(" Segment %1 goes on and on.").arg(n).repeated(40);
+        cursor.insertText(text, QTextCharFormat());
+    }
+}
+
+TEST_F(PrintEngineTest, ALongListPrintsInStretchesAsOneLayoutWouldPrintIt)
+{
+    constexpr int kSegments = 60;
+    CPrintEngine engine(QStringLiteral("Project: Study"), QStringLiteral("today"));
+    FillSegments(*engine.RichEdit().GetDocument(), kSegments);
+    ASSERT_TRUE(engine.Print());
+    const QStringList whole = testutil::PrintedPages(capture.LastFile());
+    ASSERT_GE(whole.size(), 5);
+    {
+        // A few paragraphs per stretch: dozens of stretches, each page
+        // printed from one of them.
+        SmallStretches small({400, 7, 16'000'000});
+        ASSERT_TRUE(engine.Print());
+    }
+    const QStringList stretched = testutil::PrintedPages(capture.LastFile());
+    EXPECT_EQ(engine.PagesPrinted(), stretched.size());
+    ASSERT_EQ(stretched.size(), whole.size());
+    const QList<int> seen = LineOccurrences(stretched, kSegments);
+    for (int page = 0; page < stretched.size(); ++page) {
+        EXPECT_EQ(stretched[page], whole[page]) << "page " << page + 1;
+        EXPECT_TRUE(stretched[page].contains(QStringLiteral("Interview"))) << "blank page " << page + 1;
+        EXPECT_TRUE(stretched[page].contains(QRegularExpression(QStringLiteral("(^|\\s)%1(\\s|$)").arg(page + 1))))
+            << "page number on page " << page + 1;
+    }
+    for (int n = 1; n <= kSegments; ++n)
+        EXPECT_EQ(seen[n], 1) << "segment " << n;
+
+    // A page range counts its pages over all stretches.
+    SmallStretches small({400, 7, 16'000'000});
+    capture.pageRange = {4, 5};
+    ASSERT_TRUE(engine.Print());
+    const QStringList part = testutil::PrintedPages(capture.LastFile());
+    ASSERT_EQ(part.size(), 2);
+    EXPECT_EQ(part[0], whole[3]);
+    EXPECT_EQ(part[1], whole[4]);
+}
+
+TEST_F(PrintEngineTest, AStretchThatCannotBeLaidOutStopsThePrintWithAMessage)
+{
+    // A stretch taller than a layout can hold: the pages before it are
+    // printed, then the user learns where the print stopped; it is not
+    // reported as done.
+    CPrintEngine engine(QStringLiteral("Title"), QStringLiteral("today"));
+    FillLines(*engine.RichEdit().GetDocument(), kLines);
+    QTextCursor cursor(engine.RichEdit().GetDocument());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertBlock();
+    cursor.insertText(QStringLiteral("One paragraph over several pages. ").repeated(1500));
+    const PrintDialogRunner previous = SetPrintDialogRunner([this](QPrinter& printer, QWidget*) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir.file(QStringLiteral("stopped.pdf")));
+        return true;
+    });
+    ASSERT_TRUE(g_pStringStore->Open(testutil::StringTablePath(), 1));
+    testutil::ScriptedMessages messages;
+    bool printed = true;
+    {
+        // Stretches of 50 lines, each below two pages; the long paragraph
+        // alone is higher than that.
+        SmallStretches small({100'000, 50, 20'000});
+        printed = engine.Print();
+    }
+    g_pStringStore->Close();
+    SetPrintDialogRunner(previous);
+    EXPECT_FALSE(printed);
+    EXPECT_EQ(engine.PagesPrinted(), 0);
+    // What was printed is in the file, and the message counts it.
+    const QStringList pages = testutil::PrintedPages(dir.file(QStringLiteral("stopped.pdf")));
+    EXPECT_GE(pages.size(), 2);
+    ASSERT_EQ(messages.texts.size(), 1);
+    EXPECT_EQ(messages.texts.first(),
+              QStringLiteral("The print on \"%1\" stopped after %2 pages: the text could not be laid out for the printer.")
+                  .arg(dir.file(QStringLiteral("stopped.pdf")))
+                  .arg(pages.size()));
+    const QList<int> seen = LineOccurrences(pages, kLines);
+    for (int n = 1; n <= kLines; ++n)
+        EXPECT_LE(seen[n], 1) << "line " << n;
+    EXPECT_EQ(seen[1], 1);
+}
+
 TEST(PrintPageFramePlaces, UserTextsMoveWhatTheyWouldCover)
 {
     const struct {
@@ -316,6 +431,32 @@ TEST_F(CodedTextPrintTest, WithCodesEveryPageShowsNumbersAndTheBarsThatMeetIt)
     }
     // The paragraph numbers of the last page's lines stand beside them.
     EXPECT_TRUE(pages.last().contains(QString::number(kLines)));
+}
+
+TEST_F(CodedTextPrintTest, InStretchesNumbersMemosAndBarsStandOnThePagesOfOneLayout)
+{
+    CCodedTextPrintEngine whole(source, true);
+    ASSERT_TRUE(whole.Print());
+    const QStringList wholePages = testutil::PrintedPages(capture.LastFile());
+    CCodedTextPrintEngine stretched(source, true);
+    {
+        SmallStretches small({300, 9, 16'000'000});
+        ASSERT_TRUE(stretched.Print());
+    }
+    const QStringList stretchedPages = testutil::PrintedPages(capture.LastFile());
+    ASSERT_GE(stretchedPages.size(), 3);
+    ASSERT_EQ(stretchedPages.size(), wholePages.size());
+    for (int page = 0; page < stretchedPages.size(); ++page) {
+        EXPECT_EQ(stretchedPages[page], wholePages[page]) << "page " << page + 1;
+        const auto bars = [](const CCodedTextPrintEngine& engine, int page) {
+            QList<std::tuple<int, int, int, int>> found;
+            for (const auto& bar : engine.PrintedBars().value(page))
+                found.append({bar.index, bar.top, bar.bottom, bar.flags});
+            return found;
+        };
+        EXPECT_EQ(bars(stretched, page), bars(whole, page)) << "page " << page + 1;
+    }
+    ExpectEveryLineOnce(stretchedPages);
 }
 
 TEST_F(CodedTextPrintTest, FirstPageLooksAsRecorded)
