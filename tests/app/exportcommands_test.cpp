@@ -1,7 +1,10 @@
 // The frame's export commands, clicked in the File menu's Export submenu
 // offscreen: the save dialog's entries and default type by the remembered
 // type, writers chosen by the typed extension, the document browser's
-// stored bytes, the folder export's numbered root, and 611, 658 and 33218.
+// stored bytes and its paragraphs numbered as the browser numbers them, the
+// code system's levels in rich text, the codings list's whole segments in
+// tab text, the question before the code page loses characters, the folder
+// export's numbered root, and 611, 658 and 33218.
 
 #include "app/appids.h"
 #include "app/contextmenus.h"
@@ -11,11 +14,13 @@
 #include "exchange/tableexports.h"
 #include "foundation/workbook.h"
 #include "platform/profile/privateprofile.h"
+#include "platform/rtf/rtfreader.h"
 #include "store/topictable.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -45,6 +50,11 @@ protected:
         ASSERT_TRUE(maker.OpenProject(maker.CreateProjectFile(path, QStringLiteral("MAIN")), false));
         const qint32 group = maker.NewDocumentGroupNamed(QStringLiteral("Interviews"));
         text = maker.NewDocument(group, QStringLiteral("Anna"), doctest::RtfOf({QStringLiteral("Hello there")}), {});
+        // Paragraphs with blank lines between them, as typed interviews have.
+        spaced = maker.NewDocument(group, QStringLiteral("Bert"),
+                                   doctest::RtfOf({QStringLiteral("First"), QString(), QStringLiteral("Second"),
+                                                   QString(), QString(), QStringLiteral("Third")}),
+                                   {});
         pdfBytes = QByteArray("%PDF-1.4 stored bytes\n%%EOF\n");
         pdf = maker.NewExternalDocument(group, QStringLiteral("Paper"), pdfBytes, DocumentKind::Pdf);
         ASSERT_TRUE(text && pdf);
@@ -77,6 +87,17 @@ protected:
             }
         return false;
     }
+    /// Opens the document in the browser from its context menu.
+    void ShowInBrowser(qint32 id)
+    {
+        QMenu* menu = RightClick(NodeKind::Document, id, PaneControlId::DocumentTree);
+        ASSERT_NE(menu, nullptr);
+        for (QAction* action : menu->actions())
+            if (action->data().toInt() == 20024)
+                action->trigger();
+        QCoreApplication::processEvents();
+        ASSERT_NE(frame->BrowserWindow(), nullptr);
+    }
     QString Remembered(const QString& section)
     {
         return PrivateProfile(g_program.ProfilePath).GetString(section, QStringLiteral("ExportFileType"));
@@ -85,6 +106,7 @@ protected:
     TableExports exports;
     QString path;
     qint32 text = 0;
+    qint32 spaced = 0;
     qint32 pdf = 0;
     QByteArray pdfBytes;
 };
@@ -192,6 +214,36 @@ TEST_F(ExportCommandsTest, TheRichTextAsStoredNumberedOrAsRows)
     ASSERT_TRUE(ReadWorkbookSheet(book, 0, sheet));
     EXPECT_EQ(sheet.Cell(0, 0).number, 1);
     EXPECT_EQ(sheet.Text(0, 1).trimmed(), QStringLiteral("Hello there"));
+}
+
+TEST_F(ExportCommandsTest, TheNumbersAreTheBrowsersParagraphNumbers)
+{
+    ShowInBrowser(spaced);
+    TextCoderWindow* browser = frame->BrowserWindow();
+    ASSERT_EQ(browser->GetParagraphCount(), 3);
+
+    // Rich text: blank lines stay between the numbered paragraphs.
+    const QString numbered = dir.file(QStringLiteral("spaced.rtf"));
+    messages.files.append({numbered});
+    messages.AddAnswers({MessageAnswer::Yes});
+    ClickExport(614);
+    QTextDocument read;
+    ASSERT_TRUE(rtf::ReadRtf(BytesOf(numbered), read).ok);
+    EXPECT_EQ(read.toPlainText().split(QChar::ParagraphSeparator).join(u'\n').split(u'\n'),
+              QStringList({"1\tFirst", "", "2\tSecond", "", "", "3\tThird"}));
+
+    // Workbook: one row a paragraph, one empty row where blank lines were.
+    const QString book = dir.file(QStringLiteral("spaced.xlsx"));
+    messages.files.append({book});
+    ClickExport(614);
+    WorkbookSheetContent sheet;
+    ASSERT_TRUE(ReadWorkbookSheet(book, 0, sheet));
+    const QList<std::pair<int, QString>> rows{{1, "First"}, {0, ""}, {2, "Second"}, {0, ""}, {3, "Third"}};
+    ASSERT_EQ(sheet.rows, rows.size());
+    for (int r = 0; r < rows.size(); ++r) {
+        EXPECT_EQ(sheet.Cell(r, 0).kind == WorkbookCell::Number ? int(sheet.Cell(r, 0).number) : 0, rows[r].first) << r;
+        EXPECT_EQ(sheet.Text(r, 1), rows[r].second) << r;
+    }
 }
 
 TEST_F(ExportCommandsTest, AllDocumentsTwiceGiveANumberedRoot)
