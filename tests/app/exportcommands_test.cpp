@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTextBlock>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
@@ -243,6 +244,49 @@ TEST_F(ExportCommandsTest, TheNumbersAreTheBrowsersParagraphNumbers)
     for (int r = 0; r < rows.size(); ++r) {
         EXPECT_EQ(sheet.Cell(r, 0).kind == WorkbookCell::Number ? int(sheet.Cell(r, 0).number) : 0, rows[r].first) << r;
         EXPECT_EQ(sheet.Text(r, 1), rows[r].second) << r;
+    }
+}
+
+TEST_F(ExportCommandsTest, TheCodeSystemAsRichTextIndentsEachLevelAndSetsMemosApart)
+{
+    const qint32 top = document.NewCode({.name = QStringLiteral("Emotions")});
+    const qint32 joy = document.NewCode({.parent = top, .name = QStringLiteral("Joy")});
+    ASSERT_GT(document.NewCode({.parent = joy, .name = QStringLiteral("At night")}), 0);
+    ASSERT_GT(document.NewCode({.name = QStringLiteral("Places")}), 0);
+    bool created = false;
+    ASSERT_GT(document.GetCodeMemo(joy, created, true, QByteArray("{\\rtf1\\ansi About joy}")), 0);
+    QCoreApplication::processEvents();
+
+    const QString file = dir.file(QStringLiteral("codes.rtf"));
+    messages.AddAnswers({MessageAnswer::Yes});   // with the memos
+    messages.files.append({file});
+    ClickExport(613);
+    QTextDocument read;
+    ASSERT_TRUE(rtf::ReadRtf(BytesOf(file), read).ok);
+    struct Line {
+        QString text;
+        double margin;
+        bool italic;
+    };
+    QList<Line> lines;
+    for (QTextBlock block = read.begin(); block.isValid(); block = block.next())
+        if (!block.text().isEmpty())
+            lines.append({block.text(), block.blockFormat().leftMargin(), block.begin().fragment().charFormat().fontItalic()});
+    ASSERT_EQ(lines.size(), 5);
+    const double step = lines[2].margin;
+    ASSERT_GT(step, 0);
+    // Each code one step in per level; the memo one step further than its
+    // code, in italics.
+    const struct {
+        const char* text;
+        int level;
+        bool italic;
+    } expected[] = {{"Places [0]", 0, false}, {"Emotions [0]", 0, false}, {"Joy [0]", 1, false},
+                    {"About joy", 2, true}, {"At night [0]", 2, false}};   // a new top-level code comes first
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(lines[i].text, QString::fromUtf8(expected[i].text)) << i;
+        EXPECT_DOUBLE_EQ(lines[i].margin, expected[i].level * step) << i;
+        EXPECT_EQ(lines[i].italic, expected[i].italic) << i;
     }
 }
 
