@@ -13,6 +13,8 @@
 #include "browser/textcoderwindow.h"
 #include "exchange/tableexports.h"
 #include "foundation/workbook.h"
+#include "panes/objectlistctrl.h"
+#include "panes/objectlistwindow.h"
 #include "platform/profile/privateprofile.h"
 #include "platform/rtf/rtfreader.h"
 #include "store/topictable.h"
@@ -20,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -42,6 +45,7 @@ protected:
         FrameTest::SetUp();
         TableExports::SetOpener({});
         TextCoderWindow::SetOpenSavedDocuments(false);
+        ObjectListCtrl::SetOpenExportedFiles(false);
         g_program.DocumentsFolder = dir.path();
         g_program.ExportFolder = dir.path();
         g_program.ProgramFolder = QStringLiteral(KORVAN_BIN_DIR) + u'/';
@@ -287,6 +291,39 @@ TEST_F(ExportCommandsTest, TheCodeSystemAsRichTextIndentsEachLevelAndSetsMemosAp
         EXPECT_EQ(lines[i].text, QString::fromUtf8(expected[i].text)) << i;
         EXPECT_DOUBLE_EQ(lines[i].margin, expected[i].level * step) << i;
         EXPECT_EQ(lines[i].italic, expected[i].italic) << i;
+    }
+}
+
+TEST_F(ExportCommandsTest, TheCodingsListAsTabTextHoldsTheWholeSegment)
+{
+    const QString segment = QStringLiteral("The segment begins, ") + QString(100, u'x') + QStringLiteral(" and ends here.");
+    const qint32 code = document.NewCode({.name = QStringLiteral("Theme")});
+    doctest::AddRow(db(), TopicId::Codings,
+                    {{CodingField::Document, text},
+                     {CodingField::Code, code},
+                     {CodingField::StartChar, 0},
+                     {CodingField::FinishChar, qint32(segment.size())},
+                     {CodingField::Preview, segment.left(63)},
+                     {CodingField::Text, doctest::RtfOf({segment})}});
+    frametest::ClickMenuCommand(*frame, frametest::kWindowMenu, ListWindowCommand::CodingsList);
+    QCoreApplication::processEvents();
+    ObjectListWindow* window = frame->ListWindows().Window(CListWindows::Codings);
+    ASSERT_NE(window, nullptr);
+    for (const MessageAnswer unicode : {MessageAnswer::Yes, MessageAnswer::No}) {
+        const QString file = dir.file(unicode == MessageAnswer::Yes ? QStringLiteral("codings16.txt")
+                                                                    : QStringLiteral("codings8.txt"));
+        messages.files.append({file});
+        messages.AddAnswers({unicode});
+        window->activateWindow();
+        QTest::keyClick(window->List1(), Qt::Key_E, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        const QByteArray bytes = BytesOf(file);
+        QStringDecoder decoder(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf8);
+        const QString content = decoder.decode(bytes);
+        const QStringList lines = content.split(QStringLiteral("\r\n"));
+        ASSERT_EQ(lines.size(), 3) << file.toStdString();   // header, the coding, after the last line end
+        EXPECT_TRUE(lines[1].contains(segment)) << lines[1].toStdString();
+        EXPECT_EQ(lines[1].count(u'\t'), lines[0].count(u'\t'));
     }
 }
 
