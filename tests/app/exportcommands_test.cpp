@@ -327,6 +327,39 @@ TEST_F(ExportCommandsTest, TheCodingsListAsTabTextHoldsTheWholeSegment)
     }
 }
 
+TEST_F(ExportCommandsTest, TabTextAsksBeforeTheCodePageLosesCharacters)
+{
+    // Greek, Chinese and an emoji (one character of two units): nine lost.
+    for (const QString& name : {QStringLiteral(u"Ελπίδα"), QStringLiteral(u"希望"), QStringLiteral(u"Joy \U0001F600")})
+        ASSERT_GT(document.NewCode({.name = name}), 0);
+    const QString file = dir.file(QStringLiteral("matrix.txt"));
+    const QByteArray old("old\r\n");
+    const QString question = LoadString(218090).arg(9).arg(QStringLiteral("matrix.txt"));
+    struct Case {
+        MessageAnswer answer;
+        QByteArray begins;     // the file's first bytes afterwards
+        QByteArray contains;
+    };
+    const Case cases[] = {
+        {MessageAnswer::Cancel, old, old},   // nothing written
+        {MessageAnswer::No, QByteArray(), "\t??????\t??\tJoy ?"},
+        {MessageAnswer::Yes, "\xFF\xFE", QByteArray(reinterpret_cast<const char*>(u"\t希望\t"), 8)},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(testutil::WriteFile(file, old));
+        messages.texts.clear();
+        messages.files.append({file});
+        messages.AddAnswers({MessageAnswer::No, c.answer});   // not Unicode, then the warning
+        ClickExport(619);
+        const QByteArray bytes = BytesOf(file);
+        EXPECT_EQ(messages.texts, QStringList({LoadString(100620), question})) << int(c.answer);
+        EXPECT_TRUE(bytes.startsWith(c.begins)) << int(c.answer);
+        EXPECT_TRUE(bytes.contains(c.contains)) << int(c.answer) << bytes.toHex().toStdString();
+        if (c.answer == MessageAnswer::Cancel)
+            EXPECT_EQ(bytes, old);
+    }
+}
+
 TEST_F(ExportCommandsTest, AllDocumentsTwiceGiveANumberedRoot)
 {
     const QString out = dir.file(QStringLiteral("out"));
