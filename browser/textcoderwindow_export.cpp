@@ -12,6 +12,7 @@
 #include "foundation/workbook.h"
 #include "platform/files/completesavefile.h"
 #include "platform/rtf/richeditctrlex.h"
+#include "platform/rtf/richtextmap.h"
 #include "store/fieldvalue.h"
 #include "store/storeids.h"
 
@@ -19,11 +20,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace {
 
@@ -61,13 +63,30 @@ bool TextCoderWindow::ExportDocument(const QString& path, const QString& sheetNa
 
     QString saved = path;
     if (numbered) {
-        // Paragraphs are the blocks of the stored text, as the browser
-        // numbers them.
+        // The paragraphs and their numbers are the browser's: empty
+        // paragraphs get no number and stay as blank lines between them.
         std::unique_ptr<CRichEditCtrlEx> text = CreateHiddenRichEdit();
         text->StreamInRtf(&rtf, false);
-        QList<QTextBlock> blocks;
-        for (QTextBlock block = text->GetDocument()->begin(); block.isValid(); block = block.next())
-            blocks.append(block);
+        const ParagraphMap ranges = GetParagraphRanges(*text);
+        const QString characters = text->TextMap().text();
+        QTextDocument* source = text->GetDocument();
+        const qsizetype count = ranges.size() / 2;
+        const auto selectParagraph = [&](qsizetype k) {
+            QTextCursor cursor(source);
+            const int last = source->characterCount() - 1;
+            // Each range but the last ends at its paragraph end; the last at its last character.
+            const qint32 end = k + 1 < count ? ranges[2 * k + 1] : ranges[2 * k + 1] + 1;
+            cursor.setPosition(std::clamp(text->ToDocumentPosition(ranges[2 * k]), 0, last));
+            cursor.setPosition(std::clamp(text->ToDocumentPosition(end), 0, last), QTextCursor::KeepAnchor);
+            return cursor;
+        };
+        const auto blankLinesAfter = [&](qsizetype k) {
+            int blanks = 0;
+            for (qint32 at = ranges[2 * k + 1] + 1; at < ranges[2 * k + 2] && at < characters.size(); ++at)
+                if (characters.at(at) == rtf::kParagraphEnd && characters.at(at - 1) == rtf::kParagraphEnd)
+                    ++blanks;
+            return blanks;
+        };
         if (excel) {
             CWorkbook book;
             QString error;
@@ -86,14 +105,13 @@ bool TextCoderWindow::ExportDocument(const QString& path, const QString& sheetNa
             sheet->HideGridlines();
             bool ok = sheet->SetColumnWidth(0, 0, 6) && sheet->SetColumnWidth(1, 1, 120);
             int row = 0;
-            for (qsizetype n = 0; n < blocks.size() && ok; ++n) {
-                const QString plain = blocks.at(n).text();
-                if (plain.trimmed().isEmpty())
-                    continue;
-                ok = sheet->WriteNumber(row, 0, double(n + 1), number) && sheet->WriteString(row, 1, plain, body);
+            for (qsizetype k = 0; k < count && ok; ++k) {
+                QString plain = selectParagraph(k).selectedText();
+                plain.replace(QChar::ParagraphSeparator, u'\n').replace(QChar::LineSeparator, u'\n');
+                ok = sheet->WriteNumber(row, 0, double(k + 1), number) && sheet->WriteString(row, 1, plain, body);
                 ++row;
-                // A blank line before the next paragraph shows as an empty row.
-                if (ok && n + 1 < blocks.size() && blocks.at(n + 1).text().trimmed().isEmpty())
+                // A gap before the next paragraph shows as an empty row.
+                if (ok && k + 1 < count && ranges[2 * k + 2] - ranges[2 * k + 1] > 1)
                     ok = sheet->WriteBlank(row, 0, number) && sheet->WriteBlank(row++, 1, body);
             }
             QString written;
@@ -111,15 +129,13 @@ bool TextCoderWindow::ExportDocument(const QString& path, const QString& sheetNa
             out->StreamInRtf(&frame, false);
             QTextCursor cursor(out->GetDocument());
             cursor.movePosition(QTextCursor::End);
-            for (qsizetype n = 0; n < blocks.size(); ++n) {
-                if (n > 0)
-                    cursor.insertBlock();
-                // Blank lines stay as they are; paragraphs with text get their number.
-                if (!blocks.at(n).text().trimmed().isEmpty())
-                    cursor.insertText(QStringLiteral("%1\t").arg(n + 1));
-                QTextCursor source(blocks.at(n));
-                source.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-                cursor.insertFragment(source.selection());
+            for (qsizetype k = 0; k < count; ++k) {
+                if (k > 0) {
+                    for (int blank = blankLinesAfter(k - 1); blank >= 0; --blank)
+                        cursor.insertBlock();
+                }
+                cursor.insertText(QStringLiteral("%1\t").arg(k + 1));
+                cursor.insertFragment(selectParagraph(k).selection());
             }
             rtf.clear();
             out->StreamOutRtf(&rtf, false, true);

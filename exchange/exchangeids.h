@@ -60,7 +60,7 @@ enum : int {
     DocumentHeader = 57836,
     MatrixTitle = SharedText::CodeMatrix,
     NotWritten = 200000,          ///< "%1" the file, "%2" the reason
-    CharactersReplaced = 200001,  ///< "%1" the count, "%2" the file
+    CharactersWouldBeLost = 218090,  ///< question; "%1" the count, "%2" the file
     FoldersIncomplete = 200002,   ///< "%1" the count, "%2" the names
     NoSheet = 200003,
     TooLarge = 200004,

@@ -190,17 +190,24 @@ bool WriteWhole(const QString& path, const QByteArray& bytes, QString* error)
     return true;
 }
 
-/// Tab text in its encoding; characters the 8-bit code page lacks are
-/// written as "?" and the user is told once.
+/// Tab text in its encoding. When the 8-bit code page lacks characters the
+/// user is asked first: Unicode keeps them, No writes them as "?", Cancel
+/// writes nothing (false without a message).
 bool WriteTabText(const QString& path, const QString& text, bool unicode)
 {
     int replaced = 0;
+    QByteArray bytes = EncodeTabText(text, unicode, &replaced);
+    if (replaced > 0) {
+        const QString question = LoadString(ExportText::CharactersWouldBeLost).arg(replaced).arg(QFileInfo(path).fileName());
+        switch (AskUser(question, MessageButtons::YesNoCancel, MessageKind::Warning, MessageAnswer::Yes)) {
+        case MessageAnswer::Yes: bytes = EncodeTabText(text, true); break;
+        case MessageAnswer::No: break;
+        default: return false;
+        }
+    }
     QString error;
-    if (!WriteWhole(path, EncodeTabText(text, unicode, &replaced), &error))
+    if (!WriteWhole(path, bytes, &error))
         return Fail(path, error);
-    if (replaced > 0)
-        ShowMessage(LoadString(ExportText::CharactersReplaced).arg(replaced).arg(QFileInfo(path).fileName()),
-                    MessageKind::Warning);
     return true;
 }
 

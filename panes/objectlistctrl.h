@@ -380,7 +380,7 @@ private:
     void startMeasuring();
     bool askVariableEdit(qint32 key, qint32 fieldId, QString& text);
     QList<int> exportedColumns(bool forTextFile) const;
-    QString tabText(bool forTextFile) const;
+    QString tabText(bool forTextFile);
     QList<qint32> exportedKeys(bool selectedOnly, bool skipMarkedHits) const;
 
     RequestOwner* m_owner;

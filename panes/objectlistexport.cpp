@@ -414,22 +414,41 @@ bool ObjectListCtrl::ExportExcel(const QString& path, const QString& title, bool
 
 // ---------------------------------------------------------------- text
 
-QString ObjectListCtrl::tabText(bool forTextFile) const
+QString ObjectListCtrl::tabText(bool forTextFile)
 {
     const QList<int> columns = exportedColumns(forTextFile);
     QStringList captions;
-    for (const int column : columns)
-        captions.append(TabSafe(m_columns.at(column).name));
+    QList<bool> previews;
+    for (const int column : columns) {
+        const PreviewColumn* preview = PreviewOf(m_topic, m_columns.at(column).fieldId);
+        captions.append(TabSafe(preview ? LoadString(preview->captionId) : m_columns.at(column).name));
+        previews.append(preview != nullptr);
+    }
     QString text = captions.join(u'\t') + QStringLiteral("\r\n");
     for (const qint32 key : exportedKeys(true, false)) {
         QStringList texts;
         if (LoadRowTexts(key, texts)) {
             QStringList cells;
-            for (const int column : columns)
-                cells.append(TabSafe(texts.value(column)));
+            for (int i = 0; i < columns.size(); ++i) {
+                QString cell = texts.value(columns.at(i));
+                // The preview is cut short; the export holds the whole text.
+                if (previews.at(i)) {
+                    TooltipContent full;
+                    GetTooltipContent(key, full);
+                    if (full.picture)
+                        cell = QStringLiteral("<IMAGE>");
+                    else if (!full.text.isEmpty())
+                        cell = full.text;
+                }
+                cells.append(TabSafe(cell));
+            }
             text += cells.join(u'\t');
         }
         text += QStringLiteral("\r\n");
+    }
+    if (previews.contains(true)) {
+        TooltipContent none;
+        GetTooltipContent(-1, none);
     }
     return text;
 }

@@ -26,6 +26,7 @@ constexpr double kCountWidth = 6;
 constexpr double kMemoWidth = 50;
 const QString kWorkbookFont = QStringLiteral("Verdana");
 constexpr double kWorkbookFontSize = 8;
+constexpr double kIndentStep = 24;   // pixels a level: a quarter inch in the RTF
 
 /// The rows as one sheet of a book; false when a cell could not be written.
 bool WriteSheet(const QList<CTreePaneBase::ExportRow>& rows, const CTreePaneBase::ExportStyle& style,
@@ -103,11 +104,13 @@ void BuildRichText(const QList<CTreePaneBase::ExportRow>& rows, const CTreePaneB
     document.setDefaultFont(font);
     QTextCursor cursor(&document);
     bool first = true;
-    const auto paragraph = [&](const QString& text, int indent, bool bold) {
+    const auto paragraph = [&](const QString& text, int indent, bool bold, bool italic) {
+        // A margin, not the block's indent level, so that the RTF keeps it (\li).
         QTextBlockFormat block;
-        block.setIndent(indent);
+        block.setLeftMargin(indent * kIndentStep);
         QTextCharFormat chars;
         chars.setFontWeight(bold ? QFont::Bold : QFont::Normal);
+        chars.setFontItalic(italic);
         if (first)
             cursor.setBlockFormat(block);
         else
@@ -119,9 +122,10 @@ void BuildRichText(const QList<CTreePaneBase::ExportRow>& rows, const CTreePaneB
         QString text = row.heading ? row.text : style.prefix + row.text;
         if (row.hasCount)
             text = QStringLiteral("%1 [%2]").arg(text).arg(row.count);
-        paragraph(text, row.indent, row.heading && style.boldHeadings);
+        paragraph(text, row.indent, row.heading && style.boldHeadings, false);
+        // The memo stands under its node, one step further in and in italics.
         if (!row.memo.isEmpty())
-            paragraph(row.memo, row.indent, false);
+            paragraph(row.memo, row.indent + 1, false, true);
     }
 }
 

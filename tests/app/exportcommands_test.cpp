@@ -1,7 +1,10 @@
 // The frame's export commands, clicked in the File menu's Export submenu
 // offscreen: the save dialog's entries and default type by the remembered
 // type, writers chosen by the typed extension, the document browser's
-// stored bytes, the folder export's numbered root, and 611, 658 and 33218.
+// stored bytes and its paragraphs numbered as the browser numbers them, the
+// code system's levels in rich text, the codings list's whole segments in
+// tab text, the question before the code page loses characters, the folder
+// export's numbered root, and 611, 658 and 33218.
 
 #include "app/appids.h"
 #include "app/contextmenus.h"
@@ -10,12 +13,18 @@
 #include "browser/textcoderwindow.h"
 #include "exchange/tableexports.h"
 #include "foundation/workbook.h"
+#include "panes/objectlistctrl.h"
+#include "panes/objectlistwindow.h"
 #include "platform/profile/privateprofile.h"
+#include "platform/rtf/rtfreader.h"
 #include "store/topictable.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
+#include <QTextBlock>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -36,6 +45,7 @@ protected:
         FrameTest::SetUp();
         TableExports::SetOpener({});
         TextCoderWindow::SetOpenSavedDocuments(false);
+        ObjectListCtrl::SetOpenExportedFiles(false);
         g_program.DocumentsFolder = dir.path();
         g_program.ExportFolder = dir.path();
         g_program.ProgramFolder = QStringLiteral(KORVAN_BIN_DIR) + u'/';
@@ -45,6 +55,11 @@ protected:
         ASSERT_TRUE(maker.OpenProject(maker.CreateProjectFile(path, QStringLiteral("MAIN")), false));
         const qint32 group = maker.NewDocumentGroupNamed(QStringLiteral("Interviews"));
         text = maker.NewDocument(group, QStringLiteral("Anna"), doctest::RtfOf({QStringLiteral("Hello there")}), {});
+        // Paragraphs with blank lines between them, as typed interviews have.
+        spaced = maker.NewDocument(group, QStringLiteral("Bert"),
+                                   doctest::RtfOf({QStringLiteral("First"), QString(), QStringLiteral("Second"),
+                                                   QString(), QString(), QStringLiteral("Third")}),
+                                   {});
         pdfBytes = QByteArray("%PDF-1.4 stored bytes\n%%EOF\n");
         pdf = maker.NewExternalDocument(group, QStringLiteral("Paper"), pdfBytes, DocumentKind::Pdf);
         ASSERT_TRUE(text && pdf);
@@ -77,6 +92,17 @@ protected:
             }
         return false;
     }
+    /// Opens the document in the browser from its context menu.
+    void ShowInBrowser(qint32 id)
+    {
+        QMenu* menu = RightClick(NodeKind::Document, id, PaneControlId::DocumentTree);
+        ASSERT_NE(menu, nullptr);
+        for (QAction* action : menu->actions())
+            if (action->data().toInt() == 20024)
+                action->trigger();
+        QCoreApplication::processEvents();
+        ASSERT_NE(frame->BrowserWindow(), nullptr);
+    }
     QString Remembered(const QString& section)
     {
         return PrivateProfile(g_program.ProfilePath).GetString(section, QStringLiteral("ExportFileType"));
@@ -85,6 +111,7 @@ protected:
     TableExports exports;
     QString path;
     qint32 text = 0;
+    qint32 spaced = 0;
     qint32 pdf = 0;
     QByteArray pdfBytes;
 };
@@ -192,6 +219,145 @@ TEST_F(ExportCommandsTest, TheRichTextAsStoredNumberedOrAsRows)
     ASSERT_TRUE(ReadWorkbookSheet(book, 0, sheet));
     EXPECT_EQ(sheet.Cell(0, 0).number, 1);
     EXPECT_EQ(sheet.Text(0, 1).trimmed(), QStringLiteral("Hello there"));
+}
+
+TEST_F(ExportCommandsTest, TheNumbersAreTheBrowsersParagraphNumbers)
+{
+    ShowInBrowser(spaced);
+    TextCoderWindow* browser = frame->BrowserWindow();
+    ASSERT_EQ(browser->GetParagraphCount(), 3);
+
+    // Rich text: blank lines stay between the numbered paragraphs.
+    const QString numbered = dir.file(QStringLiteral("spaced.rtf"));
+    messages.files.append({numbered});
+    messages.AddAnswers({MessageAnswer::Yes});
+    ClickExport(614);
+    QTextDocument read;
+    ASSERT_TRUE(rtf::ReadRtf(BytesOf(numbered), read).ok);
+    EXPECT_EQ(read.toPlainText().split(QChar::ParagraphSeparator).join(u'\n').split(u'\n'),
+              QStringList({"1\tFirst", "", "2\tSecond", "", "", "3\tThird"}));
+
+    // Workbook: one row a paragraph, one empty row where blank lines were.
+    const QString book = dir.file(QStringLiteral("spaced.xlsx"));
+    messages.files.append({book});
+    ClickExport(614);
+    WorkbookSheetContent sheet;
+    ASSERT_TRUE(ReadWorkbookSheet(book, 0, sheet));
+    const QList<std::pair<int, QString>> rows{{1, "First"}, {0, ""}, {2, "Second"}, {0, ""}, {3, "Third"}};
+    ASSERT_EQ(sheet.rows, rows.size());
+    for (int r = 0; r < rows.size(); ++r) {
+        EXPECT_EQ(sheet.Cell(r, 0).kind == WorkbookCell::Number ? int(sheet.Cell(r, 0).number) : 0, rows[r].first) << r;
+        EXPECT_EQ(sheet.Text(r, 1), rows[r].second) << r;
+    }
+}
+
+TEST_F(ExportCommandsTest, TheCodeSystemAsRichTextIndentsEachLevelAndSetsMemosApart)
+{
+    const qint32 top = document.NewCode({.name = QStringLiteral("Emotions")});
+    const qint32 joy = document.NewCode({.parent = top, .name = QStringLiteral("Joy")});
+    ASSERT_GT(document.NewCode({.parent = joy, .name = QStringLiteral("At night")}), 0);
+    ASSERT_GT(document.NewCode({.name = QStringLiteral("Places")}), 0);
+    bool created = false;
+    ASSERT_GT(document.GetCodeMemo(joy, created, true, QByteArray("{\\rtf1\\ansi About joy}")), 0);
+    QCoreApplication::processEvents();
+
+    const QString file = dir.file(QStringLiteral("codes.rtf"));
+    messages.AddAnswers({MessageAnswer::Yes});   // with the memos
+    messages.files.append({file});
+    ClickExport(613);
+    QTextDocument read;
+    ASSERT_TRUE(rtf::ReadRtf(BytesOf(file), read).ok);
+    struct Line {
+        QString text;
+        double margin;
+        bool italic;
+    };
+    QList<Line> lines;
+    for (QTextBlock block = read.begin(); block.isValid(); block = block.next())
+        if (!block.text().isEmpty())
+            lines.append({block.text(), block.blockFormat().leftMargin(), block.begin().fragment().charFormat().fontItalic()});
+    ASSERT_EQ(lines.size(), 5);
+    const double step = lines[2].margin;
+    ASSERT_GT(step, 0);
+    // Each code one step in per level; the memo one step further than its
+    // code, in italics.
+    const struct {
+        const char* text;
+        int level;
+        bool italic;
+    } expected[] = {{"Places [0]", 0, false}, {"Emotions [0]", 0, false}, {"Joy [0]", 1, false},
+                    {"About joy", 2, true}, {"At night [0]", 2, false}};   // a new top-level code comes first
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(lines[i].text, QString::fromUtf8(expected[i].text)) << i;
+        EXPECT_DOUBLE_EQ(lines[i].margin, expected[i].level * step) << i;
+        EXPECT_EQ(lines[i].italic, expected[i].italic) << i;
+    }
+}
+
+TEST_F(ExportCommandsTest, TheCodingsListAsTabTextHoldsTheWholeSegment)
+{
+    const QString segment = QStringLiteral("The segment begins, ") + QString(100, u'x') + QStringLiteral(" and ends here.");
+    const qint32 code = document.NewCode({.name = QStringLiteral("Theme")});
+    doctest::AddRow(db(), TopicId::Codings,
+                    {{CodingField::Document, text},
+                     {CodingField::Code, code},
+                     {CodingField::StartChar, 0},
+                     {CodingField::FinishChar, qint32(segment.size())},
+                     {CodingField::Preview, segment.left(63)},
+                     {CodingField::Text, doctest::RtfOf({segment})}});
+    frametest::ClickMenuCommand(*frame, frametest::kWindowMenu, ListWindowCommand::CodingsList);
+    QCoreApplication::processEvents();
+    ObjectListWindow* window = frame->ListWindows().Window(CListWindows::Codings);
+    ASSERT_NE(window, nullptr);
+    for (const MessageAnswer unicode : {MessageAnswer::Yes, MessageAnswer::No}) {
+        const QString file = dir.file(unicode == MessageAnswer::Yes ? QStringLiteral("codings16.txt")
+                                                                    : QStringLiteral("codings8.txt"));
+        messages.files.append({file});
+        messages.AddAnswers({unicode});
+        window->activateWindow();
+        QTest::keyClick(window->List1(), Qt::Key_E, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        const QByteArray bytes = BytesOf(file);
+        QStringDecoder decoder(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf8);
+        const QString content = decoder.decode(bytes);
+        const QStringList lines = content.split(QStringLiteral("\r\n"));
+        ASSERT_EQ(lines.size(), 3) << file.toStdString();   // header, the coding, after the last line end
+        EXPECT_TRUE(lines[1].contains(segment)) << lines[1].toStdString();
+        EXPECT_EQ(lines[1].count(u'\t'), lines[0].count(u'\t'));
+    }
+}
+
+TEST_F(ExportCommandsTest, TabTextAsksBeforeTheCodePageLosesCharacters)
+{
+    // Greek, Chinese and an emoji (one character of two units): nine lost.
+    for (const QString& name : {QStringLiteral(u"Ελπίδα"), QStringLiteral(u"希望"), QStringLiteral(u"Joy \U0001F600")})
+        ASSERT_GT(document.NewCode({.name = name}), 0);
+    const QString file = dir.file(QStringLiteral("matrix.txt"));
+    const QByteArray old("old\r\n");
+    const QString question = LoadString(218090).arg(9).arg(QStringLiteral("matrix.txt"));
+    struct Case {
+        MessageAnswer answer;
+        QByteArray begins;     // the file's first bytes afterwards
+        QByteArray contains;
+    };
+    const Case cases[] = {
+        {MessageAnswer::Cancel, old, old},   // nothing written
+        {MessageAnswer::No, QByteArray(), "\t??????\t??\tJoy ?"},
+        {MessageAnswer::Yes, "\xFF\xFE", QByteArray(reinterpret_cast<const char*>(u"\t希望\t"), 8)},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(testutil::WriteFile(file, old));
+        messages.texts.clear();
+        messages.files.append({file});
+        messages.AddAnswers({MessageAnswer::No, c.answer});   // not Unicode, then the warning
+        ClickExport(619);
+        const QByteArray bytes = BytesOf(file);
+        EXPECT_EQ(messages.texts, QStringList({LoadString(100620), question})) << int(c.answer);
+        EXPECT_TRUE(bytes.startsWith(c.begins)) << int(c.answer);
+        EXPECT_TRUE(bytes.contains(c.contains)) << int(c.answer) << bytes.toHex().toStdString();
+        if (c.answer == MessageAnswer::Cancel)
+            EXPECT_EQ(bytes, old);
+    }
 }
 
 TEST_F(ExportCommandsTest, AllDocumentsTwiceGiveANumberedRoot)

@@ -8,7 +8,10 @@
 #include "document/rowfields.h"
 #include "document/documentids.h"
 #include "exchange/importtexts.h"
+#include "foundation/richtexthelpers.h"
 #include "framefixture.h"
+#include "platform/rtf/richeditctrlex.h"
+#include "platform/rtf/richtextmap.h"
 #include "platform/office/officeconverter.h"
 #include "store/projectdataengine.h"
 #include "store/topicdatabase.h"
@@ -111,6 +114,31 @@ TEST_F(ImportsTest, StructuredTextsFromTheFileMenuAndFromAGroup)
     db().FindKeysByParent(TopicId::Documents, TopicId::DocumentGroups, group, inGroup);
     EXPECT_EQ(inGroup.size(), 2);
     EXPECT_EQ(db().GetRowCount(TopicId::Documents), 5);
+}
+
+// A table between the last "#ENDCODE" and "#ENDTEXT" is content like any
+// paragraph there, in the rows and cells a word processor writes.
+TEST_F(ImportsTest, StructuredTextKeepsATableBeforeEndText)
+{
+    OpenProject();
+    const QString rtf = dir.file(QStringLiteral("Tables.rtf"));
+    ASSERT_TRUE(testutil::WriteFile(
+        rtf, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 #TEXT Anna\\par #CODE Mood\\par all fine\\par "
+             "#ENDCODE\\par\\trowd\\cellx1000\\cellx2000\\pard\\plain\\intbl left\\cell right\\cell"
+             "\\pard\\plain\\intbl{\\trowd\\cellx1000\\cellx2000\\row}\\pard\\plain #ENDTEXT\\par after\\par "
+             "#TEXT Ben\\par b\\par}"));
+    messages.files.append({rtf});
+    messages.AddAnswers({MessageAnswer::No});
+    ClickImportCommand(*frame, ImportsCommand::StructuredTexts);
+    QCoreApplication::processEvents();
+    QList<qint32> keys;
+    db().GetAllKeys(TopicId::Documents, keys);
+    ASSERT_EQ(keys.size(), 2);
+    const QByteArray content = doctest::BlobOf(db(), TopicId::Documents, keys[0], DocumentField::Text);
+    const std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
+    edit->StreamInRtf(&content, false);
+    EXPECT_EQ(edit->TextMap().text(), QStringLiteral(u"all fine\r\r\uFFF9\rleft\u0007right\u0007\uFFFB\r"));
+    EXPECT_EQ(db().GetRowCount(TopicId::Codings), 1);
 }
 
 TEST_F(ImportsTest, OpeningAnXmlProjectMakesAProjectBesideItAndImportsIntoIt)

@@ -364,6 +364,35 @@ TEST_F(StructuredTextTest, MarkersInTableCellsCodeInsideTheirDocument)
     EXPECT_EQ(CodingsOf(made[0]), QStringList({QStringLiteral("A 2-4"), QStringLiteral("B 4-10")}));
 }
 
+// A table after the last region's end, or the document's only content
+// after its title line, is content up to "#ENDTEXT" like any paragraph.
+TEST_F(StructuredTextTest, ATableBeforeEndTextStaysInTheDocument)
+{
+    const QByteArray table = "\\trowd\\cellx1000\\cellx2000\\intbl a\\cell b\\cell\\row\\pard ";
+    struct Case {
+        const char* title;
+        QByteArray rtf;
+        QString text;
+        QStringList codings;
+    };
+    const Case cases[] = {
+        {"after #ENDCODE", "{\\rtf1 #TEXT T\\par #CODE A\\par coded\\par #ENDCODE\\par " + table + "#ENDTEXT\\par dropped}",
+         QStringLiteral(u"coded\r\r\uFFF9\ra\u0007b\u0007\uFFFB\r"), {QStringLiteral("A 0-6")}},
+        {"right after the title", "{\\rtf1 #TEXT T\\par " + table + "#ENDTEXT\\par #TEXT U\\par u}",
+         QStringLiteral(u"\uFFF9\ra\u0007b\u0007\uFFFB\r"), {}},
+        {"before the next #TEXT", "{\\rtf1 #TEXT T\\par t\\par " + table + "#TEXT U\\par u}",
+         QStringLiteral(u"t\r\uFFF9\ra\u0007b\u0007\uFFFB\r"), {}},
+    };
+    for (const Case& c : cases) {
+        QList<qint32> made;
+        QString reason;
+        ASSERT_TRUE(import.ImportRtf(c.rtf, 0, false, reason, &made)) << c.title << reason.toStdString();
+        ASSERT_FALSE(made.isEmpty()) << c.title;
+        EXPECT_EQ(PlainTextOf(made[0]).toStdU16String(), c.text.toStdU16String()) << c.title;
+        EXPECT_EQ(CodingsOf(made[0]), c.codings) << c.title;
+    }
+}
+
 TEST_F(StructuredTextTest, CodingsCarryParagraphsPreviewAndTheirOwnText)
 {
     QList<qint32> made;

@@ -461,6 +461,7 @@ TEST_F(TableExportsTest, TabTextNeverDropsALine)
     const qint32 first = AddCode(QStringLiteral("Ärger"));
     AddCode(QStringLiteral("Freude \u4E2D"), first);
     const QString file = dir.file(QStringLiteral("codes.txt"));
+    messages.AddAnswers({MessageAnswer::No});   // asked first; No keeps the code page
     ASSERT_TRUE(doc.WriteTabTextFile(file, nullptr, false, true));
     const QByteArray bytes = BytesOf(file);
     const QList<QByteArray> lines = bytes.split('\n');
