@@ -10,6 +10,7 @@
 #include "app/listwindows.h"
 #include "app/retrievalrequests.h"
 #include "app/wordfreqcommands.h"
+#include "browser/browserids.h"
 #include "browser/framebrowser.h"
 #include "document/documentids.h"
 #include "document/kordoc.h"
@@ -282,6 +283,13 @@ bool CMainFrame::OnUpdateContextCommand(CCmdUI& ui)
     case ID_OBJ_SEGMENTS_SORT_3: ui.SetCheck(settings.sortOrder == id - ID_OBJ_SEGMENTS_SORT_1 + 1); break;
     case ID_OBJ_SEGMENTS_SUBWORDS: ui.SetCheck(settings.l4); break;
     case ID_OBJ_SEGMENTS_WEIGHT: ui.SetCheck(settings.weightFilter); break;
+    case ID_OBJ_MEMO_NEW: {
+        // A memo margin offers a memo only where it can place one.
+        qint32 shown = 0, position = 0, paragraph = 0;
+        if (m_contextTarget.sender == BrowserControl::MemoMargin)
+            ui.Enable(ContextMemoPlace(shown, position, paragraph));
+        break;
+    }
     default: break;
     }
     return true;

@@ -560,6 +560,10 @@ private:
     void RunContextCommand(CKorDoc& document, int id);
     /// The memo context commands: open or make a memo, delete memos.
     void RunMemoContextCommand(CKorDoc& document, int id);
+    /// Where a memo made from the context menu goes in the text: the click
+    /// in the browser's memo margin beside a paragraph of the shown rich
+    /// text. False elsewhere.
+    bool ContextMemoPlace(qint32& document, qint32& position, qint32& paragraph) const;
     /// Stores the memo window's edits and closes it and the logbook, which
     /// stores a changed text: the project goes.
     void CloseMemoWindows();

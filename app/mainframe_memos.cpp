@@ -4,6 +4,7 @@
 #include "app/mainframe.h"
 
 #include "app/contextmenus.h"
+#include "browser/browserids.h"
 #include "browser/textcoderwindow.h"
 #include "document/kordoc.h"
 #include "document/objectlistregistry.h"
@@ -19,6 +20,7 @@
 #include "store/storeids.h"
 #include "store/topicdatabase.h"
 #include "store/topictable.h"
+#include "ui/chartwnde.h"
 #include "ui/richeditwnd.h"
 #include "ui/richtexteditorwnd.h"
 
@@ -183,7 +185,21 @@ void CMainFrame::RunMemoContextCommand(CKorDoc& document, int id)
         break;
     case ID_OBJ_PROJECT_MEMO: memo = document.GetProjectMemo(created, true); break;
     case ID_OBJ_MEMO_OPEN: memo = item; break;
-    case ID_OBJ_MEMO_NEW: memo = document.NewMemo(QString(), QString(), QDateTime(), QByteArray()); break;
+    case ID_OBJ_MEMO_NEW: {
+        // From the memo margin the memo belongs to the paragraph clicked;
+        // elsewhere it is a free memo.
+        if (target.sender != BrowserControl::MemoMargin) {
+            memo = document.NewMemo(QString(), QString(), QDateTime(), QByteArray());
+            break;
+        }
+        qint32 shown = 0, position = 0, paragraph = 0;
+        if (!ContextMemoPlace(shown, position, paragraph))
+            return;
+        // Positions are those of the text on screen: pending edits go first.
+        CommitBrowserEdits();
+        memo = document.NewDocumentMemo(shown, 1, position, paragraph);
+        break;
+    }
     case ID_OBJ_MEMO_INSERT: {
         // A free copy of the memo remembered by "copy memo": title, author
         // and text; the open memo's edits go into it first.
@@ -227,6 +243,28 @@ void CMainFrame::RunMemoContextCommand(CKorDoc& document, int id)
     OpenMemo(memo);
     if (id == ID_OBJ_MEMO_OPEN && m_browser)
         m_browser->UpdateStripeHotItem();
+}
+
+bool CMainFrame::ContextMemoPlace(qint32& document, qint32& position, qint32& paragraph) const
+{
+    const ContextTarget& target = m_contextTarget;
+    // The retrieved segments' memo margin has the same id: the click must
+    // lie in the browser's.
+    const CChartWndE* margin = m_browser ? m_browser->MemoMargin() : nullptr;
+    if (target.sender != BrowserControl::MemoMargin || !margin || !margin->isVisible() ||
+        m_browser->GetShownDocument() <= 0)
+        return false;
+    const QPoint at = margin->mapFromGlobal(target.point);
+    if (!margin->rect().contains(at))
+        return false;
+    int number = 0;
+    int start = 0;
+    if (!m_browser->ParagraphAtY(at.y(), number, start) || number <= 0 || start < 0)
+        return false;
+    document = m_browser->GetShownDocument();
+    position = start;
+    paragraph = number;
+    return true;
 }
 
 bool CMainFrame::OnMemoCommand(int id)

@@ -30,15 +30,17 @@ constexpr char CodeAliasPrefix[] = "Alias_Code_";  ///< followed by the code id
 constexpr char AutoBackup[] = "AutoBackup";        ///< "yyyymmdd" of the last automatic backup
 }  // namespace SetupKey
 
-/// What a memo is attached to (memo field Source).
+/// What a memo is attached to (memo field Source), as project files store
+/// it: the numbers never change. The memo list names each by the list text
+/// MemoSourceFirst + value.
 namespace MemoSource {
-constexpr qint32 None = 0;
-constexpr qint32 DocumentPosition = 1;
-constexpr qint32 Document = 2;
-constexpr qint32 DocumentGroup = 3;
-constexpr qint32 Project = 4;
-constexpr qint32 Code = 5;
-constexpr qint32 DocumentSet = 6;
+constexpr qint32 None = 0;              ///< a free memo, attached to nothing
+constexpr qint32 DocumentPosition = 1;  ///< in a document's text: TextID, Page, Pos, Paragraph
+constexpr qint32 Document = 2;          ///< the memo of a document (TextID, Pos -1)
+constexpr qint32 DocumentGroup = 3;     ///< the memo of a document group (GroupID)
+constexpr qint32 Project = 4;           ///< the project memo, named by the setup key "ProjectMemo"
+constexpr qint32 Code = 5;              ///< the memo of a code (WordID)
+constexpr qint32 DocumentSet = 6;       ///< the memo of a document set (SetID)
 }  // namespace MemoSource
 
 /// How CKorDoc::AddCoding treats an overlapping coding of the same code.

@@ -36,7 +36,20 @@ struct MediaMarkRecord {
 
 /// What the memo window writes back of one memo.
 struct MemoEdit {
+    /// The parts an edit writes. A part left out keeps what the row holds,
+    /// so that a change made elsewhere meanwhile (a rename in the memo
+    /// list, say) is not undone by the memo window's store.
+    enum Part : quint32 {
+        TitlePart = 0x01,
+        AuthorPart = 0x02,
+        TypePart = 0x04,
+        DatePart = 0x08,
+        TextPart = 0x10,
+        CodesPart = 0x20,
+        AllParts = 0x3f,
+    };
     qint32 ID = 0;
+    quint32 Parts = AllParts;
     QString Title;
     QString Author;
     qint32 Type = 0;

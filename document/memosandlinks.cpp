@@ -401,10 +401,15 @@ bool MemosAndLinks::StoreMemo(const MemoEdit& edit)
         qToLittleEndian<qint32>(code, bytes);
         codes.append(bytes, 4);
     }
-    const bool filled = SetText(row, MemoField::Title, edit.Title) && SetText(row, MemoField::Author, edit.Author) &&
-                        SetInt(row, MemoField::Type, edit.Type) &&
-                        (!edit.Date.isValid() || SetDate(row, MemoField::Date, edit.Date)) &&
-                        SetBlob(row, MemoField::Text, edit.Text) && SetBlob(row, MemoField::Codewords, codes);
+    if ((edit.Parts & MemoEdit::AllParts) == 0)
+        return true;
+    const auto has = [&edit](quint32 part) { return (edit.Parts & part) != 0; };
+    const bool filled = (!has(MemoEdit::TitlePart) || SetText(row, MemoField::Title, edit.Title)) &&
+                        (!has(MemoEdit::AuthorPart) || SetText(row, MemoField::Author, edit.Author)) &&
+                        (!has(MemoEdit::TypePart) || SetInt(row, MemoField::Type, edit.Type)) &&
+                        (!has(MemoEdit::DatePart) || !edit.Date.isValid() || SetDate(row, MemoField::Date, edit.Date)) &&
+                        (!has(MemoEdit::TextPart) || SetBlob(row, MemoField::Text, edit.Text)) &&
+                        (!has(MemoEdit::CodesPart) || SetBlob(row, MemoField::Codewords, codes));
     // The row read stays a copy until the one commit succeeds.
     if (!filled || !row.Commit(RowBuffer::WithBlobs))
         return false;

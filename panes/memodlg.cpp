@@ -115,6 +115,36 @@ void CMemoDlg::OnGridBuilt()
     m_header->Grid()->Grid()->RefreshValues();
 }
 
+void CMemoDlg::TakeStoredChanges()
+{
+    RecordNotifyInfo info;
+    info.topic = TopicId::Memos;
+    info.key = m_memoId;
+    SendToOwner(info);
+    if (!info.found)
+        return;
+    RowBuffer& row = info.row;
+    if (!m_properties.IsItemModified(TitleItem)) {
+        m_title = rowfields::TextOf(row, MemoField::Title);
+        m_properties.SetValueText(TitleItem, m_title);
+    }
+    if (!m_properties.IsItemModified(AuthorItem))
+        m_properties.SetValueText(AuthorItem, rowfields::TextOf(row, MemoField::Author));
+    if (!m_properties.IsItemModified(TypeItem))
+        m_properties.SetValueText(TypeItem, QString::number(std::clamp(rowfields::IntOf(row, MemoField::Type), 0,
+                                                                       kTypeCount - 1)));
+    if (!m_properties.IsItemModified(DateItem)) {
+        const QDateTime date = DateOf(row, MemoField::Date);
+        m_properties.SetValueText(DateItem, date.isValid() ? FormatPropertyDateTime(date) : QString());
+    }
+    // The grid shows the list again; the edited items keep their marks.
+    const bool loading = m_loading;
+    m_loading = true;
+    m_header->Grid()->SetPropertyList(&m_properties);
+    OnGridBuilt();
+    m_loading = loading;
+}
+
 QString CMemoDlg::GetMemoTitle(qint32 memo)
 {
     RecordNotifyInfo info;
@@ -283,6 +313,17 @@ bool CMemoDlg::StoreMemo()
         return false;
     Edit edit;
     edit.ID = m_memoId;
+    // Only what was edited here is written: a part changed elsewhere since
+    // the memo was loaded keeps that change.
+    edit.Parts = 0;
+    for (const auto& [item, part] : {std::pair{TitleItem, Edit::TitlePart}, std::pair{AuthorItem, Edit::AuthorPart},
+                                     std::pair{TypeItem, Edit::TypePart}, std::pair{DateItem, Edit::DatePart}})
+        if (m_properties.IsItemModified(item))
+            edit.Parts |= part;
+    if (m_textEdited)
+        edit.Parts |= Edit::TextPart;
+    if (m_header->m_codesChanged)
+        edit.Parts |= Edit::CodesPart;
     edit.Title = m_properties.GetString(TitleItem);
     edit.Author = m_properties.GetString(AuthorItem);
     edit.Type = std::clamp(m_properties.GetInt(TypeItem), 0, kTypeCount - 1);
@@ -291,7 +332,8 @@ bool CMemoDlg::StoreMemo()
     edit.Codewords = Codes();
     if (!storer(edit))
         return false;
-    m_title = edit.Title;
+    if (edit.Parts & Edit::TitlePart)
+        m_title = edit.Title;
     const int tab = TabOf(m_memoId);
     if (tab >= 0)
         m_tabs->setTabText(tab, m_title);

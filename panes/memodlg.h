@@ -59,6 +59,7 @@ public:
 
 protected:
     void OnGridBuilt() override;
+    void TakeStoredChanges() override;
 
 private:
     QString m_title;

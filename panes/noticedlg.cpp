@@ -229,7 +229,7 @@ NoticeDlg::NoticeDlg(QWidget* parent) : CResizableDlgBase(kTemplateId, parent)
     edit->installEventFilter(this);
     connect(m_editor, &RichTextEditorWnd::TextChanged, this, [this] {
         if (!m_loading)
-            m_modified = true;
+            m_modified = m_textEdited = true;
     });
 
     const auto shortcut = [this](const QKeySequence& keys, int id) {
@@ -392,7 +392,7 @@ void NoticeDlg::ShowBody()
     m_editor->Editor()->StreamInRtf(&m_body, false);
     m_editor->Editor()->SetSel(0, 0);
     m_loading = false;
-    m_modified = false;
+    m_modified = m_textEdited = false;
     m_properties.ClearModified();
     m_header->m_codesChanged = false;
 }
@@ -412,7 +412,7 @@ bool NoticeDlg::StoreCurrent()
         ReportStoreFailure();
         return false;
     }
-    m_modified = false;
+    m_modified = m_textEdited = false;
     m_properties.ClearModified();
     m_header->m_codesChanged = false;
     return true;
@@ -443,7 +443,7 @@ bool NoticeDlg::CloseMemoTab(qint32 memo, bool store)
     }
     m_currentTab = -1;
     m_memoId = 0;
-    m_modified = false;
+    m_modified = m_textEdited = false;
     if (m_tabs->count() == 0) {
         m_properties.RemoveAll();
         m_header->Grid()->SetPropertyList(nullptr);
@@ -573,12 +573,16 @@ void NoticeDlg::OnObjectChanged(qint32 topic, qint32 id)
     if (!title.isEmpty())
         m_tabs->setTabText(index, title);
     // The shown memo changed elsewhere: without edits of ours it is read
-    // again, so that a later store does not put the old values back.
+    // again; with edits, what we did not edit follows the change, and the
+    // store writes only what we edited.
     if (id != m_memoId || m_storing)
         return;
     m_header->Grid()->Apply();
-    if (m_modified || m_properties.IsModified() || m_header->m_codesChanged)
+    if (m_modified || m_properties.IsModified() || m_header->m_codesChanged) {
+        TakeStoredChanges();
+        setWindowTitle(m_captionPrefix + GetTitle() + m_captionSuffix);
         return;
+    }
     m_loading = true;
     const bool loaded = LoadMemo();
     m_loading = false;

@@ -165,6 +165,9 @@ protected:
     virtual void ReportStoreFailure();
     /// The grid was built anew from the property list.
     virtual void OnGridBuilt() {}
+    /// The shown memo changed elsewhere while it holds edits: what the
+    /// window did not edit takes the stored values.
+    virtual void TakeStoredChanges() {}
 
     bool OnInitDialog() override;
     void resizeEvent(QResizeEvent* event) override;
@@ -194,6 +197,7 @@ protected:
     qint32 m_memoId = 0;
     int m_currentTab = -1;
     bool m_modified = false;
+    bool m_textEdited = false;   ///< the body was typed in since it was loaded or stored
     bool m_loading = false;
     bool m_storing = false;
     int m_headerHeight = 110;

@@ -533,6 +533,7 @@ void ObjectListCtrl::Fill(qint32 parentTopic, qint32 parentId, const QList<qint3
     RestartMeasuring();
     if (m_preview)
         m_preview->StreamInRtf(nullptr, false);
+    m_previewKey = 0;
     if (m_parentHooks)
         m_parentHooks->ListCountChanged(this);
 }
@@ -583,9 +584,17 @@ void ObjectListCtrl::afterRowsChanged(bool countChanged)
 
 void ObjectListCtrl::UpdateRowById(qint32 topic, qint32 key)
 {
-    if (topic == m_topic)
+    if (topic == m_topic) {
         m_model->Invalidate(key);
-    else
+        // The shown text follows a stored edit, where the reader was.
+        if (m_preview && key != 0 && key == m_previewKey) {
+            QScrollBar* bar = m_preview->verticalScrollBar();
+            const int scrolled = bar ? bar->value() : 0;
+            showPreview(key);
+            if (bar)
+                bar->setValue(scrolled);
+        }
+    } else
         InvalidateTexts();   // a referenced row may show another text now
 }
 
@@ -974,6 +983,7 @@ void ObjectListCtrl::showPreview(qint32 key)
         send(info);
     }
     m_preview->SetDragObject(info.found, info.found ? key : 0);
+    m_previewKey = info.found ? key : 0;
     if (!info.found) {
         m_preview->StreamInRtf(nullptr, false);
         return;

@@ -408,6 +408,7 @@ private:
     QString m_lastSearchText;
     QPointer<ListSearchPopup> m_popup;
     CDragRichEditCtrl* m_preview = nullptr;
+    qint32 m_previewKey = 0;   ///< the row the preview shows; 0 for none
 
     // The open cell editor and its cell; the editor deletes itself.
     QPointer<QWidget> m_editor;

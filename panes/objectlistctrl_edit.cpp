@@ -12,17 +12,14 @@
 #include "store/storeids.h"
 #include "ui/inplaceedit.h"
 #include "ui/richtextinputdlg.h"
+#include "ui/typologytabledlg.h"
 
 #include <QCursor>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QListWidget>
 #include <QMenu>
-#include <QPushButton>
 #include <QScrollBar>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -412,38 +409,27 @@ void ObjectListCtrl::ToggleCategorial(int column)
 void ObjectListCtrl::ChooseColumns()
 {
     CloseCellEditor(true);
-    QDialog dialog(this);
+    // The tick list of the typology, without help or extra option; a
+    // column whose field is fixed keeps what it shows.
+    CTypologyTableDlg dialog(this, false, false, false);
     dialog.setWindowTitle(LoadString(ListText::ColumnChooserTitle));
-    auto* list = new QListWidget(&dialog);
-    QList<int> entries;
     for (int i = 1; i < m_columns.size(); ++i) {
         const ColumnRecord& record = m_columns.at(i);
         if (record.removed)
             continue;
-        auto* item = new QListWidgetItem(record.described && !record.name.isEmpty() ? record.name
-                                         : record.described                   ? LoadString(ListText::NoColumnName)
-                                                                               : QStringLiteral("?"),
-                                         list);
-        Qt::ItemFlags flags = Qt::ItemIsUserCheckable | Qt::ItemIsSelectable;
-        if (!(record.state & kFixedColumn))
-            flags |= Qt::ItemIsEnabled;
-        item->setFlags(flags);
-        item->setCheckState(record.visible ? Qt::Checked : Qt::Unchecked);
-        entries.append(i);
+        typology::TickRow row;
+        row.id = i;
+        row.ticked = record.visible;
+        row.fixed = (record.state & kFixedColumn) != 0;
+        row.text = record.described && !record.name.isEmpty() ? record.name
+                   : record.described                         ? LoadString(ListText::NoColumnName)
+                                                              : QStringLiteral("?");
+        dialog.m_rows.append(row);
     }
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    buttons->button(QDialogButtonBox::Ok)->setText(LoadString(ListText::Ok));
-    buttons->button(QDialogButtonBox::Cancel)->setText(LoadString(ListText::Cancel));
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(list);
-    layout->addWidget(buttons);
-    dialog.setObjectName(QStringLiteral("ColumnChooser"));
     if (dialog.exec() != QDialog::Accepted)
         return;
-    for (int i = 0; i < entries.size(); ++i)
-        ShowColumn(entries.at(i), list->item(i)->checkState() == Qt::Checked, false);
+    for (const typology::TickRow& row : std::as_const(dialog.m_rows))
+        ShowColumn(row.id, row.ticked, false);
     RestartMeasuring();
 }
 

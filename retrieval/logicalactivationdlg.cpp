@@ -10,8 +10,8 @@
 #include "platform/profile/privateprofile.h"
 #include "retrieval/conditionrows.h"
 #include "retrieval/retrievalids.h"
-#include "retrieval/typologytabledlg.h"
 #include "ui/dialogtext.h"
+#include "ui/typologytabledlg.h"
 
 #include <QApplication>
 #include <QButtonGroup>

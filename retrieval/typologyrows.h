@@ -3,6 +3,8 @@
 // The rows of the typology tick list and the project setting "TypologyTab"
 // that remembers which of them were ticked. Headless.
 
+#include "ui/tickrow.h"
+
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -15,15 +17,6 @@ namespace typology {
 /// the terminating zero).
 constexpr qsizetype kTextUnits = 1023;
 constexpr qsizetype kValueUnits = 1040;
-
-/// One row of the tick list.
-struct TickRow {
-    qint32 id = 0;          ///< a variable's field id, or the caller's object id
-    bool ticked = false;
-    bool marked = false;    ///< stands for a whole variable: drawn dark red, ticked by button 5
-    QString text;
-    QString value;          ///< the variable's value of a value row
-};
 
 /// The setting's key in the project.
 inline constexpr char kSettingKey[] = "TypologyTab";

@@ -19,10 +19,10 @@
 #include "retrieval/retrievalengine.h"
 #include "retrieval/segmentsctrl.h"
 #include "retrieval/logicalactivationdlg.h"
-#include "retrieval/typologytabledlg.h"
 #include "store/rowbuffer.h"
 #include "ui/codesellist.h"
 #include "ui/commandtoolbar.h"
+#include "ui/typologytabledlg.h"
 #include "visual/chartoptiondlgs.h"
 #include "visual/docpicdlg.h"
 

@@ -10,6 +10,9 @@
 #include "framefixture.h"
 #include "document/rowfields.h"
 #include "foundation/dragobject.h"
+#include "panes/dragrichedit.h"
+#include "panes/listheaderctrl.h"
+#include "panes/listids.h"
 #include "panes/logbookdlg.h"
 #include "panes/memodlg.h"
 #include "panes/objectlistctrl.h"
@@ -18,14 +21,18 @@
 #include "platform/rtf/richeditctrlex.h"
 #include "store/projectdataengine.h"
 #include "store/topictable.h"
+#include "ui/dlgbase.h"
 #include "ui/propertygrid.h"
+#include "ui/typologytabledlg.h"
 #include "ui/richeditwnd.h"
 #include "ui/richtexteditorwnd.h"
 
+#include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QTabBar>
 #include <QTimer>
@@ -569,6 +576,116 @@ TEST_F(MemoWindowTest, ARenameElsewhereRetitlesAndSurvivesTheNextStore)
     EXPECT_EQ(db().GetTable(TopicId::Memos) ? rowfields::TextOfKey(db(), TopicId::Memos, second, MemoField::Title)
                                             : QString(),
               QStringLiteral("Method, revised"));
+}
+
+TEST_F(MemoWindowTest, ARenameElsewhereWhileTheTabHoldsEditsKeepsTheNewTitleAndThePreviewFollows)
+{
+    OpenFromList(second);
+    ASSERT_NE(Window(), nullptr);
+    ASSERT_EQ(Window()->CurrentMemo(), second);
+    TypeInto(QStringLiteral("Typed in the window"));
+    ASSERT_TRUE(Window()->IsModified());
+
+    ObjectListWindow* list = frame->ListWindows().Window(CListWindows::Memos);
+    ASSERT_NE(list, nullptr);
+    // Renamed elsewhere meanwhile: the row changes and is announced.
+    RowBuffer row;
+    ASSERT_TRUE(db().ReadRow(TopicId::Memos, second, row, false));
+    ASSERT_TRUE(rowfields::SetText(row, MemoField::Title, QStringLiteral("Method, revised")));
+    ASSERT_TRUE(row.Commit(RowBuffer::FieldsOnly));
+    document.NotifyChanged(TopicId::Memos, second);
+    // The tab, the grid and the caption show it; the typed text stays.
+    EXPECT_EQ(TabTexts(), QStringList{"Method, revised"});
+    EXPECT_EQ(Window()->Properties().GetString(CMemoDlg::TitleItem), QStringLiteral("Method, revised"));
+    EXPECT_TRUE(Window()->windowTitle().contains(QStringLiteral("Method, revised")));
+    EXPECT_TRUE(Editor()->toPlainText().contains(QStringLiteral("Typed in the window")));
+
+    // Storing the edits (the tab closes) keeps the new title and writes the text.
+    Key(Qt::Key_F4, Qt::ControlModifier);
+    EXPECT_EQ(rowfields::TextOfKey(db(), TopicId::Memos, second, MemoField::Title), QStringLiteral("Method, revised"));
+    EXPECT_EQ(rowfields::TextOfKey(db(), TopicId::Memos, second, MemoField::Author), QStringLiteral("Ben"));
+    EXPECT_TRUE(MemoText(second).contains("Typed in the window"));
+    // The list's preview of the memo shows the stored text.
+    ASSERT_TRUE(list->PreviewShown());
+    EXPECT_TRUE(list->Preview()->toPlainText().contains(QStringLiteral("Typed in the window")));
+}
+
+TEST_F(MemoWindowTest, TheMemoListSaysWhatEachMemoBelongsTo)
+{
+    bool created = false;
+    const qint32 group = document.NewDocumentGroupNamed(QStringLiteral("Interviews"));
+    ASSERT_TRUE(document.NewDocumentSet(QStringLiteral("Chosen")));
+    const qint32 set = db().GetLastKey(TopicId::DocumentSets);
+    ASSERT_GT(group, 0);
+    ASSERT_GT(set, 0);
+    const struct {
+        qint32 memo;
+        const char* shown;
+    } cases[] = {
+        {first, "Free memo"},
+        {document.NewDocumentMemo(doc, 1, 2, 1), "In-text memo"},
+        {document.GetDocumentMemo(doc, created, true), "Document"},
+        {document.GetGroupMemo(group, created, true), "Document group"},
+        {document.GetProjectMemo(created, true), "Project"},
+        {document.GetCodeMemo(codes[0], created, true, {}), "Code"},
+        {document.GetSetMemo(set, created, true), "Document set"},
+    };
+    ClickMenuCommand(*frame, kWindowMenu, ListWindowCommand::MemosList);
+    ObjectListWindow* list = frame->ListWindows().Window(CListWindows::Memos);
+    ASSERT_NE(list, nullptr);
+    for (const auto& c : cases) {
+        ASSERT_GT(c.memo, 0) << c.shown;
+        EXPECT_EQ(list->List1()->GetCellText(c.memo, MemoField::Source), QString::fromLatin1(c.shown)) << c.shown;
+    }
+}
+
+TEST_F(MemoWindowTest, TheMemoListsColumnChooserUnticksAndTicksAllColumns)
+{
+    ClickMenuCommand(*frame, kWindowMenu, ListWindowCommand::MemosList);
+    ObjectListWindow* list = frame->ListWindows().Window(CListWindows::Memos);
+    ASSERT_NE(list, nullptr);
+    ObjectListCtrl* rows = list->List1();
+    const auto shown = [rows] {
+        QList<int> columns = rows->DisplayedColumns();
+        columns.removeAll(0);
+        std::sort(columns.begin(), columns.end());
+        return columns;
+    };
+    QList<int> all;
+    QList<int> fixed;
+    for (int i = 1; i < rows->Columns().size(); ++i) {
+        if (rows->Columns().at(i).removed)
+            continue;
+        all.append(i);
+        if (rows->Columns().at(i).state & FieldState::Derived)
+            fixed.append(i);
+    }
+    ASSERT_GT(shown().size(), fixed.size());
+
+    // The header's menu offers the chooser; its buttons tick for every row.
+    const auto choose = [&](int button) {
+        QTimer::singleShot(50, [] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            ClickCommandIn(menu, ListCommand::ChooseColumns);
+        });
+        WhenModalShows([button](QWidget* modal) {
+            ASSERT_TRUE(qobject_cast<CTypologyTableDlg*>(modal));
+            QTest::mouseClick(FindControl(modal, button), Qt::LeftButton);
+            QTest::mouseClick(FindControl(modal, 1), Qt::LeftButton);
+        });
+        // A right click on the header, as the platform reports it.
+        QWidget* header = rows->Header()->viewport();
+        const QPoint at(20, header->height() / 2);
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, header->mapToGlobal(at));
+        QApplication::sendEvent(header, &click);
+        QCoreApplication::processEvents();
+    };
+    choose(4);   // untick all: the fixed columns stay as they were
+    for (const int column : shown())
+        EXPECT_TRUE(fixed.contains(column)) << column;
+    choose(3);   // tick all
+    EXPECT_EQ(shown(), all);
 }
 
 TEST_F(MemoWindowTest, AQuickCodeChosenFromTheMenuIsAttached)

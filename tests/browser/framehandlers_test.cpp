@@ -1,13 +1,18 @@
 // The frame's handlers around the browser, reached as a user reaches them:
 // coding while the text is edited stores the edit first, drops between the
 // trees run the project's operations, the drop test answers by the pair of
-// kinds, and every retrieved segment is coded with a new code from the
-// segments pane's menu.
+// kinds, every retrieved segment is coded with a new code from the
+// segments pane's menu, and a memo made in the memo margin belongs to the
+// paragraph beside it.
 
 #include "browser/studyframe.h"
+#include "document/documentids.h"
+#include "foundation/commandids.h"
 #include "foundation/richtexthelpers.h"
+#include "panes/memodlg.h"
 #include "platform/rtf/richeditctrlex.h"
 #include "store/topicdatabase.h"
+#include "ui/chartwnde.h"
 #include "ui/dragstripwnd.h"
 
 namespace {
@@ -136,6 +141,51 @@ TEST_F(FrameHandlers, CodingAllSegmentsOfAnEmptyPaneSaysSo)
     frame->Commands().Execute(BrowserCommand::CodeSegmentsWithNewCode);
     EXPECT_EQ(messages.texts, QStringList{QStringLiteral("There are no retrieved segments to code.")});
     EXPECT_TRUE(Codings().isEmpty());
+}
+
+TEST_F(FrameHandlers, ANewMemoFromTheMemoMarginBelongsToTheParagraphBesideIt)
+{
+    OpenAnnaActivated();
+    const int second = At(QStringLiteral("Grandmother"));
+    CChartWndE* margin = browser().MemoMargin();
+    const QPoint beside = margin->mapFromGlobal(
+        text().viewport()->mapToGlobal(browsertest::PointOfPosition(text(), second + 2)));
+    QTest::mouseClick(margin, Qt::RightButton, {}, QPoint(margin->width() / 2, beside.y()));
+    ASSERT_TRUE(ClickContextCommand(ID_OBJ_MEMO_NEW));
+
+    QList<qint32> memos;
+    db().GetAllKeys(TopicId::Memos, memos);
+    ASSERT_EQ(memos.size(), 1);
+    const qint32 memo = memos.at(0);
+    EXPECT_EQ(db().GetIntValue(TopicId::Memos, memo, MemoField::Document), anna);
+    EXPECT_EQ(db().GetIntValue(TopicId::Memos, memo, MemoField::Paragraph), 2);
+    EXPECT_EQ(db().GetIntValue(TopicId::Memos, memo, MemoField::Pos), second);
+    EXPECT_EQ(db().GetIntValue(TopicId::Memos, memo, MemoField::Page), 1);
+    EXPECT_EQ(db().GetIntValue(TopicId::Memos, memo, MemoField::Source), MemoSource::DocumentPosition);
+    EXPECT_EQ(db().GetIntValue(TopicId::Documents, anna, DocumentField::Memos), 1);
+    // Its icon shows beside the paragraph and the memo window opens on it.
+    ASSERT_EQ(browser().GetMemoCount(), 1);
+    EXPECT_EQ(browser().MemoAt(0).row.ID, memo);
+    ASSERT_NE(frame->MemoWindow(), nullptr);
+    EXPECT_EQ(frame->MemoWindow()->CurrentMemo(), memo);
+    frame->MemoWindow()->close();
+
+    // The retrieved segments' margin has no paragraph of a document to
+    // give: there the command is shown but cannot be chosen.
+    CChartWndE* segmentsMargin = frame->Segments()->MemoMargin();
+    ASSERT_TRUE(segmentsMargin->isVisible());
+    QTest::mouseClick(segmentsMargin, Qt::RightButton, {}, QPoint(segmentsMargin->width() / 2, 10));
+    QMenu* menu = frame->ShownContextMenu();
+    ASSERT_TRUE(menu && QTest::qWaitForWindowExposed(menu));
+    const QList<QAction*> actions = menu->actions();
+    const auto offered = std::find_if(actions.cbegin(), actions.cend(),
+                                      [](const QAction* action) { return action->data().toInt() == ID_OBJ_MEMO_NEW; });
+    ASSERT_NE(offered, actions.cend());
+    EXPECT_FALSE((*offered)->isEnabled());
+    menu->close();
+    QCoreApplication::processEvents();
+    db().GetAllKeys(TopicId::Memos, memos);
+    EXPECT_EQ(memos.size(), 1);
 }
 
 }  // namespace

@@ -195,6 +195,63 @@ TEST_F(MemosAndLinksTest, TheMemosOfACodeTakeSubcodesOnlyWithTheSwitchOn)
     EXPECT_FALSE(memos->StoreMemo(absent));
 }
 
+TEST_F(MemosAndLinksTest, AStoredEditWritesOnlyItsPartsAndLeavesTheRestAsStored)
+{
+    // Each part alone: the row takes it, every other field keeps its value.
+    const QDateTime before(QDate(2020, 1, 2), QTime(3, 4, 5));
+    const QDateTime after(QDate(2024, 6, 7), QTime(8, 9, 10));
+    const struct {
+        quint32 part;
+        qint32 field;
+    } cases[] = {
+        {MemoEdit::TitlePart, MemoField::Title}, {MemoEdit::AuthorPart, MemoField::Author},
+        {MemoEdit::TypePart, MemoField::Type},   {MemoEdit::DatePart, MemoField::Date},
+        {MemoEdit::TextPart, MemoField::Text},   {MemoEdit::CodesPart, MemoField::Codewords},
+    };
+    const qint32 fields[] = {MemoField::Title, MemoField::Author, MemoField::Type,
+                             MemoField::Date,  MemoField::Text,   MemoField::Codewords};
+    const auto value = [this](qint32 memo, qint32 field) {
+        return field == MemoField::Text || field == MemoField::Codewords
+                   ? QString::fromLatin1(BlobOf(db(), TopicId::Memos, memo, field).toHex())
+                   : ValueOf(db(), TopicId::Memos, memo, field);
+    };
+    for (const auto& c : cases) {
+        const qint32 memo = memos->NewMemo(QStringLiteral("Old title"), QStringLiteral("Old author"), before,
+                                           "{\\rtf1 old}");
+        ASSERT_GT(memo, 0);
+        QMap<qint32, QString> stored;
+        for (const qint32 field : fields)
+            stored.insert(field, value(memo, field));
+        MemoEdit edit;
+        edit.ID = memo;
+        edit.Parts = c.part;
+        edit.Title = QStringLiteral("New title");
+        edit.Author = QStringLiteral("New author");
+        edit.Type = 7;
+        edit.Date = after;
+        edit.Text = "{\\rtf1 new}";
+        edit.Codewords = {code};
+        ASSERT_TRUE(memos->StoreMemo(edit)) << c.part;
+        for (const qint32 field : fields) {
+            const QString now = value(memo, field);
+            if (field == c.field)
+                EXPECT_NE(now, stored.value(field)) << c.part << " field " << field;
+            else
+                EXPECT_EQ(now, stored.value(field)) << c.part << " field " << field;
+        }
+    }
+    // An edit of no part writes nothing and still answers for the memo.
+    const qint32 memo = memos->NewMemo(QStringLiteral("Kept"), QString(), before, {});
+    MemoEdit nothing;
+    nothing.ID = memo;
+    nothing.Parts = 0;
+    nothing.Title = QStringLiteral("Not this");
+    EXPECT_TRUE(memos->StoreMemo(nothing));
+    EXPECT_EQ(ValueOf(db(), TopicId::Memos, memo, MemoField::Title), QStringLiteral("Kept"));
+    nothing.ID = memo + 100;
+    EXPECT_FALSE(memos->StoreMemo(nothing));
+}
+
 TEST_F(MemosAndLinksTest, AMemoBecomesADocumentThroughTheDocumentService)
 {
     EXPECT_EQ(memos->NewDocumentFromMemo(12345), 0);

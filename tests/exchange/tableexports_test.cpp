@@ -359,8 +359,8 @@ TEST_F(TableExportsTest, ManyCodingsKeepTheirOrderAndTextsInSheetAndPage)
 
 TEST_F(TableExportsTest, MemoSheetShowsSourcesAndTexts)
 {
-    ASSERT_TRUE(AddMemo({{MemoField::Title, QStringLiteral("Set memo")},
-                         {MemoField::Source, 3},
+    ASSERT_TRUE(AddMemo({{MemoField::Title, QStringLiteral("Group memo")},
+                         {MemoField::Source, MemoSource::DocumentGroup},
                          {MemoField::Text, RtfOf({QStringLiteral("Memo body")})}}));
     QList<qint32> memos;
     db().GetAllKeys(TopicId::Memos, memos);

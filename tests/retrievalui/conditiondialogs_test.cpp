@@ -12,11 +12,11 @@
 #include "retrieval/conditionrows.h"
 #include "retrieval/intercoderoptdlg.h"
 #include "retrieval/logicalactivationdlg.h"
-#include "retrieval/typologytabledlg.h"
 #include "store/rowbuffer.h"
 #include "store/storeids.h"
 #include "store/topicdatabase.h"
 #include "ui/dlgbase.h"
+#include "ui/typologytabledlg.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "retrieval/typologyrows.h"
 #include "ui/dlgbase.h"
+#include "ui/tickrow.h"
 
 #include <QList>
 
@@ -15,8 +15,9 @@ class QPushButton;
 /// Three callers: the typology table (help, its stored option, typology),
 /// the condition dialog's choice of variables (help, option, no typology)
 /// and the object list's columns (none of them). Marked rows stand for a
-/// whole variable, are drawn dark red and are what button 5 ticks. Cancel
-/// leaves the rows as the caller set them.
+/// whole variable, are drawn dark red and are what button 5 ticks; fixed
+/// rows are greyed and keep their tick, whatever is clicked. Cancel leaves
+/// the rows as the caller set them.
 class CTypologyTableDlg : public CResizableDlgBase {
     Q_OBJECT
 public:

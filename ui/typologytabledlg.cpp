@@ -1,5 +1,5 @@
 #include "foundation/sharedtexts.h"
-#include "retrieval/typologytabledlg.h"
+#include "ui/typologytabledlg.h"
 
 #include "foundation/help.h"
 #include "foundation/stringstore.h"
@@ -60,7 +60,10 @@ public:
         const QPalette& palette = option.palette;
         const bool selected = option.state & QStyle::State_Selected;
         const bool listFocused = m_list->hasFocus();
-        QColor text = index.data(kMarkedRole).toBool() ? kMarkedColour : palette.color(QPalette::Text);
+        const bool fixed = !(index.flags() & Qt::ItemIsEnabled);
+        QColor text = fixed                              ? palette.color(QPalette::Disabled, QPalette::Text)
+                      : index.data(kMarkedRole).toBool() ? kMarkedColour
+                                                         : palette.color(QPalette::Text);
         if (selected && listFocused) {
             painter->fillRect(option.rect, palette.color(QPalette::Highlight));
             text = palette.color(QPalette::HighlightedText);
@@ -104,7 +107,9 @@ public:
                      const QModelIndex& index) override
     {
         // A click on the check area toggles the tick, as the list's own
-        // check boxes would.
+        // check boxes would; a fixed row keeps its tick.
+        if (!(index.flags() & Qt::ItemIsEnabled))
+            return true;
         if (event->type() == QEvent::MouseButtonRelease) {
             const auto* mouse = static_cast<QMouseEvent*>(event);
             if (mouse->position().x() < option.rect.left() + 4 + TreeImages::kCheckSize + 6) {
@@ -195,7 +200,8 @@ bool CTypologyTableDlg::OnInitDialog()
         auto* item = new QListWidgetItem(m_rows.at(i).text, m_list);
         item->setData(Qt::UserRole, int(i));
         item->setData(kMarkedRole, m_rows.at(i).marked);
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        item->setFlags(m_rows.at(i).fixed ? Qt::ItemIsSelectable | Qt::ItemIsUserCheckable
+                                          : Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         item->setCheckState(m_rows.at(i).ticked ? Qt::Checked : Qt::Unchecked);
     }
     m_markedButton->setVisible(m_showMarkedButton);
@@ -216,7 +222,7 @@ void CTypologyTableDlg::accept()
     for (int i = 0; i < m_list->count(); ++i) {
         const QListWidgetItem* item = m_list->item(i);
         const int row = item->data(Qt::UserRole).toInt();
-        if (row >= 0 && row < m_rows.size())
+        if (row >= 0 && row < m_rows.size() && !m_rows.at(row).fixed)
             m_rows[row].ticked = item->checkState() == Qt::Checked;
     }
     CResizableDlgBase::accept();
@@ -225,13 +231,15 @@ void CTypologyTableDlg::accept()
 void CTypologyTableDlg::SetAllTicks(bool ticked)
 {
     for (int i = 0; i < m_list->count(); ++i)
-        m_list->item(i)->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
+        if (m_list->item(i)->flags() & Qt::ItemIsEnabled)
+            m_list->item(i)->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
 }
 
 void CTypologyTableDlg::TickMarked()
 {
     for (int i = 0; i < m_list->count(); ++i) {
         QListWidgetItem* item = m_list->item(i);
-        item->setCheckState(item->data(kMarkedRole).toBool() ? Qt::Checked : Qt::Unchecked);
+        if (item->flags() & Qt::ItemIsEnabled)
+            item->setCheckState(item->data(kMarkedRole).toBool() ? Qt::Checked : Qt::Unchecked);
     }
 }
