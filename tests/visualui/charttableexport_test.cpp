@@ -217,11 +217,14 @@ TEST_F(ChartExportTest, EightBitTextMarksWhatTheCodePageLacks)
     window->show();
     testutil::ScriptedMessages messages;
     const QString text = dir.file(QStringLiteral("typology.txt"));
+    // Asked once before the code page loses a character; No keeps the code
+    // page and marks what it lacks.
+    messages.AddAnswers({MessageAnswer::No});
     ASSERT_TRUE(window->ExportText(text, false));
     QFile file(text);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("\tGr\xF6\xDF" "e\tb\r\n? row\t1\t2\r\n"));
-    EXPECT_EQ(messages.texts.size(), 1);   // told once
+    EXPECT_EQ(messages.texts.size(), 1);   // the question, and nothing after it
 }
 
 TEST_F(ChartExportTest, CommandsChooseTheTypeAndTheFolder)
