@@ -27,7 +27,6 @@
 #include "ui/dialogtext.h"
 #include "ui/numberentrydlg.h"
 #include "ui/richtextinputdlg.h"
-#include "ui/weightrangedlg.h"
 
 #include <QSet>
 
@@ -263,18 +262,7 @@ void CMainFrame::RunCodeContextCommand(CKorDoc& document, int id)
         settings.weightFilter = !settings.weightFilter;
         rerun();
         break;
-    case ID_OBJ_SEGMENTS_WEIGHT_EDIT: {
-        CWeightRangeDlg dialog(this, settings.weightMinimum, settings.weightMaximum);
-        if (dialog.exec() != QDialog::Accepted)
-            break;
-        settings.weightMaximum = dialog.Upper();
-        // A maximum below the minimum is taken for both.
-        settings.weightMinimum = std::min(dialog.Lower(), dialog.Upper());
-        if (settings.weightFilter)
-            m_retrievalRequests->RerunRetrieval();
-        UpdateStatusBar();
-        break;
-    }
+    case ID_OBJ_SEGMENTS_WEIGHT_EDIT: EditWeightRange(); break;
     case ID_OBJ_SEGMENTS_CODINGS: {
         QList<qint32> codings;
         if (m_segments)

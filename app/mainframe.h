@@ -178,6 +178,8 @@ public:
     /// part): the default weight, the weight filter or its range, subcodes,
     /// the sort key or the retrieval-function dialog.
     void OnStatusPaneCommand(int pane, int flag);
+    /// The weight filter's range asked for; retrieves again while it is on.
+    void EditWeightRange();
 
     // ---- Requests of the panes (mainframe_router.cpp) -------------------------
     /// The open project's document; null while no project is open, and then

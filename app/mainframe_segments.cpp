@@ -106,14 +106,7 @@ void CMainFrame::OnStatusPaneCommand(int pane, int flag)
         // The right part edits the range of a filter that is on; the left
         // part switches the filter.
         if (flag && settings.weightFilter) {
-            CWeightRangeDlg dialog(this, settings.weightMinimum, settings.weightMaximum);
-            if (dialog.exec() != QDialog::Accepted)
-                break;
-            settings.weightMaximum = dialog.Upper();
-            settings.weightMinimum = std::min(dialog.Lower(), dialog.Upper());
-            if (settings.weightFilter)
-                m_retrievalRequests->RerunRetrieval();
-            UpdateStatusBar();
+            EditWeightRange();
         } else if (!flag) {
             settings.weightFilter = !settings.weightFilter;
             rerun();
@@ -132,4 +125,20 @@ void CMainFrame::OnStatusPaneCommand(int pane, int flag)
     case StatusPane::Settings: OpenRetrievalFunctionDialog(); break;
     default: break;
     }
+}
+
+void CMainFrame::EditWeightRange()
+{
+    if (!m_document || !m_document->GetEngine())
+        return;
+    OptionsRecord& settings = m_document->GetRetrievalSettings();
+    CWeightRangeDlg dialog(this, settings.weightMinimum, settings.weightMaximum);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    settings.weightMaximum = dialog.Upper();
+    // A maximum below the minimum is taken for both.
+    settings.weightMinimum = std::min(dialog.Lower(), dialog.Upper());
+    if (settings.weightFilter)
+        m_retrievalRequests->RerunRetrieval();
+    UpdateStatusBar();
 }
