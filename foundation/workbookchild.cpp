@@ -14,7 +14,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+// gcc names AddressSanitizer by a macro, clang by a feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define KORVAN_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KORVAN_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#if defined(KORVAN_ADDRESS_SANITIZER)
 #include <sanitizer/common_interface_defs.h>
 #endif
 
@@ -49,14 +58,14 @@ void DropInheritedCrashHandlers()
 {
     for (const int signal : {SIGABRT, SIGSEGV, SIGBUS, SIGILL, SIGFPE})
         std::signal(signal, SIG_DFL);
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(KORVAN_ADDRESS_SANITIZER)
     __sanitizer_set_death_callback(nullptr);
 #endif
 }
 
 void LimitMemory(qint64 budget)
 {
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(KORVAN_ADDRESS_SANITIZER)
     if (budget <= 0)
         return;
     // The child starts with the program's whole address space.
