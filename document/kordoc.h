@@ -191,7 +191,8 @@ public:
     /// (the reason shown through the message service). A legacy Jet file is
     /// first copied into a new project file beside it (ConvertedProjectPath);
     /// the old file stays. Never creates a project and never touches the
-    /// project that is open, so a failed open leaves it open.
+    /// project that is open, so a failed open leaves it open. What the open
+    /// writes into the file is committed only when OpenProject accepts it.
     std::unique_ptr<ProjectDataEngine> OpenProjectFile(const QString& path, const QString& dataType);
     /// A new project file of the current schema and the data type, opened;
     /// null (with a message) when the path names the open project or a file

@@ -224,7 +224,8 @@ std::unique_ptr<ProjectDataEngine> CKorDoc::OpenProjectFile(const QString& path,
     if (DetectDatabaseFile(path) == DatabaseFileKind::Jet && !ConvertLegacyFile(path, projectPath))
         return nullptr;
     auto engine = std::make_unique<ProjectDataEngine>(dataType);
-    if (engine->Open(projectPath))
+    // The file is written only once its project is accepted (OpenProject).
+    if (engine->OpenUntilAccepted(projectPath))
         return engine;
     ShowMessage(engine->LastError(), MessageKind::Error);
     if (projectPath != path)  // a converted file that is no project is of no use
@@ -288,7 +289,10 @@ bool CKorDoc::OpenProject(std::unique_ptr<ProjectDataEngine> engine, bool import
     d->m_engine = std::move(engine);
     d->m_db.SetEngine(d->m_engine.get());
     QString error;
-    if (!LoadProjectTables(*d->m_engine, d->m_db, true, &error)) {
+    const bool loaded = LoadProjectTables(*d->m_engine, d->m_db, true, &error);
+    if (loaded && !d->m_engine->AcceptOpening())
+        error = d->m_engine->LastError();
+    if (!loaded || !error.isEmpty()) {
         // Half a project must not take changes. The previous one opens
         // again as the frame's closing left it (settings saved).
         const QString file = d->m_engine->GetFileName(true);

@@ -121,6 +121,31 @@ bool ProjectDataEngine::Open(const QString& path)
     return true;
 }
 
+bool ProjectDataEngine::OpenUntilAccepted(const QString& path)
+{
+    if (!OpenAsItIs(path))
+        return false;
+    if (!m_db.BeginTrans()) {
+        FailDb();
+        m_db.Close();
+        return false;
+    }
+    m_openingHeld = true;
+    if (!BringUpToDate()) {
+        Close();
+        return false;
+    }
+    return true;
+}
+
+bool ProjectDataEngine::AcceptOpening()
+{
+    if (!m_openingHeld)
+        return IsOpen();
+    m_openingHeld = false;
+    return m_db.CommitTrans() || FailDb();
+}
+
 bool ProjectDataEngine::BringUpToDate()
 {
     return (m_version == QLatin1String(schema::kCurrentVersion) || UpgradeSchema()) && NormaliseFields();
@@ -261,6 +286,8 @@ bool ProjectDataEngine::Close()
     m_held.Clear();
     m_writingHeld = false;
     m_heldFailed = false;
+    // Opening writes never accepted go back with the transaction.
+    m_openingHeld = false;
     m_db.Close();
     m_created = false;
     m_writtenKeys.clear();

@@ -95,6 +95,12 @@ public:
     /// copy of every page read; afterwards the map goes again, so that the
     /// file's pages do not stay counted as the program's memory.
     void MapForReading(bool on);
+    /// Open, with the writes that bring the file up to date kept in a
+    /// transaction until AcceptOpening: a project refused once it is read
+    /// (Close without AcceptOpening) keeps every byte of its file.
+    bool OpenUntilAccepted(const QString& path);
+    /// Commits what OpenUntilAccepted wrote; false when that failed.
+    bool AcceptOpening();
     /// Takes a file opened with a rollback journal to the log once its
     /// project was accepted; until then a refusal leaves it as it was.
     bool UseLog() { return IsOpen() && m_db.UseLog(); }
@@ -252,6 +258,7 @@ private:
     QString m_dataType;
     QString m_version;
     QString m_openedVersion;
+    bool m_openingHeld = false;
     QString m_lastExternalName;
     EngineError m_errorKind = EngineError::None;
     QString m_error;
