@@ -1112,13 +1112,12 @@ void ModelerCanvas::ExportImage()
     prompt.kind = FilePromptKind::SaveFile;
     prompt.title = LoadString(VisualText::ExportTitle);
     prompt.filter = QStringLiteral("JPEG (*.jpg);;BMP (*.bmp);;SVG (*.svg)");
-    prompt.defaultSuffix = QStringLiteral("jpg");
-    const QStringList chosen = PromptForFiles(prompt);
-    if (chosen.isEmpty())
+    // No default suffix: a name without one takes the chosen filter's.
+    const FilePromptAnswer chosen = PromptForFilesWithFilter(prompt);
+    if (chosen.paths.isEmpty())
         return;
-    QString path = chosen.front();
-    // The prompt reports no filter entry: a name of another kind gets the first, JPEG.
-    const ModelPictureFormat format = ExportFormatForName(path, 1);
+    QString path = chosen.paths.front();
+    const ModelPictureFormat format = ExportFormatForName(path, chosen.filter);
     ModelExportResult result = ModelExportResult::Written;
     {
         const WaitCursor wait;
