@@ -990,8 +990,14 @@ qint32 ModelerCanvas::AddObject(qint32 topic, qint32 id, const QString& label, q
     auto& objects = m_core.Objects();
     if (topic != 0) {
         const qint32 existing = m_core.FindObjectByRef(topic, id);
-        if (existing != 0)
+        if (existing != 0) {
+            // A document added again still gains the links of its project.
+            if (topic == TopicId::Documents && !m_core.IsPreview()) {
+                AutoLinkDocument(existing);
+                Redraw();
+            }
             return place ? belowId : existing;
+        }
     }
     if (background && !objects.empty() && objects.front().IsBackground)
         return 0;
