@@ -173,6 +173,8 @@ CMainFrame::CMainFrame(ICommandTarget* app, CKorDoc* document)
     m_wordFreq = std::make_unique<CWordFreqCommands>(this, document);
     m_wordFreq->ApplyModuleSettings(PrivateProfile(g_program.ProfilePath));
     m_charts = std::make_unique<CChartCommands>(this);
+    if (document)
+        document->SetStoredModelFiles([this] { return StoredModelReferences(); });
     m_quickCodes.SetTextOf([this](qint32 code, QString& text) {
         const CKorDoc* document = GetDocument();
         const TopicTable* codes = document ? document->GetDatabase().GetTable(TopicId::Codes) : nullptr;
@@ -212,6 +214,8 @@ CMainFrame::~CMainFrame()
     m_mediaPlayer.reset();
     if (m_document && m_document->GetRegistry().GetOwner() == this)
         m_document->GetRegistry().SetOwner(nullptr);
+    if (m_document)
+        m_document->SetStoredModelFiles({});
     DestroyBrowser();
     DestroyTrees();
     if (GetWaitWindow() && m_waitHost)

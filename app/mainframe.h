@@ -31,6 +31,7 @@ class CMediaPlayer;
 class CMediaToolBar;
 class CMPVideoDlg;
 class CModelerDlg;
+struct ModelObjectCommandTarget;
 class CChartCommands;
 class FootswitchReader;
 class IReportSource;
@@ -558,6 +559,11 @@ private:
     /// Adds a project item (topic, key) to the main Modeler window as an
     /// object; false when the window is closed or the item unreadable.
     bool AddItemToModeler(bool withUndo, qint32 topic, qint32 item);
+    /// A project command of the Modeler's object menu: the context
+    /// command, run on the project item the object stands for.
+    void RunModelObjectCommand(int id, const ModelObjectCommandTarget& object);
+    /// The outside files of the stored models, the shown ones written first.
+    QStringList StoredModelReferences();
     bool OnUpdateContextCommand(CCmdUI& ui);
     void RunContextCommand(CKorDoc& document, int id);
     /// The memo context commands: open or make a memo, delete memos.

@@ -1,6 +1,7 @@
 // The frame's Modeler window: opened by its command, one at a time.
 
 #include "app/mainframe.h"
+#include "app/contextmenus.h"
 #include "document/kordoc.h"
 #include "document/rowfields.h"
 #include "foundation/ids.h"
@@ -27,6 +28,8 @@ void CMainFrame::OnModeler()
     // Without a project the window shows an empty model that nothing keeps.
     CKorDoc* project = document && document->GetEngine() ? document : nullptr;
     auto* window = new CModelerDlg(this, project, this, true, 0);
+    window->SetObjectCommandRunner(
+        [this](int id, const ModelObjectCommandTarget& object) { RunModelObjectCommand(id, object); });
     m_modelEditor = window;
     window->show();
 }
@@ -85,4 +88,33 @@ bool CMainFrame::AddItemToModeler(bool withUndo, qint32 topic, qint32 item)
         return false;
     }
     return window->AddObject(withUndo, topic, reference, label, colour) != 0;
+}
+
+void CMainFrame::RunModelObjectCommand(int id, const ModelObjectCommandTarget& object)
+{
+    // The objects of the menu's topics stand for tree nodes of the same
+    // kind numbers: the command acts as on that node.
+    ContextTarget& target = m_contextTarget;
+    target.Reset();
+    target.kind = object.topic;
+    target.item = object.refId;
+    target.selection = {quint32(object.refId)};
+    target.point = object.point;
+    target.sender = ModelerCanvas::kControlId;
+    if (!OnContextCommand(id))
+        target.Reset();
+}
+
+QStringList CMainFrame::StoredModelReferences()
+{
+    CKorDoc* document = GetDocument();
+    if (!document || !document->GetEngine())
+        return {};
+    // What the windows show counts, saved or not yet.
+    if (CModelerDlg* editor = ModelEditor()) {
+        editor->Canvas()->Core().SaveStoredModel();
+        if (CModelerDlg* second = editor->SecondWindow())
+            second->Canvas()->Core().SaveStoredModel();
+    }
+    return ModelerCanvasCore::StoredModelReferences(*document);
 }

@@ -57,6 +57,14 @@ QStringList PromptForFiles(const FilePrompt& prompt)
     return g_messageService->PromptFiles(prompt);
 }
 
+FilePromptAnswer PromptForFilesWithFilter(const FilePrompt& prompt)
+{
+    if (!g_messageService)
+        return {};
+    ClearTheWayForUser();
+    return g_messageService->PromptFilesWithFilter(prompt);
+}
+
 MessageAnswer AskQuestion(const QuestionPrompt& prompt)
 {
     if (!g_messageService)

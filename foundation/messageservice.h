@@ -26,6 +26,14 @@ struct FilePrompt {
     QString defaultSuffix;
 };
 
+/// @short What a file prompt answered: the chosen paths (empty when
+/// cancelled) and the filter entry selected when it closed, 1 for the
+/// first; 0 when the service does not tell.
+struct FilePromptAnswer {
+    QStringList paths;
+    int filter = 0;
+};
+
 /// The first button text of a question that shows the help button in its
 /// place (the caller opens the help when that button answers).
 inline constexpr char kQuestionHelpButton[] = "_HELP_";
@@ -72,6 +80,9 @@ public:
     /// Asks for files or a folder; the chosen paths, empty when cancelled.
     /// A service that shows no file dialogs cancels.
     virtual QStringList PromptFiles(const FilePrompt& /*prompt*/) { return {}; }
+    /// As PromptFiles, and which filter entry was selected; a service that
+    /// knows no filters reports none.
+    virtual FilePromptAnswer PromptFilesWithFilter(const FilePrompt& prompt) { return {PromptFiles(prompt), 0}; }
     /// Shows the question and returns Yes, No or Cancel (see QuestionPrompt).
     /// A service that shows no such dialog answers Cancel.
     virtual MessageAnswer AskQuestion(const QuestionPrompt& /*prompt*/) { return MessageAnswer::Cancel; }
@@ -100,6 +111,9 @@ void ShowMessage(const QString& text, MessageKind kind = MessageKind::Informatio
 /// Asks for files or a folder through the installed service; without one
 /// the prompt counts as cancelled (an empty list).
 QStringList PromptForFiles(const FilePrompt& prompt);
+/// As PromptForFiles, with the filter entry the user chose (see
+/// FilePromptAnswer).
+FilePromptAnswer PromptForFilesWithFilter(const FilePrompt& prompt);
 
 /// Asks the question through the installed service; Cancel without one.
 MessageAnswer AskQuestion(const QuestionPrompt& prompt);

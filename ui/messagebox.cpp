@@ -82,6 +82,11 @@ MessageAnswer CMessageBoxService::Ask(const QString& text, MessageButtons button
 
 QStringList CMessageBoxService::PromptFiles(const FilePrompt& prompt)
 {
+    return PromptFilesWithFilter(prompt).paths;
+}
+
+FilePromptAnswer CMessageBoxService::PromptFilesWithFilter(const FilePrompt& prompt)
+{
     QFileDialog dialog(m_owner, prompt.title, prompt.path, prompt.filter);
     switch (prompt.kind) {
     case FilePromptKind::OpenFile:
@@ -103,7 +108,7 @@ QStringList CMessageBoxService::PromptFiles(const FilePrompt& prompt)
         dialog.setDefaultSuffix(prompt.defaultSuffix);
     if (dialog.exec() != QDialog::Accepted)
         return {};
-    return dialog.selectedFiles();
+    return {dialog.selectedFiles(), int(dialog.nameFilters().indexOf(dialog.selectedNameFilter())) + 1};
 }
 
 MessageAnswer CMessageBoxService::AskQuestion(const QuestionPrompt& prompt)

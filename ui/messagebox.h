@@ -28,6 +28,7 @@ public:
     MessageAnswer Ask(const QString& text, MessageButtons buttons, MessageKind kind,
                       MessageAnswer defaultAnswer) override;
     QStringList PromptFiles(const FilePrompt& prompt) override;
+    FilePromptAnswer PromptFilesWithFilter(const FilePrompt& prompt) override;
     /// Runs CQuestionDlg over the owner.
     MessageAnswer AskQuestion(const QuestionPrompt& prompt) override;
     /// Runs CConfirmDlg at the prompt's point.

@@ -990,8 +990,14 @@ qint32 ModelerCanvas::AddObject(qint32 topic, qint32 id, const QString& label, q
     auto& objects = m_core.Objects();
     if (topic != 0) {
         const qint32 existing = m_core.FindObjectByRef(topic, id);
-        if (existing != 0)
+        if (existing != 0) {
+            // A document added again still gains the links of its project.
+            if (topic == TopicId::Documents && !m_core.IsPreview()) {
+                AutoLinkDocument(existing);
+                Redraw();
+            }
             return place ? belowId : existing;
+        }
     }
     if (background && !objects.empty() && objects.front().IsBackground)
         return 0;
@@ -1112,13 +1118,12 @@ void ModelerCanvas::ExportImage()
     prompt.kind = FilePromptKind::SaveFile;
     prompt.title = LoadString(VisualText::ExportTitle);
     prompt.filter = QStringLiteral("JPEG (*.jpg);;BMP (*.bmp);;SVG (*.svg)");
-    prompt.defaultSuffix = QStringLiteral("jpg");
-    const QStringList chosen = PromptForFiles(prompt);
-    if (chosen.isEmpty())
+    // No default suffix: a name without one takes the chosen filter's.
+    const FilePromptAnswer chosen = PromptForFilesWithFilter(prompt);
+    if (chosen.paths.isEmpty())
         return;
-    QString path = chosen.front();
-    // The prompt reports no filter entry: a name of another kind gets the first, JPEG.
-    const ModelPictureFormat format = ExportFormatForName(path, 1);
+    QString path = chosen.paths.front();
+    const ModelPictureFormat format = ExportFormatForName(path, chosen.filter);
     ModelExportResult result = ModelExportResult::Written;
     {
         const WaitCursor wait;

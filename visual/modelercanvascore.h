@@ -234,6 +234,10 @@ public:
 
     /// The map library in the per-user settings folder.
     static QString PinwallLibraryPath();
+    /// The outside files that the project's stored models name (pictures,
+    /// linked files, geo links), as stored, model by model in the store's
+    /// order; a model that cannot be read names none.
+    static QStringList StoredModelReferences(const CKorDoc& project);
 
 private:
     void Notify();

@@ -46,6 +46,27 @@ QString ModelerCanvasCore::PinwallLibraryPath()
     return g_program.SettingsFolder + QStringLiteral("Pinwall.klb");
 }
 
+QStringList ModelerCanvasCore::StoredModelReferences(const CKorDoc& project)
+{
+    QStringList references;
+    QList<qint32> ids;
+    QStringList names;
+    if (!project.ListModels(ids, names))
+        return references;
+    for (const qint32 id : std::as_const(ids)) {
+        StoredModel stored;
+        stored.ID = id;
+        ModelContent model;
+        if (!project.ReadModel(stored) || !ReadModelImage(stored.Data, model))
+            continue;
+        for (const ModelObject& o : model.Objects)
+            for (const QString* target : {&o.PictureFile, &o.LinkedFile, &o.GeoLinkFile})
+                if (!target->isEmpty())
+                    references.append(*target);
+    }
+    return references;
+}
+
 void ModelerCanvasCore::CollectLinkedFiles(QStringList& list, QList<ExternalLinkInfo>* details) const
 {
     QString folder = GetExternalsFolder();

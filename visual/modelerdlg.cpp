@@ -199,6 +199,15 @@ bool IsModelEditing(int id)
     return id >= ModelerCommand::InsertShape && id <= ModelerCommand::PasteObject;
 }
 
+/// Menu items that wait while a prepared model waits for its drop; model
+/// files and the manual have nothing to do with the drop.
+bool RestsWhileKindRuns(int id)
+{
+    return id >= ModelerCommand::ExportPicture && id <= ModelerCommand::ShowLibrary
+           && id != ModelerCommand::OpenModelFile && id != ModelerCommand::SaveModelFile
+           && id != ModelerCommand::Manual;
+}
+
 }  // namespace
 
 CModelerDlg::CModelerDlg(QWidget* parent, CKorDoc* project, RequestOwner* owner, bool modelListMode,
@@ -370,6 +379,7 @@ bool CModelerDlg::OnInitDialog()
         m_library->Attach(nullptr, this, false, true);
         m_library->Core().LoadPinwallLibrary();
         m_canvas->Attach(m_project, this, true, false);
+        m_canvas->SetGrid(g_mapsOptions.GetBool(MapsOption::SnapToGrid));
         if (!m_modelListMode) {
             m_modelsCaption->hide();
             m_models->hide();
@@ -911,6 +921,7 @@ void CModelerDlg::UpdateCommands()
         m_toolbar->CheckCommand(it.key(), it->checked);
     }
     const bool select = m_canvas->Core().Mode() == CanvasMode::SelectAndMove;
+    const bool kindRuns = m_canvas->KindSettings().Kind != 0;
     const qint32 selected = SelectedModel();
     const bool secondShows = m_second && m_second->CurrentModel() == selected;
     for (auto it = m_menuActions.cbegin(); it != m_menuActions.cend(); ++it) {
@@ -919,6 +930,8 @@ void CModelerDlg::UpdateCommands()
         const auto state = states.constFind(id);
         bool enabled = state == states.cend() || state->enabled;
         if (!select && IsModelEditing(id))
+            enabled = false;
+        if (kindRuns && RestsWhileKindRuns(id))
             enabled = false;
         if (id == ModelerCommand::OpenModel || id == ModelerCommand::OpenInSecond)
             enabled = selected != 0 && selected != m_currentModel;
@@ -991,6 +1004,7 @@ void CModelerDlg::OpenInSecondWindow()
     // what this one shows.
     m_canvas->Core().SaveStoredModel();
     auto* second = new CModelerDlg(this, m_project, m_owner, false, id);
+    second->SetObjectCommandRunner(m_objectCommands);
     m_second = second;
     second->show();
 }
@@ -1094,6 +1108,22 @@ void CModelerDlg::DeleteLayer()
     FillLayers();
 }
 
+void CModelerDlg::ApplyGridOption()
+{
+    const bool grid = g_mapsOptions.GetBool(MapsOption::SnapToGrid);
+    m_canvas->SetGrid(grid);
+    if (m_second)
+        m_second->m_canvas->SetGrid(grid);
+    if (auto* first = qobject_cast<CModelerDlg*>(parentWidget()))
+        first->m_canvas->SetGrid(grid);
+}
+
+void CModelerDlg::RunObjectCommand(int command, const ModelObjectCommandTarget& target)
+{
+    if (m_objectCommands)
+        m_objectCommands(command, target);
+}
+
 void CModelerDlg::ShowMapSettings()
 {
     CPropertiesDlg dialog(this, int(HelpKind::Mapping), 2510, HelpButtonTip, 0);
@@ -1103,7 +1133,7 @@ void CModelerDlg::ShowMapSettings()
     if (dialog.exec() != QDialog::Accepted || !g_mapsOptions.IsModified())
         return;
     if (g_mapsOptions.IsItemModified(MapsOption::SnapToGrid))
-        m_canvas->Redraw();
+        ApplyGridOption();
     g_mapsOptions.ClearModified();
     QString error;
     if (!SaveOptionsFile(&error))

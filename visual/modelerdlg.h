@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QPointer>
 
+#include <functional>
+
 class CommandToolBar;
 class QAction;
 class QLabel;
@@ -140,6 +142,14 @@ public:
     void Request(NotifyHead& record) override;
     QString ProjectIdentity() const override;
     void RebuildMenuBar() override { UpdateCommands(); }
+    bool CanRunObjectCommand() const override { return bool(m_objectCommands); }
+    void RunObjectCommand(int command, const ModelObjectCommandTarget& target) override;
+
+    /// Runs a project command of the object menu on the object it was
+    /// opened on: the frame's context commands. Without one the menu's
+    /// commands stay disabled. A second window takes this window's.
+    using ObjectCommandRunner = std::function<void(int command, const ModelObjectCommandTarget& target)>;
+    void SetObjectCommandRunner(ObjectCommandRunner runner) { m_objectCommands = std::move(runner); }
 
     /// Prints the canvas's model on one page fitted within margins of a
     /// twentieth of the page; false when nothing was printed.
@@ -216,9 +226,13 @@ private:
     void DeleteLayer();
     void ShowMapSettings();
     void ExportPicture();
+    /// The canvas grid follows the "maps" option that shows it, in this
+    /// window and the other one.
+    void ApplyGridOption();
 
     CKorDoc* m_project;
     RequestOwner* m_owner;
+    ObjectCommandRunner m_objectCommands;
     QPointer<CModelerDlg> m_second;
     QString m_section;
     QString m_caption;

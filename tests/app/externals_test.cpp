@@ -7,8 +7,10 @@
 #include "document/storeaccess.h"
 #include "panes/externalfilesdlg.h"
 #include "ui/questiondlg.h"
+#include "visual/modelerdlg.h"
 
 #include <QFileInfo>
+#include <QPointer>
 #include <QTreeWidget>
 
 #include <unzip.h>
@@ -205,4 +207,56 @@ TEST_F(ExternalsCommands, TheCommandsWaitForAProject)
         EXPECT_TRUE(frame->OnUpdateCommand(ui));
         EXPECT_FALSE(ui.enabled) << id;
     }
+}
+
+TEST_F(ExternalsCommands, TheModelsPicturesAndLinkedFilesAreListedAndArchived)
+{
+    Open(false);
+    testutil::MakeFile(dir.file(QStringLiteral("externals/map.png")), "picture");
+    const QString plan = testutil::MakeFile(dir.file(QStringLiteral("notes/plan.txt")), "plan");
+    frametest::ClickMenuCommand(*frame, frametest::kWindowMenu, FrameModelerCommand::Open);
+    QPointer<CModelerDlg> window = frame->ModelEditor();
+    ASSERT_TRUE(window);
+    // The shown model's objects, not yet written into the project.
+    auto& objects = window->Canvas()->Core().Objects();
+    ASSERT_NE(window->AddFreeObject(2), 0);
+    // Pictures keep the path they were chosen from; the copy is in the
+    // externals folder.
+    objects.back().PictureFile = QStringLiteral("C:\\Pictures\\map.png");
+    objects.back().LinkedFile = plan;
+    ASSERT_NE(window->AddFreeObject(1), 0);
+    objects.back().GeoLinkFile = QStringLiteral("/nowhere/place.kml");
+    objects.back().LinkedFile = QStringLiteral("https://example.org/model");
+
+    QStringList names;
+    QStringList states;
+    frametest::WhenModalShows([&](QWidget* modal) {
+        auto* dialog = qobject_cast<ExternalFilesDlg*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        QTreeWidget* list = dialog->List();
+        for (int row = 0; row < list->topLevelItemCount(); ++row) {
+            names.append(list->topLevelItem(row)->text(ExternalFilesDlg::NameColumn));
+            states.append(list->topLevelItem(row)->text(ExternalFilesDlg::StatusColumn));
+        }
+        dialog->reject();
+    });
+    frametest::ClickMenuCommand(*frame, 0, CommandId::ShowExternals);
+    EXPECT_EQ(names, (QStringList{"map.png", "plan.txt", "place.kml"}));
+    EXPECT_EQ(states, (QStringList{QStringLiteral("Found in the externals or project folder"),
+                                   QStringLiteral("Found"), QStringLiteral("Not found")}));
+
+    // Closed, the window has written the model into the project, which
+    // the archive reads.
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(frame->ModelEditor());
+    messages.AddAnswers({MessageAnswer::Cancel});
+    frametest::ClickMenuCommand(*frame, 0, CommandId::ArchiveExternals);
+    QStringList archived;
+    for (const auto& entry : ReadZip(archive))
+        archived.append(entry.first);
+    EXPECT_EQ(archived, (QStringList{"map.png", "plan.txt"}));
+    ASSERT_EQ(messages.questions.size(), 1);
+    EXPECT_TRUE(messages.questions[0].message.contains(QStringLiteral("/nowhere/place.kml")))
+        << messages.questions[0].message.toStdString();
 }

@@ -13,8 +13,11 @@
 #include "common/printcapture.h"
 #include "common/screenshots.h"
 #include "platform/profile/privateprofile.h"
+#include "store/rowbuffer.h"
 #include "store/storedmodel.h"
 #include "ui/commandtoolbar.h"
+#include "ui/propertiesdlg.h"
+#include "ui/propertygrid.h"
 #include "visual/modelerdlg.h"
 
 #include <QFileInfo>
@@ -23,6 +26,7 @@
 #include <QMenuBar>
 #include <QPdfDocument>
 #include <QPointer>
+#include <QPushButton>
 #include <QTreeView>
 
 namespace {
@@ -141,6 +145,94 @@ protected:
         QTest::keyClicks(editor, text);
         QTest::keyClick(editor, Qt::Key_Return);
         QCoreApplication::processEvents();
+    }
+
+    /// The canvas point in the middle of the object, laid out first.
+    QPoint ObjectPoint(qint32 id)
+    {
+        ModelerCanvas* canvas = window->Canvas();
+        canvas->RenderNow();
+        const qint32 index = canvas->FindObjectIndex(id);
+        EXPECT_GE(index, 0) << id;
+        if (index < 0)
+            return {};
+        const ModelRect& b = canvas->Core().Model().Objects[size_t(index)].Bounds;
+        return canvas->Core().ModelToClient(b.x + b.width / 2, b.y + b.height / 2).toPoint();
+    }
+    struct ObjectMenu {
+        QList<int> commands;   ///< {-1}: no menu opened
+        bool enabled = true;   ///< every command was enabled
+    };
+    /// Right-clicks the object on the canvas and picks the command from
+    /// the menu that opens (0: closes it).
+    ObjectMenu ChooseOnObject(qint32 id, int command)
+    {
+        ObjectMenu menu{{-1}, true};
+        QTimer::singleShot(0, [&menu, command] {
+            auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!popup)
+                return;
+            menu.commands.clear();
+            QAction* chosen = nullptr;
+            for (QAction* action : popup->actions()) {
+                menu.commands.append(action->data().toInt());
+                menu.enabled = menu.enabled && action->isEnabled();
+                if (action->data().toInt() == command)
+                    chosen = action;
+            }
+            if (chosen)
+                QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(chosen).center());
+            else
+                popup->close();
+        });
+        QWidget* view = window->Canvas()->viewport();
+        const QPoint at = ObjectPoint(id);
+        QTest::mousePress(view, Qt::RightButton, {}, at);
+        QTest::mouseRelease(view, Qt::RightButton, {}, at);
+        QCoreApplication::processEvents();
+        return menu;
+    }
+    /// Switches the grid option in the map settings and presses OK.
+    void SetGridOption(bool on)
+    {
+        bool shown = false;
+        WhenModalShows([&](QWidget* modal) {
+            auto* dialog = qobject_cast<CPropertiesDlg*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            shown = true;
+            CPropertyGridWnd* grid = dialog->Grid()->Grid();
+            PropertyCell* cell = grid->CellOf(grid->FindItem(QString(), LoadString(101062)));
+            ASSERT_NE(cell, nullptr);
+            cell->check = on;
+            grid->RefreshValues();
+            QTest::mouseClick(qobject_cast<QPushButton*>(FindControl(dialog, 1)), Qt::LeftButton);
+        });
+        ClickModelerMenu(0, ModelerCommand::MapSettings);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(g_mapsOptions.GetBool(MapsOption::SnapToGrid), on);
+    }
+    /// Clicks the command in a submenu of the window's first menu.
+    void ClickModelerSubmenu(int command)
+    {
+        QMenuBar* bar = window->MenuBar();
+        QAction* title = bar->actions().value(0);
+        ASSERT_TRUE(title);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(title).center());
+        QMenu* menu = title->menu();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+        QAction* entry = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->menu() && action->menu()->actions().contains(window->MenuAction(command)))
+                entry = action;
+        ASSERT_TRUE(entry) << command;
+        menu->setActiveAction(entry);
+        QMenu* sub = entry->menu();
+        sub->popup(menu->mapToGlobal(menu->actionGeometry(entry).topRight()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sub));
+        ClickCommandIn(sub, command);
+        QCoreApplication::processEvents();
+        menu->close();
     }
 
     QPointer<CModelerDlg> window;
@@ -575,4 +667,240 @@ TEST_F(ModelerTest, ClosingTheProjectClosesTheWindowAndKeepsItsModel)
     ASSERT_EQ(OpenPath(), first);
     ASSERT_TRUE(Open());
     EXPECT_EQ(window->Canvas()->Core().Model().Objects.size(), 1u);
+}
+
+TEST_F(ModelerTest, TheObjectMenuRunsTheFrameCommandsOnTheProjectItemOfTheObject)
+{
+    const qint32 group = document.NewDocumentGroupNamed(QStringLiteral("Interviews"));
+    const qint32 anna = document.NewDocument(group, QStringLiteral("Anna"), doctest::RtfOf({QStringLiteral("Work")}), {});
+    const qint32 ben = document.NewDocument(group, QStringLiteral("Ben"), doctest::RtfOf({QStringLiteral("Home")}), {});
+    ASSERT_TRUE(document.NewDocumentSet(QStringLiteral("Pair")));
+    const qint32 set = db().GetLastKey(TopicId::DocumentSets);
+    doctest::AddRow(db(), TopicId::DocumentSetMembers, {{SetMemberField::SetID, set}, {SetMemberField::ObjectID, anna}});
+    CodeRecord record;
+    record.name = QStringLiteral("Work");
+    const qint32 code = document.NewCode(record);
+    for (const qint32 doc : {anna, ben})
+        doctest::AddRow(db(), TopicId::Codings,
+                        {{CodingField::Document, doc}, {CodingField::Code, code}, {CodingField::StartChar, 0},
+                         {CodingField::FinishChar, 4}});
+    ASSERT_TRUE(document.RecountCodings());
+    ASSERT_TRUE(Open());
+
+    struct Case {
+        qint32 topic;
+        qint32 item;
+        QList<int> offered;
+        int command;
+        CListWindows::Kind list;
+        int rows;
+        const char* title;
+    };
+    const Case cases[] = {
+        {TopicId::Codes, code, {20062, 20063}, 20062, CListWindows::Codings, 2, "Code: Work"},
+        {TopicId::Documents, ben, {20021, 20022, 20023}, 20021, CListWindows::Codings, 1, "Document: Ben"},
+        {TopicId::Documents, anna, {20021, 20022, 20023}, 20023, CListWindows::Variables, 1, "Document: Anna"},
+        {TopicId::DocumentGroups, group, {20010, 20013, 20014}, 20010, CListWindows::Codings, 2,
+         "Document group: Interviews"},
+        {TopicId::DocumentSets, set, {20041, 20042, 20043}, 20043, CListWindows::Variables, 1, "Document set: Pair"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        const qint32 id = window->AddObject(false, c.topic, c.item, QString::fromUtf8(c.title));
+        ASSERT_NE(id, 0);
+        const ObjectMenu menu = ChooseOnObject(id, c.command);
+        EXPECT_EQ(menu.commands, c.offered);
+        EXPECT_TRUE(menu.enabled);
+        ObjectListWindow* list = frame->ListWindows().Window(c.list);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->List1()->RowCount(), c.rows);
+        EXPECT_EQ(list->Title(), QString::fromUtf8(c.title));
+        // The clicked object serves one command.
+        EXPECT_EQ(frame->GetContextTarget().kind, 0);
+    }
+    frame->ListWindows().CloseAll();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // The second window's menu reaches the frame as well.
+    ModelerCanvas* canvas = window->Canvas();
+    const qint32 codeObject = canvas->FindObjectByRef(TopicId::Codes, code);
+    ASSERT_NE(codeObject, 0);
+    ClickButton(ModelerCommand::InsertText);
+    ClickModelerMenu(0, ModelerCommand::NewModel);
+    ASSERT_EQ(window->ModelsList()->count(), 2);
+    window->ModelsList()->setCurrentRow(0);
+    ClickModelerMenu(0, ModelerCommand::OpenInSecond);
+    QPointer<CModelerDlg> second = window->SecondWindow();
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(second.data()));
+    QPointer<CModelerDlg> first = window;
+    window = second;
+    const ObjectMenu fromSecond = ChooseOnObject(codeObject, 20062);
+    window = first;
+    EXPECT_TRUE(fromSecond.enabled);
+    ObjectListWindow* list = frame->ListWindows().Window(CListWindows::Codings);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->Title(), QStringLiteral("Code: Work"));
+    frame->ListWindows().CloseAll();
+    second->close();
+}
+
+TEST_F(ModelerTest, ADocumentAddedAgainGainsTheLinksOfItsProjectLinks)
+{
+    const qint32 group = document.NewDocumentGroupNamed(QStringLiteral("Interviews"));
+    const qint32 anna = document.NewDocument(group, QStringLiteral("Anna"), doctest::RtfOf({QStringLiteral("Work")}), {});
+    const qint32 ben = document.NewDocument(group, QStringLiteral("Ben"), doctest::RtfOf({QStringLiteral("Home")}), {});
+    ASSERT_TRUE(Open());
+    const auto addFromTree = [this](qint32 doc) {
+        QMenu* menu = RightClick(NodeKind::Document, doc, PaneControlId::DocumentTree);
+        ClickCommandIn(menu, 20137);
+        QCoreApplication::processEvents();
+    };
+    addFromTree(anna);
+    addFromTree(ben);
+    ModelerCanvas* canvas = window->Canvas();
+    const qint32 annaObject = canvas->FindObjectByRef(TopicId::Documents, anna);
+    const qint32 benObject = canvas->FindObjectByRef(TopicId::Documents, ben);
+    ASSERT_NE(annaObject, 0);
+    ASSERT_NE(benObject, 0);
+    ASSERT_FALSE(canvas->LinkExists(annaObject, benObject));
+
+    // The documents are joined in the project after they came on the canvas.
+    const qint32 from = doctest::AddRow(db(), TopicId::Links, {{LinkField::Document, anna}, {LinkField::LinkID, 0}});
+    const qint32 to = doctest::AddRow(db(), TopicId::Links, {{LinkField::Document, ben}, {LinkField::LinkID, from}});
+    RowBuffer row;
+    ASSERT_TRUE(db().ReadRow(TopicId::Links, from, row, false));
+    FieldValue value;
+    ASSERT_TRUE(row.GetFieldValue(LinkField::LinkID, value));
+    value.SetInt(to);
+    ASSERT_TRUE(row.WriteBack());
+
+    const size_t objects = canvas->Core().Model().Objects.size();
+    for (const bool linkOption : {false, true}) {
+        SCOPED_TRACE(linkOption);
+        g_mapsOptions.SetBool(MapsOption::LinkDocuments, linkOption);
+        addFromTree(anna);
+        EXPECT_EQ(canvas->Core().Model().Objects.size(), objects) << "not added twice";
+        EXPECT_EQ(canvas->LinkExists(annaObject, benObject), linkOption);
+    }
+    ASSERT_EQ(canvas->Core().Model().Links.size(), 1u);
+    // Once more adds no second link.
+    addFromTree(ben);
+    EXPECT_EQ(canvas->Core().Model().Links.size(), 1u);
+}
+
+TEST_F(ModelerTest, APictureNamedWithoutExtensionTakesTheFormatOfTheChosenFilter)
+{
+    ASSERT_TRUE(Open());
+    ClickButton(ModelerCommand::InsertText);
+    struct Case {
+        const char* typed;
+        int filter;
+        const char* written;
+        QByteArray magic;
+    };
+    const Case cases[] = {
+        {"plain", 2, "plain.bmp", "BM"},
+        {"drawing", 3, "drawing.svg", "<?xml"},
+        {"photo", 1, "photo.jpg", "\xFF\xD8"},
+        {"other.PNG", 2, "other.PNG.bmp", "BM"},
+        {"kept.bmp", 1, "kept.bmp", "BM"},
+        {"upper.SVG", 1, "upper.SVG", "<?xml"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        messages.prompts.clear();
+        messages.files.append({dir.file(QString::fromLatin1(c.typed))});
+        messages.filters.append(c.filter);
+        ClickModelerMenu(0, ModelerCommand::ExportPicture);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(messages.prompts.size(), 1);
+        EXPECT_TRUE(messages.prompts[0].defaultSuffix.isEmpty()) << "the dialog adds no suffix of its own";
+        EXPECT_TRUE(testutil::ReadFile(dir.file(QString::fromLatin1(c.written))).startsWith(c.magic));
+        if (QString::fromLatin1(c.typed) != QString::fromLatin1(c.written))
+            EXPECT_FALSE(QFileInfo::exists(dir.file(QString::fromLatin1(c.typed))));
+    }
+    EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join(u'\n').toStdString();
+}
+
+TEST_F(ModelerTest, WhileAModelKindWaitsOnlyTheFilesAndTheManualStayInTheMenu)
+{
+    ASSERT_TRUE(Open());
+    ClickModelerSubmenu(6001);
+    ASSERT_NE(window->Canvas()->KindSettings().Kind, 0);
+    window->UpdateCommands();
+    const QList<int> stayOn = {ModelerCommand::OpenModelFile, ModelerCommand::SaveModelFile, ModelerCommand::Manual};
+    int checked = 0;
+    for (int id = ModelerCommand::ExportPicture; id <= ModelerCommand::ShowLibrary; ++id) {
+        QAction* action = window->MenuAction(id);
+        // Renaming the selected model follows the models list.
+        if (!action || id == ModelerCommand::RenameModel)
+            continue;
+        ++checked;
+        EXPECT_EQ(action->isEnabled(), stayOn.contains(id)) << id;
+    }
+    EXPECT_GT(checked, 20);
+    // A new plain model ends the kind: the items come back.
+    ClickModelerMenu(0, ModelerCommand::NewModel);
+    EXPECT_EQ(window->Canvas()->KindSettings().Kind, 0);
+    window->UpdateCommands();
+    for (const int id : {ModelerCommand::ExportPicture, ModelerCommand::PrintModel, ModelerCommand::MapSettings,
+                         ModelerCommand::InsertText, ModelerCommand::ZoomIn, ModelerCommand::ShowLayers})
+        EXPECT_TRUE(window->MenuAction(id)->isEnabled()) << id;
+}
+
+TEST_F(ModelerTest, TheGridShowsAndDragsSnapToItWhileTheMapSettingsSaySo)
+{
+    ASSERT_TRUE(Open());
+    ClickButton(ModelerCommand::InsertText);
+    ModelerCanvas* canvas = window->Canvas();
+    ModelerCanvasCore& core = canvas->Core();
+    ASSERT_EQ(core.Model().Objects.size(), 1u);
+    const float grid = core.GridSize();
+    // Grey dots in a part of the canvas where no object lies.
+    const auto gridDots = [this] {
+        const QImage scene = window->Canvas()->RenderedScene();
+        int dots = 0;
+        for (int y = scene.height() / 2; y < scene.height() - 10; ++y)
+            for (int x = scene.width() / 2; x < scene.width() - 10; ++x)
+                dots += scene.pixelColor(x, y) != QColor(Qt::white) ? 1 : 0;
+        return dots;
+    };
+    const auto dragBy = [this, canvas](qint32 id, int dx, const std::function<void()>& midway) {
+        QWidget* view = canvas->viewport();
+        const QPoint from = ObjectPoint(id);
+        QTest::mousePress(view, Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 4; ++step)
+            QTest::mouseMove(view, from + QPoint(dx * step / 4, 0));
+        midway();
+        QTest::mouseRelease(view, Qt::LeftButton, {}, from + QPoint(dx, 0));
+        QCoreApplication::processEvents();
+    };
+    const qint32 id = core.Model().Objects[0].Id;
+    EXPECT_EQ(gridDots(), 0);
+
+    SetGridOption(true);
+    EXPECT_TRUE(canvas->Grid());
+    EXPECT_GT(gridDots(), 20);
+    const float startX = core.Model().Objects[0].Rect.x;
+    dragBy(id, 22, [&] {
+        const float x = core.Model().Objects[0].Rect.x;
+        EXPECT_FLOAT_EQ(x / grid, std::round(x / grid)) << "on the grid while dragging: " << x;
+        EXPECT_GT(x, startX);
+    });
+    const float snapped = core.Model().Objects[0].Rect.x;
+    EXPECT_FLOAT_EQ(snapped / grid, std::round(snapped / grid));
+
+    SetGridOption(false);
+    EXPECT_FALSE(canvas->Grid());
+    EXPECT_EQ(gridDots(), 0);
+    dragBy(id, 22, [&] { EXPECT_FLOAT_EQ(core.Model().Objects[0].Rect.x, snapped + 22); });
+    EXPECT_FLOAT_EQ(core.Model().Objects[0].Rect.x, snapped + 22);
+
+    // A window opened while the option is on shows the grid at once.
+    SetGridOption(true);
+    CloseWindow();
+    ASSERT_TRUE(Open());
+    EXPECT_TRUE(window->Canvas()->Grid());
+    EXPECT_GT(gridDots(), 20);
 }

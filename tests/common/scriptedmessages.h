@@ -40,6 +40,13 @@ public:
         prompts.append(prompt);
         return files.isEmpty() ? QStringList() : files.takeFirst();
     }
+    /// The filter entry each prompt reports comes from `filters` in order
+    /// (none left: 0, no filter told).
+    FilePromptAnswer PromptFilesWithFilter(const FilePrompt& prompt) override
+    {
+        QStringList paths = PromptFiles(prompt);
+        return {std::move(paths), filters.isEmpty() ? 0 : filters.takeFirst()};
+    }
 
     /// Questions with their own buttons take the next scripted answer (Yes,
     /// No or Cancel); the message joins texts, the prompt questions.
@@ -64,6 +71,7 @@ public:
     /// The answers of the file prompts still to come, and the prompts asked.
     QList<QStringList> files;
     QList<FilePrompt> prompts;
+    QList<int> filters;
     /// The questions and confirmations asked, in order.
     QList<QuestionPrompt> questions;
     QList<ConfirmPrompt> confirmations;

@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -81,4 +82,40 @@ TEST(MessageBox, EscapeGivesTheSafeAnswer)
                   c.expected);
     }
     g_pStringStore->Close();
+}
+
+TEST(MessageBox, ASaveAsPromptReportsTheFilterChosenAndAddsNoSuffixOfItsOwn)
+{
+    testutil::TempDir dir;
+    CMessageBoxService service;
+    FilePrompt prompt;
+    prompt.kind = FilePromptKind::SaveFile;
+    prompt.path = dir.path();
+    prompt.filter = QStringLiteral("JPEG (*.jpg);;BMP (*.bmp);;SVG (*.svg)");
+    const struct {
+        int filter;        // 1 for the first entry, 0: the dialog is cancelled
+        const char* name;
+    } cases[] = {{2, "plain"}, {3, "drawing"}, {1, "photo"}, {0, "none"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            if (c.filter == 0) {
+                dialog->reject();
+                return;
+            }
+            dialog->selectNameFilter(dialog->nameFilters().value(c.filter - 1));
+            dialog->selectFile(QDir(dir.path()).filePath(QString::fromLatin1(c.name)));
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        const FilePromptAnswer answer = service.PromptFilesWithFilter(prompt);
+        if (c.filter == 0) {
+            EXPECT_TRUE(answer.paths.isEmpty());
+            continue;
+        }
+        EXPECT_EQ(answer.filter, c.filter);
+        ASSERT_EQ(answer.paths.size(), 1);
+        EXPECT_EQ(QFileInfo(answer.paths[0]).fileName(), QString::fromLatin1(c.name));
+    }
 }
