@@ -134,8 +134,14 @@ void CMainFrame::BuildBrowser()
         IDocumentViewer* viewer = m_browser ? m_browser->Viewer() : nullptr;
         if (pane != StatusPane::Page || !viewer)
             return;
-        const QPoint above = statusBar()->mapToGlobal(QPoint(0, 0));
-        CTitleEditPopup popup({this, QCursor::pos().x(), above.y() - 3, 0, LoadString(kPagePopupCaption)});
+        // Over the page pane, its bottom 3 pixels above the status bar; the
+        // popup keeps itself on the screen.
+        const QLabel* pagePane = StatusPane(StatusPane::Page);
+        const int left = pagePane->mapToGlobal(QPoint(0, 0)).x();
+        const int cursorX = QCursor::pos().x();
+        const int x = cursorX >= left && cursorX < left + pagePane->width() ? cursorX : left;
+        const int above = statusBar()->mapToGlobal(QPoint(0, 0)).y() - 3;
+        CTitleEditPopup popup({this, x, above - CTitleEditPopup::kHeight, above, LoadString(kPagePopupCaption)});
         popup.SetValue(1);
         if (popup.exec() != QDialog::Accepted)
             return;

@@ -168,11 +168,15 @@ void CMainFrame::BuildHelpCommands()
     for (int id = LanguageCommand::First; id <= LanguageCommand::Last; ++id)
         languages.append(id);
     AddFrameBar(ToolbarId::Language, FrameHelpText::ToolbarLanguage, languages)->hide();
+    // The main bar alone fills most of a window's width: the document bar
+    // starts a row of its own, the page buttons first, so that they never
+    // end up behind the bar's overflow button.
+    addToolBarBreak(Qt::TopToolBarArea);
     AddFrameBar(ToolbarId::Document, FrameHelpText::ToolbarDocument,
-                {FormatCommand::EditText, BrowserCommand::ZoomIn, BrowserCommand::ZoomOut, BrowserCommand::ZoomReset,
-                 NavigationCommand::SearchBar, BrowserCommand::FitPage, BrowserCommand::FitWidth,
-                 BrowserCommand::FirstPage, BrowserCommand::PreviousPage, BrowserCommand::NextPage,
-                 BrowserCommand::LastPage});
+                {BrowserCommand::FirstPage, BrowserCommand::PreviousPage, BrowserCommand::NextPage,
+                 BrowserCommand::LastPage, FormatCommand::EditText, BrowserCommand::ZoomIn, BrowserCommand::ZoomOut,
+                 BrowserCommand::ZoomReset, NavigationCommand::SearchBar, BrowserCommand::FitPage,
+                 BrowserCommand::FitWidth});
     connect(&m_commands, &CCommandManager::StatesRefreshed, this, &CMainFrame::FollowEditMode);
 }
 

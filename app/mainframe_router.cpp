@@ -18,6 +18,8 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+
 namespace {
 
 /// Drop targets and dragged kinds that are not tree nodes.
@@ -54,6 +56,7 @@ namespace HitField {
 constexpr qint32 Document = 2;
 constexpr qint32 Start = 4;
 constexpr qint32 End = 5;
+constexpr qint32 Page = 6;
 }  // namespace HitField
 
 }  // namespace
@@ -305,9 +308,11 @@ void CMainFrame::FollowItem(const IdListNotifyInfo& info)
             break;
         const qint32 documentId = FieldOf(document, TopicId::SearchHits, id, HitField::Document);
         OpenDocumentOf(documentId);
+        // A PDF hit's positions count on its own page.
         if (shown(documentId) && m_browserAccess)
             m_browserAccess->SelectRange(FieldOf(document, TopicId::SearchHits, id, HitField::Start),
-                                         FieldOf(document, TopicId::SearchHits, id, HitField::End), 0);
+                                         FieldOf(document, TopicId::SearchHits, id, HitField::End),
+                                         std::max<qint32>(1, FieldOf(document, TopicId::SearchHits, id, HitField::Page)));
         break;
     }
     case NodeKind::Coding: {

@@ -337,8 +337,8 @@ public:
     CodedTextPrintSource PrintSource();
 
     // ---- Context search ----------------------------------------------------------------
-    /// Rich text only: the other kinds come with their viewers.
-    bool OffersContextSearch() const override { return m_kind == RichText || m_kind == Table; }
+    /// Text, PDF pages and table cells; a picture has no text to search.
+    bool OffersContextSearch() const override { return m_kind == RichText || m_kind == Pdf || m_kind == Table; }
     /// Hits are selected in the text, the current one scrolled into view.
     bool OnContextSearch(ContextSearchRequest& request) override;
 

@@ -379,9 +379,9 @@ void ObjectListWindow::UpdateToolbar()
         set(SearchHitAction, false, true);
     }
     // The codings list codes its selected rows, the hits list every hit,
-    // through the owner.
-    if (m_topic == TopicId::SearchHits || m_topic == TopicId::Codings)
-        set(CodeSelection, true, m_topic == TopicId::Codings || m_owner != nullptr);
+    // through the owner; the other lists have nothing to code.
+    const bool codes = m_topic == TopicId::Codings || (m_topic == TopicId::SearchHits && m_owner != nullptr);
+    set(CodeSelection, m_actions.contains(CodeSelection), codes);
     if (m_topic == TopicId::Documents || m_topic == TopicId::Codes) {
         QAction* toggle = m_actions.value(ListCommand::ToggleVariables);
         if (toggle) {

@@ -13,6 +13,8 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kLabelLeft = 10;
@@ -66,7 +68,8 @@ void CTitleEditPopup::layOut(const Placement& placement)
     setFixedSize(size);
 
     const QScreen* screen = placement.parent ? placement.parent->screen() : QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+    // Panels and docks take part of the screen: the popup stays off them.
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
     if (placement.y == 0) {
         QRect centred(QPoint(), size);
         centred.moveCenter((placement.parent ? placement.parent->window()->geometry() : area).center());
@@ -84,9 +87,15 @@ QPoint CTitleEditPopup::PlaceOnScreen(const Placement& placement, const QSize& s
         x = screen.left() + kScreenMargin;
     if (x + size.width() > screen.right() + 1)
         x = screen.right() + 1 - size.width() - kScreenMargin;
+    const int lowest = std::max(screen.top(), screen.bottom() + 1 - kHeight);
     int y = placement.y;
-    if (y + kHeight > screen.bottom() + 1)
+    if (y + kHeight > screen.bottom() + 1) {
         y = placement.fallbackY - kHeight;
+        // No room above the fallback (or none given): at the bottom edge.
+        if (y < screen.top())
+            y = lowest;
+    }
+    y = std::clamp(y, screen.top(), lowest);
     return QPoint(x, y);
 }
 

@@ -37,7 +37,7 @@ public:
 
     /// Where the popup of `size` goes on a screen area: the wanted x moved by
     /// `editShift`, kept 5 pixels inside the left and right edges, and above
-    /// the fallback when it would pass the bottom.
+    /// the fallback when it would pass the bottom; never above the top edge.
     static QPoint PlaceOnScreen(const Placement& placement, const QSize& size, int editShift, const QRect& screen);
 
     void accept() override;

@@ -9,6 +9,7 @@
 #include "foundation/dragobject.h"
 #include "panes/objtreectrl.h"
 #include "store/storedmodel.h"
+#include "store/storeids.h"
 #include "ui/commandtoolbar.h"
 #include "visual/modelerdlg.h"
 #include "visual/modelkinds.h"
@@ -145,4 +146,67 @@ TEST_F(ModelKindsWindowTest, ASubcodeModelFromTheMenuAndACodeDraggedFromTheTree)
 
     // A drag from another project's window is not taken.
     EXPECT_FALSE(DeliverDrop(*payload, QStringLiteral("another project"), QPoint(60, 60)));
+}
+
+TEST_F(ModelKindsWindowTest, ACooccurrenceModelOfABusyCodeKeepsItsTitleTheCodeAndEveryCodeFound)
+{
+    // "Busy" coded 971 times over 40 documents; each of 240 other codes
+    // overlaps one of its codings.
+    constexpr int kDocuments = 40;
+    constexpr int kCodings = 971;
+    constexpr int kOthers = 240;
+    CodeRecord busyRecord;
+    busyRecord.name = QStringLiteral("Busy");
+    const qint32 busy = document.NewCode(busyRecord);
+    const qint32 group = document.NewDocumentGroupNamed(QStringLiteral("Interviews"));
+    QList<qint32> documents;
+    for (int i = 0; i < kDocuments; ++i)
+        documents.append(document.NewDocument(group, QStringLiteral("D%1").arg(i),
+                                              doctest::RtfOf({QString(400, u'x')}), QString()));
+    const auto code = [this](qint32 id, qint32 doc, int start) {
+        return doctest::AddRow(db(), TopicId::Codings,
+                               {{CodingField::Document, doc}, {CodingField::Code, id}, {CodingField::StartChar, start},
+                                {CodingField::FinishChar, start + 8}, {CodingField::StartPara, 1},
+                                {CodingField::FinishPara, 1}, {CodingField::Weight, 0}, {CodingField::Page, 1}});
+    };
+    for (int i = 0; i < kCodings; ++i)
+        ASSERT_NE(code(busy, documents[i % kDocuments], (i / kDocuments) * 10), 0);
+    QList<qint32> others;
+    for (int i = 0; i < kOthers; ++i) {
+        CodeRecord record;
+        record.name = QStringLiteral("Theme %1").arg(i);
+        others.append(document.NewCode(record));
+        ASSERT_NE(code(others.last(), documents[i % kDocuments], 2), 0);
+    }
+
+    ClickNewModelOfKind(ModelerCommand::NewModelKind1 + 4);
+    ModelKindSettings& kind = window->Canvas()->KindSettings();
+    ASSERT_EQ(kind.Kind, ModelKind::CooccurrenceModel);
+    const qint32 title = kind.TitleObjectId;
+    QString identity;
+    std::unique_ptr<CDragObject> payload = DragCode(busy, identity);
+    ASSERT_TRUE(payload);
+    messages.AddAnswers({MessageAnswer::No});
+    WhenModalShows([](QWidget* modal) {
+        if (auto* dialog = qobject_cast<CModelKindDlg*>(modal))
+            QTest::mouseClick(qobject_cast<QPushButton*>(dialog->Control(1)), Qt::LeftButton);
+    });
+    EXPECT_TRUE(DeliverDrop(*payload, identity, QPoint(60, 60)));
+    EXPECT_EQ(kind.Kind, 0);
+
+    ModelerCanvasCore& core = window->Canvas()->Core();
+    const qint32 dropped = core.FindObjectByRef(TopicId::Codes, busy);
+    EXPECT_GE(core.FindObjectIndex(title), 0);
+    ASSERT_NE(dropped, 0);
+    for (const qint32 other : others) {
+        const qint32 object = core.FindObjectByRef(TopicId::Codes, other);
+        ASSERT_NE(object, 0) << other;
+        EXPECT_TRUE(core.LinkExists(object, dropped)) << other;
+    }
+    EXPECT_EQ(core.Objects().size(), size_t(kOthers + 2));
+    // The title stands where the view can see it.
+    const ModelObject& shown = core.Objects()[size_t(core.FindObjectIndex(title))];
+    const QPointF corner = core.ModelToClient(shown.Rect.x, shown.Rect.y);
+    EXPECT_TRUE(window->Canvas()->viewport()->rect().contains(corner.toPoint()))
+        << corner.x() << "," << corner.y();
 }

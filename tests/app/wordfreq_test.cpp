@@ -14,6 +14,7 @@
 #include "document/documentids.h"
 #include "document/rowfields.h"
 #include "document/wordcountoptions.h"
+#include "panes/listids.h"
 #include "panes/objectlistwindow.h"
 #include "platform/profile/privateprofile.h"
 #include "ui/redit4list.h"
@@ -26,6 +27,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QToolBar>
 
 namespace {
 
@@ -350,4 +352,46 @@ TEST_F(WordFreqTest, TheTagCloudLooksAsRecorded)
     ClickMenuCommand(*frame, kAnalysisMenu, WordFreqCommand::TagCloud);
     QCoreApplication::processEvents();
     EXPECT_TRUE(matches);
+}
+
+TEST_F(WordFreqTest, TheCodeButtonIsOfferedOnlyByTheListsWhoseRowsCanBeCoded)
+{
+    // Rows in the lists the frame opens: a counted word, a memo and a hit.
+    CountFromMenu();
+    QList<qint32> documents;
+    db().GetAllKeys(TopicId::Documents, documents);
+    ASSERT_FALSE(documents.isEmpty());
+    doctest::AddRow(db(), TopicId::Memos, {{MemoField::Title, QStringLiteral("Note")}, {MemoField::Pos, -1}});
+    doctest::AddRow(db(), TopicId::SearchHits,
+                    {{SearchHitField::Document, documents.first()}, {SearchHitField::Text, QStringLiteral("red")},
+                     {SearchHitField::Start, 0}, {SearchHitField::End, 3}, {SearchHitField::Page, 1}});
+    frame->Commands().Execute(ListWindowCommand::MemosList);
+    frame->Commands().Execute(ListWindowCommand::SearchHitsList);
+    const struct {
+        CListWindows::Kind kind;
+        bool enabled;
+    } cases[] = {
+        {CListWindows::Words, false},
+        {CListWindows::Memos, false},
+        {CListWindows::SearchHits, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.kind));
+        ObjectListWindow* window = frame->ListWindows().Window(c.kind);
+        ASSERT_NE(window, nullptr);
+        QAction* code = window->Action(ListCommand::CodeSelection);
+        ASSERT_NE(code, nullptr);
+        QWidget* button = window->ToolBar()->widgetForAction(code);
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(code->isVisible());
+        EXPECT_EQ(button->isEnabled(), c.enabled);
+    }
+
+    // Ctrl+Q in the word list neither codes nor asks anything.
+    ObjectListWindow* words = frame->ListWindows().Window(CListWindows::Words);
+    words->activateWindow();
+    words->ShownList()->setFocus();
+    const int shown = int(messages.texts.size());
+    QTest::keyClick(words->ShownList(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(int(messages.texts.size()), shown);
 }

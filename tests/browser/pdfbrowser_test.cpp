@@ -7,6 +7,9 @@
 #include "common/pdfbuilder.h"
 #include "app/framehelp.h"
 #include "app/toolcommands.h"
+#include "app/listwindows.h"
+#include "panes/objectlistwindow.h"
+#include "platform/pdf/pdfmemorydocument.h"
 #include "platform/profile/privateprofile.h"
 #include "browser/bookmarksdlg.h"
 #include "document/storeaccess.h"
@@ -18,7 +21,9 @@
 #include <QToolButton>
 
 #include <QBuffer>
+#include <QScreen>
 #include <QScrollBar>
+#include <QStatusBar>
 
 namespace {
 
@@ -487,3 +492,173 @@ TEST_F(PdfBrowser, ALinkAreaShowsItsTipAndItsMenuKeepsTheLink)
 }
 
 }  // namespace
+
+TEST_F(PdfBrowser, CtrlFInAPdfOpensTheSearchBarAndStepsThroughHitsOnTheirPages)
+{
+    OpenFromTree(pdf);
+    CPdfViewerWnd* viewer = Viewer();
+    ASSERT_TRUE(viewer);
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    viewer->setFocus();
+    CBaseView* view = frame->ViewOf(CommandId::PaneDocumentBrowser);
+    ASSERT_TRUE(view && view->isAncestorOf(frame->focusWidget()));
+    // The idle refresh of the command states, as in a running program.
+    frame->Commands().UpdateToolbarActions();
+    EXPECT_TRUE(view->SearchButton()->isVisible());
+
+    QTest::keyClick(frame->focusWidget(), Qt::Key_F, Qt::ControlModifier);
+    CContextSearchBar* bar = view->SearchBar();
+    ASSERT_TRUE(bar);
+    QSignalSpy searched(bar, &CContextSearchBar::Searched);
+    QTest::keyClicks(bar->Field()->Edit(), QStringLiteral("Second"));
+    ASSERT_TRUE(searched.wait(2000));
+    EXPECT_EQ(bar->CounterText(), QStringLiteral("1 / 7"));
+    QTest::keyClick(bar->Field()->Edit(), Qt::Key_Down);
+    QTest::keyClick(bar->Field()->Edit(), Qt::Key_Down);
+    EXPECT_EQ(bar->CounterText(), QStringLiteral("3 / 7"));
+    const int at = int(viewer->GetPdfEngine()->PageText(2).indexOf(QStringLiteral("second")));
+    qint32 page, start, finish, x1, x2, isText;
+    ASSERT_TRUE(viewer->GetSelection(0, page, start, finish, x1, x2, isText));
+    EXPECT_EQ(std::tuple(page, start, finish), std::tuple(3, at, at + 6));
+    EXPECT_EQ(viewer->SelectedText(), QStringLiteral("second"));
+
+    // A picture has no text: the same keys close the bar and open none.
+    QTest::keyClick(bar->Field()->Edit(), Qt::Key_F, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view->SearchBar());
+    OpenFromTree(picture);
+    ASSERT_TRUE(Viewer() && Viewer()->IsPicture());
+    Viewer()->setFocus();
+    frame->Commands().UpdateToolbarActions();
+    QTest::keyClick(frame->focusWidget(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_FALSE(view->SearchBar());
+}
+
+TEST_F(PdfBrowser, ADoubleClickedSearchHitShowsItsPageAndMarksTheWordFound)
+{
+    // Hits as the lexical search stores them: positions in the page's text.
+    QStringList pages;
+    ExtractPdfText(SevenPages(), pages, false);
+    ASSERT_EQ(pages.size(), 7);
+    const struct {
+        int page;
+        QString word;
+    } cases[] = {{5, QStringLiteral("second")}, {2, QStringLiteral("first")}, {7, QStringLiteral("Page")}};
+    QList<qint32> hits;
+    for (const auto& c : cases) {
+        const int at = int(pages[c.page - 1].indexOf(c.word));
+        ASSERT_GE(at, 0);
+        hits.append(doctest::AddRow(db(), TopicId::SearchHits,
+                                    {{SearchHitField::Type, 0},
+                                     {SearchHitField::Document, pdf},
+                                     {SearchHitField::Text, c.word},
+                                     {SearchHitField::Start, at},
+                                     {SearchHitField::End, at + int(c.word.size())},
+                                     {SearchHitField::Page, c.page},
+                                     {SearchHitField::Paragraph, 1}}));
+    }
+    frame->Commands().Execute(ListWindowCommand::SearchHitsList);
+    ObjectListWindow* list = frame->ListWindows().Window(CListWindows::SearchHits);
+    ASSERT_TRUE(list && QTest::qWaitForWindowExposed(list));
+    ObjectListCtrl* rows = list->List1();
+    const int column = rows->ColumnOfField(SearchHitField::Text);
+    ASSERT_GE(column, 0);
+    for (qsizetype i = 0; i < hits.size(); ++i) {
+        SCOPED_TRACE(cases[i].page);
+        const int row = rows->Model()->RowOfKey(hits[i]);
+        ASSERT_GE(row, 0);
+        // A double click: its first press selects the row and the frame
+        // follows the hit; the second opens nothing more.
+        rows->clearSelection();
+        const QPoint cell = rows->visualRect(rows->model()->index(row, column)).center();
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, cell);
+        QTest::mouseDClick(rows->viewport(), Qt::LeftButton, {}, cell);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(browser().GetShownDocument(), pdf);
+        CPdfViewerWnd* viewer = Viewer();
+        ASSERT_TRUE(viewer);
+        qint32 page, start, finish, x1, x2, isText;
+        ASSERT_TRUE(viewer->GetSelection(0, page, start, finish, x1, x2, isText));
+        EXPECT_EQ(page, cases[i].page);
+        EXPECT_EQ(viewer->SelectedText(), cases[i].word);
+        int first = 0, last = 0;
+        viewer->GetVisiblePages(first, last);
+        EXPECT_LE(first, cases[i].page - 1);
+        EXPECT_GE(last, cases[i].page - 1);
+    }
+    list->close();
+}
+
+TEST_F(PdfBrowser, ThePagePopupOpensOnTheScreenAboveThePagePane)
+{
+    OpenFromTree(pdf);
+    ASSERT_TRUE(Viewer());
+    // The frame down to the bottom of the screen, as a maximised window is.
+    const QRect screen = frame->screen()->availableGeometry();
+    const int height = std::min(frame->height(), screen.height());
+    frame->setGeometry(screen.left(), screen.bottom() + 1 - height, screen.width(), height);
+    QCoreApplication::processEvents();
+    QLabel* pane = frame->StatusPane(30017);
+    const QRect paneOnScreen(pane->mapToGlobal(QPoint(0, 0)), pane->size());
+    const int statusTop = frame->statusBar()->mapToGlobal(QPoint(0, 0)).y();
+    // Wherever the pointer rests, the popup belongs to the pane.
+    QCursor::setPos(screen.topLeft());
+    QRect shown;
+    frametest::WhenModalShows([&shown](QWidget* modal) {
+        auto* popup = qobject_cast<CTitleEditPopup*>(modal);
+        ASSERT_TRUE(popup);
+        shown = popup->frameGeometry();
+        popup->reject();
+    });
+    QTest::mouseDClick(pane, Qt::LeftButton, {}, QPoint(5, pane->height() / 2));
+    ASSERT_TRUE(shown.isValid());
+    EXPECT_TRUE(screen.contains(shown)) << shown.x() << "," << shown.y() << " on " << screen.width() << "x"
+                                        << screen.height();
+    EXPECT_LE(shown.bottom(), statusTop - 3);
+    EXPECT_GE(shown.top(), statusTop - 3 - 2 * CTitleEditPopup::kHeight);
+    // The field stands over the pane, or as near it as the screen allows.
+    EXPECT_LT(shown.left(), paneOnScreen.right());
+    EXPECT_GT(shown.right(), paneOnScreen.left());
+}
+
+TEST_F(PdfBrowser, ThePageButtonsStayOutOfTheToolbarsOverflow)
+{
+    OpenFromTree(pdf);
+    auto* bar = frame->findChild<QToolBar*>(QStringLiteral("IDT_%1").arg(ToolbarId::Document));
+    ASSERT_TRUE(bar);
+    // A bar hidden by an earlier frame of this process is shown again.
+    if (bar->isHidden())
+        frame->Commands().Execute(ToolbarId::Document);
+    // The test frame's width, a window at the first start on this screen
+    // (nine tenths of it), and a wide one.
+    const int firstStart = frame->screen()->availableGeometry().width() * 9 / 10;
+    for (const int width : {900, firstStart, 1400}) {
+        SCOPED_TRACE(width);
+        frame->resize(width, 640);
+        QCoreApplication::processEvents();
+        frame->Commands().UpdateToolbarActions();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(bar->isVisible());
+        for (const int id : {BrowserCommand::FirstPage, BrowserCommand::PreviousPage, BrowserCommand::NextPage,
+                             BrowserCommand::LastPage}) {
+            QAction* action = nullptr;
+            for (QAction* candidate : bar->actions())
+                if (candidate->data().toInt() == id)
+                    action = candidate;
+            ASSERT_TRUE(action) << id;
+            QWidget* button = bar->widgetForAction(action);
+            ASSERT_TRUE(button) << id;
+            EXPECT_TRUE(button->isVisible()) << id;
+            EXPECT_TRUE(bar->rect().contains(button->geometry())) << id;
+        }
+    }
+    // The next-page button turns the page.
+    QToolButton* next = nullptr;
+    for (QAction* action : bar->actions())
+        if (action->data().toInt() == BrowserCommand::NextPage)
+            next = qobject_cast<QToolButton*>(bar->widgetForAction(action));
+    ASSERT_TRUE(next && next->isEnabled());
+    QTest::mouseClick(next, Qt::LeftButton);
+    EXPECT_EQ(Viewer()->GetCurrentPage(), 1);
+}

@@ -110,6 +110,9 @@ TEST(TitleEditPopup, StaysOnTheScreen)
         {"past the right edge", 950, 100, 50, QPoint(1000 - 200 - 5, 100)},
         {"left of the screen", -40, 100, 50, QPoint(5, 100)},
         {"past the bottom", 100, 690, 650, QPoint(110, 650 - 28)},
+        // No fallback given: the popup stays at the bottom edge, not above the top.
+        {"past the bottom without a fallback", 100, 690, 0, QPoint(110, 700 - 28)},
+        {"above the top", 100, -30, 50, QPoint(110, 0)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
