@@ -149,10 +149,32 @@ ModelRect ModelerCanvas::GetModelExtent()
     return m_core.GetModelBounds();
 }
 
+void ModelerCanvas::UpdateScrollRange()
+{
+    if (m_core.IsPreview())
+        return;
+    // A large model (a ring of a thousand codes) reaches past the fixed
+    // range; the bars grow so that every object can be scrolled to.
+    const ModelRect box = m_core.GetModelBounds();
+    const auto widen = [&box](QScrollBar* bar, float from, float to) {
+        const QSignalBlocker quiet(bar);
+        if (box.IsEmpty()) {
+            bar->setRange(-kScrollRange, kScrollRange);
+            return;
+        }
+        const float low = std::floor(from / kScrollUnit) - float(kScrollPage);
+        const float high = std::ceil(to / kScrollUnit);
+        bar->setRange(int(std::clamp(low, -1e8f, float(-kScrollRange))), int(std::clamp(high, float(kScrollRange), 1e8f)));
+    };
+    widen(horizontalScrollBar(), box.x, box.Right());
+    widen(verticalScrollBar(), box.y, box.Bottom());
+}
+
 void ModelerCanvas::UpdateScrollBars()
 {
     const QSignalBlocker h(horizontalScrollBar());
     const QSignalBlocker v(verticalScrollBar());
+    UpdateScrollRange();
     horizontalScrollBar()->setValue(ScrollPosition(m_core.Model().OriginX));
     if (!m_core.IsPreview())
         verticalScrollBar()->setValue(ScrollPosition(m_core.Model().OriginY));
@@ -211,6 +233,7 @@ void ModelerCanvas::scrollContentsBy(int, int)
 
 void ModelerCanvas::Redraw()
 {
+    UpdateScrollRange();
     m_sceneValid = false;
     m_stillValid = false;
     viewport()->update();

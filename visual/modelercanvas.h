@@ -96,6 +96,9 @@ public:
     void ResetZoom();
     /// Scroll bars follow the origin.
     void UpdateScrollBars();
+    /// The bars' range covers the model's bounds, and at least the usual
+    /// range of the view.
+    void UpdateScrollRange();
 
     // Lookups and layers, forwarded to the core
     qint32 FindObjectIndex(qint32 id) const { return m_core.FindObjectIndex(id); }

@@ -770,6 +770,12 @@ void ModelerCanvasCore::FitToWindow()
     m_model.OriginY = -box.y;
     const float scale = std::min(float(m_viewport.height()) / box.height, float(m_viewport.width()) / box.width);
     m_model.Scale = std::clamp(scale, kMinScale, kMaxScale);
+    if (scale < kMinScale) {
+        // Too large to fit even at the smallest zoom: the corner of a ring
+        // model is empty, its middle holds the code it was built around.
+        m_model.OriginX = float(m_viewport.width()) / (2 * m_model.Scale) - (box.x + box.width / 2);
+        m_model.OriginY = float(m_viewport.height()) / (2 * m_model.Scale) - (box.y + box.height / 2);
+    }
     Redraw();
 }
 

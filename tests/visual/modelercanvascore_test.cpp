@@ -234,6 +234,20 @@ TEST_F(CanvasCore, FitToWindowShowsTheWholeModel)
     EXPECT_EQ(core.Model().Scale, 0.4f);
 }
 
+TEST_F(CanvasCore, AModelTooLargeForTheSmallestZoomIsFittedAroundItsMiddle)
+{
+    // A ring of codes about the one it was built around: the corners of its
+    // bounds are empty, the middle holds the code.
+    Add(1, {-32000, -32000, 60, 30});
+    Add(2, {32000, 32000, 60, 30});
+    Add(3, {0, 0, 60, 30});
+    core.FitToWindow();
+    EXPECT_EQ(core.Model().Scale, 0.4f);
+    const QPointF middle = core.ModelToClient(30, 15);
+    EXPECT_NEAR(middle.x(), 200, 1);
+    EXPECT_NEAR(middle.y(), 150, 1);
+}
+
 TEST_F(CanvasCore, HitTestOrderPutsTheBackgroundLast)
 {
     Add(1, {0, 0, 400, 300});

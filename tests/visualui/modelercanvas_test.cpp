@@ -362,6 +362,26 @@ TEST_F(CanvasWindow, ThumbTrackingMovesTheViewAndLineStepsSetTheBar)
     EXPECT_EQ(canvas->verticalScrollBar()->value(), 1);
 }
 
+TEST_F(CanvasWindow, TheBarsReachEveryObjectOfAModelBeyondTheirUsualRange)
+{
+    Add({0, 0, 60, 30});
+    Add({-30000, 40000, 60, 30});
+    QScrollBar* down = canvas->verticalScrollBar();
+    QScrollBar* across = canvas->horizontalScrollBar();
+    EXPECT_GE(down->maximum(), 4003);   // the far object's bottom over 10 units a step
+    EXPECT_LE(across->minimum(), -3000);
+    down->triggerAction(QAbstractSlider::SliderToMaximum);
+    across->triggerAction(QAbstractSlider::SliderToMinimum);
+    const QPointF corner = canvas->ClientToModel(0, 0);
+    EXPECT_LE(corner.x(), -30000);
+    EXPECT_GE(corner.y(), 40000);
+    // A small model keeps the usual range.
+    Core().Objects().erase(Core().Objects().begin() + 1);
+    canvas->Redraw();
+    EXPECT_EQ(down->maximum(), ModelerCanvas::kScrollRange);
+    EXPECT_EQ(across->minimum(), -ModelerCanvas::kScrollRange);
+}
+
 TEST(CanvasPreview, PanningRightNeverMakesTheOriginPositive)
 {
     ModelerCanvas canvas;
