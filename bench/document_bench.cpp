@@ -34,6 +34,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sqlite3.h>
+
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -74,6 +76,67 @@ void BM_OpenLargeProject(benchmark::State& state)
     state.counters["peak_rss_mb"] = PeakResidentMegabytes();
 }
 BENCHMARK(BM_OpenLargeProject)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+/// The floor of the open above: SQLite alone steps every row of every table
+/// of the same file and takes every column's value, through the same map.
+void BM_StepEveryTableOfLargeProject(benchmark::State& state)
+{
+    ProjectCopy copy;
+    QString error;
+    if (!copy.Make(&error)) {
+        state.SkipWithError(qPrintable(QStringLiteral("no project: ") + error));
+        return;
+    }
+    const QByteArray path = QFile::encodeName(copy.Path());
+    qint64 cells = 0;
+    for (auto _ : state) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+            sqlite3_close(db);
+            state.SkipWithError("the file did not open");
+            return;
+        }
+        sqlite3_exec(db, "PRAGMA mmap_size=1073741824;", nullptr, nullptr, nullptr);
+        QList<QByteArray> tables;
+        sqlite3_stmt* list = nullptr;
+        sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type='table';", -1, &list, nullptr);
+        while (sqlite3_step(list) == SQLITE_ROW)
+            tables.append(reinterpret_cast<const char*>(sqlite3_column_text(list, 0)));
+        sqlite3_finalize(list);
+        cells = 0;
+        size_t bytes = 0;
+        for (const QByteArray& table : tables) {
+            sqlite3_stmt* rows = nullptr;
+            const QByteArray sql = "SELECT * FROM \"" + table + "\";";
+            if (sqlite3_prepare_v2(db, sql.constData(), -1, &rows, nullptr) != SQLITE_OK)
+                continue;
+            const int columns = sqlite3_column_count(rows);
+            while (sqlite3_step(rows) == SQLITE_ROW) {
+                for (int c = 0; c < columns; ++c) {
+                    switch (sqlite3_column_type(rows, c)) {
+                    case SQLITE_INTEGER: bytes += size_t(sqlite3_column_int64(rows, c) & 1); break;
+                    case SQLITE_FLOAT: bytes += size_t(sqlite3_column_double(rows, c) > 0); break;
+                    case SQLITE_TEXT:
+                        sqlite3_column_text16(rows, c);
+                        bytes += size_t(sqlite3_column_bytes16(rows, c));
+                        break;
+                    case SQLITE_BLOB:
+                        sqlite3_column_blob(rows, c);
+                        bytes += size_t(sqlite3_column_bytes(rows, c));
+                        break;
+                    default: break;
+                    }
+                }
+                cells += columns;
+            }
+            sqlite3_finalize(rows);
+        }
+        benchmark::DoNotOptimize(bytes);
+        sqlite3_close(db);
+    }
+    state.counters["cells"] = double(cells);
+}
+BENCHMARK(BM_StepEveryTableOfLargeProject)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 /// Closing: settings saved, windows reset, tables emptied, the file
 /// checkpointed and closed.
