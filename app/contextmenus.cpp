@@ -29,6 +29,12 @@ namespace {
 constexpr int kSeparator = 0;
 constexpr qint32 kCodingActionField = 1;   // TAID of a coding: the id of its action's first coding
 
+/// The retrieved segments' weight filter, order and batch coding.
+constexpr std::initializer_list<int> kSegmentsCommands = {
+    ID_OBJ_SEGMENTS_LOGIC_EDIT, kSeparator, ID_OBJ_SEGMENTS_SORT_1, ID_OBJ_SEGMENTS_SORT_2, ID_OBJ_SEGMENTS_SORT_3,
+    kSeparator, ID_OBJ_SEGMENTS_SUBWORDS, ID_OBJ_SEGMENTS_WEIGHT, ID_OBJ_SEGMENTS_WEIGHT_EDIT, kSeparator,
+    ID_OBJ_SEGMENTS_CODE, ID_OBJ_SEGMENTS_CODE_NEW, ID_OBJ_SEGMENTS_CODINGS};
+
 struct MenuDefinition {
     int id;
     std::initializer_list<int> commands;
@@ -162,10 +168,9 @@ const MenuDefinition kMenus[] = {
       ID_OBJ_MEMO_CONVERT}},
     {ContextMenuId::EmptyMemo, {ID_OBJ_MEMO_NEW, kSeparator, ID_OBJ_MEMO_INSERT}},
     {ContextMenuId::MemoHeader, {ID_OBJ_MEMO_NEW}},
-    {ContextMenuId::RetrievedSegments,
-     {ID_OBJ_SEGMENTS_LOGIC_EDIT, kSeparator, ID_OBJ_SEGMENTS_SORT_1, ID_OBJ_SEGMENTS_SORT_2, ID_OBJ_SEGMENTS_SORT_3,
-      kSeparator, ID_OBJ_SEGMENTS_SUBWORDS, ID_OBJ_SEGMENTS_WEIGHT, ID_OBJ_SEGMENTS_WEIGHT_EDIT, kSeparator,
-      ID_OBJ_SEGMENTS_CODE, ID_OBJ_SEGMENTS_CODE_NEW, ID_OBJ_SEGMENTS_CODINGS}},
+    {ContextMenuId::RetrievedSegments, kSegmentsCommands},
+    // A selection in the segments' text offers what the strip does.
+    {ContextMenuId::Kind32, kSegmentsCommands},
     {ContextMenuId::WordList, {ID_QNT_INDEXTOOL, kSeparator, ID_QNT_WORDS_TO_CATEGORY, ID_QNT_EDITWORD}},
     {ContextMenuId::ParagraphMargin, {ID_CODE_WITH_LAST_CODE, kSeparator, FormatCommand::EditText}},
     {ContextMenuId::TextMargin1, {ID_CODE_WITH_LAST_CODE}},

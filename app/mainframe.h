@@ -716,6 +716,8 @@ public:
     void NewMediaTranscript(qint32 group);
 private:
     void ReportExternalFile(const QString& name);
+    /// The browser shows a document in a visible pane: its zoom can be seen.
+    bool BrowserZoomable() const;
     void BuildToolCommands();
     bool OnToolCommand(int id);
     bool OnUpdateToolCommand(CCmdUI& ui);

@@ -219,9 +219,19 @@ bool CMainFrame::OnBrowserCommand(int id)
     case BrowserCommand::Bold: m_browser->ToggleBold(); return true;
     case BrowserCommand::Italic: m_browser->ToggleItalic(); return true;
     case BrowserCommand::Underline: m_browser->ToggleUnderline(); return true;
-    case BrowserCommand::ZoomIn: m_browser->ZoomIn(); return true;
-    case BrowserCommand::ZoomOut: m_browser->ZoomOut(); return true;
-    case BrowserCommand::ZoomReset: m_browser->ZoomReset(); return true;
+    // A hidden browser would take the zoom unseen.
+    case BrowserCommand::ZoomIn:
+        if (BrowserZoomable())
+            m_browser->ZoomIn();
+        return true;
+    case BrowserCommand::ZoomOut:
+        if (BrowserZoomable())
+            m_browser->ZoomOut();
+        return true;
+    case BrowserCommand::ZoomReset:
+        if (BrowserZoomable())
+            m_browser->ZoomReset();
+        return true;
     case BrowserCommand::FirstPage: m_browser->FirstPdfPage(); return true;
     case BrowserCommand::PreviousPage: m_browser->PrevPdfPage(); return true;
     case BrowserCommand::NextPage: m_browser->NextPdfPage(); return true;
@@ -232,6 +242,11 @@ bool CMainFrame::OnBrowserCommand(int id)
     case BrowserCommand::Bookmarks: m_browser->ShowPdfBookmarks(); return true;
     default: return false;
     }
+}
+
+bool CMainFrame::BrowserZoomable() const
+{
+    return m_browser && m_browser->HasDocument() && m_browser->isVisibleTo(this);
 }
 
 bool CMainFrame::OnUpdateBrowserCommand(CCmdUI& ui)
@@ -258,7 +273,7 @@ bool CMainFrame::OnUpdateBrowserCommand(CCmdUI& ui)
     case BrowserCommand::Underline: ui.Enable(m_browser->IsEditMode() && m_browser->IsTextDocument()); return true;
     case BrowserCommand::ZoomIn:
     case BrowserCommand::ZoomOut:
-    case BrowserCommand::ZoomReset: ui.Enable(m_browser->HasDocument()); return true;
+    case BrowserCommand::ZoomReset: ui.Enable(BrowserZoomable()); return true;
     case BrowserCommand::FirstPage:
     case BrowserCommand::PreviousPage: ui.Enable(m_browser->CanGoPrevPage()); return true;
     case BrowserCommand::NextPage:

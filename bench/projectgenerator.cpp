@@ -1,6 +1,8 @@
 #include "bench/projectgenerator.h"
 
 #include "document/kordoc.h"
+#include "foundation/richtexthelpers.h"
+#include "platform/rtf/richeditctrlex.h"
 
 #include "platform/rtf/rtfreader.h"
 #include "platform/rtf/rtfwriter.h"
@@ -324,12 +326,22 @@ private:
         const QString text = file.value(QLatin1String("text")).toString();
         QTextDocument document;
         document.setPlainText(text);
+        const QByteArray rtfText = rtf::WriteRtf(document);
+        // Paragraphs numbered as the program numbers them: empty lines count
+        // none, so corpus line numbers would run ahead of the browser's.
+        ParagraphMap paragraphs;
+        QString plain;
+        if (!PlainTextOfRtf(rtfText, plain, paragraphs)) {
+            const std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
+            edit->StreamInRtf(&rtfText, false);
+            paragraphs = GetParagraphRanges(*edit);
+        }
         RowWriter row(m_db);
         if (!row.Begin(TopicId::Documents, id))
             return Broken("a document");
         row.Int(1, id);
         row.Int(DocumentField::GroupID, kGroup);
-        row.Blob(DocumentField::Text, rtf::WriteRtf(document));
+        row.Blob(DocumentField::Text, rtfText);
         row.Text(6, file.value(QLatin1String("name")).toString());
         row.Date(7, OleDaysOf(file.value(QLatin1String("date")).toString()));
         row.Int(DocumentField::Codes, qint32(m_codingsOfDocument.value(id).size()));
@@ -345,19 +357,10 @@ private:
             return Broken("a document");
         ++counts.documents;
 
-        // Paragraph numbers from 1: one paragraph per line.
-        QList<qint32> lineStarts{0};
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            if (text.at(i) == u'\n')
-                lineStarts.append(qint32(i + 1));
-        }
-        const auto paragraphOf = [&lineStarts](qint32 position) {
-            return qint32(std::upper_bound(lineStarts.cbegin(), lineStarts.cend(), position) - lineStarts.cbegin());
-        };
         for (qsizetype index : m_codingsOfDocument.value(id)) {
             const Coding& coding = m_codings.at(index);
             const qint32 code = m_categoryCount + coding.code;
-            const qint32 startPara = paragraphOf(coding.start);
+            const qint32 startPara = ParagraphOfPosition(coding.start, true, paragraphs);
             RowWriter codingRow(m_db);
             if (!codingRow.Begin(TopicId::Codings, coding.id))
                 return Broken("a coding");
@@ -368,7 +371,7 @@ private:
             codingRow.Int(5, coding.start);
             codingRow.Int(6, coding.finish);
             codingRow.Int(7, startPara);
-            codingRow.Int(8, paragraphOf(qMax(coding.start, coding.finish - 1)));
+            codingRow.Int(8, ParagraphOfPosition(coding.finish, false, paragraphs));
             codingRow.Int(9, coding.important ? kImportantWeight : 0);
             codingRow.Text(10, text.mid(coding.start, kPreviewUnits));
             codingRow.Blob(11, rtf::WriteRtf(document, coding.start, coding.finish));
@@ -507,6 +510,23 @@ bool CheckProject(const QString& corpusFolder, const QString& projectPath, QStri
             return QStringLiteral("<unreadable>");
         return document.toPlainText();
     };
+    // The paragraphs of a document as the program numbers them.
+    QHash<qint32, ParagraphMap> paragraphsOf;
+    const auto paragraphs = [&](qint32 document) -> const ParagraphMap& {
+        if (!paragraphsOf.contains(document)) {
+            RowBuffer row;
+            FieldValue value;
+            ParagraphMap map;
+            if (db.ReadRow(TopicId::Documents, document, row, true) && row.GetFieldValue(DocumentField::Text, value) &&
+                value.GetBlob()) {
+                const std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
+                edit->StreamInRtf(value.GetBlob(), false);
+                map = GetParagraphRanges(*edit);
+            }
+            paragraphsOf.insert(document, map);
+        }
+        return paragraphsOf[document];
+    };
 
     QFile files(QDir(corpusFolder).filePath(QStringLiteral("files.jsonl")));
     if (!files.open(QIODevice::ReadOnly))
@@ -537,6 +557,9 @@ bool CheckProject(const QString& corpusFolder, const QString& projectPath, QStri
             difference = QStringLiteral("coding %1 differs").arg(id);
         else if (blobText(TopicId::Codings, id, 11) != texts.value(document).mid(start, finish - start))
             difference = QStringLiteral("the segment of coding %1 differs").arg(id);
+        else if (value(7) != ParagraphOfPosition(start, true, paragraphs(document)) ||
+                 value(8) != ParagraphOfPosition(finish, false, paragraphs(document)))
+            difference = QStringLiteral("the paragraphs of coding %1 differ").arg(id);
         return difference.isEmpty();
     });
     if (!difference.isEmpty())

@@ -11,7 +11,8 @@
 // - categories and codes as one code tree (categories first, codes below
 //   their category; code ids follow the categories), with colour, author,
 //   date, and their memos as code memos;
-// - every coding with code, extent, paragraphs, weight (100 when marked
+// - every coding with code, extent, paragraphs (numbered as the program
+//   numbers them: lines without text count none), weight (100 when marked
 //   important, else 0), preview, the segment as RTF, coder, date, area and
 //   coverage; a coding's memo becomes a memo in the document at the
 //   coding's start, linked to the coding's code.
@@ -35,7 +36,8 @@ bool GenerateProject(const QString& corpusFolder, const QString& projectPath, QS
 
 /// Reads the project back against the corpus: the counts, every document's
 /// text (RTF read back to plain text), and every coding's document, code,
-/// extent and segment text. False with the first difference in error.
+/// extent, segment text and paragraphs. False with the first difference in
+/// error.
 bool CheckProject(const QString& corpusFolder, const QString& projectPath, QString* error);
 
 /// The project of the corpus at the scale, in the benchmark cache folder

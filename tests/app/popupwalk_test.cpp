@@ -10,8 +10,9 @@
 //     sets, set, member, document
 //   code tree: code system, code sets,    CodeTreeMenus
 //     code set, code set member, code
-//   retrieved segments (empty, coding),   BrowserSegmentsAndListMenus
-//     coding stripe, paragraph margin,
+//   retrieved segments (empty, coding,    BrowserSegmentsAndListMenus
+//     selected text), coding stripe,
+//     paragraph margin,
 //     media mark, memo (one, none, the
 //     header), word list, geo link, and
 //     a list's document, code and coding
@@ -28,7 +29,6 @@
 //   Window > Language > each language     restarts the program
 //   text margins 1 to 3                   their one item, "code with the last
 //                                         code", is the paragraph margin's too
-//   segment text                          has no menu
 //   the canvas object's items             disabled where the canvas runs no
 //                                         project commands: opened, not run
 // An item an earlier one took away or disabled (a deletion, the last pane
@@ -182,6 +182,8 @@ protected:
         document.SetExchangeService(&exchange);
         document.SetExportService(&exports);
         g_qdaOptions.SetBool(QdaOption::AskBeforeDeleting, true);
+        // Renames open their editor in the trees, not in the recorder.
+        pane.startsEdit = false;
         ShowFrame();
         path = MakeProject(QStringLiteral("Walk.kv4"));
         OpenThroughMenu(path);
@@ -484,6 +486,7 @@ TEST_P(PopupWalkTest, BrowserSegmentsAndListMenus)
 {
     WalkNodes({{"segments", NodeKind::EmptyStrip, PaneControlId::RetrievedSegments},
                {"coding in the segments", NodeKind::Coding, PaneControlId::RetrievedSegments},
+               {"selected segment text", NodeKind::Kind32, PaneControlId::RetrievedSegments, 0},
                {"coding stripe", NodeKind::Coding, PaneControlId::CodingStripe, codings.value(2)},
                {"paragraph margin", NodeKind::TextMargin, PaneControlId::DocumentBrowser, 0},
                {"media mark", NodeKind::MediaMark, 0},
