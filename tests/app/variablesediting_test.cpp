@@ -269,7 +269,8 @@ TEST_F(VariablesEditingTest, CellsThatTakeNoEditsStayReadOnly)
 
     // A double click there opens no editor but the list of documents at
     // the variable's column.
-    QTest::mouseDClick(variables->viewport(), Qt::LeftButton, {}, CellPoint(variables, age, VariableListField::TypeName));
+    QTest::mouseDClick(variables->viewport(), Qt::LeftButton, {},
+                       CellPoint(variables, age, VariableListField::TypeName));
     QCoreApplication::processEvents();
     window = frame->ListWindows().Window(CListWindows::Variables);
     ASSERT_NE(window, nullptr);
