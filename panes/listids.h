@@ -111,6 +111,7 @@ constexpr int ExportFailed = 191800;       ///< "%1" the file, "%2" the reason
 constexpr int ColumnChooserTitle = 191801;
 constexpr int NoColumnName = 191802;
 constexpr int NumberOutOfRange = 191804;   ///< "%1" to "%2"
+constexpr int NotAValue = 218110;          ///< "%1" typed, "%2" column or variable, "%3" type, "%4" example
 }  // namespace ListText
 
 /// Limits and fixed values of the lists.

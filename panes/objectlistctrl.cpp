@@ -33,6 +33,7 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTextDocument>
+#include <QTimer>
 
 #include <algorithm>
 #include <numeric>
@@ -1291,6 +1292,8 @@ void ObjectListCtrl::mouseDoubleClickEvent(QMouseEvent* event)
         QTableView::mouseDoubleClickEvent(event);
         return;
     }
+    if (m_clickEditTimer)
+        m_clickEditTimer->stop();
     m_clickPoint = event->globalPosition().toPoint();
     BeginCellEdit(index.row(), index.column());
     event->accept();

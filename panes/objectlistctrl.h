@@ -8,6 +8,7 @@
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QList>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QSet>
 #include <QStringList>
@@ -23,6 +24,8 @@ class CListHeaderCtrl;
 class CRichEditCtrlEx;
 class ObjectListCtrl;
 class QComboBox;
+class QKeyEvent;
+class QTimer;
 class QLineEdit;
 class QMenu;
 
@@ -265,6 +268,8 @@ public:
     /// Double click: toggles a boolean, opens an editor, or asks the owner
     /// to open the object.
     void BeginCellEdit(int row, int column);
+    /// Whether a cell takes edits in place (booleans toggle, others open an editor).
+    bool IsCellEditable(int row, int column) const;
     void EndCellEdit(int mode);
     void MoveCellEditor(int mode);
     bool HasCellEditor() const;
@@ -332,7 +337,10 @@ public:
     static void SetOpenExportedFiles(bool open);
 
 protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
@@ -373,9 +381,17 @@ private:
     void onSectionResized(int section, int oldSize, int newSize);
     void reportItemChanged(qint32 key);
     void showPreview(qint32 key);
-    void openEditor(int row, int column);
+    /// `shown`: the text the editor starts with instead of the cell's.
+    void openEditor(int row, int column, const QString* shown = nullptr);
     void finishEditor();
     int nextEditableColumn(int column) const;
+    /// The type a typed text must read as: the column's, or for a default
+    /// value in a variables list the variable's.
+    qint32 editedValueType(qint32 key, int column) const;
+    /// Refuses a text that is no value of its type: a message, the editor
+    /// again with the typed text, nothing written.
+    bool refuseBadValue(int row, int column, const QString& text);
+    void onClickEditTimeout();
     void measureDone(quint64 generation, const QHash<int, int>& widths);
     void startMeasuring();
     bool askVariableEdit(qint32 key, qint32 fieldId, QString& text);
@@ -417,6 +433,11 @@ private:
     int m_editColumn = -1;
     QString m_editText;
     QPoint m_clickPoint;
+    // A click on the cell of the one selected row edits it once no double
+    // click followed.
+    QTimer* m_clickEditTimer = nullptr;
+    QPersistentModelIndex m_clickEditIndex;
+    bool m_pressOnSelected = false;
 
     // Display texts of referenced rows, by (topic, key, full); dropped with
     // the row texts.

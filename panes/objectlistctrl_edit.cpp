@@ -4,22 +4,31 @@
 #include "panes/objectlistctrl.h"
 
 #include "document/documentids.h"
+#include "foundation/messageservice.h"
 #include "foundation/stringstore.h"
 #include "foundation/uiservices.h"
 #include "panes/listheaderctrl.h"
 #include "panes/listids.h"
+#include "store/fielddescriptor.h"
 #include "store/fieldvalue.h"
+#include "store/oledate.h"
 #include "store/storeids.h"
 #include "ui/inplaceedit.h"
 #include "ui/richtextinputdlg.h"
 #include "ui/typologytabledlg.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QScrollBar>
+#include <QTimer>
+
+#include <cmath>
 
 namespace {
 
@@ -30,6 +39,43 @@ bool IsVariableList(qint32 topic)
 
 /// Field state bit of columns whose shown state the user may not change.
 constexpr qint32 kFixedColumn = FieldState::Derived;
+
+/// Whether a typed text is a value of the field type; empty clears and
+/// texts take anything (cut to their length when written).
+bool ReadsAsValueOf(qint32 type, const QString& typed)
+{
+    const QString text = typed.trimmed();
+    if (text.isEmpty())
+        return true;
+    bool ok = false;
+    switch (type) {
+    case FieldType::Integer:
+    case FieldType::Boolean: text.toInt(&ok); return ok;
+    case FieldType::Real: {
+        QLocale c = QLocale::c();
+        c.setNumberOptions(QLocale::RejectGroupSeparator);
+        const double value = c.toDouble(text, &ok);
+        return ok && std::isfinite(value);
+    }
+    case FieldType::DateTime: {
+        double days = 0;
+        return ParseDateText(text, days);
+    }
+    default: return true;
+    }
+}
+
+/// A value of the type to show in the refusal.
+QString ValueExample(qint32 type)
+{
+    switch (type) {
+    case FieldType::Integer: return QStringLiteral("42");
+    case FieldType::Boolean: return QStringLiteral("1");
+    case FieldType::Real: return QStringLiteral("2.5");
+    case FieldType::DateTime: return FormatDateText(DateTimeNow());
+    default: return {};
+    }
+}
 
 }  // namespace
 
@@ -92,6 +138,18 @@ QWidget* ObjectListCtrl::CellEditor() const
     return m_editor.data();
 }
 
+bool ObjectListCtrl::IsCellEditable(int row, int column) const
+{
+    if (row < 0 || row >= m_model->rowCount() || column < 0 || column >= m_columns.size())
+        return false;
+    const ColumnRecord& record = m_columns.at(column);
+    if (!m_editingEnabled || !record.IsEditable())
+        return false;
+    // A variable made from a code (its colour mark) keeps its name.
+    return !(IsVariableList(m_topic) && m_colourColumn >= 0 && record.fieldId == VariableListField::Name
+             && RowTexts(m_model->KeyAt(row)).value(m_colourColumn).toInt() > 0);
+}
+
 void ObjectListCtrl::BeginCellEdit(int row, int column)
 {
     if (row < 0 || row >= m_model->rowCount() || column < 0 || column >= m_columns.size())
@@ -99,12 +157,7 @@ void ObjectListCtrl::BeginCellEdit(int row, int column)
     CloseCellEditor(true);
     const ColumnRecord& record = m_columns.at(column);
     const qint32 key = m_model->KeyAt(row);
-    bool edit = m_editingEnabled && record.IsEditable();
-    // A variable made from a code (its colour mark) keeps its name.
-    if (edit && IsVariableList(m_topic) && m_colourColumn >= 0 && record.fieldId == VariableListField::Name
-        && RowTexts(key).value(m_colourColumn).toInt() > 0)
-        edit = false;
-    if (!edit) {
+    if (!IsCellEditable(row, column)) {
         IdListNotifyInfo info(RequestCode::OpenItem);
         info.itemId = key;
         info.extra = record.fieldId;
@@ -125,7 +178,7 @@ void ObjectListCtrl::BeginCellEdit(int row, int column)
     openEditor(row, column);
 }
 
-void ObjectListCtrl::openEditor(int row, int column)
+void ObjectListCtrl::openEditor(int row, int column, const QString* shown)
 {
     finishEditor();
     const ColumnRecord& record = m_columns.at(column);
@@ -160,6 +213,13 @@ void ObjectListCtrl::openEditor(int row, int column)
         connect(edit, &CInplaceEdit::unchanged, this, &ObjectListCtrl::MoveCellEditor);
         m_editor = edit;
         m_editorIsCombo = false;
+    }
+    if (shown) {
+        // Typed text: the caret stays behind it, nothing selected.
+        if (auto* line = qobject_cast<QLineEdit*>(m_editor.data()))
+            line->setText(*shown);
+        else if (auto* combo = qobject_cast<QComboBox*>(m_editor.data()))
+            combo->setEditText(*shown);
     }
     m_editor->installEventFilter(this);
     if (auto* combo = qobject_cast<QComboBox*>(m_editor.data()); combo && combo->lineEdit())
@@ -230,6 +290,8 @@ void ObjectListCtrl::EndCellEdit(int mode)
         return;
     const qint32 key = m_model->KeyAt(m_editRow);
     const int column = m_editColumn;
+    if (refuseBadValue(m_editRow, column, m_editText))
+        return;
     SetCellValue(key, m_columns.at(column).fieldId, m_editText);
     WidenForCell(column, m_editText);
     // A refused value shows the stored one again.
@@ -253,6 +315,121 @@ void ObjectListCtrl::MoveCellEditor(int mode)
         }
     }
     finishEditor();
+}
+
+qint32 ObjectListCtrl::editedValueType(qint32 key, int column) const
+{
+    const ColumnRecord& record = m_columns.at(column);
+    if (!IsVariableList(m_topic) || record.fieldId != VariableListField::DefaultValue)
+        return record.type;
+    RecordNotifyInfo info;
+    info.topic = m_topic;
+    info.key = key;
+    send(info);
+    FieldValue type;
+    return info.found && info.row.GetFieldValue(VariableListField::VarType, type) ? type.GetInt() : record.type;
+}
+
+bool ObjectListCtrl::refuseBadValue(int row, int column, const QString& text)
+{
+    const qint32 key = m_model->KeyAt(row);
+    const qint32 type = editedValueType(key, column);
+    if (ReadsAsValueOf(type, text))
+        return false;
+    QString owner = m_columns.at(column).name;
+    if (IsVariableList(m_topic)) {
+        const int name = ColumnOfField(VariableListField::Name);
+        if (name >= 0)
+            owner = RowTexts(key).value(name);
+    }
+    const QString message = LoadString(ListText::NotAValue).arg(text, owner, FieldTypeName(type), ValueExample(type));
+    // The editor reporting this closes first; the message and the editor
+    // with the typed text follow once it is gone.
+    finishEditor();
+    const QPersistentModelIndex cell(m_model->index(row, column));
+    QTimer::singleShot(0, this, [this, cell, text, message] {
+        ShowMessage(message, MessageKind::Error);
+        if (cell.isValid() && !m_editor)
+            openEditor(cell.row(), cell.column(), &text);
+    });
+    return true;
+}
+
+// ---------------------------------------------------------------- edit keys and clicks
+
+void ObjectListCtrl::keyPressEvent(QKeyEvent* event)
+{
+    const QModelIndex current = currentIndex();
+    const int row = current.isValid() ? current.row() : -1;
+    if (m_editor || row < 0 || !m_editingEnabled) {
+        QTableView::keyPressEvent(event);
+        return;
+    }
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    if (event->key() == Qt::Key_F2 && modifiers == Qt::NoModifier) {
+        // The current cell, or else the first text cell of the row that takes edits.
+        int column = IsCellEditable(row, current.column()) ? current.column() : -1;
+        for (int shown : DisplayedColumns()) {
+            if (column >= 0)
+                break;
+            if (IsCellEditable(row, shown) && m_columns.at(shown).type != FieldType::Boolean)
+                column = shown;
+        }
+        if (column >= 0) {
+            m_clickPoint = {};
+            BeginCellEdit(row, column);
+        }
+        event->accept();
+        return;
+    }
+    // A character typed on a cell that takes text starts its editor with it.
+    const QString typed = event->text();
+    if (modifiers == Qt::NoModifier && typed.size() == 1 && typed.at(0).isPrint() && !typed.at(0).isSpace()
+        && IsCellEditable(row, current.column()) && m_columns.at(current.column()).type != FieldType::Boolean) {
+        openEditor(row, current.column(), &typed);
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void ObjectListCtrl::mousePressEvent(QMouseEvent* event)
+{
+    if (m_clickEditTimer)
+        m_clickEditTimer->stop();
+    const QModelIndex index = indexAt(event->position().toPoint());
+    m_pressOnSelected = event->button() == Qt::LeftButton && event->modifiers() == Qt::NoModifier && index.isValid()
+                        && !m_editor && index == currentIndex() && selectionModel()->isRowSelected(index.row(), {})
+                        && selectionModel()->selectedRows().size() == 1;
+    QTableView::mousePressEvent(event);
+}
+
+void ObjectListCtrl::mouseReleaseEvent(QMouseEvent* event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    const bool editLater = m_pressOnSelected && event->button() == Qt::LeftButton && index == currentIndex()
+                           && IsCellEditable(index.row(), index.column())
+                           && m_columns.at(index.column()).type != FieldType::Boolean;
+    m_pressOnSelected = false;
+    QTableView::mouseReleaseEvent(event);
+    if (!editLater)
+        return;
+    if (!m_clickEditTimer) {
+        m_clickEditTimer = new QTimer(this);
+        m_clickEditTimer->setSingleShot(true);
+        connect(m_clickEditTimer, &QTimer::timeout, this, &ObjectListCtrl::onClickEditTimeout);
+    }
+    m_clickEditIndex = index;
+    m_clickPoint = event->globalPosition().toPoint();
+    m_clickEditTimer->start(QApplication::doubleClickInterval());
+}
+
+void ObjectListCtrl::onClickEditTimeout()
+{
+    const QModelIndex index = m_clickEditIndex;
+    m_clickEditIndex = QPersistentModelIndex();
+    if (index.isValid() && index == currentIndex() && !m_editor && IsCellEditable(index.row(), index.column()))
+        BeginCellEdit(index.row(), index.column());
 }
 
 // ---------------------------------------------------------------- finding

@@ -551,17 +551,15 @@ private:
         const CMatrixModel* model = m_control->Model();
         const QRect cell = option.rect;
         p->fillRect(cell, selected ? option.palette.highlight() : option.palette.base());
-        int x = cell.left() + kCaptionMargin;
         const int row = model->RowIndex(listRow);
         const MatrixData* data = model->Data();
         if (model->RowKind() == TopicId::Codes && row >= 0 && row < data->rows.size()) {
             const MatrixRow& r = data->rows[row];
-            const int level = levelOf(r);
-            paintTree(p, cell, r, level, option.palette.color(QPalette::Mid));
-            x = cell.left() + (level + 1) * kLevelIndent + kCaptionMargin;
+            paintTree(p, cell, r, levelOf(r), option.palette.color(QPalette::Mid));
         }
         quint32 colour = kNoColour;
         const QString caption = m_control->RowCaptionWithColour(listRow, &colour);
+        int x = m_control->captionLeft(listRow, cell);
         if (colour != kNoColour) {
             const QRect mark(x, cell.center().y() - 3, 7, 7);
             p->fillRect(mark, Qt::white);
@@ -570,7 +568,7 @@ private:
         }
         const QFontMetrics metrics(option.font);
         const int room = cell.right() - x - 6;
-        const QString shown = metrics.elidedText(caption, Qt::ElideRight, std::max(0, room));
+        const QString shown = m_control->fitRowCaption(listRow, caption, metrics, std::max(0, room));
         p->setFont(option.font);
         p->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
         p->drawText(QRect(x, cell.top() + 1, std::max(0, room), cell.height()), Qt::AlignLeft | Qt::AlignVCenter,
@@ -712,6 +710,7 @@ void CObjListCtrl::Load(MatrixDisplay display, MatrixData* data)
 {
     m_rowCaptions.clear();
     m_rowColours.clear();
+    m_rowNames.clear();
     m_model->Load(display, data);
     if (display == MatrixDisplay::Numbers || display == MatrixDisplay::Texts)
         m_headerMode = MatrixHeaderMode::Fitted;
@@ -797,6 +796,61 @@ QString CObjListCtrl::RowCaption(int listRow) const
 {
     quint32 colour = kNoColour;
     return RowCaptionWithColour(listRow, &colour);
+}
+
+QString CObjListCtrl::rowName(int listRow) const
+{
+    const int row = m_model->RowIndex(listRow);
+    const MatrixData* data = m_model->Data();
+    if (!data || m_model->RowKind() != TopicId::Codes || row < 0 || row >= data->rows.size()
+        || m_model->Display() == MatrixDisplay::Texts)
+        return {};
+    if (const auto found = m_rowNames.constFind(row); found != m_rowNames.constEnd())
+        return *found;
+    const QString name = askCaption(TopicId::Codes, data->rows[row].id, ListNotifyMask::Name);
+    m_rowNames.insert(row, name);
+    return name;
+}
+
+int CObjListCtrl::captionLeft(int listRow, const QRect& cell) const
+{
+    const int row = m_model->RowIndex(listRow);
+    const MatrixData* data = m_model->Data();
+    if (m_model->RowKind() == TopicId::Codes && data && row >= 0 && row < data->rows.size())
+        return cell.left() + (levelOf(data->rows[row]) + 1) * kLevelIndent + kCaptionMargin;
+    return cell.left() + kCaptionMargin;
+}
+
+QString CObjListCtrl::fitRowCaption(int listRow, const QString& caption, const QFontMetrics& metrics, int room) const
+{
+    if (metrics.horizontalAdvance(caption) <= room)
+        return caption;
+    // A code's caption is its path: the parents give way from the left, a
+    // whole level at a time, so that the code's own name stays readable.
+    const QString name = rowName(listRow);
+    if (name.isEmpty() || caption.size() <= name.size() || !caption.endsWith(name))
+        return metrics.elidedText(caption, Qt::ElideRight, room);
+    const int nameWidth = metrics.horizontalAdvance(name);
+    if (nameWidth > room)
+        return metrics.elidedText(name, Qt::ElideRight, room);
+    const QString parents = caption.left(caption.size() - name.size());
+    const QString ellipsis = QString(QChar(0x2026));
+    for (qsizetype cut = parents.indexOf(QLatin1Char('\\')); cut >= 0;
+         cut = parents.indexOf(QLatin1Char('\\'), cut + 1)) {
+        const QString shortened = ellipsis + parents.mid(cut) + name;
+        if (metrics.horizontalAdvance(shortened) <= room)
+            return shortened;
+    }
+    return metrics.elidedText(parents, Qt::ElideLeft, room - nameWidth) + name;
+}
+
+QString CObjListCtrl::ShownRowCaption(int listRow) const
+{
+    const QRect cell = visualRect(m_model->index(listRow, 0));
+    quint32 colour = kNoColour;
+    const QString caption = RowCaptionWithColour(listRow, &colour);
+    const int x = captionLeft(listRow, cell) + (colour != kNoColour ? 10 : 0);
+    return fitRowCaption(listRow, caption, QFontMetrics(font()), std::max(0, cell.right() - x - 6));
 }
 
 void CObjListCtrl::applyColumnWidths(int previousMode)

@@ -16,6 +16,8 @@
 #include <optional>
 #include <vector>
 
+class QFontMetrics;
+
 /// Texts of the matrix lists shared with their exports.
 namespace MatrixListText {
 constexpr int Total = 102278;   ///< the total row and column
@@ -240,6 +242,9 @@ public:
     /// The caption of a row (list row) and of a matrix column, as shown.
     QString RowCaption(int listRow) const;
     QString ColumnCaption(int column) const;
+    /// The row caption as drawn in the label column at its current width:
+    /// cut so that a code's own name stays.
+    QString ShownRowCaption(int listRow) const;
     /// The tip text of a cell; empty over the label column and in types 4, 5.
     QString CellTip(int listRow, int column) const;
     CRTFTipCtrl& Tip() { return m_tip; }
@@ -256,6 +261,11 @@ private:
     void applyColumnWidths(int previousMode);
     void onSectionResized(int column, int oldWidth, int newWidth);
     QString RowCaptionWithColour(int listRow, quint32* colour) const;
+    /// A code row's own name (the caption is its path); empty for other rows.
+    QString rowName(int listRow) const;
+    /// Where the caption (or its colour mark) starts in the label cell.
+    int captionLeft(int listRow, const QRect& cell) const;
+    QString fitRowCaption(int listRow, const QString& caption, const QFontMetrics& metrics, int room) const;
     QString askCaption(qint32 kind, qint32 id, quint32 mask, quint32* colour = nullptr) const;
     bool expandBoxHit(const QModelIndex& index, const QPoint& point) const;
 
@@ -269,4 +279,5 @@ private:
     CRTFTipCtrl m_tip;
     mutable QHash<int, QString> m_rowCaptions;   // by row index; cleared on load
     mutable QHash<int, quint32> m_rowColours;
+    mutable QHash<int, QString> m_rowNames;      // code rows' own names, likewise
 };

@@ -265,6 +265,47 @@ TEST_F(AnalysisTableTest, DoubleClickOnACrosstabCellActivatesItsDocumentsAndCode
     }
 }
 
+// A crosstab row of a code deep in the tree, drawn at the label column's
+// width, keeps the code's own name and cuts its parents from the left.
+TEST_F(AnalysisTableTest, CrosstabRowOfADeepCodeKeepsTheCodesOwnNameInSight)
+{
+    CodeRecord record;
+    record.parent = open;
+    for (const char* name : {"Towards the people of the neighbourhood", "Towards neighbours who moved in lately"}) {
+        record.name = QString::fromLatin1(name);
+        record.parent = document.NewCode(record);
+        ASSERT_GT(record.parent, 0);
+    }
+    record.name = QStringLiteral("Greeting");
+    const qint32 greeting = document.NewCode(record);
+    AddRow(db(), TopicId::Codings,
+           {{CodingField::Document, documents.at(0)}, {CodingField::Code, greeting}, {CodingField::StartChar, 0},
+            {CodingField::FinishChar, 3}, {CodingField::StartPara, 1}, {CodingField::FinishPara, 1},
+            {CodingField::IsText, 1}, {CodingField::Text, doctest::RtfOf({QStringLiteral("one")})}});
+    ASSERT_TRUE(document.RecountCodings());
+    Activate({documents.at(0)}, {greeting});
+    Conditions(QStringLiteral("dlgCrossTabsCond"), {QStringLiteral("X"), QStringLiteral("Y")});
+    AnswerConditions(1, 1);
+    messages.AddAnswers({MessageAnswer::No});
+    ClickMenuCommand(*frame, kAnalysisMenu, FindCommand::Crosstabs);
+    QCoreApplication::processEvents();
+    CChartBrowserDlg* window = Crosstab();
+    ASSERT_NE(window, nullptr) << messages.texts.join(u'\n').toStdString();
+    ASSERT_EQ(window->m_rows.size(), 1);
+    ASSERT_EQ(window->m_rows.first().id, greeting);
+    CObjListCtrl* grid = window->Grid();
+    const QString path = QStringLiteral("Trust\\Open\\Towards the people of the neighbourhood"
+                                        "\\Towards neighbours who moved in lately\\Greeting");
+    EXPECT_EQ(grid->RowCaption(0), path);
+    const QString shown = grid->ShownRowCaption(0);
+    EXPECT_TRUE(shown.startsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("\\Greeting"))) << shown.toStdString();
+    EXPECT_TRUE(path.endsWith(shown.mid(1))) << shown.toStdString();
+    EXPECT_LE(grid->fontMetrics().horizontalAdvance(shown), grid->columnWidth(0)) << shown.toStdString();
+    // The totals row keeps its own caption.
+    EXPECT_EQ(grid->ShownRowCaption(1), LoadString(MatrixListText::Total));
+}
+
 TEST_F(AnalysisTableTest, CodeMenuCrosstabsTheSubcodes)
 {
     QMenu* menu = RightClick(NodeKind::Code, doubt, PaneControlId::CodeTree);

@@ -276,6 +276,64 @@ TEST_F(ChartsTest, CodeMatrixShowsCountsAndSubtreeSumsAndSwitchesItsDisplay)
     EXPECT_EQ(profile.GetInt(QStringLiteral("ChartBrowser0"), QStringLiteral("Circles"), -1), 1);
 }
 
+// A code four levels down: its row caption, as drawn at the label column's
+// width when the window opens, cuts its parents from the left and keeps the
+// code's own name; the cell tips name the whole path.
+TEST_F(ChartsTest, DeepCodeRowsKeepTheCodesOwnNameInSight)
+{
+    qint32 parent = work;
+    for (const char* name : {"Working conditions in the organisation", "Pressure from management",
+                             "Hours beyond the contract"})
+        parent = NewCode(name, parent);
+    const qint32 overtime = NewCode("Overtime", parent);
+    Code(anna, overtime, 4, 4, 14, 18);
+    ASSERT_TRUE(document.RecountCodings());
+    const QString path = QStringLiteral("Work\\Working conditions in the organisation\\Pressure from management"
+                                        "\\Hours beyond the contract\\Overtime");
+
+    const auto check = [&](CChartBrowserDlg* window) {
+        ASSERT_NE(window, nullptr);
+        CObjListCtrl* grid = window->Grid();
+        CMatrixModel* model = grid->Model();
+        QCoreApplication::processEvents();
+        // Every level down to the code is open.
+        for (int r = 0; r < model->rowCount() && ListRowOf(window, overtime) < 0; ++r) {
+            const int index = model->RowIndex(r);
+            const MatrixRow& row = window->m_rows.value(index);
+            if (index >= 0 && row.hasChildren && !row.expanded) {
+                const QRect label = grid->visualRect(model->index(r, 0));
+                QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                                  QPoint(label.left() + row.level * 19 + 8, label.center().y()));
+            }
+        }
+        const int row = ListRowOf(window, overtime);
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(grid->RowCaption(row), path);
+        const QString shown = grid->ShownRowCaption(row);
+        EXPECT_TRUE(shown.endsWith(QStringLiteral("\\Overtime"))) << shown.toStdString();
+        EXPECT_TRUE(shown.startsWith(QChar(0x2026))) << shown.toStdString();
+        EXPECT_TRUE(path.endsWith(shown.mid(1))) << shown.toStdString();
+        // It fits where the label is drawn: right of the tree and its mark.
+        const QRect cell = grid->visualRect(model->index(row, 0));
+        EXPECT_LE(cell.left() + 5 * 19 + 5 + grid->fontMetrics().horizontalAdvance(shown), cell.right() - 6)
+            << shown.toStdString();
+        // A short path is drawn whole.
+        EXPECT_EQ(grid->ShownRowCaption(ListRowOf(window, pay)), QStringLiteral("Work\\Pay"));
+        EXPECT_TRUE(grid->CellTip(row, 1).contains(path)) << grid->CellTip(row, 1).toStdString();
+    };
+
+    messages.AddAnswers({});
+    ClickMenu(ChartFrameCommand::CodeMatrix);
+    check(Window(ChartVariant::CodeMatrix));
+
+    WhenModalShows([&](QWidget* modal) {
+        QTest::mouseClick(qobject_cast<QAbstractButton*>(FindControl(modal, CCOBrowserDlg::kAllId)), Qt::LeftButton);
+        QTest::mouseClick(qobject_cast<QAbstractButton*>(FindControl(modal, 1)), Qt::LeftButton);
+    });
+    ClickMenu(ChartFrameCommand::CodeRelations);
+    check(Window(ChartVariant::CodeRelations));
+}
+
 TEST_F(ChartsTest, CodeMatrixAsksAboutActivatedDocumentsAndKeepsOnlyThem)
 {
     document.ActivateDocument(ben, true, false);
