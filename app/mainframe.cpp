@@ -4,6 +4,7 @@
 
 #include "app/appids.h"
 #include "app/findcommands.h"
+#include "app/framehelp.h"
 #include "app/baseview.h"
 #include "app/chartcommands.h"
 #include "app/conditioncommands.h"
@@ -251,6 +252,10 @@ void CMainFrame::BuildMenus()
     const int paneCommands[] = {CommandId::PaneDocumentTree, CommandId::PaneCodeTree, CommandId::PaneDocumentBrowser,
                                 CommandId::PaneRetrievedSegments};
     for (int id : paneCommands)
+        window->addAction(m_commands.Action(id));
+    window->addSeparator();
+    for (int id : {NavigationCommand::ShowDocumentTree, NavigationCommand::ShowCodeTree,
+                   NavigationCommand::ShowDocumentBrowser, NavigationCommand::ShowRetrievedSegments})
         window->addAction(m_commands.Action(id));
     window->addSeparator();
     for (int id : {ListWindowCommand::DocumentsList, ListWindowCommand::CodesList, ListWindowCommand::CodingsList,

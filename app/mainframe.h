@@ -491,6 +491,8 @@ private:
     void PickTextColour();
     void WrapBrowserLines();
     void ActivateNeighbourPane(int step);
+    /// The pane of the content (a pane toggle's id) shown when hidden and focused.
+    void ShowPane(int paneCommandId);
     bool ActivatePane(CBaseView* view);
     void BuildStatusBar();
     void BuildPanes();
