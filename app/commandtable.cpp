@@ -221,6 +221,7 @@ const CommandInfo kCommands[] = {
     {ToolCommand::InsertExternalLink, ToolText::CommandExternalLink, nullptr, "insert-link"},
     {ToolCommand::InsertGeoLink, ToolText::CommandGeoLink, nullptr, nullptr},
     {ToolCommand::DeleteLink, ToolText::CommandDeleteLink, nullptr, nullptr},
+    {ToolCommand::EditIdListAtPointer, ToolText::CommandColourFilters, nullptr, "view-filter"},
     {ChartFrameCommand::DocumentPortrait, ChartFrameCommand::DocumentPortrait, nullptr, nullptr},
 };
 

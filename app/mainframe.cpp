@@ -13,6 +13,7 @@
 #include "app/retrievalrequests.h"
 #include "app/splash.h"
 #include "app/splitterwndex.h"
+#include "app/toolcommands.h"
 #include "browser/browserids.h"
 #include "browser/mediaplayer.h"
 #include "browser/mediatoolbar.h"
@@ -270,6 +271,7 @@ void CMainFrame::BuildMenus()
     window->addAction(m_commands.Action(33234));
     window->addAction(BuildMediaToolBar()->toggleViewAction());
     window->addAction(m_commands.Action(ConditionCommand::ActivateDocuments));
+    window->addAction(m_commands.Action(ToolCommand::EditIdListAtPointer));
     window->addAction(m_commands.Action(ConditionCommand::InterCoder));
     menuBar()->addMenu(window);
     QMenu* analysis = m_commands.CreateMenu(FindText::AnalysisMenu, this);

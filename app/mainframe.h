@@ -166,6 +166,8 @@ public:
     /// The colour filter of codes (8) or documents (5): the dialog, then the
     /// document activates by the new filter. Other topics do nothing.
     void OnEditIdList(qint32 topic);
+    /// The colour filters of documents and codes offered in a popup at the point.
+    void ShowColourFilterPopup(QPoint point);
 
     // ---- Retrieved segments (mainframe_segments.cpp) ------------------------
     SegmentsCtrl* Segments() const { return m_segments; }
