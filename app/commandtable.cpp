@@ -141,6 +141,7 @@ const CommandInfo kCommands[] = {
     {MediaCommand::FollowMarks, MediaText::CommandLoad + 2, nullptr, "go-jump"},
     {MediaCommand::Stamp, MediaText::CommandLoad + 3, "F3", "appointment-new"},
     {MediaCommand::PreviousMark, MediaText::CommandLoad + 4, "F5", "media-skip-backward"},
+    {MediaCommand::Rewind, MediaText::CommandRewind, nullptr, "media-seek-backward"},
     {MediaCommand::Stop, MediaText::CommandLoad + 5, nullptr, "media-playback-stop"},
     {MediaCommand::TogglePlay, MediaText::CommandLoad + 6, "F4", "media-playback-start"},
     {MediaCommand::NextMark, MediaText::CommandLoad + 7, "F6", "media-skip-forward"},

@@ -26,7 +26,6 @@
 #include "store/topicdatabase.h"
 
 #include <QAction>
-#include <QSlider>
 
 namespace {
 
@@ -35,7 +34,8 @@ constexpr int kFootswitchStamp = 99;
 // The buttons of the media toolbar, in order.
 constexpr int kMediaButtons[] = {MediaCommand::Load,         MediaCommand::MarkList, MediaCommand::FollowMarks,
                                  MediaCommand::Video,        MediaCommand::Stamp,    MediaCommand::PreviousMark,
-                                 MediaCommand::Stop,         MediaCommand::TogglePlay, MediaCommand::NextMark};
+                                 MediaCommand::Rewind,       MediaCommand::Stop,     MediaCommand::TogglePlay,
+                                 MediaCommand::NextMark};
 
 bool IsMediaCommand(int id)
 {
@@ -63,7 +63,13 @@ CMediaToolBar* CMainFrame::BuildMediaToolBar()
     m_mediaBar->AddButtons(buttons);
     addToolBar(Qt::BottomToolBarArea, m_mediaBar);
     m_mediaBar->hide();
-    connect(m_mediaBar, &CMediaToolBar::CommandRequested, this, [this](int id) { m_commands.Execute(id); });
+    connect(m_mediaBar, &CMediaToolBar::SeekRequested, this, [this](int seconds) {
+        if (!MediaReady())
+            return;
+        m_mediaPlayer->SeekToSeconds(seconds);
+        BroadcastCurrentMark();
+        RefreshMediaPosition();
+    });
     return m_mediaBar;
 }
 
@@ -345,11 +351,14 @@ bool CMainFrame::OnMediaCommand(int id)
         break;
     case MediaCommand::TogglePlay: m_mediaPlayer->TogglePlay(true); break;
     case MediaCommand::TimeLabel: break;
-    case MediaCommand::Slider:
-        if (m_mediaBar)
-            m_mediaPlayer->SeekToSeconds(m_mediaBar->Slider()->value());
+    case MediaCommand::Rewind: {
+        // Back by the configured step, playing on when it played.
+        const qint32 step = m_mediaPlayer->RewindSeconds() * 1000;
+        m_mediaPlayer->SeekToMs(std::max(m_mediaPlayer->GetPositionMs() - step, 0));
+        m_mediaPlayer->UpdateCurrentMark();
         BroadcastCurrentMark();
         break;
+    }
     case MediaCommand::Video: ShowVideoWindow(!(m_videoDialog && m_videoDialog->isVisible())); break;
     default: break;
     }
