@@ -693,7 +693,10 @@ private:
     void FillTimeMarks();
     /// The transcript's stored marks into the player, sorted by position.
     void LoadPlayerMarks(const CKorDoc& document, qint32 transcript);
-    void OnMediaStamp();
+    /// A time stamp at the browser's selection; atCaret (the foot switch's
+    /// stamp, which Enter sends after its line break replaced any
+    /// selection) takes the caret's place without one.
+    void OnMediaStamp(bool atCaret = false);
     void ShowMediaMarkList(bool open);
     void ShowVideoWindow(bool show);
     static int BitOf(View view);

@@ -29,8 +29,11 @@
 #include "foundation/sharedtexts.h"
 #include "foundation/stringstore.h"
 #include "foundation/waitwindow.h"
+#include "platform/footswitch/footswitchreader.h"
 #include "panes/listids.h"
 #include "panes/newcodedlg.h"
+#include "panes/objectlistctrl.h"
+#include "panes/objectlistwindow.h"
 #include "panes/treepanewindow.h"
 #include "platform/rtf/richeditctrlex.h"
 #include "retrieval/segmentsctrl.h"
@@ -125,6 +128,10 @@ void CMainFrame::BuildBrowser()
     connect(m_browser, &TextCoderWindow::FollowLinkRequested, this,
             [this](qint32 link, bool external) { OpenLinkTarget(link, external); }, Qt::QueuedConnection);
     connect(m_browser, &TextCoderWindow::CommitRequested, this, [this] { CommitBrowserEdits(); });
+    // Posted, as the foot switch's events are: by then the key's line break
+    // is in the text and the caret stands at the start of the new line.
+    connect(m_browser, &TextCoderWindow::EnterPressedInText, this, [this] { OnFootswitch(FootswitchReader::TimeStamp); },
+            Qt::QueuedConnection);
     connect(m_browser, &TextCoderWindow::ViewerPageChanged, this, [this](int page) {
         const IDocumentViewer* viewer = m_browser->Viewer();
         StatusPane(StatusPane::Page)

@@ -29,8 +29,6 @@
 
 namespace {
 
-/// The foot switch's own event for a time stamp.
-constexpr int kFootswitchStamp = 99;
 // The buttons of the media toolbar, in order.
 constexpr int kMediaButtons[] = {MediaCommand::Load,         MediaCommand::MarkList, MediaCommand::FollowMarks,
                                  MediaCommand::Video,        MediaCommand::Stamp,    MediaCommand::PreviousMark,
@@ -260,14 +258,17 @@ void CMainFrame::ShowVideoWindow(bool show)
     }
 }
 
-void CMainFrame::OnMediaStamp()
+void CMainFrame::OnMediaStamp(bool atCaret)
 {
     CKorDoc* document = GetDocument();
-    if (!document || !MediaReady() || !m_browser || !m_browser->HasSelection())
+    if (!document || !MediaReady() || !m_browser)
         return;
     qint32 page = 0, start = 0, end = 0, x1 = 0, x2 = 0, isText = 0;
-    if (!m_browser->GetSelection(page, start, end, x1, x2, isText, 0))
-        return;
+    if (!m_browser->GetSelection(page, start, end, x1, x2, isText, 0)) {
+        if (!atCaret || m_browser->CaretPosition() < 0)
+            return;
+        start = m_browser->CaretPosition();
+    }
     const bool wasRunning = m_mediaPlayer->IsRunning();
     if (wasRunning)
         m_mediaPlayer->TogglePlay(false);
@@ -306,9 +307,9 @@ void CMainFrame::OnFootswitch(int event)
         if (!m_mediaPlayer->IsRunning())
             m_mediaPlayer->TogglePlay(true);
         break;
-    case kFootswitchStamp:
+    case FootswitchReader::TimeStamp:
         if (g_qdaOptions.GetBool(QdaOption::FootSwitchStamps))
-            OnMediaStamp();
+            OnMediaStamp(true);
         break;
     default: break;
     }
