@@ -305,6 +305,15 @@ public:
     /// An open request (-205) of a document, set member, coding, paragraph
     /// or media mark.
     void OnRequestOpenItem(IdListNotifyInfo& info);
+    /// The segment a coder comparison row refers to, for the document of
+    /// the presence column (field 4 the first, 5 the second) that was
+    /// double-clicked: its own coding, or where it lacks one, the span of
+    /// the other document's coding shown in it.
+    void ShowComparedSegment(qint32 row, qint32 column);
+    /// The comparison rows of an agreement row's code whose agreement is
+    /// set (column 3) or clear (column 4) become the comparison list's
+    /// selection; nothing while that list is closed.
+    void SelectAgreementRows(qint32 row, qint32 column);
     /// Codes the browser's selection with the code (the code tool window,
     /// the quick-code list).
     void OnCodeSelectionWith(qint32 code);
