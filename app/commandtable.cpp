@@ -141,6 +141,7 @@ const CommandInfo kCommands[] = {
     {MediaCommand::FollowMarks, MediaText::CommandLoad + 2, nullptr, "go-jump"},
     {MediaCommand::Stamp, MediaText::CommandLoad + 3, "F3", "appointment-new"},
     {MediaCommand::PreviousMark, MediaText::CommandLoad + 4, "F5", "media-skip-backward"},
+    {MediaCommand::Rewind, MediaText::CommandRewind, nullptr, "media-seek-backward"},
     {MediaCommand::Stop, MediaText::CommandLoad + 5, nullptr, "media-playback-stop"},
     {MediaCommand::TogglePlay, MediaText::CommandLoad + 6, "F4", "media-playback-start"},
     {MediaCommand::NextMark, MediaText::CommandLoad + 7, "F6", "media-skip-forward"},
@@ -169,6 +170,10 @@ const CommandInfo kCommands[] = {
     {NavigationCommand::OptionsLayout, FrameHelpText::CommandOptionsLayout, nullptr, nullptr},
     {NavigationCommand::NextPane, FrameHelpText::CommandNextPane, "Ctrl+F6", nullptr},
     {NavigationCommand::PreviousPane, FrameHelpText::CommandPreviousPane, "Ctrl+Shift+F6", nullptr},
+    {NavigationCommand::ShowDocumentTree, FrameHelpText::CommandShowDocumentTree, nullptr, nullptr},
+    {NavigationCommand::ShowCodeTree, FrameHelpText::CommandShowCodeTree, nullptr, nullptr},
+    {NavigationCommand::ShowDocumentBrowser, FrameHelpText::CommandShowDocumentBrowser, nullptr, nullptr},
+    {NavigationCommand::ShowRetrievedSegments, FrameHelpText::CommandShowRetrievedSegments, nullptr, nullptr},
     {NavigationCommand::SearchBar, FrameHelpText::CommandSearchBar, "Ctrl+F", "edit-find"},
     {NavigationCommand::CloseTab, FrameHelpText::CommandCloseTab, "Ctrl+F4", nullptr},
     {NavigationCommand::NextTab, FrameHelpText::CommandNextTab, "Ctrl+Tab", nullptr},
@@ -217,6 +222,7 @@ const CommandInfo kCommands[] = {
     {ToolCommand::InsertExternalLink, ToolText::CommandExternalLink, nullptr, "insert-link"},
     {ToolCommand::InsertGeoLink, ToolText::CommandGeoLink, nullptr, nullptr},
     {ToolCommand::DeleteLink, ToolText::CommandDeleteLink, nullptr, nullptr},
+    {ToolCommand::EditIdListAtPointer, ToolText::CommandColourFilters, nullptr, "view-filter"},
     {ChartFrameCommand::DocumentPortrait, ChartFrameCommand::DocumentPortrait, nullptr, nullptr},
 };
 

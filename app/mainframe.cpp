@@ -4,6 +4,7 @@
 
 #include "app/appids.h"
 #include "app/findcommands.h"
+#include "app/framehelp.h"
 #include "app/baseview.h"
 #include "app/chartcommands.h"
 #include "app/conditioncommands.h"
@@ -12,6 +13,7 @@
 #include "app/retrievalrequests.h"
 #include "app/splash.h"
 #include "app/splitterwndex.h"
+#include "app/toolcommands.h"
 #include "browser/browserids.h"
 #include "browser/mediaplayer.h"
 #include "browser/mediatoolbar.h"
@@ -257,6 +259,10 @@ void CMainFrame::BuildMenus()
     for (int id : paneCommands)
         window->addAction(m_commands.Action(id));
     window->addSeparator();
+    for (int id : {NavigationCommand::ShowDocumentTree, NavigationCommand::ShowCodeTree,
+                   NavigationCommand::ShowDocumentBrowser, NavigationCommand::ShowRetrievedSegments})
+        window->addAction(m_commands.Action(id));
+    window->addSeparator();
     for (int id : {ListWindowCommand::DocumentsList, ListWindowCommand::CodesList, ListWindowCommand::CodingsList,
                    ListWindowCommand::MemosList, ListWindowCommand::DocumentVariables,
                    ListWindowCommand::CodeVariables, ListWindowCommand::SearchHitsList, ListWindowCommand::WordList,
@@ -269,6 +275,7 @@ void CMainFrame::BuildMenus()
     window->addAction(m_commands.Action(33234));
     window->addAction(BuildMediaToolBar()->toggleViewAction());
     window->addAction(m_commands.Action(ConditionCommand::ActivateDocuments));
+    window->addAction(m_commands.Action(ToolCommand::EditIdListAtPointer));
     window->addAction(m_commands.Action(ConditionCommand::InterCoder));
     menuBar()->addMenu(window);
     QMenu* analysis = m_commands.CreateMenu(FindText::AnalysisMenu, this);

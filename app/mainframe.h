@@ -167,6 +167,8 @@ public:
     /// The colour filter of codes (8) or documents (5): the dialog, then the
     /// document activates by the new filter. Other topics do nothing.
     void OnEditIdList(qint32 topic);
+    /// The colour filters of documents and codes offered in a popup at the point.
+    void ShowColourFilterPopup(QPoint point);
 
     // ---- Retrieved segments (mainframe_segments.cpp) ------------------------
     SegmentsCtrl* Segments() const { return m_segments; }
@@ -304,6 +306,15 @@ public:
     /// An open request (-205) of a document, set member, coding, paragraph
     /// or media mark.
     void OnRequestOpenItem(IdListNotifyInfo& info);
+    /// The segment a coder comparison row refers to, for the document of
+    /// the presence column (field 4 the first, 5 the second) that was
+    /// double-clicked: its own coding, or where it lacks one, the span of
+    /// the other document's coding shown in it.
+    void ShowComparedSegment(qint32 row, qint32 column);
+    /// The comparison rows of an agreement row's code whose agreement is
+    /// set (column 3) or clear (column 4) become the comparison list's
+    /// selection; nothing while that list is closed.
+    void SelectAgreementRows(qint32 row, qint32 column);
     /// Codes the browser's selection with the code (the code tool window,
     /// the quick-code list).
     void OnCodeSelectionWith(qint32 code);
@@ -492,6 +503,8 @@ private:
     void PickTextColour();
     void WrapBrowserLines();
     void ActivateNeighbourPane(int step);
+    /// The pane of the content (a pane toggle's id) shown when hidden and focused.
+    void ShowPane(int paneCommandId);
     bool ActivatePane(CBaseView* view);
     void BuildStatusBar();
     void BuildPanes();
@@ -695,7 +708,10 @@ private:
     void FillTimeMarks();
     /// The transcript's stored marks into the player, sorted by position.
     void LoadPlayerMarks(const CKorDoc& document, qint32 transcript);
-    void OnMediaStamp();
+    /// A time stamp at the browser's selection; atCaret (the foot switch's
+    /// stamp, which Enter sends after its line break replaced any
+    /// selection) takes the caret's place without one.
+    void OnMediaStamp(bool atCaret = false);
     void ShowMediaMarkList(bool open);
     void ShowVideoWindow(bool show);
     static int BitOf(View view);

@@ -8,12 +8,14 @@
 #include "app/listwindows.h"
 #include "app/mainframe.h"
 #include "app/retrievalrequests.h"
+#include "app/wordfreqcommands.h"
 #include "browser/browserids.h"
 #include "browser/codetoolbardlg.h"
 #include "browser/mediaplayer.h"
 #include "browser/tablewnd.h"
 #include "browser/pdfviewerwnd.h"
 #include "browser/textcoderwindow.h"
+#include "dictionary/qntdicdlg.h"
 #include "document/codingrecord.h"
 #include "document/documentedits.h"
 #include "document/documentids.h"
@@ -29,8 +31,11 @@
 #include "foundation/sharedtexts.h"
 #include "foundation/stringstore.h"
 #include "foundation/waitwindow.h"
+#include "platform/footswitch/footswitchreader.h"
 #include "panes/listids.h"
 #include "panes/newcodedlg.h"
+#include "panes/objectlistctrl.h"
+#include "panes/objectlistwindow.h"
 #include "panes/treepanewindow.h"
 #include "platform/rtf/richeditctrlex.h"
 #include "retrieval/segmentsctrl.h"
@@ -125,6 +130,10 @@ void CMainFrame::BuildBrowser()
     connect(m_browser, &TextCoderWindow::FollowLinkRequested, this,
             [this](qint32 link, bool external) { OpenLinkTarget(link, external); }, Qt::QueuedConnection);
     connect(m_browser, &TextCoderWindow::CommitRequested, this, [this] { CommitBrowserEdits(); });
+    // Posted, as the foot switch's events are: by then the key's line break
+    // is in the text and the caret stands at the start of the new line.
+    connect(m_browser, &TextCoderWindow::EnterPressedInText, this, [this] { OnFootswitch(FootswitchReader::TimeStamp); },
+            Qt::QueuedConnection);
     connect(m_browser, &TextCoderWindow::ViewerPageChanged, this, [this](int page) {
         const IDocumentViewer* viewer = m_browser->Viewer();
         StatusPane(StatusPane::Page)
@@ -484,6 +493,26 @@ void CMainFrame::OnRequestOpenItem(IdListNotifyInfo& info)
         if (m_browser)
             m_browser->UpdateStripeHotItem();
         break;
+    case TopicId::WordFrequencies:
+        if (info.itemId == 0)
+            break;
+        if (info.extra == WordTableField::Mark) {
+            m_wordFreq->ToggleStopWord(info.itemId);
+        } else if (const CQntDicDlg* dictionary = m_listWindows->DictionaryWindow()) {
+            // Another column takes the word into the dictionary's chosen category.
+            if (const qint32 category = dictionary->GetSelectedId(); category != 0)
+                m_listWindows->AddWordsToCategory(category, {info.itemId});
+        }
+        break;
+    case TopicId::CoderComparison:
+        if (info.itemId != 0 && (info.extra == ComparisonField::InFirst || info.extra == ComparisonField::InSecond))
+            ShowComparedSegment(info.itemId, info.extra);
+        break;
+    case TopicId::CoderAgreement:
+        if (info.itemId != 0
+            && (info.extra == AgreementField::Agreements || info.extra == AgreementField::Disagreements))
+            SelectAgreementRows(info.itemId, info.extra);
+        break;
     case NodeKind::Paragraph: {
         if (!m_browser || m_browser->GetParagraphCount() == 0)
             break;
@@ -509,6 +538,67 @@ void CMainFrame::OnRequestOpenItem(IdListNotifyInfo& info)
     default:
         break;
     }
+}
+
+void CMainFrame::ShowComparedSegment(qint32 row, qint32 column)
+{
+    CKorDoc* document = GetDocument();
+    if (!document)
+        return;
+    const WaitCursor wait;
+    const TopicDatabase& db = document->GetDatabase();
+    RowBuffer comparison;
+    if (!db.ReadRow(TopicId::CoderComparison, row, comparison, false))
+        return;
+    using rowfields::IntOf;
+    const qint32 first = IntOf(comparison, ComparisonField::FirstCoding);
+    const qint32 second = IntOf(comparison, ComparisonField::SecondCoding);
+    const bool firstColumn = column == ComparisonField::InFirst;
+    const bool own = IntOf(comparison, firstColumn ? ComparisonField::InFirst : ComparisonField::InSecond) != 0;
+    // Without a coding of its own the document's id stands in the row: it
+    // is opened at the place the other document's coding covers.
+    const qint32 coding = own ? (firstColumn ? first : second) : (firstColumn ? second : first);
+    const qint32 forced = own ? 0 : (firstColumn ? first : second);
+    RowBuffer segment;
+    if (coding == 0 || !db.ReadRow(TopicId::Codings, coding, segment, false))
+        return;
+    const qint32 code = IntOf(segment, CodingField::Code);
+    const qint32 shown = forced != 0 ? forced : IntOf(segment, CodingField::Document);
+    if (shown != document->GetShownDocument())
+        CommitBrowserEdits();
+    if (document->SetOpenDocument(shown, OpenMode::ActiveTab) && m_browser) {
+        // A coding the browser shows no stripe of is selected by its span.
+        if (forced != 0 || code == 0 || !m_browser->SelectCodingById(coding))
+            m_browser->SelectSegment(IntOf(segment, CodingField::StartChar), IntOf(segment, CodingField::FinishChar),
+                                     IntOf(segment, CodingField::Page), 0, 0, 1);
+    }
+    document->GetRegistry().SelectObject(TopicId::Codes, code, 0);
+    document->SelectDocumentInLists(shown);
+    if (forced == 0)
+        document->SelectInLists(TopicId::Codings, coding);
+}
+
+void CMainFrame::SelectAgreementRows(qint32 row, qint32 column)
+{
+    CKorDoc* document = GetDocument();
+    ObjectListWindow* comparison = m_listWindows->Window(CListWindows::CoderComparison);
+    if (!document || !comparison)
+        return;
+    const WaitCursor wait;
+    const TopicDatabase& db = document->GetDatabase();
+    RowBuffer agreement;
+    if (!db.ReadRow(TopicId::CoderAgreement, row, agreement, false))
+        return;
+    const qint32 code = rowfields::IntOf(agreement, AgreementField::Code);
+    const bool agreeing = column == AgreementField::Agreements;
+    QList<qint32> keys;
+    db.GetAllKeys(TopicId::CoderComparison, keys);
+    QList<qint32> rows;
+    for (const qint32 key : std::as_const(keys))
+        if (db.GetIntValue(TopicId::CoderComparison, key, ComparisonField::Code) == code
+            && (db.GetIntValue(TopicId::CoderComparison, key, ComparisonField::Agreement) != 0) == agreeing)
+            rows.append(key);
+    comparison->List1()->SelectIds(rows);
 }
 
 // ---- Coding the selection -----------------------------------------------------------

@@ -435,6 +435,17 @@ bool CMainFrame::ActivatePane(CBaseView* view)
     return true;
 }
 
+void CMainFrame::ShowPane(int paneCommandId)
+{
+    const View host = HostOf(paneCommandId);
+    if (!(m_settings.viewState & BitOf(host))) {
+        // Shown beside the panes already there, as its toggle shows it.
+        m_settings.buttonState = 1;
+        ArrangePanes(BitOf(host), true);
+    }
+    ActivatePane(m_views[host]);
+}
+
 void CMainFrame::ActivateNeighbourPane(int step)
 {
     constexpr int count = int(std::size(kPaneCycle));
@@ -528,6 +539,10 @@ bool CMainFrame::OnHelpCommand(int id)
             m_segments->CopyToClipboard();
         return true;
     case NavigationCommand::NextPane: ActivateNeighbourPane(1); return true;
+    case NavigationCommand::ShowDocumentTree: ShowPane(CommandId::PaneDocumentTree); return true;
+    case NavigationCommand::ShowCodeTree: ShowPane(CommandId::PaneCodeTree); return true;
+    case NavigationCommand::ShowDocumentBrowser: ShowPane(CommandId::PaneDocumentBrowser); return true;
+    case NavigationCommand::ShowRetrievedSegments: ShowPane(CommandId::PaneRetrievedSegments); return true;
     case NavigationCommand::PreviousPane: ActivateNeighbourPane(-1); return true;
     case NavigationCommand::OptionsLayout: OnOptionsLayout(); return true;
     case NavigationCommand::SearchBar:
@@ -577,6 +592,12 @@ bool CMainFrame::OnUpdateHelpCommand(CCmdUI& ui)
     case HelpCommand::Manuals:
     case HelpCommand::DictionaryManuals:
     case HelpCommand::Tutorials: ui.Enable(true); return true;
+    case NavigationCommand::ShowDocumentTree:
+    case NavigationCommand::ShowCodeTree:
+    case NavigationCommand::ShowDocumentBrowser:
+    case NavigationCommand::ShowRetrievedSegments:
+        ui.Enable(true);
+        return true;
     case NavigationCommand::NextPane:
     case NavigationCommand::PreviousPane: {
         // Some other pane to go to.

@@ -26,16 +26,14 @@
 #include "store/topicdatabase.h"
 
 #include <QAction>
-#include <QSlider>
 
 namespace {
 
-/// The foot switch's own event for a time stamp.
-constexpr int kFootswitchStamp = 99;
 // The buttons of the media toolbar, in order.
 constexpr int kMediaButtons[] = {MediaCommand::Load,         MediaCommand::MarkList, MediaCommand::FollowMarks,
                                  MediaCommand::Video,        MediaCommand::Stamp,    MediaCommand::PreviousMark,
-                                 MediaCommand::Stop,         MediaCommand::TogglePlay, MediaCommand::NextMark};
+                                 MediaCommand::Rewind,       MediaCommand::Stop,     MediaCommand::TogglePlay,
+                                 MediaCommand::NextMark};
 
 bool IsMediaCommand(int id)
 {
@@ -63,7 +61,13 @@ CMediaToolBar* CMainFrame::BuildMediaToolBar()
     m_mediaBar->AddButtons(buttons);
     addToolBar(Qt::BottomToolBarArea, m_mediaBar);
     m_mediaBar->hide();
-    connect(m_mediaBar, &CMediaToolBar::CommandRequested, this, [this](int id) { m_commands.Execute(id); });
+    connect(m_mediaBar, &CMediaToolBar::SeekRequested, this, [this](int seconds) {
+        if (!MediaReady())
+            return;
+        m_mediaPlayer->SeekToSeconds(seconds);
+        BroadcastCurrentMark();
+        RefreshMediaPosition();
+    });
     return m_mediaBar;
 }
 
@@ -254,14 +258,17 @@ void CMainFrame::ShowVideoWindow(bool show)
     }
 }
 
-void CMainFrame::OnMediaStamp()
+void CMainFrame::OnMediaStamp(bool atCaret)
 {
     CKorDoc* document = GetDocument();
-    if (!document || !MediaReady() || !m_browser || !m_browser->HasSelection())
+    if (!document || !MediaReady() || !m_browser)
         return;
     qint32 page = 0, start = 0, end = 0, x1 = 0, x2 = 0, isText = 0;
-    if (!m_browser->GetSelection(page, start, end, x1, x2, isText, 0))
-        return;
+    if (!m_browser->GetSelection(page, start, end, x1, x2, isText, 0)) {
+        if (!atCaret || m_browser->CaretPosition() < 0)
+            return;
+        start = m_browser->CaretPosition();
+    }
     const bool wasRunning = m_mediaPlayer->IsRunning();
     if (wasRunning)
         m_mediaPlayer->TogglePlay(false);
@@ -300,9 +307,9 @@ void CMainFrame::OnFootswitch(int event)
         if (!m_mediaPlayer->IsRunning())
             m_mediaPlayer->TogglePlay(true);
         break;
-    case kFootswitchStamp:
+    case FootswitchReader::TimeStamp:
         if (g_qdaOptions.GetBool(QdaOption::FootSwitchStamps))
-            OnMediaStamp();
+            OnMediaStamp(true);
         break;
     default: break;
     }
@@ -345,11 +352,14 @@ bool CMainFrame::OnMediaCommand(int id)
         break;
     case MediaCommand::TogglePlay: m_mediaPlayer->TogglePlay(true); break;
     case MediaCommand::TimeLabel: break;
-    case MediaCommand::Slider:
-        if (m_mediaBar)
-            m_mediaPlayer->SeekToSeconds(m_mediaBar->Slider()->value());
+    case MediaCommand::Rewind: {
+        // Back by the configured step, playing on when it played.
+        const qint32 step = m_mediaPlayer->RewindSeconds() * 1000;
+        m_mediaPlayer->SeekToMs(std::max(m_mediaPlayer->GetPositionMs() - step, 0));
+        m_mediaPlayer->UpdateCurrentMark();
         BroadcastCurrentMark();
         break;
+    }
     case MediaCommand::Video: ShowVideoWindow(!(m_videoDialog && m_videoDialog->isVisible())); break;
     default: break;
     }

@@ -372,6 +372,11 @@ bool CMainFrame::ListCommand(ObjectListWindow* window, int commandId)
     }
     if (commandId == WordFreqCommand::FrequencyVariables)
         return m_wordFreq->OnCommand(commandId);
+    if (commandId == WordFreqCommand::OverviewHits) {
+        // Every dictionary hit of the code-frequency table, unfiltered.
+        m_wordFreq->BuildWordTable(0, 0, 0);
+        return true;
+    }
     if (commandId != OptionsCommand::SpinSettings)
         return false;
     OnSpinSettings();

@@ -160,7 +160,7 @@ bool CMainFrame::OnToolCommand(int id)
     case ToolCommand::InsertExternalLink: InsertLinkAtSelection(false); return true;
     case ToolCommand::InsertGeoLink: InsertLinkAtSelection(true); return true;
     case ToolCommand::DeleteLink: OnLinkDelete(); return true;
-    case ToolCommand::EditIdListAtPointer: return true;   // disabled: its window is not built
+    case ToolCommand::EditIdListAtPointer: ShowColourFilterPopup(QCursor::pos()); return true;
     default: return false;
     }
 }
@@ -197,8 +197,6 @@ bool CMainFrame::OnUpdateToolCommand(CCmdUI& ui)
         ui.Enable(open && m_browser && m_browser->PendingLinkId() > 0);
         return true;
     case ToolCommand::EditIdListAtPointer:
-        ui.Enable(false);
-        return true;
     case ToolCommand::MemosOfUser:
     case ToolCommand::CodeMemosOfUser:
     case ToolCommand::TextMemosOfUser:
@@ -427,6 +425,24 @@ void CMainFrame::ShowUncodePopup(QPoint point)
         item->setData(id);
         item->setToolTip(lines.at(i));
         ConnectPopupCommand(item, this, [this, id] { m_commands.Execute(id); });
+    }
+    m_toolPopup = menu;
+    ShowPopupMenu(menu, point);
+}
+
+void CMainFrame::ShowColourFilterPopup(QPoint point)
+{
+    CKorDoc* document = GetDocument();
+    if (!document || !document->GetEngine())
+        return;
+    if (m_toolPopup)
+        m_toolPopup->close();
+    auto* menu = new QMenu(this);
+    for (const auto& [text, topic] : {std::pair{ToolText::DocumentsColourFilter, TopicId::Documents},
+                                      std::pair{ToolText::CodesColourFilter, TopicId::Codes}}) {
+        QAction* item = menu->addAction(LoadString(text));
+        item->setData(topic);
+        ConnectPopupCommand(item, this, [this, topic] { OnEditIdList(topic); });
     }
     m_toolPopup = menu;
     ShowPopupMenu(menu, point);

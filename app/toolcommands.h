@@ -34,7 +34,7 @@ constexpr int InsertGeoLink = 33226;        ///< ID_INSERT_GEOLINK
 constexpr int CooccurringFirst = 33152;     ///< entries of the co-occurring codes popup
 constexpr int CooccurringLast = 33161;
 constexpr int CooccurringPopup = ID_OBJ_WORD_INTERSECTION;     ///< ID_OBJ_WORD_INTERSECTION
-// Routed here and disabled until the windows that do their work exist.
+/// A popup at the mouse pointer offering the colour filters of documents and codes.
 constexpr int EditIdListAtPointer = 32782;
 }  // namespace ToolCommand
 
@@ -57,6 +57,9 @@ constexpr int CommandGeoLink = 101064;
 constexpr int CommandGeoStrip = 101066;
 constexpr int CommandDeactivateDocuments = 20161;
 constexpr int CommandDeactivateCodes = 20162;
+constexpr int CommandColourFilters = 218145;
+constexpr int DocumentsColourFilter = 20117;  ///< the document tree's caption button
+constexpr int CodesColourFilter = 20115;      ///< the code tree's caption button
 constexpr int TitleMemosOfUser = 550;
 constexpr int TitleCodeMemosOfUser = 551;
 constexpr int TitleTextMemosOfUser = 552;

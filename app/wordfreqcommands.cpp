@@ -455,6 +455,44 @@ void CWordFreqCommands::AddWordsToStopList(const QList<qint32>& rows)
     }
 }
 
+void CWordFreqCommands::ToggleStopWord(qint32 id)
+{
+    if (!m_document || !m_document->GetEngine())
+        return;
+    const TopicDatabase& db = m_document->GetDatabase();
+    RowBuffer row;
+    FieldValue mark;
+    FieldValue word;
+    if (!db.ReadRow(TopicId::WordFrequencies, id, row, false) || !row.GetFieldValue(kWordMark, mark)
+        || !row.GetFieldValue(kWordText, word))
+        return;
+    const ObjectListWindow* window = m_frame->ListWindows().Window(CListWindows::Words);
+    const bool tagCloud = window && window->Mode() == kTagCloudListMode;
+    const QString cloudList = g_program.TagCloudStopListPath;
+    if (tagCloud) {
+        if (!m_stopListPath.isEmpty())
+            m_frame->SaveWordListText(m_stopListPath);
+        if (!m_frame->LoadWordList(cloudList))
+            m_document->SetWordList(QString(), false);
+    }
+    const bool on = mark.GetInt() == 0;
+    mark.SetInt(on ? 1 : 0);
+    if (on)
+        m_document->FindWordPosition(word.GetText());
+    else
+        m_document->RemoveWord(word.GetText());
+    if (m_document->CommitEditedRow(row, RowBuffer::WithUserVariables))
+        m_document->GetRegistry().NotifyChange(TopicId::WordFrequencies, id);
+    if (tagCloud) {
+        m_frame->SaveWordListText(cloudList);
+        // The project's own list comes back; without a file it stays empty.
+        if (m_stopListPath.isEmpty() || !m_frame->LoadWordList(m_stopListPath))
+            m_document->SetWordList(QString(), false);
+    } else if (!m_stopListPath.isEmpty()) {
+        m_frame->SaveWordListText(m_stopListPath);
+    }
+}
+
 void CWordFreqCommands::ShowLexicalHits(const LexicalHitList& hits, const std::function<bool(const LexicalHit&)>& take)
 {
     const TopicDatabase& db = m_document->GetDatabase();

@@ -20,6 +20,7 @@ constexpr int GoList = 33090;       ///< the count of dictionary words
 constexpr int StopList = 33072;     ///< ID_QNT_STOPLIST
 constexpr int TagCloud = 33549;     ///< ID_QNT_TAGCLOUDS
 constexpr int FrequencyVariables = 1178;  ///< the code-frequency table into document variables
+constexpr int OverviewHits = 1186;        ///< all dictionary hits of the code-frequency table as search hits
 }  // namespace WordFreqCommand
 
 /// @short The frame's word-frequency commands and the values they keep in
@@ -52,6 +53,10 @@ public:
     /// The word rows into the stop list (the tag cloud's, when the word list
     /// shows a tag cloud); each row is marked once.
     void AddWordsToStopList(const QList<qint32>& rows);
+    /// A word row's stop-word mark switched: on puts the word into the stop
+    /// list, off takes it out (the tag cloud's list when the word list
+    /// shows a tag cloud); the list's file is written.
+    void ToggleStopWord(qint32 row);
     /// The words of the word list window's selection found in the documents.
     void SearchDictionaryWords();
     /// The dictionary hits of a row of the code-frequency table (document,

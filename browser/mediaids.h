@@ -14,7 +14,7 @@ constexpr int Stop = 33505;
 constexpr int TogglePlay = 33506;
 constexpr int NextMark = 33507;
 constexpr int TimeLabel = 33508;      ///< control: the position text
-constexpr int Slider = 33509;         ///< control: the position slider; a finished drag seeks
+constexpr int Rewind = 33509;         ///< back by the rewind seconds (option 29)
 constexpr int Video = 33510;          ///< the video window
 }  // namespace MediaCommand
 
@@ -23,6 +23,7 @@ namespace MediaText {
 constexpr int Toolbar = 102027;
 constexpr int CommandLoad = 102032;       ///< first of 33500 to 33507, element by element
 constexpr int CommandVideo = 102086;
+constexpr int CommandRewind = 218140;
 constexpr int NoGraphBuilder = 193400;
 constexpr int NoReferences = 193401;
 constexpr int NoEventInterface = 193402;
@@ -33,6 +34,7 @@ constexpr int StampHint = 218103;         ///< tooltip line of 33503: it needs a
 /// Ids of the media player's windows and timers.
 namespace MediaIds {
 constexpr int Toolbar = 278;              ///< IDT_MEDIAPLAYER
+constexpr int Slider = 33512;             ///< control id of the position slider (no command)
 constexpr int VideoTemplate = 3140;
 constexpr int VideoIcon = 26;             ///< image of the frame's image list
 constexpr int PositionTimer = 3;

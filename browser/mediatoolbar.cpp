@@ -25,6 +25,7 @@ QStyle::StandardPixmap StandardPictureOf(int command)
     case MediaCommand::Video: return QStyle::SP_DesktopIcon;
     case MediaCommand::Stamp: return QStyle::SP_DialogApplyButton;
     case MediaCommand::PreviousMark: return QStyle::SP_MediaSkipBackward;
+    case MediaCommand::Rewind: return QStyle::SP_MediaSeekBackward;
     case MediaCommand::Stop: return QStyle::SP_MediaStop;
     case MediaCommand::NextMark: return QStyle::SP_MediaSkipForward;
     default: return QStyle::SP_MediaPlay;
@@ -47,18 +48,18 @@ CMediaToolBar::CMediaToolBar(const QString& title, QWidget* parent)
     m_slider->setFixedSize(kSliderSize);
     m_slider->setRange(0, 0);
     m_slider->setTickPosition(QSlider::NoTicks);
-    SetControlId(m_slider, MediaCommand::Slider);
+    SetControlId(m_slider, MediaIds::Slider);
     connect(m_slider, &QSlider::sliderPressed, this, [this] { m_tracking = true; });
     connect(m_slider, &QSlider::sliderReleased, this, [this] {
         m_tracking = false;
-        emit CommandRequested(MediaCommand::Slider);
+        emit SeekRequested(m_slider->value());
     });
     // A click on the track or a key moves the slider without a drag; the
     // value is applied after this signal, so the seek follows.
     connect(m_slider, &QSlider::actionTriggered, this, [this](int action) {
         if (action == QAbstractSlider::SliderMove || m_slider->isSliderDown())
             return;
-        QTimer::singleShot(0, this, [this] { emit CommandRequested(MediaCommand::Slider); });
+        QTimer::singleShot(0, this, [this] { emit SeekRequested(m_slider->value()); });
     });
 }
 

@@ -10,11 +10,11 @@ class QSlider;
 /// @short The media toolbar: the player's command buttons, the time label
 /// (control 33508: "position / duration", 109 × 18 or as wide as the font
 /// needs, centred) and the
-/// position slider (control 33509, 120 × 18, in seconds).
+/// position slider (120 × 18, in seconds).
 ///
 /// A drag of the slider sets the tracking flag, so the position timer does
 /// not move the slider under the mouse; its end (and a click on the track
-/// or a key) asks for command 33509, which the frame turns into a seek.
+/// or a key) asks for a seek to the slider's value.
 class CMediaToolBar : public CommandToolBar {
     Q_OBJECT
 public:
@@ -33,8 +33,8 @@ public:
     QSlider* Slider() const { return m_slider; }
 
 signals:
-    /// A command of the bar's own controls (the slider's 33509).
-    void CommandRequested(int id);
+    /// The slider was let go (or moved by a click or key) at a new value.
+    void SeekRequested(int seconds);
 
 private:
     QLabel* m_label;

@@ -107,6 +107,7 @@ public:
     void HighlightSegment(qint32 codingId) override;
     bool ParagraphAtY(int y, int& paragraph, int& position) override;
     void ScrollTextLines(int lines) override;
+    void EnterPressed() override;
 
     // ---- Showing documents ------------------------------------------------------
     /// Mode 0 shows the document in the active tab, 1 in a new tab, 2 only
@@ -304,6 +305,9 @@ public:
     void ScrollToParagraph(qint32 paragraph) override { GoToParagraph(paragraph, false); }
     void ExtendSelectionToParagraph(qint32 paragraph) override;
     bool HasSelection() const override;
+    /// The start of the rich text's selection, or where the caret stands
+    /// without one; -1 for the other kinds.
+    int CaretPosition() const;
     void RetrackStripe() override { UpdateStripeHotItem(); }
     void Refresh() override { Refresh(true); }
     /// The window cannot write to the project: while editing it asks the
@@ -395,6 +399,9 @@ signals:
     void CommitRequested();
     /// A caption button's command: the frame runs it.
     void CaptionCommandForOwner(int commandId);
+    /// Enter went down in the text being edited: the frame takes it as the
+    /// foot switch's time-stamp event, once the key has done its edit.
+    void EnterPressedInText();
 
 protected:
     QObject* RequestSender() override { return this; }

@@ -320,6 +320,21 @@ bool TextCoderWindow::GetSelection(qint32& page, qint32& start, qint32& end, qin
     }
 }
 
+int TextCoderWindow::CaretPosition() const
+{
+    if (m_kind != RichText)
+        return -1;
+    int from = 0;
+    int to = 0;
+    m_text->GetSel(from, to);
+    return std::min(from, to);
+}
+
+void TextCoderWindow::EnterPressed()
+{
+    emit EnterPressedInText();
+}
+
 bool TextCoderWindow::HasSelection() const
 {
     qint32 page, start, end, x1, x2, isText;

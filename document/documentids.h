@@ -109,9 +109,31 @@ enum : qint32 { Type = 1, Name = 2, Number = 3, Parent = 4, State = 5 };
 namespace EntryField {
 enum : qint32 { Category = 1, Column = 2, Text = 3, Flag1 = 4, Flag2 = 5, Flag3 = 6 };
 }
-/// The word of a row of the word table (topic 17).
+/// The word of a row of the word table (topic 17); Mark not 0: a stop word.
 namespace WordTableField {
-enum : qint32 { Word = 2 };
+enum : qint32 { Mark = 1, Word = 2 };
+}
+
+/// Fields of the coder comparison rows (topic 29). Where a document has no
+/// coding of its own in the row (InFirst or InSecond clear), its coding
+/// field holds the document's id instead.
+namespace ComparisonField {
+enum : qint32 {
+    Type = 1,  ///< 1: no partner found
+    Document = 2,
+    Code = 3,
+    InFirst = 4,
+    InSecond = 5,
+    Agreement = 6,
+    FirstCoding = 7,
+    SecondCoding = 8,
+    StartPara = 9,
+    FinishPara = 10,
+};
+}
+/// Fields of the coder agreement rows (topic 30), one per code.
+namespace AgreementField {
+enum : qint32 { Code = 2, Agreements = 3, Disagreements = 4, Total = 5, Percentage = 6 };
 }
 
 /// Fields of the search-hit table (topic 9), which the find commands fill.

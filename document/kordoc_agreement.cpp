@@ -5,6 +5,7 @@
 #include "document/kordoc.h"
 #include "document/kordoc_p.h"
 
+#include "document/documentids.h"
 #include "document/rowfields.h"
 #include "store/storeids.h"
 
@@ -13,26 +14,6 @@
 using namespace rowfields;
 
 namespace {
-
-/// Fields of the comparison rows (topic 29).
-namespace ComparisonField {
-enum : qint32 {
-    Type = 1,  ///< 1: no partner found
-    Document = 2,
-    Code = 3,
-    InFirst = 4,
-    InSecond = 5,
-    Agreement = 6,
-    FirstCoding = 7,
-    SecondCoding = 8,
-    StartPara = 9,
-    FinishPara = 10,
-};
-}
-/// Fields of the agreement rows (topic 30).
-namespace AgreementField {
-enum : qint32 { Code = 2, Agreements = 3, Disagreements = 4, Total = 5, Percentage = 6 };
-}
 
 struct Segment {
     qint32 coding = 0;

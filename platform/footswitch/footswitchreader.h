@@ -52,6 +52,9 @@ public:
         DeviceRemoved = 3,
         ReadingOn = 4,
         ReadingOff = 5,
+        /// Not read from the pedal: the frame's own event for a time stamp
+        /// (Enter in a transcript being edited).
+        TimeStamp = 99,
     };
     static constexpr int kVendorId = 0x05F3;
     static constexpr int kProductId = 0x00F7;

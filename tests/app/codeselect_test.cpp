@@ -402,6 +402,37 @@ TEST_F(CodeSelectTest, CodeFrequenciesFromTheDocumentMenuFillTheTableAndKeepTheC
     EXPECT_EQ(db().GetIntValue(TopicId::Documents, first, variable()->ID), 1);
 }
 
+TEST_F(CodeSelectTest, CtrlRInTheCodeFrequencyTableListsAllItsDictionaryHits)
+{
+    CodeFrequenciesFromMenu([](CodeSelectDlg* dialog) {
+        ToggleRow(dialog->List(), 0);
+        QSpinBox* depth = dialog->DepthBox();
+        depth->setFocus();
+        depth->selectAll();
+        QTest::keyClicks(depth, QStringLiteral("2"));
+        QTest::keyClick(depth, Qt::Key_Tab);
+    });
+    ObjectListWindow* window = frame->ListWindows().Window(CListWindows::Overview);
+    ASSERT_NE(window, nullptr);
+    // A hit of the other document too: the key takes every row's hits.
+    LexicalHitList& hits = document.GetOverviewHits();
+    ASSERT_EQ(hits.size(), 1);
+    LexicalHit other = hits.first();
+    other.document = second;
+    other.start = 0;
+    other.end = 4;
+    other.base = 0;
+    hits.append(other);
+    ASSERT_EQ(frame->ListWindows().Window(CListWindows::SearchHits), nullptr);
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    QTest::keyClick(window->List1(), Qt::Key_R, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(HitWords(), (QStringList{QStringLiteral("%1:work@2").arg(first), QStringLiteral("%1:work@1").arg(second)}));
+    ASSERT_NE(frame->ListWindows().Window(CListWindows::SearchHits), nullptr);
+    EXPECT_EQ(frame->ListWindows().Window(CListWindows::SearchHits)->Title(), QStringLiteral("Search hits (2)"));
+}
+
 TEST_F(CodeSelectTest, ADocumentsMenuTakesThatDocumentAndCancelMakesNoTable)
 {
     QMenu* menu = RightClick(NodeKind::Document, second, PaneControlId::DocumentTree);

@@ -8,6 +8,10 @@
 #include "app/chartcommands.h"
 #include "app/conditioncommands.h"
 #include "app/listwindows.h"
+#include "panes/objectlistctrl.h"
+#include "document/documentids.h"
+#include "document/openmode.h"
+#include "browser/textcoderwindow.h"
 #include "panes/listids.h"
 #include "panes/objcombobox.h"
 #include "panes/objectlistwindow.h"
@@ -101,6 +105,62 @@ protected:
     {
         ClickCommandIn(RightClick(kind, 0, sender), command);
         QCoreApplication::processEvents();
+    }
+
+    /// The segment comparison of the first two documents from the Window menu, at 50 %.
+    void CompareSegments()
+    {
+        WhenModalShows([](QWidget* modal) {
+            auto* dialog = qobject_cast<CInterCoderOptDlg*>(modal);
+            ASSERT_TRUE(dialog);
+            qobject_cast<CObjComboBox*>(FindControl(dialog, 1214))->setCurrentIndex(1);
+            QTest::mouseClick(qobject_cast<QAbstractButton*>(FindControl(dialog, 1101)), Qt::LeftButton);
+            auto* percent = qobject_cast<QSpinBox*>(FindControl(dialog, 1091));
+            percent->findChild<QLineEdit*>()->selectAll();
+            QTest::keyClicks(percent->findChild<QLineEdit*>(), QStringLiteral("50"));
+            QTest::mouseClick(qobject_cast<QAbstractButton*>(FindControl(dialog, 1)), Qt::LeftButton);
+        });
+        ClickMenuCommand(*frame, kWindowMenu, ConditionCommand::InterCoder);
+        QCoreApplication::processEvents();
+    }
+    /// Double-clicks the list's cell of the key and field, as a user does.
+    static void DoubleClickCell(ObjectListCtrl* list, qint32 key, qint32 field)
+    {
+        int row = -1;
+        for (int r = 0; r < list->RowCount(); ++r)
+            if (list->KeyAt(r) == key)
+                row = r;
+        const int column = list->ColumnOfField(field);
+        ASSERT_GE(row, 0) << key;
+        ASSERT_GE(column, 0) << field;
+        const QModelIndex index = list->model()->index(row, column);
+        list->scrollTo(index);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+        QCoreApplication::processEvents();
+    }
+    /// The comparison rows whose fields hold the values, in store order.
+    QList<qint32> ComparisonRows(std::initializer_list<std::pair<qint32, qint32>> values)
+    {
+        QList<qint32> keys;
+        db().GetAllKeys(TopicId::CoderComparison, keys);
+        keys.removeIf([&](qint32 key) {
+            for (const auto& [field, value] : values)
+                if (db().GetIntValue(TopicId::CoderComparison, key, field) != value)
+                    return true;
+            return false;
+        });
+        return keys;
+    }
+    /// The browser's selection as (start, end).
+    std::pair<qint32, qint32> BrowserSelection()
+    {
+        qint32 page = 0, start = -1, end = -1, x1 = 0, x2 = 0, isText = 0;
+        frame->BrowserWindow()->GetSelection(page, start, end, x1, x2, isText, 0);
+        return {start, end};
+    }
+    bool Logged(const std::string& call) const
+    {
+        return std::find(log.calls.begin(), log.calls.end(), call) != log.calls.end();
     }
 
     qint32 age = 0;
@@ -265,3 +325,128 @@ TEST_F(ConditionCommandsTest, InterCoderCodePresenceOpensTheCodeMatrixOfTheTwoDo
 }
 
 }  // namespace
+
+// ---- The comparison rows, double-clicked -------------------------------------------
+
+namespace {
+
+class ComparisonRowsTest : public ConditionCommandsTest {
+protected:
+    void SetUp() override
+    {
+        ConditionCommandsTest::SetUp();
+        anna = documents.at(0);
+        ben = documents.at(1);
+        work = codes.at(0);
+        home = codes.at(1);
+        // "Work is hard at home": both coded "Work" as Work; Anna alone
+        // "hard" as Home, Ben alone "home" as Work.
+        annaHome = AddRow(db(), TopicId::Codings,
+                          {{CodingField::Document, anna}, {CodingField::Code, home}, {CodingField::StartChar, 8},
+                           {CodingField::FinishChar, 12}});
+        benWork = AddRow(db(), TopicId::Codings,
+                         {{CodingField::Document, ben}, {CodingField::Code, work}, {CodingField::StartChar, 16},
+                          {CodingField::FinishChar, 20}});
+        QList<qint32> codings;
+        db().GetAllKeys(TopicId::Codings, codings);
+        for (const qint32 coding : std::as_const(codings))
+            SetValue(TopicId::Codings, coding, CodingField::IsText, QStringLiteral("1"));
+        ASSERT_TRUE(document.RecountCodings());
+        CompareSegments();
+        comparison = frame->ListWindows().Window(CListWindows::CoderComparison);
+        agreement = frame->ListWindows().Window(CListWindows::CoderAgreement);
+        ASSERT_NE(comparison, nullptr) << messages.texts.join(u'\n').toStdString();
+        ASSERT_NE(agreement, nullptr);
+        ASSERT_EQ(db().GetRowCount(TopicId::CoderComparison), 4);
+    }
+
+    qint32 anna = 0, ben = 0, work = 0, home = 0, annaHome = 0, benWork = 0;
+    ObjectListWindow* comparison = nullptr;
+    ObjectListWindow* agreement = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ComparisonRowsTest, APresenceColumnShowsTheSegmentInItsDocument)
+{
+    // Anna's Home, which Ben lacks; Ben's second Work, which Anna lacks.
+    const QList<qint32> annaOnly = ComparisonRows({{ComparisonField::Code, home}});
+    const QList<qint32> benOnly = ComparisonRows({{ComparisonField::Code, work}, {ComparisonField::Agreement, 0}});
+    ASSERT_EQ(annaOnly.size(), 1);
+    ASSERT_EQ(benOnly.size(), 1);
+    const struct {
+        const char* what;
+        qint32 row;
+        qint32 column;
+        qint32 shown;
+        std::pair<qint32, qint32> selection;
+        qint32 code;
+        qint32 coding;   // selected in the lists; 0: none
+    } cases[] = {
+        {"Anna's own coding", annaOnly.first(), ComparisonField::InFirst, anna, {8, 12}, home, annaHome},
+        {"Ben, at Anna's span", annaOnly.first(), ComparisonField::InSecond, ben, {8, 12}, home, 0},
+        {"Anna, at Ben's span", benOnly.first(), ComparisonField::InFirst, anna, {16, 20}, work, 0},
+        {"Ben's own coding", benOnly.first(), ComparisonField::InSecond, ben, {16, 20}, work, benWork},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // From another document each time.
+        ASSERT_TRUE(document.SetOpenDocument(documents.at(2), OpenMode::ActiveTab));
+        log.Take();
+        DoubleClickCell(comparison->List1(), c.row, c.column);
+        EXPECT_EQ(frame->BrowserWindow()->GetShownDocument(), c.shown);
+        EXPECT_EQ(BrowserSelection(), c.selection);
+        EXPECT_TRUE(Logged("pane.SelectObject(8," + std::to_string(c.code) + ",0)"));
+        if (c.coding != 0) {
+            EXPECT_TRUE(std::any_of(log.calls.begin(), log.calls.end(), [&](const std::string& call) {
+                return call.rfind("pane.SelectObject(10," + std::to_string(c.coding) + ",", 0) == 0;
+            }));
+        }
+    }
+    // Another column shows nothing.
+    ASSERT_TRUE(document.SetOpenDocument(documents.at(2), OpenMode::ActiveTab));
+    DoubleClickCell(comparison->List1(), annaOnly.first(), ComparisonField::Code);
+    EXPECT_EQ(frame->BrowserWindow()->GetShownDocument(), documents.at(2));
+}
+
+TEST_F(ComparisonRowsTest, AnAgreementCountSelectsItsCodesAgreeingOrDisagreeingRows)
+{
+    const auto agreementRow = [&](qint32 code) {
+        QList<qint32> keys;
+        db().GetAllKeys(TopicId::CoderAgreement, keys);
+        for (const qint32 key : std::as_const(keys))
+            if (db().GetIntValue(TopicId::CoderAgreement, key, AgreementField::Code) == code)
+                return key;
+        return 0;
+    };
+    const auto selected = [&] {
+        QList<qint32> keys;
+        comparison->List1()->GetSelection(keys);
+        std::sort(keys.begin(), keys.end());
+        return keys;
+    };
+    const struct {
+        qint32 code;
+        qint32 column;
+        QList<qint32> rows;
+    } cases[] = {
+        {work, AgreementField::Agreements, ComparisonRows({{ComparisonField::Code, work}, {ComparisonField::Agreement, 1}})},
+        {work, AgreementField::Disagreements, ComparisonRows({{ComparisonField::Code, work}, {ComparisonField::Agreement, 0}})},
+        {home, AgreementField::Agreements, {}},
+        {home, AgreementField::Disagreements, ComparisonRows({{ComparisonField::Code, home}})},
+    };
+    ASSERT_EQ(cases[0].rows.size(), 2);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.code) + " " + std::to_string(c.column));
+        DoubleClickCell(agreement->List1(), agreementRow(c.code), c.column);
+        EXPECT_EQ(selected(), c.rows);
+    }
+    // The total's other columns select nothing new; with the comparison
+    // list closed nothing happens.
+    comparison->List1()->clearSelection();
+    DoubleClickCell(agreement->List1(), agreementRow(work), AgreementField::Total);
+    EXPECT_TRUE(selected().isEmpty());
+    delete comparison;
+    DoubleClickCell(agreement->List1(), agreementRow(work), AgreementField::Agreements);
+    EXPECT_EQ(frame->ListWindows().Window(CListWindows::CoderComparison), nullptr);
+}

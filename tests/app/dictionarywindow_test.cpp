@@ -512,6 +512,37 @@ TEST_F(DictionaryWindowTest, TheWordListsContextCommandTakesItsSelectedWordsInto
     EXPECT_TRUE(selected.isEmpty());
 }
 
+TEST_F(DictionaryWindowTest, ADoubleClickedWordGoesIntoTheSelectedCategory)
+{
+    document.PrepareWordTable({}, TopicId::Codes);
+    const qint32 calm = doctest::AddRow(db(), TopicId::WordFrequencies, {{2, QStringLiteral("calm")}});
+    frame->ListWindows().OnCommand(33067);
+    ObjectListWindow* list = frame->ListWindows().Window(CListWindows::Words);
+    ASSERT_TRUE(list);
+    ObjectListCtrl* words = list->List1();
+    const auto doubleClickWord = [&] {
+        const int row = RowOf(words, calm);
+        ASSERT_GE(row, 0);
+        const QModelIndex index = words->model()->index(row, words->ColumnOfField(2));
+        ASSERT_TRUE(index.isValid());
+        QTest::mouseDClick(words->viewport(), Qt::LeftButton, {}, words->visualRect(index).center());
+        QCoreApplication::processEvents();
+    };
+    doubleClickWord();   // no dictionary window: nothing, and nothing breaks
+    ASSERT_TRUE(OpenWindow());
+    OpenFile(TwoLevels());
+    const qint32 emotion = CategoryNamed(QStringLiteral("Emotion"));
+    const QStringList before = Words(emotion);
+    doubleClickWord();
+    EXPECT_EQ(Words(emotion), before) << "no category selected";
+    ClickCategory(emotion);
+    doubleClickWord();
+    EXPECT_EQ(Words(emotion), (QStringList{"angry", "sad", "calm"}));
+    EXPECT_EQ(db().GetIntValue(TopicId::WordFrequencies, calm, 1), 0) << "the stop-word mark stays";
+    doubleClickWord();
+    EXPECT_EQ(Words(emotion), (QStringList{"angry", "sad", "calm"})) << "once only";
+}
+
 TEST_F(DictionaryWindowTest, TheTreeShowsImagesAndTellsTheProjectWhatTheUserExpands)
 {
     ASSERT_TRUE(OpenWindow());

@@ -5,6 +5,7 @@
 
 #include "app/appids.h"
 #include "app/baseview.h"
+#include "app/framehelp.h"
 #include "app/framesettings.h"
 #include "app/mainframe.h"
 #include "app/splitterwndex.h"
@@ -210,6 +211,57 @@ TEST_F(MainFrameTest, PaneMenuChecksAndToggles)
     window->popup(frame->geometry().center());
     EXPECT_FALSE(codeTree->isChecked());
     window->close();
+}
+
+TEST_F(MainFrameTest, GoToAPaneFromTheWindowMenuShowsItWhenHiddenAndFocusesIt)
+{
+    const struct {
+        int command;
+        View view;
+    } cases[] = {
+        {NavigationCommand::ShowDocumentTree, View::Blau},
+        {NavigationCommand::ShowCodeTree, View::Green},
+        {NavigationCommand::ShowDocumentBrowser, View::White},
+        {NavigationCommand::ShowRetrievedSegments, View::Black},
+    };
+    const auto choose = [](CMainFrame& frame, int command) {
+        QMenu* window = frame.menuBar()->actions().value(2)->menu();
+        ASSERT_NE(window, nullptr);
+        QAction* item = frame.Commands().Action(command);
+        window->popup(frame.geometry().center());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(window->actions().contains(item)) << command;
+        ASSERT_TRUE(item->isEnabled()) << command;
+        QTest::mouseClick(window, Qt::LeftButton, {}, window->actionGeometry(item).center());
+        QCoreApplication::processEvents();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        const int bit = 2 << c.view;
+        // Hidden beside the three others: it joins them and takes the focus.
+        auto frame = ShowFrame(ViewBit::All & ~bit);
+        ASSERT_FALSE(frame->ViewAt(c.view)->isVisible());
+        choose(*frame, c.command);
+        EXPECT_EQ(frame->ViewState(), ViewBit::All);
+        EXPECT_TRUE(frame->ViewAt(c.view)->isVisible());
+        EXPECT_EQ(frame->ActiveView(), frame->ViewAt(c.view));
+        // Shown already: the layout stays, the focus moves there.
+        const View other = c.view == View::Blau ? View::Green : View::Blau;
+        choose(*frame, c.command == NavigationCommand::ShowDocumentTree ? NavigationCommand::ShowCodeTree
+                                                                        : NavigationCommand::ShowDocumentTree);
+        ASSERT_EQ(frame->ActiveView(), frame->ViewAt(other));
+        choose(*frame, c.command);
+        EXPECT_EQ(frame->ViewState(), ViewBit::All);
+        EXPECT_EQ(frame->ActiveView(), frame->ViewAt(c.view));
+        frame.reset();
+        // The one pane left of a maximised layout: both show side by side.
+        frame = ShowFrame(2 << other);
+        choose(*frame, c.command);
+        EXPECT_EQ(frame->ViewState(), bit | (2 << other));
+        EXPECT_TRUE(frame->ViewAt(c.view)->isVisible());
+        EXPECT_TRUE(frame->ViewAt(other)->isVisible());
+        EXPECT_EQ(frame->ActiveView(), frame->ViewAt(c.view));
+    }
 }
 
 TEST_F(MainFrameTest, SplitterBarsStopShortOfTheEdges)

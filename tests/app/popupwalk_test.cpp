@@ -16,8 +16,9 @@
 //     media mark, memo (one, none, the
 //     header), word list, geo link, and
 //     a list's document, code and coding
-//   undo a coding action, co-occurring    TheFramesPopups
-//     codes (the frame's popups)
+//   undo a coding action, colour filters, TheFramesPopups
+//     co-occurring codes (the frame's
+//     popups)
 //   the menu bar, each menu and submenu   MenuBar...
 //   a model object on the canvas          TheModelCanvasObjectMenu
 // Chart windows ask for the coding and memo menus walked here; the list
@@ -512,6 +513,17 @@ TEST_P(PopupWalkTest, TheFramesPopups)
         QAction* action = popup->actions().value(0);
         ASSERT_NE(action, nullptr);
         ClickAndCheck(popup, action, QStringLiteral("undo a coding action"));
+    }
+    // The colour filters, through the Window menu, each entry.
+    for (int entry = 0; entry < 2; ++entry) {
+        ClickMenuCommand(*frame, kWindowMenu, ToolCommand::EditIdListAtPointer);
+        QCoreApplication::processEvents();
+        QMenu* popup = frame->ShownToolPopup();
+        ASSERT_NE(popup, nullptr) << entry;
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+        QAction* action = popup->actions().value(entry);
+        ASSERT_NE(action, nullptr);
+        ClickAndCheck(popup, action, QStringLiteral("a colour filter"));
     }
     // The co-occurring codes of a code, from its menu, then an entry.
     QMenu* menu = RightClick(NodeKind::Code, other, PaneControlId::CodeTree);

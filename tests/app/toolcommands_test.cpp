@@ -15,6 +15,8 @@
 #include "foundation/linktarget.h"
 #include "foundation/optionsrecord.h"
 #include "framefixture.h"
+#include "panes/colorfilterdlg.h"
+#include "ui/colourchecklist.h"
 #include "panes/listids.h"
 #include "panes/objectlistctrl.h"
 #include "panes/objectlistwindow.h"
@@ -26,6 +28,7 @@
 #include "ui/chartwndf.h"
 
 #include <QClipboard>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -676,10 +679,59 @@ TEST_F(ToolCommandsTest, SupportInformationShowsTheSystemReport)
     EXPECT_TRUE(shown);
 }
 
-TEST_F(ToolCommandsTest, RowsWhoseWorkIsNotBuiltStayDisabled)
+TEST_F(ToolCommandsTest, ColourFiltersFromTheWindowMenuOfferBothFiltersAtThePointer)
 {
-    for (const int id : {ToolCommand::EditIdListAtPointer})
-        EXPECT_FALSE(frame->Commands().QueryState(id).enabled) << id;
+    const COLORREF red = 0x0000A4;
+    ASSERT_TRUE(document.SetItemColor(TopicId::Documents, anna, qint32(red)));
+    ASSERT_TRUE(document.SetItemColor(TopicId::Codes, codes.at(1), qint32(red)));
+    const QPoint pointer = frame->mapToGlobal(QPoint(300, 220));
+    const struct {
+        int entry;
+        qint32 topic;
+        int helpTopic;
+        QString text;
+    } cases[] = {
+        {0, TopicId::Documents, ColorFilterDlg::kDocumentsHelpTopic, QStringLiteral("Colour filter of documents")},
+        {1, TopicId::Codes, ColorFilterDlg::kCodesHelpTopic, QStringLiteral("Colour filter of codes")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        QCursor::setPos(pointer);
+        ClickMenuCommand(*frame, kWindowMenu, ToolCommand::EditIdListAtPointer);
+        QCoreApplication::processEvents();
+        QMenu* popup = ShownPopup();
+        ASSERT_NE(popup, nullptr);
+        EXPECT_EQ(Texts(popup), (QStringList{QStringLiteral("Colour filter of documents"),
+                                             QStringLiteral("Colour filter of codes")}));
+        EXPECT_TRUE(popup->geometry().contains(pointer)) << "at the pointer";
+        int helpTopic = 0;
+        WhenModalShows([&](QWidget* modal) {
+            auto* dialog = qobject_cast<ColorFilterDlg*>(modal);
+            if (!dialog) {
+                ADD_FAILURE() << "another dialog";
+                modal->close();
+                return;
+            }
+            helpTopic = dialog->m_helpTopic;
+            const int row = int(dialog->m_colors.indexOf(red));
+            ASSERT_GE(row, 0);
+            QTest::mouseClick(dialog->List()->viewport(), Qt::LeftButton, {}, dialog->List()->CheckRect(row).center());
+            QTest::mouseClick(FindControl(dialog, 1), Qt::LeftButton);
+        });
+        QAction* entry = popup->actions().value(c.entry);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->text(), c.text);
+        QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(entry).center());
+        QTest::qWait(50);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(helpTopic, c.helpTopic);
+        const ProgramLists& lists = document.GetProgramLists();
+        const QList<quint32>& filter =
+            c.topic == TopicId::Codes ? lists.codesColorFilter : lists.documentsColorFilter;
+        EXPECT_EQ(filter, QList<quint32>{quint32(red)});
+        // Only the red item stays activated.
+        EXPECT_EQ(document.GetActivatedCount(c.topic), 1);
+    }
 }
 
 }  // namespace

@@ -15,11 +15,13 @@
 #include "document/rowfields.h"
 #include "document/wordcountoptions.h"
 #include "panes/listids.h"
+#include "panes/objectlistctrl.h"
 #include "panes/objectlistwindow.h"
 #include "platform/profile/privateprofile.h"
 #include "ui/redit4list.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QComboBox>
 #include <QLineEdit>
@@ -77,6 +79,46 @@ protected:
         });
         ClickMenuCommand(*frame, kAnalysisMenu, WordFreqCommand::WordCounter);
         QCoreApplication::processEvents();
+    }
+
+    /// The row of the word; 0 when none.
+    qint32 RowOf(const QString& word)
+    {
+        QList<qint32> keys;
+        db().GetAllKeys(TopicId::WordFrequencies, keys);
+        for (const qint32 key : std::as_const(keys))
+            if (rowfields::TextOfKey(db(), TopicId::WordFrequencies, key, WordTableField::Word) == word)
+                return key;
+        return 0;
+    }
+    /// Double-clicks the word list's cell of the row and field, as a user does.
+    void DoubleClickCell(qint32 key, qint32 field)
+    {
+        ObjectListWindow* window = frame->ListWindows().Window(CListWindows::Words);
+        ASSERT_NE(window, nullptr);
+        ObjectListCtrl* list = window->List1();
+        int row = -1;
+        for (int r = 0; r < list->RowCount(); ++r)
+            if (list->KeyAt(r) == key)
+                row = r;
+        const int column = list->ColumnOfField(field);
+        ASSERT_GE(row, 0) << key;
+        ASSERT_GE(column, 0) << field;
+        const QModelIndex index = list->model()->index(row, column);
+        list->scrollTo(index);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+        QCoreApplication::processEvents();
+    }
+    qint32 Mark(qint32 key) { return db().GetIntValue(TopicId::WordFrequencies, key, WordTableField::Mark); }
+    /// The words of a stop-list file (UTF-16 with its mark).
+    static QStringList FileWords(const QString& path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        const QByteArray bytes = file.readAll().mid(2);
+        const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+        return text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     }
 
     doctest::WordCountOptions options;
@@ -185,6 +227,56 @@ TEST_F(WordFreqTest, AWordPutOnTheStopListFromTheListIsLeftOutOfTheNextCount)
     CountFromMenu();
     EXPECT_EQ(rowOf(izmir), 0);
     EXPECT_NE(rowOf(QStringLiteral("rain")), 0);
+}
+
+TEST_F(WordFreqTest, ADoubleClickOnAWordsMarkPutsItOnTheStopListAndTakesItOffAgain)
+{
+    const QString stopList = dir.file(QStringLiteral("stop.txt"));
+    frame->WordFreqCommands().SetStopListPath(stopList);
+    CountFromMenu();
+    const qint32 blue = RowOf(QStringLiteral("blue"));
+    ASSERT_NE(blue, 0);
+    // The word itself is no switch.
+    DoubleClickCell(blue, WordTableField::Word);
+    EXPECT_EQ(Mark(blue), 0);
+    EXPECT_FALSE(document.GetWordList().contains(QStringLiteral("blue")));
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        DoubleClickCell(blue, WordTableField::Mark);
+        EXPECT_EQ(Mark(blue), on ? 1 : 0);
+        EXPECT_EQ(document.GetWordList().contains(QStringLiteral("blue")), on);
+        EXPECT_EQ(FileWords(stopList).contains(QStringLiteral("blue")), on) << "the file follows";
+    }
+    EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join(u'\n').toStdString();
+}
+
+TEST_F(WordFreqTest, InATagCloudsWordListTheMarkGoesToTheTagCloudsStopListOnly)
+{
+    const QString stopList = dir.file(QStringLiteral("stop.txt"));
+    ASSERT_TRUE(testutil::WriteFile(stopList, QByteArray("\xFF\xFEr\0e\0d\0", 8)));
+    ASSERT_TRUE(frame->LoadWordList(stopList));
+    frame->WordFreqCommands().SetStopListPath(stopList);
+    g_program.TagCloudStopListPath = dir.file(QStringLiteral("cloud.txt"));
+    CountFromMenu();
+    ObjectListWindow* window = frame->ListWindows().Window(CListWindows::Words);
+    ASSERT_NE(window, nullptr);
+    window->SetMode(CWordFreqCommands::kTagCloudListMode);
+    const qint32 blue = RowOf(QStringLiteral("blue"));
+    ASSERT_NE(blue, 0);
+    QFile projectFile(stopList);
+    ASSERT_TRUE(projectFile.open(QIODevice::ReadOnly));
+    const QByteArray before = projectFile.readAll();
+    projectFile.close();
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        DoubleClickCell(blue, WordTableField::Mark);
+        EXPECT_EQ(Mark(blue), on ? 1 : 0);
+        EXPECT_EQ(FileWords(g_program.TagCloudStopListPath).contains(QStringLiteral("blue")), on);
+        EXPECT_EQ(document.GetWordList(), QStringList{QStringLiteral("red")}) << "the project's list is back";
+        ASSERT_TRUE(projectFile.open(QIODevice::ReadOnly));
+        EXPECT_EQ(projectFile.readAll(), before);
+        projectFile.close();
+    }
 }
 
 TEST_F(WordFreqTest, TheOptionsDialogHidesInGoListModeAndKeepsItsRanges)

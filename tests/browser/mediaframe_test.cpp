@@ -3,6 +3,8 @@
 // by clicks (and its picture), the video window and the foot switch.
 
 #include "app/listwindows.h"
+#include "foundation/options.h"
+#include "app/framehelp.h"
 #include "browser/mediaids.h"
 #include "browser/mediaplayer.h"
 #include "browser/mediatoolbar.h"
@@ -14,6 +16,7 @@
 #include "document/storeaccess.h"
 #include "platform/footswitch/footswitchreader.h"
 #include "platform/profile/privateprofile.h"
+#include "ui/dlgbase.h"
 #include "ui/treeimages.h"
 
 #include <QSlider>
@@ -294,6 +297,82 @@ TEST_F(MediaFrameTest, AStampSplitsTheMarkAtTheSelectionAndStoresIt)
     EXPECT_EQ(doctest::ValueOf(document.GetDatabase(), TopicId::MediaMarks, marks.at(1), MediaMarkField::End),
               QStringLiteral("00:00:30.000"));
     EXPECT_EQ(frame->TimeMarks().size(), 4);
+}
+
+TEST_F(MediaFrameTest, RewindGoesBackByTheOptionsSecondsAndKeepsPlaying)
+{
+    ASSERT_EQ(g_qdaOptions.GetInt(QdaOption::MediaRewind), 2);
+    ShowClara();
+    EXPECT_EQ(bar().CommandAction(MediaCommand::Rewind)->toolTip(), QStringLiteral("Rewind"));
+    // Beside the other playback buttons, after "previous time mark".
+    const QList<QAction*> buttons = bar().actions();
+    EXPECT_EQ(buttons.indexOf(bar().CommandAction(MediaCommand::Rewind)),
+              buttons.indexOf(bar().CommandAction(MediaCommand::PreviousMark)) + 1);
+    player().SeekToSeconds(30);
+    Click(MediaCommand::Rewind);
+    EXPECT_FALSE(player().IsRunning());
+    EXPECT_EQ(player().GetPositionMs(), 28000);
+    EXPECT_EQ(bar().TimeLabel()->text(), QStringLiteral("00:00:28 / 00:05:00"));
+    // Never before the start.
+    player().SeekToSeconds(1);
+    Click(MediaCommand::Rewind);
+    EXPECT_EQ(player().GetPositionMs(), 0);
+    // While playing it plays on from the earlier place.
+    player().SeekToSeconds(60);
+    Click(MediaCommand::TogglePlay);
+    ASSERT_TRUE(player().IsRunning());
+    Click(MediaCommand::Rewind);
+    EXPECT_TRUE(player().IsRunning());
+    EXPECT_TRUE(PlaysAt(58000, 59500));
+    // The slider is no longer known by the command's number.
+    EXPECT_NE(ControlId(bar().Slider()), MediaCommand::Rewind);
+}
+
+TEST_F(MediaFrameTest, EnterInTheEditedTranscriptStampsTheNewLineWhenTheOptionSaysSo)
+{
+    // The option comes from the options file: the options dialog does not show it.
+    const auto optionInFile = [](bool on) {
+        g_qdaOptions.SetBool(QdaOption::FootSwitchStamps, on);
+        ASSERT_TRUE(SaveOptionsFile());
+        g_qdaOptions.SetBool(QdaOption::FootSwitchStamps, !on);
+        ASSERT_TRUE(LoadOptionsFile());
+        ASSERT_EQ(g_qdaOptions.GetBool(QdaOption::FootSwitchStamps), on);
+    };
+    const auto pressEnter = [&](int from, int to) {
+        text().SetSel(from, to);
+        QTest::keyClick(&text(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+    };
+    optionInFile(true);
+    ShowClara();
+    player().SeekToSeconds(30);
+    // Read-only: Enter changes nothing and stamps nothing.
+    pressEnter(22, 22);
+    EXPECT_EQ(player().Marks().size(), 3);
+
+    // Editing: the stamp marks the start of the new line (inside "keep",
+    // in the second mark's text, 19 to 40), at the player's position.
+    frametest::ClickMenuCommand(*frame, 1, FormatCommand::EditText);
+    ASSERT_TRUE(frame->IsEditMode());
+    pressEnter(22, 22);
+    ASSERT_EQ(player().Marks().size(), 4);
+    EXPECT_EQ(player().Marks().at(2).textPosition, 23);
+    EXPECT_EQ(player().Marks().at(2).beginMs, 30000);
+    EXPECT_NE(player().Marks().at(2).id, 0) << "stored";
+    EXPECT_EQ(frame->TimeMarks().size(), 4);
+
+    // A selection the line break replaces: the new line's start again.
+    player().SeekToSeconds(45);
+    pressEnter(26, 28);
+    ASSERT_EQ(player().Marks().size(), 5);
+    EXPECT_EQ(player().Marks().at(3).textPosition, 27);
+    EXPECT_EQ(player().Marks().at(3).beginMs, 45000);
+
+    // With the option off Enter only breaks the line.
+    optionInFile(false);
+    player().SeekToSeconds(50);
+    pressEnter(30, 30);
+    EXPECT_EQ(player().Marks().size(), 5);
 }
 
 // ---- The video window ---------------------------------------------------
