@@ -78,7 +78,8 @@ void BM_OpenLargeProject(benchmark::State& state)
 BENCHMARK(BM_OpenLargeProject)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 /// The floor of the open above: SQLite alone steps every row of every table
-/// of the same file and takes every column's value, through the same map.
+/// of the same file and takes every column's value, through the same map;
+/// /1 takes texts as UTF-16, as the program's reads do, /0 as stored.
 void BM_StepEveryTableOfLargeProject(benchmark::State& state)
 {
     ProjectCopy copy;
@@ -88,6 +89,7 @@ void BM_StepEveryTableOfLargeProject(benchmark::State& state)
         return;
     }
     const QByteArray path = QFile::encodeName(copy.Path());
+    const bool utf16 = state.range(0) != 0;
     qint64 cells = 0;
     for (auto _ : state) {
         sqlite3* db = nullptr;
@@ -117,8 +119,13 @@ void BM_StepEveryTableOfLargeProject(benchmark::State& state)
                     case SQLITE_INTEGER: bytes += size_t(sqlite3_column_int64(rows, c) & 1); break;
                     case SQLITE_FLOAT: bytes += size_t(sqlite3_column_double(rows, c) > 0); break;
                     case SQLITE_TEXT:
-                        sqlite3_column_text16(rows, c);
-                        bytes += size_t(sqlite3_column_bytes16(rows, c));
+                        if (utf16) {
+                            sqlite3_column_text16(rows, c);
+                            bytes += size_t(sqlite3_column_bytes16(rows, c));
+                        } else {
+                            sqlite3_column_text(rows, c);
+                            bytes += size_t(sqlite3_column_bytes(rows, c));
+                        }
                         break;
                     case SQLITE_BLOB:
                         sqlite3_column_blob(rows, c);
@@ -136,7 +143,7 @@ void BM_StepEveryTableOfLargeProject(benchmark::State& state)
     }
     state.counters["cells"] = double(cells);
 }
-BENCHMARK(BM_StepEveryTableOfLargeProject)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StepEveryTableOfLargeProject)->ArgName("utf16")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 /// Closing: settings saved, windows reset, tables emptied, the file
 /// checkpointed and closed.
