@@ -55,6 +55,9 @@ const QColor kMarkColours[] = {{0, 128, 0},   {196, 196, 0}, {0, 0, 128},   {164
                                {0, 255, 0},   {255, 255, 0}, {0, 0, 255},   {255, 0, 0}, {255, 0, 255}};
 const QColor kMarkZeroLines(37, 162, 146);
 constexpr int kMarkSize = 11;
+/// Cells of row texts kept between paints: rows of thousands of columns are
+/// kept fewer than ListLimit::CachedRows.
+constexpr qsizetype kCachedCells = 262144;
 
 quint64 ReferenceKey(qint32 topic, qint32 key, bool full)
 {
@@ -216,8 +219,10 @@ const QStringList& ObjectListModel::RowTexts(qint32 key) const
     if (found != m_texts.constEnd())
         return *found;
     // A bounded cache: a long scroll reads each row once per pass, never the
-    // whole list at once.
-    if (m_texts.size() >= ListLimit::CachedRows)
+    // whole list at once; rows of thousands of columns are kept fewer.
+    const qsizetype columns = std::max<qsizetype>(1, m_list->m_columns.size());
+    const qsizetype limit = std::clamp<qsizetype>(kCachedCells / columns, 256, ListLimit::CachedRows);
+    if (m_texts.size() >= limit)
         m_texts.clear();
     QStringList texts;
     m_list->LoadRowTexts(key, texts);
