@@ -9,15 +9,26 @@
 // - the memory the shown result adds to the open project (added_mb, goal
 //   300 MB).
 // segments is the number of segments retrieved.
+//
+// The per-document word list as Analysis > Word frequencies makes it: from
+// the dialog's OK to the list shown with nothing left to do (goal: within
+// 1.5 times BM_WordFrequenciesPerDocument), and that list sorted by a count
+// column (goal 0.5 s, peak at most twice the list's memory).
 
 #include "app/mainapp.h"
 #include "app/mainframe.h"
+#include "app/listwindows.h"
+#include "app/wordfreqcommands.h"
 #include "bench/benchmemory.h"
 #include "bench/guibenchmain.h"
 #include "bench/programstart.h"
 #include "document/kordoc.h"
+#include "document/wordcounter.h"
+#include "panes/objectlistctrl.h"
+#include "panes/objectlistwindow.h"
 #include "retrieval/segmentsctrl.h"
 #include "store/storeids.h"
+#include "ui/dlgbase.h"
 #include "ui/textpaneex.h"
 
 #include <benchmark/benchmark.h>
@@ -26,7 +37,12 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QKeyEvent>
+#include <QPushButton>
+#include <QTimer>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 
@@ -104,6 +120,123 @@ void BM_ActivateAllCodesInTheFrame(benchmark::State& state)
     benchstart::StopProgram(std::move(app));
 }
 BENCHMARK(BM_ActivateAllCodesInTheFrame)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+double ProcessCpuMilliseconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+/// Runs the word counter from its command with the dialog's OK, counting
+/// per document, and waits until the shown list has nothing left to do
+/// (its column measuring included). The list, or null.
+ObjectListCtrl* CountWordsPerDocument(CMainFrame* frame)
+{
+    CKorDoc* doc = frame->Document();
+    WordCountSettings settings = doc->GetWordCountSettings();
+    settings.typeCount = 1;
+    doc->SetWordCountSettings(settings);
+    QTimer press;
+    QObject::connect(&press, &QTimer::timeout, [&press] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* ok = modal ? qobject_cast<QPushButton*>(FindControl(modal, 1)) : nullptr) {
+            press.stop();
+            ok->click();
+        }
+    });
+    press.start(0);
+    frame->OnCommand(WordFreqCommand::WordCounter);
+    ObjectListWindow* window = frame->ListWindows().Window(CListWindows::Words);
+    ObjectListCtrl* list = window ? window->ShownList() : nullptr;
+    if (!list)
+        return nullptr;
+    list->repaint();
+    QCoreApplication::processEvents();
+    list->WaitForMeasuring();
+    QCoreApplication::processEvents();
+    return list;
+}
+
+void BM_WordListPerDocumentInTheFrame(benchmark::State& state)
+{
+    benchstart::ProgramHome home;
+    std::unique_ptr<CMainApp> app = benchstart::StartProgramOrSkip(state, home);
+    if (!app)
+        return;
+    CMainFrame* frame = app->MainFrame();
+    QCoreApplication::processEvents();
+    ObjectListCtrl* list = nullptr;
+    double added = 0;
+    double idleMs = 0;
+    double idleCpuMs = 0;
+    for (auto _ : state) {
+        const double before = ResidentMegabytes();
+        list = CountWordsPerDocument(frame);
+        added = ResidentMegabytes() - before;
+        // A second of idle event loop: what the shown list still works on.
+        state.PauseTiming();
+        const double cpuBefore = ProcessCpuMilliseconds();
+        QElapsedTimer idle;
+        idle.start();
+        QEventLoop loop;
+        QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+        loop.exec();
+        if (list)
+            list->WaitForMeasuring();
+        idleMs = double(idle.nsecsElapsed()) / 1e6;
+        idleCpuMs = ProcessCpuMilliseconds() - cpuBefore;
+        state.ResumeTiming();
+    }
+    if (!list) {
+        state.SkipWithError("no word list");
+    } else {
+        state.counters["rows"] = list->RowCount();
+        state.counters["columns"] = double(list->Columns().size());
+    }
+    state.counters["list_mb"] = added;
+    state.counters["idle_cpu_ms"] = idleCpuMs;  // near 0: nothing left running
+    state.counters["idle_ms"] = idleMs;
+    benchstart::StopProgram(std::move(app));
+}
+BENCHMARK(BM_WordListPerDocumentInTheFrame)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+/// The per-document list sorted by the count column of its last document,
+/// ascending and then descending.
+void BM_SortWordListByACountColumn(benchmark::State& state)
+{
+    benchstart::ProgramHome home;
+    std::unique_ptr<CMainApp> app = benchstart::StartProgramOrSkip(state, home);
+    if (!app)
+        return;
+    CMainFrame* frame = app->MainFrame();
+    QCoreApplication::processEvents();
+    const double before = ResidentMegabytes();
+    ObjectListCtrl* list = CountWordsPerDocument(frame);
+    if (!list) {
+        state.SkipWithError("no word list");
+        benchstart::StopProgram(std::move(app));
+        return;
+    }
+    const double listMb = ResidentMegabytes() - before;
+    const int column = int(list->Columns().size()) - 1;
+    double peak = 0;
+    for (auto _ : state) {
+        const PeakAbove above;
+        list->SortByColumn(column, false);
+        list->repaint();
+        QCoreApplication::processEvents();
+        list->WaitForMeasuring();
+        peak = std::max(peak, above.Megabytes());
+    }
+    state.counters["rows"] = list->RowCount();
+    state.counters["columns"] = double(list->Columns().size());
+    state.counters["list_mb"] = listMb;
+    state.counters["sort_peak_above_mb"] = peak;
+    benchstart::StopProgram(std::move(app));
+}
+BENCHMARK(BM_SortWordListByACountColumn)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 

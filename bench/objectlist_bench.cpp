@@ -106,6 +106,39 @@ void BM_OpenAndSortCodingsList(benchmark::State& state)
 }
 BENCHMARK(BM_OpenAndSortCodingsList)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+/// The open codings list sorted, by the comment (text) and then by the
+/// coding's weight (number): goal at most 0.5 s each, with the peak memory
+/// of the sort at most twice the list's own.
+void BM_SortCodingsList(benchmark::State& state)
+{
+    QString error;
+    if (!Project().Open(&error)) {
+        state.SkipWithError(qPrintable(QStringLiteral("no project: ") + error));
+        return;
+    }
+    const double before = ResidentMegabytes();
+    std::unique_ptr<ObjectListWindow> window = Project().OpenCodingsList();
+    ObjectListCtrl* list = window->List1();
+    QCoreApplication::processEvents();
+    list->WaitForMeasuring();
+    const double listMb = ResidentMegabytes() - before;
+    const int field = state.range(0) == 0 ? CodingField::Comment : CodingField::Weight;
+    const int column = list->ColumnOfField(field);
+    double peak = 0;
+    for (auto _ : state) {
+        const PeakAbove above;
+        list->SortByColumn(column, false);
+        list->repaint();
+        QCoreApplication::processEvents();
+        list->WaitForMeasuring();
+        peak = std::max(peak, above.Megabytes());
+    }
+    state.counters["rows"] = list->RowCount();
+    state.counters["list_mb"] = listMb;
+    state.counters["sort_peak_above_mb"] = peak;
+}
+BENCHMARK(BM_SortCodingsList)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(4);
+
 /// One frame: the list scrolled to the next place and its rows painted.
 /// The frames step evenly from the top to the bottom of the sorted list,
 /// so every frame paints rows not painted before.

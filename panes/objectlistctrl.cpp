@@ -56,6 +56,9 @@ const QColor kMarkColours[] = {{0, 128, 0},   {196, 196, 0}, {0, 0, 128},   {164
                                {0, 255, 0},   {255, 255, 0}, {0, 0, 255},   {255, 0, 0}, {255, 0, 255}};
 const QColor kMarkZeroLines(37, 162, 146);
 constexpr int kMarkSize = 11;
+/// Cells of row texts kept between paints: rows of thousands of columns are
+/// kept fewer than ListLimit::CachedRows.
+constexpr qsizetype kCachedCells = 262144;
 
 quint64 ReferenceKey(qint32 topic, qint32 key, bool full)
 {
@@ -217,8 +220,10 @@ const QStringList& ObjectListModel::RowTexts(qint32 key) const
     if (found != m_texts.constEnd())
         return *found;
     // A bounded cache: a long scroll reads each row once per pass, never the
-    // whole list at once.
-    if (m_texts.size() >= ListLimit::CachedRows)
+    // whole list at once; rows of thousands of columns are kept fewer.
+    const qsizetype columns = std::max<qsizetype>(1, m_list->m_columns.size());
+    const qsizetype limit = std::clamp<qsizetype>(kCachedCells / columns, 256, ListLimit::CachedRows);
+    if (m_texts.size() >= limit)
         m_texts.clear();
     QStringList texts;
     m_list->LoadRowTexts(key, texts);
@@ -409,6 +414,9 @@ ObjectListCtrl::ObjectListCtrl(RequestOwner* owner, int controlId, QWidget* pare
     connect(m_header, &QHeaderView::sectionClicked, this, &ObjectListCtrl::onHeaderClicked);
     connect(m_header, &QWidget::customContextMenuRequested, this, &ObjectListCtrl::onHeaderMenu);
     connect(m_header, &QHeaderView::sectionResized, this, &ObjectListCtrl::onSectionResized);
+    // Columns scrolled, moved or narrowed into view are measured then.
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &ObjectListCtrl::measureColumnsInView);
+    connect(m_header, &QHeaderView::sectionMoved, this, &ObjectListCtrl::measureColumnsInView);
 }
 
 ObjectListCtrl::~ObjectListCtrl()
@@ -754,31 +762,47 @@ bool ObjectListCtrl::LoadRowTexts(qint32 key, QStringList& texts) const
     send(info);
     if (!info.found)
         return false;
-    for (int i = 0; i < m_columns.size(); ++i) {
-        const ColumnRecord& column = m_columns.at(i);
-        if (!column.visible || !column.described)
-            continue;
-        FieldValue value;
-        if (!info.row.GetFieldValue(column.fieldId, value))
-            continue;
-        QString text;
-        if (column.IsColourColumn()) {
-            text = QString::number(value.GetInt());
-        } else if (m_topic == TopicId::Memos && column.fieldId == MemoField::Source) {
-            const int source = value.GetInt();
-            if (source >= 0 && source <= 6)
-                text = LoadString(ListText::MemoSourceFirst + source);
-        } else if (m_topic == TopicId::CoderAgreement && column.fieldId == 2 && value.GetInt() == 0) {
-            text = LoadString(ListText::NoAgreement);
-        } else if (column.parentTopic != 0) {
-            text = referenceText(column.parentTopic, value.GetInt(),
-                                 column.parentTopic == TopicId::Codes ? true : m_referenceDisplay);
-        } else {
-            text = value.FormatToBuffer();
-        }
-        texts[i] = text.left(ListLimit::MaxCellText);
-    }
+    for (int i = 0; i < m_columns.size(); ++i)
+        texts[i] = cellText(info.row, m_columns.at(i));
     return true;
+}
+
+bool ObjectListCtrl::loadCellTexts(qint32 key, const QList<int>& columns, QStringList& texts) const
+{
+    texts = QStringList();
+    texts.reserve(columns.size());
+    RecordNotifyInfo info;
+    info.topic = m_topic;
+    info.key = key;
+    send(info);
+    for (const int column : columns)
+        texts.append(info.found ? cellText(info.row, m_columns.at(column)) : QString());
+    return info.found;
+}
+
+QString ObjectListCtrl::cellText(RowBuffer& row, const ColumnRecord& column) const
+{
+    if (!column.visible || !column.described)
+        return {};
+    FieldValue value;
+    if (!row.GetFieldValue(column.fieldId, value))
+        return {};
+    QString text;
+    if (column.IsColourColumn()) {
+        text = QString::number(value.GetInt());
+    } else if (m_topic == TopicId::Memos && column.fieldId == MemoField::Source) {
+        const int source = value.GetInt();
+        if (source >= 0 && source <= 6)
+            text = LoadString(ListText::MemoSourceFirst + source);
+    } else if (m_topic == TopicId::CoderAgreement && column.fieldId == 2 && value.GetInt() == 0) {
+        text = LoadString(ListText::NoAgreement);
+    } else if (column.parentTopic != 0) {
+        text = referenceText(column.parentTopic, value.GetInt(),
+                             column.parentTopic == TopicId::Codes ? true : m_referenceDisplay);
+    } else {
+        text = value.FormatToBuffer();
+    }
+    return text.left(ListLimit::MaxCellText);
 }
 
 QString ObjectListCtrl::GetCellText(qint32 key, qint32 fieldId) const
@@ -1147,6 +1171,7 @@ void ObjectListCtrl::SortSelectedFirst()
 void ObjectListCtrl::StopMeasuring()
 {
     m_measurePending = false;
+    m_measureRunning = false;
     if (m_stopMeasuring)
         m_stopMeasuring->store(true);
     if (m_measurer.joinable())
@@ -1157,7 +1182,13 @@ void ObjectListCtrl::StopMeasuring()
 void ObjectListCtrl::RestartMeasuring()
 {
     StopMeasuring();
-    if (!m_measuringEnabled || !m_setUp)
+    m_measuredColumns.clear();
+    measureColumnsInView();
+}
+
+void ObjectListCtrl::measureColumnsInView()
+{
+    if (!m_measuringEnabled || !m_setUp || m_measureRunning)
         return;
     m_measurePending = true;
     if (m_measurePosted)
@@ -1169,16 +1200,38 @@ void ObjectListCtrl::RestartMeasuring()
             if (!self)
                 return;
             self->m_measurePosted = false;
-            if (self->m_measurePending)
+            if (self->m_measurePending && !self->m_measureRunning)
                 self->startMeasuring();
         },
         Qt::QueuedConnection);
 }
 
+QList<int> ObjectListCtrl::unmeasuredColumnsInView() const
+{
+    // The view and one more width to the right, so that a short scroll
+    // finds its columns measured.
+    const int horizon = 2 * std::max(viewport()->width(), 1);
+    QList<int> columns;
+    int visual = m_header->visualIndexAt(0);
+    if (visual < 0)
+        visual = 0;
+    for (; visual < m_header->count(); ++visual) {
+        const int column = m_header->logicalIndex(visual);
+        if (column < 0 || column >= m_columns.size() || m_header->isSectionHidden(column))
+            continue;
+        if (m_header->sectionViewportPosition(column) >= horizon)
+            break;
+        const ColumnRecord& record = m_columns.at(column);
+        if (record.visible && !record.IsColourColumn() && !m_measuredColumns.contains(column))
+            columns.append(column);
+    }
+    return columns;
+}
+
 void ObjectListCtrl::startMeasuring()
 {
     m_measurePending = false;
-    if (!m_measuringEnabled || !m_setUp)
+    if (!m_measuringEnabled || !m_setUp || m_measureRunning)
         return;
     // The worker measures a snapshot: captions and the texts of a bounded,
     // evenly spread sample of rows, read here on the UI thread.
@@ -1189,32 +1242,40 @@ void ObjectListCtrl::startMeasuring()
     };
     auto snapshot = std::make_shared<Snapshot>();
     snapshot->font = font();
-    for (int i = 0; i < m_columns.size(); ++i) {
-        if (m_columns.at(i).visible && !m_columns.at(i).IsColourColumn()) {
-            snapshot->columns.append(i);
-            snapshot->texts.append({m_columns.at(i).name + QStringLiteral("       ")});
-        }
-    }
+    snapshot->columns = unmeasuredColumnsInView();
+    if (snapshot->columns.isEmpty())
+        return;
+    for (const int column : std::as_const(snapshot->columns))
+        snapshot->texts.append({m_columns.at(column).name + QStringLiteral("       ")});
     const int rows = m_model->rowCount();
     const int step = std::max(1, rows / ListLimit::MeasuredRows);
+    QStringList texts;
     for (int row = 0; row < rows; row += step) {
-        const QStringList& texts = m_model->RowTexts(m_model->KeyAt(row));
+        loadCellTexts(m_model->KeyAt(row), snapshot->columns, texts);
         for (int c = 0; c < snapshot->columns.size(); ++c)
-            snapshot->texts[c].append(texts.value(snapshot->columns.at(c)));
+            snapshot->texts[c].append(texts.at(c));
     }
+    if (m_measurer.joinable())
+        m_measurer.join();   // the last pass handed its result over already
     const quint64 generation = ++m_measureGeneration;
     auto stop = std::make_shared<std::atomic<bool>>(false);
     m_stopMeasuring = stop;
+    m_measureRunning = true;
     QPointer<ObjectListCtrl> self(this);
     m_measurer = std::thread([snapshot, stop, generation, self] {
         const QFontMetrics metrics(snapshot->font);
+        // Cells repeat (counts, names): each distinct text is shaped once.
+        QHash<QString, int> advances;
         QHash<int, int> widths;
         for (int c = 0; c < snapshot->columns.size(); ++c) {
             int widest = 0;
             for (const QString& text : std::as_const(snapshot->texts.at(c))) {
                 if (stop->load())
                     return;   // nothing is handed over: the old widths stay
-                widest = std::max(widest, metrics.horizontalAdvance(text));
+                auto found = advances.constFind(text);
+                if (found == advances.constEnd())
+                    found = advances.insert(text, metrics.horizontalAdvance(text));
+                widest = std::max(widest, *found);
             }
             widths.insert(snapshot->columns.at(c), widest);
         }
@@ -1231,18 +1292,29 @@ void ObjectListCtrl::measureDone(quint64 generation, const QHash<int, int>& widt
 {
     if (generation != m_measureGeneration)
         return;
-    for (auto it = widths.begin(); it != widths.end(); ++it)
+    m_measureRunning = false;
+    for (auto it = widths.begin(); it != widths.end(); ++it) {
         m_measured[it.key()] = std::max(m_measured.value(it.key()), it.value());
+        m_measuredColumns.insert(it.key());
+    }
+    // Columns that came into view while this pass ran.
+    if (!unmeasuredColumnsInView().isEmpty())
+        measureColumnsInView();
 }
 
 void ObjectListCtrl::WaitForMeasuring()
 {
-    if (m_measurePending)
-        startMeasuring();
-    if (m_measurer.joinable())
-        m_measurer.join();
-    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // Passes for columns that came into view follow their predecessor.
+    while (m_measurePending || m_measureRunning) {
+        if (m_measurePending && !m_measureRunning)
+            startMeasuring();
+        if (m_measurer.joinable())
+            m_measurer.join();
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (m_measureRunning && !m_measurer.joinable())
+            break;   // stopped meanwhile
+    }
 }
 
 void ObjectListCtrl::WidenForCell(int column, const QString& text)
@@ -1265,7 +1337,6 @@ int ObjectListCtrl::sizeHintForColumn(int column) const
 
 void ObjectListCtrl::onSectionResized(int section, int oldSize, int newSize)
 {
-    Q_UNUSED(oldSize);
     if (section < 0 || section >= m_columns.size())
         return;
     if (m_columns.at(section).IsColourColumn()) {
@@ -1279,6 +1350,8 @@ void ObjectListCtrl::onSectionResized(int section, int oldSize, int newSize)
     }
     if (newSize > 0)
         m_columns[section].width = newSize;
+    if (newSize < oldSize)
+        measureColumnsInView();
     if (m_editor)
         CloseCellEditor(true);
 }
@@ -1332,6 +1405,7 @@ void ObjectListCtrl::resizeEvent(QResizeEvent* event)
 {
     CloseCellEditor(true);
     QTableView::resizeEvent(event);
+    measureColumnsInView();
 }
 
 void ObjectListCtrl::focusInEvent(QFocusEvent* event)

@@ -294,7 +294,8 @@ public:
 
     // ---- measuring ------------------------------------------------------------
     /// Measures again once the current burst of changes is over: many rows
-    /// added one by one start one pass, not one each.
+    /// added one by one start one pass, not one each. Columns are measured
+    /// as they come into view.
     void RestartMeasuring();
     void StopMeasuring();
     /// Blocks until a running measuring pass handed its result over (tests,
@@ -394,6 +395,14 @@ private:
     void onClickEditTimeout();
     void measureDone(quint64 generation, const QHash<int, int>& widths);
     void startMeasuring();
+    /// Shown columns in or near the view that no pass since the last row
+    /// change measured, in display order.
+    QList<int> unmeasuredColumnsInView() const;
+    /// A pass for columns scrolled or widened into view, when none runs.
+    void measureColumnsInView();
+    /// The texts of some columns of a row, read without the row cache.
+    bool loadCellTexts(qint32 key, const QList<int>& columns, QStringList& texts) const;
+    QString cellText(RowBuffer& row, const ColumnRecord& column) const;
     bool askVariableEdit(qint32 key, qint32 fieldId, QString& text);
     QList<int> exportedColumns(bool forTextFile) const;
     QString tabText(bool forTextFile);
@@ -444,13 +453,16 @@ private:
     mutable QHash<quint64, QString> m_references;
 
     // Measuring: one worker at a time; a newer generation makes older
-    // results stale.
+    // results stale. Only the columns in view are measured, each once until
+    // the rows change: a table of thousands of columns measures a screenful.
     std::thread m_measurer;
     bool m_measurePending = false;   // a pass is asked for at the next turn of the event loop
     bool m_measurePosted = false;    // ... and that turn is already queued
     std::shared_ptr<std::atomic<bool>> m_stopMeasuring;
     quint64 m_measureGeneration = 0;
     QHash<int, int> m_measured;
+    QSet<int> m_measuredColumns;     // measured since the rows last changed
+    bool m_measureRunning = false;   // a worker's result is still to come
 
     // The exports' content reader.
     qint32 m_tooltipKey = 0;

@@ -1,6 +1,7 @@
 #include "panes/objectlistctrl.h"
 
 #include "document/objectlistregistry.h"
+#include "document/storeaccess.h"
 #include "listfixture.h"
 #include "panes/listheaderctrl.h"
 #include "panes/listids.h"
@@ -12,6 +13,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gmock/gmock.h>
@@ -381,4 +383,95 @@ TEST_F(ListTest, RowsChangedOneByOneAreMeasuredInOnePass)
     EXPECT_EQ(list->MeasuringPasses(), before + 1);
     EXPECT_GE(list->MeasuredWidth(list->ColumnOfField(CodeField::Name)),
               list->fontMetrics().horizontalAdvance("Databank"));
+}
+
+namespace {
+
+/// A word table counted per document as the word counter lays it out: the
+/// word columns and one count column per document, `documents` of them.
+/// Each word's counts go to the first count columns; a count left out is
+/// an empty cell of the sparse table. The keys in the words' order.
+QList<qint32> FillWordTable(CKorDoc& doc, int documents, const QList<std::pair<QString, QList<int>>>& words)
+{
+    constexpr qint32 kFirstCount = 100000000 + 5000;
+    QList<qint32> ids;
+    for (int i = 0; i < documents; ++i)
+        ids.append(5000 + i);
+    doc.PrepareWordTable(ids, TopicId::Documents);
+    QList<qint32> keys;
+    for (const auto& [word, counts] : words) {
+        doctest::FieldValues values = {{1, 0}, {2, word}, {3, int(word.size())}};
+        for (int i = 0; i < counts.size(); ++i)
+            if (counts.at(i) >= 0)
+                values.push_back({kFirstCount + i, counts.at(i)});
+        keys.append(doctest::AddRow(StoreAccess::Writable(doc), TopicId::WordFrequencies, values));
+    }
+    return keys;
+}
+
+}  // namespace
+
+// Ties keep the key order (reversed when descending), counts sort as
+// numbers and words as collated texts (a word of digits too), an empty
+// count cell reads 0 and an empty word stands last ascending.
+TEST_F(ListTest, AWordTableSortsCountsAsNumbersWordsAsTextsAndTiesByKey)
+{
+    const QList<qint32> k = FillWordTable(doc, 3, {{"beta", {3, 0}},
+                                                   {"10", {1, 7}},
+                                                   {"", {3, 2}},
+                                                   {"Alpha", {-1, 2}},
+                                                   {"9", {3, 1}},
+                                                   {"alpha", {1, -1}}});
+    ASSERT_EQ(k.size(), 6);
+    ASSERT_FALSE(k.contains(0));
+    ObjectListCtrl* list = Open(TopicId::WordFrequencies)->List1();
+    ASSERT_EQ(list->RowCount(), 6);
+    const qint32 first = 100005000;
+    EXPECT_EQ(Text(list, list->Model()->RowOfKey(k[3]), first), QStringLiteral("0"));
+    struct Case {
+        qint32 field;
+        QList<qint32> ascending;
+        QList<qint32> descending;
+    };
+    const Case cases[] = {
+        {first, {k[3], k[1], k[5], k[0], k[2], k[4]}, {k[4], k[2], k[0], k[5], k[1], k[3]}},
+        {first + 1, {k[0], k[5], k[4], k[2], k[3], k[1]}, {k[1], k[3], k[2], k[4], k[5], k[0]}},
+        {2, {k[1], k[4], k[3], k[5], k[0], k[2]}, {k[2], k[0], k[5], k[3], k[4], k[1]}},
+    };
+    for (const Case& c : cases) {
+        list->ClearSort();
+        ClickHeader(list, c.field);
+        ASSERT_TRUE(list->Ascending());
+        EXPECT_EQ(Rows(list), c.ascending) << "field " << c.field;
+        ClickHeader(list, c.field);
+        ASSERT_FALSE(list->Ascending());
+        EXPECT_EQ(Rows(list), c.descending) << "field " << c.field;
+    }
+}
+
+// A list of hundreds of columns measures what the view shows; columns
+// scrolled into view are measured when they arrive, and a sort measures
+// anew only what is in view.
+TEST_F(ListTest, AWideListMeasuresTheColumnsInViewAndThoseScrolledIn)
+{
+    FillWordTable(doc, 300, {{"wordlongerthanacolumnisdefaultwide", {1, 22, 333}}, {"b", {4444}}});
+    ObjectListCtrl* list = Open(TopicId::WordFrequencies)->List1();
+    list->WaitForMeasuring();
+    const int word = list->ColumnOfField(2);
+    const int last = list->ColumnOfField(100005000 + 299);
+    ASSERT_GE(last, 0);
+    EXPECT_GE(list->MeasuredWidth(word), list->fontMetrics().horizontalAdvance("wordlongerthanacolumnisdefaultwide"));
+    EXPECT_EQ(list->MeasuredWidth(last), 0);
+    EXPECT_GE(list->MeasuredWidth(list->ColumnOfField(100005000)), list->fontMetrics().horizontalAdvance("4444"));
+
+    list->horizontalScrollBar()->setValue(list->horizontalScrollBar()->maximum());
+    list->WaitForMeasuring();
+    EXPECT_GT(list->MeasuredWidth(last), 0);
+    // The start of the list, out of view now, keeps its widths.
+    EXPECT_GE(list->MeasuredWidth(word), list->fontMetrics().horizontalAdvance("wordlongerthanacolumnisdefaultwide"));
+    // A divider double click on a column scrolled in fits it.
+    QHeaderView* header = list->horizontalHeader();
+    const int right = header->sectionViewportPosition(last) + header->sectionSize(last) - 1;
+    QTest::mouseDClick(header->viewport(), Qt::LeftButton, {}, QPoint(right, header->height() / 2));
+    EXPECT_EQ(header->sectionSize(last), std::max(list->MeasuredWidth(last) + 10, ListLimit::MinColumnWidth));
 }
