@@ -709,6 +709,9 @@ void ObjectListCtrl::RestoreState(bool storeInProfile)
 void ObjectListCtrl::SaveState()
 {
     StopMeasuring();
+    // A word list has thousands of columns: their keys go out together, not
+    // one file rewrite each.
+    QList<std::pair<QString, QString>> entries;
     int shown = 0;
     for (int visual = 0; visual < m_header->count(); ++visual) {
         const int column = m_header->logicalIndex(visual);
@@ -716,17 +719,30 @@ void ObjectListCtrl::SaveState()
             continue;
         ColumnRecord& record = m_columns[column];
         record.width = m_header->sectionSize(column);
-        writeSetting(QStringLiteral("Field%1").arg(record.fieldId),
-                     QStringLiteral("%1,%2,%3,%4").arg(1).arg(shown++).arg(record.width).arg(record.categorial ? 1 : 0));
+        entries.append({QStringLiteral("Field%1").arg(record.fieldId),
+                        QStringLiteral("%1,%2,%3,%4").arg(1).arg(shown++).arg(record.width).arg(record.categorial ? 1 : 0)});
     }
+    QStringList removed;
     for (const ColumnRecord& record : std::as_const(m_columns)) {
         const QString key = QStringLiteral("Field%1").arg(record.fieldId);
         if (record.removed)
-            deleteSetting(key);
+            removed.append(key);
         else if (!record.visible)
-            writeSetting(key, QStringLiteral("0,0,%1,%2").arg(record.width).arg(record.categorial ? 1 : 0));
+            entries.append({key, QStringLiteral("0,0,%1,%2").arg(record.width).arg(record.categorial ? 1 : 0)});
     }
-    writeSetting(QStringLiteral("Sorting"), QStringLiteral("%1,%2").arg(m_sortColumn).arg(m_ascending ? 1 : 0));
+    entries.append({QStringLiteral("Sorting"), QStringLiteral("%1,%2").arg(m_sortColumn).arg(m_ascending ? 1 : 0)});
+    if (m_storeInProfile) {
+        // A removed column's key is emptied, as deleteSetting does here.
+        for (const QString& key : std::as_const(removed))
+            entries.append({key, QString()});
+        if (!g_program.ProfilePath.isEmpty())
+            PrivateProfile(g_program.ProfilePath).WriteStrings(ProfileSection(), entries);
+        return;
+    }
+    for (const QString& key : std::as_const(removed))
+        deleteSetting(key);
+    for (const auto& [key, value] : std::as_const(entries))
+        writeSetting(key, value);
 }
 
 // ---------------------------------------------------------------- texts

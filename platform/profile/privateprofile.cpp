@@ -4,6 +4,7 @@
 #include "platform/files/completesavefile.h"
 
 #include <QFile>
+#include <QHash>
 
 #include <algorithm>
 #include <climits>
@@ -95,10 +96,15 @@ int PrivateProfile::GetInt(const QString& section, const QString& key, int defau
 
 bool PrivateProfile::WriteString(const QString& section, const QString& key, const QString& value)
 {
+    return WriteStrings(section, {{key, value}});
+}
+
+bool PrivateProfile::WriteStrings(const QString& section, const QList<std::pair<QString, QString>>& entries)
+{
     QStringList lines = ReadLines();
-    const QString entry = key + u'=' + value;
     int sectionStart = -1;
     int insertAt = -1;   // after the last entry of the section
+    QHash<QString, int> lineOfKey;   // the first of repeated keys counts
     for (int i = 0; i < lines.size(); ++i) {
         const QString name = SectionOf(lines[i]);
         if (!name.isNull()) {
@@ -113,17 +119,35 @@ bool PrivateProfile::WriteString(const QString& section, const QString& key, con
         QString k;
         QString v;
         if (SplitEntry(lines[i], k, v)) {
-            if (Same(k, key)) {
-                lines[i] = k + u'=' + value;
-                return WriteLines(lines);
-            }
+            lineOfKey.insert(k.toCaseFolded(), i);
             insertAt = i;
         }
     }
+    QStringList added;
+    for (const auto& [key, value] : entries) {
+        const QString folded = key.toCaseFolded();
+        if (const auto found = lineOfKey.constFind(folded); found != lineOfKey.constEnd()) {
+            QString k;
+            QString v;
+            SplitEntry(lines[*found], k, v);
+            lines[*found] = k + u'=' + value;
+        } else if (const auto before = std::find_if(added.begin(), added.end(), [&](const QString& line) {
+                       return Same(line.left(line.indexOf(u'=')), key);
+                   });
+                   before != added.end()) {
+            // Written earlier in this batch: its first spelling stays.
+            *before = before->left(before->indexOf(u'=') + 1) + value;
+        } else {
+            added << key + u'=' + value;
+        }
+    }
     if (sectionStart < 0) {
-        lines << u'[' + section + u']' << entry;
+        if (added.isEmpty())
+            return true;
+        lines << u'[' + section + u']' << added;
     } else {
-        lines.insert(insertAt + 1, entry);
+        for (qsizetype i = 0; i < added.size(); ++i)
+            lines.insert(insertAt + 1 + int(i), added.at(i));
     }
     return WriteLines(lines);
 }

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <QList>
 #include <QStringList>
+
+#include <utility>
 
 /// @short An INI file read and written with the private-profile rules of
 /// the original platform.
@@ -27,6 +30,9 @@ public:
     {
         return WriteString(section, key, QString::number(value));
     }
+    /// Several keys of one section written at once: the file is read and
+    /// replaced once, whatever the number of keys.
+    bool WriteStrings(const QString& section, const QList<std::pair<QString, QString>>& entries);
     /// Removes the key from the section; true when it is gone (or was never there).
     bool DeleteKey(const QString& section, const QString& key);
     /// Drops every section except the one named.

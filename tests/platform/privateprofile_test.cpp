@@ -61,3 +61,26 @@ TEST(PrivateProfile, WritesKeepEverythingElse)
     PrivateProfile nowhere(dir.file(QStringLiteral("missing/x.ini")));
     EXPECT_FALSE(nowhere.WriteString(QStringLiteral("A"), QStringLiteral("b"), QStringLiteral("c")));
 }
+
+TEST(PrivateProfile, KeysWrittenTogetherEndAsWrittenOneByOne)
+{
+    testutil::TempDir dir;
+    const QByteArray start("[List]\nField1=1,0,80,0\n; kept\n[Other]\nField2=x\n");
+    const QList<std::pair<QString, QString>> entries = {
+        {QStringLiteral("field1"), QStringLiteral("1,1,90,0")}, {QStringLiteral("Field2"), QStringLiteral("1,0,50,1")},
+        {QStringLiteral("Sorting"), QStringLiteral("2,1")},     {QStringLiteral("FIELD2"), QStringLiteral("0,0,50,1")},
+    };
+    const QString together = dir.file(QStringLiteral("together.ini"));
+    const QString single = dir.file(QStringLiteral("single.ini"));
+    for (const QString& path : {together, single})
+        ASSERT_TRUE(testutil::WriteFile(path, start));
+    ASSERT_TRUE(PrivateProfile(together).WriteStrings(QStringLiteral("list"), entries));
+    for (const auto& [key, value] : entries)
+        ASSERT_TRUE(PrivateProfile(single).WriteString(QStringLiteral("list"), key, value));
+    EXPECT_EQ(testutil::ReadFile(together), testutil::ReadFile(single));
+    EXPECT_EQ(testutil::ReadFile(together),
+              QByteArray("[List]\nField1=1,1,90,0\nField2=0,0,50,1\nSorting=2,1\n; kept\n[Other]\nField2=x\n"));
+    // A new section gets every key.
+    ASSERT_TRUE(PrivateProfile(together).WriteStrings(QStringLiteral("New"), {{QStringLiteral("a"), QStringLiteral("1")}}));
+    EXPECT_EQ(PrivateProfile(together).GetString(QStringLiteral("new"), QStringLiteral("A")), QStringLiteral("1"));
+}
