@@ -15,6 +15,8 @@
 #include "visual/modelerdlg.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QIcon>
 #include <QKeySequence>
 #include <QMenu>
@@ -221,6 +223,8 @@ const CommandInfo kCommands[] = {
     {ToolCommand::UncodePopup, ToolCommand::UncodePopup, nullptr, "edit-undo"},
     {ToolCommand::InsertExternalLink, ToolText::CommandExternalLink, nullptr, "insert-link"},
     {ToolCommand::InsertGeoLink, ToolText::CommandGeoLink, nullptr, nullptr},
+    {ToolCommand::InsertDocumentLink, ToolText::CommandDocumentLink, "Ctrl+L", nullptr},
+    {ToolCommand::CancelDocumentLink, ToolText::CommandCancelDocumentLink, nullptr, nullptr},
     {ToolCommand::DeleteLink, ToolText::CommandDeleteLink, nullptr, nullptr},
     {ToolCommand::EditIdListAtPointer, ToolText::CommandColourFilters, nullptr, "view-filter"},
     {ChartFrameCommand::DocumentPortrait, ChartFrameCommand::DocumentPortrait, nullptr, nullptr},
@@ -247,6 +251,26 @@ const CommandInfo* FindCommandInfo(int id)
 CCommandManager::CCommandManager(QWidget* window) : QObject(window), m_window(window)
 {
     connect(&m_idleTimer, &QTimer::timeout, this, &CCommandManager::UpdateToolbarActions);
+    qApp->installEventFilter(this);
+}
+
+bool CCommandManager::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::ShortcutOverride)
+        return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    // Plain typing is no shortcut here; only keys with Ctrl or Alt and
+    // keys that type nothing (F3, Delete) can be.
+    const bool maybeShortcut =
+        (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) || key->key() >= Qt::Key_Escape;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!maybeShortcut || !widget || !m_window || widget->window() != m_window || event == m_lastOverride)
+        return false;
+    m_lastOverride = event;
+    for (QAction* action : std::as_const(m_actions))
+        if (!action->shortcut().isEmpty())
+            UpdateAction(action);
+    return false;
 }
 
 CCommandManager::~CCommandManager() = default;

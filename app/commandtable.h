@@ -71,6 +71,12 @@ signals:
     /// The toolbars' states were refreshed: other command buttons follow.
     void StatesRefreshed();
 
+protected:
+    /// A key that may be a shortcut first brings the states of the commands
+    /// with shortcuts up to date: a command shown only in a menu would keep
+    /// the state of that menu's last opening.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void Translate(QAction* action, const CommandInfo& info) const;
 
@@ -79,4 +85,5 @@ private:
     QHash<int, QAction*> m_actions;
     QList<QPointer<QMenu>> m_menus;
     QTimer m_idleTimer;
+    const QEvent* m_lastOverride = nullptr;  // the event passes each parent in turn
 };

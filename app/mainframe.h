@@ -748,6 +748,7 @@ private:
     void OnPickCooccurringCode(int id);
     void OnToggleMarginColumn();
     void InsertLinkAtSelection(bool geo);
+    void InsertDocumentLinkEnd();
     void OnLinkDelete();
     void OnSupportInfo();
     void OnExtractExternals();

@@ -93,7 +93,7 @@ void CMainFrame::BuildToolCommands()
     if (QMenu* edit = MenuAt(bar, 1)) {
         edit->addSeparator();
         for (const int id : {ToolCommand::UncodePopup, ToolCommand::InsertExternalLink, ToolCommand::InsertGeoLink,
-                             ToolCommand::DeleteLink})
+                             ToolCommand::InsertDocumentLink, ToolCommand::CancelDocumentLink, ToolCommand::DeleteLink})
             edit->addAction(m_commands.Action(id));
     }
     if (QMenu* window = MenuAt(bar, 2)) {
@@ -159,6 +159,11 @@ bool CMainFrame::OnToolCommand(int id)
     case ToolCommand::UncodePopup: ShowUncodePopup(QCursor::pos()); return true;
     case ToolCommand::InsertExternalLink: InsertLinkAtSelection(false); return true;
     case ToolCommand::InsertGeoLink: InsertLinkAtSelection(true); return true;
+    case ToolCommand::InsertDocumentLink: InsertDocumentLinkEnd(); return true;
+    case ToolCommand::CancelDocumentLink:
+        if (CKorDoc* document = GetDocument(); document && document->DeleteFirstLink())
+            RefreshBrowser();
+        return true;
     case ToolCommand::DeleteLink: OnLinkDelete(); return true;
     case ToolCommand::EditIdListAtPointer: ShowColourFilterPopup(QCursor::pos()); return true;
     default: return false;
@@ -189,6 +194,10 @@ bool CMainFrame::OnUpdateToolCommand(CCmdUI& ui)
     case ToolCommand::SupportInfo:
         ui.Enable(true);
         return true;
+    case ToolCommand::CancelDocumentLink:
+        ui.Enable(open && document->HasWaitingLink());
+        return true;
+    case ToolCommand::InsertDocumentLink:
     case ToolCommand::InsertExternalLink:
     case ToolCommand::InsertGeoLink:
         ui.Enable(open && m_browser && m_browser->IsTextDocument() && m_browser->HasSelection());
@@ -627,6 +636,24 @@ void CMainFrame::InsertLinkAtSelection(bool geo)
     RefreshBrowser();
     if (geo)
         RebuildGeoLinkList();
+}
+
+void CMainFrame::InsertDocumentLinkEnd()
+{
+    CKorDoc* document = GetDocument();
+    if (!document || !document->GetEngine() || !m_browser || !m_browser->HasSelection())
+        return;
+    CKorDoc::LinkRecord record;
+    if (!m_browser->GetSelection(record.Page, record.StartChar, record.FinishChar, record.PosX1, record.PosX2,
+                                 record.IsText, 0))
+        return;
+    record.TextID = document->GetShownDocument();
+    record.LinkID = 0;  // pairs with the end already waiting, or waits for the next
+    if (!document->AddLink(record)) {
+        ShowMessage(LoadString(ToolText::LinkNotAdded), MessageKind::Warning);
+        return;
+    }
+    RefreshBrowser();
 }
 
 void CMainFrame::OnLinkDelete()

@@ -31,6 +31,11 @@ constexpr int UncodePopup = 32907;
 constexpr int InsertExternalLink = 33219;   ///< ID_INSERT_EXTLINK
 constexpr int DeleteLink = 33237;           ///< ID_LINK_DELETE
 constexpr int InsertGeoLink = 33226;        ///< ID_INSERT_GEOLINK
+/// One end of a link between two places of the project's documents; the
+/// next end made pairs with it.
+constexpr int InsertDocumentLink = 33126;
+/// Drops the end still waiting for its partner.
+constexpr int CancelDocumentLink = 33138;
 constexpr int CooccurringFirst = 33152;     ///< entries of the co-occurring codes popup
 constexpr int CooccurringLast = 33161;
 constexpr int CooccurringPopup = ID_OBJ_WORD_INTERSECTION;     ///< ID_OBJ_WORD_INTERSECTION
@@ -54,6 +59,8 @@ constexpr int CommandMemosOfOpenDocument = 100047;
 constexpr int CommandExternalLink = 100345;
 constexpr int CommandDeleteLink = 100346;
 constexpr int CommandGeoLink = 101064;
+constexpr int CommandDocumentLink = 33126;
+constexpr int CommandCancelDocumentLink = 33138;
 constexpr int CommandGeoStrip = 101066;
 constexpr int CommandDeactivateDocuments = 20161;
 constexpr int CommandDeactivateCodes = 20162;

@@ -919,6 +919,8 @@ public:
     bool UpdateLink(LinkRecord& record);
     /// Deletes the oldest end still waiting for its partner; false when none.
     bool DeleteFirstLink();
+    /// True while a link end waits for its partner.
+    bool HasWaitingLink() const;
     /// False when a link of the document has exactly this place.
     bool IsLinkPlaceFree(qint32 document, qint32 page, qint32 start, qint32 finish, qint32 x1, qint32 x2,
                          const TopicDatabase* store = nullptr) const;

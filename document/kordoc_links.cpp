@@ -23,6 +23,11 @@ bool CKorDoc::DeleteFirstLink()
     return d->m_memos->DeleteFirstLink();
 }
 
+bool CKorDoc::HasWaitingLink() const
+{
+    return d->m_memos->HasWaitingLink();
+}
+
 bool CKorDoc::IsLinkPlaceFree(qint32 document, qint32 page, qint32 start, qint32 finish, qint32 x1, qint32 x2,
                               const TopicDatabase* store) const
 {

@@ -480,6 +480,11 @@ bool MemosAndLinks::UpdateLink(LinkRecord& record)
     return true;
 }
 
+bool MemosAndLinks::HasWaitingLink() const
+{
+    return FirstWaitingLink(m_db) != 0;
+}
+
 bool MemosAndLinks::DeleteFirstLink()
 {
     const qint32 waiting = FirstWaitingLink(m_db);

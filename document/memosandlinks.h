@@ -101,6 +101,7 @@ public:
     bool UpdateLink(LinkRecord& record);
     /// Deletes the oldest end still waiting for its partner; false when none.
     bool DeleteFirstLink();
+    bool HasWaitingLink() const;
     /// False when a link of the document in store (default the project's)
     /// has exactly this place.
     bool IsLinkPlaceFree(qint32 document, qint32 page, qint32 start, qint32 finish, qint32 x1, qint32 x2,

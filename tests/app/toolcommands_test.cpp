@@ -469,6 +469,42 @@ TEST_F(ToolCommandsTest, AnExternalLinkTakesTheAddressOnTheClipboard)
     EXPECT_EQ(FileCount(QStringLiteral("Links"), QStringLiteral(" WHERE LinkID=-1")), QStringLiteral("2"));
 }
 
+TEST_F(ToolCommandsTest, TwoLinkEndsMadeInTurnPointAtEachOtherAndAWaitingEndCanBeDropped)
+{
+    EXPECT_FALSE(MenuOffersEnabled(*frame, kEditMenu, ToolCommand::CancelDocumentLink));
+    SelectInBrowser(anna, 0, 4);
+    frame->activateWindow();
+    QApplication::setActiveWindow(frame.get());
+    QTest::keyClick(frame.get(), Qt::Key_L, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Rows(TopicId::Links), 1);
+    const qint32 first = db().GetLastKey(TopicId::Links);
+    EXPECT_EQ(db().GetIntValue(TopicId::Links, first, LinkField::LinkID), 0);
+    EXPECT_TRUE(MenuOffersEnabled(*frame, kEditMenu, ToolCommand::CancelDocumentLink));
+
+    SelectInBrowser(ben, 5, 7);
+    ClickMenuCommand(*frame, kEditMenu, ToolCommand::InsertDocumentLink);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Rows(TopicId::Links), 2);
+    const qint32 second = db().GetLastKey(TopicId::Links);
+    EXPECT_EQ(db().GetIntValue(TopicId::Links, second, LinkField::Document), ben);
+    EXPECT_EQ(db().GetIntValue(TopicId::Links, second, LinkField::LinkID), first);
+    EXPECT_EQ(db().GetIntValue(TopicId::Links, first, LinkField::LinkID), second);
+    EXPECT_FALSE(MenuOffersEnabled(*frame, kEditMenu, ToolCommand::CancelDocumentLink));
+
+    // A third end waits; dropping it leaves the pair.
+    SelectInBrowser(anna, 5, 9);
+    ClickMenuCommand(*frame, kEditMenu, ToolCommand::InsertDocumentLink);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Rows(TopicId::Links), 3);
+    ClickMenuCommand(*frame, kEditMenu, ToolCommand::CancelDocumentLink);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Rows(TopicId::Links), 2);
+    EXPECT_FALSE(MenuOffersEnabled(*frame, kEditMenu, ToolCommand::CancelDocumentLink));
+    CloseProject();
+    EXPECT_EQ(FileCount(QStringLiteral("Links"), QStringLiteral(" WHERE LinkID>0")), QStringLiteral("2"));
+}
+
 TEST_F(ToolCommandsTest, GeoLinksAreListedAfterTheStripIsShownAndDeletedFromTheirList)
 {
     SelectInBrowser(anna, 13, 17);
