@@ -264,9 +264,10 @@ bool CCommandManager::eventFilter(QObject* watched, QEvent* event)
     const bool maybeShortcut =
         (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) || key->key() >= Qt::Key_Escape;
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (!maybeShortcut || !widget || !m_window || widget->window() != m_window || event == m_lastOverride)
+    // The event goes on to each parent in turn: it is taken at the first.
+    const QObject* focus = QGuiApplication::focusObject();
+    if (!maybeShortcut || !widget || !m_window || widget->window() != m_window || (focus && watched != focus))
         return false;
-    m_lastOverride = event;
     for (QAction* action : std::as_const(m_actions))
         if (!action->shortcut().isEmpty())
             UpdateAction(action);

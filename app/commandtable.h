@@ -85,5 +85,4 @@ private:
     QHash<int, QAction*> m_actions;
     QList<QPointer<QMenu>> m_menus;
     QTimer m_idleTimer;
-    const QEvent* m_lastOverride = nullptr;  // the event passes each parent in turn
 };

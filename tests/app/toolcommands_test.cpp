@@ -482,8 +482,13 @@ TEST_F(ToolCommandsTest, TwoLinkEndsMadeInTurnPointAtEachOtherAndAWaitingEndCanB
     EXPECT_EQ(db().GetIntValue(TopicId::Links, first, LinkField::LinkID), 0);
     EXPECT_TRUE(MenuOffersEnabled(*frame, kEditMenu, ToolCommand::CancelDocumentLink));
 
+    // The key again, after a menu showed the command disabled (no selection).
+    frame->BrowserWindow()->SelectSegment(0, 0, 1, 0, 0, 1);
+    EXPECT_FALSE(MenuOffersEnabled(*frame, kEditMenu, ToolCommand::InsertDocumentLink));
     SelectInBrowser(ben, 5, 7);
-    ClickMenuCommand(*frame, kEditMenu, ToolCommand::InsertDocumentLink);
+    frame->activateWindow();
+    QApplication::setActiveWindow(frame.get());
+    QTest::keyClick(frame.get(), Qt::Key_L, Qt::ControlModifier);
     QCoreApplication::processEvents();
     ASSERT_EQ(Rows(TopicId::Links), 2);
     const qint32 second = db().GetLastKey(TopicId::Links);
