@@ -60,7 +60,7 @@ bool CutFromRuns(const CutState& state, const CSegmentArray& rows, const std::ve
     QString text;
     ParagraphMap map;
     rtf::RunText runs;
-    if (!PlainTextOfRtf(job.content, text, map, &runs) || runs.End() != text.size())
+    if (!PlainTextOfRtf(job.content, text, map, &runs) || runs.paragraphs.empty() || runs.End() != text.size())
         return false;
     const qint32 length = qint32(text.size());
     job.texts = QList<QByteArray>(qsizetype(job.last - job.first));
