@@ -13,6 +13,7 @@
 #include "bench/projectgenerator.h"
 #include "document/documentids.h"
 #include "document/kordoc.h"
+#include "document/rowfields.h"
 #include "document/storeaccess.h"
 #include "document/wordcounts.h"
 #include "foundation/ids.h"
@@ -26,6 +27,7 @@
 #include "store/rowbuffer.h"
 #include "store/storeids.h"
 #include "store/topicdatabase.h"
+#include "store/topictable.h"
 #include "tests/common/recordingpane.h"
 
 #include <benchmark/benchmark.h>
@@ -39,6 +41,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <numeric>
 #include <tuple>
 
 namespace {
@@ -263,6 +266,32 @@ void BM_CodeFrequenciesOfAllCodes(benchmark::State& state)
     project.shell.Close();
 }
 BENCHMARK(BM_CodeFrequenciesOfAllCodes)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+/// The floor of the frequencies: one plain pass over the coding rows in
+/// memory, counting the codings of each code. The frequencies should take
+/// at most three times as long.
+void BM_CountCodingsPerCode(benchmark::State& state)
+{
+    OpenLargeProject project;
+    if (!project.Open(state))
+        return;
+    const TopicDatabase& db = project.shell.doc.GetDatabase();
+    const TopicTable* codings = db.GetTable(TopicId::Codings);
+    const qint32 code = codings->Fields().GetById(CodingField::Code)->Offset;
+    qint64 counted = 0;
+    for (auto _ : state) {
+        std::vector<qint32> perCode(size_t(db.GetTable(TopicId::Codes)->GetLastKey()) + 1);
+        codings->ForEachRow([&](qint32, const char* row) {
+            const qint32 owner = rowfields::IntAt(row, code);
+            if (owner > 0 && size_t(owner) < perCode.size())
+                ++perCode[size_t(owner)];
+        });
+        counted = std::accumulate(perCode.begin(), perCode.end(), qint64(0));
+    }
+    state.counters["codings"] = double(counted);
+    project.shell.Close();
+}
+BENCHMARK(BM_CountCodingsPerCode)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 /// 1,000 rich-text documents of a few paragraphs made in one transaction
 /// in the large project, each measured through the hidden rich-edit

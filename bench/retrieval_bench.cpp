@@ -4,7 +4,10 @@
 // registered:
 // - the corpus manifest's ten report codes activated, plain retrieval: the
 //   rows (goal 20 ms) and the rows with every segment's text (goal 0.5 s);
-// - every code activated: the rows (goal 60 ms).
+// - every code activated: the rows (goal 60 ms);
+// - the floor of the rows with texts: the same codings' segment texts as
+//   the file stores them with each coding, read and nothing else (the rows
+//   with texts should take at most three times as long).
 // rows is the number of retrieved segments (for the report codes the
 // manifest's expected count is given beside it). The co-occurrence of all
 // codes and the growth of these costs with the project: growth_bench.cpp.
@@ -78,6 +81,32 @@ void BM_RetrieveTenCodesWithTexts(benchmark::State& state)
     RetrieveReportCodes(state, true);
 }
 BENCHMARK(BM_RetrieveTenCodesWithTexts)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+/// The floor of the rows with texts: the segment text each of the report
+/// codes' codings keeps in the file, read row by row.
+void BM_ReadStoredTextsOfTenCodes(benchmark::State& state)
+{
+    LargeProject* project = OpenLargeProject(state);
+    if (!project)
+        return;
+    project->ActivateCodes(project->ReportCodes());
+    CKorDoc& doc = project->Doc();
+    const CSegmentArray result = retrieval::RetrievalEngine::Retrieve(doc.GetDatabase(), OptionsRecord());
+    qint64 textBytes = 0;
+    for (auto _ : state) {
+        textBytes = 0;
+        for (const CSegmentRow& segment : result) {
+            RowBuffer row;
+            FieldValue text;
+            if (doc.GetDatabase().ReadRow(TopicId::Codings, segment.coding, row, true) &&
+                row.GetFieldValue(CodingField::Text, text) && text.GetBlob())
+                textBytes += text.GetBlob()->size();
+        }
+    }
+    state.counters["rows"] = double(result.GetSize());
+    state.counters["text_kb"] = double(textBytes) / 1024.0;
+}
+BENCHMARK(BM_ReadStoredTextsOfTenCodes)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_RetrieveAllCodes(benchmark::State& state)
 {

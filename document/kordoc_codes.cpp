@@ -17,6 +17,9 @@
 #include <QHash>
 
 #include <algorithm>
+#include <functional>
+#include <limits>
+#include <vector>
 
 using namespace rowfields;
 
@@ -80,6 +83,45 @@ qint32 OffsetOf(const TopicTable* table, qint32 fieldId)
 {
     const FieldDescriptor* field = table ? table->Fields().GetById(fieldId) : nullptr;
     return field ? field->Offset : -1;
+}
+
+/// Calls counted(slot) once for each distinct document among the (document,
+/// slot) pairs of each slot; lowest and highest bound the documents. Pairs
+/// are placed by document (a counting sort) where the documents' range is
+/// not much wider than the pairs, else sorted.
+void CountCodedDocuments(std::vector<std::pair<qint32, qint32>>& pairs, qint32 lowest, qint32 highest,
+                         qsizetype slotCount, const std::function<void(qint32)>& counted)
+{
+    if (pairs.empty())
+        return;
+    const qint64 range = qint64(highest) - lowest + 1;
+    if (range > 4 * qint64(pairs.size()) + 65536) {
+        std::sort(pairs.begin(), pairs.end());
+        pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+        for (const auto& pair : pairs)
+            counted(pair.second);
+        return;
+    }
+    std::vector<qint32> starts(size_t(range) + 1);
+    for (const auto& pair : pairs)
+        ++starts[size_t(pair.first - lowest) + 1];
+    for (size_t d = 1; d < starts.size(); ++d)
+        starts[d] += starts[d - 1];
+    std::vector<qint32> slotsByDocument(pairs.size());
+    std::vector<qint32> next(starts.begin(), starts.end() - 1);
+    for (const auto& pair : pairs)
+        slotsByDocument[size_t(next[size_t(pair.first - lowest)]++)] = pair.second;
+    // A slot seen in the document at hand is counted once.
+    std::vector<qint32> seenIn(size_t(slotCount), -1);
+    for (size_t d = 0; d + 1 < starts.size(); ++d) {
+        for (qint32 k = starts[d]; k < starts[d + 1]; ++k) {
+            const qint32 slot = slotsByDocument[size_t(k)];
+            if (seenIn[size_t(slot)] != qint32(d)) {
+                seenIn[size_t(slot)] = qint32(d);
+                counted(slot);
+            }
+        }
+    }
 }
 
 }  // namespace
@@ -518,7 +560,8 @@ void CKorDoc::UpdateCodeFrequencies(qint32 code)
         qint32 code = 0;
         qint32 activated = 0;
         qint32 lastDocument = 0;
-        QList<qint32> documents;  // in coding order, repeats only when not adjacent
+        bool any = false;  // a coding counted
+        qint32 documents = 0;  // coded documents
     };
     QList<Tally> tallies;
     KeyMap slotOfCode(codes->GetLastKey());
@@ -540,8 +583,14 @@ void CKorDoc::UpdateCodeFrequencies(qint32 code)
     });
 
     // One pass over every coding; codings of code 0 are temporary retrieval
-    // rows and count nowhere.
+    // rows and count nowhere. Each code's documents are kept as (document,
+    // slot) pairs, a repeat left out while the code's codings stay in one
+    // document.
     qint32 total = 0;
+    std::vector<std::pair<qint32, qint32>> pairs;
+    pairs.reserve(size_t(codings->GetRowCount()));
+    qint32 lowest = std::numeric_limits<qint32>::max();
+    qint32 highest = std::numeric_limits<qint32>::min();
     codings->ForEachRow([&](qint32, const char* row) {
         const qint32 owner = IntAt(row, codingCode);
         if (owner == 0)
@@ -554,17 +603,20 @@ void CKorDoc::UpdateCodeFrequencies(qint32 code)
         const qint32 document = IntAt(row, codingDocument);
         if (activatedDocuments.Find(document) > 0)
             ++tally.activated;
-        if (document != tally.lastDocument || tally.documents.isEmpty()) {
-            tally.documents.append(document);
+        if (document != tally.lastDocument || !tally.any) {
+            pairs.emplace_back(document, slot);
             tally.lastDocument = document;
+            tally.any = true;
+            lowest = std::min(lowest, document);
+            highest = std::max(highest, document);
         }
     });
+    CountCodedDocuments(pairs, lowest, highest, tallies.size(),
+                        [&](qint32 slot) { ++tallies[slot].documents; });
 
     const qint32 activatedCodings = GetActivatedCount(TopicId::Codings);
     for (Tally& tally : tallies) {
-        std::sort(tally.documents.begin(), tally.documents.end());
-        const qint32 documentCount =
-            qint32(std::unique(tally.documents.begin(), tally.documents.end()) - tally.documents.begin());
+        const qint32 documentCount = tally.documents;
         RowBuffer row;
         FieldValue share, activatedShare;
         if (!d->m_db.ReadRow(TopicId::Codes, tally.code, row, false) ||

@@ -86,6 +86,10 @@ void RunOrderedWork(qsizetype count, int threads, qsizetype window,
             Entry* entry = pending.front();
             pending.pop_front();
             entry->claimed = true;
+            // Waking the next helper here spares the calling thread a wake
+            // for each item it reads.
+            if (!pending.empty() && idle > 0)
+                ready.notify_one();
             lock.unlock();
             bool failed = false;
             try {
@@ -144,8 +148,9 @@ void RunOrderedWork(qsizetype count, int threads, qsizetype window,
             if (!entries.back().skipped) {
                 pending.push_back(&entries.back());
                 // Helpers at work take the item when they are done; a
-                // waiting one is woken while fewer items wait than helpers.
-                if (idle > 0 && qsizetype(pending.size()) <= threads)
+                // waiting one is woken for the first item that waits, and
+                // wakes the next one itself.
+                if (idle > 0 && pending.size() == 1)
                     ready.notify_one();
             }
             refill = nextRead < count && qsizetype(entries.size()) < window;

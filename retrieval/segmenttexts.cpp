@@ -2,9 +2,11 @@
 
 #include "retrieval/documenttexts.h"
 
+#include "foundation/orderedwork.h"
 #include "foundation/richtexthelpers.h"
 #include "platform/pdf/pdfmemorydocument.h"
 #include "platform/rtf/richeditctrlex.h"
+#include "platform/rtf/rtfruns.h"
 #include "platform/rtf/rtfwriter.h"
 #include "store/fieldvalue.h"
 #include "store/rowbuffer.h"
@@ -28,6 +30,56 @@ QByteArray PlainToRtf(QTextDocument& scratch, const QString& text)
     return rtf::WriteRtf(scratch);
 }
 
+/// One document's rows: its content, read on the calling thread, and the
+/// texts of its rows once cut.
+struct DocumentJob {
+    size_t first = 0;  ///< the document's rows in the visiting order
+    size_t last = 0;
+    qint32 kind = 0;
+    QByteArray content;
+    bool stored = false;  ///< content as the project stores it (FinishDocumentContent)
+    bool cut = false;  ///< texts and paragraphs hold the rows' results
+    QList<QByteArray> texts;
+    std::vector<ParagraphPair> paragraphs;
+};
+
+/// A helper thread's control, for the default font the control writes
+/// ranges with.
+struct CutState {
+    CutState() : edit(CreateHiddenRichEdit()), font(edit->GetDocument()->defaultFont()) {}
+    std::unique_ptr<CRichEditCtrlEx> edit;
+    QFont font;
+};
+
+/// Cuts the rows of a rich-text document from its run text, with the bytes
+/// the control writes for the same ranges; false when the reader cannot
+/// give the control's text, which then has to be loaded.
+bool CutFromRuns(const CutState& state, const CSegmentArray& rows, const std::vector<qint32>& order,
+                 bool withParagraphs, DocumentJob& job)
+{
+    QString text;
+    ParagraphMap map;
+    rtf::RunText runs;
+    if (!PlainTextOfRtf(job.content, text, map, &runs) || runs.paragraphs.empty() || runs.End() != text.size())
+        return false;
+    const qint32 length = qint32(text.size());
+    job.texts = QList<QByteArray>(qsizetype(job.last - job.first));
+    if (withParagraphs)
+        job.paragraphs.resize(job.last - job.first);
+    for (size_t k = job.first; k < job.last; ++k) {
+        const CSegmentRow& row = rows[order[k]];
+        // As the control's selection: clamped, its ends in either order.
+        const qint32 start = qBound(0, row.start, length);
+        const qint32 end = qBound(0, row.end, length);
+        job.texts[qsizetype(k - job.first)] =
+            rtf::WriteRtf(runs, text, state.font, std::min(start, end), std::max(start, end));
+        if (withParagraphs)
+            job.paragraphs[k - job.first] = {ParagraphOfPosition(row.start, true, map),
+                                             ParagraphOfPosition(row.end, false, map)};
+    }
+    return true;
+}
+
 }  // namespace
 
 void ReadSegmentTexts(const TopicDatabase& db, const CSegmentArray& rows, QList<QByteArray>& texts,
@@ -45,34 +97,70 @@ void ReadSegmentTexts(const TopicDatabase& db, const CSegmentArray& rows, QList<
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(),
                      [&rows](qint32 a, qint32 b) { return rows[a].document < rows[b].document; });
-
-    std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
-    QTextDocument scratch;
+    std::vector<std::pair<size_t, size_t>> groups;  // [first, last) in order
     for (size_t first = 0; first < order.size();) {
-        const qint32 document = rows[order[first]].document;
         size_t last = first;
-        while (last < order.size() && rows[order[last]].document == document)
+        while (last < order.size() && rows[order[last]].document == rows[order[first]].document)
             ++last;
-        qint32 kind = 0;
-        QByteArray content;
-        if (ReadDocumentContent(db, document, kind, content) && !content.isEmpty()) {
-            if (kind == DocumentKind::RichText) {
-                edit->StreamInRtf(&content, false);
-                const ParagraphMap map = paragraphs ? GetParagraphRanges(*edit) : ParagraphMap();
-                const qint32 length = edit->GetTextLength();
-                for (size_t k = first; k < last; ++k) {
+        groups.emplace_back(first, last);
+        first = last;
+    }
+
+    // The contents are read here, rich text is cut on helper threads; PDF
+    // pages and what the run reader refuses are cut here, in the control.
+    std::unique_ptr<CRichEditCtrlEx> edit;
+    QTextDocument scratch;
+    const auto control = [&edit]() -> CRichEditCtrlEx& {
+        if (!edit)
+            edit = CreateHiddenRichEdit();
+        return *edit;
+    };
+    const int threads = OrderedWorkThreads(qsizetype(groups.size()));
+    RunOrderedWork<DocumentJob, CutState>(
+        qsizetype(groups.size()), threads, 8 * (threads + 1),
+        [] { return std::make_unique<CutState>(); },
+        [&](qsizetype g, DocumentJob& job) {
+            job.first = groups[size_t(g)].first;
+            job.last = groups[size_t(g)].second;
+            // As stored: a helper makes it whole.
+            return ReadStoredDocumentContent(db, rows[order[job.first]].document, job.kind, job.content, job.stored);
+        },
+        [&](CutState& state, DocumentJob& job) {
+            if (job.kind == DocumentKind::RichText && FinishDocumentContent(job.content, job.stored) &&
+                !job.content.isEmpty())
+                job.cut = CutFromRuns(state, rows, order, paragraphs != nullptr, job);
+        },
+        [&](qsizetype, DocumentJob& job) {
+            const qint32 document = rows[order[job.first]].document;
+            if (!job.cut && !FinishDocumentContent(job.content, job.stored) &&
+                !ReadDocumentContent(db, document, job.kind, job.content))
+                return;
+            if (job.content.isEmpty())
+                return;
+            if (job.cut) {
+                for (size_t k = job.first; k < job.last; ++k) {
+                    texts[order[k]] = std::move(job.texts[k - job.first]);
+                    if (paragraphs)
+                        (*paragraphs)[size_t(order[k])] = job.paragraphs[k - job.first];
+                }
+            } else if (job.kind == DocumentKind::RichText) {
+                CRichEditCtrlEx& rich = control();
+                rich.StreamInRtf(&job.content, false);
+                const ParagraphMap map = paragraphs ? GetParagraphRanges(rich) : ParagraphMap();
+                const qint32 length = rich.GetTextLength();
+                for (size_t k = job.first; k < job.last; ++k) {
                     const CSegmentRow& row = rows[order[k]];
-                    edit->SetSel(qBound(0, row.start, length), qBound(0, row.end, length));
-                    edit->StreamOutRtf(&texts[order[k]], true, true);
+                    rich.SetSel(qBound(0, row.start, length), qBound(0, row.end, length));
+                    rich.StreamOutRtf(&texts[order[k]], true, true);
                     if (paragraphs)
                         (*paragraphs)[size_t(order[k])] = {ParagraphOfPosition(row.start, true, map),
                                                            ParagraphOfPosition(row.end, false, map)};
                 }
-            } else if (kind == DocumentKind::Pdf) {
+            } else if (job.kind == DocumentKind::Pdf) {
                 // Engine character indexes of the page, without inserted blanks.
                 QStringList pages;
-                ExtractPdfText(content, pages, false);
-                for (size_t k = first; k < last; ++k) {
+                ExtractPdfText(job.content, pages, false);
+                for (size_t k = job.first; k < job.last; ++k) {
                     const CSegmentRow& row = rows[order[k]];
                     if (row.page < 1 || row.page > pages.size())
                         continue;
@@ -82,9 +170,7 @@ void ReadSegmentTexts(const TopicDatabase& db, const CSegmentArray& rows, QList<
                     texts[order[k]] = PlainToRtf(scratch, page.mid(start, end - start));
                 }
             }
-        }
-        first = last;
-    }
+        });
 }
 
 }  // namespace retrieval

@@ -303,6 +303,37 @@ TEST_F(CodesTest, FrequenciesNeverCountCodeZeroRows)
               QStringList{QString()});
 }
 
+TEST_F(CodesTest, CodedDocumentsAreCountedOnceWhereverTheirCodingsLie)
+{
+    // The codings of a code come back to a document after others; then one
+    // names a document key far beyond the others (no such document).
+    const qint32 d1 = doc.NewDocument(0, QStringLiteral("D1"), {}, QString());
+    const qint32 d2 = doc.NewDocument(0, QStringLiteral("D2"), {}, QString());
+    const qint32 d3 = doc.NewDocument(0, QStringLiteral("D3"), {}, QString());
+    const qint32 a = Code(QStringLiteral("A"));
+    const qint32 b = Code(QStringLiteral("B"));
+    const qint32 c = Code(QStringLiteral("C"));
+    for (const auto& [document, code] : std::vector<std::pair<qint32, qint32>>{
+             {d1, a}, {d2, a}, {d1, a}, {d1, a}, {d3, b}, {d2, a}, {d1, b}, {d3, b}, {d1, a}})
+        AddCoding(document, code, 0, 1);
+    const auto documents = [&] {
+        doc.UpdateCodeFrequencies(0);
+        QList<qint32> counts;
+        for (const qint32 code : {a, b, c})
+            counts.append(Value(TopicId::Codes, code, CodeFrequencyField::DocumentCount).toInt());
+        return counts;
+    };
+    doc.SetAutoFrequencies(true);
+    EXPECT_EQ(documents(), (QList<qint32>{2, 2, 0}));
+    const qint32 far = AddCoding(40'000'000, a, 0, 1);
+    AddCoding(d3, a, 0, 1);
+    EXPECT_EQ(documents(), (QList<qint32>{4, 2, 0}));
+    QList<ObjectRef> removed, changed;
+    ASSERT_TRUE(db().DeleteRow(TopicId::Codings, far, removed, changed));
+    EXPECT_EQ(documents(), (QList<qint32>{3, 2, 0}));
+    doc.SetAutoFrequencies(false);
+}
+
 TEST_F(CodesTest, ACodesColourReachesItsCodingsAndTheColourFilter)
 {
     const qint32 d = doc.NewDocument(0, QStringLiteral("D"), {}, QString());

@@ -1,0 +1,145 @@
+// The texts of retrieved segments are cut from the run text where the run
+// reader takes a document, on helper threads: they must be the bytes the
+// control writes for the same selection, for every kind of formatting,
+// range and document the control path takes.
+
+#include "retrievalfixture.h"
+
+#include "foundation/orderedwork.h"
+#include "foundation/richtexthelpers.h"
+#include "platform/rtf/richeditctrlex.h"
+#include "retrieval/segmenttexts.h"
+#include "store/fieldvalue.h"
+#include "store/rowbuffer.h"
+
+#include <QScopeGuard>
+
+#include <array>
+
+namespace retrievaltest {
+namespace {
+
+class SegmentTexts : public RetrievalTest {
+protected:
+    /// The texts and paragraphs as the control gives them: each document
+    /// loaded, each range selected and streamed out.
+    void ControlTexts(const CSegmentArray& rows, QList<QByteArray>& texts,
+                      std::vector<retrieval::ParagraphPair>& paragraphs)
+    {
+        texts = QList<QByteArray>(rows.GetSize());
+        paragraphs.clear();
+        std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
+        for (qsizetype i = 0; i < rows.GetSize(); ++i) {
+            const CSegmentRow& row = rows[i];
+            paragraphs.push_back({row.start, row.end});
+            const QByteArray content = ContentOf(row.document);
+            if (db().GetIntValue(TopicId::Documents, row.document, DocumentField::DocType) != DocumentKind::RichText ||
+                content.isEmpty())
+                continue;
+            edit->StreamInRtf(&content, false);
+            const ParagraphMap map = GetParagraphRanges(*edit);
+            const qint32 length = edit->GetTextLength();
+            edit->SetSel(qBound(0, row.start, length), qBound(0, row.end, length));
+            edit->StreamOutRtf(&texts[i], true, true);
+            paragraphs.back() = {ParagraphOfPosition(row.start, true, map), ParagraphOfPosition(row.end, false, map)};
+        }
+    }
+    QByteArray ContentOf(qint32 document)
+    {
+        RowBuffer row;
+        FieldValue value;
+        if (!db().ReadRow(TopicId::Documents, document, row, true) || !row.GetFieldValue(DocumentField::Text, value) ||
+            !value.GetBlob())
+            return {};
+        return *value.GetBlob();
+    }
+    static CSegmentRow Row(qint32 document, qint32 start, qint32 end)
+    {
+        CSegmentRow row;
+        row.document = document;
+        row.start = start;
+        row.end = end;
+        return row;
+    }
+};
+
+TEST_F(SegmentTexts, RichTextRangesAreTheBytesTheControlWrites)
+{
+    // Formats that change inside a range, hidden text, tabs, line breaks,
+    // characters beyond Latin-1, and a table the run reader refuses.
+    const QByteArray formatted =
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}{\\f1 Times New Roman;}}{\\colortbl;\\red200\\green0\\blue0;}"
+        "\\f0\\fs20 Plain start \\b bold \\i both\\b0  italic\\i0  \\f1\\fs28 serif\\f0\\fs20  and "
+        "\\cf1 red\\cf0 .\\par\\pard\\qc Centred\\tab after a tab\\line next line\\par"
+        "\\pard Hidden \\v secret\\v0 shown \\u8364? euro \\u1488? alef.\\par Last paragraph}";
+    const QByteArray table =
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Before\\par"
+        "\\trowd\\cellx2000\\cellx4000 one\\cell two\\cell\\row\\pard After the table\\par}";
+    const qint32 rich = Document(QStringLiteral("F"), 5, true, formatted, DocumentKind::RichText);
+    const qint32 withTable = Document(QStringLiteral("T"), 6, true, table, DocumentKind::RichText);
+    const qint32 empty = Document(QStringLiteral("E"), 7, true, QByteArray(), DocumentKind::RichText);
+    const qint32 picture = Document(QStringLiteral("P"), 8, true, QByteArray("not a picture"), DocumentKind::Picture);
+
+    CSegmentArray rows;
+    // Many documents, so that helpers take some of them.
+    for (qint32 n = 0; n < 12; ++n)
+        rows.Add(Row(d1, 10 * n, 10 * n + 7));
+    for (const auto& [start, end] : std::vector<std::pair<qint32, qint32>>{
+             {0, 5}, {6, 30}, {12, 60}, {0, 1000}, {40, 20}, {-5, 8}, {70, 140}, {95, 130}, {500, 600}, {33, 33}})
+        rows.Add(Row(rich, start, end));
+    rows.Add(Row(d2, 0, 1));
+    rows.Add(Row(withTable, 0, 9));
+    rows.Add(Row(withTable, 3, 20));
+    rows.Add(Row(empty, 0, 4));
+    rows.Add(Row(picture, 0, 4));
+    rows.Add(Row(d1, 3, 44));  // the first document again, after the others
+
+    QList<QByteArray> expected;
+    std::vector<retrieval::ParagraphPair> expectedParagraphs;
+    ControlTexts(rows, expected, expectedParagraphs);
+    ASSERT_FALSE(expected[12].isEmpty());
+    ASSERT_TRUE(expected[12 + 9].isEmpty());  // an empty range
+
+    const auto restore = qScopeGuard([] { SetOrderedWorkThreadLimit(-1); });
+    for (const int helpers : {0, -1}) {
+        SCOPED_TRACE(helpers);
+        SetOrderedWorkThreadLimit(helpers);
+        QList<QByteArray> texts;
+        std::vector<retrieval::ParagraphPair> paragraphs;
+        retrieval::ReadSegmentTexts(db(), rows, texts, &paragraphs);
+        ASSERT_EQ(texts.size(), expected.size());
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(texts[i].toStdString(), expected[i].toStdString());
+            EXPECT_EQ(paragraphs[size_t(i)], expectedParagraphs[size_t(i)]);
+        }
+        QList<QByteArray> withoutParagraphs;
+        retrieval::ReadSegmentTexts(db(), rows, withoutParagraphs);
+        EXPECT_TRUE(withoutParagraphs == expected);
+    }
+}
+
+TEST_F(SegmentTexts, PdfRangesAreCutFromTheirPageAndMissingPagesGiveNothing)
+{
+    CSegmentArray rows;
+    for (const auto& [page, start, end] :
+         std::vector<std::array<qint32, 3>>{{1, 0, 5}, {2, 0, 6}, {3, 0, 4}, {0, 0, 4}, {1, 6, 100}})
+    {
+        CSegmentRow row = Row(d3, start, end);
+        row.page = page;
+        rows.Add(row);
+    }
+    rows.Add(Row(d1, 0, 7));
+    QList<QByteArray> texts;
+    retrieval::ReadSegmentTexts(db(), rows, texts);
+    ASSERT_EQ(texts.size(), 6);
+    EXPECT_TRUE(texts[0].contains("Alpha"));
+    EXPECT_TRUE(texts[1].contains("Second"));
+    EXPECT_TRUE(texts[2].isEmpty());
+    EXPECT_TRUE(texts[3].isEmpty());
+    EXPECT_TRUE(texts[4].contains("beta"));
+    EXPECT_TRUE(texts[5].contains("L01-abc"));
+}
+
+}  // namespace
+}  // namespace retrievaltest
