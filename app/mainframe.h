@@ -38,6 +38,7 @@ class IReportSource;
 class UdevMonitor;
 class CodeToolBarDlg;
 class CKorDoc;
+struct LinkRecord;
 class TextCoderWindow;
 struct CodingRecord;
 struct CSearchOptions;
@@ -749,6 +750,9 @@ private:
     void OnToggleMarginColumn();
     void InsertLinkAtSelection(bool geo);
     void InsertDocumentLinkEnd();
+    /// The browser's selection as a link's place in the shown document; null
+    /// without a project, a browser or a selection.
+    CKorDoc* LinkPlaceOfSelection(LinkRecord& record) const;
     void OnLinkDelete();
     void OnSupportInfo();
     void OnExtractExternals();

@@ -597,14 +597,22 @@ void CMainFrame::RebuildGeoLinkList()
     margin->update();
 }
 
-void CMainFrame::InsertLinkAtSelection(bool geo)
+CKorDoc* CMainFrame::LinkPlaceOfSelection(LinkRecord& record) const
 {
     CKorDoc* document = GetDocument();
-    if (!document || !document->GetEngine() || !m_browser || !m_browser->HasSelection())
-        return;
-    CKorDoc::LinkRecord record;
-    if (!m_browser->GetSelection(record.Page, record.StartChar, record.FinishChar, record.PosX1, record.PosX2,
+    if (!document || !document->GetEngine() || !m_browser || !m_browser->HasSelection() ||
+        !m_browser->GetSelection(record.Page, record.StartChar, record.FinishChar, record.PosX1, record.PosX2,
                                  record.IsText, 0))
+        return nullptr;
+    record.TextID = document->GetShownDocument();
+    return document;
+}
+
+void CMainFrame::InsertLinkAtSelection(bool geo)
+{
+    CKorDoc::LinkRecord record;
+    CKorDoc* document = LinkPlaceOfSelection(record);
+    if (!document)
         return;
     QString target;
     if (!geo) {
@@ -626,7 +634,6 @@ void CMainFrame::InsertLinkAtSelection(bool geo)
         if (QDir(GetExternalsFolder()).absolutePath() == file.absolutePath())
             target = file.fileName();
     }
-    record.TextID = document->GetShownDocument();
     record.LinkID = -1;
     record.Text = WideText(target);
     if (!document->AddLink(record)) {
@@ -640,14 +647,12 @@ void CMainFrame::InsertLinkAtSelection(bool geo)
 
 void CMainFrame::InsertDocumentLinkEnd()
 {
-    CKorDoc* document = GetDocument();
-    if (!document || !document->GetEngine() || !m_browser || !m_browser->HasSelection())
-        return;
     CKorDoc::LinkRecord record;
-    if (!m_browser->GetSelection(record.Page, record.StartChar, record.FinishChar, record.PosX1, record.PosX2,
-                                 record.IsText, 0))
+    CKorDoc* document = LinkPlaceOfSelection(record);
+    if (!document)
         return;
-    record.TextID = document->GetShownDocument();
+    // An anchor keeps the rich text it stands on, as the browser stores it.
+    m_browser->GetSelectionRtf(record.Text, 0);
     record.LinkID = 0;  // pairs with the end already waiting, or waits for the next
     if (!document->AddLink(record)) {
         ShowMessage(LoadString(ToolText::LinkNotAdded), MessageKind::Warning);

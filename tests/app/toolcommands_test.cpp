@@ -480,6 +480,7 @@ TEST_F(ToolCommandsTest, TwoLinkEndsMadeInTurnPointAtEachOtherAndAWaitingEndCanB
     ASSERT_EQ(Rows(TopicId::Links), 1);
     const qint32 first = db().GetLastKey(TopicId::Links);
     EXPECT_EQ(db().GetIntValue(TopicId::Links, first, LinkField::LinkID), 0);
+    EXPECT_TRUE(doctest::BlobOf(db(), TopicId::Links, first, LinkField::Text).contains("Work"));
     EXPECT_TRUE(MenuOffersEnabled(*frame, kEditMenu, ToolCommand::CancelDocumentLink));
 
     // The key again, after a menu showed the command disabled (no selection).
