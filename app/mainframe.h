@@ -98,6 +98,10 @@ public:
     CCommandManager& Commands() { return m_commands; }
     /// The targets a command passes, in order; null slots are skipped.
     QList<ICommandTarget*> CommandRoute();
+    /// The name of the handler that answers the command's state first
+    /// along the route (a route target, or one of the frame's own
+    /// handlers); "-" when none does. Nothing is run.
+    QString CommandClaimant(int id);
     /// The view that has the focus and its document; null when none.
     void SetActiveView(ICommandTarget* view) { m_activeView = view; }
     void SetActiveDocument(ICommandTarget* document) { m_activeDocument = document; }
@@ -761,8 +765,22 @@ private:
     /// The selected rows of the search-hit list are marked.
     void MarkSelectedSearchHits(ObjectListWindow* window);
     View HostOf(int contentCommandId) const;
+    /// The pane toggles and the Modeler window.
+    bool OnPaneCommand(int id);
+    bool OnUpdatePaneCommand(CCmdUI& ui);
+    /// The frame's own handlers, asked in order by OnCommand and
+    /// OnUpdateCommand.
+    struct FrameHandler {
+        const char* name;
+        std::function<bool(int)> run;
+        std::function<bool(CCmdUI&)> update;
+    };
+    void BuildHandlers();
+    /// The route with a name for each target.
+    QList<std::pair<const char*, ICommandTarget*>> NamedRoute();
 
     CCommandManager m_commands;
+    QList<FrameHandler> m_handlers;
     ICommandTarget* m_app;
     ICommandTarget* m_activeView = nullptr;
     ICommandTarget* m_activeDocument = nullptr;
