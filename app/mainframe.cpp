@@ -168,6 +168,7 @@ CMainFrame::CMainFrame(ICommandTarget* app, CKorDoc* document)
     : m_commands(this), m_app(app), m_document(document),
       m_settings(FrameSettings::Load(PrivateProfile(g_program.ProfilePath)))
 {
+    m_context = std::make_unique<ContextCommands>(*this);
     setWindowTitle(g_program.AppTitle);
     m_commands.SetRoute([this] { return CommandRoute(); });
     m_listWindows = std::make_unique<CListWindows>(this, document);
@@ -228,7 +229,11 @@ CMainFrame::~CMainFrame()
 
 QList<std::pair<const char*, ICommandTarget*>> CMainFrame::NamedRoute()
 {
-    return {{"view", m_activeView}, {"document", m_activeDocument}, {"frame", this}, {"application", m_app}};
+    return {{"view", m_activeView},
+            {"document", m_activeDocument},
+            {"context", m_context.get()},
+            {"frame", this},
+            {"application", m_app}};
 }
 
 QList<ICommandTarget*> CMainFrame::CommandRoute()
@@ -605,7 +610,6 @@ void CMainFrame::BuildHandlers()
     own("retrieval", &CMainFrame::OnRetrievalCommand, &CMainFrame::OnUpdateRetrievalCommand);
     own("print", &CMainFrame::OnPrintCommand, &CMainFrame::OnUpdatePrintCommand);
     own("browser", &CMainFrame::OnBrowserCommand, &CMainFrame::OnUpdateBrowserCommand);
-    own("context", &CMainFrame::OnContextCommand, &CMainFrame::OnUpdateContextCommand);
     own("trees", &CMainFrame::OnTreeCommand, &CMainFrame::OnUpdateTreeCommand);
     target("lists", [this] { return m_listWindows.get(); });
 }

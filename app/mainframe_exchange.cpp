@@ -122,7 +122,7 @@ QString StoreChoices(const QString& longForm, const ExchangeChoices& choices)
 
 void CMainFrame::ExportCodingsToExchange(CKorDoc& document, int id)
 {
-    const qint32 item = m_contextTarget.item;
+    const qint32 item = m_context->Target().item;
     const TopicDatabase& db = document.GetDatabase();
     qint32 scope = 0;
     QString proposed = ProposedName(document);
@@ -149,7 +149,7 @@ void CMainFrame::ExportCodingsToExchange(CKorDoc& document, int id)
 void CMainFrame::ImportExchangeProject(CKorDoc& document, int id)
 {
     const qint32 scope = id == ID_OBJ_TEXT_IMPORT ? 2 : id == ID_OBJ_TEXTGROUP_IMPORT ? 1 : 0;
-    const qint32 item = scope ? m_contextTarget.item : 0;
+    const qint32 item = scope ? m_context->Target().item : 0;
     const QString path = PromptForFile(QString(), ProjectFileType::OpenExchange);
     if (path.isEmpty())
         return;

@@ -180,12 +180,12 @@ void CMainFrame::OnRequestContextMenu(IdListNotifyInfo& info)
     CKorDoc* document = GetDocument();
     if (!document)
         return;
-    m_contextTarget.kind = info.kind;
-    m_contextTarget.extra = info.extra;
-    m_contextTarget.item = info.itemId;
-    m_contextTarget.selection = info.ids;
-    m_contextTarget.point = info.point;
-    m_contextTarget.sender = info.controlId;
+    m_context->Target().kind = info.kind;
+    m_context->Target().extra = info.extra;
+    m_context->Target().item = info.itemId;
+    m_context->Target().selection = info.ids;
+    m_context->Target().point = info.point;
+    m_context->Target().sender = info.controlId;
     // The codings without an item: the stripe margin's empty space and the
     // browser's menu button.
     if (info.kind == NodeKind::Coding && info.itemId == 0) {
