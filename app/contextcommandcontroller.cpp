@@ -265,9 +265,15 @@ void ContextCommands::ShowLists(CKorDoc& document, int which, qint32 kind, qint3
     const QList<qint32> documents = DocumentsOfNode(document, kind, key);
     CListWindows& lists = m_frame.ListWindows();
     switch (which) {
-    case 0: lists.ShowObjectList(CListWindows::Codings, TopicId::Codings, kind, key, queries.CodingsOf(documents), title); break;
-    case 1: lists.ShowObjectList(CListWindows::Memos, TopicId::Memos, kind, key, queries.MemosOf(documents), title); break;
-    default: lists.ShowObjectList(CListWindows::Variables, TopicId::Documents, kind, key, documents, title); break;
+    case 0:
+        lists.ShowObjectList(CListWindows::Codings, TopicId::Codings, kind, key, queries.CodingsOf(documents), title);
+        break;
+    case 1:
+        lists.ShowObjectList(CListWindows::Memos, TopicId::Memos, kind, key, queries.MemosOf(documents), title);
+        break;
+    default:
+        lists.ShowObjectList(CListWindows::Variables, TopicId::Documents, kind, key, documents, title);
+        break;
     }
 }
 
@@ -346,12 +352,12 @@ void ContextCommands::RunExchange(CKorDoc& document, int id)
     switch (id) {
     case ID_OBJ_TEXT_EXPORT:
     case ID_OBJ_TEXTGROUP_EXPORT:
-    case ID_OBJ_TEXTGROUPS_EXPORT: m_frame.ExportCodingsToExchange(document, id); break;
+    case ID_OBJ_TEXTGROUPS_EXPORT: ExportCodingsToExchange(document, id); break;
     case ID_OBJ_TEXT_IMPORT:
     case ID_OBJ_TEXTGROUP_IMPORT:
-    case ID_OBJ_TEXTGROUPS_IMPORT: m_frame.ImportExchangeProject(document, id); break;
-    case ID_OBJ_CODESYS_EXPORT: m_frame.ExportCodeSystemToExchange(document); break;
-    case ID_OBJ_CODESYS_IMPORT: m_frame.ImportCodeSystemFromExchange(document); break;
+    case ID_OBJ_TEXTGROUPS_IMPORT: ImportExchangeProject(document, id); break;
+    case ID_OBJ_CODESYS_EXPORT: ExportCodeSystemToExchange(document); break;
+    case ID_OBJ_CODESYS_IMPORT: ImportCodeSystemFromExchange(document); break;
     default: break;
     }
 }

@@ -62,6 +62,13 @@ private:
     void RunSort(CKorDoc& document, int id);
     void RunDocumentsRoot(CKorDoc& document, int id);
     void RunExchange(CKorDoc& document, int id);
+    /// The teamwork exchange (mainframe_exchange.cpp): codings of the scope
+    /// into an exchange file, an exchange file into the scope's documents,
+    /// the code system out and in.
+    void ExportCodingsToExchange(CKorDoc& document, int id);
+    void ImportExchangeProject(CKorDoc& document, int id);
+    void ExportCodeSystemToExchange(CKorDoc& document);
+    void ImportCodeSystemFromExchange(CKorDoc& document);
     void RunDocumentGroup(CKorDoc& document, int id);
     void RunDocumentSets(CKorDoc& document, int id);
     void RunDocument(CKorDoc& document, int id);

@@ -593,14 +593,6 @@ private:
     bool OnMemoCommand(int id);
     bool OnUpdateMemoCommand(CCmdUI& ui);
 
-    /// The teamwork exchange commands: codings of the scope into an exchange
-    /// file (20027, 20125, 20145), an exchange file into the scope's
-    /// documents (20028, 20126, 20128), the code system out and in (20059,
-    /// 20060).
-    void ExportCodingsToExchange(CKorDoc& document, int id);
-    void ImportExchangeProject(CKorDoc& document, int id);
-    void ExportCodeSystemToExchange(CKorDoc& document);
-    void ImportCodeSystemFromExchange(CKorDoc& document);
     /// F2 or Delete in a tree: the rename or delete command of the selected node.
     void RunTreeKeyCommand(CTreePaneBase& tree, bool remove);
     /// The codings of the codes a code-tree node stands for, in the codings list.

@@ -61,7 +61,11 @@ protected:
             lines.append(Line(id));
         for (const MenuNode& node : kMenuNodes) {
             const int menu = ContextMenuFor(node.kind, node.item, 0, 0, true);
-            lines.append(QStringLiteral("# %1: menu %2 on kind %3 item %4").arg(heading).arg(menu).arg(node.kind).arg(node.item));
+            lines.append(QStringLiteral("# %1: menu %2 on kind %3 item %4")
+                             .arg(heading)
+                             .arg(menu)
+                             .arg(node.kind)
+                             .arg(node.item));
             QSet<int> seen;
             for (const ContextMenuItem& item : ContextMenuItems(menu)) {
                 if (item.IsSeparator() || seen.contains(item.command))
