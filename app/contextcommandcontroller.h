@@ -11,6 +11,7 @@
 class CKorDoc;
 class CMainFrame;
 class QMenu;
+struct IdListNotifyInfo;
 class TopicDatabase;
 enum class OpenMode : qint32;
 
@@ -40,6 +41,10 @@ public:
     /// point (screen coordinates). Its commands run through the command
     /// route when chosen.
     void ShowMenu(int menuId, QPoint point);
+    /// A pane's request of a context menu: its node becomes the target and
+    /// the node kind's menu shows; the stripe margin's empty space and the
+    /// browser's menu button open the display options instead.
+    void OpenMenuFor(const IdListNotifyInfo& info);
     /// The menu shown last while it is open; null otherwise.
     QMenu* ShownMenu() const;
     void CloseMenu();

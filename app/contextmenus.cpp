@@ -352,6 +352,36 @@ int ContextMenuFor(qint32 kind, qint32 item, qint32 sender, int selectedCount, b
     }
 }
 
+void ContextCommands::OpenMenuFor(const IdListNotifyInfo& info)
+{
+    CKorDoc* document = m_frame.GetDocument();
+    if (!document)
+        return;
+    m_target.kind = info.kind;
+    m_target.extra = info.extra;
+    m_target.item = info.itemId;
+    m_target.selection = info.ids;
+    m_target.point = info.point;
+    m_target.sender = info.controlId;
+    // The codings without an item: the stripe margin's empty space and the
+    // browser's menu button.
+    if (info.kind == NodeKind::Coding && info.itemId == 0) {
+        m_frame.ShowDisplayOptions(info.point);
+        return;
+    }
+    const TopicDatabase& db = document->GetDatabase();
+    const TopicTable* codings = db.GetTable(TopicId::Codings);
+    const bool codingHasCode = info.kind == NodeKind::Coding && info.itemId > 0 && codings
+                               && codings->HasKey(info.itemId)
+                               && db.GetIntValue(TopicId::Codings, info.itemId, CodingField::Code) != 0;
+    const int menu = ContextMenuFor(info.kind, info.itemId, info.controlId, int(info.ids.size()), codingHasCode);
+    if (!menu)
+        return;
+    ShowMenu(menu, info.point);
+    if ((menu == ContextMenuId::Coding || menu == ContextMenuId::Memo) && m_frame.Browser())
+        m_frame.Browser()->RetrackStripe();
+}
+
 void ContextCommands::ShowMenu(int menuId, QPoint point)
 {
     const QList<ContextMenuItem> items = ContextMenuItems(menuId);

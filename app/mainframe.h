@@ -633,7 +633,6 @@ private:
     void ExportProjectWorkbook();
     bool OpenProject(const QString& path);
     // Routed requests.
-    void OnRequestContextMenu(IdListNotifyInfo& info);
     void OnRequestItemActivate(IdListNotifyInfo& info);
     void ActivateItem(const IdListNotifyInfo& info);
     void FollowItem(const IdListNotifyInfo& info);
