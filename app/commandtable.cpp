@@ -248,6 +248,14 @@ const CommandInfo* FindCommandInfo(int id)
     return nullptr;
 }
 
+QList<int> CommandTableIds()
+{
+    QList<int> ids;
+    for (const CommandInfo& info : kCommands)
+        ids.append(info.id);
+    return ids;
+}
+
 CCommandManager::CCommandManager(QWidget* window) : QObject(window), m_window(window)
 {
     connect(&m_idleTimer, &QTimer::timeout, this, &CCommandManager::UpdateToolbarActions);

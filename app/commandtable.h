@@ -25,6 +25,8 @@ struct CommandInfo {
 
 /// The row of a command id; null for an id the table does not hold.
 const CommandInfo* FindCommandInfo(int id);
+/// Every command id of the table, in table order.
+QList<int> CommandTableIds();
 
 /// @short Makes every QAction of a window from the command table and routes
 /// what they trigger.

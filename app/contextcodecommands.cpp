@@ -1,10 +1,12 @@
-// The context commands of codes, codings and the retrieved segments: the
-// part of the dispatcher that RunContextCommand hands on.
+// The context commands of codes, code sets, codings and the retrieved
+// segments, each node kind's handler on its own.
 
+#include "app/contextcommandcontroller.h"
 #include "app/mainframe.h"
 #include "foundation/sharedtexts.h"
 
 #include "app/appids.h"
+#include "app/conditioncommands.h"
 #include "app/contextmenus.h"
 #include "app/listwindows.h"
 #include "app/retrievalrequests.h"
@@ -48,204 +50,330 @@ constexpr int Subcodes = 204003;
 constexpr int CodeSet = 204004;
 constexpr int AliasTitle = 204006;
 constexpr int CommentTitle = 204007;
+constexpr int CodeMemos = 57719;
+constexpr int DeleteCodings = 102354;
+constexpr int DeleteCode = 102357;
+constexpr int DeleteCodeSet = 102359;
+constexpr int DeleteCodeSetMember = 102361;
 }  // namespace CodeContextText
 
 constexpr qint32 kMaxWeight = 100;
 
+bool HasRow(const TopicDatabase& db, qint32 topic, qint32 key)
+{
+    const TopicTable* table = db.GetTable(topic);
+    return key > 0 && table && table->HasKey(key);
+}
+
+QList<qint32> Children(const TopicDatabase& db, qint32 topic, qint32 parentTopic, qint32 parent)
+{
+    QList<qint32> keys;
+    db.FindKeysByParent(topic, parentTopic, parent, keys);
+    return keys;
+}
+
 }  // namespace
 
-void CMainFrame::RunCodeContextCommand(CKorDoc& document, int id)
+void ContextCommands::RunCodeSystem(CKorDoc& document, int id)
 {
-    ContextTarget& target = m_contextTarget;
-    const qint32 item = target.item;
     const TopicDatabase& db = document.GetDatabase();
-    const auto titled = [&](int textId, qint32 topic, qint32 key) {
-        return LoadString(textId) + QStringLiteral(": ") + db.FormatRowDisplay(topic, key, false);
-    };
-    const auto hasRow = [&](qint32 topic, qint32 key) {
-        const TopicTable* table = db.GetTable(topic);
-        return key > 0 && table && table->HasKey(key);
-    };
-    const auto retrack = [this] {
-        if (m_browserAccess)
-            m_browserAccess->RetrackStripe();
-    };
-    OptionsRecord& settings = document.GetRetrievalSettings();
-    const auto rerun = [this] {
-        m_retrievalRequests->RerunRetrieval();
-        UpdateStatusBar();
-    };
-    // The memos of the codes of code-set members, each once.
-    const auto memosOfMembers = [&](const QList<qint32>& members) {
-        QList<qint32> memos;
-        QSet<qint32> seen;
-        for (const qint32 member : members) {
-            QList<qint32> more;
-            document.CollectMemosOfCode(document.GetCodeSetMemberCode(member), more);
-            for (const qint32 memo : std::as_const(more))
-                if (!seen.contains(memo)) {
-                    seen.insert(memo);
-                    memos.append(memo);
-                }
-        }
-        return memos;
-    };
-
     switch (id) {
-    // ---- codings and media marks
-    case ID_OBJ_CODING_WEIGHT: {
-        if (target.kind == NodeKind::Coding && hasRow(TopicId::Codings, item)) {
-            const qint32 stored = db.GetIntValue(TopicId::Codings, item, CodingField::Weight);
-            NumberEntryDlg dialog(std::clamp(stored, 0, kMaxWeight), 0, this);
-            dialog.setWindowTitle(LoadString(CodeContextText::Weight));
-            if (!target.point.isNull())
-                dialog.move(target.point);
-            if (dialog.exec() == QDialog::Accepted)
-                document.SetCodingWeight(item, dialog.Value());
-        }
-        retrack();
+    case ID_OBJ_CODESYS_ACTIVATE:
+    case ID_OBJ_CODESYS_DEACTIVATE:
+        SetActivation(document, NodeKind::CodeSystemRoot, 0, id == ID_OBJ_CODESYS_ACTIVATE);
+        RefreshBrowser();
+        break;
+    case ID_OBJ_CODESYS_MEMOS: {
+        QList<qint32> all, memos;
+        db.GetAllKeys(TopicId::Memos, all);
+        for (const qint32 memo : std::as_const(all))
+            if (db.GetIntValue(TopicId::Memos, memo, MemoField::Code) > 0)
+                memos.append(memo);
+        m_frame.ListWindows().ShowObjectList(CListWindows::Memos, TopicId::Memos, NodeKind::Code, 0, memos,
+                                             LoadString(CodeContextText::CodeMemos));
         break;
     }
-    case ID_OBJ_CODING_COMMENT: {
-        const qint32 topic = target.kind == NodeKind::Coding      ? TopicId::Codings
-                             : target.kind == NodeKind::MediaMark ? TopicId::MediaMarks
-                                                                  : 0;
-        if (topic == 0 || !hasRow(topic, item))
-            break;
-        const QString stored = rowfields::TextOfKey(
-            db, topic, item,
-            topic == TopicId::Codings ? qint32(CodingField::Comment) : qint32(MediaMarkField::Comment));
-        CRichTextInputDlg2 dialog(this);
-        dialog.SetTitle(LoadString(CodeContextText::CommentTitle));
-        dialog.SetText(stored);
-        if (dialog.exec() == QDialog::Accepted)
-            document.ReplaceComment(topic, item, dialog.Text().left(CRichTextInputDlg::kMaxLength));
+    case ID_OBJ_CODESYS_NEW: m_frame.NewCodeUnder(0); break;
+    case ID_OBJ_ACTIVATECODES_LOGIK: ActivateByVariables(m_frame, true); break;
+    case ID_OBJ_CODESYS_INVERT:
+        BeginWait();
+        document.InvertCodeActivation();
+        EndWait();
+        m_frame.UpdateStatusBar();
+        RefreshBrowser();
         break;
-    }
-    case ID_OBJ_CODING_SHOWCODE:
-        if (item > 0) {
-            if (const qint32 code = db.GetIntValue(TopicId::Codings, item, CodingField::Code))
-                document.GetRegistry().SelectObject(TopicId::Codes, code, 1);
-        }
-        retrack();
-        break;
-    case ID_OBJ_CODING_RECODE:
-        // Only the stripe margin knows which selection the coding should take.
-        if (target.kind == NodeKind::Coding && target.sender == PaneControlId::CodingStripe)
-            RecodeFromSelection(item);
-        break;
-
-    // ---- codes
     case ID_OBJ_CODESYS_CODINGS: ShowCodeSetCodings(NodeKind::CodeSystemRoot, 0); break;
     case ID_OBJ_CODESYS_SAVE: {
         // The activated codes, as the list that activates them again reads it.
-        const QString path = PromptForFile(QString(), ProjectFileType::SaveCodeList);
+        const QString path = m_frame.PromptForFile(QString(), ProjectFileType::SaveCodeList);
         if (!path.isEmpty())
             document.ExportActivatedCodeNames(path);
         break;
     }
-    case ID_OBJ_CODESYS_OPEN: ActivateCodesFromListFile(); break;
-    case ID_TEXTGROUPS_EXCELIMP: ImportCodedSegmentTables(); break;
-    case ID_CODES_EXCELIMP: ImportCodeList(); break;
-    case ID_OBJ_WORD_CODINGS:
-    case ID_OBJ_CODESETS_CODINGS:
-    case ID_OBJ_CODESET_CODINGS: ShowCodeSetCodings(target.kind, item); break;
+    case ID_OBJ_CODESYS_OPEN: m_frame.ActivateCodesFromListFile(); break;
+    case ID_TEXTGROUPS_EXCELIMP: m_frame.ImportCodedSegmentTables(); break;
+    case ID_CODES_EXCELIMP: m_frame.ImportCodeList(); break;
+    default: break;
+    }
+}
+
+void ContextCommands::RunCode(CKorDoc& document, int id)
+{
+    const qint32 item = m_target.item;
+    switch (id) {
+    case ID_WORD_CROSSTABS:
+        if (item > 0) {
+            const QList<qint32> subcodes = Children(document.GetDatabase(), TopicId::Codes, TopicId::Codes, item);
+            if (!subcodes.isEmpty())
+                m_frame.OpenAnalysisTableDialog(subcodes, false);
+        }
+        break;
+    case ID_OBJ_WORD_MEMOS:
+        if (item > 0) {
+            QList<qint32> memos;
+            document.CollectMemosOfCode(item, memos);
+            m_frame.ListWindows().ShowObjectList(
+                CListWindows::Memos, TopicId::Memos, NodeKind::Code, item, memos,
+                Titled(document.GetDatabase(), CodeContextText::Code, TopicId::Codes, item));
+        }
+        break;
+    case ID_OBJ_WORD_CODE:
+        if (item > 0)
+            m_frame.OnCodeSelectionWith(item);
+        break;
+    case ID_OBJ_WORD_DELETE: DeleteSelection(document, TopicId::Codes, CodeContextText::DeleteCode); break;
+    case ID_OBJ_WORD_NEW: m_frame.NewCodeUnder(m_target.kind == NodeKind::Code ? item : 0); break;
+    case ID_OBJ_WORD_RENAME: Rename(document, TopicId::Codes); break;
+    case ID_OBJ_WORD_ACTIVATE:
+        ToggleActivation(document, NodeKind::Code, item);
+        RefreshBrowser();
+        break;
+    case ID_OBJ_WORD_IMAGE_0: m_frame.ColourCodes(); break;
+    case ID_OBJ_WORD_CODINGS: ShowCodeSetCodings(m_target.kind, item); break;
+    default: break;
+    }
+}
+
+void ContextCommands::RunCodeClipboard(CKorDoc& document, int id)
+{
+    const qint32 item = m_target.item;
+    switch (id) {
     case ID_OBJ_WORD_CODESCOPY:
     case ID_OBJ_WORD_CODESMOVE:
         if (item > 0) {
-            m_contextClipboard.codingsSource = item;
-            m_contextClipboard.codingsCopy = id == ID_OBJ_WORD_CODESCOPY;
+            m_clipboard.codingsSource = item;
+            m_clipboard.codingsCopy = id == ID_OBJ_WORD_CODESCOPY;
             document.SetPendingCodings(item, id == ID_OBJ_WORD_CODESCOPY);
         }
         break;
     case ID_OBJ_WORD_CODESINSERT: InsertRememberedCodings(document, item); break;
     case ID_OBJ_WORD_COPY:
         if (item > 0)
-            m_contextClipboard.copiedCode = item;
+            m_clipboard.copiedCode = item;
         break;
     case ID_OBJ_WORD_INSERT: {
-        const qint32 source = m_contextClipboard.copiedCode;
-        if (!hasRow(TopicId::Codes, source))
+        const qint32 source = m_clipboard.copiedCode;
+        if (!HasRow(document.GetDatabase(), TopicId::Codes, source))
             break;
         BeginWait();
-        document.CopyCodeSubtree(source, target.kind == NodeKind::CodeSystemRoot ? 0 : item, true);
+        document.CopyCodeSubtree(source, m_target.kind == NodeKind::CodeSystemRoot ? 0 : item, true);
         EndWait();
-        if (m_codeTree)
-            m_codeTree->UpdateAllItems();
+        if (m_frame.CodeTree())
+            m_frame.CodeTree()->UpdateAllItems();
         break;
     }
+    default: break;
+    }
+}
+
+void ContextCommands::RunCodeDetails(CKorDoc& document, int id)
+{
+    const qint32 item = m_target.item;
+    const TopicDatabase& db = document.GetDatabase();
+    if (id != ID_OBJ_WORD_SUBCODES && !HasRow(db, TopicId::Codes, item))
+        return;
+    switch (id) {
     case ID_OBJ_WORD_EDITALIAS: {
-        if (!hasRow(TopicId::Codes, item))
-            break;
         const QString alias = document.GetCodeAlias(item);
-        CRichTextInputDlg2 dialog(this);
+        CRichTextInputDlg2 dialog(&m_frame);
         dialog.SetTitle(LoadString(CodeContextText::AliasTitle));
         dialog.SetText(alias);
         if (dialog.exec() == QDialog::Accepted && dialog.Text() != alias)
             document.SetCodeAlias(item, dialog.Text());
         break;
     }
-    case ID_OBJ_WORD_VAR_DELETE: {
-        if (!hasRow(TopicId::Codes, item))
-            break;
-        if (!AskDeleteConfirmation(CodeContextText::DeleteVariableQuestion, CodeContextText::DeleteVariableButton))
-            break;
-        document.ClearCodeLinks(item, false);
+    case ID_OBJ_WORD_VAR_DELETE:
+        if (AskDeleteConfirmation(CodeContextText::DeleteVariableQuestion, CodeContextText::DeleteVariableButton))
+            document.ClearCodeLinks(item, false);
         break;
-    }
     case ID_OBJ_WORD_VAR_MAKE:
-        if (hasRow(TopicId::Codes, item) && document.CreateCodeVariable(item, false) != 0) {
+        if (document.CreateCodeVariable(item, false) != 0) {
             QList<qint32> documents;
             db.GetAllKeys(TopicId::Documents, documents);
-            m_listWindows->ShowObjectList(CListWindows::Variables, TopicId::Documents, 0, 0, documents,
-                                          LoadString(CodeContextText::AllObjects));
+            m_frame.ListWindows().ShowObjectList(CListWindows::Variables, TopicId::Documents, 0, 0, documents,
+                                                 LoadString(CodeContextText::AllObjects));
         }
         break;
-    case ID_OBJ_WORD_SUBCODES: {
-        QList<qint32> codes;
-        qint32 topic = TopicId::Codes;
-        if (target.kind == NodeKind::CodeSet) {
-            topic = TopicId::CodeSets;
-            QList<qint32> members;
-            db.FindKeysByParent(TopicId::CodeSetMembers, TopicId::CodeSets, item, members);
-            for (const qint32 member : std::as_const(members))
-                if (const qint32 code = document.GetCodeSetMemberCode(member))
-                    codes.append(code);
-        } else if (hasRow(TopicId::Codes, item)) {
-            codes.append(item);
-            QList<qint32> children;
-            document.GetChildCodes(item, children);
-            codes += children;
-        }
-        if (item > 0)
-            m_listWindows->ShowObjectList(CListWindows::Codes, TopicId::Codes, NodeKind::Code, item, codes,
-                                          titled(CodeContextText::Subcodes, topic, item));
+    case ID_OBJ_WORD_SUBCODES: ShowSubcodes(document); break;
+    default: break;
+    }
+}
+
+void ContextCommands::ShowSubcodes(CKorDoc& document)
+{
+    const qint32 item = m_target.item;
+    const TopicDatabase& db = document.GetDatabase();
+    QList<qint32> codes;
+    qint32 topic = TopicId::Codes;
+    if (m_target.kind == NodeKind::CodeSet) {
+        topic = TopicId::CodeSets;
+        for (const qint32 member : Children(db, TopicId::CodeSetMembers, TopicId::CodeSets, item))
+            if (const qint32 code = document.GetCodeSetMemberCode(member))
+                codes.append(code);
+    } else if (HasRow(db, TopicId::Codes, item)) {
+        codes.append(item);
+        QList<qint32> children;
+        document.GetChildCodes(item, children);
+        codes += children;
+    }
+    if (item > 0)
+        m_frame.ListWindows().ShowObjectList(CListWindows::Codes, TopicId::Codes, NodeKind::Code, item, codes,
+                                             Titled(db, CodeContextText::Subcodes, topic, item));
+}
+
+void ContextCommands::RunCodeSets(CKorDoc& document, int id)
+{
+    const qint32 item = m_target.item;
+    const TopicDatabase& db = document.GetDatabase();
+    switch (id) {
+    case ID_OBJ_CODESETS_ACTIVATE: SetActivation(document, NodeKind::CodeSetsRoot, 0, true); break;
+    case ID_OBJ_CODESETS_DEACTIVATE: SetActivation(document, NodeKind::CodeSetsRoot, 0, false); break;
+    case ID_OBJ_CODESET_ACTIVATE: SetActivation(document, NodeKind::CodeSet, item, true); break;
+    case ID_OBJ_CODESET_DEACTIVATE: SetActivation(document, NodeKind::CodeSet, item, false); break;
+    case ID_OBJ_CODESET_DELETE:
+    case ID_OBJ_CODESETLINK_DELETE: {
+        const bool set = id == ID_OBJ_CODESET_DELETE;
+        if (ConfirmedDelete(document, set ? TopicId::CodeSets : TopicId::CodeSetMembers, item,
+                            set ? CodeContextText::DeleteCodeSet : CodeContextText::DeleteCodeSetMember))
+            document.GetRegistry().NotifyChange(NodeKind::CodeSetsRoot, 0);
         break;
     }
-
-    // ---- code sets
+    case ID_OBJ_CODESET_RENAME: Rename(document, TopicId::CodeSets); break;
     case ID_OBJ_CODESETS_MEMOS: {
         QList<qint32> members;
         db.GetAllKeys(TopicId::CodeSetMembers, members);
-        m_listWindows->ShowObjectList(CListWindows::Memos, TopicId::Memos, NodeKind::Code, 0, memosOfMembers(members),
-                                      LoadString(CodeContextText::AllDocumentSets));
+        m_frame.ListWindows().ShowObjectList(CListWindows::Memos, TopicId::Memos, NodeKind::Code, 0,
+                                             MemosOfMembers(document, members),
+                                             LoadString(CodeContextText::AllDocumentSets));
         break;
     }
     case ID_OBJ_CODESET_MEMOS:
-        if (hasRow(TopicId::CodeSets, item)) {
-            QList<qint32> members;
-            db.FindKeysByParent(TopicId::CodeSetMembers, TopicId::CodeSets, item, members);
-            m_listWindows->ShowObjectList(CListWindows::Memos, TopicId::Memos, NodeKind::Code, item,
-                                          memosOfMembers(members),
-                                          titled(CodeContextText::CodeSet, TopicId::CodeSets, item));
-        }
+        if (HasRow(db, TopicId::CodeSets, item))
+            m_frame.ListWindows().ShowObjectList(
+                CListWindows::Memos, TopicId::Memos, NodeKind::Code, item,
+                MemosOfMembers(document, Children(db, TopicId::CodeSetMembers, TopicId::CodeSets, item)),
+                Titled(db, CodeContextText::CodeSet, TopicId::CodeSets, item));
         break;
     case ID_OBJ_CODESETS_NEW:
         if (db.GetRowCount(TopicId::Codes) > 0 && document.NewCodeSet(QString()))
             document.GetRegistry().NotifyChange(NodeKind::CodeSetsRoot, 0);
         break;
+    case ID_OBJ_CODESETS_CODINGS:
+    case ID_OBJ_CODESET_CODINGS: ShowCodeSetCodings(m_target.kind, item); break;
+    default: break;
+    }
+}
 
-    // ---- retrieved segments
+QList<qint32> ContextCommands::MemosOfMembers(CKorDoc& document, const QList<qint32>& members)
+{
+    QList<qint32> memos;
+    QSet<qint32> seen;
+    for (const qint32 member : members) {
+        QList<qint32> more;
+        document.CollectMemosOfCode(document.GetCodeSetMemberCode(member), more);
+        for (const qint32 memo : std::as_const(more))
+            if (!seen.contains(memo)) {
+                seen.insert(memo);
+                memos.append(memo);
+            }
+    }
+    return memos;
+}
+
+void ContextCommands::RunCoding(CKorDoc& document, int id)
+{
+    const qint32 item = m_target.item;
+    switch (id) {
+    case ID_OBJ_CODING_DELETE:
+        if (DeleteSelection(document, TopicId::Codings, CodeContextText::DeleteCodings))
+            RerunRetrieval();
+        break;
+    case ID_OBJ_CODING_WEIGHT: EditCodingWeight(document); break;
+    case ID_OBJ_CODING_COMMENT: EditComment(document); break;
+    case ID_OBJ_CODING_SHOWCODE:
+        if (item > 0) {
+            if (const qint32 code = document.GetDatabase().GetIntValue(TopicId::Codings, item, CodingField::Code))
+                document.GetRegistry().SelectObject(TopicId::Codes, code, 1);
+        }
+        RetrackStripe();
+        break;
+    case ID_OBJ_CODING_RECODE:
+        // Only the stripe margin knows which selection the coding should take.
+        if (m_target.kind == NodeKind::Coding && m_target.sender == PaneControlId::CodingStripe)
+            RecodeFromSelection(item);
+        break;
+    default: break;
+    }
+}
+
+void ContextCommands::RetrackStripe()
+{
+    if (IFrameBrowser* browser = m_frame.Browser())
+        browser->RetrackStripe();
+}
+
+void ContextCommands::EditCodingWeight(CKorDoc& document)
+{
+    const qint32 item = m_target.item;
+    const TopicDatabase& db = document.GetDatabase();
+    if (m_target.kind == NodeKind::Coding && HasRow(db, TopicId::Codings, item)) {
+        const qint32 stored = db.GetIntValue(TopicId::Codings, item, CodingField::Weight);
+        NumberEntryDlg dialog(std::clamp(stored, 0, kMaxWeight), 0, &m_frame);
+        dialog.setWindowTitle(LoadString(CodeContextText::Weight));
+        if (!m_target.point.isNull())
+            dialog.move(m_target.point);
+        if (dialog.exec() == QDialog::Accepted)
+            document.SetCodingWeight(item, dialog.Value());
+    }
+    RetrackStripe();
+}
+
+void ContextCommands::EditComment(CKorDoc& document)
+{
+    const qint32 item = m_target.item;
+    const TopicDatabase& db = document.GetDatabase();
+    const qint32 topic = m_target.kind == NodeKind::Coding      ? TopicId::Codings
+                         : m_target.kind == NodeKind::MediaMark ? TopicId::MediaMarks
+                                                                : 0;
+    if (topic == 0 || !HasRow(db, topic, item))
+        return;
+    const QString stored = rowfields::TextOfKey(
+        db, topic, item, topic == TopicId::Codings ? qint32(CodingField::Comment) : qint32(MediaMarkField::Comment));
+    CRichTextInputDlg2 dialog(&m_frame);
+    dialog.SetTitle(LoadString(CodeContextText::CommentTitle));
+    dialog.SetText(stored);
+    if (dialog.exec() == QDialog::Accepted)
+        document.ReplaceComment(topic, item, dialog.Text().left(CRichTextInputDlg::kMaxLength));
+}
+
+void ContextCommands::RunSegments(CKorDoc& document, int id)
+{
+    OptionsRecord& settings = document.GetRetrievalSettings();
+    const auto rerun = [this] {
+        RerunRetrieval();
+        m_frame.UpdateStatusBar();
+    };
+    switch (id) {
     case ID_OBJ_SEGMENTS_SORT_1:
     case ID_OBJ_SEGMENTS_SORT_2:
     case ID_OBJ_SEGMENTS_SORT_3:
@@ -262,29 +390,29 @@ void CMainFrame::RunCodeContextCommand(CKorDoc& document, int id)
         settings.weightFilter = !settings.weightFilter;
         rerun();
         break;
-    case ID_OBJ_SEGMENTS_WEIGHT_EDIT: EditWeightRange(); break;
+    case ID_OBJ_SEGMENTS_WEIGHT_EDIT: m_frame.EditWeightRange(); break;
     case ID_OBJ_SEGMENTS_CODINGS: {
         QList<qint32> codings;
-        if (m_segments)
-            m_segments->GetSegmentIds(codings);
-        m_listWindows->ShowObjectList(CListWindows::Codings, TopicId::Codings, NodeKind::EmptyStrip, 0, codings,
-                                      LoadString(AppText::RetrievedSegments));
+        if (SegmentsCtrl* segments = m_frame.Segments())
+            segments->GetSegmentIds(codings);
+        m_frame.ListWindows().ShowObjectList(CListWindows::Codings, TopicId::Codings, NodeKind::EmptyStrip, 0,
+                                             codings, LoadString(AppText::RetrievedSegments));
         break;
     }
     default: break;
     }
 }
 
-void CMainFrame::InsertRememberedCodings(CKorDoc& document, qint32 code)
+void ContextCommands::InsertRememberedCodings(CKorDoc& document, qint32 code)
 {
-    ContextClipboard& clipboard = m_contextClipboard;
+    ContextClipboard& clipboard = m_clipboard;
     const TopicTable* codes = document.GetDatabase().GetTable(TopicId::Codes);
     if (code <= 0 || !clipboard.codingsSource || !codes || !codes->HasKey(code))
         return;
     if (!clipboard.codingsCopy) {
         // Moving empties the former code: asked whatever the delete option says.
         ConfirmPrompt prompt;
-        prompt.point = m_contextTarget.point;
+        prompt.point = m_target.point;
         prompt.okText = LoadString(DialogText::Ok);
         prompt.cancelText = LoadString(DialogText::Cancel);
         prompt.message = LoadString(CodeContextText::MoveQuestion);
@@ -297,28 +425,28 @@ void CMainFrame::InsertRememberedCodings(CKorDoc& document, qint32 code)
     CloseWaitWindow();
     if (moved)
         clipboard.codingsSource = 0;
-    UpdateStatusBar();
+    m_frame.UpdateStatusBar();
 }
 
-void CMainFrame::RecodeFromSelection(qint32 coding)
+void ContextCommands::RecodeFromSelection(qint32 coding)
 {
-    CKorDoc* document = GetDocument();
+    CKorDoc* document = m_frame.GetDocument();
     if (!document || coding <= 0)
         return;
     const qint32 code = document->GetDatabase().GetIntValue(TopicId::Codings, coding, CodingField::Code);
     const WaitCursor wait;
     CodingRecord record;
-    if (code <= 0 || !BuildBrowserCoding(code, 0, record))
+    if (code <= 0 || !m_frame.BuildBrowserCoding(code, 0, record))
         return;
     record.ID = coding;
     if (document->UpdateCodingSegment(record))
-        m_retrievalRequests->RerunRetrieval();
-    UpdateStatusBar();
+        RerunRetrieval();
+    m_frame.UpdateStatusBar();
 }
 
-void CMainFrame::ShowCodeSetCodings(qint32 kind, qint32 id)
+void ContextCommands::ShowCodeSetCodings(qint32 kind, qint32 id)
 {
-    CKorDoc* document = GetDocument();
+    CKorDoc* document = m_frame.GetDocument();
     if (!document)
         return;
     const TopicDatabase& db = document->GetDatabase();
@@ -365,5 +493,5 @@ void CMainFrame::ShowCodeSetCodings(qint32 kind, qint32 id)
         db.FindKeysByParent(TopicId::Codings, TopicId::Codes, code, more);
         codings += more;
     }
-    m_listWindows->ShowObjectList(CListWindows::Codings, TopicId::Codings, kind, id, codings, title);
+    m_frame.ListWindows().ShowObjectList(CListWindows::Codings, TopicId::Codings, kind, id, codings, title);
 }

@@ -2,6 +2,7 @@
 // to the node a menu is opened on.
 
 #include "app/contextmenus.h"
+#include "app/contextcommandcontroller.h"
 
 #include "app/appids.h"
 #include "app/framehelp.h"
@@ -351,16 +352,46 @@ int ContextMenuFor(qint32 kind, qint32 item, qint32 sender, int selectedCount, b
     }
 }
 
-void CMainFrame::ShowContextMenu(int menuId, QPoint point)
+void ContextCommands::OpenMenuFor(const IdListNotifyInfo& info)
+{
+    CKorDoc* document = m_frame.GetDocument();
+    if (!document)
+        return;
+    m_target.kind = info.kind;
+    m_target.extra = info.extra;
+    m_target.item = info.itemId;
+    m_target.selection = info.ids;
+    m_target.point = info.point;
+    m_target.sender = info.controlId;
+    // The codings without an item: the stripe margin's empty space and the
+    // browser's menu button.
+    if (info.kind == NodeKind::Coding && info.itemId == 0) {
+        m_frame.ShowDisplayOptions(info.point);
+        return;
+    }
+    const TopicDatabase& db = document->GetDatabase();
+    const TopicTable* codings = db.GetTable(TopicId::Codings);
+    const bool codingHasCode = info.kind == NodeKind::Coding && info.itemId > 0 && codings
+                               && codings->HasKey(info.itemId)
+                               && db.GetIntValue(TopicId::Codings, info.itemId, CodingField::Code) != 0;
+    const int menu = ContextMenuFor(info.kind, info.itemId, info.controlId, int(info.ids.size()), codingHasCode);
+    if (!menu)
+        return;
+    ShowMenu(menu, info.point);
+    if ((menu == ContextMenuId::Coding || menu == ContextMenuId::Memo) && m_frame.Browser())
+        m_frame.Browser()->RetrackStripe();
+}
+
+void ContextCommands::ShowMenu(int menuId, QPoint point)
 {
     const QList<ContextMenuItem> items = ContextMenuItems(menuId);
     if (items.isEmpty())
         return;
-    if (m_contextMenu)
-        m_contextMenu->close();
-    auto* menu = new QMenu(this);
+    CloseMenu();
+    auto* menu = new QMenu(&m_frame);
     menu->setSeparatorsCollapsible(true);
     menu->setToolTipsVisible(true);
+    CCommandManager& commands = m_frame.Commands();
     for (const ContextMenuItem& item : items) {
         if (item.IsSeparator()) {
             menu->addSeparator();
@@ -370,184 +401,237 @@ void CMainFrame::ShowContextMenu(int menuId, QPoint point)
         action->setData(item.command);
         // Enabled, checked and text as the route gives them to menus and
         // toolbars: a command nothing carries out yet is shown, but disabled.
-        m_commands.UpdateAction(action);
-        ConnectPopupCommand(action, this, [this, id = item.command] { m_commands.Execute(id); });
+        commands.UpdateAction(action);
+        ConnectPopupCommand(action, &m_frame, [&commands, id = item.command] { commands.Execute(id); });
     }
-    AdjustContextMenu(menu, menuId);
+    AdjustMenu(menu, menuId);
     HideStraySeparators(menu->actions());
-    m_contextMenu = menu;
+    m_menu = menu;
     ShowPopupMenu(menu, point);
 }
 
-void CMainFrame::AdjustContextMenu(QMenu* menu, int menuId)
+QMenu* ContextCommands::ShownMenu() const
 {
-    CKorDoc* document = GetDocument();
+    return m_menu && m_menu->isVisible() ? m_menu.data() : nullptr;
+}
+
+void ContextCommands::CloseMenu()
+{
+    if (m_menu)
+        m_menu->close();
+}
+
+void ContextCommands::AdjustMenu(QMenu* menu, int menuId)
+{
+    CKorDoc* document = m_frame.GetDocument();
     if (!document)
         return;
-    const ContextTarget& target = m_contextTarget;
-    const qint32 item = target.item;
-    const int selected = int(target.selection.size());
-    const bool noModelEditor = m_modelEditor.isNull();
-    const bool browserSelection = m_browserAccess && m_browserAccess->HasSelection();
-    const auto activationCaption = [&](int command, qint32 kind, qint32 id) {
-        const int text = document->IsActivated(kind, id) ? AppText::Deactivate : AppText::Activate;
-        SetCommandText(this, menu, command, LoadString(text));
+    for (const CommandText& text : kCommandTexts)
+        if (text.kind == m_target.kind)
+            SetCommandText(&m_frame, menu, text.command, LoadString(text.textId));
+    struct KindAdjuster {
+        qint32 kind;
+        void (ContextCommands::*adjust)(CKorDoc&, QMenu*, int);
     };
-    // A code of the five special ones cannot be recoloured or renamed here.
-    const bool special = document->IsSpecialCode(item);
-    const auto removeVariableCommands = [&](qint32 code) {
-        RemoveCommand(menu, document->GetCodeLinkObject(code, false) ? ID_OBJ_WORD_VAR_MAKE : ID_OBJ_WORD_VAR_DELETE);
-        RemoveCommand(menu,
-                      document->GetCodeLinkObject(code, true) ? ID_OBJ_WORD_CATVAR_MAKE : ID_OBJ_WORD_CATVAR_DELETE);
+    // The items each node kind shows or names after its state.
+    static constexpr KindAdjuster kAdjusters[] = {
+        {NodeKind::DocumentGroup, &ContextCommands::AdjustModelerItem},
+        {NodeKind::DocumentSet, &ContextCommands::AdjustModelerItem},
+        {NodeKind::Document, &ContextCommands::AdjustDocumentMenu},
+        {NodeKind::SetMember, &ContextCommands::AdjustSetMemberMenu},
+        {NodeKind::CodeSystemRoot, &ContextCommands::AdjustCodeSystemMenu},
+        {NodeKind::Code, &ContextCommands::AdjustCodeMenu},
+        {NodeKind::Coding, &ContextCommands::AdjustCodingMenu},
+        {NodeKind::Memo, &ContextCommands::AdjustMemoMenu},
+        {NodeKind::TextMargin, &ContextCommands::AdjustTextMarginMenu},
+        {NodeKind::WordListEntry, &ContextCommands::AdjustWordListMenu},
+        {NodeKind::WordTableEntry, &ContextCommands::AdjustWordListMenu},
+        {NodeKind::CodeSetMember, &ContextCommands::AdjustCodeSetMemberMenu},
     };
+    for (const KindAdjuster& adjuster : kAdjusters)
+        if (adjuster.kind == m_target.kind) {
+            (this->*adjuster.adjust)(*document, menu, menuId);
+            return;
+        }
+}
+
+bool ContextCommands::ModelEditorClosed() const
+{
+    return m_frame.m_modelEditor.isNull();
+}
+
+bool ContextCommands::BrowserHasSelection() const
+{
+    return m_frame.Browser() && m_frame.Browser()->HasSelection();
+}
+
+void ContextCommands::SetActivationCaption(CKorDoc& document, QMenu* menu, int command, qint32 kind, qint32 id)
+{
+    const int text = document.IsActivated(kind, id) ? AppText::Deactivate : AppText::Activate;
+    SetCommandText(&m_frame, menu, command, LoadString(text));
+}
+
+void ContextCommands::AdjustModelerItem(CKorDoc&, QMenu* menu, int)
+{
+    if (ModelEditorClosed())
+        RemoveCommand(menu, m_target.kind == NodeKind::DocumentGroup ? ID_OBJ_TEXTGROUP_2MODELER : ID_OBJ_SET_2MODELER);
+}
+
+void ContextCommands::AdjustDocumentMenu(CKorDoc& document, QMenu* menu, int)
+{
+    const qint32 item = m_target.item;
+    if (m_target.sender == PaneControlId::DocumentTree) {
+        SetActivationCaption(document, menu, ID_OBJ_TEXT_ACTIVATE, NodeKind::Document, item);
+    } else {
+        RemoveCommands(menu, {ID_OBJ_TEXT_ACTIVATE, ID_OBJ_TEXT_RENAME, ID_OBJ_TEXT_DELETE, ID_OBJ_TEXT_TEXTS,
+                              ID_OBJ_TEXT_EXPORT, ID_OBJ_TEXT_IMPORT, ID_QNT_CODE});
+    }
+    if (ModelEditorClosed())
+        RemoveCommand(menu, ID_OBJ_TEXT_2MODELER);
+    QString links[3];
+    document.GetDocumentSourceInfo(item, links[0], links[1], links[2]);
+    for (int i = 0; i < 3; ++i)
+        if (links[i].isEmpty())
+            RemoveCommand(menu, ID_TEXT_EXTLINK1 + i);
+}
+
+void ContextCommands::AdjustSetMemberMenu(CKorDoc& document, QMenu* menu, int)
+{
+    SetActivationCaption(document, menu, ID_OBJ_TEXTLINK_ACTIVATE, NodeKind::SetMember, m_target.item);
+}
+
+void ContextCommands::AdjustCodeSystemMenu(CKorDoc&, QMenu* menu, int)
+{
+    if (!m_clipboard.copiedCode)
+        RemoveCommand(menu, ID_OBJ_WORD_INSERT);
+}
+
+void ContextCommands::RemoveVariableCommands(CKorDoc& document, QMenu* menu, qint32 code)
+{
+    RemoveCommand(menu, document.GetCodeLinkObject(code, false) ? ID_OBJ_WORD_VAR_MAKE : ID_OBJ_WORD_VAR_DELETE);
+    RemoveCommand(menu, document.GetCodeLinkObject(code, true) ? ID_OBJ_WORD_CATVAR_MAKE : ID_OBJ_WORD_CATVAR_DELETE);
+}
+
+void ContextCommands::AdjustCodeMenu(CKorDoc& document, QMenu* menu, int)
+{
+    const qint32 item = m_target.item;
+    const int selected = int(m_target.selection.size());
     const auto hasSubcodes = [&](qint32 code) {
         QList<qint32> children;
-        return document->GetChildCodes(code, children) && !children.isEmpty();
+        return document.GetChildCodes(code, children) && !children.isEmpty();
     };
-
-    for (const CommandText& text : kCommandTexts)
-        if (text.kind == target.kind)
-            SetCommandText(this, menu, text.command, LoadString(text.textId));
-
-    switch (target.kind) {
-    case NodeKind::DocumentGroup:
-        if (noModelEditor)
-            RemoveCommand(menu, ID_OBJ_TEXTGROUP_2MODELER);
-        break;
-    case NodeKind::DocumentSet:
-        if (noModelEditor)
-            RemoveCommand(menu, ID_OBJ_SET_2MODELER);
-        break;
-    case NodeKind::Document: {
-        if (target.sender == PaneControlId::DocumentTree) {
-            activationCaption(ID_OBJ_TEXT_ACTIVATE, NodeKind::Document, item);
-        } else {
-            RemoveCommands(menu, {ID_OBJ_TEXT_ACTIVATE, ID_OBJ_TEXT_RENAME, ID_OBJ_TEXT_DELETE, ID_OBJ_TEXT_TEXTS,
-                                  ID_OBJ_TEXT_EXPORT, ID_OBJ_TEXT_IMPORT, ID_QNT_CODE});
-        }
-        if (noModelEditor)
-            RemoveCommand(menu, ID_OBJ_TEXT_2MODELER);
-        QString links[3];
-        document->GetDocumentSourceInfo(item, links[0], links[1], links[2]);
-        for (int i = 0; i < 3; ++i)
-            if (links[i].isEmpty())
-                RemoveCommand(menu, ID_TEXT_EXTLINK1 + i);
-        break;
-    }
-    case NodeKind::SetMember:
-        activationCaption(ID_OBJ_TEXTLINK_ACTIVATE, NodeKind::SetMember, item);
-        break;
-    case NodeKind::CodeSystemRoot:
-        if (!m_contextClipboard.copiedCode)
-            RemoveCommand(menu, ID_OBJ_WORD_INSERT);
-        break;
-    case NodeKind::Code:
-        if (target.sender == PaneControlId::CodeTree) {
-            activationCaption(ID_OBJ_WORD_ACTIVATE, NodeKind::Code, item);
-            if (special)
-                RemoveCommands(menu, {ID_OBJ_WORD_IMAGE_0, ID_OBJ_WORD_RENAME});
-            if (!browserSelection)
-                RemoveCommand(menu, ID_OBJ_WORD_CODE);
-            if (document->GetCodeFrequency(item, false) == 0)
-                RemoveCommands(menu, {ID_OBJ_WORD_CODESCOPY, ID_OBJ_WORD_CODESMOVE});
-            const qint32 source = m_contextClipboard.codingsSource;
-            if (source && source != item && HasCode(*document, source)
-                && document->GetCodeFrequency(source, false) > 0) {
-                const int caption = m_contextClipboard.codingsCopy ? AppText::InsertCopiedCodings
-                                                                   : AppText::InsertMovedCodings;
-                SetCommandText(this, menu, ID_OBJ_WORD_CODESINSERT,
-                               LoadString(caption).arg(document->GetDatabase().FormatRowDisplay(TopicId::Codes,
-                                                                                                source, false)));
-            } else {
-                // A remembered code that is gone is forgotten.
-                if (source && !HasCode(*document, source))
-                    m_contextClipboard.codingsSource = 0;
-                RemoveCommand(menu, ID_OBJ_WORD_CODESINSERT);
-            }
-            removeVariableCommands(item);
-            if (!hasSubcodes(item))
-                RemoveCommand(menu, ID_WORD_CROSSTABS);
-            RemoveCommand(menu, ID_OBJ_WORD_EDITALIAS);
-        } else if (selected <= 1) {
-            removeVariableCommands(item);
-            RemoveCommands(menu, {ID_OBJ_WORD_CODESCOPY, ID_OBJ_WORD_CODESMOVE, ID_OBJ_WORD_CODESINSERT,
-                                  ID_OBJ_WORD_RENAME, ID_OBJ_WORD_NEW, ID_OBJ_SORT});
-            if (!browserSelection)
-                RemoveCommand(menu, ID_OBJ_WORD_CODE);
-            RemoveCommand(menu, ID_OBJ_WORD_ACTIVATE);
-            if (!hasSubcodes(item))
-                RemoveCommand(menu, ID_WORD_CROSSTABS);
-        } else {
-            RemoveCommands(
-                menu, {ID_OBJ_WORD_VAR_MAKE, ID_OBJ_WORD_VAR_DELETE, ID_OBJ_WORD_CATVAR_MAKE, ID_OBJ_WORD_CATVAR_DELETE,
-                       ID_OBJ_WORD_CODESCOPY, ID_OBJ_WORD_CODESMOVE, ID_OBJ_WORD_CODESINSERT, ID_OBJ_WORD_RENAME,
-                       ID_OBJ_WORD_NEW, ID_OBJ_SORT, ID_OBJ_WORD_CODE, ID_OBJ_WORD_ACTIVATE, ID_OBJ_WORD_MEMO,
-                       ID_OBJ_WORD_INTERSECTION, ID_OBJ_WORD_COPY, ID_OBJ_WORD_CODINGS, ID_OBJ_WORD_MEMOS,
-                       ID_WORD_CROSSTABS, ID_OBJ_WORD_SUBCODES});
-        }
-        if (noModelEditor || selected >= 2)
-            RemoveCommand(menu, ID_OBJ_WORD_2MODELER);
-        if (!m_contextClipboard.copiedCode || selected >= 2)
-            RemoveCommand(menu, ID_OBJ_WORD_INSERT);
-        // Variables of codes come in below the one code of the tree clicked.
-        if (target.sender != PaneControlId::CodeTree || selected >= 2)
-            RemoveCommand(menu, TableCommand::ImportCodeVariables);
-        break;
-    case NodeKind::Coding:
-        if (noModelEditor) {
-            RemoveCommand(menu, ID_OBJ_CODING_2MODELER);
-        }
-        if (target.sender != PaneControlId::CodingStripe || !browserSelection) {
-            RemoveCommand(menu, ID_OBJ_CODING_RECODE);
-        }
-        break;
-    case NodeKind::Memo:
-        if (menuId == ContextMenuId::Memo && noModelEditor) {
-            RemoveCommand(menu, ID_OBJ_MEMO_2MODELER);
-        } else if (menuId == ContextMenuId::EmptyMemo) {
-            const qint32 memo = m_contextClipboard.memoToInsert;
-            const TopicTable* memos = document->GetDatabase().GetTable(TopicId::Memos);
-            if (!memo || !memos || !memos->HasKey(memo)) {
-                RemoveCommand(menu, ID_OBJ_MEMO_INSERT);
-            }
-        }
-        break;
-    case NodeKind::TextMargin: {
-        const qint32 code = LastCodingCode(*document);
-        if (code)
-            SetCommandText(this, menu, ID_CODE_WITH_LAST_CODE,
-                           LoadString(AppText::CodeWithLastCode)
-                               .arg(document->GetDatabase().FormatRowDisplay(TopicId::Codes, code, false)));
-        else
-            RemoveCommand(menu, ID_CODE_WITH_LAST_CODE);
-        break;
-    }
-    case NodeKind::WordListEntry: {
-        // Words go into the dictionary window's selected category only.
-        const CQntDicDlg* dictionary = m_listWindows->DictionaryWindow();
-        if (!dictionary || dictionary->GetSelectedId() == 0)
-            RemoveCommand(menu, ListWindowCommand::WordsToCategory);
-        // The go-list's words are dictionary entries, not stop words.
-        if (const ObjectListWindow* words = m_listWindows->Window(CListWindows::Words); words && words->Mode() == 1)
-            RemoveCommand(menu, ID_QNT_EDITWORD);
-        break;
-    }
-    case NodeKind::WordTableEntry:
-        RemoveCommands(menu, {ID_QNT_WORDS_TO_CATEGORY, ID_QNT_EDITWORD});
-        break;
-    case NodeKind::CodeSetMember: {
-        const qint32 code = document->GetCodeSetMemberCode(item);
-        activationCaption(ID_OBJ_WORD_ACTIVATE, NodeKind::Code, code);
-        if (document->IsSpecialCode(code))
-            RemoveCommand(menu, ID_OBJ_WORD_IMAGE_0);
-        if (!browserSelection)
+    if (m_target.sender == PaneControlId::CodeTree) {
+        AdjustCodeTreeMenu(document, menu);
+        RemoveVariableCommands(document, menu, item);
+        if (!hasSubcodes(item))
+            RemoveCommand(menu, ID_WORD_CROSSTABS);
+        RemoveCommand(menu, ID_OBJ_WORD_EDITALIAS);
+    } else if (selected <= 1) {
+        RemoveVariableCommands(document, menu, item);
+        RemoveCommands(menu, {ID_OBJ_WORD_CODESCOPY, ID_OBJ_WORD_CODESMOVE, ID_OBJ_WORD_CODESINSERT,
+                              ID_OBJ_WORD_RENAME, ID_OBJ_WORD_NEW, ID_OBJ_SORT});
+        if (!BrowserHasSelection())
             RemoveCommand(menu, ID_OBJ_WORD_CODE);
-        RemoveCommand(menu, document->GetCodeLinkObject(code, false) ? ID_OBJ_WORD_VAR_MAKE : ID_OBJ_WORD_VAR_DELETE);
-        if (noModelEditor)
-            RemoveCommand(menu, ID_OBJ_WORD_2MODELER);
-        break;
+        RemoveCommand(menu, ID_OBJ_WORD_ACTIVATE);
+        if (!hasSubcodes(item))
+            RemoveCommand(menu, ID_WORD_CROSSTABS);
+    } else {
+        RemoveCommands(
+            menu, {ID_OBJ_WORD_VAR_MAKE, ID_OBJ_WORD_VAR_DELETE, ID_OBJ_WORD_CATVAR_MAKE, ID_OBJ_WORD_CATVAR_DELETE,
+                   ID_OBJ_WORD_CODESCOPY, ID_OBJ_WORD_CODESMOVE, ID_OBJ_WORD_CODESINSERT, ID_OBJ_WORD_RENAME,
+                   ID_OBJ_WORD_NEW, ID_OBJ_SORT, ID_OBJ_WORD_CODE, ID_OBJ_WORD_ACTIVATE, ID_OBJ_WORD_MEMO,
+                   ID_OBJ_WORD_INTERSECTION, ID_OBJ_WORD_COPY, ID_OBJ_WORD_CODINGS, ID_OBJ_WORD_MEMOS,
+                   ID_WORD_CROSSTABS, ID_OBJ_WORD_SUBCODES});
     }
-    default:
-        break;
+    if (ModelEditorClosed() || selected >= 2)
+        RemoveCommand(menu, ID_OBJ_WORD_2MODELER);
+    if (!m_clipboard.copiedCode || selected >= 2)
+        RemoveCommand(menu, ID_OBJ_WORD_INSERT);
+    // Variables of codes come in below the one code of the tree clicked.
+    if (m_target.sender != PaneControlId::CodeTree || selected >= 2)
+        RemoveCommand(menu, TableCommand::ImportCodeVariables);
+}
+
+void ContextCommands::AdjustCodeTreeMenu(CKorDoc& document, QMenu* menu)
+{
+    const qint32 item = m_target.item;
+    SetActivationCaption(document, menu, ID_OBJ_WORD_ACTIVATE, NodeKind::Code, item);
+    // A code of the five special ones cannot be recoloured or renamed here.
+    if (document.IsSpecialCode(item))
+        RemoveCommands(menu, {ID_OBJ_WORD_IMAGE_0, ID_OBJ_WORD_RENAME});
+    if (!BrowserHasSelection())
+        RemoveCommand(menu, ID_OBJ_WORD_CODE);
+    if (document.GetCodeFrequency(item, false) == 0)
+        RemoveCommands(menu, {ID_OBJ_WORD_CODESCOPY, ID_OBJ_WORD_CODESMOVE});
+    const qint32 source = m_clipboard.codingsSource;
+    if (source && source != item && HasCode(document, source) && document.GetCodeFrequency(source, false) > 0) {
+        const int caption = m_clipboard.codingsCopy ? AppText::InsertCopiedCodings : AppText::InsertMovedCodings;
+        SetCommandText(&m_frame, menu, ID_OBJ_WORD_CODESINSERT,
+                       LoadString(caption).arg(document.GetDatabase().FormatRowDisplay(TopicId::Codes, source, false)));
+    } else {
+        // A remembered code that is gone is forgotten.
+        if (source && !HasCode(document, source))
+            m_clipboard.codingsSource = 0;
+        RemoveCommand(menu, ID_OBJ_WORD_CODESINSERT);
     }
+}
+
+void ContextCommands::AdjustCodingMenu(CKorDoc&, QMenu* menu, int)
+{
+    if (ModelEditorClosed())
+        RemoveCommand(menu, ID_OBJ_CODING_2MODELER);
+    if (m_target.sender != PaneControlId::CodingStripe || !BrowserHasSelection())
+        RemoveCommand(menu, ID_OBJ_CODING_RECODE);
+}
+
+void ContextCommands::AdjustMemoMenu(CKorDoc& document, QMenu* menu, int menuId)
+{
+    if (menuId == ContextMenuId::Memo && ModelEditorClosed()) {
+        RemoveCommand(menu, ID_OBJ_MEMO_2MODELER);
+    } else if (menuId == ContextMenuId::EmptyMemo) {
+        const qint32 memo = m_clipboard.memoToInsert;
+        const TopicTable* memos = document.GetDatabase().GetTable(TopicId::Memos);
+        if (!memo || !memos || !memos->HasKey(memo))
+            RemoveCommand(menu, ID_OBJ_MEMO_INSERT);
+    }
+}
+
+void ContextCommands::AdjustTextMarginMenu(CKorDoc& document, QMenu* menu, int)
+{
+    const qint32 code = LastCodingCode(document);
+    if (code)
+        SetCommandText(&m_frame, menu, ID_CODE_WITH_LAST_CODE,
+                       LoadString(AppText::CodeWithLastCode)
+                           .arg(document.GetDatabase().FormatRowDisplay(TopicId::Codes, code, false)));
+    else
+        RemoveCommand(menu, ID_CODE_WITH_LAST_CODE);
+}
+
+void ContextCommands::AdjustWordListMenu(CKorDoc&, QMenu* menu, int)
+{
+    if (m_target.kind == NodeKind::WordTableEntry) {
+        RemoveCommands(menu, {ID_QNT_WORDS_TO_CATEGORY, ID_QNT_EDITWORD});
+        return;
+    }
+    // Words go into the dictionary window's selected category only.
+    CListWindows& lists = m_frame.ListWindows();
+    const CQntDicDlg* dictionary = lists.DictionaryWindow();
+    if (!dictionary || dictionary->GetSelectedId() == 0)
+        RemoveCommand(menu, ListWindowCommand::WordsToCategory);
+    // The go-list's words are dictionary entries, not stop words.
+    if (const ObjectListWindow* words = lists.Window(CListWindows::Words); words && words->Mode() == 1)
+        RemoveCommand(menu, ID_QNT_EDITWORD);
+}
+
+void ContextCommands::AdjustCodeSetMemberMenu(CKorDoc& document, QMenu* menu, int)
+{
+    const qint32 code = document.GetCodeSetMemberCode(m_target.item);
+    SetActivationCaption(document, menu, ID_OBJ_WORD_ACTIVATE, NodeKind::Code, code);
+    if (document.IsSpecialCode(code))
+        RemoveCommand(menu, ID_OBJ_WORD_IMAGE_0);
+    if (!BrowserHasSelection())
+        RemoveCommand(menu, ID_OBJ_WORD_CODE);
+    RemoveCommand(menu, document.GetCodeLinkObject(code, false) ? ID_OBJ_WORD_VAR_MAKE : ID_OBJ_WORD_VAR_DELETE);
+    if (ModelEditorClosed())
+        RemoveCommand(menu, ID_OBJ_WORD_2MODELER);
 }

@@ -168,6 +168,7 @@ CMainFrame::CMainFrame(ICommandTarget* app, CKorDoc* document)
     : m_commands(this), m_app(app), m_document(document),
       m_settings(FrameSettings::Load(PrivateProfile(g_program.ProfilePath)))
 {
+    m_context = std::make_unique<ContextCommands>(*this);
     setWindowTitle(g_program.AppTitle);
     m_commands.SetRoute([this] { return CommandRoute(); });
     m_listWindows = std::make_unique<CListWindows>(this, document);
@@ -175,6 +176,7 @@ CMainFrame::CMainFrame(ICommandTarget* app, CKorDoc* document)
     m_wordFreq = std::make_unique<CWordFreqCommands>(this, document);
     m_wordFreq->ApplyModuleSettings(PrivateProfile(g_program.ProfilePath));
     m_charts = std::make_unique<CChartCommands>(this);
+    BuildHandlers();
     if (document)
         document->SetStoredModelFiles([this] { return StoredModelReferences(); });
     m_quickCodes.SetTextOf([this](qint32 code, QString& text) {
@@ -225,9 +227,21 @@ CMainFrame::~CMainFrame()
     SetWaitWindowHost(m_previousWaitHost);
 }
 
+QList<std::pair<const char*, ICommandTarget*>> CMainFrame::NamedRoute()
+{
+    return {{"view", m_activeView},
+            {"document", m_activeDocument},
+            {"context", m_context.get()},
+            {"frame", this},
+            {"application", m_app}};
+}
+
 QList<ICommandTarget*> CMainFrame::CommandRoute()
 {
-    return {m_activeView, m_activeDocument, this, m_app};
+    QList<ICommandTarget*> route;
+    for (const auto& [name, target] : NamedRoute())
+        route.append(target);
+    return route;
 }
 
 void CMainFrame::BuildMenus()
@@ -571,16 +585,75 @@ void CMainFrame::MaximiseView(int paneCommandId)
         pane->setFocus();
 }
 
+void CMainFrame::BuildHandlers()
+{
+    const auto own = [this](const char* name, bool (CMainFrame::*run)(int), bool (CMainFrame::*update)(CCmdUI&)) {
+        m_handlers.append({name, [this, run](int id) { return (this->*run)(id); },
+                           [this, update](CCmdUI& ui) { return (this->*update)(ui); }});
+    };
+    // The controllers are looked up at each call: the charts go before the frame.
+    const auto target = [this](const char* name, std::function<ICommandTarget*()> handler) {
+        m_handlers.append({name, [handler](int id) { return handler()->OnCommand(id); },
+                           [handler](CCmdUI& ui) { return handler()->OnUpdateCommand(ui); }});
+    };
+    own("find", &CMainFrame::OnFindCommand, &CMainFrame::OnUpdateFindCommand);
+    own("help", &CMainFrame::OnHelpCommand, &CMainFrame::OnUpdateHelpCommand);
+    target("wordfreq", [this] { return m_wordFreq.get(); });
+    own("memo", &CMainFrame::OnMemoCommand, &CMainFrame::OnUpdateMemoCommand);
+    target("charts", [this] { return m_charts.get(); });
+    own("panes", &CMainFrame::OnPaneCommand, &CMainFrame::OnUpdatePaneCommand);
+    own("options", &CMainFrame::OnOptionsCommand, &CMainFrame::OnUpdateOptionsCommand);
+    own("tools", &CMainFrame::OnToolCommand, &CMainFrame::OnUpdateToolCommand);
+    own("project", &CMainFrame::OnProjectCommand, &CMainFrame::OnUpdateProjectCommand);
+    own("dialogs", &CMainFrame::OnDialogCommand, &CMainFrame::OnUpdateDialogCommand);
+    own("media", &CMainFrame::OnMediaCommand, &CMainFrame::OnUpdateMediaCommand);
+    own("retrieval", &CMainFrame::OnRetrievalCommand, &CMainFrame::OnUpdateRetrievalCommand);
+    own("print", &CMainFrame::OnPrintCommand, &CMainFrame::OnUpdatePrintCommand);
+    own("browser", &CMainFrame::OnBrowserCommand, &CMainFrame::OnUpdateBrowserCommand);
+    own("trees", &CMainFrame::OnTreeCommand, &CMainFrame::OnUpdateTreeCommand);
+    target("lists", [this] { return m_listWindows.get(); });
+}
+
 bool CMainFrame::OnCommand(int id)
 {
-    if (OnFindCommand(id) || OnHelpCommand(id))
-        return true;
-    if (m_wordFreq->OnCommand(id))
-        return true;
-    if (OnMemoCommand(id))
-        return true;
-    if (m_charts->OnCommand(id))
-        return true;
+    for (const FrameHandler& handler : std::as_const(m_handlers))
+        if (handler.run(id))
+            return true;
+    return false;
+}
+
+bool CMainFrame::OnUpdateCommand(CCmdUI& ui)
+{
+    for (const FrameHandler& handler : std::as_const(m_handlers))
+        if (handler.update(ui))
+            return true;
+    return false;
+}
+
+QString CMainFrame::CommandClaimant(int id)
+{
+    for (const auto& [name, target] : NamedRoute()) {
+        if (!target)
+            continue;
+        if (target == this) {
+            for (const FrameHandler& handler : std::as_const(m_handlers)) {
+                CCmdUI ui;
+                ui.id = id;
+                if (handler.update(ui))
+                    return QString::fromLatin1(handler.name);
+            }
+            continue;
+        }
+        CCmdUI ui;
+        ui.id = id;
+        if (target->OnUpdateCommand(ui))
+            return QString::fromLatin1(name);
+    }
+    return QStringLiteral("-");
+}
+
+bool CMainFrame::OnPaneCommand(int id)
+{
     switch (id) {
     case CommandId::PaneDocumentTree:
     case CommandId::PaneCodeTree:
@@ -593,24 +666,12 @@ bool CMainFrame::OnCommand(int id)
         OnModeler();
         return true;
     default:
-        if (OnOptionsCommand(id))
-            return true;
-        if (OnToolCommand(id))
-            return true;
-        return OnProjectCommand(id) || OnDialogCommand(id) || OnMediaCommand(id) || OnRetrievalCommand(id) || OnPrintCommand(id) || OnBrowserCommand(id) || OnContextCommand(id) || OnTreeCommand(id) || m_listWindows->OnCommand(id);
+        return false;
     }
 }
 
-bool CMainFrame::OnUpdateCommand(CCmdUI& ui)
+bool CMainFrame::OnUpdatePaneCommand(CCmdUI& ui)
 {
-    if (OnUpdateFindCommand(ui) || OnUpdateHelpCommand(ui))
-        return true;
-    if (m_wordFreq->OnUpdateCommand(ui))
-        return true;
-    if (OnUpdateMemoCommand(ui))
-        return true;
-    if (m_charts->OnUpdateCommand(ui))
-        return true;
     switch (ui.id) {
     case CommandId::PaneDocumentTree:
     case CommandId::PaneCodeTree:
@@ -624,12 +685,7 @@ bool CMainFrame::OnUpdateCommand(CCmdUI& ui)
         ui.Enable(true);
         return true;
     default:
-        if (OnUpdateOptionsCommand(ui))
-            return true;
-        if (OnUpdateToolCommand(ui))
-            return true;
-        return OnUpdateProjectCommand(ui) || OnUpdateDialogCommand(ui) || OnUpdateMediaCommand(ui) || OnUpdateRetrievalCommand(ui) || OnUpdatePrintCommand(ui) || OnUpdateBrowserCommand(ui) || OnUpdateContextCommand(ui) || OnUpdateTreeCommand(ui)
-               || m_listWindows->OnUpdateCommand(ui);
+        return false;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/codetoollistener.h"
 #include "app/commandtable.h"
+#include "app/contextcommandcontroller.h"
 #include "app/contextmenus.h"
 #include "app/framesettings.h"
 #include "app/quickcodes.h"
@@ -75,14 +76,16 @@ class TopicDatabase;
 /// segments' (with option 12 on; off, the columns trade contents). A column
 /// or row without a visible view disappears; two views of the same column
 /// alone stand side by side. Hiding the last visible view is refused.
-/// Commands pass the active view, its document, the frame and the
-/// application, in this order.
+/// Commands pass the active view, its document, the context commands, the
+/// frame and the application, in this order.
 class CMainFrame : public QMainWindow,
                    public ICommandTarget,
                    public IListWindowOwner,
                    public IDocumentFrame,
                    public RegistryOwner {
     Q_OBJECT
+    // The context commands still reach into the frame's procedures.
+    friend class ContextCommands;
 public:
     /// Views in the order of their bits: Blau, White, Black, Green.
     enum View { Blau, White, Black, Green, ViewCount };
@@ -99,6 +102,10 @@ public:
     CCommandManager& Commands() { return m_commands; }
     /// The targets a command passes, in order; null slots are skipped.
     QList<ICommandTarget*> CommandRoute();
+    /// The name of the handler that answers the command's state first
+    /// along the route (a route target, or one of the frame's own
+    /// handlers); "-" when none does. Nothing is run.
+    QString CommandClaimant(int id);
     /// The view that has the focus and its document; null when none.
     void SetActiveView(ICommandTarget* view) { m_activeView = view; }
     void SetActiveDocument(ICommandTarget* document) { m_activeDocument = document; }
@@ -208,17 +215,19 @@ public:
     void SetBrowser(IFrameBrowser* browser) { m_browserAccess = browser; }
     IFrameBrowser* Browser() const { return m_browserAccess; }
     /// The node of the last context menu, for the command that follows.
-    ContextTarget& GetContextTarget() { return m_contextTarget; }
+    ContextTarget& GetContextTarget() { return m_context->Target(); }
     /// The main Modeler window; null while none is open.
     CModelerDlg* ModelEditor() const;
     /// What the context commands remember between two commands.
-    ContextClipboard& GetContextClipboard() { return m_contextClipboard; }
+    ContextClipboard& GetContextClipboard() { return m_context->Clipboard(); }
+    /// The context commands' controller, a target of the route.
+    ContextCommands& Context() { return *m_context; }
     /// The context menu of a menu id adjusted to the stored target, shown at
     /// the point (screen coordinates). Its commands run through the command
     /// route when chosen.
-    void ShowContextMenu(int menuId, QPoint point);
+    void ShowContextMenu(int menuId, QPoint point) { m_context->ShowMenu(menuId, point); }
     /// The context menu shown last while it is open; null otherwise.
-    QMenu* ShownContextMenu() const { return m_contextMenu && m_contextMenu->isVisible() ? m_contextMenu : nullptr; }
+    QMenu* ShownContextMenu() const { return m_context->ShownMenu(); }
 
     // ---- Project commands (projectcommands.cpp, fileprompts.cpp) ------------
     /// The file prompt of a file-type code (ProjectFileType); the chosen
@@ -564,10 +573,6 @@ private:
     void BuildCodeToolListener();
     bool OnTreeCommand(int id);
     bool OnUpdateTreeCommand(CCmdUI& ui);
-    // The context commands: the dispatcher runs the command on the node the
-    // menu was opened on, then forgets the node.
-    static bool IsContextCommand(int id);
-    bool OnContextCommand(int id);
     /// Opens the Modeler window, or brings the open one to the front.
     void OnModeler();
     /// Adds a project item (topic, key) to the main Modeler window as an
@@ -578,14 +583,6 @@ private:
     void RunModelObjectCommand(int id, const ModelObjectCommandTarget& object);
     /// The outside files of the stored models, the shown ones written first.
     QStringList StoredModelReferences();
-    bool OnUpdateContextCommand(CCmdUI& ui);
-    void RunContextCommand(CKorDoc& document, int id);
-    /// The memo context commands: open or make a memo, delete memos.
-    void RunMemoContextCommand(CKorDoc& document, int id);
-    /// Where a memo made from the context menu goes in the text: the click
-    /// in the browser's memo margin beside a paragraph of the shown rich
-    /// text. False elsewhere.
-    bool ContextMemoPlace(qint32& document, qint32& position, qint32& paragraph) const;
     /// Stores the memo window's edits and closes it and the logbook, which
     /// stores a changed text: the project goes.
     void CloseMemoWindows();
@@ -597,37 +594,10 @@ private:
     bool OnMemoCommand(int id);
     bool OnUpdateMemoCommand(CCmdUI& ui);
 
-    /// The commands of codes, codings and retrieved segments that
-    /// RunContextCommand hands on (contextcodecommands.cpp).
-    void RunCodeContextCommand(CKorDoc& document, int id);
-    /// Copies or moves the codings remembered by 20081/20082 to the code,
-    /// asking first before a move; all in one transaction.
-    void InsertRememberedCodings(CKorDoc& document, qint32 code);
-    /// Gives the coding the extent and text of the browser's selection.
-    void RecodeFromSelection(qint32 coding);
-    /// The codings of the codes a code-tree node stands for, in the codings list.
-    void ShowCodeSetCodings(qint32 kind, qint32 id);
-    /// The question before a deletion, when the options ask for it; true to go on.
-    bool AskDeleteConfirmation(int confirmTextId);
-    /// The same with the OK button's own text.
-    bool AskDeleteConfirmation(int confirmTextId, int okTextId);
-    /// Asks, then deletes the object with what depends on it; busy shows
-    /// the wait cursor and refreshes the status bar. True when deleted.
-    bool ConfirmedDelete(CKorDoc& document, qint32 topic, qint32 key, int confirmTextId, bool busy = true);
-    /// The selected objects of the topic, else the menu's item, after one
-    /// question, in one transaction; true when they went.
-    bool DeleteContextSelection(CKorDoc& document, qint32 topic, int confirmTextId);
-    void SortContextChildren(CKorDoc& document, qint32 direction);
-    /// The teamwork exchange commands: codings of the scope into an exchange
-    /// file (20027, 20125, 20145), an exchange file into the scope's
-    /// documents (20028, 20126, 20128), the code system out and in (20059,
-    /// 20060).
-    void ExportCodingsToExchange(CKorDoc& document, int id);
-    void ImportExchangeProject(CKorDoc& document, int id);
-    void ExportCodeSystemToExchange(CKorDoc& document);
-    void ImportCodeSystemFromExchange(CKorDoc& document);
     /// F2 or Delete in a tree: the rename or delete command of the selected node.
     void RunTreeKeyCommand(CTreePaneBase& tree, bool remove);
+    /// The codings of the codes a code-tree node stands for, in the codings list.
+    void ShowCodeSetCodings(qint32 kind, qint32 id) { m_context->ShowCodeSetCodings(kind, id); }
     /// Runs the new-code dialog and makes the code under `parent` (0: top).
     void NewCodeUnder(qint32 parent);
     void ColourCodes();
@@ -664,12 +634,10 @@ private:
     void ExportProjectWorkbook();
     bool OpenProject(const QString& path);
     // Routed requests.
-    void OnRequestContextMenu(IdListNotifyInfo& info);
     void OnRequestItemActivate(IdListNotifyInfo& info);
     void ActivateItem(const IdListNotifyInfo& info);
     void FollowItem(const IdListNotifyInfo& info);
     void OpenDocumentOf(qint32 document);
-    void AdjustContextMenu(QMenu* menu, int menuId);
     // Project commands.
     void BuildProjectMenu(QMenu* file);
     void FillRecentMenu();
@@ -766,8 +734,22 @@ private:
     /// The selected rows of the search-hit list are marked.
     void MarkSelectedSearchHits(ObjectListWindow* window);
     View HostOf(int contentCommandId) const;
+    /// The pane toggles and the Modeler window.
+    bool OnPaneCommand(int id);
+    bool OnUpdatePaneCommand(CCmdUI& ui);
+    /// The frame's own handlers, asked in order by OnCommand and
+    /// OnUpdateCommand.
+    struct FrameHandler {
+        const char* name;
+        std::function<bool(int)> run;
+        std::function<bool(CCmdUI&)> update;
+    };
+    void BuildHandlers();
+    /// The route with a name for each target.
+    QList<std::pair<const char*, ICommandTarget*>> NamedRoute();
 
     CCommandManager m_commands;
+    QList<FrameHandler> m_handlers;
     ICommandTarget* m_app;
     ICommandTarget* m_activeView = nullptr;
     ICommandTarget* m_activeDocument = nullptr;
@@ -803,9 +785,7 @@ private:
     // Requests and context menus.
     IFrameBrowser* m_browserAccess = nullptr;
     QHash<int, RequestHandler> m_requestHandlers;
-    ContextTarget m_contextTarget;
-    ContextClipboard m_contextClipboard;
-    QPointer<QMenu> m_contextMenu;
+    std::unique_ptr<ContextCommands> m_context;
     QPointer<QWidget> m_modelEditor;   // the map window; null while none is open
     QString m_lastProjectFolder;
 

@@ -907,11 +907,11 @@ void CMainFrame::AddCodesToCodeToolWindow()
         return;
     QList<qint32>& codes = document->GetProgramLists().quickCodes;
     QList<qint32> chosen;
-    for (const quint32 id : std::as_const(m_contextTarget.selection))
+    for (const quint32 id : std::as_const(m_context->Target().selection))
         chosen.append(qint32(id));
     if (chosen.isEmpty())
-        chosen.append(m_contextTarget.item);
-    const bool members = m_contextTarget.kind == NodeKind::CodeSetMember;
+        chosen.append(m_context->Target().item);
+    const bool members = m_context->Target().kind == NodeKind::CodeSetMember;
     for (const qint32 item : std::as_const(chosen)) {
         const qint32 code = members ? document->GetCodeSetMemberCode(item) : item;
         if (code <= 0 || codes.contains(code))
@@ -920,7 +920,7 @@ void CMainFrame::AddCodesToCodeToolWindow()
         if (m_codeToolWindow)
             m_codeToolWindow->AddCode(code);
     }
-    m_contextTarget.Reset();
+    m_context->Target().Reset();
     ShowCodeToolWindow();
 }
 

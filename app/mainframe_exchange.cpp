@@ -2,6 +2,7 @@
 // exchange file and back in through the exchange dialog, the code system
 // out and in.
 
+#include "app/contextcommandcontroller.h"
 #include "app/mainframe.h"
 
 #include "app/appids.h"
@@ -120,9 +121,9 @@ QString StoreChoices(const QString& longForm, const ExchangeChoices& choices)
 
 }  // namespace
 
-void CMainFrame::ExportCodingsToExchange(CKorDoc& document, int id)
+void ContextCommands::ExportCodingsToExchange(CKorDoc& document, int id)
 {
-    const qint32 item = m_contextTarget.item;
+    const qint32 item = m_target.item;
     const TopicDatabase& db = document.GetDatabase();
     qint32 scope = 0;
     QString proposed = ProposedName(document);
@@ -135,7 +136,7 @@ void CMainFrame::ExportCodingsToExchange(CKorDoc& document, int id)
         scope = 1;
         proposed = sourceGroup = db.FormatRowDisplay(TopicId::DocumentGroups, item, false);
     }
-    QString path = PromptForFile(proposed, ProjectFileType::SaveExchange);
+    QString path = m_frame.PromptForFile(proposed, ProjectFileType::SaveExchange);
     if (path.isEmpty())
         return;
     path = WithSuffix(path, QStringLiteral(".kex"));
@@ -146,15 +147,15 @@ void CMainFrame::ExportCodingsToExchange(CKorDoc& document, int id)
     EndWait();
 }
 
-void CMainFrame::ImportExchangeProject(CKorDoc& document, int id)
+void ContextCommands::ImportExchangeProject(CKorDoc& document, int id)
 {
     const qint32 scope = id == ID_OBJ_TEXT_IMPORT ? 2 : id == ID_OBJ_TEXTGROUP_IMPORT ? 1 : 0;
-    const qint32 item = scope ? m_contextTarget.item : 0;
-    const QString path = PromptForFile(QString(), ProjectFileType::OpenExchange);
+    const qint32 item = scope ? m_target.item : 0;
+    const QString path = m_frame.PromptForFile(QString(), ProjectFileType::OpenExchange);
     if (path.isEmpty())
         return;
-    FrameExchangeHost host(this);
-    ExchangeChoices choices = StoredChoices(m_settings.retrievalOptions);
+    FrameExchangeHost host(&m_frame);
+    ExchangeChoices choices = StoredChoices(m_frame.m_settings.retrievalOptions);
     BeginWait();
     ::ShowWaitWindow(LoadString(ExchangeText::ImportWaiting));
     const ExchangeChoices before = choices;
@@ -165,13 +166,14 @@ void CMainFrame::ImportExchangeProject(CKorDoc& document, int id)
     if (imported || choices.variables != before.variables || choices.codings != before.codings ||
         choices.memos != before.memos || choices.protocol != before.protocol || choices.links != before.links ||
         choices.codingMode != before.codingMode)
-        m_settings.retrievalOptions = StoreChoices(m_settings.retrievalOptions, choices);
-    UpdateStatusBar();
+        m_frame.m_settings.retrievalOptions = StoreChoices(m_frame.m_settings.retrievalOptions, choices);
+    m_frame.UpdateStatusBar();
 }
 
-void CMainFrame::ExportCodeSystemToExchange(CKorDoc& document)
+void ContextCommands::ExportCodeSystemToExchange(CKorDoc& document)
 {
-    QString path = PromptForFile(LoadString(ExchangeText::CodeSystemName), ProjectFileType::SaveCodeSystemExchange);
+    QString path =
+        m_frame.PromptForFile(LoadString(ExchangeText::CodeSystemName), ProjectFileType::SaveCodeSystemExchange);
     if (path.isEmpty())
         return;
     path = WithSuffix(path, QStringLiteral(".ktr"));
@@ -184,9 +186,9 @@ void CMainFrame::ExportCodeSystemToExchange(CKorDoc& document)
     EndWait();
 }
 
-void CMainFrame::ImportCodeSystemFromExchange(CKorDoc& document)
+void ContextCommands::ImportCodeSystemFromExchange(CKorDoc& document)
 {
-    const QString path = PromptForFile(QString(), ProjectFileType::OpenCodeSystemExchange);
+    const QString path = m_frame.PromptForFile(QString(), ProjectFileType::OpenCodeSystemExchange);
     if (path.isEmpty())
         return;
     BeginWait();
@@ -194,5 +196,5 @@ void CMainFrame::ImportCodeSystemFromExchange(CKorDoc& document)
     document.ImportCodeSystemFromExchange(path);
     ::CloseWaitWindow();
     EndWait();
-    UpdateStatusBar();
+    m_frame.UpdateStatusBar();
 }

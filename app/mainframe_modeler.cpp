@@ -94,14 +94,14 @@ void CMainFrame::RunModelObjectCommand(int id, const ModelObjectCommandTarget& o
 {
     // The objects of the menu's topics stand for tree nodes of the same
     // kind numbers: the command acts as on that node.
-    ContextTarget& target = m_contextTarget;
+    ContextTarget& target = m_context->Target();
     target.Reset();
     target.kind = object.topic;
     target.item = object.refId;
     target.selection = {quint32(object.refId)};
     target.point = object.point;
     target.sender = ModelerCanvas::kControlId;
-    if (!OnContextCommand(id))
+    if (!m_context->OnCommand(id))
         target.Reset();
 }
 

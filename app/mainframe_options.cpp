@@ -126,10 +126,10 @@ bool CMainFrame::OnOptionsCommand(int id)
     case OptionsCommand::WebUpdate: CheckForUpdate(false); return true;
     case OptionsCommand::DocumentProperties:
         // Until the context dispatcher carries it, the tree's node is taken here.
-        if (m_contextTarget.kind != NodeKind::Document)
+        if (m_context->Target().kind != NodeKind::Document)
             return false;
-        ShowTextProperties(m_contextTarget.kind, m_contextTarget.item);
-        m_contextTarget.Reset();
+        ShowTextProperties(m_context->Target().kind, m_context->Target().item);
+        m_context->Target().Reset();
         return true;
     default:
         return false;
@@ -150,7 +150,7 @@ bool CMainFrame::OnUpdateOptionsCommand(CCmdUI& ui)
         ui.Enable(true);
         return true;
     case OptionsCommand::DocumentProperties:
-        if (m_contextTarget.kind != NodeKind::Document)
+        if (m_context->Target().kind != NodeKind::Document)
             return false;
         ui.Enable(GetDocument() != nullptr);
         return true;

@@ -89,7 +89,7 @@ bool CMainFrame::RouteRequest(NotifyHead& record)
         return false;
     switch (record.code) {
     case RequestCode::ContextMenu:
-        OnRequestContextMenu(static_cast<IdListNotifyInfo&>(record));
+        m_context->OpenMenuFor(static_cast<IdListNotifyInfo&>(record));
         return true;
     case RequestCode::FollowItem:
         OnRequestItemActivate(static_cast<IdListNotifyInfo&>(record));
@@ -173,33 +173,6 @@ bool CMainFrame::TestDrop(DropNotifyInfo& info)
     if (accepted)
         info.answer = (keys & kDropBit0) ? 1 : 2;
     return info.answer != 0;
-}
-
-void CMainFrame::OnRequestContextMenu(IdListNotifyInfo& info)
-{
-    CKorDoc* document = GetDocument();
-    if (!document)
-        return;
-    m_contextTarget.kind = info.kind;
-    m_contextTarget.extra = info.extra;
-    m_contextTarget.item = info.itemId;
-    m_contextTarget.selection = info.ids;
-    m_contextTarget.point = info.point;
-    m_contextTarget.sender = info.controlId;
-    // The codings without an item: the stripe margin's empty space and the
-    // browser's menu button.
-    if (info.kind == NodeKind::Coding && info.itemId == 0) {
-        ShowDisplayOptions(info.point);
-        return;
-    }
-    const bool codingHasCode = info.kind == NodeKind::Coding && HasRow(*document, TopicId::Codings, info.itemId)
-                               && FieldOf(*document, TopicId::Codings, info.itemId, CodingField::Code) != 0;
-    const int menu = ContextMenuFor(info.kind, info.itemId, info.controlId, int(info.ids.size()), codingHasCode);
-    if (!menu)
-        return;
-    ShowContextMenu(menu, info.point);
-    if ((menu == ContextMenuId::Coding || menu == ContextMenuId::Memo) && m_browserAccess)
-        m_browserAccess->RetrackStripe();
 }
 
 void CMainFrame::OnRequestItemActivate(IdListNotifyInfo& info)

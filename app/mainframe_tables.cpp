@@ -152,7 +152,7 @@ void CMainFrame::ImportVariablesTable(bool codes)
         return;
     // From the code tree's menu the variables go below the code clicked.
     const qint32 parent =
-        codes && m_contextTarget.kind == NodeKind::Code ? m_contextTarget.item : 0;
+        codes && m_context->Target().kind == NodeKind::Code ? m_context->Target().item : 0;
     const QString path =
         AskFiles(FilePromptKind::OpenFile, TableText::Documents, VariablesFilter(), DefaultWorkbookType()).value(0);
     if (path.isEmpty())

@@ -307,7 +307,7 @@ QList<qint32> CMainFrame::MemosOfUser(const TopicDatabase& db, int scope)
 void CMainFrame::RunToolContextCommand(int id)
 {
     CKorDoc* document = GetDocument();
-    ContextTarget& target = m_contextTarget;
+    ContextTarget& target = m_context->Target();
     if (!document || !document->GetEngine()) {
         target.Reset();
         return;
@@ -323,7 +323,7 @@ void CMainFrame::RunToolContextCommand(int id)
     switch (id) {
     case ToolCommand::MemoCopy:
         if (hasRow(TopicId::Memos, item))
-            m_contextClipboard.memoToInsert = item;
+            m_context->Clipboard().memoToInsert = item;
         break;
     case ToolCommand::MemoConvert:
         // The memo's open tab is stored first, so its edits go into the document.
@@ -362,7 +362,7 @@ void CMainFrame::RunToolContextCommand(int id)
     case ToolCommand::DeleteCategoricalVariable: {
         if (!hasRow(TopicId::Codes, item))
             break;
-        if (!AskDeleteConfirmation(ToolText::DeleteVariableQuestion, ToolText::DeleteVariableButton))
+        if (!m_context->AskDeleteConfirmation(ToolText::DeleteVariableQuestion, ToolText::DeleteVariableButton))
             break;
         document->ClearCodeLinks(item, true);
         break;

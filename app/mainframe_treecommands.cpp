@@ -11,6 +11,7 @@
 #include "document/kordoc.h"
 #include "exchange/importtexts.h"
 #include "document/objectlistregistry.h"
+#include "foundation/commandids.h"
 #include "foundation/ids.h"
 #include "foundation/messageservice.h"
 #include "foundation/options.h"
@@ -18,13 +19,16 @@
 #include "foundation/waitwindow.h"
 #include "panes/colorfilterdlg.h"
 #include "panes/newcodedlg.h"
+#include "panes/idtreemodel.h"
 #include "panes/objtreectrl.h"
+#include "panes/treepanewindow.h"
 #include "platform/rtf/rtfwriter.h"
 #include "store/storeids.h"
 #include "store/topicdatabase.h"
 #include "ui/colorpicdlg.h"
 
 #include <QTextDocument>
+#include <QTreeView>
 
 namespace {
 
@@ -85,12 +89,12 @@ bool CMainFrame::OnTreeCommand(int id)
 {
     switch (id) {
     case TreeCommand::ImportDocuments:
-        ImportDocumentFiles(ImportGroupOf(m_contextTarget.kind, m_contextTarget.item), nullptr, nullptr, false);
-        m_contextTarget.Reset();
+        ImportDocumentFiles(ImportGroupOf(m_context->Target().kind, m_context->Target().item), nullptr, nullptr, false);
+        m_context->Target().Reset();
         return true;
     case ImportsCommand::StructuredTexts: {
-        const qint32 group = ImportGroupOf(m_contextTarget.kind, m_contextTarget.item);
-        m_contextTarget.Reset();
+        const qint32 group = ImportGroupOf(m_context->Target().kind, m_context->Target().item);
+        m_context->Target().Reset();
         ImportStructuredTexts(group);
         return true;
     }
@@ -170,9 +174,9 @@ void CMainFrame::NewCodeUnder(qint32 parent)
 void CMainFrame::ColourCodes()
 {
     CKorDoc* document = GetDocument();
-    QList<qint32> codes = TargetCodes(m_contextTarget);
-    if (m_contextTarget.kind == NodeKind::CodeSetMember && document)
-        codes = {document->GetCodeSetMemberCode(m_contextTarget.item)};
+    QList<qint32> codes = TargetCodes(m_context->Target());
+    if (m_context->Target().kind == NodeKind::CodeSetMember && document)
+        codes = {document->GetCodeSetMemberCode(m_context->Target().item)};
     codes.removeAll(0);
     if (!document || codes.isEmpty())
         return;
@@ -208,11 +212,11 @@ void CMainFrame::ColourCodes()
 void CMainFrame::ColourDocument()
 {
     CKorDoc* document = GetDocument();
-    if (!document || m_contextTarget.item <= 0)
+    if (!document || m_context->Target().item <= 0)
         return;
-    const qint32 target = m_contextTarget.kind == NodeKind::SetMember
-                              ? document->GetSetMemberDocument(m_contextTarget.item)
-                              : m_contextTarget.item;
+    const qint32 target = m_context->Target().kind == NodeKind::SetMember
+                              ? document->GetSetMemberDocument(m_context->Target().item)
+                              : m_context->Target().item;
     COLORREF colour = document->GetItemColor(TopicId::Documents, target);
     QList<COLORREF> used;
     document->ListUsedColors(used, TopicId::Documents);
@@ -249,4 +253,39 @@ void CMainFrame::OnEditIdList(qint32 topic)
     EndWait();
     if (m_browserAccess)
         m_browserAccess->Refresh();
+}
+
+void CMainFrame::RunTreeKeyCommand(CTreePaneBase& tree, bool remove)
+{
+    struct KeyCommand {
+        qint32 kind;
+        int rename;
+        int remove;
+    };
+    static constexpr KeyCommand kKeyCommands[] = {
+        {NodeKind::DocumentGroup, ID_OBJ_TEXTGROUP_RENAME, ID_OBJ_TEXTGROUP_DELETE},
+        {NodeKind::DocumentSet, ID_OBJ_SET_RENAME, ID_OBJ_SET_DELETE},
+        {NodeKind::Document, ID_OBJ_TEXT_RENAME, ID_OBJ_TEXT_DELETE},
+        {NodeKind::SetMember, 0, ID_OBJ_TEXTLINK_DELETE},
+        {NodeKind::Code, ID_OBJ_WORD_RENAME, ID_OBJ_WORD_DELETE},
+        {NodeKind::CodeSet, ID_OBJ_SET_RENAME, ID_OBJ_SET_DELETE},
+        {NodeKind::CodeSetMember, 0, ID_OBJ_WORD_DELETE},
+    };
+    qint32 kind = 0;
+    qint32 id = 0;
+    if (!GetDocument() || !tree.GetSelectedObject(kind, id))
+        return;
+    for (const KeyCommand& key : kKeyCommands) {
+        const int command = remove ? key.remove : key.rename;
+        if (key.kind != kind || command == 0)
+            continue;
+        m_context->Target().Reset();
+        m_context->Target().kind = kind;
+        m_context->Target().item = id;
+        m_context->Target().sender = &tree == m_codeTree ? PaneControlId::CodeTree : PaneControlId::DocumentTree;
+        if (const TreeNode* node = tree.SelectedNode())
+            m_context->Target().point = tree.TreeView()->viewport()->mapToGlobal(tree.NodeTextRect(node).bottomLeft());
+        m_commands.Execute(command);
+        return;
+    }
 }

@@ -338,10 +338,9 @@ void CMainFrame::CloseProjectUI()
     // The dialog counts in the project that is going.
     if (m_retrievalDialog)
         m_retrievalDialog->close();
-    if (m_contextMenu)
-        m_contextMenu->close();
-    m_contextTarget.Reset();
-    m_contextClipboard = {};
+    m_context->CloseMenu();
+    m_context->Target().Reset();
+    m_context->Clipboard() = {};
     LoadMedia(QString());
     m_document->ResetCaches();
     PumpUiMessages();

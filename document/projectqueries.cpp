@@ -340,3 +340,60 @@ void ProjectQueries::CollectLinkedDocuments(qint32 document, QList<qint32>& ids)
             ids.append(other);
         }
 }
+
+QList<qint32> ProjectQueries::DocumentsOf(DocumentScope scope, qint32 key) const
+{
+    QList<qint32> documents;
+    switch (scope) {
+    case DocumentScope::All: m_db.GetAllKeys(TopicId::Documents, documents); break;
+    case DocumentScope::Group:
+        m_db.FindKeysByParent(TopicId::Documents, TopicId::DocumentGroups, key, documents);
+        break;
+    case DocumentScope::AllSets:
+    case DocumentScope::Set: {
+        QList<qint32> members;
+        if (scope == DocumentScope::Set)
+            m_db.FindKeysByParent(TopicId::DocumentSetMembers, TopicId::DocumentSets, key, members);
+        else
+            m_db.GetAllKeys(TopicId::DocumentSetMembers, members);
+        QSet<qint32> seen;
+        for (const qint32 member : std::as_const(members))
+            if (const qint32 document = GetSetMemberDocument(member); document && !seen.contains(document)) {
+                seen.insert(document);
+                documents.append(document);
+            }
+        break;
+    }
+    case DocumentScope::Document:
+        if (m_db.GetTable(TopicId::Documents) && m_db.GetTable(TopicId::Documents)->HasKey(key))
+            documents = {key};
+        break;
+    case DocumentScope::SetMember:
+        if (const qint32 document = GetSetMemberDocument(key))
+            documents = {document};
+        break;
+    }
+    return documents;
+}
+
+QList<qint32> ProjectQueries::CodingsOf(const QList<qint32>& documents) const
+{
+    QList<qint32> codings;
+    for (const qint32 document : documents) {
+        QList<qint32> more;
+        m_db.FindKeysByParent(TopicId::Codings, TopicId::Documents, document, more);
+        codings += more;
+    }
+    return codings;
+}
+
+QList<qint32> ProjectQueries::MemosOf(const QList<qint32>& documents) const
+{
+    QList<qint32> memos;
+    for (const qint32 document : documents) {
+        QList<qint32> more;
+        m_db.FindKeysByParent(TopicId::Memos, TopicId::Documents, document, more);
+        memos += more;
+    }
+    return memos;
+}

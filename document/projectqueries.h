@@ -7,6 +7,16 @@
 
 class TopicDatabase;
 
+/// The documents a node of the document tree stands for.
+enum class DocumentScope {
+    All,         ///< every document
+    Group,       ///< the documents of a group (key 0: those outside any group)
+    AllSets,     ///< the documents of every set's members
+    Set,         ///< the documents of a set's members
+    Document,    ///< the document itself, when it is there
+    SetMember,   ///< the member's document
+};
+
 /// @short The questions over the open project that only read its rows:
 /// whether a row is there and what a field holds, the activation bits of
 /// documents, codes and set members, the code and category trees, set
@@ -60,6 +70,13 @@ public:
     /// of a document, both weights within minWeight..maxWeight.
     void CollectCooccurringCodes(qint32 code, QList<qint32>& ids, qint32 minCount, qint32 minWeight,
                                  qint32 maxWeight) const;
+    /// The documents of a scope, each once, in store order.
+    QList<qint32> DocumentsOf(DocumentScope scope, qint32 key) const;
+    /// The codings of the documents, document by document.
+    QList<qint32> CodingsOf(const QList<qint32>& documents) const;
+    /// The memos attached to the documents, document by document.
+    QList<qint32> MemosOf(const QList<qint32>& documents) const;
+
     /// Appends the documents that the document's links lead to, each once,
     /// in link order.
     void CollectLinkedDocuments(qint32 document, QList<qint32>& ids) const;

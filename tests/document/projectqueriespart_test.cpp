@@ -190,3 +190,47 @@ TEST_F(ProjectQueriesPartTest, NamesAuthorsCooccurrencesAndLinkedDocumentsAreLis
     queries.CollectLinkedDocuments(three, ids);
     EXPECT_EQ(ids, QList<qint32>{one});
 }
+
+TEST_F(ProjectQueriesPartTest, TheDocumentsOfATreeNodeComeOnceEachWithTheirCodingsAndMemos)
+{
+    const qint32 group = AddGroup(QStringLiteral("G"));
+    const qint32 first = AddDocument(group, QStringLiteral("First"));
+    const qint32 second = AddDocument(group, QStringLiteral("Second"));
+    const qint32 loose = AddDocument(0, QStringLiteral("Loose"));
+    ASSERT_TRUE(doc.NewDocumentSetFromGroup(group));
+    QList<qint32> sets, members;
+    db().GetAllKeys(TopicId::DocumentSets, sets);
+    ASSERT_EQ(sets.size(), 1);
+    // A second member of the same document: the scope still names it once.
+    AddRow(db(), TopicId::DocumentSetMembers, {{SetMemberField::SetID, sets[0]}, {SetMemberField::ObjectID, second}});
+    db().GetAllKeys(TopicId::DocumentSetMembers, members);
+    const qint32 code = AddCode(QStringLiteral("C"));
+    const qint32 firstCoding = AddCoding(first, code, 0, 2);
+    const qint32 secondCoding = AddCoding(second, code, 0, 2);
+    bool created = false;
+    const qint32 memo = doc.GetDocumentMemo(second, created, true);
+    ASSERT_TRUE(created);
+
+    struct Case {
+        const char* name;
+        DocumentScope scope;
+        qint32 key;
+        QList<qint32> documents;
+    };
+    const Case cases[] = {
+        {"all", DocumentScope::All, 0, {first, second, loose}},
+        {"group", DocumentScope::Group, group, {first, second}},
+        {"outside any group", DocumentScope::Group, 0, {loose}},
+        {"every set", DocumentScope::AllSets, 0, {first, second}},
+        {"the set", DocumentScope::Set, sets[0], {first, second}},
+        {"a document", DocumentScope::Document, loose, {loose}},
+        {"a missing document", DocumentScope::Document, 999, {}},
+        {"a member", DocumentScope::SetMember, members.last(), {second}},
+        {"a missing member", DocumentScope::SetMember, 999, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(queries.DocumentsOf(c.scope, c.key), c.documents) << c.name;
+    EXPECT_EQ(queries.CodingsOf({second, first}), QList<qint32>({secondCoding, firstCoding}));
+    EXPECT_EQ(queries.MemosOf({first, second, loose}), QList<qint32>{memo});
+    EXPECT_TRUE(queries.CodingsOf({}).isEmpty());
+}

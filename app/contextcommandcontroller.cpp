@@ -1,0 +1,749 @@
+// The context commands of the project panes: the table that chooses each
+// command's handler, the handlers of the document side, and the procedures
+// many of the commands share.
+
+#include "app/contextcommandcontroller.h"
+#include "app/mainframe.h"
+#include "foundation/sharedtexts.h"
+
+#include "app/appids.h"
+#include "app/conditioncommands.h"
+#include "app/contextmenus.h"
+#include "app/listwindows.h"
+#include "app/retrievalrequests.h"
+#include "app/wordfreqcommands.h"
+#include "browser/browserids.h"
+#include "browser/framebrowser.h"
+#include "browser/textcoderwindow.h"
+#include "document/documentids.h"
+#include "document/kordoc.h"
+#include "document/objectlistregistry.h"
+#include "document/projectqueries.h"
+#include "document/rowfields.h"
+#include "foundation/commandids.h"
+#include "foundation/ids.h"
+#include "foundation/messageservice.h"
+#include "foundation/options.h"
+#include "foundation/optionsrecord.h"
+#include "foundation/stringstore.h"
+#include "foundation/waitwindow.h"
+#include "panes/memodlg.h"
+#include "panes/objectlistwindow.h"
+#include "panes/objtreectrl.h"
+#include "panes/treepanewindow.h"
+#include "ui/chartwnde.h"
+#include "store/fieldvalue.h"
+#include "store/rowbuffer.h"
+#include "store/storeids.h"
+#include "store/topicdatabase.h"
+#include "store/topictable.h"
+#include "ui/dialogtext.h"
+
+#include <QDateTime>
+#include <QSet>
+
+#include <algorithm>
+
+namespace {
+
+namespace ContextText {
+constexpr int DeleteButton = 57674;
+constexpr int AllDocuments = SharedText::AllDocuments;
+constexpr int DocumentGroup = SharedText::DocumentGroup;
+constexpr int Document = SharedText::Document;
+constexpr int AllDocumentSets = SharedText::AllDocumentSets;
+constexpr int DocumentSet = SharedText::DocumentSet;
+constexpr int DeleteGroup = 102355;
+constexpr int DeleteDocument = 102356;
+constexpr int DeleteSet = 102358;
+constexpr int DeleteSetMember = 102360;
+constexpr int DeleteMemos = 102353;
+}  // namespace ContextText
+
+/// Menus of code sets reuse the ids of document sets and codes.
+int RemapForKind(int id, qint32 kind)
+{
+    struct Remap {
+        qint32 kind;
+        int from;
+        int to;
+    };
+    static constexpr Remap kRemaps[] = {
+        {NodeKind::CodeSetsRoot, ID_OBJ_SETS_NEW, ID_OBJ_CODESETS_NEW},
+        {NodeKind::CodeSetsRoot, ID_OBJ_SETS_ACTIVATE, ID_OBJ_CODESETS_ACTIVATE},
+        {NodeKind::CodeSetsRoot, ID_OBJ_SETS_DEACTIVATE, ID_OBJ_CODESETS_DEACTIVATE},
+        {NodeKind::CodeSetsRoot, ID_OBJ_SETS_CODINGS, ID_OBJ_CODESETS_CODINGS},
+        {NodeKind::CodeSetsRoot, ID_OBJ_SETS_MEMOS, ID_OBJ_CODESETS_MEMOS},
+        {NodeKind::CodeSet, ID_OBJ_SET_ACTIVATE, ID_OBJ_CODESET_ACTIVATE},
+        {NodeKind::CodeSet, ID_OBJ_SET_DEACTIVATE, ID_OBJ_CODESET_DEACTIVATE},
+        {NodeKind::CodeSet, ID_OBJ_SET_DELETE, ID_OBJ_CODESET_DELETE},
+        {NodeKind::CodeSet, ID_OBJ_SET_CODINGS, ID_OBJ_CODESET_CODINGS},
+        {NodeKind::CodeSet, ID_OBJ_SET_MEMOS, ID_OBJ_CODESET_MEMOS},
+        {NodeKind::CodeSet, ID_OBJ_SET_RENAME, ID_OBJ_CODESET_RENAME},
+        {NodeKind::CodeSetMember, ID_OBJ_WORD_DELETE, ID_OBJ_CODESETLINK_DELETE},
+    };
+    for (const Remap& remap : kRemaps)
+        if (remap.kind == kind && remap.from == id)
+            return remap.to;
+    return id;
+}
+
+bool IsCodeCommand(int id)
+{
+    switch (id) {
+        case ID_OBJ_WORD_CODE:
+        case ID_OBJ_WORD_MEMOS:
+        case ID_OBJ_WORD_MEMO:
+        case ID_OBJ_WORD_ACTIVATE:
+        case ID_OBJ_WORD_IMAGE_0:
+        case ID_OBJ_WORD_INTERSECTION:
+        case ID_OBJ_WORD_VAR_DELETE:
+        case ID_OBJ_WORD_VAR_MAKE:
+        case ID_OBJ_WORD_2MODELER:
+        case ID_WORD_CODE2TOOLBAR:
+            return true;
+        default:
+            return false;
+    }
+}
+
+struct HandlerGroup {
+    void (ContextCommands::*handler)(CKorDoc&, int);
+    QList<int> ids;
+};
+
+}  // namespace
+
+ContextCommands::ContextCommands(CMainFrame& frame) : m_frame(frame) {}
+
+ContextCommands::Handler ContextCommands::HandlerOf(int id)
+{
+    // Each command the block carries out, by the node kind it serves; ids
+    // not named here are left to the panes' own handlers, or stay disabled.
+    static const HandlerGroup kGroups[] = {
+        {&ContextCommands::RunSort, {ID_OBJ_SORT, ID_OBJ_SORTUP}},
+        {&ContextCommands::RunDocumentsRoot,
+         {ID_OBJ_TEXTGROUPS_NEW, ID_OBJ_TEXTGROUPS_CODINGS, ID_OBJ_TEXTGROUPS_MEMOS, ID_OBJ_TEXTGROUPS_TEXTS,
+          ID_OBJ_TEXTGROUPS_DEACTIVATE, ID_OBJ_TEXTGROUPS_ACTIVATE, ID_OBJ_ACTIVATE_LOGIK, ID_OBJ_TEXTGROUPS_INVERT}},
+        {&ContextCommands::RunExchange,
+         {ID_OBJ_TEXT_EXPORT, ID_OBJ_TEXTGROUP_EXPORT, ID_OBJ_TEXTGROUPS_EXPORT, ID_OBJ_TEXT_IMPORT,
+          ID_OBJ_TEXTGROUP_IMPORT, ID_OBJ_TEXTGROUPS_IMPORT, ID_OBJ_CODESYS_EXPORT, ID_OBJ_CODESYS_IMPORT}},
+        {&ContextCommands::RunDocumentGroup,
+         {ID_OBJ_TEXTGROUP_CODINGS, ID_OBJ_TEXTGROUP_MEMOS, ID_OBJ_TEXTGROUP_TEXTS, ID_OBJ_TEXTGROUP_DEACTIVATE,
+          ID_OBJ_TEXTGROUP_NEW, ID_NEW_MEDIATEXT, ID_OBJ_TEXTGROUP_ACTIVATE, ID_OBJ_TEXTGROUP_DELETE,
+          ID_OBJ_TEXTGROUP_RENAME}},
+        {&ContextCommands::RunDocumentSets,
+         {ID_OBJ_SETS_NEW, ID_OBJ_SETS_ACTIVATE, ID_OBJ_SETS_DEACTIVATE, ID_OBJ_SETS_CODINGS, ID_OBJ_SETS_MEMOS,
+          ID_OBJ_SETS_TEXTS, ID_OBJ_SET_ACTIVATE, ID_OBJ_SET_DEACTIVATE, ID_OBJ_SET_DELETE, ID_OBJ_SET_CODINGS,
+          ID_OBJ_SET_MEMOS, ID_OBJ_SET_TEXTS, ID_OBJ_SET_RENAME}},
+        {&ContextCommands::RunDocument,
+         {ID_OBJ_TEXT_ACTIVATE, ID_OBJ_TEXT_CODINGS, ID_OBJ_TEXT_MEMOS, ID_OBJ_TEXT_TEXTS, ID_OBJ_TEXT_OPEN,
+          ID_OBJ_TEXT_DELETE, ID_OBJ_TEXT_RENAME, ID_OBJ_TEXT_SETCOLOR, ID_OBJ_TEXT_GEOLINKS, ID_TEXT_EXTLINK1,
+          ID_TEXT_EXTLINK2, ID_TEXT_EXTLINK3, ID_OBJ_TEXT_OPENTAB}},
+        {&ContextCommands::RunSetMember,
+         {ID_OBJ_TEXTLINK_ACTIVATE, ID_OBJ_TEXTLINK_DELETE, ID_OBJ_TEXTLINK_CODINGS, ID_OBJ_TEXTLINK_MEMOS,
+          ID_OBJ_TEXTLINK_TEXTS, ID_OBJ_TEXTLINK_OPEN}},
+        {&ContextCommands::RunCodeSystem,
+         {ID_OBJ_CODESYS_ACTIVATE, ID_OBJ_CODESYS_DEACTIVATE, ID_OBJ_CODESYS_MEMOS, ID_OBJ_CODESYS_NEW,
+          ID_OBJ_ACTIVATECODES_LOGIK, ID_OBJ_CODESYS_INVERT, ID_OBJ_CODESYS_CODINGS, ID_OBJ_CODESYS_SAVE,
+          ID_OBJ_CODESYS_OPEN, ID_TEXTGROUPS_EXCELIMP, ID_CODES_EXCELIMP}},
+        {&ContextCommands::RunCode,
+         {ID_WORD_CROSSTABS, ID_OBJ_WORD_MEMOS, ID_OBJ_WORD_CODE, ID_OBJ_WORD_DELETE, ID_OBJ_WORD_NEW,
+          ID_OBJ_WORD_RENAME, ID_OBJ_WORD_ACTIVATE, ID_OBJ_WORD_IMAGE_0, ID_OBJ_WORD_CODINGS}},
+        {&ContextCommands::RunCodeClipboard,
+         {ID_OBJ_WORD_CODESCOPY, ID_OBJ_WORD_CODESMOVE, ID_OBJ_WORD_CODESINSERT, ID_OBJ_WORD_COPY,
+          ID_OBJ_WORD_INSERT}},
+        {&ContextCommands::RunCodeDetails,
+         {ID_OBJ_WORD_EDITALIAS, ID_OBJ_WORD_VAR_DELETE, ID_OBJ_WORD_VAR_MAKE, ID_OBJ_WORD_SUBCODES}},
+        {&ContextCommands::RunCodeSets,
+         {ID_OBJ_CODESETS_ACTIVATE, ID_OBJ_CODESETS_DEACTIVATE, ID_OBJ_CODESET_ACTIVATE, ID_OBJ_CODESET_DEACTIVATE,
+          ID_OBJ_CODESET_DELETE, ID_OBJ_CODESET_RENAME, ID_OBJ_CODESETLINK_DELETE, ID_OBJ_CODESETS_MEMOS,
+          ID_OBJ_CODESET_MEMOS, ID_OBJ_CODESETS_NEW, ID_OBJ_CODESETS_CODINGS, ID_OBJ_CODESET_CODINGS}},
+        {&ContextCommands::RunCoding,
+         {ID_OBJ_CODING_DELETE, ID_OBJ_CODING_WEIGHT, ID_OBJ_CODING_COMMENT, ID_OBJ_CODING_SHOWCODE,
+          ID_OBJ_CODING_RECODE}},
+        {&ContextCommands::RunSegments,
+         {ID_OBJ_SEGMENTS_SORT_1, ID_OBJ_SEGMENTS_SORT_2, ID_OBJ_SEGMENTS_SORT_3, ID_OBJ_SEGMENTS_SUBWORDS,
+          ID_OBJ_SEGMENTS_WEIGHT, ID_OBJ_SEGMENTS_WEIGHT_EDIT, ID_OBJ_SEGMENTS_CODINGS}},
+        {&ContextCommands::RunModeler,
+         {ID_OBJ_WORD_2MODELER, ID_OBJ_CODING_2MODELER, ID_OBJ_MEMO_2MODELER, ID_OBJ_SET_2MODELER,
+          ID_OBJ_TEXT_2MODELER, ID_OBJ_TEXTGROUP_2MODELER}},
+        {&ContextCommands::RunMemo,
+         {ID_OBJ_TEXT_MEMO, ID_OBJ_WORD_MEMO, ID_OBJ_MEMO_DELETE, ID_OBJ_MEMO_OPEN, ID_OBJ_SET_MEMO,
+          ID_OBJ_TEXTLINK_MEMO, ID_OBJ_TEXTGROUP_MEMO, ID_OBJ_PROJECT_MEMO, ID_OBJ_MEMO_NEW, ID_OBJ_MEMO_INSERT}},
+        {&ContextCommands::RunGeoLink, {ID_OBJ_LINK_DELETE}},
+        {&ContextCommands::RunWordLists, {ID_QNT_CODE, ID_QNT_EDITWORD, ID_QNT_INDEXTOOL}},
+    };
+    for (const HandlerGroup& group : kGroups)
+        if (std::find(group.ids.begin(), group.ids.end(), id) != group.ids.end())
+            return group.handler;
+    return nullptr;
+}
+
+bool ContextCommands::IsContextCommand(int id)
+{
+    // A document's outside links act on the context item as well.
+    return (id >= ContextCommandRange::First && id <= ContextCommandRange::Last) ||
+           (id >= ID_TEXT_EXTLINK1 && id <= ID_TEXT_EXTLINK3);
+}
+
+bool ContextCommands::OnUpdateCommand(CCmdUI& ui)
+{
+    if (!IsContextCommand(ui.id))
+        return false;
+    const int id = RemapForKind(ui.id, m_target.kind);
+    if (!HandlerOf(id))
+        return false;   // a pane's own handler may know it; else it stays disabled
+    CKorDoc* document = m_frame.GetDocument();
+    ui.Enable(document != nullptr);
+    if (!document)
+        return true;
+    // The retrieved segments' menu shows the settings it switches.
+    const OptionsRecord& settings = document->GetRetrievalSettings();
+    switch (id) {
+    case ID_OBJ_SEGMENTS_SORT_1:
+    case ID_OBJ_SEGMENTS_SORT_2:
+    case ID_OBJ_SEGMENTS_SORT_3: ui.SetCheck(settings.sortOrder == id - ID_OBJ_SEGMENTS_SORT_1 + 1); break;
+    case ID_OBJ_SEGMENTS_SUBWORDS: ui.SetCheck(settings.l4); break;
+    case ID_OBJ_SEGMENTS_WEIGHT: ui.SetCheck(settings.weightFilter); break;
+    case ID_OBJ_MEMO_NEW: {
+        // A memo margin offers a memo only where it can place one.
+        qint32 shown = 0, position = 0, paragraph = 0;
+        if (m_target.sender == BrowserControl::MemoMargin)
+            ui.Enable(MemoPlace(shown, position, paragraph));
+        break;
+    }
+    default: break;
+    }
+    return true;
+}
+
+bool ContextCommands::OnCommand(int id)
+{
+    if (!IsContextCommand(id))
+        return false;
+    CKorDoc* document = m_frame.GetDocument();
+    if (!document)
+        return HandlerOf(RemapForKind(id, m_target.kind)) != nullptr;
+    if (id != ID_OBJ_SORT && id != ID_OBJ_SORTUP)
+        id = RemapForKind(id, m_target.kind);
+    const Handler handler = HandlerOf(id);
+    if (!handler)
+        return false;
+    if (IsCodeCommand(id) && m_target.kind == NodeKind::CodeSetMember) {
+        m_target.kind = NodeKind::Code;
+        m_target.item = document->GetCodeSetMemberCode(m_target.item);
+    }
+    (this->*handler)(*document, id);
+    // A target serves one command.
+    m_target.Reset();
+    return true;
+}
+
+// ---- What the handlers share
+
+QList<qint32> ContextCommands::DocumentsOfNode(CKorDoc& document, qint32 kind, qint32 key) const
+{
+    struct Scope {
+        qint32 kind;
+        DocumentScope scope;
+    };
+    static constexpr Scope kScopes[] = {
+        {NodeKind::DocumentsRoot, DocumentScope::All}, {NodeKind::DocumentGroup, DocumentScope::Group},
+        {NodeKind::DocumentSetsRoot, DocumentScope::AllSets}, {NodeKind::DocumentSet, DocumentScope::Set},
+        {NodeKind::Document, DocumentScope::Document}, {NodeKind::SetMember, DocumentScope::SetMember},
+    };
+    for (const Scope& scope : kScopes)
+        if (scope.kind == kind)
+            return ProjectQueries(document.GetDatabase()).DocumentsOf(scope.scope, key);
+    return {};
+}
+
+void ContextCommands::ShowLists(CKorDoc& document, int which, qint32 kind, qint32 key, const QString& title)
+{
+    const ProjectQueries queries(document.GetDatabase());
+    const QList<qint32> documents = DocumentsOfNode(document, kind, key);
+    CListWindows& lists = m_frame.ListWindows();
+    switch (which) {
+    case 0:
+        lists.ShowObjectList(CListWindows::Codings, TopicId::Codings, kind, key, queries.CodingsOf(documents), title);
+        break;
+    case 1:
+        lists.ShowObjectList(CListWindows::Memos, TopicId::Memos, kind, key, queries.MemosOf(documents), title);
+        break;
+    default:
+        lists.ShowObjectList(CListWindows::Variables, TopicId::Documents, kind, key, documents, title);
+        break;
+    }
+}
+
+QString ContextCommands::Titled(const TopicDatabase& db, int textId, qint32 topic, qint32 key)
+{
+    return LoadString(textId) + QStringLiteral(": ") + db.FormatRowDisplay(topic, key, false);
+}
+
+void ContextCommands::SetActivation(CKorDoc& document, qint32 kind, qint32 key, bool on)
+{
+    BeginWait();
+    document.SetItemActivation(kind, key, on, false);
+    EndWait();
+    m_frame.UpdateStatusBar();
+}
+
+void ContextCommands::ToggleActivation(CKorDoc& document, qint32 kind, qint32 key)
+{
+    SetActivation(document, kind, key, !document.IsActivated(kind, key));
+}
+
+void ContextCommands::RefreshBrowser()
+{
+    if (IFrameBrowser* browser = m_frame.Browser())
+        browser->Refresh();
+}
+
+void ContextCommands::Rename(CKorDoc& document, qint32 topic)
+{
+    if (m_target.item > 0)
+        document.BeginRename(topic, m_target.item);
+}
+
+void ContextCommands::OpenDocument(CKorDoc& document, qint32 shown, OpenMode mode)
+{
+    m_frame.CommitBrowserEdits();
+    if (shown > 0)
+        document.SetOpenDocument(shown, mode);
+}
+
+void ContextCommands::RerunRetrieval()
+{
+    m_frame.m_retrievalRequests->RerunRetrieval();
+}
+
+// ---- The document side
+
+void ContextCommands::RunSort(CKorDoc& document, int id)
+{
+    SortChildren(document, id == ID_OBJ_SORTUP ? 0 : 1);
+}
+
+void ContextCommands::RunDocumentsRoot(CKorDoc& document, int id)
+{
+    const QString all = LoadString(ContextText::AllDocuments);
+    switch (id) {
+    case ID_OBJ_TEXTGROUPS_NEW: document.NewDocumentGroup(); break;
+    case ID_OBJ_TEXTGROUPS_CODINGS: ShowLists(document, 0, NodeKind::DocumentsRoot, 0, all); break;
+    case ID_OBJ_TEXTGROUPS_MEMOS: ShowLists(document, 1, NodeKind::DocumentsRoot, 0, all); break;
+    case ID_OBJ_TEXTGROUPS_TEXTS: ShowLists(document, 2, NodeKind::DocumentsRoot, 0, all); break;
+    case ID_OBJ_TEXTGROUPS_DEACTIVATE: SetActivation(document, NodeKind::DocumentsRoot, 0, false); break;
+    case ID_OBJ_TEXTGROUPS_ACTIVATE: SetActivation(document, NodeKind::DocumentsRoot, 0, true); break;
+    case ID_OBJ_ACTIVATE_LOGIK: ActivateByVariables(m_frame, false); break;
+    case ID_OBJ_TEXTGROUPS_INVERT:
+        BeginWait();
+        document.InvertDocumentActivation();
+        EndWait();
+        m_frame.UpdateStatusBar();
+        break;
+    default: break;
+    }
+}
+
+void ContextCommands::RunExchange(CKorDoc& document, int id)
+{
+    switch (id) {
+    case ID_OBJ_TEXT_EXPORT:
+    case ID_OBJ_TEXTGROUP_EXPORT:
+    case ID_OBJ_TEXTGROUPS_EXPORT: ExportCodingsToExchange(document, id); break;
+    case ID_OBJ_TEXT_IMPORT:
+    case ID_OBJ_TEXTGROUP_IMPORT:
+    case ID_OBJ_TEXTGROUPS_IMPORT: ImportExchangeProject(document, id); break;
+    case ID_OBJ_CODESYS_EXPORT: ExportCodeSystemToExchange(document); break;
+    case ID_OBJ_CODESYS_IMPORT: ImportCodeSystemFromExchange(document); break;
+    default: break;
+    }
+}
+
+void ContextCommands::RunDocumentGroup(CKorDoc& document, int id)
+{
+    const qint32 item = m_target.item;
+    const qint32 group = m_target.kind == NodeKind::DocumentGroup ? item : 0;
+    switch (id) {
+    case ID_OBJ_TEXTGROUP_CODINGS:
+    case ID_OBJ_TEXTGROUP_MEMOS:
+    case ID_OBJ_TEXTGROUP_TEXTS:
+        if (item > 0)
+            ShowLists(document, id == ID_OBJ_TEXTGROUP_CODINGS ? 0 : id == ID_OBJ_TEXTGROUP_MEMOS ? 1 : 2,
+                      NodeKind::DocumentGroup, item,
+                      Titled(document.GetDatabase(), ContextText::DocumentGroup, TopicId::DocumentGroups, item));
+        break;
+    case ID_OBJ_TEXTGROUP_DEACTIVATE: SetActivation(document, NodeKind::DocumentGroup, item, false); break;
+    case ID_OBJ_TEXTGROUP_ACTIVATE: SetActivation(document, NodeKind::DocumentGroup, item, true); break;
+    case ID_OBJ_TEXTGROUP_NEW:
+        // A new empty document, shown and opened for writing at once.
+        if (const qint32 made = document.NewDocument(group, QString(), QByteArray(), QString())) {
+            m_frame.CommitBrowserEdits();
+            if (document.SetOpenDocument(made, OpenMode::ActiveTab))
+                m_frame.EnterEditMode();
+        }
+        break;
+    case ID_NEW_MEDIATEXT: m_frame.NewMediaTranscript(group); break;
+    case ID_OBJ_TEXTGROUP_DELETE:
+        ConfirmedDelete(document, TopicId::DocumentGroups, item, ContextText::DeleteGroup);
+        break;
+    case ID_OBJ_TEXTGROUP_RENAME: Rename(document, TopicId::DocumentGroups); break;
+    default: break;
+    }
+}
+
+void ContextCommands::RunDocumentSets(CKorDoc& document, int id)
+{
+    const qint32 item = m_target.item;
+    switch (id) {
+    case ID_OBJ_SETS_NEW:
+        if (document.GetDatabase().GetRowCount(TopicId::Documents) > 0 && document.NewDocumentSet(QString())
+            && m_frame.DocumentTree())
+            m_frame.DocumentTree()->UpdateAllItems();
+        break;
+    case ID_OBJ_SETS_ACTIVATE: SetActivation(document, NodeKind::DocumentSetsRoot, 0, true); break;
+    case ID_OBJ_SETS_DEACTIVATE: SetActivation(document, NodeKind::DocumentSetsRoot, 0, false); break;
+    case ID_OBJ_SETS_CODINGS:
+    case ID_OBJ_SETS_MEMOS:
+    case ID_OBJ_SETS_TEXTS:
+        ShowLists(document, id - ID_OBJ_SETS_CODINGS, NodeKind::DocumentSetsRoot, 0,
+                  LoadString(ContextText::AllDocumentSets));
+        break;
+    case ID_OBJ_SET_ACTIVATE: SetActivation(document, NodeKind::DocumentSet, item, true); break;
+    case ID_OBJ_SET_DEACTIVATE: SetActivation(document, NodeKind::DocumentSet, item, false); break;
+    case ID_OBJ_SET_DELETE:
+        if (ConfirmedDelete(document, TopicId::DocumentSets, item, ContextText::DeleteSet, false))
+            document.GetRegistry().NotifyChange(NodeKind::DocumentSetsRoot, 0);
+        break;
+    case ID_OBJ_SET_CODINGS:
+    case ID_OBJ_SET_MEMOS:
+    case ID_OBJ_SET_TEXTS:
+        if (item > 0)
+            ShowLists(document, id - ID_OBJ_SET_CODINGS, NodeKind::DocumentSet, item,
+                      Titled(document.GetDatabase(), ContextText::DocumentSet, TopicId::DocumentSets, item));
+        break;
+    case ID_OBJ_SET_RENAME: Rename(document, TopicId::DocumentSets); break;
+    default: break;
+    }
+}
+
+void ContextCommands::RunDocument(CKorDoc& document, int id)
+{
+    const qint32 item = m_target.item;
+    switch (id) {
+    case ID_OBJ_TEXT_ACTIVATE: ToggleActivation(document, NodeKind::Document, item); break;
+    case ID_OBJ_TEXT_CODINGS:
+    case ID_OBJ_TEXT_MEMOS:
+    case ID_OBJ_TEXT_TEXTS:
+        if (item > 0)
+            ShowLists(document, id - ID_OBJ_TEXT_CODINGS, NodeKind::Document, item,
+                      Titled(document.GetDatabase(), ContextText::Document, TopicId::Documents, item));
+        break;
+    case ID_OBJ_TEXT_OPEN: OpenDocument(document, item, OpenMode::ActiveTab); break;
+    case ID_OBJ_TEXT_DELETE:
+        // Edits of the shown document are kept before it may go.
+        if (item == document.GetShownDocument())
+            m_frame.CommitBrowserEdits();
+        ConfirmedDelete(document, TopicId::Documents, item, ContextText::DeleteDocument);
+        break;
+    case ID_OBJ_TEXT_RENAME: Rename(document, TopicId::Documents); break;
+    case ID_OBJ_TEXT_SETCOLOR: m_frame.ColourDocument(); break;
+    case ID_OBJ_TEXT_GEOLINKS: ShowGeoLinks(document); break;
+    case ID_TEXT_EXTLINK1:
+    case ID_TEXT_EXTLINK2:
+    case ID_TEXT_EXTLINK3:
+        // The document's stored outside links go through the same opener as
+        // link clicks: they may come from imported projects.
+        if (m_target.kind == NodeKind::Document) {
+            QString links[3];
+            document.GetDocumentSourceInfo(item, links[0], links[1], links[2]);
+            m_frame.OpenTargetSafely(links[id - ID_TEXT_EXTLINK1]);
+        }
+        break;
+    case ID_OBJ_TEXT_OPENTAB:
+        if (m_target.kind == NodeKind::SetMember) {
+            m_frame.CommitBrowserEdits();
+            document.OpenSetMemberDocument(item, OpenMode::NewTab);
+        } else {
+            OpenDocument(document, item, OpenMode::NewTab);
+        }
+        break;
+    default: break;
+    }
+}
+
+void ContextCommands::ShowGeoLinks(CKorDoc& document)
+{
+    // The links of the group's, set member's or document's documents.
+    const qint32 item = m_target.item;
+    const bool group = m_target.kind == NodeKind::DocumentGroup;
+    const QList<qint32> documents = DocumentsOfNode(document, m_target.kind, item);
+    const qint32 first = documents.value(0);
+    if (group) {
+        document.ClearListTopic(TopicId::MapLinks);
+        for (const qint32 each : documents)
+            document.BuildLinkTable(each, true);
+    } else {
+        document.BuildLinkTable(first);
+    }
+    const TopicDatabase& db = document.GetDatabase();
+    const QString title = group ? db.FormatRowDisplay(TopicId::DocumentGroups, item, false)
+                                : db.FormatRowDisplay(TopicId::Documents, first, false);
+    QList<qint32> links;
+    db.GetAllKeys(TopicId::MapLinks, links);
+    m_frame.ListWindows().ShowObjectList(CListWindows::GeoLinks, TopicId::MapLinks, 0, 0, links, title);
+}
+
+void ContextCommands::RunSetMember(CKorDoc& document, int id)
+{
+    const qint32 item = m_target.item;
+    switch (id) {
+    case ID_OBJ_TEXTLINK_ACTIVATE: ToggleActivation(document, NodeKind::SetMember, item); break;
+    case ID_OBJ_TEXTLINK_DELETE:
+        ConfirmedDelete(document, TopicId::DocumentSetMembers, item, ContextText::DeleteSetMember, false);
+        break;
+    case ID_OBJ_TEXTLINK_CODINGS:
+    case ID_OBJ_TEXTLINK_MEMOS:
+    case ID_OBJ_TEXTLINK_TEXTS:
+        if (const qint32 doc = document.GetSetMemberDocument(item); doc > 0)
+            ShowLists(document, id - ID_OBJ_TEXTLINK_CODINGS, NodeKind::Document, doc,
+                      Titled(document.GetDatabase(), ContextText::Document, TopicId::Documents, doc));
+        break;
+    case ID_OBJ_TEXTLINK_OPEN:
+        m_frame.CommitBrowserEdits();
+        document.OpenSetMemberDocument(item, OpenMode::ActiveTab);
+        break;
+    default: break;
+    }
+}
+
+void ContextCommands::RunModeler(CKorDoc&, int id)
+{
+    struct ModelerTopic {
+        int command;
+        qint32 topic;
+    };
+    static constexpr ModelerTopic kTopics[] = {
+        {ID_OBJ_WORD_2MODELER, TopicId::Codes},       {ID_OBJ_CODING_2MODELER, TopicId::Codings},
+        {ID_OBJ_MEMO_2MODELER, TopicId::Memos},       {ID_OBJ_SET_2MODELER, TopicId::DocumentSets},
+        {ID_OBJ_TEXT_2MODELER, TopicId::Documents},   {ID_OBJ_TEXTGROUP_2MODELER, TopicId::DocumentGroups},
+    };
+    // The main Modeler window only.
+    for (const ModelerTopic& each : kTopics)
+        if (each.command == id)
+            m_frame.AddItemToModeler(true, each.topic, m_target.item);
+}
+
+void ContextCommands::RunMemo(CKorDoc& document, int id)
+{
+    const qint32 item = m_target.item;
+    bool created = false;
+    qint32 memo = 0;
+    const WaitCursor wait;
+    switch (id) {
+    case ID_OBJ_TEXT_MEMO: memo = item > 0 ? document.GetDocumentMemo(item, created, true) : 0; break;
+    case ID_OBJ_WORD_MEMO: memo = item > 0 ? document.GetCodeMemo(item, created, true, QByteArray()) : 0; break;
+    case ID_OBJ_SET_MEMO: memo = item > 0 ? document.GetSetMemo(item, created, true) : 0; break;
+    case ID_OBJ_TEXTLINK_MEMO: memo = item > 0 ? document.GetSetMemberMemo(item, created, true) : 0; break;
+    case ID_OBJ_TEXTGROUP_MEMO: memo = item > 0 ? document.GetGroupMemo(item, created, true) : 0; break;
+    case ID_OBJ_PROJECT_MEMO: memo = document.GetProjectMemo(created, true); break;
+    case ID_OBJ_MEMO_OPEN: memo = item; break;
+    case ID_OBJ_MEMO_NEW: memo = NewContextMemo(document); break;
+    case ID_OBJ_MEMO_INSERT: memo = InsertRememberedMemo(document); break;
+    case ID_OBJ_MEMO_DELETE: DeleteMemos(document); return;
+    default: return;
+    }
+    if (memo <= 0)
+        return;
+    m_frame.OpenMemo(memo);
+    if (id == ID_OBJ_MEMO_OPEN && m_frame.m_browser)
+        m_frame.m_browser->UpdateStripeHotItem();
+}
+
+qint32 ContextCommands::NewContextMemo(CKorDoc& document)
+{
+    // From the memo margin the memo belongs to the paragraph clicked;
+    // elsewhere it is a free memo.
+    if (m_target.sender != BrowserControl::MemoMargin)
+        return document.NewMemo(QString(), QString(), QDateTime(), QByteArray());
+    qint32 shown = 0, position = 0, paragraph = 0;
+    if (!MemoPlace(shown, position, paragraph))
+        return 0;
+    // Positions are those of the text on screen: pending edits go first.
+    m_frame.CommitBrowserEdits();
+    return document.NewDocumentMemo(shown, 1, position, paragraph);
+}
+
+qint32 ContextCommands::InsertRememberedMemo(CKorDoc& document)
+{
+    // A free copy of the memo remembered by "copy memo": title, author
+    // and text; the open memo's edits go into it first.
+    const qint32 source = m_clipboard.memoToInsert;
+    CMemoDlg* window = m_frame.MemoWindow();
+    if (window && source > 0 && window->CurrentMemo() == source)
+        window->StoreCurrent();
+    RowBuffer row;
+    FieldValue text;
+    if (source <= 0 || !document.GetDatabase().ReadRow(TopicId::Memos, source, row, true))
+        return 0;
+    const QByteArray rtf = row.GetFieldValue(MemoField::Text, text) && text.GetBlob() ? *text.GetBlob() : QByteArray();
+    return document.NewMemo(rowfields::TextOf(row, MemoField::Title), rowfields::TextOf(row, MemoField::Author),
+                            QDateTime(), rtf);
+}
+
+void ContextCommands::DeleteMemos(CKorDoc& document)
+{
+    QList<ObjectRef> items;
+    for (const quint32 each : std::as_const(m_target.selection))
+        items.append({TopicId::Memos, qint32(each)});
+    if (items.isEmpty() && m_target.item > 0)
+        items.append({TopicId::Memos, m_target.item});
+    if (items.isEmpty() || !AskDeleteConfirmation(ContextText::DeleteMemos))
+        return;
+    // The open memo keeps its edits until it goes; its tab closes with it.
+    if (CMemoDlg* window = m_frame.MemoWindow())
+        for (const ObjectRef& each : std::as_const(items))
+            if (each.key == window->CurrentMemo())
+                window->StoreCurrent();
+    document.DeleteItems(items);
+    m_target.selection.clear();
+    m_frame.UpdateStatusBar();
+    if (m_frame.m_browser)
+        m_frame.m_browser->UpdateStripeHotItem();
+}
+
+void ContextCommands::RunGeoLink(CKorDoc& document, int)
+{
+    m_frame.DeleteSelectedGeoLink(document);
+}
+
+void ContextCommands::RunWordLists(CKorDoc& document, int id)
+{
+    const qint32 item = m_target.item;
+    CWordFreqCommands& words = m_frame.WordFreqCommands();
+    ObjectListWindow* list = m_frame.ListWindows().Window(CListWindows::Words);
+    switch (id) {
+    case ID_QNT_CODE:
+        if (m_target.kind == NodeKind::SetMember)
+            words.ShowCodeFrequencies(NodeKind::Document, document.GetSetMemberDocument(item));
+        else
+            words.ShowCodeFrequencies(m_target.kind, item);
+        break;
+    case ID_QNT_EDITWORD:
+        if (list) {
+            QList<qint32> rows;
+            list->List1()->GetSelection(rows);
+            if (rows.isEmpty() && item > 0)
+                rows.append(item);
+            words.AddWordsToStopList(rows);
+            list->List1()->clearSelection();
+        }
+        break;
+    case ID_QNT_INDEXTOOL:
+        if (m_target.kind == NodeKind::WordTableEntry) {
+            const TopicDatabase& db = document.GetDatabase();
+            const qint32 category = m_target.extra < 1 || m_target.extra > 2000000000 ? 0 : m_target.extra;
+            words.BuildWordTable(db.GetIntValue(TopicId::OverviewTable, item, OverviewField::Document),
+                                 db.GetIntValue(TopicId::OverviewTable, item, OverviewField::Code), category);
+        } else if (list && list->Mode() == 1) {
+            words.BuildParagraphWordTable(item);
+        } else {
+            words.SearchDictionaryWords();
+        }
+        break;
+    default: break;
+    }
+}
+
+bool ContextCommands::MemoPlace(qint32& document, qint32& position, qint32& paragraph) const
+{
+    const ContextTarget& target = m_target;
+    TextCoderWindow* browser = m_frame.m_browser;
+    // The retrieved segments' memo margin has the same id: the click must
+    // lie in the browser's.
+    const CChartWndE* margin = browser ? browser->MemoMargin() : nullptr;
+    if (target.sender != BrowserControl::MemoMargin || !margin || !margin->isVisible() ||
+        browser->GetShownDocument() <= 0)
+        return false;
+    const QPoint at = margin->mapFromGlobal(target.point);
+    if (!margin->rect().contains(at))
+        return false;
+    int number = 0;
+    int start = 0;
+    if (!browser->ParagraphAtY(at.y(), number, start) || number <= 0 || start < 0)
+        return false;
+    document = browser->GetShownDocument();
+    position = start;
+    paragraph = number;
+    return true;
+}
+
+// ---- Deleting and sorting
+
+bool ContextCommands::AskDeleteConfirmation(int confirmTextId)
+{
+    return AskDeleteConfirmation(confirmTextId, ContextText::DeleteButton);
+}
+
+bool ContextCommands::AskDeleteConfirmation(int confirmTextId, int okTextId)
+{
+    if (!g_qdaOptions.GetBool(QdaOption::AskBeforeDeleting))
+        return true;
+    ConfirmPrompt prompt;
+    prompt.point = m_target.point;
+    prompt.okText = LoadString(okTextId);
+    prompt.cancelText = LoadString(DialogText::Cancel);
+    prompt.message = LoadString(confirmTextId);
+    return AskConfirm(prompt);
+}
+
+bool ContextCommands::ConfirmedDelete(CKorDoc& document, qint32 topic, qint32 key, int confirmTextId, bool busy)
+{
+    if (key <= 0 || !AskDeleteConfirmation(confirmTextId))
+        return false;
+    if (busy)
+        BeginWait();
+    const bool deleted = document.DeleteItem(topic, key);
+    if (busy) {
+        EndWait();
+        m_frame.UpdateStatusBar();
+    }
+    return deleted;
+}
+
+bool ContextCommands::DeleteSelection(CKorDoc& document, qint32 topic, int confirmTextId)
+{
+    QList<ObjectRef> items;
+    for (const quint32 id : std::as_const(m_target.selection))
+        items.append({topic, qint32(id)});
+    if (items.isEmpty() && m_target.item > 0)
+        items.append({topic, m_target.item});
+    if (items.isEmpty() || !AskDeleteConfirmation(confirmTextId))
+        return false;
+    BeginWait();
+    // One action: all of them go, or none does.
+    const bool deleted = document.DeleteItems(items);
+    EndWait();
+    m_target.selection.clear();
+    m_frame.UpdateStatusBar();
+    RefreshBrowser();
+    return deleted;
+}
+
+void ContextCommands::SortChildren(CKorDoc& document, qint32 direction)
+{
+    const qint32 item = m_target.item;
+    switch (m_target.kind) {
+    case NodeKind::DocumentsRoot: document.SortLists(direction); break;
+    case NodeKind::DocumentGroup: document.SortGroupDocuments(item, direction); break;
+    case NodeKind::DocumentSetsRoot: document.SortSets(); break;
+    case NodeKind::DocumentSet: document.SortSetMembers(item); break;
+    case NodeKind::CodeSystemRoot: document.SortSubcodes(0); break;
+    case NodeKind::Code: document.SortSubcodes(item); break;
+    case NodeKind::CodeSetsRoot: document.SortCodeSets(); break;
+    case NodeKind::CodeSet: document.SortCodeSetMembers(item); break;
+    default: break;
+    }
+}
