@@ -111,6 +111,8 @@ constexpr int ExportFailed = 191800;       ///< "%1" the file, "%2" the reason
 constexpr int ColumnChooserTitle = 191801;
 constexpr int NoColumnName = 191802;
 constexpr int NumberOutOfRange = 191804;   ///< "%1" to "%2"
+constexpr int SortReading = 218174;        ///< "%1" rows read, "%2" the rows
+constexpr int SortOrdering = 218175;       ///< "%1" the rows
 }  // namespace ListText
 
 /// Limits and fixed values of the lists.
