@@ -34,7 +34,7 @@ bool ShowWaitWindow(const QString& text)
     if (!g_waitWindowHost)
         return true;
     g_waitWindow = g_waitWindowHost->OpenWaitWindow(text);
-    g_sincePaint.start();   // it was painted as it opened
+    g_sincePaint.invalidate();   // the first call of long work repaints
     return g_waitWindow != nullptr;
 }
 
