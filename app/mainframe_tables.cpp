@@ -315,31 +315,46 @@ void CMainFrame::ExportProjectWorkbook()
         return;
     }
     BeginWait();
-    ShowWaitWindow();
+    const QString work = LoadString(ExportText::ProjectToExcel);
+    ShowWaitWindow(work);
     const TopicDatabase& db = document->GetDatabase();
     QString failed;
+    // Each sheet's counts are shown under the work and the sheet's name.
+    const auto begin = [&](int title) {
+        SetWaitHeading(QString());
+        SetWaitText(LoadString(FoundationText::WaitHeadingAndStep).arg(work, LoadString(title)));
+        SetWaitHeading(LoadString(FoundationText::WaitHeadingAndStep).arg(work, LoadString(title)));
+    };
     const auto sheet = [&](bool written, int title) {
         if (!written && failed.isEmpty())
             failed = LoadString(TableText::SheetNotWritten).arg(LoadString(title));
     };
-    if (m_documentTree)
+    if (m_documentTree) {
+        begin(TableText::DocumentSystem);
         sheet(static_cast<CTreePaneBase*>(m_documentTree)->ExportToExcel(book, LoadString(TableText::DocumentSystem), false),
               TableText::DocumentSystem);
-    if (m_codeTree)
+    }
+    if (m_codeTree) {
+        begin(TableText::CodeSystem);
         sheet(static_cast<CTreePaneBase*>(m_codeTree)->ExportToExcel(book, LoadString(TableText::CodeSystem), false), TableText::CodeSystem);
+    }
     for (const qint32 topic : {qint32(TopicId::Memos), qint32(TopicId::Codings)}) {
+        const int title = topic == TopicId::Memos ? ListText::MemosCount : ExportText::CodingsTitle;
+        begin(title);
         QList<qint32> keys;
         db.GetAllKeys(topic, keys);
         QString none;
-        sheet(document->ExportRetrievedSegments(topic, keys, none, false, &book),
-              topic == TopicId::Memos ? ListText::MemosCount : ExportText::CodingsTitle);
+        sheet(document->ExportRetrievedSegments(topic, keys, none, false, &book), title);
     }
     QString none;
+    begin(TableText::Documents);
     sheet(projectworkbooks::ExportDocumentVariables(*document, none, LoadString(TableText::Documents), false, &book),
           TableText::Documents);
     // The variable overview and the link table are built for the book; a
     // list window that showed them keeps its rows.
     for (const qint32 topic : {qint32(TopicId::DocumentVariables), qint32(TopicId::MapLinks)}) {
+        const int title = topic == TopicId::DocumentVariables ? ExportText::VariablesTitle : ExportText::LinksTitle;
+        begin(title);
         const bool wasEmpty = db.GetRowCount(topic) == 0;
         if (topic == TopicId::DocumentVariables)
             document->BuildVariableList(false);
@@ -347,11 +362,12 @@ void CMainFrame::ExportProjectWorkbook()
             document->BuildLinkTable(0);
         QList<qint32> keys;
         db.GetAllKeys(topic, keys);
-        sheet(document->ExportRetrievedSegments(topic, keys, none, false, &book),
-              topic == TopicId::DocumentVariables ? ExportText::VariablesTitle : ExportText::LinksTitle);
+        sheet(document->ExportRetrievedSegments(topic, keys, none, false, &book), title);
         if (wasEmpty)
             EmptyTopic(*document, topic);
     }
+    SetWaitHeading(QString());
+    SetWaitText(LoadString(FoundationText::WaitHeadingAndStep).arg(work, QFileInfo(path).fileName()));
     QString saved;
     const bool written = failed.isEmpty() && book.Save(path, &saved, &error);
     CloseWaitWindow();

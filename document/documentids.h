@@ -175,6 +175,7 @@ constexpr int LoadingCodings = 57773;
 constexpr int LoadingMemos = 57774;
 constexpr int LoadingLinks = 57775;
 constexpr int PreparingProject = 57782;
+constexpr int LoadingCount = 218178;   ///< "%1" the loading text, "%2" records read, "%3" the records
 
 // Default names of new objects ("<word> <key>") and the value of a
 // categorical code variable whose largest count is shared.

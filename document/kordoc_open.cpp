@@ -25,6 +25,7 @@
 #include "store/storeids.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -257,13 +258,31 @@ std::unique_ptr<ProjectDataEngine> CKorDoc::CreateProjectFile(const QString& pat
 bool CKorDoc::LoadProjectTables(ProjectDataEngine& engine, TopicDatabase& target, bool showProgress, QString* error)
 {
     engine.MapForReading(true);
-    const auto unmap = qScopeGuard([&engine] { engine.MapForReading(false); });
+    QString loading;
+    QElapsedTimer sinceShown;
+    if (showProgress && GetWaitWindow()) {
+        // The large topics take seconds: their count keeps the window going.
+        engine.SetLoadProgress([&loading, &sinceShown](qint32 read, qint32 total) {
+            if (loading.isEmpty() || sinceShown.elapsed() < kWaitPaintIntervalMs)
+                return;
+            SetWaitText(LoadString(DocumentText::LoadingCount).arg(loading).arg(read).arg(total));
+            sinceShown.start();
+        });
+    }
+    const auto unmap = qScopeGuard([&engine] {
+        engine.MapForReading(false);
+        engine.SetLoadProgress({});
+    });
     for (const qint32 topic : kStoredTopics) {
         TopicTable* table = target.GetTable(topic);
         if (!table)
             continue;
-        if (const int text = LoadingText(topic); showProgress && text)
-            SetWaitText(LoadString(text));
+        loading.clear();
+        if (const int text = LoadingText(topic); showProgress && text) {
+            loading = LoadString(text);
+            SetWaitText(loading);
+            sinceShown.start();
+        }
         if (!engine.LoadTopic(*table)) {
             if (error)
                 *error = engine.LastError();

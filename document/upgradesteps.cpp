@@ -72,21 +72,6 @@ bool ChangeInt(RowBuffer& row, qint32 field, qint32 newValue)
     return value.SetInt(newValue);
 }
 
-/// A repair of a large project takes seconds: the wait window is repainted
-/// now and then, so it neither stays blank nor looks frozen.
-void KeepWaitWindowPainted()
-{
-    constexpr qint64 kPumpMs = 100;
-    static QElapsedTimer sincePump;
-    static const IWaitWindow* pumped = nullptr;
-    IWaitWindow* window = GetWaitWindow();
-    if (!window || (window == pumped && sincePump.elapsed() < kPumpMs))
-        return;
-    window->Pump();
-    pumped = window;
-    sincePump.start();
-}
-
 /// Reads each row (without blobs) and lets change() edit it, which edits
 /// only the given fields and says whether it changed any: the changed rows
 /// are written together, those fields alone, since the rest of each row is
@@ -116,7 +101,7 @@ bool EditRows(TopicDatabase& db, qint32 topic, const QList<qint32>& keys, const 
         if ((i + 1) % kRowsBetweenPumps == 0) {
             if (!write())
                 return false;
-            KeepWaitWindowPainted();
+            ::KeepWaitWindowPainted();
         }
     }
     return write();
@@ -418,7 +403,7 @@ void UpgradeSteps::MeasureAhead(CRichEditCtrlEx& edit, const std::function<bool(
                 MeasureText(edit, job.rtf, true, job.measure);
             m_measures.insert(job.document, job.measure);
             calling = calling && measured(job.document, job.measure);
-            KeepWaitWindowPainted();
+            ::KeepWaitWindowPainted();
         });
 }
 
@@ -434,7 +419,7 @@ bool UpgradeSteps::MeasureRichText(qint32 document, CRichEditCtrlEx& edit, bool 
         withRanges = true;  // a later repair may ask for them
     }
     measure = {};
-    KeepWaitWindowPainted();
+    ::KeepWaitWindowPainted();
     QByteArray rtf;
     if (ReadRichText(document, rtf))
         MeasureText(edit, rtf, withRanges, measure);

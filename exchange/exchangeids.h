@@ -65,6 +65,9 @@ enum : int {
     NoSheet = 200003,
     TooLarge = 200004,
     CellNotWritten = 200005,
+    TableToExcel = 218171,        ///< the wait window's line before the first row
+    TableRowsToExcel = 218172,    ///< "%1" the row written, "%2" the rows
+    ProjectToExcel = 218173,      ///< heading of the whole-project workbook's progress
 };
 }
 

@@ -15,6 +15,7 @@ constexpr int KeepCodeNamesQuestion = 101006;
 constexpr int StructuredFilter = 102321;
 constexpr int XmlImportDone = 102295;
 constexpr int XmlImportWaiting = 102296;
+constexpr int XmlDocumentsProgress = 218179;   ///< "%1" the document, "%2" the documents
 // Added with the imports.
 constexpr int ImportMenu = 209000;
 constexpr int XmlImportCommand = 209001;   ///< also the command's id

@@ -156,8 +156,7 @@ bool ExportDocumentVariables(CKorDoc& doc, QString& path, const QString& sheetNa
                 ok = WriteObjectCell(*sheet, r + 1, c, kinds.at(c), text, formats, &ParseDateText);
             }
         }
-        if (!book)
-            progress.Step(r + 1);
+        progress.Step(r + 1);
     }
     for (int c = 0; c < fields.size() && ok; ++c)
         ok = sheet->SetColumnWidth(c, c, widths.at(c));

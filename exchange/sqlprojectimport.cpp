@@ -35,6 +35,8 @@ namespace {
 
 constexpr int kImportDone = 102275;
 constexpr int kImportWaiting = 102298;
+constexpr int kCodingsProgress = 218180;    ///< "%1" the codings read
+constexpr int kFinishingCodings = 218181;
 constexpr int kConnectFailed = 213000;
 constexpr int kStepFailed = 213001;
 constexpr int kNoServer = 213004;
@@ -756,7 +758,11 @@ bool SqlProjectImporter::ReadCodings()
     if (!rows)
         return false;
     const qint32 weight = g_qdaOptions.GetInt(QdaOption::DefaultWeight);
+    const QString progress = LoadString(kCodingsProgress);
+    qint32 read = 0;
     while (rows->Fetch()) {
+        if ((++read & 255) == 0)
+            SetWaitText(progress.arg(read));
         QString node, source, author;
         CodingRecord record;
         QDateTime date;
@@ -793,6 +799,7 @@ bool SqlProjectImporter::FinishCodings()
 {
     // Break positions first, then each coding's paragraphs, preview and
     // segment, the segment stored with the coding.
+    SetWaitText(LoadString(kFinishingCodings));
     return m_doc.RemoveAllHyperlinks() && m_doc.UpgradeRichText(true) && m_doc.RebuildAllCodings() &&
            m_doc.UpgradeMemoSource(true) && m_doc.UpgradeMemosTxtGroup(true);
 }

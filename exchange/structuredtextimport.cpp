@@ -250,10 +250,10 @@ void FindBlocks(const QTextDocument& document, QList<BlockRange>& blocks)
         end = qMax(end, start);
         blocks.append({text.mid(nameStart, cr - nameStart).trimmed(), map.toDocument(int(start)),
                        map.toDocument(int(end))});
-        if (IWaitWindow* window = GetWaitWindow()) {
-            window->SetText(LoadString(ImportsText::CreatingDocument).arg(blocks.size()));
-            window->Pump();
-        }
+        // The window repaints now and then by itself; a repaint per block
+        // would cost more than the block.
+        if (GetWaitWindow())
+            SetWaitText(LoadString(ImportsText::CreatingDocument).arg(blocks.size()));
         marker = next;
     }
 }
@@ -500,10 +500,8 @@ bool StructuredTextImport::Write(const QTextDocument& source, const QList<BlockR
         [&](qsizetype i, CodingJob& job) {
             if (failed)
                 return;
-            if (IWaitWindow* window = GetWaitWindow()) {
-                window->SetText(progress.arg(i + 1).arg(count));
-                window->Pump();
-            }
+            if (GetWaitWindow())
+                SetWaitText(progress.arg(i + 1).arg(count));
             failed = !writeBlock(job.block, job.prepared);
             // The block's texts are in the project now (or never will be).
             job = CodingJob();

@@ -331,6 +331,7 @@ bool CXmlProjectImport::ImportCodes(int root)
     for (const int element : m_tree->Children(m_tree->Find(root, {"codes"}))) {
         if (m_tree->Tag(element) != u"code")
             continue;
+        KeepWaitWindowPainted();
         const ElementValues values = ValuesOf(element);
         if (values.id.isEmpty())
             continue;
@@ -472,7 +473,11 @@ bool CXmlProjectImport::ImportDocuments(int root)
 {
     const TopicDatabase& db = m_doc.GetDatabase();
     const std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
-    for (const int element : m_tree->Children(m_tree->Find(root, {"primDocs"}))) {
+    const QList<int>& elements = m_tree->Children(m_tree->Find(root, {"primDocs"}));
+    const QString progress = LoadString(ImportsText::XmlDocumentsProgress);
+    int done = 0;
+    for (const int element : elements) {
+        SetWaitText(progress.arg(++done).arg(elements.size()));
         const ElementValues values = ValuesOf(element);
         const qint32 document = values.id.isEmpty() ? 0 : m_sourceDocuments.value(values.location);
         if (!document)
@@ -525,6 +530,7 @@ bool CXmlProjectImport::ImportQuotations(int element, qint32 document, CRichEdit
     const ParagraphMap ranges = GetParagraphRanges(edit);
     const qint32 length = edit.GetTextLength();
     for (const int quotation : m_tree->Children(element)) {
+        KeepWaitWindowPainted();
         const ElementValues values = ValuesOf(quotation);
         qint32 a = 0, b = 0, c = 0, d = 0;
         if (values.id.isEmpty() || !ParseLocation(values.location, a, b, c, d))

@@ -74,6 +74,7 @@ constexpr int KmlDamaged = 109116;        ///< "%1" the KML file
 constexpr int DeleteExternalCopies = 102281;  ///< asked after the list of copies to delete
 constexpr int ReplaceExistingFile = 102282;   ///< "%1" the file name
 constexpr int StartProgramQuestion = 190201;  ///< "%1" a program or script about to be started
+constexpr int WaitHeadingAndStep = 218170;  ///< "%1" the work, "%2" its step or count
 constexpr int SearchProgress = 57741;     ///< "%1" the kind's name, "%2" objects searched, "%3" hits
 constexpr int MemosName = SharedText::Memos;
 constexpr int DocumentsName = SharedText::Documents;

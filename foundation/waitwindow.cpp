@@ -1,13 +1,18 @@
 #include "foundation/waitwindow.h"
 
+#include "foundation/ids.h"
+#include "foundation/stringstore.h"
 #include "foundation/uimessages.h"
 
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 
 namespace {
 IWaitWindowHost* g_waitWindowHost = nullptr;
 IWaitWindow* g_waitWindow = nullptr;  // owned by g_waitWindowHost
+QString g_waitHeading;
+QElapsedTimer g_sincePaint;           // since KeepWaitWindowPainted last pumped
 }  // namespace
 
 IWaitWindowHost* SetWaitWindowHost(IWaitWindowHost* host)
@@ -29,6 +34,7 @@ bool ShowWaitWindow(const QString& text)
     if (!g_waitWindowHost)
         return true;
     g_waitWindow = g_waitWindowHost->OpenWaitWindow(text);
+    g_sincePaint.invalidate();   // the first call of long work repaints
     return g_waitWindow != nullptr;
 }
 
@@ -36,14 +42,45 @@ void CloseWaitWindow()
 {
     IWaitWindow* window = g_waitWindow;
     g_waitWindow = nullptr;
+    g_waitHeading.clear();
     if (window && g_waitWindowHost)
         g_waitWindowHost->CloseWaitWindow(window);
 }
 
 void SetWaitText(const QString& text)
 {
-    if (g_waitWindow)
-        g_waitWindow->SetText(text);
+    if (!g_waitWindow)
+        return;
+    g_waitWindow->SetText(g_waitHeading.isEmpty() ? text
+                                                  : LoadString(FoundationText::WaitHeadingAndStep).arg(g_waitHeading, text));
+}
+
+void SetWaitHeading(const QString& heading)
+{
+    g_waitHeading = heading;
+}
+
+void KeepWaitWindowPainted()
+{
+    if (!g_waitWindow || (g_sincePaint.isValid() && g_sincePaint.elapsed() < kWaitPaintIntervalMs))
+        return;
+    g_waitWindow->Pump();
+    g_sincePaint.start();
+}
+
+WaitWindowScope::WaitWindowScope(const QString& text)
+{
+    if (GetWaitWindow()) {
+        SetWaitText(text);
+        return;
+    }
+    m_shown = ShowWaitWindow(text) && GetWaitWindow();
+}
+
+WaitWindowScope::~WaitWindowScope()
+{
+    if (m_shown)
+        CloseWaitWindow();
 }
 
 int BeginWait(int value)

@@ -48,7 +48,35 @@ bool ShowWaitWindow(const QString& text = QString());
 /// Destroys the shown wait window and clears the pointer; nothing when none.
 void CloseWaitWindow();
 /// Sets the line of the shown wait window; nothing when none is shown.
+/// Under a heading the line reads "heading: text".
 void SetWaitText(const QString& text);
+/// Names the whole work for the lines SetWaitText shows next, so that the
+/// counts of its steps still say what runs; an empty heading removes it.
+/// Closing the window removes it too.
+void SetWaitHeading(const QString& heading);
+
+/// How often at most long work repaints the wait window; well under the
+/// tenth of a second after which a window looks frozen.
+constexpr int kWaitPaintIntervalMs = 40;
+
+/// Repaints the shown wait window when the last repaint is
+/// kWaitPaintIntervalMs or longer ago. Cheap enough to call once per item
+/// of a long loop; nothing when no window is shown.
+void KeepWaitWindowPainted();
+
+/// The wait window for a scope: shows one with `text` unless one is shown
+/// already (then only its line changes), and closes at the end only the
+/// window it showed.
+class WaitWindowScope {
+public:
+    explicit WaitWindowScope(const QString& text);
+    ~WaitWindowScope();
+    WaitWindowScope(const WaitWindowScope&) = delete;
+    WaitWindowScope& operator=(const WaitWindowScope&) = delete;
+
+private:
+    bool m_shown = false;
+};
 
 /// Starts the wait cursor (nothing without a GUI application) and returns
 /// `value`. Calls nest; each BeginWait is ended by one EndWait.

@@ -441,26 +441,29 @@ bool CWorkbook::Save(const QString& targetPath, QString* savedPath, QString* err
         return fail(QStringLiteral("no workbook was made"));
     if (m_failed)
         return fail(QStringLiteral("a cell could not be written"));
-    // Writing out a large book takes seconds: it runs on a helper thread
-    // while a shown wait window keeps painting.
-    lxw_error closed = LXW_NO_ERROR;
-    if (GetWaitWindow()) {
-        auto writing = std::async(std::launch::async, [book = m_book] { return CloseBook(book); });
+    // Writing out a large book and converting it take seconds: they run on
+    // a helper thread while a shown wait window keeps painting.
+    const auto aside = [](auto work) {
+        if (!GetWaitWindow())
+            return work();
+        auto running = std::async(std::launch::async, work);
         do {
             if (IWaitWindow* wait = GetWaitWindow())
                 wait->Pump();
-        } while (writing.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready);
-        closed = writing.get();
-    } else {
-        closed = CloseBook(m_book);   // writes the scratch file and frees the book
-    }
+        } while (running.wait_for(std::chrono::milliseconds(kWaitPaintIntervalMs)) != std::future_status::ready);
+        return running.get();
+    };
+    // CloseBook writes the scratch file and frees the book.
+    const lxw_error closed = aside([book = m_book] { return CloseBook(book); });
     m_book = nullptr;
     if (closed != LXW_NO_ERROR)
         return fail(QStringLiteral("the workbook could not be written: %1").arg(QString::fromUtf8(lxw_strerror(closed))));
     QString made = m_scratch->book;
     QString why;
-    if (!m_xml && ConvertWithOffice(m_scratch->book, QString::fromLatin1(kXlsFormat), m_scratch->folder.path(), made, why)
-                      != OfficeConvertResult::Converted)
+    if (!m_xml && aside([&] {
+            return ConvertWithOffice(m_scratch->book, QString::fromLatin1(kXlsFormat), m_scratch->folder.path(), made,
+                                     why);
+        }) != OfficeConvertResult::Converted)
         return fail(why);
 
     // A target that cannot be written (in use, a folder of that name) gives

@@ -112,6 +112,8 @@ constexpr int ColumnChooserTitle = 191801;
 constexpr int NoColumnName = 191802;
 constexpr int NumberOutOfRange = 191804;   ///< "%1" to "%2"
 constexpr int NotAValue = 218110;          ///< "%1" typed, "%2" column or variable, "%3" type, "%4" example
+constexpr int SortReading = 218174;        ///< "%1" rows read, "%2" the rows
+constexpr int SortOrdering = 218175;       ///< "%1" the rows
 }  // namespace ListText
 
 /// Limits and fixed values of the lists.

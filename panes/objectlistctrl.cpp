@@ -6,9 +6,11 @@
 #include "document/requestowner.h"
 #include "foundation/dragobject.h"
 #include "foundation/programpaths.h"
+#include "foundation/tablewriter.h"
 #include "foundation/stringstore.h"
 #include "foundation/texthelpers.h"
 #include "foundation/uiservices.h"
+#include "foundation/waitwindow.h"
 #include "panes/dragrichedit.h"
 #include "panes/listheaderctrl.h"
 #include "panes/listids.h"
@@ -59,6 +61,9 @@ constexpr int kMarkSize = 11;
 /// Cells of row texts kept between paints: rows of thousands of columns are
 /// kept fewer than ListLimit::CachedRows.
 constexpr qsizetype kCachedCells = 262144;
+
+// Sorting this many rows takes long enough to need the wait window.
+int g_waitedSortRows = 20000;
 
 quint64 ReferenceKey(qint32 topic, qint32 key, bool full)
 {
@@ -1042,6 +1047,11 @@ void ObjectListCtrl::showPreview(qint32 key)
 
 // ---------------------------------------------------------------- sorting
 
+void ObjectListCtrl::SetWaitedSortRows(int rows)
+{
+    g_waitedSortRows = rows;
+}
+
 void ObjectListCtrl::ClearSort()
 {
     m_sortColumn = -1;
@@ -1071,8 +1081,9 @@ void ObjectListCtrl::SortByColumn(int column, bool programmatic)
     if (!programmatic)
         m_ascending = column != m_sortColumn ? true : !m_ascending;
     m_sortColumn = column;
-    applySortIndicator();
+    // The list repaints once, in its new order: not while the rows are read.
     sortRows();
+    applySortIndicator();
 }
 
 void ObjectListCtrl::sortRows()
@@ -1086,6 +1097,12 @@ void ObjectListCtrl::sortRows()
     const ColumnRecord& column = m_columns.at(m_sortColumn);
     const QList<qint32>& keys = m_model->Keys();
     const int n = int(keys.size());
+    // A long list takes a second and more: the wait window says so and
+    // keeps painting.
+    std::optional<WaitWindowScope> waiting;
+    if (n >= g_waitedSortRows)
+        waiting.emplace(LoadString(ListText::SortReading).arg(0).arg(n));
+    ExportProgress progress(ListText::SortReading, n);
     QCollator collator{QLocale()};
     collator.setCaseSensitivity(Qt::CaseInsensitive);
 
@@ -1094,6 +1111,8 @@ void ObjectListCtrl::sortRows()
     RecordNotifyInfo info;
     info.topic = m_topic;
     for (int row = 0; row < n; ++row) {
+        if (waiting)
+            progress.Step(row + 1);
         SortKey& sortKey = sortKeys[size_t(row)];
         info.key = keys.at(row);
         info.found = false;
@@ -1138,7 +1157,14 @@ void ObjectListCtrl::sortRows()
     std::vector<int> order(static_cast<size_t>(n));
     std::iota(order.begin(), order.end(), 0);
     const bool ascending = m_ascending;
+    if (waiting)
+        SetWaitText(LoadString(ListText::SortOrdering).arg(n));
+    unsigned comparisons = 0;
     std::sort(order.begin(), order.end(), [&](int a, int b) {
+        // The order is not touched by a repaint: the list shows its rows
+        // as they were until Reorder.
+        if (waiting && (++comparisons & 1023) == 0)
+            KeepWaitWindowPainted();
         const SortKey& ka = sortKeys[size_t(a)];
         const SortKey& kb = sortKeys[size_t(b)];
         int c = 0;

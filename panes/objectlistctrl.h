@@ -336,6 +336,8 @@ public:
     void CopyToClipboard();
     /// Whether finished exports open the file with the desktop; off in tests.
     static void SetOpenExportedFiles(bool open);
+    /// From how many rows on a sort shows the wait window; tests lower it.
+    static void SetWaitedSortRows(int rows);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

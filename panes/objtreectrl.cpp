@@ -5,6 +5,7 @@
 #include "foundation/dragobject.h"
 #include "foundation/ids.h"
 #include "foundation/stringstore.h"
+#include "foundation/waitwindow.h"
 #include "panes/objectlistctrl.h"
 #include "panes/treetexts.h"
 #include "store/fieldvalue.h"
@@ -540,6 +541,7 @@ QList<CTreePaneBase::ExportRow> CObjTreeCtrl::ExportRows(bool withMemos)
 {
     QList<ExportRow> rows;
     CIdTreeModel::Walk(FirstRoot(), [&](TreeNode* node) {
+        KeepWaitWindowPainted();   // a tree of thousands takes a while
         ListNotifyInfo info;
         info.itemId = node->Id();
         info.topic = node->kind;

@@ -3,6 +3,7 @@
 #include "panes/treepanebase.h"
 
 #include "document/listnotifyinfo.h"
+#include "foundation/waitwindow.h"
 #include "foundation/workbook.h"
 #include "platform/files/completesavefile.h"
 #include "platform/rtf/rtfreader.h"
@@ -53,6 +54,7 @@ bool WriteSheet(const QList<CTreePaneBase::ExportRow>& rows, const CTreePaneBase
     QList<int> widths(textColumns, 0);
     bool ok = true;
     for (int r = 0; r < rows.size() && ok; ++r) {
+        KeepWaitWindowPainted();
         const auto& row = rows[r];
         for (int column = 0; column < textColumns && ok; ++column) {
             if (column == row.column)

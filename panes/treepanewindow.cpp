@@ -3,6 +3,7 @@
 #include "document/listnotifyinfo.h"
 #include "foundation/ids.h"
 #include "foundation/stringstore.h"
+#include "foundation/waitwindow.h"
 #include "panes/treetexts.h"
 #include "store/fieldvalue.h"
 #include "store/oledate.h"
@@ -392,6 +393,7 @@ QList<CTreePaneBase::ExportRow> TreePaneWindow::ExportRows(bool withMemos)
 {
     QList<ExportRow> rows;
     const auto add = [&](TreeNode* node) {
+        KeepWaitWindowPainted();   // a tree of thousands takes a while
         ListNotifyInfo info;
         info.itemId = node->Id();
         info.topic = node->kind;

@@ -91,6 +91,12 @@ public:
     bool WriteAsNewFile(bool on);
 
     bool LoadTopic(TopicTable& table) override;
+    /// Told now and then while LoadTopic reads the records of a topic: the
+    /// records read and the records the topic holds. None by default.
+    void SetLoadProgress(std::function<void(qint32 read, qint32 total)> progress)
+    {
+        m_loadProgress = std::move(progress);
+    }
     /// While a whole project is read the file is mapped, which spares a
     /// copy of every page read; afterwards the map goes again, so that the
     /// file's pages do not stay counted as the program's memory.
@@ -203,6 +209,8 @@ public:
 
 private:
     friend class SchemaUpgrade;
+
+    std::function<void(qint32, qint32)> m_loadProgress;
 
     bool Fail(EngineError kind, const QString& text);
     bool FailText(int textId, EngineError kind, const QString& detail = {});

@@ -214,6 +214,7 @@ bool ProjectDataEngine::LoadTopic(TopicTable& table)
         RowBuffer row;
         table.InitRowBuffer(row);
         qint32 previousKey = std::numeric_limits<qint32>::min();
+        qint32 read = 0;
         for (; !rs.IsEOF(); rs.MoveNext()) {
             char* data = row.RowData();
             std::memset(data, 0, size_t(table.GetRowSize()));
@@ -250,6 +251,8 @@ bool ProjectDataEngine::LoadTopic(TopicTable& table)
                 }
             }
             table.AppendRow(row, expected);
+            if (m_loadProgress && (++read & 255) == 0)
+                m_loadProgress(read, expected);
         }
         return m_db.LastStatus() == dao::Status::Ok ? Read::Done : (FailRead(), Read::Failed);
     };

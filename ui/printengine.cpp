@@ -5,6 +5,7 @@
 #include "foundation/messageservice.h"
 #include "foundation/options.h"
 #include "foundation/stringstore.h"
+#include "foundation/waitwindow.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDate>
@@ -32,6 +33,8 @@ namespace {
 
 constexpr int kPrintTitleText = SharedText::ProjectTitle;   ///< "%1" the project's name
 constexpr int kPrintNotStartedText = 193412;   ///< "%1" the printer or file
+constexpr int kPrintingPageText = 218176;     ///< "%1" the page
+constexpr int kPreparingPrintText = 218177;
 constexpr int kPrintNotLaidOutText = 218100;   ///< "%1" the printer or file, "%2" the pages printed
 constexpr int kPrintPageRefusedText = 218101;  ///< "%1" the printer or file, "%2" the pages printed
 constexpr int kPrintNotFinishedText = 218102;  ///< "%1" the printer or file
@@ -270,6 +273,26 @@ std::unique_ptr<QTextDocument> PrintStretches::LayOut(int start, int end) const
     return layout;
 }
 
+qreal PrintStretches::LaidOutHeight(QTextDocument& layout)
+{
+    QAbstractTextDocumentLayout* laying = layout.documentLayout();
+    // Laying out a long stretch takes seconds. The place of a block lays
+    // the text out up to it: a part at a time, a shown wait window keeps
+    // painting in between.
+    if (GetWaitWindow()) {
+        constexpr int kStepCharacters = 40'000;
+        int next = kStepCharacters;
+        for (QTextBlock block = layout.begin(); block.isValid(); block = block.next()) {
+            if (block.position() < next)
+                continue;
+            laying->blockBoundingRect(block);
+            KeepWaitWindowPainted();
+            next = block.position() + kStepCharacters;
+        }
+    }
+    return laying->documentSize().height();
+}
+
 QPair<qsizetype, int> PrintStretches::CutBefore(qsizetype first, qsizetype last) const
 {
     // Before the first item that reaches a page, where that item is a
@@ -320,7 +343,7 @@ bool PrintStretches::Next()
             ++last;
         const bool final = last >= m_items.size();
         m_layout = LayOut(m_start, final ? std::max(m_start, m_source.characterCount() - 1) : m_items.at(last).start);
-        const qreal height = m_layout->documentLayout()->documentSize().height();
+        const qreal height = LaidOutHeight(*m_layout);
         const int pages = m_layout->pageCount();
         if (!(height > 0) || height > limits.height || pages <= 0 || m_pageSize.height() <= 0) {
             if (!uncut) {
@@ -358,7 +381,10 @@ int PrintPages(QPrinter& printer, int count, const std::function<void(QPainter& 
     }
     int printed = 0;
     const auto [first, last] = PrintedPageRange(printer, count);
+    const WaitWindowScope waiting(LoadString(kPreparingPrintText));
+    const QString progress = LoadString(kPrintingPageText);
     for (int index = first; index <= last; ++index) {
+        SetWaitText(progress.arg(index + 1));
         if (index > first && !printer.newPage()) {
             painter.end();
             ShowMessage(LoadString(kPrintPageRefusedText).arg(PrinterPlace(printer)).arg(printed), MessageKind::Error);
@@ -380,12 +406,15 @@ int PrintTextPages(QPrinter& printer, const QTextDocument& text, const QSizeF& p
     }
     int printed = 0;
     const auto [first, last] = PrintedPageRange(printer, std::numeric_limits<int>::max());
+    const WaitWindowScope waiting(LoadString(kPreparingPrintText));
+    const QString progress = LoadString(kPrintingPageText);
     PrintStretches stretches(text, printer, pageSize);
     while (stretches.FirstPage() + stretches.PageCount() <= last && stretches.Next()) {
         for (int index = 0; index < stretches.PageCount(); ++index) {
             const int page = stretches.FirstPage() + index;
             if (page < first || page > last)
                 continue;
+            SetWaitText(progress.arg(page + 1));
             if (printed > 0 && !printer.newPage()) {
                 painter.end();
                 ShowMessage(LoadString(kPrintPageRefusedText).arg(PrinterPlace(printer)).arg(printed),

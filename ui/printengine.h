@@ -146,6 +146,9 @@ private:
     QSizeF m_pageSize;
     QList<Item> m_items;   ///< the source's paragraphs and tables at the top level
     qsizetype m_next = 0;  ///< the item the next stretch starts with
+    /// The height of the stretch's document, laid out whole.
+    static qreal LaidOutHeight(QTextDocument& layout);
+
     std::unique_ptr<QTextDocument> m_layout;
     int m_pageCount = 0;
     int m_firstPage = 0;

@@ -14,7 +14,7 @@
 namespace {
 
 constexpr QSize kWindowSize(400, 50);
-constexpr qint64 kRefreshMs = 100;   // the line is redrawn at most this often
+constexpr qint64 kRefreshMs = kWaitPaintIntervalMs;   // the line is redrawn at most this often
 constexpr qint64 kExposeWaitMs = 500;
 constexpr unsigned long kExposePollMs = 5;
 const QColor kFrameColor(112, 168, 31);
@@ -39,9 +39,10 @@ CWaitWnd::~CWaitWnd()
     qApp->removeEventFilter(this);
 }
 
-bool CWaitWnd::Create(QWidget* owner, const QPixmap& icon)
+bool CWaitWnd::Create(QWidget* owner, const QPixmap& icon, const QString& text)
 {
     m_icon = icon;
+    m_text = text;
     QWidget* over = owner ? owner->window() : QApplication::activeWindow();
     QRect area;
     if (over)
@@ -162,9 +163,8 @@ IWaitWindow* CWaitWndHost::OpenWaitWindow(const QString& text)
 {
     m_window.reset();
     auto window = std::make_unique<CWaitWnd>();
-    if (!window->Create(m_frame, m_icon))
+    if (!window->Create(m_frame, m_icon, text))
         return nullptr;
-    window->SetText(text);
     m_window = std::move(window);
     return m_window.get();
 }

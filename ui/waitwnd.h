@@ -18,7 +18,7 @@
 /// While it exists it holds the mouse and shows the wait cursor, and the
 /// program's windows ignore requests to close. SetText and Pump let windows
 /// repaint and handle other pending events, but keep every key and click
-/// queued until the work has ended. The line is redrawn at most about ten
+/// queued until the work has ended. The line is redrawn at most about 25
 /// times a second, so loops may call SetText once per item. A message to
 /// the user makes it step aside (hidden, the mouse free) until the next
 /// line.
@@ -29,8 +29,9 @@ public:
     ~CWaitWnd() override;
 
     /// Shows the window centred over `owner` (else the active window) with
-    /// the icon drawn at its left (none when null). True when shown.
-    bool Create(QWidget* owner, const QPixmap& icon = QPixmap());
+    /// the icon drawn at its left (none when null) and its first line,
+    /// painted with it from the start. True when shown.
+    bool Create(QWidget* owner, const QPixmap& icon = QPixmap(), const QString& text = QString());
 
     int SetText(const QString& text) override;
     int Pump() override;

@@ -737,7 +737,12 @@ bool CChartBrowserDlg::ExportExcel(const QString& path, const QString& sheetName
     QString saved;
     QString error;
     const ChartNameLookup names = [this](qint32 kind, qint32 id) { return ExportName(kind, id); };
-    if (!WriteChartWorkbook(ExportData(), names, path, sheetName, &saved, &error)) {
+    bool written = false;
+    {
+        const WaitWindowScope waiting(LoadString(ExportText::TableToExcel));
+        written = WriteChartWorkbook(ExportData(), names, path, sheetName, &saved, &error);
+    }
+    if (!written) {
         if (!error.isEmpty())
             ShowMessage(LoadString(ExportText::NotWritten).arg(QFileInfo(path).fileName(), error), MessageKind::Error);
         return false;

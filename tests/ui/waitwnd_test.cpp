@@ -158,6 +158,28 @@ TEST_F(WaitWndTest, TheWindowIsExposedAndPaintedBeforeTheWorkGoesOn)
     CloseWaitWindow();
 }
 
+// Work that goes on at once after showing the window may not get to the
+// next repaint for a while: the first picture already holds the line.
+TEST_F(WaitWndTest, TheFirstPictureHoldsTheLine)
+{
+    struct FirstLine : QObject {
+        QStringList lines;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                if (auto* window = qobject_cast<CWaitWnd*>(watched))
+                    lines.append(window->Text());
+            return false;
+        }
+    } painted;
+    qApp->installEventFilter(&painted);
+    ASSERT_TRUE(ShowWaitWindow(QStringLiteral("Opening the project")));
+    qApp->removeEventFilter(&painted);
+    ASSERT_FALSE(painted.lines.isEmpty());
+    EXPECT_EQ(painted.lines, QStringList(painted.lines.size(), QStringLiteral("Opening the project")));
+    CloseWaitWindow();
+}
+
 // Work that fails under the wait window tells the user why: the box must
 // take the click on its button, with the wait window out of the way, and
 // the window comes back when the work goes on.

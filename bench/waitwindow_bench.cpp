@@ -1,0 +1,381 @@
+// The wait window during the long operations a user starts in the real
+// frame on the large project. For each: how long it took (wall ms), the
+// longest time the shown wait window went without a repaint (gap_ms_max,
+// goal 100 ms), the longest stretch of the operation with no wait window
+// shown at all (bare_ms_max) and the number of repaints.
+// - open: the project opened again through the frame;
+// - matrix_excel: the code matrix of every document by every code written
+//   as ".xlsx" from its toolbar;
+// - workbook: the whole project as one workbook;
+// - codings_sort: the list of all codings sorted by their comment, then by
+//   their document;
+// - coded_print: the coded text of the longest text document printed to a
+//   PDF file;
+// - structured_import: a structured text of 300 documents, each with codes,
+//   imported.
+
+#include "app/appids.h"
+#include "app/chartcommands.h"
+#include "app/listwindows.h"
+#include "app/mainapp.h"
+#include "app/mainframe.h"
+#include "bench/guibenchmain.h"
+#include "bench/programstart.h"
+#include "browser/textcoderwindow.h"
+#include "document/kordoc.h"
+#include "document/openmode.h"
+#include "foundation/messageservice.h"
+#include "foundation/stringstore.h"
+#include "panes/objectlistctrl.h"
+#include "panes/objectlistwindow.h"
+#include "store/fieldvalue.h"
+#include "store/rowbuffer.h"
+#include "store/storeids.h"
+#include "store/topicdatabase.h"
+#include "ui/codedtextprintengine.h"
+#include "ui/printengine.h"
+#include "ui/waitwnd.h"
+#include "visual/chartbrowserdlg.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+/// Answers every file prompt with the path given last and every question
+/// with its default.
+class Answers : public IMessageService {
+public:
+    Answers() : m_previous(SetMessageService(this)) {}
+    ~Answers() override { SetMessageService(m_previous); }
+    MessageAnswer Ask(const QString& text, MessageButtons buttons, MessageKind, MessageAnswer defaultAnswer) override
+    {
+        std::fprintf(stderr, "message: %s\n", qPrintable(text));
+        return buttons == MessageButtons::Ok ? MessageAnswer::Ok : defaultAnswer;
+    }
+    QStringList PromptFiles(const FilePrompt&) override { return {file}; }
+    MessageAnswer AskQuestion(const QuestionPrompt&) override { return MessageAnswer::Yes; }
+    MessageAnswer Confirm(const ConfirmPrompt&) override { return MessageAnswer::Ok; }
+
+    QString file;
+
+private:
+    IMessageService* m_previous;
+};
+
+/// Watches the wait window's repaints while an operation runs.
+class RepaintWatch : public QObject {
+public:
+    struct Result {
+        double ms = 0;
+        double gapMax = 0;   ///< longest time a shown window went unpainted
+        double bareMax = 0;  ///< longest time with no window shown
+        int paints = 0;
+        QStringList texts;   ///< the lines painted, each once
+        QString gapFrom;     ///< the line painted before the longest gap
+        QString gapTo;       ///< and the one after it
+    };
+
+    Result Run(const std::function<void()>& operation)
+    {
+        m_result = {};
+        m_shown = false;
+        m_clock.start();
+        m_last = 0;
+        qApp->installEventFilter(this);
+        operation();
+        const double end = Now();
+        qApp->removeEventFilter(this);
+        if (m_shown)
+            m_result.gapMax = std::max(m_result.gapMax, end - m_last);
+        else
+            m_result.bareMax = std::max(m_result.bareMax, end - m_last);
+        m_result.ms = end;
+        return m_result;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* window = qobject_cast<CWaitWnd*>(watched);
+        if (!window)
+            return false;
+        const double now = Now();
+        switch (event->type()) {
+        case QEvent::Show:
+            if (!m_shown)
+                m_result.bareMax = std::max(m_result.bareMax, now - m_last);
+            m_shown = true;
+            m_last = now;
+            break;
+        case QEvent::Paint:
+            if (m_shown && now - m_last > m_result.gapMax) {
+                m_result.gapMax = now - m_last;
+                m_result.gapFrom = m_lastText;
+                m_result.gapTo = window->Text();
+            }
+            m_lastText = window->Text();
+            m_shown = true;
+            m_last = now;
+            ++m_result.paints;
+            if (const QString text = window->Text();
+                !text.isEmpty() && (m_result.texts.isEmpty() || m_result.texts.last() != text))
+                m_result.texts.append(text);
+            break;
+        case QEvent::Hide:
+            if (m_shown && now - m_last > m_result.gapMax) {
+                m_result.gapMax = now - m_last;
+                m_result.gapFrom = m_lastText;
+                m_result.gapTo = QStringLiteral("(closed)");
+            }
+            m_shown = false;
+            m_last = now;
+            break;
+        default: break;
+        }
+        return false;
+    }
+
+private:
+    double Now() const { return m_clock.nsecsElapsed() / 1e6; }
+
+    Result m_result;
+    QElapsedTimer m_clock;
+    double m_last = 0;
+    bool m_shown = false;
+    QString m_lastText;
+};
+
+void Report(benchmark::State& state, const char* name, const RepaintWatch::Result& result)
+{
+    state.counters["wall_ms"] = result.ms;
+    state.counters["gap_ms_max"] = result.gapMax;
+    state.counters["bare_ms_max"] = result.bareMax;
+    state.counters["paints"] = result.paints;
+    std::fprintf(stderr, "%s: %.0f ms, longest repaint gap %.1f ms, longest bare %.1f ms, %d paints; lines: %s\n",
+                 name, result.ms, result.gapMax, result.bareMax, result.paints,
+                 qPrintable(result.texts.mid(0, 6).join(QStringLiteral(" | "))));
+    std::fprintf(stderr, "  longest gap after \"%s\" until \"%s\"\n", qPrintable(result.gapFrom),
+                 qPrintable(result.gapTo));
+}
+
+/// The program on the large project, or null after skipping.
+struct Program {
+    explicit Program(benchmark::State& state) : app(benchstart::StartProgramOrSkip(state, home)) {}
+    ~Program() { benchstart::StopProgram(std::move(app)); }
+    CMainFrame* Frame() const { return app->MainFrame(); }
+
+    benchstart::ProgramHome home;
+    std::unique_ptr<CMainApp> app;
+    QTemporaryDir out;
+    Answers answers;
+};
+
+void BM_WaitWindowWhileOpening(benchmark::State& state)
+{
+    Program program(state);
+    if (!program.app)
+        return;
+    // A second copy: the open one would not be opened again.
+    program.answers.file = program.out.filePath(QStringLiteral("second.kv4"));
+    if (!QFile::copy(program.home.Project(), program.answers.file)) {
+        state.SkipWithError("no second copy");
+        return;
+    }
+    RepaintWatch watch;
+    RepaintWatch::Result result;
+    for (auto _ : state)
+        result = watch.Run([&] { program.Frame()->OnCommand(CommandId::OpenProject); });
+    Report(state, "open", result);
+}
+BENCHMARK(BM_WaitWindowWhileOpening)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+const char* const kMatrixTypes[] = {"xlsx", "xls"};
+
+void BM_WaitWindowWhileMatrixToExcel(benchmark::State& state)
+{
+    Program program(state);
+    if (!program.app)
+        return;
+    CMainFrame* frame = program.Frame();
+    frame->OnCommand(ChartFrameCommand::CodeMatrix);
+    CChartBrowserDlg* window = frame->ChartCommands().Window(int(ChartVariant::CodeMatrix));
+    if (!window) {
+        state.SkipWithError("no code matrix");
+        return;
+    }
+    QCoreApplication::processEvents();
+    // As ".xls" (the default type) the book is converted by the office
+    // program after it is written.
+    const QString path = program.out.filePath(QStringLiteral("matrix.") + QString::fromLatin1(kMatrixTypes[state.range(0)]));
+    RepaintWatch watch;
+    RepaintWatch::Result result;
+    for (auto _ : state)
+        result = watch.Run([&] { window->ExportExcel(path, QStringLiteral("Matrix")); });
+    std::fprintf(stderr, "  matrix file: %lld bytes\n", QFileInfo(path).size());
+    state.counters["rows"] = double(window->m_rows.size());
+    state.counters["columns"] = double(window->m_columnIds.size());
+    Report(state, state.range(0) == 0 ? "matrix_xlsx" : "matrix_xls", result);
+    frame->ChartCommands().CloseWindows();
+}
+BENCHMARK(BM_WaitWindowWhileMatrixToExcel)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_WaitWindowWhileProjectWorkbook(benchmark::State& state)
+{
+    Program program(state);
+    if (!program.app)
+        return;
+    program.answers.file = program.out.filePath(QStringLiteral("project.xlsx"));
+    RepaintWatch watch;
+    RepaintWatch::Result result;
+    for (auto _ : state)
+        result = watch.Run([&] { program.Frame()->OnCommand(620); });
+    Report(state, "workbook", result);
+}
+BENCHMARK(BM_WaitWindowWhileProjectWorkbook)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_WaitWindowWhileSortingCodings(benchmark::State& state)
+{
+    Program program(state);
+    if (!program.app)
+        return;
+    CMainFrame* frame = program.Frame();
+    frame->OnCommand(ListWindowCommand::CodingsList);
+    ObjectListWindow* window = frame->ListWindows().Window(CListWindows::Codings);
+    if (!window) {
+        state.SkipWithError("no codings list");
+        return;
+    }
+    QCoreApplication::processEvents();
+    ObjectListCtrl* list = window->List1();
+    RepaintWatch watch;
+    RepaintWatch::Result slowest;
+    for (auto _ : state) {
+        for (int column = 0; column < list->horizontalHeader()->count(); ++column) {
+            const RepaintWatch::Result result = watch.Run([&] { list->SortByColumn(column, false); });
+            std::fprintf(stderr, "  column %d: %.0f ms\n", column, result.ms);
+            if (result.ms > slowest.ms)
+                slowest = result;
+        }
+    }
+    state.counters["rows"] = list->RowCount();
+    Report(state, "codings_sort", slowest);
+}
+BENCHMARK(BM_WaitWindowWhileSortingCodings)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_WaitWindowWhilePrintingCodedText(benchmark::State& state)
+{
+    Program program(state);
+    if (!program.app)
+        return;
+    CMainFrame* frame = program.Frame();
+    CKorDoc* doc = frame->Document();
+    // The longest text document.
+    const TopicDatabase& db = doc->GetDatabase();
+    QList<qint32> documents;
+    db.GetAllKeys(TopicId::Documents, documents);
+    qint32 longest = 0;
+    qsizetype length = -1;
+    for (const qint32 document : std::as_const(documents)) {
+        if (db.GetIntValue(TopicId::Documents, document, DocumentField::DocType) != DocumentKind::RichText)
+            continue;
+        RowBuffer row;
+        FieldValue text;
+        if (!db.ReadRow(TopicId::Documents, document, row, true) || !row.GetFieldValue(DocumentField::Text, text) ||
+            !text.GetBlob())
+            continue;
+        if (text.GetBlob()->size() > length) {
+            length = text.GetBlob()->size();
+            longest = document;
+        }
+    }
+    doc->SetOpenDocument(longest, OpenMode::ActiveTab);
+    QCoreApplication::processEvents();
+    TextCoderWindow* browser = frame->BrowserWindow();
+    const QString pdf = program.out.filePath(QStringLiteral("coded.pdf"));
+    const PrintDialogRunner previous = SetPrintDialogRunner([&](QPrinter& printer, QWidget*) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    });
+    RepaintWatch watch;
+    RepaintWatch::Result result;
+    for (auto _ : state)
+        result = watch.Run([&] { browser->PrintCodedText(true); });
+    SetPrintDialogRunner(previous);
+    Report(state, "coded_print", result);
+}
+BENCHMARK(BM_WaitWindowWhilePrintingCodedText)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+/// The coded-text print of a 5 MB text with 2,000 codings (some 1,250
+/// pages), under the wait window of a main window.
+void BM_WaitWindowWhilePrintingALongCodedText(benchmark::State& state)
+{
+    g_pStringStore->Open(QStringLiteral(KORVAN_BIN_DIR "/KORVAN10.str"), 1);
+    QWidget owner;
+    owner.resize(900, 640);
+    owner.show();
+    CWaitWndHost host(&owner);
+    IWaitWindowHost* previousHost = SetWaitWindowHost(&host);
+    QTemporaryDir out;
+    const PrintDialogRunner previous = SetPrintDialogRunner([&out](QPrinter& printer, QWidget*) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(out.filePath(QStringLiteral("coded.pdf")));
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        return true;
+    });
+    QTextDocument text;
+    CodedTextPrintSource source;
+    {
+        QTextCursor cursor(&text);
+        const QString line = QStringLiteral("The interview went on about the work, the town and the years before; ");
+        qsizetype size = 0;
+        for (int n = 1; size < 5 * 1024 * 1024; ++n) {
+            if (n > 1)
+                cursor.insertBlock();
+            source.paragraphStarts.append(cursor.position());
+            const QString paragraph = QStringLiteral("%1 ").arg(n) + line.repeated(4);
+            cursor.insertText(paragraph);
+            size += paragraph.size() + 1;
+        }
+    }
+    const int length = text.characterCount() - 1;
+    for (int i = 0; i < 2000; ++i) {
+        const int start = int(qint64(length) * i / 2000);
+        source.codings.append({start, std::min(length, start + 3000), 1 + i % 4, COLORREF(0xFF) << (8 * (i % 3)),
+                               QStringLiteral("Code %1").arg(i % 40)});
+    }
+    source.laneCount = 4;
+    source.text = &text;
+    source.title = QStringLiteral("Long interview");
+    RepaintWatch watch;
+    RepaintWatch::Result result;
+    int pages = 0;
+    for (auto _ : state) {
+        CCodedTextPrintEngine engine(source, true);
+        result = watch.Run([&] { engine.Print(); });
+        pages = engine.PagesPrinted();
+    }
+    SetPrintDialogRunner(previous);
+    SetWaitWindowHost(previousHost);
+    g_pStringStore->Close();
+    state.counters["pages"] = pages;
+    Report(state, "long_coded_print", result);
+}
+BENCHMARK(BM_WaitWindowWhilePrintingALongCodedText)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+}  // namespace
+
+KORVAN_BENCHMARK_MAIN_WITH(QApplication)

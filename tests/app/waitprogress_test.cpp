@@ -1,0 +1,317 @@
+// The wait window of the long operations a user starts in the real frame:
+// each names its work and shows how far it got. A small project stands in
+// for a large one; what is checked is the lines the window was given (or
+// painted), in order.
+
+#include "framefixture.h"
+#include "common/printcapture.h"
+#include "common/recordingwaithost.h"
+
+#include "app/chartcommands.h"
+#include "app/listwindows.h"
+#include "document/documentids.h"
+#include "document/openmode.h"
+#include "exchange/exchangeids.h"
+#include "exchange/importtexts.h"
+#include "exchange/tableexports.h"
+#include "foundation/ids.h"
+#include "foundation/sharedtexts.h"
+#include "panes/listids.h"
+#include "panes/objectlistctrl.h"
+#include "panes/objectlistwindow.h"
+#include "retrieval/retrievalengine.h"
+#include "ui/commandtoolbar.h"
+#include "ui/waitwnd.h"
+#include "visual/chartbrowserdlg.h"
+
+#include <QHeaderView>
+
+using namespace frametest;
+
+namespace {
+
+constexpr int kExportMenu = 200006;
+constexpr int kPrintMenu = 200007;
+constexpr int kProjectWorkbookCommand = 620;
+constexpr int kPrintDocumentCommand = 604;
+constexpr int kOpeningProject = 191613;
+constexpr int kPrintingPage = 218176;
+constexpr int kPreparingPrint = 218177;
+
+/// The line of the frame's own wait window at each of its repaints.
+class PaintedLines : public QObject {
+public:
+    PaintedLines() { qApp->installEventFilter(this); }
+    ~PaintedLines() override { qApp->removeEventFilter(this); }
+    QStringList lines;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            if (auto* window = qobject_cast<CWaitWnd*>(watched))
+                lines.append(window->Text());
+        return false;
+    }
+};
+
+QString Line(const QString& work, const QString& step)
+{
+    return LoadString(FoundationText::WaitHeadingAndStep).arg(work, step);
+}
+
+class WaitProgressTest : public FrameTest {
+protected:
+    void SetUp() override
+    {
+        FrameTest::SetUp();
+        TableExports::SetOpener({});
+        ObjectListCtrl::SetOpenExportedFiles(false);
+        g_program.DocumentsFolder = dir.path();
+        g_program.ExportFolder = dir.path();
+        document.SetRetrievalService(&engine);
+        document.SetExportService(&exports);
+        ShowFrame();
+        path = MakeProject(QStringLiteral("Study.kv4"));
+        OpenThroughMenu(path);
+        ASSERT_NE(frame->GetDocument(), nullptr) << messages.texts.join(u'\n').toStdString();
+        const qint32 group = document.NewDocumentGroupNamed(QStringLiteral("Interviews"));
+        for (const char* name : {"Anna", "Ben", "Carla"}) {
+            const qint32 id = document.NewDocument(group, QString::fromLatin1(name),
+                                                   doctest::RtfOf({"one", "two", "three"}), {});
+            ASSERT_GT(id, 0);
+            documents.append(id);
+        }
+        for (const char* name : {"Work", "Home"}) {
+            CodeRecord record;
+            record.name = QString::fromLatin1(name);
+            codes.append(document.NewCode(record));
+            ASSERT_GT(codes.last(), 0);
+        }
+        // Every document: Work on ¶1, Home on ¶2.
+        for (const qint32 doc : std::as_const(documents)) {
+            for (int i = 0; i < 2; ++i)
+                ASSERT_NE(doctest::AddRow(db(), TopicId::Codings,
+                                          {{CodingField::Document, doc}, {CodingField::Code, codes[i]},
+                                           {CodingField::StartChar, i * 4}, {CodingField::FinishChar, i * 4 + 3},
+                                           {CodingField::StartPara, i + 1}, {CodingField::FinishPara, i + 1},
+                                           {CodingField::Weight, 0}, {CodingField::Type, 0x0000C0}}),
+                          0);
+        }
+        ASSERT_TRUE(document.RecountCodings());
+        QCoreApplication::processEvents();
+        messages.texts.clear();
+    }
+    void TearDown() override
+    {
+        ObjectListCtrl::SetWaitedSortRows(20000);
+        if (frame)
+            frame->ChartCommands().CloseWindows();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        FrameTest::TearDown();
+        document.SetRetrievalService(nullptr);
+        document.SetExportService(nullptr);
+    }
+
+    /// Clicks a command in whichever menu of the bar holds it.
+    void ClickMenu(int command)
+    {
+        const QList<QAction*> titles = frame->menuBar()->actions();
+        for (int i = 0; i < titles.size(); ++i) {
+            QMenu* menu = titles[i]->menu();
+            if (!menu)
+                continue;
+            for (QAction* action : menu->actions())
+                if (!action->isSeparator() && action->data().toInt() == command) {
+                    ClickMenuCommand(*frame, i, command);
+                    QCoreApplication::processEvents();
+                    return;
+                }
+        }
+        ADD_FAILURE() << "no menu holds " << command;
+    }
+
+    /// The lines from the first that starts with `first` on.
+    static QStringList From(const QStringList& texts, const QString& first)
+    {
+        const qsizetype at = texts.indexOf(first);
+        return at < 0 ? QStringList() : texts.mid(at);
+    }
+
+    retrieval::RetrievalEngine engine;
+    TableExports exports;
+    QString path;
+    QList<qint32> documents;
+    QList<qint32> codes;
+};
+
+}  // namespace
+
+// The window is painted with the name of the work from its first picture
+// on; then each part of the project read is named.
+TEST_F(WaitProgressTest, OpeningAProjectNamesItsWorkFromTheFirstPaint)
+{
+    {
+        const QString other = MakeProject(QStringLiteral("Other.kv4"));
+        PaintedLines painted;
+        OpenThroughMenu(other);
+        ASSERT_EQ(OpenPath(), other);
+        ASSERT_FALSE(painted.lines.isEmpty());
+        EXPECT_EQ(painted.lines.first(), LoadString(kOpeningProject).arg(other));
+        EXPECT_FALSE(painted.lines.contains(QString())) << painted.lines.join(u'|').toStdString();
+    }
+    testutil::RecordingWaitHost host;
+    OpenThroughMenu(path);
+    ASSERT_EQ(host.opened, 1);
+    const QStringList texts = host.texts;
+    ASSERT_FALSE(texts.isEmpty());
+    EXPECT_EQ(texts.first(), LoadString(kOpeningProject).arg(path));
+    const qsizetype documentsAt = texts.indexOf(LoadString(DocumentText::LoadingDocuments));
+    const qsizetype codingsAt = texts.indexOf(LoadString(DocumentText::LoadingCodings));
+    const qsizetype preparingAt = texts.indexOf(LoadString(DocumentText::PreparingProject));
+    EXPECT_GT(documentsAt, 0);
+    EXPECT_GT(codingsAt, documentsAt);
+    EXPECT_GT(preparingAt, codingsAt);
+    EXPECT_EQ(host.closed, 1);
+}
+
+// Before the first row the window names the export; then each row is
+// counted up to the last.
+TEST_F(WaitProgressTest, CodeMatrixToExcelCountsItsRows)
+{
+    ClickMenu(ChartFrameCommand::CodeMatrix);
+    CChartBrowserDlg* window = frame->ChartCommands().Window(int(ChartVariant::CodeMatrix));
+    ASSERT_NE(window, nullptr);
+    testutil::RecordingWaitHost host;
+    QAction* action = window->ToolBar()->CommandAction(ChartCommand::ExcelToFolder);
+    ASSERT_NE(action, nullptr);
+    QTest::mouseClick(window->ToolBar()->widgetForAction(action), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(host.opened, 1);
+    EXPECT_EQ(host.closed, 1);
+    ASSERT_GE(host.texts.size(), 3) << host.texts.join(u'|').toStdString();
+    EXPECT_EQ(host.texts.first(), LoadString(ExportText::TableToExcel));
+    const int rows = int(host.texts.size()) - 1;
+    EXPECT_GE(rows, int(codes.size()));
+    for (int row = 1; row <= rows; ++row)
+        EXPECT_EQ(host.texts.at(row), LoadString(ExportText::TableRowsToExcel).arg(row).arg(rows));
+    EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join(u'\n').toStdString();
+}
+
+// Every sheet is named under the work; the codings' count reaches all of
+// them; the file's name shows while the book is saved.
+TEST_F(WaitProgressTest, ProjectWorkbookNamesEachSheetAndCountsItsRows)
+{
+    const QString book = dir.file(QStringLiteral("whole.xlsx"));
+    messages.files.append({book});
+    testutil::RecordingWaitHost host;
+    ClickSubmenuCommand(*frame, kFileMenu, kExportMenu, kProjectWorkbookCommand);
+    ASSERT_TRUE(QFile::exists(book)) << messages.texts.join(u'\n').toStdString();
+    EXPECT_EQ(host.opened, 1);
+    EXPECT_EQ(host.closed, 1);
+    const QString work = LoadString(ExportText::ProjectToExcel);
+    ASSERT_FALSE(host.texts.isEmpty());
+    EXPECT_EQ(host.texts.first(), work);
+    QList<qsizetype> places;
+    for (const int sheet : {SharedText::DocumentSystem, SharedText::CodeSystem, ListText::MemosCount,
+                            SharedText::Codings, SharedText::DocumentsHeading, SharedText::DocumentVariables,
+                            SharedText::GeoLinks}) {
+        places.append(host.texts.indexOf(Line(work, LoadString(sheet))));
+        EXPECT_GT(places.last(), 0) << sheet << ": " << host.texts.join(u'|').toStdString();
+    }
+    EXPECT_TRUE(std::is_sorted(places.begin(), places.end()));
+    const QString codingsDone =
+        Line(Line(work, LoadString(SharedText::Codings)), LoadString(SharedText::CountOfTotal).arg(6).arg(6));
+    EXPECT_TRUE(host.texts.contains(codingsDone)) << host.texts.join(u'|').toStdString();
+    EXPECT_EQ(host.texts.last(), Line(work, QStringLiteral("whole.xlsx")));
+}
+
+// A long list reads its sort values counted, then says it puts the rows in
+// order; a short one sorts without the window.
+TEST_F(WaitProgressTest, SortingALongListCountsTheRowsItReads)
+{
+    ClickMenuCommand(*frame, kWindowMenu, ListWindowCommand::CodingsList);
+    ObjectListWindow* window = frame->ListWindows().Window(CListWindows::Codings);
+    ASSERT_NE(window, nullptr);
+    ObjectListCtrl* list = window->List1();
+    ASSERT_EQ(list->RowCount(), 6);
+    QHeaderView* header = list->horizontalHeader();
+    const auto clickColumn = [&](qint32 field) {
+        const int column = list->ColumnOfField(field);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                                 header->height() / 2));
+        QCoreApplication::processEvents();
+    };
+    {
+        testutil::RecordingWaitHost host;
+        clickColumn(CodingField::Document);
+        EXPECT_EQ(host.opened, 0);
+    }
+    ObjectListCtrl::SetWaitedSortRows(2);
+    testutil::RecordingWaitHost host;
+    clickColumn(CodingField::Document);   // the other way round
+    EXPECT_EQ(host.opened, 1);
+    EXPECT_EQ(host.closed, 1);
+    EXPECT_EQ(host.texts, QStringList({LoadString(ListText::SortReading).arg(0).arg(6),
+                                       LoadString(ListText::SortReading).arg(6).arg(6),
+                                       LoadString(ListText::SortOrdering).arg(6)}));
+}
+
+// The print names itself before the first page and counts the pages.
+TEST_F(WaitProgressTest, CodedTextPrintCountsItsPages)
+{
+    document.SetOpenDocument(documents.first(), OpenMode::ActiveTab);
+    QCoreApplication::processEvents();
+    testutil::PrintCapture capture(dir.path());
+    messages.AddAnswers({MessageAnswer::Yes});   // with the codes in the margin
+    testutil::RecordingWaitHost host;
+    ClickSubmenuCommand(*frame, kFileMenu, kPrintMenu, kPrintDocumentCommand);
+    ASSERT_EQ(capture.files.size(), 1);
+    EXPECT_EQ(host.opened, 1);
+    EXPECT_EQ(host.closed, 1);
+    EXPECT_EQ(host.texts, QStringList({LoadString(kPreparingPrint), LoadString(kPrintingPage).arg(1)}));
+}
+
+TEST_F(WaitProgressTest, ImportsNameTheirWorkAndCountWhatTheyMade)
+{
+    // A structured text: the blocks found, then the documents coded.
+    const QString rtf = dir.file(QStringLiteral("Interviews.rtf"));
+    ASSERT_TRUE(testutil::WriteFile(rtf, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 #TEXT Dora\\par "
+                                         "#CODE Mood\\par fine\\par #ENDCODE\\par #TEXT Emil\\par hello\\par}"));
+    {
+        messages.files.append({rtf});
+        messages.AddAnswers({MessageAnswer::No});
+        testutil::RecordingWaitHost host;
+        ClickSubmenuCommand(*frame, kFileMenu, ImportsText::ImportMenu, ImportsCommand::StructuredTexts);
+        ASSERT_FALSE(host.texts.isEmpty());
+        EXPECT_EQ(host.texts.first(), LoadString(ImportsText::ReadingFile));
+        const QStringList found = From(host.texts, LoadString(ImportsText::CreatingDocument).arg(1));
+        EXPECT_TRUE(found.contains(LoadString(ImportsText::CreatingDocument).arg(2)))
+            << host.texts.join(u'|').toStdString();
+        EXPECT_TRUE(host.texts.contains(LoadString(ImportsText::CodingDocument).arg(2).arg(2)))
+            << host.texts.join(u'|').toStdString();
+    }
+    // An XML project: each document counted.
+    const QString folder = dir.file(QStringLiteral("export"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const char* name : {"a", "b"})
+        ASSERT_TRUE(testutil::WriteFile(folder + QStringLiteral("/%1.rtf").arg(QString::fromLatin1(name)),
+                                        "{\\rtf1\\ansi hello\\par world\\par}"));
+    const QString xml = folder + QStringLiteral("/Study.xml");
+    ASSERT_TRUE(testutil::WriteFile(xml, R"(<?xml version="1.0"?>
+<storedHU>
+ <codes><code id="c1" name="Greeting" color="00FF00"/></codes>
+ <dataSources><dataSource id="d1" loc="&lt;HUPATH&gt;\a.rtf" mime="text/rtf"/><dataSource id="d2" loc="&lt;HUPATH&gt;\b.rtf" mime="text/rtf"/></dataSources>
+ <primDocs><primDoc id="p1" name="A" loc="d1"/><primDoc id="p2" name="B" loc="d2"/></primDocs>
+</storedHU>
+)"));
+    messages.files.append({xml});
+    testutil::RecordingWaitHost host;
+    ClickSubmenuCommand(*frame, kFileMenu, ImportsText::ImportMenu, ImportsText::XmlImportCommand);
+    EXPECT_EQ(OpenPath(), folder + QStringLiteral("/Study.kv4"));
+    const QStringList imported = From(host.texts, LoadString(ImportsText::XmlImportWaiting));
+    const QString document = LoadString(ImportsText::XmlDocumentsProgress);
+    EXPECT_TRUE(imported.contains(document.arg(1).arg(2))) << host.texts.join(u'|').toStdString();
+    EXPECT_TRUE(imported.contains(document.arg(2).arg(2))) << host.texts.join(u'|').toStdString();
+}
