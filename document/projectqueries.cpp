@@ -376,24 +376,28 @@ QList<qint32> ProjectQueries::DocumentsOf(DocumentScope scope, qint32 key) const
     return documents;
 }
 
-QList<qint32> ProjectQueries::CodingsOf(const QList<qint32>& documents) const
+namespace {
+
+// The rows of the topic that belong to any of the documents, document by document.
+QList<qint32> RowsOfDocuments(const TopicDatabase& db, qint32 topic, const QList<qint32>& documents)
 {
-    QList<qint32> codings;
+    QList<qint32> rows;
     for (const qint32 document : documents) {
         QList<qint32> more;
-        m_db.FindKeysByParent(TopicId::Codings, TopicId::Documents, document, more);
-        codings += more;
+        db.FindKeysByParent(topic, TopicId::Documents, document, more);
+        rows += more;
     }
-    return codings;
+    return rows;
+}
+
+}  // namespace
+
+QList<qint32> ProjectQueries::CodingsOf(const QList<qint32>& documents) const
+{
+    return RowsOfDocuments(m_db, TopicId::Codings, documents);
 }
 
 QList<qint32> ProjectQueries::MemosOf(const QList<qint32>& documents) const
 {
-    QList<qint32> memos;
-    for (const qint32 document : documents) {
-        QList<qint32> more;
-        m_db.FindKeysByParent(TopicId::Memos, TopicId::Documents, document, more);
-        memos += more;
-    }
-    return memos;
+    return RowsOfDocuments(m_db, TopicId::Memos, documents);
 }
