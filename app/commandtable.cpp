@@ -276,9 +276,19 @@ bool CCommandManager::eventFilter(QObject* watched, QEvent* event)
     const QObject* focus = QGuiApplication::focusObject();
     if (!maybeShortcut || !widget || !m_window || widget->window() != m_window || (focus && watched != focus))
         return false;
-    for (QAction* action : std::as_const(m_actions))
-        if (!action->shortcut().isEmpty())
+    // Only the commands this key triggers; Shift and the keypad may differ
+    // (Ctrl++ is typed with Shift on many keyboards).
+    constexpr Qt::KeyboardModifiers kLoose = Qt::ShiftModifier | Qt::KeypadModifier;
+    const auto triggers = [key, kLoose](const QKeySequence& sequence) {
+        const QKeyCombination first = sequence[0];
+        return sequence.count() == 1 && first.key() == Qt::Key(key->key()) &&
+               (first.keyboardModifiers() & ~kLoose) == (key->modifiers() & ~kLoose);
+    };
+    for (QAction* action : std::as_const(m_actions)) {
+        const QList<QKeySequence> shortcuts = action->shortcuts();
+        if (std::any_of(shortcuts.begin(), shortcuts.end(), triggers))
             UpdateAction(action);
+    }
     return false;
 }
 

@@ -21,6 +21,7 @@
 #include "app/wordfreqcommands.h"
 #include "bench/benchmemory.h"
 #include "bench/guibenchmain.h"
+#include "bench/listsort.h"
 #include "bench/programstart.h"
 #include "document/kordoc.h"
 #include "document/wordcounter.h"
@@ -221,15 +222,7 @@ void BM_SortWordListByACountColumn(benchmark::State& state)
     }
     const double listMb = ResidentMegabytes() - before;
     const int column = int(list->Columns().size()) - 1;
-    double peak = 0;
-    for (auto _ : state) {
-        const PeakAbove above;
-        list->SortByColumn(column, false);
-        list->repaint();
-        QCoreApplication::processEvents();
-        list->WaitForMeasuring();
-        peak = std::max(peak, above.Megabytes());
-    }
+    const double peak = SortEachIteration(state, list, column);
     state.counters["rows"] = list->RowCount();
     state.counters["columns"] = double(list->Columns().size());
     state.counters["list_mb"] = listMb;

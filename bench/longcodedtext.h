@@ -1,14 +1,30 @@
 #pragma once
 
-// A 5 MB text of short paragraphs with 2,000 codings in four lanes, for the
-// benchmarks of the coded-text print.
+// A 5 MB text of short paragraphs with 2,000 codings in four lanes, and a
+// print into a PDF file, for the benchmarks of the coded-text print.
 
 #include "ui/codedtextprintengine.h"
+#include "ui/printengine.h"
+
+#include <QPageSize>
+#include <QPrinter>
 
 #include <QTextCursor>
 #include <QTextDocument>
 
 #include <algorithm>
+
+/// Prints go into an A4 PDF file at path, with no dialog; the runner that
+/// was set before comes back.
+inline PrintDialogRunner PrintIntoPdf(const QString& path)
+{
+    return SetPrintDialogRunner([path](QPrinter& printer, QWidget*) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        return true;
+    });
+}
 
 inline void FillLongCodedText(QTextDocument& text, CodedTextPrintSource& source)
 {

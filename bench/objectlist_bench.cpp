@@ -6,6 +6,7 @@
 
 #include "bench/benchmemory.h"
 #include "bench/guibenchmain.h"
+#include "bench/listsort.h"
 #include "bench/projectgenerator.h"
 #include "document/kordoc.h"
 #include "foundation/options.h"
@@ -124,15 +125,7 @@ void BM_SortCodingsList(benchmark::State& state)
     const double listMb = ResidentMegabytes() - before;
     const int field = state.range(0) == 0 ? CodingField::Comment : CodingField::Weight;
     const int column = list->ColumnOfField(field);
-    double peak = 0;
-    for (auto _ : state) {
-        const PeakAbove above;
-        list->SortByColumn(column, false);
-        list->repaint();
-        QCoreApplication::processEvents();
-        list->WaitForMeasuring();
-        peak = std::max(peak, above.Megabytes());
-    }
+    const double peak = SortEachIteration(state, list, column);
     state.counters["rows"] = list->RowCount();
     state.counters["list_mb"] = listMb;
     state.counters["sort_peak_above_mb"] = peak;

@@ -331,12 +331,7 @@ void BM_WaitWindowWhilePrintingALongCodedText(benchmark::State& state)
     CWaitWndHost host(&owner);
     IWaitWindowHost* previousHost = SetWaitWindowHost(&host);
     QTemporaryDir out;
-    const PrintDialogRunner previous = SetPrintDialogRunner([&out](QPrinter& printer, QWidget*) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(out.filePath(QStringLiteral("coded.pdf")));
-        printer.setPageSize(QPageSize(QPageSize::A4));
-        return true;
-    });
+    const PrintDialogRunner previous = PrintIntoPdf(out.filePath(QStringLiteral("coded.pdf")));
     QTextDocument text;
     CodedTextPrintSource source;
     FillLongCodedText(text, source);

@@ -149,12 +149,7 @@ BENCHMARK(BM_CrosstabCounts)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_CodedTextPrint(benchmark::State& state)
 {
     QTemporaryDir out;
-    const PrintDialogRunner previous = SetPrintDialogRunner([&out](QPrinter& printer, QWidget*) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(out.filePath(QStringLiteral("coded.pdf")));
-        printer.setPageSize(QPageSize(QPageSize::A4));
-        return true;
-    });
+    const PrintDialogRunner previous = PrintIntoPdf(out.filePath(QStringLiteral("coded.pdf")));
     QTextDocument text;
     CodedTextPrintSource source;
     FillLongCodedText(text, source);
@@ -179,12 +174,7 @@ void BM_LongSegmentListPrint(benchmark::State& state)
 {
     QTemporaryDir out;
     const QString file = out.filePath(QStringLiteral("segments.pdf"));
-    const PrintDialogRunner previous = SetPrintDialogRunner([&file](QPrinter& printer, QWidget*) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(file);
-        printer.setPageSize(QPageSize(QPageSize::A4));
-        return true;
-    });
+    const PrintDialogRunner previous = PrintIntoPdf(file);
     CPrintEngine engine(QStringLiteral("Project: Large"), QStringLiteral("today"));
     {
         QTextCursor cursor(engine.RichEdit().GetDocument());

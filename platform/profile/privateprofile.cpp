@@ -124,6 +124,7 @@ bool PrivateProfile::WriteStrings(const QString& section, const QList<std::pair<
         }
     }
     QStringList added;
+    QHash<QString, qsizetype> addedOfKey;
     for (const auto& [key, value] : entries) {
         const QString folded = key.toCaseFolded();
         if (const auto found = lineOfKey.constFind(folded); found != lineOfKey.constEnd()) {
@@ -131,13 +132,12 @@ bool PrivateProfile::WriteStrings(const QString& section, const QList<std::pair<
             QString v;
             SplitEntry(lines[*found], k, v);
             lines[*found] = k + u'=' + value;
-        } else if (const auto before = std::find_if(added.begin(), added.end(), [&](const QString& line) {
-                       return Same(line.left(line.indexOf(u'=')), key);
-                   });
-                   before != added.end()) {
+        } else if (const auto before = addedOfKey.constFind(folded); before != addedOfKey.constEnd()) {
             // Written earlier in this batch: its first spelling stays.
-            *before = before->left(before->indexOf(u'=') + 1) + value;
+            QString& line = added[*before];
+            line = line.left(line.indexOf(u'=') + 1) + value;
         } else {
+            addedOfKey.insert(folded, added.size());
             added << key + u'=' + value;
         }
     }
@@ -146,8 +146,7 @@ bool PrivateProfile::WriteStrings(const QString& section, const QList<std::pair<
             return true;
         lines << u'[' + section + u']' << added;
     } else {
-        for (qsizetype i = 0; i < added.size(); ++i)
-            lines.insert(insertAt + 1 + int(i), added.at(i));
+        lines = lines.mid(0, insertAt + 1) + added + lines.mid(insertAt + 1);
     }
     return WriteLines(lines);
 }

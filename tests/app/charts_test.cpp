@@ -127,19 +127,7 @@ protected:
     /// Clicks a command in whichever menu of the bar holds it.
     void ClickMenu(int command)
     {
-        const QList<QAction*> titles = frame->menuBar()->actions();
-        for (int i = 0; i < titles.size(); ++i) {
-            QMenu* menu = titles[i]->menu();
-            if (!menu)
-                continue;
-            for (QAction* action : menu->actions())
-                if (!action->isSeparator() && action->data().toInt() == command) {
-                    ClickMenuCommand(*frame, i, command);
-                    QCoreApplication::processEvents();
-                    return;
-                }
-        }
-        ADD_FAILURE() << "no menu holds " << command;
+        ClickMenuBarCommand(*frame, command);
     }
     CChartBrowserDlg* Window(ChartVariant variant)
     {

@@ -126,17 +126,7 @@ protected:
     /// Double-clicks the list's cell of the key and field, as a user does.
     static void DoubleClickCell(ObjectListCtrl* list, qint32 key, qint32 field)
     {
-        int row = -1;
-        for (int r = 0; r < list->RowCount(); ++r)
-            if (list->KeyAt(r) == key)
-                row = r;
-        const int column = list->ColumnOfField(field);
-        ASSERT_GE(row, 0) << key;
-        ASSERT_GE(column, 0) << field;
-        const QModelIndex index = list->model()->index(row, column);
-        list->scrollTo(index);
-        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
-        QCoreApplication::processEvents();
+        DoubleClickListCell(list, key, field);
     }
     /// The comparison rows whose fields hold the values, in store order.
     QList<qint32> ComparisonRows(std::initializer_list<std::pair<qint32, qint32>> values)

@@ -17,6 +17,7 @@
 #include "foundation/options.h"
 #include "foundation/programpaths.h"
 #include "foundation/stringstore.h"
+#include "panes/objectlistctrl.h"
 #include "store/projectdataengine.h"
 #include "store/topicdatabase.h"
 
@@ -89,6 +90,40 @@ inline void ClickMenuCommand(QMainWindow& window, int menuIndex, int commandId)
     QMenu* menu = title->menu();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
     ClickCommandIn(menu, commandId);
+}
+
+/// Clicks a command in whichever menu of the bar holds it.
+inline void ClickMenuBarCommand(QMainWindow& window, int commandId)
+{
+    const QList<QAction*> titles = window.menuBar()->actions();
+    for (int i = 0; i < titles.size(); ++i) {
+        QMenu* menu = titles[i]->menu();
+        if (!menu)
+            continue;
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator() && action->data().toInt() == commandId) {
+                ClickMenuCommand(window, i, commandId);
+                QCoreApplication::processEvents();
+                return;
+            }
+    }
+    ADD_FAILURE() << "no menu holds " << commandId;
+}
+
+/// Double-clicks the list's cell of the key and field, as a user does.
+inline void DoubleClickListCell(ObjectListCtrl* list, qint32 key, qint32 field)
+{
+    int row = -1;
+    for (int r = 0; r < list->RowCount(); ++r)
+        if (list->KeyAt(r) == key)
+            row = r;
+    const int column = list->ColumnOfField(field);
+    ASSERT_GE(row, 0) << key;
+    ASSERT_GE(column, 0) << field;
+    const QModelIndex index = list->model()->index(row, column);
+    list->scrollTo(index);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+    QCoreApplication::processEvents();
 }
 
 /// Whether a menu of the menu bar, opened by a click on its title, offers

@@ -22,6 +22,15 @@ using namespace frametest;
 
 enum class Trigger { F2, DoubleClick, Typing, ClickOnSelected };
 
+/// A text typed into a variable's cell by one way of starting the editor,
+/// and what the project then holds.
+struct TypedCase {
+    qint32* variable;
+    Trigger trigger;
+    QString typed;
+    QString stored;
+};
+
 class VariablesEditingTest : public FrameTest {
 protected:
     void SetUp() override
@@ -150,12 +159,7 @@ protected:
 TEST_F(VariablesEditingTest, DefaultValuesOfEveryTypeAreTypedInPlace)
 {
     const QString date = FormatDateText({OleDaysFromDateTime(QDate(2021, 3, 4), QTime(0, 0)), DateStatus::Valid});
-    const struct {
-        qint32* variable;
-        Trigger trigger;
-        QString typed;
-        QString stored;
-    } cases[] = {
+    const TypedCase cases[] = {
         {&place, Trigger::F2, QStringLiteral("  North hill "), QStringLiteral("North hill")},
         {&age, Trigger::DoubleClick, QStringLiteral("42"), QStringLiteral("42")},
         {&score, Trigger::Typing, QStringLiteral("2.75"), QStringLiteral("2.75")},
@@ -190,12 +194,7 @@ TEST_F(VariablesEditingTest, TextsThatAreNoValueOfTheTypeAreRefusedWithAMessage)
     ASSERT_EQ(DefaultOf(age), u"12");
     const QByteArray fileBefore = testutil::ReadFile(path);
 
-    const struct {
-        qint32* variable;
-        Trigger trigger;
-        QString typed;
-        QString stored;
-    } cases[] = {
+    const TypedCase cases[] = {
         {&age, Trigger::F2, QStringLiteral("twelve"), QStringLiteral("12")},
         {&age, Trigger::Typing, QStringLiteral("12.5"), QStringLiteral("12")},
         {&age, Trigger::DoubleClick, QStringLiteral("99999999999"), QStringLiteral("12")},

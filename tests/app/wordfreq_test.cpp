@@ -97,17 +97,7 @@ protected:
         ObjectListWindow* window = frame->ListWindows().Window(CListWindows::Words);
         ASSERT_NE(window, nullptr);
         ObjectListCtrl* list = window->List1();
-        int row = -1;
-        for (int r = 0; r < list->RowCount(); ++r)
-            if (list->KeyAt(r) == key)
-                row = r;
-        const int column = list->ColumnOfField(field);
-        ASSERT_GE(row, 0) << key;
-        ASSERT_GE(column, 0) << field;
-        const QModelIndex index = list->model()->index(row, column);
-        list->scrollTo(index);
-        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
-        QCoreApplication::processEvents();
+        DoubleClickListCell(list, key, field);
     }
     qint32 Mark(qint32 key) { return db().GetIntValue(TopicId::WordFrequencies, key, WordTableField::Mark); }
     /// The words of a stop-list file (UTF-16 with its mark).
