@@ -416,13 +416,19 @@ TEST_F(PdfViewer, RendersOfAClosedDocumentAreDroppedAndAPageIsDrawnOnceAtATime)
         // Dropped requests are never drawn; a part is a part.
         renderer.Open(pdf);
         const int before = renderer.RenderCount();
+        // The worker draws a large page meanwhile, so that the requests
+        // below are still waiting when they are dropped, however slowly
+        // this thread runs.
+        renderer.Request(0, large, QRect(QPoint(0, 0), large));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return renderer.RenderCount() > before; }, 5000));
         for (int page = 0; page < 7; ++page)
             renderer.Request(page, size, QRect(10, 20, 30, 40));
         renderer.DropOutside(5, 6);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !renderer.HasPending(); }, 5000));
-        EXPECT_LE(renderer.RenderCount() - before, 3);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !renderer.HasPending(); }, 10000));
+        EXPECT_LE(renderer.RenderCount() - before, 3);   // the large page, then 5 and 6
         for (const QList<QVariant>& result : rendered)
-            EXPECT_EQ(result.at(3).value<QImage>().size(), QSize(30, 40));
+            if (result.at(1).toSize() != large)
+                EXPECT_EQ(result.at(3).value<QImage>().size(), QSize(30, 40));
         // Destroyed with requests waiting.
         for (int page = 0; page < 7; ++page)
             renderer.Request(page, size, QRect(QPoint(0, 0), size));
