@@ -618,7 +618,7 @@ void CChartCommands::ChartRequest(NotifyHead& record)
 
 void CChartCommands::ChartRefresh(qint32 variant, qint32 action)
 {
-    m_frame->OnRefreshToolWindows(variant, action);
+    m_frame->Find().OnRefreshToolWindows(variant, action);
 }
 
 void CChartCommands::ChartExportTable(CChartBrowserDlg& window)

@@ -93,7 +93,7 @@ void ContextCommands::RunCodeSystem(CKorDoc& document, int id)
                                              LoadString(CodeContextText::CodeMemos));
         break;
     }
-    case ID_OBJ_CODESYS_NEW: m_frame.NewCodeUnder(0); break;
+    case ID_OBJ_CODESYS_NEW: m_frame.Trees().NewCodeUnder(0); break;
     case ID_OBJ_ACTIVATECODES_LOGIK: ActivateByVariables(m_frame, true); break;
     case ID_OBJ_CODESYS_INVERT:
         BeginWait();
@@ -105,14 +105,14 @@ void ContextCommands::RunCodeSystem(CKorDoc& document, int id)
     case ID_OBJ_CODESYS_CODINGS: ShowCodeSetCodings(NodeKind::CodeSystemRoot, 0); break;
     case ID_OBJ_CODESYS_SAVE: {
         // The activated codes, as the list that activates them again reads it.
-        const QString path = m_frame.PromptForFile(QString(), ProjectFileType::SaveCodeList);
+        const QString path = m_frame.Project().PromptForFile(QString(), ProjectFileType::SaveCodeList);
         if (!path.isEmpty())
             document.ExportActivatedCodeNames(path);
         break;
     }
-    case ID_OBJ_CODESYS_OPEN: m_frame.ActivateCodesFromListFile(); break;
-    case ID_TEXTGROUPS_EXCELIMP: m_frame.ImportCodedSegmentTables(); break;
-    case ID_CODES_EXCELIMP: m_frame.ImportCodeList(); break;
+    case ID_OBJ_CODESYS_OPEN: m_frame.Print().ActivateCodesFromListFile(); break;
+    case ID_TEXTGROUPS_EXCELIMP: m_frame.Print().ImportCodedSegmentTables(); break;
+    case ID_CODES_EXCELIMP: m_frame.Print().ImportCodeList(); break;
     default: break;
     }
 }
@@ -125,7 +125,7 @@ void ContextCommands::RunCode(CKorDoc& document, int id)
         if (item > 0) {
             const QList<qint32> subcodes = Children(document.GetDatabase(), TopicId::Codes, TopicId::Codes, item);
             if (!subcodes.isEmpty())
-                m_frame.OpenAnalysisTableDialog(subcodes, false);
+                m_frame.Find().OpenAnalysisTableDialog(subcodes, false);
         }
         break;
     case ID_OBJ_WORD_MEMOS:
@@ -142,13 +142,13 @@ void ContextCommands::RunCode(CKorDoc& document, int id)
             m_frame.OnCodeSelectionWith(item);
         break;
     case ID_OBJ_WORD_DELETE: DeleteSelection(document, TopicId::Codes, CodeContextText::DeleteCode); break;
-    case ID_OBJ_WORD_NEW: m_frame.NewCodeUnder(m_target.kind == NodeKind::Code ? item : 0); break;
+    case ID_OBJ_WORD_NEW: m_frame.Trees().NewCodeUnder(m_target.kind == NodeKind::Code ? item : 0); break;
     case ID_OBJ_WORD_RENAME: Rename(document, TopicId::Codes); break;
     case ID_OBJ_WORD_ACTIVATE:
         ToggleActivation(document, NodeKind::Code, item);
         RefreshBrowser();
         break;
-    case ID_OBJ_WORD_IMAGE_0: m_frame.ColourCodes(); break;
+    case ID_OBJ_WORD_IMAGE_0: m_frame.Trees().ColourCodes(); break;
     case ID_OBJ_WORD_CODINGS: ShowCodeSetCodings(m_target.kind, item); break;
     default: break;
     }
@@ -390,7 +390,7 @@ void ContextCommands::RunSegments(CKorDoc& document, int id)
         settings.weightFilter = !settings.weightFilter;
         rerun();
         break;
-    case ID_OBJ_SEGMENTS_WEIGHT_EDIT: m_frame.EditWeightRange(); break;
+    case ID_OBJ_SEGMENTS_WEIGHT_EDIT: m_frame.Retrieval().EditWeightRange(); break;
     case ID_OBJ_SEGMENTS_CODINGS: {
         QList<qint32> codings;
         if (SegmentsCtrl* segments = m_frame.Segments())

@@ -316,7 +316,7 @@ void ContextCommands::OpenDocument(CKorDoc& document, qint32 shown, OpenMode mod
 
 void ContextCommands::RerunRetrieval()
 {
-    m_frame.m_retrievalRequests->RerunRetrieval();
+    m_frame.RetrievalRequests().RerunRetrieval();
 }
 
 // ---- The document side
@@ -449,7 +449,7 @@ void ContextCommands::RunDocument(CKorDoc& document, int id)
         ConfirmedDelete(document, TopicId::Documents, item, ContextText::DeleteDocument);
         break;
     case ID_OBJ_TEXT_RENAME: Rename(document, TopicId::Documents); break;
-    case ID_OBJ_TEXT_SETCOLOR: m_frame.ColourDocument(); break;
+    case ID_OBJ_TEXT_SETCOLOR: m_frame.Trees().ColourDocument(); break;
     case ID_OBJ_TEXT_GEOLINKS: ShowGeoLinks(document); break;
     case ID_TEXT_EXTLINK1:
     case ID_TEXT_EXTLINK2:
@@ -533,7 +533,7 @@ void ContextCommands::RunModeler(CKorDoc&, int id)
     // The main Modeler window only.
     for (const ModelerTopic& each : kTopics)
         if (each.command == id)
-            m_frame.AddItemToModeler(true, each.topic, m_target.item);
+            m_frame.Trees().AddItemToModeler(true, each.topic, m_target.item);
 }
 
 void ContextCommands::RunMemo(CKorDoc& document, int id)

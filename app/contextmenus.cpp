@@ -366,7 +366,7 @@ void ContextCommands::OpenMenuFor(const IdListNotifyInfo& info)
     // The codings without an item: the stripe margin's empty space and the
     // browser's menu button.
     if (info.kind == NodeKind::Coding && info.itemId == 0) {
-        m_frame.ShowDisplayOptions(info.point);
+        m_frame.Dialogs().ShowDisplayOptions(info.point);
         return;
     }
     const TopicDatabase& db = document->GetDatabase();
@@ -457,7 +457,7 @@ void ContextCommands::AdjustMenu(QMenu* menu, int menuId)
 
 bool ContextCommands::ModelEditorClosed() const
 {
-    return m_frame.m_modelEditor.isNull();
+    return !m_frame.Trees().ModelEditor();
 }
 
 bool ContextCommands::BrowserHasSelection() const

@@ -3,6 +3,7 @@
 
 #include "app/appids.h"
 #include "app/mainframe.h"
+#include "app/projectcontroller.h"
 #include "document/documentids.h"
 #include "document/kordoc.h"
 #include "foundation/filehelpers.h"
@@ -79,7 +80,7 @@ bool IsProjectTarget(int fileType)
 
 }  // namespace
 
-QString CMainFrame::PromptForFile(const QString& fileName, int fileType)
+QString ProjectController::PromptForFile(const QString& fileName, int fileType)
 {
     FilePrompt prompt;
     prompt.path = fileName;
@@ -106,14 +107,14 @@ QString CMainFrame::PromptForFile(const QString& fileName, int fileType)
     // Nothing is deleted here: the callers write a new file under another
     // name and put it in place only once it is whole. The open project can
     // never be that place.
-    if (!path.isEmpty() && IsProjectTarget(fileType) && m_document && m_document->IsOpenProjectPath(path)) {
+    if (!path.isEmpty() && IsProjectTarget(fileType) && m_frame.Document() && m_frame.Document()->IsOpenProjectPath(path)) {
         ShowMessage(LoadString(DocumentText::TargetIsOpenProject).arg(path), MessageKind::Error);
         return {};
     }
     return path;
 }
 
-bool CMainFrame::ConvertWithWordProcessor(const QString& source, const QString& target)
+bool ProjectController::ConvertWithWordProcessor(const QString& source, const QString& target)
 {
     QString error;
     if (ConvertWithWordProcessor(source, target, error))
@@ -122,16 +123,16 @@ bool CMainFrame::ConvertWithWordProcessor(const QString& source, const QString& 
     return false;
 }
 
-bool CMainFrame::SaveWordListText(const QString& path)
+bool ProjectController::SaveWordListText(const QString& path)
 {
-    if (!GetDocument())
+    if (!m_frame.GetDocument())
         return false;
     if (m_unreadWordLists.contains(path)) {
         // The list in memory is not what the file holds.
         ShowMessage(LoadString(AppText::WordListUnread).arg(path), MessageKind::Error);
         return false;
     }
-    const QString text = m_document->GetWordList().join(QStringLiteral("\r\n"));
+    const QString text = m_frame.Document()->GetWordList().join(QStringLiteral("\r\n"));
     QByteArray bytes("\xFF\xFE", 2);
     for (const QChar c : text) {
         bytes.append(char(c.unicode() & 0xFF));
@@ -145,10 +146,10 @@ bool CMainFrame::SaveWordListText(const QString& path)
     return true;
 }
 
-bool CMainFrame::LoadWordList(const QString& path)
+bool ProjectController::LoadWordList(const QString& path)
 {
     // At start no project is open yet; the list is the program's all the same.
-    if (!m_document)
+    if (!m_frame.Document())
         return false;
     QFile file(path);
     const bool opened = file.open(QIODevice::ReadOnly);
@@ -160,6 +161,6 @@ bool CMainFrame::LoadWordList(const QString& path)
         return false;
     }
     m_unreadWordLists.remove(path);
-    m_document->SetWordList(text, false);
+    m_frame.Document()->SetWordList(text, false);
     return true;
 }

@@ -4,6 +4,7 @@
 
 #include "app/appids.h"
 #include "app/findcommands.h"
+#include "app/findcontroller.h"
 #include "app/framehelp.h"
 #include "app/baseview.h"
 #include "app/chartcommands.h"
@@ -15,6 +16,7 @@
 #include "app/splitterwndex.h"
 #include "app/toolcommands.h"
 #include "browser/browserids.h"
+#include "browser/framebrowser.h"
 #include "browser/mediaplayer.h"
 #include "browser/mediatoolbar.h"
 #include "browser/mpvideodlg.h"
@@ -26,6 +28,7 @@
 #include "foundation/optionsrecord.h"
 #include "foundation/programpaths.h"
 #include "foundation/stringstore.h"
+#include "foundation/uimessages.h"
 #include "foundation/waitwindow.h"
 #include "platform/footswitch/footswitchreader.h"
 #include "platform/footswitch/udevmonitor.h"
@@ -176,9 +179,15 @@ CMainFrame::CMainFrame(ICommandTarget* app, CKorDoc* document)
     m_wordFreq = std::make_unique<CWordFreqCommands>(this, document);
     m_wordFreq->ApplyModuleSettings(PrivateProfile(g_program.ProfilePath));
     m_charts = std::make_unique<CChartCommands>(this);
+    m_find = std::make_unique<FindController>(*this);
+    m_print = std::make_unique<PrintController>(*this);
+    m_retrieval = std::make_unique<RetrievalController>(*this);
+    m_dialogs = std::make_unique<DialogController>(*this);
+    m_trees = std::make_unique<TreeController>(*this);
+    m_project = std::make_unique<ProjectController>(*this);
     BuildHandlers();
     if (document)
-        document->SetStoredModelFiles([this] { return StoredModelReferences(); });
+        document->SetStoredModelFiles([this] { return m_trees->StoredModelReferences(); });
     m_quickCodes.SetTextOf([this](qint32 code, QString& text) {
         const CKorDoc* document = GetDocument();
         const TopicTable* codes = document ? document->GetDatabase().GetTable(TopicId::Codes) : nullptr;
@@ -247,7 +256,7 @@ QList<ICommandTarget*> CMainFrame::CommandRoute()
 void CMainFrame::BuildMenus()
 {
     QMenu* file = m_commands.CreateMenu(AppText::MenuFile, this);
-    BuildProjectMenu(file);
+    m_project->BuildProjectMenu(file);
     QMenu* exports = m_commands.CreateMenu(200006, file);
     for (int id : {612, 613, 614, 616, 611, 658, 618, 619, 620, 621, 622})
         exports->addAction(m_commands.Action(id));
@@ -585,6 +594,24 @@ void CMainFrame::MaximiseView(int paneCommandId)
         pane->setFocus();
 }
 
+void CMainFrame::BuildSegmentsPane()
+{
+    m_retrievalRequests = std::make_unique<CRetrievalRequests>(*this, m_document);
+    m_segments = new SegmentsCtrl(this);
+    m_segments->setWindowTitle(LoadString(AppText::RetrievedSegments));
+    // The memo display as the user left it.
+    if (!m_settings.showMemos)
+        m_segments->HideMemos();
+    m_segments->SetOwner(m_retrievalRequests.get());
+    connect(m_segments, &SegmentsCtrl::OwnerCommand, this, [this](int id) { m_commands.Execute(id); });
+    connect(this, &CMainFrame::StatusPaneDoubleClicked, this,
+            [this](int pane, int flag) { m_retrieval->OnStatusPaneCommand(pane, flag); });
+    if (m_document) {
+        m_segments->SetDocument(m_document);
+        m_document->GetRegistry().Register(m_segments);
+    }
+}
+
 void CMainFrame::BuildHandlers()
 {
     const auto own = [this](const char* name, bool (CMainFrame::*run)(int), bool (CMainFrame::*update)(CCmdUI&)) {
@@ -596,7 +623,7 @@ void CMainFrame::BuildHandlers()
         m_handlers.append({name, [handler](int id) { return handler()->OnCommand(id); },
                            [handler](CCmdUI& ui) { return handler()->OnUpdateCommand(ui); }});
     };
-    own("find", &CMainFrame::OnFindCommand, &CMainFrame::OnUpdateFindCommand);
+    target("find", [this] { return m_find.get(); });
     own("help", &CMainFrame::OnHelpCommand, &CMainFrame::OnUpdateHelpCommand);
     target("wordfreq", [this] { return m_wordFreq.get(); });
     own("memo", &CMainFrame::OnMemoCommand, &CMainFrame::OnUpdateMemoCommand);
@@ -604,13 +631,13 @@ void CMainFrame::BuildHandlers()
     own("panes", &CMainFrame::OnPaneCommand, &CMainFrame::OnUpdatePaneCommand);
     own("options", &CMainFrame::OnOptionsCommand, &CMainFrame::OnUpdateOptionsCommand);
     own("tools", &CMainFrame::OnToolCommand, &CMainFrame::OnUpdateToolCommand);
-    own("project", &CMainFrame::OnProjectCommand, &CMainFrame::OnUpdateProjectCommand);
-    own("dialogs", &CMainFrame::OnDialogCommand, &CMainFrame::OnUpdateDialogCommand);
+    target("project", [this] { return m_project.get(); });
+    target("dialogs", [this] { return m_dialogs.get(); });
     own("media", &CMainFrame::OnMediaCommand, &CMainFrame::OnUpdateMediaCommand);
-    own("retrieval", &CMainFrame::OnRetrievalCommand, &CMainFrame::OnUpdateRetrievalCommand);
-    own("print", &CMainFrame::OnPrintCommand, &CMainFrame::OnUpdatePrintCommand);
+    target("retrieval", [this] { return m_retrieval.get(); });
+    target("print", [this] { return m_print.get(); });
     own("browser", &CMainFrame::OnBrowserCommand, &CMainFrame::OnUpdateBrowserCommand);
-    own("trees", &CMainFrame::OnTreeCommand, &CMainFrame::OnUpdateTreeCommand);
+    target("trees", [this] { return m_trees.get(); });
     target("lists", [this] { return m_listWindows.get(); });
 }
 
@@ -663,7 +690,7 @@ bool CMainFrame::OnPaneCommand(int id)
         ArrangePanes(BitOf(HostOf(id)), true);
         return true;
     case FrameModelerCommand::Open:
-        OnModeler();
+        m_trees->OnModeler();
         return true;
     default:
         return false;
@@ -739,8 +766,8 @@ void CMainFrame::DeferredStartup(const QString& pendingProject)
     CSplash::CloseSplash();
     QString path = pendingProject;
     if (path.isEmpty())
-        path = m_projectPrompt ? m_projectPrompt() : RunStartDialog();
-    if (path.isEmpty() || !OpenProject(path)) {
+        path = m_projectPrompt ? m_projectPrompt() : m_project->RunStartDialog();
+    if (path.isEmpty() || !m_project->OpenProject(path)) {
         emit StartupFinished(false);
         close();
         return;
@@ -749,23 +776,29 @@ void CMainFrame::DeferredStartup(const QString& pendingProject)
     emit StartupFinished(true);
 }
 
-void CMainFrame::AddToRecentList(const QString& path)
+void CMainFrame::CloseProjectUI()
 {
-    QStringList& recent = m_settings.recentProjects;
-    recent.removeAll(path);
-    recent.prepend(path);
-    while (recent.size() > FrameSettings::kMaxRecent)
-        recent.removeLast();
-    SaveRecentList();
-}
-
-void CMainFrame::SaveRecentList()
-{
-    // Written at once: a crash or a second program must not lose it.
-    if (g_program.ProfilePath.isEmpty())
+    if (!GetDocument())
         return;
-    PrivateProfile profile(g_program.ProfilePath);
-    m_settings.SaveRecent(profile);
+    CloseMemoWindows();
+    if (m_browserAccess) {
+        m_browserAccess->SaveViewState();
+        m_browserAccess->CommitEdits();
+    }
+    m_document->SaveProjectSettings();
+    m_listWindows->CloseAll();
+    m_charts->CloseWindows();
+    // The Modeler writes its model back into the going project and goes.
+    m_trees->CloseModeler();
+    // The dialog counts in the project that is going.
+    if (CRetrievalFunctionDlg* dialog = m_retrieval->RetrievalFunctionDialog())
+        dialog->close();
+    m_context->CloseMenu();
+    m_context->Target().Reset();
+    m_context->Clipboard() = {};
+    LoadMedia(QString());
+    m_document->ResetCaches();
+    PumpUiMessages();
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event)

@@ -4,6 +4,12 @@
 #include "app/commandtable.h"
 #include "app/contextcommandcontroller.h"
 #include "app/contextmenus.h"
+#include "app/dialogcontroller.h"
+#include "app/findcontroller.h"
+#include "app/printcontroller.h"
+#include "app/projectcontroller.h"
+#include "app/retrievalcontroller.h"
+#include "app/treecontroller.h"
 #include "app/framesettings.h"
 #include "app/quickcodes.h"
 #include "browser/browseritems.h"
@@ -135,6 +141,7 @@ public:
 
     // ---- Settings and life cycle --------------------------------------------
     const FrameSettings& Settings() const { return m_settings; }
+    FrameSettings& MutableSettings() { return m_settings; }
     /// Saves every frame value and the toolbar layout; false when the
     /// profile could not be written.
     bool SaveSettings();
@@ -152,7 +159,7 @@ public:
     CQuickCodeList& QuickCodes() { return m_quickCodes; }
     QComboBox* QuickCodeCombo() const { return m_quickCodeCombo; }
 
-    // ---- The registry's hooks, after its panes (mainframe_treecommands.cpp)
+    // ---- The registry's hooks, after its panes (mainframe_trees.cpp)
     /// A changed code's quick-code entry is read again (or goes with it).
     bool OnObjectChanged(qint32 topic, qint32 id) override;
     /// A deleted code leaves the quick-code list.
@@ -170,27 +177,27 @@ public:
     CWordFreqCommands& WordFreqCommands() { return *m_wordFreq; }
     /// The chart windows and their commands.
     CChartCommands& ChartCommands() { return *m_charts; }
+    /// The find commands and the analysis tables.
+    FindController& Find() { return *m_find; }
+    /// The print, export and table commands.
+    PrintController& Print() { return *m_print; }
+    /// The external files' dialogs, the conditions and the display options.
+    DialogController& Dialogs() { return *m_dialogs; }
 
-    // ---- The trees' commands (mainframe_treecommands.cpp) --------------------
-    /// The colour filter of codes (8) or documents (5): the dialog, then the
-    /// document activates by the new filter. Other topics do nothing.
-    void OnEditIdList(qint32 topic);
+    // ---- The trees' commands (treecontroller.cpp) --------------------------
+    /// The trees' commands and the Modeler window.
+    TreeController& Trees() { return *m_trees; }
+    // Forwards for the tools' and browser's commands.
+    void OnEditIdList(qint32 topic) { m_trees->OnEditIdList(topic); }
     /// The colour filters of documents and codes offered in a popup at the point.
     void ShowColourFilterPopup(QPoint point);
 
-    // ---- Retrieved segments (mainframe_segments.cpp) ------------------------
+    // ---- Retrieved segments (retrievalcontroller.cpp) ------------------------
     SegmentsCtrl* Segments() const { return m_segments; }
-    /// Brings the open retrieval-function dialog to the front, or opens one
-    /// on the document's settings; nothing without a document.
-    void OpenRetrievalFunctionDialog();
-    /// The open dialog; null when none.
-    CRetrievalFunctionDlg* RetrievalFunctionDialog() const;
-    /// A double click on a status-bar pane (flag: the weight filter's right
-    /// part): the default weight, the weight filter or its range, subcodes,
-    /// the sort key or the retrieval-function dialog.
-    void OnStatusPaneCommand(int pane, int flag);
-    /// The weight filter's range asked for; retrieves again while it is on.
-    void EditWeightRange();
+    /// The owner of the segments pane, which runs the retrievals.
+    CRetrievalRequests& RetrievalRequests() { return *m_retrievalRequests; }
+    /// The retrieval commands and the retrieval-function dialog.
+    RetrievalController& Retrieval() { return *m_retrieval; }
 
     // ---- Requests of the panes (mainframe_router.cpp) -------------------------
     /// The open project's document; null while no project is open, and then
@@ -216,8 +223,7 @@ public:
     IFrameBrowser* Browser() const { return m_browserAccess; }
     /// The node of the last context menu, for the command that follows.
     ContextTarget& GetContextTarget() { return m_context->Target(); }
-    /// The main Modeler window; null while none is open.
-    CModelerDlg* ModelEditor() const;
+    CModelerDlg* ModelEditor() const { return m_trees->ModelEditor(); }
     /// What the context commands remember between two commands.
     ContextClipboard& GetContextClipboard() { return m_context->Clipboard(); }
     /// The context commands' controller, a target of the route.
@@ -229,76 +235,18 @@ public:
     /// The context menu shown last while it is open; null otherwise.
     QMenu* ShownContextMenu() const { return m_context->ShownMenu(); }
 
-    // ---- Project commands (projectcommands.cpp, fileprompts.cpp) ------------
-    /// The file prompt of a file-type code (ProjectFileType); the chosen
-    /// path, empty when cancelled or refused.
-    QString PromptForFile(const QString& fileName, int fileType);
-    /// Moves the path to the front of the recent projects, at most ten.
-    void AddToRecentList(const QString& path);
-    /// Writes the recent-projects list to the profile now.
-    void SaveRecentList();
-    /// Converts a word-processor file into RTF at target through LibreOffice;
-    /// false (with a message saying why) when no RTF was made.
-    bool ConvertWithWordProcessor(const QString& source, const QString& target);
-    /// The same, reporting to the caller instead: false, with the reason in
-    /// error, when no RTF was made; nothing is shown.
-    bool ConvertWithWordProcessor(const QString& source, const QString& target, QString& error);
-    /// Converts the sources into RTF at their targets in one LibreOffice run
-    /// (more where sources share a name), each result checked on its own:
-    /// true where a target got its RTF, else false with the reason in errors
-    /// (one entry per source). Nothing is shown.
-    QList<bool> ConvertManyWithWordProcessor(const QStringList& sources, const QStringList& targets,
-                                             QStringList& errors);
-    /// Imports pre-structured rich-text and Word files into the group (0:
-    /// top level), each file all or nothing (command 20019).
-    void ImportStructuredTexts(qint32 group);
-    /// Makes a new project beside an exported XML project (its name, made
-    /// unique, with the project extension) and imports the file into it.
-    bool ImportXmlProject(const QString& path);
-    /// Asks for an exported XML project and imports it (File, Import).
-    void OnImportXmlProject();
-    /// Makes a new project beside a foreign ".nvp" project and imports it
-    /// through the SQL Server set up in the settings (password asked).
-    bool ImportNvpProject(const QString& path);
-    /// Makes and opens a new project at the path, made unique first.
-    bool LoadNewProjectAt(QString target);
-    /// Imports files and folders as documents into the group (0: top level);
-    /// without paths the user is asked for files. `paths` and `ids` as
-    /// DocumentFileImport::Run takes them. Nothing without an open project.
-    void ImportDocumentFiles(qint32 group, QStringList* paths, QList<qint32>* ids, bool noSizeQuestion);
-    /// The group that takes documents imported on a node of the document
-    /// tree: the group itself, a document's group, else the top level.
-    qint32 ImportGroupOf(qint32 nodeKind, qint32 id) const;
-    /// Writes the stop list as UTF-16 text; false (with a message) when the
-    /// file cannot be written, or is there but could not be read the last
-    /// time LoadWordList tried it (it then stays as it is).
-    bool SaveWordListText(const QString& path);
-    /// Reads the stop list from a text file, with or without an open
-    /// project (the list outlives projects); false when it cannot be read.
-    bool LoadWordList(const QString& path);
-    void OnNewProject();
-    /// Merges another project into the open one (all or nothing).
-    void OnAddProject();
-    void OnOpenProject();
-    void OnBackupProject();
-    /// Opens entry 1 to 5 of the recent list (commands 33028 to 33032).
-    void OnOpenRecent(int commandId);
+    // ---- Project commands (projectcontroller.cpp, fileprompts.cpp) ----------
+    /// The project commands, file prompts, imports and the stop-list files.
+    ProjectController& Project() { return *m_project; }
+    /// For the tools' commands.
+    QString PromptForFile(const QString& fileName, int fileType) { return m_project->PromptForFile(fileName, fileType); }
     /// Tears the project's windows down before another project loads.
     void CloseProjectUI() override;
-    /// Offers the automatic backup when it is due.
-    void BackupProject();
-    /// The folder of the last opened project.
-    const QString& LastProjectFolder() const { return m_lastProjectFolder; }
-
-    // ---- External files and the stripes' display options (mainframe_dialogs.cpp)
-    /// Collects the project's external files and lists them in their dialog.
-    void OnShowExternals();
-    /// Writes the found external files into "<project file>.zip" and reports
-    /// what was archived and what could not be, or that there was nothing.
-    void OnArchiveExternals();
-    /// Opens the display options of the browser's stripes at the point
-    /// (screen coordinates); the popup applies them itself.
-    void ShowDisplayOptions(QPoint point);
+    /// Stores the edits of the memo window and the logbook before the
+    /// project goes. False when the project refused a write: the window
+    /// keeps its text, the user was told, and the project must stay open
+    /// (no exit, no other project opened or created).
+    [[nodiscard]] bool StoreMemoWindows();
 
     // ---- Document browser (mainframe_browser.cpp) -----------------------------
     /// The document browser's window; null only while the frame is built
@@ -354,13 +302,6 @@ public:
     /// Follows a link: an external target is opened, an anchor is shown;
     /// link 0 opens the address the browser found in its text.
     void OpenLinkTarget(qint32 link, bool external);
-    /// A chart window's request (tool kind 0-5, action): action 2 exports
-    /// the code matrix's or crosstab's table, 0 recounts the code
-    /// relations, any other rebuilds the tool through its command. Always 0.
-    qint32 OnRefreshToolWindows(qint32 kind, qint32 action);
-    /// The search of a find command after its dialog: the hits in the
-    /// search-hit list, or the memos found in the memo list.
-    void RunFind(const CSearchOptions& options, bool extended);
     /// Opens the code tool window on the project's favourite codes, or
     /// brings it to the front.
     void ShowCodeToolWindow();
@@ -571,96 +512,30 @@ private:
     /// trees' commands reach the route and the colour filter.
     void ConnectPaneCaptions();
     void BuildCodeToolListener();
-    bool OnTreeCommand(int id);
-    bool OnUpdateTreeCommand(CCmdUI& ui);
-    /// Opens the Modeler window, or brings the open one to the front.
-    void OnModeler();
-    /// Adds a project item (topic, key) to the main Modeler window as an
-    /// object; false when the window is closed or the item unreadable.
-    bool AddItemToModeler(bool withUndo, qint32 topic, qint32 item);
-    /// A project command of the Modeler's object menu: the context
-    /// command, run on the project item the object stands for.
-    void RunModelObjectCommand(int id, const ModelObjectCommandTarget& object);
-    /// The outside files of the stored models, the shown ones written first.
-    QStringList StoredModelReferences();
+    bool AddItemToModeler(bool withUndo, qint32 topic, qint32 item)
+    {
+        return m_trees->AddItemToModeler(withUndo, topic, item);
+    }
     /// Stores the memo window's edits and closes it and the logbook, which
     /// stores a changed text: the project goes.
     void CloseMemoWindows();
-    /// Stores the edits of the memo window and the logbook before the
-    /// project goes. False when the project refused a write: the window
-    /// keeps its text, the user was told, and the project must stay open
-    /// (no exit, no other project opened or created).
-    [[nodiscard]] bool StoreMemoWindows();
     bool OnMemoCommand(int id);
     bool OnUpdateMemoCommand(CCmdUI& ui);
 
-    /// F2 or Delete in a tree: the rename or delete command of the selected node.
-    void RunTreeKeyCommand(CTreePaneBase& tree, bool remove);
     /// The codings of the codes a code-tree node stands for, in the codings list.
     void ShowCodeSetCodings(qint32 kind, qint32 id) { m_context->ShowCodeSetCodings(kind, id); }
-    /// Runs the new-code dialog and makes the code under `parent` (0: top).
-    void NewCodeUnder(qint32 parent);
-    void ColourCodes();
-    void ColourDocument();
-    /// The colour picker over the colours in use; false when cancelled.
-    bool PickColour(QWidget* parent, COLORREF& colour, const QList<COLORREF>& used);
+    bool PickColour(QWidget* parent, COLORREF& colour, const QList<COLORREF>& used)
+    {
+        return TreeController::PickColour(parent, colour, used);
+    }
     void ApplyLayout();
     void DeferredStartup(const QString& pendingProject);
     void BuildSegmentsPane();
-    bool OnRetrievalCommand(int id);
-    bool OnUpdateRetrievalCommand(CCmdUI& ui);
-    /// The print commands 600 to 610 (mainframe_print.cpp).
-    bool OnPrintCommand(int id);
-    bool OnUpdatePrintCommand(CCmdUI& ui);
-    /// The export commands 612 to 622, 611 and 658 (mainframe_export.cpp).
-    bool OnExportCommand(int id);
-    bool OnUpdateExportCommand(CCmdUI& ui);
-    void ExportBrowserDocument();
-    /// The table commands (mainframe_tables.cpp): variables in and out, the
-    /// project workbook (620).
-    bool OnTableCommand(int id);
-    bool OnUpdateTableCommand(CCmdUI& ui);
-    void ImportVariablesTable(bool codes);
-    void ExportVariablesTable(bool codes);
-    /// The hint a table import shows first (a text viewer kind).
-    void ShowTableHint(int kind);
-    /// Documents with coded segments from one or more tables (20146).
-    void ImportCodedSegmentTables();
-    /// Codes with memos from a table (20172).
-    void ImportCodeList();
-    /// Activates the codes of a list file (20058).
-    void ActivateCodesFromListFile();
-    /// The whole project as one workbook (620).
-    void ExportProjectWorkbook();
-    bool OpenProject(const QString& path);
     // Routed requests.
     void OnRequestItemActivate(IdListNotifyInfo& info);
     void ActivateItem(const IdListNotifyInfo& info);
     void FollowItem(const IdListNotifyInfo& info);
     void OpenDocumentOf(qint32 document);
-    // Project commands.
-    void BuildProjectMenu(QMenu* file);
-    void FillRecentMenu();
-    bool LoadProject(std::unique_ptr<ProjectDataEngine> engine, bool withWaitWindow, bool legacy);
-    std::unique_ptr<ProjectDataEngine> OpenProjectEngine(const QString& path);
-    std::unique_ptr<ProjectDataEngine> CreateProject(const QString& path);
-    bool CopyProjectTo(const QString& target, QString& error);
-    QString RunStartDialog();
-    bool OnProjectCommand(int id);
-    bool OnUpdateProjectCommand(CCmdUI& ui);
-    bool OnDialogCommand(int id);
-    bool OnUpdateDialogCommand(CCmdUI& ui);
-    // Find commands and analysis tables (mainframe_find.cpp).
-    bool OnFindCommand(int id);
-    bool OnUpdateFindCommand(CCmdUI& ui);
-    /// The search dialog (or the extended one), then the search and its
-    /// hits or memos in their list.
-    void Find(bool extended);
-    /// The analysis table with the activated codes: 0 crosstab, 1 quote matrix.
-    void OpenAnalysisTable(qint32 mode);
-    /// The conditions of the crosstab (the documents of each column) or the
-    /// quote matrix, then the crosstab window or the quote-matrix file.
-    void OpenAnalysisTableDialog(const QList<qint32>& codes, bool quoteMatrix);
     // Media player.
     CMediaToolBar* BuildMediaToolBar();
     void SetupMediaPlayer();
@@ -759,8 +634,13 @@ private:
     std::unique_ptr<CWaitWndHost> m_waitHost;
     std::unique_ptr<CListWindows> m_listWindows;
     std::unique_ptr<CWordFreqCommands> m_wordFreq;
-    QSet<QString> m_unreadWordLists;  // word-list files that are there but could not be read
     std::unique_ptr<CChartCommands> m_charts;
+    std::unique_ptr<FindController> m_find;
+    std::unique_ptr<PrintController> m_print;
+    std::unique_ptr<RetrievalController> m_retrieval;
+    std::unique_ptr<DialogController> m_dialogs;
+    std::unique_ptr<TreeController> m_trees;
+    std::unique_ptr<ProjectController> m_project;
     IWaitWindowHost* m_previousWaitHost = nullptr;
 
     CQuickCodeList m_quickCodes;
@@ -778,7 +658,6 @@ private:
     SegmentsCtrl* m_segments = nullptr;
     QTimer* m_statusTimer = nullptr;
     std::unique_ptr<CRetrievalRequests> m_retrievalRequests;
-    QPointer<CRetrievalFunctionDlg> m_retrievalDialog;
     QPointer<CMemoDlg> m_memoWindow;
     QPointer<CLogbookDlg> m_logbook;
 
@@ -786,8 +665,6 @@ private:
     IFrameBrowser* m_browserAccess = nullptr;
     QHash<int, RequestHandler> m_requestHandlers;
     std::unique_ptr<ContextCommands> m_context;
-    QPointer<QWidget> m_modelEditor;   // the map window; null while none is open
-    QString m_lastProjectFolder;
 
     // Media player, its windows and the foot switch.
     std::unique_ptr<CMediaPlayer> m_mediaPlayer;

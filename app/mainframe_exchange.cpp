@@ -136,7 +136,7 @@ void ContextCommands::ExportCodingsToExchange(CKorDoc& document, int id)
         scope = 1;
         proposed = sourceGroup = db.FormatRowDisplay(TopicId::DocumentGroups, item, false);
     }
-    QString path = m_frame.PromptForFile(proposed, ProjectFileType::SaveExchange);
+    QString path = m_frame.Project().PromptForFile(proposed, ProjectFileType::SaveExchange);
     if (path.isEmpty())
         return;
     path = WithSuffix(path, QStringLiteral(".kex"));
@@ -151,7 +151,7 @@ void ContextCommands::ImportExchangeProject(CKorDoc& document, int id)
 {
     const qint32 scope = id == ID_OBJ_TEXT_IMPORT ? 2 : id == ID_OBJ_TEXTGROUP_IMPORT ? 1 : 0;
     const qint32 item = scope ? m_target.item : 0;
-    const QString path = m_frame.PromptForFile(QString(), ProjectFileType::OpenExchange);
+    const QString path = m_frame.Project().PromptForFile(QString(), ProjectFileType::OpenExchange);
     if (path.isEmpty())
         return;
     FrameExchangeHost host(&m_frame);
@@ -173,7 +173,7 @@ void ContextCommands::ImportExchangeProject(CKorDoc& document, int id)
 void ContextCommands::ExportCodeSystemToExchange(CKorDoc& document)
 {
     QString path =
-        m_frame.PromptForFile(LoadString(ExchangeText::CodeSystemName), ProjectFileType::SaveCodeSystemExchange);
+        m_frame.Project().PromptForFile(LoadString(ExchangeText::CodeSystemName), ProjectFileType::SaveCodeSystemExchange);
     if (path.isEmpty())
         return;
     path = WithSuffix(path, QStringLiteral(".ktr"));
@@ -188,7 +188,7 @@ void ContextCommands::ExportCodeSystemToExchange(CKorDoc& document)
 
 void ContextCommands::ImportCodeSystemFromExchange(CKorDoc& document)
 {
-    const QString path = m_frame.PromptForFile(QString(), ProjectFileType::OpenCodeSystemExchange);
+    const QString path = m_frame.Project().PromptForFile(QString(), ProjectFileType::OpenCodeSystemExchange);
     if (path.isEmpty())
         return;
     BeginWait();

@@ -107,7 +107,7 @@ void CWordFreqCommands::ApplyModuleSettings(const PrivateProfile& profile)
             m_recent.append(recent);
     }
     if (m_frame && m_document)
-        m_frame->LoadWordList(m_stopListPath);
+        m_frame->Project().LoadWordList(m_stopListPath);
 }
 
 bool CWordFreqCommands::SaveSettings(PrivateProfile& profile) const
@@ -178,9 +178,9 @@ void CWordFreqCommands::CountWords(bool goList)
     m_document->SetWordCountSettings(settings);
 
     // A stop list chosen for this count serves it; the current one comes back after.
-    const bool otherStopList = !dialog.m_stopListFile.isEmpty() && m_frame->SaveWordListText(m_stopListPath);
+    const bool otherStopList = !dialog.m_stopListFile.isEmpty() && m_frame->Project().SaveWordListText(m_stopListPath);
     if (otherStopList)
-        m_frame->LoadWordList(dialog.m_stopListFile);
+        m_frame->Project().LoadWordList(dialog.m_stopListFile);
 
     {
         BusyCursor busy;
@@ -205,7 +205,7 @@ void CWordFreqCommands::CountWords(bool goList)
         }
         ShowWordList(0);
         if (otherStopList)
-            m_frame->LoadWordList(m_stopListPath);
+            m_frame->Project().LoadWordList(m_stopListPath);
         if (waitShown)
             CloseWaitWindow();
     }
@@ -238,7 +238,7 @@ void CWordFreqCommands::EditStopList()
         return;
     CStopListDlg dialog(m_frame, m_document, &m_recent, &m_stopListPath);
     if (dialog.exec() == CStopListDlg::kModified)
-        m_frame->SaveWordListText(m_stopListPath);
+        m_frame->Project().SaveWordListText(m_stopListPath);
 }
 
 QList<qint32> CWordFreqCommands::TagCloudScope(QString& label) const
@@ -289,9 +289,9 @@ void CWordFreqCommands::ShowTagCloud()
     // The tag cloud has a stop list of its own; the current one comes back after.
     const QString cloudList = g_program.TagCloudStopListPath;
     const bool otherStopList =
-        !cloudList.isEmpty() && QFileInfo::exists(cloudList) && m_frame->SaveWordListText(m_stopListPath);
+        !cloudList.isEmpty() && QFileInfo::exists(cloudList) && m_frame->Project().SaveWordListText(m_stopListPath);
     if (otherStopList)
-        m_frame->LoadWordList(cloudList);
+        m_frame->Project().LoadWordList(cloudList);
     QByteArray rtf;
     {
         BusyCursor busy;
@@ -301,7 +301,7 @@ void CWordFreqCommands::ShowTagCloud()
             CloseWaitWindow();
     }
     if (otherStopList)
-        m_frame->LoadWordList(m_stopListPath);
+        m_frame->Project().LoadWordList(m_stopListPath);
     if (rtf.isEmpty()) {
         // Nothing counted (no text, or every word left out): said, not silent.
         ShowMessage(LoadString(kNoCloudWords), MessageKind::Information);
@@ -423,9 +423,9 @@ void CWordFreqCommands::AddWordsToStopList(const QList<qint32>& rows)
     const bool tagCloud = window && window->Mode() == kTagCloudListMode;
     const QString cloudList = g_program.TagCloudStopListPath;
     if (tagCloud) {
-        m_frame->SaveWordListText(m_stopListPath);
+        m_frame->Project().SaveWordListText(m_stopListPath);
         // Without its file the tag cloud's list starts empty, not as a copy of the current one.
-        if (!m_frame->LoadWordList(cloudList))
+        if (!m_frame->Project().LoadWordList(cloudList))
             m_document->SetWordList(QString(), false);
     }
     const TopicDatabase& db = m_document->GetDatabase();
@@ -448,10 +448,10 @@ void CWordFreqCommands::AddWordsToStopList(const QList<qint32>& rows)
     }
     if (tagCloud) {
         if (added)
-            m_frame->SaveWordListText(cloudList);
-        m_frame->LoadWordList(m_stopListPath);
+            m_frame->Project().SaveWordListText(cloudList);
+        m_frame->Project().LoadWordList(m_stopListPath);
     } else if (added) {
-        m_frame->SaveWordListText(m_stopListPath);
+        m_frame->Project().SaveWordListText(m_stopListPath);
     }
 }
 
@@ -471,8 +471,8 @@ void CWordFreqCommands::ToggleStopWord(qint32 id)
     const QString cloudList = g_program.TagCloudStopListPath;
     if (tagCloud) {
         if (!m_stopListPath.isEmpty())
-            m_frame->SaveWordListText(m_stopListPath);
-        if (!m_frame->LoadWordList(cloudList))
+            m_frame->Project().SaveWordListText(m_stopListPath);
+        if (!m_frame->Project().LoadWordList(cloudList))
             m_document->SetWordList(QString(), false);
     }
     const bool on = mark.GetInt() == 0;
@@ -484,12 +484,12 @@ void CWordFreqCommands::ToggleStopWord(qint32 id)
     if (m_document->CommitEditedRow(row, RowBuffer::WithUserVariables))
         m_document->GetRegistry().NotifyChange(TopicId::WordFrequencies, id);
     if (tagCloud) {
-        m_frame->SaveWordListText(cloudList);
+        m_frame->Project().SaveWordListText(cloudList);
         // The project's own list comes back; without a file it stays empty.
-        if (m_stopListPath.isEmpty() || !m_frame->LoadWordList(m_stopListPath))
+        if (m_stopListPath.isEmpty() || !m_frame->Project().LoadWordList(m_stopListPath))
             m_document->SetWordList(QString(), false);
     } else if (!m_stopListPath.isEmpty()) {
-        m_frame->SaveWordListText(m_stopListPath);
+        m_frame->Project().SaveWordListText(m_stopListPath);
     }
 }
 

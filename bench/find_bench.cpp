@@ -36,7 +36,7 @@ void FindInFrame(benchmark::State& state, bool memos)
     const CListWindows::Kind kind = memos ? CListWindows::Memos : CListWindows::SearchHits;
     qint32 rows = 0;
     for (auto _ : state) {
-        frame->RunFind(options, false);
+        frame->Find().RunFind(options, false);
         ObjectListWindow* list = frame->ListWindows().Window(kind);
         if (!list) {
             state.SkipWithError("no list was shown");

@@ -76,7 +76,7 @@ void Paint(CModelerDlg* window)
 CModelerDlg* OpenWindow(CMainFrame* frame)
 {
     frame->OnCommand(FrameModelerCommand::Open);
-    CModelerDlg* window = frame->ModelEditor();
+    CModelerDlg* window = frame->Trees().ModelEditor();
     if (window)
         Paint(window);
     return window;
@@ -84,9 +84,9 @@ CModelerDlg* OpenWindow(CMainFrame* frame)
 
 void CloseWindow(CMainFrame* frame)
 {
-    if (CModelerDlg* window = frame->ModelEditor())
+    if (CModelerDlg* window = frame->Trees().ModelEditor())
         window->OnCommand(ModelerCommand::Close);
-    for (int i = 0; i < 1000 && frame->ModelEditor(); ++i)
+    for (int i = 0; i < 1000 && frame->Trees().ModelEditor(); ++i)
         QCoreApplication::processEvents();
 }
 

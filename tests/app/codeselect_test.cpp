@@ -477,7 +477,7 @@ TEST_F(CodeSelectTest, StopWordsFromTheWordListGoToTheirListOnce)
     // The tag cloud's list: the words go to its own file, the current list stays.
     g_program.TagCloudStopListPath = dir.file(QStringLiteral("TagCloudsStopp.txt"));
     document.SetWordList(QString(), false);
-    ASSERT_TRUE(frame->SaveWordListText(path));
+    ASSERT_TRUE(frame->Project().SaveWordListText(path));
     WhenModalShows([](QWidget* modal) {
         QTest::mouseClick(Control<QPushButton>(modal, CTextViewerDlg::SaveButton), Qt::LeftButton);
     });
@@ -489,7 +489,7 @@ TEST_F(CodeSelectTest, StopWordsFromTheWordListGoToTheirListOnce)
     const qint32 green = WordRow(QStringLiteral("green"));
     WordCommand(green, 20121);
     EXPECT_TRUE(document.GetWordList().isEmpty());
-    ASSERT_TRUE(frame->LoadWordList(g_program.TagCloudStopListPath));
+    ASSERT_TRUE(frame->Project().LoadWordList(g_program.TagCloudStopListPath));
     EXPECT_EQ(document.GetWordList(), QStringList{QStringLiteral("green")});
 
     // The go-list's rows are dictionary entries: no stop-word command there.

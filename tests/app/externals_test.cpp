@@ -215,7 +215,7 @@ TEST_F(ExternalsCommands, TheModelsPicturesAndLinkedFilesAreListedAndArchived)
     testutil::MakeFile(dir.file(QStringLiteral("externals/map.png")), "picture");
     const QString plan = testutil::MakeFile(dir.file(QStringLiteral("notes/plan.txt")), "plan");
     frametest::ClickMenuCommand(*frame, frametest::kWindowMenu, FrameModelerCommand::Open);
-    QPointer<CModelerDlg> window = frame->ModelEditor();
+    QPointer<CModelerDlg> window = frame->Trees().ModelEditor();
     ASSERT_TRUE(window);
     // The shown model's objects, not yet written into the project.
     auto& objects = window->Canvas()->Core().Objects();
@@ -249,7 +249,7 @@ TEST_F(ExternalsCommands, TheModelsPicturesAndLinkedFilesAreListedAndArchived)
     // the archive reads.
     window->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ASSERT_FALSE(frame->ModelEditor());
+    ASSERT_FALSE(frame->Trees().ModelEditor());
     messages.AddAnswers({MessageAnswer::Cancel});
     frametest::ClickMenuCommand(*frame, 0, CommandId::ArchiveExternals);
     QStringList archived;

@@ -163,7 +163,7 @@ TEST_F(ImportsTest, OpeningAnXmlProjectMakesAProjectBesideItAndImportsIntoIt)
     QCoreApplication::processEvents();
     const QString study = folder + QStringLiteral("/Study.kv4");
     EXPECT_EQ(OpenPath(), study);
-    EXPECT_EQ(frame->LastProjectFolder(), folder);
+    EXPECT_EQ(frame->Project().LastProjectFolder(), folder);
     EXPECT_EQ(DocumentNames(db()), QStringList({QStringLiteral("Hello")}));
     EXPECT_EQ(db().GetRowCount(TopicId::Codings), 1);
     ASSERT_FALSE(messages.texts.isEmpty());
@@ -188,7 +188,7 @@ TEST_F(ImportsTest, ConversionReportsToItsCaller)
         const QByteArray savedPath = qgetenv("PATH");
         qputenv("PATH", dir.path().toLocal8Bit());
         QString error;
-        EXPECT_FALSE(frame->ConvertWithWordProcessor(source, dir.file(QStringLiteral("Brief.rtf")), error));
+        EXPECT_FALSE(frame->Project().ConvertWithWordProcessor(source, dir.file(QStringLiteral("Brief.rtf")), error));
         qputenv("PATH", savedPath);
         EXPECT_TRUE(error.contains(QStringLiteral("libreoffice-writer-nogui"))) << error.toStdString();
         EXPECT_TRUE(messages.texts.isEmpty());
@@ -215,7 +215,7 @@ TEST_F(ImportsTest, ConversionReportsToItsCaller)
     const QStringList targets = {dir.file(QStringLiteral("one.rtf")), dir.file(QStringLiteral("broken.rtf")),
                                  dir.file(QStringLiteral("two.rtf"))};
     QStringList errors;
-    const QList<bool> done = frame->ConvertManyWithWordProcessor({docxOne, broken, docxTwo}, targets, errors);
+    const QList<bool> done = frame->Project().ConvertManyWithWordProcessor({docxOne, broken, docxTwo}, targets, errors);
     EXPECT_EQ(done, QList<bool>({true, false, true}));
     EXPECT_TRUE(testutil::ReadFile(targets[0]).contains("first"));
     EXPECT_TRUE(testutil::ReadFile(targets[2]).contains("second"));

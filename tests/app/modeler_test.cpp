@@ -53,7 +53,7 @@ protected:
     CModelerDlg* Open()
     {
         ClickMenuCommand(*frame, kWindowMenu, FrameModelerCommand::Open);
-        window = frame->ModelEditor();
+        window = frame->Trees().ModelEditor();
         EXPECT_TRUE(window);
         if (window) {
             EXPECT_TRUE(QTest::qWaitForWindowExposed(window.data()));
@@ -63,9 +63,9 @@ protected:
     void CloseWindow()
     {
         ClickModelerMenu(0, ModelerCommand::Close);
-        for (int i = 0; i < 100 && frame->ModelEditor(); ++i)
+        for (int i = 0; i < 100 && frame->Trees().ModelEditor(); ++i)
             QTest::qWait(10);
-        EXPECT_FALSE(frame->ModelEditor());
+        EXPECT_FALSE(frame->Trees().ModelEditor());
     }
     void ClickButton(int command)
     {
@@ -249,7 +249,7 @@ TEST_F(ModelerTest, OpensWithANewModelDrawsAndKeepsItInTheProject)
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Modeler - %1").arg(name));
     // The command again brings the same window to the front.
     ClickMenuCommand(*frame, kWindowMenu, FrameModelerCommand::Open);
-    EXPECT_EQ(frame->ModelEditor(), window.data());
+    EXPECT_EQ(frame->Trees().ModelEditor(), window.data());
 
     // An ellipse from the shape popup, then a text object.
     WhenPopupShows(ModelerCommand::ShapeEllipse);
@@ -655,7 +655,7 @@ TEST_F(ModelerTest, ClosingTheProjectClosesTheWindowAndKeepsItsModel)
 
     OpenThroughMenu(MakeProject(QStringLiteral("other.k10")));
     ASSERT_NE(OpenPath(), first);
-    EXPECT_FALSE(frame->ModelEditor());
+    EXPECT_FALSE(frame->Trees().ModelEditor());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(window);
     EXPECT_TRUE(QFileInfo::exists(g_program.SettingsFolder + QStringLiteral("Pinwall.klb")));

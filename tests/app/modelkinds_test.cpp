@@ -38,7 +38,7 @@ protected:
         record.parent = themes;
         work = document.NewCode(record);
         ClickMenuCommand(*frame, kWindowMenu, FrameModelerCommand::Open);
-        window = frame->ModelEditor();
+        window = frame->Trees().ModelEditor();
         ASSERT_TRUE(window);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
     }

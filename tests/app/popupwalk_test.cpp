@@ -253,7 +253,7 @@ protected:
     {
         RecordProperty("items_clicked", clicked);
         if (frame) {
-            if (CModelerDlg* modeler = frame->ModelEditor())
+            if (CModelerDlg* modeler = frame->Trees().ModelEditor())
                 modeler->close();
             if (QMenu* menu = frame->ShownContextMenu())
                 menu->close();
@@ -324,7 +324,7 @@ protected:
     {
         frame->ListWindows().CloseAll();
         for (QWidget* widget : QApplication::topLevelWidgets())
-            if (widget != frame.get() && widget != frame->ModelEditor() && widget->isVisible()
+            if (widget != frame.get() && widget != frame->Trees().ModelEditor() && widget->isVisible()
                 && !qobject_cast<QMenu*>(widget))
                 widget->close();
         QCoreApplication::processEvents();
@@ -540,7 +540,7 @@ TEST_P(PopupWalkTest, TheFramesPopups)
 TEST_P(PopupWalkTest, TheModelCanvasObjectMenu)
 {
     ClickMenuCommand(*frame, kWindowMenu, FrameModelerCommand::Open);
-    QPointer<CModelerDlg> window = frame->ModelEditor();
+    QPointer<CModelerDlg> window = frame->Trees().ModelEditor();
     ASSERT_TRUE(window);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
     // A code on the canvas, from the code's menu.

@@ -136,9 +136,9 @@ TEST_F(FrameTest, TheRecentListKeepsTenAndDropsAMissingProjectWhenChosen)
 {
     ShowFrame();
     for (int i = 1; i <= 11; ++i)
-        frame->AddToRecentList(QStringLiteral("/nowhere/p%1.kv4").arg(i));
-    frame->AddToRecentList(QStringLiteral("/nowhere/p9.kv4"));
-    frame->AddToRecentList(QStringLiteral("/nowhere/P9.kv4"));
+        frame->Project().AddToRecentList(QStringLiteral("/nowhere/p%1.kv4").arg(i));
+    frame->Project().AddToRecentList(QStringLiteral("/nowhere/p9.kv4"));
+    frame->Project().AddToRecentList(QStringLiteral("/nowhere/P9.kv4"));
     QStringList expected{QStringLiteral("/nowhere/P9.kv4"), QStringLiteral("/nowhere/p9.kv4")};
     for (int i : {11, 10, 8, 7, 6, 5, 4, 3})
         expected.append(QStringLiteral("/nowhere/p%1.kv4").arg(i));
@@ -275,13 +275,13 @@ TEST_F(FrameTest, TimedBackupAsksThenCopiesOrSwitchesItselfOff)
 
     // Not due: no question.
     document.SetClock([] { return QDateTime(QDate(2024, 5, 10), QTime(8, 0)); });
-    frame->BackupProject();
+    frame->Project().BackupProject();
     EXPECT_TRUE(FilesIn(folder).isEmpty());
     document.SetClock([&now] { return now; });
 
     QString question;
     AnswerBackupQuestion(true, true, &question);
-    frame->BackupProject();
+    frame->Project().BackupProject();
     EXPECT_TRUE(question.contains(QStringLiteral("19 days"))) << question.toStdString();
     EXPECT_EQ(FilesIn(folder), QStringList{QStringLiteral("Studie_20240520-093005.kv4")});
     ASSERT_FALSE(messages.texts.isEmpty());
@@ -290,24 +290,24 @@ TEST_F(FrameTest, TimedBackupAsksThenCopiesOrSwitchesItselfOff)
 
     // In the same second a second backup would take the same name: skipped.
     ASSERT_TRUE(document.WriteSettingString(QStringLiteral("AutoBackup"), QStringLiteral("20240101")));
-    frame->BackupProject();
+    frame->Project().BackupProject();
     EXPECT_EQ(FilesIn(folder).size(), 1);
 
     // Declined with the check box cleared: no copy, and automatic backups
     // are off for good.
     now = now.addSecs(1);
     AnswerBackupQuestion(false, false);
-    frame->BackupProject();
+    frame->Project().BackupProject();
     EXPECT_EQ(FilesIn(folder).size(), 1);
     EXPECT_FALSE(g_qdaOptions.GetBool(QdaOption::AutomaticBackup));
     EXPECT_TRUE(QFileInfo::exists(g_program.OptionsFilePath));
-    frame->BackupProject();   // asks nothing now
+    frame->Project().BackupProject();   // asks nothing now
 
     // A backup folder that does not exist skips the backup silently.
     g_qdaOptions.SetBool(QdaOption::AutomaticBackup, true);
     g_qdaOptions.SetString(QdaOption::BackupFolder, dir.file(QStringLiteral("gone")));
     const qsizetype said = messages.texts.size();
-    frame->BackupProject();
+    frame->Project().BackupProject();
     EXPECT_EQ(messages.texts.size(), said);
 }
 
@@ -373,7 +373,7 @@ TEST_F(FrameTest, WordProcessorFilesAreConvertedToRichText)
               OfficeConvertResult::Converted)
         << error.toStdString();
     const QString target = dir.file(QStringLiteral("Brief converted.rtf"));
-    ASSERT_TRUE(frame->ConvertWithWordProcessor(docx, target)) << messages.texts.join(u'\n').toStdString();
+    ASSERT_TRUE(frame->Project().ConvertWithWordProcessor(docx, target)) << messages.texts.join(u'\n').toStdString();
     QTextDocument converted;
     ASSERT_TRUE(rtf::ReadRtf(testutil::ReadFile(target), converted).ok);
     const QString text = converted.toPlainText();
@@ -385,7 +385,7 @@ TEST_F(FrameTest, WordProcessorFilesAreConvertedToRichText)
     const QString broken = dir.file(QStringLiteral("kaputt.docx"));
     ASSERT_TRUE(testutil::WriteFile(broken, QByteArray("PK\x03\x04", 4) + " not really a document"));
     messages.texts.clear();
-    EXPECT_FALSE(frame->ConvertWithWordProcessor(broken, target));
+    EXPECT_FALSE(frame->Project().ConvertWithWordProcessor(broken, target));
     ASSERT_EQ(messages.texts.size(), 1);
     EXPECT_TRUE(messages.texts.first().contains(QStringLiteral("kaputt.docx")));
     EXPECT_EQ(testutil::ReadFile(target), before);
@@ -398,7 +398,7 @@ TEST_F(FrameTest, AMissingWordProcessorNamesThePackageToInstall)
     qputenv("PATH", dir.path().toLocal8Bit());
     const QString source = dir.file(QStringLiteral("Brief.docx"));
     ASSERT_TRUE(testutil::WriteFile(source, "PK"));
-    EXPECT_FALSE(frame->ConvertWithWordProcessor(source, dir.file(QStringLiteral("Brief.rtf"))));
+    EXPECT_FALSE(frame->Project().ConvertWithWordProcessor(source, dir.file(QStringLiteral("Brief.rtf"))));
     qputenv("PATH", savedPath);
     ASSERT_EQ(messages.texts.size(), 1);
     EXPECT_TRUE(messages.texts.first().contains(QStringLiteral("libreoffice-writer-nogui")));
@@ -416,9 +416,9 @@ TEST_F(FrameTest, TheStopListIsReadAtStartBeforeAnyProjectOpens)
     EXPECT_EQ(document.GetWordList().size(), 11);
     OpenThroughMenu(MakeProject(QStringLiteral("Words.kv4")));
     document.SetWordList(QStringLiteral("l"), true);
-    ASSERT_TRUE(frame->SaveWordListText(path));
+    ASSERT_TRUE(frame->Project().SaveWordListText(path));
     document.SetWordList(QString(), false);
-    ASSERT_TRUE(frame->LoadWordList(path));
+    ASSERT_TRUE(frame->Project().LoadWordList(path));
     EXPECT_EQ(document.GetWordList().size(), 12);
 }
 
@@ -432,12 +432,12 @@ TEST_F(FrameTest, AStopListThatIsThereButCannotBeReadIsNeverWrittenOver)
     OpenThroughMenu(MakeProject(QStringLiteral("Words.kv4")));
     document.SetWordList(QStringLiteral("one"), true);
     messages.texts.clear();
-    EXPECT_FALSE(frame->SaveWordListText(path));
+    EXPECT_FALSE(frame->Project().SaveWordListText(path));
     ASSERT_EQ(messages.texts.size(), 1);
     EXPECT_TRUE(messages.texts.first().contains(path));
     EXPECT_EQ(testutil::ReadFile(path), junk);
     // Another file is written as ever.
-    EXPECT_TRUE(frame->SaveWordListText(dir.file(QStringLiteral("Other.txt"))));
+    EXPECT_TRUE(frame->Project().SaveWordListText(dir.file(QStringLiteral("Other.txt"))));
 }
 
 TEST_F(FrameTest, StopListFilesRoundTripAndRefusalsAreReported)
@@ -446,28 +446,28 @@ TEST_F(FrameTest, StopListFilesRoundTripAndRefusalsAreReported)
     OpenThroughMenu(MakeProject(QStringLiteral("Words.kv4")));
     document.SetWordList(QStringLiteral("und oder Äpfel"), false);
     const QString path = dir.file(QStringLiteral("StopList.txt"));
-    ASSERT_TRUE(frame->SaveWordListText(path));
+    ASSERT_TRUE(frame->Project().SaveWordListText(path));
     const QByteArray bytes = testutil::ReadFile(path);
     EXPECT_TRUE(bytes.startsWith("\xFF\xFE"));
     EXPECT_EQ(QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2),
               QStringLiteral("oder\r\nund\r\näpfel"));
 
     document.SetWordList(QString(), false);
-    ASSERT_TRUE(frame->LoadWordList(path));
+    ASSERT_TRUE(frame->Project().LoadWordList(path));
     EXPECT_EQ(document.GetWordList(), (QStringList{QStringLiteral("oder"), QStringLiteral("und"), QStringLiteral("äpfel")}));
     // Text without a byte-order mark is Windows-1252.
     ASSERT_TRUE(testutil::WriteFile(path, "Stra\xDF" "e Caf\xE9"));
-    ASSERT_TRUE(frame->LoadWordList(path));
+    ASSERT_TRUE(frame->Project().LoadWordList(path));
     EXPECT_EQ(document.GetWordList(), (QStringList{QStringLiteral("café"), QStringLiteral("straße")}));
     // Text without a mark that is valid UTF-8 (as written on Linux) is UTF-8.
     ASSERT_TRUE(testutil::WriteFile(path, QStringLiteral("Äpfel grün").toUtf8()));
-    ASSERT_TRUE(frame->LoadWordList(path));
+    ASSERT_TRUE(frame->Project().LoadWordList(path));
     EXPECT_EQ(document.GetWordList(), (QStringList{QStringLiteral("grün"), QStringLiteral("äpfel")}));
 
     // A folder that does not exist: the list stays, and the user hears why.
-    EXPECT_FALSE(frame->LoadWordList(dir.file(QStringLiteral("none/StopList.txt"))));
+    EXPECT_FALSE(frame->Project().LoadWordList(dir.file(QStringLiteral("none/StopList.txt"))));
     EXPECT_EQ(document.GetWordList().size(), 2);
-    EXPECT_FALSE(frame->SaveWordListText(dir.file(QStringLiteral("none/StopList.txt"))));
+    EXPECT_FALSE(frame->Project().SaveWordListText(dir.file(QStringLiteral("none/StopList.txt"))));
     ASSERT_EQ(messages.texts.size(), 1);
     EXPECT_TRUE(messages.texts.first().contains(QStringLiteral("none/StopList.txt")));
 }

@@ -244,7 +244,7 @@ TEST_F(WordFreqTest, InATagCloudsWordListTheMarkGoesToTheTagCloudsStopListOnly)
 {
     const QString stopList = dir.file(QStringLiteral("stop.txt"));
     ASSERT_TRUE(testutil::WriteFile(stopList, QByteArray("\xFF\xFEr\0e\0d\0", 8)));
-    ASSERT_TRUE(frame->LoadWordList(stopList));
+    ASSERT_TRUE(frame->Project().LoadWordList(stopList));
     frame->WordFreqCommands().SetStopListPath(stopList);
     g_program.TagCloudStopListPath = dir.file(QStringLiteral("cloud.txt"));
     CountFromMenu();

@@ -175,7 +175,7 @@ TEST_F(MainRoad, SwitchingProjectsClearsEveryViewOfTheFirst)
     document.RunRetrieval(document.GetRetrievalSettings(), RetrievalRun::Announce);
     ASSERT_EQ(frame->Segments()->GetSegmentCount(), 1);
     frame->Commands().Action(CommandId::RetrievalFunction)->trigger();
-    ASSERT_TRUE(frame->RetrievalFunctionDialog());
+    ASSERT_TRUE(frame->Retrieval().RetrievalFunctionDialog());
     ASSERT_FALSE(text().TextMap().text().isEmpty());
     // The browser's caption names the shown document.
     const auto browserCaption = [this] {
@@ -193,7 +193,7 @@ TEST_F(MainRoad, SwitchingProjectsClearsEveryViewOfTheFirst)
     EXPECT_TRUE(text().TextMap().text().isEmpty()) << text().TextMap().text().toStdString();
     EXPECT_EQ(frame->Segments()->GetSegmentCount(), 0);
     EXPECT_EQ(frame->Segments()->Strip()->ItemCount(), 0);
-    EXPECT_EQ(frame->RetrievalFunctionDialog(), nullptr);
+    EXPECT_EQ(frame->Retrieval().RetrievalFunctionDialog(), nullptr);
     EXPECT_EQ(browserCaption(), QStringLiteral("Document Browser"));
 }
 
@@ -201,7 +201,7 @@ TEST_F(MainRoad, ASelectionDroppedOnACodeOfAModelIsCodedWithIt)
 {
     OpenAnnaActivated();
     ClickMenuCommand(*frame, frametest::kWindowMenu, FrameModelerCommand::Open);
-    QPointer<CModelerDlg> window = frame->ModelEditor();
+    QPointer<CModelerDlg> window = frame->Trees().ModelEditor();
     ASSERT_TRUE(window);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
     ModelerCanvas& canvas = *window->Canvas();

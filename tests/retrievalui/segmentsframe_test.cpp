@@ -83,10 +83,10 @@ TEST_F(SegmentsInTheFrame, ActivationShowsSegmentsAndTheDialogChangesThem)
 
     // The command opens the dialog once; a second time brings it up.
     frame->Commands().Action(CommandId::RetrievalFunction)->trigger();
-    CRetrievalFunctionDlg* dialog = frame->RetrievalFunctionDialog();
+    CRetrievalFunctionDlg* dialog = frame->Retrieval().RetrievalFunctionDialog();
     ASSERT_TRUE(dialog);
     frame->Commands().Action(CommandId::RetrievalFunction)->trigger();
-    EXPECT_EQ(frame->RetrievalFunctionDialog(), dialog);
+    EXPECT_EQ(frame->Retrieval().RetrievalFunctionDialog(), dialog);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
 
     // Near Places, at most one paragraph apart: c1 and c3 lie beside c2.
@@ -110,7 +110,7 @@ TEST_F(SegmentsInTheFrame, ActivationShowsSegmentsAndTheDialogChangesThem)
     EXPECT_EQ(frame->StatusPane(30003)->text(), QStringLiteral("2"));
     EXPECT_FALSE(frame->StatusPane(30008)->text().isEmpty());
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(frame->RetrievalFunctionDialog(), nullptr);
+    EXPECT_EQ(frame->Retrieval().RetrievalFunctionDialog(), nullptr);
 }
 
 TEST_F(SegmentsInTheFrame, ACodingAddedAppearsInThePane)

@@ -3,6 +3,7 @@
 
 #include "app/appids.h"
 #include "app/mainframe.h"
+#include "app/projectcontroller.h"
 #include "document/documentids.h"
 #include "document/kordoc.h"
 #include "exchange/importtexts.h"
@@ -46,7 +47,7 @@ std::unique_ptr<QTemporaryDir> ConversionFolder()
 
 }  // namespace
 
-bool CMainFrame::ConvertWithWordProcessor(const QString& source, const QString& target, QString& error)
+bool ProjectController::ConvertWithWordProcessor(const QString& source, const QString& target, QString& error)
 {
     QStringList errors;
     const QList<bool> done = ConvertManyWithWordProcessor({source}, {target}, errors);
@@ -54,7 +55,7 @@ bool CMainFrame::ConvertWithWordProcessor(const QString& source, const QString& 
     return done.value(0);
 }
 
-QList<bool> CMainFrame::ConvertManyWithWordProcessor(const QStringList& sources, const QStringList& targets,
+QList<bool> ProjectController::ConvertManyWithWordProcessor(const QStringList& sources, const QStringList& targets,
                                                       QStringList& errors)
 {
     QList<bool> done(sources.size(), false);
@@ -113,9 +114,9 @@ QList<bool> CMainFrame::ConvertManyWithWordProcessor(const QStringList& sources,
     return done;
 }
 
-void CMainFrame::ImportStructuredTexts(qint32 group)
+void ProjectController::ImportStructuredTexts(qint32 group)
 {
-    CKorDoc* document = GetDocument();
+    CKorDoc* document = m_frame.GetDocument();
     if (!document)
         return;
     FilePrompt prompt;
@@ -188,9 +189,9 @@ bool IsReadableImportSource(const QFileInfo& source, const QString& path)
 
 }  // namespace
 
-bool CMainFrame::LoadNewProjectAt(QString target)
+bool ProjectController::LoadNewProjectAt(QString target)
 {
-    if (!StoreMemoWindows())
+    if (!m_frame.StoreMemoWindows())
         return false;
     if (!MakeUniqueFileName(target)) {
         ShowMessage(LoadString(AppText::FileNotReplaced).arg(target, QString()), MessageKind::Error);
@@ -200,9 +201,9 @@ bool CMainFrame::LoadNewProjectAt(QString target)
     return engine && LoadProject(std::move(engine), true, false);
 }
 
-bool CMainFrame::ImportXmlProject(const QString& path)
+bool ProjectController::ImportXmlProject(const QString& path)
 {
-    if (!m_document)
+    if (!m_frame.Document())
         return false;
     const QFileInfo source(path);
     if (!IsReadableImportSource(source, path))
@@ -217,16 +218,16 @@ bool CMainFrame::ImportXmlProject(const QString& path)
     if (!LoadNewProjectAt(source.dir().filePath(source.completeBaseName() + QStringLiteral(".kv4"))))
         return false;
     BeginWait();
-    const CXmlProjectImport import(*m_document, source.absoluteFilePath(), m_lastProjectFolder);
+    const CXmlProjectImport import(*m_frame.Document(), source.absoluteFilePath(), m_lastFolder);
     EndWait();
-    UpdateStatusBar();
+    m_frame.UpdateStatusBar();
     BackupProject();
     return import.Succeeded();
 }
 
-void CMainFrame::OnImportXmlProject()
+void ProjectController::OnImportXmlProject()
 {
-    if (!m_document)
+    if (!m_frame.Document())
         return;
     FilePrompt prompt;
     prompt.kind = FilePromptKind::OpenFile;
@@ -239,9 +240,9 @@ void CMainFrame::OnImportXmlProject()
         ImportXmlProject(path);
 }
 
-bool CMainFrame::ImportNvpProject(const QString& path)
+bool ProjectController::ImportNvpProject(const QString& path)
 {
-    if (!m_document)
+    if (!m_frame.Document())
         return false;
     const QFileInfo source(path);
     if (!IsReadableImportSource(source, path))
@@ -254,7 +255,7 @@ bool CMainFrame::ImportNvpProject(const QString& path)
     // The password is asked for each time and kept nowhere.
     bool ok = false;
     const QString password =
-        QInputDialog::getText(this, LoadString(213002), LoadString(213003).arg(settings.login, settings.server),
+        QInputDialog::getText(&m_frame, LoadString(213002), LoadString(213003).arg(settings.login, settings.server),
                               QLineEdit::Password, QString(), &ok);
     PumpUiMessages();
     if (!ok)
@@ -266,11 +267,11 @@ bool CMainFrame::ImportNvpProject(const QString& path)
     BeginWait();
     bool succeeded = false;
     {
-        const SqlProjectImporter import(*m_document, absolute, settings, password);
+        const SqlProjectImporter import(*m_frame.Document(), absolute, settings, password);
         succeeded = import.Succeeded();
     }
     EndWait();
-    UpdateStatusBar();
+    m_frame.UpdateStatusBar();
     BackupProject();
     return succeeded;
 }

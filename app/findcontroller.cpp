@@ -4,6 +4,7 @@
 #include "app/chartcommands.h"
 #include "app/findcommands.h"
 #include "app/listwindows.h"
+#include "app/findcontroller.h"
 #include "app/mainframe.h"
 #include "document/analysistable.h"
 #include "document/documentedits.h"
@@ -56,7 +57,9 @@ qint32 StoreSearchHits(CKorDoc& doc, const CSearchSettings& search)
     return qint32(documents.size());
 }
 
-bool CMainFrame::OnFindCommand(int id)
+FindController::FindController(CMainFrame& frame) : m_frame(frame) {}
+
+bool FindController::OnCommand(int id)
 {
     switch (id) {
     case FindCommand::Find: Find(false); return true;
@@ -67,53 +70,53 @@ bool CMainFrame::OnFindCommand(int id)
     }
 }
 
-bool CMainFrame::OnUpdateFindCommand(CCmdUI& ui)
+bool FindController::OnUpdateCommand(CCmdUI& ui)
 {
     switch (ui.id) {
     case FindCommand::Find:
     case FindCommand::FindExtended:
-        ui.Enable(GetDocument() && GetDocument()->GetEngine());
+        ui.Enable(m_frame.GetDocument() && m_frame.GetDocument()->GetEngine());
         return true;
     case FindCommand::Crosstabs:
     case FindCommand::QuoteMatrix:
-        ui.Enable(GetDocument() && GetDocument()->GetEngine()
-                  && GetDocument()->GetActivatedCount(TopicId::Documents) > 0);
+        ui.Enable(m_frame.GetDocument() && m_frame.GetDocument()->GetEngine()
+                  && m_frame.GetDocument()->GetActivatedCount(TopicId::Documents) > 0);
         return true;
     default: return false;
     }
 }
 
-void CMainFrame::Find(bool extended)
+void FindController::Find(bool extended)
 {
-    CKorDoc* document = GetDocument();
+    CKorDoc* document = m_frame.GetDocument();
     if (!document || !document->GetEngine())
         return;
     std::unique_ptr<CSearchDlgBase> dialog;
     if (extended)
-        dialog = std::make_unique<CSearchExtDlg>(this);
+        dialog = std::make_unique<CSearchExtDlg>(&m_frame);
     else
-        dialog = std::make_unique<CSearchDlg>(this);
+        dialog = std::make_unique<CSearchDlg>(&m_frame);
     if (dialog->exec() != QDialog::Accepted)
         return;
     const CSearchOptions options = dialog->Options();
     dialog.reset();
     PumpUiMessages();
-    CommitBrowserEdits();
+    m_frame.CommitBrowserEdits();
     PumpUiMessages();
     RunFind(options, extended);
 }
 
-void CMainFrame::RunFind(const CSearchOptions& options, bool extended)
+void FindController::RunFind(const CSearchOptions& options, bool extended)
 {
-    CKorDoc* document = GetDocument();
+    CKorDoc* document = m_frame.GetDocument();
     if (!document || !document->GetEngine())
         return;
 
     CSegmentArray rows;
-    const bool inSegments = options.onlyRetrieved && !options.searchMemos && m_segments;
+    const bool inSegments = options.onlyRetrieved && !options.searchMemos && m_frame.Segments();
     if (inSegments) {
         WaitCursor wait;
-        m_segments->GetRetrievedSegments(rows);
+        m_frame.Segments()->GetRetrievedSegments(rows);
         document->SortRetrievedSegments(&document->GetRetrievalSettings(), rows, 0);
     }
     TopicSearchSource source(document->GetDatabase());
@@ -124,7 +127,7 @@ void CMainFrame::RunFind(const CSearchOptions& options, bool extended)
     if (options.searchMemos) {
         QList<qint32> memos;
         search.CollectIds(memos);
-        m_listWindows->ShowObjectList(CListWindows::Memos, TopicId::Memos, 0, 0, memos,
+        m_frame.ListWindows().ShowObjectList(CListWindows::Memos, TopicId::Memos, 0, 0, memos,
                                       LoadString(ListText::FoundMemos));
         return;
     }
@@ -133,15 +136,15 @@ void CMainFrame::RunFind(const CSearchOptions& options, bool extended)
     QList<qint32> keys;
     document->GetDatabase().GetAllKeys(TopicId::SearchHits, keys);
     EndWait();
-    m_listWindows->ShowObjectList(CListWindows::SearchHits, TopicId::SearchHits, 0, 0, keys,
+    m_frame.ListWindows().ShowObjectList(CListWindows::SearchHits, TopicId::SearchHits, 0, 0, keys,
                                   LoadString(ListText::FoundHits).arg(documents));
 }
 
-void CMainFrame::OpenAnalysisTable(qint32 mode)
+void FindController::OpenAnalysisTable(qint32 mode)
 {
     if (mode == 0)
-        m_charts->CloseWindow(int(ChartVariant::Crosstab));
-    CKorDoc* document = GetDocument();
+        m_frame.ChartCommands().CloseWindow(int(ChartVariant::Crosstab));
+    CKorDoc* document = m_frame.GetDocument();
     if (!document || !document->GetEngine())
         return;
     const QList<qint32> codes = retrieval::RetrievalEngine::CollectActivatedCodes(document->GetDatabase());
@@ -149,14 +152,14 @@ void CMainFrame::OpenAnalysisTable(qint32 mode)
         OpenAnalysisTableDialog(codes, mode == 1);
 }
 
-void CMainFrame::OpenAnalysisTableDialog(const QList<qint32>& codes, bool quoteMatrix)
+void FindController::OpenAnalysisTableDialog(const QList<qint32>& codes, bool quoteMatrix)
 {
-    CKorDoc* document = GetDocument();
+    CKorDoc* document = m_frame.GetDocument();
     if (!document || !document->GetEngine())
         return;
     QList<qint32> fields;
     document->GetDatabase().GetFieldIds(TopicId::Documents, fields, false);
-    CLogicalActivationDlg dialog(this, static_cast<IListWindowOwner*>(this), fields, TreeImages::NodeImages());
+    CLogicalActivationDlg dialog(&m_frame, static_cast<IListWindowOwner*>(&m_frame), fields, TreeImages::NodeImages());
     dialog.m_mode = quoteMatrix ? 2 : 1;
     dialog.m_topic = TopicId::Documents;
     if (dialog.exec() != QDialog::Accepted)
@@ -166,7 +169,7 @@ void CMainFrame::OpenAnalysisTableDialog(const QList<qint32>& codes, bool quoteM
                                && AskYesNo(LoadString(FindText::OnlyActivatedDocuments));
     PumpUiMessages();
     if (!quoteMatrix) {
-        m_charts->OpenCrosstab(conditions, codes, onlyActivated);
+        m_frame.ChartCommands().OpenCrosstab(conditions, codes, onlyActivated);
         return;
     }
     QString written;
@@ -179,9 +182,9 @@ void CMainFrame::OpenAnalysisTableDialog(const QList<qint32>& codes, bool quoteM
         TableExports::OpenResult(written);
 }
 
-qint32 CMainFrame::OnRefreshToolWindows(qint32 kind, qint32 action)
+qint32 FindController::OnRefreshToolWindows(qint32 kind, qint32 action)
 {
-    CKorDoc* document = GetDocument();
+    CKorDoc* document = m_frame.GetDocument();
     if (!document || !document->GetEngine() || kind < 0 || kind > ToolWindowKind::Typology)
         return 0;
     // The second outputs (action 2) of the code matrix and the crosstab
@@ -189,8 +192,8 @@ qint32 CMainFrame::OnRefreshToolWindows(qint32 kind, qint32 action)
     // in place; any other action rebuilds the tool through its own command,
     // when that command can run.
     if (action == 0 && kind == ToolWindowKind::CodeRelations) {
-        m_charts->RecomputeCodeRelations();
-        if (CChartBrowserDlg* window = m_charts->Window(kind)) {
+        m_frame.ChartCommands().RecomputeCodeRelations();
+        if (CChartBrowserDlg* window = m_frame.ChartCommands().Window(kind)) {
             if (window->isMinimized())
                 window->showNormal();
             window->raise();
@@ -199,11 +202,11 @@ qint32 CMainFrame::OnRefreshToolWindows(qint32 kind, qint32 action)
     }
     const bool export_ = action == 2 && (kind == ToolWindowKind::CodeMatrix || kind == ToolWindowKind::Crosstab);
     if (export_)
-        m_charts->ExportSecondOutput(kind);
+        m_frame.ChartCommands().ExportSecondOutput(kind);
     if (action != 0 && !export_) {
         const int command = ToolWindowKind::Commands[kind];
-        if (m_commands.QueryState(command).enabled)
-            m_commands.Execute(command);
+        if (m_frame.Commands().QueryState(command).enabled)
+            m_frame.Commands().Execute(command);
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 // The frame's Modeler window: opened by its command, one at a time.
 
 #include "app/mainframe.h"
+#include "app/treecontroller.h"
 #include "app/contextmenus.h"
 #include "document/kordoc.h"
 #include "document/rowfields.h"
@@ -10,12 +11,12 @@
 #include "store/topicdatabase.h"
 #include "visual/modelerdlg.h"
 
-CModelerDlg* CMainFrame::ModelEditor() const
+CModelerDlg* TreeController::ModelEditor() const
 {
-    return qobject_cast<CModelerDlg*>(m_modelEditor.data());
+    return qobject_cast<CModelerDlg*>(m_modeler.data());
 }
 
-void CMainFrame::OnModeler()
+void TreeController::OnModeler()
 {
     if (CModelerDlg* open = ModelEditor()) {
         if (open->isMinimized())
@@ -24,20 +25,20 @@ void CMainFrame::OnModeler()
         open->activateWindow();
         return;
     }
-    CKorDoc* document = GetDocument();
+    CKorDoc* document = m_frame.GetDocument();
     // Without a project the window shows an empty model that nothing keeps.
     CKorDoc* project = document && document->GetEngine() ? document : nullptr;
-    auto* window = new CModelerDlg(this, project, this, true, 0);
+    auto* window = new CModelerDlg(&m_frame, project, &m_frame, true, 0);
     window->SetObjectCommandRunner(
         [this](int id, const ModelObjectCommandTarget& object) { RunModelObjectCommand(id, object); });
-    m_modelEditor = window;
+    m_modeler = window;
     window->show();
 }
 
-bool CMainFrame::AddItemToModeler(bool withUndo, qint32 topic, qint32 item)
+bool TreeController::AddItemToModeler(bool withUndo, qint32 topic, qint32 item)
 {
     CModelerDlg* window = ModelEditor();
-    CKorDoc* document = GetDocument();
+    CKorDoc* document = m_frame.GetDocument();
     if (!window || !document || item <= 0)
         return false;
     const TopicDatabase& db = document->GetDatabase();
@@ -90,24 +91,24 @@ bool CMainFrame::AddItemToModeler(bool withUndo, qint32 topic, qint32 item)
     return window->AddObject(withUndo, topic, reference, label, colour) != 0;
 }
 
-void CMainFrame::RunModelObjectCommand(int id, const ModelObjectCommandTarget& object)
+void TreeController::RunModelObjectCommand(int id, const ModelObjectCommandTarget& object)
 {
     // The objects of the menu's topics stand for tree nodes of the same
     // kind numbers: the command acts as on that node.
-    ContextTarget& target = m_context->Target();
+    ContextTarget& target = m_frame.GetContextTarget();
     target.Reset();
     target.kind = object.topic;
     target.item = object.refId;
     target.selection = {quint32(object.refId)};
     target.point = object.point;
     target.sender = ModelerCanvas::kControlId;
-    if (!m_context->OnCommand(id))
+    if (!m_frame.Context().OnCommand(id))
         target.Reset();
 }
 
-QStringList CMainFrame::StoredModelReferences()
+QStringList TreeController::StoredModelReferences()
 {
-    CKorDoc* document = GetDocument();
+    CKorDoc* document = m_frame.GetDocument();
     if (!document || !document->GetEngine())
         return {};
     // What the windows show counts, saved or not yet.
@@ -117,4 +118,12 @@ QStringList CMainFrame::StoredModelReferences()
             second->Canvas()->Core().SaveStoredModel();
     }
     return ModelerCanvasCore::StoredModelReferences(*document);
+}
+
+void TreeController::CloseModeler()
+{
+    if (m_modeler) {
+        m_modeler->close();
+        m_modeler = nullptr;
+    }
 }

@@ -2,6 +2,7 @@
 // type per pane, and hands the pane's content to its writer.
 
 #include "app/mainframe.h"
+#include "app/printcontroller.h"
 #include "app/appids.h"
 #include "app/projectxmlcommands.h"
 #include "foundation/sharedtexts.h"
@@ -118,142 +119,37 @@ void ShowNotWritten(const QString& path, const QString& reason)
                 MessageKind::Error);
 }
 
+/// The hourglass after the file dialog has gone from the screen.
+void WaitWithCursor()
+{
+    PumpUiMessages();
+    BeginWait();
+}
+
 }  // namespace
 
-bool CMainFrame::OnExportCommand(int id)
+bool PrintController::OnExportCommand(int id)
 {
     if (OnTableCommand(id))
         return true;
     if ((id < kFirstExportCommand || id > kLastExportCommand) && id != kSegmentsHtml && id != kSegmentsTable)
         return false;
-    CKorDoc* document = GetDocument();
+    CKorDoc* document = m_frame.GetDocument();
     if (!document || !document->GetEngine())
         return true;
-    const auto waitCursor = [] {
-        PumpUiMessages();
-        BeginWait();
-    };
     switch (id) {
     case 612:
-    case 613: {
-        CTreePaneBase* tree = id == 612 ? static_cast<CTreePaneBase*>(m_documentTree)
-                                        : static_cast<CTreePaneBase*>(m_codeTree);
-        if (!tree)
-            break;
-        const bool memos = id == 613 && AskYesNo(LoadString(AppText::CodeMemosToo));
-        const QString section = id == 612 ? QStringLiteral("TextsCtrl") : QStringLiteral("CodewordsCtrl");
-        const QString type = RememberedType(section);
-        const QList<Entry> entries = type.compare(u"rtf", Qt::CaseInsensitive) == 0 ? QList{Entry::Rtf, Entry::Excel}
-                                                                                       : QList{Entry::Excel, Entry::Rtf};
-        const QString title = LoadString(id == 612 ? ExportCommandText::DocumentSystem : ExportCommandText::CodeSystem);
-        const QString path = AskExportFile(title, entries, type);
-        if (path.isEmpty())
-            break;
-        waitCursor();
-        RememberType(section, path);
-        const QString extension = QFileInfo(path).suffix().toLower();
-        QString error;
-        QString saved;
-        if (IsExcel(extension) || extension == u"rtf") {
-            if (tree->ExportToExcel(path, memos, IsExcel(extension), false, &saved, &error))
-                TableExports::OpenResult(saved);
-            else if (!error.isEmpty())
-                ShowNotWritten(path, error);
-        }
-        EndWait();
-        break;
-    }
+    case 613: ExportTree(id); break;
     case 614:
     case 615: ExportBrowserDocument(); break;
     case 616:
-    case 617: {
-        if (!m_segments)
-            break;
-        const QString section = QStringLiteral("SegmentsCtrl");
-        const QString type = RememberedType(section);
-        QList<Entry> entries{Entry::Excel, Entry::Html, Entry::Rtf};
-        if (type.compare(u"rtf", Qt::CaseInsensitive) == 0)
-            entries = {Entry::Rtf, Entry::Excel, Entry::Html};
-        else if (type.compare(u"htm", Qt::CaseInsensitive) == 0)
-            entries = {Entry::Html, Entry::Excel, Entry::Rtf};
-        const QString path = AskExportFile(LoadString(ExportCommandText::Segments), entries, type);
-        if (path.isEmpty())
-            break;
-        waitCursor();
-        RememberType(section, path);
-        const QString extension = QFileInfo(path).suffix().toLower();
-        QList<qint32> codings;
-        m_segments->GetSegmentIds(codings);
-        if (IsExcel(extension)) {
-            QString written = path;
-            document->ExportRetrievedSegments(TopicId::Codings, codings, written, true);
-        } else if (extension == u"htm") {
-            document->ExportCodingsHtml(codings, path);
-        } else if (extension == u"rtf") {
-            m_segments->SetFileOpener([](const QString& file) {
-                TableExports::OpenResult(file);
-                return true;
-            });
-            m_segments->ExportRtf(path, document);
-        }
-        EndWait();
-        break;
-    }
-    case 618: {
-        FilePrompt prompt;
-        prompt.kind = FilePromptKind::Folder;
-        prompt.path = g_program.ExportFolder;
-        const QString folder = PromptForFiles(prompt).value(0);
-        if (folder.isEmpty())
-            break;
-        g_program.ExportFolder = folder;
-        waitCursor();
-        QString root = QDir(folder).filePath(document->GetProjectName());
-        if (MakeUniqueFolderName(root))
-            document->ExportDocumentFolders(root);
-        else
-            ShowNotWritten(root, QString());
-        EndWait();
-        break;
-    }
-    case 619: {
-        const QString section = QStringLiteral("CodesMatrix");
-        const QString type = RememberedType(section);
-        const bool text = type.compare(u"txt", Qt::CaseInsensitive) == 0 || type.compare(u"csv", Qt::CaseInsensitive) == 0;
-        const QString path = AskExportFile(LoadString(ExportCommandText::CodeMatrix),
-                                           text ? QList{Entry::Text, Entry::Excel} : QList{Entry::Excel, Entry::Text},
-                                           type);
-        if (path.isEmpty())
-            break;
-        bool activatedOnly = false;
-        if (document->GetActivatedCount(TopicId::Documents) > 0 && document->GetActivatedCount(TopicId::Codes) > 0)
-            activatedOnly = AskYesNo(LoadString(ExportCommandText::ActivatedOnly));
-        RememberType(section, path);
-        const bool excel = IsExcel(QFileInfo(path).suffix().toLower());
-        const bool unicode = !excel && AskYesNo(LoadString(ListText::AskUnicode));
-        waitCursor();
-        document->ExportTableExcel(path, activatedOnly, unicode, excel);
-        EndWait();
-        break;
-    }
+    case 617: ExportSegments(*document); break;
+    case 618: ExportDocumentFolders(*document); break;
+    case 619: ExportCodeMatrix(*document); break;
     case kSegmentsHtml:
-    case kSegmentsTable: {
-        if (!m_segments)
-            break;
-        QList<qint32> codings;
-        m_segments->GetSegmentIds(codings);
-        waitCursor();
-        if (id == kSegmentsHtml) {
-            document->ExportCodingsHtml(codings, QString());
-        } else {
-            QString written;
-            document->ExportRetrievedSegments(TopicId::Codings, codings, written, true);
-        }
-        EndWait();
-        break;
-    }
-    case 621: ExportProjectXml(*this); break;
-    case 622: ExportReportXml(*this); break;
+    case kSegmentsTable: ExportSegmentsAtOnce(*document, id == kSegmentsHtml); break;
+    case 621: ExportProjectXml(m_frame); break;
+    case 622: ExportReportXml(m_frame); break;
     default:
         // 620 writes what is not built yet; it is shown disabled.
         ShowMessage(LoadString(ExportCommandText::NotAvailable));
@@ -262,7 +158,127 @@ bool CMainFrame::OnExportCommand(int id)
     return true;
 }
 
-bool CMainFrame::OnUpdateExportCommand(CCmdUI& ui)
+void PrintController::ExportTree(int id)
+{
+    CTreePaneBase* tree = id == 612 ? static_cast<CTreePaneBase*>(m_frame.DocumentTree())
+                                    : static_cast<CTreePaneBase*>(m_frame.CodeTree());
+    if (!tree)
+        return;
+    const bool memos = id == 613 && AskYesNo(LoadString(AppText::CodeMemosToo));
+    const QString section = id == 612 ? QStringLiteral("TextsCtrl") : QStringLiteral("CodewordsCtrl");
+    const QString type = RememberedType(section);
+    const QList<Entry> entries = type.compare(u"rtf", Qt::CaseInsensitive) == 0 ? QList{Entry::Rtf, Entry::Excel}
+                                                                               : QList{Entry::Excel, Entry::Rtf};
+    const QString title = LoadString(id == 612 ? ExportCommandText::DocumentSystem : ExportCommandText::CodeSystem);
+    const QString path = AskExportFile(title, entries, type);
+    if (path.isEmpty())
+        return;
+    WaitWithCursor();
+    RememberType(section, path);
+    const QString extension = QFileInfo(path).suffix().toLower();
+    QString error;
+    QString saved;
+    if (IsExcel(extension) || extension == u"rtf") {
+        if (tree->ExportToExcel(path, memos, IsExcel(extension), false, &saved, &error))
+            TableExports::OpenResult(saved);
+        else if (!error.isEmpty())
+            ShowNotWritten(path, error);
+    }
+    EndWait();
+}
+
+void PrintController::ExportSegments(CKorDoc& document)
+{
+    SegmentsCtrl* segments = m_frame.Segments();
+    if (!segments)
+        return;
+    const QString section = QStringLiteral("SegmentsCtrl");
+    const QString type = RememberedType(section);
+    QList<Entry> entries{Entry::Excel, Entry::Html, Entry::Rtf};
+    if (type.compare(u"rtf", Qt::CaseInsensitive) == 0)
+        entries = {Entry::Rtf, Entry::Excel, Entry::Html};
+    else if (type.compare(u"htm", Qt::CaseInsensitive) == 0)
+        entries = {Entry::Html, Entry::Excel, Entry::Rtf};
+    const QString path = AskExportFile(LoadString(ExportCommandText::Segments), entries, type);
+    if (path.isEmpty())
+        return;
+    WaitWithCursor();
+    RememberType(section, path);
+    const QString extension = QFileInfo(path).suffix().toLower();
+    QList<qint32> codings;
+    segments->GetSegmentIds(codings);
+    if (IsExcel(extension)) {
+        QString written = path;
+        document.ExportRetrievedSegments(TopicId::Codings, codings, written, true);
+    } else if (extension == u"htm") {
+        document.ExportCodingsHtml(codings, path);
+    } else if (extension == u"rtf") {
+        segments->SetFileOpener([](const QString& file) {
+            TableExports::OpenResult(file);
+            return true;
+        });
+        segments->ExportRtf(path, &document);
+    }
+    EndWait();
+}
+
+void PrintController::ExportDocumentFolders(CKorDoc& document)
+{
+    FilePrompt prompt;
+    prompt.kind = FilePromptKind::Folder;
+    prompt.path = g_program.ExportFolder;
+    const QString folder = PromptForFiles(prompt).value(0);
+    if (folder.isEmpty())
+        return;
+    g_program.ExportFolder = folder;
+    WaitWithCursor();
+    QString root = QDir(folder).filePath(document.GetProjectName());
+    if (MakeUniqueFolderName(root))
+        document.ExportDocumentFolders(root);
+    else
+        ShowNotWritten(root, QString());
+    EndWait();
+}
+
+void PrintController::ExportCodeMatrix(CKorDoc& document)
+{
+    const QString section = QStringLiteral("CodesMatrix");
+    const QString type = RememberedType(section);
+    const bool text = type.compare(u"txt", Qt::CaseInsensitive) == 0 || type.compare(u"csv", Qt::CaseInsensitive) == 0;
+    const QString path = AskExportFile(LoadString(ExportCommandText::CodeMatrix),
+                                       text ? QList{Entry::Text, Entry::Excel} : QList{Entry::Excel, Entry::Text},
+                                       type);
+    if (path.isEmpty())
+        return;
+    bool activatedOnly = false;
+    if (document.GetActivatedCount(TopicId::Documents) > 0 && document.GetActivatedCount(TopicId::Codes) > 0)
+        activatedOnly = AskYesNo(LoadString(ExportCommandText::ActivatedOnly));
+    RememberType(section, path);
+    const bool excel = IsExcel(QFileInfo(path).suffix().toLower());
+    const bool unicode = !excel && AskYesNo(LoadString(ListText::AskUnicode));
+    WaitWithCursor();
+    document.ExportTableExcel(path, activatedOnly, unicode, excel);
+    EndWait();
+}
+
+void PrintController::ExportSegmentsAtOnce(CKorDoc& document, bool html)
+{
+    SegmentsCtrl* segments = m_frame.Segments();
+    if (!segments)
+        return;
+    QList<qint32> codings;
+    segments->GetSegmentIds(codings);
+    WaitWithCursor();
+    if (html) {
+        document.ExportCodingsHtml(codings, QString());
+    } else {
+        QString written;
+        document.ExportRetrievedSegments(TopicId::Codings, codings, written, true);
+    }
+    EndWait();
+}
+
+bool PrintController::OnUpdateExportCommand(CCmdUI& ui)
 {
     if (OnUpdateTableCommand(ui))
         return true;
@@ -274,13 +290,13 @@ bool CMainFrame::OnUpdateExportCommand(CCmdUI& ui)
     return true;
 }
 
-void CMainFrame::ExportBrowserDocument()
+void PrintController::ExportBrowserDocument()
 {
-    CKorDoc* document = GetDocument();
-    if (!document || !m_browser || !m_browser->HasDocument())
+    CKorDoc* document = m_frame.GetDocument();
+    if (!document || !m_frame.BrowserWindow() || !m_frame.BrowserWindow()->HasDocument())
         return;
-    const qint32 id = m_browser->GetShownDocument();
-    const qint32 kind = m_browser->GetDocKind();
+    const qint32 id = m_frame.BrowserWindow()->GetShownDocument();
+    const qint32 kind = m_frame.BrowserWindow()->GetDocKind();
     const TopicDatabase& db = document->GetDatabase();
     const QString title = db.FormatRowDisplay(TopicId::Documents, id, false);
     const QString section = QStringLiteral("TextCoderCtrl");
@@ -322,7 +338,7 @@ void CMainFrame::ExportBrowserDocument()
         const bool numbered = excel || AskYesNo(LoadString(ExportCommandText::NumberedParagraphs));
         PumpUiMessages();
         BeginWait();
-        m_browser->ExportDocument(path, sheet, numbered, excel);
+        m_frame.BrowserWindow()->ExportDocument(path, sheet, numbered, excel);
         EndWait();
         return;
     }

@@ -2,6 +2,7 @@
 // project's statistics.
 
 #include "app/mainframe.h"
+#include "app/printcontroller.h"
 
 #include "app/appids.h"
 #include "browser/textcoderwindow.h"
@@ -25,48 +26,52 @@ constexpr int kLastPrintCommand = 610;
 
 }  // namespace
 
-bool CMainFrame::OnPrintCommand(int id)
+PrintController::PrintController(CMainFrame& frame) : m_frame(frame) {}
+
+PrintController::~PrintController() = default;
+
+bool PrintController::OnCommand(int id)
 {
     if (OnExportCommand(id))
         return true;
     if (id < kFirstPrintCommand || id > kLastPrintCommand)
         return false;
-    CKorDoc* document = GetDocument();
+    CKorDoc* document = m_frame.GetDocument();
     if (!document || !document->GetEngine())
         return true;
     const QString path = document->GetEngine()->GetPath();
     switch (id) {
     case 600:
     case 601:
-        if (m_documentTree)
-            m_documentTree->CTreePaneBase::Print(path, false);
+        if (m_frame.DocumentTree())
+            m_frame.DocumentTree()->CTreePaneBase::Print(path, false);
         break;
     case 602:
     case 603:
-        if (m_codeTree)
-            m_codeTree->CTreePaneBase::Print(path, AskYesNo(LoadString(AppText::CodeMemosToo)));
+        if (m_frame.CodeTree())
+            m_frame.CodeTree()->CTreePaneBase::Print(path, AskYesNo(LoadString(AppText::CodeMemosToo)));
         break;
     case 604:
     case 605:
-        if (m_browser) {
-            const qint32 kind = m_browser->GetDocKind();
+        if (m_frame.BrowserWindow()) {
+            const qint32 kind = m_frame.BrowserWindow()->GetDocKind();
             const bool withCodes = (kind == TextCoderWindow::RichText || kind == TextCoderWindow::Table)
                                    && AskYesNo(LoadString(PrintCommandText::CodesInMargin));
-            m_browser->PrintCodedText(withCodes);
+            m_frame.BrowserWindow()->PrintCodedText(withCodes);
         }
         break;
     case 606:
     case 607:
-        if (m_segments)
-            m_segments->Print(path, false, nullptr);
+        if (m_frame.Segments())
+            m_frame.Segments()->Print(path, false, nullptr);
         break;
     case 608:
     case 609:
-        if (m_segments)
-            m_segments->Print(path, true, document);
+        if (m_frame.Segments())
+            m_frame.Segments()->Print(path, true, document);
         break;
     case 610: {
-        CPrintEngine engine(PrintTitle(path), PrintDateText(), this);
+        CPrintEngine engine(PrintTitle(path), PrintDateText(), &m_frame);
         document->WriteProjectStatistics(engine.RichEdit());
         engine.Print();
         break;
@@ -76,7 +81,7 @@ bool CMainFrame::OnPrintCommand(int id)
     return true;
 }
 
-bool CMainFrame::OnUpdatePrintCommand(CCmdUI& ui)
+bool PrintController::OnUpdateCommand(CCmdUI& ui)
 {
     if (OnUpdateExportCommand(ui))
         return true;

@@ -5,6 +5,7 @@
 #include "app/listwindows.h"
 #include "app/chartcommands.h"
 #include "app/mainframe.h"
+#include "app/projectcontroller.h"
 #include "app/startdlg.h"
 #include "browser/framebrowser.h"
 #include "document/kordoc.h"
@@ -80,28 +81,32 @@ QString RecentCaption(int entry, const QString& path)
 
 }  // namespace
 
-void CMainFrame::BuildProjectMenu(QMenu* file)
+ProjectController::ProjectController(CMainFrame& frame) : m_frame(frame) {}
+
+ProjectController::~ProjectController() = default;
+
+void ProjectController::BuildProjectMenu(QMenu* file)
 {
     for (int id : {CommandId::NewProject, CommandId::OpenProject, CommandId::BackupProject, CommandId::AddProject})
-        file->addAction(m_commands.Action(id));
+        file->addAction(m_frame.Commands().Action(id));
     file->addSeparator();
     for (int id : {CommandId::ShowExternals, CommandId::ArchiveExternals})
-        file->addAction(m_commands.Action(id));
+        file->addAction(m_frame.Commands().Action(id));
     file->addSeparator();
     for (int id = CommandId::RecentProjectFirst; id <= CommandId::RecentProjectLast; ++id)
-        file->addAction(m_commands.Action(id));
+        file->addAction(m_frame.Commands().Action(id));
     file->addSeparator();
-    connect(file, &QMenu::aboutToShow, this, &CMainFrame::FillRecentMenu);
+    QObject::connect(file, &QMenu::aboutToShow, &m_frame, [this] { FillRecentMenu(); });
 }
 
-void CMainFrame::FillRecentMenu()
+void ProjectController::FillRecentMenu()
 {
     for (int entry = 1; entry <= kRecentOffered; ++entry)
-        if (QAction* action = m_commands.Action(CommandId::RecentProjectFirst + entry - 1))
-            action->setVisible(entry < m_settings.recentProjects.size());
+        if (QAction* action = m_frame.Commands().Action(CommandId::RecentProjectFirst + entry - 1))
+            action->setVisible(entry < m_frame.MutableSettings().recentProjects.size());
 }
 
-bool CMainFrame::OnProjectCommand(int id)
+bool ProjectController::OnCommand(int id)
 {
     switch (id) {
     case CommandId::NewProject: OnNewProject(); return true;
@@ -118,25 +123,25 @@ bool CMainFrame::OnProjectCommand(int id)
     }
 }
 
-bool CMainFrame::OnUpdateProjectCommand(CCmdUI& ui)
+bool ProjectController::OnUpdateCommand(CCmdUI& ui)
 {
     switch (ui.id) {
     case CommandId::NewProject:
     case CommandId::OpenProject:
     case ImportsText::XmlImportCommand:
-        ui.Enable(m_document != nullptr);
+        ui.Enable(m_frame.Document() != nullptr);
         return true;
     case CommandId::BackupProject:
-        ui.Enable(GetDocument() != nullptr);
+        ui.Enable(m_frame.GetDocument() != nullptr);
         return true;
     case CommandId::AddProject:
-        ui.Enable(GetDocument() != nullptr && GetDocument()->GetMergeService() != nullptr);
+        ui.Enable(m_frame.GetDocument() != nullptr && m_frame.GetDocument()->GetMergeService() != nullptr);
         return true;
     default:
         if (ui.id >= CommandId::RecentProjectFirst && ui.id <= CommandId::RecentProjectLast) {
             const int entry = ui.id - CommandId::RecentProjectFirst + 1;
-            const QString path = m_settings.recentProjects.value(entry);
-            ui.Enable(!path.isEmpty() && m_document);
+            const QString path = m_frame.MutableSettings().recentProjects.value(entry);
+            ui.Enable(!path.isEmpty() && m_frame.Document());
             if (!path.isEmpty())
                 ui.SetText(RecentCaption(entry, path));
             return true;
@@ -145,31 +150,31 @@ bool CMainFrame::OnUpdateProjectCommand(CCmdUI& ui)
     }
 }
 
-std::unique_ptr<ProjectDataEngine> CMainFrame::OpenProjectEngine(const QString& path)
+std::unique_ptr<ProjectDataEngine> ProjectController::OpenProjectEngine(const QString& path)
 {
     // A legacy file is copied into a new project first, which takes a while.
     const bool legacy = DetectDatabaseFile(path) == DatabaseFileKind::Jet;
     if (legacy)
         ::ShowWaitWindow(LoadString(AppText::ConvertingProject).arg(path));
-    std::unique_ptr<ProjectDataEngine> engine = m_document->OpenProjectFile(path, kMainDataType);
+    std::unique_ptr<ProjectDataEngine> engine = m_frame.Document()->OpenProjectFile(path, kMainDataType);
     if (legacy)
         ::CloseWaitWindow();
     return engine;
 }
 
-bool CMainFrame::LoadProject(std::unique_ptr<ProjectDataEngine> engine, bool withWaitWindow, bool legacy)
+bool ProjectController::LoadProject(std::unique_ptr<ProjectDataEngine> engine, bool withWaitWindow, bool legacy)
 {
     BeginWait();
-    if (!StoreMemoWindows()) {
+    if (!m_frame.StoreMemoWindows()) {
         EndWait();
         return false;
     }
     const QString path = engine->GetPath();
-    m_lastProjectFolder = QFileInfo(path).absolutePath();
-    CloseProjectUI();
+    m_lastFolder = QFileInfo(path).absolutePath();
+    m_frame.CloseProjectUI();
     if (withWaitWindow)
         ::ShowWaitWindow(LoadString(AppText::OpeningProject).arg(path));
-    const bool opened = m_document->OpenProject(std::move(engine), legacy);
+    const bool opened = m_frame.Document()->OpenProject(std::move(engine), legacy);
     ::CloseWaitWindow();
     if (opened)
         AddToRecentList(path);
@@ -177,9 +182,9 @@ bool CMainFrame::LoadProject(std::unique_ptr<ProjectDataEngine> engine, bool wit
     return opened;
 }
 
-bool CMainFrame::OpenProject(const QString& path)
+bool ProjectController::OpenProject(const QString& path)
 {
-    if (!m_document)
+    if (!m_frame.Document())
         return false;
     // Teamwork and exchange projects are read by importers of their own.
     if (HasSuffix(path, "xml"))
@@ -190,7 +195,7 @@ bool CMainFrame::OpenProject(const QString& path)
         ShowMessage(LoadString(AppText::ForeignProjectNotAvailable).arg(path), MessageKind::Warning);
         return false;
     }
-    if (!StoreMemoWindows())
+    if (!m_frame.StoreMemoWindows())
         return false;
     std::unique_ptr<ProjectDataEngine> engine = OpenProjectEngine(path);
     if (!engine || !LoadProject(std::move(engine), true, IsFirstGeneration(path)))
@@ -199,14 +204,14 @@ bool CMainFrame::OpenProject(const QString& path)
     return true;
 }
 
-std::unique_ptr<ProjectDataEngine> CMainFrame::CreateProject(const QString& path)
+std::unique_ptr<ProjectDataEngine> ProjectController::CreateProject(const QString& path)
 {
     if (!QFileInfo::exists(path))
-        return m_document->CreateProjectFile(path, kMainDataType);
+        return m_frame.Document()->CreateProjectFile(path, kMainDataType);
     // The file the user chose to replace stays until the new one is whole.
     const QString temporary = SiblingTemporaryName(path);
     std::unique_ptr<ProjectDataEngine> engine =
-        temporary.isEmpty() ? nullptr : m_document->CreateProjectFile(temporary, kMainDataType);
+        temporary.isEmpty() ? nullptr : m_frame.Document()->CreateProjectFile(temporary, kMainDataType);
     if (!engine) {
         if (temporary.isEmpty())
             ShowMessage(LoadString(AppText::FileNotReplaced).arg(path, QString()), MessageKind::Error);
@@ -218,24 +223,24 @@ std::unique_ptr<ProjectDataEngine> CMainFrame::CreateProject(const QString& path
         ShowMessage(LoadString(AppText::FileNotReplaced).arg(path, error), MessageKind::Error);
         return nullptr;
     }
-    return m_document->OpenProjectFile(path, kMainDataType);
+    return m_frame.Document()->OpenProjectFile(path, kMainDataType);
 }
 
-void CMainFrame::OnNewProject()
+void ProjectController::OnNewProject()
 {
-    if (!m_document)
+    if (!m_frame.Document())
         return;
     const QString path = PromptForFile(QString(), ProjectFileType::NewProject);
     // Before the chosen file is replaced by the new project.
-    if (path.isEmpty() || !StoreMemoWindows())
+    if (path.isEmpty() || !m_frame.StoreMemoWindows())
         return;
     if (std::unique_ptr<ProjectDataEngine> engine = CreateProject(path))
         LoadProject(std::move(engine), false, false);
 }
 
-void CMainFrame::OnAddProject()
+void ProjectController::OnAddProject()
 {
-    CKorDoc* document = GetDocument();
+    CKorDoc* document = m_frame.GetDocument();
     if (!document)
         return;
     const QString path = PromptForFile(QString(), ProjectFileType::AddProject);
@@ -253,23 +258,23 @@ void CMainFrame::OnAddProject()
     EndWait();
 }
 
-void CMainFrame::OnOpenProject()
+void ProjectController::OnOpenProject()
 {
-    if (!m_document)
+    if (!m_frame.Document())
         return;
     const QString path = PromptForFile(QString(), ProjectFileType::OpenProject);
     if (!path.isEmpty())
         OpenProject(path);
 }
 
-void CMainFrame::OnOpenRecent(int commandId)
+void ProjectController::OnOpenRecent(int commandId)
 {
     const int entry = commandId - CommandId::RecentProjectFirst + 1;
-    if (!m_document || entry < 1 || entry >= m_settings.recentProjects.size())
+    if (!m_frame.Document() || entry < 1 || entry >= m_frame.MutableSettings().recentProjects.size())
         return;
-    const QString path = m_settings.recentProjects.at(entry);
+    const QString path = m_frame.MutableSettings().recentProjects.at(entry);
     if (!QFileInfo(path).isFile()) {
-        m_settings.recentProjects.removeAt(entry);
+        m_frame.MutableSettings().recentProjects.removeAt(entry);
         SaveRecentList();
         ShowMessage(LoadString(AppText::RecentProjectMissing).arg(path), MessageKind::Warning);
         return;
@@ -277,22 +282,22 @@ void CMainFrame::OnOpenRecent(int commandId)
     OpenProject(path);
 }
 
-bool CMainFrame::CopyProjectTo(const QString& target, QString& error)
+bool ProjectController::CopyProjectTo(const QString& target, QString& error)
 {
     if (!QFileInfo::exists(target))
-        return m_document->BackupProject(target, error);
+        return m_frame.Document()->BackupProject(target, error);
     const QString temporary = SiblingTemporaryName(target);
-    if (temporary.isEmpty() || !m_document->BackupProject(temporary, error))
+    if (temporary.isEmpty() || !m_frame.Document()->BackupProject(temporary, error))
         return false;
     return ReplaceFile(temporary, target, error);
 }
 
-void CMainFrame::OnBackupProject()
+void ProjectController::OnBackupProject()
 {
-    if (!GetDocument())
+    if (!m_frame.GetDocument())
         return;
     // The copy is proposed beside the project, under a name of its own.
-    const QFileInfo project(GetDocument()->GetEngine() ? GetDocument()->GetEngine()->GetPath() : QString());
+    const QFileInfo project(m_frame.GetDocument()->GetEngine() ? m_frame.GetDocument()->GetEngine()->GetPath() : QString());
     const QString proposed =
         project.fileName().isEmpty()
             ? QString()
@@ -301,8 +306,8 @@ void CMainFrame::OnBackupProject()
     const QString target = PromptForFile(proposed, ProjectFileType::SaveCopy);
     if (target.isEmpty())
         return;
-    if (m_browserAccess)
-        m_browserAccess->CommitEdits();
+    if (IFrameBrowser* browser = m_frame.Browser())
+        browser->CommitEdits();
     BeginWait();
     QString error;
     const bool copied = CopyProjectTo(target, error);
@@ -314,41 +319,13 @@ void CMainFrame::OnBackupProject()
     }
     if (!AskYesNo(LoadString(AppText::OpenCopyQuestion)))
         return;
-    if (std::unique_ptr<ProjectDataEngine> engine = m_document->OpenProjectFile(target, kMainDataType))
+    if (std::unique_ptr<ProjectDataEngine> engine = m_frame.Document()->OpenProjectFile(target, kMainDataType))
         LoadProject(std::move(engine), true, false);
 }
 
-void CMainFrame::CloseProjectUI()
+void ProjectController::BackupProject()
 {
-    if (!GetDocument())
-        return;
-    CloseMemoWindows();
-    if (m_browserAccess) {
-        m_browserAccess->SaveViewState();
-        m_browserAccess->CommitEdits();
-    }
-    m_document->SaveProjectSettings();
-    m_listWindows->CloseAll();
-    m_charts->CloseWindows();
-    // The Modeler writes its model back into the going project and goes.
-    if (m_modelEditor) {
-        m_modelEditor->close();
-        m_modelEditor = nullptr;
-    }
-    // The dialog counts in the project that is going.
-    if (m_retrievalDialog)
-        m_retrievalDialog->close();
-    m_context->CloseMenu();
-    m_context->Target().Reset();
-    m_context->Clipboard() = {};
-    LoadMedia(QString());
-    m_document->ResetCaches();
-    PumpUiMessages();
-}
-
-void CMainFrame::BackupProject()
-{
-    CKorDoc* document = GetDocument();
+    CKorDoc* document = m_frame.GetDocument();
     if (!document)
         return;
     const int days = document->GetDaysSinceBackup();
@@ -364,7 +341,7 @@ void CMainFrame::BackupProject()
                                                + QStringLiteral(".kv4"));
     if (QFileInfo::exists(path))
         return;
-    CheckMessageDlg question(this);
+    CheckMessageDlg question(&m_frame);
     question.m_strText = LoadString(AppText::BackupQuestion).arg(days);
     const bool agreed = question.exec() == QDialog::Accepted;
     if (question.m_nCheck == 0) {
@@ -376,8 +353,8 @@ void CMainFrame::BackupProject()
     }
     if (!agreed)
         return;
-    if (m_browserAccess)
-        m_browserAccess->CommitEdits();
+    if (IFrameBrowser* browser = m_frame.Browser())
+        browser->CommitEdits();
     BeginWait();
     ::ShowWaitWindow(LoadString(AppText::BackupRunning));
     QString error;
@@ -392,32 +369,32 @@ void CMainFrame::BackupProject()
     }
 }
 
-QString CMainFrame::RunStartDialog()
+QString ProjectController::RunStartDialog()
 {
-    const TopicDatabase* db = m_document ? &m_document->GetDatabase() : nullptr;
+    const TopicDatabase* db = m_frame.Document() ? &m_frame.Document()->GetDatabase() : nullptr;
     for (;;) {
-        CStartDlg dialog(this);
-        dialog.m_strUserName = db && !db->GetUserName().isEmpty() ? db->GetUserName() : m_settings.defaultUser;
-        dialog.m_users = m_settings.users;
-        dialog.m_recentProjects = m_settings.recentProjects;
+        CStartDlg dialog(&m_frame);
+        dialog.m_strUserName = db && !db->GetUserName().isEmpty() ? db->GetUserName() : m_frame.MutableSettings().defaultUser;
+        dialog.m_users = m_frame.MutableSettings().users;
+        dialog.m_recentProjects = m_frame.MutableSettings().recentProjects;
         if (dialog.exec() != QDialog::Accepted)
             return {};
         const QString user = dialog.m_strUserName.trimmed();
-        m_settings.users = dialog.m_users;
+        m_frame.MutableSettings().users = dialog.m_users;
         if (!user.isEmpty()) {
             if (db)
-                m_document->SetUserName(user);
-            m_settings.defaultUser = user;
-            if (!m_settings.users.contains(user, Qt::CaseInsensitive))
-                m_settings.users.append(user);
+                m_frame.Document()->SetUserName(user);
+            m_frame.MutableSettings().defaultUser = user;
+            if (!m_frame.MutableSettings().users.contains(user, Qt::CaseInsensitive))
+                m_frame.MutableSettings().users.append(user);
             if (!g_program.ProfilePath.isEmpty()) {
                 PrivateProfile profile(g_program.ProfilePath);
-                profile.WriteString(QStringLiteral("User"), QStringLiteral("Users"), FormatUserList(m_settings.users));
+                profile.WriteString(QStringLiteral("User"), QStringLiteral("Users"), FormatUserList(m_frame.MutableSettings().users));
             }
         }
         if (dialog.m_nChoice == CStartDlg::NewProject) {
             const QString path = PromptForFile(QString(), ProjectFileType::NewProject);
-            if (path.isEmpty() || !m_document)
+            if (path.isEmpty() || !m_frame.Document())
                 return {};
             std::unique_ptr<ProjectDataEngine> engine = CreateProject(path);
             if (!engine)
@@ -431,7 +408,26 @@ QString CMainFrame::RunStartDialog()
             return dialog.m_strProjectPath;
         // A recent project that is gone leaves the list, and the dialog comes
         // back for another choice.
-        m_settings.recentProjects.removeAll(dialog.m_strProjectPath);
+        m_frame.MutableSettings().recentProjects.removeAll(dialog.m_strProjectPath);
         ShowMessage(LoadString(AppText::RecentProjectMissing).arg(dialog.m_strProjectPath), MessageKind::Warning);
     }
+}
+
+void ProjectController::AddToRecentList(const QString& path)
+{
+    QStringList& recent = m_frame.MutableSettings().recentProjects;
+    recent.removeAll(path);
+    recent.prepend(path);
+    while (recent.size() > FrameSettings::kMaxRecent)
+        recent.removeLast();
+    SaveRecentList();
+}
+
+void ProjectController::SaveRecentList()
+{
+    // Written at once: a crash or a second program must not lose it.
+    if (g_program.ProfilePath.isEmpty())
+        return;
+    PrivateProfile profile(g_program.ProfilePath);
+    m_frame.MutableSettings().SaveRecent(profile);
 }

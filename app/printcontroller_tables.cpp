@@ -7,6 +7,7 @@
 #include "app/contextmenus.h"
 #include "app/listwindows.h"
 #include "app/mainframe.h"
+#include "app/printcontroller.h"
 #include "app/textviewerdlg.h"
 #include "foundation/sharedtexts.h"
 
@@ -114,14 +115,14 @@ void EmptyTopic(CKorDoc& document, qint32 topic)
 
 }  // namespace
 
-void CMainFrame::ShowTableHint(int kind)
+void PrintController::ShowTableHint(int kind)
 {
     // A hint only: what the user answers changes nothing.
-    CTextViewerDlg hint(this, g_program.ProgramFolder, kind);
+    CTextViewerDlg hint(&m_frame, g_program.ProgramFolder, kind);
     hint.exec();
 }
 
-bool CMainFrame::OnTableCommand(int id)
+bool PrintController::OnTableCommand(int id)
 {
     switch (id) {
     case TableCommand::ImportDocumentVariables: ImportVariablesTable(false); return true;
@@ -133,32 +134,32 @@ bool CMainFrame::OnTableCommand(int id)
     }
 }
 
-bool CMainFrame::OnUpdateTableCommand(CCmdUI& ui)
+bool PrintController::OnUpdateTableCommand(CCmdUI& ui)
 {
     switch (ui.id) {
     case TableCommand::ImportDocumentVariables:
     case TableCommand::ImportCodeVariables:
     case TableCommand::ExportDocumentVariables:
     case TableCommand::ExportCodeVariables:
-    case kProjectWorkbook: ui.Enable(GetDocument() != nullptr); return true;
+    case kProjectWorkbook: ui.Enable(m_frame.GetDocument() != nullptr); return true;
     default: return false;
     }
 }
 
-void CMainFrame::ImportVariablesTable(bool codes)
+void PrintController::ImportVariablesTable(bool codes)
 {
-    CKorDoc* document = GetDocument();
+    CKorDoc* document = m_frame.GetDocument();
     if (!document)
         return;
     // From the code tree's menu the variables go below the code clicked.
     const qint32 parent =
-        codes && m_context->Target().kind == NodeKind::Code ? m_context->Target().item : 0;
+        codes && m_frame.GetContextTarget().kind == NodeKind::Code ? m_frame.GetContextTarget().item : 0;
     const QString path =
         AskFiles(FilePromptKind::OpenFile, TableText::Documents, VariablesFilter(), DefaultWorkbookType()).value(0);
     if (path.isEmpty())
         return;
     PumpUiMessages();
-    const bool listOpen = m_listWindows && m_listWindows->Window(CListWindows::Variables);
+    const bool listOpen = m_frame.ListWindows().Window(CListWindows::Variables);
     QString text;
     if (tableimport::IsWorkbookFile(path)) {
         QString error;
@@ -169,16 +170,16 @@ void CMainFrame::ImportVariablesTable(bool codes)
         if (text.isEmpty())
             return;   // an empty sheet holds nothing to import
     }
-    ImportColumnsDialogChooser chooser(this);
+    ImportColumnsDialogChooser chooser(&m_frame);
     // The variables window shows the variables it was opened with: it is
     // made again so that new ones become columns.
     if (TableImports(*document, chooser).ImportVariablesTable(path, text, listOpen, codes, parent) && listOpen)
-        m_listWindows->RefreshVariables();
+        m_frame.ListWindows().RefreshVariables();
 }
 
-void CMainFrame::ExportVariablesTable(bool codes)
+void PrintController::ExportVariablesTable(bool codes)
 {
-    CKorDoc* document = GetDocument();
+    CKorDoc* document = m_frame.GetDocument();
     if (!document)
         return;
     const QString name = LoadString(TableText::Documents);
@@ -214,20 +215,20 @@ void CMainFrame::ExportVariablesTable(bool codes)
     EndWait();
 }
 
-void CMainFrame::ImportCodedSegmentTables()
+void PrintController::ImportCodedSegmentTables()
 {
-    CKorDoc* document = GetDocument();
+    CKorDoc* document = m_frame.GetDocument();
     if (!document)
         return;
     ShowTableHint(CTextViewerDlg::TableImport);
-    const bool listOpen = m_listWindows && m_listWindows->Window(CListWindows::Variables);
+    const bool listOpen = m_frame.ListWindows().Window(CListWindows::Variables);
     const QStringList paths =
         AskFiles(FilePromptKind::OpenFiles, TableText::ImportSegments, VariablesFilter(), QStringLiteral("txt"));
     if (paths.isEmpty())
         return;
     const bool emptyNoCoding = AskYesNo(LoadString(TableText::EmptyCellsQuestion));
     PumpUiMessages();
-    ImportColumnsDialogChooser chooser(this);
+    ImportColumnsDialogChooser chooser(&m_frame);
     for (const QString& path : paths) {
         QString text;
         QString error;
@@ -238,16 +239,16 @@ void CMainFrame::ImportCodedSegmentTables()
         }
         if (!TableImports(*document, chooser).ImportCodedSegmentsTable(text, emptyNoCoding, listOpen))
             continue;
-        if (m_documentTree)
-            m_documentTree->UpdateAllItems();
+        if (m_frame.DocumentTree())
+            m_frame.DocumentTree()->UpdateAllItems();
         if (listOpen)
-            m_listWindows->RefreshVariables();
+            m_frame.ListWindows().RefreshVariables();
     }
 }
 
-void CMainFrame::ImportCodeList()
+void PrintController::ImportCodeList()
 {
-    CKorDoc* document = GetDocument();
+    CKorDoc* document = m_frame.GetDocument();
     if (!document)
         return;
     ShowTableHint(CTextViewerDlg::CodeTableImport);
@@ -261,20 +262,20 @@ void CMainFrame::ImportCodeList()
         ShowNotRead(path, error);
         return;
     }
-    ImportColumnsDialogChooser chooser(this);
+    ImportColumnsDialogChooser chooser(&m_frame);
     bool ok = false;
     const QString report = TableImports(*document, chooser).ImportCodeListText(text, &ok);
     ShowMessage(report, ok ? MessageKind::Information : MessageKind::Warning);
-    if (ok && m_codeTree)
-        m_codeTree->UpdateAllItems();
+    if (ok && m_frame.CodeTree())
+        m_frame.CodeTree()->UpdateAllItems();
 }
 
-void CMainFrame::ActivateCodesFromListFile()
+void PrintController::ActivateCodesFromListFile()
 {
-    CKorDoc* document = GetDocument();
+    CKorDoc* document = m_frame.GetDocument();
     if (!document)
         return;
-    const QString path = PromptForFile(QString(), ProjectFileType::OpenCodeList);
+    const QString path = m_frame.Project().PromptForFile(QString(), ProjectFileType::OpenCodeList);
     if (path.isEmpty())
         return;
     BeginWait();
@@ -284,12 +285,12 @@ void CMainFrame::ActivateCodesFromListFile()
         ShowNotRead(path, LoadString(TableText::ListNotRead));
         return;
     }
-    UpdateStatusBar();
+    m_frame.UpdateStatusBar();
 }
 
-void CMainFrame::ExportProjectWorkbook()
+void PrintController::ExportProjectWorkbook()
 {
-    CKorDoc* document = GetDocument();
+    CKorDoc* document = m_frame.GetDocument();
     if (!document)
         return;
     const QString type = DefaultWorkbookType();
@@ -317,55 +318,7 @@ void CMainFrame::ExportProjectWorkbook()
     BeginWait();
     const QString work = LoadString(ExportText::ProjectToExcel);
     ShowWaitWindow(work);
-    const TopicDatabase& db = document->GetDatabase();
-    QString failed;
-    // Each sheet's counts are shown under the work and the sheet's name.
-    const auto begin = [&](int title) {
-        SetWaitHeading(QString());
-        SetWaitText(LoadString(FoundationText::WaitHeadingAndStep).arg(work, LoadString(title)));
-        SetWaitHeading(LoadString(FoundationText::WaitHeadingAndStep).arg(work, LoadString(title)));
-    };
-    const auto sheet = [&](bool written, int title) {
-        if (!written && failed.isEmpty())
-            failed = LoadString(TableText::SheetNotWritten).arg(LoadString(title));
-    };
-    if (m_documentTree) {
-        begin(TableText::DocumentSystem);
-        sheet(static_cast<CTreePaneBase*>(m_documentTree)->ExportToExcel(book, LoadString(TableText::DocumentSystem), false),
-              TableText::DocumentSystem);
-    }
-    if (m_codeTree) {
-        begin(TableText::CodeSystem);
-        sheet(static_cast<CTreePaneBase*>(m_codeTree)->ExportToExcel(book, LoadString(TableText::CodeSystem), false), TableText::CodeSystem);
-    }
-    for (const qint32 topic : {qint32(TopicId::Memos), qint32(TopicId::Codings)}) {
-        const int title = topic == TopicId::Memos ? ListText::MemosCount : ExportText::CodingsTitle;
-        begin(title);
-        QList<qint32> keys;
-        db.GetAllKeys(topic, keys);
-        QString none;
-        sheet(document->ExportRetrievedSegments(topic, keys, none, false, &book), title);
-    }
-    QString none;
-    begin(TableText::Documents);
-    sheet(projectworkbooks::ExportDocumentVariables(*document, none, LoadString(TableText::Documents), false, &book),
-          TableText::Documents);
-    // The variable overview and the link table are built for the book; a
-    // list window that showed them keeps its rows.
-    for (const qint32 topic : {qint32(TopicId::DocumentVariables), qint32(TopicId::MapLinks)}) {
-        const int title = topic == TopicId::DocumentVariables ? ExportText::VariablesTitle : ExportText::LinksTitle;
-        begin(title);
-        const bool wasEmpty = db.GetRowCount(topic) == 0;
-        if (topic == TopicId::DocumentVariables)
-            document->BuildVariableList(false);
-        else
-            document->BuildLinkTable(0);
-        QList<qint32> keys;
-        db.GetAllKeys(topic, keys);
-        sheet(document->ExportRetrievedSegments(topic, keys, none, false, &book), title);
-        if (wasEmpty)
-            EmptyTopic(*document, topic);
-    }
+    const QString failed = WriteWorkbookSheets(*document, book, work);
     SetWaitHeading(QString());
     SetWaitText(LoadString(FoundationText::WaitHeadingAndStep).arg(work, QFileInfo(path).fileName()));
     QString saved;
@@ -377,4 +330,58 @@ void CMainFrame::ExportProjectWorkbook()
         return;
     }
     TableExports::OpenResult(saved);
+}
+
+QString PrintController::WriteWorkbookSheets(CKorDoc& document, CWorkbook& book, const QString& work)
+{
+    const TopicDatabase& db = document.GetDatabase();
+    QString failed;
+    // Each sheet's counts are shown under the work and the sheet's name.
+    const auto begin = [&](int title) {
+        SetWaitHeading(QString());
+        SetWaitText(LoadString(FoundationText::WaitHeadingAndStep).arg(work, LoadString(title)));
+        SetWaitHeading(LoadString(FoundationText::WaitHeadingAndStep).arg(work, LoadString(title)));
+    };
+    const auto sheet = [&](bool written, int title) {
+        if (!written && failed.isEmpty())
+            failed = LoadString(TableText::SheetNotWritten).arg(LoadString(title));
+    };
+    if (m_frame.DocumentTree()) {
+        begin(TableText::DocumentSystem);
+        sheet(static_cast<CTreePaneBase*>(m_frame.DocumentTree())->ExportToExcel(book, LoadString(TableText::DocumentSystem), false),
+              TableText::DocumentSystem);
+    }
+    if (m_frame.CodeTree()) {
+        begin(TableText::CodeSystem);
+        sheet(static_cast<CTreePaneBase*>(m_frame.CodeTree())->ExportToExcel(book, LoadString(TableText::CodeSystem), false), TableText::CodeSystem);
+    }
+    for (const qint32 topic : {qint32(TopicId::Memos), qint32(TopicId::Codings)}) {
+        const int title = topic == TopicId::Memos ? ListText::MemosCount : ExportText::CodingsTitle;
+        begin(title);
+        QList<qint32> keys;
+        db.GetAllKeys(topic, keys);
+        QString none;
+        sheet(document.ExportRetrievedSegments(topic, keys, none, false, &book), title);
+    }
+    QString none;
+    begin(TableText::Documents);
+    sheet(projectworkbooks::ExportDocumentVariables(document, none, LoadString(TableText::Documents), false, &book),
+          TableText::Documents);
+    // The variable overview and the link table are built for the book; a
+    // list window that showed them keeps its rows.
+    for (const qint32 topic : {qint32(TopicId::DocumentVariables), qint32(TopicId::MapLinks)}) {
+        const int title = topic == TopicId::DocumentVariables ? ExportText::VariablesTitle : ExportText::LinksTitle;
+        begin(title);
+        const bool wasEmpty = db.GetRowCount(topic) == 0;
+        if (topic == TopicId::DocumentVariables)
+            document.BuildVariableList(false);
+        else
+            document.BuildLinkTable(0);
+        QList<qint32> keys;
+        db.GetAllKeys(topic, keys);
+        sheet(document.ExportRetrievedSegments(topic, keys, none, false, &book), title);
+        if (wasEmpty)
+            EmptyTopic(document, topic);
+    }
+    return failed;
 }

@@ -2,6 +2,7 @@
 // documents and the colour filters.
 
 #include "app/mainframe.h"
+#include "app/treecontroller.h"
 
 #include "app/appids.h"
 #include "app/codetoollistener.h"
@@ -49,83 +50,51 @@ QList<qint32> TargetCodes(const ContextTarget& target)
 
 }  // namespace
 
-void CMainFrame::BuildCodeToolListener()
-{
-    m_codeToolListener = std::make_unique<CodeToolListener>();
-    if (m_document) {
-        m_document->GetRegistry().Register(m_codeToolListener.get());
-        m_document->GetRegistry().SetOwner(this);
-    }
-}
+TreeController::TreeController(CMainFrame& frame) : m_frame(frame) {}
 
-bool CMainFrame::OnObjectChanged(qint32 topic, qint32 id)
-{
-    if (topic != TopicId::Codes || id <= 0)
-        return false;
-    return m_quickCodes.UpdateCode(id);
-}
+TreeController::~TreeController() = default;
 
-void CMainFrame::OnObjectDeleted(qint32 topic, qint32 id)
-{
-    if (topic == TopicId::Codes && id >= 1)
-        m_quickCodes.RemoveCode(id);
-}
-
-void CMainFrame::ClearQuickCodes()
-{
-    // A closing project has emptied its tables before the reset, so every
-    // entry goes; an import that rebuilds the trees keeps the codes it kept.
-    for (const qint32 code : m_quickCodes.Codes())
-        m_quickCodes.UpdateCode(code);
-}
-
-void CMainFrame::RefreshListFont()
-{
-    // The panes and lists take the application's font as it changes; there
-    // is no font of their own to build again.
-}
-
-bool CMainFrame::OnTreeCommand(int id)
+bool TreeController::OnCommand(int id)
 {
     switch (id) {
     case TreeCommand::ImportDocuments:
-        ImportDocumentFiles(ImportGroupOf(m_context->Target().kind, m_context->Target().item), nullptr, nullptr, false);
-        m_context->Target().Reset();
+        m_frame.Project().ImportDocumentFiles(m_frame.Project().ImportGroupOf(m_frame.GetContextTarget().kind, m_frame.GetContextTarget().item), nullptr, nullptr, false);
+        m_frame.GetContextTarget().Reset();
         return true;
     case ImportsCommand::StructuredTexts: {
-        const qint32 group = ImportGroupOf(m_context->Target().kind, m_context->Target().item);
-        m_context->Target().Reset();
-        ImportStructuredTexts(group);
+        const qint32 group = m_frame.Project().ImportGroupOf(m_frame.GetContextTarget().kind, m_frame.GetContextTarget().item);
+        m_frame.GetContextTarget().Reset();
+        m_frame.Project().ImportStructuredTexts(group);
         return true;
     }
     case CObjTreeCtrl::ToggleListMode:
-        if (m_codeTree)
-            m_codeTree->OnCaptionCommand(id);
+        if (m_frame.CodeTree())
+            m_frame.CodeTree()->OnCaptionCommand(id);
         return true;
     default:
         return false;
     }
 }
 
-bool CMainFrame::OnUpdateTreeCommand(CCmdUI& ui)
+bool TreeController::OnUpdateCommand(CCmdUI& ui)
 {
     switch (ui.id) {
     case TreeCommand::ImportDocuments:
     case ImportsCommand::StructuredTexts:
     case TreeCommand::CodesColourFilter:
     case TreeCommand::DocumentsColourFilter:
-        ui.Enable(GetDocument() != nullptr);
+        ui.Enable(m_frame.GetDocument() != nullptr);
         return true;
     case CObjTreeCtrl::ToggleListMode:
-        ui.Enable(m_codeTree != nullptr);
-        ui.SetCheck(m_codeTree && m_codeTree->InListMode());
+        ui.Enable(m_frame.CodeTree() != nullptr);
+        ui.SetCheck(m_frame.CodeTree() && m_frame.CodeTree()->InListMode());
         return true;
     default:
         return false;
     }
 }
 
-bool CMainFrame::PickColour(QWidget* parent, COLORREF& colour, const QList<COLORREF>& used)
+bool TreeController::PickColour(QWidget* parent, COLORREF& colour, const QList<COLORREF>& used)
 {
     ColorPicDlg picker(parent);
     picker.m_color = colour;
@@ -136,12 +105,12 @@ bool CMainFrame::PickColour(QWidget* parent, COLORREF& colour, const QList<COLOR
     return true;
 }
 
-void CMainFrame::NewCodeUnder(qint32 parent)
+void TreeController::NewCodeUnder(qint32 parent)
 {
-    CKorDoc* document = GetDocument();
+    CKorDoc* document = m_frame.GetDocument();
     if (!document)
         return;
-    CNewCodeDlg dialog(this);
+    CNewCodeDlg dialog(&m_frame);
     dialog.m_pDoc = document;
     dialog.m_parentCode = parent;
     if (g_qdaOptions.GetBool(QdaOption::CheckNewCodeNames))
@@ -158,32 +127,32 @@ void CMainFrame::NewCodeUnder(qint32 parent)
     record.color = qint32(dialog.m_color);
     const qint32 code = document->NewCode(record);
     if (code) {
-        m_quickCodes.AddCode(code);
+        m_frame.QuickCodes().AddCode(code);
         if (!dialog.m_memo.isEmpty()) {
             QTextDocument memo;
             memo.setPlainText(dialog.m_memo);
             bool created = false;
             document->GetCodeMemo(code, created, true, rtf::WriteRtf(memo));
         }
-        if (m_codeTree)
-            m_codeTree->UpdateAllItems();
+        if (m_frame.CodeTree())
+            m_frame.CodeTree()->UpdateAllItems();
     }
     EndWait();
 }
 
-void CMainFrame::ColourCodes()
+void TreeController::ColourCodes()
 {
-    CKorDoc* document = GetDocument();
-    QList<qint32> codes = TargetCodes(m_context->Target());
-    if (m_context->Target().kind == NodeKind::CodeSetMember && document)
-        codes = {document->GetCodeSetMemberCode(m_context->Target().item)};
+    CKorDoc* document = m_frame.GetDocument();
+    QList<qint32> codes = TargetCodes(m_frame.GetContextTarget());
+    if (m_frame.GetContextTarget().kind == NodeKind::CodeSetMember && document)
+        codes = {document->GetCodeSetMemberCode(m_frame.GetContextTarget().item)};
     codes.removeAll(0);
     if (!document || codes.isEmpty())
         return;
     COLORREF colour = document->GetItemColor(TopicId::Codes, codes.first());
     QList<COLORREF> used;
     document->ListUsedColors(used, TopicId::Codes);
-    if (!PickColour(this, colour, used))
+    if (!PickColour(&m_frame, colour, used))
         return;
     bool withSubcodes = false;
     for (const qint32 code : std::as_const(codes)) {
@@ -209,33 +178,33 @@ void CMainFrame::ColourCodes()
     EndWait();
 }
 
-void CMainFrame::ColourDocument()
+void TreeController::ColourDocument()
 {
-    CKorDoc* document = GetDocument();
-    if (!document || m_context->Target().item <= 0)
+    CKorDoc* document = m_frame.GetDocument();
+    if (!document || m_frame.GetContextTarget().item <= 0)
         return;
-    const qint32 target = m_context->Target().kind == NodeKind::SetMember
-                              ? document->GetSetMemberDocument(m_context->Target().item)
-                              : m_context->Target().item;
+    const qint32 target = m_frame.GetContextTarget().kind == NodeKind::SetMember
+                              ? document->GetSetMemberDocument(m_frame.GetContextTarget().item)
+                              : m_frame.GetContextTarget().item;
     COLORREF colour = document->GetItemColor(TopicId::Documents, target);
     QList<COLORREF> used;
     document->ListUsedColors(used, TopicId::Documents);
-    if (!PickColour(this, colour, used))
+    if (!PickColour(&m_frame, colour, used))
         return;
     BeginWait();
     document->SetItemColor(TopicId::Documents, target, qint32(colour));
     EndWait();
 }
 
-void CMainFrame::OnEditIdList(qint32 topic)
+void TreeController::OnEditIdList(qint32 topic)
 {
-    CKorDoc* document = GetDocument();
+    CKorDoc* document = m_frame.GetDocument();
     if (!document || (topic != TopicId::Codes && topic != TopicId::Documents))
         return;
     const bool codes = topic == TopicId::Codes;
     ProgramLists& lists = document->GetProgramLists();
     QList<quint32>& filter = codes ? lists.codesColorFilter : lists.documentsColorFilter;
-    ColorFilterDlg dialog(this);
+    ColorFilterDlg dialog(&m_frame);
     dialog.m_helpTopic = codes ? ColorFilterDlg::kCodesHelpTopic : ColorFilterDlg::kDocumentsHelpTopic;
     document->ListUsedColors(dialog.m_colors, topic);
     for (const quint32 colour : std::as_const(filter))
@@ -251,11 +220,11 @@ void CMainFrame::OnEditIdList(qint32 topic)
     else
         document->ActivateDocumentsByColor(true, true);
     EndWait();
-    if (m_browserAccess)
-        m_browserAccess->Refresh();
+    if (IFrameBrowser* browser = m_frame.Browser())
+        browser->Refresh();
 }
 
-void CMainFrame::RunTreeKeyCommand(CTreePaneBase& tree, bool remove)
+void TreeController::RunTreeKeyCommand(CTreePaneBase& tree, bool remove)
 {
     struct KeyCommand {
         qint32 kind;
@@ -273,19 +242,19 @@ void CMainFrame::RunTreeKeyCommand(CTreePaneBase& tree, bool remove)
     };
     qint32 kind = 0;
     qint32 id = 0;
-    if (!GetDocument() || !tree.GetSelectedObject(kind, id))
+    if (!m_frame.GetDocument() || !tree.GetSelectedObject(kind, id))
         return;
     for (const KeyCommand& key : kKeyCommands) {
         const int command = remove ? key.remove : key.rename;
         if (key.kind != kind || command == 0)
             continue;
-        m_context->Target().Reset();
-        m_context->Target().kind = kind;
-        m_context->Target().item = id;
-        m_context->Target().sender = &tree == m_codeTree ? PaneControlId::CodeTree : PaneControlId::DocumentTree;
+        m_frame.GetContextTarget().Reset();
+        m_frame.GetContextTarget().kind = kind;
+        m_frame.GetContextTarget().item = id;
+        m_frame.GetContextTarget().sender = &tree == m_frame.CodeTree() ? PaneControlId::CodeTree : PaneControlId::DocumentTree;
         if (const TreeNode* node = tree.SelectedNode())
-            m_context->Target().point = tree.TreeView()->viewport()->mapToGlobal(tree.NodeTextRect(node).bottomLeft());
-        m_commands.Execute(command);
+            m_frame.GetContextTarget().point = tree.TreeView()->viewport()->mapToGlobal(tree.NodeTextRect(node).bottomLeft());
+        m_frame.Commands().Execute(command);
         return;
     }
 }

@@ -2,6 +2,7 @@
 // retrieval-function dialog and the commands around them.
 
 #include "app/mainframe.h"
+#include "app/retrievalcontroller.h"
 
 #include "app/appids.h"
 #include "app/retrievalrequests.h"
@@ -18,90 +19,72 @@
 
 #include <QApplication>
 
-namespace {
+RetrievalController::RetrievalController(CMainFrame& frame) : m_frame(frame) {}
 
+RetrievalController::~RetrievalController() = default;
 
-}  // namespace
-
-void CMainFrame::BuildSegmentsPane()
+CRetrievalFunctionDlg* RetrievalController::RetrievalFunctionDialog() const
 {
-    m_retrievalRequests = std::make_unique<CRetrievalRequests>(*this, m_document);
-    m_segments = new SegmentsCtrl(this);
-    m_segments->setWindowTitle(LoadString(AppText::RetrievedSegments));
-    // The memo display as the user left it.
-    if (!m_settings.showMemos)
-        m_segments->HideMemos();
-    m_segments->SetOwner(m_retrievalRequests.get());
-    connect(m_segments, &SegmentsCtrl::OwnerCommand, this, [this](int id) { m_commands.Execute(id); });
-    connect(this, &CMainFrame::StatusPaneDoubleClicked, this, &CMainFrame::OnStatusPaneCommand);
-    if (m_document) {
-        m_segments->SetDocument(m_document);
-        m_document->GetRegistry().Register(m_segments);
-    }
+    return m_dialog;
 }
 
-CRetrievalFunctionDlg* CMainFrame::RetrievalFunctionDialog() const
+void RetrievalController::OpenRetrievalFunctionDialog()
 {
-    return m_retrievalDialog;
-}
-
-void CMainFrame::OpenRetrievalFunctionDialog()
-{
-    if (m_retrievalDialog) {
-        m_retrievalDialog->raise();
-        m_retrievalDialog->activateWindow();
+    if (m_dialog) {
+        m_dialog->raise();
+        m_dialog->activateWindow();
         return;
     }
-    if (!m_document || !m_document->GetEngine())
+    if (!m_frame.Document() || !m_frame.Document()->GetEngine())
         return;
-    m_retrievalDialog =
-        new CRetrievalFunctionDlg(m_retrievalRequests.get(), &m_document->GetRetrievalSettings(), this);
-    m_retrievalDialog->setWindowFlag(Qt::Tool);
-    m_retrievalDialog->show();
+    m_dialog =
+        new CRetrievalFunctionDlg(&m_frame.RetrievalRequests(), &m_frame.Document()->GetRetrievalSettings(), &m_frame);
+    m_dialog->setWindowFlag(Qt::Tool);
+    m_dialog->show();
 }
 
-bool CMainFrame::OnRetrievalCommand(int id)
+bool RetrievalController::OnCommand(int id)
 {
     switch (id) {
     case CommandId::RetrievalFunction: OpenRetrievalFunctionDialog(); return true;
     case CommandId::ShowSegmentMemos:
-        if (m_segments->MemosShown())
-            m_segments->HideMemos();
+        if (m_frame.Segments()->MemosShown())
+            m_frame.Segments()->HideMemos();
         else
-            m_segments->ShowMemos();
+            m_frame.Segments()->ShowMemos();
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        m_retrievalRequests->RerunRetrieval();
+        m_frame.RetrievalRequests().RerunRetrieval();
         QApplication::restoreOverrideCursor();
         return true;
     default: return false;
     }
 }
 
-bool CMainFrame::OnUpdateRetrievalCommand(CCmdUI& ui)
+bool RetrievalController::OnUpdateCommand(CCmdUI& ui)
 {
     switch (ui.id) {
     case CommandId::RetrievalFunction:
-        ui.Enable(m_document && m_document->GetEngine());
+        ui.Enable(m_frame.Document() && m_frame.Document()->GetEngine());
         return true;
     case CommandId::ShowSegmentMemos:
         ui.Enable(true);
-        ui.SetCheck(m_segments && m_segments->MemosShown());
+        ui.SetCheck(m_frame.Segments() && m_frame.Segments()->MemosShown());
         return true;
     default: return false;
     }
 }
 
-void CMainFrame::OnStatusPaneCommand(int pane, int flag)
+void RetrievalController::OnStatusPaneCommand(int pane, int flag)
 {
-    if (!m_document || !m_document->GetEngine())
+    if (!m_frame.Document() || !m_frame.Document()->GetEngine())
         return;
-    OptionsRecord& settings = m_document->GetRetrievalSettings();
+    OptionsRecord& settings = m_frame.Document()->GetRetrievalSettings();
     const auto rerun = [this] {
-        m_retrievalRequests->RerunRetrieval();
-        UpdateStatusBar();
+        m_frame.RetrievalRequests().RerunRetrieval();
+        m_frame.UpdateStatusBar();
     };
     switch (pane) {
-    case StatusPane::Weight: EditDefaultWeight(); break;
+    case StatusPane::Weight: m_frame.EditDefaultWeight(); break;
     case StatusPane::WeightFilter:
         // The right part edits the range of a filter that is on; the left
         // part switches the filter.
@@ -127,18 +110,18 @@ void CMainFrame::OnStatusPaneCommand(int pane, int flag)
     }
 }
 
-void CMainFrame::EditWeightRange()
+void RetrievalController::EditWeightRange()
 {
-    if (!m_document || !m_document->GetEngine())
+    if (!m_frame.Document() || !m_frame.Document()->GetEngine())
         return;
-    OptionsRecord& settings = m_document->GetRetrievalSettings();
-    CWeightRangeDlg dialog(this, settings.weightMinimum, settings.weightMaximum);
+    OptionsRecord& settings = m_frame.Document()->GetRetrievalSettings();
+    CWeightRangeDlg dialog(&m_frame, settings.weightMinimum, settings.weightMaximum);
     if (dialog.exec() != QDialog::Accepted)
         return;
     settings.weightMaximum = dialog.Upper();
     // A maximum below the minimum is taken for both.
     settings.weightMinimum = std::min(dialog.Lower(), dialog.Upper());
     if (settings.weightFilter)
-        m_retrievalRequests->RerunRetrieval();
-    UpdateStatusBar();
+        m_frame.RetrievalRequests().RerunRetrieval();
+    m_frame.UpdateStatusBar();
 }

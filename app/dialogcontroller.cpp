@@ -3,6 +3,7 @@
 
 #include "app/appids.h"
 #include "app/conditioncommands.h"
+#include "app/dialogcontroller.h"
 #include "app/mainframe.h"
 #include "browser/displayoptionsdlg.h"
 #include "browser/textcoderwindow.h"
@@ -49,36 +50,38 @@ public:
 
 }  // namespace
 
-bool CMainFrame::OnDialogCommand(int id)
+DialogController::DialogController(CMainFrame& frame) : m_frame(frame) {}
+
+bool DialogController::OnCommand(int id)
 {
     switch (id) {
     case CommandId::ShowExternals: OnShowExternals(); return true;
     case CommandId::ArchiveExternals: OnArchiveExternals(); return true;
     case ConditionCommand::ActivateDocuments:
-    case ConditionCommand::InterCoder: return OnConditionCommand(*this, id);
+    case ConditionCommand::InterCoder: return OnConditionCommand(m_frame, id);
     default: return false;
     }
 }
 
-bool CMainFrame::OnUpdateDialogCommand(CCmdUI& ui)
+bool DialogController::OnUpdateCommand(CCmdUI& ui)
 {
     switch (ui.id) {
     case CommandId::ShowExternals:
     case CommandId::ArchiveExternals:
-        ui.Enable(GetDocument() && GetDocument()->GetEngine());
+        ui.Enable(m_frame.GetDocument() && m_frame.GetDocument()->GetEngine());
         return true;
     case ConditionCommand::ActivateDocuments:
-    case ConditionCommand::InterCoder: return OnUpdateConditionCommand(*this, ui);
+    case ConditionCommand::InterCoder: return OnUpdateConditionCommand(m_frame, ui);
     default: return false;
     }
 }
 
-void CMainFrame::OnShowExternals()
+void DialogController::OnShowExternals()
 {
-    CKorDoc* document = GetDocument();
+    CKorDoc* document = m_frame.GetDocument();
     if (!document || !document->GetEngine())
         return;
-    ExternalFilesDlg dialog(this);
+    ExternalFilesDlg dialog(&m_frame);
     {
         WaitCursor wait;
         QStringList paths;
@@ -87,9 +90,9 @@ void CMainFrame::OnShowExternals()
     dialog.exec();
 }
 
-void CMainFrame::OnArchiveExternals()
+void DialogController::OnArchiveExternals()
 {
-    CKorDoc* document = GetDocument();
+    CKorDoc* document = m_frame.GetDocument();
     if (!document || !document->GetEngine())
         return;
     QuestionPrompt report;
@@ -126,18 +129,18 @@ void CMainFrame::OnArchiveExternals()
         ShowHelpTopic(int(HelpKind::Program), helpTopic);
 }
 
-void CMainFrame::ShowDisplayOptions(QPoint point)
+void DialogController::ShowDisplayOptions(QPoint point)
 {
-    CKorDoc* document = GetDocument();
-    if (!document || !m_browser)
+    CKorDoc* document = m_frame.GetDocument();
+    if (!document || !m_frame.BrowserWindow())
         return;
-    auto* dialog = new DisplayOptionsDlg221(m_browser, this);
+    auto* dialog = new DisplayOptionsDlg221(m_frame.BrowserWindow(), &m_frame);
     dialog->m_point = point;
     document->ListCodingAuthors(dialog->m_coders);
     document->ListUsedColors(dialog->m_colors, TopicId::Codes);
     dialog->m_filter = document->GetProgramLists().codingsColorFilter;
-    connect(dialog, &DisplayOptionsDlg221::codingColourFilterChanged, this, [this](const QList<COLORREF>& filter) {
-        if (CKorDoc* open = GetDocument())
+    QObject::connect(dialog, &DisplayOptionsDlg221::codingColourFilterChanged, &m_frame, [this](const QList<COLORREF>& filter) {
+        if (CKorDoc* open = m_frame.GetDocument())
             open->GetProgramLists().codingsColorFilter = filter;
     });
     dialog->show();

@@ -3,20 +3,21 @@
 
 #include "app/contextmenus.h"
 #include "app/mainframe.h"
+#include "app/projectcontroller.h"
 #include "document/documentfileimport.h"
 #include "document/kordoc.h"
 
-void CMainFrame::ImportDocumentFiles(qint32 group, QStringList* paths, QList<qint32>* ids, bool noSizeQuestion)
+void ProjectController::ImportDocumentFiles(qint32 group, QStringList* paths, QList<qint32>* ids, bool noSizeQuestion)
 {
-    CKorDoc* document = GetDocument();
+    CKorDoc* document = m_frame.GetDocument();
     if (!document)
         return;
     DocumentFileImport(*document).Run(group, paths, ids, noSizeQuestion);
 }
 
-qint32 CMainFrame::ImportGroupOf(qint32 nodeKind, qint32 id) const
+qint32 ProjectController::ImportGroupOf(qint32 nodeKind, qint32 id) const
 {
-    const CKorDoc* document = GetDocument();
+    const CKorDoc* document = m_frame.GetDocument();
     if (!document)
         return 0;
     switch (nodeKind) {

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "foundation/commandtarget.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class CMainFrame;
+class ProjectDataEngine;
+class QMenu;
+
+/// @short The project commands: new, open, recent, add, save a copy, the
+/// start dialog's choice and the timed backup; the file prompts of the
+/// program's own file kinds, the recent projects, imports of documents and
+/// foreign projects, word-processor conversions and the stop-list files.
+class ProjectController : public ICommandTarget {
+public:
+    explicit ProjectController(CMainFrame& frame);
+    ~ProjectController() override;
+
+    bool OnCommand(int id) override;
+    bool OnUpdateCommand(CCmdUI& ui) override;
+
+    /// The project entries of the file menu; the recent ones show as the
+    /// menu opens.
+    void BuildProjectMenu(QMenu* file);
+    /// The start dialog until a project is chosen or made: its path, empty
+    /// when cancelled.
+    QString RunStartDialog();
+    bool OpenProject(const QString& path);
+
+    /// The file prompt of a file-type code (ProjectFileType); the chosen
+    /// path, empty when cancelled or refused.
+    QString PromptForFile(const QString& fileName, int fileType);
+    /// Moves the path to the front of the recent projects, at most ten.
+    void AddToRecentList(const QString& path);
+    /// Writes the recent-projects list to the profile now.
+    void SaveRecentList();
+    /// Converts a word-processor file into RTF at target through LibreOffice;
+    /// false (with a message saying why) when no RTF was made.
+    bool ConvertWithWordProcessor(const QString& source, const QString& target);
+    /// The same, reporting to the caller instead: false, with the reason in
+    /// error, when no RTF was made; nothing is shown.
+    bool ConvertWithWordProcessor(const QString& source, const QString& target, QString& error);
+    /// Converts the sources into RTF at their targets in one LibreOffice run
+    /// (more where sources share a name), each result checked on its own:
+    /// true where a target got its RTF, else false with the reason in errors
+    /// (one entry per source). Nothing is shown.
+    QList<bool> ConvertManyWithWordProcessor(const QStringList& sources, const QStringList& targets,
+                                             QStringList& errors);
+    /// Imports pre-structured rich-text and Word files into the group (0:
+    /// top level), each file all or nothing (command 20019).
+    void ImportStructuredTexts(qint32 group);
+    /// Makes a new project beside an exported XML project (its name, made
+    /// unique, with the project extension) and imports the file into it.
+    bool ImportXmlProject(const QString& path);
+    /// Asks for an exported XML project and imports it (File, Import).
+    void OnImportXmlProject();
+    /// Makes a new project beside a foreign ".nvp" project and imports it
+    /// through the SQL Server set up in the settings (password asked).
+    bool ImportNvpProject(const QString& path);
+    /// Makes and opens a new project at the path, made unique first.
+    bool LoadNewProjectAt(QString target);
+    /// Imports files and folders as documents into the group (0: top level);
+    /// without paths the user is asked for files. `paths` and `ids` as
+    /// DocumentFileImport::Run takes them. Nothing without an open project.
+    void ImportDocumentFiles(qint32 group, QStringList* paths, QList<qint32>* ids, bool noSizeQuestion);
+    /// The group that takes documents imported on a node of the document
+    /// tree: the group itself, a document's group, else the top level.
+    qint32 ImportGroupOf(qint32 nodeKind, qint32 id) const;
+    /// Writes the stop list as UTF-16 text; false (with a message) when the
+    /// file cannot be written, or is there but could not be read the last
+    /// time LoadWordList tried it (it then stays as it is).
+    bool SaveWordListText(const QString& path);
+    /// Reads the stop list from a text file, with or without an open
+    /// project (the list outlives projects); false when it cannot be read.
+    bool LoadWordList(const QString& path);
+    void OnNewProject();
+    /// Merges another project into the open one (all or nothing).
+    void OnAddProject();
+    void OnOpenProject();
+    void OnBackupProject();
+    /// Opens entry 1 to 5 of the recent list (commands 33028 to 33032).
+    void OnOpenRecent(int commandId);
+    /// Offers the automatic backup when it is due.
+    void BackupProject();
+    /// The folder of the last opened project.
+    const QString& LastProjectFolder() const { return m_lastFolder; }
+
+private:
+    void FillRecentMenu();
+    bool LoadProject(std::unique_ptr<ProjectDataEngine> engine, bool withWaitWindow, bool legacy);
+    std::unique_ptr<ProjectDataEngine> OpenProjectEngine(const QString& path);
+    std::unique_ptr<ProjectDataEngine> CreateProject(const QString& path);
+    bool CopyProjectTo(const QString& target, QString& error);
+
+    CMainFrame& m_frame;
+    QString m_lastFolder;
+    QSet<QString> m_unreadWordLists;  // word-list files that are there but could not be read
+};
