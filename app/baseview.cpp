@@ -19,6 +19,38 @@ namespace {
 
 enum class Glyph { Hide, Maximise, Restore, Search };
 
+/// The pictures of the segments pane's own caption commands; false for
+/// other commands.
+bool DrawSegmentsGlyph(QPainter& painter, int commandId)
+{
+    switch (commandId) {
+    case SegmentsCommand::CodingList:   // a list of codings: rows, each with its code's bar
+        for (int y : {3, 7, 11}) {
+            painter.drawLine(2, y - 1, 2, y + 2);
+            painter.drawLine(5, y, 13, y);
+        }
+        painter.drawLine(5, 13, 10, 13);
+        return true;
+    case SegmentsCommand::ExportHtml:   // a web page: a globe
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.drawEllipse(QRectF(1.5, 1.5, 12, 12));
+        painter.drawEllipse(QRectF(5, 1.5, 5, 12));
+        painter.drawLine(QPointF(7.5, 1.5), QPointF(7.5, 13.5));
+        painter.drawLine(QPointF(2, 5.5), QPointF(13, 5.5));
+        painter.drawLine(QPointF(2, 9.5), QPointF(13, 9.5));
+        return true;
+    case SegmentsCommand::ExportTable:   // a table
+        painter.drawRect(1, 3, 13, 10);
+        painter.drawLine(1, 6, 14, 6);
+        painter.drawLine(1, 9, 14, 9);
+        painter.drawLine(5, 3, 5, 13);
+        painter.drawLine(10, 3, 10, 13);
+        return true;
+    default:
+        return false;
+    }
+}
+
 /// The 16 × 16 white picture of a pane's caption command.
 QIcon CommandIcon(int commandId)
 {
@@ -48,14 +80,10 @@ QIcon CommandIcon(int commandId)
         painter.drawLine(10, 3, 13, 3);
         painter.drawLine(13, 3, 13, 6);
         break;
-    case 600:     // prints
+    case 600:     // prints, the browser's too
     case 602:
+    case 604:
     case 606:
-        painter.drawRect(4, 2, 7, 4);
-        painter.drawRect(1, 6, 13, 5);
-        painter.drawRect(4, 9, 7, 5);
-        break;
-    case 604:     // the browser's print
         painter.drawRect(4, 2, 7, 4);
         painter.drawRect(1, 6, 13, 5);
         painter.drawRect(4, 9, 7, 5);
@@ -64,28 +92,6 @@ QIcon CommandIcon(int commandId)
     case ID_OBJ_CODESYS_SEARCH:
         painter.drawEllipse(2, 2, 7, 7);
         painter.drawLine(8, 8, 13, 13);
-        break;
-    case SegmentsCommand::CodingList:   // a list of codings: rows, each with its code's bar
-        for (int y : {3, 7, 11}) {
-            painter.drawLine(2, y - 1, 2, y + 2);
-            painter.drawLine(5, y, 13, y);
-        }
-        painter.drawLine(5, 13, 10, 13);
-        break;
-    case SegmentsCommand::ExportHtml:   // a web page: a globe
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.drawEllipse(QRectF(1.5, 1.5, 12, 12));
-        painter.drawEllipse(QRectF(5, 1.5, 5, 12));
-        painter.drawLine(QPointF(7.5, 1.5), QPointF(7.5, 13.5));
-        painter.drawLine(QPointF(2, 5.5), QPointF(13, 5.5));
-        painter.drawLine(QPointF(2, 9.5), QPointF(13, 9.5));
-        break;
-    case SegmentsCommand::ExportTable:   // a table
-        painter.drawRect(1, 3, 13, 10);
-        painter.drawLine(1, 6, 14, 6);
-        painter.drawLine(1, 9, 14, 9);
-        painter.drawLine(5, 3, 5, 13);
-        painter.drawLine(10, 3, 10, 13);
         break;
     case 614:     // the browser's save: a disk
         painter.drawRect(2, 2, 11, 11);
@@ -100,7 +106,8 @@ QIcon CommandIcon(int commandId)
         painter.drawPolygon(QPolygon({QPoint(11, 7), QPoint(14, 7), QPoint(12, 9)}));
         break;
     default:
-        painter.drawEllipse(5, 5, 5, 5);
+        if (!DrawSegmentsGlyph(painter, commandId))
+            painter.drawEllipse(5, 5, 5, 5);
         break;
     }
     return QIcon(picture);

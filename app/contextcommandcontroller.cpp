@@ -385,7 +385,7 @@ void ContextCommands::RunDocumentGroup(CKorDoc& document, int id)
                 m_frame.EnterEditMode();
         }
         break;
-    case ID_NEW_MEDIATEXT: m_frame.NewMediaTranscript(group); break;
+    case ID_NEW_MEDIATEXT: m_frame.Options().NewMediaTranscript(group); break;
     case ID_OBJ_TEXTGROUP_DELETE:
         ConfirmedDelete(document, TopicId::DocumentGroups, item, ContextText::DeleteGroup);
         break;
@@ -558,8 +558,8 @@ void ContextCommands::RunMemo(CKorDoc& document, int id)
     if (memo <= 0)
         return;
     m_frame.OpenMemo(memo);
-    if (id == ID_OBJ_MEMO_OPEN && m_frame.m_browser)
-        m_frame.m_browser->UpdateStripeHotItem();
+    if (id == ID_OBJ_MEMO_OPEN && m_frame.BrowserWindow())
+        m_frame.BrowserWindow()->UpdateStripeHotItem();
 }
 
 qint32 ContextCommands::NewContextMemo(CKorDoc& document)
@@ -610,8 +610,8 @@ void ContextCommands::DeleteMemos(CKorDoc& document)
     document.DeleteItems(items);
     m_target.selection.clear();
     m_frame.UpdateStatusBar();
-    if (m_frame.m_browser)
-        m_frame.m_browser->UpdateStripeHotItem();
+    if (m_frame.BrowserWindow())
+        m_frame.BrowserWindow()->UpdateStripeHotItem();
 }
 
 void ContextCommands::RunGeoLink(CKorDoc& document, int)
@@ -660,7 +660,7 @@ void ContextCommands::RunWordLists(CKorDoc& document, int id)
 bool ContextCommands::MemoPlace(qint32& document, qint32& position, qint32& paragraph) const
 {
     const ContextTarget& target = m_target;
-    TextCoderWindow* browser = m_frame.m_browser;
+    TextCoderWindow* browser = m_frame.BrowserWindow();
     // The retrieved segments' memo margin has the same id: the click must
     // lie in the browser's.
     const CChartWndE* margin = browser ? browser->MemoMargin() : nullptr;

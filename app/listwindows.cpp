@@ -166,20 +166,30 @@ bool CListWindows::OnCommand(int id)
     if (!m_owner || !m_document || !m_document->GetEngine())
         return true;
     const Kind kind = Kind(kindIndex);
-    const TopicDatabase& db = m_document->GetDatabase();
-    const auto allKeys = [&db](qint32 topic) {
-        QList<qint32> keys;
-        db.GetAllKeys(topic, keys);
-        return keys;
-    };
     // Windows that are only brought back while they exist.
     if ((kind == Words || kind == Overview) && m_windows[kind]) {
         Raise(m_windows[kind]);
         return true;
     }
     BeginWait();
-    ObjectListWindow* window = nullptr;
     bool wasOpen = m_windows[kind];
+    ObjectListWindow* window = OpenListWindow(id, kind, wasOpen);
+    if (window && !m_windows[kind].isNull() && !wasOpen)
+        ShowNew(kind, window);
+    EndWait();
+    return true;
+}
+
+ObjectListWindow* CListWindows::OpenListWindow(int id, Kind kind, bool& wasOpen)
+{
+    using namespace ListWindowCommand;
+    const TopicDatabase& db = m_document->GetDatabase();
+    const auto allKeys = [&db](qint32 topic) {
+        QList<qint32> keys;
+        db.GetAllKeys(topic, keys);
+        return keys;
+    };
+    ObjectListWindow* window = nullptr;
     switch (id) {
     case MemosList:
         window = Open(kind, TopicId::Memos, allKeys(TopicId::Memos), LoadString(ListText::AllObjects), false);
@@ -240,10 +250,7 @@ bool CListWindows::OnCommand(int id)
         break;
     default: break;
     }
-    if (window && !m_windows[kind].isNull() && !wasOpen)
-        ShowNew(kind, window);
-    EndWait();
-    return true;
+    return window;
 }
 
 ObjectListWindow* CListWindows::ShowObjectList(Kind kind, qint32 topic, qint32 originKind, qint32 originId,

@@ -91,6 +91,9 @@ private:
     /// The word list window's selected words into the dictionary window's
     /// selected category; the word list's selection is emptied.
     void AddSelectedWordsToCategory();
+    /// The list window of a list command, made or filled for the project;
+    /// wasOpen turns false when a window was replaced.
+    ObjectListWindow* OpenListWindow(int id, Kind kind, bool& wasOpen);
 
     QWidget* m_frame;
     CKorDoc* m_document;

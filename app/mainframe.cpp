@@ -15,6 +15,8 @@
 #include "app/splash.h"
 #include "app/splitterwndex.h"
 #include "app/toolcommands.h"
+#include "app/optionsids.h"
+#include "panes/listids.h"
 #include "browser/browserids.h"
 #include "browser/framebrowser.h"
 #include "browser/mediaplayer.h"
@@ -44,6 +46,7 @@
 #include "visual/modelerdlg.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
@@ -165,6 +168,74 @@ void SetFirstSize(QSplitter* splitter, int first)
     splitter->setSizes({first, std::max(extent - first - splitter->handleWidth(), 1)});
 }
 
+constexpr int kPaneCommands[] = {CommandId::PaneDocumentTree, CommandId::PaneCodeTree, CommandId::PaneDocumentBrowser,
+                                 CommandId::PaneRetrievedSegments};
+
+/// The File menu after the project entries: exports, prints, imports, exit.
+void FillFileMenu(CCommandManager& commands, QMenu* file)
+{
+    QMenu* exports = commands.CreateMenu(200006, file);
+    for (int id : {612, 613, 614, 616, 611, 658, 618, 619, 620, 621, 622})
+        exports->addAction(commands.Action(id));
+    exports->addAction(commands.Action(TableCommand::ExportDocumentVariables));
+    exports->addAction(commands.Action(TableCommand::ExportCodeVariables));
+    file->addMenu(exports);
+    QMenu* prints = commands.CreateMenu(200007, file);
+    for (int id : {600, 602, 604, 606, 608, 610})
+        prints->addAction(commands.Action(id));
+    file->addMenu(prints);
+    QMenu* imports = commands.CreateMenu(ImportsText::ImportMenu, file);
+    for (int id : {TreeCommand::ImportDocuments, ImportsCommand::StructuredTexts, ImportsText::XmlImportCommand})
+        imports->addAction(commands.Action(id));
+    imports->addSeparator();
+    imports->addAction(commands.Action(TableCommand::ImportDocumentVariables));
+    file->insertMenu(exports->menuAction(), imports);
+    file->addSeparator();
+    file->addAction(commands.Action(CommandId::AppExit));
+}
+
+/// The Window menu: panes, lists, tool windows; the media bar's toggle is
+/// made where it stands in the menu.
+void FillWindowMenu(CCommandManager& commands, QMenu* window, const std::function<QAction*()>& mediaToggle)
+{
+    for (int id : kPaneCommands)
+        window->addAction(commands.Action(id));
+    window->addSeparator();
+    for (int id : {NavigationCommand::ShowDocumentTree, NavigationCommand::ShowCodeTree,
+                   NavigationCommand::ShowDocumentBrowser, NavigationCommand::ShowRetrievedSegments})
+        window->addAction(commands.Action(id));
+    window->addSeparator();
+    for (int id : {ListWindowCommand::DocumentsList, ListWindowCommand::CodesList, ListWindowCommand::CodingsList,
+                   ListWindowCommand::MemosList, ListWindowCommand::DocumentVariables,
+                   ListWindowCommand::CodeVariables, ListWindowCommand::SearchHitsList, ListWindowCommand::WordList,
+                   ListWindowCommand::OverviewList, ListWindowCommand::GeoLinkList, ListWindowCommand::Dictionary})
+        window->addAction(commands.Action(id));
+    window->addAction(commands.Action(FrameModelerCommand::Open));
+    window->addAction(commands.Action(BrowserCommand::CodeToolWindow));
+    window->addAction(commands.Action(CommandId::RetrievalFunction));
+    window->addAction(commands.Action(CommandId::ShowSegmentMemos));
+    window->addAction(commands.Action(33234));
+    window->addAction(mediaToggle());
+    window->addAction(commands.Action(ConditionCommand::ActivateDocuments));
+    window->addAction(commands.Action(ToolCommand::EditIdListAtPointer));
+    window->addAction(commands.Action(ConditionCommand::InterCoder));
+}
+
+void FillAnalysisMenu(CCommandManager& commands, QMenu* analysis)
+{
+    for (int id : {FindCommand::Find, FindCommand::FindExtended})
+        analysis->addAction(commands.Action(id));
+    analysis->addSeparator();
+    for (int id : {FindCommand::Crosstabs, FindCommand::QuoteMatrix})
+        analysis->addAction(commands.Action(id));
+    analysis->addSeparator();
+    for (int id : {WordFreqCommand::WordCounter, WordFreqCommand::GoList, WordFreqCommand::TagCloud,
+                   WordFreqCommand::StopList})
+        analysis->addAction(commands.Action(id));
+    analysis->addSeparator();
+    analysis->addAction(commands.Action(ChartFrameCommand::Typology));
+}
+
 }  // namespace
 
 CMainFrame::CMainFrame(ICommandTarget* app, CKorDoc* document)
@@ -172,6 +243,16 @@ CMainFrame::CMainFrame(ICommandTarget* app, CKorDoc* document)
       m_settings(FrameSettings::Load(PrivateProfile(g_program.ProfilePath)))
 {
     m_context = std::make_unique<ContextCommands>(*this);
+    m_requests = std::make_unique<RequestRouter>(*this);
+    // The controllers only keep the frame: the parts made below may call them.
+    m_find = std::make_unique<FindController>(*this);
+    m_print = std::make_unique<PrintController>(*this);
+    m_retrieval = std::make_unique<RetrievalController>(*this);
+    m_dialogs = std::make_unique<DialogController>(*this);
+    m_trees = std::make_unique<TreeController>(*this);
+    m_project = std::make_unique<ProjectController>(*this);
+    m_options = std::make_unique<OptionsController>(*this);
+    m_panes = std::make_unique<PaneController>(*this);
     setWindowTitle(g_program.AppTitle);
     m_commands.SetRoute([this] { return CommandRoute(); });
     m_listWindows = std::make_unique<CListWindows>(this, document);
@@ -179,12 +260,6 @@ CMainFrame::CMainFrame(ICommandTarget* app, CKorDoc* document)
     m_wordFreq = std::make_unique<CWordFreqCommands>(this, document);
     m_wordFreq->ApplyModuleSettings(PrivateProfile(g_program.ProfilePath));
     m_charts = std::make_unique<CChartCommands>(this);
-    m_find = std::make_unique<FindController>(*this);
-    m_print = std::make_unique<PrintController>(*this);
-    m_retrieval = std::make_unique<RetrievalController>(*this);
-    m_dialogs = std::make_unique<DialogController>(*this);
-    m_trees = std::make_unique<TreeController>(*this);
-    m_project = std::make_unique<ProjectController>(*this);
     BuildHandlers();
     if (document)
         document->SetStoredModelFiles([this] { return m_trees->StoredModelReferences(); });
@@ -257,62 +332,13 @@ void CMainFrame::BuildMenus()
 {
     QMenu* file = m_commands.CreateMenu(AppText::MenuFile, this);
     m_project->BuildProjectMenu(file);
-    QMenu* exports = m_commands.CreateMenu(200006, file);
-    for (int id : {612, 613, 614, 616, 611, 658, 618, 619, 620, 621, 622})
-        exports->addAction(m_commands.Action(id));
-    exports->addAction(m_commands.Action(TableCommand::ExportDocumentVariables));
-    exports->addAction(m_commands.Action(TableCommand::ExportCodeVariables));
-    file->addMenu(exports);
-    QMenu* prints = m_commands.CreateMenu(200007, file);
-    for (int id : {600, 602, 604, 606, 608, 610})
-        prints->addAction(m_commands.Action(id));
-    file->addMenu(prints);
-    QMenu* imports = m_commands.CreateMenu(ImportsText::ImportMenu, file);
-    for (int id : {TreeCommand::ImportDocuments, ImportsCommand::StructuredTexts, ImportsText::XmlImportCommand})
-        imports->addAction(m_commands.Action(id));
-    imports->addSeparator();
-    imports->addAction(m_commands.Action(TableCommand::ImportDocumentVariables));
-    file->insertMenu(exports->menuAction(), imports);
-    file->addSeparator();
-    file->addAction(m_commands.Action(CommandId::AppExit));
+    FillFileMenu(m_commands, file);
     menuBar()->addMenu(file);
     QMenu* window = m_commands.CreateMenu(AppText::MenuWindow, this);
-    const int paneCommands[] = {CommandId::PaneDocumentTree, CommandId::PaneCodeTree, CommandId::PaneDocumentBrowser,
-                                CommandId::PaneRetrievedSegments};
-    for (int id : paneCommands)
-        window->addAction(m_commands.Action(id));
-    window->addSeparator();
-    for (int id : {NavigationCommand::ShowDocumentTree, NavigationCommand::ShowCodeTree,
-                   NavigationCommand::ShowDocumentBrowser, NavigationCommand::ShowRetrievedSegments})
-        window->addAction(m_commands.Action(id));
-    window->addSeparator();
-    for (int id : {ListWindowCommand::DocumentsList, ListWindowCommand::CodesList, ListWindowCommand::CodingsList,
-                   ListWindowCommand::MemosList, ListWindowCommand::DocumentVariables,
-                   ListWindowCommand::CodeVariables, ListWindowCommand::SearchHitsList, ListWindowCommand::WordList,
-                   ListWindowCommand::OverviewList, ListWindowCommand::GeoLinkList, ListWindowCommand::Dictionary})
-        window->addAction(m_commands.Action(id));
-    window->addAction(m_commands.Action(FrameModelerCommand::Open));
-    window->addAction(m_commands.Action(BrowserCommand::CodeToolWindow));
-    window->addAction(m_commands.Action(CommandId::RetrievalFunction));
-    window->addAction(m_commands.Action(CommandId::ShowSegmentMemos));
-    window->addAction(m_commands.Action(33234));
-    window->addAction(BuildMediaToolBar()->toggleViewAction());
-    window->addAction(m_commands.Action(ConditionCommand::ActivateDocuments));
-    window->addAction(m_commands.Action(ToolCommand::EditIdListAtPointer));
-    window->addAction(m_commands.Action(ConditionCommand::InterCoder));
+    FillWindowMenu(m_commands, window, [this] { return BuildMediaToolBar()->toggleViewAction(); });
     menuBar()->addMenu(window);
     QMenu* analysis = m_commands.CreateMenu(FindText::AnalysisMenu, this);
-    for (int id : {FindCommand::Find, FindCommand::FindExtended})
-        analysis->addAction(m_commands.Action(id));
-    analysis->addSeparator();
-    for (int id : {FindCommand::Crosstabs, FindCommand::QuoteMatrix})
-        analysis->addAction(m_commands.Action(id));
-    analysis->addSeparator();
-    for (int id : {WordFreqCommand::WordCounter, WordFreqCommand::GoList, WordFreqCommand::TagCloud,
-                   WordFreqCommand::StopList})
-        analysis->addAction(m_commands.Action(id));
-    analysis->addSeparator();
-    analysis->addAction(m_commands.Action(ChartFrameCommand::Typology));
+    FillAnalysisMenu(m_commands, analysis);
     menuBar()->addMenu(analysis);
     m_commands.Action(WordFreqCommand::FrequencyVariables);  // by its key only
     QMenu* visual = m_commands.CreateMenu(kVisualMenuTextId, this);
@@ -323,14 +349,14 @@ void CMainFrame::BuildMenus()
     QMenu* help = m_commands.CreateMenu(AppText::MenuHelp, this);
     help->addAction(m_commands.Action(CommandId::AppAbout));
     menuBar()->addMenu(help);
-    BuildOptionsMenus(help);
+    m_options->BuildOptionsMenus(help);
 
     // The frame's own bars start at their edge.
     auto* bar = new CommandToolBar(LoadString(AppText::FrameToolbar), this);
     bar->SetIndent(0);
     addToolBar(bar);
     bar->setObjectName(QStringLiteral("IDT_FRAME_%1").arg(kFrameToolbarId));
-    for (int id : paneCommands)
+    for (int id : kPaneCommands)
         bar->addAction(m_commands.Action(id));
     bar->addSeparator();
     m_quickCodeCombo = new QComboBox(bar);
@@ -628,8 +654,8 @@ void CMainFrame::BuildHandlers()
     target("wordfreq", [this] { return m_wordFreq.get(); });
     own("memo", &CMainFrame::OnMemoCommand, &CMainFrame::OnUpdateMemoCommand);
     target("charts", [this] { return m_charts.get(); });
-    own("panes", &CMainFrame::OnPaneCommand, &CMainFrame::OnUpdatePaneCommand);
-    own("options", &CMainFrame::OnOptionsCommand, &CMainFrame::OnUpdateOptionsCommand);
+    target("panes", [this] { return m_panes.get(); });
+    target("options", [this] { return m_options.get(); });
     own("tools", &CMainFrame::OnToolCommand, &CMainFrame::OnUpdateToolCommand);
     target("project", [this] { return m_project.get(); });
     target("dialogs", [this] { return m_dialogs.get(); });
@@ -677,43 +703,6 @@ QString CMainFrame::CommandClaimant(int id)
             return QString::fromLatin1(name);
     }
     return QStringLiteral("-");
-}
-
-bool CMainFrame::OnPaneCommand(int id)
-{
-    switch (id) {
-    case CommandId::PaneDocumentTree:
-    case CommandId::PaneCodeTree:
-    case CommandId::PaneDocumentBrowser:
-    case CommandId::PaneRetrievedSegments:
-        m_settings.buttonState = 1;
-        ArrangePanes(BitOf(HostOf(id)), true);
-        return true;
-    case FrameModelerCommand::Open:
-        m_trees->OnModeler();
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool CMainFrame::OnUpdatePaneCommand(CCmdUI& ui)
-{
-    switch (ui.id) {
-    case CommandId::PaneDocumentTree:
-    case CommandId::PaneCodeTree:
-    case CommandId::PaneDocumentBrowser:
-    case CommandId::PaneRetrievedSegments:
-        // The last pane shown cannot be hidden: its toggle rests.
-        ui.Enable(m_settings.viewState != BitOf(HostOf(ui.id)));
-        ui.SetCheck((m_settings.viewState & BitOf(HostOf(ui.id))) != 0);
-        return true;
-    case FrameModelerCommand::Open:
-        ui.Enable(true);
-        return true;
-    default:
-        return false;
-    }
 }
 
 bool CMainFrame::SaveSettings()
@@ -772,7 +761,7 @@ void CMainFrame::DeferredStartup(const QString& pendingProject)
         close();
         return;
     }
-    StartupUpdateCheck();
+    m_options->StartupUpdateCheck();
     emit StartupFinished(true);
 }
 
@@ -799,6 +788,43 @@ void CMainFrame::CloseProjectUI()
     LoadMedia(QString());
     m_document->ResetCaches();
     PumpUiMessages();
+}
+
+bool CMainFrame::ListCommand(ObjectListWindow* window, int commandId)
+{
+    Q_UNUSED(window);
+    if (commandId == ListCommand::NewFreeMemo) {
+        NewFreeMemo();
+        return true;
+    }
+    if (commandId == kMarkSearchHitsCommand) {
+        MarkSelectedSearchHits(window);
+        return true;
+    }
+    if (commandId == WordFreqCommand::FrequencyVariables)
+        return m_wordFreq->OnCommand(commandId);
+    if (commandId == WordFreqCommand::OverviewHits) {
+        // Every dictionary hit of the code-frequency table, unfiltered.
+        m_wordFreq->BuildWordTable(0, 0, 0);
+        return true;
+    }
+    if (commandId != OptionsCommand::SpinSettings)
+        return false;
+    m_options->OnSpinSettings();
+    return OptionsController::SpinSettingsChanged();
+}
+
+CKorDoc* CMainFrame::GetDocument() const
+{
+    return m_document && m_document->GetEngine() ? m_document : nullptr;
+}
+
+QString CMainFrame::ProjectIdentity() const
+{
+    const CKorDoc* document = GetDocument();
+    if (!document)
+        return {};
+    return QStringLiteral("%1|%2").arg(QCoreApplication::applicationPid()).arg(document->GetEngine()->GetPath());
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event)

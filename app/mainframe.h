@@ -6,8 +6,11 @@
 #include "app/contextmenus.h"
 #include "app/dialogcontroller.h"
 #include "app/findcontroller.h"
+#include "app/optionscontroller.h"
+#include "app/panecontroller.h"
 #include "app/printcontroller.h"
 #include "app/projectcontroller.h"
+#include "app/requestrouter.h"
 #include "app/retrievalcontroller.h"
 #include "app/treecontroller.h"
 #include "app/framesettings.h"
@@ -124,6 +127,9 @@ public:
     int OldViewState() const { return m_settings.oldViewState; }
     int ButtonState() const { return m_settings.buttonState; }
     CBaseView* ViewAt(View view) const { return m_views[view]; }
+    static int BitOf(View view);
+    /// The view that hosts a pane toggle's content under the current option 12.
+    View HostOf(int contentCommandId) const;
     /// The view with a pane command id (32769 to 32772); null for others.
     CBaseView* ViewOf(int paneCommandId) const;
     /// The pane a view command id hosts under the current option 12.
@@ -199,25 +205,28 @@ public:
     /// The retrieval commands and the retrieval-function dialog.
     RetrievalController& Retrieval() { return *m_retrieval; }
 
-    // ---- Requests of the panes (mainframe_router.cpp) -------------------------
+    // ---- Requests of the panes (requestrouter.cpp) -----------------------------
     /// The open project's document; null while no project is open, and then
     /// no request is answered.
     CKorDoc* GetDocument() const;
     /// Answers a request record by its code; false when nothing was routed
     /// (no project is open, or a code nobody answers), and the answer
     /// fields then keep the sender's presets.
-    bool RouteRequest(NotifyHead& record);
-    void Request(NotifyHead& record) override { RouteRequest(record); }
+    bool RouteRequest(NotifyHead& record) { return m_requests->Route(record); }
+    void Request(NotifyHead& record) override { m_requests->Route(record); }
     /// The running program and the open project's file; empty while none
     /// is open.
     QString ProjectIdentity() const override;
     /// A frame handler for a code the router hands on unchanged (opening an
     /// item, performing a drop); an empty one removes it.
-    using RequestHandler = std::function<void(NotifyHead& record)>;
-    void SetRequestHandler(RequestCode code, RequestHandler handler);
+    using RequestHandler = RequestRouter::Handler;
+    void SetRequestHandler(RequestCode code, RequestHandler handler)
+    {
+        m_requests->SetRequestHandler(code, std::move(handler));
+    }
     /// The drop test: writes the answer (0 refused, 1 copy, 2 move) and
     /// returns whether it is not 0.
-    bool TestDrop(DropNotifyInfo& info);
+    bool TestDrop(DropNotifyInfo& info) { return m_requests->TestDrop(info); }
     /// The document browser; not owned, null while there is none.
     void SetBrowser(IFrameBrowser* browser) { m_browserAccess = browser; }
     IFrameBrowser* Browser() const { return m_browserAccess; }
@@ -378,40 +387,13 @@ public:
     /// store; true when it has none. False when the store failed.
     bool CloseMemoTab(qint32 memo, bool store);
 
-    // ---- The program's settings (mainframe_options.cpp) ------------------------
-    /// The program options in the properties dialog, then what follows from
-    /// the changed ones (ApplyProgramOptions).
-    void OnOptions();
-    /// The follow-ups of changed program options, in order: code-tree check
-    /// column, status bar, externals folder (made, its files moved or
-    /// copied after a question), one restart notice, the default weight
-    /// rewritten in the codings, the player's rate and rewind, the options
-    /// file saved; the marks are cleared.
-    void ApplyProgramOptions(const QString& previousExternalsFolder, qint32 previousDefaultWeight);
-    /// The default weight (option) changed from previous: codings of the old
-    /// default weight take the new one, and a weight filter retrieves again.
-    void ApplyDefaultWeight(qint32 previous);
-    /// The default weight asked for (status bar), applied and saved.
-    void EditDefaultWeight();
-    /// The dictionary options; changed separators apply at once.
-    void OnQntOptions();
-    /// The print and export options; the options file is saved when they changed.
-    void OnOptionsLayout();
-    /// Writes the language and restarts with the open project after an
-    /// ordinary close; the current language does nothing.
-    void OnLanguage(int commandId);
-    void OnUserName();
-    /// The search-hit extent of the retrieval settings; true after OK.
-    bool OnSpinSettings();
-    /// Whether the last extent dialog ended with OK (the lists ask it).
-    static bool SpinSettingsChanged();
+    // ---- The program's settings (optionscontroller.cpp) ----------------------
+    /// The options, language, user name, update check and document properties.
+    OptionsController& Options() { return *m_options; }
+    /// For the help's navigation commands.
+    void OnOptionsLayout() { m_options->OnOptionsLayout(); }
     /// Search hits ask for the extent before they are coded or exported.
     bool ListCommand(ObjectListWindow* window, int commandId) override;
-    /// Asks the release server for a newer release; quiet shows nothing
-    /// unless one is offered.
-    void CheckForUpdate(bool quiet);
-    /// The properties of a document (kind 5) in the properties dialog.
-    void ShowTextProperties(qint32 nodeKind, qint32 item);
 
     // ---- Memo lists, activation, coding actions, links and tools (mainframe_tools.cpp)
     /// The popup of recent coding actions or of co-occurring codes while it
@@ -531,11 +513,6 @@ private:
     void ApplyLayout();
     void DeferredStartup(const QString& pendingProject);
     void BuildSegmentsPane();
-    // Routed requests.
-    void OnRequestItemActivate(IdListNotifyInfo& info);
-    void ActivateItem(const IdListNotifyInfo& info);
-    void FollowItem(const IdListNotifyInfo& info);
-    void OpenDocumentOf(qint32 document);
     // Media player.
     CMediaToolBar* BuildMediaToolBar();
     void SetupMediaPlayer();
@@ -558,24 +535,6 @@ private:
     void OnMediaStamp(bool atCaret = false);
     void ShowMediaMarkList(bool open);
     void ShowVideoWindow(bool show);
-    static int BitOf(View view);
-    void BuildOptionsMenus(QMenu* help);
-    /// The quiet update check after the first project opened, when the
-    /// options ask for it and the last check is old enough; it runs in the
-    /// background.
-    void StartupUpdateCheck();
-    void OfferNewerRelease(const QString& installed, const QString& offered);
-    bool OnOptionsCommand(int id);
-    bool OnUpdateOptionsCommand(CCmdUI& ui);
-    void ApplyTextProperties(CKorDoc& document, qint32 item, RowBuffer& row, const CPropertyList& list);
-    void StoreWholeMediaMark(CKorDoc& document, qint32 item, qint64 duration);
-public:
-    /// A new document in the group for transcribing a media file the user
-    /// picks, with one media mark over the file's whole length; shown and
-    /// opened for writing. A file without a playable length makes nothing.
-    void NewMediaTranscript(qint32 group);
-private:
-    void ReportExternalFile(const QString& name);
     /// The browser shows a document in a visible pane: its zoom can be seen.
     bool BrowserZoomable() const;
     void BuildToolCommands();
@@ -608,10 +567,6 @@ private:
     void ExportListRtf(ObjectListWindow* window, const QList<qint32>& keys, const QString& path);
     /// The selected rows of the search-hit list are marked.
     void MarkSelectedSearchHits(ObjectListWindow* window);
-    View HostOf(int contentCommandId) const;
-    /// The pane toggles and the Modeler window.
-    bool OnPaneCommand(int id);
-    bool OnUpdatePaneCommand(CCmdUI& ui);
     /// The frame's own handlers, asked in order by OnCommand and
     /// OnUpdateCommand.
     struct FrameHandler {
@@ -641,6 +596,8 @@ private:
     std::unique_ptr<DialogController> m_dialogs;
     std::unique_ptr<TreeController> m_trees;
     std::unique_ptr<ProjectController> m_project;
+    std::unique_ptr<OptionsController> m_options;
+    std::unique_ptr<PaneController> m_panes;
     IWaitWindowHost* m_previousWaitHost = nullptr;
 
     CQuickCodeList m_quickCodes;
@@ -663,7 +620,7 @@ private:
 
     // Requests and context menus.
     IFrameBrowser* m_browserAccess = nullptr;
-    QHash<int, RequestHandler> m_requestHandlers;
+    std::unique_ptr<RequestRouter> m_requests;
     std::unique_ptr<ContextCommands> m_context;
 
     // Media player, its windows and the foot switch.

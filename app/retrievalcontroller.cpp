@@ -84,7 +84,7 @@ void RetrievalController::OnStatusPaneCommand(int pane, int flag)
         m_frame.UpdateStatusBar();
     };
     switch (pane) {
-    case StatusPane::Weight: m_frame.EditDefaultWeight(); break;
+    case StatusPane::Weight: m_frame.Options().EditDefaultWeight(); break;
     case StatusPane::WeightFilter:
         // The right part edits the range of a filter that is on; the left
         // part switches the filter.

@@ -314,24 +314,20 @@ void CWordFreqCommands::ShowTagCloud()
         ShowWordList(kTagCloudListMode);
 }
 
-void CWordFreqCommands::ShowCodeFrequencies(qint32 kind, qint32 id)
+namespace {
+
+/// The documents of a document-tree node's scope, each once, in order.
+QList<qint32> ScopeDocuments(CKorDoc& document, qint32 kind, qint32 id)
 {
-    if (!m_document || !m_document->GetEngine())
-        return;
-    if (g_frequenciesRunning) {
-        ShowMessage(LoadString(kFrequencyRunning), MessageKind::Information);
-        return;
-    }
-    const TopicDatabase& db = m_document->GetDatabase();
-    // The scope's documents, each once, in order.
+    const TopicDatabase& db = document.GetDatabase();
     QList<qint32> documents;
-    const auto addDocument = [&documents](qint32 document) {
-        if (document > 0 && !documents.contains(document))
-            documents.append(document);
+    const auto addDocument = [&documents](qint32 item) {
+        if (item > 0 && !documents.contains(item))
+            documents.append(item);
     };
     const auto addMembers = [&](const QList<qint32>& members) {
         for (const qint32 member : members)
-            addDocument(m_document->GetSetMemberDocument(member));
+            addDocument(document.GetSetMemberDocument(member));
     };
     QList<qint32> keys;
     switch (kind) {
@@ -344,6 +340,21 @@ void CWordFreqCommands::ShowCodeFrequencies(qint32 kind, qint32 id)
         break;
     default: db.GetAllKeys(TopicId::Documents, documents); break;
     }
+    return documents;
+}
+
+}  // namespace
+
+void CWordFreqCommands::ShowCodeFrequencies(qint32 kind, qint32 id)
+{
+    if (!m_document || !m_document->GetEngine())
+        return;
+    if (g_frequenciesRunning) {
+        ShowMessage(LoadString(kFrequencyRunning), MessageKind::Information);
+        return;
+    }
+    const TopicDatabase& db = m_document->GetDatabase();
+    const QList<qint32> documents = ScopeDocuments(*m_document, kind, id);
 
     QString chosen;
     m_document->ReadSetting(kCodesSetting, chosen);

@@ -118,7 +118,7 @@ TEST_F(OptionsCommands, TheOptionsDialogLooksAsRecorded)
         picture = modal->grab().toImage();
         qobject_cast<QDialog*>(modal)->reject();
     });
-    frame->OnOptions();
+    frame->Options().OnOptions();
     EXPECT_TRUE(testutil::MatchesReferenceImage(
         picture, QStringLiteral(KORVAN_TEST_DATA_DIR "/screenshots/options_dialog.png")));
 }
@@ -143,7 +143,7 @@ TEST_F(OptionsCommands, ANewExternalsFolderTakesTheOldFilesAlongAsAnswered)
         g_qdaOptions.SetString(QdaOption::ExternalsFolder, fresh);
         messages.AddAnswers({c.answer});
         messages.questions.clear();
-        frame->ApplyProgramOptions(old, g_qdaOptions.GetInt(QdaOption::DefaultWeight));
+        frame->Options().ApplyProgramOptions(old, g_qdaOptions.GetInt(QdaOption::DefaultWeight));
         ASSERT_EQ(messages.questions.size(), 1);
         EXPECT_TRUE(messages.questions[0].message.contains(fresh));
         EXPECT_TRUE(QDir(fresh).exists());
@@ -160,7 +160,7 @@ TEST_F(OptionsCommands, AnExternalsFolderThatCannotBeMadeIsReported)
     ASSERT_TRUE(WriteFile(dir.file(QStringLiteral("plain")), "x"));
     const QString bad = dir.file(QStringLiteral("plain/sub"));
     g_qdaOptions.SetString(QdaOption::ExternalsFolder, bad);
-    frame->ApplyProgramOptions(dir.path(), 0);
+    frame->Options().ApplyProgramOptions(dir.path(), 0);
     EXPECT_EQ(messages.texts.count(LoadString(OptionsText::FolderNotMade).arg(bad)), 1);
     EXPECT_TRUE(messages.questions.isEmpty());
 }
@@ -188,7 +188,7 @@ TEST_F(OptionsCommands, OptionsThatNeedARestartSayItOnce)
                 g_qdaOptions.SetInt(id, g_qdaOptions.GetInt(id) + 1);
         }
         messages.texts.clear();
-        frame->ApplyProgramOptions(g_qdaOptions.GetString(QdaOption::ExternalsFolder), 0);
+        frame->Options().ApplyProgramOptions(g_qdaOptions.GetString(QdaOption::ExternalsFolder), 0);
         EXPECT_EQ(CountTexts(OptionsText::RestartNeeded), c.notices) << c.changed.size();
     }
     g_qdaOptions.SetValueText(QdaOption::ResetProfileAtExit, QStringLiteral("0"));
@@ -209,7 +209,7 @@ TEST_F(OptionsCommands, ANewDefaultWeightRewritesTheCodingsOfTheOldOne)
     const qint32 other = coding(20);
     g_qdaOptions.SetValueText(QdaOption::DefaultWeight, QStringLiteral("10"));
     g_qdaOptions.SetInt(QdaOption::DefaultWeight, 55);
-    frame->ApplyProgramOptions(g_qdaOptions.GetString(QdaOption::ExternalsFolder), 10);
+    frame->Options().ApplyProgramOptions(g_qdaOptions.GetString(QdaOption::ExternalsFolder), 10);
     EXPECT_EQ(db().GetIntValue(TopicId::Codings, ofDefault, CodingField::Weight), 55);
     EXPECT_EQ(db().GetIntValue(TopicId::Codings, other, CodingField::Weight), 20);
     EXPECT_EQ(g_qdaOptions.GetInt(QdaOption::DefaultWeight), 55);
@@ -221,7 +221,7 @@ TEST_F(OptionsCommands, RateAndRewindGoToThePlayer)
 {
     Open();
     g_qdaOptions.SetInt(QdaOption::MediaRewind, 7);
-    frame->ApplyProgramOptions(g_qdaOptions.GetString(QdaOption::ExternalsFolder), 0);
+    frame->Options().ApplyProgramOptions(g_qdaOptions.GetString(QdaOption::ExternalsFolder), 0);
     ASSERT_NE(frame->MediaPlayer(), nullptr);
     EXPECT_EQ(frame->MediaPlayer()->RewindSeconds(), 7);
 }
@@ -236,14 +236,14 @@ TEST_F(OptionsCommands, ALanguageSwitchRestartsWithTheProjectAfterTheClose)
     Open(QStringLiteral("my projects/Field Study 2.kv4"));
     g_program.LanguageIndex = 1;
 
-    frame->OnLanguage(OptionsCommand::LanguageFirst + 1);   // the current one
+    frame->Options().OnLanguage(OptionsCommand::LanguageFirst + 1);   // the current one
     QCoreApplication::processEvents();
     EXPECT_TRUE(app.Exit().program.isEmpty());
     EXPECT_EQ(PrivateProfile(g_program.ProfilePath).GetInt(QStringLiteral("Basic"), QStringLiteral("LangMain"), -1),
               -1);
     EXPECT_TRUE(frame->isVisible());
 
-    frame->OnLanguage(OptionsCommand::LanguageFirst);
+    frame->Options().OnLanguage(OptionsCommand::LanguageFirst);
     EXPECT_EQ(PrivateProfile(g_program.ProfilePath).GetInt(QStringLiteral("Basic"), QStringLiteral("LangMain"), -1), 0);
     EXPECT_EQ(app.Exit().program, QCoreApplication::applicationFilePath());
     EXPECT_EQ(app.Exit().arguments, QStringList{folder + QStringLiteral("/Field Study 2.kv4")});
@@ -258,7 +258,7 @@ TEST_F(OptionsCommands, ALanguageSwitchWhoseCloseIsRefusedRestartsNothing)
     Open();
     g_program.LanguageIndex = 1;
     ASSERT_TRUE(ShowWaitWindow());   // work still running refuses the close
-    frame->OnLanguage(OptionsCommand::LanguageFirst + 3);
+    frame->Options().OnLanguage(OptionsCommand::LanguageFirst + 3);
     EXPECT_FALSE(app.Exit().program.isEmpty());
     QTest::qWait(50);
     EXPECT_TRUE(frame->isVisible());
@@ -365,7 +365,7 @@ TEST_F(OptionsCommands, TheUpdateCheckTellsWhatTheServerOffers)
         opened.clear();
         messages.AddAnswers(c.answers);
         frame ? void() : ShowFrame();
-        frame->CheckForUpdate(c.quiet);
+        frame->Options().CheckForUpdate(c.quiet);
         const QString question = LoadString(OptionsText::NewerRelease).arg(QStringLiteral("240113"),
                                                                            QStringLiteral("010214"));
         EXPECT_EQ(int(messages.texts.count(question)), c.questions) << c.name;
@@ -421,7 +421,7 @@ protected:
             grid->RefreshValues();
             QTest::mouseClick(qobject_cast<QPushButton*>(FindControl(dialog, 1)), Qt::LeftButton);
         });
-        frame->ShowTextProperties(NodeKind::Document, doc);
+        frame->Options().ShowTextProperties(NodeKind::Document, doc);
     }
     QString media;
 };
@@ -468,7 +468,7 @@ TEST_F(DocumentProperties, TheFlagAndTheLinksAreWrittenBack)
         grid->CellOf(grid->FindItem(QString(), LoadString(OptionsText::Link2)))->text = QString(400, u'x');
         QTest::mouseClick(qobject_cast<QPushButton*>(FindControl(dialog, 1)), Qt::LeftButton);
     });
-    frame->ShowTextProperties(NodeKind::Document, doc);
+    frame->Options().ShowTextProperties(NodeKind::Document, doc);
     EXPECT_EQ(db().GetIntValue(TopicId::Documents, doc, DocumentField::State) & 0x80, 0x80);
     const QString link = Field(TopicId::Documents, doc, DocumentField::ExtLink2);
     EXPECT_GT(link.size(), 0);
@@ -543,7 +543,7 @@ TEST_F(DocumentProperties, TheExtraButtonChecksTheExternalFileAndDeletesNothing)
         ASSERT_TRUE(dialog->ExtraButton()->isVisible());
         QTest::mouseClick(dialog->ExtraButton(), Qt::LeftButton);
     });
-    frame->ShowTextProperties(NodeKind::Document, doc);
+    frame->Options().ShowTextProperties(NodeKind::Document, doc);
     ASSERT_EQ(messages.texts.size(), 1);
     EXPECT_TRUE(messages.texts[0].contains(LoadString(OptionsText::ExternalAtStoredPath).arg(pdf)));
     EXPECT_TRUE(messages.texts[0].contains(LoadString(OptionsText::ExternalNothingDeleted)));
@@ -608,7 +608,7 @@ TEST_F(OptionsCommands, TheHitExtentSetsTheSharedChangedFlagOnlyOnOk)
         });
         // A search-hit list asks the frame before it codes or exports.
         EXPECT_EQ(frame->ListCommand(nullptr, OptionsCommand::SpinSettings), ok);
-        EXPECT_EQ(CMainFrame::SpinSettingsChanged(), ok);
+        EXPECT_EQ(OptionsController::SpinSettingsChanged(), ok);
     }
 }
 

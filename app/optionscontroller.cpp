@@ -4,6 +4,7 @@
 // properties.
 
 #include "app/mainframe.h"
+#include "app/optionscontroller.h"
 
 #include "app/framesettings.h"
 #include "app/listwindows.h"
@@ -14,6 +15,7 @@
 #include "app/wordfreqcommands.h"
 #include "browser/mediaplayer.h"
 #include "document/documentids.h"
+#include "document/documentproperties.h"
 #include "document/kordoc.h"
 #include "document/rowfields.h"
 #include "foundation/externalfiles.h"
@@ -54,13 +56,6 @@ using namespace rowfields;
 constexpr int kOptionsHelpTopic = 1056;
 constexpr int kDictionaryHelpTopic = 3008;
 constexpr int kDocumentHelpTopic = 1058;
-constexpr qint32 kDocumentFlag80 = 0x80;
-
-// The records of the document properties.
-namespace DocumentProperty {
-constexpr qint32 MediaGroup = 1, MediaFile = 2, LinksGroup = 3, Link1 = 4, Link2 = 5, Link3 = 6, MoreGroup = 7,
-                 Flag80 = 8, HasExternal = 9, ExternalFile = 10;
-}  // namespace DocumentProperty
 
 std::function<qint64(const QString&)>& DurationProbe()
 {
@@ -71,13 +66,6 @@ std::function<qint64(const QString&)>& DurationProbe()
 qint64 MeasureMedia(const QString& path)
 {
     return DurationProbe() ? DurationProbe()(path) : ProbeMediaDuration(path);
-}
-
-QString MediaTime(qint64 ms)
-{
-    const auto total = quint64(std::max<qint64>(ms, 0));
-    return QString::asprintf("%02u:%02u:%02u.%03u", unsigned(total / 3600000), unsigned(total / 60000 % 60),
-                             unsigned(total / 1000 % 60), unsigned(total % 1000));
 }
 
 // A failure to write the options file is told, never passed over.
@@ -100,19 +88,21 @@ void SetMediaDurationProbe(std::function<qint64(const QString&)> probe)
     DurationProbe() = std::move(probe);
 }
 
-void CMainFrame::BuildOptionsMenus(QMenu* help)
+void OptionsController::BuildOptionsMenus(QMenu* help)
 {
-    QMenu* tools = m_commands.CreateMenu(OptionsText::ToolsMenu, this);
-    tools->addAction(m_commands.Action(OptionsCommand::ProgramOptions));
-    tools->addAction(m_commands.Action(OptionsCommand::DictionaryOptions));
-    tools->addAction(m_commands.Action(OptionsCommand::SpinSettings));
-    tools->addAction(m_commands.Action(OptionsCommand::UserName));
+    QMenu* tools = m_frame.Commands().CreateMenu(OptionsText::ToolsMenu, &m_frame);
+    tools->addAction(m_frame.Commands().Action(OptionsCommand::ProgramOptions));
+    tools->addAction(m_frame.Commands().Action(OptionsCommand::DictionaryOptions));
+    tools->addAction(m_frame.Commands().Action(OptionsCommand::SpinSettings));
+    tools->addAction(m_frame.Commands().Action(OptionsCommand::UserName));
     // The languages are in the Window menu and on the language toolbar.
-    menuBar()->insertMenu(help->menuAction(), tools);
-    help->addAction(m_commands.Action(OptionsCommand::WebUpdate));
+    m_frame.menuBar()->insertMenu(help->menuAction(), tools);
+    help->addAction(m_frame.Commands().Action(OptionsCommand::WebUpdate));
 }
 
-bool CMainFrame::OnOptionsCommand(int id)
+OptionsController::OptionsController(CMainFrame& frame) : m_frame(frame) {}
+
+bool OptionsController::OnCommand(int id)
 {
     if (id >= OptionsCommand::LanguageFirst && id <= OptionsCommand::LanguageLast) {
         OnLanguage(id);
@@ -126,33 +116,33 @@ bool CMainFrame::OnOptionsCommand(int id)
     case OptionsCommand::WebUpdate: CheckForUpdate(false); return true;
     case OptionsCommand::DocumentProperties:
         // Until the context dispatcher carries it, the tree's node is taken here.
-        if (m_context->Target().kind != NodeKind::Document)
+        if (m_frame.GetContextTarget().kind != NodeKind::Document)
             return false;
-        ShowTextProperties(m_context->Target().kind, m_context->Target().item);
-        m_context->Target().Reset();
+        ShowTextProperties(m_frame.GetContextTarget().kind, m_frame.GetContextTarget().item);
+        m_frame.GetContextTarget().Reset();
         return true;
     default:
         return false;
     }
 }
 
-bool CMainFrame::OnUpdateOptionsCommand(CCmdUI& ui)
+bool OptionsController::OnUpdateCommand(CCmdUI& ui)
 {
     switch (ui.id) {
     case OptionsCommand::ProgramOptions:
     case OptionsCommand::DictionaryOptions:
     case OptionsCommand::UserName:
     case OptionsCommand::SpinSettings:
-        ui.Enable(GetDocument() != nullptr);
+        ui.Enable(m_frame.GetDocument() != nullptr);
         return true;
     case OptionsCommand::WebUpdate:
         // Nothing is installed by the check, so no administrator is needed.
         ui.Enable(true);
         return true;
     case OptionsCommand::DocumentProperties:
-        if (m_context->Target().kind != NodeKind::Document)
+        if (m_frame.GetContextTarget().kind != NodeKind::Document)
             return false;
-        ui.Enable(GetDocument() != nullptr);
+        ui.Enable(m_frame.GetDocument() != nullptr);
         return true;
     default:
         return false;
@@ -161,15 +151,15 @@ bool CMainFrame::OnUpdateOptionsCommand(CCmdUI& ui)
 
 // ---- Program and dictionary options -------------------------------------------
 
-void CMainFrame::OnOptions()
+void OptionsController::OnOptions()
 {
-    if (!GetDocument())
+    if (!m_frame.GetDocument())
         return;
     if (g_qdaOptions.GetString(QdaOption::ExternalsFolder).isEmpty())
         g_qdaOptions.SetValueText(QdaOption::ExternalsFolder, GetDefaultExternalsFolder());
     const QString previousFolder = g_qdaOptions.GetString(QdaOption::ExternalsFolder);
     const qint32 previousWeight = g_qdaOptions.GetInt(QdaOption::DefaultWeight);
-    CPropertiesDlg dialog(this, int(HelpKind::Program), kOptionsHelpTopic, HelpButtonTip, 0);
+    CPropertiesDlg dialog(&m_frame, int(HelpKind::Program), kOptionsHelpTopic, HelpButtonTip, 0);
     dialog.m_strTitle = LoadString(OptionsText::ProgramOptionsTitle);
     dialog.m_strSection = QStringLiteral("dlgKORVANProperties");
     dialog.SetList(&g_qdaOptions);
@@ -178,10 +168,10 @@ void CMainFrame::OnOptions()
     ApplyProgramOptions(previousFolder, previousWeight);
 }
 
-void CMainFrame::EditDefaultWeight()
+void OptionsController::EditDefaultWeight()
 {
     const qint32 previous = g_qdaOptions.GetInt(QdaOption::DefaultWeight);
-    NumberEntryDlg dialog(std::clamp(previous, 0, 100), 0, this);
+    NumberEntryDlg dialog(std::clamp(previous, 0, 100), 0, &m_frame);
     if (dialog.exec() != QDialog::Accepted || dialog.Value() == previous)
         return;
     g_qdaOptions.SetValueText(QdaOption::DefaultWeight, QString::number(dialog.Value()));
@@ -189,9 +179,9 @@ void CMainFrame::EditDefaultWeight()
     SaveOptionsOrSay();
 }
 
-void CMainFrame::ApplyDefaultWeight(qint32 previous)
+void OptionsController::ApplyDefaultWeight(qint32 previous)
 {
-    CKorDoc* document = GetDocument();
+    CKorDoc* document = m_frame.GetDocument();
     if (!document)
         return;
     CPropertyList& qda = g_qdaOptions;
@@ -206,16 +196,16 @@ void CMainFrame::ApplyDefaultWeight(qint32 previous)
     qda.SetValueText(QdaOption::DefaultWeight, QString::number(weight));
     if (changed && document->GetRetrievalSettings().weightFilter)
         document->RunRetrieval(document->GetRetrievalSettings(), RetrievalRun::Announce);
-    UpdateStatusBar();
+    m_frame.UpdateStatusBar();
 }
 
-void CMainFrame::ApplyProgramOptions(const QString& previousFolder, qint32 previousWeight)
+void OptionsController::ApplyProgramOptions(const QString& previousFolder, qint32 previousWeight)
 {
-    CKorDoc* document = GetDocument();
+    CKorDoc* document = m_frame.GetDocument();
     CPropertyList& qda = g_qdaOptions;
-    if (qda.IsItemModified(QdaOption::CodeTreeCheckColumn) && m_codeTree)
-        m_codeTree->SetCheckColumnWidth(qda.GetBool(QdaOption::CodeTreeCheckColumn));
-    UpdateStatusBar();
+    if (qda.IsItemModified(QdaOption::CodeTreeCheckColumn) && m_frame.CodeTree())
+        m_frame.CodeTree()->SetCheckColumnWidth(qda.GetBool(QdaOption::CodeTreeCheckColumn));
+    m_frame.UpdateStatusBar();
 
     if (qda.IsItemModified(QdaOption::ExternalsFolder)) {
         QString folder = qda.GetString(QdaOption::ExternalsFolder);
@@ -247,21 +237,21 @@ void CMainFrame::ApplyProgramOptions(const QString& previousFolder, qint32 previ
     if (qda.IsItemModified(QdaOption::DefaultWeight) && document)
         ApplyDefaultWeight(previousWeight);
 
-    if (m_mediaPlayer) {
+    if (CMediaPlayer* player = m_frame.MediaPlayer()) {
         if (qda.IsItemModified(QdaOption::MediaRate))
-            m_mediaPlayer->SetRate(qda.GetDouble(QdaOption::MediaRate));
+            player->SetRate(qda.GetDouble(QdaOption::MediaRate));
         if (qda.IsItemModified(QdaOption::MediaRewind))
-            m_mediaPlayer->SetRewindSeconds(qda.GetInt(QdaOption::MediaRewind));
+            player->SetRewindSeconds(qda.GetInt(QdaOption::MediaRewind));
     }
 
     SaveOptionsOrSay();
     qda.ClearModified();
 }
 
-void CMainFrame::OnOptionsLayout()
+void OptionsController::OnOptionsLayout()
 {
     constexpr int kLayoutTitle = 102077;
-    CPropertiesDlg dialog(this, int(HelpKind::Program), kOptionsHelpTopic, HelpButtonTip, 0);
+    CPropertiesDlg dialog(&m_frame, int(HelpKind::Program), kOptionsHelpTopic, HelpButtonTip, 0);
     dialog.m_strTitle = LoadString(kLayoutTitle);
     dialog.m_strSection = QStringLiteral("dlgPrnExpProperties");
     dialog.SetList(&g_prnexpOptions);
@@ -271,11 +261,11 @@ void CMainFrame::OnOptionsLayout()
     g_prnexpOptions.ClearModified();
 }
 
-void CMainFrame::OnQntOptions()
+void OptionsController::OnQntOptions()
 {
-    if (!GetDocument())
+    if (!m_frame.GetDocument())
         return;
-    CPropertiesDlg dialog(this, int(HelpKind::Dictionary), kDictionaryHelpTopic, HelpButtonTip, 0);
+    CPropertiesDlg dialog(&m_frame, int(HelpKind::Dictionary), kDictionaryHelpTopic, HelpButtonTip, 0);
     dialog.m_strTitle = LoadString(OptionsText::DictionaryOptionsTitle);
     dialog.m_strSection = QStringLiteral("dlgWordhoardProperties");
     dialog.SetList(&g_dictioOptions);
@@ -289,9 +279,9 @@ void CMainFrame::OnQntOptions()
 
 // ---- Language, user name, search-hit extent --------------------------------------
 
-void CMainFrame::OnLanguage(int commandId)
+void OptionsController::OnLanguage(int commandId)
 {
-    CKorDoc* document = GetDocument();
+    CKorDoc* document = m_frame.GetDocument();
     const int index = commandId - OptionsCommand::LanguageFirst;
     if (!document || index == g_program.LanguageIndex)
         return;
@@ -306,42 +296,42 @@ void CMainFrame::OnLanguage(int commandId)
         app->ScheduleRestart(project);
     // The close runs as the user's would; when it is refused (a question
     // cancelled, work still running) nothing restarts.
-    QTimer::singleShot(0, this, [this, app] {
-        if (!close() && app && CMainApp::Instance() == app)
+    QTimer::singleShot(0, &m_frame, [this, app] {
+        if (!m_frame.close() && app && CMainApp::Instance() == app)
             app->Exit() = ExitActions();
     });
 }
 
-void CMainFrame::OnUserName()
+void OptionsController::OnUserName()
 {
-    CKorDoc* document = GetDocument();
+    CKorDoc* document = m_frame.GetDocument();
     if (!document)
         return;
     const TopicDatabase& db = document->GetDatabase();
-    CUserNameDlg dialog(m_settings.users, db.GetUserName(), this);
+    CUserNameDlg dialog(m_frame.MutableSettings().users, db.GetUserName(), &m_frame);
     if (dialog.exec() != QDialog::Accepted)
         return;
     const QString name = dialog.CurrentUser().trimmed();
     if (!name.isEmpty())
         document->SetUserName(name);
-    if (m_logbook)
-        m_logbook->author = db.GetUserName();
-    m_settings.users = dialog.KnownUsers();
-    if (!db.GetUserName().isEmpty() && !m_settings.users.contains(db.GetUserName(), Qt::CaseInsensitive))
-        m_settings.users.append(db.GetUserName());
+    if (CLogbookDlg* logbook = m_frame.LogbookWindow())
+        logbook->author = db.GetUserName();
+    m_frame.MutableSettings().users = dialog.KnownUsers();
+    if (!db.GetUserName().isEmpty() && !m_frame.MutableSettings().users.contains(db.GetUserName(), Qt::CaseInsensitive))
+        m_frame.MutableSettings().users.append(db.GetUserName());
     if (!g_program.ProfilePath.isEmpty())
         PrivateProfile(g_program.ProfilePath)
-            .WriteString(QStringLiteral("User"), QStringLiteral("Users"), FormatUserList(m_settings.users));
+            .WriteString(QStringLiteral("User"), QStringLiteral("Users"), FormatUserList(m_frame.MutableSettings().users));
 }
 
-bool CMainFrame::OnSpinSettings()
+bool OptionsController::OnSpinSettings()
 {
-    CKorDoc* document = GetDocument();
+    CKorDoc* document = m_frame.GetDocument();
     if (!document)
         return false;
     g_spinSettingsChanged = false;
     OptionsRecord& settings = document->GetRetrievalSettings();
-    SpinOptionsDlg dialog(this);
+    SpinOptionsDlg dialog(&m_frame);
     dialog.m_choice = settings.hitExtent;
     dialog.m_first = settings.paragraphsBefore;
     dialog.m_second = settings.paragraphsAfter;
@@ -354,38 +344,14 @@ bool CMainFrame::OnSpinSettings()
     return true;
 }
 
-bool CMainFrame::SpinSettingsChanged()
+bool OptionsController::SpinSettingsChanged()
 {
-    return g_spinSettingsChanged;
-}
-
-bool CMainFrame::ListCommand(ObjectListWindow* window, int commandId)
-{
-    Q_UNUSED(window);
-    if (commandId == ListCommand::NewFreeMemo) {
-        NewFreeMemo();
-        return true;
-    }
-    if (commandId == kMarkSearchHitsCommand) {
-        MarkSelectedSearchHits(window);
-        return true;
-    }
-    if (commandId == WordFreqCommand::FrequencyVariables)
-        return m_wordFreq->OnCommand(commandId);
-    if (commandId == WordFreqCommand::OverviewHits) {
-        // Every dictionary hit of the code-frequency table, unfiltered.
-        m_wordFreq->BuildWordTable(0, 0, 0);
-        return true;
-    }
-    if (commandId != OptionsCommand::SpinSettings)
-        return false;
-    OnSpinSettings();
     return g_spinSettingsChanged;
 }
 
 // ---- Update check -------------------------------------------------------------
 
-void CMainFrame::CheckForUpdate(bool quiet)
+void OptionsController::CheckForUpdate(bool quiet)
 {
     const UpdateAddresses& addresses = GetUpdateAddresses();
     const QString installed = InstalledReleaseCode(g_program.BuildString);
@@ -409,14 +375,14 @@ void CMainFrame::CheckForUpdate(bool quiet)
     }
 }
 
-void CMainFrame::OfferNewerRelease(const QString& installed, const QString& offered)
+void OptionsController::OfferNewerRelease(const QString& installed, const QString& offered)
 {
     if (AskUser(LoadString(OptionsText::NewerRelease).arg(installed, offered), MessageButtons::YesNo,
                 MessageKind::Question, MessageAnswer::Yes) == MessageAnswer::Yes)
         OpenReleasePage(GetUpdateAddresses().releasePage);
 }
 
-void CMainFrame::StartupUpdateCheck()
+void OptionsController::StartupUpdateCheck()
 {
     if (!g_qdaOptions.GetBool(QdaOption::UpdateCheck) || g_program.ProfilePath.isEmpty())
         return;
@@ -431,8 +397,8 @@ void CMainFrame::StartupUpdateCheck()
         return;
     profile.WriteString(section, key, today.toString(Qt::ISODate));
     const QString installed = InstalledReleaseCode(g_program.BuildString);
-    auto* check = new CReleaseCheck(GetUpdateAddresses().releaseCheck, installed, 15000, this);
-    connect(check, &CReleaseCheck::Finished, this, [this, check, installed] {
+    auto* check = new CReleaseCheck(GetUpdateAddresses().releaseCheck, installed, 15000, &m_frame);
+    QObject::connect(check, &CReleaseCheck::Finished, &m_frame, [this, check, installed] {
         check->deleteLater();
         // Quiet: only a newer release is told.
         if (check->Result().outcome == ReleaseCheckResult::Newer)
@@ -442,9 +408,9 @@ void CMainFrame::StartupUpdateCheck()
 
 // ---- Document properties --------------------------------------------------------
 
-void CMainFrame::ShowTextProperties(qint32 nodeKind, qint32 item)
+void OptionsController::ShowTextProperties(qint32 nodeKind, qint32 item)
 {
-    CKorDoc* document = GetDocument();
+    CKorDoc* document = m_frame.GetDocument();
     if (!document || nodeKind != NodeKind::Document)
         return;
     const TopicDatabase& db = document->GetDatabase();
@@ -479,7 +445,7 @@ void CMainFrame::ShowTextProperties(qint32 nodeKind, qint32 item)
     add(HasExternal, OptionsText::HasExternalSource, PropertyType::Boolean, QString::number(external.isEmpty() ? 0 : 1));
     add(ExternalFile, OptionsText::ExternalSource, PropertyType::Text, external);
 
-    CPropertiesDlg dialog(this, int(HelpKind::Program), kDocumentHelpTopic, HelpButtonTip,
+    CPropertiesDlg dialog(&m_frame, int(HelpKind::Program), kDocumentHelpTopic, HelpButtonTip,
                           external.isEmpty() ? 0 : OptionsText::CheckExternalButton);
     dialog.m_strTitle = QStringLiteral("%1: %2").arg(LoadString(OptionsText::DocumentCaption),
                                                      db.FormatRowDisplay(TopicId::Documents, item, false));
@@ -488,7 +454,7 @@ void CMainFrame::ShowTextProperties(qint32 nodeKind, qint32 item)
     const int result = dialog.exec();
     if (result == QDialog::Accepted) {
         const WaitCursor wait;
-        ApplyTextProperties(*document, item, row, list);
+        ApplyTextProperties(*document, item, row, list, m_frame, MeasureMedia);
     } else if (result == CPropertiesDlg::kExtraResult) {
         const WaitCursor wait;
         document->CommitEditedRow(row, RowBuffer::FieldsOnly);
@@ -497,54 +463,9 @@ void CMainFrame::ShowTextProperties(qint32 nodeKind, qint32 item)
     }
 }
 
-void CMainFrame::ApplyTextProperties(CKorDoc& document, qint32 item, RowBuffer& row, const CPropertyList& list)
+void OptionsController::NewMediaTranscript(qint32 group)
 {
-    using namespace DocumentProperty;
-    if (!list.IsModified()) {
-        document.CommitEditedRow(row, RowBuffer::FieldsOnly);
-        return;
-    }
-    if (list.IsItemModified(Flag80)) {
-        const qint32 state = IntOf(row, DocumentField::State);
-        SetInt(row, DocumentField::State, list.GetBool(Flag80) ? (state | kDocumentFlag80) : (state & ~kDocumentFlag80));
-    }
-    const std::pair<qint32, qint32> links[] = {
-        {Link1, DocumentField::ExtLink1}, {Link2, DocumentField::ExtLink2}, {Link3, DocumentField::ExtLink3}};
-    for (const auto& [id, field] : links)
-        if (list.IsItemModified(id))
-            SetText(row, field, list.GetString(id));   // cut to the field's width
-    const bool shown = document.GetShownDocument() == item;
-    if (!list.IsItemModified(MediaFile)) {
-        document.CommitEditedRow(row, RowBuffer::FieldsOnly);
-    } else {
-        const QString media = list.GetString(MediaFile).trimmed();
-        if (media.isEmpty()) {
-            SetText(row, DocumentField::MediaFile, QString());
-            document.CommitEditedRow(row, RowBuffer::FieldsOnly);
-            if (shown)
-                LoadMediaFile(QString());
-        } else {
-            QString externals = g_qdaOptions.GetString(QdaOption::ExternalsFolder);
-            QString resolved = ResolveLinkTarget(media, externals, QString());
-            const qint64 duration = resolved.isEmpty() ? 0 : MeasureMedia(resolved);
-            if (duration > 0) {
-                SetText(row, DocumentField::MediaFile, media);
-                document.CommitEditedRow(row, RowBuffer::FieldsOnly);
-                StoreWholeMediaMark(document, item, duration);
-                if (shown)
-                    LoadMediaFile(media);
-            } else {
-                document.CommitEditedRow(row, RowBuffer::FieldsOnly);
-                ShowMessage(media + u' ' + LoadString(ImportText::MediaEmpty), MessageKind::Warning);
-            }
-        }
-    }
-    document.NotifyChanged(TopicId::Documents, item);
-}
-
-void CMainFrame::NewMediaTranscript(qint32 group)
-{
-    CKorDoc* document = GetDocument();
+    CKorDoc* document = m_frame.GetDocument();
     if (!document || !document->GetEngine())
         return;
     FilePrompt prompt;
@@ -566,42 +487,15 @@ void CMainFrame::NewMediaTranscript(qint32 group)
     if (!made)
         return;
     StoreWholeMediaMark(*document, made, duration);
-    CommitBrowserEdits();
+    m_frame.CommitBrowserEdits();
     if (document->SetOpenDocument(made, OpenMode::ActiveTab))
-        EnterEditMode();
+        m_frame.EnterEditMode();
 }
 
-void CMainFrame::StoreWholeMediaMark(CKorDoc& document, qint32 item, qint64 duration)
-{
-    const TopicDatabase& db = document.GetDatabase();
-    QList<qint32> marks;
-    db.FindKeysByParent(TopicId::MediaMarks, TopicId::Documents, item, marks);
-    // Marks the user placed stay as they are.
-    if (marks.size() > 1)
-        return;
-    if (marks.isEmpty()) {
-        CKorDoc::MediaMarkRecord mark;
-        mark.TextID = item;
-        mark.Begin = MediaTime(0);
-        mark.End = MediaTime(duration);
-        document.AddMediaMarks(item, {mark});
-        return;
-    }
-    RowBuffer row;
-    if (!db.ReadRow(TopicId::MediaMarks, marks.first(), row, false))
-        return;
-    SetInt(row, MediaMarkField::Document, item);
-    SetInt(row, MediaMarkField::State, 0);
-    SetInt(row, MediaMarkField::StartChar, 0);
-    SetText(row, MediaMarkField::Begin, MediaTime(0));
-    SetText(row, MediaMarkField::End, MediaTime(duration));
-    document.CommitEditedRow(row, RowBuffer::FieldsOnly);
-}
-
-void CMainFrame::ReportExternalFile(const QString& name)
+void OptionsController::ReportExternalFile(const QString& name)
 {
     const QString projectFolder =
-        GetDocument() && GetDocument()->GetEngine() ? QFileInfo(GetDocument()->GetEngine()->GetPath()).absolutePath()
+        m_frame.GetDocument() && m_frame.GetDocument()->GetEngine() ? QFileInfo(m_frame.GetDocument()->GetEngine()->GetPath()).absolutePath()
                                                     : QString();
     const QList<ExternalFileCheck> checks = CheckExternalFiles({name}, projectFolder);
     QStringList lines;

@@ -2,6 +2,8 @@
 // its document handler or to a frame handler, and the frame's own handlers
 // for the drop test, context menus and following or activating an item.
 
+#include "app/requestrouter.h"
+
 #include "app/mainframe.h"
 #include "app/listwindows.h"
 #include "browser/framebrowser.h"
@@ -61,45 +63,34 @@ constexpr qint32 Page = 6;
 
 }  // namespace
 
-CKorDoc* CMainFrame::GetDocument() const
-{
-    return m_document && m_document->GetEngine() ? m_document : nullptr;
-}
+RequestRouter::RequestRouter(CMainFrame& frame) : m_frame(frame) {}
 
-QString CMainFrame::ProjectIdentity() const
-{
-    const CKorDoc* document = GetDocument();
-    if (!document)
-        return {};
-    return QStringLiteral("%1|%2").arg(QCoreApplication::applicationPid()).arg(document->GetEngine()->GetPath());
-}
-
-void CMainFrame::SetRequestHandler(RequestCode code, RequestHandler handler)
+void RequestRouter::SetRequestHandler(RequestCode code, Handler handler)
 {
     if (handler)
-        m_requestHandlers.insert(int(code), std::move(handler));
+        m_handlers.insert(int(code), std::move(handler));
     else
-        m_requestHandlers.remove(int(code));
+        m_handlers.remove(int(code));
 }
 
-bool CMainFrame::RouteRequest(NotifyHead& record)
+bool RequestRouter::Route(NotifyHead& record)
 {
-    CKorDoc* document = GetDocument();
+    CKorDoc* document = m_frame.GetDocument();
     if (!document)
         return false;
     switch (record.code) {
     case RequestCode::ContextMenu:
-        m_context->OpenMenuFor(static_cast<IdListNotifyInfo&>(record));
+        m_frame.Context().OpenMenuFor(static_cast<IdListNotifyInfo&>(record));
         return true;
     case RequestCode::FollowItem:
         OnRequestItemActivate(static_cast<IdListNotifyInfo&>(record));
         return true;
     case RequestCode::OpenItem:
-        if (const RequestHandler handler = m_requestHandlers.value(int(record.code)))
+        if (const Handler handler = m_handlers.value(int(record.code)))
             handler(record);
         return true;
     case RequestCode::Drop:
-        if (const RequestHandler handler = m_requestHandlers.value(int(record.code)))
+        if (const Handler handler = m_handlers.value(int(record.code)))
             handler(record);
         else
             TestDrop(static_cast<DropNotifyInfo&>(record));
@@ -109,9 +100,9 @@ bool CMainFrame::RouteRequest(NotifyHead& record)
     }
 }
 
-bool CMainFrame::TestDrop(DropNotifyInfo& info)
+bool RequestRouter::TestDrop(DropNotifyInfo& info)
 {
-    CKorDoc* document = GetDocument();
+    CKorDoc* document = m_frame.GetDocument();
     if (!document) {
         info.handled = false;
         return false;
@@ -175,17 +166,17 @@ bool CMainFrame::TestDrop(DropNotifyInfo& info)
     return info.answer != 0;
 }
 
-void CMainFrame::OnRequestItemActivate(IdListNotifyInfo& info)
+void RequestRouter::OnRequestItemActivate(IdListNotifyInfo& info)
 {
-    if (!GetDocument())
+    if (!m_frame.GetDocument())
         return;
     ActivateItem(info);
     FollowItem(info);
 }
 
-void CMainFrame::ActivateItem(const IdListNotifyInfo& info)
+void RequestRouter::ActivateItem(const IdListNotifyInfo& info)
 {
-    CKorDoc& document = *GetDocument();
+    CKorDoc& document = *m_frame.GetDocument();
     const bool ctrl = (info.modifierKeys & ModifierKey::Ctrl) != 0;
     const bool shift = (info.modifierKeys & ModifierKey::Shift) != 0;
     const qint32 id = info.itemId;
@@ -196,8 +187,8 @@ void CMainFrame::ActivateItem(const IdListNotifyInfo& info)
         EndWait();
     };
     const auto refreshBrowser = [this] {
-        if (m_browserAccess)
-            m_browserAccess->Refresh();
+        if (IFrameBrowser* browser = m_frame.Browser())
+            browser->Refresh();
     };
     switch (info.kind) {
     case NodeKind::DocumentsRoot:
@@ -233,7 +224,7 @@ void CMainFrame::ActivateItem(const IdListNotifyInfo& info)
             activate(info.kind, id, !document.IsActivated(NodeKind::Code, id), !shift);
             refreshBrowser();
         } else {
-            m_quickCodes.AddCode(id);
+            m_frame.QuickCodes().AddCode(id);
         }
         break;
     case NodeKind::CodeSet:
@@ -246,7 +237,7 @@ void CMainFrame::ActivateItem(const IdListNotifyInfo& info)
             activate(NodeKind::Code, code, !document.IsActivated(NodeKind::Code, code), !shift);
             refreshBrowser();
         } else if (code) {
-            m_quickCodes.AddCode(code);
+            m_frame.QuickCodes().AddCode(code);
         }
         break;
     }
@@ -255,91 +246,40 @@ void CMainFrame::ActivateItem(const IdListNotifyInfo& info)
     }
 }
 
-void CMainFrame::OpenDocumentOf(qint32 documentId)
+void RequestRouter::OpenDocumentOf(qint32 documentId)
 {
-    CKorDoc& document = *GetDocument();
+    CKorDoc& document = *m_frame.GetDocument();
     if (documentId == document.GetShownDocument())
         return;
-    if (m_browserAccess)
-        m_browserAccess->CommitEdits();
+    if (IFrameBrowser* browser = m_frame.Browser())
+        browser->CommitEdits();
     document.SetOpenDocument(documentId, OpenMode::ActiveTab);
 }
 
-void CMainFrame::FollowItem(const IdListNotifyInfo& info)
+void RequestRouter::FollowItem(const IdListNotifyInfo& info)
 {
-    CKorDoc& document = *GetDocument();
+    CKorDoc& document = *m_frame.GetDocument();
     ObjectListRegistry& panes = document.GetRegistry();
     const qint32 id = info.itemId;
-    const auto shown = [&](qint32 documentId) { return documentId != 0 && documentId == document.GetShownDocument(); };
     switch (info.kind) {
     case NodeKind::Document:
     case NodeKind::Code:
         panes.SelectObject(info.kind, id, 0);
         break;
-    case NodeKind::SearchHit: {
-        if (!HasRow(document, TopicId::SearchHits, id))
-            break;
-        const qint32 documentId = FieldOf(document, TopicId::SearchHits, id, HitField::Document);
-        OpenDocumentOf(documentId);
-        // A PDF hit's positions count on its own page.
-        if (shown(documentId) && m_browserAccess)
-            m_browserAccess->SelectRange(FieldOf(document, TopicId::SearchHits, id, HitField::Start),
-                                         FieldOf(document, TopicId::SearchHits, id, HitField::End),
-                                         std::max<qint32>(1, FieldOf(document, TopicId::SearchHits, id, HitField::Page)));
-        break;
-    }
-    case NodeKind::Coding: {
-        if (!HasRow(document, TopicId::Codings, id))
-            break;
-        const qint32 documentId = FieldOf(document, TopicId::Codings, id, CodingField::Document);
-        const qint32 code = FieldOf(document, TopicId::Codings, id, CodingField::Code);
-        OpenDocumentOf(documentId);
-        if (shown(documentId) && m_browserAccess) {
-            if (code)
-                m_browserAccess->SelectCoding(id);
-            else
-                m_browserAccess->SelectRange(FieldOf(document, TopicId::Codings, id, CodingField::StartChar),
-                                             FieldOf(document, TopicId::Codings, id, CodingField::FinishChar),
-                                             FieldOf(document, TopicId::Codings, id, CodingField::Page));
-        }
-        panes.SelectObject(TopicId::Codes, code, 0);
-        panes.SelectObject(TopicId::Codings, id, 0);
-        break;
-    }
-    case NodeKind::Memo: {
-        if (!HasRow(document, TopicId::Memos, id))
-            break;
-        const qint32 documentId = FieldOf(document, TopicId::Memos, id, MemoField::Document);
-        if (documentId > 0 && FieldOf(document, TopicId::Memos, id, MemoField::Pos) >= 0) {
-            OpenDocumentOf(documentId);
-            if (shown(documentId) && m_browserAccess)
-                m_browserAccess->SelectMemo(id);
-        }
-        // The panes show the memo's owner.
-        const std::pair<qint32, qint32> owners[] = {
-            {TopicId::Documents, documentId},
-            {TopicId::Codes, FieldOf(document, TopicId::Memos, id, MemoField::Code)},
-            {TopicId::DocumentGroups, FieldOf(document, TopicId::Memos, id, MemoField::GroupID)},
-            {TopicId::DocumentSets, FieldOf(document, TopicId::Memos, id, MemoField::SetID)},
-        };
-        for (const auto& [topic, owner] : owners)
-            if (owner > 0) {
-                panes.SelectObject(topic, owner, 0);
-                break;
-            }
-        break;
-    }
+    case NodeKind::SearchHit: FollowSearchHit(document, id); break;
+    case NodeKind::Coding: FollowCoding(document, id); break;
+    case NodeKind::Memo: FollowMemo(document, id); break;
     case NodeKind::Paragraph:
-        if (m_browserAccess) {
+        if (IFrameBrowser* browser = m_frame.Browser()) {
             if (info.modifierKeys & ModifierKey::Shift)
-                m_browserAccess->ExtendSelectionToParagraph(id);
+                browser->ExtendSelectionToParagraph(id);
             else
-                m_browserAccess->ScrollToParagraph(id);
+                browser->ScrollToParagraph(id);
         }
         break;
     case NodeKind::DictionaryCategory:
     case NodeKind::DictionaryWord:
-        m_listWindows->FollowDictionary(info.kind, id);
+        m_frame.ListWindows().FollowDictionary(info.kind, id);
         break;
     case NodeKind::MediaMark:
         // Flag 1: the browser selects the mark's stretch as well.
@@ -348,4 +288,66 @@ void CMainFrame::FollowItem(const IdListNotifyInfo& info)
     default:
         break;
     }
+}
+
+IFrameBrowser* RequestRouter::BrowserShowing(const CKorDoc& document, qint32 documentId) const
+{
+    return documentId != 0 && documentId == document.GetShownDocument() ? m_frame.Browser() : nullptr;
+}
+
+void RequestRouter::FollowSearchHit(CKorDoc& document, qint32 id)
+{
+    if (!HasRow(document, TopicId::SearchHits, id))
+        return;
+    const qint32 documentId = FieldOf(document, TopicId::SearchHits, id, HitField::Document);
+    OpenDocumentOf(documentId);
+    // A PDF hit's positions count on its own page.
+    if (IFrameBrowser* browser = BrowserShowing(document, documentId))
+        browser->SelectRange(FieldOf(document, TopicId::SearchHits, id, HitField::Start),
+                             FieldOf(document, TopicId::SearchHits, id, HitField::End),
+                             std::max<qint32>(1, FieldOf(document, TopicId::SearchHits, id, HitField::Page)));
+}
+
+void RequestRouter::FollowCoding(CKorDoc& document, qint32 id)
+{
+    if (!HasRow(document, TopicId::Codings, id))
+        return;
+    const qint32 documentId = FieldOf(document, TopicId::Codings, id, CodingField::Document);
+    const qint32 code = FieldOf(document, TopicId::Codings, id, CodingField::Code);
+    OpenDocumentOf(documentId);
+    if (IFrameBrowser* browser = BrowserShowing(document, documentId)) {
+        if (code)
+            browser->SelectCoding(id);
+        else
+            browser->SelectRange(FieldOf(document, TopicId::Codings, id, CodingField::StartChar),
+                                 FieldOf(document, TopicId::Codings, id, CodingField::FinishChar),
+                                 FieldOf(document, TopicId::Codings, id, CodingField::Page));
+    }
+    ObjectListRegistry& panes = document.GetRegistry();
+    panes.SelectObject(TopicId::Codes, code, 0);
+    panes.SelectObject(TopicId::Codings, id, 0);
+}
+
+void RequestRouter::FollowMemo(CKorDoc& document, qint32 id)
+{
+    if (!HasRow(document, TopicId::Memos, id))
+        return;
+    const qint32 documentId = FieldOf(document, TopicId::Memos, id, MemoField::Document);
+    if (documentId > 0 && FieldOf(document, TopicId::Memos, id, MemoField::Pos) >= 0) {
+        OpenDocumentOf(documentId);
+        if (IFrameBrowser* browser = BrowserShowing(document, documentId))
+            browser->SelectMemo(id);
+    }
+    // The panes show the memo's owner.
+    const std::pair<qint32, qint32> owners[] = {
+        {TopicId::Documents, documentId},
+        {TopicId::Codes, FieldOf(document, TopicId::Memos, id, MemoField::Code)},
+        {TopicId::DocumentGroups, FieldOf(document, TopicId::Memos, id, MemoField::GroupID)},
+        {TopicId::DocumentSets, FieldOf(document, TopicId::Memos, id, MemoField::SetID)},
+    };
+    for (const auto& [topic, owner] : owners)
+        if (owner > 0) {
+            document.GetRegistry().SelectObject(topic, owner, 0);
+            break;
+        }
 }

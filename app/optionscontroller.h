@@ -1,0 +1,68 @@
+#pragma once
+
+#include "foundation/commandtarget.h"
+
+#include <QString>
+
+class CMainFrame;
+class QMenu;
+
+/// @short The commands on the program's own settings: program and
+/// dictionary options with what follows from them, the interface language,
+/// the user name, the search-hit extent, the update check and a document's
+/// properties.
+class OptionsController : public ICommandTarget {
+public:
+    explicit OptionsController(CMainFrame& frame);
+
+    bool OnCommand(int id) override;
+    bool OnUpdateCommand(CCmdUI& ui) override;
+
+    /// The Tools menu before the help menu, and the update check in it.
+    void BuildOptionsMenus(QMenu* help);
+    /// The program options in the properties dialog, then what follows from
+    /// the changed ones (ApplyProgramOptions).
+    void OnOptions();
+    /// The follow-ups of changed program options, in order: code-tree check
+    /// column, status bar, externals folder (made, its files moved or
+    /// copied after a question), one restart notice, the default weight
+    /// rewritten in the codings, the player's rate and rewind, the options
+    /// file saved; the marks are cleared.
+    void ApplyProgramOptions(const QString& previousExternalsFolder, qint32 previousDefaultWeight);
+    /// The default weight (option) changed from previous: codings of the old
+    /// default weight take the new one, and a weight filter retrieves again.
+    void ApplyDefaultWeight(qint32 previous);
+    /// The default weight asked for (status bar), applied and saved.
+    void EditDefaultWeight();
+    /// The dictionary options; changed separators apply at once.
+    void OnQntOptions();
+    /// The print and export options; the options file is saved when they changed.
+    void OnOptionsLayout();
+    /// Writes the language and restarts with the open project after an
+    /// ordinary close; the current language does nothing.
+    void OnLanguage(int commandId);
+    void OnUserName();
+    /// The search-hit extent of the retrieval settings; true after OK.
+    bool OnSpinSettings();
+    /// Whether the last extent dialog ended with OK (the lists ask it).
+    static bool SpinSettingsChanged();
+    /// Asks the release server for a newer release; quiet shows nothing
+    /// unless one is offered.
+    void CheckForUpdate(bool quiet);
+    /// The quiet update check after the first project opened, when the
+    /// options ask for it and the last check is old enough; it runs in the
+    /// background.
+    void StartupUpdateCheck();
+    /// The properties of a document (kind 5) in the properties dialog.
+    void ShowTextProperties(qint32 nodeKind, qint32 item);
+    /// A new document in the group for transcribing a media file the user
+    /// picks, with one media mark over the file's whole length; shown and
+    /// opened for writing. A file without a playable length makes nothing.
+    void NewMediaTranscript(qint32 group);
+
+private:
+    void OfferNewerRelease(const QString& installed, const QString& offered);
+    void ReportExternalFile(const QString& name);
+
+    CMainFrame& m_frame;
+};
