@@ -107,7 +107,8 @@ QString ProjectController::PromptForFile(const QString& fileName, int fileType)
     // Nothing is deleted here: the callers write a new file under another
     // name and put it in place only once it is whole. The open project can
     // never be that place.
-    if (!path.isEmpty() && IsProjectTarget(fileType) && m_frame.Document() && m_frame.Document()->IsOpenProjectPath(path)) {
+    const CKorDoc* document = m_frame.Document();
+    if (!path.isEmpty() && IsProjectTarget(fileType) && document && document->IsOpenProjectPath(path)) {
         ShowMessage(LoadString(DocumentText::TargetIsOpenProject).arg(path), MessageKind::Error);
         return {};
     }

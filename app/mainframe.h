@@ -123,10 +123,8 @@ public:
     bool OnUpdateCommand(CCmdUI& ui) override;
 
     // ---- Panes --------------------------------------------------------------
-    int ViewState() const { return m_settings.viewState; }
-    int OldViewState() const { return m_settings.oldViewState; }
-    int ButtonState() const { return m_settings.buttonState; }
     CBaseView* ViewAt(View view) const { return m_views[view]; }
+    /// A view's bit in the view mask.
     static int BitOf(View view);
     /// The view that hosts a pane toggle's content under the current option 12.
     View HostOf(int contentCommandId) const;
@@ -147,6 +145,8 @@ public:
 
     // ---- Settings and life cycle --------------------------------------------
     const FrameSettings& Settings() const { return m_settings; }
+    /// For the controllers that change them: recent projects, users, the
+    /// maximised pane.
     FrameSettings& MutableSettings() { return m_settings; }
     /// Saves every frame value and the toolbar layout; false when the
     /// profile could not be written.
@@ -232,23 +232,19 @@ public:
     IFrameBrowser* Browser() const { return m_browserAccess; }
     /// The node of the last context menu, for the command that follows.
     ContextTarget& GetContextTarget() { return m_context->Target(); }
+    /// The main Modeler window; null while none is open.
     CModelerDlg* ModelEditor() const { return m_trees->ModelEditor(); }
-    /// What the context commands remember between two commands.
-    ContextClipboard& GetContextClipboard() { return m_context->Clipboard(); }
     /// The context commands' controller, a target of the route.
     ContextCommands& Context() { return *m_context; }
-    /// The context menu of a menu id adjusted to the stored target, shown at
-    /// the point (screen coordinates). Its commands run through the command
-    /// route when chosen.
-    void ShowContextMenu(int menuId, QPoint point) { m_context->ShowMenu(menuId, point); }
-    /// The context menu shown last while it is open; null otherwise.
-    QMenu* ShownContextMenu() const { return m_context->ShownMenu(); }
 
     // ---- Project commands (projectcontroller.cpp, fileprompts.cpp) ----------
     /// The project commands, file prompts, imports and the stop-list files.
     ProjectController& Project() { return *m_project; }
     /// For the tools' commands.
-    QString PromptForFile(const QString& fileName, int fileType) { return m_project->PromptForFile(fileName, fileType); }
+    QString PromptForFile(const QString& fileName, int fileType)
+    {
+        return m_project->PromptForFile(fileName, fileType);
+    }
     /// Tears the project's windows down before another project loads.
     void CloseProjectUI() override;
     /// Stores the edits of the memo window and the logbook before the

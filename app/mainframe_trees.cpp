@@ -42,11 +42,13 @@ void CMainFrame::BuildTrees()
             m_document->GetRegistry().Register(tree);
         // What a tree does not do itself runs through the command route.
         connect(tree, &CTreePaneBase::CommandForOwner, this, [this](int id) { m_commands.Execute(id); });
-        connect(tree, &CTreePaneBase::ColourFilterRequested, this, [this](qint32 topic) { m_trees->OnEditIdList(topic); });
+        connect(tree, &CTreePaneBase::ColourFilterRequested, this,
+                [this](qint32 topic) { m_trees->OnEditIdList(topic); });
         // F2 renames and Delete deletes the selected node, as its menu does.
         const auto key = [this, tree](QKeySequence sequence, bool remove) {
             auto* shortcut = new QShortcut(sequence, tree, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
-            connect(shortcut, &QShortcut::activated, this, [this, tree, remove] { m_trees->RunTreeKeyCommand(*tree, remove); });
+            connect(shortcut, &QShortcut::activated, this,
+                    [this, tree, remove] { m_trees->RunTreeKeyCommand(*tree, remove); });
         };
         key(QKeySequence(Qt::Key_F2), false);
         key(QKeySequence(Qt::Key_Delete), true);

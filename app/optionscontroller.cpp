@@ -494,9 +494,10 @@ void OptionsController::NewMediaTranscript(qint32 group)
 
 void OptionsController::ReportExternalFile(const QString& name)
 {
-    const QString projectFolder =
-        m_frame.GetDocument() && m_frame.GetDocument()->GetEngine() ? QFileInfo(m_frame.GetDocument()->GetEngine()->GetPath()).absolutePath()
-                                                    : QString();
+    const CKorDoc* document = m_frame.GetDocument();
+    const QString projectFolder = document && document->GetEngine()
+                                      ? QFileInfo(document->GetEngine()->GetPath()).absolutePath()
+                                      : QString();
     const QList<ExternalFileCheck> checks = CheckExternalFiles({name}, projectFolder);
     QStringList lines;
     for (const ExternalFileCheck& check : checks) {

@@ -34,8 +34,8 @@ bool PaneController::OnUpdateCommand(CCmdUI& ui)
     case CommandId::PaneDocumentBrowser:
     case CommandId::PaneRetrievedSegments:
         // The last pane shown cannot be hidden: its toggle rests.
-        ui.Enable(m_frame.ViewState() != CMainFrame::BitOf(m_frame.HostOf(ui.id)));
-        ui.SetCheck((m_frame.ViewState() & CMainFrame::BitOf(m_frame.HostOf(ui.id))) != 0);
+        ui.Enable(m_frame.Settings().viewState != CMainFrame::BitOf(m_frame.HostOf(ui.id)));
+        ui.SetCheck((m_frame.Settings().viewState & CMainFrame::BitOf(m_frame.HostOf(ui.id))) != 0);
         return true;
     case FrameModelerCommand::Open:
         ui.Enable(true);

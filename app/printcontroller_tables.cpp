@@ -346,14 +346,13 @@ QString PrintController::WriteWorkbookSheets(CKorDoc& document, CWorkbook& book,
         if (!written && failed.isEmpty())
             failed = LoadString(TableText::SheetNotWritten).arg(LoadString(title));
     };
-    if (m_frame.DocumentTree()) {
+    if (CTreePaneBase* tree = m_frame.DocumentTree()) {
         begin(TableText::DocumentSystem);
-        sheet(static_cast<CTreePaneBase*>(m_frame.DocumentTree())->ExportToExcel(book, LoadString(TableText::DocumentSystem), false),
-              TableText::DocumentSystem);
+        sheet(tree->ExportToExcel(book, LoadString(TableText::DocumentSystem), false), TableText::DocumentSystem);
     }
-    if (m_frame.CodeTree()) {
+    if (CTreePaneBase* tree = m_frame.CodeTree()) {
         begin(TableText::CodeSystem);
-        sheet(static_cast<CTreePaneBase*>(m_frame.CodeTree())->ExportToExcel(book, LoadString(TableText::CodeSystem), false), TableText::CodeSystem);
+        sheet(tree->ExportToExcel(book, LoadString(TableText::CodeSystem), false), TableText::CodeSystem);
     }
     for (const qint32 topic : {qint32(TopicId::Memos), qint32(TopicId::Codings)}) {
         const int title = topic == TopicId::Memos ? ListText::MemosCount : ExportText::CodingsTitle;

@@ -56,14 +56,16 @@ TreeController::~TreeController() = default;
 
 bool TreeController::OnCommand(int id)
 {
+    ContextTarget& target = m_frame.GetContextTarget();
     switch (id) {
     case TreeCommand::ImportDocuments:
-        m_frame.Project().ImportDocumentFiles(m_frame.Project().ImportGroupOf(m_frame.GetContextTarget().kind, m_frame.GetContextTarget().item), nullptr, nullptr, false);
-        m_frame.GetContextTarget().Reset();
+        m_frame.Project().ImportDocumentFiles(m_frame.Project().ImportGroupOf(target.kind, target.item), nullptr,
+                                              nullptr, false);
+        target.Reset();
         return true;
     case ImportsCommand::StructuredTexts: {
-        const qint32 group = m_frame.Project().ImportGroupOf(m_frame.GetContextTarget().kind, m_frame.GetContextTarget().item);
-        m_frame.GetContextTarget().Reset();
+        const qint32 group = m_frame.Project().ImportGroupOf(target.kind, target.item);
+        target.Reset();
         m_frame.Project().ImportStructuredTexts(group);
         return true;
     }
@@ -249,11 +251,12 @@ void TreeController::RunTreeKeyCommand(CTreePaneBase& tree, bool remove)
         if (key.kind != kind || command == 0)
             continue;
         m_frame.GetContextTarget().Reset();
-        m_frame.GetContextTarget().kind = kind;
-        m_frame.GetContextTarget().item = id;
-        m_frame.GetContextTarget().sender = &tree == m_frame.CodeTree() ? PaneControlId::CodeTree : PaneControlId::DocumentTree;
+        ContextTarget& target = m_frame.GetContextTarget();
+        target.kind = kind;
+        target.item = id;
+        target.sender = &tree == m_frame.CodeTree() ? PaneControlId::CodeTree : PaneControlId::DocumentTree;
         if (const TreeNode* node = tree.SelectedNode())
-            m_frame.GetContextTarget().point = tree.TreeView()->viewport()->mapToGlobal(tree.NodeTextRect(node).bottomLeft());
+            target.point = tree.TreeView()->viewport()->mapToGlobal(tree.NodeTextRect(node).bottomLeft());
         m_frame.Commands().Execute(command);
         return;
     }

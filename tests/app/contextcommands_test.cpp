@@ -62,7 +62,7 @@ protected:
     }
     void TearDown() override
     {
-        if (QMenu* menu = frame->ShownContextMenu())
+        if (QMenu* menu = frame->Context().ShownMenu())
             menu->close();
         frame->ListWindows().CloseAll();
         FrameTest::TearDown();
@@ -533,7 +533,7 @@ protected:
                 ++seen.windows;
         seen.windows += dialogs;
         seen.project = frame->GetDocument() != nullptr;
-        seen.clipboard = frame->GetContextClipboard();
+        seen.clipboard = frame->Context().Clipboard();
         for (QAction* action : frame->findChildren<QAction*>())
             seen.checks += action->isChecked() ? u'1' : u'0';
         for (QWidget* child : frame->findChildren<QWidget*>())

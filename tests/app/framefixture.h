@@ -227,7 +227,7 @@ protected:
     /// A right click on a node, as a pane reports it: the menu shown.
     QMenu* RightClick(qint32 kind, qint32 item, qint32 sender, QList<quint32> ids = {})
     {
-        if (QMenu* shown = frame->ShownContextMenu())
+        if (QMenu* shown = frame->Context().ShownMenu())
             shown->close();
         QCoreApplication::processEvents();
         IdListNotifyInfo info(RequestCode::ContextMenu);
@@ -237,7 +237,7 @@ protected:
         info.point = frame->mapToGlobal(QPoint(200, 150));
         info.controlId = sender;
         EXPECT_TRUE(frame->RouteRequest(info));
-        QMenu* menu = frame->ShownContextMenu();
+        QMenu* menu = frame->Context().ShownMenu();
         if (menu) {
             EXPECT_TRUE(QTest::qWaitForWindowExposed(menu));
         }

@@ -98,7 +98,7 @@ TEST_F(MainFrameTest, EveryMaskGivesItsLayout)
     for (const Layout& layout : layouts) {
         SCOPED_TRACE(layout.mask);
         auto frame = ShowFrame(layout.mask);
-        EXPECT_EQ(frame->ViewState(), layout.mask);
+        EXPECT_EQ(frame->Settings().viewState, layout.mask);
         const QList<View> shown = layout.left + layout.right;
         for (int view = 0; view < CMainFrame::ViewCount; ++view)
             EXPECT_EQ(frame->ViewAt(View(view))->isVisible(), shown.contains(View(view))) << "view " << view;
@@ -137,7 +137,7 @@ TEST_F(MainFrameTest, PaneContentsFollowOption12)
     EXPECT_EQ(frame->ViewAt(View::Green)->Title(), QStringLiteral("Retrieved Segments"));
     // The pane command names a content: the document tree's sits in White now.
     frame->Commands().Execute(CommandId::PaneDocumentTree);
-    EXPECT_EQ(frame->ViewState(), 26);
+    EXPECT_EQ(frame->Settings().viewState, 26);
 }
 
 TEST_F(MainFrameTest, StoredMasksAndSizesAreMadeUsable)
@@ -172,30 +172,30 @@ TEST_F(MainFrameTest, CaptionButtonsHideMaximiseAndRestore)
     // Maximise the browser from its caption, then restore.
     CBaseView* browser = frame->ViewAt(View::White);
     QTest::mouseClick(browser->MaximiseButton(), Qt::LeftButton);
-    EXPECT_EQ(frame->ViewState(), ViewBit::White);
-    EXPECT_EQ(frame->ButtonState(), 0);
-    EXPECT_EQ(frame->OldViewState(), 30);
+    EXPECT_EQ(frame->Settings().viewState, ViewBit::White);
+    EXPECT_EQ(frame->Settings().buttonState, 0);
+    EXPECT_EQ(frame->Settings().oldViewState, 30);
     EXPECT_FALSE(browser->HideButton()->isEnabled());
     EXPECT_EQ(browser->MaximiseButton()->toolTip(), QStringLiteral("Restore panes"));
     QTest::mouseClick(browser->MaximiseButton(), Qt::LeftButton);
-    EXPECT_EQ(frame->ViewState(), 30);
-    EXPECT_EQ(frame->ButtonState(), 1);
+    EXPECT_EQ(frame->Settings().viewState, 30);
+    EXPECT_EQ(frame->Settings().buttonState, 1);
     EXPECT_TRUE(browser->HideButton()->isEnabled());
 
     // Hiding views one by one; the last one stays, and its restore brings
     // back the two views it was left with.
     QTest::mouseClick(frame->ViewAt(View::Black)->HideButton(), Qt::LeftButton);
-    EXPECT_EQ(frame->ViewState(), 22);
+    EXPECT_EQ(frame->Settings().viewState, 22);
     QTest::mouseClick(frame->ViewAt(View::Green)->HideButton(), Qt::LeftButton);
-    EXPECT_EQ(frame->ViewState(), 6);
+    EXPECT_EQ(frame->Settings().viewState, 6);
     QTest::mouseClick(frame->ViewAt(View::White)->HideButton(), Qt::LeftButton);
-    EXPECT_EQ(frame->ViewState(), 2);
-    EXPECT_EQ(frame->ButtonState(), 0);
-    EXPECT_EQ(frame->OldViewState(), 6);
+    EXPECT_EQ(frame->Settings().viewState, 2);
+    EXPECT_EQ(frame->Settings().buttonState, 0);
+    EXPECT_EQ(frame->Settings().oldViewState, 6);
     frame->ArrangePanes(ViewBit::Blau, true);
-    EXPECT_EQ(frame->ViewState(), 2) << "the last visible view stays";
+    EXPECT_EQ(frame->Settings().viewState, 2) << "the last visible view stays";
     QTest::mouseClick(frame->ViewAt(View::Blau)->MaximiseButton(), Qt::LeftButton);
-    EXPECT_EQ(frame->ViewState(), 6);
+    EXPECT_EQ(frame->Settings().viewState, 6);
 }
 
 TEST_F(MainFrameTest, PaneMenuChecksAndToggles)
@@ -207,7 +207,7 @@ TEST_F(MainFrameTest, PaneMenuChecksAndToggles)
     window->popup(frame->geometry().center());
     EXPECT_TRUE(codeTree->isChecked());
     QTest::mouseClick(window, Qt::LeftButton, {}, window->actionGeometry(codeTree).center());
-    EXPECT_EQ(frame->ViewState(), 30 & ~ViewBit::Green);
+    EXPECT_EQ(frame->Settings().viewState, 30 & ~ViewBit::Green);
     window->popup(frame->geometry().center());
     EXPECT_FALSE(codeTree->isChecked());
     window->close();
@@ -242,7 +242,7 @@ TEST_F(MainFrameTest, GoToAPaneFromTheWindowMenuShowsItWhenHiddenAndFocusesIt)
         auto frame = ShowFrame(ViewBit::All & ~bit);
         ASSERT_FALSE(frame->ViewAt(c.view)->isVisible());
         choose(*frame, c.command);
-        EXPECT_EQ(frame->ViewState(), ViewBit::All);
+        EXPECT_EQ(frame->Settings().viewState, ViewBit::All);
         EXPECT_TRUE(frame->ViewAt(c.view)->isVisible());
         EXPECT_EQ(frame->ActiveView(), frame->ViewAt(c.view));
         // Shown already: the layout stays, the focus moves there.
@@ -251,13 +251,13 @@ TEST_F(MainFrameTest, GoToAPaneFromTheWindowMenuShowsItWhenHiddenAndFocusesIt)
                                                                         : NavigationCommand::ShowDocumentTree);
         ASSERT_EQ(frame->ActiveView(), frame->ViewAt(other));
         choose(*frame, c.command);
-        EXPECT_EQ(frame->ViewState(), ViewBit::All);
+        EXPECT_EQ(frame->Settings().viewState, ViewBit::All);
         EXPECT_EQ(frame->ActiveView(), frame->ViewAt(c.view));
         frame.reset();
         // The one pane left of a maximised layout: both show side by side.
         frame = ShowFrame(2 << other);
         choose(*frame, c.command);
-        EXPECT_EQ(frame->ViewState(), bit | (2 << other));
+        EXPECT_EQ(frame->Settings().viewState, bit | (2 << other));
         EXPECT_TRUE(frame->ViewAt(c.view)->isVisible());
         EXPECT_TRUE(frame->ViewAt(other)->isVisible());
         EXPECT_EQ(frame->ActiveView(), frame->ViewAt(c.view));
@@ -315,7 +315,7 @@ TEST_F(MainFrameTest, SettingsAreWrittenAndReadBack)
 
     auto frame = std::make_unique<CMainFrame>();
     frame->ShowWithPlacement();
-    EXPECT_EQ(frame->ViewState(), 22);
+    EXPECT_EQ(frame->Settings().viewState, 22);
     EXPECT_EQ(frame->geometry(), QRect(40, 30, 700, 500));
     EXPECT_FALSE(frame->isMaximized());
     EXPECT_EQ(frame->Settings().recentProjects, (QStringList{a, b}));

@@ -126,7 +126,7 @@ protected:
     }
     void TearDown() override
     {
-        if (QMenu* menu = frame->ShownContextMenu())
+        if (QMenu* menu = frame->Context().ShownMenu())
             menu->close();
         frame->ListWindows().CloseAll();
         FrameTest::TearDown();

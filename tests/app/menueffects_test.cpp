@@ -75,7 +75,7 @@ protected:
     {
         CREdit4List::DestroyActive();
         if (frame)
-            if (QMenu* menu = frame->ShownContextMenu())
+            if (QMenu* menu = frame->Context().ShownMenu())
                 menu->close();
         FrameTest::TearDown();
         document.SetRetrievalService(nullptr);
@@ -124,7 +124,7 @@ TEST_F(MenuEffectsTest, RenameOpensTheEditorOnTheClickedNodeOfItsTree)
         ASSERT_FALSE(text.isEmpty());
         // The right click a user makes on the node, then the menu's Rename.
         QTest::mouseClick(tree->TreeView()->viewport(), Qt::RightButton, {}, text.center());
-        QMenu* menu = frame->ShownContextMenu();
+        QMenu* menu = frame->Context().ShownMenu();
         ASSERT_NE(menu, nullptr);
         ClickCommandIn(menu, c.command);
         QCoreApplication::processEvents();
@@ -233,11 +233,11 @@ TEST_F(MenuEffectsTest, ASelectionInTheSegmentsTextOffersTheSegmentsMenu)
     };
     // Without a selection the text has no menu.
     rightClick();
-    EXPECT_EQ(frame->ShownContextMenu(), nullptr);
+    EXPECT_EQ(frame->Context().ShownMenu(), nullptr);
 
     text->selectAll();
     rightClick();
-    QMenu* menu = frame->ShownContextMenu();
+    QMenu* menu = frame->Context().ShownMenu();
     ASSERT_NE(menu, nullptr);
     // The strip's commands, each there.
     for (const int command : {ID_OBJ_SEGMENTS_SORT_1, ID_OBJ_SEGMENTS_SORT_2, ID_OBJ_SEGMENTS_SORT_3,
@@ -259,7 +259,7 @@ TEST_F(MenuEffectsTest, ASelectionInTheSegmentsTextOffersTheSegmentsMenu)
     const bool filter = settings.weightFilter;
     text->selectAll();
     rightClick();
-    menu = frame->ShownContextMenu();
+    menu = frame->Context().ShownMenu();
     ASSERT_NE(menu, nullptr);
     for (QAction* action : menu->actions())
         if (action->data().toInt() == ID_OBJ_SEGMENTS_WEIGHT)

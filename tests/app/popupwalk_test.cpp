@@ -255,7 +255,7 @@ protected:
         if (frame) {
             if (CModelerDlg* modeler = frame->Trees().ModelEditor())
                 modeler->close();
-            if (QMenu* menu = frame->ShownContextMenu())
+            if (QMenu* menu = frame->Context().ShownMenu())
                 menu->close();
             if (QMenu* menu = frame->ShownToolPopup())
                 menu->close();

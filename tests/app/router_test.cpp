@@ -96,7 +96,7 @@ protected:
     }
     void TearDown() override
     {
-        if (QMenu* menu = frame->ShownContextMenu())
+        if (QMenu* menu = frame->Context().ShownMenu())
             menu->close();
         frame->SetBrowser(nullptr);
         FrameTest::TearDown();
@@ -141,7 +141,7 @@ TEST_F(FrameTest, NothingIsAnsweredWithoutAProject)
     IdListNotifyInfo menu(RequestCode::ContextMenu);
     menu.kind = NodeKind::DocumentsRoot;
     EXPECT_FALSE(frame->RouteRequest(menu));
-    EXPECT_EQ(frame->ShownContextMenu(), nullptr);
+    EXPECT_EQ(frame->Context().ShownMenu(), nullptr);
     EXPECT_EQ(frame->GetContextTarget().kind, 0);
 }
 
@@ -292,8 +292,8 @@ TEST_F(RouterTest, CodeMenusAndCommandTexts)
 
     // Codings copied from the subcode can be inserted into the code.
     browser.selection = true;
-    frame->GetContextClipboard().codingsSource = subcode;
-    frame->GetContextClipboard().codingsCopy = true;
+    frame->Context().Clipboard().codingsSource = subcode;
+    frame->Context().Clipboard().codingsCopy = true;
     tree = RightClick(NodeKind::Code, code, PaneControlId::CodeTree);
     EXPECT_EQ(MenuText(tree, 20083), QStringLiteral("Insert the codings copied from Work"));
     EXPECT_NE(MenuText(tree, 20061), QStringLiteral("<none>"));

@@ -94,7 +94,7 @@ protected:
     {
         if (QMenu* menu = frame->ShownToolPopup())
             menu->close();
-        if (QMenu* menu = frame->ShownContextMenu())
+        if (QMenu* menu = frame->Context().ShownMenu())
             menu->close();
         frame->ListWindows().CloseAll();
         FrameTest::TearDown();
@@ -338,7 +338,7 @@ TEST_F(ToolCommandsTest, AMemoConvertedBecomesADocumentAndGoes)
     ASSERT_NE(memo, 0);
     const int documentsBefore = Rows(TopicId::Documents);
     Choose(NodeKind::Memo, memo, ToolCommand::MemoCopy, 0);
-    EXPECT_EQ(frame->GetContextClipboard().memoToInsert, memo);
+    EXPECT_EQ(frame->Context().Clipboard().memoToInsert, memo);
 
     Choose(NodeKind::Memo, memo, ToolCommand::MemoConvert, 0);
     CloseProject();

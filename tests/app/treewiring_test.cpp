@@ -54,7 +54,7 @@ protected:
     }
     void TearDown() override
     {
-        if (QMenu* menu = frame->ShownContextMenu())
+        if (QMenu* menu = frame->Context().ShownMenu())
             menu->close();
         FrameTest::TearDown();
     }

@@ -264,7 +264,7 @@ TEST_F(FrameEditing, TheMenuKeyOpensTheActivePanesMenuAndTheSearchBarToggles)
     frame->DocumentTree()->TreeView()->setFocus();
     QContextMenuEvent onTree(QContextMenuEvent::Keyboard, QPoint(0, 0));
     QApplication::sendEvent(frame->focusWidget(), &onTree);
-    QMenu* menu = frame->ShownContextMenu();
+    QMenu* menu = frame->Context().ShownMenu();
     ASSERT_TRUE(menu);
     EXPECT_TRUE(frame->GetContextTarget().kind == NodeKind::Document || frame->GetContextTarget().kind == NodeKind::DocumentGroup);
     menu->close();

@@ -175,7 +175,7 @@ TEST_F(FrameHandlers, ANewMemoFromTheMemoMarginBelongsToTheParagraphBesideIt)
     CChartWndE* segmentsMargin = frame->Segments()->MemoMargin();
     ASSERT_TRUE(segmentsMargin->isVisible());
     QTest::mouseClick(segmentsMargin, Qt::RightButton, {}, QPoint(segmentsMargin->width() / 2, 10));
-    QMenu* menu = frame->ShownContextMenu();
+    QMenu* menu = frame->Context().ShownMenu();
     ASSERT_TRUE(menu && QTest::qWaitForWindowExposed(menu));
     const QList<QAction*> actions = menu->actions();
     const auto offered = std::find_if(actions.cbegin(), actions.cend(),

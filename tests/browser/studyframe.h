@@ -149,7 +149,7 @@ protected:
     /// no menu shows or it has no such command.
     bool ClickContextCommand(int command)
     {
-        QMenu* menu = frame->ShownContextMenu();
+        QMenu* menu = frame->Context().ShownMenu();
         if (!menu || !QTest::qWaitForWindowExposed(menu))
             return false;
         for (QAction* action : menu->actions())
