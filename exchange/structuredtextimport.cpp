@@ -209,13 +209,13 @@ QStringList SplitPaths(const QString& text)
 
 }  // namespace
 
-bool ReadSource(const QByteArray& rtf, QTextDocument& document, QString& reason)
+bool ReadSource(QByteArray&& rtf, QTextDocument& document, QString& reason)
 {
     if (!rtf::IsRtf(rtf)) {
         reason = LoadString(ImportText::NotRichText);
         return false;
     }
-    const rtf::ReadResult read = rtf::ReadRtf(rtf, document);
+    const rtf::ReadResult read = rtf::ReadRtfReleasing(std::move(rtf), document);
     if (!read.ok || read.damaged) {
         reason = LoadString(ImportsText::DamagedRichText).arg(read.error);
         return false;
@@ -386,9 +386,8 @@ bool StructuredTextImport::Import(QByteArray rtf, qint32 group, bool keepCodeNam
     // The text is held once, in the document; the blocks are written out of
     // it one by one as the helpers code them.
     QTextDocument source;
-    if (!ReadSource(rtf, source, reason))
+    if (!ReadSource(std::move(rtf), source, reason))
         return false;
-    rtf = QByteArray();
     QList<BlockRange> blocks;
     FindBlocks(source, blocks);
     if (blocks.isEmpty())

@@ -30,6 +30,10 @@ bool IsRtf(const QByteArray& bytes);
 /// Replaces the whole document. The last paragraph mark of the RTF ends the
 /// text and adds no paragraph (see richtextmap.h). Undo history is cleared.
 ReadResult ReadRtf(const QByteArray& bytes, QTextDocument& document);
+/// ReadRtf, releasing the bytes once they are parsed, before the document
+/// is filled: a large text is then not held as bytes, as parsed text and
+/// in the document at once. The bytes are empty afterwards.
+ReadResult ReadRtfReleasing(QByteArray&& bytes, QTextDocument& document);
 
 /// Inserts RTF at the cursor, replacing its selection; every paragraph mark
 /// of the RTF is inserted. The cursor ends after the inserted text.
