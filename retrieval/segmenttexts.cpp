@@ -6,6 +6,7 @@
 #include "foundation/richtexthelpers.h"
 #include "platform/pdf/pdfmemorydocument.h"
 #include "platform/rtf/richeditctrlex.h"
+#include "platform/rtf/rtfreader.h"
 #include "platform/rtf/rtfruns.h"
 #include "platform/rtf/rtfwriter.h"
 #include "store/fieldvalue.h"
@@ -60,7 +61,17 @@ bool CutFromRuns(const CutState& state, const CSegmentArray& rows, const std::ve
     QString text;
     ParagraphMap map;
     rtf::RunText runs;
-    if (!PlainTextOfRtf(job.content, text, map, &runs) || runs.paragraphs.empty() || runs.End() != text.size())
+    // The paragraph map costs a reading of the whole text: only when asked.
+    if (withParagraphs) {
+        if (!PlainTextOfRtf(job.content, text, map, &runs))
+            return false;
+    } else {
+        rtf::PlainText plain;
+        if (!rtf::ReadRtfPlainText(job.content, plain, &runs))
+            return false;
+        text = std::move(plain.text);
+    }
+    if (runs.paragraphs.empty() || runs.End() != text.size())
         return false;
     const qint32 length = qint32(text.size());
     job.texts = QList<QByteArray>(qsizetype(job.last - job.first));

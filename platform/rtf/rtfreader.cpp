@@ -394,7 +394,11 @@ public:
     /// Lets the text be kept in pieces of about this many units, which the
     /// builder releases as it goes, so that a long text is not held twice
     /// while the document fills. Before parse.
-    void setPieceSize(qsizetype units) { m_pieceSize = units; }
+    void setPieceSize(qsizetype units)
+    {
+        m_pieceSize = units;
+        m_text.reserve(units);
+    }
     /// The characters of a text run.
     QStringView chars(const Run& run) const;
     /// Releases the pieces of text before a position.
@@ -778,6 +782,7 @@ void Parser::newPieceIfFull()
     const qint32 size = qint32(m_text.size());
     m_pieces.push_back({m_textBase, std::move(m_text)});
     m_text = QString();
+    m_text.reserve(m_pieceSize);
     m_textBase += size;
 }
 
@@ -1710,15 +1715,14 @@ bool IsRtf(const QByteArray& bytes)
 
 namespace {
 
-/// The text pieces of a whole document read: big enough that the pieces
-/// cost nothing, small enough that little is held twice.
-constexpr qsizetype kTextPieceUnits = 1 << 20;
-
-/// ReadRtf; with release, the bytes are released once parsed.
-ReadResult ReadWhole(const QByteArray& bytes, QByteArray* release, QTextDocument& document)
+/// ReadRtf; with release, the bytes are released once parsed, and the
+/// text in pieces (of a text that may be longer than one).
+ReadResult ReadWhole(const QByteArray& bytes, QByteArray* release, qsizetype pieceUnits, QTextDocument& document)
 {
     Parser parser(bytes);
-    parser.setPieceSize(kTextPieceUnits);
+    // The text has no more units than the RTF has bytes.
+    if (release && bytes.size() > pieceUnits)
+        parser.setPieceSize(pieceUnits);
     ReadResult result = parser.parse();
     if (release)
         *release = QByteArray();
@@ -1745,12 +1749,12 @@ ReadResult ReadWhole(const QByteArray& bytes, QByteArray* release, QTextDocument
 
 ReadResult ReadRtf(const QByteArray& bytes, QTextDocument& document)
 {
-    return ReadWhole(bytes, nullptr, document);
+    return ReadWhole(bytes, nullptr, 0, document);
 }
 
-ReadResult ReadRtfReleasing(QByteArray&& bytes, QTextDocument& document)
+ReadResult ReadRtfReleasing(QByteArray&& bytes, QTextDocument& document, qsizetype pieceUnits)
 {
-    return ReadWhole(bytes, &bytes, document);
+    return ReadWhole(bytes, &bytes, std::max<qsizetype>(pieceUnits, 1), document);
 }
 
 namespace {
