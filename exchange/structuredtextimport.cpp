@@ -20,7 +20,9 @@
 
 #include <QFile>
 #include <QHash>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextFrame>
 
 #include <algorithm>
 #include <vector>
@@ -209,13 +211,13 @@ QStringList SplitPaths(const QString& text)
 
 }  // namespace
 
-bool ReadSource(const QByteArray& rtf, QTextDocument& document, QString& reason)
+bool ReadSource(QByteArray&& rtf, QTextDocument& document, QString& reason)
 {
     if (!rtf::IsRtf(rtf)) {
         reason = LoadString(ImportText::NotRichText);
         return false;
     }
-    const rtf::ReadResult read = rtf::ReadRtf(rtf, document);
+    const rtf::ReadResult read = rtf::ReadRtfReleasing(std::move(rtf), document);
     if (!read.ok || read.damaged) {
         reason = LoadString(ImportsText::DamagedRichText).arg(read.error);
         return false;
@@ -223,38 +225,126 @@ bool ReadSource(const QByteArray& rtf, QTextDocument& document, QString& reason)
     return true;
 }
 
+namespace {
+
+/// The markers of a text: where each "#TEXT" and "#ENDTEXT" starts and, for
+/// a "#TEXT", the first CR after its keyword (-1 none) and the text up to
+/// it. Positions are rich-edit positions.
+struct Markers {
+    struct Text {
+        qsizetype position;
+        qsizetype cr;
+        QString name;
+    };
+    std::vector<Text> texts;
+    std::vector<qsizetype> endTexts;
+    qsizetype length = 0;
+};
+
+/// The markers of a rich-edit text held whole.
+void FindMarkers(const QString& text, Markers& markers)
+{
+    markers.length = text.size();
+    for (qsizetype at = text.indexOf(kText); at >= 0; at = text.indexOf(kText, at + 1)) {
+        const qsizetype nameStart = at + kText.size();
+        const qsizetype cr = text.indexOf(kCr, nameStart);
+        markers.texts.push_back({at, cr, cr < 0 ? QString() : text.mid(nameStart, cr - nameStart)});
+    }
+    for (qsizetype at = text.indexOf(kEndText); at >= 0; at = text.indexOf(kEndText, at + 1))
+        markers.endTexts.push_back(at);
+}
+
+/// The markers of a document without tables, read paragraph by paragraph:
+/// its rich-edit text is then its paragraphs' texts, each but the last
+/// followed by a CR, and a marker lies inside one paragraph. Holds no copy
+/// of the whole text.
+void FindMarkers(const QTextDocument& document, Markers& markers)
+{
+    qsizetype position = 0;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        QString text = block.text();
+        for (QChar& c : text) {
+            if (c == QChar::ParagraphSeparator)
+                c = kCr;
+            else if (c == QChar::LineSeparator)
+                c = rtf::kLineBreak;
+        }
+        const bool last = !block.next().isValid();
+        // The first CR from a position of this paragraph on.
+        const auto crFrom = [&](qsizetype from) -> qsizetype {
+            const qsizetype cr = text.indexOf(kCr, from);
+            return cr >= 0 ? position + cr : last ? -1 : position + text.size();
+        };
+        for (qsizetype at = text.indexOf(kText); at >= 0; at = text.indexOf(kText, at + 1)) {
+            const qsizetype nameStart = at + kText.size();
+            const qsizetype cr = crFrom(nameStart);
+            markers.texts.push_back(
+                {position + at, cr, cr < 0 ? QString() : text.mid(nameStart, cr - position - nameStart)});
+        }
+        for (qsizetype at = text.indexOf(kEndText); at >= 0; at = text.indexOf(kEndText, at + 1))
+            markers.endTexts.push_back(position + at);
+        position += text.size() + (last ? 0 : 1);
+    }
+    markers.length = position;
+}
+
+/// The first marker at or after a position, or -1.
+qsizetype FirstFrom(const std::vector<qsizetype>& positions, qsizetype from)
+{
+    const auto it = std::lower_bound(positions.begin(), positions.end(), from);
+    return it == positions.end() ? -1 : *it;
+}
+
+}  // namespace
+
 void FindBlocks(const QTextDocument& document, QList<BlockRange>& blocks)
 {
     blocks.clear();
-    const rtf::RichTextMap map(document);
-    const QString& text = map.text();
-    qsizetype marker = text.indexOf(kText);
+    // Without tables a rich-edit position is the cursor position, and the
+    // text need not be copied whole.
+    Markers markers;
+    rtf::RichTextMap map;
+    const bool tables = !document.rootFrame()->childFrames().isEmpty();
+    if (tables) {
+        map = rtf::RichTextMap(document);
+        FindMarkers(map.text(), markers);
+    } else {
+        FindMarkers(document, markers);
+    }
+    const auto toDocument = [&](qsizetype position) {
+        return tables ? map.toDocument(int(position)) : int(std::clamp<qsizetype>(position, 0, markers.length));
+    };
+    std::vector<qsizetype> textStarts;
+    textStarts.reserve(markers.texts.size());
+    for (const Markers::Text& marker : markers.texts)
+        textStarts.push_back(marker.position);
+    size_t marker = 0;
     qsizetype endText = -2;  // the first "#ENDTEXT" from the last block's start on; -2 not looked for
-    while (marker >= 0) {
-        const qsizetype nameStart = marker + kText.size();
-        const qsizetype cr = text.indexOf(kCr, nameStart);
+    while (marker < markers.texts.size()) {
+        const qsizetype cr = markers.texts[marker].cr;
         if (cr < 0)
             break;
         const qsizetype start = cr + 1;
-        const qsizetype next = text.indexOf(kText, start);
+        const size_t nextMarker =
+            size_t(std::lower_bound(textStarts.begin(), textStarts.end(), start) - textStarts.begin());
+        const qsizetype next = nextMarker < textStarts.size() ? textStarts[nextMarker] : -1;
         // Starts only grow, so an "#ENDTEXT" found for a block before, or
-        // none, holds for this one too: the text is read once.
+        // none, holds for this one too.
         if (endText == -2 || (endText >= 0 && endText < start))
-            endText = text.indexOf(kEndText, start);
+            endText = FirstFrom(markers.endTexts, start);
         // The CR of the line before a marker is not content.
-        qsizetype end = text.size();
+        qsizetype end = markers.length;
         if (endText >= 0 && (next < 0 || endText < next))
             end = endText - 1;
         else if (next >= 0)
             end = next - 1;
         end = qMax(end, start);
-        blocks.append({text.mid(nameStart, cr - nameStart).trimmed(), map.toDocument(int(start)),
-                       map.toDocument(int(end))});
+        blocks.append({markers.texts[marker].name.trimmed(), toDocument(start), toDocument(end)});
         // The window repaints now and then by itself; a repaint per block
         // would cost more than the block.
         if (GetWaitWindow())
             SetWaitText(LoadString(ImportsText::CreatingDocument).arg(blocks.size()));
-        marker = next;
+        marker = nextMarker;
     }
 }
 
@@ -386,9 +476,8 @@ bool StructuredTextImport::Import(QByteArray rtf, qint32 group, bool keepCodeNam
     // The text is held once, in the document; the blocks are written out of
     // it one by one as the helpers code them.
     QTextDocument source;
-    if (!ReadSource(rtf, source, reason))
+    if (!ReadSource(std::move(rtf), source, reason))
         return false;
-    rtf = QByteArray();
     QList<BlockRange> blocks;
     FindBlocks(source, blocks);
     if (blocks.isEmpty())

@@ -44,9 +44,10 @@ struct BlockRange {
     int to = 0;
 };
 
-/// Reads a file's RTF into document, never laying it out. False, with the
-/// reason, for bytes the codec refuses or finds damaged.
-bool ReadSource(const QByteArray& rtf, QTextDocument& document, QString& reason);
+/// Reads a file's RTF into document, never laying it out; the bytes are
+/// released as soon as they are parsed. False, with the reason, for bytes
+/// the codec refuses or finds damaged.
+bool ReadSource(QByteArray&& rtf, QTextDocument& document, QString& reason);
 /// Finds the "#TEXT" blocks of a document read, reading its text once.
 void FindBlocks(const QTextDocument& document, QList<BlockRange>& blocks);
 /// The block's name and content as cut out of the document.

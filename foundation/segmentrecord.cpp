@@ -1,6 +1,7 @@
 #include "foundation/segmentrecord.h"
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 #include <map>
 #include <queue>
@@ -213,14 +214,14 @@ public:
         while (m_leaves < qsizetype(m_keys.size()))
             m_leaves *= 2;
         m_nodes.assign(size_t(2 * m_leaves), Node{});
+        m_subtreeMin.assign(size_t(2 * m_leaves), kNone);
+        MakeRanks();
     }
 
     /// The leaves of the keys low..high; first > last for none.
     std::pair<qint32, qint32> Leaves(qint64 low, qint64 high) const
     {
-        const auto first = std::lower_bound(m_keys.begin(), m_keys.end(), low) - m_keys.begin();
-        const auto last = (std::upper_bound(m_keys.begin(), m_keys.end(), high) - m_keys.begin()) - 1;
-        return {qint32(first), qint32(last)};
+        return {qint32(Below(low)), qint32(Below(high + 1) - 1)};
     }
 
     /// id must be larger than every id added before; live(id) is true from
@@ -243,7 +244,7 @@ public:
         if (leaves.first > leaves.second)
             return kNone;
         qint32 smallest = kNone;
-        ForCovering(leaves, [&](qsizetype node) { smallest = std::min(smallest, m_nodes[size_t(node)].subtreeMin); });
+        ForCovering(leaves, [&](qsizetype node) { smallest = std::min(smallest, m_subtreeMin[size_t(node)]); });
         for (qsizetype node = leaves.first + m_leaves; node > 0; node /= 2)
             smallest = std::min(smallest, m_nodes[size_t(node)].front);
         for (qsizetype node = leaves.second + m_leaves; node > 0; node /= 2)
@@ -253,11 +254,51 @@ public:
 
 private:
     struct Node {
-        qint32 front = kNone;       // the first live id stored here
-        qint32 subtreeMin = kNone;  // the smallest live id stored here or below
+        qint32 front = kNone;  // the first live id stored here
         qint32 firstEntry = -1;
         qint32 lastEntry = -1;
     };
+    struct Entry {
+        qint32 id;
+        qint32 next;
+    };
+
+    /// Where the keys are dense enough, a bit per value from the first key
+    /// and the count of keys before each word of bits, so that finding a
+    /// leaf takes no search.
+    void MakeRanks()
+    {
+        if (m_keys.empty())
+            return;
+        const qint64 range = m_keys.back() - m_keys.front() + 1;
+        if (range / 64 > 4 * qint64(m_keys.size()) + 64)
+            return;
+        m_bits.assign(size_t(range / 64 + 1), 0);
+        for (const qint64 key : m_keys) {
+            const qint64 offset = key - m_keys.front();
+            m_bits[size_t(offset / 64)] |= quint64(1) << (offset % 64);
+        }
+        m_ranks.resize(m_bits.size());
+        qint32 count = 0;
+        for (size_t w = 0; w < m_bits.size(); ++w) {
+            m_ranks[w] = count;
+            count += qint32(std::popcount(m_bits[w]));
+        }
+    }
+
+    /// The number of keys below value.
+    qsizetype Below(qint64 value) const
+    {
+        if (m_bits.empty())
+            return std::lower_bound(m_keys.begin(), m_keys.end(), value) - m_keys.begin();
+        if (value <= m_keys.front())
+            return 0;
+        if (value > m_keys.back())
+            return qsizetype(m_keys.size());
+        const qint64 offset = value - m_keys.front();
+        const quint64 word = m_bits[size_t(offset / 64)] & ((quint64(1) << (offset % 64)) - 1);
+        return m_ranks[size_t(offset / 64)] + std::popcount(word);
+    }
 
     /// Calls atNode for the covering nodes; the highest level (0: leaves)
     /// of one.
@@ -283,14 +324,13 @@ private:
     void Append(qsizetype node, qint32 id)
     {
         Node& n = m_nodes[size_t(node)];
-        const qint32 entry = qint32(m_entryIds.size());
-        m_entryIds.push_back(id);
-        m_entryNext.push_back(-1);
+        const qint32 entry = qint32(m_entries.size());
+        m_entries.push_back({id, -1});
         if (n.lastEntry < 0) {
             n.firstEntry = entry;
             n.front = id;
         } else {
-            m_entryNext[size_t(n.lastEntry)] = entry;
+            m_entries[size_t(n.lastEntry)].next = entry;
         }
         n.lastEntry = entry;
         Recount(node);
@@ -300,13 +340,13 @@ private:
     void DropDead(qsizetype node, const Live& live)
     {
         Node& n = m_nodes[size_t(node)];
-        while (n.firstEntry >= 0 && !live(m_entryIds[size_t(n.firstEntry)]))
-            n.firstEntry = m_entryNext[size_t(n.firstEntry)];
+        while (n.firstEntry >= 0 && !live(m_entries[size_t(n.firstEntry)].id))
+            n.firstEntry = m_entries[size_t(n.firstEntry)].next;
         if (n.firstEntry < 0) {
             n.lastEntry = -1;
             n.front = kNone;
         } else {
-            n.front = m_entryIds[size_t(n.firstEntry)];
+            n.front = m_entries[size_t(n.firstEntry)].id;
         }
         Recount(node);
     }
@@ -314,11 +354,10 @@ private:
     /// True when the node's subtree minimum changed.
     bool Recount(qsizetype node)
     {
-        Node& n = m_nodes[size_t(node)];
-        qint32 smallest = n.front;
+        qint32 smallest = m_nodes[size_t(node)].front;
         if (node < m_leaves)
-            smallest = std::min({smallest, m_nodes[size_t(2 * node)].subtreeMin, m_nodes[size_t(2 * node + 1)].subtreeMin});
-        return std::exchange(n.subtreeMin, smallest) != smallest;
+            smallest = std::min({smallest, m_subtreeMin[size_t(2 * node)], m_subtreeMin[size_t(2 * node + 1)]});
+        return std::exchange(m_subtreeMin[size_t(node)], smallest) != smallest;
     }
 
     /// Recounts the ancestors of both end leaves from the bottom, up to the
@@ -339,8 +378,10 @@ private:
     std::vector<qint64> m_keys;
     qsizetype m_leaves = 1;  // a power of two
     std::vector<Node> m_nodes;
-    std::vector<qint32> m_entryIds;
-    std::vector<qint32> m_entryNext;
+    std::vector<qint32> m_subtreeMin;  // the smallest live id stored at a node or below
+    std::vector<Entry> m_entries;
+    std::vector<quint64> m_bits;
+    std::vector<qint32> m_ranks;
 };
 
 // The mixed cut of two overlapping records, a before b in the list.

@@ -6,13 +6,16 @@
 #include "foundation/richtexthelpers.h"
 #include "platform/pdf/pdfmemorydocument.h"
 #include "platform/rtf/richeditctrlex.h"
+#include "platform/rtf/rtfreader.h"
 #include "platform/rtf/rtfruns.h"
 #include "platform/rtf/rtfwriter.h"
 #include "store/fieldvalue.h"
+#include "store/projectdataengine.h"
 #include "store/rowbuffer.h"
 #include "store/storeids.h"
 #include "store/topicdatabase.h"
 
+#include <QHash>
 #include <QStringList>
 #include <QTextDocument>
 
@@ -60,7 +63,17 @@ bool CutFromRuns(const CutState& state, const CSegmentArray& rows, const std::ve
     QString text;
     ParagraphMap map;
     rtf::RunText runs;
-    if (!PlainTextOfRtf(job.content, text, map, &runs) || runs.paragraphs.empty() || runs.End() != text.size())
+    // The paragraph map costs a reading of the whole text: only when asked.
+    if (withParagraphs) {
+        if (!PlainTextOfRtf(job.content, text, map, &runs))
+            return false;
+    } else {
+        rtf::PlainText plain;
+        if (!rtf::ReadRtfPlainText(job.content, plain, &runs))
+            return false;
+        text = std::move(plain.text);
+    }
+    if (runs.paragraphs.empty() || runs.End() != text.size())
         return false;
     const qint32 length = qint32(text.size());
     job.texts = QList<QByteArray>(qsizetype(job.last - job.first));
@@ -115,6 +128,24 @@ void ReadSegmentTexts(const TopicDatabase& db, const CSegmentArray& rows, QList<
             edit = CreateHiddenRichEdit();
         return *edit;
     };
+    // The stored contents of the next documents, read in one statement for
+    // many: a statement each would cost about as much as its blob.
+    TopicTable* table = db.GetTable(TopicId::Documents);
+    auto* engine = table ? dynamic_cast<ProjectDataEngine*>(table->GetListener()) : nullptr;
+    QHash<qint32, QByteArray> ahead;
+    size_t aheadEnd = 0;  // the groups up to here were read ahead
+    const auto readAhead = [&](size_t g) {
+        if (!engine || g < aheadEnd)
+            return;
+        ahead.clear();
+        aheadEnd = std::min(groups.size(), g + size_t(ProjectDataEngine::kStoredBlobsPerQuery));
+        QList<qint32> documents;
+        for (size_t k = g; k < aheadEnd; ++k)
+            documents.append(rows[order[groups[k].first]].document);
+        engine->ReadStoredBlobsOf(*table, documents, DocumentField::Text,
+                                  [&](qint32 key, QByteArray&& stored) { ahead.insert(key, std::move(stored)); });
+    };
+
     const int threads = OrderedWorkThreads(qsizetype(groups.size()));
     RunOrderedWork<DocumentJob, CutState>(
         qsizetype(groups.size()), threads, 8 * (threads + 1),
@@ -122,8 +153,18 @@ void ReadSegmentTexts(const TopicDatabase& db, const CSegmentArray& rows, QList<
         [&](qsizetype g, DocumentJob& job) {
             job.first = groups[size_t(g)].first;
             job.last = groups[size_t(g)].second;
+            const qint32 document = rows[order[job.first]].document;
             // As stored: a helper makes it whole.
-            return ReadStoredDocumentContent(db, rows[order[job.first]].document, job.kind, job.content, job.stored);
+            readAhead(size_t(g));
+            if (const auto found = ahead.find(document); found != ahead.end()) {
+                job.stored = false;
+                if (!ReadDocumentKind(db, document, job.kind))
+                    return false;
+                job.content = std::move(*found);
+                job.stored = true;
+                return true;
+            }
+            return ReadStoredDocumentContent(db, document, job.kind, job.content, job.stored);
         },
         [&](CutState& state, DocumentJob& job) {
             if (job.kind == DocumentKind::RichText && FinishDocumentContent(job.content, job.stored) &&

@@ -391,8 +391,21 @@ public:
 
     ReadResult parse();
 
+    /// Lets the text be kept in pieces of about this many units, which the
+    /// builder releases as it goes, so that a long text is not held twice
+    /// while the document fills. Before parse.
+    void setPieceSize(qsizetype units)
+    {
+        m_pieceSize = units;
+        m_text.reserve(units);
+    }
+    /// The characters of a text run.
+    QStringView chars(const Run& run) const;
+    /// Releases the pieces of text before a position.
+    void releaseTextBefore(qint32 position);
+
     // Results, read by the builder.
-    QString m_text;
+    QString m_text;  ///< the text, or its last piece, from m_textBase on
     std::vector<Run> m_runs;
     std::vector<Item> m_items;
     std::vector<CharState> m_charStates;
@@ -436,8 +449,18 @@ private:
     void readBinary(qint64 count);
     bool skipping() const { return m_skipChars > 0; }
 
+    struct TextPiece {
+        qint32 start;
+        QString text;
+    };
+    /// Starts a new piece of text where the next run starts.
+    void newPieceIfFull();
+
     const QByteArray& m_bytes;
     const bool m_textOnly;
+    qsizetype m_pieceSize = 0;  // 0: the text in one piece
+    std::vector<TextPiece> m_pieces;  // the pieces before m_text
+    qint32 m_textBase = 0;
     const char* m_p = nullptr;
     const char* m_end = nullptr;
     std::vector<Group> m_stack;
@@ -732,6 +755,37 @@ int Parser::paraStateIndex(const ParaState& state)
     return int(m_paraStates.size()) - 1;
 }
 
+QStringView Parser::chars(const Run& run) const
+{
+    if (run.start >= m_textBase)
+        return QStringView(m_text).mid(run.start - m_textBase, run.length);
+    // The last piece that starts at or before the run holds all of it.
+    const auto piece = std::upper_bound(m_pieces.begin(), m_pieces.end(), run.start,
+                                        [](qint32 position, const TextPiece& p) { return position < p.start; }) -
+                       1;
+    return QStringView(piece->text).mid(run.start - piece->start, run.length);
+}
+
+void Parser::releaseTextBefore(qint32 position)
+{
+    for (TextPiece& piece : m_pieces) {
+        if (piece.start + piece.text.size() > position)
+            break;
+        piece.text = QString();
+    }
+}
+
+void Parser::newPieceIfFull()
+{
+    if (m_pieceSize <= 0 || m_text.size() < m_pieceSize)
+        return;
+    const qint32 size = qint32(m_text.size());
+    m_pieces.push_back({m_textBase, std::move(m_text)});
+    m_text = QString();
+    m_text.reserve(m_pieceSize);
+    m_textBase += size;
+}
+
 template <class View>
 void Parser::addText(View text)
 {
@@ -752,16 +806,19 @@ void Parser::addTextWith(View text, const CharState& state)
     if (dest != Dest::Text)
         return;
     const int format = charStateIndex(state);
-    const int start = int(m_text.size());
-    m_text += text;
+    const int start = m_textBase + int(m_text.size());
     m_paraOpen = true;
     if (int(m_runs.size()) > m_paraStart) {
         Run& last = m_runs.back();
         if (last.image < 0 && last.format == format && last.start + last.length == start) {
+            m_text += text;
             last.length += int(text.size());
             return;
         }
     }
+    // A run lies in one piece.
+    newPieceIfFull();
+    m_text += text;
     m_runs.push_back({start, int(text.size()), format, -1});
 }
 
@@ -776,7 +833,8 @@ void Parser::addImage(Image image)
     if (top().dest != Dest::Text)
         return;
     const int format = charStateIndex(top().chr);
-    const int start = int(m_text.size());
+    newPieceIfFull();
+    const int start = m_textBase + int(m_text.size());
     m_text += QChar(kObject);
     m_runs.push_back({start, 1, format, int(m_images.size())});
     m_images.push_back(std::move(image));
@@ -1421,7 +1479,7 @@ QTextBlockFormat BlockFormatOf(const Parser& parser, const ParaState& s)
 // Turns what the parser found into document content at a cursor.
 class Builder {
 public:
-    Builder(const Parser& parser, QTextCursor& cursor, bool wholeDocument)
+    Builder(Parser& parser, QTextCursor& cursor, bool wholeDocument)
         : m_parser(parser), m_cursor(cursor), m_whole(wholeDocument)
     {
     }
@@ -1435,7 +1493,7 @@ private:
     void buildTable(size_t& i, bool afterMark);
     QString imageName(const Image& image);
 
-    const Parser& m_parser;
+    Parser& m_parser;
     QTextCursor& m_cursor;
     bool m_whole;
     std::vector<QTextCharFormat> m_charFormats;
@@ -1477,7 +1535,6 @@ QString Builder::imageName(const Image& image)
 
 void Builder::insertRuns(const Item& item)
 {
-    const QString& text = m_parser.m_text;
     for (int r = item.firstRun; r < item.firstRun + item.runCount; ++r) {
         const Run& run = m_parser.m_runs[size_t(r)];
         QTextCharFormat format = charFormat(run.format);
@@ -1494,7 +1551,7 @@ void Builder::insertRuns(const Item& item)
             m_cursor.insertImage(imageFormat);
             continue;
         }
-        m_cursor.insertText(QString(text.constData() + run.start, run.length), format);
+        m_cursor.insertText(m_parser.chars(run).toString(), format);
     }
 }
 
@@ -1613,6 +1670,9 @@ void Builder::build()
     bool first = true;
     for (size_t i = 0; i < items.size();) {
         const Item& item = items[i];
+        // Runs are inserted in their order: the text before is done with.
+        if (item.runCount > 0)
+            m_parser.releaseTextBefore(m_parser.m_runs[size_t(item.firstRun)].start);
         if (item.row || m_parser.m_paraStates[size_t(item.para)].inTable) {
             // The waiting mark becomes Qt's block end before the table.
             buildTable(i, needBlock);
@@ -1653,10 +1713,19 @@ bool IsRtf(const QByteArray& bytes)
     return head.startsWith("{\\rtf") || head.startsWith("{\\urtf");
 }
 
-ReadResult ReadRtf(const QByteArray& bytes, QTextDocument& document)
+namespace {
+
+/// ReadRtf; with release, the bytes are released once parsed, and the
+/// text in pieces (of a text that may be longer than one).
+ReadResult ReadWhole(const QByteArray& bytes, QByteArray* release, qsizetype pieceUnits, QTextDocument& document)
 {
     Parser parser(bytes);
+    // The text has no more units than the RTF has bytes.
+    if (release && bytes.size() > pieceUnits)
+        parser.setPieceSize(pieceUnits);
     ReadResult result = parser.parse();
+    if (release)
+        *release = QByteArray();
     if (!result.ok)
         return result;
     const bool undo = document.isUndoRedoEnabled();
@@ -1674,6 +1743,18 @@ ReadResult ReadRtf(const QByteArray& bytes, QTextDocument& document)
     document.setUndoRedoEnabled(undo);
     document.setModified(false);
     return result;
+}
+
+}  // namespace
+
+ReadResult ReadRtf(const QByteArray& bytes, QTextDocument& document)
+{
+    return ReadWhole(bytes, nullptr, 0, document);
+}
+
+ReadResult ReadRtfReleasing(QByteArray&& bytes, QTextDocument& document, qsizetype pieceUnits)
+{
+    return ReadWhole(bytes, &bytes, std::max<qsizetype>(pieceUnits, 1), document);
 }
 
 namespace {

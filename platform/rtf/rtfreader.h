@@ -30,6 +30,18 @@ bool IsRtf(const QByteArray& bytes);
 /// Replaces the whole document. The last paragraph mark of the RTF ends the
 /// text and adds no paragraph (see richtextmap.h). Undo history is cleared.
 ReadResult ReadRtf(const QByteArray& bytes, QTextDocument& document);
+/// The pieces a long text is kept in while ReadRtfReleasing fills the
+/// document: blocks of 32 MB, which the system always maps on their own, so
+/// that releasing one gives its memory back at once.
+constexpr qsizetype kRtfTextPieceUnits = qsizetype(1) << 24;
+
+/// ReadRtf, releasing the bytes once they are parsed, before the document
+/// is filled, and the parsed text piece by piece (of pieceUnits) as the
+/// document takes it: a large text is then not held as bytes, as parsed
+/// text and in the document at once. The same document as ReadRtf; the
+/// bytes are empty afterwards.
+ReadResult ReadRtfReleasing(QByteArray&& bytes, QTextDocument& document,
+                            qsizetype pieceUnits = kRtfTextPieceUnits);
 
 /// Inserts RTF at the cursor, replacing its selection; every paragraph mark
 /// of the RTF is inserted. The cursor ends after the inserted text.

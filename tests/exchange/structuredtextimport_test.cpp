@@ -348,6 +348,73 @@ TEST(StructuredTextBlocks, MarkersComeOutAsTakingThemOutOneByOneDid)
     }
 }
 
+namespace {
+
+/// The blocks as found in the whole rich-edit text of the document, the
+/// way the import found them when it copied that text.
+QList<structuredtext::BlockRange> BlocksInWholeText(const QTextDocument& document)
+{
+    QList<structuredtext::BlockRange> blocks;
+    const rtf::RichTextMap map(document);
+    const QString& text = map.text();
+    qsizetype marker = text.indexOf(u"#TEXT");
+    while (marker >= 0) {
+        const qsizetype nameStart = marker + 5;
+        const qsizetype cr = text.indexOf(u'\r', nameStart);
+        if (cr < 0)
+            break;
+        const qsizetype start = cr + 1;
+        const qsizetype next = text.indexOf(u"#TEXT", start);
+        const qsizetype endText = text.indexOf(u"#ENDTEXT", start);
+        qsizetype end = text.size();
+        if (endText >= 0 && (next < 0 || endText < next))
+            end = endText - 1;
+        else if (next >= 0)
+            end = next - 1;
+        end = qMax(end, start);
+        blocks.append({text.mid(nameStart, cr - nameStart).trimmed(), map.toDocument(int(start)),
+                       map.toDocument(int(end))});
+        marker = next;
+    }
+    return blocks;
+}
+
+}  // namespace
+
+// The blocks are found paragraph by paragraph where there is no table: the
+// same names and ranges as in the whole text, with markers at paragraph
+// ends, in the last paragraph, next to line breaks and inside tables.
+TEST(StructuredTextBlocks, BlocksAreThoseOfTheWholeText)
+{
+    static const char* const pieces[] = {
+        "#TEXT A\\par ", "#TEXT  B c \\par ", "#TEXT", "#TEXT#TEXT D\\par ", "#ENDTEXT\\par ", "#ENDTEXT", "#END",
+        "TEXT ", "words ", "{\\b bold}", "\\par ", "\\par ", "\\line ", "#", "#TEXT E\\line F\\par ", "\\u228?",
+        "#TEXT \\u228?\\tab x\\par ",
+    };
+    static const char* const table = "\\trowd\\cellx1000\\intbl #TEXT T\\cell\\row\\pard ";
+    std::mt19937 random(81);
+    for (int round = 0; round < 400; ++round) {
+        QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\fs20 ";
+        const int count = int(random() % 25);
+        for (int i = 0; i < count; ++i)
+            rtf += round % 5 == 4 && i == count / 2 ? table : pieces[random() % std::size(pieces)];
+        rtf += "}";
+        SCOPED_TRACE(rtf.toStdString());
+        QTextDocument document;
+        QString reason;
+        ASSERT_TRUE(structuredtext::ReadSource(QByteArray(rtf), document, reason)) << reason.toStdString();
+        QList<structuredtext::BlockRange> blocks;
+        structuredtext::FindBlocks(document, blocks);
+        const QList<structuredtext::BlockRange> expected = BlocksInWholeText(document);
+        ASSERT_EQ(blocks.size(), expected.size());
+        for (qsizetype b = 0; b < blocks.size(); ++b) {
+            EXPECT_EQ(blocks[b].name.toStdString(), expected[b].name.toStdString()) << b;
+            EXPECT_EQ(blocks[b].from, expected[b].from) << b;
+            EXPECT_EQ(blocks[b].to, expected[b].to) << b;
+        }
+    }
+}
+
 // Markers in table cells end their line at the cell's end, which stays: the
 // regions lie in the document's text.
 TEST_F(StructuredTextTest, MarkersInTableCellsCodeInsideTheirDocument)

@@ -491,7 +491,8 @@ namespace {
 
 /// Codings as a document holds them, in one of several shapes: spread out
 /// or piled up, long or of one position, with empty ones and a background
-/// record under everything.
+/// record under everything, or piled up in a few places far apart in a very
+/// long text.
 SegmentRecordArray RandomRecords(std::mt19937& random, int count, int shape)
 {
     const qint32 span = shape == 0 ? 20 * count : shape == 1 ? 4 * count : 300;
@@ -500,7 +501,8 @@ SegmentRecordArray RandomRecords(std::mt19937& random, int count, int shape)
     if (shape == 3)
         records.Add({0, 0, span, 0, kNoColor});
     for (int i = 0; i < count; ++i) {
-        const qint32 start = qint32(random() % span);
+        const qint32 start = shape == 4 ? qint32(random() % 5) * 200'000'000 + qint32(random() % 400)
+                                        : qint32(random() % span);
         const qint32 end = random() % 8 == 0 ? start + qint32(random() % 3) - 1 : start + qint32(random() % longest);
         records.Add({qint32(random() % 5), start, end, qint32(random() % 3),
                      random() % 4 ? MakeColor(int(random() % 256), int(random() % 256), 64) : kNoColor});
@@ -515,9 +517,9 @@ SegmentRecordArray RandomRecords(std::mt19937& random, int count, int shape)
 TEST(SegmentRecords, LongListsMergeAsTheScanPairByPairDid)
 {
     std::mt19937 random(81);
-    for (int round = 0; round < 48; ++round) {
-        const int count = round % 4 == 0 ? 300 : 1 + int(random() % 300);
-        const SegmentRecordArray records = RandomRecords(random, count, round % 4);
+    for (int round = 0; round < 60; ++round) {
+        const int count = round % 5 == 0 ? 300 : 1 + int(random() % 300);
+        const SegmentRecordArray records = RandomRecords(random, count, round % 5);
         for (const auto& [keepUncoloured, mix] : {std::pair{false, false}, {false, true}}) {
             SegmentRecordArray merged = records;
             SegmentRecordArray expected = records;

@@ -301,6 +301,31 @@ TEST(RtfWriter, RoundTripsEveryFixture)
     }
 }
 
+// A text read in pieces released as the document fills is the document of
+// the text read whole, whatever the pieces' size: runs, pictures, fields,
+// lists and tables across their ends.
+TEST(RtfReader, ReadingInPiecesGivesTheSameDocument)
+{
+    const QStringList names = FixtureNames() << QStringLiteral("short-tables.rtf");
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const QByteArray rtf = testutil::ReadFile(testutil::DataPath("rtf/" + name));
+        QTextDocument whole;
+        ASSERT_TRUE(rtf::ReadRtf(rtf, whole).ok);
+        for (const qsizetype pieceUnits : {1, 7, 64}) {
+            SCOPED_TRACE(pieceUnits);
+            QByteArray bytes = rtf;
+            bytes.detach();
+            QTextDocument pieces;
+            ASSERT_TRUE(rtf::ReadRtfReleasing(std::move(bytes), pieces, pieceUnits).ok);
+            EXPECT_TRUE(bytes.isEmpty());
+            EXPECT_EQ(RichText(pieces).toStdString(), RichText(whole).toStdString());
+            EXPECT_EQ(FormatSignature(pieces).join(u'\n').toStdString(), FormatSignature(whole).join(u'\n').toStdString());
+            EXPECT_EQ(rtf::WriteRtf(pieces), rtf::WriteRtf(whole));
+        }
+    }
+}
+
 // Whatever the reader made of a text, the writer's RTF of it reads back with
 // the same rich-edit text, so no stored position shifts: the fixtures, a
 // table of small texts where this once failed, and texts put together at
