@@ -23,9 +23,12 @@
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTextFrame>
+#include <QTextLayout>
+#include <QTextList>
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <utility>
 
@@ -253,8 +256,12 @@ std::unique_ptr<QTextDocument> PrintStretches::LayOut(int start, int end) const
     // nor the pictures, which the source keeps as its resources.
     const QTextBlock sourceFirst = m_source.findBlock(start);
     if (sourceFirst.isValid() && sourceFirst.position() == start) {
+        QTextBlockFormat format = sourceFirst.blockFormat();
+        // A later stretch starts at the top of a page already.
+        if (start > 0)
+            format.setPageBreakPolicy(format.pageBreakPolicy() & ~QTextFormat::PageBreak_AlwaysBefore);
         QTextCursor head(layout->begin());
-        head.setBlockFormat(sourceFirst.blockFormat());
+        head.setBlockFormat(format);
         head.setBlockCharFormat(sourceFirst.charFormat());
     }
     for (QTextBlock block = layout->begin(); block.isValid(); block = block.next())
@@ -280,7 +287,7 @@ qreal PrintStretches::LaidOutHeight(QTextDocument& layout)
     // the text out up to it: a part at a time, a shown wait window keeps
     // painting in between.
     if (GetWaitWindow()) {
-        constexpr int kStepCharacters = 40'000;
+        constexpr int kStepCharacters = 20'000;
         int next = kStepCharacters;
         for (QTextBlock block = layout.begin(); block.isValid(); block = block.next()) {
             if (block.position() < next)
@@ -295,27 +302,40 @@ qreal PrintStretches::LaidOutHeight(QTextDocument& layout)
 
 QPair<qsizetype, int> PrintStretches::CutBefore(qsizetype first, qsizetype last) const
 {
-    // Before the first item that reaches a page, where that item is a
-    // paragraph starting on the page; the last page first.
+    // The next stretch lays its first line out at the very top of its first
+    // page: so it starts with a paragraph whose first line stands exactly
+    // at the top of a page, be it moved there by the page break or not; not
+    // with an item of a list, which would be numbered anew, nor within a
+    // paragraph (the layout draws the line above a page's first one, out
+    // of sight but into the printed file's text). The last page first.
     const qreal pageHeight = m_pageSize.height();
-    QList<QPair<qreal, qreal>> extents;   // top and bottom of each item of the layout
-    QList<bool> frames;
+    const int pages = m_layout->pageCount();
     QAbstractTextDocumentLayout* layout = m_layout->documentLayout();
-    for (auto it = m_layout->rootFrame()->begin(); !it.atEnd(); ++it) {
-        const QRectF box = it.currentFrame() ? layout->frameBoundingRect(it.currentFrame())
-                                             : layout->blockBoundingRect(it.currentBlock());
-        extents.append({box.top(), box.bottom()});
-        frames.append(it.currentFrame() != nullptr);
+    QPair<qsizetype, int> found(0, 0);
+    int page = 1;   // the page whose first item comes next
+    qsizetype i = 0;
+    for (auto it = m_layout->rootFrame()->begin(); !it.atEnd() && page < pages && i < last - first; ++it, ++i) {
+        if (QTextFrame* frame = it.currentFrame()) {
+            const qreal bottom = layout->frameBoundingRect(frame).bottom();
+            while (page < pages && bottom > page * pageHeight + 0.5)
+                ++page;
+            continue;
+        }
+        const QTextBlock block = it.currentBlock();
+        const QTextLayout* lines = block.layout();
+        if (!lines || lines->lineCount() == 0)
+            continue;
+        const qreal top = layout->blockBoundingRect(block).top();
+        const QTextLine firstLine = lines->lineAt(0);
+        const QTextLine lastLine = lines->lineAt(lines->lineCount() - 1);
+        const qreal firstTop = top + firstLine.y();
+        if (i > 0 && page < pages && firstTop + firstLine.height() > page * pageHeight + 0.5 &&
+            std::abs(firstTop - page * pageHeight) < 1.0 / 128 && !block.textList())
+            found = {i, page};
+        while (page < pages && top + lastLine.y() + lastLine.height() > page * pageHeight + 0.5)
+            ++page;
     }
-    for (int page = m_layout->pageCount() - 1; page >= 1; --page) {
-        const qreal pageTop = page * pageHeight;
-        qsizetype i = 0;
-        while (i < extents.size() && extents.at(i).second <= pageTop + 0.5)
-            ++i;
-        if (i > 0 && i < extents.size() && first + i <= last && !frames.at(i) && extents.at(i).first >= pageTop - 0.5)
-            return {i, page};
-    }
-    return {0, 0};
+    return found;
 }
 
 bool PrintStretches::Next()
@@ -343,6 +363,7 @@ bool PrintStretches::Next()
             ++last;
         const bool final = last >= m_items.size();
         m_layout = LayOut(m_start, final ? std::max(m_start, m_source.characterCount() - 1) : m_items.at(last).start);
+        KeepWaitWindowPainted();
         const qreal height = LaidOutHeight(*m_layout);
         const int pages = m_layout->pageCount();
         if (!(height > 0) || height > limits.height || pages <= 0 || m_pageSize.height() <= 0) {
@@ -355,7 +376,9 @@ bool PrintStretches::Next()
             m_layout = std::move(uncut);
             last = uncutLast;
         } else if (!final) {
-            if (const auto [cut, page] = CutBefore(first, last); cut > 0) {
+            const auto [cut, page] = CutBefore(first, last);
+            KeepWaitWindowPainted();
+            if (cut > 0) {
                 m_pageCount = page;
                 m_next = first + cut;
                 m_end = m_items.at(m_next).start;

@@ -95,9 +95,9 @@ private:
 /// @short A text laid out for the printer a stretch at a time. One layout of
 /// a long text overflows the layout's coordinates after a few thousand
 /// pages (and keeps every line of it at once), so stretches of bounded size
-/// are laid out one after the other. A stretch gives up its last page: the
-/// next stretch starts with the first paragraph that reaches that page, so
-/// no half-filled page stands between two stretches.
+/// are laid out one after the other. A stretch gives up its last pages: the
+/// next stretch starts with a paragraph whose first line stands at the top
+/// of a page, where it starts as in one layout of the whole text.
 class PrintStretches {
 public:
     /// How large a stretch grows; tests make them small.
