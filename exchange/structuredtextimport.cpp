@@ -215,7 +215,7 @@ bool ReadSource(const QByteArray& rtf, QTextDocument& document, QString& reason)
         reason = LoadString(ImportText::NotRichText);
         return false;
     }
-    const rtf::ReadResult read = rtf::ReadRtf(rtf, document);
+    const rtf::ReadResult read = rtf::ReadRtf(rtf, document, [] { KeepWaitWindowPainted(); });
     if (!read.ok || read.damaged) {
         reason = LoadString(ImportsText::DamagedRichText).arg(read.error);
         return false;

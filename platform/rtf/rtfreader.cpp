@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -383,6 +384,11 @@ QByteArray DibToPng(const QByteArray& dib)
     return PngBytes(image);
 }
 
+/// How much of the input is read, or how many paragraphs are built, between
+/// two calls of a reading's progress.
+constexpr qint64 kProgressBytes = 64 * 1024;
+constexpr size_t kProgressParagraphs = 256;
+
 class Parser {
 public:
     /// textOnly: pictures count as their object character only; their
@@ -390,6 +396,8 @@ public:
     explicit Parser(const QByteArray& bytes, bool textOnly = false) : m_bytes(bytes), m_textOnly(textOnly) {}
 
     ReadResult parse();
+    /// Called every kProgressBytes of the input while it is read.
+    std::function<void()> m_progress;
 
     // Results, read by the builder.
     QString m_text;
@@ -481,7 +489,12 @@ ReadResult Parser::parse()
     m_stack.back().dest = Dest::Skip;  // nothing counts before the root group opens
     m_colors.reserve(32);
     bool closed = false;
+    qint64 nextProgress = m_progress ? m_p - m_bytes.constData() + kProgressBytes : m_bytes.size();
     while (m_p < m_end && !closed) {
+        if (m_p - m_bytes.constData() >= nextProgress) {
+            m_progress();
+            nextProgress = m_p - m_bytes.constData() + kProgressBytes;
+        }
         const unsigned char c = static_cast<unsigned char>(*m_p);
         if (c == '{') {
             ++m_p;
@@ -1426,6 +1439,8 @@ public:
     {
     }
     void build();
+    /// Called every kProgressParagraphs paragraphs while they are built.
+    std::function<void()> m_progress;
 
 private:
     QTextCharFormat charFormat(int index);
@@ -1611,7 +1626,12 @@ void Builder::build()
     const auto& items = m_parser.m_items;
     bool needBlock = false;  // a paragraph mark is waiting to become a block break
     bool first = true;
+    size_t nextProgress = m_progress ? kProgressParagraphs : items.size();
     for (size_t i = 0; i < items.size();) {
+        if (i >= nextProgress) {
+            m_progress();
+            nextProgress = i + kProgressParagraphs;
+        }
         const Item& item = items[i];
         if (item.row || m_parser.m_paraStates[size_t(item.para)].inTable) {
             // The waiting mark becomes Qt's block end before the table.
@@ -1653,9 +1673,10 @@ bool IsRtf(const QByteArray& bytes)
     return head.startsWith("{\\rtf") || head.startsWith("{\\urtf");
 }
 
-ReadResult ReadRtf(const QByteArray& bytes, QTextDocument& document)
+ReadResult ReadRtf(const QByteArray& bytes, QTextDocument& document, const std::function<void()>& progress)
 {
     Parser parser(bytes);
+    parser.m_progress = progress;
     ReadResult result = parser.parse();
     if (!result.ok)
         return result;
@@ -1668,7 +1689,9 @@ ReadResult ReadRtf(const QByteArray& bytes, QTextDocument& document)
         QTextCursor cursor(&document);
         cursor.beginEditBlock();
         document.clear();
-        Builder(parser, cursor, true).build();
+        Builder builder(parser, cursor, true);
+        builder.m_progress = progress;
+        builder.build();
         cursor.endEditBlock();
     }
     document.setUndoRedoEnabled(undo);

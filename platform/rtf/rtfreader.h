@@ -8,6 +8,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class QTextCursor;
 class QTextDocument;
 
@@ -29,7 +31,9 @@ bool IsRtf(const QByteArray& bytes);
 
 /// Replaces the whole document. The last paragraph mark of the RTF ends the
 /// text and adds no paragraph (see richtextmap.h). Undo history is cleared.
-ReadResult ReadRtf(const QByteArray& bytes, QTextDocument& document);
+/// A long text calls `progress` (when given) every few dozen kilobytes, so
+/// that a waiting window can repaint.
+ReadResult ReadRtf(const QByteArray& bytes, QTextDocument& document, const std::function<void()>& progress = {});
 
 /// Inserts RTF at the cursor, replacing its selection; every paragraph mark
 /// of the RTF is inserted. The cursor ends after the inserted text.
