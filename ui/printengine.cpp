@@ -23,12 +23,9 @@
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTextFrame>
-#include <QTextLayout>
-#include <QTextList>
 #include <QUrl>
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 #include <utility>
 
@@ -230,10 +227,12 @@ PrintStretches::PrintStretches(const QTextDocument& source, QPrinter& printer, c
     : m_source(source), m_printer(printer), m_pageSize(pageSize)
 {
     for (auto it = source.rootFrame()->begin(); !it.atEnd(); ++it) {
-        if (QTextFrame* frame = it.currentFrame())
+        if (QTextFrame* frame = it.currentFrame()) {
             m_items.append({frame->firstPosition() - 1, true});
-        else
+        } else {
             m_items.append({it.currentBlock().position(), false});
+            m_hasLists = m_hasLists || it.currentBlock().textList();
+        }
     }
 }
 
@@ -250,18 +249,39 @@ std::unique_ptr<QTextDocument> PrintStretches::LayOut(int start, int end) const
     layout->setDefaultStyleSheet(m_source.defaultStyleSheet());
     layout->setIndentWidth(m_source.indentWidth());
     layout->setUseDesignMetrics(m_source.useDesignMetrics());
+    // A piece at a time, each ending before a paragraph, so that a shown
+    // wait window keeps painting: the separator at a piece's end brings the
+    // next paragraph's formats along, and the next piece's text goes into
+    // it. A list could be split into two, so a text with lists goes whole.
     QTextCursor into(layout.get());
-    into.insertFragment(QTextDocumentFragment(selection));
+    const qsizetype piece = std::max(1, StretchLimits().piece);
+    for (int from = start;;) {
+        int to = end;
+        if (!m_hasLists && end - from > piece) {
+            // After a paragraph, before one: not next to a table.
+            qsizetype seam = std::lower_bound(m_items.cbegin(), m_items.cend(), from + piece,
+                                              [](const Item& item, qsizetype position) { return item.start < position; }) -
+                             m_items.cbegin();
+            while (seam < m_items.size() && (m_items.at(seam).frame || (seam > 0 && m_items.at(seam - 1).frame)))
+                ++seam;
+            if (seam < m_items.size() && m_items.at(seam).start < end)
+                to = m_items.at(seam).start;
+        }
+        selection.setPosition(from);
+        selection.setPosition(to, QTextCursor::KeepAnchor);
+        into.movePosition(QTextCursor::End);
+        into.insertFragment(QTextDocumentFragment(selection));
+        if (to >= end)
+            break;
+        from = to;
+        KeepWaitWindowPainted();
+    }
     // A fragment carries no format for the paragraph it is pasted into,
     // nor the pictures, which the source keeps as its resources.
     const QTextBlock sourceFirst = m_source.findBlock(start);
     if (sourceFirst.isValid() && sourceFirst.position() == start) {
-        QTextBlockFormat format = sourceFirst.blockFormat();
-        // A later stretch starts at the top of a page already.
-        if (start > 0)
-            format.setPageBreakPolicy(format.pageBreakPolicy() & ~QTextFormat::PageBreak_AlwaysBefore);
         QTextCursor head(layout->begin());
-        head.setBlockFormat(format);
+        head.setBlockFormat(sourceFirst.blockFormat());
         head.setBlockCharFormat(sourceFirst.charFormat());
     }
     for (QTextBlock block = layout->begin(); block.isValid(); block = block.next())
@@ -302,40 +322,27 @@ qreal PrintStretches::LaidOutHeight(QTextDocument& layout)
 
 QPair<qsizetype, int> PrintStretches::CutBefore(qsizetype first, qsizetype last) const
 {
-    // The next stretch lays its first line out at the very top of its first
-    // page: so it starts with a paragraph whose first line stands exactly
-    // at the top of a page, be it moved there by the page break or not; not
-    // with an item of a list, which would be numbered anew, nor within a
-    // paragraph (the layout draws the line above a page's first one, out
-    // of sight but into the printed file's text). The last page first.
+    // Before the first item that reaches a page, where that item is a
+    // paragraph starting on the page; the last page first.
     const qreal pageHeight = m_pageSize.height();
-    const int pages = m_layout->pageCount();
+    QList<QPair<qreal, qreal>> extents;   // top and bottom of each item of the layout
+    QList<bool> frames;
     QAbstractTextDocumentLayout* layout = m_layout->documentLayout();
-    QPair<qsizetype, int> found(0, 0);
-    int page = 1;   // the page whose first item comes next
-    qsizetype i = 0;
-    for (auto it = m_layout->rootFrame()->begin(); !it.atEnd() && page < pages && i < last - first; ++it, ++i) {
-        if (QTextFrame* frame = it.currentFrame()) {
-            const qreal bottom = layout->frameBoundingRect(frame).bottom();
-            while (page < pages && bottom > page * pageHeight + 0.5)
-                ++page;
-            continue;
-        }
-        const QTextBlock block = it.currentBlock();
-        const QTextLayout* lines = block.layout();
-        if (!lines || lines->lineCount() == 0)
-            continue;
-        const qreal top = layout->blockBoundingRect(block).top();
-        const QTextLine firstLine = lines->lineAt(0);
-        const QTextLine lastLine = lines->lineAt(lines->lineCount() - 1);
-        const qreal firstTop = top + firstLine.y();
-        if (i > 0 && page < pages && firstTop + firstLine.height() > page * pageHeight + 0.5 &&
-            std::abs(firstTop - page * pageHeight) < 1.0 / 128 && !block.textList())
-            found = {i, page};
-        while (page < pages && top + lastLine.y() + lastLine.height() > page * pageHeight + 0.5)
-            ++page;
+    for (auto it = m_layout->rootFrame()->begin(); !it.atEnd(); ++it) {
+        const QRectF box = it.currentFrame() ? layout->frameBoundingRect(it.currentFrame())
+                                             : layout->blockBoundingRect(it.currentBlock());
+        extents.append({box.top(), box.bottom()});
+        frames.append(it.currentFrame() != nullptr);
     }
-    return found;
+    for (int page = m_layout->pageCount() - 1; page >= 1; --page) {
+        const qreal pageTop = page * pageHeight;
+        qsizetype i = 0;
+        while (i < extents.size() && extents.at(i).second <= pageTop + 0.5)
+            ++i;
+        if (i > 0 && i < extents.size() && first + i <= last && !frames.at(i) && extents.at(i).first >= pageTop - 0.5)
+            return {i, page};
+    }
+    return {0, 0};
 }
 
 bool PrintStretches::Next()

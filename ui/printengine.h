@@ -95,9 +95,9 @@ private:
 /// @short A text laid out for the printer a stretch at a time. One layout of
 /// a long text overflows the layout's coordinates after a few thousand
 /// pages (and keeps every line of it at once), so stretches of bounded size
-/// are laid out one after the other. A stretch gives up its last pages: the
-/// next stretch starts with a paragraph whose first line stands at the top
-/// of a page, where it starts as in one layout of the whole text.
+/// are laid out one after the other. A stretch gives up its last page: the
+/// next stretch starts with the first paragraph that reaches that page, so
+/// no half-filled page stands between two stretches.
 class PrintStretches {
 public:
     /// How large a stretch grows; tests make them small.
@@ -105,6 +105,7 @@ public:
         int characters = 200'000;
         int items = 4'000;                ///< paragraphs and tables
         qreal height = 16'000'000;        ///< laid-out device pixels, well inside the layout's range
+        int piece = 400'000;              ///< characters copied into a layout at a time
     };
     static Limits SetLimits(const Limits& limits);
 
@@ -145,6 +146,7 @@ private:
     QPrinter& m_printer;
     QSizeF m_pageSize;
     QList<Item> m_items;   ///< the source's paragraphs and tables at the top level
+    bool m_hasLists = false;
     qsizetype m_next = 0;  ///< the item the next stretch starts with
     /// The height of the stretch's document, laid out whole.
     static qreal LaidOutHeight(QTextDocument& layout);

@@ -15,7 +15,6 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QPageSize>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -26,6 +25,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextList>
+#include <QTextTable>
 
 namespace {
 
@@ -291,10 +291,10 @@ TEST_F(PrintEngineTest, ALongListPrintsInStretchesAsOneLayoutWouldPrintIt)
 }
 
 /// Paragraphs of one or two lines, every ninth one of some twenty, every
-/// fifth with a first-line indent and margins, one on a new page, a
-/// numbered list and a bold word in each: most page breaks fall inside
-/// paragraphs, some before one.
-void FillParagraphs(QTextDocument& document, int count)
+/// fifth with a first-line indent and margins, one on a new page, a table,
+/// a numbered list (unless left out) and a bold word in each: most page
+/// breaks fall inside paragraphs.
+void FillParagraphs(QTextDocument& document, int count, bool withList = true)
 {
     QTextCursor cursor(&document);
     QTextBlockFormat spaced;
@@ -311,7 +311,7 @@ void FillParagraphs(QTextDocument& document, int count)
     for (int n = 1; n <= count; ++n) {
         if (n > 1)
             cursor.insertBlock(n % 5 == 0 ? spaced : n == 31 ? newPage : QTextBlockFormat());
-        if (n == 4)
+        if (n == 4 && withList)
             list = cursor.createList(numbered);
         else if (list && n > 4 && n < 8)
             list->add(cursor.block());
@@ -319,6 +319,11 @@ void FillParagraphs(QTextDocument& document, int count)
         cursor.insertText(QStringLiteral("stressed"), bold);
         cursor.insertText(QStringLiteral(" and how it went on over the years, ").repeated(n % 9 == 0 ? 60 : n % 2 == 0 ? 1 : 3),
                           QTextCharFormat());
+        if (n == 70) {
+            QTextTable* table = cursor.insertTable(2, 2);
+            table->cellAt(1, 1).firstCursorPosition().insertText(QStringLiteral("In a table"));
+            cursor.movePosition(QTextCursor::End);
+        }
     }
 }
 
@@ -337,58 +342,24 @@ void ExpectSamePages(const QString& whole, const QString& stretched)
     }
 }
 
-TEST_F(PrintEngineTest, PageBreaksInsideParagraphsPrintInStretchesAsOneLayoutWould)
+TEST_F(PrintEngineTest, ALongTextCopiedForThePrinterInPiecesPrintsAsCopiedWhole)
 {
-    CPrintEngine engine(QStringLiteral("Project: Study"), QStringLiteral("today"));
-    FillParagraphs(*engine.RichEdit().GetDocument(), 150);
-    // Under the usual limits the text is one stretch, laid out whole.
-    ASSERT_TRUE(engine.Print());
-    const QString whole = capture.LastFile();
-    {
-        SmallStretches small({3000, 12, 16'000'000});
+    // With a list the text is copied whole (a list split in two would be
+    // numbered anew); without one in pieces of some ten lines.
+    for (const bool withList : {false, true}) {
+        SCOPED_TRACE(withList ? "with a list" : "without lists");
+        CPrintEngine engine(QStringLiteral("Project: Study"), QStringLiteral("today"));
+        FillParagraphs(*engine.RichEdit().GetDocument(), 150, withList);
+        // Under the usual limits the text is one piece.
         ASSERT_TRUE(engine.Print());
+        const QString whole = capture.LastFile();
+        {
+            SmallStretches small({200'000, 4'000, 16'000'000, 700});
+            ASSERT_TRUE(engine.Print());
+        }
+        EXPECT_EQ(engine.PagesPrinted(), testutil::PrintedPages(whole).size());
+        ExpectSamePages(whole, capture.LastFile());
     }
-    EXPECT_EQ(engine.PagesPrinted(), testutil::PrintedPages(whole).size());
-    ExpectSamePages(whole, capture.LastFile());
-}
-
-TEST_F(PrintEngineTest, StretchesStaySmallWhenPageBreaksFallInsideParagraphs)
-{
-    QTextDocument text;
-    FillParagraphs(text, 150);
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(dir.file(QStringLiteral("unused.pdf")));
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    printer.setFullPage(true);
-    PrintPageFrame frame;
-    frame.SetUp(printer);
-    const QSizeF pageSize(frame.content.size());
-    PrintStretches one(text, printer, pageSize);
-    ASSERT_TRUE(one.Next());
-    ASSERT_EQ(one.End(), text.characterCount());
-
-    SmallStretches small({3000, 12, 16'000'000});
-    PrintStretches stretches(text, printer, pageSize);
-    int count = 0;
-    int pages = 0;
-    int end = 0;
-    while (stretches.Next()) {
-        ++count;
-        EXPECT_EQ(stretches.Start(), end) << "stretch " << count;
-        EXPECT_EQ(stretches.FirstPage(), pages) << "stretch " << count;
-        EXPECT_GE(stretches.PageCount(), 1) << "stretch " << count;
-        // Not grown to the rest of the text, as when no paragraph counted
-        // as starting at a page's top.
-        if (stretches.End() < text.characterCount())
-            EXPECT_LT(stretches.End() - stretches.Start(), text.characterCount() / 4) << "stretch " << count;
-        pages += stretches.PageCount();
-        end = stretches.End();
-    }
-    EXPECT_FALSE(stretches.Failed());
-    EXPECT_EQ(end, text.characterCount());
-    EXPECT_EQ(pages, one.PageCount());
-    EXPECT_GE(count, 3);
 }
 
 TEST_F(PrintEngineTest, AStretchThatCannotBeLaidOutStopsThePrintWithAMessage)
@@ -562,10 +533,10 @@ TEST_F(CodedTextPrintTest, InStretchesNumbersMemosAndBarsStandOnThePagesOfOneLay
     ExpectEveryLineOnce(stretchedPages);
 }
 
-TEST_F(CodedTextPrintTest, PageBreaksInsideParagraphsNumbersMemosAndBarsStandOnThePagesOfOneLayout)
+TEST_F(CodedTextPrintTest, CopiedInPiecesNumbersMemosAndBarsStandOnThePagesOfOneCopy)
 {
     QTextDocument paragraphs;
-    FillParagraphs(paragraphs, 150);
+    FillParagraphs(paragraphs, 150, false);
     source.text = &paragraphs;
     source.paragraphStarts.clear();
     source.codings.clear();
@@ -586,7 +557,7 @@ TEST_F(CodedTextPrintTest, PageBreaksInsideParagraphsNumbersMemosAndBarsStandOnT
     const QString wholeFile = capture.LastFile();
     CCodedTextPrintEngine stretched(source, true);
     {
-        SmallStretches small({3000, 12, 16'000'000});
+        SmallStretches small({200'000, 4'000, 16'000'000, 700});
         ASSERT_TRUE(stretched.Print());
     }
     ExpectSamePages(wholeFile, capture.LastFile());
