@@ -307,7 +307,7 @@ qreal PrintStretches::LaidOutHeight(QTextDocument& layout)
     // the text out up to it: a part at a time, a shown wait window keeps
     // painting in between.
     if (GetWaitWindow()) {
-        constexpr int kStepCharacters = 20'000;
+        constexpr int kStepCharacters = 40'000;
         int next = kStepCharacters;
         for (QTextBlock block = layout.begin(); block.isValid(); block = block.next()) {
             if (block.position() < next)
@@ -370,7 +370,6 @@ bool PrintStretches::Next()
             ++last;
         const bool final = last >= m_items.size();
         m_layout = LayOut(m_start, final ? std::max(m_start, m_source.characterCount() - 1) : m_items.at(last).start);
-        KeepWaitWindowPainted();
         const qreal height = LaidOutHeight(*m_layout);
         const int pages = m_layout->pageCount();
         if (!(height > 0) || height > limits.height || pages <= 0 || m_pageSize.height() <= 0) {
