@@ -7,6 +7,7 @@
 
 #include "bench/benchmemory.h"
 #include "bench/guibenchmain.h"
+#include "bench/importsources.h"
 #include "document/kordoc.h"
 #include "document/mediamarks.h"
 #include "document/memorecords.h"
@@ -25,48 +26,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace {
 
 constexpr int kBlocks = 5000;
-constexpr int kRegionsPerBlock = 20;
 constexpr int kSources = 2000;
-constexpr int kQuotationsPerSource = 50;
 
-bool WriteBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-/// One paragraph of about 450 bytes with some formatting.
-QByteArray Paragraph(int n)
-{
-    QByteArray text = "\\b R" + QByteArray::number(n % 7) + ":\\b0  ";
-    while (text.size() < 450)
-        text += "we talked about what the change meant for each of us, \\i and\\i0  some said it was hard; ";
-    return text + "\\par\n";
-}
-
-QByteArray StructuredRtf()
-{
-    QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fnil Arial;}}\\viewkind4\\uc1\\pard\\fs20\n";
-    rtf.reserve(110 * 1024 * 1024);
-    int paragraph = 0;
-    for (int block = 0; block < kBlocks; ++block) {
-        rtf += "#TEXT Interview " + QByteArray::number(block + 1) + "\\par\n";
-        for (int region = 0; region < kRegionsPerBlock; ++region) {
-            rtf += "#CODE Theme " + QByteArray::number(region % 10) + "\\\\Sub " + QByteArray::number(region) + "#" +
-                   Paragraph(paragraph++);
-            rtf += Paragraph(paragraph++);
-            if (region % 2 == 0)
-                rtf += "#ENDCODE\\par\n";
-        }
-        rtf += "#ENDTEXT\\par\n";
-    }
-    return rtf + "}";
-}
+using importsources::StructuredRtf;
+using importsources::WriteBytes;
 
 std::unique_ptr<CKorDoc> NewProject(const QTemporaryDir& folder)
 {
@@ -88,7 +57,7 @@ void BM_StructuredText100MB(benchmark::State& state)
     OpenStrings();
     QTemporaryDir sources;
     const QString path = sources.filePath(QStringLiteral("structured.rtf"));
-    if (!WriteBytes(path, StructuredRtf())) {
+    if (!WriteBytes(path, StructuredRtf(kBlocks))) {
         state.SkipWithError("no source");
         return;
     }
@@ -205,34 +174,11 @@ void BM_XmlProject(benchmark::State& state)
 {
     OpenStrings();
     QTemporaryDir sources;
-    QByteArray xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<storedHU name=\"Bench\">\n<codes>\n";
-    for (int code = 0; code < 200; ++code)
-        xml += "<code id=\"co" + QByteArray::number(code) + "\" name=\"Theme " + QByteArray::number(code % 20) +
-               "\\Code " + QByteArray::number(code) + "\" color=\"2080C0\" cDate=\"2020-01-02T03:04:05\"/>\n";
-    xml += "</codes>\n<dataSources>\n";
-    QByteArray body = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 ";
-    while (body.size() < 10 * 1024)
-        body += "The interview went on about trust, work and what the changes meant to each of them.\\par ";
-    body += "}";
-    QByteArray documents = "<primDocs>\n";
-    QByteArray codings = "<codings>\n";
-    for (int source = 0; source < kSources; ++source) {
-        const QByteArray n = QByteArray::number(source);
-        WriteBytes(sources.filePath(QStringLiteral("source %1.rtf").arg(source)), body);
-        xml += "<dataSource id=\"ds" + n + "\" loc=\"&lt;HUPATH&gt;\\source " + n + ".rtf\" mime=\"text/rtf\"/>\n";
-        documents += "<primDoc id=\"pd" + n + "\" name=\"Document " + n + "\" loc=\"ds" + n + "\"><quotations>\n";
-        for (int q = 0; q < kQuotationsPerSource; ++q) {
-            const QByteArray id = "q" + n + "_" + QByteArray::number(q);
-            const QByteArray paragraph = QByteArray::number(q % 100 + 1);
-            documents += "<q id=\"" + id + "\" loc=\"3@" + paragraph + ",40@" + paragraph + "!\"/>\n";
-            codings += "<iLink obj=\"co" + QByteArray::number((source + q) % 200) + "\" qRef=\"" + id + "\"/>\n";
-        }
-        documents += "</quotations></primDoc>\n";
+    const QString path = importsources::WriteXmlProject(sources.path(), kSources);
+    if (path.isEmpty()) {
+        state.SkipWithError("no source");
+        return;
     }
-    xml += "</dataSources>\n" + documents + "</primDocs>\n<links><objectSegmentLinks>\n" + codings +
-           "</codings></objectSegmentLinks></links>\n</storedHU>\n";
-    const QString path = sources.filePath(QStringLiteral("Bench.xml"));
-    WriteBytes(path, xml);
     qint32 made = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -254,7 +200,7 @@ void BM_XmlProject(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["codings"] = made;
-    state.counters["xml_MB"] = double(xml.size()) / (1024 * 1024);
+    state.counters["xml_MB"] = double(QFileInfo(path).size()) / (1024 * 1024);
 }
 BENCHMARK(BM_XmlProject)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 

@@ -8,6 +8,7 @@
 // folder). Goal: at most 30 s.
 
 #include "bench/guibenchmain.h"
+#include "bench/nvpsources.h"
 #include "common/nvpfixture.h"
 #include "document/kordoc.h"
 #include "exchange/sqlprojectimport.h"
@@ -35,41 +36,11 @@ constexpr int kTopNodes = 100;
 constexpr int kChildren = 49;
 constexpr int kReferences = 100000;
 
-QByteArray SourceRtf(int n)
-{
-    QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fnil Arial;}}\\pard\\fs20 Interview " + QByteArray::number(n) +
-                     "\\par\n";
-    for (int p = 0; p < 20; ++p)
-        rtf += "we talked about what the change meant for each of us and some said it was hard\\par\n";
-    return rtf + "}";
-}
+using nvpsources::SourceRtf;
 
 void WriteProject(const QString& path)
 {
-    nvptest::Fixture f(path);
-    QStringList sources;
-    for (int folder = 0; folder < kFolders; ++folder) {
-        const QString id = f.Item(QStringLiteral("Folder %1").arg(folder), 0);
-        for (int i = 0; i < kSources / kFolders; ++i) {
-            const QString s = f.Item(QStringLiteral("Source %1").arg(sources.size()), 2);
-            f.Content(s, nvptest::Deflate(SourceRtf(int(sources.size()))));
-            f.Role(id, s, 1);
-            sources.append(s);
-        }
-    }
-    QStringList nodes;
-    for (int top = 0; top < kTopNodes; ++top) {
-        const QString n = f.Item(QStringLiteral("Theme %1").arg(top), 16, 0xFF336699u);
-        f.Role(n, n, 2);
-        nodes.append(n);
-        for (int c = 0; c < kChildren; ++c) {
-            const QString m = f.Item(QStringLiteral("Aspect %1.%2").arg(top).arg(c), 16, 0xFF112233u);
-            f.Role(n, m, 1);
-            nodes.append(m);
-        }
-    }
-    for (int r = 0; r < kReferences; ++r)
-        f.Reference(nodes[r % nodes.size()], sources[(r / 50) % sources.size()], (r % 50) * 20, (r % 50) * 20 + 15);
+    nvpsources::WriteProject(path, {kFolders, kSources, kTopNodes, kChildren, kReferences});
 }
 
 /// Imports the project into a new project per run; the project and the

@@ -11,8 +11,14 @@
 //   their document;
 // - coded_print: the coded text of the longest text document printed to a
 //   PDF file;
-// - structured_import: a structured text of 300 documents, each with codes,
-//   imported.
+// - long_coded_print: the coded text of a 5 MB text printed to a PDF file;
+// The imports, each into a new project under a main window of its own:
+// - structured_import: a structured text of 400 documents (8 MB), each with
+//   20 codes;
+// - xml_import: an exported project of 400 RTF sources with 20,000 coded
+//   quotations;
+// - nvp_import: a foreign project of 400 sources, 1,000 nodes and 20,000
+//   references, read through the SQLite ODBC driver.
 
 #include "app/appids.h"
 #include "app/chartcommands.h"
@@ -20,19 +26,27 @@
 #include "app/mainapp.h"
 #include "app/mainframe.h"
 #include "bench/guibenchmain.h"
+#include "bench/importsources.h"
+#include "bench/longcodedtext.h"
+#include "bench/nvpsources.h"
 #include "bench/programstart.h"
 #include "browser/textcoderwindow.h"
 #include "document/kordoc.h"
 #include "document/openmode.h"
+#include "exchange/importtexts.h"
+#include "exchange/sqlprojectimport.h"
+#include "exchange/structuredtextimport.h"
+#include "exchange/xmlprojectimport.h"
 #include "foundation/messageservice.h"
+#include "foundation/options.h"
 #include "foundation/stringstore.h"
 #include "panes/objectlistctrl.h"
 #include "panes/objectlistwindow.h"
 #include "store/fieldvalue.h"
+#include "store/projectdataengine.h"
 #include "store/rowbuffer.h"
 #include "store/storeids.h"
 #include "store/topicdatabase.h"
-#include "bench/longcodedtext.h"
 #include "ui/codedtextprintengine.h"
 #include "ui/printengine.h"
 #include "ui/waitwnd.h"
@@ -320,16 +334,34 @@ void BM_WaitWindowWhilePrintingCodedText(benchmark::State& state)
 }
 BENCHMARK(BM_WaitWindowWhilePrintingCodedText)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
-/// The coded-text print of a 5 MB text with 2,000 codings (some 1,250
+/// A main window of its own with the wait window over it, the language
+/// table and every message answered: for the work that needs no project
+/// open in the frame.
+struct OwnWindow {
+    OwnWindow()
+    {
+        g_pStringStore->Open(QStringLiteral(KORVAN_BIN_DIR "/KORVAN10.str"), 1);
+        owner.resize(900, 640);
+        owner.show();
+        previousHost = SetWaitWindowHost(&host);
+    }
+    ~OwnWindow()
+    {
+        SetWaitWindowHost(previousHost);
+        g_pStringStore->Close();
+    }
+
+    QWidget owner;
+    CWaitWndHost host{&owner};
+    IWaitWindowHost* previousHost = nullptr;
+    Answers answers;
+};
+
+/// The coded-text print of a 5 MB text with 2,000 codings (some 1,000
 /// pages), under the wait window of a main window.
 void BM_WaitWindowWhilePrintingALongCodedText(benchmark::State& state)
 {
-    g_pStringStore->Open(QStringLiteral(KORVAN_BIN_DIR "/KORVAN10.str"), 1);
-    QWidget owner;
-    owner.resize(900, 640);
-    owner.show();
-    CWaitWndHost host(&owner);
-    IWaitWindowHost* previousHost = SetWaitWindowHost(&host);
+    OwnWindow window;
     QTemporaryDir out;
     const PrintDialogRunner previous = PrintIntoPdf(out.filePath(QStringLiteral("coded.pdf")));
     QTextDocument text;
@@ -344,12 +376,115 @@ void BM_WaitWindowWhilePrintingALongCodedText(benchmark::State& state)
         pages = engine.PagesPrinted();
     }
     SetPrintDialogRunner(previous);
-    SetWaitWindowHost(previousHost);
-    g_pStringStore->Close();
     state.counters["pages"] = pages;
     Report(state, "long_coded_print", result);
 }
 BENCHMARK(BM_WaitWindowWhilePrintingALongCodedText)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+/// A new, empty project in the folder; null when it cannot be made.
+std::unique_ptr<CKorDoc> NewProject(const QTemporaryDir& folder)
+{
+    auto doc = std::make_unique<CKorDoc>();
+    if (!doc->OpenProject(doc->CreateProjectFile(folder.filePath(QStringLiteral("import.kv4")), QStringLiteral("MAIN")),
+                          false))
+        return nullptr;
+    return doc;
+}
+
+/// Runs an import into a new project per iteration and reports the wait
+/// window's repaints and the documents and codings made.
+template <typename Import>
+void RunImport(benchmark::State& state, const char* name, Import&& import)
+{
+    RepaintWatch watch;
+    RepaintWatch::Result result;
+    qint32 documents = 0;
+    qint32 codings = 0;
+    for (auto _ : state) {
+        QTemporaryDir folder;
+        std::unique_ptr<CKorDoc> doc = NewProject(folder);
+        if (!doc) {
+            state.SkipWithError("no project");
+            return;
+        }
+        QString error;
+        result = watch.Run([&] { import(*doc, error); });
+        if (!error.isEmpty()) {
+            state.SkipWithError(qPrintable(error));
+            return;
+        }
+        documents = doc->GetDatabase().GetRowCount(TopicId::Documents);
+        codings = doc->GetDatabase().GetRowCount(TopicId::Codings);
+        doc->CloseDatabase();
+    }
+    state.counters["documents"] = documents;
+    state.counters["codings"] = codings;
+    Report(state, name, result);
+}
+
+/// The structured-text import as the frame runs it for one file.
+void BM_WaitWindowWhileImportingStructuredText(benchmark::State& state)
+{
+    OwnWindow window;
+    g_qdaOptions.SetInt(QdaOption::LargeFileQuestionMB, 100);
+    QTemporaryDir sources;
+    const QString path = sources.filePath(QStringLiteral("structured.rtf"));
+    if (!importsources::WriteBytes(path, importsources::StructuredRtf(400))) {
+        state.SkipWithError("no source");
+        return;
+    }
+    RunImport(state, "structured_import", [&](CKorDoc& doc, QString& error) {
+        ShowWaitWindow(LoadString(ImportsText::ReadingFile));
+        StructuredTextImport(doc).ImportFile(path, 0, false, error);
+        CloseWaitWindow();
+    });
+}
+BENCHMARK(BM_WaitWindowWhileImportingStructuredText)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_WaitWindowWhileImportingXmlProject(benchmark::State& state)
+{
+    OwnWindow window;
+    QTemporaryDir sources;
+    const QString path = importsources::WriteXmlProject(sources.path(), 400);
+    if (path.isEmpty()) {
+        state.SkipWithError("no source");
+        return;
+    }
+    RunImport(state, "xml_import", [&](CKorDoc& doc, QString& error) {
+        const CXmlProjectImport import(doc, path, sources.path());
+        if (!import.Succeeded())
+            error = import.Error();
+    });
+}
+BENCHMARK(BM_WaitWindowWhileImportingXmlProject)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_WaitWindowWhileReadingNvpProject(benchmark::State& state)
+{
+    OwnWindow window;
+    g_qdaOptions.SetInt(QdaOption::LargeFileQuestionMB, 100);
+    if (nvptest::SqliteDriver().isEmpty()) {
+        state.SkipWithError("libsqliteodbc is missing");
+        return;
+    }
+    QTemporaryDir sources;
+    const QString path = sources.filePath(QStringLiteral("Bench.nvp"));
+    nvpsources::WriteProject(path, {4, 400, 20, 49, 20000});
+    nvp::SetSourceFileImport(nvptest::ImportAsRtf);
+    nvp::SetMemoConversion(nvptest::MemosAsRtf);
+    RunImport(state, "nvp_import", [&](CKorDoc& doc, QString& error) {
+        auto connection = std::make_unique<OdbcConnection>();
+        if (!connection->Open(nvptest::SqliteConnectionString(path))) {
+            error = QStringLiteral("no connection");
+            return;
+        }
+        const SqlProjectImporter import(doc, std::move(connection));
+        if (!import.Succeeded())
+            error = import.Error();
+    });
+    nvp::SetSourceFileImport({});
+    nvp::SetMemoConversion({});
+}
+BENCHMARK(BM_WaitWindowWhileReadingNvpProject)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 

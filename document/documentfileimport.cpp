@@ -324,7 +324,11 @@ void DocumentFileImport::ReadRichTexts(QList<Entry>& entries)
             job.entry = texts[i];
             return true;
         },
-        work, [](qsizetype, Job&) { PumpUiMessages(); });
+        work, [](qsizetype, Job&) {
+            // Pumping alone paints no wait window: it is repainted too.
+            KeepWaitWindowPainted();
+            PumpUiMessages();
+        });
 }
 
 bool DocumentFileImport::FinishRichText(Entry& entry)

@@ -8,6 +8,7 @@
 #include "document/kordoc_p.h"
 #include "document/rowfields.h"
 #include "foundation/externalfiles.h"
+#include "foundation/waitwindow.h"
 #include "store/storeids.h"
 
 #include <QHash>
@@ -60,15 +61,18 @@ bool CKorDoc::AddImportedDocuments(const DocumentImportBatch& batch, QList<qint3
             documentGroups.append(group);
             if (index > 0)
                 ++index;
+            KeepWaitWindowPainted();
         }
         if (!transaction.Commit())
             return false;
     }
     for (const qint32 group : std::as_const(groups))
         d->m_registry.NotifyAdded(TopicId::DocumentGroups, group, -1, TopicKind::DocumentsRoot, 0, false);
-    for (qsizetype i = 0; i < documents.size(); ++i)
+    for (qsizetype i = 0; i < documents.size(); ++i) {
         d->m_registry.NotifyAdded(TopicId::Documents, documents[i], -1, TopicId::DocumentGroups, documentGroups[i],
                                i + 1 == documents.size());
+        KeepWaitWindowPainted();
+    }
     ids = documents;
     return true;
 }

@@ -466,6 +466,7 @@ QString SqlProjectImporter::UserName(const QString& id) const
 bool SqlProjectImporter::ReadContentRows(OdbcStatement& rows, const QString& sql, QList<Content>& contents)
 {
     while (rows.Fetch()) {
+        KeepWaitWindowPainted();
         Content content;
         QList<char16_t> units;
         QString author;
@@ -621,6 +622,7 @@ bool SqlProjectImporter::ReadDocuments(OdbcStatement& rows, const QString& folde
         if (!WriteContent(source, path))
             return false;
         paths.append(path);
+        KeepWaitWindowPainted();
     }
     QStringList written = paths;
     QList<qint32> ids;
@@ -644,6 +646,7 @@ bool SqlProjectImporter::ReadDocuments(OdbcStatement& rows, const QString& folde
             return false;
         if (memo && !AttachMemoToItem(memo, document, true))
             return false;
+        KeepWaitWindowPainted();
     }
     return true;
 }
@@ -763,6 +766,8 @@ bool SqlProjectImporter::ReadCodings()
     while (rows->Fetch()) {
         if ((++read & 255) == 0)
             SetWaitText(progress.arg(read));
+        else
+            KeepWaitWindowPainted();
         QString node, source, author;
         CodingRecord record;
         QDateTime date;

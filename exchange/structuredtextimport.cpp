@@ -217,7 +217,8 @@ bool ReadSource(QByteArray&& rtf, QTextDocument& document, QString& reason)
         reason = LoadString(ImportText::NotRichText);
         return false;
     }
-    const rtf::ReadResult read = rtf::ReadRtfReleasing(std::move(rtf), document);
+    const rtf::ReadResult read =
+        rtf::ReadRtfReleasing(std::move(rtf), document, rtf::kRtfTextPieceUnits, [] { KeepWaitWindowPainted(); });
     if (!read.ok || read.damaged) {
         reason = LoadString(ImportsText::DamagedRichText).arg(read.error);
         return false;

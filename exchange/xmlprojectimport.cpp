@@ -223,7 +223,10 @@ bool CXmlProjectImport::ReadTree(const QString& path, std::unique_ptr<Tree>& res
     auto tree = std::make_unique<Tree>();
     QXmlStreamReader reader(text);
     QList<int> open;
-    while (!reader.atEnd()) {
+    for (int token = 0; !reader.atEnd(); ++token) {
+        // A shown wait window goes on painting while a large file is read.
+        if (token % 1024 == 0)
+            KeepWaitWindowPainted();
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement: {
             const int index = int(tree->nodes.size());

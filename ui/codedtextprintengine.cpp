@@ -2,6 +2,7 @@
 
 #include "foundation/ids.h"
 #include "foundation/options.h"
+#include "foundation/waitwindow.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetrics>
@@ -148,6 +149,7 @@ bool CCodedTextPrintEngine::Print()
             const int position = m_source.toDocument(m_source.paragraphStarts.at(n));
             if (!inStretch(position))
                 continue;
+            KeepWaitWindowPainted();
             const LinePlace place = placeOf(position);
             if (place.page < pageCount)
                 numbersOnPage[place.page].append({n + 1, place});
@@ -168,6 +170,7 @@ bool CCodedTextPrintEngine::Print()
             const int end = m_source.toDocument(std::max(coding.start, coding.finish - 1));
             if (start >= stretch.End() || end < stretch.Start())
                 continue;
+            KeepWaitWindowPainted();
             // A coding that began or goes on in another stretch runs the
             // text column's height on this one's pages.
             const bool startsHere = start >= stretch.Start();

@@ -227,10 +227,12 @@ PrintStretches::PrintStretches(const QTextDocument& source, QPrinter& printer, c
     : m_source(source), m_printer(printer), m_pageSize(pageSize)
 {
     for (auto it = source.rootFrame()->begin(); !it.atEnd(); ++it) {
-        if (QTextFrame* frame = it.currentFrame())
+        if (QTextFrame* frame = it.currentFrame()) {
             m_items.append({frame->firstPosition() - 1, true});
-        else
+        } else {
             m_items.append({it.currentBlock().position(), false});
+            m_hasLists = m_hasLists || it.currentBlock().textList();
+        }
     }
 }
 
@@ -247,8 +249,33 @@ std::unique_ptr<QTextDocument> PrintStretches::LayOut(int start, int end) const
     layout->setDefaultStyleSheet(m_source.defaultStyleSheet());
     layout->setIndentWidth(m_source.indentWidth());
     layout->setUseDesignMetrics(m_source.useDesignMetrics());
+    // A piece at a time, each ending before a paragraph, so that a shown
+    // wait window keeps painting: the separator at a piece's end brings the
+    // next paragraph's formats along, and the next piece's text goes into
+    // it. A list could be split into two, so a text with lists goes whole.
     QTextCursor into(layout.get());
-    into.insertFragment(QTextDocumentFragment(selection));
+    const qsizetype piece = std::max(1, StretchLimits().piece);
+    for (int from = start;;) {
+        int to = end;
+        if (!m_hasLists && end - from > piece) {
+            // After a paragraph, before one: not next to a table.
+            qsizetype seam = std::lower_bound(m_items.cbegin(), m_items.cend(), from + piece,
+                                              [](const Item& item, qsizetype position) { return item.start < position; }) -
+                             m_items.cbegin();
+            while (seam < m_items.size() && (m_items.at(seam).frame || (seam > 0 && m_items.at(seam - 1).frame)))
+                ++seam;
+            if (seam < m_items.size() && m_items.at(seam).start < end)
+                to = m_items.at(seam).start;
+        }
+        selection.setPosition(from);
+        selection.setPosition(to, QTextCursor::KeepAnchor);
+        into.movePosition(QTextCursor::End);
+        into.insertFragment(QTextDocumentFragment(selection));
+        if (to >= end)
+            break;
+        from = to;
+        KeepWaitWindowPainted();
+    }
     // A fragment carries no format for the paragraph it is pasted into,
     // nor the pictures, which the source keeps as its resources.
     const QTextBlock sourceFirst = m_source.findBlock(start);
@@ -355,7 +382,9 @@ bool PrintStretches::Next()
             m_layout = std::move(uncut);
             last = uncutLast;
         } else if (!final) {
-            if (const auto [cut, page] = CutBefore(first, last); cut > 0) {
+            const auto [cut, page] = CutBefore(first, last);
+            KeepWaitWindowPainted();
+            if (cut > 0) {
                 m_pageCount = page;
                 m_next = first + cut;
                 m_end = m_items.at(m_next).start;

@@ -105,6 +105,7 @@ public:
         int characters = 200'000;
         int items = 4'000;                ///< paragraphs and tables
         qreal height = 16'000'000;        ///< laid-out device pixels, well inside the layout's range
+        int piece = 400'000;              ///< characters copied into a layout at a time
     };
     static Limits SetLimits(const Limits& limits);
 
@@ -145,6 +146,7 @@ private:
     QPrinter& m_printer;
     QSizeF m_pageSize;
     QList<Item> m_items;   ///< the source's paragraphs and tables at the top level
+    bool m_hasLists = false;
     qsizetype m_next = 0;  ///< the item the next stretch starts with
     /// The height of the stretch's document, laid out whole.
     static qreal LaidOutHeight(QTextDocument& layout);

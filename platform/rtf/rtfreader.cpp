@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -383,6 +384,11 @@ QByteArray DibToPng(const QByteArray& dib)
     return PngBytes(image);
 }
 
+/// How much of the input is read, or how many paragraphs are built, between
+/// two calls of a reading's progress.
+constexpr qint64 kProgressBytes = 64 * 1024;
+constexpr size_t kProgressParagraphs = 256;
+
 class Parser {
 public:
     /// textOnly: pictures count as their object character only; their
@@ -390,6 +396,8 @@ public:
     explicit Parser(const QByteArray& bytes, bool textOnly = false) : m_bytes(bytes), m_textOnly(textOnly) {}
 
     ReadResult parse();
+    /// Called every kProgressBytes of the input while it is read.
+    std::function<void()> m_progress;
 
     /// Lets the text be kept in pieces of about this many units, which the
     /// builder releases as it goes, so that a long text is not held twice
@@ -504,7 +512,12 @@ ReadResult Parser::parse()
     m_stack.back().dest = Dest::Skip;  // nothing counts before the root group opens
     m_colors.reserve(32);
     bool closed = false;
+    qint64 nextProgress = m_progress ? m_p - m_bytes.constData() + kProgressBytes : m_bytes.size();
     while (m_p < m_end && !closed) {
+        if (m_p - m_bytes.constData() >= nextProgress) {
+            m_progress();
+            nextProgress = m_p - m_bytes.constData() + kProgressBytes;
+        }
         const unsigned char c = static_cast<unsigned char>(*m_p);
         if (c == '{') {
             ++m_p;
@@ -1484,6 +1497,8 @@ public:
     {
     }
     void build();
+    /// Called every kProgressParagraphs paragraphs while they are built.
+    std::function<void()> m_progress;
 
 private:
     QTextCharFormat charFormat(int index);
@@ -1668,7 +1683,12 @@ void Builder::build()
     const auto& items = m_parser.m_items;
     bool needBlock = false;  // a paragraph mark is waiting to become a block break
     bool first = true;
+    size_t nextProgress = m_progress ? kProgressParagraphs : items.size();
     for (size_t i = 0; i < items.size();) {
+        if (i >= nextProgress) {
+            m_progress();
+            nextProgress = i + kProgressParagraphs;
+        }
         const Item& item = items[i];
         // Runs are inserted in their order: the text before is done with.
         if (item.runCount > 0)
@@ -1717,9 +1737,11 @@ namespace {
 
 /// ReadRtf; with release, the bytes are released once parsed, and the
 /// text in pieces (of a text that may be longer than one).
-ReadResult ReadWhole(const QByteArray& bytes, QByteArray* release, qsizetype pieceUnits, QTextDocument& document)
+ReadResult ReadWhole(const QByteArray& bytes, QByteArray* release, qsizetype pieceUnits, QTextDocument& document,
+                     const std::function<void()>& progress)
 {
     Parser parser(bytes);
+    parser.m_progress = progress;
     // The text has no more units than the RTF has bytes.
     if (release && bytes.size() > pieceUnits)
         parser.setPieceSize(pieceUnits);
@@ -1737,7 +1759,9 @@ ReadResult ReadWhole(const QByteArray& bytes, QByteArray* release, qsizetype pie
         QTextCursor cursor(&document);
         cursor.beginEditBlock();
         document.clear();
-        Builder(parser, cursor, true).build();
+        Builder builder(parser, cursor, true);
+        builder.m_progress = progress;
+        builder.build();
         cursor.endEditBlock();
     }
     document.setUndoRedoEnabled(undo);
@@ -1747,14 +1771,15 @@ ReadResult ReadWhole(const QByteArray& bytes, QByteArray* release, qsizetype pie
 
 }  // namespace
 
-ReadResult ReadRtf(const QByteArray& bytes, QTextDocument& document)
+ReadResult ReadRtf(const QByteArray& bytes, QTextDocument& document, const std::function<void()>& progress)
 {
-    return ReadWhole(bytes, nullptr, 0, document);
+    return ReadWhole(bytes, nullptr, 0, document, progress);
 }
 
-ReadResult ReadRtfReleasing(QByteArray&& bytes, QTextDocument& document, qsizetype pieceUnits)
+ReadResult ReadRtfReleasing(QByteArray&& bytes, QTextDocument& document, qsizetype pieceUnits,
+                            const std::function<void()>& progress)
 {
-    return ReadWhole(bytes, &bytes, std::max<qsizetype>(pieceUnits, 1), document);
+    return ReadWhole(bytes, &bytes, std::max<qsizetype>(pieceUnits, 1), document, progress);
 }
 
 namespace {

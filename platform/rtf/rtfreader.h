@@ -8,6 +8,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class QTextCursor;
 class QTextDocument;
 
@@ -29,7 +31,9 @@ bool IsRtf(const QByteArray& bytes);
 
 /// Replaces the whole document. The last paragraph mark of the RTF ends the
 /// text and adds no paragraph (see richtextmap.h). Undo history is cleared.
-ReadResult ReadRtf(const QByteArray& bytes, QTextDocument& document);
+/// A long text calls `progress` (when given) every few dozen kilobytes, so
+/// that a waiting window can repaint.
+ReadResult ReadRtf(const QByteArray& bytes, QTextDocument& document, const std::function<void()>& progress = {});
 /// The pieces a long text is kept in while ReadRtfReleasing fills the
 /// document: blocks of 32 MB, which the system always maps on their own, so
 /// that releasing one gives its memory back at once.
@@ -41,7 +45,7 @@ constexpr qsizetype kRtfTextPieceUnits = qsizetype(1) << 24;
 /// text and in the document at once. The same document as ReadRtf; the
 /// bytes are empty afterwards.
 ReadResult ReadRtfReleasing(QByteArray&& bytes, QTextDocument& document,
-                            qsizetype pieceUnits = kRtfTextPieceUnits);
+                            qsizetype pieceUnits = kRtfTextPieceUnits, const std::function<void()>& progress = {});
 
 /// Inserts RTF at the cursor, replacing its selection; every paragraph mark
 /// of the RTF is inserted. The cursor ends after the inserted text.

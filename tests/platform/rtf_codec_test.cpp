@@ -769,6 +769,28 @@ TEST(RtfReader, HostileInputIsReadSafely)
     EXPECT_EQ(untouched.toPlainText(), QStringLiteral("keep"));
 }
 
+TEST(RtfReader, ALongTextReportsProgressAndReadsAsWithout)
+{
+    // Some 600 KB in 3,000 paragraphs with formatting and a table.
+    QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\fs20 ";
+    for (int n = 0; n < 3000; ++n) {
+        rtf += "Paragraph " + QByteArray::number(n) + " \\b went\\b0  on about the work, \\i the town\\i0 ";
+        rtf += QByteArray("and the years before. ").repeated(6) + "\\par\n";
+        if (n == 1500)
+            rtf += "\\trowd\\cellx2000\\cellx4000 A\\cell B\\cell\\row\n";
+    }
+    rtf += "}";
+    QTextDocument plain;
+    ASSERT_TRUE(rtf::ReadRtf(rtf, plain).ok);
+    QTextDocument reported;
+    int calls = 0;
+    ASSERT_TRUE(rtf::ReadRtf(rtf, reported, [&] { ++calls; }).ok);
+    // Every 64 KB of the input and every 256 paragraphs built.
+    EXPECT_GE(calls, int(rtf.size() / (64 * 1024)) + 3000 / 256 - 1);
+    EXPECT_EQ(rtf::WriteRtf(reported), rtf::WriteRtf(plain));
+    EXPECT_EQ(reported.blockCount(), plain.blockCount());
+}
+
 // Mutated RTF never crashes or hangs the reader, and whatever it read
 // survives the writer: read(write(doc)) has the same text.
 TEST(RtfReader, MutatedInputFuzz)

@@ -24,6 +24,8 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextList>
+#include <QTextTable>
 
 namespace {
 
@@ -288,6 +290,78 @@ TEST_F(PrintEngineTest, ALongListPrintsInStretchesAsOneLayoutWouldPrintIt)
     EXPECT_EQ(part[1], whole[4]);
 }
 
+/// Paragraphs of one or two lines, every ninth one of some twenty, every
+/// fifth with a first-line indent and margins, one on a new page, a table,
+/// a numbered list (unless left out) and a bold word in each: most page
+/// breaks fall inside paragraphs.
+void FillParagraphs(QTextDocument& document, int count, bool withList = true)
+{
+    QTextCursor cursor(&document);
+    QTextBlockFormat spaced;
+    spaced.setTextIndent(30);
+    spaced.setTopMargin(4);
+    spaced.setBottomMargin(3);
+    QTextBlockFormat newPage;
+    newPage.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    QTextListFormat numbered;
+    numbered.setStyle(QTextListFormat::ListDecimal);
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    QTextList* list = nullptr;
+    for (int n = 1; n <= count; ++n) {
+        if (n > 1)
+            cursor.insertBlock(n % 5 == 0 ? spaced : n == 31 ? newPage : QTextBlockFormat());
+        if (n == 4 && withList)
+            list = cursor.createList(numbered);
+        else if (list && n > 4 && n < 8)
+            list->add(cursor.block());
+        cursor.insertText(QStringLiteral("Paragraph %1 about the work and the town, ").arg(n), QTextCharFormat());
+        cursor.insertText(QStringLiteral("stressed"), bold);
+        cursor.insertText(QStringLiteral(" and how it went on over the years, ").repeated(n % 9 == 0 ? 60 : n % 2 == 0 ? 1 : 3),
+                          QTextCharFormat());
+        if (n == 70) {
+            QTextTable* table = cursor.insertTable(2, 2);
+            table->cellAt(1, 1).firstCursorPosition().insertText(QStringLiteral("In a table"));
+            cursor.movePosition(QTextCursor::End);
+        }
+    }
+}
+
+/// Two print files have the same pages: their text and their look.
+void ExpectSamePages(const QString& whole, const QString& stretched)
+{
+    const QStringList wholePages = testutil::PrintedPages(whole);
+    const QStringList stretchedPages = testutil::PrintedPages(stretched);
+    ASSERT_GE(wholePages.size(), 6);
+    ASSERT_EQ(stretchedPages.size(), wholePages.size());
+    for (int page = 0; page < wholePages.size(); ++page) {
+        EXPECT_EQ(stretchedPages[page], wholePages[page]) << "page " << page + 1;
+        const QSize size(1190, 1684);
+        EXPECT_TRUE(testutil::PrintedPageImage(stretched, page, size) == testutil::PrintedPageImage(whole, page, size))
+            << "page " << page + 1 << " looks different";
+    }
+}
+
+TEST_F(PrintEngineTest, ALongTextCopiedForThePrinterInPiecesPrintsAsCopiedWhole)
+{
+    // With a list the text is copied whole (a list split in two would be
+    // numbered anew); without one in pieces of some ten lines.
+    for (const bool withList : {false, true}) {
+        SCOPED_TRACE(withList ? "with a list" : "without lists");
+        CPrintEngine engine(QStringLiteral("Project: Study"), QStringLiteral("today"));
+        FillParagraphs(*engine.RichEdit().GetDocument(), 150, withList);
+        // Under the usual limits the text is one piece.
+        ASSERT_TRUE(engine.Print());
+        const QString whole = capture.LastFile();
+        {
+            SmallStretches small({200'000, 4'000, 16'000'000, 700});
+            ASSERT_TRUE(engine.Print());
+        }
+        EXPECT_EQ(engine.PagesPrinted(), testutil::PrintedPages(whole).size());
+        ExpectSamePages(whole, capture.LastFile());
+    }
+}
+
 TEST_F(PrintEngineTest, AStretchThatCannotBeLaidOutStopsThePrintWithAMessage)
 {
     // A stretch taller than a layout can hold: the pages before it are
@@ -457,6 +531,46 @@ TEST_F(CodedTextPrintTest, InStretchesNumbersMemosAndBarsStandOnThePagesOfOneLay
         EXPECT_EQ(bars(stretched, page), bars(whole, page)) << "page " << page + 1;
     }
     ExpectEveryLineOnce(stretchedPages);
+}
+
+TEST_F(CodedTextPrintTest, CopiedInPiecesNumbersMemosAndBarsStandOnThePagesOfOneCopy)
+{
+    QTextDocument paragraphs;
+    FillParagraphs(paragraphs, 150, false);
+    source.text = &paragraphs;
+    source.paragraphStarts.clear();
+    source.codings.clear();
+    source.memoPositions.clear();
+    for (QTextBlock block = paragraphs.begin(); block.isValid(); block = block.next()) {
+        const int n = int(source.paragraphStarts.size());
+        source.paragraphStarts.append(block.position());
+        // From the middle of a paragraph into the middle of a later one,
+        // over the page breaks between them.
+        const int middle = block.position() + block.length() / 2;
+        if (n % 3 == 0)
+            source.codings.append({middle, middle + 900, 1 + n % 2, 0x00A000, QStringLiteral("Code %1").arg(n)});
+        if (n % 4 == 1)
+            source.memoPositions.append(middle);
+    }
+    CCodedTextPrintEngine whole(source, true);
+    ASSERT_TRUE(whole.Print());
+    const QString wholeFile = capture.LastFile();
+    CCodedTextPrintEngine stretched(source, true);
+    {
+        SmallStretches small({200'000, 4'000, 16'000'000, 700});
+        ASSERT_TRUE(stretched.Print());
+    }
+    ExpectSamePages(wholeFile, capture.LastFile());
+    ASSERT_EQ(stretched.PagesPrinted(), whole.PagesPrinted());
+    for (int page = 0; page < whole.PagesPrinted(); ++page) {
+        const auto bars = [](const CCodedTextPrintEngine& engine, int page) {
+            QList<std::tuple<int, int, int, int>> found;
+            for (const auto& bar : engine.PrintedBars().value(page))
+                found.append({bar.index, bar.top, bar.bottom, bar.flags});
+            return found;
+        };
+        EXPECT_EQ(bars(stretched, page), bars(whole, page)) << "page " << page + 1;
+    }
 }
 
 TEST_F(CodedTextPrintTest, FirstPageLooksAsRecorded)
