@@ -65,6 +65,7 @@ public:
     QString FormatAnnotation() const;
 
     const char* RowData() const { return m_row.constData(); }
+    qsizetype RowSize() const { return m_row.size(); }
     char* RowData() { return m_row.data(); }
 
     /// The blob of a slot value, or null when not loaded.
