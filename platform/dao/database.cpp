@@ -447,6 +447,7 @@ void Database::FinalizeAll()
     for (sqlite3_stmt* statement : std::as_const(m_statements))
         sqlite3_finalize(statement);
     m_statements.clear();
+    m_untold.clear();
 }
 
 void Database::ClearError()
@@ -613,10 +614,21 @@ sqlite3_stmt* Database::PrepareUnbound(const QString& sql, bool cached)
     return statement;
 }
 
-void Database::Prepared(sqlite3_stmt* statement)
+bool Database::KeptChangesUntold(sqlite3_stmt* statement, bool cached)
+{
+    if (!cached)
+        return ChangesUntold(statement);
+    // Told once per kept statement: its text never changes.
+    auto known = m_untold.constFind(statement);
+    if (known == m_untold.cend())
+        known = m_untold.insert(statement, ChangesUntold(statement));
+    return *known;
+}
+
+void Database::Prepared(sqlite3_stmt* statement, bool cached)
 {
     // Before and after it runs: rows read in between are read anew.
-    if (!m_tableStamps.empty() && ChangesUntold(statement))
+    if (!m_tableStamps.empty() && KeptChangesUntold(statement, cached))
         RenewTableStamps();
 }
 
@@ -631,13 +643,13 @@ sqlite3_stmt* Database::Prepare(const QString& sql, const QVariantList& values, 
         Release(statement, cached);
         return nullptr;
     }
-    Prepared(statement);
+    Prepared(statement, cached);
     return statement;
 }
 
 void Database::Release(sqlite3_stmt* statement, bool cached)
 {
-    if (!m_tableStamps.empty() && ChangesUntold(statement))
+    if (!m_tableStamps.empty() && KeptChangesUntold(statement, cached))
         RenewTableStamps();
     if (cached) {
         sqlite3_reset(statement);
@@ -713,7 +725,7 @@ bool Database::Execute(const QString& sql, const BoundValue* values, qsizetype c
             return false;
         }
     }
-    Prepared(statement);
+    Prepared(statement, true);
     return RunToEnd(statement);
 }
 

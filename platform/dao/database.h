@@ -201,7 +201,7 @@ private:
     /// The statement of Prepare before its values are bound.
     sqlite3_stmt* PrepareUnbound(const QString& sql, bool cached);
     /// What Prepare does once the values are bound.
-    void Prepared(sqlite3_stmt* statement);
+    void Prepared(sqlite3_stmt* statement, bool cached);
     /// Steps a prepared statement to its end for Execute and releases it.
     bool RunToEnd(sqlite3_stmt* statement);
     void Release(sqlite3_stmt* statement, bool cached);
@@ -226,6 +226,8 @@ private:
     /// Whether a statement may change rows without SQLite telling of each
     /// (a rollback, a deletion, the schema, a replacing insert).
     static bool ChangesUntold(sqlite3_stmt* statement);
+    /// ChangesUntold, kept for the kept statements.
+    bool KeptChangesUntold(sqlite3_stmt* statement, bool cached);
 
     class Checkpointer;
     std::unique_ptr<Checkpointer> m_checkpointer;
@@ -236,6 +238,7 @@ private:
     qint64 m_recordsAffected = 0;
     int m_transDepth = 0;
     QHash<QString, sqlite3_stmt*> m_statements;  // prepared once per SQL text
+    QHash<sqlite3_stmt*, bool> m_untold;         // ChangesUntold of kept statements
     struct TableStampEntry {
         QByteArray table;  // as the schema names it
         quint64 stamp;
