@@ -6,7 +6,9 @@
 //   user runs it; /0 with the project just opened (cold), /1 after a first
 //   search decoded the documents' plain texts (warm). Goal: at most 0.5 s
 //   warm and 1.0 s cold on one core. search_ms and code_ms are wall time,
-//   search_cpu_ms and code_cpu_ms the CPU time of all threads.
+//   search_cpu_ms and code_cpu_ms the CPU time of all threads,
+//   code_main_cpu_ms that of the calling thread alone (the sequential part,
+//   which a loaded machine stretches least).
 // - BM_PlainSearchWhich: the lexical matcher alone over the documents'
 //   texts, read through the rich-edit control beforehand. Goal: at least
 //   100 MB/s of text (UTF-8 bytes).
@@ -47,6 +49,14 @@ double ProcessCpuMs()
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
+/// CPU time of the calling thread in milliseconds.
+double ThreadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 void BM_SearchAndCodeWhich(benchmark::State& state)
 {
     qint64 hits = 0;
@@ -55,6 +65,7 @@ void BM_SearchAndCodeWhich(benchmark::State& state)
     double codeMs = 0;
     double searchCpuMs = 0;
     double codeCpuMs = 0;
+    double codeMainCpuMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         OpenLargeProject project;
@@ -81,9 +92,11 @@ void BM_SearchAndCodeWhich(benchmark::State& state)
         hits = FindWord(db, QStringLiteral("which"), true);
         searchMs = double(timer.restart());
         const double cpuSearched = ProcessCpuMs();
+        const double mainSearched = ThreadCpuMs();
         doc.GetRetrievalSettings().hitExtent = 0;
         made = doc.AutoCodeSearchHits(code);
         codeMs = double(timer.elapsed());
+        codeMainCpuMs = ThreadCpuMs() - mainSearched;
         searchCpuMs = cpuSearched - cpuStart;
         codeCpuMs = ProcessCpuMs() - cpuSearched;
 
@@ -99,6 +112,7 @@ void BM_SearchAndCodeWhich(benchmark::State& state)
     state.counters["code_ms"] = codeMs;
     state.counters["search_cpu_ms"] = searchCpuMs;
     state.counters["code_cpu_ms"] = codeCpuMs;
+    state.counters["code_main_cpu_ms"] = codeMainCpuMs;
 }
 BENCHMARK(BM_SearchAndCodeWhich)->ArgName("warm")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 

@@ -13,13 +13,25 @@
 
 #include <cstring>
 #include <functional>
+#include <utility>
 
 namespace rowfields {
 
+/// Integers are read and set in place: a value would copy the field's
+/// descriptor, and coding runs set them by the thousand.
+inline const FieldDescriptor* IntegerFieldOf(const RowBuffer& row, qint32 field)
+{
+    const FieldDescriptor* place = row.FieldOf(field);
+    return place && (place->Type == FieldType::Integer || place->Type == FieldType::Boolean) ? place : nullptr;
+}
+
 inline qint32 IntOf(RowBuffer& row, qint32 field)
 {
-    FieldValue value;
-    return row.GetFieldValue(field, value) ? value.GetInt() : 0;
+    const FieldDescriptor* place = IntegerFieldOf(row, field);
+    qint32 value = 0;
+    if (place)
+        std::memcpy(&value, std::as_const(row).RowData() + place->Offset, sizeof value);
+    return value;
 }
 
 inline QString TextOf(RowBuffer& row, qint32 field)
@@ -30,8 +42,10 @@ inline QString TextOf(RowBuffer& row, qint32 field)
 
 inline bool SetInt(RowBuffer& row, qint32 field, qint32 newValue)
 {
-    FieldValue value;
-    return row.GetFieldValue(field, value) && value.SetInt(newValue);
+    const FieldDescriptor* place = IntegerFieldOf(row, field);
+    if (place)
+        std::memcpy(row.RowData() + place->Offset, &newValue, sizeof newValue);
+    return place != nullptr;
 }
 
 /// Cut to the field's capacity.

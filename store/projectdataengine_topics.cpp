@@ -7,6 +7,7 @@
 #include "foundation/filehelpers.h"
 #include "platform/dao/recordset.h"
 #include "store/fieldvalue.h"
+#include "store/oledate.h"
 #include "store/projectschema.h"
 #include "store/rowbuffer.h"
 #include "store/topictable.h"
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -29,6 +31,72 @@ bool IsColumnField(const FieldDescriptor& field)
 {
     return FieldDescriptor::IsKnownType(field.Type) && field.Type != FieldType::Memo && !field.Source.isEmpty() &&
            !field.HasState(FieldState::NotStored | FieldState::ValueTable);
+}
+
+/// Appends the value of the row's field at the position as a column holds
+/// it (FieldView::ToColumnValue), read in place from the row's bytes; a
+/// blob's value is made into `made`, which must have room for it. False
+/// when there is nothing to write.
+bool BindFieldOfRow(RowBuffer& row, int position, const FieldDescriptor& field,
+                    QVarLengthArray<dao::BoundValue, 64>& values, QVarLengthArray<QVariant, 8>& made)
+{
+    if (!row.GetTable() || row.RowSize() < qsizetype(field.Offset) + field.Size)
+        return false;
+    const char* data = std::as_const(row).RowData() + field.Offset;
+    dao::BoundValue value;
+    switch (field.Type) {
+    case FieldType::Integer:
+    case FieldType::Boolean: {
+        qint32 number;
+        std::memcpy(&number, data, sizeof number);
+        value.kind = dao::BoundValue::Kind::Integer;
+        value.integer = number;
+        break;
+    }
+    case FieldType::Real:
+        value.kind = dao::BoundValue::Kind::Real;
+        std::memcpy(&value.real, data, sizeof value.real);
+        break;
+    case FieldType::DateTime: {
+        OleDate date;
+        qint32 status;
+        std::memcpy(&date.value, data, sizeof date.value);
+        std::memcpy(&status, data + sizeof date.value, sizeof status);
+        date.status = DateStatus(status);
+        if (date.IsValid()) {
+            value.kind = dao::BoundValue::Kind::Real;
+            value.real = date.value;
+        }
+        break;
+    }
+    case FieldType::ShortText:
+    case FieldType::Text:
+    case FieldType::LongText:
+        // Up to the first zero unit of the field's room, as GetText reads it.
+        if (reinterpret_cast<quintptr>(data) % alignof(char16_t) == 0) {
+            const auto* text = reinterpret_cast<const char16_t*>(data);
+            const qsizetype capacity = field.Size / 2;
+            value.kind = dao::BoundValue::Kind::Text;
+            value.text = text;
+            value.units = std::find(text, text + capacity, u'\0') - text;
+            break;
+        }
+        [[fallthrough]];
+    default: {
+        FieldValue other;
+        QVariant stored;
+        if (!row.GetFieldValueByIndex(position, other) || !other.ToColumnValue(stored))
+            return false;
+        // The caller reserved room for every field: values point into it.
+        Q_ASSERT(made.size() < made.capacity());
+        made.append(std::move(stored));
+        value.kind = dao::BoundValue::Kind::Variant;
+        value.variant = &made.last();
+        break;
+    }
+    }
+    values.append(value);
+    return true;
 }
 
 /// The table's stored blob column of the field and its key column; false
@@ -303,20 +371,21 @@ bool ProjectDataEngine::WriteRecord(RowBuffer& row, bool withBlobs, bool full)
     // The statements depend on the columns written: they are kept by the
     // topic id followed by the positions of those fields.
     QVarLengthArray<qint32, 64> columnSet{table->GetTopicId()};
-    QVariantList values;
+    // Values are bound from the row's bytes in place; only blobs take a
+    // value made for them. Neither list may grow past its reserve.
+    QVarLengthArray<dao::BoundValue, 64> values;
+    QVarLengthArray<QVariant, 8> made;
     values.reserve(fields.Count() + 1);
+    made.reserve(fields.Count());
     for (int i = 0; i < fields.Count(); ++i) {
         const FieldDescriptor* field = fields.GetAt(i);
         // Without full, the user's variables stay as they are in the file.
         if (!IsColumnField(*field) || (!full && field->HasState(FieldState::UserVariable)) ||
             (field->Type == FieldType::Blob && !withBlobs))
             continue;
-        FieldValue value;
-        QVariant stored;
-        if (!row.GetFieldValueByIndex(i, value) || !value.ToColumnValue(stored))
+        if (!BindFieldOfRow(row, i, *field, values, made))
             continue;  // a blob that was not loaded keeps its column
         columnSet.append(i);
-        values.append(stored);
     }
     if (values.isEmpty())
         return false;
@@ -334,16 +403,18 @@ bool ProjectDataEngine::WriteRecord(RowBuffer& row, bool withBlobs, bool full)
         m_created && key >= 0 && key < kTrackedKeys ? &m_writtenKeys[table->GetTopicId()] : nullptr;
     if (written && size_t(key) >= written->size())
         written->resize(std::min(std::max(size_t(key) + 1, written->size() * 2), size_t(kTrackedKeys)));
+    const qsizetype count = values.size();
     bool ok;
     if (table->HasNoRecordYet(key) || (written && !(*written)[size_t(key)])) {
-        ok = m_db.Execute(statements.second, values);
+        ok = m_db.Execute(statements.second, values.constData(), count);
     } else {
-        values.append(key);
-        ok = m_db.Execute(statements.first, values);
-        if (ok && m_db.GetRecordsAffected() == 0) {
-            values.removeLast();
-            ok = m_db.Execute(statements.second, values);
-        }
+        dao::BoundValue keyValue;
+        keyValue.kind = dao::BoundValue::Kind::Integer;
+        keyValue.integer = key;
+        values.append(keyValue);
+        ok = m_db.Execute(statements.first, values.constData(), count + 1);
+        if (ok && m_db.GetRecordsAffected() == 0)
+            ok = m_db.Execute(statements.second, values.constData(), count);
     }
     if (ok && written)
         (*written)[size_t(key)] = true;

@@ -55,6 +55,12 @@ bool RowBuffer::GetFieldValueByIndex(int position, FieldValue& value)
     return true;
 }
 
+const FieldDescriptor* RowBuffer::FieldOf(qint32 fieldId) const
+{
+    const FieldDescriptor* field = m_table ? m_table->Fields().GetAt(m_table->Fields().PositionOf(fieldId)) : nullptr;
+    return field && m_row.size() >= field->Offset + field->Size ? field : nullptr;
+}
+
 int RowBuffer::GetFieldCount() const
 {
     return m_table ? m_table->Fields().Count() : 0;

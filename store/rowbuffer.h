@@ -7,6 +7,7 @@
 #include <QString>
 
 class FieldValue;
+struct FieldDescriptor;
 class TopicTable;
 
 /// @short A private copy of one row of a topic table: the only way to read
@@ -47,6 +48,9 @@ public:
 
     bool GetFieldValue(qint32 fieldId, FieldValue& value);
     bool GetFieldValueByIndex(int position, FieldValue& value);
+    /// The field the row has room for, without making a value of it (for
+    /// the hot typed accessors of rowfields); null when it has none.
+    const FieldDescriptor* FieldOf(qint32 fieldId) const;
     int GetFieldCount() const;
     /// Sets the field from text and writes it through (TopicTable::SetFieldText).
     bool SetFieldText(qint32 fieldId, const QString& text);
@@ -65,6 +69,7 @@ public:
     QString FormatAnnotation() const;
 
     const char* RowData() const { return m_row.constData(); }
+    qsizetype RowSize() const { return m_row.size(); }
     char* RowData() { return m_row.data(); }
 
     /// The blob of a slot value, or null when not loaded.

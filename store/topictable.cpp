@@ -6,6 +6,8 @@
 #include "store/rowbuffer.h"
 #include "store/tableowner.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -821,7 +823,9 @@ bool TopicTable::SetFieldText(RowBuffer& buffer, qint32 fieldId, const QString& 
     const qint32 slot = FindSlot(buffer.GetKey());
     if (slot < 0)
         return false;
-    const QByteArray before(value.Data(), value.Size);
+    // Counters of long runs come here by the thousand: no heap copies.
+    QVarLengthArray<char, 64> before(value.Size);
+    std::memcpy(before.data(), value.Data(), size_t(value.Size));
     if (!value.Parse(text)) {
         std::memcpy(value.Data(), before.constData(), size_t(before.size()));
         return false;
@@ -839,7 +843,8 @@ bool TopicTable::SetFieldText(RowBuffer& buffer, qint32 fieldId, const QString& 
         StoreSparseValues(buffer.GetKey(), buffer.RowData());
         return true;
     }
-    QByteArray row(SlotData(slot), m_rowSize);
+    QVarLengthArray<char, 2048> row(m_rowSize);
+    std::memcpy(row.data(), SlotData(slot), size_t(m_rowSize));
     std::memcpy(row.data() + value.Offset, value.Data(), size_t(value.Size));
     ReplaceSlot(slot, row.constData());
     return true;

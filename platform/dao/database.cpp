@@ -447,6 +447,7 @@ void Database::FinalizeAll()
     for (sqlite3_stmt* statement : std::as_const(m_statements))
         sqlite3_finalize(statement);
     m_statements.clear();
+    m_untold.clear();
 }
 
 void Database::ClearError()
@@ -579,7 +580,7 @@ bool Database::Bind(sqlite3_stmt* statement, const QVariantList& values, bool co
     return true;
 }
 
-sqlite3_stmt* Database::Prepare(const QString& sql, const QVariantList& values, bool cached)
+sqlite3_stmt* Database::PrepareUnbound(const QString& sql, bool cached)
 {
     if (!m_db) {
         Fail(QStringLiteral("The database is not open."));
@@ -610,21 +611,45 @@ sqlite3_stmt* Database::Prepare(const QString& sql, const QVariantList& values, 
             m_statements.insert(sql, statement);
         }
     }
+    return statement;
+}
+
+bool Database::KeptChangesUntold(sqlite3_stmt* statement, bool cached)
+{
+    if (!cached)
+        return ChangesUntold(statement);
+    // Told once per kept statement: its text never changes.
+    auto known = m_untold.constFind(statement);
+    if (known == m_untold.cend())
+        known = m_untold.insert(statement, ChangesUntold(statement));
+    return *known;
+}
+
+void Database::Prepared(sqlite3_stmt* statement, bool cached)
+{
+    // Before and after it runs: rows read in between are read anew.
+    if (!m_tableStamps.empty() && KeptChangesUntold(statement, cached))
+        RenewTableStamps();
+}
+
+sqlite3_stmt* Database::Prepare(const QString& sql, const QVariantList& values, bool cached)
+{
+    sqlite3_stmt* statement = PrepareUnbound(sql, cached);
+    if (!statement)
+        return nullptr;
     // A kept statement runs to its end while the caller's values live and
     // loses its bindings on release: it may read them in place.
     if (!Bind(statement, values, !cached)) {
         Release(statement, cached);
         return nullptr;
     }
-    // Before and after it runs: rows read in between are read anew.
-    if (!m_tableStamps.empty() && ChangesUntold(statement))
-        RenewTableStamps();
+    Prepared(statement, cached);
     return statement;
 }
 
 void Database::Release(sqlite3_stmt* statement, bool cached)
 {
-    if (!m_tableStamps.empty() && ChangesUntold(statement))
+    if (!m_tableStamps.empty() && KeptChangesUntold(statement, cached))
         RenewTableStamps();
     if (cached) {
         sqlite3_reset(statement);
@@ -634,12 +659,8 @@ void Database::Release(sqlite3_stmt* statement, bool cached)
     }
 }
 
-bool Database::Execute(const QString& sql, const QVariantList& values)
+bool Database::RunToEnd(sqlite3_stmt* statement)
 {
-    ClearError();
-    sqlite3_stmt* statement = Prepare(sql, values, true);
-    if (!statement)
-        return false;
     int rc;
     while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
     }
@@ -650,6 +671,62 @@ bool Database::Execute(const QString& sql, const QVariantList& values)
         FailFromDb();
     Release(statement, true);
     return ok;
+}
+
+bool Database::Execute(const QString& sql, const QVariantList& values)
+{
+    ClearError();
+    sqlite3_stmt* statement = Prepare(sql, values, true);
+    return statement && RunToEnd(statement);
+}
+
+bool Database::Execute(const QString& sql, const BoundValue* values, qsizetype count)
+{
+    ClearError();
+    sqlite3_stmt* statement = PrepareUnbound(sql, true);
+    if (!statement)
+        return false;
+    if (sqlite3_bind_parameter_count(statement) != count) {
+        Fail(QStringLiteral("The statement takes %1 values, %2 were given.")
+                 .arg(sqlite3_bind_parameter_count(statement))
+                 .arg(count));
+        Release(statement, true);
+        return false;
+    }
+    // Bound as BindValue binds the equal QVariants of Execute.
+    for (qsizetype i = 0; i < count; ++i) {
+        const BoundValue& value = values[i];
+        const int index = int(i + 1);
+        QString why;
+        int rc = SQLITE_OK;
+        switch (value.kind) {
+        case BoundValue::Kind::Null: rc = sqlite3_bind_null(statement, index); break;
+        case BoundValue::Kind::Integer: rc = sqlite3_bind_int64(statement, index, value.integer); break;
+        case BoundValue::Kind::Real:
+            if (std::isnan(value.real))
+                why = QStringLiteral("the number is not a number (NaN)");
+            else
+                rc = sqlite3_bind_double(statement, index, value.real);
+            break;
+        case BoundValue::Kind::Text:
+            rc = sqlite3_bind_text16(statement, index, value.text ? value.text : u"", int(value.units * 2),
+                                     SQLITE_STATIC);
+            break;
+        case BoundValue::Kind::Variant:
+            if (!BindValue(statement, index, value.variant ? *value.variant : QVariant(), &why, false))
+                rc = SQLITE_ERROR;
+            break;
+        }
+        if (rc != SQLITE_OK && why.isEmpty())
+            why = QString::fromUtf8(sqlite3_errmsg(m_db));
+        if (!why.isEmpty()) {
+            Fail(QStringLiteral("Value %1: %2.").arg(index).arg(why));
+            Release(statement, true);
+            return false;
+        }
+    }
+    Prepared(statement, true);
+    return RunToEnd(statement);
 }
 
 bool Database::QueryValue(const QString& sql, const QVariantList& values, QVariant& value)

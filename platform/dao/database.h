@@ -52,6 +52,19 @@ struct TableDef {
     QList<IndexDef> indexes;
 };
 
+/// A value to bind read in place, without a QVariant: for long runs of
+/// writes whose values come from packed rows. Texts and variants must live
+/// until the statement ran.
+struct BoundValue {
+    enum class Kind { Null, Integer, Real, Text, Variant };
+    Kind kind = Kind::Null;
+    qint64 integer = 0;
+    double real = 0;
+    const char16_t* text = nullptr;  ///< never null for a text; "" when empty
+    qsizetype units = 0;
+    const QVariant* variant = nullptr;
+};
+
 /// Why the last operation failed, where a caller needs to tell cases apart.
 enum class Status {
     Ok,
@@ -118,6 +131,9 @@ public:
     /// Runs one statement with its values bound in order; a text holding
     /// more than one statement is refused.
     bool Execute(const QString& sql, const QVariantList& values = {});
+    /// The same with the values given in place, bound as Execute binds the
+    /// equal QVariants.
+    bool Execute(const QString& sql, const BoundValue* values, qsizetype count);
     /// Rows changed by the last Execute.
     qint64 GetRecordsAffected() const { return m_recordsAffected; }
     /// The first column of the first row of a query run often (its
@@ -182,6 +198,12 @@ private:
     /// SQL text and must be given back with Release. Null (and LastError
     /// set) when it cannot be prepared or bound.
     sqlite3_stmt* Prepare(const QString& sql, const QVariantList& values, bool cached);
+    /// The statement of Prepare before its values are bound.
+    sqlite3_stmt* PrepareUnbound(const QString& sql, bool cached);
+    /// What Prepare does once the values are bound.
+    void Prepared(sqlite3_stmt* statement, bool cached);
+    /// Steps a prepared statement to its end for Execute and releases it.
+    bool RunToEnd(sqlite3_stmt* statement);
     void Release(sqlite3_stmt* statement, bool cached);
     bool Bind(sqlite3_stmt* statement, const QVariantList& values, bool copy);
     static QVariant ColumnValue(sqlite3_stmt* statement, int column);
@@ -204,6 +226,8 @@ private:
     /// Whether a statement may change rows without SQLite telling of each
     /// (a rollback, a deletion, the schema, a replacing insert).
     static bool ChangesUntold(sqlite3_stmt* statement);
+    /// ChangesUntold, kept for the kept statements.
+    bool KeptChangesUntold(sqlite3_stmt* statement, bool cached);
 
     class Checkpointer;
     std::unique_ptr<Checkpointer> m_checkpointer;
@@ -214,6 +238,7 @@ private:
     qint64 m_recordsAffected = 0;
     int m_transDepth = 0;
     QHash<QString, sqlite3_stmt*> m_statements;  // prepared once per SQL text
+    QHash<sqlite3_stmt*, bool> m_untold;         // ChangesUntold of kept statements
     struct TableStampEntry {
         QByteArray table;  // as the schema names it
         quint64 stamp;

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -153,6 +154,71 @@ TEST_F(DaoTest, ValuesAreBoundAndReadBackExactly)
     EXPECT_FALSE(rs.GetValue(QStringLiteral("Nope"), value));
     EXPECT_TRUE(db.LastError().contains(QStringLiteral("Nope")));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM [Items];")).toInt(), 2);
+}
+
+// Values given in place (read from packed rows) are stored exactly as the
+// equal variants are, and refused where those are.
+TEST_F(DaoTest, ValuesGivenInPlaceAreStoredAsTheirVariantsAre)
+{
+    using Kind = dao::BoundValue::Kind;
+    const auto bound = [](Kind kind) {
+        dao::BoundValue value;
+        value.kind = kind;
+        return value;
+    };
+    const std::u16string name = u"O'Brien \u00e9\u4e2d\U0001F600";
+    const QByteArray data("\0\1\xff", 3);
+    const QVariant blob(data);
+    const QVariant empty{QByteArray()};
+    const QString insert = QStringLiteral("INSERT INTO [Items]([ID],[Name],[Weight],[Data]) VALUES(?,?,?,?);");
+    const struct {
+        const char* name;
+        std::array<dao::BoundValue, 4> values;
+        QVariantList variants;
+    } cases[] = {
+        {"every kind",
+         {[&] { auto v = bound(Kind::Integer); v.integer = qint64(1) << 40; return v; }(),
+          [&] { auto v = bound(Kind::Text); v.text = name.data(); v.units = qsizetype(name.size()); return v; }(),
+          [&] { auto v = bound(Kind::Real); v.real = 0.1 + 0.2; return v; }(),
+          [&] { auto v = bound(Kind::Variant); v.variant = &blob; return v; }()},
+         {qint64(1) << 40, QString::fromStdU16String(name), 0.1 + 0.2, data}},
+        {"empty text and blob, no weight",
+         {[&] { auto v = bound(Kind::Integer); v.integer = 2; return v; }(),
+          [&] { auto v = bound(Kind::Text); v.text = name.data(); v.units = 0; return v; }(), bound(Kind::Null),
+          [&] { auto v = bound(Kind::Variant); v.variant = &empty; return v; }()},
+         {2, QString(), QVariant(), QByteArray()}},
+    };
+    const QString read =
+        QStringLiteral("SELECT [ID], [Name], typeof([Name]), [Weight], typeof([Weight]), [Data], typeof([Data]) "
+                       "FROM [Items] ORDER BY rowid DESC LIMIT 1;");
+    const auto last = [&] {
+        Recordset rs(db);
+        EXPECT_TRUE(rs.Open(read));
+        QStringList row;
+        for (int column = 0; column < 7; ++column) {
+            const QVariant value = rs.GetValue(column);
+            row << (column == 5 ? QString::fromLatin1(value.toByteArray().toHex()) : value.toString());
+        }
+        return row;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(db.Execute(insert, c.variants)) << db.LastError().toStdString();
+        const QStringList fromVariants = last();
+        ASSERT_TRUE(db.Execute(insert, c.values.data(), qsizetype(c.values.size()))) << db.LastError().toStdString();
+        EXPECT_EQ(db.GetRecordsAffected(), 1);
+        EXPECT_EQ(last(), fromVariants);
+    }
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM [Items] WHERE [Name]='';")).toInt(), 2);
+
+    // A number that is none, and a count the statement does not take.
+    auto nan = cases[0].values;
+    nan[2].real = std::nan("");
+    EXPECT_FALSE(db.Execute(insert, nan.data(), qsizetype(nan.size())));
+    EXPECT_TRUE(db.LastError().contains(QStringLiteral("Value 3"))) << db.LastError().toStdString();
+    EXPECT_FALSE(db.Execute(insert, nan.data(), 3));
+    EXPECT_FALSE(db.LastError().isEmpty());
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM [Items];")).toInt(), 4);
 }
 
 TEST_F(DaoTest, StatementsThatCannotBeRunSafelyAreRefused)
