@@ -557,7 +557,7 @@ void ContextCommands::RunMemo(CKorDoc& document, int id)
     }
     if (memo <= 0)
         return;
-    m_frame.OpenMemo(memo);
+    m_frame.Memos().OpenMemo(memo);
     if (id == ID_OBJ_MEMO_OPEN && m_frame.m_browser)
         m_frame.m_browser->UpdateStripeHotItem();
 }
@@ -581,7 +581,7 @@ qint32 ContextCommands::InsertRememberedMemo(CKorDoc& document)
     // A free copy of the memo remembered by "copy memo": title, author
     // and text; the open memo's edits go into it first.
     const qint32 source = m_clipboard.memoToInsert;
-    CMemoDlg* window = m_frame.MemoWindow();
+    CMemoDlg* window = m_frame.Memos().MemoWindow();
     if (window && source > 0 && window->CurrentMemo() == source)
         window->StoreCurrent();
     RowBuffer row;
@@ -603,7 +603,7 @@ void ContextCommands::DeleteMemos(CKorDoc& document)
     if (items.isEmpty() || !AskDeleteConfirmation(ContextText::DeleteMemos))
         return;
     // The open memo keeps its edits until it goes; its tab closes with it.
-    if (CMemoDlg* window = m_frame.MemoWindow())
+    if (CMemoDlg* window = m_frame.Memos().MemoWindow())
         for (const ObjectRef& each : std::as_const(items))
             if (each.key == window->CurrentMemo())
                 window->StoreCurrent();

@@ -9,6 +9,7 @@
 #include "app/chartcommands.h"
 #include "app/conditioncommands.h"
 #include "app/listwindows.h"
+#include "app/memocontroller.h"
 #include "app/wordfreqcommands.h"
 #include "app/retrievalrequests.h"
 #include "app/splash.h"
@@ -176,6 +177,8 @@ CMainFrame::CMainFrame(ICommandTarget* app, CKorDoc* document)
     m_wordFreq = std::make_unique<CWordFreqCommands>(this, document);
     m_wordFreq->ApplyModuleSettings(PrivateProfile(g_program.ProfilePath));
     m_charts = std::make_unique<CChartCommands>(this);
+    m_memos = std::make_unique<MemoController>(*this);
+    m_media = std::make_unique<MediaController>(*this);
     BuildHandlers();
     if (document)
         document->SetStoredModelFiles([this] { return StoredModelReferences(); });
@@ -191,7 +194,7 @@ CMainFrame::CMainFrame(ICommandTarget* app, CKorDoc* document)
     BuildHelpCommands();
     BuildToolCommands();
     BuildStatusBar();
-    SetupMediaPlayer();
+    m_media->SetupMediaPlayer();
     BuildPanes();
     ApplyLayout();
     restoreState(QSettings().value(kBarStateKey).toByteArray());
@@ -210,12 +213,8 @@ CMainFrame::~CMainFrame()
 {
     // The chart windows ask the frame while they go.
     m_charts.reset();
-    // The reader thread ends before anything it reports to goes.
-    m_footswitch.reset();
-    delete m_memoWindow.data();
-    delete m_logbook.data();
-    delete m_videoDialog.data();
-    m_mediaPlayer.reset();
+    m_media->Shutdown();
+    m_memos->DestroyWindows();
     if (m_document && m_document->GetRegistry().GetOwner() == this)
         m_document->GetRegistry().SetOwner(nullptr);
     if (m_document)
@@ -287,7 +286,7 @@ void CMainFrame::BuildMenus()
     window->addAction(m_commands.Action(CommandId::RetrievalFunction));
     window->addAction(m_commands.Action(CommandId::ShowSegmentMemos));
     window->addAction(m_commands.Action(33234));
-    window->addAction(BuildMediaToolBar()->toggleViewAction());
+    window->addAction(m_media->BuildMediaToolBar()->toggleViewAction());
     window->addAction(m_commands.Action(ConditionCommand::ActivateDocuments));
     window->addAction(m_commands.Action(ToolCommand::EditIdListAtPointer));
     window->addAction(m_commands.Action(ConditionCommand::InterCoder));
@@ -599,14 +598,14 @@ void CMainFrame::BuildHandlers()
     own("find", &CMainFrame::OnFindCommand, &CMainFrame::OnUpdateFindCommand);
     own("help", &CMainFrame::OnHelpCommand, &CMainFrame::OnUpdateHelpCommand);
     target("wordfreq", [this] { return m_wordFreq.get(); });
-    own("memo", &CMainFrame::OnMemoCommand, &CMainFrame::OnUpdateMemoCommand);
+    target("memo", [this] { return m_memos.get(); });
     target("charts", [this] { return m_charts.get(); });
     own("panes", &CMainFrame::OnPaneCommand, &CMainFrame::OnUpdatePaneCommand);
     own("options", &CMainFrame::OnOptionsCommand, &CMainFrame::OnUpdateOptionsCommand);
     own("tools", &CMainFrame::OnToolCommand, &CMainFrame::OnUpdateToolCommand);
     own("project", &CMainFrame::OnProjectCommand, &CMainFrame::OnUpdateProjectCommand);
     own("dialogs", &CMainFrame::OnDialogCommand, &CMainFrame::OnUpdateDialogCommand);
-    own("media", &CMainFrame::OnMediaCommand, &CMainFrame::OnUpdateMediaCommand);
+    target("media", [this] { return m_media.get(); });
     own("retrieval", &CMainFrame::OnRetrievalCommand, &CMainFrame::OnUpdateRetrievalCommand);
     own("print", &CMainFrame::OnPrintCommand, &CMainFrame::OnUpdatePrintCommand);
     own("browser", &CMainFrame::OnBrowserCommand, &CMainFrame::OnUpdateBrowserCommand);
@@ -775,7 +774,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    if (!StoreMemoWindows()) {
+    if (!m_memos->StoreMemoWindows()) {
         event->ignore();
         return;
     }
@@ -784,7 +783,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     SaveSettings();
     if (m_document)
         m_document->CloseDatabase();
-    if (m_mediaPlayer)
-        m_mediaPlayer->Release();
+    if (CMediaPlayer* player = m_media->MediaPlayer())
+        player->Release();
     event->accept();
 }

@@ -5,6 +5,8 @@
 #include "app/contextcommandcontroller.h"
 #include "app/contextmenus.h"
 #include "app/framesettings.h"
+#include "app/mediacontroller.h"
+#include "app/memocontroller.h"
 #include "app/quickcodes.h"
 #include "browser/browseritems.h"
 #include "document/documentframe.h"
@@ -370,33 +372,14 @@ public:
     // ---- What the project document asks of the frame --------------------------
     bool SetWindowTitle(const QString& title) override;
     void CommitDocumentEdits() override { CommitBrowserEdits(); }
-    void LoadMediaFile(const QString& fileName) override { LoadMedia(fileName); }
+    void LoadMediaFile(const QString& fileName) override { m_media->LoadMedia(fileName); }
     /// The paragraph margin's green dots: the open document's links to
     /// ".kml" files, while the margin's geo-link strip shows.
     void RebuildGeoLinkList() override;
     void RefreshBrowser() override;
 
-    // ---- Media player and foot switch (mainframe_media.cpp) --------------------
-    /// Puts the shown document's media file into the player, or empties it
-    /// (empty path), and keeps the toolbar, the mark list, the video window
-    /// and the browser's time-mark column in step. False without an open
-    /// project.
-    bool LoadMedia(const QString& fileName);
-    CMediaPlayer* MediaPlayer() const { return m_mediaPlayer.get(); }
-    CMediaToolBar* MediaToolBar() const { return m_mediaBar; }
-    /// The video window; null until it is first needed.
-    CMPVideoDlg* VideoWindow() const;
-    /// The time marks the browser shows for the player's transcript.
-    const QList<TimeMarkItem>& TimeMarks() const { return m_timeMarks; }
-    /// A foot-switch event (FootswitchReader::Event; 99 inserts a time
-    /// stamp when the option allows).
-    void OnFootswitch(int event);
-    /// The position timer's tick: position text, slider, and the mark
-    /// broadcast when the current mark changed.
-    void OnMediaPositionTimer();
-    /// Reads the pedal from another source (tests); restarts the reader.
-    void SetFootswitchSource(std::unique_ptr<IReportSource> source);
-    FootswitchReader* Footswitch() const { return m_footswitch.get(); }
+    // ---- Media player and foot switch (mediacontroller.cpp) --------------------
+    MediaController& Media() { return *m_media; }
     /// Writes the counts and the retrieval state of the open project into
     /// the status bar's panes (run on the idle timer too); empty panes
     /// without a project.
@@ -419,23 +402,10 @@ public:
     /// The view whose pane holds the focus; null when none.
     CBaseView* ActiveView() const;
 
-    // ---- Memo window and logbook (mainframe_memos.cpp) -------------------------
-    /// Shows the memo in the memo window, made when none is open, and
-    /// brings the window to the front; nothing without a project.
-    void OpenMemo(qint32 memo);
-    /// A new free memo in the memo window.
-    void NewFreeMemo();
-    /// The open memo window; null when none.
-    CMemoDlg* MemoWindow() const;
-    /// Opens the logbook window or brings it to the front.
-    void OnShowLogbook();
-    /// The open logbook; null when none.
-    CLogbookDlg* LogbookWindow() const;
-    /// Writes the logbook's text as the project's "LOG"; false when refused.
-    bool OnRequestWriteLog(const QByteArray& rtf);
-    /// Closes the memo's tab in the memo window, storing it first with
-    /// store; true when it has none. False when the store failed.
-    bool CloseMemoTab(qint32 memo, bool store);
+    // ---- Memo window and logbook (memocontroller.cpp) ---------------------------
+    MemoController& Memos() { return *m_memos; }
+    /// Opens a link target after the question an outside target asks.
+    bool OpenTargetSafely(const QString& target);
 
     // ---- The program's settings (mainframe_options.cpp) ------------------------
     /// The program options in the properties dialog, then what follows from
@@ -559,7 +529,6 @@ private:
     /// The favourite codes of the code tool window, from the code-tree
     /// context command: the selected codes go first.
     void AddCodesToCodeToolWindow();
-    bool OpenTargetSafely(const QString& target);
     /// Makes the two trees, gives them their owner and registers them with
     /// the document, document tree first.
     void BuildTrees();
@@ -583,16 +552,6 @@ private:
     void RunModelObjectCommand(int id, const ModelObjectCommandTarget& object);
     /// The outside files of the stored models, the shown ones written first.
     QStringList StoredModelReferences();
-    /// Stores the memo window's edits and closes it and the logbook, which
-    /// stores a changed text: the project goes.
-    void CloseMemoWindows();
-    /// Stores the edits of the memo window and the logbook before the
-    /// project goes. False when the project refused a write: the window
-    /// keeps its text, the user was told, and the project must stay open
-    /// (no exit, no other project opened or created).
-    [[nodiscard]] bool StoreMemoWindows();
-    bool OnMemoCommand(int id);
-    bool OnUpdateMemoCommand(CCmdUI& ui);
 
     /// F2 or Delete in a tree: the rename or delete command of the selected node.
     void RunTreeKeyCommand(CTreePaneBase& tree, bool remove);
@@ -661,28 +620,6 @@ private:
     /// The conditions of the crosstab (the documents of each column) or the
     /// quote matrix, then the crosstab window or the quote-matrix file.
     void OpenAnalysisTableDialog(const QList<qint32>& codes, bool quoteMatrix);
-    // Media player.
-    CMediaToolBar* BuildMediaToolBar();
-    void SetupMediaPlayer();
-    void StartFootswitch(std::unique_ptr<IReportSource> source);
-    bool OnMediaCommand(int id);
-    bool OnUpdateMediaCommand(CCmdUI& ui);
-    /// A file is loaded into the active player.
-    bool MediaReady() const;
-    void RefreshMediaPosition();
-    void ApplyMediaDuration();
-    /// Selects the current mark in the lists while following marks.
-    void BroadcastCurrentMark();
-    /// The browser's time marks from the player's marks.
-    void FillTimeMarks();
-    /// The transcript's stored marks into the player, sorted by position.
-    void LoadPlayerMarks(const CKorDoc& document, qint32 transcript);
-    /// A time stamp at the browser's selection; atCaret (the foot switch's
-    /// stamp, which Enter sends after its line break replaced any
-    /// selection) takes the caret's place without one.
-    void OnMediaStamp(bool atCaret = false);
-    void ShowMediaMarkList(bool open);
-    void ShowVideoWindow(bool show);
     static int BitOf(View view);
     void BuildOptionsMenus(QMenu* help);
     /// The quiet update check after the first project opened, when the
@@ -779,8 +716,7 @@ private:
     QTimer* m_statusTimer = nullptr;
     std::unique_ptr<CRetrievalRequests> m_retrievalRequests;
     QPointer<CRetrievalFunctionDlg> m_retrievalDialog;
-    QPointer<CMemoDlg> m_memoWindow;
-    QPointer<CLogbookDlg> m_logbook;
+    std::unique_ptr<MemoController> m_memos;
 
     // Requests and context menus.
     IFrameBrowser* m_browserAccess = nullptr;
@@ -790,13 +726,7 @@ private:
     QString m_lastProjectFolder;
 
     // Media player, its windows and the foot switch.
-    std::unique_ptr<CMediaPlayer> m_mediaPlayer;
-    CMediaToolBar* m_mediaBar = nullptr;
-    QPointer<CMPVideoDlg> m_videoDialog;
-    QList<TimeMarkItem> m_timeMarks;   // the browser reads them, not owned there
-    qint32 m_broadcastMark = -1;       // the mark the lists were last told of
-    std::unique_ptr<FootswitchReader> m_footswitch;
-    std::unique_ptr<UdevMonitor> m_deviceMonitor;
+    std::unique_ptr<MediaController> m_media;
 
     // Help, formatting and toolbars.
     QPointer<CTipDlg> m_tipWindow;

@@ -132,7 +132,7 @@ void CMainFrame::BuildBrowser()
     connect(m_browser, &TextCoderWindow::CommitRequested, this, [this] { CommitBrowserEdits(); });
     // Posted, as the foot switch's events are: by then the key's line break
     // is in the text and the caret stands at the start of the new line.
-    connect(m_browser, &TextCoderWindow::EnterPressedInText, this, [this] { OnFootswitch(FootswitchReader::TimeStamp); },
+    connect(m_browser, &TextCoderWindow::EnterPressedInText, this, [this] { m_media->OnFootswitch(FootswitchReader::TimeStamp); },
             Qt::QueuedConnection);
     connect(m_browser, &TextCoderWindow::ViewerPageChanged, this, [this](int page) {
         const IDocumentViewer* viewer = m_browser->Viewer();
@@ -449,7 +449,7 @@ void CMainFrame::OnRequestOpenItem(IdListNotifyInfo& info)
             break;
         {
             const WaitCursor wait;
-            OpenMemo(info.itemId);
+            m_memos->OpenMemo(info.itemId);
         }
         if (m_browser)
             m_browser->UpdateStripeHotItem();
@@ -531,8 +531,8 @@ void CMainFrame::OnRequestOpenItem(IdListNotifyInfo& info)
             break;
         document->GetRegistry().SelectObject(TopicId::MediaMarks, info.itemId, 1);
         // The player starts at the mark's beginning, playing.
-        if (m_mediaPlayer && m_mediaPlayer->SeekToTimeText(mark.Begin))
-            RefreshMediaPosition();
+        if (CMediaPlayer* player = m_media->MediaPlayer(); player && player->SeekToTimeText(mark.Begin))
+            m_media->RefreshMediaPosition();
         break;
     }
     default:

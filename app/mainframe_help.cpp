@@ -395,7 +395,7 @@ void CMainFrame::ShowTipsAtStartUp()
 QToolBar* CMainFrame::ToolbarOf(int barId) const
 {
     if (barId == ToolbarId::MediaPlayer)
-        return m_mediaBar;
+        return m_media->MediaToolBar();
     return m_toolbars.value(barId);
 }
 

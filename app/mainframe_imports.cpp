@@ -190,7 +190,7 @@ bool IsReadableImportSource(const QFileInfo& source, const QString& path)
 
 bool CMainFrame::LoadNewProjectAt(QString target)
 {
-    if (!StoreMemoWindows())
+    if (!m_memos->StoreMemoWindows())
         return false;
     if (!MakeUniqueFileName(target)) {
         ShowMessage(LoadString(AppText::FileNotReplaced).arg(target, QString()), MessageKind::Error);

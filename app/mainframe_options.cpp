@@ -247,11 +247,11 @@ void CMainFrame::ApplyProgramOptions(const QString& previousFolder, qint32 previ
     if (qda.IsItemModified(QdaOption::DefaultWeight) && document)
         ApplyDefaultWeight(previousWeight);
 
-    if (m_mediaPlayer) {
+    if (CMediaPlayer* player = m_media->MediaPlayer()) {
         if (qda.IsItemModified(QdaOption::MediaRate))
-            m_mediaPlayer->SetRate(qda.GetDouble(QdaOption::MediaRate));
+            player->SetRate(qda.GetDouble(QdaOption::MediaRate));
         if (qda.IsItemModified(QdaOption::MediaRewind))
-            m_mediaPlayer->SetRewindSeconds(qda.GetInt(QdaOption::MediaRewind));
+            player->SetRewindSeconds(qda.GetInt(QdaOption::MediaRewind));
     }
 
     SaveOptionsOrSay();
@@ -324,8 +324,8 @@ void CMainFrame::OnUserName()
     const QString name = dialog.CurrentUser().trimmed();
     if (!name.isEmpty())
         document->SetUserName(name);
-    if (m_logbook)
-        m_logbook->author = db.GetUserName();
+    if (CLogbookDlg* logbook = m_memos->LogbookWindow())
+        logbook->author = db.GetUserName();
     m_settings.users = dialog.KnownUsers();
     if (!db.GetUserName().isEmpty() && !m_settings.users.contains(db.GetUserName(), Qt::CaseInsensitive))
         m_settings.users.append(db.GetUserName());
@@ -363,7 +363,7 @@ bool CMainFrame::ListCommand(ObjectListWindow* window, int commandId)
 {
     Q_UNUSED(window);
     if (commandId == ListCommand::NewFreeMemo) {
-        NewFreeMemo();
+        m_memos->NewFreeMemo();
         return true;
     }
     if (commandId == kMarkSearchHitsCommand) {

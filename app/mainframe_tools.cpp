@@ -327,7 +327,7 @@ void CMainFrame::RunToolContextCommand(int id)
         break;
     case ToolCommand::MemoConvert:
         // The memo's open tab is stored first, so its edits go into the document.
-        if (hasRow(TopicId::Memos, item) && CloseMemoTab(item, true)) {
+        if (hasRow(TopicId::Memos, item) && m_memos->CloseMemoTab(item, true)) {
             const WaitCursor wait;
             if (document->NewDocumentFromMemo(item) != 0)
                 document->DeleteItem(TopicId::Memos, item);
@@ -343,11 +343,8 @@ void CMainFrame::RunToolContextCommand(int id)
         const qint32 transcript = db.GetIntValue(TopicId::MediaMarks, item, MediaMarkField::Document);
         if (!document->DeleteMediaMark(item))
             break;
-        if (transcript == document->GetShownDocument() && m_mediaPlayer && MediaReady()) {
-            LoadPlayerMarks(*document, transcript);
-            m_mediaPlayer->UpdateCurrentMark();
-            FillTimeMarks();
-        }
+        if (transcript == document->GetShownDocument())
+            m_media->ReloadMarks(*document, transcript);
         RefreshBrowser();
         break;
     }

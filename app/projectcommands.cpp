@@ -160,7 +160,7 @@ std::unique_ptr<ProjectDataEngine> CMainFrame::OpenProjectEngine(const QString& 
 bool CMainFrame::LoadProject(std::unique_ptr<ProjectDataEngine> engine, bool withWaitWindow, bool legacy)
 {
     BeginWait();
-    if (!StoreMemoWindows()) {
+    if (!m_memos->StoreMemoWindows()) {
         EndWait();
         return false;
     }
@@ -190,7 +190,7 @@ bool CMainFrame::OpenProject(const QString& path)
         ShowMessage(LoadString(AppText::ForeignProjectNotAvailable).arg(path), MessageKind::Warning);
         return false;
     }
-    if (!StoreMemoWindows())
+    if (!m_memos->StoreMemoWindows())
         return false;
     std::unique_ptr<ProjectDataEngine> engine = OpenProjectEngine(path);
     if (!engine || !LoadProject(std::move(engine), true, IsFirstGeneration(path)))
@@ -227,7 +227,7 @@ void CMainFrame::OnNewProject()
         return;
     const QString path = PromptForFile(QString(), ProjectFileType::NewProject);
     // Before the chosen file is replaced by the new project.
-    if (path.isEmpty() || !StoreMemoWindows())
+    if (path.isEmpty() || !m_memos->StoreMemoWindows())
         return;
     if (std::unique_ptr<ProjectDataEngine> engine = CreateProject(path))
         LoadProject(std::move(engine), false, false);
@@ -322,7 +322,7 @@ void CMainFrame::CloseProjectUI()
 {
     if (!GetDocument())
         return;
-    CloseMemoWindows();
+    m_memos->CloseMemoWindows();
     if (m_browserAccess) {
         m_browserAccess->SaveViewState();
         m_browserAccess->CommitEdits();
@@ -341,7 +341,7 @@ void CMainFrame::CloseProjectUI()
     m_context->CloseMenu();
     m_context->Target().Reset();
     m_context->Clipboard() = {};
-    LoadMedia(QString());
+    m_media->LoadMedia(QString());
     m_document->ResetCaches();
     PumpUiMessages();
 }

@@ -432,8 +432,8 @@ TEST_F(TableViewTest, MemosOfCellsStandBesideTheirCellsApartAndOnlyWhileTheCellI
     // A double click on the icon opens the memo.
     const QPoint icon(7, mark(first).y + 4);
     QTest::mouseDClick(browser().MemoMargin(), Qt::LeftButton, {}, icon);
-    ASSERT_NE(frame->MemoWindow(), nullptr);
-    EXPECT_EQ(frame->MemoWindow()->CurrentMemo(), first);
+    ASSERT_NE(frame->Memos().MemoWindow(), nullptr);
+    EXPECT_EQ(frame->Memos().MemoWindow()->CurrentMemo(), first);
 
     // Showing the memo again shows its cell, and the memo beside it.
     ASSERT_TRUE(browser().SelectMemoById(far));
