@@ -382,7 +382,7 @@ void ContextCommands::RunDocumentGroup(CKorDoc& document, int id)
         if (const qint32 made = document.NewDocument(group, QString(), QByteArray(), QString())) {
             m_frame.CommitBrowserEdits();
             if (document.SetOpenDocument(made, OpenMode::ActiveTab))
-                m_frame.EnterEditMode();
+                m_frame.Help().EnterEditMode();
         }
         break;
     case ID_NEW_MEDIATEXT: m_frame.NewMediaTranscript(group); break;
@@ -459,7 +459,7 @@ void ContextCommands::RunDocument(CKorDoc& document, int id)
         if (m_target.kind == NodeKind::Document) {
             QString links[3];
             document.GetDocumentSourceInfo(item, links[0], links[1], links[2]);
-            m_frame.OpenTargetSafely(links[id - ID_TEXT_EXTLINK1]);
+            m_frame.BrowserCoding().OpenTargetSafely(links[id - ID_TEXT_EXTLINK1]);
         }
         break;
     case ID_OBJ_TEXT_OPENTAB:
@@ -616,7 +616,7 @@ void ContextCommands::DeleteMemos(CKorDoc& document)
 
 void ContextCommands::RunGeoLink(CKorDoc& document, int)
 {
-    m_frame.DeleteSelectedGeoLink(document);
+    m_frame.Tools().DeleteSelectedGeoLink(document);
 }
 
 void ContextCommands::RunWordLists(CKorDoc& document, int id)

@@ -179,6 +179,9 @@ CMainFrame::CMainFrame(ICommandTarget* app, CKorDoc* document)
     m_charts = std::make_unique<CChartCommands>(this);
     m_memos = std::make_unique<MemoController>(*this);
     m_media = std::make_unique<MediaController>(*this);
+    m_tools = std::make_unique<ToolController>(*this);
+    m_browserCoding = std::make_unique<BrowserCodingController>(*this);
+    m_help = std::make_unique<HelpController>(*this);
     BuildHandlers();
     if (document)
         document->SetStoredModelFiles([this] { return StoredModelReferences(); });
@@ -191,8 +194,8 @@ CMainFrame::CMainFrame(ICommandTarget* app, CKorDoc* document)
         return true;
     });
     BuildMenus();
-    BuildHelpCommands();
-    BuildToolCommands();
+    m_help->BuildHelpCommands();
+    m_tools->BuildToolCommands();
     BuildStatusBar();
     m_media->SetupMediaPlayer();
     BuildPanes();
@@ -596,19 +599,19 @@ void CMainFrame::BuildHandlers()
                            [handler](CCmdUI& ui) { return handler()->OnUpdateCommand(ui); }});
     };
     own("find", &CMainFrame::OnFindCommand, &CMainFrame::OnUpdateFindCommand);
-    own("help", &CMainFrame::OnHelpCommand, &CMainFrame::OnUpdateHelpCommand);
+    target("help", [this] { return m_help.get(); });
     target("wordfreq", [this] { return m_wordFreq.get(); });
     target("memo", [this] { return m_memos.get(); });
     target("charts", [this] { return m_charts.get(); });
     own("panes", &CMainFrame::OnPaneCommand, &CMainFrame::OnUpdatePaneCommand);
     own("options", &CMainFrame::OnOptionsCommand, &CMainFrame::OnUpdateOptionsCommand);
-    own("tools", &CMainFrame::OnToolCommand, &CMainFrame::OnUpdateToolCommand);
+    target("tools", [this] { return m_tools.get(); });
     own("project", &CMainFrame::OnProjectCommand, &CMainFrame::OnUpdateProjectCommand);
     own("dialogs", &CMainFrame::OnDialogCommand, &CMainFrame::OnUpdateDialogCommand);
     target("media", [this] { return m_media.get(); });
     own("retrieval", &CMainFrame::OnRetrievalCommand, &CMainFrame::OnUpdateRetrievalCommand);
     own("print", &CMainFrame::OnPrintCommand, &CMainFrame::OnUpdatePrintCommand);
-    own("browser", &CMainFrame::OnBrowserCommand, &CMainFrame::OnUpdateBrowserCommand);
+    target("browser", [this] { return m_browserCoding.get(); });
     own("trees", &CMainFrame::OnTreeCommand, &CMainFrame::OnUpdateTreeCommand);
     target("lists", [this] { return m_listWindows.get(); });
 }

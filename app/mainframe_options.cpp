@@ -367,7 +367,7 @@ bool CMainFrame::ListCommand(ObjectListWindow* window, int commandId)
         return true;
     }
     if (commandId == kMarkSearchHitsCommand) {
-        MarkSelectedSearchHits(window);
+        m_tools->MarkSelectedSearchHits(window);
         return true;
     }
     if (commandId == WordFreqCommand::FrequencyVariables)
@@ -568,7 +568,7 @@ void CMainFrame::NewMediaTranscript(qint32 group)
     StoreWholeMediaMark(*document, made, duration);
     CommitBrowserEdits();
     if (document->SetOpenDocument(made, OpenMode::ActiveTab))
-        EnterEditMode();
+        m_help->EnterEditMode();
 }
 
 void CMainFrame::StoreWholeMediaMark(CKorDoc& document, qint32 item, qint64 duration)

@@ -124,7 +124,7 @@ void MemoController::OnShowLogbook()
     document->ReadSettingData(kLogKey, window->Log());
     window->author = document->GetDatabase().GetUserName();
     window->storer = [this](const QByteArray& rtf) { return OnRequestWriteLog(rtf); };
-    window->linkOpener = [this](const QString& target) { return m_frame.OpenTargetSafely(target); };
+    window->linkOpener = [this](const QString& target) { return m_frame.BrowserCoding().OpenTargetSafely(target); };
     m_logbook = window;
     window->show();
     window->Editor()->Editor()->SetSel(0, 0);

@@ -353,7 +353,7 @@ TEST_F(MediaFrameTest, EnterInTheEditedTranscriptStampsTheNewLineWhenTheOptionSa
     // Editing: the stamp marks the start of the new line (inside "keep",
     // in the second mark's text, 19 to 40), at the player's position.
     frametest::ClickMenuCommand(*frame, 1, FormatCommand::EditText);
-    ASSERT_TRUE(frame->IsEditMode());
+    ASSERT_TRUE(frame->Help().IsEditMode());
     pressEnter(22, 22);
     ASSERT_EQ(player().Marks().size(), 4);
     EXPECT_EQ(player().Marks().at(2).textPosition, 23);
