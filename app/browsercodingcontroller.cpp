@@ -225,6 +225,8 @@ bool BrowserCodingController::OnUpdateCommand(CCmdUI& ui)
     }
 }
 
+// ---- Drops --------------------------------------------------------------------------
+
 void BrowserCodingController::OnDropRequest(DropNotifyInfo& info)
 {
     if (!m_frame.GetDocument()) {
@@ -360,6 +362,8 @@ bool BrowserCodingController::DropSelection(CKorDoc& document, const DropNotifyI
     }
     return true;
 }
+
+// ---- Open requests ------------------------------------------------------------------
 
 BrowserCodingController::OpenHandler BrowserCodingController::OpenHandlerOf(qint32 kind)
 {
@@ -604,6 +608,8 @@ void BrowserCodingController::SelectAgreementRows(qint32 row, qint32 column)
             rows.append(key);
     comparison->List1()->SelectIds(rows);
 }
+
+// ---- Coding the selection -----------------------------------------------------------
 
 bool BrowserCodingController::BuildBrowserCoding(qint32 code, int range, CodingRecord& record) const
 {
@@ -863,6 +869,8 @@ void BrowserCodingController::OnCodeSelectedSegments(const QList<qint32>& coding
     });
 }
 
+// ---- The code tool window -----------------------------------------------------------
+
 CodeToolBarDlg* BrowserCodingController::CodeToolWindow() const
 {
     return m_codeToolWindow;
@@ -912,6 +920,8 @@ void BrowserCodingController::AddCodesToCodeToolWindow()
     m_frame.Context().Target().Reset();
     ShowCodeToolWindow();
 }
+
+// ---- Navigation ---------------------------------------------------------------------
 
 void BrowserCodingController::OnGoToDocumentParagraph(int paragraph, qint32 document)
 {

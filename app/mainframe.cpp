@@ -9,7 +9,6 @@
 #include "app/chartcommands.h"
 #include "app/conditioncommands.h"
 #include "app/listwindows.h"
-#include "app/memocontroller.h"
 #include "app/wordfreqcommands.h"
 #include "app/retrievalrequests.h"
 #include "app/splash.h"

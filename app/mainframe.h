@@ -31,22 +31,11 @@
 #include <memory>
 
 class CBaseView;
-class CTipDlg;
-class QToolBar;
-class CMediaPlayer;
-class CMediaToolBar;
-class CMPVideoDlg;
 class CModelerDlg;
 struct ModelObjectCommandTarget;
 class CChartCommands;
-class FootswitchReader;
-class IReportSource;
-class UdevMonitor;
-class CodeToolBarDlg;
 class CKorDoc;
-struct LinkRecord;
 class TextCoderWindow;
-struct CodingRecord;
 struct CSearchOptions;
 struct DropNotifyInfo;
 struct IdListNotifyInfo;
@@ -68,9 +57,6 @@ class QComboBox;
 class QLabel;
 class RowBuffer;
 class CPropertyList;
-class CMemoDlg;
-class CLogbookDlg;
-class TopicDatabase;
 
 /// @short The program's main window: menus and toolbar made from the
 /// command table, the status bar, and the four pane views in three
