@@ -635,7 +635,7 @@ void CChartCommands::ChartDoubleClick(CChartBrowserDlg& window, MatrixDoubleClic
     case MatrixDoubleClick::DocumentColumn: ActivateDocumentAndCode(first, second); break;
     case MatrixDoubleClick::CodeColumn: ActivateCodePair(window, first, second); break;
     case MatrixDoubleClick::OtherColumn: GoToCoding(window, first, second); break;
-    case MatrixDoubleClick::PlainRows: m_frame->OnGoToDocumentParagraph(first, second); break;
+    case MatrixDoubleClick::PlainRows: m_frame->BrowserCoding().OnGoToDocumentParagraph(first, second); break;
     case MatrixDoubleClick::NumberCell: ActivateFromCrosstabCell(first, second); break;
     }
 }

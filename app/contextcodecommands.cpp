@@ -139,7 +139,7 @@ void ContextCommands::RunCode(CKorDoc& document, int id)
         break;
     case ID_OBJ_WORD_CODE:
         if (item > 0)
-            m_frame.OnCodeSelectionWith(item);
+            m_frame.BrowserCoding().OnCodeSelectionWith(item);
         break;
     case ID_OBJ_WORD_DELETE: DeleteSelection(document, TopicId::Codes, CodeContextText::DeleteCode); break;
     case ID_OBJ_WORD_NEW: m_frame.Trees().NewCodeUnder(m_target.kind == NodeKind::Code ? item : 0); break;
@@ -436,7 +436,7 @@ void ContextCommands::RecodeFromSelection(qint32 coding)
     const qint32 code = document->GetDatabase().GetIntValue(TopicId::Codings, coding, CodingField::Code);
     const WaitCursor wait;
     CodingRecord record;
-    if (code <= 0 || !m_frame.BuildBrowserCoding(code, 0, record))
+    if (code <= 0 || !m_frame.BrowserCoding().BuildBrowserCoding(code, 0, record))
         return;
     record.ID = coding;
     if (document->UpdateCodingSegment(record))

@@ -382,7 +382,7 @@ void ContextCommands::RunDocumentGroup(CKorDoc& document, int id)
         if (const qint32 made = document.NewDocument(group, QString(), QByteArray(), QString())) {
             m_frame.CommitBrowserEdits();
             if (document.SetOpenDocument(made, OpenMode::ActiveTab))
-                m_frame.EnterEditMode();
+                m_frame.Help().EnterEditMode();
         }
         break;
     case ID_NEW_MEDIATEXT: m_frame.Options().NewMediaTranscript(group); break;
@@ -459,7 +459,7 @@ void ContextCommands::RunDocument(CKorDoc& document, int id)
         if (m_target.kind == NodeKind::Document) {
             QString links[3];
             document.GetDocumentSourceInfo(item, links[0], links[1], links[2]);
-            m_frame.OpenTargetSafely(links[id - ID_TEXT_EXTLINK1]);
+            m_frame.BrowserCoding().OpenTargetSafely(links[id - ID_TEXT_EXTLINK1]);
         }
         break;
     case ID_OBJ_TEXT_OPENTAB:
@@ -557,7 +557,7 @@ void ContextCommands::RunMemo(CKorDoc& document, int id)
     }
     if (memo <= 0)
         return;
-    m_frame.OpenMemo(memo);
+    m_frame.Memos().OpenMemo(memo);
     if (id == ID_OBJ_MEMO_OPEN && m_frame.BrowserWindow())
         m_frame.BrowserWindow()->UpdateStripeHotItem();
 }
@@ -581,7 +581,7 @@ qint32 ContextCommands::InsertRememberedMemo(CKorDoc& document)
     // A free copy of the memo remembered by "copy memo": title, author
     // and text; the open memo's edits go into it first.
     const qint32 source = m_clipboard.memoToInsert;
-    CMemoDlg* window = m_frame.MemoWindow();
+    CMemoDlg* window = m_frame.Memos().MemoWindow();
     if (window && source > 0 && window->CurrentMemo() == source)
         window->StoreCurrent();
     RowBuffer row;
@@ -603,7 +603,7 @@ void ContextCommands::DeleteMemos(CKorDoc& document)
     if (items.isEmpty() || !AskDeleteConfirmation(ContextText::DeleteMemos))
         return;
     // The open memo keeps its edits until it goes; its tab closes with it.
-    if (CMemoDlg* window = m_frame.MemoWindow())
+    if (CMemoDlg* window = m_frame.Memos().MemoWindow())
         for (const ObjectRef& each : std::as_const(items))
             if (each.key == window->CurrentMemo())
                 window->StoreCurrent();
@@ -616,7 +616,7 @@ void ContextCommands::DeleteMemos(CKorDoc& document)
 
 void ContextCommands::RunGeoLink(CKorDoc& document, int)
 {
-    m_frame.DeleteSelectedGeoLink(document);
+    m_frame.Tools().DeleteSelectedGeoLink(document);
 }
 
 void ContextCommands::RunWordLists(CKorDoc& document, int id)

@@ -162,7 +162,7 @@ bool CMainApp::InitInstance(const QStringList& arguments, const QString& program
     // The tip of the day follows a start-up that opened a project.
     connect(m_frame.get(), &CMainFrame::StartupFinished, m_frame.get(), [frame = m_frame.get()](bool projectOpen) {
         if (projectOpen)
-            frame->ShowTipsAtStartUp();
+            frame->Help().ShowTipsAtStartUp();
     });
     if (m_startupDelay >= 0)
         m_frame->StartDeferred(m_pendingProject, m_startupDelay);

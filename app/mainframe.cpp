@@ -260,7 +260,11 @@ CMainFrame::CMainFrame(ICommandTarget* app, CKorDoc* document)
     m_wordFreq = std::make_unique<CWordFreqCommands>(this, document);
     m_wordFreq->ApplyModuleSettings(PrivateProfile(g_program.ProfilePath));
     m_charts = std::make_unique<CChartCommands>(this);
-    BuildHandlers();
+    m_memos = std::make_unique<MemoController>(*this);
+    m_media = std::make_unique<MediaController>(*this);
+    m_tools = std::make_unique<ToolController>(*this);
+    m_browserCoding = std::make_unique<BrowserCodingController>(*this);
+    m_help = std::make_unique<HelpController>(*this);
     if (document)
         document->SetStoredModelFiles([this] { return m_trees->StoredModelReferences(); });
     m_quickCodes.SetTextOf([this](qint32 code, QString& text) {
@@ -272,10 +276,10 @@ CMainFrame::CMainFrame(ICommandTarget* app, CKorDoc* document)
         return true;
     });
     BuildMenus();
-    BuildHelpCommands();
-    BuildToolCommands();
+    m_help->BuildHelpCommands();
+    m_tools->BuildToolCommands();
     BuildStatusBar();
-    SetupMediaPlayer();
+    m_media->SetupMediaPlayer();
     BuildPanes();
     ApplyLayout();
     restoreState(QSettings().value(kBarStateKey).toByteArray());
@@ -294,12 +298,8 @@ CMainFrame::~CMainFrame()
 {
     // The chart windows ask the frame while they go.
     m_charts.reset();
-    // The reader thread ends before anything it reports to goes.
-    m_footswitch.reset();
-    delete m_memoWindow.data();
-    delete m_logbook.data();
-    delete m_videoDialog.data();
-    m_mediaPlayer.reset();
+    m_media->Shutdown();
+    m_memos->DestroyWindows();
     if (m_document && m_document->GetRegistry().GetOwner() == this)
         m_document->GetRegistry().SetOwner(nullptr);
     if (m_document)
@@ -311,22 +311,7 @@ CMainFrame::~CMainFrame()
     SetWaitWindowHost(m_previousWaitHost);
 }
 
-QList<std::pair<const char*, ICommandTarget*>> CMainFrame::NamedRoute()
-{
-    return {{"view", m_activeView},
-            {"document", m_activeDocument},
-            {"context", m_context.get()},
-            {"frame", this},
-            {"application", m_app}};
-}
 
-QList<ICommandTarget*> CMainFrame::CommandRoute()
-{
-    QList<ICommandTarget*> route;
-    for (const auto& [name, target] : NamedRoute())
-        route.append(target);
-    return route;
-}
 
 void CMainFrame::BuildMenus()
 {
@@ -335,7 +320,7 @@ void CMainFrame::BuildMenus()
     FillFileMenu(m_commands, file);
     menuBar()->addMenu(file);
     QMenu* window = m_commands.CreateMenu(AppText::MenuWindow, this);
-    FillWindowMenu(m_commands, window, [this] { return BuildMediaToolBar()->toggleViewAction(); });
+    FillWindowMenu(m_commands, window, [this] { return m_media->BuildMediaToolBar()->toggleViewAction(); });
     menuBar()->addMenu(window);
     QMenu* analysis = m_commands.CreateMenu(FindText::AnalysisMenu, this);
     FillAnalysisMenu(m_commands, analysis);
@@ -638,49 +623,48 @@ void CMainFrame::BuildSegmentsPane()
     }
 }
 
-void CMainFrame::BuildHandlers()
+QList<std::pair<const char*, ICommandTarget*>> CMainFrame::Controllers() const
 {
-    const auto own = [this](const char* name, bool (CMainFrame::*run)(int), bool (CMainFrame::*update)(CCmdUI&)) {
-        m_handlers.append({name, [this, run](int id) { return (this->*run)(id); },
-                           [this, update](CCmdUI& ui) { return (this->*update)(ui); }});
-    };
-    // The controllers are looked up at each call: the charts go before the frame.
-    const auto target = [this](const char* name, std::function<ICommandTarget*()> handler) {
-        m_handlers.append({name, [handler](int id) { return handler()->OnCommand(id); },
-                           [handler](CCmdUI& ui) { return handler()->OnUpdateCommand(ui); }});
-    };
-    target("find", [this] { return m_find.get(); });
-    own("help", &CMainFrame::OnHelpCommand, &CMainFrame::OnUpdateHelpCommand);
-    target("wordfreq", [this] { return m_wordFreq.get(); });
-    own("memo", &CMainFrame::OnMemoCommand, &CMainFrame::OnUpdateMemoCommand);
-    target("charts", [this] { return m_charts.get(); });
-    target("panes", [this] { return m_panes.get(); });
-    target("options", [this] { return m_options.get(); });
-    own("tools", &CMainFrame::OnToolCommand, &CMainFrame::OnUpdateToolCommand);
-    target("project", [this] { return m_project.get(); });
-    target("dialogs", [this] { return m_dialogs.get(); });
-    own("media", &CMainFrame::OnMediaCommand, &CMainFrame::OnUpdateMediaCommand);
-    target("retrieval", [this] { return m_retrieval.get(); });
-    target("print", [this] { return m_print.get(); });
-    own("browser", &CMainFrame::OnBrowserCommand, &CMainFrame::OnUpdateBrowserCommand);
-    target("trees", [this] { return m_trees.get(); });
-    target("lists", [this] { return m_listWindows.get(); });
+    // The order decides where two controllers claim one id.
+    return {{"find", m_find.get()},       {"help", m_help.get()},         {"wordfreq", m_wordFreq.get()},
+            {"memo", m_memos.get()},      {"charts", m_charts.get()},     {"panes", m_panes.get()},
+            {"options", m_options.get()}, {"tools", m_tools.get()},       {"project", m_project.get()},
+            {"dialogs", m_dialogs.get()}, {"media", m_media.get()},       {"retrieval", m_retrieval.get()},
+            {"print", m_print.get()},     {"browser", m_browserCoding.get()}, {"trees", m_trees.get()},
+            {"lists", m_listWindows.get()}};
 }
 
 bool CMainFrame::OnCommand(int id)
 {
-    for (const FrameHandler& handler : std::as_const(m_handlers))
-        if (handler.run(id))
+    for (const auto& [name, controller] : Controllers())
+        if (controller && controller->OnCommand(id))
             return true;
     return false;
 }
 
 bool CMainFrame::OnUpdateCommand(CCmdUI& ui)
 {
-    for (const FrameHandler& handler : std::as_const(m_handlers))
-        if (handler.update(ui))
+    for (const auto& [name, controller] : Controllers())
+        if (controller && controller->OnUpdateCommand(ui))
             return true;
     return false;
+}
+
+QList<std::pair<const char*, ICommandTarget*>> CMainFrame::NamedRoute()
+{
+    QList<std::pair<const char*, ICommandTarget*>> route = {
+        {"view", m_activeView}, {"document", m_activeDocument}, {"context", m_context.get()}};
+    route.append(Controllers());
+    route.append({"application", m_app});
+    return route;
+}
+
+QList<ICommandTarget*> CMainFrame::CommandRoute()
+{
+    QList<ICommandTarget*> route;
+    for (const auto& [name, target] : NamedRoute())
+        route.append(target);
+    return route;
 }
 
 QString CMainFrame::CommandClaimant(int id)
@@ -688,15 +672,6 @@ QString CMainFrame::CommandClaimant(int id)
     for (const auto& [name, target] : NamedRoute()) {
         if (!target)
             continue;
-        if (target == this) {
-            for (const FrameHandler& handler : std::as_const(m_handlers)) {
-                CCmdUI ui;
-                ui.id = id;
-                if (handler.update(ui))
-                    return QString::fromLatin1(handler.name);
-            }
-            continue;
-        }
         CCmdUI ui;
         ui.id = id;
         if (target->OnUpdateCommand(ui))
@@ -769,7 +744,7 @@ void CMainFrame::CloseProjectUI()
 {
     if (!GetDocument())
         return;
-    CloseMemoWindows();
+    m_memos->CloseMemoWindows();
     if (m_browserAccess) {
         m_browserAccess->SaveViewState();
         m_browserAccess->CommitEdits();
@@ -785,7 +760,7 @@ void CMainFrame::CloseProjectUI()
     m_context->CloseMenu();
     m_context->Target().Reset();
     m_context->Clipboard() = {};
-    LoadMedia(QString());
+    m_media->LoadMedia(QString());
     m_document->ResetCaches();
     PumpUiMessages();
 }
@@ -794,11 +769,11 @@ bool CMainFrame::ListCommand(ObjectListWindow* window, int commandId)
 {
     Q_UNUSED(window);
     if (commandId == ListCommand::NewFreeMemo) {
-        NewFreeMemo();
+        m_memos->NewFreeMemo();
         return true;
     }
     if (commandId == kMarkSearchHitsCommand) {
-        MarkSelectedSearchHits(window);
+        m_tools->MarkSelectedSearchHits(window);
         return true;
     }
     if (commandId == WordFreqCommand::FrequencyVariables)
@@ -834,7 +809,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    if (!StoreMemoWindows()) {
+    if (!m_memos->StoreMemoWindows()) {
         event->ignore();
         return;
     }
@@ -843,7 +818,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     SaveSettings();
     if (m_document)
         m_document->CloseDatabase();
-    if (m_mediaPlayer)
-        m_mediaPlayer->Release();
+    if (CMediaPlayer* player = m_media->MediaPlayer())
+        player->Release();
     event->accept();
 }

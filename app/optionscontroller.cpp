@@ -237,7 +237,7 @@ void OptionsController::ApplyProgramOptions(const QString& previousFolder, qint3
     if (qda.IsItemModified(QdaOption::DefaultWeight) && document)
         ApplyDefaultWeight(previousWeight);
 
-    if (CMediaPlayer* player = m_frame.MediaPlayer()) {
+    if (CMediaPlayer* player = m_frame.Media().MediaPlayer()) {
         if (qda.IsItemModified(QdaOption::MediaRate))
             player->SetRate(qda.GetDouble(QdaOption::MediaRate));
         if (qda.IsItemModified(QdaOption::MediaRewind))
@@ -314,7 +314,7 @@ void OptionsController::OnUserName()
     const QString name = dialog.CurrentUser().trimmed();
     if (!name.isEmpty())
         document->SetUserName(name);
-    if (CLogbookDlg* logbook = m_frame.LogbookWindow())
+    if (CLogbookDlg* logbook = m_frame.Memos().LogbookWindow())
         logbook->author = db.GetUserName();
     m_frame.MutableSettings().users = dialog.KnownUsers();
     if (!db.GetUserName().isEmpty() && !m_frame.MutableSettings().users.contains(db.GetUserName(), Qt::CaseInsensitive))
@@ -489,7 +489,7 @@ void OptionsController::NewMediaTranscript(qint32 group)
     StoreWholeMediaMark(*document, made, duration);
     m_frame.CommitBrowserEdits();
     if (document->SetOpenDocument(made, OpenMode::ActiveTab))
-        m_frame.EnterEditMode();
+        m_frame.Help().EnterEditMode();
 }
 
 void OptionsController::ReportExternalFile(const QString& name)

@@ -165,7 +165,7 @@ std::unique_ptr<ProjectDataEngine> ProjectController::OpenProjectEngine(const QS
 bool ProjectController::LoadProject(std::unique_ptr<ProjectDataEngine> engine, bool withWaitWindow, bool legacy)
 {
     BeginWait();
-    if (!m_frame.StoreMemoWindows()) {
+    if (!m_frame.Memos().StoreMemoWindows()) {
         EndWait();
         return false;
     }
@@ -195,7 +195,7 @@ bool ProjectController::OpenProject(const QString& path)
         ShowMessage(LoadString(AppText::ForeignProjectNotAvailable).arg(path), MessageKind::Warning);
         return false;
     }
-    if (!m_frame.StoreMemoWindows())
+    if (!m_frame.Memos().StoreMemoWindows())
         return false;
     std::unique_ptr<ProjectDataEngine> engine = OpenProjectEngine(path);
     if (!engine || !LoadProject(std::move(engine), true, IsFirstGeneration(path)))
@@ -232,7 +232,7 @@ void ProjectController::OnNewProject()
         return;
     const QString path = PromptForFile(QString(), ProjectFileType::NewProject);
     // Before the chosen file is replaced by the new project.
-    if (path.isEmpty() || !m_frame.StoreMemoWindows())
+    if (path.isEmpty() || !m_frame.Memos().StoreMemoWindows())
         return;
     if (std::unique_ptr<ProjectDataEngine> engine = CreateProject(path))
         LoadProject(std::move(engine), false, false);

@@ -12,6 +12,7 @@
 #include "bench/guibenchmain.h"
 #include "bench/programstart.h"
 #include "document/kordoc.h"
+#include "document/projectqueries.h"
 #include "document/rowfields.h"
 #include "document/storeaccess.h"
 #include "store/storeids.h"
@@ -129,10 +130,10 @@ void BM_OpenTheCooccurringCodesPopup(benchmark::State& state)
     const qint32 code = BusiestCode(frame->Document()->GetDatabase());
     int entries = 0;
     for (auto _ : state) {
-        frame->ShowCooccurrencePopup(code, frame->mapToGlobal(QPoint(100, 100)));
+        frame->Tools().ShowCooccurrencePopup(code, frame->mapToGlobal(QPoint(100, 100)));
         QCoreApplication::processEvents();
         state.PauseTiming();
-        if (QMenu* popup = frame->ShownToolPopup()) {
+        if (QMenu* popup = frame->Tools().ShownToolPopup()) {
             entries = int(popup->actions().size());
             popup->close();
         }
@@ -167,7 +168,7 @@ void BM_MemoListOfAUser(benchmark::State& state)
         frame->Commands().Execute(ToolCommand::MemosOfUser);
         QCoreApplication::processEvents();
     }
-    state.counters["memos"] = CMainFrame::MemosOfUser(db, 0).size();
+    state.counters["memos"] = ProjectQueries(db).MemosOfUser(MemoScope::All).size();
     state.counters["all_memos"] = memos.size();
     benchstart::StopProgram(std::move(app));
 }

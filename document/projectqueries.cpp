@@ -401,3 +401,36 @@ QList<qint32> ProjectQueries::MemosOf(const QList<qint32>& documents) const
 {
     return RowsOfDocuments(m_db, TopicId::Memos, documents);
 }
+
+QList<qint32> ProjectQueries::MemosOfUser(MemoScope scope) const
+{
+    QList<qint32> keys;
+    const TopicTable* memos = m_db.GetTable(TopicId::Memos);
+    if (!memos)
+        return keys;
+    const FieldList& fields = memos->Fields();
+    const FieldDescriptor* author = fields.GetById(MemoField::Author);
+    const FieldDescriptor* code = fields.GetById(MemoField::Code);
+    const FieldDescriptor* text = fields.GetById(MemoField::Document);
+    const FieldDescriptor* paragraph = fields.GetById(MemoField::Paragraph);
+    if (!author || !code || !text || !paragraph)
+        return keys;
+    const QString user = m_db.GetUserName();
+    memos->ForEachRow([&](qint32 key, const char* row) {
+        switch (scope) {
+        case MemoScope::OfCodes:
+            if (rowfields::IntAt(row, code->Offset) == 0)
+                return;
+            break;
+        case MemoScope::InDocuments:
+            if (rowfields::IntAt(row, text->Offset) == 0 || rowfields::IntAt(row, paragraph->Offset) == 0)
+                return;
+            break;
+        case MemoScope::All: break;
+        }
+        const QString writer = FieldView(*author, row + author->Offset).GetText();
+        if (writer.compare(user, Qt::CaseInsensitive) == 0)
+            keys.append(key);
+    });
+    return keys;
+}

@@ -17,6 +17,9 @@ enum class DocumentScope {
     SetMember,   ///< the member's document
 };
 
+/// Which memos of the user a memo list shows.
+enum class MemoScope { All, OfCodes, InDocuments };
+
 /// @short The questions over the open project that only read its rows:
 /// whether a row is there and what a field holds, the activation bits of
 /// documents, codes and set members, the code and category trees, set
@@ -80,6 +83,9 @@ public:
     /// Appends the documents that the document's links lead to, each once,
     /// in link order.
     void CollectLinkedDocuments(qint32 document, QList<qint32>& ids) const;
+    /// The memos the user wrote: all, of codes, or at places in documents
+    /// (author compared without case), in store order.
+    QList<qint32> MemosOfUser(MemoScope scope) const;
 
 private:
     qint32 MinLeafDepth(qint32 code, qint32 depth, QSet<qint32>& visited) const;

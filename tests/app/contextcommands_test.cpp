@@ -198,7 +198,7 @@ TEST_F(ContextCommandsTest, ANewEmptyDocumentInAGroupOpensForWriting)
     EXPECT_EQ(db().GetIntValue(TopicId::Documents, made, DocumentField::GroupID), group);
     EXPECT_FALSE(db().FormatRowDisplay(TopicId::Documents, made, true).isEmpty()) << "a default name";
     EXPECT_EQ(document.GetShownDocument(), made);
-    EXPECT_TRUE(frame->IsEditMode());
+    EXPECT_TRUE(frame->Help().IsEditMode());
 }
 
 TEST_F(ContextCommandsTest, ANewTranscriptIsADocumentWithOneMarkOverTheMediaFile)
@@ -231,7 +231,7 @@ TEST_F(ContextCommandsTest, ANewTranscriptIsADocumentWithOneMarkOverTheMediaFile
     EXPECT_EQ(doctest::ValueOf(db(), TopicId::MediaMarks, marks.first(), MediaMarkField::Begin), QStringLiteral("00:00:00.000"));
     EXPECT_EQ(doctest::ValueOf(db(), TopicId::MediaMarks, marks.first(), MediaMarkField::End), QStringLiteral("01:02:03.004"));
     EXPECT_EQ(document.GetShownDocument(), made);
-    EXPECT_TRUE(frame->IsEditMode());
+    EXPECT_TRUE(frame->Help().IsEditMode());
 }
 
 TEST_F(ContextCommandsTest, CodeSetMenusActOnCodeSets)

@@ -47,8 +47,8 @@ protected:
     {
         for (const char* scheme : {"file", "https"})
             QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
-        if (frame && frame->TipWindow())
-            frame->TipWindow()->close();
+        if (frame && frame->Help().TipWindow())
+            frame->Help().TipWindow()->close();
         FrameTest::TearDown();
     }
     QString Put(const QString& relative, const QByteArray& bytes = "x")
@@ -155,11 +155,11 @@ TEST_F(FrameHelp, TipsAreSortedWrapAndTheNextOpeningShowsTheFollowingOne)
 
     // The menu command opens the window, a second one raises the same.
     EXPECT_TRUE(frame->Commands().Execute(HelpCommand::Tips));
-    QPointer<CTipDlg> tips = frame->TipWindow();
+    QPointer<CTipDlg> tips = frame->Help().TipWindow();
     ASSERT_TRUE(tips);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(tips));
     EXPECT_TRUE(frame->Commands().Execute(HelpCommand::Tips));
-    EXPECT_EQ(frame->TipWindow(), tips.data());
+    EXPECT_EQ(frame->Help().TipWindow(), tips.data());
     EXPECT_EQ(tips->TipTitles(), (QStringList{QStringLiteral("A tip 00000001"), QStringLiteral("b tip 00000002"),
                                               QStringLiteral("c tip 00000017")}));
     EXPECT_EQ(tips->CurrentIndex(), 0);
@@ -184,10 +184,10 @@ TEST_F(FrameHelp, TipsAreSortedWrapAndTheNextOpeningShowsTheFollowingOne)
     EXPECT_EQ(Profile().GetInt(QStringLiteral("dlgTips"), QStringLiteral("ShowOnStartUp"), -1), 0);
     EXPECT_FALSE(CTipDlg::ShowOnStartUp());
 
-    frame->ShowTipsAtStartUp();
-    EXPECT_FALSE(frame->TipWindow());
+    frame->Help().ShowTipsAtStartUp();
+    EXPECT_FALSE(frame->Help().TipWindow());
     EXPECT_TRUE(frame->Commands().Execute(HelpCommand::Tips));
-    tips = frame->TipWindow();
+    tips = frame->Help().TipWindow();
     ASSERT_TRUE(tips);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(tips));
     EXPECT_EQ(tips->CurrentIndex(), 0);
@@ -202,8 +202,8 @@ TEST_F(FrameHelp, TipsAreSortedWrapAndTheNextOpeningShowsTheFollowingOne)
 TEST_F(FrameHelp, WithoutTipFilesTheWindowIsEmptyAndTheButtonsDoNothing)
 {
     ShowFrame();
-    frame->ShowTipsAtStartUp();   // shown at start-up by default
-    QPointer<CTipDlg> tips = frame->TipWindow();
+    frame->Help().ShowTipsAtStartUp();   // shown at start-up by default
+    QPointer<CTipDlg> tips = frame->Help().TipWindow();
     ASSERT_TRUE(tips);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(tips));
     const QString title = tips->windowTitle();
@@ -362,11 +362,11 @@ TEST_F(FrameHelp, ToolbarAndLanguageItemsCarryTheirCheckMarks)
     QAction* visual = frame->Commands().Action(ToolbarId::Visual);
     EXPECT_TRUE(visual->isChecked());
     visual->trigger();
-    EXPECT_TRUE(frame->ToolbarOf(ToolbarId::Visual)->isHidden());
+    EXPECT_TRUE(frame->Help().ToolbarOf(ToolbarId::Visual)->isHidden());
     emit toolbars->aboutToShow();
     EXPECT_FALSE(visual->isChecked());
     frame->Commands().Action(ToolbarId::Language)->trigger();
-    EXPECT_FALSE(frame->ToolbarOf(ToolbarId::Language)->isHidden());
+    EXPECT_FALSE(frame->Help().ToolbarOf(ToolbarId::Language)->isHidden());
     EXPECT_TRUE(State(ToolbarId::Language).checked);
 
     for (const int language : {1, 0, 12}) {

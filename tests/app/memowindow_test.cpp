@@ -159,7 +159,7 @@ protected:
         QTest::mouseDClick(rows->viewport(), Qt::LeftButton, {}, at);
         QCoreApplication::processEvents();
     }
-    CMemoDlg* Window() { return frame->MemoWindow(); }
+    CMemoDlg* Window() { return frame->Memos().MemoWindow(); }
     QTextEdit* Editor() { return Window()->Editor()->Editor(); }
     void TypeInto(const QString& text)
     {
@@ -262,7 +262,7 @@ TEST_F(MemoWindowTest, AnEmptyMemoShowsTheDefaultParagraphAndLoadingWritesNothin
 {
     const QByteArray before = MemoText(third);
     ASSERT_TRUE(before.isEmpty());
-    frame->OpenMemo(third);
+    frame->Memos().OpenMemo(third);
     ASSERT_NE(Window(), nullptr);
     EXPECT_EQ(Window()->Body(), CMemoDlg::DefaultBody());
     const QTextDocument* text = Editor()->document();
@@ -272,7 +272,7 @@ TEST_F(MemoWindowTest, AnEmptyMemoShowsTheDefaultParagraphAndLoadingWritesNothin
     EXPECT_EQ(format.fontFamilies().toStringList().value(0), QStringLiteral("Arial"));
     EXPECT_DOUBLE_EQ(format.fontPointSize(), 10.0);
     // Switching away and closing without a change writes nothing.
-    frame->OpenMemo(first);
+    frame->Memos().OpenMemo(first);
     Window()->CloseMemoTab(third, true);
     EXPECT_TRUE(MemoText(third).isEmpty());
 }
@@ -287,7 +287,7 @@ TEST_F(MemoWindowTest, AttachmentAndHeaderLines)
     ASSERT_TRUE(db().ReadRow(TopicId::Memos, memo, row, true));
     ASSERT_TRUE(rowfields::SetInt(row, MemoField::Code, codes[0]));
     ASSERT_TRUE(row.Commit(RowBuffer::WithBlobs));
-    frame->OpenMemo(memo);
+    frame->Memos().OpenMemo(memo);
     ASSERT_NE(Window(), nullptr);
     EXPECT_EQ(Window()->HeaderLine(), QStringLiteral("Document: Anna"));
     EXPECT_EQ(Window()->Attachment(), QStringLiteral("Document\t\tAnna"));
@@ -311,7 +311,7 @@ TEST_F(MemoWindowTest, AttachmentAndHeaderLines)
 TEST_F(MemoWindowTest, TabsCloseToTheirSuccessorAndTheLastClosesTheWindow)
 {
     for (const qint32 memo : {first, second, third})
-        frame->OpenMemo(memo);
+        frame->Memos().OpenMemo(memo);
     ASSERT_EQ(Window()->Tabs()->count(), 3);
     // A middle tab: the one taking its place is shown.
     ASSERT_TRUE(Window()->SelectMemo(1));
@@ -335,7 +335,7 @@ TEST_F(MemoWindowTest, TabsCloseToTheirSuccessorAndTheLastClosesTheWindow)
 
 TEST_F(MemoWindowTest, CodesDroppedOnceQuickCodesAndTheClickedCode)
 {
-    frame->OpenMemo(first);
+    frame->Memos().OpenMemo(first);
     QTreeWidget* list = Window()->Header()->CodeList();
     const auto drop = [&](qint32 kind, qint32 id) {
         CDragObject object(kind, id);
@@ -371,8 +371,8 @@ TEST_F(MemoWindowTest, CodesDroppedOnceQuickCodesAndTheClickedCode)
 
 TEST_F(MemoWindowTest, ARefusedWriteKeepsTheTabAndItsEdits)
 {
-    frame->OpenMemo(first);
-    frame->OpenMemo(second);
+    frame->Memos().OpenMemo(first);
+    frame->Memos().OpenMemo(second);
     TypeInto(QStringLiteral("Keep me"));
     // The store refuses every write from now on.
     Window()->storer = [](const CMemoDlg::Edit&) { return false; };
@@ -396,7 +396,7 @@ TEST_F(MemoWindowTest, RefusedMemoOrLogbookEditsKeepTheProjectOpen)
 {
     const QString other = MakeProject(QStringLiteral("Other.kv4"));
     const QString open = OpenPath();
-    frame->OpenMemo(first);
+    frame->Memos().OpenMemo(first);
     TypeInto(QStringLiteral("Keep memo"));
     const auto memoStorer = Window()->storer;
     Window()->storer = [](const CMemoDlg::Edit&) { return false; };
@@ -409,8 +409,8 @@ TEST_F(MemoWindowTest, RefusedMemoOrLogbookEditsKeepTheProjectOpen)
     EXPECT_EQ(messages.texts.size(), 2);
     Window()->storer = memoStorer;
 
-    frame->OnShowLogbook();
-    CLogbookDlg* log = frame->LogbookWindow();
+    frame->Memos().OnShowLogbook();
+    CLogbookDlg* log = frame->Memos().LogbookWindow();
     ASSERT_NE(log, nullptr);
     QTest::keyClicks(log->Editor()->Editor(), QStringLiteral("Keep log"));
     const auto logStorer = log->storer;
@@ -419,7 +419,7 @@ TEST_F(MemoWindowTest, RefusedMemoOrLogbookEditsKeepTheProjectOpen)
     EXPECT_FALSE(frame->close());
     OpenThroughMenu(other);
     EXPECT_EQ(OpenPath(), open);
-    EXPECT_EQ(frame->LogbookWindow(), log);
+    EXPECT_EQ(frame->Memos().LogbookWindow(), log);
     EXPECT_TRUE(log->Editor()->Editor()->toPlainText().contains(QStringLiteral("Keep log")));
     ASSERT_EQ(messages.texts.size(), 2);
     EXPECT_EQ(messages.texts.first(), LoadString(205002));
@@ -434,7 +434,7 @@ TEST_F(MemoWindowTest, RefusedMemoOrLogbookEditsKeepTheProjectOpen)
 
 TEST_F(MemoWindowTest, TheDocumentRefusingTheRowLeavesItAsItWas)
 {
-    frame->OpenMemo(first);
+    frame->Memos().OpenMemo(first);
     const QByteArray before = MemoText(first);
     CKorDoc::MemoEdit edit;
     edit.ID = first;
@@ -505,10 +505,10 @@ TEST_F(MemoWindowTest, DamagedStoredBytesAreShownAsFarAsTheyReadAndLeftAlone)
     ASSERT_TRUE(rowfields::SetBlob(row, MemoField::Text, text));
     ASSERT_TRUE(rowfields::SetBlob(row, MemoField::Codewords, codewords));
     ASSERT_TRUE(row.Commit(RowBuffer::WithBlobs));
-    frame->OpenMemo(first);
+    frame->Memos().OpenMemo(first);
     ASSERT_NE(Window(), nullptr);
     EXPECT_EQ(Window()->Codes(), QList<qint32>{codes[2]});
-    frame->OpenMemo(second);
+    frame->Memos().OpenMemo(second);
     Window()->CloseMemoTab(first, true);
     EXPECT_EQ(MemoText(first), text);
     EXPECT_EQ(document.GetMemoCodes(first), QList<qint32>{codes[2]});
@@ -522,10 +522,10 @@ TEST_F(MemoWindowTest, DamagedStoredBytesAreShownAsFarAsTheyReadAndLeftAlone)
     // stays as it was when nothing is typed.
     const QByteArray log("plain \xff\xfe words");
     ASSERT_TRUE(document.WriteSettingData(QStringLiteral("LOG"), log));
-    frame->OnShowLogbook();
-    ASSERT_NE(frame->LogbookWindow(), nullptr);
-    EXPECT_TRUE(frame->LogbookWindow()->Editor()->Editor()->toPlainText().startsWith(QStringLiteral("plain")));
-    frame->LogbookWindow()->close();
+    frame->Memos().OnShowLogbook();
+    ASSERT_NE(frame->Memos().LogbookWindow(), nullptr);
+    EXPECT_TRUE(frame->Memos().LogbookWindow()->Editor()->Editor()->toPlainText().startsWith(QStringLiteral("plain")));
+    frame->Memos().LogbookWindow()->close();
     QCoreApplication::processEvents();
     QByteArray stored;
     ASSERT_TRUE(document.ReadSettingData(QStringLiteral("LOG"), stored));
@@ -534,7 +534,7 @@ TEST_F(MemoWindowTest, DamagedStoredBytesAreShownAsFarAsTheyReadAndLeftAlone)
 
 TEST_F(MemoWindowTest, SavedRtfFilesAreWholeOrUntouched)
 {
-    frame->OpenMemo(first);
+    frame->Memos().OpenMemo(first);
     const QString target = dir.file(QStringLiteral("Field notes.rtf"));
     messages.files.append({target});
     const qsizetype prompts = messages.prompts.size();
@@ -562,8 +562,8 @@ TEST_F(MemoWindowTest, SavedRtfFilesAreWholeOrUntouched)
 
 TEST_F(MemoWindowTest, ARenameElsewhereRetitlesAndSurvivesTheNextStore)
 {
-    frame->OpenMemo(first);
-    frame->OpenMemo(second);
+    frame->Memos().OpenMemo(first);
+    frame->Memos().OpenMemo(second);
     // Renamed in the memo list, say: the row changes and is announced.
     RowBuffer row;
     ASSERT_TRUE(db().ReadRow(TopicId::Memos, second, row, false));
@@ -692,7 +692,7 @@ TEST_F(MemoWindowTest, AQuickCodeChosenFromTheMenuIsAttached)
 {
     frame->QuickCodes().AddCode(codes[2]);
     frame->QuickCodes().AddCode(codes[0]);
-    frame->OpenMemo(first);
+    frame->Memos().OpenMemo(first);
     QTimer::singleShot(50, [] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         ASSERT_NE(menu, nullptr);
@@ -713,7 +713,7 @@ TEST_F(MemoWindowTest, AQuickCodeChosenFromTheMenuIsAttached)
 
 TEST_F(MemoWindowTest, APrintedMemoBeginsWithItsHeader)
 {
-    frame->OpenMemo(first);
+    frame->Memos().OpenMemo(first);
     Window()->AttachCode(codes[0]);
     TypeInto(QStringLiteral("Printed words"));
     testutil::PrintCapture capture(dir.path());
@@ -736,8 +736,8 @@ TEST_F(MemoWindowTest, ScreenshotOfTheMemoWindow)
                                    QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Notes of the "
                                               "first visit.\\par\\b Open questions\\b0\\par}")));
     ASSERT_TRUE(row.Commit(RowBuffer::WithBlobs));
-    frame->OpenMemo(first);
-    frame->OpenMemo(second);
+    frame->Memos().OpenMemo(first);
+    frame->Memos().OpenMemo(second);
     ASSERT_TRUE(Window()->SelectMemo(0));
     Window()->AttachCode(codes[0]);
     Window()->AttachCode(codes[1]);
@@ -781,12 +781,12 @@ TEST_F(MemoWindowTest, LogbookTextFormatValues)
 TEST_F(MemoWindowTest, LogbookIsEditedStoredOnCloseAndOpenedOnce)
 {
     ClickMenuCommand(*frame, kWindowMenu, 33234);
-    CLogbookDlg* log = frame->LogbookWindow();
+    CLogbookDlg* log = frame->Memos().LogbookWindow();
     ASSERT_NE(log, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(log));
     // A second command brings the same window forward.
     ClickMenuCommand(*frame, kWindowMenu, 33234);
-    EXPECT_EQ(frame->LogbookWindow(), log);
+    EXPECT_EQ(frame->Memos().LogbookWindow(), log);
     // Closing without a change writes nothing.
     log->close();
     QCoreApplication::processEvents();
@@ -794,7 +794,7 @@ TEST_F(MemoWindowTest, LogbookIsEditedStoredOnCloseAndOpenedOnce)
     EXPECT_FALSE(document.ReadSettingData(QStringLiteral("LOG"), stored) && !stored.isEmpty());
 
     ClickMenuCommand(*frame, kWindowMenu, 33234);
-    log = frame->LogbookWindow();
+    log = frame->Memos().LogbookWindow();
     ASSERT_NE(log, nullptr);
     QTextEdit* edit = log->Editor()->Editor();
     EXPECT_FALSE(edit->isReadOnly());
@@ -804,7 +804,7 @@ TEST_F(MemoWindowTest, LogbookIsEditedStoredOnCloseAndOpenedOnce)
     EXPECT_TRUE(log->Editor()->ToolBar()->Action(kEditorBold)->isEnabled());
     log->close();
     QCoreApplication::processEvents();
-    EXPECT_EQ(frame->LogbookWindow(), nullptr);
+    EXPECT_EQ(frame->Memos().LogbookWindow(), nullptr);
     ASSERT_TRUE(document.ReadSettingData(QStringLiteral("LOG"), stored));
     CRichEditCtrlEx reader;
     reader.StreamInRtf(&stored, false);
@@ -821,8 +821,8 @@ TEST_F(MemoWindowTest, LogbookRefusedWriteKeepsTheWindowAndUtf16Logs)
     const QString old = QStringLiteral("Old entry äö");
     QByteArray utf16(reinterpret_cast<const char*>(old.utf16()), old.size() * 2);
     ASSERT_TRUE(document.WriteSettingData(QStringLiteral("LOG"), utf16));
-    frame->OnShowLogbook();
-    CLogbookDlg* log = frame->LogbookWindow();
+    frame->Memos().OnShowLogbook();
+    CLogbookDlg* log = frame->Memos().LogbookWindow();
     ASSERT_NE(log, nullptr);
     EXPECT_EQ(log->Editor()->Editor()->toPlainText(), old);
     QTest::keyClicks(log->Editor()->Editor(), QStringLiteral("new "));
@@ -830,7 +830,7 @@ TEST_F(MemoWindowTest, LogbookRefusedWriteKeepsTheWindowAndUtf16Logs)
     messages.texts.clear();
     log->close();
     QCoreApplication::processEvents();
-    EXPECT_EQ(frame->LogbookWindow(), log);
+    EXPECT_EQ(frame->Memos().LogbookWindow(), log);
     EXPECT_EQ(messages.texts.size(), 1);
     QByteArray stored;
     ASSERT_TRUE(document.ReadSettingData(QStringLiteral("LOG"), stored));
@@ -849,8 +849,8 @@ TEST_F(MemoWindowTest, LogbookLinksOpenOnlyThroughTheSafeOpener)
     const QByteArray rtf = "{\\rtf1\\ansi See https://example.org/notes and file://" + script.toUtf8() + " \\par}";
     ASSERT_TRUE(document.WriteSettingData(QStringLiteral("LOG"), rtf));
     UrlRecorder desktop;
-    frame->OnShowLogbook();
-    CLogbookDlg* log = frame->LogbookWindow();
+    frame->Memos().OnShowLogbook();
+    CLogbookDlg* log = frame->Memos().LogbookWindow();
     ASSERT_NE(log, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(log));
     CRichEditWnd* edit = log->Editor()->Editor();
@@ -878,8 +878,8 @@ TEST_F(MemoWindowTest, ScreenshotOfTheLogbook)
     ASSERT_TRUE(document.WriteSettingData(QStringLiteral("LOG"),
                                           "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 \\b 5 March\\b0\\par "
                                           "Imported the interviews.\\par}"));
-    frame->OnShowLogbook();
-    CLogbookDlg* log = frame->LogbookWindow();
+    frame->Memos().OnShowLogbook();
+    CLogbookDlg* log = frame->Memos().LogbookWindow();
     ASSERT_NE(log, nullptr);
     log->resize(560, 360);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(log));

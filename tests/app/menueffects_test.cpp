@@ -151,7 +151,7 @@ TEST_F(MenuEffectsTest, EachToolbarToggleHidesAndShowsItsBarAndItsCheckFollows)
     for (const int bar : {ToolbarId::Frame, ToolbarId::Visual, ToolbarId::Document, ToolbarId::Language,
                           ToolbarId::MediaPlayer}) {
         SCOPED_TRACE(bar);
-        QToolBar* toolbar = frame->ToolbarOf(bar);
+        QToolBar* toolbar = frame->Help().ToolbarOf(bar);
         ASSERT_NE(toolbar, nullptr);
         const bool shown = !toolbar->isHidden();
         EXPECT_EQ(ToolbarChecked(bar), shown);

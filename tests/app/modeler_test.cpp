@@ -637,12 +637,12 @@ TEST_F(ModelerTest, AMemoDoubleClickedWithAltWhileTheWindowIsOpenDoesNothing)
     const QPoint at = rows->visualRect(rows->model()->index(0, column)).center();
     QTest::mouseDClick(rows->viewport(), Qt::LeftButton, Qt::AltModifier, at);
     QCoreApplication::processEvents();
-    EXPECT_EQ(frame->MemoWindow(), nullptr) << "not opened";
+    EXPECT_EQ(frame->Memos().MemoWindow(), nullptr) << "not opened";
     EXPECT_EQ(window->Canvas()->Core().Model().Objects.size(), before) << "no model object";
     // Without Alt it opens.
     QTest::mouseDClick(rows->viewport(), Qt::LeftButton, {}, at);
     QCoreApplication::processEvents();
-    EXPECT_NE(frame->MemoWindow(), nullptr);
+    EXPECT_NE(frame->Memos().MemoWindow(), nullptr);
     frame->ListWindows().CloseAll();
 }
 

@@ -61,8 +61,8 @@ protected:
     }
     void TearDown() override
     {
-        if (frame && frame->MediaPlayer())
-            frame->MediaPlayer()->Stop();
+        if (frame && frame->Media().MediaPlayer())
+            frame->Media().MediaPlayer()->Stop();
         frame->ListWindows().CloseAll();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         FrameTest::TearDown();
@@ -258,8 +258,8 @@ TEST_F(OpenItemTest, ATimeMarkPlaysTheMediaFromItsBeginning)
     db().GetAllKeys(TopicId::MediaMarks, marks);
     ASSERT_EQ(marks.size(), 2);
     ASSERT_TRUE(document.SetOpenDocument(anna, OpenMode::ActiveTab));
-    ASSERT_TRUE(frame->LoadMedia(wav));
-    CMediaPlayer* player = frame->MediaPlayer();
+    ASSERT_TRUE(frame->Media().LoadMedia(wav));
+    CMediaPlayer* player = frame->Media().MediaPlayer();
     ASSERT_NE(player, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return player->GetDuration(false) > 0; }, kLoadTimeoutMs));
     ASSERT_FALSE(player->IsRunning());

@@ -222,8 +222,8 @@ TEST_F(OptionsCommands, RateAndRewindGoToThePlayer)
     Open();
     g_qdaOptions.SetInt(QdaOption::MediaRewind, 7);
     frame->Options().ApplyProgramOptions(g_qdaOptions.GetString(QdaOption::ExternalsFolder), 0);
-    ASSERT_NE(frame->MediaPlayer(), nullptr);
-    EXPECT_EQ(frame->MediaPlayer()->RewindSeconds(), 7);
+    ASSERT_NE(frame->Media().MediaPlayer(), nullptr);
+    EXPECT_EQ(frame->Media().MediaPlayer()->RewindSeconds(), 7);
 }
 
 // ---- Language -------------------------------------------------------------------
@@ -520,11 +520,11 @@ TEST_F(DocumentProperties, ClearingTheShownDocumentsMediaFileUnloadsThePlayer)
     ASSERT_TRUE(testutil::MakeToneWav(wav, 1.0));
     const qint32 doc = AddDocument(0, wav);
     ASSERT_TRUE(document.SetOpenDocument(doc, OpenMode::ActiveTab));
-    ASSERT_TRUE(frame->LoadMedia(wav));
-    ASSERT_TRUE(frame->MediaPlayer()->HasFileName());
+    ASSERT_TRUE(frame->Media().LoadMedia(wav));
+    ASSERT_TRUE(frame->Media().MediaPlayer()->HasFileName());
     SetText(doc, OptionsText::MediaFile, QString());
     EXPECT_EQ(Field(TopicId::Documents, doc, DocumentField::MediaFile), QString());
-    EXPECT_FALSE(frame->MediaPlayer()->HasFileName());
+    EXPECT_FALSE(frame->Media().MediaPlayer()->HasFileName());
 }
 
 TEST_F(DocumentProperties, TheExtraButtonChecksTheExternalFileAndDeletesNothing)
@@ -576,9 +576,9 @@ TEST_F(OptionsCommands, AnOpenLogbookLearnsTheNewUserName)
 {
     Open();
     db().SetUserName(QStringLiteral("Anna"));
-    frame->OnShowLogbook();
-    ASSERT_NE(frame->LogbookWindow(), nullptr);
-    EXPECT_EQ(frame->LogbookWindow()->author, QStringLiteral("Anna"));
+    frame->Memos().OnShowLogbook();
+    ASSERT_NE(frame->Memos().LogbookWindow(), nullptr);
+    EXPECT_EQ(frame->Memos().LogbookWindow()->author, QStringLiteral("Anna"));
     // A cancelled dialog changes nothing; OK hands the name on.
     for (const bool ok : {false, true}) {
         WhenModalShows([&](QWidget* modal) {
@@ -588,9 +588,9 @@ TEST_F(OptionsCommands, AnOpenLogbookLearnsTheNewUserName)
             ok ? dialog->accept() : dialog->reject();
         });
         frametest::ClickMenuCommand(*frame, MenuIndexOf(*frame, OptionsCommand::UserName), OptionsCommand::UserName);
-        EXPECT_EQ(frame->LogbookWindow()->author, ok ? QStringLiteral("Jon") : QStringLiteral("Anna")) << ok;
+        EXPECT_EQ(frame->Memos().LogbookWindow()->author, ok ? QStringLiteral("Jon") : QStringLiteral("Anna")) << ok;
     }
-    frame->LogbookWindow()->close();
+    frame->Memos().LogbookWindow()->close();
 }
 
 TEST_F(OptionsCommands, TheHitExtentSetsTheSharedChangedFlagOnlyOnOk)

@@ -257,7 +257,7 @@ protected:
                 modeler->close();
             if (QMenu* menu = frame->Context().ShownMenu())
                 menu->close();
-            if (QMenu* menu = frame->ShownToolPopup())
+            if (QMenu* menu = frame->Tools().ShownToolPopup())
                 menu->close();
             frame->ListWindows().CloseAll();
         }
@@ -507,7 +507,7 @@ TEST_P(PopupWalkTest, TheFramesPopups)
     for (int entry = 0; entry < 2; ++entry) {
         ClickMenuCommand(*frame, kEditMenu, ToolCommand::UncodePopup);
         QCoreApplication::processEvents();
-        QMenu* popup = frame->ShownToolPopup();
+        QMenu* popup = frame->Tools().ShownToolPopup();
         ASSERT_NE(popup, nullptr) << entry;
         ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
         QAction* action = popup->actions().value(0);
@@ -518,7 +518,7 @@ TEST_P(PopupWalkTest, TheFramesPopups)
     for (int entry = 0; entry < 2; ++entry) {
         ClickMenuCommand(*frame, kWindowMenu, ToolCommand::EditIdListAtPointer);
         QCoreApplication::processEvents();
-        QMenu* popup = frame->ShownToolPopup();
+        QMenu* popup = frame->Tools().ShownToolPopup();
         ASSERT_NE(popup, nullptr) << entry;
         ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
         QAction* action = popup->actions().value(entry);
@@ -531,7 +531,7 @@ TEST_P(PopupWalkTest, TheFramesPopups)
     QAction* cooccurring = ActionOf(menu, ToolCommand::CooccurringPopup);
     ASSERT_NE(cooccurring, nullptr);
     ClickAndCheck(menu, cooccurring, QStringLiteral("co-occurring codes"));
-    QMenu* popup = frame->ShownToolPopup();
+    QMenu* popup = frame->Tools().ShownToolPopup();
     ASSERT_NE(popup, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
     ClickAndCheck(popup, popup->actions().value(0), QStringLiteral("a co-occurring code"));

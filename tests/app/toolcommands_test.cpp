@@ -92,7 +92,7 @@ protected:
     }
     void TearDown() override
     {
-        if (QMenu* menu = frame->ShownToolPopup())
+        if (QMenu* menu = frame->Tools().ShownToolPopup())
             menu->close();
         if (QMenu* menu = frame->Context().ShownMenu())
             menu->close();
@@ -122,7 +122,7 @@ protected:
     int Rows(qint32 topic) { return db().GetTable(topic) ? db().GetTable(topic)->GetRowCount() : -1; }
     QMenu* ShownPopup()
     {
-        QMenu* menu = frame->ShownToolPopup();
+        QMenu* menu = frame->Tools().ShownToolPopup();
         if (menu)
             EXPECT_TRUE(QTest::qWaitForWindowExposed(menu));
         return menu;
@@ -205,9 +205,9 @@ TEST_F(ToolCommandsTest, WithoutACodingActionNothingIsOffered)
 {
     Coding(anna, codes[0], 0, 4);   // a coding of no action
     EXPECT_FALSE(frame->Commands().QueryState(ToolCommand::UncodePopup).enabled);
-    frame->ShowUncodePopup(frame->mapToGlobal(QPoint(100, 100)));
+    frame->Tools().ShowUncodePopup(frame->mapToGlobal(QPoint(100, 100)));
     QCoreApplication::processEvents();
-    EXPECT_EQ(frame->ShownToolPopup(), nullptr);
+    EXPECT_EQ(frame->Tools().ShownToolPopup(), nullptr);
     // Nothing activated: nothing to deactivate.
     for (const int id : {ToolCommand::DeactivateAll, ToolCommand::DeactivateDocuments, ToolCommand::DeactivateCodes})
         EXPECT_FALSE(frame->Commands().QueryState(id).enabled) << id;
@@ -595,7 +595,7 @@ TEST_F(ToolCommandsTest, TheUncodePopupLooksAsItShould)
         ASSERT_TRUE(rowfields::SetInt(row, 1, coding));
         ASSERT_TRUE(row.Commit(RowBuffer::FieldsOnly));
     }
-    frame->ShowUncodePopup(frame->mapToGlobal(QPoint(100, 100)));
+    frame->Tools().ShowUncodePopup(frame->mapToGlobal(QPoint(100, 100)));
     QMenu* popup = ShownPopup();
     ASSERT_NE(popup, nullptr);
     EXPECT_TRUE(testutil::MatchesReferenceImage(popup, testutil::DataPath(QStringLiteral("screenshots/app/uncodepopup.png"))));

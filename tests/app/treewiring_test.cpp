@@ -228,7 +228,7 @@ TEST_F(TreeWiringTest, ColoursOfCodesWithTheirSubcodesAndOfDocumentsAreChosenInT
 TEST_F(TreeWiringTest, TheCodeToolWindowTakesCodesFromTheMenuAndFollowsTheProject)
 {
     ChooseContextCommand(NodeKind::Code, work, PaneControlId::CodeTree, BrowserCommand::CodesToToolWindow);
-    QPointer<CodeToolBarDlg> window = frame->CodeToolWindow();
+    QPointer<CodeToolBarDlg> window = frame->BrowserCoding().CodeToolWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->RowCodes(), QList<qint32>{work});
@@ -238,7 +238,7 @@ TEST_F(TreeWiringTest, TheCodeToolWindowTakesCodesFromTheMenuAndFollowsTheProjec
 
     // The window command brings the open window back; a deleted code leaves it.
     ClickMenuCommand(*frame, kWindowMenu, BrowserCommand::CodeToolWindow);
-    EXPECT_EQ(frame->CodeToolWindow(), window.data());
+    EXPECT_EQ(frame->BrowserCoding().CodeToolWindow(), window.data());
     ASSERT_TRUE(document.DeleteItem(TopicId::Codes, work));
     EXPECT_EQ(window->RowCodes(), QList<qint32>{themes});
     // It closes with the project.

@@ -60,7 +60,7 @@ TEST_F(BrowserFrameTest, AWordSelectedWithTheMouseIsCodedAndItsStripeShows)
     QTest::mouseDClick(text().viewport(), Qt::LeftButton, {}, PointOf(at + 2));
     QTest::mouseRelease(text().viewport(), Qt::LeftButton, {}, PointOf(at + 2));
 
-    frame->OnCodeSelectionWith(code);
+    frame->BrowserCoding().OnCodeSelectionWith(code);
 
     ASSERT_EQ(browser().GetStripeCount(), 1);
     const StripeItem& stripe = browser().StripeAt(0);
@@ -143,7 +143,7 @@ TEST_F(BrowserFrameTest, DroppingADocumentOnTheBrowserOpensItAndOtherDropsAreRef
     test.draggedKind = TopicId::Documents;
     test.draggedId = second;
     test.targetKind = BrowserKind::Selection;
-    frame->OnDropRequest(test);
+    frame->BrowserCoding().OnDropRequest(test);
     EXPECT_TRUE(test.handled);
     EXPECT_EQ(test.answer, 2);
     EXPECT_EQ(browser().GetShownDocument(), document);
@@ -153,13 +153,13 @@ TEST_F(BrowserFrameTest, DroppingADocumentOnTheBrowserOpensItAndOtherDropsAreRef
     refused.draggedKind = TopicId::Codings;
     refused.draggedId = 1;
     refused.targetKind = BrowserKind::Selection;
-    frame->OnDropRequest(refused);
+    frame->BrowserCoding().OnDropRequest(refused);
     EXPECT_EQ(refused.answer, 0);
     EXPECT_FALSE(refused.handled);
 
     DropNotifyInfo drop = test;
     drop.perform = true;
-    frame->OnDropRequest(drop);
+    frame->BrowserCoding().OnDropRequest(drop);
     EXPECT_EQ(browser().GetShownDocument(), second);
 }
 

@@ -43,7 +43,7 @@ protected:
     /// The main toolbar's item of a command; null when it has none.
     QAction* ToolbarItem(int id)
     {
-        for (QAction* action : frame->ToolbarOf(ToolbarId::Frame)->actions())
+        for (QAction* action : frame->Help().ToolbarOf(ToolbarId::Frame)->actions())
             if (action->data().toInt() == id)
                 return action;
         return nullptr;
@@ -55,7 +55,7 @@ protected:
         frame->Commands().UpdateToolbarActions();
         QAction* item = ToolbarItem(id);
         ASSERT_TRUE(item && item->isVisible() && item->isEnabled()) << id;
-        QWidget* button = frame->ToolbarOf(ToolbarId::Frame)->widgetForAction(item);
+        QWidget* button = frame->Help().ToolbarOf(ToolbarId::Frame)->widgetForAction(item);
         if (button && button->isVisible())
             QTest::mouseClick(button, Qt::LeftButton);
         else
@@ -95,21 +95,21 @@ TEST_F(FrameEditing, FormattingIsGreyedUntilEditTextAndFollowsTheSelection)
         EXPECT_FALSE(State(id).checked) << id;
     }
     frame->Commands().UpdateToolbarActions();
-    EXPECT_FALSE(frame->ToolbarInEditMode());
+    EXPECT_FALSE(frame->Help().ToolbarInEditMode());
     EXPECT_TRUE(ToolbarItem(FormatCommand::EditText)->isVisible());
     EXPECT_FALSE(ToolbarItem(BrowserCommand::Bold)->isVisible());
-    EXPECT_TRUE(frame->QuickCodeCombo()->isVisibleTo(frame->ToolbarOf(ToolbarId::Frame)));
+    EXPECT_TRUE(frame->QuickCodeCombo()->isVisibleTo(frame->Help().ToolbarOf(ToolbarId::Frame)));
 
     frametest::ClickMenuCommand(*frame, 1, FormatCommand::EditText);
-    ASSERT_TRUE(frame->IsEditMode());
+    ASSERT_TRUE(frame->Help().IsEditMode());
     QCoreApplication::processEvents();
-    EXPECT_FALSE(frame->EnterEditMode());   // already editing
+    EXPECT_FALSE(frame->Help().EnterEditMode());   // already editing
     // "Edit text" stays offered, checked: it is the way back.
     EXPECT_TRUE(State(FormatCommand::EditText).enabled);
     EXPECT_TRUE(State(FormatCommand::EditText).checked);
     frame->Commands().UpdateToolbarActions();
-    EXPECT_TRUE(frame->ToolbarInEditMode());
-    EXPECT_FALSE(frame->QuickCodeCombo()->isVisibleTo(frame->ToolbarOf(ToolbarId::Frame)));
+    EXPECT_TRUE(frame->Help().ToolbarInEditMode());
+    EXPECT_FALSE(frame->QuickCodeCombo()->isVisibleTo(frame->Help().ToolbarOf(ToolbarId::Frame)));
     EXPECT_TRUE(ToolbarItem(FormatCommand::EditText)->isVisible());
     EXPECT_TRUE(ToolbarItem(FormatCommand::EditText)->isChecked());
     for (const int id : formatting)
@@ -133,7 +133,7 @@ TEST_F(FrameEditing, FormattingIsGreyedUntilEditTextAndFollowsTheSelection)
     // "Edit text" again stores the edit and ends edit mode: the text is
     // read-only, formatting greyed again, the toolbar follows.
     ClickToolbarButton(FormatCommand::EditText);
-    EXPECT_FALSE(frame->IsEditMode());
+    EXPECT_FALSE(frame->Help().IsEditMode());
     EXPECT_TRUE(text().isReadOnly());
     EXPECT_GE(FormatAt(*StoredAnna(), At(QStringLiteral("honey"))).fontWeight(), QFont::Bold);
     EXPECT_FALSE(State(BrowserCommand::Bold).enabled);
@@ -141,16 +141,16 @@ TEST_F(FrameEditing, FormattingIsGreyedUntilEditTextAndFollowsTheSelection)
     EXPECT_TRUE(State(FormatCommand::EditText).enabled);
     EXPECT_FALSE(State(FormatCommand::EditText).checked);
     frame->Commands().UpdateToolbarActions();
-    EXPECT_FALSE(frame->ToolbarInEditMode());
+    EXPECT_FALSE(frame->Help().ToolbarInEditMode());
     EXPECT_FALSE(ToolbarItem(FormatCommand::EditText)->isChecked());
     QCoreApplication::processEvents();
-    EXPECT_TRUE(frame->QuickCodeCombo()->isVisibleTo(frame->ToolbarOf(ToolbarId::Frame)));
+    EXPECT_TRUE(frame->QuickCodeCombo()->isVisibleTo(frame->Help().ToolbarOf(ToolbarId::Frame)));
 
     // And from the menu, to editing and back.
     frametest::ClickMenuCommand(*frame, 1, FormatCommand::EditText);
-    EXPECT_TRUE(frame->IsEditMode());
+    EXPECT_TRUE(frame->Help().IsEditMode());
     frametest::ClickMenuCommand(*frame, 1, FormatCommand::EditText);
-    EXPECT_FALSE(frame->IsEditMode());
+    EXPECT_FALSE(frame->Help().IsEditMode());
 }
 
 TEST_F(FrameEditing, AFormattedSelectionIsStoredWithItsCodingsInPlace)
@@ -163,7 +163,7 @@ TEST_F(FrameEditing, AFormattedSelectionIsStoredWithItsCodingsInPlace)
     const QStringList before = Codings();
     ASSERT_EQ(before.size(), 2);
 
-    ASSERT_TRUE(frame->EnterEditMode());
+    ASSERT_TRUE(frame->Help().EnterEditMode());
     QCoreApplication::processEvents();
     SelectRange(At(QStringLiteral("honey")) - 4, At(QStringLiteral("garden")));
     ClickToolbarButton(BrowserCommand::Bold);
@@ -171,7 +171,7 @@ TEST_F(FrameEditing, AFormattedSelectionIsStoredWithItsCodingsInPlace)
     ClickToolbarButton(FormatCommand::AlignRight);
     // A size chosen in the toolbar's combo.
     auto* sizes = frame->findChild<QComboBox*>(QString::number(FormatCommand::FontSize));
-    ASSERT_TRUE(sizes && sizes->isVisibleTo(frame->ToolbarOf(ToolbarId::Frame)));
+    ASSERT_TRUE(sizes && sizes->isVisibleTo(frame->Help().ToolbarOf(ToolbarId::Frame)));
     sizes->setFocus();
     sizes->lineEdit()->selectAll();
     QTest::keyClicks(sizes->lineEdit(), QStringLiteral("16"));
@@ -195,7 +195,7 @@ TEST_F(FrameEditing, AWrapCountBelowTwentyIsRefused)
     OpenAnnaActivated();
     PrivateProfile profile(g_program.ProfilePath);
     ASSERT_TRUE(profile.WriteInt(QStringLiteral("Project"), QStringLiteral("WrapCharCount"), 7));
-    ASSERT_TRUE(frame->EnterEditMode());
+    ASSERT_TRUE(frame->Help().EnterEditMode());
     const int paragraphs = text().document()->blockCount();
 
     int offered = -1;

@@ -166,9 +166,9 @@ TEST_F(FrameHandlers, ANewMemoFromTheMemoMarginBelongsToTheParagraphBesideIt)
     // Its icon shows beside the paragraph and the memo window opens on it.
     ASSERT_EQ(browser().GetMemoCount(), 1);
     EXPECT_EQ(browser().MemoAt(0).row.ID, memo);
-    ASSERT_NE(frame->MemoWindow(), nullptr);
-    EXPECT_EQ(frame->MemoWindow()->CurrentMemo(), memo);
-    frame->MemoWindow()->close();
+    ASSERT_NE(frame->Memos().MemoWindow(), nullptr);
+    EXPECT_EQ(frame->Memos().MemoWindow()->CurrentMemo(), memo);
+    frame->Memos().MemoWindow()->close();
 
     // The retrieved segments' margin has no paragraph of a document to
     // give: there the command is shown but cannot be chosen.

@@ -71,7 +71,7 @@ TEST_F(MainRoad, WordsCodedInTheBrowserShowAsStripesAndRetrievedSegments)
     SelectWordAt(text(), At(QStringLiteral("kept")) + 1);
     QTest::mouseClick(codes.TreeView()->viewport(), Qt::RightButton, {}, LabelPoint(codes, TopicId::Codes, bees));
     ASSERT_TRUE(ClickContextCommand(BrowserCommand::CodesToToolWindow));
-    CodeToolBarDlg* tools = frame->CodeToolWindow();
+    CodeToolBarDlg* tools = frame->BrowserCoding().CodeToolWindow();
     ASSERT_TRUE(tools);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(tools));
     ASSERT_EQ(tools->RowCodes(), QList<qint32>{bees});

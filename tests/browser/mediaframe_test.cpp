@@ -56,8 +56,8 @@ protected:
         maker.CloseDatabase();
     }
 
-    CMediaPlayer& player() { return *frame->MediaPlayer(); }
-    CMediaToolBar& bar() { return *frame->MediaToolBar(); }
+    CMediaPlayer& player() { return *frame->Media().MediaPlayer(); }
+    CMediaToolBar& bar() { return *frame->Media().MediaToolBar(); }
     /// Opens the study and shows Clara, whose recording's duration arrives.
     void ShowClara()
     {
@@ -82,12 +82,12 @@ protected:
     bool Checked(int command) const
     {
         frame->Commands().UpdateToolbarActions();
-        return frame->MediaToolBar()->CommandAction(command)->isChecked();
+        return frame->Media().MediaToolBar()->CommandAction(command)->isChecked();
     }
     bool Enabled(int command) const
     {
         frame->Commands().UpdateToolbarActions();
-        return frame->MediaToolBar()->CommandAction(command)->isEnabled();
+        return frame->Media().MediaToolBar()->CommandAction(command)->isEnabled();
     }
     /// The player's position, waited for.
     bool PlaysAt(qint32 fromMs, qint32 toMs)
@@ -113,10 +113,10 @@ TEST_F(MediaFrameTest, ShowingATranscriptLoadsItsRecordingMarksAndSlider)
     EXPECT_EQ(bar().Slider()->tickInterval(), 1);
     ASSERT_EQ(player().Marks().size(), 3);
     EXPECT_EQ(player().Marks().at(1), (MediaMark{marks.at(1), 19, 0, 0, 20000, 60000, 0}));
-    ASSERT_EQ(frame->TimeMarks().size(), 3);
-    EXPECT_EQ(frame->TimeMarks().at(2).id, marks.at(2));
-    ASSERT_NE(frame->VideoWindow(), nullptr);
-    EXPECT_FALSE(frame->VideoWindow()->isVisible());
+    ASSERT_EQ(frame->Media().TimeMarks().size(), 3);
+    EXPECT_EQ(frame->Media().TimeMarks().at(2).id, marks.at(2));
+    ASSERT_NE(frame->Media().VideoWindow(), nullptr);
+    EXPECT_FALSE(frame->Media().VideoWindow()->isVisible());
     EXPECT_TRUE(Enabled(MediaCommand::TogglePlay));
     EXPECT_TRUE(Enabled(MediaCommand::NextMark));
     EXPECT_FALSE(Enabled(MediaCommand::PreviousMark));
@@ -159,11 +159,11 @@ TEST_F(MediaFrameTest, ToolbarButtonsDriveThePlayer)
     EXPECT_EQ(bar().Slider()->value(), 0);
 
     Click(MediaCommand::Video);
-    ASSERT_NE(frame->VideoWindow(), nullptr);
-    EXPECT_TRUE(frame->VideoWindow()->isVisible());
+    ASSERT_NE(frame->Media().VideoWindow(), nullptr);
+    EXPECT_TRUE(frame->Media().VideoWindow()->isVisible());
     EXPECT_TRUE(Checked(MediaCommand::Video));
     Click(MediaCommand::Video);
-    EXPECT_FALSE(frame->VideoWindow()->isVisible());
+    EXPECT_FALSE(frame->Media().VideoWindow()->isVisible());
 
     Click(MediaCommand::MarkList);
     ObjectListWindow* list = frame->ListWindows().Window(CListWindows::MediaMarks);
@@ -207,15 +207,15 @@ TEST_F(MediaFrameTest, AnEmptyPathWithNothingLoadedChangesNothing)
     OpenFromTree(ben);
     ASSERT_EQ(browser().GetShownDocument(), ben);
     const QString label = bar().TimeLabel()->text();
-    EXPECT_TRUE(frame->LoadMedia(QString()));
+    EXPECT_TRUE(frame->Media().LoadMedia(QString()));
     EXPECT_FALSE(player().HasFileName());
-    EXPECT_EQ(frame->VideoWindow(), nullptr);
+    EXPECT_EQ(frame->Media().VideoWindow(), nullptr);
     EXPECT_EQ(bar().TimeLabel()->text(), label);
     EXPECT_FALSE(Enabled(MediaCommand::TogglePlay));
     frame->close();
     frame.reset();
     CMainFrame closed(nullptr, nullptr);
-    EXPECT_FALSE(closed.LoadMedia(recording)) << "no project: nothing to load into";
+    EXPECT_FALSE(closed.Media().LoadMedia(recording)) << "no project: nothing to load into";
 }
 
 TEST_F(MediaFrameTest, ATranscriptWithoutRecordingAfterOneWithHidesTheVideoAndTheMarks)
@@ -231,9 +231,9 @@ TEST_F(MediaFrameTest, ATranscriptWithoutRecordingAfterOneWithHidesTheVideoAndTh
     EXPECT_FALSE(player().HasFileName());
     EXPECT_FALSE(player().IsRunning());
     EXPECT_TRUE(player().Marks().isEmpty());
-    EXPECT_TRUE(frame->TimeMarks().isEmpty());
-    ASSERT_NE(frame->VideoWindow(), nullptr);
-    EXPECT_FALSE(frame->VideoWindow()->isVisible());
+    EXPECT_TRUE(frame->Media().TimeMarks().isEmpty());
+    ASSERT_NE(frame->Media().VideoWindow(), nullptr);
+    EXPECT_FALSE(frame->Media().VideoWindow()->isVisible());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !frame->ListWindows().Window(CListWindows::MediaMarks); }, 5000));
     for (const int command : {MediaCommand::TogglePlay, MediaCommand::Video, MediaCommand::MarkList,
                               MediaCommand::Stop, MediaCommand::NextMark})
@@ -244,9 +244,9 @@ TEST_F(MediaFrameTest, ThePedalPlaysWithRewindAndPauses)
 {
     auto source = std::make_unique<testutil::RecordedReports>();
     testutil::RecordedReports* pedal = source.get();
-    frame->SetFootswitchSource(std::move(source));
+    frame->Media().SetFootswitchSource(std::move(source));
     QList<int> events;
-    QObject::connect(frame->Footswitch(), &FootswitchReader::FootswitchEvent, frame.get(), [&](int event) { events.append(event); });
+    QObject::connect(frame->Media().Footswitch(), &FootswitchReader::FootswitchEvent, frame.get(), [&](int event) { events.append(event); });
 
     // Pressed while Ben (no recording) is shown: nothing plays.
     OpenThroughMenu(path);
@@ -296,7 +296,7 @@ TEST_F(MediaFrameTest, AStampSplitsTheMarkAtTheSelectionAndStoresIt)
               QStringLiteral("00:00:30.000"));
     EXPECT_EQ(doctest::ValueOf(document.GetDatabase(), TopicId::MediaMarks, marks.at(1), MediaMarkField::End),
               QStringLiteral("00:00:30.000"));
-    EXPECT_EQ(frame->TimeMarks().size(), 4);
+    EXPECT_EQ(frame->Media().TimeMarks().size(), 4);
 }
 
 TEST_F(MediaFrameTest, RewindGoesBackByTheOptionsSecondsAndKeepsPlaying)
@@ -353,13 +353,13 @@ TEST_F(MediaFrameTest, EnterInTheEditedTranscriptStampsTheNewLineWhenTheOptionSa
     // Editing: the stamp marks the start of the new line (inside "keep",
     // in the second mark's text, 19 to 40), at the player's position.
     frametest::ClickMenuCommand(*frame, 1, FormatCommand::EditText);
-    ASSERT_TRUE(frame->IsEditMode());
+    ASSERT_TRUE(frame->Help().IsEditMode());
     pressEnter(22, 22);
     ASSERT_EQ(player().Marks().size(), 4);
     EXPECT_EQ(player().Marks().at(2).textPosition, 23);
     EXPECT_EQ(player().Marks().at(2).beginMs, 30000);
     EXPECT_NE(player().Marks().at(2).id, 0) << "stored";
-    EXPECT_EQ(frame->TimeMarks().size(), 4);
+    EXPECT_EQ(frame->Media().TimeMarks().size(), 4);
 
     // A selection the line break replaces: the new line's start again.
     player().SeekToSeconds(45);

@@ -76,8 +76,8 @@ protected:
     }
     void TearDown() override
     {
-        if (frame && frame->CodeToolWindow())
-            frame->CodeToolWindow()->close();
+        if (frame && frame->BrowserCoding().CodeToolWindow())
+            frame->BrowserCoding().CodeToolWindow()->close();
         FrameTest::TearDown();
     }
 

@@ -237,7 +237,7 @@ TEST_F(TableViewTest, CellsAreCodedAsWholeCellsRangesAndOnePiecePerSelectedCell)
         SCOPED_TRACE(c.name);
         const QList<qint32> before = Codings();
         c.select();
-        frame->OnCodeSelectionWith(code);
+        frame->BrowserCoding().OnCodeSelectionWith(code);
         QList<qint32> added = Codings();
         for (const qint32 key : before)
             added.removeOne(key);
@@ -329,7 +329,7 @@ TEST_F(TableViewTest, ACellAutocodedFromTheSearchIsTheCellTheBrowserCodes)
     EXPECT_LE(browser().StripeAt(0).bottom, bottom + offset);
     // The browser's coding of the same cell is the same coding: none is added.
     ClickCell(1, 0);
-    frame->OnCodeSelectionWith(code);
+    frame->BrowserCoding().OnCodeSelectionWith(code);
     EXPECT_EQ(Codings(), autocoded);
 }
 
@@ -432,8 +432,8 @@ TEST_F(TableViewTest, MemosOfCellsStandBesideTheirCellsApartAndOnlyWhileTheCellI
     // A double click on the icon opens the memo.
     const QPoint icon(7, mark(first).y + 4);
     QTest::mouseDClick(browser().MemoMargin(), Qt::LeftButton, {}, icon);
-    ASSERT_NE(frame->MemoWindow(), nullptr);
-    EXPECT_EQ(frame->MemoWindow()->CurrentMemo(), first);
+    ASSERT_NE(frame->Memos().MemoWindow(), nullptr);
+    EXPECT_EQ(frame->Memos().MemoWindow()->CurrentMemo(), first);
 
     // Showing the memo again shows its cell, and the memo beside it.
     ASSERT_TRUE(browser().SelectMemoById(far));

@@ -2,6 +2,8 @@
 // and their states, the position timer, the video window, loading the
 // shown transcript's media file and the foot switch.
 
+#include "app/mediacontroller.h"
+
 #include "app/listwindows.h"
 #include "app/mainframe.h"
 
@@ -52,16 +54,40 @@ QString MediaFileOf(const TopicDatabase& db, qint32 document)
 
 }  // namespace
 
-CMediaToolBar* CMainFrame::BuildMediaToolBar()
+MediaController::MediaController(CMainFrame& frame)
+    : m_frame(frame)
 {
-    m_mediaBar = new CMediaToolBar(LoadString(MediaText::Toolbar), this);
+}
+
+MediaController::~MediaController() = default;
+
+void MediaController::Shutdown()
+{
+    // The reader thread ends before anything it reports to goes.
+    m_footswitch.reset();
+    delete m_videoDialog.data();
+    m_mediaPlayer.reset();
+}
+
+void MediaController::ReloadMarks(const CKorDoc& document, qint32 transcript)
+{
+    if (!m_mediaPlayer || !MediaReady())
+        return;
+    LoadPlayerMarks(document, transcript);
+    m_mediaPlayer->UpdateCurrentMark();
+    FillTimeMarks();
+}
+
+CMediaToolBar* MediaController::BuildMediaToolBar()
+{
+    m_mediaBar = new CMediaToolBar(LoadString(MediaText::Toolbar), &m_frame);
     QList<QAction*> buttons;
     for (const int id : kMediaButtons)
-        buttons.append(m_commands.Action(id));
+        buttons.append(m_frame.Commands().Action(id));
     m_mediaBar->AddButtons(buttons);
-    addToolBar(Qt::BottomToolBarArea, m_mediaBar);
+    m_frame.addToolBar(Qt::BottomToolBarArea, m_mediaBar);
     m_mediaBar->hide();
-    connect(m_mediaBar, &CMediaToolBar::SeekRequested, this, [this](int seconds) {
+    QObject::connect(m_mediaBar, &CMediaToolBar::SeekRequested, &m_frame, [this](int seconds) {
         if (!MediaReady())
             return;
         m_mediaPlayer->SeekToSeconds(seconds);
@@ -71,12 +97,12 @@ CMediaToolBar* CMainFrame::BuildMediaToolBar()
     return m_mediaBar;
 }
 
-void CMainFrame::SetupMediaPlayer()
+void MediaController::SetupMediaPlayer()
 {
     m_mediaPlayer = std::make_unique<CMediaPlayer>();
-    connect(m_mediaPlayer.get(), &CMediaPlayer::PositionTimer, this, &CMainFrame::OnMediaPositionTimer);
-    connect(m_mediaPlayer.get(), &CMediaPlayer::DurationKnown, this, &CMainFrame::ApplyMediaDuration);
-    connect(m_mediaPlayer.get(), &CMediaPlayer::Stopped, this, &CMainFrame::RefreshMediaPosition);
+    QObject::connect(m_mediaPlayer.get(), &CMediaPlayer::PositionTimer, &m_frame, [this] { OnMediaPositionTimer(); });
+    QObject::connect(m_mediaPlayer.get(), &CMediaPlayer::DurationKnown, &m_frame, [this] { ApplyMediaDuration(); });
+    QObject::connect(m_mediaPlayer.get(), &CMediaPlayer::Stopped, &m_frame, [this] { RefreshMediaPosition(); });
     // The player is on for whatever transcript the browser shows.
     if (m_mediaPlayer->Open(true)) {
         m_mediaPlayer->SetRate(g_qdaOptions.GetDouble(QdaOption::MediaRate));
@@ -90,37 +116,39 @@ void CMainFrame::SetupMediaPlayer()
     StartFootswitch(nullptr);
 }
 
-void CMainFrame::StartFootswitch(std::unique_ptr<IReportSource> source)
+void MediaController::StartFootswitch(std::unique_ptr<IReportSource> source)
 {
     m_footswitch.reset();
     m_footswitch = std::make_unique<FootswitchReader>(std::move(source));
-    connect(m_footswitch.get(), &FootswitchReader::FootswitchEvent, this, &CMainFrame::OnFootswitch);
+    QObject::connect(m_footswitch.get(), &FootswitchReader::FootswitchEvent, &m_frame,
+                     [this](int event) { OnFootswitch(event); });
     if (!m_deviceMonitor) {
         m_deviceMonitor = std::make_unique<UdevMonitor>();
-        connect(m_deviceMonitor.get(), &UdevMonitor::DeviceChanged, this, [this](bool arrived, const QString& path) {
-            if (m_footswitch)
-                m_footswitch->OnDeviceChange(arrived, path);
-        });
+        QObject::connect(m_deviceMonitor.get(), &UdevMonitor::DeviceChanged, &m_frame,
+                         [this](bool arrived, const QString& path) {
+                             if (m_footswitch)
+                                 m_footswitch->OnDeviceChange(arrived, path);
+                         });
     }
     m_footswitch->Start();
 }
 
-void CMainFrame::SetFootswitchSource(std::unique_ptr<IReportSource> source)
+void MediaController::SetFootswitchSource(std::unique_ptr<IReportSource> source)
 {
     StartFootswitch(std::move(source));
 }
 
-CMPVideoDlg* CMainFrame::VideoWindow() const
+CMPVideoDlg* MediaController::VideoWindow() const
 {
     return m_videoDialog.data();
 }
 
-bool CMainFrame::MediaReady() const
+bool MediaController::MediaReady() const
 {
     return m_mediaPlayer && m_mediaPlayer->IsActive() && m_mediaPlayer->HasFileName();
 }
 
-void CMainFrame::RefreshMediaPosition()
+void MediaController::RefreshMediaPosition()
 {
     if (!m_mediaPlayer || !m_mediaBar)
         return;
@@ -130,7 +158,7 @@ void CMainFrame::RefreshMediaPosition()
     m_mediaBar->SetSliderPosition(seconds);
 }
 
-void CMainFrame::ApplyMediaDuration()
+void MediaController::ApplyMediaDuration()
 {
     if (!m_mediaPlayer || !m_mediaBar)
         return;
@@ -139,17 +167,17 @@ void CMainFrame::ApplyMediaDuration()
     RefreshMediaPosition();
 }
 
-void CMainFrame::BroadcastCurrentMark()
+void MediaController::BroadcastCurrentMark()
 {
-    if (!m_mediaPlayer || !m_mediaPlayer->IsFollowingMarks() || !GetDocument())
+    if (!m_mediaPlayer || !m_mediaPlayer->IsFollowingMarks() || !m_frame.GetDocument())
         return;
     const qint32 index = m_mediaPlayer->GetCurrentMark();
     m_broadcastMark = index;
     if (index >= 0 && index < m_mediaPlayer->Marks().size() && m_mediaPlayer->Marks().at(index).id != 0)
-        m_document->GetRegistry().SelectObject(TopicId::MediaMarks, m_mediaPlayer->Marks().at(index).id, 1);
+        m_frame.GetDocument()->GetRegistry().SelectObject(TopicId::MediaMarks, m_mediaPlayer->Marks().at(index).id, 1);
 }
 
-void CMainFrame::OnMediaPositionTimer()
+void MediaController::OnMediaPositionTimer()
 {
     if (!m_mediaPlayer || !m_mediaPlayer->UpdatePosition())
         return;
@@ -158,7 +186,7 @@ void CMainFrame::OnMediaPositionTimer()
         BroadcastCurrentMark();
 }
 
-void CMainFrame::FillTimeMarks()
+void MediaController::FillTimeMarks()
 {
     m_timeMarks.clear();
     if (!m_mediaPlayer)
@@ -173,7 +201,7 @@ void CMainFrame::FillTimeMarks()
     }
 }
 
-void CMainFrame::LoadPlayerMarks(const CKorDoc& document, qint32 transcript)
+void MediaController::LoadPlayerMarks(const CKorDoc& document, qint32 transcript)
 {
     QList<MediaTimestamp> stamps;
     document.LoadDocumentTimestamps(transcript, stamps);
@@ -184,9 +212,9 @@ void CMainFrame::LoadPlayerMarks(const CKorDoc& document, qint32 transcript)
     m_mediaPlayer->UpdateCurrentMark();
 }
 
-bool CMainFrame::LoadMedia(const QString& fileName)
+bool MediaController::LoadMedia(const QString& fileName)
 {
-    CKorDoc* document = GetDocument();
+    CKorDoc* document = m_frame.GetDocument();
     if (!document)
         return false;
     if (!m_mediaPlayer || (!m_mediaPlayer->HasFileName() && fileName.isEmpty()))
@@ -204,37 +232,37 @@ bool CMainFrame::LoadMedia(const QString& fileName)
         for (const MediaMark& mark : m_mediaPlayer->Marks())
             ids.append(mark.id);
         FillTimeMarks();
-        if (m_browser) {
-            m_browser->SetTimeMarks(&m_timeMarks);
-            m_browser->SetShowTimeMarks(true);
+        if (TextCoderWindow* browser = m_frame.BrowserWindow()) {
+            browser->SetTimeMarks(&m_timeMarks);
+            browser->SetShowTimeMarks(true);
         }
-        m_listWindows->UpdateMediaMarks(shown, ids,
+        m_frame.ListWindows().UpdateMediaMarks(shown, ids,
                                         document->GetDatabase().FormatRowDisplay(TopicId::Documents, shown, true));
         if (!m_videoDialog)
-            m_videoDialog = new CMPVideoDlg(this, m_mediaPlayer.get());
+            m_videoDialog = new CMPVideoDlg(&m_frame, m_mediaPlayer.get());
         m_videoDialog->LayoutPlayer();
     } else {
         m_mediaPlayer->Marks().clear();
         m_mediaPlayer->UpdateCurrentMark();
         m_timeMarks.clear();
-        if (m_browser) {
-            m_browser->SetShowTimeMarks(false);
-            m_browser->SetTimeMarks(nullptr);
+        if (TextCoderWindow* browser = m_frame.BrowserWindow()) {
+            browser->SetShowTimeMarks(false);
+            browser->SetTimeMarks(nullptr);
         }
-        m_listWindows->CloseMediaMarks();
+        m_frame.ListWindows().CloseMediaMarks();
         if (m_videoDialog)
             m_videoDialog->hide();
     }
     m_broadcastMark = -1;
-    m_commands.UpdateToolbarActions();
+    m_frame.Commands().UpdateToolbarActions();
     return true;
 }
 
-void CMainFrame::ShowMediaMarkList(bool open)
+void MediaController::ShowMediaMarkList(bool open)
 {
-    CKorDoc* document = GetDocument();
+    CKorDoc* document = m_frame.GetDocument();
     if (!open || !document) {
-        m_listWindows->CloseMediaMarks();
+        m_frame.ListWindows().CloseMediaMarks();
         return;
     }
     const WaitCursor wait;
@@ -242,13 +270,13 @@ void CMainFrame::ShowMediaMarkList(bool open)
     QList<qint32> ids;
     for (const MediaMark& mark : m_mediaPlayer->Marks())
         ids.append(mark.id);
-    m_listWindows->OpenMediaMarks(shown, ids, document->GetDatabase().FormatRowDisplay(TopicId::Documents, shown, true));
+    m_frame.ListWindows().OpenMediaMarks(shown, ids, document->GetDatabase().FormatRowDisplay(TopicId::Documents, shown, true));
 }
 
-void CMainFrame::ShowVideoWindow(bool show)
+void MediaController::ShowVideoWindow(bool show)
 {
     if (!m_videoDialog)
-        m_videoDialog = new CMPVideoDlg(this, m_mediaPlayer.get());
+        m_videoDialog = new CMPVideoDlg(&m_frame, m_mediaPlayer.get());
     if (show) {
         m_videoDialog->show();
         m_videoDialog->LayoutPlayer();
@@ -258,16 +286,17 @@ void CMainFrame::ShowVideoWindow(bool show)
     }
 }
 
-void CMainFrame::OnMediaStamp(bool atCaret)
+void MediaController::OnMediaStamp(bool atCaret)
 {
-    CKorDoc* document = GetDocument();
-    if (!document || !MediaReady() || !m_browser)
+    CKorDoc* document = m_frame.GetDocument();
+    TextCoderWindow* browser = m_frame.BrowserWindow();
+    if (!document || !MediaReady() || !browser)
         return;
     qint32 page = 0, start = 0, end = 0, x1 = 0, x2 = 0, isText = 0;
-    if (!m_browser->GetSelection(page, start, end, x1, x2, isText, 0)) {
-        if (!atCaret || m_browser->CaretPosition() < 0)
+    if (!browser->GetSelection(page, start, end, x1, x2, isText, 0)) {
+        if (!atCaret || browser->CaretPosition() < 0)
             return;
-        start = m_browser->CaretPosition();
+        start = browser->CaretPosition();
     }
     const bool wasRunning = m_mediaPlayer->IsRunning();
     if (wasRunning)
@@ -287,13 +316,13 @@ void CMainFrame::OnMediaStamp(bool atCaret)
         }
         m_mediaPlayer->UpdateCurrentMark();
         FillTimeMarks();
-        RefreshBrowser();
+        m_frame.RefreshBrowser();
     }
     if (wasRunning)
         m_mediaPlayer->TogglePlay(false);
 }
 
-void CMainFrame::OnFootswitch(int event)
+void MediaController::OnFootswitch(int event)
 {
     if (!MediaReady())
         return;
@@ -316,7 +345,7 @@ void CMainFrame::OnFootswitch(int event)
     RefreshMediaPosition();
 }
 
-bool CMainFrame::OnMediaCommand(int id)
+bool MediaController::OnCommand(int id)
 {
     if (!IsMediaCommand(id))
         return false;
@@ -324,7 +353,7 @@ bool CMainFrame::OnMediaCommand(int id)
         return true;
     switch (id) {
     case MediaCommand::Load: {
-        CKorDoc* document = GetDocument();
+        CKorDoc* document = m_frame.GetDocument();
         const qint32 shown = document ? document->GetShownDocument() : 0;
         const QString media = shown ? MediaFileOf(document->GetDatabase(), shown) : QString();
         // Unloaded first, so the same file loads again from its start.
@@ -367,13 +396,13 @@ bool CMainFrame::OnMediaCommand(int id)
     return true;
 }
 
-bool CMainFrame::OnUpdateMediaCommand(CCmdUI& ui)
+bool MediaController::OnUpdateCommand(CCmdUI& ui)
 {
     if (!IsMediaCommand(ui.id))
         return false;
     const bool ready = MediaReady();
     switch (ui.id) {
-    case MediaCommand::Load: ui.Enable(m_mediaPlayer && m_mediaPlayer->IsActive() && GetDocument()); break;
+    case MediaCommand::Load: ui.Enable(m_mediaPlayer && m_mediaPlayer->IsActive() && m_frame.GetDocument()); break;
     case MediaCommand::PreviousMark: ui.Enable(m_mediaPlayer && m_mediaPlayer->CanGoPreviousMark()); break;
     case MediaCommand::NextMark: ui.Enable(m_mediaPlayer && m_mediaPlayer->CanGoNextMark()); break;
     case MediaCommand::TogglePlay:
@@ -382,7 +411,7 @@ bool CMainFrame::OnUpdateMediaCommand(CCmdUI& ui)
         break;
     case MediaCommand::MarkList:
         ui.Enable(ready);
-        ui.SetCheck(ready && m_listWindows->Window(CListWindows::MediaMarks));
+        ui.SetCheck(ready && m_frame.ListWindows().Window(CListWindows::MediaMarks));
         break;
     case MediaCommand::FollowMarks:
         ui.Enable(ready);
@@ -392,7 +421,11 @@ bool CMainFrame::OnUpdateMediaCommand(CCmdUI& ui)
         ui.Enable(ready);
         ui.SetCheck(ready && m_videoDialog && m_videoDialog->isVisible());
         break;
-    case MediaCommand::Stamp: ui.Enable(ready && m_browser && m_browser->HasSelection()); break;
+    case MediaCommand::Stamp: {
+        const TextCoderWindow* browser = m_frame.BrowserWindow();
+        ui.Enable(ready && browser && browser->HasSelection());
+        break;
+    }
     default: ui.Enable(ready); break;
     }
     return true;

@@ -1,6 +1,8 @@
 // The memo window and the project logbook: opening them, what they ask of
 // the project, and the memo commands of the context menus.
 
+#include "app/memocontroller.h"
+
 #include "app/mainframe.h"
 
 #include "app/contextmenus.h"
@@ -35,37 +37,44 @@ constexpr int kLogNotStored = 205002;
 
 }  // namespace
 
-CMemoDlg* CMainFrame::MemoWindow() const
+MemoController::MemoController(CMainFrame& frame)
+    : m_frame(frame)
+{
+}
+
+MemoController::~MemoController() = default;
+
+CMemoDlg* MemoController::MemoWindow() const
 {
     return m_memoWindow.data();
 }
 
-CLogbookDlg* CMainFrame::LogbookWindow() const
+CLogbookDlg* MemoController::LogbookWindow() const
 {
     return m_logbook.data();
 }
 
-void CMainFrame::OpenMemo(qint32 memo)
+void MemoController::OpenMemo(qint32 memo)
 {
-    CKorDoc* document = GetDocument();
+    CKorDoc* document = m_frame.GetDocument();
     if (!document || memo <= 0)
         return;
     if (!m_memoWindow) {
-        auto* window = new CMemoDlg(this);
-        window->SetOwner(this);
+        auto* window = new CMemoDlg(&m_frame);
+        window->SetOwner(&m_frame);
         window->storer = [this](const CMemoDlg::Edit& edit) {
-            CKorDoc* open = GetDocument();
+            CKorDoc* open = m_frame.GetDocument();
             return open && open->StoreMemo(edit);
         };
         window->quickCodes = [this] {
             QList<QPair<qint32, QString>> entries;
-            if (CKorDoc* open = GetDocument())
-                for (const qint32 code : m_quickCodes.Codes())
+            if (CKorDoc* open = m_frame.GetDocument())
+                for (const qint32 code : m_frame.QuickCodes().Codes())
                     entries.append({code, open->GetDatabase().FormatRowDisplay(TopicId::Codes, code, false)});
             return entries;
         };
         window->projectName = [this] {
-            const CKorDoc* open = GetDocument();
+            const CKorDoc* open = m_frame.GetDocument();
             return open ? open->GetProjectName() : QString();
         };
         document->GetRegistry().Register(window);
@@ -83,9 +92,9 @@ void CMainFrame::OpenMemo(qint32 memo)
     m_memoWindow->activateWindow();
 }
 
-void CMainFrame::NewFreeMemo()
+void MemoController::NewFreeMemo()
 {
-    CKorDoc* document = GetDocument();
+    CKorDoc* document = m_frame.GetDocument();
     if (!document)
         return;
     const qint32 memo = document->NewMemo(QString(), QString(), QDateTime(), QByteArray());
@@ -93,14 +102,14 @@ void CMainFrame::NewFreeMemo()
         OpenMemo(memo);
 }
 
-bool CMainFrame::CloseMemoTab(qint32 memo, bool store)
+bool MemoController::CloseMemoTab(qint32 memo, bool store)
 {
     return !m_memoWindow || m_memoWindow->CloseMemoTab(memo, store);
 }
 
-void CMainFrame::OnShowLogbook()
+void MemoController::OnShowLogbook()
 {
-    CKorDoc* document = GetDocument();
+    CKorDoc* document = m_frame.GetDocument();
     if (!document)
         return;
     if (m_logbook) {
@@ -111,23 +120,23 @@ void CMainFrame::OnShowLogbook()
         return;
     }
     const WaitCursor wait;
-    auto* window = new CLogbookDlg(this);
+    auto* window = new CLogbookDlg(&m_frame);
     document->ReadSettingData(kLogKey, window->Log());
     window->author = document->GetDatabase().GetUserName();
     window->storer = [this](const QByteArray& rtf) { return OnRequestWriteLog(rtf); };
-    window->linkOpener = [this](const QString& target) { return OpenTargetSafely(target); };
+    window->linkOpener = [this](const QString& target) { return m_frame.BrowserCoding().OpenTargetSafely(target); };
     m_logbook = window;
     window->show();
     window->Editor()->Editor()->SetSel(0, 0);
 }
 
-bool CMainFrame::OnRequestWriteLog(const QByteArray& rtf)
+bool MemoController::OnRequestWriteLog(const QByteArray& rtf)
 {
-    CKorDoc* document = GetDocument();
+    CKorDoc* document = m_frame.GetDocument();
     return document && m_logbook && document->WriteSettingData(kLogKey, rtf);
 }
 
-bool CMainFrame::StoreMemoWindows()
+bool MemoController::StoreMemoWindows()
 {
     // The memo window tells of its own refused write.
     if (m_memoWindow && !m_memoWindow->StoreCurrent())
@@ -139,7 +148,7 @@ bool CMainFrame::StoreMemoWindows()
     return true;
 }
 
-void CMainFrame::CloseMemoWindows()
+void MemoController::CloseMemoWindows()
 {
     // The project goes: what was edited is stored, whatever the outcome.
     if (m_memoWindow) {
@@ -154,7 +163,7 @@ void CMainFrame::CloseMemoWindows()
     }
 }
 
-bool CMainFrame::OnMemoCommand(int id)
+bool MemoController::OnCommand(int id)
 {
     if (id != kLogbookCommand)
         return false;
@@ -162,10 +171,16 @@ bool CMainFrame::OnMemoCommand(int id)
     return true;
 }
 
-bool CMainFrame::OnUpdateMemoCommand(CCmdUI& ui)
+bool MemoController::OnUpdateCommand(CCmdUI& ui)
 {
     if (ui.id != kLogbookCommand)
         return false;
-    ui.Enable(GetDocument() != nullptr);
+    ui.Enable(m_frame.GetDocument() != nullptr);
     return true;
+}
+
+void MemoController::DestroyWindows()
+{
+    delete m_memoWindow.data();
+    delete m_logbook.data();
 }

@@ -2,6 +2,8 @@
 // and geo links, code variables, the externals extraction, the support
 // information and the co-occurring codes popup.
 
+#include "app/toolcontroller.h"
+
 #include "app/mainframe.h"
 
 #include "app/appids.h"
@@ -16,6 +18,7 @@
 #include "document/documentids.h"
 #include "document/kordoc.h"
 #include "document/objectlistregistry.h"
+#include "document/projectqueries.h"
 #include "document/rowfields.h"
 #include "foundation/externalfiles.h"
 #include "foundation/ids.h"
@@ -65,9 +68,6 @@ QMenu* MenuAt(QMenuBar* bar, int index)
     return title ? title->menu() : nullptr;
 }
 
-/// Which memos of the user a memo list shows.
-enum class MemoScope { All, OfCodes, InDocuments };
-
 /// A file name as the wide characters a link's text block holds.
 QByteArray WideText(const QString& text)
 {
@@ -76,11 +76,16 @@ QByteArray WideText(const QString& text)
 
 }  // namespace
 
+ToolController::ToolController(CMainFrame& frame)
+    : m_frame(frame)
+{
+}
+
 // ---- Building -----------------------------------------------------------------------
 
-void CMainFrame::BuildToolCommands()
+void ToolController::BuildToolCommands()
 {
-    QMenuBar* bar = menuBar();
+    QMenuBar* bar = m_frame.menuBar();
     // File, Edit, Window, Analysis, Tools, Help.
     if (QMenu* file = MenuAt(bar, 0)) {
         QAction* after = nullptr;
@@ -88,42 +93,42 @@ void CMainFrame::BuildToolCommands()
         for (qsizetype i = 0; i + 1 < items.size(); ++i)
             if (items.at(i)->data().toInt() == CommandId::ArchiveExternals)
                 after = items.at(i + 1);
-        file->insertAction(after, m_commands.Action(ToolCommand::ExtractExternals));
+        file->insertAction(after, m_frame.Commands().Action(ToolCommand::ExtractExternals));
     }
     if (QMenu* edit = MenuAt(bar, 1)) {
         edit->addSeparator();
         for (const int id : {ToolCommand::UncodePopup, ToolCommand::InsertExternalLink, ToolCommand::InsertGeoLink,
                              ToolCommand::InsertDocumentLink, ToolCommand::CancelDocumentLink, ToolCommand::DeleteLink})
-            edit->addAction(m_commands.Action(id));
+            edit->addAction(m_frame.Commands().Action(id));
     }
     if (QMenu* window = MenuAt(bar, 2)) {
-        QAction* memos = m_commands.Action(ListWindowCommand::MemosList);
+        QAction* memos = m_frame.Commands().Action(ListWindowCommand::MemosList);
         const QList<QAction*> items = window->actions();
         const qsizetype at = items.indexOf(memos);
         QAction* before = at >= 0 ? items.value(at + 1) : nullptr;
         for (const int id : {ToolCommand::MemosOfUser, ToolCommand::CodeMemosOfUser, ToolCommand::TextMemosOfUser,
                              ToolCommand::MemosOfOpenDocument})
-            window->insertAction(before, m_commands.Action(id));
+            window->insertAction(before, m_frame.Commands().Action(id));
         window->addSeparator();
-        window->addAction(m_commands.Action(ToolCommand::ToggleGeoStrip));
+        window->addAction(m_frame.Commands().Action(ToolCommand::ToggleGeoStrip));
     }
     if (QMenu* analysis = MenuAt(bar, 3)) {
         analysis->addSeparator();
         for (const int id : {ToolCommand::DeactivateAll, ToolCommand::DeactivateDocuments, ToolCommand::DeactivateCodes,
                              ToolCommand::ResetRetrieval, ToolCommand::ActivateSubcodes})
-            analysis->addAction(m_commands.Action(id));
+            analysis->addAction(m_frame.Commands().Action(id));
         analysis->addSeparator();
-        analysis->addAction(m_commands.Action(ChartFrameCommand::DocumentPortrait));
+        analysis->addAction(m_frame.Commands().Action(ChartFrameCommand::DocumentPortrait));
     }
     if (QMenu* help = MenuAt(bar, int(bar->actions().size()) - 1)) {
-        QAction* about = m_commands.Action(CommandId::AppAbout);
-        help->insertAction(help->actions().contains(about) ? about : nullptr, m_commands.Action(ToolCommand::SupportInfo));
+        QAction* about = m_frame.Commands().Action(CommandId::AppAbout);
+        help->insertAction(help->actions().contains(about) ? about : nullptr, m_frame.Commands().Action(ToolCommand::SupportInfo));
     }
 }
 
 // ---- Dispatch -------------------------------------------------------------------------
 
-bool CMainFrame::OnToolCommand(int id)
+bool ToolController::OnCommand(int id)
 {
     if (IsUncodeCommand(id)) {
         UndoRecentCodingAction(id - ToolCommand::UncodeFirst);
@@ -161,8 +166,8 @@ bool CMainFrame::OnToolCommand(int id)
     case ToolCommand::InsertGeoLink: InsertLinkAtSelection(true); return true;
     case ToolCommand::InsertDocumentLink: InsertDocumentLinkEnd(); return true;
     case ToolCommand::CancelDocumentLink:
-        if (CKorDoc* document = GetDocument(); document && document->DeleteFirstLink())
-            RefreshBrowser();
+        if (CKorDoc* document = m_frame.GetDocument(); document && document->DeleteFirstLink())
+            m_frame.RefreshBrowser();
         return true;
     case ToolCommand::DeleteLink: OnLinkDelete(); return true;
     case ToolCommand::EditIdListAtPointer: ShowColourFilterPopup(QCursor::pos()); return true;
@@ -170,10 +175,10 @@ bool CMainFrame::OnToolCommand(int id)
     }
 }
 
-bool CMainFrame::OnUpdateToolCommand(CCmdUI& ui)
+bool ToolController::OnUpdateCommand(CCmdUI& ui)
 {
     const int id = ui.id;
-    const CKorDoc* document = GetDocument();
+    const CKorDoc* document = m_frame.GetDocument();
     const bool open = document && document->GetEngine();
     if (IsUncodeCommand(id) || IsCooccurringEntry(id)) {
         ui.Enable(open);
@@ -188,8 +193,8 @@ bool CMainFrame::OnUpdateToolCommand(CCmdUI& ui)
         ui.SetCheck(g_qdaOptions.GetBool(QdaOption::ActivateWithSubcodes));
         return true;
     case ToolCommand::ToggleGeoStrip:
-        ui.Enable(open && m_browser);
-        ui.SetCheck(m_browser && m_browser->IsMarginColumnShown());
+        ui.Enable(open && m_frame.BrowserWindow());
+        ui.SetCheck(m_frame.BrowserWindow() && m_frame.BrowserWindow()->IsMarginColumnShown());
         return true;
     case ToolCommand::SupportInfo:
         ui.Enable(true);
@@ -200,10 +205,10 @@ bool CMainFrame::OnUpdateToolCommand(CCmdUI& ui)
     case ToolCommand::InsertDocumentLink:
     case ToolCommand::InsertExternalLink:
     case ToolCommand::InsertGeoLink:
-        ui.Enable(open && m_browser && m_browser->IsTextDocument() && m_browser->HasSelection());
+        ui.Enable(open && m_frame.BrowserWindow() && m_frame.BrowserWindow()->IsTextDocument() && m_frame.BrowserWindow()->HasSelection());
         return true;
     case ToolCommand::DeleteLink:
-        ui.Enable(open && m_browser && m_browser->PendingLinkId() > 0);
+        ui.Enable(open && m_frame.BrowserWindow() && m_frame.BrowserWindow()->PendingLinkId() > 0);
         return true;
     case ToolCommand::EditIdListAtPointer:
     case ToolCommand::MemosOfUser:
@@ -241,9 +246,9 @@ bool CMainFrame::OnUpdateToolCommand(CCmdUI& ui)
 
 // ---- Memo lists -------------------------------------------------------------------------
 
-void CMainFrame::ShowMemoList(int commandId)
+void ToolController::ShowMemoList(int commandId)
 {
-    CKorDoc* document = GetDocument();
+    CKorDoc* document = m_frame.GetDocument();
     if (!document || !document->GetEngine())
         return;
     const TopicDatabase& db = document->GetDatabase();
@@ -261,53 +266,20 @@ void CMainFrame::ShowMemoList(int commandId)
         const MemoScope scope = commandId == ToolCommand::CodeMemosOfUser   ? MemoScope::OfCodes
                                 : commandId == ToolCommand::TextMemosOfUser ? MemoScope::InDocuments
                                                                             : MemoScope::All;
-        keys = MemosOfUser(db, int(scope));
+        keys = ProjectQueries(db).MemosOfUser(scope);
         title = LoadString(commandId == ToolCommand::CodeMemosOfUser   ? ToolText::TitleCodeMemosOfUser
                            : commandId == ToolCommand::TextMemosOfUser ? ToolText::TitleTextMemosOfUser
                                                                        : ToolText::TitleMemosOfUser);
     }
-    m_listWindows->ShowObjectList(CListWindows::Memos, TopicId::Memos, 0, 0, keys, title);
-}
-
-QList<qint32> CMainFrame::MemosOfUser(const TopicDatabase& db, int scope)
-{
-    QList<qint32> keys;
-    const TopicTable* memos = db.GetTable(TopicId::Memos);
-    if (!memos)
-        return keys;
-    const FieldList& fields = memos->Fields();
-    const FieldDescriptor* author = fields.GetById(MemoField::Author);
-    const FieldDescriptor* code = fields.GetById(MemoField::Code);
-    const FieldDescriptor* text = fields.GetById(MemoField::Document);
-    const FieldDescriptor* paragraph = fields.GetById(MemoField::Paragraph);
-    if (!author || !code || !text || !paragraph)
-        return keys;
-    const QString user = db.GetUserName();
-    memos->ForEachRow([&](qint32 key, const char* row) {
-        switch (MemoScope(scope)) {
-        case MemoScope::OfCodes:
-            if (rowfields::IntAt(row, code->Offset) == 0)
-                return;
-            break;
-        case MemoScope::InDocuments:
-            if (rowfields::IntAt(row, text->Offset) == 0 || rowfields::IntAt(row, paragraph->Offset) == 0)
-                return;
-            break;
-        case MemoScope::All: break;
-        }
-        const QString writer = FieldView(*author, row + author->Offset).GetText();
-        if (writer.compare(user, Qt::CaseInsensitive) == 0)
-            keys.append(key);
-    });
-    return keys;
+    m_frame.ListWindows().ShowObjectList(CListWindows::Memos, TopicId::Memos, 0, 0, keys, title);
 }
 
 // ---- Context items: memos, media marks, code variables, co-occurring codes ------------
 
-void CMainFrame::RunToolContextCommand(int id)
+void ToolController::RunToolContextCommand(int id)
 {
-    CKorDoc* document = GetDocument();
-    ContextTarget& target = m_context->Target();
+    CKorDoc* document = m_frame.GetDocument();
+    ContextTarget& target = m_frame.Context().Target();
     if (!document || !document->GetEngine()) {
         target.Reset();
         return;
@@ -323,11 +295,11 @@ void CMainFrame::RunToolContextCommand(int id)
     switch (id) {
     case ToolCommand::MemoCopy:
         if (hasRow(TopicId::Memos, item))
-            m_context->Clipboard().memoToInsert = item;
+            m_frame.Context().Clipboard().memoToInsert = item;
         break;
     case ToolCommand::MemoConvert:
         // The memo's open tab is stored first, so its edits go into the document.
-        if (hasRow(TopicId::Memos, item) && CloseMemoTab(item, true)) {
+        if (hasRow(TopicId::Memos, item) && m_frame.Memos().CloseMemoTab(item, true)) {
             const WaitCursor wait;
             if (document->NewDocumentFromMemo(item) != 0)
                 document->DeleteItem(TopicId::Memos, item);
@@ -343,26 +315,23 @@ void CMainFrame::RunToolContextCommand(int id)
         const qint32 transcript = db.GetIntValue(TopicId::MediaMarks, item, MediaMarkField::Document);
         if (!document->DeleteMediaMark(item))
             break;
-        if (transcript == document->GetShownDocument() && m_mediaPlayer && MediaReady()) {
-            LoadPlayerMarks(*document, transcript);
-            m_mediaPlayer->UpdateCurrentMark();
-            FillTimeMarks();
-        }
-        RefreshBrowser();
+        if (transcript == document->GetShownDocument())
+            m_frame.Media().ReloadMarks(*document, transcript);
+        m_frame.RefreshBrowser();
         break;
     }
     case ToolCommand::MakeCategoricalVariable:
         if (hasRow(TopicId::Codes, item) && document->CreateCodeVariable(item, true) != 0) {
             QList<qint32> documents;
             db.GetAllKeys(TopicId::Documents, documents);
-            m_listWindows->ShowObjectList(CListWindows::Variables, TopicId::Documents, 0, 0, documents,
+            m_frame.ListWindows().ShowObjectList(CListWindows::Variables, TopicId::Documents, 0, 0, documents,
                                           LoadString(ToolText::AllObjects));
         }
         break;
     case ToolCommand::DeleteCategoricalVariable: {
         if (!hasRow(TopicId::Codes, item))
             break;
-        if (!m_context->AskDeleteConfirmation(ToolText::DeleteVariableQuestion, ToolText::DeleteVariableButton))
+        if (!m_frame.Context().AskDeleteConfirmation(ToolText::DeleteVariableQuestion, ToolText::DeleteVariableButton))
             break;
         document->ClearCodeLinks(item, true);
         break;
@@ -378,22 +347,22 @@ void CMainFrame::RunToolContextCommand(int id)
 
 // ---- Activation ---------------------------------------------------------------------------
 
-void CMainFrame::DeactivateWith(bool documents, bool codes)
+void ToolController::DeactivateWith(bool documents, bool codes)
 {
-    CKorDoc* document = GetDocument();
+    CKorDoc* document = m_frame.GetDocument();
     if (!document || !document->GetEngine())
         return;
     {
         const WaitCursor wait;
         document->DeactivateAll(true, documents, codes);
     }
-    UpdateStatusBar();
-    RefreshBrowser();
+    m_frame.UpdateStatusBar();
+    m_frame.RefreshBrowser();
 }
 
-void CMainFrame::OnResetRetrieval()
+void ToolController::OnResetRetrieval()
 {
-    CKorDoc* document = GetDocument();
+    CKorDoc* document = m_frame.GetDocument();
     if (!document || !document->GetEngine())
         return;
     {
@@ -408,15 +377,15 @@ void CMainFrame::OnResetRetrieval()
         document->ListUsedColors(colours, TopicId::Codes);
         document->GetProgramLists().codesColorFilter = QList<quint32>(colours.begin(), colours.end());
     }
-    UpdateStatusBar();
-    RefreshBrowser();
+    m_frame.UpdateStatusBar();
+    m_frame.RefreshBrowser();
 }
 
 // ---- Coding actions undone ----------------------------------------------------------------
 
-void CMainFrame::ShowUncodePopup(QPoint point)
+void ToolController::ShowUncodePopup(QPoint point)
 {
-    CKorDoc* document = GetDocument();
+    CKorDoc* document = m_frame.GetDocument();
     if (!document || !document->GetEngine())
         return;
     // The actions newest first, each as its code and number of codings.
@@ -426,40 +395,40 @@ void CMainFrame::ShowUncodePopup(QPoint point)
         return;
     if (m_toolPopup)
         m_toolPopup->close();
-    auto* menu = new QMenu(this);
+    auto* menu = new QMenu(&m_frame);
     menu->setToolTipsVisible(true);
     for (int i = 0; i < lines.size() && i < kMaxUncodeEntries; ++i) {
         QAction* item = menu->addAction(lines.at(i));
         const int id = ToolCommand::UncodeFirst + i;
         item->setData(id);
         item->setToolTip(lines.at(i));
-        ConnectPopupCommand(item, this, [this, id] { m_commands.Execute(id); });
+        ConnectPopupCommand(item, &m_frame, [this, id] { m_frame.Commands().Execute(id); });
     }
     m_toolPopup = menu;
     ShowPopupMenu(menu, point);
 }
 
-void CMainFrame::ShowColourFilterPopup(QPoint point)
+void ToolController::ShowColourFilterPopup(QPoint point)
 {
-    CKorDoc* document = GetDocument();
+    CKorDoc* document = m_frame.GetDocument();
     if (!document || !document->GetEngine())
         return;
     if (m_toolPopup)
         m_toolPopup->close();
-    auto* menu = new QMenu(this);
+    auto* menu = new QMenu(&m_frame);
     for (const auto& [text, topic] : {std::pair{ToolText::DocumentsColourFilter, TopicId::Documents},
                                       std::pair{ToolText::CodesColourFilter, TopicId::Codes}}) {
         QAction* item = menu->addAction(LoadString(text));
         item->setData(topic);
-        ConnectPopupCommand(item, this, [this, topic] { OnEditIdList(topic); });
+        ConnectPopupCommand(item, &m_frame, [this, topic] { m_frame.OnEditIdList(topic); });
     }
     m_toolPopup = menu;
     ShowPopupMenu(menu, point);
 }
 
-void CMainFrame::UndoRecentCodingAction(int n)
+void ToolController::UndoRecentCodingAction(int n)
 {
-    CKorDoc* document = GetDocument();
+    CKorDoc* document = m_frame.GetDocument();
     if (!document || !document->GetEngine())
         return;
     {
@@ -469,26 +438,26 @@ void CMainFrame::UndoRecentCodingAction(int n)
         if (waitShown)
             CloseWaitWindow();
     }
-    UpdateStatusBar();
-    RefreshBrowser();
+    m_frame.UpdateStatusBar();
+    m_frame.RefreshBrowser();
 }
 
 // ---- The co-occurring codes popup ---------------------------------------------------------
 
-void CMainFrame::ShowCooccurrencePopup(qint32 code, QPoint point)
+void ToolController::ShowCooccurrencePopup(qint32 code, QPoint point)
 {
     if (m_toolPopup)
         m_toolPopup->close();
-    auto* menu = new QMenu(this);
+    auto* menu = new QMenu(&m_frame);
     for (int i = 0; i < kCooccurrenceEntries; ++i) {
         const int id = ToolCommand::CooccurringFirst + i;
         QAction* item = menu->addAction(QString());
         item->setData(id);
-        ConnectPopupCommand(item, this, [this, id] { m_commands.Execute(id); });
+        ConnectPopupCommand(item, &m_frame, [this, id] { m_frame.Commands().Execute(id); });
     }
     m_frameMode = kCooccurrenceFrameMode;
     m_frameModeCode = code;
-    connect(menu, &QMenu::aboutToShow, this, [this, menu] { PrepareCooccurrencePopup(menu); });
+    QObject::connect(menu, &QMenu::aboutToShow, &m_frame, [this, menu] { PrepareCooccurrencePopup(menu); });
     m_toolPopup = menu;
     // The picked entry has taken the mode by then; a newer popup keeps its own.
     ShowPopupMenu(menu, point, [this, menu] {
@@ -499,14 +468,14 @@ void CMainFrame::ShowCooccurrencePopup(qint32 code, QPoint point)
     });
 }
 
-void CMainFrame::PrepareCooccurrencePopup(QMenu* menu)
+void ToolController::PrepareCooccurrencePopup(QMenu* menu)
 {
-    CKorDoc* document = GetDocument();
+    CKorDoc* document = m_frame.GetDocument();
     if (!document || m_frameMode != kCooccurrenceFrameMode)
         return;
     const WaitCursor wait;
     QList<CodeRelationEntry> entries;
-    const QList<TreeRow> rows = m_codeTree ? m_codeTree->GetCodeRows() : QList<TreeRow>();
+    const QList<TreeRow> rows = m_frame.CodeTree() ? m_frame.CodeTree()->GetCodeRows() : QList<TreeRow>();
     for (const TreeRow& row : rows)
         if (row.id != m_frameModeCode)
             entries.append({row.id, 0});
@@ -529,9 +498,9 @@ void CMainFrame::PrepareCooccurrencePopup(QMenu* menu)
     }
 }
 
-void CMainFrame::OnPickCooccurringCode(int id)
+void ToolController::OnPickCooccurringCode(int id)
 {
-    CKorDoc* document = GetDocument();
+    CKorDoc* document = m_frame.GetDocument();
     const qint32 context = m_frameModeCode;
     const bool inMode = m_frameMode == kCooccurrenceFrameMode;
     m_frameMode = 0;
@@ -550,30 +519,30 @@ void CMainFrame::OnPickCooccurringCode(int id)
         settings.codeIds = {found.at(index).code, context};
         document->RunRetrieval(settings, RetrievalRun::Announce);
     }
-    UpdateStatusBar();
-    RefreshBrowser();
+    m_frame.UpdateStatusBar();
+    m_frame.RefreshBrowser();
 }
 
 // ---- Geo links and links ------------------------------------------------------------------
 
-void CMainFrame::OnToggleMarginColumn()
+void ToolController::OnToggleMarginColumn()
 {
-    if (!GetDocument() || !m_browser)
+    if (!m_frame.GetDocument() || !m_frame.BrowserWindow())
         return;
-    m_browser->ToggleMarginColumn();
-    if (m_browser->IsMarginColumnShown()) {
+    m_frame.BrowserWindow()->ToggleMarginColumn();
+    if (m_frame.BrowserWindow()->IsMarginColumnShown()) {
         RebuildGeoLinkList();
-    } else if (CChartWndF* margin = m_browser->ParagraphMargin()) {
+    } else if (CChartWndF* margin = m_frame.BrowserWindow()->ParagraphMargin()) {
         margin->m_geoLinks.clear();
         margin->update();
     }
 }
 
-void CMainFrame::RebuildGeoLinkList()
+void ToolController::RebuildGeoLinkList()
 {
-    CKorDoc* document = GetDocument();
-    CChartWndF* margin = m_browser ? m_browser->ParagraphMargin() : nullptr;
-    if (!document || !margin || !m_browser->IsMarginColumnShown())
+    CKorDoc* document = m_frame.GetDocument();
+    CChartWndF* margin = m_frame.BrowserWindow() ? m_frame.BrowserWindow()->ParagraphMargin() : nullptr;
+    if (!document || !margin || !m_frame.BrowserWindow()->IsMarginColumnShown())
         return;
     const qint32 shown = document->GetShownDocument();
     if (shown == 0)
@@ -597,18 +566,18 @@ void CMainFrame::RebuildGeoLinkList()
     margin->update();
 }
 
-CKorDoc* CMainFrame::LinkPlaceOfSelection(LinkRecord& record) const
+CKorDoc* ToolController::LinkPlaceOfSelection(LinkRecord& record) const
 {
-    CKorDoc* document = GetDocument();
-    if (!document || !document->GetEngine() || !m_browser || !m_browser->HasSelection() ||
-        !m_browser->GetSelection(record.Page, record.StartChar, record.FinishChar, record.PosX1, record.PosX2,
+    CKorDoc* document = m_frame.GetDocument();
+    if (!document || !document->GetEngine() || !m_frame.BrowserWindow() || !m_frame.BrowserWindow()->HasSelection() ||
+        !m_frame.BrowserWindow()->GetSelection(record.Page, record.StartChar, record.FinishChar, record.PosX1, record.PosX2,
                                  record.IsText, 0))
         return nullptr;
     record.TextID = document->GetShownDocument();
     return document;
 }
 
-void CMainFrame::InsertLinkAtSelection(bool geo)
+void ToolController::InsertLinkAtSelection(bool geo)
 {
     CKorDoc::LinkRecord record;
     CKorDoc* document = LinkPlaceOfSelection(record);
@@ -626,7 +595,7 @@ void CMainFrame::InsertLinkAtSelection(bool geo)
             target = clipboard;
     }
     if (target.isEmpty()) {
-        target = PromptForFile(QString(), geo ? ProjectFileType::OpenKml : ProjectFileType::OpenAnyFile);
+        target = m_frame.PromptForFile(QString(), geo ? ProjectFileType::OpenKml : ProjectFileType::OpenAnyFile);
         if (target.isEmpty())
             return;
         // A file of the externals folder is kept by its name, so the folder can move.
@@ -640,33 +609,33 @@ void CMainFrame::InsertLinkAtSelection(bool geo)
         ShowMessage(LoadString(ToolText::LinkNotAdded), MessageKind::Warning);
         return;
     }
-    RefreshBrowser();
+    m_frame.RefreshBrowser();
     if (geo)
         RebuildGeoLinkList();
 }
 
-void CMainFrame::InsertDocumentLinkEnd()
+void ToolController::InsertDocumentLinkEnd()
 {
     CKorDoc::LinkRecord record;
     CKorDoc* document = LinkPlaceOfSelection(record);
     if (!document)
         return;
     // An anchor keeps the rich text it stands on, as the browser stores it.
-    m_browser->GetSelectionRtf(record.Text, 0);
+    m_frame.BrowserWindow()->GetSelectionRtf(record.Text, 0);
     record.LinkID = 0;  // pairs with the end already waiting, or waits for the next
     if (!document->AddLink(record)) {
         ShowMessage(LoadString(ToolText::LinkNotAdded), MessageKind::Warning);
         return;
     }
-    RefreshBrowser();
+    m_frame.RefreshBrowser();
 }
 
-void CMainFrame::OnLinkDelete()
+void ToolController::OnLinkDelete()
 {
-    CKorDoc* document = GetDocument();
-    if (!document || !document->GetEngine() || !m_browser)
+    CKorDoc* document = m_frame.GetDocument();
+    if (!document || !document->GetEngine() || !m_frame.BrowserWindow())
         return;
-    const qint32 link = m_browser->PendingLinkId();
+    const qint32 link = m_frame.BrowserWindow()->PendingLinkId();
     if (link <= 0)
         return;
     if (g_qdaOptions.GetBool(QdaOption::AskBeforeDeleting) && !AskYesNo(LoadString(ToolText::DeleteLinkQuestion)))
@@ -677,7 +646,7 @@ void CMainFrame::OnLinkDelete()
 
 // ---- Support information and the externals archive ------------------------------------------
 
-void CMainFrame::OnSupportInfo()
+void ToolController::OnSupportInfo()
 {
     QByteArray rtf;
     {
@@ -685,14 +654,14 @@ void CMainFrame::OnSupportInfo()
         const WaitCursor wait;
         BuildSystemReport(rtf);
     }
-    CTextViewerDlg viewer(this, QString(), CTextViewerDlg::InMemoryText);
+    CTextViewerDlg viewer(&m_frame, QString(), CTextViewerDlg::InMemoryText);
     viewer.Buffer() = rtf;
     viewer.exec();
 }
 
-void CMainFrame::OnExtractExternals()
+void ToolController::OnExtractExternals()
 {
-    CKorDoc* document = GetDocument();
+    CKorDoc* document = m_frame.GetDocument();
     if (!document || !document->GetEngine())
         return;
     FilePrompt prompt;
@@ -724,9 +693,9 @@ void CMainFrame::OnExtractExternals()
     ShowMessage(report, MessageKind::Warning);
 }
 
-void CMainFrame::DeleteSelectedGeoLink(CKorDoc& document)
+void ToolController::DeleteSelectedGeoLink(CKorDoc& document)
 {
-    ObjectListWindow* window = m_listWindows->Window(CListWindows::GeoLinks);
+    ObjectListWindow* window = m_frame.ListWindows().Window(CListWindows::GeoLinks);
     if (!window || !window->List1())
         return;
     const TopicTable* overview = document.GetDatabase().GetTable(TopicId::MapLinks);
@@ -746,30 +715,30 @@ void CMainFrame::DeleteSelectedGeoLink(CKorDoc& document)
 
 // ---- What the object lists ask ------------------------------------------------------------
 
-void CMainFrame::OnCodeWithQuickCode()
+void ToolController::OnCodeWithQuickCode()
 {
-    CKorDoc* document = GetDocument();
+    CKorDoc* document = m_frame.GetDocument();
     qint32 code = 0;
     qint32 weight = 0;
-    if (!document || !document->GetEngine() || !AskCodingOptions(code, weight))
+    if (!document || !document->GetEngine() || !m_frame.BrowserCoding().AskCodingOptions(code, weight))
         return;
     qint32 made = 0;
     {
         const WaitCursor wait;
-        CommitBrowserEdits();
+        m_frame.CommitBrowserEdits();
         const bool waitShown = ShowWaitWindow(QStringLiteral("..."));
         made = document->AutoCodeSearchHits(code);
         if (waitShown)
             CloseWaitWindow();
     }
-    RefreshBrowser();
-    UpdateStatusBar();
+    m_frame.RefreshBrowser();
+    m_frame.UpdateStatusBar();
     ShowMessage(LoadString(ToolText::CodingsMade).arg(made));
 }
 
-void CMainFrame::ExportListRtf(ObjectListWindow* window, const QList<qint32>& keys, const QString& path)
+void ToolController::ExportListRtf(ObjectListWindow* window, const QList<qint32>& keys, const QString& path)
 {
-    CKorDoc* document = GetDocument();
+    CKorDoc* document = m_frame.GetDocument();
     if (!document || !document->GetEngine() || !window || keys.isEmpty() || path.isEmpty())
         return;
     if (window->Topic() == TopicId::Documents) {
@@ -793,15 +762,15 @@ void CMainFrame::ExportListRtf(ObjectListWindow* window, const QList<qint32>& ke
     }
 }
 
-int CMainFrame::GetSearchHitsOption() const
+int ToolController::GetSearchHitsOption() const
 {
-    CKorDoc* document = GetDocument();
+    CKorDoc* document = m_frame.GetDocument();
     return document ? document->GetRetrievalSettings().hitExtent : 0;
 }
 
-bool CMainFrame::WriteSearchHits(qint32 hit, QString& text)
+bool ToolController::WriteSearchHits(qint32 hit, QString& text)
 {
-    CKorDoc* document = GetDocument();
+    CKorDoc* document = m_frame.GetDocument();
     if (!document || !document->GetEngine())
         return false;
     switch (GetSearchHitsOption()) {
@@ -812,9 +781,9 @@ bool CMainFrame::WriteSearchHits(qint32 hit, QString& text)
     return true;
 }
 
-void CMainFrame::MarkSelectedSearchHits(ObjectListWindow* window)
+void ToolController::MarkSelectedSearchHits(ObjectListWindow* window)
 {
-    CKorDoc* document = GetDocument();
+    CKorDoc* document = m_frame.GetDocument();
     if (!document || !window || !window->List1() || window->Topic() != TopicId::SearchHits)
         return;
     QList<qint32> hits;

@@ -1,0 +1,990 @@
+// The frame's commands on the document browser: drops and open requests,
+// coding the selection (also from the code tool window and the quick
+// codes), batch coding, the code tool window and following links.
+
+#include "app/browsercodingcontroller.h"
+
+#include "app/codingoptionsdlg.h"
+#include "app/listwindows.h"
+#include "app/mainframe.h"
+#include "app/retrievalrequests.h"
+#include "app/wordfreqcommands.h"
+#include "browser/browserids.h"
+#include "browser/codetoolbardlg.h"
+#include "browser/mediaplayer.h"
+#include "browser/textcoderwindow.h"
+#include "dictionary/qntdicdlg.h"
+#include "document/codingrecord.h"
+#include "document/documentids.h"
+#include "document/kordoc.h"
+#include "document/listnotifyinfo.h"
+#include "document/objectlistregistry.h"
+#include "document/rowfields.h"
+#include "foundation/externalfiles.h"
+#include "foundation/ids.h"
+#include "foundation/linktarget.h"
+#include "foundation/messageservice.h"
+#include "foundation/options.h"
+#include "foundation/richtexthelpers.h"
+#include "foundation/sharedtexts.h"
+#include "foundation/stringstore.h"
+#include "foundation/waitwindow.h"
+#include "panes/listids.h"
+#include "panes/newcodedlg.h"
+#include "panes/objectlistctrl.h"
+#include "panes/objectlistwindow.h"
+#include "panes/treepanewindow.h"
+#include "platform/rtf/richeditctrlex.h"
+#include "retrieval/segmentsctrl.h"
+#include "store/fieldvalue.h"
+#include "store/rowbuffer.h"
+#include "store/storeids.h"
+#include "store/topicdatabase.h"
+#include "ui/colorpicdlg.h"
+#include "ui/titleeditpopup.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace {
+
+constexpr qint32 kFromDocumentView = 0x200;
+constexpr int kParagraphPopupCaption = 57707;
+constexpr int kPreviewLength = 63;
+constexpr int kCodingsMade = SharedText::CodingsMade;        ///< "%1 codings made"
+constexpr int kNoQuickCode = SharedText::NoQuickCodes;
+constexpr int kNoCodingsSelected = 5794;
+constexpr int kMaxWeight = 100;
+
+/// Inverts an int flag of a memory-only row (0 becomes 1, any other value
+/// 0), writes the row back and tells the windows.
+void InvertRowFlag(CKorDoc& document, qint32 topic, qint32 key, qint32 field)
+{
+    RecordNotifyInfo record;
+    record.topic = topic;
+    record.key = key;
+    document.HandleGetRecord(record);
+    if (!record.found)
+        return;
+    const qint32 value = rowfields::IntOf(record.row, field);
+    if (rowfields::SetInt(record.row, field, value == 0 ? 1 : 0)
+        && document.CommitEditedRow(record.row, RowBuffer::FieldsOnly))
+        document.GetRegistry().NotifyChange(topic, key);
+}
+/// Drop targets and dragged kinds that are not tree nodes.
+constexpr qint32 kBrowserSelection = BrowserKind::Selection;
+
+/// File types a link may open: documents, pictures, media and map files.
+/// Programs and scripts are never among them.
+bool IsOpenableDocument(const QFileInfo& file)
+{
+    static const QStringList kTypes = {
+        QStringLiteral("rtf"),  QStringLiteral("txt"),  QStringLiteral("doc"),  QStringLiteral("docx"),
+        QStringLiteral("odt"),  QStringLiteral("pdf"),  QStringLiteral("htm"),  QStringLiteral("html"),
+        QStringLiteral("xls"),  QStringLiteral("xlsx"), QStringLiteral("ods"),  QStringLiteral("csv"),
+        QStringLiteral("ppt"),  QStringLiteral("pptx"), QStringLiteral("odp"),  QStringLiteral("jpg"),
+        QStringLiteral("jpeg"), QStringLiteral("png"),  QStringLiteral("gif"),  QStringLiteral("bmp"),
+        QStringLiteral("tif"),  QStringLiteral("tiff"), QStringLiteral("svg"),  QStringLiteral("mp3"),
+        QStringLiteral("wav"),  QStringLiteral("ogg"),  QStringLiteral("m4a"),  QStringLiteral("mp4"),
+        QStringLiteral("avi"),  QStringLiteral("mov"),  QStringLiteral("wmv"),  QStringLiteral("mkv"),
+        QStringLiteral("kml"),  QStringLiteral("kmz"),
+    };
+    return file.isFile() && !file.isExecutable() && kTypes.contains(file.suffix().toLower());
+}
+
+/// The memo text of the new-code dialog as the rich text a memo stores.
+QByteArray MemoRtf(const QString& text)
+{
+    const std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
+    edit->SetText(text);
+    QByteArray rtf;
+    edit->StreamOutRtf(&rtf, false, true);
+    return rtf;
+}
+
+bool Shifted(const DropNotifyInfo& info)
+{
+    return (info.modifierKeys & ModifierKey::Shift) != 0;
+}
+
+bool Shifted(const IdListNotifyInfo& info)
+{
+    return (info.modifierKeys & ModifierKey::Shift) != 0;
+}
+
+/// The codings lists open only on a plain double click.
+bool Plain(const IdListNotifyInfo& info)
+{
+    return info.modifierKeys == 0;
+}
+
+}  // namespace
+
+BrowserCodingController::BrowserCodingController(CMainFrame& frame)
+    : m_frame(frame)
+{
+}
+
+TextCoderWindow* BrowserCodingController::Browser() const
+{
+    return m_frame.BrowserWindow();
+}
+
+// ---- Commands ----------------------------------------------------------------------
+
+bool BrowserCodingController::OnCommand(int id)
+{
+    if (!Browser())
+        return false;
+    switch (id) {
+    case BrowserCommand::CodeInVivo: OnCodeInVivo(); return true;
+    case BrowserCommand::CodeWithNewCode: OnCodeWithNewCode(); return true;
+    case BrowserCommand::CodeToolWindow: ShowCodeToolWindow(); return true;
+    case BrowserCommand::CodesToToolWindow: AddCodesToCodeToolWindow(); return true;
+    case BrowserCommand::CodeSegmentsWithNewCode: CodeRetrievedSegmentsWithNewCode(); return true;
+    case BrowserCommand::CodeSegments: CodeRetrievedSegments(); return true;
+    case BrowserCommand::Cut: Browser()->Cut(); return true;
+    case BrowserCommand::Copy: Browser()->CopySelection(); return true;
+    case BrowserCommand::Paste: Browser()->Paste(); return true;
+    case BrowserCommand::Undo: Browser()->Undo(); return true;
+    case BrowserCommand::UndoAll: Browser()->UndoAll(); return true;
+    case BrowserCommand::Bold: Browser()->ToggleBold(); return true;
+    case BrowserCommand::Italic: Browser()->ToggleItalic(); return true;
+    case BrowserCommand::Underline: Browser()->ToggleUnderline(); return true;
+    // A hidden browser would take the zoom unseen.
+    case BrowserCommand::ZoomIn:
+        if (BrowserZoomable())
+            Browser()->ZoomIn();
+        return true;
+    case BrowserCommand::ZoomOut:
+        if (BrowserZoomable())
+            Browser()->ZoomOut();
+        return true;
+    case BrowserCommand::ZoomReset:
+        if (BrowserZoomable())
+            Browser()->ZoomReset();
+        return true;
+    case BrowserCommand::FirstPage: Browser()->FirstPdfPage(); return true;
+    case BrowserCommand::PreviousPage: Browser()->PrevPdfPage(); return true;
+    case BrowserCommand::NextPage: Browser()->NextPdfPage(); return true;
+    case BrowserCommand::LastPage: Browser()->LastPdfPage(); return true;
+    case BrowserCommand::FitPage: Browser()->FitPage(); return true;
+    case BrowserCommand::FitWidth: Browser()->FitWidth(); return true;
+    case BrowserCommand::ContinuousView: Browser()->ToggleContinuousView(); return true;
+    case BrowserCommand::Bookmarks: Browser()->ShowPdfBookmarks(); return true;
+    default: return false;
+    }
+}
+
+bool BrowserCodingController::BrowserZoomable() const
+{
+    return Browser() && Browser()->HasDocument() && Browser()->isVisibleTo(&m_frame);
+}
+
+bool BrowserCodingController::OnUpdateCommand(CCmdUI& ui)
+{
+    if (!Browser())
+        return false;
+    const bool project = m_frame.GetDocument() != nullptr;
+    switch (ui.id) {
+    case BrowserCommand::CodeInVivo:
+    case BrowserCommand::CodeWithNewCode: ui.Enable(project && Browser()->HasSelection()); return true;
+    case BrowserCommand::CodeToolWindow:
+    case BrowserCommand::CodesToToolWindow: ui.Enable(project); return true;
+    case BrowserCommand::CodeSegmentsWithNewCode:
+    case BrowserCommand::CodeSegments:
+        ui.Enable(project && m_frame.Segments() && m_frame.Segments()->GetSegmentCount() > 0);
+        return true;
+    case BrowserCommand::Cut: ui.Enable(Browser()->CanCut()); return true;
+    case BrowserCommand::Copy: ui.Enable(Browser()->CanCopy()); return true;
+    case BrowserCommand::Paste: ui.Enable(Browser()->CanPaste()); return true;
+    case BrowserCommand::Undo:
+    case BrowserCommand::UndoAll: ui.Enable(Browser()->IsEditMode() && Browser()->CanUndo()); return true;
+    case BrowserCommand::Bold:
+    case BrowserCommand::Italic:
+    case BrowserCommand::Underline: ui.Enable(Browser()->IsEditMode() && Browser()->IsTextDocument()); return true;
+    case BrowserCommand::ZoomIn:
+    case BrowserCommand::ZoomOut:
+    case BrowserCommand::ZoomReset: ui.Enable(BrowserZoomable()); return true;
+    case BrowserCommand::FirstPage:
+    case BrowserCommand::PreviousPage: ui.Enable(Browser()->CanGoPrevPage()); return true;
+    case BrowserCommand::NextPage:
+    case BrowserCommand::LastPage: ui.Enable(Browser()->CanGoNextPage()); return true;
+    case BrowserCommand::FitPage:
+    case BrowserCommand::FitWidth: ui.Enable(Browser()->IsPdfOrPicture()); return true;
+    case BrowserCommand::ContinuousView:
+        ui.Enable(Browser()->IsPdf());
+        ui.SetCheck(Browser()->IsContinuousView());
+        return true;
+    case BrowserCommand::Bookmarks:
+        ui.Enable(Browser()->IsPdf());
+        ui.SetCheck(Browser()->HasBookmarksWindow());
+        return true;
+    default: return false;
+    }
+}
+
+// ---- Drops --------------------------------------------------------------------------
+
+void BrowserCodingController::OnDropRequest(DropNotifyInfo& info)
+{
+    if (!m_frame.GetDocument()) {
+        info.handled = false;
+        return;
+    }
+    // A pair the test admits but no operation carries out is refused, so
+    // the cursor never promises a drop that would do nothing.
+    if (!m_frame.TestDrop(info) || !PerformDrop(info, false))
+        info.answer = 0;
+    if (!info.perform) {
+        info.handled = true;
+        return;
+    }
+    if (info.answer == 0)
+        return;
+    PerformDrop(info, true);
+    info.handled = true;
+}
+
+bool BrowserCodingController::PerformDrop(const DropNotifyInfo& info, bool perform)
+{
+    CKorDoc& document = *m_frame.GetDocument();
+    switch (info.draggedKind) {
+    case NodeKind::DocumentGroup: return DropDocumentGroup(document, info, perform);
+    case NodeKind::DocumentSet: return DropDocumentSet(document, info, perform);
+    case NodeKind::Document: return DropDocument(document, info, perform);
+    case NodeKind::SetMember: return DropSetMember(document, info, perform);
+    case NodeKind::Code: return DropCode(document, info, perform);
+    case NodeKind::Coding:
+        // Recoding moves the coding to the code: a new coding of the code
+        // for the same segment, the comment carried over.
+        return info.targetKind == NodeKind::Code && (!perform || document.MoveCodingToCode(info.draggedId, info.targetId));
+    case kBrowserSelection: return DropSelection(document, info, perform);
+    default:
+        // A selection in a list's preview codes part of a coding: the
+        // codings list has no preview to drag from yet.
+        return false;
+    }
+}
+
+void BrowserCodingController::OpenDroppedDocuments(CKorDoc& document, const QList<qint32>& documents, bool shift)
+{
+    m_frame.CommitBrowserEdits();
+    document.OpenDocuments(documents, !shift);
+}
+
+void BrowserCodingController::OpenDroppedDocument(CKorDoc& document, qint32 shown, bool shift)
+{
+    if (shown == document.GetShownDocument())
+        return;
+    m_frame.CommitBrowserEdits();
+    document.SetOpenDocument(shown, shift ? OpenMode::NewTab : OpenMode::ActiveTab);
+}
+
+bool BrowserCodingController::DropDocumentGroup(CKorDoc& document, const DropNotifyInfo& info, bool perform)
+{
+    if (!perform)
+        return info.targetKind == kBrowserSelection || info.targetKind == NodeKind::DocumentSetsRoot;
+    if (info.targetKind == kBrowserSelection) {
+        TreePaneWindow* tree = m_frame.DocumentTree();
+        OpenDroppedDocuments(document, tree ? tree->GetGroupDocuments(info.draggedId) : QList<qint32>(), Shifted(info));
+    } else {
+        document.NewDocumentSetFromGroup(info.draggedId);
+    }
+    return true;
+}
+
+bool BrowserCodingController::DropDocumentSet(CKorDoc& document, const DropNotifyInfo& info, bool perform)
+{
+    if (!perform)
+        return info.targetKind == kBrowserSelection;
+    QList<qint32> documents;
+    if (TreePaneWindow* tree = m_frame.DocumentTree())
+        for (const qint32 member : tree->GetSetDocuments(info.draggedId))
+            documents.append(document.GetSetMemberDocument(member));
+    OpenDroppedDocuments(document, documents, Shifted(info));
+    return true;
+}
+
+bool BrowserCodingController::DropDocument(CKorDoc& document, const DropNotifyInfo& info, bool perform)
+{
+    const qint32 dragged = info.draggedId;
+    switch (info.targetKind) {
+    case kBrowserSelection:
+        if (perform)
+            OpenDroppedDocument(document, dragged, Shifted(info));
+        return true;
+    // A document dropped with Ctrl on a group or document is copied there.
+    case NodeKind::DocumentsRoot: return !perform || document.DuplicateDocument(dragged, NodeKind::DocumentGroup, 0);
+    case NodeKind::DocumentGroup:
+    case NodeKind::Document: return !perform || document.DuplicateDocument(dragged, info.targetKind, info.targetId);
+    case NodeKind::DocumentSet: return !perform || document.AddDocumentSetMember(dragged, info.targetId, -1);
+    default: return false;
+    }
+}
+
+bool BrowserCodingController::DropSetMember(CKorDoc& document, const DropNotifyInfo& info, bool perform)
+{
+    if (info.targetKind != kBrowserSelection)
+        return false;
+    if (perform)
+        OpenDroppedDocument(document, document.GetSetMemberDocument(info.draggedId), Shifted(info));
+    return true;
+}
+
+bool BrowserCodingController::DropCode(CKorDoc& document, const DropNotifyInfo& info, bool perform)
+{
+    const qint32 dragged = info.draggedId;
+    const qint32 target = info.targetId;
+    switch (info.targetKind) {
+    case NodeKind::CodeSystemRoot: return !perform || document.CopyCodeSubtree(dragged, 0, true);
+    case NodeKind::Code: return !perform || document.CopyCodeSubtree(dragged, target, Shifted(info));
+    case kBrowserSelection:
+        if (perform)
+            CodeAllSelectionRanges(dragged, true);
+        return true;
+    case NodeKind::CodeSetsRoot: return !perform || document.NewCodeSetFromSubcodes(dragged);
+    case NodeKind::CodeSet: return !perform || document.AddCodeSetMember(dragged, target, -1);
+    // The retrieval node would set a code of the current function, and
+    // the function the test admits has none.
+    default: return false;
+    }
+}
+
+bool BrowserCodingController::DropSelection(CKorDoc& document, const DropNotifyInfo& info, bool perform)
+{
+    if (info.targetKind != NodeKind::Code)
+        return false;
+    if (perform) {
+        document.SelectInLists(TopicId::Codes, info.targetId);
+        CodeAllSelectionRanges(info.targetId, false);
+    }
+    return true;
+}
+
+// ---- Open requests ------------------------------------------------------------------
+
+BrowserCodingController::OpenHandler BrowserCodingController::OpenHandlerOf(qint32 kind)
+{
+    struct Entry {
+        qint32 kind;
+        OpenHandler handler;
+    };
+    static const Entry kHandlers[] = {
+        {NodeKind::DocumentGroup, &BrowserCodingController::OpenGroupOrSet},
+        {NodeKind::DocumentSet, &BrowserCodingController::OpenGroupOrSet},
+        {NodeKind::Code, &BrowserCodingController::OpenCode},
+        {NodeKind::CodeSystemRoot, &BrowserCodingController::OpenCodeSetNode},
+        {NodeKind::CodeSetsRoot, &BrowserCodingController::OpenCodeSetNode},
+        {NodeKind::CodeSet, &BrowserCodingController::OpenCodeSetNode},
+        {NodeKind::CodeSetMember, &BrowserCodingController::OpenCodeSetNode},
+        {NodeKind::Memo, &BrowserCodingController::OpenMemo},
+        {NodeKind::Document, &BrowserCodingController::OpenDocument},
+        {NodeKind::SetMember, &BrowserCodingController::OpenSetMember},
+        {NodeKind::SearchHit, &BrowserCodingController::ToggleSearchHit},
+        {NodeKind::DictionaryCategory, &BrowserCodingController::ToggleCategory},
+        {NodeKind::DictionaryWord, &BrowserCodingController::ToggleWord},
+        {TopicId::DocumentVariables, &BrowserCodingController::OpenDocumentVariables},
+        {NodeKind::Coding, &BrowserCodingController::OpenCoding},
+        {TopicId::WordFrequencies, &BrowserCodingController::OpenWordFrequency},
+        {TopicId::CoderComparison, &BrowserCodingController::OpenComparison},
+        {TopicId::CoderAgreement, &BrowserCodingController::OpenAgreement},
+        {NodeKind::Paragraph, &BrowserCodingController::OpenParagraph},
+        {NodeKind::MediaMark, &BrowserCodingController::OpenMediaMark},
+    };
+    for (const Entry& entry : kHandlers)
+        if (entry.kind == kind)
+            return entry.handler;
+    return nullptr;
+}
+
+void BrowserCodingController::OnRequestOpenItem(IdListNotifyInfo& info)
+{
+    CKorDoc* document = m_frame.GetDocument();
+    if (!document)
+        return;
+    if (const OpenHandler handler = OpenHandlerOf(info.kind))
+        (this->*handler)(*document, info);
+}
+
+bool BrowserCodingController::ToModeler(const IdListNotifyInfo& info) const
+{
+    return (info.modifierKeys & ModifierKey::Alt) && m_frame.ModelEditor();
+}
+
+void BrowserCodingController::OpenGroupOrSet(CKorDoc&, IdListNotifyInfo& info)
+{
+    if (ToModeler(info))
+        m_frame.Trees().AddItemToModeler(false, info.kind, info.itemId);
+}
+
+void BrowserCodingController::OpenCode(CKorDoc&, IdListNotifyInfo& info)
+{
+    if (ToModeler(info))
+        m_frame.Trees().AddItemToModeler(false, info.kind, info.itemId);
+    else if (Plain(info))
+        m_frame.Context().ShowCodeSetCodings(info.kind, info.itemId);
+}
+
+void BrowserCodingController::OpenCodeSetNode(CKorDoc&, IdListNotifyInfo& info)
+{
+    if (Plain(info))
+        m_frame.Context().ShowCodeSetCodings(info.kind, info.itemId);
+}
+
+void BrowserCodingController::OpenMemo(CKorDoc&, IdListNotifyInfo& info)
+{
+    // Alt asks for a model object, which a memo cannot become.
+    if (ToModeler(info) || info.itemId == 0)
+        return;
+    {
+        const WaitCursor wait;
+        m_frame.Memos().OpenMemo(info.itemId);
+    }
+    if (Browser())
+        Browser()->UpdateStripeHotItem();
+}
+
+void BrowserCodingController::OpenDocument(CKorDoc& document, IdListNotifyInfo& info)
+{
+    if (ToModeler(info)) {
+        m_frame.Trees().AddItemToModeler(false, info.kind, info.itemId);
+        return;
+    }
+    m_frame.CommitBrowserEdits();
+    document.SetOpenDocument(info.itemId, Shifted(info) ? OpenMode::NewTab : OpenMode::ActiveTab);
+    if (info.sourceFlags == kFromDocumentView && Browser())
+        Browser()->FocusView();
+}
+
+void BrowserCodingController::OpenSetMember(CKorDoc& document, IdListNotifyInfo& info)
+{
+    m_frame.CommitBrowserEdits();
+    document.OpenSetMemberDocument(info.itemId, Shifted(info) ? OpenMode::NewTab : OpenMode::ActiveTab);
+}
+
+void BrowserCodingController::ToggleSearchHit(CKorDoc& document, IdListNotifyInfo& info)
+{
+    // Only the hit's own flag column toggles it.
+    if (info.itemId != 0 && info.extra == SearchHitField::Type)
+        InvertRowFlag(document, TopicId::SearchHits, info.itemId, SearchHitField::Type);
+}
+
+void BrowserCodingController::ToggleCategory(CKorDoc& document, IdListNotifyInfo& info)
+{
+    if (info.itemId != 0)
+        InvertRowFlag(document, TopicId::DictionaryCategories, info.itemId, CategoryField::Type);
+}
+
+void BrowserCodingController::ToggleWord(CKorDoc& document, IdListNotifyInfo& info)
+{
+    if (info.itemId != 0)
+        InvertRowFlag(document, TopicId::DictionaryEntries, info.itemId, EntryField::Column);
+}
+
+void BrowserCodingController::OpenDocumentVariables(CKorDoc&, IdListNotifyInfo& info)
+{
+    // The row is usually double-clicked in the window the list replaces:
+    // that window goes once its event is over.
+    if (info.itemId != 0)
+        QMetaObject::invokeMethod(
+            &m_frame, [this, field = info.itemId] { m_frame.ListWindows().OpenDocumentsAtField(field); },
+            Qt::QueuedConnection);
+}
+
+void BrowserCodingController::OpenCoding(CKorDoc&, IdListNotifyInfo&)
+{
+    if (Browser())
+        Browser()->UpdateStripeHotItem();
+}
+
+void BrowserCodingController::OpenWordFrequency(CKorDoc&, IdListNotifyInfo& info)
+{
+    if (info.itemId == 0)
+        return;
+    if (info.extra == WordTableField::Mark) {
+        m_frame.WordFreqCommands().ToggleStopWord(info.itemId);
+    } else if (const CQntDicDlg* dictionary = m_frame.ListWindows().DictionaryWindow()) {
+        // Another column takes the word into the dictionary's chosen category.
+        if (const qint32 category = dictionary->GetSelectedId(); category != 0)
+            m_frame.ListWindows().AddWordsToCategory(category, {info.itemId});
+    }
+}
+
+void BrowserCodingController::OpenComparison(CKorDoc&, IdListNotifyInfo& info)
+{
+    if (info.itemId != 0 && (info.extra == ComparisonField::InFirst || info.extra == ComparisonField::InSecond))
+        ShowComparedSegment(info.itemId, info.extra);
+}
+
+void BrowserCodingController::OpenAgreement(CKorDoc&, IdListNotifyInfo& info)
+{
+    if (info.itemId != 0 && (info.extra == AgreementField::Agreements || info.extra == AgreementField::Disagreements))
+        SelectAgreementRows(info.itemId, info.extra);
+}
+
+void BrowserCodingController::OpenParagraph(CKorDoc&, IdListNotifyInfo& info)
+{
+    if (!Browser() || Browser()->GetParagraphCount() == 0)
+        return;
+    CTitleEditPopup popup({&m_frame, info.point.x(), info.point.y(), 0, LoadString(kParagraphPopupCaption)});
+    popup.SetValue(0);
+    if (popup.exec() != QDialog::Accepted)
+        return;
+    // An entry outside the text goes to its first or last paragraph.
+    const int n = std::clamp(int(popup.Value()), 1, Browser()->GetParagraphCount());
+    Browser()->GoToParagraph(n, false);
+}
+
+void BrowserCodingController::OpenMediaMark(CKorDoc& document, IdListNotifyInfo& info)
+{
+    CKorDoc::MediaMarkRecord mark;
+    if (!document.GetMediaMark(info.itemId, mark))
+        return;
+    document.GetRegistry().SelectObject(TopicId::MediaMarks, info.itemId, 1);
+    // The player starts at the mark's beginning, playing.
+    if (CMediaPlayer* player = m_frame.Media().MediaPlayer(); player && player->SeekToTimeText(mark.Begin))
+        m_frame.Media().RefreshMediaPosition();
+}
+
+void BrowserCodingController::ShowComparedSegment(qint32 row, qint32 column)
+{
+    CKorDoc* document = m_frame.GetDocument();
+    if (!document)
+        return;
+    const WaitCursor wait;
+    const TopicDatabase& db = document->GetDatabase();
+    RowBuffer comparison;
+    if (!db.ReadRow(TopicId::CoderComparison, row, comparison, false))
+        return;
+    using rowfields::IntOf;
+    const qint32 first = IntOf(comparison, ComparisonField::FirstCoding);
+    const qint32 second = IntOf(comparison, ComparisonField::SecondCoding);
+    const bool firstColumn = column == ComparisonField::InFirst;
+    const bool own = IntOf(comparison, firstColumn ? ComparisonField::InFirst : ComparisonField::InSecond) != 0;
+    // Without a coding of its own the document's id stands in the row: it
+    // is opened at the place the other document's coding covers.
+    const qint32 coding = own ? (firstColumn ? first : second) : (firstColumn ? second : first);
+    const qint32 forced = own ? 0 : (firstColumn ? first : second);
+    RowBuffer segment;
+    if (coding == 0 || !db.ReadRow(TopicId::Codings, coding, segment, false))
+        return;
+    const qint32 code = IntOf(segment, CodingField::Code);
+    const qint32 shown = forced != 0 ? forced : IntOf(segment, CodingField::Document);
+    if (shown != document->GetShownDocument())
+        m_frame.CommitBrowserEdits();
+    if (document->SetOpenDocument(shown, OpenMode::ActiveTab) && Browser()) {
+        // A coding the browser shows no stripe of is selected by its span.
+        if (forced != 0 || code == 0 || !Browser()->SelectCodingById(coding))
+            Browser()->SelectSegment(IntOf(segment, CodingField::StartChar), IntOf(segment, CodingField::FinishChar),
+                                     IntOf(segment, CodingField::Page), 0, 0, 1);
+    }
+    document->GetRegistry().SelectObject(TopicId::Codes, code, 0);
+    document->SelectDocumentInLists(shown);
+    if (forced == 0)
+        document->SelectInLists(TopicId::Codings, coding);
+}
+
+void BrowserCodingController::SelectAgreementRows(qint32 row, qint32 column)
+{
+    CKorDoc* document = m_frame.GetDocument();
+    ObjectListWindow* comparison = m_frame.ListWindows().Window(CListWindows::CoderComparison);
+    if (!document || !comparison)
+        return;
+    const WaitCursor wait;
+    const TopicDatabase& db = document->GetDatabase();
+    RowBuffer agreement;
+    if (!db.ReadRow(TopicId::CoderAgreement, row, agreement, false))
+        return;
+    const qint32 code = rowfields::IntOf(agreement, AgreementField::Code);
+    const bool agreeing = column == AgreementField::Agreements;
+    QList<qint32> keys;
+    db.GetAllKeys(TopicId::CoderComparison, keys);
+    QList<qint32> rows;
+    for (const qint32 key : std::as_const(keys))
+        if (db.GetIntValue(TopicId::CoderComparison, key, ComparisonField::Code) == code
+            && (db.GetIntValue(TopicId::CoderComparison, key, ComparisonField::Agreement) != 0) == agreeing)
+            rows.append(key);
+    comparison->List1()->SelectIds(rows);
+}
+
+// ---- Coding the selection -----------------------------------------------------------
+
+bool BrowserCodingController::BuildBrowserCoding(qint32 code, int range, CodingRecord& record) const
+{
+    if (!Browser() || !m_frame.Document())
+        return false;
+    if (!Browser()->GetSelection(record.Page, record.StartChar, record.FinishChar, record.PosX1, record.PosX2,
+                                 record.IsText, range))
+        return false;
+    record.TextID = m_frame.Document()->GetShownDocument();
+    record.WordID = code;
+    record.StartPara = Browser()->GetParagraphAt(record.StartChar, true, range, record.PosX1);
+    record.FinishPara = Browser()->GetParagraphAt(record.FinishChar, false, range, record.PosX1);
+    record.Weight = g_qdaOptions.GetInt(QdaOption::DefaultWeight);
+    Browser()->GetSelectionRtf(record.Text, range);
+    record.Preview = record.IsText ? Browser()->GetSelectedText(kPreviewLength, range)
+                                   : LoadString(BrowserText::ImagePreview);
+    Browser()->GetSelectionCoverage(record.Area, record.Coverage, range);
+    return true;
+}
+
+bool BrowserCodingController::CodeBrowserSelection(qint32 code, int range, bool commitEdits, qint32& action, bool& belongs)
+{
+    CodingRecord record;
+    if (code <= 0 || !m_frame.GetDocument() || !BuildBrowserCoding(code, range, record))
+        return false;
+    // AddCoding first has the frame write pending edits (commitEdits), so
+    // the new coding's positions and the stored text agree.
+    if (m_frame.Document()->AddCoding(record, action, OverlapMode::Replace, nullptr, commitEdits))
+        belongs = true;
+    return true;
+}
+
+void BrowserCodingController::CodeAllSelectionRanges(qint32 code, bool commitEdits)
+{
+    if (code <= 0 || !m_frame.GetDocument())
+        return;
+    const WaitCursor wait;
+    // The ranges of one selection are one coding action.
+    qint32 action = 0;
+    bool belongs = false;
+    bool coded = false;
+    for (int range = 0; CodeBrowserSelection(code, range, commitEdits, action, belongs); ++range)
+        coded = true;
+    if (!coded)
+        return;
+    m_frame.QuickCodes().AddCode(code);
+    // A coding that belongs in the current retrieval shows there at once.
+    if (belongs)
+        m_frame.RetrievalRequests().RerunRetrieval();
+}
+
+void BrowserCodingController::OnCodeSelectionWith(qint32 code)
+{
+    // Every piece of the selection (table cells, pages) is coded.
+    CodeAllSelectionRanges(code, true);
+}
+
+void BrowserCodingController::OnCodeInVivo()
+{
+    CKorDoc* document = m_frame.GetDocument();
+    if (!document || !Browser() || !Browser()->HasSelection())
+        return;
+    const WaitCursor wait;
+    // The selected words become a path of codes: line breaks as blanks,
+    // empty parts dropped, each part at most 63 units.
+    QString text = Browser()->GetSelectedText(-1);
+    text.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    text.replace(QChar(0x000B), QLatin1Char(' ')).replace(QChar::ParagraphSeparator, QLatin1Char(' '));
+    QStringList parts;
+    for (const QString& part : text.split(QLatin1Char('\\'))) {
+        const QString trimmed = part.simplified().left(kPreviewLength).trimmed();
+        if (!trimmed.isEmpty())
+            parts.append(trimmed);
+    }
+    if (parts.isEmpty())
+        return;
+    const qint32 code = document->AddCodeByPath(0, parts.join(QLatin1Char('\\')), true);
+    if (code <= 0)
+        return;
+    CodeAllSelectionRanges(code, true);
+}
+
+qint32 BrowserCodingController::AskNewCode(qint32 parent)
+{
+    CKorDoc* document = m_frame.GetDocument();
+    if (!document)
+        return 0;
+    CNewCodeDlg dialog(&m_frame);
+    dialog.m_pDoc = document;
+    dialog.m_parentCode = parent;
+    if (g_qdaOptions.GetBool(QdaOption::CheckNewCodeNames))
+        document->ListCodeNames(dialog.m_names);
+    dialog.SetColourChooser([](QWidget* owner, COLORREF& colour, const QList<COLORREF>& used) {
+        ColorPicDlg picker(owner);
+        picker.m_colors = used;
+        picker.m_color = colour;
+        if (picker.exec() != QDialog::Accepted)
+            return false;
+        colour = picker.m_color;
+        return true;
+    });
+    if (dialog.exec() != QDialog::Accepted || dialog.m_name.isEmpty())
+        return 0;
+    const WaitCursor wait;
+    CodeRecord record;
+    record.parent = parent;
+    record.name = dialog.m_name;
+    record.color = qint32(dialog.m_color);
+    const qint32 code = document->NewCode(record);
+    if (code <= 0)
+        return 0;
+    m_frame.QuickCodes().AddCode(code);
+    if (!dialog.m_memo.isEmpty()) {
+        bool created = false;
+        document->GetCodeMemo(code, created, true, MemoRtf(dialog.m_memo));
+    }
+    return code;
+}
+
+void BrowserCodingController::OnCodeWithNewCode()
+{
+    if (!m_frame.GetDocument() || !Browser() || !Browser()->HasSelection())
+        return;
+    if (const qint32 code = AskNewCode(0))
+        CodeAllSelectionRanges(code, true);
+}
+
+void BrowserCodingController::CodeRetrievedSegmentsWithNewCode()
+{
+    CKorDoc* document = m_frame.GetDocument();
+    if (!document || !m_frame.Segments())
+        return;
+    if (m_frame.Segments()->GetSegmentCount() == 0) {
+        ShowMessage(LoadString(BrowserText::NoRetrievedSegments), MessageKind::Warning);
+        return;
+    }
+    const qint32 code = AskNewCode(0);
+    if (code <= 0)
+        return;
+    CodeSegmentRecords(RetrievedSegmentRecords(), code, BatchCodingWeight());
+}
+
+QList<CodingRecord> BrowserCodingController::RetrievedSegmentRecords() const
+{
+    // The segments are read before any is coded: each new coding is
+    // announced, and the pane must not change under the walk.
+    QList<CodingRecord> records;
+    CodingRecord record;
+    for (bool more = m_frame.Segments()->GetNextSegmentCoding(record, true); more;
+         more = m_frame.Segments()->GetNextSegmentCoding(record, false)) {
+        records.append(std::move(record));
+        record = CodingRecord();
+    }
+    return records;
+}
+
+qint32 BrowserCodingController::BatchCodingWeight() const
+{
+    const qint32 kept = m_frame.Document() ? m_frame.Document()->GetBatchCodingWeight() : -1;
+    return kept >= 0 ? kept : g_qdaOptions.GetInt(QdaOption::DefaultWeight);
+}
+
+bool BrowserCodingController::AskCodingOptions(qint32& code, qint32& weight)
+{
+    code = m_frame.QuickCodes().SelectedCode();
+    if (code <= 0) {
+        ShowMessage(LoadString(kNoQuickCode), MessageKind::Warning);
+        return false;
+    }
+    CCodingOptionsDlg dialog(&m_frame, false);
+    const int selected = m_frame.QuickCodes().SelectedRow();
+    dialog.m_codeText = m_frame.QuickCodes().data(m_frame.QuickCodes().index(selected)).toString();
+    dialog.m_weight = BatchCodingWeight();
+    for (int row = 0; row < m_frame.QuickCodes().rowCount(); ++row) {
+        dialog.m_codeIds.append(m_frame.QuickCodes().Codes().value(row));
+        dialog.m_codeNames.append(m_frame.QuickCodes().data(m_frame.QuickCodes().index(row)).toString());
+    }
+    dialog.m_selectedCode = code;
+    if (dialog.exec() != QDialog::Accepted || dialog.m_selectedCode <= 0)
+        return false;
+    code = dialog.m_selectedCode;
+    weight = std::clamp(dialog.m_weight, 0, kMaxWeight);
+    m_frame.Document()->SetBatchCodingWeight(weight);
+    return true;
+}
+
+int BrowserCodingController::CodeSegmentRecords(QList<CodingRecord> records, qint32 code, qint32 weight)
+{
+    return CodeBatch([&](bool* belongs, const std::function<void(qint32)>& progress) {
+        return m_frame.Document()->CodeSegments(std::move(records), code, weight, belongs, progress);
+    });
+}
+
+int BrowserCodingController::CodeBatch(const std::function<qint32(bool*, const std::function<void(qint32)>&)>& code)
+{
+    const WaitCursor wait;
+    // The text being edited is stored first, on its own: a batch that
+    // fails must not take the edit with it.
+    m_frame.CommitBrowserEdits();
+    ::ShowWaitWindow(QStringLiteral("..."));
+    const QString progress = LoadString(kCodingsMade);
+    bool belongs = false;
+    // The document codes the batch in one transaction; the browser lays
+    // its stripes out once.
+    if (Browser())
+        Browser()->SetBatchUpdate(true);
+    const qint32 count = code(&belongs, [&progress](qint32 written) { SetWaitText(progress.arg(written)); });
+    if (Browser()) {
+        Browser()->SetBatchUpdate(false);
+        Browser()->Refresh(true);
+        Browser()->RedrawCodingStripes();
+    }
+    ::CloseWaitWindow();
+    // A new coding that belongs in the retrieval shows there; otherwise
+    // the pane only lays its segments out again.
+    if (belongs)
+        m_frame.RetrievalRequests().RerunRetrieval();
+    else if (m_frame.Segments())
+        m_frame.Segments()->Relayout();
+    ShowMessage(progress.arg(count), MessageKind::Information);
+    return count;
+}
+
+void BrowserCodingController::CodeRetrievedSegments()
+{
+    if (!m_frame.GetDocument() || !m_frame.Segments())
+        return;
+    if (m_frame.Segments()->GetSegmentCount() == 0) {
+        ShowMessage(LoadString(BrowserText::NoRetrievedSegments), MessageKind::Warning);
+        return;
+    }
+    qint32 code = 0;
+    qint32 weight = 0;
+    if (AskCodingOptions(code, weight))
+        CodeSegmentRecords(RetrievedSegmentRecords(), code, weight);
+}
+
+void BrowserCodingController::OnCodeSelectedSegments(const QList<qint32>& codings)
+{
+    if (!m_frame.GetDocument())
+        return;
+    if (m_frame.QuickCodes().SelectedCode() <= 0) {
+        ShowMessage(LoadString(kNoQuickCode), MessageKind::Warning);
+        return;
+    }
+    if (codings.isEmpty()) {
+        ShowMessage(LoadString(kNoCodingsSelected), MessageKind::Warning);
+        return;
+    }
+    qint32 code = 0;
+    qint32 weight = 0;
+    if (!AskCodingOptions(code, weight))
+        return;
+    // Each selected coding's segment once more, with the chosen code.
+    CodeBatch([&](bool* belongs, const std::function<void(qint32)>& progress) {
+        return m_frame.Document()->CodeSegments(codings, code, weight, belongs, progress);
+    });
+}
+
+// ---- The code tool window -----------------------------------------------------------
+
+CodeToolBarDlg* BrowserCodingController::CodeToolWindow() const
+{
+    return m_codeToolWindow;
+}
+
+void BrowserCodingController::ShowCodeToolWindow()
+{
+    CKorDoc* document = m_frame.GetDocument();
+    if (!document)
+        return;
+    if (m_codeToolWindow) {
+        if (m_codeToolWindow->isMinimized())
+            m_codeToolWindow->showNormal();
+        m_codeToolWindow->raise();
+        m_codeToolWindow->activateWindow();
+        return;
+    }
+    const WaitCursor wait;
+    m_codeToolWindow = new CodeToolBarDlg(document->GetProgramLists().quickCodes, &m_frame, &m_frame);
+    QObject::connect(m_codeToolWindow, &CodeToolBarDlg::CodeSelection, &m_frame,
+                     [this](qint32 code) { OnCodeSelectionWith(code); });
+    if (CodeToolListener* listener = m_frame.CodeToolEvents())
+        listener->SetHost(m_codeToolWindow);
+    m_codeToolWindow->show();
+}
+
+void BrowserCodingController::AddCodesToCodeToolWindow()
+{
+    CKorDoc* document = m_frame.GetDocument();
+    if (!document)
+        return;
+    QList<qint32>& codes = document->GetProgramLists().quickCodes;
+    QList<qint32> chosen;
+    for (const quint32 id : std::as_const(m_frame.Context().Target().selection))
+        chosen.append(qint32(id));
+    if (chosen.isEmpty())
+        chosen.append(m_frame.Context().Target().item);
+    const bool members = m_frame.Context().Target().kind == NodeKind::CodeSetMember;
+    for (const qint32 item : std::as_const(chosen)) {
+        const qint32 code = members ? document->GetCodeSetMemberCode(item) : item;
+        if (code <= 0 || codes.contains(code))
+            continue;
+        codes.prepend(code);
+        if (m_codeToolWindow)
+            m_codeToolWindow->AddCode(code);
+    }
+    m_frame.Context().Target().Reset();
+    ShowCodeToolWindow();
+}
+
+// ---- Navigation ---------------------------------------------------------------------
+
+void BrowserCodingController::OnGoToDocumentParagraph(int paragraph, qint32 document)
+{
+    if (!m_frame.GetDocument() || !Browser())
+        return;
+    if (document != m_frame.Document()->GetShownDocument())
+        m_frame.CommitBrowserEdits();
+    if (m_frame.Document()->SetOpenDocument(document, OpenMode::ActiveTab))
+        Browser()->GoToParagraph(paragraph, true);
+}
+
+void BrowserCodingController::OpenLinkTarget(qint32 link, bool external)
+{
+    if (!m_frame.GetDocument() || !Browser())
+        return;
+    const WaitCursor wait;
+    if (link == 0) {
+        OpenTargetSafely(Browser()->PendingLinkText());
+        return;
+    }
+    RecordNotifyInfo info;
+    info.topic = TopicId::Links;
+    info.key = link;
+    info.readBlobs = external;
+    m_frame.Document()->HandleGetRecord(info);
+    LinkRow row;
+    if (!info.found || !LinkRowFromRow(info.row, row))
+        return;
+    if (external && row.LinkID == -1) {
+        const QString target = LinkTargetText(row.Text);
+        if (!target.isEmpty())
+            OpenTargetSafely(target);
+        return;
+    }
+    if (row.TextID != m_frame.Document()->GetShownDocument())
+        m_frame.CommitBrowserEdits();
+    if (m_frame.Document()->SetOpenDocument(row.TextID, OpenMode::ActiveTab)) {
+        Browser()->SelectSegment(row.StartChar, row.FinishChar, row.Page, row.PosX1, row.PosX2, row.IsText);
+        m_frame.Document()->SelectDocumentInLists(row.TextID);
+    }
+}
+
+bool BrowserCodingController::OpenTargetSafely(const QString& target)
+{
+    // Stored targets may come from imported projects: only web and mail
+    // addresses and existing documents are opened, local files after a
+    // question, and never a program.
+    const QString trimmed = target.trimmed();
+    if (trimmed.isEmpty())
+        return false;
+    if (trimmed.startsWith(QStringLiteral("mailto:"), Qt::CaseInsensitive))
+        return QDesktopServices::openUrl(QUrl(trimmed));
+    QString externals = GetExternalsFolder();
+    const QString resolved = ResolveLinkTarget(trimmed, externals, m_frame.Document() ? m_frame.Document()->GetProjectFolder() : QString());
+    if (IsLinkAddress(resolved)) {
+        const QUrl url = QUrl::fromUserInput(resolved);
+        if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
+            return QDesktopServices::openUrl(url);
+    } else if (!resolved.isEmpty() && IsOpenableDocument(QFileInfo(resolved))) {
+        if (!AskYesNo(LoadString(BrowserText::OpenLocalFile).arg(resolved)))
+            return false;
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(resolved).absoluteFilePath()));
+    }
+    ShowMessage(LoadString(BrowserText::LinkNotOpened).arg(trimmed), MessageKind::Warning);
+    return false;
+}

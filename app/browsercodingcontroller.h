@@ -1,0 +1,155 @@
+#pragma once
+
+#include "foundation/commandtarget.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+class CKorDoc;
+class CMainFrame;
+class CodeToolBarDlg;
+struct CodingRecord;
+struct DropNotifyInfo;
+struct IdListNotifyInfo;
+class TextCoderWindow;
+
+/// @short The frame's commands on the document browser and what reaches
+/// the frame from it: drops and open requests, coding the selection (also
+/// from the code tool window and the quick codes), batch coding of the
+/// retrieved segments or listed codings, the code tool window, and
+/// following links.
+class BrowserCodingController : public ICommandTarget {
+public:
+    explicit BrowserCodingController(CMainFrame& frame);
+
+    bool OnCommand(int id) override;
+    bool OnUpdateCommand(CCmdUI& ui) override;
+
+    /// A drop request (-206): the frame's drop test answers it; a
+    /// performed drop runs the action of its pair of kinds. Pairs the test
+    /// admits but no operation of the project carries out are refused.
+    void OnDropRequest(DropNotifyInfo& info);
+    /// An open request (-205) of a document, set member, coding, paragraph
+    /// or media mark.
+    void OnRequestOpenItem(IdListNotifyInfo& info);
+    /// The segment a coder comparison row refers to, for the document of
+    /// the presence column (field 4 the first, 5 the second) that was
+    /// double-clicked: its own coding, or where it lacks one, the span of
+    /// the other document's coding shown in it.
+    void ShowComparedSegment(qint32 row, qint32 column);
+    /// The comparison rows of an agreement row's code whose agreement is
+    /// set (column 3) or clear (column 4) become the comparison list's
+    /// selection; nothing while that list is closed.
+    void SelectAgreementRows(qint32 row, qint32 column);
+
+    /// Fills a new coding of the code from selection range `range`.
+    bool BuildBrowserCoding(qint32 code, int range, CodingRecord& record) const;
+    /// Codes the browser's selection with the code (the code tool window,
+    /// the quick-code list).
+    void OnCodeSelectionWith(qint32 code);
+    /// Makes a code of the selected words and codes the selection with it.
+    void OnCodeInVivo();
+    /// Asks for a new code and codes the selection with it.
+    void OnCodeWithNewCode();
+    /// Asks for a new code and codes every retrieved segment with it.
+    void CodeRetrievedSegmentsWithNewCode();
+    /// Codes every retrieved segment with a quick code and a weight the
+    /// coding options dialog confirms.
+    void CodeRetrievedSegments();
+    /// Codes the segments of the codings (the selection of the codings
+    /// list) once more with a quick code and a weight the coding options
+    /// dialog confirms.
+    void OnCodeSelectedSegments(const QList<qint32>& codings);
+    /// The coding options dialog on the quick codes, the selected one
+    /// first: the code and the weight (0 to 100, kept by the document) it
+    /// confirmed. False, after a message, without a quick code, or when
+    /// cancelled.
+    bool AskCodingOptions(qint32& code, qint32& weight);
+
+    /// Opens the code tool window on the project's favourite codes, or
+    /// brings it to the front.
+    void ShowCodeToolWindow();
+    /// The open code tool window; null when none.
+    CodeToolBarDlg* CodeToolWindow() const;
+
+    /// Shows the document with the paragraph at the top.
+    void OnGoToDocumentParagraph(int paragraph, qint32 document);
+    /// Follows a link: an external target is opened, an anchor is shown;
+    /// link 0 opens the address the browser found in its text.
+    void OpenLinkTarget(qint32 link, bool external);
+    /// Opens a stored link target: web and mail addresses, and existing
+    /// documents after a question; never a program.
+    bool OpenTargetSafely(const QString& target);
+
+private:
+    TextCoderWindow* Browser() const;
+    /// The browser shows a document in a visible pane: its zoom can be seen.
+    bool BrowserZoomable() const;
+
+    // Drops, one handler per dragged kind; with perform the operation runs,
+    // without it the answer tells whether there is one.
+    bool PerformDrop(const DropNotifyInfo& info, bool perform);
+    bool DropDocumentGroup(CKorDoc& document, const DropNotifyInfo& info, bool perform);
+    bool DropDocumentSet(CKorDoc& document, const DropNotifyInfo& info, bool perform);
+    bool DropDocument(CKorDoc& document, const DropNotifyInfo& info, bool perform);
+    bool DropSetMember(CKorDoc& document, const DropNotifyInfo& info, bool perform);
+    bool DropCode(CKorDoc& document, const DropNotifyInfo& info, bool perform);
+    bool DropSelection(CKorDoc& document, const DropNotifyInfo& info, bool perform);
+    void OpenDroppedDocuments(CKorDoc& document, const QList<qint32>& documents, bool shift);
+    void OpenDroppedDocument(CKorDoc& document, qint32 shown, bool shift);
+
+    // Open requests, one handler per node kind or list topic.
+    using OpenHandler = void (BrowserCodingController::*)(CKorDoc& document, IdListNotifyInfo& info);
+    static OpenHandler OpenHandlerOf(qint32 kind);
+    /// With Alt held an item goes to the open Modeler window instead.
+    bool ToModeler(const IdListNotifyInfo& info) const;
+    void OpenGroupOrSet(CKorDoc& document, IdListNotifyInfo& info);
+    void OpenCode(CKorDoc& document, IdListNotifyInfo& info);
+    void OpenCodeSetNode(CKorDoc& document, IdListNotifyInfo& info);
+    void OpenMemo(CKorDoc& document, IdListNotifyInfo& info);
+    void OpenDocument(CKorDoc& document, IdListNotifyInfo& info);
+    void OpenSetMember(CKorDoc& document, IdListNotifyInfo& info);
+    void ToggleSearchHit(CKorDoc& document, IdListNotifyInfo& info);
+    void ToggleCategory(CKorDoc& document, IdListNotifyInfo& info);
+    void ToggleWord(CKorDoc& document, IdListNotifyInfo& info);
+    void OpenDocumentVariables(CKorDoc& document, IdListNotifyInfo& info);
+    void OpenCoding(CKorDoc& document, IdListNotifyInfo& info);
+    void OpenWordFrequency(CKorDoc& document, IdListNotifyInfo& info);
+    void OpenComparison(CKorDoc& document, IdListNotifyInfo& info);
+    void OpenAgreement(CKorDoc& document, IdListNotifyInfo& info);
+    void OpenParagraph(CKorDoc& document, IdListNotifyInfo& info);
+    void OpenMediaMark(CKorDoc& document, IdListNotifyInfo& info);
+
+    /// Codes selection range `range` through AddCoding (commitEdits as
+    /// given; action as AddCoding takes it); false when there is no such
+    /// range. belongs becomes true when the coding belongs in the current
+    /// retrieval.
+    bool CodeBrowserSelection(qint32 code, int range, bool commitEdits, qint32& action, bool& belongs);
+    /// Codes every selection range as one action, puts the code first in
+    /// the quick codes and reruns the retrieval when a coding belongs in it.
+    void CodeAllSelectionRanges(qint32 code, bool commitEdits);
+    /// The new-code dialog: the code it made (first in the quick codes, its
+    /// memo attached); 0 when cancelled or refused.
+    qint32 AskNewCode(qint32 parent);
+    /// The weight the coding options dialog offers: the document's kept
+    /// one, else the default weight of new codings.
+    qint32 BatchCodingWeight() const;
+    /// Every retrieved segment as a coding record.
+    QList<CodingRecord> RetrievedSegmentRecords() const;
+    /// Codes the segments with the code and weight under the wait window,
+    /// then reruns the retrieval (or lays the segments out again) and
+    /// tells how many codings were made; that count.
+    int CodeSegmentRecords(QList<CodingRecord> records, qint32 code, qint32 weight);
+    /// The frame around a batch the document codes (code: the document's
+    /// CodeSegments with the flag and the progress); the count.
+    int CodeBatch(const std::function<qint32(bool*, const std::function<void(qint32)>&)>& code);
+    /// The favourite codes of the code tool window, from the code-tree
+    /// context command: the selected codes go first.
+    void AddCodesToCodeToolWindow();
+
+    CMainFrame& m_frame;
+    QPointer<CodeToolBarDlg> m_codeToolWindow;
+};

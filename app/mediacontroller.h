@@ -1,0 +1,93 @@
+#pragma once
+
+#include "browser/browseritems.h"
+#include "foundation/commandtarget.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+class CKorDoc;
+class CMainFrame;
+class CMediaPlayer;
+class CMediaToolBar;
+class CMPVideoDlg;
+class FootswitchReader;
+class IReportSource;
+class UdevMonitor;
+
+/// @short The frame's media player and its windows: the media toolbar and
+/// commands, the position timer, the video window, the shown transcript's
+/// media file and time marks, and the foot switch.
+class MediaController : public ICommandTarget {
+public:
+    explicit MediaController(CMainFrame& frame);
+    ~MediaController() override;
+
+    bool OnCommand(int id) override;
+    bool OnUpdateCommand(CCmdUI& ui) override;
+
+    /// The media toolbar, made once, at the bottom of the frame and hidden.
+    CMediaToolBar* BuildMediaToolBar();
+    /// The player, on for whatever transcript the browser shows, and the
+    /// foot switch.
+    void SetupMediaPlayer();
+    /// The foot switch's reader stops before the player and the video
+    /// window go (the frame goes).
+    void Shutdown();
+
+    /// Puts the shown document's media file into the player, or empties it
+    /// (empty path), and keeps the toolbar, the mark list, the video window
+    /// and the browser's time-mark column in step. False without an open
+    /// project.
+    bool LoadMedia(const QString& fileName);
+    CMediaPlayer* MediaPlayer() const { return m_mediaPlayer.get(); }
+    CMediaToolBar* MediaToolBar() const { return m_mediaBar; }
+    /// The video window; null until it is first needed.
+    CMPVideoDlg* VideoWindow() const;
+    /// The time marks the browser shows for the player's transcript.
+    const QList<TimeMarkItem>& TimeMarks() const { return m_timeMarks; }
+    /// A foot-switch event (FootswitchReader::Event; 99 inserts a time
+    /// stamp when the option allows).
+    void OnFootswitch(int event);
+    /// The position timer's tick: position text, slider, and the mark
+    /// broadcast when the current mark changed.
+    void OnMediaPositionTimer();
+    /// Reads the pedal from another source (tests); restarts the reader.
+    void SetFootswitchSource(std::unique_ptr<IReportSource> source);
+    FootswitchReader* Footswitch() const { return m_footswitch.get(); }
+
+    /// A file is loaded into the active player.
+    bool MediaReady() const;
+    void RefreshMediaPosition();
+    /// The transcript's marks changed in the project: the player and the
+    /// browser's time marks read them again while it plays that transcript.
+    void ReloadMarks(const CKorDoc& document, qint32 transcript);
+
+private:
+    void StartFootswitch(std::unique_ptr<IReportSource> source);
+    void ApplyMediaDuration();
+    /// Selects the current mark in the lists while following marks.
+    void BroadcastCurrentMark();
+    /// The browser's time marks from the player's marks.
+    void FillTimeMarks();
+    /// The transcript's stored marks into the player, sorted by position.
+    void LoadPlayerMarks(const CKorDoc& document, qint32 transcript);
+    /// A time stamp at the browser's selection; atCaret (the foot switch's
+    /// stamp, which Enter sends after its line break replaced any
+    /// selection) takes the caret's place without one.
+    void OnMediaStamp(bool atCaret = false);
+    void ShowMediaMarkList(bool open);
+    void ShowVideoWindow(bool show);
+
+    CMainFrame& m_frame;
+    std::unique_ptr<CMediaPlayer> m_mediaPlayer;
+    CMediaToolBar* m_mediaBar = nullptr;
+    QPointer<CMPVideoDlg> m_videoDialog;
+    QList<TimeMarkItem> m_timeMarks;   // the browser reads them, not owned there
+    qint32 m_broadcastMark = -1;       // the mark the lists were last told of
+    std::unique_ptr<FootswitchReader> m_footswitch;
+    std::unique_ptr<UdevMonitor> m_deviceMonitor;
+};
