@@ -71,16 +71,7 @@ constexpr int kMaxWeight = 100;
 /// 0), writes the row back and tells the windows.
 void InvertRowFlag(CKorDoc& document, qint32 topic, qint32 key, qint32 field)
 {
-    RecordNotifyInfo record;
-    record.topic = topic;
-    record.key = key;
-    document.HandleGetRecord(record);
-    if (!record.found)
-        return;
-    const qint32 value = rowfields::IntOf(record.row, field);
-    if (rowfields::SetInt(record.row, field, value == 0 ? 1 : 0)
-        && document.CommitEditedRow(record.row, RowBuffer::FieldsOnly))
-        document.GetRegistry().NotifyChange(topic, key);
+    document.InvertListFlag(topic, key, field);
 }
 /// Drop targets and dragged kinds that are not tree nodes.
 constexpr qint32 kBrowserSelection = BrowserKind::Selection;

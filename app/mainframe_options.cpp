@@ -491,7 +491,6 @@ void CMainFrame::ShowTextProperties(qint32 nodeKind, qint32 item)
         ApplyTextProperties(*document, item, row, list);
     } else if (result == CPropertiesDlg::kExtraResult) {
         const WaitCursor wait;
-        document->CommitEditedRow(row, RowBuffer::FieldsOnly);
         if (!external.isEmpty())
             ReportExternalFile(external);
     }
@@ -500,27 +499,25 @@ void CMainFrame::ShowTextProperties(qint32 nodeKind, qint32 item)
 void CMainFrame::ApplyTextProperties(CKorDoc& document, qint32 item, RowBuffer& row, const CPropertyList& list)
 {
     using namespace DocumentProperty;
-    if (!list.IsModified()) {
-        document.CommitEditedRow(row, RowBuffer::FieldsOnly);
+    if (!list.IsModified())
         return;
-    }
+    CKorDoc::DocumentProperties properties;
     if (list.IsItemModified(Flag80)) {
         const qint32 state = IntOf(row, DocumentField::State);
-        SetInt(row, DocumentField::State, list.GetBool(Flag80) ? (state | kDocumentFlag80) : (state & ~kDocumentFlag80));
+        properties.state = list.GetBool(Flag80) ? (state | kDocumentFlag80) : (state & ~kDocumentFlag80);
     }
-    const std::pair<qint32, qint32> links[] = {
-        {Link1, DocumentField::ExtLink1}, {Link2, DocumentField::ExtLink2}, {Link3, DocumentField::ExtLink3}};
-    for (const auto& [id, field] : links)
-        if (list.IsItemModified(id))
-            SetText(row, field, list.GetString(id));   // cut to the field's width
+    const qint32 links[] = {Link1, Link2, Link3};
+    for (size_t i = 0; i < properties.links.size(); ++i)
+        if (list.IsItemModified(links[i]))
+            properties.links[i] = list.GetString(links[i]);
     const bool shown = document.GetShownDocument() == item;
     if (!list.IsItemModified(MediaFile)) {
-        document.CommitEditedRow(row, RowBuffer::FieldsOnly);
+        document.SetDocumentProperties(item, properties);
     } else {
         const QString media = list.GetString(MediaFile).trimmed();
         if (media.isEmpty()) {
-            SetText(row, DocumentField::MediaFile, QString());
-            document.CommitEditedRow(row, RowBuffer::FieldsOnly);
+            properties.mediaFile = QString();
+            document.SetDocumentProperties(item, properties);
             if (shown)
                 LoadMediaFile(QString());
         } else {
@@ -528,13 +525,13 @@ void CMainFrame::ApplyTextProperties(CKorDoc& document, qint32 item, RowBuffer& 
             QString resolved = ResolveLinkTarget(media, externals, QString());
             const qint64 duration = resolved.isEmpty() ? 0 : MeasureMedia(resolved);
             if (duration > 0) {
-                SetText(row, DocumentField::MediaFile, media);
-                document.CommitEditedRow(row, RowBuffer::FieldsOnly);
+                properties.mediaFile = media;
+                document.SetDocumentProperties(item, properties);
                 StoreWholeMediaMark(document, item, duration);
                 if (shown)
                     LoadMediaFile(media);
             } else {
-                document.CommitEditedRow(row, RowBuffer::FieldsOnly);
+                document.SetDocumentProperties(item, properties);
                 ShowMessage(media + u' ' + LoadString(ImportText::MediaEmpty), MessageKind::Warning);
             }
         }
@@ -573,29 +570,7 @@ void CMainFrame::NewMediaTranscript(qint32 group)
 
 void CMainFrame::StoreWholeMediaMark(CKorDoc& document, qint32 item, qint64 duration)
 {
-    const TopicDatabase& db = document.GetDatabase();
-    QList<qint32> marks;
-    db.FindKeysByParent(TopicId::MediaMarks, TopicId::Documents, item, marks);
-    // Marks the user placed stay as they are.
-    if (marks.size() > 1)
-        return;
-    if (marks.isEmpty()) {
-        CKorDoc::MediaMarkRecord mark;
-        mark.TextID = item;
-        mark.Begin = MediaTime(0);
-        mark.End = MediaTime(duration);
-        document.AddMediaMarks(item, {mark});
-        return;
-    }
-    RowBuffer row;
-    if (!db.ReadRow(TopicId::MediaMarks, marks.first(), row, false))
-        return;
-    SetInt(row, MediaMarkField::Document, item);
-    SetInt(row, MediaMarkField::State, 0);
-    SetInt(row, MediaMarkField::StartChar, 0);
-    SetText(row, MediaMarkField::Begin, MediaTime(0));
-    SetText(row, MediaMarkField::End, MediaTime(duration));
-    document.CommitEditedRow(row, RowBuffer::FieldsOnly);
+    document.StoreWholeMediaMark(item, MediaTime(0), MediaTime(duration));
 }
 
 void CMainFrame::ReportExternalFile(const QString& name)

@@ -5,7 +5,6 @@
 #include "document/documentids.h"
 #include "document/kordoc.h"
 #include "document/rowfields.h"
-#include "document/storeaccess.h"
 #include "exchange/importtexts.h"
 #include "foundation/ids.h"
 #include "foundation/messageservice.h"
@@ -187,16 +186,17 @@ CXmlProjectImport::CXmlProjectImport(CKorDoc& doc, const QString& path, const QS
     ShowWaitWindow(LoadString(ImportsText::XmlImportWaiting));
     if (Read()) {
         QString reason;
-        m_succeeded = m_doc.RunHeldImport([&](QString& error) {
-            StoreTransaction transaction(&StoreAccess::Writable(m_doc));
-            if (transaction.IsActive() && Import(reason) && transaction.Commit())
-                return true;
+        // Windows hear nothing of the import; once it is in the file they
+        // start afresh. After a rollback the colour filters follow the rows.
+        CKorDoc::Transaction transaction(m_doc, CKorDoc::Transaction::Undo::RowsAndLists);
+        m_succeeded = transaction.IsActive() && Import(reason) && transaction.CommitAndRestartWindows(true);
+        if (!m_succeeded) {
+            transaction.Rollback();
             if (reason.isEmpty())
                 reason = LoadString(ImportsText::WriteFailed);
             m_error = LoadString(ImportsText::XmlNotWritten).arg(m_path, reason);
-            error = m_error;
-            return false;
-        });
+            ShowMessage(m_error, MessageKind::Error);
+        }
     } else {
         ShowMessage(m_error, MessageKind::Error);
     }

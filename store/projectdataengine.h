@@ -116,7 +116,7 @@ public:
     bool DeleteObject(TopicTable& table, qint32 key) override;
     bool DeleteObjects(TopicTable& table, const QList<qint32>& keys) override;
     bool ReadRecord(RowBuffer& row) override;
-    bool ReadStoredBlob(TopicTable& table, qint32 key, qint32 fieldId, QByteArray& stored) override;
+    bool ReadStoredBlob(const TopicTable& table, qint32 key, qint32 fieldId, QByteArray& stored) override;
     /// Every record's blob of the field in its stored form (empty for
     /// NULL, null where the column holds no blob), in one pass over the
     /// table; the sink returning false stops.
