@@ -4,6 +4,7 @@
 #include "document/documentfileimport.h"
 #include "document/documentids.h"
 #include "document/kordoc.h"
+#include "document/storeaccess.h"
 #include "document/rowfields.h"
 #include "foundation/filehelpers.h"
 #include "foundation/ids.h"
@@ -627,7 +628,7 @@ bool SqlProjectImporter::ReadDocuments(OdbcStatement& rows, const QString& folde
     ImportSourceFiles(m_doc, group, written, ids);
     for (const QString& path : std::as_const(paths))
         QFile::remove(path);
-    const TopicDatabase& db = m_doc.GetDatabase();
+    TopicDatabase& db = StoreAccess::Writable(m_doc);
     for (qsizetype i = 0; i < sources.size(); ++i) {
         const qint32 document = ids.value(i);
         // The file import said why; a source left out would leave its codings behind.

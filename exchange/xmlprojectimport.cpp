@@ -4,6 +4,7 @@
 #include "document/documentfileimport.h"
 #include "document/documentids.h"
 #include "document/kordoc.h"
+#include "document/storeaccess.h"
 #include "document/rowfields.h"
 #include "exchange/importtexts.h"
 #include "foundation/ids.h"
@@ -327,7 +328,7 @@ bool CXmlProjectImport::Import(QString& reason)
 
 bool CXmlProjectImport::ImportCodes(int root)
 {
-    const TopicDatabase& db = m_doc.GetDatabase();
+    TopicDatabase& db = StoreAccess::Writable(m_doc);
     for (const int element : m_tree->Children(m_tree->Find(root, {"codes"}))) {
         if (m_tree->Tag(element) != u"code")
             continue;
@@ -471,7 +472,7 @@ bool CXmlProjectImport::ImportDataSources(int root)
 
 bool CXmlProjectImport::ImportDocuments(int root)
 {
-    const TopicDatabase& db = m_doc.GetDatabase();
+    TopicDatabase& db = StoreAccess::Writable(m_doc);
     const std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
     const QList<int>& elements = m_tree->Children(m_tree->Find(root, {"primDocs"}));
     const QString progress = LoadString(ImportsText::XmlDocumentsProgress);
@@ -622,7 +623,7 @@ bool CXmlProjectImport::FillMemo(qint32 memo, const ElementValues& values, const
     m_memoEdit->StreamOutRtf(&rtf, false, true);
     RowBuffer row;
     FieldValue date;
-    return m_doc.GetDatabase().ReadRow(TopicId::Memos, memo, row, false) &&
+    return StoreAccess::Writable(m_doc).ReadRow(TopicId::Memos, memo, row, false) &&
            (values.name.trimmed().isEmpty() ||
             SetText(row, MemoField::Title, values.name.trimmed().left(kNameLength))) &&
            SetText(row, MemoField::Author, values.author) && row.GetFieldValue(MemoField::Date, date) &&
