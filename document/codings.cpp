@@ -21,7 +21,6 @@
 #include "store/topicdatabase.h"
 
 #include <QMap>
-#include <QScopeGuard>
 
 #include <algorithm>
 

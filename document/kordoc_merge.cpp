@@ -10,8 +10,6 @@
 #include "foundation/messageservice.h"
 #include "foundation/stringstore.h"
 
-#include <QScopeGuard>
-
 void CKorDoc::SetMergeService(IProjectMergeService* service)
 {
     d->m_merge = service;
