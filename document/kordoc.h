@@ -108,7 +108,7 @@ public:
     /// Transactions nest; only the outermost decides. While one is open the
     /// registry keeps every broadcast (and answers none, see
     /// ObjectListRegistry::Hold), new codings wait to be announced together
-    /// (as Codings::CodeSegments or autocoding make them), and counters set
+    /// (by code and by document, newest first), and counters set
     /// through TopicTable::SetFieldText reach the file once, before the
     /// commit. After the outermost commit the windows hear of it all,
     /// merged per object; after its rollback they hear nothing. A commit
@@ -121,8 +121,8 @@ public:
     class Transaction {
     public:
         /// What the outermost rollback takes back besides the rows: with
-        /// Lists, the colour filters and quick codes (they live in memory
-        /// only), and the code frequencies are counted again.
+        /// RowsAndLists the colour filters and quick codes too (they live
+        /// in memory only), and the code frequencies are counted again.
         enum class Undo { Rows, RowsAndLists };
         explicit Transaction(CKorDoc& doc, Undo undo = Undo::Rows);
         ~Transaction();
