@@ -57,21 +57,6 @@ constexpr int kNoQuickCode = SharedText::NoQuickCodes;
 constexpr int kNoCodingsSelected = 5794;
 constexpr int kMaxWeight = 100;
 
-/// Inverts an int flag of a memory-only row (0 becomes 1, any other value
-/// 0), writes the row back and tells the windows.
-void InvertRowFlag(CKorDoc& document, qint32 topic, qint32 key, qint32 field)
-{
-    RecordNotifyInfo record;
-    record.topic = topic;
-    record.key = key;
-    document.HandleGetRecord(record);
-    if (!record.found)
-        return;
-    const qint32 value = rowfields::IntOf(record.row, field);
-    if (rowfields::SetInt(record.row, field, value == 0 ? 1 : 0)
-        && document.CommitEditedRow(record.row, RowBuffer::FieldsOnly))
-        document.GetRegistry().NotifyChange(topic, key);
-}
 /// Drop targets and dragged kinds that are not tree nodes.
 constexpr qint32 kBrowserSelection = BrowserKind::Selection;
 
@@ -468,19 +453,19 @@ void BrowserCodingController::ToggleSearchHit(CKorDoc& document, IdListNotifyInf
 {
     // Only the hit's own flag column toggles it.
     if (info.itemId != 0 && info.extra == SearchHitField::Type)
-        InvertRowFlag(document, TopicId::SearchHits, info.itemId, SearchHitField::Type);
+        document.InvertListFlag(TopicId::SearchHits, info.itemId, SearchHitField::Type);
 }
 
 void BrowserCodingController::ToggleCategory(CKorDoc& document, IdListNotifyInfo& info)
 {
     if (info.itemId != 0)
-        InvertRowFlag(document, TopicId::DictionaryCategories, info.itemId, CategoryField::Type);
+        document.InvertListFlag(TopicId::DictionaryCategories, info.itemId, CategoryField::Type);
 }
 
 void BrowserCodingController::ToggleWord(CKorDoc& document, IdListNotifyInfo& info)
 {
     if (info.itemId != 0)
-        InvertRowFlag(document, TopicId::DictionaryEntries, info.itemId, EntryField::Column);
+        document.InvertListFlag(TopicId::DictionaryEntries, info.itemId, EntryField::Column);
 }
 
 void BrowserCodingController::OpenDocumentVariables(CKorDoc&, IdListNotifyInfo& info)

@@ -457,7 +457,6 @@ void OptionsController::ShowTextProperties(qint32 nodeKind, qint32 item)
         ApplyTextProperties(*document, item, row, list, m_frame, MeasureMedia);
     } else if (result == CPropertiesDlg::kExtraResult) {
         const WaitCursor wait;
-        document->CommitEditedRow(row, RowBuffer::FieldsOnly);
         if (!external.isEmpty())
             ReportExternalFile(external);
     }

@@ -449,13 +449,10 @@ void CWordFreqCommands::AddWordsToStopList(const QList<qint32>& rows)
         FieldValue word;
         if (!row.GetFieldValue(kWordMark, mark) || !row.GetFieldValue(kWordText, word) || mark.GetInt() != 0)
             continue;
-        mark.SetInt(1);
         // Lower-cased there unit by unit, as the stop-list test compares.
         m_document->FindWordPosition(word.GetText());
-        if (m_document->CommitEditedRow(row, RowBuffer::WithUserVariables)) {
+        if (m_document->SetWordFrequencyMark(id, true))
             added = true;
-            m_document->GetRegistry().NotifyChange(TopicId::WordFrequencies, id);
-        }
     }
     if (tagCloud) {
         if (added)
@@ -487,13 +484,11 @@ void CWordFreqCommands::ToggleStopWord(qint32 id)
             m_document->SetWordList(QString(), false);
     }
     const bool on = mark.GetInt() == 0;
-    mark.SetInt(on ? 1 : 0);
     if (on)
         m_document->FindWordPosition(word.GetText());
     else
         m_document->RemoveWord(word.GetText());
-    if (m_document->CommitEditedRow(row, RowBuffer::WithUserVariables))
-        m_document->GetRegistry().NotifyChange(TopicId::WordFrequencies, id);
+    m_document->SetWordFrequencyMark(id, on);
     if (tagCloud) {
         m_frame->Project().SaveWordListText(cloudList);
         // The project's own list comes back; without a file it stays empty.

@@ -403,7 +403,7 @@ void WordFrequencyCounter::AddWordHits(qint32 entry, qint32 column, qint32 count
 void WordFrequencyCounter::FinishWordHits(CKorDoc& doc)
 {
     m_entryRows.clear();
-    const TopicDatabase& db = doc.GetDatabase();
+    TopicDatabase& db = StoreAccess::Writable(doc);
     QList<qint32> keys;
     db.GetAllKeys(TopicId::WordFrequencies, keys);
     qint64 total = 0;

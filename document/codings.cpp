@@ -21,7 +21,6 @@
 #include "store/topicdatabase.h"
 
 #include <QMap>
-#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -331,6 +330,14 @@ void Codings::BeginBatch()
     m_batching = true;
     m_batchFailed = false;
     m_held.clear();
+}
+
+QSet<std::pair<qint32, qint32>> Codings::HeldObjects() const
+{
+    QSet<std::pair<qint32, qint32>> objects;
+    for (const HeldCoding& held : m_held)
+        objects.insert({TopicId::Codings, held.coding});
+    return objects;
 }
 
 void Codings::EndBatch(bool announce)
@@ -652,15 +659,10 @@ qint32 Codings::PastePendingCodings(qint32 target)
         m_document.GetFrame()->CommitDocumentEdits();
     bool rerun = false;
     bool done = true;
-    QList<qint32> removed;
-    // The new codings are held back with the batch, the removals with the
-    // registry, so that the panes hear of both only once all is committed.
-    BeginBatch();
     {
-        // All codings go, or none: the panes hear of it once, afterwards.
-        StoreTransaction transaction(&m_db);
-        m_registry.SetHeld(true);
-        const auto release = qScopeGuard([this] { m_registry.SetHeld(false); });
+        // All codings go, or none: the panes hear of the new codings and
+        // the removals once, afterwards.
+        CKorDoc::Transaction transaction(m_document);
         qint32 action = 0;  // the copies form one coding action
         for (qsizetype i = 0; done && i < codings.size(); ++i) {
             SetWaitText(line.arg(i + 1));
@@ -679,24 +681,18 @@ qint32 Codings::PastePendingCodings(qint32 target)
             rerun = AddCoding(record, noAction, OverlapMode::Replace, nullptr, false) || rerun;
             if (record.ID != 0 && m_document.HasRow(TopicId::Codings, record.ID)) {
                 done = m_document.DeleteCoding(coding);
-                if (done)
-                    removed.append(coding);
                 m_document.AppendCodingComment(record.ID, comment);
             }
         }
         // A coding the batch failed to write leaves its part-written rows to
         // the rollback.
-        done = done && !m_batchFailed && transaction.IsActive() && transaction.Commit();
+        done = done && transaction.IsActive() && transaction.Commit();
     }
     if (!done) {
-        EndBatch(false);
         m_document.UpdateCodeFrequencies(0);
         return 0;
     }
     m_pendingCode = 0;
-    for (const qint32 coding : std::as_const(removed))
-        m_registry.NotifyDeleted(TopicId::Codings, coding);
-    EndBatch(true);
     m_document.NotifyChanged(TopicId::Codes, pending);
     m_document.NotifyChanged(TopicId::Codes, target);
     m_document.NotifyCodeSubtree(pending);

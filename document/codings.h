@@ -58,9 +58,13 @@ public:
     /// CKorDoc::UpdateCodingSegment.
     bool UpdateCodingSegment(CodingRecord& record);
 
-    /// CKorDoc::BeginCodingBatch, CodingBatchFailed and EndCodingBatch.
+    /// The batch of a CKorDoc::Transaction, from its outermost begin to
+    /// its end: new codings wait to be announced together (announce, once
+    /// committed) or forgotten (after a rollback). CKorDoc::CodingBatchFailed.
     void BeginBatch();
     bool BatchFailed() const { return m_batchFailed; }
+    /// The codings waiting, as (topic, id).
+    QSet<std::pair<qint32, qint32>> HeldObjects() const;
     void EndBatch(bool announce);
 
     /// CKorDoc::CopyCodingToCode and MoveCodingToCode.

@@ -33,27 +33,25 @@ void ApplyTextProperties(CKorDoc& document, qint32 item, RowBuffer& row, const C
                          IDocumentFrame& frame, const std::function<qint64(const QString&)>& measure)
 {
     using namespace DocumentProperty;
-    if (!list.IsModified()) {
-        document.CommitEditedRow(row, RowBuffer::FieldsOnly);
+    if (!list.IsModified())
         return;
-    }
+    CKorDoc::DocumentProperties properties;
     if (list.IsItemModified(Flag80)) {
         const qint32 state = IntOf(row, DocumentField::State);
-        SetInt(row, DocumentField::State, list.GetBool(Flag80) ? (state | kDocumentFlag80) : (state & ~kDocumentFlag80));
+        properties.state = list.GetBool(Flag80) ? (state | kDocumentFlag80) : (state & ~kDocumentFlag80);
     }
-    const std::pair<qint32, qint32> links[] = {
-        {Link1, DocumentField::ExtLink1}, {Link2, DocumentField::ExtLink2}, {Link3, DocumentField::ExtLink3}};
-    for (const auto& [id, field] : links)
-        if (list.IsItemModified(id))
-            SetText(row, field, list.GetString(id));   // cut to the field's width
+    const qint32 links[] = {Link1, Link2, Link3};
+    for (size_t i = 0; i < properties.links.size(); ++i)
+        if (list.IsItemModified(links[i]))
+            properties.links[i] = list.GetString(links[i]);
     const bool shown = document.GetShownDocument() == item;
     if (!list.IsItemModified(MediaFile)) {
-        document.CommitEditedRow(row, RowBuffer::FieldsOnly);
+        document.SetDocumentProperties(item, properties);
     } else {
         const QString media = list.GetString(MediaFile).trimmed();
         if (media.isEmpty()) {
-            SetText(row, DocumentField::MediaFile, QString());
-            document.CommitEditedRow(row, RowBuffer::FieldsOnly);
+            properties.mediaFile = QString();
+            document.SetDocumentProperties(item, properties);
             if (shown)
                 frame.LoadMediaFile(QString());
         } else {
@@ -61,13 +59,13 @@ void ApplyTextProperties(CKorDoc& document, qint32 item, RowBuffer& row, const C
             QString resolved = ResolveLinkTarget(media, externals, QString());
             const qint64 duration = resolved.isEmpty() ? 0 : measure(resolved);
             if (duration > 0) {
-                SetText(row, DocumentField::MediaFile, media);
-                document.CommitEditedRow(row, RowBuffer::FieldsOnly);
+                properties.mediaFile = media;
+                document.SetDocumentProperties(item, properties);
                 StoreWholeMediaMark(document, item, duration);
                 if (shown)
                     frame.LoadMediaFile(media);
             } else {
-                document.CommitEditedRow(row, RowBuffer::FieldsOnly);
+                document.SetDocumentProperties(item, properties);
                 ShowMessage(media + u' ' + LoadString(ImportText::MediaEmpty), MessageKind::Warning);
             }
         }
@@ -77,27 +75,5 @@ void ApplyTextProperties(CKorDoc& document, qint32 item, RowBuffer& row, const C
 
 void StoreWholeMediaMark(CKorDoc& document, qint32 item, qint64 duration)
 {
-    const TopicDatabase& db = document.GetDatabase();
-    QList<qint32> marks;
-    db.FindKeysByParent(TopicId::MediaMarks, TopicId::Documents, item, marks);
-    // Marks the user placed stay as they are.
-    if (marks.size() > 1)
-        return;
-    if (marks.isEmpty()) {
-        CKorDoc::MediaMarkRecord mark;
-        mark.TextID = item;
-        mark.Begin = MediaTime(0);
-        mark.End = MediaTime(duration);
-        document.AddMediaMarks(item, {mark});
-        return;
-    }
-    RowBuffer row;
-    if (!db.ReadRow(TopicId::MediaMarks, marks.first(), row, false))
-        return;
-    SetInt(row, MediaMarkField::Document, item);
-    SetInt(row, MediaMarkField::State, 0);
-    SetInt(row, MediaMarkField::StartChar, 0);
-    SetText(row, MediaMarkField::Begin, MediaTime(0));
-    SetText(row, MediaMarkField::End, MediaTime(duration));
-    document.CommitEditedRow(row, RowBuffer::FieldsOnly);
+    document.StoreWholeMediaMark(item, MediaTime(0), MediaTime(duration));
 }

@@ -22,8 +22,8 @@ constexpr qint32 kDocumentFlag80 = 0x80;
 /// The edited properties of a document written into its row: the flag, the
 /// links and the media file (measured, with one mark over its length; a
 /// file without a length is refused with a message). A shown document's
-/// player takes the new file through the frame. Unchanged properties store
-/// the row as it is.
+/// player takes the new file through the frame. Unchanged properties write
+/// nothing; the row is only read.
 void ApplyTextProperties(CKorDoc& document, qint32 item, RowBuffer& row, const CPropertyList& list,
                          IDocumentFrame& frame, const std::function<qint64(const QString&)>& measure);
 /// One media mark over a document's whole media length, unless the user

@@ -102,6 +102,54 @@ public:
     CKorDoc(const CKorDoc&) = delete;
     CKorDoc& operator=(const CKorDoc&) = delete;
 
+    /// @short One change of the open project, all or nothing: the store's
+    /// transaction and the windows' broadcasts together.
+    ///
+    /// Transactions nest; only the outermost decides. While one is open the
+    /// registry keeps every broadcast (and answers none, see
+    /// ObjectListRegistry::Hold), new codings wait to be announced together
+    /// (by code and by document, newest first), and counters set
+    /// through TopicTable::SetFieldText reach the file once, before the
+    /// commit. After the outermost commit the windows hear of it all,
+    /// merged per object; after its rollback they hear nothing. A commit
+    /// that restarts the windows (the registry reset and every pane filled
+    /// again) drops the broadcasts instead, for changes too wide to tell.
+    /// A coding the store refused (CodingBatchFailed) fails every commit:
+    /// its rows are part-written. An operation that needs a broadcast's
+    /// answer (a pane placing a new object to rename it) sends it after
+    /// its own commit. Rolled back on destruction unless committed.
+    class Transaction {
+    public:
+        /// What the outermost rollback takes back besides the rows: with
+        /// RowsAndLists the colour filters and quick codes too (they live
+        /// in memory only), and the code frequencies are counted again.
+        enum class Undo { Rows, RowsAndLists };
+        explicit Transaction(CKorDoc& doc, Undo undo = Undo::Rows);
+        ~Transaction();
+        Transaction(const Transaction&) = delete;
+        Transaction& operator=(const Transaction&) = delete;
+
+        /// False when the store could not begin it: nothing to commit.
+        bool IsActive() const { return m_active; }
+        bool Commit();
+        /// Commit; the outermost commit then restarts the windows instead
+        /// of announcing (RestartWindows).
+        bool CommitAndRestartWindows(bool resetFont);
+        void Rollback();
+
+    private:
+        void EndOutermost(bool committed);
+
+        CKorDoc& m_doc;
+        bool m_active = false;
+        bool m_outermost = false;
+        bool m_restart = false;     // the outermost: restart the windows after the commit
+        bool m_resetFont = false;
+        std::unique_ptr<ProgramLists> m_lists;  // the outermost with Undo::RowsAndLists
+    };
+    /// True while a Transaction is open.
+    bool InTransaction() const;
+
     // ---- Services of the shell --------------------------------------------
 
     /// The main window's services; not owned, null runs headless.
@@ -152,9 +200,30 @@ public:
     /// Gives each item of the topic the colour (SetItemColor), as one
     /// transaction; false when it could not be committed.
     bool SetItemColors(qint32 topic, const QList<qint32>& items, qint32 color);
-    /// Writes a row a window read and changed, with the given options;
-    /// false when the write fails. The caller announces the change.
-    bool CommitEditedRow(RowBuffer& row, RowBuffer::CommitOptions options);
+    /// What the document properties dialog sets of a document; what is
+    /// left empty stays as it is.
+    struct DocumentProperties {
+        std::optional<qint32> state;
+        std::array<std::optional<QString>, 3> links;  ///< the external links 1 to 3
+        std::optional<QString> mediaFile;
+    };
+    /// Writes the properties into the document's row, texts cut to their
+    /// fields' widths; false when the document is absent or the write
+    /// fails. The caller announces the document.
+    bool SetDocumentProperties(qint32 document, const DocumentProperties& properties);
+    /// Gives the document one media mark from begin to end: a new one
+    /// (announced) when it has none, its only mark rewritten (unannounced)
+    /// when it has one; several marks, which the user placed, stay. False
+    /// when a write fails.
+    bool StoreWholeMediaMark(qint32 document, const QString& begin, const QString& end);
+    /// Marks a row of the word frequencies (a stop word) or takes its mark
+    /// away, and announces it; false when the row is absent or the write
+    /// fails.
+    bool SetWordFrequencyMark(qint32 row, bool marked);
+    /// Inverts an int flag of a row of a memory-only list topic (0 becomes
+    /// 1, any other value 0) and announces it; false when the row is absent
+    /// or the write fails.
+    bool InvertListFlag(qint32 topic, qint32 key, qint32 field);
     ObjectListRegistry& GetRegistry();
     /// The project's retrieval settings, stored under "Options".
     OptionsRecord& GetRetrievalSettings();
@@ -662,12 +731,6 @@ public:
     bool ImportCodeSystemFromExchange(const QString& path);
     bool ImportExchangeFile(const QString& path, qint32 scope, qint32 id, IExchangeImportHost& host,
                             ExchangeChoices& choices);
-    /// Runs an import of the caller's that makes its own transaction and
-    /// writes through the operations here: windows hear nothing of it; once
-    /// it answers true they are reset and the trees filled again. When it
-    /// answers false (its transaction rolled back) the counts kept in
-    /// memory follow the rows back and its error, when not empty, is shown.
-    bool RunHeldImport(const std::function<bool(QString&)>& import);
 
     // ---- Codes, code sets, code variables and code frequencies -------------
     // Creation, names and failures as for documents above. A name longer
@@ -771,19 +834,10 @@ public:
     /// reruns the retrieval once (RunRetrieval), whatever the function.
     bool AddCoding(CodingRecord& record, qint32& actionId, qint32 overlapMode, bool* written = nullptr,
                    bool commitEdits = true);
-    /// For a run that adds many codings in one transaction: from now on
-    /// AddCoding keeps the broadcasts of the codings it writes until
-    /// EndCodingBatch, which tells the panes of them together (with
-    /// announce, once the transaction committed) or forgets them (after a
-    /// rollback, which leaves the panes with nothing to undo). The panes
-    /// end as after the broadcasts one by one. A merge is still announced
-    /// at once. Batches do not nest.
-    void BeginCodingBatch();
-    /// True once a coding of the open batch could not be written (the
-    /// store refused it, not the overlap rules): the caller rolls its
-    /// transaction back, which takes back what that coding wrote too.
+    /// True once a coding of the open Transaction could not be written
+    /// (the store refused it, not the overlap rules): the transaction can
+    /// only roll back, which takes back what that coding wrote too.
     bool CodingBatchFailed() const;
-    void EndCodingBatch(bool announce);
     /// Looks among the codings of the record's document with its code and
     /// page (IsText 2: and its PosX1) for one equal to the record (result
     /// Drop, ID the equal coding's) or overlapping it (OverlapResult by

@@ -160,8 +160,8 @@ bool CKorDoc::ReplaceCodingWeight(qint32 newWeight)
     const QString text = QString::number(weight);
     QList<qint32> changed;
     {
-        StoreTransaction transaction(&d->m_db);
-        if (!transaction.IsActive() || !d->m_db.HoldFieldWrites())
+        Transaction transaction(*this);
+        if (!transaction.IsActive())
             return false;
         for (const qint32 coding : std::as_const(codings)) {
             RowBuffer row;

@@ -67,19 +67,9 @@ bool CKorDoc::AddCoding(CodingRecord& record, qint32& actionId, qint32 overlapMo
     return d->m_codings->AddCoding(record, actionId, overlapMode, written, commitEdits);
 }
 
-void CKorDoc::BeginCodingBatch()
-{
-    d->m_codings->BeginBatch();
-}
-
 bool CKorDoc::CodingBatchFailed() const
 {
     return d->m_codings->BatchFailed();
-}
-
-void CKorDoc::EndCodingBatch(bool announce)
-{
-    d->m_codings->EndBatch(announce);
 }
 
 qint32 CKorDoc::CountCountedCodings() const

@@ -29,11 +29,11 @@ bool CKorDoc::DeleteItems(const QList<ObjectRef>& items)
     d->m_db.TakeDeletedDocumentFiles();
     Deletion deletion;
     {
-        StoreTransaction transaction(&d->m_db);
         // Counters that many removals count down (a document's codings) go
         // to the file once each, and the removed rows leave the indexes
         // together, when the deletion commits.
-        if (!transaction.IsActive() || !d->m_db.HoldFieldWrites() || !d->m_db.BatchRemovals() ||
+        Transaction transaction(*this);
+        if (!transaction.IsActive() || !d->m_db.BatchRemovals() ||
             !DeleteItemsInTransaction(items, deletion) || !transaction.Commit()) {
             d->m_db.TakeDeletedDocumentFiles();
             return false;

@@ -158,7 +158,66 @@ bool CKorDoc::SetItemColors(qint32 topic, const QList<qint32>& items, qint32 col
     return transaction.Commit();
 }
 
-bool CKorDoc::CommitEditedRow(RowBuffer& row, RowBuffer::CommitOptions options)
+using namespace rowfields;
+
+bool CKorDoc::SetDocumentProperties(qint32 document, const DocumentProperties& properties)
 {
-    return row.Commit(options);
+    RowBuffer row;
+    if (!d->m_db.ReadRow(TopicId::Documents, document, row, false))
+        return false;
+    if (properties.state)
+        SetInt(row, DocumentField::State, *properties.state);
+    const qint32 links[] = {DocumentField::ExtLink1, DocumentField::ExtLink2, DocumentField::ExtLink3};
+    for (size_t i = 0; i < properties.links.size(); ++i) {
+        if (properties.links[i])
+            SetText(row, links[i], *properties.links[i]);
+    }
+    if (properties.mediaFile)
+        SetText(row, DocumentField::MediaFile, *properties.mediaFile);
+    return row.Commit(RowBuffer::FieldsOnly);
+}
+
+bool CKorDoc::StoreWholeMediaMark(qint32 document, const QString& begin, const QString& end)
+{
+    QList<qint32> marks;
+    d->m_db.FindKeysByParent(TopicId::MediaMarks, TopicId::Documents, document, marks);
+    if (marks.size() > 1)
+        return true;
+    if (marks.isEmpty()) {
+        MediaMarkRecord mark;
+        mark.TextID = document;
+        mark.Begin = begin;
+        mark.End = end;
+        return AddMediaMarks(document, {mark});
+    }
+    RowBuffer row;
+    if (!d->m_db.ReadRow(TopicId::MediaMarks, marks.first(), row, false))
+        return false;
+    SetInt(row, MediaMarkField::Document, document);
+    SetInt(row, MediaMarkField::State, 0);
+    SetInt(row, MediaMarkField::StartChar, 0);
+    SetText(row, MediaMarkField::Begin, begin);
+    SetText(row, MediaMarkField::End, end);
+    return row.Commit(RowBuffer::FieldsOnly);
+}
+
+bool CKorDoc::SetWordFrequencyMark(qint32 key, bool marked)
+{
+    // The mark is the row's first field.
+    RowBuffer row;
+    if (!d->m_db.ReadRow(TopicId::WordFrequencies, key, row, false) || !SetInt(row, 1, marked ? 1 : 0) ||
+        !row.Commit(RowBuffer::WithUserVariables))
+        return false;
+    d->m_registry.NotifyChange(TopicId::WordFrequencies, key);
+    return true;
+}
+
+bool CKorDoc::InvertListFlag(qint32 topic, qint32 key, qint32 field)
+{
+    RowBuffer row;
+    if (!d->m_db.ReadRow(topic, key, row, false) || !SetInt(row, field, IntOf(row, field) == 0 ? 1 : 0) ||
+        !row.Commit(RowBuffer::FieldsOnly))
+        return false;
+    d->m_registry.NotifyChange(topic, key);
+    return true;
 }

@@ -6,7 +6,6 @@
 #include "document/kordoc_p.h"
 #include "foundation/messageservice.h"
 
-#include <QScopeGuard>
 
 void CKorDoc::SetExchangeService(ITeamExchangeService* service)
 {
@@ -67,30 +66,13 @@ bool CKorDoc::ImportExchange(const std::function<bool(QString&)>& import, const 
 {
     if (!d->m_exchange || !d->m_engine || path.isEmpty())
         return false;
-    return RunHeldImport(import);
-}
-
-bool CKorDoc::RunHeldImport(const std::function<bool(QString&)>& import)
-{
-    if (!d->m_engine)
-        return false;
     QString error;
-    bool imported = false;
-    // New codes put their colours into the colour filters, which live in
-    // memory only and must follow a rollback too.
-    const ProgramLists lists = d->m_lists;
-    {
-        // Windows start afresh once the import is in the file and hear
-        // nothing of one rolled back.
-        d->m_registry.SetHeld(true);
-        const auto release = qScopeGuard([this] { d->m_registry.SetHeld(false); });
-        imported = import(error);
-    }
-    if (!imported) {
-        d->m_lists = lists;
-        UpdateCodeFrequencies(0);
-        return Report(false, error);
-    }
-    RestartWindows(true);
-    return true;
+    // Windows start afresh once the import is in the file and hear nothing
+    // of one rolled back; new codes put their colours into the colour
+    // filters, which follow a rollback too.
+    Transaction transaction(*this, Transaction::Undo::RowsAndLists);
+    if (transaction.IsActive() && import(error) && transaction.CommitAndRestartWindows(true))
+        return true;
+    transaction.Rollback();
+    return Report(false, error);
 }

@@ -10,8 +10,6 @@
 #include "foundation/messageservice.h"
 #include "foundation/stringstore.h"
 
-#include <QScopeGuard>
-
 void CKorDoc::SetMergeService(IProjectMergeService* service)
 {
     d->m_merge = service;
@@ -42,28 +40,18 @@ bool CKorDoc::MergeProject(MergeSource& source, bool replaceCodeMemos)
     if (!d->m_merge || !d->m_engine)
         return false;
     QString error;
-    bool merged = false;
-    // New codes put their colours into the colour filters, which live in
-    // memory only and must follow a rollback too.
-    const ProgramLists lists = d->m_lists;
     {
-        // The codes, counters and rows the steps write would each be
-        // announced at once; the windows instead start afresh once the
-        // whole merge is in the file, and hear nothing of a rollback.
-        d->m_registry.SetHeld(true);
-        const auto release = qScopeGuard([this] { d->m_registry.SetHeld(false); });
-        merged = d->m_merge->MergeProject(*this, source, replaceCodeMemos, error);
+        // The codes, counters and rows the steps write are not announced
+        // one by one: the windows start again from the merged project once
+        // it is in the file, and hear nothing of a rollback. New codes put
+        // their colours into the colour filters, which follow it too.
+        Transaction transaction(*this, Transaction::Undo::RowsAndLists);
+        if (transaction.IsActive() && d->m_merge->MergeProject(*this, source, replaceCodeMemos, error) &&
+            transaction.CommitAndRestartWindows(true))
+            return true;
     }
-    if (!merged) {
-        // Counts kept only in memory follow the rows back.
-        d->m_lists = lists;
-        UpdateCodeFrequencies(0);
-        ShowMessage(error.isEmpty() ? LoadString(DocumentText::MergeFailed) : error, MessageKind::Error);
-        return false;
-    }
-    // The windows start again from the merged project.
-    RestartWindows(true);
-    return true;
+    ShowMessage(error.isEmpty() ? LoadString(DocumentText::MergeFailed) : error, MessageKind::Error);
+    return false;
 }
 
 bool CKorDoc::IsNewDocumentLink(qint32 document, qint32 page, qint32 start, qint32 finish, qint32 x1, qint32 x2,

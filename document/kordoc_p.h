@@ -120,4 +120,6 @@ struct CKorDocPrivate {
 
     // Codings: adding with the overlap rules, pending codings, batches, coding actions and undo.
     std::unique_ptr<Codings> m_codings;  // made by the document's constructor: it needs the document
+
+    CKorDoc::Transaction* m_transaction = nullptr;  // the outermost open
 };

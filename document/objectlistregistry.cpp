@@ -3,7 +3,11 @@
 #include "document/panewnd.h"
 #include "document/registryowner.h"
 
+#include <QHash>
+
 #include <algorithm>
+#include <set>
+#include <tuple>
 
 ObjectListRegistry::~ObjectListRegistry()
 {
@@ -97,6 +101,10 @@ void ObjectListRegistry::RefreshOwner()
 bool ObjectListRegistry::NotifyAddedMany(qint32 topic, const QList<quint32>& ids,
                                          qint32 parentTopic, qint32 parentId)
 {
+    if (m_held) {
+        m_notices.append({Notice::AddedMany, topic, 0, 0, parentTopic, parentId, 0, ids});
+        return true;
+    }
     Walk([&](CPaneWnd* pane) {
         if (pane->IsShown(parentTopic, parentId))
             pane->OnObjectsAdded(topic, ids, parentTopic, parentId);
@@ -108,6 +116,10 @@ bool ObjectListRegistry::NotifyAddedMany(qint32 topic, const QList<quint32>& ids
 bool ObjectListRegistry::NotifyAdded(qint32 topic, qint32 id, qint32 after, qint32 parentTopic,
                                      qint32 parentId, bool select)
 {
+    if (m_held) {
+        m_notices.append({Notice::Added, topic, id, after, parentTopic, parentId, select ? 1 : 0, {}});
+        return false;
+    }
     bool placed = false;
     Walk([&](CPaneWnd* pane) {
         if (pane->IsShown(parentTopic, parentId)
@@ -127,6 +139,10 @@ bool ObjectListRegistry::BeginEditLabel(qint32 topic, qint32 id)
 
 bool ObjectListRegistry::NotifyDeleted(qint32 topic, qint32 id)
 {
+    if (m_held) {
+        m_notices.append({Notice::Deleted, topic, id});
+        return true;
+    }
     Walk([&](CPaneWnd* pane) {
         pane->OnObjectDeleted(topic, id);
         return false;
@@ -138,6 +154,10 @@ bool ObjectListRegistry::NotifyDeleted(qint32 topic, qint32 id)
 
 bool ObjectListRegistry::NotifyChange(qint32 topic, qint32 id)
 {
+    if (m_held) {
+        m_notices.append({Notice::Changed, topic, id});
+        return false;
+    }
     Walk([&](CPaneWnd* pane) {
         pane->OnObjectChanged(topic, id);
         return false;
@@ -147,6 +167,10 @@ bool ObjectListRegistry::NotifyChange(qint32 topic, qint32 id)
 
 void ObjectListRegistry::SortChildren(qint32 topic, qint32 id, qint32 flag)
 {
+    if (m_held) {
+        m_notices.append({Notice::Sorted, topic, id, 0, 0, 0, flag, {}});
+        return;
+    }
     Walk([&](CPaneWnd* pane) {
         if (pane->IsShown(topic, id))
             pane->SortChildren(topic, id, flag);
@@ -168,4 +192,62 @@ int ObjectListRegistry::SelectObject(qint32 topic, qint32 id, qint32 flag)
         return false;
     });
     return called;
+}
+
+QList<ObjectListRegistry::Notice> ObjectListRegistry::Release()
+{
+    m_held = false;
+    return std::exchange(m_notices, {});
+}
+
+void ObjectListRegistry::Announce(const QList<Notice>& notices, const QSet<std::pair<qint32, qint32>>& addedLater)
+{
+    using Object = std::pair<qint32, qint32>;
+    QHash<Object, qsizetype> lastDeleted;
+    for (qsizetype i = 0; i < notices.size(); ++i) {
+        if (notices.at(i).kind == Notice::Deleted)
+            lastDeleted.insert({notices.at(i).topic, notices.at(i).id}, i);
+    }
+    const auto deletedAfter = [&](const Object& object, qsizetype i) { return lastDeleted.value(object, -1) > i; };
+    QSet<Object> added;
+    QSet<Object> told;  // changed, deleted or sorted already
+    std::set<std::tuple<qint32, qint32, qint32>> sorted;
+    for (qsizetype i = 0; i < notices.size(); ++i) {
+        const Notice& notice = notices.at(i);
+        const Object object{notice.topic, notice.id};
+        switch (notice.kind) {
+        case Notice::Added:
+            added.insert(object);
+            if (!deletedAfter(object, i))
+                NotifyAdded(notice.topic, notice.id, notice.after, notice.parentTopic, notice.parentId, notice.flag != 0);
+            break;
+        case Notice::AddedMany: {
+            QList<quint32> ids;
+            for (const quint32 id : notice.ids) {
+                added.insert({notice.topic, qint32(id)});
+                if (!deletedAfter({notice.topic, qint32(id)}, i))
+                    ids.append(id);
+            }
+            if (!ids.isEmpty())
+                NotifyAddedMany(notice.topic, ids, notice.parentTopic, notice.parentId);
+            break;
+        }
+        case Notice::Deleted:
+            if (!added.contains(object) && lastDeleted.value(object) == i)
+                NotifyDeleted(notice.topic, notice.id);
+            break;
+        case Notice::Changed:
+            if (!deletedAfter(object, i) && !added.contains(object) && !addedLater.contains(object) &&
+                !told.contains(object)) {
+                told.insert(object);
+                NotifyChange(notice.topic, notice.id);
+            }
+            break;
+        case Notice::Sorted:
+            if (!deletedAfter(object, i) && sorted.insert({notice.topic, notice.id, notice.flag}).second) {
+                SortChildren(notice.topic, notice.id, notice.flag);
+            }
+            break;
+        }
+    }
 }

@@ -3,8 +3,10 @@
 #include "document/openmode.h"
 
 #include <QList>
+#include <QSet>
 #include <QtGlobal>
 
+#include <utility>
 #include <vector>
 
 class CPaneWnd;
@@ -77,11 +79,34 @@ public:
     /// Every pane selects the object. The number of panes called.
     int SelectObject(qint32 topic, qint32 id, qint32 flag);
 
-    /// While held, every broadcast above reaches neither pane nor owner:
-    /// for a long change in one transaction that announces itself once it
-    /// is committed (and not at all when it rolls back).
-    void SetHeld(bool held) { m_held = held; }
+    /// A broadcast kept while the registry is held.
+    struct Notice {
+        enum Kind : qint8 { Added, AddedMany, Deleted, Changed, Sorted };
+        Kind kind;
+        qint32 topic;
+        qint32 id;           ///< none for AddedMany
+        qint32 after = 0;    ///< Added
+        qint32 parentTopic = 0;
+        qint32 parentId = 0;
+        qint32 flag = 0;     ///< Added: select; Sorted: the flag
+        QList<quint32> ids;  ///< AddedMany
+    };
+    /// From now until Release, the broadcasts above reach neither pane nor
+    /// owner: the changes are kept for the document's transaction, which
+    /// sends them once committed (Announce) or drops them. Meanwhile the
+    /// broadcasts that answer (NotifyAdded, NotifyChange, BeginEditLabel,
+    /// ShowDocument, SelectObject) answer false or 0, and ResetAll and
+    /// RefreshOwner do nothing. Holds do not nest.
+    void Hold() { m_held = true; }
+    /// Ends the hold; the changes kept, in their order.
+    QList<Notice> Release();
     bool IsHeld() const { return m_held; }
+    /// Sends kept changes merged per object: an object deleted among them
+    /// is neither added nor changed before (nor deleted, when it was added
+    /// among them); each other object is told of a change once, where it
+    /// first changed, and not at all when it was added among them or is in
+    /// addedLater (the caller announces those as added afterwards).
+    void Announce(const QList<Notice>& notices, const QSet<std::pair<qint32, qint32>>& addedLater = {});
 
 private:
     /// Calls visit(pane) for each live pane, in order, until it answers true;
@@ -93,4 +118,5 @@ private:
     RegistryOwner* m_pOwner = nullptr;
     int m_walkDepth = 0;              // broadcasts under way (they nest)
     bool m_held = false;
+    QList<Notice> m_notices;  // kept while held
 };

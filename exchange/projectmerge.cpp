@@ -317,7 +317,7 @@ bool ProjectMerge::MergeProject(CKorDoc& doc, MergeSource& mergeSource, bool rep
     {
         // All or nothing: a write that fails rolls back every row, field
         // and model written before it, in memory and in the file.
-        StoreTransaction transaction(&StoreAccess::Writable(doc));
+        CKorDoc::Transaction transaction(doc);
         if (transaction.IsActive() && run.Run(replaceCodeMemos) && doc.RecountCodings() && transaction.Commit())
             return true;
     }

@@ -4,8 +4,8 @@
 #include "document/documentfileimport.h"
 #include "document/documentids.h"
 #include "document/kordoc.h"
-#include "document/rowfields.h"
 #include "document/storeaccess.h"
+#include "document/rowfields.h"
 #include "foundation/filehelpers.h"
 #include "foundation/ids.h"
 #include "foundation/messageservice.h"
@@ -362,17 +362,18 @@ void SqlProjectImporter::RunImport()
 {
     m_work = std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("korvan-nvp-XXXXXX")));
     ShowWaitWindow(LoadString(kImportWaiting));
-    m_succeeded = m_work->isValid() && m_doc.RunHeldImport([this](QString& error) {
-        StoreTransaction transaction(&StoreAccess::Writable(m_doc));
-        // Counters counted up with every coding reach the file once, at the end.
-        if (transaction.IsActive() && StoreAccess::Writable(m_doc).HoldFieldWrites() && Import() &&
-            transaction.Commit())
-            return true;
-        if (m_error.isEmpty())
-            m_error = LoadString(kWriteFailed);
-        error = m_error;
-        return false;
-    });
+    if (m_work->isValid()) {
+        // Windows hear nothing of the import; once it is in the file they
+        // start afresh. After a rollback the colour filters follow the rows.
+        CKorDoc::Transaction transaction(m_doc, CKorDoc::Transaction::Undo::RowsAndLists);
+        m_succeeded = transaction.IsActive() && Import() && transaction.CommitAndRestartWindows(true);
+        if (!m_succeeded) {
+            transaction.Rollback();
+            if (m_error.isEmpty())
+                m_error = LoadString(kWriteFailed);
+            ShowMessage(m_error, MessageKind::Error);
+        }
+    }
     CloseWaitWindow();
     m_work.reset();  // the converted contents go in every case
     if (m_succeeded)
@@ -629,7 +630,7 @@ bool SqlProjectImporter::ReadDocuments(OdbcStatement& rows, const QString& folde
     ImportSourceFiles(m_doc, group, written, ids);
     for (const QString& path : std::as_const(paths))
         QFile::remove(path);
-    const TopicDatabase& db = m_doc.GetDatabase();
+    TopicDatabase& db = StoreAccess::Writable(m_doc);
     for (qsizetype i = 0; i < sources.size(); ++i) {
         const qint32 document = ids.value(i);
         // The file import said why; a source left out would leave its codings behind.

@@ -4,7 +4,6 @@
 #include "document/documentfileimport.h"
 #include "document/documentids.h"
 #include "document/kordoc.h"
-#include "document/storeaccess.h"
 #include "exchange/importtexts.h"
 #include "foundation/ids.h"
 #include "foundation/options.h"
@@ -484,11 +483,14 @@ bool StructuredTextImport::Import(QByteArray rtf, qint32 group, bool keepCodeNam
     if (blocks.isEmpty())
         return true;
     QList<qint32> made;
-    const bool written = m_doc.RunHeldImport([&](QString&) {
-        StoreTransaction transaction(&StoreAccess::Writable(m_doc));
-        return transaction.IsActive() && Write(source, blocks, group, keepCodeNames, reason, made) &&
-               transaction.Commit();
-    });
+    bool written = false;
+    {
+        // Windows hear nothing of the import; once it is in the file they
+        // start afresh. After a rollback the colour filters follow the rows.
+        CKorDoc::Transaction transaction(m_doc, CKorDoc::Transaction::Undo::RowsAndLists);
+        written = transaction.IsActive() && Write(source, blocks, group, keepCodeNames, reason, made) &&
+                  transaction.CommitAndRestartWindows(true);
+    }
     if (!written) {
         if (reason.isEmpty())
             reason = LoadString(ImportText::NotWritten);

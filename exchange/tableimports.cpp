@@ -243,7 +243,6 @@ public:
     }
     ~ImportScope()
     {
-        Release();
         if (m_shown)
             CloseWaitWindow();
         EndWait();
@@ -265,33 +264,17 @@ public:
         else
             SetWaitText(LoadString(text));
     }
-    /// From here on every broadcast waits for the commit.
-    void Hold() { m_doc.GetRegistry().SetHeld(true), m_held = true; }
-    void Release()
-    {
-        if (m_held)
-            m_doc.GetRegistry().SetHeld(false);
-        m_held = false;
-    }
     /// After a rollback: the lists and counts in memory follow the rows back.
     void Undo()
     {
-        Release();
         m_doc.GetProgramLists() = m_lists;
         m_doc.UpdateCodeFrequencies(0);
-    }
-    /// After the commit: the windows start afresh from the project.
-    void Announce()
-    {
-        Release();
-        m_doc.RestartWindows(false);
     }
 
 private:
     CKorDoc& m_doc;
     ProgramLists m_lists;
     bool m_shown = false;
-    bool m_held = false;
 };
 
 QString FailureReason(CKorDoc& doc, const QString& reason)
@@ -713,8 +696,9 @@ bool TableImports::ImportVariablesTable(const QString& path, QString text, bool 
     bool added = false;
     QString reason;
     {
-        scope.Hold();
-        StoreTransaction transaction(&db);
+        // The windows hear of it once it is committed, or start afresh when
+        // it added variables.
+        CKorDoc::Transaction transaction(m_doc);
         bool ok = transaction.IsActive();
         if (ok) {
             const int before = db.CountUserFields(topic);
@@ -745,7 +729,7 @@ bool TableImports::ImportVariablesTable(const QString& path, QString text, bool 
             if (++done % 200 == 0)
                 SetWaitText(LoadString(TableImportText::Progress).arg(done));
         }
-        if (!ok || !transaction.Commit()) {
+        if (!ok || !(added ? transaction.CommitAndRestartWindows(false) : transaction.Commit())) {
             transaction.Rollback();
             scope.Undo();
             scope.HideWait();
@@ -753,13 +737,8 @@ bool TableImports::ImportVariablesTable(const QString& path, QString text, bool 
             return false;
         }
     }
-    if (added) {
-        scope.Announce();
-    } else {
-        scope.Release();
-        if (broadcast && !changed.isEmpty())
-            m_doc.NotifyListChanged(topic, changed);
-    }
+    if (!added && broadcast && !changed.isEmpty())
+        m_doc.NotifyListChanged(topic, changed);
     return true;
 }
 
@@ -855,8 +834,8 @@ bool TableImports::ImportCodedSegmentsTable(QString text, bool emptyNoCoding, bo
     QSet<int> skippedRows;
     QString reason;
     {
-        scope.Hold();
-        StoreTransaction transaction(&db);
+        // The windows start afresh once it is committed.
+        CKorDoc::Transaction transaction(m_doc);
         bool ok = transaction.IsActive() && edit;
         if (ok)
             AddNewVariables(m_doc, TopicId::Documents, records);
@@ -960,7 +939,7 @@ bool TableImports::ImportCodedSegmentsTable(QString text, bool emptyNoCoding, bo
                 ok = ok && row.Commit(RowBuffer::WithUserVariables);
             }
         }
-        if (!ok || !transaction.Commit()) {
+        if (!ok || !transaction.CommitAndRestartWindows(false)) {
             transaction.Rollback();
             scope.Undo();
             scope.HideWait();
@@ -969,7 +948,6 @@ bool TableImports::ImportCodedSegmentsTable(QString text, bool emptyNoCoding, bo
         }
     }
     edit.reset();
-    scope.Announce();
     if (codings > 0)
         m_doc.RunRetrieval(m_doc.GetRetrievalSettings(), RetrievalRun::Announce);
     scope.HideWait();
@@ -1020,8 +998,8 @@ QString TableImports::ImportCodeListText(QString& text, bool* ok)
     int memos = 0;
     int skipped = 0;
     {
-        scope.Hold();
-        StoreTransaction transaction(&db);
+        // The windows start afresh once it is committed.
+        CKorDoc::Transaction transaction(m_doc);
         bool written = transaction.IsActive() && edit;
         for (const QString& line : SplitLines(text)) {
             if (!written)
@@ -1054,13 +1032,12 @@ QString TableImports::ImportCodeListText(QString& text, bool* ok)
                 written = false;
             memos += created ? 1 : 0;
         }
-        if (!written || !transaction.Commit()) {
+        if (!written || !transaction.CommitAndRestartWindows(false)) {
             transaction.Rollback();
             scope.Undo();
             return LoadString(TableImportText::Failed).arg(FailureReason(m_doc, QString()));
         }
     }
-    scope.Announce();
     if (ok)
         *ok = true;
     return LoadString(TableImportText::CodeListReport)

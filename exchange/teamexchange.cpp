@@ -489,7 +489,7 @@ bool TeamExchange::ImportCodeSystemFromExchange(CKorDoc& doc, const QString& pat
     ExchangeRun run(doc, source->m_db, StoreAccess::Writable(doc));
     run.UseStoredBlobs(&source->m_storedBlobs);
     {
-        StoreTransaction transaction(&StoreAccess::Writable(doc));
+        CKorDoc::Transaction transaction(doc);
         if (transaction.IsActive() && run.MergeCodes(0, 0, {}) && run.MergeCodeMemos(false) &&
             doc.UpgradeMemoSource(true) && transaction.Commit())
             return true;
@@ -545,7 +545,7 @@ bool TeamExchange::ImportExchangeFile(CKorDoc& doc, const QString& path, qint32 
     ExchangeRun run(doc, exchange, project, log);
     run.UseStoredBlobs(&source->m_storedBlobs);
     {
-        StoreTransaction transaction(&project);
+        CKorDoc::Transaction transaction(doc);
         bool done = transaction.IsActive();
         if (done && chosen.codings) {
             line(QStringLiteral("\r\n%1:\r\n").arg(LoadString(ExchangeText::Codes)));

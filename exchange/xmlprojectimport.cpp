@@ -4,8 +4,8 @@
 #include "document/documentfileimport.h"
 #include "document/documentids.h"
 #include "document/kordoc.h"
-#include "document/rowfields.h"
 #include "document/storeaccess.h"
+#include "document/rowfields.h"
 #include "exchange/importtexts.h"
 #include "foundation/ids.h"
 #include "foundation/messageservice.h"
@@ -187,16 +187,17 @@ CXmlProjectImport::CXmlProjectImport(CKorDoc& doc, const QString& path, const QS
     ShowWaitWindow(LoadString(ImportsText::XmlImportWaiting));
     if (Read()) {
         QString reason;
-        m_succeeded = m_doc.RunHeldImport([&](QString& error) {
-            StoreTransaction transaction(&StoreAccess::Writable(m_doc));
-            if (transaction.IsActive() && Import(reason) && transaction.Commit())
-                return true;
+        // Windows hear nothing of the import; once it is in the file they
+        // start afresh. After a rollback the colour filters follow the rows.
+        CKorDoc::Transaction transaction(m_doc, CKorDoc::Transaction::Undo::RowsAndLists);
+        m_succeeded = transaction.IsActive() && Import(reason) && transaction.CommitAndRestartWindows(true);
+        if (!m_succeeded) {
+            transaction.Rollback();
             if (reason.isEmpty())
                 reason = LoadString(ImportsText::WriteFailed);
             m_error = LoadString(ImportsText::XmlNotWritten).arg(m_path, reason);
-            error = m_error;
-            return false;
-        });
+            ShowMessage(m_error, MessageKind::Error);
+        }
     } else {
         ShowMessage(m_error, MessageKind::Error);
     }
@@ -330,7 +331,7 @@ bool CXmlProjectImport::Import(QString& reason)
 
 bool CXmlProjectImport::ImportCodes(int root)
 {
-    const TopicDatabase& db = m_doc.GetDatabase();
+    TopicDatabase& db = StoreAccess::Writable(m_doc);
     for (const int element : m_tree->Children(m_tree->Find(root, {"codes"}))) {
         if (m_tree->Tag(element) != u"code")
             continue;
@@ -474,7 +475,7 @@ bool CXmlProjectImport::ImportDataSources(int root)
 
 bool CXmlProjectImport::ImportDocuments(int root)
 {
-    const TopicDatabase& db = m_doc.GetDatabase();
+    TopicDatabase& db = StoreAccess::Writable(m_doc);
     const std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
     const QList<int>& elements = m_tree->Children(m_tree->Find(root, {"primDocs"}));
     const QString progress = LoadString(ImportsText::XmlDocumentsProgress);
@@ -625,7 +626,7 @@ bool CXmlProjectImport::FillMemo(qint32 memo, const ElementValues& values, const
     m_memoEdit->StreamOutRtf(&rtf, false, true);
     RowBuffer row;
     FieldValue date;
-    return m_doc.GetDatabase().ReadRow(TopicId::Memos, memo, row, false) &&
+    return StoreAccess::Writable(m_doc).ReadRow(TopicId::Memos, memo, row, false) &&
            (values.name.trimmed().isEmpty() ||
             SetText(row, MemoField::Title, values.name.trimmed().left(kNameLength))) &&
            SetText(row, MemoField::Author, values.author) && row.GetFieldValue(MemoField::Date, date) &&

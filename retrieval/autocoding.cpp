@@ -23,7 +23,6 @@
 #include "store/topicdatabase.h"
 #include "store/topictable.h"
 
-#include <QScopeGuard>
 
 #include <algorithm>
 #include <cstdlib>
@@ -387,26 +386,19 @@ qint32 LexicalEngine::RunAutoCoding(CKorDoc& doc, qint32 code, const std::functi
     qint32 made = 0;
     bool failed = false;
     {
-        StoreTransaction transaction(&db);
+        // The counters of the code and of each document, counted up with
+        // every coding, reach the file once; the panes hear of the codings
+        // together, and only once they are committed: a failed run leaves
+        // them nothing to take back.
+        CKorDoc::Transaction transaction(doc);
         if (!transaction.IsActive()) {
             EndWait();
             return 0;
         }
-        // The counters of the code and of each document are counted up
-        // with every coding; the file takes their last values once.
-        db.HoldFieldWrites();
-        // The panes hear of the codings together, and only once they are
-        // committed: a failed run leaves them nothing to take back.
-        doc.BeginCodingBatch();
-        auto forget = qScopeGuard([&doc] { doc.EndCodingBatch(false); });
         AutoCoder coder(doc, code);
         made = passes(coder);
         // A coding the store refused takes the run with it.
         failed = coder.Failed() || (made > 0 && !transaction.Commit());
-        if (failed)
-            transaction.Rollback();
-        forget.dismiss();
-        doc.EndCodingBatch(!failed);
     }
     EndWait();
     if (failed)

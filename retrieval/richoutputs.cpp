@@ -4,6 +4,7 @@
 #include "document/documentids.h"
 #include "document/kordoc.h"
 #include "document/rowfields.h"
+#include "document/storeaccess.h"
 #include "foundation/ids.h"
 #include "foundation/imageexport.h"
 #include "foundation/messageservice.h"
@@ -657,7 +658,7 @@ qint32 LexicalEngine::BuildOverviewRows(CKorDoc& doc, qint32 document, qint32 co
             rows += BuildOverviewRows(doc, document, child, depth + 1, targetDepth, control);
         return rows;
     }
-    TopicTable* table = db.GetTable(TopicId::OverviewTable);
+    TopicTable* table = StoreAccess::Writable(doc).GetTable(TopicId::OverviewTable);
     RowBuffer row;
     if (!table || !table->AddRow(row, -1))
         return 0;

@@ -75,7 +75,7 @@ public:
     /// One blob of a record as the file stores it (DecodeStoredBlob makes
     /// it the value, on any thread); false when the engine cannot tell or
     /// the record is absent, the caller then reads the record.
-    virtual bool ReadStoredBlob(TopicTable& table, qint32 key, qint32 fieldId, QByteArray& stored)
+    virtual bool ReadStoredBlob(const TopicTable& table, qint32 key, qint32 fieldId, QByteArray& stored)
     {
         Q_UNUSED(table);
         Q_UNUSED(key);

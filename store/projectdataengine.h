@@ -116,7 +116,7 @@ public:
     bool DeleteObject(TopicTable& table, qint32 key) override;
     bool DeleteObjects(TopicTable& table, const QList<qint32>& keys) override;
     bool ReadRecord(RowBuffer& row) override;
-    bool ReadStoredBlob(TopicTable& table, qint32 key, qint32 fieldId, QByteArray& stored) override;
+    bool ReadStoredBlob(const TopicTable& table, qint32 key, qint32 fieldId, QByteArray& stored) override;
     /// Every record's blob of the field in its stored form (empty for
     /// NULL, null where the column holds no blob), in one pass over the
     /// table; the sink returning false stops.
@@ -127,7 +127,7 @@ public:
     /// ReadStoredBlob would give, in no particular order; a key it does
     /// not get is left to the caller. False when the statement failed.
     static constexpr qsizetype kStoredBlobsPerQuery = 64;
-    bool ReadStoredBlobsOf(TopicTable& table, const QList<qint32>& keys, qint32 fieldId,
+    bool ReadStoredBlobsOf(const TopicTable& table, const QList<qint32>& keys, qint32 fieldId,
                            const std::function<void(qint32 key, QByteArray&& stored)>& sink);
     quint64 StoredStamp(const TopicTable& table) override;
     bool AddField(TopicTable& table, const FieldDescriptor& field) override;

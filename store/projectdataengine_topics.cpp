@@ -364,7 +364,7 @@ const std::pair<QString, QString>& ProjectDataEngine::WriteStatements(const Topi
 
 bool ProjectDataEngine::WriteRecord(RowBuffer& row, bool withBlobs, bool full)
 {
-    TopicTable* table = row.GetTable();
+    const TopicTable* table = row.GetTable();
     if (!IsOpen() || !table || table->GetSource().isEmpty() || row.GetKeyColumn().isEmpty() || !WriteHeldFirst())
         return false;
     const FieldList& fields = table->Fields();
@@ -437,7 +437,7 @@ bool ProjectDataEngine::UpsertUserValue(qint32 topic, qint32 fieldId, qint32 obj
 
 bool ProjectDataEngine::WriteUserValues(RowBuffer& row)
 {
-    TopicTable* table = row.GetTable();
+    const TopicTable* table = row.GetTable();
     for (int i = 0; i < row.GetFieldCount(); ++i) {
         FieldValue value;
         if (!row.GetFieldValueByIndex(i, value) || !value.HasState(FieldState::ValueTable) ||
@@ -588,7 +588,7 @@ bool ProjectDataEngine::DeleteObjects(TopicTable& table, const QList<qint32>& ke
 
 bool ProjectDataEngine::ReadRecord(RowBuffer& row)
 {
-    TopicTable* table = row.GetTable();
+    const TopicTable* table = row.GetTable();
     if (!IsOpen() || !table || table->GetSource().isEmpty())
         return false;
     QList<int> positions;
@@ -623,7 +623,7 @@ bool ProjectDataEngine::ReadRecord(RowBuffer& row)
     return true;
 }
 
-bool ProjectDataEngine::ReadStoredBlob(TopicTable& table, qint32 key, qint32 fieldId, QByteArray& stored)
+bool ProjectDataEngine::ReadStoredBlob(const TopicTable& table, qint32 key, qint32 fieldId, QByteArray& stored)
 {
     const FieldDescriptor* field = nullptr;
     const FieldDescriptor* keyField = nullptr;
@@ -668,7 +668,7 @@ bool ProjectDataEngine::ReadStoredBlobs(TopicTable& table, qint32 fieldId,
     return m_db.LastStatus() == dao::Status::Ok || FailDb(table.GetSource());
 }
 
-bool ProjectDataEngine::ReadStoredBlobsOf(TopicTable& table, const QList<qint32>& keys, qint32 fieldId,
+bool ProjectDataEngine::ReadStoredBlobsOf(const TopicTable& table, const QList<qint32>& keys, qint32 fieldId,
                                           const std::function<void(qint32 key, QByteArray&& stored)>& sink)
 {
     const FieldDescriptor* field = nullptr;

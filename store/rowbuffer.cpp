@@ -8,11 +8,22 @@
 
 void RowBuffer::Attach(TopicTable* table, const char* sourceRow)
 {
+    AttachTo(table, table, sourceRow);
+}
+
+void RowBuffer::Attach(const TopicTable* table, const char* sourceRow)
+{
+    AttachTo(table, nullptr, sourceRow);
+}
+
+void RowBuffer::AttachTo(const TopicTable* table, TopicTable* writable, const char* sourceRow)
+{
     m_blobs.clear();
     m_references.clear();
     m_storedForms.clear();
     m_encoded.clear();
     m_table = table;
+    m_writable = writable;
     const qsizetype size = table ? table->GetRowSize() : 0;
     // resize keeps the block when it is large enough.
     m_row.resize(table ? table->GetBufferSize() : 0);
@@ -68,12 +79,12 @@ int RowBuffer::GetFieldCount() const
 
 bool RowBuffer::SetFieldText(qint32 fieldId, const QString& text)
 {
-    return m_table && m_table->SetFieldText(*this, fieldId, text);
+    return m_writable && m_writable->SetFieldText(*this, fieldId, text);
 }
 
 bool RowBuffer::Commit(CommitOptions options)
 {
-    if (!m_table || !m_table->CommitRow(*this, options))
+    if (!m_writable || !m_writable->CommitRow(*this, options))
         return false;
     Release();
     return true;
@@ -81,7 +92,7 @@ bool RowBuffer::Commit(CommitOptions options)
 
 bool RowBuffer::WriteBack()
 {
-    if (!m_table || !m_table->WriteRowBack(*this))
+    if (!m_writable || !m_writable->WriteRowBack(*this))
         return false;
     Release();
     return true;
@@ -95,6 +106,7 @@ void RowBuffer::Release()
     m_encoded.clear();
     m_row = QByteArray();
     m_table = nullptr;
+    m_writable = nullptr;
     m_key = 0;
 }
 

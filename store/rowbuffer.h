@@ -38,11 +38,15 @@ public:
     /// True unless both a table and a row are set.
     bool IsEmpty() const { return !m_table || m_row.isEmpty(); }
     qint32 GetKey() const { return m_key; }
-    TopicTable* GetTable() const { return m_table; }
+    const TopicTable* GetTable() const { return m_table; }
+    /// Read from a const table: commits, write-backs and writes through fail.
+    bool IsReadOnly() const { return m_table && !m_writable; }
 
     /// Holds a copy of the source row of the table (zeros when none); the
     /// block is reused when it is large enough; the blobs it held are freed.
     void Attach(TopicTable* table, const char* sourceRow);
+    /// Attach, read-only.
+    void Attach(const TopicTable* table, const char* sourceRow);
     /// Takes the kept key from the row's first field.
     void SyncKey();
 
@@ -89,7 +93,10 @@ public:
     void SetReferenceOfSlot(qint32 slot, const QByteArray& reference);
 
 private:
-    TopicTable* m_table = nullptr;
+    void AttachTo(const TopicTable* table, TopicTable* writable, const char* sourceRow);
+
+    const TopicTable* m_table = nullptr;
+    TopicTable* m_writable = nullptr;  // m_table when the buffer may write
     QByteArray m_row;
     qint32 m_key = 0;
     mutable QList<QByteArray> m_blobs;  // a still encoded one is decoded on first read

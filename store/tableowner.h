@@ -23,7 +23,7 @@ public:
     virtual bool InTransaction() const = 0;
 
     /// The table of a topic, or null.
-    virtual TopicTable* GetTable(qint32 topic) const = 0;
+    virtual TopicTable* GetTable(qint32 topic) = 0;
     /// Records that rows of referringTopic refer to rows of topic.
     virtual bool AddReferringTopic(qint32 topic, qint32 referringTopic) = 0;
     /// Keeps dependants consistent before a row is deleted; see

@@ -23,7 +23,13 @@ TopicTable* TopicDatabase::CreateTable(qint32 topicId)
     return table.get();
 }
 
-TopicTable* TopicDatabase::GetTable(qint32 topic) const
+TopicTable* TopicDatabase::GetTable(qint32 topic)
+{
+    const auto it = m_tables.find(topic);
+    return it == m_tables.end() ? nullptr : it->second.get();
+}
+
+const TopicTable* TopicDatabase::GetTable(qint32 topic) const
 {
     const auto it = m_tables.find(topic);
     return it == m_tables.end() ? nullptr : it->second.get();
@@ -68,9 +74,15 @@ bool TopicDatabase::AddRow(qint32 topic, RowBuffer& buffer, qint32 key)
     return table && table->AddRow(buffer, key);
 }
 
-bool TopicDatabase::ReadRow(qint32 topic, qint32 key, RowBuffer& buffer, bool load) const
+bool TopicDatabase::ReadRow(qint32 topic, qint32 key, RowBuffer& buffer, bool load)
 {
     TopicTable* table = GetTable(topic);
+    return table && table->ReadRow(key, buffer, load);
+}
+
+bool TopicDatabase::ReadRow(qint32 topic, qint32 key, RowBuffer& buffer, bool load) const
+{
+    const TopicTable* table = GetTable(topic);
     return table && table->ReadRow(key, buffer, load);
 }
 
@@ -84,7 +96,7 @@ quint64 TopicDatabase::StoredStamp(qint32 topic) const
 
 bool TopicDatabase::ReadStoredBlob(qint32 topic, qint32 key, qint32 fieldId, QByteArray& stored) const
 {
-    TopicTable* table = GetTable(topic);
+    const TopicTable* table = GetTable(topic);
     return table && table->ReadStoredBlob(key, fieldId, stored);
 }
 

@@ -52,7 +52,10 @@ public:
 
     /// Creates the empty table of a topic id (once per id) and returns it.
     TopicTable* CreateTable(qint32 topicId);
-    TopicTable* GetTable(qint32 topic) const override;
+    TopicTable* GetTable(qint32 topic) override;
+    /// A const store hands out its tables for reading only: the rows read
+    /// from them cannot be committed, written back or written through.
+    const TopicTable* GetTable(qint32 topic) const;
     /// Resets every table; they stay registered.
     void ResetTables();
     /// Destroys every table.
@@ -61,6 +64,8 @@ public:
     qint32 GetRowCount(qint32 topic) const;
     qint32 GetLastKey(qint32 topic) const;
     bool AddRow(qint32 topic, RowBuffer& buffer, qint32 key);
+    bool ReadRow(qint32 topic, qint32 key, RowBuffer& buffer, bool load);
+    /// The row read-only (see GetTable).
     bool ReadRow(qint32 topic, qint32 key, RowBuffer& buffer, bool load) const;
     /// TopicTable::ReadStoredBlob of the topic's table.
     bool ReadStoredBlob(qint32 topic, qint32 key, qint32 fieldId, QByteArray& stored) const;

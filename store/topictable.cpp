@@ -743,7 +743,18 @@ bool TopicTable::ReadRow(qint32 key, RowBuffer& buffer, bool load)
     return true;
 }
 
-bool TopicTable::ReadStoredBlob(qint32 key, qint32 fieldId, QByteArray& stored)
+bool TopicTable::ReadRow(qint32 key, RowBuffer& buffer, bool load) const
+{
+    const qint32 slot = FindSlot(key);
+    if (slot < 0)
+        return false;
+    buffer.Attach(this, SlotData(slot));
+    if (load && m_listener)
+        m_listener->ReadRecord(buffer);
+    return true;
+}
+
+bool TopicTable::ReadStoredBlob(qint32 key, qint32 fieldId, QByteArray& stored) const
 {
     return FindSlot(key) >= 0 && m_listener && m_listener->ReadStoredBlob(*this, key, fieldId, stored);
 }
@@ -758,6 +769,8 @@ bool TopicTable::CommitRow(RowBuffer& buffer, RowBuffer::CommitOptions options)
     m_lastError.clear();
     if (buffer.GetTable() != this)
         return Fail(QStringLiteral("The row belongs to another table."));
+    if (buffer.IsReadOnly())
+        return Fail(QStringLiteral("The row was read for reading only."));
     const qint32 key = buffer.GetKey();
     const qint32 slot = FindSlot(key);
     const bool isNew = m_pendingNew.contains(key);
@@ -786,6 +799,8 @@ bool TopicTable::CommitFields(const QList<qint32>& fieldIds, const QList<RowBuff
     for (RowBuffer* row : rows) {
         if (row->GetTable() != this)
             return Fail(QStringLiteral("The row belongs to another table."));
+        if (row->IsReadOnly())
+            return Fail(QStringLiteral("The row was read for reading only."));
         // A row never written yet has no record to take single fields.
         if (m_pendingNew.contains(row->GetKey())) {
             if (!CommitRow(*row, RowBuffer::FieldsOnly))
@@ -805,7 +820,7 @@ bool TopicTable::CommitFields(const QList<qint32>& fieldIds, const QList<RowBuff
 
 bool TopicTable::WriteRowBack(RowBuffer& buffer)
 {
-    if (buffer.GetTable() != this)
+    if (buffer.GetTable() != this || buffer.IsReadOnly())
         return false;
     const qint32 slot = FindSlot(buffer.GetKey());
     if (slot < 0)
@@ -818,7 +833,7 @@ bool TopicTable::WriteRowBack(RowBuffer& buffer)
 bool TopicTable::SetFieldText(RowBuffer& buffer, qint32 fieldId, const QString& text)
 {
     FieldValue value;
-    if (buffer.GetTable() != this || !buffer.GetFieldValue(fieldId, value) || value.Size == 0)
+    if (buffer.GetTable() != this || buffer.IsReadOnly() || !buffer.GetFieldValue(fieldId, value) || value.Size == 0)
         return false;
     const qint32 slot = FindSlot(buffer.GetKey());
     if (slot < 0)

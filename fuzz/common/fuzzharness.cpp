@@ -250,7 +250,7 @@ ProjectSnapshot Scratch::Snapshot() const
     topics << TopicId::DictionaryCategories << TopicId::DictionaryEntries << TopicId::DocumentVariables
            << TopicId::CodeVariables;
     for (const qint32 topic : topics) {
-        TopicTable* table = db.GetTable(topic);
+        const TopicTable* table = db.GetTable(topic);
         if (!table)
             continue;
         QList<qint32> keys;

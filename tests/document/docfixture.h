@@ -113,7 +113,7 @@ inline qint32 AddRow(TopicDatabase& db, qint32 topic, const FieldValues& values)
 /// A field of a row as the field formats it; "<absent>" without the row.
 inline QString ValueOf(const TopicDatabase& db, qint32 topic, qint32 key, qint32 fieldId)
 {
-    TopicTable* table = db.GetTable(topic);
+    const TopicTable* table = db.GetTable(topic);
     const FieldDescriptor* field = table ? table->Fields().GetById(fieldId) : nullptr;
     const char* row = table ? table->RowOfKey(key) : nullptr;
     if (!field || !row)

@@ -295,3 +295,30 @@ TEST(RegistryLifetime, PanesOutlivingTheRegistryAreDetached)
 }   // the pane's destructor must not reach the destroyed registry
 
 }  // namespace
+
+TEST_F(RegistryTest, HeldBroadcastsAreKeptAndGoOutMergedPerObject)
+{
+    registry.Unregister(docs.get());
+    registry.Unregister(browser.get());
+    registry.Hold();
+    EXPECT_FALSE(registry.NotifyChange(8, 5));  // a held broadcast answers nothing
+    registry.NotifyAdded(10, 20, 0, 8, 5, true);
+    registry.NotifyChange(10, 20);  // the add reads it as it is by then
+    registry.NotifyChange(8, 5);    // once per object
+    registry.NotifyChange(10, 21);  // changed, then deleted: only the deletion
+    registry.NotifyDeleted(10, 21);
+    registry.NotifyAdded(10, 22, 0, 8, 5, false);  // added and deleted: nothing
+    registry.NotifyDeleted(10, 22);
+    registry.NotifyChange(10, 23);  // the caller announces it as added afterwards
+    registry.SortChildren(8, 5, 1);
+    registry.SortChildren(8, 5, 1);
+    EXPECT_FALSE(registry.BeginEditLabel(8, 5));
+    EXPECT_THAT(log.Take(), IsEmpty());
+
+    const QList<ObjectListRegistry::Notice> notices = registry.Release();
+    EXPECT_FALSE(registry.IsHeld());
+    registry.Announce(notices, {{10, 23}});
+    EXPECT_THAT(log.Take(), ElementsAre("codes.OnObjectChanged(8,5)", "owner.OnObjectChanged(8,5)",
+                                        "codes.OnObjectAdded(10,20,0,8,5,1)", "codes.OnObjectDeleted(10,21)",
+                                        "owner.OnObjectDeleted(10,21)", "codes.SortChildren(8,5,1)"));
+}

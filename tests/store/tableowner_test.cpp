@@ -56,7 +56,7 @@ public:
         return true;
     }
     bool InTransaction() const override { return depth > 0; }
-    TopicTable* GetTable(qint32 topic) const override
+    TopicTable* GetTable(qint32 topic) override
     {
         const auto it = tables.find(topic);
         return it == tables.end() ? nullptr : it->second.get();
