@@ -2,15 +2,21 @@
 
 #include "document/activationcondition.h"
 #include "document/codingrecord.h"
+#include "document/colorsrole.h"
+#include "document/dictionaryrole.h"
 #include "document/documentframe.h"
 #include "document/openmode.h"
 #include "document/lexicalservice.h"
 #include "document/memorecords.h"
+#include "document/modelerrole.h"
 #include "document/projectmergeservice.h"
 #include "document/exportservice.h"
 #include "document/retrievalservice.h"
+#include "document/segmentsrole.h"
 #include "document/teamexchangeservice.h"
 #include "document/wordcounter.h"
+#include "document/wordcountrole.h"
+#include "document/wordlistrole.h"
 #include "foundation/colorhelpers.h"
 #include "foundation/externalfiles.h"
 #include "store/rowbuffer.h"
@@ -81,8 +87,14 @@ struct CodeRecord {
 /// the operation that makes it and then announced through the registry;
 /// nothing refreshes panes otherwise. The document shows no window: the
 /// frame (IDocumentFrame), the message service and the wait window do.
-/// UI thread only.
-class CKorDoc {
+/// UI thread only. The windows that need only part of it see it through
+/// the role interfaces it implements.
+class CKorDoc : public ModelerRole,
+                public WordCountRole,
+                public DictionaryRole,
+                public WordListRole,
+                public ColorsRole,
+                public SegmentsRole {
 public:
     /// The current local time; tests inject a fixed one.
     using Clock = std::function<QDateTime()>;
@@ -124,9 +136,7 @@ public:
 
     /// The open project's engine; null while no project is open.
     ProjectDataEngine* GetEngine() const;
-    /// The store, for reading; windows write through the operations below
-    /// and the others of the document.
-    const TopicDatabase& GetDatabase() const;
+    const TopicDatabase& GetDatabase() const override;
     /// Stores the browser's edits of a document (its text, then its codings,
     /// memo places, links and time marks, then the codings' coverage) as one
     /// transaction and announces the document. False, with nothing of the
@@ -155,7 +165,7 @@ public:
     /// Writes a row a window read and changed, with the given options;
     /// false when the write fails. The caller announces the change.
     bool CommitEditedRow(RowBuffer& row, RowBuffer::CommitOptions options);
-    ObjectListRegistry& GetRegistry();
+    ObjectListRegistry& GetRegistry() override;
     /// The project's retrieval settings, stored under "Options".
     OptionsRecord& GetRetrievalSettings();
     /// The colour filters and quick codes; they outlive a project.
@@ -303,9 +313,7 @@ public:
 
     /// Resets and defines the fields of the memory-only list topics.
     void DefineListColumns();
-    /// Redefines the word table; with kind 5 (documents) or 4 (document
-    /// sets) one count column per object.
-    void PrepareWordTable(const QList<qint32>& ids, qint32 kind);
+    void PrepareWordTable(const QList<qint32>& ids, qint32 kind) override;
     /// Creates (or resets) the overview table and defines its columns: the
     /// seven fixed ones and one per dictionary category of Type 0.
     bool DefineOverviewTable();
@@ -321,7 +329,7 @@ public:
     /// Announces the subcodes of the code (0: the top-level codes) under
     /// it, then theirs, depth first.
     void NotifyCodeSubtree(qint32 code);
-    bool BeginRename(qint32 topic, qint32 key);
+    bool BeginRename(qint32 topic, qint32 key) override;
     int SelectInLists(qint32 topic, qint32 key);
     int SelectDocumentInLists(qint32 document);
     void SortLists(qint32 direction);
@@ -333,22 +341,13 @@ public:
     void SortSubcodes(qint32 code);
     /// Activated documents (5), codes (8) or codings (10); 0 for any other.
     qint32 GetActivatedCount(qint32 kind) const;
-    /// The direct subcodes in store order; false when there is no code topic.
-    bool GetChildCodes(qint32 code, QList<qint32>& ids) const;
+    bool GetChildCodes(qint32 code, QList<qint32>& ids) const override;
     /// Appends every subcode at any depth: each child, then its subcodes.
     void CollectSubcodes(qint32 code, QList<qint32>& ids) const;
-    /// Appends the subcodes depth first down to `maxDepth` levels (0: every
-    /// level); with `onlyActivated` only activated codes are appended, while
-    /// the walk still passes through the others.
-    void CollectSubcodes(qint32 code, QList<qint32>& ids, bool onlyActivated, qint32 maxDepth) const;
-    /// Appends, in the code topic's order, every other code with at least
-    /// `minCount` codings that overlap a coding of `code` on the same page of
-    /// a document, both weights within minWeight..maxWeight (ends exclusive).
+    void CollectSubcodes(qint32 code, QList<qint32>& ids, bool onlyActivated, qint32 maxDepth) const override;
     void CollectCooccurringCodes(qint32 code, QList<qint32>& ids, qint32 minCount, qint32 minWeight,
-                                 qint32 maxWeight) const;
-    /// Appends the documents that the document's project links lead to,
-    /// each once, in link order.
-    void CollectLinkedDocuments(qint32 document, QList<qint32>& ids) const;
+                                 qint32 maxWeight) const override;
+    void CollectLinkedDocuments(qint32 document, QList<qint32>& ids) const override;
     /// Adds a colour (COLORREF) to the codings colour filter once.
     void AddColorFilterCode(quint32 color);
     qint32 CountCodingsOfDocumentAndCode(qint32 document, qint32 code) const;
@@ -412,9 +411,7 @@ public:
     /// for one, all in one transaction; result is false (and nothing stays
     /// written) when the transaction could not be committed.
     void HandleExpandStates(ExpandStatesNotifyInfo& info);
-    /// The colour of a document, code or coding; green for a missing row,
-    /// 0 for other kinds.
-    quint32 GetItemColor(qint32 kind, qint32 id) const;
+    quint32 GetItemColor(qint32 kind, qint32 id) const override;
     bool IsSpecialCode(qint32 code) const;
     /// Sums of the Codes counters: of a document, of a group's documents
     /// (0: all documents), of the documents in a set (0: in every set), of
@@ -452,9 +449,7 @@ public:
     /// Stores a code's long name; the code's own name deletes the alias
     /// and answers false.
     bool SetCodeAlias(qint32 code, const QString& alias);
-    /// Whether a document, set member, code, code-set member or coding is
-    /// activated; false for other kinds and missing rows.
-    bool IsActivated(qint32 kind, qint32 id) const;
+    bool IsActivated(qint32 kind, qint32 id) const override;
     /// A coding counts as activated when its document is and its code is
     /// (or lies under an activated code with subcodes included, or is the
     /// code the retrieval function names).
@@ -551,17 +546,11 @@ public:
 
     // ---- Stored models ---------------------------------------------------------
 
-    /// The model editor's models in the project file; each fails without
-    /// an open project. Appends the id and name of every model, by id.
-    bool ListModels(QList<qint32>& ids, QStringList& names) const;
-    /// Fills the record whose ID is set; ID 0 reads nothing and succeeds.
-    bool ReadModel(StoredModel& model) const;
-    /// Stores the record, new or changed, in one transaction; a new one
-    /// (ID 0) takes the next id. A refused write keeps the ID given.
-    bool WriteModel(StoredModel& model);
-    /// False, nothing written, for a model not stored.
-    bool RenameModel(qint32 id, const QString& name);
-    bool DeleteModel(qint32 id);
+    bool ListModels(QList<qint32>& ids, QStringList& names) const override;
+    bool ReadModel(StoredModel& model) const override;
+    bool WriteModel(StoredModel& model) override;
+    bool RenameModel(qint32 id, const QString& name) override;
+    bool DeleteModel(qint32 id) override;
 
     // ---- External files --------------------------------------------------------
 
@@ -899,8 +888,7 @@ public:
     bool CollectMemosOfCode(qint32 code, QList<qint32>& ids);
     /// The memos linked to any existing code, in store order; true.
     bool CollectCodeMemos(QList<qint32>& ids);
-    /// The code ids a memo is linked to; empty for an absent memo.
-    QList<qint32> GetMemoCodes(qint32 memo);
+    QList<qint32> GetMemoCodes(qint32 memo) override;
     using MemoEdit = ::MemoEdit;
     /// Writes title, author, type, date, text and codes of the memo in one
     /// commit and announces the change; false (nothing written, nothing
@@ -945,9 +933,7 @@ public:
 
     // ---- Coding records, colours and sort orders ---------------------------
 
-    /// The distinct colours (COLORREF) of the named documents (kind 5) or
-    /// codes (kind 8), each once, in colour order; empty for another kind.
-    void ListUsedColors(QList<COLORREF>& colors, qint32 kind) const;
+    void ListUsedColors(QList<COLORREF>& colors, qint32 kind) const override;
     /// Codings of the document with the code or any of its subcodes;
     /// codings of code 0 never count.
     qint32 CountDocumentCodingsInSubtree(qint32 document, qint32 code) const;
@@ -990,25 +976,15 @@ public:
 
     // ---- Word counts, word lists and dictionary files ------------------------
 
-    /// Counts the words of the text, which is lower-cased (unless the
-    /// dictionary's case option is on) and has its separators turned into
-    /// blanks in place. A word counts when it has 1 to 63 units, at least
-    /// the minimum word length, and is not in the word list. count: words
-    /// gets += 1; otherwise a new word enters with 0 and a known one keeps
-    /// its value. second, when given, always gets += 1. The words counted.
-    qint32 CountWords(QString& text, WordCounts& words, WordCounts* second, bool count) const;
+    qint32 CountWords(QString& text, WordCounts& words, WordCounts* second, bool count) const override;
     /// Words of 2 to 63 units, separators applied, case kept.
     static qint32 CountTextWords(const QString& text);
     /// True when the list is on and holds the word (lower-cased).
     bool FindWordInList(QStringView word) const;
-    /// Inserts the lower-cased word at its sorted place (true), or finds it
-    /// there (false); position takes its index either way.
-    bool FindWordPosition(const QString& word, qsizetype* position = nullptr);
-    bool RemoveWord(const QString& word);
-    /// The words of the text, lower-cased, sorted and each once; added to
-    /// the list or replacing it.
-    void SetWordList(const QString& text, bool append);
-    const QStringList& GetWordList() const;
+    bool FindWordPosition(const QString& word, qsizetype* position = nullptr) override;
+    bool RemoveWord(const QString& word) override;
+    void SetWordList(const QString& text, bool append) override;
+    const QStringList& GetWordList() const override;
     void SetWordListOn(bool on);
     /// The first category (store order) of the name, without case; 0.
     qint32 FindCategoryByName(const QString& name) const;
@@ -1026,68 +1002,25 @@ public:
     /// category does not exist or already holds the word, or the row could
     /// not be written.
     qint32 AddCategoryEntry(qint32 category, const QString& word);
-    /// Writes the categories and their entries as a dictionary file (UTF-16
-    /// with byte order mark, TAB-separated, CR LF), through a temporary file
-    /// renamed into place. False when it could not be written.
-    bool ExportTabbedList(const QString& path, const QList<qint32>& categories);
-    enum class DictionaryRead {
-        Read,
-        NotOpened,
-        NotADictionary,     ///< binary, or (replacing) text without a category line
-        EndsEarly,          ///< read, but the last line had no line end and was not read
-        TooManyCategories,  ///< more categories than keys are left above the high-water mark
-    };
-    /// True for the outcomes that changed the dictionary.
-    static bool WasRead(DictionaryRead read)
-    {
-        return read == DictionaryRead::Read || read == DictionaryRead::EndsEarly;
-    }
-    /// Reads a dictionary file into the dictionary topics beside what they
-    /// hold; categories takes the new keys, outcome how the read went.
-    /// Lines may end in CR LF, LF or CR. False, with nothing changed, when
-    /// the file cannot be opened, is binary or holds too many categories.
-    bool ImportTextFile(const QString& path, QList<qint32>* categories, DictionaryRead* outcome = nullptr);
-    /// Reads the dictionary file whole first; only when it could be opened
-    /// and holds categories (or is empty), all of which get keys, does it
-    /// replace every category and entry (the deletions announced).
-    /// categories takes the new keys.
-    DictionaryRead ReplaceDictionary(const QString& path, QList<qint32>* categories);
-    /// True while the dictionary file exists but could not be read when the
-    /// project opened: it is never written over then (a new file name, or
-    /// a file read in, ends this).
-    bool IsDictionaryFileUnread() const;
-    /// Deletes every category and entry, announcing each.
-    void DeleteAllCategories();
+    bool ExportTabbedList(const QString& path, const QList<qint32>& categories) override;
+    bool ImportTextFile(const QString& path, QList<qint32>* categories, DictionaryRead* outcome = nullptr) override;
+    DictionaryRead ReplaceDictionary(const QString& path, QList<qint32>* categories) override;
+    bool IsDictionaryFileUnread() const override;
+    void DeleteAllCategories() override;
     /// Adds the words as new entries of the category, in order, each word
     /// once; words it holds already are skipped. Announces nothing. The new
     /// entries' keys.
     QList<qint32> AddCategoryEntries(qint32 category, const QStringList& words);
-    /// Takes the words of word-table rows (unreadable rows skipped) into the
-    /// category as AddCategoryEntries does, and announces the new entries
-    /// under the category: one by one and selected, or, for a large drop,
-    /// as one batch. The new entries' keys.
-    QList<qint32> AddWordRowsToCategory(qint32 category, const QList<qint32>& wordIds);
-    /// A new category under the parent (0, or top level when the parent is
-    /// not there), named by the text and its key; announces nothing. Its key,
-    /// or 0.
-    qint32 AddDictionaryCategory(qint32 parent, int nameTextId);
-    /// A new entry of the category, its word the text and its key;
-    /// announces nothing. Its key, or 0 without the category.
-    qint32 AddDictionaryEntry(qint32 category, int wordTextId);
-    /// Moves the entries into the category; entries that are there already
-    /// or cannot be read are skipped. Each moved entry is announced as gone
-    /// (from the list of its old category). The moved keys.
-    QList<qint32> MoveDictionaryEntries(const QList<qint32>& entries, qint32 category);
-    /// Every category, in key order.
-    QList<qint32> GetDictionaryCategories() const;
-    /// The category's parent; 0 for the top level or an absent category.
-    qint32 GetCategoryParent(qint32 category) const;
-    /// The category's entries in key order.
-    QList<qint32> GetCategoryEntries(qint32 category) const;
+    QList<qint32> AddWordRowsToCategory(qint32 category, const QList<qint32>& wordIds) override;
+    qint32 AddDictionaryCategory(qint32 parent, int nameTextId) override;
+    qint32 AddDictionaryEntry(qint32 category, int wordTextId) override;
+    QList<qint32> MoveDictionaryEntries(const QList<qint32>& entries, qint32 category) override;
+    QList<qint32> GetDictionaryCategories() const override;
+    qint32 GetCategoryParent(qint32 category) const override;
+    QList<qint32> GetCategoryEntries(qint32 category) const override;
     bool IsDictionaryLoaded() const;
-    /// The dictionary file the word counter uses.
-    const QString& GetDictionaryFile() const;
-    void SetDictionaryFile(const QString& path);
+    const QString& GetDictionaryFile() const override;
+    void SetDictionaryFile(const QString& path) override;
     /// Without a name, or when the file can neither be read nor made, the
     /// name becomes "Default.kvd" in the settings folder. Creates nothing.
     void EnsureDictionaryFile();
@@ -1171,20 +1104,17 @@ public:
     /// The word counter and tag cloud; not owned, null leaves them idle.
     void SetWordCounter(IWordCounter* counter);
     IWordCounter* GetWordCounter() const;
-    /// The word-count settings; setting them also sets the minimum word
-    /// length and whether the stop list is used.
-    const WordCountSettings& GetWordCountSettings() const;
+    const WordCountSettings& GetWordCountSettings() const override;
     void SetWordCountSettings(const WordCountSettings& settings);
     /// The words counted by the last count (all occurrences).
     qint64 GetTotalWordCount() const;
-    void SetTotalWordCount(qint64 count);
+    void SetTotalWordCount(qint64 count) override;
     /// Word frequencies into the word table (see IWordCounter); unit 0, 4 or 5.
     void CountWordsAll(qint32 unit, const CSegmentArray* segments);
     bool CountWordsInDocuments(const QList<qint32>& documents, const QList<qint32>& sets, qint32 unit,
                                const CSegmentArray* segments);
     void CollectWords(const QList<qint32>& documents, QByteArray& rtf);
-    /// The stop list joined by CR LF.
-    QString GetStopListText() const;
+    QString GetStopListText() const override;
     qint32 RunLexicalSearch(const LexicalSearch& search, LexicalHitList& hits);
     static bool AddSearchHit(const LexicalHit& hit, LexicalHitList& hits) { return AddLexicalHit(hit, hits); }
     /// Fills and answers the category-hit list (see ILexicalService).
@@ -1198,14 +1128,13 @@ public:
     LexicalHitList& GetCategoryHits();
     /// Hits of the category overviews (MarkCategoryHits appends).
     LexicalHitList& GetOverviewHits();
-    /// The documents of the last category search over whole documents.
-    QList<qint32>& GetKeptDocuments();
+    QList<qint32>& GetKeptDocuments() override;
     qint32 AutoCodeHits(qint32 code, bool pdfOnly);
     qint32 AutoCodeHitSentences(qint32 code, bool& pdfSeen);
     qint32 AutoCodeHitParagraphs(qint32 code, bool& pdfSeen, bool& tableSeen);
     qint32 AutoCodeHitsRemaining(qint32 code);
     qint32 AutoCodeSearchHits(qint32 code);
-    bool WriteSegmentMemos(CRichEditCtrlEx* control, qint32 document, qint32 start, qint32 end);
+    bool WriteSegmentMemos(CRichEditCtrlEx* control, qint32 document, qint32 start, qint32 end) override;
     bool SaveSegmentListRtf(const QString& path, const QList<qint32>& codings);
     bool SaveMemosRtf(const QString& path, const QList<qint32>& memos);
     qint32 FormatSearchHitList(const QList<qint32>& hits, CRichEditCtrlEx* control, bool& pdfSeen);
@@ -1308,14 +1237,7 @@ public:
 
     // ---- Deletion of project objects ------------------------------------------
 
-    /// Deletes the object with everything that depends on it, in one
-    /// transaction; tells the windows which objects went and which changed,
-    /// and forgets the ids the document kept of the objects that went. It
-    /// asks no confirmation; copies in the externals folder that no
-    /// document uses any more are offered for deletion. False, with
-    /// nothing changed or announced, when the object is absent or the
-    /// store refused.
-    bool DeleteItem(qint32 topic, qint32 id);
+    bool DeleteItem(qint32 topic, qint32 id) override;
     /// The objects of one user action, all in one transaction: all of them
     /// go or none. An object an earlier one took with it is skipped. False
     /// when nothing was deleted.
