@@ -12,6 +12,7 @@
 #include <utility>
 
 class CKorDoc;
+struct CKorDocPrivate;
 class ObjectListRegistry;
 class OptionsRecord;
 class RowBuffer;
@@ -32,7 +33,8 @@ class TopicDatabase;
 class Codings {
 public:
     /// settings: the project's retrieval settings (weight filter, function).
-    Codings(CKorDoc& document, TopicDatabase& db, ObjectListRegistry& registry, OptionsRecord& settings);
+    Codings(CKorDoc& document, CKorDocPrivate& state, TopicDatabase& db, ObjectListRegistry& registry,
+            OptionsRecord& settings);
     Codings(const Codings&) = delete;
     Codings& operator=(const Codings&) = delete;
 
@@ -142,6 +144,7 @@ private:
     QList<CodingAction> ListCodingActions() const;
 
     CKorDoc& m_document;
+    CKorDocPrivate& m_state;  // the helpers the document shares with its parts
     TopicDatabase& m_db;
     ObjectListRegistry& m_registry;
     OptionsRecord& m_settings;

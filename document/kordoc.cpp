@@ -32,6 +32,7 @@ CKorDoc::CKorDoc() : d(std::make_unique<CKorDocPrivate>())
     SetClock({});
     SetJetOpener({});
     d->m_options.SetDatabase(&d->m_displaySource);
+    d->q = this;
     d->m_activationFollowUp.doc = this;
     MemosAndLinks::Services memoServices;
     memoServices.now = [this] { return Now(); };
@@ -45,17 +46,17 @@ CKorDoc::CKorDoc() : d(std::make_unique<CKorDocPrivate>())
     // A mark goes as any row goes, with the gap it leaves closed in the same transaction.
     d->m_mediaMarks = std::make_unique<MediaMarks>(
         d->m_db, d->m_registry, [this](qint32 topic, qint32 key, const std::function<bool()>& first) {
-            Deletion deletion;
+            CKorDocPrivate::Deletion deletion;
             {
                 StoreTransaction transaction(&d->m_db);
-                if (!transaction.IsActive() || !first() || !DeleteRowsInTransaction(topic, {key}, deletion) ||
+                if (!transaction.IsActive() || !first() || !d->DeleteRowsInTransaction(topic, {key}, deletion) ||
                     !transaction.Commit())
                     return false;
             }
-            AnnounceDeletion(deletion);
+            d->AnnounceDeletion(deletion);
             return true;
         });
-    d->m_codings = std::make_unique<Codings>(*this, d->m_db, d->m_registry, d->m_options);
+    d->m_codings = std::make_unique<Codings>(*this, *d, d->m_db, d->m_registry, d->m_options);
 }
 
 CKorDoc::~CKorDoc()
@@ -311,21 +312,21 @@ void CKorDoc::CloseDatabase()
     d->m_engine.reset();
 }
 
-void CKorDoc::ClearProjectState()
+void CKorDocPrivate::ClearProjectState()
 {
-    d->m_shownDocument = 0;
-    d->m_codings->ForgetPendingCode();
-    d->m_activation.ResetCounters();
-    d->m_db.ResetTables();
+    m_shownDocument = 0;
+    m_codings->ForgetPendingCode();
+    m_activation.ResetCounters();
+    m_db.ResetTables();
     // Hits name documents of the project that is going.
-    d->m_categoryHits.clear();
-    d->m_overviewHits.clear();
-    d->m_keptDocuments.clear();
-    d->m_searchHitDocuments = 0;
+    m_categoryHits.clear();
+    m_overviewHits.clear();
+    m_keptDocuments.clear();
+    m_searchHitDocuments = 0;
 }
 
 void CKorDoc::ResetCaches()
 {
-    ClearProjectState();
+    d->ClearProjectState();
     d->m_registry.ResetAll();
 }

@@ -49,25 +49,25 @@ bool CKorDoc::ExportCodesToExchange(const QString& path, const QList<qint32>& co
 
 bool CKorDoc::ImportCodeSystemFromExchange(const QString& path)
 {
-    return ImportExchange([&](QString& error) { return d->m_exchange->ImportCodeSystemFromExchange(*this, path, error); },
+    return d->ImportExchange([&](QString& error) { return d->m_exchange->ImportCodeSystemFromExchange(*this, path, error); },
                           path);
 }
 
 bool CKorDoc::ImportExchangeFile(const QString& path, qint32 scope, qint32 id, IExchangeImportHost& host,
                                  ExchangeChoices& choices)
 {
-    return ImportExchange(
+    return d->ImportExchange(
         [&](QString& error) {
             return d->m_exchange->ImportExchangeFile(*this, path, scope, id, host, choices, error);
         },
         path);
 }
 
-bool CKorDoc::ImportExchange(const std::function<bool(QString&)>& import, const QString& path)
+bool CKorDocPrivate::ImportExchange(const std::function<bool(QString&)>& import, const QString& path)
 {
-    if (!d->m_exchange || !d->m_engine || path.isEmpty())
+    if (!m_exchange || !m_engine || path.isEmpty())
         return false;
-    return RunHeldImport(import);
+    return q->RunHeldImport(import);
 }
 
 bool CKorDoc::RunHeldImport(const std::function<bool(QString&)>& import)

@@ -21,32 +21,32 @@ using namespace rowfields;
 
 bool CKorDoc::DeleteCoding(qint32 coding)
 {
-    return DeleteTopicRows(TopicId::Codings, {coding});
+    return d->DeleteTopicRows(TopicId::Codings, {coding});
 }
 
 bool CKorDoc::DeleteCodings(const QList<qint32>& codings)
 {
-    return DeleteTopicRows(TopicId::Codings, codings);
+    return d->DeleteTopicRows(TopicId::Codings, codings);
 }
 
 bool CKorDoc::DeleteLink(qint32 link)
 {
-    return DeleteTopicRows(TopicId::Links, {link});
+    return d->DeleteTopicRows(TopicId::Links, {link});
 }
 
 bool CKorDoc::DeleteMediaMarkRow(qint32 mark)
 {
-    return DeleteTopicRows(TopicId::MediaMarks, {mark});
+    return d->DeleteTopicRows(TopicId::MediaMarks, {mark});
 }
 
-bool CKorDoc::DeleteTopicRows(qint32 topic, const QList<qint32>& keys, int progressText)
+bool CKorDocPrivate::DeleteTopicRows(qint32 topic, const QList<qint32>& keys, int progressText)
 {
     Deletion deletion;
     {
-        StoreTransaction transaction(&d->m_db);
+        StoreTransaction transaction(&m_db);
         // Counters that many removals count down go to the file once each,
         // and the removed rows leave the indexes together, at the commit.
-        if (!transaction.IsActive() || !d->m_db.HoldFieldWrites() || !d->m_db.BatchRemovals() ||
+        if (!transaction.IsActive() || !m_db.HoldFieldWrites() || !m_db.BatchRemovals() ||
             !DeleteRowsInTransaction(topic, keys, deletion, progressText) || !transaction.Commit())
             return false;
     }
@@ -54,7 +54,7 @@ bool CKorDoc::DeleteTopicRows(qint32 topic, const QList<qint32>& keys, int progr
     return true;
 }
 
-bool CKorDoc::DeleteRowsInTransaction(qint32 topic, const QList<qint32>& keys, Deletion& deletion, int progressText)
+bool CKorDocPrivate::DeleteRowsInTransaction(qint32 topic, const QList<qint32>& keys, Deletion& deletion, int progressText)
 {
     const QString line = progressText ? LoadString(progressText) : QString();
     const qsizetype firstCoding = deletion.codings.size();
@@ -68,12 +68,12 @@ bool CKorDoc::DeleteRowsInTransaction(qint32 topic, const QList<qint32>& keys, D
         if (!HasRow(topic, key))
             return false;
         if (topic == TopicId::Codings) {
-            const qint32 document = d->m_db.GetIntValue(topic, key, CodingField::Document);
-            deletion.codings.append({document, d->m_db.GetIntValue(topic, key, CodingField::Code),
-                                     IsDocumentActivated(document)});
+            const qint32 document = m_db.GetIntValue(topic, key, CodingField::Document);
+            deletion.codings.append({document, m_db.GetIntValue(topic, key, CodingField::Code),
+                                     q->IsDocumentActivated(document)});
         }
         const qsizetype firstRemoved = deletion.removed.size();
-        if (!d->m_db.DeleteRow(topic, key, deletion.removed, deletion.changed))
+        if (!m_db.DeleteRow(topic, key, deletion.removed, deletion.changed))
             return false;
         deletion.removed.append({topic, key});
         for (qsizetype r = firstRemoved; r < deletion.removed.size(); ++r)
@@ -93,22 +93,22 @@ bool CKorDoc::DeleteRowsInTransaction(qint32 topic, const QList<qint32>& keys, D
     return true;
 }
 
-bool CKorDoc::DeleteMapLinksOf(qint32 link, Deletion& deletion)
+bool CKorDocPrivate::DeleteMapLinksOf(qint32 link, Deletion& deletion)
 {
     QList<qint32> rows;
-    d->m_db.GetAllKeys(TopicId::MapLinks, rows);
+    m_db.GetAllKeys(TopicId::MapLinks, rows);
     for (const qint32 row : std::as_const(rows)) {
-        if (d->m_db.GetIntValue(TopicId::MapLinks, row, MapLinkField::FirstLink) != link &&
-            d->m_db.GetIntValue(TopicId::MapLinks, row, MapLinkField::SecondLink) != link)
+        if (m_db.GetIntValue(TopicId::MapLinks, row, MapLinkField::FirstLink) != link &&
+            m_db.GetIntValue(TopicId::MapLinks, row, MapLinkField::SecondLink) != link)
             continue;
-        if (!d->m_db.DeleteRow(TopicId::MapLinks, row, deletion.removed, deletion.changed))
+        if (!m_db.DeleteRow(TopicId::MapLinks, row, deletion.removed, deletion.changed))
             return false;
         deletion.removed.append({TopicId::MapLinks, row});
     }
     return true;
 }
 
-void CKorDoc::SettleRemovedCodings(const QList<CodingTrace>& codings)
+void CKorDocPrivate::SettleRemovedCodings(const QList<CodingTrace>& codings)
 {
     // Counts of activated codings and of coded documents live in memory only.
     QHash<qint32, qint32> activatedLost;         // by code
@@ -123,10 +123,10 @@ void CKorDoc::SettleRemovedCodings(const QList<CodingTrace>& codings)
     QHash<qint32, qint32> documentsLost;  // by code
     QSet<QPair<qint32, qint32>> categorical;  // (document, parent)
     for (const auto& [document, code] : std::as_const(pairs)) {
-        if (CountCodingsOfCodeInDocument(code, document) == 0)
+        if (q->CountCodingsOfCodeInDocument(code, document) == 0)
             ++documentsLost[code];
-        const qint32 parent = d->m_db.GetIntValue(TopicId::Codes, code, CodeField::Parent);
-        if (parent != 0 && GetCodeLinkObject(parent, true) != 0 && HasRow(TopicId::Documents, document))
+        const qint32 parent = m_db.GetIntValue(TopicId::Codes, code, CodeField::Parent);
+        if (parent != 0 && q->GetCodeLinkObject(parent, true) != 0 && HasRow(TopicId::Documents, document))
             categorical.insert({document, parent});
     }
     QSet<qint32> codes;
@@ -134,7 +134,7 @@ void CKorDoc::SettleRemovedCodings(const QList<CodingTrace>& codings)
         codes.insert(pair.second);
     for (const qint32 code : std::as_const(codes)) {
         RowBuffer row;
-        if (!d->m_db.ReadRow(TopicId::Codes, code, row, false))
+        if (!m_db.ReadRow(TopicId::Codes, code, row, false))
             continue;
         SetInt(row, CodeField::ActiveCodes, std::max(0, IntOf(row, CodeField::ActiveCodes) - activatedLost.value(code)));
         SetInt(row, CodeFrequencyField::DocumentCount,
@@ -143,20 +143,20 @@ void CKorDoc::SettleRemovedCodings(const QList<CodingTrace>& codings)
         row.WriteBack();
     }
     for (const auto& [document, parent] : std::as_const(categorical))
-        UpdateCategoricalValue(document, parent, GetCodeLinkObject(parent, true));
+        q->UpdateCategoricalValue(document, parent, q->GetCodeLinkObject(parent, true));
 }
 
-void CKorDoc::AnnounceDeletion(const Deletion& deletion)
+void CKorDocPrivate::AnnounceDeletion(const Deletion& deletion)
 {
     QSet<QPair<qint32, qint32>> told;
     for (const ObjectRef& gone : deletion.removed) {
-        d->m_registry.NotifyDeleted(gone.topic, gone.key);
+        m_registry.NotifyDeleted(gone.topic, gone.key);
         told.insert({gone.topic, gone.key});
     }
     for (const ObjectRef& changed : deletion.changed) {
         if (told.contains({changed.topic, changed.key}))
             continue;
         told.insert({changed.topic, changed.key});
-        NotifyChanged(changed.topic, changed.key);
+        q->NotifyChanged(changed.topic, changed.key);
     }
 }
