@@ -464,7 +464,7 @@ Codings::Added Codings::MergeCoding(CodingRecord& record, qint32 mode, const std
     const bool extentChanged =
         given != std::array<qint32, 4>{record.StartChar, record.FinishChar, record.PosX1, record.PosX2};
 
-    CKorDocPrivate::Deletion deletion;
+    ObjectDeletion::Deletion deletion;
     {
         // The merged coding is written before the codings it absorbed go.
         StoreTransaction transaction(&m_db);
@@ -487,13 +487,13 @@ Codings::Added Codings::MergeCoding(CodingRecord& record, qint32 mode, const std
                     return Added::Failed;
             }
         }
-        if (!row.Commit(RowBuffer::WithBlobs) || !m_state.DeleteRowsInTransaction(TopicId::Codings, absorbed, deletion) ||
+        if (!row.Commit(RowBuffer::WithBlobs) || !m_state.m_deletion.DeleteRowsInTransaction(TopicId::Codings, absorbed, deletion) ||
             !transaction.Commit())
             return Added::Failed;
     }
     record.Text.clear();
     m_document.NotifyChanged(TopicId::Codings, target);
-    m_state.AnnounceDeletion(deletion);
+    m_state.m_deletion.AnnounceDeletion(deletion);
     return StoredAs(record);
 }
 
@@ -778,5 +778,5 @@ bool Codings::UndoCodingAction(qint32 n)
     m_db.GetAllKeys(TopicId::Codings, codings);
     codings.removeIf([&](qint32 coding) { return m_db.GetIntValue(TopicId::Codings, coding, 1) != action; });
     SetWaitText(LoadString(DocumentText::UndoingCodings).arg(0));
-    return m_state.DeleteTopicRows(TopicId::Codings, codings, DocumentText::UndoingCodings);
+    return m_state.m_deletion.DeleteTopicRows(TopicId::Codings, codings, DocumentText::UndoingCodings);
 }

@@ -46,14 +46,14 @@ CKorDoc::CKorDoc() : d(std::make_unique<CKorDocPrivate>())
     // A mark goes as any row goes, with the gap it leaves closed in the same transaction.
     d->m_mediaMarks = std::make_unique<MediaMarks>(
         d->m_db, d->m_registry, [this](qint32 topic, qint32 key, const std::function<bool()>& first) {
-            CKorDocPrivate::Deletion deletion;
+            ObjectDeletion::Deletion deletion;
             {
                 StoreTransaction transaction(&d->m_db);
-                if (!transaction.IsActive() || !first() || !d->DeleteRowsInTransaction(topic, {key}, deletion) ||
+                if (!transaction.IsActive() || !first() || !d->m_deletion.DeleteRowsInTransaction(topic, {key}, deletion) ||
                     !transaction.Commit())
                     return false;
             }
-            d->AnnounceDeletion(deletion);
+            d->m_deletion.AnnounceDeletion(deletion);
             return true;
         });
     d->m_codings = std::make_unique<Codings>(*this, *d, d->m_db, d->m_registry, d->m_options);

@@ -6,6 +6,7 @@
 
 #include "document/kordoc.h"
 #include "document/activation.h"
+#include "document/objectdeletion.h"
 #include "document/modelstore.h"
 #include "document/projectqueries.h"
 #include "document/upgradesteps.h"
@@ -114,6 +115,8 @@ struct CKorDocPrivate {
     // Codings: adding with the overlap rules, pending codings, batches, coding actions and undo.
     std::unique_ptr<Codings> m_codings;  // made by the document's constructor: it needs the document
 
+
+    ObjectDeletion m_deletion{*this};  // deletion of project objects, a part of its own
     CKorDoc* q = nullptr;  // the document that owns this; set by its constructor
 
     // ---- Helpers of the document's operations ------------------------------
@@ -204,38 +207,6 @@ struct CKorDocPrivate {
     /// Adds the comment to the coding's own, after a blank line when it has
     /// one; nothing when it holds the comment already.
     bool AppendCodingComment(qint32 coding, const QString& comment);
-
-    // Deletion of single objects.
-    /// What a coding counted in, kept until its row is gone.
-    struct CodingTrace {
-        qint32 document;
-        qint32 code;
-        bool documentActivated;
-    };
-    /// What a deletion removed and changed, filled as it goes.
-    struct Deletion {
-        QList<ObjectRef> removed;  // dependants, then the object, per object
-        QList<ObjectRef> changed;
-        QList<CodingTrace> codings;
-    };
-    /// Inside the caller's transaction: deletes the rows through the store,
-    /// keeps the memory-only counters of codes, the categorical values and
-    /// the map links right, and lists what went and what changed.
-    bool DeleteRowsInTransaction(qint32 topic, const QList<qint32>& keys, Deletion& deletion,
-                                 int progressText = 0);
-    void SettleRemovedCodings(const QList<CodingTrace>& codings);
-    bool DeleteMapLinksOf(qint32 link, Deletion& deletion);
-    /// The removed objects, then each changed one that was not removed, once.
-    void AnnounceDeletion(const Deletion& deletion);
-    bool DeleteTopicRows(qint32 topic, const QList<qint32>& keys, int progressText = 0);
-    // Deletion of any object; single codings, links and media marks go
-    // through DeleteRowsInTransaction.
-    bool DeleteItemsInTransaction(const QList<ObjectRef>& items, Deletion& deletion);
-    /// Forgets the ids the document keeps of the objects that went.
-    void RepairAfterDeletion(const QList<ObjectRef>& removed);
-    /// Offers the copies in the externals folder of the files that deleted
-    /// documents named, unless a remaining document names them too.
-    void OfferExternalCopies(QStringList& files);
 
     void ClearProjectState();
     void ShowError(int textId, const QString& file, const QString& reason);
