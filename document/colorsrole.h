@@ -4,7 +4,8 @@
 
 #include <QList>
 
-/// @short The colours of the project objects, as the colour choosers offer them.
+/// @short The colours of the project objects, as the colour choosers offer
+/// them.
 /// The project document (CKorDoc) implements it; windows that need no more
 /// of the document include this header instead of kordoc.h.
 class ColorsRole {

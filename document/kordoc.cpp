@@ -91,11 +91,6 @@ void CKorDoc::SetRetrievalService(IRetrievalService* service)
     d->m_retrieval = service;
 }
 
-IRetrievalService* CKorDoc::GetRetrievalService() const
-{
-    return d->m_retrieval;
-}
-
 ProjectDataEngine* CKorDoc::GetEngine() const
 {
     return d->m_engine.get();
@@ -171,11 +166,6 @@ const QStringList& CKorDoc::GetWordList() const
     return d->m_words.Words();
 }
 
-void CKorDoc::SetWordListOn(bool on)
-{
-    d->m_words.SetOn(on);
-}
-
 bool CKorDoc::IsDictionaryLoaded() const
 {
     return d->m_words.IsDictionaryLoaded();
@@ -199,11 +189,6 @@ const QList<CoOccurrence>& CKorDoc::GetCoOccurrences() const
 void CKorDoc::SetLexicalService(ILexicalService* service)
 {
     d->m_lexical = service;
-}
-
-ILexicalService* CKorDoc::GetLexicalService() const
-{
-    return d->m_lexical;
 }
 
 void CKorDoc::SetWordTally(IWordTally* tally)

@@ -13,11 +13,6 @@ void CKorDoc::SetExchangeService(ITeamExchangeService* service)
     d->m_exchange = service;
 }
 
-ITeamExchangeService* CKorDoc::GetExchangeService() const
-{
-    return d->m_exchange;
-}
-
 namespace {
 
 bool Report(bool done, const QString& error)

@@ -309,11 +309,6 @@ void CKorDoc::SetWordCounter(IWordCounter* counter)
     d->m_wordCounter = counter;
 }
 
-IWordCounter* CKorDoc::GetWordCounter() const
-{
-    return d->m_wordCounter;
-}
-
 const WordCountSettings& CKorDoc::GetWordCountSettings() const
 {
     return d->m_wordCountSettings;

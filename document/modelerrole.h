@@ -6,7 +6,8 @@
 class TopicDatabase;
 struct StoredModel;
 
-/// @short What the model editor and its canvas ask of the open project: its stored models and the objects a model shows.
+/// @short What the model editor and its canvas ask of the open project: its
+/// stored models and the objects a model shows.
 /// The project document (CKorDoc) implements it; windows that need no more
 /// of the document include this header instead of kordoc.h.
 class ModelerRole {

@@ -5,7 +5,8 @@
 class CRichEditCtrlEx;
 class TopicDatabase;
 
-/// @short What the list of retrieved segments asks of the open project for its reports.
+/// @short What the list of retrieved segments asks of the open project for
+/// its reports.
 /// The project document (CKorDoc) implements it; windows that need no more
 /// of the document include this header instead of kordoc.h.
 class SegmentsRole {

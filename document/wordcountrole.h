@@ -7,7 +7,8 @@ struct WordCountSettings;
 class TopicDatabase;
 class WordCounts;
 
-/// @short What the word counter asks of the open project: its word-count settings, its word table and the tally of the last count.
+/// @short What the word counter asks of the open project: its word-count
+/// settings, its word table and the tally of the last count.
 /// The project document (CKorDoc) implements it; windows that need no more
 /// of the document include this header instead of kordoc.h.
 class WordCountRole {

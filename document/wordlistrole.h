@@ -3,7 +3,8 @@
 #include <QString>
 #include <QStringList>
 
-/// @short The stop list (the word list that word counts skip) as its dialog edits it.
+/// @short The stop list (the word list that word counts skip) as its dialog
+/// edits it.
 /// The project document (CKorDoc) implements it; windows that need no more
 /// of the document include this header instead of kordoc.h.
 class WordListRole {
