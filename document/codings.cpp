@@ -82,9 +82,8 @@ bool CodingExtentsConflict(const CodingExtent& added, const CodingExtent& stored
            stored.x1 <= added.x2;
 }
 
-Codings::Codings(CKorDoc& document, CKorDocPrivate& state, TopicDatabase& db, ObjectListRegistry& registry,
-                 OptionsRecord& settings)
-    : m_document(document), m_state(state), m_db(db), m_registry(registry), m_settings(settings)
+Codings::Codings(CKorDoc& document, TopicDatabase& db, ObjectListRegistry& registry, OptionsRecord& settings)
+    : m_document(document), m_state(CKorDocPrivate::Of(document)), m_db(db), m_registry(registry), m_settings(settings)
 {
 }
 

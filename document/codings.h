@@ -33,8 +33,7 @@ class TopicDatabase;
 class Codings {
 public:
     /// settings: the project's retrieval settings (weight filter, function).
-    Codings(CKorDoc& document, CKorDocPrivate& state, TopicDatabase& db, ObjectListRegistry& registry,
-            OptionsRecord& settings);
+    Codings(CKorDoc& document, TopicDatabase& db, ObjectListRegistry& registry, OptionsRecord& settings);
     Codings(const Codings&) = delete;
     Codings& operator=(const Codings&) = delete;
 

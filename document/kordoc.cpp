@@ -56,7 +56,7 @@ CKorDoc::CKorDoc() : d(std::make_unique<CKorDocPrivate>())
             d->m_deletion.AnnounceDeletion(deletion);
             return true;
         });
-    d->m_codings = std::make_unique<Codings>(*this, *d, d->m_db, d->m_registry, d->m_options);
+    d->m_codings = std::make_unique<Codings>(*this, d->m_db, d->m_registry, d->m_options);
 }
 
 CKorDoc::~CKorDoc()

@@ -118,6 +118,8 @@ struct CKorDocPrivate {
 
     ObjectDeletion m_deletion{*this};  // deletion of project objects, a part of its own
     CKorDoc* q = nullptr;  // the document that owns this; set by its constructor
+    /// The state of a document, for the parts it owns.
+    static CKorDocPrivate& Of(CKorDoc& doc) { return *doc.d; }
 
     // ---- Helpers of the document's operations ------------------------------
     using DictionaryRead = DictionaryRole::DictionaryRead;
