@@ -4,7 +4,7 @@
 #include "dictionary/cattreectrl.h"
 #include "dictionary/dictionaryids.h"
 #include "document/documentids.h"
-#include "document/kordoc.h"
+#include "document/dictionaryrole.h"
 #include "document/listnotifyinfo.h"
 #include "document/objectlistregistry.h"
 #include "foundation/dragobject.h"
@@ -144,7 +144,7 @@ void DictPaneMember::SelectObject(qint32 topic, qint32 id, qint32 flag)
 
 // ---- The window ---------------------------------------------------------------
 
-CQntDicDlg::CQntDicDlg(RequestOwner* owner, CKorDoc* document, QWidget* parent)
+CQntDicDlg::CQntDicDlg(RequestOwner* owner, DictionaryRole* document, QWidget* parent)
     : CResizableDlgBase(DictText::WindowTitle, parent), m_owner(owner), m_document(document)
 {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -601,7 +601,7 @@ void CQntDicDlg::ReadFile(bool replace)
         return;
     QList<qint32> categories;
     BeginWait();
-    CKorDoc::DictionaryRead read = CKorDoc::DictionaryRead::Read;
+    DictionaryRole::DictionaryRead read = DictionaryRole::DictionaryRead::Read;
     if (replace) {
         ShowCategory(0);
         read = m_document->ReplaceDictionary(path, &categories);
@@ -610,16 +610,16 @@ void CQntDicDlg::ReadFile(bool replace)
     }
     AnnounceCategories(categories);
     EndWait();
-    if (read != CKorDoc::DictionaryRead::Read) {
+    if (read != DictionaryRole::DictionaryRead::Read) {
         int text = DictText::NoDictionary;
         switch (read) {
-        case CKorDoc::DictionaryRead::NotOpened: text = DictText::CannotOpen; break;
-        case CKorDoc::DictionaryRead::EndsEarly: text = DictText::EndsEarly; break;
-        case CKorDoc::DictionaryRead::TooManyCategories: text = DictText::TooManyCategories; break;
+        case DictionaryRole::DictionaryRead::NotOpened: text = DictText::CannotOpen; break;
+        case DictionaryRole::DictionaryRead::EndsEarly: text = DictText::EndsEarly; break;
+        case DictionaryRole::DictionaryRead::TooManyCategories: text = DictText::TooManyCategories; break;
         default: break;
         }
         ShowMessage(LoadString(text).arg(QDir::toNativeSeparators(path)), MessageKind::Warning);
-        if (!CKorDoc::WasRead(read))
+        if (!DictionaryRole::WasRead(read))
             return;
     }
     if (replace) {

@@ -10,7 +10,7 @@
 #include <QPointer>
 
 class CCatTreeCtrl;
-class CKorDoc;
+class DictionaryRole;
 class CommandToolBar;
 class QAction;
 class QLabel;
@@ -24,7 +24,7 @@ public:
 
     void SetTree(CCatTreeCtrl* tree);
     /// The document whose rows give a new category its parent.
-    void SetDocument(CKorDoc* document) { m_document = document; }
+    void SetDocument(DictionaryRole* document) { m_document = document; }
 
     bool IsShown(qint32 topic, qint32 id) override;
     bool OnObjectsAdded(qint32 topic, const QList<quint32>& ids, qint32 parentTopic, qint32 parentId) override;
@@ -45,7 +45,7 @@ public:
 
 private:
     QPointer<CCatTreeCtrl> m_tree;
-    CKorDoc* m_document = nullptr;
+    DictionaryRole* m_document = nullptr;
 };
 
 /// @short The dictionary window: categories as a tree or a flat list on the
@@ -60,7 +60,7 @@ private:
 class CQntDicDlg : public CResizableDlgBase, public ObjectListParent {
     Q_OBJECT
 public:
-    CQntDicDlg(RequestOwner* owner, CKorDoc* document, QWidget* parent = nullptr);
+    CQntDicDlg(RequestOwner* owner, DictionaryRole* document, QWidget* parent = nullptr);
     ~CQntDicDlg() override;
 
     /// Builds the children, reads the settings and fills the tree; once
@@ -140,7 +140,7 @@ private:
     QString DisplayText(qint32 topic, qint32 id) const;
 
     RequestOwner* m_owner;
-    CKorDoc* m_document;
+    DictionaryRole* m_document;
     CommandToolBar* m_toolbar = nullptr;
     QHash<int, QAction*> m_actions;
     QLabel* m_categoryLabel = nullptr;

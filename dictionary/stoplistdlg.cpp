@@ -1,7 +1,7 @@
 #include "dictionary/stoplistdlg.h"
 
 #include "dictionary/wordfreqtexts.h"
-#include "document/kordoc.h"
+#include "document/wordlistrole.h"
 #include "document/wordlist.h"
 #include "foundation/help.h"
 #include "foundation/messageservice.h"
@@ -58,7 +58,7 @@ void ReportFileError(const QString& path)
 
 }  // namespace
 
-CStopListDlg::CStopListDlg(QWidget* parent, CKorDoc* document, QStringList* recent, QString* stopListPath)
+CStopListDlg::CStopListDlg(QWidget* parent, WordListRole* document, QStringList* recent, QString* stopListPath)
     : CResizableDlgBase(kTemplateId, parent), m_document(document), m_recent(recent), m_stopListPath(stopListPath)
 {
     m_strSection = kSection;
@@ -252,9 +252,10 @@ void CStopListDlg::ExportList()
     if (chosen.isEmpty())
         return;
     const QString path = chosen.constFirst();
-    QString text;
-    for (const QString& word : m_document->GetWordList())
-        text += word + QStringLiteral("\r\n");
+    // One word a line, the last line ended too.
+    QString text = m_document->GetStopListText();
+    if (!text.isEmpty())
+        text += QStringLiteral("\r\n");
     QByteArray bytes("\xFF\xFE", 2);
     bytes.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
     // Written aside and moved over the target, so a failure leaves it as it was.

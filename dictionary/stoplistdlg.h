@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-class CKorDoc;
+class WordListRole;
 class QLabel;
 class QListWidget;
 class QListWidgetItem;
@@ -41,7 +41,7 @@ public:
 
     /// recent: the frame's recently used stop-list files (newest first);
     /// stopListPath: the current stop-list file, both updated here.
-    CStopListDlg(QWidget* parent, CKorDoc* document, QStringList* recent, QString* stopListPath);
+    CStopListDlg(QWidget* parent, WordListRole* document, QStringList* recent, QString* stopListPath);
     ~CStopListDlg() override;
 
     QListWidget* List() const { return m_list; }
@@ -69,7 +69,7 @@ private:
     void UseFile(const QString& path);
     void Close();
 
-    CKorDoc* m_document;
+    WordListRole* m_document;
     QStringList* m_recent;
     QString* m_stopListPath;
     QString m_folder;

@@ -2,7 +2,7 @@
 #include "foundation/sharedtexts.h"
 
 #include "document/documentids.h"
-#include "document/kordoc.h"
+#include "document/wordcountrole.h"
 #include "document/rowfields.h"
 #include "document/storeaccess.h"
 #include "document/wordcounts.h"
@@ -85,12 +85,12 @@ QString TextToCount(const QList<retrieval::DocumentText>& texts, const QList<con
 
 /// Reads the documents in order, counts each on helper threads and hands
 /// every document with counted text to apply, in order.
-void CountDocuments(CKorDoc& doc, const QList<qint32>& documents,
+void CountDocuments(WordCountRole& doc, const QList<qint32>& documents,
                     const QHash<qint32, QList<const CSegmentRow*>>* segments,
                     const std::function<void(DocumentJob&)>& apply)
 {
     const TopicDatabase& db = doc.GetDatabase();
-    const CKorDoc& counter = doc;
+    const WordCountRole& counter = doc;
     const int threads = OrderedWorkThreads(documents.size());
     RunOrderedWork<DocumentJob, Helper>(
         documents.size(), threads, 4 * (threads + 1), [] { return std::make_unique<Helper>(); },
@@ -151,7 +151,7 @@ void FoldGroup(GroupCells& cells, qint32 id, const WordCounts& group)
 
 /// One row of the word table per word of total, with the group columns of
 /// its cells (words a group lacks read as 0).
-void WriteWordRows(CKorDoc& doc, const WordCounts& total, qint64 totalCount, const GroupCells& cells)
+void WriteWordRows(WordCountRole& doc, const WordCounts& total, qint64 totalCount, const GroupCells& cells)
 {
     TopicDatabase& db = StoreAccess::Writable(doc);
     if (!db.GetTable(TopicId::WordFrequencies))
@@ -249,7 +249,7 @@ QList<TagCloudWord> TagCloudWords(const WordCounts& counts)
     return words;
 }
 
-void WordFrequencyCounter::CountWordsAll(CKorDoc& doc, qint32 unit, const CSegmentArray* segments)
+void WordFrequencyCounter::CountWordsAll(WordCountRole& doc, qint32 unit, const CSegmentArray* segments)
 {
     const TopicDatabase& db = doc.GetDatabase();
     if (!db.GetTable(TopicId::WordFrequencies))
@@ -281,7 +281,7 @@ void WordFrequencyCounter::CountWordsAll(CKorDoc& doc, qint32 unit, const CSegme
         doc.GetKeptDocuments() = documents;
 }
 
-bool WordFrequencyCounter::CountWordsInDocuments(CKorDoc& doc, const QList<qint32>& documents,
+bool WordFrequencyCounter::CountWordsInDocuments(WordCountRole& doc, const QList<qint32>& documents,
                                                  const QList<qint32>& sets, qint32 unit,
                                                  const CSegmentArray* segments)
 {
@@ -346,7 +346,7 @@ bool WordFrequencyCounter::CountWordsInDocuments(CKorDoc& doc, const QList<qint3
     return true;
 }
 
-void WordFrequencyCounter::CollectWords(CKorDoc& doc, const QList<qint32>& documents, QByteArray& rtf)
+void WordFrequencyCounter::CollectWords(WordCountRole& doc, const QList<qint32>& documents, QByteArray& rtf)
 {
     WordCounts total;
     qint64 running = 0;
@@ -400,7 +400,7 @@ void WordFrequencyCounter::AddWordHits(qint32 entry, qint32 column, qint32 count
         m_entryRows.insert(entry, row.GetKey());
 }
 
-void WordFrequencyCounter::FinishWordHits(CKorDoc& doc)
+void WordFrequencyCounter::FinishWordHits(WordCountRole& doc)
 {
     m_entryRows.clear();
     TopicDatabase& db = StoreAccess::Writable(doc);

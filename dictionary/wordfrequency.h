@@ -20,21 +20,21 @@ namespace dictionary {
 /// group and hold only the words that occur in it.
 class WordFrequencyCounter : public IWordCounter, public IWordTally {
 public:
-    explicit WordFrequencyCounter(CKorDoc* doc = nullptr) : m_doc(doc) {}
+    explicit WordFrequencyCounter(WordCountRole* doc = nullptr) : m_doc(doc) {}
     /// The document whose word table AddWordHits fills.
-    void SetDocument(CKorDoc* doc) { m_doc = doc; }
+    void SetDocument(WordCountRole* doc) { m_doc = doc; }
 
-    void CountWordsAll(CKorDoc& doc, qint32 unit, const CSegmentArray* segments) override;
-    bool CountWordsInDocuments(CKorDoc& doc, const QList<qint32>& documents, const QList<qint32>& sets,
+    void CountWordsAll(WordCountRole& doc, qint32 unit, const CSegmentArray* segments) override;
+    bool CountWordsInDocuments(WordCountRole& doc, const QList<qint32>& documents, const QList<qint32>& sets,
                                qint32 unit, const CSegmentArray* segments) override;
-    void CollectWords(CKorDoc& doc, const QList<qint32>& documents, QByteArray& rtf) override;
+    void CollectWords(WordCountRole& doc, const QList<qint32>& documents, QByteArray& rtf) override;
     /// Adds to the row of the entry ("QntDicWordID"), made at its first hits.
     void AddWordHits(qint32 entry, qint32 column, qint32 count) override;
     /// After a go-list count: the rows' percentages and the total word count.
-    void FinishWordHits(CKorDoc& doc);
+    void FinishWordHits(WordCountRole& doc);
 
 private:
-    CKorDoc* m_doc = nullptr;
+    WordCountRole* m_doc = nullptr;
     QHash<qint32, qint32> m_entryRows;  // entry to its row of the word table
 };
 

@@ -82,7 +82,7 @@ bool CodingExtentsConflict(const CodingExtent& added, const CodingExtent& stored
 }
 
 Codings::Codings(CKorDoc& document, TopicDatabase& db, ObjectListRegistry& registry, OptionsRecord& settings)
-    : m_document(document), m_db(db), m_registry(registry), m_settings(settings)
+    : m_document(document), m_state(CKorDocPrivate::Of(document)), m_db(db), m_registry(registry), m_settings(settings)
 {
 }
 
@@ -193,8 +193,8 @@ Codings::Added Codings::Add(CodingRecord& record, qint32& actionId, qint32 overl
     if (commitEdits && m_document.GetFrame())
         m_document.GetFrame()->CommitDocumentEdits();
     // A coding never names an object that does not exist.
-    if (!m_document.HasRow(TopicId::Documents, record.TextID) ||
-        (record.WordID != 0 && !m_document.HasRow(TopicId::Codes, record.WordID)))
+    if (!m_state.HasRow(TopicId::Documents, record.TextID) ||
+        (record.WordID != 0 && !m_state.HasRow(TopicId::Codes, record.WordID)))
         return Added::Refused;
     Normalise(record);
     const std::array<qint32, 4> given = {record.StartChar, record.FinishChar, record.PosX1, record.PosX2};
@@ -284,7 +284,7 @@ Codings::Added Codings::WriteNewCoding(CodingRecord& record, qint32& actionId)
                        IntOf(codeRow, CodeFrequencyField::DocumentCount) + 1);
             if (m_document.IsDocumentActivated(document))
                 SetInt(codeRow, CodeField::ActiveCodes, IntOf(codeRow, CodeField::ActiveCodes) + 1);
-            m_document.SetCodeShares(codeRow);
+            m_state.SetCodeShares(codeRow);
             const qint32 variable = IntOf(codeRow, CodeField::Variable);
             const qint32 parent = IntOf(codeRow, CodeField::Parent);
             if (!codeRow.WriteBack())
@@ -470,7 +470,7 @@ Codings::Added Codings::MergeCoding(CodingRecord& record, qint32 mode, const std
     const bool extentChanged =
         given != std::array<qint32, 4>{record.StartChar, record.FinishChar, record.PosX1, record.PosX2};
 
-    CKorDoc::Deletion deletion;
+    ObjectDeletion::Deletion deletion;
     {
         // The merged coding is written before the codings it absorbed go.
         StoreTransaction transaction(&m_db);
@@ -493,19 +493,19 @@ Codings::Added Codings::MergeCoding(CodingRecord& record, qint32 mode, const std
                     return Added::Failed;
             }
         }
-        if (!row.Commit(RowBuffer::WithBlobs) || !m_document.DeleteRowsInTransaction(TopicId::Codings, absorbed, deletion) ||
+        if (!row.Commit(RowBuffer::WithBlobs) || !m_state.m_deletion.DeleteRowsInTransaction(TopicId::Codings, absorbed, deletion) ||
             !transaction.Commit())
             return Added::Failed;
     }
     record.Text.clear();
     m_document.NotifyChanged(TopicId::Codings, target);
-    m_document.AnnounceDeletion(deletion);
+    m_state.m_deletion.AnnounceDeletion(deletion);
     return StoredAs(record);
 }
 
 Codings::Added Codings::StoredAs(const CodingRecord& record) const
 {
-    if (!m_document.IsDocumentActivated(record.TextID) || !m_document.IsCodeRetrieved(record.WordID))
+    if (!m_document.IsDocumentActivated(record.TextID) || !m_state.IsCodeRetrieved(record.WordID))
         return Added::Stored;
     const bool passes = !m_settings.weightFilter ||
                         (record.Weight >= m_settings.weightMinimum && record.Weight <= m_settings.weightMaximum);
@@ -609,7 +609,7 @@ bool Codings::CopyCodingToCode(qint32 coding, qint32 code)
     CodingRecord record;
     if (!ReadCodingRecord(coding, record))
         return true;
-    if (record.WordID == code || !m_document.HasRow(TopicId::Codes, code))
+    if (record.WordID == code || !m_state.HasRow(TopicId::Codes, code))
         return false;
     record.WordID = code;
     qint32 action = 0;
@@ -623,7 +623,7 @@ bool Codings::MoveCodingToCode(qint32 coding, qint32 code)
     CodingRecord record;
     if (!ReadCodingRecord(coding, record))
         return true;
-    if (record.WordID == code || !m_document.HasRow(TopicId::Codes, code))
+    if (record.WordID == code || !m_state.HasRow(TopicId::Codes, code))
         return false;
     record.WordID = code;
     const QString comment = record.Comment;
@@ -631,9 +631,9 @@ bool Codings::MoveCodingToCode(qint32 coding, qint32 code)
     qint32 action = 0;
     rerun = AddCoding(record, action, OverlapMode::Replace, nullptr, true) || rerun;
     // The original goes only once the code holds the segment.
-    if (record.ID != 0 && m_document.HasRow(TopicId::Codings, record.ID)) {
+    if (record.ID != 0 && m_state.HasRow(TopicId::Codings, record.ID)) {
         m_document.DeleteCoding(coding);
-        m_document.AppendCodingComment(record.ID, comment);
+        m_state.AppendCodingComment(record.ID, comment);
     }
     if (rerun)
         m_document.RunRetrieval(m_settings, RetrievalRun::Announce);
@@ -649,7 +649,7 @@ void Codings::SetPendingCodings(qint32 code, bool copy)
 qint32 Codings::PastePendingCodings(qint32 target)
 {
     const qint32 pending = m_pendingCode;
-    if (pending == 0 || target == pending || !m_document.HasRow(TopicId::Codes, target))
+    if (pending == 0 || target == pending || !m_state.HasRow(TopicId::Codes, target))
         return 0;
     const bool copy = m_copyPendingCodings;
     const QString line = LoadString(copy ? DocumentText::CopyingCodings : DocumentText::MovingCodings);
@@ -679,9 +679,9 @@ qint32 Codings::PastePendingCodings(qint32 target)
             rerun = m_document.IsCodingActivated(coding) || rerun;
             qint32 noAction = -1;
             rerun = AddCoding(record, noAction, OverlapMode::Replace, nullptr, false) || rerun;
-            if (record.ID != 0 && m_document.HasRow(TopicId::Codings, record.ID)) {
+            if (record.ID != 0 && m_state.HasRow(TopicId::Codings, record.ID)) {
                 done = m_document.DeleteCoding(coding);
-                m_document.AppendCodingComment(record.ID, comment);
+                m_state.AppendCodingComment(record.ID, comment);
             }
         }
         // A coding the batch failed to write leaves its part-written rows to
@@ -773,5 +773,5 @@ bool Codings::UndoCodingAction(qint32 n)
     m_db.GetAllKeys(TopicId::Codings, codings);
     codings.removeIf([&](qint32 coding) { return m_db.GetIntValue(TopicId::Codings, coding, 1) != action; });
     SetWaitText(LoadString(DocumentText::UndoingCodings).arg(0));
-    return m_document.DeleteTopicRows(TopicId::Codings, codings, DocumentText::UndoingCodings);
+    return m_state.m_deletion.DeleteTopicRows(TopicId::Codings, codings, DocumentText::UndoingCodings);
 }

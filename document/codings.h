@@ -12,6 +12,7 @@
 #include <utility>
 
 class CKorDoc;
+struct CKorDocPrivate;
 class ObjectListRegistry;
 class OptionsRecord;
 class RowBuffer;
@@ -146,6 +147,7 @@ private:
     QList<CodingAction> ListCodingActions() const;
 
     CKorDoc& m_document;
+    CKorDocPrivate& m_state;  // the helpers the document shares with its parts
     TopicDatabase& m_db;
     ObjectListRegistry& m_registry;
     OptionsRecord& m_settings;

@@ -32,6 +32,7 @@ CKorDoc::CKorDoc() : d(std::make_unique<CKorDocPrivate>())
     SetClock({});
     SetJetOpener({});
     d->m_options.SetDatabase(&d->m_displaySource);
+    d->q = this;
     d->m_activationFollowUp.doc = this;
     MemosAndLinks::Services memoServices;
     memoServices.now = [this] { return Now(); };
@@ -45,14 +46,14 @@ CKorDoc::CKorDoc() : d(std::make_unique<CKorDocPrivate>())
     // A mark goes as any row goes, with the gap it leaves closed in the same transaction.
     d->m_mediaMarks = std::make_unique<MediaMarks>(
         d->m_db, d->m_registry, [this](qint32 topic, qint32 key, const std::function<bool()>& first) {
-            Deletion deletion;
+            ObjectDeletion::Deletion deletion;
             {
                 StoreTransaction transaction(&d->m_db);
-                if (!transaction.IsActive() || !first() || !DeleteRowsInTransaction(topic, {key}, deletion) ||
+                if (!transaction.IsActive() || !first() || !d->m_deletion.DeleteRowsInTransaction(topic, {key}, deletion) ||
                     !transaction.Commit())
                     return false;
             }
-            AnnounceDeletion(deletion);
+            d->m_deletion.AnnounceDeletion(deletion);
             return true;
         });
     d->m_codings = std::make_unique<Codings>(*this, d->m_db, d->m_registry, d->m_options);
@@ -88,11 +89,6 @@ void CKorDoc::SetLegacyConversionTimeout(int milliseconds)
 void CKorDoc::SetRetrievalService(IRetrievalService* service)
 {
     d->m_retrieval = service;
-}
-
-IRetrievalService* CKorDoc::GetRetrievalService() const
-{
-    return d->m_retrieval;
 }
 
 ProjectDataEngine* CKorDoc::GetEngine() const
@@ -170,11 +166,6 @@ const QStringList& CKorDoc::GetWordList() const
     return d->m_words.Words();
 }
 
-void CKorDoc::SetWordListOn(bool on)
-{
-    d->m_words.SetOn(on);
-}
-
 bool CKorDoc::IsDictionaryLoaded() const
 {
     return d->m_words.IsDictionaryLoaded();
@@ -198,11 +189,6 @@ const QList<CoOccurrence>& CKorDoc::GetCoOccurrences() const
 void CKorDoc::SetLexicalService(ILexicalService* service)
 {
     d->m_lexical = service;
-}
-
-ILexicalService* CKorDoc::GetLexicalService() const
-{
-    return d->m_lexical;
 }
 
 void CKorDoc::SetWordTally(IWordTally* tally)
@@ -311,21 +297,21 @@ void CKorDoc::CloseDatabase()
     d->m_engine.reset();
 }
 
-void CKorDoc::ClearProjectState()
+void CKorDocPrivate::ClearProjectState()
 {
-    d->m_shownDocument = 0;
-    d->m_codings->ForgetPendingCode();
-    d->m_activation.ResetCounters();
-    d->m_db.ResetTables();
+    m_shownDocument = 0;
+    m_codings->ForgetPendingCode();
+    m_activation.ResetCounters();
+    m_db.ResetTables();
     // Hits name documents of the project that is going.
-    d->m_categoryHits.clear();
-    d->m_overviewHits.clear();
-    d->m_keptDocuments.clear();
-    d->m_searchHitDocuments = 0;
+    m_categoryHits.clear();
+    m_overviewHits.clear();
+    m_keptDocuments.clear();
+    m_searchHitDocuments = 0;
 }
 
 void CKorDoc::ResetCaches()
 {
-    ClearProjectState();
+    d->ClearProjectState();
     d->m_registry.ResetAll();
 }

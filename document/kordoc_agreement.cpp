@@ -103,7 +103,7 @@ bool CKorDoc::CompareCoderSegments(qint32 first, qint32 second, const QList<qint
             const bool found = partner != 0;
             auto& [agreements, disagreements] = counts[a.code];
             ++(found ? agreements : disagreements);
-            CreateRow(TopicId::CoderComparison, [&](RowBuffer& row, qint32) {
+            d->CreateRow(TopicId::CoderComparison, [&](RowBuffer& row, qint32) {
                 return SetInt(row, ComparisonField::Type, found ? 0 : 1) &&
                        SetInt(row, ComparisonField::Document, fromFirst ? first : second) &&
                        SetInt(row, ComparisonField::Code, a.code) &&
@@ -124,7 +124,7 @@ bool CKorDoc::CompareCoderSegments(qint32 first, qint32 second, const QList<qint
     qint32 allDisagreements = 0;
     const auto addAgreementRow = [&](qint32 code, qint32 agreements, qint32 disagreements) {
         const qint32 total = agreements + disagreements;
-        CreateRow(TopicId::CoderAgreement, [&](RowBuffer& row, qint32) {
+        d->CreateRow(TopicId::CoderAgreement, [&](RowBuffer& row, qint32) {
             return SetInt(row, AgreementField::Code, code) && SetInt(row, AgreementField::Agreements, agreements) &&
                    SetInt(row, AgreementField::Disagreements, disagreements) &&
                    SetInt(row, AgreementField::Total, total) &&

@@ -42,7 +42,7 @@ void CKorDoc::StoreBackupDate()
 
 QDate CKorDoc::GetLastBackupDate()
 {
-    const QDate stored = QDate::fromString(SetupValue(QLatin1String(SetupKey::AutoBackup)), kBackupDateFormat);
+    const QDate stored = QDate::fromString(d->SetupValue(QLatin1String(SetupKey::AutoBackup)), kBackupDateFormat);
     // A missing or malformed date counts as a backup today, so the first
     // automatic backup falls due one interval later.
     if (!stored.isValid()) {

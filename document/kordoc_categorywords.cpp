@@ -22,15 +22,15 @@ qint32 CKorDoc::AddCategoryEntry(qint32 category, const QString& word)
 QList<qint32> CKorDoc::AddCategoryEntries(qint32 category, const QStringList& words)
 {
     QList<qint32> added;
-    if (category <= 0 || words.isEmpty() || !HasRow(TopicId::DictionaryCategories, category))
+    if (category <= 0 || words.isEmpty() || !d->HasRow(TopicId::DictionaryCategories, category))
         return added;
     // The category's words gathered once: a drop may bring thousands.
-    QSet<QString> known = WordsOfCategory(category);
+    QSet<QString> known = d->WordsOfCategory(category);
     for (const QString& word : words) {
         const QString text = CutToUnits(word.trimmed(), FieldDescriptor::kNameUnits);
         if (text.isEmpty() || known.contains(text))
             continue;
-        const qint32 key = CreateRow(TopicId::DictionaryEntries, [&](RowBuffer& row, qint32) {
+        const qint32 key = d->CreateRow(TopicId::DictionaryEntries, [&](RowBuffer& row, qint32) {
             return SetInt(row, EntryField::Category, category) && SetText(row, EntryField::Text, text);
         });
         if (!key)
@@ -43,28 +43,28 @@ QList<qint32> CKorDoc::AddCategoryEntries(qint32 category, const QStringList& wo
 
 qint32 CKorDoc::AddDictionaryCategory(qint32 parent, int nameTextId)
 {
-    if (parent != 0 && !HasRow(TopicId::DictionaryCategories, parent))
+    if (parent != 0 && !d->HasRow(TopicId::DictionaryCategories, parent))
         parent = 0;
-    return CreateRow(TopicId::DictionaryCategories, [&](RowBuffer& row, qint32 key) {
+    return d->CreateRow(TopicId::DictionaryCategories, [&](RowBuffer& row, qint32 key) {
         return SetInt(row, CategoryField::Number, key) && SetInt(row, CategoryField::Parent, parent) &&
-               SetText(row, CategoryField::Name, DefaultObjectName(nameTextId, key));
+               SetText(row, CategoryField::Name, d->DefaultObjectName(nameTextId, key));
     });
 }
 
 qint32 CKorDoc::AddDictionaryEntry(qint32 category, int wordTextId)
 {
-    if (category <= 0 || !HasRow(TopicId::DictionaryCategories, category))
+    if (category <= 0 || !d->HasRow(TopicId::DictionaryCategories, category))
         return 0;
-    return CreateRow(TopicId::DictionaryEntries, [&](RowBuffer& row, qint32 key) {
+    return d->CreateRow(TopicId::DictionaryEntries, [&](RowBuffer& row, qint32 key) {
         return SetInt(row, EntryField::Category, category) &&
-               SetText(row, EntryField::Text, DefaultObjectName(wordTextId, key));
+               SetText(row, EntryField::Text, d->DefaultObjectName(wordTextId, key));
     });
 }
 
 QList<qint32> CKorDoc::MoveDictionaryEntries(const QList<qint32>& entries, qint32 category)
 {
     QList<qint32> moved;
-    if (category <= 0 || !HasRow(TopicId::DictionaryCategories, category))
+    if (category <= 0 || !d->HasRow(TopicId::DictionaryCategories, category))
         return moved;
     for (const qint32 entry : entries) {
         RowBuffer row;

@@ -128,15 +128,15 @@ void CountCodedDocuments(std::vector<std::pair<qint32, qint32>>& pairs, qint32 l
 
 // ---- Creating codes ---------------------------------------------------------
 
-bool CKorDoc::IsValidCodeParent(const TopicDatabase& store, qint32 parent)
+bool CKorDocPrivate::IsValidCodeParent(const TopicDatabase& store, qint32 parent)
 {
     const TopicTable* codes = store.GetTable(TopicId::Codes);
     return codes && (parent == 0 || codes->HasKey(parent));
 }
 
-bool CKorDoc::CodeColorInUse(COLORREF color) const
+bool CKorDocPrivate::CodeColorInUse(COLORREF color) const
 {
-    const TopicTable* codes = d->m_db.GetTable(TopicId::Codes);
+    const TopicTable* codes = m_db.GetTable(TopicId::Codes);
     const qint32 type = OffsetOf(codes, CodeField::Type);
     const FieldDescriptor* name = codes ? codes->Fields().GetById(CodeField::Name) : nullptr;
     if (type < 0 || !name)
@@ -149,28 +149,28 @@ bool CKorDoc::CodeColorInUse(COLORREF color) const
     return used;
 }
 
-bool CKorDoc::StoreCodeAlias(qint32 code, const QString& name)
+bool CKorDocPrivate::StoreCodeAlias(qint32 code, const QString& name)
 {
     if (name.size() <= kNameUnits)
         return true;
-    return WriteSettingString(QLatin1String(SetupKey::CodeAliasPrefix) + QString::number(code), name);
+    return q->WriteSettingString(QLatin1String(SetupKey::CodeAliasPrefix) + QString::number(code), name);
 }
 
 qint32 CKorDoc::NewCode(const CodeRecord& record)
 {
     const qint32 color = StoredColorType(record.color);
-    if (!IsValidCodeParent(d->m_db, record.parent))
+    if (!d->IsValidCodeParent(d->m_db, record.parent))
         return 0;
-    const bool newColor = !CodeColorInUse(ColorOfType(color));
+    const bool newColor = !d->CodeColorInUse(ColorOfType(color));
     const QString name = record.name.trimmed();
     qint32 code = 0;
     {
         StoreTransaction transaction(&d->m_db);
         if (!transaction.IsActive())
             return 0;
-        code = CreateRow(TopicId::Codes, [&](RowBuffer& row, qint32 key) {
+        code = d->CreateRow(TopicId::Codes, [&](RowBuffer& row, qint32 key) {
             const QString author = record.author.isEmpty() ? d->m_db.GetUserName() : record.author;
-            return SetText(row, CodeField::Name, name.isEmpty() ? DefaultObjectName(DocumentText::DefaultCodeName, key)
+            return SetText(row, CodeField::Name, name.isEmpty() ? d->DefaultObjectName(DocumentText::DefaultCodeName, key)
                                                                  : CutToUnits(name, kNameUnits)) &&
                    SetInt(row, CodeField::Parent, record.parent) &&
                    SetInt(row, CodeField::State, ObjectState::Expanded) &&
@@ -179,7 +179,7 @@ qint32 CKorDoc::NewCode(const CodeRecord& record)
                    SetDate(row, CodeField::Date, record.date.isValid() ? record.date : Now());
         });
         // The whole name is kept only for a code that reached the file.
-        if (!code || !StoreCodeAlias(code, name) || !transaction.Commit())
+        if (!code || !d->StoreCodeAlias(code, name) || !transaction.Commit())
             return 0;
     }
     if (newColor)
@@ -190,7 +190,7 @@ qint32 CKorDoc::NewCode(const CodeRecord& record)
     return code;
 }
 
-qint32 CKorDoc::FindSubcodeByName(const TopicDatabase& store, qint32 parent, const QString& name)
+qint32 CKorDocPrivate::FindSubcodeByName(const TopicDatabase& store, qint32 parent, const QString& name)
 {
     QList<qint32> children;
     store.FindKeysByParent(TopicId::Codes, TopicId::Codes, parent, children);
@@ -201,9 +201,9 @@ qint32 CKorDoc::FindSubcodeByName(const TopicDatabase& store, qint32 parent, con
     return 0;
 }
 
-qint32 CKorDoc::MakeSubcode(TopicDatabase& store, qint32 parent, const QString& name, qint32 stateBits, qint32 color)
+qint32 CKorDocPrivate::MakeSubcode(TopicDatabase& store, qint32 parent, const QString& name, qint32 stateBits, qint32 color)
 {
-    const bool own = &store == &d->m_db;
+    const bool own = &store == &m_db;
     RowBuffer row;
     if (!store.AddRow(TopicId::Codes, row, -1))
         return 0;
@@ -212,7 +212,7 @@ qint32 CKorDoc::MakeSubcode(TopicDatabase& store, qint32 parent, const QString& 
     const bool filled = SetText(row, CodeField::Name, CutToUnits(name, kNameUnits)) &&
                         SetInt(row, CodeField::Parent, parent) && SetInt(row, CodeField::State, stateBits) &&
                         SetInt(row, CodeField::Type, special >= 0 ? special : color) &&
-                        SetText(row, CodeField::Author, store.GetUserName()) && SetDate(row, CodeField::Date, Now());
+                        SetText(row, CodeField::Author, store.GetUserName()) && SetDate(row, CodeField::Date, q->Now());
     if (!filled) {
         row.Release();
         store.RemoveRow(TopicId::Codes, key);
@@ -229,7 +229,7 @@ qint32 CKorDoc::AddCodeByPath(qint32 parent, const QString& path, bool create, T
     TopicDatabase& target = store ? *store : d->m_db;
     const bool own = &target == &d->m_db;
     color = StoredColorType(color);
-    if (!IsValidCodeParent(target, parent))
+    if (!d->IsValidCodeParent(target, parent))
         return 0;
     struct Made {
         qint32 code;
@@ -252,7 +252,7 @@ qint32 CKorDoc::AddCodeByPath(qint32 parent, const QString& path, bool create, T
             if (head.isEmpty())
                 return 0;
             const bool last = rest.isEmpty();
-            qint32 code = FindSubcodeByName(target, current, CutToUnits(head, kNameUnits));
+            qint32 code = d->FindSubcodeByName(target, current, CutToUnits(head, kNameUnits));
             if (!code) {
                 if (!create)
                     return 0;
@@ -260,9 +260,9 @@ qint32 CKorDoc::AddCodeByPath(qint32 parent, const QString& path, bool create, T
                 const qint32 bits = last ? stateBits : 0;
                 const qint32 special = SpecialCodeColor(bits);
                 const COLORREF shown = ColorOfType(special >= 0 ? special : color);
-                if (own && !newColors.contains(shown) && !CodeColorInUse(shown))
+                if (own && !newColors.contains(shown) && !d->CodeColorInUse(shown))
                     newColors.append(shown);
-                code = MakeSubcode(target, current, head, bits, color);
+                code = d->MakeSubcode(target, current, head, bits, color);
                 if (!code)
                     return 0;
                 if (log)
@@ -291,21 +291,21 @@ qint32 CKorDoc::AddCodeByPath(qint32 parent, const QString& path, bool create, T
 void CKorDoc::CollectCodePaths(qint32 code, const QString& prefix, QStringList& paths) const
 {
     QSet<qint32> visited;
-    CollectCodePaths(code, prefix, paths, visited);
+    d->CollectCodePaths(code, prefix, paths, visited);
 }
 
-void CKorDoc::CollectCodePaths(qint32 code, const QString& prefix, QStringList& paths, QSet<qint32>& visited) const
+void CKorDocPrivate::CollectCodePaths(qint32 code, const QString& prefix, QStringList& paths, QSet<qint32>& visited) const
 {
     if (visited.contains(code))
         return;  // a parent cycle of a damaged file
     visited.insert(code);
-    const QString name = TextOfKey(d->m_db, TopicId::Codes, code, CodeField::Name);
+    const QString name = TextOfKey(m_db, TopicId::Codes, code, CodeField::Name);
     const QString path = prefix.isEmpty() ? name : QStringLiteral("%1\\%2").arg(prefix, name);
     paths.append(path);
     if (path.isEmpty())
         return;
     QList<qint32> children;
-    GetChildCodes(code, children);
+    q->GetChildCodes(code, children);
     for (const qint32 child : std::as_const(children))
         CollectCodePaths(child, path, paths, visited);
 }
@@ -317,7 +317,7 @@ bool CKorDoc::CopyCodeSubtree(qint32 source, qint32 target, bool under)
         return false;
     if (!under && !codes->HasKey(target))
         return false;
-    if (under && !IsValidCodeParent(d->m_db, target))
+    if (under && !d->IsValidCodeParent(d->m_db, target))
         return false;
     const qint32 destination = under ? target : d->m_db.GetIntValue(TopicId::Codes, target, CodeField::Parent);
     // Parents before children. Codes are copied by their rows, not through
@@ -341,9 +341,9 @@ bool CKorDoc::CopyCodeSubtree(qint32 source, qint32 target, bool under)
             if (parent == copies.cend())
                 return false;
             const QString name = TextOfKey(d->m_db, TopicId::Codes, code, CodeField::Name);
-            qint32 copy = FindSubcodeByName(d->m_db, parent.value(), name);
+            qint32 copy = d->FindSubcodeByName(d->m_db, parent.value(), name);
             if (!copy) {
-                copy = MakeSubcode(d->m_db, parent.value(), GetCodeAlias(code), 0, 0);
+                copy = d->MakeSubcode(d->m_db, parent.value(), GetCodeAlias(code), 0, 0);
                 if (!copy)
                     return false;
                 made.append({copy, parent.value(), previous});
@@ -354,7 +354,7 @@ bool CKorDoc::CopyCodeSubtree(qint32 source, qint32 target, bool under)
         if (!transaction.Commit())
             return false;
     }
-    if (!made.isEmpty() && !CodeColorInUse(ColorOfType(0)))
+    if (!made.isEmpty() && !d->CodeColorInUse(ColorOfType(0)))
         AddColorFilterCode(ColorOfType(0));
     for (const Made& code : std::as_const(made))
         d->m_registry.NotifyAdded(TopicId::Codes, code.code, code.after,
@@ -366,7 +366,7 @@ bool CKorDoc::CopyCodeSubtree(qint32 source, qint32 target, bool under)
 
 bool CKorDoc::NewCodeSet(const QString& name)
 {
-    return NewSetOf(kCodeSetTopics, name, d->m_queries.ActivatedRows(TopicId::Codes, CodeField::State));
+    return d->NewSetOf(CKorDocPrivate::kCodeSetTopics, name, d->m_queries.ActivatedRows(TopicId::Codes, CodeField::State));
 }
 
 bool CKorDoc::NewCodeSetFromSubcodes(qint32 code)
@@ -377,12 +377,12 @@ bool CKorDoc::NewCodeSetFromSubcodes(qint32 code)
     QList<qint32> children;
     GetChildCodes(code, children);
     children.prepend(code);
-    return NewSetOf(kCodeSetTopics, QString(), children);
+    return d->NewSetOf(CKorDocPrivate::kCodeSetTopics, QString(), children);
 }
 
 bool CKorDoc::AddCodeSetMember(qint32 code, qint32 set, qint32 position)
 {
-    return AddSetMember(kCodeSetTopics, code, set, position);
+    return d->AddSetMember(CKorDocPrivate::kCodeSetTopics, code, set, position);
 }
 
 qint32 CKorDoc::GetCodeSetMemberCode(qint32 member) const
@@ -416,21 +416,21 @@ qint32 CKorDoc::CreateCodeVariable(qint32 code, bool categorical)
     return field.ID;
 }
 
-bool CKorDoc::WriteVariableValues(qint32 field, const QHash<qint32, QString>& values,
+bool CKorDocPrivate::WriteVariableValues(qint32 field, const QHash<qint32, QString>& values,
                                   const std::optional<QString>& otherwise)
 {
     FieldDescriptor descriptor;
-    if (!d->m_db.GetFieldDescriptor(TopicId::Documents, field, descriptor))
+    if (!m_db.GetFieldDescriptor(TopicId::Documents, field, descriptor))
         return false;
     QList<qint32> documents;
-    d->m_db.GetAllKeys(TopicId::Documents, documents);
-    StoreTransaction transaction(&d->m_db);
+    m_db.GetAllKeys(TopicId::Documents, documents);
+    StoreTransaction transaction(&m_db);
     if (!transaction.IsActive())
         return false;
     for (const qint32 document : std::as_const(documents)) {
         RowBuffer row;
         FieldValue value;
-        if (!d->m_db.ReadRow(TopicId::Documents, document, row, false) || !row.GetFieldValue(field, value))
+        if (!m_db.ReadRow(TopicId::Documents, document, row, false) || !row.GetFieldValue(field, value))
             continue;
         const auto given = values.constFind(document);
         if (given == values.cend() && !otherwise)
@@ -457,15 +457,15 @@ bool CKorDoc::FillCodeVariable(qint32 code, qint32 field, bool categorical)
     QHash<qint32, QString> values;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
         values.insert(it.key(), QString::number(it.value()));
-    return WriteVariableValues(field, values, QStringLiteral("0"));
+    return d->WriteVariableValues(field, values, QStringLiteral("0"));
 }
 
-QString CKorDoc::CategoricalValue(const QList<qint32>& subcodes, const QList<qint32>& counts) const
+QString CKorDocPrivate::CategoricalValue(const QList<qint32>& subcodes, const QList<qint32>& counts) const
 {
-    const int winner = FindUniqueMaximum(counts);
+    const int winner = q->FindUniqueMaximum(counts);
     if (winner == -2)
         return LoadString(DocumentText::CategoricalTie);
-    return winner >= 0 ? d->m_db.FormatRowDisplay(TopicId::Codes, subcodes.at(winner), false) : QString();
+    return winner >= 0 ? m_db.FormatRowDisplay(TopicId::Codes, subcodes.at(winner), false) : QString();
 }
 
 bool CKorDoc::FillCategoricalVariable(qint32 parent, qint32 field)
@@ -485,8 +485,8 @@ bool CKorDoc::FillCategoricalVariable(qint32 parent, qint32 field)
     }
     QHash<qint32, QString> values;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        values.insert(it.key(), CategoricalValue(subcodes, it.value()));
-    return WriteVariableValues(field, values, QString());
+        values.insert(it.key(), d->CategoricalValue(subcodes, it.value()));
+    return d->WriteVariableValues(field, values, QString());
 }
 
 bool CKorDoc::UpdateCategoricalValue(qint32 document, qint32 parent, qint32 field)
@@ -500,7 +500,7 @@ bool CKorDoc::UpdateCategoricalValue(qint32 document, qint32 parent, qint32 fiel
     FieldValue value;
     if (!d->m_db.ReadRow(TopicId::Documents, document, row, false) || !row.GetFieldValue(field, value))
         return false;
-    const QString text = CategoricalValue(subcodes, counts);
+    const QString text = d->CategoricalValue(subcodes, counts);
     return value.Format() == FieldValue::NormaliseText(value.Type, text) || row.SetFieldText(field, text);
 }
 
@@ -663,7 +663,7 @@ bool CKorDoc::SetItemColor(qint32 topic, qint32 id, qint32 color)
         NotifyChanged(topic, id);
         return true;
     }
-    const bool newColor = !CodeColorInUse(ColorOfType(color));
+    const bool newColor = !d->CodeColorInUse(ColorOfType(color));
     QList<qint32> codings;
     d->m_db.FindKeysByParent(TopicId::Codings, TopicId::Codes, id, codings);
     {

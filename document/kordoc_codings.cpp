@@ -72,44 +72,44 @@ bool CKorDoc::CodingBatchFailed() const
     return d->m_codings->BatchFailed();
 }
 
-qint32 CKorDoc::CountCountedCodings() const
+qint32 CKorDocPrivate::CountCountedCodings() const
 {
     QList<qint32> temporary;
-    d->m_db.FindKeysByParent(TopicId::Codings, TopicId::Codes, 0, temporary);
-    return d->m_db.GetRowCount(TopicId::Codings) - qint32(temporary.size());
+    m_db.FindKeysByParent(TopicId::Codings, TopicId::Codes, 0, temporary);
+    return m_db.GetRowCount(TopicId::Codings) - qint32(temporary.size());
 }
 
-void CKorDoc::SetCodeShares(RowBuffer& codeRow) const
+void CKorDocPrivate::SetCodeShares(RowBuffer& codeRow) const
 {
     const qint32 total = CountCountedCodings();
-    const qint32 activated = GetActivatedCount(TopicId::Codings);
+    const qint32 activated = q->GetActivatedCount(TopicId::Codings);
     SetReal(codeRow, CodeFrequencyField::ShareOfCodings,
             total > 0 ? IntOf(codeRow, CodeField::Codes) * 100.0 / total : 0.0);
     SetReal(codeRow, CodeFrequencyField::ShareOfActivated,
             activated > 0 ? IntOf(codeRow, CodeField::ActiveCodes) * 100.0 / activated : 0.0);
 }
 
-bool CKorDoc::IsCodeRetrieved(qint32 code) const
+bool CKorDocPrivate::IsCodeRetrieved(qint32 code) const
 {
     if (code == 0)
         return false;
-    if (IsActivated(TopicId::Codes, code))
+    if (q->IsActivated(TopicId::Codes, code))
         return true;
-    if (d->m_options.l4) {
+    if (m_options.l4) {
         // Subcodes included: an activated code above counts. A damaged file
         // may hold a cycle of parents: each code is passed once.
         QSet<qint32> visited{code};
-        for (qint32 parent = d->m_db.GetIntValue(TopicId::Codes, code, CodeField::Parent);
-             parent != 0 && !visited.contains(parent); parent = d->m_db.GetIntValue(TopicId::Codes, parent, CodeField::Parent)) {
-            if (IsActivated(TopicId::Codes, parent))
+        for (qint32 parent = m_db.GetIntValue(TopicId::Codes, code, CodeField::Parent);
+             parent != 0 && !visited.contains(parent); parent = m_db.GetIntValue(TopicId::Codes, parent, CodeField::Parent)) {
+            if (q->IsActivated(TopicId::Codes, parent))
                 return true;
             visited.insert(parent);
         }
     }
     // Functions 5 to 9 name one further code of their own.
-    const qint32 named[] = {0, 0, 0, 0, 0, d->m_options.codeA, d->m_options.enclosingCode, d->m_options.excludedCode,
-                            d->m_options.followingCode, d->m_options.nearCode};
-    const qint32 function = d->m_options.retrievalFunction;
+    const qint32 named[] = {0, 0, 0, 0, 0, m_options.codeA, m_options.enclosingCode, m_options.excludedCode,
+                            m_options.followingCode, m_options.nearCode};
+    const qint32 function = m_options.retrievalFunction;
     return function >= 5 && function <= 9 && named[function] == code;
 }
 
@@ -168,19 +168,19 @@ bool CKorDoc::ReplaceComment(qint32 topic, qint32 key, const QString& text)
     return true;
 }
 
-bool CKorDoc::AppendCodingComment(qint32 coding, const QString& comment)
+bool CKorDocPrivate::AppendCodingComment(qint32 coding, const QString& comment)
 {
-    const QString own = GetCodingComment(coding);
+    const QString own = q->GetCodingComment(coding);
     if (comment.isEmpty() || own.contains(comment))
         return false;
     if (own.isEmpty())
-        return SetCodingComment(coding, comment);
+        return q->SetCodingComment(coding, comment);
     RowBuffer row;
-    if (!d->m_db.ReadRow(TopicId::Codings, coding, row, false) ||
+    if (!m_db.ReadRow(TopicId::Codings, coding, row, false) ||
         !SetText(row, CodingField::Comment, (own + QStringLiteral("\n\n") + comment).left(kCommentUnits)) ||
         !row.Commit(RowBuffer::FieldsOnly))
         return false;
-    NotifyChanged(TopicId::Codings, coding);
+    q->NotifyChanged(TopicId::Codings, coding);
     return true;
 }
 
@@ -233,7 +233,7 @@ bool CKorDoc::UndoCodingAction(qint32 n)
 void CKorDoc::RemoveDeadCodings(QList<qint32>& ids) const
 {
     ids.removeIf([this](qint32 coding) {
-        return HasRow(TopicId::Codings, coding) && d->m_db.GetIntValue(TopicId::Codings, coding, CodingField::Code) == 0;
+        return d->HasRow(TopicId::Codings, coding) && d->m_db.GetIntValue(TopicId::Codings, coding, CodingField::Code) == 0;
     });
 }
 
@@ -279,6 +279,6 @@ void CKorDoc::CountCodingsByDocumentAndCode(const QList<qint32>& documents, cons
 
 void CKorDoc::SelectCodingCode(qint32 coding)
 {
-    if (HasRow(TopicId::Codings, coding))
+    if (d->HasRow(TopicId::Codings, coding))
         d->m_registry.SelectObject(TopicId::Codes, d->m_db.GetIntValue(TopicId::Codings, coding, CodingField::Code), 0);
 }

@@ -21,50 +21,50 @@ using namespace rowfields;
 
 bool CKorDoc::DeleteItem(qint32 topic, qint32 id)
 {
-    return HasRow(topic, id) && DeleteItems({ObjectRef{topic, id}});
+    return d->HasRow(topic, id) && DeleteItems({ObjectRef{topic, id}});
 }
 
 bool CKorDoc::DeleteItems(const QList<ObjectRef>& items)
 {
     d->m_db.TakeDeletedDocumentFiles();
-    Deletion deletion;
+    ObjectDeletion::Deletion deletion;
     {
         // Counters that many removals count down (a document's codings) go
         // to the file once each, and the removed rows leave the indexes
         // together, when the deletion commits.
         Transaction transaction(*this);
         if (!transaction.IsActive() || !d->m_db.BatchRemovals() ||
-            !DeleteItemsInTransaction(items, deletion) || !transaction.Commit()) {
+            !d->m_deletion.DeleteItemsInTransaction(items, deletion) || !transaction.Commit()) {
             d->m_db.TakeDeletedDocumentFiles();
             return false;
         }
     }
     if (deletion.removed.isEmpty())
         return false;
-    AnnounceDeletion(deletion);
-    RepairAfterDeletion(deletion.removed);
+    d->m_deletion.AnnounceDeletion(deletion);
+    d->m_deletion.RepairAfterDeletion(deletion.removed);
     QStringList files = d->m_db.TakeDeletedDocumentFiles();
-    OfferExternalCopies(files);
+    d->m_deletion.OfferExternalCopies(files);
     return true;
 }
 
-bool CKorDoc::DeleteItemsInTransaction(const QList<ObjectRef>& items, Deletion& deletion)
+bool ObjectDeletion::DeleteItemsInTransaction(const QList<ObjectRef>& items, Deletion& deletion)
 {
     // Codings that go with their documents still counted for their codes.
     QList<CodingTrace> traces;
     const auto traceDocument = [&](qint32 document) {
-        const bool activated = IsDocumentActivated(document);
+        const bool activated = m_state.q->IsDocumentActivated(document);
         QList<qint32> codings;
-        d->m_db.FindKeysByParent(TopicId::Codings, TopicId::Documents, document, codings);
+        m_state.m_db.FindKeysByParent(TopicId::Codings, TopicId::Documents, document, codings);
         for (const qint32 coding : std::as_const(codings))
-            traces.append({document, d->m_db.GetIntValue(TopicId::Codings, coding, CodingField::Code), activated});
+            traces.append({document, m_state.m_db.GetIntValue(TopicId::Codings, coding, CodingField::Code), activated});
     };
     // A deleted code's codings counted in the categorical value of its
     // parent, which stays: (document, parent) pairs to recompute.
     QList<std::pair<qint32, qint32>> categorical;
     for (const ObjectRef& item : items) {
         // An object an earlier one took with it is gone already.
-        if (!HasRow(item.topic, item.key))
+        if (!m_state.HasRow(item.topic, item.key))
             continue;
         switch (item.topic) {
         case TopicId::Codings:
@@ -76,19 +76,19 @@ bool CKorDoc::DeleteItemsInTransaction(const QList<ObjectRef>& items, Deletion& 
         case TopicId::Documents: traceDocument(item.key); break;
         case TopicId::DocumentGroups: {
             QList<qint32> documents;
-            d->m_db.FindKeysByParent(TopicId::Documents, TopicId::DocumentGroups, item.key, documents);
+            m_state.m_db.FindKeysByParent(TopicId::Documents, TopicId::DocumentGroups, item.key, documents);
             for (const qint32 document : std::as_const(documents))
                 traceDocument(document);
             break;
         }
         case TopicId::Codes: {
-            const qint32 parent = d->m_db.GetIntValue(TopicId::Codes, item.key, CodeField::Parent);
-            if (parent == 0 || GetCodeLinkObject(parent, true) == 0)
+            const qint32 parent = m_state.m_db.GetIntValue(TopicId::Codes, item.key, CodeField::Parent);
+            if (parent == 0 || m_state.q->GetCodeLinkObject(parent, true) == 0)
                 break;
             QList<qint32> codings;
-            d->m_db.FindKeysByParent(TopicId::Codings, TopicId::Codes, item.key, codings);
+            m_state.m_db.FindKeysByParent(TopicId::Codings, TopicId::Codes, item.key, codings);
             for (const qint32 coding : std::as_const(codings)) {
-                const std::pair<qint32, qint32> pair{d->m_db.GetIntValue(TopicId::Codings, coding, CodingField::Document),
+                const std::pair<qint32, qint32> pair{m_state.m_db.GetIntValue(TopicId::Codings, coding, CodingField::Document),
                                                      parent};
                 if (!categorical.contains(pair))
                     categorical.append(pair);
@@ -98,7 +98,7 @@ bool CKorDoc::DeleteItemsInTransaction(const QList<ObjectRef>& items, Deletion& 
         default: break;
         }
         const qsizetype firstRemoved = deletion.removed.size();
-        if (!d->m_db.DeleteRow(item.topic, item.key, deletion.removed, deletion.changed))
+        if (!m_state.m_db.DeleteRow(item.topic, item.key, deletion.removed, deletion.changed))
             return false;
         deletion.removed.append(item);
         // Map links live in memory only and name links by value, not by
@@ -111,24 +111,24 @@ bool CKorDoc::DeleteItemsInTransaction(const QList<ObjectRef>& items, Deletion& 
     }
     SettleRemovedCodings(traces);
     for (const auto& [document, parent] : std::as_const(categorical)) {
-        const qint32 field = GetCodeLinkObject(parent, true);
+        const qint32 field = m_state.q->GetCodeLinkObject(parent, true);
         FieldDescriptor descriptor;
-        if (!HasRow(TopicId::Documents, document) || !HasRow(TopicId::Codes, parent) ||
-            !d->m_db.GetFieldDescriptor(TopicId::Documents, field, descriptor))
+        if (!m_state.HasRow(TopicId::Documents, document) || !m_state.HasRow(TopicId::Codes, parent) ||
+            !m_state.m_db.GetFieldDescriptor(TopicId::Documents, field, descriptor))
             continue;
-        if (!UpdateCategoricalValue(document, parent, field))
+        if (!m_state.q->UpdateCategoricalValue(document, parent, field))
             return false;
         deletion.changed.append({TopicId::Documents, document});
     }
     // The project memo's id is kept in the file as well.
-    const qint32 projectMemo = d->m_memos->ProjectMemo();
-    if (projectMemo != 0 && !HasRow(TopicId::Memos, projectMemo) && d->m_engine &&
-        !WriteSettingString(QLatin1String(SetupKey::ProjectMemo), QStringLiteral("0")))
+    const qint32 projectMemo = m_state.m_memos->ProjectMemo();
+    if (projectMemo != 0 && !m_state.HasRow(TopicId::Memos, projectMemo) && m_state.m_engine &&
+        !m_state.q->WriteSettingString(QLatin1String(SetupKey::ProjectMemo), QStringLiteral("0")))
         return false;
     return true;
 }
 
-void CKorDoc::RepairAfterDeletion(const QList<ObjectRef>& removed)
+void ObjectDeletion::RepairAfterDeletion(const QList<ObjectRef>& removed)
 {
     QSet<qint32> codes;
     bool documentsWent = false;
@@ -139,15 +139,15 @@ void CKorDoc::RepairAfterDeletion(const QList<ObjectRef>& removed)
             documentsWent = true;
     }
 
-    if (d->m_shownDocument != 0 && !HasRow(TopicId::Documents, d->m_shownDocument))
-        d->m_shownDocument = 0;
-    if (d->m_memos->ProjectMemo() != 0 && !HasRow(TopicId::Memos, d->m_memos->ProjectMemo()))
-        d->m_memos->SetProjectMemo(0);
+    if (m_state.m_shownDocument != 0 && !m_state.HasRow(TopicId::Documents, m_state.m_shownDocument))
+        m_state.m_shownDocument = 0;
+    if (m_state.m_memos->ProjectMemo() != 0 && !m_state.HasRow(TopicId::Memos, m_state.m_memos->ProjectMemo()))
+        m_state.m_memos->SetProjectMemo(0);
     // The counts follow the activated objects that went.
-    d->m_activation.Recount(documentsWent, false);
+    m_state.m_activation.Recount(documentsWent, false);
     if (codes.isEmpty())
         return;
-    d->m_activation.Recount(false, true);
+    m_state.m_activation.Recount(false, true);
 
     // Keys are never given out again, yet a kept id of a code that went
     // must not name it any longer.
@@ -157,13 +157,13 @@ void CKorDoc::RepairAfterDeletion(const QList<ObjectRef>& removed)
             id = 0;
         return named;
     };
-    for (qint32& special : d->m_specialCodes)
+    for (qint32& special : m_state.m_specialCodes)
         forget(special);
-    if (qint32 pending = d->m_codings->PendingCode(); forget(pending))
-        d->m_codings->ForgetPendingCode();
-    d->m_lists.quickCodes.removeIf([&codes](qint32 code) { return codes.contains(code); });
+    if (qint32 pending = m_state.m_codings->PendingCode(); forget(pending))
+        m_state.m_codings->ForgetPendingCode();
+    m_state.m_lists.quickCodes.removeIf([&codes](qint32 code) { return codes.contains(code); });
 
-    OptionsRecord& settings = d->m_options;
+    OptionsRecord& settings = m_state.m_options;
     const qint32 before = qint32(settings.codeIds.size());
     std::erase_if(settings.codeIds, [&codes](qint32 code) { return codes.contains(code); });
     bool rerun = qint32(settings.codeIds.size()) != before;
@@ -181,10 +181,10 @@ void CKorDoc::RepairAfterDeletion(const QList<ObjectRef>& removed)
     if (forget(settings.documentCode) && settings.Function() == RetrievalFunction::Plain)
         rerun = true;
     if (rerun)
-        RunRetrieval(d->m_options, RetrievalRun::Announce);
+        m_state.q->RunRetrieval(m_state.m_options, RetrievalRun::Announce);
 }
 
-void CKorDoc::OfferExternalCopies(QStringList& files)
+void ObjectDeletion::OfferExternalCopies(QStringList& files)
 {
     if (files.isEmpty())
         return;
@@ -201,15 +201,15 @@ void CKorDoc::OfferExternalCopies(QStringList& files)
         return;
     // A copy another document still uses stays.
     QList<qint32> documents;
-    d->m_db.GetAllKeys(TopicId::Documents, documents);
+    m_state.m_db.GetAllKeys(TopicId::Documents, documents);
     for (const qint32 document : std::as_const(documents)) {
         QStringList names;
         for (const qint32 field :
              {DocumentField::MediaFile, DocumentField::ExtLink1, DocumentField::ExtLink2, DocumentField::ExtLink3})
-            names.append(FieldText(TopicId::Documents, document, field));
+            names.append(m_state.FieldText(TopicId::Documents, document, field));
         RowBuffer row;
         FieldValue text;
-        if (d->m_db.ReadRow(TopicId::Documents, document, row, true) && row.GetFieldValue(DocumentField::Text, text)) {
+        if (m_state.m_db.ReadRow(TopicId::Documents, document, row, true) && row.GetFieldValue(DocumentField::Text, text)) {
             const QByteArray* reference = text.GetExternalReference();
             names.append(StripExternPrefix(reference ? reference : text.GetBlob()));
         }
@@ -230,7 +230,7 @@ bool CKorDoc::DeleteVariableListRow(qint32 field, bool codes)
     const qint32 list = codes ? TopicId::CodeVariables : TopicId::DocumentVariables;
     QList<ObjectRef> removed;
     QList<ObjectRef> changed;
-    if (!HasRow(list, field) || !d->m_db.DeleteRow(list, field, removed, changed))
+    if (!d->HasRow(list, field) || !d->m_db.DeleteRow(list, field, removed, changed))
         return false;
     d->m_registry.NotifyDeleted(list, field);
     return true;

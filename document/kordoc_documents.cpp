@@ -61,7 +61,7 @@ bool CKorDoc::SetOpenDocument(qint32 document, OpenMode mode)
     NotifyRelatedChanged(TopicId::DocumentSetMembers, TopicId::Documents, document);
     d->m_registry.ShowDocument(TopicId::Documents, document, mode);
     for (const qint32 topic : {TopicId::Codings, TopicId::Memos, TopicId::Links})
-        AnnounceChildren(topic, TopicId::Documents, document, BroadcastKind::OpenDocumentItems);
+        d->AnnounceChildren(topic, TopicId::Documents, document, BroadcastKind::OpenDocumentItems);
     if (d->m_frame) {
         d->m_frame->RebuildGeoLinkList();
         d->m_frame->LoadMediaFile(media);

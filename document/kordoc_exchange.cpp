@@ -12,11 +12,6 @@ void CKorDoc::SetExchangeService(ITeamExchangeService* service)
     d->m_exchange = service;
 }
 
-ITeamExchangeService* CKorDoc::GetExchangeService() const
-{
-    return d->m_exchange;
-}
-
 namespace {
 
 bool Report(bool done, const QString& error)
@@ -48,31 +43,31 @@ bool CKorDoc::ExportCodesToExchange(const QString& path, const QList<qint32>& co
 
 bool CKorDoc::ImportCodeSystemFromExchange(const QString& path)
 {
-    return ImportExchange([&](QString& error) { return d->m_exchange->ImportCodeSystemFromExchange(*this, path, error); },
+    return d->ImportExchange([&](QString& error) { return d->m_exchange->ImportCodeSystemFromExchange(*this, path, error); },
                           path);
 }
 
 bool CKorDoc::ImportExchangeFile(const QString& path, qint32 scope, qint32 id, IExchangeImportHost& host,
                                  ExchangeChoices& choices)
 {
-    return ImportExchange(
+    return d->ImportExchange(
         [&](QString& error) {
             return d->m_exchange->ImportExchangeFile(*this, path, scope, id, host, choices, error);
         },
         path);
 }
 
-bool CKorDoc::ImportExchange(const std::function<bool(QString&)>& import, const QString& path)
+bool CKorDocPrivate::ImportExchange(const std::function<bool(QString&)>& import, const QString& path)
 {
-    if (!d->m_exchange || !d->m_engine || path.isEmpty())
+    if (!m_exchange || !m_engine || path.isEmpty())
         return false;
     QString error;
     // Windows start afresh once the import is in the file and hear nothing
     // of one rolled back; new codes put their colours into the colour
     // filters, which follow a rollback too.
-    Transaction transaction(*this, Transaction::Undo::RowsAndLists);
+    CKorDoc::Transaction transaction(*q, CKorDoc::Transaction::Undo::RowsAndLists);
     if (transaction.IsActive() && import(error) && transaction.CommitAndRestartWindows(true))
         return true;
     transaction.Rollback();
-    return Report(false, error);
+    return q->Report(false, error);
 }

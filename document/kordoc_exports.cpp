@@ -33,11 +33,6 @@ void CKorDoc::SetExportService(IExportService* service)
     d->m_exports = service;
 }
 
-IExportService* CKorDoc::GetExportService() const
-{
-    return d->m_exports;
-}
-
 bool CKorDoc::ExportRetrievedSegments(qint32 topic, const QList<qint32>& ids, QString& path, bool openAfter,
                                       CWorkbook* book)
 {

@@ -62,7 +62,7 @@ void CKorDoc::CollectExternalFiles(QStringList& paths, QList<ExternalFileRecord>
         }
         for (const qint32 field :
              {DocumentField::ExtLink1, DocumentField::ExtLink2, DocumentField::ExtLink3, DocumentField::MediaFile}) {
-            const QString reference = FieldText(TopicId::Documents, document, field).trimmed();
+            const QString reference = d->FieldText(TopicId::Documents, document, field).trimmed();
             if (!reference.isEmpty())
                 references.append(reference);
         }

@@ -46,17 +46,17 @@ qint32 MeasureRtf(const QByteArray& rtf)
 
 }  // namespace
 
-QString CKorDoc::DefaultObjectName(int textId, qint32 key)
+QString CKorDocPrivate::DefaultObjectName(int textId, qint32 key)
 {
     return QStringLiteral("%1 %2").arg(LoadString(textId)).arg(key);
 }
 
-qint32 CKorDoc::CreateRow(qint32 topic, const std::function<bool(RowBuffer& row, qint32 key)>& fill, bool withBlobs)
+qint32 CKorDocPrivate::CreateRow(qint32 topic, const std::function<bool(RowBuffer& row, qint32 key)>& fill, bool withBlobs)
 {
-    return rowfields::CreateRow(d->m_db, topic, fill, withBlobs);
+    return rowfields::CreateRow(m_db, topic, fill, withBlobs);
 }
 
-qint32 CKorDoc::AddDocumentGroupRow(const QString& name)
+qint32 CKorDocPrivate::AddDocumentGroupRow(const QString& name)
 {
     return CreateRow(TopicId::DocumentGroups, [&](RowBuffer& row, qint32 key) {
         const QString rowName = RowName(name);
@@ -68,7 +68,7 @@ qint32 CKorDoc::AddDocumentGroupRow(const QString& name)
 
 bool CKorDoc::NewDocumentGroup()
 {
-    const qint32 group = AddDocumentGroupRow(QString());
+    const qint32 group = d->AddDocumentGroupRow(QString());
     if (!group)
         return false;
     if (d->m_registry.NotifyAdded(TopicId::DocumentGroups, group, 0, TopicKind::DocumentsRoot, 0, true))
@@ -78,52 +78,52 @@ bool CKorDoc::NewDocumentGroup()
 
 qint32 CKorDoc::NewDocumentGroupNamed(const QString& name)
 {
-    const qint32 group = AddDocumentGroupRow(name);
+    const qint32 group = d->AddDocumentGroupRow(name);
     if (group)
         d->m_registry.NotifyAdded(TopicId::DocumentGroups, group, 0, TopicKind::DocumentsRoot, 0, true);
     return group;
 }
 
-bool CKorDoc::IsValidGroup(qint32 group) const
+bool CKorDocPrivate::IsValidGroup(qint32 group) const
 {
-    const TopicTable* groups = d->m_db.GetTable(TopicId::DocumentGroups);
+    const TopicTable* groups = m_db.GetTable(TopicId::DocumentGroups);
     return group == 0 || (groups && groups->HasKey(group));
 }
 
-qint32 CKorDoc::IndexAfterLastDocument(qint32 group) const
+qint32 CKorDocPrivate::IndexAfterLastDocument(qint32 group) const
 {
     // Documents load by Index, then key. Behind documents a tree has
     // numbered, a new one must be numbered after the last of them; behind
     // unnumbered ones Index 0 and its greater key put it last already, and
     // the file keeps what it always held.
     QList<qint32> documents;
-    d->m_db.FindKeysByParent(TopicId::Documents, TopicId::DocumentGroups, group, documents);
+    m_db.FindKeysByParent(TopicId::Documents, TopicId::DocumentGroups, group, documents);
     qint32 last = 0;
     for (const qint32 document : std::as_const(documents))
-        last = std::max(last, d->m_db.GetIntValue(TopicId::Documents, document, DocumentField::Index));
+        last = std::max(last, m_db.GetIntValue(TopicId::Documents, document, DocumentField::Index));
     return last > 0 ? last + 1 : 0;
 }
 
-bool CKorDoc::FillNewDocument(RowBuffer& row, qint32 key, qint32 group, const QString& name, int defaultText,
+bool CKorDocPrivate::FillNewDocument(RowBuffer& row, qint32 key, qint32 group, const QString& name, int defaultText,
                               const QString& mediaFile)
 {
     const QString rowName = RowName(name);
     return SetText(row, DocumentField::Name, rowName.isEmpty() ? DefaultObjectName(defaultText, key) : rowName) &&
            SetInt(row, DocumentField::GroupID, group) && SetInt(row, DocumentField::State, 0) &&
-           SetDate(row, DocumentField::Date, Now()) &&
-           SetText(row, DocumentField::Author, d->m_db.GetUserName()) &&
+           SetDate(row, DocumentField::Date, q->Now()) &&
+           SetText(row, DocumentField::Author, m_db.GetUserName()) &&
            SetText(row, DocumentField::MediaFile, mediaFile.trimmed());
 }
 
 qint32 CKorDoc::NewDocument(qint32 group, const QString& name, const QByteArray& rtf, const QString& mediaFile)
 {
-    if (!IsValidGroup(group))
+    if (!d->IsValidGroup(group))
         return 0;
     const qint32 size = MeasureRtf(rtf);
-    const qint32 document = CreateRow(
+    const qint32 document = d->CreateRow(
         TopicId::Documents,
         [&](RowBuffer& row, qint32 key) {
-            return FillNewDocument(row, key, group, name, DocumentText::DefaultRichTextName, mediaFile) &&
+            return d->FillNewDocument(row, key, group, name, DocumentText::DefaultRichTextName, mediaFile) &&
                    SetInt(row, DocumentField::DocType, DocumentKind::RichText) &&
                    SetBlob(row, DocumentField::Text, rtf) && SetInt(row, DocumentField::Size, size);
         },
@@ -136,20 +136,20 @@ qint32 CKorDoc::NewDocument(qint32 group, const QString& name, const QByteArray&
 qint32 CKorDoc::NewTableDocument(qint32 group, const QString& name, const QString& mediaFile, bool append,
                                  bool createTable, qint32 rows, qint32 columns)
 {
-    if (!IsValidGroup(group))
+    if (!d->IsValidGroup(group))
         return 0;
     // Appended, it is shown behind the group's documents, and so it loads.
-    const qint32 index = append ? IndexAfterLastDocument(group) : 0;
+    const qint32 index = append ? d->IndexAfterLastDocument(group) : 0;
     QByteArray table;
     if (createTable) {
         CTableData data;
         if (!data.SetSize(rows, columns) || !data.SaveToBytes(table))
             return 0;
     }
-    const qint32 document = CreateRow(
+    const qint32 document = d->CreateRow(
         TopicId::Documents,
         [&](RowBuffer& row, qint32 key) {
-            return FillNewDocument(row, key, group, name, DocumentText::DefaultDocumentName, mediaFile) &&
+            return d->FillNewDocument(row, key, group, name, DocumentText::DefaultDocumentName, mediaFile) &&
                    SetInt(row, DocumentField::Index, index) &&
                    (!createTable || (SetInt(row, DocumentField::DocType, DocumentKind::Table) &&
                                      SetBlob(row, DocumentField::Text, table)));
@@ -162,13 +162,13 @@ qint32 CKorDoc::NewTableDocument(qint32 group, const QString& name, const QStrin
 
 qint32 CKorDoc::NewExternalDocument(qint32 group, const QString& name, const QByteArray& content, qint32 kind)
 {
-    if (!IsValidGroup(group))
+    if (!d->IsValidGroup(group))
         return 0;
     const bool reference = !StripExternPrefix(&content).isEmpty();
-    const qint32 document = CreateRow(
+    const qint32 document = d->CreateRow(
         TopicId::Documents,
         [&](RowBuffer& row, qint32 key) {
-            return FillNewDocument(row, key, group, name, DocumentText::DefaultRichTextName, QString()) &&
+            return d->FillNewDocument(row, key, group, name, DocumentText::DefaultRichTextName, QString()) &&
                    SetInt(row, DocumentField::DocType, kind) && SetBlob(row, DocumentField::Text, content) &&
                    (reference || SetInt(row, DocumentField::Size, qint32(qMin<qsizetype>(content.size(), INT32_MAX))));
         },
@@ -183,7 +183,7 @@ bool CKorDoc::DuplicateDocument(qint32 source, qint32 targetKind, qint32 target)
     qint32 group = 0;
     qint32 after = 0;
     if (targetKind == TopicId::DocumentGroups) {
-        if (!IsValidGroup(target))
+        if (!d->IsValidGroup(target))
             return false;
         group = target;
     } else if (targetKind == TopicId::Documents) {
@@ -235,7 +235,7 @@ bool CKorDoc::FindOrCreateDocument(const QString& groupName, const QString& docu
         } else {
             if (!create)
                 return false;
-            group = AddDocumentGroupRow(groupName);
+            group = d->AddDocumentGroupRow(groupName);
             if (!group)
                 return false;
             d->m_registry.NotifyAdded(TopicId::DocumentGroups, group, 0, TopicKind::DocumentsRoot, 0, false);
@@ -255,16 +255,16 @@ bool CKorDoc::FindOrCreateDocument(const QString& groupName, const QString& docu
     return document && d->m_db.ReadRow(TopicId::Documents, document, row, false);
 }
 
-bool CKorDoc::AddMemberRow(const SetTopics& topics, qint32 set, qint32 object, qint32& member)
+bool CKorDocPrivate::AddMemberRow(const SetTopics& topics, qint32 set, qint32 object, qint32& member)
 {
-    const TopicTable* sets = d->m_db.GetTable(topics.set);
-    const TopicTable* objects = d->m_db.GetTable(topics.object);
+    const TopicTable* sets = m_db.GetTable(topics.set);
+    const TopicTable* objects = m_db.GetTable(topics.object);
     if (!sets || !objects || !sets->HasKey(set) || !objects->HasKey(object))
         return false;
     QList<qint32> members;
-    d->m_db.FindKeysByParent(topics.member, topics.set, set, members);
+    m_db.FindKeysByParent(topics.member, topics.set, set, members);
     for (const qint32 existing : std::as_const(members)) {
-        if (d->m_db.GetIntValue(topics.member, existing, SetMemberField::ObjectID) == object)
+        if (m_db.GetIntValue(topics.member, existing, SetMemberField::ObjectID) == object)
             return false;  // one membership per object
     }
     member = CreateRow(topics.member, [&](RowBuffer& row, qint32) {
@@ -273,24 +273,24 @@ bool CKorDoc::AddMemberRow(const SetTopics& topics, qint32 set, qint32 object, q
     return member != 0;
 }
 
-bool CKorDoc::AddSetMember(const SetTopics& topics, qint32 object, qint32 set, qint32 position)
+bool CKorDocPrivate::AddSetMember(const SetTopics& topics, qint32 object, qint32 set, qint32 position)
 {
     qint32 member = 0;
     if (!AddMemberRow(topics, set, object, member))
         return false;
-    d->m_registry.NotifyAdded(topics.member, member, position, topics.set, set, true);
-    NotifyChanged(topics.set, set);
-    NotifyChanged(topics.root, 0);
+    m_registry.NotifyAdded(topics.member, member, position, topics.set, set, true);
+    q->NotifyChanged(topics.set, set);
+    q->NotifyChanged(topics.root, 0);
     return true;
 }
 
-bool CKorDoc::NewSetOf(const SetTopics& topics, const QString& name, const QList<qint32>& objects)
+bool CKorDocPrivate::NewSetOf(const SetTopics& topics, const QString& name, const QList<qint32>& objects)
 {
     QList<qint32> members;
     qint32 set = 0;
     {
         // The set and its members stand or fall together.
-        StoreTransaction transaction(&d->m_db);
+        StoreTransaction transaction(&m_db);
         if (!transaction.IsActive())
             return false;
         set = CreateRow(topics.set, [&](RowBuffer& row, qint32 key) {
@@ -310,33 +310,33 @@ bool CKorDoc::NewSetOf(const SetTopics& topics, const QString& name, const QList
         if (!transaction.Commit())
             return false;
     }
-    d->m_registry.NotifyAdded(topics.set, set, 0, topics.root, 0, true);
-    d->m_registry.NotifyAddedMany(topics.member, QList<quint32>(members.cbegin(), members.cend()), topics.set, set);
-    NotifyChanged(topics.set, set);
-    NotifyChanged(topics.root, 0);
+    m_registry.NotifyAdded(topics.set, set, 0, topics.root, 0, true);
+    m_registry.NotifyAddedMany(topics.member, QList<quint32>(members.cbegin(), members.cend()), topics.set, set);
+    q->NotifyChanged(topics.set, set);
+    q->NotifyChanged(topics.root, 0);
     return true;
 }
 
-const CKorDoc::SetTopics CKorDoc::kDocumentSetTopics{TopicId::DocumentSets, TopicId::DocumentSetMembers,
+const CKorDocPrivate::SetTopics CKorDocPrivate::kDocumentSetTopics{TopicId::DocumentSets, TopicId::DocumentSetMembers,
                                                      TopicId::Documents, TopicKind::DocumentSetsRoot};
-const CKorDoc::SetTopics CKorDoc::kCodeSetTopics{TopicId::CodeSets, TopicId::CodeSetMembers, TopicId::Codes,
+const CKorDocPrivate::SetTopics CKorDocPrivate::kCodeSetTopics{TopicId::CodeSets, TopicId::CodeSetMembers, TopicId::Codes,
                                                  TopicKind::CodeSetsRoot};
 
 bool CKorDoc::NewDocumentSet(const QString& name)
 {
-    return NewSetOf(kDocumentSetTopics, name, d->m_queries.ActivatedRows(TopicId::Documents, DocumentField::State));
+    return d->NewSetOf(CKorDocPrivate::kDocumentSetTopics, name, d->m_queries.ActivatedRows(TopicId::Documents, DocumentField::State));
 }
 
 bool CKorDoc::NewDocumentSetFromGroup(qint32 group)
 {
-    if (!IsValidGroup(group))
+    if (!d->IsValidGroup(group))
         return false;
     QList<qint32> documents;
     d->m_db.FindKeysByParent(TopicId::Documents, TopicId::DocumentGroups, group, documents);
-    return NewSetOf(kDocumentSetTopics, QString(), documents);
+    return d->NewSetOf(CKorDocPrivate::kDocumentSetTopics, QString(), documents);
 }
 
 bool CKorDoc::AddDocumentSetMember(qint32 document, qint32 set, qint32 position)
 {
-    return AddSetMember(kDocumentSetTopics, document, set, position);
+    return d->AddSetMember(CKorDocPrivate::kDocumentSetTopics, document, set, position);
 }

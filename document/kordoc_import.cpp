@@ -29,25 +29,25 @@ bool CKorDoc::AddImportedDocuments(const DocumentImportBatch& batch, QList<qint3
         if (!transaction.IsActive())
             return false;
         for (const QString& name : batch.newGroups) {
-            const qint32 group = AddDocumentGroupRow(name);
+            const qint32 group = d->AddDocumentGroupRow(name);
             if (!group)
                 return false;
             groups.append(group);
         }
         for (const ImportedDocument& imported : batch.documents) {
             const qint32 group = imported.newGroup >= 0 ? groups.value(imported.newGroup) : imported.group;
-            if (!IsValidGroup(group))
+            if (!d->IsValidGroup(group))
                 return false;
             const bool reference =
                 imported.kind != DocumentKind::RichText && !StripExternPrefix(&imported.content).isEmpty();
             // They are shown behind the group's documents, and so they load.
             if (!nextIndex.contains(group))
-                nextIndex.insert(group, IndexAfterLastDocument(group));
+                nextIndex.insert(group, d->IndexAfterLastDocument(group));
             qint32& index = nextIndex[group];
-            const qint32 document = CreateRow(
+            const qint32 document = d->CreateRow(
                 TopicId::Documents,
                 [&](RowBuffer& row, qint32 key) {
-                    return FillNewDocument(row, key, group, imported.name, DocumentText::DefaultRichTextName,
+                    return d->FillNewDocument(row, key, group, imported.name, DocumentText::DefaultRichTextName,
                                           imported.mediaFile) &&
                            SetInt(row, DocumentField::Index, index) &&
                            SetInt(row, DocumentField::DocType, imported.kind) &&

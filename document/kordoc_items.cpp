@@ -109,7 +109,7 @@ quint32 CKorDoc::GetItemColor(qint32 kind, qint32 id) const
         field = CodingField::Type;
     else
         return 0;
-    if (!HasRow(kind, id))
+    if (!d->HasRow(kind, id))
         return ColorOfType(0);
     return ColorOfType(d->m_db.GetIntValue(kind, id, field));
 }
@@ -119,17 +119,17 @@ bool CKorDoc::IsSpecialCode(qint32 code) const
     return code != 0 && std::find(d->m_specialCodes.cbegin(), d->m_specialCodes.cend(), code) != d->m_specialCodes.cend();
 }
 
-qint32 CKorDoc::SumOf(qint32 topic, const QList<qint32>& keys, qint32 fieldId) const
+qint32 CKorDocPrivate::SumOf(qint32 topic, const QList<qint32>& keys, qint32 fieldId) const
 {
     qint32 sum = 0;
     for (const qint32 key : keys)
-        sum += HasRow(topic, key) ? d->m_db.GetIntValue(topic, key, fieldId) : 0;
+        sum += HasRow(topic, key) ? m_db.GetIntValue(topic, key, fieldId) : 0;
     return sum;
 }
 
 qint32 CKorDoc::CountDocumentCodings(qint32 document) const
 {
-    return SumOf(TopicId::Documents, {document}, DocumentField::Codes);
+    return d->SumOf(TopicId::Documents, {document}, DocumentField::Codes);
 }
 
 qint32 CKorDoc::CountGroupCodings(qint32 group) const
@@ -139,26 +139,26 @@ qint32 CKorDoc::CountGroupCodings(qint32 group) const
         d->m_db.GetAllKeys(TopicId::Documents, documents);
     else
         d->m_db.FindKeysByParent(TopicId::Documents, TopicId::DocumentGroups, group, documents);
-    return SumOf(TopicId::Documents, documents, DocumentField::Codes);
+    return d->SumOf(TopicId::Documents, documents, DocumentField::Codes);
 }
 
-qint32 CKorDoc::CountMemberCodings(qint32 memberTopic, qint32 setTopic, qint32 set, qint32 objectTopic,
+qint32 CKorDocPrivate::CountMemberCodings(qint32 memberTopic, qint32 setTopic, qint32 set, qint32 objectTopic,
                                   qint32 countField) const
 {
     QList<qint32> members;
     if (set == 0)
-        d->m_db.GetAllKeys(memberTopic, members);
+        m_db.GetAllKeys(memberTopic, members);
     else
-        d->m_db.FindKeysByParent(memberTopic, setTopic, set, members);
+        m_db.FindKeysByParent(memberTopic, setTopic, set, members);
     QList<qint32> objects;
     for (const qint32 member : std::as_const(members))
-        objects.append(d->m_db.GetIntValue(memberTopic, member, SetMemberField::ObjectID));
+        objects.append(m_db.GetIntValue(memberTopic, member, SetMemberField::ObjectID));
     return SumOf(objectTopic, objects, countField);
 }
 
 qint32 CKorDoc::CountSetCodings(qint32 set) const
 {
-    return CountMemberCodings(TopicId::DocumentSetMembers, TopicId::DocumentSets, set, TopicId::Documents,
+    return d->CountMemberCodings(TopicId::DocumentSetMembers, TopicId::DocumentSets, set, TopicId::Documents,
                               DocumentField::Codes);
 }
 
@@ -169,7 +169,7 @@ qint32 CKorDoc::CountAllSetCodings() const
 
 qint32 CKorDoc::CountCodeSetCodings(qint32 codeSet) const
 {
-    return CountMemberCodings(TopicId::CodeSetMembers, TopicId::CodeSets, codeSet, TopicId::Codes, CodeField::Codes);
+    return d->CountMemberCodings(TopicId::CodeSetMembers, TopicId::CodeSets, codeSet, TopicId::Codes, CodeField::Codes);
 }
 
 qint32 CKorDoc::CountAllCodeSetCodings() const
@@ -177,19 +177,19 @@ qint32 CKorDoc::CountAllCodeSetCodings() const
     return CountCodeSetCodings(0);
 }
 
-qint32 CKorDoc::CountSubtreeCodings(qint32 code) const
+qint32 CKorDocPrivate::CountSubtreeCodings(qint32 code) const
 {
     QList<qint32> codes{code};
-    CollectSubcodes(code, codes);
+    q->CollectSubcodes(code, codes);
     return SumOf(TopicId::Codes, codes, CodeField::Codes);
 }
 
 // ---- Item queries -------------------------------------------------------
 
-qint32 CKorDoc::DocumentImage(qint32 document, bool member, bool showActivation, qint32& mediaKind) const
+qint32 CKorDocPrivate::DocumentImage(qint32 document, bool member, bool showActivation, qint32& mediaKind) const
 {
-    const qint32 state = d->m_db.GetIntValue(TopicId::Documents, document, DocumentField::State);
-    const qint32 docType = d->m_db.GetIntValue(TopicId::Documents, document, DocumentField::DocType);
+    const qint32 state = m_db.GetIntValue(TopicId::Documents, document, DocumentField::State);
+    const qint32 docType = m_db.GetIntValue(TopicId::Documents, document, DocumentField::DocType);
     const bool open = state & ObjectState::ShownInBrowser;
     const bool active = showActivation && (state & ObjectState::Activated);
     const bool media = !FieldText(TopicId::Documents, document, DocumentField::MediaFile).trimmed().isEmpty();
@@ -217,16 +217,16 @@ qint32 CKorDoc::DocumentImage(qint32 document, bool member, bool showActivation,
     return first - (open && active ? 0 : open ? 1 : active ? 2 : 3);
 }
 
-void CKorDoc::AnswerRowTexts(ListNotifyInfo& info, qint32 topic, qint32 key) const
+void CKorDocPrivate::AnswerRowTexts(ListNotifyInfo& info, qint32 topic, qint32 key) const
 {
     if (info.mask & ListNotifyMask::Name)
-        info.name = d->m_db.FormatRowDisplay(topic, key, false);
+        info.name = m_db.FormatRowDisplay(topic, key, false);
     if (info.mask & ListNotifyMask::FullName)
-        info.name = d->m_db.FormatRowDisplay(topic, key, true);
+        info.name = m_db.FormatRowDisplay(topic, key, true);
     if (info.mask & ListNotifyMask::LongText)
-        info.longText = d->m_db.FormatAnnotation(topic, key);
+        info.longText = m_db.FormatAnnotation(topic, key);
     if (info.mask & ListNotifyMask::SecondText)
-        info.secondText = d->m_db.FormatRowDisplay(topic, key, false);
+        info.secondText = m_db.FormatRowDisplay(topic, key, false);
 }
 
 void CKorDoc::HandleItemQuery(ListNotifyInfo& info)
@@ -280,9 +280,9 @@ void CKorDoc::HandleItemQuery(ListNotifyInfo& info)
     case TopicId::DocumentGroups:
     case TopicId::DocumentSets:
     case TopicId::CodeSets: {
-        if (!HasRow(info.topic, id))
+        if (!d->HasRow(info.topic, id))
             return;
-        AnswerRowTexts(info, info.topic, id);
+        d->AnswerRowTexts(info, info.topic, id);
         const qint32 memo = d->m_db.GetIntValue(info.topic, id, GroupField::MemoID);
         const qint32 state = d->m_db.GetIntValue(info.topic, id, GroupItem::State);
         if (info.topic == TopicId::DocumentGroups)
@@ -298,14 +298,14 @@ void CKorDoc::HandleItemQuery(ListNotifyInfo& info)
     case TopicId::Documents:
     case TopicId::DocumentSetMembers: {
         const bool member = info.topic == TopicId::DocumentSetMembers;
-        if (!HasRow(info.topic, id))
+        if (!d->HasRow(info.topic, id))
             return;
         const qint32 document = member ? GetSetMemberDocument(id) : id;
-        if (!HasRow(TopicId::Documents, document))
+        if (!d->HasRow(TopicId::Documents, document))
             return;
-        AnswerRowTexts(info, info.topic, id);
+        d->AnswerRowTexts(info, info.topic, id);
         qint32 mediaKind = 0;
-        const qint32 image = DocumentImage(document, member, info.imageVariant, mediaKind);
+        const qint32 image = d->DocumentImage(document, member, info.imageVariant, mediaKind);
         if (mask & ListNotifyMask::Image)
             info.documentKind = mediaKind;
         answer(image, d->m_db.GetIntValue(TopicId::Documents, document, DocumentField::State),
@@ -313,20 +313,20 @@ void CKorDoc::HandleItemQuery(ListNotifyInfo& info)
                d->m_db.GetIntValue(TopicId::Documents, document, DocumentField::MemoID));
         if (mask & ListNotifyMask::Colour)
             info.colour = GetItemColor(TopicId::Documents, document);
-        if (!member && !AnswerDocumentDetails(info, document))
+        if (!member && !d->AnswerDocumentDetails(info, document))
             return;
         break;
     }
     case TopicId::Codes: {
-        if (!HasRow(TopicId::Codes, id))
+        if (!d->HasRow(TopicId::Codes, id))
             return;
-        AnswerRowTexts(info, TopicId::Codes, id);
+        d->AnswerRowTexts(info, TopicId::Codes, id);
         const qint32 state = d->m_db.GetIntValue(TopicId::Codes, id, CodeField::State);
         const bool active = info.imageVariant && (state & ObjectState::Activated);
         qint32 count = d->m_db.GetIntValue(TopicId::Codes, id, CodeField::Codes);
         // A collapsed code shows what its whole subtree holds.
         if (!plainCount && (mask & ListNotifyMask::CountSubcodes) && !(state & ObjectState::Expanded))
-            count = CountSubtreeCodings(id);
+            count = d->CountSubtreeCodings(id);
         answer(active ? Image::ActivatedCode : Image::Code, state, count,
                d->m_db.GetIntValue(TopicId::Codes, id, CodeField::MemoID));
         if (mask & ListNotifyMask::Name)
@@ -338,12 +338,12 @@ void CKorDoc::HandleItemQuery(ListNotifyInfo& info)
         break;
     }
     case TopicId::CodeSetMembers: {
-        if (!HasRow(TopicId::CodeSetMembers, id))
+        if (!d->HasRow(TopicId::CodeSetMembers, id))
             return;
         const qint32 code = d->m_db.GetIntValue(TopicId::CodeSetMembers, id, SetMemberField::ObjectID);
-        if (!HasRow(TopicId::Codes, code))
+        if (!d->HasRow(TopicId::Codes, code))
             return;
-        AnswerRowTexts(info, TopicId::CodeSetMembers, id);
+        d->AnswerRowTexts(info, TopicId::CodeSetMembers, id);
         const qint32 state = d->m_db.GetIntValue(TopicId::Codes, code, CodeField::State);
         const bool active = info.imageVariant && (state & ObjectState::Activated);
         answer(active ? Image::ActivatedCodeSetMember : Image::CodeSetMember, state,
@@ -363,18 +363,18 @@ void CKorDoc::HandleItemQuery(ListNotifyInfo& info)
                 info.content = value.GetBlob() ? *value.GetBlob() : QByteArray();
             if ((mask & ListNotifyMask::Comment) && row.GetFieldValue(CodingField::Comment, value))
                 info.comment = value.GetText();
-        } else if (!HasRow(TopicId::Codings, id)) {
+        } else if (!d->HasRow(TopicId::Codings, id)) {
             return;
         }
-        AnswerRowTexts(info, TopicId::Codings, id);
+        d->AnswerRowTexts(info, TopicId::Codings, id);
         if (info.longText.startsWith(QLatin1Char('\n')))
             info.longText.clear();
         break;
     }
     case TopicId::Memos:
-        if (!HasRow(TopicId::Memos, id))
+        if (!d->HasRow(TopicId::Memos, id))
             return;
-        AnswerRowTexts(info, TopicId::Memos, id);
+        d->AnswerRowTexts(info, TopicId::Memos, id);
         if (mask & ListNotifyMask::Image)
             info.image = d->m_db.GetIntValue(TopicId::Memos, id, kMemoType);
         break;
@@ -387,9 +387,9 @@ void CKorDoc::HandleItemQuery(ListNotifyInfo& info)
             rootTexts(DocumentText::CategoriesRoot);
             break;
         }
-        if (!HasRow(TopicId::DictionaryCategories, id))
+        if (!d->HasRow(TopicId::DictionaryCategories, id))
             return;
-        AnswerRowTexts(info, TopicId::DictionaryCategories, id);
+        d->AnswerRowTexts(info, TopicId::DictionaryCategories, id);
         if (mask & ListNotifyMask::Name)
             info.mayRename = true;
         if (mask & ListNotifyMask::Image)
@@ -403,13 +403,13 @@ void CKorDoc::HandleItemQuery(ListNotifyInfo& info)
     info.handled = true;
 }
 
-bool CKorDoc::AnswerDocumentDetails(ListNotifyInfo& info, qint32 document)
+bool CKorDocPrivate::AnswerDocumentDetails(ListNotifyInfo& info, qint32 document)
 {
     if (info.mask & ListNotifyMask::DocumentType)
-        info.documentType = d->m_db.GetIntValue(TopicId::Documents, document, DocumentField::DocType);
+        info.documentType = m_db.GetIntValue(TopicId::Documents, document, DocumentField::DocType);
     if (info.mask & ListNotifyMask::View) {
         RowBuffer row;
-        if (!d->m_db.ReadRow(TopicId::Documents, document, row, false))
+        if (!m_db.ReadRow(TopicId::Documents, document, row, false))
             return false;
         FieldValue zoom;
         if (row.GetFieldValue(DocumentField::ScaleFactor, zoom))
@@ -422,7 +422,7 @@ bool CKorDoc::AnswerDocumentDetails(ListNotifyInfo& info, qint32 document)
         // Each query hands over a copy of its own; the row keeps its blob.
         RowBuffer row;
         FieldValue text;
-        if (!d->m_db.ReadRow(TopicId::Documents, document, row, true))
+        if (!m_db.ReadRow(TopicId::Documents, document, row, true))
             return false;
         info.content = row.GetFieldValue(DocumentField::Text, text) && text.GetBlob() ? *text.GetBlob() : QByteArray();
     }
@@ -439,20 +439,20 @@ void CKorDoc::HandleItemChange(ListNotifyInfo& info)
     case TopicId::DocumentGroups:
     case TopicId::DocumentSets:
     case TopicId::CodeSets:
-        info.handled = ChangeGroupItem(info);
+        info.handled = d->ChangeGroupItem(info);
         break;
     case TopicId::Documents:
-        info.handled = ChangeDocumentItem(info);
+        info.handled = d->ChangeDocumentItem(info);
         break;
     case TopicId::DocumentSetMembers:
     case TopicId::CodeSetMembers:
-        info.handled = ChangeMemberItem(info);
+        info.handled = d->ChangeMemberItem(info);
         break;
     case TopicId::Codes:
-        info.handled = ChangeCodeItem(info);
+        info.handled = d->ChangeCodeItem(info);
         break;
     case TopicId::DictionaryCategories:
-        info.handled = ChangeCategoryItem(info);
+        info.handled = d->ChangeCategoryItem(info);
         break;
     default:
         break;
@@ -460,10 +460,10 @@ void CKorDoc::HandleItemChange(ListNotifyInfo& info)
     EndWait();
 }
 
-bool CKorDoc::ChangeGroupItem(ListNotifyInfo& info)
+bool CKorDocPrivate::ChangeGroupItem(ListNotifyInfo& info)
 {
     RowBuffer row;
-    if (!d->m_db.ReadRow(info.topic, info.itemId, row, false))
+    if (!m_db.ReadRow(info.topic, info.itemId, row, false))
         return false;
     if (info.mask & ListNotifyMask::Name) {
         // An empty name would leave an object the user cannot find again.
@@ -479,18 +479,18 @@ bool CKorDoc::ChangeGroupItem(ListNotifyInfo& info)
     const bool committed = row.Commit(RowBuffer::FieldsOnly);
     if (info.topic == TopicId::DocumentGroups) {
         QList<qint32> documents;
-        d->m_db.FindKeysByParent(TopicId::Documents, TopicId::DocumentGroups, info.itemId, documents);
+        m_db.FindKeysByParent(TopicId::Documents, TopicId::DocumentGroups, info.itemId, documents);
         for (const qint32 document : std::as_const(documents))
-            NotifyRelatedChanged(TopicId::DocumentSetMembers, TopicId::Documents, document);
+            q->NotifyRelatedChanged(TopicId::DocumentSetMembers, TopicId::Documents, document);
     }
     return committed;
 }
 
-bool CKorDoc::ChangeDocumentItem(ListNotifyInfo& info)
+bool CKorDocPrivate::ChangeDocumentItem(ListNotifyInfo& info)
 {
     const qint32 id = info.itemId;
     RowBuffer row;
-    if (!d->m_db.ReadRow(TopicId::Documents, id, row, (info.mask & ListNotifyMask::Content) != 0))
+    if (!m_db.ReadRow(TopicId::Documents, id, row, (info.mask & ListNotifyMask::Content) != 0))
         return false;
     if (info.mask & ListNotifyMask::View) {
         FieldValue zoom;
@@ -526,54 +526,54 @@ bool CKorDoc::ChangeDocumentItem(ListNotifyInfo& info)
         info.content.clear();
     }
     const bool committed = row.Commit(withContent ? RowBuffer::WithBlobs : RowBuffer::FieldsOnly);
-    NotifyChanged(TopicId::Documents, id);
-    NotifyRelatedChanged(TopicId::DocumentSetMembers, TopicId::Documents, id);
+    q->NotifyChanged(TopicId::Documents, id);
+    q->NotifyRelatedChanged(TopicId::DocumentSetMembers, TopicId::Documents, id);
     if (committed && moved) {
-        NotifyChanged(TopicId::DocumentGroups, info.newParentId);
-        NotifyChanged(TopicId::DocumentGroups, oldGroup);
-        SetCodingsGroup(id, info.newParentId);
-        SetMemosGroup(id, info.newParentId);
+        q->NotifyChanged(TopicId::DocumentGroups, info.newParentId);
+        q->NotifyChanged(TopicId::DocumentGroups, oldGroup);
+        q->SetCodingsGroup(id, info.newParentId);
+        q->SetMemosGroup(id, info.newParentId);
     }
     return committed;
 }
 
-bool CKorDoc::SetRelatedGroup(qint32 topic, qint32 groupField, qint32 document, qint32 group)
+bool CKorDocPrivate::SetRelatedGroup(qint32 topic, qint32 groupField, qint32 document, qint32 group)
 {
     QList<qint32> keys;
-    d->m_db.FindKeysByParent(topic, TopicId::Documents, document, keys);
+    m_db.FindKeysByParent(topic, TopicId::Documents, document, keys);
     // One transaction: a document's codings and memos never end up split
     // between two groups.
-    StoreTransaction transaction(&d->m_db);
+    StoreTransaction transaction(&m_db);
     bool written = transaction.IsActive();
     for (const qint32 key : std::as_const(keys)) {
         RowBuffer row;
-        if (!written || !d->m_db.ReadRow(topic, key, row, false))
+        if (!written || !m_db.ReadRow(topic, key, row, false))
             continue;
         if (SetInt(row, groupField, group))
             written = row.Commit(RowBuffer::FieldsOnly);
     }
     written = written && transaction.Commit();
     if (written)
-        NotifyRelatedChanged(topic, TopicId::Documents, document);
+        q->NotifyRelatedChanged(topic, TopicId::Documents, document);
     return written;
 }
 
 bool CKorDoc::SetCodingsGroup(qint32 document, qint32 group)
 {
-    return SetRelatedGroup(TopicId::Codings, CodingField::Group, document, group);
+    return d->SetRelatedGroup(TopicId::Codings, CodingField::Group, document, group);
 }
 
 bool CKorDoc::SetMemosGroup(qint32 document, qint32 group)
 {
-    return SetRelatedGroup(TopicId::Memos, MemoField::GroupID, document, group);
+    return d->SetRelatedGroup(TopicId::Memos, MemoField::GroupID, document, group);
 }
 
-bool CKorDoc::ChangeMemberItem(ListNotifyInfo& info)
+bool CKorDocPrivate::ChangeMemberItem(ListNotifyInfo& info)
 {
     const bool codeSet = info.topic == TopicId::CodeSetMembers;
     const qint32 setTopic = codeSet ? TopicId::CodeSets : TopicId::DocumentSets;
     RowBuffer row;
-    if (!d->m_db.ReadRow(info.topic, info.itemId, row, false))
+    if (!m_db.ReadRow(info.topic, info.itemId, row, false))
         return false;
     if (info.mask & ListNotifyMask::Index)
         SetInt(row, kMemberIndex, info.index);
@@ -586,16 +586,16 @@ bool CKorDoc::ChangeMemberItem(ListNotifyInfo& info)
     }
     const bool committed = row.Commit(RowBuffer::FieldsOnly);
     if (committed && moved) {
-        NotifyChanged(setTopic, info.newParentId);
-        NotifyChanged(setTopic, oldSet);
+        q->NotifyChanged(setTopic, info.newParentId);
+        q->NotifyChanged(setTopic, oldSet);
     }
     return committed;
 }
 
-qint32 CKorDoc::FindChildCode(qint32 parent, const QString& name, qint32 except) const
+qint32 CKorDocPrivate::FindChildCode(qint32 parent, const QString& name, qint32 except) const
 {
     QList<qint32> children;
-    GetChildCodes(parent, children);
+    q->GetChildCodes(parent, children);
     for (const qint32 child : std::as_const(children)) {
         if (child != except && FieldText(TopicId::Codes, child, CodeField::Name) == name)
             return child;
@@ -603,7 +603,7 @@ qint32 CKorDoc::FindChildCode(qint32 parent, const QString& name, qint32 except)
     return 0;
 }
 
-QString CKorDoc::FreeChildName(qint32 parent, const QString& name, qint32 except) const
+QString CKorDocPrivate::FreeChildName(qint32 parent, const QString& name, qint32 except) const
 {
     if (!FindChildCode(parent, name, except))
         return name;
@@ -616,11 +616,11 @@ QString CKorDoc::FreeChildName(qint32 parent, const QString& name, qint32 except
     }
 }
 
-bool CKorDoc::ChangeCodeItem(ListNotifyInfo& info)
+bool CKorDocPrivate::ChangeCodeItem(ListNotifyInfo& info)
 {
     const qint32 id = info.itemId;
     RowBuffer row;
-    if (!d->m_db.ReadRow(TopicId::Codes, id, row, false))
+    if (!m_db.ReadRow(TopicId::Codes, id, row, false))
         return false;
     FieldValue nameField;
     row.GetFieldValue(CodeField::Name, nameField);
@@ -634,9 +634,9 @@ bool CKorDoc::ChangeCodeItem(ListNotifyInfo& info)
         const QString name = CutToUnits(info.name.trimmed(), FieldDescriptor::kNameUnits);
         const bool caseOnly = name.compare(oldName, Qt::CaseInsensitive) == 0;
         bool allowed = !name.isEmpty() && name != oldName;
-        if (allowed && d->m_uniqueCodeNames && !caseOnly) {
+        if (allowed && m_uniqueCodeNames && !caseOnly) {
             QStringList names;
-            ListCodeNames(names);
+            q->ListCodeNames(names);
             allowed = !names.contains(name.toLower(), Qt::CaseInsensitive);
         }
         if (allowed && !caseOnly)
@@ -653,7 +653,7 @@ bool CKorDoc::ChangeCodeItem(ListNotifyInfo& info)
         const bool validParent = info.newParentTopic == TopicKind::CodeSystemRoot
             || (info.newParentTopic == TopicId::Codes && HasRow(TopicId::Codes, parent));
         // A code never moves under itself or one of its own subcodes.
-        if (validParent && parent != oldParent && parent != id && !IsCodeDescendant(id, parent)) {
+        if (validParent && parent != oldParent && parent != id && !q->IsCodeDescendant(id, parent)) {
             FieldValue current;
             row.GetFieldValue(CodeField::Name, current);
             const QString free = FreeChildName(parent, current.GetText(), id);
@@ -664,33 +664,33 @@ bool CKorDoc::ChangeCodeItem(ListNotifyInfo& info)
     if (!renamed && !moved && !changed)
         return false;
     const bool committed = row.Commit(RowBuffer::FieldsOnly);
-    NotifyChanged(TopicId::Codes, id);
+    q->NotifyChanged(TopicId::Codes, id);
     if (renamed || moved)
-        NotifyRelatedChanged(TopicId::Codings, TopicId::Codes, id);
+        q->NotifyRelatedChanged(TopicId::Codings, TopicId::Codes, id);
     // A long name kept as the alias belongs to the old name.
     if (committed && renamed)
-        DeleteCodeAlias(id);
+        q->DeleteCodeAlias(id);
     return committed;
 }
 
-bool CKorDoc::ChangeCategoryItem(ListNotifyInfo& info)
+bool CKorDocPrivate::ChangeCategoryItem(ListNotifyInfo& info)
 {
     const qint32 id = info.itemId;
     RowBuffer row;
-    if (!d->m_db.ReadRow(TopicId::DictionaryCategories, id, row, false))
+    if (!m_db.ReadRow(TopicId::DictionaryCategories, id, row, false))
         return false;
     bool changed = false;
     if (info.mask & ListNotifyMask::State)
         changed |= SetInt(row, CategoryField::State, info.state);
-    if ((info.mask & ListNotifyMask::Name) && !info.name.trimmed().isEmpty() && FindCategoryByName(info.name) == 0)
+    if ((info.mask & ListNotifyMask::Name) && !info.name.trimmed().isEmpty() && q->FindCategoryByName(info.name) == 0)
         changed |= SetText(row, CategoryField::Name, info.name);
     const bool move = info.mask & ListNotifyMask::Parent;
-    if (move && info.newParentId != id && !IsCategoryDescendant(id, info.newParentId))
+    if (move && info.newParentId != id && !q->IsCategoryDescendant(id, info.newParentId))
         changed |= SetInt(row, CategoryField::Parent, info.newParentId);
     if (!move && !changed)
         return false;
     const bool committed = row.Commit(RowBuffer::FieldsOnly);
-    NotifyChanged(TopicId::DictionaryCategories, id);
+    q->NotifyChanged(TopicId::DictionaryCategories, id);
     return committed;
 }
 

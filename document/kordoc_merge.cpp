@@ -25,7 +25,7 @@ std::unique_ptr<MergeSource> CKorDoc::OpenMergeSource(const QString& path)
     if (!d->m_merge || !d->m_engine || path.isEmpty())
         return nullptr;
     if (IsOpenProjectPath(path)) {
-        ShowError(DocumentText::MergeOpenProject, path, {});
+        d->ShowError(DocumentText::MergeOpenProject, path, {});
         return nullptr;
     }
     QString error;

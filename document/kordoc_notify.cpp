@@ -38,28 +38,28 @@ void CKorDoc::NotifyRelatedChanged(qint32 topic, qint32 parentTopic, qint32 pare
     NotifyListChanged(topic, keys);
 }
 
-void CKorDoc::AnnounceChildren(qint32 topic, qint32 parentTopic, qint32 parentKey, qint32 announcedKind)
+void CKorDocPrivate::AnnounceChildren(qint32 topic, qint32 parentTopic, qint32 parentKey, qint32 announcedKind)
 {
     QList<qint32> keys;
-    d->m_db.FindKeysByParent(topic, parentTopic, parentKey, keys);
-    d->m_registry.NotifyAddedMany(topic, ToIds(keys), announcedKind, parentKey);
+    m_db.FindKeysByParent(topic, parentTopic, parentKey, keys);
+    m_registry.NotifyAddedMany(topic, ToIds(keys), announcedKind, parentKey);
 }
 
 void CKorDoc::NotifyCodeSubtree(qint32 code)
 {
     QSet<qint32> visited{code};
-    NotifyCodeSubtree(code, visited);
+    d->NotifyCodeSubtree(code, visited);
 }
 
-void CKorDoc::NotifyCodeSubtree(qint32 code, QSet<qint32>& visited)
+void CKorDocPrivate::NotifyCodeSubtree(qint32 code, QSet<qint32>& visited)
 {
     QList<qint32> children;
-    GetChildCodes(code, children);
+    q->GetChildCodes(code, children);
     // A damaged file may hold a cycle of parents: each code is announced once.
     children.removeIf([&visited](qint32 child) { return visited.contains(child); });
     visited.unite(QSet<qint32>(children.cbegin(), children.cend()));
     // Kind 7 with a code's id names that code; with 0 the code-system root.
-    d->m_registry.NotifyAddedMany(TopicId::Codes, ToIds(children), TopicKind::CodeSystemRoot, code);
+    m_registry.NotifyAddedMany(TopicId::Codes, ToIds(children), TopicKind::CodeSystemRoot, code);
     for (const qint32 child : std::as_const(children))
         NotifyCodeSubtree(child, visited);
 }
@@ -148,14 +148,14 @@ int CKorDoc::FindUniqueMaximum(const QList<qint32>& counts)
     return int(largest - counts.cbegin());
 }
 
-void CKorDoc::AnnounceGroupsUnder(qint32 rootKind, qint32 groupTopic, qint32 memberTopic)
+void CKorDocPrivate::AnnounceGroupsUnder(qint32 rootKind, qint32 groupTopic, qint32 memberTopic)
 {
     QList<qint32> groups;
-    d->m_db.GetAllKeys(groupTopic, groups);
-    d->m_registry.NotifyAddedMany(groupTopic, ToIds(groups), rootKind, 0);
+    m_db.GetAllKeys(groupTopic, groups);
+    m_registry.NotifyAddedMany(groupTopic, ToIds(groups), rootKind, 0);
     for (const qint32 group : std::as_const(groups))
         AnnounceChildren(memberTopic, groupTopic, group, groupTopic);
-    d->m_registry.NotifyChange(rootKind, 0);
+    m_registry.NotifyChange(rootKind, 0);
 }
 
 void CKorDoc::RestartWindows(bool resetFont)
@@ -177,12 +177,12 @@ void CKorDoc::RebuildTree(bool resetFont)
     if (resetFont)
         d->m_registry.RefreshOwner();
     // Documents outside any group come first.
-    AnnounceChildren(TopicId::Documents, TopicId::DocumentGroups, 0, TopicId::DocumentGroups);
-    AnnounceGroupsUnder(TopicKind::DocumentsRoot, TopicId::DocumentGroups, TopicId::Documents);
-    AnnounceGroupsUnder(TopicKind::DocumentSetsRoot, TopicId::DocumentSets, TopicId::DocumentSetMembers);
+    d->AnnounceChildren(TopicId::Documents, TopicId::DocumentGroups, 0, TopicId::DocumentGroups);
+    d->AnnounceGroupsUnder(TopicKind::DocumentsRoot, TopicId::DocumentGroups, TopicId::Documents);
+    d->AnnounceGroupsUnder(TopicKind::DocumentSetsRoot, TopicId::DocumentSets, TopicId::DocumentSetMembers);
     NotifyCodeSubtree(0);
     UpdateCodeFrequencies(0);
     d->m_registry.NotifyChange(TopicKind::CodeSystemRoot, 0);
-    AnnounceGroupsUnder(TopicKind::CodeSetsRoot, TopicId::CodeSets, TopicId::CodeSetMembers);
+    d->AnnounceGroupsUnder(TopicKind::CodeSetsRoot, TopicId::CodeSets, TopicId::CodeSetMembers);
     d->m_registry.NotifyChange(BroadcastKind::DocumentTabs, 0);
 }

@@ -160,7 +160,7 @@ bool RewriteOwnRichTexts(TopicDatabase& db, const std::function<bool(const QByte
 
 }  // namespace
 
-void CKorDoc::ShowError(int textId, const QString& file, const QString& reason)
+void CKorDocPrivate::ShowError(int textId, const QString& file, const QString& reason)
 {
     QString text = LoadString(textId);
     if (text.isEmpty())  // no language table: the facts still reach the user
@@ -187,10 +187,10 @@ bool CKorDoc::IsOpenProjectPath(const QString& path) const
     return !open.isEmpty() && QFileInfo(path).canonicalFilePath() == open;
 }
 
-bool CKorDoc::ConvertLegacyFile(const QString& path, QString& converted)
+bool CKorDocPrivate::ConvertLegacyFile(const QString& path, QString& converted)
 {
-    converted = ConvertedProjectPath(path, Now());
-    return ConvertLegacyFileTo(path, converted);
+    converted = q->ConvertedProjectPath(path, q->Now());
+    return q->ConvertLegacyFileTo(path, converted);
 }
 
 bool CKorDoc::ConvertLegacyFileTo(const QString& path, const QString& converted)
@@ -213,7 +213,7 @@ bool CKorDoc::ConvertLegacyFileTo(const QString& path, const QString& converted)
         if (CopyJetToSqlite(*reader, converted, &error, options))
             return true;
     }
-    ShowError(DocumentText::ConversionFailed, path, error);
+    d->ShowError(DocumentText::ConversionFailed, path, error);
     return false;
 }
 
@@ -222,7 +222,7 @@ std::unique_ptr<ProjectDataEngine> CKorDoc::OpenProjectFile(const QString& path,
     if (path.isEmpty())
         return nullptr;
     QString projectPath = path;
-    if (DetectDatabaseFile(path) == DatabaseFileKind::Jet && !ConvertLegacyFile(path, projectPath))
+    if (DetectDatabaseFile(path) == DatabaseFileKind::Jet && !d->ConvertLegacyFile(path, projectPath))
         return nullptr;
     auto engine = std::make_unique<ProjectDataEngine>(dataType);
     // The file is written only once its project is accepted (OpenProject).
@@ -237,7 +237,7 @@ std::unique_ptr<ProjectDataEngine> CKorDoc::OpenProjectFile(const QString& path,
 std::unique_ptr<ProjectDataEngine> CKorDoc::CreateProjectFile(const QString& path, const QString& dataType)
 {
     if (IsOpenProjectPath(path)) {
-        ShowError(DocumentText::TargetIsOpenProject, path, {});
+        d->ShowError(DocumentText::TargetIsOpenProject, path, {});
         return nullptr;
     }
     auto engine = std::make_unique<ProjectDataEngine>(dataType);
@@ -304,7 +304,7 @@ bool CKorDoc::OpenProject(std::unique_ptr<ProjectDataEngine> engine, bool import
     // file stays open until the new one has loaded.
     std::unique_ptr<ProjectDataEngine> previous = std::move(d->m_engine);
     d->m_db.SetEngine(nullptr);
-    ClearProjectState();
+    d->ClearProjectState();
     d->m_engine = std::move(engine);
     d->m_db.SetEngine(d->m_engine.get());
     QString error;
@@ -318,7 +318,7 @@ bool CKorDoc::OpenProject(std::unique_ptr<ProjectDataEngine> engine, bool import
         CloseDatabase();
         d->m_db.ResetTables();
         SetTitle(programTitle);
-        ShowError(DocumentText::ProjectNotLoaded, file, error);
+        d->ShowError(DocumentText::ProjectNotLoaded, file, error);
         if (previous)
             OpenProject(std::move(previous), false);
         return false;
@@ -369,9 +369,9 @@ bool CKorDoc::OpenProject(std::unique_ptr<ProjectDataEngine> engine, bool import
     return true;
 }
 
-void CKorDoc::RestoreMemoryOnlyFields(qint32 topic)
+void CKorDocPrivate::RestoreMemoryOnlyFields(qint32 topic)
 {
-    NameBuiltInFields(d->m_db, topic);
+    NameBuiltInFields(m_db, topic);
 }
 
 void CKorDoc::FindSpecialCodes()

@@ -6,6 +6,7 @@
 
 #include "document/kordoc.h"
 #include "document/activation.h"
+#include "document/objectdeletion.h"
 #include "document/modelstore.h"
 #include "document/projectqueries.h"
 #include "document/upgradesteps.h"
@@ -50,13 +51,6 @@ struct ActivationFollowUp final : Activation::FollowUp {
     void RerunRetrieval() override;
     void UpdateCodeFrequencies() override;
     void ClearSegmentCodings() override;
-};
-
-/// What a deletion removed and changed, filled as it goes.
-struct CKorDoc::Deletion {
-    QList<ObjectRef> removed;  // dependants, then the object, per object
-    QList<ObjectRef> changed;
-    QList<CodingTrace> codings;
 };
 
 /// @short Every member of CKorDoc: the open project's engine and tables,
@@ -122,4 +116,135 @@ struct CKorDocPrivate {
     std::unique_ptr<Codings> m_codings;  // made by the document's constructor: it needs the document
 
     CKorDoc::Transaction* m_transaction = nullptr;  // the outermost open
+
+    ObjectDeletion m_deletion{*this};  // deletion of project objects, a part of its own
+    CKorDoc* q = nullptr;  // the document that owns this; set by its constructor
+    /// The state of a document, for the parts it owns.
+    static CKorDocPrivate& Of(CKorDoc& doc) { return *doc.d; }
+
+    // ---- Helpers of the document's operations ------------------------------
+    using DictionaryRead = DictionaryRole::DictionaryRead;
+
+    // Creation of project objects.
+    /// "<word of textId> <key>".
+    static QString DefaultObjectName(int textId, qint32 key);
+    /// Adds a row with the next key, lets fill set its fields and writes it
+    /// whole; the key, or 0 with the row gone from memory again.
+    qint32 CreateRow(qint32 topic, const std::function<bool(RowBuffer& row, qint32 key)>& fill,
+                     bool withBlobs = false);
+    /// Reads and checks the file; with replace, the read content replaces
+    /// the dictionary, else joins it. Nothing changes unless it was read.
+    CKorDoc::DictionaryRead ReadDictionaryFile(const QString& path, QList<qint32>* categories, bool replace);
+    /// Adds the read categories and their entries, each word once per
+    /// category. The file's categories take consecutive keys above every
+    /// key the topic ever held, in file order; the file's numbers only tie
+    /// parents and entries to them. False, adding nothing, when too few
+    /// keys are left for them all.
+    bool AddDictionaryContent(const DictionaryFileContent& content, QList<qint32>* categories);
+    /// The words of the category's entries.
+    QSet<QString> WordsOfCategory(qint32 category) const;
+    qint32 AddDocumentGroupRow(const QString& name);
+    /// 0 (top level) or an existing group.
+    bool IsValidGroup(qint32 group) const;
+    bool FillNewDocument(RowBuffer& row, qint32 key, qint32 group, const QString& name, int defaultText,
+                         const QString& mediaFile);
+    /// The Index that puts a new document of the group behind the others
+    /// when the project loads again.
+    qint32 IndexAfterLastDocument(qint32 group) const;
+    /// The topics of one kind of set: document sets or code sets.
+    struct SetTopics {
+        qint32 set;
+        qint32 member;
+        qint32 object;
+        qint32 root;
+    };
+    static const SetTopics kDocumentSetTopics;
+    static const SetTopics kCodeSetTopics;
+    /// Writes a member row; false for an absent set or object or a pair
+    /// that exists.
+    bool AddMemberRow(const SetTopics& topics, qint32 set, qint32 object, qint32& member);
+    bool AddSetMember(const SetTopics& topics, qint32 object, qint32 set, qint32 position);
+    /// A set and its members in one transaction, then announced.
+    bool NewSetOf(const SetTopics& topics, const QString& name, const QList<qint32>& objects);
+
+    // Codes.
+    /// 0 (top level) or an existing code of the store.
+    static bool IsValidCodeParent(const TopicDatabase& store, qint32 parent);
+    /// True when a code with a name has the colour (COLORREF).
+    bool CodeColorInUse(COLORREF color) const;
+    /// Keeps a name longer than a row takes as the code's alias.
+    bool StoreCodeAlias(qint32 code, const QString& name);
+    /// The first direct subcode (store order) with the name, without case.
+    static qint32 FindSubcodeByName(const TopicDatabase& store, qint32 parent, const QString& name);
+    /// Writes a new code row under parent; announces nothing. 0 on failure.
+    qint32 MakeSubcode(TopicDatabase& store, qint32 parent, const QString& name, qint32 stateBits, qint32 color);
+    void CollectCodePaths(qint32 code, const QString& prefix, QStringList& paths, QSet<qint32>& visited) const;
+    /// Sets the document variable of every document to its value in values
+    /// (otherwise when it has none; without otherwise such documents keep
+    /// theirs), writing only values that change; one transaction.
+    bool WriteVariableValues(qint32 field, const QHash<qint32, QString>& values,
+                             const std::optional<QString>& otherwise);
+    /// A coding as the colour grids read it.
+    struct GridCodingRow {
+        qint32 code;
+        COLORREF color;
+        qint32 firstParagraph;
+        qint32 lastParagraph;
+    };
+    QList<GridCodingRow> ReadGridCodings(qint32 document) const;
+    /// The top-level code above the code (itself at top level).
+    qint32 TopLevelCodeOf(qint32 code) const;
+    /// The categorical value for the counts of the subcodes.
+    QString CategoricalValue(const QList<qint32>& subcodes, const QList<qint32>& counts) const;
+
+    // Codings.
+    /// Runs an exchange import with the windows held; reset once committed.
+    bool ImportExchange(const std::function<bool(QString&)>& import, const QString& path);
+    /// The code is activated, lies under an activated code with subcodes
+    /// included, or is the code of the current retrieval function.
+    bool IsCodeRetrieved(qint32 code) const;
+    /// Codings that count: all but those of code 0.
+    qint32 CountCountedCodings() const;
+    /// The code row's shares of all and of the activated codings.
+    void SetCodeShares(RowBuffer& codeRow) const;
+    /// Adds the comment to the coding's own, after a blank line when it has
+    /// one; nothing when it holds the comment already.
+    bool AppendCodingComment(qint32 coding, const QString& comment);
+
+    void ClearProjectState();
+    void ShowError(int textId, const QString& file, const QString& reason);
+    bool ConvertLegacyFile(const QString& path, QString& converted);
+    /// Reads the key through the engine; empty without one.
+    QString SetupValue(const QString& key);
+    /// Announces the rows of the topic that refer to the parent, as
+    /// children of (announcedKind, parentKey).
+    void AnnounceChildren(qint32 topic, qint32 parentTopic, qint32 parentKey, qint32 announcedKind);
+    void NotifyCodeSubtree(qint32 code, QSet<qint32>& visited);
+    /// Announces every row of the group topic under the root, each one's
+    /// members under it, then a change of the root.
+    void AnnounceGroupsUnder(qint32 rootKind, qint32 groupTopic, qint32 memberTopic);
+    bool HasRow(qint32 topic, qint32 key) const;
+    /// A text field of a row; empty when either is missing.
+    QString FieldText(qint32 topic, qint32 key, qint32 fieldId) const;
+    qint32 SumOf(qint32 topic, const QList<qint32>& keys, qint32 fieldId) const;
+    qint32 CountSubtreeCodings(qint32 code) const;
+    /// Sum of the countField of the objects in a set's members (0: every set).
+    qint32 CountMemberCodings(qint32 memberTopic, qint32 setTopic, qint32 set, qint32 objectTopic,
+                              qint32 countField) const;
+    bool WriteVariableListRow(qint32 list, const FieldDescriptor& field, qint32 kind, bool shown);
+    /// After a topic was loaded again: captions and the fields only memory
+    /// holds, and the activation of the rows that had it.
+    void RestoreMemoryOnlyFields(qint32 topic);
+    qint32 DocumentImage(qint32 document, bool member, bool showActivation, qint32& mediaKind) const;
+    void AnswerRowTexts(ListNotifyInfo& info, qint32 topic, qint32 key) const;
+    bool AnswerDocumentDetails(ListNotifyInfo& info, qint32 document);
+    bool ChangeGroupItem(ListNotifyInfo& info);
+    bool ChangeDocumentItem(ListNotifyInfo& info);
+    bool ChangeMemberItem(ListNotifyInfo& info);
+    bool ChangeCodeItem(ListNotifyInfo& info);
+    bool ChangeCategoryItem(ListNotifyInfo& info);
+    bool SetRelatedGroup(qint32 topic, qint32 groupField, qint32 document, qint32 group);
+    qint32 FindChildCode(qint32 parent, const QString& name, qint32 except) const;
+    /// The name, or "name (n)" with the first free n, cut so it fits.
+    QString FreeChildName(qint32 parent, const QString& name, qint32 except) const;
 };

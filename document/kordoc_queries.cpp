@@ -68,10 +68,10 @@ QString CKorDoc::VariableTypeName(qint32 type)
     }
 }
 
-bool CKorDoc::WriteVariableListRow(qint32 list, const FieldDescriptor& field, qint32 kind, bool shown)
+bool CKorDocPrivate::WriteVariableListRow(qint32 list, const FieldDescriptor& field, qint32 kind, bool shown)
 {
     RowBuffer row;
-    if (!d->m_db.AddRow(list, row, field.ID))
+    if (!m_db.AddRow(list, row, field.ID))
         return false;
     const auto set = [&row](qint32 id, const auto& apply) {
         FieldValue value;
@@ -80,7 +80,7 @@ bool CKorDoc::WriteVariableListRow(qint32 list, const FieldDescriptor& field, qi
     };
     set(VariableListField::Kind, [&](FieldValue& v) { v.SetInt(kind); });
     set(VariableListField::Name, [&](FieldValue& v) { v.SetText(field.Name); });
-    set(VariableListField::TypeName, [&](FieldValue& v) { v.SetText(VariableTypeName(field.Type)); });
+    set(VariableListField::TypeName, [&](FieldValue& v) { v.SetText(q->VariableTypeName(field.Type)); });
     set(VariableListField::Shown, [&](FieldValue& v) { v.SetInt(shown ? 1 : 0); });
     set(VariableListField::KindText, [&](FieldValue& v) { v.SetText(LoadString(VariableKindText(kind))); });
     set(VariableListField::DefaultValue, [&](FieldValue& v) { v.SetText(field.DefaultValue); });
@@ -92,7 +92,7 @@ bool CKorDoc::WriteVariableListRow(qint32 list, const FieldDescriptor& field, qi
 bool CKorDoc::AddVariableListRow(qint32 list, const FieldDescriptor& field)
 {
     const qint32 kind = field.HasState(FieldState::UserVariable) ? VariableKind::User : VariableKind::BuiltIn;
-    return WriteVariableListRow(list, field, kind, true);
+    return d->WriteVariableListRow(list, field, kind, true);
 }
 
 bool CKorDoc::BuildVariableList(bool codes)
@@ -115,7 +115,7 @@ bool CKorDoc::BuildVariableList(bool codes)
         // The list window keeps "shown,width,position,format" per field.
         const QString stored = profile.GetString(section, QStringLiteral("Field%1").arg(id));
         const bool shown = stored.isEmpty() || ReadLeadingInt(stored) != 0;
-        allWritten = WriteVariableListRow(list, field, VariableKindOf(field), shown) && allWritten;
+        allWritten = d->WriteVariableListRow(list, field, VariableKindOf(field), shown) && allWritten;
     }
     return allWritten;
 }
@@ -152,9 +152,9 @@ bool CKorDoc::SetCodeAlias(qint32 code, const QString& alias)
 
 // ---- Activation and relations ---------------------------------------------
 
-bool CKorDoc::HasRow(qint32 topic, qint32 key) const
+bool CKorDocPrivate::HasRow(qint32 topic, qint32 key) const
 {
-    return d->m_queries.HasRow(topic, key);
+    return m_queries.HasRow(topic, key);
 }
 
 bool CKorDoc::IsActivated(qint32 kind, qint32 id) const
@@ -164,11 +164,11 @@ bool CKorDoc::IsActivated(qint32 kind, qint32 id) const
 
 bool CKorDoc::IsCodingActivated(qint32 coding) const
 {
-    if (!HasRow(TopicId::Codings, coding))
+    if (!d->HasRow(TopicId::Codings, coding))
         return false;
     const qint32 document = d->m_db.GetIntValue(TopicId::Codings, coding, CodingField::Document);
     return IsActivated(TopicId::Documents, document) &&
-           IsCodeRetrieved(d->m_db.GetIntValue(TopicId::Codings, coding, CodingField::Code));
+           d->IsCodeRetrieved(d->m_db.GetIntValue(TopicId::Codings, coding, CodingField::Code));
 }
 
 qint32 CKorDoc::CountActivatedRelated(qint32 topic, qint32 parentTopic, qint32 parentKey) const
@@ -198,9 +198,9 @@ void CKorDoc::ListCodingAuthors(QStringList& authors) const
     d->m_queries.ListCodingAuthors(authors);
 }
 
-QString CKorDoc::FieldText(qint32 topic, qint32 key, qint32 fieldId) const
+QString CKorDocPrivate::FieldText(qint32 topic, qint32 key, qint32 fieldId) const
 {
-    return d->m_queries.FieldText(topic, key, fieldId);
+    return m_queries.FieldText(topic, key, fieldId);
 }
 
 qint32 CKorDoc::GetSetMemberDocument(qint32 member) const
@@ -301,7 +301,7 @@ bool CKorDoc::ExportActivatedCodeNames(const QString& path)
     // Written whole or not at all; the reason goes to the user.
     CompleteSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.CommitComplete()) {
-        ShowError(DocumentText::CannotWriteFile, path, file.errorString());
+        d->ShowError(DocumentText::CannotWriteFile, path, file.errorString());
         return false;
     }
     return true;

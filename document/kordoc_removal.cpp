@@ -21,32 +21,32 @@ using namespace rowfields;
 
 bool CKorDoc::DeleteCoding(qint32 coding)
 {
-    return DeleteTopicRows(TopicId::Codings, {coding});
+    return d->m_deletion.DeleteTopicRows(TopicId::Codings, {coding});
 }
 
 bool CKorDoc::DeleteCodings(const QList<qint32>& codings)
 {
-    return DeleteTopicRows(TopicId::Codings, codings);
+    return d->m_deletion.DeleteTopicRows(TopicId::Codings, codings);
 }
 
 bool CKorDoc::DeleteLink(qint32 link)
 {
-    return DeleteTopicRows(TopicId::Links, {link});
+    return d->m_deletion.DeleteTopicRows(TopicId::Links, {link});
 }
 
 bool CKorDoc::DeleteMediaMarkRow(qint32 mark)
 {
-    return DeleteTopicRows(TopicId::MediaMarks, {mark});
+    return d->m_deletion.DeleteTopicRows(TopicId::MediaMarks, {mark});
 }
 
-bool CKorDoc::DeleteTopicRows(qint32 topic, const QList<qint32>& keys, int progressText)
+bool ObjectDeletion::DeleteTopicRows(qint32 topic, const QList<qint32>& keys, int progressText)
 {
     Deletion deletion;
     {
         // Counters that many removals count down go to the file once each,
         // and the removed rows leave the indexes together, at the commit.
-        Transaction transaction(*this);
-        if (!transaction.IsActive() || !d->m_db.BatchRemovals() ||
+        CKorDoc::Transaction transaction(*m_state.q);
+        if (!transaction.IsActive() || !m_state.m_db.BatchRemovals() ||
             !DeleteRowsInTransaction(topic, keys, deletion, progressText) || !transaction.Commit())
             return false;
     }
@@ -54,7 +54,7 @@ bool CKorDoc::DeleteTopicRows(qint32 topic, const QList<qint32>& keys, int progr
     return true;
 }
 
-bool CKorDoc::DeleteRowsInTransaction(qint32 topic, const QList<qint32>& keys, Deletion& deletion, int progressText)
+bool ObjectDeletion::DeleteRowsInTransaction(qint32 topic, const QList<qint32>& keys, Deletion& deletion, int progressText)
 {
     const QString line = progressText ? LoadString(progressText) : QString();
     const qsizetype firstCoding = deletion.codings.size();
@@ -65,15 +65,15 @@ bool CKorDoc::DeleteRowsInTransaction(qint32 topic, const QList<qint32>& keys, D
         // a link), is gone already.
         if (gone.contains({topic, key}))
             continue;
-        if (!HasRow(topic, key))
+        if (!m_state.HasRow(topic, key))
             return false;
         if (topic == TopicId::Codings) {
-            const qint32 document = d->m_db.GetIntValue(topic, key, CodingField::Document);
-            deletion.codings.append({document, d->m_db.GetIntValue(topic, key, CodingField::Code),
-                                     IsDocumentActivated(document)});
+            const qint32 document = m_state.m_db.GetIntValue(topic, key, CodingField::Document);
+            deletion.codings.append({document, m_state.m_db.GetIntValue(topic, key, CodingField::Code),
+                                     m_state.q->IsDocumentActivated(document)});
         }
         const qsizetype firstRemoved = deletion.removed.size();
-        if (!d->m_db.DeleteRow(topic, key, deletion.removed, deletion.changed))
+        if (!m_state.m_db.DeleteRow(topic, key, deletion.removed, deletion.changed))
             return false;
         deletion.removed.append({topic, key});
         for (qsizetype r = firstRemoved; r < deletion.removed.size(); ++r)
@@ -93,22 +93,22 @@ bool CKorDoc::DeleteRowsInTransaction(qint32 topic, const QList<qint32>& keys, D
     return true;
 }
 
-bool CKorDoc::DeleteMapLinksOf(qint32 link, Deletion& deletion)
+bool ObjectDeletion::DeleteMapLinksOf(qint32 link, Deletion& deletion)
 {
     QList<qint32> rows;
-    d->m_db.GetAllKeys(TopicId::MapLinks, rows);
+    m_state.m_db.GetAllKeys(TopicId::MapLinks, rows);
     for (const qint32 row : std::as_const(rows)) {
-        if (d->m_db.GetIntValue(TopicId::MapLinks, row, MapLinkField::FirstLink) != link &&
-            d->m_db.GetIntValue(TopicId::MapLinks, row, MapLinkField::SecondLink) != link)
+        if (m_state.m_db.GetIntValue(TopicId::MapLinks, row, MapLinkField::FirstLink) != link &&
+            m_state.m_db.GetIntValue(TopicId::MapLinks, row, MapLinkField::SecondLink) != link)
             continue;
-        if (!d->m_db.DeleteRow(TopicId::MapLinks, row, deletion.removed, deletion.changed))
+        if (!m_state.m_db.DeleteRow(TopicId::MapLinks, row, deletion.removed, deletion.changed))
             return false;
         deletion.removed.append({TopicId::MapLinks, row});
     }
     return true;
 }
 
-void CKorDoc::SettleRemovedCodings(const QList<CodingTrace>& codings)
+void ObjectDeletion::SettleRemovedCodings(const QList<CodingTrace>& codings)
 {
     // Counts of activated codings and of coded documents live in memory only.
     QHash<qint32, qint32> activatedLost;         // by code
@@ -123,10 +123,10 @@ void CKorDoc::SettleRemovedCodings(const QList<CodingTrace>& codings)
     QHash<qint32, qint32> documentsLost;  // by code
     QSet<QPair<qint32, qint32>> categorical;  // (document, parent)
     for (const auto& [document, code] : std::as_const(pairs)) {
-        if (CountCodingsOfCodeInDocument(code, document) == 0)
+        if (m_state.q->CountCodingsOfCodeInDocument(code, document) == 0)
             ++documentsLost[code];
-        const qint32 parent = d->m_db.GetIntValue(TopicId::Codes, code, CodeField::Parent);
-        if (parent != 0 && GetCodeLinkObject(parent, true) != 0 && HasRow(TopicId::Documents, document))
+        const qint32 parent = m_state.m_db.GetIntValue(TopicId::Codes, code, CodeField::Parent);
+        if (parent != 0 && m_state.q->GetCodeLinkObject(parent, true) != 0 && m_state.HasRow(TopicId::Documents, document))
             categorical.insert({document, parent});
     }
     QSet<qint32> codes;
@@ -134,29 +134,29 @@ void CKorDoc::SettleRemovedCodings(const QList<CodingTrace>& codings)
         codes.insert(pair.second);
     for (const qint32 code : std::as_const(codes)) {
         RowBuffer row;
-        if (!d->m_db.ReadRow(TopicId::Codes, code, row, false))
+        if (!m_state.m_db.ReadRow(TopicId::Codes, code, row, false))
             continue;
         SetInt(row, CodeField::ActiveCodes, std::max(0, IntOf(row, CodeField::ActiveCodes) - activatedLost.value(code)));
         SetInt(row, CodeFrequencyField::DocumentCount,
                std::max(0, IntOf(row, CodeFrequencyField::DocumentCount) - documentsLost.value(code)));
-        SetCodeShares(row);
+        m_state.SetCodeShares(row);
         row.WriteBack();
     }
     for (const auto& [document, parent] : std::as_const(categorical))
-        UpdateCategoricalValue(document, parent, GetCodeLinkObject(parent, true));
+        m_state.q->UpdateCategoricalValue(document, parent, m_state.q->GetCodeLinkObject(parent, true));
 }
 
-void CKorDoc::AnnounceDeletion(const Deletion& deletion)
+void ObjectDeletion::AnnounceDeletion(const Deletion& deletion)
 {
     QSet<QPair<qint32, qint32>> told;
     for (const ObjectRef& gone : deletion.removed) {
-        d->m_registry.NotifyDeleted(gone.topic, gone.key);
+        m_state.m_registry.NotifyDeleted(gone.topic, gone.key);
         told.insert({gone.topic, gone.key});
     }
     for (const ObjectRef& changed : deletion.changed) {
         if (told.contains({changed.topic, changed.key}))
             continue;
         told.insert({changed.topic, changed.key});
-        NotifyChanged(changed.topic, changed.key);
+        m_state.q->NotifyChanged(changed.topic, changed.key);
     }
 }

@@ -236,7 +236,7 @@ void CKorDoc::HandleChangeFieldType(FieldTypeNotifyInfo& info)
     info.result = d->m_db.ChangeFieldType(info.topic, info.fieldId, info.newType);
     if (!info.result)
         return;
-    RestoreMemoryOnlyFields(info.topic);
+    d->RestoreMemoryOnlyFields(info.topic);
     d->m_activation.RestoreBits(info.topic, activated);
 
     const qint32 list = VariableListOf(info.topic);

@@ -29,27 +29,27 @@ constexpr qint32 kFrequencyVariableState =
 
 }  // namespace
 
-QList<CKorDoc::GridCodingRow> CKorDoc::ReadGridCodings(qint32 document) const
+QList<CKorDocPrivate::GridCodingRow> CKorDocPrivate::ReadGridCodings(qint32 document) const
 {
     QList<GridCodingRow> codings;
     QList<qint32> keys;
-    d->m_db.FindKeysByParent(TopicId::Codings, TopicId::Documents, document, keys);
+    m_db.FindKeysByParent(TopicId::Codings, TopicId::Documents, document, keys);
     for (const qint32 key : std::as_const(keys)) {
-        codings.append({d->m_db.GetIntValue(TopicId::Codings, key, CodingField::Code),
-                        ColorOfType(d->m_db.GetIntValue(TopicId::Codings, key, CodingField::Type)),
-                        d->m_db.GetIntValue(TopicId::Codings, key, CodingField::StartPara),
-                        d->m_db.GetIntValue(TopicId::Codings, key, CodingField::FinishPara)});
+        codings.append({m_db.GetIntValue(TopicId::Codings, key, CodingField::Code),
+                        ColorOfType(m_db.GetIntValue(TopicId::Codings, key, CodingField::Type)),
+                        m_db.GetIntValue(TopicId::Codings, key, CodingField::StartPara),
+                        m_db.GetIntValue(TopicId::Codings, key, CodingField::FinishPara)});
     }
     return codings;
 }
 
-qint32 CKorDoc::TopLevelCodeOf(qint32 code) const
+qint32 CKorDocPrivate::TopLevelCodeOf(qint32 code) const
 {
     QSet<qint32> seen;
     // A damaged file may hold a cycle of parents.
     while (!seen.contains(code)) {
         seen.insert(code);
-        const qint32 parent = d->m_db.GetIntValue(TopicId::Codes, code, CodeField::Parent);
+        const qint32 parent = m_db.GetIntValue(TopicId::Codes, code, CodeField::Parent);
         if (!parent)
             return code;
         code = parent;
@@ -65,8 +65,8 @@ void CKorDoc::BuildParagraphCodeColors(qint32 document, qint32 paragraphs, QList
     grid.fill(0, qsizetype(std::max(paragraphs, 0)) * codes.size());
     // Each coding fills its own paragraphs; a cell keeps the first colour,
     // in coding order.
-    for (const GridCodingRow& coding : ReadGridCodings(document)) {
-        const qint32 owner = topOnly ? TopLevelCodeOf(coding.code) : coding.code;
+    for (const CKorDocPrivate::GridCodingRow& coding : d->ReadGridCodings(document)) {
+        const qint32 owner = topOnly ? d->TopLevelCodeOf(coding.code) : coding.code;
         const qsizetype row = codes.indexOf(owner);
         if (row < 0)
             continue;
@@ -89,7 +89,7 @@ void CKorDoc::BuildCodelineColors(qint32 paragraphs, const QList<qint32>& docume
     for (qsizetype i = 0; i < documents.size(); ++i) {
         // The colours of each paragraph, in coding order.
         QList<QList<COLORREF>> perParagraph(paragraphs);
-        for (const GridCodingRow& coding : ReadGridCodings(documents.at(i))) {
+        for (const CKorDocPrivate::GridCodingRow& coding : d->ReadGridCodings(documents.at(i))) {
             if (activatedOnly &&
                 !(d->m_db.GetIntValue(TopicId::Codes, coding.code, CodeField::State) & ObjectState::Activated))
                 continue;
@@ -144,7 +144,7 @@ bool CKorDoc::TransferTableVariables()
         QHash<qint32, QString> values;
         for (auto it = sums.cbegin(); it != sums.cend(); ++it)
             values.insert(it.key(), QString::number(it.value()));
-        ok = WriteVariableValues(variable.ID, values, std::nullopt) && ok;
+        ok = d->WriteVariableValues(variable.ID, values, std::nullopt) && ok;
     }
     return ok;
 }

@@ -51,11 +51,11 @@ QString CodeAliasKey(qint32 code)
 
 }  // namespace
 
-QString CKorDoc::SetupValue(const QString& key)
+QString CKorDocPrivate::SetupValue(const QString& key)
 {
     QString value;
-    if (d->m_engine)
-        d->m_engine->GetSetupValue(key, value);
+    if (m_engine)
+        m_engine->GetSetupValue(key, value);
     return value;
 }
 
@@ -77,7 +77,7 @@ void CKorDoc::SaveProjectSettings()
 
 void CKorDoc::LoadProjectSettings()
 {
-    const auto read = [this](const char* key) { return SetupValue(QLatin1String(key)); };
+    const auto read = [this](const char* key) { return d->SetupValue(QLatin1String(key)); };
     d->m_options.Parse(read(SetupKey::Options), false);
     if (d->m_engine)
         d->m_memos->SetProjectMemo(read(SetupKey::ProjectMemo).trimmed().toInt());
@@ -117,7 +117,7 @@ QString CKorDoc::GetCodeAlias(qint32 code)
 {
     if (!d->m_engine)
         return {};
-    const QString alias = SetupValue(CodeAliasKey(code));
+    const QString alias = d->SetupValue(CodeAliasKey(code));
     return alias.isEmpty() ? d->m_db.FormatRowDisplay(TopicId::Codes, code, false) : alias;
 }
 

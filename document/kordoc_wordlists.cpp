@@ -155,7 +155,7 @@ bool CKorDoc::ExportTabbedList(const QString& path, const QList<qint32>& categor
 bool CKorDoc::ImportTextFile(const QString& path, QList<qint32>* categories, DictionaryRead* outcome)
 {
     d->m_words.SetDictionaryLoaded();
-    const DictionaryRead read = ReadDictionaryFile(path, categories, false);
+    const DictionaryRead read = d->ReadDictionaryFile(path, categories, false);
     if (outcome)
         *outcome = read;
     return WasRead(read);
@@ -163,10 +163,10 @@ bool CKorDoc::ImportTextFile(const QString& path, QList<qint32>* categories, Dic
 
 CKorDoc::DictionaryRead CKorDoc::ReplaceDictionary(const QString& path, QList<qint32>* categories)
 {
-    return ReadDictionaryFile(path, categories, true);
+    return d->ReadDictionaryFile(path, categories, true);
 }
 
-CKorDoc::DictionaryRead CKorDoc::ReadDictionaryFile(const QString& path, QList<qint32>* categories, bool replace)
+CKorDoc::DictionaryRead CKorDocPrivate::ReadDictionaryFile(const QString& path, QList<qint32>* categories, bool replace)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -184,13 +184,13 @@ CKorDoc::DictionaryRead CKorDoc::ReadDictionaryFile(const QString& path, QList<q
         return DictionaryRead::NotADictionary;
     // The keys are checked before anything is deleted: a dictionary is
     // replaced whole or not at all.
-    const TopicTable* table = d->m_db.GetTable(TopicId::DictionaryCategories);
+    const TopicTable* table = m_db.GetTable(TopicId::DictionaryCategories);
     const qint64 base = table ? std::max(table->GetLastKey(), table->GetKeyHighWater()) : 0;
     if (base + content.categories.size() > INT32_MAX)
         return DictionaryRead::TooManyCategories;
-    d->m_words.SetDictionaryLoaded();
+    m_words.SetDictionaryLoaded();
     if (replace)
-        DeleteAllCategories();
+        q->DeleteAllCategories();
     if (!AddDictionaryContent(content, categories))
         return DictionaryRead::TooManyCategories;
     return content.endsEarly ? DictionaryRead::EndsEarly : DictionaryRead::Read;
@@ -219,12 +219,12 @@ void CKorDoc::DeleteAllCategories()
         DeleteItems(items);
 }
 
-bool CKorDoc::AddDictionaryContent(const DictionaryFileContent& content, QList<qint32>* categories)
+bool CKorDocPrivate::AddDictionaryContent(const DictionaryFileContent& content, QList<qint32>* categories)
 {
     // Keys above every key the topic ever held, so none is given twice. The
     // file's numbers are labels only: a saved dictionary carries its keys,
     // and adding them to the mark would double the keys at every save.
-    const TopicTable* table = d->m_db.GetTable(TopicId::DictionaryCategories);
+    const TopicTable* table = m_db.GetTable(TopicId::DictionaryCategories);
     const qint32 base = table ? std::max(table->GetLastKey(), table->GetKeyHighWater()) : 0;
     if (qint64(base) + content.categories.size() > INT32_MAX)
         return false;
@@ -253,7 +253,7 @@ bool CKorDoc::AddDictionaryContent(const DictionaryFileContent& content, QList<q
         if (parent == key)
             parent = 0;
         RowBuffer row;
-        const bool written = d->m_db.AddRow(TopicId::DictionaryCategories, row, key) &&
+        const bool written = m_db.AddRow(TopicId::DictionaryCategories, row, key) &&
                              SetInt(row, CategoryField::Number, key) && SetInt(row, CategoryField::Type, category.type) &&
                              SetInt(row, CategoryField::Parent, parent) &&
                              SetInt(row, CategoryField::State, category.state) &&
@@ -261,7 +261,7 @@ bool CKorDoc::AddDictionaryContent(const DictionaryFileContent& content, QList<q
                              row.Commit(RowBuffer::WithUserVariables);
         if (!written && !row.IsEmpty()) {
             row.Release();
-            d->m_db.RemoveRow(TopicId::DictionaryCategories, key);
+            m_db.RemoveRow(TopicId::DictionaryCategories, key);
         }
         if (written && categories)
             categories->append(key);
@@ -291,14 +291,14 @@ bool CKorDoc::AddDictionaryContent(const DictionaryFileContent& content, QList<q
     return true;
 }
 
-QSet<QString> CKorDoc::WordsOfCategory(qint32 category) const
+QSet<QString> CKorDocPrivate::WordsOfCategory(qint32 category) const
 {
     QList<qint32> entries;
-    d->m_db.FindKeysByParent(TopicId::DictionaryEntries, TopicId::DictionaryCategories, category, entries);
+    m_db.FindKeysByParent(TopicId::DictionaryEntries, TopicId::DictionaryCategories, category, entries);
     QSet<QString> words;
     words.reserve(entries.size());
     for (const qint32 entry : std::as_const(entries))
-        words.insert(TextOfKey(d->m_db, TopicId::DictionaryEntries, entry, EntryField::Text));
+        words.insert(TextOfKey(m_db, TopicId::DictionaryEntries, entry, EntryField::Text));
     return words;
 }
 
@@ -307,11 +307,6 @@ QSet<QString> CKorDoc::WordsOfCategory(qint32 category) const
 void CKorDoc::SetWordCounter(IWordCounter* counter)
 {
     d->m_wordCounter = counter;
-}
-
-IWordCounter* CKorDoc::GetWordCounter() const
-{
-    return d->m_wordCounter;
 }
 
 const WordCountSettings& CKorDoc::GetWordCountSettings() const

@@ -9,6 +9,7 @@
 
 class CKorDoc;
 class TopicDatabase;
+class WordCountRole;
 
 /// @short Hands out the document's store for writing. The caller writes
 /// inside a transaction of its own or of the document's operation that
@@ -16,4 +17,6 @@ class TopicDatabase;
 class StoreAccess {
 public:
     static TopicDatabase& Writable(CKorDoc& doc);
+    /// The same for the word counter, which sees the document through its role.
+    static TopicDatabase& Writable(WordCountRole& doc);
 };

@@ -6,7 +6,7 @@
 #include <QList>
 #include <QtGlobal>
 
-class CKorDoc;
+class WordCountRole;
 
 /// @short The word-count settings of a project, kept in the profile
 /// section "QNT" by the frame and edited in the word-frequency dialog.
@@ -32,11 +32,11 @@ public:
     virtual ~IWordCounter() = default;
     /// Counts the words of the project's documents (of the activated ones,
     /// or of the retrieved segments, as the settings say) into the word table.
-    virtual void CountWordsAll(CKorDoc& doc, qint32 unit, const CSegmentArray* segments) = 0;
+    virtual void CountWordsAll(WordCountRole& doc, qint32 unit, const CSegmentArray* segments) = 0;
     /// Counts the documents (unit 4: each set's members among them) into the
     /// word table, prepared by the caller; true when a word was counted.
-    virtual bool CountWordsInDocuments(CKorDoc& doc, const QList<qint32>& documents, const QList<qint32>& sets,
+    virtual bool CountWordsInDocuments(WordCountRole& doc, const QList<qint32>& documents, const QList<qint32>& sets,
                                        qint32 unit, const CSegmentArray* segments) = 0;
     /// The tag cloud of the documents as RTF into rtf; fills the word table.
-    virtual void CollectWords(CKorDoc& doc, const QList<qint32>& documents, QByteArray& rtf) = 0;
+    virtual void CollectWords(WordCountRole& doc, const QList<qint32>& documents, QByteArray& rtf) = 0;
 };

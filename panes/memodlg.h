@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/kordoc.h"
+#include "document/memorecords.h"
 #include "panes/noticedlg.h"
 
 #include <QDateTime>
@@ -28,7 +28,7 @@ public:
 
     /// What the window writes of the current memo; the storer answers
     /// false when the project refused it.
-    using Edit = CKorDoc::MemoEdit;
+    using Edit = MemoEdit;
     std::function<bool(const Edit&)> storer;
     /// Where a saved file is asked for; the default asks the message
     /// service's file prompt.

@@ -1,6 +1,6 @@
 #include "panes/newcodedlg.h"
 
-#include "document/kordoc.h"
+#include "document/colorsrole.h"
 #include "foundation/help.h"
 #include "foundation/messageservice.h"
 #include "foundation/programpaths.h"

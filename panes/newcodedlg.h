@@ -9,7 +9,7 @@
 
 #include <functional>
 
-class CKorDoc;
+class ColorsRole;
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
@@ -42,7 +42,7 @@ public:
     explicit CNewCodeDlg(QWidget* parent = nullptr);
 
     // Inputs, set before the dialog runs.
-    CKorDoc* m_pDoc = nullptr;       ///< not owned; may be null
+    ColorsRole* m_pDoc = nullptr;    ///< not owned; may be null
     qint32 m_parentCode = 0;         ///< 0: a top-level code
     QStringList m_names;             ///< names in use (lower case); empty: names need not differ
     void SetColourChooser(ColourChooser chooser) { m_chooseColour = std::move(chooser); }

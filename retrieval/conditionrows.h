@@ -4,7 +4,7 @@
 // text form (profile value and ".loa" file), the list text of a row and the
 // value as the variable's type keeps it. Headless.
 
-#include "document/kordoc.h"
+#include "document/activationcondition.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/kordoc.h"
+#include "document/activationcondition.h"
 #include "ui/dlgbase.h"
 
 #include <QList>

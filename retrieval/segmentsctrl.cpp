@@ -1,6 +1,6 @@
 #include "retrieval/segmentsctrl.h"
 
-#include "document/kordoc.h"
+#include "document/segmentsrole.h"
 #include "foundation/messageservice.h"
 #include "foundation/programpaths.h"
 #include "foundation/stringstore.h"
@@ -1282,7 +1282,7 @@ bool SegmentsCtrl::OnPaneCommand(int id)
 
 // ---- The report ---------------------------------------------------------------------
 
-void SegmentsCtrl::BuildReport(CRichEditCtrlEx& report, bool withMemos, CKorDoc* document)
+void SegmentsCtrl::BuildReport(CRichEditCtrlEx& report, bool withMemos, SegmentsRole* document)
 {
     int selectionStart = 0;
     int selectionEnd = 0;
@@ -1334,14 +1334,14 @@ void SegmentsCtrl::BuildReport(CRichEditCtrlEx& report, bool withMemos, CKorDoc*
     m_text->viewport()->update();
 }
 
-bool SegmentsCtrl::Print(const QString& projectPath, bool withMemos, CKorDoc* document)
+bool SegmentsCtrl::Print(const QString& projectPath, bool withMemos, SegmentsRole* document)
 {
     CPrintEngine engine(PrintTitle(projectPath), PrintDateText(), this);
     BuildReport(engine.RichEdit(), withMemos, document);
     return engine.Print();
 }
 
-bool SegmentsCtrl::ExportRtf(const QString& path, CKorDoc* document)
+bool SegmentsCtrl::ExportRtf(const QString& path, SegmentsRole* document)
 {
     CRichEditCtrlEx report;
     report.LimitText(10'000'000);

@@ -19,7 +19,7 @@
 #include <memory>
 
 class CDragStripWnd;
-class CKorDoc;
+class SegmentsRole;
 class CRichEditCtrlEx;
 class CTextPaneEx;
 class QHeaderView;
@@ -84,7 +84,7 @@ public:
     void SetOwner(RichViewOwner* owner) { m_owner = owner; }
     /// The open project, asked for the memo markers; not owned, null while
     /// none is known.
-    void SetDocument(const CKorDoc* document) { m_document = document; }
+    void SetDocument(const SegmentsRole* document) { m_document = document; }
     /// Opens a written export with the desktop's handler; tests record.
     void SetFileOpener(std::function<bool(const QString& path)> opener) { m_openFile = std::move(opener); }
 
@@ -122,15 +122,15 @@ public:
     /// The segment report as RTF: asks whether memos go in when a document
     /// is given, writes the file through a temporary one and opens it.
     /// False (with the file error shown) when it could not be written.
-    bool ExportRtf(const QString& path, CKorDoc* document);
+    bool ExportRtf(const QString& path, SegmentsRole* document);
     /// Prints the report (the memos too when asked and a document is
     /// given) under the print title of the project file; false when the
     /// print dialog was cancelled.
-    bool Print(const QString& projectPath, bool withMemos, CKorDoc* document);
+    bool Print(const QString& projectPath, bool withMemos, SegmentsRole* document);
     /// Appends the report of every box to the control: a headline block,
     /// the segment's text, and with memos and a document the memos anchored
     /// in the segment.
-    void BuildReport(CRichEditCtrlEx& report, bool withMemos, CKorDoc* document);
+    void BuildReport(CRichEditCtrlEx& report, bool withMemos, SegmentsRole* document);
     /// Highlights one box (-1: none), removing the previous highlight.
     void HighlightStripItem(int index);
     void CopyToClipboard();
@@ -253,7 +253,7 @@ private:
     void WriteSettings() const;
 
     RichViewOwner* m_owner = nullptr;
-    const CKorDoc* m_document = nullptr;
+    const SegmentsRole* m_document = nullptr;
     std::function<bool(const QString&)> m_openFile;
     QHash<quint64, QString> m_names;  // display texts by (topic, id), for one rebuild
     QList<QPixmap> m_glyphs;

@@ -1,6 +1,6 @@
 #include "visual/modelbuilders.h"
 
-#include "document/kordoc.h"
+#include "document/modelerrole.h"
 #include "document/rowfields.h"
 #include "store/oledate.h"
 #include "store/storedmodel.h"
@@ -52,7 +52,7 @@ void CutTo(QList<Candidate>& list, qint32 limit)
 
 class Builder {
 public:
-    Builder(ModelerCanvas& canvas, CKorDoc& project, const ModelKindSettings& settings)
+    Builder(ModelerCanvas& canvas, ModelerRole& project, const ModelKindSettings& settings)
         : m_canvas(canvas), m_project(project), m_db(project.GetDatabase()), m_settings(settings)
     {
     }
@@ -249,7 +249,7 @@ private:
     void BuildCooccurrence();
 
     ModelerCanvas& m_canvas;
-    CKorDoc& m_project;
+    ModelerRole& m_project;
     const TopicDatabase& m_db;
     const ModelKindSettings& m_settings;
     qint32 m_dropped = 0;     ///< the dropped object's project id
@@ -628,7 +628,7 @@ void Builder::BuildCooccurrence()
 
 }  // namespace
 
-void Build(ModelerCanvas& canvas, CKorDoc& project, const ModelKindSettings& settings)
+void Build(ModelerCanvas& canvas, ModelerRole& project, const ModelKindSettings& settings)
 {
     Builder(canvas, project, settings).Run();
     canvas.Redraw();

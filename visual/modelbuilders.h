@@ -3,7 +3,7 @@
 #include <QList>
 #include <QPointF>
 
-class CKorDoc;
+class ModelerRole;
 class ModelerCanvas;
 class ModelKindSettings;
 
@@ -15,7 +15,7 @@ namespace ModelBuilder {
 
 /// Builds the model of the settings' kind (1, 3, 4, 5 or 6); nothing for
 /// another kind or when the dropped object is gone.
-void Build(ModelerCanvas& canvas, CKorDoc& project, const ModelKindSettings& settings);
+void Build(ModelerCanvas& canvas, ModelerRole& project, const ModelKindSettings& settings);
 
 /// Line width 1..7 of a count between the smallest and largest count; 1
 /// when they are equal.

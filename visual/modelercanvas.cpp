@@ -97,7 +97,7 @@ ModelerCanvas::~ModelerCanvas()
     delete m_tip;
 }
 
-void ModelerCanvas::Attach(CKorDoc* project, IModelerCanvasOwner* owner, bool undoEnabled, bool preview)
+void ModelerCanvas::Attach(ModelerRole* project, IModelerCanvasOwner* owner, bool undoEnabled, bool preview)
 {
     m_owner = owner;
     m_core.Attach(project, this, undoEnabled, preview);

@@ -13,7 +13,7 @@
 
 enum class RequestCode : qint32;
 class CDragObject;
-class CKorDoc;
+class ModelerRole;
 class CRTFTipCtrl;
 class QMenu;
 class QRubberBand;
@@ -73,7 +73,7 @@ public:
     /// models and which the model builders and the document links ask; the
     /// owner (not owned; may be null), the undo flag and preview mode; sets
     /// the scroll bars.
-    void Attach(CKorDoc* project, IModelerCanvasOwner* owner, bool undoEnabled, bool preview);
+    void Attach(ModelerRole* project, IModelerCanvasOwner* owner, bool undoEnabled, bool preview);
     ModelerCanvasCore& Core() { return m_core; }
     const ModelerCanvasCore& Core() const { return m_core; }
     IModelerCanvasOwner* Owner() const { return m_owner; }
@@ -139,7 +139,7 @@ public:
                          bool geoMode);
 
     /// The open project given to Attach; null without one.
-    CKorDoc* Project() const { return m_core.Project(); }
+    ModelerRole* Project() const { return m_core.Project(); }
     /// The active prepared model kind and its options.
     ModelKindSettings& KindSettings() { return m_kindSettings; }
     const ModelKindSettings& KindSettings() const { return m_kindSettings; }

@@ -3,7 +3,7 @@
 
 #include "visual/modelercanvas.h"
 
-#include "document/kordoc.h"
+#include "document/modelerrole.h"
 #include "document/listnotifyinfo.h"
 #include "document/rowfields.h"
 #include "foundation/dragobject.h"
@@ -41,7 +41,7 @@ bool TakenKind(qint32 kind)
 
 void ModelerCanvas::AutoLinkDocument(qint32 id)
 {
-    CKorDoc* project = Project();
+    ModelerRole* project = Project();
     if (!project || !g_mapsOptions.GetBool(MapsOption::LinkDocuments))
         return;
     const qint32 index = m_core.FindObjectIndex(id);

@@ -1,6 +1,6 @@
 #include "visual/modelercanvascore.h"
 
-#include "document/kordoc.h"
+#include "document/modelerrole.h"
 #include "foundation/ids.h"
 #include "foundation/messageservice.h"
 #include "foundation/options.h"
@@ -125,7 +125,7 @@ bool Overlaps(const ModelRect& a, const ModelRect& b)
 
 ModelerCanvasCore::ModelerCanvasCore() = default;
 
-void ModelerCanvasCore::Attach(CKorDoc* project, IModelCanvasView* view, bool undoEnabled, bool preview)
+void ModelerCanvasCore::Attach(ModelerRole* project, IModelCanvasView* view, bool undoEnabled, bool preview)
 {
     m_project = project;
     m_view = view;

@@ -7,7 +7,7 @@
 #include <QSize>
 #include <QStringList>
 
-class CKorDoc;
+class ModelerRole;
 struct ExternalLinkInfo;
 
 /// @short What the canvas core asks of the window that shows it.
@@ -45,11 +45,11 @@ public:
     /// The project whose models are kept (not owned; null without one),
     /// the window (not owned; may be null), whether snapshots are taken,
     /// and preview mode.
-    void Attach(CKorDoc* project, IModelCanvasView* view, bool undoEnabled, bool preview);
+    void Attach(ModelerRole* project, IModelCanvasView* view, bool undoEnabled, bool preview);
     void SetViewportSize(QSize size) { m_viewport = size; }
     QSize ViewportSize() const { return m_viewport; }
     /// The project; null without one.
-    CKorDoc* Project() const { return m_project; }
+    ModelerRole* Project() const { return m_project; }
     bool IsPreview() const { return m_preview; }
     bool IsUndoEnabled() const { return m_undoEnabled; }
     void SetUndoEnabled(bool enabled) { m_undoEnabled = enabled; }
@@ -237,7 +237,7 @@ public:
     /// The outside files that the project's stored models name (pictures,
     /// linked files, geo links), as stored, model by model in the store's
     /// order; a model that cannot be read names none.
-    static QStringList StoredModelReferences(const CKorDoc& project);
+    static QStringList StoredModelReferences(const ModelerRole& project);
 
 private:
     void Notify();
@@ -254,7 +254,7 @@ private:
     bool LinkHitsPoint(qint32 source, qint32 target, const QPointF& point) const;
     bool WriteBackShownModel();
 
-    CKorDoc* m_project = nullptr;
+    ModelerRole* m_project = nullptr;
     IModelCanvasView* m_view = nullptr;
     StoredModel m_record;
     /// The row as the project holds it since the last load or save; a save

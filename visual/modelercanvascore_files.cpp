@@ -2,7 +2,7 @@
 // library: the canvas core's file operations.
 #include "visual/modelercanvascore.h"
 
-#include "document/kordoc.h"
+#include "document/modelerrole.h"
 #include "foundation/externalfiles.h"
 #include "foundation/messageservice.h"
 #include "foundation/programpaths.h"
@@ -46,7 +46,7 @@ QString ModelerCanvasCore::PinwallLibraryPath()
     return g_program.SettingsFolder + QStringLiteral("Pinwall.klb");
 }
 
-QStringList ModelerCanvasCore::StoredModelReferences(const CKorDoc& project)
+QStringList ModelerCanvasCore::StoredModelReferences(const ModelerRole& project)
 {
     QStringList references;
     QList<qint32> ids;

@@ -7,7 +7,7 @@
 #include "foundation/programpaths.h"
 #include "foundation/stringstore.h"
 #include "platform/profile/privateprofile.h"
-#include "document/kordoc.h"
+#include "document/modelerrole.h"
 #include "ui/commandtoolbar.h"
 #include "ui/propertiesdlg.h"
 #include "ui/printengine.h"
@@ -210,7 +210,7 @@ bool RestsWhileKindRuns(int id)
 
 }  // namespace
 
-CModelerDlg::CModelerDlg(QWidget* parent, CKorDoc* project, RequestOwner* owner, bool modelListMode,
+CModelerDlg::CModelerDlg(QWidget* parent, ModelerRole* project, RequestOwner* owner, bool modelListMode,
                          qint32 modelId)
     : CResizableDlgBase(kTemplateId, parent),
       m_project(project),

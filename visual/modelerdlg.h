@@ -117,7 +117,7 @@ public:
     /// keeps); `owner` takes the project requests (the frame);
     /// `modelListMode` is false for the second window; `modelId` 0 shows
     /// the first stored model, or a new one.
-    CModelerDlg(QWidget* parent, CKorDoc* project, RequestOwner* owner, bool modelListMode, qint32 modelId);
+    CModelerDlg(QWidget* parent, ModelerRole* project, RequestOwner* owner, bool modelListMode, qint32 modelId);
     ~CModelerDlg() override;
 
     /// Adds an object to the main canvas (an undo snapshot first when
@@ -230,7 +230,7 @@ private:
     /// window and the other one.
     void ApplyGridOption();
 
-    CKorDoc* m_project;
+    ModelerRole* m_project;
     RequestOwner* m_owner;
     ObjectCommandRunner m_objectCommands;
     QPointer<CModelerDlg> m_second;

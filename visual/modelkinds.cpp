@@ -270,7 +270,7 @@ void ModelKindSettings::EditOptions(qint32 droppedObjectId)
         WaitCursor wait;
         // One snapshot: a single Undo takes the whole build back.
         core.PushUndo();
-        if (CKorDoc* project = Canvas->Project())
+        if (ModelerRole* project = Canvas->Project())
             ModelBuilder::Build(*Canvas, *project, *this);
         if (kind == ModelKind::CooccurrenceModel)
             core.RemovePlaceholder(PlaceholderObjectId);

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-class CKorDoc;
+class ModelerRole;
 class ModelerCanvas;
 class QCheckBox;
 class QComboBox;

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QList>
+#include <QStringList>
+
+class TopicDatabase;
+struct StoredModel;
+
+/// @short What the model editor and its canvas ask of the open project: its
+/// stored models and the objects a model shows.
+/// The project document (CKorDoc) implements it; windows that need no more
+/// of the document include this header instead of kordoc.h.
+class ModelerRole {
+public:
+    /// The store, for reading; windows write through the operations below
+    /// and the others of the document.
+    virtual const TopicDatabase& GetDatabase() const = 0;
+    /// The model editor's models in the project file; each fails without
+    /// an open project. Appends the id and name of every model, by id.
+    virtual bool ListModels(QList<qint32>& ids, QStringList& names) const = 0;
+    /// Fills the record whose ID is set; ID 0 reads nothing and succeeds.
+    virtual bool ReadModel(StoredModel& model) const = 0;
+    /// Stores the record, new or changed, in one transaction; a new one
+    /// (ID 0) takes the next id. A refused write keeps the ID given.
+    virtual bool WriteModel(StoredModel& model) = 0;
+    /// False, nothing written, for a model not stored.
+    virtual bool RenameModel(qint32 id, const QString& name) = 0;
+    virtual bool DeleteModel(qint32 id) = 0;
+    /// The direct subcodes in store order; false when there is no code topic.
+    virtual bool GetChildCodes(qint32 code, QList<qint32>& ids) const = 0;
+    /// Appends the subcodes depth first down to `maxDepth` levels (0: every
+    /// level); with `onlyActivated` only activated codes are appended, while
+    /// the walk still passes through the others.
+    virtual void CollectSubcodes(qint32 code, QList<qint32>& ids, bool onlyActivated, qint32 maxDepth) const = 0;
+    /// Appends, in the code topic's order, every other code with at least
+    /// `minCount` codings that overlap a coding of `code` on the same page of
+    /// a document, both weights within minWeight..maxWeight (ends exclusive).
+    virtual void CollectCooccurringCodes(qint32 code, QList<qint32>& ids, qint32 minCount, qint32 minWeight,
+                                         qint32 maxWeight) const = 0;
+    /// Appends the documents that the document's project links lead to,
+    /// each once, in link order.
+    virtual void CollectLinkedDocuments(qint32 document, QList<qint32>& ids) const = 0;
+    /// Whether a document, set member, code, code-set member or coding is
+    /// activated; false for other kinds and missing rows.
+    virtual bool IsActivated(qint32 kind, qint32 id) const = 0;
+    /// The code ids a memo is linked to; empty for an absent memo.
+    virtual QList<qint32> GetMemoCodes(qint32 memo) = 0;
+
+protected:
+    ~ModelerRole() = default;
+};

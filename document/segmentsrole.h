@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QtGlobal>
+
+class CRichEditCtrlEx;
+class TopicDatabase;
+
+/// @short What the list of retrieved segments asks of the open project for
+/// its reports.
+/// The project document (CKorDoc) implements it; windows that need no more
+/// of the document include this header instead of kordoc.h.
+class SegmentsRole {
+public:
+    /// The store, for reading.
+    virtual const TopicDatabase& GetDatabase() const = 0;
+    virtual bool WriteSegmentMemos(CRichEditCtrlEx* control, qint32 document, qint32 start, qint32 end) = 0;
+
+protected:
+    ~SegmentsRole() = default;
+};
