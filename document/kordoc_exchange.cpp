@@ -69,5 +69,5 @@ bool CKorDocPrivate::ImportExchange(const std::function<bool(QString&)>& import,
     if (transaction.IsActive() && import(error) && transaction.CommitAndRestartWindows(true))
         return true;
     transaction.Rollback();
-    return q->Report(false, error);
+    return Report(false, error);
 }
