@@ -220,7 +220,7 @@ void BrowserCodingController::OnDropRequest(DropNotifyInfo& info)
     }
     // A pair the test admits but no operation carries out is refused, so
     // the cursor never promises a drop that would do nothing.
-    if (!m_frame.TestDrop(info) || !PerformDrop(info, false))
+    if (!m_frame.Requests().TestDrop(info) || !PerformDrop(info, false))
         info.answer = 0;
     if (!info.perform) {
         info.handled = true;
@@ -395,7 +395,7 @@ void BrowserCodingController::OnRequestOpenItem(IdListNotifyInfo& info)
 
 bool BrowserCodingController::ToModeler(const IdListNotifyInfo& info) const
 {
-    return (info.modifierKeys & ModifierKey::Alt) && m_frame.ModelEditor();
+    return (info.modifierKeys & ModifierKey::Alt) && m_frame.Trees().ModelEditor();
 }
 
 void BrowserCodingController::OpenGroupOrSet(CKorDoc&, IdListNotifyInfo& info)

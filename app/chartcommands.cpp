@@ -613,7 +613,7 @@ void CChartCommands::OpenCoderPresence(qint32 first, qint32 second, bool onlyAct
 
 void CChartCommands::ChartRequest(NotifyHead& record)
 {
-    m_frame->RouteRequest(record);
+    m_frame->Requests().Route(record);
 }
 
 void CChartCommands::ChartRefresh(qint32 variant, qint32 action)
@@ -644,7 +644,7 @@ void CChartCommands::AfterActivation()
 {
     CKorDoc* document = Document();
     document->RunRetrieval(document->GetRetrievalSettings(), RetrievalRun::Announce);
-    m_frame->UpdateStatusBar();
+    m_frame->Status().Update();
     m_frame->RefreshBrowser();
 }
 
@@ -805,7 +805,7 @@ void CChartCommands::OnDocpic()
     for (int t = 0; t < 4; ++t)
         document->ComputeCodeDistribution(id, total, DocPicDlg::kSlices, flags[t][0], flags[t][1], window->m_colours[t],
                                           window->m_codings[t], activatedOnly, texts, columns);
-    window->SetRequestSink([frame = m_frame](NotifyHead& record) { frame->RouteRequest(record); });
+    window->SetRequestSink([frame = m_frame](NotifyHead& record) { frame->Requests().Route(record); });
     window->show();
     window->raise();
     window->activateWindow();

@@ -65,7 +65,7 @@ void ActivateByVariables(CMainFrame& frame, bool codes)
         WaitCursor wait;
         document->ActivateByVariables(dialog.Rows(), codes);
     }
-    frame.UpdateStatusBar();
+    frame.Status().Update();
     if (codes && frame.Browser())
         frame.Browser()->Refresh();
     // The conditions' text names a set of what they activated.

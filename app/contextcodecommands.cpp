@@ -99,7 +99,7 @@ void ContextCommands::RunCodeSystem(CKorDoc& document, int id)
         BeginWait();
         document.InvertCodeActivation();
         EndWait();
-        m_frame.UpdateStatusBar();
+        m_frame.Status().Update();
         RefreshBrowser();
         break;
     case ID_OBJ_CODESYS_CODINGS: ShowCodeSetCodings(NodeKind::CodeSystemRoot, 0); break;
@@ -371,7 +371,7 @@ void ContextCommands::RunSegments(CKorDoc& document, int id)
     OptionsRecord& settings = document.GetRetrievalSettings();
     const auto rerun = [this] {
         RerunRetrieval();
-        m_frame.UpdateStatusBar();
+        m_frame.Status().Update();
     };
     switch (id) {
     case ID_OBJ_SEGMENTS_SORT_1:
@@ -425,7 +425,7 @@ void ContextCommands::InsertRememberedCodings(CKorDoc& document, qint32 code)
     CloseWaitWindow();
     if (moved)
         clipboard.codingsSource = 0;
-    m_frame.UpdateStatusBar();
+    m_frame.Status().Update();
 }
 
 void ContextCommands::RecodeFromSelection(qint32 coding)
@@ -441,7 +441,7 @@ void ContextCommands::RecodeFromSelection(qint32 coding)
     record.ID = coding;
     if (document->UpdateCodingSegment(record))
         RerunRetrieval();
-    m_frame.UpdateStatusBar();
+    m_frame.Status().Update();
 }
 
 void ContextCommands::ShowCodeSetCodings(qint32 kind, qint32 id)

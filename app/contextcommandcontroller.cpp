@@ -287,7 +287,7 @@ void ContextCommands::SetActivation(CKorDoc& document, qint32 kind, qint32 key, 
     BeginWait();
     document.SetItemActivation(kind, key, on, false);
     EndWait();
-    m_frame.UpdateStatusBar();
+    m_frame.Status().Update();
 }
 
 void ContextCommands::ToggleActivation(CKorDoc& document, qint32 kind, qint32 key)
@@ -341,7 +341,7 @@ void ContextCommands::RunDocumentsRoot(CKorDoc& document, int id)
         BeginWait();
         document.InvertDocumentActivation();
         EndWait();
-        m_frame.UpdateStatusBar();
+        m_frame.Status().Update();
         break;
     default: break;
     }
@@ -609,7 +609,7 @@ void ContextCommands::DeleteMemos(CKorDoc& document)
                 window->StoreCurrent();
     document.DeleteItems(items);
     m_target.selection.clear();
-    m_frame.UpdateStatusBar();
+    m_frame.Status().Update();
     if (m_frame.BrowserWindow())
         m_frame.BrowserWindow()->UpdateStripeHotItem();
 }
@@ -708,7 +708,7 @@ bool ContextCommands::ConfirmedDelete(CKorDoc& document, qint32 topic, qint32 ke
     const bool deleted = document.DeleteItem(topic, key);
     if (busy) {
         EndWait();
-        m_frame.UpdateStatusBar();
+        m_frame.Status().Update();
     }
     return deleted;
 }
@@ -727,7 +727,7 @@ bool ContextCommands::DeleteSelection(CKorDoc& document, qint32 topic, int confi
     const bool deleted = document.DeleteItems(items);
     EndWait();
     m_target.selection.clear();
-    m_frame.UpdateStatusBar();
+    m_frame.Status().Update();
     RefreshBrowser();
     return deleted;
 }

@@ -501,15 +501,15 @@ bool HelpController::RunNavigation(int id)
         if (SegmentsCtrl* segments = m_frame.Segments())
             segments->CopyToClipboard();
         return true;
-    case NavigationCommand::NextPane: m_frame.ActivateNeighbourPane(1); return true;
-    case NavigationCommand::ShowDocumentTree: m_frame.ShowPane(CommandId::PaneDocumentTree); return true;
-    case NavigationCommand::ShowCodeTree: m_frame.ShowPane(CommandId::PaneCodeTree); return true;
-    case NavigationCommand::ShowDocumentBrowser: m_frame.ShowPane(CommandId::PaneDocumentBrowser); return true;
-    case NavigationCommand::ShowRetrievedSegments: m_frame.ShowPane(CommandId::PaneRetrievedSegments); return true;
-    case NavigationCommand::PreviousPane: m_frame.ActivateNeighbourPane(-1); return true;
-    case NavigationCommand::OptionsLayout: m_frame.OnOptionsLayout(); return true;
+    case NavigationCommand::NextPane: m_frame.Panes().ActivateNeighbourPane(1); return true;
+    case NavigationCommand::ShowDocumentTree: m_frame.Panes().ShowPane(CommandId::PaneDocumentTree); return true;
+    case NavigationCommand::ShowCodeTree: m_frame.Panes().ShowPane(CommandId::PaneCodeTree); return true;
+    case NavigationCommand::ShowDocumentBrowser: m_frame.Panes().ShowPane(CommandId::PaneDocumentBrowser); return true;
+    case NavigationCommand::ShowRetrievedSegments: m_frame.Panes().ShowPane(CommandId::PaneRetrievedSegments); return true;
+    case NavigationCommand::PreviousPane: m_frame.Panes().ActivateNeighbourPane(-1); return true;
+    case NavigationCommand::OptionsLayout: m_frame.Options().OnOptionsLayout(); return true;
     case NavigationCommand::SearchBar:
-        if (CBaseView* view = m_frame.ActiveView())
+        if (CBaseView* view = m_frame.Panes().ActiveView())
             view->ToggleContextSearch();
         return true;
     case NavigationCommand::CloseTab:
@@ -576,10 +576,10 @@ bool HelpController::UpdateNavigation(CCmdUI& ui)
     case NavigationCommand::NextPane:
     case NavigationCommand::PreviousPane: {
         // Some other pane to go to.
-        const CBaseView* active = m_frame.ActiveView();
+        const CBaseView* active = m_frame.Panes().ActiveView();
         bool other = false;
         for (int view = 0; view < CMainFrame::ViewCount; ++view) {
-            const CBaseView* shown = m_frame.ViewAt(CMainFrame::View(view));
+            const CBaseView* shown = m_frame.Panes().ViewAt(CMainFrame::View(view));
             other = other || (shown && shown != active && !shown->isHidden() && shown->isVisible() && shown->Pane());
         }
         ui.Enable(other);
@@ -589,7 +589,7 @@ bool HelpController::UpdateNavigation(CCmdUI& ui)
         // Nothing to copy from an empty pane.
         ui.Enable(m_frame.Segments() && m_frame.Segments()->GetSegmentCount() > 0);
         return true;
-    case NavigationCommand::SearchBar: ui.Enable(m_frame.ActiveView() != nullptr); return true;
+    case NavigationCommand::SearchBar: ui.Enable(m_frame.Panes().ActiveView() != nullptr); return true;
     case NavigationCommand::CloseTab:
     case NavigationCommand::NextTab:
     case NavigationCommand::PreviousTab:

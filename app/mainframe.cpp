@@ -63,110 +63,9 @@
 namespace {
 
 constexpr int kFrameToolbarId = 128;
-constexpr int kStatusIntervalMs = 250;
-constexpr int kStatusTextMargin = 6;
 // A first start leaves a twentieth of the screen free on each side.
 constexpr int kFirstStartBorder = 20;
 const QString kBarStateKey = QStringLiteral("prFrameR/BarState");
-
-struct ViewInfo {
-    int bit;
-    int paneCommandId;
-};
-// In the order of the View enum.
-constexpr ViewInfo kViews[] = {
-    {ViewBit::Blau, CommandId::PaneDocumentTree},
-    {ViewBit::White, CommandId::PaneDocumentBrowser},
-    {ViewBit::Black, CommandId::PaneRetrievedSegments},
-    {ViewBit::Green, CommandId::PaneCodeTree},
-};
-
-constexpr int kStatusIconSize = 16;
-
-/// The pictures of the icon panes, drawn: subcodes (state 0 off, 1 on),
-/// the weight filter (0 off, 1 on) and the sort key (1 to 3).
-QPixmap StatusIcon(int pane, int state)
-{
-    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
-    QPixmap picture(QSize(kStatusIconSize, kStatusIconSize) * ratio);
-    picture.setDevicePixelRatio(ratio);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QColor on(0, 110, 40);
-    const QColor off(150, 150, 150);
-    switch (pane) {
-    case StatusPane::Subcodes: {
-        // A code with two subcodes; the subcodes grey while not included.
-        painter.setPen(QPen(off, 1));
-        painter.drawLine(QPointF(4.5, 6), QPointF(4.5, 13.5));
-        painter.drawLine(QPointF(4.5, 9.5), QPointF(8, 9.5));
-        painter.drawLine(QPointF(4.5, 13.5), QPointF(8, 13.5));
-        painter.fillRect(QRectF(2, 1, 6, 5), on);
-        painter.fillRect(QRectF(8, 8, 6, 3), state ? on : off);
-        painter.fillRect(QRectF(8, 12, 6, 3), state ? on : off);
-        break;
-    }
-    case StatusPane::WeightFilter: {
-        QPainterPath funnel;
-        funnel.moveTo(1.5, 2.5);
-        funnel.lineTo(14.5, 2.5);
-        funnel.lineTo(9.5, 8.5);
-        funnel.lineTo(9.5, 14);
-        funnel.lineTo(6.5, 12.5);
-        funnel.lineTo(6.5, 8.5);
-        funnel.closeSubpath();
-        painter.setPen(QPen(state ? on.darker() : off, 1));
-        painter.setBrush(state ? on : QColor(Qt::transparent));
-        painter.drawPath(funnel);
-        break;
-    }
-    case StatusPane::SortKey: {
-        // The key's number beside a downward arrow.
-        painter.setPen(QPen(on, 1.5));
-        painter.drawLine(QPointF(3.5, 2), QPointF(3.5, 13));
-        painter.drawLine(QPointF(1, 10.5), QPointF(3.5, 13.5));
-        painter.drawLine(QPointF(6, 10.5), QPointF(3.5, 13.5));
-        QFont font = painter.font();
-        font.setPixelSize(11);
-        font.setBold(true);
-        painter.setFont(font);
-        painter.setPen(Qt::black);
-        painter.drawText(QRectF(6, 0, 10, 16), Qt::AlignCenter, QString::number(state));
-        break;
-    }
-    default: break;
-    }
-    return picture;
-}
-
-struct StatusPaneInfo {
-    int id;
-    int width;
-    int tipTextId;
-};
-constexpr StatusPaneInfo kStatusPanes[] = {
-    {30001, 64, 57796}, {30002, 64, 57797}, {30003, 80, 57798}, {30004, 64, 5767},   {30006, 64, 57799},
-    {30005, 64, 57697}, {30007, 64, 57800}, {30008, 200, 57801}, {30017, 80, 102078},
-};
-
-bool IsSingleView(int mask)
-{
-    return mask != 0 && (mask & (mask - 1)) == 0;
-}
-
-bool PaneLayoutOn()
-{
-    return g_qdaOptions.GetBool(QdaOption::PaneLayout);
-}
-
-// Sizes for a splitter of two children: the first keeps `first` pixels and
-// the second takes the rest; growth goes to the second as well.
-void SetFirstSize(QSplitter* splitter, int first)
-{
-    const int extent = splitter->orientation() == Qt::Horizontal ? splitter->width() : splitter->height();
-    splitter->setSizes({first, std::max(extent - first - splitter->handleWidth(), 1)});
-}
 
 constexpr int kPaneCommands[] = {CommandId::PaneDocumentTree, CommandId::PaneCodeTree, CommandId::PaneDocumentBrowser,
                                  CommandId::PaneRetrievedSegments};
@@ -278,17 +177,17 @@ CMainFrame::CMainFrame(ICommandTarget* app, CKorDoc* document)
     BuildMenus();
     m_help->BuildHelpCommands();
     m_tools->BuildToolCommands();
-    BuildStatusBar();
+    m_status = std::make_unique<FrameStatusBar>(*this);
     m_media->SetupMediaPlayer();
     BuildPanes();
-    ApplyLayout();
+    m_panes->ApplyLayout();
     restoreState(QSettings().value(kBarStateKey).toByteArray());
     m_waitHost = std::make_unique<CWaitWndHost>(this);
     m_previousWaitHost = SetWaitWindowHost(m_waitHost.get());
     // At a session's end only the settings are saved: the session may still
     // be cancelled, and the project then stays open and whole.
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this] {
-        StoreSplitterSizes();
+        m_panes->StoreSplitterSizes();
         SaveSettings();
     });
     m_commands.StartIdleUpdates();
@@ -354,255 +253,12 @@ void CMainFrame::BuildMenus()
     bar->addAction(m_commands.Action(FindCommand::Find));
 }
 
-void CMainFrame::BuildStatusBar()
-{
-    for (const StatusPaneInfo& info : kStatusPanes) {
-        auto* pane = new QLabel(this);
-        pane->setObjectName(QString::number(info.id));
-        pane->setMinimumWidth(info.width);
-        pane->setToolTip(LoadString(info.tipTextId));
-        pane->installEventFilter(this);
-        if (info.id == StatusPane::Subcodes || info.id == StatusPane::WeightFilter ||
-            info.id == StatusPane::SortKey) {
-            // The picture sits in the pane's clickable left part, the text
-            // (the weight range) after it.
-            auto* icon = new QLabel(pane);
-            icon->setObjectName(QStringLiteral("icon"));
-            icon->setGeometry(2, 2, kStatusIconSize, kStatusIconSize);
-            icon->setAttribute(Qt::WA_TransparentForMouseEvents);
-            pane->setIndent(kStatusIconSize + 4);
-        }
-        statusBar()->addPermanentWidget(pane, info.id == StatusPane::Settings ? 1 : 0);
-    }
-    statusBar()->setMinimumHeight(20);
-    StatusPane(30017)->setText(QStringLiteral("1 / 1"));
-    // The counts follow activations from anywhere: refreshed when idle.
-    m_statusTimer = new QTimer(this);
-    m_statusTimer->setInterval(kStatusIntervalMs);
-    connect(m_statusTimer, &QTimer::timeout, this, &CMainFrame::UpdateStatusBar);
-    m_statusTimer->start();
-}
-
-void CMainFrame::UpdateStatusBar()
-{
-    CKorDoc* document = GetDocument();
-    const bool open = document && document->GetEngine();
-    const auto set = [this](int id, const QString& text) {
-        QLabel* pane = StatusPane(id);
-        if (!pane || pane->text() == text)
-            return;
-        pane->setText(text);
-        // A pane grows to its text rather than cutting it.
-        const int needed =
-            pane->fontMetrics().horizontalAdvance(text) + 2 * kStatusTextMargin + std::max(0, pane->indent());
-        if (needed > pane->minimumWidth())
-            pane->setMinimumWidth(needed);
-    };
-    if (!open) {
-        for (const int id : {StatusPane::Documents, StatusPane::Codes, StatusPane::Segments, StatusPane::Weight,
-                             StatusPane::WeightFilter, StatusPane::Settings})
-            set(id, QString());
-        return;
-    }
-    const OptionsRecord& settings = document->GetRetrievalSettings();
-    set(30001, QString::number(document->GetActivatedCount(TopicId::Documents)));
-    set(30002, QString::number(document->GetActivatedCount(TopicId::Codes)));
-    set(30003, QString::number(m_segments ? m_segments->GetSegmentCount()
-                                          : document->GetActivatedCount(TopicId::Codings)));
-    set(30004, QString::number(g_qdaOptions.GetInt(QdaOption::DefaultWeight)));
-    set(30005, settings.weightFilter
-                   ? QStringLiteral("%1 - %2").arg(settings.weightMinimum).arg(settings.weightMaximum)
-                   : QString());
-    set(StatusPane::Settings, settings.Describe(true));
-    const auto picture = [this](int id, int state) {
-        QLabel* pane = StatusPane(id);
-        auto* icon = pane ? pane->findChild<QLabel*>(QStringLiteral("icon")) : nullptr;
-        if (!icon || icon->property("state").toInt() == state + 1)
-            return;
-        icon->setProperty("state", state + 1);
-        icon->setPixmap(StatusIcon(id, state));
-    };
-    picture(StatusPane::Subcodes, settings.l4 ? 1 : 0);
-    picture(StatusPane::WeightFilter, settings.weightFilter ? 1 : 0);
-    // Another key leaves the picture as it was.
-    if (settings.sortOrder >= 1 && settings.sortOrder <= 3)
-        picture(StatusPane::SortKey, settings.sortOrder);
-}
-
-QLabel* CMainFrame::StatusPane(int indicatorId) const
-{
-    return statusBar()->findChild<QLabel*>(QString::number(indicatorId));
-}
-
-bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::MouseButtonDblClick) {
-        if (auto* pane = qobject_cast<QLabel*>(watched); pane && pane->parentWidget() == statusBar()) {
-            const int id = pane->objectName().toInt();
-            const int x = int(static_cast<QMouseEvent*>(event)->position().x());
-            const int area = id == StatusPane::Settings ? 128 : id == StatusPane::WeightFilter ? 60 : 36;
-            if (x < area)
-                emit StatusPaneDoubleClicked(id, id == StatusPane::WeightFilter && x > area - 40 ? 1 : 0);
-            return true;
-        }
-    }
-    return QMainWindow::eventFilter(watched, event);
-}
-
 void CMainFrame::BuildPanes()
 {
     BuildTrees();
     BuildBrowser();
     BuildSegmentsPane();
-
-    m_splitA = new CSplitterWndEx(Qt::Horizontal, this);
-    m_splitB = new CSplitterWndEx(Qt::Vertical, m_splitA);
-    m_splitC = new CSplitterWndEx(Qt::Vertical, m_splitA);
-    m_splitA->addWidget(m_splitB);
-    m_splitA->addWidget(m_splitC);
-    for (int view = 0; view < ViewCount; ++view) {
-        m_views[view] = new CBaseView(kViews[view].paneCommandId);
-        connect(m_views[view], &CBaseView::HideRequested, this, &CMainFrame::HideView);
-        connect(m_views[view], &CBaseView::MaximiseRequested, this, &CMainFrame::MaximiseView);
-    }
-    m_splitB->addWidget(m_views[Blau]);
-    m_splitB->addWidget(m_views[Green]);
-    m_splitC->addWidget(m_views[White]);
-    m_splitC->addWidget(m_views[Black]);
-    for (QSplitter* splitter : {static_cast<QSplitter*>(m_splitA), static_cast<QSplitter*>(m_splitB),
-                                static_cast<QSplitter*>(m_splitC)}) {
-        splitter->setStretchFactor(0, 0);
-        splitter->setStretchFactor(1, 1);
-    }
-    setCentralWidget(m_splitA);
-    ConnectPaneCaptions();
-}
-
-int CMainFrame::BitOf(View view)
-{
-    return kViews[view].bit;
-}
-
-CBaseView* CMainFrame::ViewOf(int paneCommandId) const
-{
-    for (int view = 0; view < ViewCount; ++view)
-        if (kViews[view].paneCommandId == paneCommandId)
-            return m_views[view];
-    return nullptr;
-}
-
-QWidget* CMainFrame::GetPaneWindow(int paneCommandId) const
-{
-    const bool on = PaneLayoutOn();
-    switch (paneCommandId) {
-    case CommandId::PaneDocumentTree: return on ? DocumentTreeWidget() : BrowserWidget();        // Blau
-    case CommandId::PaneDocumentBrowser: return on ? BrowserWidget() : DocumentTreeWidget();     // White
-    case CommandId::PaneRetrievedSegments: return on ? static_cast<QWidget*>(m_segments) : CodeTreeWidget();      // Black
-    case CommandId::PaneCodeTree: return on ? CodeTreeWidget() : static_cast<QWidget*>(m_segments);               // Green
-    default: return nullptr;
-    }
-}
-
-CMainFrame::View CMainFrame::HostOf(int contentCommandId) const
-{
-    // The pane commands name contents; which view hosts one depends on option 12.
-    const bool on = PaneLayoutOn();
-    switch (contentCommandId) {
-    case CommandId::PaneDocumentTree: return on ? Blau : White;
-    case CommandId::PaneCodeTree: return on ? Green : Black;
-    case CommandId::PaneDocumentBrowser: return on ? White : Blau;
-    default: return on ? Black : Green;   // the retrieved segments
-    }
-}
-
-void CMainFrame::ApplyLayout()
-{
-    const int mask = m_settings.viewState;
-    const auto shown = [mask](View view) { return (mask & BitOf(view)) != 0; };
-    for (int view = 0; view < ViewCount; ++view) {
-        CBaseView* host = m_views[view];
-        QWidget* pane = GetPaneWindow(kViews[view].paneCommandId);
-        host->SetPane(pane, pane ? pane->windowTitle() : QString());
-        host->setVisible(shown(View(view)));
-        host->SetMaximised(m_settings.buttonState == 0);
-    }
-    const bool left = shown(Blau) || shown(Green);
-    const bool right = shown(White) || shown(Black);
-    m_splitB->setVisible(left);
-    m_splitC->setVisible(right);
-    // Two views of one column alone stand side by side, the left one as wide
-    // as the left column.
-    m_splitB->setOrientation(!right && shown(Blau) && shown(Green) ? Qt::Horizontal : Qt::Vertical);
-    m_splitC->setOrientation(!left && shown(White) && shown(Black) ? Qt::Horizontal : Qt::Vertical);
-    if (left && right)
-        SetFirstSize(m_splitA, m_settings.splitter1);
-    for (const auto& [splitter, rowHeight] : {std::pair{m_splitB, m_settings.splitter3}, std::pair{m_splitC, m_settings.splitter2}}) {
-        if (splitter->widget(0)->isHidden() || splitter->widget(1)->isHidden())
-            continue;
-        SetFirstSize(splitter, splitter->orientation() == Qt::Horizontal ? m_settings.splitter1 : rowHeight);
-    }
-}
-
-void CMainFrame::StoreSplitterSizes()
-{
-    if (!isVisible())
-        return;
-    const auto take = [](QSplitter* splitter, int& value) {
-        if (splitter->isHidden() || splitter->widget(0)->isHidden() || splitter->widget(1)->isHidden())
-            return;
-        const int first = splitter->sizes().value(0);
-        if (first > 0)
-            value = first;
-    };
-    take(m_splitA, m_settings.splitter1);
-    take(m_splitB, m_splitB->orientation() == Qt::Horizontal ? m_settings.splitter1 : m_settings.splitter3);
-    take(m_splitC, m_splitC->orientation() == Qt::Horizontal ? m_settings.splitter1 : m_settings.splitter2);
-}
-
-void CMainFrame::ArrangePanes(int viewBit, bool fromUser)
-{
-    StoreSplitterSizes();
-    const int mask = m_settings.viewState ^ viewBit;
-    if (mask == 0)
-        return;   // the last visible view stays
-    m_settings.viewState = mask;
-    if (IsSingleView(mask)) {
-        m_settings.buttonState = 0;
-        if (fromUser)
-            m_settings.oldViewState = mask | viewBit;
-    }
-    ApplyLayout();
-}
-
-void CMainFrame::HideView(int paneCommandId)
-{
-    for (int view = 0; view < ViewCount; ++view)
-        if (kViews[view].paneCommandId == paneCommandId)
-            ArrangePanes(kViews[view].bit, true);
-}
-
-void CMainFrame::MaximiseView(int paneCommandId)
-{
-    CBaseView* requester = ViewOf(paneCommandId);
-    if (!requester)
-        return;
-    if (m_settings.buttonState == 1) {
-        m_settings.oldViewState = m_settings.viewState;
-        m_settings.buttonState = 0;
-        for (int view = 0; view < ViewCount; ++view)
-            if (m_views[view] != requester && (m_settings.viewState & kViews[view].bit))
-                ArrangePanes(kViews[view].bit, false);
-    } else {
-        m_settings.buttonState = 1;
-        const View fromBlau[] = {Blau, White, Black, Green};
-        const View fromOther[] = {Green, White, Black, Blau};
-        for (View view : requester == m_views[Blau] ? fromBlau : fromOther)
-            if ((m_settings.oldViewState & BitOf(view)) && !(m_settings.viewState & BitOf(view)))
-                ArrangePanes(BitOf(view), false);
-    }
-    ApplyLayout();
-    if (QWidget* pane = requester->Pane())
-        pane->setFocus();
+    m_panes->BuildViews();
 }
 
 void CMainFrame::BuildSegmentsPane()
@@ -716,7 +372,7 @@ void CMainFrame::ShowWithPlacement()
         showMaximized();
     else
         showNormal();
-    ApplyLayout();
+    m_panes->ApplyLayout();
 }
 
 void CMainFrame::StartDeferred(const QString& pendingProject, int delayMs)
@@ -813,7 +469,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    StoreSplitterSizes();
+    m_panes->StoreSplitterSizes();
     CloseProjectUI();
     SaveSettings();
     if (m_document)

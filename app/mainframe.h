@@ -15,6 +15,7 @@
 #include "app/retrievalcontroller.h"
 #include "app/treecontroller.h"
 #include "app/framesettings.h"
+#include "app/framestatusbar.h"
 #include "app/helpcontroller.h"
 #include "app/mediacontroller.h"
 #include "app/memocontroller.h"
@@ -88,7 +89,12 @@ class CMainFrame : public QMainWindow,
     friend class ContextCommands;
 public:
     /// Views in the order of their bits: Blau, White, Black, Green.
-    enum View { Blau, White, Black, Green, ViewCount };
+    using View = PaneController::View;
+    static constexpr View Blau = PaneController::Blau;
+    static constexpr View White = PaneController::White;
+    static constexpr View Black = PaneController::Black;
+    static constexpr View Green = PaneController::Green;
+    static constexpr int ViewCount = PaneController::ViewCount;
     /// The status bar's panes, by indicator id, left to right.
     static constexpr std::array<int, 9> kStatusPaneIds = {30001, 30002, 30003, 30004, 30006,
                                                           30005, 30007, 30008, 30017};
@@ -113,26 +119,8 @@ public:
     bool OnCommand(int id) override;
     bool OnUpdateCommand(CCmdUI& ui) override;
 
-    // ---- Panes --------------------------------------------------------------
-    CBaseView* ViewAt(View view) const { return m_views[view]; }
-    /// A view's bit in the view mask.
-    static int BitOf(View view);
-    /// The view that hosts a pane toggle's content under the current option 12.
-    View HostOf(int contentCommandId) const;
-    /// The view with a pane command id (32769 to 32772); null for others.
-    CBaseView* ViewOf(int paneCommandId) const;
-    /// The pane a view command id hosts under the current option 12.
-    QWidget* GetPaneWindow(int paneCommandId) const;
-    /// Shows or hides one view (by its bit), as the pane commands do.
-    /// `fromUser`: a one-view result remembers the views to restore.
-    void ArrangePanes(int viewBit, bool fromUser);
-    /// The caption's hide button: hides the view.
-    void HideView(int paneCommandId);
-    /// The caption's maximise button: shows the view alone, or brings the
-    /// remembered views back when one is maximised.
-    void MaximiseView(int paneCommandId);
-    /// Reads the current splitter sizes into the settings.
-    void StoreSplitterSizes();
+    /// The pane views, their layout, the pane toggles and moving between panes.
+    PaneController& Panes() { return *m_panes; }
 
     // ---- Settings and life cycle --------------------------------------------
     const FrameSettings& Settings() const { return m_settings; }
@@ -151,7 +139,8 @@ public:
     /// After the frame shows: opens `pendingProject`, or the prompted one;
     /// without one the program ends.
     void StartDeferred(const QString& pendingProject, int delayMs = 200);
-    QLabel* StatusPane(int indicatorId) const;
+    /// The status bar's panes and their idle refresh.
+    FrameStatusBar& Status() { return *m_status; }
     /// The quick-code list, also while no bar shows it.
     CQuickCodeList& QuickCodes() { return m_quickCodes; }
     QComboBox* QuickCodeCombo() const { return m_quickCodeCombo; }
@@ -184,8 +173,6 @@ public:
     // ---- The trees' commands (treecontroller.cpp) --------------------------
     /// The trees' commands and the Modeler window.
     TreeController& Trees() { return *m_trees; }
-    // Forwards for the tools' and browser's commands.
-    void OnEditIdList(qint32 topic) { m_trees->OnEditIdList(topic); }
 
     // ---- Retrieved segments (retrievalcontroller.cpp) ------------------------
     SegmentsCtrl* Segments() const { return m_segments; }
@@ -198,42 +185,21 @@ public:
     /// The open project's document; null while no project is open, and then
     /// no request is answered.
     CKorDoc* GetDocument() const;
-    /// Answers a request record by its code; false when nothing was routed
-    /// (no project is open, or a code nobody answers), and the answer
-    /// fields then keep the sender's presets.
-    bool RouteRequest(NotifyHead& record) { return m_requests->Route(record); }
+    /// Routes request records, their drop test and the frame's handlers.
+    RequestRouter& Requests() { return *m_requests; }
     void Request(NotifyHead& record) override { m_requests->Route(record); }
     /// The running program and the open project's file; empty while none
     /// is open.
     QString ProjectIdentity() const override;
-    /// A frame handler for a code the router hands on unchanged (opening an
-    /// item, performing a drop); an empty one removes it.
-    using RequestHandler = RequestRouter::Handler;
-    void SetRequestHandler(RequestCode code, RequestHandler handler)
-    {
-        m_requests->SetRequestHandler(code, std::move(handler));
-    }
-    /// The drop test: writes the answer (0 refused, 1 copy, 2 move) and
-    /// returns whether it is not 0.
-    bool TestDrop(DropNotifyInfo& info) { return m_requests->TestDrop(info); }
     /// The document browser; not owned, null while there is none.
     void SetBrowser(IFrameBrowser* browser) { m_browserAccess = browser; }
     IFrameBrowser* Browser() const { return m_browserAccess; }
-    /// The node of the last context menu, for the command that follows.
-    ContextTarget& GetContextTarget() { return m_context->Target(); }
-    /// The main Modeler window; null while none is open.
-    CModelerDlg* ModelEditor() const { return m_trees->ModelEditor(); }
     /// The context commands' controller, a target of the route.
     ContextCommands& Context() { return *m_context; }
 
     // ---- Project commands (projectcontroller.cpp, fileprompts.cpp) ----------
     /// The project commands, file prompts, imports and the stop-list files.
     ProjectController& Project() { return *m_project; }
-    /// For the tools' commands.
-    QString PromptForFile(const QString& fileName, int fileType)
-    {
-        return m_project->PromptForFile(fileName, fileType);
-    }
     /// Tears the project's windows down before another project loads.
     void CloseProjectUI() override;
     /// Stores the edits of the memo window and the logbook before the
@@ -269,19 +235,9 @@ public:
 
     // ---- Media player and foot switch (mediacontroller.cpp) --------------------
     MediaController& Media() { return *m_media; }
-    /// Writes the counts and the retrieval state of the open project into
-    /// the status bar's panes (run on the idle timer too); empty panes
-    /// without a project.
-    void UpdateStatusBar();
 
-    // ---- Help, formatting, toolbars, languages (helpcontroller.cpp); navigation (mainframe_help.cpp)
+    // ---- Help, formatting, toolbars, languages (helpcontroller.cpp)
     HelpController& Help() { return *m_help; }
-    /// Moves the focus to the next (1) or previous (-1) visible pane.
-    void ActivateNeighbourPane(int step);
-    /// The pane of the content (a pane toggle's id) shown when hidden and focused.
-    void ShowPane(int paneCommandId);
-    /// The view whose pane holds the focus; null when none.
-    CBaseView* ActiveView() const;
 
     // ---- Memo window and logbook (memocontroller.cpp) ---------------------------
     MemoController& Memos() { return *m_memos; }
@@ -289,8 +245,6 @@ public:
     // ---- The program's settings (optionscontroller.cpp) ----------------------
     /// The options, language, user name, update check and document properties.
     OptionsController& Options() { return *m_options; }
-    /// For the help's navigation commands.
-    void OnOptionsLayout() { m_options->OnOptionsLayout(); }
     /// Search hits ask for the extent before they are coded or exported.
     bool ListCommand(ObjectListWindow* window, int commandId) override;
 
@@ -308,31 +262,18 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildMenus();
-    bool ActivatePane(CBaseView* view);
-    void BuildStatusBar();
     void BuildPanes();
     void BuildBrowser();
     void DestroyBrowser();
-    QWidget* BrowserWidget() const;
     /// Makes the two trees, gives them their owner and registers them with
     /// the document, document tree first.
     void BuildTrees();
     /// The trees leave the registry and go before their owner does.
     void DestroyTrees();
-    QWidget* DocumentTreeWidget() const;
-    QWidget* CodeTreeWidget() const;
-    /// The views ask the command route which caption buttons to show; the
-    /// trees' commands reach the route and the colour filter.
-    void ConnectPaneCaptions();
     void BuildCodeToolListener();
-
-    /// The codings of the codes a code-tree node stands for, in the codings list.
-    void ShowCodeSetCodings(qint32 kind, qint32 id) { m_context->ShowCodeSetCodings(kind, id); }
-    void ApplyLayout();
     void DeferredStartup(const QString& pendingProject);
     void BuildSegmentsPane();
     /// The command controllers by name, in the order the route asks them.
@@ -363,17 +304,13 @@ private:
 
     CQuickCodeList m_quickCodes;
     QComboBox* m_quickCodeCombo = nullptr;
-    CSplitterWndEx* m_splitA = nullptr;
-    CSplitterWndEx* m_splitB = nullptr;
-    CSplitterWndEx* m_splitC = nullptr;
-    std::array<CBaseView*, ViewCount> m_views{};
     TreePaneWindow* m_documentTree = nullptr;
     CObjTreeCtrl* m_codeTree = nullptr;
     TextCoderWindow* m_browser = nullptr;
     IDocumentFrame* m_previousDocumentFrame = nullptr;   // given back when the frame goes
     std::unique_ptr<CodeToolListener> m_codeToolListener;
     SegmentsCtrl* m_segments = nullptr;
-    QTimer* m_statusTimer = nullptr;
+    std::unique_ptr<FrameStatusBar> m_status;
     std::unique_ptr<CRetrievalRequests> m_retrievalRequests;
     std::unique_ptr<MemoController> m_memos;
     std::unique_ptr<BrowserCodingController> m_browserCoding;

@@ -82,7 +82,7 @@ void CMainFrame::BuildBrowser()
             Qt::QueuedConnection);
     connect(m_browser, &TextCoderWindow::ViewerPageChanged, this, [this](int page) {
         const IDocumentViewer* viewer = m_browser->Viewer();
-        StatusPane(StatusPane::Page)
+        m_status->Pane(StatusPane::Page)
             ->setText(QStringLiteral("%1 / %2").arg(page).arg(viewer ? viewer->GetPageCount() : 1));
     });
     connect(this, &CMainFrame::StatusPaneDoubleClicked, this, [this](int pane, int) {
@@ -91,7 +91,7 @@ void CMainFrame::BuildBrowser()
             return;
         // Over the page pane, its bottom 3 pixels above the status bar; the
         // popup keeps itself on the screen.
-        const QLabel* pagePane = StatusPane(StatusPane::Page);
+        const QLabel* pagePane = m_status->Pane(StatusPane::Page);
         const int left = pagePane->mapToGlobal(QPoint(0, 0)).x();
         const int cursorX = QCursor::pos().x();
         const int x = cursorX >= left && cursorX < left + pagePane->width() ? cursorX : left;
@@ -104,11 +104,11 @@ void CMainFrame::BuildBrowser()
         viewer->ShowPage(std::clamp(int(popup.Value()), 1, std::max(1, viewer->GetPageCount())) - 1);
     });
     connect(m_browser, &TextCoderWindow::CaptionCommandForOwner, this, [this](int id) { m_commands.Execute(id); });
-    SetRequestHandler(RequestCode::OpenItem,
+    m_requests->SetRequestHandler(RequestCode::OpenItem,
                       [this](NotifyHead& record) {
                           m_browserCoding->OnRequestOpenItem(static_cast<IdListNotifyInfo&>(record));
                       });
-    SetRequestHandler(RequestCode::Drop,
+    m_requests->SetRequestHandler(RequestCode::Drop,
                       [this](NotifyHead& record) { m_browserCoding->OnDropRequest(static_cast<DropNotifyInfo&>(record)); });
     // A code picked in the quick-code list codes the selection.
     if (m_quickCodeCombo)
@@ -131,16 +131,11 @@ void CMainFrame::DestroyBrowser()
 {
     if (m_document && m_document->GetFrame() == this)
         m_document->SetFrame(m_previousDocumentFrame);
-    SetRequestHandler(RequestCode::OpenItem, {});
-    SetRequestHandler(RequestCode::Drop, {});
+    m_requests->SetRequestHandler(RequestCode::OpenItem, {});
+    m_requests->SetRequestHandler(RequestCode::Drop, {});
     SetBrowser(nullptr);
     delete m_browserCoding->CodeToolWindow();
     delete std::exchange(m_browser, nullptr);
-}
-
-QWidget* CMainFrame::BrowserWidget() const
-{
-    return m_browser;
 }
 
 bool CMainFrame::SetWindowTitle(const QString& title)

@@ -167,7 +167,7 @@ void ContextCommands::ImportExchangeProject(CKorDoc& document, int id)
         choices.memos != before.memos || choices.protocol != before.protocol || choices.links != before.links ||
         choices.codingMode != before.codingMode)
         m_frame.m_settings.retrievalOptions = StoreChoices(m_frame.m_settings.retrievalOptions, choices);
-    m_frame.UpdateStatusBar();
+    m_frame.Status().Update();
 }
 
 void ContextCommands::ExportCodeSystemToExchange(CKorDoc& document)
@@ -196,5 +196,5 @@ void ContextCommands::ImportCodeSystemFromExchange(CKorDoc& document)
     document.ImportCodeSystemFromExchange(path);
     ::CloseWaitWindow();
     EndWait();
-    m_frame.UpdateStatusBar();
+    m_frame.Status().Update();
 }

@@ -40,77 +40,7 @@
 #include <QToolBar>
 #include <QUrl>
 
-namespace {
-
-// The pane cycle of the navigation commands, by content.
-constexpr int kPaneCycle[] = {CommandId::PaneDocumentTree, CommandId::PaneCodeTree, CommandId::PaneDocumentBrowser,
-                              CommandId::PaneRetrievedSegments};
-
-}  // namespace
-
 // ---- Panes and tabs -------------------------------------------------------------------
-
-CBaseView* CMainFrame::ActiveView() const
-{
-    // The frame's focus child, also while another window is active.
-    const QWidget* focus = focusWidget();
-    if (!focus)
-        return nullptr;
-    for (CBaseView* view : m_views)
-        if (view && view->isVisible() && view->isAncestorOf(focus))
-            return view;
-    return nullptr;
-}
-
-bool CMainFrame::ActivatePane(CBaseView* view)
-{
-    QWidget* pane = view ? view->Pane() : nullptr;
-    if (!pane)
-        return false;
-    if (pane == m_browser) {
-        m_browser->FocusView();
-        if (!view->isAncestorOf(focusWidget()))
-            m_browser->setFocus(Qt::OtherFocusReason);
-        return true;
-    }
-    // The list or tree inside the pane takes the keys.
-    QWidget* target = nullptr;
-    for (QAbstractItemView* list : pane->findChildren<QAbstractItemView*>())
-        if (list->isVisibleTo(pane)) {
-            target = list;
-            break;
-        }
-    (target ? target : pane)->setFocus(Qt::OtherFocusReason);
-    return true;
-}
-
-void CMainFrame::ShowPane(int paneCommandId)
-{
-    const View host = HostOf(paneCommandId);
-    if (!(m_settings.viewState & BitOf(host))) {
-        // Shown beside the panes already there, as its toggle shows it.
-        m_settings.buttonState = 1;
-        ArrangePanes(BitOf(host), true);
-    }
-    ActivatePane(m_views[host]);
-}
-
-void CMainFrame::ActivateNeighbourPane(int step)
-{
-    constexpr int count = int(std::size(kPaneCycle));
-    const CBaseView* active = ActiveView();
-    int from = step > 0 ? -1 : count;
-    for (int i = 0; i < count; ++i)
-        if (active && m_views[HostOf(kPaneCycle[i])] == active)
-            from = i;
-    for (int k = 1; k <= count; ++k) {
-        const int index = ((from + step * k) % count + count) % count;
-        CBaseView* view = m_views[HostOf(kPaneCycle[index])];
-        if (view && !view->isHidden() && view->isVisible() && view != active)
-            if (ActivatePane(view))
-                return;
-    }
-}
 
 void CMainFrame::contextMenuEvent(QContextMenuEvent* event)
 {
@@ -121,13 +51,13 @@ void CMainFrame::contextMenuEvent(QContextMenuEvent* event)
         return;
     }
     event->accept();
-    const CBaseView* view = ActiveView();
+    const CBaseView* view = m_panes->ActiveView();
     QWidget* pane = view ? view->Pane() : nullptr;
     if (!pane)
         return;
-    if (pane == DocumentTreeWidget() && m_documentTree) {
+    if (m_documentTree && pane == m_documentTree) {
         m_documentTree->ShowContextMenuForSelection();
-    } else if (pane == CodeTreeWidget() && m_codeTree && m_codeTree->InListMode() && m_codeTree->ListView()) {
+    } else if (m_codeTree && pane == m_codeTree && m_codeTree->InListMode() && m_codeTree->ListView()) {
         ObjectListCtrl* list = m_codeTree->ListView();
         QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(0, 0), list->mapToGlobal(QPoint(0, 0)));
         QCoreApplication::sendEvent(list, &key);

@@ -56,30 +56,10 @@ void CMainFrame::BuildTrees()
     BuildCodeToolListener();
 }
 
-void CMainFrame::ConnectPaneCaptions()
-{
-    for (CBaseView* view : m_views)
-        view->SetCommandState([this](int id) { return m_commands.QueryState(id); });
-    connect(&m_commands, &CCommandManager::StatesRefreshed, this, [this] {
-        for (CBaseView* view : m_views)
-            view->UpdateCaptionButtons();
-    });
-}
-
 void CMainFrame::DestroyTrees()
 {
     delete std::exchange(m_documentTree, nullptr);
     delete std::exchange(m_codeTree, nullptr);
-}
-
-QWidget* CMainFrame::DocumentTreeWidget() const
-{
-    return m_documentTree;
-}
-
-QWidget* CMainFrame::CodeTreeWidget() const
-{
-    return m_codeTree;
 }
 
 void CMainFrame::BuildCodeToolListener()

@@ -116,10 +116,10 @@ bool OptionsController::OnCommand(int id)
     case OptionsCommand::WebUpdate: CheckForUpdate(false); return true;
     case OptionsCommand::DocumentProperties:
         // Until the context dispatcher carries it, the tree's node is taken here.
-        if (m_frame.GetContextTarget().kind != NodeKind::Document)
+        if (m_frame.Context().Target().kind != NodeKind::Document)
             return false;
-        ShowTextProperties(m_frame.GetContextTarget().kind, m_frame.GetContextTarget().item);
-        m_frame.GetContextTarget().Reset();
+        ShowTextProperties(m_frame.Context().Target().kind, m_frame.Context().Target().item);
+        m_frame.Context().Target().Reset();
         return true;
     default:
         return false;
@@ -140,7 +140,7 @@ bool OptionsController::OnUpdateCommand(CCmdUI& ui)
         ui.Enable(true);
         return true;
     case OptionsCommand::DocumentProperties:
-        if (m_frame.GetContextTarget().kind != NodeKind::Document)
+        if (m_frame.Context().Target().kind != NodeKind::Document)
             return false;
         ui.Enable(m_frame.GetDocument() != nullptr);
         return true;
@@ -196,7 +196,7 @@ void OptionsController::ApplyDefaultWeight(qint32 previous)
     qda.SetValueText(QdaOption::DefaultWeight, QString::number(weight));
     if (changed && document->GetRetrievalSettings().weightFilter)
         document->RunRetrieval(document->GetRetrievalSettings(), RetrievalRun::Announce);
-    m_frame.UpdateStatusBar();
+    m_frame.Status().Update();
 }
 
 void OptionsController::ApplyProgramOptions(const QString& previousFolder, qint32 previousWeight)
@@ -205,7 +205,7 @@ void OptionsController::ApplyProgramOptions(const QString& previousFolder, qint3
     CPropertyList& qda = g_qdaOptions;
     if (qda.IsItemModified(QdaOption::CodeTreeCheckColumn) && m_frame.CodeTree())
         m_frame.CodeTree()->SetCheckColumnWidth(qda.GetBool(QdaOption::CodeTreeCheckColumn));
-    m_frame.UpdateStatusBar();
+    m_frame.Status().Update();
 
     if (qda.IsItemModified(QdaOption::ExternalsFolder)) {
         QString folder = qda.GetString(QdaOption::ExternalsFolder);

@@ -153,7 +153,7 @@ void PrintController::ImportVariablesTable(bool codes)
         return;
     // From the code tree's menu the variables go below the code clicked.
     const qint32 parent =
-        codes && m_frame.GetContextTarget().kind == NodeKind::Code ? m_frame.GetContextTarget().item : 0;
+        codes && m_frame.Context().Target().kind == NodeKind::Code ? m_frame.Context().Target().item : 0;
     const QString path =
         AskFiles(FilePromptKind::OpenFile, TableText::Documents, VariablesFilter(), DefaultWorkbookType()).value(0);
     if (path.isEmpty())
@@ -285,7 +285,7 @@ void PrintController::ActivateCodesFromListFile()
         ShowNotRead(path, LoadString(TableText::ListNotRead));
         return;
     }
-    m_frame.UpdateStatusBar();
+    m_frame.Status().Update();
 }
 
 void PrintController::ExportProjectWorkbook()

@@ -220,7 +220,7 @@ bool ProjectController::ImportXmlProject(const QString& path)
     BeginWait();
     const CXmlProjectImport import(*m_frame.Document(), source.absoluteFilePath(), m_lastFolder);
     EndWait();
-    m_frame.UpdateStatusBar();
+    m_frame.Status().Update();
     BackupProject();
     return import.Succeeded();
 }
@@ -271,7 +271,7 @@ bool ProjectController::ImportNvpProject(const QString& path)
         succeeded = import.Succeeded();
     }
     EndWait();
-    m_frame.UpdateStatusBar();
+    m_frame.Status().Update();
     BackupProject();
     return succeeded;
 }

@@ -81,7 +81,7 @@ void RetrievalController::OnStatusPaneCommand(int pane, int flag)
     OptionsRecord& settings = m_frame.Document()->GetRetrievalSettings();
     const auto rerun = [this] {
         m_frame.RetrievalRequests().RerunRetrieval();
-        m_frame.UpdateStatusBar();
+        m_frame.Status().Update();
     };
     switch (pane) {
     case StatusPane::Weight: m_frame.Options().EditDefaultWeight(); break;
@@ -123,5 +123,5 @@ void RetrievalController::EditWeightRange()
     settings.weightMinimum = std::min(dialog.Lower(), dialog.Upper());
     if (settings.weightFilter)
         m_frame.RetrievalRequests().RerunRetrieval();
-    m_frame.UpdateStatusBar();
+    m_frame.Status().Update();
 }

@@ -42,11 +42,11 @@ void CRetrievalRequests::RerunRetrieval()
         return;
     OptionsRecord& settings = m_document->GetRetrievalSettings();
     const qint32 segments = m_document->RunRetrieval(settings, RetrievalRun::Announce);
-    if (QLabel* pane = m_frame.StatusPane(StatusPane::Codes))
+    if (QLabel* pane = m_frame.Status().Pane(StatusPane::Codes))
         pane->setText(QString::number(m_document->GetActivatedCount(TopicId::Codes)));
-    if (QLabel* pane = m_frame.StatusPane(StatusPane::Segments))
+    if (QLabel* pane = m_frame.Status().Pane(StatusPane::Segments))
         pane->setText(QString::number(segments));
-    if (QLabel* pane = m_frame.StatusPane(StatusPane::Settings))
+    if (QLabel* pane = m_frame.Status().Pane(StatusPane::Settings))
         pane->setText(settings.Describe(true));
 }
 

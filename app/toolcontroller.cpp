@@ -356,7 +356,7 @@ void ToolController::DeactivateWith(bool documents, bool codes)
         const WaitCursor wait;
         document->DeactivateAll(true, documents, codes);
     }
-    m_frame.UpdateStatusBar();
+    m_frame.Status().Update();
     m_frame.RefreshBrowser();
 }
 
@@ -377,7 +377,7 @@ void ToolController::OnResetRetrieval()
         document->ListUsedColors(colours, TopicId::Codes);
         document->GetProgramLists().codesColorFilter = QList<quint32>(colours.begin(), colours.end());
     }
-    m_frame.UpdateStatusBar();
+    m_frame.Status().Update();
     m_frame.RefreshBrowser();
 }
 
@@ -420,7 +420,7 @@ void ToolController::ShowColourFilterPopup(QPoint point)
                                       std::pair{ToolText::CodesColourFilter, TopicId::Codes}}) {
         QAction* item = menu->addAction(LoadString(text));
         item->setData(topic);
-        ConnectPopupCommand(item, &m_frame, [this, topic] { m_frame.OnEditIdList(topic); });
+        ConnectPopupCommand(item, &m_frame, [this, topic] { m_frame.Trees().OnEditIdList(topic); });
     }
     m_toolPopup = menu;
     ShowPopupMenu(menu, point);
@@ -438,7 +438,7 @@ void ToolController::UndoRecentCodingAction(int n)
         if (waitShown)
             CloseWaitWindow();
     }
-    m_frame.UpdateStatusBar();
+    m_frame.Status().Update();
     m_frame.RefreshBrowser();
 }
 
@@ -519,7 +519,7 @@ void ToolController::OnPickCooccurringCode(int id)
         settings.codeIds = {found.at(index).code, context};
         document->RunRetrieval(settings, RetrievalRun::Announce);
     }
-    m_frame.UpdateStatusBar();
+    m_frame.Status().Update();
     m_frame.RefreshBrowser();
 }
 
@@ -595,7 +595,7 @@ void ToolController::InsertLinkAtSelection(bool geo)
             target = clipboard;
     }
     if (target.isEmpty()) {
-        target = m_frame.PromptForFile(QString(), geo ? ProjectFileType::OpenKml : ProjectFileType::OpenAnyFile);
+        target = m_frame.Project().PromptForFile(QString(), geo ? ProjectFileType::OpenKml : ProjectFileType::OpenAnyFile);
         if (target.isEmpty())
             return;
         // A file of the externals folder is kept by its name, so the folder can move.
@@ -732,7 +732,7 @@ void ToolController::OnCodeWithQuickCode()
             CloseWaitWindow();
     }
     m_frame.RefreshBrowser();
-    m_frame.UpdateStatusBar();
+    m_frame.Status().Update();
     ShowMessage(LoadString(ToolText::CodingsMade).arg(made));
 }
 

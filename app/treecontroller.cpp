@@ -56,7 +56,7 @@ TreeController::~TreeController() = default;
 
 bool TreeController::OnCommand(int id)
 {
-    ContextTarget& target = m_frame.GetContextTarget();
+    ContextTarget& target = m_frame.Context().Target();
     switch (id) {
     case TreeCommand::ImportDocuments:
         m_frame.Project().ImportDocumentFiles(m_frame.Project().ImportGroupOf(target.kind, target.item), nullptr,
@@ -145,9 +145,9 @@ void TreeController::NewCodeUnder(qint32 parent)
 void TreeController::ColourCodes()
 {
     CKorDoc* document = m_frame.GetDocument();
-    QList<qint32> codes = TargetCodes(m_frame.GetContextTarget());
-    if (m_frame.GetContextTarget().kind == NodeKind::CodeSetMember && document)
-        codes = {document->GetCodeSetMemberCode(m_frame.GetContextTarget().item)};
+    QList<qint32> codes = TargetCodes(m_frame.Context().Target());
+    if (m_frame.Context().Target().kind == NodeKind::CodeSetMember && document)
+        codes = {document->GetCodeSetMemberCode(m_frame.Context().Target().item)};
     codes.removeAll(0);
     if (!document || codes.isEmpty())
         return;
@@ -183,11 +183,11 @@ void TreeController::ColourCodes()
 void TreeController::ColourDocument()
 {
     CKorDoc* document = m_frame.GetDocument();
-    if (!document || m_frame.GetContextTarget().item <= 0)
+    if (!document || m_frame.Context().Target().item <= 0)
         return;
-    const qint32 target = m_frame.GetContextTarget().kind == NodeKind::SetMember
-                              ? document->GetSetMemberDocument(m_frame.GetContextTarget().item)
-                              : m_frame.GetContextTarget().item;
+    const qint32 target = m_frame.Context().Target().kind == NodeKind::SetMember
+                              ? document->GetSetMemberDocument(m_frame.Context().Target().item)
+                              : m_frame.Context().Target().item;
     COLORREF colour = document->GetItemColor(TopicId::Documents, target);
     QList<COLORREF> used;
     document->ListUsedColors(used, TopicId::Documents);
@@ -250,8 +250,8 @@ void TreeController::RunTreeKeyCommand(CTreePaneBase& tree, bool remove)
         const int command = remove ? key.remove : key.rename;
         if (key.kind != kind || command == 0)
             continue;
-        m_frame.GetContextTarget().Reset();
-        ContextTarget& target = m_frame.GetContextTarget();
+        m_frame.Context().Target().Reset();
+        ContextTarget& target = m_frame.Context().Target();
         target.kind = kind;
         target.item = id;
         target.sender = &tree == m_frame.CodeTree() ? PaneControlId::CodeTree : PaneControlId::DocumentTree;

@@ -95,7 +95,7 @@ void TreeController::RunModelObjectCommand(int id, const ModelObjectCommandTarge
 {
     // The objects of the menu's topics stand for tree nodes of the same
     // kind numbers: the command acts as on that node.
-    ContextTarget& target = m_frame.GetContextTarget();
+    ContextTarget& target = m_frame.Context().Target();
     target.Reset();
     target.kind = object.topic;
     target.item = object.refId;

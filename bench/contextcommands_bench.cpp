@@ -78,7 +78,7 @@ public:
     /// The command as chosen from the node's context menu in the pane.
     void Choose(qint32 kind, qint32 item, int command, qint32 sender, QList<quint32> selection = {})
     {
-        ContextTarget& target = Frame()->GetContextTarget();
+        ContextTarget& target = Frame()->Context().Target();
         target.Reset();
         target.kind = kind;
         target.item = item;

@@ -71,14 +71,14 @@ protected:
                 if (item.IsSeparator() || seen.contains(item.command))
                     continue;
                 seen.insert(item.command);
-                ContextTarget& target = frame->GetContextTarget();
+                ContextTarget& target = frame->Context().Target();
                 target.Reset();
                 target.kind = node.kind;
                 target.item = node.item;
                 lines.append(Line(item.command));
             }
         }
-        frame->GetContextTarget().Reset();
+        frame->Context().Target().Reset();
         return lines;
     }
 };

@@ -169,7 +169,7 @@ TEST_F(ConditionCommandsTest, WindowMenuActivatesDocumentsByTheirVariables)
     QCoreApplication::processEvents();
     EXPECT_EQ(Activated(TopicId::Documents), (QList<qint32>{documents.at(1), documents.at(2)}));
     EXPECT_EQ(document.GetActivatedCount(TopicId::Documents), 2);
-    EXPECT_EQ(frame->StatusPane(30001)->text().isEmpty(), false);
+    EXPECT_EQ(frame->Status().Pane(30001)->text().isEmpty(), false);
 
     // The same from the documents root's menu; Cancel changes nothing.
     AnswerConditions(2);

@@ -123,7 +123,7 @@ TEST_F(ContextCommandsTest, ListsShowTheScopeWithItsTitle)
         EXPECT_EQ(window->List1()->RowCount(), c.rows) << c.command;
         EXPECT_EQ(window->Title(), QString::fromUtf8(c.title)) << c.command;
         // A target serves one command.
-        EXPECT_EQ(frame->GetContextTarget().kind, 0);
+        EXPECT_EQ(frame->Context().Target().kind, 0);
     }
 }
 
@@ -312,7 +312,7 @@ TEST_F(ContextCommandsTest, ThreeSelectedCodesAreAskedForOnceAndAllDeleted)
     for (const qint32 key : {code, subcode, home})
         EXPECT_FALSE(Has(TopicId::Codes, key)) << key;
     EXPECT_EQ(db().GetRowCount(TopicId::Codings), 0);
-    EXPECT_TRUE(frame->GetContextTarget().selection.isEmpty());
+    EXPECT_TRUE(frame->Context().Target().selection.isEmpty());
 }
 
 TEST_F(ContextCommandsTest, CodingWeightCommentAndTheirLimits)

@@ -569,7 +569,7 @@ TEST_F(DictionaryWindowTest, TheTreeShowsImagesAndTellsTheProjectWhatTheUserExpa
     change.itemId = emotion;
     change.mask = ListNotifyMask::State;
     change.state = ObjectState::Expanded;
-    ASSERT_TRUE(frame->RouteRequest(change));
+    ASSERT_TRUE(frame->Requests().Route(change));
     EXPECT_TRUE(tree->ItemOf(emotion)->isExpanded());
     // New categories made below it come with the parent shown open.
     EXPECT_TRUE(tree->ItemOf(0)->isExpanded());

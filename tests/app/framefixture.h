@@ -236,7 +236,7 @@ protected:
         info.ids = ids;
         info.point = frame->mapToGlobal(QPoint(200, 150));
         info.controlId = sender;
-        EXPECT_TRUE(frame->RouteRequest(info));
+        EXPECT_TRUE(frame->Requests().Route(info));
         QMenu* menu = frame->Context().ShownMenu();
         if (menu) {
             EXPECT_TRUE(QTest::qWaitForWindowExposed(menu));

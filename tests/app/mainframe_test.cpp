@@ -69,7 +69,7 @@ protected:
     }
     static QRect Place(CMainFrame& frame, View view)
     {
-        QWidget* widget = frame.ViewAt(view);
+        QWidget* widget = frame.Panes().ViewAt(view);
         return QRect(widget->mapTo(&frame, QPoint(0, 0)), widget->size());
     }
 
@@ -101,7 +101,7 @@ TEST_F(MainFrameTest, EveryMaskGivesItsLayout)
         EXPECT_EQ(frame->Settings().viewState, layout.mask);
         const QList<View> shown = layout.left + layout.right;
         for (int view = 0; view < CMainFrame::ViewCount; ++view)
-            EXPECT_EQ(frame->ViewAt(View(view))->isVisible(), shown.contains(View(view))) << "view " << view;
+            EXPECT_EQ(frame->Panes().ViewAt(View(view))->isVisible(), shown.contains(View(view))) << "view " << view;
         const QRect central = frame->centralWidget()->geometry();
         if (layout.right.isEmpty()) {
             EXPECT_EQ(Place(*frame, layout.left.at(0)).size(), central.size());
@@ -123,18 +123,18 @@ TEST_F(MainFrameTest, EveryMaskGivesItsLayout)
 TEST_F(MainFrameTest, PaneContentsFollowOption12)
 {
     auto frame = ShowFrame(30);
-    EXPECT_EQ(frame->ViewAt(View::Blau)->Title(), QStringLiteral("Document System"));
-    EXPECT_EQ(frame->ViewAt(View::White)->Title(), QStringLiteral("Document Browser"));
-    EXPECT_EQ(frame->ViewAt(View::Black)->Title(), QStringLiteral("Retrieved Segments"));
-    EXPECT_EQ(frame->ViewAt(View::Green)->Title(), QStringLiteral("Code System"));
+    EXPECT_EQ(frame->Panes().ViewAt(View::Blau)->Title(), QStringLiteral("Document System"));
+    EXPECT_EQ(frame->Panes().ViewAt(View::White)->Title(), QStringLiteral("Document Browser"));
+    EXPECT_EQ(frame->Panes().ViewAt(View::Black)->Title(), QStringLiteral("Retrieved Segments"));
+    EXPECT_EQ(frame->Panes().ViewAt(View::Green)->Title(), QStringLiteral("Code System"));
     frame.reset();
 
     g_qdaOptions.SetBool(QdaOption::PaneLayout, false);
     frame = ShowFrame(30);
-    EXPECT_EQ(frame->ViewAt(View::Blau)->Title(), QStringLiteral("Document Browser"));
-    EXPECT_EQ(frame->ViewAt(View::White)->Title(), QStringLiteral("Document System"));
-    EXPECT_EQ(frame->ViewAt(View::Black)->Title(), QStringLiteral("Code System"));
-    EXPECT_EQ(frame->ViewAt(View::Green)->Title(), QStringLiteral("Retrieved Segments"));
+    EXPECT_EQ(frame->Panes().ViewAt(View::Blau)->Title(), QStringLiteral("Document Browser"));
+    EXPECT_EQ(frame->Panes().ViewAt(View::White)->Title(), QStringLiteral("Document System"));
+    EXPECT_EQ(frame->Panes().ViewAt(View::Black)->Title(), QStringLiteral("Code System"));
+    EXPECT_EQ(frame->Panes().ViewAt(View::Green)->Title(), QStringLiteral("Retrieved Segments"));
     // The pane command names a content: the document tree's sits in White now.
     frame->Commands().Execute(CommandId::PaneDocumentTree);
     EXPECT_EQ(frame->Settings().viewState, 26);
@@ -170,7 +170,7 @@ TEST_F(MainFrameTest, CaptionButtonsHideMaximiseAndRestore)
 {
     auto frame = ShowFrame(30);
     // Maximise the browser from its caption, then restore.
-    CBaseView* browser = frame->ViewAt(View::White);
+    CBaseView* browser = frame->Panes().ViewAt(View::White);
     QTest::mouseClick(browser->MaximiseButton(), Qt::LeftButton);
     EXPECT_EQ(frame->Settings().viewState, ViewBit::White);
     EXPECT_EQ(frame->Settings().buttonState, 0);
@@ -184,17 +184,17 @@ TEST_F(MainFrameTest, CaptionButtonsHideMaximiseAndRestore)
 
     // Hiding views one by one; the last one stays, and its restore brings
     // back the two views it was left with.
-    QTest::mouseClick(frame->ViewAt(View::Black)->HideButton(), Qt::LeftButton);
+    QTest::mouseClick(frame->Panes().ViewAt(View::Black)->HideButton(), Qt::LeftButton);
     EXPECT_EQ(frame->Settings().viewState, 22);
-    QTest::mouseClick(frame->ViewAt(View::Green)->HideButton(), Qt::LeftButton);
+    QTest::mouseClick(frame->Panes().ViewAt(View::Green)->HideButton(), Qt::LeftButton);
     EXPECT_EQ(frame->Settings().viewState, 6);
-    QTest::mouseClick(frame->ViewAt(View::White)->HideButton(), Qt::LeftButton);
+    QTest::mouseClick(frame->Panes().ViewAt(View::White)->HideButton(), Qt::LeftButton);
     EXPECT_EQ(frame->Settings().viewState, 2);
     EXPECT_EQ(frame->Settings().buttonState, 0);
     EXPECT_EQ(frame->Settings().oldViewState, 6);
-    frame->ArrangePanes(ViewBit::Blau, true);
+    frame->Panes().ArrangePanes(ViewBit::Blau, true);
     EXPECT_EQ(frame->Settings().viewState, 2) << "the last visible view stays";
-    QTest::mouseClick(frame->ViewAt(View::Blau)->MaximiseButton(), Qt::LeftButton);
+    QTest::mouseClick(frame->Panes().ViewAt(View::Blau)->MaximiseButton(), Qt::LeftButton);
     EXPECT_EQ(frame->Settings().viewState, 6);
 }
 
@@ -240,27 +240,27 @@ TEST_F(MainFrameTest, GoToAPaneFromTheWindowMenuShowsItWhenHiddenAndFocusesIt)
         const int bit = 2 << c.view;
         // Hidden beside the three others: it joins them and takes the focus.
         auto frame = ShowFrame(ViewBit::All & ~bit);
-        ASSERT_FALSE(frame->ViewAt(c.view)->isVisible());
+        ASSERT_FALSE(frame->Panes().ViewAt(c.view)->isVisible());
         choose(*frame, c.command);
         EXPECT_EQ(frame->Settings().viewState, ViewBit::All);
-        EXPECT_TRUE(frame->ViewAt(c.view)->isVisible());
-        EXPECT_EQ(frame->ActiveView(), frame->ViewAt(c.view));
+        EXPECT_TRUE(frame->Panes().ViewAt(c.view)->isVisible());
+        EXPECT_EQ(frame->Panes().ActiveView(), frame->Panes().ViewAt(c.view));
         // Shown already: the layout stays, the focus moves there.
         const View other = c.view == View::Blau ? View::Green : View::Blau;
         choose(*frame, c.command == NavigationCommand::ShowDocumentTree ? NavigationCommand::ShowCodeTree
                                                                         : NavigationCommand::ShowDocumentTree);
-        ASSERT_EQ(frame->ActiveView(), frame->ViewAt(other));
+        ASSERT_EQ(frame->Panes().ActiveView(), frame->Panes().ViewAt(other));
         choose(*frame, c.command);
         EXPECT_EQ(frame->Settings().viewState, ViewBit::All);
-        EXPECT_EQ(frame->ActiveView(), frame->ViewAt(c.view));
+        EXPECT_EQ(frame->Panes().ActiveView(), frame->Panes().ViewAt(c.view));
         frame.reset();
         // The one pane left of a maximised layout: both show side by side.
         frame = ShowFrame(2 << other);
         choose(*frame, c.command);
         EXPECT_EQ(frame->Settings().viewState, bit | (2 << other));
-        EXPECT_TRUE(frame->ViewAt(c.view)->isVisible());
-        EXPECT_TRUE(frame->ViewAt(other)->isVisible());
-        EXPECT_EQ(frame->ActiveView(), frame->ViewAt(c.view));
+        EXPECT_TRUE(frame->Panes().ViewAt(c.view)->isVisible());
+        EXPECT_TRUE(frame->Panes().ViewAt(other)->isVisible());
+        EXPECT_EQ(frame->Panes().ActiveView(), frame->Panes().ViewAt(c.view));
     }
 }
 
@@ -306,7 +306,7 @@ TEST_F(MainFrameTest, SettingsAreWrittenAndReadBack)
         EXPECT_EQ(frame->Settings().users, QStringList{QStringLiteral("anna")});
         EXPECT_FALSE(frame->Settings().defaultUser.isEmpty());
         frame->setGeometry(QRect(40, 30, 700, 500));
-        QTest::mouseClick(frame->ViewAt(View::Black)->HideButton(), Qt::LeftButton);
+        QTest::mouseClick(frame->Panes().ViewAt(View::Black)->HideButton(), Qt::LeftButton);
         frame->close();
     }
     // Keys beyond the list are emptied: a removed entry does not come back.
@@ -369,15 +369,15 @@ TEST_F(MainFrameTest, StatusBarPanesAndDoubleClicks)
 {
     auto frame = ShowFrame(30);
     for (int id : CMainFrame::kStatusPaneIds)
-        ASSERT_NE(frame->StatusPane(id), nullptr) << id;
-    EXPECT_EQ(frame->StatusPane(30017)->text(), QStringLiteral("1 / 1"));
-    EXPECT_EQ(frame->StatusPane(30001)->toolTip(), QStringLiteral("Activated documents"));
+        ASSERT_NE(frame->Status().Pane(id), nullptr) << id;
+    EXPECT_EQ(frame->Status().Pane(30017)->text(), QStringLiteral("1 / 1"));
+    EXPECT_EQ(frame->Status().Pane(30001)->toolTip(), QStringLiteral("Activated documents"));
     QSignalSpy clicks(frame.get(), &CMainFrame::StatusPaneDoubleClicked);
-    QLabel* weight = frame->StatusPane(30005);
+    QLabel* weight = frame->Status().Pane(30005);
     QTest::mouseDClick(weight, Qt::LeftButton, {}, QPoint(50, 5));
     QTest::mouseDClick(weight, Qt::LeftButton, {}, QPoint(3, 5));
     QTest::mouseDClick(weight, Qt::LeftButton, {}, QPoint(62, 5));   // beyond the clickable part
-    QTest::mouseDClick(frame->StatusPane(30004), Qt::LeftButton, {}, QPoint(20, 5));
+    QTest::mouseDClick(frame->Status().Pane(30004), Qt::LeftButton, {}, QPoint(20, 5));
     ASSERT_EQ(clicks.size(), 3);
     EXPECT_EQ(clicks.at(0), (QList<QVariant>{30005, 1}));
     EXPECT_EQ(clicks.at(1), (QList<QVariant>{30005, 0}));
@@ -479,7 +479,7 @@ TEST_F(MainFrameTest, CaptionButtonsHaveTheirOwnPicturesAndKeepThemUnderTheMouse
     // In the frame, the mouse over a button lights its panel in the
     // strip's colour: the white picture stays, no white square.
     auto frame = ShowFrame(30);
-    QToolButton* print = frame->ViewAt(View::Blau)->PaneButton(600);
+    QToolButton* print = frame->Panes().ViewAt(View::Blau)->PaneButton(600);
     ASSERT_TRUE(print && print->isVisible());
     frame->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));

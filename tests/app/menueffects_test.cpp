@@ -175,12 +175,12 @@ TEST_F(MenuEffectsTest, TheSetsRootActivatesAndDeactivatesTheDocumentsOfAllSets)
     };
     choose(ID_OBJ_SETS_ACTIVATE);
     EXPECT_TRUE(document.IsActivated(NodeKind::Document, anna));
-    EXPECT_EQ(frame->StatusPane(30001)->text(), QStringLiteral("2"));
+    EXPECT_EQ(frame->Status().Pane(30001)->text(), QStringLiteral("2"));
     choose(ID_OBJ_SETS_DEACTIVATE);
     EXPECT_FALSE(document.IsActivated(NodeKind::Document, anna));
     // A document in no set keeps its activation.
     EXPECT_TRUE(document.IsActivated(NodeKind::Document, ben));
-    EXPECT_EQ(frame->StatusPane(30001)->text(), QStringLiteral("1"));
+    EXPECT_EQ(frame->Status().Pane(30001)->text(), QStringLiteral("1"));
 }
 
 TEST_F(MenuEffectsTest, ZoomChangesTheBrowsersZoomAndIsOffWhileTheBrowserIsHidden)

@@ -716,7 +716,7 @@ TEST_F(ModelerTest, TheObjectMenuRunsTheFrameCommandsOnTheProjectItemOfTheObject
         EXPECT_EQ(list->List1()->RowCount(), c.rows);
         EXPECT_EQ(list->Title(), QString::fromUtf8(c.title));
         // The clicked object serves one command.
-        EXPECT_EQ(frame->GetContextTarget().kind, 0);
+        EXPECT_EQ(frame->Context().Target().kind, 0);
     }
     frame->ListWindows().CloseAll();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

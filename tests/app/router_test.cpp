@@ -107,7 +107,7 @@ protected:
         info.kind = kind;
         info.itemId = item;
         info.modifierKeys = keys;
-        EXPECT_TRUE(frame->RouteRequest(info));
+        EXPECT_TRUE(frame->Requests().Route(info));
     }
 
     RecordingBrowser browser;
@@ -131,7 +131,7 @@ TEST_F(FrameTest, NothingIsAnsweredWithoutAProject)
         SendRequest(owner, nullptr, 508, setting);
         SendRequest(owner, nullptr, 508, item);
         if (owner) {
-            EXPECT_FALSE(owner->RouteRequest(setting));
+            EXPECT_FALSE(owner->Requests().Route(setting));
         }
         EXPECT_FALSE(setting.result);
         EXPECT_EQ(setting.value, QStringLiteral("preset"));
@@ -140,9 +140,9 @@ TEST_F(FrameTest, NothingIsAnsweredWithoutAProject)
     }
     IdListNotifyInfo menu(RequestCode::ContextMenu);
     menu.kind = NodeKind::DocumentsRoot;
-    EXPECT_FALSE(frame->RouteRequest(menu));
+    EXPECT_FALSE(frame->Requests().Route(menu));
     EXPECT_EQ(frame->Context().ShownMenu(), nullptr);
-    EXPECT_EQ(frame->GetContextTarget().kind, 0);
+    EXPECT_EQ(frame->Context().Target().kind, 0);
 }
 
 TEST_F(RouterTest, RecordsReachTheDocumentAndComeBackAnswered)
@@ -150,19 +150,19 @@ TEST_F(RouterTest, RecordsReachTheDocumentAndComeBackAnswered)
     SettingNotifyInfo write(RequestCode::WriteSetting);
     write.key = QStringLiteral("Layout");
     write.value = QStringLiteral("wide");
-    EXPECT_TRUE(frame->RouteRequest(write));
+    EXPECT_TRUE(frame->Requests().Route(write));
     EXPECT_TRUE(write.result);
     SettingNotifyInfo read(RequestCode::ReadSetting);
     read.key = QStringLiteral("Layout");
-    EXPECT_TRUE(frame->RouteRequest(read));
+    EXPECT_TRUE(frame->Requests().Route(read));
     EXPECT_TRUE(read.result);
     EXPECT_EQ(read.value, QStringLiteral("wide"));
     SettingNotifyInfo erase(RequestCode::DeleteSetting);
     erase.key = QStringLiteral("Layout");
-    EXPECT_TRUE(frame->RouteRequest(erase));
+    EXPECT_TRUE(frame->Requests().Route(erase));
     EXPECT_TRUE(erase.result);
     read.value = QStringLiteral("preset");
-    EXPECT_TRUE(frame->RouteRequest(read));
+    EXPECT_TRUE(frame->Requests().Route(read));
     EXPECT_TRUE(read.value.isEmpty());
 
     ListNotifyInfo query;
@@ -170,7 +170,7 @@ TEST_F(RouterTest, RecordsReachTheDocumentAndComeBackAnswered)
     query.itemId = group;
     query.mask = ListNotifyMask::Name;
     query.query = true;
-    EXPECT_TRUE(frame->RouteRequest(query));
+    EXPECT_TRUE(frame->Requests().Route(query));
     EXPECT_TRUE(query.handled);
     EXPECT_EQ(query.name, QStringLiteral("Interviews"));
     ListNotifyInfo rename;
@@ -178,13 +178,13 @@ TEST_F(RouterTest, RecordsReachTheDocumentAndComeBackAnswered)
     rename.itemId = group;
     rename.mask = ListNotifyMask::Name;
     rename.name = QStringLiteral("Gespräche");
-    EXPECT_TRUE(frame->RouteRequest(rename));
+    EXPECT_TRUE(frame->Requests().Route(rename));
     EXPECT_TRUE(rename.handled);
     EXPECT_EQ(db().FormatRowDisplay(TopicId::DocumentGroups, group, false), QStringLiteral("Gespräche"));
 
     FieldNamesNotifyInfo names;
     names.topic = TopicId::Documents;
-    EXPECT_TRUE(frame->RouteRequest(names));
+    EXPECT_TRUE(frame->Requests().Route(names));
     EXPECT_TRUE(names.result);
     EXPECT_FALSE(names.names.isEmpty());
 
@@ -192,18 +192,18 @@ TEST_F(RouterTest, RecordsReachTheDocumentAndComeBackAnswered)
     ItemNotifyInfo changed(RequestCode::ItemChanged);
     changed.topic = TopicId::Documents;
     changed.id = first;
-    EXPECT_TRUE(frame->RouteRequest(changed));
+    EXPECT_TRUE(frame->Requests().Route(changed));
     EXPECT_EQ(log.Take(), std::vector<std::string>{"pane.OnObjectChanged(5," + std::to_string(first) + ")"});
 
     ItemNotifyInfo deletion(RequestCode::DeleteItem);
     deletion.topic = TopicId::Documents;
     deletion.id = second;
-    EXPECT_TRUE(frame->RouteRequest(deletion));
+    EXPECT_TRUE(frame->Requests().Route(deletion));
     EXPECT_FALSE(db().GetTable(TopicId::Documents)->HasKey(second));
     EXPECT_FALSE(db().GetTable(TopicId::Codings)->HasKey(coding));
 
     NotifyHead empty(RequestCode::Empty);
-    EXPECT_TRUE(frame->RouteRequest(empty));
+    EXPECT_TRUE(frame->Requests().Route(empty));
 }
 
 TEST_F(RouterTest, DropTestAnswersCopyMoveOrRefused)
@@ -243,7 +243,7 @@ TEST_F(RouterTest, DropTestAnswersCopyMoveOrRefused)
         drop.targetId = c.targetId;
         drop.modifierKeys = c.keys;
         drop.answer = 7;
-        EXPECT_TRUE(frame->RouteRequest(drop));
+        EXPECT_TRUE(frame->Requests().Route(drop));
         EXPECT_EQ(drop.answer, c.answer);
     }
     // Without a project the test fails and leaves the answer alone.
@@ -252,7 +252,7 @@ TEST_F(RouterTest, DropTestAnswersCopyMoveOrRefused)
     late.draggedKind = NodeKind::DocumentGroup;
     late.targetKind = browser;
     late.answer = 7;
-    EXPECT_FALSE(frame->TestDrop(late));
+    EXPECT_FALSE(frame->Requests().TestDrop(late));
     EXPECT_EQ(late.answer, 7);
 }
 
@@ -260,7 +260,7 @@ TEST_F(RouterTest, DocumentMenuDependsOnTheSender)
 {
     // An object list with three documents selected offers no menu.
     EXPECT_EQ(RightClick(NodeKind::Document, first, 600, {quint32(first), quint32(second), 9}), nullptr);
-    EXPECT_EQ(frame->GetContextTarget().selection.size(), 3);
+    EXPECT_EQ(frame->Context().Target().selection.size(), 3);
 
     QMenu* tree = RightClick(NodeKind::Document, first, PaneControlId::DocumentTree);
     ASSERT_NE(tree, nullptr);
@@ -324,8 +324,8 @@ TEST_F(RouterTest, AChosenContextCommandRunsThroughTheRoute)
     for (const std::string& call : log.Take())
         renaming = renaming || call.find("BeginEditLabel") != std::string::npos;
     EXPECT_TRUE(renaming);
-    EXPECT_EQ(frame->GetContextTarget().kind, 0);
-    EXPECT_EQ(frame->GetContextTarget().item, 0);
+    EXPECT_EQ(frame->Context().Target().kind, 0);
+    EXPECT_EQ(frame->Context().Target().item, 0);
 }
 
 TEST_F(RouterTest, MenusOfCodingsMemosAndMarginsWithTheirConditions)

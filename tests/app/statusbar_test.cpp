@@ -32,12 +32,12 @@ protected:
     OptionsRecord& settings() { return document.GetRetrievalSettings(); }
     void DoubleClick(int pane, int x)
     {
-        QTest::mouseDClick(frame->StatusPane(pane), Qt::LeftButton, {}, QPoint(x, 5));
+        QTest::mouseDClick(frame->Status().Pane(pane), Qt::LeftButton, {}, QPoint(x, 5));
         QCoreApplication::processEvents();
     }
     QImage IconOf(int pane) const
     {
-        const auto* icon = frame->StatusPane(pane)->findChild<QLabel*>(QStringLiteral("icon"));
+        const auto* icon = frame->Status().Pane(pane)->findChild<QLabel*>(QStringLiteral("icon"));
         return icon ? icon->pixmap().toImage() : QImage();
     }
 };
@@ -46,7 +46,7 @@ TEST_F(StatusBarTest, SubcodesAndTheSortKeySwitchOverAndTheirPicturesFollow)
 {
     settings().l4 = false;
     settings().sortOrder = 3;
-    frame->UpdateStatusBar();
+    frame->Status().Update();
     const QImage subcodesOff = IconOf(StatusPane::Subcodes);
     const QImage sortThree = IconOf(StatusPane::SortKey);
     ASSERT_FALSE(subcodesOff.isNull());
@@ -82,7 +82,7 @@ TEST_F(StatusBarTest, TheWeightFilterSwitchesOnItsLeftPartAndTakesItsRangeOnItsR
     settings().weightFilter = false;
     settings().weightMinimum = 0;
     settings().weightMaximum = 100;
-    frame->UpdateStatusBar();
+    frame->Status().Update();
     const QImage filterOff = IconOf(StatusPane::WeightFilter);
 
     // The right part of a filter that is off does nothing.
@@ -90,7 +90,7 @@ TEST_F(StatusBarTest, TheWeightFilterSwitchesOnItsLeftPartAndTakesItsRangeOnItsR
     EXPECT_FALSE(settings().weightFilter);
     DoubleClick(StatusPane::WeightFilter, 5);
     EXPECT_TRUE(settings().weightFilter);
-    EXPECT_EQ(frame->StatusPane(StatusPane::WeightFilter)->text(), QStringLiteral("0 - 100"));
+    EXPECT_EQ(frame->Status().Pane(StatusPane::WeightFilter)->text(), QStringLiteral("0 - 100"));
     EXPECT_NE(IconOf(StatusPane::WeightFilter), filterOff);
 
     // A range of 80 to 20 is stored as 20 to 20.
@@ -104,11 +104,11 @@ TEST_F(StatusBarTest, TheWeightFilterSwitchesOnItsLeftPartAndTakesItsRangeOnItsR
     DoubleClick(StatusPane::WeightFilter, 50);
     EXPECT_EQ(settings().weightMinimum, 20);
     EXPECT_EQ(settings().weightMaximum, 20);
-    EXPECT_EQ(frame->StatusPane(StatusPane::WeightFilter)->text(), QStringLiteral("20 - 20"));
+    EXPECT_EQ(frame->Status().Pane(StatusPane::WeightFilter)->text(), QStringLiteral("20 - 20"));
 
     DoubleClick(StatusPane::WeightFilter, 5);
     EXPECT_FALSE(settings().weightFilter);
-    EXPECT_EQ(frame->StatusPane(StatusPane::WeightFilter)->text(), QString());
+    EXPECT_EQ(frame->Status().Pane(StatusPane::WeightFilter)->text(), QString());
     EXPECT_EQ(IconOf(StatusPane::WeightFilter), filterOff);
 }
 
@@ -123,7 +123,7 @@ TEST_F(StatusBarTest, TheDefaultWeightIsAskedForAndCodingsOfTheOldOneFollow)
     const qint32 coding = doctest::AddRow(db(), TopicId::Codings,
                                           {{CodingField::Document, anna}, {CodingField::Code, work},
                                            {CodingField::Weight, 0}, {CodingField::FinishChar, 4}});
-    frame->UpdateStatusBar();
+    frame->Status().Update();
 
     WhenModalShows([](QWidget* modal) {
         auto* dialog = qobject_cast<NumberEntryDlg*>(modal);
@@ -133,7 +133,7 @@ TEST_F(StatusBarTest, TheDefaultWeightIsAskedForAndCodingsOfTheOldOneFollow)
     });
     DoubleClick(StatusPane::Weight, 10);
     EXPECT_EQ(g_qdaOptions.GetInt(QdaOption::DefaultWeight), 40);
-    EXPECT_EQ(frame->StatusPane(StatusPane::Weight)->text(), QStringLiteral("40"));
+    EXPECT_EQ(frame->Status().Pane(StatusPane::Weight)->text(), QStringLiteral("40"));
     EXPECT_EQ(db().GetIntValue(TopicId::Codings, coding, CodingField::Weight), 40);
 
     // Cancel changes nothing.

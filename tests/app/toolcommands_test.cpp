@@ -236,9 +236,9 @@ TEST_F(ToolCommandsTest, TheThreeDeactivationsClearWhatTheyName)
         QCoreApplication::processEvents();
         EXPECT_EQ(document.GetActivatedCount(TopicId::Documents), c.documentsCleared ? 0 : 2) << c.command;
         EXPECT_EQ(document.GetActivatedCount(TopicId::Codes), c.codesCleared ? 0 : 4) << c.command;
-        frame->UpdateStatusBar();
-        EXPECT_EQ(frame->StatusPane(30001)->text(), QString::number(c.documentsCleared ? 0 : 2)) << c.command;
-        EXPECT_EQ(frame->StatusPane(30002)->text(), QString::number(c.codesCleared ? 0 : 4)) << c.command;
+        frame->Status().Update();
+        EXPECT_EQ(frame->Status().Pane(30001)->text(), QString::number(c.documentsCleared ? 0 : 2)) << c.command;
+        EXPECT_EQ(frame->Status().Pane(30002)->text(), QString::number(c.codesCleared ? 0 : 4)) << c.command;
     }
 }
 

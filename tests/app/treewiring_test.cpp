@@ -58,8 +58,8 @@ protected:
             menu->close();
         FrameTest::TearDown();
     }
-    CBaseView* CodeView() const { return frame->ViewAt(CMainFrame::Green); }
-    CBaseView* DocumentView() const { return frame->ViewAt(CMainFrame::Blau); }
+    CBaseView* CodeView() const { return frame->Panes().ViewAt(CMainFrame::Green); }
+    CBaseView* DocumentView() const { return frame->Panes().ViewAt(CMainFrame::Blau); }
     /// Right-clicks a node as its pane reports it and chooses a command of
     /// the menu shown.
     void ChooseContextCommand(qint32 kind, qint32 item, qint32 sender, int command)
@@ -191,7 +191,7 @@ TEST_F(TreeWiringTest, NewCodesComeFromTheDialogWithTheirMemoUnderTheirParent)
     EXPECT_EQ(db().GetIntValue(TopicId::Codes, feelings, CodeField::Parent), 0);
     EXPECT_TRUE(MemoText(feelings).contains("What people feel"));
     EXPECT_NE(frame->CodeTree()->FindNode(TopicId::Codes, feelings), nullptr);
-    EXPECT_EQ(frame->GetContextTarget().kind, 0) << "the menu's node serves one command";
+    EXPECT_EQ(frame->Context().Target().kind, 0) << "the menu's node serves one command";
 
     // A subcode of Themes takes its colour unless told otherwise.
     bool inherits = false;

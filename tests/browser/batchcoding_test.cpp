@@ -64,7 +64,7 @@ protected:
     {
         CDragStripWnd* strip = frame->Segments()->Strip();
         if (!segmentsMaximised) {
-            QTest::mouseClick(frame->ViewOf(CommandId::PaneRetrievedSegments)->MaximiseButton(), Qt::LeftButton);
+            QTest::mouseClick(frame->Panes().ViewOf(CommandId::PaneRetrievedSegments)->MaximiseButton(), Qt::LeftButton);
             QCoreApplication::processEvents();
             segmentsMaximised = true;
         }

@@ -104,7 +104,7 @@ TEST_F(DisplayOptions, OkChangesWhichStripesShow)
     request.kind = TopicId::Codings;
     request.itemId = 0;
     request.point = frame->mapToGlobal(QPoint(100, 100));
-    ASSERT_TRUE(frame->RouteRequest(request));
+    ASSERT_TRUE(frame->Requests().Route(request));
     DisplayOptionsDlg221* popup = Popup();
     ASSERT_NE(popup, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
@@ -124,7 +124,7 @@ TEST_F(DisplayOptions, OkChangesWhichStripesShow)
     EXPECT_TRUE(options.colourAll);
 
     // Every coder again, but only the red codings.
-    ASSERT_TRUE(frame->RouteRequest(request));
+    ASSERT_TRUE(frame->Requests().Route(request));
     popup = Popup();
     ASSERT_NE(popup, nullptr);
     EXPECT_TRUE(popup->Flag(DisplayOptionsDlg221::kOneCoderId)->isChecked());
@@ -159,7 +159,7 @@ TEST_F(DisplayOptions, ThePopupStaysInsideTheWorkArea)
     IdListNotifyInfo request(RequestCode::ContextMenu);
     request.kind = TopicId::Codings;
     request.point = screen.bottomRight() - QPoint(2, 2);
-    ASSERT_TRUE(frame->RouteRequest(request));
+    ASSERT_TRUE(frame->Requests().Route(request));
     DisplayOptionsDlg221* popup = Popup();
     ASSERT_NE(popup, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));

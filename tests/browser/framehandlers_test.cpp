@@ -97,7 +97,7 @@ TEST_F(FrameHandlers, TheDropTestAnswersByThePairOfKindsAndWhatTheProjectCanDo)
         info.targetKind = c.targetKind;
         info.targetId = c.targetKind == NodeKind::Code ? honey : 0;
         info.modifierKeys = ModifierKeysOf(c.keys);
-        ASSERT_TRUE(frame->RouteRequest(info));
+        ASSERT_TRUE(frame->Requests().Route(info));
         EXPECT_TRUE(info.handled) << c.draggedKind << ">" << c.targetKind;
         EXPECT_EQ(info.answer, c.answer) << c.draggedKind << ">" << c.targetKind;
     }
@@ -119,7 +119,7 @@ TEST_F(FrameHandlers, EveryRetrievedSegmentIsCodedWithANewCodeFromThePanesMenu)
         QTest::mouseClick(FindControl(dialog, 1), Qt::LeftButton);
     });
     // The menu of the strip below its boxes, the pane maximised.
-    QTest::mouseClick(frame->ViewOf(CommandId::PaneRetrievedSegments)->MaximiseButton(), Qt::LeftButton);
+    QTest::mouseClick(frame->Panes().ViewOf(CommandId::PaneRetrievedSegments)->MaximiseButton(), Qt::LeftButton);
     CDragStripWnd* strip = frame->Segments()->Strip();
     QCoreApplication::processEvents();
     ASSERT_GT(strip->height(), 100);

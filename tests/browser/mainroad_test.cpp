@@ -51,7 +51,7 @@ TEST_F(MainRoad, WordsCodedInTheBrowserShowAsStripesAndRetrievedSegments)
     EXPECT_EQ(Stripes(), QStringList{honeyCoding});
     ASSERT_EQ(Retrieved().size(), 1);
     EXPECT_EQ(frame->Segments()->Segment(Retrieved().at(0))->code, honey);
-    EXPECT_EQ(frame->StatusPane(30003)->text(), QStringLiteral("1"));
+    EXPECT_EQ(frame->Status().Pane(30003)->text(), QStringLiteral("1"));
 
     // The quick-code list: the code used last, picked again for "summer".
     SelectWordAt(text(), At(QStringLiteral("summer")) + 1);
@@ -126,7 +126,7 @@ TEST_F(MainRoad, TheBrowsersSearchBarFindsWordsOfTheShownDocument)
     OpenAnnaActivated();
     frame->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
-    CBaseView* view = frame->ViewOf(CommandId::PaneDocumentBrowser);
+    CBaseView* view = frame->Panes().ViewOf(CommandId::PaneDocumentBrowser);
     ASSERT_TRUE(view);
     ASSERT_TRUE(view->SearchButton()->isVisible());
     QTest::mouseClick(view->SearchButton(), Qt::LeftButton);
@@ -180,8 +180,8 @@ TEST_F(MainRoad, SwitchingProjectsClearsEveryViewOfTheFirst)
     // The browser's caption names the shown document.
     const auto browserCaption = [this] {
         for (const CMainFrame::View view : {CMainFrame::Blau, CMainFrame::White, CMainFrame::Black, CMainFrame::Green})
-            if (frame->ViewAt(view)->Pane() == &browser())
-                return frame->ViewAt(view)->Title();
+            if (frame->Panes().ViewAt(view)->Pane() == &browser())
+                return frame->Panes().ViewAt(view)->Title();
         return QStringLiteral("(no view)");
     };
     EXPECT_EQ(browserCaption(), QStringLiteral("Interviews\\Anna"));

@@ -131,7 +131,7 @@ TEST_F(PdfBrowser, ASelectionOverThreePagesIsCodedOncePerPage)
     viewer->GetVisiblePages(first, last);
     ASSERT_EQ(first, 3);
     ASSERT_GE(last, 5) << viewer->viewport()->height();
-    EXPECT_EQ(frame->StatusPane(30017)->text(), QStringLiteral("4 / 7"));
+    EXPECT_EQ(frame->Status().Pane(30017)->text(), QStringLiteral("4 / 7"));
     PdfEngine& engine = *viewer->GetPdfEngine();
     const int end = engine.CountChars(5) - 4;
     Drag(viewer->GetCharRect(3, true, 3).center(), viewer->GetCharRect(end, true, 5).center());
@@ -305,10 +305,10 @@ TEST_F(PdfBrowser, ZoomCommandsAndThePagePaneReachTheViewer)
                 popup->reject();
             }
         });
-        QLabel* pane = frame->StatusPane(30017);
+        QLabel* pane = frame->Status().Pane(30017);
         QTest::mouseDClick(pane, Qt::LeftButton, {}, QPoint(5, pane->height() / 2));
         EXPECT_EQ(viewer->GetCurrentPage(), shown) << entered;
-        EXPECT_EQ(frame->StatusPane(30017)->text(), QStringLiteral("%1 / 7").arg(shown + 1));
+        EXPECT_EQ(frame->Status().Pane(30017)->text(), QStringLiteral("%1 / 7").arg(shown + 1));
     }
 }
 
@@ -501,7 +501,7 @@ TEST_F(PdfBrowser, CtrlFInAPdfOpensTheSearchBarAndStepsThroughHitsOnTheirPages)
     frame->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
     viewer->setFocus();
-    CBaseView* view = frame->ViewOf(CommandId::PaneDocumentBrowser);
+    CBaseView* view = frame->Panes().ViewOf(CommandId::PaneDocumentBrowser);
     ASSERT_TRUE(view && view->isAncestorOf(frame->focusWidget()));
     // The idle refresh of the command states, as in a running program.
     frame->Commands().UpdateToolbarActions();
@@ -599,7 +599,7 @@ TEST_F(PdfBrowser, ThePagePopupOpensOnTheScreenAboveThePagePane)
     const int height = std::min(frame->height(), screen.height());
     frame->setGeometry(screen.left(), screen.bottom() + 1 - height, screen.width(), height);
     QCoreApplication::processEvents();
-    QLabel* pane = frame->StatusPane(30017);
+    QLabel* pane = frame->Status().Pane(30017);
     const QRect paneOnScreen(pane->mapToGlobal(QPoint(0, 0)), pane->size());
     const int statusTop = frame->statusBar()->mapToGlobal(QPoint(0, 0)).y();
     // Wherever the pointer rests, the popup belongs to the pane.

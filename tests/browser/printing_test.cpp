@@ -24,7 +24,7 @@ protected:
     /// Clicks the caption button of a command in the view that hosts a pane.
     void ClickCaption(CMainFrame::View view, int command)
     {
-        QToolButton* button = frame->ViewAt(view)->PaneButton(command);
+        QToolButton* button = frame->Panes().ViewAt(view)->PaneButton(command);
         ASSERT_NE(button, nullptr) << "command " << command;
         ASSERT_TRUE(button->isVisible() && button->isEnabled()) << "command " << command;
         QTest::mouseClick(button, Qt::LeftButton);
@@ -161,7 +161,7 @@ TEST_F(Printing, BrowserPrintsTheShownDocumentWithItsCodesWhenAsked)
 {
     OpenAnnaActivated();
     CodeHoney();
-    QToolButton* button = frame->ViewAt(CMainFrame::White)->PaneButton(604);
+    QToolButton* button = frame->Panes().ViewAt(CMainFrame::White)->PaneButton(604);
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->toolTip(), QStringLiteral("Print the document"));
 

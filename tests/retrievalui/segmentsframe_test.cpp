@@ -107,8 +107,8 @@ TEST_F(SegmentsInTheFrame, ActivationShowsSegmentsAndTheDialogChangesThem)
     QTest::mouseClick(qobject_cast<QPushButton*>(FindControl(dialog, 1)), Qt::LeftButton);
     QApplication::processEvents();
     EXPECT_EQ(Shown(), (QList<qint32>{c1, c3}));
-    EXPECT_EQ(frame->StatusPane(30003)->text(), QStringLiteral("2"));
-    EXPECT_FALSE(frame->StatusPane(30008)->text().isEmpty());
+    EXPECT_EQ(frame->Status().Pane(30003)->text(), QStringLiteral("2"));
+    EXPECT_FALSE(frame->Status().Pane(30008)->text().isEmpty());
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(frame->Retrieval().RetrievalFunctionDialog(), nullptr);
 }
@@ -197,10 +197,10 @@ TEST_F(SegmentsInTheFrame, ALargeResultIsShownThroughAWindowThatFollowsTheView)
     EXPECT_LE(pane->Strip()->ItemCount(), SegmentsCtrl::kWindowSegments);
     EXPECT_EQ(pane->FirstLoadedSegment(), 0);
     // The status bar counts what is activated and retrieved.
-    QTRY_COMPARE(frame->StatusPane(30003)->text(), QStringLiteral("300"));
-    EXPECT_EQ(frame->StatusPane(30001)->text(), QStringLiteral("1"));
-    EXPECT_EQ(frame->StatusPane(30002)->text(), QStringLiteral("1"));
-    EXPECT_FALSE(frame->StatusPane(30008)->text().isEmpty());
+    QTRY_COMPARE(frame->Status().Pane(30003)->text(), QStringLiteral("300"));
+    EXPECT_EQ(frame->Status().Pane(30001)->text(), QStringLiteral("1"));
+    EXPECT_EQ(frame->Status().Pane(30002)->text(), QStringLiteral("1"));
+    EXPECT_FALSE(frame->Status().Pane(30008)->text().isEmpty());
 
     // Every box of the window is the result's next segment, beside its text.
     const auto checkWindow = [&](const char* where) {
