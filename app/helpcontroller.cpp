@@ -578,8 +578,8 @@ bool HelpController::UpdateNavigation(CCmdUI& ui)
         // Some other pane to go to.
         const CBaseView* active = m_frame.Panes().ActiveView();
         bool other = false;
-        for (int view = 0; view < CMainFrame::ViewCount; ++view) {
-            const CBaseView* shown = m_frame.Panes().ViewAt(CMainFrame::View(view));
+        for (int view = 0; view < PaneController::ViewCount; ++view) {
+            const CBaseView* shown = m_frame.Panes().ViewAt(PaneController::View(view));
             other = other || (shown && shown != active && !shown->isHidden() && shown->isVisible() && shown->Pane());
         }
         ui.Enable(other);

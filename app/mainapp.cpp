@@ -165,7 +165,7 @@ bool CMainApp::InitInstance(const QStringList& arguments, const QString& program
             frame->Help().ShowTipsAtStartUp();
     });
     if (m_startupDelay >= 0)
-        m_frame->StartDeferred(m_pendingProject, m_startupDelay);
+        m_frame->Project().StartDeferred(m_pendingProject, m_startupDelay);
     m_started = true;
     return true;
 }

@@ -375,27 +375,6 @@ void CMainFrame::ShowWithPlacement()
     m_panes->ApplyLayout();
 }
 
-void CMainFrame::StartDeferred(const QString& pendingProject, int delayMs)
-{
-    QTimer::singleShot(delayMs, this, [this, pendingProject] { DeferredStartup(pendingProject); });
-}
-
-void CMainFrame::DeferredStartup(const QString& pendingProject)
-{
-    // Nothing modal may open under the splash.
-    CSplash::CloseSplash();
-    QString path = pendingProject;
-    if (path.isEmpty())
-        path = m_projectPrompt ? m_projectPrompt() : m_project->RunStartDialog();
-    if (path.isEmpty() || !m_project->OpenProject(path)) {
-        emit StartupFinished(false);
-        close();
-        return;
-    }
-    m_options->StartupUpdateCheck();
-    emit StartupFinished(true);
-}
-
 void CMainFrame::CloseProjectUI()
 {
     if (!GetDocument())

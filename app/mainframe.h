@@ -31,46 +31,28 @@
 
 #include <QMainWindow>
 #include <QMenu>
-#include <QHash>
-#include <QSet>
-#include <QPointer>
-#include <QColor>
 
 #include <array>
 #include <functional>
 #include <memory>
 
-class CBaseView;
-class CModelerDlg;
-struct ModelObjectCommandTarget;
 class CChartCommands;
 class CKorDoc;
 class TextCoderWindow;
-struct CSearchOptions;
-struct DropNotifyInfo;
-struct IdListNotifyInfo;
 class CListWindows;
 class CWordFreqCommands;
 class CObjTreeCtrl;
-class CRetrievalFunctionDlg;
 class CRetrievalRequests;
 class SegmentsCtrl;
-class QTimer;
 class IFrameBrowser;
-class CTreePaneBase;
 class TreePaneWindow;
-class CSplitterWndEx;
 class CWaitWndHost;
 class IWaitWindowHost;
-class ProjectDataEngine;
 class QComboBox;
-class QLabel;
-class RowBuffer;
-class CPropertyList;
 
 /// @short The program's main window: menus and toolbar made from the
-/// command table, the status bar, and the four pane views in three
-/// splitters, laid out by the `ViewState` mask.
+/// command table, the status bar (FrameStatusBar), and the four pane views
+/// in three splitters (PaneController), laid out by the `ViewState` mask.
 ///
 /// Splitter A holds two columns; B (left) holds the document tree's view
 /// over the code tree's, C (right) the browser's over the retrieved
@@ -85,16 +67,7 @@ class CMainFrame : public QMainWindow,
                    public IDocumentFrame,
                    public RegistryOwner {
     Q_OBJECT
-    // The context commands still reach into the frame's procedures.
-    friend class ContextCommands;
 public:
-    /// Views in the order of their bits: Blau, White, Black, Green.
-    using View = PaneController::View;
-    static constexpr View Blau = PaneController::Blau;
-    static constexpr View White = PaneController::White;
-    static constexpr View Black = PaneController::Black;
-    static constexpr View Green = PaneController::Green;
-    static constexpr int ViewCount = PaneController::ViewCount;
     /// The status bar's panes, by indicator id, left to right.
     static constexpr std::array<int, 9> kStatusPaneIds = {30001, 30002, 30003, 30004, 30006,
                                                           30005, 30007, 30008, 30017};
@@ -133,12 +106,6 @@ public:
     /// Shows the frame where it was last, maximised or not; a placement off
     /// the screens present is moved onto the primary screen.
     void ShowWithPlacement();
-    /// Asks for a project when the command line named none, in place of the
-    /// start dialog. Empty means cancelled.
-    void SetProjectPrompt(std::function<QString()> prompt) { m_projectPrompt = std::move(prompt); }
-    /// After the frame shows: opens `pendingProject`, or the prompted one;
-    /// without one the program ends.
-    void StartDeferred(const QString& pendingProject, int delayMs = 200);
     /// The status bar's panes and their idle refresh.
     FrameStatusBar& Status() { return *m_status; }
     /// The quick-code list, also while no bar shows it.
@@ -274,7 +241,6 @@ private:
     /// The trees leave the registry and go before their owner does.
     void DestroyTrees();
     void BuildCodeToolListener();
-    void DeferredStartup(const QString& pendingProject);
     void BuildSegmentsPane();
     /// The command controllers by name, in the order the route asks them.
     QList<std::pair<const char*, ICommandTarget*>> Controllers() const;
@@ -287,7 +253,6 @@ private:
     ICommandTarget* m_activeDocument = nullptr;
     CKorDoc* m_document;
     FrameSettings m_settings;
-    std::function<QString()> m_projectPrompt;
     std::unique_ptr<CWaitWndHost> m_waitHost;
     std::unique_ptr<CListWindows> m_listWindows;
     std::unique_ptr<CWordFreqCommands> m_wordFreq;

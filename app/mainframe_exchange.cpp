@@ -155,7 +155,7 @@ void ContextCommands::ImportExchangeProject(CKorDoc& document, int id)
     if (path.isEmpty())
         return;
     FrameExchangeHost host(&m_frame);
-    ExchangeChoices choices = StoredChoices(m_frame.m_settings.retrievalOptions);
+    ExchangeChoices choices = StoredChoices(m_frame.Settings().retrievalOptions);
     BeginWait();
     ::ShowWaitWindow(LoadString(ExchangeText::ImportWaiting));
     const ExchangeChoices before = choices;
@@ -166,7 +166,7 @@ void ContextCommands::ImportExchangeProject(CKorDoc& document, int id)
     if (imported || choices.variables != before.variables || choices.codings != before.codings ||
         choices.memos != before.memos || choices.protocol != before.protocol || choices.links != before.links ||
         choices.codingMode != before.codingMode)
-        m_frame.m_settings.retrievalOptions = StoreChoices(m_frame.m_settings.retrievalOptions, choices);
+        m_frame.MutableSettings().retrievalOptions = StoreChoices(m_frame.Settings().retrievalOptions, choices);
     m_frame.Status().Update();
 }
 

@@ -6,6 +6,7 @@
 #include "app/chartcommands.h"
 #include "app/mainframe.h"
 #include "app/projectcontroller.h"
+#include "app/splash.h"
 #include "app/startdlg.h"
 #include "browser/framebrowser.h"
 #include "document/kordoc.h"
@@ -32,6 +33,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QTemporaryFile>
+#include <QTimer>
 
 
 namespace {
@@ -430,4 +432,25 @@ void ProjectController::SaveRecentList()
         return;
     PrivateProfile profile(g_program.ProfilePath);
     m_frame.MutableSettings().SaveRecent(profile);
+}
+
+void ProjectController::StartDeferred(const QString& pendingProject, int delayMs)
+{
+    QTimer::singleShot(delayMs, &m_frame, [this, pendingProject] { DeferredStartup(pendingProject); });
+}
+
+void ProjectController::DeferredStartup(const QString& pendingProject)
+{
+    // Nothing modal may open under the splash.
+    CSplash::CloseSplash();
+    QString path = pendingProject;
+    if (path.isEmpty())
+        path = m_projectPrompt ? m_projectPrompt() : RunStartDialog();
+    if (path.isEmpty() || !OpenProject(path)) {
+        emit m_frame.StartupFinished(false);
+        m_frame.close();
+        return;
+    }
+    m_frame.Options().StartupUpdateCheck();
+    emit m_frame.StartupFinished(true);
 }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class CMainFrame;
@@ -90,8 +91,15 @@ public:
     void BackupProject();
     /// The folder of the last opened project.
     const QString& LastProjectFolder() const { return m_lastFolder; }
+    /// Asks for a project when the command line named none, in place of the
+    /// start dialog. Empty means cancelled.
+    void SetProjectPrompt(std::function<QString()> prompt) { m_projectPrompt = std::move(prompt); }
+    /// After the frame shows: opens `pendingProject`, or the prompted one;
+    /// without one the program ends. The frame signals how it ended.
+    void StartDeferred(const QString& pendingProject, int delayMs = 200);
 
 private:
+    void DeferredStartup(const QString& pendingProject);
     void FillRecentMenu();
     bool LoadProject(std::unique_ptr<ProjectDataEngine> engine, bool withWaitWindow, bool legacy);
     std::unique_ptr<ProjectDataEngine> OpenProjectEngine(const QString& path);
@@ -100,5 +108,6 @@ private:
 
     CMainFrame& m_frame;
     QString m_lastFolder;
+    std::function<QString()> m_projectPrompt;
     QSet<QString> m_unreadWordLists;  // word-list files that are there but could not be read
 };

@@ -34,7 +34,7 @@
 
 namespace {
 
-using View = CMainFrame::View;
+using View = PaneController::View;
 const QString kMainWindow = QStringLiteral("MainWindow");
 
 class MainFrameTest : public ::testing::Test {
@@ -87,7 +87,7 @@ struct Layout {
 
 TEST_F(MainFrameTest, EveryMaskGivesItsLayout)
 {
-    using enum CMainFrame::View;
+    using enum PaneController::View;
     const Layout layouts[] = {
         {2, {Blau}, {}},           {4, {White}, {}},          {8, {Black}, {}},
         {16, {Green}, {}},         {6, {Blau}, {White}},      {10, {Blau}, {Black}},
@@ -100,7 +100,7 @@ TEST_F(MainFrameTest, EveryMaskGivesItsLayout)
         auto frame = ShowFrame(layout.mask);
         EXPECT_EQ(frame->Settings().viewState, layout.mask);
         const QList<View> shown = layout.left + layout.right;
-        for (int view = 0; view < CMainFrame::ViewCount; ++view)
+        for (int view = 0; view < PaneController::ViewCount; ++view)
             EXPECT_EQ(frame->Panes().ViewAt(View(view))->isVisible(), shown.contains(View(view))) << "view " << view;
         const QRect central = frame->centralWidget()->geometry();
         if (layout.right.isEmpty()) {
@@ -396,7 +396,7 @@ TEST_F(MainFrameTest, DeferredStartupOpensTheProjectOrEnds)
     CMainFrame frame(nullptr, &document);
     frame.ShowWithPlacement();
     QSignalSpy finished(&frame, &CMainFrame::StartupFinished);
-    frame.StartDeferred(path, 0);
+    frame.Project().StartDeferred(path, 0);
     ASSERT_TRUE(finished.wait());
     EXPECT_TRUE(finished.at(0).at(0).toBool());
     EXPECT_TRUE(frame.isVisible());
@@ -408,12 +408,12 @@ TEST_F(MainFrameTest, DeferredStartupOpensTheProjectOrEnds)
     CMainFrame empty(nullptr, &document);
     empty.ShowWithPlacement();
     bool asked = false;
-    empty.SetProjectPrompt([&] {
+    empty.Project().SetProjectPrompt([&] {
         asked = true;
         return QString();
     });
     QSignalSpy ended(&empty, &CMainFrame::StartupFinished);
-    empty.StartDeferred(QString(), 0);
+    empty.Project().StartDeferred(QString(), 0);
     ASSERT_TRUE(ended.wait());
     EXPECT_TRUE(asked);
     EXPECT_FALSE(ended.at(0).at(0).toBool());

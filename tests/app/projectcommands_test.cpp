@@ -73,7 +73,7 @@ TEST_F(FrameTest, FirstStartCreatesAProjectFromTheStartDialog)
         QTest::mouseClick(FindControl(modal, CStartDlg::kOkId), Qt::LeftButton);
     });
     QSignalSpy finished(frame.get(), &CMainFrame::StartupFinished);
-    frame->StartDeferred(QString(), 0);
+    frame->Project().StartDeferred(QString(), 0);
     ASSERT_TRUE(finished.wait());
     EXPECT_TRUE(finished.at(0).at(0).toBool()) << messages.texts.join(u'\n').toStdString();
     EXPECT_EQ(OpenPath(), path);

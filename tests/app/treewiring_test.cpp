@@ -58,8 +58,8 @@ protected:
             menu->close();
         FrameTest::TearDown();
     }
-    CBaseView* CodeView() const { return frame->Panes().ViewAt(CMainFrame::Green); }
-    CBaseView* DocumentView() const { return frame->Panes().ViewAt(CMainFrame::Blau); }
+    CBaseView* CodeView() const { return frame->Panes().ViewAt(PaneController::Green); }
+    CBaseView* DocumentView() const { return frame->Panes().ViewAt(PaneController::Blau); }
     /// Right-clicks a node as its pane reports it and chooses a command of
     /// the menu shown.
     void ChooseContextCommand(qint32 kind, qint32 item, qint32 sender, int command)

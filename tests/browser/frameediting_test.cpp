@@ -225,19 +225,19 @@ TEST_F(FrameEditing, PanesAndDocumentTabsFollowTheKeys)
 
     // From the document tree round the cycle: codes, browser, segments.
     frame->DocumentTree()->TreeView()->setFocus();
-    ASSERT_EQ(frame->Panes().ActiveView(), frame->Panes().ViewAt(CMainFrame::Blau));
-    const CMainFrame::View forward[] = {CMainFrame::Green, CMainFrame::White, CMainFrame::Black, CMainFrame::Blau};
-    for (const CMainFrame::View view : forward) {
+    ASSERT_EQ(frame->Panes().ActiveView(), frame->Panes().ViewAt(PaneController::Blau));
+    const PaneController::View forward[] = {PaneController::Green, PaneController::White, PaneController::Black, PaneController::Blau};
+    for (const PaneController::View view : forward) {
         QTest::keyClick(frame->focusWidget(), Qt::Key_F6, Qt::ControlModifier);
         EXPECT_EQ(frame->Panes().ActiveView(), frame->Panes().ViewAt(view)) << view;
     }
     QTest::keyClick(frame->focusWidget(), Qt::Key_F6, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(frame->Panes().ActiveView(), frame->Panes().ViewAt(CMainFrame::Black));
+    EXPECT_EQ(frame->Panes().ActiveView(), frame->Panes().ViewAt(PaneController::Black));
     // A hidden pane is passed over.
     frame->Commands().Execute(CommandId::PaneCodeTree);
     frame->DocumentTree()->TreeView()->setFocus();
     QTest::keyClick(frame->focusWidget(), Qt::Key_F6, Qt::ControlModifier);
-    EXPECT_EQ(frame->Panes().ActiveView(), frame->Panes().ViewAt(CMainFrame::White));
+    EXPECT_EQ(frame->Panes().ActiveView(), frame->Panes().ViewAt(PaneController::White));
 
     // The tabs, the newest first: next, next again at the end (no
     // wrapping), previous, then close the current one.
@@ -282,7 +282,7 @@ TEST_F(FrameEditing, TheMenuKeyOpensTheActivePanesMenuAndTheSearchBarToggles)
     frame->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
     frame->DocumentTree()->TreeView()->setFocus();
-    CBaseView* view = frame->Panes().ViewAt(CMainFrame::Blau);
+    CBaseView* view = frame->Panes().ViewAt(PaneController::Blau);
     QTest::keyClick(frame->focusWidget(), Qt::Key_F, Qt::ControlModifier);
     ASSERT_TRUE(view->SearchBar());
     view->SearchBar()->findChild<QLineEdit*>()->setFocus();

@@ -179,7 +179,7 @@ TEST_F(MainRoad, SwitchingProjectsClearsEveryViewOfTheFirst)
     ASSERT_FALSE(text().TextMap().text().isEmpty());
     // The browser's caption names the shown document.
     const auto browserCaption = [this] {
-        for (const CMainFrame::View view : {CMainFrame::Blau, CMainFrame::White, CMainFrame::Black, CMainFrame::Green})
+        for (const PaneController::View view : {PaneController::Blau, PaneController::White, PaneController::Black, PaneController::Green})
             if (frame->Panes().ViewAt(view)->Pane() == &browser())
                 return frame->Panes().ViewAt(view)->Title();
         return QStringLiteral("(no view)");

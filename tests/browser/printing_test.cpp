@@ -22,7 +22,7 @@ protected:
         ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("prints")));
     }
     /// Clicks the caption button of a command in the view that hosts a pane.
-    void ClickCaption(CMainFrame::View view, int command)
+    void ClickCaption(PaneController::View view, int command)
     {
         QToolButton* button = frame->Panes().ViewAt(view)->PaneButton(command);
         ASSERT_NE(button, nullptr) << "command " << command;
@@ -46,7 +46,7 @@ TEST_F(Printing, DocumentTreePrintsItsGroupsAndDocumentsUnderTheProjectTitle)
 {
     OpenThroughMenu(path);
     ASSERT_EQ(OpenPath(), path);
-    ClickCaption(CMainFrame::Blau, TreePaneWindow::Print);
+    ClickCaption(PaneController::Blau, TreePaneWindow::Print);
     const QStringList pages = LastPrint();
     ASSERT_EQ(pages.size(), 1);
     for (const char* text : {"Project: Study", "Interviews", "Anna", "Ben"})
@@ -64,7 +64,7 @@ TEST_F(Printing, CodeTreePrintsItsCodesWithTheirMemosOnlyWhenAsked)
 
     {
         testutil::ScriptedMessages answers({MessageAnswer::No});
-        ClickCaption(CMainFrame::Green, CObjTreeCtrl::Print);
+        ClickCaption(PaneController::Green, CObjTreeCtrl::Print);
         EXPECT_EQ(answers.texts, QStringList{LoadString(101042)});
     }
     QStringList pages = LastPrint();
@@ -75,7 +75,7 @@ TEST_F(Printing, CodeTreePrintsItsCodesWithTheirMemosOnlyWhenAsked)
 
     {
         testutil::ScriptedMessages answers({MessageAnswer::Yes});
-        ClickCaption(CMainFrame::Green, CObjTreeCtrl::Print);
+        ClickCaption(PaneController::Green, CObjTreeCtrl::Print);
     }
     pages = LastPrint();
     ASSERT_EQ(pages.size(), 1);
@@ -90,7 +90,7 @@ TEST_F(Printing, RetrievedSegmentsPrintTheirReportWithOrWithoutMemos)
     for (const MessageAnswer answer : {MessageAnswer::No, MessageAnswer::Yes}) {
         {
             testutil::ScriptedMessages answers({answer});
-            ClickCaption(CMainFrame::Black, 606);
+            ClickCaption(PaneController::Black, 606);
             EXPECT_EQ(answers.texts.size(), 1);
         }
         const QStringList pages = LastPrint();
@@ -135,7 +135,7 @@ TEST_F(Printing, ALongSegmentListPrintsEveryPageWhenLaidOutAStretchAtATime)
 
     const auto print = [&] {
         testutil::ScriptedMessages answers({MessageAnswer::No});
-        ClickCaption(CMainFrame::Black, 606);
+        ClickCaption(PaneController::Black, 606);
         EXPECT_EQ(answers.texts.size(), 1) << "only the question about memos";
         return LastPrint();
     };
@@ -161,13 +161,13 @@ TEST_F(Printing, BrowserPrintsTheShownDocumentWithItsCodesWhenAsked)
 {
     OpenAnnaActivated();
     CodeHoney();
-    QToolButton* button = frame->Panes().ViewAt(CMainFrame::White)->PaneButton(604);
+    QToolButton* button = frame->Panes().ViewAt(PaneController::White)->PaneButton(604);
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->toolTip(), QStringLiteral("Print the document"));
 
     {
         testutil::ScriptedMessages answers({MessageAnswer::Yes});
-        ClickCaption(CMainFrame::White, 604);
+        ClickCaption(PaneController::White, 604);
         EXPECT_EQ(answers.texts, QStringList{LoadString(3123)});
     }
     QStringList pages = LastPrint();
@@ -179,7 +179,7 @@ TEST_F(Printing, BrowserPrintsTheShownDocumentWithItsCodesWhenAsked)
 
     {
         testutil::ScriptedMessages answers({MessageAnswer::No});
-        ClickCaption(CMainFrame::White, 604);
+        ClickCaption(PaneController::White, 604);
     }
     pages = LastPrint();
     ASSERT_EQ(pages.size(), 1);
@@ -197,7 +197,7 @@ TEST_F(Printing, CancelledDialogOrNoProjectPrintsNothing)
     OpenThroughMenu(path);
     ASSERT_EQ(OpenPath(), path);
     capture.cancel = true;
-    ClickCaption(CMainFrame::Blau, TreePaneWindow::Print);
+    ClickCaption(PaneController::Blau, TreePaneWindow::Print);
     EXPECT_EQ(capture.dialogs, 1);
     EXPECT_TRUE(QDir(dir.file(QStringLiteral("prints"))).entryList(QDir::Files).isEmpty());
 }
