@@ -1,7 +1,4 @@
-// The frame's thin commands: help, manuals and web pages, the tip of the
-// day, formatting the browser's text while it is edited, the toolbars and
-// their toggles, the language menu's check marks, moving between panes and
-// document tabs, and the context-menu key.
+// The frame's context-menu key: the menu of the active pane's selection.
 
 #include "app/appids.h"
 #include "app/baseview.h"

@@ -52,7 +52,7 @@ void SetFirstSize(QSplitter* splitter, int first)
 constexpr int kPaneCycle[] = {CommandId::PaneDocumentTree, CommandId::PaneCodeTree, CommandId::PaneDocumentBrowser,
                               CommandId::PaneRetrievedSegments};
 
-
+// The panes as plain widgets, so that either branch of a choice has one type.
 QWidget* Widget(QWidget* widget)
 {
     return widget;
