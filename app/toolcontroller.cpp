@@ -381,6 +381,15 @@ void ToolController::OnResetRetrieval()
     m_frame.RefreshBrowser();
 }
 
+QMenu* ToolController::NewToolPopup()
+{
+    // One tool popup at a time: a new one closes the one still open.
+    if (m_toolPopup)
+        m_toolPopup->close();
+    m_toolPopup = new QMenu(&m_frame);
+    return m_toolPopup;
+}
+
 // ---- Coding actions undone ----------------------------------------------------------------
 
 void ToolController::ShowUncodePopup(QPoint point)
@@ -393,9 +402,7 @@ void ToolController::ShowUncodePopup(QPoint point)
     document->BuildCodeRankingList(kMaxUncodeEntries, lines);
     if (lines.isEmpty())
         return;
-    if (m_toolPopup)
-        m_toolPopup->close();
-    auto* menu = new QMenu(&m_frame);
+    QMenu* menu = NewToolPopup();
     menu->setToolTipsVisible(true);
     for (int i = 0; i < lines.size() && i < kMaxUncodeEntries; ++i) {
         QAction* item = menu->addAction(lines.at(i));
@@ -404,7 +411,6 @@ void ToolController::ShowUncodePopup(QPoint point)
         item->setToolTip(lines.at(i));
         ConnectPopupCommand(item, &m_frame, [this, id] { m_frame.Commands().Execute(id); });
     }
-    m_toolPopup = menu;
     ShowPopupMenu(menu, point);
 }
 
@@ -413,16 +419,13 @@ void ToolController::ShowColourFilterPopup(QPoint point)
     CKorDoc* document = m_frame.GetDocument();
     if (!document || !document->GetEngine())
         return;
-    if (m_toolPopup)
-        m_toolPopup->close();
-    auto* menu = new QMenu(&m_frame);
+    QMenu* menu = NewToolPopup();
     for (const auto& [text, topic] : {std::pair{ToolText::DocumentsColourFilter, TopicId::Documents},
                                       std::pair{ToolText::CodesColourFilter, TopicId::Codes}}) {
         QAction* item = menu->addAction(LoadString(text));
         item->setData(topic);
         ConnectPopupCommand(item, &m_frame, [this, topic] { m_frame.Trees().OnEditIdList(topic); });
     }
-    m_toolPopup = menu;
     ShowPopupMenu(menu, point);
 }
 
@@ -446,9 +449,7 @@ void ToolController::UndoRecentCodingAction(int n)
 
 void ToolController::ShowCooccurrencePopup(qint32 code, QPoint point)
 {
-    if (m_toolPopup)
-        m_toolPopup->close();
-    auto* menu = new QMenu(&m_frame);
+    QMenu* menu = NewToolPopup();
     for (int i = 0; i < kCooccurrenceEntries; ++i) {
         const int id = ToolCommand::CooccurringFirst + i;
         QAction* item = menu->addAction(QString());
@@ -458,7 +459,6 @@ void ToolController::ShowCooccurrencePopup(qint32 code, QPoint point)
     m_frameMode = kCooccurrenceFrameMode;
     m_frameModeCode = code;
     QObject::connect(menu, &QMenu::aboutToShow, &m_frame, [this, menu] { PrepareCooccurrencePopup(menu); });
-    m_toolPopup = menu;
     // The picked entry has taken the mode by then; a newer popup keeps its own.
     ShowPopupMenu(menu, point, [this, menu] {
         if (m_toolPopup && m_toolPopup != menu)

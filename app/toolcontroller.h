@@ -73,6 +73,8 @@ private:
     /// The browser's selection as a link's place in the shown document; null
     /// without a project, a browser or a selection.
     CKorDoc* LinkPlaceOfSelection(LinkRecord& record) const;
+    /// An empty popup that becomes the tool popup, the open one closed.
+    QMenu* NewToolPopup();
     void OnLinkDelete();
     void OnSupportInfo();
     void OnExtractExternals();
