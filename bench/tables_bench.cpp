@@ -115,7 +115,7 @@ void BM_SegmentsTableIntoANewProject(benchmark::State& state)
         table += QStringLiteral("\r\n");
     }
     AcceptAll chooser;
-    Answers answers(QString());
+    Answers answers{QString()};  // braces: with parentheses this declared a function
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir folder;
