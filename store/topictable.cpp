@@ -77,6 +77,15 @@ void FieldList::Rebuild()
         if (m_fields.at(i).Type & 6)
             m_scanList.append(i);
     }
+    RebuildBlobOffsets();
+}
+
+void FieldList::RebuildBlobOffsets()
+{
+    m_blobOffsets.clear();
+    for (const FieldDescriptor& field : std::as_const(m_fields))
+        if (field.Type == FieldType::Blob)
+            m_blobOffsets.append(field.Offset);
 }
 
 void FieldList::Append(const FieldDescriptor& field)
@@ -85,6 +94,8 @@ void FieldList::Append(const FieldDescriptor& field)
     m_positions.insert(field.ID, int(m_fields.size() - 1));
     if (field.Type & 6)
         m_scanList.append(int(m_fields.size() - 1));
+    if (field.Type == FieldType::Blob)
+        m_blobOffsets.append(field.Offset);
     m_idHighWater = qMax(m_idHighWater, field.ID);
 }
 
@@ -151,6 +162,7 @@ void FieldList::ShiftOffsets(int position, qint32 bytes)
 {
     for (int i = position; i < m_fields.size(); ++i)
         m_fields[i].Offset -= bytes;
+    RebuildBlobOffsets();
 }
 
 qint32 FieldList::NextUserFieldId() const
@@ -574,11 +586,8 @@ void TopicTable::BuildParentIndex(qint32 fieldId)
 
 void TopicTable::ClearBlobSlots(char* row) const
 {
-    for (int position : m_fields.ScanList()) {
-        const FieldDescriptor* field = m_fields.GetAt(position);
-        if (field->Type == FieldType::Blob)
-            WriteInt(row + field->Offset, 0);
-    }
+    for (const qint32 offset : m_fields.BlobOffsets())
+        WriteInt(row + offset, 0);
 }
 
 void TopicTable::ReplaceSlot(qint32 slot, const char* row)

@@ -55,13 +55,17 @@ public:
     void SetIdHighWater(qint32 id) { m_idHighWater = qMax(m_idHighWater, id); }
     /// Positions of the fields of types 2 to 7 (those that may hold blobs).
     const QList<int>& ScanList() const { return m_scanList; }
+    /// Offsets of the blob fields, whose slots in a kept row hold 0.
+    const QList<qint32>& BlobOffsets() const { return m_blobOffsets; }
 
 private:
     void Rebuild();
+    void RebuildBlobOffsets();
 
     QList<FieldDescriptor> m_fields;
     QHash<qint32, int> m_positions;  // field id -> position
     QList<int> m_scanList;
+    QList<qint32> m_blobOffsets;  // every row clears these: no scan of the fields per row
     qint32 m_idHighWater = 0;  // greatest field id ever appended
 };
 
