@@ -224,13 +224,9 @@ void PrintController::ExportSegments(CKorDoc& document)
 
 void PrintController::ExportDocumentFolders(CKorDoc& document)
 {
-    FilePrompt prompt;
-    prompt.kind = FilePromptKind::Folder;
-    prompt.path = g_program.ExportFolder;
-    const QString folder = PromptForFiles(prompt).value(0);
+    const QString folder = PromptForExportFolder();
     if (folder.isEmpty())
         return;
-    g_program.ExportFolder = folder;
     WaitWithCursor();
     QString root = QDir(folder).filePath(document.GetProjectName());
     if (MakeUniqueFolderName(root))

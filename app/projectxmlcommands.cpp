@@ -39,18 +39,25 @@ QString CodeToken(qint32 code)
 
 }  // namespace
 
+QString PromptForExportFolder()
+{
+    FilePrompt prompt;
+    prompt.kind = FilePromptKind::Folder;
+    prompt.path = g_program.ExportFolder;
+    const QString folder = PromptForFiles(prompt).value(0);
+    if (!folder.isEmpty())
+        g_program.ExportFolder = folder;
+    return folder;
+}
+
 void ExportProjectXml(CMainFrame& frame)
 {
     CKorDoc* document = frame.GetDocument();
     if (!document || !document->GetEngine())
         return;
-    FilePrompt prompt;
-    prompt.kind = FilePromptKind::Folder;
-    prompt.path = g_program.ExportFolder;
-    const QString folder = PromptForFiles(prompt).value(0);
+    const QString folder = PromptForExportFolder();
     if (folder.isEmpty())
         return;
-    g_program.ExportFolder = folder;
     PumpUiMessages();
     ProjectXml::Outcome outcome;
     {

@@ -1,6 +1,12 @@
 #pragma once
 
+#include <QString>
+
 class CMainFrame;
+
+/// The folder an export writes into, asked for from the last export
+/// folder, which it becomes; empty when cancelled.
+QString PromptForExportFolder();
 
 /// The project as XML for other programs (command 621): a folder is asked
 /// for and the whole project written into a new folder in it.

@@ -79,6 +79,30 @@ protected:
         messages.texts.clear();
     }
 
+    /// The columns of the external-files list the menu command shows.
+    struct Listed {
+        QStringList names;
+        QStringList sizes;
+        QStringList states;
+    };
+    Listed ShowExternalsList()
+    {
+        Listed listed;
+        frametest::WhenModalShows([&](QWidget* modal) {
+            auto* dialog = qobject_cast<ExternalFilesDlg*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            QTreeWidget* list = dialog->List();
+            for (int row = 0; row < list->topLevelItemCount(); ++row) {
+                listed.names.append(list->topLevelItem(row)->text(ExternalFilesDlg::NameColumn));
+                listed.sizes.append(list->topLevelItem(row)->text(ExternalFilesDlg::SizeColumn));
+                listed.states.append(list->topLevelItem(row)->text(ExternalFilesDlg::StatusColumn));
+            }
+            dialog->reject();
+        });
+        frametest::ClickMenuCommand(*frame, 0, CommandId::ShowExternals);
+        return listed;
+    }
+
     QString path;
     QString archive;
     testutil::ExternalsProject files;
@@ -92,21 +116,7 @@ private:
 TEST_F(ExternalsCommands, TheListShowsEveryFileReferenceWithItsState)
 {
     Open(true);
-    QStringList names;
-    QStringList sizes;
-    QStringList states;
-    frametest::WhenModalShows([&](QWidget* modal) {
-        auto* dialog = qobject_cast<ExternalFilesDlg*>(modal);
-        ASSERT_NE(dialog, nullptr);
-        QTreeWidget* list = dialog->List();
-        for (int row = 0; row < list->topLevelItemCount(); ++row) {
-            names.append(list->topLevelItem(row)->text(ExternalFilesDlg::NameColumn));
-            sizes.append(list->topLevelItem(row)->text(ExternalFilesDlg::SizeColumn));
-            states.append(list->topLevelItem(row)->text(ExternalFilesDlg::StatusColumn));
-        }
-        dialog->reject();
-    });
-    frametest::ClickMenuCommand(*frame, 0, CommandId::ShowExternals);
+    const auto [names, sizes, states] = ShowExternalsList();
     const QString found = QStringLiteral("Found");
     const QString inFolder = QStringLiteral("Found in the externals or project folder");
     EXPECT_EQ(names, (QStringList{"scan.pdf", "notes.txt", "interview.mp3", "report.pdf", "gone.wav", "same.txt",
@@ -228,21 +238,9 @@ TEST_F(ExternalsCommands, TheModelsPicturesAndLinkedFilesAreListedAndArchived)
     objects.back().GeoLinkFile = QStringLiteral("/nowhere/place.kml");
     objects.back().LinkedFile = QStringLiteral("https://example.org/model");
 
-    QStringList names;
-    QStringList states;
-    frametest::WhenModalShows([&](QWidget* modal) {
-        auto* dialog = qobject_cast<ExternalFilesDlg*>(modal);
-        ASSERT_NE(dialog, nullptr);
-        QTreeWidget* list = dialog->List();
-        for (int row = 0; row < list->topLevelItemCount(); ++row) {
-            names.append(list->topLevelItem(row)->text(ExternalFilesDlg::NameColumn));
-            states.append(list->topLevelItem(row)->text(ExternalFilesDlg::StatusColumn));
-        }
-        dialog->reject();
-    });
-    frametest::ClickMenuCommand(*frame, 0, CommandId::ShowExternals);
-    EXPECT_EQ(names, (QStringList{"map.png", "plan.txt", "place.kml"}));
-    EXPECT_EQ(states, (QStringList{QStringLiteral("Found in the externals or project folder"),
+    const Listed listed = ShowExternalsList();
+    EXPECT_EQ(listed.names, (QStringList{"map.png", "plan.txt", "place.kml"}));
+    EXPECT_EQ(listed.states, (QStringList{QStringLiteral("Found in the externals or project folder"),
                                    QStringLiteral("Found"), QStringLiteral("Not found")}));
 
     // Closed, the window has written the model into the project, which
