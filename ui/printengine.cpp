@@ -10,6 +10,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QDate>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QLocale>
@@ -98,6 +99,22 @@ PrintStretches::Limits& StretchLimits()
     static PrintStretches::Limits limits;
     return limits;
 }
+
+/// Keeps a stretch's layout from laying out on its own timer. That timer
+/// runs whenever the wait window lets events through and then lays out up
+/// to 200,000 characters at once, far longer than the window may go
+/// unpainted; without it the layout is done only where the print asks for
+/// it, in the steps the print chooses. The pages are the same either way.
+class TimerHold : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        return event->type() == QEvent::Timer || QObject::eventFilter(watched, event);
+    }
+};
 
 }  // namespace
 
@@ -294,6 +311,7 @@ std::unique_ptr<QTextDocument> PrintStretches::LayOut(int start, int end) const
             if (picture.isValid())
                 layout->addResource(QTextDocument::ImageResource, name, picture);
         }
+    layout->documentLayout()->installEventFilter(new TimerHold(layout.get()));
     layout->documentLayout()->setPaintDevice(&m_printer);
     layout->setDocumentMargin(0);
     layout->setPageSize(m_pageSize);

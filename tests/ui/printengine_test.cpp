@@ -1,7 +1,7 @@
 // Print-outs read back from PDF files: the generic engine's pages, header
 // and footer and page ranges, a cancelled dialog, long texts laid out a
-// stretch at a time and a print that stops, and the coded-text engine's
-// columns of paragraph numbers, memos and coding bars.
+// stretch at a time, under the wait window, and a print that stops, and the
+// coded-text engine's columns of paragraph numbers, memos and coding bars.
 
 #include "common/printcapture.h"
 #include "common/screenshots.h"
@@ -12,6 +12,7 @@
 #include "foundation/stringstore.h"
 #include "ui/codedtextprintengine.h"
 #include "ui/printengine.h"
+#include "ui/waitwnd.h"
 
 #include <QApplication>
 #include <QFile>
@@ -465,6 +466,15 @@ TEST(CodedTextPrintLayout, LabelsCloserThanARowMoveApartAndPassTheBarsBesideThem
     EXPECT_EQ(bars[3].labelLane, 1);
 }
 
+/// Where the bars of a printed page stand: coding, top, bottom and ends.
+QList<std::tuple<int, int, int, int>> BarPlaces(const CCodedTextPrintEngine& engine, int page)
+{
+    QList<std::tuple<int, int, int, int>> places;
+    for (const auto& bar : engine.PrintedBars().value(page))
+        places.append({bar.index, bar.top, bar.bottom, bar.flags});
+    return places;
+}
+
 class CodedTextPrintTest : public PrintEngineTest {
 protected:
     void SetUp() override
@@ -522,13 +532,7 @@ TEST_F(CodedTextPrintTest, InStretchesNumbersMemosAndBarsStandOnThePagesOfOneLay
     ASSERT_EQ(stretchedPages.size(), wholePages.size());
     for (int page = 0; page < stretchedPages.size(); ++page) {
         EXPECT_EQ(stretchedPages[page], wholePages[page]) << "page " << page + 1;
-        const auto bars = [](const CCodedTextPrintEngine& engine, int page) {
-            QList<std::tuple<int, int, int, int>> found;
-            for (const auto& bar : engine.PrintedBars().value(page))
-                found.append({bar.index, bar.top, bar.bottom, bar.flags});
-            return found;
-        };
-        EXPECT_EQ(bars(stretched, page), bars(whole, page)) << "page " << page + 1;
+        EXPECT_EQ(BarPlaces(stretched, page), BarPlaces(whole, page)) << "page " << page + 1;
     }
     ExpectEveryLineOnce(stretchedPages);
 }
@@ -563,13 +567,7 @@ TEST_F(CodedTextPrintTest, CopiedInPiecesNumbersMemosAndBarsStandOnThePagesOfOne
     ExpectSamePages(wholeFile, capture.LastFile());
     ASSERT_EQ(stretched.PagesPrinted(), whole.PagesPrinted());
     for (int page = 0; page < whole.PagesPrinted(); ++page) {
-        const auto bars = [](const CCodedTextPrintEngine& engine, int page) {
-            QList<std::tuple<int, int, int, int>> found;
-            for (const auto& bar : engine.PrintedBars().value(page))
-                found.append({bar.index, bar.top, bar.bottom, bar.flags});
-            return found;
-        };
-        EXPECT_EQ(bars(stretched, page), bars(whole, page)) << "page " << page + 1;
+        EXPECT_EQ(BarPlaces(stretched, page), BarPlaces(whole, page)) << "page " << page + 1;
     }
 }
 
@@ -643,6 +641,63 @@ TEST_F(CodedTextPrintTest, OptionEightZeroKeepsTheCodeColumnToATenthOfThePage)
     // The label is cut to what is left beside the bars.
     const QStringList pages = testutil::PrintedPages(capture.LastFile());
     EXPECT_FALSE(pages.value(0).contains(source.codings[0].label.trimmed()));
+}
+
+TEST_F(PrintEngineTest, ALongCodedTextPrintsTheSamePagesUnderTheWaitWindowAsWithoutIt)
+{
+    // Short paragraphs of four lines and codings over some dozen of them:
+    // some sixty pages, laid out a part at a time between repaints of the
+    // wait window. Where the layout stops for a repaint moves no line to
+    // another page.
+    QTextDocument text;
+    CodedTextPrintSource source;
+    {
+        QTextCursor cursor(&text);
+        const QString sentence = QStringLiteral("The interview went on about the work, the town and the years before; ");
+        for (int n = 1; n <= 1'200; ++n) {
+            if (n > 1)
+                cursor.insertBlock();
+            source.paragraphStarts.append(cursor.position());
+            cursor.insertText(QStringLiteral("%1 ").arg(n) + sentence.repeated(4));
+        }
+    }
+    const int length = text.characterCount() - 1;
+    for (int i = 0; i < 60; ++i) {
+        const int start = length * i / 60;
+        source.codings.append({start, std::min(length, start + 3'000), 1 + i % 4, COLORREF(0xFF) << (8 * (i % 3)),
+                               QStringLiteral("Code %1").arg(i % 7)});
+    }
+    source.laneCount = 4;
+    source.memoPositions = {source.paragraphStarts.at(3), source.paragraphStarts.at(700)};
+    source.text = &text;
+    source.title = QStringLiteral("Long interview");
+
+    // The progress lines need their texts.
+    ASSERT_TRUE(g_pStringStore->Open(testutil::StringTablePath(), 1));
+    CCodedTextPrintEngine without(source, true);
+    const bool printedWithout = without.Print();
+    const QString withoutFile = capture.LastFile();
+    QWidget frame;
+    frame.resize(600, 400);
+    frame.show();
+    CWaitWndHost host(&frame);
+    IWaitWindowHost* const previous = SetWaitWindowHost(&host);
+    CCodedTextPrintEngine under(source, true);
+    const bool printed = under.Print();
+    SetWaitWindowHost(previous);
+    g_pStringStore->Close();
+    ASSERT_TRUE(printedWithout);
+    ASSERT_TRUE(printed);
+
+    const QStringList withoutPages = testutil::PrintedPages(withoutFile);
+    const QStringList underPages = testutil::PrintedPages(capture.LastFile());
+    ASSERT_GE(withoutPages.size(), 60);
+    ASSERT_EQ(underPages.size(), withoutPages.size());
+    ASSERT_EQ(under.PagesPrinted(), without.PagesPrinted());
+    for (int page = 0; page < withoutPages.size(); ++page) {
+        EXPECT_EQ(underPages[page], withoutPages[page]) << "page " << page + 1;
+        EXPECT_EQ(BarPlaces(under, page), BarPlaces(without, page)) << "page " << page + 1;
+    }
 }
 
 TEST_F(CodedTextPrintTest, CancelledDialogOrNoTextPrintsNothing)
