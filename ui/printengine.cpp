@@ -322,10 +322,11 @@ qreal PrintStretches::LaidOutHeight(QTextDocument& layout)
 {
     QAbstractTextDocumentLayout* laying = layout.documentLayout();
     // Laying out a long stretch takes seconds. The place of a block lays
-    // the text out up to it: a part at a time, a shown wait window keeps
-    // painting in between.
+    // the text out up to it: a few milliseconds a part, a shown wait
+    // window keeps painting in between. Where the parts end moves no line:
+    // the layout goes on in its own steps whatever place is asked for.
     if (GetWaitWindow()) {
-        constexpr int kStepCharacters = 40'000;
+        constexpr int kStepCharacters = 10'000;
         int next = kStepCharacters;
         for (QTextBlock block = layout.begin(); block.isValid(); block = block.next()) {
             if (block.position() < next)
