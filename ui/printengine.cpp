@@ -103,8 +103,9 @@ PrintStretches::Limits& StretchLimits()
 /// Keeps a stretch's layout from laying out on its own timer. That timer
 /// runs whenever the wait window lets events through and then lays out up
 /// to 200,000 characters at once, far longer than the window may go
-/// unpainted; without it the layout is done only where the print asks for
-/// it, in the steps the print chooses. The pages are the same either way.
+/// unpainted; and where it stopped now and then moved a line to the next
+/// page, so the pages hung on how often the window was painted. Held, the
+/// layout goes on only where the print asks, always in the same steps.
 class TimerHold : public QObject {
 public:
     using QObject::QObject;
