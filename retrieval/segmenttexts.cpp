@@ -68,8 +68,12 @@ bool CutFromRuns(const CutState& state, const CSegmentArray& rows, const std::ve
         if (!PlainTextOfRtf(job.content, text, map, &runs))
             return false;
     } else {
+        // The text after the paragraph of the last range end is not read.
+        qint32 last = 0;
+        for (size_t k = job.first; k < job.last; ++k)
+            last = std::max({last, rows[order[k]].start, rows[order[k]].end});
         rtf::PlainText plain;
-        if (!rtf::ReadRtfPlainText(job.content, plain, &runs))
+        if (!rtf::ReadRtfPlainText(job.content, plain, &runs, last))
             return false;
         text = std::move(plain.text);
     }

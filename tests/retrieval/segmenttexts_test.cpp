@@ -119,6 +119,68 @@ TEST_F(SegmentTexts, RichTextRangesAreTheBytesTheControlWrites)
     }
 }
 
+TEST_F(SegmentTexts, ReadingStopsAfterTheLastRangeWithTheSameBytes)
+{
+    // Documents the reading of a range may stop early in: what comes after
+    // the ranges would send the whole document to the control, or change
+    // the formats of what comes before; escapes and characters of several
+    // bytes sit right at paragraph marks.
+    const QByteArray head = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}{\\f1 Times New Roman;}}"
+                            "{\\colortbl;\\red200\\green0\\blue0;}\\f0\\fs20 First \\cf1 red\\cf0 line\\par "
+                            "Second \\b bold\\b0  line\\par ";
+    struct Case {
+        const char* name;
+        QByteArray rtf;
+    };
+    const std::vector<Case> cases = {
+        {"table after", head + "\\trowd\\cellx2000\\pard\\intbl one\\cell\\row\\pard after\\par}"},
+        {"picture after", head + "a{\\pict\\pngblip\\picw1\\pich1 89504e470d0a1a0a}b\\par}"},
+        {"link after", head + "see {\\field{\\*\\fldinst{HYPERLINK \"https://example.org\"}}{\\fldrslt{here}}}\\par}"},
+        {"colours redefined after", head + "{\\colortbl;\\red0\\green0\\blue200;}\\cf1 blue\\par}"},
+        {"fonts redefined after", head + "{\\fonttbl{\\f0 Courier New;}}later\\par}"},
+        {"escapes at marks",
+         head + "caf\\'e9\\par \\u8364?\\par \\u-10179?\\u-8704?\\par{\\uc2\\u8364?\\par} kept\\par "
+                "\\'93q\\'94\\par\\par end}"},
+        {"double bytes at marks",
+         "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fcharset128 MS Gothic;}}\\f0 \\'82\\'a0\\par \\'82\\'a2x\\par "
+         "\\'88\\'9f\\par last\\par}"},
+    };
+    std::vector<qint32> documents;
+    for (const Case& c : cases)
+        documents.push_back(
+            Document(QString::fromLatin1(c.name), 20 + qint32(documents.size()), true, c.rtf, DocumentKind::RichText));
+
+    std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
+    for (size_t d = 0; d < cases.size(); ++d) {
+        SCOPED_TRACE(cases[d].name);
+        edit->StreamInRtf(&cases[d].rtf, false);
+        const qint32 length = edit->GetTextLength();
+        // Every end, the range's start just before it or at the start; the
+        // very end and past it; the ends in the other order.
+        CSegmentArray rows;
+        for (qint32 end = 0; end <= length + 2; ++end) {
+            rows.Add(Row(documents[d], std::max(0, end - 3), end));
+            rows.Add(Row(documents[d], 0, end));
+        }
+        rows.Add(Row(documents[d], length, 4));
+        QList<QByteArray> expected;
+        std::vector<retrieval::ParagraphPair> expectedParagraphs;
+        ControlTexts(rows, expected, expectedParagraphs);
+        // Each range read alone, which stops after it; then all together.
+        for (qsizetype i = 0; i < rows.GetSize(); ++i) {
+            CSegmentArray one;
+            one.Add(rows[i]);
+            QList<QByteArray> texts;
+            retrieval::ReadSegmentTexts(db(), one, texts);
+            ASSERT_EQ(texts.size(), 1);
+            EXPECT_EQ(texts[0].toStdString(), expected[i].toStdString()) << rows[i].start << ".." << rows[i].end;
+        }
+        QList<QByteArray> texts;
+        retrieval::ReadSegmentTexts(db(), rows, texts);
+        EXPECT_TRUE(texts == expected);
+    }
+}
+
 TEST_F(SegmentTexts, PdfRangesAreCutFromTheirPageAndMissingPagesGiveNothing)
 {
     CSegmentArray rows;
