@@ -181,6 +181,62 @@ TEST_F(SegmentTexts, ReadingStopsAfterTheLastRangeWithTheSameBytes)
     }
 }
 
+TEST_F(SegmentTexts, DocumentsHandedToHelpersSeveralAtATimeKeepTheirRows)
+{
+    // Enough documents that one helper takes them a few at a time, mixed
+    // with ones the control must cut, empty ones, other kinds and missing
+    // ones, each in the middle of a batch; rows not in document order.
+    const QByteArray table =
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0 Before\\par"
+        "\\trowd\\cellx2000 one\\cell\\row\\pard After\\par}";
+    std::vector<qint32> documents;
+    for (qint32 n = 0; n < 48; ++n) {
+        const qint32 index = 30 + n;
+        const QString name = QStringLiteral("B%1").arg(n);
+        if (n % 11 == 3)
+            documents.push_back(Document(name, index, true, table, DocumentKind::RichText));
+        else if (n % 11 == 6)
+            documents.push_back(Document(name, index, true, QByteArray(), DocumentKind::RichText));
+        else if (n % 11 == 9)
+            documents.push_back(Document(name, index, true, QByteArray("not a picture"), DocumentKind::Picture));
+        else if (n % 11 == 10)
+            documents.push_back(100000 + n);  // no such document
+        else
+            documents.push_back(Document(name, index, true,
+                                         "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Document " +
+                                             QByteArray::number(n) + " \\b bold\\b0  text\\par second " +
+                                             QByteArray(n % 7 + 1, 'x') + "\\par}",
+                                         DocumentKind::RichText));
+    }
+    CSegmentArray rows;
+    for (qint32 n = 47; n >= 0; --n) {
+        rows.Add(Row(documents[size_t(n)], n % 5, 12 + n % 9));
+        if (n % 4 == 0)
+            rows.Add(Row(documents[size_t(n)], 20, 3));
+    }
+    QList<QByteArray> expected;
+    std::vector<retrieval::ParagraphPair> expectedParagraphs;
+    ControlTexts(rows, expected, expectedParagraphs);
+
+    const auto restore = qScopeGuard([] { SetOrderedWorkThreadLimit(-1); });
+    for (const int helpers : {0, 1, 2, -1}) {
+        SCOPED_TRACE(helpers);
+        SetOrderedWorkThreadLimit(helpers);
+        QList<QByteArray> texts;
+        std::vector<retrieval::ParagraphPair> paragraphs;
+        retrieval::ReadSegmentTexts(db(), rows, texts, &paragraphs);
+        ASSERT_EQ(texts.size(), expected.size());
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(texts[i].toStdString(), expected[i].toStdString());
+            EXPECT_EQ(paragraphs[size_t(i)], expectedParagraphs[size_t(i)]);
+        }
+        QList<QByteArray> withoutParagraphs;
+        retrieval::ReadSegmentTexts(db(), rows, withoutParagraphs);
+        EXPECT_TRUE(withoutParagraphs == expected);
+    }
+}
+
 TEST_F(SegmentTexts, PdfRangesAreCutFromTheirPageAndMissingPagesGiveNothing)
 {
     CSegmentArray rows;
