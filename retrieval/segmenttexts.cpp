@@ -185,21 +185,25 @@ void ReadSegmentTexts(const TopicDatabase& db, const CSegmentArray& rows, QList<
         if (job.kind == DocumentKind::RichText && FinishDocumentContent(job.content, job.stored) &&
             !job.content.isEmpty())
             job.cut = CutFromRuns(state, rows, order, paragraphs != nullptr, job);
+        // Released by the thread that made it.
+        if (job.cut)
+            job.content = QByteArray();
     };
     const auto apply = [&](DocumentJob& job) {
-        const qint32 document = rows[order[job.first]].document;
-        if (!job.cut && !FinishDocumentContent(job.content, job.stored) &&
-            !ReadDocumentContent(db, document, job.kind, job.content))
-            return;
-        if (job.content.isEmpty())
-            return;
         if (job.cut) {
             for (size_t k = job.first; k < job.last; ++k) {
                 texts[order[k]] = std::move(job.texts[k - job.first]);
                 if (paragraphs)
                     (*paragraphs)[size_t(order[k])] = job.paragraphs[k - job.first];
             }
-        } else if (job.kind == DocumentKind::RichText) {
+            return;
+        }
+        const qint32 document = rows[order[job.first]].document;
+        if (!FinishDocumentContent(job.content, job.stored) && !ReadDocumentContent(db, document, job.kind, job.content))
+            return;
+        if (job.content.isEmpty())
+            return;
+        if (job.kind == DocumentKind::RichText) {
             CRichEditCtrlEx& rich = control();
             rich.StreamInRtf(&job.content, false);
             const ParagraphMap map = paragraphs ? GetParagraphRanges(rich) : ParagraphMap();
