@@ -199,7 +199,8 @@ void ReadSegmentTexts(const TopicDatabase& db, const CSegmentArray& rows, QList<
             return;
         }
         const qint32 document = rows[order[job.first]].document;
-        if (!FinishDocumentContent(job.content, job.stored) && !ReadDocumentContent(db, document, job.kind, job.content))
+        if (!FinishDocumentContent(job.content, job.stored) &&
+            !ReadDocumentContent(db, document, job.kind, job.content))
             return;
         if (job.content.isEmpty())
             return;

@@ -453,8 +453,6 @@ public:
     /// past this position of the plain text (ReadRtfPlainText): what comes
     /// after changes nothing before it. Before parse.
     void setEnoughAt(qint32 position) { m_enoughAt = position; }
-    /// Whether parse stopped there, before the end.
-    bool stoppedEarly() const { return m_stopped; }
 
     /// Lets the text be kept in pieces of about this many units, which the
     /// builder releases as it goes, so that a long text is not held twice
@@ -2001,7 +1999,7 @@ bool ReadRtfPlainText(const QByteArray& bytes, PlainText& plain, RunText* runs, 
     char16_t* out = begin;
     QList<qint32>& hidden = plain.hidden;
     bool paragraphEnd = false;  // the item before ended its paragraph
-    bool objectInText = false;  // a run of text holds the object character, which the document may take for one
+    bool objectInText = false;  // the object character in a text run: the document may take it for a picture
     for (const Item& item : parser.m_items) {
         if (item.row || parser.m_paraStates[size_t(item.para)].inTable)
             return false;

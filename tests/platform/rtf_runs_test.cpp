@@ -155,21 +155,17 @@ struct StopCase {
 
 std::vector<StopCase> StopCases()
 {
-    const char* lead = "\\pard First line\\par Second \\b bold\\b0  line\\par ";
+    // Two plain paragraphs, then what the case puts after them.
+    const auto after = [](const char* rest) {
+        return Rtf((QByteArray("\\pard First line\\par Second \\b bold\\b0  line\\par ") + rest).constData());
+    };
     return {
-        {"TableAfter",
-         Rtf((QByteArray(lead) + "\\trowd\\cellx2000\\pard\\intbl one\\cell\\row\\pard after\\par\n").constData()),
-         false, true},
-        {"PictureAfter", Rtf((QByteArray(lead) + "a{\\pict\\pngblip\\picw1\\pich1 89504e470d0a1a0a}b\\par\n").constData()),
-         false, true},
-        {"ListAfter",
-         Rtf((QByteArray(lead) + "\\pard{\\pntext 1.\\tab}{\\*\\pn\\pnlvlbody\\pndec}item\\par\n").constData()),
-         false, true},
+        {"TableAfter", after("\\trowd\\cellx2000\\pard\\intbl one\\cell\\row\\pard after\\par\n"), false, true},
+        {"PictureAfter", after("a{\\pict\\pngblip\\picw1\\pich1 89504e470d0a1a0a}b\\par\n"), false, true},
+        {"ListAfter", after("\\pard{\\pntext 1.\\tab}{\\*\\pn\\pnlvlbody\\pndec}item\\par\n"), false, true},
         {"HyperlinkAfter",
-         Rtf((QByteArray(lead) + "see {\\field{\\*\\fldinst{HYPERLINK \"https://example.org\"}}{\\fldrslt{here}}}\\par\n")
-                 .constData()),
-         false, true},
-        {"ObjectCharacterAfter", Rtf((QByteArray(lead) + "odd \\u65532? one\\par\n").constData()), false, true},
+         after("see {\\field{\\*\\fldinst{HYPERLINK \"https://example.org\"}}{\\fldrslt{here}}}\\par\n"), false, true},
+        {"ObjectCharacterAfter", after("odd \\u65532? one\\par\n"), false, true},
         {"ColoursRedefinedAfter",
          Rtf("\\pard\\cf1 red?\\par\\cf0 plain\\par{\\colortbl ;\\red0\\green0\\blue255;}\\cf1 blue\\par\n",
              "{\\fonttbl{\\f0\\fnil Arial;}}{\\colortbl ;\\red255\\green0\\blue0;}"),
