@@ -8,6 +8,7 @@
 #include "bench/largeproject.h"
 #include "bench/projectgenerator.h"
 #include "document/kordoc.h"
+#include "document/storeaccess.h"
 #include "foundation/stringstore.h"
 #include "retrieval/retrievalengine.h"
 #include "store/fieldvalue.h"
@@ -90,12 +91,13 @@ private:
             m_coOccurrenceCodes.append(categories + cid.toInt());
     }
 
-    /// The activation bit lives in memory only.
+    /// The activation bit lives in memory only. Through the writable store:
+    /// a row read from the const one is read-only and keeps no change.
     void SetActivated(qint32 topic, qint32 field, qint32 key, bool on)
     {
         RowBuffer row;
         FieldValue state;
-        if (!m_doc.GetDatabase().ReadRow(topic, key, row, false) || !row.GetFieldValue(field, state))
+        if (!StoreAccess::Writable(m_doc).ReadRow(topic, key, row, false) || !row.GetFieldValue(field, state))
             return;
         const qint32 bits = state.GetInt() & ~ObjectState::Activated;
         state.SetInt(on ? bits | ObjectState::Activated : bits);

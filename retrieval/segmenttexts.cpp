@@ -46,6 +46,13 @@ struct DocumentJob {
     std::vector<ParagraphPair> paragraphs;
 };
 
+/// Documents next to each other in the visiting order, handed to a helper
+/// together: one hand-over each would cost the threads more waking and
+/// waiting than a small document's cutting.
+struct DocumentBatch {
+    std::vector<DocumentJob> documents;
+};
+
 /// A helper thread's control, for the default font the control writes
 /// ranges with.
 struct CutState {
@@ -68,8 +75,12 @@ bool CutFromRuns(const CutState& state, const CSegmentArray& rows, const std::ve
         if (!PlainTextOfRtf(job.content, text, map, &runs))
             return false;
     } else {
+        // The text after the paragraph of the last range end is not read.
+        qint32 last = 0;
+        for (size_t k = job.first; k < job.last; ++k)
+            last = std::max({last, rows[order[k]].start, rows[order[k]].end});
         rtf::PlainText plain;
-        if (!rtf::ReadRtfPlainText(job.content, plain, &runs))
+        if (!rtf::ReadRtfPlainText(job.content, plain, &runs, last))
             return false;
         text = std::move(plain.text);
     }
@@ -146,71 +157,102 @@ void ReadSegmentTexts(const TopicDatabase& db, const CSegmentArray& rows, QList<
                                   [&](qint32 key, QByteArray&& stored) { ahead.insert(key, std::move(stored)); });
     };
 
-    const int threads = OrderedWorkThreads(qsizetype(groups.size()));
-    RunOrderedWork<DocumentJob, CutState>(
-        qsizetype(groups.size()), threads, 8 * (threads + 1),
+    // Some eight batches per thread, so that the last ones end together;
+    // a batch for each thread and one more read ahead hold about as many
+    // documents as the window of one document each did.
+    const int helpers = OrderedWorkThreads(qsizetype(groups.size()));
+    const size_t documentWindow = 8 * size_t(helpers + 1);
+    const size_t perBatch = std::clamp<size_t>(groups.size() / documentWindow, 1, documentWindow / size_t(helpers + 2));
+    const size_t batches = (groups.size() + perBatch - 1) / perBatch;
+    const int threads = std::min(helpers, OrderedWorkThreads(qsizetype(batches)));
+    const auto read = [&](size_t g, DocumentJob& job) {
+        job.first = groups[g].first;
+        job.last = groups[g].second;
+        const qint32 document = rows[order[job.first]].document;
+        // As stored: a helper makes it whole.
+        readAhead(g);
+        if (const auto found = ahead.find(document); found != ahead.end()) {
+            job.stored = false;
+            if (!ReadDocumentKind(db, document, job.kind))
+                return false;
+            job.content = std::move(*found);
+            job.stored = true;
+            return true;
+        }
+        return ReadStoredDocumentContent(db, document, job.kind, job.content, job.stored);
+    };
+    const auto work = [&](CutState& state, DocumentJob& job) {
+        if (job.kind == DocumentKind::RichText && FinishDocumentContent(job.content, job.stored) &&
+            !job.content.isEmpty())
+            job.cut = CutFromRuns(state, rows, order, paragraphs != nullptr, job);
+        // Released by the thread that made it.
+        if (job.cut)
+            job.content = QByteArray();
+    };
+    const auto apply = [&](DocumentJob& job) {
+        if (job.cut) {
+            for (size_t k = job.first; k < job.last; ++k) {
+                texts[order[k]] = std::move(job.texts[k - job.first]);
+                if (paragraphs)
+                    (*paragraphs)[size_t(order[k])] = job.paragraphs[k - job.first];
+            }
+            return;
+        }
+        const qint32 document = rows[order[job.first]].document;
+        if (!FinishDocumentContent(job.content, job.stored) &&
+            !ReadDocumentContent(db, document, job.kind, job.content))
+            return;
+        if (job.content.isEmpty())
+            return;
+        if (job.kind == DocumentKind::RichText) {
+            CRichEditCtrlEx& rich = control();
+            rich.StreamInRtf(&job.content, false);
+            const ParagraphMap map = paragraphs ? GetParagraphRanges(rich) : ParagraphMap();
+            const qint32 length = rich.GetTextLength();
+            for (size_t k = job.first; k < job.last; ++k) {
+                const CSegmentRow& row = rows[order[k]];
+                rich.SetSel(qBound(0, row.start, length), qBound(0, row.end, length));
+                rich.StreamOutRtf(&texts[order[k]], true, true);
+                if (paragraphs)
+                    (*paragraphs)[size_t(order[k])] = {ParagraphOfPosition(row.start, true, map),
+                                                       ParagraphOfPosition(row.end, false, map)};
+            }
+        } else if (job.kind == DocumentKind::Pdf) {
+            // Engine character indexes of the page, without inserted blanks.
+            QStringList pages;
+            ExtractPdfText(job.content, pages, false);
+            for (size_t k = job.first; k < job.last; ++k) {
+                const CSegmentRow& row = rows[order[k]];
+                if (row.page < 1 || row.page > pages.size())
+                    continue;
+                const QString& page = pages[row.page - 1];
+                const qint32 start = qBound(0, row.start, qint32(page.size()));
+                const qint32 end = qBound(start, row.end, qint32(page.size()));
+                texts[order[k]] = PlainToRtf(scratch, page.mid(start, end - start));
+            }
+        }
+    };
+    RunOrderedWork<DocumentBatch, CutState>(
+        qsizetype(batches), threads, qsizetype(std::max<size_t>(size_t(threads) + 2, documentWindow / perBatch)),
         [] { return std::make_unique<CutState>(); },
-        [&](qsizetype g, DocumentJob& job) {
-            job.first = groups[size_t(g)].first;
-            job.last = groups[size_t(g)].second;
-            const qint32 document = rows[order[job.first]].document;
-            // As stored: a helper makes it whole.
-            readAhead(size_t(g));
-            if (const auto found = ahead.find(document); found != ahead.end()) {
-                job.stored = false;
-                if (!ReadDocumentKind(db, document, job.kind))
-                    return false;
-                job.content = std::move(*found);
-                job.stored = true;
-                return true;
+        [&](qsizetype b, DocumentBatch& batch) {
+            const size_t first = size_t(b) * perBatch;
+            const size_t last = std::min(groups.size(), first + perBatch);
+            batch.documents.reserve(last - first);
+            for (size_t g = first; g < last; ++g) {
+                DocumentJob job;
+                if (read(g, job))
+                    batch.documents.push_back(std::move(job));
             }
-            return ReadStoredDocumentContent(db, document, job.kind, job.content, job.stored);
+            return !batch.documents.empty();
         },
-        [&](CutState& state, DocumentJob& job) {
-            if (job.kind == DocumentKind::RichText && FinishDocumentContent(job.content, job.stored) &&
-                !job.content.isEmpty())
-                job.cut = CutFromRuns(state, rows, order, paragraphs != nullptr, job);
+        [&](CutState& state, DocumentBatch& batch) {
+            for (DocumentJob& job : batch.documents)
+                work(state, job);
         },
-        [&](qsizetype, DocumentJob& job) {
-            const qint32 document = rows[order[job.first]].document;
-            if (!job.cut && !FinishDocumentContent(job.content, job.stored) &&
-                !ReadDocumentContent(db, document, job.kind, job.content))
-                return;
-            if (job.content.isEmpty())
-                return;
-            if (job.cut) {
-                for (size_t k = job.first; k < job.last; ++k) {
-                    texts[order[k]] = std::move(job.texts[k - job.first]);
-                    if (paragraphs)
-                        (*paragraphs)[size_t(order[k])] = job.paragraphs[k - job.first];
-                }
-            } else if (job.kind == DocumentKind::RichText) {
-                CRichEditCtrlEx& rich = control();
-                rich.StreamInRtf(&job.content, false);
-                const ParagraphMap map = paragraphs ? GetParagraphRanges(rich) : ParagraphMap();
-                const qint32 length = rich.GetTextLength();
-                for (size_t k = job.first; k < job.last; ++k) {
-                    const CSegmentRow& row = rows[order[k]];
-                    rich.SetSel(qBound(0, row.start, length), qBound(0, row.end, length));
-                    rich.StreamOutRtf(&texts[order[k]], true, true);
-                    if (paragraphs)
-                        (*paragraphs)[size_t(order[k])] = {ParagraphOfPosition(row.start, true, map),
-                                                           ParagraphOfPosition(row.end, false, map)};
-                }
-            } else if (job.kind == DocumentKind::Pdf) {
-                // Engine character indexes of the page, without inserted blanks.
-                QStringList pages;
-                ExtractPdfText(job.content, pages, false);
-                for (size_t k = job.first; k < job.last; ++k) {
-                    const CSegmentRow& row = rows[order[k]];
-                    if (row.page < 1 || row.page > pages.size())
-                        continue;
-                    const QString& page = pages[row.page - 1];
-                    const qint32 start = qBound(0, row.start, qint32(page.size()));
-                    const qint32 end = qBound(start, row.end, qint32(page.size()));
-                    texts[order[k]] = PlainToRtf(scratch, page.mid(start, end - start));
-                }
-            }
+        [&](qsizetype, DocumentBatch& batch) {
+            for (DocumentJob& job : batch.documents)
+                apply(job);
         });
 }
 

@@ -19,6 +19,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
 
@@ -253,6 +254,55 @@ const std::unordered_map<std::string_view, Kw>& Keywords()
     return table;
 }
 
+/// The keywords in an open-addressed table with a cheap hash: every
+/// control word of a text is looked up, most of them two to five letters.
+class KeywordTable {
+public:
+    KeywordTable()
+    {
+        for (const auto& [word, kw] : Keywords()) {
+            size_t at = Hash(word) & kMask;
+            while (m_slots[at].length)
+                at = (at + 1) & kMask;
+            m_slots[at] = {word.data(), quint8(word.size()), kw};
+        }
+    }
+    /// Null when the word is no keyword.
+    const Kw* find(std::string_view word) const
+    {
+        for (size_t at = Hash(word) & kMask;; at = (at + 1) & kMask) {
+            const Slot& slot = m_slots[at];
+            if (!slot.length)
+                return nullptr;
+            if (slot.length == word.size() && std::memcmp(slot.word, word.data(), word.size()) == 0)
+                return &slot.kw;
+        }
+    }
+
+private:
+    static constexpr size_t kSize = 1024;  // over four times the keywords: short probes
+    static constexpr size_t kMask = kSize - 1;
+    static size_t Hash(std::string_view word)
+    {
+        quint32 h = 2166136261u;
+        for (const char c : word)
+            h = (h ^ quint8(c)) * 16777619u;
+        return h ^ (h >> 15);
+    }
+    struct Slot {
+        const char* word = nullptr;
+        quint8 length = 0;
+        Kw kw = Kw::Rtf;
+    };
+    std::array<Slot, kSize> m_slots{};
+};
+
+const KeywordTable& KeywordLookup()
+{
+    static const KeywordTable table;
+    return table;
+}
+
 int HexValue(unsigned char c)
 {
     if (c >= '0' && c <= '9')
@@ -399,6 +449,11 @@ public:
     /// Called every kProgressBytes of the input while it is read.
     std::function<void()> m_progress;
 
+    /// Lets parse stop at the end of the first paragraph whose mark lies
+    /// past this position of the plain text (ReadRtfPlainText): what comes
+    /// after changes nothing before it. Before parse.
+    void setEnoughAt(qint32 position) { m_enoughAt = position; }
+
     /// Lets the text be kept in pieces of about this many units, which the
     /// builder releases as it goes, so that a long text is not held twice
     /// while the document fills. Before parse.
@@ -456,6 +511,7 @@ private:
     void emitFieldInstruction(Field& field, const CharState& state);
     void readBinary(qint64 count);
     bool skipping() const { return m_skipChars > 0; }
+    bool definitionsAhead() const;
 
     struct TextPiece {
         qint32 start;
@@ -466,6 +522,9 @@ private:
 
     const QByteArray& m_bytes;
     const bool m_textOnly;
+    const KeywordTable& m_keywords = KeywordLookup();
+    qint32 m_enoughAt = -1;  // setEnoughAt; -1 reads all
+    bool m_stopped = false;
     qsizetype m_pieceSize = 0;  // 0: the text in one piece
     std::vector<TextPiece> m_pieces;  // the pieces before m_text
     qint32 m_textBase = 0;
@@ -513,7 +572,7 @@ ReadResult Parser::parse()
     m_colors.reserve(32);
     bool closed = false;
     qint64 nextProgress = m_progress ? m_p - m_bytes.constData() + kProgressBytes : m_bytes.size();
-    while (m_p < m_end && !closed) {
+    while (m_p < m_end && !closed && !m_stopped) {
         if (m_p - m_bytes.constData() >= nextProgress) {
             m_progress();
             nextProgress = m_p - m_bytes.constData() + kProgressBytes;
@@ -651,7 +710,7 @@ ReadResult Parser::parse()
         }
     }
     flushBytes();
-    if (!closed) {
+    if (!closed && !m_stopped) {
         m_damaged = true;
         if (m_error.isEmpty())
             m_error = QStringLiteral("The RTF data ends before its last group is closed.");
@@ -872,6 +931,34 @@ void Parser::endParagraph(ParaEnd end)
     m_paraOpen = false;
     if (end == ParaEnd::Cell)
         ++m_cellsInRow;
+    if (m_enoughAt >= 0 && end == ParaEnd::Par && !para.inTable) {
+        // Its mark, in the plain text: every character so far and the mark
+        // of each item before (all of them end a paragraph, or the plain
+        // reading refuses the text anyway).
+        const qint64 mark = qint64(m_textBase) + m_text.size() + qint64(m_items.size()) - 1;
+        if (mark > m_enoughAt) {
+            if (definitionsAhead())
+                m_enoughAt = -1;  // the formats so far may still change
+            else
+                m_stopped = true;
+        }
+    }
+}
+
+// Whether the RTF still to be read defines fonts or colours, or the default
+// font: the formats of text already read take them from the last
+// definition. A loose scan; a false alarm only means reading on.
+bool Parser::definitionsAhead() const
+{
+    static constexpr std::string_view kWords[] = {"fonttbl", "colortbl", "deff"};
+    for (const char* p = m_p; (p = static_cast<const char*>(std::memchr(p, '\\', size_t(m_end - p))));) {
+        ++p;
+        const std::string_view rest(p, size_t(std::min<qint64>(m_end - p, 8)));
+        for (const std::string_view word : kWords)
+            if (rest.starts_with(word))
+                return true;
+    }
+    return false;
 }
 
 void Parser::endRow()
@@ -1156,18 +1243,17 @@ void Parser::controlSymbol(char c)
 
 void Parser::controlWord(std::string_view word, bool hasParam, qint64 param)
 {
-    const auto& table = Keywords();
-    const auto found = table.find(word);
+    const Kw* found = m_keywords.find(word);
     const bool ignorable = m_ignorable;
     m_ignorable = false;
-    if (found == table.end()) {
+    if (!found) {
         if (ignorable)
             top().dest = Dest::Skip;
         else if (skipping())
             --m_skipChars;
         return;
     }
-    const Kw kw = found->second;
+    const Kw kw = *found;
     if (kw == Kw::Bin) {
         readBinary(hasParam ? param : 0);
         return;
@@ -1827,7 +1913,8 @@ namespace {
 
 // The run text of what the parser read; false when only a document is sure
 // to give the same formats at the same positions. charsChecked: the
-// characters of the runs passed PlainCharacter and pair their surrogates.
+// characters of the runs passed PlainCharacter, pair their surrogates and
+// hold no object character.
 bool RunsOf(const Parser& parser, RunText& out, bool charsChecked)
 {
     const auto& items = parser.m_items;
@@ -1864,8 +1951,6 @@ bool RunsOf(const Parser& parser, RunText& out, bool charsChecked)
             if (run.image >= 0)
                 return false;
             const QStringView chars = QStringView(parser.m_text).mid(run.start, run.length);
-            if (charsChecked && chars.contains(QChar(kObject)))
-                return false;
             for (qsizetype k = 0; !charsChecked && k < chars.size(); ++k) {
                 const char16_t c = chars[k].unicode();
                 if (QChar::isSurrogate(c)) {
@@ -1896,12 +1981,14 @@ bool RunsOf(const Parser& parser, RunText& out, bool charsChecked)
 
 }  // namespace
 
-bool ReadRtfPlainText(const QByteArray& bytes, PlainText& plain, RunText* runs)
+bool ReadRtfPlainText(const QByteArray& bytes, PlainText& plain, RunText* runs, qint32 enoughAt)
 {
     plain = PlainText{};
     if (runs)
         *runs = RunText{};
     Parser parser(bytes, true);
+    if (enoughAt >= 0)
+        parser.setEnoughAt(enoughAt);
     if (!parser.parse().ok)
         return false;
     // Every unit of the runs (pictures included) and one paragraph end per
@@ -1912,6 +1999,7 @@ bool ReadRtfPlainText(const QByteArray& bytes, PlainText& plain, RunText* runs)
     char16_t* out = begin;
     QList<qint32>& hidden = plain.hidden;
     bool paragraphEnd = false;  // the item before ended its paragraph
+    bool objectInText = false;  // the object character in a text run: the document may take it for a picture
     for (const Item& item : parser.m_items) {
         if (item.row || parser.m_paraStates[size_t(item.para)].inTable)
             return false;
@@ -1948,6 +2036,7 @@ bool ReadRtfPlainText(const QByteArray& bytes, PlainText& plain, RunText* runs)
                     }
                     if (!PlainCharacter(c))
                         return false;
+                    objectInText = objectInText || c == kObject;
                     *out++ = c == QChar::LineSeparator ? kLineBreak : c;
                 }
             }
@@ -1962,7 +2051,7 @@ bool ReadRtfPlainText(const QByteArray& bytes, PlainText& plain, RunText* runs)
     }
     text.truncate(out - begin);
     plain.text = std::move(text);
-    if (runs)
+    if (runs && !objectInText)
         RunsOf(parser, *runs, true);
     return true;
 }

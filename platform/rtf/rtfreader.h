@@ -65,6 +65,10 @@ struct PlainText {
 /// tab, paragraph separators, frame marks, unpaired surrogates).
 /// With runs, the run text (rtfruns.h) of the same reading where there is
 /// one, else an empty one.
-bool ReadRtfPlainText(const QByteArray& bytes, PlainText& plain, RunText* runs = nullptr);
+/// With enoughAt, reading may stop at the end of the first paragraph whose
+/// mark lies past that position: the text and runs are then the whole
+/// text's up to that mark, which is left out as the last one of a text is,
+/// and ranges that end by enoughAt are written with the same bytes.
+bool ReadRtfPlainText(const QByteArray& bytes, PlainText& plain, RunText* runs = nullptr, qint32 enoughAt = -1);
 
 }  // namespace rtf

@@ -235,8 +235,32 @@ void Writer::setProps(const CharProps& t)
 
 void Writer::writeText(QStringView text)
 {
-    for (const QChar ch : text) {
-        const char16_t c = ch.unicode();
+    const char16_t* chars = text.utf16();
+    const qsizetype length = text.size();
+    for (qsizetype i = 0; i < length; ++i) {
+        // Printable ASCII but the three RTF specials goes out as it stands,
+        // a stretch at a time.
+        const auto plain = [](char16_t c) { return c >= 0x20 && c < 0x7F && c != u'\\' && c != u'{' && c != u'}'; };
+        if (plain(chars[i])) {
+            qsizetype end = i + 1;
+            while (end < length && plain(chars[end]))
+                ++end;
+            if (m_delimit) {
+                m_out += ' ';
+                m_delimit = false;
+            }
+            char bytes[256];
+            while (i < end) {
+                const qsizetype n = std::min<qsizetype>(end - i, sizeof bytes);
+                for (qsizetype k = 0; k < n; ++k)
+                    bytes[k] = char(chars[i + k]);
+                m_out.append(bytes, n);
+                i += n;
+            }
+            --i;
+            continue;
+        }
+        const char16_t c = chars[i];
         switch (c) {
         case u'\\': m_out += "\\\\"; m_delimit = false; continue;
         case u'{': m_out += "\\{"; m_delimit = false; continue;
@@ -247,14 +271,6 @@ void Writer::writeText(QStringView text)
         case 0x00AD: m_out += "\\-"; m_delimit = false; continue;
         case 0x2011: m_out += "\\_"; m_delimit = false; continue;
         default: break;
-        }
-        if (c >= 0x20 && c < 0x7F) {
-            if (m_delimit) {
-                m_out += ' ';
-                m_delimit = false;
-            }
-            m_out += char(c);
-            continue;
         }
         const int b = c >= 0x80 ? codepage::Windows1252Byte(c) : -1;
         if (b >= 0x80) {

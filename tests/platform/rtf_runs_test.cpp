@@ -1,6 +1,7 @@
 // Ranges written from a run text against the control that loads the same
 // RTF and writes its selection: byte for byte, for every range.
 #include "platform/rtf/richeditctrlex.h"
+#include "platform/rtf/richtextmap.h"
 #include "platform/rtf/rtfreader.h"
 #include "platform/rtf/rtfruns.h"
 #include "platform/rtf/rtfwriter.h"
@@ -140,6 +141,94 @@ TEST_P(RtfRunsTest, EveryRangeAsTheControlWritesIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, RtfRunsTest, ::testing::ValuesIn(Cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Reading that stops after the paragraph past a position: what comes after
+// it, which the run reader refuses or which would change its formats, and
+// characters of several bytes or escapes right at a paragraph mark.
+struct StopCase {
+    const char* name;
+    QByteArray rtf;
+    bool runs;   // whether the whole text has a run text
+    bool stops;  // whether some position lets the reading stop early
+};
+
+std::vector<StopCase> StopCases()
+{
+    // Two plain paragraphs, then what the case puts after them.
+    const auto after = [](const char* rest) {
+        return Rtf((QByteArray("\\pard First line\\par Second \\b bold\\b0  line\\par ") + rest).constData());
+    };
+    return {
+        {"TableAfter", after("\\trowd\\cellx2000\\pard\\intbl one\\cell\\row\\pard after\\par\n"), false, true},
+        {"PictureAfter", after("a{\\pict\\pngblip\\picw1\\pich1 89504e470d0a1a0a}b\\par\n"), false, true},
+        {"ListAfter", after("\\pard{\\pntext 1.\\tab}{\\*\\pn\\pnlvlbody\\pndec}item\\par\n"), false, true},
+        {"HyperlinkAfter",
+         after("see {\\field{\\*\\fldinst{HYPERLINK \"https://example.org\"}}{\\fldrslt{here}}}\\par\n"), false, true},
+        {"ObjectCharacterAfter", after("odd \\u65532? one\\par\n"), false, true},
+        {"ColoursRedefinedAfter",
+         Rtf("\\pard\\cf1 red?\\par\\cf0 plain\\par{\\colortbl ;\\red0\\green0\\blue255;}\\cf1 blue\\par\n",
+             "{\\fonttbl{\\f0\\fnil Arial;}}{\\colortbl ;\\red255\\green0\\blue0;}"),
+         true, false},
+        {"FontsRedefinedAfter",
+         Rtf("\\pard\\f1 which font\\par\\f0 plain\\par{\\fonttbl{\\f1\\fmodern Courier New;}}\\f1 later\\par\n"),
+         true, false},
+        {"DefaultFontAfter", Rtf("\\pard default\\par\\f1 serif\\par\\deff1 again\\par\n"), true, false},
+        {"EscapesAtMarks",
+         Rtf("\\pard caf\\'e9\\par \\u8364?\\par \\u-10179?\\u-8704?\\par\\uc2\\u8364??\\par "
+             "{\\uc2\\u8364?\\par} swallowed\\par \\\\\\par\\'93q\\'94\\par\\par\\par end\\par\n"),
+         true, true},
+        {"DoubleByteAtMarks",
+         Rtf("\\pard\\f0 \\'82\\'a0\\par \\'82\\'a2x\\par \\'88\\'9f\\par last\\par\n",
+             "{\\fonttbl{\\f0\\fnil\\fcharset128 MS Gothic;}}"),
+         true, true},
+        {"HiddenAtMarks", Rtf("\\pard shown {\\v hidden\\par} more\\par\\v all\\v0\\par tail\\par\n"), true, true},
+    };
+}
+
+class RtfStopTest : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(RtfStopTest, RangesThatEndByTheStopAsTheControlWritesThem)
+{
+    const StopCase& c = GetParam();
+    CRichEditCtrlEx edit;
+    edit.StreamInRtf(&c.rtf, false);
+    const QString whole = edit.TextMap().text();
+    const int length = edit.GetTextLength();
+    const QFont font = edit.GetDocument()->defaultFont();
+    rtf::RunText all;
+    ASSERT_EQ(rtf::ReadRtfRuns(c.rtf, all), c.runs);
+    bool stopped = false;
+    for (int enough = 0; enough <= length + 1; ++enough) {
+        rtf::RunText runs;
+        rtf::PlainText plain;
+        // Refused only where the reading reaches a table.
+        if (!rtf::ReadRtfPlainText(c.rtf, plain, &runs, enough))
+            continue;
+        // A stop leaves a prefix that reaches past the position, ending at
+        // a paragraph mark of the whole text.
+        ASSERT_TRUE(whole.startsWith(plain.text)) << enough;
+        ASSERT_TRUE(plain.text.size() == whole.size() || plain.text.size() > enough) << enough;
+        if (plain.text.size() < whole.size()) {
+            stopped = true;
+            ASSERT_EQ(whole[plain.text.size()], QChar(rtf::kParagraphEnd)) << enough;
+        }
+        if (runs.paragraphs.empty())
+            continue;
+        ASSERT_EQ(runs.End(), plain.text.size());
+        const int to = std::min(enough, length + 1);
+        for (int from = 0; from <= to; ++from) {
+            edit.SetSel(from, to);
+            QByteArray control;
+            edit.StreamOutRtf(&control, true, true);
+            ASSERT_EQ(rtf::WriteRtf(runs, plain.text, font, from, to), control)
+                << c.name << " stop " << enough << " " << from << ".." << to;
+        }
+    }
+    EXPECT_EQ(stopped, c.stops);
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, RtfStopTest, ::testing::ValuesIn(StopCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
