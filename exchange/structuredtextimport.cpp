@@ -24,6 +24,7 @@
 #include <QTextFrame>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace structuredtext {
@@ -473,22 +474,29 @@ bool StructuredTextImport::Import(QByteArray rtf, qint32 group, bool keepCodeNam
     reason.clear();
     if (documents)
         documents->clear();
-    // The text is held once, in the document; the blocks are written out of
-    // it one by one as the helpers code them.
-    QTextDocument source;
-    if (!ReadSource(std::move(rtf), source, reason))
-        return false;
-    QList<BlockRange> blocks;
-    FindBlocks(source, blocks);
-    if (blocks.isEmpty())
-        return true;
+    // The text is held once, in the document, until the blocks are cut out
+    // of it; they are then coded and written one by one.
+    QList<Block> cut;
+    {
+        QTextDocument source;
+        if (!ReadSource(std::move(rtf), source, reason))
+            return false;
+        QList<BlockRange> blocks;
+        FindBlocks(source, blocks);
+        if (blocks.isEmpty())
+            return true;
+        // The whole source goes before the blocks are coded: the document
+        // is the largest thing the import holds, and the rows it writes
+        // would come on top of it.
+        cut = CutBlocks(source, blocks);
+    }
     QList<qint32> made;
     bool written = false;
     {
         // Windows hear nothing of the import; once it is in the file they
         // start afresh. After a rollback the colour filters follow the rows.
         CKorDoc::Transaction transaction(m_doc, CKorDoc::Transaction::Undo::RowsAndLists);
-        written = transaction.IsActive() && Write(source, blocks, group, keepCodeNames, reason, made) &&
+        written = transaction.IsActive() && Write(cut, group, keepCodeNames, reason, made) &&
                   transaction.CommitAndRestartWindows(true);
     }
     if (!written) {
@@ -503,6 +511,9 @@ bool StructuredTextImport::Import(QByteArray rtf, qint32 group, bool keepCodeNam
 
 namespace {
 
+/// Fast packing: the cut blocks are held only until they are coded.
+constexpr int kPackLevel = 1;
+
 struct CodingWorker {
     CodingWorker() : edit(CreateHiddenRichEdit()) {}
     std::unique_ptr<CRichEditCtrlEx> edit;
@@ -515,8 +526,34 @@ struct CodingJob {
 
 }  // namespace
 
-bool StructuredTextImport::Write(const QTextDocument& source, const QList<BlockRange>& blocks, qint32 group,
-                                 bool keepCodeNames, QString& reason, QList<qint32>& made)
+QList<Block> StructuredTextImport::CutBlocks(const QTextDocument& source, const QList<BlockRange>& blocks)
+{
+    // Cut on this thread, which alone reads the document; packed by the
+    // helpers. Packed, the blocks hold a fraction of the document.
+    struct Packer {};
+    QList<Block> cut(blocks.size());
+    const qsizetype count = blocks.size();
+    const int threads = OrderedWorkThreads(count);
+    RunOrderedWork<Block, Packer>(
+        count, threads, 2 * (threads + 1), [] { return std::make_unique<Packer>(); },
+        [&](qsizetype i, Block& block) {
+            block = CutBlock(source, blocks[i]);
+            return true;
+        },
+        [](Packer&, Block& block) {
+            block.rtf = qCompress(block.rtf, kPackLevel);
+            // Made as long as the bound of the packed size.
+            block.rtf.squeeze();
+        },
+        [&](qsizetype i, Block& block) {
+            cut[i] = std::move(block);
+            KeepWaitWindowPainted();
+        });
+    return cut;
+}
+
+bool StructuredTextImport::Write(QList<Block>& blocks, qint32 group, bool keepCodeNames, QString& reason,
+                                 QList<qint32>& made)
 {
     const qint32 weight = g_qdaOptions.GetInt(QdaOption::DefaultWeight);
     const QString progress = LoadString(ImportsText::CodingDocument);
@@ -581,10 +618,12 @@ bool StructuredTextImport::Write(const QTextDocument& source, const QList<BlockR
         [&](qsizetype i, CodingJob& job) {
             if (failed)
                 return false;
-            job.block = CutBlock(source, blocks[i]);
+            // Each block is let go of as it is taken.
+            job.block = std::exchange(blocks[i], Block());
             return true;
         },
         [keepCodeNames](CodingWorker& worker, CodingJob& job) {
+            job.block.rtf = qUncompress(job.block.rtf);
             CodeBlock(*worker.edit, job.block, keepCodeNames);
             for (const Region& region : std::as_const(job.block.regions))
                 job.prepared.append(PreparedBlob(region.rtf));

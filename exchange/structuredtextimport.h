@@ -84,8 +84,12 @@ public:
 private:
     /// The file's bytes are let go once read into a document.
     bool Import(QByteArray rtf, qint32 group, bool keepCodeNames, QString& reason, QList<qint32>* documents);
-    bool Write(const QTextDocument& source, const QList<structuredtext::BlockRange>& blocks, qint32 group,
-               bool keepCodeNames, QString& reason, QList<qint32>& made);
+    /// The blocks cut out of the source, their rich text packed (qCompress).
+    static QList<structuredtext::Block> CutBlocks(const QTextDocument& source,
+                                                  const QList<structuredtext::BlockRange>& blocks);
+    /// Codes and writes the cut blocks, emptying each as it is taken.
+    bool Write(QList<structuredtext::Block>& blocks, qint32 group, bool keepCodeNames, QString& reason,
+               QList<qint32>& made);
 
     CKorDoc& m_doc;
 };

@@ -31,6 +31,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace rtf {
 
 namespace {
@@ -462,10 +465,17 @@ public:
         m_pieceSize = units;
         m_text.reserve(units);
     }
+    /// Lets the builder give back the memory of what it has read (text,
+    /// runs and paragraphs), a few pages at a time, as it goes: nothing may
+    /// read them after the build. Before parse.
+    void releaseWhileBuilding() { m_releaseBuilt = true; }
     /// The characters of a text run.
     QStringView chars(const Run& run) const;
     /// Releases the pieces of text before a position.
     void releaseTextBefore(qint32 position);
+    /// Once the builder reached a paragraph (an index of m_items): what
+    /// comes before it, with releaseWhileBuilding.
+    void releaseBuiltBefore(size_t item);
 
     // Results, read by the builder.
     QString m_text;  ///< the text, or its last piece, from m_textBase on
@@ -526,6 +536,12 @@ private:
     qint32 m_enoughAt = -1;  // setEnoughAt; -1 reads all
     bool m_stopped = false;
     qsizetype m_pieceSize = 0;  // 0: the text in one piece
+    bool m_releaseBuilt = false;
+    // What the builder gave back: the paragraphs and runs before these
+    // indexes, the text before this position.
+    size_t m_builtItems = 0;
+    size_t m_builtRuns = 0;
+    qint32 m_builtText = 0;
     std::vector<TextPiece> m_pieces;  // the pieces before m_text
     qint32 m_textBase = 0;
     const char* m_p = nullptr;
@@ -845,6 +861,60 @@ void Parser::releaseTextBefore(qint32 position)
             break;
         piece.text = QString();
     }
+}
+
+namespace {
+
+/// Gives the whole pages inside [begin, end) back to the system; they read
+/// as zeros if touched again. Only for memory nobody reads any more.
+void ReleasePages(const void* begin, const void* end)
+{
+    static const quintptr page = quintptr(sysconf(_SC_PAGESIZE));
+    const quintptr from = (reinterpret_cast<quintptr>(begin) + page - 1) & ~(page - 1);
+    const quintptr to = reinterpret_cast<quintptr>(end) & ~(page - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void*>(from), size_t(to - from), MADV_DONTNEED);
+}
+
+template <class T>
+void ReleaseBefore(const std::vector<T>& items, size_t from, size_t to)
+{
+    ReleasePages(items.data() + from, items.data() + to);
+}
+
+/// Paragraphs built between two givings back: a megabyte of text or so.
+constexpr size_t kReleaseParagraphs = 2048;
+
+}  // namespace
+
+void Parser::releaseBuiltBefore(size_t item)
+{
+    if (!m_releaseBuilt || item < m_builtItems + kReleaseParagraphs || item >= m_items.size())
+        return;
+    ReleaseBefore(m_items, m_builtItems, item);
+    m_builtItems = item;
+    const Item& next = m_items[item];
+    if (next.runCount <= 0)
+        return;
+    const size_t run = size_t(next.firstRun);
+    const qint32 position = m_runs[run].start;
+    ReleaseBefore(m_runs, m_builtRuns, run);
+    m_builtRuns = run;
+    // Only the piece holding the position is partly read: the pieces before
+    // went whole with releaseTextBefore.
+    const QString* piece = &m_text;
+    qint32 pieceStart = m_textBase;
+    if (position < m_textBase) {
+        const auto found = std::upper_bound(m_pieces.begin(), m_pieces.end(), position,
+                                            [](qint32 at, const TextPiece& p) { return at < p.start; }) -
+                           1;
+        piece = &found->text;
+        pieceStart = found->start;
+    }
+    if (!piece->isEmpty())
+        ReleasePages(piece->constData() + std::max<qint32>(0, m_builtText - pieceStart),
+                     piece->constData() + (position - pieceStart));
+    m_builtText = position;
 }
 
 void Parser::newPieceIfFull()
@@ -1777,8 +1847,10 @@ void Builder::build()
         }
         const Item& item = items[i];
         // Runs are inserted in their order: the text before is done with.
-        if (item.runCount > 0)
+        if (item.runCount > 0) {
             m_parser.releaseTextBefore(m_parser.m_runs[size_t(item.firstRun)].start);
+            m_parser.releaseBuiltBefore(i);
+        }
         if (item.row || m_parser.m_paraStates[size_t(item.para)].inTable) {
             // The waiting mark becomes Qt's block end before the table.
             buildTable(i, needBlock);
@@ -1831,6 +1903,8 @@ ReadResult ReadWhole(const QByteArray& bytes, QByteArray* release, qsizetype pie
     // The text has no more units than the RTF has bytes.
     if (release && bytes.size() > pieceUnits)
         parser.setPieceSize(pieceUnits);
+    if (release)
+        parser.releaseWhileBuilding();
     ReadResult result = parser.parse();
     if (release)
         *release = QByteArray();

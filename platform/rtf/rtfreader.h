@@ -42,8 +42,10 @@ constexpr qsizetype kRtfTextPieceUnits = qsizetype(1) << 24;
 /// ReadRtf, releasing the bytes once they are parsed, before the document
 /// is filled, and the parsed text piece by piece (of pieceUnits) as the
 /// document takes it: a large text is then not held as bytes, as parsed
-/// text and in the document at once. The same document as ReadRtf; the
-/// bytes are empty afterwards.
+/// text and in the document at once. Within a piece, and for the parsed
+/// paragraphs and runs, the pages built are given back every few thousand
+/// paragraphs. The same document as ReadRtf; the bytes are empty
+/// afterwards.
 ReadResult ReadRtfReleasing(QByteArray&& bytes, QTextDocument& document,
                             qsizetype pieceUnits = kRtfTextPieceUnits, const std::function<void()>& progress = {});
 

@@ -87,7 +87,8 @@ private:
     void writeParagraphProperties(const QTextBlock& block, bool inTable);
     void writeParagraphFormat(const QTextBlockFormat& format, bool inTable);
     void writeNumberText(const char* destination, const QString& text);
-    void writeFragment(const QTextFragment& fragment, int begin, int end);
+    /// The part [begin, end) of a fragment that starts at position.
+    void writeFragment(const QTextFragment& fragment, int position, int begin, int end);
     void writeFormatted(const QTextCharFormat& format, QStringView text);
     void writeText(QStringView text);
     void writePicture(const QTextImageFormat& format);
@@ -418,9 +419,9 @@ void Writer::writeInstruction(const QTextCharFormat& format, QStringView text)
     }
 }
 
-void Writer::writeFragment(const QTextFragment& fragment, int begin, int end)
+void Writer::writeFragment(const QTextFragment& fragment, int position, int begin, int end)
 {
-    writeFormatted(fragment.charFormat(), fragment.text().mid(begin - fragment.position(), end - begin));
+    writeFormatted(fragment.charFormat(), fragment.text().mid(begin - position, end - begin));
 }
 
 void Writer::writeFormatted(const QTextCharFormat& format, QStringView text)
@@ -562,12 +563,18 @@ void Writer::writeBlock(const QTextBlock& block, bool inTable, BlockEnd end)
     if (!inRange(begin, separator + 1) && !(m_whole && block.length() == 1))
         return;
     writeParagraphProperties(block, inTable);
+    // A block's fragments follow each other from its start (the document
+    // never joins a fragment across a paragraph end): their positions are
+    // counted, not looked up in the fragment tree one by one.
+    int position = begin;
     for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
         const QTextFragment fragment = it.fragment();
-        const int fb = std::max(fragment.position(), m_from);
-        const int fe = std::min(fragment.position() + fragment.length(), m_to);
+        const int length = fragment.length();
+        const int fb = std::max(position, m_from);
+        const int fe = std::min(position + length, m_to);
         if (fb < fe)
-            writeFragment(fragment, fb, fe);
+            writeFragment(fragment, position, fb, fe);
+        position += length;
     }
     closeField();
     if (end == BlockEnd::EmptyLastInCell)

@@ -326,6 +326,33 @@ TEST(RtfReader, ReadingInPiecesGivesTheSameDocument)
     }
 }
 
+// A long text gives the memory of what was built back as the document
+// fills (thousands of paragraphs at a time): what is built later never
+// reads what was given back, tables and the pieces' ends included.
+TEST(RtfReader, ReadingALongTextReleasingGivesTheSameDocument)
+{
+    QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\pard\\fs20\n";
+    for (int paragraph = 0; paragraph < 9000; ++paragraph) {
+        const QByteArray n = QByteArray::number(paragraph);
+        rtf += "\\b R" + n + ":\\b0  said \\i this\\i0  and that " + n + "\\par\n";
+        if (paragraph % 2500 == 1200)
+            rtf += "\\trowd\\cellx2000\\cellx4000\\pard\\intbl a" + n + "\\cell b\\cell\\row\\pard\n";
+    }
+    rtf += "}";
+    QTextDocument whole;
+    ASSERT_TRUE(rtf::ReadRtf(rtf, whole).ok);
+    for (const qsizetype pieceUnits : {qsizetype(5000), qsizetype(1) << 24}) {
+        SCOPED_TRACE(pieceUnits);
+        QByteArray bytes = rtf;
+        bytes.detach();
+        QTextDocument released;
+        ASSERT_TRUE(rtf::ReadRtfReleasing(std::move(bytes), released, pieceUnits).ok);
+        EXPECT_EQ(RichText(released).toStdString(), RichText(whole).toStdString());
+        EXPECT_EQ(FormatSignature(released).join(u'\n').toStdString(), FormatSignature(whole).join(u'\n').toStdString());
+        EXPECT_EQ(rtf::WriteRtf(released), rtf::WriteRtf(whole));
+    }
+}
+
 // Whatever the reader made of a text, the writer's RTF of it reads back with
 // the same rich-edit text, so no stored position shifts: the fixtures, a
 // table of small texts where this once failed, and texts put together at
