@@ -193,7 +193,8 @@ void ContextCommands::ImportCodeSystemFromExchange(CKorDoc& document)
         return;
     BeginWait();
     ::ShowWaitWindow(LoadString(ExchangeText::CodeImportWaiting));
-    document.ImportCodeSystemFromExchange(path);
+    // An import that fails says so itself.
+    static_cast<void>(document.ImportCodeSystemFromExchange(path));
     ::CloseWaitWindow();
     EndWait();
     m_frame.Status().Update();

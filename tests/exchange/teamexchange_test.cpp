@@ -426,7 +426,7 @@ TEST_F(TeamExchangeTest, TextsDifferingByOnePercentAskFirst)
         frame.ExitCommand();
         path = dir.file(QStringLiteral("P%1.kv4").arg(c.projectLength));
         NewProject();
-        doc.NewDocument(0, QStringLiteral("D"), RtfOf({QString(c.projectLength, u'a')}), {});
+        ASSERT_NE(doc.NewDocument(0, QStringLiteral("D"), RtfOf({QString(c.projectLength, u'a')}), {}), 0);
         messages.texts.clear();
         if (c.asked)
             messages.AddAnswers({MessageAnswer::No});
@@ -452,7 +452,7 @@ TEST_F(TeamExchangeTest, TheProtocolOfOneAcceptedPairIsWrittenWhole)
     frame.ExitCommand();
     path = dir.file(QStringLiteral("P.kv4"));
     NewProject();
-    doc.NewDocument(0, QStringLiteral("D"), RtfOf({QStringLiteral("Some text")}), {});
+    ASSERT_NE(doc.NewDocument(0, QStringLiteral("D"), RtfOf({QStringLiteral("Some text")}), {}), 0);
     host.answer.variables = false;
     host.answer.links = false;
     ASSERT_TRUE(Import(kex));
