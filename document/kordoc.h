@@ -449,9 +449,7 @@ public:
     // ---- Teamwork exchange ----------------------------------------------------
 
     void SetExchangeService(ITeamExchangeService* service) override;
-    bool ExportDocumentsToExchange(const QString& path, qint32 scope, qint32 id, const QString& sourceText = {},
-                                   const QString& sourceGroup = {});
-    bool ExportCodesToExchange(const QString& path, const QList<qint32>& codes) override;
+    ITeamExchangeService* GetExchangeService() const override;
     [[nodiscard]] bool ImportCodeSystemFromExchange(const QString& path) override;
     [[nodiscard]] bool ImportExchangeFile(const QString& path, qint32 scope, qint32 id, IExchangeImportHost& host,
                                           ExchangeChoices& choices) override;

@@ -89,13 +89,15 @@ public:
     [[nodiscard]] virtual bool ConvertLegacyFileTo(const QString& path, const QString& target) = 0;
 
     // ---- Teamwork exchange ----------------------------------------------------
-    // Thin calls into the registered exchange service (teamexchangeservice.h);
-    // without one nothing is exchanged. A failure or refusal is shown and
-    // leaves project and exchange file as they were.
+    // The imports run the registered exchange service (teamexchangeservice.h)
+    // in the document's transaction; the exports, which do not change the
+    // project, are the caller's to run on the service itself. Without one
+    // nothing is exchanged. A failure or refusal is shown and leaves project
+    // and exchange file as they were.
 
     /// The exchange; not owned, null exchanges nothing.
     virtual void SetExchangeService(ITeamExchangeService* service) = 0;
-    virtual bool ExportCodesToExchange(const QString& path, const QList<qint32>& codes) = 0;
+    virtual ITeamExchangeService* GetExchangeService() const = 0;
     /// Windows hear nothing until the import is committed, then are reset.
     [[nodiscard]] virtual bool ImportCodeSystemFromExchange(const QString& path) = 0;
     [[nodiscard]] virtual bool ImportExchangeFile(const QString& path, qint32 scope, qint32 id, IExchangeImportHost& host,
