@@ -264,7 +264,8 @@ void BrowserCodingController::OpenDroppedDocument(CKorDoc& document, qint32 show
     if (shown == document.GetShownDocument())
         return;
     m_frame.CommitBrowserEdits();
-    document.SetOpenDocument(shown, shift ? OpenMode::NewTab : OpenMode::ActiveTab);
+    // A document that cannot be shown leaves the browser as it was.
+    static_cast<void>(document.SetOpenDocument(shown, shift ? OpenMode::NewTab : OpenMode::ActiveTab));
 }
 
 bool BrowserCodingController::DropDocumentGroup(CKorDoc& document, const DropNotifyInfo& info, bool perform)
@@ -275,7 +276,8 @@ bool BrowserCodingController::DropDocumentGroup(CKorDoc& document, const DropNot
         TreePaneWindow* tree = m_frame.DocumentTree();
         OpenDroppedDocuments(document, tree ? tree->GetGroupDocuments(info.draggedId) : QList<qint32>(), Shifted(info));
     } else {
-        document.NewDocumentSetFromGroup(info.draggedId);
+        // The tree shows the set once it is made.
+        static_cast<void>(document.NewDocumentSetFromGroup(info.draggedId));
     }
     return true;
 }
@@ -438,7 +440,8 @@ void BrowserCodingController::OpenDocument(CKorDoc& document, IdListNotifyInfo& 
         return;
     }
     m_frame.CommitBrowserEdits();
-    document.SetOpenDocument(info.itemId, Shifted(info) ? OpenMode::NewTab : OpenMode::ActiveTab);
+    // A document that cannot be shown leaves the browser as it was.
+    static_cast<void>(document.SetOpenDocument(info.itemId, Shifted(info) ? OpenMode::NewTab : OpenMode::ActiveTab));
     if (info.sourceFlags == kFromDocumentView && Browser())
         Browser()->FocusView();
 }
@@ -446,26 +449,30 @@ void BrowserCodingController::OpenDocument(CKorDoc& document, IdListNotifyInfo& 
 void BrowserCodingController::OpenSetMember(CKorDoc& document, IdListNotifyInfo& info)
 {
     m_frame.CommitBrowserEdits();
-    document.OpenSetMemberDocument(info.itemId, Shifted(info) ? OpenMode::NewTab : OpenMode::ActiveTab);
+    // An absent member opens nothing; the browser stays as it was.
+    static_cast<void>(document.OpenSetMemberDocument(info.itemId, Shifted(info) ? OpenMode::NewTab : OpenMode::ActiveTab));
 }
 
 void BrowserCodingController::ToggleSearchHit(CKorDoc& document, IdListNotifyInfo& info)
 {
     // Only the hit's own flag column toggles it.
+    // The list shows the flag that is stored.
     if (info.itemId != 0 && info.extra == SearchHitField::Type)
-        document.InvertListFlag(TopicId::SearchHits, info.itemId, SearchHitField::Type);
+        static_cast<void>(document.InvertListFlag(TopicId::SearchHits, info.itemId, SearchHitField::Type));
 }
 
 void BrowserCodingController::ToggleCategory(CKorDoc& document, IdListNotifyInfo& info)
 {
+    // The list shows the flag that is stored.
     if (info.itemId != 0)
-        document.InvertListFlag(TopicId::DictionaryCategories, info.itemId, CategoryField::Type);
+        static_cast<void>(document.InvertListFlag(TopicId::DictionaryCategories, info.itemId, CategoryField::Type));
 }
 
 void BrowserCodingController::ToggleWord(CKorDoc& document, IdListNotifyInfo& info)
 {
+    // The list shows the flag that is stored.
     if (info.itemId != 0)
-        document.InvertListFlag(TopicId::DictionaryEntries, info.itemId, EntryField::Column);
+        static_cast<void>(document.InvertListFlag(TopicId::DictionaryEntries, info.itemId, EntryField::Column));
 }
 
 void BrowserCodingController::OpenDocumentVariables(CKorDoc&, IdListNotifyInfo& info)
@@ -709,7 +716,8 @@ qint32 BrowserCodingController::AskNewCode(qint32 parent)
     m_frame.QuickCodes().AddCode(code);
     if (!dialog.m_memo.isEmpty()) {
         bool created = false;
-        document->GetCodeMemo(code, created, true, MemoRtf(dialog.m_memo));
+        // Not told: a memo that cannot be made is lost with its text.
+        static_cast<void>(document->GetCodeMemo(code, created, true, MemoRtf(dialog.m_memo)));
     }
     return code;
 }

@@ -288,7 +288,8 @@ void CChartCommands::OpenCodeRelations()
 
     // The codes to relate: the ticked top-level codes, each with its subcodes.
     QString setting;
-    document->ReadSetting(kCodeRelationsSetting, setting);
+    // A choice never kept leaves every code unticked.
+    static_cast<void>(document->ReadSetting(kCodeRelationsSetting, setting));
     CCOBrowserDlg choice(m_frame);
     const TopicDatabase& db = document->GetDatabase();
     QList<qint32> topCodes;
@@ -312,7 +313,8 @@ void CChartCommands::OpenCodeRelations()
         columns.append(item.id);
         document->CollectSubcodes(item.id, columns);
     }
-    document->WriteSettingString(kCodeRelationsSetting, ticked);
+    // A choice not kept only offers the defaults next time.
+    static_cast<void>(document->WriteSettingString(kCodeRelationsSetting, ticked));
 
     const WaitCursor wait;
     CChartBrowserDlg* window = NewWindow(ChartVariant::CodeRelations);
@@ -444,7 +446,8 @@ void CChartCommands::OpenTypology()
         return;
     const TopicDatabase& db = document->GetDatabase();
     QString setting;
-    document->ReadSetting(QString::fromLatin1(typology::kSettingKey), setting);
+    // A choice never kept leaves every variable unticked.
+    static_cast<void>(document->ReadSetting(QString::fromLatin1(typology::kSettingKey), setting));
     bool option = false;
     CTypologyTableDlg variables(m_frame, true, false, true);
     // Only the fields the lists show are offered.
@@ -456,8 +459,9 @@ void CChartCommands::OpenTypology()
     if (variables.exec() != QDialog::Accepted)
         return;
     QList<typology::TickRow> entries = variables.m_rows;
-    document->WriteSettingString(QString::fromLatin1(typology::kSettingKey),
-                                 typology::TakeTicked(entries, variables.m_extraOption));
+    // A choice not kept only offers the defaults next time.
+    static_cast<void>(document->WriteSettingString(QString::fromLatin1(typology::kSettingKey),
+                                                   typology::TakeTicked(entries, variables.m_extraOption)));
     // TakeTicked keeps the ticked rows in list order.
 
     CLogicalActivationDlg conditions(m_frame, static_cast<IListWindowOwner*>(m_frame), shown,
@@ -519,7 +523,8 @@ void CChartCommands::ExportToolTable()
     if (!document || !window)
         return;
     const WaitCursor wait;
-    document->ExportHtmlTable(window->m_columnLabels, window->m_rowLabels, window->m_cellTexts);
+    // An export that fails says so itself.
+    static_cast<void>(document->ExportHtmlTable(window->m_columnLabels, window->m_rowLabels, window->m_cellTexts));
 }
 
 // ---------------------------------------------------------------- crosstab

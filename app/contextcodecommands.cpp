@@ -106,8 +106,9 @@ void ContextCommands::RunCodeSystem(CKorDoc& document, int id)
     case ID_OBJ_CODESYS_SAVE: {
         // The activated codes, as the list that activates them again reads it.
         const QString path = m_frame.Project().PromptForFile(QString(), ProjectFileType::SaveCodeList);
+        // A file not written is said so, and stays as it was.
         if (!path.isEmpty())
-            document.ExportActivatedCodeNames(path);
+            static_cast<void>(document.ExportActivatedCodeNames(path));
         break;
     }
     case ID_OBJ_CODESYS_OPEN: m_frame.Print().ActivateCodesFromListFile(); break;
@@ -176,7 +177,8 @@ void ContextCommands::RunCodeClipboard(CKorDoc& document, int id)
         if (!HasRow(document.GetDatabase(), TopicId::Codes, source))
             break;
         BeginWait();
-        document.CopyCodeSubtree(source, m_target.kind == NodeKind::CodeSystemRoot ? 0 : item, true);
+        // The code tree shows what was copied.
+        static_cast<void>(document.CopyCodeSubtree(source, m_target.kind == NodeKind::CodeSystemRoot ? 0 : item, true));
         EndWait();
         if (m_frame.CodeTree())
             m_frame.CodeTree()->UpdateAllItems();
@@ -198,13 +200,15 @@ void ContextCommands::RunCodeDetails(CKorDoc& document, int id)
         CRichTextInputDlg2 dialog(&m_frame);
         dialog.SetTitle(LoadString(CodeContextText::AliasTitle));
         dialog.SetText(alias);
+        // Not told: a long name that cannot be stored is lost.
         if (dialog.exec() == QDialog::Accepted && dialog.Text() != alias)
-            document.SetCodeAlias(item, dialog.Text());
+            static_cast<void>(document.SetCodeAlias(item, dialog.Text()));
         break;
     }
     case ID_OBJ_WORD_VAR_DELETE:
+        // The tree shows the variable while it is still there.
         if (AskDeleteConfirmation(CodeContextText::DeleteVariableQuestion, CodeContextText::DeleteVariableButton))
-            document.ClearCodeLinks(item, false);
+            static_cast<void>(document.ClearCodeLinks(item, false));
         break;
     case ID_OBJ_WORD_VAR_MAKE:
         if (document.CreateCodeVariable(item, false) != 0) {
@@ -342,8 +346,9 @@ void ContextCommands::EditCodingWeight(CKorDoc& document)
         dialog.setWindowTitle(LoadString(CodeContextText::Weight));
         if (!m_target.point.isNull())
             dialog.move(m_target.point);
+        // The pane shows the weight that is stored.
         if (dialog.exec() == QDialog::Accepted)
-            document.SetCodingWeight(item, dialog.Value());
+            static_cast<void>(document.SetCodingWeight(item, dialog.Value()));
     }
     RetrackStripe();
 }
@@ -362,8 +367,9 @@ void ContextCommands::EditComment(CKorDoc& document)
     CRichTextInputDlg2 dialog(&m_frame);
     dialog.SetTitle(LoadString(CodeContextText::CommentTitle));
     dialog.SetText(stored);
+    // Not told: a comment that cannot be stored is lost.
     if (dialog.exec() == QDialog::Accepted)
-        document.ReplaceComment(topic, item, dialog.Text().left(CRichTextInputDlg::kMaxLength));
+        static_cast<void>(document.ReplaceComment(topic, item, dialog.Text().left(CRichTextInputDlg::kMaxLength)));
 }
 
 void ContextCommands::RunSegments(CKorDoc& document, int id)

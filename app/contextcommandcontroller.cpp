@@ -310,8 +310,9 @@ void ContextCommands::Rename(CKorDoc& document, qint32 topic)
 void ContextCommands::OpenDocument(CKorDoc& document, qint32 shown, OpenMode mode)
 {
     m_frame.CommitBrowserEdits();
+    // A document that cannot be shown leaves the browser as it was.
     if (shown > 0)
-        document.SetOpenDocument(shown, mode);
+        static_cast<void>(document.SetOpenDocument(shown, mode));
 }
 
 void ContextCommands::RerunRetrieval()
@@ -330,7 +331,8 @@ void ContextCommands::RunDocumentsRoot(CKorDoc& document, int id)
 {
     const QString all = LoadString(ContextText::AllDocuments);
     switch (id) {
-    case ID_OBJ_TEXTGROUPS_NEW: document.NewDocumentGroup(); break;
+    // A group that cannot be written never shows in the tree.
+    case ID_OBJ_TEXTGROUPS_NEW: static_cast<void>(document.NewDocumentGroup()); break;
     case ID_OBJ_TEXTGROUPS_CODINGS: ShowLists(document, 0, NodeKind::DocumentsRoot, 0, all); break;
     case ID_OBJ_TEXTGROUPS_MEMOS: ShowLists(document, 1, NodeKind::DocumentsRoot, 0, all); break;
     case ID_OBJ_TEXTGROUPS_TEXTS: ShowLists(document, 2, NodeKind::DocumentsRoot, 0, all); break;
@@ -458,14 +460,16 @@ void ContextCommands::RunDocument(CKorDoc& document, int id)
         // link clicks: they may come from imported projects.
         if (m_target.kind == NodeKind::Document) {
             QString links[3];
-            document.GetDocumentSourceInfo(item, links[0], links[1], links[2]);
+            // An absent document leaves the links empty; empty opens nothing.
+            static_cast<void>(document.GetDocumentSourceInfo(item, links[0], links[1], links[2]));
             m_frame.BrowserCoding().OpenTargetSafely(links[id - ID_TEXT_EXTLINK1]);
         }
         break;
     case ID_OBJ_TEXT_OPENTAB:
         if (m_target.kind == NodeKind::SetMember) {
             m_frame.CommitBrowserEdits();
-            document.OpenSetMemberDocument(item, OpenMode::NewTab);
+            // An absent member opens nothing; the browser stays as it was.
+            static_cast<void>(document.OpenSetMemberDocument(item, OpenMode::NewTab));
         } else {
             OpenDocument(document, item, OpenMode::NewTab);
         }
@@ -513,7 +517,8 @@ void ContextCommands::RunSetMember(CKorDoc& document, int id)
         break;
     case ID_OBJ_TEXTLINK_OPEN:
         m_frame.CommitBrowserEdits();
-        document.OpenSetMemberDocument(item, OpenMode::ActiveTab);
+        // An absent member opens nothing; the browser stays as it was.
+        static_cast<void>(document.OpenSetMemberDocument(item, OpenMode::ActiveTab));
         break;
     default: break;
     }
@@ -607,7 +612,8 @@ void ContextCommands::DeleteMemos(CKorDoc& document)
         for (const ObjectRef& each : std::as_const(items))
             if (each.key == window->CurrentMemo())
                 window->StoreCurrent();
-    document.DeleteItems(items);
+    // What could not be deleted stays in the trees.
+    static_cast<void>(document.DeleteItems(items));
     m_target.selection.clear();
     m_frame.Status().Update();
     if (m_frame.BrowserWindow())

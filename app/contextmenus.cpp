@@ -489,7 +489,8 @@ void ContextCommands::AdjustDocumentMenu(CKorDoc& document, QMenu* menu, int)
     if (ModelEditorClosed())
         RemoveCommand(menu, ID_OBJ_TEXT_2MODELER);
     QString links[3];
-    document.GetDocumentSourceInfo(item, links[0], links[1], links[2]);
+    // An absent document leaves the links empty: the menu offers none.
+    static_cast<void>(document.GetDocumentSourceInfo(item, links[0], links[1], links[2]));
     for (int i = 0; i < 3; ++i)
         if (links[i].isEmpty())
             RemoveCommand(menu, ID_TEXT_EXTLINK1 + i);

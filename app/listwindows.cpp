@@ -82,7 +82,8 @@ void CListWindows::RefreshVariables()
     // new one; deleted at once, so that its slot is free.
     open->close();
     delete open;
-    m_document->BuildVariableList(topic == TopicId::Codes);
+    // Without the list topic the window opens empty.
+    static_cast<void>(m_document->BuildVariableList(topic == TopicId::Codes));
     ObjectListWindow* window = Open(Variables, topic, keys, title, true, originKind, originId);
     window->SetVariablesShown(variablesShown);
     ShowNew(Variables, window);
@@ -216,7 +217,8 @@ ObjectListWindow* CListWindows::OpenListWindow(int id, Kind kind, bool& wasOpen)
     }
     case CodesList:
         if (!wasOpen) {
-            m_document->BuildVariableList(true);
+            // Without the list topic the window opens empty.
+            static_cast<void>(m_document->BuildVariableList(true));
             // The list's frequency columns count as codings come and go.
             m_document->SetAutoFrequencies(true);
         }
@@ -229,7 +231,8 @@ ObjectListWindow* CListWindows::OpenListWindow(int id, Kind kind, bool& wasOpen)
         delete m_windows[kind].data();
         wasOpen = false;
         const bool codes = id == CodeVariables;
-        m_document->BuildVariableList(codes);
+        // Without the list topic the window opens empty.
+        static_cast<void>(m_document->BuildVariableList(codes));
         const qint32 topic = codes ? TopicId::Codes : TopicId::Documents;
         window = Open(kind, topic, allKeys(topic), LoadString(ListText::AllObjects), true);
         window->SetVariablesShown(id != DocumentsList);
@@ -263,7 +266,8 @@ ObjectListWindow* CListWindows::ShowObjectList(Kind kind, qint32 topic, qint32 o
     if (documents) {
         // The variables columns are laid out for this list: never reused.
         delete m_windows[kind].data();
-        m_document->BuildVariableList(false);
+        // Without the list topic the window opens empty.
+        static_cast<void>(m_document->BuildVariableList(false));
     }
     if (topic == TopicId::Codings)
         m_document->RemoveDeadCodings(keys);
@@ -289,7 +293,8 @@ ObjectListWindow* CListWindows::OpenDocumentsAtField(qint32 fieldId)
         return nullptr;
     delete m_windows[Variables].data();
     BeginWait();
-    m_document->BuildVariableList(false);
+    // Without the list topic the window opens empty.
+    static_cast<void>(m_document->BuildVariableList(false));
     QList<qint32> keys;
     m_document->GetDatabase().GetAllKeys(TopicId::Documents, keys);
     ObjectListWindow* window = Open(Variables, TopicId::Documents, keys, LoadString(ListText::AllObjects), true);

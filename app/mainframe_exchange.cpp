@@ -7,9 +7,11 @@
 
 #include "app/appids.h"
 #include "document/kordoc.h"
+#include "document/teamexchangeservice.h"
 #include "exchange/exchangechoicedlg.h"
 #include "exchange/exchangeids.h"
 #include "foundation/commandids.h"
+#include "foundation/messageservice.h"
 #include "foundation/optionsrecord.h"
 #include "foundation/programpaths.h"
 #include "foundation/stringstore.h"
@@ -23,6 +25,8 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QUrl>
+
+#include <functional>
 
 namespace {
 
@@ -119,6 +123,19 @@ QString StoreChoices(const QString& longForm, const ExchangeChoices& choices)
     return text;
 }
 
+/// Runs an export on the document's exchange service: nothing without a
+/// service, an open project or a path; a refusal's reason is shown.
+void ExportToExchange(CKorDoc& document, const QString& path,
+                      const std::function<bool(ITeamExchangeService&, QString&)>& write)
+{
+    ITeamExchangeService* exchange = document.GetExchangeService();
+    if (!exchange || !document.GetEngine() || path.isEmpty())
+        return;
+    QString error;
+    if (!write(*exchange, error) && !error.isEmpty())
+        ShowMessage(error, MessageKind::Error);
+}
+
 }  // namespace
 
 void ContextCommands::ExportCodingsToExchange(CKorDoc& document, int id)
@@ -142,7 +159,10 @@ void ContextCommands::ExportCodingsToExchange(CKorDoc& document, int id)
     path = WithSuffix(path, QStringLiteral(".kex"));
     BeginWait();
     ::ShowWaitWindow(LoadString(ExchangeText::ExportWaiting));
-    document.ExportDocumentsToExchange(path, scope, scope ? item : 0, sourceText, sourceGroup);
+    ExportToExchange(document, path, [&](ITeamExchangeService& exchange, QString& error) {
+        return exchange.ExportDocumentsToExchange(document, path, scope, scope ? item : 0, sourceText, sourceGroup,
+                                                  error);
+    });
     ::CloseWaitWindow();
     EndWait();
 }
@@ -181,7 +201,9 @@ void ContextCommands::ExportCodeSystemToExchange(CKorDoc& document)
     document.GetDatabase().GetAllKeys(TopicId::Codes, codes);
     BeginWait();
     ::ShowWaitWindow(LoadString(ExchangeText::CodeExportWaiting));
-    document.ExportCodesToExchange(path, codes);
+    ExportToExchange(document, path, [&](ITeamExchangeService& exchange, QString& error) {
+        return exchange.ExportCodesToExchange(document, path, codes, error);
+    });
     ::CloseWaitWindow();
     EndWait();
 }
@@ -193,7 +215,8 @@ void ContextCommands::ImportCodeSystemFromExchange(CKorDoc& document)
         return;
     BeginWait();
     ::ShowWaitWindow(LoadString(ExchangeText::CodeImportWaiting));
-    document.ImportCodeSystemFromExchange(path);
+    // An import that fails says so itself.
+    static_cast<void>(document.ImportCodeSystemFromExchange(path));
     ::CloseWaitWindow();
     EndWait();
     m_frame.Status().Update();

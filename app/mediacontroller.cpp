@@ -204,7 +204,8 @@ void MediaController::FillTimeMarks()
 void MediaController::LoadPlayerMarks(const CKorDoc& document, qint32 transcript)
 {
     QList<MediaTimestamp> stamps;
-    document.LoadDocumentTimestamps(transcript, stamps);
+    // An absent transcript has no marks.
+    static_cast<void>(document.LoadDocumentTimestamps(transcript, stamps));
     QList<MediaMark>& marks = m_mediaPlayer->Marks();
     marks.clear();
     for (const MediaTimestamp& stamp : std::as_const(stamps))

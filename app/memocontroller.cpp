@@ -121,7 +121,8 @@ void MemoController::OnShowLogbook()
     }
     const WaitCursor wait;
     auto* window = new CLogbookDlg(&m_frame);
-    document->ReadSettingData(kLogKey, window->Log());
+    // A log never kept opens empty.
+    static_cast<void>(document->ReadSettingData(kLogKey, window->Log()));
     window->author = document->GetDatabase().GetUserName();
     window->storer = [this](const QByteArray& rtf) { return OnRequestWriteLog(rtf); };
     window->linkOpener = [this](const QString& target) { return m_frame.BrowserCoding().OpenTargetSafely(target); };

@@ -72,7 +72,8 @@ bool PrintController::OnCommand(int id)
         break;
     case 610: {
         CPrintEngine engine(PrintTitle(path), PrintDateText(), &m_frame);
-        document->WriteProjectStatistics(engine.RichEdit());
+        // Without a project the page prints without its counts.
+        static_cast<void>(document->WriteProjectStatistics(engine.RichEdit()));
         engine.Print();
         break;
     }

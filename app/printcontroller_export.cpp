@@ -209,9 +209,11 @@ void PrintController::ExportSegments(CKorDoc& document)
     segments->GetSegmentIds(codings);
     if (IsExcel(extension)) {
         QString written = path;
-        document.ExportRetrievedSegments(TopicId::Codings, codings, written, true);
+        // An export that fails says so itself.
+        static_cast<void>(document.ExportRetrievedSegments(TopicId::Codings, codings, written, true));
     } else if (extension == u"htm") {
-        document.ExportCodingsHtml(codings, path);
+        // An export that fails says so itself.
+        static_cast<void>(document.ExportCodingsHtml(codings, path));
     } else if (extension == u"rtf") {
         segments->SetFileOpener([](const QString& file) {
             TableExports::OpenResult(file);
@@ -229,8 +231,9 @@ void PrintController::ExportDocumentFolders(CKorDoc& document)
         return;
     WaitWithCursor();
     QString root = QDir(folder).filePath(document.GetProjectName());
+    // An export that fails says so itself.
     if (MakeUniqueFolderName(root))
-        document.ExportDocumentFolders(root);
+        static_cast<void>(document.ExportDocumentFolders(root));
     else
         ShowNotWritten(root, QString());
     EndWait();
@@ -266,10 +269,12 @@ void PrintController::ExportSegmentsAtOnce(CKorDoc& document, bool html)
     segments->GetSegmentIds(codings);
     WaitWithCursor();
     if (html) {
-        document.ExportCodingsHtml(codings, QString());
+        // An export that fails says so itself.
+        static_cast<void>(document.ExportCodingsHtml(codings, QString()));
     } else {
         QString written;
-        document.ExportRetrievedSegments(TopicId::Codings, codings, written, true);
+        // An export that fails says so itself.
+        static_cast<void>(document.ExportRetrievedSegments(TopicId::Codings, codings, written, true));
     }
     EndWait();
 }

@@ -109,8 +109,9 @@ void EmptyTopic(CKorDoc& document, qint32 topic)
 {
     QList<qint32> keys;
     document.GetDatabase().GetAllKeys(topic, keys);
+    // A row already gone needs no removing.
     for (const qint32 key : std::as_const(keys))
-        document.RemoveListRow(topic, key);
+        static_cast<void>(document.RemoveListRow(topic, key));
 }
 
 }  // namespace
@@ -372,8 +373,9 @@ QString PrintController::WriteWorkbookSheets(CKorDoc& document, CWorkbook& book,
         const int title = topic == TopicId::DocumentVariables ? ExportText::VariablesTitle : ExportText::LinksTitle;
         begin(title);
         const bool wasEmpty = db.GetRowCount(topic) == 0;
+        // Without the list topic the table stays empty.
         if (topic == TopicId::DocumentVariables)
-            document.BuildVariableList(false);
+            static_cast<void>(document.BuildVariableList(false));
         else
             document.BuildLinkTable(0);
         QList<qint32> keys;

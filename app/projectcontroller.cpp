@@ -254,7 +254,8 @@ void ProjectController::OnAddProject()
     const bool replaceCodeMemos = AskYesNo(LoadString(MergeText::ReplaceCodeMemosQuestion));
     BeginWait();
     ::ShowWaitWindow(LoadString(MergeText::Waiting));
-    document->MergeProject(*source, replaceCodeMemos);
+    // A merge that fails says so itself.
+    static_cast<void>(document->MergeProject(*source, replaceCodeMemos));
     source.reset();  // the private copy goes at once
     ::CloseWaitWindow();
     EndWait();

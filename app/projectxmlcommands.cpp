@@ -74,7 +74,8 @@ void ExportReportXml(CMainFrame& frame)
         return;
     const TopicDatabase& db = document->GetDatabase();
     QString setting;
-    document->ReadSetting(kReportCodesKey, setting);
+    // A choice never kept leaves every code unticked.
+    static_cast<void>(document->ReadSetting(kReportCodesKey, setting));
     ReportCodeSelectDlg dialog(&frame);
     CodeSelItemArray items;
     QList<qint32> codes;
@@ -100,7 +101,8 @@ void ExportReportXml(CMainFrame& frame)
             picked.append(items[i].codeId);
             value += CodeToken(items[i].codeId);
         }
-    document->WriteSettingString(kReportCodesKey, value);
+    // A choice not kept only offers the defaults next time.
+    static_cast<void>(document->WriteSettingString(kReportCodesKey, value));
 
     ProjectXml::Outcome outcome;
     {

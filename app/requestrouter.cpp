@@ -253,7 +253,8 @@ void RequestRouter::OpenDocumentOf(qint32 documentId)
         return;
     if (IFrameBrowser* browser = m_frame.Browser())
         browser->CommitEdits();
-    document.SetOpenDocument(documentId, OpenMode::ActiveTab);
+    // A document that cannot be shown leaves the browser as it was.
+    static_cast<void>(document.SetOpenDocument(documentId, OpenMode::ActiveTab));
 }
 
 void RequestRouter::FollowItem(const IdListNotifyInfo& info)

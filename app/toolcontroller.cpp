@@ -301,8 +301,9 @@ void ToolController::RunToolContextCommand(int id)
         // The memo's open tab is stored first, so its edits go into the document.
         if (hasRow(TopicId::Memos, item) && m_frame.Memos().CloseMemoTab(item, true)) {
             const WaitCursor wait;
+            // A memo that cannot be deleted stays beside its new document.
             if (document->NewDocumentFromMemo(item) != 0)
-                document->DeleteItem(TopicId::Memos, item);
+                static_cast<void>(document->DeleteItem(TopicId::Memos, item));
             else
                 ShowMessage(LoadString(ToolText::MemoNotConverted), MessageKind::Warning);
         }
@@ -333,7 +334,8 @@ void ToolController::RunToolContextCommand(int id)
             break;
         if (!m_frame.Context().AskDeleteConfirmation(ToolText::DeleteVariableQuestion, ToolText::DeleteVariableButton))
             break;
-        document->ClearCodeLinks(item, true);
+        // The tree shows the variable while it is still there.
+        static_cast<void>(document->ClearCodeLinks(item, true));
         break;
     }
     case ToolCommand::CooccurringPopup:
@@ -437,7 +439,8 @@ void ToolController::UndoRecentCodingAction(int n)
     {
         const WaitCursor wait;
         const bool waitShown = ShowWaitWindow(LoadString(57761).arg(0));
-        document->UndoCodingAction(n);
+        // Not told: codings that cannot be deleted stay.
+        static_cast<void>(document->UndoCodingAction(n));
         if (waitShown)
             CloseWaitWindow();
     }
@@ -708,7 +711,8 @@ void ToolController::DeleteSelectedGeoLink(CKorDoc& document)
     if (!document.DeleteItem(TopicId::Links, link))
         return;
     // The list's row named the link: it goes with it.
-    document.RemoveListRow(TopicId::MapLinks, row);
+    // A row already gone needs no removing.
+    static_cast<void>(document.RemoveListRow(TopicId::MapLinks, row));
     document.GetRegistry().NotifyDeleted(TopicId::MapLinks, row);
     RebuildGeoLinkList();
 }
@@ -753,11 +757,12 @@ void ToolController::ExportListRtf(ObjectListWindow* window, const QList<qint32>
         return;
     }
     const WaitCursor wait;
+    // An export that fails says so itself.
     switch (window->Topic()) {
-    case TopicId::Codings: document->SaveSegmentListRtf(path, keys); break;
-    case TopicId::Memos: document->SaveMemosRtf(path, keys); break;
+    case TopicId::Codings: static_cast<void>(document->SaveSegmentListRtf(path, keys)); break;
+    case TopicId::Memos: static_cast<void>(document->SaveMemosRtf(path, keys)); break;
     // The hits with their places, then how often each term was found.
-    case TopicId::SearchHits: document->ExportSearchHitsText(path, keys, 1, true); break;
+    case TopicId::SearchHits: static_cast<void>(document->ExportSearchHitsText(path, keys, 1, true)); break;
     default: break;
     }
 }

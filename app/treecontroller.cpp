@@ -134,7 +134,8 @@ void TreeController::NewCodeUnder(qint32 parent)
             QTextDocument memo;
             memo.setPlainText(dialog.m_memo);
             bool created = false;
-            document->GetCodeMemo(code, created, true, rtf::WriteRtf(memo));
+            // Not told: a memo that cannot be made is lost with its text.
+            static_cast<void>(document->GetCodeMemo(code, created, true, rtf::WriteRtf(memo)));
         }
         if (m_frame.CodeTree())
             m_frame.CodeTree()->UpdateAllItems();
@@ -176,7 +177,8 @@ void TreeController::ColourCodes()
             coloured.append(below);
         }
     }
-    document->SetItemColors(TopicId::Codes, coloured, qint32(colour));
+    // The tree shows the colours that are stored.
+    static_cast<void>(document->SetItemColors(TopicId::Codes, coloured, qint32(colour)));
     EndWait();
 }
 
@@ -194,7 +196,8 @@ void TreeController::ColourDocument()
     if (!PickColour(&m_frame, colour, used))
         return;
     BeginWait();
-    document->SetItemColor(TopicId::Documents, target, qint32(colour));
+    // The tree shows the colour that is stored.
+    static_cast<void>(document->SetItemColor(TopicId::Documents, target, qint32(colour)));
     EndWait();
 }
 

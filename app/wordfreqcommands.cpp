@@ -357,7 +357,8 @@ void CWordFreqCommands::ShowCodeFrequencies(qint32 kind, qint32 id)
     const QList<qint32> documents = ScopeDocuments(*m_document, kind, id);
 
     QString chosen;
-    m_document->ReadSetting(kCodesSetting, chosen);
+    // A choice never kept leaves the dialog at its defaults.
+    static_cast<void>(m_document->ReadSetting(kCodesSetting, chosen));
     // Without a kept depth the codes themselves are counted (1).
     QString depthText;
     if (!m_document->ReadSetting(kDepthSetting, depthText) || depthText.isEmpty())
@@ -390,14 +391,16 @@ void CWordFreqCommands::ShowCodeFrequencies(qint32 kind, qint32 id)
         tokens += QStringLiteral("[%1]").arg(item.codeId);
         picked.append(item.codeId);
     }
-    m_document->WriteSettingString(kDepthSetting, QString::number(dialog.m_depth));
-    m_document->WriteSettingString(kCodesSetting, tokens);
+    // Choices not kept only offer the defaults next time.
+    static_cast<void>(m_document->WriteSettingString(kDepthSetting, QString::number(dialog.m_depth)));
+    static_cast<void>(m_document->WriteSettingString(kCodesSetting, tokens));
 
     g_frequenciesRunning = true;
     {
         BusyCursor busy;
         const bool waitShown = ShowWaitWindow();
-        m_document->BuildOverviewTable(dialog.m_depth, documents, picked);
+        // The overview list shows what was counted.
+        static_cast<void>(m_document->BuildOverviewTable(dialog.m_depth, documents, picked));
         if (waitShown)
             CloseWaitWindow();
     }
@@ -423,7 +426,8 @@ void CWordFreqCommands::TransferFrequencyVariables()
     if (!window || m_document->GetDatabase().GetRowCount(TopicId::OverviewTable) == 0)
         return;
     BusyCursor busy;
-    m_document->TransferTableVariables();
+    // Not told: a variable of the name but another type is left alone.
+    static_cast<void>(m_document->TransferTableVariables());
 }
 
 void CWordFreqCommands::AddWordsToStopList(const QList<qint32>& rows)
@@ -488,7 +492,8 @@ void CWordFreqCommands::ToggleStopWord(qint32 id)
         m_document->FindWordPosition(word.GetText());
     else
         m_document->RemoveWord(word.GetText());
-    m_document->SetWordFrequencyMark(id, on);
+    // The list shows the mark that is stored.
+    static_cast<void>(m_document->SetWordFrequencyMark(id, on));
     if (tagCloud) {
         m_frame->Project().SaveWordListText(cloudList);
         // The project's own list comes back; without a file it stays empty.

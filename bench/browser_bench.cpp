@@ -218,11 +218,12 @@ void BM_OpenLargeDocumentInBrowser(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        project.Doc().SetOpenDocument(project.Small(), OpenMode::ActiveTab);
+        // Only the time counts; a document not shown would show in the times.
+        static_cast<void>(project.Doc().SetOpenDocument(project.Small(), OpenMode::ActiveTab));
         QCoreApplication::processEvents();
         QElapsedTimer timer;
         timer.start();
-        project.Doc().SetOpenDocument(project.Large(), OpenMode::ActiveTab);
+        static_cast<void>(project.Doc().SetOpenDocument(project.Large(), OpenMode::ActiveTab));
         project.Paint();
         state.SetIterationTime(timer.nsecsElapsed() / 1e9);
     }
@@ -240,7 +241,8 @@ void BM_KeystrokeWithStripes(benchmark::State& state)
         return;
     }
     TextCoderWindow& browser = project.Browser();
-    project.Doc().SetOpenDocument(project.Large(), OpenMode::ActiveTab);
+    // Set-up only: the steps below fail plainly without the document.
+    static_cast<void>(project.Doc().SetOpenDocument(project.Large(), OpenMode::ActiveTab));
     browser.SetEditable(true);
     CSideColumnG* text = browser.TextControl();
     // In the middle of the text, with half the codings after the caret.
@@ -275,7 +277,8 @@ void BM_CodeSelectionAndShowStripe(benchmark::State& state)
         return;
     }
     TextCoderWindow& browser = project.Browser();
-    project.Doc().SetOpenDocument(project.Large(), OpenMode::ActiveTab);
+    // Set-up only: the steps below fail plainly without the document.
+    static_cast<void>(project.Doc().SetOpenDocument(project.Large(), OpenMode::ActiveTab));
     CSideColumnG* text = browser.TextControl();
     const int middle = browser.GetTextLength() / 3;
     text->SetSel(middle, middle + 120);
@@ -322,11 +325,12 @@ void BM_OpenPdfInBrowser(benchmark::State& state)
     }
     double stripes = 0;
     for (auto _ : state) {
-        project.Doc().SetOpenDocument(project.Small(), OpenMode::ActiveTab);
+        // Only the time counts; a document not shown would show in the times.
+        static_cast<void>(project.Doc().SetOpenDocument(project.Small(), OpenMode::ActiveTab));
         QCoreApplication::processEvents();
         QElapsedTimer timer;
         timer.start();
-        project.Doc().SetOpenDocument(project.Pdf(), OpenMode::ActiveTab);
+        static_cast<void>(project.Doc().SetOpenDocument(project.Pdf(), OpenMode::ActiveTab));
         CPdfViewerWnd* viewer = project.PdfViewer();
         if (!viewer || viewer->GetCurrentPage() != 0) {
             state.SkipWithError("the PDF is not shown at page 1");
@@ -362,7 +366,8 @@ void BM_PdfStripesWhenThePageComesBack(benchmark::State& state)
         state.SkipWithError(project.Error().toUtf8().constData());
         return;
     }
-    project.Doc().SetOpenDocument(project.Pdf(), OpenMode::ActiveTab);
+    // Set-up only: the steps below fail plainly without the document.
+    static_cast<void>(project.Doc().SetOpenDocument(project.Pdf(), OpenMode::ActiveTab));
     CPdfViewerWnd* viewer = project.PdfViewer();
     if (!viewer) {
         state.SkipWithError("no PDF viewer");

@@ -267,7 +267,8 @@ void BM_ColourCodeWithFiveHundredSubcodes(benchmark::State& state)
     record.parent = parent;
     for (int i = 0; i < 500; ++i) {
         record.name = QStringLiteral("Colour child %1").arg(i);
-        program.Document().NewCode(record);
+        // Set-up only: the codes the tree shows are measured.
+        static_cast<void>(program.Document().NewCode(record));
     }
     for (auto _ : state)
         program.Choose(NodeKind::Code, parent, 20070, PaneControlId::CodeTree);

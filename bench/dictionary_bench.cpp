@@ -119,7 +119,8 @@ void BM_OpenDictionaryFilled(benchmark::State& state)
         QElapsedTimer timer;
         timer.start();
         QList<qint32> categories;
-        dictionary.doc.ReplaceDictionary(dictionary.path, &categories);
+        // Only the time counts; the window shows what was read.
+        static_cast<void>(dictionary.doc.ReplaceDictionary(dictionary.path, &categories));
         auto window = dictionary.OpenWindow();
         window->ShowCategory(LargeCategory(dictionary.doc));
         QCoreApplication::processEvents();
@@ -140,7 +141,8 @@ void BM_SaveDictionary(benchmark::State& state)
         state.SkipWithError("no project");
         return;
     }
-    dictionary.doc.ReplaceDictionary(dictionary.path, nullptr);
+    // Set-up only: the window shows what was read.
+    static_cast<void>(dictionary.doc.ReplaceDictionary(dictionary.path, nullptr));
     auto window = dictionary.OpenWindow();
     const QString saved = dictionary.m_dir.filePath(QStringLiteral("saved.kvd"));
     for (auto _ : state) {
@@ -165,7 +167,8 @@ void BM_DropWordsOnLargeCategory(benchmark::State& state)
     CKorDoc& doc = dictionary.doc;
     for (auto _ : state) {
         state.PauseTiming();
-        doc.ReplaceDictionary(dictionary.path, nullptr);
+        // Set-up only: the window shows what was read.
+        static_cast<void>(doc.ReplaceDictionary(dictionary.path, nullptr));
         auto window = dictionary.OpenWindow();
         const qint32 category = LargeCategory(doc);
         window->ShowCategory(category);

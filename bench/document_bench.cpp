@@ -379,8 +379,9 @@ void BM_CoderAgreementOfTwoDocuments(benchmark::State& state)
         }
         transaction.Commit();
     }
+    // Only the time counts; the rows it wrote are counted below.
     for (auto _ : state)
-        doc.CompareCoderSegments(first, second, codes, 50);
+        static_cast<void>(doc.CompareCoderSegments(first, second, codes, 50));
     state.counters["comparison_rows"] = double(db.GetRowCount(TopicId::CoderComparison));
     project.shell.Close();
 }

@@ -102,8 +102,9 @@ void BM_DocumentsIntoFolders(benchmark::State& state)
     if (!project.Start(state))
         return;
     int round = 0;
+    // Only the time counts; an export that fails says so itself.
     for (auto _ : state)
-        project.shell.doc.ExportDocumentFolders(QDir(project.out.path()).filePath(QString::number(++round)));
+        static_cast<void>(project.shell.doc.ExportDocumentFolders(QDir(project.out.path()).filePath(QString::number(++round))));
     state.counters["documents"] = project.shell.doc.GetDatabase().GetRowCount(TopicId::Documents);
 }
 BENCHMARK(BM_DocumentsIntoFolders)->Unit(benchmark::kMillisecond)->Iterations(1);

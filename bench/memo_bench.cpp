@@ -44,7 +44,8 @@ struct MemoProject {
     MemoProject()
     {
         auto engine = document.CreateProjectFile(folder.filePath(QStringLiteral("Memos.kv4")), QStringLiteral("MAIN"));
-        document.OpenProject(std::move(engine), false);
+        // Set-up only: the measurements fail plainly without the project.
+        static_cast<void>(document.OpenProject(std::move(engine), false));
         owner = std::make_unique<DocumentOwner>(document);
     }
     ~MemoProject() { document.CloseDatabase(); }

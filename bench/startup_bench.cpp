@@ -40,7 +40,8 @@ double StartUntilLoaded(const benchstart::ProgramHome& home, double* written = n
     const double seconds = timer.nsecsElapsed() / 1e9;
     const bool loaded = app != nullptr;
     if (loaded && written) {
-        app->MainFrame()->GetDocument()->WriteHeldRepairs();
+        // Only the time of the writes counts.
+        static_cast<void>(app->MainFrame()->GetDocument()->WriteHeldRepairs());
         *written = timer.nsecsElapsed() / 1e9;
     }
     benchstart::StopProgram(std::move(app));

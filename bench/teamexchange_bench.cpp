@@ -46,17 +46,16 @@ void BM_ExportAllDocumentsToExchange(benchmark::State& state)
         if (!project.Open(state))
             return;
         TeamExchange exchange;
-        project.shell.doc.SetExchangeService(&exchange);
         QTemporaryDir folder;
         const QString file = folder.filePath(QStringLiteral("all.kex"));
         state.ResumeTiming();
-        if (!project.shell.doc.ExportDocumentsToExchange(file, 0, 0)) {
+        QString error;
+        if (!exchange.ExportDocumentsToExchange(project.shell.doc, file, 0, 0, {}, {}, error)) {
             state.SkipWithError("the export failed");
             return;
         }
         state.PauseTiming();
         state.counters["file_mb"] = double(QFileInfo(file).size()) / 1e6;
-        project.shell.doc.SetExchangeService(nullptr);
         project.shell.Close();
         state.ResumeTiming();
     }
@@ -91,7 +90,8 @@ void BM_ImportExchangeOfFiveHundredDocumentsBack(benchmark::State& state)
         }
         QTemporaryDir folder;
         const QString file = folder.filePath(QStringLiteral("sample.kex"));
-        if (!doc.ExportDocumentsToExchange(file, 1, sample)) {
+        QString error;
+        if (!exchange.ExportDocumentsToExchange(doc, file, 1, sample, {}, {}, error)) {
             state.SkipWithError("the export failed");
             return;
         }

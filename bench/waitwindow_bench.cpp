@@ -316,7 +316,8 @@ void BM_WaitWindowWhilePrintingCodedText(benchmark::State& state)
             longest = document;
         }
     }
-    doc->SetOpenDocument(longest, OpenMode::ActiveTab);
+    // Set-up only: the steps below fail plainly without the document.
+    static_cast<void>(doc->SetOpenDocument(longest, OpenMode::ActiveTab));
     QCoreApplication::processEvents();
     TextCoderWindow* browser = frame->BrowserWindow();
     const QString pdf = program.out.filePath(QStringLiteral("coded.pdf"));

@@ -545,7 +545,8 @@ void CQntDicDlg::DeleteCategory()
         return;
     if (category == m_shownCategory)
         ShowCategory(0);
-    m_document->DeleteItem(TopicId::DictionaryCategories, category);
+    // What could not be deleted stays in the window.
+    static_cast<void>(m_document->DeleteItem(TopicId::DictionaryCategories, category));
 }
 
 void CQntDicDlg::DeleteEntries()
@@ -554,8 +555,9 @@ void CQntDicDlg::DeleteEntries()
     m_entries->GetSelection(entries);
     if (!m_document || entries.isEmpty() || !AskYesNo(LoadString(DictText::DeleteEntriesQuestion)))
         return;
+    // What could not be deleted stays in the window.
     for (const qint32 entry : std::as_const(entries))
-        m_document->DeleteItem(TopicId::DictionaryEntries, entry);
+        static_cast<void>(m_document->DeleteItem(TopicId::DictionaryEntries, entry));
 }
 
 void CQntDicDlg::DeleteAll()
@@ -606,7 +608,8 @@ void CQntDicDlg::ReadFile(bool replace)
         ShowCategory(0);
         read = m_document->ReplaceDictionary(path, &categories);
     } else {
-        m_document->ImportTextFile(path, &categories, &read);
+        // The outcome is in read.
+        static_cast<void>(m_document->ImportTextFile(path, &categories, &read));
     }
     AnnounceCategories(categories);
     EndWait();
@@ -789,7 +792,9 @@ void CQntDicDlg::WriteBack()
     m_categoryListener.LeaveRegistry();
     m_entryListener.LeaveRegistry();
     m_treeMember.LeaveRegistry();
-    m_document->ReplaceDictionary(path, nullptr);
+    // The file was written just now; a read that fails leaves the dictionary
+    // as the window showed it, and the next open reads the file.
+    static_cast<void>(m_document->ReplaceDictionary(path, nullptr));
 }
 
 void CQntDicDlg::closeEvent(QCloseEvent* event)

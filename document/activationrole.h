@@ -19,9 +19,9 @@ public:
     // and only when something changed.
 
     /// Flips the document's activation; false when it is absent.
-    virtual bool ToggleDocumentActivation(qint32 document) = 0;
+    [[nodiscard]] virtual bool ToggleDocumentActivation(qint32 document) = 0;
     /// Flips the code's activation; false when it is absent.
-    virtual bool ToggleCodeActivation(qint32 code) = 0;
+    [[nodiscard]] virtual bool ToggleCodeActivation(qint32 code) = 0;
     /// Flips every document, then reruns the retrieval and the frequencies.
     virtual void ToggleAllDocuments() = 0;
     /// Flips every code, then reruns the retrieval.
@@ -73,7 +73,7 @@ public:
     /// line (the last line too, with or without its line end), and reruns
     /// the retrieval once. False for an empty path or a file that cannot be
     /// read, and then nothing changes.
-    virtual bool ActivateCodesFromList(const QString& path) = 0;
+    [[nodiscard]] virtual bool ActivateCodesFromList(const QString& path) = 0;
     virtual bool IsCodeActivated(qint32 code) const = 0;
     /// The code or a code above it is activated; false for 0 or an absent code.
     virtual bool IsCodeOrAncestorActivated(qint32 code) const = 0;

@@ -289,8 +289,9 @@ Codings::Added Codings::WriteNewCoding(CodingRecord& record, qint32& actionId)
             const qint32 parent = IntOf(codeRow, CodeField::Parent);
             if (!codeRow.WriteBack())
                 return Added::Failed;
+            // Not told: a value not written keeps the category it had.
             if (const qint32 categorical = parent ? m_document.GetCodeLinkObject(parent, true) : 0)
-                m_document.UpdateCategoricalValue(document, parent, categorical);
+                static_cast<void>(m_document.UpdateCategoricalValue(document, parent, categorical));
             RowBuffer documentRow;
             FieldValue value;
             if (!m_db.ReadRow(TopicId::Documents, document, documentRow, false) ||
@@ -632,7 +633,8 @@ bool Codings::MoveCodingToCode(qint32 coding, qint32 code)
     rerun = AddCoding(record, action, OverlapMode::Replace, nullptr, true) || rerun;
     // The original goes only once the code holds the segment.
     if (record.ID != 0 && m_state.HasRow(TopicId::Codings, record.ID)) {
-        m_document.DeleteCoding(coding);
+        // Not told: an original that cannot be deleted stays beside the moved one.
+        static_cast<void>(m_document.DeleteCoding(coding));
         m_state.AppendCodingComment(record.ID, comment);
     }
     if (rerun)

@@ -53,28 +53,28 @@ public:
     /// Gives the coding named by record.ID the record's extent, paragraphs,
     /// preview, text (moved), area and coverage, and announces it; false
     /// (record.Text cleared) when the coding is absent or was not written.
-    virtual bool UpdateCodingSegment(CodingRecord& record) = 0;
+    [[nodiscard]] virtual bool UpdateCodingSegment(CodingRecord& record) = 0;
     /// Writes text (cut to 127 units) into the coding's comment only when
     /// that is empty and the text is not; announced.
-    virtual bool SetCodingComment(qint32 coding, const QString& text) = 0;
+    [[nodiscard]] virtual bool SetCodingComment(qint32 coding, const QString& text) = 0;
     virtual QString GetCodingComment(qint32 coding) const = 0;
     /// Stores the weight (pulled into 0 to 100) of the coding and announces
     /// it; false when the coding is absent, the weight is the stored one or
     /// the row was not written.
-    virtual bool SetCodingWeight(qint32 coding, qint32 weight) = 0;
+    [[nodiscard]] virtual bool SetCodingWeight(qint32 coding, qint32 weight) = 0;
     /// Replaces the comment of a coding or media mark (cut to 127 units)
     /// and announces it; false when the row is absent, the comment is the
     /// stored one or the row was not written.
-    virtual bool ReplaceComment(qint32 topic, qint32 key, const QString& text) = 0;
+    [[nodiscard]] virtual bool ReplaceComment(qint32 topic, qint32 key, const QString& text) = 0;
     /// Adds a copy of the coding (with its text) to the code, dropped when
     /// the code already overlaps it there, and reruns the retrieval when it
     /// belongs in it. False when the code is the coding's own or absent;
     /// true otherwise, also for an absent coding.
-    virtual bool CopyCodingToCode(qint32 coding, qint32 code) = 0;
+    [[nodiscard]] virtual bool CopyCodingToCode(qint32 coding, qint32 code) = 0;
     /// As the copy, but an overlapping coding of the code takes the extent,
     /// and the coding is deleted once its copy is stored; its comment is
     /// carried over (after a blank line when the target has one).
-    virtual bool MoveCodingToCode(qint32 coding, qint32 code) = 0;
+    [[nodiscard]] virtual bool MoveCodingToCode(qint32 coding, qint32 code) = 0;
     /// Remembers the code whose codings PastePendingCodings copies (copy)
     /// or moves.
     virtual void SetPendingCodings(qint32 code, bool copy) = 0;
@@ -85,7 +85,7 @@ public:
     /// retrieval reruns once when a coding belongs in it. The former
     /// pending code; 0 when none was pending, the target is absent or is
     /// the pending code itself (the pending code is then kept).
-    virtual qint32 PastePendingCodings(qint32 target) = 0;
+    [[nodiscard]] virtual qint32 PastePendingCodings(qint32 target) = 0;
     /// The greatest coding action below bound (0: no bound) and, in code,
     /// the code of a coding of it; 0 when there is none.
     virtual qint32 FindPreviousAction(qint32& code, qint32 bound) const = 0;
@@ -96,7 +96,7 @@ public:
     /// Deletes every coding of the action n steps below the most recent one
     /// (0: the most recent), in one transaction; false when there are fewer
     /// actions or the deletion failed.
-    virtual bool UndoCodingAction(qint32 n) = 0;
+    [[nodiscard]] virtual bool UndoCodingAction(qint32 n) = 0;
     /// Drops the ids of codings that exist without a code; absent ones stay.
     virtual void RemoveDeadCodings(QList<qint32>& ids) const = 0;
     /// The document's codings of the code; store: default the project's.
@@ -117,28 +117,28 @@ public:
     // each. False, with nothing changed and nothing announced, when the row
     // is absent or the file refused the deletion.
 
-    virtual bool DeleteCoding(qint32 coding) = 0;
+    [[nodiscard]] virtual bool DeleteCoding(qint32 coding) = 0;
     /// Codings in one transaction, announced together.
-    virtual bool DeleteCodings(const QList<qint32>& codings) = 0;
+    [[nodiscard]] virtual bool DeleteCodings(const QList<qint32>& codings) = 0;
     /// Deletes both ends of a link pair and the map links naming either.
-    virtual bool DeleteLink(qint32 link) = 0;
+    [[nodiscard]] virtual bool DeleteLink(qint32 link) = 0;
     /// The mark alone; DeleteMediaMark also closes the gap in the times.
-    virtual bool DeleteMediaMarkRow(qint32 mark) = 0;
+    [[nodiscard]] virtual bool DeleteMediaMarkRow(qint32 mark) = 0;
 
     // ---- Memos, links and media marks -----------------------------------------
 
     /// A free memo: title (empty: "Memo <key>"; cut to 63 units), author
     /// (empty: the user name), date (invalid: now), rich text (empty: none);
     /// announced. The new id; 0 on failure.
-    virtual qint32 NewMemo(const QString& title, const QString& author, const QDateTime& date, const QByteArray& rtf) = 0;
+    [[nodiscard]] virtual qint32 NewMemo(const QString& title, const QString& author, const QDateTime& date, const QByteArray& rtf) = 0;
     /// A memo at a place in the document ("Memo <key>"); the document's
     /// memo count rises. The new id; 0 when the document is absent or the
     /// memo could not be written.
-    virtual qint32 NewDocumentMemo(qint32 document, qint32 page, qint32 position, qint32 paragraph) = 0;
+    [[nodiscard]] virtual qint32 NewDocumentMemo(qint32 document, qint32 page, qint32 position, qint32 paragraph) = 0;
     /// A new top-level rich-text document named after the memo: its title,
     /// author and date in bold, then its text. The new id; 0 when the memo
     /// is absent.
-    virtual qint32 NewDocumentFromMemo(qint32 memo) = 0;
+    [[nodiscard]] virtual qint32 NewDocumentFromMemo(qint32 memo) = 0;
     /// The memos linked to the code (with subcodes included: or to one of
     /// its subcodes), in store order; true.
     virtual bool CollectMemosOfCode(qint32 code, QList<qint32>& ids) = 0;
@@ -147,7 +147,7 @@ public:
     /// Writes title, author, type, date, text and codes of the memo in one
     /// commit and announces the change; false (nothing written, nothing
     /// announced) when the memo is absent or the store refuses.
-    virtual bool StoreMemo(const MemoEdit& edit) = 0;
+    [[nodiscard]] virtual bool StoreMemo(const MemoEdit& edit) = 0;
     /// False when a memo of the document has that page, position and title.
     virtual bool IsMemoPlaceFree(qint32 document, qint32 page, qint32 position, const QString& title,
                          const TopicDatabase* store = nullptr) const = 0;
@@ -155,9 +155,9 @@ public:
     /// pairs with the oldest end still waiting for its partner, and both
     /// then name each other; without one it waits. False (nothing written
     /// or announced) for an absent document or a refused write.
-    virtual bool AddLink(LinkRecord& record) = 0;
+    [[nodiscard]] virtual bool AddLink(LinkRecord& record) = 0;
     /// Gives the link the record's extent, page and text (moved); announced.
-    virtual bool UpdateLink(LinkRecord& record) = 0;
+    [[nodiscard]] virtual bool UpdateLink(LinkRecord& record) = 0;
     /// Deletes the oldest end still waiting for its partner; false when none.
     virtual bool DeleteFirstLink() = 0;
     /// True while a link end waits for its partner.
@@ -167,27 +167,27 @@ public:
                          const TopicDatabase* store = nullptr) const = 0;
     /// One row per record for the document, in one transaction; announces
     /// nothing. False for an absent document or a refused write.
-    virtual bool AddMediaMarks(qint32 document, const QList<MediaMarkRecord>& marks) = 0;
+    [[nodiscard]] virtual bool AddMediaMarks(qint32 document, const QList<MediaMarkRecord>& marks) = 0;
     /// Writes the listed entries of the document's marks (times in
     /// milliseconds): an entry with an id updates its row, one without gets
     /// a new row, whose id goes into the entry, and is selected. One
     /// transaction; false when a write failed or the document is absent.
-    virtual bool StoreMediaMarks(qint32 document, QList<MediaTimestamp>& marks, const QList<qsizetype>& indexes) = 0;
-    virtual bool GetMediaMark(qint32 mark, MediaMarkRecord& record) const = 0;
+    [[nodiscard]] virtual bool StoreMediaMarks(qint32 document, QList<MediaTimestamp>& marks, const QList<qsizetype>& indexes) = 0;
+    [[nodiscard]] virtual bool GetMediaMark(qint32 mark, MediaMarkRecord& record) const = 0;
     /// Deletes a mark of a document with at least two: the mark before it
     /// takes over its end, or, for the first mark, the next one starts at
     /// position 0 and time 0. False, nothing deleted, otherwise.
-    virtual bool DeleteMediaMark(qint32 mark) = 0;
+    [[nodiscard]] virtual bool DeleteMediaMark(qint32 mark) = 0;
 
     // ---- Deletion of project objects ------------------------------------------
 
     /// The objects of one user action, all in one transaction: all of them
     /// go or none. An object an earlier one took with it is skipped. False
     /// when nothing was deleted.
-    virtual bool DeleteItems(const QList<ObjectRef>& items) = 0;
+    [[nodiscard]] virtual bool DeleteItems(const QList<ObjectRef>& items) = 0;
     /// Removes the variable list's row of the field (codes: the codes'
     /// list) and announces it; false when there is none.
-    virtual bool DeleteVariableListRow(qint32 field, bool codes) = 0;
+    [[nodiscard]] virtual bool DeleteVariableListRow(qint32 field, bool codes) = 0;
 
 protected:
     ~CodingsRole() = default;

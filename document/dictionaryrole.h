@@ -26,10 +26,10 @@ public:
     /// A new category under the parent (0, or top level when the parent is
     /// not there), named by the text and its key; announces nothing. Its key,
     /// or 0.
-    virtual qint32 AddDictionaryCategory(qint32 parent, int nameTextId) = 0;
+    [[nodiscard]] virtual qint32 AddDictionaryCategory(qint32 parent, int nameTextId) = 0;
     /// A new entry of the category, its word the text and its key;
     /// announces nothing. Its key, or 0 without the category.
-    virtual qint32 AddDictionaryEntry(qint32 category, int wordTextId) = 0;
+    [[nodiscard]] virtual qint32 AddDictionaryEntry(qint32 category, int wordTextId) = 0;
     /// Takes the words of word-table rows (unreadable rows skipped) into the
     /// category as AddCategoryEntries does, and announces the new entries
     /// under the category: one by one and selected, or, for a large drop,
@@ -45,11 +45,11 @@ public:
     /// document uses any more are offered for deletion. False, with
     /// nothing changed or announced, when the object is absent or the
     /// store refused.
-    virtual bool DeleteItem(qint32 topic, qint32 id) = 0;
+    [[nodiscard]] virtual bool DeleteItem(qint32 topic, qint32 id) = 0;
     /// Writes the categories and their entries as a dictionary file (UTF-16
     /// with byte order mark, TAB-separated, CR LF), through a temporary file
     /// renamed into place. False when it could not be written.
-    virtual bool ExportTabbedList(const QString& path, const QList<qint32>& categories) = 0;
+    [[nodiscard]] virtual bool ExportTabbedList(const QString& path, const QList<qint32>& categories) = 0;
     /// The category's entries in key order.
     virtual QList<qint32> GetCategoryEntries(qint32 category) const = 0;
     /// The category's parent; 0 for the top level or an absent category.
@@ -63,7 +63,7 @@ public:
     /// hold; categories takes the new keys, outcome how the read went.
     /// Lines may end in CR LF, LF or CR. False, with nothing changed, when
     /// the file cannot be opened, is binary or holds too many categories.
-    virtual bool ImportTextFile(const QString& path, QList<qint32>* categories, DictionaryRead* outcome = nullptr) = 0;
+    [[nodiscard]] virtual bool ImportTextFile(const QString& path, QList<qint32>* categories, DictionaryRead* outcome = nullptr) = 0;
     /// True while the dictionary file exists but could not be read when the
     /// project opened: it is never written over then (a new file name, or
     /// a file read in, ends this).
@@ -76,7 +76,7 @@ public:
     /// and holds categories (or is empty), all of which get keys, does it
     /// replace every category and entry (the deletions announced).
     /// categories takes the new keys.
-    virtual DictionaryRead ReplaceDictionary(const QString& path, QList<qint32>* categories) = 0;
+    [[nodiscard]] virtual DictionaryRead ReplaceDictionary(const QString& path, QList<qint32>* categories) = 0;
     virtual void SetDictionaryFile(const QString& path) = 0;
 
     // ---- Word counts, word lists and dictionary files ------------------------
@@ -98,7 +98,7 @@ public:
     /// name's length); announces nothing. 0 when the word is empty, the
     /// category does not exist or already holds the word, or the row could
     /// not be written.
-    virtual qint32 AddCategoryEntry(qint32 category, const QString& word) = 0;
+    [[nodiscard]] virtual qint32 AddCategoryEntry(qint32 category, const QString& word) = 0;
     /// Adds the words as new entries of the category, in order, each word
     /// once; words it holds already are skipped. Announces nothing. The new
     /// entries' keys.

@@ -45,13 +45,15 @@ void ApplyTextProperties(CKorDoc& document, qint32 item, RowBuffer& row, const C
         if (list.IsItemModified(links[i]))
             properties.links[i] = list.GetString(links[i]);
     const bool shown = document.GetShownDocument() == item;
+    // Not told: properties that cannot be written are lost; the dialog has
+    // closed as if they were stored.
     if (!list.IsItemModified(MediaFile)) {
-        document.SetDocumentProperties(item, properties);
+        static_cast<void>(document.SetDocumentProperties(item, properties));
     } else {
         const QString media = list.GetString(MediaFile).trimmed();
         if (media.isEmpty()) {
             properties.mediaFile = QString();
-            document.SetDocumentProperties(item, properties);
+            static_cast<void>(document.SetDocumentProperties(item, properties));
             if (shown)
                 frame.LoadMediaFile(QString());
         } else {
@@ -60,12 +62,12 @@ void ApplyTextProperties(CKorDoc& document, qint32 item, RowBuffer& row, const C
             const qint64 duration = resolved.isEmpty() ? 0 : measure(resolved);
             if (duration > 0) {
                 properties.mediaFile = media;
-                document.SetDocumentProperties(item, properties);
+                static_cast<void>(document.SetDocumentProperties(item, properties));
                 StoreWholeMediaMark(document, item, duration);
                 if (shown)
                     frame.LoadMediaFile(media);
             } else {
-                document.SetDocumentProperties(item, properties);
+                static_cast<void>(document.SetDocumentProperties(item, properties));
                 ShowMessage(media + u' ' + LoadString(ImportText::MediaEmpty), MessageKind::Warning);
             }
         }
@@ -75,5 +77,6 @@ void ApplyTextProperties(CKorDoc& document, qint32 item, RowBuffer& row, const C
 
 void StoreWholeMediaMark(CKorDoc& document, qint32 item, qint64 duration)
 {
-    document.StoreWholeMediaMark(item, MediaTime(0), MediaTime(duration));
+    // Not told: a mark that cannot be written is missing.
+    static_cast<void>(document.StoreWholeMediaMark(item, MediaTime(0), MediaTime(duration)));
 }

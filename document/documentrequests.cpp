@@ -56,7 +56,8 @@ bool AnswerDocumentRequest(CKorDoc& document, NotifyHead& record)
     }
     case RequestCode::DeleteItem: {
         const auto& info = static_cast<ItemNotifyInfo&>(record);
-        document.DeleteItem(info.topic, info.id);
+        // The request is answered either way; the trees show what is left.
+        static_cast<void>(document.DeleteItem(info.topic, info.id));
         return true;
     }
     case RequestCode::ReadSetting: {

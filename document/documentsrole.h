@@ -33,14 +33,14 @@ public:
 
     /// A group with the default name, offered for renaming in place when a
     /// pane took it. False when the row could not be written.
-    virtual bool NewDocumentGroup() = 0;
+    [[nodiscard]] virtual bool NewDocumentGroup() = 0;
     /// The new group's id; 0 on failure.
-    virtual qint32 NewDocumentGroupNamed(const QString& name) = 0;
+    [[nodiscard]] virtual qint32 NewDocumentGroupNamed(const QString& name) = 0;
     /// A rich-text document in the group (0: top level, else it must
     /// exist). Size is the character count of the text as the hidden
     /// rich-edit control loads it, the count every coding position uses.
     /// The new id; 0 on failure.
-    virtual qint32 NewDocument(qint32 group, const QString& name, const QByteArray& rtf, const QString& mediaFile) = 0;
+    [[nodiscard]] virtual qint32 NewDocument(qint32 group, const QString& name, const QByteArray& rtf, const QString& mediaFile) = 0;
     /// An empty document, or with createTable one whose content is an empty
     /// table of rows x columns; announced at the end of the group's
     /// documents when append is set, else first. The new id; 0 on failure.
@@ -49,36 +49,36 @@ public:
     /// A document whose content is the bytes (PDF, picture, table, or an
     /// "EXTERN:" reference to a file) of the DocumentKind. Size is the byte
     /// count unless the content is a reference. The new id; 0 on failure.
-    virtual qint32 NewExternalDocument(qint32 group, const QString& name, const QByteArray& content, qint32 kind) = 0;
+    [[nodiscard]] virtual qint32 NewExternalDocument(qint32 group, const QString& name, const QByteArray& content, qint32 kind) = 0;
     /// The groups and documents of one file import, with the media marks of
     /// transcripts, all in one transaction; announced only once written.
     /// `ids` gets the new documents' ids in the batch's order. False, with
     /// nothing written or announced, when a write failed.
-    virtual bool AddImportedDocuments(const DocumentImportBatch& batch, QList<qint32>& ids) = 0;
+    [[nodiscard]] virtual bool AddImportedDocuments(const DocumentImportBatch& batch, QList<qint32>& ids) = 0;
     /// A copy of the source with its content, named "<name> (<key>)", in a
     /// group (targetKind 2) or in the group of a document and after it
     /// (targetKind 5); it starts without codings, memos and memo. False for
     /// another kind, an absent source or target, or a failed write.
-    virtual bool DuplicateDocument(qint32 source, qint32 targetKind, qint32 target) = 0;
+    [[nodiscard]] virtual bool DuplicateDocument(qint32 source, qint32 targetKind, qint32 target) = 0;
     /// For imports: finds the document named documentName in the group named
     /// groupName (both trimmed, cut to 63 units and compared without case;
     /// an empty group name is the top level) and reads it into row. With
     /// create, a missing group and document are made (an empty document)
     /// and read into row; a document that exists already gives false, so
     /// no duplicate is made. Without create, false when either is missing.
-    virtual bool FindOrCreateDocument(const QString& groupName, const QString& documentName, RowBuffer& row,
-                              bool create) = 0;
+    [[nodiscard]] virtual bool FindOrCreateDocument(const QString& groupName, const QString& documentName, RowBuffer& row,
+                                            bool create) = 0;
     /// A set (empty name: the default) whose members are the activated
     /// documents in store order. False when the set row cannot be written.
-    virtual bool NewDocumentSet(const QString& name) = 0;
+    [[nodiscard]] virtual bool NewDocumentSet(const QString& name) = 0;
     /// A set with the default name whose members are the group's documents.
-    virtual bool NewDocumentSetFromGroup(qint32 group) = 0;
+    [[nodiscard]] virtual bool NewDocumentSetFromGroup(qint32 group) = 0;
     /// Makes the document a member of the set, announced at position.
     /// False, announcing nothing, when the document or set is absent, the
     /// document is already a member, or the row cannot be written.
-    virtual bool AddDocumentSetMember(qint32 document, qint32 set, qint32 position) = 0;
+    [[nodiscard]] virtual bool AddDocumentSetMember(qint32 document, qint32 set, qint32 position) = 0;
     /// SetOpenDocument for the member's document; false when it is absent.
-    virtual bool OpenSetMemberDocument(qint32 member, OpenMode mode) = 0;
+    [[nodiscard]] virtual bool OpenSetMemberDocument(qint32 member, OpenMode mode) = 0;
     /// Opens the documents from the last to the first, the first as the
     /// current one (NewTab), the others only offered (TabOnly); with
     /// resetTabs the open tabs are dropped first.
@@ -89,7 +89,7 @@ public:
     virtual qint32 GetDocumentGroup(qint32 document) const = 0;
     /// ExtLink1 to ExtLink3 of the document; false (the texts unchanged)
     /// when it is absent.
-    virtual bool GetDocumentSourceInfo(qint32 document, QString& link1, QString& link2, QString& link3) const = 0;
+    [[nodiscard]] virtual bool GetDocumentSourceInfo(qint32 document, QString& link1, QString& link2, QString& link3) const = 0;
 
     // ---- Stored models ---------------------------------------------------------
 

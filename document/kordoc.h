@@ -142,10 +142,10 @@ public:
 
         /// False when the store could not begin it: nothing to commit.
         bool IsActive() const { return m_active; }
-        bool Commit();
+        [[nodiscard]] bool Commit();
         /// Commit; the outermost commit then restarts the windows instead
         /// of announcing (RestartWindows).
-        bool CommitAndRestartWindows(bool resetFont);
+        [[nodiscard]] bool CommitAndRestartWindows(bool resetFont);
         void Rollback();
 
     private:
@@ -176,14 +176,14 @@ public:
 
     ProjectDataEngine* GetEngine() const override;
     const TopicDatabase& GetDatabase() const override;
-    bool CommitDocumentEdits(const DocumentEdits& edits) override;
+    [[nodiscard]] bool CommitDocumentEdits(const DocumentEdits& edits) override;
     QList<qint32> ReplaceSearchHits(const QList<SearchHitRow>& rows, bool dictionaryHits,
                                     QList<qint32>* documents = nullptr) override;
     QList<qint32> MarkSearchHits(const QList<qint32>& hits) override;
     void SetUserName(const QString& name) override;
     void ClearListTopic(qint32 topic) override;
-    bool RemoveListRow(qint32 topic, qint32 key) override;
-    bool SetItemColors(qint32 topic, const QList<qint32>& items, qint32 color) override;
+    [[nodiscard]] bool RemoveListRow(qint32 topic, qint32 key) override;
+    [[nodiscard]] bool SetItemColors(qint32 topic, const QList<qint32>& items, qint32 color) override;
     /// What the document properties dialog sets of a document; what is
     /// left empty stays as it is.
     struct DocumentProperties {
@@ -194,20 +194,20 @@ public:
     /// Writes the properties into the document's row, texts cut to their
     /// fields' widths; false when the document is absent or the write
     /// fails. The caller announces the document.
-    bool SetDocumentProperties(qint32 document, const DocumentProperties& properties);
+    [[nodiscard]] bool SetDocumentProperties(qint32 document, const DocumentProperties& properties);
     /// Gives the document one media mark from begin to end: a new one
     /// (announced) when it has none, its only mark rewritten (unannounced)
     /// when it has one; several marks, which the user placed, stay. False
     /// when a write fails.
-    bool StoreWholeMediaMark(qint32 document, const QString& begin, const QString& end);
+    [[nodiscard]] bool StoreWholeMediaMark(qint32 document, const QString& begin, const QString& end);
     /// Marks a row of the word frequencies (a stop word) or takes its mark
     /// away, and announces it; false when the row is absent or the write
     /// fails.
-    bool SetWordFrequencyMark(qint32 row, bool marked);
+    [[nodiscard]] bool SetWordFrequencyMark(qint32 row, bool marked);
     /// Inverts an int flag of a row of a memory-only list topic (0 becomes
     /// 1, any other value 0) and announces it; false when the row is absent
     /// or the write fails.
-    bool InvertListFlag(qint32 topic, qint32 key, qint32 field);
+    [[nodiscard]] bool InvertListFlag(qint32 topic, qint32 key, qint32 field);
     ObjectListRegistry& GetRegistry() override;
     OptionsRecord& GetRetrievalSettings() override;
     ProgramLists& GetProgramLists() override;
@@ -227,11 +227,11 @@ public:
 
     // ---- Opening and closing ----------------------------------------------
 
-    std::unique_ptr<ProjectDataEngine> OpenProjectFile(const QString& path, const QString& dataType) override;
-    std::unique_ptr<ProjectDataEngine> CreateProjectFile(const QString& path, const QString& dataType) override;
-    bool OpenProject(std::unique_ptr<ProjectDataEngine> engine, bool imported) override;
-    bool LoadProjectTables(ProjectDataEngine& engine, TopicDatabase& target, bool showProgress,
-                           QString* error = nullptr) override;
+    [[nodiscard]] std::unique_ptr<ProjectDataEngine> OpenProjectFile(const QString& path, const QString& dataType) override;
+    [[nodiscard]] std::unique_ptr<ProjectDataEngine> CreateProjectFile(const QString& path, const QString& dataType) override;
+    [[nodiscard]] bool OpenProject(std::unique_ptr<ProjectDataEngine> engine, bool imported) override;
+    [[nodiscard]] bool LoadProjectTables(ProjectDataEngine& engine, TopicDatabase& target, bool showProgress,
+                                         QString* error = nullptr) override;
     /// The name a converted legacy file gets: the path with its extension
     /// replaced by "kv4", or, when that exists, the path without extension
     /// followed by "_yyyymmdd_hhmmss.kv4" of now.
@@ -239,47 +239,47 @@ public:
     bool IsOpenProjectPath(const QString& path) const override;
     void FindSpecialCodes() override;
     qint32 FirstOpenDocument() const override;
-    bool SetOpenDocument(qint32 document, OpenMode mode) override;
-    bool ReencodeDocumentTexts() override;
-    bool RemoveAllHyperlinks() override;
+    [[nodiscard]] bool SetOpenDocument(qint32 document, OpenMode mode) override;
+    [[nodiscard]] bool ReencodeDocumentTexts() override;
+    [[nodiscard]] bool RemoveAllHyperlinks() override;
 
     // ---- One-time upgrade steps -------------------------------------------
 
     /// Stores every step's key as done: for a project file this program
     /// made, which needs none of the repairs.
-    static bool MarkUpgradeStepsDone(ProjectDataEngine& engine);
+    [[nodiscard]] static bool MarkUpgradeStepsDone(ProjectDataEngine& engine);
     /// Removes every step's key, so that the next open runs every repair
     /// as for a converted file of an older version.
-    static bool ForgetUpgradeSteps(ProjectDataEngine& engine);
-    bool WriteHeldRepairs() override;
-    bool UpgradeRichText(bool force) override;
-    bool UpgradeMemoParagraphs() override;
-    bool UpgradeCodingsType() override;
-    bool UpgradeCodingsParagraphs() override;
-    bool UpgradeCodingsTxtGroup() override;
-    bool UpgradeMemosTxtGroup(bool force) override;
-    bool UpgradeCodesVariableID() override;
-    bool UpgradeCodingsCoverage() override;
-    bool UpgradeCheckOptions() override;
-    bool CheckCodingStatistics() override;
-    bool UpgradeMemoSource(bool force) override;
-    bool UpdateCodingCoverage(qint32 document, qint32 length) override;
+    [[nodiscard]] static bool ForgetUpgradeSteps(ProjectDataEngine& engine);
+    [[nodiscard]] bool WriteHeldRepairs() override;
+    [[nodiscard]] bool UpgradeRichText(bool force) override;
+    [[nodiscard]] bool UpgradeMemoParagraphs() override;
+    [[nodiscard]] bool UpgradeCodingsType() override;
+    [[nodiscard]] bool UpgradeCodingsParagraphs() override;
+    [[nodiscard]] bool UpgradeCodingsTxtGroup() override;
+    [[nodiscard]] bool UpgradeMemosTxtGroup(bool force) override;
+    [[nodiscard]] bool UpgradeCodesVariableID() override;
+    [[nodiscard]] bool UpgradeCodingsCoverage() override;
+    [[nodiscard]] bool UpgradeCheckOptions() override;
+    [[nodiscard]] bool CheckCodingStatistics() override;
+    [[nodiscard]] bool UpgradeMemoSource(bool force) override;
+    [[nodiscard]] bool UpdateCodingCoverage(qint32 document, qint32 length) override;
 
     // ---- Project settings ---------------------------------------------------
 
     void SaveProjectSettings() override;
     void LoadProjectSettings() override;
-    bool WriteSettingString(const QString& key, const QString& text) override;
-    bool ReadSetting(const QString& key, QString& text) override;
-    bool DeleteSetting(const QString& key) override;
-    bool WriteSettingData(const QString& key, const QByteArray& bytes) override;
-    bool ReadSettingData(const QString& key, QByteArray& bytes) override;
+    [[nodiscard]] bool WriteSettingString(const QString& key, const QString& text) override;
+    [[nodiscard]] bool ReadSetting(const QString& key, QString& text) override;
+    [[nodiscard]] bool DeleteSetting(const QString& key) override;
+    [[nodiscard]] bool WriteSettingData(const QString& key, const QByteArray& bytes) override;
+    [[nodiscard]] bool ReadSettingData(const QString& key, QByteArray& bytes) override;
     QString GetCodeAlias(qint32 code) override;
-    bool DeleteCodeAlias(qint32 code) override;
+    [[nodiscard]] bool DeleteCodeAlias(qint32 code) override;
 
     // ---- Backup -------------------------------------------------------------
 
-    bool BackupProject(const QString& target, QString& error) override;
+    [[nodiscard]] bool BackupProject(const QString& target, QString& error) override;
     void StoreBackupDate() override;
     QDate GetLastBackupDate() override;
     int GetDaysSinceBackup() override;
@@ -290,7 +290,7 @@ public:
 
     void DefineListColumns() override;
     void PrepareWordTable(const QList<qint32>& ids, qint32 kind) override;
-    bool DefineOverviewTable() override;
+    [[nodiscard]] bool DefineOverviewTable() override;
 
     // ---- Change notifications and list queries ----------------------------
 
@@ -353,9 +353,9 @@ public:
     qint32 CountAllSetCodings() const override;
     qint32 CountCodeSetCodings(qint32 codeSet) const override;
     qint32 CountAllCodeSetCodings() const override;
-    bool SetCodingsGroup(qint32 document, qint32 group) override;
-    bool SetMemosGroup(qint32 document, qint32 group) override;
-    bool LoadDocumentTimestamps(qint32 document, QList<MediaTimestamp>& marks) const override;
+    [[nodiscard]] bool SetCodingsGroup(qint32 document, qint32 group) override;
+    [[nodiscard]] bool SetMemosGroup(qint32 document, qint32 group) override;
+    [[nodiscard]] bool LoadDocumentTimestamps(qint32 document, QList<MediaTimestamp>& marks) const override;
     QString ReadTranscriptTimestamps(CRichEditCtrlEx& edit, QList<TranscriptMark>& marks) override;
     void SetUniqueCodeNames(bool on) override;
 
@@ -363,10 +363,10 @@ public:
 
     /// The name of a field type as the variable lists show it.
     static QString VariableTypeName(qint32 type);
-    bool BuildVariableList(bool codes) override;
-    bool AddVariableListRow(qint32 list, const FieldDescriptor& field) override;
+    [[nodiscard]] bool BuildVariableList(bool codes) override;
+    [[nodiscard]] bool AddVariableListRow(qint32 list, const FieldDescriptor& field) override;
     qint32 GetCodeVariableField(const QString& name) override;
-    bool SetCodeAlias(qint32 code, const QString& alias) override;
+    [[nodiscard]] bool SetCodeAlias(qint32 code, const QString& alias) override;
     bool IsActivated(qint32 kind, qint32 id) const override;
     bool IsCodingActivated(qint32 coding) const override;
     qint32 CountActivatedRelated(qint32 topic, qint32 parentTopic, qint32 parentKey) const override;
@@ -378,38 +378,38 @@ public:
     qint32 GetSetMemberDocument(qint32 member) const override;
     qint32 GetDocumentType(qint32 document) const override;
     QString GetProjectFolder() const override;
-    bool WriteProjectStatistics(CRichEditCtrlEx& edit) override;
-    bool ExportActivatedCodeNames(const QString& path) override;
+    [[nodiscard]] bool WriteProjectStatistics(CRichEditCtrlEx& edit) override;
+    [[nodiscard]] bool ExportActivatedCodeNames(const QString& path) override;
     qint32 GetSegmentPreview(qint32 document, qint32 start, qint32 end, QString& text) override;
 
     // ---- Document groups, documents and document sets ---------------------
 
-    bool NewDocumentGroup() override;
-    qint32 NewDocumentGroupNamed(const QString& name) override;
-    qint32 NewDocument(qint32 group, const QString& name, const QByteArray& rtf, const QString& mediaFile) override;
+    [[nodiscard]] bool NewDocumentGroup() override;
+    [[nodiscard]] qint32 NewDocumentGroupNamed(const QString& name) override;
+    [[nodiscard]] qint32 NewDocument(qint32 group, const QString& name, const QByteArray& rtf, const QString& mediaFile) override;
     qint32 NewTableDocument(qint32 group, const QString& name, const QString& mediaFile, bool append,
                             bool createTable, qint32 rows, qint32 columns) override;
-    qint32 NewExternalDocument(qint32 group, const QString& name, const QByteArray& content, qint32 kind) override;
-    bool AddImportedDocuments(const DocumentImportBatch& batch, QList<qint32>& ids) override;
-    bool DuplicateDocument(qint32 source, qint32 targetKind, qint32 target) override;
-    bool FindOrCreateDocument(const QString& groupName, const QString& documentName, RowBuffer& row,
-                              bool create) override;
-    bool NewDocumentSet(const QString& name) override;
-    bool NewDocumentSetFromGroup(qint32 group) override;
-    bool AddDocumentSetMember(qint32 document, qint32 set, qint32 position) override;
-    bool OpenSetMemberDocument(qint32 member, OpenMode mode) override;
+    [[nodiscard]] qint32 NewExternalDocument(qint32 group, const QString& name, const QByteArray& content, qint32 kind) override;
+    [[nodiscard]] bool AddImportedDocuments(const DocumentImportBatch& batch, QList<qint32>& ids) override;
+    [[nodiscard]] bool DuplicateDocument(qint32 source, qint32 targetKind, qint32 target) override;
+    [[nodiscard]] bool FindOrCreateDocument(const QString& groupName, const QString& documentName, RowBuffer& row,
+                                            bool create) override;
+    [[nodiscard]] bool NewDocumentSet(const QString& name) override;
+    [[nodiscard]] bool NewDocumentSetFromGroup(qint32 group) override;
+    [[nodiscard]] bool AddDocumentSetMember(qint32 document, qint32 set, qint32 position) override;
+    [[nodiscard]] bool OpenSetMemberDocument(qint32 member, OpenMode mode) override;
     void OpenDocuments(const QList<qint32>& documents, bool resetTabs) override;
     bool IsDocumentActivated(qint32 document, qint32& index) const override;
     qint32 GetDocumentGroup(qint32 document) const override;
-    bool GetDocumentSourceInfo(qint32 document, QString& link1, QString& link2, QString& link3) const override;
+    [[nodiscard]] bool GetDocumentSourceInfo(qint32 document, QString& link1, QString& link2, QString& link3) const override;
 
     // ---- Stored models ---------------------------------------------------------
 
-    bool ListModels(QList<qint32>& ids, QStringList& names) const override;
-    bool ReadModel(StoredModel& model) const override;
-    bool WriteModel(StoredModel& model) override;
-    bool RenameModel(qint32 id, const QString& name) override;
-    bool DeleteModel(qint32 id) override;
+    [[nodiscard]] bool ListModels(QList<qint32>& ids, QStringList& names) const override;
+    [[nodiscard]] bool ReadModel(StoredModel& model) const override;
+    [[nodiscard]] bool WriteModel(StoredModel& model) override;
+    [[nodiscard]] bool RenameModel(qint32 id, const QString& name) override;
+    [[nodiscard]] bool DeleteModel(qint32 id) override;
 
     // ---- External files --------------------------------------------------------
 
@@ -420,65 +420,63 @@ public:
     // ---- Table exports ------------------------------------------------------------
 
     void SetExportService(IExportService* service) override;
-    bool ExportRetrievedSegments(qint32 topic, const QList<qint32>& ids, QString& path, bool openAfter,
-                                 CWorkbook* book = nullptr) override;
-    bool ExportHtmlTable(const QStringList& columns, const QStringList& rows, const QStringList& cells,
-                         const QString& path = QString()) override;
-    bool ExportCodingsHtml(const QList<qint32>& codings, const QString& path) override;
+    [[nodiscard]] bool ExportRetrievedSegments(qint32 topic, const QList<qint32>& ids, QString& path, bool openAfter,
+                                               CWorkbook* book = nullptr) override;
+    [[nodiscard]] bool ExportHtmlTable(const QStringList& columns, const QStringList& rows, const QStringList& cells,
+                                       const QString& path = QString()) override;
+    [[nodiscard]] bool ExportCodingsHtml(const QList<qint32>& codings, const QString& path) override;
     bool WriteTabTextFile(const QString& path, const QList<qint32>* keys, bool unicode, bool codes) override;
-    bool ExportDocumentFolders(const QString& base) override;
-    bool ExportSearchHitsText(const QString& path, const QList<qint32>& hits, int mode, bool withCounts) override;
+    [[nodiscard]] bool ExportDocumentFolders(const QString& base) override;
+    [[nodiscard]] bool ExportSearchHitsText(const QString& path, const QList<qint32>& hits, int mode, bool withCounts) override;
     void BuildLinkTable(qint32 document, bool append = false) override;
     bool ExportTableExcel(const QString& path, bool activatedOnly, bool unicode, bool excel) override;
-    bool GetDocumentContentBytes(qint32 document, QByteArray& bytes, QString* error = nullptr) override;
-    bool GetObjectPlainText(qint32 topic, qint32 id, QString& text, bool picturesAllowed, QByteArray* picture = nullptr,
-                            int* width = nullptr, int* height = nullptr, CRichEditCtrlEx* edit = nullptr) override;
+    [[nodiscard]] bool GetDocumentContentBytes(qint32 document, QByteArray& bytes, QString* error = nullptr) override;
+    [[nodiscard]] bool GetObjectPlainText(qint32 topic, qint32 id, QString& text, bool picturesAllowed, QByteArray* picture = nullptr,
+                                          int* width = nullptr, int* height = nullptr, CRichEditCtrlEx* edit = nullptr) override;
 
     // ---- Merging another project ----------------------------------------------
 
     void SetMergeService(IProjectMergeService* service) override;
     IProjectMergeService* GetMergeService() const override;
-    std::unique_ptr<MergeSource> OpenMergeSource(const QString& path) override;
-    bool MergeProject(MergeSource& source, bool replaceCodeMemos) override;
+    [[nodiscard]] std::unique_ptr<MergeSource> OpenMergeSource(const QString& path) override;
+    [[nodiscard]] bool MergeProject(MergeSource& source, bool replaceCodeMemos) override;
     bool IsNewDocumentLink(qint32 document, qint32 page, qint32 start, qint32 finish, qint32 x1, qint32 x2,
                            const TopicDatabase* store = nullptr) const override;
     bool IsNewDocumentMemo(qint32 document, qint32 page, qint32 position, const QString& title,
                            const TopicDatabase* store = nullptr) const override;
-    bool ConvertLegacyFileTo(const QString& path, const QString& target) override;
+    [[nodiscard]] bool ConvertLegacyFileTo(const QString& path, const QString& target) override;
 
     // ---- Teamwork exchange ----------------------------------------------------
 
     void SetExchangeService(ITeamExchangeService* service) override;
-    bool ExportDocumentsToExchange(const QString& path, qint32 scope, qint32 id, const QString& sourceText = {},
-                                   const QString& sourceGroup = {});
-    bool ExportCodesToExchange(const QString& path, const QList<qint32>& codes) override;
-    bool ImportCodeSystemFromExchange(const QString& path) override;
-    bool ImportExchangeFile(const QString& path, qint32 scope, qint32 id, IExchangeImportHost& host,
-                            ExchangeChoices& choices) override;
+    ITeamExchangeService* GetExchangeService() const override;
+    [[nodiscard]] bool ImportCodeSystemFromExchange(const QString& path) override;
+    [[nodiscard]] bool ImportExchangeFile(const QString& path, qint32 scope, qint32 id, IExchangeImportHost& host,
+                                          ExchangeChoices& choices) override;
 
     // ---- Codes, code sets, code variables and code frequencies -------------
 
-    qint32 NewCode(const CodeRecord& record) override;
-    qint32 AddCodeByPath(qint32 parent, const QString& path, bool create, TopicDatabase* store = nullptr,
-                         qint32 stateBits = 0, QString* log = nullptr, qint32* found = nullptr, qint32 color = 0,
-                         qint32 position = 0) override;
+    [[nodiscard]] qint32 NewCode(const CodeRecord& record) override;
+    [[nodiscard]] qint32 AddCodeByPath(qint32 parent, const QString& path, bool create, TopicDatabase* store = nullptr,
+                                       qint32 stateBits = 0, QString* log = nullptr, qint32* found = nullptr, qint32 color = 0,
+                                       qint32 position = 0) override;
     void CollectCodePaths(qint32 code, const QString& prefix, QStringList& paths) const override;
-    bool CopyCodeSubtree(qint32 source, qint32 target, bool under) override;
-    bool NewCodeSet(const QString& name) override;
-    bool NewCodeSetFromSubcodes(qint32 code) override;
-    bool AddCodeSetMember(qint32 code, qint32 set, qint32 position) override;
+    [[nodiscard]] bool CopyCodeSubtree(qint32 source, qint32 target, bool under) override;
+    [[nodiscard]] bool NewCodeSet(const QString& name) override;
+    [[nodiscard]] bool NewCodeSetFromSubcodes(qint32 code) override;
+    [[nodiscard]] bool AddCodeSetMember(qint32 code, qint32 set, qint32 position) override;
     qint32 GetCodeSetMemberCode(qint32 member) const override;
-    qint32 CreateCodeVariable(qint32 code, bool categorical) override;
-    bool FillCodeVariable(qint32 code, qint32 field, bool categorical) override;
-    bool FillCategoricalVariable(qint32 parent, qint32 field) override;
-    bool UpdateCategoricalValue(qint32 document, qint32 parent, qint32 field) override;
+    [[nodiscard]] qint32 CreateCodeVariable(qint32 code, bool categorical) override;
+    [[nodiscard]] bool FillCodeVariable(qint32 code, qint32 field, bool categorical) override;
+    [[nodiscard]] bool FillCategoricalVariable(qint32 parent, qint32 field) override;
+    [[nodiscard]] bool UpdateCategoricalValue(qint32 document, qint32 parent, qint32 field) override;
     qint32 GetCodeLinkObject(qint32 code, bool categorical) const override;
-    bool ClearCodeLinks(qint32 code, bool categorical) override;
+    [[nodiscard]] bool ClearCodeLinks(qint32 code, bool categorical) override;
     qint32 GetCodeFrequency(qint32 code, bool withSubcodes) const override;
     void UpdateCodeFrequencies(qint32 code) override;
     void SetAutoFrequencies(bool on) override;
     bool GetAutoFrequencies() const override;
-    bool SetItemColor(qint32 topic, qint32 id, qint32 color) override;
+    [[nodiscard]] bool SetItemColor(qint32 topic, qint32 id, qint32 color) override;
     void CollectCodeColors(QList<COLORREF>& colors, qint32 color) override;
     qint32 GetCodeColorIndex(qint32 code) const override;
 
@@ -491,21 +489,21 @@ public:
     /// only roll back, which takes back what that coding wrote too.
     bool CodingBatchFailed() const;
     qint32 FindOverlappingCoding(CodingRecord& record, qint32 overlapMode, const TopicDatabase* store = nullptr) const override;
-    bool UpdateCodingSegment(CodingRecord& record) override;
-    bool SetCodingComment(qint32 coding, const QString& text) override;
+    [[nodiscard]] bool UpdateCodingSegment(CodingRecord& record) override;
+    [[nodiscard]] bool SetCodingComment(qint32 coding, const QString& text) override;
     QString GetCodingComment(qint32 coding) const override;
-    bool SetCodingWeight(qint32 coding, qint32 weight) override;
-    bool ReplaceComment(qint32 topic, qint32 key, const QString& text) override;
-    bool CopyCodingToCode(qint32 coding, qint32 code) override;
-    bool MoveCodingToCode(qint32 coding, qint32 code) override;
+    [[nodiscard]] bool SetCodingWeight(qint32 coding, qint32 weight) override;
+    [[nodiscard]] bool ReplaceComment(qint32 topic, qint32 key, const QString& text) override;
+    [[nodiscard]] bool CopyCodingToCode(qint32 coding, qint32 code) override;
+    [[nodiscard]] bool MoveCodingToCode(qint32 coding, qint32 code) override;
     void SetPendingCodings(qint32 code, bool copy) override;
     qint32 GetPendingCode() const override;
     bool IsPendingCopy() const override;
-    qint32 PastePendingCodings(qint32 target) override;
+    [[nodiscard]] qint32 PastePendingCodings(qint32 target) override;
     qint32 FindPreviousAction(qint32& code, qint32 bound) const override;
     qint32 CountActionCodings(qint32 action) const override;
     bool BuildCodeRankingList(qint32 count, QStringList& lines) const override;
-    bool UndoCodingAction(qint32 n) override;
+    [[nodiscard]] bool UndoCodingAction(qint32 n) override;
     void RemoveDeadCodings(QList<qint32>& ids) const override;
     qint32 CountCodingsOfCodeInDocument(qint32 code, qint32 document, const TopicDatabase* store = nullptr) const override;
     void CountCodingsByDocumentAndCode(const QList<qint32>& documents, const QList<qint32>& codes,
@@ -514,14 +512,14 @@ public:
 
     // ---- Deleting single codings, links and media marks -----------------------
 
-    bool DeleteCoding(qint32 coding) override;
-    bool DeleteCodings(const QList<qint32>& codings) override;
-    bool DeleteLink(qint32 link) override;
-    bool DeleteMediaMarkRow(qint32 mark) override;
+    [[nodiscard]] bool DeleteCoding(qint32 coding) override;
+    [[nodiscard]] bool DeleteCodings(const QList<qint32>& codings) override;
+    [[nodiscard]] bool DeleteLink(qint32 link) override;
+    [[nodiscard]] bool DeleteMediaMarkRow(qint32 mark) override;
 
     // ---- Memos, links and media marks -----------------------------------------
 
-    qint32 NewMemo(const QString& title, const QString& author, const QDateTime& date, const QByteArray& rtf) override;
+    [[nodiscard]] qint32 NewMemo(const QString& title, const QString& author, const QDateTime& date, const QByteArray& rtf) override;
     /// The memo of a code, document, document group or document set (of a
     /// set member: of its document, which is announced as changed); 0 when
     /// it has none. A memo that no longer names its owner is attached to it
@@ -529,38 +527,38 @@ public:
     /// which case the asking object forgets it. With create, a missing memo
     /// is made with the rich text and attached (created set); 0 when the
     /// object is absent or the memo could not be written.
-    qint32 GetCodeMemo(qint32 code, bool& created, bool create = false, const QByteArray& rtf = {});
-    qint32 GetDocumentMemo(qint32 document, bool& created, bool create = false, const QByteArray& rtf = {});
-    qint32 GetGroupMemo(qint32 group, bool& created, bool create = false, const QByteArray& rtf = {});
-    qint32 GetSetMemo(qint32 set, bool& created, bool create = false, const QByteArray& rtf = {});
-    qint32 GetSetMemberMemo(qint32 member, bool& created, bool create = false, const QByteArray& rtf = {});
+    [[nodiscard]] qint32 GetCodeMemo(qint32 code, bool& created, bool create = false, const QByteArray& rtf = {});
+    [[nodiscard]] qint32 GetDocumentMemo(qint32 document, bool& created, bool create = false, const QByteArray& rtf = {});
+    [[nodiscard]] qint32 GetGroupMemo(qint32 group, bool& created, bool create = false, const QByteArray& rtf = {});
+    [[nodiscard]] qint32 GetSetMemo(qint32 set, bool& created, bool create = false, const QByteArray& rtf = {});
+    [[nodiscard]] qint32 GetSetMemberMemo(qint32 member, bool& created, bool create = false, const QByteArray& rtf = {});
     /// The project memo; with create made (and its id stored) when missing.
-    qint32 GetProjectMemo(bool& created, bool create = false, const QByteArray& rtf = {});
-    qint32 NewDocumentMemo(qint32 document, qint32 page, qint32 position, qint32 paragraph) override;
-    qint32 NewDocumentFromMemo(qint32 memo) override;
+    [[nodiscard]] qint32 GetProjectMemo(bool& created, bool create = false, const QByteArray& rtf = {});
+    [[nodiscard]] qint32 NewDocumentMemo(qint32 document, qint32 page, qint32 position, qint32 paragraph) override;
+    [[nodiscard]] qint32 NewDocumentFromMemo(qint32 memo) override;
     bool CollectMemosOfCode(qint32 code, QList<qint32>& ids) override;
     bool CollectCodeMemos(QList<qint32>& ids) override;
     QList<qint32> GetMemoCodes(qint32 memo) override;
     using MemoEdit = ::MemoEdit;
-    bool StoreMemo(const MemoEdit& edit) override;
+    [[nodiscard]] bool StoreMemo(const MemoEdit& edit) override;
     bool IsMemoPlaceFree(qint32 document, qint32 page, qint32 position, const QString& title,
                          const TopicDatabase* store = nullptr) const override;
     using LinkRecord = ::LinkRecord;
-    bool AddLink(LinkRecord& record) override;
-    bool UpdateLink(LinkRecord& record) override;
+    [[nodiscard]] bool AddLink(LinkRecord& record) override;
+    [[nodiscard]] bool UpdateLink(LinkRecord& record) override;
     bool DeleteFirstLink() override;
     bool HasWaitingLink() const override;
     bool IsLinkPlaceFree(qint32 document, qint32 page, qint32 start, qint32 finish, qint32 x1, qint32 x2,
                          const TopicDatabase* store = nullptr) const override;
     using MediaMarkRecord = ::MediaMarkRecord;
-    bool AddMediaMarks(qint32 document, const QList<MediaMarkRecord>& marks) override;
-    bool StoreMediaMarks(qint32 document, QList<MediaTimestamp>& marks, const QList<qsizetype>& indexes) override;
-    bool GetMediaMark(qint32 mark, MediaMarkRecord& record) const override;
-    bool DeleteMediaMark(qint32 mark) override;
+    [[nodiscard]] bool AddMediaMarks(qint32 document, const QList<MediaMarkRecord>& marks) override;
+    [[nodiscard]] bool StoreMediaMarks(qint32 document, QList<MediaTimestamp>& marks, const QList<qsizetype>& indexes) override;
+    [[nodiscard]] bool GetMediaMark(qint32 mark, MediaMarkRecord& record) const override;
+    [[nodiscard]] bool DeleteMediaMark(qint32 mark) override;
     /// Reads "file=<name> time=<milliseconds>" (quotes ignored; "time="
     /// after "file="): the file name with XML entities decoded and the time
     /// as "hh:mm:ss.mmm". False otherwise.
-    static bool ParseTimeMark(const QString& text, QString& fileName, QString& time);
+    [[nodiscard]] static bool ParseTimeMark(const QString& text, QString& fileName, QString& time);
 
     // ---- Coding records, colours and sort orders ---------------------------
 
@@ -571,15 +569,15 @@ public:
     // runs in one transaction: a write that fails leaves everything as it was.
 
     bool ReplaceCodingWeight(qint32 newWeight) override;
-    bool RecomputeDocumentCodings(qint32 document, const CRichEditCtrlEx& edit) override;
-    bool RebuildAllCodings() override;
-    bool RecountCodings() override;
+    [[nodiscard]] bool RecomputeDocumentCodings(qint32 document, const CRichEditCtrlEx& edit) override;
+    [[nodiscard]] bool RebuildAllCodings() override;
+    [[nodiscard]] bool RecountCodings() override;
     void CountCodingSources(const QList<qint32>& codings, qint32& documents, qint32& groups) const override;
-    bool SaveCodingImage(const CodingRecord& coding, int& maxHeight, int& maxWidth, bool save) override;
+    [[nodiscard]] bool SaveCodingImage(const CodingRecord& coding, int& maxHeight, int& maxWidth, bool save) override;
 
     // ---- Coder agreement by segments -----------------------------------------
 
-    bool CompareCoderSegments(qint32 first, qint32 second, const QList<qint32>& codes, qint32 minimumOverlap) override;
+    [[nodiscard]] bool CompareCoderSegments(qint32 first, qint32 second, const QList<qint32>& codes, qint32 minimumOverlap) override;
 
     // ---- Word counts, word lists and dictionary files ------------------------
 
@@ -597,16 +595,16 @@ public:
     void ListDistinctEntries(QList<qint32>& ids) const override;
 
     // ---- Counted words taken into dictionary categories ----------------------
-    qint32 AddCategoryEntry(qint32 category, const QString& word) override;
-    bool ExportTabbedList(const QString& path, const QList<qint32>& categories) override;
-    bool ImportTextFile(const QString& path, QList<qint32>* categories, DictionaryRead* outcome = nullptr) override;
-    DictionaryRead ReplaceDictionary(const QString& path, QList<qint32>* categories) override;
+    [[nodiscard]] qint32 AddCategoryEntry(qint32 category, const QString& word) override;
+    [[nodiscard]] bool ExportTabbedList(const QString& path, const QList<qint32>& categories) override;
+    [[nodiscard]] bool ImportTextFile(const QString& path, QList<qint32>* categories, DictionaryRead* outcome = nullptr) override;
+    [[nodiscard]] DictionaryRead ReplaceDictionary(const QString& path, QList<qint32>* categories) override;
     bool IsDictionaryFileUnread() const override;
     void DeleteAllCategories() override;
     QList<qint32> AddCategoryEntries(qint32 category, const QStringList& words) override;
     QList<qint32> AddWordRowsToCategory(qint32 category, const QList<qint32>& wordIds) override;
-    qint32 AddDictionaryCategory(qint32 parent, int nameTextId) override;
-    qint32 AddDictionaryEntry(qint32 category, int wordTextId) override;
+    [[nodiscard]] qint32 AddDictionaryCategory(qint32 parent, int nameTextId) override;
+    [[nodiscard]] qint32 AddDictionaryEntry(qint32 category, int wordTextId) override;
     QList<qint32> MoveDictionaryEntries(const QList<qint32>& entries, qint32 category) override;
     QList<qint32> GetDictionaryCategories() const override;
     qint32 GetCategoryParent(qint32 category) const override;
@@ -622,15 +620,15 @@ public:
                                   bool topOnly) const override;
     void BuildCodelineColors(qint32 paragraphs, const QList<qint32>& documents, QList<qint32>& grid,
                              QList<COLORREF>& colors, bool activatedOnly) const override;
-    bool TransferTableVariables() override;
+    [[nodiscard]] bool TransferTableVariables() override;
 
     // ---- Retrieval and code relations ------------------------------------
 
     void SortRetrievedSegments(const OptionsRecord* settings, CSegmentArray& rows, qint32 key) override;
     void RemoveDuplicateRows(CSegmentArray& rows) override;
-    bool AddSegmentCoding(CSegmentRow& row, const QByteArray& text, qint32 firstParagraph, qint32 lastParagraph) override;
+    [[nodiscard]] bool AddSegmentCoding(CSegmentRow& row, const QByteArray& text, qint32 firstParagraph, qint32 lastParagraph) override;
     void ClearSegmentCodings() override;
-    bool ReadSegmentText(qint32 segment, QByteArray& text) const override;
+    [[nodiscard]] bool ReadSegmentText(qint32 segment, QByteArray& text) const override;
     void SetRetrievalCounters(qint32 activatedCodes, qint32 segments) override;
     bool IsDocumentActivated(qint32 document, qint32* order = nullptr) const override;
     void ComputeCodeRelations(qint32 code, QList<CodeRelationEntry>& entries, QList<qint32>& counts,
@@ -663,8 +661,8 @@ public:
     qint64 GetTotalWordCount() const override;
     void SetTotalWordCount(qint64 count) override;
     void CountWordsAll(qint32 unit, const CSegmentArray* segments) override;
-    bool CountWordsInDocuments(const QList<qint32>& documents, const QList<qint32>& sets, qint32 unit,
-                               const CSegmentArray* segments) override;
+    [[nodiscard]] bool CountWordsInDocuments(const QList<qint32>& documents, const QList<qint32>& sets, qint32 unit,
+                                             const CSegmentArray* segments) override;
     void CollectWords(const QList<qint32>& documents, QByteArray& rtf) override;
     QString GetStopListText() const override;
     qint32 RunLexicalSearch(const LexicalSearch& search, LexicalHitList& hits) override;
@@ -682,9 +680,9 @@ public:
     qint32 AutoCodeHitParagraphs(qint32 code, bool& pdfSeen, bool& tableSeen) override;
     qint32 AutoCodeHitsRemaining(qint32 code) override;
     qint32 AutoCodeSearchHits(qint32 code) override;
-    bool WriteSegmentMemos(CRichEditCtrlEx* control, qint32 document, qint32 start, qint32 end) override;
-    bool SaveSegmentListRtf(const QString& path, const QList<qint32>& codings) override;
-    bool SaveMemosRtf(const QString& path, const QList<qint32>& memos) override;
+    [[nodiscard]] bool WriteSegmentMemos(CRichEditCtrlEx* control, qint32 document, qint32 start, qint32 end) override;
+    [[nodiscard]] bool SaveSegmentListRtf(const QString& path, const QList<qint32>& codings) override;
+    [[nodiscard]] bool SaveMemosRtf(const QString& path, const QList<qint32>& memos) override;
     qint32 FormatSearchHitList(const QList<qint32>& hits, CRichEditCtrlEx* control, bool& pdfSeen) override;
     qint32 FormatSearchHitCounts(const QList<qint32>& hits, CRichEditCtrlEx* control, bool pdfOnly) override;
     qint32 FormatSearchHitRanges(const QList<qint32>& hits, CRichEditCtrlEx* control, bool& pdfSeen) override;
@@ -700,12 +698,12 @@ public:
     qint32 WriteDocumentOverview(qint32 document, qint32 code, RowBuffer* row, CRichEditCtrlEx* control) override;
     qint32 BuildOverviewRows(qint32 document, qint32 code, qint32 depth, qint32 targetDepth,
                              CRichEditCtrlEx* control) override;
-    bool BuildOverviewTable(qint32 targetDepth, const QList<qint32>& documents, const QList<qint32>& codes) override;
+    [[nodiscard]] bool BuildOverviewTable(qint32 targetDepth, const QList<qint32>& documents, const QList<qint32>& codes) override;
 
     // ---- Activation of documents and codes ------------------------------------
 
-    bool ToggleDocumentActivation(qint32 document) override;
-    bool ToggleCodeActivation(qint32 code) override;
+    [[nodiscard]] bool ToggleDocumentActivation(qint32 document) override;
+    [[nodiscard]] bool ToggleCodeActivation(qint32 code) override;
     void ToggleAllDocuments() override;
     void ToggleAllCodes() override;
     bool ActivateDocument(qint32 document, bool on, bool rerun) override;
@@ -724,16 +722,16 @@ public:
     bool ActivateByVariables(const QList<ActivationCondition>& conditions, bool codes) override;
     void DeactivateAll(bool notify, bool documents, bool codes) override;
     void DeactivateAllCodes() override;
-    bool ActivateCodesFromList(const QString& path) override;
+    [[nodiscard]] bool ActivateCodesFromList(const QString& path) override;
     bool IsCodeActivated(qint32 code) const override;
     bool IsCodeOrAncestorActivated(qint32 code) const override;
     bool SetItemActivation(qint32 itemType, qint32 id, bool on, bool flag) override;
 
     // ---- Deletion of project objects ------------------------------------------
 
-    bool DeleteItem(qint32 topic, qint32 id) override;
-    bool DeleteItems(const QList<ObjectRef>& items) override;
-    bool DeleteVariableListRow(qint32 field, bool codes) override;
+    [[nodiscard]] bool DeleteItem(qint32 topic, qint32 id) override;
+    [[nodiscard]] bool DeleteItems(const QList<ObjectRef>& items) override;
+    [[nodiscard]] bool DeleteVariableListRow(qint32 field, bool codes) override;
 
     // ---- Batch coding -----------------------------------------------------------
 
@@ -748,13 +746,13 @@ public:
     /// failure); belongs is set when one belongs in the current retrieval,
     /// which the caller then reruns. The browser's edits are the caller's
     /// to commit first.
-    qint32 CodeSegments(QList<CodingRecord> records, qint32 code, qint32 weight, bool* belongs = nullptr,
-                        const std::function<void(qint32)>& progress = {});
+    [[nodiscard]] qint32 CodeSegments(QList<CodingRecord> records, qint32 code, qint32 weight, bool* belongs = nullptr,
+                                      const std::function<void(qint32)>& progress = {});
     /// The segments of the codings (absent ones skipped) coded once more:
     /// place, text, paragraphs and date, nothing of the old codings'
     /// author, comment, colour or action.
-    qint32 CodeSegments(const QList<qint32>& codings, qint32 code, qint32 weight, bool* belongs = nullptr,
-                        const std::function<void(qint32)>& progress = {});
+    [[nodiscard]] qint32 CodeSegments(const QList<qint32>& codings, qint32 code, qint32 weight, bool* belongs = nullptr,
+                                      const std::function<void(qint32)>& progress = {});
 
 private:
     friend struct CKorDocPrivate;

@@ -412,7 +412,9 @@ qint32 CKorDoc::CreateCodeVariable(qint32 code, bool categorical)
         d->m_db.DeleteField(TopicId::Documents, field.ID);
         return 0;
     }
-    FillCodeVariable(code, field.ID, categorical);
+    // The variable stands either way; values that could not be written
+    // stay unset, untold.
+    static_cast<void>(FillCodeVariable(code, field.ID, categorical));
     return field.ID;
 }
 
@@ -515,7 +517,8 @@ bool CKorDoc::ClearCodeLinks(qint32 code, bool categorical)
     if (!field || !d->m_db.DeleteField(TopicId::Documents, field))
         return false;
     // The variable list names a variable by its field id.
-    DeleteVariableListRow(field, false);
+    // The variable list is memory only: a row left now goes with its next refill.
+    static_cast<void>(DeleteVariableListRow(field, false));
     RowBuffer row;
     return d->m_db.ReadRow(TopicId::Codes, code, row, false) &&
            SetInt(row, categorical ? CodeField::CatVariable : CodeField::Variable, 0) && row.Commit(RowBuffer::FieldsOnly);

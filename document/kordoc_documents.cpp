@@ -90,7 +90,8 @@ void CKorDoc::OpenDocuments(const QList<qint32>& documents, bool resetTabs)
         // first, so that no two rows carry it.
         if (document == d->m_shownDocument && MarkShown(d->m_db, document, false))
             d->m_shownDocument = 0;
-        SetOpenDocument(document, i == 0 ? OpenMode::NewTab : OpenMode::TabOnly);
+        // An absent document is left out; the others open all the same.
+        static_cast<void>(SetOpenDocument(document, i == 0 ? OpenMode::NewTab : OpenMode::TabOnly));
     }
 }
 

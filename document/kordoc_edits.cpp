@@ -153,8 +153,9 @@ bool CKorDoc::RemoveListRow(qint32 topic, qint32 key)
 bool CKorDoc::SetItemColors(qint32 topic, const QList<qint32>& items, qint32 color)
 {
     StoreTransaction transaction(&d->m_db);
+    // An item whose colour cannot be written keeps the old one, which the tree shows.
     for (const qint32 item : items)
-        SetItemColor(topic, item, color);
+        static_cast<void>(SetItemColor(topic, item, color));
     return transaction.Commit();
 }
 

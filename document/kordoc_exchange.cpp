@@ -1,5 +1,5 @@
-// The teamwork exchange: thin calls into the exchange service, with the
-// windows held until an import is committed.
+// The teamwork exchange: the imports run the exchange service with the
+// windows held until they are committed.
 
 #include "document/kordoc.h"
 
@@ -12,6 +12,11 @@ void CKorDoc::SetExchangeService(ITeamExchangeService* service)
     d->m_exchange = service;
 }
 
+ITeamExchangeService* CKorDoc::GetExchangeService() const
+{
+    return d->m_exchange;
+}
+
 namespace {
 
 bool Report(bool done, const QString& error)
@@ -22,24 +27,6 @@ bool Report(bool done, const QString& error)
 }
 
 }  // namespace
-
-bool CKorDoc::ExportDocumentsToExchange(const QString& path, qint32 scope, qint32 id, const QString& sourceText,
-                                        const QString& sourceGroup)
-{
-    if (!d->m_exchange || !d->m_engine || path.isEmpty())
-        return false;
-    QString error;
-    return Report(d->m_exchange->ExportDocumentsToExchange(*this, path, scope, id, sourceText, sourceGroup, error),
-                  error);
-}
-
-bool CKorDoc::ExportCodesToExchange(const QString& path, const QList<qint32>& codes)
-{
-    if (!d->m_exchange || !d->m_engine || path.isEmpty())
-        return false;
-    QString error;
-    return Report(d->m_exchange->ExportCodesToExchange(*this, path, codes, error), error);
-}
 
 bool CKorDoc::ImportCodeSystemFromExchange(const QString& path)
 {

@@ -531,8 +531,10 @@ bool CKorDocPrivate::ChangeDocumentItem(ListNotifyInfo& info)
     if (committed && moved) {
         q->NotifyChanged(TopicId::DocumentGroups, info.newParentId);
         q->NotifyChanged(TopicId::DocumentGroups, oldGroup);
-        q->SetCodingsGroup(id, info.newParentId);
-        q->SetMemosGroup(id, info.newParentId);
+        // The document has moved either way; codings or memos whose group
+        // cannot be written keep the old one, untold.
+        static_cast<void>(q->SetCodingsGroup(id, info.newParentId));
+        static_cast<void>(q->SetMemosGroup(id, info.newParentId));
     }
     return committed;
 }
@@ -667,9 +669,10 @@ bool CKorDocPrivate::ChangeCodeItem(ListNotifyInfo& info)
     q->NotifyChanged(TopicId::Codes, id);
     if (renamed || moved)
         q->NotifyRelatedChanged(TopicId::Codings, TopicId::Codes, id);
-    // A long name kept as the alias belongs to the old name.
+    // A long name kept as the alias belongs to the old name; one that
+    // cannot be deleted only names the code as before.
     if (committed && renamed)
-        q->DeleteCodeAlias(id);
+        static_cast<void>(q->DeleteCodeAlias(id));
     return committed;
 }
 

@@ -166,8 +166,9 @@ void CKorDoc::RestartWindows(bool resetFont)
     d->m_registry.ResetAll();
     RebuildTree(resetFont);
     const TopicTable* documents = d->m_db.GetTable(TopicId::Documents);
+    // A document that cannot be shown again leaves the browser empty.
     if (shown && documents && documents->HasKey(shown))
-        SetOpenDocument(shown, OpenMode::NewTab);
+        static_cast<void>(SetOpenDocument(shown, OpenMode::NewTab));
 }
 
 void CKorDoc::RebuildTree(bool resetFont)

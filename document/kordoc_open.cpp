@@ -319,8 +319,9 @@ bool CKorDoc::OpenProject(std::unique_ptr<ProjectDataEngine> engine, bool import
         d->m_db.ResetTables();
         SetTitle(programTitle);
         d->ShowError(DocumentText::ProjectNotLoaded, file, error);
+        // A previous project that cannot be opened again says so itself.
         if (previous)
-            OpenProject(std::move(previous), false);
+            static_cast<void>(OpenProject(std::move(previous), false));
         return false;
     }
     previous.reset();  // closes its file
@@ -334,7 +335,8 @@ bool CKorDoc::OpenProject(std::unique_ptr<ProjectDataEngine> engine, bool import
     // The dictionary topics were emptied with the other list topics.
     if (const QString dictionary = d->m_words.DictionaryFile(); !dictionary.isEmpty()) {
         DictionaryRead read = DictionaryRead::Read;
-        ImportTextFile(dictionary, nullptr, &read);
+        // The outcome is in read.
+        static_cast<void>(ImportTextFile(dictionary, nullptr, &read));
         // A file that is there but was not read is never written over with
         // the empty dictionary the project holds instead.
         d->m_words.SetDictionaryFileUnread(!WasRead(read) && QFileInfo::exists(dictionary));
@@ -345,8 +347,9 @@ bool CKorDoc::OpenProject(std::unique_ptr<ProjectDataEngine> engine, bool import
 
     SetWaitText(LoadString(DocumentText::PreparingProject));
     if (imported) {
-        ReencodeDocumentTexts();
-        RemoveAllHyperlinks();
+        // Texts left as imported still open; a failed rewrite is not told.
+        static_cast<void>(ReencodeDocumentTexts());
+        static_cast<void>(RemoveAllHyperlinks());
     }
     // The repairs of a converted project show at once; their writes follow
     // once the window is up.
@@ -358,14 +361,16 @@ bool CKorDoc::OpenProject(std::unique_ptr<ProjectDataEngine> engine, bool import
     d->m_engine->MapForReading(false);
     FindSpecialCodes();
     LoadProjectSettings();
-    UpgradeCheckOptions();
-    CheckCodingStatistics();
-    UpgradeMemoSource(false);
+    // A repair not stored as done runs again at the next open.
+    static_cast<void>(UpgradeCheckOptions());
+    static_cast<void>(CheckCodingStatistics());
+    static_cast<void>(UpgradeMemoSource(false));
     d->m_upgrade.WriteHeldLater();
 
     RebuildTree(false);
+    // A document that cannot be shown leaves the browser empty; the project is open.
     if (const qint32 document = FirstOpenDocument())
-        SetOpenDocument(document, OpenMode::ActiveTab);
+        static_cast<void>(SetOpenDocument(document, OpenMode::ActiveTab));
     return true;
 }
 

@@ -144,7 +144,8 @@ bool CKorDoc::SetCodeAlias(qint32 code, const QString& alias)
     if (!d->m_engine)
         return false;
     if (alias == d->m_db.FormatRowDisplay(TopicId::Codes, code, false)) {
-        DeleteCodeAlias(code);
+        // The name is the alias now; an old alias left behind names the same.
+        static_cast<void>(DeleteCodeAlias(code));
         return false;
     }
     return d->m_engine->SetSetupValue(QLatin1String(SetupKey::CodeAliasPrefix) + QString::number(code), alias);

@@ -142,8 +142,9 @@ void ObjectDeletion::SettleRemovedCodings(const QList<CodingTrace>& codings)
         m_state.SetCodeShares(row);
         row.WriteBack();
     }
+    // A value not written keeps the category it had, untold.
     for (const auto& [document, parent] : std::as_const(categorical))
-        m_state.q->UpdateCategoricalValue(document, parent, m_state.q->GetCodeLinkObject(parent, true));
+        static_cast<void>(m_state.q->UpdateCategoricalValue(document, parent, m_state.q->GetCodeLinkObject(parent, true)));
 }
 
 void ObjectDeletion::AnnounceDeletion(const Deletion& deletion)

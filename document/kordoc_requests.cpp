@@ -76,7 +76,8 @@ void CKorDoc::HandleGetRecord(RecordNotifyInfo& info)
     };
     const bool isText = intOf(CodingField::IsText) != 0;
     if (info.topic == TopicId::RetrievedSegments) {
-        ReadSegmentText(info.key, info.text);
+        // A segment that cannot be read shows no text.
+        static_cast<void>(ReadSegmentText(info.key, info.text));
     } else if (FieldValue text; info.row.GetFieldValue(CodingField::Text, text) && text.GetBlob()) {
         info.text = *text.GetBlob();
     }
@@ -214,8 +215,9 @@ void CKorDoc::HandleAddField(AddFieldNotifyInfo& info)
     if (!info.result)
         return;
     d->m_db.GetFieldDescriptor(info.topic, info.field.ID, info.field);
+    // The variable list is memory only: a row missing now comes with its next refill.
     if (const qint32 list = VariableListOf(info.topic))
-        AddVariableListRow(list, info.field);
+        static_cast<void>(AddVariableListRow(list, info.field));
 }
 
 void CKorDoc::HandleChangeFieldType(FieldTypeNotifyInfo& info)
@@ -289,6 +291,7 @@ void CKorDoc::HandleDeleteField(DeleteFieldNotifyInfo& info)
             }
         }
     }
+    // The variable list is memory only: a row left now goes with its next refill.
     if (VariableListOf(info.topic) != 0)
-        DeleteVariableListRow(info.fieldId, info.topic == TopicId::Codes);
+        static_cast<void>(DeleteVariableListRow(info.fieldId, info.topic == TopicId::Codes));
 }

@@ -208,15 +208,16 @@ void CKorDoc::DeleteAllCategories()
     QList<ObjectRef> items;
     for (const qint32 key : std::as_const(keys))
         items.append({TopicId::DictionaryCategories, key});
+    // What could not be deleted stays, and the dictionary window shows it.
     if (!items.isEmpty())
-        DeleteItems(items);
+        static_cast<void>(DeleteItems(items));
     // Entries whose category went without taking them along.
     d->m_db.GetAllKeys(TopicId::DictionaryEntries, keys);
     items.clear();
     for (const qint32 key : std::as_const(keys))
         items.append({TopicId::DictionaryEntries, key});
     if (!items.isEmpty())
-        DeleteItems(items);
+        static_cast<void>(DeleteItems(items));
 }
 
 bool CKorDocPrivate::AddDictionaryContent(const DictionaryFileContent& content, QList<qint32>* categories)

@@ -124,10 +124,10 @@ public:
     virtual qint32 CountAllCodeSetCodings() const = 0;
     /// Gives every coding (memo) of the document the group, in one
     /// transaction, and announces them.
-    virtual bool SetCodingsGroup(qint32 document, qint32 group) = 0;
-    virtual bool SetMemosGroup(qint32 document, qint32 group) = 0;
+    [[nodiscard]] virtual bool SetCodingsGroup(qint32 document, qint32 group) = 0;
+    [[nodiscard]] virtual bool SetMemosGroup(qint32 document, qint32 group) = 0;
     /// The document's media marks, by start position.
-    virtual bool LoadDocumentTimestamps(qint32 document, QList<MediaTimestamp>& marks) const = 0;
+    [[nodiscard]] virtual bool LoadDocumentTimestamps(qint32 document, QList<MediaTimestamp>& marks) const = 0;
     /// Reads the time stamps of a transcript (hyperlinks "file=... time=ms",
     /// else "#hh:mm:ss-t#", which are replaced in the text) as marks; the
     /// media file of the links, "*" for the other stamps, empty for none.

@@ -17,15 +17,15 @@ public:
     virtual const TopicDatabase& GetDatabase() const = 0;
     /// The model editor's models in the project file; each fails without
     /// an open project. Appends the id and name of every model, by id.
-    virtual bool ListModels(QList<qint32>& ids, QStringList& names) const = 0;
+    [[nodiscard]] virtual bool ListModels(QList<qint32>& ids, QStringList& names) const = 0;
     /// Fills the record whose ID is set; ID 0 reads nothing and succeeds.
-    virtual bool ReadModel(StoredModel& model) const = 0;
+    [[nodiscard]] virtual bool ReadModel(StoredModel& model) const = 0;
     /// Stores the record, new or changed, in one transaction; a new one
     /// (ID 0) takes the next id. A refused write keeps the ID given.
-    virtual bool WriteModel(StoredModel& model) = 0;
+    [[nodiscard]] virtual bool WriteModel(StoredModel& model) = 0;
     /// False, nothing written, for a model not stored.
-    virtual bool RenameModel(qint32 id, const QString& name) = 0;
-    virtual bool DeleteModel(qint32 id) = 0;
+    [[nodiscard]] virtual bool RenameModel(qint32 id, const QString& name) = 0;
+    [[nodiscard]] virtual bool DeleteModel(qint32 id) = 0;
     /// The direct subcodes in store order; false when there is no code topic.
     virtual bool GetChildCodes(qint32 code, QList<qint32>& ids) const = 0;
     /// Appends the subcodes depth first down to `maxDepth` levels (0: every

@@ -58,7 +58,7 @@ public:
     /// memo places, links and time marks, then the codings' coverage) as one
     /// transaction and announces the document. False, with nothing of the
     /// edits stored and memory as before, when any write fails.
-    virtual bool CommitDocumentEdits(const DocumentEdits& edits) = 0;
+    [[nodiscard]] virtual bool CommitDocumentEdits(const DocumentEdits& edits) = 0;
     /// Replaces the search hits (a memory-only topic) with the rows, in
     /// order, and shows the hits' category column only for the dictionary's
     /// hits. The keys of the new hits and the documents of those stored, in
@@ -75,10 +75,10 @@ public:
     virtual void ClearListTopic(qint32 topic) = 0;
     /// Removes one row of a memory-only list topic without announcing it;
     /// false when it is absent.
-    virtual bool RemoveListRow(qint32 topic, qint32 key) = 0;
+    [[nodiscard]] virtual bool RemoveListRow(qint32 topic, qint32 key) = 0;
     /// Gives each item of the topic the colour (SetItemColor), as one
     /// transaction; false when it could not be committed.
-    virtual bool SetItemColors(qint32 topic, const QList<qint32>& items, qint32 color) = 0;
+    [[nodiscard]] virtual bool SetItemColors(qint32 topic, const QList<qint32>& items, qint32 color) = 0;
     /// The project's retrieval settings, stored under "Options".
     virtual OptionsRecord& GetRetrievalSettings() = 0;
     /// The colour filters and quick codes; they outlive a project.
@@ -116,24 +116,24 @@ public:
     /// the old file stays. Never creates a project and never touches the
     /// project that is open, so a failed open leaves it open. What the open
     /// writes into the file is committed only when OpenProject accepts it.
-    virtual std::unique_ptr<ProjectDataEngine> OpenProjectFile(const QString& path, const QString& dataType) = 0;
+    [[nodiscard]] virtual std::unique_ptr<ProjectDataEngine> OpenProjectFile(const QString& path, const QString& dataType) = 0;
     /// A new project file of the current schema and the data type, opened;
     /// null (with a message) when the path names the open project or a file
     /// that exists. A new file needs none of the one-time repairs: their
     /// keys are stored as done.
-    virtual std::unique_ptr<ProjectDataEngine> CreateProjectFile(const QString& path, const QString& dataType) = 0;
+    [[nodiscard]] virtual std::unique_ptr<ProjectDataEngine> CreateProjectFile(const QString& path, const QString& dataType) = 0;
     /// Takes the engine, loads every stored topic, runs the upgrade steps,
     /// loads the settings, rebuilds the trees and shows the document last
     /// shown. False for a null engine, and (with a message) when a topic
     /// cannot be loaded: the project open before, if any, is loaded again.
     /// `imported`: the project was just made by importing a foreign project.
-    virtual bool OpenProject(std::unique_ptr<ProjectDataEngine> engine, bool imported) = 0;
+    [[nodiscard]] virtual bool OpenProject(std::unique_ptr<ProjectDataEngine> engine, bool imported) = 0;
     /// Loads the stored topics registered in target from the engine, which
     /// becomes their listener, and names the built-in fields in the current
     /// language. False at the first topic that cannot be loaded, with the
     /// engine's reason in error.
-    virtual bool LoadProjectTables(ProjectDataEngine& engine, TopicDatabase& target, bool showProgress,
-                           QString* error = nullptr) = 0;
+    [[nodiscard]] virtual bool LoadProjectTables(ProjectDataEngine& engine, TopicDatabase& target, bool showProgress,
+                                         QString* error = nullptr) = 0;
     /// True when path names the open project's file (canonical paths).
     virtual bool IsOpenProjectPath(const QString& path) const = 0;
     /// Finds the special codes again (GetSpecialCode).
@@ -142,12 +142,12 @@ public:
     virtual qint32 FirstOpenDocument() const = 0;
     /// Makes the document the one shown in the browser (TabOnly: only offers
     /// it to the windows). False when it does not exist or cannot be marked.
-    virtual bool SetOpenDocument(qint32 document, OpenMode mode) = 0;
+    [[nodiscard]] virtual bool SetOpenDocument(qint32 document, OpenMode mode) = 0;
     /// Passes every rich-text document through the rich-edit control once,
     /// so its stored RTF is the control's own. True when all were stored.
-    virtual bool ReencodeDocumentTexts() = 0;
+    [[nodiscard]] virtual bool ReencodeDocumentTexts() = 0;
     /// Removes the hyperlink fields from every rich-text document.
-    virtual bool RemoveAllHyperlinks() = 0;
+    [[nodiscard]] virtual bool RemoveAllHyperlinks() = 0;
 
     // ---- One-time upgrade steps -------------------------------------------
     // Each runs unless its sys_Setup key holds the done value, and stores
@@ -159,22 +159,22 @@ public:
     /// The steps run at an open write their changes after the window shows,
     /// between events; this writes what they still keep at once. False,
     /// with the file as it was, when that failed.
-    virtual bool WriteHeldRepairs() = 0;
-    virtual bool UpgradeRichText(bool force) = 0;
-    virtual bool UpgradeMemoParagraphs() = 0;
-    virtual bool UpgradeCodingsType() = 0;
-    virtual bool UpgradeCodingsParagraphs() = 0;
-    virtual bool UpgradeCodingsTxtGroup() = 0;
-    virtual bool UpgradeMemosTxtGroup(bool force) = 0;
-    virtual bool UpgradeCodesVariableID() = 0;
-    virtual bool UpgradeCodingsCoverage() = 0;
-    virtual bool UpgradeCheckOptions() = 0;
-    virtual bool CheckCodingStatistics() = 0;
-    virtual bool UpgradeMemoSource(bool force) = 0;
+    [[nodiscard]] virtual bool WriteHeldRepairs() = 0;
+    [[nodiscard]] virtual bool UpgradeRichText(bool force) = 0;
+    [[nodiscard]] virtual bool UpgradeMemoParagraphs() = 0;
+    [[nodiscard]] virtual bool UpgradeCodingsType() = 0;
+    [[nodiscard]] virtual bool UpgradeCodingsParagraphs() = 0;
+    [[nodiscard]] virtual bool UpgradeCodingsTxtGroup() = 0;
+    [[nodiscard]] virtual bool UpgradeMemosTxtGroup(bool force) = 0;
+    [[nodiscard]] virtual bool UpgradeCodesVariableID() = 0;
+    [[nodiscard]] virtual bool UpgradeCodingsCoverage() = 0;
+    [[nodiscard]] virtual bool UpgradeCheckOptions() = 0;
+    [[nodiscard]] virtual bool CheckCodingStatistics() = 0;
+    [[nodiscard]] virtual bool UpgradeMemoSource(bool force) = 0;
     /// Area and Coverage (percent of length, in characters) of the
     /// document's text codings; with a length of 0 or less Coverage is 0 and
     /// Area stays. False when a coding could not be stored.
-    virtual bool UpdateCodingCoverage(qint32 document, qint32 length) = 0;
+    [[nodiscard]] virtual bool UpdateCodingCoverage(qint32 document, qint32 length) = 0;
 
     // ---- Project settings ---------------------------------------------------
 
@@ -183,21 +183,21 @@ public:
     virtual void SaveProjectSettings() = 0;
     /// Reads them back; a missing key leaves the list empty or the memo 0.
     virtual void LoadProjectSettings() = 0;
-    virtual bool WriteSettingString(const QString& key, const QString& text) = 0;
-    virtual bool ReadSetting(const QString& key, QString& text) = 0;
-    virtual bool DeleteSetting(const QString& key) = 0;
-    virtual bool WriteSettingData(const QString& key, const QByteArray& bytes) = 0;
-    virtual bool ReadSettingData(const QString& key, QByteArray& bytes) = 0;
+    [[nodiscard]] virtual bool WriteSettingString(const QString& key, const QString& text) = 0;
+    [[nodiscard]] virtual bool ReadSetting(const QString& key, QString& text) = 0;
+    [[nodiscard]] virtual bool DeleteSetting(const QString& key) = 0;
+    [[nodiscard]] virtual bool WriteSettingData(const QString& key, const QByteArray& bytes) = 0;
+    [[nodiscard]] virtual bool ReadSettingData(const QString& key, QByteArray& bytes) = 0;
     /// The code's stored alias, else its display text; empty without engine.
     virtual QString GetCodeAlias(qint32 code) = 0;
-    virtual bool DeleteCodeAlias(qint32 code) = 0;
+    [[nodiscard]] virtual bool DeleteCodeAlias(qint32 code) = 0;
 
     // ---- Backup -------------------------------------------------------------
 
     /// Saves the settings, then writes a compacted copy of the open project
     /// to target, which must not exist (nor be the project); the project
     /// stays open. False with the reason in error (empty without engine).
-    virtual bool BackupProject(const QString& target, QString& error) = 0;
+    [[nodiscard]] virtual bool BackupProject(const QString& target, QString& error) = 0;
     /// Stores today as the date of the last automatic backup.
     virtual void StoreBackupDate() = 0;
     /// The date of the last automatic backup; a project without one (or
@@ -218,7 +218,7 @@ public:
     virtual void DefineListColumns() = 0;
     /// Creates (or resets) the overview table and defines its columns: the
     /// seven fixed ones and one per dictionary category of Type 0.
-    virtual bool DefineOverviewTable() = 0;
+    [[nodiscard]] virtual bool DefineOverviewTable() = 0;
 
 protected:
     ~ProjectRole() = default;

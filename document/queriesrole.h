@@ -19,15 +19,15 @@ public:
     // ---- Variable lists and project queries -------------------------------
 
     /// Refills the codes' (or documents') variable list from the fields.
-    virtual bool BuildVariableList(bool codes) = 0;
+    [[nodiscard]] virtual bool BuildVariableList(bool codes) = 0;
     /// The list row of a new user field.
-    virtual bool AddVariableListRow(qint32 list, const FieldDescriptor& field) = 0;
+    [[nodiscard]] virtual bool AddVariableListRow(qint32 list, const FieldDescriptor& field) = 0;
     /// The documents' variable made from code frequencies with the name
     /// (case ignored), added when there is none; 0 when adding failed.
     virtual qint32 GetCodeVariableField(const QString& name) = 0;
     /// Stores a code's long name; the code's own name deletes the alias
     /// and answers false.
-    virtual bool SetCodeAlias(qint32 code, const QString& alias) = 0;
+    [[nodiscard]] virtual bool SetCodeAlias(qint32 code, const QString& alias) = 0;
     /// A coding counts as activated when its document is and its code is
     /// (or lies under an activated code with subcodes included, or is the
     /// code the retrieval function names).
@@ -48,10 +48,10 @@ public:
     /// The project file's folder with a trailing "/"; empty without one.
     virtual QString GetProjectFolder() const = 0;
     /// Inserts the project's counts at the start of the control.
-    virtual bool WriteProjectStatistics(CRichEditCtrlEx& edit) = 0;
+    [[nodiscard]] virtual bool WriteProjectStatistics(CRichEditCtrlEx& edit) = 0;
     /// The full names of the activated codes as UTF-16 lines; false (with a
     /// message) when the file cannot be written, which then stays as it was.
-    virtual bool ExportActivatedCodeNames(const QString& path) = 0;
+    [[nodiscard]] virtual bool ExportActivatedCodeNames(const QString& path) = 0;
     /// A preview of the segment and the paragraph of its start (rich text);
     /// 1 and no text for other kinds; 0 for a missing document.
     virtual qint32 GetSegmentPreview(qint32 document, qint32 start, qint32 end, QString& text) = 0;
@@ -67,21 +67,21 @@ public:
     virtual bool ReplaceCodingWeight(qint32 newWeight) = 0;
     /// Paragraphs, area and coverage of the document's text codings from
     /// the control that holds its text; only changed codings are written.
-    virtual bool RecomputeDocumentCodings(qint32 document, const CRichEditCtrlEx& edit) = 0;
+    [[nodiscard]] virtual bool RecomputeDocumentCodings(qint32 document, const CRichEditCtrlEx& edit) = 0;
     /// For the text codings of every rich-text document of the project's
     /// own: paragraphs, preview, the segment's RTF, area and coverage, each
     /// document's text laid out once.
-    virtual bool RebuildAllCodings() = 0;
+    [[nodiscard]] virtual bool RebuildAllCodings() = 0;
     /// Codings and memos of every document and codings of every code
     /// counted again (code-0 rows never), changes announced, then the
     /// frequencies recounted.
-    virtual bool RecountCodings() = 0;
+    [[nodiscard]] virtual bool RecountCodings() = 0;
     /// The distinct documents of the codings and the distinct groups of
     /// those documents (the top level not counted); absent codings skipped.
     virtual void CountCodingSources(const QList<qint32>& codings, qint32& documents, qint32& groups) const = 0;
     /// The picture of an area coding of a picture or PDF document, saved or
     /// copied as the image routines do; false for other kinds or no content.
-    virtual bool SaveCodingImage(const CodingRecord& coding, int& maxHeight, int& maxWidth, bool save) = 0;
+    [[nodiscard]] virtual bool SaveCodingImage(const CodingRecord& coding, int& maxHeight, int& maxWidth, bool save) = 0;
 
     // ---- Coder agreement by segments -----------------------------------------
 
@@ -93,7 +93,7 @@ public:
     /// coding, the agreement table (topic 30) a row per listed code and a
     /// total row (code 0); both are emptied first. False for one document
     /// compared with itself or an absent document.
-    virtual bool CompareCoderSegments(qint32 first, qint32 second, const QList<qint32>& codes, qint32 minimumOverlap) = 0;
+    [[nodiscard]] virtual bool CompareCoderSegments(qint32 first, qint32 second, const QList<qint32>& codes, qint32 minimumOverlap) = 0;
 
     // ---- Colour grids and the overview table ---------------------------------
 
@@ -114,7 +114,7 @@ public:
     /// variable of its name (made when missing), each document's value the
     /// sum of its rows. A variable of that name of another type is left
     /// alone and makes the result false.
-    virtual bool TransferTableVariables() = 0;
+    [[nodiscard]] virtual bool TransferTableVariables() = 0;
 
 protected:
     ~QueriesRole() = default;

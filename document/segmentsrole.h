@@ -13,7 +13,7 @@ class SegmentsRole {
 public:
     /// The store, for reading.
     virtual const TopicDatabase& GetDatabase() const = 0;
-    virtual bool WriteSegmentMemos(CRichEditCtrlEx* control, qint32 document, qint32 start, qint32 end) = 0;
+    [[nodiscard]] virtual bool WriteSegmentMemos(CRichEditCtrlEx* control, qint32 document, qint32 start, qint32 end) = 0;
 
 protected:
     ~SegmentsRole() = default;

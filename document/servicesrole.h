@@ -30,18 +30,18 @@ public:
     /// One sheet of objects of a topic; an empty path writes into the
     /// documents folder under the topic's title. With a book the sheet goes
     /// into it and nothing is saved. `path` becomes the name written.
-    virtual bool ExportRetrievedSegments(qint32 topic, const QList<qint32>& ids, QString& path, bool openAfter,
-                                 CWorkbook* book = nullptr) = 0;
+    [[nodiscard]] virtual bool ExportRetrievedSegments(qint32 topic, const QList<qint32>& ids, QString& path, bool openAfter,
+                                               CWorkbook* book = nullptr) = 0;
     /// A table of texts as an HTML page; cells[r × columns + c], "~" a line
     /// break. An empty path writes into the working folder.
-    virtual bool ExportHtmlTable(const QStringList& columns, const QStringList& rows, const QStringList& cells,
-                         const QString& path = QString()) = 0;
-    virtual bool ExportCodingsHtml(const QList<qint32>& codings, const QString& path) = 0;
+    [[nodiscard]] virtual bool ExportHtmlTable(const QStringList& columns, const QStringList& rows, const QStringList& cells,
+                                       const QString& path = QString()) = 0;
+    [[nodiscard]] virtual bool ExportCodingsHtml(const QList<qint32>& codings, const QString& path) = 0;
     virtual bool WriteTabTextFile(const QString& path, const QList<qint32>* keys, bool unicode, bool codes) = 0;
-    virtual bool ExportDocumentFolders(const QString& base) = 0;
+    [[nodiscard]] virtual bool ExportDocumentFolders(const QString& base) = 0;
     /// The hits as RTF in output mode 0 (counts), 1 (list) or 2 (ranges);
     /// the counts follow modes 1 and 2 when asked.
-    virtual bool ExportSearchHitsText(const QString& path, const QList<qint32>& hits, int mode, bool withCounts) = 0;
+    [[nodiscard]] virtual bool ExportSearchHitsText(const QString& path, const QList<qint32>& hits, int mode, bool withCounts) = 0;
     /// Fills the link overview (topic 21) from the links of one document,
     /// or of all with 0, after emptying it (unless `append`).
     virtual void BuildLinkTable(qint32 document, bool append = false) = 0;
@@ -51,13 +51,13 @@ public:
     /// a document kept outside the project ("EXTERN:") the resolved file's
     /// bytes. False when there is none (`error` empty) or the file cannot
     /// be read (the reason in `error`).
-    virtual bool GetDocumentContentBytes(qint32 document, QByteArray& bytes, QString* error = nullptr) = 0;
+    [[nodiscard]] virtual bool GetDocumentContentBytes(qint32 document, QByteArray& bytes, QString* error = nullptr) = 0;
     /// The plain text of a coding (topic 10) or memo (11). A picture or PDF
     /// coding with pictures allowed gives its area as JPEG bytes in
     /// `picture` and its size, the text empty. `edit` (made when null)
     /// reads the rich text; many calls should share one.
-    virtual bool GetObjectPlainText(qint32 topic, qint32 id, QString& text, bool picturesAllowed, QByteArray* picture = nullptr,
-                            int* width = nullptr, int* height = nullptr, CRichEditCtrlEx* edit = nullptr) = 0;
+    [[nodiscard]] virtual bool GetObjectPlainText(qint32 topic, qint32 id, QString& text, bool picturesAllowed, QByteArray* picture = nullptr,
+                                          int* width = nullptr, int* height = nullptr, CRichEditCtrlEx* edit = nullptr) = 0;
 
     // ---- Merging another project ----------------------------------------------
     // Thin calls into the registered merge service (projectmergeservice.h);
@@ -69,13 +69,13 @@ public:
     /// The project at path opened and read as a merge source; null, with a
     /// message, without a service, for the open project itself and for
     /// whatever the service refuses. Neither file is written.
-    virtual std::unique_ptr<MergeSource> OpenMergeSource(const QString& path) = 0;
+    [[nodiscard]] virtual std::unique_ptr<MergeSource> OpenMergeSource(const QString& path) = 0;
     /// Adds the whole source to the open project, all or nothing; with
     /// replaceCodeMemos the memos of merged codes replace those of codes
     /// the project has already. Windows hear nothing while it runs and are
     /// reset once it is committed; a failure (with a message) leaves memory,
     /// file and windows as they were.
-    virtual bool MergeProject(MergeSource& source, bool replaceCodeMemos) = 0;
+    [[nodiscard]] virtual bool MergeProject(MergeSource& source, bool replaceCodeMemos) = 0;
     /// False when a link of the document in store (default the project's)
     /// has this page, start, finish, x1 and x2; true otherwise.
     virtual bool IsNewDocumentLink(qint32 document, qint32 page, qint32 start, qint32 finish, qint32 x1, qint32 x2,
@@ -86,20 +86,22 @@ public:
                            const TopicDatabase* store = nullptr) const = 0;
     /// Converts a legacy Jet file into a new project file at target (which
     /// must not exist), leaving the legacy file alone; false with a message.
-    virtual bool ConvertLegacyFileTo(const QString& path, const QString& target) = 0;
+    [[nodiscard]] virtual bool ConvertLegacyFileTo(const QString& path, const QString& target) = 0;
 
     // ---- Teamwork exchange ----------------------------------------------------
-    // Thin calls into the registered exchange service (teamexchangeservice.h);
-    // without one nothing is exchanged. A failure or refusal is shown and
-    // leaves project and exchange file as they were.
+    // The imports run the registered exchange service (teamexchangeservice.h)
+    // in the document's transaction; the exports, which do not change the
+    // project, are the caller's to run on the service itself. Without one
+    // nothing is exchanged. A failure or refusal is shown and leaves project
+    // and exchange file as they were.
 
     /// The exchange; not owned, null exchanges nothing.
     virtual void SetExchangeService(ITeamExchangeService* service) = 0;
-    virtual bool ExportCodesToExchange(const QString& path, const QList<qint32>& codes) = 0;
+    virtual ITeamExchangeService* GetExchangeService() const = 0;
     /// Windows hear nothing until the import is committed, then are reset.
-    virtual bool ImportCodeSystemFromExchange(const QString& path) = 0;
-    virtual bool ImportExchangeFile(const QString& path, qint32 scope, qint32 id, IExchangeImportHost& host,
-                            ExchangeChoices& choices) = 0;
+    [[nodiscard]] virtual bool ImportCodeSystemFromExchange(const QString& path) = 0;
+    [[nodiscard]] virtual bool ImportExchangeFile(const QString& path, qint32 scope, qint32 id, IExchangeImportHost& host,
+                                          ExchangeChoices& choices) = 0;
 
     // ---- Retrieval and code relations ------------------------------------
     // Thin calls into the registered retrieval service; without one they
@@ -113,11 +115,11 @@ public:
     /// memory-only topic with the row's document, code, positions, weight
     /// and page, the text and the paragraphs; the new key goes into the
     /// row's coding. Nothing is written to the file and nothing announced.
-    virtual bool AddSegmentCoding(CSegmentRow& row, const QByteArray& text, qint32 firstParagraph, qint32 lastParagraph) = 0;
+    [[nodiscard]] virtual bool AddSegmentCoding(CSegmentRow& row, const QByteArray& text, qint32 firstParagraph, qint32 lastParagraph) = 0;
     /// Empties the memory-only result topic.
     virtual void ClearSegmentCodings() = 0;
     /// The text of a result segment; false when it does not exist.
-    virtual bool ReadSegmentText(qint32 segment, QByteArray& text) const = 0;
+    [[nodiscard]] virtual bool ReadSegmentText(qint32 segment, QByteArray& text) const = 0;
     /// The counters a broadcasting retrieval run sets.
     virtual void SetRetrievalCounters(qint32 activatedCodes, qint32 segments) = 0;
     /// True when the document exists and is activated; its Index in order.
@@ -163,8 +165,8 @@ public:
     virtual qint64 GetTotalWordCount() const = 0;
     /// Word frequencies into the word table (see IWordCounter); unit 0, 4 or 5.
     virtual void CountWordsAll(qint32 unit, const CSegmentArray* segments) = 0;
-    virtual bool CountWordsInDocuments(const QList<qint32>& documents, const QList<qint32>& sets, qint32 unit,
-                               const CSegmentArray* segments) = 0;
+    [[nodiscard]] virtual bool CountWordsInDocuments(const QList<qint32>& documents, const QList<qint32>& sets, qint32 unit,
+                                             const CSegmentArray* segments) = 0;
     virtual void CollectWords(const QList<qint32>& documents, QByteArray& rtf) = 0;
     virtual qint32 RunLexicalSearch(const LexicalSearch& search, LexicalHitList& hits) = 0;
     /// Fills and answers the category-hit list (see ILexicalService).
@@ -183,8 +185,8 @@ public:
     virtual qint32 AutoCodeHitParagraphs(qint32 code, bool& pdfSeen, bool& tableSeen) = 0;
     virtual qint32 AutoCodeHitsRemaining(qint32 code) = 0;
     virtual qint32 AutoCodeSearchHits(qint32 code) = 0;
-    virtual bool SaveSegmentListRtf(const QString& path, const QList<qint32>& codings) = 0;
-    virtual bool SaveMemosRtf(const QString& path, const QList<qint32>& memos) = 0;
+    [[nodiscard]] virtual bool SaveSegmentListRtf(const QString& path, const QList<qint32>& codings) = 0;
+    [[nodiscard]] virtual bool SaveMemosRtf(const QString& path, const QList<qint32>& memos) = 0;
     virtual qint32 FormatSearchHitList(const QList<qint32>& hits, CRichEditCtrlEx* control, bool& pdfSeen) = 0;
     virtual qint32 FormatSearchHitCounts(const QList<qint32>& hits, CRichEditCtrlEx* control, bool pdfOnly) = 0;
     virtual qint32 FormatSearchHitRanges(const QList<qint32>& hits, CRichEditCtrlEx* control, bool& pdfSeen) = 0;
@@ -207,7 +209,7 @@ public:
     /// overviews. With the dictionary's validation option the overviews
     /// are also written as plain text into the validation file. False only
     /// when the table cannot be had.
-    virtual bool BuildOverviewTable(qint32 targetDepth, const QList<qint32>& documents, const QList<qint32>& codes) = 0;
+    [[nodiscard]] virtual bool BuildOverviewTable(qint32 targetDepth, const QList<qint32>& documents, const QList<qint32>& codes) = 0;
 
 protected:
     ~ServicesRole() = default;

@@ -459,9 +459,10 @@ bool TableExports::ExportRetrievedSegments(CKorDoc& doc, qint32 topic, const QLi
         QString text = std::move(job.text);
         QByteArray picture;
         int pictureHeight = 0;
+        // Not told: a text that cannot be read goes out as an empty cell.
         if (withText && !job.decoded)
-            doc.GetObjectPlainText(topic, id, text, topic == TopicId::Codings, &picture, nullptr, &pictureHeight,
-                                   edit.get());
+            static_cast<void>(doc.GetObjectPlainText(topic, id, text, topic == TopicId::Codings, &picture, nullptr, &pictureHeight,
+                                                     edit.get()));
         std::vector<ObjectCell> cells(size_t(fields.size()));
         for (int c = 0; c < fields.size(); ++c) {
             const FieldDescriptor& field = fields.at(c);
@@ -614,8 +615,9 @@ bool TableExports::ExportCodingsHtml(CKorDoc& doc, const QList<qint32>& codings,
         if (!ok || failed || next >= rowCount || !db.GetTable(TopicId::Codings)->HasKey(job.id))
             return;
         // Pictures are not placed in a page: their text column stays empty.
+        // Not told: a text that cannot be read goes out as an empty cell.
         if (withText && !job.decoded)
-            doc.GetObjectPlainText(TopicId::Codings, job.id, job.text, false, nullptr, nullptr, nullptr, edit.get());
+            static_cast<void>(doc.GetObjectPlainText(TopicId::Codings, job.id, job.text, false, nullptr, nullptr, nullptr, edit.get()));
         const size_t first = size_t(next * fields.size());
         qsizetype from = first ? cellEnds[first - 1] : 0;
         rows.BeginRow();

@@ -462,8 +462,9 @@ qint32 RetrievalEngine::RunRetrieval(CKorDoc& doc, const OptionsRecord& settings
         QList<QByteArray> texts;
         std::vector<ParagraphPair> paragraphs;
         ReadSegmentTexts(db, result, texts, &paragraphs);
+        // The result topic is memory only; a row it lacks is a segment not listed.
         for (qsizetype i = 0; i < result.GetSize(); ++i)
-            doc.AddSegmentCoding(result[i], texts[i], paragraphs[size_t(i)].first, paragraphs[size_t(i)].second);
+            static_cast<void>(doc.AddSegmentCoding(result[i], texts[i], paragraphs[size_t(i)].first, paragraphs[size_t(i)].second));
         topic = TopicId::RetrievedSegments;
     }
     const qint32 count = qint32(result.GetSize());

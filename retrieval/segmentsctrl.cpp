@@ -1326,8 +1326,9 @@ void SegmentsCtrl::BuildReport(CRichEditCtrlEx& report, bool withMemos, Segments
         }
         out.insertBlock(QTextBlockFormat(), QTextCharFormat());
         // The document appends the memos anchored in the segment.
+        // A segment whose memos cannot be read is reported without them.
         if (withMemos && document)
-            document->WriteSegmentMemos(&report, segment->document, segment->start, segment->end);
+            static_cast<void>(document->WriteSegmentMemos(&report, segment->document, segment->start, segment->end));
     }
     m_text->SetSel(selectionStart, selectionEnd);
     m_text->setUpdatesEnabled(true);

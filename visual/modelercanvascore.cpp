@@ -1096,7 +1096,8 @@ qint32 ModelerCanvasCore::NewModel(QString& name, qint32 kind)
     }
     if (m_view)
         m_view->ViewReset();
-    m_project->WriteModel(m_record);
+    // A model not written keeps id 0, which the callers take as none stored.
+    static_cast<void>(m_project->WriteModel(m_record));
     Redraw();
     name = m_record.Name;
     return m_record.ID;

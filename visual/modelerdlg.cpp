@@ -386,8 +386,9 @@ bool CModelerDlg::OnInitDialog()
         }
         QList<qint32> ids;
         QStringList names;
+        // Without models the list offers none.
         if (m_project)
-            m_project->ListModels(ids, names);
+            static_cast<void>(m_project->ListModels(ids, names));
         qint32 shown = 0;
         if (m_openModel != 0 && m_canvas->Core().LoadStoredModel(m_openModel)) {
             shown = m_openModel;

@@ -211,11 +211,12 @@ bool Scratch::FillSmallProject()
             return false;
     }
     bool created = false;
-    doc.GetCodeMemo(child, created, true, RtfOf({QStringLiteral("Joy memo")}));
+    // Extras of the small project: the fuzz targets do without them.
+    static_cast<void>(doc.GetCodeMemo(child, created, true, RtfOf({QStringLiteral("Joy memo")})));
     const qint32 category = doc.AddDictionaryCategory(0, 1);
     if (category) {
-        doc.AddCategoryEntry(category, QStringLiteral("words"));
-        doc.AddCategoryEntry(category, QStringLiteral("speaks"));
+        static_cast<void>(doc.AddCategoryEntry(category, QStringLiteral("words")));
+        static_cast<void>(doc.AddCategoryEntry(category, QStringLiteral("speaks")));
     }
     return true;
 }

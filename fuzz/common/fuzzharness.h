@@ -87,6 +87,7 @@ public:
     /// Creates and opens an empty project.
     bool OpenEmptyProject(const QString& name);
     CKorDoc& Doc() { return *m_doc; }
+    TeamExchange& Exchange() { return *m_exchange; }
     ProjectSnapshot Snapshot() const;
     QuietMessages& Messages() { return m_messages; }
 

@@ -4,6 +4,8 @@
 #include "fuzz/common/fuzzharness.h"
 #include "fuzz/targets/fuzztargets.h"
 
+#include "exchange/teamexchange.h"
+
 #include "store/storeids.h"
 #include "store/topicdatabase.h"
 
@@ -19,7 +21,8 @@ int FuzzExchangeExport(const uint8_t* data, size_t size)
     const fuzzing::ProjectSnapshot before = scratch.Snapshot();
     QList<qint32> codes;
     scratch.Doc().GetDatabase().GetAllKeys(TopicId::Codes, codes);
-    const bool written = scratch.Doc().ExportCodesToExchange(path, codes);
+    QString error;
+    const bool written = scratch.Exchange().ExportCodesToExchange(scratch.Doc(), path, codes, error);
     fuzzing::CheckSameProject(kName, before, scratch.Snapshot(), QStringLiteral("the export"));
     if (!written)
         fuzzing::CheckUnchanged(kName, path, data, size);

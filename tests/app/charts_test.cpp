@@ -389,7 +389,7 @@ TEST_F(ChartsTest, CodeRelationsTickLastRunsCodesAndRecountWithTheNearSwitch)
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->m_columnIds, (QList<qint32>{work, pay}));
     QString setting;
-    document.ReadSetting(QStringLiteral("COCodesX"), setting);
+    EXPECT_TRUE(document.ReadSetting(QStringLiteral("COCodesX"), setting));
     EXPECT_EQ(setting, QStringLiteral("[%1]").arg(work));
 
     // The next run ticks Work again; cancelling keeps the old window gone
@@ -406,7 +406,7 @@ TEST_F(ChartsTest, CodeRelationsTickLastRunsCodesAndRecountWithTheNearSwitch)
     ClickMenu(ChartFrameCommand::CodeRelations);
     EXPECT_EQ(ticks, (QList<bool>{true, false}));
     EXPECT_EQ(Window(ChartVariant::CodeRelations), nullptr);
-    document.ReadSetting(QStringLiteral("COCodesX"), setting);
+    EXPECT_TRUE(document.ReadSetting(QStringLiteral("COCodesX"), setting));
     EXPECT_EQ(setting, QStringLiteral("[%1]").arg(work));
 
     // All codes; the near switch recounts in place with the near distance.
@@ -680,7 +680,7 @@ TEST_F(ChartsTest, TypologyTableShowsEachCellUnderItsLabels)
     EXPECT_EQ(model->CellText(0, 1 + leadColumn), QStringLiteral("1 (100.0)"));
     EXPECT_EQ(model->CellText(1, 1 + leadColumn), QStringLiteral("1 (50.0)"));
     QString setting;
-    document.ReadSetting(QStringLiteral("TypologyTab"), setting);
+    EXPECT_TRUE(document.ReadSetting(QStringLiteral("TypologyTab"), setting));
     EXPECT_TRUE(setting.contains(QStringLiteral(";%1;").arg(age))) << setting.toStdString();
     EXPECT_TRUE(setting.contains(QStringLiteral(";%1_lead;").arg(role))) << setting.toStdString();
 }

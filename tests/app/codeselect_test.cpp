@@ -141,7 +141,8 @@ protected:
     QString Setting(const QString& key)
     {
         QString text;
-        document.ReadSetting(key, text);
+        // An absent key reads as empty.
+        static_cast<void>(document.ReadSetting(key, text));
         return text;
     }
     /// The menu of a word list's row, and a click on one of its commands.

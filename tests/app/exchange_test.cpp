@@ -270,6 +270,34 @@ TEST_F(ExchangeCommandsTest, CodingsGoOutAndComeBackThroughTheMenus)
     Choose(NodeKind::CodeSystemRoot, 0, 20059, PaneControlId::CodeTree);
     EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("Codes.ktr"))));
 
+    // Files the exports refuse (an old database) stay as they were, and
+    // the reason is shown once: a document export and a code system export.
+    const QByteArray oldDatabase = QByteArray("\0\1\0\0Standard Jet DB\0", 20) + QByteArray(2028, '\0');
+    const struct {
+        const char* file;
+        qint32 kind;
+        qint32 item;
+        int command;
+        qint32 pane;
+    } refusals[] = {
+        {"Old.kex", NodeKind::DocumentGroup, group, 20125, PaneControlId::DocumentTree},
+        {"Old.ktr", NodeKind::CodeSystemRoot, 0, 20059, PaneControlId::CodeTree},
+    };
+    for (const auto& refusal : refusals) {
+        SCOPED_TRACE(refusal.file);
+        const QString path = dir.file(QLatin1String(refusal.file));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(oldDatabase);
+        file.close();
+        messages.texts.clear();
+        messages.files.append({path});
+        Choose(refusal.kind, refusal.item, refusal.command, refusal.pane);
+        EXPECT_EQ(messages.texts.size(), 1);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), oldDatabase);
+    }
+
     // In, into a project with Anna uncoded and no codes.
     const QString other = MakeProject(QStringLiteral("Other.kv4"));
     OpenThroughMenu(other);

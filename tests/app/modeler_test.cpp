@@ -111,7 +111,7 @@ protected:
     {
         QList<qint32> ids;
         QStringList names;
-        db().ListModels(ids, names);
+        EXPECT_TRUE(db().ListModels(ids, names));
         return names;
     }
     QListWidgetItem* ModelItem(qint32 id)

@@ -92,7 +92,7 @@ TEST_F(AddProjectTest, TheOpenProjectIsRefusedAndNothingChanges)
     ShowFrame();
     const QString study = MakeProject(QStringLiteral("Study.kv4"));
     OpenThroughMenu(study);
-    document.NewDocumentGroupNamed(QStringLiteral("Own"));
+    ASSERT_NE(document.NewDocumentGroupNamed(QStringLiteral("Own")), 0);
     messages.files.append({study});
     ClickMenuCommand(*frame, 0, CommandId::AddProject);
     ASSERT_EQ(messages.texts.size(), 1);

@@ -388,7 +388,7 @@ TEST_F(ToolCommandsTest, ACategoricalCodeVariableIsMadeAndDeletedOnlyWhenConfirm
     CodeRecord record;
     record.parent = codes[0];
     record.name = QStringLiteral("Office");
-    document.NewCode(record);
+    ASSERT_NE(document.NewCode(record), 0);
     Choose(NodeKind::Code, codes[0], ToolCommand::MakeCategoricalVariable);
     const qint32 variable = document.GetCodeLinkObject(codes[0], true);
     ASSERT_NE(variable, 0);

@@ -249,7 +249,7 @@ TEST_F(WaitProgressTest, SortingALongListCountsTheRowsItReads)
 // The print names itself before the first page and counts the pages.
 TEST_F(WaitProgressTest, CodedTextPrintCountsItsPages)
 {
-    document.SetOpenDocument(documents.first(), OpenMode::ActiveTab);
+    ASSERT_TRUE(document.SetOpenDocument(documents.first(), OpenMode::ActiveTab));
     QCoreApplication::processEvents();
     testutil::PrintCapture capture(dir.path());
     messages.AddAnswers({MessageAnswer::Yes});   // with the codes in the margin

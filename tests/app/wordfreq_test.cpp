@@ -58,8 +58,8 @@ protected:
         OpenThroughMenu(MakeProject(QStringLiteral("Words.kv4")));
         ASSERT_TRUE(document.GetEngine());
         group = document.NewDocumentGroupNamed(QStringLiteral("G"));
-        document.NewDocument(group, QStringLiteral("A"), doctest::RtfOf({QStringLiteral("red red blue")}), QString());
-        document.NewDocument(group, QStringLiteral("B"), doctest::RtfOf({QStringLiteral("blue green")}), QString());
+        ASSERT_NE(document.NewDocument(group, QStringLiteral("A"), doctest::RtfOf({QStringLiteral("red red blue")}), QString()), 0);
+        ASSERT_NE(document.NewDocument(group, QStringLiteral("B"), doctest::RtfOf({QStringLiteral("blue green")}), QString()), 0);
     }
     void TearDown() override
     {
@@ -199,7 +199,7 @@ TEST_F(WordFreqTest, AWordPutOnTheStopListFromTheListIsLeftOutOfTheNextCount)
 {
     // Counted as written; U+0130 lower-cases to two units as a whole string.
     const QString izmir = QChar(0x130) + QStringLiteral("zmir");
-    document.NewDocument(group, QStringLiteral("C"), doctest::RtfOf({QStringLiteral("\\u304?zmir rain")}), QString());
+    ASSERT_NE(document.NewDocument(group, QStringLiteral("C"), doctest::RtfOf({QStringLiteral("\\u304?zmir rain")}), QString()), 0);
     g_dictioOptions.SetValueText(DictioOption::CaseSensitive, QStringLiteral("1"));
     const auto rowOf = [this](const QString& word) {
         QList<qint32> keys;

@@ -290,7 +290,7 @@ TEST_F(XmlExportTest, TheReportHoldsThePickedCodesWithTheirCodingsAndPictures)
     // The top-level codes, the one picked last time ticked.
     EXPECT_EQ(pickerRows, (QStringList{QStringLiteral("Trust"), QStringLiteral("Other [x]")}));
     QString setting;
-    document.ReadSetting(QStringLiteral("ReportCodes"), setting);
+    EXPECT_TRUE(document.ReadSetting(QStringLiteral("ReportCodes"), setting));
     EXPECT_EQ(setting, QStringLiteral("[%1]").arg(trust));
     EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join(u'\n').toStdString();
 
@@ -343,7 +343,7 @@ TEST_F(XmlExportTest, TheReportHoldsThePickedCodesWithTheirCodingsAndPictures)
     opened.clear();
     AnswerPicker({}, false, false);
     ClickExport(622);
-    document.ReadSetting(QStringLiteral("ReportCodes"), setting);
+    EXPECT_TRUE(document.ReadSetting(QStringLiteral("ReportCodes"), setting));
     EXPECT_EQ(setting, QStringLiteral("[%1]").arg(trust));
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("(1)")));

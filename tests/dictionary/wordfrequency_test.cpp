@@ -119,7 +119,7 @@ TEST_F(WordFrequencyTest, StopListCaseAndLengthRules)
     qint32 previous = 0;
     for (const auto& c : cases) {
         if (previous)
-            doc.DeleteItems({{TopicId::Documents, previous}});
+            ASSERT_TRUE(doc.DeleteItems({{TopicId::Documents, previous}}));
         previous = Text("T", c.text);
         g_dictioOptions.SetValueText(DictioOption::CaseSensitive, c.caseSensitive ? QStringLiteral("1") : QStringLiteral("0"));
         Count(WordCountUnit::All);
@@ -131,7 +131,7 @@ TEST_F(WordFrequencyTest, StopListCaseAndLengthRules)
     g_dictioOptions.SetValueText(DictioOption::CaseSensitive, QStringLiteral("0"));
 
     // The stop list's own case: one word, all of the count.
-    doc.DeleteItems({{TopicId::Documents, previous}});
+    ASSERT_TRUE(doc.DeleteItems({{TopicId::Documents, previous}}));
     Text("T", "The the cat");
     Count(WordCountUnit::All);
     const auto rows = Table();
@@ -163,7 +163,7 @@ TEST_F(WordFrequencyTest, PerDocumentAndPerSetColumnsHoldTheirOwnCounts)
     const qint32 b = Text("B", "blue green");
     const qint32 c = Text("C", "black");
     // A picture and a PDF: the picture adds nothing, the PDF its pages.
-    doc.NewExternalDocument(group, QStringLiteral("P"), QByteArray("\x89PNG\r\n", 6), DocumentKind::Picture);
+    ASSERT_NE(doc.NewExternalDocument(group, QStringLiteral("P"), QByteArray("\x89PNG\r\n", 6), DocumentKind::Picture), 0);
     const qint32 pdf = doc.NewExternalDocument(
         group, QStringLiteral("S"),
         testutil::MakePdf(QSizeF(400, 300), {testutil::TextLines({QStringLiteral("red")}),

@@ -130,7 +130,7 @@ TEST_F(ViewRequestTest, RowsSortByWhatTheyShowAndTiesByKey)
 
 TEST_F(ViewRequestTest, UserFieldsKeepTheirVariableListsCurrent)
 {
-    doc.BuildVariableList(false);
+    ASSERT_TRUE(doc.BuildVariableList(false));
     AddFieldNotifyInfo add;
     add.topic = TopicId::Documents;
     add.field.Name = QStringLiteral("Age");

@@ -117,7 +117,7 @@ protected:
         ASSERT_TRUE(rowfields::SetText(mark, MediaMarkField::Comment, QStringLiteral("a comment")) &&
                     mark.Commit(RowBuffer::FieldsOnly));
 
-        doc.NewCodeSet(QStringLiteral("Code set"));
+        EXPECT_TRUE(doc.NewCodeSet(QStringLiteral("Code set")));
 
         StoredModel model;
         model.Name = QStringLiteral("Map");
@@ -293,7 +293,7 @@ protected:
                               Int(TopicId::MediaMarks, mark, MediaMarkField::End));
         QList<qint32> models;
         QStringList names;
-        db().ListModels(models, names);
+        EXPECT_TRUE(db().ListModels(models, names));
         for (const qint32 id : std::as_const(models)) {
             StoredModel model;
             model.ID = id;
@@ -501,7 +501,7 @@ TEST_F(ProjectMergeTest, AFailingWriteLeavesMemoryWindowsAndFileAsBefore)
     info.field.State = FieldState::UserVariable;
     doc.HandleAddField(info);
     ASSERT_TRUE(info.result);
-    doc.NewDocumentGroupNamed(QStringLiteral("Own group"));
+    ASSERT_NE(doc.NewDocumentGroupNamed(QStringLiteral("Own group")), 0);
     frame.ExitCommand();
     const QString pristine = dir.file(QStringLiteral("Target.kv4.bak"));
     ASSERT_TRUE(QFile::copy(target, pristine));
@@ -643,7 +643,7 @@ TEST_F(ProjectMergeTest, RefusedSourcesLeaveBothFilesAsTheyWere)
     const QString target = dir.file(QStringLiteral("Target.kv4"));
     path = target;
     NewProject();
-    doc.NewDocumentGroupNamed(QStringLiteral("Own group"));
+    ASSERT_NE(doc.NewDocumentGroupNamed(QStringLiteral("Own group")), 0);
     frame.ExitCommand();
     // Closing stores the settings, so the target is compared with the same
     // open and close without a merge.
@@ -797,7 +797,7 @@ TEST_F(ProjectMergeTest, JetFilesThatAreNoProjectAreRefusedUnchanged)
 
     path = dir.file(QStringLiteral("Target.kv4"));
     NewProject();
-    doc.NewDocumentGroupNamed(QStringLiteral("Own group"));
+    ASSERT_NE(doc.NewDocumentGroupNamed(QStringLiteral("Own group")), 0);
     const QStringList memory = Dump();
     for (const QString& file : {readable, unreadable}) {
         SCOPED_TRACE(file.toStdString());

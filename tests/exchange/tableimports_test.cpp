@@ -351,7 +351,7 @@ TEST_F(TableImportsTest, CodeListMakesCodesWithTheirMemos)
         const qint32 memo = doc.GetCodeMemo(code, created);
         QString text;
         if (memo)
-            doc.GetObjectPlainText(TopicId::Memos, memo, text, false);
+            EXPECT_TRUE(doc.GetObjectPlainText(TopicId::Memos, memo, text, false));
         return text.trimmed();
     };
     EXPECT_EQ(memoText(b), u"hi");

@@ -251,10 +251,12 @@ protected:
         frame.ExitCommand();
     }
 
-    /// Exports the open project's documents of the scope into the file.
+    /// Exports the open project's documents of the scope into the file;
+    /// the reason of a refusal goes into exportError.
     bool Export(const QString& file, qint32 scope = 0, qint32 id = 0)
     {
-        return doc.ExportDocumentsToExchange(file, scope, id);
+        exportError.clear();
+        return exchange.ExportDocumentsToExchange(doc, file, scope, id, {}, {}, exportError);
     }
     bool Import(const QString& file, qint32 scope = 0, qint32 id = 0)
     {
@@ -263,6 +265,7 @@ protected:
     }
 
     TeamExchange exchange;
+    QString exportError;
     FakeHost host;
     qint32 anna = 0;
     qint32 ben = 0;
@@ -426,7 +429,7 @@ TEST_F(TeamExchangeTest, TextsDifferingByOnePercentAskFirst)
         frame.ExitCommand();
         path = dir.file(QStringLiteral("P%1.kv4").arg(c.projectLength));
         NewProject();
-        doc.NewDocument(0, QStringLiteral("D"), RtfOf({QString(c.projectLength, u'a')}), {});
+        ASSERT_NE(doc.NewDocument(0, QStringLiteral("D"), RtfOf({QString(c.projectLength, u'a')}), {}), 0);
         messages.texts.clear();
         if (c.asked)
             messages.AddAnswers({MessageAnswer::No});
@@ -452,7 +455,7 @@ TEST_F(TeamExchangeTest, TheProtocolOfOneAcceptedPairIsWrittenWhole)
     frame.ExitCommand();
     path = dir.file(QStringLiteral("P.kv4"));
     NewProject();
-    doc.NewDocument(0, QStringLiteral("D"), RtfOf({QStringLiteral("Some text")}), {});
+    ASSERT_NE(doc.NewDocument(0, QStringLiteral("D"), RtfOf({QStringLiteral("Some text")}), {}), 0);
     host.answer.variables = false;
     host.answer.links = false;
     ASSERT_TRUE(Import(kex));
@@ -502,7 +505,8 @@ TEST_F(TeamExchangeTest, ACodeSystemArrivesByPathKeepingExistingMemos)
     BuildP(p, true);
     path = p;
     ASSERT_TRUE(frame.OpenCommand(p));
-    ASSERT_TRUE(doc.ExportCodesToExchange(ktr, Keys(TopicId::Codes)));
+    QString error;
+    ASSERT_TRUE(exchange.ExportCodesToExchange(doc, ktr, Keys(TopicId::Codes), error)) << error.toStdString();
     frame.ExitCommand();
 
     path = dir.file(QStringLiteral("Other.kv4"));
@@ -652,7 +656,9 @@ TEST_F(TeamExchangeTest, ExportsIntoRefusedOrFailingFilesLeaveThemAsTheyWere)
         const QByteArray bytes = BytesOf(file);
         messages.texts.clear();
         EXPECT_FALSE(Export(file));
-        EXPECT_EQ(messages.texts.size(), 1);
+        // The reason is the caller's to show; the export shows nothing.
+        EXPECT_FALSE(exportError.isEmpty());
+        EXPECT_TRUE(messages.texts.isEmpty());
         EXPECT_EQ(BytesOf(file), bytes);
     }
 
@@ -683,7 +689,8 @@ TEST_F(TeamExchangeTest, ExportsIntoRefusedOrFailingFilesLeaveThemAsTheyWere)
             });
             messages.texts.clear();
             EXPECT_FALSE(Export(file));
-            EXPECT_EQ(messages.texts.size(), 1);
+            EXPECT_FALSE(exportError.isEmpty());
+            EXPECT_TRUE(messages.texts.isEmpty());
             EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), filesBefore);
             EXPECT_EQ(BytesOf(existing), existingBytes);
         }

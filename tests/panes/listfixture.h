@@ -89,7 +89,7 @@ protected:
         const bool withVariables = topic == TopicId::Documents || topic == TopicId::Codes;
         if (withVariables) {
             const qint32 list = topic == TopicId::Documents ? TopicId::DocumentVariables : TopicId::CodeVariables;
-            doc.BuildVariableList(topic == TopicId::Codes);
+            EXPECT_TRUE(doc.BuildVariableList(topic == TopicId::Codes));
             db().GetFieldIds(list, variables.fieldIds, true);
             db().GetAllKeys(list, variables.keys);
         }

@@ -255,7 +255,7 @@ TEST_F(AutoCoding, HelperThreadsFindAndCodeWhatARunOneByOneDoes)
                                  "\\trowd\\cellx2000\\cellx4000\\pard\\intbl work one\\par work two\\cell more "
                                  "work\\cell\\row\\pard After work. And work.\\par}";
     for (int i = 0; i < 5; ++i)
-        doc.NewDocument(group, QStringLiteral("R%1").arg(i), i == 2 ? withTable : ReportRtf(), QString());
+        ASSERT_NE(doc.NewDocument(group, QStringLiteral("R%1").arg(i), i == 2 ? withTable : ReportRtf(), QString()), 0);
     const auto search = [&] {
         QList<std::array<qint32, 6>> hits;
         for (const SearchHit& h : FindWork())

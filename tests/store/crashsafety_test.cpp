@@ -469,7 +469,8 @@ TEST(CrashSafety, DISABLED_ChildRunsABatchRouteThenDies)
     for (const QString& line : CodingLines(doc))
         Report("CODING %s", qPrintable(line));
     QString setting;
-    doc.ReadSetting(QLatin1String(kSettingKey), setting);
+    // An absent setting is reported empty.
+    static_cast<void>(doc.ReadSetting(QLatin1String(kSettingKey), setting));
     Report("SETTING %s", qPrintable(setting));
     Report("END");
     ::raise(SIGKILL);
