@@ -420,9 +420,9 @@ bool Codings::WriteHeldCounts()
         }
     }
     auto variables = byVariable.cbegin();
-    RowBuffer documentRow;
     for (auto it = byDocument.cbegin(); ok && it != byDocument.cend(); ++it) {
         const auto& [document, codings] = *it;
+        RowBuffer documentRow;
         ok = m_db.ReadRow(TopicId::Documents, document, documentRow, false) &&
              AddToStoredCount(documentRow, DocumentField::Codes, codings);
         for (; ok && variables != byVariable.cend() && variables->first.first == document; ++variables) {

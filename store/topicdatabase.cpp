@@ -370,14 +370,13 @@ void TopicDatabase::HoldFieldWrite(const TopicTable& table, qint32 key, qint32 f
 bool TopicDatabase::WriteHeldFields()
 {
     const auto held = std::exchange(m_heldFields, {});
-    // One buffer for all: a commit may write thousands of counters.
-    RowBuffer row;
     for (const auto& [topic, key, fieldId] : held) {
         TopicTable* table = GetTable(topic);
         // A row deleted meanwhile has nothing left to write; one never
         // written takes its values with its first commit.
         if (!table || !table->m_listener || !table->HasKey(key) || table->m_pendingNew.contains(key))
             continue;
+        RowBuffer row;
         FieldValue value;
         if (!table->ReadRow(key, row, false) || !row.GetFieldValue(fieldId, value) ||
             !table->m_listener->WriteFieldValue(*table, key, value))
