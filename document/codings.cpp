@@ -200,11 +200,20 @@ Codings::Added Codings::Add(CodingRecord& record, qint32& actionId, qint32 overl
     const std::array<qint32, 4> given = {record.StartChar, record.FinishChar, record.PosX1, record.PosX2};
     qint32 overlap = OverlapResult::Free;
     if (record.WordID != 0) {
-        overlap = FindOverlappingCoding(record, overlapMode, nullptr);
+        // Counting at commit, the batch's codings are the only ones of a
+        // code in a document that had none of it.
+        const std::optional<qint32> held = m_countAtCommit && m_batching && overlapMode == OverlapMode::Drop &&
+                                                   record.ID == 0
+                                               ? HeldOverlap(record)
+                                               : std::nullopt;
+        overlap = held ? *held : FindOverlappingCoding(record, overlapMode, nullptr);
         // An equal coding or a dropped overlap: nothing to write, nothing to rerun.
         if (overlap == OverlapResult::Drop || (overlap != OverlapResult::Free && record.ID == 0))
             return Added::Refused;
     }
+    // A merge may move a coding the held extents name.
+    if (overlap != OverlapResult::Free)
+        m_heldExtentsKnown = false;
     const Added added =
         overlap == OverlapResult::Free ? WriteNewCoding(record, actionId) : MergeCoding(record, overlapMode, given);
     if (added == Added::Failed && m_batching)
@@ -275,7 +284,9 @@ Codings::Added Codings::WriteNewCoding(CodingRecord& record, qint32& actionId)
             return Added::Failed;
         // Codings of code 0 are temporary and count nowhere. Each counter
         // the file holds is written alone; the others live in memory only.
-        if (code != 0) {
+        if (code != 0 && m_countAtCommit && m_batching) {
+            HoldCounts(record);
+        } else if (code != 0) {
             RowBuffer codeRow;
             if (!m_db.ReadRow(TopicId::Codes, code, codeRow, false) || !AddToStoredCount(codeRow, CodeField::Codes, 1))
                 return Added::Failed;
@@ -316,6 +327,116 @@ Codings::Added Codings::WriteNewCoding(CodingRecord& record, qint32& actionId)
     return StoredAs(record);
 }
 
+void Codings::HoldCounts(const CodingRecord& record)
+{
+    const qint32 code = record.WordID;
+    const qint32 document = record.TextID;
+    HeldCodeCounts& counts = m_heldCounts[code];
+    if (counts.codings++ == 0) {
+        qint32 codings = 0;
+        if (const TopicTable* table = m_db.GetTable(TopicId::Codings))
+            table->ForEachRowOfParent(TopicId::Codes, code, [&codings](qint32, const char*) { ++codings; });
+        counts.hadNone = codings == 1;
+    }
+    HeldInDocument& inDocument = counts.byDocument[document];
+    // The first of the batch in the document is the code's first there when
+    // the document had none: later ones are not, for codings only grow.
+    if (inDocument.codings++ == 0 &&
+        (counts.hadNone || m_document.CountCodingsOfCodeInDocument(code, document) == 1)) {
+        ++counts.documents;
+        inDocument.fresh = true;
+    }
+    if (inDocument.fresh)
+        inDocument.extents.append(
+            {record.Page, CodingExtent{record.StartChar, record.FinishChar, record.PosX1, record.PosX2}});
+    if (m_document.IsDocumentActivated(document))
+        ++counts.activated;
+}
+
+std::optional<qint32> Codings::HeldOverlap(const CodingRecord& record) const
+{
+    if (!m_heldExtentsKnown || record.IsText < 0 || record.IsText > kTextRangeOnPage)
+        return std::nullopt;
+    const auto counts = m_heldCounts.find(record.WordID);
+    if (counts == m_heldCounts.cend())
+        return std::nullopt;
+    const auto inDocument = counts->second.byDocument.find(record.TextID);
+    if (inDocument == counts->second.byDocument.cend())
+        return counts->second.hadNone ? std::optional<qint32>(OverlapResult::Free) : std::nullopt;
+    if (!inDocument->second.fresh)
+        return std::nullopt;
+    // ScanOverlaps over these codings: for a dropping add, equal and
+    // conflicting ones alike drop it.
+    const bool range = record.IsText == kTextRangeOnPage;
+    const Extent added{record.StartChar, record.FinishChar, record.PosX1, record.PosX2};
+    for (const auto& [page, other] : inDocument->second.extents) {
+        if (page != record.Page || (range && other.x1 != added.x1))
+            continue;
+        const bool equal = added.start == other.start && added.finish == other.finish &&
+                           (range || (added.x1 == other.x1 && added.x2 == other.x2));
+        if (equal || CodingExtentsConflict(added, other, range))
+            return OverlapResult::Drop;
+    }
+    return OverlapResult::Free;
+}
+
+void Codings::CountAtCommit()
+{
+    if (m_batching)
+        m_countAtCommit = true;
+}
+
+bool Codings::WriteHeldCounts()
+{
+    const std::map<qint32, HeldCodeCounts> held = std::exchange(m_heldCounts, {});
+    // The documents' counters of all codes together, each row once.
+    std::map<qint32, qint32> byDocument;
+    std::map<std::pair<qint32, qint32>, qint32> byVariable;  // document, field
+    bool ok = true;
+    for (const auto& [code, counts] : held) {
+        RowBuffer codeRow;
+        if (!m_db.ReadRow(TopicId::Codes, code, codeRow, false) ||
+            !AddToStoredCount(codeRow, CodeField::Codes, counts.codings)) {
+            ok = false;
+            break;
+        }
+        SetInt(codeRow, CodeFrequencyField::DocumentCount,
+               IntOf(codeRow, CodeFrequencyField::DocumentCount) + counts.documents);
+        SetInt(codeRow, CodeField::ActiveCodes, IntOf(codeRow, CodeField::ActiveCodes) + counts.activated);
+        m_state.SetCodeShares(codeRow);
+        const qint32 variable = IntOf(codeRow, CodeField::Variable);
+        const qint32 parent = IntOf(codeRow, CodeField::Parent);
+        if (!codeRow.WriteBack()) {
+            ok = false;
+            break;
+        }
+        const qint32 categorical = parent ? m_document.GetCodeLinkObject(parent, true) : 0;
+        for (const auto& [document, inDocument] : counts.byDocument) {
+            const qint32 codings = inDocument.codings;
+            if (categorical)
+                m_document.UpdateCategoricalValue(document, parent, categorical);
+            byDocument[document] += codings;
+            if (variable != 0)
+                byVariable[{document, variable}] += codings;
+        }
+    }
+    auto variables = byVariable.cbegin();
+    for (auto it = byDocument.cbegin(); ok && it != byDocument.cend(); ++it) {
+        const auto& [document, codings] = *it;
+        RowBuffer documentRow;
+        ok = m_db.ReadRow(TopicId::Documents, document, documentRow, false) &&
+             AddToStoredCount(documentRow, DocumentField::Codes, codings);
+        for (; ok && variables != byVariable.cend() && variables->first.first == document; ++variables) {
+            FieldValue value;
+            const qint32 field = variables->first.second;
+            ok = !documentRow.GetFieldValue(field, value) || AddToStoredCount(documentRow, field, variables->second);
+        }
+    }
+    if (!ok && m_batching)
+        m_batchFailed = true;
+    return ok;
+}
+
 void Codings::AnnounceNewCoding(qint32 coding, qint32 document, qint32 code)
 {
     m_registry.NotifyAdded(TopicId::Codings, coding, 0, TopicId::Documents, document, true);
@@ -330,6 +451,9 @@ void Codings::BeginBatch()
 {
     m_batching = true;
     m_batchFailed = false;
+    m_countAtCommit = false;
+    m_heldExtentsKnown = true;
+    m_heldCounts.clear();
     m_held.clear();
 }
 
@@ -345,6 +469,9 @@ void Codings::EndBatch(bool announce)
 {
     m_batching = false;
     m_batchFailed = false;
+    m_countAtCommit = false;
+    m_heldExtentsKnown = true;
+    m_heldCounts.clear();
     const QList<HeldCoding> held = std::exchange(m_held, {});
     if (announce)
         AnnounceBatch(held);

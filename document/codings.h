@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/codingrecord.h"
+#include "document/codingtext.h"
 
 #include <QList>
 #include <QSet>
@@ -8,6 +9,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <optional>
 #include <utility>
 
@@ -67,6 +69,13 @@ public:
     /// The codings waiting, as (topic, id).
     QSet<std::pair<qint32, qint32>> HeldObjects() const;
     void EndBatch(bool announce);
+    /// CKorDoc::CountNewCodingsAtCommit: from now until the batch ends, the
+    /// counters a new coding changes are counted up here and put in their
+    /// rows by WriteHeldCounts, once per row.
+    void CountAtCommit();
+    /// Puts the counted-up counters in their rows; false, and the batch
+    /// failed, when a row refused them. Nothing to do without any.
+    bool WriteHeldCounts();
 
     /// CKorDoc::CopyCodingToCode and MoveCodingToCode.
     bool CopyCodingToCode(qint32 coding, qint32 code);
@@ -120,6 +129,8 @@ private:
     /// Adds to an integer field of the row and writes that field alone to
     /// the file and the table.
     static bool AddToStoredCount(RowBuffer& row, qint32 field, qint32 delta);
+    /// Counts a new coding in the held counters (CountAtCommit).
+    void HoldCounts(const CodingRecord& record);
     /// Announces a new coding and what its counters changed.
     void AnnounceNewCoding(qint32 coding, qint32 document, qint32 code);
     /// A new coding of the open batch, not yet announced.
@@ -157,4 +168,25 @@ private:
     bool m_batching = false;           // new codings wait in m_held for EndBatch
     bool m_batchFailed = false;        // a write of the open batch failed
     QList<HeldCoding> m_held;
+    // Counters of new codings not yet in their rows (CountAtCommit).
+    struct HeldInDocument {
+        qint32 codings = 0;
+        // The document had no coding of the code before the batch: its
+        // codings of the code are those below, the batch's.
+        bool fresh = false;
+        QList<std::pair<qint32, CodingExtent>> extents;  // page, extent
+    };
+    struct HeldCodeCounts {
+        qint32 codings = 0;
+        qint32 documents = 0;  // documents that had no coding of the code before
+        qint32 activated = 0;  // codings in activated documents
+        bool hadNone = false;  // the code had no coding before the batch
+        std::map<qint32, HeldInDocument> byDocument;
+    };
+    /// The overlap test of a dropping add against the batch's own codings
+    /// where they are all the code has in the document; nullopt elsewhere.
+    std::optional<qint32> HeldOverlap(const CodingRecord& record) const;
+    bool m_countAtCommit = false;
+    bool m_heldExtentsKnown = true;  // no merge changed a coding since the batch began
+    std::map<qint32, HeldCodeCounts> m_heldCounts;
 };

@@ -488,6 +488,13 @@ public:
     /// (the store refused it, not the overlap rules): the transaction can
     /// only roll back, which takes back what that coding wrote too.
     bool CodingBatchFailed() const;
+    /// For a run adding thousands of codings in the open Transaction: the
+    /// counters of the codes and documents they count in are counted up
+    /// aside and put in their rows once each when the outermost commits.
+    /// Until then those counters are not read or changed otherwise, and
+    /// the codings of those codes are only added to (a new coding's overlap
+    /// test then knows them without a scan).
+    void CountNewCodingsAtCommit();
     qint32 FindOverlappingCoding(CodingRecord& record, qint32 overlapMode, const TopicDatabase* store = nullptr) const override;
     [[nodiscard]] bool UpdateCodingSegment(CodingRecord& record) override;
     [[nodiscard]] bool SetCodingComment(qint32 coding, const QString& text) override;

@@ -36,6 +36,8 @@ bool CKorDoc::Transaction::Commit()
     m_active = false;
     CKorDocPrivate& d = *m_doc.d;
     bool committed = false;
+    if (m_outermost)
+        d.m_codings->WriteHeldCounts();
     if (d.m_codings->BatchFailed())
         d.m_db.RollbackTransaction();
     else
@@ -87,6 +89,12 @@ void CKorDoc::Transaction::EndOutermost(bool committed)
     // New codings are announced by the batch, after the rest.
     d.m_registry.Announce(notices, newCodings);
     d.m_codings->EndBatch(true);
+}
+
+void CKorDoc::CountNewCodingsAtCommit()
+{
+    if (d->m_transaction)
+        d->m_codings->CountAtCommit();
 }
 
 bool CKorDoc::InTransaction() const

@@ -390,11 +390,16 @@ qint32 LexicalEngine::RunAutoCoding(CKorDoc& doc, qint32 code, const std::functi
         // every coding, reach the file once; the panes hear of the codings
         // together, and only once they are committed: a failed run leaves
         // them nothing to take back.
+        const bool outermost = !doc.InTransaction();
         CKorDoc::Transaction transaction(doc);
         if (!transaction.IsActive()) {
             EndWait();
             return 0;
         }
+        // Nothing reads the counters before the commit: each row takes its
+        // count once, not once per coding.
+        if (outermost)
+            doc.CountNewCodingsAtCommit();
         AutoCoder coder(doc, code);
         made = passes(coder);
         // A coding the store refused takes the run with it.

@@ -202,6 +202,103 @@ TEST_F(AutoCoding, HitsOverlappingCodingsOfTheCodeMakeNoneAndNoRetrievalWithoutC
     EXPECT_TRUE(retrieval.runs.empty());
 }
 
+TEST_F(AutoCoding, CountersEqualARecountWhetherARunCountsAloneOrInsideAnotherTransaction)
+{
+    // A run of its own puts the counters in their rows once at its commit;
+    // inside another transaction it counts coding by coding. Both give the
+    // counters a recount of the rows gives, in memory and in the file: the
+    // code's, its parent's categorical variable, its own variable and the
+    // documents'. The report held a coding of the code before the run; the
+    // scan and the sheet get their first, and hits there that equal or lie
+    // inside one coded earlier in the run make none, also when the
+    // document's hits come in two runs.
+    Activate(TopicId::Documents, report);
+    QList<std::array<qint32, 4>> made[2];
+    for (const bool inside : {false, true}) {
+        SCOPED_TRACE(inside ? "inside" : "alone");
+        CodeRecord record;
+        record.name = QStringLiteral("Parent %1").arg(inside);
+        record.parent = 0;
+        const qint32 parent = doc.NewCode(record);
+        record.name = QStringLiteral("Child %1").arg(inside);
+        record.parent = parent;
+        code = doc.NewCode(record);
+        const qint32 mood = doc.CreateCodeVariable(parent, true);
+        const qint32 count = doc.CreateCodeVariable(code, false);
+        ASSERT_TRUE(mood && count);
+        CodingRecord before;
+        before.TextID = report;
+        before.WordID = code;
+        before.StartChar = 0;
+        before.FinishChar = 2;
+        qint32 action = 0;
+        bool written = false;
+        doc.AddCoding(before, action, OverlapMode::Drop, &written, false);
+        ASSERT_TRUE(written);
+
+        QList<qint32> old;
+        db().GetAllKeys(TopicId::SearchHits, old);
+        for (const qint32 key : std::as_const(old))
+            db().RemoveRow(TopicId::SearchHits, key);
+        AddHits();
+        Hit(scan, 6, 10, 1, 1);
+        Hit(scan, 7, 9, 1, 1);
+        Hit(scan, 0, 5, 1, 1);
+        Hit(scan, 6, 10, 2, 1);
+        Hit(sheet, 8, 12, 1, 2);
+        Hit(sheet, 9, 11, 1, 2);
+        doc.GetRetrievalSettings().hitExtent = 0;
+        if (inside) {
+            CKorDoc::Transaction outer(doc);
+            ASSERT_GT(doc.AutoCodeSearchHits(code), 0);
+            ASSERT_TRUE(outer.Commit());
+        } else {
+            ASSERT_GT(doc.AutoCodeSearchHits(code), 0);
+        }
+
+        // The documents' count lives in memory only: not after reopening.
+        const auto recount = [&](bool reopened) {
+            std::map<qint32, qint32> ofCode;  // document -> codings of the code
+            std::map<qint32, qint32> all;
+            qint32 activated = 0;
+            QList<qint32> keys;
+            db().GetAllKeys(TopicId::Codings, keys);
+            for (const qint32 key : std::as_const(keys)) {
+                const qint32 document = Int(key, CodingField::Document);
+                ++all[document];
+                if (Int(key, CodingField::Code) == code) {
+                    ++ofCode[document];
+                    activated += doc.IsDocumentActivated(document) ? 1 : 0;
+                }
+            }
+            qint32 codings = 0;
+            for (const auto& [document, n] : ofCode)
+                codings += n;
+            EXPECT_EQ(Value(TopicId::Codes, code, CodeField::Codes), QString::number(codings));
+            if (!reopened)
+                EXPECT_EQ(Value(TopicId::Codes, code, CodeFrequencyField::DocumentCount),
+                          QString::number(ofCode.size()));
+            EXPECT_EQ(Value(TopicId::Codes, code, CodeField::ActiveCodes), QString::number(activated));
+            for (const qint32 document : {report, scan, sheet}) {
+                SCOPED_TRACE(document);
+                EXPECT_EQ(Value(TopicId::Documents, document, DocumentField::Codes), QString::number(all[document]));
+                EXPECT_EQ(Value(TopicId::Documents, document, count), QString::number(ofCode[document]));
+                EXPECT_EQ(Value(TopicId::Documents, document, mood), record.name);
+            }
+        };
+        recount(false);
+        for (const qint32 key : CodingKeys())
+            made[inside].append({Int(key, CodingField::Document), Int(key, CodingField::StartChar),
+                                 Int(key, CodingField::FinishChar), Int(key, CodingField::Page)});
+        Reopen();
+        recount(true);
+    }
+    // The coding made before; the report's five "work" hits; the scan's
+    // two on page 1 and one on page 2; the sheet's one.
+    EXPECT_EQ(made[0].size(), 1 + 5 + 3 + 1);
+    EXPECT_EQ(made[1], made[0]);
+}
+
 TEST_F(AutoCoding, AWriteTheFileRefusesUndoesTheWholeRunAndTellsNoPane)
 {
     // Refused: every coding, one coding in the middle of the run, the
@@ -230,6 +327,7 @@ TEST_F(AutoCoding, AWriteTheFileRefusesUndoesTheWholeRunAndTellsNoPane)
             EXPECT_EQ(doc.AutoCodeSearchHits(code), 0);
             EXPECT_EQ(db().GetRowCount(TopicId::Codings), codings);
             EXPECT_EQ(Value(TopicId::Codes, code, CodeField::Codes), QStringLiteral("0"));
+            EXPECT_EQ(Value(TopicId::Codes, code, CodeFrequencyField::DocumentCount), QStringLiteral("0"));
             EXPECT_EQ(Value(TopicId::Documents, report, DocumentField::Codes), reportCodes);
             EXPECT_EQ(Value(TopicId::Documents, sheet, DocumentField::Codes), QStringLiteral("0"));
             EXPECT_TRUE(retrieval.runs.empty());
