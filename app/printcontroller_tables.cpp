@@ -193,7 +193,9 @@ void PrintController::ExportVariablesTable(bool codes)
         const bool unicode = AskYesNo(LoadString(ListText::AskUnicode));
         PumpUiMessages();
         BeginWait();
-        document->WriteTabTextFile(path, nullptr, unicode, true);
+        // A failed export has told the user why itself.
+        static_cast<void>(document->WriteTabTextFile(
+            path, nullptr, TableExportOption::CodeVariables | (unicode ? TableExportOption::Unicode : TableExportOption::None)));
         EndWait();
         return;
     }
@@ -211,7 +213,9 @@ void PrintController::ExportVariablesTable(bool codes)
     }
     const bool unicode = AskYesNo(LoadString(ListText::AskUnicode));
     BeginWait();
-    document->WriteTabTextFile(path, nullptr, unicode, false);
+    // A failed export has told the user why itself.
+    static_cast<void>(
+        document->WriteTabTextFile(path, nullptr, unicode ? TableExportOption::Unicode : TableExportOption::None));
     EndWait();
 }
 

@@ -590,11 +590,11 @@ void BM_ActivateAllDocumentsAndCodes(benchmark::State& state)
     CKorDoc& doc = project.shell.doc;
     for (auto _ : state) {
         state.PauseTiming();
-        doc.DeactivateAll(false, true, true);
+        doc.DeactivateAll(DeactivationOption::Documents | DeactivationOption::Codes);
         project.shell.log.Take();
         state.ResumeTiming();
-        doc.SetItemActivation(TopicKind::DocumentsRoot, 0, true, false);
-        doc.SetItemActivation(TopicKind::CodeSystemRoot, 0, true, false);
+        doc.SetItemActivation(TopicKind::DocumentsRoot, 0, true);
+        doc.SetItemActivation(TopicKind::CodeSystemRoot, 0, true);
     }
     state.counters["documents"] = double(doc.GetActivatedCount(TopicId::Documents));
     state.counters["codes"] = double(doc.GetActivatedCount(TopicId::Codes));
