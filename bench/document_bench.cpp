@@ -497,7 +497,7 @@ void BM_AddCodingToCodedDocument(benchmark::State& state)
         next += 7;
         CodingRecord record = target.Segment(target.code, start);
         shown->SetSel(start, record.FinishChar);
-        shown->StreamOutRtf(&record.Text, true, true);
+        shown->StreamOutRtf(&record.Text, RtfOutOption::Selection | RtfOutOption::WithObjects);
         record.Preview = GetRichEditTextRange(shown.get(), start, record.FinishChar, 63);
         qint32 action = 0;
         bool stored = false;

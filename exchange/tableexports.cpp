@@ -852,7 +852,7 @@ bool TableExports::ExportSearchHitsText(CKorDoc& doc, const QString& path, const
     }
     QByteArray rtf;
     if (lines > 0 || edit->GetTextLength() > 0)
-        edit->StreamOutRtf(&rtf, false, true);
+        edit->StreamOutRtf(&rtf, RtfOutOption::WithObjects);
     QString error;
     if (!WriteWhole(path, rtf, &error))
         return Fail(path, error);

@@ -556,7 +556,7 @@ bool CXmlProjectImport::ImportQuotations(int element, qint32 document, CRichEdit
         QByteArray segment;
         if (!codes.isEmpty()) {
             edit.SetSel(place.start, qint32(end));
-            edit.StreamOutRtf(&segment, true, true);
+            edit.StreamOutRtf(&segment, RtfOutOption::Selection | RtfOutOption::WithObjects);
         }
         for (const qint32 code : codes) {
             CodingRecord record;
@@ -623,7 +623,7 @@ bool CXmlProjectImport::FillMemo(qint32 memo, const ElementValues& values, const
 {
     m_memoEdit->SetText(comment.isEmpty() ? QStringLiteral("") : comment);
     QByteArray rtf;
-    m_memoEdit->StreamOutRtf(&rtf, false, true);
+    m_memoEdit->StreamOutRtf(&rtf, RtfOutOption::WithObjects);
     RowBuffer row;
     FieldValue date;
     return StoreAccess::Writable(m_doc).ReadRow(TopicId::Memos, memo, row, false) &&
