@@ -193,9 +193,9 @@ void PrintController::ExportVariablesTable(bool codes)
         const bool unicode = AskYesNo(LoadString(ListText::AskUnicode));
         PumpUiMessages();
         BeginWait();
+        const TableExportOptions options = unicode ? TableExportOption::Unicode : TableExportOption::None;
         // A failed export has told the user why itself.
-        static_cast<void>(document->WriteTabTextFile(
-            path, nullptr, TableExportOption::CodeVariables | (unicode ? TableExportOption::Unicode : TableExportOption::None)));
+        static_cast<void>(document->WriteTabTextFile(path, nullptr, options | TableExportOption::CodeVariables));
         EndWait();
         return;
     }

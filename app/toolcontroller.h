@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/activationoptions.h"
 #include "foundation/commandtarget.h"
 
 #include <QList>

@@ -97,6 +97,7 @@ std::string N(qint64 value)
 
 TEST_F(ActivationTest, EachItemTypeSwitchesItsObjectsAndRerunsOnce)
 {
+    const ActivationOptions subcodes = ActivationOption::WithSubcodes;
     const struct {
         const char* what;
         qint32 type;
@@ -105,18 +106,18 @@ TEST_F(ActivationTest, EachItemTypeSwitchesItsObjectsAndRerunsOnce)
         Keys documents;
         Keys codes;
     } cases[] = {
-        {"all documents", 1, [] { return 0; }, ActivationOption::WithSubcodes, {top, first, second}, {}},
-        {"a group", 2, [&] { return group; }, ActivationOption::WithSubcodes, {first, second}, {}},
-        {"every set member", 3, [] { return 0; }, ActivationOption::WithSubcodes, {top, first}, {}},
-        {"a set", 4, [&] { return set; }, ActivationOption::WithSubcodes, {top, first}, {}},
-        {"a document", 5, [&] { return second; }, ActivationOption::WithSubcodes, {second}, {}},
-        {"a set member", 6, [&] { return firstMember; }, ActivationOption::WithSubcodes, {first}, {}},
-        {"the code system", 7, [] { return 0; }, ActivationOption::WithSubcodes, {}, {code, sub1, sub2, subsub, other}},
-        {"a code with subcodes", 8, [&] { return code; }, ActivationOption::WithSubcodes, {}, {code, sub1, sub2, subsub}},
+        {"all documents", 1, [] { return 0; }, subcodes, {top, first, second}, {}},
+        {"a group", 2, [&] { return group; }, subcodes, {first, second}, {}},
+        {"every set member", 3, [] { return 0; }, subcodes, {top, first}, {}},
+        {"a set", 4, [&] { return set; }, subcodes, {top, first}, {}},
+        {"a document", 5, [&] { return second; }, subcodes, {second}, {}},
+        {"a set member", 6, [&] { return firstMember; }, subcodes, {first}, {}},
+        {"the code system", 7, [] { return 0; }, subcodes, {}, {code, sub1, sub2, subsub, other}},
+        {"a code with subcodes", 8, [&] { return code; }, subcodes, {}, {code, sub1, sub2, subsub}},
         {"a code alone", 8, [&] { return code; }, ActivationOption::None, {}, {code}},
-        {"every code-set member", 23, [] { return 0; }, ActivationOption::WithSubcodes, {}, {sub2, subsub, other}},
-        {"a code set", 24, [&] { return codeSet; }, ActivationOption::WithSubcodes, {}, {sub2, subsub}},
-        {"a code-set member", 25, [&] { return otherMember; }, ActivationOption::WithSubcodes, {}, {other}},
+        {"every code-set member", 23, [] { return 0; }, subcodes, {}, {sub2, subsub, other}},
+        {"a code set", 24, [&] { return codeSet; }, subcodes, {}, {sub2, subsub}},
+        {"a code-set member", 25, [&] { return otherMember; }, subcodes, {}, {other}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

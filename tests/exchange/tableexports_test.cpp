@@ -503,8 +503,8 @@ TEST_F(TableExportsTest, TabTextOnAFullDiskLeavesTheOldFile)
     const QString file = dir.file(QStringLiteral("codes.txt"));
     const QByteArray old("old\r\n");
     ASSERT_TRUE(WriteBytes(file, old));
-    EXPECT_EQ(testutil::RunWithFileSizeLimit(kDiskRoom,
-                                             [&] { return doc.WriteTabTextFile(file, nullptr, TableExportOption::CodeVariables); }),
+    EXPECT_EQ(testutil::RunWithFileSizeLimit(
+                  kDiskRoom, [&] { return doc.WriteTabTextFile(file, nullptr, TableExportOption::CodeVariables); }),
               false);
     EXPECT_EQ(BytesOf(file), old);
     EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("codes.txt*")}, QDir::Files),

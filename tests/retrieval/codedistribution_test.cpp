@@ -46,30 +46,34 @@ TEST_F(CodeDistribution, SlicesOfSmallDocuments)
         std::vector<Expect> expected;   // ranges of slices; together they cover every slice
     };
     const quint32 mixAB = MakeColor(0, 64, 64);
+    const CodedStretchOptions whole = CodedStretchOption::None;
+    const CodedStretchOptions coded = CodedStretchOption::CodedOnly;
+    const CodedStretchOptions wholeBlend = CodedStretchOption::Blend;
+    const CodedStretchOptions codedBlend = CodedStretchOption::CodedOnly | CodedStretchOption::Blend;
     const std::vector<Case> cases = {
-        {"no codings, whole document", 100, 10, CodedStretchOption::None, {}, {{0, 9, kWhite, nullptr}}},
+        {"no codings, whole document", 100, 10, whole, {}, {{0, 9, kWhite, nullptr}}},
         // Coded only there is no material: every slice stays 0, painted black.
-        {"no codings, coded only", 100, 10, CodedStretchOption::CodedOnly, {}, {{0, 9, kBlack, nullptr}}},
-        {"no codings, coded only blended", 100, 10, CodedStretchOption::CodedOnly | CodedStretchOption::Blend, {}, {{0, 9, kBlack, nullptr}}},
-        {"no codings, whole document blended", 100, 10, CodedStretchOption::Blend, {}, {{0, 9, kWhite, nullptr}}},
-        {"one coding over all, whole", 100, 10, CodedStretchOption::None, {{"all1", 'C', 0, 99}}, {{0, 9, kC, "all1"}}},
-        {"one coding over all, coded", 100, 10, CodedStretchOption::CodedOnly, {{"all2", 'C', 0, 99}}, {{0, 9, kC, "all2"}}},
-        {"one coding over all, whole blend", 100, 10, CodedStretchOption::Blend, {{"all3", 'C', 0, 99}}, {{0, 9, kC, "all3"}}},
-        {"one coding over all, coded blend", 100, 10, CodedStretchOption::CodedOnly | CodedStretchOption::Blend, {{"all4", 'C', 0, 99}}, {{0, 9, kC, "all4"}}},
+        {"no codings, coded only", 100, 10, coded, {}, {{0, 9, kBlack, nullptr}}},
+        {"no codings, coded only blended", 100, 10, codedBlend, {}, {{0, 9, kBlack, nullptr}}},
+        {"no codings, whole document blended", 100, 10, wholeBlend, {}, {{0, 9, kWhite, nullptr}}},
+        {"one coding over all, whole", 100, 10, whole, {{"all1", 'C', 0, 99}}, {{0, 9, kC, "all1"}}},
+        {"one coding over all, coded", 100, 10, coded, {{"all2", 'C', 0, 99}}, {{0, 9, kC, "all2"}}},
+        {"one coding over all, whole blend", 100, 10, wholeBlend, {{"all3", 'C', 0, 99}}, {{0, 9, kC, "all3"}}},
+        {"one coding over all, coded blend", 100, 10, codedBlend, {{"all4", 'C', 0, 99}}, {{0, 9, kC, "all4"}}},
         // The common part takes the mean colour and belongs to no single coding.
-        {"two codings blended", 100, 10, CodedStretchOption::CodedOnly | CodedStretchOption::Blend, {{"p1", 'A', 0, 59}, {"q1", 'B', 40, 99}},
+        {"two codings blended", 100, 10, codedBlend, {{"p1", 'A', 0, 59}, {"q1", 'B', 40, 99}},
          {{0, 3, kA, "p1"}, {4, 5, mixAB, nullptr}, {6, 9, kB, "q1"}}},
-        {"two codings, last wins", 100, 10, CodedStretchOption::CodedOnly, {{"p2", 'A', 0, 59}, {"q2", 'B', 40, 99}},
+        {"two codings, last wins", 100, 10, coded, {{"p2", 'A', 0, 59}, {"q2", 'B', 40, 99}},
          // Not merged: 120 characters of material in slices of 12.
          {{0, 4, kA, "p2"}, {5, 9, kB, "q2"}}},
         // Slice 4 is half A, half white: A unblended.
-        {"half white, whole blend", 100, 10, CodedStretchOption::Blend, {{"h1", 'A', 0, 44}},
+        {"half white, whole blend", 100, 10, wholeBlend, {{"h1", 'A', 0, 44}},
          {{0, 4, kA, "h1"}, {5, 9, kWhite, nullptr}}},
         // 200,000 / 1,200 characters a slice: 150,000 lies in slice 900.
-        {"after a long gap, whole", 200000, 1200, CodedStretchOption::None, {{"g1", 'B', 150000, 150999}},
+        {"after a long gap, whole", 200000, 1200, whole, {{"g1", 'B', 150000, 150999}},
          {{0, 899, kWhite, nullptr}, {900, 905, kB, "g1"}, {906, 1199, kWhite, nullptr}}},
         // Coded only the gap holds no material: the two codings share the slices.
-        {"after a long gap, coded", 200000, 2, CodedStretchOption::CodedOnly, {{"g2", 'A', 0, 999}, {"g3", 'B', 150000, 150999}},
+        {"after a long gap, coded", 200000, 2, coded, {{"g2", 'A', 0, 999}, {"g3", 'B', 150000, 150999}},
          {{0, 0, kA, "g2"}, {1, 1, kB, "g3"}}},
     };
     qint32 index = 10;

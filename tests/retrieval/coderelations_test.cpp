@@ -286,7 +286,9 @@ TEST_F(CodeRelations, SparsePairsGiveTheCountsOfTheDenseMatrixOnRandomProjects)
         columns.append({codes.first(), 0});
         QList<CodeRelationEntry> rows = columns.mid(0, codes.size());
         QList<qint32> counts, documents;
-        doc.ComputeCodeRelationsMatrix(columns, rows, counts, documents, c.activatedOnly ? CodeRelationOption::ActivatedOnly : CodeRelationOption::None, 0);
+        doc.ComputeCodeRelationsMatrix(columns, rows, counts, documents,
+                                       c.activatedOnly ? CodeRelationOption::ActivatedOnly : CodeRelationOption::None,
+                                       0);
         const qsizetype width = columns.size();
         ASSERT_EQ(counts.size(), rows.size() * width);
         QList<qint32> columnCounters(width, 0);
@@ -451,7 +453,8 @@ TEST_F(CodeRelations, CodedStretchesOfRichTextAndPages)
 
     // Only activated codes: A1 (s1) is not.
     items.RemoveAll();
-    ASSERT_TRUE(doc.CollectCodedStretches(d1, 120, CodedStretchOption::CodedOnly | CodedStretchOption::ActivatedCodesOnly, items, {}, 0));
+    ASSERT_TRUE(doc.CollectCodedStretches(
+        d1, 120, CodedStretchOption::CodedOnly | CodedStretchOption::ActivatedCodesOnly, items, {}, 0));
     EXPECT_EQ(items.GetSize(), 7);
 }
 
