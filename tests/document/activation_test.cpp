@@ -115,6 +115,8 @@ TEST_F(ActivationTest, EachItemTypeSwitchesItsObjectsAndRerunsOnce)
         {"the code system", 7, [] { return 0; }, subcodes, {}, {code, sub1, sub2, subsub, other}},
         {"a code with subcodes", 8, [&] { return code; }, subcodes, {}, {code, sub1, sub2, subsub}},
         {"a code alone", 8, [&] { return code; }, ActivationOption::None, {}, {code}},
+        // Only WithSubcodes is read: a code is never switched by colour here.
+        {"a code, colour ignored", 8, [&] { return code; }, ActivationOption::ByColor, {}, {code}},
         {"every code-set member", 23, [] { return 0; }, subcodes, {}, {sub2, subsub, other}},
         {"a code set", 24, [&] { return codeSet; }, subcodes, {}, {sub2, subsub}},
         {"a code-set member", 25, [&] { return otherMember; }, subcodes, {}, {other}},
