@@ -84,7 +84,7 @@ QByteArray MemoRtf(const QString& text)
     const std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
     edit->SetText(text);
     QByteArray rtf;
-    edit->StreamOutRtf(&rtf, false, true);
+    edit->StreamOutRtf(&rtf, RtfOutOption::WithObjects);
     return rtf;
 }
 

@@ -356,8 +356,11 @@ void CChartCommands::RecomputeCodeRelations()
     window->m_relationCounts = {};
     window->m_relationDocuments = {};
     ShowWaitWindow(QStringLiteral("0 %"));
-    document->ComputeCodeRelationsMatrix(columns, rows, window->m_relationCounts, window->m_relationDocuments,
-                                         window->m_activatedOnly, window->m_near, window->m_nearDistance);
+    CodeRelationOptions options;
+    options.setFlag(CodeRelationOption::ActivatedOnly, window->m_activatedOnly);
+    options.setFlag(CodeRelationOption::Proximity, window->m_near);
+    document->ComputeCodeRelationsMatrix(columns, rows, window->m_relationCounts, window->m_relationDocuments, options,
+                                         window->m_nearDistance);
     CloseWaitWindow();
     if (window->isVisible())
         window->Redraw();
@@ -657,11 +660,12 @@ void CChartCommands::ActivateDocumentAndCode(qint32 documentId, qint32 code)
 {
     CKorDoc* document = Document();
     const WaitCursor wait;
-    document->DeactivateAll(true, true, true);
+    document->DeactivateAll(DeactivationOption::Documents | DeactivationOption::Codes | DeactivationOption::Notify);
     document->GetRetrievalSettings().SetFunction(RetrievalFunction::Plain);
-    document->ActivateDocument(documentId, true, false);
+    document->ActivateDocument(documentId, true, ActivationOption::None);
     // A collapsed parent stands for its subtree.
-    document->SetCodeActivation(std::abs(code), true, false, code < 0, false);
+    document->SetCodeActivation(std::abs(code), true,
+                                code < 0 ? ActivationOption::WithSubcodes : ActivationOption::None);
     AfterActivation();
 }
 
@@ -669,7 +673,7 @@ void CChartCommands::ActivateCodePair(const CChartBrowserDlg& window, qint32 fir
 {
     CKorDoc* document = Document();
     const WaitCursor wait;
-    document->DeactivateAll(true, true, true);
+    document->DeactivateAll(DeactivationOption::Documents | DeactivationOption::Codes | DeactivationOption::Notify);
     OptionsRecord& settings = document->GetRetrievalSettings();
     if (window.m_near) {
         // Counted by nearness, the cell retrieves the column's code near the
@@ -685,7 +689,7 @@ void CChartCommands::ActivateCodePair(const CChartBrowserDlg& window, qint32 fir
         settings.codeIds = {first, second};
     }
     for (const qint32 id : window.m_tableE)
-        document->ActivateDocument(id, true, false);
+        document->ActivateDocument(id, true, ActivationOption::None);
     AfterActivation();
 }
 
@@ -695,7 +699,7 @@ void CChartCommands::ActivateFromCrosstabCell(qint32 column, qint32 code)
     if (!Window(int(ChartVariant::Crosstab)) || m_crosstabConditions.isEmpty())
         return;
     const WaitCursor wait;
-    document->DeactivateAll(true, true, true);
+    document->DeactivateAll(DeactivationOption::Documents | DeactivationOption::Codes | DeactivationOption::Notify);
     if (code != 0) {
         // A condition's column activates the documents that meet it; the
         // totals column those that meet any of them.
@@ -708,7 +712,7 @@ void CChartCommands::ActivateFromCrosstabCell(qint32 column, qint32 code)
                 condition.link = 0;
         }
         document->ActivateByVariables(conditions, false);
-        document->SetCodeActivation(code, true, false, false, false);
+        document->SetCodeActivation(code, true, ActivationOption::None);
     }
     AfterActivation();
 }
@@ -790,10 +794,10 @@ void CChartCommands::OnDocpic()
         length += text.size();
     if (kind != DocumentKind::RichText && texts.isEmpty())
         return;
-    bool activatedOnly = false;
+    CodedStretchOptions activatedOnly;
     if (document->GetActivatedCount(TopicId::Codes) > 0) {
         EndWait();
-        activatedOnly = AskYesNo(LoadString(3132));
+        activatedOnly.setFlag(CodedStretchOption::ActivatedCodesOnly, AskYesNo(LoadString(3132)));
         BeginWait();
     }
     for (DocPicDlg* open : std::as_const(m_portraits)) {
@@ -805,11 +809,17 @@ void CChartCommands::OnDocpic()
     auto* window = new DocPicDlg(m_frame, &m_portraits, id);
     window->m_documentName = db.FormatRowDisplay(TopicId::Documents, id, true);
     const qint32 total = qint32(std::min<qint64>(length, std::numeric_limits<qint32>::max()));
-    // (coded only, blend) in the order of the window's tables: full view + 2 × intersect.
-    const bool flags[4][2] = {{true, false}, {false, false}, {true, true}, {false, true}};
-    for (int t = 0; t < 4; ++t)
-        document->ComputeCodeDistribution(id, total, DocPicDlg::kSlices, flags[t][0], flags[t][1], window->m_colours[t],
-                                          window->m_codings[t], activatedOnly, texts, columns);
+    // In the order of the window's tables: full view + 2 × intersect.
+    const CodedStretchOptions tables[4] = {CodedStretchOption::CodedOnly, CodedStretchOption::None,
+                                           CodedStretchOption::CodedOnly | CodedStretchOption::Blend,
+                                           CodedStretchOption::Blend};
+    for (int t = 0; t < 4; ++t) {
+        // A document whose codings cannot be listed gets empty tables, which
+        // the portrait draws white; it says nothing of why.
+        static_cast<void>(document->ComputeCodeDistribution(id, total, DocPicDlg::kSlices, tables[t] | activatedOnly,
+                                                            window->m_colours[t], window->m_codings[t], texts,
+                                                            columns));
+    }
     window->SetRequestSink([frame = m_frame](NotifyHead& record) { frame->Requests().Route(record); });
     window->show();
     window->raise();

@@ -285,7 +285,7 @@ QString ContextCommands::Titled(const TopicDatabase& db, int textId, qint32 topi
 void ContextCommands::SetActivation(CKorDoc& document, qint32 kind, qint32 key, bool on)
 {
     BeginWait();
-    document.SetItemActivation(kind, key, on, false);
+    document.SetItemActivation(kind, key, on);
     EndWait();
     m_frame.Status().Update();
 }

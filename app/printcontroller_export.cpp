@@ -249,14 +249,17 @@ void PrintController::ExportCodeMatrix(CKorDoc& document)
                                        type);
     if (path.isEmpty())
         return;
-    bool activatedOnly = false;
+    TableExportOptions options;
     if (document.GetActivatedCount(TopicId::Documents) > 0 && document.GetActivatedCount(TopicId::Codes) > 0)
-        activatedOnly = AskYesNo(LoadString(ExportCommandText::ActivatedOnly));
+        options.setFlag(TableExportOption::ActivatedOnly, AskYesNo(LoadString(ExportCommandText::ActivatedOnly)));
     RememberType(section, path);
-    const bool excel = IsExcel(QFileInfo(path).suffix().toLower());
-    const bool unicode = !excel && AskYesNo(LoadString(ListText::AskUnicode));
+    if (IsExcel(QFileInfo(path).suffix().toLower()))
+        options |= TableExportOption::Workbook;
+    else
+        options.setFlag(TableExportOption::Unicode, AskYesNo(LoadString(ListText::AskUnicode)));
     WaitWithCursor();
-    document.ExportTableExcel(path, activatedOnly, unicode, excel);
+    // A failed export has told the user why itself.
+    static_cast<void>(document.ExportTableExcel(path, options));
     EndWait();
 }
 

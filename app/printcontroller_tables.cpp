@@ -194,7 +194,9 @@ void PrintController::ExportVariablesTable(bool codes)
         const bool unicode = AskYesNo(LoadString(ListText::AskUnicode));
         PumpUiMessages();
         BeginWait();
-        document->WriteTabTextFile(path, nullptr, unicode, true);
+        const TableExportOptions options = unicode ? TableExportOption::Unicode : TableExportOption::None;
+        // A failed export has told the user why itself.
+        static_cast<void>(document->WriteTabTextFile(path, nullptr, options | TableExportOption::CodeVariables));
         EndWait();
         return;
     }
@@ -212,7 +214,9 @@ void PrintController::ExportVariablesTable(bool codes)
     }
     const bool unicode = AskYesNo(LoadString(ListText::AskUnicode));
     BeginWait();
-    document->WriteTabTextFile(path, nullptr, unicode, false);
+    // A failed export has told the user why itself.
+    static_cast<void>(
+        document->WriteTabTextFile(path, nullptr, unicode ? TableExportOption::Unicode : TableExportOption::None));
     EndWait();
 }
 

@@ -180,10 +180,12 @@ void RequestRouter::ActivateItem(const IdListNotifyInfo& info)
     const bool ctrl = (info.modifierKeys & ModifierKey::Ctrl) != 0;
     const bool shift = (info.modifierKeys & ModifierKey::Shift) != 0;
     const qint32 id = info.itemId;
-    // The document's flag: true leaves the subcodes of a code alone.
-    const auto activate = [&](qint32 kind, qint32 item, bool on, bool flag = false) {
+    // With Shift a code's subcodes follow it; with Ctrl alone it switches alone.
+    const ActivationOptions subcodes = shift ? ActivationOption::WithSubcodes : ActivationOption::None;
+    const auto activate = [&](qint32 kind, qint32 item, bool on,
+                              ActivationOptions options = ActivationOption::WithSubcodes) {
         BeginWait();
-        document.SetItemActivation(kind, item, on, flag);
+        document.SetItemActivation(kind, item, on, options);
         EndWait();
     };
     const auto refreshBrowser = [this] {
@@ -221,7 +223,7 @@ void RequestRouter::ActivateItem(const IdListNotifyInfo& info)
         break;
     case NodeKind::Code:
         if (ctrl || shift) {
-            activate(info.kind, id, !document.IsActivated(NodeKind::Code, id), !shift);
+            activate(info.kind, id, !document.IsActivated(NodeKind::Code, id), subcodes);
             refreshBrowser();
         } else {
             m_frame.QuickCodes().AddCode(id);
@@ -234,7 +236,7 @@ void RequestRouter::ActivateItem(const IdListNotifyInfo& info)
     case NodeKind::CodeSetMember: {
         const qint32 code = document.GetCodeSetMemberCode(id);
         if (ctrl || shift) {
-            activate(NodeKind::Code, code, !document.IsActivated(NodeKind::Code, code), !shift);
+            activate(NodeKind::Code, code, !document.IsActivated(NodeKind::Code, code), subcodes);
             refreshBrowser();
         } else if (code) {
             m_frame.QuickCodes().AddCode(code);

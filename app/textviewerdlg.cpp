@@ -161,7 +161,7 @@ void CTextViewerDlg::CopyToClipboard() const
     if (!clipboard)
         return;
     QByteArray rtf;
-    m_view->StreamOutRtf(&rtf, false, true);
+    m_view->StreamOutRtf(&rtf, RtfOutOption::WithObjects);
     auto* data = new QMimeData;
     data->setData(QStringLiteral("text/rtf"), rtf);
     data->setText(m_view->document()->toPlainText());
@@ -171,7 +171,7 @@ void CTextViewerDlg::CopyToClipboard() const
 void CTextViewerDlg::SaveAndClose()
 {
     m_buffer.clear();
-    m_view->StreamOutRtf(&m_buffer, false, true);
+    m_view->StreamOutRtf(&m_buffer, RtfOutOption::WithObjects);
     done(SavedResult);
 }
 

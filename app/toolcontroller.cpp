@@ -158,9 +158,11 @@ bool ToolController::OnCommand(int id)
     case ToolCommand::ToggleGeoStrip: OnToggleMarginColumn(); return true;
     case ToolCommand::SupportInfo: OnSupportInfo(); return true;
     case ToolCommand::ExtractExternals: OnExtractExternals(); return true;
-    case ToolCommand::DeactivateAll: DeactivateWith(true, true); return true;
-    case ToolCommand::DeactivateDocuments: DeactivateWith(true, false); return true;
-    case ToolCommand::DeactivateCodes: DeactivateWith(false, true); return true;
+    case ToolCommand::DeactivateAll:
+        DeactivateWith(DeactivationOption::Documents | DeactivationOption::Codes);
+        return true;
+    case ToolCommand::DeactivateDocuments: DeactivateWith(DeactivationOption::Documents); return true;
+    case ToolCommand::DeactivateCodes: DeactivateWith(DeactivationOption::Codes); return true;
     case ToolCommand::UncodePopup: ShowUncodePopup(QCursor::pos()); return true;
     case ToolCommand::InsertExternalLink: InsertLinkAtSelection(false); return true;
     case ToolCommand::InsertGeoLink: InsertLinkAtSelection(true); return true;
@@ -349,14 +351,14 @@ void ToolController::RunToolContextCommand(int id)
 
 // ---- Activation ---------------------------------------------------------------------------
 
-void ToolController::DeactivateWith(bool documents, bool codes)
+void ToolController::DeactivateWith(DeactivationOptions scope)
 {
     CKorDoc* document = m_frame.GetDocument();
     if (!document || !document->GetEngine())
         return;
     {
         const WaitCursor wait;
-        document->DeactivateAll(true, documents, codes);
+        document->DeactivateAll(scope | DeactivationOption::Notify);
     }
     m_frame.Status().Update();
     m_frame.RefreshBrowser();
@@ -369,7 +371,7 @@ void ToolController::OnResetRetrieval()
         return;
     {
         const WaitCursor wait;
-        document->DeactivateAll(true, true, true);
+        document->DeactivateAll(DeactivationOption::Documents | DeactivationOption::Codes | DeactivationOption::Notify);
         OptionsRecord& settings = document->GetRetrievalSettings();
         settings.SetFunction(RetrievalFunction::Plain);
         settings.weightFilter = false;
@@ -516,7 +518,7 @@ void ToolController::OnPickCooccurringCode(int id)
         return;
     {
         const WaitCursor wait;
-        document->DeactivateAll(true, true, true);
+        document->DeactivateAll(DeactivationOption::Documents | DeactivationOption::Codes | DeactivationOption::Notify);
         OptionsRecord& settings = document->GetRetrievalSettings();
         settings.SetFunction(RetrievalFunction::Intersection);
         settings.codeIds = {found.at(index).code, context};
@@ -753,7 +755,9 @@ void ToolController::ExportListRtf(ObjectListWindow* window, const QList<qint32>
             list.removeIf([document](qint32 key) { return !document->IsDocumentActivated(key); });
         const bool unicode = AskYesNo(LoadString(ListText::AskUnicode));
         const WaitCursor wait;
-        document->WriteTabTextFile(path, &list, unicode, false);
+        // A failed export has told the user why itself.
+        static_cast<void>(
+            document->WriteTabTextFile(path, &list, unicode ? TableExportOption::Unicode : TableExportOption::None));
         return;
     }
     const WaitCursor wait;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/activationoptions.h"
 #include "foundation/commandtarget.h"
 
 #include <QList>
@@ -62,7 +63,7 @@ private:
     /// The commands of memos, media marks and codes that reach the frame
     /// from context menus outside the context block; the target is reset.
     void RunToolContextCommand(int id);
-    void DeactivateWith(bool documents, bool codes);
+    void DeactivateWith(DeactivationOptions scope);
     void OnResetRetrieval();
     void UndoRecentCodingAction(int n);
     void PrepareCooccurrencePopup(QMenu* menu);

@@ -221,9 +221,9 @@ void TreeController::OnEditIdList(qint32 topic)
         filter.append(quint32(colour));
     BeginWait();
     if (codes)
-        document->ActivateTopCodes(true, true);
+        document->ActivateTopCodes(true, ActivationOption::ByColor);
     else
-        document->ActivateDocumentsByColor(true, true);
+        document->ActivateDocumentsByColor(true, ActivationOption::ByColor);
     EndWait();
     if (IFrameBrowser* browser = m_frame.Browser())
         browser->Refresh();

@@ -49,7 +49,7 @@ QList<ActivationCondition> ThreeConditions(const TopicDatabase& db)
 
 void ActivateAllDocuments(CKorDoc& doc)
 {
-    doc.SetItemActivation(TopicKind::DocumentsRoot, 0, true, false);
+    doc.SetItemActivation(TopicKind::DocumentsRoot, 0, true);
 }
 
 void RunActivation(benchmark::State& state, bool withCodes)

@@ -498,7 +498,7 @@ void BM_AddCodingToCodedDocument(benchmark::State& state)
         next += 7;
         CodingRecord record = target.Segment(target.code, start);
         shown->SetSel(start, record.FinishChar);
-        shown->StreamOutRtf(&record.Text, true, true);
+        shown->StreamOutRtf(&record.Text, RtfOutOption::Selection | RtfOutOption::WithObjects);
         record.Preview = GetRichEditTextRange(shown.get(), start, record.FinishChar, 63);
         qint32 action = 0;
         bool stored = false;
@@ -591,11 +591,11 @@ void BM_ActivateAllDocumentsAndCodes(benchmark::State& state)
     CKorDoc& doc = project.shell.doc;
     for (auto _ : state) {
         state.PauseTiming();
-        doc.DeactivateAll(false, true, true);
+        doc.DeactivateAll(DeactivationOption::Documents | DeactivationOption::Codes);
         project.shell.log.Take();
         state.ResumeTiming();
-        doc.SetItemActivation(TopicKind::DocumentsRoot, 0, true, false);
-        doc.SetItemActivation(TopicKind::CodeSystemRoot, 0, true, false);
+        doc.SetItemActivation(TopicKind::DocumentsRoot, 0, true);
+        doc.SetItemActivation(TopicKind::CodeSystemRoot, 0, true);
     }
     state.counters["documents"] = double(doc.GetActivatedCount(TopicId::Documents));
     state.counters["codes"] = double(doc.GetActivatedCount(TopicId::Codes));

@@ -85,7 +85,8 @@ void BM_CodeMatrix(benchmark::State& state)
     const QString path = QDir(project.out.path()).filePath(excel ? QStringLiteral("matrix.xlsx")
                                                                  : QStringLiteral("matrix.txt"));
     for (auto _ : state)
-        if (!project.shell.doc.ExportTableExcel(path, false, true, excel)) {
+        if (!project.shell.doc.ExportTableExcel(
+                path, TableExportOption::Unicode | (excel ? TableExportOption::Workbook : TableExportOption::None))) {
             state.SkipWithError("the export failed");
             return;
         }

@@ -157,7 +157,7 @@ void BM_GrowthCooccurrence(benchmark::State& state)
         QList<CodeRelationEntry> rows = axis;
         SparseCells counts, documents;
         const PeakAbove above;
-        doc.ComputeCodeRelationsMatrix(columns, rows, counts, documents, false, false, 0);
+        doc.ComputeCodeRelationsMatrix(columns, rows, counts, documents, CodeRelationOption::None, 0);
         peak = above.Megabytes();
         matrix = double(counts.MemoryBytes() + documents.MemoryBytes()) / (1024.0 * 1024.0);
         cells = counts.CellCount();

@@ -108,8 +108,8 @@ void BM_DeactivateAllDocumentsAndCodes(benchmark::State& state)
     CKorDoc* doc = frame->Document();
     for (auto _ : state) {
         state.PauseTiming();
-        doc->SetItemActivation(TopicKind::DocumentsRoot, 0, true, false);
-        doc->SetItemActivation(TopicKind::CodeSystemRoot, 0, true, false);
+        doc->SetItemActivation(TopicKind::DocumentsRoot, 0, true);
+        doc->SetItemActivation(TopicKind::CodeSystemRoot, 0, true);
         QCoreApplication::processEvents();
         state.ResumeTiming();
         frame->Commands().Execute(ToolCommand::DeactivateAll);

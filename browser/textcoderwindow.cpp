@@ -859,7 +859,7 @@ bool TextCoderWindow::WriteRichTextTo(QByteArray& bytes) const
     if (m_kind != RichText)
         return false;
     QByteArray rtf;
-    m_text->StreamOutRtf(&rtf, false, true);
+    m_text->StreamOutRtf(&rtf, RtfOutOption::WithObjects);
     bytes += rtf;
     return true;
 }

@@ -381,7 +381,7 @@ bool TextCoderWindow::GetSelectionRtf(QByteArray& bytes, int index) const
             return false;
         // Backgrounds and link marks are no part of the text: the selection
         // streams out as it is stored.
-        m_text->StreamOutRtf(&bytes, true, true);
+        m_text->StreamOutRtf(&bytes, RtfOutOption::Selection | RtfOutOption::WithObjects);
         return !bytes.isEmpty();
     }
     if ((m_kind == Pdf || m_kind == Picture || m_kind == Table) && m_viewer) {
@@ -390,7 +390,7 @@ bool TextCoderWindow::GetSelectionRtf(QByteArray& bytes, int index) const
             hidden->SetText(TableView() ? TableView()->PieceText(index) : QString());
         else
             hidden->SetText(m_kind == Picture ? LoadString(BrowserText::ImagePreview) : m_viewer->SelectedText());
-        hidden->StreamOutRtf(&bytes, false, false);
+        hidden->StreamOutRtf(&bytes, RtfOutOption::WholeText);
         return true;
     }
     return false;
@@ -685,7 +685,7 @@ bool TextCoderWindow::NextEditedStripe(bool restart, CodingRecord& row, bool& de
         const QSignalBlocker block(m_text);
         m_text->SetSel(row.StartChar, row.FinishChar);
         row.Text.clear();
-        m_text->StreamOutRtf(&row.Text, true, true);
+        m_text->StreamOutRtf(&row.Text, RtfOutOption::Selection | RtfOutOption::WithObjects);
         row.Preview = GetSelectedText(63);
         GetSelectionCoverage(row.Area, row.Coverage, 0);
         m_text->setTextCursor(kept);
@@ -743,7 +743,7 @@ bool TextCoderWindow::NextEditedLink(bool restart, LinkRow& row, bool& deleted)
         const QSignalBlocker block(m_text);
         m_text->SetSel(link.row.StartChar, link.row.FinishChar);
         row.Text.clear();
-        m_text->StreamOutRtf(&row.Text, true, true);
+        m_text->StreamOutRtf(&row.Text, RtfOutOption::Selection | RtfOutOption::WithObjects);
         m_text->setTextCursor(kept);
         m_text->verticalScrollBar()->setValue(scroll);
     }

@@ -138,7 +138,7 @@ bool TextCoderWindow::ExportDocument(const QString& path, const QString& sheetNa
                 cursor.insertFragment(selectParagraph(k).selection());
             }
             rtf.clear();
-            out->StreamOutRtf(&rtf, false, true);
+            out->StreamOutRtf(&rtf, RtfOutOption::WithObjects);
         }
     }
     if (!excel || !numbered) {

@@ -98,7 +98,7 @@ void TextCoderWindow::RefreshTableStripeText(CodingRecord& row) const
     const std::unique_ptr<CRichEditCtrlEx> hidden = CreateHiddenRichEdit();
     hidden->SetText(text);
     row.Text.clear();
-    hidden->StreamOutRtf(&row.Text, false, false);
+    hidden->StreamOutRtf(&row.Text, RtfOutOption::WholeText);
     row.Area = row.FinishChar - row.StartChar;
     const int total = GetTextLength();
     row.Coverage = total > 0 ? double(row.Area) / total * 100.0 : 0.0;

@@ -200,7 +200,7 @@ QByteArray TagCloudRtf(const QList<TagCloudWord>& words)
         append(QStringLiteral(" "));
     }
     QByteArray rtf;
-    edit->StreamOutRtf(&rtf, false, false);
+    edit->StreamOutRtf(&rtf, RtfOutOption::WholeText);
     return rtf;
 }
 

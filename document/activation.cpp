@@ -197,38 +197,38 @@ void Activation::ToggleAllCodes()
     m_followUp.RerunRetrieval();
 }
 
-bool Activation::ActivateDocument(qint32 document, bool on, bool rerun)
+bool Activation::ActivateDocument(qint32 document, bool on, ActivationOptions options)
 {
     if (!Write(TopicId::Documents, document, on))
         return false;
     Announce(TopicId::Documents, document);
     AnnounceRelated(TopicId::DocumentSetMembers, TopicId::Documents, document);
-    if (rerun)
+    if (options.testFlag(ActivationOption::Rerun))
         RerunAfterDocumentChange();
     return true;
 }
 
-bool Activation::ActivateSetMember(qint32 member, bool on, bool rerun)
+bool Activation::ActivateSetMember(qint32 member, bool on, ActivationOptions options)
 {
     return m_queries.HasRow(TopicId::DocumentSetMembers, member) &&
-           ActivateDocument(m_queries.GetSetMemberDocument(member), on, rerun);
+           ActivateDocument(m_queries.GetSetMemberDocument(member), on, options);
 }
 
-bool Activation::SetCodeActivation(qint32 code, bool on, bool rerun, bool withSubcodes, bool byColor)
+bool Activation::SetCodeActivation(qint32 code, bool on, ActivationOptions options)
 {
     QSet<qint32> visited;
-    const bool changed = SetCodeActivationBelow(code, on, withSubcodes, byColor, visited);
-    if (changed && rerun)
+    const bool changed = SetCodeActivationBelow(code, on, options, visited);
+    if (changed && options.testFlag(ActivationOption::Rerun))
         m_followUp.RerunRetrieval();
     return changed;
 }
 
-bool Activation::SetCodeActivationBelow(qint32 code, bool on, bool withSubcodes, bool byColor,
-                                     QSet<qint32>& visited)
+bool Activation::SetCodeActivationBelow(qint32 code, bool on, ActivationOptions options, QSet<qint32>& visited)
 {
     if (!m_queries.HasRow(TopicId::Codes, code) || visited.contains(code))
         return false;
     visited.insert(code);
+    const bool byColor = options.testFlag(ActivationOption::ByColor);
     if (byColor) {
         const COLORREF color = ColorOfType(m_db.GetIntValue(TopicId::Codes, code, CodeField::Type));
         on = m_lists.codesColorFilter.contains(color);
@@ -239,19 +239,21 @@ bool Activation::SetCodeActivationBelow(qint32 code, bool on, bool withSubcodes,
         Announce(TopicId::Codes, code);
         AnnounceRelated(TopicId::CodeSetMembers, TopicId::Codes, code);
     }
-    if ((withSubcodes || byColor) && g_qdaOptions.GetBool(QdaOption::ActivateWithSubcodes)) {
+    if ((options.testFlag(ActivationOption::WithSubcodes) || byColor) &&
+        g_qdaOptions.GetBool(QdaOption::ActivateWithSubcodes)) {
         QList<qint32> children;
         m_queries.GetChildCodes(code, children);
         for (const qint32 child : std::as_const(children))
-            changed = SetCodeActivationBelow(child, on, withSubcodes, byColor, visited) || changed;
+            changed = SetCodeActivationBelow(child, on, options, visited) || changed;
     }
     return changed;
 }
 
-bool Activation::ActivateCodeSetMember(qint32 member, bool on, bool rerun)
+bool Activation::ActivateCodeSetMember(qint32 member, bool on, ActivationOptions options)
 {
     return m_queries.HasRow(TopicId::CodeSetMembers, member) &&
-           SetCodeActivation(m_queries.GetCodeSetMemberCode(member), on, rerun, true, false);
+           SetCodeActivation(m_queries.GetCodeSetMemberCode(member), on,
+                             (options & ActivationOption::Rerun) | ActivationOption::WithSubcodes);
 }
 
 bool Activation::IsCodeActivated(qint32 code) const
@@ -291,23 +293,24 @@ bool Activation::ActivateEach(const QList<qint32>& keys, bool documents, const s
     return changed;
 }
 
-bool Activation::ActivateTopCodes(bool on, bool byColor)
+bool Activation::ActivateTopCodes(bool on, ActivationOptions options)
 {
     QList<qint32> codes;
     m_queries.GetChildCodes(0, codes);
-    return ActivateEach(codes, false,
-                        [&](qint32 code) { return SetCodeActivation(code, on, false, !byColor, byColor); });
+    const ActivationOptions each =
+        options.testFlag(ActivationOption::ByColor) ? ActivationOption::ByColor : ActivationOption::WithSubcodes;
+    return ActivateEach(codes, false, [&](qint32 code) { return SetCodeActivation(code, on, each); });
 }
 
-bool Activation::ActivateDocumentsByColor(bool on, bool byColor)
+bool Activation::ActivateDocumentsByColor(bool on, ActivationOptions options)
 {
     QList<qint32> documents;
     m_db.GetAllKeys(TopicId::Documents, documents);
     return ActivateEach(documents, true, [&](qint32 document) {
-        if (!byColor)
-            return ActivateDocument(document, on, false);
+        if (!options.testFlag(ActivationOption::ByColor))
+            return ActivateDocument(document, on, ActivationOption::None);
         const COLORREF color = ColorOfType(m_db.GetIntValue(TopicId::Documents, document, DocumentField::Type));
-        return ActivateDocument(document, m_lists.documentsColorFilter.contains(color), false);
+        return ActivateDocument(document, m_lists.documentsColorFilter.contains(color), ActivationOption::None);
     });
 }
 
@@ -316,7 +319,8 @@ bool Activation::InvertDocuments()
     QList<qint32> documents;
     m_db.GetAllKeys(TopicId::Documents, documents);
     return ActivateEach(documents, true, [&](qint32 document) {
-        return ActivateDocument(document, !m_queries.IsActivated(TopicId::Documents, document), false);
+        return ActivateDocument(document, !m_queries.IsActivated(TopicId::Documents, document),
+                                ActivationOption::None);
     });
 }
 
@@ -326,7 +330,7 @@ bool Activation::InvertCodes()
     m_db.GetAllKeys(TopicId::Codes, codes);
     // Each code alone: its subcodes are inverted as codes of their own.
     return ActivateEach(codes, false, [&](qint32 code) {
-        return SetCodeActivation(code, !m_queries.IsActivated(TopicId::Codes, code), false, false, false);
+        return SetCodeActivation(code, !m_queries.IsActivated(TopicId::Codes, code), ActivationOption::None);
     });
 }
 
@@ -334,21 +338,25 @@ bool Activation::ActivateGroupDocuments(qint32 group, bool on)
 {
     QList<qint32> documents;
     m_db.FindKeysByParent(TopicId::Documents, TopicId::DocumentGroups, group, documents);
-    return ActivateEach(documents, true, [&](qint32 document) { return ActivateDocument(document, on, false); });
+    return ActivateEach(documents, true, [&](qint32 document) {
+        return ActivateDocument(document, on, ActivationOption::None);
+    });
 }
 
 bool Activation::ActivateSetDocuments(qint32 set, bool on)
 {
     QList<qint32> members;
     m_db.FindKeysByParent(TopicId::DocumentSetMembers, TopicId::DocumentSets, set, members);
-    return ActivateEach(members, true, [&](qint32 member) { return ActivateSetMember(member, on, false); });
+    return ActivateEach(members, true,
+                        [&](qint32 member) { return ActivateSetMember(member, on, ActivationOption::None); });
 }
 
 bool Activation::ActivateAllSetMembers(bool on)
 {
     QList<qint32> members;
     m_db.GetAllKeys(TopicId::DocumentSetMembers, members);
-    return ActivateEach(members, true, [&](qint32 member) { return ActivateSetMember(member, on, false); });
+    return ActivateEach(members, true,
+                        [&](qint32 member) { return ActivateSetMember(member, on, ActivationOption::None); });
 }
 
 bool Activation::ActivateCodeSet(qint32 codeSet, bool on)
@@ -360,7 +368,8 @@ bool Activation::ActivateCodeSet(qint32 codeSet, bool on)
         m_db.FindKeysByParent(TopicId::CodeSetMembers, TopicId::CodeSets, codeSet, members);
     // In key order.
     std::sort(members.begin(), members.end());
-    return ActivateEach(members, false, [&](qint32 member) { return ActivateCodeSetMember(member, on, false); });
+    return ActivateEach(members, false,
+                        [&](qint32 member) { return ActivateCodeSetMember(member, on, ActivationOption::None); });
 }
 
 bool Activation::ActivateByVariables(const QList<ActivationCondition>& conditions, bool codes)
@@ -438,8 +447,11 @@ void Activation::DropRetrievalResult()
     m_codings = 0;
 }
 
-void Activation::DeactivateAll(bool notify, bool documents, bool codes)
+void Activation::DeactivateAll(DeactivationOptions options)
 {
+    const bool notify = options.testFlag(DeactivationOption::Notify);
+    const bool documents = options.testFlag(DeactivationOption::Documents);
+    const bool codes = options.testFlag(DeactivationOption::Codes);
     if (documents) {
         const QList<qint32> activated = m_queries.ActivatedRows(TopicId::Documents, DocumentField::State);
         for (const qint32 document : activated)
@@ -490,20 +502,21 @@ void Activation::DeactivateAllCodes()
     DropRetrievalResult();
 }
 
-bool Activation::SetItemActivation(qint32 itemType, qint32 id, bool on, bool flag)
+bool Activation::SetItemActivation(qint32 itemType, qint32 id, bool on, ActivationOptions options)
 {
+    const ActivationOptions single = ActivationOption::Rerun;
     switch (itemType) {
-    case TopicKind::DocumentsRoot: return ActivateDocumentsByColor(on, false);
+    case TopicKind::DocumentsRoot: return ActivateDocumentsByColor(on, ActivationOption::None);
     case TopicId::DocumentGroups: return ActivateGroupDocuments(id, on);
     case TopicKind::DocumentSetsRoot: return ActivateAllSetMembers(on);
     case TopicId::DocumentSets: return ActivateSetDocuments(id, on);
-    case TopicId::Documents: return ActivateDocument(id, on, true);
-    case TopicId::DocumentSetMembers: return ActivateSetMember(id, on, true);
-    case TopicKind::CodeSystemRoot: return ActivateTopCodes(on, false);
-    case TopicId::Codes: return SetCodeActivation(id, on, true, !flag, false);
+    case TopicId::Documents: return ActivateDocument(id, on, single);
+    case TopicId::DocumentSetMembers: return ActivateSetMember(id, on, single);
+    case TopicKind::CodeSystemRoot: return ActivateTopCodes(on, ActivationOption::None);
+    case TopicId::Codes: return SetCodeActivation(id, on, single | (options & ActivationOption::WithSubcodes));
     case TopicKind::CodeSetsRoot: return ActivateCodeSet(0, on);
     case TopicId::CodeSets: return ActivateCodeSet(id, on);
-    case TopicId::CodeSetMembers: return ActivateCodeSetMember(id, on, true);
+    case TopicId::CodeSetMembers: return ActivateCodeSetMember(id, on, single);
     default: return false;
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/activationcondition.h"
+#include "document/activationoptions.h"
 
 #include <QList>
 #include <QSet>
@@ -75,16 +76,17 @@ public:
     bool ToggleDocument(qint32 document);
     bool ToggleCode(qint32 code);
     /// False, changing nothing, when the document is absent or already in
-    /// that state. rerun: the retrieval and the code frequencies follow.
-    bool ActivateDocument(qint32 document, bool on, bool rerun);
+    /// that state. Of the options only Rerun counts.
+    bool ActivateDocument(qint32 document, bool on, ActivationOptions options);
     /// ActivateDocument for the member's document; false when it is absent.
-    bool ActivateSetMember(qint32 member, bool on, bool rerun);
-    /// Switches the code; byColor decides per code by the codes colour
-    /// filter. withSubcodes or byColor, while the option to activate with
-    /// subcodes is on: every code below it as well. True when any changed.
-    bool SetCodeActivation(qint32 code, bool on, bool rerun, bool withSubcodes, bool byColor);
-    /// SetCodeActivation with subcodes for the member's code.
-    bool ActivateCodeSetMember(qint32 member, bool on, bool rerun);
+    bool ActivateSetMember(qint32 member, bool on, ActivationOptions options);
+    /// Switches the code, with ByColor per code by the codes colour filter;
+    /// with WithSubcodes or ByColor, while the option to activate with
+    /// subcodes is on, every code below it as well. True when any changed.
+    bool SetCodeActivation(qint32 code, bool on, ActivationOptions options);
+    /// SetCodeActivation with subcodes for the member's code; of the
+    /// options only Rerun counts.
+    bool ActivateCodeSetMember(qint32 member, bool on, ActivationOptions options);
     bool IsCodeActivated(qint32 code) const;
     /// The code or a code above it is activated; false for 0 or an absent code.
     bool IsCodeOrAncestorActivated(qint32 code) const;
@@ -94,12 +96,12 @@ public:
     /// Flips every document (code), then the follow-ups run.
     void ToggleAllDocuments();
     void ToggleAllCodes();
-    /// SetCodeActivation for every top-level code (with subcodes unless by
-    /// colour); true when any changed.
-    bool ActivateTopCodes(bool on, bool byColor);
-    /// Every document; byColor: on only for documents whose colour is in
-    /// the documents colour filter.
-    bool ActivateDocumentsByColor(bool on, bool byColor);
+    /// SetCodeActivation for every top-level code, with subcodes unless by
+    /// colour (ByColor, the only option that counts); true when any changed.
+    bool ActivateTopCodes(bool on, ActivationOptions options);
+    /// Every document; with ByColor (the only option that counts) on only
+    /// for documents whose colour is in the documents colour filter.
+    bool ActivateDocumentsByColor(bool on, ActivationOptions options);
     /// Every document (code) flipped; false when none changed.
     bool InvertDocuments();
     bool InvertCodes();
@@ -117,13 +119,14 @@ public:
     bool ActivateByVariables(const QList<ActivationCondition>& conditions, bool codes);
     /// Clears the activation of the documents and/or codes. With both the
     /// retrieval result is dropped without a run; otherwise it is rerun.
-    /// notify: the cleared objects, the set members and the retrieval
+    /// Notify: the cleared objects, the set members and the retrieval
     /// result are announced and the frequencies recounted.
-    void DeactivateAll(bool notify, bool documents, bool codes);
+    void DeactivateAll(DeactivationOptions options);
     /// Clears every code's activation and drops the retrieval result.
     void DeactivateAllCodes();
-    /// The frame's activation commands by item type (see CKorDoc).
-    bool SetItemActivation(qint32 itemType, qint32 id, bool on, bool flag);
+    /// The frame's activation commands by item type (see ActivationRole);
+    /// of the options only WithSubcodes counts, for a code.
+    bool SetItemActivation(qint32 itemType, qint32 id, bool on, ActivationOptions options);
 
 private:
     void Announce(qint32 topic, qint32 key);
@@ -132,7 +135,7 @@ private:
     void AnnounceRelated(qint32 topic, qint32 parentTopic, qint32 parentKey);
     /// The code's part of SetCodeActivation; visited guards against parent
     /// cycles of a damaged file.
-    bool SetCodeActivationBelow(qint32 code, bool on, bool withSubcodes, bool byColor, QSet<qint32>& visited);
+    bool SetCodeActivationBelow(qint32 code, bool on, ActivationOptions options, QSet<qint32>& visited);
     /// After documents changed: the retrieval, then the code frequencies.
     void RerunAfterDocumentChange();
     /// Calls activate for each key (no rerun inside); when any changed, the

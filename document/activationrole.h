@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/activationcondition.h"
+#include "document/activationoptions.h"
 
 #include <QList>
 #include <QString>
@@ -27,28 +28,30 @@ public:
     /// Flips every code, then reruns the retrieval.
     virtual void ToggleAllCodes() = 0;
     /// False, changing nothing, when the document is absent or already in
-    /// that state. rerun: the retrieval and the code frequencies follow.
-    virtual bool ActivateDocument(qint32 document, bool on, bool rerun) = 0;
+    /// that state. Of the options only Rerun counts.
+    virtual bool ActivateDocument(qint32 document, bool on, ActivationOptions options) = 0;
     /// ActivateDocument for the member's document; false when it is absent.
-    virtual bool ActivateSetMember(qint32 member, bool on, bool rerun) = 0;
-    /// Switches the code; byColor decides per code by the codes colour
-    /// filter. withSubcodes or byColor, while the option to activate with
-    /// subcodes is on: every code below it as well. True when any changed.
-    virtual bool SetCodeActivation(qint32 code, bool on, bool rerun, bool withSubcodes, bool byColor) = 0;
-    /// SetCodeActivation for every top-level code (with subcodes unless by
-    /// colour); true when any changed.
-    virtual bool ActivateTopCodes(bool on, bool byColor) = 0;
-    /// SetCodeActivation with subcodes for the member's code.
-    virtual bool ActivateCodeSetMember(qint32 member, bool on, bool rerun) = 0;
+    virtual bool ActivateSetMember(qint32 member, bool on, ActivationOptions options) = 0;
+    /// Switches the code, with ByColor per code by the codes colour filter;
+    /// with WithSubcodes or ByColor, while the option to activate with
+    /// subcodes is on, every code below it as well. True when any changed.
+    virtual bool SetCodeActivation(qint32 code, bool on, ActivationOptions options) = 0;
+    /// SetCodeActivation for every top-level code, with subcodes unless by
+    /// colour (ByColor, the only option that counts); the retrieval reruns
+    /// once. True when any changed.
+    virtual bool ActivateTopCodes(bool on, ActivationOptions options) = 0;
+    /// SetCodeActivation with subcodes for the member's code; of the
+    /// options only Rerun counts.
+    virtual bool ActivateCodeSetMember(qint32 member, bool on, ActivationOptions options) = 0;
     /// Activates every deactivated document and deactivates every activated
     /// one; the retrieval and the code frequencies run once. False when no
     /// document changed.
     virtual bool InvertDocumentActivation() = 0;
     /// The same for every code, with one retrieval.
     virtual bool InvertCodeActivation() = 0;
-    /// Every document; byColor: on only for documents whose colour is in the
-    /// documents colour filter.
-    virtual bool ActivateDocumentsByColor(bool on, bool byColor) = 0;
+    /// Every document; with ByColor (the only option that counts) on only
+    /// for documents whose colour is in the documents colour filter.
+    virtual bool ActivateDocumentsByColor(bool on, ActivationOptions options) = 0;
     virtual bool ActivateGroupDocuments(qint32 group, bool on) = 0;
     virtual bool ActivateSetDocuments(qint32 set, bool on) = 0;
     virtual bool ActivateAllSetMembers(bool on) = 0;
@@ -64,9 +67,9 @@ public:
     virtual bool ActivateByVariables(const QList<ActivationCondition>& conditions, bool codes) = 0;
     /// Clears the activation of the documents and/or codes. With both the
     /// retrieval result is dropped without a run; otherwise it is rerun.
-    /// notify: the cleared objects, the set members and the retrieval
+    /// Notify: the cleared objects, the set members and the retrieval
     /// result are announced and the frequencies recounted.
-    virtual void DeactivateAll(bool notify, bool documents, bool codes) = 0;
+    virtual void DeactivateAll(DeactivationOptions options) = 0;
     /// Clears every code's activation and drops the retrieval result.
     virtual void DeactivateAllCodes() = 0;
     /// Activates exactly the codes named in a list file, one code path a
@@ -80,10 +83,12 @@ public:
     /// The frame's activation commands by item type: 1 all documents, 2 a
     /// group's documents, 3 all document-set members, 4 a set's members, 5 a
     /// document, 6 a set member's document, 7 the top-level codes, 8 a code
-    /// (with its subcodes unless flag), 23 all code-set members, 24 a code
-    /// set's members, 25 a code-set member's code. Other types change
-    /// nothing. True when anything changed.
-    virtual bool SetItemActivation(qint32 itemType, qint32 id, bool on, bool flag) = 0;
+    /// (with its subcodes only given WithSubcodes, the only option that
+    /// counts), 23 all code-set members, 24 a code set's members, 25 a
+    /// code-set member's code. A single object reruns the retrieval. Other
+    /// types change nothing. True when anything changed.
+    virtual bool SetItemActivation(qint32 itemType, qint32 id, bool on,
+                                   ActivationOptions options = ActivationOption::WithSubcodes) = 0;
 
 protected:
     ~ActivationRole() = default;

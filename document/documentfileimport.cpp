@@ -303,7 +303,7 @@ void DocumentFileImport::ReadRichTexts(QList<Entry>& entries)
         QByteArray rtf;
         if (HasSuffix(entry.path, ".txt")) {
             edit.SetText(codepage::DecodeTextFile(bytes));
-            edit.StreamOutRtf(&rtf, false, false);
+            edit.StreamOutRtf(&rtf, RtfOutOption::WholeText);
         } else {
             if (!rtf::IsRtf(bytes)) {
                 entry.failure = notRtf;
@@ -312,7 +312,7 @@ void DocumentFileImport::ReadRichTexts(QList<Entry>& entries)
             TrimRtfHyperlinkInstructions(bytes);
             edit.StreamInRtf(&bytes, false);
             entry.media = doc.ReadTranscriptTimestamps(edit, entry.marks);
-            edit.StreamOutRtf(&rtf, false, keepObjects);
+            edit.StreamOutRtf(&rtf, keepObjects ? RtfOutOption::WithObjects : RtfOutOption::WholeText);
         }
         entry.size = MeasureLoadedRtf(edit, rtf);
         entry.content = std::move(rtf);

@@ -7,6 +7,7 @@
 #include "store/rowbuffer.h"
 
 #include <QByteArray>
+#include <QFlags>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -14,6 +15,17 @@
 #include <functional>
 
 struct DocumentImportBatch;
+
+/// How NewTableDocument makes its document.
+enum class NewDocumentOption {
+    None = 0x0,
+    /// Announced at the end of the group's documents rather than first.
+    Append = 0x1,
+    /// The content is an empty table rather than nothing.
+    WithTable = 0x2,
+};
+Q_DECLARE_FLAGS(NewDocumentOptions, NewDocumentOption)
+Q_DECLARE_OPERATORS_FOR_FLAGS(NewDocumentOptions)
 
 /// @short Document groups, documents, document sets, the stored models and
 /// the outside files the project refers to.
@@ -41,11 +53,11 @@ public:
     /// rich-edit control loads it, the count every coding position uses.
     /// The new id; 0 on failure.
     [[nodiscard]] virtual qint32 NewDocument(qint32 group, const QString& name, const QByteArray& rtf, const QString& mediaFile) = 0;
-    /// An empty document, or with createTable one whose content is an empty
-    /// table of rows x columns; announced at the end of the group's
-    /// documents when append is set, else first. The new id; 0 on failure.
-    virtual qint32 NewTableDocument(qint32 group, const QString& name, const QString& mediaFile, bool append,
-                            bool createTable, qint32 rows, qint32 columns) = 0;
+    /// An empty document, or WithTable one whose content is an empty table
+    /// of rows x columns; announced at the end of the group's documents
+    /// with Append, else first. The new id; 0 on failure.
+    [[nodiscard]] virtual qint32 NewTableDocument(qint32 group, const QString& name, const QString& mediaFile,
+                                    NewDocumentOptions options, qint32 rows, qint32 columns) = 0;
     /// A document whose content is the bytes (PDF, picture, table, or an
     /// "EXTERN:" reference to a file) of the DocumentKind. Size is the byte
     /// count unless the content is a reference. The new id; 0 on failure.

@@ -1,11 +1,28 @@
 #pragma once
 
+#include <QFlags>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 class CKorDoc;
 class CWorkbook;
+
+/// How a table export writes.
+enum class TableExportOption {
+    None = 0x0,
+    /// Tab text in Unicode; otherwise in the local code page, asking first
+    /// when characters would be lost.
+    Unicode = 0x1,
+    /// Only the activated documents and codes.
+    ActivatedOnly = 0x2,
+    /// A workbook rather than tab text.
+    Workbook = 0x4,
+    /// The codes' variables rather than the documents'.
+    CodeVariables = 0x8,
+};
+Q_DECLARE_FLAGS(TableExportOptions, TableExportOption)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TableExportOptions)
 
 /// @short What the project document asks of the table exports.
 ///
@@ -23,12 +40,15 @@ public:
     virtual bool ExportHtmlTable(CKorDoc& doc, const QStringList& columns, const QStringList& rows,
                                  const QStringList& cells, const QString& path) = 0;
     virtual bool ExportCodingsHtml(CKorDoc& doc, const QList<qint32>& codings, const QString& path) = 0;
-    virtual bool WriteTabTextFile(CKorDoc& doc, const QString& path, const QList<qint32>* keys, bool unicode,
-                                  bool codes) = 0;
+    /// The variables of the documents (with CodeVariables of the codes) as
+    /// tab text; keys: those rows only. Of the options Unicode counts too.
+    virtual bool WriteTabTextFile(CKorDoc& doc, const QString& path, const QList<qint32>* keys,
+                                  TableExportOptions options) = 0;
     virtual bool ExportDocumentFolders(CKorDoc& doc, const QString& base) = 0;
     virtual bool ExportSearchHitsText(CKorDoc& doc, const QString& path, const QList<qint32>& hits, int mode,
                                       bool withCounts) = 0;
     virtual void BuildLinkTable(CKorDoc& doc, qint32 document, bool append) = 0;
-    virtual bool ExportTableExcel(CKorDoc& doc, const QString& path, bool activatedOnly, bool unicode,
-                                  bool excel) = 0;
+    /// The code matrix; ActivatedOnly, Workbook and Unicode (for tab text)
+    /// count.
+    virtual bool ExportTableExcel(CKorDoc& doc, const QString& path, TableExportOptions options) = 0;
 };

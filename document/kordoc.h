@@ -387,13 +387,13 @@ public:
     [[nodiscard]] bool NewDocumentGroup() override;
     [[nodiscard]] qint32 NewDocumentGroupNamed(const QString& name) override;
     [[nodiscard]] qint32 NewDocument(qint32 group, const QString& name, const QByteArray& rtf, const QString& mediaFile) override;
-    qint32 NewTableDocument(qint32 group, const QString& name, const QString& mediaFile, bool append,
-                            bool createTable, qint32 rows, qint32 columns) override;
+    [[nodiscard]] qint32 NewTableDocument(qint32 group, const QString& name, const QString& mediaFile, NewDocumentOptions options,
+                            qint32 rows, qint32 columns) override;
     [[nodiscard]] qint32 NewExternalDocument(qint32 group, const QString& name, const QByteArray& content, qint32 kind) override;
     [[nodiscard]] bool AddImportedDocuments(const DocumentImportBatch& batch, QList<qint32>& ids) override;
     [[nodiscard]] bool DuplicateDocument(qint32 source, qint32 targetKind, qint32 target) override;
     [[nodiscard]] bool FindOrCreateDocument(const QString& groupName, const QString& documentName, RowBuffer& row,
-                                            bool create) override;
+                              bool create) override;
     [[nodiscard]] bool NewDocumentSet(const QString& name) override;
     [[nodiscard]] bool NewDocumentSetFromGroup(qint32 group) override;
     [[nodiscard]] bool AddDocumentSetMember(qint32 document, qint32 set, qint32 position) override;
@@ -421,18 +421,19 @@ public:
 
     void SetExportService(IExportService* service) override;
     [[nodiscard]] bool ExportRetrievedSegments(qint32 topic, const QList<qint32>& ids, QString& path, bool openAfter,
-                                               CWorkbook* book = nullptr) override;
+                                 CWorkbook* book = nullptr) override;
     [[nodiscard]] bool ExportHtmlTable(const QStringList& columns, const QStringList& rows, const QStringList& cells,
-                                       const QString& path = QString()) override;
+                         const QString& path = QString()) override;
     [[nodiscard]] bool ExportCodingsHtml(const QList<qint32>& codings, const QString& path) override;
-    bool WriteTabTextFile(const QString& path, const QList<qint32>* keys, bool unicode, bool codes) override;
+    [[nodiscard]] bool WriteTabTextFile(const QString& path, const QList<qint32>* keys,
+                                        TableExportOptions options) override;
     [[nodiscard]] bool ExportDocumentFolders(const QString& base) override;
     [[nodiscard]] bool ExportSearchHitsText(const QString& path, const QList<qint32>& hits, int mode, bool withCounts) override;
     void BuildLinkTable(qint32 document, bool append = false) override;
-    bool ExportTableExcel(const QString& path, bool activatedOnly, bool unicode, bool excel) override;
+    [[nodiscard]] bool ExportTableExcel(const QString& path, TableExportOptions options) override;
     [[nodiscard]] bool GetDocumentContentBytes(qint32 document, QByteArray& bytes, QString* error = nullptr) override;
     [[nodiscard]] bool GetObjectPlainText(qint32 topic, qint32 id, QString& text, bool picturesAllowed, QByteArray* picture = nullptr,
-                                          int* width = nullptr, int* height = nullptr, CRichEditCtrlEx* edit = nullptr) override;
+                            int* width = nullptr, int* height = nullptr, CRichEditCtrlEx* edit = nullptr) override;
 
     // ---- Merging another project ----------------------------------------------
 
@@ -639,23 +640,25 @@ public:
     void SetRetrievalCounters(qint32 activatedCodes, qint32 segments) override;
     bool IsDocumentActivated(qint32 document, qint32* order = nullptr) const override;
     void ComputeCodeRelations(qint32 code, QList<CodeRelationEntry>& entries, QList<qint32>& counts,
-                              QList<qint32>& documents, bool activatedOnly, bool proximity, qint32 distance) override;
+                              QList<qint32>& documents, CodeRelationOptions options, qint32 distance) override;
     void CountCodingsForChart(qint32 code, QList<CodeRelationEntry>& entries) override;
     const QList<CoOccurrence>& GetCoOccurrences() const override;
     void CountCodingsForNode(qint32 code, QList<CodeRelationEntry>& entries, QList<qint32>& ids) override;
     void ComputeCodeRelationsMatrix(QList<CodeRelationEntry>& columns, QList<CodeRelationEntry>& rows,
-                                    QList<qint32>& counts, QList<qint32>& documents, bool activatedOnly,
-                                    bool proximity, qint32 distance) override;
+                                    QList<qint32>& counts, QList<qint32>& documents, CodeRelationOptions options,
+                                    qint32 distance) override;
     void ComputeCodeRelationsMatrix(QList<CodeRelationEntry>& columns, QList<CodeRelationEntry>& rows,
-                                    SparseCells& counts, SparseCells& documents, bool activatedOnly,
-                                    bool proximity, qint32 distance) override;
+                                    SparseCells& counts, SparseCells& documents, CodeRelationOptions options,
+                                    qint32 distance) override;
     void FormatTypologyCells(QList<TypologyColumn>& columns, QList<TypologyRow>& rows, QStringList& cells,
                              bool skipMissing) override;
-    bool CollectCodedStretches(qint32 document, qint32 length, bool noFiller, bool activatedCodesOnly,
-                               SegmentRecordArray& items, const QStringList& pageTexts, qint32 columnCount) override;
-    bool ComputeCodeDistribution(qint32 document, qint32 length, qint32 slices, bool codedOnly, bool blend,
-                                 QList<quint32>& colours, QList<quint32>& codings, bool activatedCodesOnly,
-                                 const QStringList& pageTexts, qint32 columnCount) override;
+    [[nodiscard]] bool CollectCodedStretches(qint32 document, qint32 length, CodedStretchOptions options,
+                                             SegmentRecordArray& items, const QStringList& pageTexts,
+                                             qint32 columnCount) override;
+    [[nodiscard]] bool ComputeCodeDistribution(qint32 document, qint32 length, qint32 slices,
+                                               CodedStretchOptions options, QList<quint32>& colours,
+                                               QList<quint32>& codings, const QStringList& pageTexts,
+                                               qint32 columnCount) override;
 
     // ---- Lexical search, autocoding and rich-text outputs ------------------
 
@@ -713,26 +716,27 @@ public:
     [[nodiscard]] bool ToggleCodeActivation(qint32 code) override;
     void ToggleAllDocuments() override;
     void ToggleAllCodes() override;
-    bool ActivateDocument(qint32 document, bool on, bool rerun) override;
-    bool ActivateSetMember(qint32 member, bool on, bool rerun) override;
-    bool SetCodeActivation(qint32 code, bool on, bool rerun, bool withSubcodes, bool byColor) override;
-    bool ActivateTopCodes(bool on, bool byColor) override;
-    bool ActivateCodeSetMember(qint32 member, bool on, bool rerun) override;
+    bool ActivateDocument(qint32 document, bool on, ActivationOptions options) override;
+    bool ActivateSetMember(qint32 member, bool on, ActivationOptions options) override;
+    bool SetCodeActivation(qint32 code, bool on, ActivationOptions options) override;
+    bool ActivateTopCodes(bool on, ActivationOptions options) override;
+    bool ActivateCodeSetMember(qint32 member, bool on, ActivationOptions options) override;
     bool InvertDocumentActivation() override;
     bool InvertCodeActivation() override;
-    bool ActivateDocumentsByColor(bool on, bool byColor) override;
+    bool ActivateDocumentsByColor(bool on, ActivationOptions options) override;
     bool ActivateGroupDocuments(qint32 group, bool on) override;
     bool ActivateSetDocuments(qint32 set, bool on) override;
     bool ActivateAllSetMembers(bool on) override;
     bool ActivateAllCodeSetMembers(bool on) override;
     bool ActivateCodeSet(qint32 codeSet, bool on) override;
     bool ActivateByVariables(const QList<ActivationCondition>& conditions, bool codes) override;
-    void DeactivateAll(bool notify, bool documents, bool codes) override;
+    void DeactivateAll(DeactivationOptions options) override;
     void DeactivateAllCodes() override;
     [[nodiscard]] bool ActivateCodesFromList(const QString& path) override;
     bool IsCodeActivated(qint32 code) const override;
     bool IsCodeOrAncestorActivated(qint32 code) const override;
-    bool SetItemActivation(qint32 itemType, qint32 id, bool on, bool flag) override;
+    bool SetItemActivation(qint32 itemType, qint32 id, bool on,
+                           ActivationOptions options = ActivationOption::WithSubcodes) override;
 
     // ---- Deletion of project objects ------------------------------------------
 

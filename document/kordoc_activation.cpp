@@ -24,28 +24,31 @@ bool CKorDoc::ToggleDocumentActivation(qint32 document) { return d->m_activation
 bool CKorDoc::ToggleCodeActivation(qint32 code) { return d->m_activation.ToggleCode(code); }
 void CKorDoc::ToggleAllDocuments() { d->m_activation.ToggleAllDocuments(); }
 void CKorDoc::ToggleAllCodes() { d->m_activation.ToggleAllCodes(); }
-bool CKorDoc::ActivateDocument(qint32 document, bool on, bool rerun)
+bool CKorDoc::ActivateDocument(qint32 document, bool on, ActivationOptions options)
 {
-    return d->m_activation.ActivateDocument(document, on, rerun);
+    return d->m_activation.ActivateDocument(document, on, options);
 }
-bool CKorDoc::ActivateSetMember(qint32 member, bool on, bool rerun)
+bool CKorDoc::ActivateSetMember(qint32 member, bool on, ActivationOptions options)
 {
-    return d->m_activation.ActivateSetMember(member, on, rerun);
+    return d->m_activation.ActivateSetMember(member, on, options);
 }
-bool CKorDoc::SetCodeActivation(qint32 code, bool on, bool rerun, bool withSubcodes, bool byColor)
+bool CKorDoc::SetCodeActivation(qint32 code, bool on, ActivationOptions options)
 {
-    return d->m_activation.SetCodeActivation(code, on, rerun, withSubcodes, byColor);
+    return d->m_activation.SetCodeActivation(code, on, options);
 }
-bool CKorDoc::ActivateTopCodes(bool on, bool byColor) { return d->m_activation.ActivateTopCodes(on, byColor); }
-bool CKorDoc::ActivateCodeSetMember(qint32 member, bool on, bool rerun)
+bool CKorDoc::ActivateTopCodes(bool on, ActivationOptions options)
 {
-    return d->m_activation.ActivateCodeSetMember(member, on, rerun);
+    return d->m_activation.ActivateTopCodes(on, options);
+}
+bool CKorDoc::ActivateCodeSetMember(qint32 member, bool on, ActivationOptions options)
+{
+    return d->m_activation.ActivateCodeSetMember(member, on, options);
 }
 bool CKorDoc::InvertDocumentActivation() { return d->m_activation.InvertDocuments(); }
 bool CKorDoc::InvertCodeActivation() { return d->m_activation.InvertCodes(); }
-bool CKorDoc::ActivateDocumentsByColor(bool on, bool byColor)
+bool CKorDoc::ActivateDocumentsByColor(bool on, ActivationOptions options)
 {
-    return d->m_activation.ActivateDocumentsByColor(on, byColor);
+    return d->m_activation.ActivateDocumentsByColor(on, options);
 }
 bool CKorDoc::ActivateGroupDocuments(qint32 group, bool on) { return d->m_activation.ActivateGroupDocuments(group, on); }
 bool CKorDoc::ActivateSetDocuments(qint32 set, bool on) { return d->m_activation.ActivateSetDocuments(set, on); }
@@ -56,16 +59,13 @@ bool CKorDoc::ActivateByVariables(const QList<ActivationCondition>& conditions, 
 {
     return d->m_activation.ActivateByVariables(conditions, codes);
 }
-void CKorDoc::DeactivateAll(bool notify, bool documents, bool codes)
-{
-    d->m_activation.DeactivateAll(notify, documents, codes);
-}
+void CKorDoc::DeactivateAll(DeactivationOptions options) { d->m_activation.DeactivateAll(options); }
 void CKorDoc::DeactivateAllCodes() { d->m_activation.DeactivateAllCodes(); }
 bool CKorDoc::IsCodeActivated(qint32 code) const { return d->m_activation.IsCodeActivated(code); }
 bool CKorDoc::IsCodeOrAncestorActivated(qint32 code) const { return d->m_activation.IsCodeOrAncestorActivated(code); }
-bool CKorDoc::SetItemActivation(qint32 itemType, qint32 id, bool on, bool flag)
+bool CKorDoc::SetItemActivation(qint32 itemType, qint32 id, bool on, ActivationOptions options)
 {
-    return d->m_activation.SetItemActivation(itemType, id, on, flag);
+    return d->m_activation.SetItemActivation(itemType, id, on, options);
 }
 void CKorDoc::SetRetrievalCounters(qint32 activatedCodes, qint32 segments)
 {

@@ -124,7 +124,7 @@ bool RenewCodingSegment(RowBuffer& row, CRichEditCtrlEx& edit, const ParagraphMa
     const qint32 finish = IntOf(row, CodingField::FinishChar);
     QByteArray segment;
     edit.SetSel(std::min(start, finish), std::max(start, finish));
-    edit.StreamOutRtf(&segment, true, true);
+    edit.StreamOutRtf(&segment, RtfOutOption::Selection | RtfOutOption::WithObjects);
     PlaceCoding(row, ranges, length);
     SetText(row, CodingField::Preview, GetRichEditTextRange(&edit, start, finish, 63));
     return SetBlob(row, CodingField::Text, segment);

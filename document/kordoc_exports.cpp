@@ -50,9 +50,9 @@ bool CKorDoc::ExportCodingsHtml(const QList<qint32>& codings, const QString& pat
     return d->m_exports && d->m_engine && d->m_exports->ExportCodingsHtml(*this, codings, path);
 }
 
-bool CKorDoc::WriteTabTextFile(const QString& path, const QList<qint32>* keys, bool unicode, bool codes)
+bool CKorDoc::WriteTabTextFile(const QString& path, const QList<qint32>* keys, TableExportOptions options)
 {
-    return d->m_exports && d->m_engine && d->m_exports->WriteTabTextFile(*this, path, keys, unicode, codes);
+    return d->m_exports && d->m_engine && d->m_exports->WriteTabTextFile(*this, path, keys, options);
 }
 
 bool CKorDoc::ExportDocumentFolders(const QString& base)
@@ -71,9 +71,9 @@ void CKorDoc::BuildLinkTable(qint32 document, bool append)
         d->m_exports->BuildLinkTable(*this, document, append);
 }
 
-bool CKorDoc::ExportTableExcel(const QString& path, bool activatedOnly, bool unicode, bool excel)
+bool CKorDoc::ExportTableExcel(const QString& path, TableExportOptions options)
 {
-    return d->m_exports && d->m_engine && d->m_exports->ExportTableExcel(*this, path, activatedOnly, unicode, excel);
+    return d->m_exports && d->m_engine && d->m_exports->ExportTableExcel(*this, path, options);
 }
 
 bool CKorDoc::GetDocumentContentBytes(qint32 document, QByteArray& bytes, QString* error)

@@ -133,11 +133,13 @@ qint32 CKorDoc::NewDocument(qint32 group, const QString& name, const QByteArray&
     return document;
 }
 
-qint32 CKorDoc::NewTableDocument(qint32 group, const QString& name, const QString& mediaFile, bool append,
-                                 bool createTable, qint32 rows, qint32 columns)
+qint32 CKorDoc::NewTableDocument(qint32 group, const QString& name, const QString& mediaFile,
+                                 NewDocumentOptions options, qint32 rows, qint32 columns)
 {
     if (!d->IsValidGroup(group))
         return 0;
+    const bool append = options.testFlag(NewDocumentOption::Append);
+    const bool createTable = options.testFlag(NewDocumentOption::WithTable);
     // Appended, it is shown behind the group's documents, and so it loads.
     const qint32 index = append ? d->IndexAfterLastDocument(group) : 0;
     QByteArray table;
@@ -251,7 +253,7 @@ bool CKorDoc::FindOrCreateDocument(const QString& groupName, const QString& docu
     row.Release();
     if (!create)
         return false;
-    const qint32 document = NewTableDocument(group, RowName(documentName), QString(), true, false, 0, 0);
+    const qint32 document = NewTableDocument(group, RowName(documentName), QString(), NewDocumentOption::Append, 0, 0);
     return document && d->m_db.ReadRow(TopicId::Documents, document, row, false);
 }
 

@@ -174,7 +174,7 @@ void CKorDoc::RestartWindows(bool resetFont)
 void CKorDoc::RebuildTree(bool resetFont)
 {
     // The trees start again with nothing activated.
-    DeactivateAll(false, true, true);
+    DeactivateAll(DeactivationOption::Documents | DeactivationOption::Codes);
     if (resetFont)
         d->m_registry.RefreshOwner();
     // Documents outside any group come first.

@@ -415,7 +415,7 @@ bool CKorDoc::ReencodeDocumentTexts()
     const std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
     return RewriteOwnRichTexts(d->m_db, [&edit](const QByteArray& rtf, QByteArray& out) {
         edit->StreamInRtf(&rtf, false);
-        edit->StreamOutRtf(&out, false, true);
+        edit->StreamOutRtf(&out, RtfOutOption::WithObjects);
         return true;
     });
 }

@@ -285,7 +285,7 @@ bool AnalysisTable::ExportQuoteMatrix(CKorDoc& doc, const QList<ActivationCondit
         }
     }
     QByteArray out;
-    edit->StreamOutRtf(&out, false, true);
+    edit->StreamOutRtf(&out, RtfOutOption::WithObjects);
     edit.reset();
 
     const QString folder = g_program.SettingsFolder.isEmpty() ? PrivateTempFolder() : g_program.SettingsFolder;

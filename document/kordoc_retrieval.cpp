@@ -130,12 +130,12 @@ bool CKorDoc::IsDocumentActivated(qint32 document, qint32* order) const
 }
 
 void CKorDoc::ComputeCodeRelations(qint32 code, QList<CodeRelationEntry>& entries, QList<qint32>& counts,
-                                   QList<qint32>& documents, bool activatedOnly, bool proximity, qint32 distance)
+                                   QList<qint32>& documents, CodeRelationOptions options, qint32 distance)
 {
     counts.clear();
     documents.clear();
     if (d->m_retrieval)
-        d->m_retrieval->ComputeCodeRelations(*this, code, entries, counts, documents, activatedOnly, proximity, distance);
+        d->m_retrieval->ComputeCodeRelations(*this, code, entries, counts, documents, options, distance);
 }
 
 void CKorDoc::CountCodingsForChart(qint32 code, QList<CodeRelationEntry>& entries)
@@ -152,24 +152,23 @@ void CKorDoc::CountCodingsForNode(qint32 code, QList<CodeRelationEntry>& entries
 }
 
 void CKorDoc::ComputeCodeRelationsMatrix(QList<CodeRelationEntry>& columns, QList<CodeRelationEntry>& rows,
-                                         QList<qint32>& counts, QList<qint32>& documents, bool activatedOnly,
-                                         bool proximity, qint32 distance)
+                                         QList<qint32>& counts, QList<qint32>& documents, CodeRelationOptions options,
+                                         qint32 distance)
 {
     SparseCells sparseCounts, sparseDocuments;
-    ComputeCodeRelationsMatrix(columns, rows, sparseCounts, sparseDocuments, activatedOnly, proximity, distance);
+    ComputeCodeRelationsMatrix(columns, rows, sparseCounts, sparseDocuments, options, distance);
     counts = sparseCounts.ToDense();
     documents = sparseDocuments.ToDense();
 }
 
 void CKorDoc::ComputeCodeRelationsMatrix(QList<CodeRelationEntry>& columns, QList<CodeRelationEntry>& rows,
-                                         SparseCells& counts, SparseCells& documents, bool activatedOnly,
-                                         bool proximity, qint32 distance)
+                                         SparseCells& counts, SparseCells& documents, CodeRelationOptions options,
+                                         qint32 distance)
 {
     counts.Reset(qint32(columns.size()));
     documents.Reset(qint32(columns.size()));
     if (d->m_retrieval)
-        d->m_retrieval->ComputeCodeRelationsMatrix(*this, columns, rows, counts, documents, activatedOnly, proximity,
-                                                distance);
+        d->m_retrieval->ComputeCodeRelationsMatrix(*this, columns, rows, counts, documents, options, distance);
 }
 
 void CKorDoc::FormatTypologyCells(QList<TypologyColumn>& columns, QList<TypologyRow>& rows, QStringList& cells,
@@ -180,25 +179,27 @@ void CKorDoc::FormatTypologyCells(QList<TypologyColumn>& columns, QList<Typology
         d->m_retrieval->FormatTypologyCells(*this, columns, rows, cells, skipMissing);
 }
 
-bool CKorDoc::CollectCodedStretches(qint32 document, qint32 length, bool noFiller, bool activatedCodesOnly,
+bool CKorDoc::CollectCodedStretches(qint32 document, qint32 length, CodedStretchOptions options,
                                     SegmentRecordArray& items, const QStringList& pageTexts, qint32 columnCount)
 {
     items.RemoveAll();
-    return d->m_retrieval && d->m_retrieval->CollectCodedStretches(*this, document, length, noFiller, activatedCodesOnly,
-                                                             items, pageTexts, columnCount);
+    return d->m_retrieval &&
+           d->m_retrieval->CollectCodedStretches(*this, document, length, options, items, pageTexts, columnCount);
 }
 
-bool CKorDoc::ComputeCodeDistribution(qint32 document, qint32 length, qint32 slices, bool codedOnly, bool blend,
-                                      QList<quint32>& colours, QList<quint32>& codings, bool activatedCodesOnly,
-                                      const QStringList& pageTexts, qint32 columnCount)
+bool CKorDoc::ComputeCodeDistribution(qint32 document, qint32 length, qint32 slices, CodedStretchOptions options,
+                                      QList<quint32>& colours, QList<quint32>& codings, const QStringList& pageTexts,
+                                      qint32 columnCount)
 {
     colours.clear();
     codings.clear();
     if (slices <= 0)
         return false;
     SegmentRecordArray records;
-    if (!CollectCodedStretches(document, length, codedOnly, activatedCodesOnly, records, pageTexts, columnCount))
+    if (!CollectCodedStretches(document, length, options, records, pageTexts, columnCount))
         return false;
+    const bool codedOnly = options.testFlag(CodedStretchOption::CodedOnly);
+    const bool blend = options.testFlag(CodedStretchOption::Blend);
     MergeSegmentRecords(codedOnly, blend, records);
     return SliceCodeDistribution(records, slices, codedOnly, blend, colours, codings);
 }

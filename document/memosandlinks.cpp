@@ -331,7 +331,7 @@ qint32 MemosAndLinks::NewDocumentFromMemo(qint32 memo)
         edit->StreamInRtf(text, true);
     }
     QByteArray rtf;
-    edit->StreamOutRtf(&rtf, false, true);
+    edit->StreamOutRtf(&rtf, RtfOutOption::WithObjects);
     return m_services.newDocument(title, rtf);
 }
 

@@ -5,6 +5,7 @@
 #include "foundation/sparsecells.h"
 
 #include <QByteArray>
+#include <QFlags>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -18,6 +19,33 @@ enum class RetrievalRun : qint32 {
     Announce = 0,   ///< stores and announces them and sets the counters
     CountOnly = 1,  ///< only counts them; changes nothing at all
 };
+
+/// How the relations between codes are counted.
+enum class CodeRelationOption {
+    None = 0x0,
+    /// Only the codings in activated documents.
+    ActivatedOnly = 0x1,
+    /// Pairs of codings that lie within the distance in paragraphs, rather
+    /// than pairs that overlap.
+    Proximity = 0x2,
+};
+Q_DECLARE_FLAGS(CodeRelationOptions, CodeRelationOption)
+Q_DECLARE_OPERATORS_FOR_FLAGS(CodeRelationOptions)
+
+/// How a document's coded stretches are collected and, for its portrait,
+/// sliced.
+enum class CodedStretchOption {
+    None = 0x0,
+    /// Without the white stretch over the whole text beneath the codings.
+    CodedOnly = 0x1,
+    /// Only the codings of activated codes.
+    ActivatedCodesOnly = 0x2,
+    /// The portrait mixes the colours of a slice by their share, rather
+    /// than showing the last coding that touches it.
+    Blend = 0x4,
+};
+Q_DECLARE_FLAGS(CodedStretchOptions, CodedStretchOption)
+Q_DECLARE_OPERATORS_FOR_FLAGS(CodedStretchOptions)
 
 /// One code of a chart or matrix axis: the code and the number of coding
 /// pairs the last computation found for it.
@@ -85,12 +113,12 @@ public:
     virtual void GetSegmentTexts(CKorDoc& doc, const CSegmentArray& rows, QList<QByteArray>& texts) = 0;
 
     /// For each entry: the pairs of codings of code and of the entry's code
-    /// that overlap (or, with proximity, lie within distance paragraphs),
+    /// that overlap (or, with Proximity, lie within distance paragraphs),
     /// in counts, and the documents holding them, in documents. Counters
     /// start from 0.
     virtual void ComputeCodeRelations(CKorDoc& doc, qint32 code, QList<CodeRelationEntry>& entries,
-                                      QList<qint32>& counts, QList<qint32>& documents, bool activatedOnly,
-                                      bool proximity, qint32 distance) = 0;
+                                      QList<qint32>& counts, QList<qint32>& documents, CodeRelationOptions options,
+                                      qint32 distance) = 0;
     /// The overlap counts of code against entries, sorted by counter
     /// (descending, stable): at most ten codes with a counter of 1 or more.
     virtual QList<CoOccurrence> CountCodingsForChart(CKorDoc& doc, qint32 code,
@@ -102,14 +130,16 @@ public:
     /// and documents as rows x columns cells, only those not 0 kept.
     virtual void ComputeCodeRelationsMatrix(CKorDoc& doc, QList<CodeRelationEntry>& columns,
                                             QList<CodeRelationEntry>& rows, SparseCells& counts,
-                                            SparseCells& documents, bool activatedOnly, bool proximity,
+                                            SparseCells& documents, CodeRelationOptions options,
                                             qint32 distance) = 0;
     /// Cells of columns x rows (cell = column + row x columns).
     virtual void FormatTypologyCells(CKorDoc& doc, QList<TypologyColumn>& columns, QList<TypologyRow>& rows,
                                      QStringList& cells, bool skipMissing) = 0;
     /// The document's text codings as items (coding, start, end, weight as
-    /// priority, colour); false when its codings cannot be listed.
-    virtual bool CollectCodedStretches(CKorDoc& doc, qint32 document, qint32 length, bool noFiller,
-                                       bool activatedCodesOnly, SegmentRecordArray& items,
-                                       const QStringList& pageTexts, qint32 columnCount) = 0;
+    /// priority, colour), after a white one over the whole text unless
+    /// CodedOnly; false when its codings cannot be listed. Blend does not
+    /// count here.
+    virtual bool CollectCodedStretches(CKorDoc& doc, qint32 document, qint32 length, CodedStretchOptions options,
+                                       SegmentRecordArray& items, const QStringList& pageTexts,
+                                       qint32 columnCount) = 0;
 };

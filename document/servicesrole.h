@@ -35,9 +35,12 @@ public:
     /// A table of texts as an HTML page; cells[r × columns + c], "~" a line
     /// break. An empty path writes into the working folder.
     [[nodiscard]] virtual bool ExportHtmlTable(const QStringList& columns, const QStringList& rows, const QStringList& cells,
-                                       const QString& path = QString()) = 0;
+                         const QString& path = QString()) = 0;
     [[nodiscard]] virtual bool ExportCodingsHtml(const QList<qint32>& codings, const QString& path) = 0;
-    virtual bool WriteTabTextFile(const QString& path, const QList<qint32>* keys, bool unicode, bool codes) = 0;
+    /// The variables of the documents (with CodeVariables of the codes) as
+    /// tab text; keys: those rows only. Of the options Unicode counts too.
+    [[nodiscard]] virtual bool WriteTabTextFile(const QString& path, const QList<qint32>* keys,
+                                                TableExportOptions options) = 0;
     [[nodiscard]] virtual bool ExportDocumentFolders(const QString& base) = 0;
     /// The hits as RTF in output mode 0 (counts), 1 (list) or 2 (ranges);
     /// the counts follow modes 1 and 2 when asked.
@@ -46,7 +49,8 @@ public:
     /// or of all with 0, after emptying it (unless `append`).
     virtual void BuildLinkTable(qint32 document, bool append = false) = 0;
     /// The code matrix: documents × codes, as a workbook or tab text.
-    virtual bool ExportTableExcel(const QString& path, bool activatedOnly, bool unicode, bool excel) = 0;
+    /// ActivatedOnly, Workbook and Unicode (for tab text) count.
+    [[nodiscard]] virtual bool ExportTableExcel(const QString& path, TableExportOptions options) = 0;
     /// A document's content as its file holds it: the stored bytes, or for
     /// a document kept outside the project ("EXTERN:") the resolved file's
     /// bytes. False when there is none (`error` empty) or the file cannot
@@ -125,29 +129,31 @@ public:
     /// True when the document exists and is activated; its Index in order.
     virtual bool IsDocumentActivated(qint32 document, qint32* order = nullptr) const = 0;
     virtual void ComputeCodeRelations(qint32 code, QList<CodeRelationEntry>& entries, QList<qint32>& counts,
-                              QList<qint32>& documents, bool activatedOnly, bool proximity, qint32 distance) = 0;
+                                      QList<qint32>& documents, CodeRelationOptions options, qint32 distance) = 0;
     /// Refills the co-occurrence list (GetCoOccurrences) for the code.
     virtual void CountCodingsForChart(qint32 code, QList<CodeRelationEntry>& entries) = 0;
     virtual const QList<CoOccurrence>& GetCoOccurrences() const = 0;
     virtual void CountCodingsForNode(qint32 code, QList<CodeRelationEntry>& entries, QList<qint32>& ids) = 0;
     virtual void ComputeCodeRelationsMatrix(QList<CodeRelationEntry>& columns, QList<CodeRelationEntry>& rows,
-                                    QList<qint32>& counts, QList<qint32>& documents, bool activatedOnly,
-                                    bool proximity, qint32 distance) = 0;
+                                            QList<qint32>& counts, QList<qint32>& documents,
+                                            CodeRelationOptions options, qint32 distance) = 0;
     /// The same matrix keeping only the cells that are not 0.
     virtual void ComputeCodeRelationsMatrix(QList<CodeRelationEntry>& columns, QList<CodeRelationEntry>& rows,
-                                    SparseCells& counts, SparseCells& documents, bool activatedOnly,
-                                    bool proximity, qint32 distance) = 0;
+                                            SparseCells& counts, SparseCells& documents, CodeRelationOptions options,
+                                            qint32 distance) = 0;
     virtual void FormatTypologyCells(QList<TypologyColumn>& columns, QList<TypologyRow>& rows, QStringList& cells,
                              bool skipMissing) = 0;
-    virtual bool CollectCodedStretches(qint32 document, qint32 length, bool noFiller, bool activatedCodesOnly,
-                               SegmentRecordArray& items, const QStringList& pageTexts, qint32 columnCount) = 0;
+    [[nodiscard]] virtual bool CollectCodedStretches(qint32 document, qint32 length, CodedStretchOptions options,
+                                                     SegmentRecordArray& items, const QStringList& pageTexts,
+                                                     qint32 columnCount) = 0;
     /// The portrait's slices of a document: its coded stretches (with the
-    /// white background unless `codedOnly`), merged, cut into `slices`
+    /// white background unless CodedOnly), merged, cut into `slices`
     /// colours and codings. False when `slices` is 0 or the stretches could
     /// not be read.
-    virtual bool ComputeCodeDistribution(qint32 document, qint32 length, qint32 slices, bool codedOnly, bool blend,
-                                 QList<quint32>& colours, QList<quint32>& codings, bool activatedCodesOnly,
-                                 const QStringList& pageTexts, qint32 columnCount) = 0;
+    [[nodiscard]] virtual bool ComputeCodeDistribution(qint32 document, qint32 length, qint32 slices,
+                                                       CodedStretchOptions options, QList<quint32>& colours,
+                                                       QList<quint32>& codings, const QStringList& pageTexts,
+                                                       qint32 columnCount) = 0;
 
     // ---- Lexical search, autocoding and rich-text outputs ------------------
     // Thin calls into the registered lexical service (see lexicalservice.h);

@@ -645,9 +645,10 @@ bool TableExports::ExportCodingsHtml(CKorDoc& doc, const QList<qint32>& codings,
 
 // ---------------------------------------------------------------- tab text
 
-bool TableExports::WriteTabTextFile(CKorDoc& doc, const QString& path, const QList<qint32>* keys, bool unicode,
-                                    bool codes)
+bool TableExports::WriteTabTextFile(CKorDoc& doc, const QString& path, const QList<qint32>* keys,
+                                    TableExportOptions options)
 {
+    const bool codes = options.testFlag(TableExportOption::CodeVariables);
     const TopicDatabase& db = doc.GetDatabase();
     const qint32 topic = codes ? TopicId::Codes : TopicId::Documents;
     QList<qint32> ids;
@@ -708,7 +709,7 @@ bool TableExports::WriteTabTextFile(CKorDoc& doc, const QString& path, const QLi
         }
         text += cells.join(u'\t') + QStringLiteral("\r\n");
     }
-    return WriteTabText(path, text, unicode);
+    return WriteTabText(path, text, options.testFlag(TableExportOption::Unicode));
 }
 
 // ---------------------------------------------------------------- document folders
@@ -853,7 +854,7 @@ bool TableExports::ExportSearchHitsText(CKorDoc& doc, const QString& path, const
     }
     QByteArray rtf;
     if (lines > 0 || edit->GetTextLength() > 0)
-        edit->StreamOutRtf(&rtf, false, true);
+        edit->StreamOutRtf(&rtf, RtfOutOption::WithObjects);
     QString error;
     if (!WriteWhole(path, rtf, &error))
         return Fail(path, error);
@@ -940,8 +941,9 @@ void TableExports::BuildLinkTable(CKorDoc& doc, qint32 document, bool append)
 
 // ---------------------------------------------------------------- code matrix
 
-bool TableExports::ExportTableExcel(CKorDoc& doc, const QString& path, bool activatedOnly, bool unicode, bool excel)
+bool TableExports::ExportTableExcel(CKorDoc& doc, const QString& path, TableExportOptions options)
 {
+    const bool activatedOnly = options.testFlag(TableExportOption::ActivatedOnly);
     const TopicDatabase& db = doc.GetDatabase();
     // Documents and codes by their Index, then by key.
     const auto ordered = [&](qint32 topic, qint32 indexField) {
@@ -1010,7 +1012,7 @@ bool TableExports::ExportTableExcel(CKorDoc& doc, const QString& path, bool acti
     const QString groupHeader = LoadString(ExportText::GroupHeader);
     const QString documentHeader = LoadString(ExportText::DocumentHeader);
 
-    if (!excel) {
+    if (!options.testFlag(TableExportOption::Workbook)) {
         QString text;
         text.reserve(documents.size() * (width * 2 + 40));
         text += groupHeader + u'\t' + documentHeader;
@@ -1028,7 +1030,7 @@ bool TableExports::ExportTableExcel(CKorDoc& doc, const QString& path, bool acti
             }
             text += QStringLiteral("\r\n");
         }
-        if (!WriteTabText(path, text, unicode))
+        if (!WriteTabText(path, text, options.testFlag(TableExportOption::Unicode)))
             return false;
         OpenResult(path);
         return true;

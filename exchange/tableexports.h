@@ -29,11 +29,11 @@ public:
     bool ExportHtmlTable(CKorDoc& doc, const QStringList& columns, const QStringList& rows, const QStringList& cells,
                          const QString& path) override;
     bool ExportCodingsHtml(CKorDoc& doc, const QList<qint32>& codings, const QString& path) override;
-    bool WriteTabTextFile(CKorDoc& doc, const QString& path, const QList<qint32>* keys, bool unicode,
-                          bool codes) override;
+    bool WriteTabTextFile(CKorDoc& doc, const QString& path, const QList<qint32>* keys,
+                          TableExportOptions options) override;
     bool ExportDocumentFolders(CKorDoc& doc, const QString& base) override;
     bool ExportSearchHitsText(CKorDoc& doc, const QString& path, const QList<qint32>& hits, int mode,
                               bool withCounts) override;
     void BuildLinkTable(CKorDoc& doc, qint32 document, bool append) override;
-    bool ExportTableExcel(CKorDoc& doc, const QString& path, bool activatedOnly, bool unicode, bool excel) override;
+    bool ExportTableExcel(CKorDoc& doc, const QString& path, TableExportOptions options) override;
 };

@@ -408,7 +408,7 @@ QByteArray RtfOfPlainText(CRichEditCtrlEx& edit, const QString& text)
 {
     edit.SetText(text);
     QByteArray rtf;
-    edit.StreamOutRtf(&rtf, false, true);
+    edit.StreamOutRtf(&rtf, RtfOutOption::WithObjects);
     return rtf;
 }
 
@@ -909,7 +909,7 @@ bool TableImports::ImportCodedSegmentsTable(QString text, bool emptyNoCoding, bo
                 record.Weight = weight;
                 record.Preview = GetRichEditTextRange(edit.get(), start, end, kPreviewUnits);
                 edit->SetSel(start, end);
-                edit->StreamOutRtf(&record.Text, true, true);
+                edit->StreamOutRtf(&record.Text, RtfOutOption::Selection | RtfOutOption::WithObjects);
                 record.Area = end - start;
                 record.Coverage = length > 0 ? (end - start) * 100.0 / length : 0.0;
                 bool written = false;

@@ -385,7 +385,7 @@ bool CXmlProjectImport::ImportFamilies(int root, const char* list, QStringView t
                 activate(member);
         }
         const bool made = newSet(values.name);
-        m_doc.DeactivateAll(true, true, true);
+        m_doc.DeactivateAll(DeactivationOption::Documents | DeactivationOption::Codes | DeactivationOption::Notify);
         if (!made)
             return false;
     }
@@ -396,7 +396,7 @@ bool CXmlProjectImport::ImportCodeFamilies(int root)
 {
     return ImportFamilies(
         root, "codeFamilies", u"codeFamily", m_codes,
-        [this](qint32 code) { m_doc.SetCodeActivation(code, true, false, false, false); },
+        [this](qint32 code) { m_doc.SetCodeActivation(code, true, ActivationOption::None); },
         [this](const QString& name) { return m_doc.NewCodeSet(name); });
 }
 
@@ -556,7 +556,7 @@ bool CXmlProjectImport::ImportQuotations(int element, qint32 document, CRichEdit
         QByteArray segment;
         if (!codes.isEmpty()) {
             edit.SetSel(place.start, qint32(end));
-            edit.StreamOutRtf(&segment, true, true);
+            edit.StreamOutRtf(&segment, RtfOutOption::Selection | RtfOutOption::WithObjects);
         }
         for (const qint32 code : codes) {
             CodingRecord record;
@@ -593,7 +593,7 @@ bool CXmlProjectImport::ImportDocumentFamilies(int root)
 {
     return ImportFamilies(
         root, "primDocFamilies", u"primDocFamily", m_documents,
-        [this](qint32 document) { m_doc.ActivateDocument(document, true, false); },
+        [this](qint32 document) { m_doc.ActivateDocument(document, true, ActivationOption::None); },
         [this](const QString& name) { return m_doc.NewDocumentSet(name); });
 }
 
@@ -623,7 +623,7 @@ bool CXmlProjectImport::FillMemo(qint32 memo, const ElementValues& values, const
 {
     m_memoEdit->SetText(comment.isEmpty() ? QStringLiteral("") : comment);
     QByteArray rtf;
-    m_memoEdit->StreamOutRtf(&rtf, false, true);
+    m_memoEdit->StreamOutRtf(&rtf, RtfOutOption::WithObjects);
     RowBuffer row;
     FieldValue date;
     return StoreAccess::Writable(m_doc).ReadRow(TopicId::Memos, memo, row, false) &&

@@ -133,7 +133,7 @@ QByteArray WriteSystemReport(const SystemReportInfo& info)
     Append(*edit, info.disks.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"), false);
 
     QByteArray rtf;
-    edit->StreamOutRtf(&rtf, false, true);
+    edit->StreamOutRtf(&rtf, RtfOutOption::WithObjects);
     return rtf;
 }
 

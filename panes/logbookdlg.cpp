@@ -135,7 +135,7 @@ QByteArray CLogbookDlg::LogAsRtf(const QByteArray& stored)
     CRichEditCtrlEx plain;
     plain.GetDocument()->setPlainText(text);
     QByteArray rtf;
-    plain.StreamOutRtf(&rtf, false, true);
+    plain.StreamOutRtf(&rtf, RtfOutOption::WithObjects);
     return rtf;
 }
 
@@ -193,7 +193,7 @@ void CLogbookDlg::Layout()
 bool CLogbookDlg::StoreLog()
 {
     m_log.clear();
-    m_editor->Editor()->StreamOutRtf(&m_log, false, true);
+    m_editor->Editor()->StreamOutRtf(&m_log, RtfOutOption::WithObjects);
     return storer && storer(m_log);
 }
 
@@ -241,7 +241,7 @@ void CLogbookDlg::SaveRtf()
     }
     if (!path.isEmpty()) {
         QByteArray rtf;
-        edit->StreamOutRtf(&rtf, false, true);
+        edit->StreamOutRtf(&rtf, RtfOutOption::WithObjects);
         CompleteSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(rtf) != rtf.size() || !file.CommitComplete())
             ShowMessage(LoadString(ListText::FileNotWritten).arg(path), MessageKind::Error);

@@ -271,7 +271,7 @@ bool CMemoDlg::WriteRtfFile(const QString& path)
     hidden.SetDefaultCharFormat(format);
     FillRichEdit(hidden);
     QByteArray rtf;
-    hidden.StreamOutRtf(&rtf, false, true);
+    hidden.StreamOutRtf(&rtf, RtfOutOption::WithObjects);
     // Written beside the target and renamed: a failure leaves the old file.
     CompleteSaveFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(rtf) == rtf.size() && file.CommitComplete();

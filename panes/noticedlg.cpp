@@ -380,7 +380,7 @@ void NoticeDlg::CopyOut()
     if (m_memoId <= 0)
         return;
     m_body.clear();
-    m_editor->Editor()->StreamOutRtf(&m_body, false, true);
+    m_editor->Editor()->StreamOutRtf(&m_body, RtfOutOption::WithObjects);
     m_plainText = m_editor->Editor()->document()->toPlainText();
 }
 

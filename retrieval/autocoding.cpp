@@ -95,7 +95,7 @@ bool MakeCoding(HitTextLoader& loader, const RichSource& rich, const RunConstant
     } else {
         record.Preview = GetRichEditTextRange(&rich.edit, start, end, 63);
         rich.edit.SetSel(start, end);
-        rich.edit.StreamOutRtf(&record.Text, true, true);
+        rich.edit.StreamOutRtf(&record.Text, RtfOutOption::Selection | RtfOutOption::WithObjects);
     }
     // Compressed here, on the helper thread, rather than when written.
     record.PreparedText = PreparedBlob(record.Text);

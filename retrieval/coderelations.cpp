@@ -577,22 +577,23 @@ void FillOverlapMatrix(const CodePairCounts& pairs, const QList<qint32>& codes,
 }  // namespace
 
 void RetrievalEngine::ComputeCodeRelations(CKorDoc& doc, qint32 code, QList<CodeRelationEntry>& entries,
-                                           QList<qint32>& counts, QList<qint32>& documents, bool activatedOnly,
-                                           bool proximity, qint32 distance)
+                                           QList<qint32>& counts, QList<qint32>& documents,
+                                           CodeRelationOptions options, qint32 distance)
 {
     counts = QList<qint32>(entries.size(), 0);
     documents = QList<qint32>(entries.size(), 0);
     for (CodeRelationEntry& entry : entries)
         entry.counter = 0;
-    CodeIntervals intervals(doc, activatedOnly);
-    RelateToEntries(intervals, code, entries, counts.data(), documents.data(), proximity, distance);
+    CodeIntervals intervals(doc, options.testFlag(CodeRelationOption::ActivatedOnly));
+    RelateToEntries(intervals, code, entries, counts.data(), documents.data(),
+                    options.testFlag(CodeRelationOption::Proximity), distance);
 }
 
 QList<CoOccurrence> RetrievalEngine::CountCodingsForChart(CKorDoc& doc, qint32 code,
                                                           QList<CodeRelationEntry>& entries)
 {
     QList<qint32> counts, documents;
-    ComputeCodeRelations(doc, code, entries, counts, documents, false, false, 0);
+    ComputeCodeRelations(doc, code, entries, counts, documents, CodeRelationOption::None, 0);
     StableSortByCounter(entries);
     QList<CoOccurrence> list;
     for (const CodeRelationEntry& entry : std::as_const(entries)) {
@@ -607,7 +608,7 @@ void RetrievalEngine::CountCodingsForNode(CKorDoc& doc, qint32 code, QList<CodeR
                                           QList<qint32>& ids)
 {
     QList<qint32> counts, documents;
-    ComputeCodeRelations(doc, code, entries, counts, documents, false, false, 0);
+    ComputeCodeRelations(doc, code, entries, counts, documents, CodeRelationOption::None, 0);
     StableSortByCounter(entries);
     for (const CodeRelationEntry& entry : std::as_const(entries)) {
         if (entry.counter == 0)
@@ -618,9 +619,10 @@ void RetrievalEngine::CountCodingsForNode(CKorDoc& doc, qint32 code, QList<CodeR
 
 void RetrievalEngine::ComputeCodeRelationsMatrix(CKorDoc& doc, QList<CodeRelationEntry>& columns,
                                                  QList<CodeRelationEntry>& rows, SparseCells& counts,
-                                                 SparseCells& documents, bool activatedOnly, bool proximity,
+                                                 SparseCells& documents, CodeRelationOptions options,
                                                  qint32 distance)
 {
+    const bool proximity = options.testFlag(CodeRelationOption::Proximity);
     const qsizetype columnCount = columns.size();
     counts.Reset(qint32(columnCount));
     documents.Reset(qint32(columnCount));
@@ -628,7 +630,7 @@ void RetrievalEngine::ComputeCodeRelationsMatrix(CKorDoc& doc, QList<CodeRelatio
         column.counter = 0;
     if (rows.isEmpty() || columns.isEmpty())
         return;
-    CodeIntervals intervals(doc, activatedOnly);
+    CodeIntervals intervals(doc, options.testFlag(CodeRelationOption::ActivatedOnly));
 
     if (proximity) {
         const auto width = static_cast<size_t>(columnCount);
@@ -764,15 +766,15 @@ void RetrievalEngine::FormatTypologyCells(CKorDoc& doc, QList<TypologyColumn>& c
     }
 }
 
-bool RetrievalEngine::CollectCodedStretches(CKorDoc& doc, qint32 document, qint32 length, bool noFiller,
-                                            bool activatedCodesOnly, SegmentRecordArray& items,
+bool RetrievalEngine::CollectCodedStretches(CKorDoc& doc, qint32 document, qint32 length,
+                                            CodedStretchOptions options, SegmentRecordArray& items,
                                             const QStringList& pageTexts, qint32 columnCount)
 {
     QList<qint32> codings;
     if (!doc.GetDatabase().FindKeysByParent(TopicId::Codings, TopicId::Documents, document, codings))
         return false;
     std::sort(codings.begin(), codings.end());
-    if (!noFiller)
+    if (!options.testFlag(CodedStretchOption::CodedOnly))
         items.Add({0, 0, length - 1, 0, kNoColor});
     // Offsets of the pages (or table cells) in the joined text.
     std::vector<qint32> before(size_t(pageTexts.size()) + 1, 0);
@@ -784,7 +786,7 @@ bool RetrievalEngine::CollectCodedStretches(CKorDoc& doc, qint32 document, qint3
     for (const qint32 coding : std::as_const(codings)) {
         if (!project.ReadCoding(coding, v) || !v.isText)
             continue;
-        if (activatedCodesOnly && !project.IsCodeActivated(v.code))
+        if (options.testFlag(CodedStretchOption::ActivatedCodesOnly) && !project.IsCodeActivated(v.code))
             continue;
         qint32 offset = 0;
         if (!pageTexts.isEmpty()) {

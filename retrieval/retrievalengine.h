@@ -40,19 +40,17 @@ public:
     void GetSegmentTexts(CKorDoc& doc, const CSegmentArray& rows, QList<QByteArray>& texts) override;
 
     void ComputeCodeRelations(CKorDoc& doc, qint32 code, QList<CodeRelationEntry>& entries, QList<qint32>& counts,
-                              QList<qint32>& documents, bool activatedOnly, bool proximity,
-                              qint32 distance) override;
+                              QList<qint32>& documents, CodeRelationOptions options, qint32 distance) override;
     QList<CoOccurrence> CountCodingsForChart(CKorDoc& doc, qint32 code, QList<CodeRelationEntry>& entries) override;
     void CountCodingsForNode(CKorDoc& doc, qint32 code, QList<CodeRelationEntry>& entries,
                              QList<qint32>& ids) override;
     void ComputeCodeRelationsMatrix(CKorDoc& doc, QList<CodeRelationEntry>& columns, QList<CodeRelationEntry>& rows,
-                                    SparseCells& counts, SparseCells& documents, bool activatedOnly,
-                                    bool proximity, qint32 distance) override;
+                                    SparseCells& counts, SparseCells& documents, CodeRelationOptions options,
+                                    qint32 distance) override;
     void FormatTypologyCells(CKorDoc& doc, QList<TypologyColumn>& columns, QList<TypologyRow>& rows,
                              QStringList& cells, bool skipMissing) override;
-    bool CollectCodedStretches(CKorDoc& doc, qint32 document, qint32 length, bool noFiller,
-                               bool activatedCodesOnly, SegmentRecordArray& items, const QStringList& pageTexts,
-                               qint32 columnCount) override;
+    bool CollectCodedStretches(CKorDoc& doc, qint32 document, qint32 length, CodedStretchOptions options,
+                               SegmentRecordArray& items, const QStringList& pageTexts, qint32 columnCount) override;
 
     /// The result rows of the settings, as a run builds them before it
     /// stores or announces anything; the number of activated codes in

@@ -137,7 +137,7 @@ QByteArray RangeRtf(CRichEditCtrlEx& edit, qint32 start, qint32 end)
 {
     QByteArray rtf;
     edit.SetSel(start, end);
-    edit.StreamOutRtf(&rtf, true, true);
+    edit.StreamOutRtf(&rtf, RtfOutOption::Selection | RtfOutOption::WithObjects);
     return rtf;
 }
 
@@ -267,7 +267,7 @@ bool LexicalEngine::SaveRtf(CRichEditCtrlEx& control, const QString& path)
 {
     QByteArray rtf;
     control.SetSel(0, -1);
-    control.StreamOutRtf(&rtf, false, true);
+    control.StreamOutRtf(&rtf, RtfOutOption::WithObjects);
     CompleteSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(rtf) != rtf.size() || !file.CommitComplete()) {
         ShowMessage(LoadString(Label::FileNotWritten).arg(path, file.errorString()), MessageKind::Error);

@@ -1350,7 +1350,7 @@ bool SegmentsCtrl::ExportRtf(const QString& path, SegmentsRole* document)
     const bool withMemos = document && AskYesNo(LoadString(RetrievalText::MemosInReport));
     BuildReport(report, withMemos, document);
     QByteArray bytes;
-    report.StreamOutRtf(&bytes, false, true);
+    report.StreamOutRtf(&bytes, RtfOutOption::WithObjects);
     CompleteSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.CommitComplete()) {
         ShowMessage(LoadString(RetrievalText::FileNotWritten).arg(path, file.errorString()), MessageKind::Error);

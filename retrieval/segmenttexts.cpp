@@ -212,7 +212,7 @@ void ReadSegmentTexts(const TopicDatabase& db, const CSegmentArray& rows, QList<
             for (size_t k = job.first; k < job.last; ++k) {
                 const CSegmentRow& row = rows[order[k]];
                 rich.SetSel(qBound(0, row.start, length), qBound(0, row.end, length));
-                rich.StreamOutRtf(&texts[order[k]], true, true);
+                rich.StreamOutRtf(&texts[order[k]], RtfOutOption::Selection | RtfOutOption::WithObjects);
                 if (paragraphs)
                     (*paragraphs)[size_t(order[k])] = {ParagraphOfPosition(row.start, true, map),
                                                        ParagraphOfPosition(row.end, false, map)};

@@ -497,7 +497,7 @@ bool CPrintEngine::Print(CRichEditCtrlEx* source)
     m_pagesPrinted = 0;
     if (source) {
         QByteArray rtf;
-        source->StreamOutRtf(&rtf, false, true);
+        source->StreamOutRtf(&rtf, RtfOutOption::WithObjects);
         m_edit.StreamInRtf(&rtf, false);
     }
     QPrinter printer(QPrinter::HighResolution);

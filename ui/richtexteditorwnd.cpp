@@ -221,7 +221,7 @@ void RichTextEditorWnd::GetRtf(QByteArray& rtf) const
 {
     rtf.clear();
     if (m_editor->GetTextLength() > 0)
-        m_editor->StreamOutRtf(&rtf, false, true);
+        m_editor->StreamOutRtf(&rtf, RtfOutOption::WithObjects);
 }
 
 bool RichTextEditorWnd::GetSelectionCharFormat(RichEditCharFormat& format) const

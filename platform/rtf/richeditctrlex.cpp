@@ -392,18 +392,18 @@ void CRichEditCtrlEx::StreamInRtf(const QByteArray* rtf, bool selection)
     SetCursor(QTextCursor(m_document));
 }
 
-void CRichEditCtrlEx::StreamOutRtf(QByteArray* rtf, bool selection, bool withObjects) const
+void CRichEditCtrlEx::StreamOutRtf(QByteArray* rtf, RtfOutOptions options) const
 {
     if (!rtf)
         return;
-    rtf::WriteOptions options;
-    options.withObjects = withObjects;
+    rtf::WriteOptions writeOptions;
+    writeOptions.withObjects = options.testFlag(RtfOutOption::WithObjects);
     QByteArray bytes;
-    if (selection) {
+    if (options.testFlag(RtfOutOption::Selection)) {
         const QTextCursor cursor = Cursor();
-        bytes = rtf::WriteRtf(*m_document, cursor.selectionStart(), cursor.selectionEnd(), options);
+        bytes = rtf::WriteRtf(*m_document, cursor.selectionStart(), cursor.selectionEnd(), writeOptions);
     } else {
-        bytes = rtf::WriteRtf(*m_document, options);
+        bytes = rtf::WriteRtf(*m_document, writeOptions);
     }
     if (!bytes.isEmpty())
         *rtf = bytes;

@@ -13,6 +13,7 @@
 #include "platform/rtf/richtextmap.h"
 
 #include <QByteArray>
+#include <QFlags>
 #include <QMetaObject>
 #include <QPoint>
 #include <QString>
@@ -31,6 +32,18 @@ using RichEditColor = quint32;
 
 /// The stored colour as Qt draws it.
 QColor ToQColor(RichEditColor color);
+
+/// What StreamOutRtf writes.
+enum class RtfOutOption {
+    /// The whole text, every picture as one blank (positions stay the same).
+    WholeText = 0x0,
+    /// Only the selection rather than the whole text.
+    Selection = 0x1,
+    /// Pictures and other objects as they are.
+    WithObjects = 0x2,
+};
+Q_DECLARE_FLAGS(RtfOutOptions, RtfOutOption)
+Q_DECLARE_OPERATORS_FOR_FLAGS(RtfOutOptions)
 
 /// Flags of FindTextRange and FindTextPlain.
 enum RichEditFindFlag : int {
@@ -156,9 +169,10 @@ public:
     /// loads the default document (whole) or only removes the selection.
     /// Bytes that are not RTF are read as plain text, so nothing is lost.
     virtual void StreamInRtf(const QByteArray* rtf, bool selection);
-    /// Writes the whole text or the selection; nothing happens when there is
-    /// nothing to write (an empty selection) or no array.
-    virtual void StreamOutRtf(QByteArray* rtf, bool selection, bool withObjects) const;
+    /// Writes the whole text or the selection, with or without objects;
+    /// nothing happens when there is nothing to write (an empty selection)
+    /// or no array.
+    virtual void StreamOutRtf(QByteArray* rtf, RtfOutOptions options) const;
     /// -63..63: below 0 smaller (64 + step)/64, above 0 larger 64/(64 - step),
     /// 0 off. Nonzero when accepted.
     virtual int SetZoomStep(int step);

@@ -92,9 +92,9 @@ protected:
     void Activate(const QList<qint32>& docs, const QList<qint32>& codes)
     {
         for (const qint32 doc : docs)
-            document.ActivateDocument(doc, true, false);
+            document.ActivateDocument(doc, true, ActivationOption::None);
         for (const qint32 code : codes)
-            document.SetCodeActivation(code, true, false, false, false);
+            document.SetCodeActivation(code, true, ActivationOption::None);
     }
     bool MenuEnabled(int command)
     {
@@ -184,8 +184,8 @@ TEST_F(AnalysisTableTest, CrosstabFromTheAnalysisMenuCountsCodesByConditions)
     QCoreApplication::processEvents();
     EXPECT_EQ(Crosstab(), nullptr);
     Activate({}, {});
-    document.SetCodeActivation(trust, false, false, false, false);
-    document.SetCodeActivation(doubt, false, false, false, false);
+    document.SetCodeActivation(trust, false, ActivationOption::None);
+    document.SetCodeActivation(doubt, false, ActivationOption::None);
     messages.texts.clear();
     ClickMenuCommand(*frame, kAnalysisMenu, FindCommand::Crosstabs);
     QCoreApplication::processEvents();

@@ -324,8 +324,8 @@ TEST_F(ChartsTest, DeepCodeRowsKeepTheCodesOwnNameInSight)
 
 TEST_F(ChartsTest, CodeMatrixAsksAboutActivatedDocumentsAndKeepsOnlyThem)
 {
-    document.ActivateDocument(ben, true, false);
-    document.SetCodeActivation(home, true, false, false, false);
+    document.ActivateDocument(ben, true, ActivationOption::None);
+    document.SetCodeActivation(home, true, ActivationOption::None);
     messages.AddAnswers({MessageAnswer::Yes});
     ClickMenu(ChartFrameCommand::CodeMatrix);
     CChartBrowserDlg* window = Window(ChartVariant::CodeMatrix);
@@ -356,7 +356,7 @@ TEST_F(ChartsTest, CodeMatrixSecondOutputWritesItsCodingsAsAWorkbook)
 
 TEST_F(ChartsTest, DoubleClickOnACodeMatrixCellActivatesItsDocumentAndCode)
 {
-    document.ActivateDocument(anna, true, false);
+    document.ActivateDocument(anna, true, ActivationOption::None);
     messages.AddAnswers({MessageAnswer::No});
     ClickMenu(ChartFrameCommand::CodeMatrix);
     CChartBrowserDlg* window = Window(ChartVariant::CodeMatrix);
@@ -479,7 +479,7 @@ TEST_F(ChartsTest, DoubleClickOnACodeRelationsCellRetrievesThePairAsADirectRetri
         PrivateProfile(g_program.ProfilePath)
             .WriteString(QStringLiteral("ChartBrowser1"), QStringLiteral("Near"), c.near ? QStringLiteral("1")
                                                                                           : QStringLiteral("0"));
-        document.ActivateDocument(anna, true, false);
+        document.ActivateDocument(anna, true, ActivationOption::None);
         WhenModalShows([&](QWidget* modal) {
             auto* dialog = qobject_cast<CCOBrowserDlg*>(modal);
             ASSERT_NE(dialog, nullptr);
@@ -573,7 +573,7 @@ TEST_F(ChartsTest, SequenceOptionsOfferActivatedCodesOnlyWhenThereAreSome)
     EXPECT_EQ(window->VisibleColumns(), 5) << "two columns came back";
 
     // With an activated code the option can be ticked and keeps its rows.
-    document.SetCodeActivation(home, true, false, false, false);
+    document.SetCodeActivation(home, true, ActivationOption::None);
     WhenModalShows([&](QWidget* modal) {
         auto* dialog = qobject_cast<CSeqBrowserOptDlg*>(modal);
         ASSERT_NE(dialog, nullptr);

@@ -176,7 +176,7 @@ TEST_F(ContextCommandsTest, NewGroupsSetsAndRenaming)
     EXPECT_EQ(db().GetRowCount(TopicId::DocumentGroups), groups + 1);
 
     // A new set takes the activated documents.
-    ASSERT_TRUE(document.SetItemActivation(NodeKind::Document, ben, true, false));
+    ASSERT_TRUE(document.SetItemActivation(NodeKind::Document, ben, true));
     const qint32 sets = db().GetRowCount(TopicId::DocumentSets);
     Choose(NodeKind::DocumentSetsRoot, 0, 20030);
     EXPECT_EQ(db().GetRowCount(TopicId::DocumentSets), sets + 1);

@@ -50,9 +50,9 @@ protected:
                                     doctest::RtfOf({QStringLiteral("Work is hard"), QStringLiteral("Home is far")}), {});
         ben = document.NewDocument(group, QStringLiteral("Ben"), doctest::RtfOf({QStringLiteral("Rest is good")}), {});
         // Sets take the activated items as members.
-        ASSERT_TRUE(document.SetItemActivation(NodeKind::Document, anna, true, false));
+        ASSERT_TRUE(document.SetItemActivation(NodeKind::Document, anna, true));
         ASSERT_TRUE(document.NewDocumentSet(QStringLiteral("Pair")));
-        ASSERT_TRUE(document.SetItemActivation(NodeKind::Document, anna, false, false));
+        ASSERT_TRUE(document.SetItemActivation(NodeKind::Document, anna, false));
         set = db().GetLastKey(TopicId::DocumentSets);
         CodeRecord record;
         record.name = QStringLiteral("Themes");
@@ -60,9 +60,9 @@ protected:
         record.name = QStringLiteral("Work");
         record.parent = code;
         subcode = document.NewCode(record);
-        ASSERT_TRUE(document.SetItemActivation(NodeKind::Code, subcode, true, false));
+        ASSERT_TRUE(document.SetItemActivation(NodeKind::Code, subcode, true));
         ASSERT_TRUE(document.NewCodeSet(QStringLiteral("Core")));
-        ASSERT_TRUE(document.SetItemActivation(NodeKind::Code, subcode, false, false));
+        ASSERT_TRUE(document.SetItemActivation(NodeKind::Code, subcode, false));
         codeSet = db().GetLastKey(TopicId::CodeSets);
         for (const auto& [start, end] : {std::pair{0, 4}, std::pair{13, 17}})
             AddRow(db(), TopicId::Codings,
@@ -166,7 +166,7 @@ TEST_F(MenuEffectsTest, EachToolbarToggleHidesAndShowsItsBarAndItsCheckFollows)
 
 TEST_F(MenuEffectsTest, TheSetsRootActivatesAndDeactivatesTheDocumentsOfAllSets)
 {
-    ASSERT_TRUE(document.SetItemActivation(NodeKind::Document, ben, true, false));
+    ASSERT_TRUE(document.SetItemActivation(NodeKind::Document, ben, true));
     const auto choose = [&](int command) {
         QMenu* menu = RightClick(NodeKind::DocumentSetsRoot, 0, PaneControlId::DocumentTree);
         ASSERT_NE(menu, nullptr);
@@ -215,8 +215,8 @@ TEST_F(MenuEffectsTest, ZoomChangesTheBrowsersZoomAndIsOffWhileTheBrowserIsHidde
 
 TEST_F(MenuEffectsTest, ASelectionInTheSegmentsTextOffersTheSegmentsMenu)
 {
-    ASSERT_TRUE(document.SetItemActivation(NodeKind::Document, anna, true, false));
-    ASSERT_TRUE(document.SetItemActivation(NodeKind::Code, subcode, true, false));
+    ASSERT_TRUE(document.SetItemActivation(NodeKind::Document, anna, true));
+    ASSERT_TRUE(document.SetItemActivation(NodeKind::Code, subcode, true));
     QCoreApplication::processEvents();
     SegmentsCtrl* segments = frame->Segments();
     ASSERT_NE(segments, nullptr);

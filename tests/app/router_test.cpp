@@ -270,7 +270,7 @@ TEST_F(RouterTest, DocumentMenuDependsOnTheSender)
     for (int gone : {20137, 30101, 30102, 30103})
         EXPECT_EQ(MenuText(tree, gone), QStringLiteral("<none>")) << gone;
 
-    ASSERT_TRUE(document.SetItemActivation(NodeKind::Document, first, true, false));
+    ASSERT_TRUE(document.SetItemActivation(NodeKind::Document, first, true));
     QMenu* list = RightClick(NodeKind::Document, first, 600, {quint32(first)});
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(MenuCommands(list), (QList<int>{20024, 20177, 0, 20021, 20022, 20140, 0, 20029, 20144, 0, 20170}));
@@ -376,7 +376,7 @@ TEST_F(RouterTest, CtrlClicksToggleActivationPlainClicksPickQuickCodes)
     EXPECT_TRUE(browser.calls.contains(QStringLiteral("refresh")));
 
     // A group toggles: on while not all of its documents are, then off.
-    ASSERT_TRUE(document.SetItemActivation(NodeKind::Document, first, true, false));
+    ASSERT_TRUE(document.SetItemActivation(NodeKind::Document, first, true));
     Click(NodeKind::DocumentGroup, group, ModifierKey::Ctrl);
     EXPECT_TRUE(document.IsActivated(NodeKind::Document, second));
     Click(NodeKind::DocumentGroup, group, ModifierKey::Ctrl);

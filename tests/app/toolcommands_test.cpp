@@ -228,8 +228,8 @@ TEST_F(ToolCommandsTest, TheThreeDeactivationsClearWhatTheyName)
         {ToolCommand::DeactivateCodes, false, true},
     };
     for (const Case& c : cases) {
-        document.SetItemActivation(1, 0, true, false);
-        document.SetItemActivation(7, 0, true, false);
+        document.SetItemActivation(1, 0, true);
+        document.SetItemActivation(7, 0, true);
         ASSERT_EQ(document.GetActivatedCount(TopicId::Documents), 2);
         ASSERT_EQ(document.GetActivatedCount(TopicId::Codes), 4);
         ClickMenuCommand(*frame, kAnalysisMenu, c.command);
@@ -247,8 +247,8 @@ TEST_F(ToolCommandsTest, ResetClearsActivationsFunctionAndWeightFilter)
     OptionsRecord& settings = document.GetRetrievalSettings();
     settings.retrievalFunction = 3;
     settings.weightFilter = true;
-    document.SetItemActivation(1, 0, true, false);
-    document.SetItemActivation(7, 0, true, false);
+    document.SetItemActivation(1, 0, true);
+    document.SetItemActivation(7, 0, true);
     document.GetProgramLists().codesColorFilter.clear();
     ClickMenuCommand(*frame, kAnalysisMenu, ToolCommand::ResetRetrieval);
     QCoreApplication::processEvents();
@@ -688,7 +688,7 @@ TEST_F(ToolCommandsTest, TheSearchHitListWritesTheTextAroundEachHitInTheChosenEx
 
 TEST_F(ToolCommandsTest, TheDocumentListTypedAsRtfWritesTheActivatedDocumentsAsATable)
 {
-    document.ActivateDocument(ben, true, false);
+    document.ActivateDocument(ben, true, ActivationOption::None);
     ClickMenuCommand(*frame, kWindowMenu, ListWindowCommand::DocumentsList);
     ObjectListWindow* window = frame->ListWindows().Window(CListWindows::Variables);
     ASSERT_NE(window, nullptr);

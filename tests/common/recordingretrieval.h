@@ -26,19 +26,19 @@ public:
     void SortRetrievedSegments(const OptionsRecord*, CSegmentArray&, qint32) override {}
     void RemoveDuplicateRows(CSegmentArray&) override {}
     void GetSegmentTexts(CKorDoc&, const CSegmentArray&, QList<QByteArray>&) override {}
-    void ComputeCodeRelations(CKorDoc&, qint32, QList<CodeRelationEntry>&, QList<qint32>&, QList<qint32>&, bool,
-                              bool, qint32) override
+    void ComputeCodeRelations(CKorDoc&, qint32, QList<CodeRelationEntry>&, QList<qint32>&, QList<qint32>&,
+                              CodeRelationOptions, qint32) override
     {
     }
     QList<CoOccurrence> CountCodingsForChart(CKorDoc&, qint32, QList<CodeRelationEntry>&) override { return {}; }
     void CountCodingsForNode(CKorDoc&, qint32, QList<CodeRelationEntry>&, QList<qint32>&) override {}
     void ComputeCodeRelationsMatrix(CKorDoc&, QList<CodeRelationEntry>&, QList<CodeRelationEntry>&, SparseCells&,
-                                    SparseCells&, bool, bool, qint32) override
+                                    SparseCells&, CodeRelationOptions, qint32) override
     {
     }
     void FormatTypologyCells(CKorDoc&, QList<TypologyColumn>&, QList<TypologyRow>&, QStringList&, bool) override {}
-    bool CollectCodedStretches(CKorDoc&, qint32, qint32, bool, bool, SegmentRecordArray&, const QStringList&,
-                               qint32) override
+    bool CollectCodedStretches(CKorDoc&, qint32, qint32, CodedStretchOptions, SegmentRecordArray&,
+                               const QStringList&, qint32) override
     {
         return false;
     }

@@ -74,7 +74,7 @@ protected:
     /// Nothing activated, no run or broadcast on record.
     void Clear()
     {
-        doc.DeactivateAll(false, true, true);
+        doc.DeactivateAll(DeactivationOption::Documents | DeactivationOption::Codes);
         retrieval.runs.clear();
         log.Take();
     }
@@ -97,31 +97,34 @@ std::string N(qint64 value)
 
 TEST_F(ActivationTest, EachItemTypeSwitchesItsObjectsAndRerunsOnce)
 {
+    const ActivationOptions subcodes = ActivationOption::WithSubcodes;
     const struct {
         const char* what;
         qint32 type;
         std::function<qint32()> id;
-        bool flag;
+        ActivationOptions options;
         Keys documents;
         Keys codes;
     } cases[] = {
-        {"all documents", 1, [] { return 0; }, false, {top, first, second}, {}},
-        {"a group", 2, [&] { return group; }, false, {first, second}, {}},
-        {"every set member", 3, [] { return 0; }, false, {top, first}, {}},
-        {"a set", 4, [&] { return set; }, false, {top, first}, {}},
-        {"a document", 5, [&] { return second; }, false, {second}, {}},
-        {"a set member", 6, [&] { return firstMember; }, false, {first}, {}},
-        {"the code system", 7, [] { return 0; }, false, {}, {code, sub1, sub2, subsub, other}},
-        {"a code with subcodes", 8, [&] { return code; }, false, {}, {code, sub1, sub2, subsub}},
-        {"a code alone", 8, [&] { return code; }, true, {}, {code}},
-        {"every code-set member", 23, [] { return 0; }, false, {}, {sub2, subsub, other}},
-        {"a code set", 24, [&] { return codeSet; }, false, {}, {sub2, subsub}},
-        {"a code-set member", 25, [&] { return otherMember; }, false, {}, {other}},
+        {"all documents", 1, [] { return 0; }, subcodes, {top, first, second}, {}},
+        {"a group", 2, [&] { return group; }, subcodes, {first, second}, {}},
+        {"every set member", 3, [] { return 0; }, subcodes, {top, first}, {}},
+        {"a set", 4, [&] { return set; }, subcodes, {top, first}, {}},
+        {"a document", 5, [&] { return second; }, subcodes, {second}, {}},
+        {"a set member", 6, [&] { return firstMember; }, subcodes, {first}, {}},
+        {"the code system", 7, [] { return 0; }, subcodes, {}, {code, sub1, sub2, subsub, other}},
+        {"a code with subcodes", 8, [&] { return code; }, subcodes, {}, {code, sub1, sub2, subsub}},
+        {"a code alone", 8, [&] { return code; }, ActivationOption::None, {}, {code}},
+        // Only WithSubcodes is read: a code is never switched by colour here.
+        {"a code, colour ignored", 8, [&] { return code; }, ActivationOption::ByColor, {}, {code}},
+        {"every code-set member", 23, [] { return 0; }, subcodes, {}, {sub2, subsub, other}},
+        {"a code set", 24, [&] { return codeSet; }, subcodes, {}, {sub2, subsub}},
+        {"a code-set member", 25, [&] { return otherMember; }, subcodes, {}, {other}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Clear();
-        EXPECT_TRUE(doc.SetItemActivation(c.type, c.id(), true, c.flag));
+        EXPECT_TRUE(doc.SetItemActivation(c.type, c.id(), true, c.options));
         EXPECT_EQ(Activated(TopicId::Documents), c.documents);
         EXPECT_EQ(Activated(TopicId::Codes), c.codes);
         EXPECT_EQ(doc.GetActivatedCount(TopicId::Documents), qint32(c.documents.size()));
@@ -132,12 +135,12 @@ TEST_F(ActivationTest, EachItemTypeSwitchesItsObjectsAndRerunsOnce)
         // Switching the same objects on again changes nothing and reruns nothing.
         retrieval.runs.clear();
         log.Take();
-        EXPECT_FALSE(doc.SetItemActivation(c.type, c.id(), true, c.flag));
+        EXPECT_FALSE(doc.SetItemActivation(c.type, c.id(), true, c.options));
         EXPECT_TRUE(retrieval.runs.empty());
         EXPECT_TRUE(log.Take().empty());
 
         // And off again: everything it switched on goes off.
-        EXPECT_TRUE(doc.SetItemActivation(c.type, c.id(), false, c.flag));
+        EXPECT_TRUE(doc.SetItemActivation(c.type, c.id(), false, c.options));
         EXPECT_TRUE(Activated(TopicId::Documents).empty());
         EXPECT_TRUE(Activated(TopicId::Codes).empty());
         EXPECT_EQ(doc.GetActivatedCount(TopicId::Documents), 0);
@@ -147,10 +150,10 @@ TEST_F(ActivationTest, EachItemTypeSwitchesItsObjectsAndRerunsOnce)
 
     Clear();
     for (const qint32 type : {0, 9, 10, 99}) {
-        EXPECT_FALSE(doc.SetItemActivation(type, code, true, false)) << type;
+        EXPECT_FALSE(doc.SetItemActivation(type, code, true)) << type;
     }
-    EXPECT_FALSE(doc.SetItemActivation(5, 999, true, false));  // no such document
-    EXPECT_FALSE(doc.SetItemActivation(25, 999, true, false)); // no such member
+    EXPECT_FALSE(doc.SetItemActivation(5, 999, true));  // no such document
+    EXPECT_FALSE(doc.SetItemActivation(25, 999, true)); // no such member
     EXPECT_TRUE(Activated(TopicId::Documents).empty());
     EXPECT_TRUE(Activated(TopicId::Codes).empty());
     EXPECT_TRUE(retrieval.runs.empty());
@@ -160,14 +163,14 @@ TEST_F(ActivationTest, EachItemTypeSwitchesItsObjectsAndRerunsOnce)
 TEST_F(ActivationTest, AChangeIsAnnouncedWithTheSetMembersThatShowIt)
 {
     Clear();
-    EXPECT_TRUE(doc.ActivateDocument(first, true, false));
+    EXPECT_TRUE(doc.ActivateDocument(first, true, ActivationOption::None));
     EXPECT_EQ(log.Take(), (std::vector<std::string>{
                               "pane.OnObjectChanged(5," + N(first) + ")", "owner.OnObjectChanged(5," + N(first) + ")",
                               "pane.OnObjectChanged(6," + N(firstMember) + ")",
                               "owner.OnObjectChanged(6," + N(firstMember) + ")"}));
     EXPECT_TRUE(retrieval.runs.empty());
 
-    EXPECT_TRUE(doc.SetCodeActivation(sub2, true, false, false, false));
+    EXPECT_TRUE(doc.SetCodeActivation(sub2, true, ActivationOption::None));
     EXPECT_EQ(log.Take(), (std::vector<std::string>{
                               "pane.OnObjectChanged(8," + N(sub2) + ")", "owner.OnObjectChanged(8," + N(sub2) + ")",
                               "pane.OnObjectChanged(25," + N(sub2Member) + ")",
@@ -195,9 +198,9 @@ TEST_F(ActivationTest, SubcodesFollowOnlyWhileTheOptionIsOn)
 {
     Clear();
     g_qdaOptions.SetValueText(QdaOption::ActivateWithSubcodes, QStringLiteral("0"));
-    EXPECT_TRUE(doc.SetItemActivation(8, code, true, false));
+    EXPECT_TRUE(doc.SetItemActivation(8, code, true));
     EXPECT_EQ(Activated(TopicId::Codes), (Keys{code}));
-    EXPECT_TRUE(doc.ActivateCodeSetMember(sub2Member, true, false));
+    EXPECT_TRUE(doc.ActivateCodeSetMember(sub2Member, true, ActivationOption::None));
     EXPECT_EQ(Activated(TopicId::Codes), (Keys{code, sub2}));
 
     EXPECT_TRUE(doc.IsCodeOrAncestorActivated(subsub));
@@ -231,12 +234,12 @@ TEST_F(ActivationTest, ColourFiltersDecidePerObject)
     doc.GetProgramLists().codesColorFilter = {red};
 
     Clear();
-    EXPECT_TRUE(doc.ActivateDocumentsByColor(true, true));
+    EXPECT_TRUE(doc.ActivateDocumentsByColor(true, ActivationOption::ByColor));
     EXPECT_EQ(Activated(TopicId::Documents), (Keys{top, first}));  // top has the palette's green
     EXPECT_EQ(retrieval.runs.size(), 1u);
 
     // By colour every code of the tree is decided by its own colour.
-    EXPECT_TRUE(doc.ActivateTopCodes(true, true));
+    EXPECT_TRUE(doc.ActivateTopCodes(true, ActivationOption::ByColor));
     EXPECT_EQ(Activated(TopicId::Codes), (Keys{sub1, other}));
     EXPECT_EQ(retrieval.runs.size(), 2u);
 }
@@ -304,7 +307,7 @@ TEST_F(ActivationTest, VariablesAreReadFromLeftToRight)
 
     // Rows that already match are left alone; an empty list changes nothing.
     Clear();
-    ASSERT_TRUE(doc.ActivateDocument(first, true, false));
+    ASSERT_TRUE(doc.ActivateDocument(first, true, ActivationOption::None));
     EXPECT_FALSE(doc.ActivateByVariables({condition(age.ID, 0, 0, "50")}, false));
     EXPECT_FALSE(doc.ActivateByVariables({}, false));
     EXPECT_EQ(Activated(TopicId::Documents), (Keys{first}));
@@ -357,13 +360,13 @@ TEST_F(ActivationTest, VariablesCompareByTheirType)
 TEST_F(ActivationTest, DeactivatingEverythingDropsTheResultWithoutARun)
 {
     Clear();
-    doc.SetItemActivation(1, 0, true, false);
-    doc.SetItemActivation(7, 0, true, false);
+    doc.SetItemActivation(1, 0, true);
+    doc.SetItemActivation(7, 0, true);
     doc.SetRetrievalCounters(5, 12);  // as a run that found twelve segments
     retrieval.runs.clear();
     log.Take();
 
-    doc.DeactivateAll(false, true, true);
+    doc.DeactivateAll(DeactivationOption::Documents | DeactivationOption::Codes);
     EXPECT_TRUE(retrieval.runs.empty());
     for (const qint32 kind : {TopicId::Documents, TopicId::Codes, TopicId::Codings})
         EXPECT_EQ(doc.GetActivatedCount(kind), 0) << kind;
@@ -374,10 +377,10 @@ TEST_F(ActivationTest, DeactivatingEverythingDropsTheResultWithoutARun)
 
     // Only the documents: the retrieval reruns; with notify the cleared
     // objects and all set members are announced.
-    doc.SetItemActivation(5, first, true, false);
+    doc.SetItemActivation(5, first, true);
     retrieval.runs.clear();
     log.Take();
-    doc.DeactivateAll(true, true, false);
+    doc.DeactivateAll(DeactivationOption::Documents | DeactivationOption::Notify);
     EXPECT_EQ(retrieval.runs.size(), 1u);
     const std::vector<std::string> calls = log.Take();
     const std::vector<std::string> expectedStart = {
@@ -390,7 +393,7 @@ TEST_F(ActivationTest, DeactivatingEverythingDropsTheResultWithoutARun)
     EXPECT_EQ(std::count(calls.begin(), calls.end(), std::string("pane.OnObjectDeleted(10,0)")), 0);
 
     // DeactivateAllCodes tells the windows that the result went.
-    doc.SetItemActivation(8, code, true, false);
+    doc.SetItemActivation(8, code, true);
     log.Take();
     doc.DeactivateAllCodes();
     EXPECT_TRUE(Activated(TopicId::Codes).empty());
@@ -403,24 +406,24 @@ TEST_F(ActivationTest, DeactivatingEverythingDropsTheResultWithoutARun)
 TEST_F(ActivationTest, ACodeSwitchedOffNoLongerNarrowsTheRetrieval)
 {
     Clear();
-    doc.SetItemActivation(8, code, true, false);
+    doc.SetItemActivation(8, code, true);
     doc.GetRetrievalSettings().documentCode = sub1;
-    doc.SetItemActivation(8, sub2, false, false);
+    doc.SetItemActivation(8, sub2, false);
     EXPECT_EQ(doc.GetRetrievalSettings().documentCode, sub1);
-    doc.SetItemActivation(8, sub1, false, false);
+    doc.SetItemActivation(8, sub1, false);
     EXPECT_EQ(doc.GetRetrievalSettings().documentCode, 0);
 
-    doc.SetItemActivation(8, code, true, false);
+    doc.SetItemActivation(8, code, true);
     doc.GetRetrievalSettings().documentCode = code;
-    doc.DeactivateAll(false, false, true);
+    doc.DeactivateAll(DeactivationOption::Codes);
     EXPECT_EQ(doc.GetRetrievalSettings().documentCode, 0);
 }
 
 TEST_F(ActivationTest, ActivationStaysInMemoryAndEndsWithTheProject)
 {
     Clear();
-    doc.SetItemActivation(1, 0, true, false);
-    doc.SetItemActivation(7, 0, true, false);
+    doc.SetItemActivation(1, 0, true);
+    doc.SetItemActivation(7, 0, true);
     EXPECT_EQ(doc.GetActivatedCount(TopicId::Documents), 3);
     frame.ExitCommand();
     EXPECT_EQ(QueryRows(path, QStringLiteral("SELECT COUNT(*) FROM Texts WHERE (State & 4) <> 0")),
@@ -436,8 +439,8 @@ TEST_F(ActivationTest, ActivationStaysInMemoryAndEndsWithTheProject)
 TEST_F(ActivationTest, RebuildingTheTreesStartsWithNothingActivated)
 {
     Clear();
-    doc.SetItemActivation(1, 0, true, false);
-    doc.SetItemActivation(7, 0, true, false);
+    doc.SetItemActivation(1, 0, true);
+    doc.SetItemActivation(7, 0, true);
     retrieval.runs.clear();
     doc.RebuildTree(false);
     EXPECT_TRUE(Activated(TopicId::Documents).empty());

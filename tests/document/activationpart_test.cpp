@@ -101,16 +101,16 @@ TEST_F(ActivationPartTest, CountersFollowEachChangeAndManyObjectsAreFollowedUpOn
     EXPECT_FALSE(activation.ActivateGroupDocuments(group, true));
     EXPECT_EQ(followUp.Take(), "0/0/0");
     EXPECT_TRUE(log.Take().empty());
-    EXPECT_FALSE(activation.ActivateDocument(4711, true, true));
+    EXPECT_FALSE(activation.ActivateDocument(4711, true, ActivationOption::Rerun));
     EXPECT_FALSE(activation.ToggleDocument(4711));
 
     EXPECT_TRUE(activation.ToggleDocument(first));
-    EXPECT_TRUE(activation.ActivateDocument(top, true, false));
+    EXPECT_TRUE(activation.ActivateDocument(top, true, ActivationOption::None));
     EXPECT_EQ(activation.Count(TopicId::Documents), 2);
     EXPECT_EQ(followUp.Take(), "0/0/0");
 
     // A code with its subcodes: the retrieval alone follows.
-    EXPECT_TRUE(activation.SetCodeActivation(code, true, true, true, false));
+    EXPECT_TRUE(activation.SetCodeActivation(code, true, ActivationOption::Rerun | ActivationOption::WithSubcodes));
     EXPECT_EQ(activation.Count(TopicId::Codes), 4);
     EXPECT_EQ(followUp.Take(), "1/0/0");
     EXPECT_TRUE(activation.InvertCodes());
@@ -138,7 +138,7 @@ TEST_F(ActivationPartTest, SubcodesColoursTheDocumentCodeAndACycleDecideWhatACod
     // By colour: each code of the tree on exactly when its colour is in
     // the filter, whatever was asked.
     lists.codesColorFilter = {ColorOfType(3)};
-    EXPECT_TRUE(activation.SetCodeActivation(code, false, false, false, true));
+    EXPECT_TRUE(activation.SetCodeActivation(code, false, ActivationOption::ByColor));
     EXPECT_EQ(On(TopicId::Codes), (QList<qint32>{code, sub2}));
     EXPECT_TRUE(activation.IsCodeOrAncestorActivated(subsub));
     EXPECT_FALSE(activation.IsCodeActivated(sub1));
@@ -147,13 +147,13 @@ TEST_F(ActivationPartTest, SubcodesColoursTheDocumentCodeAndACycleDecideWhatACod
 
     // The retrieval's document code is forgotten once its code goes off.
     settings.documentCode = sub2;
-    EXPECT_TRUE(activation.SetCodeActivation(code, false, false, true, false));
+    EXPECT_TRUE(activation.SetCodeActivation(code, false, ActivationOption::WithSubcodes));
     EXPECT_TRUE(On(TopicId::Codes).isEmpty());
     EXPECT_EQ(settings.documentCode, 0);
 
     // Without the option a code switches alone.
     subcodesOption.Set(false);
-    EXPECT_TRUE(activation.SetItemActivation(TopicId::Codes, code, true, false));
+    EXPECT_TRUE(activation.SetItemActivation(TopicId::Codes, code, true, ActivationOption::WithSubcodes));
     EXPECT_EQ(On(TopicId::Codes), QList<qint32>{code});
     subcodesOption.Set(true);
 
@@ -168,7 +168,7 @@ TEST_F(ActivationPartTest, SubcodesColoursTheDocumentCodeAndACycleDecideWhatACod
     parent.SetInt(f);
     ASSERT_TRUE(row.Commit(RowBuffer::FieldsOnly));
     followUp.Take();
-    EXPECT_TRUE(activation.SetCodeActivation(f, true, true, true, false));
+    EXPECT_TRUE(activation.SetCodeActivation(f, true, ActivationOption::Rerun | ActivationOption::WithSubcodes));
     EXPECT_TRUE(activation.IsCodeActivated(e));
     EXPECT_TRUE(activation.IsCodeActivated(f));
     EXPECT_EQ(activation.Count(TopicId::Codes), 3);
@@ -185,7 +185,7 @@ TEST_F(ActivationPartTest, VariablesDecideLeftToRightAndACommittedRunIsAnnounced
         c.value = value;
         return c;
     };
-    ASSERT_TRUE(activation.ActivateDocument(top, true, false));
+    ASSERT_TRUE(activation.ActivateDocument(top, true, ActivationOption::None));
     EXPECT_FALSE(activation.ActivateByVariables({}, false));
     // (Name = First or Name = Second) and GroupID = group, and a field the
     // documents lack, which is met.
@@ -214,13 +214,13 @@ TEST_F(ActivationPartTest, VariablesDecideLeftToRightAndACommittedRunIsAnnounced
 TEST_F(ActivationPartTest, ClearingEverythingDropsTheResultWithoutARunAndBitsComeBackOnlyWhenRestored)
 {
     ASSERT_TRUE(activation.ActivateGroupDocuments(group, true));
-    ASSERT_TRUE(activation.SetCodeActivation(code, true, false, true, false));
+    ASSERT_TRUE(activation.SetCodeActivation(code, true, ActivationOption::WithSubcodes));
     activation.SetRetrievalCounters(4, 5);
     followUp.Take();
     log.Take();
 
     // Both: nothing can be retrieved, so the result goes without a run.
-    activation.DeactivateAll(false, true, true);
+    activation.DeactivateAll(DeactivationOption::Documents | DeactivationOption::Codes);
     EXPECT_TRUE(On(TopicId::Documents).isEmpty());
     EXPECT_TRUE(On(TopicId::Codes).isEmpty());
     EXPECT_EQ(activation.Count(TopicId::Documents) + activation.Count(TopicId::Codes) +
@@ -229,11 +229,11 @@ TEST_F(ActivationPartTest, ClearingEverythingDropsTheResultWithoutARunAndBitsCom
     EXPECT_EQ(followUp.Take(), "0/0/1");
     EXPECT_FALSE(log.Take().empty());  // the result's deletion
     // Nothing left to drop: not even the windows hear of it.
-    activation.DeactivateAll(false, true, true);
+    activation.DeactivateAll(DeactivationOption::Documents | DeactivationOption::Codes);
     EXPECT_EQ(followUp.Take(), "0/0/0");
     EXPECT_TRUE(log.Take().empty());
     // One kind alone reruns; notify announces and recounts.
-    activation.DeactivateAll(true, true, false);
+    activation.DeactivateAll(DeactivationOption::Documents | DeactivationOption::Notify);
     EXPECT_EQ(followUp.Take(), "1/1/0");
 
     // The bits without the counters: for a project just loaded.

@@ -272,8 +272,8 @@ TEST_F(DeleteTest, KeptIdsOfObjectsThatWentAreForgotten)
     settings.codeIds = {p.other, p.subsub};
     settings.retrievalFunction = 1;
     doc.GetProgramLists().quickCodes = {p.sub, p.other};
-    doc.ActivateDocument(p.d1, true, false);
-    doc.ActivateDocument(p.d3, true, false);
+    doc.ActivateDocument(p.d1, true, ActivationOption::None);
+    doc.ActivateDocument(p.d3, true, ActivationOption::None);
     retrieval.runs.clear();
 
     // The group takes the open document, an activated document and the
@@ -310,7 +310,7 @@ TEST_F(DeleteTest, SpecialCodesAndTheirSubtreesLeaveTheirSlots)
     SetField(TopicId::Codes, p.subsub, CodeField::State, CKorDoc::kSpecialCodeBits[1]);
     doc.FindSpecialCodes();
     ASSERT_EQ(doc.GetSpecialCode(1), p.subsub);
-    doc.SetItemActivation(TopicId::Codes, p.code, true, false);
+    doc.SetItemActivation(TopicId::Codes, p.code, true);
     ASSERT_EQ(doc.GetActivatedCount(TopicId::Codes), 3);
     ASSERT_TRUE(doc.DeleteItem(TopicId::Codes, p.sub));
     EXPECT_EQ(doc.GetSpecialCode(1), 0);
@@ -428,8 +428,8 @@ TEST_F(DeleteTest, CodesCountWhatIsLeftOfTheDocumentsThatWent)
     const Project p = Build();
     g_qdaOptions.SetValueText(QdaOption::FrequenciesWithSubcodes, QStringLiteral("1"));
     doc.SetAutoFrequencies(true);
-    doc.ActivateDocument(p.d1, true, true);
-    doc.ActivateDocument(p.d3, true, true);
+    doc.ActivateDocument(p.d1, true, ActivationOption::Rerun);
+    doc.ActivateDocument(p.d3, true, ActivationOption::Rerun);
     ASSERT_EQ(Value(TopicId::Codes, p.code, CodeField::ActiveCodes), QStringLiteral("2"));
     ASSERT_EQ(Value(TopicId::Codes, p.code, CodeFrequencyField::DocumentCount), QStringLiteral("2"));
 

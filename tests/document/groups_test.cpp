@@ -49,10 +49,11 @@ TEST_F(ObjectsTest, EachCreationTakesTheNextKeyAndIsAnnouncedUnderItsParent)
           {DocumentField::DocType, QStringLiteral("0")},
           {DocumentField::State, QStringLiteral("0")}}},
         {"an empty document at the end of the top level",
-         [&] { return doc.NewTableDocument(0, QStringLiteral("Notes"), QString(), true, false, 0, 0); },
+         [&] { return doc.NewTableDocument(0, QStringLiteral("Notes"), QString(), NewDocumentOption::Append, 0, 0); },
          TopicId::Documents, [](qint32 id) { return Calls{"pane.OnObjectAdded(5," + N(id) + ",-1,2,0,1)"}; },
          {{DocumentField::Name, QStringLiteral("Notes")}, {DocumentField::DocType, QStringLiteral("0")}}},
-        {"a table document", [&] { return doc.NewTableDocument(group, QString(), QString(), false, true, 2, 3); },
+        {"a table document",
+         [&] { return doc.NewTableDocument(group, QString(), QString(), NewDocumentOption::WithTable, 2, 3); },
          TopicId::Documents,
          [group](qint32 id) { return Calls{"pane.OnObjectAdded(5," + N(id) + ",0,2," + N(group) + ",1)"}; },
          {{DocumentField::Name, QStringLiteral("Document %1")}, {DocumentField::DocType, QStringLiteral("3")}}},
@@ -104,7 +105,7 @@ TEST_F(ObjectsTest, ARefusedCreationChangesNothingAndAnnouncesNothing)
     log.Take();
     // Absent parents are refused before anything is written.
     EXPECT_EQ(doc.NewDocument(group + 7, QStringLiteral("D"), {}, QString()), 0);
-    EXPECT_EQ(doc.NewTableDocument(group + 7, QStringLiteral("D"), QString(), false, false, 0, 0), 0);
+    EXPECT_EQ(doc.NewTableDocument(group + 7, QStringLiteral("D"), QString(), NewDocumentOption::None, 0, 0), 0);
     EXPECT_FALSE(doc.NewDocumentSetFromGroup(group + 7));
     EXPECT_FALSE(doc.DuplicateDocument(document, TopicId::DocumentGroups, group + 7));
     EXPECT_FALSE(doc.DuplicateDocument(document, TopicId::DocumentSets, 0));

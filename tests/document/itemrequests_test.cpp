@@ -353,8 +353,8 @@ TEST_F(ItemRequestTest, TranscriptStampsGiveTheMarksAndTextOfTakingThemOutOneByO
         EXPECT_EQ(edit->TextMap().text(), reference->TextMap().text());
         QByteArray written;
         QByteArray expectedRtf;
-        edit->StreamOutRtf(&written, false, true);
-        reference->StreamOutRtf(&expectedRtf, false, true);
+        edit->StreamOutRtf(&written, RtfOutOption::WithObjects);
+        reference->StreamOutRtf(&expectedRtf, RtfOutOption::WithObjects);
         EXPECT_EQ(written, expectedRtf);
     }
 }

@@ -135,7 +135,7 @@ TEST_F(LocaleNumbers, VariablesKeepTheirNumbersThroughWorkbooksTabTextAndImports
         }
 
         const QString text = dir.file(QStringLiteral("variables-%1.txt").arg(QString::fromLatin1(name)));
-        ASSERT_TRUE(doc.WriteTabTextFile(text, nullptr, true, false));
+        ASSERT_TRUE(doc.WriteTabTextFile(text, nullptr, TableExportOption::Unicode));
         QString table;
         ASSERT_TRUE(tableimport::ReadTableTextFile(text, table));
         const QStringList lines = table.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);

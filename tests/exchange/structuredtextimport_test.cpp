@@ -289,11 +289,11 @@ void CodeBlockOneByOne(CRichEditCtrlEx& edit, Block& block, bool keepCodeNames)
         region.finishPara = ParagraphOfPosition(region.end, false, ranges);
         region.preview = GetRichEditTextRange(&edit, region.start, region.end, kPreviewLength);
         edit.SetSel(region.start, region.end);
-        edit.StreamOutRtf(&region.rtf, true, true);
+        edit.StreamOutRtf(&region.rtf, RtfOutOption::Selection | RtfOutOption::WithObjects);
     }
     block.size = edit.GetTextLength();
     block.rtf.clear();
-    edit.StreamOutRtf(&block.rtf, false, true);
+    edit.StreamOutRtf(&block.rtf, RtfOutOption::WithObjects);
 }
 
 

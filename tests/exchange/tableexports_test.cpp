@@ -135,7 +135,7 @@ TEST_F(TableExportsTest, CodeMatrixCountsOwnCodesOrAncestorsInOnePass)
     for (const auto& [subcodes, d1Row, d2Row] :
          {std::tuple{"0", "G\tD1\t0\t2", "G\tD2\t1\t0"}, std::tuple{"1", "G\tD1\t2\t2", "G\tD2\t1\t0"}}) {
         g_qdaOptions.SetValueText(QdaOption::MatrixCountsSubcodes, QString::fromLatin1(subcodes));
-        ASSERT_TRUE(doc.ExportTableExcel(file, false, false, false));
+        ASSERT_TRUE(doc.ExportTableExcel(file, TableExportOption::None));
         const QStringList lines = QString::fromLatin1(BytesOf(file)).split(QStringLiteral("\r\n"));
         ASSERT_EQ(lines.size(), 4) << lines.join(u'|').toStdString();   // header, two rows, the last CR LF
         EXPECT_TRUE(lines.at(0).startsWith(LoadString(57835) + u'\t' + LoadString(57836) + u'\t'));
@@ -143,7 +143,7 @@ TEST_F(TableExportsTest, CodeMatrixCountsOwnCodesOrAncestorsInOnePass)
         EXPECT_EQ(lines.at(2), QString::fromLatin1(d2Row)) << "option 5 = " << subcodes;
     }
     // UTF-16 with its mark.
-    ASSERT_TRUE(doc.ExportTableExcel(file, false, true, false));
+    ASSERT_TRUE(doc.ExportTableExcel(file, TableExportOption::Unicode));
     EXPECT_TRUE(BytesOf(file).startsWith("\xFF\xFE"));
     EXPECT_TRUE(BytesOf(file).contains(Utf16(QStringLiteral("\r\nG\tD1\t"))));
 }
@@ -152,7 +152,7 @@ TEST_F(TableExportsTest, CodeMatrixAsSheet)
 {
     BuildMatrixProject();
     const QString file = dir.file(QStringLiteral("matrix.xlsx"));
-    ASSERT_TRUE(doc.ExportTableExcel(file, false, false, true));
+    ASSERT_TRUE(doc.ExportTableExcel(file, TableExportOption::Workbook));
     WorkbookSheetContent sheet;
     QString error;
     ASSERT_TRUE(ReadWorkbookSheet(file, 0, sheet, &error)) << error.toStdString();
@@ -462,7 +462,7 @@ TEST_F(TableExportsTest, TabTextNeverDropsALine)
     AddCode(QStringLiteral("Freude \u4E2D"), first);
     const QString file = dir.file(QStringLiteral("codes.txt"));
     messages.AddAnswers({MessageAnswer::No});   // asked first; No keeps the code page
-    ASSERT_TRUE(doc.WriteTabTextFile(file, nullptr, false, true));
+    ASSERT_TRUE(doc.WriteTabTextFile(file, nullptr, TableExportOption::CodeVariables));
     const QByteArray bytes = BytesOf(file);
     const QList<QByteArray> lines = bytes.split('\n');
     ASSERT_EQ(lines.size(), 4);   // header, two codes, after the last CR LF
@@ -474,10 +474,10 @@ TEST_F(TableExportsTest, TabTextNeverDropsALine)
     EXPECT_TRUE(messages.texts.last().contains(QStringLiteral("\"?\"")));
 
     // Unicode keeps the character; documents head their group by option 21.
-    ASSERT_TRUE(doc.WriteTabTextFile(file, nullptr, true, true));
+    ASSERT_TRUE(doc.WriteTabTextFile(file, nullptr, TableExportOption::Unicode | TableExportOption::CodeVariables));
     EXPECT_TRUE(BytesOf(file).contains(Utf16(QStringLiteral("Freude \u4E2D"))));
     AddDocument(0, QStringLiteral("Doc"));
-    ASSERT_TRUE(doc.WriteTabTextFile(file, nullptr, false, false));
+    ASSERT_TRUE(doc.WriteTabTextFile(file, nullptr, TableExportOption::None));
     EXPECT_TRUE(BytesOf(file).contains("Textgroup"));
     EXPECT_TRUE(BytesOf(file).contains("Textname"));
 }
@@ -488,7 +488,7 @@ TEST_F(TableExportsTest, FailedTabTextLeavesTheOldFile)
     const QString folder = dir.file(QStringLiteral("codes.txt"));
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("codes.txt")));
     messages.texts.clear();
-    EXPECT_FALSE(doc.WriteTabTextFile(folder, nullptr, false, true));
+    EXPECT_FALSE(doc.WriteTabTextFile(folder, nullptr, TableExportOption::CodeVariables));
     EXPECT_TRUE(QFileInfo(folder).isDir());
     ASSERT_EQ(messages.texts.size(), 1);
     EXPECT_TRUE(messages.texts.first().contains(QStringLiteral("codes.txt")));
@@ -503,8 +503,8 @@ TEST_F(TableExportsTest, TabTextOnAFullDiskLeavesTheOldFile)
     const QString file = dir.file(QStringLiteral("codes.txt"));
     const QByteArray old("old\r\n");
     ASSERT_TRUE(WriteBytes(file, old));
-    EXPECT_EQ(testutil::RunWithFileSizeLimit(kDiskRoom,
-                                             [&] { return doc.WriteTabTextFile(file, nullptr, false, true); }),
+    EXPECT_EQ(testutil::RunWithFileSizeLimit(
+                  kDiskRoom, [&] { return doc.WriteTabTextFile(file, nullptr, TableExportOption::CodeVariables); }),
               false);
     EXPECT_EQ(BytesOf(file), old);
     EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("codes.txt*")}, QDir::Files),

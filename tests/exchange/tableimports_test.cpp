@@ -375,7 +375,7 @@ TEST_F(TableImportsTest, ActivationListActivatesExactlyTheListedCodes)
     const qint32 b = AddCode(QStringLiteral("B"), a);
     const qint32 c = AddCode(QStringLiteral("C"));
     const qint32 other = AddCode(QStringLiteral("Other"));
-    doc.SetItemActivation(TopicId::Codes, other, true, true);
+    doc.SetItemActivation(TopicId::Codes, other, true, ActivationOption::None);
     const QString list = dir.file(QStringLiteral("codes.act"));
     ASSERT_TRUE(WriteBytes(list, "A\\B\r\nC"));   // no line end after the last code
     ASSERT_TRUE(doc.ActivateCodesFromList(list));

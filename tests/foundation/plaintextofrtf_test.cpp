@@ -229,7 +229,7 @@ TEST(PlainTextOfRtf, RandomTextsReadTheSame)
             auto edit = CreateHiddenRichEdit();
             edit->StreamInRtf(&rtf, false);
             QByteArray written;
-            edit->StreamOutRtf(&written, false, false);
+            edit->StreamOutRtf(&written, RtfOutOption::WholeText);
             plain += Compare(written).plain;
         }
         if (HasFailure())

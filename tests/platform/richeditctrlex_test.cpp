@@ -46,7 +46,7 @@ TEST(RichEditCtrlEx, StreamingWholeAndSelection)
     // An empty selection writes nothing and leaves the array alone.
     QByteArray out("untouched");
     edit.SetSel(3, 3);
-    edit.StreamOutRtf(&out, true, true);
+    edit.StreamOutRtf(&out, RtfOutOption::Selection | RtfOutOption::WithObjects);
     EXPECT_EQ(out, QByteArray("untouched"));
 
     // The link with its hidden instruction travels as a selection.
@@ -55,7 +55,7 @@ TEST(RichEditCtrlEx, StreamingWholeAndSelection)
     edit.SetSel(start, end);
     QString selected;
     EXPECT_EQ(edit.GetSelText(&selected, 1000), end - start);
-    edit.StreamOutRtf(&out, true, true);
+    edit.StreamOutRtf(&out, RtfOutOption::Selection | RtfOutOption::WithObjects);
     CRichEditCtrlEx other;
     other.StreamInRtf(&out, false);
     EXPECT_EQ(other.TextMap().text(), QStringLiteral("HYPERLINK \"http://x.org\"link"));

@@ -131,7 +131,7 @@ TEST_P(RtfRunsTest, EveryRangeAsTheControlWritesIt)
             for (int to = from; to <= length + 1; ++to) {
                 edit.SetSel(from, to);
                 QByteArray control;
-                edit.StreamOutRtf(&control, true, true);
+                edit.StreamOutRtf(&control, RtfOutOption::Selection | RtfOutOption::WithObjects);
                 const QByteArray fast = rtf::WriteRtf(runs, text, font, from, to);
                 ASSERT_EQ(fast, control) << c.name << " " << face << " " << from << ".." << to;
                 ASSERT_EQ(rtf::WriteRtf(alone, text, font, from, to), control);
@@ -220,7 +220,7 @@ TEST_P(RtfStopTest, RangesThatEndByTheStopAsTheControlWritesThem)
         for (int from = 0; from <= to; ++from) {
             edit.SetSel(from, to);
             QByteArray control;
-            edit.StreamOutRtf(&control, true, true);
+            edit.StreamOutRtf(&control, RtfOutOption::Selection | RtfOutOption::WithObjects);
             ASSERT_EQ(rtf::WriteRtf(runs, plain.text, font, from, to), control)
                 << c.name << " stop " << enough << " " << from << ".." << to;
         }

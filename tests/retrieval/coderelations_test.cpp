@@ -18,6 +18,12 @@
 namespace retrievaltest {
 namespace {
 
+/// Overlap or, with proximity, nearness, in every document.
+CodeRelationOptions Relation(bool proximity)
+{
+    return proximity ? CodeRelationOption::Proximity : CodeRelationOption::None;
+}
+
 class CodeRelations : public RetrievalTest {
 public:
     QList<CodeRelationEntry> Entries(std::initializer_list<qint32> codes)
@@ -40,27 +46,26 @@ TEST_F(CodeRelations, OverlapAndProximityCountPairsCodingsAndDocuments)
 {
     struct Case {
         const char* name;
-        bool activatedOnly;
-        bool proximity;
+        CodeRelationOptions options;
         qint32 distance;
         QList<qint32> counters, counts, documents;  // for entries A, B, C
     };
     // A against B: a1-b1, a1-b2 (D1), a4-b6 (D3 page 1), a5-b7 (D4); a3-b4
     // only touch; b5 lies on another page. A against C: a1-c1.
     const std::vector<Case> cases = {
-        {"overlap", false, false, 0, {0, 4, 1}, {0, 4, 1}, {0, 3, 1}},
-        {"overlap in activated documents", true, false, 0, {0, 3, 1}, {0, 3, 1}, {0, 2, 1}},
+        {"overlap", CodeRelationOption::None, 0, {0, 4, 1}, {0, 4, 1}, {0, 3, 1}},
+        {"overlap in activated documents", CodeRelationOption::ActivatedOnly, 0, {0, 3, 1}, {0, 3, 1}, {0, 2, 1}},
         // Touching counts at distance 0; a1 in two pairs is one coding.
-        {"proximity 0", false, true, 0, {0, 5, 2}, {0, 9, 4}, {0, 4, 1}},
+        {"proximity 0", CodeRelationOption::Proximity, 0, {0, 5, 2}, {0, 9, 4}, {0, 4, 1}},
         // a2 (paragraph 6) lies 3 paragraphs from b1, b2 (2-3) and from c1.
-        {"proximity 3", false, true, 3, {0, 7, 3}, {0, 10, 4}, {0, 4, 1}},
+        {"proximity 3", CodeRelationOption::Proximity, 3, {0, 7, 3}, {0, 10, 4}, {0, 4, 1}},
     };
     for (const Case& c : cases) {
         QList<CodeRelationEntry> entries = Entries({codeA, codeB, codeC});
         QList<qint32> counts, documents;
         // Twice: counters start from 0 at every computation.
         for (int round = 0; round < 2; ++round)
-            doc.ComputeCodeRelations(codeA, entries, counts, documents, c.activatedOnly, c.proximity, c.distance);
+            doc.ComputeCodeRelations(codeA, entries, counts, documents, c.options, c.distance);
         EXPECT_EQ(Counters(entries), c.counters) << c.name;
         EXPECT_EQ(counts, c.counts) << c.name;
         EXPECT_EQ(documents, c.documents) << c.name;
@@ -95,13 +100,13 @@ TEST_F(CodeRelations, MatrixCellsAreTheRelationsOfEachRowCode)
         QList<CodeRelationEntry> columns = Entries({codeA, codeB, codeC, codeA1});
         QList<CodeRelationEntry> rows = Entries({codeA, codeB, codeC});
         QList<qint32> counts, documents;
-        doc.ComputeCodeRelationsMatrix(columns, rows, counts, documents, false, proximity, 1);
+        doc.ComputeCodeRelationsMatrix(columns, rows, counts, documents, Relation(proximity), 1);
         ASSERT_EQ(counts.size(), 12);
         QList<qint32> columnCounters(4, 0);
         for (qsizetype r = 0; r < rows.size(); ++r) {
             QList<CodeRelationEntry> entries = Entries({codeA, codeB, codeC, codeA1});
             QList<qint32> rowCounts, rowDocuments;
-            doc.ComputeCodeRelations(rows[r].code, entries, rowCounts, rowDocuments, false, proximity, 1);
+            doc.ComputeCodeRelations(rows[r].code, entries, rowCounts, rowDocuments, Relation(proximity), 1);
             EXPECT_EQ(counts.mid(r * 4, 4), rowCounts) << proximity << r;
             EXPECT_EQ(documents.mid(r * 4, 4), rowDocuments) << proximity << r;
             for (int c = 0; c < 4; ++c)
@@ -113,7 +118,7 @@ TEST_F(CodeRelations, MatrixCellsAreTheRelationsOfEachRowCode)
     QList<CodeRelationEntry> columns = Entries({codeC});
     QList<CodeRelationEntry> rows = Entries({codeB});
     QList<qint32> counts, documents;
-    doc.ComputeCodeRelationsMatrix(columns, rows, counts, documents, false, false, 0);
+    doc.ComputeCodeRelationsMatrix(columns, rows, counts, documents, CodeRelationOption::None, 0);
     EXPECT_EQ(counts, QList<qint32>({2}));
     EXPECT_EQ(documents, QList<qint32>({1}));
     ASSERT_FALSE(host.texts.isEmpty());
@@ -130,7 +135,7 @@ TEST_F(CodeRelations, MatrixTablesHandedInGiveTheSameCellsAndLeaveTheirSharersAl
     QList<CodeRelationEntry> columns = columnAxis;
     QList<CodeRelationEntry> rows = rowAxis;
     QList<qint32> expectedCounts, expectedDocuments;
-    doc.ComputeCodeRelationsMatrix(columns, rows, expectedCounts, expectedDocuments, false, false, 0);
+    doc.ComputeCodeRelationsMatrix(columns, rows, expectedCounts, expectedDocuments, CodeRelationOption::None, 0);
     ASSERT_EQ(expectedCounts.size(), 20);
     EXPECT_EQ(expectedCounts.mid(0, 4), QList<qint32>({4, 0, 2, 0})) << "B: A, B, C, B";
     EXPECT_EQ(expectedCounts.mid(4, 4), expectedCounts.mid(16, 4)) << "A twice";
@@ -157,7 +162,7 @@ TEST_F(CodeRelations, MatrixTablesHandedInGiveTheSameCellsAndLeaveTheirSharersAl
     for (int k = 0; k < 200; ++k)
         rows += rowAxis;
     QList<qint32> counts, documents;
-    doc.ComputeCodeRelationsMatrix(columns, rows, counts, documents, false, false, 0);
+    doc.ComputeCodeRelationsMatrix(columns, rows, counts, documents, CodeRelationOption::None, 0);
     ASSERT_EQ(counts.size(), 1200 * 1000);
     ASSERT_EQ(documents.size(), 1200 * 1000);
     bool same = true;
@@ -176,7 +181,7 @@ TEST_F(CodeRelations, MatrixTablesHandedInGiveTheSameCellsAndLeaveTheirSharersAl
         QList<CodeRelationEntry> fresh = columnAxis;
         rows = rowAxis;
         QList<qint32> wantCounts, wantDocuments;
-        doc.ComputeCodeRelationsMatrix(fresh, rows, wantCounts, wantDocuments, false, proximity, 1);
+        doc.ComputeCodeRelationsMatrix(fresh, rows, wantCounts, wantDocuments, Relation(proximity), 1);
         if (!proximity) {
             EXPECT_EQ(wantCounts, expectedCounts);
             EXPECT_EQ(wantDocuments, expectedDocuments);
@@ -188,7 +193,7 @@ TEST_F(CodeRelations, MatrixTablesHandedInGiveTheSameCellsAndLeaveTheirSharersAl
             const QList<qint32> heldDocuments = c.shared ? documents : QList<qint32>();
             columns = columnAxis;
             rows = rowAxis;
-            doc.ComputeCodeRelationsMatrix(columns, rows, counts, documents, false, proximity, 1);
+            doc.ComputeCodeRelationsMatrix(columns, rows, counts, documents, Relation(proximity), 1);
             EXPECT_EQ(counts, wantCounts);
             EXPECT_EQ(documents, wantDocuments);
             EXPECT_EQ(Counters(columns), Counters(fresh));
@@ -281,7 +286,9 @@ TEST_F(CodeRelations, SparsePairsGiveTheCountsOfTheDenseMatrixOnRandomProjects)
         columns.append({codes.first(), 0});
         QList<CodeRelationEntry> rows = columns.mid(0, codes.size());
         QList<qint32> counts, documents;
-        doc.ComputeCodeRelationsMatrix(columns, rows, counts, documents, c.activatedOnly, false, 0);
+        doc.ComputeCodeRelationsMatrix(columns, rows, counts, documents,
+                                       c.activatedOnly ? CodeRelationOption::ActivatedOnly : CodeRelationOption::None,
+                                       0);
         const qsizetype width = columns.size();
         ASSERT_EQ(counts.size(), rows.size() * width);
         QList<qint32> columnCounters(width, 0);
@@ -327,7 +334,7 @@ TEST_F(CodeRelations, MatrixKeepsOnlyTheCellsThatAreNotZero)
             SparseCells counts(7), documents;
             counts.StartRow();
             counts.Append(0, 99);  // what was there goes
-            doc.ComputeCodeRelationsMatrix(columns, rows, counts, documents, false, proximity, 1);
+            doc.ComputeCodeRelationsMatrix(columns, rows, counts, documents, Relation(proximity), 1);
             EXPECT_EQ(counts.ColumnCount(), c.columns.size());
             EXPECT_EQ(documents.ColumnCount(), c.columns.size());
             // Each row as the relations of its code, computed on their own.
@@ -336,7 +343,7 @@ TEST_F(CodeRelations, MatrixKeepsOnlyTheCellsThatAreNotZero)
             for (const CodeRelationEntry& row : c.rows) {
                 QList<CodeRelationEntry> entries = c.columns;
                 QList<qint32> rowCounts, rowDocuments;
-                doc.ComputeCodeRelations(row.code, entries, rowCounts, rowDocuments, false, proximity, 1);
+                doc.ComputeCodeRelations(row.code, entries, rowCounts, rowDocuments, Relation(proximity), 1);
                 wantCounts += rowCounts;
                 wantDocuments += rowDocuments;
                 for (qsizetype k = 0; k < entries.size(); ++k)
@@ -425,7 +432,7 @@ TEST_F(Typology, CellsHoldMeansDeviationsAndShares)
 TEST_F(CodeRelations, CodedStretchesOfRichTextAndPages)
 {
     SegmentRecordArray items;
-    ASSERT_TRUE(doc.CollectCodedStretches(d2, 60, false, false, items, {}, 0));
+    ASSERT_TRUE(doc.CollectCodedStretches(d2, 60, CodedStretchOption::None, items, {}, 0));
     ASSERT_EQ(items.GetSize(), 4);
     EXPECT_EQ(items[0].owner, 0);
     EXPECT_EQ(items[0].end, 59);
@@ -438,7 +445,7 @@ TEST_F(CodeRelations, CodedStretchesOfRichTextAndPages)
 
     // PDF: the area coding is left out; page 2 follows page 1's text.
     items.RemoveAll();
-    ASSERT_TRUE(doc.CollectCodedStretches(d3, 0, true, false, items,
+    ASSERT_TRUE(doc.CollectCodedStretches(d3, 0, CodedStretchOption::CodedOnly, items,
                                           {QStringLiteral("0123456789abcdefghijk"), QStringLiteral("xyz")}, 0));
     ASSERT_EQ(items.GetSize(), 3);
     EXPECT_EQ(items[2].start, 21);
@@ -446,7 +453,8 @@ TEST_F(CodeRelations, CodedStretchesOfRichTextAndPages)
 
     // Only activated codes: A1 (s1) is not.
     items.RemoveAll();
-    ASSERT_TRUE(doc.CollectCodedStretches(d1, 120, true, true, items, {}, 0));
+    ASSERT_TRUE(doc.CollectCodedStretches(
+        d1, 120, CodedStretchOption::CodedOnly | CodedStretchOption::ActivatedCodesOnly, items, {}, 0));
     EXPECT_EQ(items.GetSize(), 7);
 }
 

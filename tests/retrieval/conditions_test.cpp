@@ -145,7 +145,7 @@ TEST_F(Conditions, OneRowSelectsTheSameDocumentsInEveryWindow)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        doc.DeactivateAll(false, true, true);
+        doc.DeactivateAll(DeactivationOption::Documents | DeactivationOption::Codes);
         doc.ActivateByVariables({c.condition}, false);
         EXPECT_EQ(ActivatedDocuments(), c.met);
         EXPECT_EQ(CrosstabDocuments(c.condition), qint32(c.met.size()));
@@ -163,7 +163,7 @@ TEST_F(Conditions, ALinkOtherThanZeroJoinsByAnd)
     } cases[] = {{0, {d1, d2, d3}}, {1, {d1}}, {2, {d1}}, {-1, {d1}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.link);
-        doc.DeactivateAll(false, true, true);
+        doc.DeactivateAll(DeactivationOption::Documents | DeactivationOption::Codes);
         doc.ActivateByVariables({Row(place, 0, QStringLiteral("Köln")), Row(asked, 0, QStringLiteral("1"), c.link)},
                                 false);
         EXPECT_EQ(ActivatedDocuments(), c.activated);

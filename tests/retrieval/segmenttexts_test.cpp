@@ -40,7 +40,7 @@ protected:
             const ParagraphMap map = GetParagraphRanges(*edit);
             const qint32 length = edit->GetTextLength();
             edit->SetSel(qBound(0, row.start, length), qBound(0, row.end, length));
-            edit->StreamOutRtf(&texts[i], true, true);
+            edit->StreamOutRtf(&texts[i], RtfOutOption::Selection | RtfOutOption::WithObjects);
             paragraphs.back() = {ParagraphOfPosition(row.start, true, map), ParagraphOfPosition(row.end, false, map)};
         }
     }
