@@ -428,7 +428,7 @@ void ToolController::ShowColourFilterPopup(QPoint point)
                                       std::pair{ToolText::CodesColourFilter, TopicId::Codes}}) {
         QAction* item = menu->addAction(LoadString(text));
         item->setData(topic);
-        ConnectPopupCommand(item, &m_frame, [this, topic] { m_frame.Trees().OnEditIdList(topic); });
+        ConnectPopupCommand(item, &m_frame, [this, list = topic] { m_frame.Trees().OnEditIdList(list); });
     }
     ShowPopupMenu(menu, point);
 }

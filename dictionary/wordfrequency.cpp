@@ -171,7 +171,8 @@ void WriteWordRows(WordCountRole& doc, const WordCounts& total, qint64 totalCoun
             for (const auto& [field, inGroup] : *found)
                 SetInt(row, field, inGroup);
         }
-        row.Commit(RowBuffer::WithUserVariables);
+        // The list lives in memory only; a refused row is a word it lacks.
+        static_cast<void>(row.Commit(RowBuffer::WithUserVariables));
     });
 }
 
@@ -414,7 +415,7 @@ void WordFrequencyCounter::FinishWordHits(WordCountRole& doc)
         if (!db.ReadRow(TopicId::WordFrequencies, key, row, false))
             continue;
         SetReal(row, Field::Percentage, WordPercentage(IntOf(row, Field::Frequency), total));
-        row.Commit(RowBuffer::WithUserVariables);
+        static_cast<void>(row.Commit(RowBuffer::WithUserVariables));  // memory only, of a row just read
     }
     doc.SetTotalWordCount(total);
 }

@@ -131,7 +131,7 @@ void Activation::RestoreBits(qint32 topic, const QList<qint32>& keys)
         FieldValue state;
         if (m_db.ReadRow(topic, key, row, false) && row.GetFieldValue(stateField, state)) {
             state.SetInt(state.GetInt() | ObjectState::Activated);
-            row.WriteBack();  // memory only, as activation always is
+            static_cast<void>(row.WriteBack());  // memory only, as activation always is
         }
     }
 }
@@ -152,7 +152,7 @@ void Activation::ClearBits()
                 !(state.GetInt() & ObjectState::Activated))
                 continue;
             state.SetInt(state.GetInt() & ~ObjectState::Activated);
-            row.WriteBack();
+            static_cast<void>(row.WriteBack());  // memory only, of a row just read
         }
     }
 }

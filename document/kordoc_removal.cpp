@@ -140,7 +140,7 @@ void ObjectDeletion::SettleRemovedCodings(const QList<CodingTrace>& codings)
         SetInt(row, CodeFrequencyField::DocumentCount,
                std::max(0, IntOf(row, CodeFrequencyField::DocumentCount) - documentsLost.value(code)));
         m_state.SetCodeShares(row);
-        row.WriteBack();
+        static_cast<void>(row.WriteBack());  // memory-only counters of a row just read
     }
     // A value not written keeps the category it had, untold.
     for (const auto& [document, parent] : std::as_const(categorical))

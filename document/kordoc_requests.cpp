@@ -259,7 +259,8 @@ void CKorDoc::HandleChangeFieldType(FieldTypeNotifyInfo& info)
     FieldValue varType;
     if (row.GetFieldValue(VariableListField::VarType, varType))
         varType.SetInt(field.Type);
-    row.Commit(RowBuffer::FieldsOnly);
+    // The list lives in memory only; a row it kept stale is refilled with the list.
+    static_cast<void>(row.Commit(RowBuffer::FieldsOnly));
 }
 
 void CKorDoc::HandleDeleteField(DeleteFieldNotifyInfo& info)
@@ -287,7 +288,9 @@ void CKorDoc::HandleDeleteField(DeleteFieldNotifyInfo& info)
             FieldValue value;
             if (d->m_db.ReadRow(TopicId::Codes, code, row, false) && row.GetFieldValue(fieldOfCode, value)) {
                 value.SetInt(0);
-                row.Commit(RowBuffer::FieldsOnly);
+                // Refused, the code still names the deleted variable; the delete
+                // itself stands, as it always has.
+                static_cast<void>(row.Commit(RowBuffer::FieldsOnly));
             }
         }
     }

@@ -60,9 +60,9 @@ public:
     bool SetFieldText(qint32 fieldId, const QString& text);
 
     /// Commits the row; on success the buffer is released.
-    bool Commit(CommitOptions options);
+    [[nodiscard]] bool Commit(CommitOptions options);
     /// Writes the row into the table only; on success the buffer is released.
-    bool WriteBack();
+    [[nodiscard]] bool WriteBack();
     void Release();
 
     /// The table's database table name and key column; empty without table.
