@@ -57,9 +57,6 @@ constexpr int kNoQuickCode = SharedText::NoQuickCodes;
 constexpr int kNoCodingsSelected = 5794;
 constexpr int kMaxWeight = 100;
 
-/// Drop targets and dragged kinds that are not tree nodes.
-constexpr qint32 kBrowserSelection = BrowserKind::Selection;
-
 /// File types a link may open: documents, pictures, media and map files.
 /// Programs and scripts are never among them.
 bool IsOpenableDocument(const QFileInfo& file)
@@ -236,16 +233,17 @@ bool BrowserCodingController::PerformDrop(const DropNotifyInfo& info, bool perfo
 {
     CKorDoc& document = *m_frame.GetDocument();
     switch (info.draggedKind) {
-    case NodeKind::DocumentGroup: return DropDocumentGroup(document, info, perform);
-    case NodeKind::DocumentSet: return DropDocumentSet(document, info, perform);
-    case NodeKind::Document: return DropDocument(document, info, perform);
-    case NodeKind::SetMember: return DropSetMember(document, info, perform);
-    case NodeKind::Code: return DropCode(document, info, perform);
-    case NodeKind::Coding:
+    case ObjectKind::DocumentGroups: return DropDocumentGroup(document, info, perform);
+    case ObjectKind::DocumentSets: return DropDocumentSet(document, info, perform);
+    case ObjectKind::Documents: return DropDocument(document, info, perform);
+    case ObjectKind::DocumentSetMembers: return DropSetMember(document, info, perform);
+    case ObjectKind::Codes: return DropCode(document, info, perform);
+    case ObjectKind::Codings:
         // Recoding moves the coding to the code: a new coding of the code
         // for the same segment, the comment carried over.
-        return info.targetKind == NodeKind::Code && (!perform || document.MoveCodingToCode(info.draggedId, info.targetId));
-    case kBrowserSelection: return DropSelection(document, info, perform);
+        return info.targetKind == ObjectKind::Codes
+               && (!perform || document.MoveCodingToCode(info.draggedId, info.targetId));
+    case ObjectKind::DocumentText: return DropSelection(document, info, perform);
     default:
         // A selection in a list's preview codes part of a coding: the
         // codings list has no preview to drag from yet.
@@ -271,8 +269,8 @@ void BrowserCodingController::OpenDroppedDocument(CKorDoc& document, qint32 show
 bool BrowserCodingController::DropDocumentGroup(CKorDoc& document, const DropNotifyInfo& info, bool perform)
 {
     if (!perform)
-        return info.targetKind == kBrowserSelection || info.targetKind == NodeKind::DocumentSetsRoot;
-    if (info.targetKind == kBrowserSelection) {
+        return info.targetKind == ObjectKind::DocumentText || info.targetKind == ObjectKind::DocumentSetsRoot;
+    if (info.targetKind == ObjectKind::DocumentText) {
         TreePaneWindow* tree = m_frame.DocumentTree();
         OpenDroppedDocuments(document, tree ? tree->GetGroupDocuments(info.draggedId) : QList<qint32>(), Shifted(info));
     } else {
@@ -285,7 +283,7 @@ bool BrowserCodingController::DropDocumentGroup(CKorDoc& document, const DropNot
 bool BrowserCodingController::DropDocumentSet(CKorDoc& document, const DropNotifyInfo& info, bool perform)
 {
     if (!perform)
-        return info.targetKind == kBrowserSelection;
+        return info.targetKind == ObjectKind::DocumentText;
     QList<qint32> documents;
     if (TreePaneWindow* tree = m_frame.DocumentTree())
         for (const qint32 member : tree->GetSetDocuments(info.draggedId))
@@ -298,22 +296,23 @@ bool BrowserCodingController::DropDocument(CKorDoc& document, const DropNotifyIn
 {
     const qint32 dragged = info.draggedId;
     switch (info.targetKind) {
-    case kBrowserSelection:
+    case ObjectKind::DocumentText:
         if (perform)
             OpenDroppedDocument(document, dragged, Shifted(info));
         return true;
     // A document dropped with Ctrl on a group or document is copied there.
-    case NodeKind::DocumentsRoot: return !perform || document.DuplicateDocument(dragged, NodeKind::DocumentGroup, 0);
-    case NodeKind::DocumentGroup:
-    case NodeKind::Document: return !perform || document.DuplicateDocument(dragged, info.targetKind, info.targetId);
-    case NodeKind::DocumentSet: return !perform || document.AddDocumentSetMember(dragged, info.targetId, -1);
+    case ObjectKind::DocumentsRoot:
+        return !perform || document.DuplicateDocument(dragged, ObjectKind::DocumentGroups, 0);
+    case ObjectKind::DocumentGroups:
+    case ObjectKind::Documents: return !perform || document.DuplicateDocument(dragged, info.targetKind, info.targetId);
+    case ObjectKind::DocumentSets: return !perform || document.AddDocumentSetMember(dragged, info.targetId, -1);
     default: return false;
     }
 }
 
 bool BrowserCodingController::DropSetMember(CKorDoc& document, const DropNotifyInfo& info, bool perform)
 {
-    if (info.targetKind != kBrowserSelection)
+    if (info.targetKind != ObjectKind::DocumentText)
         return false;
     if (perform)
         OpenDroppedDocument(document, document.GetSetMemberDocument(info.draggedId), Shifted(info));
@@ -325,14 +324,14 @@ bool BrowserCodingController::DropCode(CKorDoc& document, const DropNotifyInfo& 
     const qint32 dragged = info.draggedId;
     const qint32 target = info.targetId;
     switch (info.targetKind) {
-    case NodeKind::CodeSystemRoot: return !perform || document.CopyCodeSubtree(dragged, 0, true);
-    case NodeKind::Code: return !perform || document.CopyCodeSubtree(dragged, target, Shifted(info));
-    case kBrowserSelection:
+    case ObjectKind::CodeSystemRoot: return !perform || document.CopyCodeSubtree(dragged, 0, true);
+    case ObjectKind::Codes: return !perform || document.CopyCodeSubtree(dragged, target, Shifted(info));
+    case ObjectKind::DocumentText:
         if (perform)
             CodeAllSelectionRanges(dragged, true);
         return true;
-    case NodeKind::CodeSetsRoot: return !perform || document.NewCodeSetFromSubcodes(dragged);
-    case NodeKind::CodeSet: return !perform || document.AddCodeSetMember(dragged, target, -1);
+    case ObjectKind::CodeSetsRoot: return !perform || document.NewCodeSetFromSubcodes(dragged);
+    case ObjectKind::CodeSets: return !perform || document.AddCodeSetMember(dragged, target, -1);
     // The retrieval node would set a code of the current function, and
     // the function the test admits has none.
     default: return false;
@@ -341,10 +340,10 @@ bool BrowserCodingController::DropCode(CKorDoc& document, const DropNotifyInfo& 
 
 bool BrowserCodingController::DropSelection(CKorDoc& document, const DropNotifyInfo& info, bool perform)
 {
-    if (info.targetKind != NodeKind::Code)
+    if (info.targetKind != ObjectKind::Codes)
         return false;
     if (perform) {
-        document.SelectInLists(TopicId::Codes, info.targetId);
+        document.SelectInLists(ObjectKind::Codes, info.targetId);
         CodeAllSelectionRanges(info.targetId, false);
     }
     return true;
@@ -359,26 +358,26 @@ BrowserCodingController::OpenHandler BrowserCodingController::OpenHandlerOf(qint
         OpenHandler handler;
     };
     static const Entry kHandlers[] = {
-        {NodeKind::DocumentGroup, &BrowserCodingController::OpenGroupOrSet},
-        {NodeKind::DocumentSet, &BrowserCodingController::OpenGroupOrSet},
-        {NodeKind::Code, &BrowserCodingController::OpenCode},
-        {NodeKind::CodeSystemRoot, &BrowserCodingController::OpenCodeSetNode},
-        {NodeKind::CodeSetsRoot, &BrowserCodingController::OpenCodeSetNode},
-        {NodeKind::CodeSet, &BrowserCodingController::OpenCodeSetNode},
-        {NodeKind::CodeSetMember, &BrowserCodingController::OpenCodeSetNode},
-        {NodeKind::Memo, &BrowserCodingController::OpenMemo},
-        {NodeKind::Document, &BrowserCodingController::OpenDocument},
-        {NodeKind::SetMember, &BrowserCodingController::OpenSetMember},
-        {NodeKind::SearchHit, &BrowserCodingController::ToggleSearchHit},
-        {NodeKind::DictionaryCategory, &BrowserCodingController::ToggleCategory},
-        {NodeKind::DictionaryWord, &BrowserCodingController::ToggleWord},
-        {TopicId::DocumentVariables, &BrowserCodingController::OpenDocumentVariables},
-        {NodeKind::Coding, &BrowserCodingController::OpenCoding},
-        {TopicId::WordFrequencies, &BrowserCodingController::OpenWordFrequency},
-        {TopicId::CoderComparison, &BrowserCodingController::OpenComparison},
-        {TopicId::CoderAgreement, &BrowserCodingController::OpenAgreement},
-        {NodeKind::Paragraph, &BrowserCodingController::OpenParagraph},
-        {NodeKind::MediaMark, &BrowserCodingController::OpenMediaMark},
+        {ObjectKind::DocumentGroups, &BrowserCodingController::OpenGroupOrSet},
+        {ObjectKind::DocumentSets, &BrowserCodingController::OpenGroupOrSet},
+        {ObjectKind::Codes, &BrowserCodingController::OpenCode},
+        {ObjectKind::CodeSystemRoot, &BrowserCodingController::OpenCodeSetNode},
+        {ObjectKind::CodeSetsRoot, &BrowserCodingController::OpenCodeSetNode},
+        {ObjectKind::CodeSets, &BrowserCodingController::OpenCodeSetNode},
+        {ObjectKind::CodeSetMembers, &BrowserCodingController::OpenCodeSetNode},
+        {ObjectKind::Memos, &BrowserCodingController::OpenMemo},
+        {ObjectKind::Documents, &BrowserCodingController::OpenDocument},
+        {ObjectKind::DocumentSetMembers, &BrowserCodingController::OpenSetMember},
+        {ObjectKind::SearchHits, &BrowserCodingController::ToggleSearchHit},
+        {ObjectKind::DictionaryCategories, &BrowserCodingController::ToggleCategory},
+        {ObjectKind::DictionaryEntries, &BrowserCodingController::ToggleWord},
+        {ObjectKind::DocumentVariables, &BrowserCodingController::OpenDocumentVariables},
+        {ObjectKind::Codings, &BrowserCodingController::OpenCoding},
+        {ObjectKind::WordFrequencies, &BrowserCodingController::OpenWordFrequency},
+        {ObjectKind::CoderComparison, &BrowserCodingController::OpenComparison},
+        {ObjectKind::CoderAgreement, &BrowserCodingController::OpenAgreement},
+        {ObjectKind::Paragraph, &BrowserCodingController::OpenParagraph},
+        {ObjectKind::MediaMarks, &BrowserCodingController::OpenMediaMark},
     };
     for (const Entry& entry : kHandlers)
         if (entry.kind == kind)
@@ -458,21 +457,21 @@ void BrowserCodingController::ToggleSearchHit(CKorDoc& document, IdListNotifyInf
     // Only the hit's own flag column toggles it.
     // The list shows the flag that is stored.
     if (info.itemId != 0 && info.extra == SearchHitField::Type)
-        static_cast<void>(document.InvertListFlag(TopicId::SearchHits, info.itemId, SearchHitField::Type));
+        static_cast<void>(document.InvertListFlag(ObjectKind::SearchHits, info.itemId, SearchHitField::Type));
 }
 
 void BrowserCodingController::ToggleCategory(CKorDoc& document, IdListNotifyInfo& info)
 {
     // The list shows the flag that is stored.
     if (info.itemId != 0)
-        static_cast<void>(document.InvertListFlag(TopicId::DictionaryCategories, info.itemId, CategoryField::Type));
+        static_cast<void>(document.InvertListFlag(ObjectKind::DictionaryCategories, info.itemId, CategoryField::Type));
 }
 
 void BrowserCodingController::ToggleWord(CKorDoc& document, IdListNotifyInfo& info)
 {
     // The list shows the flag that is stored.
     if (info.itemId != 0)
-        static_cast<void>(document.InvertListFlag(TopicId::DictionaryEntries, info.itemId, EntryField::Column));
+        static_cast<void>(document.InvertListFlag(ObjectKind::DictionaryEntries, info.itemId, EntryField::Column));
 }
 
 void BrowserCodingController::OpenDocumentVariables(CKorDoc&, IdListNotifyInfo& info)
@@ -534,7 +533,7 @@ void BrowserCodingController::OpenMediaMark(CKorDoc& document, IdListNotifyInfo&
     CKorDoc::MediaMarkRecord mark;
     if (!document.GetMediaMark(info.itemId, mark))
         return;
-    document.GetRegistry().SelectObject(TopicId::MediaMarks, info.itemId, 1);
+    document.GetRegistry().SelectObject(ObjectKind::MediaMarks, info.itemId, 1);
     // The player starts at the mark's beginning, playing.
     if (CMediaPlayer* player = m_frame.Media().MediaPlayer(); player && player->SeekToTimeText(mark.Begin))
         m_frame.Media().RefreshMediaPosition();
@@ -548,7 +547,7 @@ void BrowserCodingController::ShowComparedSegment(qint32 row, qint32 column)
     const WaitCursor wait;
     const TopicDatabase& db = document->GetDatabase();
     RowBuffer comparison;
-    if (!db.ReadRow(TopicId::CoderComparison, row, comparison, false))
+    if (!db.ReadRow(ObjectKind::CoderComparison, row, comparison, false))
         return;
     using rowfields::IntOf;
     const qint32 first = IntOf(comparison, ComparisonField::FirstCoding);
@@ -560,7 +559,7 @@ void BrowserCodingController::ShowComparedSegment(qint32 row, qint32 column)
     const qint32 coding = own ? (firstColumn ? first : second) : (firstColumn ? second : first);
     const qint32 forced = own ? 0 : (firstColumn ? first : second);
     RowBuffer segment;
-    if (coding == 0 || !db.ReadRow(TopicId::Codings, coding, segment, false))
+    if (coding == 0 || !db.ReadRow(ObjectKind::Codings, coding, segment, false))
         return;
     const qint32 code = IntOf(segment, CodingField::Code);
     const qint32 shown = forced != 0 ? forced : IntOf(segment, CodingField::Document);
@@ -572,10 +571,10 @@ void BrowserCodingController::ShowComparedSegment(qint32 row, qint32 column)
             Browser()->SelectSegment(IntOf(segment, CodingField::StartChar), IntOf(segment, CodingField::FinishChar),
                                      IntOf(segment, CodingField::Page), 0, 0, 1);
     }
-    document->GetRegistry().SelectObject(TopicId::Codes, code, 0);
+    document->GetRegistry().SelectObject(ObjectKind::Codes, code, 0);
     document->SelectDocumentInLists(shown);
     if (forced == 0)
-        document->SelectInLists(TopicId::Codings, coding);
+        document->SelectInLists(ObjectKind::Codings, coding);
 }
 
 void BrowserCodingController::SelectAgreementRows(qint32 row, qint32 column)
@@ -587,16 +586,16 @@ void BrowserCodingController::SelectAgreementRows(qint32 row, qint32 column)
     const WaitCursor wait;
     const TopicDatabase& db = document->GetDatabase();
     RowBuffer agreement;
-    if (!db.ReadRow(TopicId::CoderAgreement, row, agreement, false))
+    if (!db.ReadRow(ObjectKind::CoderAgreement, row, agreement, false))
         return;
     const qint32 code = rowfields::IntOf(agreement, AgreementField::Code);
     const bool agreeing = column == AgreementField::Agreements;
     QList<qint32> keys;
-    db.GetAllKeys(TopicId::CoderComparison, keys);
+    db.GetAllKeys(ObjectKind::CoderComparison, keys);
     QList<qint32> rows;
     for (const qint32 key : std::as_const(keys))
-        if (db.GetIntValue(TopicId::CoderComparison, key, ComparisonField::Code) == code
-            && (db.GetIntValue(TopicId::CoderComparison, key, ComparisonField::Agreement) != 0) == agreeing)
+        if (db.GetIntValue(ObjectKind::CoderComparison, key, ComparisonField::Code) == code
+            && (db.GetIntValue(ObjectKind::CoderComparison, key, ComparisonField::Agreement) != 0) == agreeing)
             rows.append(key);
     comparison->List1()->SelectIds(rows);
 }
@@ -901,7 +900,7 @@ void BrowserCodingController::AddCodesToCodeToolWindow()
         chosen.append(qint32(id));
     if (chosen.isEmpty())
         chosen.append(m_frame.Context().Target().item);
-    const bool members = m_frame.Context().Target().kind == NodeKind::CodeSetMember;
+    const bool members = m_frame.Context().Target().kind == ObjectKind::CodeSetMembers;
     for (const qint32 item : std::as_const(chosen)) {
         const qint32 code = members ? document->GetCodeSetMemberCode(item) : item;
         if (code <= 0 || codes.contains(code))
@@ -936,7 +935,7 @@ void BrowserCodingController::OpenLinkTarget(qint32 link, bool external)
         return;
     }
     RecordNotifyInfo info;
-    info.topic = TopicId::Links;
+    info.topic = ObjectKind::Links;
     info.key = link;
     info.readBlobs = external;
     m_frame.Document()->HandleGetRecord(info);

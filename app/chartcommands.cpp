@@ -70,8 +70,8 @@ QString CodeToken(qint32 code)
 /// question for what is activated; none when nothing is.
 void AskScope(CKorDoc& document, bool& onlyDocuments, bool& onlyCodes)
 {
-    const bool documentsActivated = document.GetActivatedCount(TopicId::Documents) > 0;
-    const bool codesActivated = document.GetActivatedCount(TopicId::Codes) > 0;
+    const bool documentsActivated = document.GetActivatedCount(ObjectKind::Documents) > 0;
+    const bool codesActivated = document.GetActivatedCount(ObjectKind::Codes) > 0;
     onlyDocuments = onlyCodes = false;
     if (documentsActivated && codesActivated)
         onlyDocuments = onlyCodes = AskYesNo(LoadString(Text::OnlyActivatedBoth));
@@ -220,7 +220,7 @@ qint32 CChartCommands::SelectedDocument(qint32& type) const
     TreePaneWindow* tree = m_frame->DocumentTree();
     qint32 kind = 0;
     qint32 id = 0;
-    if (!document || !tree || !tree->GetSelectedObject(kind, id) || kind != TopicId::Documents || id <= 0)
+    if (!document || !tree || !tree->GetSelectedObject(kind, id) || kind != ObjectKind::Documents || id <= 0)
         return 0;
     type = document->GetDocumentType(id);
     return id;
@@ -257,7 +257,7 @@ void CChartCommands::OpenCodeMatrix()
     CKorDoc* document = Document();
     if (!document || !m_frame->DocumentTree())
         return;
-    const bool restrict = document->GetActivatedCount(TopicId::Documents) > 0
+    const bool restrict = document->GetActivatedCount(ObjectKind::Documents) > 0
                           && AskYesNo(LoadString(Text::OnlyActivatedBoth));
     const WaitCursor wait;
     CChartBrowserDlg* window = NewWindow(ChartVariant::CodeMatrix);
@@ -265,7 +265,7 @@ void CChartCommands::OpenCodeMatrix()
     window->m_rows = CodeRows();
     if (restrict) {
         window->m_columnIds.removeIf([document](qint32 id) { return !document->IsDocumentActivated(id); });
-        if (document->GetActivatedCount(TopicId::Codes) > 0) {
+        if (document->GetActivatedCount(ObjectKind::Codes) > 0) {
             window->m_rows.removeIf([document](const MatrixRow& row) { return !document->IsCodeActivated(row.id); });
             RepairTreeRows(window->m_rows);
         }
@@ -293,12 +293,12 @@ void CChartCommands::OpenCodeRelations()
     CCOBrowserDlg choice(m_frame);
     const TopicDatabase& db = document->GetDatabase();
     QList<qint32> topCodes;
-    db.FindKeysByParent(TopicId::Codes, TopicId::Codes, 0, topCodes);
+    db.FindKeysByParent(ObjectKind::Codes, ObjectKind::Codes, 0, topCodes);
     for (const qint32 code : std::as_const(topCodes)) {
         CodeCheckItem item;
         item.id = code;
-        item.order = db.GetIntValue(TopicId::Codes, code, kCodeIndexField);
-        item.name = db.FormatRowDisplay(TopicId::Codes, code, false);
+        item.order = db.GetIntValue(ObjectKind::Codes, code, kCodeIndexField);
+        item.name = db.FormatRowDisplay(ObjectKind::Codes, code, false);
         item.checked = setting.contains(CodeToken(code));
         choice.m_items.append(item);
     }
@@ -376,7 +376,7 @@ void CChartCommands::OpenSequence()
     if (!id)
         return;
     CSeqBrowserOptDlg options(m_frame);
-    options.m_codesActivated = document->GetActivatedCount(TopicId::Codes) > 0;
+    options.m_codesActivated = document->GetActivatedCount(ObjectKind::Codes) > 0;
     if (options.exec() != QDialog::Accepted)
         return;
     const qint32 paragraphs = [&] {
@@ -390,7 +390,7 @@ void CChartCommands::OpenSequence()
     const WaitCursor wait;
     CChartBrowserDlg* window = NewWindow(ChartVariant::Sequence);
     window->m_documentId = id;
-    window->m_documentName = document->GetDatabase().FormatRowDisplay(TopicId::Documents, id, false);
+    window->m_documentName = document->GetDatabase().FormatRowDisplay(ObjectKind::Documents, id, false);
     window->m_sequenceOption = options.m_option2;
     window->m_rows = CodeRows();
     if (options.m_option1)
@@ -455,7 +455,7 @@ void CChartCommands::OpenTypology()
     CTypologyTableDlg variables(m_frame, true, false, true);
     // Only the fields the lists show are offered.
     QList<qint32> shown;
-    db.GetFieldIds(TopicId::Documents, shown, false);
+    db.GetFieldIds(ObjectKind::Documents, shown, false);
     variables.m_rows = typology::BuildRows(db, setting, option);
     variables.m_rows.removeIf([&shown](const typology::TickRow& row) { return !shown.contains(row.id); });
     variables.m_extraOption = option;
@@ -470,7 +470,7 @@ void CChartCommands::OpenTypology()
     CLogicalActivationDlg conditions(m_frame, static_cast<IListWindowOwner*>(m_frame), shown,
                                      TreeImages::NodeImages());
     conditions.m_mode = 3;
-    conditions.m_topic = TopicId::Documents;
+    conditions.m_topic = ObjectKind::Documents;
     if (conditions.exec() != QDialog::Accepted)
         return;
 
@@ -480,7 +480,8 @@ void CChartCommands::OpenTypology()
         TypologyColumn column;
         column.fieldId = row.fieldId;
         FieldDescriptor field;
-        column.fieldName = db.GetFieldDescriptor(TopicId::Documents, row.fieldId, field) ? field.Name : row.fieldName;
+        column.fieldName =
+            db.GetFieldDescriptor(ObjectKind::Documents, row.fieldId, field) ? field.Name : row.fieldName;
         column.link = row.link;
         column.comparison = row.comparison;
         column.value = row.value;
@@ -726,16 +727,16 @@ void CChartCommands::GoToCoding(const CChartBrowserDlg& window, qint32 paragraph
         return;
     const TopicDatabase& db = document->GetDatabase();
     QList<qint32> codings;
-    db.FindKeysByParent(TopicId::Codings, TopicId::Documents, documentId, codings);
+    db.FindKeysByParent(ObjectKind::Codings, ObjectKind::Documents, documentId, codings);
     std::sort(codings.begin(), codings.end());
     QList<qint32> codes{code};
     if (window.m_sequenceOption)
         document->CollectSubcodes(code, codes);
     for (const qint32 coding : std::as_const(codings)) {
-        if (!codes.contains(db.GetIntValue(TopicId::Codings, coding, CodingField::Code)))
+        if (!codes.contains(db.GetIntValue(ObjectKind::Codings, coding, CodingField::Code)))
             continue;
-        if (db.GetIntValue(TopicId::Codings, coding, CodingField::StartPara) > paragraph
-            || db.GetIntValue(TopicId::Codings, coding, CodingField::FinishPara) < paragraph)
+        if (db.GetIntValue(ObjectKind::Codings, coding, CodingField::StartPara) > paragraph
+            || db.GetIntValue(ObjectKind::Codings, coding, CodingField::FinishPara) < paragraph)
             continue;
         if (documentId != document->GetShownDocument())
             m_frame->CommitBrowserEdits();
@@ -771,7 +772,7 @@ void CChartCommands::OnDocpic()
         return;
     switch (kind) {
     case DocumentKind::RichText:
-        length = db.GetIntValue(TopicId::Documents, id, DocumentField::Size);
+        length = db.GetIntValue(ObjectKind::Documents, id, DocumentField::Size);
         break;
     case DocumentKind::Pdf:
         // Every page, empty ones too: a coding's page is its index.
@@ -795,7 +796,7 @@ void CChartCommands::OnDocpic()
     if (kind != DocumentKind::RichText && texts.isEmpty())
         return;
     CodedStretchOptions activatedOnly;
-    if (document->GetActivatedCount(TopicId::Codes) > 0) {
+    if (document->GetActivatedCount(ObjectKind::Codes) > 0) {
         EndWait();
         activatedOnly.setFlag(CodedStretchOption::ActivatedCodesOnly, AskYesNo(LoadString(3132)));
         BeginWait();
@@ -807,7 +808,7 @@ void CChartCommands::OnDocpic()
         }
     }
     auto* window = new DocPicDlg(m_frame, &m_portraits, id);
-    window->m_documentName = db.FormatRowDisplay(TopicId::Documents, id, true);
+    window->m_documentName = db.FormatRowDisplay(ObjectKind::Documents, id, true);
     const qint32 total = qint32(std::min<qint64>(length, std::numeric_limits<qint32>::max()));
     // In the order of the window's tables: full view + 2 × intersect.
     const CodedStretchOptions tables[4] = {CodedStretchOption::CodedOnly, CodedStretchOption::None,

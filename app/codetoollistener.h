@@ -10,12 +10,12 @@ class CodeToolListener : public CloseOnResetListener {
 public:
     void OnObjectDeleted(qint32 topic, qint32 id) override
     {
-        if (CodeToolBarDlg* window = Window(); window && topic == TopicId::Codes && id >= 1)
+        if (CodeToolBarDlg* window = Window(); window && topic == ObjectKind::Codes && id >= 1)
             window->RemoveCode(id);
     }
     void OnObjectChanged(qint32 topic, qint32 id) override
     {
-        if (CodeToolBarDlg* window = Window(); window && topic == TopicId::Codes && id > 0)
+        if (CodeToolBarDlg* window = Window(); window && topic == ObjectKind::Codes && id > 0)
             window->RefreshColours();
     }
 

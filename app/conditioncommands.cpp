@@ -52,7 +52,7 @@ void ActivateByVariables(CMainFrame& frame, bool codes)
     CKorDoc* document = OpenDocument(frame);
     if (!document)
         return;
-    const qint32 topic = codes ? TopicId::Codes : TopicId::Documents;
+    const qint32 topic = codes ? ObjectKind::Codes : ObjectKind::Documents;
     QList<qint32> fields;
     document->GetDatabase().GetUserFieldIds(topic, fields);
     CLogicalActivationDlg dialog(&frame, static_cast<IListWindowOwner*>(&frame), fields, TreeImages::NodeImages());
@@ -74,7 +74,7 @@ void ActivateByVariables(CMainFrame& frame, bool codes)
         return;
     if (codes) {
         if (document->NewCodeSet(name))
-            document->GetRegistry().NotifyChange(NodeKind::CodeSetsRoot, 0);
+            document->GetRegistry().NotifyChange(ObjectKind::CodeSetsRoot, 0);
     } else if (document->NewDocumentSet(name) && frame.DocumentTree()) {
         frame.DocumentTree()->UpdateAllItems();
     }
@@ -89,13 +89,13 @@ void RunInterCoderCheck(CMainFrame& frame)
     CInterCoderOptDlg dialog(&frame);
     PrivateProfile profile(g_program.ProfilePath);
     dialog.m_percent = profile.GetInt(kInterCoderSection, kPercentKey, kDefaultPercent);
-    db.GetAllKeys(TopicId::Documents, dialog.m_documentIds);
+    db.GetAllKeys(ObjectKind::Documents, dialog.m_documentIds);
     for (const qint32 id : std::as_const(dialog.m_documentIds))
-        dialog.m_documentNames.append(db.FormatRowDisplay(TopicId::Documents, id, true));
+        dialog.m_documentNames.append(db.FormatRowDisplay(ObjectKind::Documents, id, true));
     dialog.m_firstDocument = g_lastInterCoder.first;
     dialog.m_secondDocument = g_lastInterCoder.second;
     dialog.m_kind = g_lastInterCoder.kind;
-    dialog.m_enableOnlyActivated = document->GetActivatedCount(TopicId::Codes) > 0;
+    dialog.m_enableOnlyActivated = document->GetActivatedCount(ObjectKind::Codes) > 0;
     if (dialog.exec() != QDialog::Accepted)
         return;
     g_lastInterCoder = {dialog.m_firstDocument, dialog.m_secondDocument, dialog.m_kind};
@@ -115,7 +115,7 @@ void RunInterCoderCheck(CMainFrame& frame)
     for (const CListWindows::Kind kind : {CListWindows::CoderComparison, CListWindows::CoderAgreement})
         delete lists.Window(kind);
     QList<qint32> codes;
-    db.GetAllKeys(TopicId::Codes, codes);
+    db.GetAllKeys(ObjectKind::Codes, codes);
     if (dialog.m_onlyActivated)
         codes.removeIf([&](qint32 code) { return !document->IsCodeActivated(code); });
     bool compared = false;
@@ -130,11 +130,11 @@ void RunInterCoderCheck(CMainFrame& frame)
     }
     QList<qint32> comparison;
     QList<qint32> agreement;
-    db.GetAllKeys(TopicId::CoderComparison, comparison);
-    db.GetAllKeys(TopicId::CoderAgreement, agreement);
-    lists.ShowObjectList(CListWindows::CoderComparison, TopicId::CoderComparison, 0, 0, comparison,
+    db.GetAllKeys(ObjectKind::CoderComparison, comparison);
+    db.GetAllKeys(ObjectKind::CoderAgreement, agreement);
+    lists.ShowObjectList(CListWindows::CoderComparison, ObjectKind::CoderComparison, 0, 0, comparison,
                          LoadString(RetrievalText::InterCoderTitle));
-    lists.ShowObjectList(CListWindows::CoderAgreement, TopicId::CoderAgreement, 0, 0, agreement,
+    lists.ShowObjectList(CListWindows::CoderAgreement, ObjectKind::CoderAgreement, 0, 0, agreement,
                          LoadString(ListText::AgreementTitle));
 }
 

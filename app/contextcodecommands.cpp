@@ -80,16 +80,16 @@ void ContextCommands::RunCodeSystem(CKorDoc& document, int id)
     switch (id) {
     case ID_OBJ_CODESYS_ACTIVATE:
     case ID_OBJ_CODESYS_DEACTIVATE:
-        SetActivation(document, NodeKind::CodeSystemRoot, 0, id == ID_OBJ_CODESYS_ACTIVATE);
+        SetActivation(document, ObjectKind::CodeSystemRoot, 0, id == ID_OBJ_CODESYS_ACTIVATE);
         RefreshBrowser();
         break;
     case ID_OBJ_CODESYS_MEMOS: {
         QList<qint32> all, memos;
-        db.GetAllKeys(TopicId::Memos, all);
+        db.GetAllKeys(ObjectKind::Memos, all);
         for (const qint32 memo : std::as_const(all))
-            if (db.GetIntValue(TopicId::Memos, memo, MemoField::Code) > 0)
+            if (db.GetIntValue(ObjectKind::Memos, memo, MemoField::Code) > 0)
                 memos.append(memo);
-        m_frame.ListWindows().ShowObjectList(CListWindows::Memos, TopicId::Memos, NodeKind::Code, 0, memos,
+        m_frame.ListWindows().ShowObjectList(CListWindows::Memos, ObjectKind::Memos, ObjectKind::Codes, 0, memos,
                                              LoadString(CodeContextText::CodeMemos));
         break;
     }
@@ -102,7 +102,7 @@ void ContextCommands::RunCodeSystem(CKorDoc& document, int id)
         m_frame.Status().Update();
         RefreshBrowser();
         break;
-    case ID_OBJ_CODESYS_CODINGS: ShowCodeSetCodings(NodeKind::CodeSystemRoot, 0); break;
+    case ID_OBJ_CODESYS_CODINGS: ShowCodeSetCodings(ObjectKind::CodeSystemRoot, 0); break;
     case ID_OBJ_CODESYS_SAVE: {
         // The activated codes, as the list that activates them again reads it.
         const QString path = m_frame.Project().PromptForFile(QString(), ProjectFileType::SaveCodeList);
@@ -124,7 +124,7 @@ void ContextCommands::RunCode(CKorDoc& document, int id)
     switch (id) {
     case ID_WORD_CROSSTABS:
         if (item > 0) {
-            const QList<qint32> subcodes = Children(document.GetDatabase(), TopicId::Codes, TopicId::Codes, item);
+            const QList<qint32> subcodes = Children(document.GetDatabase(), ObjectKind::Codes, ObjectKind::Codes, item);
             if (!subcodes.isEmpty())
                 m_frame.Find().OpenAnalysisTableDialog(subcodes, false);
         }
@@ -134,19 +134,19 @@ void ContextCommands::RunCode(CKorDoc& document, int id)
             QList<qint32> memos;
             document.CollectMemosOfCode(item, memos);
             m_frame.ListWindows().ShowObjectList(
-                CListWindows::Memos, TopicId::Memos, NodeKind::Code, item, memos,
-                Titled(document.GetDatabase(), CodeContextText::Code, TopicId::Codes, item));
+                CListWindows::Memos, ObjectKind::Memos, ObjectKind::Codes, item, memos,
+                Titled(document.GetDatabase(), CodeContextText::Code, ObjectKind::Codes, item));
         }
         break;
     case ID_OBJ_WORD_CODE:
         if (item > 0)
             m_frame.BrowserCoding().OnCodeSelectionWith(item);
         break;
-    case ID_OBJ_WORD_DELETE: DeleteSelection(document, TopicId::Codes, CodeContextText::DeleteCode); break;
-    case ID_OBJ_WORD_NEW: m_frame.Trees().NewCodeUnder(m_target.kind == NodeKind::Code ? item : 0); break;
-    case ID_OBJ_WORD_RENAME: Rename(document, TopicId::Codes); break;
+    case ID_OBJ_WORD_DELETE: DeleteSelection(document, ObjectKind::Codes, CodeContextText::DeleteCode); break;
+    case ID_OBJ_WORD_NEW: m_frame.Trees().NewCodeUnder(m_target.kind == ObjectKind::Codes ? item : 0); break;
+    case ID_OBJ_WORD_RENAME: Rename(document, ObjectKind::Codes); break;
     case ID_OBJ_WORD_ACTIVATE:
-        ToggleActivation(document, NodeKind::Code, item);
+        ToggleActivation(document, ObjectKind::Codes, item);
         RefreshBrowser();
         break;
     case ID_OBJ_WORD_IMAGE_0: m_frame.Trees().ColourCodes(); break;
@@ -174,11 +174,12 @@ void ContextCommands::RunCodeClipboard(CKorDoc& document, int id)
         break;
     case ID_OBJ_WORD_INSERT: {
         const qint32 source = m_clipboard.copiedCode;
-        if (!HasRow(document.GetDatabase(), TopicId::Codes, source))
+        if (!HasRow(document.GetDatabase(), ObjectKind::Codes, source))
             break;
         BeginWait();
         // The code tree shows what was copied.
-        static_cast<void>(document.CopyCodeSubtree(source, m_target.kind == NodeKind::CodeSystemRoot ? 0 : item, true));
+        static_cast<void>(
+            document.CopyCodeSubtree(source, m_target.kind == ObjectKind::CodeSystemRoot ? 0 : item, true));
         EndWait();
         if (m_frame.CodeTree())
             m_frame.CodeTree()->UpdateAllItems();
@@ -192,7 +193,7 @@ void ContextCommands::RunCodeDetails(CKorDoc& document, int id)
 {
     const qint32 item = m_target.item;
     const TopicDatabase& db = document.GetDatabase();
-    if (id != ID_OBJ_WORD_SUBCODES && !HasRow(db, TopicId::Codes, item))
+    if (id != ID_OBJ_WORD_SUBCODES && !HasRow(db, ObjectKind::Codes, item))
         return;
     switch (id) {
     case ID_OBJ_WORD_EDITALIAS: {
@@ -213,8 +214,8 @@ void ContextCommands::RunCodeDetails(CKorDoc& document, int id)
     case ID_OBJ_WORD_VAR_MAKE:
         if (document.CreateCodeVariable(item, false) != 0) {
             QList<qint32> documents;
-            db.GetAllKeys(TopicId::Documents, documents);
-            m_frame.ListWindows().ShowObjectList(CListWindows::Variables, TopicId::Documents, 0, 0, documents,
+            db.GetAllKeys(ObjectKind::Documents, documents);
+            m_frame.ListWindows().ShowObjectList(CListWindows::Variables, ObjectKind::Documents, 0, 0, documents,
                                                  LoadString(CodeContextText::AllObjects));
         }
         break;
@@ -228,20 +229,20 @@ void ContextCommands::ShowSubcodes(CKorDoc& document)
     const qint32 item = m_target.item;
     const TopicDatabase& db = document.GetDatabase();
     QList<qint32> codes;
-    qint32 topic = TopicId::Codes;
-    if (m_target.kind == NodeKind::CodeSet) {
-        topic = TopicId::CodeSets;
-        for (const qint32 member : Children(db, TopicId::CodeSetMembers, TopicId::CodeSets, item))
+    qint32 topic = ObjectKind::Codes;
+    if (m_target.kind == ObjectKind::CodeSets) {
+        topic = ObjectKind::CodeSets;
+        for (const qint32 member : Children(db, ObjectKind::CodeSetMembers, ObjectKind::CodeSets, item))
             if (const qint32 code = document.GetCodeSetMemberCode(member))
                 codes.append(code);
-    } else if (HasRow(db, TopicId::Codes, item)) {
+    } else if (HasRow(db, ObjectKind::Codes, item)) {
         codes.append(item);
         QList<qint32> children;
         document.GetChildCodes(item, children);
         codes += children;
     }
     if (item > 0)
-        m_frame.ListWindows().ShowObjectList(CListWindows::Codes, TopicId::Codes, NodeKind::Code, item, codes,
+        m_frame.ListWindows().ShowObjectList(CListWindows::Codes, ObjectKind::Codes, ObjectKind::Codes, item, codes,
                                              Titled(db, CodeContextText::Subcodes, topic, item));
 }
 
@@ -250,37 +251,37 @@ void ContextCommands::RunCodeSets(CKorDoc& document, int id)
     const qint32 item = m_target.item;
     const TopicDatabase& db = document.GetDatabase();
     switch (id) {
-    case ID_OBJ_CODESETS_ACTIVATE: SetActivation(document, NodeKind::CodeSetsRoot, 0, true); break;
-    case ID_OBJ_CODESETS_DEACTIVATE: SetActivation(document, NodeKind::CodeSetsRoot, 0, false); break;
-    case ID_OBJ_CODESET_ACTIVATE: SetActivation(document, NodeKind::CodeSet, item, true); break;
-    case ID_OBJ_CODESET_DEACTIVATE: SetActivation(document, NodeKind::CodeSet, item, false); break;
+    case ID_OBJ_CODESETS_ACTIVATE: SetActivation(document, ObjectKind::CodeSetsRoot, 0, true); break;
+    case ID_OBJ_CODESETS_DEACTIVATE: SetActivation(document, ObjectKind::CodeSetsRoot, 0, false); break;
+    case ID_OBJ_CODESET_ACTIVATE: SetActivation(document, ObjectKind::CodeSets, item, true); break;
+    case ID_OBJ_CODESET_DEACTIVATE: SetActivation(document, ObjectKind::CodeSets, item, false); break;
     case ID_OBJ_CODESET_DELETE:
     case ID_OBJ_CODESETLINK_DELETE: {
         const bool set = id == ID_OBJ_CODESET_DELETE;
-        if (ConfirmedDelete(document, set ? TopicId::CodeSets : TopicId::CodeSetMembers, item,
+        if (ConfirmedDelete(document, set ? ObjectKind::CodeSets : ObjectKind::CodeSetMembers, item,
                             set ? CodeContextText::DeleteCodeSet : CodeContextText::DeleteCodeSetMember))
-            document.GetRegistry().NotifyChange(NodeKind::CodeSetsRoot, 0);
+            document.GetRegistry().NotifyChange(ObjectKind::CodeSetsRoot, 0);
         break;
     }
-    case ID_OBJ_CODESET_RENAME: Rename(document, TopicId::CodeSets); break;
+    case ID_OBJ_CODESET_RENAME: Rename(document, ObjectKind::CodeSets); break;
     case ID_OBJ_CODESETS_MEMOS: {
         QList<qint32> members;
-        db.GetAllKeys(TopicId::CodeSetMembers, members);
-        m_frame.ListWindows().ShowObjectList(CListWindows::Memos, TopicId::Memos, NodeKind::Code, 0,
+        db.GetAllKeys(ObjectKind::CodeSetMembers, members);
+        m_frame.ListWindows().ShowObjectList(CListWindows::Memos, ObjectKind::Memos, ObjectKind::Codes, 0,
                                              MemosOfMembers(document, members),
                                              LoadString(CodeContextText::AllDocumentSets));
         break;
     }
     case ID_OBJ_CODESET_MEMOS:
-        if (HasRow(db, TopicId::CodeSets, item))
+        if (HasRow(db, ObjectKind::CodeSets, item))
             m_frame.ListWindows().ShowObjectList(
-                CListWindows::Memos, TopicId::Memos, NodeKind::Code, item,
-                MemosOfMembers(document, Children(db, TopicId::CodeSetMembers, TopicId::CodeSets, item)),
-                Titled(db, CodeContextText::CodeSet, TopicId::CodeSets, item));
+                CListWindows::Memos, ObjectKind::Memos, ObjectKind::Codes, item,
+                MemosOfMembers(document, Children(db, ObjectKind::CodeSetMembers, ObjectKind::CodeSets, item)),
+                Titled(db, CodeContextText::CodeSet, ObjectKind::CodeSets, item));
         break;
     case ID_OBJ_CODESETS_NEW:
-        if (db.GetRowCount(TopicId::Codes) > 0 && document.NewCodeSet(QString()))
-            document.GetRegistry().NotifyChange(NodeKind::CodeSetsRoot, 0);
+        if (db.GetRowCount(ObjectKind::Codes) > 0 && document.NewCodeSet(QString()))
+            document.GetRegistry().NotifyChange(ObjectKind::CodeSetsRoot, 0);
         break;
     case ID_OBJ_CODESETS_CODINGS:
     case ID_OBJ_CODESET_CODINGS: ShowCodeSetCodings(m_target.kind, item); break;
@@ -309,21 +310,21 @@ void ContextCommands::RunCoding(CKorDoc& document, int id)
     const qint32 item = m_target.item;
     switch (id) {
     case ID_OBJ_CODING_DELETE:
-        if (DeleteSelection(document, TopicId::Codings, CodeContextText::DeleteCodings))
+        if (DeleteSelection(document, ObjectKind::Codings, CodeContextText::DeleteCodings))
             RerunRetrieval();
         break;
     case ID_OBJ_CODING_WEIGHT: EditCodingWeight(document); break;
     case ID_OBJ_CODING_COMMENT: EditComment(document); break;
     case ID_OBJ_CODING_SHOWCODE:
         if (item > 0) {
-            if (const qint32 code = document.GetDatabase().GetIntValue(TopicId::Codings, item, CodingField::Code))
-                document.GetRegistry().SelectObject(TopicId::Codes, code, 1);
+            if (const qint32 code = document.GetDatabase().GetIntValue(ObjectKind::Codings, item, CodingField::Code))
+                document.GetRegistry().SelectObject(ObjectKind::Codes, code, 1);
         }
         RetrackStripe();
         break;
     case ID_OBJ_CODING_RECODE:
         // Only the stripe margin knows which selection the coding should take.
-        if (m_target.kind == NodeKind::Coding && m_target.sender == PaneControlId::CodingStripe)
+        if (m_target.kind == ObjectKind::Codings && m_target.sender == PaneControlId::CodingStripe)
             RecodeFromSelection(item);
         break;
     default: break;
@@ -340,8 +341,8 @@ void ContextCommands::EditCodingWeight(CKorDoc& document)
 {
     const qint32 item = m_target.item;
     const TopicDatabase& db = document.GetDatabase();
-    if (m_target.kind == NodeKind::Coding && HasRow(db, TopicId::Codings, item)) {
-        const qint32 stored = db.GetIntValue(TopicId::Codings, item, CodingField::Weight);
+    if (m_target.kind == ObjectKind::Codings && HasRow(db, ObjectKind::Codings, item)) {
+        const qint32 stored = db.GetIntValue(ObjectKind::Codings, item, CodingField::Weight);
         NumberEntryDlg dialog(std::clamp(stored, 0, kMaxWeight), 0, &m_frame);
         dialog.setWindowTitle(LoadString(CodeContextText::Weight));
         if (!m_target.point.isNull())
@@ -357,13 +358,13 @@ void ContextCommands::EditComment(CKorDoc& document)
 {
     const qint32 item = m_target.item;
     const TopicDatabase& db = document.GetDatabase();
-    const qint32 topic = m_target.kind == NodeKind::Coding      ? TopicId::Codings
-                         : m_target.kind == NodeKind::MediaMark ? TopicId::MediaMarks
+    const qint32 topic = m_target.kind == ObjectKind::Codings      ? ObjectKind::Codings
+                         : m_target.kind == ObjectKind::MediaMarks ? ObjectKind::MediaMarks
                                                                 : 0;
     if (topic == 0 || !HasRow(db, topic, item))
         return;
     const QString stored = rowfields::TextOfKey(
-        db, topic, item, topic == TopicId::Codings ? qint32(CodingField::Comment) : qint32(MediaMarkField::Comment));
+        db, topic, item, topic == ObjectKind::Codings ? qint32(CodingField::Comment) : qint32(MediaMarkField::Comment));
     CRichTextInputDlg2 dialog(&m_frame);
     dialog.SetTitle(LoadString(CodeContextText::CommentTitle));
     dialog.SetText(stored);
@@ -401,7 +402,7 @@ void ContextCommands::RunSegments(CKorDoc& document, int id)
         QList<qint32> codings;
         if (SegmentsCtrl* segments = m_frame.Segments())
             segments->GetSegmentIds(codings);
-        m_frame.ListWindows().ShowObjectList(CListWindows::Codings, TopicId::Codings, NodeKind::EmptyStrip, 0,
+        m_frame.ListWindows().ShowObjectList(CListWindows::Codings, ObjectKind::Codings, ObjectKind::SegmentsPane, 0,
                                              codings, LoadString(AppText::RetrievedSegments));
         break;
     }
@@ -412,7 +413,7 @@ void ContextCommands::RunSegments(CKorDoc& document, int id)
 void ContextCommands::InsertRememberedCodings(CKorDoc& document, qint32 code)
 {
     ContextClipboard& clipboard = m_clipboard;
-    const TopicTable* codes = document.GetDatabase().GetTable(TopicId::Codes);
+    const TopicTable* codes = document.GetDatabase().GetTable(ObjectKind::Codes);
     if (code <= 0 || !clipboard.codingsSource || !codes || !codes->HasKey(code))
         return;
     if (!clipboard.codingsCopy) {
@@ -439,7 +440,7 @@ void ContextCommands::RecodeFromSelection(qint32 coding)
     CKorDoc* document = m_frame.GetDocument();
     if (!document || coding <= 0)
         return;
-    const qint32 code = document->GetDatabase().GetIntValue(TopicId::Codings, coding, CodingField::Code);
+    const qint32 code = document->GetDatabase().GetIntValue(ObjectKind::Codings, coding, CodingField::Code);
     const WaitCursor wait;
     CodingRecord record;
     if (code <= 0 || !m_frame.BrowserCoding().BuildBrowserCoding(code, 0, record))
@@ -464,24 +465,24 @@ void ContextCommands::ShowCodeSetCodings(qint32 kind, qint32 id)
             return;
         codes.append(code);
         document->CollectSubcodes(code, codes);
-        title =
-            LoadString(CodeContextText::Code) + QStringLiteral(": ") + db.FormatRowDisplay(TopicId::Codes, code, false);
+        title = LoadString(CodeContextText::Code) + QStringLiteral(": ")
+                + db.FormatRowDisplay(ObjectKind::Codes, code, false);
     };
     QList<qint32> members;
     switch (kind) {
-    case NodeKind::CodeSystemRoot:
-        db.GetAllKeys(TopicId::Codes, codes);
+    case ObjectKind::CodeSystemRoot:
+        db.GetAllKeys(ObjectKind::Codes, codes);
         title = LoadString(CodeContextText::AllCodes);
         break;
-    case NodeKind::Code: withSubcodes(id); break;
-    case NodeKind::CodeSetMember: withSubcodes(document->GetCodeSetMemberCode(id)); break;
-    case NodeKind::CodeSetsRoot:
-        db.GetAllKeys(TopicId::CodeSetMembers, members);
+    case ObjectKind::Codes: withSubcodes(id); break;
+    case ObjectKind::CodeSetMembers: withSubcodes(document->GetCodeSetMemberCode(id)); break;
+    case ObjectKind::CodeSetsRoot:
+        db.GetAllKeys(ObjectKind::CodeSetMembers, members);
         break;
-    case NodeKind::CodeSet:
-        db.FindKeysByParent(TopicId::CodeSetMembers, TopicId::CodeSets, id, members);
+    case ObjectKind::CodeSets:
+        db.FindKeysByParent(ObjectKind::CodeSetMembers, ObjectKind::CodeSets, id, members);
         title = LoadString(CodeContextText::CodeSet) + QStringLiteral(": ") +
-                db.FormatRowDisplay(TopicId::CodeSets, id, false);
+                db.FormatRowDisplay(ObjectKind::CodeSets, id, false);
         break;
     default: return;
     }
@@ -496,8 +497,8 @@ void ContextCommands::ShowCodeSetCodings(qint32 kind, qint32 id)
             continue;
         seen.insert(code);
         QList<qint32> more;
-        db.FindKeysByParent(TopicId::Codings, TopicId::Codes, code, more);
+        db.FindKeysByParent(ObjectKind::Codings, ObjectKind::Codes, code, more);
         codings += more;
     }
-    m_frame.ListWindows().ShowObjectList(CListWindows::Codings, TopicId::Codings, kind, id, codings, title);
+    m_frame.ListWindows().ShowObjectList(CListWindows::Codings, ObjectKind::Codings, kind, id, codings, title);
 }

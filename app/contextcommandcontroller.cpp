@@ -69,18 +69,18 @@ int RemapForKind(int id, qint32 kind)
         int to;
     };
     static constexpr Remap kRemaps[] = {
-        {NodeKind::CodeSetsRoot, ID_OBJ_SETS_NEW, ID_OBJ_CODESETS_NEW},
-        {NodeKind::CodeSetsRoot, ID_OBJ_SETS_ACTIVATE, ID_OBJ_CODESETS_ACTIVATE},
-        {NodeKind::CodeSetsRoot, ID_OBJ_SETS_DEACTIVATE, ID_OBJ_CODESETS_DEACTIVATE},
-        {NodeKind::CodeSetsRoot, ID_OBJ_SETS_CODINGS, ID_OBJ_CODESETS_CODINGS},
-        {NodeKind::CodeSetsRoot, ID_OBJ_SETS_MEMOS, ID_OBJ_CODESETS_MEMOS},
-        {NodeKind::CodeSet, ID_OBJ_SET_ACTIVATE, ID_OBJ_CODESET_ACTIVATE},
-        {NodeKind::CodeSet, ID_OBJ_SET_DEACTIVATE, ID_OBJ_CODESET_DEACTIVATE},
-        {NodeKind::CodeSet, ID_OBJ_SET_DELETE, ID_OBJ_CODESET_DELETE},
-        {NodeKind::CodeSet, ID_OBJ_SET_CODINGS, ID_OBJ_CODESET_CODINGS},
-        {NodeKind::CodeSet, ID_OBJ_SET_MEMOS, ID_OBJ_CODESET_MEMOS},
-        {NodeKind::CodeSet, ID_OBJ_SET_RENAME, ID_OBJ_CODESET_RENAME},
-        {NodeKind::CodeSetMember, ID_OBJ_WORD_DELETE, ID_OBJ_CODESETLINK_DELETE},
+        {ObjectKind::CodeSetsRoot, ID_OBJ_SETS_NEW, ID_OBJ_CODESETS_NEW},
+        {ObjectKind::CodeSetsRoot, ID_OBJ_SETS_ACTIVATE, ID_OBJ_CODESETS_ACTIVATE},
+        {ObjectKind::CodeSetsRoot, ID_OBJ_SETS_DEACTIVATE, ID_OBJ_CODESETS_DEACTIVATE},
+        {ObjectKind::CodeSetsRoot, ID_OBJ_SETS_CODINGS, ID_OBJ_CODESETS_CODINGS},
+        {ObjectKind::CodeSetsRoot, ID_OBJ_SETS_MEMOS, ID_OBJ_CODESETS_MEMOS},
+        {ObjectKind::CodeSets, ID_OBJ_SET_ACTIVATE, ID_OBJ_CODESET_ACTIVATE},
+        {ObjectKind::CodeSets, ID_OBJ_SET_DEACTIVATE, ID_OBJ_CODESET_DEACTIVATE},
+        {ObjectKind::CodeSets, ID_OBJ_SET_DELETE, ID_OBJ_CODESET_DELETE},
+        {ObjectKind::CodeSets, ID_OBJ_SET_CODINGS, ID_OBJ_CODESET_CODINGS},
+        {ObjectKind::CodeSets, ID_OBJ_SET_MEMOS, ID_OBJ_CODESET_MEMOS},
+        {ObjectKind::CodeSets, ID_OBJ_SET_RENAME, ID_OBJ_CODESET_RENAME},
+        {ObjectKind::CodeSetMembers, ID_OBJ_WORD_DELETE, ID_OBJ_CODESETLINK_DELETE},
     };
     for (const Remap& remap : kRemaps)
         if (remap.kind == kind && remap.from == id)
@@ -230,8 +230,8 @@ bool ContextCommands::OnCommand(int id)
     const Handler handler = HandlerOf(id);
     if (!handler)
         return false;
-    if (IsCodeCommand(id) && m_target.kind == NodeKind::CodeSetMember) {
-        m_target.kind = NodeKind::Code;
+    if (IsCodeCommand(id) && m_target.kind == ObjectKind::CodeSetMembers) {
+        m_target.kind = ObjectKind::Codes;
         m_target.item = document->GetCodeSetMemberCode(m_target.item);
     }
     (this->*handler)(*document, id);
@@ -249,9 +249,9 @@ QList<qint32> ContextCommands::DocumentsOfNode(CKorDoc& document, qint32 kind, q
         DocumentScope scope;
     };
     static constexpr Scope kScopes[] = {
-        {NodeKind::DocumentsRoot, DocumentScope::All}, {NodeKind::DocumentGroup, DocumentScope::Group},
-        {NodeKind::DocumentSetsRoot, DocumentScope::AllSets}, {NodeKind::DocumentSet, DocumentScope::Set},
-        {NodeKind::Document, DocumentScope::Document}, {NodeKind::SetMember, DocumentScope::SetMember},
+        {ObjectKind::DocumentsRoot, DocumentScope::All}, {ObjectKind::DocumentGroups, DocumentScope::Group},
+        {ObjectKind::DocumentSetsRoot, DocumentScope::AllSets}, {ObjectKind::DocumentSets, DocumentScope::Set},
+        {ObjectKind::Documents, DocumentScope::Document}, {ObjectKind::DocumentSetMembers, DocumentScope::SetMember},
     };
     for (const Scope& scope : kScopes)
         if (scope.kind == kind)
@@ -266,13 +266,14 @@ void ContextCommands::ShowLists(CKorDoc& document, int which, qint32 kind, qint3
     CListWindows& lists = m_frame.ListWindows();
     switch (which) {
     case 0:
-        lists.ShowObjectList(CListWindows::Codings, TopicId::Codings, kind, key, queries.CodingsOf(documents), title);
+        lists.ShowObjectList(CListWindows::Codings, ObjectKind::Codings, kind, key, queries.CodingsOf(documents),
+                             title);
         break;
     case 1:
-        lists.ShowObjectList(CListWindows::Memos, TopicId::Memos, kind, key, queries.MemosOf(documents), title);
+        lists.ShowObjectList(CListWindows::Memos, ObjectKind::Memos, kind, key, queries.MemosOf(documents), title);
         break;
     default:
-        lists.ShowObjectList(CListWindows::Variables, TopicId::Documents, kind, key, documents, title);
+        lists.ShowObjectList(CListWindows::Variables, ObjectKind::Documents, kind, key, documents, title);
         break;
     }
 }
@@ -285,7 +286,7 @@ QString ContextCommands::Titled(const TopicDatabase& db, int textId, qint32 topi
 void ContextCommands::SetActivation(CKorDoc& document, qint32 kind, qint32 key, bool on)
 {
     BeginWait();
-    document.SetItemActivation(kind, key, on);
+    document.SetItemActivation(ObjectKind::Kind(kind), key, on);
     EndWait();
     m_frame.Status().Update();
 }
@@ -333,11 +334,11 @@ void ContextCommands::RunDocumentsRoot(CKorDoc& document, int id)
     switch (id) {
     // A group that cannot be written never shows in the tree.
     case ID_OBJ_TEXTGROUPS_NEW: static_cast<void>(document.NewDocumentGroup()); break;
-    case ID_OBJ_TEXTGROUPS_CODINGS: ShowLists(document, 0, NodeKind::DocumentsRoot, 0, all); break;
-    case ID_OBJ_TEXTGROUPS_MEMOS: ShowLists(document, 1, NodeKind::DocumentsRoot, 0, all); break;
-    case ID_OBJ_TEXTGROUPS_TEXTS: ShowLists(document, 2, NodeKind::DocumentsRoot, 0, all); break;
-    case ID_OBJ_TEXTGROUPS_DEACTIVATE: SetActivation(document, NodeKind::DocumentsRoot, 0, false); break;
-    case ID_OBJ_TEXTGROUPS_ACTIVATE: SetActivation(document, NodeKind::DocumentsRoot, 0, true); break;
+    case ID_OBJ_TEXTGROUPS_CODINGS: ShowLists(document, 0, ObjectKind::DocumentsRoot, 0, all); break;
+    case ID_OBJ_TEXTGROUPS_MEMOS: ShowLists(document, 1, ObjectKind::DocumentsRoot, 0, all); break;
+    case ID_OBJ_TEXTGROUPS_TEXTS: ShowLists(document, 2, ObjectKind::DocumentsRoot, 0, all); break;
+    case ID_OBJ_TEXTGROUPS_DEACTIVATE: SetActivation(document, ObjectKind::DocumentsRoot, 0, false); break;
+    case ID_OBJ_TEXTGROUPS_ACTIVATE: SetActivation(document, ObjectKind::DocumentsRoot, 0, true); break;
     case ID_OBJ_ACTIVATE_LOGIK: ActivateByVariables(m_frame, false); break;
     case ID_OBJ_TEXTGROUPS_INVERT:
         BeginWait();
@@ -367,18 +368,18 @@ void ContextCommands::RunExchange(CKorDoc& document, int id)
 void ContextCommands::RunDocumentGroup(CKorDoc& document, int id)
 {
     const qint32 item = m_target.item;
-    const qint32 group = m_target.kind == NodeKind::DocumentGroup ? item : 0;
+    const qint32 group = m_target.kind == ObjectKind::DocumentGroups ? item : 0;
     switch (id) {
     case ID_OBJ_TEXTGROUP_CODINGS:
     case ID_OBJ_TEXTGROUP_MEMOS:
     case ID_OBJ_TEXTGROUP_TEXTS:
         if (item > 0)
             ShowLists(document, id == ID_OBJ_TEXTGROUP_CODINGS ? 0 : id == ID_OBJ_TEXTGROUP_MEMOS ? 1 : 2,
-                      NodeKind::DocumentGroup, item,
-                      Titled(document.GetDatabase(), ContextText::DocumentGroup, TopicId::DocumentGroups, item));
+                      ObjectKind::DocumentGroups, item,
+                      Titled(document.GetDatabase(), ContextText::DocumentGroup, ObjectKind::DocumentGroups, item));
         break;
-    case ID_OBJ_TEXTGROUP_DEACTIVATE: SetActivation(document, NodeKind::DocumentGroup, item, false); break;
-    case ID_OBJ_TEXTGROUP_ACTIVATE: SetActivation(document, NodeKind::DocumentGroup, item, true); break;
+    case ID_OBJ_TEXTGROUP_DEACTIVATE: SetActivation(document, ObjectKind::DocumentGroups, item, false); break;
+    case ID_OBJ_TEXTGROUP_ACTIVATE: SetActivation(document, ObjectKind::DocumentGroups, item, true); break;
     case ID_OBJ_TEXTGROUP_NEW:
         // A new empty document, shown and opened for writing at once.
         if (const qint32 made = document.NewDocument(group, QString(), QByteArray(), QString())) {
@@ -389,9 +390,9 @@ void ContextCommands::RunDocumentGroup(CKorDoc& document, int id)
         break;
     case ID_NEW_MEDIATEXT: m_frame.Options().NewMediaTranscript(group); break;
     case ID_OBJ_TEXTGROUP_DELETE:
-        ConfirmedDelete(document, TopicId::DocumentGroups, item, ContextText::DeleteGroup);
+        ConfirmedDelete(document, ObjectKind::DocumentGroups, item, ContextText::DeleteGroup);
         break;
-    case ID_OBJ_TEXTGROUP_RENAME: Rename(document, TopicId::DocumentGroups); break;
+    case ID_OBJ_TEXTGROUP_RENAME: Rename(document, ObjectKind::DocumentGroups); break;
     default: break;
     }
 }
@@ -401,32 +402,32 @@ void ContextCommands::RunDocumentSets(CKorDoc& document, int id)
     const qint32 item = m_target.item;
     switch (id) {
     case ID_OBJ_SETS_NEW:
-        if (document.GetDatabase().GetRowCount(TopicId::Documents) > 0 && document.NewDocumentSet(QString())
+        if (document.GetDatabase().GetRowCount(ObjectKind::Documents) > 0 && document.NewDocumentSet(QString())
             && m_frame.DocumentTree())
             m_frame.DocumentTree()->UpdateAllItems();
         break;
-    case ID_OBJ_SETS_ACTIVATE: SetActivation(document, NodeKind::DocumentSetsRoot, 0, true); break;
-    case ID_OBJ_SETS_DEACTIVATE: SetActivation(document, NodeKind::DocumentSetsRoot, 0, false); break;
+    case ID_OBJ_SETS_ACTIVATE: SetActivation(document, ObjectKind::DocumentSetsRoot, 0, true); break;
+    case ID_OBJ_SETS_DEACTIVATE: SetActivation(document, ObjectKind::DocumentSetsRoot, 0, false); break;
     case ID_OBJ_SETS_CODINGS:
     case ID_OBJ_SETS_MEMOS:
     case ID_OBJ_SETS_TEXTS:
-        ShowLists(document, id - ID_OBJ_SETS_CODINGS, NodeKind::DocumentSetsRoot, 0,
+        ShowLists(document, id - ID_OBJ_SETS_CODINGS, ObjectKind::DocumentSetsRoot, 0,
                   LoadString(ContextText::AllDocumentSets));
         break;
-    case ID_OBJ_SET_ACTIVATE: SetActivation(document, NodeKind::DocumentSet, item, true); break;
-    case ID_OBJ_SET_DEACTIVATE: SetActivation(document, NodeKind::DocumentSet, item, false); break;
+    case ID_OBJ_SET_ACTIVATE: SetActivation(document, ObjectKind::DocumentSets, item, true); break;
+    case ID_OBJ_SET_DEACTIVATE: SetActivation(document, ObjectKind::DocumentSets, item, false); break;
     case ID_OBJ_SET_DELETE:
-        if (ConfirmedDelete(document, TopicId::DocumentSets, item, ContextText::DeleteSet, false))
-            document.GetRegistry().NotifyChange(NodeKind::DocumentSetsRoot, 0);
+        if (ConfirmedDelete(document, ObjectKind::DocumentSets, item, ContextText::DeleteSet, false))
+            document.GetRegistry().NotifyChange(ObjectKind::DocumentSetsRoot, 0);
         break;
     case ID_OBJ_SET_CODINGS:
     case ID_OBJ_SET_MEMOS:
     case ID_OBJ_SET_TEXTS:
         if (item > 0)
-            ShowLists(document, id - ID_OBJ_SET_CODINGS, NodeKind::DocumentSet, item,
-                      Titled(document.GetDatabase(), ContextText::DocumentSet, TopicId::DocumentSets, item));
+            ShowLists(document, id - ID_OBJ_SET_CODINGS, ObjectKind::DocumentSets, item,
+                      Titled(document.GetDatabase(), ContextText::DocumentSet, ObjectKind::DocumentSets, item));
         break;
-    case ID_OBJ_SET_RENAME: Rename(document, TopicId::DocumentSets); break;
+    case ID_OBJ_SET_RENAME: Rename(document, ObjectKind::DocumentSets); break;
     default: break;
     }
 }
@@ -435,22 +436,22 @@ void ContextCommands::RunDocument(CKorDoc& document, int id)
 {
     const qint32 item = m_target.item;
     switch (id) {
-    case ID_OBJ_TEXT_ACTIVATE: ToggleActivation(document, NodeKind::Document, item); break;
+    case ID_OBJ_TEXT_ACTIVATE: ToggleActivation(document, ObjectKind::Documents, item); break;
     case ID_OBJ_TEXT_CODINGS:
     case ID_OBJ_TEXT_MEMOS:
     case ID_OBJ_TEXT_TEXTS:
         if (item > 0)
-            ShowLists(document, id - ID_OBJ_TEXT_CODINGS, NodeKind::Document, item,
-                      Titled(document.GetDatabase(), ContextText::Document, TopicId::Documents, item));
+            ShowLists(document, id - ID_OBJ_TEXT_CODINGS, ObjectKind::Documents, item,
+                      Titled(document.GetDatabase(), ContextText::Document, ObjectKind::Documents, item));
         break;
     case ID_OBJ_TEXT_OPEN: OpenDocument(document, item, OpenMode::ActiveTab); break;
     case ID_OBJ_TEXT_DELETE:
         // Edits of the shown document are kept before it may go.
         if (item == document.GetShownDocument())
             m_frame.CommitBrowserEdits();
-        ConfirmedDelete(document, TopicId::Documents, item, ContextText::DeleteDocument);
+        ConfirmedDelete(document, ObjectKind::Documents, item, ContextText::DeleteDocument);
         break;
-    case ID_OBJ_TEXT_RENAME: Rename(document, TopicId::Documents); break;
+    case ID_OBJ_TEXT_RENAME: Rename(document, ObjectKind::Documents); break;
     case ID_OBJ_TEXT_SETCOLOR: m_frame.Trees().ColourDocument(); break;
     case ID_OBJ_TEXT_GEOLINKS: ShowGeoLinks(document); break;
     case ID_TEXT_EXTLINK1:
@@ -458,7 +459,7 @@ void ContextCommands::RunDocument(CKorDoc& document, int id)
     case ID_TEXT_EXTLINK3:
         // The document's stored outside links go through the same opener as
         // link clicks: they may come from imported projects.
-        if (m_target.kind == NodeKind::Document) {
+        if (m_target.kind == ObjectKind::Documents) {
             QString links[3];
             // An absent document leaves the links empty; empty opens nothing.
             static_cast<void>(document.GetDocumentSourceInfo(item, links[0], links[1], links[2]));
@@ -466,7 +467,7 @@ void ContextCommands::RunDocument(CKorDoc& document, int id)
         }
         break;
     case ID_OBJ_TEXT_OPENTAB:
-        if (m_target.kind == NodeKind::SetMember) {
+        if (m_target.kind == ObjectKind::DocumentSetMembers) {
             m_frame.CommitBrowserEdits();
             // An absent member opens nothing; the browser stays as it was.
             static_cast<void>(document.OpenSetMemberDocument(item, OpenMode::NewTab));
@@ -482,38 +483,38 @@ void ContextCommands::ShowGeoLinks(CKorDoc& document)
 {
     // The links of the group's, set member's or document's documents.
     const qint32 item = m_target.item;
-    const bool group = m_target.kind == NodeKind::DocumentGroup;
+    const bool group = m_target.kind == ObjectKind::DocumentGroups;
     const QList<qint32> documents = DocumentsOfNode(document, m_target.kind, item);
     const qint32 first = documents.value(0);
     if (group) {
-        document.ClearListTopic(TopicId::MapLinks);
+        document.ClearListTopic(ObjectKind::MapLinks);
         for (const qint32 each : documents)
             document.BuildLinkTable(each, true);
     } else {
         document.BuildLinkTable(first);
     }
     const TopicDatabase& db = document.GetDatabase();
-    const QString title = group ? db.FormatRowDisplay(TopicId::DocumentGroups, item, false)
-                                : db.FormatRowDisplay(TopicId::Documents, first, false);
+    const QString title = group ? db.FormatRowDisplay(ObjectKind::DocumentGroups, item, false)
+                                : db.FormatRowDisplay(ObjectKind::Documents, first, false);
     QList<qint32> links;
-    db.GetAllKeys(TopicId::MapLinks, links);
-    m_frame.ListWindows().ShowObjectList(CListWindows::GeoLinks, TopicId::MapLinks, 0, 0, links, title);
+    db.GetAllKeys(ObjectKind::MapLinks, links);
+    m_frame.ListWindows().ShowObjectList(CListWindows::GeoLinks, ObjectKind::MapLinks, 0, 0, links, title);
 }
 
 void ContextCommands::RunSetMember(CKorDoc& document, int id)
 {
     const qint32 item = m_target.item;
     switch (id) {
-    case ID_OBJ_TEXTLINK_ACTIVATE: ToggleActivation(document, NodeKind::SetMember, item); break;
+    case ID_OBJ_TEXTLINK_ACTIVATE: ToggleActivation(document, ObjectKind::DocumentSetMembers, item); break;
     case ID_OBJ_TEXTLINK_DELETE:
-        ConfirmedDelete(document, TopicId::DocumentSetMembers, item, ContextText::DeleteSetMember, false);
+        ConfirmedDelete(document, ObjectKind::DocumentSetMembers, item, ContextText::DeleteSetMember, false);
         break;
     case ID_OBJ_TEXTLINK_CODINGS:
     case ID_OBJ_TEXTLINK_MEMOS:
     case ID_OBJ_TEXTLINK_TEXTS:
         if (const qint32 doc = document.GetSetMemberDocument(item); doc > 0)
-            ShowLists(document, id - ID_OBJ_TEXTLINK_CODINGS, NodeKind::Document, doc,
-                      Titled(document.GetDatabase(), ContextText::Document, TopicId::Documents, doc));
+            ShowLists(document, id - ID_OBJ_TEXTLINK_CODINGS, ObjectKind::Documents, doc,
+                      Titled(document.GetDatabase(), ContextText::Document, ObjectKind::Documents, doc));
         break;
     case ID_OBJ_TEXTLINK_OPEN:
         m_frame.CommitBrowserEdits();
@@ -531,9 +532,9 @@ void ContextCommands::RunModeler(CKorDoc&, int id)
         qint32 topic;
     };
     static constexpr ModelerTopic kTopics[] = {
-        {ID_OBJ_WORD_2MODELER, TopicId::Codes},       {ID_OBJ_CODING_2MODELER, TopicId::Codings},
-        {ID_OBJ_MEMO_2MODELER, TopicId::Memos},       {ID_OBJ_SET_2MODELER, TopicId::DocumentSets},
-        {ID_OBJ_TEXT_2MODELER, TopicId::Documents},   {ID_OBJ_TEXTGROUP_2MODELER, TopicId::DocumentGroups},
+        {ID_OBJ_WORD_2MODELER, ObjectKind::Codes},       {ID_OBJ_CODING_2MODELER, ObjectKind::Codings},
+        {ID_OBJ_MEMO_2MODELER, ObjectKind::Memos},       {ID_OBJ_SET_2MODELER, ObjectKind::DocumentSets},
+        {ID_OBJ_TEXT_2MODELER, ObjectKind::Documents},   {ID_OBJ_TEXTGROUP_2MODELER, ObjectKind::DocumentGroups},
     };
     // The main Modeler window only.
     for (const ModelerTopic& each : kTopics)
@@ -591,7 +592,7 @@ qint32 ContextCommands::InsertRememberedMemo(CKorDoc& document)
         window->StoreCurrent();
     RowBuffer row;
     FieldValue text;
-    if (source <= 0 || !document.GetDatabase().ReadRow(TopicId::Memos, source, row, true))
+    if (source <= 0 || !document.GetDatabase().ReadRow(ObjectKind::Memos, source, row, true))
         return 0;
     const QByteArray rtf = row.GetFieldValue(MemoField::Text, text) && text.GetBlob() ? *text.GetBlob() : QByteArray();
     return document.NewMemo(rowfields::TextOf(row, MemoField::Title), rowfields::TextOf(row, MemoField::Author),
@@ -602,9 +603,9 @@ void ContextCommands::DeleteMemos(CKorDoc& document)
 {
     QList<ObjectRef> items;
     for (const quint32 each : std::as_const(m_target.selection))
-        items.append({TopicId::Memos, qint32(each)});
+        items.append({ObjectKind::Memos, qint32(each)});
     if (items.isEmpty() && m_target.item > 0)
-        items.append({TopicId::Memos, m_target.item});
+        items.append({ObjectKind::Memos, m_target.item});
     if (items.isEmpty() || !AskDeleteConfirmation(ContextText::DeleteMemos))
         return;
     // The open memo keeps its edits until it goes; its tab closes with it.
@@ -632,8 +633,8 @@ void ContextCommands::RunWordLists(CKorDoc& document, int id)
     ObjectListWindow* list = m_frame.ListWindows().Window(CListWindows::Words);
     switch (id) {
     case ID_QNT_CODE:
-        if (m_target.kind == NodeKind::SetMember)
-            words.ShowCodeFrequencies(NodeKind::Document, document.GetSetMemberDocument(item));
+        if (m_target.kind == ObjectKind::DocumentSetMembers)
+            words.ShowCodeFrequencies(ObjectKind::Documents, document.GetSetMemberDocument(item));
         else
             words.ShowCodeFrequencies(m_target.kind, item);
         break;
@@ -648,11 +649,11 @@ void ContextCommands::RunWordLists(CKorDoc& document, int id)
         }
         break;
     case ID_QNT_INDEXTOOL:
-        if (m_target.kind == NodeKind::WordTableEntry) {
+        if (m_target.kind == ObjectKind::OverviewTable) {
             const TopicDatabase& db = document.GetDatabase();
             const qint32 category = m_target.extra < 1 || m_target.extra > 2000000000 ? 0 : m_target.extra;
-            words.BuildWordTable(db.GetIntValue(TopicId::OverviewTable, item, OverviewField::Document),
-                                 db.GetIntValue(TopicId::OverviewTable, item, OverviewField::Code), category);
+            words.BuildWordTable(db.GetIntValue(ObjectKind::OverviewTable, item, OverviewField::Document),
+                                 db.GetIntValue(ObjectKind::OverviewTable, item, OverviewField::Code), category);
         } else if (list && list->Mode() == 1) {
             words.BuildParagraphWordTable(item);
         } else {
@@ -742,14 +743,14 @@ void ContextCommands::SortChildren(CKorDoc& document, qint32 direction)
 {
     const qint32 item = m_target.item;
     switch (m_target.kind) {
-    case NodeKind::DocumentsRoot: document.SortLists(direction); break;
-    case NodeKind::DocumentGroup: document.SortGroupDocuments(item, direction); break;
-    case NodeKind::DocumentSetsRoot: document.SortSets(); break;
-    case NodeKind::DocumentSet: document.SortSetMembers(item); break;
-    case NodeKind::CodeSystemRoot: document.SortSubcodes(0); break;
-    case NodeKind::Code: document.SortSubcodes(item); break;
-    case NodeKind::CodeSetsRoot: document.SortCodeSets(); break;
-    case NodeKind::CodeSet: document.SortCodeSetMembers(item); break;
+    case ObjectKind::DocumentsRoot: document.SortLists(direction); break;
+    case ObjectKind::DocumentGroups: document.SortGroupDocuments(item, direction); break;
+    case ObjectKind::DocumentSetsRoot: document.SortSets(); break;
+    case ObjectKind::DocumentSets: document.SortSetMembers(item); break;
+    case ObjectKind::CodeSystemRoot: document.SortSubcodes(0); break;
+    case ObjectKind::Codes: document.SortSubcodes(item); break;
+    case ObjectKind::CodeSetsRoot: document.SortCodeSets(); break;
+    case ObjectKind::CodeSets: document.SortCodeSetMembers(item); break;
     default: break;
     }
 }

@@ -171,7 +171,7 @@ const MenuDefinition kMenus[] = {
     {ContextMenuId::MemoHeader, {ID_OBJ_MEMO_NEW}},
     {ContextMenuId::RetrievedSegments, kSegmentsCommands},
     // A selection in the segments' text offers what the strip does.
-    {ContextMenuId::Kind32, kSegmentsCommands},
+    {ContextMenuId::SegmentText, kSegmentsCommands},
     {ContextMenuId::WordList, {ID_QNT_INDEXTOOL, kSeparator, ID_QNT_WORDS_TO_CATEGORY, ID_QNT_EDITWORD}},
     {ContextMenuId::ParagraphMargin, {ID_CODE_WITH_LAST_CODE, kSeparator, FormatCommand::EditText}},
     {ContextMenuId::TextMargin1, {ID_CODE_WITH_LAST_CODE}},
@@ -198,30 +198,30 @@ struct CommandText {
     int textId;
 };
 const CommandText kCommandTexts[] = {
-    {NodeKind::DocumentsRoot, ID_OBJ_SORT, 100131},
-    {NodeKind::DocumentsRoot, ID_OBJ_SORTUP, 102002},
-    {NodeKind::DocumentGroup, ID_OBJ_SORT, 100141},
-    {NodeKind::DocumentGroup, ID_OBJ_SORTUP, 102003},
-    {NodeKind::DocumentSetsRoot, ID_OBJ_SORT, 100162},
-    {NodeKind::DocumentSetsRoot, ID_OBJ_SETS_ACTIVATE, 100156},
-    {NodeKind::DocumentSetsRoot, ID_OBJ_SETS_DEACTIVATE, 100157},
-    {NodeKind::DocumentSetsRoot, ID_OBJ_SETS_MEMOS, 100159},
-    {NodeKind::DocumentSet, ID_OBJ_SET_ACTIVATE, 100164},
-    {NodeKind::DocumentSet, ID_OBJ_SET_DEACTIVATE, 100165},
-    {NodeKind::DocumentSet, ID_OBJ_SORT, 100166},
-    {NodeKind::DocumentSet, ID_OBJ_SET_MEMOS, 100171},
-    {NodeKind::CodeSystemRoot, ID_OBJ_SORT, 100190},
-    {NodeKind::Code, ID_OBJ_SORT, 100214},
-    {NodeKind::Code, ID_OBJ_WORD_DELETE, 100204},
-    {NodeKind::CodeSetsRoot, ID_OBJ_SORT, 100251},
-    {NodeKind::CodeSetsRoot, ID_OBJ_SETS_ACTIVATE, 100246},
-    {NodeKind::CodeSetsRoot, ID_OBJ_SETS_DEACTIVATE, 100247},
-    {NodeKind::CodeSetsRoot, ID_OBJ_SETS_MEMOS, 100249},
-    {NodeKind::CodeSet, ID_OBJ_SET_ACTIVATE, 100252},
-    {NodeKind::CodeSet, ID_OBJ_SET_DEACTIVATE, 100253},
-    {NodeKind::CodeSet, ID_OBJ_SORT, 100254},
-    {NodeKind::CodeSet, ID_OBJ_SET_MEMOS, 100258},
-    {NodeKind::CodeSetMember, ID_OBJ_WORD_DELETE, 100266},
+    {ObjectKind::DocumentsRoot, ID_OBJ_SORT, 100131},
+    {ObjectKind::DocumentsRoot, ID_OBJ_SORTUP, 102002},
+    {ObjectKind::DocumentGroups, ID_OBJ_SORT, 100141},
+    {ObjectKind::DocumentGroups, ID_OBJ_SORTUP, 102003},
+    {ObjectKind::DocumentSetsRoot, ID_OBJ_SORT, 100162},
+    {ObjectKind::DocumentSetsRoot, ID_OBJ_SETS_ACTIVATE, 100156},
+    {ObjectKind::DocumentSetsRoot, ID_OBJ_SETS_DEACTIVATE, 100157},
+    {ObjectKind::DocumentSetsRoot, ID_OBJ_SETS_MEMOS, 100159},
+    {ObjectKind::DocumentSets, ID_OBJ_SET_ACTIVATE, 100164},
+    {ObjectKind::DocumentSets, ID_OBJ_SET_DEACTIVATE, 100165},
+    {ObjectKind::DocumentSets, ID_OBJ_SORT, 100166},
+    {ObjectKind::DocumentSets, ID_OBJ_SET_MEMOS, 100171},
+    {ObjectKind::CodeSystemRoot, ID_OBJ_SORT, 100190},
+    {ObjectKind::Codes, ID_OBJ_SORT, 100214},
+    {ObjectKind::Codes, ID_OBJ_WORD_DELETE, 100204},
+    {ObjectKind::CodeSetsRoot, ID_OBJ_SORT, 100251},
+    {ObjectKind::CodeSetsRoot, ID_OBJ_SETS_ACTIVATE, 100246},
+    {ObjectKind::CodeSetsRoot, ID_OBJ_SETS_DEACTIVATE, 100247},
+    {ObjectKind::CodeSetsRoot, ID_OBJ_SETS_MEMOS, 100249},
+    {ObjectKind::CodeSets, ID_OBJ_SET_ACTIVATE, 100252},
+    {ObjectKind::CodeSets, ID_OBJ_SET_DEACTIVATE, 100253},
+    {ObjectKind::CodeSets, ID_OBJ_SORT, 100254},
+    {ObjectKind::CodeSets, ID_OBJ_SET_MEMOS, 100258},
+    {ObjectKind::CodeSetMembers, ID_OBJ_WORD_DELETE, 100266},
 };
 
 QAction* FindCommand(QMenu* menu, int command)
@@ -259,7 +259,7 @@ void SetCommandText(QWidget* frame, QMenu* menu, int command, const QString& tex
 
 bool HasCode(CKorDoc& document, qint32 code)
 {
-    const TopicTable* codes = document.GetDatabase().GetTable(TopicId::Codes);
+    const TopicTable* codes = document.GetDatabase().GetTable(ObjectKind::Codes);
     return code > 0 && codes && codes->HasKey(code);
 }
 
@@ -269,12 +269,12 @@ qint32 LastCodingCode(CKorDoc& document)
 {
     const TopicDatabase& db = document.GetDatabase();
     QList<qint32> keys;
-    db.GetAllKeys(TopicId::Codings, keys);
+    db.GetAllKeys(ObjectKind::Codings, keys);
     qint32 lastAction = 0;
     qint32 code = 0;
     for (const qint32 key : keys) {
-        const qint32 action = db.GetIntValue(TopicId::Codings, key, kCodingActionField);
-        const qint32 codingCode = db.GetIntValue(TopicId::Codings, key, CodingField::Code);
+        const qint32 action = db.GetIntValue(ObjectKind::Codings, key, kCodingActionField);
+        const qint32 codingCode = db.GetIntValue(ObjectKind::Codings, key, CodingField::Code);
         if (codingCode != 0 && (code == 0 || action > lastAction)) {
             lastAction = action;
             code = codingCode;
@@ -318,21 +318,21 @@ void HideStraySeparators(const QList<QAction*>& actions)
 int ContextMenuFor(qint32 kind, qint32 item, qint32 sender, int selectedCount, bool codingHasCode)
 {
     switch (kind) {
-    case NodeKind::DocumentsRoot: return ContextMenuId::DocumentsRoot;
-    case NodeKind::DocumentGroup: return ContextMenuId::DocumentGroup;
-    case NodeKind::DocumentSetsRoot: return ContextMenuId::DocumentSetsRoot;
-    case NodeKind::DocumentSet: return ContextMenuId::DocumentSet;
-    case NodeKind::Document:
+    case ObjectKind::DocumentsRoot: return ContextMenuId::DocumentsRoot;
+    case ObjectKind::DocumentGroups: return ContextMenuId::DocumentGroup;
+    case ObjectKind::DocumentSetsRoot: return ContextMenuId::DocumentSetsRoot;
+    case ObjectKind::DocumentSets: return ContextMenuId::DocumentSet;
+    case ObjectKind::Documents:
         // Lists that select several documents offer no document menu.
         return sender == PaneControlId::DocumentTree || selectedCount <= 1 ? ContextMenuId::Document : 0;
-    case NodeKind::SetMember: return ContextMenuId::SetMember;
-    case NodeKind::CodeSystemRoot: return ContextMenuId::CodeSystemRoot;
-    case NodeKind::Code: return ContextMenuId::Code;
-    case NodeKind::Coding: return item != 0 && codingHasCode ? ContextMenuId::Coding : 0;
-    case NodeKind::Memo:
+    case ObjectKind::DocumentSetMembers: return ContextMenuId::SetMember;
+    case ObjectKind::CodeSystemRoot: return ContextMenuId::CodeSystemRoot;
+    case ObjectKind::Codes: return ContextMenuId::Code;
+    case ObjectKind::Codings: return item != 0 && codingHasCode ? ContextMenuId::Coding : 0;
+    case ObjectKind::Memos:
         return item > 0 ? ContextMenuId::Memo : item == 0 ? ContextMenuId::EmptyMemo : ContextMenuId::MemoHeader;
-    case NodeKind::EmptyStrip: return ContextMenuId::RetrievedSegments;
-    case NodeKind::TextMargin:
+    case ObjectKind::SegmentsPane: return ContextMenuId::RetrievedSegments;
+    case ObjectKind::DocumentText:
         switch (item) {
         case 0: return ContextMenuId::ParagraphMargin;
         case 1: return ContextMenuId::TextMargin1;
@@ -340,14 +340,14 @@ int ContextMenuFor(qint32 kind, qint32 item, qint32 sender, int selectedCount, b
         case 3: return ContextMenuId::TextMargin3;
         default: return 0;
         }
-    case NodeKind::WordListEntry:
-    case NodeKind::WordTableEntry: return ContextMenuId::WordList;
-    case NodeKind::GeoLink: return ContextMenuId::GeoLink;
-    case NodeKind::CodeSetsRoot: return ContextMenuId::CodeSetsRoot;
-    case NodeKind::CodeSet: return ContextMenuId::CodeSet;
-    case NodeKind::CodeSetMember: return ContextMenuId::CodeSetMember;
-    case NodeKind::MediaMark: return ContextMenuId::MediaMark;
-    case NodeKind::Kind32: return ContextMenuId::Kind32;
+    case ObjectKind::WordFrequencies:
+    case ObjectKind::OverviewTable: return ContextMenuId::WordList;
+    case ObjectKind::MapLinks: return ContextMenuId::GeoLink;
+    case ObjectKind::CodeSetsRoot: return ContextMenuId::CodeSetsRoot;
+    case ObjectKind::CodeSets: return ContextMenuId::CodeSet;
+    case ObjectKind::CodeSetMembers: return ContextMenuId::CodeSetMember;
+    case ObjectKind::MediaMarks: return ContextMenuId::MediaMark;
+    case ObjectKind::SegmentText: return ContextMenuId::SegmentText;
     default: return 0;
     }
 }
@@ -365,15 +365,15 @@ void ContextCommands::OpenMenuFor(const IdListNotifyInfo& info)
     m_target.sender = info.controlId;
     // The codings without an item: the stripe margin's empty space and the
     // browser's menu button.
-    if (info.kind == NodeKind::Coding && info.itemId == 0) {
+    if (info.kind == ObjectKind::Codings && info.itemId == 0) {
         m_frame.Dialogs().ShowDisplayOptions(info.point);
         return;
     }
     const TopicDatabase& db = document->GetDatabase();
-    const TopicTable* codings = db.GetTable(TopicId::Codings);
-    const bool codingHasCode = info.kind == NodeKind::Coding && info.itemId > 0 && codings
+    const TopicTable* codings = db.GetTable(ObjectKind::Codings);
+    const bool codingHasCode = info.kind == ObjectKind::Codings && info.itemId > 0 && codings
                                && codings->HasKey(info.itemId)
-                               && db.GetIntValue(TopicId::Codings, info.itemId, CodingField::Code) != 0;
+                               && db.GetIntValue(ObjectKind::Codings, info.itemId, CodingField::Code) != 0;
     const int menu = ContextMenuFor(info.kind, info.itemId, info.controlId, int(info.ids.size()), codingHasCode);
     if (!menu)
         return;
@@ -435,18 +435,18 @@ void ContextCommands::AdjustMenu(QMenu* menu, int menuId)
     };
     // The items each node kind shows or names after its state.
     static constexpr KindAdjuster kAdjusters[] = {
-        {NodeKind::DocumentGroup, &ContextCommands::AdjustModelerItem},
-        {NodeKind::DocumentSet, &ContextCommands::AdjustModelerItem},
-        {NodeKind::Document, &ContextCommands::AdjustDocumentMenu},
-        {NodeKind::SetMember, &ContextCommands::AdjustSetMemberMenu},
-        {NodeKind::CodeSystemRoot, &ContextCommands::AdjustCodeSystemMenu},
-        {NodeKind::Code, &ContextCommands::AdjustCodeMenu},
-        {NodeKind::Coding, &ContextCommands::AdjustCodingMenu},
-        {NodeKind::Memo, &ContextCommands::AdjustMemoMenu},
-        {NodeKind::TextMargin, &ContextCommands::AdjustTextMarginMenu},
-        {NodeKind::WordListEntry, &ContextCommands::AdjustWordListMenu},
-        {NodeKind::WordTableEntry, &ContextCommands::AdjustWordListMenu},
-        {NodeKind::CodeSetMember, &ContextCommands::AdjustCodeSetMemberMenu},
+        {ObjectKind::DocumentGroups, &ContextCommands::AdjustModelerItem},
+        {ObjectKind::DocumentSets, &ContextCommands::AdjustModelerItem},
+        {ObjectKind::Documents, &ContextCommands::AdjustDocumentMenu},
+        {ObjectKind::DocumentSetMembers, &ContextCommands::AdjustSetMemberMenu},
+        {ObjectKind::CodeSystemRoot, &ContextCommands::AdjustCodeSystemMenu},
+        {ObjectKind::Codes, &ContextCommands::AdjustCodeMenu},
+        {ObjectKind::Codings, &ContextCommands::AdjustCodingMenu},
+        {ObjectKind::Memos, &ContextCommands::AdjustMemoMenu},
+        {ObjectKind::DocumentText, &ContextCommands::AdjustTextMarginMenu},
+        {ObjectKind::WordFrequencies, &ContextCommands::AdjustWordListMenu},
+        {ObjectKind::OverviewTable, &ContextCommands::AdjustWordListMenu},
+        {ObjectKind::CodeSetMembers, &ContextCommands::AdjustCodeSetMemberMenu},
     };
     for (const KindAdjuster& adjuster : kAdjusters)
         if (adjuster.kind == m_target.kind) {
@@ -474,14 +474,15 @@ void ContextCommands::SetActivationCaption(CKorDoc& document, QMenu* menu, int c
 void ContextCommands::AdjustModelerItem(CKorDoc&, QMenu* menu, int)
 {
     if (ModelEditorClosed())
-        RemoveCommand(menu, m_target.kind == NodeKind::DocumentGroup ? ID_OBJ_TEXTGROUP_2MODELER : ID_OBJ_SET_2MODELER);
+        RemoveCommand(menu,
+                      m_target.kind == ObjectKind::DocumentGroups ? ID_OBJ_TEXTGROUP_2MODELER : ID_OBJ_SET_2MODELER);
 }
 
 void ContextCommands::AdjustDocumentMenu(CKorDoc& document, QMenu* menu, int)
 {
     const qint32 item = m_target.item;
     if (m_target.sender == PaneControlId::DocumentTree) {
-        SetActivationCaption(document, menu, ID_OBJ_TEXT_ACTIVATE, NodeKind::Document, item);
+        SetActivationCaption(document, menu, ID_OBJ_TEXT_ACTIVATE, ObjectKind::Documents, item);
     } else {
         RemoveCommands(menu, {ID_OBJ_TEXT_ACTIVATE, ID_OBJ_TEXT_RENAME, ID_OBJ_TEXT_DELETE, ID_OBJ_TEXT_TEXTS,
                               ID_OBJ_TEXT_EXPORT, ID_OBJ_TEXT_IMPORT, ID_QNT_CODE});
@@ -498,7 +499,7 @@ void ContextCommands::AdjustDocumentMenu(CKorDoc& document, QMenu* menu, int)
 
 void ContextCommands::AdjustSetMemberMenu(CKorDoc& document, QMenu* menu, int)
 {
-    SetActivationCaption(document, menu, ID_OBJ_TEXTLINK_ACTIVATE, NodeKind::SetMember, m_target.item);
+    SetActivationCaption(document, menu, ID_OBJ_TEXTLINK_ACTIVATE, ObjectKind::DocumentSetMembers, m_target.item);
 }
 
 void ContextCommands::AdjustCodeSystemMenu(CKorDoc&, QMenu* menu, int)
@@ -556,7 +557,7 @@ void ContextCommands::AdjustCodeMenu(CKorDoc& document, QMenu* menu, int)
 void ContextCommands::AdjustCodeTreeMenu(CKorDoc& document, QMenu* menu)
 {
     const qint32 item = m_target.item;
-    SetActivationCaption(document, menu, ID_OBJ_WORD_ACTIVATE, NodeKind::Code, item);
+    SetActivationCaption(document, menu, ID_OBJ_WORD_ACTIVATE, ObjectKind::Codes, item);
     // A code of the five special ones cannot be recoloured or renamed here.
     if (document.IsSpecialCode(item))
         RemoveCommands(menu, {ID_OBJ_WORD_IMAGE_0, ID_OBJ_WORD_RENAME});
@@ -567,8 +568,9 @@ void ContextCommands::AdjustCodeTreeMenu(CKorDoc& document, QMenu* menu)
     const qint32 source = m_clipboard.codingsSource;
     if (source && source != item && HasCode(document, source) && document.GetCodeFrequency(source, false) > 0) {
         const int caption = m_clipboard.codingsCopy ? AppText::InsertCopiedCodings : AppText::InsertMovedCodings;
-        SetCommandText(&m_frame, menu, ID_OBJ_WORD_CODESINSERT,
-                       LoadString(caption).arg(document.GetDatabase().FormatRowDisplay(TopicId::Codes, source, false)));
+        SetCommandText(
+            &m_frame, menu, ID_OBJ_WORD_CODESINSERT,
+            LoadString(caption).arg(document.GetDatabase().FormatRowDisplay(ObjectKind::Codes, source, false)));
     } else {
         // A remembered code that is gone is forgotten.
         if (source && !HasCode(document, source))
@@ -591,7 +593,7 @@ void ContextCommands::AdjustMemoMenu(CKorDoc& document, QMenu* menu, int menuId)
         RemoveCommand(menu, ID_OBJ_MEMO_2MODELER);
     } else if (menuId == ContextMenuId::EmptyMemo) {
         const qint32 memo = m_clipboard.memoToInsert;
-        const TopicTable* memos = document.GetDatabase().GetTable(TopicId::Memos);
+        const TopicTable* memos = document.GetDatabase().GetTable(ObjectKind::Memos);
         if (!memo || !memos || !memos->HasKey(memo))
             RemoveCommand(menu, ID_OBJ_MEMO_INSERT);
     }
@@ -603,14 +605,14 @@ void ContextCommands::AdjustTextMarginMenu(CKorDoc& document, QMenu* menu, int)
     if (code)
         SetCommandText(&m_frame, menu, ID_CODE_WITH_LAST_CODE,
                        LoadString(AppText::CodeWithLastCode)
-                           .arg(document.GetDatabase().FormatRowDisplay(TopicId::Codes, code, false)));
+                           .arg(document.GetDatabase().FormatRowDisplay(ObjectKind::Codes, code, false)));
     else
         RemoveCommand(menu, ID_CODE_WITH_LAST_CODE);
 }
 
 void ContextCommands::AdjustWordListMenu(CKorDoc&, QMenu* menu, int)
 {
-    if (m_target.kind == NodeKind::WordTableEntry) {
+    if (m_target.kind == ObjectKind::OverviewTable) {
         RemoveCommands(menu, {ID_QNT_WORDS_TO_CATEGORY, ID_QNT_EDITWORD});
         return;
     }
@@ -627,7 +629,7 @@ void ContextCommands::AdjustWordListMenu(CKorDoc&, QMenu* menu, int)
 void ContextCommands::AdjustCodeSetMemberMenu(CKorDoc& document, QMenu* menu, int)
 {
     const qint32 code = document.GetCodeSetMemberCode(m_target.item);
-    SetActivationCaption(document, menu, ID_OBJ_WORD_ACTIVATE, NodeKind::Code, code);
+    SetActivationCaption(document, menu, ID_OBJ_WORD_ACTIVATE, ObjectKind::Codes, code);
     if (document.IsSpecialCode(code))
         RemoveCommand(menu, ID_OBJ_WORD_IMAGE_0);
     if (!BrowserHasSelection())

@@ -34,36 +34,8 @@ constexpr int TextMargin2 = 1009;      ///< text margin sub-kind 2
 constexpr int MediaMark = 1010;
 constexpr int TextMargin3 = 1011;      ///< text margin sub-kind 3
 constexpr int GeoLink = 1013;
-constexpr int Kind32 = 1014;
+constexpr int SegmentText = 1014;
 }  // namespace ContextMenuId
-
-/// Node kinds of the panes as context requests carry them.
-namespace NodeKind {
-constexpr qint32 DocumentsRoot = 1;
-constexpr qint32 DocumentGroup = 2;
-constexpr qint32 DocumentSetsRoot = 3;
-constexpr qint32 DocumentSet = 4;
-constexpr qint32 Document = 5;
-constexpr qint32 SetMember = 6;
-constexpr qint32 CodeSystemRoot = 7;
-constexpr qint32 Code = 8;
-constexpr qint32 SearchHit = 9;
-constexpr qint32 Coding = 10;
-constexpr qint32 Memo = 11;
-constexpr qint32 Paragraph = 13;
-constexpr qint32 EmptyStrip = 14;
-constexpr qint32 TextMargin = 15;
-constexpr qint32 WordListEntry = 17;
-constexpr qint32 DictionaryCategory = 18;
-constexpr qint32 DictionaryWord = 19;
-constexpr qint32 WordTableEntry = 20;
-constexpr qint32 GeoLink = 21;
-constexpr qint32 CodeSetsRoot = 23;
-constexpr qint32 CodeSet = 24;
-constexpr qint32 CodeSetMember = 25;
-constexpr qint32 MediaMark = 26;
-constexpr qint32 Kind32 = 32;
-}  // namespace NodeKind
 
 /// Control ids of the panes that send requests.
 namespace PaneControlId {

@@ -137,7 +137,7 @@ void DialogController::ShowDisplayOptions(QPoint point)
     auto* dialog = new DisplayOptionsDlg221(m_frame.BrowserWindow(), &m_frame);
     dialog->m_point = point;
     document->ListCodingAuthors(dialog->m_coders);
-    document->ListUsedColors(dialog->m_colors, TopicId::Codes);
+    document->ListUsedColors(dialog->m_colors, ObjectKind::Codes);
     dialog->m_filter = document->GetProgramLists().codingsColorFilter;
     QObject::connect(dialog, &DisplayOptionsDlg221::codingColourFilterChanged, &m_frame, [this](const QList<COLORREF>& filter) {
         if (CKorDoc* open = m_frame.GetDocument())

@@ -80,7 +80,7 @@ bool FindController::OnUpdateCommand(CCmdUI& ui)
     case FindCommand::Crosstabs:
     case FindCommand::QuoteMatrix:
         ui.Enable(m_frame.GetDocument() && m_frame.GetDocument()->GetEngine()
-                  && m_frame.GetDocument()->GetActivatedCount(TopicId::Documents) > 0);
+                  && m_frame.GetDocument()->GetActivatedCount(ObjectKind::Documents) > 0);
         return true;
     default: return false;
     }
@@ -127,16 +127,16 @@ void FindController::RunFind(const CSearchOptions& options, bool extended)
     if (options.searchMemos) {
         QList<qint32> memos;
         search.CollectIds(memos);
-        m_frame.ListWindows().ShowObjectList(CListWindows::Memos, TopicId::Memos, 0, 0, memos,
+        m_frame.ListWindows().ShowObjectList(CListWindows::Memos, ObjectKind::Memos, 0, 0, memos,
                                       LoadString(ListText::FoundMemos));
         return;
     }
     BeginWait();
     const qint32 documents = StoreSearchHits(*document, search);
     QList<qint32> keys;
-    document->GetDatabase().GetAllKeys(TopicId::SearchHits, keys);
+    document->GetDatabase().GetAllKeys(ObjectKind::SearchHits, keys);
     EndWait();
-    m_frame.ListWindows().ShowObjectList(CListWindows::SearchHits, TopicId::SearchHits, 0, 0, keys,
+    m_frame.ListWindows().ShowObjectList(CListWindows::SearchHits, ObjectKind::SearchHits, 0, 0, keys,
                                   LoadString(ListText::FoundHits).arg(documents));
 }
 
@@ -158,14 +158,14 @@ void FindController::OpenAnalysisTableDialog(const QList<qint32>& codes, bool qu
     if (!document || !document->GetEngine())
         return;
     QList<qint32> fields;
-    document->GetDatabase().GetFieldIds(TopicId::Documents, fields, false);
+    document->GetDatabase().GetFieldIds(ObjectKind::Documents, fields, false);
     CLogicalActivationDlg dialog(&m_frame, static_cast<IListWindowOwner*>(&m_frame), fields, TreeImages::NodeImages());
     dialog.m_mode = quoteMatrix ? 2 : 1;
-    dialog.m_topic = TopicId::Documents;
+    dialog.m_topic = ObjectKind::Documents;
     if (dialog.exec() != QDialog::Accepted)
         return;
     const QList<ActivationCondition> conditions = dialog.Rows();
-    const bool onlyActivated = document->GetActivatedCount(TopicId::Documents) > 0
+    const bool onlyActivated = document->GetActivatedCount(ObjectKind::Documents) > 0
                                && AskYesNo(LoadString(FindText::OnlyActivatedDocuments));
     PumpUiMessages();
     if (!quoteMatrix) {

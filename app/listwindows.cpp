@@ -83,7 +83,7 @@ void CListWindows::RefreshVariables()
     open->close();
     delete open;
     // Without the list topic the window opens empty.
-    static_cast<void>(m_document->BuildVariableList(topic == TopicId::Codes));
+    static_cast<void>(m_document->BuildVariableList(topic == ObjectKind::Codes));
     ObjectListWindow* window = Open(Variables, topic, keys, title, true, originKind, originId);
     window->SetVariablesShown(variablesShown);
     ShowNew(Variables, window);
@@ -114,7 +114,7 @@ ObjectListWindow* CListWindows::Open(Kind kind, qint32 topic, const QList<qint32
     db.GetFieldIds(topic, fieldIds, true);
     VariableListContent variables;
     if (withVariables) {
-        const qint32 list = topic == TopicId::Documents ? TopicId::DocumentVariables : TopicId::CodeVariables;
+        const qint32 list = topic == ObjectKind::Documents ? ObjectKind::DocumentVariables : ObjectKind::CodeVariables;
         db.GetFieldIds(list, variables.fieldIds, true);
         db.GetAllKeys(list, variables.keys);
     }
@@ -140,9 +140,9 @@ bool CListWindows::OnUpdateCommand(CCmdUI& ui)
     // Lists of results are offered only while there is a result to show.
     qint32 results = 0;
     switch (ui.id) {
-    case ListWindowCommand::SearchHitsList: results = TopicId::SearchHits; break;
-    case ListWindowCommand::WordList: results = TopicId::WordFrequencies; break;
-    case ListWindowCommand::OverviewList: results = TopicId::OverviewTable; break;
+    case ListWindowCommand::SearchHitsList: results = ObjectKind::SearchHits; break;
+    case ListWindowCommand::WordList: results = ObjectKind::WordFrequencies; break;
+    case ListWindowCommand::OverviewList: results = ObjectKind::OverviewTable; break;
     default: break;
     }
     ui.Enable(open && (results == 0 || m_document->GetDatabase().GetRowCount(results) > 0));
@@ -193,22 +193,22 @@ ObjectListWindow* CListWindows::OpenListWindow(int id, Kind kind, bool& wasOpen)
     ObjectListWindow* window = nullptr;
     switch (id) {
     case MemosList:
-        window = Open(kind, TopicId::Memos, allKeys(TopicId::Memos), LoadString(ListText::AllObjects), false);
+        window = Open(kind, ObjectKind::Memos, allKeys(ObjectKind::Memos), LoadString(ListText::AllObjects), false);
         break;
     case SearchHitsList: {
-        const QList<qint32> keys = allKeys(TopicId::SearchHits);
+        const QList<qint32> keys = allKeys(ObjectKind::SearchHits);
         // Titled with the documents the last find hit, as the find left it.
-        window = Open(kind, TopicId::SearchHits, keys,
+        window = Open(kind, ObjectKind::SearchHits, keys,
                       LoadString(ListText::FoundHits).arg(m_document->SearchHitDocuments()), false);
         break;
     }
     case CodingsList: {
         // Codings of no code are the retrieval's or left behind: not listed.
         QList<qint32> keys;
-        for (const qint32 key : allKeys(TopicId::Codings))
-            if (db.GetIntValue(TopicId::Codings, key, CodingField::Code) != 0)
+        for (const qint32 key : allKeys(ObjectKind::Codings))
+            if (db.GetIntValue(ObjectKind::Codings, key, CodingField::Code) != 0)
                 keys.append(key);
-        window = Open(kind, TopicId::Codings, keys, LoadString(ListText::AllObjects), false);
+        window = Open(kind, ObjectKind::Codings, keys, LoadString(ListText::AllObjects), false);
         qint32 documents = 0;
         qint32 groups = 0;
         m_document->CountCodingSources(keys, documents, groups);
@@ -222,7 +222,7 @@ ObjectListWindow* CListWindows::OpenListWindow(int id, Kind kind, bool& wasOpen)
             // The list's frequency columns count as codings come and go.
             m_document->SetAutoFrequencies(true);
         }
-        window = Open(kind, TopicId::Codes, allKeys(TopicId::Codes), LoadString(ListText::AllObjects), true);
+        window = Open(kind, ObjectKind::Codes, allKeys(ObjectKind::Codes), LoadString(ListText::AllObjects), true);
         break;
     case DocumentsList:
     case DocumentVariables:
@@ -233,23 +233,23 @@ ObjectListWindow* CListWindows::OpenListWindow(int id, Kind kind, bool& wasOpen)
         const bool codes = id == CodeVariables;
         // Without the list topic the window opens empty.
         static_cast<void>(m_document->BuildVariableList(codes));
-        const qint32 topic = codes ? TopicId::Codes : TopicId::Documents;
+        const qint32 topic = codes ? ObjectKind::Codes : ObjectKind::Documents;
         window = Open(kind, topic, allKeys(topic), LoadString(ListText::AllObjects), true);
         window->SetVariablesShown(id != DocumentsList);
         break;
     }
     case WordList:
-        window = Open(kind, TopicId::WordFrequencies, allKeys(TopicId::WordFrequencies),
+        window = Open(kind, ObjectKind::WordFrequencies, allKeys(ObjectKind::WordFrequencies),
                       LoadString(33092).arg(m_document->GetKeptDocuments().size()).arg(m_document->GetTotalWordCount()),
                       false);
         break;
     case OverviewList:
-        window = Open(kind, TopicId::OverviewTable, allKeys(TopicId::OverviewTable), QString(), false);
+        window = Open(kind, ObjectKind::OverviewTable, allKeys(ObjectKind::OverviewTable), QString(), false);
         break;
     case GeoLinkList:
         // The overview is rebuilt from the project's links before it is shown.
         m_document->BuildLinkTable(0);
-        window = Open(kind, TopicId::MapLinks, allKeys(TopicId::MapLinks), QString(), false);
+        window = Open(kind, ObjectKind::MapLinks, allKeys(ObjectKind::MapLinks), QString(), false);
         break;
     default: break;
     }
@@ -262,20 +262,20 @@ ObjectListWindow* CListWindows::ShowObjectList(Kind kind, qint32 topic, qint32 o
     if (!m_owner || !m_document || !m_document->GetEngine())
         return nullptr;
     BeginWait();
-    const bool documents = topic == TopicId::Documents;
+    const bool documents = topic == ObjectKind::Documents;
     if (documents) {
         // The variables columns are laid out for this list: never reused.
         delete m_windows[kind].data();
         // Without the list topic the window opens empty.
         static_cast<void>(m_document->BuildVariableList(false));
     }
-    if (topic == TopicId::Codings)
+    if (topic == ObjectKind::Codings)
         m_document->RemoveDeadCodings(keys);
     const bool wasOpen = m_windows[kind];
     ObjectListWindow* window = Open(kind, topic, keys, title, documents, originKind, originId);
     if (documents)
         window->SetVariablesShown(false);
-    if (topic == TopicId::Codings) {
+    if (topic == ObjectKind::Codings) {
         qint32 documentCount = 0;
         qint32 groupCount = 0;
         m_document->CountCodingSources(keys, documentCount, groupCount);
@@ -296,8 +296,8 @@ ObjectListWindow* CListWindows::OpenDocumentsAtField(qint32 fieldId)
     // Without the list topic the window opens empty.
     static_cast<void>(m_document->BuildVariableList(false));
     QList<qint32> keys;
-    m_document->GetDatabase().GetAllKeys(TopicId::Documents, keys);
-    ObjectListWindow* window = Open(Variables, TopicId::Documents, keys, LoadString(ListText::AllObjects), true);
+    m_document->GetDatabase().GetAllKeys(ObjectKind::Documents, keys);
+    ObjectListWindow* window = Open(Variables, ObjectKind::Documents, keys, LoadString(ListText::AllObjects), true);
     window->SetVariablesShown(false);
     window->SetInitialField(fieldId);
     ShowNew(Variables, window);
@@ -344,10 +344,10 @@ void CListWindows::FollowDictionary(qint32 kind, qint32 id)
     CQntDicDlg* window = m_dictionary;
     if (!window || !m_document)
         return;
-    if (kind == TopicId::DictionaryCategories) {
-        m_document->GetRegistry().SelectObject(TopicId::DictionaryCategories, id, 0);
+    if (kind == ObjectKind::DictionaryCategories) {
+        m_document->GetRegistry().SelectObject(ObjectKind::DictionaryCategories, id, 0);
         window->ShowCategory(id);
-    } else if (kind == TopicId::DictionaryEntries) {
+    } else if (kind == ObjectKind::DictionaryEntries) {
         window->RefreshEntries(id);
     }
 }
@@ -366,14 +366,14 @@ ObjectListWindow* CListWindows::OpenMediaMarks(qint32 document, const QList<qint
     if (!m_owner || !m_document || !m_document->GetEngine())
         return nullptr;
     if (ObjectListWindow* open = m_windows[MediaMarks]) {
-        open->SetContent(TopicId::Documents, document, keys, title);
+        open->SetContent(ObjectKind::Documents, document, keys, title);
         Raise(open);
         return open;
     }
     QList<qint32> fieldIds;
-    m_document->GetDatabase().GetFieldIds(TopicId::MediaMarks, fieldIds, true);
-    auto* window = new ObjectListWindow(m_owner, TopicId::MediaMarks, TopicId::Documents, document, fieldIds, keys,
-                                        title, nullptr, m_frame);
+    m_document->GetDatabase().GetFieldIds(ObjectKind::MediaMarks, fieldIds, true);
+    auto* window = new ObjectListWindow(m_owner, ObjectKind::MediaMarks, ObjectKind::Documents, document, fieldIds,
+                                        keys, title, nullptr, m_frame);
     m_windows[MediaMarks] = window;
     ShowNew(MediaMarks, window);
     return window;
@@ -382,7 +382,7 @@ ObjectListWindow* CListWindows::OpenMediaMarks(qint32 document, const QList<qint
 void CListWindows::UpdateMediaMarks(qint32 document, const QList<qint32>& keys, const QString& title)
 {
     if (ObjectListWindow* open = m_windows[MediaMarks])
-        open->SetContent(TopicId::Documents, document, keys, title);
+        open->SetContent(ObjectKind::Documents, document, keys, title);
 }
 
 void CListWindows::CloseMediaMarks()
@@ -394,10 +394,10 @@ void CListWindows::CloseMediaMarks()
 void CListWindows::WindowGone(Kind kind)
 {
     // The window is only a QObject by now: it is known by its kind.
-    if (m_topics[kind] != TopicId::Codes || !m_document)
+    if (m_topics[kind] != ObjectKind::Codes || !m_document)
         return;
     for (int other = 0; other < KindCount; ++other)
-        if (other != kind && !m_windows[other].isNull() && m_topics[other] == TopicId::Codes)
+        if (other != kind && !m_windows[other].isNull() && m_topics[other] == ObjectKind::Codes)
             return;
     m_document->SetAutoFrequencies(false);
 }

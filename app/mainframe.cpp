@@ -168,10 +168,10 @@ CMainFrame::CMainFrame(ICommandTarget* app, CKorDoc* document)
         document->SetStoredModelFiles([this] { return m_trees->StoredModelReferences(); });
     m_quickCodes.SetTextOf([this](qint32 code, QString& text) {
         const CKorDoc* document = GetDocument();
-        const TopicTable* codes = document ? document->GetDatabase().GetTable(TopicId::Codes) : nullptr;
+        const TopicTable* codes = document ? document->GetDatabase().GetTable(ObjectKind::Codes) : nullptr;
         if (!codes || !codes->HasKey(code))
             return false;
-        text = document->GetDatabase().FormatRowDisplay(TopicId::Codes, code, false);
+        text = document->GetDatabase().FormatRowDisplay(ObjectKind::Codes, code, false);
         return true;
     });
     BuildMenus();

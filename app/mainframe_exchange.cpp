@@ -148,10 +148,10 @@ void ContextCommands::ExportCodingsToExchange(CKorDoc& document, int id)
     QString sourceGroup;
     if (id == ID_OBJ_TEXT_EXPORT) {
         scope = 2;
-        proposed = sourceText = db.FormatRowDisplay(TopicId::Documents, item, false);
+        proposed = sourceText = db.FormatRowDisplay(ObjectKind::Documents, item, false);
     } else if (id == ID_OBJ_TEXTGROUP_EXPORT) {
         scope = 1;
-        proposed = sourceGroup = db.FormatRowDisplay(TopicId::DocumentGroups, item, false);
+        proposed = sourceGroup = db.FormatRowDisplay(ObjectKind::DocumentGroups, item, false);
     }
     QString path = m_frame.Project().PromptForFile(proposed, ProjectFileType::SaveExchange);
     if (path.isEmpty())
@@ -198,7 +198,7 @@ void ContextCommands::ExportCodeSystemToExchange(CKorDoc& document)
         return;
     path = WithSuffix(path, QStringLiteral(".ktr"));
     QList<qint32> codes;
-    document.GetDatabase().GetAllKeys(TopicId::Codes, codes);
+    document.GetDatabase().GetAllKeys(ObjectKind::Codes, codes);
     BeginWait();
     ::ShowWaitWindow(LoadString(ExchangeText::CodeExportWaiting));
     ExportToExchange(document, path, [&](ITeamExchangeService& exchange, QString& error) {

@@ -73,14 +73,14 @@ void CMainFrame::BuildCodeToolListener()
 
 bool CMainFrame::OnObjectChanged(qint32 topic, qint32 id)
 {
-    if (topic != TopicId::Codes || id <= 0)
+    if (topic != ObjectKind::Codes || id <= 0)
         return false;
     return m_quickCodes.UpdateCode(id);
 }
 
 void CMainFrame::OnObjectDeleted(qint32 topic, qint32 id)
 {
-    if (topic == TopicId::Codes && id >= 1)
+    if (topic == ObjectKind::Codes && id >= 1)
         m_quickCodes.RemoveCode(id);
 }
 

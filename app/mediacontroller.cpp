@@ -47,7 +47,7 @@ QString MediaFileOf(const TopicDatabase& db, qint32 document)
 {
     RowBuffer row;
     FieldValue value;
-    if (!db.ReadRow(TopicId::Documents, document, row, false) || !row.GetFieldValue(DocumentField::MediaFile, value))
+    if (!db.ReadRow(ObjectKind::Documents, document, row, false) || !row.GetFieldValue(DocumentField::MediaFile, value))
         return QString();
     return value.GetText().trimmed();
 }
@@ -174,7 +174,8 @@ void MediaController::BroadcastCurrentMark()
     const qint32 index = m_mediaPlayer->GetCurrentMark();
     m_broadcastMark = index;
     if (index >= 0 && index < m_mediaPlayer->Marks().size() && m_mediaPlayer->Marks().at(index).id != 0)
-        m_frame.GetDocument()->GetRegistry().SelectObject(TopicId::MediaMarks, m_mediaPlayer->Marks().at(index).id, 1);
+        m_frame.GetDocument()->GetRegistry().SelectObject(ObjectKind::MediaMarks, m_mediaPlayer->Marks().at(index).id,
+                                                          1);
 }
 
 void MediaController::OnMediaPositionTimer()
@@ -238,7 +239,7 @@ bool MediaController::LoadMedia(const QString& fileName)
             browser->SetShowTimeMarks(true);
         }
         m_frame.ListWindows().UpdateMediaMarks(shown, ids,
-                                        document->GetDatabase().FormatRowDisplay(TopicId::Documents, shown, true));
+                                        document->GetDatabase().FormatRowDisplay(ObjectKind::Documents, shown, true));
         if (!m_videoDialog)
             m_videoDialog = new CMPVideoDlg(&m_frame, m_mediaPlayer.get());
         m_videoDialog->LayoutPlayer();
@@ -271,7 +272,8 @@ void MediaController::ShowMediaMarkList(bool open)
     QList<qint32> ids;
     for (const MediaMark& mark : m_mediaPlayer->Marks())
         ids.append(mark.id);
-    m_frame.ListWindows().OpenMediaMarks(shown, ids, document->GetDatabase().FormatRowDisplay(TopicId::Documents, shown, true));
+    m_frame.ListWindows().OpenMediaMarks(shown, ids,
+                                         document->GetDatabase().FormatRowDisplay(ObjectKind::Documents, shown, true));
 }
 
 void MediaController::ShowVideoWindow(bool show)

@@ -70,7 +70,7 @@ void MemoController::OpenMemo(qint32 memo)
             QList<QPair<qint32, QString>> entries;
             if (CKorDoc* open = m_frame.GetDocument())
                 for (const qint32 code : m_frame.QuickCodes().Codes())
-                    entries.append({code, open->GetDatabase().FormatRowDisplay(TopicId::Codes, code, false)});
+                    entries.append({code, open->GetDatabase().FormatRowDisplay(ObjectKind::Codes, code, false)});
             return entries;
         };
         window->projectName = [this] {

@@ -116,7 +116,7 @@ bool OptionsController::OnCommand(int id)
     case OptionsCommand::WebUpdate: CheckForUpdate(false); return true;
     case OptionsCommand::DocumentProperties:
         // Until the context dispatcher carries it, the tree's node is taken here.
-        if (m_frame.Context().Target().kind != NodeKind::Document)
+        if (m_frame.Context().Target().kind != ObjectKind::Documents)
             return false;
         ShowTextProperties(m_frame.Context().Target().kind, m_frame.Context().Target().item);
         m_frame.Context().Target().Reset();
@@ -140,7 +140,7 @@ bool OptionsController::OnUpdateCommand(CCmdUI& ui)
         ui.Enable(true);
         return true;
     case OptionsCommand::DocumentProperties:
-        if (m_frame.Context().Target().kind != NodeKind::Document)
+        if (m_frame.Context().Target().kind != ObjectKind::Documents)
             return false;
         ui.Enable(m_frame.GetDocument() != nullptr);
         return true;
@@ -411,16 +411,16 @@ void OptionsController::StartupUpdateCheck()
 void OptionsController::ShowTextProperties(qint32 nodeKind, qint32 item)
 {
     CKorDoc* document = m_frame.GetDocument();
-    if (!document || nodeKind != NodeKind::Document)
+    if (!document || nodeKind != ObjectKind::Documents)
         return;
     const TopicDatabase& db = document->GetDatabase();
     RowBuffer row;
-    if (!db.ReadRow(TopicId::Documents, item, row, false))
+    if (!db.ReadRow(ObjectKind::Documents, item, row, false))
         return;
     // The external source: the file the stored content names after "EXTERN:".
     QByteArray stored;
     QByteArray content;
-    if (db.ReadStoredBlob(TopicId::Documents, item, DocumentField::Text, stored) && !DecompressBlob(stored, content))
+    if (db.ReadStoredBlob(ObjectKind::Documents, item, DocumentField::Text, stored) && !DecompressBlob(stored, content))
         content = stored;
     const QString external = StripExternPrefix(&content);
     const qint32 state = IntOf(row, DocumentField::State);
@@ -448,7 +448,7 @@ void OptionsController::ShowTextProperties(qint32 nodeKind, qint32 item)
     CPropertiesDlg dialog(&m_frame, int(HelpKind::Program), kDocumentHelpTopic, HelpButtonTip,
                           external.isEmpty() ? 0 : OptionsText::CheckExternalButton);
     dialog.m_strTitle = QStringLiteral("%1: %2").arg(LoadString(OptionsText::DocumentCaption),
-                                                     db.FormatRowDisplay(TopicId::Documents, item, false));
+                                                     db.FormatRowDisplay(ObjectKind::Documents, item, false));
     dialog.m_strSection = QStringLiteral("dlgTextProperties");
     dialog.SetList(&list);
     const int result = dialog.exec();

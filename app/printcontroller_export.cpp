@@ -210,7 +210,7 @@ void PrintController::ExportSegments(CKorDoc& document)
     if (IsExcel(extension)) {
         QString written = path;
         // An export that fails says so itself.
-        static_cast<void>(document.ExportRetrievedSegments(TopicId::Codings, codings, written, true));
+        static_cast<void>(document.ExportRetrievedSegments(ObjectKind::Codings, codings, written, true));
     } else if (extension == u"htm") {
         // An export that fails says so itself.
         static_cast<void>(document.ExportCodingsHtml(codings, path));
@@ -250,7 +250,7 @@ void PrintController::ExportCodeMatrix(CKorDoc& document)
     if (path.isEmpty())
         return;
     TableExportOptions options;
-    if (document.GetActivatedCount(TopicId::Documents) > 0 && document.GetActivatedCount(TopicId::Codes) > 0)
+    if (document.GetActivatedCount(ObjectKind::Documents) > 0 && document.GetActivatedCount(ObjectKind::Codes) > 0)
         options.setFlag(TableExportOption::ActivatedOnly, AskYesNo(LoadString(ExportCommandText::ActivatedOnly)));
     RememberType(section, path);
     if (IsExcel(QFileInfo(path).suffix().toLower()))
@@ -277,7 +277,7 @@ void PrintController::ExportSegmentsAtOnce(CKorDoc& document, bool html)
     } else {
         QString written;
         // An export that fails says so itself.
-        static_cast<void>(document.ExportRetrievedSegments(TopicId::Codings, codings, written, true));
+        static_cast<void>(document.ExportRetrievedSegments(ObjectKind::Codings, codings, written, true));
     }
     EndWait();
 }
@@ -302,7 +302,7 @@ void PrintController::ExportBrowserDocument()
     const qint32 id = m_frame.BrowserWindow()->GetShownDocument();
     const qint32 kind = m_frame.BrowserWindow()->GetDocKind();
     const TopicDatabase& db = document->GetDatabase();
-    const QString title = db.FormatRowDisplay(TopicId::Documents, id, false);
+    const QString title = db.FormatRowDisplay(ObjectKind::Documents, id, false);
     const QString section = QStringLiteral("TextCoderCtrl");
     QString path;
     switch (kind) {

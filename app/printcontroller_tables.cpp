@@ -154,7 +154,7 @@ void PrintController::ImportVariablesTable(bool codes)
         return;
     // From the code tree's menu the variables go below the code clicked.
     const qint32 parent =
-        codes && m_frame.Context().Target().kind == NodeKind::Code ? m_frame.Context().Target().item : 0;
+        codes && m_frame.Context().Target().kind == ObjectKind::Codes ? m_frame.Context().Target().item : 0;
     const QString path =
         AskFiles(FilePromptKind::OpenFile, TableText::Documents, VariablesFilter(), DefaultWorkbookType()).value(0);
     if (path.isEmpty())
@@ -359,8 +359,8 @@ QString PrintController::WriteWorkbookSheets(CKorDoc& document, CWorkbook& book,
         begin(TableText::CodeSystem);
         sheet(tree->ExportToExcel(book, LoadString(TableText::CodeSystem), false), TableText::CodeSystem);
     }
-    for (const qint32 topic : {qint32(TopicId::Memos), qint32(TopicId::Codings)}) {
-        const int title = topic == TopicId::Memos ? ListText::MemosCount : ExportText::CodingsTitle;
+    for (const qint32 topic : {qint32(ObjectKind::Memos), qint32(ObjectKind::Codings)}) {
+        const int title = topic == ObjectKind::Memos ? ListText::MemosCount : ExportText::CodingsTitle;
         begin(title);
         QList<qint32> keys;
         db.GetAllKeys(topic, keys);
@@ -373,12 +373,12 @@ QString PrintController::WriteWorkbookSheets(CKorDoc& document, CWorkbook& book,
           TableText::Documents);
     // The variable overview and the link table are built for the book; a
     // list window that showed them keeps its rows.
-    for (const qint32 topic : {qint32(TopicId::DocumentVariables), qint32(TopicId::MapLinks)}) {
-        const int title = topic == TopicId::DocumentVariables ? ExportText::VariablesTitle : ExportText::LinksTitle;
+    for (const qint32 topic : {qint32(ObjectKind::DocumentVariables), qint32(ObjectKind::MapLinks)}) {
+        const int title = topic == ObjectKind::DocumentVariables ? ExportText::VariablesTitle : ExportText::LinksTitle;
         begin(title);
         const bool wasEmpty = db.GetRowCount(topic) == 0;
         // Without the list topic the table stays empty.
-        if (topic == TopicId::DocumentVariables)
+        if (topic == ObjectKind::DocumentVariables)
             static_cast<void>(document.BuildVariableList(false));
         else
             document.BuildLinkTable(0);

@@ -6,6 +6,7 @@
 #include "app/projectcontroller.h"
 #include "document/documentfileimport.h"
 #include "document/kordoc.h"
+#include "store/storeids.h"
 
 void ProjectController::ImportDocumentFiles(qint32 group, QStringList* paths, QList<qint32>* ids, bool noSizeQuestion)
 {
@@ -21,8 +22,8 @@ qint32 ProjectController::ImportGroupOf(qint32 nodeKind, qint32 id) const
     if (!document)
         return 0;
     switch (nodeKind) {
-    case NodeKind::DocumentGroup: return id;
-    case NodeKind::Document: return qMax(0, document->GetDocumentGroup(id));
+    case ObjectKind::DocumentGroups: return id;
+    case ObjectKind::Documents: return qMax(0, document->GetDocumentGroup(id));
     default: return 0;
     }
 }

@@ -79,18 +79,18 @@ void ExportReportXml(CMainFrame& frame)
     ReportCodeSelectDlg dialog(&frame);
     CodeSelItemArray items;
     QList<qint32> codes;
-    db.GetAllKeys(TopicId::Codes, codes);
+    db.GetAllKeys(ObjectKind::Codes, codes);
     for (const qint32 code : std::as_const(codes)) {
-        if (db.GetIntValue(TopicId::Codes, code, CodeField::Parent) != 0)
+        if (db.GetIntValue(ObjectKind::Codes, code, CodeField::Parent) != 0)
             continue;
         CodeSelItem item;
         item.codeId = code;
         item.checked = setting.contains(CodeToken(code));
-        item.name = db.FormatRowDisplay(TopicId::Codes, code, false).left(CodeSelItem::kNameUnits);
+        item.name = db.FormatRowDisplay(ObjectKind::Codes, code, false).left(CodeSelItem::kNameUnits);
         items.Add(item);
     }
     dialog.m_items = &items;
-    dialog.m_allowOnlyActivated = document->GetActivatedCount(TopicId::Documents) > 0;
+    dialog.m_allowOnlyActivated = document->GetActivatedCount(ObjectKind::Documents) > 0;
     if (dialog.exec() != QDialog::Accepted)
         return;
     PumpUiMessages();
@@ -111,9 +111,9 @@ void ExportReportXml(CMainFrame& frame)
         if (const TreePaneWindow* tree = frame.DocumentTree())
             documents = tree->GetDocumentsInTreeOrder();
         else
-            db.GetAllKeys(TopicId::Documents, documents);
+            db.GetAllKeys(ObjectKind::Documents, documents);
         if (dialog.m_onlyActivated)
-            documents.removeIf([document](qint32 id) { return !document->IsActivated(TopicId::Documents, id); });
+            documents.removeIf([document](qint32 id) { return !document->IsActivated(ObjectKind::Documents, id); });
         const QString base = g_program.DocumentsFolder.isEmpty() ? QDir::homePath() : g_program.DocumentsFolder;
         outcome = ProjectXml::ExportReport(*document, base, picked, documents);
     }

@@ -24,11 +24,6 @@
 
 namespace {
 
-/// Drop targets and dragged kinds that are not tree nodes.
-constexpr qint32 kRetrievalNode = 14;
-constexpr qint32 kBrowserTarget = 15;
-constexpr qint32 kPreviewSelection = 31;
-
 // Bits of a drop's modifier keys as the drop table names them.
 constexpr qint32 kDropBit0 = ModifierKey::Shift;
 constexpr qint32 kDropBit1 = ModifierKey::Ctrl;
@@ -113,50 +108,50 @@ bool RequestRouter::TestDrop(DropNotifyInfo& info)
     const qint32 target = info.targetId;
     bool accepted = false;
     switch (info.draggedKind) {
-    case NodeKind::DocumentGroup:
-        accepted = info.targetKind == kBrowserTarget || info.targetKind == NodeKind::DocumentSetsRoot;
+    case ObjectKind::DocumentGroups:
+        accepted = info.targetKind == ObjectKind::DocumentText || info.targetKind == ObjectKind::DocumentSetsRoot;
         break;
-    case NodeKind::DocumentSet:
-        accepted = info.targetKind == kBrowserTarget;
+    case ObjectKind::DocumentSets:
+        accepted = info.targetKind == ObjectKind::DocumentText;
         break;
-    case NodeKind::Document:
+    case ObjectKind::Documents:
         switch (info.targetKind) {
-        case kBrowserTarget: accepted = dragged != document->GetShownDocument(); break;
-        case NodeKind::DocumentsRoot:
-        case NodeKind::DocumentGroup:
-        case NodeKind::Document: accepted = (keys & kDropBit1) != 0; break;
-        case NodeKind::DocumentSet: accepted = true; break;
+        case ObjectKind::DocumentText: accepted = dragged != document->GetShownDocument(); break;
+        case ObjectKind::DocumentsRoot:
+        case ObjectKind::DocumentGroups:
+        case ObjectKind::Documents: accepted = (keys & kDropBit1) != 0; break;
+        case ObjectKind::DocumentSets: accepted = true; break;
         default: break;
         }
         break;
-    case NodeKind::SetMember:
-        accepted = info.targetKind == kBrowserTarget
+    case ObjectKind::DocumentSetMembers:
+        accepted = info.targetKind == ObjectKind::DocumentText
                    && document->GetSetMemberDocument(dragged) != document->GetShownDocument();
         break;
-    case NodeKind::Code:
+    case ObjectKind::Codes:
         switch (info.targetKind) {
-        case NodeKind::CodeSystemRoot:
-        case NodeKind::Code: accepted = (keys & kDropBit1) != 0; break;
-        case kRetrievalNode: {
+        case ObjectKind::CodeSystemRoot:
+        case ObjectKind::Codes: accepted = (keys & kDropBit1) != 0; break;
+        case ObjectKind::SegmentsPane: {
             const OptionsRecord& settings = document->GetRetrievalSettings();
             accepted = dragged != 0 && settings.Function() == RetrievalFunction::Intersection && !settings.weightFilter
-                       && document->IsActivated(NodeKind::Code, dragged);
+                       && document->IsActivated(ObjectKind::Codes, dragged);
             break;
         }
-        case kBrowserTarget: accepted = dragged >= 1; break;
-        case NodeKind::CodeSetsRoot:
-        case NodeKind::CodeSet: accepted = true; break;
+        case ObjectKind::DocumentText: accepted = dragged >= 1; break;
+        case ObjectKind::CodeSetsRoot:
+        case ObjectKind::CodeSets: accepted = true; break;
         default: break;
         }
         break;
-    case NodeKind::Coding:
-        accepted = info.targetKind == NodeKind::Code;
+    case ObjectKind::Codings:
+        accepted = info.targetKind == ObjectKind::Codes;
         break;
-    case kBrowserTarget:
-        accepted = info.targetKind == NodeKind::Code && target >= 1;
+    case ObjectKind::DocumentText:
+        accepted = info.targetKind == ObjectKind::Codes && target >= 1;
         break;
-    case kPreviewSelection:
-        accepted = info.targetKind == NodeKind::Code && dragged > 0;
+    case ObjectKind::ListPreview:
+        accepted = info.targetKind == ObjectKind::Codes && dragged > 0;
         break;
     default:
         break;
@@ -185,7 +180,7 @@ void RequestRouter::ActivateItem(const IdListNotifyInfo& info)
     const auto activate = [&](qint32 kind, qint32 item, bool on,
                               ActivationOptions options = ActivationOption::WithSubcodes) {
         BeginWait();
-        document.SetItemActivation(kind, item, on, options);
+        document.SetItemActivation(ObjectKind::Kind(kind), item, on, options);
         EndWait();
     };
     const auto refreshBrowser = [this] {
@@ -193,50 +188,52 @@ void RequestRouter::ActivateItem(const IdListNotifyInfo& info)
             browser->Refresh();
     };
     switch (info.kind) {
-    case NodeKind::DocumentsRoot:
+    case ObjectKind::DocumentsRoot:
         if (ctrl)
-            activate(info.kind, 0, document.GetActivatedCount(NodeKind::Document) == 0);
+            activate(info.kind, 0, document.GetActivatedCount(ObjectKind::Documents) == 0);
         break;
-    case NodeKind::DocumentGroup:
+    case ObjectKind::DocumentGroups:
         if (ctrl)
-            activate(info.kind, id, !AllRelatedActivated(document, TopicId::Documents, TopicId::DocumentGroups, id));
+            activate(info.kind, id,
+                     !AllRelatedActivated(document, ObjectKind::Documents, ObjectKind::DocumentGroups, id));
         break;
-    case NodeKind::DocumentSetsRoot:
+    case ObjectKind::DocumentSetsRoot:
         if (ctrl)
             activate(info.kind, 0, true);
         break;
-    case NodeKind::DocumentSet:
+    case ObjectKind::DocumentSets:
         if (ctrl)
             activate(info.kind, id,
-                     !AllRelatedActivated(document, TopicId::DocumentSetMembers, TopicId::DocumentSets, id));
+                     !AllRelatedActivated(document, ObjectKind::DocumentSetMembers, ObjectKind::DocumentSets, id));
         break;
-    case NodeKind::Document:
-    case NodeKind::SetMember:
+    case ObjectKind::Documents:
+    case ObjectKind::DocumentSetMembers:
         if (ctrl)
             activate(info.kind, id, !document.IsActivated(info.kind, id));
         break;
-    case NodeKind::CodeSystemRoot:
+    case ObjectKind::CodeSystemRoot:
         if (ctrl) {
-            activate(info.kind, 0, document.GetActivatedCount(NodeKind::Code) == 0);
+            activate(info.kind, 0, document.GetActivatedCount(ObjectKind::Codes) == 0);
             refreshBrowser();
         }
         break;
-    case NodeKind::Code:
+    case ObjectKind::Codes:
         if (ctrl || shift) {
-            activate(info.kind, id, !document.IsActivated(NodeKind::Code, id), subcodes);
+            activate(info.kind, id, !document.IsActivated(ObjectKind::Codes, id), subcodes);
             refreshBrowser();
         } else {
             m_frame.QuickCodes().AddCode(id);
         }
         break;
-    case NodeKind::CodeSet:
+    case ObjectKind::CodeSets:
         if (ctrl)
-            activate(info.kind, id, !AllRelatedActivated(document, TopicId::CodeSetMembers, TopicId::CodeSets, id));
+            activate(info.kind, id,
+                     !AllRelatedActivated(document, ObjectKind::CodeSetMembers, ObjectKind::CodeSets, id));
         break;
-    case NodeKind::CodeSetMember: {
+    case ObjectKind::CodeSetMembers: {
         const qint32 code = document.GetCodeSetMemberCode(id);
         if (ctrl || shift) {
-            activate(NodeKind::Code, code, !document.IsActivated(NodeKind::Code, code), subcodes);
+            activate(ObjectKind::Codes, code, !document.IsActivated(ObjectKind::Codes, code), subcodes);
             refreshBrowser();
         } else if (code) {
             m_frame.QuickCodes().AddCode(code);
@@ -265,14 +262,14 @@ void RequestRouter::FollowItem(const IdListNotifyInfo& info)
     ObjectListRegistry& panes = document.GetRegistry();
     const qint32 id = info.itemId;
     switch (info.kind) {
-    case NodeKind::Document:
-    case NodeKind::Code:
+    case ObjectKind::Documents:
+    case ObjectKind::Codes:
         panes.SelectObject(info.kind, id, 0);
         break;
-    case NodeKind::SearchHit: FollowSearchHit(document, id); break;
-    case NodeKind::Coding: FollowCoding(document, id); break;
-    case NodeKind::Memo: FollowMemo(document, id); break;
-    case NodeKind::Paragraph:
+    case ObjectKind::SearchHits: FollowSearchHit(document, id); break;
+    case ObjectKind::Codings: FollowCoding(document, id); break;
+    case ObjectKind::Memos: FollowMemo(document, id); break;
+    case ObjectKind::Paragraph:
         if (IFrameBrowser* browser = m_frame.Browser()) {
             if (info.modifierKeys & ModifierKey::Shift)
                 browser->ExtendSelectionToParagraph(id);
@@ -280,13 +277,13 @@ void RequestRouter::FollowItem(const IdListNotifyInfo& info)
                 browser->ScrollToParagraph(id);
         }
         break;
-    case NodeKind::DictionaryCategory:
-    case NodeKind::DictionaryWord:
+    case ObjectKind::DictionaryCategories:
+    case ObjectKind::DictionaryEntries:
         m_frame.ListWindows().FollowDictionary(info.kind, id);
         break;
-    case NodeKind::MediaMark:
+    case ObjectKind::MediaMarks:
         // Flag 1: the browser selects the mark's stretch as well.
-        panes.SelectObject(TopicId::MediaMarks, id, 1);
+        panes.SelectObject(ObjectKind::MediaMarks, id, 1);
         break;
     default:
         break;
@@ -300,53 +297,53 @@ IFrameBrowser* RequestRouter::BrowserShowing(const CKorDoc& document, qint32 doc
 
 void RequestRouter::FollowSearchHit(CKorDoc& document, qint32 id)
 {
-    if (!HasRow(document, TopicId::SearchHits, id))
+    if (!HasRow(document, ObjectKind::SearchHits, id))
         return;
-    const qint32 documentId = FieldOf(document, TopicId::SearchHits, id, HitField::Document);
+    const qint32 documentId = FieldOf(document, ObjectKind::SearchHits, id, HitField::Document);
     OpenDocumentOf(documentId);
     // A PDF hit's positions count on its own page.
     if (IFrameBrowser* browser = BrowserShowing(document, documentId))
-        browser->SelectRange(FieldOf(document, TopicId::SearchHits, id, HitField::Start),
-                             FieldOf(document, TopicId::SearchHits, id, HitField::End),
-                             std::max<qint32>(1, FieldOf(document, TopicId::SearchHits, id, HitField::Page)));
+        browser->SelectRange(FieldOf(document, ObjectKind::SearchHits, id, HitField::Start),
+                             FieldOf(document, ObjectKind::SearchHits, id, HitField::End),
+                             std::max<qint32>(1, FieldOf(document, ObjectKind::SearchHits, id, HitField::Page)));
 }
 
 void RequestRouter::FollowCoding(CKorDoc& document, qint32 id)
 {
-    if (!HasRow(document, TopicId::Codings, id))
+    if (!HasRow(document, ObjectKind::Codings, id))
         return;
-    const qint32 documentId = FieldOf(document, TopicId::Codings, id, CodingField::Document);
-    const qint32 code = FieldOf(document, TopicId::Codings, id, CodingField::Code);
+    const qint32 documentId = FieldOf(document, ObjectKind::Codings, id, CodingField::Document);
+    const qint32 code = FieldOf(document, ObjectKind::Codings, id, CodingField::Code);
     OpenDocumentOf(documentId);
     if (IFrameBrowser* browser = BrowserShowing(document, documentId)) {
         if (code)
             browser->SelectCoding(id);
         else
-            browser->SelectRange(FieldOf(document, TopicId::Codings, id, CodingField::StartChar),
-                                 FieldOf(document, TopicId::Codings, id, CodingField::FinishChar),
-                                 FieldOf(document, TopicId::Codings, id, CodingField::Page));
+            browser->SelectRange(FieldOf(document, ObjectKind::Codings, id, CodingField::StartChar),
+                                 FieldOf(document, ObjectKind::Codings, id, CodingField::FinishChar),
+                                 FieldOf(document, ObjectKind::Codings, id, CodingField::Page));
     }
     ObjectListRegistry& panes = document.GetRegistry();
-    panes.SelectObject(TopicId::Codes, code, 0);
-    panes.SelectObject(TopicId::Codings, id, 0);
+    panes.SelectObject(ObjectKind::Codes, code, 0);
+    panes.SelectObject(ObjectKind::Codings, id, 0);
 }
 
 void RequestRouter::FollowMemo(CKorDoc& document, qint32 id)
 {
-    if (!HasRow(document, TopicId::Memos, id))
+    if (!HasRow(document, ObjectKind::Memos, id))
         return;
-    const qint32 documentId = FieldOf(document, TopicId::Memos, id, MemoField::Document);
-    if (documentId > 0 && FieldOf(document, TopicId::Memos, id, MemoField::Pos) >= 0) {
+    const qint32 documentId = FieldOf(document, ObjectKind::Memos, id, MemoField::Document);
+    if (documentId > 0 && FieldOf(document, ObjectKind::Memos, id, MemoField::Pos) >= 0) {
         OpenDocumentOf(documentId);
         if (IFrameBrowser* browser = BrowserShowing(document, documentId))
             browser->SelectMemo(id);
     }
     // The panes show the memo's owner.
     const std::pair<qint32, qint32> owners[] = {
-        {TopicId::Documents, documentId},
-        {TopicId::Codes, FieldOf(document, TopicId::Memos, id, MemoField::Code)},
-        {TopicId::DocumentGroups, FieldOf(document, TopicId::Memos, id, MemoField::GroupID)},
-        {TopicId::DocumentSets, FieldOf(document, TopicId::Memos, id, MemoField::SetID)},
+        {ObjectKind::Documents, documentId},
+        {ObjectKind::Codes, FieldOf(document, ObjectKind::Memos, id, MemoField::Code)},
+        {ObjectKind::DocumentGroups, FieldOf(document, ObjectKind::Memos, id, MemoField::GroupID)},
+        {ObjectKind::DocumentSets, FieldOf(document, ObjectKind::Memos, id, MemoField::SetID)},
     };
     for (const auto& [topic, owner] : owners)
         if (owner > 0) {

@@ -43,7 +43,7 @@ void CRetrievalRequests::RerunRetrieval()
     OptionsRecord& settings = m_document->GetRetrievalSettings();
     const qint32 segments = m_document->RunRetrieval(settings, RetrievalRun::Announce);
     if (QLabel* pane = m_frame.Status().Pane(StatusPane::Codes))
-        pane->setText(QString::number(m_document->GetActivatedCount(TopicId::Codes)));
+        pane->setText(QString::number(m_document->GetActivatedCount(ObjectKind::Codes)));
     if (QLabel* pane = m_frame.Status().Pane(StatusPane::Segments))
         pane->setText(QString::number(segments));
     if (QLabel* pane = m_frame.Status().Pane(StatusPane::Settings))
@@ -53,7 +53,7 @@ void CRetrievalRequests::RerunRetrieval()
 QString CRetrievalRequests::CodeName(qint32 code)
 {
     ListNotifyInfo info;
-    info.topic = TopicId::Codes;
+    info.topic = ObjectKind::Codes;
     info.itemId = code;
     info.mask = ListNotifyMask::Name;
     info.query = true;

@@ -228,14 +228,14 @@ bool ToolController::OnUpdateCommand(CCmdUI& ui)
         return true;
     // Nothing to deactivate or to undo: the command rests.
     case ToolCommand::DeactivateAll:
-        ui.Enable(open && (document->GetActivatedCount(TopicId::Documents) > 0
-                           || document->GetActivatedCount(TopicId::Codes) > 0));
+        ui.Enable(open && (document->GetActivatedCount(ObjectKind::Documents) > 0
+                           || document->GetActivatedCount(ObjectKind::Codes) > 0));
         return true;
     case ToolCommand::DeactivateDocuments:
-        ui.Enable(open && document->GetActivatedCount(TopicId::Documents) > 0);
+        ui.Enable(open && document->GetActivatedCount(ObjectKind::Documents) > 0);
         return true;
     case ToolCommand::DeactivateCodes:
-        ui.Enable(open && document->GetActivatedCount(TopicId::Codes) > 0);
+        ui.Enable(open && document->GetActivatedCount(ObjectKind::Codes) > 0);
         return true;
     case ToolCommand::UncodePopup: {
         qint32 code = 0;
@@ -261,9 +261,9 @@ void ToolController::ShowMemoList(int commandId)
     QList<qint32> keys;
     QString title;
     if (commandId == ToolCommand::MemosOfOpenDocument) {
-        if (const TopicTable* memos = db.GetTable(TopicId::Memos))
-            memos->FindKeysByParent(TopicId::Documents, shown, keys);
-        title = db.FormatRowDisplay(TopicId::Documents, shown, true);
+        if (const TopicTable* memos = db.GetTable(ObjectKind::Memos))
+            memos->FindKeysByParent(ObjectKind::Documents, shown, keys);
+        title = db.FormatRowDisplay(ObjectKind::Documents, shown, true);
     } else {
         const MemoScope scope = commandId == ToolCommand::CodeMemosOfUser   ? MemoScope::OfCodes
                                 : commandId == ToolCommand::TextMemosOfUser ? MemoScope::InDocuments
@@ -273,7 +273,7 @@ void ToolController::ShowMemoList(int commandId)
                            : commandId == ToolCommand::TextMemosOfUser ? ToolText::TitleTextMemosOfUser
                                                                        : ToolText::TitleMemosOfUser);
     }
-    m_frame.ListWindows().ShowObjectList(CListWindows::Memos, TopicId::Memos, 0, 0, keys, title);
+    m_frame.ListWindows().ShowObjectList(CListWindows::Memos, ObjectKind::Memos, 0, 0, keys, title);
 }
 
 // ---- Context items: memos, media marks, code variables, co-occurring codes ------------
@@ -292,30 +292,30 @@ void ToolController::RunToolContextCommand(int id)
         return key > 0 && table && table->HasKey(key);
     };
     qint32 item = target.item;
-    if (target.kind == NodeKind::CodeSetMember)
+    if (target.kind == ObjectKind::CodeSetMembers)
         item = document->GetCodeSetMemberCode(item);
     switch (id) {
     case ToolCommand::MemoCopy:
-        if (hasRow(TopicId::Memos, item))
+        if (hasRow(ObjectKind::Memos, item))
             m_frame.Context().Clipboard().memoToInsert = item;
         break;
     case ToolCommand::MemoConvert:
         // The memo's open tab is stored first, so its edits go into the document.
-        if (hasRow(TopicId::Memos, item) && m_frame.Memos().CloseMemoTab(item, true)) {
+        if (hasRow(ObjectKind::Memos, item) && m_frame.Memos().CloseMemoTab(item, true)) {
             const WaitCursor wait;
             // A memo that cannot be deleted stays beside its new document.
             if (document->NewDocumentFromMemo(item) != 0)
-                static_cast<void>(document->DeleteItem(TopicId::Memos, item));
+                static_cast<void>(document->DeleteItem(ObjectKind::Memos, item));
             else
                 ShowMessage(LoadString(ToolText::MemoNotConverted), MessageKind::Warning);
         }
         break;
     case ToolCommand::MediaMarkDelete: {
-        if (!hasRow(TopicId::MediaMarks, item)
+        if (!hasRow(ObjectKind::MediaMarks, item)
             || (g_qdaOptions.GetBool(QdaOption::AskBeforeDeleting)
                 && !AskYesNo(LoadString(ToolText::DeleteMediaMarkQuestion))))
             break;
-        const qint32 transcript = db.GetIntValue(TopicId::MediaMarks, item, MediaMarkField::Document);
+        const qint32 transcript = db.GetIntValue(ObjectKind::MediaMarks, item, MediaMarkField::Document);
         if (!document->DeleteMediaMark(item))
             break;
         if (transcript == document->GetShownDocument())
@@ -324,15 +324,15 @@ void ToolController::RunToolContextCommand(int id)
         break;
     }
     case ToolCommand::MakeCategoricalVariable:
-        if (hasRow(TopicId::Codes, item) && document->CreateCodeVariable(item, true) != 0) {
+        if (hasRow(ObjectKind::Codes, item) && document->CreateCodeVariable(item, true) != 0) {
             QList<qint32> documents;
-            db.GetAllKeys(TopicId::Documents, documents);
-            m_frame.ListWindows().ShowObjectList(CListWindows::Variables, TopicId::Documents, 0, 0, documents,
+            db.GetAllKeys(ObjectKind::Documents, documents);
+            m_frame.ListWindows().ShowObjectList(CListWindows::Variables, ObjectKind::Documents, 0, 0, documents,
                                           LoadString(ToolText::AllObjects));
         }
         break;
     case ToolCommand::DeleteCategoricalVariable: {
-        if (!hasRow(TopicId::Codes, item))
+        if (!hasRow(ObjectKind::Codes, item))
             break;
         if (!m_frame.Context().AskDeleteConfirmation(ToolText::DeleteVariableQuestion, ToolText::DeleteVariableButton))
             break;
@@ -341,7 +341,7 @@ void ToolController::RunToolContextCommand(int id)
         break;
     }
     case ToolCommand::CooccurringPopup:
-        if (hasRow(TopicId::Codes, item))
+        if (hasRow(ObjectKind::Codes, item))
             ShowCooccurrencePopup(item, target.point - QPoint(0, kCooccurrenceMenuOffset));
         break;
     default: break;
@@ -378,7 +378,7 @@ void ToolController::OnResetRetrieval()
         document->RunRetrieval(settings, RetrievalRun::Announce);
         // The code filter lets every colour in use through again.
         QList<COLORREF> colours;
-        document->ListUsedColors(colours, TopicId::Codes);
+        document->ListUsedColors(colours, ObjectKind::Codes);
         document->GetProgramLists().codesColorFilter = QList<quint32>(colours.begin(), colours.end());
     }
     m_frame.Status().Update();
@@ -424,8 +424,8 @@ void ToolController::ShowColourFilterPopup(QPoint point)
     if (!document || !document->GetEngine())
         return;
     QMenu* menu = NewToolPopup();
-    for (const auto& [text, topic] : {std::pair{ToolText::DocumentsColourFilter, TopicId::Documents},
-                                      std::pair{ToolText::CodesColourFilter, TopicId::Codes}}) {
+    for (const auto& [text, topic] : {std::pair{ToolText::DocumentsColourFilter, ObjectKind::Documents},
+                                      std::pair{ToolText::CodesColourFilter, ObjectKind::Codes}}) {
         QAction* item = menu->addAction(LoadString(text));
         item->setData(topic);
         ConnectPopupCommand(item, &m_frame, [this, list = topic] { m_frame.Trees().OnEditIdList(list); });
@@ -491,7 +491,7 @@ void ToolController::PrepareCooccurrencePopup(QMenu* menu)
     for (int i = 0; i < items.size(); ++i) {
         QAction* item = items.at(i);
         if (i < found.size()) {
-            item->setText(QStringLiteral("%1  (%2)").arg(db.FormatRowDisplay(TopicId::Codes, found.at(i).code, true))
+            item->setText(QStringLiteral("%1  (%2)").arg(db.FormatRowDisplay(ObjectKind::Codes, found.at(i).code, true))
                               .arg(found.at(i).count));
         } else if (i == 0) {
             item->setText(QStringLiteral("-"));
@@ -555,14 +555,15 @@ void ToolController::RebuildGeoLinkList()
     margin->m_geoLinks.clear();
     const TopicDatabase& db = document->GetDatabase();
     QList<qint32> links;
-    if (const TopicTable* table = db.GetTable(TopicId::Links))
-        table->FindKeysByParent(TopicId::Documents, shown, links);
+    if (const TopicTable* table = db.GetTable(ObjectKind::Links))
+        table->FindKeysByParent(ObjectKind::Documents, shown, links);
     for (const qint32 link : std::as_const(links)) {
-        if (db.GetIntValue(TopicId::Links, link, LinkField::LinkID) != -1)
+        if (db.GetIntValue(ObjectKind::Links, link, LinkField::LinkID) != -1)
             continue;
         RowBuffer row;
         FieldValue text;
-        if (!db.ReadRow(TopicId::Links, link, row, true) || !row.GetFieldValue(LinkField::Text, text) || !text.GetBlob())
+        if (!db.ReadRow(ObjectKind::Links, link, row, true) || !row.GetFieldValue(LinkField::Text, text)
+            || !text.GetBlob())
             continue;
         const QString target = LinkTargetText(*text.GetBlob());
         if (target.endsWith(QStringLiteral(".kml"), Qt::CaseInsensitive))
@@ -645,7 +646,7 @@ void ToolController::OnLinkDelete()
         return;
     if (g_qdaOptions.GetBool(QdaOption::AskBeforeDeleting) && !AskYesNo(LoadString(ToolText::DeleteLinkQuestion)))
         return;
-    if (document->DeleteItem(TopicId::Links, link))
+    if (document->DeleteItem(ObjectKind::Links, link))
         RebuildGeoLinkList();
 }
 
@@ -703,19 +704,19 @@ void ToolController::DeleteSelectedGeoLink(CKorDoc& document)
     ObjectListWindow* window = m_frame.ListWindows().Window(CListWindows::GeoLinks);
     if (!window || !window->List1())
         return;
-    const TopicTable* overview = document.GetDatabase().GetTable(TopicId::MapLinks);
+    const TopicTable* overview = document.GetDatabase().GetTable(ObjectKind::MapLinks);
     const qint32 row = window->List1()->GetSelectedItemData();
     if (!overview || row <= 0 || !overview->HasKey(row))
         return;
     const qint32 link = overview->GetIntValue(row, MapLinkField::FirstLink);
     if (g_qdaOptions.GetBool(QdaOption::AskBeforeDeleting) && !AskYesNo(LoadString(ToolText::DeleteLinkQuestion)))
         return;
-    if (!document.DeleteItem(TopicId::Links, link))
+    if (!document.DeleteItem(ObjectKind::Links, link))
         return;
     // The list's row named the link: it goes with it.
     // A row already gone needs no removing.
-    static_cast<void>(document.RemoveListRow(TopicId::MapLinks, row));
-    document.GetRegistry().NotifyDeleted(TopicId::MapLinks, row);
+    static_cast<void>(document.RemoveListRow(ObjectKind::MapLinks, row));
+    document.GetRegistry().NotifyDeleted(ObjectKind::MapLinks, row);
     RebuildGeoLinkList();
 }
 
@@ -747,10 +748,10 @@ void ToolController::ExportListRtf(ObjectListWindow* window, const QList<qint32>
     CKorDoc* document = m_frame.GetDocument();
     if (!document || !document->GetEngine() || !window || keys.isEmpty() || path.isEmpty())
         return;
-    if (window->Topic() == TopicId::Documents) {
+    if (window->Topic() == ObjectKind::Documents) {
         // Documents go out as their variable table, as tab-separated text.
         QList<qint32> list = keys;
-        if (document->GetActivatedCount(TopicId::Documents) > 0
+        if (document->GetActivatedCount(ObjectKind::Documents) > 0
             && AskYesNo(LoadString(FindText::OnlyActivatedDocuments)))
             list.removeIf([document](qint32 key) { return !document->IsDocumentActivated(key); });
         const bool unicode = AskYesNo(LoadString(ListText::AskUnicode));
@@ -763,10 +764,10 @@ void ToolController::ExportListRtf(ObjectListWindow* window, const QList<qint32>
     const WaitCursor wait;
     // An export that fails says so itself.
     switch (window->Topic()) {
-    case TopicId::Codings: static_cast<void>(document->SaveSegmentListRtf(path, keys)); break;
-    case TopicId::Memos: static_cast<void>(document->SaveMemosRtf(path, keys)); break;
+    case ObjectKind::Codings: static_cast<void>(document->SaveSegmentListRtf(path, keys)); break;
+    case ObjectKind::Memos: static_cast<void>(document->SaveMemosRtf(path, keys)); break;
     // The hits with their places, then how often each term was found.
-    case TopicId::SearchHits: static_cast<void>(document->ExportSearchHitsText(path, keys, 1, true)); break;
+    case ObjectKind::SearchHits: static_cast<void>(document->ExportSearchHitsText(path, keys, 1, true)); break;
     default: break;
     }
 }
@@ -793,7 +794,7 @@ bool ToolController::WriteSearchHits(qint32 hit, QString& text)
 void ToolController::MarkSelectedSearchHits(ObjectListWindow* window)
 {
     CKorDoc* document = m_frame.GetDocument();
-    if (!document || !window || !window->List1() || window->Topic() != TopicId::SearchHits)
+    if (!document || !window || !window->List1() || window->Topic() != ObjectKind::SearchHits)
         return;
     QList<qint32> hits;
     window->List1()->GetSelection(hits);

@@ -147,14 +147,14 @@ void TreeController::ColourCodes()
 {
     CKorDoc* document = m_frame.GetDocument();
     QList<qint32> codes = TargetCodes(m_frame.Context().Target());
-    if (m_frame.Context().Target().kind == NodeKind::CodeSetMember && document)
+    if (m_frame.Context().Target().kind == ObjectKind::CodeSetMembers && document)
         codes = {document->GetCodeSetMemberCode(m_frame.Context().Target().item)};
     codes.removeAll(0);
     if (!document || codes.isEmpty())
         return;
-    COLORREF colour = document->GetItemColor(TopicId::Codes, codes.first());
+    COLORREF colour = document->GetItemColor(ObjectKind::Codes, codes.first());
     QList<COLORREF> used;
-    document->ListUsedColors(used, TopicId::Codes);
+    document->ListUsedColors(used, ObjectKind::Codes);
     if (!PickColour(&m_frame, colour, used))
         return;
     bool withSubcodes = false;
@@ -178,7 +178,7 @@ void TreeController::ColourCodes()
         }
     }
     // The tree shows the colours that are stored.
-    static_cast<void>(document->SetItemColors(TopicId::Codes, coloured, qint32(colour)));
+    static_cast<void>(document->SetItemColors(ObjectKind::Codes, coloured, qint32(colour)));
     EndWait();
 }
 
@@ -187,26 +187,26 @@ void TreeController::ColourDocument()
     CKorDoc* document = m_frame.GetDocument();
     if (!document || m_frame.Context().Target().item <= 0)
         return;
-    const qint32 target = m_frame.Context().Target().kind == NodeKind::SetMember
+    const qint32 target = m_frame.Context().Target().kind == ObjectKind::DocumentSetMembers
                               ? document->GetSetMemberDocument(m_frame.Context().Target().item)
                               : m_frame.Context().Target().item;
-    COLORREF colour = document->GetItemColor(TopicId::Documents, target);
+    COLORREF colour = document->GetItemColor(ObjectKind::Documents, target);
     QList<COLORREF> used;
-    document->ListUsedColors(used, TopicId::Documents);
+    document->ListUsedColors(used, ObjectKind::Documents);
     if (!PickColour(&m_frame, colour, used))
         return;
     BeginWait();
     // The tree shows the colour that is stored.
-    static_cast<void>(document->SetItemColor(TopicId::Documents, target, qint32(colour)));
+    static_cast<void>(document->SetItemColor(ObjectKind::Documents, target, qint32(colour)));
     EndWait();
 }
 
 void TreeController::OnEditIdList(qint32 topic)
 {
     CKorDoc* document = m_frame.GetDocument();
-    if (!document || (topic != TopicId::Codes && topic != TopicId::Documents))
+    if (!document || (topic != ObjectKind::Codes && topic != ObjectKind::Documents))
         return;
-    const bool codes = topic == TopicId::Codes;
+    const bool codes = topic == ObjectKind::Codes;
     ProgramLists& lists = document->GetProgramLists();
     QList<quint32>& filter = codes ? lists.codesColorFilter : lists.documentsColorFilter;
     ColorFilterDlg dialog(&m_frame);
@@ -237,13 +237,13 @@ void TreeController::RunTreeKeyCommand(CTreePaneBase& tree, bool remove)
         int remove;
     };
     static constexpr KeyCommand kKeyCommands[] = {
-        {NodeKind::DocumentGroup, ID_OBJ_TEXTGROUP_RENAME, ID_OBJ_TEXTGROUP_DELETE},
-        {NodeKind::DocumentSet, ID_OBJ_SET_RENAME, ID_OBJ_SET_DELETE},
-        {NodeKind::Document, ID_OBJ_TEXT_RENAME, ID_OBJ_TEXT_DELETE},
-        {NodeKind::SetMember, 0, ID_OBJ_TEXTLINK_DELETE},
-        {NodeKind::Code, ID_OBJ_WORD_RENAME, ID_OBJ_WORD_DELETE},
-        {NodeKind::CodeSet, ID_OBJ_SET_RENAME, ID_OBJ_SET_DELETE},
-        {NodeKind::CodeSetMember, 0, ID_OBJ_WORD_DELETE},
+        {ObjectKind::DocumentGroups, ID_OBJ_TEXTGROUP_RENAME, ID_OBJ_TEXTGROUP_DELETE},
+        {ObjectKind::DocumentSets, ID_OBJ_SET_RENAME, ID_OBJ_SET_DELETE},
+        {ObjectKind::Documents, ID_OBJ_TEXT_RENAME, ID_OBJ_TEXT_DELETE},
+        {ObjectKind::DocumentSetMembers, 0, ID_OBJ_TEXTLINK_DELETE},
+        {ObjectKind::Codes, ID_OBJ_WORD_RENAME, ID_OBJ_WORD_DELETE},
+        {ObjectKind::CodeSets, ID_OBJ_SET_RENAME, ID_OBJ_SET_DELETE},
+        {ObjectKind::CodeSetMembers, 0, ID_OBJ_WORD_DELETE},
     };
     qint32 kind = 0;
     qint32 id = 0;

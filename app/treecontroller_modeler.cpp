@@ -47,25 +47,25 @@ bool TreeController::AddItemToModeler(bool withUndo, qint32 topic, qint32 item)
     qint32 colour = 0;
     qint32 reference = item;
     switch (topic) {
-    case TopicId::DocumentGroups:
-    case TopicId::DocumentSets:
+    case ObjectKind::DocumentGroups:
+    case ObjectKind::DocumentSets:
         if (!db.GetTable(topic) || !db.GetTable(topic)->HasKey(item))
             return false;
         label = db.FormatRowDisplay(topic, item, false);
         break;
-    case TopicId::Documents:
+    case ObjectKind::Documents:
         if (!db.ReadRow(topic, item, row, false))
             return false;
         label = db.FormatRowDisplay(topic, item, false);
         colour = rowfields::IntOf(row, DocumentField::Type);
         break;
-    case TopicId::Codes:
+    case ObjectKind::Codes:
         if (!db.ReadRow(topic, item, row, false))
             return false;
         label = rowfields::TextOf(row, CodeField::Name);
         colour = rowfields::IntOf(row, CodeField::Type);
         break;
-    case TopicId::Codings: {
+    case ObjectKind::Codings: {
         if (!db.ReadRow(topic, item, row, false))
             return false;
         colour = rowfields::IntOf(row, CodingField::Type);
@@ -73,13 +73,13 @@ bool TreeController::AddItemToModeler(bool withUndo, qint32 topic, qint32 item)
         // A coding whose code cannot be read is not added.
         const qint32 code = rowfields::IntOf(row, CodingField::Code);
         RowBuffer codeRow;
-        if (!db.ReadRow(TopicId::Codes, code, codeRow, false))
+        if (!db.ReadRow(ObjectKind::Codes, code, codeRow, false))
             return false;
         if (label.isEmpty())
             label = rowfields::TextOf(codeRow, CodeField::Name);
         break;
     }
-    case TopicId::Memos:
+    case ObjectKind::Memos:
         if (!db.ReadRow(topic, item, row, false))
             return false;
         label = rowfields::TextOf(row, MemoField::Title);

@@ -215,19 +215,19 @@ void CWordFreqCommands::ShowWordList(int listMode)
 {
     const TopicDatabase& db = m_document->GetDatabase();
     QList<qint32> keys;
-    db.GetAllKeys(TopicId::WordFrequencies, keys);
+    db.GetAllKeys(ObjectKind::WordFrequencies, keys);
     const QString title =
         LoadString(kWordListTitle).arg(m_document->GetKeptDocuments().size()).arg(m_document->GetTotalWordCount());
     CListWindows& lists = m_frame->ListWindows();
     // The table's columns change with the counting unit: a window made for
     // other columns is made anew.
     QList<qint32> fields;
-    db.GetFieldIds(TopicId::WordFrequencies, fields, true);
+    db.GetFieldIds(ObjectKind::WordFrequencies, fields, true);
     if (ObjectListWindow* open = lists.Window(CListWindows::Words); open && fields != m_shownFields)
         delete open;
     m_shownFields = fields;
     if (ObjectListWindow* window =
-            lists.ShowObjectList(CListWindows::Words, TopicId::WordFrequencies, 0, 0, keys, title);
+            lists.ShowObjectList(CListWindows::Words, ObjectKind::WordFrequencies, 0, 0, keys, title);
         window && listMode)
         window->SetMode(listMode);
 }
@@ -249,24 +249,24 @@ QList<qint32> CWordFreqCommands::TagCloudScope(QString& label) const
     const qint32 id = node ? std::abs(node->data) : 0;
     QList<qint32> documents;
     switch (node ? node->kind : 0) {
-    case TopicId::DocumentGroups:
-        label = db.FormatRowDisplay(TopicId::DocumentGroups, id, false);
+    case ObjectKind::DocumentGroups:
+        label = db.FormatRowDisplay(ObjectKind::DocumentGroups, id, false);
         return tree->GetGroupDocuments(id);
-    case TopicId::DocumentSets:
-        label = db.FormatRowDisplay(TopicId::DocumentSets, id, false);
+    case ObjectKind::DocumentSets:
+        label = db.FormatRowDisplay(ObjectKind::DocumentSets, id, false);
         return tree->GetSetDocuments(id);
-    case TopicId::Documents:
-        label = db.FormatRowDisplay(TopicId::Documents, id, false);
+    case ObjectKind::Documents:
+        label = db.FormatRowDisplay(ObjectKind::Documents, id, false);
         return {id};
-    case TopicId::DocumentSetMembers: {
-        const qint32 document = db.GetIntValue(TopicId::DocumentSetMembers, id, SetMemberField::ObjectID);
-        label = db.FormatRowDisplay(TopicId::Documents, document, false);
+    case ObjectKind::DocumentSetMembers: {
+        const qint32 document = db.GetIntValue(ObjectKind::DocumentSetMembers, id, SetMemberField::ObjectID);
+        label = db.FormatRowDisplay(ObjectKind::Documents, document, false);
         return {document};
     }
     case 3: {  // the document-sets root: the documents of every set, each once
         label = LoadString(kAllSetsText);
         QList<qint32> sets;
-        db.GetAllKeys(TopicId::DocumentSets, sets);
+        db.GetAllKeys(ObjectKind::DocumentSets, sets);
         for (const qint32 set : std::as_const(sets))
             for (const qint32 document : tree->GetSetDocuments(set))
                 if (!documents.contains(document))
@@ -275,7 +275,7 @@ QList<qint32> CWordFreqCommands::TagCloudScope(QString& label) const
     }
     default:
         label = LoadString(kAllDocumentsText);
-        db.GetAllKeys(TopicId::Documents, documents);
+        db.GetAllKeys(ObjectKind::Documents, documents);
         return documents;
     }
 }
@@ -331,14 +331,17 @@ QList<qint32> ScopeDocuments(CKorDoc& document, qint32 kind, qint32 id)
     };
     QList<qint32> keys;
     switch (kind) {
-    case 2: db.FindKeysByParent(TopicId::Documents, TopicId::DocumentGroups, id, documents); break;
-    case 3: db.GetAllKeys(TopicId::DocumentSetMembers, keys); addMembers(keys); break;
-    case 4: db.FindKeysByParent(TopicId::DocumentSetMembers, TopicId::DocumentSets, id, keys); addMembers(keys); break;
+    case 2: db.FindKeysByParent(ObjectKind::Documents, ObjectKind::DocumentGroups, id, documents); break;
+    case 3: db.GetAllKeys(ObjectKind::DocumentSetMembers, keys); addMembers(keys); break;
+    case 4:
+        db.FindKeysByParent(ObjectKind::DocumentSetMembers, ObjectKind::DocumentSets, id, keys);
+        addMembers(keys);
+        break;
     case 5:
-        if (db.GetTable(TopicId::Documents) && db.GetTable(TopicId::Documents)->HasKey(id))
+        if (db.GetTable(ObjectKind::Documents) && db.GetTable(ObjectKind::Documents)->HasKey(id))
             documents.append(id);
         break;
-    default: db.GetAllKeys(TopicId::Documents, documents); break;
+    default: db.GetAllKeys(ObjectKind::Documents, documents); break;
     }
     return documents;
 }
@@ -365,22 +368,22 @@ void CWordFreqCommands::ShowCodeFrequencies(qint32 kind, qint32 id)
         depthText = QStringLiteral("1");
     CodeSelItemArray items;
     QList<qint32> codes;
-    db.GetAllKeys(TopicId::Codes, codes);
+    db.GetAllKeys(ObjectKind::Codes, codes);
     for (const qint32 code : std::as_const(codes)) {
-        if (db.GetParentKey(TopicId::Codes, code, TopicId::Codes) != 0)
+        if (db.GetParentKey(ObjectKind::Codes, code, ObjectKind::Codes) != 0)
             continue;
         CodeSelItem item;
         item.codeId = code;
         item.checked = chosen.contains(QStringLiteral("[%1]").arg(code));
         item.level = m_document->GetMinLeafDepth(code, 1);
-        item.name = db.FormatRowDisplay(TopicId::Codes, code, false).left(CodeSelItem::kNameUnits);
+        item.name = db.FormatRowDisplay(ObjectKind::Codes, code, false).left(CodeSelItem::kNameUnits);
         items.Add(item);
     }
     CodeSelectDlg dialog(m_frame);
     dialog.m_items = &items;
     dialog.m_depth = depthText.toInt();
     for (const qint32 document : std::as_const(documents))
-        dialog.m_documents.append({document, db.GetIntValue(TopicId::Documents, document, DocumentField::GroupID)});
+        dialog.m_documents.append({document, db.GetIntValue(ObjectKind::Documents, document, DocumentField::GroupID)});
     if (dialog.exec() != QDialog::Accepted)
         return;
     QString tokens;
@@ -406,11 +409,11 @@ void CWordFreqCommands::ShowCodeFrequencies(qint32 kind, qint32 id)
     }
     g_frequenciesRunning = false;
     QList<qint32> rows;
-    db.GetAllKeys(TopicId::OverviewTable, rows);
+    db.GetAllKeys(ObjectKind::OverviewTable, rows);
     CListWindows& lists = m_frame->ListWindows();
     // The table's columns follow the dictionary: the window is made anew.
     delete lists.Window(CListWindows::Overview);
-    if (ObjectListWindow* window = lists.ShowObjectList(CListWindows::Overview, TopicId::OverviewTable, 0, 0, rows,
+    if (ObjectListWindow* window = lists.ShowObjectList(CListWindows::Overview, ObjectKind::OverviewTable, 0, 0, rows,
                                                         LoadString(kCodeFrequenciesTitle)))
         window->SetMode(dialog.m_depth);
 }
@@ -423,7 +426,7 @@ void CWordFreqCommands::TransferFrequencyVariables()
     // file): its transfer would write 0 into every document. The rows of any
     // other depth are summed per document.
     const ObjectListWindow* window = m_frame->ListWindows().Window(CListWindows::Overview);
-    if (!window || m_document->GetDatabase().GetRowCount(TopicId::OverviewTable) == 0)
+    if (!window || m_document->GetDatabase().GetRowCount(ObjectKind::OverviewTable) == 0)
         return;
     BusyCursor busy;
     // Not told: a variable of the name but another type is left alone.
@@ -447,7 +450,7 @@ void CWordFreqCommands::AddWordsToStopList(const QList<qint32>& rows)
     bool added = false;
     for (const qint32 id : rows) {
         RowBuffer row;
-        if (!db.ReadRow(TopicId::WordFrequencies, id, row, false))
+        if (!db.ReadRow(ObjectKind::WordFrequencies, id, row, false))
             continue;
         FieldValue mark;
         FieldValue word;
@@ -475,7 +478,7 @@ void CWordFreqCommands::ToggleStopWord(qint32 id)
     RowBuffer row;
     FieldValue mark;
     FieldValue word;
-    if (!db.ReadRow(TopicId::WordFrequencies, id, row, false) || !row.GetFieldValue(kWordMark, mark)
+    if (!db.ReadRow(ObjectKind::WordFrequencies, id, row, false) || !row.GetFieldValue(kWordMark, mark)
         || !row.GetFieldValue(kWordText, word))
         return;
     const ObjectListWindow* window = m_frame->ListWindows().Window(CListWindows::Words);
@@ -527,13 +530,13 @@ void CWordFreqCommands::ShowLexicalHits(const LexicalHitList& hits, const std::f
                 paragraph = ParagraphOfPosition(start, true, loader->Paragraphs());
         }
         rows.append({hit.document, start, hit.base + hit.end, hit.page, paragraph, hit.category,
-                     rowfields::TextOfKey(db, TopicId::DictionaryEntries, hit.entry, EntryField::Text)
+                     rowfields::TextOfKey(db, ObjectKind::DictionaryEntries, hit.entry, EntryField::Text)
                          .left(kMaxHitWordLength)});
     }
     QList<qint32> documents;
     const QList<qint32> keys = m_document->ReplaceSearchHits(rows, true, &documents);
     m_document->SetSearchHitDocuments(qint32(documents.size()));
-    m_frame->ListWindows().ShowObjectList(CListWindows::SearchHits, TopicId::SearchHits, 0, 0, keys,
+    m_frame->ListWindows().ShowObjectList(CListWindows::SearchHits, ObjectKind::SearchHits, 0, 0, keys,
                                           LoadString(ListText::FoundHits).arg(documents.size()));
 }
 
@@ -551,7 +554,7 @@ void CWordFreqCommands::BuildParagraphWordTable(qint32 row)
 {
     if (!m_document || !m_document->GetEngine())
         return;
-    const qint32 entry = m_document->GetDatabase().GetIntValue(TopicId::WordFrequencies, row, kWordEntry);
+    const qint32 entry = m_document->GetDatabase().GetIntValue(ObjectKind::WordFrequencies, row, kWordEntry);
     ShowLexicalHits(m_document->GetCategoryHits(), [entry](const LexicalHit& hit) { return hit.entry == entry; });
 }
 
@@ -561,7 +564,7 @@ void CWordFreqCommands::SearchDictionaryWords()
         return;
     ObjectListWindow* window = m_frame->ListWindows().Window(CListWindows::Words);
     const TopicDatabase& db = m_document->GetDatabase();
-    if (!window || !db.GetTable(TopicId::SearchHits))
+    if (!window || !db.GetTable(ObjectKind::SearchHits))
         return;
     QList<qint32> selected;
     window->List1()->GetSelection(selected);
@@ -569,7 +572,7 @@ void CWordFreqCommands::SearchDictionaryWords()
         return;
     CSearchOptions options;
     for (const qint32 id : std::as_const(selected))
-        options.terms.append(rowfields::TextOfKey(db, TopicId::WordFrequencies, id, kWordText));
+        options.terms.append(rowfields::TextOfKey(db, ObjectKind::WordFrequencies, id, kWordText));
     options.wholeWords = true;
     options.matchCase = g_dictioOptions.GetBool(DictioOption::CaseSensitive);
     window->List1()->clearSelection();
@@ -588,7 +591,7 @@ void CWordFreqCommands::SearchDictionaryWords()
     }
     const qint32 documents = StoreSearchHits(*m_document, search);
     QList<qint32> keys;
-    db.GetAllKeys(TopicId::SearchHits, keys);
-    m_frame->ListWindows().ShowObjectList(CListWindows::SearchHits, TopicId::SearchHits, 0, 0, keys,
+    db.GetAllKeys(ObjectKind::SearchHits, keys);
+    m_frame->ListWindows().ShowObjectList(CListWindows::SearchHits, ObjectKind::SearchHits, 0, 0, keys,
                                           LoadString(ListText::FoundHits).arg(documents));
 }

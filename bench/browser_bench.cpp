@@ -135,17 +135,17 @@ private:
         }
         m_doc.GetRegistry().SetOwner(&m_owner);
         TopicDatabase& db = StoreAccess::Writable(m_doc);
-        db.GetAllKeys(TopicId::Codes, m_codes);
+        db.GetAllKeys(ObjectKind::Codes, m_codes);
         if (m_codes.size() > 40)
             m_codes.resize(40);
         const QByteArray rtf = MakeSampleRtf(kDocumentBytes);
         {
             StoreTransaction transaction(&db);
-            const qint32 group = AddRow(db, TopicId::DocumentGroups, {{3, QStringLiteral("Browser bench")}});
-            m_large = AddRow(db, TopicId::Documents, {{DocumentField::GroupID, group},
+            const qint32 group = AddRow(db, ObjectKind::DocumentGroups, {{3, QStringLiteral("Browser bench")}});
+            m_large = AddRow(db, ObjectKind::Documents, {{DocumentField::GroupID, group},
                                                       {DocumentField::Name, QStringLiteral("Five megabytes")},
                                                       {DocumentField::Text, rtf}});
-            m_small = AddRow(db, TopicId::Documents, {{DocumentField::GroupID, group},
+            m_small = AddRow(db, ObjectKind::Documents, {{DocumentField::GroupID, group},
                                                       {DocumentField::Name, QStringLiteral("Small")},
                                                       {DocumentField::Text, QByteArray("{\\rtf1 Small.\\par}")}});
             // The text's length decides where codings may lie.
@@ -156,20 +156,20 @@ private:
             for (int i = 0; i < kCodings; ++i) {
                 const int start = int(qint64(length - 4000) * i / kCodings + random() % 500);
                 const int finish = start + 40 + int(random() % 3000);
-                AddRow(db, TopicId::Codings,
+                AddRow(db, ObjectKind::Codings,
                        {{CodingField::Document, m_large},
                         {CodingField::Code, m_codes.value(i % std::max<qsizetype>(1, m_codes.size()))},
                         {CodingField::StartChar, start},
                         {CodingField::FinishChar, finish},
                         {CodingField::IsText, 1}});
             }
-            m_pdf = AddRow(db, TopicId::Documents, {{DocumentField::GroupID, group},
+            m_pdf = AddRow(db, ObjectKind::Documents, {{DocumentField::GroupID, group},
                                                     {DocumentField::Name, QStringLiteral("Three hundred pages")},
                                                     {DocumentField::DocType, DocumentKind::Pdf},
                                                     {DocumentField::Text, ThreeHundredPagePdf()}});
             // 50 codings of page 1, of one to four lines each.
             for (int i = 0; i < kPdfCodings; ++i)
-                AddRow(db, TopicId::Codings,
+                AddRow(db, ObjectKind::Codings,
                        {{CodingField::Document, m_pdf},
                         {CodingField::Code, m_codes.value(i % std::max<qsizetype>(1, m_codes.size()))},
                         {CodingField::Page, 1},

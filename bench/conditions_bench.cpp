@@ -21,7 +21,7 @@ QList<ActivationCondition> ThreeConditions(const TopicDatabase& db)
 {
     QList<const FieldDescriptor*> numeric;
     QList<const FieldDescriptor*> text;
-    const FieldList& fields = db.GetTable(TopicId::Documents)->Fields();
+    const FieldList& fields = db.GetTable(ObjectKind::Documents)->Fields();
     for (int i = 0; i < fields.Count(); ++i) {
         const FieldDescriptor* field = fields.GetAt(i);
         if (!field || !(field->State & FieldState::UserVariable))
@@ -30,7 +30,7 @@ QList<ActivationCondition> ThreeConditions(const TopicDatabase& db)
     }
     const auto values = [&db](const FieldDescriptor* field) {
         QStringList values;
-        db.GetDistinctValues(TopicId::Documents, field->ID, &values);
+        db.GetDistinctValues(ObjectKind::Documents, field->ID, &values);
         return values;
     };
     QList<ActivationCondition> conditions;
@@ -49,7 +49,7 @@ QList<ActivationCondition> ThreeConditions(const TopicDatabase& db)
 
 void ActivateAllDocuments(CKorDoc& doc)
 {
-    doc.SetItemActivation(TopicKind::DocumentsRoot, 0, true);
+    doc.SetItemActivation(ObjectKind::DocumentsRoot, 0, true);
 }
 
 void RunActivation(benchmark::State& state, bool withCodes)
@@ -71,11 +71,11 @@ void RunActivation(benchmark::State& state, bool withCodes)
         state.ResumeTiming();
         changedRuns += doc.ActivateByVariables(conditions, false) ? 1 : 0;
     }
-    state.counters["documents"] = double(doc.GetDatabase().GetRowCount(TopicId::Documents));
+    state.counters["documents"] = double(doc.GetDatabase().GetRowCount(ObjectKind::Documents));
     QList<qint32> keys;
-    doc.GetDatabase().GetAllKeys(TopicId::Documents, keys);
-    state.counters["activated"] =
-        double(std::count_if(keys.begin(), keys.end(), [&](qint32 key) { return doc.IsActivated(TopicId::Documents, key); }));
+    doc.GetDatabase().GetAllKeys(ObjectKind::Documents, keys);
+    state.counters["activated"] = double(std::count_if(
+        keys.begin(), keys.end(), [&](qint32 key) { return doc.IsActivated(ObjectKind::Documents, key); }));
     state.counters["changed runs"] = double(changedRuns);
     ActivateAllDocuments(doc);
 }
@@ -106,7 +106,7 @@ void BM_DistinctValuesOfAVariable(benchmark::State& state)
     qsizetype count = 0;
     for (auto _ : state) {
         QStringList values;
-        db.GetDistinctValues(TopicId::Documents, conditions.at(1).fieldId, &values);
+        db.GetDistinctValues(ObjectKind::Documents, conditions.at(1).fieldId, &values);
         count = values.size();
     }
     state.counters["values"] = double(count);

@@ -87,12 +87,12 @@ public:
         Frame()->OnCommand(command);
         QCoreApplication::processEvents();
     }
-    qint32 CodingsOf(qint32 code) const { return Db().GetIntValue(TopicId::Codes, code, CodeField::Codes); }
+    qint32 CodingsOf(qint32 code) const { return Db().GetIntValue(ObjectKind::Codes, code, CodeField::Codes); }
     /// Codes by their number of codings, most first.
     QList<qint32> CodesByCodings() const
     {
         QList<qint32> codes;
-        Db().GetAllKeys(TopicId::Codes, codes);
+        Db().GetAllKeys(ObjectKind::Codes, codes);
         std::sort(codes.begin(), codes.end(),
                   [this](qint32 a, qint32 b) { return CodingsOf(a) > CodingsOf(b); });
         return codes;
@@ -119,14 +119,14 @@ void BM_CodingListOfAllDocuments(benchmark::State& state)
     if (!program.Running())
         return;
     for (auto _ : state) {
-        program.Choose(NodeKind::DocumentsRoot, 0, 20002, PaneControlId::DocumentTree);
+        program.Choose(ObjectKind::DocumentsRoot, 0, 20002, PaneControlId::DocumentTree);
         RepaintTopLevels();
         state.PauseTiming();
         program.Frame()->ListWindows().CloseAll();
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }
-    state.counters["codings"] = program.Db().GetRowCount(TopicId::Codings);
+    state.counters["codings"] = program.Db().GetRowCount(ObjectKind::Codings);
 }
 BENCHMARK(BM_CodingListOfAllDocuments)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -138,16 +138,16 @@ void BM_ActivateAndDeactivateAllDocuments(benchmark::State& state)
     // One code activated, as a researcher retrieves: the retrieval runs on
     // each change of the documents.
     const qint32 code = program.CodesByCodings().value(0);
-    program.Document().SetItemActivation(NodeKind::Code, code, true);
+    program.Document().SetItemActivation(ObjectKind::Codes, code, true);
     QElapsedTimer timer;
     double on = 0;
     double off = 0;
     for (auto _ : state) {
         timer.start();
-        program.Choose(NodeKind::DocumentsRoot, 0, 20008, PaneControlId::DocumentTree);
+        program.Choose(ObjectKind::DocumentsRoot, 0, 20008, PaneControlId::DocumentTree);
         on = std::max(on, timer.nsecsElapsed() / 1e6);
         timer.start();
-        program.Choose(NodeKind::DocumentsRoot, 0, 20007, PaneControlId::DocumentTree);
+        program.Choose(ObjectKind::DocumentsRoot, 0, 20007, PaneControlId::DocumentTree);
         off = std::max(off, timer.nsecsElapsed() / 1e6);
     }
     state.counters["activate_ms_max"] = on;
@@ -164,18 +164,18 @@ void BM_DeleteDocument(benchmark::State& state)
     g_qdaOptions.SetBool(QdaOption::AskBeforeDeleting, false);
     // Documents with 55 to 65 codings, as many as the runs need.
     QList<qint32> documents;
-    program.Db().GetAllKeys(TopicId::Documents, documents);
+    program.Db().GetAllKeys(ObjectKind::Documents, documents);
     QList<qint32> chosen;
     qint64 codings = 0;
     qint64 memos = 0;
     for (const qint32 document : std::as_const(documents)) {
         QList<qint32> keys;
-        program.Db().FindKeysByParent(TopicId::Codings, TopicId::Documents, document, keys);
+        program.Db().FindKeysByParent(ObjectKind::Codings, ObjectKind::Documents, document, keys);
         if (keys.size() >= 55 && keys.size() <= 65) {
             chosen.append(document);
             codings += keys.size();
             keys.clear();
-            program.Db().FindKeysByParent(TopicId::Memos, TopicId::Documents, document, keys);
+            program.Db().FindKeysByParent(ObjectKind::Memos, ObjectKind::Documents, document, keys);
             memos += keys.size();
         }
         if (chosen.size() == 10)
@@ -187,7 +187,7 @@ void BM_DeleteDocument(benchmark::State& state)
             state.SkipWithError("too few documents of about 60 codings");
             break;
         }
-        program.Choose(NodeKind::Document, chosen.at(next++), 20025, PaneControlId::DocumentTree);
+        program.Choose(ObjectKind::Documents, chosen.at(next++), 20025, PaneControlId::DocumentTree);
     }
     if (!chosen.isEmpty()) {
         state.counters["codings_each"] = double(codings) / chosen.size();
@@ -218,11 +218,11 @@ void BM_DeleteThreeCodes(benchmark::State& state)
         state.PauseTiming();
         const QList<quint32> three = {quint32(codes.at(next)), quint32(codes.at(next + 1)),
                                       quint32(codes.at(next + 2))};
-        const qint32 before = program.Db().GetRowCount(TopicId::Codings);
+        const qint32 before = program.Db().GetRowCount(ObjectKind::Codings);
         state.ResumeTiming();
-        program.Choose(NodeKind::Code, codes.at(next), 20064, PaneControlId::CodeTree, three);
+        program.Choose(ObjectKind::Codes, codes.at(next), 20064, PaneControlId::CodeTree, three);
         state.PauseTiming();
-        deleted += before - program.Db().GetRowCount(TopicId::Codings);
+        deleted += before - program.Db().GetRowCount(ObjectKind::Codings);
         next += 3;
         state.ResumeTiming();
     }
@@ -242,17 +242,17 @@ void BM_CopyTenThousandCodings(benchmark::State& state)
     // find every coding there already.
     qsizetype nextTarget = codes.size() - 1;
     for (int i = 1; i < codes.size() && program.CodingsOf(source) < 10000; ++i) {
-        program.Choose(NodeKind::Code, codes.at(i), 20082, PaneControlId::CodeTree);
-        program.Choose(NodeKind::Code, source, 20083, PaneControlId::CodeTree);
+        program.Choose(ObjectKind::Codes, codes.at(i), 20082, PaneControlId::CodeTree);
+        program.Choose(ObjectKind::Codes, source, 20083, PaneControlId::CodeTree);
     }
-    const qint32 before = program.Db().GetRowCount(TopicId::Codings);
+    const qint32 before = program.Db().GetRowCount(ObjectKind::Codings);
     for (auto _ : state) {
-        program.Choose(NodeKind::Code, source, 20081, PaneControlId::CodeTree);
-        program.Choose(NodeKind::Code, codes.value(nextTarget--), 20083, PaneControlId::CodeTree);
+        program.Choose(ObjectKind::Codes, source, 20081, PaneControlId::CodeTree);
+        program.Choose(ObjectKind::Codes, codes.value(nextTarget--), 20083, PaneControlId::CodeTree);
     }
     state.counters["source_codings"] = program.CodingsOf(source);
     state.counters["copied_each"] =
-        double(program.Db().GetRowCount(TopicId::Codings) - before) / std::max<qint64>(1, state.iterations());
+        double(program.Db().GetRowCount(ObjectKind::Codings) - before) / std::max<qint64>(1, state.iterations());
 }
 BENCHMARK(BM_CopyTenThousandCodings)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -271,7 +271,7 @@ void BM_ColourCodeWithFiveHundredSubcodes(benchmark::State& state)
         static_cast<void>(program.Document().NewCode(record));
     }
     for (auto _ : state)
-        program.Choose(NodeKind::Code, parent, 20070, PaneControlId::CodeTree);
+        program.Choose(ObjectKind::Codes, parent, 20070, PaneControlId::CodeTree);
     QList<qint32> below;
     program.Document().CollectSubcodes(parent, below);
     state.counters["subcodes"] = below.size();

@@ -173,12 +173,12 @@ void BM_DropWordsOnLargeCategory(benchmark::State& state)
         const qint32 category = LargeCategory(doc);
         window->ShowCategory(category);
         // Half the words are in the category already.
-        doc.PrepareWordTable({}, TopicId::Codes);
+        doc.PrepareWordTable({}, ObjectKind::Codes);
         QList<qint32> words;
         for (int i = 0; i < 10000; ++i) {
             RowBuffer row;
             FieldValue word;
-            if (!StoreAccess::Writable(doc).AddRow(TopicId::WordFrequencies, row, -1) || !row.GetFieldValue(2, word))
+            if (!StoreAccess::Writable(doc).AddRow(ObjectKind::WordFrequencies, row, -1) || !row.GetFieldValue(2, word))
                 continue;
             word.Parse(QStringLiteral("word%1").arg(i * 2));
             const qint32 key = row.GetKey();

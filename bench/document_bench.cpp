@@ -209,7 +209,7 @@ void AddTextCoding(TopicDatabase& db, qint32 document, qint32 code, qint32 start
 {
     RowBuffer row;
     FieldValue value;
-    db.AddRow(TopicId::Codings, row, -1);
+    db.AddRow(ObjectKind::Codings, row, -1);
     const std::pair<qint32, qint32> fields[] = {{CodingField::Document, document}, {CodingField::Code, code},
                                                 {CodingField::StartChar, start},   {CodingField::FinishChar, finish},
                                                 {CodingField::IsText, 1},          {CodingField::Page, 1}};
@@ -225,11 +225,11 @@ void AddTextCoding(TopicDatabase& db, qint32 document, qint32 code, qint32 start
 void ActivateDocuments(TopicDatabase& db, int first, int step)
 {
     QList<qint32> documents;
-    db.GetAllKeys(TopicId::Documents, documents);
+    db.GetAllKeys(ObjectKind::Documents, documents);
     for (qsizetype i = 0; i < documents.size(); ++i) {
         RowBuffer row;
         FieldValue state;
-        if (!db.ReadRow(TopicId::Documents, documents.at(i), row, false) ||
+        if (!db.ReadRow(ObjectKind::Documents, documents.at(i), row, false) ||
             !row.GetFieldValue(DocumentField::State, state))
             continue;
         const bool on = i >= first && (i - first) % step == 0;
@@ -260,8 +260,8 @@ void BM_CodeFrequenciesOfAllCodes(benchmark::State& state)
         state.ResumeTiming();
         doc.UpdateCodeFrequencies(0);
     }
-    state.counters["codes"] = double(doc.GetDatabase().GetRowCount(TopicId::Codes));
-    state.counters["codings"] = double(doc.GetDatabase().GetRowCount(TopicId::Codings));
+    state.counters["codes"] = double(doc.GetDatabase().GetRowCount(ObjectKind::Codes));
+    state.counters["codings"] = double(doc.GetDatabase().GetRowCount(ObjectKind::Codings));
     state.counters["broadcasts"] = double(project.shell.log.calls.size());
     project.shell.Close();
 }
@@ -276,11 +276,11 @@ void BM_CountCodingsPerCode(benchmark::State& state)
     if (!project.Open(state))
         return;
     const TopicDatabase& db = project.shell.doc.GetDatabase();
-    const TopicTable* codings = db.GetTable(TopicId::Codings);
+    const TopicTable* codings = db.GetTable(ObjectKind::Codings);
     const qint32 code = codings->Fields().GetById(CodingField::Code)->Offset;
     qint64 counted = 0;
     for (auto _ : state) {
-        std::vector<qint32> perCode(size_t(db.GetTable(TopicId::Codes)->GetLastKey()) + 1);
+        std::vector<qint32> perCode(size_t(db.GetTable(ObjectKind::Codes)->GetLastKey()) + 1);
         codings->ForEachRow([&](qint32, const char* row) {
             const qint32 owner = rowfields::IntAt(row, code);
             if (owner > 0 && size_t(owner) < perCode.size())
@@ -367,7 +367,7 @@ void BM_CoderAgreementOfTwoDocuments(benchmark::State& state)
     const qint32 first = doc.NewDocument(0, QStringLiteral("Coder 1"), {}, QString());
     const qint32 second = doc.NewDocument(0, QStringLiteral("Coder 2"), {}, QString());
     QList<qint32> codes;
-    db.GetAllKeys(TopicId::Codes, codes);
+    db.GetAllKeys(ObjectKind::Codes, codes);
     codes = codes.mid(0, 20);
     {
         StoreTransaction transaction(&db);
@@ -382,7 +382,7 @@ void BM_CoderAgreementOfTwoDocuments(benchmark::State& state)
     // Only the time counts; the rows it wrote are counted below.
     for (auto _ : state)
         static_cast<void>(doc.CompareCoderSegments(first, second, codes, 50));
-    state.counters["comparison_rows"] = double(db.GetRowCount(TopicId::CoderComparison));
+    state.counters["comparison_rows"] = double(db.GetRowCount(ObjectKind::CoderComparison));
     project.shell.Close();
 }
 BENCHMARK(BM_CoderAgreementOfTwoDocuments)->Unit(benchmark::kMillisecond)->Iterations(10);
@@ -397,15 +397,15 @@ struct CodingTarget {
         TopicDatabase& db = StoreAccess::Writable(doc);
         QList<qint32> documents;
         QList<qint32> codes;
-        db.GetAllKeys(TopicId::Documents, documents);
-        db.GetAllKeys(TopicId::Codes, codes);
+        db.GetAllKeys(ObjectKind::Documents, documents);
+        db.GetAllKeys(ObjectKind::Codes, codes);
         if (documents.isEmpty() || codes.size() < 2)
             return false;
         document = documents.at(documents.size() / 2);
         code = codes.last();
         const qint32 filler = codes.at(codes.size() - 2);
         QList<qint32> codings;
-        db.FindKeysByParent(TopicId::Codings, TopicId::Documents, document, codings);
+        db.FindKeysByParent(ObjectKind::Codings, ObjectKind::Documents, document, codings);
         qint32 action = 0;
         StoreTransaction transaction(&db);
         for (qsizetype i = codings.size(); i < 200; ++i) {
@@ -413,9 +413,9 @@ struct CodingTarget {
             doc.AddCoding(record, action, OverlapMode::Drop, nullptr, false);
         }
         codings.clear();
-        db.FindKeysByParent(TopicId::Codings, TopicId::Documents, document, codings);
+        db.FindKeysByParent(ObjectKind::Codings, ObjectKind::Documents, document, codings);
         for (const qint32 coding : std::as_const(codings)) {
-            if (db.GetIntValue(TopicId::Codings, coding, CodingField::Code) == code)
+            if (db.GetIntValue(ObjectKind::Codings, coding, CodingField::Code) == code)
                 return false;
         }
         before = qint32(codings.size());
@@ -466,7 +466,7 @@ void BM_AddCodingToCodedDocument(benchmark::State& state)
     const std::unique_ptr<CRichEditCtrlEx> shown = CreateHiddenRichEdit();
     RowBuffer row;
     FieldValue text;
-    if (!doc.GetDatabase().ReadRow(TopicId::Documents, target.document, row, true) ||
+    if (!doc.GetDatabase().ReadRow(ObjectKind::Documents, target.document, row, true) ||
         !row.GetFieldValue(DocumentField::Text, text) || !text.GetBlob()) {
         state.SkipWithError("the document has no text");
         return;
@@ -480,8 +480,8 @@ void BM_AddCodingToCodedDocument(benchmark::State& state)
     // Only the document and the code activated: the rerun retrieves the
     // code's codings in it.
     using Activation = std::tuple<qint32, qint32, qint32>;  // topic, state field, key
-    for (const auto& [topic, field, key] : {Activation{TopicId::Documents, DocumentField::State, target.document},
-                                            Activation{TopicId::Codes, CodeField::State, target.code}}) {
+    for (const auto& [topic, field, key] : {Activation{ObjectKind::Documents, DocumentField::State, target.document},
+                                            Activation{ObjectKind::Codes, CodeField::State, target.code}}) {
         RowBuffer activated;
         FieldValue bits;
         if (doc.GetDatabase().ReadRow(topic, key, activated, false) && activated.GetFieldValue(field, bits)) {
@@ -539,8 +539,8 @@ void BM_TenThousandCodingsInOneTransaction(benchmark::State& state)
     TopicDatabase& db = StoreAccess::Writable(doc);
     QList<qint32> documents;
     QList<qint32> codes;
-    db.GetAllKeys(TopicId::Documents, documents);
-    db.GetAllKeys(TopicId::Codes, codes);
+    db.GetAllKeys(ObjectKind::Documents, documents);
+    db.GetAllKeys(ObjectKind::Codes, codes);
     documents = documents.mid(0, 1000);
     static int run = 0;
     qint64 written = 0;
@@ -594,11 +594,11 @@ void BM_ActivateAllDocumentsAndCodes(benchmark::State& state)
         doc.DeactivateAll(DeactivationOption::Documents | DeactivationOption::Codes);
         project.shell.log.Take();
         state.ResumeTiming();
-        doc.SetItemActivation(TopicKind::DocumentsRoot, 0, true);
-        doc.SetItemActivation(TopicKind::CodeSystemRoot, 0, true);
+        doc.SetItemActivation(ObjectKind::DocumentsRoot, 0, true);
+        doc.SetItemActivation(ObjectKind::CodeSystemRoot, 0, true);
     }
-    state.counters["documents"] = double(doc.GetActivatedCount(TopicId::Documents));
-    state.counters["codes"] = double(doc.GetActivatedCount(TopicId::Codes));
+    state.counters["documents"] = double(doc.GetActivatedCount(ObjectKind::Documents));
+    state.counters["codes"] = double(doc.GetActivatedCount(ObjectKind::Codes));
     state.counters["broadcasts"] = double(project.shell.log.calls.size());
     project.shell.Close();
 }
@@ -616,7 +616,7 @@ void BM_DeleteCodeWithThousandCodings(benchmark::State& state)
     CKorDoc& doc = project.shell.doc;
     TopicDatabase& db = StoreAccess::Writable(doc);
     QList<qint32> documents;
-    db.GetAllKeys(TopicId::Documents, documents);
+    db.GetAllKeys(ObjectKind::Documents, documents);
     qint64 removed = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -634,7 +634,7 @@ void BM_DeleteCodeWithThousandCodings(benchmark::State& state)
         if (auto* engine = dynamic_cast<ProjectDataEngine*>(db.GetEngine()))
             engine->WaitForCheckpoint();
         state.ResumeTiming();
-        if (!doc.DeleteItem(TopicId::Codes, code)) {
+        if (!doc.DeleteItem(ObjectKind::Codes, code)) {
             state.SkipWithError("the code was not deleted");
             return;
         }

@@ -29,7 +29,7 @@ struct ExportProject : OpenLargeProject {
     QList<qint32> Codings()
     {
         QList<qint32> keys;
-        shell.doc.GetDatabase().GetAllKeys(TopicId::Codings, keys);
+        shell.doc.GetDatabase().GetAllKeys(ObjectKind::Codings, keys);
         return keys;
     }
     TableExports exports;
@@ -47,7 +47,7 @@ void BM_CodingsAsWorkbook(benchmark::State& state)
     for (auto _ : state) {
         QString path = QDir(project.out.path()).filePath(QStringLiteral("codings.xlsx"));
         PeakAbove peak;
-        if (!project.shell.doc.ExportRetrievedSegments(TopicId::Codings, codings, path, false)) {
+        if (!project.shell.doc.ExportRetrievedSegments(ObjectKind::Codings, codings, path, false)) {
             state.SkipWithError("the export failed");
             return;
         }
@@ -91,8 +91,8 @@ void BM_CodeMatrix(benchmark::State& state)
             return;
         }
     TopicDatabase& db = StoreAccess::Writable(project.shell.doc);
-    state.counters["documents"] = db.GetRowCount(TopicId::Documents);
-    state.counters["codes"] = db.GetRowCount(TopicId::Codes);
+    state.counters["documents"] = db.GetRowCount(ObjectKind::Documents);
+    state.counters["codes"] = db.GetRowCount(ObjectKind::Codes);
 }
 BENCHMARK(BM_CodeMatrix)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -106,7 +106,7 @@ void BM_DocumentsIntoFolders(benchmark::State& state)
     // Only the time counts; an export that fails says so itself.
     for (auto _ : state)
         static_cast<void>(project.shell.doc.ExportDocumentFolders(QDir(project.out.path()).filePath(QString::number(++round))));
-    state.counters["documents"] = project.shell.doc.GetDatabase().GetRowCount(TopicId::Documents);
+    state.counters["documents"] = project.shell.doc.GetDatabase().GetRowCount(ObjectKind::Documents);
 }
 BENCHMARK(BM_DocumentsIntoFolders)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -60,7 +60,7 @@ public:
             if (!Touch(media) || !Touch(QStringLiteral("%1/scan%2.pdf").arg(m_externals).arg(n)))
                 return false;
             RowBuffer row;
-            if (!db.AddRow(TopicId::Documents, row, -1))
+            if (!db.AddRow(ObjectKind::Documents, row, -1))
                 return false;
             const auto set = [&row](qint32 field, const QString& text) {
                 FieldValue value;

@@ -62,8 +62,8 @@ void ActivateAll(TopicDatabase& db, qint32 topic, qint32 field)
 void SetCommonCounters(benchmark::State& state, const TopicDatabase& db)
 {
     state.counters["scale"] = ScaleOf(state);
-    state.counters["codings"] = double(db.GetRowCount(TopicId::Codings));
-    state.counters["codes"] = double(db.GetRowCount(TopicId::Codes));
+    state.counters["codings"] = double(db.GetRowCount(ObjectKind::Codings));
+    state.counters["codes"] = double(db.GetRowCount(ObjectKind::Codes));
 }
 
 void BM_GrowthOpen(benchmark::State& state)
@@ -88,7 +88,7 @@ void BM_GrowthOpen(benchmark::State& state)
             state.SkipWithError("the project did not open");
             return;
         }
-        codings = project.shell.doc.GetDatabase().GetRowCount(TopicId::Codings);
+        codings = project.shell.doc.GetDatabase().GetRowCount(ObjectKind::Codings);
         SetCommonCounters(state, project.shell.doc.GetDatabase());
         project.shell.Close();
         state.ResumeTiming();
@@ -106,8 +106,8 @@ void BM_GrowthRetrieveAllCodes(benchmark::State& state)
     CKorDoc& doc = project.shell.doc;
     retrieval::RetrievalEngine engine;
     doc.SetRetrievalService(&engine);
-    ActivateAll(StoreAccess::Writable(doc), TopicId::Documents, DocumentField::State);
-    ActivateAll(StoreAccess::Writable(doc), TopicId::Codes, CodeField::State);
+    ActivateAll(StoreAccess::Writable(doc), ObjectKind::Documents, DocumentField::State);
+    ActivateAll(StoreAccess::Writable(doc), ObjectKind::Codes, CodeField::State);
     // The shell's recording pane would spell every retrieved id out into
     // its log, a string of megabytes kept per run: the test tool's work,
     // not the retrieval's.
@@ -132,7 +132,7 @@ BENCHMARK(BM_GrowthRetrieveAllCodes)->Arg(1)->Arg(10)->Arg(20)->Arg(40)->Iterati
 QList<CodeRelationEntry> AllCodesAxis(const TopicDatabase& db)
 {
     QList<qint32> codes;
-    db.GetAllKeys(TopicId::Codes, codes);
+    db.GetAllKeys(ObjectKind::Codes, codes);
     QList<CodeRelationEntry> axis;
     for (const qint32 code : std::as_const(codes))
         axis.append({code, 0});
@@ -189,7 +189,7 @@ void BM_GrowthCooccurrencePairs(benchmark::State& state)
         return;
     CKorDoc& doc = project.shell.doc;
     QList<qint32> codes;
-    doc.GetDatabase().GetAllKeys(TopicId::Codes, codes);
+    doc.GetDatabase().GetAllKeys(ObjectKind::Codes, codes);
     qint64 pairs = 0;
     qint64 codePairs = 0;
     double peak = 0;

@@ -83,8 +83,8 @@ void BM_StructuredText100MB(benchmark::State& state)
         state.PauseTiming();
         peak = PeakSinceResetMegabytes();  // the whole process, from the import's start
         above_MB = above.Megabytes();
-        documents = doc->GetDatabase().GetRowCount(TopicId::Documents);
-        codings = doc->GetDatabase().GetRowCount(TopicId::Codings);
+        documents = doc->GetDatabase().GetRowCount(ObjectKind::Documents);
+        codings = doc->GetDatabase().GetRowCount(ObjectKind::Codings);
         doc->CloseDatabase();
         state.ResumeTiming();
     }
@@ -131,7 +131,7 @@ void BM_StructuredTextRegions(benchmark::State& state)
             return;
         }
         state.PauseTiming();
-        codings = doc->GetDatabase().GetRowCount(TopicId::Codings);
+        codings = doc->GetDatabase().GetRowCount(ObjectKind::Codings);
         doc->CloseDatabase();
         state.ResumeTiming();
     }
@@ -195,7 +195,7 @@ void BM_XmlProject(benchmark::State& state)
             state.SkipWithError(qPrintable(import.Error()));
             return;
         }
-        made = doc->GetDatabase().GetRowCount(TopicId::Codings);
+        made = doc->GetDatabase().GetRowCount(ObjectKind::Codings);
         doc->CloseDatabase();
         state.ResumeTiming();
     }

@@ -131,7 +131,7 @@ inline qint64 FindWord(TopicDatabase& db, const QString& word, bool writeRows)
         return search.Hits().GetSize();
     for (const SearchHit& hit : search.Hits()) {
         RowBuffer row;
-        if (!db.AddRow(TopicId::SearchHits, row, -1))
+        if (!db.AddRow(ObjectKind::SearchHits, row, -1))
             break;
         const auto set = [&row](qint32 field, qint32 value) {
             FieldValue v;
@@ -153,14 +153,14 @@ inline qint64 FindWord(TopicDatabase& db, const QString& word, bool writeRows)
 inline QStringList ReadAllTexts(const TopicDatabase& db, qint64& bytes)
 {
     QList<qint32> documents;
-    db.GetAllKeys(TopicId::Documents, documents);
+    db.GetAllKeys(ObjectKind::Documents, documents);
     QStringList texts;
     bytes = 0;
     const std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
     for (const qint32 document : std::as_const(documents)) {
         RowBuffer row;
         FieldValue text;
-        if (!db.ReadRow(TopicId::Documents, document, row, true) || !row.GetFieldValue(DocumentField::Text, text) ||
+        if (!db.ReadRow(ObjectKind::Documents, document, row, true) || !row.GetFieldValue(DocumentField::Text, text) ||
             !text.GetBlob())
             continue;
         edit->StreamInRtf(text.GetBlob(), false);

@@ -45,19 +45,19 @@ Fixture* Shared(benchmark::State& state)
     CKorDoc& doc = fixture->project.shell.doc;
     TopicDatabase& db = StoreAccess::Writable(doc);
     QList<qint32> codes;
-    db.GetAllKeys(TopicId::Codes, codes);
+    db.GetAllKeys(ObjectKind::Codes, codes);
     qsizetype most = -1;
     qsizetype widest = -1;
     QList<qint32> keys;
     for (const qint32 code : codes) {
         keys.clear();
-        db.FindKeysByParent(TopicId::Codings, TopicId::Codes, code, keys);
+        db.FindKeysByParent(ObjectKind::Codings, ObjectKind::Codes, code, keys);
         if (keys.size() > most) {
             most = keys.size();
             fixture->busiestCode = code;
             fixture->busiestCodings = qint32(keys.size());
         }
-        if (db.GetIntValue(TopicId::Codes, code, CodeField::Parent) == 0) {
+        if (db.GetIntValue(ObjectKind::Codes, code, CodeField::Parent) == 0) {
             QList<qint32> children;
             doc.GetChildCodes(code, children);
             if (children.size() > widest) {
@@ -68,11 +68,11 @@ Fixture* Shared(benchmark::State& state)
         }
     }
     QList<qint32> documents;
-    db.GetAllKeys(TopicId::Documents, documents);
+    db.GetAllKeys(ObjectKind::Documents, documents);
     qsizetype nearest = -1;
     for (const qint32 document : documents) {
         keys.clear();
-        db.FindKeysByParent(TopicId::Codings, TopicId::Documents, document, keys);
+        db.FindKeysByParent(ObjectKind::Codings, ObjectKind::Documents, document, keys);
         if (nearest < 0 || std::abs(keys.size() - 500) < std::abs(nearest - 500)) {
             nearest = keys.size();
             fixture->documentNear500 = document;
@@ -130,7 +130,7 @@ void BM_CooccurrenceModel(benchmark::State& state)
     if (!fixture)
         return;
     state.counters["codings"] = fixture->busiestCodings;
-    Run(state, ModelKind::CooccurrenceModel, TopicId::Codes, fixture->busiestCode, [](ModelKindSettings& settings) {
+    Run(state, ModelKind::CooccurrenceModel, ObjectKind::Codes, fixture->busiestCode, [](ModelKindSettings& settings) {
         settings.SubcodeLevels = 2;
         settings.MinCooccurrence = 1;
     });
@@ -143,10 +143,11 @@ void BM_DocumentModel(benchmark::State& state)
     if (!fixture)
         return;
     state.counters["codings"] = fixture->documentCodings;
-    Run(state, ModelKind::DocumentModel, TopicId::Documents, fixture->documentNear500, [](ModelKindSettings& settings) {
-        settings.CodeLimit = 20;
-        settings.SegmentLimit = 5;
-    });
+    Run(state, ModelKind::DocumentModel, ObjectKind::Documents, fixture->documentNear500,
+        [](ModelKindSettings& settings) {
+            settings.CodeLimit = 20;
+            settings.SegmentLimit = 5;
+        });
 }
 BENCHMARK(BM_DocumentModel)->Unit(benchmark::kMillisecond);
 
@@ -156,7 +157,7 @@ void BM_SubcodeModel(benchmark::State& state)
     if (!fixture)
         return;
     state.counters["subcodes"] = fixture->widestChildren;
-    Run(state, ModelKind::SubcodeModel, TopicId::Codes, fixture->widestCategory, [](ModelKindSettings& settings) {
+    Run(state, ModelKind::SubcodeModel, ObjectKind::Codes, fixture->widestCategory, [](ModelKindSettings& settings) {
         settings.IncludeSegments = true;
         settings.SegmentLimit = 5;
     });

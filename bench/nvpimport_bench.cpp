@@ -68,8 +68,8 @@ bool RunImports(benchmark::State& state, const QString& source, qint32& codings,
             state.SkipWithError(qPrintable(import.Error()));
             return false;
         }
-        codings = doc->GetDatabase().GetRowCount(TopicId::Codings);
-        documents = doc->GetDatabase().GetRowCount(TopicId::Documents);
+        codings = doc->GetDatabase().GetRowCount(ObjectKind::Codings);
+        documents = doc->GetDatabase().GetRowCount(ObjectKind::Documents);
         doc->CloseDatabase();
         state.ResumeTiming();
     }

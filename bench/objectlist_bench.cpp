@@ -61,9 +61,9 @@ struct LargeProject {
     {
         QList<qint32> fieldIds;
         QList<qint32> keys;
-        doc.GetDatabase().GetFieldIds(TopicId::Codings, fieldIds, true);
-        doc.GetDatabase().GetAllKeys(TopicId::Codings, keys);
-        auto window = std::make_unique<ObjectListWindow>(&owner, TopicId::Codings, 0, 0, fieldIds, keys,
+        doc.GetDatabase().GetFieldIds(ObjectKind::Codings, fieldIds, true);
+        doc.GetDatabase().GetAllKeys(ObjectKind::Codings, keys);
+        auto window = std::make_unique<ObjectListWindow>(&owner, ObjectKind::Codings, 0, 0, fieldIds, keys,
                                                          QStringLiteral("All codings"));
         window->Create();
         window->resize(900, 640);

@@ -109,12 +109,12 @@ void BM_CommitOneChangedCoding(benchmark::State& state)
         return;
     }
     QList<qint32> keys;
-    p.db.GetAllKeys(TopicId::Codings, keys);
+    p.db.GetAllKeys(ObjectKind::Codings, keys);
     qsizetype next = 0;
     for (auto _ : state) {
         RowBuffer row;
         FieldValue weight;
-        p.db.ReadRow(TopicId::Codings, keys.at(next++ % keys.size()), row, false);
+        p.db.ReadRow(ObjectKind::Codings, keys.at(next++ % keys.size()), row, false);
         row.GetFieldValue(9, weight);
         weight.SetInt((weight.GetInt() + 1) % 101);
         if (!row.Commit(RowBuffer::FieldsOnly)) {
@@ -130,13 +130,13 @@ BENCHMARK(BM_CommitOneChangedCoding)->Unit(benchmark::kMicrosecond);
 /// Adds codings in one transaction, each with one of the segments as RTF.
 bool AddCodings(Project& p, const QList<QByteArray>& segments, int count)
 {
-    const qint32 documents = p.db.GetRowCount(TopicId::Documents);
+    const qint32 documents = p.db.GetRowCount(ObjectKind::Documents);
     QList<qint32> codes;
-    p.db.GetAllKeys(TopicId::Codes, codes);
+    p.db.GetAllKeys(ObjectKind::Codes, codes);
     StoreTransaction transaction(&p.db);
     for (int i = 0; i < count; ++i) {
         RowBuffer row;
-        if (!p.db.AddRow(TopicId::Codings, row, -1))
+        if (!p.db.AddRow(ObjectKind::Codings, row, -1))
             return false;
         const qint32 values[][2] = {{1, row.GetKey()}, {3, 1 + i % documents}, {4, codes.at(i % codes.size())},
                                     {5, 100 + i},      {6, 250 + i},           {7, 2}, {8, 3}, {15, 1}, {18, 1},
@@ -167,7 +167,7 @@ QList<QByteArray> SampleSegments(Project& p)
     for (qint32 key = 1; key <= 100; ++key) {
         RowBuffer row;
         FieldValue text;
-        if (p.db.ReadRow(TopicId::Codings, key, row, true) && row.GetFieldValue(11, text) && text.GetBlob())
+        if (p.db.ReadRow(ObjectKind::Codings, key, row, true) && row.GetFieldValue(11, text) && text.GetBlob())
             segments.append(*text.GetBlob());
     }
     return segments;

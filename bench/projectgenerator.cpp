@@ -188,7 +188,7 @@ private:
     bool Group()
     {
         RowWriter row(m_db);
-        if (!row.Begin(TopicId::DocumentGroups, kGroup))
+        if (!row.Begin(ObjectKind::DocumentGroups, kGroup))
             return Broken("the group");
         row.Text(3, QStringLiteral("Interviews"));
         return row.Commit() || Broken("the group");
@@ -206,7 +206,7 @@ private:
             field.Type = numeric ? FieldType::Integer : FieldType::ShortText;
             field.State = FieldState::UserVariable;
             field.Categorial = numeric ? 0 : 1;
-            if (!m_db.AddField(TopicId::Documents, field))
+            if (!m_db.AddField(ObjectKind::Documents, field))
                 return Broken("a variable");
             m_variables.insert(field.Name, field.ID);
             ++counts.variables;
@@ -253,7 +253,7 @@ private:
                    const std::function<void(RowWriter&)>& owner)
     {
         RowWriter row(m_db);
-        if (!row.Begin(TopicId::Memos, -1))
+        if (!row.Begin(ObjectKind::Memos, -1))
             return 0;
         row.Text(8, title.isEmpty() ? QStringLiteral("Memo %1").arg(row.Key()) : title.left(kPreviewUnits));
         row.Text(9, author);
@@ -290,7 +290,7 @@ private:
                 ++counts.memos;
             }
             RowWriter row(m_db);
-            if (!row.Begin(TopicId::Codes, key))
+            if (!row.Begin(ObjectKind::Codes, key))
                 return Broken("a code");
             row.Int(1, childCount[parent]++);
             row.Int(2, parent);
@@ -337,7 +337,7 @@ private:
             paragraphs = GetParagraphRanges(*edit);
         }
         RowWriter row(m_db);
-        if (!row.Begin(TopicId::Documents, id))
+        if (!row.Begin(ObjectKind::Documents, id))
             return Broken("a document");
         row.Int(1, id);
         row.Int(DocumentField::GroupID, kGroup);
@@ -350,7 +350,7 @@ private:
         row.Int(12, qint32(text.size()));
         for (const auto& [name, value] : m_attributes.value(id)) {
             FieldDescriptor field;
-            if (m_db.GetFieldDescriptor(TopicId::Documents, m_variables.value(name), field))
+            if (m_db.GetFieldDescriptor(ObjectKind::Documents, m_variables.value(name), field))
                 field.Type == FieldType::Integer ? row.Int(field.ID, value.toInt()) : row.Text(field.ID, value);
         }
         if (!row.Commit())
@@ -362,7 +362,7 @@ private:
             const qint32 code = m_categoryCount + coding.code;
             const qint32 startPara = ParagraphOfPosition(coding.start, true, paragraphs);
             RowWriter codingRow(m_db);
-            if (!codingRow.Begin(TopicId::Codings, coding.id))
+            if (!codingRow.Begin(ObjectKind::Codings, coding.id))
                 return Broken("a coding");
             codingRow.Int(1, coding.id);
             codingRow.Int(2, m_colourOfCode.value(code));
@@ -497,7 +497,7 @@ bool CheckProject(const QString& corpusFolder, const QString& projectPath, QStri
     if (!engine.Open(projectPath))
         return Fail(error, engine.LastError());
     db.SetEngine(&engine);
-    for (qint32 topic : {TopicId::Documents, TopicId::Codes, TopicId::Codings, TopicId::Memos}) {
+    for (qint32 topic : {ObjectKind::Documents, ObjectKind::Codes, ObjectKind::Codings, ObjectKind::Memos}) {
         if (!engine.LoadTopic(*db.CreateTable(topic)))
             return Fail(error, engine.LastError());
     }
@@ -517,8 +517,8 @@ bool CheckProject(const QString& corpusFolder, const QString& projectPath, QStri
             RowBuffer row;
             FieldValue value;
             ParagraphMap map;
-            if (db.ReadRow(TopicId::Documents, document, row, true) && row.GetFieldValue(DocumentField::Text, value) &&
-                value.GetBlob()) {
+            if (db.ReadRow(ObjectKind::Documents, document, row, true) && row.GetFieldValue(DocumentField::Text, value)
+                && value.GetBlob()) {
                 const std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
                 edit->StreamInRtf(value.GetBlob(), false);
                 map = GetParagraphRanges(*edit);
@@ -536,7 +536,7 @@ bool CheckProject(const QString& corpusFolder, const QString& projectPath, QStri
         const QJsonObject file = QJsonDocument::fromJson(files.readLine()).object();
         const qint32 id = file.value(QLatin1String("id")).toInt();
         const QString text = file.value(QLatin1String("text")).toString();
-        if (blobText(TopicId::Documents, id, DocumentField::Text) != text)
+        if (blobText(ObjectKind::Documents, id, DocumentField::Text) != text)
             return Fail(error, QStringLiteral("the text of document %1 differs").arg(id));
         texts.insert(id, text);
     }
@@ -551,11 +551,11 @@ bool CheckProject(const QString& corpusFolder, const QString& projectPath, QStri
         const qint32 start = f[3].toInt();
         const qint32 finish = f[4].toInt();
         ++codings;
-        const auto value = [&](qint32 field) { return db.GetIntValue(TopicId::Codings, id, field); };
+        const auto value = [&](qint32 field) { return db.GetIntValue(ObjectKind::Codings, id, field); };
         if (value(3) != document || value(5) != start || value(6) != finish ||
-            db.FormatRowDisplay(TopicId::Codes, value(4), false).isEmpty())
+            db.FormatRowDisplay(ObjectKind::Codes, value(4), false).isEmpty())
             difference = QStringLiteral("coding %1 differs").arg(id);
-        else if (blobText(TopicId::Codings, id, 11) != texts.value(document).mid(start, finish - start))
+        else if (blobText(ObjectKind::Codings, id, 11) != texts.value(document).mid(start, finish - start))
             difference = QStringLiteral("the segment of coding %1 differs").arg(id);
         else if (value(7) != ParagraphOfPosition(start, true, paragraphs(document)) ||
                  value(8) != ParagraphOfPosition(finish, false, paragraphs(document)))
@@ -564,7 +564,7 @@ bool CheckProject(const QString& corpusFolder, const QString& projectPath, QStri
     });
     if (!difference.isEmpty())
         return Fail(error, difference);
-    if (codings != db.GetRowCount(TopicId::Codings) || texts.size() != db.GetRowCount(TopicId::Documents))
+    if (codings != db.GetRowCount(ObjectKind::Codings) || texts.size() != db.GetRowCount(ObjectKind::Documents))
         return Fail(error, QStringLiteral("the project holds other numbers of documents or codings"));
     return true;
 }

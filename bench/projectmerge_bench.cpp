@@ -71,8 +71,8 @@ void BM_MergeLargeProjectIntoItsCopy(benchmark::State& state)
             return;
         }
         state.PauseTiming();
-        state.counters["documents"] = shell.doc.GetDatabase().GetRowCount(TopicId::Documents);
-        state.counters["codings"] = shell.doc.GetDatabase().GetRowCount(TopicId::Codings);
+        state.counters["documents"] = shell.doc.GetDatabase().GetRowCount(ObjectKind::Documents);
+        state.counters["codings"] = shell.doc.GetDatabase().GetRowCount(ObjectKind::Codings);
         shell.Close();
         state.ResumeTiming();
     }

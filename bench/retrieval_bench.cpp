@@ -98,7 +98,7 @@ void BM_ReadStoredTextsOfTenCodes(benchmark::State& state)
         for (const CSegmentRow& segment : result) {
             RowBuffer row;
             FieldValue text;
-            if (doc.GetDatabase().ReadRow(TopicId::Codings, segment.coding, row, true) &&
+            if (doc.GetDatabase().ReadRow(ObjectKind::Codings, segment.coding, row, true) &&
                 row.GetFieldValue(CodingField::Text, text) && text.GetBlob())
                 textBytes += text.GetBlob()->size();
         }

@@ -48,9 +48,9 @@ public:
     void ActivateCodes(const QList<qint32>& codes, bool all = false)
     {
         QList<qint32> keys;
-        m_doc.GetDatabase().GetAllKeys(TopicId::Codes, keys);
+        m_doc.GetDatabase().GetAllKeys(ObjectKind::Codes, keys);
         for (const qint32 code : std::as_const(keys))
-            SetActivated(TopicId::Codes, CodeField::State, code, all || codes.contains(code));
+            SetActivated(ObjectKind::Codes, CodeField::State, code, all || codes.contains(code));
     }
 
 private:
@@ -68,9 +68,9 @@ private:
         auto engine = m_doc.OpenProjectFile(path, QStringLiteral("MAIN"));
         m_open = engine && m_doc.OpenProject(std::move(engine), false);
         QList<qint32> documents;
-        m_doc.GetDatabase().GetAllKeys(TopicId::Documents, documents);
+        m_doc.GetDatabase().GetAllKeys(ObjectKind::Documents, documents);
         for (const qint32 document : std::as_const(documents))
-            SetActivated(TopicId::Documents, DocumentField::State, document, true);
+            SetActivated(ObjectKind::Documents, DocumentField::State, document, true);
     }
 
     /// The report codes of the corpus manifest: corpus code ids, which the

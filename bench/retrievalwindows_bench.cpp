@@ -47,7 +47,7 @@ QList<qint32> CodesForThousandSegments(LargeProject& project)
     OptionsRecord settings = project.Doc().GetRetrievalSettings();
     settings.SetFunction(RetrievalFunction::Plain);
     QList<qint32> all;
-    project.Doc().GetDatabase().GetAllKeys(TopicId::Codes, all);
+    project.Doc().GetDatabase().GetAllKeys(ObjectKind::Codes, all);
     for (const qint32 code : std::as_const(all)) {
         if (codes.contains(code))
             continue;
@@ -98,7 +98,10 @@ public:
         return m_doc.RunRetrieval(settings, RetrievalRun::CountOnly);
     }
     void RetrievalSettingsApplied() override {}
-    QString CodeName(qint32 code) override { return m_doc.GetDatabase().FormatRowDisplay(TopicId::Codes, code, false); }
+    QString CodeName(qint32 code) override
+    {
+        return m_doc.GetDatabase().FormatRowDisplay(ObjectKind::Codes, code, false);
+    }
     QList<qint32> ActivatedCodes() override
     {
         return retrieval::RetrievalEngine::CollectActivatedCodes(m_doc.GetDatabase());

@@ -62,7 +62,7 @@ struct Project {
     Project()
     {
         database.SetEngine(&engine);
-        TopicTable* documents = database.CreateTable(TopicId::Documents);
+        TopicTable* documents = database.CreateTable(ObjectKind::Documents);
         documents->SetName(QStringLiteral("Texts"));
         documents->SetSource(QStringLiteral("Texts"));
         const struct {
@@ -83,7 +83,7 @@ struct Project {
         for (int i = 0; i < kDocuments; ++i) {
             RowBuffer row;
             FieldValue content;
-            if (!database.AddRow(TopicId::Documents, row, -1) || !row.GetFieldValue(DocumentField::Text, content) ||
+            if (!database.AddRow(ObjectKind::Documents, row, -1) || !row.GetFieldValue(DocumentField::Text, content) ||
                 !content.SetBlob(rtf) || !row.Commit(RowBuffer::WithBlobs | RowBuffer::WithUserVariables))
                 return;
             rtfBytes += rtf.size();

@@ -120,7 +120,7 @@ private:
 struct Project {
     explicit Project(bool withFile)
     {
-        codings = database.CreateTable(TopicId::Codings);
+        codings = database.CreateTable(ObjectKind::Codings);
         codings->SetSource(QStringLiteral("Codings"));
         dao::TableDef definition{QStringLiteral("Codings"), {}, {{QStringLiteral("ID"), {QStringLiteral("ID")}}}};
         for (const Field& field : kCodingFields) {
@@ -144,7 +144,7 @@ struct Project {
     bool AddCoding(int i)
     {
         RowBuffer row;
-        if (!database.AddRow(TopicId::Codings, row, -1))
+        if (!database.AddRow(ObjectKind::Codings, row, -1))
             return false;
         FieldValue value;
         const qint32 ints[][2] = {{1, i}, {3, 1 + i % kDocuments}, {4, 1 + (i * 7) % kCodes}, {5, i * 10},
@@ -246,7 +246,8 @@ void BM_CodingsOfADocument(benchmark::State& state)
     qint64 found = 0;
     for (auto _ : state) {
         QList<qint32> keys;
-        project.database.FindKeysByParent(TopicId::Codings, TopicId::Documents, 1 + random.bounded(kDocuments), keys);
+        project.database.FindKeysByParent(ObjectKind::Codings, ObjectKind::Documents, 1 + random.bounded(kDocuments),
+                                          keys);
         found += keys.size();
     }
     state.counters["children"] = double(found) / double(state.iterations());
@@ -275,13 +276,13 @@ void BM_Delete1000Codings(benchmark::State& state)
         for (qint32 key : std::as_const(keys)) {
             QList<ObjectRef> removed;
             QList<ObjectRef> changed;
-            if (!project.database.DeleteRow(TopicId::Codings, key, removed, changed)) {
+            if (!project.database.DeleteRow(ObjectKind::Codings, key, removed, changed)) {
                 state.SkipWithError("deletion failed");
                 return;
             }
         }
         state.PauseTiming();
-        if (project.database.GetRowCount(TopicId::Codings) != kCodings - 1000)
+        if (project.database.GetRowCount(ObjectKind::Codings) != kCodings - 1000)
             state.SkipWithError("wrong row count");
         owner.reset();
         state.ResumeTiming();

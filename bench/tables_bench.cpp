@@ -74,15 +74,15 @@ void BM_VariablesTableIntoTheLargeProject(benchmark::State& state)
     CKorDoc& doc = project.shell.doc;
     TopicDatabase& db = StoreAccess::Writable(doc);
     QList<qint32> documents;
-    db.GetAllKeys(TopicId::Documents, documents);
+    db.GetAllKeys(ObjectKind::Documents, documents);
     QString table = QStringLiteral("Textgroup\tTextname");
     for (int c = 0; c < kVariableColumns; ++c)
         table += QStringLiteral("\tVar%1").arg(c);
     table += QStringLiteral("\r\n");
     for (int r = 0; r < kRows && r < documents.size(); ++r) {
-        const qint32 group = db.GetIntValue(TopicId::Documents, documents.at(r), DocumentField::GroupID);
-        table += rowfields::TextOfKey(db, TopicId::DocumentGroups, group, GroupField::Name) + u'\t' +
-                 rowfields::TextOfKey(db, TopicId::Documents, documents.at(r), DocumentField::Name);
+        const qint32 group = db.GetIntValue(ObjectKind::Documents, documents.at(r), DocumentField::GroupID);
+        table += rowfields::TextOfKey(db, ObjectKind::DocumentGroups, group, GroupField::Name) + u'\t' +
+                 rowfields::TextOfKey(db, ObjectKind::Documents, documents.at(r), DocumentField::Name);
         for (int c = 0; c < kVariableColumns; ++c)
             table += u'\t' + Cell(r, c);
         table += QStringLiteral("\r\n");
@@ -95,7 +95,7 @@ void BM_VariablesTableIntoTheLargeProject(benchmark::State& state)
         }
     }
     state.counters["rows"] = double(std::min<qsizetype>(kRows, documents.size()));
-    state.counters["variables"] = db.CountUserFields(TopicId::Documents);
+    state.counters["variables"] = db.CountUserFields(ObjectKind::Documents);
 }
 BENCHMARK(BM_VariablesTableIntoTheLargeProject)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -131,8 +131,8 @@ void BM_SegmentsTableIntoANewProject(benchmark::State& state)
             return;
         }
         state.PauseTiming();
-        state.counters["documents"] = shell.doc.GetDatabase().GetRowCount(TopicId::Documents);
-        state.counters["codings"] = shell.doc.GetDatabase().GetRowCount(TopicId::Codings);
+        state.counters["documents"] = shell.doc.GetDatabase().GetRowCount(ObjectKind::Documents);
+        state.counters["codings"] = shell.doc.GetDatabase().GetRowCount(ObjectKind::Codings);
         shell.Close();
         state.ResumeTiming();
     }

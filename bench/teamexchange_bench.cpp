@@ -24,12 +24,12 @@ public:
     {
         QHash<QString, qint32> byName;
         for (const qint32 candidate : candidates)
-            byName.insert(project.FormatRowDisplay(TopicId::Documents, candidate, false), candidate);
+            byName.insert(project.FormatRowDisplay(ObjectKind::Documents, candidate, false), candidate);
         QList<qint32> documents;
-        exchange.GetAllKeys(TopicId::Documents, documents);
+        exchange.GetAllKeys(ObjectKind::Documents, documents);
         for (const qint32 document : std::as_const(documents))
             choices.assignment.insert(document,
-                                      byName.value(exchange.FormatRowDisplay(TopicId::Documents, document, false)));
+                                      byName.value(exchange.FormatRowDisplay(ObjectKind::Documents, document, false)));
         choices.codingMode = OverlapMode::Union;
         choices.protocol = false;
         return true;
@@ -79,10 +79,10 @@ void BM_ImportExchangeOfFiveHundredDocumentsBack(benchmark::State& state)
         TopicDatabase& db = StoreAccess::Writable(doc);
         const qint32 sample = doc.NewDocumentGroupNamed(QStringLiteral("Sample"));
         QList<qint32> documents;
-        db.GetAllKeys(TopicId::Documents, documents);
+        db.GetAllKeys(ObjectKind::Documents, documents);
         for (const qint32 document : documents.mid(0, kSampleDocuments)) {
             RowBuffer row;
-            if (!db.ReadRow(TopicId::Documents, document, row, false) ||
+            if (!db.ReadRow(ObjectKind::Documents, document, row, false) ||
                 !rowfields::SetInt(row, DocumentField::GroupID, sample) || !row.Commit(RowBuffer::FieldsOnly)) {
                 state.SkipWithError("the sample group was not made");
                 return;
@@ -95,7 +95,7 @@ void BM_ImportExchangeOfFiveHundredDocumentsBack(benchmark::State& state)
             state.SkipWithError("the export failed");
             return;
         }
-        const qint32 codings = db.GetRowCount(TopicId::Codings);
+        const qint32 codings = db.GetRowCount(ObjectKind::Codings);
         NameHost host;
         ExchangeChoices choices;
         state.ResumeTiming();
@@ -104,7 +104,7 @@ void BM_ImportExchangeOfFiveHundredDocumentsBack(benchmark::State& state)
             return;
         }
         state.PauseTiming();
-        state.counters["added_codings"] = db.GetRowCount(TopicId::Codings) - codings;
+        state.counters["added_codings"] = db.GetRowCount(ObjectKind::Codings) - codings;
         doc.SetExchangeService(nullptr);
         project.shell.Close();
         state.ResumeTiming();

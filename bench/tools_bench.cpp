@@ -34,14 +34,14 @@ bool AddCodingAction(CKorDoc& doc, qint32 code, int count)
 {
     TopicDatabase& db = StoreAccess::Writable(doc);
     QList<qint32> documents;
-    db.GetAllKeys(TopicId::Documents, documents);
+    db.GetAllKeys(ObjectKind::Documents, documents);
     if (documents.isEmpty())
         return false;
     StoreTransaction transaction(&db);
     qint32 action = 0;
     for (int i = 0; i < count; ++i) {
         RowBuffer row;
-        if (!db.AddRow(TopicId::Codings, row, -1))
+        if (!db.AddRow(ObjectKind::Codings, row, -1))
             return false;
         const qint32 key = row.GetKey();
         if (action == 0)
@@ -59,7 +59,7 @@ bool AddCodingAction(CKorDoc& doc, qint32 code, int count)
 /// The code with the most codings.
 qint32 BusiestCode(const TopicDatabase& db)
 {
-    const TopicTable* codings = db.GetTable(TopicId::Codings);
+    const TopicTable* codings = db.GetTable(ObjectKind::Codings);
     const FieldDescriptor* code = codings ? codings->Fields().GetById(CodingField::Code) : nullptr;
     if (!code)
         return 0;
@@ -81,7 +81,7 @@ void BM_UndoAnActionOf10000Codings(benchmark::State& state)
     CMainFrame* frame = app->MainFrame();
     CKorDoc* doc = frame->Document();
     const qint32 code = BusiestCode(doc->GetDatabase());
-    const qint32 before = doc->GetDatabase().GetTable(TopicId::Codings)->GetRowCount();
+    const qint32 before = doc->GetDatabase().GetTable(ObjectKind::Codings)->GetRowCount();
     for (auto _ : state) {
         state.PauseTiming();
         if (!AddCodingAction(*doc, code, kActionCodings)) {
@@ -92,7 +92,7 @@ void BM_UndoAnActionOf10000Codings(benchmark::State& state)
         state.ResumeTiming();
         frame->Commands().Execute(ToolCommand::UncodeFirst);
     }
-    state.counters["codings_left"] = doc->GetDatabase().GetTable(TopicId::Codings)->GetRowCount();
+    state.counters["codings_left"] = doc->GetDatabase().GetTable(ObjectKind::Codings)->GetRowCount();
     state.counters["codings_before"] = before;
     benchstart::StopProgram(std::move(app));
 }
@@ -108,14 +108,14 @@ void BM_DeactivateAllDocumentsAndCodes(benchmark::State& state)
     CKorDoc* doc = frame->Document();
     for (auto _ : state) {
         state.PauseTiming();
-        doc->SetItemActivation(TopicKind::DocumentsRoot, 0, true);
-        doc->SetItemActivation(TopicKind::CodeSystemRoot, 0, true);
+        doc->SetItemActivation(ObjectKind::DocumentsRoot, 0, true);
+        doc->SetItemActivation(ObjectKind::CodeSystemRoot, 0, true);
         QCoreApplication::processEvents();
         state.ResumeTiming();
         frame->Commands().Execute(ToolCommand::DeactivateAll);
     }
-    state.counters["documents_left"] = doc->GetActivatedCount(TopicId::Documents);
-    state.counters["codes_left"] = doc->GetActivatedCount(TopicId::Codes);
+    state.counters["documents_left"] = doc->GetActivatedCount(ObjectKind::Documents);
+    state.counters["codes_left"] = doc->GetActivatedCount(ObjectKind::Codes);
     benchstart::StopProgram(std::move(app));
 }
 BENCHMARK(BM_DeactivateAllDocumentsAndCodes)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -156,9 +156,9 @@ void BM_MemoListOfAUser(benchmark::State& state)
     // The user is the author of the most memos.
     QHash<QString, int> authors;
     QList<qint32> memos;
-    db.GetAllKeys(TopicId::Memos, memos);
+    db.GetAllKeys(ObjectKind::Memos, memos);
     for (const qint32 memo : std::as_const(memos))
-        ++authors[rowfields::TextOfKey(db, TopicId::Memos, memo, MemoField::Author)];
+        ++authors[rowfields::TextOfKey(db, ObjectKind::Memos, memo, MemoField::Author)];
     QString user;
     for (auto it = authors.cbegin(); it != authors.cend(); ++it)
         if (user.isEmpty() || it.value() > authors.value(user))

@@ -169,7 +169,7 @@ void ExpandAllCodes(benchmark::State& state, bool stored)
             // Collapsed as a user collapses: each collapse is stored.
             for (const qint32 code : codes)
                 trees.codeTree.TreeView()->collapse(
-                    trees.codeTree.Model().IndexOf(trees.codeTree.FindNode(TopicId::Codes, code)));
+                    trees.codeTree.Model().IndexOf(trees.codeTree.FindNode(ObjectKind::Codes, code)));
         } else {
             const QSignalBlocker viewOnly(trees.codeTree.TreeView());
             trees.codeTree.TreeView()->collapseAll();
@@ -177,12 +177,12 @@ void ExpandAllCodes(benchmark::State& state, bool stored)
         trees.Paint();
         state.ResumeTiming();
         for (const qint32 code : codes)
-            trees.codeTree.ExpandObject(TopicId::Codes, code);
+            trees.codeTree.ExpandObject(ObjectKind::Codes, code);
         trees.Paint();
         state.PauseTiming();
         parents = 0;
         for (const qint32 code : codes)
-            parents += trees.codeTree.FindNode(TopicId::Codes, code)->children.empty() ? 0 : 1;
+            parents += trees.codeTree.FindNode(ObjectKind::Codes, code)->children.empty() ? 0 : 1;
         state.ResumeTiming();
     }
     state.counters["codes"] = double(codes.size());
@@ -227,7 +227,7 @@ void ExpandWholeTree(benchmark::State& state, bool expand)
         state.PauseTiming();
         changed = 0;
         for (const qint32 code : codes) {
-            const TreeNode* node = trees.codeTree.FindNode(TopicId::Codes, code);
+            const TreeNode* node = trees.codeTree.FindNode(ObjectKind::Codes, code);
             changed += !node->children.empty() && node->expanded == expand ? 1 : 0;
         }
         state.ResumeTiming();

@@ -300,15 +300,15 @@ void BM_WaitWindowWhilePrintingCodedText(benchmark::State& state)
     // The longest text document.
     const TopicDatabase& db = doc->GetDatabase();
     QList<qint32> documents;
-    db.GetAllKeys(TopicId::Documents, documents);
+    db.GetAllKeys(ObjectKind::Documents, documents);
     qint32 longest = 0;
     qsizetype length = -1;
     for (const qint32 document : std::as_const(documents)) {
-        if (db.GetIntValue(TopicId::Documents, document, DocumentField::DocType) != DocumentKind::RichText)
+        if (db.GetIntValue(ObjectKind::Documents, document, DocumentField::DocType) != DocumentKind::RichText)
             continue;
         RowBuffer row;
         FieldValue text;
-        if (!db.ReadRow(TopicId::Documents, document, row, true) || !row.GetFieldValue(DocumentField::Text, text) ||
+        if (!db.ReadRow(ObjectKind::Documents, document, row, true) || !row.GetFieldValue(DocumentField::Text, text) ||
             !text.GetBlob())
             continue;
         if (text.GetBlob()->size() > length) {
@@ -414,8 +414,8 @@ void RunImport(benchmark::State& state, const char* name, Import&& import)
             state.SkipWithError(qPrintable(error));
             return;
         }
-        documents = doc->GetDatabase().GetRowCount(TopicId::Documents);
-        codings = doc->GetDatabase().GetRowCount(TopicId::Codings);
+        documents = doc->GetDatabase().GetRowCount(ObjectKind::Documents);
+        codings = doc->GetDatabase().GetRowCount(ObjectKind::Codings);
         doc->CloseDatabase();
     }
     state.counters["documents"] = documents;

@@ -42,9 +42,9 @@ struct CountingProject {
     {
         TopicDatabase& db = StoreAccess::Writable(Doc());
         state.SetBytesProcessed(bytes * state.iterations());
-        state.counters["rows"] = double(db.GetRowCount(TopicId::WordFrequencies));
-        state.counters["columns"] = double(db.GetTable(TopicId::WordFrequencies)->Fields().Count());
-        state.counters["row_bytes"] = double(db.GetTable(TopicId::WordFrequencies)->GetRowSize());
+        state.counters["rows"] = double(db.GetRowCount(ObjectKind::WordFrequencies));
+        state.counters["columns"] = double(db.GetTable(ObjectKind::WordFrequencies)->Fields().Count());
+        state.counters["row_bytes"] = double(db.GetTable(ObjectKind::WordFrequencies)->GetRowSize());
         state.counters["words"] = double(Doc().GetTotalWordCount());
         state.counters["peak_above_mb"] = peak.Megabytes();
     }
@@ -117,7 +117,7 @@ void BM_TagCloudOfAllDocuments(benchmark::State& state)
     if (!project.Open(state))
         return;
     QList<qint32> documents;
-    project.Doc().GetDatabase().GetAllKeys(TopicId::Documents, documents);
+    project.Doc().GetDatabase().GetAllKeys(ObjectKind::Documents, documents);
     const PeakAbove peak;
     qint64 size = 0;
     for (auto _ : state) {

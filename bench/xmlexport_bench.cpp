@@ -31,7 +31,7 @@ using namespace benchproject;
 /// values, and below and above the middle of the alphabet.
 QList<ActivationCondition> FourConditions(TopicDatabase& db)
 {
-    const TopicTable* table = db.GetTable(TopicId::Documents);
+    const TopicTable* table = db.GetTable(ObjectKind::Documents);
     const FieldDescriptor* variable = nullptr;
     for (int i = 0; table && i < table->Fields().Count() && !variable; ++i) {
         const FieldDescriptor* field = table->Fields().GetAt(i);
@@ -67,11 +67,11 @@ QList<qint32> CodesWithCodings(TopicDatabase& db, qsizetype count)
 {
     QSet<qint32> coded;
     QList<qint32> codings;
-    db.GetAllKeys(TopicId::Codings, codings);
+    db.GetAllKeys(ObjectKind::Codings, codings);
     for (const qint32 coding : std::as_const(codings))
-        coded.insert(db.GetIntValue(TopicId::Codings, coding, CodingField::Code));
+        coded.insert(db.GetIntValue(ObjectKind::Codings, coding, CodingField::Code));
     QList<qint32> codes;
-    db.GetAllKeys(TopicId::Codes, codes);
+    db.GetAllKeys(ObjectKind::Codes, codes);
     QList<qint32> picked;
     for (const qint32 code : std::as_const(codes))
         if (picked.size() < count && coded.contains(code))
@@ -94,8 +94,8 @@ void BM_ProjectAsXml(benchmark::State& state)
         }
     }
     TopicDatabase& db = StoreAccess::Writable(project.shell.doc);
-    state.counters["documents"] = db.GetRowCount(TopicId::Documents);
-    state.counters["codings"] = db.GetRowCount(TopicId::Codings);
+    state.counters["documents"] = db.GetRowCount(ObjectKind::Documents);
+    state.counters["codings"] = db.GetRowCount(ObjectKind::Codings);
 }
 BENCHMARK(BM_ProjectAsXml)->Unit(benchmark::kSecond)->Iterations(1);
 
@@ -134,7 +134,7 @@ void BM_CrosstabCounts(benchmark::State& state)
     TopicDatabase& db = StoreAccess::Writable(project.shell.doc);
     const QList<ActivationCondition> conditions = FourConditions(db);
     QList<qint32> codes;
-    db.GetAllKeys(TopicId::Codes, codes);
+    db.GetAllKeys(ObjectKind::Codes, codes);
     codes = codes.mid(0, 3000);
     QList<qint32> codings;
     QList<qint32> documents;

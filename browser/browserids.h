@@ -1,8 +1,7 @@
 #pragma once
 
 // Named numbers of the document browser: its children's control ids, the
-// request masks it sends its owner, the kinds of items it names, edit
-// flags, command ids and text ids.
+// request masks it sends its owner, edit flags, command ids and text ids.
 
 #include "document/listnotifyinfo.h"
 #include "foundation/commandids.h"
@@ -33,12 +32,6 @@ constexpr quint32 DocumentChanged = Image | FullName | DocumentType | SecondText
 /// The code's colour and state bits (topic 8).
 constexpr quint32 CodeColour = Colour | State;
 }  // namespace BrowserRequest
-
-/// Kinds the browser names in requests and drops.
-namespace BrowserKind {
-constexpr qint32 Selection = 15;   ///< the browser's text selection, as a drop target the browser
-constexpr qint32 CaptionMenu = 10; ///< the pane menu of the caption
-}  // namespace BrowserKind
 
 /// Bits of the edit flags of stripes, memos, links and time marks.
 namespace EditFlag {

@@ -70,7 +70,7 @@ bool CodeToolBarDlg::OnInitDialog()
 bool CodeToolBarDlg::AskCode(qint32 code, quint32 mask, ListNotifyInfo& info)
 {
     info.itemId = code;
-    info.topic = TopicId::Codes;
+    info.topic = ObjectKind::Codes;
     info.mask = mask;
     info.query = true;
     info.sender = this;

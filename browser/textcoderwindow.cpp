@@ -149,7 +149,7 @@ bool TextCoderWindow::ReadRecord(qint32 topic, qint32 id, const std::function<bo
     info.key = id;
     // Only a link's blob (its target) is shown; a coding's segment text is
     // streamed anew from the text when its edit is written back.
-    info.readBlobs = topic == TopicId::Links;
+    info.readBlobs = topic == ObjectKind::Links;
     SendToOwner(info);
     return info.found && !info.row.IsEmpty() && take(info.row);
 }
@@ -175,18 +175,18 @@ void TextCoderWindow::WriteSetting(const QString& key, const QString& value)
 bool TextCoderWindow::IsShown(qint32 topic, qint32 id)
 {
     switch (topic) {
-    case TopicId::Documents:
+    case ObjectKind::Documents:
     case BroadcastKind::OpenDocumentItems:
         return m_shownId != 0 && id == m_shownId;
     case BroadcastKind::DocumentTabs:
         return true;
-    case TopicId::Codings:
+    case ObjectKind::Codings:
         return std::any_of(m_stripes.cbegin(), m_stripes.cend(), [id](const StripeItem& s) { return s.row.ID == id; });
-    case TopicId::Memos:
+    case ObjectKind::Memos:
         return std::any_of(m_memos.cbegin(), m_memos.cend(), [id](const InTextMemoItem& m) { return m.row.ID == id; });
-    case TopicId::Links:
+    case ObjectKind::Links:
         return FindLinkById(id) >= 0;
-    case TopicId::MediaMarks:
+    case ObjectKind::MediaMarks:
         return m_timeMarks && std::any_of(m_timeMarks->cbegin(), m_timeMarks->cend(),
                                           [id](const TimeMarkItem& m) { return m.id == id; });
     default:
@@ -196,21 +196,21 @@ bool TextCoderWindow::IsShown(qint32 topic, qint32 id)
 
 bool TextCoderWindow::OnObjectsAdded(qint32 topic, const QList<quint32>& ids, qint32 parentTopic, qint32 parentId)
 {
-    if (ids.isEmpty() || (parentTopic != TopicId::Documents && parentTopic != BroadcastKind::OpenDocumentItems)
+    if (ids.isEmpty() || (parentTopic != ObjectKind::Documents && parentTopic != BroadcastKind::OpenDocumentItems)
         || parentId != m_shownId || m_shownId == 0)
         return false;
     int taken = 0;
     // A record that cannot be read is skipped.
     for (const quint32 id : ids)
         taken += TakeRecord(topic, qint32(id), false, false);
-    if (topic == TopicId::Codings) {
+    if (topic == ObjectKind::Codings) {
         if (!m_batchUpdate) {
             Refresh(true);
             RedrawCodingStripes();
         }
-    } else if (topic == TopicId::Memos) {
+    } else if (topic == ObjectKind::Memos) {
         Refresh(true);
-    } else if (topic == TopicId::Links) {
+    } else if (topic == ObjectKind::Links) {
         UpdateLinkEffects();
     }
     return taken > 0;
@@ -218,26 +218,26 @@ bool TextCoderWindow::OnObjectsAdded(qint32 topic, const QList<quint32>& ids, qi
 
 bool TextCoderWindow::OnObjectAdded(qint32 topic, qint32 id, qint32, qint32 parentTopic, qint32 parentId, bool)
 {
-    if ((parentTopic != TopicId::Documents && parentTopic != BroadcastKind::OpenDocumentItems) || parentId != m_shownId
-        || m_shownId == 0)
+    if ((parentTopic != ObjectKind::Documents && parentTopic != BroadcastKind::OpenDocumentItems)
+        || parentId != m_shownId || m_shownId == 0)
         return false;
     // During a batch the frame lays out once at the end.
-    return TakeRecord(topic, id, topic == TopicId::Codings ? !m_batchUpdate : true, false);
+    return TakeRecord(topic, id, topic == ObjectKind::Codings ? !m_batchUpdate : true, false);
 }
 
 bool TextCoderWindow::TakeRecord(qint32 topic, qint32 id, bool layout, bool update)
 {
     return ReadRecord(topic, id, [&](RowBuffer& row) {
-        if (topic == TopicId::Codings) {
+        if (topic == ObjectKind::Codings) {
             CodingRecord record;
             return CodingRecordFromRow(row, record)
                    && (update ? UpdateStripe(record, layout) : AddStripe(record, layout));
         }
-        if (topic == TopicId::Memos) {
+        if (topic == ObjectKind::Memos) {
             MemoRow memo;
             return MemoRowFromRow(row, memo) && (update ? UpdateMemoItem(memo, layout) : AddMemoItem(memo, layout));
         }
-        if (topic == TopicId::Links) {
+        if (topic == ObjectKind::Links) {
             LinkRow link;
             return LinkRowFromRow(row, link) && (update ? UpdateLinkItem(link) : AddLinkItem(link, layout));
         }
@@ -258,7 +258,7 @@ void TextCoderWindow::ResetContent()
 void TextCoderWindow::OnObjectDeleted(qint32 topic, qint32 id)
 {
     switch (topic) {
-    case TopicId::Documents: {
+    case ObjectKind::Documents: {
         const int tab = TabOf(id);
         if ((tab >= 0 && m_tabs->count() > 1) || id != m_shownId) {
             if (tab < 0)
@@ -270,7 +270,7 @@ void TextCoderWindow::OnObjectDeleted(qint32 topic, qint32 id)
                 // The neighbour takes the place of the deleted document.
                 const qint32 neighbour = m_tabs->tabData(std::min(tab, m_tabs->count() - 1)).toInt();
                 ClearDocument(false, true);
-                OpenDocument(TopicId::Documents, neighbour, OpenMode::ActiveTab);
+                OpenDocument(ObjectKind::Documents, neighbour, OpenMode::ActiveTab);
             }
             LayoutChildren();
             return;
@@ -280,13 +280,13 @@ void TextCoderWindow::OnObjectDeleted(qint32 topic, qint32 id)
             m_tabs->removeTab(tab);
         return;
     }
-    case TopicId::Codings:
+    case ObjectKind::Codings:
         RemoveStripe(id, true);
         return;
-    case TopicId::Memos:
+    case ObjectKind::Memos:
         RemoveMemoItem(id, true);
         return;
-    case TopicId::Links:
+    case ObjectKind::Links:
         RemoveLinkItem(id);
         return;
     case BroadcastKind::DocumentTabs:
@@ -303,12 +303,12 @@ void TextCoderWindow::OnObjectDeleted(qint32 topic, qint32 id)
 void TextCoderWindow::OnObjectChanged(qint32 topic, qint32 id)
 {
     switch (topic) {
-    case TopicId::Documents: {
+    case ObjectKind::Documents: {
         const int tab = TabOf(id);
         if (id != m_shownId && tab < 0)
             return;
         ListNotifyInfo info;
-        info.topic = TopicId::Documents;
+        info.topic = ObjectKind::Documents;
         info.itemId = id;
         info.mask = BrowserRequest::DocumentChanged;
         if (!RequestFromParent(info))
@@ -319,9 +319,9 @@ void TextCoderWindow::OnObjectChanged(qint32 topic, qint32 id)
             m_tabs->setTabText(tab, info.secondText);
         return;
     }
-    case TopicId::Codings:
-    case TopicId::Memos:
-    case TopicId::Links:
+    case ObjectKind::Codings:
+    case ObjectKind::Memos:
+    case ObjectKind::Links:
         TakeRecord(topic, id, true, true);
         return;
     case BroadcastKind::DocumentTabs:
@@ -338,7 +338,7 @@ namespace {
 /// member opens its documents; a code codes the selection.
 bool IsBrowserDropKind(qint32 kind)
 {
-    return (kind >= TopicId::DocumentGroups && kind <= TopicId::DocumentSetMembers) || kind == TopicId::Codes;
+    return (kind >= ObjectKind::DocumentGroups && kind <= ObjectKind::DocumentSetMembers) || kind == ObjectKind::Codes;
 }
 
 }  // namespace
@@ -347,7 +347,8 @@ Qt::DropAction TextCoderWindow::OnDragOver(qint32 draggedKind, qint32 draggedId,
 {
     if (!IsBrowserDropKind(draggedKind))
         return Qt::IgnoreAction;
-    const qint32 answer = RequestDrop(false, screenPos, m_dropKeys, draggedKind, draggedId, BrowserKind::Selection, 0);
+    const qint32 answer =
+        RequestDrop(false, screenPos, m_dropKeys, draggedKind, draggedId, ObjectKind::DocumentText, 0);
     return answer == 1 ? Qt::CopyAction : answer == 2 ? Qt::MoveAction : Qt::IgnoreAction;
 }
 
@@ -355,7 +356,7 @@ bool TextCoderWindow::OnDrop(qint32 draggedKind, qint32 draggedId, QPoint screen
 {
     if (!IsBrowserDropKind(draggedKind))
         return false;
-    return RequestDrop(true, screenPos, m_dropKeys, draggedKind, draggedId, BrowserKind::Selection, 0) != 0;
+    return RequestDrop(true, screenPos, m_dropKeys, draggedKind, draggedId, ObjectKind::DocumentText, 0) != 0;
 }
 
 bool TextCoderWindow::eventFilter(QObject* watched, QEvent* event)
@@ -395,7 +396,7 @@ bool TextCoderWindow::eventFilter(QObject* watched, QEvent* event)
 
 void TextCoderWindow::SelectObject(qint32 topic, qint32 id, qint32 flag)
 {
-    if (topic != TopicId::MediaMarks || flag != 1 || !m_timeMarks || !IsTextDocument())
+    if (topic != ObjectKind::MediaMarks || flag != 1 || !m_timeMarks || !IsTextDocument())
         return;
     for (qsizetype i = 0; i < m_timeMarks->size(); ++i) {
         if (m_timeMarks->at(i).id != id)
@@ -412,13 +413,13 @@ void TextCoderWindow::SelectObject(qint32 topic, qint32 id, qint32 flag)
 
 bool TextCoderWindow::OpenDocument(qint32 topic, qint32 id, OpenMode mode)
 {
-    if (topic != TopicId::Documents || id == 0 || id == m_shownId)
+    if (topic != ObjectKind::Documents || id == 0 || id == m_shownId)
         return false;
     if (mode == OpenMode::TabOnly) {
         if (TabOf(id) >= 0)
             return true;
         ListNotifyInfo tab;
-        tab.topic = TopicId::Documents;
+        tab.topic = ObjectKind::Documents;
         tab.itemId = id;
         tab.mask = BrowserRequest::AddTab;
         if (RequestFromParent(tab)) {
@@ -431,7 +432,7 @@ bool TextCoderWindow::OpenDocument(qint32 topic, qint32 id, OpenMode mode)
     if (m_shownId != 0)
         SaveViewState(true);
     ListNotifyInfo answer;
-    answer.topic = TopicId::Documents;
+    answer.topic = ObjectKind::Documents;
     answer.itemId = id;
     answer.mask = BrowserRequest::OpenDocument;
     if (!RequestFromParent(answer))
@@ -496,7 +497,7 @@ void TextCoderWindow::OnTabClicked(int index)
         return;
     // The frame commits pending edits and shows the document.
     IdListNotifyInfo info(RequestCode::OpenItem);
-    info.kind = TopicId::Documents;
+    info.kind = ObjectKind::Documents;
     info.itemId = id;
     info.sourceFlags = 0x200;
     SendToOwner(info);
@@ -637,7 +638,7 @@ void TextCoderWindow::SaveViewState(bool withContent)
     if (m_shownId == 0 || !HasDocument())
         return;
     ListNotifyInfo info;
-    info.topic = TopicId::Documents;
+    info.topic = ObjectKind::Documents;
     info.itemId = m_shownId;
     info.mask = ListNotifyMask::View;
     info.query = false;
@@ -664,7 +665,7 @@ void TextCoderWindow::RestoreViewState()
     if (m_shownId == 0 || m_kind != RichText)
         return;
     ListNotifyInfo info;
-    info.topic = TopicId::Documents;
+    info.topic = ObjectKind::Documents;
     info.itemId = m_shownId;
     info.mask = ListNotifyMask::View;
     if (RequestFromParent(info))
@@ -700,7 +701,7 @@ void TextCoderWindow::RestoreDocTabs()
         if (TabOf(ids[i]) >= 0)
             continue;
         ListNotifyInfo tab;
-        tab.topic = TopicId::Documents;
+        tab.topic = ObjectKind::Documents;
         tab.itemId = ids[i];
         tab.mask = BrowserRequest::RestoreTab;
         if (RequestFromParent(tab))

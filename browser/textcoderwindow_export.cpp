@@ -52,7 +52,7 @@ bool TextCoderWindow::ExportDocument(const QString& path, const QString& sheetNa
     if (m_kind != RichText)
         return false;
     RecordNotifyInfo info;
-    info.topic = TopicId::Documents;
+    info.topic = ObjectKind::Documents;
     info.key = m_shownId;
     info.readBlobs = true;
     SendToOwner(info);

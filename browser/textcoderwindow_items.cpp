@@ -332,7 +332,7 @@ bool TextCoderWindow::GetLinkTipText(int index, QString& text, QByteArray& rtf)
     }
     const bool external = link.LinkID == -1;
     LinkRow target;
-    if (!ReadRecord(TopicId::Links, external ? link.ID : link.LinkID,
+    if (!ReadRecord(ObjectKind::Links, external ? link.ID : link.LinkID,
                     [&](RowBuffer& row) { return LinkRowFromRow(row, target); }))
         return false;
     if (external) {
@@ -350,7 +350,7 @@ bool TextCoderWindow::GetLinkTipText(int index, QString& text, QByteArray& rtf)
         return true;
     }
     ListNotifyInfo document;
-    document.topic = TopicId::Documents;
+    document.topic = ObjectKind::Documents;
     document.itemId = target.TextID;
     document.mask = ListNotifyMask::FullName;
     if (RequestFromParent(document))

@@ -37,7 +37,7 @@ void TextCoderWindow::OnCaptionCommand(int commandId)
     // draws above this window.
     const QWidget* host = parentWidget() ? parentWidget() : this;
     IdListNotifyInfo info(RequestCode::ContextMenu);
-    info.kind = TopicId::Codings;
+    info.kind = ObjectKind::Codings;
     info.itemId = 0;
     info.point = QPoint(QCursor::pos().x(), host->mapToGlobal(QPoint(0, 0)).y());
     SendRequest(GetOwner(), this, 0, info);

@@ -53,7 +53,7 @@ int TextCoderWindow::DocumentLength() const
 bool TextCoderWindow::AskCodeColour(qint32 code, COLORREF& colour, qint32& state)
 {
     ListNotifyInfo info;
-    info.topic = TopicId::Codes;
+    info.topic = ObjectKind::Codes;
     info.itemId = code;
     info.mask = BrowserRequest::CodeColour;
     colour = kNoColor;
@@ -69,7 +69,7 @@ QString TextCoderWindow::GetStripeLabel(int n)
 {
     const StripeItem& stripe = m_stripes.at(n);
     ListNotifyInfo info;
-    info.topic = TopicId::Codings;
+    info.topic = ObjectKind::Codings;
     info.itemId = stripe.row.ID;
     info.mask = ListNotifyMask::Name;
     if (!RequestFromParent(info))

@@ -163,7 +163,7 @@ QString CCatTreeCtrl::DisplayText(qint32 id) const
     if (!m_owner)
         return {};
     ListNotifyInfo info;
-    info.topic = TopicId::DictionaryCategories;
+    info.topic = ObjectKind::DictionaryCategories;
     info.itemId = id;
     info.mask = ListNotifyMask::Name;
     info.query = true;
@@ -232,7 +232,7 @@ void CCatTreeCtrl::ApplyLook(QTreeWidgetItem* item)
     if (!m_owner)
         return;
     ListNotifyInfo info;
-    info.topic = TopicId::DictionaryCategories;
+    info.topic = ObjectKind::DictionaryCategories;
     info.itemId = IdOf(item);
     info.mask = ListNotifyMask::Image | ListNotifyMask::State;
     info.query = true;
@@ -262,7 +262,7 @@ void CCatTreeCtrl::SendExpandState(QTreeWidgetItem* item, bool expanded)
     // The state is read first: only the expanded bit changes.
     const auto stateRequest = [id] {
         ListNotifyInfo info;
-        info.topic = TopicId::DictionaryCategories;
+        info.topic = ObjectKind::DictionaryCategories;
         info.itemId = id;
         info.mask = ListNotifyMask::State;
         return info;
@@ -315,7 +315,7 @@ bool CCatTreeCtrl::BeginRename(qint32 id)
     if (m_editor)
         m_editor->Finish(true);
     ListNotifyInfo ask;
-    ask.topic = TopicId::DictionaryCategories;
+    ask.topic = ObjectKind::DictionaryCategories;
     ask.itemId = id;
     ask.mask = ListNotifyMask::Name;
     ask.query = true;
@@ -352,7 +352,7 @@ void CCatTreeCtrl::FinishRename(bool accepted)
     if (!accepted || text.isEmpty() || !m_owner)
         return;
     ListNotifyInfo rename;
-    rename.topic = TopicId::DictionaryCategories;
+    rename.topic = ObjectKind::DictionaryCategories;
     rename.itemId = id;
     rename.mask = ListNotifyMask::Name;
     rename.name = text;
@@ -364,7 +364,7 @@ void CCatTreeCtrl::SendFollow(QTreeWidgetItem* item, Qt::KeyboardModifiers modif
     if (!m_owner)
         return;
     IdListNotifyInfo info(RequestCode::FollowItem);
-    info.kind = TopicId::DictionaryCategories;
+    info.kind = ObjectKind::DictionaryCategories;
     info.itemId = IdOf(item);
     const QRect row = item ? visualItemRect(item) : QRect();
     info.point = viewport()->mapToGlobal(item ? QPoint(row.left(), row.bottom()) : QPoint());
@@ -405,7 +405,7 @@ void CCatTreeCtrl::startDrag(Qt::DropActions supportedActions)
     if (!item || item == m_root || id <= 0)
         return;
     SendFollow(item, QGuiApplication::keyboardModifiers());
-    CDragObject payload(TopicId::DictionaryCategories, id);
+    CDragObject payload(ObjectKind::DictionaryCategories, id);
     payload.m_ids = {id};
     const QString identity = m_owner ? m_owner->ProjectIdentity() : QString();
     if (m_dragRunner)
@@ -423,14 +423,14 @@ Qt::DropAction CCatTreeCtrl::DropActionAt(const QPoint& point, Qt::KeyboardModif
     if (!item)
         return Qt::IgnoreAction;
     const qint32 id = IdOf(item);
-    if (payload->m_kind == TopicId::DictionaryEntries) {
+    if (payload->m_kind == ObjectKind::DictionaryEntries) {
         if (payload->m_ids.isEmpty() || id <= 0)
             return Qt::IgnoreAction;
         m_highlight = item;
         m_insertMark = nullptr;
         return Qt::MoveAction;
     }
-    if (payload->m_kind == TopicId::DictionaryCategories) {
+    if (payload->m_kind == ObjectKind::DictionaryCategories) {
         QTreeWidgetItem* dragged = m_items.value(payload->m_id);
         if (!dragged || id == payload->m_id || IsInSubtree(item, dragged))
             return Qt::IgnoreAction;
@@ -446,7 +446,7 @@ void CCatTreeCtrl::dragEnterEvent(QDragEnterEvent* event)
 {
     CDragObject payload;
     if (!ReadPayload(event->mimeData(), payload) ||
-        (payload.m_kind != TopicId::DictionaryEntries && payload.m_kind != TopicId::DictionaryCategories)) {
+        (payload.m_kind != ObjectKind::DictionaryEntries && payload.m_kind != ObjectKind::DictionaryCategories)) {
         event->ignore();
         return;
     }
@@ -489,7 +489,7 @@ void CCatTreeCtrl::dropEvent(QDropEvent* event)
         event->ignore();
         return;
     }
-    if (payload.m_kind == TopicId::DictionaryEntries)
+    if (payload.m_kind == ObjectKind::DictionaryEntries)
         m_window->MoveEntries(payload.m_ids, IdOf(target));
     else
         MoveCategoryItem(payload.m_id, target, event->modifiers() & Qt::ShiftModifier);
@@ -533,10 +533,10 @@ void CCatTreeCtrl::MoveCategoryItem(qint32 dragged, QTreeWidgetItem* target, boo
     if (!m_owner)
         return;
     ListNotifyInfo moved;
-    moved.topic = TopicId::DictionaryCategories;
+    moved.topic = ObjectKind::DictionaryCategories;
     moved.itemId = dragged;
     moved.mask = ListNotifyMask::Parent;
-    moved.newParentTopic = TopicId::DictionaryCategories;
+    moved.newParentTopic = ObjectKind::DictionaryCategories;
     moved.newParentId = IdOf(newParent);
     SendRequest(m_owner, this, DictControl::Tree, moved);
 }

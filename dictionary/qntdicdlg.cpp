@@ -83,19 +83,19 @@ void DictPaneMember::SetTree(CCatTreeCtrl* tree)
 
 bool DictPaneMember::IsShown(qint32 topic, qint32 id)
 {
-    return m_tree && topic == TopicId::DictionaryCategories && m_tree->Contains(id);
+    return m_tree && topic == ObjectKind::DictionaryCategories && m_tree->Contains(id);
 }
 
 bool DictPaneMember::OnObjectsAdded(qint32 topic, const QList<quint32>& ids, qint32 parentTopic, qint32 parentId)
 {
     Q_UNUSED(parentTopic);
     Q_UNUSED(parentId);
-    if (!m_tree || topic != TopicId::DictionaryCategories)
+    if (!m_tree || topic != ObjectKind::DictionaryCategories)
         return false;
     m_tree->setUpdatesEnabled(false);
     for (const quint32 id : ids) {
         const qint32 parent = m_document ? m_document->GetCategoryParent(qint32(id)) : 0;
-        OnObjectAdded(topic, qint32(id), -1, TopicId::DictionaryCategories, parent, false);
+        OnObjectAdded(topic, qint32(id), -1, ObjectKind::DictionaryCategories, parent, false);
     }
     m_tree->setUpdatesEnabled(true);
     return true;
@@ -113,32 +113,32 @@ bool DictPaneMember::OnObjectAdded(qint32 topic, qint32 id, qint32 after, qint32
     Q_UNUSED(parentTopic);
     if (!m_tree)
         return false;
-    if (topic != TopicId::DictionaryCategories)
+    if (topic != ObjectKind::DictionaryCategories)
         return true;
     return m_tree->InsertCategory(id, parentId, after, select) != nullptr;
 }
 
 bool DictPaneMember::BeginEditLabel(qint32 topic, qint32 id)
 {
-    return m_tree && topic == TopicId::DictionaryCategories && m_tree->BeginRename(id);
+    return m_tree && topic == ObjectKind::DictionaryCategories && m_tree->BeginRename(id);
 }
 
 void DictPaneMember::OnObjectDeleted(qint32 topic, qint32 id)
 {
-    if (m_tree && topic == TopicId::DictionaryCategories)
+    if (m_tree && topic == ObjectKind::DictionaryCategories)
         m_tree->RemoveCategory(id);
 }
 
 void DictPaneMember::OnObjectChanged(qint32 topic, qint32 id)
 {
-    if (m_tree && topic == TopicId::DictionaryCategories)
+    if (m_tree && topic == ObjectKind::DictionaryCategories)
         m_tree->RefreshCategory(id);
 }
 
 void DictPaneMember::SelectObject(qint32 topic, qint32 id, qint32 flag)
 {
     Q_UNUSED(flag);
-    if (m_tree && topic == TopicId::DictionaryCategories)
+    if (m_tree && topic == ObjectKind::DictionaryCategories)
         m_tree->SelectCategory(id);
 }
 
@@ -183,15 +183,15 @@ void CQntDicDlg::Create()
     m_treeMember.SetDocument(m_document);
 
     FieldIdsNotifyInfo categoryFields, entryFields;
-    categoryFields.topic = TopicId::DictionaryCategories;
-    entryFields.topic = TopicId::DictionaryEntries;
+    categoryFields.topic = ObjectKind::DictionaryCategories;
+    entryFields.topic = ObjectKind::DictionaryEntries;
     if (m_owner) {
         m_owner->Request(categoryFields);
         m_owner->Request(entryFields);
     }
     m_categories = new ObjectListCtrl(m_owner, DictControl::Categories, this);
     m_categories->setObjectName(QStringLiteral("categoryList"));
-    m_categories->Init(TopicId::DictionaryCategories, 0, 0, categoryFields.ids,
+    m_categories->Init(ObjectKind::DictionaryCategories, 0, 0, categoryFields.ids,
                        m_document ? m_document->GetDictionaryCategories() : QList<qint32>());
     m_categories->SetProfileSection(QString::fromLatin1(DictProfile::Section) + QStringLiteral("_Categories"));
     m_categories->RestoreState(true);
@@ -199,7 +199,7 @@ void CQntDicDlg::Create()
     m_categories->SetListParent(this);
     m_entries = new ObjectListCtrl(m_owner, DictControl::Entries, this);
     m_entries->setObjectName(QStringLiteral("entryList"));
-    m_entries->Init(TopicId::DictionaryEntries, TopicId::DictionaryCategories, 0, entryFields.ids, {});
+    m_entries->Init(ObjectKind::DictionaryEntries, ObjectKind::DictionaryCategories, 0, entryFields.ids, {});
     m_entries->SetProfileSection(QString::fromLatin1(DictProfile::Section) + QStringLiteral("_Entries"));
     m_entries->RestoreState(true);
     m_entries->Setup(kEntryColour, false);
@@ -310,8 +310,8 @@ void CQntDicDlg::FillTree(qint32 parent)
             // A damaged parent chain may lead back to a placed category.
             if (m_tree->Contains(child))
                 continue;
-            m_treeMember.OnObjectAdded(TopicId::DictionaryCategories, child, -1, TopicId::DictionaryCategories, id,
-                                       false);
+            m_treeMember.OnObjectAdded(ObjectKind::DictionaryCategories, child, -1, ObjectKind::DictionaryCategories,
+                                       id, false);
             fill(child);
         }
     };
@@ -415,7 +415,7 @@ void CQntDicDlg::ShowCategory(qint32 category)
         return;
     if (category != m_shownCategory) {
         m_shownCategory = category;
-        m_entries->Fill(TopicId::DictionaryCategories, category,
+        m_entries->Fill(ObjectKind::DictionaryCategories, category,
                         category > 0 && m_document ? m_document->GetCategoryEntries(category) : QList<qint32>());
     }
     UpdateCommands();
@@ -518,12 +518,12 @@ void CQntDicDlg::NewCategory()
     if (!id)
         return;
     ObjectListRegistry& registry = m_document->GetRegistry();
-    registry.NotifyAdded(TopicId::DictionaryCategories, id, 0, TopicId::DictionaryCategories,
+    registry.NotifyAdded(ObjectKind::DictionaryCategories, id, 0, ObjectKind::DictionaryCategories,
                          m_document->GetCategoryParent(id), true);
     if (!m_treeMode)
         return;
-    registry.SelectObject(TopicId::DictionaryCategories, id, 0);
-    registry.BeginEditLabel(TopicId::DictionaryCategories, id);
+    registry.SelectObject(ObjectKind::DictionaryCategories, id, 0);
+    registry.BeginEditLabel(ObjectKind::DictionaryCategories, id);
 }
 
 void CQntDicDlg::NewEntry()
@@ -534,7 +534,7 @@ void CQntDicDlg::NewEntry()
     ShowCategory(category);
     const qint32 id = m_document->AddDictionaryEntry(category, DictText::NewEntryWord);
     if (id)
-        m_document->GetRegistry().NotifyAdded(TopicId::DictionaryEntries, id, 0, TopicId::DictionaryCategories,
+        m_document->GetRegistry().NotifyAdded(ObjectKind::DictionaryEntries, id, 0, ObjectKind::DictionaryCategories,
                                               category, true);
 }
 
@@ -546,7 +546,7 @@ void CQntDicDlg::DeleteCategory()
     if (category == m_shownCategory)
         ShowCategory(0);
     // What could not be deleted stays in the window.
-    static_cast<void>(m_document->DeleteItem(TopicId::DictionaryCategories, category));
+    static_cast<void>(m_document->DeleteItem(ObjectKind::DictionaryCategories, category));
 }
 
 void CQntDicDlg::DeleteEntries()
@@ -557,7 +557,7 @@ void CQntDicDlg::DeleteEntries()
         return;
     // What could not be deleted stays in the window.
     for (const qint32 entry : std::as_const(entries))
-        static_cast<void>(m_document->DeleteItem(TopicId::DictionaryEntries, entry));
+        static_cast<void>(m_document->DeleteItem(ObjectKind::DictionaryEntries, entry));
 }
 
 void CQntDicDlg::DeleteAll()
@@ -591,7 +591,8 @@ void CQntDicDlg::AnnounceCategories(const QList<qint32>& categories)
     ids.reserve(categories.size());
     for (const qint32 id : categories)
         ids.append(quint32(id));
-    m_document->GetRegistry().NotifyAddedMany(TopicId::DictionaryCategories, ids, TopicId::DictionaryCategories, 0);
+    m_document->GetRegistry().NotifyAddedMany(ObjectKind::DictionaryCategories, ids, ObjectKind::DictionaryCategories,
+                                              0);
 }
 
 void CQntDicDlg::ReadFile(bool replace)
@@ -680,9 +681,9 @@ void CQntDicDlg::ExportText()
         CategoryExportItem item;
         item.id = id;
         item.parent = CCatTreeCtrl::IdOf(m_tree->ItemOf(id)->parent());
-        item.name = DisplayText(TopicId::DictionaryCategories, id);
+        item.name = DisplayText(ObjectKind::DictionaryCategories, id);
         for (const qint32 entry : m_document->GetCategoryEntries(id))
-            item.words.append(DisplayText(TopicId::DictionaryEntries, entry));
+            item.words.append(DisplayText(ObjectKind::DictionaryEntries, entry));
         items.append(item);
     }
     QString error;
@@ -705,7 +706,7 @@ Qt::DropAction CQntDicDlg::ListDrop(ObjectListCtrl* list, const QMimeData* data,
     if (!m_document || CDragObject::ReadMimeData(data, identity, payload) != CDragObject::ReadResult::Accepted ||
         payload.m_ids.isEmpty())
         return Qt::IgnoreAction;
-    if (list == m_entries && payload.m_kind == TopicId::WordFrequencies) {
+    if (list == m_entries && payload.m_kind == ObjectKind::WordFrequencies) {
         const qint32 category = m_shownCategory > 0 ? m_shownCategory : GetSelectedId();
         if (category <= 0)
             return Qt::IgnoreAction;
@@ -717,7 +718,7 @@ Qt::DropAction CQntDicDlg::ListDrop(ObjectListCtrl* list, const QMimeData* data,
         }
         return Qt::CopyAction;
     }
-    if (list == m_categories && payload.m_kind == TopicId::DictionaryEntries) {
+    if (list == m_categories && payload.m_kind == ObjectKind::DictionaryEntries) {
         const QModelIndex index = m_categories->indexAt(point);
         const qint32 category = index.isValid() ? m_categories->KeyAt(index.row()) : 0;
         if (category <= 0 || category == ObjectListCtrl::kPlaceholderKey)

@@ -154,11 +154,11 @@ void FoldGroup(GroupCells& cells, qint32 id, const WordCounts& group)
 void WriteWordRows(WordCountRole& doc, const WordCounts& total, qint64 totalCount, const GroupCells& cells)
 {
     TopicDatabase& db = StoreAccess::Writable(doc);
-    if (!db.GetTable(TopicId::WordFrequencies))
+    if (!db.GetTable(ObjectKind::WordFrequencies))
         return;
     total.ForEach([&](const QString& word, qint32 count) {
         RowBuffer row;
-        if (!db.AddRow(TopicId::WordFrequencies, row, -1))
+        if (!db.AddRow(ObjectKind::WordFrequencies, row, -1))
             return;
         const QString text = word.left(kLongestWord);
         SetInt(row, Field::Type, 0);
@@ -253,26 +253,26 @@ QList<TagCloudWord> TagCloudWords(const WordCounts& counts)
 void WordFrequencyCounter::CountWordsAll(WordCountRole& doc, qint32 unit, const CSegmentArray* segments)
 {
     const TopicDatabase& db = doc.GetDatabase();
-    if (!db.GetTable(TopicId::WordFrequencies))
+    if (!db.GetTable(ObjectKind::WordFrequencies))
         return;
     const WordCountSettings& settings = doc.GetWordCountSettings();
     doc.GetKeptDocuments().clear();
     QList<qint32> documents;
-    db.GetAllKeys(TopicId::Documents, documents);
+    db.GetAllKeys(ObjectKind::Documents, documents);
     if (settings.onlyActivated || settings.onlySegments) {
         documents.removeIf([&db](qint32 document) {
             RowBuffer row;
-            if (!db.ReadRow(TopicId::Documents, document, row, false))
+            if (!db.ReadRow(ObjectKind::Documents, document, row, false))
                 return false;  // a row that cannot be read stays
             return !(IntOf(row, DocumentField::State) & ObjectState::Activated);
         });
     }
     QList<qint32> sets;
     if (unit == WordCountUnit::PerSet) {
-        db.GetAllKeys(TopicId::DocumentSets, sets);
-        doc.PrepareWordTable(sets, TopicId::DocumentSets);
+        db.GetAllKeys(ObjectKind::DocumentSets, sets);
+        doc.PrepareWordTable(sets, ObjectKind::DocumentSets);
     } else if (unit == WordCountUnit::PerDocument) {
-        doc.PrepareWordTable(documents, TopicId::Documents);
+        doc.PrepareWordTable(documents, ObjectKind::Documents);
     } else {
         doc.PrepareWordTable({}, 0);
     }
@@ -298,9 +298,10 @@ bool WordFrequencyCounter::CountWordsInDocuments(WordCountRole& doc, const QList
     if (unit == WordCountUnit::PerSet) {
         for (qsizetype s = 0; s < sets.size(); ++s) {
             QList<qint32> members;
-            db.FindKeysByParent(TopicId::DocumentSetMembers, TopicId::DocumentSets, sets[s], members);
+            db.FindKeysByParent(ObjectKind::DocumentSetMembers, ObjectKind::DocumentSets, sets[s], members);
             for (const qint32 member : std::as_const(members)) {
-                QList<qsizetype>& of = setsOf[db.GetIntValue(TopicId::DocumentSetMembers, member, SetMemberField::ObjectID)];
+                QList<qsizetype>& of =
+                    setsOf[db.GetIntValue(ObjectKind::DocumentSetMembers, member, SetMemberField::ObjectID)];
                 if (of.isEmpty() || of.constLast() != s)
                     of.append(s);
             }
@@ -336,7 +337,7 @@ bool WordFrequencyCounter::CountWordsInDocuments(WordCountRole& doc, const QList
         }
         ShowProgress(done, total.size());
     });
-    if (running <= 0 || !db.GetTable(TopicId::WordFrequencies))
+    if (running <= 0 || !db.GetTable(ObjectKind::WordFrequencies))
         return false;
     for (size_t g = 0; g < groups.size(); ++g) {
         FoldGroup(cells, sets[qsizetype(g)], groups[g]);
@@ -367,7 +368,7 @@ void WordFrequencyCounter::CollectWords(WordCountRole& doc, const QList<qint32>&
         return;
     rtf = TagCloudRtf(TagCloudWords(total));
     doc.PrepareWordTable({}, 0);
-    if (!doc.GetDatabase().GetTable(TopicId::WordFrequencies))
+    if (!doc.GetDatabase().GetTable(ObjectKind::WordFrequencies))
         return;
     WriteWordRows(doc, total, running, {});
     doc.SetTotalWordCount(running);
@@ -378,17 +379,18 @@ void WordFrequencyCounter::AddWordHits(qint32 entry, qint32 column, qint32 count
     if (!m_doc || count <= 0)
         return;
     TopicDatabase& db = StoreAccess::Writable(*m_doc);
-    if (!db.GetTable(TopicId::WordFrequencies))
+    if (!db.GetTable(ObjectKind::WordFrequencies))
         return;
     // The entry's row from an earlier call, unless the table was prepared anew since.
     qint32 key = m_entryRows.value(entry);
-    if (key && db.GetIntValue(TopicId::WordFrequencies, key, Field::Entry) != entry)
+    if (key && db.GetIntValue(ObjectKind::WordFrequencies, key, Field::Entry) != entry)
         key = 0;
     RowBuffer row;
-    if (key ? !db.ReadRow(TopicId::WordFrequencies, key, row, false) : !db.AddRow(TopicId::WordFrequencies, row, -1))
+    if (key ? !db.ReadRow(ObjectKind::WordFrequencies, key, row, false)
+            : !db.AddRow(ObjectKind::WordFrequencies, row, -1))
         return;
     if (!key) {
-        const QString word = TextOfKey(db, TopicId::DictionaryEntries, entry, EntryField::Text).left(kLongestWord);
+        const QString word = TextOfKey(db, ObjectKind::DictionaryEntries, entry, EntryField::Text).left(kLongestWord);
         SetInt(row, Field::Type, 0);
         SetText(row, Field::Word, word);
         SetInt(row, Field::Length, qint32(word.size()));
@@ -406,13 +408,13 @@ void WordFrequencyCounter::FinishWordHits(WordCountRole& doc)
     m_entryRows.clear();
     TopicDatabase& db = StoreAccess::Writable(doc);
     QList<qint32> keys;
-    db.GetAllKeys(TopicId::WordFrequencies, keys);
+    db.GetAllKeys(ObjectKind::WordFrequencies, keys);
     qint64 total = 0;
     for (const qint32 key : std::as_const(keys))
-        total += db.GetIntValue(TopicId::WordFrequencies, key, Field::Frequency);
+        total += db.GetIntValue(ObjectKind::WordFrequencies, key, Field::Frequency);
     for (const qint32 key : std::as_const(keys)) {
         RowBuffer row;
-        if (!db.ReadRow(TopicId::WordFrequencies, key, row, false))
+        if (!db.ReadRow(ObjectKind::WordFrequencies, key, row, false))
             continue;
         SetReal(row, Field::Percentage, WordPercentage(IntOf(row, Field::Frequency), total));
         static_cast<void>(row.Commit(RowBuffer::WithUserVariables));  // memory only, of a row just read

@@ -27,7 +27,7 @@ namespace {
 
 qint32 StateFieldOf(qint32 topic)
 {
-    return topic == TopicId::Documents ? qint32(DocumentField::State) : qint32(CodeField::State);
+    return topic == ObjectKind::Documents ? qint32(DocumentField::State) : qint32(CodeField::State);
 }
 
 /// Whether a value meets one condition; an unknown operator always.
@@ -74,9 +74,9 @@ void Activation::AnnounceRelated(qint32 topic, qint32 parentTopic, qint32 parent
 qint32 Activation::Count(qint32 kind) const
 {
     switch (kind) {
-    case TopicId::Documents: return m_documents;
-    case TopicId::Codes: return m_codes;
-    case TopicId::Codings: return m_codings;
+    case ObjectKind::Documents: return m_documents;
+    case ObjectKind::Codes: return m_codes;
+    case ObjectKind::Codings: return m_codings;
     default: return 0;
     }
 }
@@ -97,9 +97,9 @@ void Activation::ResetCounters()
 void Activation::Recount(bool documents, bool codes)
 {
     if (documents)
-        m_documents = qint32(m_queries.ActivatedRows(TopicId::Documents, DocumentField::State).size());
+        m_documents = qint32(m_queries.ActivatedRows(ObjectKind::Documents, DocumentField::State).size());
     if (codes)
-        m_codes = qint32(m_queries.ActivatedRows(TopicId::Codes, CodeField::State).size());
+        m_codes = qint32(m_queries.ActivatedRows(ObjectKind::Codes, CodeField::State).size());
 }
 
 // ---- Single objects -----------------------------------------------------------
@@ -114,18 +114,18 @@ bool Activation::Write(qint32 topic, qint32 key, bool on)
     const qint32 after = on ? before | ObjectState::Activated : before & ~ObjectState::Activated;
     if (before == after || !state.SetInt(after) || !row.WriteBack())
         return false;
-    qint32& count = topic == TopicId::Documents ? m_documents : m_codes;
+    qint32& count = topic == ObjectKind::Documents ? m_documents : m_codes;
     count = qMax(0, count + (on ? 1 : -1));
     // Function 0 may be narrowed to the documents holding a code; a code
     // switched off no longer narrows it.
-    if (topic == TopicId::Codes && !on && m_settings.documentCode == key)
+    if (topic == ObjectKind::Codes && !on && m_settings.documentCode == key)
         m_settings.documentCode = 0;
     return true;
 }
 
 void Activation::RestoreBits(qint32 topic, const QList<qint32>& keys)
 {
-    const qint32 stateField = topic == TopicId::Documents ? qint32(DocumentField::State) : qint32(CodeField::State);
+    const qint32 stateField = topic == ObjectKind::Documents ? qint32(DocumentField::State) : qint32(CodeField::State);
     for (const qint32 key : keys) {
         RowBuffer row;
         FieldValue state;
@@ -140,14 +140,14 @@ void Activation::ClearBits()
 {
     // Activation is memory-only state; a row written whole while activated
     // may have carried the bit into the file.
-    for (const qint32 topic : {TopicId::Documents, TopicId::Codes}) {
+    for (const qint32 topic : {ObjectKind::Documents, ObjectKind::Codes}) {
         QList<qint32> keys;
         m_db.GetAllKeys(topic, keys);
         for (const qint32 key : std::as_const(keys)) {
             RowBuffer row;
             FieldValue state;
             const qint32 stateField =
-                topic == TopicId::Documents ? qint32(DocumentField::State) : qint32(CodeField::State);
+                topic == ObjectKind::Documents ? qint32(DocumentField::State) : qint32(CodeField::State);
             if (!m_db.ReadRow(topic, key, row, false) || !row.GetFieldValue(stateField, state) ||
                 !(state.GetInt() & ObjectState::Activated))
                 continue;
@@ -159,30 +159,30 @@ void Activation::ClearBits()
 
 bool Activation::ToggleDocument(qint32 document)
 {
-    if (!m_queries.HasRow(TopicId::Documents, document))
+    if (!m_queries.HasRow(ObjectKind::Documents, document))
         return false;
-    if (!Write(TopicId::Documents, document, !m_queries.IsActivated(TopicId::Documents, document)))
+    if (!Write(ObjectKind::Documents, document, !m_queries.IsActivated(ObjectKind::Documents, document)))
         return false;
-    Announce(TopicId::Documents, document);
-    AnnounceRelated(TopicId::DocumentSetMembers, TopicId::Documents, document);
+    Announce(ObjectKind::Documents, document);
+    AnnounceRelated(ObjectKind::DocumentSetMembers, ObjectKind::Documents, document);
     return true;
 }
 
 bool Activation::ToggleCode(qint32 code)
 {
-    if (!m_queries.HasRow(TopicId::Codes, code))
+    if (!m_queries.HasRow(ObjectKind::Codes, code))
         return false;
-    if (!Write(TopicId::Codes, code, !IsCodeActivated(code)))
+    if (!Write(ObjectKind::Codes, code, !IsCodeActivated(code)))
         return false;
-    Announce(TopicId::Codes, code);
-    AnnounceRelated(TopicId::CodeSetMembers, TopicId::Codes, code);
+    Announce(ObjectKind::Codes, code);
+    AnnounceRelated(ObjectKind::CodeSetMembers, ObjectKind::Codes, code);
     return true;
 }
 
 void Activation::ToggleAllDocuments()
 {
     QList<qint32> documents;
-    m_db.GetAllKeys(TopicId::Documents, documents);
+    m_db.GetAllKeys(ObjectKind::Documents, documents);
     for (const qint32 document : std::as_const(documents))
         ToggleDocument(document);
     RerunAfterDocumentChange();
@@ -191,7 +191,7 @@ void Activation::ToggleAllDocuments()
 void Activation::ToggleAllCodes()
 {
     QList<qint32> codes;
-    m_db.GetAllKeys(TopicId::Codes, codes);
+    m_db.GetAllKeys(ObjectKind::Codes, codes);
     for (const qint32 code : std::as_const(codes))
         ToggleCode(code);
     m_followUp.RerunRetrieval();
@@ -199,10 +199,10 @@ void Activation::ToggleAllCodes()
 
 bool Activation::ActivateDocument(qint32 document, bool on, ActivationOptions options)
 {
-    if (!Write(TopicId::Documents, document, on))
+    if (!Write(ObjectKind::Documents, document, on))
         return false;
-    Announce(TopicId::Documents, document);
-    AnnounceRelated(TopicId::DocumentSetMembers, TopicId::Documents, document);
+    Announce(ObjectKind::Documents, document);
+    AnnounceRelated(ObjectKind::DocumentSetMembers, ObjectKind::Documents, document);
     if (options.testFlag(ActivationOption::Rerun))
         RerunAfterDocumentChange();
     return true;
@@ -210,7 +210,7 @@ bool Activation::ActivateDocument(qint32 document, bool on, ActivationOptions op
 
 bool Activation::ActivateSetMember(qint32 member, bool on, ActivationOptions options)
 {
-    return m_queries.HasRow(TopicId::DocumentSetMembers, member) &&
+    return m_queries.HasRow(ObjectKind::DocumentSetMembers, member) &&
            ActivateDocument(m_queries.GetSetMemberDocument(member), on, options);
 }
 
@@ -225,19 +225,19 @@ bool Activation::SetCodeActivation(qint32 code, bool on, ActivationOptions optio
 
 bool Activation::SetCodeActivationBelow(qint32 code, bool on, ActivationOptions options, QSet<qint32>& visited)
 {
-    if (!m_queries.HasRow(TopicId::Codes, code) || visited.contains(code))
+    if (!m_queries.HasRow(ObjectKind::Codes, code) || visited.contains(code))
         return false;
     visited.insert(code);
     const bool byColor = options.testFlag(ActivationOption::ByColor);
     if (byColor) {
-        const COLORREF color = ColorOfType(m_db.GetIntValue(TopicId::Codes, code, CodeField::Type));
+        const COLORREF color = ColorOfType(m_db.GetIntValue(ObjectKind::Codes, code, CodeField::Type));
         on = m_lists.codesColorFilter.contains(color);
     }
     bool changed = false;
-    if (Write(TopicId::Codes, code, on)) {
+    if (Write(ObjectKind::Codes, code, on)) {
         changed = true;
-        Announce(TopicId::Codes, code);
-        AnnounceRelated(TopicId::CodeSetMembers, TopicId::Codes, code);
+        Announce(ObjectKind::Codes, code);
+        AnnounceRelated(ObjectKind::CodeSetMembers, ObjectKind::Codes, code);
     }
     if ((options.testFlag(ActivationOption::WithSubcodes) || byColor) &&
         g_qdaOptions.GetBool(QdaOption::ActivateWithSubcodes)) {
@@ -251,24 +251,24 @@ bool Activation::SetCodeActivationBelow(qint32 code, bool on, ActivationOptions 
 
 bool Activation::ActivateCodeSetMember(qint32 member, bool on, ActivationOptions options)
 {
-    return m_queries.HasRow(TopicId::CodeSetMembers, member) &&
+    return m_queries.HasRow(ObjectKind::CodeSetMembers, member) &&
            SetCodeActivation(m_queries.GetCodeSetMemberCode(member), on,
                              (options & ActivationOption::Rerun) | ActivationOption::WithSubcodes);
 }
 
 bool Activation::IsCodeActivated(qint32 code) const
 {
-    return m_queries.IsActivated(TopicId::Codes, code);
+    return m_queries.IsActivated(ObjectKind::Codes, code);
 }
 
 bool Activation::IsCodeOrAncestorActivated(qint32 code) const
 {
     QSet<qint32> visited;
-    while (code != 0 && m_queries.HasRow(TopicId::Codes, code) && !visited.contains(code)) {
+    while (code != 0 && m_queries.HasRow(ObjectKind::Codes, code) && !visited.contains(code)) {
         if (IsCodeActivated(code))
             return true;
         visited.insert(code);
-        code = m_db.GetIntValue(TopicId::Codes, code, CodeField::Parent);
+        code = m_db.GetIntValue(ObjectKind::Codes, code, CodeField::Parent);
     }
     return false;
 }
@@ -305,11 +305,11 @@ bool Activation::ActivateTopCodes(bool on, ActivationOptions options)
 bool Activation::ActivateDocumentsByColor(bool on, ActivationOptions options)
 {
     QList<qint32> documents;
-    m_db.GetAllKeys(TopicId::Documents, documents);
+    m_db.GetAllKeys(ObjectKind::Documents, documents);
     return ActivateEach(documents, true, [&](qint32 document) {
         if (!options.testFlag(ActivationOption::ByColor))
             return ActivateDocument(document, on, ActivationOption::None);
-        const COLORREF color = ColorOfType(m_db.GetIntValue(TopicId::Documents, document, DocumentField::Type));
+        const COLORREF color = ColorOfType(m_db.GetIntValue(ObjectKind::Documents, document, DocumentField::Type));
         return ActivateDocument(document, m_lists.documentsColorFilter.contains(color), ActivationOption::None);
     });
 }
@@ -317,9 +317,9 @@ bool Activation::ActivateDocumentsByColor(bool on, ActivationOptions options)
 bool Activation::InvertDocuments()
 {
     QList<qint32> documents;
-    m_db.GetAllKeys(TopicId::Documents, documents);
+    m_db.GetAllKeys(ObjectKind::Documents, documents);
     return ActivateEach(documents, true, [&](qint32 document) {
-        return ActivateDocument(document, !m_queries.IsActivated(TopicId::Documents, document),
+        return ActivateDocument(document, !m_queries.IsActivated(ObjectKind::Documents, document),
                                 ActivationOption::None);
     });
 }
@@ -327,17 +327,17 @@ bool Activation::InvertDocuments()
 bool Activation::InvertCodes()
 {
     QList<qint32> codes;
-    m_db.GetAllKeys(TopicId::Codes, codes);
+    m_db.GetAllKeys(ObjectKind::Codes, codes);
     // Each code alone: its subcodes are inverted as codes of their own.
     return ActivateEach(codes, false, [&](qint32 code) {
-        return SetCodeActivation(code, !m_queries.IsActivated(TopicId::Codes, code), ActivationOption::None);
+        return SetCodeActivation(code, !m_queries.IsActivated(ObjectKind::Codes, code), ActivationOption::None);
     });
 }
 
 bool Activation::ActivateGroupDocuments(qint32 group, bool on)
 {
     QList<qint32> documents;
-    m_db.FindKeysByParent(TopicId::Documents, TopicId::DocumentGroups, group, documents);
+    m_db.FindKeysByParent(ObjectKind::Documents, ObjectKind::DocumentGroups, group, documents);
     return ActivateEach(documents, true, [&](qint32 document) {
         return ActivateDocument(document, on, ActivationOption::None);
     });
@@ -346,7 +346,7 @@ bool Activation::ActivateGroupDocuments(qint32 group, bool on)
 bool Activation::ActivateSetDocuments(qint32 set, bool on)
 {
     QList<qint32> members;
-    m_db.FindKeysByParent(TopicId::DocumentSetMembers, TopicId::DocumentSets, set, members);
+    m_db.FindKeysByParent(ObjectKind::DocumentSetMembers, ObjectKind::DocumentSets, set, members);
     return ActivateEach(members, true,
                         [&](qint32 member) { return ActivateSetMember(member, on, ActivationOption::None); });
 }
@@ -354,7 +354,7 @@ bool Activation::ActivateSetDocuments(qint32 set, bool on)
 bool Activation::ActivateAllSetMembers(bool on)
 {
     QList<qint32> members;
-    m_db.GetAllKeys(TopicId::DocumentSetMembers, members);
+    m_db.GetAllKeys(ObjectKind::DocumentSetMembers, members);
     return ActivateEach(members, true,
                         [&](qint32 member) { return ActivateSetMember(member, on, ActivationOption::None); });
 }
@@ -363,9 +363,9 @@ bool Activation::ActivateCodeSet(qint32 codeSet, bool on)
 {
     QList<qint32> members;
     if (codeSet == 0)
-        m_db.GetAllKeys(TopicId::CodeSetMembers, members);
+        m_db.GetAllKeys(ObjectKind::CodeSetMembers, members);
     else
-        m_db.FindKeysByParent(TopicId::CodeSetMembers, TopicId::CodeSets, codeSet, members);
+        m_db.FindKeysByParent(ObjectKind::CodeSetMembers, ObjectKind::CodeSets, codeSet, members);
     // In key order.
     std::sort(members.begin(), members.end());
     return ActivateEach(members, false,
@@ -374,7 +374,7 @@ bool Activation::ActivateCodeSet(qint32 codeSet, bool on)
 
 bool Activation::ActivateByVariables(const QList<ActivationCondition>& conditions, bool codes)
 {
-    const qint32 topic = codes ? TopicId::Codes : TopicId::Documents;
+    const qint32 topic = codes ? ObjectKind::Codes : ObjectKind::Documents;
     const TopicTable* table = m_db.GetTable(topic);
     if (conditions.isEmpty() || !table)
         return false;
@@ -423,7 +423,7 @@ bool Activation::ActivateByVariables(const QList<ActivationCondition>& condition
             return false;
         }
     }
-    const qint32 members = codes ? TopicId::CodeSetMembers : TopicId::DocumentSetMembers;
+    const qint32 members = codes ? ObjectKind::CodeSetMembers : ObjectKind::DocumentSetMembers;
     for (const qint32 key : std::as_const(switched)) {
         Announce(topic, key);
         AnnounceRelated(members, topic, key);
@@ -442,7 +442,7 @@ bool Activation::ActivateByVariables(const QList<ActivationCondition>& condition
 
 void Activation::DropRetrievalResult()
 {
-    m_registry.NotifyDeleted(TopicId::Codings, 0);
+    m_registry.NotifyDeleted(ObjectKind::Codings, 0);
     m_followUp.ClearSegmentCodings();
     m_codings = 0;
 }
@@ -453,28 +453,28 @@ void Activation::DeactivateAll(DeactivationOptions options)
     const bool documents = options.testFlag(DeactivationOption::Documents);
     const bool codes = options.testFlag(DeactivationOption::Codes);
     if (documents) {
-        const QList<qint32> activated = m_queries.ActivatedRows(TopicId::Documents, DocumentField::State);
+        const QList<qint32> activated = m_queries.ActivatedRows(ObjectKind::Documents, DocumentField::State);
         for (const qint32 document : activated)
-            Write(TopicId::Documents, document, false);
+            Write(ObjectKind::Documents, document, false);
         m_documents = 0;
         if (notify) {
-            AnnounceList(TopicId::Documents, activated);
+            AnnounceList(ObjectKind::Documents, activated);
             QList<qint32> members;
-            m_db.GetAllKeys(TopicId::DocumentSetMembers, members);
-            AnnounceList(TopicId::DocumentSetMembers, members);
+            m_db.GetAllKeys(ObjectKind::DocumentSetMembers, members);
+            AnnounceList(ObjectKind::DocumentSetMembers, members);
         }
     }
     QList<qint32> clearedCodes;
     if (codes) {
-        clearedCodes = m_queries.ActivatedRows(TopicId::Codes, CodeField::State);
+        clearedCodes = m_queries.ActivatedRows(ObjectKind::Codes, CodeField::State);
         for (const qint32 code : std::as_const(clearedCodes))
-            Write(TopicId::Codes, code, false);
+            Write(ObjectKind::Codes, code, false);
         m_codes = 0;
     }
     if (documents && codes) {
         // Nothing is activated, so the result is empty without a run; the
         // windows are told only when they may show something.
-        const TopicTable* segments = m_db.GetTable(TopicId::RetrievedSegments);
+        const TopicTable* segments = m_db.GetTable(ObjectKind::RetrievedSegments);
         if (notify || m_codings != 0 || (segments && segments->GetRowCount() > 0))
             DropRetrievalResult();
         m_codings = 0;
@@ -482,41 +482,41 @@ void Activation::DeactivateAll(DeactivationOptions options)
         m_followUp.RerunRetrieval();
     }
     if (notify) {
-        AnnounceList(TopicId::Codes, clearedCodes);
+        AnnounceList(ObjectKind::Codes, clearedCodes);
         m_followUp.UpdateCodeFrequencies();
         QList<qint32> members;
-        m_db.GetAllKeys(TopicId::CodeSetMembers, members);
-        AnnounceList(TopicId::CodeSetMembers, members);
+        m_db.GetAllKeys(ObjectKind::CodeSetMembers, members);
+        AnnounceList(ObjectKind::CodeSetMembers, members);
     }
 }
 
 void Activation::DeactivateAllCodes()
 {
-    const QList<qint32> activated = m_queries.ActivatedRows(TopicId::Codes, CodeField::State);
+    const QList<qint32> activated = m_queries.ActivatedRows(ObjectKind::Codes, CodeField::State);
     for (const qint32 code : activated)
-        Write(TopicId::Codes, code, false);
+        Write(ObjectKind::Codes, code, false);
     m_codes = 0;
     m_codings = 0;
-    AnnounceList(TopicId::Codes, activated);
+    AnnounceList(ObjectKind::Codes, activated);
     m_followUp.UpdateCodeFrequencies();
     DropRetrievalResult();
 }
 
-bool Activation::SetItemActivation(qint32 itemType, qint32 id, bool on, ActivationOptions options)
+bool Activation::SetItemActivation(ObjectKind::Kind itemType, qint32 id, bool on, ActivationOptions options)
 {
     const ActivationOptions single = ActivationOption::Rerun;
     switch (itemType) {
-    case TopicKind::DocumentsRoot: return ActivateDocumentsByColor(on, ActivationOption::None);
-    case TopicId::DocumentGroups: return ActivateGroupDocuments(id, on);
-    case TopicKind::DocumentSetsRoot: return ActivateAllSetMembers(on);
-    case TopicId::DocumentSets: return ActivateSetDocuments(id, on);
-    case TopicId::Documents: return ActivateDocument(id, on, single);
-    case TopicId::DocumentSetMembers: return ActivateSetMember(id, on, single);
-    case TopicKind::CodeSystemRoot: return ActivateTopCodes(on, ActivationOption::None);
-    case TopicId::Codes: return SetCodeActivation(id, on, single | (options & ActivationOption::WithSubcodes));
-    case TopicKind::CodeSetsRoot: return ActivateCodeSet(0, on);
-    case TopicId::CodeSets: return ActivateCodeSet(id, on);
-    case TopicId::CodeSetMembers: return ActivateCodeSetMember(id, on, single);
+    case ObjectKind::DocumentsRoot: return ActivateDocumentsByColor(on, ActivationOption::None);
+    case ObjectKind::DocumentGroups: return ActivateGroupDocuments(id, on);
+    case ObjectKind::DocumentSetsRoot: return ActivateAllSetMembers(on);
+    case ObjectKind::DocumentSets: return ActivateSetDocuments(id, on);
+    case ObjectKind::Documents: return ActivateDocument(id, on, single);
+    case ObjectKind::DocumentSetMembers: return ActivateSetMember(id, on, single);
+    case ObjectKind::CodeSystemRoot: return ActivateTopCodes(on, ActivationOption::None);
+    case ObjectKind::Codes: return SetCodeActivation(id, on, single | (options & ActivationOption::WithSubcodes));
+    case ObjectKind::CodeSetsRoot: return ActivateCodeSet(0, on);
+    case ObjectKind::CodeSets: return ActivateCodeSet(id, on);
+    case ObjectKind::CodeSetMembers: return ActivateCodeSetMember(id, on, single);
     default: return false;
     }
 }

@@ -2,6 +2,7 @@
 
 #include "document/activationcondition.h"
 #include "document/activationoptions.h"
+#include "store/storeids.h"
 
 #include <QList>
 #include <QSet>
@@ -126,7 +127,7 @@ public:
     void DeactivateAllCodes();
     /// The frame's activation commands by item type (see ActivationRole);
     /// of the options only WithSubcodes counts, for a code.
-    bool SetItemActivation(qint32 itemType, qint32 id, bool on, ActivationOptions options);
+    bool SetItemActivation(ObjectKind::Kind itemType, qint32 id, bool on, ActivationOptions options);
 
 private:
     void Announce(qint32 topic, qint32 key);

@@ -2,6 +2,7 @@
 
 #include "document/activationcondition.h"
 #include "document/activationoptions.h"
+#include "store/storeids.h"
 
 #include <QList>
 #include <QString>
@@ -87,7 +88,7 @@ public:
     /// counts), 23 all code-set members, 24 a code set's members, 25 a
     /// code-set member's code. A single object reruns the retrieval. Other
     /// types change nothing. True when anything changed.
-    virtual bool SetItemActivation(qint32 itemType, qint32 id, bool on,
+    virtual bool SetItemActivation(ObjectKind::Kind itemType, qint32 id, bool on,
                                    ActivationOptions options = ActivationOption::WithSubcodes) = 0;
 
 protected:

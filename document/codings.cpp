@@ -111,7 +111,7 @@ qint32 Codings::FindOverlappingCoding(CodingRecord& record, qint32 overlapMode, 
 
 qint32 Codings::ScanOverlaps(CodingRecord& record, qint32 mode, const TopicDatabase& store, const QSet<qint32>& skip)
 {
-    const TopicTable* codings = store.GetTable(TopicId::Codings);
+    const TopicTable* codings = store.GetTable(ObjectKind::Codings);
     if (!codings || record.IsText < 0 || record.IsText > kTextRangeOnPage)
         return OverlapResult::Free;
     const CodingOffsets at(*codings);
@@ -127,7 +127,7 @@ qint32 Codings::ScanOverlaps(CodingRecord& record, qint32 mode, const TopicDatab
     Extent stored{};
     qint32 startPara = 0;
     qint32 finishPara = 0;
-    codings->ForEachRowOfParent(TopicId::Documents, record.TextID, [&](qint32 key, const char* row) {
+    codings->ForEachRowOfParent(ObjectKind::Documents, record.TextID, [&](qint32 key, const char* row) {
         if (equalKey != 0 || IntAt(row, at.code) != record.WordID || IntAt(row, at.page) != record.Page ||
             skip.contains(key))
             return;
@@ -193,8 +193,8 @@ Codings::Added Codings::Add(CodingRecord& record, qint32& actionId, qint32 overl
     if (commitEdits && m_document.GetFrame())
         m_document.GetFrame()->CommitDocumentEdits();
     // A coding never names an object that does not exist.
-    if (!m_state.HasRow(TopicId::Documents, record.TextID) ||
-        (record.WordID != 0 && !m_state.HasRow(TopicId::Codes, record.WordID)))
+    if (!m_state.HasRow(ObjectKind::Documents, record.TextID) ||
+        (record.WordID != 0 && !m_state.HasRow(ObjectKind::Codes, record.WordID)))
         return Added::Refused;
     Normalise(record);
     const std::array<qint32, 4> given = {record.StartChar, record.FinishChar, record.PosX1, record.PosX2};
@@ -275,7 +275,7 @@ Codings::Added Codings::WriteNewCoding(CodingRecord& record, qint32& actionId)
         if (!m_batching || !m_db.InTransaction())
             own.emplace(&m_db);
         RowBuffer row;
-        if ((own && !own->IsActive()) || !m_db.AddRow(TopicId::Codings, row, -1))
+        if ((own && !own->IsActive()) || !m_db.AddRow(ObjectKind::Codings, row, -1))
             return Added::Failed;
         key = row.GetKey();
         action = actionId == 0 ? key : actionId == -1 ? 0 : actionId;
@@ -288,7 +288,8 @@ Codings::Added Codings::WriteNewCoding(CodingRecord& record, qint32& actionId)
             HoldCounts(record);
         } else if (code != 0) {
             RowBuffer codeRow;
-            if (!m_db.ReadRow(TopicId::Codes, code, codeRow, false) || !AddToStoredCount(codeRow, CodeField::Codes, 1))
+            if (!m_db.ReadRow(ObjectKind::Codes, code, codeRow, false)
+                || !AddToStoredCount(codeRow, CodeField::Codes, 1))
                 return Added::Failed;
             if (m_document.CountCodingsOfCodeInDocument(code, document) == 1)
                 SetInt(codeRow, CodeFrequencyField::DocumentCount,
@@ -305,7 +306,7 @@ Codings::Added Codings::WriteNewCoding(CodingRecord& record, qint32& actionId)
                 static_cast<void>(m_document.UpdateCategoricalValue(document, parent, categorical));
             RowBuffer documentRow;
             FieldValue value;
-            if (!m_db.ReadRow(TopicId::Documents, document, documentRow, false) ||
+            if (!m_db.ReadRow(ObjectKind::Documents, document, documentRow, false) ||
                 !AddToStoredCount(documentRow, DocumentField::Codes, 1) ||
                 (variable != 0 && documentRow.GetFieldValue(variable, value) &&
                  !AddToStoredCount(documentRow, variable, 1)))
@@ -334,8 +335,8 @@ void Codings::HoldCounts(const CodingRecord& record)
     HeldCodeCounts& counts = m_heldCounts[code];
     if (counts.codings++ == 0) {
         qint32 codings = 0;
-        if (const TopicTable* table = m_db.GetTable(TopicId::Codings))
-            table->ForEachRowOfParent(TopicId::Codes, code, [&codings](qint32, const char*) { ++codings; });
+        if (const TopicTable* table = m_db.GetTable(ObjectKind::Codings))
+            table->ForEachRowOfParent(ObjectKind::Codes, code, [&codings](qint32, const char*) { ++codings; });
         counts.hadNone = codings == 1;
     }
     HeldInDocument& inDocument = counts.byDocument[document];
@@ -395,7 +396,7 @@ bool Codings::WriteHeldCounts()
     bool ok = true;
     for (const auto& [code, counts] : held) {
         RowBuffer codeRow;
-        if (!m_db.ReadRow(TopicId::Codes, code, codeRow, false) ||
+        if (!m_db.ReadRow(ObjectKind::Codes, code, codeRow, false) ||
             !AddToStoredCount(codeRow, CodeField::Codes, counts.codings)) {
             ok = false;
             break;
@@ -424,7 +425,7 @@ bool Codings::WriteHeldCounts()
     for (auto it = byDocument.cbegin(); ok && it != byDocument.cend(); ++it) {
         const auto& [document, codings] = *it;
         RowBuffer documentRow;
-        ok = m_db.ReadRow(TopicId::Documents, document, documentRow, false) &&
+        ok = m_db.ReadRow(ObjectKind::Documents, document, documentRow, false) &&
              AddToStoredCount(documentRow, DocumentField::Codes, codings);
         for (; ok && variables != byVariable.cend() && variables->first.first == document; ++variables) {
             FieldValue value;
@@ -439,10 +440,10 @@ bool Codings::WriteHeldCounts()
 
 void Codings::AnnounceNewCoding(qint32 coding, qint32 document, qint32 code)
 {
-    m_registry.NotifyAdded(TopicId::Codings, coding, 0, TopicId::Documents, document, true);
+    m_registry.NotifyAdded(ObjectKind::Codings, coding, 0, ObjectKind::Documents, document, true);
     if (code == 0)
         return;
-    m_registry.NotifyAdded(TopicId::Codings, coding, 0, TopicId::Codes, code, true);
+    m_registry.NotifyAdded(ObjectKind::Codings, coding, 0, ObjectKind::Codes, code, true);
     QSet<std::pair<qint32, qint32>> told;
     AnnounceCountersOf({coding, document, code, 0}, told);
 }
@@ -461,7 +462,7 @@ QSet<std::pair<qint32, qint32>> Codings::HeldObjects() const
 {
     QSet<std::pair<qint32, qint32>> objects;
     for (const HeldCoding& held : m_held)
-        objects.insert({TopicId::Codings, held.coding});
+        objects.insert({ObjectKind::Codings, held.coding});
     return objects;
 }
 
@@ -498,7 +499,7 @@ void Codings::AnnounceBatch(const QList<HeldCoding>& codings)
     newestFirst.reserve(codings.size());
     for (qsizetype i = codings.size(); i-- > 0;)
         newestFirst.append(quint32(codings.at(i).coding));
-    m_registry.NotifyAddedMany(TopicId::Codings, newestFirst, TopicId::Codes, code);
+    m_registry.NotifyAddedMany(ObjectKind::Codings, newestFirst, ObjectKind::Codes, code);
 
     // The browser places codings of equal start in the order they come: a
     // document's batch is cut before a start it holds already, and its
@@ -516,7 +517,7 @@ void Codings::AnnounceBatch(const QList<HeldCoding>& codings)
         QSet<qint32> starts;
         const auto announce = [&] {
             std::reverse(part.begin(), part.end());
-            m_registry.NotifyAddedMany(TopicId::Codings, part, TopicId::Documents, document);
+            m_registry.NotifyAddedMany(ObjectKind::Codings, part, ObjectKind::Documents, document);
             part.clear();
             starts.clear();
         };
@@ -543,31 +544,31 @@ void Codings::AnnounceCountersOf(const HeldCoding& coding, QSet<std::pair<qint32
             m_document.NotifyChanged(topic, id);
         }
     };
-    tell(TopicId::Codes, coding.code);
+    tell(ObjectKind::Codes, coding.code);
     // Code-set members show their code's count, a set the sum of its members.
     QList<qint32> codeMembers;
-    m_db.FindKeysByParent(TopicId::CodeSetMembers, TopicId::Codes, coding.code, codeMembers);
+    m_db.FindKeysByParent(ObjectKind::CodeSetMembers, ObjectKind::Codes, coding.code, codeMembers);
     for (const qint32 member : std::as_const(codeMembers)) {
-        tell(TopicId::CodeSetMembers, member);
-        tell(TopicId::CodeSets, m_db.GetIntValue(TopicId::CodeSetMembers, member, SetMemberField::SetID));
+        tell(ObjectKind::CodeSetMembers, member);
+        tell(ObjectKind::CodeSets, m_db.GetIntValue(ObjectKind::CodeSetMembers, member, SetMemberField::SetID));
     }
     if (!codeMembers.isEmpty())
-        tell(TopicKind::CodeSetsRoot, 0);
+        tell(ObjectKind::CodeSetsRoot, 0);
     // A document already told of had its group, sets and roots told too.
-    if (told.contains({TopicId::Documents, coding.document}))
+    if (told.contains({ObjectKind::Documents, coding.document}))
         return;
-    tell(TopicId::Documents, coding.document);
-    tell(TopicId::DocumentGroups, m_document.GetDocumentGroup(coding.document));
+    tell(ObjectKind::Documents, coding.document);
+    tell(ObjectKind::DocumentGroups, m_document.GetDocumentGroup(coding.document));
     QList<qint32> members;
-    m_db.FindKeysByParent(TopicId::DocumentSetMembers, TopicId::Documents, coding.document, members);
+    m_db.FindKeysByParent(ObjectKind::DocumentSetMembers, ObjectKind::Documents, coding.document, members);
     for (const qint32 member : std::as_const(members)) {
-        tell(TopicId::DocumentSetMembers, member);
-        tell(TopicId::DocumentSets, m_db.GetIntValue(TopicId::DocumentSetMembers, member, SetMemberField::SetID));
+        tell(ObjectKind::DocumentSetMembers, member);
+        tell(ObjectKind::DocumentSets, m_db.GetIntValue(ObjectKind::DocumentSetMembers, member, SetMemberField::SetID));
     }
-    tell(TopicKind::DocumentsRoot, 0);
+    tell(ObjectKind::DocumentsRoot, 0);
     if (!members.isEmpty())
-        tell(TopicKind::DocumentSetsRoot, 0);
-    tell(TopicKind::CodeSystemRoot, 0);
+        tell(ObjectKind::DocumentSetsRoot, 0);
+    tell(ObjectKind::CodeSystemRoot, 0);
 }
 
 Codings::Added Codings::MergeCoding(CodingRecord& record, qint32 mode, const std::array<qint32, 4>& given)
@@ -603,7 +604,7 @@ Codings::Added Codings::MergeCoding(CodingRecord& record, qint32 mode, const std
         // The merged coding is written before the codings it absorbed go.
         StoreTransaction transaction(&m_db);
         RowBuffer row;
-        if (!transaction.IsActive() || !m_db.ReadRow(TopicId::Codings, target, row, false))
+        if (!transaction.IsActive() || !m_db.ReadRow(ObjectKind::Codings, target, row, false))
             return Added::Failed;
         FillCodingRow(row, record, std::nullopt);
         if (extentChanged && record.IsText == 1) {
@@ -611,7 +612,7 @@ Codings::Added Codings::MergeCoding(CodingRecord& record, qint32 mode, const std
             // those of the stored extent come from the document.
             RowBuffer documentRow;
             FieldValue text;
-            const QByteArray* rtf = m_db.ReadRow(TopicId::Documents, record.TextID, documentRow, true)
+            const QByteArray* rtf = m_db.ReadRow(ObjectKind::Documents, record.TextID, documentRow, true)
                                         ? OwnRichText(documentRow, text)
                                         : nullptr;
             if (rtf) {
@@ -621,12 +622,13 @@ Codings::Added Codings::MergeCoding(CodingRecord& record, qint32 mode, const std
                     return Added::Failed;
             }
         }
-        if (!row.Commit(RowBuffer::WithBlobs) || !m_state.m_deletion.DeleteRowsInTransaction(TopicId::Codings, absorbed, deletion) ||
-            !transaction.Commit())
+        if (!row.Commit(RowBuffer::WithBlobs)
+            || !m_state.m_deletion.DeleteRowsInTransaction(ObjectKind::Codings, absorbed, deletion)
+            || !transaction.Commit())
             return Added::Failed;
     }
     record.Text.clear();
-    m_document.NotifyChanged(TopicId::Codings, target);
+    m_document.NotifyChanged(ObjectKind::Codings, target);
     m_state.m_deletion.AnnounceDeletion(deletion);
     return StoredAs(record);
 }
@@ -644,7 +646,7 @@ bool Codings::UpdateCodingSegment(CodingRecord& record)
 {
     Normalise(record);
     RowBuffer row;
-    if (!m_db.ReadRow(TopicId::Codings, record.ID, row, false)) {
+    if (!m_db.ReadRow(ObjectKind::Codings, record.ID, row, false)) {
         record.Text.clear();
         return false;
     }
@@ -659,7 +661,7 @@ bool Codings::UpdateCodingSegment(CodingRecord& record)
     record.Text.clear();
     if (!row.Commit(RowBuffer::WithBlobs))
         return false;
-    m_document.NotifyChanged(TopicId::Codings, record.ID);
+    m_document.NotifyChanged(ObjectKind::Codings, record.ID);
     return true;
 }
 
@@ -726,7 +728,7 @@ QList<CodingRecord> Codings::SegmentsOfCodings(const QList<qint32>& codings)
 bool Codings::ReadCodingRecord(qint32 coding, CodingRecord& record)
 {
     RowBuffer row;
-    if (!m_db.ReadRow(TopicId::Codings, coding, row, true))
+    if (!m_db.ReadRow(ObjectKind::Codings, coding, row, true))
         return false;
     record.CopyFrom(row, false);
     return true;
@@ -737,7 +739,7 @@ bool Codings::CopyCodingToCode(qint32 coding, qint32 code)
     CodingRecord record;
     if (!ReadCodingRecord(coding, record))
         return true;
-    if (record.WordID == code || !m_state.HasRow(TopicId::Codes, code))
+    if (record.WordID == code || !m_state.HasRow(ObjectKind::Codes, code))
         return false;
     record.WordID = code;
     qint32 action = 0;
@@ -751,7 +753,7 @@ bool Codings::MoveCodingToCode(qint32 coding, qint32 code)
     CodingRecord record;
     if (!ReadCodingRecord(coding, record))
         return true;
-    if (record.WordID == code || !m_state.HasRow(TopicId::Codes, code))
+    if (record.WordID == code || !m_state.HasRow(ObjectKind::Codes, code))
         return false;
     record.WordID = code;
     const QString comment = record.Comment;
@@ -759,7 +761,7 @@ bool Codings::MoveCodingToCode(qint32 coding, qint32 code)
     qint32 action = 0;
     rerun = AddCoding(record, action, OverlapMode::Replace, nullptr, true) || rerun;
     // The original goes only once the code holds the segment.
-    if (record.ID != 0 && m_state.HasRow(TopicId::Codings, record.ID)) {
+    if (record.ID != 0 && m_state.HasRow(ObjectKind::Codings, record.ID)) {
         // Not told: an original that cannot be deleted stays beside the moved one.
         static_cast<void>(m_document.DeleteCoding(coding));
         m_state.AppendCodingComment(record.ID, comment);
@@ -778,12 +780,12 @@ void Codings::SetPendingCodings(qint32 code, bool copy)
 qint32 Codings::PastePendingCodings(qint32 target)
 {
     const qint32 pending = m_pendingCode;
-    if (pending == 0 || target == pending || !m_state.HasRow(TopicId::Codes, target))
+    if (pending == 0 || target == pending || !m_state.HasRow(ObjectKind::Codes, target))
         return 0;
     const bool copy = m_copyPendingCodings;
     const QString line = LoadString(copy ? DocumentText::CopyingCodings : DocumentText::MovingCodings);
     QList<qint32> codings;
-    m_db.FindKeysByParent(TopicId::Codings, TopicId::Codes, pending, codings);
+    m_db.FindKeysByParent(ObjectKind::Codings, ObjectKind::Codes, pending, codings);
     if (m_document.GetFrame())
         m_document.GetFrame()->CommitDocumentEdits();
     bool rerun = false;
@@ -808,7 +810,7 @@ qint32 Codings::PastePendingCodings(qint32 target)
             rerun = m_document.IsCodingActivated(coding) || rerun;
             qint32 noAction = -1;
             rerun = AddCoding(record, noAction, OverlapMode::Replace, nullptr, false) || rerun;
-            if (record.ID != 0 && m_state.HasRow(TopicId::Codings, record.ID)) {
+            if (record.ID != 0 && m_state.HasRow(ObjectKind::Codings, record.ID)) {
                 done = m_document.DeleteCoding(coding);
                 m_state.AppendCodingComment(record.ID, comment);
             }
@@ -822,8 +824,8 @@ qint32 Codings::PastePendingCodings(qint32 target)
         return 0;
     }
     m_pendingCode = 0;
-    m_document.NotifyChanged(TopicId::Codes, pending);
-    m_document.NotifyChanged(TopicId::Codes, target);
+    m_document.NotifyChanged(ObjectKind::Codes, pending);
+    m_document.NotifyChanged(ObjectKind::Codes, target);
     m_document.NotifyCodeSubtree(pending);
     m_document.NotifyCodeSubtree(target);
     if (m_document.GetFrame())
@@ -837,7 +839,7 @@ qint32 Codings::PastePendingCodings(qint32 target)
 
 QList<Codings::CodingAction> Codings::ListCodingActions() const
 {
-    const TopicTable* codings = m_db.GetTable(TopicId::Codings);
+    const TopicTable* codings = m_db.GetTable(ObjectKind::Codings);
     const FieldDescriptor* actionField = codings ? codings->Fields().GetById(1) : nullptr;
     const FieldDescriptor* codeField = codings ? codings->Fields().GetById(CodingField::Code) : nullptr;
     if (!actionField || !codeField)
@@ -871,7 +873,7 @@ qint32 Codings::FindPreviousAction(qint32& code, qint32 bound) const
 
 qint32 Codings::CountActionCodings(qint32 action) const
 {
-    const TopicTable* codings = m_db.GetTable(TopicId::Codings);
+    const TopicTable* codings = m_db.GetTable(ObjectKind::Codings);
     const FieldDescriptor* actionField = codings ? codings->Fields().GetById(1) : nullptr;
     qint32 count = 0;
     if (actionField)
@@ -886,7 +888,7 @@ bool Codings::BuildCodeRankingList(qint32 count, QStringList& lines) const
         if (lines.size() >= count)
             break;
         lines.append(QStringLiteral("%1  (%2)")
-                         .arg(m_db.FormatRowDisplay(TopicId::Codes, action.code, true))
+                         .arg(m_db.FormatRowDisplay(ObjectKind::Codes, action.code, true))
                          .arg(action.count));
     }
     return true;
@@ -899,8 +901,8 @@ bool Codings::UndoCodingAction(qint32 n)
         return false;
     const qint32 action = actions.at(n).action;
     QList<qint32> codings;
-    m_db.GetAllKeys(TopicId::Codings, codings);
-    codings.removeIf([&](qint32 coding) { return m_db.GetIntValue(TopicId::Codings, coding, 1) != action; });
+    m_db.GetAllKeys(ObjectKind::Codings, codings);
+    codings.removeIf([&](qint32 coding) { return m_db.GetIntValue(ObjectKind::Codings, coding, 1) != action; });
     SetWaitText(LoadString(DocumentText::UndoingCodings).arg(0));
-    return m_state.m_deletion.DeleteTopicRows(TopicId::Codings, codings, DocumentText::UndoingCodings);
+    return m_state.m_deletion.DeleteTopicRows(ObjectKind::Codings, codings, DocumentText::UndoingCodings);
 }

@@ -89,8 +89,8 @@ constexpr qint32 VarType = 8;       ///< the field type code
 /// without one.
 constexpr qint32 VariableListOf(qint32 topic)
 {
-    return topic == TopicId::Documents ? qint32(TopicId::DocumentVariables)
-        : topic == TopicId::Codes      ? qint32(TopicId::CodeVariables)
+    return topic == ObjectKind::Documents ? qint32(ObjectKind::DocumentVariables)
+        : topic == ObjectKind::Codes      ? qint32(ObjectKind::CodeVariables)
                                        : 0;
 }
 

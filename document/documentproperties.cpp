@@ -72,7 +72,7 @@ void ApplyTextProperties(CKorDoc& document, qint32 item, RowBuffer& row, const C
             }
         }
     }
-    document.NotifyChanged(TopicId::Documents, item);
+    document.NotifyChanged(ObjectKind::Documents, item);
 }
 
 void StoreWholeMediaMark(CKorDoc& document, qint32 item, qint64 duration)

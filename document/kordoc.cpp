@@ -15,12 +15,12 @@
 
 const QList<qint32>& CKorDoc::RegisteredTopics()
 {
-    using namespace TopicId;
+    using namespace ObjectKind;
     static const QList<qint32> topics = {
         DocumentGroups,   DocumentSets,      Documents,   DocumentSetMembers, Codes,
-        CodeSets,         CodeSetMembers,    TopicId::Codings, Memos,              Links,
+        CodeSets,         CodeSetMembers,    ObjectKind::Codings, Memos,              Links,
         SearchHits,       WordFrequencies,   DictionaryCategories,            DictionaryEntries,
-        MapLinks,         DocumentVariables, CodeVariables,          TopicId::MediaMarks,
+        MapLinks,         DocumentVariables, CodeVariables,          ObjectKind::MediaMarks,
         CoderComparison,  CoderAgreement};
     return topics;
 }

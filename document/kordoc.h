@@ -28,6 +28,7 @@
 #include "foundation/colorhelpers.h"
 #include "foundation/externalfiles.h"
 #include "store/rowbuffer.h"
+#include "store/storeids.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -735,7 +736,7 @@ public:
     [[nodiscard]] bool ActivateCodesFromList(const QString& path) override;
     bool IsCodeActivated(qint32 code) const override;
     bool IsCodeOrAncestorActivated(qint32 code) const override;
-    bool SetItemActivation(qint32 itemType, qint32 id, bool on,
+    bool SetItemActivation(ObjectKind::Kind itemType, qint32 id, bool on,
                            ActivationOptions options = ActivationOption::WithSubcodes) override;
 
     // ---- Deletion of project objects ------------------------------------------

@@ -3,6 +3,7 @@
 
 #include "document/kordoc.h"
 #include "document/kordoc_p.h"
+#include "store/storeids.h"
 
 void ActivationFollowUp::RerunRetrieval()
 {
@@ -63,7 +64,7 @@ void CKorDoc::DeactivateAll(DeactivationOptions options) { d->m_activation.Deact
 void CKorDoc::DeactivateAllCodes() { d->m_activation.DeactivateAllCodes(); }
 bool CKorDoc::IsCodeActivated(qint32 code) const { return d->m_activation.IsCodeActivated(code); }
 bool CKorDoc::IsCodeOrAncestorActivated(qint32 code) const { return d->m_activation.IsCodeOrAncestorActivated(code); }
-bool CKorDoc::SetItemActivation(qint32 itemType, qint32 id, bool on, ActivationOptions options)
+bool CKorDoc::SetItemActivation(ObjectKind::Kind itemType, qint32 id, bool on, ActivationOptions options)
 {
     return d->m_activation.SetItemActivation(itemType, id, on, options);
 }

@@ -57,10 +57,10 @@ QList<Segment> ReadSegments(TopicDatabase& db, qint32 document, const QList<qint
 {
     QList<Segment> segments;
     QList<qint32> codings;
-    db.FindKeysByParent(TopicId::Codings, TopicId::Documents, document, codings);
+    db.FindKeysByParent(ObjectKind::Codings, ObjectKind::Documents, document, codings);
     for (const qint32 coding : std::as_const(codings)) {
         RowBuffer row;
-        if (!db.ReadRow(TopicId::Codings, coding, row, false))
+        if (!db.ReadRow(ObjectKind::Codings, coding, row, false))
             continue;
         const qint32 code = IntOf(row, CodingField::Code);
         if (!codes.contains(code))
@@ -77,9 +77,9 @@ QList<Segment> ReadSegments(TopicDatabase& db, qint32 document, const QList<qint
 
 bool CKorDoc::CompareCoderSegments(qint32 first, qint32 second, const QList<qint32>& codes, qint32 minimumOverlap)
 {
-    const TopicTable* documents = d->m_db.GetTable(TopicId::Documents);
-    TopicTable* comparison = d->m_db.GetTable(TopicId::CoderComparison);
-    TopicTable* agreement = d->m_db.GetTable(TopicId::CoderAgreement);
+    const TopicTable* documents = d->m_db.GetTable(ObjectKind::Documents);
+    TopicTable* comparison = d->m_db.GetTable(ObjectKind::CoderComparison);
+    TopicTable* agreement = d->m_db.GetTable(ObjectKind::CoderAgreement);
     // One document against itself would agree with itself everywhere.
     if (first == second || !documents || !comparison || !agreement || !documents->HasKey(first) ||
         !documents->HasKey(second))
@@ -103,7 +103,7 @@ bool CKorDoc::CompareCoderSegments(qint32 first, qint32 second, const QList<qint
             const bool found = partner != 0;
             auto& [agreements, disagreements] = counts[a.code];
             ++(found ? agreements : disagreements);
-            d->CreateRow(TopicId::CoderComparison, [&](RowBuffer& row, qint32) {
+            d->CreateRow(ObjectKind::CoderComparison, [&](RowBuffer& row, qint32) {
                 return SetInt(row, ComparisonField::Type, found ? 0 : 1) &&
                        SetInt(row, ComparisonField::Document, fromFirst ? first : second) &&
                        SetInt(row, ComparisonField::Code, a.code) &&
@@ -124,7 +124,7 @@ bool CKorDoc::CompareCoderSegments(qint32 first, qint32 second, const QList<qint
     qint32 allDisagreements = 0;
     const auto addAgreementRow = [&](qint32 code, qint32 agreements, qint32 disagreements) {
         const qint32 total = agreements + disagreements;
-        d->CreateRow(TopicId::CoderAgreement, [&](RowBuffer& row, qint32) {
+        d->CreateRow(ObjectKind::CoderAgreement, [&](RowBuffer& row, qint32) {
             return SetInt(row, AgreementField::Code, code) && SetInt(row, AgreementField::Agreements, agreements) &&
                    SetInt(row, AgreementField::Disagreements, disagreements) &&
                    SetInt(row, AgreementField::Total, total) &&

@@ -22,7 +22,7 @@ qint32 CKorDoc::AddCategoryEntry(qint32 category, const QString& word)
 QList<qint32> CKorDoc::AddCategoryEntries(qint32 category, const QStringList& words)
 {
     QList<qint32> added;
-    if (category <= 0 || words.isEmpty() || !d->HasRow(TopicId::DictionaryCategories, category))
+    if (category <= 0 || words.isEmpty() || !d->HasRow(ObjectKind::DictionaryCategories, category))
         return added;
     // The category's words gathered once: a drop may bring thousands.
     QSet<QString> known = d->WordsOfCategory(category);
@@ -30,7 +30,7 @@ QList<qint32> CKorDoc::AddCategoryEntries(qint32 category, const QStringList& wo
         const QString text = CutToUnits(word.trimmed(), FieldDescriptor::kNameUnits);
         if (text.isEmpty() || known.contains(text))
             continue;
-        const qint32 key = d->CreateRow(TopicId::DictionaryEntries, [&](RowBuffer& row, qint32) {
+        const qint32 key = d->CreateRow(ObjectKind::DictionaryEntries, [&](RowBuffer& row, qint32) {
             return SetInt(row, EntryField::Category, category) && SetText(row, EntryField::Text, text);
         });
         if (!key)
@@ -43,9 +43,9 @@ QList<qint32> CKorDoc::AddCategoryEntries(qint32 category, const QStringList& wo
 
 qint32 CKorDoc::AddDictionaryCategory(qint32 parent, int nameTextId)
 {
-    if (parent != 0 && !d->HasRow(TopicId::DictionaryCategories, parent))
+    if (parent != 0 && !d->HasRow(ObjectKind::DictionaryCategories, parent))
         parent = 0;
-    return d->CreateRow(TopicId::DictionaryCategories, [&](RowBuffer& row, qint32 key) {
+    return d->CreateRow(ObjectKind::DictionaryCategories, [&](RowBuffer& row, qint32 key) {
         return SetInt(row, CategoryField::Number, key) && SetInt(row, CategoryField::Parent, parent) &&
                SetText(row, CategoryField::Name, d->DefaultObjectName(nameTextId, key));
     });
@@ -53,9 +53,9 @@ qint32 CKorDoc::AddDictionaryCategory(qint32 parent, int nameTextId)
 
 qint32 CKorDoc::AddDictionaryEntry(qint32 category, int wordTextId)
 {
-    if (category <= 0 || !d->HasRow(TopicId::DictionaryCategories, category))
+    if (category <= 0 || !d->HasRow(ObjectKind::DictionaryCategories, category))
         return 0;
-    return d->CreateRow(TopicId::DictionaryEntries, [&](RowBuffer& row, qint32 key) {
+    return d->CreateRow(ObjectKind::DictionaryEntries, [&](RowBuffer& row, qint32 key) {
         return SetInt(row, EntryField::Category, category) &&
                SetText(row, EntryField::Text, d->DefaultObjectName(wordTextId, key));
     });
@@ -64,18 +64,18 @@ qint32 CKorDoc::AddDictionaryEntry(qint32 category, int wordTextId)
 QList<qint32> CKorDoc::MoveDictionaryEntries(const QList<qint32>& entries, qint32 category)
 {
     QList<qint32> moved;
-    if (category <= 0 || !d->HasRow(TopicId::DictionaryCategories, category))
+    if (category <= 0 || !d->HasRow(ObjectKind::DictionaryCategories, category))
         return moved;
     for (const qint32 entry : entries) {
         RowBuffer row;
-        if (!d->m_db.ReadRow(TopicId::DictionaryEntries, entry, row, false) ||
+        if (!d->m_db.ReadRow(ObjectKind::DictionaryEntries, entry, row, false) ||
             IntOf(row, EntryField::Category) == category)
             continue;
         if (!SetInt(row, EntryField::Category, category) || !row.Commit(RowBuffer::FieldsOnly))
             continue;
         moved.append(entry);
         // The list that shows the old category loses the row.
-        GetRegistry().NotifyDeleted(TopicId::DictionaryEntries, entry);
+        GetRegistry().NotifyDeleted(ObjectKind::DictionaryEntries, entry);
     }
     return moved;
 }
@@ -83,20 +83,20 @@ QList<qint32> CKorDoc::MoveDictionaryEntries(const QList<qint32>& entries, qint3
 QList<qint32> CKorDoc::GetDictionaryCategories() const
 {
     QList<qint32> keys;
-    d->m_db.GetAllKeys(TopicId::DictionaryCategories, keys);
+    d->m_db.GetAllKeys(ObjectKind::DictionaryCategories, keys);
     return keys;
 }
 
 qint32 CKorDoc::GetCategoryParent(qint32 category) const
 {
-    return d->m_db.GetIntValue(TopicId::DictionaryCategories, category, CategoryField::Parent);
+    return d->m_db.GetIntValue(ObjectKind::DictionaryCategories, category, CategoryField::Parent);
 }
 
 QList<qint32> CKorDoc::GetCategoryEntries(qint32 category) const
 {
     QList<qint32> entries;
     if (category > 0)
-        d->m_db.FindKeysByParent(TopicId::DictionaryEntries, TopicId::DictionaryCategories, category, entries);
+        d->m_db.FindKeysByParent(ObjectKind::DictionaryEntries, ObjectKind::DictionaryCategories, category, entries);
     std::sort(entries.begin(), entries.end());
     return entries;
 }
@@ -107,7 +107,7 @@ QList<qint32> CKorDoc::AddWordRowsToCategory(qint32 category, const QList<qint32
     words.reserve(wordIds.size());
     for (const qint32 id : wordIds) {
         RowBuffer row;
-        if (d->m_db.ReadRow(TopicId::WordFrequencies, id, row, false))
+        if (d->m_db.ReadRow(ObjectKind::WordFrequencies, id, row, false))
             words.append(TextOf(row, WordTableField::Word));
     }
     const QList<qint32> added = AddCategoryEntries(category, words);
@@ -119,10 +119,11 @@ QList<qint32> CKorDoc::AddWordRowsToCategory(qint32 category, const QList<qint32
         ids.reserve(added.size());
         for (const qint32 entry : added)
             ids.append(quint32(entry));
-        GetRegistry().NotifyAddedMany(TopicId::DictionaryEntries, ids, TopicId::DictionaryCategories, category);
+        GetRegistry().NotifyAddedMany(ObjectKind::DictionaryEntries, ids, ObjectKind::DictionaryCategories, category);
         return added;
     }
     for (const qint32 entry : added)
-        GetRegistry().NotifyAdded(TopicId::DictionaryEntries, entry, 0, TopicId::DictionaryCategories, category, true);
+        GetRegistry().NotifyAdded(ObjectKind::DictionaryEntries, entry, 0, ObjectKind::DictionaryCategories, category,
+                                  true);
     return added;
 }

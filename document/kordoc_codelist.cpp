@@ -32,10 +32,10 @@ bool CKorDoc::ActivateCodesFromList(const QString& path)
         if (codePath.isEmpty())
             continue;
         const qint32 code = AddCodeByPath(0, codePath, false);
-        if (code && d->m_activation.Write(TopicId::Codes, code, true))
+        if (code && d->m_activation.Write(ObjectKind::Codes, code, true))
             activated.append(code);
     }
-    NotifyListChanged(TopicId::Codes, activated);
+    NotifyListChanged(ObjectKind::Codes, activated);
     RunRetrieval(d->m_options, RetrievalRun::Announce);
     UpdateCodeFrequencies(0);
     return true;

@@ -75,7 +75,7 @@ private:
 /// code, or the code-system root at top level.
 qint32 CodeParentKind(qint32 parent)
 {
-    return parent ? qint32(TopicId::Codes) : qint32(TopicKind::CodeSystemRoot);
+    return parent ? qint32(ObjectKind::Codes) : qint32(ObjectKind::CodeSystemRoot);
 }
 
 /// Offset of a field in the topic's rows; -1 when absent.
@@ -130,13 +130,13 @@ void CountCodedDocuments(std::vector<std::pair<qint32, qint32>>& pairs, qint32 l
 
 bool CKorDocPrivate::IsValidCodeParent(const TopicDatabase& store, qint32 parent)
 {
-    const TopicTable* codes = store.GetTable(TopicId::Codes);
+    const TopicTable* codes = store.GetTable(ObjectKind::Codes);
     return codes && (parent == 0 || codes->HasKey(parent));
 }
 
 bool CKorDocPrivate::CodeColorInUse(COLORREF color) const
 {
-    const TopicTable* codes = m_db.GetTable(TopicId::Codes);
+    const TopicTable* codes = m_db.GetTable(ObjectKind::Codes);
     const qint32 type = OffsetOf(codes, CodeField::Type);
     const FieldDescriptor* name = codes ? codes->Fields().GetById(CodeField::Name) : nullptr;
     if (type < 0 || !name)
@@ -168,7 +168,7 @@ qint32 CKorDoc::NewCode(const CodeRecord& record)
         StoreTransaction transaction(&d->m_db);
         if (!transaction.IsActive())
             return 0;
-        code = d->CreateRow(TopicId::Codes, [&](RowBuffer& row, qint32 key) {
+        code = d->CreateRow(ObjectKind::Codes, [&](RowBuffer& row, qint32 key) {
             const QString author = record.author.isEmpty() ? d->m_db.GetUserName() : record.author;
             return SetText(row, CodeField::Name, name.isEmpty() ? d->DefaultObjectName(DocumentText::DefaultCodeName, key)
                                                                  : CutToUnits(name, kNameUnits)) &&
@@ -184,18 +184,18 @@ qint32 CKorDoc::NewCode(const CodeRecord& record)
     }
     if (newColor)
         AddColorFilterCode(ColorOfType(color));
-    d->m_registry.NotifyAdded(TopicId::Codes, code, 0, CodeParentKind(record.parent),
+    d->m_registry.NotifyAdded(ObjectKind::Codes, code, 0, CodeParentKind(record.parent),
                            record.parent, true);
-    d->m_registry.SelectObject(TopicId::Codes, record.parent, 0);
+    d->m_registry.SelectObject(ObjectKind::Codes, record.parent, 0);
     return code;
 }
 
 qint32 CKorDocPrivate::FindSubcodeByName(const TopicDatabase& store, qint32 parent, const QString& name)
 {
     QList<qint32> children;
-    store.FindKeysByParent(TopicId::Codes, TopicId::Codes, parent, children);
+    store.FindKeysByParent(ObjectKind::Codes, ObjectKind::Codes, parent, children);
     for (const qint32 child : std::as_const(children)) {
-        if (TextOfKey(store, TopicId::Codes, child, CodeField::Name).compare(name, Qt::CaseInsensitive) == 0)
+        if (TextOfKey(store, ObjectKind::Codes, child, CodeField::Name).compare(name, Qt::CaseInsensitive) == 0)
             return child;
     }
     return 0;
@@ -205,7 +205,7 @@ qint32 CKorDocPrivate::MakeSubcode(TopicDatabase& store, qint32 parent, const QS
 {
     const bool own = &store == &m_db;
     RowBuffer row;
-    if (!store.AddRow(TopicId::Codes, row, -1))
+    if (!store.AddRow(ObjectKind::Codes, row, -1))
         return 0;
     const qint32 key = row.GetKey();
     const qint32 special = SpecialCodeColor(stateBits);
@@ -215,7 +215,7 @@ qint32 CKorDocPrivate::MakeSubcode(TopicDatabase& store, qint32 parent, const QS
                         SetText(row, CodeField::Author, store.GetUserName()) && SetDate(row, CodeField::Date, q->Now());
     if (!filled) {
         row.Release();
-        store.RemoveRow(TopicId::Codes, key);
+        store.RemoveRow(ObjectKind::Codes, key);
         return 0;
     }
     if (!row.Commit(RowBuffer::WithUserVariables) || (own && !StoreCodeAlias(key, name)))
@@ -266,7 +266,7 @@ qint32 CKorDoc::AddCodeByPath(qint32 parent, const QString& path, bool create, T
                 if (!code)
                     return 0;
                 if (log)
-                    *log += QStringLiteral("\t%1\r\n").arg(target.FormatRowDisplay(TopicId::Codes, code, true));
+                    *log += QStringLiteral("\t%1\r\n").arg(target.FormatRowDisplay(ObjectKind::Codes, code, true));
                 made.append({code, current, last ? position : -1});
             }
             if (found)
@@ -282,7 +282,7 @@ qint32 CKorDoc::AddCodeByPath(qint32 parent, const QString& path, bool create, T
         for (const COLORREF shown : std::as_const(newColors))
             AddColorFilterCode(shown);
         for (const Made& code : std::as_const(made))
-            d->m_registry.NotifyAdded(TopicId::Codes, code.code, code.after,
+            d->m_registry.NotifyAdded(ObjectKind::Codes, code.code, code.after,
                                    CodeParentKind(code.parent), code.parent, true);
     }
     return current;
@@ -299,7 +299,7 @@ void CKorDocPrivate::CollectCodePaths(qint32 code, const QString& prefix, QStrin
     if (visited.contains(code))
         return;  // a parent cycle of a damaged file
     visited.insert(code);
-    const QString name = TextOfKey(m_db, TopicId::Codes, code, CodeField::Name);
+    const QString name = TextOfKey(m_db, ObjectKind::Codes, code, CodeField::Name);
     const QString path = prefix.isEmpty() ? name : QStringLiteral("%1\\%2").arg(prefix, name);
     paths.append(path);
     if (path.isEmpty())
@@ -312,14 +312,14 @@ void CKorDocPrivate::CollectCodePaths(qint32 code, const QString& prefix, QStrin
 
 bool CKorDoc::CopyCodeSubtree(qint32 source, qint32 target, bool under)
 {
-    const TopicTable* codes = d->m_db.GetTable(TopicId::Codes);
+    const TopicTable* codes = d->m_db.GetTable(ObjectKind::Codes);
     if (!codes || !codes->HasKey(source))
         return false;
     if (!under && !codes->HasKey(target))
         return false;
     if (under && !d->IsValidCodeParent(d->m_db, target))
         return false;
-    const qint32 destination = under ? target : d->m_db.GetIntValue(TopicId::Codes, target, CodeField::Parent);
+    const qint32 destination = under ? target : d->m_db.GetIntValue(ObjectKind::Codes, target, CodeField::Parent);
     // Parents before children. Codes are copied by their rows, not through
     // their paths, so a name holding a backslash stays one name.
     QList<qint32> subtree;
@@ -337,10 +337,10 @@ bool CKorDoc::CopyCodeSubtree(qint32 source, qint32 target, bool under)
         if (!transaction.IsActive())
             return false;
         for (const qint32 code : std::as_const(subtree)) {
-            const auto parent = copies.constFind(d->m_db.GetIntValue(TopicId::Codes, code, CodeField::Parent));
+            const auto parent = copies.constFind(d->m_db.GetIntValue(ObjectKind::Codes, code, CodeField::Parent));
             if (parent == copies.cend())
                 return false;
-            const QString name = TextOfKey(d->m_db, TopicId::Codes, code, CodeField::Name);
+            const QString name = TextOfKey(d->m_db, ObjectKind::Codes, code, CodeField::Name);
             qint32 copy = d->FindSubcodeByName(d->m_db, parent.value(), name);
             if (!copy) {
                 copy = d->MakeSubcode(d->m_db, parent.value(), GetCodeAlias(code), 0, 0);
@@ -357,7 +357,7 @@ bool CKorDoc::CopyCodeSubtree(qint32 source, qint32 target, bool under)
     if (!made.isEmpty() && !d->CodeColorInUse(ColorOfType(0)))
         AddColorFilterCode(ColorOfType(0));
     for (const Made& code : std::as_const(made))
-        d->m_registry.NotifyAdded(TopicId::Codes, code.code, code.after,
+        d->m_registry.NotifyAdded(ObjectKind::Codes, code.code, code.after,
                                CodeParentKind(code.parent), code.parent, true);
     return true;
 }
@@ -366,12 +366,13 @@ bool CKorDoc::CopyCodeSubtree(qint32 source, qint32 target, bool under)
 
 bool CKorDoc::NewCodeSet(const QString& name)
 {
-    return d->NewSetOf(CKorDocPrivate::kCodeSetTopics, name, d->m_queries.ActivatedRows(TopicId::Codes, CodeField::State));
+    return d->NewSetOf(CKorDocPrivate::kCodeSetTopics, name,
+                       d->m_queries.ActivatedRows(ObjectKind::Codes, CodeField::State));
 }
 
 bool CKorDoc::NewCodeSetFromSubcodes(qint32 code)
 {
-    const TopicTable* codes = d->m_db.GetTable(TopicId::Codes);
+    const TopicTable* codes = d->m_db.GetTable(ObjectKind::Codes);
     if (!codes || !codes->HasKey(code))
         return false;
     QList<qint32> children;
@@ -394,22 +395,22 @@ qint32 CKorDoc::GetCodeSetMemberCode(qint32 member) const
 
 qint32 CKorDoc::CreateCodeVariable(qint32 code, bool categorical)
 {
-    const TopicTable* codes = d->m_db.GetTable(TopicId::Codes);
+    const TopicTable* codes = d->m_db.GetTable(ObjectKind::Codes);
     if (!codes || !codes->HasKey(code))
         return 0;
     FieldDescriptor field;
-    field.Name = TextOfKey(d->m_db, TopicId::Codes, code, CodeField::Name);
+    field.Name = TextOfKey(d->m_db, ObjectKind::Codes, code, CodeField::Name);
     field.Type = categorical ? FieldType::ShortText : FieldType::Integer;
     field.State = kCodeVariableState;
-    if (!d->m_db.AddField(TopicId::Documents, field))
+    if (!d->m_db.AddField(ObjectKind::Documents, field))
         return 0;
     RowBuffer row;
-    const bool linked = d->m_db.ReadRow(TopicId::Codes, code, row, false) &&
+    const bool linked = d->m_db.ReadRow(ObjectKind::Codes, code, row, false) &&
                         SetInt(row, categorical ? CodeField::CatVariable : CodeField::Variable, field.ID) &&
                         row.Commit(RowBuffer::FieldsOnly);
     if (!linked) {
         // A variable no code names would never be filled again.
-        d->m_db.DeleteField(TopicId::Documents, field.ID);
+        d->m_db.DeleteField(ObjectKind::Documents, field.ID);
         return 0;
     }
     // The variable stands either way; values that could not be written
@@ -422,17 +423,17 @@ bool CKorDocPrivate::WriteVariableValues(qint32 field, const QHash<qint32, QStri
                                   const std::optional<QString>& otherwise)
 {
     FieldDescriptor descriptor;
-    if (!m_db.GetFieldDescriptor(TopicId::Documents, field, descriptor))
+    if (!m_db.GetFieldDescriptor(ObjectKind::Documents, field, descriptor))
         return false;
     QList<qint32> documents;
-    m_db.GetAllKeys(TopicId::Documents, documents);
+    m_db.GetAllKeys(ObjectKind::Documents, documents);
     StoreTransaction transaction(&m_db);
     if (!transaction.IsActive())
         return false;
     for (const qint32 document : std::as_const(documents)) {
         RowBuffer row;
         FieldValue value;
-        if (!m_db.ReadRow(TopicId::Documents, document, row, false) || !row.GetFieldValue(field, value))
+        if (!m_db.ReadRow(ObjectKind::Documents, document, row, false) || !row.GetFieldValue(field, value))
             continue;
         const auto given = values.constFind(document);
         if (given == values.cend() && !otherwise)
@@ -453,9 +454,9 @@ bool CKorDoc::FillCodeVariable(qint32 code, qint32 field, bool categorical)
     // Counted and assigned: adding to the stored value would count twice.
     QHash<qint32, qint32> counts;
     QList<qint32> codings;
-    d->m_db.FindKeysByParent(TopicId::Codings, TopicId::Codes, code, codings);
+    d->m_db.FindKeysByParent(ObjectKind::Codings, ObjectKind::Codes, code, codings);
     for (const qint32 coding : std::as_const(codings))
-        ++counts[d->m_db.GetIntValue(TopicId::Codings, coding, CodingField::Document)];
+        ++counts[d->m_db.GetIntValue(ObjectKind::Codings, coding, CodingField::Document)];
     QHash<qint32, QString> values;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
         values.insert(it.key(), QString::number(it.value()));
@@ -467,7 +468,7 @@ QString CKorDocPrivate::CategoricalValue(const QList<qint32>& subcodes, const QL
     const int winner = q->FindUniqueMaximum(counts);
     if (winner == -2)
         return LoadString(DocumentText::CategoricalTie);
-    return winner >= 0 ? m_db.FormatRowDisplay(TopicId::Codes, subcodes.at(winner), false) : QString();
+    return winner >= 0 ? m_db.FormatRowDisplay(ObjectKind::Codes, subcodes.at(winner), false) : QString();
 }
 
 bool CKorDoc::FillCategoricalVariable(qint32 parent, qint32 field)
@@ -478,9 +479,9 @@ bool CKorDoc::FillCategoricalVariable(qint32 parent, qint32 field)
     QHash<qint32, QList<qint32>> counts;
     for (qsizetype i = 0; i < subcodes.size(); ++i) {
         QList<qint32> codings;
-        d->m_db.FindKeysByParent(TopicId::Codings, TopicId::Codes, subcodes.at(i), codings);
+        d->m_db.FindKeysByParent(ObjectKind::Codings, ObjectKind::Codes, subcodes.at(i), codings);
         for (const qint32 coding : std::as_const(codings)) {
-            QList<qint32>& perCode = counts[d->m_db.GetIntValue(TopicId::Codings, coding, CodingField::Document)];
+            QList<qint32>& perCode = counts[d->m_db.GetIntValue(ObjectKind::Codings, coding, CodingField::Document)];
             perCode.resize(subcodes.size());
             ++perCode[i];
         }
@@ -500,7 +501,7 @@ bool CKorDoc::UpdateCategoricalValue(qint32 document, qint32 parent, qint32 fiel
         counts.append(CountCodingsOfDocumentAndCode(document, subcode));
     RowBuffer row;
     FieldValue value;
-    if (!d->m_db.ReadRow(TopicId::Documents, document, row, false) || !row.GetFieldValue(field, value))
+    if (!d->m_db.ReadRow(ObjectKind::Documents, document, row, false) || !row.GetFieldValue(field, value))
         return false;
     const QString text = d->CategoricalValue(subcodes, counts);
     return value.Format() == FieldValue::NormaliseText(value.Type, text) || row.SetFieldText(field, text);
@@ -508,19 +509,19 @@ bool CKorDoc::UpdateCategoricalValue(qint32 document, qint32 parent, qint32 fiel
 
 qint32 CKorDoc::GetCodeLinkObject(qint32 code, bool categorical) const
 {
-    return d->m_db.GetIntValue(TopicId::Codes, code, categorical ? CodeField::CatVariable : CodeField::Variable);
+    return d->m_db.GetIntValue(ObjectKind::Codes, code, categorical ? CodeField::CatVariable : CodeField::Variable);
 }
 
 bool CKorDoc::ClearCodeLinks(qint32 code, bool categorical)
 {
     const qint32 field = GetCodeLinkObject(code, categorical);
-    if (!field || !d->m_db.DeleteField(TopicId::Documents, field))
+    if (!field || !d->m_db.DeleteField(ObjectKind::Documents, field))
         return false;
     // The variable list names a variable by its field id.
     // The variable list is memory only: a row left now goes with its next refill.
     static_cast<void>(DeleteVariableListRow(field, false));
     RowBuffer row;
-    return d->m_db.ReadRow(TopicId::Codes, code, row, false) &&
+    return d->m_db.ReadRow(ObjectKind::Codes, code, row, false) &&
            SetInt(row, categorical ? CodeField::CatVariable : CodeField::Variable, 0) && row.Commit(RowBuffer::FieldsOnly);
 }
 
@@ -528,13 +529,13 @@ bool CKorDoc::ClearCodeLinks(qint32 code, bool categorical)
 
 qint32 CKorDoc::GetCodeFrequency(qint32 code, bool withSubcodes) const
 {
-    qint32 count = d->m_db.GetIntValue(TopicId::Codes, code, CodeField::Codes);
+    qint32 count = d->m_db.GetIntValue(ObjectKind::Codes, code, CodeField::Codes);
     if (!withSubcodes || !g_qdaOptions.GetBool(QdaOption::FrequenciesWithSubcodes))
         return count;
     QList<qint32> subcodes;
     CollectSubcodes(code, subcodes);
     for (const qint32 subcode : std::as_const(subcodes))
-        count += d->m_db.GetIntValue(TopicId::Codes, subcode, CodeField::Codes);
+        count += d->m_db.GetIntValue(ObjectKind::Codes, subcode, CodeField::Codes);
     return count;
 }
 
@@ -549,9 +550,9 @@ void CKorDoc::UpdateCodeFrequencies(qint32 code)
 {
     if (!d->m_autoFrequencies || !g_qdaOptions.GetBool(QdaOption::FrequenciesWithSubcodes))
         return;
-    const TopicTable* codes = d->m_db.GetTable(TopicId::Codes);
-    const TopicTable* codings = d->m_db.GetTable(TopicId::Codings);
-    const TopicTable* documents = d->m_db.GetTable(TopicId::Documents);
+    const TopicTable* codes = d->m_db.GetTable(ObjectKind::Codes);
+    const TopicTable* codings = d->m_db.GetTable(ObjectKind::Codings);
+    const TopicTable* documents = d->m_db.GetTable(ObjectKind::Documents);
     const qint32 codingCode = OffsetOf(codings, CodingField::Code);
     const qint32 codingDocument = OffsetOf(codings, CodingField::Document);
     const qint32 documentState = OffsetOf(documents, DocumentField::State);
@@ -617,12 +618,12 @@ void CKorDoc::UpdateCodeFrequencies(qint32 code)
     CountCodedDocuments(pairs, lowest, highest, tallies.size(),
                         [&](qint32 slot) { ++tallies[slot].documents; });
 
-    const qint32 activatedCodings = GetActivatedCount(TopicId::Codings);
+    const qint32 activatedCodings = GetActivatedCount(ObjectKind::Codings);
     for (Tally& tally : tallies) {
         const qint32 documentCount = tally.documents;
         RowBuffer row;
         FieldValue share, activatedShare;
-        if (!d->m_db.ReadRow(TopicId::Codes, tally.code, row, false) ||
+        if (!d->m_db.ReadRow(ObjectKind::Codes, tally.code, row, false) ||
             !row.GetFieldValue(CodeFrequencyField::ShareOfCodings, share) ||
             !row.GetFieldValue(CodeFrequencyField::ShareOfActivated, activatedShare))
             continue;
@@ -639,7 +640,7 @@ void CKorDoc::UpdateCodeFrequencies(qint32 code)
         activatedShare.SetReal(activatedValue);
         // Derived values, never stored in the file.
         if (row.WriteBack())
-            NotifyChanged(TopicId::Codes, tally.code);
+            NotifyChanged(ObjectKind::Codes, tally.code);
     }
 }
 
@@ -649,9 +650,9 @@ bool CKorDoc::SetItemColor(qint32 topic, qint32 id, qint32 color)
 {
     qint32 typeField = 0;
     switch (topic) {
-    case TopicId::Documents: typeField = DocumentField::Type; break;
-    case TopicId::Codes: typeField = CodeField::Type; break;
-    case TopicId::Codings: typeField = CodingField::Type; break;
+    case ObjectKind::Documents: typeField = DocumentField::Type; break;
+    case ObjectKind::Codes: typeField = CodeField::Type; break;
+    case ObjectKind::Codings: typeField = CodingField::Type; break;
     default: return false;
     }
     color = StoredColorType(color);
@@ -660,7 +661,7 @@ bool CKorDoc::SetItemColor(qint32 topic, qint32 id, qint32 color)
         return false;
     if (IntOf(row, typeField) == color)
         return true;
-    if (topic != TopicId::Codes) {
+    if (topic != ObjectKind::Codes) {
         if (!SetInt(row, typeField, color) || !row.Commit(RowBuffer::FieldsOnly))
             return false;
         NotifyChanged(topic, id);
@@ -668,7 +669,7 @@ bool CKorDoc::SetItemColor(qint32 topic, qint32 id, qint32 color)
     }
     const bool newColor = !d->CodeColorInUse(ColorOfType(color));
     QList<qint32> codings;
-    d->m_db.FindKeysByParent(TopicId::Codings, TopicId::Codes, id, codings);
+    d->m_db.FindKeysByParent(ObjectKind::Codings, ObjectKind::Codes, id, codings);
     {
         // The code and its codings change colour together.
         StoreTransaction transaction(&d->m_db);
@@ -676,7 +677,7 @@ bool CKorDoc::SetItemColor(qint32 topic, qint32 id, qint32 color)
             return false;
         for (const qint32 coding : std::as_const(codings)) {
             RowBuffer codingRow;
-            if (d->m_db.ReadRow(TopicId::Codings, coding, codingRow, false) &&
+            if (d->m_db.ReadRow(ObjectKind::Codings, coding, codingRow, false) &&
                 (!SetInt(codingRow, CodingField::Type, color) || !codingRow.Commit(RowBuffer::FieldsOnly)))
                 return false;
         }
@@ -685,14 +686,14 @@ bool CKorDoc::SetItemColor(qint32 topic, qint32 id, qint32 color)
     }
     if (newColor)
         AddColorFilterCode(ColorOfType(color));
-    NotifyChanged(TopicId::Codes, id);
-    NotifyListChanged(TopicId::Codings, codings);
+    NotifyChanged(ObjectKind::Codes, id);
+    NotifyListChanged(ObjectKind::Codings, codings);
     return true;
 }
 
 void CKorDoc::CollectCodeColors(QList<COLORREF>& colors, qint32 color)
 {
-    ListUsedColors(colors, TopicId::Codes);
+    ListUsedColors(colors, ObjectKind::Codes);
     const COLORREF given = ColorOfType(StoredColorType(color));
     if (!colors.contains(given))
         AddColorFilterCode(given);
@@ -700,5 +701,5 @@ void CKorDoc::CollectCodeColors(QList<COLORREF>& colors, qint32 color)
 
 qint32 CKorDoc::GetCodeColorIndex(qint32 code) const
 {
-    return d->m_db.GetIntValue(TopicId::Codes, code, CodeField::Type);
+    return d->m_db.GetIntValue(ObjectKind::Codes, code, CodeField::Type);
 }

@@ -44,10 +44,10 @@ void CKorDoc::ListUsedColors(QList<COLORREF>& colors, qint32 kind) const
     colors.clear();
     qint32 nameField = 0;
     qint32 typeField = 0;
-    if (kind == TopicId::Documents) {
+    if (kind == ObjectKind::Documents) {
         nameField = DocumentField::Name;
         typeField = DocumentField::Type;
-    } else if (kind == TopicId::Codes) {
+    } else if (kind == ObjectKind::Codes) {
         nameField = CodeField::Name;
         typeField = CodeField::Type;
     } else {
@@ -81,9 +81,9 @@ qint32 CKorDoc::CountDocumentCodingsInSubtree(qint32 document, qint32 code) cons
         codes.append(code);
     const QSet<qint32> wanted(codes.cbegin(), codes.cend());
     QList<qint32> codings;
-    d->m_db.FindKeysByParent(TopicId::Codings, TopicId::Documents, document, codings);
+    d->m_db.FindKeysByParent(ObjectKind::Codings, ObjectKind::Documents, document, codings);
     return qint32(std::count_if(codings.cbegin(), codings.cend(), [&](qint32 coding) {
-        return wanted.contains(d->m_db.GetIntValue(TopicId::Codings, coding, CodingField::Code));
+        return wanted.contains(d->m_db.GetIntValue(ObjectKind::Codings, coding, CodingField::Code));
     }));
 }
 
@@ -144,7 +144,7 @@ bool CKorDoc::ReplaceCodingWeight(qint32 newWeight)
 {
     const qint32 weight = qBound(0, newWeight, 100);
     const qint32 current = g_qdaOptions.GetInt(QdaOption::DefaultWeight);
-    const TopicTable* table = d->m_db.GetTable(TopicId::Codings);
+    const TopicTable* table = d->m_db.GetTable(ObjectKind::Codings);
     const FieldDescriptor* field = table ? table->Fields().GetById(CodingField::Weight) : nullptr;
     if (!field || current == weight)
         return false;
@@ -165,7 +165,7 @@ bool CKorDoc::ReplaceCodingWeight(qint32 newWeight)
             return false;
         for (const qint32 coding : std::as_const(codings)) {
             RowBuffer row;
-            if (!d->m_db.ReadRow(TopicId::Codings, coding, row, false) ||
+            if (!d->m_db.ReadRow(ObjectKind::Codings, coding, row, false) ||
                 !row.SetFieldText(CodingField::Weight, text))
                 return false;
             changed.append(coding);
@@ -173,7 +173,7 @@ bool CKorDoc::ReplaceCodingWeight(qint32 newWeight)
         if (!transaction.Commit())
             return false;
     }
-    NotifyListChanged(TopicId::Codings, changed);
+    NotifyListChanged(ObjectKind::Codings, changed);
     return true;
 }
 
@@ -182,14 +182,14 @@ bool CKorDoc::RecomputeDocumentCodings(qint32 document, const CRichEditCtrlEx& e
     const ParagraphMap ranges = GetParagraphRanges(edit);
     const qint32 length = edit.GetTextLength();
     QList<qint32> codings;
-    d->m_db.FindKeysByParent(TopicId::Codings, TopicId::Documents, document, codings);
+    d->m_db.FindKeysByParent(ObjectKind::Codings, ObjectKind::Documents, document, codings);
     StoreTransaction transaction(&d->m_db);
     if (!transaction.IsActive())
         return false;
     for (const qint32 coding : std::as_const(codings)) {
         RowBuffer row;
         // Area codings hold page coordinates, not positions of this text.
-        if (!d->m_db.ReadRow(TopicId::Codings, coding, row, false) || !IntOf(row, CodingField::IsText))
+        if (!d->m_db.ReadRow(ObjectKind::Codings, coding, row, false) || !IntOf(row, CodingField::IsText))
             continue;
         if (PlaceCoding(row, ranges, length) && !row.Commit(RowBuffer::FieldsOnly))
             return false;
@@ -200,7 +200,7 @@ bool CKorDoc::RecomputeDocumentCodings(qint32 document, const CRichEditCtrlEx& e
 bool CKorDoc::RebuildAllCodings()
 {
     QList<qint32> documents;
-    d->m_db.GetAllKeys(TopicId::Documents, documents);
+    d->m_db.GetAllKeys(ObjectKind::Documents, documents);
     std::sort(documents.begin(), documents.end());
     const std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
     StoreTransaction transaction(&d->m_db);
@@ -212,7 +212,7 @@ bool CKorDoc::RebuildAllCodings()
             RowBuffer row;
             FieldValue text;
             const QByteArray* rtf =
-                d->m_db.ReadRow(TopicId::Documents, document, row, true) ? OwnRichText(row, text) : nullptr;
+                d->m_db.ReadRow(ObjectKind::Documents, document, row, true) ? OwnRichText(row, text) : nullptr;
             if (!rtf)
                 continue;
             edit->StreamInRtf(rtf, false);
@@ -220,10 +220,10 @@ bool CKorDoc::RebuildAllCodings()
         const ParagraphMap ranges = GetParagraphRanges(*edit);
         const qint32 length = edit->GetTextLength();
         QList<qint32> codings;
-        d->m_db.FindKeysByParent(TopicId::Codings, TopicId::Documents, document, codings);
+        d->m_db.FindKeysByParent(ObjectKind::Codings, ObjectKind::Documents, document, codings);
         for (const qint32 coding : std::as_const(codings)) {
             RowBuffer row;
-            if (!d->m_db.ReadRow(TopicId::Codings, coding, row, false) || !IntOf(row, CodingField::IsText))
+            if (!d->m_db.ReadRow(ObjectKind::Codings, coding, row, false) || !IntOf(row, CodingField::IsText))
                 continue;
             if (!RenewCodingSegment(row, *edit, ranges, length) || !row.Commit(RowBuffer::WithBlobs))
                 return false;
@@ -238,8 +238,8 @@ bool CKorDoc::RecountCodings()
     QHash<qint32, qint32> documentCodings;
     QHash<qint32, qint32> documentMemos;
     QHash<qint32, qint32> codeCodings;
-    const TopicTable* codings = d->m_db.GetTable(TopicId::Codings);
-    const TopicTable* memos = d->m_db.GetTable(TopicId::Memos);
+    const TopicTable* codings = d->m_db.GetTable(ObjectKind::Codings);
+    const TopicTable* memos = d->m_db.GetTable(ObjectKind::Memos);
     if (!codings || !memos)
         return false;
     const FieldDescriptor* codingDocument = codings->Fields().GetById(CodingField::Document);
@@ -278,13 +278,13 @@ bool CKorDoc::RecountCodings()
             return IntOf(row, field) != count && SetInt(row, field, count);
         };
         const bool ok =
-            recount(TopicId::Documents,
+            recount(ObjectKind::Documents,
                     [&](RowBuffer& row, qint32 key) {
                         const bool codingsChanged = setCount(row, DocumentField::Codes, documentCodings.value(key));
                         const bool memosChanged = setCount(row, DocumentField::Memos, documentMemos.value(key));
                         return codingsChanged || memosChanged;
                     }) &&
-            recount(TopicId::Codes, [&](RowBuffer& row, qint32 key) {
+            recount(ObjectKind::Codes, [&](RowBuffer& row, qint32 key) {
                 return setCount(row, CodeField::Codes, codeCodings.value(key));
             });
         if (!ok || !transaction.Commit())
@@ -300,9 +300,9 @@ void CKorDoc::CountCodingSources(const QList<qint32>& codings, qint32& documents
 {
     QSet<qint32> documentIds;
     for (const qint32 coding : codings) {
-        const TopicTable* table = d->m_db.GetTable(TopicId::Codings);
+        const TopicTable* table = d->m_db.GetTable(ObjectKind::Codings);
         if (table && table->HasKey(coding))
-            documentIds.insert(d->m_db.GetIntValue(TopicId::Codings, coding, CodingField::Document));
+            documentIds.insert(d->m_db.GetIntValue(ObjectKind::Codings, coding, CodingField::Document));
     }
     QSet<qint32> groupIds;
     for (const qint32 document : std::as_const(documentIds)) {
@@ -317,7 +317,7 @@ bool CKorDoc::SaveCodingImage(const CodingRecord& coding, int& maxHeight, int& m
 {
     RowBuffer row;
     FieldValue text;
-    if (!d->m_db.ReadRow(TopicId::Documents, coding.TextID, row, true) ||
+    if (!d->m_db.ReadRow(ObjectKind::Documents, coding.TextID, row, true) ||
         !row.GetFieldValue(DocumentField::Text, text) || !text.GetBlob() || text.GetBlob()->isEmpty())
         return false;
     switch (IntOf(row, DocumentField::DocType)) {

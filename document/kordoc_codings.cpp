@@ -75,14 +75,14 @@ bool CKorDoc::CodingBatchFailed() const
 qint32 CKorDocPrivate::CountCountedCodings() const
 {
     QList<qint32> temporary;
-    m_db.FindKeysByParent(TopicId::Codings, TopicId::Codes, 0, temporary);
-    return m_db.GetRowCount(TopicId::Codings) - qint32(temporary.size());
+    m_db.FindKeysByParent(ObjectKind::Codings, ObjectKind::Codes, 0, temporary);
+    return m_db.GetRowCount(ObjectKind::Codings) - qint32(temporary.size());
 }
 
 void CKorDocPrivate::SetCodeShares(RowBuffer& codeRow) const
 {
     const qint32 total = CountCountedCodings();
-    const qint32 activated = q->GetActivatedCount(TopicId::Codings);
+    const qint32 activated = q->GetActivatedCount(ObjectKind::Codings);
     SetReal(codeRow, CodeFrequencyField::ShareOfCodings,
             total > 0 ? IntOf(codeRow, CodeField::Codes) * 100.0 / total : 0.0);
     SetReal(codeRow, CodeFrequencyField::ShareOfActivated,
@@ -93,15 +93,16 @@ bool CKorDocPrivate::IsCodeRetrieved(qint32 code) const
 {
     if (code == 0)
         return false;
-    if (q->IsActivated(TopicId::Codes, code))
+    if (q->IsActivated(ObjectKind::Codes, code))
         return true;
     if (m_options.l4) {
         // Subcodes included: an activated code above counts. A damaged file
         // may hold a cycle of parents: each code is passed once.
         QSet<qint32> visited{code};
-        for (qint32 parent = m_db.GetIntValue(TopicId::Codes, code, CodeField::Parent);
-             parent != 0 && !visited.contains(parent); parent = m_db.GetIntValue(TopicId::Codes, parent, CodeField::Parent)) {
-            if (q->IsActivated(TopicId::Codes, parent))
+        for (qint32 parent = m_db.GetIntValue(ObjectKind::Codes, code, CodeField::Parent);
+             parent != 0 && !visited.contains(parent);
+             parent = m_db.GetIntValue(ObjectKind::Codes, parent, CodeField::Parent)) {
+            if (q->IsActivated(ObjectKind::Codes, parent))
                 return true;
             visited.insert(parent);
         }
@@ -123,38 +124,38 @@ bool CKorDoc::UpdateCodingSegment(CodingRecord& record)
 bool CKorDoc::SetCodingComment(qint32 coding, const QString& text)
 {
     RowBuffer row;
-    if (text.isEmpty() || !d->m_db.ReadRow(TopicId::Codings, coding, row, false) ||
+    if (text.isEmpty() || !d->m_db.ReadRow(ObjectKind::Codings, coding, row, false) ||
         !TextOf(row, CodingField::Comment).isEmpty())
         return false;
     if (!SetText(row, CodingField::Comment, text.left(kCommentUnits)) || !row.Commit(RowBuffer::FieldsOnly))
         return false;
-    NotifyChanged(TopicId::Codings, coding);
+    NotifyChanged(ObjectKind::Codings, coding);
     return true;
 }
 
 QString CKorDoc::GetCodingComment(qint32 coding) const
 {
-    return TextOfKey(d->m_db, TopicId::Codings, coding, CodingField::Comment);
+    return TextOfKey(d->m_db, ObjectKind::Codings, coding, CodingField::Comment);
 }
 
 bool CKorDoc::SetCodingWeight(qint32 coding, qint32 weight)
 {
     weight = std::clamp(weight, 0, kMaxWeight);
     RowBuffer row;
-    if (!d->m_db.ReadRow(TopicId::Codings, coding, row, false))
+    if (!d->m_db.ReadRow(ObjectKind::Codings, coding, row, false))
         return false;
     if (IntOf(row, CodingField::Weight) == weight)
         return false;
     if (!SetInt(row, CodingField::Weight, weight) || !row.Commit(RowBuffer::FieldsOnly))
         return false;
-    NotifyChanged(TopicId::Codings, coding);
+    NotifyChanged(ObjectKind::Codings, coding);
     return true;
 }
 
 bool CKorDoc::ReplaceComment(qint32 topic, qint32 key, const QString& text)
 {
-    const qint32 field = topic == TopicId::Codings      ? qint32(CodingField::Comment)
-                         : topic == TopicId::MediaMarks ? qint32(MediaMarkField::Comment)
+    const qint32 field = topic == ObjectKind::Codings      ? qint32(CodingField::Comment)
+                         : topic == ObjectKind::MediaMarks ? qint32(MediaMarkField::Comment)
                                                         : 0;
     RowBuffer row;
     if (field == 0 || !d->m_db.ReadRow(topic, key, row, false))
@@ -176,11 +177,11 @@ bool CKorDocPrivate::AppendCodingComment(qint32 coding, const QString& comment)
     if (own.isEmpty())
         return q->SetCodingComment(coding, comment);
     RowBuffer row;
-    if (!m_db.ReadRow(TopicId::Codings, coding, row, false) ||
+    if (!m_db.ReadRow(ObjectKind::Codings, coding, row, false) ||
         !SetText(row, CodingField::Comment, (own + QStringLiteral("\n\n") + comment).left(kCommentUnits)) ||
         !row.Commit(RowBuffer::FieldsOnly))
         return false;
-    q->NotifyChanged(TopicId::Codings, coding);
+    q->NotifyChanged(ObjectKind::Codings, coding);
     return true;
 }
 
@@ -233,19 +234,20 @@ bool CKorDoc::UndoCodingAction(qint32 n)
 void CKorDoc::RemoveDeadCodings(QList<qint32>& ids) const
 {
     ids.removeIf([this](qint32 coding) {
-        return d->HasRow(TopicId::Codings, coding) && d->m_db.GetIntValue(TopicId::Codings, coding, CodingField::Code) == 0;
+        return d->HasRow(ObjectKind::Codings, coding)
+               && d->m_db.GetIntValue(ObjectKind::Codings, coding, CodingField::Code) == 0;
     });
 }
 
 qint32 CKorDoc::CountCodingsOfCodeInDocument(qint32 code, qint32 document, const TopicDatabase* store) const
 {
     const TopicDatabase& db = store ? *store : d->m_db;
-    const TopicTable* codings = db.GetTable(TopicId::Codings);
+    const TopicTable* codings = db.GetTable(ObjectKind::Codings);
     const FieldDescriptor* codeField = codings ? codings->Fields().GetById(CodingField::Code) : nullptr;
     if (!codeField)
         return 0;
     qint32 count = 0;
-    codings->ForEachRowOfParent(TopicId::Documents, document,
+    codings->ForEachRowOfParent(ObjectKind::Documents, document,
                                 [&](qint32, const char* row) { count += IntAt(row, codeField->Offset) == code; });
     return count;
 }
@@ -262,12 +264,12 @@ void CKorDoc::CountCodingsByDocumentAndCode(const QList<qint32>& documents, cons
     const bool filter = d->m_options.weightFilter;
     for (qsizetype i = 0; i < documents.size(); ++i) {
         QList<qint32> codings;
-        d->m_db.FindKeysByParent(TopicId::Codings, TopicId::Documents, documents.at(i), codings);
+        d->m_db.FindKeysByParent(ObjectKind::Codings, ObjectKind::Documents, documents.at(i), codings);
         for (const qint32 coding : std::as_const(codings)) {
-            const auto k = column.constFind(d->m_db.GetIntValue(TopicId::Codings, coding, CodingField::Code));
+            const auto k = column.constFind(d->m_db.GetIntValue(ObjectKind::Codings, coding, CodingField::Code));
             if (k == column.cend())
                 continue;
-            const qint32 weight = d->m_db.GetIntValue(TopicId::Codings, coding, CodingField::Weight);
+            const qint32 weight = d->m_db.GetIntValue(ObjectKind::Codings, coding, CodingField::Weight);
             if (filter && (weight < d->m_options.weightMinimum || weight > d->m_options.weightMaximum))
                 continue;
             const qsizetype cell = i + k.value() * documents.size();
@@ -279,6 +281,7 @@ void CKorDoc::CountCodingsByDocumentAndCode(const QList<qint32>& documents, cons
 
 void CKorDoc::SelectCodingCode(qint32 coding)
 {
-    if (d->HasRow(TopicId::Codings, coding))
-        d->m_registry.SelectObject(TopicId::Codes, d->m_db.GetIntValue(TopicId::Codings, coding, CodingField::Code), 0);
+    if (d->HasRow(ObjectKind::Codings, coding))
+        d->m_registry.SelectObject(ObjectKind::Codes,
+                                   d->m_db.GetIntValue(ObjectKind::Codings, coding, CodingField::Code), 0);
 }

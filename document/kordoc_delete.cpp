@@ -55,9 +55,10 @@ bool ObjectDeletion::DeleteItemsInTransaction(const QList<ObjectRef>& items, Del
     const auto traceDocument = [&](qint32 document) {
         const bool activated = m_state.q->IsDocumentActivated(document);
         QList<qint32> codings;
-        m_state.m_db.FindKeysByParent(TopicId::Codings, TopicId::Documents, document, codings);
+        m_state.m_db.FindKeysByParent(ObjectKind::Codings, ObjectKind::Documents, document, codings);
         for (const qint32 coding : std::as_const(codings))
-            traces.append({document, m_state.m_db.GetIntValue(TopicId::Codings, coding, CodingField::Code), activated});
+            traces.append(
+                {document, m_state.m_db.GetIntValue(ObjectKind::Codings, coding, CodingField::Code), activated});
     };
     // A deleted code's codings counted in the categorical value of its
     // parent, which stays: (document, parent) pairs to recompute.
@@ -67,29 +68,29 @@ bool ObjectDeletion::DeleteItemsInTransaction(const QList<ObjectRef>& items, Del
         if (!m_state.HasRow(item.topic, item.key))
             continue;
         switch (item.topic) {
-        case TopicId::Codings:
-        case TopicId::Links:
-        case TopicId::MediaMarks:
+        case ObjectKind::Codings:
+        case ObjectKind::Links:
+        case ObjectKind::MediaMarks:
             if (!DeleteRowsInTransaction(item.topic, {item.key}, deletion))
                 return false;
             continue;
-        case TopicId::Documents: traceDocument(item.key); break;
-        case TopicId::DocumentGroups: {
+        case ObjectKind::Documents: traceDocument(item.key); break;
+        case ObjectKind::DocumentGroups: {
             QList<qint32> documents;
-            m_state.m_db.FindKeysByParent(TopicId::Documents, TopicId::DocumentGroups, item.key, documents);
+            m_state.m_db.FindKeysByParent(ObjectKind::Documents, ObjectKind::DocumentGroups, item.key, documents);
             for (const qint32 document : std::as_const(documents))
                 traceDocument(document);
             break;
         }
-        case TopicId::Codes: {
-            const qint32 parent = m_state.m_db.GetIntValue(TopicId::Codes, item.key, CodeField::Parent);
+        case ObjectKind::Codes: {
+            const qint32 parent = m_state.m_db.GetIntValue(ObjectKind::Codes, item.key, CodeField::Parent);
             if (parent == 0 || m_state.q->GetCodeLinkObject(parent, true) == 0)
                 break;
             QList<qint32> codings;
-            m_state.m_db.FindKeysByParent(TopicId::Codings, TopicId::Codes, item.key, codings);
+            m_state.m_db.FindKeysByParent(ObjectKind::Codings, ObjectKind::Codes, item.key, codings);
             for (const qint32 coding : std::as_const(codings)) {
-                const std::pair<qint32, qint32> pair{m_state.m_db.GetIntValue(TopicId::Codings, coding, CodingField::Document),
-                                                     parent};
+                const std::pair<qint32, qint32> pair{
+                    m_state.m_db.GetIntValue(ObjectKind::Codings, coding, CodingField::Document), parent};
                 if (!categorical.contains(pair))
                     categorical.append(pair);
             }
@@ -105,7 +106,7 @@ bool ObjectDeletion::DeleteItemsInTransaction(const QList<ObjectRef>& items, Del
         // reference: those naming a link that went go too.
         for (qsizetype i = firstRemoved; i < deletion.removed.size(); ++i) {
             const ObjectRef gone = deletion.removed.at(i);
-            if (gone.topic == TopicId::Links && !DeleteMapLinksOf(gone.key, deletion))
+            if (gone.topic == ObjectKind::Links && !DeleteMapLinksOf(gone.key, deletion))
                 return false;
         }
     }
@@ -113,16 +114,16 @@ bool ObjectDeletion::DeleteItemsInTransaction(const QList<ObjectRef>& items, Del
     for (const auto& [document, parent] : std::as_const(categorical)) {
         const qint32 field = m_state.q->GetCodeLinkObject(parent, true);
         FieldDescriptor descriptor;
-        if (!m_state.HasRow(TopicId::Documents, document) || !m_state.HasRow(TopicId::Codes, parent) ||
-            !m_state.m_db.GetFieldDescriptor(TopicId::Documents, field, descriptor))
+        if (!m_state.HasRow(ObjectKind::Documents, document) || !m_state.HasRow(ObjectKind::Codes, parent) ||
+            !m_state.m_db.GetFieldDescriptor(ObjectKind::Documents, field, descriptor))
             continue;
         if (!m_state.q->UpdateCategoricalValue(document, parent, field))
             return false;
-        deletion.changed.append({TopicId::Documents, document});
+        deletion.changed.append({ObjectKind::Documents, document});
     }
     // The project memo's id is kept in the file as well.
     const qint32 projectMemo = m_state.m_memos->ProjectMemo();
-    if (projectMemo != 0 && !m_state.HasRow(TopicId::Memos, projectMemo) && m_state.m_engine &&
+    if (projectMemo != 0 && !m_state.HasRow(ObjectKind::Memos, projectMemo) && m_state.m_engine &&
         !m_state.q->WriteSettingString(QLatin1String(SetupKey::ProjectMemo), QStringLiteral("0")))
         return false;
     return true;
@@ -133,15 +134,15 @@ void ObjectDeletion::RepairAfterDeletion(const QList<ObjectRef>& removed)
     QSet<qint32> codes;
     bool documentsWent = false;
     for (const ObjectRef& ref : removed) {
-        if (ref.topic == TopicId::Codes)
+        if (ref.topic == ObjectKind::Codes)
             codes.insert(ref.key);
-        else if (ref.topic == TopicId::Documents)
+        else if (ref.topic == ObjectKind::Documents)
             documentsWent = true;
     }
 
-    if (m_state.m_shownDocument != 0 && !m_state.HasRow(TopicId::Documents, m_state.m_shownDocument))
+    if (m_state.m_shownDocument != 0 && !m_state.HasRow(ObjectKind::Documents, m_state.m_shownDocument))
         m_state.m_shownDocument = 0;
-    if (m_state.m_memos->ProjectMemo() != 0 && !m_state.HasRow(TopicId::Memos, m_state.m_memos->ProjectMemo()))
+    if (m_state.m_memos->ProjectMemo() != 0 && !m_state.HasRow(ObjectKind::Memos, m_state.m_memos->ProjectMemo()))
         m_state.m_memos->SetProjectMemo(0);
     // The counts follow the activated objects that went.
     m_state.m_activation.Recount(documentsWent, false);
@@ -201,15 +202,16 @@ void ObjectDeletion::OfferExternalCopies(QStringList& files)
         return;
     // A copy another document still uses stays.
     QList<qint32> documents;
-    m_state.m_db.GetAllKeys(TopicId::Documents, documents);
+    m_state.m_db.GetAllKeys(ObjectKind::Documents, documents);
     for (const qint32 document : std::as_const(documents)) {
         QStringList names;
         for (const qint32 field :
              {DocumentField::MediaFile, DocumentField::ExtLink1, DocumentField::ExtLink2, DocumentField::ExtLink3})
-            names.append(m_state.FieldText(TopicId::Documents, document, field));
+            names.append(m_state.FieldText(ObjectKind::Documents, document, field));
         RowBuffer row;
         FieldValue text;
-        if (m_state.m_db.ReadRow(TopicId::Documents, document, row, true) && row.GetFieldValue(DocumentField::Text, text)) {
+        if (m_state.m_db.ReadRow(ObjectKind::Documents, document, row, true)
+            && row.GetFieldValue(DocumentField::Text, text)) {
             const QByteArray* reference = text.GetExternalReference();
             names.append(StripExternPrefix(reference ? reference : text.GetBlob()));
         }
@@ -227,7 +229,7 @@ void ObjectDeletion::OfferExternalCopies(QStringList& files)
 
 bool CKorDoc::DeleteVariableListRow(qint32 field, bool codes)
 {
-    const qint32 list = codes ? TopicId::CodeVariables : TopicId::DocumentVariables;
+    const qint32 list = codes ? ObjectKind::CodeVariables : ObjectKind::DocumentVariables;
     QList<ObjectRef> removed;
     QList<ObjectRef> changed;
     if (!d->HasRow(list, field) || !d->m_db.DeleteRow(list, field, removed, changed))

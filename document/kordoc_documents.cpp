@@ -18,7 +18,7 @@ bool MarkShown(TopicDatabase& db, qint32 document, bool shown)
 {
     RowBuffer row;
     FieldValue state;
-    if (!db.ReadRow(TopicId::Documents, document, row, false) || !row.GetFieldValue(DocumentField::State, state))
+    if (!db.ReadRow(ObjectKind::Documents, document, row, false) || !row.GetFieldValue(DocumentField::State, state))
         return false;
     const qint32 old = state.GetInt();
     const qint32 wanted = shown ? old | ObjectState::ShownInBrowser : old & ~ObjectState::ShownInBrowser;
@@ -35,13 +35,13 @@ bool CKorDoc::SetOpenDocument(qint32 document, OpenMode mode)
     if (document == d->m_shownDocument)
         return true;
     if (mode == OpenMode::TabOnly) {
-        d->m_registry.ShowDocument(TopicId::Documents, document, mode);
+        d->m_registry.ShowDocument(ObjectKind::Documents, document, mode);
         return true;
     }
     // The new document is looked up before the old one is touched.
     RowBuffer row;
     FieldValue mediaFile;
-    if (!d->m_db.ReadRow(TopicId::Documents, document, row, false))
+    if (!d->m_db.ReadRow(ObjectKind::Documents, document, row, false))
         return false;
     row.GetFieldValue(DocumentField::MediaFile, mediaFile);
     const QString media = mediaFile.GetText().trimmed();
@@ -49,19 +49,19 @@ bool CKorDoc::SetOpenDocument(qint32 document, OpenMode mode)
 
     const WaitCursor wait;
     if (const qint32 old = std::exchange(d->m_shownDocument, 0); old && MarkShown(d->m_db, old, false)) {
-        NotifyChanged(TopicId::Documents, old);
-        NotifyRelatedChanged(TopicId::DocumentSetMembers, TopicId::Documents, old);
+        NotifyChanged(ObjectKind::Documents, old);
+        NotifyRelatedChanged(ObjectKind::DocumentSetMembers, ObjectKind::Documents, old);
     }
     if (d->m_frame)
         d->m_frame->LoadMediaFile(QString());
     if (!MarkShown(d->m_db, document, true))
         return false;
     d->m_shownDocument = document;
-    NotifyChanged(TopicId::Documents, document);
-    NotifyRelatedChanged(TopicId::DocumentSetMembers, TopicId::Documents, document);
-    d->m_registry.ShowDocument(TopicId::Documents, document, mode);
-    for (const qint32 topic : {TopicId::Codings, TopicId::Memos, TopicId::Links})
-        d->AnnounceChildren(topic, TopicId::Documents, document, BroadcastKind::OpenDocumentItems);
+    NotifyChanged(ObjectKind::Documents, document);
+    NotifyRelatedChanged(ObjectKind::DocumentSetMembers, ObjectKind::Documents, document);
+    d->m_registry.ShowDocument(ObjectKind::Documents, document, mode);
+    for (const qint32 topic : {ObjectKind::Codings, ObjectKind::Memos, ObjectKind::Links})
+        d->AnnounceChildren(topic, ObjectKind::Documents, document, BroadcastKind::OpenDocumentItems);
     if (d->m_frame) {
         d->m_frame->RebuildGeoLinkList();
         d->m_frame->LoadMediaFile(media);
@@ -72,10 +72,10 @@ bool CKorDoc::SetOpenDocument(qint32 document, OpenMode mode)
 
 bool CKorDoc::OpenSetMemberDocument(qint32 member, OpenMode mode)
 {
-    const TopicTable* members = d->m_db.GetTable(TopicId::DocumentSetMembers);
+    const TopicTable* members = d->m_db.GetTable(ObjectKind::DocumentSetMembers);
     if (!members || !members->HasKey(member))
         return false;
-    return SetOpenDocument(d->m_db.GetIntValue(TopicId::DocumentSetMembers, member, SetMemberField::ObjectID), mode);
+    return SetOpenDocument(d->m_db.GetIntValue(ObjectKind::DocumentSetMembers, member, SetMemberField::ObjectID), mode);
 }
 
 void CKorDoc::OpenDocuments(const QList<qint32>& documents, bool resetTabs)
@@ -97,22 +97,22 @@ void CKorDoc::OpenDocuments(const QList<qint32>& documents, bool resetTabs)
 
 bool CKorDoc::IsDocumentActivated(qint32 document, qint32& index) const
 {
-    index = d->m_db.GetIntValue(TopicId::Documents, document, DocumentField::Index);
-    return d->m_db.GetIntValue(TopicId::Documents, document, DocumentField::State) & ObjectState::Activated;
+    index = d->m_db.GetIntValue(ObjectKind::Documents, document, DocumentField::Index);
+    return d->m_db.GetIntValue(ObjectKind::Documents, document, DocumentField::State) & ObjectState::Activated;
 }
 
 qint32 CKorDoc::GetDocumentGroup(qint32 document) const
 {
-    return d->m_db.GetIntValue(TopicId::Documents, document, DocumentField::GroupID);
+    return d->m_db.GetIntValue(ObjectKind::Documents, document, DocumentField::GroupID);
 }
 
 bool CKorDoc::GetDocumentSourceInfo(qint32 document, QString& link1, QString& link2, QString& link3) const
 {
-    const TopicTable* documents = d->m_db.GetTable(TopicId::Documents);
+    const TopicTable* documents = d->m_db.GetTable(ObjectKind::Documents);
     if (!documents || !documents->HasKey(document))
         return false;
-    link1 = rowfields::TextOfKey(d->m_db, TopicId::Documents, document, DocumentField::ExtLink1);
-    link2 = rowfields::TextOfKey(d->m_db, TopicId::Documents, document, DocumentField::ExtLink2);
-    link3 = rowfields::TextOfKey(d->m_db, TopicId::Documents, document, DocumentField::ExtLink3);
+    link1 = rowfields::TextOfKey(d->m_db, ObjectKind::Documents, document, DocumentField::ExtLink1);
+    link2 = rowfields::TextOfKey(d->m_db, ObjectKind::Documents, document, DocumentField::ExtLink2);
+    link3 = rowfields::TextOfKey(d->m_db, ObjectKind::Documents, document, DocumentField::ExtLink3);
     return true;
 }

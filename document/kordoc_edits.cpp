@@ -22,7 +22,7 @@ bool StoreDocumentText(TopicDatabase& db, qint32 document, const QByteArray& rtf
     RowBuffer row;
     FieldValue text;
     FieldValue size;
-    if (!db.ReadRow(TopicId::Documents, document, row, true) || !row.GetFieldValue(DocumentField::Text, text)
+    if (!db.ReadRow(ObjectKind::Documents, document, row, true) || !row.GetFieldValue(DocumentField::Text, text)
         || !text.SetBlob(rtf))
         return false;
     if (row.GetFieldValue(DocumentField::Size, size))
@@ -35,7 +35,7 @@ bool StoreMemoPlace(TopicDatabase& db, const DocumentEdits::MemoPlace& memo)
     RowBuffer row;
     FieldValue pos;
     FieldValue paragraph;
-    if (!db.ReadRow(TopicId::Memos, memo.memo, row, false) || !row.GetFieldValue(MemoField::Pos, pos)
+    if (!db.ReadRow(ObjectKind::Memos, memo.memo, row, false) || !row.GetFieldValue(MemoField::Pos, pos)
         || !row.GetFieldValue(MemoField::Paragraph, paragraph))
         return false;
     pos.SetInt(memo.pos);
@@ -47,7 +47,7 @@ bool StoreMarkPosition(TopicDatabase& db, const DocumentEdits::TimeMarkEdit& mar
 {
     RowBuffer row;
     FieldValue position;
-    if (!db.ReadRow(TopicId::MediaMarks, mark.mark, row, false)
+    if (!db.ReadRow(ObjectKind::MediaMarks, mark.mark, row, false)
         || !row.GetFieldValue(MediaMarkField::StartChar, position))
         return false;
     position.SetInt(mark.position);
@@ -84,7 +84,7 @@ bool CKorDoc::CommitDocumentEdits(const DocumentEdits& edits)
         transaction.Rollback();
         return false;
     }
-    d->m_registry.NotifyChange(TopicId::Documents, edits.document);
+    d->m_registry.NotifyChange(ObjectKind::Documents, edits.document);
     return true;
 }
 
@@ -92,11 +92,11 @@ QList<qint32> CKorDoc::ReplaceSearchHits(const QList<SearchHitRow>& rows, bool d
                                          QList<qint32>* documents)
 {
     TopicDatabase& db = d->m_db;
-    if (TopicTable* table = db.GetTable(TopicId::SearchHits))
+    if (TopicTable* table = db.GetTable(ObjectKind::SearchHits))
         table->ClearRows();
     for (const SearchHitRow& hit : rows) {
         RowBuffer row;
-        if (!db.AddRow(TopicId::SearchHits, row, -1))
+        if (!db.AddRow(ObjectKind::SearchHits, row, -1))
             break;
         using rowfields::SetInt;
         SetInt(row, SearchHitField::Type, 0);
@@ -112,10 +112,10 @@ QList<qint32> CKorDoc::ReplaceSearchHits(const QList<SearchHitRow>& rows, bool d
             documents->append(hit.document);
     }
     // The category column belongs to the dictionary's hits.
-    db.SetFieldState(TopicId::SearchHits, SearchHitField::Category,
+    db.SetFieldState(ObjectKind::SearchHits, SearchHitField::Category,
                      dictionaryHits ? FieldState::BuiltIn : FieldState::BuiltIn | FieldState::Hidden);
     QList<qint32> keys;
-    db.GetAllKeys(TopicId::SearchHits, keys);
+    db.GetAllKeys(ObjectKind::SearchHits, keys);
     return keys;
 }
 
@@ -124,13 +124,13 @@ QList<qint32> CKorDoc::MarkSearchHits(const QList<qint32>& hits)
     QList<qint32> marked;
     for (const qint32 hit : hits) {
         RowBuffer row;
-        if (!d->m_db.ReadRow(TopicId::SearchHits, hit, row, false) || !rowfields::SetInt(row, SearchHitField::Type, 1)
-            || !row.Commit(RowBuffer::FieldsOnly))
+        if (!d->m_db.ReadRow(ObjectKind::SearchHits, hit, row, false)
+            || !rowfields::SetInt(row, SearchHitField::Type, 1) || !row.Commit(RowBuffer::FieldsOnly))
             continue;
         marked.append(hit);
     }
     for (const qint32 hit : std::as_const(marked))
-        d->m_registry.NotifyChange(TopicId::SearchHits, hit);
+        d->m_registry.NotifyChange(ObjectKind::SearchHits, hit);
     return marked;
 }
 
@@ -164,7 +164,7 @@ using namespace rowfields;
 bool CKorDoc::SetDocumentProperties(qint32 document, const DocumentProperties& properties)
 {
     RowBuffer row;
-    if (!d->m_db.ReadRow(TopicId::Documents, document, row, false))
+    if (!d->m_db.ReadRow(ObjectKind::Documents, document, row, false))
         return false;
     if (properties.state)
         SetInt(row, DocumentField::State, *properties.state);
@@ -181,7 +181,7 @@ bool CKorDoc::SetDocumentProperties(qint32 document, const DocumentProperties& p
 bool CKorDoc::StoreWholeMediaMark(qint32 document, const QString& begin, const QString& end)
 {
     QList<qint32> marks;
-    d->m_db.FindKeysByParent(TopicId::MediaMarks, TopicId::Documents, document, marks);
+    d->m_db.FindKeysByParent(ObjectKind::MediaMarks, ObjectKind::Documents, document, marks);
     if (marks.size() > 1)
         return true;
     if (marks.isEmpty()) {
@@ -192,7 +192,7 @@ bool CKorDoc::StoreWholeMediaMark(qint32 document, const QString& begin, const Q
         return AddMediaMarks(document, {mark});
     }
     RowBuffer row;
-    if (!d->m_db.ReadRow(TopicId::MediaMarks, marks.first(), row, false))
+    if (!d->m_db.ReadRow(ObjectKind::MediaMarks, marks.first(), row, false))
         return false;
     SetInt(row, MediaMarkField::Document, document);
     SetInt(row, MediaMarkField::State, 0);
@@ -206,10 +206,10 @@ bool CKorDoc::SetWordFrequencyMark(qint32 key, bool marked)
 {
     // The mark is the row's first field.
     RowBuffer row;
-    if (!d->m_db.ReadRow(TopicId::WordFrequencies, key, row, false) || !SetInt(row, 1, marked ? 1 : 0) ||
+    if (!d->m_db.ReadRow(ObjectKind::WordFrequencies, key, row, false) || !SetInt(row, 1, marked ? 1 : 0) ||
         !row.Commit(RowBuffer::WithUserVariables))
         return false;
-    d->m_registry.NotifyChange(TopicId::WordFrequencies, key);
+    d->m_registry.NotifyChange(ObjectKind::WordFrequencies, key);
     return true;
 }
 

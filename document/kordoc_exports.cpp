@@ -81,7 +81,7 @@ bool CKorDoc::GetDocumentContentBytes(qint32 document, QByteArray& bytes, QStrin
     bytes.clear();
     RowBuffer row;
     FieldValue content;
-    if (!d->m_db.ReadRow(TopicId::Documents, document, row, true) || !row.GetFieldValue(DocumentField::Text, content)
+    if (!d->m_db.ReadRow(ObjectKind::Documents, document, row, true) || !row.GetFieldValue(DocumentField::Text, content)
         || !content.GetBlob() || content.GetBlob()->isEmpty()) {
         if (error)
             error->clear();   // nothing stored: no fault to report
@@ -110,16 +110,16 @@ bool CKorDoc::GetObjectPlainText(qint32 topic, qint32 id, QString& text, bool pi
     text.clear();
     if (picture)
         picture->clear();
-    if (topic != TopicId::Codings && topic != TopicId::Memos)
+    if (topic != ObjectKind::Codings && topic != ObjectKind::Memos)
         return false;
     RowBuffer row;
     if (!d->m_db.ReadRow(topic, id, row, true))
         return false;
-    if (topic == TopicId::Codings && picturesAllowed && picture && !IntOf(row, CodingField::IsText)) {
+    if (topic == ObjectKind::Codings && picturesAllowed && picture && !IntOf(row, CodingField::IsText)) {
         // The coded area rendered in memory; nothing goes through a shared file.
         RowBuffer document;
         FieldValue content;
-        if (!d->m_db.ReadRow(TopicId::Documents, IntOf(row, CodingField::Document), document, true)
+        if (!d->m_db.ReadRow(ObjectKind::Documents, IntOf(row, CodingField::Document), document, true)
             || !document.GetFieldValue(DocumentField::Text, content) || !content.GetBlob())
             return false;
         int h = kExportPictureHeight;
@@ -153,7 +153,7 @@ bool CKorDoc::GetObjectPlainText(qint32 topic, qint32 id, QString& text, bool pi
         return true;
     }
     FieldValue blob;
-    const qint32 field = topic == TopicId::Codings ? qint32(CodingField::Text) : qint32(MemoField::Text);
+    const qint32 field = topic == ObjectKind::Codings ? qint32(CodingField::Text) : qint32(MemoField::Text);
     if (!row.GetFieldValue(field, blob) || !blob.GetBlob() || blob.GetBlob()->isEmpty())
         return true;
     QByteArray rtf = *blob.GetBlob();

@@ -51,32 +51,32 @@ void CKorDoc::CollectExternalFiles(QStringList& paths, QList<ExternalFileRecord>
 {
     QStringList references;
     QList<qint32> documents;
-    d->m_db.GetAllKeys(TopicId::Documents, documents);
+    d->m_db.GetAllKeys(ObjectKind::Documents, documents);
     std::sort(documents.begin(), documents.end());
     for (const qint32 document : std::as_const(documents)) {
         QByteArray stored;
-        if (d->m_db.ReadStoredBlob(TopicId::Documents, document, DocumentField::Text, stored)) {
+        if (d->m_db.ReadStoredBlob(ObjectKind::Documents, document, DocumentField::Text, stored)) {
             const QString own = ExternalReferenceOf(stored);
             if (!own.isEmpty())
                 references.append(own);
         }
         for (const qint32 field :
              {DocumentField::ExtLink1, DocumentField::ExtLink2, DocumentField::ExtLink3, DocumentField::MediaFile}) {
-            const QString reference = d->FieldText(TopicId::Documents, document, field).trimmed();
+            const QString reference = d->FieldText(ObjectKind::Documents, document, field).trimmed();
             if (!reference.isEmpty())
                 references.append(reference);
         }
     }
     QList<qint32> links;
-    d->m_db.GetAllKeys(TopicId::Links, links);
+    d->m_db.GetAllKeys(ObjectKind::Links, links);
     std::sort(links.begin(), links.end());
     for (const qint32 link : std::as_const(links)) {
         // A link to a file or an address has no partner link.
-        if (d->m_db.GetIntValue(TopicId::Links, link, LinkField::LinkID) > 0)
+        if (d->m_db.GetIntValue(ObjectKind::Links, link, LinkField::LinkID) > 0)
             continue;
         QByteArray stored;
         QByteArray text;
-        if (!d->m_db.ReadStoredBlob(TopicId::Links, link, LinkField::Text, stored) || !DecompressBlob(stored, text))
+        if (!d->m_db.ReadStoredBlob(ObjectKind::Links, link, LinkField::Text, stored) || !DecompressBlob(stored, text))
             continue;
         const QString reference = LinkTargetText(text).trimmed();
         if (!reference.isEmpty())

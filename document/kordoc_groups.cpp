@@ -58,7 +58,7 @@ qint32 CKorDocPrivate::CreateRow(qint32 topic, const std::function<bool(RowBuffe
 
 qint32 CKorDocPrivate::AddDocumentGroupRow(const QString& name)
 {
-    return CreateRow(TopicId::DocumentGroups, [&](RowBuffer& row, qint32 key) {
+    return CreateRow(ObjectKind::DocumentGroups, [&](RowBuffer& row, qint32 key) {
         const QString rowName = RowName(name);
         return SetText(row, GroupField::Name,
                        rowName.isEmpty() ? DefaultObjectName(DocumentText::DefaultGroupName, key) : rowName) &&
@@ -71,8 +71,8 @@ bool CKorDoc::NewDocumentGroup()
     const qint32 group = d->AddDocumentGroupRow(QString());
     if (!group)
         return false;
-    if (d->m_registry.NotifyAdded(TopicId::DocumentGroups, group, 0, TopicKind::DocumentsRoot, 0, true))
-        d->m_registry.BeginEditLabel(TopicId::DocumentGroups, group);
+    if (d->m_registry.NotifyAdded(ObjectKind::DocumentGroups, group, 0, ObjectKind::DocumentsRoot, 0, true))
+        d->m_registry.BeginEditLabel(ObjectKind::DocumentGroups, group);
     return true;
 }
 
@@ -80,13 +80,13 @@ qint32 CKorDoc::NewDocumentGroupNamed(const QString& name)
 {
     const qint32 group = d->AddDocumentGroupRow(name);
     if (group)
-        d->m_registry.NotifyAdded(TopicId::DocumentGroups, group, 0, TopicKind::DocumentsRoot, 0, true);
+        d->m_registry.NotifyAdded(ObjectKind::DocumentGroups, group, 0, ObjectKind::DocumentsRoot, 0, true);
     return group;
 }
 
 bool CKorDocPrivate::IsValidGroup(qint32 group) const
 {
-    const TopicTable* groups = m_db.GetTable(TopicId::DocumentGroups);
+    const TopicTable* groups = m_db.GetTable(ObjectKind::DocumentGroups);
     return group == 0 || (groups && groups->HasKey(group));
 }
 
@@ -97,10 +97,10 @@ qint32 CKorDocPrivate::IndexAfterLastDocument(qint32 group) const
     // unnumbered ones Index 0 and its greater key put it last already, and
     // the file keeps what it always held.
     QList<qint32> documents;
-    m_db.FindKeysByParent(TopicId::Documents, TopicId::DocumentGroups, group, documents);
+    m_db.FindKeysByParent(ObjectKind::Documents, ObjectKind::DocumentGroups, group, documents);
     qint32 last = 0;
     for (const qint32 document : std::as_const(documents))
-        last = std::max(last, m_db.GetIntValue(TopicId::Documents, document, DocumentField::Index));
+        last = std::max(last, m_db.GetIntValue(ObjectKind::Documents, document, DocumentField::Index));
     return last > 0 ? last + 1 : 0;
 }
 
@@ -121,7 +121,7 @@ qint32 CKorDoc::NewDocument(qint32 group, const QString& name, const QByteArray&
         return 0;
     const qint32 size = MeasureRtf(rtf);
     const qint32 document = d->CreateRow(
-        TopicId::Documents,
+        ObjectKind::Documents,
         [&](RowBuffer& row, qint32 key) {
             return d->FillNewDocument(row, key, group, name, DocumentText::DefaultRichTextName, mediaFile) &&
                    SetInt(row, DocumentField::DocType, DocumentKind::RichText) &&
@@ -129,7 +129,7 @@ qint32 CKorDoc::NewDocument(qint32 group, const QString& name, const QByteArray&
         },
         true);
     if (document)
-        d->m_registry.NotifyAdded(TopicId::Documents, document, 0, TopicId::DocumentGroups, group, true);
+        d->m_registry.NotifyAdded(ObjectKind::Documents, document, 0, ObjectKind::DocumentGroups, group, true);
     return document;
 }
 
@@ -149,7 +149,7 @@ qint32 CKorDoc::NewTableDocument(qint32 group, const QString& name, const QStrin
             return 0;
     }
     const qint32 document = d->CreateRow(
-        TopicId::Documents,
+        ObjectKind::Documents,
         [&](RowBuffer& row, qint32 key) {
             return d->FillNewDocument(row, key, group, name, DocumentText::DefaultDocumentName, mediaFile) &&
                    SetInt(row, DocumentField::Index, index) &&
@@ -158,7 +158,8 @@ qint32 CKorDoc::NewTableDocument(qint32 group, const QString& name, const QStrin
         },
         createTable);
     if (document)
-        d->m_registry.NotifyAdded(TopicId::Documents, document, append ? -1 : 0, TopicId::DocumentGroups, group, true);
+        d->m_registry.NotifyAdded(ObjectKind::Documents, document, append ? -1 : 0, ObjectKind::DocumentGroups, group,
+                                  true);
     return document;
 }
 
@@ -168,7 +169,7 @@ qint32 CKorDoc::NewExternalDocument(qint32 group, const QString& name, const QBy
         return 0;
     const bool reference = !StripExternPrefix(&content).isEmpty();
     const qint32 document = d->CreateRow(
-        TopicId::Documents,
+        ObjectKind::Documents,
         [&](RowBuffer& row, qint32 key) {
             return d->FillNewDocument(row, key, group, name, DocumentText::DefaultRichTextName, QString()) &&
                    SetInt(row, DocumentField::DocType, kind) && SetBlob(row, DocumentField::Text, content) &&
@@ -176,7 +177,7 @@ qint32 CKorDoc::NewExternalDocument(qint32 group, const QString& name, const QBy
         },
         true);
     if (document)
-        d->m_registry.NotifyAdded(TopicId::Documents, document, 0, TopicId::DocumentGroups, group, true);
+        d->m_registry.NotifyAdded(ObjectKind::Documents, document, 0, ObjectKind::DocumentGroups, group, true);
     return document;
 }
 
@@ -184,12 +185,12 @@ bool CKorDoc::DuplicateDocument(qint32 source, qint32 targetKind, qint32 target)
 {
     qint32 group = 0;
     qint32 after = 0;
-    if (targetKind == TopicId::DocumentGroups) {
+    if (targetKind == ObjectKind::DocumentGroups) {
         if (!d->IsValidGroup(target))
             return false;
         group = target;
-    } else if (targetKind == TopicId::Documents) {
-        const TopicTable* documents = d->m_db.GetTable(TopicId::Documents);
+    } else if (targetKind == ObjectKind::Documents) {
+        const TopicTable* documents = d->m_db.GetTable(ObjectKind::Documents);
         if (!documents || !documents->HasKey(target))
             return false;
         group = GetDocumentGroup(target);
@@ -198,13 +199,13 @@ bool CKorDoc::DuplicateDocument(qint32 source, qint32 targetKind, qint32 target)
         return false;
     }
     RowBuffer original;
-    if (!d->m_db.ReadRow(TopicId::Documents, source, original, false))
+    if (!d->m_db.ReadRow(ObjectKind::Documents, source, original, false))
         return false;
     const QString name = TextOf(original, DocumentField::Name);
     original.Release();
 
     RowBuffer row;
-    if (!d->m_db.DuplicateRow(TopicId::Documents, source, row))
+    if (!d->m_db.DuplicateRow(ObjectKind::Documents, source, row))
         return false;
     const qint32 key = row.GetKey();
     const QString copyName = CutToUnits(QStringLiteral("%1 (%2)").arg(name).arg(key), kNameUnits);
@@ -214,12 +215,12 @@ bool CKorDoc::DuplicateDocument(qint32 source, qint32 targetKind, qint32 target)
                         SetInt(row, DocumentField::Memos, 0) && SetInt(row, DocumentField::MemoID, 0);
     if (!filled) {
         row.Release();
-        d->m_db.RemoveRow(TopicId::Documents, key);
+        d->m_db.RemoveRow(ObjectKind::Documents, key);
         return false;
     }
     if (!row.Commit(RowBuffer::WithBlobs | RowBuffer::WithUserVariables))
         return false;
-    d->m_registry.NotifyAdded(TopicId::Documents, key, after, TopicId::DocumentGroups, group, true);
+    d->m_registry.NotifyAdded(ObjectKind::Documents, key, after, ObjectKind::DocumentGroups, group, true);
     return true;
 }
 
@@ -228,9 +229,9 @@ bool CKorDoc::FindOrCreateDocument(const QString& groupName, const QString& docu
     qint32 group = 0;
     if (!RowName(groupName).isEmpty()) {
         QList<qint32> groups;
-        d->m_db.GetAllKeys(TopicId::DocumentGroups, groups);
+        d->m_db.GetAllKeys(ObjectKind::DocumentGroups, groups);
         const auto found = std::find_if(groups.cbegin(), groups.cend(), [&](qint32 key) {
-            return SameName(TextOfKey(d->m_db, TopicId::DocumentGroups, key, GroupField::Name), groupName);
+            return SameName(TextOfKey(d->m_db, ObjectKind::DocumentGroups, key, GroupField::Name), groupName);
         });
         if (found != groups.cend()) {
             group = *found;
@@ -240,13 +241,13 @@ bool CKorDoc::FindOrCreateDocument(const QString& groupName, const QString& docu
             group = d->AddDocumentGroupRow(groupName);
             if (!group)
                 return false;
-            d->m_registry.NotifyAdded(TopicId::DocumentGroups, group, 0, TopicKind::DocumentsRoot, 0, false);
+            d->m_registry.NotifyAdded(ObjectKind::DocumentGroups, group, 0, ObjectKind::DocumentsRoot, 0, false);
         }
     }
     QList<qint32> documents;
-    d->m_db.FindKeysByParent(TopicId::Documents, TopicId::DocumentGroups, group, documents);
+    d->m_db.FindKeysByParent(ObjectKind::Documents, ObjectKind::DocumentGroups, group, documents);
     for (const qint32 document : std::as_const(documents)) {
-        if (d->m_db.ReadRow(TopicId::Documents, document, row, false) &&
+        if (d->m_db.ReadRow(ObjectKind::Documents, document, row, false) &&
             SameName(TextOf(row, DocumentField::Name), documentName))
             return !create;
     }
@@ -254,7 +255,7 @@ bool CKorDoc::FindOrCreateDocument(const QString& groupName, const QString& docu
     if (!create)
         return false;
     const qint32 document = NewTableDocument(group, RowName(documentName), QString(), NewDocumentOption::Append, 0, 0);
-    return document && d->m_db.ReadRow(TopicId::Documents, document, row, false);
+    return document && d->m_db.ReadRow(ObjectKind::Documents, document, row, false);
 }
 
 bool CKorDocPrivate::AddMemberRow(const SetTopics& topics, qint32 set, qint32 object, qint32& member)
@@ -319,14 +320,15 @@ bool CKorDocPrivate::NewSetOf(const SetTopics& topics, const QString& name, cons
     return true;
 }
 
-const CKorDocPrivate::SetTopics CKorDocPrivate::kDocumentSetTopics{TopicId::DocumentSets, TopicId::DocumentSetMembers,
-                                                     TopicId::Documents, TopicKind::DocumentSetsRoot};
-const CKorDocPrivate::SetTopics CKorDocPrivate::kCodeSetTopics{TopicId::CodeSets, TopicId::CodeSetMembers, TopicId::Codes,
-                                                 TopicKind::CodeSetsRoot};
+const CKorDocPrivate::SetTopics CKorDocPrivate::kDocumentSetTopics{
+    ObjectKind::DocumentSets, ObjectKind::DocumentSetMembers, ObjectKind::Documents, ObjectKind::DocumentSetsRoot};
+const CKorDocPrivate::SetTopics CKorDocPrivate::kCodeSetTopics{ObjectKind::CodeSets, ObjectKind::CodeSetMembers,
+                                                               ObjectKind::Codes, ObjectKind::CodeSetsRoot};
 
 bool CKorDoc::NewDocumentSet(const QString& name)
 {
-    return d->NewSetOf(CKorDocPrivate::kDocumentSetTopics, name, d->m_queries.ActivatedRows(TopicId::Documents, DocumentField::State));
+    return d->NewSetOf(CKorDocPrivate::kDocumentSetTopics, name,
+                       d->m_queries.ActivatedRows(ObjectKind::Documents, DocumentField::State));
 }
 
 bool CKorDoc::NewDocumentSetFromGroup(qint32 group)
@@ -334,7 +336,7 @@ bool CKorDoc::NewDocumentSetFromGroup(qint32 group)
     if (!d->IsValidGroup(group))
         return false;
     QList<qint32> documents;
-    d->m_db.FindKeysByParent(TopicId::Documents, TopicId::DocumentGroups, group, documents);
+    d->m_db.FindKeysByParent(ObjectKind::Documents, ObjectKind::DocumentGroups, group, documents);
     return d->NewSetOf(CKorDocPrivate::kDocumentSetTopics, QString(), documents);
 }
 

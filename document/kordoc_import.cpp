@@ -45,7 +45,7 @@ bool CKorDoc::AddImportedDocuments(const DocumentImportBatch& batch, QList<qint3
                 nextIndex.insert(group, d->IndexAfterLastDocument(group));
             qint32& index = nextIndex[group];
             const qint32 document = d->CreateRow(
-                TopicId::Documents,
+                ObjectKind::Documents,
                 [&](RowBuffer& row, qint32 key) {
                     return d->FillNewDocument(row, key, group, imported.name, DocumentText::DefaultRichTextName,
                                           imported.mediaFile) &&
@@ -67,10 +67,10 @@ bool CKorDoc::AddImportedDocuments(const DocumentImportBatch& batch, QList<qint3
             return false;
     }
     for (const qint32 group : std::as_const(groups))
-        d->m_registry.NotifyAdded(TopicId::DocumentGroups, group, -1, TopicKind::DocumentsRoot, 0, false);
+        d->m_registry.NotifyAdded(ObjectKind::DocumentGroups, group, -1, ObjectKind::DocumentsRoot, 0, false);
     for (qsizetype i = 0; i < documents.size(); ++i) {
-        d->m_registry.NotifyAdded(TopicId::Documents, documents[i], -1, TopicId::DocumentGroups, documentGroups[i],
-                               i + 1 == documents.size());
+        d->m_registry.NotifyAdded(ObjectKind::Documents, documents[i], -1, ObjectKind::DocumentGroups,
+                                  documentGroups[i], i + 1 == documents.size());
         KeepWaitWindowPainted();
     }
     ids = documents;

@@ -101,11 +101,11 @@ qint32 IntOf(RowBuffer& row, qint32 fieldId)
 quint32 CKorDoc::GetItemColor(qint32 kind, qint32 id) const
 {
     qint32 field = 0;
-    if (kind == TopicId::Documents)
+    if (kind == ObjectKind::Documents)
         field = DocumentField::Type;
-    else if (kind == TopicId::Codes)
+    else if (kind == ObjectKind::Codes)
         field = CodeField::Type;
-    else if (kind == TopicId::Codings)
+    else if (kind == ObjectKind::Codings)
         field = CodingField::Type;
     else
         return 0;
@@ -129,17 +129,17 @@ qint32 CKorDocPrivate::SumOf(qint32 topic, const QList<qint32>& keys, qint32 fie
 
 qint32 CKorDoc::CountDocumentCodings(qint32 document) const
 {
-    return d->SumOf(TopicId::Documents, {document}, DocumentField::Codes);
+    return d->SumOf(ObjectKind::Documents, {document}, DocumentField::Codes);
 }
 
 qint32 CKorDoc::CountGroupCodings(qint32 group) const
 {
     QList<qint32> documents;
     if (group == 0)
-        d->m_db.GetAllKeys(TopicId::Documents, documents);
+        d->m_db.GetAllKeys(ObjectKind::Documents, documents);
     else
-        d->m_db.FindKeysByParent(TopicId::Documents, TopicId::DocumentGroups, group, documents);
-    return d->SumOf(TopicId::Documents, documents, DocumentField::Codes);
+        d->m_db.FindKeysByParent(ObjectKind::Documents, ObjectKind::DocumentGroups, group, documents);
+    return d->SumOf(ObjectKind::Documents, documents, DocumentField::Codes);
 }
 
 qint32 CKorDocPrivate::CountMemberCodings(qint32 memberTopic, qint32 setTopic, qint32 set, qint32 objectTopic,
@@ -158,7 +158,7 @@ qint32 CKorDocPrivate::CountMemberCodings(qint32 memberTopic, qint32 setTopic, q
 
 qint32 CKorDoc::CountSetCodings(qint32 set) const
 {
-    return d->CountMemberCodings(TopicId::DocumentSetMembers, TopicId::DocumentSets, set, TopicId::Documents,
+    return d->CountMemberCodings(ObjectKind::DocumentSetMembers, ObjectKind::DocumentSets, set, ObjectKind::Documents,
                               DocumentField::Codes);
 }
 
@@ -169,7 +169,8 @@ qint32 CKorDoc::CountAllSetCodings() const
 
 qint32 CKorDoc::CountCodeSetCodings(qint32 codeSet) const
 {
-    return d->CountMemberCodings(TopicId::CodeSetMembers, TopicId::CodeSets, codeSet, TopicId::Codes, CodeField::Codes);
+    return d->CountMemberCodings(ObjectKind::CodeSetMembers, ObjectKind::CodeSets, codeSet, ObjectKind::Codes,
+                                 CodeField::Codes);
 }
 
 qint32 CKorDoc::CountAllCodeSetCodings() const
@@ -181,18 +182,18 @@ qint32 CKorDocPrivate::CountSubtreeCodings(qint32 code) const
 {
     QList<qint32> codes{code};
     q->CollectSubcodes(code, codes);
-    return SumOf(TopicId::Codes, codes, CodeField::Codes);
+    return SumOf(ObjectKind::Codes, codes, CodeField::Codes);
 }
 
 // ---- Item queries -------------------------------------------------------
 
 qint32 CKorDocPrivate::DocumentImage(qint32 document, bool member, bool showActivation, qint32& mediaKind) const
 {
-    const qint32 state = m_db.GetIntValue(TopicId::Documents, document, DocumentField::State);
-    const qint32 docType = m_db.GetIntValue(TopicId::Documents, document, DocumentField::DocType);
+    const qint32 state = m_db.GetIntValue(ObjectKind::Documents, document, DocumentField::State);
+    const qint32 docType = m_db.GetIntValue(ObjectKind::Documents, document, DocumentField::DocType);
     const bool open = state & ObjectState::ShownInBrowser;
     const bool active = showActivation && (state & ObjectState::Activated);
-    const bool media = !FieldText(TopicId::Documents, document, DocumentField::MediaFile).trimmed().isEmpty();
+    const bool media = !FieldText(ObjectKind::Documents, document, DocumentField::MediaFile).trimmed().isEmpty();
     const DocumentImages& images = member ? kMemberImages : kDocumentImages;
     qint32 first = images.plain;
     switch (docType) {
@@ -261,141 +262,141 @@ void CKorDoc::HandleItemQuery(ListNotifyInfo& info)
     const bool plainCount = mask & ListNotifyMask::Count;
 
     switch (info.topic) {
-    case TopicKind::DocumentsRoot:
+    case ObjectKind::DocumentsRoot:
         rootTexts(DocumentText::DocumentsRoot);
         answer(Image::DocumentsRoot, 1, plainCount ? CountGroupCodings(0) : 0, GetProjectMemo());
         break;
-    case TopicKind::DocumentSetsRoot:
+    case ObjectKind::DocumentSetsRoot:
         rootTexts(DocumentText::SetsRoot);
         answer(Image::SetsRoot, 1, plainCount ? CountAllSetCodings() : 0, 0);
         break;
-    case TopicKind::CodeSystemRoot:
+    case ObjectKind::CodeSystemRoot:
         rootTexts(DocumentText::CodeSystemRoot);
         answer(Image::CodeSystemRoot, 1, CountGroupCodings(0), 0);
         break;
-    case TopicKind::CodeSetsRoot:
+    case ObjectKind::CodeSetsRoot:
         rootTexts(DocumentText::SetsRoot);
         answer(Image::SetsRoot, 1, CountAllCodeSetCodings(), 0);
         break;
-    case TopicId::DocumentGroups:
-    case TopicId::DocumentSets:
-    case TopicId::CodeSets: {
+    case ObjectKind::DocumentGroups:
+    case ObjectKind::DocumentSets:
+    case ObjectKind::CodeSets: {
         if (!d->HasRow(info.topic, id))
             return;
         d->AnswerRowTexts(info, info.topic, id);
         const qint32 memo = d->m_db.GetIntValue(info.topic, id, GroupField::MemoID);
         const qint32 state = d->m_db.GetIntValue(info.topic, id, GroupItem::State);
-        if (info.topic == TopicId::DocumentGroups)
+        if (info.topic == ObjectKind::DocumentGroups)
             answer(Image::Group, state, plainCount ? CountGroupCodings(id) : 0, memo);
-        else if (info.topic == TopicId::DocumentSets)
+        else if (info.topic == ObjectKind::DocumentSets)
             answer(Image::Set, state, plainCount ? CountSetCodings(id) : 0, memo);
         else
             answer(Image::CodeSet, state, CountCodeSetCodings(id), memo);
-        if (info.topic == TopicId::CodeSets && (mask & ListNotifyMask::Name))
+        if (info.topic == ObjectKind::CodeSets && (mask & ListNotifyMask::Name))
             info.mayRename = true;
         break;
     }
-    case TopicId::Documents:
-    case TopicId::DocumentSetMembers: {
-        const bool member = info.topic == TopicId::DocumentSetMembers;
+    case ObjectKind::Documents:
+    case ObjectKind::DocumentSetMembers: {
+        const bool member = info.topic == ObjectKind::DocumentSetMembers;
         if (!d->HasRow(info.topic, id))
             return;
         const qint32 document = member ? GetSetMemberDocument(id) : id;
-        if (!d->HasRow(TopicId::Documents, document))
+        if (!d->HasRow(ObjectKind::Documents, document))
             return;
         d->AnswerRowTexts(info, info.topic, id);
         qint32 mediaKind = 0;
         const qint32 image = d->DocumentImage(document, member, info.imageVariant, mediaKind);
         if (mask & ListNotifyMask::Image)
             info.documentKind = mediaKind;
-        answer(image, d->m_db.GetIntValue(TopicId::Documents, document, DocumentField::State),
+        answer(image, d->m_db.GetIntValue(ObjectKind::Documents, document, DocumentField::State),
                plainCount ? CountDocumentCodings(document) : 0,
-               d->m_db.GetIntValue(TopicId::Documents, document, DocumentField::MemoID));
+               d->m_db.GetIntValue(ObjectKind::Documents, document, DocumentField::MemoID));
         if (mask & ListNotifyMask::Colour)
-            info.colour = GetItemColor(TopicId::Documents, document);
+            info.colour = GetItemColor(ObjectKind::Documents, document);
         if (!member && !d->AnswerDocumentDetails(info, document))
             return;
         break;
     }
-    case TopicId::Codes: {
-        if (!d->HasRow(TopicId::Codes, id))
+    case ObjectKind::Codes: {
+        if (!d->HasRow(ObjectKind::Codes, id))
             return;
-        d->AnswerRowTexts(info, TopicId::Codes, id);
-        const qint32 state = d->m_db.GetIntValue(TopicId::Codes, id, CodeField::State);
+        d->AnswerRowTexts(info, ObjectKind::Codes, id);
+        const qint32 state = d->m_db.GetIntValue(ObjectKind::Codes, id, CodeField::State);
         const bool active = info.imageVariant && (state & ObjectState::Activated);
-        qint32 count = d->m_db.GetIntValue(TopicId::Codes, id, CodeField::Codes);
+        qint32 count = d->m_db.GetIntValue(ObjectKind::Codes, id, CodeField::Codes);
         // A collapsed code shows what its whole subtree holds.
         if (!plainCount && (mask & ListNotifyMask::CountSubcodes) && !(state & ObjectState::Expanded))
             count = d->CountSubtreeCodings(id);
         answer(active ? Image::ActivatedCode : Image::Code, state, count,
-               d->m_db.GetIntValue(TopicId::Codes, id, CodeField::MemoID));
+               d->m_db.GetIntValue(ObjectKind::Codes, id, CodeField::MemoID));
         if (mask & ListNotifyMask::Name)
             info.mayRename = !IsSpecialCode(id);
         if (mask & ListNotifyMask::Colour)
-            info.colour = GetItemColor(TopicId::Codes, id);
+            info.colour = GetItemColor(ObjectKind::Codes, id);
         if (mask & ListNotifyMask::ColourIndex)
-            info.colourIndex = d->m_db.GetIntValue(TopicId::Codes, id, CodeField::Type);
+            info.colourIndex = d->m_db.GetIntValue(ObjectKind::Codes, id, CodeField::Type);
         break;
     }
-    case TopicId::CodeSetMembers: {
-        if (!d->HasRow(TopicId::CodeSetMembers, id))
+    case ObjectKind::CodeSetMembers: {
+        if (!d->HasRow(ObjectKind::CodeSetMembers, id))
             return;
-        const qint32 code = d->m_db.GetIntValue(TopicId::CodeSetMembers, id, SetMemberField::ObjectID);
-        if (!d->HasRow(TopicId::Codes, code))
+        const qint32 code = d->m_db.GetIntValue(ObjectKind::CodeSetMembers, id, SetMemberField::ObjectID);
+        if (!d->HasRow(ObjectKind::Codes, code))
             return;
-        d->AnswerRowTexts(info, TopicId::CodeSetMembers, id);
-        const qint32 state = d->m_db.GetIntValue(TopicId::Codes, code, CodeField::State);
+        d->AnswerRowTexts(info, ObjectKind::CodeSetMembers, id);
+        const qint32 state = d->m_db.GetIntValue(ObjectKind::Codes, code, CodeField::State);
         const bool active = info.imageVariant && (state & ObjectState::Activated);
         answer(active ? Image::ActivatedCodeSetMember : Image::CodeSetMember, state,
-               d->m_db.GetIntValue(TopicId::Codes, code, CodeField::Codes),
-               d->m_db.GetIntValue(TopicId::Codes, code, CodeField::MemoID));
+               d->m_db.GetIntValue(ObjectKind::Codes, code, CodeField::Codes),
+               d->m_db.GetIntValue(ObjectKind::Codes, code, CodeField::MemoID));
         if (mask & ListNotifyMask::Colour)
-            info.colour = GetItemColor(TopicId::Codes, code);
+            info.colour = GetItemColor(ObjectKind::Codes, code);
         break;
     }
-    case TopicId::Codings: {
+    case ObjectKind::Codings: {
         if (mask & (ListNotifyMask::Content | ListNotifyMask::Comment)) {
             RowBuffer row;
-            if (!d->m_db.ReadRow(TopicId::Codings, id, row, mask & ListNotifyMask::Content))
+            if (!d->m_db.ReadRow(ObjectKind::Codings, id, row, mask & ListNotifyMask::Content))
                 return;
             FieldValue value;
             if ((mask & ListNotifyMask::Content) && row.GetFieldValue(CodingField::Text, value))
                 info.content = value.GetBlob() ? *value.GetBlob() : QByteArray();
             if ((mask & ListNotifyMask::Comment) && row.GetFieldValue(CodingField::Comment, value))
                 info.comment = value.GetText();
-        } else if (!d->HasRow(TopicId::Codings, id)) {
+        } else if (!d->HasRow(ObjectKind::Codings, id)) {
             return;
         }
-        d->AnswerRowTexts(info, TopicId::Codings, id);
+        d->AnswerRowTexts(info, ObjectKind::Codings, id);
         if (info.longText.startsWith(QLatin1Char('\n')))
             info.longText.clear();
         break;
     }
-    case TopicId::Memos:
-        if (!d->HasRow(TopicId::Memos, id))
+    case ObjectKind::Memos:
+        if (!d->HasRow(ObjectKind::Memos, id))
             return;
-        d->AnswerRowTexts(info, TopicId::Memos, id);
+        d->AnswerRowTexts(info, ObjectKind::Memos, id);
         if (mask & ListNotifyMask::Image)
-            info.image = d->m_db.GetIntValue(TopicId::Memos, id, kMemoType);
+            info.image = d->m_db.GetIntValue(ObjectKind::Memos, id, kMemoType);
         break;
-    case TopicKind::Paragraph:
+    case ObjectKind::Paragraph:
         if ((mask & ListNotifyMask::LongText) && id != 0)
             info.longText = QStringLiteral("§ %1").arg(id);
         break;
-    case TopicId::DictionaryCategories:
+    case ObjectKind::DictionaryCategories:
         if (id == 0) {
             rootTexts(DocumentText::CategoriesRoot);
             break;
         }
-        if (!d->HasRow(TopicId::DictionaryCategories, id))
+        if (!d->HasRow(ObjectKind::DictionaryCategories, id))
             return;
-        d->AnswerRowTexts(info, TopicId::DictionaryCategories, id);
+        d->AnswerRowTexts(info, ObjectKind::DictionaryCategories, id);
         if (mask & ListNotifyMask::Name)
             info.mayRename = true;
         if (mask & ListNotifyMask::Image)
-            info.image = d->m_db.GetIntValue(TopicId::DictionaryCategories, id, CategoryField::Type);
+            info.image = d->m_db.GetIntValue(ObjectKind::DictionaryCategories, id, CategoryField::Type);
         if (mask & ListNotifyMask::State)
-            info.state = d->m_db.GetIntValue(TopicId::DictionaryCategories, id, CategoryField::State);
+            info.state = d->m_db.GetIntValue(ObjectKind::DictionaryCategories, id, CategoryField::State);
         break;
     default:
         return;
@@ -406,10 +407,10 @@ void CKorDoc::HandleItemQuery(ListNotifyInfo& info)
 bool CKorDocPrivate::AnswerDocumentDetails(ListNotifyInfo& info, qint32 document)
 {
     if (info.mask & ListNotifyMask::DocumentType)
-        info.documentType = m_db.GetIntValue(TopicId::Documents, document, DocumentField::DocType);
+        info.documentType = m_db.GetIntValue(ObjectKind::Documents, document, DocumentField::DocType);
     if (info.mask & ListNotifyMask::View) {
         RowBuffer row;
-        if (!m_db.ReadRow(TopicId::Documents, document, row, false))
+        if (!m_db.ReadRow(ObjectKind::Documents, document, row, false))
             return false;
         FieldValue zoom;
         if (row.GetFieldValue(DocumentField::ScaleFactor, zoom))
@@ -422,7 +423,7 @@ bool CKorDocPrivate::AnswerDocumentDetails(ListNotifyInfo& info, qint32 document
         // Each query hands over a copy of its own; the row keeps its blob.
         RowBuffer row;
         FieldValue text;
-        if (!m_db.ReadRow(TopicId::Documents, document, row, true))
+        if (!m_db.ReadRow(ObjectKind::Documents, document, row, true))
             return false;
         info.content = row.GetFieldValue(DocumentField::Text, text) && text.GetBlob() ? *text.GetBlob() : QByteArray();
     }
@@ -436,22 +437,22 @@ void CKorDoc::HandleItemChange(ListNotifyInfo& info)
     info.handled = false;
     BeginWait();
     switch (info.topic) {
-    case TopicId::DocumentGroups:
-    case TopicId::DocumentSets:
-    case TopicId::CodeSets:
+    case ObjectKind::DocumentGroups:
+    case ObjectKind::DocumentSets:
+    case ObjectKind::CodeSets:
         info.handled = d->ChangeGroupItem(info);
         break;
-    case TopicId::Documents:
+    case ObjectKind::Documents:
         info.handled = d->ChangeDocumentItem(info);
         break;
-    case TopicId::DocumentSetMembers:
-    case TopicId::CodeSetMembers:
+    case ObjectKind::DocumentSetMembers:
+    case ObjectKind::CodeSetMembers:
         info.handled = d->ChangeMemberItem(info);
         break;
-    case TopicId::Codes:
+    case ObjectKind::Codes:
         info.handled = d->ChangeCodeItem(info);
         break;
-    case TopicId::DictionaryCategories:
+    case ObjectKind::DictionaryCategories:
         info.handled = d->ChangeCategoryItem(info);
         break;
     default:
@@ -477,11 +478,11 @@ bool CKorDocPrivate::ChangeGroupItem(ListNotifyInfo& info)
     if (info.mask & ListNotifyMask::Index)
         SetInt(row, GroupItem::Index, info.index);
     const bool committed = row.Commit(RowBuffer::FieldsOnly);
-    if (info.topic == TopicId::DocumentGroups) {
+    if (info.topic == ObjectKind::DocumentGroups) {
         QList<qint32> documents;
-        m_db.FindKeysByParent(TopicId::Documents, TopicId::DocumentGroups, info.itemId, documents);
+        m_db.FindKeysByParent(ObjectKind::Documents, ObjectKind::DocumentGroups, info.itemId, documents);
         for (const qint32 document : std::as_const(documents))
-            q->NotifyRelatedChanged(TopicId::DocumentSetMembers, TopicId::Documents, document);
+            q->NotifyRelatedChanged(ObjectKind::DocumentSetMembers, ObjectKind::Documents, document);
     }
     return committed;
 }
@@ -490,7 +491,7 @@ bool CKorDocPrivate::ChangeDocumentItem(ListNotifyInfo& info)
 {
     const qint32 id = info.itemId;
     RowBuffer row;
-    if (!m_db.ReadRow(TopicId::Documents, id, row, (info.mask & ListNotifyMask::Content) != 0))
+    if (!m_db.ReadRow(ObjectKind::Documents, id, row, (info.mask & ListNotifyMask::Content) != 0))
         return false;
     if (info.mask & ListNotifyMask::View) {
         FieldValue zoom;
@@ -512,9 +513,9 @@ bool CKorDocPrivate::ChangeDocumentItem(ListNotifyInfo& info)
         SetInt(row, kDocumentIndex, info.index);
     const qint32 oldGroup = IntOf(row, DocumentField::GroupID);
     bool moved = false;
-    if ((info.mask & ListNotifyMask::Parent) && info.newParentTopic == TopicId::DocumentGroups
+    if ((info.mask & ListNotifyMask::Parent) && info.newParentTopic == ObjectKind::DocumentGroups
         && info.newParentId != oldGroup) {
-        if (!HasRow(TopicId::DocumentGroups, info.newParentId))
+        if (!HasRow(ObjectKind::DocumentGroups, info.newParentId))
             return false;
         moved = SetInt(row, DocumentField::GroupID, info.newParentId);
     }
@@ -526,11 +527,11 @@ bool CKorDocPrivate::ChangeDocumentItem(ListNotifyInfo& info)
         info.content.clear();
     }
     const bool committed = row.Commit(withContent ? RowBuffer::WithBlobs : RowBuffer::FieldsOnly);
-    q->NotifyChanged(TopicId::Documents, id);
-    q->NotifyRelatedChanged(TopicId::DocumentSetMembers, TopicId::Documents, id);
+    q->NotifyChanged(ObjectKind::Documents, id);
+    q->NotifyRelatedChanged(ObjectKind::DocumentSetMembers, ObjectKind::Documents, id);
     if (committed && moved) {
-        q->NotifyChanged(TopicId::DocumentGroups, info.newParentId);
-        q->NotifyChanged(TopicId::DocumentGroups, oldGroup);
+        q->NotifyChanged(ObjectKind::DocumentGroups, info.newParentId);
+        q->NotifyChanged(ObjectKind::DocumentGroups, oldGroup);
         // The document has moved either way; codings or memos whose group
         // cannot be written keep the old one, untold.
         static_cast<void>(q->SetCodingsGroup(id, info.newParentId));
@@ -542,7 +543,7 @@ bool CKorDocPrivate::ChangeDocumentItem(ListNotifyInfo& info)
 bool CKorDocPrivate::SetRelatedGroup(qint32 topic, qint32 groupField, qint32 document, qint32 group)
 {
     QList<qint32> keys;
-    m_db.FindKeysByParent(topic, TopicId::Documents, document, keys);
+    m_db.FindKeysByParent(topic, ObjectKind::Documents, document, keys);
     // One transaction: a document's codings and memos never end up split
     // between two groups.
     StoreTransaction transaction(&m_db);
@@ -556,24 +557,24 @@ bool CKorDocPrivate::SetRelatedGroup(qint32 topic, qint32 groupField, qint32 doc
     }
     written = written && transaction.Commit();
     if (written)
-        q->NotifyRelatedChanged(topic, TopicId::Documents, document);
+        q->NotifyRelatedChanged(topic, ObjectKind::Documents, document);
     return written;
 }
 
 bool CKorDoc::SetCodingsGroup(qint32 document, qint32 group)
 {
-    return d->SetRelatedGroup(TopicId::Codings, CodingField::Group, document, group);
+    return d->SetRelatedGroup(ObjectKind::Codings, CodingField::Group, document, group);
 }
 
 bool CKorDoc::SetMemosGroup(qint32 document, qint32 group)
 {
-    return d->SetRelatedGroup(TopicId::Memos, MemoField::GroupID, document, group);
+    return d->SetRelatedGroup(ObjectKind::Memos, MemoField::GroupID, document, group);
 }
 
 bool CKorDocPrivate::ChangeMemberItem(ListNotifyInfo& info)
 {
-    const bool codeSet = info.topic == TopicId::CodeSetMembers;
-    const qint32 setTopic = codeSet ? TopicId::CodeSets : TopicId::DocumentSets;
+    const bool codeSet = info.topic == ObjectKind::CodeSetMembers;
+    const qint32 setTopic = codeSet ? ObjectKind::CodeSets : ObjectKind::DocumentSets;
     RowBuffer row;
     if (!m_db.ReadRow(info.topic, info.itemId, row, false))
         return false;
@@ -599,7 +600,7 @@ qint32 CKorDocPrivate::FindChildCode(qint32 parent, const QString& name, qint32 
     QList<qint32> children;
     q->GetChildCodes(parent, children);
     for (const qint32 child : std::as_const(children)) {
-        if (child != except && FieldText(TopicId::Codes, child, CodeField::Name) == name)
+        if (child != except && FieldText(ObjectKind::Codes, child, CodeField::Name) == name)
             return child;
     }
     return 0;
@@ -622,7 +623,7 @@ bool CKorDocPrivate::ChangeCodeItem(ListNotifyInfo& info)
 {
     const qint32 id = info.itemId;
     RowBuffer row;
-    if (!m_db.ReadRow(TopicId::Codes, id, row, false))
+    if (!m_db.ReadRow(ObjectKind::Codes, id, row, false))
         return false;
     FieldValue nameField;
     row.GetFieldValue(CodeField::Name, nameField);
@@ -651,9 +652,9 @@ bool CKorDocPrivate::ChangeCodeItem(ListNotifyInfo& info)
     if (info.mask & ListNotifyMask::Index)
         changed |= SetInt(row, kCodeIndex, info.index);
     if (info.mask & ListNotifyMask::Parent) {
-        const qint32 parent = info.newParentTopic == TopicId::Codes ? info.newParentId : 0;
-        const bool validParent = info.newParentTopic == TopicKind::CodeSystemRoot
-            || (info.newParentTopic == TopicId::Codes && HasRow(TopicId::Codes, parent));
+        const qint32 parent = info.newParentTopic == ObjectKind::Codes ? info.newParentId : 0;
+        const bool validParent = info.newParentTopic == ObjectKind::CodeSystemRoot
+            || (info.newParentTopic == ObjectKind::Codes && HasRow(ObjectKind::Codes, parent));
         // A code never moves under itself or one of its own subcodes.
         if (validParent && parent != oldParent && parent != id && !q->IsCodeDescendant(id, parent)) {
             FieldValue current;
@@ -666,9 +667,9 @@ bool CKorDocPrivate::ChangeCodeItem(ListNotifyInfo& info)
     if (!renamed && !moved && !changed)
         return false;
     const bool committed = row.Commit(RowBuffer::FieldsOnly);
-    q->NotifyChanged(TopicId::Codes, id);
+    q->NotifyChanged(ObjectKind::Codes, id);
     if (renamed || moved)
-        q->NotifyRelatedChanged(TopicId::Codings, TopicId::Codes, id);
+        q->NotifyRelatedChanged(ObjectKind::Codings, ObjectKind::Codes, id);
     // A long name kept as the alias belongs to the old name; one that
     // cannot be deleted only names the code as before.
     if (committed && renamed)
@@ -680,7 +681,7 @@ bool CKorDocPrivate::ChangeCategoryItem(ListNotifyInfo& info)
 {
     const qint32 id = info.itemId;
     RowBuffer row;
-    if (!m_db.ReadRow(TopicId::DictionaryCategories, id, row, false))
+    if (!m_db.ReadRow(ObjectKind::DictionaryCategories, id, row, false))
         return false;
     bool changed = false;
     if (info.mask & ListNotifyMask::State)
@@ -693,7 +694,7 @@ bool CKorDocPrivate::ChangeCategoryItem(ListNotifyInfo& info)
     if (!move && !changed)
         return false;
     const bool committed = row.Commit(RowBuffer::FieldsOnly);
-    q->NotifyChanged(TopicId::DictionaryCategories, id);
+    q->NotifyChanged(ObjectKind::DictionaryCategories, id);
     return committed;
 }
 

@@ -51,11 +51,11 @@ const QList<ListTopic>& ListTopics()
         {6, 102224, "", ShortText, kWeighted}, {7, 102225, "", Boolean, kWeighted},
         {8, 0, "VarType", Integer, kHidden}};
     static const QList<ListTopic> topics = {
-        {TopicId::CoderComparison,
+        {ObjectKind::CoderComparison,
          {{0, 0, "ID", Integer, kHidden},
           {1, 0, "Type", Integer, kPinned},
-          {2, 102169, "", Integer, kVisible, TopicId::Documents},
-          {3, 102170, "", Integer, kVisible, TopicId::Codes},
+          {2, 102169, "", Integer, kVisible, ObjectKind::Documents},
+          {3, 102170, "", Integer, kVisible, ObjectKind::Codes},
           {4, 102171, "", Boolean, kVisible},
           {5, 102172, "", Boolean, kVisible},
           {6, 102173, "", Boolean, kVisible},
@@ -63,21 +63,21 @@ const QList<ListTopic>& ListTopics()
           {8, 0, "Coding2ID", Integer, kHidden},
           {9, 57846, "", Integer, kVisible},
           {10, 57847, "", Integer, kVisible}}},
-        {TopicId::CoderAgreement,
+        {ObjectKind::CoderAgreement,
          {{0, 0, "ID", Integer, kHidden},
           {1, 0, "Type", Integer, kPinned},
-          {2, 102175, "", Integer, kVisible, TopicId::Codes},
+          {2, 102175, "", Integer, kVisible, ObjectKind::Codes},
           {3, 102176, "", Integer, kVisible},
           {4, 102177, "", Integer, kVisible},
           {5, 102178, "", Integer, kVisible},
           {6, 102179, "", Real, kVisible}}},
-        {TopicId::DocumentVariables, variableList},
-        {TopicId::CodeVariables, variableList},
-        {TopicId::MapLinks,
+        {ObjectKind::DocumentVariables, variableList},
+        {ObjectKind::CodeVariables, variableList},
+        {ObjectKind::MapLinks,
          {{0, 0, "ID", Integer, kHidden},
           {1, 0, "Type", Integer, kPinned},
           {2, 0, "LinkID1", Integer, kHidden},
-          {3, 1042, " 1", Integer, kVisible, TopicId::Documents},
+          {3, 1042, " 1", Integer, kVisible, ObjectKind::Documents},
           {4, 57834, " 1", Integer, kVisible},
           {5, 57849, " 1", ShortText, kVisible},
           {6, 0, "Page1", Integer, kHidden},
@@ -85,35 +85,35 @@ const QList<ListTopic>& ListTopics()
           {8, 0, "PosX2_1", Integer, kHidden},
           {9, 0, "IsText1", Boolean, kHidden},
           {10, 0, "LinkID2", Integer, kHidden},
-          {11, 1042, " 2", Integer, kVisible, TopicId::Documents},
+          {11, 1042, " 2", Integer, kVisible, ObjectKind::Documents},
           {12, 57834, " 2", Integer, kVisible},
           {13, 57849, " 2", ShortText, kVisible},
           {14, 0, "Page2", Integer, kHidden},
           {15, 0, "PosX1_2", Integer, kHidden},
           {16, 0, "PosX2_2", Integer, kHidden},
           {17, 0, "IsText2", Boolean, kHidden}}},
-        {TopicId::SearchHits,
+        {ObjectKind::SearchHits,
          {{0, 0, "ID", Integer, kHidden},
           {1, 0, "Type", Integer, kPinned},
-          {2, 1042, "", Integer, kVisible, TopicId::Documents},
+          {2, 1042, "", Integer, kVisible, ObjectKind::Documents},
           {3, 57732, "", ShortText, kVisible},
           {4, 57698, "", Integer, kHidden},
           {5, 57698, "", Integer, kHidden},
           {6, 102085, "", Integer, kVisible},
           {7, 57834, "", Integer, kVisible},
-          {8, 5750, "", Integer, kVisible, TopicId::DictionaryCategories}}},
-        {TopicId::DictionaryCategories,
+          {8, 5750, "", Integer, kVisible, ObjectKind::DictionaryCategories}}},
+        {ObjectKind::DictionaryCategories,
          {{0, 0, "ID", Integer, kHidden},
           {1, 0, "Type", Integer, kPinned},
           {2, 5750, "", ShortText, kWeighted},
           {3, 5762, "", Integer, kVisible},
-          {4, 101022, "", Integer, kVisible, TopicId::DictionaryCategories},
+          {4, 101022, "", Integer, kVisible, ObjectKind::DictionaryCategories},
           {5, 0, "State", Integer, kHidden}},
          "$2",
          "$4;\\;$2"},
-        {TopicId::DictionaryEntries,
+        {ObjectKind::DictionaryEntries,
          {{0, 0, "ID", Integer, kHidden},
-          {1, 0, "Cat", Integer, kHidden, TopicId::DictionaryCategories},
+          {1, 0, "Cat", Integer, kHidden, ObjectKind::DictionaryCategories},
           {2, 0, "Type", Integer, kPinned},
           {3, 5749, "", ShortText, kWeighted},
           {4, 5751, "", Boolean, kWeighted},
@@ -140,10 +140,10 @@ const QList<ListColumn>& OverviewColumns()
     static const QList<ListColumn> columns = {
         {0, 0, "ID", Integer, kHidden},
         {OverviewField::Type, 0, "Type", Integer, kPinned},
-        {OverviewField::Group, 57718, "", Integer, kVisible, TopicId::DocumentGroups},
-        {OverviewField::Document, 1042, "", Integer, kVisible, TopicId::Documents},
+        {OverviewField::Group, 57718, "", Integer, kVisible, ObjectKind::DocumentGroups},
+        {OverviewField::Document, 1042, "", Integer, kVisible, ObjectKind::Documents},
         {OverviewField::Segments, 5764, "", Integer, kVisible},
-        {OverviewField::Code, 1040, "", Integer, kVisible, TopicId::Codes},
+        {OverviewField::Code, 1040, "", Integer, kVisible, ObjectKind::Codes},
         {OverviewField::Result, 5761, "", Integer, kVisible}};
     return columns;
 }
@@ -201,12 +201,12 @@ void CKorDoc::DefineListColumns()
 
 void CKorDoc::PrepareWordTable(const QList<qint32>& ids, qint32 kind)
 {
-    TopicTable* table = d->m_db.GetTable(TopicId::WordFrequencies);
+    TopicTable* table = d->m_db.GetTable(ObjectKind::WordFrequencies);
     if (!table)
         return;
     table->Reset();
     AddColumns(*table, WordTableColumns());
-    if (kind != TopicId::Documents && kind != TopicId::DocumentSets)
+    if (kind != ObjectKind::Documents && kind != ObjectKind::DocumentSets)
         return;
     // W words x D documents or sets: the counts are held sparsely.
     for (const qint32 id : ids)
@@ -216,20 +216,21 @@ void CKorDoc::PrepareWordTable(const QList<qint32>& ids, qint32 kind)
 
 bool CKorDoc::DefineOverviewTable()
 {
-    TopicTable* table = d->m_db.CreateTable(TopicId::OverviewTable);
+    TopicTable* table = d->m_db.CreateTable(ObjectKind::OverviewTable);
     if (!table)
         return false;
     table->Reset();
     AddColumns(*table, OverviewColumns());
     QList<qint32> categories;
-    d->m_db.GetAllKeys(TopicId::DictionaryCategories, categories);
+    d->m_db.GetAllKeys(ObjectKind::DictionaryCategories, categories);
     std::sort(categories.begin(), categories.end());
     for (const qint32 category : std::as_const(categories)) {
-        if (d->m_db.GetIntValue(TopicId::DictionaryCategories, category, kCategoryType) != 0)
+        if (d->m_db.GetIntValue(ObjectKind::DictionaryCategories, category, kCategoryType) != 0)
             continue;
         RowBuffer row;
         FieldValue name;
-        if (d->m_db.ReadRow(TopicId::DictionaryCategories, category, row, false) && row.GetFieldValue(kCategoryName, name))
+        if (d->m_db.ReadRow(ObjectKind::DictionaryCategories, category, row, false)
+            && row.GetFieldValue(kCategoryName, name))
             table->AddField(MakeField(category, name.GetText(), Integer, kVisible));
     }
     return true;

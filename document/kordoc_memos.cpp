@@ -15,22 +15,22 @@ qint32 CKorDoc::NewMemo(const QString& title, const QString& author, const QDate
 
 qint32 CKorDoc::GetCodeMemo(qint32 code, bool& created, bool create, const QByteArray& rtf)
 {
-    return d->m_memos->GetObjectMemo(TopicId::Codes, code, created, create, rtf);
+    return d->m_memos->GetObjectMemo(ObjectKind::Codes, code, created, create, rtf);
 }
 
 qint32 CKorDoc::GetDocumentMemo(qint32 document, bool& created, bool create, const QByteArray& rtf)
 {
-    return d->m_memos->GetObjectMemo(TopicId::Documents, document, created, create, rtf);
+    return d->m_memos->GetObjectMemo(ObjectKind::Documents, document, created, create, rtf);
 }
 
 qint32 CKorDoc::GetGroupMemo(qint32 group, bool& created, bool create, const QByteArray& rtf)
 {
-    return d->m_memos->GetObjectMemo(TopicId::DocumentGroups, group, created, create, rtf);
+    return d->m_memos->GetObjectMemo(ObjectKind::DocumentGroups, group, created, create, rtf);
 }
 
 qint32 CKorDoc::GetSetMemo(qint32 set, bool& created, bool create, const QByteArray& rtf)
 {
-    return d->m_memos->GetObjectMemo(TopicId::DocumentSets, set, created, create, rtf);
+    return d->m_memos->GetObjectMemo(ObjectKind::DocumentSets, set, created, create, rtf);
 }
 
 qint32 CKorDoc::GetSetMemberMemo(qint32 member, bool& created, bool create, const QByteArray& rtf)

@@ -59,7 +59,7 @@ void CKorDocPrivate::NotifyCodeSubtree(qint32 code, QSet<qint32>& visited)
     children.removeIf([&visited](qint32 child) { return visited.contains(child); });
     visited.unite(QSet<qint32>(children.cbegin(), children.cend()));
     // Kind 7 with a code's id names that code; with 0 the code-system root.
-    m_registry.NotifyAddedMany(TopicId::Codes, ToIds(children), TopicKind::CodeSystemRoot, code);
+    m_registry.NotifyAddedMany(ObjectKind::Codes, ToIds(children), ObjectKind::CodeSystemRoot, code);
     for (const qint32 child : std::as_const(children))
         NotifyCodeSubtree(child, visited);
 }
@@ -76,45 +76,45 @@ int CKorDoc::SelectInLists(qint32 topic, qint32 key)
 
 int CKorDoc::SelectDocumentInLists(qint32 document)
 {
-    return d->m_registry.SelectObject(TopicId::Documents, document, 0);
+    return d->m_registry.SelectObject(ObjectKind::Documents, document, 0);
 }
 
 void CKorDoc::SortLists(qint32 direction)
 {
-    d->m_registry.SortChildren(TopicKind::DocumentsRoot, 0, direction);
+    d->m_registry.SortChildren(ObjectKind::DocumentsRoot, 0, direction);
 }
 
 void CKorDoc::SortGroupDocuments(qint32 group, qint32 direction)
 {
-    d->m_registry.SortChildren(TopicId::DocumentGroups, group, direction);
+    d->m_registry.SortChildren(ObjectKind::DocumentGroups, group, direction);
 }
 
 void CKorDoc::SortSets()
 {
-    d->m_registry.SortChildren(TopicKind::DocumentSetsRoot, 0, 1);
+    d->m_registry.SortChildren(ObjectKind::DocumentSetsRoot, 0, 1);
 }
 
 void CKorDoc::SortSetMembers(qint32 set)
 {
-    d->m_registry.SortChildren(TopicId::DocumentSets, set, 1);
+    d->m_registry.SortChildren(ObjectKind::DocumentSets, set, 1);
 }
 
 void CKorDoc::SortCodeSets()
 {
-    d->m_registry.SortChildren(TopicKind::CodeSetsRoot, 0, 1);
+    d->m_registry.SortChildren(ObjectKind::CodeSetsRoot, 0, 1);
 }
 
 void CKorDoc::SortCodeSetMembers(qint32 codeSet)
 {
-    d->m_registry.SortChildren(TopicId::CodeSets, codeSet, 1);
+    d->m_registry.SortChildren(ObjectKind::CodeSets, codeSet, 1);
 }
 
 void CKorDoc::SortSubcodes(qint32 code)
 {
     if (code == 0)
-        d->m_registry.SortChildren(TopicKind::CodeSystemRoot, 0, 1);
+        d->m_registry.SortChildren(ObjectKind::CodeSystemRoot, 0, 1);
     else
-        d->m_registry.SortChildren(TopicId::Codes, code, 1);
+        d->m_registry.SortChildren(ObjectKind::Codes, code, 1);
 }
 
 bool CKorDoc::GetChildCodes(qint32 code, QList<qint32>& ids) const
@@ -165,7 +165,7 @@ void CKorDoc::RestartWindows(bool resetFont)
     const qint32 shown = std::exchange(d->m_shownDocument, 0);
     d->m_registry.ResetAll();
     RebuildTree(resetFont);
-    const TopicTable* documents = d->m_db.GetTable(TopicId::Documents);
+    const TopicTable* documents = d->m_db.GetTable(ObjectKind::Documents);
     // A document that cannot be shown again leaves the browser empty.
     if (shown && documents && documents->HasKey(shown))
         static_cast<void>(SetOpenDocument(shown, OpenMode::NewTab));
@@ -178,12 +178,12 @@ void CKorDoc::RebuildTree(bool resetFont)
     if (resetFont)
         d->m_registry.RefreshOwner();
     // Documents outside any group come first.
-    d->AnnounceChildren(TopicId::Documents, TopicId::DocumentGroups, 0, TopicId::DocumentGroups);
-    d->AnnounceGroupsUnder(TopicKind::DocumentsRoot, TopicId::DocumentGroups, TopicId::Documents);
-    d->AnnounceGroupsUnder(TopicKind::DocumentSetsRoot, TopicId::DocumentSets, TopicId::DocumentSetMembers);
+    d->AnnounceChildren(ObjectKind::Documents, ObjectKind::DocumentGroups, 0, ObjectKind::DocumentGroups);
+    d->AnnounceGroupsUnder(ObjectKind::DocumentsRoot, ObjectKind::DocumentGroups, ObjectKind::Documents);
+    d->AnnounceGroupsUnder(ObjectKind::DocumentSetsRoot, ObjectKind::DocumentSets, ObjectKind::DocumentSetMembers);
     NotifyCodeSubtree(0);
     UpdateCodeFrequencies(0);
-    d->m_registry.NotifyChange(TopicKind::CodeSystemRoot, 0);
-    d->AnnounceGroupsUnder(TopicKind::CodeSetsRoot, TopicId::CodeSets, TopicId::CodeSetMembers);
+    d->m_registry.NotifyChange(ObjectKind::CodeSystemRoot, 0);
+    d->AnnounceGroupsUnder(ObjectKind::CodeSetsRoot, ObjectKind::CodeSets, ObjectKind::CodeSetMembers);
     d->m_registry.NotifyChange(BroadcastKind::DocumentTabs, 0);
 }

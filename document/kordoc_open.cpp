@@ -38,14 +38,14 @@ namespace {
 int LoadingText(qint32 topic)
 {
     switch (topic) {
-    case TopicId::DocumentGroups: return DocumentText::LoadingGroups;
-    case TopicId::Documents: return DocumentText::LoadingDocuments;
-    case TopicId::DocumentSets: return DocumentText::LoadingSets;
-    case TopicId::DocumentSetMembers: return DocumentText::LoadingSetMembers;
-    case TopicId::Codes: return DocumentText::LoadingCodes;
-    case TopicId::Codings: return DocumentText::LoadingCodings;
-    case TopicId::Memos: return DocumentText::LoadingMemos;
-    case TopicId::Links: return DocumentText::LoadingLinks;
+    case ObjectKind::DocumentGroups: return DocumentText::LoadingGroups;
+    case ObjectKind::Documents: return DocumentText::LoadingDocuments;
+    case ObjectKind::DocumentSets: return DocumentText::LoadingSets;
+    case ObjectKind::DocumentSetMembers: return DocumentText::LoadingSetMembers;
+    case ObjectKind::Codes: return DocumentText::LoadingCodes;
+    case ObjectKind::Codings: return DocumentText::LoadingCodings;
+    case ObjectKind::Memos: return DocumentText::LoadingMemos;
+    case ObjectKind::Links: return DocumentText::LoadingLinks;
     default: return 0;
     }
 }
@@ -58,21 +58,21 @@ struct FieldCaption {
     int textId;
 };
 constexpr FieldCaption kFieldCaptions[] = {
-    {TopicId::Documents, 2, 57835},   {TopicId::Documents, 6, 57836},   {TopicId::Documents, 7, 57837},
-    {TopicId::Documents, 8, 57838},   {TopicId::Documents, 9, 5769},    {TopicId::Documents, 11, 1041},
-    {TopicId::Documents, 12, 51005},  {TopicId::Codes, 0, 3124},        {TopicId::Codes, 1, 57839},
-    {TopicId::Codes, 2, 57840},       {TopicId::Codes, 5, 57841},       {TopicId::Codes, 7, 57842},
-    {TopicId::Codes, 8, 57843},       {TopicId::Codes, 9, 1041},        {TopicId::Codes, 10, 57837},
-    {TopicId::Codings, 3, 57844},     {TopicId::Codings, 4, 57845},     {TopicId::Codings, 7, 57846},
-    {TopicId::Codings, 8, 57847},     {TopicId::Codings, 9, 57848},     {TopicId::Codings, 10, 57849},
-    {TopicId::Codings, 12, 1041},     {TopicId::Codings, 13, 57837},    {TopicId::Codings, 14, 57861},
-    {TopicId::Codings, 15, 57835},    {TopicId::Codings, 18, 102085},   {TopicId::Codings, 19, 102247},
-    {TopicId::Codings, 20, 102248},   {TopicId::Codings, 21, 102249},   {TopicId::Memos, 1, 57835},
-    {TopicId::Memos, 2, 57850},       {TopicId::Memos, 3, 57834},       {TopicId::Memos, 4, 57851},
-    {TopicId::Memos, 5, 57720},       {TopicId::Memos, 8, 57852},       {TopicId::Memos, 9, 57853},
-    {TopicId::Memos, 10, 57854},      {TopicId::Memos, 13, 57855},      {TopicId::Memos, 14, 102085},
-    {TopicId::Memos, 15, 102142},     {TopicId::MediaMarks, 4, 102180}, {TopicId::MediaMarks, 5, 102181},
-    {TopicId::MediaMarks, 6, 102182},
+    {ObjectKind::Documents, 2, 57835},   {ObjectKind::Documents, 6, 57836},   {ObjectKind::Documents, 7, 57837},
+    {ObjectKind::Documents, 8, 57838},   {ObjectKind::Documents, 9, 5769},    {ObjectKind::Documents, 11, 1041},
+    {ObjectKind::Documents, 12, 51005},  {ObjectKind::Codes, 0, 3124},        {ObjectKind::Codes, 1, 57839},
+    {ObjectKind::Codes, 2, 57840},       {ObjectKind::Codes, 5, 57841},       {ObjectKind::Codes, 7, 57842},
+    {ObjectKind::Codes, 8, 57843},       {ObjectKind::Codes, 9, 1041},        {ObjectKind::Codes, 10, 57837},
+    {ObjectKind::Codings, 3, 57844},     {ObjectKind::Codings, 4, 57845},     {ObjectKind::Codings, 7, 57846},
+    {ObjectKind::Codings, 8, 57847},     {ObjectKind::Codings, 9, 57848},     {ObjectKind::Codings, 10, 57849},
+    {ObjectKind::Codings, 12, 1041},     {ObjectKind::Codings, 13, 57837},    {ObjectKind::Codings, 14, 57861},
+    {ObjectKind::Codings, 15, 57835},    {ObjectKind::Codings, 18, 102085},   {ObjectKind::Codings, 19, 102247},
+    {ObjectKind::Codings, 20, 102248},   {ObjectKind::Codings, 21, 102249},   {ObjectKind::Memos, 1, 57835},
+    {ObjectKind::Memos, 2, 57850},       {ObjectKind::Memos, 3, 57834},       {ObjectKind::Memos, 4, 57851},
+    {ObjectKind::Memos, 5, 57720},       {ObjectKind::Memos, 8, 57852},       {ObjectKind::Memos, 9, 57853},
+    {ObjectKind::Memos, 10, 57854},      {ObjectKind::Memos, 13, 57855},      {ObjectKind::Memos, 14, 102085},
+    {ObjectKind::Memos, 15, 102142},     {ObjectKind::MediaMarks, 4, 102180}, {ObjectKind::MediaMarks, 5, 102181},
+    {ObjectKind::MediaMarks, 6, 102182},
 };
 
 /// Memory-only code fields appended after loading: never written, since
@@ -99,7 +99,7 @@ void NameBuiltInFields(TopicDatabase& target, qint32 onlyTopic = 0)
         if (TopicTable* table = target.GetTable(caption.topic))
             table->SetFieldProperty(caption.field, LoadString(caption.textId), 0, false);
     }
-    TopicTable* codes = onlyTopic && onlyTopic != TopicId::Codes ? nullptr : target.GetTable(TopicId::Codes);
+    TopicTable* codes = onlyTopic && onlyTopic != ObjectKind::Codes ? nullptr : target.GetTable(ObjectKind::Codes);
     if (!codes || !codes->Fields().GetById(0) || codes->Fields().GetById(kCodeFrequencyFields[0].id))
         return;
     codes->SetFieldState(0, FieldState::BuiltIn);  // the code id shows as a list column
@@ -118,10 +118,10 @@ void NameBuiltInFields(TopicDatabase& target, qint32 onlyTopic = 0)
 QList<qint32> OwnRichTextDocuments(const TopicDatabase& db)
 {
     QList<qint32> keys;
-    db.GetAllKeys(TopicId::Documents, keys);
+    db.GetAllKeys(ObjectKind::Documents, keys);
     std::sort(keys.begin(), keys.end());
     keys.removeIf([&db](qint32 key) {
-        return db.GetIntValue(TopicId::Documents, key, DocumentField::DocType) != DocumentKind::RichText;
+        return db.GetIntValue(ObjectKind::Documents, key, DocumentField::DocType) != DocumentKind::RichText;
     });
     return keys;
 }
@@ -148,7 +148,7 @@ bool RewriteOwnRichTexts(TopicDatabase& db, const std::function<bool(const QByte
     for (const qint32 key : OwnRichTextDocuments(db)) {
         RowBuffer row;
         FieldValue text;
-        const QByteArray* content = db.ReadRow(TopicId::Documents, key, row, true) ? OwnContent(row, text) : nullptr;
+        const QByteArray* content = db.ReadRow(ObjectKind::Documents, key, row, true) ? OwnContent(row, text) : nullptr;
         QByteArray rewritten;
         if (content && rewrite(*content, rewritten)) {
             text.SetBlob(rewritten);
@@ -385,9 +385,9 @@ void CKorDoc::FindSpecialCodes()
     // A code carries one special role: the first of its bits in this order.
     static constexpr qint32 kTestOrder[] = {0x08, 0x10, 0x20, 0x40, 0x100};
     QList<qint32> codes;
-    d->m_db.GetAllKeys(TopicId::Codes, codes);
+    d->m_db.GetAllKeys(ObjectKind::Codes, codes);
     for (const qint32 code : std::as_const(codes)) {
-        const qint32 state = d->m_db.GetIntValue(TopicId::Codes, code, CodeField::State);
+        const qint32 state = d->m_db.GetIntValue(ObjectKind::Codes, code, CodeField::State);
         for (const qint32 bit : kTestOrder) {
             if (state & bit) {
                 const auto slot = std::find(kSpecialCodeBits.begin(), kSpecialCodeBits.end(), bit);
@@ -401,10 +401,10 @@ void CKorDoc::FindSpecialCodes()
 qint32 CKorDoc::FirstOpenDocument() const
 {
     QList<qint32> keys;
-    d->m_db.GetAllKeys(TopicId::Documents, keys);
+    d->m_db.GetAllKeys(ObjectKind::Documents, keys);
     std::sort(keys.begin(), keys.end());
     for (const qint32 key : std::as_const(keys)) {
-        if (d->m_db.GetIntValue(TopicId::Documents, key, DocumentField::State) & ObjectState::ShownInBrowser)
+        if (d->m_db.GetIntValue(ObjectKind::Documents, key, DocumentField::State) & ObjectState::ShownInBrowser)
             return key;
     }
     return 0;

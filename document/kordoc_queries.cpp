@@ -97,8 +97,8 @@ bool CKorDoc::AddVariableListRow(qint32 list, const FieldDescriptor& field)
 
 bool CKorDoc::BuildVariableList(bool codes)
 {
-    const qint32 topic = codes ? TopicId::Codes : TopicId::Documents;
-    const qint32 list = codes ? TopicId::CodeVariables : TopicId::DocumentVariables;
+    const qint32 topic = codes ? ObjectKind::Codes : ObjectKind::Documents;
+    const qint32 list = codes ? ObjectKind::CodeVariables : ObjectKind::DocumentVariables;
     TopicTable* table = d->m_db.GetTable(list);
     if (!table)
         return false;
@@ -122,7 +122,7 @@ bool CKorDoc::BuildVariableList(bool codes)
 
 qint32 CKorDoc::GetCodeVariableField(const QString& name)
 {
-    const TopicTable* table = d->m_db.GetTable(TopicId::Documents);
+    const TopicTable* table = d->m_db.GetTable(ObjectKind::Documents);
     if (!table)
         return 0;
     for (int i = 0; i < table->Fields().Count(); ++i) {
@@ -136,14 +136,14 @@ qint32 CKorDoc::GetCodeVariableField(const QString& name)
     field.Type = FieldType::Integer;
     field.State = FieldState::UserVariable | FieldState::ValueTable | FieldState::FromCode
         | FieldState::FromFrequencies;
-    return d->m_db.AddField(TopicId::Documents, field) ? field.ID : 0;
+    return d->m_db.AddField(ObjectKind::Documents, field) ? field.ID : 0;
 }
 
 bool CKorDoc::SetCodeAlias(qint32 code, const QString& alias)
 {
     if (!d->m_engine)
         return false;
-    if (alias == d->m_db.FormatRowDisplay(TopicId::Codes, code, false)) {
+    if (alias == d->m_db.FormatRowDisplay(ObjectKind::Codes, code, false)) {
         // The name is the alias now; an old alias left behind names the same.
         static_cast<void>(DeleteCodeAlias(code));
         return false;
@@ -160,16 +160,16 @@ bool CKorDocPrivate::HasRow(qint32 topic, qint32 key) const
 
 bool CKorDoc::IsActivated(qint32 kind, qint32 id) const
 {
-    return kind == TopicId::Codings ? IsCodingActivated(id) : d->m_queries.IsActivated(kind, id);
+    return kind == ObjectKind::Codings ? IsCodingActivated(id) : d->m_queries.IsActivated(kind, id);
 }
 
 bool CKorDoc::IsCodingActivated(qint32 coding) const
 {
-    if (!d->HasRow(TopicId::Codings, coding))
+    if (!d->HasRow(ObjectKind::Codings, coding))
         return false;
-    const qint32 document = d->m_db.GetIntValue(TopicId::Codings, coding, CodingField::Document);
-    return IsActivated(TopicId::Documents, document) &&
-           d->IsCodeRetrieved(d->m_db.GetIntValue(TopicId::Codings, coding, CodingField::Code));
+    const qint32 document = d->m_db.GetIntValue(ObjectKind::Codings, coding, CodingField::Document);
+    return IsActivated(ObjectKind::Documents, document) &&
+           d->IsCodeRetrieved(d->m_db.GetIntValue(ObjectKind::Codings, coding, CodingField::Code));
 }
 
 qint32 CKorDoc::CountActivatedRelated(qint32 topic, qint32 parentTopic, qint32 parentKey) const
@@ -237,26 +237,26 @@ bool CKorDoc::WriteProjectStatistics(CRichEditCtrlEx& edit)
 
     const auto count = [this](qint32 topic) { return d->m_db.GetRowCount(topic); };
     qint32 variables = 0;
-    if (const TopicTable* documents = d->m_db.GetTable(TopicId::Documents)) {
+    if (const TopicTable* documents = d->m_db.GetTable(ObjectKind::Documents)) {
         for (int i = 0; i < documents->Fields().Count(); ++i)
             variables += documents->Fields().GetAt(i)->HasState(FieldState::UserVariable) ? 1 : 0;
     }
     // Rows of code 0 are temporary results, not codings of the project.
     qint32 codings = 0;
     QList<qint32> keys;
-    d->m_db.GetAllKeys(TopicId::Codings, keys);
+    d->m_db.GetAllKeys(ObjectKind::Codings, keys);
     for (const qint32 key : std::as_const(keys))
-        codings += d->m_db.GetIntValue(TopicId::Codings, key, CodingField::Code) != 0 ? 1 : 0;
+        codings += d->m_db.GetIntValue(ObjectKind::Codings, key, CodingField::Code) != 0 ? 1 : 0;
 
     const std::pair<int, qint32> lines[] = {
-        {DocumentText::StatisticsGroups, count(TopicId::DocumentGroups)},
-        {DocumentText::StatisticsDocuments, count(TopicId::Documents)},
+        {DocumentText::StatisticsGroups, count(ObjectKind::DocumentGroups)},
+        {DocumentText::StatisticsDocuments, count(ObjectKind::Documents)},
         {DocumentText::StatisticsVariables, variables},
-        {DocumentText::StatisticsSets, count(TopicId::DocumentSets)},
-        {DocumentText::StatisticsSetMembers, count(TopicId::DocumentSetMembers)},
-        {DocumentText::StatisticsCodes, count(TopicId::Codes)},
+        {DocumentText::StatisticsSets, count(ObjectKind::DocumentSets)},
+        {DocumentText::StatisticsSetMembers, count(ObjectKind::DocumentSetMembers)},
+        {DocumentText::StatisticsCodes, count(ObjectKind::Codes)},
         {DocumentText::StatisticsCodings, codings},
-        {DocumentText::StatisticsMemos, count(TopicId::Memos)},
+        {DocumentText::StatisticsMemos, count(ObjectKind::Memos)},
     };
     QString text = QStringLiteral("\r\r%1\r\r\r").arg(LoadString(DocumentText::StatisticsTitle));
     for (const auto& [label, value] : lines)
@@ -289,11 +289,11 @@ bool CKorDoc::ExportActivatedCodeNames(const QString& path)
         return false;
     QByteArray bytes("\xFF\xFE", 2);
     QList<qint32> codes;
-    d->m_db.GetAllKeys(TopicId::Codes, codes);
+    d->m_db.GetAllKeys(ObjectKind::Codes, codes);
     for (const qint32 code : std::as_const(codes)) {
-        if (!(d->m_db.GetIntValue(TopicId::Codes, code, CodeField::State) & ObjectState::Activated))
+        if (!(d->m_db.GetIntValue(ObjectKind::Codes, code, CodeField::State) & ObjectState::Activated))
             continue;
-        const QString line = d->m_db.FormatRowDisplay(TopicId::Codes, code, true) + QStringLiteral("\r\n");
+        const QString line = d->m_db.FormatRowDisplay(ObjectKind::Codes, code, true) + QStringLiteral("\r\n");
         for (const QChar c : line) {
             bytes.append(char(c.unicode() & 0xFF));
             bytes.append(char(c.unicode() >> 8));
@@ -314,7 +314,8 @@ qint32 CKorDoc::GetSegmentPreview(qint32 document, qint32 start, qint32 end, QSt
     RowBuffer row;
     FieldValue docType;
     FieldValue content;
-    if (!d->m_db.ReadRow(TopicId::Documents, document, row, true) || !row.GetFieldValue(DocumentField::DocType, docType))
+    if (!d->m_db.ReadRow(ObjectKind::Documents, document, row, true)
+        || !row.GetFieldValue(DocumentField::DocType, docType))
         return 0;
     if (docType.GetInt() != DocumentKind::RichText)
         return 1;

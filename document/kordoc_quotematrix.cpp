@@ -56,17 +56,17 @@ QList<QList<qint32>> DocumentsMeeting(TopicDatabase& db, const QList<ActivationC
                                       bool onlyActivated)
 {
     QList<QList<qint32>> meeting(conditions.size());
-    const TopicTable* table = db.GetTable(TopicId::Documents);
+    const TopicTable* table = db.GetTable(ObjectKind::Documents);
     if (!table)
         return meeting;
     QList<std::optional<FieldDescriptor>> fields;
     for (const ActivationCondition& condition : conditions) {
         FieldDescriptor field;
-        fields.append(db.GetFieldDescriptor(TopicId::Documents, condition.fieldId, field) ? std::optional(field)
+        fields.append(db.GetFieldDescriptor(ObjectKind::Documents, condition.fieldId, field) ? std::optional(field)
                                                                                          : std::nullopt);
     }
     FieldDescriptor state;
-    const bool hasState = db.GetFieldDescriptor(TopicId::Documents, DocumentField::State, state);
+    const bool hasState = db.GetFieldDescriptor(ObjectKind::Documents, DocumentField::State, state);
     table->ForEachRow([&](qint32 key, const char* row) {
         if (onlyActivated && hasState
             && !(FieldView(state, row + state.Offset).GetInt() & ObjectState::Activated))
@@ -89,11 +89,11 @@ QHash<qint64, QList<qint32>> CodingsByDocumentAndCode(TopicDatabase& db, const Q
     QSet<qint32> wanted(codes.cbegin(), codes.cend());
     wanted.remove(0);
     QHash<qint64, QList<qint32>> buckets;
-    const TopicTable* table = db.GetTable(TopicId::Codings);
+    const TopicTable* table = db.GetTable(ObjectKind::Codings);
     FieldDescriptor document;
     FieldDescriptor code;
-    if (!table || !db.GetFieldDescriptor(TopicId::Codings, CodingField::Document, document)
-        || !db.GetFieldDescriptor(TopicId::Codings, CodingField::Code, code))
+    if (!table || !db.GetFieldDescriptor(ObjectKind::Codings, CodingField::Document, document)
+        || !db.GetFieldDescriptor(ObjectKind::Codings, CodingField::Code, code))
         return buckets;
     table->ForEachRow([&](qint32 key, const char* row) {
         const qint32 c = IntAt(row, code.Offset);
@@ -247,7 +247,7 @@ bool AnalysisTable::ExportQuoteMatrix(CKorDoc& doc, const QList<ActivationCondit
     QHash<qint32, QString> names;
     for (qsizetype r = 0; r < codes.size(); ++r) {
         const qint32 code = codes.at(r);
-        cellEnd(int(r) + 1, 0).insertText(db.FormatRowDisplay(TopicId::Codes, code, false));
+        cellEnd(int(r) + 1, 0).insertText(db.FormatRowDisplay(ObjectKind::Codes, code, false));
         for (qsizetype c = 0; c < conditions.size(); ++c) {
             QTextCursor cursor = cellEnd(int(r) + 1, int(c) + 1);
             for (const qint32 document : meeting.at(c)) {
@@ -257,8 +257,9 @@ bool AnalysisTable::ExportQuoteMatrix(CKorDoc& doc, const QList<ActivationCondit
                 for (const qint32 coding : *bucket) {
                     RowBuffer row;
                     FieldValue content;
-                    if (!db.ReadRow(TopicId::Codings, coding, row, true) || !row.GetFieldValue(CodingField::Text, content)
-                        || !content.GetBlob() || content.GetBlob()->isEmpty())
+                    if (!db.ReadRow(ObjectKind::Codings, coding, row, true)
+                        || !row.GetFieldValue(CodingField::Text, content) || !content.GetBlob()
+                        || content.GetBlob()->isEmpty())
                         continue;
                     if (rtf::IsRtf(*content.GetBlob()))
                         rtf::InsertRtf(*content.GetBlob(), cursor);
@@ -266,7 +267,8 @@ bool AnalysisTable::ExportQuoteMatrix(CKorDoc& doc, const QList<ActivationCondit
                         cursor.insertText(QString::fromUtf8(*content.GetBlob()));
                     auto name = names.constFind(document);
                     if (name == names.cend())
-                        name = names.insert(document, TextOfKey(db, TopicId::Documents, document, DocumentField::Name));
+                        name =
+                            names.insert(document, TextOfKey(db, ObjectKind::Documents, document, DocumentField::Name));
                     const qint32 first = IntOf(row, CodingField::StartPara);
                     const qint32 last = IntOf(row, CodingField::FinishPara);
                     const QString source = first == last ? QStringLiteral("%1, %2").arg(*name).arg(first)

@@ -21,22 +21,22 @@ using namespace rowfields;
 
 bool CKorDoc::DeleteCoding(qint32 coding)
 {
-    return d->m_deletion.DeleteTopicRows(TopicId::Codings, {coding});
+    return d->m_deletion.DeleteTopicRows(ObjectKind::Codings, {coding});
 }
 
 bool CKorDoc::DeleteCodings(const QList<qint32>& codings)
 {
-    return d->m_deletion.DeleteTopicRows(TopicId::Codings, codings);
+    return d->m_deletion.DeleteTopicRows(ObjectKind::Codings, codings);
 }
 
 bool CKorDoc::DeleteLink(qint32 link)
 {
-    return d->m_deletion.DeleteTopicRows(TopicId::Links, {link});
+    return d->m_deletion.DeleteTopicRows(ObjectKind::Links, {link});
 }
 
 bool CKorDoc::DeleteMediaMarkRow(qint32 mark)
 {
-    return d->m_deletion.DeleteTopicRows(TopicId::MediaMarks, {mark});
+    return d->m_deletion.DeleteTopicRows(ObjectKind::MediaMarks, {mark});
 }
 
 bool ObjectDeletion::DeleteTopicRows(qint32 topic, const QList<qint32>& keys, int progressText)
@@ -67,7 +67,7 @@ bool ObjectDeletion::DeleteRowsInTransaction(qint32 topic, const QList<qint32>& 
             continue;
         if (!m_state.HasRow(topic, key))
             return false;
-        if (topic == TopicId::Codings) {
+        if (topic == ObjectKind::Codings) {
             const qint32 document = m_state.m_db.GetIntValue(topic, key, CodingField::Document);
             deletion.codings.append({document, m_state.m_db.GetIntValue(topic, key, CodingField::Code),
                                      m_state.q->IsDocumentActivated(document)});
@@ -78,11 +78,11 @@ bool ObjectDeletion::DeleteRowsInTransaction(qint32 topic, const QList<qint32>& 
         deletion.removed.append({topic, key});
         for (qsizetype r = firstRemoved; r < deletion.removed.size(); ++r)
             gone.insert({deletion.removed.at(r).topic, deletion.removed.at(r).key});
-        if (topic == TopicId::Links) {
+        if (topic == ObjectKind::Links) {
             // The partner went with the link; map links name either end.
             const QList<ObjectRef> links = deletion.removed.mid(firstRemoved);
             for (const ObjectRef& gone : links) {
-                if (gone.topic == TopicId::Links && !DeleteMapLinksOf(gone.key, deletion))
+                if (gone.topic == ObjectKind::Links && !DeleteMapLinksOf(gone.key, deletion))
                     return false;
             }
         }
@@ -96,14 +96,14 @@ bool ObjectDeletion::DeleteRowsInTransaction(qint32 topic, const QList<qint32>& 
 bool ObjectDeletion::DeleteMapLinksOf(qint32 link, Deletion& deletion)
 {
     QList<qint32> rows;
-    m_state.m_db.GetAllKeys(TopicId::MapLinks, rows);
+    m_state.m_db.GetAllKeys(ObjectKind::MapLinks, rows);
     for (const qint32 row : std::as_const(rows)) {
-        if (m_state.m_db.GetIntValue(TopicId::MapLinks, row, MapLinkField::FirstLink) != link &&
-            m_state.m_db.GetIntValue(TopicId::MapLinks, row, MapLinkField::SecondLink) != link)
+        if (m_state.m_db.GetIntValue(ObjectKind::MapLinks, row, MapLinkField::FirstLink) != link &&
+            m_state.m_db.GetIntValue(ObjectKind::MapLinks, row, MapLinkField::SecondLink) != link)
             continue;
-        if (!m_state.m_db.DeleteRow(TopicId::MapLinks, row, deletion.removed, deletion.changed))
+        if (!m_state.m_db.DeleteRow(ObjectKind::MapLinks, row, deletion.removed, deletion.changed))
             return false;
-        deletion.removed.append({TopicId::MapLinks, row});
+        deletion.removed.append({ObjectKind::MapLinks, row});
     }
     return true;
 }
@@ -125,8 +125,9 @@ void ObjectDeletion::SettleRemovedCodings(const QList<CodingTrace>& codings)
     for (const auto& [document, code] : std::as_const(pairs)) {
         if (m_state.q->CountCodingsOfCodeInDocument(code, document) == 0)
             ++documentsLost[code];
-        const qint32 parent = m_state.m_db.GetIntValue(TopicId::Codes, code, CodeField::Parent);
-        if (parent != 0 && m_state.q->GetCodeLinkObject(parent, true) != 0 && m_state.HasRow(TopicId::Documents, document))
+        const qint32 parent = m_state.m_db.GetIntValue(ObjectKind::Codes, code, CodeField::Parent);
+        if (parent != 0 && m_state.q->GetCodeLinkObject(parent, true) != 0
+            && m_state.HasRow(ObjectKind::Documents, document))
             categorical.insert({document, parent});
     }
     QSet<qint32> codes;
@@ -134,7 +135,7 @@ void ObjectDeletion::SettleRemovedCodings(const QList<CodingTrace>& codings)
         codes.insert(pair.second);
     for (const qint32 code : std::as_const(codes)) {
         RowBuffer row;
-        if (!m_state.m_db.ReadRow(TopicId::Codes, code, row, false))
+        if (!m_state.m_db.ReadRow(ObjectKind::Codes, code, row, false))
             continue;
         SetInt(row, CodeField::ActiveCodes, std::max(0, IntOf(row, CodeField::ActiveCodes) - activatedLost.value(code)));
         SetInt(row, CodeFrequencyField::DocumentCount,

@@ -28,10 +28,10 @@ bool IsProtectedField(qint32 topic, const FieldDescriptor& field)
         || field.Type == FieldType::Blob)
         return true;
     switch (topic) {
-    case TopicId::Documents:
+    case ObjectKind::Documents:
         return field.ID == DocumentField::State || field.ID == DocumentField::Codes
             || field.ID == DocumentField::Memos || field.ID == DocumentField::Size;
-    case TopicId::Codes:
+    case ObjectKind::Codes:
         return field.ID == CodeField::State || field.ID == CodeField::Codes || field.ID == CodeField::ActiveCodes;
     default:
         return false;
@@ -67,7 +67,7 @@ void CKorDoc::HandleGetRecord(RecordNotifyInfo& info)
     info.documentKind = 0;
     info.text.clear();
     info.found = d->m_db.ReadRow(info.topic, info.key, info.row, info.readBlobs);
-    const bool segment = info.topic == TopicId::Codings || info.topic == TopicId::RetrievedSegments;
+    const bool segment = info.topic == ObjectKind::Codings || info.topic == ObjectKind::RetrievedSegments;
     if (!info.found || !segment || !info.readBlobs || info.row.IsEmpty())
         return;
     const auto intOf = [&info](qint32 id) {
@@ -75,13 +75,13 @@ void CKorDoc::HandleGetRecord(RecordNotifyInfo& info)
         return info.row.GetFieldValue(id, value) ? value.GetInt() : 0;
     };
     const bool isText = intOf(CodingField::IsText) != 0;
-    if (info.topic == TopicId::RetrievedSegments) {
+    if (info.topic == ObjectKind::RetrievedSegments) {
         // A segment that cannot be read shows no text.
         static_cast<void>(ReadSegmentText(info.key, info.text));
     } else if (FieldValue text; info.row.GetFieldValue(CodingField::Text, text) && text.GetBlob()) {
         info.text = *text.GetBlob();
     }
-    if (info.text.isEmpty() && isText && info.topic == TopicId::Codings) {
+    if (info.text.isEmpty() && isText && info.topic == ObjectKind::Codings) {
         // A text coding stored without its text (imports, older files) is
         // cut from its document.
         CSegmentArray rows;
@@ -115,8 +115,8 @@ void CKorDoc::HandleGetRecord(RecordNotifyInfo& info)
         }
     }
     const qint32 document = intOf(CodingField::Document);
-    if (d->m_db.GetTable(TopicId::Documents) && d->m_db.GetTable(TopicId::Documents)->RowOfKey(document))
-        info.documentKind = d->m_db.GetIntValue(TopicId::Documents, document, DocumentField::DocType);
+    if (d->m_db.GetTable(ObjectKind::Documents) && d->m_db.GetTable(ObjectKind::Documents)->RowOfKey(document))
+        info.documentKind = d->m_db.GetIntValue(ObjectKind::Documents, document, DocumentField::DocType);
 }
 
 void CKorDoc::HandleGetFieldDescriptor(FieldDescriptorNotifyInfo& info)
@@ -166,7 +166,7 @@ int CKorDoc::CompareRowField(qint32 topic, qint32 fieldId, qint32 first, qint32 
     if (field->ParentTopicID != 0) {
         // A reference sorts by what the referenced rows show: documents by
         // their short names, everything else by the full display text.
-        const bool full = field->ParentTopicID != TopicId::Documents;
+        const bool full = field->ParentTopicID != ObjectKind::Documents;
         const QString textA = d->m_db.FormatRowDisplay(field->ParentTopicID, valueA.GetInt(), full);
         const QString textB = d->m_db.FormatRowDisplay(field->ParentTopicID, valueB.GetInt(), full);
         result = textA.compare(textB, Qt::CaseInsensitive);
@@ -190,16 +190,16 @@ void CKorDoc::SetItemFieldValue(FieldValueNotifyInfo& info)
     if (!d->m_db.GetFieldDescriptor(info.topic, info.fieldId, field) || IsProtectedField(info.topic, field)
         || !FitsFieldType(field.Type, info.text))
         return;
-    if (info.topic == TopicId::Codings && info.fieldId == CodingField::Weight) {
+    if (info.topic == ObjectKind::Codings && info.fieldId == CodingField::Weight) {
         bool ok = false;
         const int weight = info.text.trimmed().toInt(&ok);
         if (!ok || weight < 0 || weight > 100)
             return;
     }
-    if (info.topic == TopicId::DictionaryCategories && info.fieldId == CategoryField::Name
+    if (info.topic == ObjectKind::DictionaryCategories && info.fieldId == CategoryField::Name
         && FindCategoryByName(info.text) != 0)
         return;
-    if (info.topic == TopicId::DictionaryEntries && info.fieldId == EntryField::Text
+    if (info.topic == ObjectKind::DictionaryEntries && info.fieldId == EntryField::Text
         && FindEntryInCategory(GetEntryCategory(info.itemId), info.text) != 0)
         return;
     RowBuffer row;
@@ -225,8 +225,8 @@ void CKorDoc::HandleChangeFieldType(FieldTypeNotifyInfo& info)
     // Reloading the topic drops what only memory held: the activation bits
     // and the fields appended after loading. They are put back.
     QList<qint32> activated;
-    if (info.topic == TopicId::Documents || info.topic == TopicId::Codes) {
-        const qint32 stateField = info.topic == TopicId::Documents ? qint32(DocumentField::State)
+    if (info.topic == ObjectKind::Documents || info.topic == ObjectKind::Codes) {
+        const qint32 stateField = info.topic == ObjectKind::Documents ? qint32(DocumentField::State)
                                                                    : qint32(CodeField::State);
         QList<qint32> keys;
         d->m_db.GetAllKeys(info.topic, keys);
@@ -266,7 +266,7 @@ void CKorDoc::HandleChangeFieldType(FieldTypeNotifyInfo& info)
 void CKorDoc::HandleDeleteField(DeleteFieldNotifyInfo& info)
 {
     FieldDescriptor field;
-    const bool fromCode = info.topic == TopicId::Documents
+    const bool fromCode = info.topic == ObjectKind::Documents
         && d->m_db.GetFieldDescriptor(info.topic, info.fieldId, field) && field.HasState(FieldState::FromCode);
     info.result = d->m_db.DeleteField(info.topic, info.fieldId);
     if (!info.result)
@@ -275,18 +275,18 @@ void CKorDoc::HandleDeleteField(DeleteFieldNotifyInfo& info)
     // codes must keep their variable then.
     if (fromCode) {
         QList<qint32> codes;
-        d->m_db.GetAllKeys(TopicId::Codes, codes);
+        d->m_db.GetAllKeys(ObjectKind::Codes, codes);
         for (const qint32 code : std::as_const(codes)) {
             qint32 fieldOfCode = 0;
-            if (d->m_db.GetIntValue(TopicId::Codes, code, CodeField::Variable) == info.fieldId)
+            if (d->m_db.GetIntValue(ObjectKind::Codes, code, CodeField::Variable) == info.fieldId)
                 fieldOfCode = CodeField::Variable;
-            else if (d->m_db.GetIntValue(TopicId::Codes, code, CodeField::CatVariable) == info.fieldId)
+            else if (d->m_db.GetIntValue(ObjectKind::Codes, code, CodeField::CatVariable) == info.fieldId)
                 fieldOfCode = CodeField::CatVariable;
             if (!fieldOfCode)
                 continue;
             RowBuffer row;
             FieldValue value;
-            if (d->m_db.ReadRow(TopicId::Codes, code, row, false) && row.GetFieldValue(fieldOfCode, value)) {
+            if (d->m_db.ReadRow(ObjectKind::Codes, code, row, false) && row.GetFieldValue(fieldOfCode, value)) {
                 value.SetInt(0);
                 // Refused, the code still names the deleted variable; the delete
                 // itself stands, as it always has.
@@ -296,5 +296,5 @@ void CKorDoc::HandleDeleteField(DeleteFieldNotifyInfo& info)
     }
     // The variable list is memory only: a row left now goes with its next refill.
     if (VariableListOf(info.topic) != 0)
-        static_cast<void>(DeleteVariableListRow(info.fieldId, info.topic == TopicId::Codes));
+        static_cast<void>(DeleteVariableListRow(info.fieldId, info.topic == ObjectKind::Codes));
 }

@@ -40,7 +40,7 @@ constexpr SegmentField kSegmentFields[] = {
 /// after the tables were reset.
 TopicTable* SegmentTable(TopicDatabase& db)
 {
-    TopicTable* table = db.CreateTable(TopicId::RetrievedSegments);
+    TopicTable* table = db.CreateTable(ObjectKind::RetrievedSegments);
     if (table && table->Fields().Count() == 0) {
         for (const SegmentField& field : kSegmentFields) {
             FieldDescriptor descriptor;
@@ -104,14 +104,14 @@ bool CKorDoc::AddSegmentCoding(CSegmentRow& row, const QByteArray& text, qint32 
 
 void CKorDoc::ClearSegmentCodings()
 {
-    if (TopicTable* table = d->m_db.GetTable(TopicId::RetrievedSegments))
+    if (TopicTable* table = d->m_db.GetTable(ObjectKind::RetrievedSegments))
         table->ClearRows();
     d->m_segmentTexts.clear();
 }
 
 bool CKorDoc::ReadSegmentText(qint32 segment, QByteArray& text) const
 {
-    const TopicTable* table = d->m_db.GetTable(TopicId::RetrievedSegments);
+    const TopicTable* table = d->m_db.GetTable(ObjectKind::RetrievedSegments);
     const auto found = d->m_segmentTexts.constFind(segment);
     if (!table || !table->HasKey(segment) || found == d->m_segmentTexts.cend())
         return false;
@@ -121,7 +121,7 @@ bool CKorDoc::ReadSegmentText(qint32 segment, QByteArray& text) const
 
 bool CKorDoc::IsDocumentActivated(qint32 document, qint32* order) const
 {
-    const TopicTable* table = d->m_db.GetTable(TopicId::Documents);
+    const TopicTable* table = d->m_db.GetTable(ObjectKind::Documents);
     if (!table || !table->HasKey(document))
         return false;
     if (order)

@@ -33,12 +33,12 @@ QList<CKorDocPrivate::GridCodingRow> CKorDocPrivate::ReadGridCodings(qint32 docu
 {
     QList<GridCodingRow> codings;
     QList<qint32> keys;
-    m_db.FindKeysByParent(TopicId::Codings, TopicId::Documents, document, keys);
+    m_db.FindKeysByParent(ObjectKind::Codings, ObjectKind::Documents, document, keys);
     for (const qint32 key : std::as_const(keys)) {
-        codings.append({m_db.GetIntValue(TopicId::Codings, key, CodingField::Code),
-                        ColorOfType(m_db.GetIntValue(TopicId::Codings, key, CodingField::Type)),
-                        m_db.GetIntValue(TopicId::Codings, key, CodingField::StartPara),
-                        m_db.GetIntValue(TopicId::Codings, key, CodingField::FinishPara)});
+        codings.append({m_db.GetIntValue(ObjectKind::Codings, key, CodingField::Code),
+                        ColorOfType(m_db.GetIntValue(ObjectKind::Codings, key, CodingField::Type)),
+                        m_db.GetIntValue(ObjectKind::Codings, key, CodingField::StartPara),
+                        m_db.GetIntValue(ObjectKind::Codings, key, CodingField::FinishPara)});
     }
     return codings;
 }
@@ -49,7 +49,7 @@ qint32 CKorDocPrivate::TopLevelCodeOf(qint32 code) const
     // A damaged file may hold a cycle of parents.
     while (!seen.contains(code)) {
         seen.insert(code);
-        const qint32 parent = m_db.GetIntValue(TopicId::Codes, code, CodeField::Parent);
+        const qint32 parent = m_db.GetIntValue(ObjectKind::Codes, code, CodeField::Parent);
         if (!parent)
             return code;
         code = parent;
@@ -61,7 +61,8 @@ void CKorDoc::BuildParagraphCodeColors(qint32 document, qint32 paragraphs, QList
                                        bool topOnly) const
 {
     if (topOnly)
-        codes.removeIf([this](qint32 code) { return d->m_db.GetIntValue(TopicId::Codes, code, CodeField::Parent) != 0; });
+        codes.removeIf(
+            [this](qint32 code) { return d->m_db.GetIntValue(ObjectKind::Codes, code, CodeField::Parent) != 0; });
     grid.fill(0, qsizetype(std::max(paragraphs, 0)) * codes.size());
     // Each coding fills its own paragraphs; a cell keeps the first colour,
     // in coding order.
@@ -91,7 +92,7 @@ void CKorDoc::BuildCodelineColors(qint32 paragraphs, const QList<qint32>& docume
         QList<QList<COLORREF>> perParagraph(paragraphs);
         for (const CKorDocPrivate::GridCodingRow& coding : d->ReadGridCodings(documents.at(i))) {
             if (activatedOnly &&
-                !(d->m_db.GetIntValue(TopicId::Codes, coding.code, CodeField::State) & ObjectState::Activated))
+                !(d->m_db.GetIntValue(ObjectKind::Codes, coding.code, CodeField::State) & ObjectState::Activated))
                 continue;
             for (qint32 p = std::max(coding.firstParagraph, 1); p <= std::min(coding.lastParagraph, paragraphs); ++p)
                 perParagraph[p - 1].append(coding.color);
@@ -110,7 +111,7 @@ void CKorDoc::BuildCodelineColors(qint32 paragraphs, const QList<qint32>& docume
 
 bool CKorDoc::TransferTableVariables()
 {
-    const TopicTable* overview = d->m_db.GetTable(TopicId::OverviewTable);
+    const TopicTable* overview = d->m_db.GetTable(ObjectKind::OverviewTable);
     if (!overview || overview->Fields().Count() <= kOverviewFixedColumns)
         return false;
     const FieldDescriptor* documentColumn = overview->Fields().GetAt(kOverviewDocumentColumn);
@@ -125,7 +126,7 @@ bool CKorDoc::TransferTableVariables()
             sums[IntAt(row, documentColumn->Offset)] += IntAt(row, column.Offset);
         });
         FieldDescriptor variable;
-        if (d->m_db.FindFieldByName(TopicId::Documents, column.Name, variable)) {
+        if (d->m_db.FindFieldByName(ObjectKind::Documents, column.Name, variable)) {
             // A variable of that name that holds no number is not overwritten.
             if (variable.Type != FieldType::Integer || !variable.HasState(FieldState::UserVariable)) {
                 ok = false;
@@ -136,7 +137,7 @@ bool CKorDoc::TransferTableVariables()
             variable.Name = column.Name;
             variable.Type = FieldType::Integer;
             variable.State = kFrequencyVariableState;
-            if (!d->m_db.AddField(TopicId::Documents, variable)) {
+            if (!d->m_db.AddField(ObjectKind::Documents, variable)) {
                 ok = false;
                 continue;
             }

@@ -118,7 +118,7 @@ QString CKorDoc::GetCodeAlias(qint32 code)
     if (!d->m_engine)
         return {};
     const QString alias = d->SetupValue(CodeAliasKey(code));
-    return alias.isEmpty() ? d->m_db.FormatRowDisplay(TopicId::Codes, code, false) : alias;
+    return alias.isEmpty() ? d->m_db.FormatRowDisplay(ObjectKind::Codes, code, false) : alias;
 }
 
 bool CKorDoc::DeleteCodeAlias(qint32 code)

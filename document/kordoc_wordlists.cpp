@@ -76,9 +76,9 @@ qint32 CKorDoc::CountTextWords(const QString& text)
 qint32 CKorDoc::FindCategoryByName(const QString& name) const
 {
     QList<qint32> categories;
-    d->m_db.GetAllKeys(TopicId::DictionaryCategories, categories);
+    d->m_db.GetAllKeys(ObjectKind::DictionaryCategories, categories);
     for (const qint32 category : std::as_const(categories)) {
-        if (TextOfKey(d->m_db, TopicId::DictionaryCategories, category, CategoryField::Name)
+        if (TextOfKey(d->m_db, ObjectKind::DictionaryCategories, category, CategoryField::Name)
                 .compare(name, Qt::CaseInsensitive) == 0)
             return category;
     }
@@ -87,15 +87,15 @@ qint32 CKorDoc::FindCategoryByName(const QString& name) const
 
 qint32 CKorDoc::GetEntryCategory(qint32 entry) const
 {
-    return d->m_db.GetIntValue(TopicId::DictionaryEntries, entry, EntryField::Category);
+    return d->m_db.GetIntValue(ObjectKind::DictionaryEntries, entry, EntryField::Category);
 }
 
 qint32 CKorDoc::FindEntryInCategory(qint32 category, const QString& text) const
 {
     QList<qint32> entries;
-    d->m_db.FindKeysByParent(TopicId::DictionaryEntries, TopicId::DictionaryCategories, category, entries);
+    d->m_db.FindKeysByParent(ObjectKind::DictionaryEntries, ObjectKind::DictionaryCategories, category, entries);
     for (const qint32 entry : std::as_const(entries)) {
-        if (TextOfKey(d->m_db, TopicId::DictionaryEntries, entry, EntryField::Text) == text)
+        if (TextOfKey(d->m_db, ObjectKind::DictionaryEntries, entry, EntryField::Text) == text)
             return entry;
     }
     return 0;
@@ -105,11 +105,12 @@ void CKorDoc::ListDistinctEntries(QList<qint32>& ids) const
 {
     ids.clear();
     QList<qint32> entries;
-    d->m_db.GetAllKeys(TopicId::DictionaryEntries, entries);
+    d->m_db.GetAllKeys(ObjectKind::DictionaryEntries, entries);
     // The last entry of each text wins: walk backwards, keep the first seen.
     QSet<QString> seen;
     for (qsizetype i = entries.size() - 1; i >= 0; --i) {
-        const QString key = TextOfKey(d->m_db, TopicId::DictionaryEntries, entries.at(i), EntryField::Text).toCaseFolded();
+        const QString key =
+            TextOfKey(d->m_db, ObjectKind::DictionaryEntries, entries.at(i), EntryField::Text).toCaseFolded();
         if (seen.contains(key))
             continue;
         seen.insert(key);
@@ -126,7 +127,7 @@ bool CKorDoc::ExportTabbedList(const QString& path, const QList<qint32>& categor
     QString text;
     for (const qint32 category : categories) {
         RowBuffer row;
-        if (!d->m_db.ReadRow(TopicId::DictionaryCategories, category, row, false))
+        if (!d->m_db.ReadRow(ObjectKind::DictionaryCategories, category, row, false))
             continue;
         text += QStringLiteral("%1\t%2\t%3\t%4\t%5\r\n")
                     .arg(FileField(TextOf(row, CategoryField::Name)))
@@ -135,10 +136,10 @@ bool CKorDoc::ExportTabbedList(const QString& path, const QList<qint32>& categor
                     .arg(IntOf(row, CategoryField::Parent))
                     .arg(IntOf(row, CategoryField::State));
         QList<qint32> entries;
-        d->m_db.FindKeysByParent(TopicId::DictionaryEntries, TopicId::DictionaryCategories, category, entries);
+        d->m_db.FindKeysByParent(ObjectKind::DictionaryEntries, ObjectKind::DictionaryCategories, category, entries);
         for (const qint32 entry : std::as_const(entries)) {
             RowBuffer line;
-            if (!d->m_db.ReadRow(TopicId::DictionaryEntries, entry, line, false))
+            if (!d->m_db.ReadRow(ObjectKind::DictionaryEntries, entry, line, false))
                 continue;
             text += QStringLiteral("\t%1\t%2\t%3\t%4\t%5\r\n")
                         .arg(FileField(TextOf(line, EntryField::Text)))
@@ -184,7 +185,7 @@ CKorDoc::DictionaryRead CKorDocPrivate::ReadDictionaryFile(const QString& path, 
         return DictionaryRead::NotADictionary;
     // The keys are checked before anything is deleted: a dictionary is
     // replaced whole or not at all.
-    const TopicTable* table = m_db.GetTable(TopicId::DictionaryCategories);
+    const TopicTable* table = m_db.GetTable(ObjectKind::DictionaryCategories);
     const qint64 base = table ? std::max(table->GetLastKey(), table->GetKeyHighWater()) : 0;
     if (base + content.categories.size() > INT32_MAX)
         return DictionaryRead::TooManyCategories;
@@ -204,18 +205,18 @@ bool CKorDoc::IsDictionaryFileUnread() const
 void CKorDoc::DeleteAllCategories()
 {
     QList<qint32> keys;
-    d->m_db.GetAllKeys(TopicId::DictionaryCategories, keys);
+    d->m_db.GetAllKeys(ObjectKind::DictionaryCategories, keys);
     QList<ObjectRef> items;
     for (const qint32 key : std::as_const(keys))
-        items.append({TopicId::DictionaryCategories, key});
+        items.append({ObjectKind::DictionaryCategories, key});
     // What could not be deleted stays, and the dictionary window shows it.
     if (!items.isEmpty())
         static_cast<void>(DeleteItems(items));
     // Entries whose category went without taking them along.
-    d->m_db.GetAllKeys(TopicId::DictionaryEntries, keys);
+    d->m_db.GetAllKeys(ObjectKind::DictionaryEntries, keys);
     items.clear();
     for (const qint32 key : std::as_const(keys))
-        items.append({TopicId::DictionaryEntries, key});
+        items.append({ObjectKind::DictionaryEntries, key});
     if (!items.isEmpty())
         static_cast<void>(DeleteItems(items));
 }
@@ -225,7 +226,7 @@ bool CKorDocPrivate::AddDictionaryContent(const DictionaryFileContent& content, 
     // Keys above every key the topic ever held, so none is given twice. The
     // file's numbers are labels only: a saved dictionary carries its keys,
     // and adding them to the mark would double the keys at every save.
-    const TopicTable* table = m_db.GetTable(TopicId::DictionaryCategories);
+    const TopicTable* table = m_db.GetTable(ObjectKind::DictionaryCategories);
     const qint32 base = table ? std::max(table->GetLastKey(), table->GetKeyHighWater()) : 0;
     if (qint64(base) + content.categories.size() > INT32_MAX)
         return false;
@@ -254,7 +255,7 @@ bool CKorDocPrivate::AddDictionaryContent(const DictionaryFileContent& content, 
         if (parent == key)
             parent = 0;
         RowBuffer row;
-        const bool written = m_db.AddRow(TopicId::DictionaryCategories, row, key) &&
+        const bool written = m_db.AddRow(ObjectKind::DictionaryCategories, row, key) &&
                              SetInt(row, CategoryField::Number, key) && SetInt(row, CategoryField::Type, category.type) &&
                              SetInt(row, CategoryField::Parent, parent) &&
                              SetInt(row, CategoryField::State, category.state) &&
@@ -262,7 +263,7 @@ bool CKorDocPrivate::AddDictionaryContent(const DictionaryFileContent& content, 
                              row.Commit(RowBuffer::WithUserVariables);
         if (!written && !row.IsEmpty()) {
             row.Release();
-            m_db.RemoveRow(TopicId::DictionaryCategories, key);
+            m_db.RemoveRow(ObjectKind::DictionaryCategories, key);
         }
         if (written && categories)
             categories->append(key);
@@ -273,7 +274,7 @@ bool CKorDocPrivate::AddDictionaryContent(const DictionaryFileContent& content, 
     for (const DictionaryFileEntry& entry : content.entries) {
         // Entries join categories of this read only, never an older one.
         const qint32 category = keyOfNumber.value(entry.fileCategory);
-        if (category <= base || !HasRow(TopicId::DictionaryCategories, category))
+        if (category <= base || !HasRow(ObjectKind::DictionaryCategories, category))
             continue;
         auto known = words.find(category);
         if (known == words.end())
@@ -281,7 +282,7 @@ bool CKorDocPrivate::AddDictionaryContent(const DictionaryFileContent& content, 
         const QString word = CutToUnits(entry.word, FieldDescriptor::kNameUnits);
         if (known->contains(word))
             continue;
-        const qint32 key = CreateRow(TopicId::DictionaryEntries, [&](RowBuffer& row, qint32) {
+        const qint32 key = CreateRow(ObjectKind::DictionaryEntries, [&](RowBuffer& row, qint32) {
             return SetInt(row, EntryField::Category, category) && SetInt(row, EntryField::Column, entry.column) &&
                    SetInt(row, EntryField::Flag1, entry.flag1) && SetInt(row, EntryField::Flag2, entry.flag2) &&
                    SetInt(row, EntryField::Flag3, entry.flag3) && SetText(row, EntryField::Text, word);
@@ -295,11 +296,11 @@ bool CKorDocPrivate::AddDictionaryContent(const DictionaryFileContent& content, 
 QSet<QString> CKorDocPrivate::WordsOfCategory(qint32 category) const
 {
     QList<qint32> entries;
-    m_db.FindKeysByParent(TopicId::DictionaryEntries, TopicId::DictionaryCategories, category, entries);
+    m_db.FindKeysByParent(ObjectKind::DictionaryEntries, ObjectKind::DictionaryCategories, category, entries);
     QSet<QString> words;
     words.reserve(entries.size());
     for (const qint32 entry : std::as_const(entries))
-        words.insert(TextOfKey(m_db, TopicId::DictionaryEntries, entry, EntryField::Text));
+        words.insert(TextOfKey(m_db, ObjectKind::DictionaryEntries, entry, EntryField::Text));
     return words;
 }
 

@@ -175,9 +175,9 @@ struct IdListNotifyInfo : NotifyHead {
                  || requestCode == RequestCode::OpenItem);
     }
 
-    qint32 itemId = 0;             // item under the mouse, 0 for none (kind 15: sub-kind 0..3)
+    qint32 itemId = 0;             // item under the mouse, 0 for none (DocumentText: which margin, 0..3)
     QList<quint32> ids;            // selected items; empty when only itemId is meant
-    qint32 kind = 0;               // a topic, or a window kind (13 paragraph, 14 empty strip, ...)
+    qint32 kind = 0;               // an ObjectKind: a topic, a tree root or a pane item
     qint32 extra = 0;              // a second value some windows define; 0 from controls
     QPoint point;                  // screen coordinates
     qint32 modifierKeys = 0;       // ModifierKey::* bits

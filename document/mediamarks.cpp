@@ -78,20 +78,20 @@ MediaMarks::MediaMarks(TopicDatabase& db, ObjectListRegistry& registry, DeleteRo
 
 bool MediaMarks::HasDocument(qint32 document) const
 {
-    return RowExists(m_db, TopicId::Documents, document);
+    return RowExists(m_db, ObjectKind::Documents, document);
 }
 
 bool MediaMarks::Load(qint32 document, QList<MediaTimestamp>& marks) const
 {
     marks.clear();
     QList<qint32> keys;
-    m_db.FindKeysByParent(TopicId::MediaMarks, TopicId::Documents, document, keys);
+    m_db.FindKeysByParent(ObjectKind::MediaMarks, ObjectKind::Documents, document, keys);
     for (const qint32 key : std::as_const(keys)) {
         MediaTimestamp mark;
         mark.id = key;
-        mark.startChar = m_db.GetIntValue(TopicId::MediaMarks, key, MediaMarkField::StartChar);
-        mark.begin = ParseVersionSuffix(TextOfKey(m_db, TopicId::MediaMarks, key, MediaMarkField::Begin));
-        mark.end = ParseVersionSuffix(TextOfKey(m_db, TopicId::MediaMarks, key, MediaMarkField::End));
+        mark.startChar = m_db.GetIntValue(ObjectKind::MediaMarks, key, MediaMarkField::StartChar);
+        mark.begin = ParseVersionSuffix(TextOfKey(m_db, ObjectKind::MediaMarks, key, MediaMarkField::Begin));
+        mark.end = ParseVersionSuffix(TextOfKey(m_db, ObjectKind::MediaMarks, key, MediaMarkField::End));
         marks.append(mark);
     }
     std::stable_sort(marks.begin(), marks.end(),
@@ -108,7 +108,7 @@ bool MediaMarks::Add(qint32 document, const QList<MediaMarkRecord>& marks)
         return false;
     for (MediaMarkRecord mark : marks) {
         mark.TextID = document;
-        if (!CreateRow(m_db, TopicId::MediaMarks, [&](RowBuffer& row, qint32) { return FillMark(row, mark); }))
+        if (!CreateRow(m_db, ObjectKind::MediaMarks, [&](RowBuffer& row, qint32) { return FillMark(row, mark); }))
             return false;
     }
     return transaction.Commit();
@@ -137,10 +137,11 @@ bool MediaMarks::Store(qint32 document, QList<MediaTimestamp>& marks, const QLis
             const bool adding = entry.id == 0;
             if (!adding) {
                 RowBuffer row;
-                ok = m_db.ReadRow(TopicId::MediaMarks, entry.id, row, false) && FillMark(row, mark) &&
+                ok = m_db.ReadRow(ObjectKind::MediaMarks, entry.id, row, false) && FillMark(row, mark) &&
                      row.Commit(RowBuffer::FieldsOnly);
             } else {
-                entry.id = CreateRow(m_db, TopicId::MediaMarks, [&](RowBuffer& row, qint32) { return FillMark(row, mark); });
+                entry.id = CreateRow(m_db, ObjectKind::MediaMarks,
+                                     [&](RowBuffer& row, qint32) { return FillMark(row, mark); });
                 ok = entry.id != 0;
             }
             if (!ok)
@@ -160,24 +161,24 @@ bool MediaMarks::Store(qint32 document, QList<MediaTimestamp>& marks, const QLis
     for (const Written& done : std::as_const(written)) {
         const qint32 id = marks.at(done.index).id;
         if (!done.added) {
-            m_registry.NotifyChange(TopicId::MediaMarks, id);
+            m_registry.NotifyChange(ObjectKind::MediaMarks, id);
             continue;
         }
-        m_registry.NotifyAdded(TopicId::MediaMarks, id, position, TopicId::Documents, document, true);
-        m_registry.SelectObject(TopicId::MediaMarks, id, 0);
+        m_registry.NotifyAdded(ObjectKind::MediaMarks, id, position, ObjectKind::Documents, document, true);
+        m_registry.SelectObject(ObjectKind::MediaMarks, id, 0);
     }
     return true;
 }
 
 bool MediaMarks::Get(qint32 mark, MediaMarkRecord& record) const
 {
-    if (!RowExists(m_db, TopicId::MediaMarks, mark))
+    if (!RowExists(m_db, ObjectKind::MediaMarks, mark))
         return false;
-    record.TextID = m_db.GetIntValue(TopicId::MediaMarks, mark, MediaMarkField::Document);
-    record.State = m_db.GetIntValue(TopicId::MediaMarks, mark, MediaMarkField::State);
-    record.StartChar = m_db.GetIntValue(TopicId::MediaMarks, mark, MediaMarkField::StartChar);
-    record.Begin = TextOfKey(m_db, TopicId::MediaMarks, mark, MediaMarkField::Begin);
-    record.End = TextOfKey(m_db, TopicId::MediaMarks, mark, MediaMarkField::End);
+    record.TextID = m_db.GetIntValue(ObjectKind::MediaMarks, mark, MediaMarkField::Document);
+    record.State = m_db.GetIntValue(ObjectKind::MediaMarks, mark, MediaMarkField::State);
+    record.StartChar = m_db.GetIntValue(ObjectKind::MediaMarks, mark, MediaMarkField::StartChar);
+    record.Begin = TextOfKey(m_db, ObjectKind::MediaMarks, mark, MediaMarkField::Begin);
+    record.End = TextOfKey(m_db, ObjectKind::MediaMarks, mark, MediaMarkField::End);
     return true;
 }
 
@@ -198,16 +199,16 @@ bool MediaMarks::Delete(qint32 mark)
     const qint32 neighbour = first ? marks.at(1).id : (found - 1)->id;
     const auto closeGap = [&] {
         RowBuffer row;
-        if (!m_db.ReadRow(TopicId::MediaMarks, neighbour, row, false))
+        if (!m_db.ReadRow(ObjectKind::MediaMarks, neighbour, row, false))
             return false;
         const bool filled = first ? SetInt(row, MediaMarkField::StartChar, 0) &&
                                         SetText(row, MediaMarkField::Begin, FormatMediaTime(0))
                                   : SetText(row, MediaMarkField::End, deleted.End);
         return filled && row.Commit(RowBuffer::FieldsOnly);
     };
-    if (!m_deleteRow(TopicId::MediaMarks, mark, closeGap))
+    if (!m_deleteRow(ObjectKind::MediaMarks, mark, closeGap))
         return false;
-    m_registry.NotifyChange(TopicId::MediaMarks, neighbour);
+    m_registry.NotifyChange(ObjectKind::MediaMarks, neighbour);
     return true;
 }
 

@@ -54,7 +54,7 @@ QList<qint32> DecodeCodeIds(const QByteArray& bytes)
 /// The first link in store order whose other end is still missing; 0.
 qint32 FirstWaitingLink(const TopicDatabase& db)
 {
-    const TopicTable* links = db.GetTable(TopicId::Links);
+    const TopicTable* links = db.GetTable(ObjectKind::Links);
     const FieldDescriptor* partner = links ? links->Fields().GetById(LinkField::LinkID) : nullptr;
     qint32 found = 0;
     if (partner) {
@@ -77,10 +77,10 @@ MemosAndLinks::MemosAndLinks(TopicDatabase& db, ObjectListRegistry& registry, co
 const MemosAndLinks::Owner* MemosAndLinks::FindOwner(qint32 topic)
 {
     static const Owner owners[] = {
-        {TopicId::Codes, CodeField::MemoID, MemoField::Code, MemoSource::Code},
-        {TopicId::Documents, DocumentField::MemoID, MemoField::Document, MemoSource::Document},
-        {TopicId::DocumentGroups, GroupField::MemoID, MemoField::GroupID, MemoSource::DocumentGroup},
-        {TopicId::DocumentSets, GroupField::MemoID, MemoField::SetID, MemoSource::DocumentSet},
+        {ObjectKind::Codes, CodeField::MemoID, MemoField::Code, MemoSource::Code},
+        {ObjectKind::Documents, DocumentField::MemoID, MemoField::Document, MemoSource::Document},
+        {ObjectKind::DocumentGroups, GroupField::MemoID, MemoField::GroupID, MemoSource::DocumentGroup},
+        {ObjectKind::DocumentSets, GroupField::MemoID, MemoField::SetID, MemoSource::DocumentSet},
     };
     for (const Owner& owner : owners) {
         if (owner.topic == topic)
@@ -105,7 +105,7 @@ qint32 MemosAndLinks::NewMemo(const QString& title, const QString& author, const
                               const QByteArray& rtf)
 {
     const qint32 memo = CreateRow(
-        m_db, TopicId::Memos,
+        m_db, ObjectKind::Memos,
         [&](RowBuffer& row, qint32 key) {
             const QString name = title.trimmed();
             const QString writer = author.trimmed();
@@ -116,7 +116,7 @@ qint32 MemosAndLinks::NewMemo(const QString& title, const QString& author, const
         },
         true);
     if (memo)
-        m_registry.NotifyAdded(TopicId::Memos, memo, 0, 0, 0, true);
+        m_registry.NotifyAdded(ObjectKind::Memos, memo, 0, 0, 0, true);
     return memo;
 }
 
@@ -130,7 +130,7 @@ bool MemosAndLinks::FillNewMemo(RowBuffer& row, qint32 key, const QByteArray& rt
 bool MemosAndLinks::AddToDocumentMemos(qint32 document, qint32 delta)
 {
     RowBuffer row;
-    return m_db.ReadRow(TopicId::Documents, document, row, false) &&
+    return m_db.ReadRow(ObjectKind::Documents, document, row, false) &&
            SetInt(row, DocumentField::Memos, std::max(0, IntOf(row, DocumentField::Memos) + delta)) &&
            row.Commit(RowBuffer::FieldsOnly);
 }
@@ -139,12 +139,13 @@ bool MemosAndLinks::IsMemoHeld(qint32 memo) const
 {
     if (memo == m_projectMemo)
         return true;
-    const qint32 document = m_db.GetIntValue(TopicId::Memos, memo, MemoField::Document);
-    if (document != 0 && m_db.GetIntValue(TopicId::Memos, memo, MemoField::Pos) >= 0)
-        return HasRow(TopicId::Documents, document);  // a memo at a place in the text
-    for (const qint32 topic : {TopicId::Codes, TopicId::Documents, TopicId::DocumentGroups, TopicId::DocumentSets}) {
+    const qint32 document = m_db.GetIntValue(ObjectKind::Memos, memo, MemoField::Document);
+    if (document != 0 && m_db.GetIntValue(ObjectKind::Memos, memo, MemoField::Pos) >= 0)
+        return HasRow(ObjectKind::Documents, document);  // a memo at a place in the text
+    for (const qint32 topic :
+         {ObjectKind::Codes, ObjectKind::Documents, ObjectKind::DocumentGroups, ObjectKind::DocumentSets}) {
         const Owner* owner = FindOwner(topic);
-        const qint32 id = m_db.GetIntValue(TopicId::Memos, memo, owner->ownerField);
+        const qint32 id = m_db.GetIntValue(ObjectKind::Memos, memo, owner->ownerField);
         if (id != 0 && HasRow(topic, id) && m_db.GetIntValue(topic, id, owner->memoIdField) == memo)
             return true;
     }
@@ -164,7 +165,7 @@ qint32 MemosAndLinks::GetOwnedMemo(const Owner& owner, qint32 id, bool& created,
     if (!HasRow(owner.topic, id))
         return 0;
     const qint32 group =
-        owner.topic == TopicId::Documents ? m_db.GetIntValue(TopicId::Documents, id, DocumentField::GroupID) : 0;
+        owner.topic == ObjectKind::Documents ? m_db.GetIntValue(ObjectKind::Documents, id, DocumentField::GroupID) : 0;
     // The memo's owner fields as an object memo of this object has them.
     const auto attach = [&](RowBuffer& row) {
         for (const qint32 field : kMemoOwnerFields)
@@ -179,9 +180,9 @@ qint32 MemosAndLinks::GetOwnedMemo(const Owner& owner, qint32 id, bool& created,
     };
 
     const qint32 memo = m_db.GetIntValue(owner.topic, id, owner.memoIdField);
-    if (memo != 0 && HasRow(TopicId::Memos, memo)) {
-        const bool namesOwner = m_db.GetIntValue(TopicId::Memos, memo, owner.ownerField) == id &&
-                                m_db.GetIntValue(TopicId::Memos, memo, MemoField::Pos) < 0;
+    if (memo != 0 && HasRow(ObjectKind::Memos, memo)) {
+        const bool namesOwner = m_db.GetIntValue(ObjectKind::Memos, memo, owner.ownerField) == id &&
+                                m_db.GetIntValue(ObjectKind::Memos, memo, MemoField::Pos) < 0;
         if (namesOwner)
             return memo;
         if (!IsMemoHeld(memo)) {
@@ -189,18 +190,18 @@ qint32 MemosAndLinks::GetOwnedMemo(const Owner& owner, qint32 id, bool& created,
             // documents that counted it before and after keep their counts.
             StoreTransaction transaction(&m_db);
             RowBuffer row;
-            if (!transaction.IsActive() || !m_db.ReadRow(TopicId::Memos, memo, row, false))
+            if (!transaction.IsActive() || !m_db.ReadRow(ObjectKind::Memos, memo, row, false))
                 return 0;
             const qint32 before = IntOf(row, MemoField::Document);
-            const qint32 after = owner.topic == TopicId::Documents ? id : 0;
+            const qint32 after = owner.topic == ObjectKind::Documents ? id : 0;
             if (!attach(row) || !row.Commit(RowBuffer::FieldsOnly) ||
-                (before != after && before != 0 && HasRow(TopicId::Documents, before) &&
+                (before != after && before != 0 && HasRow(ObjectKind::Documents, before) &&
                  !AddToDocumentMemos(before, -1)) ||
                 (before != after && after != 0 && !AddToDocumentMemos(after, 1)) || !transaction.Commit())
                 return 0;
-            NotifyChanged(TopicId::Memos, memo);
-            if (before != after && before != 0 && HasRow(TopicId::Documents, before))
-                NotifyChanged(TopicId::Documents, before);
+            NotifyChanged(ObjectKind::Memos, memo);
+            if (before != after && before != 0 && HasRow(ObjectKind::Documents, before))
+                NotifyChanged(ObjectKind::Documents, before);
             NotifyChanged(owner.topic, id);
             return memo;
         }
@@ -218,14 +219,14 @@ qint32 MemosAndLinks::GetOwnedMemo(const Owner& owner, qint32 id, bool& created,
         if (!transaction.IsActive())
             return 0;
         key = CreateRow(
-            m_db, TopicId::Memos,
+            m_db, ObjectKind::Memos,
             [&](RowBuffer& row, qint32 newKey) { return attach(row) && FillNewMemo(row, newKey, rtf); }, true);
-        if (!key || !setMemoId(key) || (owner.topic == TopicId::Documents && !AddToDocumentMemos(id, 1)) ||
+        if (!key || !setMemoId(key) || (owner.topic == ObjectKind::Documents && !AddToDocumentMemos(id, 1)) ||
             !transaction.Commit())
             return 0;
     }
     created = true;
-    m_registry.NotifyAdded(TopicId::Memos, key, 0, 0, 0, true);
+    m_registry.NotifyAdded(ObjectKind::Memos, key, 0, 0, 0, true);
     NotifyChanged(owner.topic, id);
     return key;
 }
@@ -233,20 +234,20 @@ qint32 MemosAndLinks::GetOwnedMemo(const Owner& owner, qint32 id, bool& created,
 qint32 MemosAndLinks::GetSetMemberMemo(qint32 member, bool& created, bool create, const QByteArray& rtf)
 {
     created = false;
-    const qint32 document = HasRow(TopicId::DocumentSetMembers, member)
-                                ? m_db.GetIntValue(TopicId::DocumentSetMembers, member, SetMemberField::ObjectID)
+    const qint32 document = HasRow(ObjectKind::DocumentSetMembers, member)
+                                ? m_db.GetIntValue(ObjectKind::DocumentSetMembers, member, SetMemberField::ObjectID)
                                 : 0;
     if (document == 0)
         return 0;
-    const qint32 memo = GetObjectMemo(TopicId::Documents, document, created, create, rtf);
-    NotifyChanged(TopicId::Documents, document);
+    const qint32 memo = GetObjectMemo(ObjectKind::Documents, document, created, create, rtf);
+    NotifyChanged(ObjectKind::Documents, document);
     return memo;
 }
 
 qint32 MemosAndLinks::GetProjectMemo(bool& created, bool create, const QByteArray& rtf)
 {
     created = false;
-    if (m_projectMemo != 0 && HasRow(TopicId::Memos, m_projectMemo))
+    if (m_projectMemo != 0 && HasRow(ObjectKind::Memos, m_projectMemo))
         return m_projectMemo;
     if (!create)
         return 0;
@@ -257,7 +258,7 @@ qint32 MemosAndLinks::GetProjectMemo(bool& created, bool create, const QByteArra
         if (!transaction.IsActive())
             return 0;
         memo = CreateRow(
-            m_db, TopicId::Memos,
+            m_db, ObjectKind::Memos,
             [&](RowBuffer& row, qint32 key) {
                 return FillNewMemo(row, key, rtf) && SetInt(row, MemoField::Pos, kObjectMemoPosition) &&
                        SetInt(row, MemoField::Source, MemoSource::Project);
@@ -269,22 +270,22 @@ qint32 MemosAndLinks::GetProjectMemo(bool& created, bool create, const QByteArra
     }
     m_projectMemo = memo;
     created = true;
-    m_registry.NotifyAdded(TopicId::Memos, memo, 0, 0, 0, true);
-    NotifyChanged(TopicKind::DocumentsRoot, 0);
+    m_registry.NotifyAdded(ObjectKind::Memos, memo, 0, 0, 0, true);
+    NotifyChanged(ObjectKind::DocumentsRoot, 0);
     return memo;
 }
 
 qint32 MemosAndLinks::NewDocumentMemo(qint32 document, qint32 page, qint32 position, qint32 paragraph)
 {
-    if (!HasRow(TopicId::Documents, document))
+    if (!HasRow(ObjectKind::Documents, document))
         return 0;
     qint32 memo = 0;
     {
         StoreTransaction transaction(&m_db);
         if (!transaction.IsActive())
             return 0;
-        const qint32 group = m_db.GetIntValue(TopicId::Documents, document, DocumentField::GroupID);
-        memo = CreateRow(m_db, TopicId::Memos, [&](RowBuffer& row, qint32 key) {
+        const qint32 group = m_db.GetIntValue(ObjectKind::Documents, document, DocumentField::GroupID);
+        memo = CreateRow(m_db, ObjectKind::Memos, [&](RowBuffer& row, qint32 key) {
             return FillNewMemo(row, key, {}) && SetInt(row, MemoField::Page, page) &&
                    SetInt(row, MemoField::Source, MemoSource::DocumentPosition) &&
                    SetInt(row, MemoField::Pos, position) && SetInt(row, MemoField::Paragraph, paragraph) &&
@@ -293,15 +294,15 @@ qint32 MemosAndLinks::NewDocumentMemo(qint32 document, qint32 page, qint32 posit
         if (!memo || !AddToDocumentMemos(document, 1) || !transaction.Commit())
             return 0;
     }
-    m_registry.NotifyAdded(TopicId::Memos, memo, 0, TopicId::Documents, document, true);
-    NotifyChanged(TopicId::Documents, document);
+    m_registry.NotifyAdded(ObjectKind::Memos, memo, 0, ObjectKind::Documents, document, true);
+    NotifyChanged(ObjectKind::Documents, document);
     return memo;
 }
 
 qint32 MemosAndLinks::NewDocumentFromMemo(qint32 memo)
 {
     RowBuffer row;
-    if (!m_db.ReadRow(TopicId::Memos, memo, row, true))
+    if (!m_db.ReadRow(ObjectKind::Memos, memo, row, true))
         return 0;
     const QString title = TextOf(row, MemoField::Title);
     const QString author = TextOf(row, MemoField::Author);
@@ -339,7 +340,7 @@ QList<qint32> MemosAndLinks::GetMemoCodes(qint32 memo)
 {
     RowBuffer row;
     FieldValue value;
-    if (!m_db.ReadRow(TopicId::Memos, memo, row, true) || !row.GetFieldValue(MemoField::Codewords, value) ||
+    if (!m_db.ReadRow(ObjectKind::Memos, memo, row, true) || !row.GetFieldValue(MemoField::Codewords, value) ||
         !value.GetBlob())
         return {};
     return DecodeCodeIds(*value.GetBlob());
@@ -353,7 +354,7 @@ bool MemosAndLinks::CollectMemosOfCode(qint32 code, QList<qint32>& ids)
         m_services.collectSubcodes(code, codes);
     const QSet<qint32> wanted(codes.cbegin(), codes.cend());
     QList<qint32> memos;
-    m_db.GetAllKeys(TopicId::Memos, memos);
+    m_db.GetAllKeys(ObjectKind::Memos, memos);
     for (const qint32 memo : std::as_const(memos)) {
         const QList<qint32> linked = GetMemoCodes(memo);
         if (std::any_of(linked.cbegin(), linked.cend(), [&wanted](qint32 id) { return wanted.contains(id); }))
@@ -366,11 +367,11 @@ bool MemosAndLinks::CollectCodeMemos(QList<qint32>& ids)
 {
     ids.clear();
     QList<qint32> memos;
-    m_db.GetAllKeys(TopicId::Memos, memos);
+    m_db.GetAllKeys(ObjectKind::Memos, memos);
     for (const qint32 memo : std::as_const(memos)) {
         const QList<qint32> linked = GetMemoCodes(memo);
         if (std::any_of(linked.cbegin(), linked.cend(),
-                        [this](qint32 id) { return id != 0 && HasRow(TopicId::Codes, id); }))
+                        [this](qint32 id) { return id != 0 && HasRow(ObjectKind::Codes, id); }))
             ids.append(memo);
     }
     return true;
@@ -381,18 +382,18 @@ bool MemosAndLinks::IsMemoPlaceFree(qint32 document, qint32 page, qint32 positio
 {
     const TopicDatabase& db = store ? *store : m_db;
     QList<qint32> memos;
-    db.FindKeysByParent(TopicId::Memos, TopicId::Documents, document, memos);
+    db.FindKeysByParent(ObjectKind::Memos, ObjectKind::Documents, document, memos);
     return std::none_of(memos.cbegin(), memos.cend(), [&](qint32 memo) {
-        return db.GetIntValue(TopicId::Memos, memo, MemoField::Page) == page &&
-               db.GetIntValue(TopicId::Memos, memo, MemoField::Pos) == position &&
-               TextOfKey(db, TopicId::Memos, memo, MemoField::Title) == title;
+        return db.GetIntValue(ObjectKind::Memos, memo, MemoField::Page) == page &&
+               db.GetIntValue(ObjectKind::Memos, memo, MemoField::Pos) == position &&
+               TextOfKey(db, ObjectKind::Memos, memo, MemoField::Title) == title;
     });
 }
 
 bool MemosAndLinks::StoreMemo(const MemoEdit& edit)
 {
     RowBuffer row;
-    if (edit.ID <= 0 || !m_db.ReadRow(TopicId::Memos, edit.ID, row, true))
+    if (edit.ID <= 0 || !m_db.ReadRow(ObjectKind::Memos, edit.ID, row, true))
         return false;
     QByteArray codes;
     codes.reserve(edit.Codewords.size() * 4);
@@ -413,7 +414,7 @@ bool MemosAndLinks::StoreMemo(const MemoEdit& edit)
     // The row read stays a copy until the one commit succeeds.
     if (!filled || !row.Commit(RowBuffer::WithBlobs))
         return false;
-    NotifyChanged(TopicId::Memos, edit.ID);
+    NotifyChanged(ObjectKind::Memos, edit.ID);
     return true;
 }
 
@@ -421,7 +422,7 @@ bool MemosAndLinks::StoreMemo(const MemoEdit& edit)
 
 bool MemosAndLinks::AddLink(LinkRecord& record)
 {
-    if (!HasRow(TopicId::Documents, record.TextID))
+    if (!HasRow(ObjectKind::Documents, record.TextID))
         return false;
     // Only an end that waits for its partner pairs; one naming a file or
     // address (-1) never does.
@@ -432,7 +433,7 @@ bool MemosAndLinks::AddLink(LinkRecord& record)
         if (!transaction.IsActive())
             return false;
         key = CreateRow(
-            m_db, TopicId::Links,
+            m_db, ObjectKind::Links,
             [&](RowBuffer& row, qint32) {
                 return SetInt(row, LinkField::Document, record.TextID) &&
                        SetInt(row, LinkField::StartChar, record.StartChar) &&
@@ -447,7 +448,7 @@ bool MemosAndLinks::AddLink(LinkRecord& record)
             return false;
         if (partner) {
             RowBuffer row;
-            if (!m_db.ReadRow(TopicId::Links, partner, row, false) || !SetInt(row, LinkField::LinkID, key) ||
+            if (!m_db.ReadRow(ObjectKind::Links, partner, row, false) || !SetInt(row, LinkField::LinkID, key) ||
                 !row.Commit(RowBuffer::FieldsOnly))
                 return false;
         }
@@ -459,8 +460,8 @@ bool MemosAndLinks::AddLink(LinkRecord& record)
         record.LinkID = partner;
     record.Text.clear();
     if (partner)
-        NotifyChanged(TopicId::Links, partner);
-    m_registry.NotifyAdded(TopicId::Links, key, 0, TopicId::Documents, record.TextID, true);
+        NotifyChanged(ObjectKind::Links, partner);
+    m_registry.NotifyAdded(ObjectKind::Links, key, 0, ObjectKind::Documents, record.TextID, true);
     return true;
 }
 
@@ -468,7 +469,7 @@ bool MemosAndLinks::UpdateLink(LinkRecord& record)
 {
     RowBuffer row;
     const QByteArray text = std::exchange(record.Text, {});
-    if (!m_db.ReadRow(TopicId::Links, record.ID, row, false))
+    if (!m_db.ReadRow(ObjectKind::Links, record.ID, row, false))
         return false;
     const bool filled = SetInt(row, LinkField::StartChar, record.StartChar) &&
                         SetInt(row, LinkField::FinishChar, record.FinishChar) &&
@@ -476,7 +477,7 @@ bool MemosAndLinks::UpdateLink(LinkRecord& record)
                         SetInt(row, LinkField::PosX2, record.PosX2) && SetBlob(row, LinkField::Text, text);
     if (!filled || !row.Commit(RowBuffer::WithBlobs))
         return false;
-    NotifyChanged(TopicId::Links, record.ID);
+    NotifyChanged(ObjectKind::Links, record.ID);
     return true;
 }
 
@@ -496,9 +497,9 @@ bool MemosAndLinks::IsLinkPlaceFree(qint32 document, qint32 page, qint32 start, 
 {
     const TopicDatabase& db = store ? *store : m_db;
     QList<qint32> links;
-    db.FindKeysByParent(TopicId::Links, TopicId::Documents, document, links);
+    db.FindKeysByParent(ObjectKind::Links, ObjectKind::Documents, document, links);
     return std::none_of(links.cbegin(), links.cend(), [&](qint32 link) {
-        const auto at = [&](qint32 field) { return db.GetIntValue(TopicId::Links, link, field); };
+        const auto at = [&](qint32 field) { return db.GetIntValue(ObjectKind::Links, link, field); };
         return at(LinkField::Page) == page && at(LinkField::StartChar) == start && at(LinkField::FinishChar) == finish &&
                at(LinkField::PosX1) == x1 && at(LinkField::PosX2) == x2;
     });

@@ -102,15 +102,15 @@ QString ProjectQueries::FieldText(qint32 topic, qint32 key, qint32 fieldId) cons
 bool ProjectQueries::IsActivated(qint32 kind, qint32 id) const
 {
     switch (kind) {
-    case TopicId::Documents:
+    case ObjectKind::Documents:
         return HasRow(kind, id) && (m_db.GetIntValue(kind, id, DocumentField::State) & ObjectState::Activated);
-    case TopicId::Codes:
+    case ObjectKind::Codes:
         return HasRow(kind, id) && (m_db.GetIntValue(kind, id, CodeField::State) & ObjectState::Activated);
-    case TopicId::DocumentSetMembers:
+    case ObjectKind::DocumentSetMembers:
         return HasRow(kind, id)
-            && IsActivated(TopicId::Documents, m_db.GetIntValue(kind, id, SetMemberField::ObjectID));
-    case TopicId::CodeSetMembers:
-        return HasRow(kind, id) && IsActivated(TopicId::Codes, m_db.GetIntValue(kind, id, SetMemberField::ObjectID));
+            && IsActivated(ObjectKind::Documents, m_db.GetIntValue(kind, id, SetMemberField::ObjectID));
+    case ObjectKind::CodeSetMembers:
+        return HasRow(kind, id) && IsActivated(ObjectKind::Codes, m_db.GetIntValue(kind, id, SetMemberField::ObjectID));
     default:
         return false;
     }
@@ -132,20 +132,21 @@ QList<qint32> ProjectQueries::ActivatedRows(qint32 topic, qint32 stateField) con
 
 qint32 ProjectQueries::GetSetMemberDocument(qint32 member) const
 {
-    return HasRow(TopicId::DocumentSetMembers, member)
-        ? m_db.GetIntValue(TopicId::DocumentSetMembers, member, SetMemberField::ObjectID)
+    return HasRow(ObjectKind::DocumentSetMembers, member)
+        ? m_db.GetIntValue(ObjectKind::DocumentSetMembers, member, SetMemberField::ObjectID)
         : 0;
 }
 
 qint32 ProjectQueries::GetCodeSetMemberCode(qint32 member) const
 {
-    return m_db.GetIntValue(TopicId::CodeSetMembers, member, SetMemberField::ObjectID);
+    return m_db.GetIntValue(ObjectKind::CodeSetMembers, member, SetMemberField::ObjectID);
 }
 
 qint32 ProjectQueries::GetDocumentType(qint32 document) const
 {
-    return HasRow(TopicId::Documents, document) ? m_db.GetIntValue(TopicId::Documents, document, DocumentField::DocType)
-                                                : -1;
+    return HasRow(ObjectKind::Documents, document)
+               ? m_db.GetIntValue(ObjectKind::Documents, document, DocumentField::DocType)
+               : -1;
 }
 
 // ---- Trees -------------------------------------------------------------------
@@ -153,7 +154,7 @@ qint32 ProjectQueries::GetDocumentType(qint32 document) const
 bool ProjectQueries::GetChildCodes(qint32 code, QList<qint32>& ids) const
 {
     ids.clear();
-    return m_db.GetTable(TopicId::Codes) && m_db.FindKeysByParent(TopicId::Codes, TopicId::Codes, code, ids);
+    return m_db.GetTable(ObjectKind::Codes) && m_db.FindKeysByParent(ObjectKind::Codes, ObjectKind::Codes, code, ids);
 }
 
 void ProjectQueries::CollectSubcodes(qint32 code, QList<qint32>& ids) const
@@ -190,7 +191,7 @@ void ProjectQueries::CollectSubcodes(qint32 code, QList<qint32>& ids, bool onlyA
             if (seen.contains(child))
                 continue;
             seen.insert(child);
-            if (!onlyActivated || IsActivated(TopicId::Codes, child))
+            if (!onlyActivated || IsActivated(ObjectKind::Codes, child))
                 ids.append(child);
             walk(child, depth + 1);
         }
@@ -217,12 +218,12 @@ bool ProjectQueries::IsAncestorOf(qint32 topic, qint32 parentField, qint32 ances
 
 bool ProjectQueries::IsCodeDescendant(qint32 ancestor, qint32 code) const
 {
-    return IsAncestorOf(TopicId::Codes, CodeField::Parent, ancestor, code);
+    return IsAncestorOf(ObjectKind::Codes, CodeField::Parent, ancestor, code);
 }
 
 bool ProjectQueries::IsCategoryDescendant(qint32 ancestor, qint32 category) const
 {
-    return IsAncestorOf(TopicId::DictionaryCategories, CategoryField::Parent, ancestor, category);
+    return IsAncestorOf(ObjectKind::DictionaryCategories, CategoryField::Parent, ancestor, category);
 }
 
 qint32 ProjectQueries::GetMinLeafDepth(qint32 code, qint32 depth) const
@@ -251,38 +252,38 @@ qint32 ProjectQueries::MinLeafDepth(qint32 code, qint32 depth, QSet<qint32>& vis
 void ProjectQueries::ListCodeNames(QStringList& names) const
 {
     QList<qint32> codes;
-    m_db.GetAllKeys(TopicId::Codes, codes);
+    m_db.GetAllKeys(ObjectKind::Codes, codes);
     QSet<QString> seen;
     for (const qint32 code : std::as_const(codes))
-        AppendOnce(names, seen, FieldText(TopicId::Codes, code, CodeField::Name), true);
+        AppendOnce(names, seen, FieldText(ObjectKind::Codes, code, CodeField::Name), true);
 }
 
 void ProjectQueries::ListCodingAuthors(QStringList& authors) const
 {
     QList<qint32> codings;
-    m_db.GetAllKeys(TopicId::Codings, codings);
+    m_db.GetAllKeys(ObjectKind::Codings, codings);
     QSet<QString> seen;
     for (const qint32 coding : std::as_const(codings))
-        AppendOnce(authors, seen, FieldText(TopicId::Codings, coding, CodingField::Author), false);
+        AppendOnce(authors, seen, FieldText(ObjectKind::Codings, coding, CodingField::Author), false);
 }
 
 void ProjectQueries::CollectCooccurringCodes(qint32 code, QList<qint32>& ids, qint32 minCount, qint32 minWeight,
                                       qint32 maxWeight) const
 {
     const TopicDatabase& db = m_db;
-    if (!db.GetTable(TopicId::Codings) || !db.GetTable(TopicId::Codes))
+    if (!db.GetTable(ObjectKind::Codings) || !db.GetTable(ObjectKind::Codes))
         return;
     QList<qint32> own;
-    db.FindKeysByParent(TopicId::Codings, TopicId::Codes, code, own);
+    db.FindKeysByParent(ObjectKind::Codings, ObjectKind::Codes, code, own);
     if (own.isEmpty())
         return;
     const auto weightFits = [&](qint32 coding) {
-        const qint32 weight = db.GetIntValue(TopicId::Codings, coding, CodingField::Weight);
+        const qint32 weight = db.GetIntValue(ObjectKind::Codings, coding, CodingField::Weight);
         return weight >= minWeight && weight <= maxWeight;
     };
     QList<qint32> documents;
     for (const qint32 coding : own)
-        documents.append(db.GetIntValue(TopicId::Codings, coding, CodingField::Document));
+        documents.append(db.GetIntValue(ObjectKind::Codings, coding, CodingField::Document));
     UniqueDWordArray(documents);
 
     // Positions of different pages mean nothing together: one sweep per page.
@@ -290,15 +291,15 @@ void ProjectQueries::CollectCooccurringCodes(qint32 code, QList<qint32>& ids, qi
     QList<qint32> codings;
     for (const qint32 document : documents) {
         codings.clear();
-        db.FindKeysByParent(TopicId::Codings, TopicId::Documents, document, codings);
+        db.FindKeysByParent(ObjectKind::Codings, ObjectKind::Documents, document, codings);
         QHash<qint32, std::pair<std::vector<Span>, std::vector<Span>>> pages;
         for (const qint32 coding : codings) {
-            const qint32 owner = db.GetIntValue(TopicId::Codings, coding, CodingField::Code);
+            const qint32 owner = db.GetIntValue(ObjectKind::Codings, coding, CodingField::Code);
             if (owner == 0 || !weightFits(coding))
                 continue;
-            const Span span{db.GetIntValue(TopicId::Codings, coding, CodingField::StartChar),
-                            db.GetIntValue(TopicId::Codings, coding, CodingField::FinishChar), owner};
-            auto& page = pages[db.GetIntValue(TopicId::Codings, coding, CodingField::Page)];
+            const Span span{db.GetIntValue(ObjectKind::Codings, coding, CodingField::StartChar),
+                            db.GetIntValue(ObjectKind::Codings, coding, CodingField::FinishChar), owner};
+            auto& page = pages[db.GetIntValue(ObjectKind::Codings, coding, CodingField::Page)];
             (owner == code ? page.first : page.second).push_back(span);
         }
         for (auto it = pages.begin(); it != pages.end(); ++it)
@@ -310,7 +311,7 @@ void ProjectQueries::CollectCooccurringCodes(qint32 code, QList<qint32>& ids, qi
     // A code that overlaps nothing does not co-occur, whatever the limit.
     const qint32 least = std::max(1, minCount);
     QList<qint32> all;
-    db.GetAllKeys(TopicId::Codes, all);
+    db.GetAllKeys(ObjectKind::Codes, all);
     for (const qint32 other : all)
         if (other != code && counts.value(other) >= least)
             ids.append(other);
@@ -319,16 +320,16 @@ void ProjectQueries::CollectCooccurringCodes(qint32 code, QList<qint32>& ids, qi
 void ProjectQueries::CollectLinkedDocuments(qint32 document, QList<qint32>& ids) const
 {
     const TopicDatabase& db = m_db;
-    if (!db.GetTable(TopicId::Links))
+    if (!db.GetTable(ObjectKind::Links))
         return;
     QList<qint32> links;
-    db.FindKeysByParent(TopicId::Links, TopicId::Documents, document, links);
+    db.FindKeysByParent(ObjectKind::Links, ObjectKind::Documents, document, links);
     QList<qint32> found;
     for (const qint32 link : links) {
-        const qint32 partner = db.GetIntValue(TopicId::Links, link, LinkField::LinkID);
-        if (partner <= 0 || !HasRow(TopicId::Links, partner))
+        const qint32 partner = db.GetIntValue(ObjectKind::Links, link, LinkField::LinkID);
+        if (partner <= 0 || !HasRow(ObjectKind::Links, partner))
             continue;
-        const qint32 other = db.GetIntValue(TopicId::Links, partner, LinkField::Document);
+        const qint32 other = db.GetIntValue(ObjectKind::Links, partner, LinkField::Document);
         if (other != document && other != 0)
             found.append(other);
     }
@@ -345,17 +346,17 @@ QList<qint32> ProjectQueries::DocumentsOf(DocumentScope scope, qint32 key) const
 {
     QList<qint32> documents;
     switch (scope) {
-    case DocumentScope::All: m_db.GetAllKeys(TopicId::Documents, documents); break;
+    case DocumentScope::All: m_db.GetAllKeys(ObjectKind::Documents, documents); break;
     case DocumentScope::Group:
-        m_db.FindKeysByParent(TopicId::Documents, TopicId::DocumentGroups, key, documents);
+        m_db.FindKeysByParent(ObjectKind::Documents, ObjectKind::DocumentGroups, key, documents);
         break;
     case DocumentScope::AllSets:
     case DocumentScope::Set: {
         QList<qint32> members;
         if (scope == DocumentScope::Set)
-            m_db.FindKeysByParent(TopicId::DocumentSetMembers, TopicId::DocumentSets, key, members);
+            m_db.FindKeysByParent(ObjectKind::DocumentSetMembers, ObjectKind::DocumentSets, key, members);
         else
-            m_db.GetAllKeys(TopicId::DocumentSetMembers, members);
+            m_db.GetAllKeys(ObjectKind::DocumentSetMembers, members);
         QSet<qint32> seen;
         for (const qint32 member : std::as_const(members))
             if (const qint32 document = GetSetMemberDocument(member); document && !seen.contains(document)) {
@@ -365,7 +366,7 @@ QList<qint32> ProjectQueries::DocumentsOf(DocumentScope scope, qint32 key) const
         break;
     }
     case DocumentScope::Document:
-        if (m_db.GetTable(TopicId::Documents) && m_db.GetTable(TopicId::Documents)->HasKey(key))
+        if (m_db.GetTable(ObjectKind::Documents) && m_db.GetTable(ObjectKind::Documents)->HasKey(key))
             documents = {key};
         break;
     case DocumentScope::SetMember:
@@ -384,7 +385,7 @@ QList<qint32> RowsOfDocuments(const TopicDatabase& db, qint32 topic, const QList
     QList<qint32> rows;
     for (const qint32 document : documents) {
         QList<qint32> more;
-        db.FindKeysByParent(topic, TopicId::Documents, document, more);
+        db.FindKeysByParent(topic, ObjectKind::Documents, document, more);
         rows += more;
     }
     return rows;
@@ -394,18 +395,18 @@ QList<qint32> RowsOfDocuments(const TopicDatabase& db, qint32 topic, const QList
 
 QList<qint32> ProjectQueries::CodingsOf(const QList<qint32>& documents) const
 {
-    return RowsOfDocuments(m_db, TopicId::Codings, documents);
+    return RowsOfDocuments(m_db, ObjectKind::Codings, documents);
 }
 
 QList<qint32> ProjectQueries::MemosOf(const QList<qint32>& documents) const
 {
-    return RowsOfDocuments(m_db, TopicId::Memos, documents);
+    return RowsOfDocuments(m_db, ObjectKind::Memos, documents);
 }
 
 QList<qint32> ProjectQueries::MemosOfUser(MemoScope scope) const
 {
     QList<qint32> keys;
-    const TopicTable* memos = m_db.GetTable(TopicId::Memos);
+    const TopicTable* memos = m_db.GetTable(ObjectKind::Memos);
     if (!memos)
         return keys;
     const FieldList& fields = memos->Fields();

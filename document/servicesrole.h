@@ -110,7 +110,7 @@ public:
     // ---- Retrieval and code relations ------------------------------------
     // Thin calls into the registered retrieval service; without one they
     // leave their outputs empty. The result segments of combined codings
-    // live in the memory-only topic TopicId::RetrievedSegments, never in
+    // live in the memory-only topic ObjectKind::RetrievedSegments, never in
     // the project file.
 
     virtual void SortRetrievedSegments(const OptionsRecord* settings, CSegmentArray& rows, qint32 key) = 0;

@@ -159,7 +159,7 @@ QList<qint32> ChildrenOf(const TopicDatabase& db, qint32 topic, qint32 parentTop
 /// Every row of the topic takes the group of its document (0 without one).
 bool TakeDocumentGroups(TopicDatabase& db, qint32 topic, qint32 documentField, qint32 groupField)
 {
-    const QHash<qint32, qint32> groups = IntsByKey(db, TopicId::Documents, DocumentField::GroupID);
+    const QHash<qint32, qint32> groups = IntsByKey(db, ObjectKind::Documents, DocumentField::GroupID);
     const IntField document(db, topic, documentField);
     const IntField group(db, topic, groupField);
     QList<qint32> keys;
@@ -313,8 +313,8 @@ bool UpgradeSteps::ReadRichText(qint32 document, QByteArray& rtf) const
     // would the reference to an external file that was not found.
     RowBuffer row;
     FieldValue text;
-    if (m_db.GetIntValue(TopicId::Documents, document, DocumentField::DocType) != DocumentKind::RichText ||
-        !m_db.ReadRow(TopicId::Documents, document, row, true) || !row.GetFieldValue(DocumentField::Text, text) ||
+    if (m_db.GetIntValue(ObjectKind::Documents, document, DocumentField::DocType) != DocumentKind::RichText ||
+        !m_db.ReadRow(ObjectKind::Documents, document, row, true) || !row.GetFieldValue(DocumentField::Text, text) ||
         !text.GetBlob() || text.GetBlob()->isEmpty() || !StripExternPrefix(text.GetBlob()).isEmpty())
         return false;
     rtf = *text.GetBlob();
@@ -367,7 +367,7 @@ void UpgradeSteps::MeasureAhead(CRichEditCtrlEx& edit, const std::function<bool(
         bool done = false;
         TextMeasure measure;
     };
-    const QList<qint32> documents = KeysOf(m_db, TopicId::Documents, true);
+    const QList<qint32> documents = KeysOf(m_db, ObjectKind::Documents, true);
     const int threads = OrderedWorkThreads(documents.size());
     bool calling = bool(measured);
     RunOrderedWork<Job, CRichEditCtrlEx>(
@@ -375,9 +375,9 @@ void UpgradeSteps::MeasureAhead(CRichEditCtrlEx& edit, const std::function<bool(
         [&](qsizetype i, Job& job) {
             job = Job();
             job.document = documents[i];
-            job.whole = m_db.GetIntValue(TopicId::Documents, job.document, DocumentField::DocType) ==
+            job.whole = m_db.GetIntValue(ObjectKind::Documents, job.document, DocumentField::DocType) ==
                             DocumentKind::RichText &&
-                        !m_db.ReadStoredBlob(TopicId::Documents, job.document, DocumentField::Text, job.stored);
+                        !m_db.ReadStoredBlob(ObjectKind::Documents, job.document, DocumentField::Text, job.stored);
             return true;
         },
         [](CRichEditCtrlEx& control, Job& job) {
@@ -454,13 +454,15 @@ bool UpgradeSteps::UpgradeRichText(bool force)
             const auto lowerPos = [&breaks](RowBuffer& row) {
                 return ChangeInt(row, MemoField::Pos, WithSingleBreaks(IntOf(row, MemoField::Pos), breaks));
             };
-            return EditRows(m_db, TopicId::Codings, ChildrenOf(m_db, TopicId::Codings, TopicId::Documents, document),
+            return EditRows(m_db, ObjectKind::Codings,
+                            ChildrenOf(m_db, ObjectKind::Codings, ObjectKind::Documents, document),
                             {CodingField::StartChar, CodingField::FinishChar, CodingField::StartPara,
                              CodingField::FinishPara},
-                            lowerRange) &&
-                   (breaks.empty() ||
-                    EditRows(m_db, TopicId::Memos, ChildrenOf(m_db, TopicId::Memos, TopicId::Documents, document),
-                             {MemoField::Pos}, lowerPos));
+                            lowerRange)
+                   && (breaks.empty()
+                       || EditRows(m_db, ObjectKind::Memos,
+                                   ChildrenOf(m_db, ObjectKind::Memos, ObjectKind::Documents, document),
+                                   {MemoField::Pos}, lowerPos));
         };
         const std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
         if (m_keepMeasures && m_measures.isEmpty()) {
@@ -474,7 +476,7 @@ bool UpgradeSteps::UpgradeRichText(bool force)
                 return false;
         } else {
             TextMeasure measure;
-            for (const qint32 document : KeysOf(m_db, TopicId::Documents, true)) {
+            for (const qint32 document : KeysOf(m_db, ObjectKind::Documents, true)) {
                 MeasureRichText(document, *edit, place, measure);
                 if (!lower(document, measure))
                     return false;
@@ -490,26 +492,28 @@ bool UpgradeSteps::UpgradeMemoParagraphs()
     return RunStep(kMemoParagraph.key, kMemoParagraph.done, false, [this] {
         const std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
         TextMeasure measure;
-        for (const qint32 document : KeysOf(m_db, TopicId::Documents, true)) {
+        for (const qint32 document : KeysOf(m_db, ObjectKind::Documents, true)) {
             if (!MeasureRichText(document, *edit, true, measure))
                 continue;
-            const QList<qint32> memos = ChildrenOf(m_db, TopicId::Memos, TopicId::Documents, document);
+            const QList<qint32> memos = ChildrenOf(m_db, ObjectKind::Memos, ObjectKind::Documents, document);
             const qint32 length = measure.length;
             const ParagraphMap& ranges = measure.ranges;
-            const bool counted = EditRows(m_db, TopicId::Documents, {document},
+            const bool counted = EditRows(m_db, ObjectKind::Documents, {document},
                                           {DocumentField::Size, DocumentField::Memos}, [&](RowBuffer& row) {
                                               const bool size = ChangeInt(row, DocumentField::Size, length);
                                               const bool count =
                                                   ChangeInt(row, DocumentField::Memos, qint32(memos.size()));
                                               return size || count;
                                           });
-            const qint32 group = m_db.GetIntValue(TopicId::Documents, document, DocumentField::GroupID);
-            if (!counted || !EditRows(m_db, TopicId::Memos, memos, {MemoField::GroupID, MemoField::Paragraph}, [&](RowBuffer& row) {
-                    const bool grouped = ChangeInt(row, MemoField::GroupID, group);
-                    const bool placed = ChangeInt(row, MemoField::Paragraph,
-                                                  ParagraphOfPosition(IntOf(row, MemoField::Pos), true, ranges));
-                    return grouped || placed;
-                }))
+            const qint32 group = m_db.GetIntValue(ObjectKind::Documents, document, DocumentField::GroupID);
+            if (!counted
+                || !EditRows(
+                    m_db, ObjectKind::Memos, memos, {MemoField::GroupID, MemoField::Paragraph}, [&](RowBuffer& row) {
+                        const bool grouped = ChangeInt(row, MemoField::GroupID, group);
+                        const bool placed = ChangeInt(row, MemoField::Paragraph,
+                                                      ParagraphOfPosition(IntOf(row, MemoField::Pos), true, ranges));
+                        return grouped || placed;
+                    }))
                 return false;
         }
         return true;
@@ -520,16 +524,16 @@ bool UpgradeSteps::UpgradeCodingsType()
 {
     return RunStep(kCodingsType.key, kCodingsType.done, false, [this] {
         // Codings of a code that does not exist keep their colour.
-        const QHash<qint32, qint32> colors = IntsByKey(m_db, TopicId::Codes, CodeField::Type);
-        const IntField code(m_db, TopicId::Codings, CodingField::Code);
-        const IntField type(m_db, TopicId::Codings, CodingField::Type);
+        const QHash<qint32, qint32> colors = IntsByKey(m_db, ObjectKind::Codes, CodeField::Type);
+        const IntField code(m_db, ObjectKind::Codings, CodingField::Code);
+        const IntField type(m_db, ObjectKind::Codings, CodingField::Type);
         QList<qint32> codings;
-        ForEachRow(m_db, TopicId::Codings, [&](qint32 key, const char* row) {
+        ForEachRow(m_db, ObjectKind::Codings, [&](qint32 key, const char* row) {
             const auto color = colors.constFind(code.Of(row));
             if (color != colors.cend() && type.Of(row) != *color)
                 codings.append(key);
         });
-        return EditRows(m_db, TopicId::Codings, codings, {CodingField::Type}, [&colors](RowBuffer& row) {
+        return EditRows(m_db, ObjectKind::Codings, codings, {CodingField::Type}, [&colors](RowBuffer& row) {
             return ChangeInt(row, CodingField::Type, colors.value(IntOf(row, CodingField::Code)));
         });
     });
@@ -540,11 +544,12 @@ bool UpgradeSteps::UpgradeCodingsParagraphs()
     return RunStep(kCodingsParagraph.key, kCodingsParagraph.done, false, [this] {
         const std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
         TextMeasure measure;
-        for (const qint32 document : KeysOf(m_db, TopicId::Documents, true)) {
+        for (const qint32 document : KeysOf(m_db, ObjectKind::Documents, true)) {
             if (!MeasureRichText(document, *edit, true, measure))
                 continue;
             const ParagraphMap& ranges = measure.ranges;
-            if (!EditRows(m_db, TopicId::Codings, ChildrenOf(m_db, TopicId::Codings, TopicId::Documents, document),
+            if (!EditRows(m_db, ObjectKind::Codings,
+                          ChildrenOf(m_db, ObjectKind::Codings, ObjectKind::Documents, document),
                           {CodingField::StartPara, CodingField::FinishPara}, [&ranges](RowBuffer& row) {
                               const int first = ParagraphOfPosition(IntOf(row, CodingField::StartChar), true, ranges);
                               const int last = ParagraphOfPosition(IntOf(row, CodingField::FinishChar), false, ranges);
@@ -560,24 +565,27 @@ bool UpgradeSteps::UpgradeCodingsParagraphs()
 
 bool UpgradeSteps::UpgradeCodingsTxtGroup()
 {
-    return RunStep(kCodingsTxtGroup.key, kCodingsTxtGroup.done, false,
-                   [this] { return TakeDocumentGroups(m_db, TopicId::Codings, CodingField::Document, CodingField::Group); });
+    return RunStep(kCodingsTxtGroup.key, kCodingsTxtGroup.done, false, [this] {
+        return TakeDocumentGroups(m_db, ObjectKind::Codings, CodingField::Document, CodingField::Group);
+    });
 }
 
 bool UpgradeSteps::UpgradeMemosTxtGroup(bool force)
 {
-    return RunStep(kMemosTxtGroup.key, kMemosTxtGroup.done, force,
-                   [this] { return TakeDocumentGroups(m_db, TopicId::Memos, MemoField::Document, MemoField::GroupID); });
+    return RunStep(kMemosTxtGroup.key, kMemosTxtGroup.done, force, [this] {
+        return TakeDocumentGroups(m_db, ObjectKind::Memos, MemoField::Document, MemoField::GroupID);
+    });
 }
 
 bool UpgradeSteps::UpgradeCodesVariableID()
 {
     return RunStep(kCodesVariableId.key, kCodesVariableId.done, false, [this] {
-        return EditRows(m_db, TopicId::Codes, KeysOf(m_db, TopicId::Codes), {CodeField::Variable}, [](RowBuffer& row) {
-            const qint32 variable = IntOf(row, CodeField::Variable);
-            return variable >= 1 && variable < kUserFieldBase &&
-                   ChangeInt(row, CodeField::Variable, variable + kUserFieldBase);
-        });
+        return EditRows(m_db, ObjectKind::Codes, KeysOf(m_db, ObjectKind::Codes), {CodeField::Variable},
+                        [](RowBuffer& row) {
+                            const qint32 variable = IntOf(row, CodeField::Variable);
+                            return variable >= 1 && variable < kUserFieldBase
+                                   && ChangeInt(row, CodeField::Variable, variable + kUserFieldBase);
+                        });
     });
 }
 
@@ -586,24 +594,24 @@ bool UpgradeSteps::UpgradeCodingsCoverage()
     return RunStep(kCodingsCoverage.key, kCodingsCoverage.done, false, [this] {
         const std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
         QList<qint32> documents;
-        const IntField isText(m_db, TopicId::Codings, CodingField::IsText);
-        const IntField area(m_db, TopicId::Codings, CodingField::Area);
-        const IntField document(m_db, TopicId::Codings, CodingField::Document);
-        ForEachRow(m_db, TopicId::Codings, [&](qint32, const char* row) {
+        const IntField isText(m_db, ObjectKind::Codings, CodingField::IsText);
+        const IntField area(m_db, ObjectKind::Codings, CodingField::Area);
+        const IntField document(m_db, ObjectKind::Codings, CodingField::Document);
+        ForEachRow(m_db, ObjectKind::Codings, [&](qint32, const char* row) {
             if (isText.Of(row) && area.Of(row) == 0)
                 documents.append(document.Of(row));
         });
         UniqueDWordArray(documents);
         TextMeasure measure;
         for (const qint32 document : std::as_const(documents)) {
-            const qint32 kind = m_db.GetIntValue(TopicId::Documents, document, DocumentField::DocType);
+            const qint32 kind = m_db.GetIntValue(ObjectKind::Documents, document, DocumentField::DocType);
             qint64 length = 0;
             if (kind == DocumentKind::RichText) {
                 length = MeasureRichText(document, *edit, false, measure) ? measure.length : 0;
             } else if (kind == DocumentKind::Pdf || kind == DocumentKind::Table) {
                 RowBuffer row;
                 FieldValue text;
-                if (m_db.ReadRow(TopicId::Documents, document, row, true) &&
+                if (m_db.ReadRow(ObjectKind::Documents, document, row, true) &&
                     row.GetFieldValue(DocumentField::Text, text) && text.GetBlob())
                     length = ContentLength(kind, *text.GetBlob());
             }  // pictures have no characters
@@ -619,7 +627,7 @@ bool UpgradeSteps::UpdateCodingCoverage(qint32 document, qint32 length)
     StoreTransaction transaction(&m_db);
     const bool ok =
         transaction.IsActive() &&
-        EditRows(m_db, TopicId::Codings, ChildrenOf(m_db, TopicId::Codings, TopicId::Documents, document),
+        EditRows(m_db, ObjectKind::Codings, ChildrenOf(m_db, ObjectKind::Codings, ObjectKind::Documents, document),
                  {CodingField::Area, CodingField::Coverage}, [length](RowBuffer& row) {
                      if (!IntOf(row, CodingField::IsText))
                          return false;
@@ -652,17 +660,17 @@ bool UpgradeSteps::CheckCodingStatistics()
         // their document.
         QHash<qint32, qint32> byCode;
         QHash<qint32, qint32> byDocument;
-        const IntField code(m_db, TopicId::Codings, CodingField::Code);
-        const IntField document(m_db, TopicId::Codings, CodingField::Document);
-        ForEachRow(m_db, TopicId::Codings, [&](qint32, const char* row) {
+        const IntField code(m_db, ObjectKind::Codings, CodingField::Code);
+        const IntField document(m_db, ObjectKind::Codings, CodingField::Document);
+        ForEachRow(m_db, ObjectKind::Codings, [&](qint32, const char* row) {
             const qint32 itsCode = code.Of(row);
             ++byCode[itsCode];
             if (itsCode != 0)
                 ++byDocument[document.Of(row)];
         });
-        return EditRows(m_db, TopicId::Codes, KeysOf(m_db, TopicId::Codes), {CodeField::Codes},
+        return EditRows(m_db, ObjectKind::Codes, KeysOf(m_db, ObjectKind::Codes), {CodeField::Codes},
                         [&](RowBuffer& row) { return ChangeInt(row, CodeField::Codes, byCode.value(row.GetKey())); }) &&
-               EditRows(m_db, TopicId::Documents, KeysOf(m_db, TopicId::Documents), {DocumentField::Codes},
+               EditRows(m_db, ObjectKind::Documents, KeysOf(m_db, ObjectKind::Documents), {DocumentField::Codes},
                         [&](RowBuffer& row) {
                             return ChangeInt(row, DocumentField::Codes, byDocument.value(row.GetKey()));
                         });
@@ -672,19 +680,21 @@ bool UpgradeSteps::CheckCodingStatistics()
 bool UpgradeSteps::UpgradeMemoSource(bool force, qint32 projectMemo)
 {
     return RunStep(kMemoSource.key, kMemoSource.done, force, [this, projectMemo] {
-        return EditRows(m_db, TopicId::Memos, KeysOf(m_db, TopicId::Memos), {MemoField::Source}, [projectMemo](RowBuffer& row) {
-            qint32 source = MemoSource::None;
-            if (projectMemo != 0 && row.GetKey() == projectMemo)
-                source = MemoSource::Project;
-            else if (IntOf(row, MemoField::Document))
-                source = IntOf(row, MemoField::Pos) == -1 ? MemoSource::Document : MemoSource::DocumentPosition;
-            else if (IntOf(row, MemoField::GroupID))
-                source = MemoSource::DocumentGroup;
-            else if (IntOf(row, MemoField::SetID))
-                source = MemoSource::DocumentSet;
-            else if (IntOf(row, MemoField::Code))
-                source = MemoSource::Code;
-            return ChangeInt(row, MemoField::Source, source);
-        });
+        return EditRows(m_db, ObjectKind::Memos, KeysOf(m_db, ObjectKind::Memos), {MemoField::Source},
+                        [projectMemo](RowBuffer& row) {
+                            qint32 source = MemoSource::None;
+                            if (projectMemo != 0 && row.GetKey() == projectMemo)
+                                source = MemoSource::Project;
+                            else if (IntOf(row, MemoField::Document))
+                                source = IntOf(row, MemoField::Pos) == -1 ? MemoSource::Document
+                                                                          : MemoSource::DocumentPosition;
+                            else if (IntOf(row, MemoField::GroupID))
+                                source = MemoSource::DocumentGroup;
+                            else if (IntOf(row, MemoField::SetID))
+                                source = MemoSource::DocumentSet;
+                            else if (IntOf(row, MemoField::Code))
+                                source = MemoSource::Code;
+                            return ChangeInt(row, MemoField::Source, source);
+                        });
     });
 }

@@ -128,14 +128,14 @@ bool CExchangeChoiceDlg::OnInitDialog()
 
 QString CExchangeChoiceDlg::ShortName(const TopicDatabase* db, qint32 document) const
 {
-    return db ? db->FormatRowDisplay(TopicId::Documents, document, false) : QString();
+    return db ? db->FormatRowDisplay(ObjectKind::Documents, document, false) : QString();
 }
 
 void CExchangeChoiceDlg::Preassign()
 {
     QList<qint32> free = m_candidates;
     QList<qint32> documents;
-    m_exchange->GetAllKeys(TopicId::Documents, documents);
+    m_exchange->GetAllKeys(ObjectKind::Documents, documents);
     for (const qint32 document : std::as_const(documents)) {
         if (m_assignment.value(document))
             continue;
@@ -155,7 +155,7 @@ void CExchangeChoiceDlg::FillList()
 {
     m_list->clear();
     QList<qint32> documents;
-    m_exchange->GetAllKeys(TopicId::Documents, documents);
+    m_exchange->GetAllKeys(ObjectKind::Documents, documents);
     for (const qint32 document : std::as_const(documents)) {
         const qint32 assigned = m_assignment.value(document);
         auto* item = new QTreeWidgetItem(
@@ -205,7 +205,7 @@ void CExchangeChoiceDlg::FillChoice(int row, bool allDocuments)
             taken.insert(it.value());
     QList<qint32> offered = m_candidates;
     if (allDocuments && m_project)
-        m_project->GetAllKeys(TopicId::Documents, offered);
+        m_project->GetAllKeys(ObjectKind::Documents, offered);
     m_choice->blockSignals(true);
     m_choice->clear();
     m_choice->addItem(LoadString(Text::NotImported), 0);

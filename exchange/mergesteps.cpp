@@ -48,9 +48,9 @@ struct BlobField {
     qint32 field;
 };
 constexpr BlobField kBlobFields[] = {
-    {TopicId::Documents, DocumentField::Text}, {TopicId::Codings, CodingField::Text},
-    {TopicId::Memos, MemoField::Text},         {TopicId::Memos, MemoField::Codewords},
-    {TopicId::Links, LinkField::Text},
+    {ObjectKind::Documents, DocumentField::Text}, {ObjectKind::Codings, CodingField::Text},
+    {ObjectKind::Memos, MemoField::Text},         {ObjectKind::Memos, MemoField::Codewords},
+    {ObjectKind::Links, LinkField::Text},
 };
 
 
@@ -81,9 +81,9 @@ QHash<QPair<qint32, qint32>, Bucket> IndexCodings(const TopicDatabase& db, qint3
 {
     QHash<QPair<qint32, qint32>, Bucket> index;
     QList<qint32> codings;
-    db.FindKeysByParent(TopicId::Codings, TopicId::Documents, document, codings);
+    db.FindKeysByParent(ObjectKind::Codings, ObjectKind::Documents, document, codings);
     for (const qint32 coding : std::as_const(codings)) {
-        const auto field = [&](qint32 id) { return db.GetIntValue(TopicId::Codings, coding, id); };
+        const auto field = [&](qint32 id) { return db.GetIntValue(ObjectKind::Codings, coding, id); };
         const qint32 code = field(CodingField::Code);
         if (!code)
             continue;
@@ -107,7 +107,7 @@ std::unique_ptr<CRichEditCtrlEx> OwnTextInEdit(TopicDatabase& db, qint32 documen
 {
     RowBuffer row;
     FieldValue text;
-    const QByteArray* rtf = db.ReadRow(TopicId::Documents, document, row, true) ? OwnRichText(row, text) : nullptr;
+    const QByteArray* rtf = db.ReadRow(ObjectKind::Documents, document, row, true) ? OwnRichText(row, text) : nullptr;
     if (!rtf)
         return nullptr;
     std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
@@ -266,8 +266,8 @@ QString CodePathOf(const TopicDatabase& db, qint32 code)
     QStringList names;
     // A damaged tree with a cycle ends at the depth no real tree reaches.
     for (int depth = 0; code > 0 && depth < 1000; ++depth) {
-        names.prepend(TextOfKey(db, TopicId::Codes, code, CodeField::Name));
-        code = db.GetIntValue(TopicId::Codes, code, CodeField::Parent);
+        names.prepend(TextOfKey(db, ObjectKind::Codes, code, CodeField::Name));
+        code = db.GetIntValue(ObjectKind::Codes, code, CodeField::Parent);
     }
     return names.join(QLatin1Char('\\'));
 }
@@ -359,14 +359,14 @@ using namespace mergesteps;
 MergeSteps::MergeSteps(CKorDoc& doc, TopicDatabase& source, TopicDatabase& target, QString* protocol)
     : m_doc(doc), m_source(source), m_target(target), m_protocol(protocol)
 {
-    m_codeChildren = ChildrenBy(TopicId::Codes, CodeField::Parent);
-    m_documentCodings = ChildrenBy(TopicId::Codings, CodingField::Document);
-    m_documentMemos = ChildrenBy(TopicId::Memos, MemoField::Document);
-    m_documentLinks = ChildrenBy(TopicId::Links, LinkField::Document);
-    m_codings.reserve(m_source.GetRowCount(TopicId::Codings));
-    m_memos.reserve(m_source.GetRowCount(TopicId::Memos));
-    for (const qint32 memo : Keys(TopicId::Memos))
-        if (m_source.GetIntValue(TopicId::Memos, memo, MemoField::Code) != 0)
+    m_codeChildren = ChildrenBy(ObjectKind::Codes, CodeField::Parent);
+    m_documentCodings = ChildrenBy(ObjectKind::Codings, CodingField::Document);
+    m_documentMemos = ChildrenBy(ObjectKind::Memos, MemoField::Document);
+    m_documentLinks = ChildrenBy(ObjectKind::Links, LinkField::Document);
+    m_codings.reserve(m_source.GetRowCount(ObjectKind::Codings));
+    m_memos.reserve(m_source.GetRowCount(ObjectKind::Memos));
+    for (const qint32 memo : Keys(ObjectKind::Memos))
+        if (m_source.GetIntValue(ObjectKind::Memos, memo, MemoField::Code) != 0)
             m_codeMemos.append(memo);
 }
 
@@ -395,7 +395,7 @@ bool MergeSteps::MergeCodes(qint32 sourceParent, qint32 targetParent, const QStr
         if (visited.contains(next.code))
             continue;
         visited.insert(next.code);
-        const QString name = TextOfKey(m_source, TopicId::Codes, next.code, CodeField::Name);
+        const QString name = TextOfKey(m_source, ObjectKind::Codes, next.code, CodeField::Name);
         if (name.trimmed().isEmpty())
             continue;  // no path leads to it: neither it nor its subcodes are taken
         const QString path = next.prefix.isEmpty() ? name : next.prefix + QLatin1Char('\\') + name;
@@ -427,9 +427,9 @@ qint32 MergeSteps::MapCodeByPath(qint32 sourceCode, qint32 targetParent, const Q
     if (m_coloured.contains(target))
         return target;
     m_coloured.insert(target);
-    const qint32 color = m_source.GetIntValue(TopicId::Codes, sourceCode, CodeField::Type);
-    if (color != 0 && m_target.GetIntValue(TopicId::Codes, target, CodeField::Type) == 0 &&
-        !UpdateRow(TopicId::Codes, target, [&](RowBuffer& row) { return SetInt(row, CodeField::Type, color); }))
+    const qint32 color = m_source.GetIntValue(ObjectKind::Codes, sourceCode, CodeField::Type);
+    if (color != 0 && m_target.GetIntValue(ObjectKind::Codes, target, CodeField::Type) == 0 &&
+        !UpdateRow(ObjectKind::Codes, target, [&](RowBuffer& row) { return SetInt(row, CodeField::Type, color); }))
         return 0;
     return target;
 }
@@ -437,11 +437,11 @@ qint32 MergeSteps::MapCodeByPath(qint32 sourceCode, qint32 targetParent, const Q
 bool MergeSteps::MergeMemoCodes(qint32 sourceDocument)
 {
     for (const qint32 memo : m_documentMemos.value(sourceDocument)) {
-        const QByteArray codes = ReadBlob(m_source, TopicId::Memos, memo, MemoField::Codewords);
+        const QByteArray codes = ReadBlob(m_source, ObjectKind::Memos, memo, MemoField::Codewords);
         for (qsizetype at = 0; at + qsizetype(sizeof(qint32)) <= codes.size(); at += sizeof(qint32)) {
             qint32 code;
             std::memcpy(&code, codes.constData() + at, sizeof code);
-            if (code <= 0 || m_codes.contains(code) || !HasKey(m_source, TopicId::Codes, code))
+            if (code <= 0 || m_codes.contains(code) || !HasKey(m_source, ObjectKind::Codes, code))
                 continue;
             const QString path = CodePathOf(m_source, code);
             if (!path.trimmed().isEmpty() && !MapCodeByPath(code, 0, path, path))
@@ -454,28 +454,29 @@ bool MergeSteps::MergeMemoCodes(qint32 sourceDocument)
 bool MergeSteps::MergeCodeMemos(bool replace)
 {
     for (const qint32 memo : std::as_const(m_codeMemos)) {
-        const qint32 targetCode = m_codes.value(m_source.GetIntValue(TopicId::Memos, memo, MemoField::Code));
+        const qint32 targetCode = m_codes.value(m_source.GetIntValue(ObjectKind::Memos, memo, MemoField::Code));
         if (!targetCode)
             continue;
-        qint32 existing = m_target.GetIntValue(TopicId::Codes, targetCode, CodeField::MemoID);
-        if (existing && !HasKey(m_target, TopicId::Memos, existing))
+        qint32 existing = m_target.GetIntValue(ObjectKind::Codes, targetCode, CodeField::MemoID);
+        if (existing && !HasKey(m_target, ObjectKind::Memos, existing))
             existing = 0;
         if (existing && !replace)
             continue;
         RowBuffer row;
-        if (existing ? !m_target.ReadRow(TopicId::Memos, existing, row, false)
-                     : !m_target.AddRow(TopicId::Memos, row, -1))
+        if (existing ? !m_target.ReadRow(ObjectKind::Memos, existing, row, false)
+                     : !m_target.AddRow(ObjectKind::Memos, row, -1))
             return Fail(QStringLiteral("memo of code %1").arg(targetCode));
         const qint32 key = row.GetKey();
-        if (!CopyFields(TopicId::Memos, memo, kMemoFields, row) || !SetInt(row, MemoField::Code, targetCode) ||
-            !RemapCodewords(row) || !Commit(row, TopicId::Memos))
+        if (!CopyFields(ObjectKind::Memos, memo, kMemoFields, row) || !SetInt(row, MemoField::Code, targetCode) ||
+            !RemapCodewords(row) || !Commit(row, ObjectKind::Memos))
             return false;
         m_memos.insert(memo, key);
-        if (!existing &&
-            !UpdateRow(TopicId::Codes, targetCode, [&](RowBuffer& code) { return SetInt(code, CodeField::MemoID, key); }))
+        if (!existing && !UpdateRow(ObjectKind::Codes, targetCode, [&](RowBuffer& code) {
+                return SetInt(code, CodeField::MemoID, key);
+            }))
             return false;
         Log(QStringLiteral("\t%1 (%2: %3)\r\n")
-                .arg(TextOfKey(m_source, TopicId::Memos, memo, MemoField::Title), LoadString(ProtocolText::Code),
+                .arg(TextOfKey(m_source, ObjectKind::Memos, memo, MemoField::Title), LoadString(ProtocolText::Code),
                      CodePathOf(m_target, targetCode)));
     }
     return true;
@@ -484,10 +485,10 @@ bool MergeSteps::MergeCodeMemos(bool replace)
 bool MergeSteps::MergeDocumentVariables()
 {
     QList<qint32> ids;
-    m_source.GetUserFieldIds(TopicId::Documents, ids);
+    m_source.GetUserFieldIds(ObjectKind::Documents, ids);
     for (const qint32 id : std::as_const(ids)) {
         FieldDescriptor variable;
-        if (!m_source.GetFieldDescriptor(TopicId::Documents, id, variable) ||
+        if (!m_source.GetFieldDescriptor(ObjectKind::Documents, id, variable) ||
             !variable.HasState(FieldState::UserVariable))
             continue;
         const auto sameKind = [&](const FieldDescriptor& field) {
@@ -496,7 +497,7 @@ bool MergeSteps::MergeDocumentVariables()
         FieldDescriptor found;
         QString name = variable.Name;
         qint32 mapped = 0;
-        for (int n = 1; m_target.FindFieldByName(TopicId::Documents, name, found); ++n) {
+        for (int n = 1; m_target.FindFieldByName(ObjectKind::Documents, name, found); ++n) {
             if (sameKind(found)) {
                 mapped = found.ID;
                 break;
@@ -505,7 +506,7 @@ bool MergeSteps::MergeDocumentVariables()
         }
         if (!mapped) {
             AddFieldNotifyInfo info;
-            info.topic = TopicId::Documents;
+            info.topic = ObjectKind::Documents;
             info.field.Name = name;
             info.field.Type = variable.Type;
             info.field.State = variable.State;
@@ -515,7 +516,7 @@ bool MergeSteps::MergeDocumentVariables()
                 // A column of its own: the source's column name may be taken here.
                 m_doc.HandleAddField(info);
             } else {
-                info.result = m_target.AddField(TopicId::Documents, info.field);
+                info.result = m_target.AddField(ObjectKind::Documents, info.field);
             }
             if (!info.result)
                 return Fail(QStringLiteral("variable %1").arg(name));
@@ -529,8 +530,8 @@ bool MergeSteps::MergeDocumentVariables()
 
 bool MergeSteps::CopyDocumentVariableValues(RowBuffer& sourceRow, RowBuffer& targetRow)
 {
-    const TopicTable* from = m_source.GetTable(TopicId::Documents);
-    const TopicTable* to = m_target.GetTable(TopicId::Documents);
+    const TopicTable* from = m_source.GetTable(ObjectKind::Documents);
+    const TopicTable* to = m_target.GetTable(ObjectKind::Documents);
     Log(QStringLiteral("\t%1:\r\n").arg(LoadString(ProtocolText::Variables)));
     for (auto it = m_variables.cbegin(); it != m_variables.cend(); ++it) {
         const FieldDescriptor* source = from->Fields().GetById(it.key());
@@ -548,12 +549,12 @@ qint32 MergeSteps::CopyDocument(qint32 sourceDocument, qint32 targetGroup,
                                 const std::function<bool(RowBuffer&)>& adjust)
 {
     RowBuffer sourceRow;
-    if (!m_source.ReadRow(TopicId::Documents, sourceDocument, sourceRow, false)) {
+    if (!m_source.ReadRow(ObjectKind::Documents, sourceDocument, sourceRow, false)) {
         Fail(QStringLiteral("document %1").arg(sourceDocument));
         return 0;
     }
     QString* protocol = std::exchange(m_protocol, nullptr);
-    const qint32 target = CopyRow(TopicId::Documents, sourceDocument, kDocumentFields, [&](RowBuffer& row) {
+    const qint32 target = CopyRow(ObjectKind::Documents, sourceDocument, kDocumentFields, [&](RowBuffer& row) {
         const qint32 state = IntOf(row, DocumentField::State) & ~(ObjectState::ShownInBrowser | ObjectState::Activated);
         return SetInt(row, DocumentField::State, state) && SetInt(row, DocumentField::GroupID, targetGroup) &&
                CopyDocumentVariableValues(sourceRow, row) && (!adjust || adjust(row));
@@ -566,10 +567,10 @@ bool MergeSteps::MergeDocumentMemos(qint32 sourceDocument, qint32 targetDocument
 {
     Log(QStringLiteral("\t%1:\r\n").arg(LoadString(ProtocolText::Memos)));
     for (const qint32 memo : m_documentMemos.value(sourceDocument)) {
-        const qint32 position = m_source.GetIntValue(TopicId::Memos, memo, MemoField::Pos);
-        const QString title = TextOfKey(m_source, TopicId::Memos, memo, MemoField::Title);
+        const qint32 position = m_source.GetIntValue(ObjectKind::Memos, memo, MemoField::Pos);
+        const QString title = TextOfKey(m_source, ObjectKind::Memos, memo, MemoField::Title);
         if (skipDuplicates &&
-            !m_doc.IsNewDocumentMemo(targetDocument, m_source.GetIntValue(TopicId::Memos, memo, MemoField::Page),
+            !m_doc.IsNewDocumentMemo(targetDocument, m_source.GetIntValue(ObjectKind::Memos, memo, MemoField::Page),
                                      position, title, &m_target))
             continue;
         const qint32 key = CopyMemo(memo, [&](RowBuffer& row) {
@@ -582,9 +583,9 @@ bool MergeSteps::MergeDocumentMemos(qint32 sourceDocument, qint32 targetDocument
         // that one stays its memo and the new one stays attached to it.
         if (position != kObjectMemoPosition)
             continue;
-        const qint32 own = m_target.GetIntValue(TopicId::Documents, targetDocument, DocumentField::MemoID);
-        if ((!own || !HasKey(m_target, TopicId::Memos, own)) &&
-            !UpdateRow(TopicId::Documents, targetDocument,
+        const qint32 own = m_target.GetIntValue(ObjectKind::Documents, targetDocument, DocumentField::MemoID);
+        if ((!own || !HasKey(m_target, ObjectKind::Memos, own)) &&
+            !UpdateRow(ObjectKind::Documents, targetDocument,
                        [&](RowBuffer& row) { return SetInt(row, DocumentField::MemoID, key); }))
             return false;
     }
@@ -601,7 +602,7 @@ bool MergeSteps::MergeDocumentCodings(qint32 sourceDocument, qint32 targetDocume
         index = IndexCodings(m_target, targetDocument);
     std::unique_ptr<CRichEditCtrlEx> edit;  // the target's text, made when a segment needs it
     for (const qint32 coding : m_documentCodings.value(sourceDocument)) {
-        const auto field = [&](qint32 id) { return m_source.GetIntValue(TopicId::Codings, coding, id); };
+        const auto field = [&](qint32 id) { return m_source.GetIntValue(ObjectKind::Codings, coding, id); };
         const qint32 code = m_codes.value(field(CodingField::Code));
         if (!code)
             continue;
@@ -637,7 +638,7 @@ bool MergeSteps::MergeDocumentCodings(qint32 sourceDocument, qint32 targetDocume
         if (conflict < 0) {
             // Not indexed: the incoming codings of one document are
             // the coder's own and never meet each other.
-            const qint32 key = CopyRow(TopicId::Codings, coding, fields, adjust);
+            const qint32 key = CopyRow(ObjectKind::Codings, coding, fields, adjust);
             if (!key)
                 return false;
             m_codings.insert(coding, key);
@@ -662,8 +663,8 @@ bool MergeSteps::MergeDocumentCodings(qint32 sourceDocument, qint32 targetDocume
                                (extent.start != added.start || extent.finish != added.finish);
             if (renew && !edit)
                 edit = OwnTextInEdit(m_target, targetDocument);
-            if (!UpdateRow(TopicId::Codings, stored.key, [&](RowBuffer& row) {
-                    return CopyFields(TopicId::Codings, coding, fields, row) && adjust(row) &&
+            if (!UpdateRow(ObjectKind::Codings, stored.key, [&](RowBuffer& row) {
+                    return CopyFields(ObjectKind::Codings, coding, fields, row) && adjust(row) &&
                            SetInt(row, CodingField::StartChar, extent.start) &&
                            SetInt(row, CodingField::FinishChar, extent.finish) &&
                            SetInt(row, CodingField::StartPara, extent.startPara) &&
@@ -690,7 +691,7 @@ bool MergeSteps::MergeDocumentCodings(qint32 sourceDocument, qint32 targetDocume
 
 QList<qint32> MergeSteps::CodingFields() const
 {
-    const TopicTable* table = m_source.GetTable(TopicId::Codings);
+    const TopicTable* table = m_source.GetTable(ObjectKind::Codings);
     QList<qint32> fields;
     for (int i = 0; i < table->Fields().Count(); ++i) {
         const FieldDescriptor* field = table->Fields().GetAt(i);
@@ -718,7 +719,7 @@ qint32 MergeSteps::CopyRow(qint32 topic, qint32 key, const QList<qint32>& fields
 
 qint32 MergeSteps::CopyMemo(qint32 memo, const std::function<bool(RowBuffer&)>& adjust)
 {
-    const qint32 key = CopyRow(TopicId::Memos, memo, kMemoFields,
+    const qint32 key = CopyRow(ObjectKind::Memos, memo, kMemoFields,
                                [&](RowBuffer& row) { return RemapCodewords(row) && adjust(row); });
     if (key)
         m_memos.insert(memo, key);

@@ -39,9 +39,9 @@ namespace {
 
 // The topics a merge reads from the other project; code sets stay out.
 constexpr qint32 kSourceTopics[] = {
-    TopicId::DocumentGroups, TopicId::Documents, TopicId::DocumentSets, TopicId::DocumentSetMembers,
-    TopicId::Codes,          TopicId::Codings,   TopicId::Memos,        TopicId::Links,
-    TopicId::MediaMarks,
+    ObjectKind::DocumentGroups, ObjectKind::Documents, ObjectKind::DocumentSets, ObjectKind::DocumentSetMembers,
+    ObjectKind::Codes,          ObjectKind::Codings,   ObjectKind::Memos,        ObjectKind::Links,
+    ObjectKind::MediaMarks,
 };
 
 const QList<qint32> kTimeMarkFields = {MediaMarkField::State, MediaMarkField::StartChar, MediaMarkField::Begin,
@@ -61,8 +61,8 @@ public:
         : MergeSteps(doc, source.m_db, StoreAccess::Writable(doc)), m_sourceEngine(source.m_engine), m_mapper(mapper)
     {
         UseStoredBlobs(&source.m_storedBlobs);
-        m_groupDocuments = ChildrenBy(TopicId::Documents, DocumentField::GroupID);
-        m_setMembers = ChildrenBy(TopicId::DocumentSetMembers, SetMemberField::SetID);
+        m_groupDocuments = ChildrenBy(ObjectKind::Documents, DocumentField::GroupID);
+        m_setMembers = ChildrenBy(ObjectKind::DocumentSetMembers, SetMemberField::SetID);
     }
 
     bool Run(bool replaceCodeMemos)
@@ -78,10 +78,10 @@ private:
     /// Memos attached to nothing.
     bool MergeFreeMemos()
     {
-        for (const qint32 memo : Keys(TopicId::Memos)) {
-            if (m_source.GetIntValue(TopicId::Memos, memo, MemoField::Source) != MemoSource::None ||
-                m_source.GetIntValue(TopicId::Memos, memo, MemoField::Document) != 0 ||
-                m_source.GetIntValue(TopicId::Memos, memo, MemoField::Code) != 0)
+        for (const qint32 memo : Keys(ObjectKind::Memos)) {
+            if (m_source.GetIntValue(ObjectKind::Memos, memo, MemoField::Source) != MemoSource::None ||
+                m_source.GetIntValue(ObjectKind::Memos, memo, MemoField::Document) != 0 ||
+                m_source.GetIntValue(ObjectKind::Memos, memo, MemoField::Code) != 0)
                 continue;
             if (!CopyMemo(memo, [](RowBuffer&) { return true; }))
                 return false;
@@ -94,8 +94,9 @@ private:
     {
         if (!MergeGroupDocuments(0, 0))
             return false;
-        for (const qint32 group : Keys(TopicId::DocumentGroups)) {
-            const qint32 target = CopyRow(TopicId::DocumentGroups, group, kGroupFields, [](RowBuffer&) { return true; });
+        for (const qint32 group : Keys(ObjectKind::DocumentGroups)) {
+            const qint32 target =
+                CopyRow(ObjectKind::DocumentGroups, group, kGroupFields, [](RowBuffer&) { return true; });
             if (!target)
                 return false;
             m_groups.insert(group, target);
@@ -130,7 +131,7 @@ private:
     {
         qint32 count = 0;
         for (const qint32 coding : m_documentCodings.value(sourceDocument))
-            count += m_codes.value(m_source.GetIntValue(TopicId::Codings, coding, CodingField::Code)) != 0;
+            count += m_codes.value(m_source.GetIntValue(ObjectKind::Codings, coding, CodingField::Code)) != 0;
         return count;
     }
 
@@ -139,7 +140,7 @@ private:
     bool MergeDocumentLinkRows(qint32 sourceDocument, qint32 targetDocument)
     {
         for (const qint32 link : m_documentLinks.value(sourceDocument)) {
-            const qint32 key = CopyRow(TopicId::Links, link, kLinkFields, [&](RowBuffer& row) {
+            const qint32 key = CopyRow(ObjectKind::Links, link, kLinkFields, [&](RowBuffer& row) {
                 return SetInt(row, LinkField::Document, targetDocument);
             });
             if (!key)
@@ -153,8 +154,8 @@ private:
     /// Every set with its members of mapped documents.
     bool MergeDocumentSets()
     {
-        for (const qint32 set : Keys(TopicId::DocumentSets)) {
-            const qint32 target = CopyRow(TopicId::DocumentSets, set, kGroupFields, [](RowBuffer&) { return true; });
+        for (const qint32 set : Keys(ObjectKind::DocumentSets)) {
+            const qint32 target = CopyRow(ObjectKind::DocumentSets, set, kGroupFields, [](RowBuffer&) { return true; });
             if (!target)
                 return false;
             m_sets.insert(set, target);
@@ -167,11 +168,11 @@ private:
     bool MergeSetMembers(qint32 sourceSet, qint32 targetSet)
     {
         for (const qint32 member : m_setMembers.value(sourceSet)) {
-            const qint32 document =
-                m_documents.value(m_source.GetIntValue(TopicId::DocumentSetMembers, member, SetMemberField::ObjectID));
+            const qint32 document = m_documents.value(
+                m_source.GetIntValue(ObjectKind::DocumentSetMembers, member, SetMemberField::ObjectID));
             if (!document)
                 continue;  // a member of no document: only an inconsistent source has one
-            if (!CopyRow(TopicId::DocumentSetMembers, member, {}, [&](RowBuffer& row) {
+            if (!CopyRow(ObjectKind::DocumentSetMembers, member, {}, [&](RowBuffer& row) {
                     return SetInt(row, SetMemberField::SetID, targetSet) &&
                            SetInt(row, SetMemberField::ObjectID, document);
                 }))
@@ -183,15 +184,15 @@ private:
     /// The memo of each merged group.
     bool MergeGroupMemos()
     {
-        for (const qint32 memo : Keys(TopicId::Memos)) {
-            const qint32 group = m_groups.value(m_source.GetIntValue(TopicId::Memos, memo, MemoField::GroupID));
-            if (!group || m_source.GetIntValue(TopicId::Memos, memo, MemoField::Document) != 0 ||
-                m_source.GetIntValue(TopicId::Memos, memo, MemoField::Pos) != kObjectMemoPosition ||
-                m_target.GetIntValue(TopicId::DocumentGroups, group, GroupField::MemoID) != 0)
+        for (const qint32 memo : Keys(ObjectKind::Memos)) {
+            const qint32 group = m_groups.value(m_source.GetIntValue(ObjectKind::Memos, memo, MemoField::GroupID));
+            if (!group || m_source.GetIntValue(ObjectKind::Memos, memo, MemoField::Document) != 0 ||
+                m_source.GetIntValue(ObjectKind::Memos, memo, MemoField::Pos) != kObjectMemoPosition ||
+                m_target.GetIntValue(ObjectKind::DocumentGroups, group, GroupField::MemoID) != 0)
                 continue;
             const qint32 key =
                 CopyMemo(memo, [&](RowBuffer& row) { return SetInt(row, MemoField::GroupID, group); });
-            if (!key || !UpdateRow(TopicId::DocumentGroups, group,
+            if (!key || !UpdateRow(ObjectKind::DocumentGroups, group,
                                    [&](RowBuffer& row) { return SetInt(row, GroupField::MemoID, key); }))
                 return false;
         }
@@ -201,12 +202,12 @@ private:
     /// Media marks of mapped documents, without their comments.
     bool MergeTimeMarks()
     {
-        for (const qint32 mark : Keys(TopicId::MediaMarks)) {
+        for (const qint32 mark : Keys(ObjectKind::MediaMarks)) {
             const qint32 document =
-                m_documents.value(m_source.GetIntValue(TopicId::MediaMarks, mark, MediaMarkField::Document));
+                m_documents.value(m_source.GetIntValue(ObjectKind::MediaMarks, mark, MediaMarkField::Document));
             if (!document)
                 continue;
-            if (!CopyRow(TopicId::MediaMarks, mark, kTimeMarkFields,
+            if (!CopyRow(ObjectKind::MediaMarks, mark, kTimeMarkFields,
                          [&](RowBuffer& row) { return SetInt(row, MediaMarkField::Document, document); }))
                 return false;
         }
@@ -218,11 +219,12 @@ private:
     bool MapLinkPartners()
     {
         for (const qint32 link : std::as_const(m_addedLinks)) {
-            const qint32 partner = m_target.GetIntValue(TopicId::Links, link, LinkField::LinkID);
+            const qint32 partner = m_target.GetIntValue(ObjectKind::Links, link, LinkField::LinkID);
             if (partner <= 0)
                 continue;
             const qint32 mapped = m_links.value(partner);
-            if (!UpdateRow(TopicId::Links, link, [&](RowBuffer& row) { return SetInt(row, LinkField::LinkID, mapped); }))
+            if (!UpdateRow(ObjectKind::Links, link,
+                           [&](RowBuffer& row) { return SetInt(row, LinkField::LinkID, mapped); }))
                 return false;
         }
         return true;
@@ -254,13 +256,13 @@ private:
     {
         static const QHash<qint32, qint32> none;
         switch (topic) {
-        case TopicId::DocumentGroups: return m_groups;
-        case TopicId::DocumentSets: return m_sets;
-        case TopicId::Documents: return m_documents;
-        case TopicId::Codes: return m_codes;
-        case TopicId::Codings: return m_codings;
-        case TopicId::Memos: return m_memos;
-        case TopicId::Links: return m_links;
+        case ObjectKind::DocumentGroups: return m_groups;
+        case ObjectKind::DocumentSets: return m_sets;
+        case ObjectKind::Documents: return m_documents;
+        case ObjectKind::Codes: return m_codes;
+        case ObjectKind::Codings: return m_codings;
+        case ObjectKind::Memos: return m_memos;
+        case ObjectKind::Links: return m_links;
         default: return none;
         }
     }

@@ -94,13 +94,13 @@ bool ExportDocumentVariables(CKorDoc& doc, QString& path, const QString& sheetNa
 {
     const TopicDatabase& db = doc.GetDatabase();
     QList<qint32> documents;
-    db.GetAllKeys(TopicId::Documents, documents);
+    db.GetAllKeys(ObjectKind::Documents, documents);
     QList<qint32> ids;
-    db.GetFieldIds(TopicId::Documents, ids, false);
+    db.GetFieldIds(ObjectKind::Documents, ids, false);
     QList<FieldDescriptor> fields;
     for (const qint32 id : std::as_const(ids)) {
         FieldDescriptor field;
-        if (db.GetFieldDescriptor(TopicId::Documents, id, field))
+        if (db.GetFieldDescriptor(ObjectKind::Documents, id, field))
             fields.append(field);
     }
 
@@ -149,7 +149,7 @@ bool ExportDocumentVariables(CKorDoc& doc, QString& path, const QString& sheetNa
     ExportProgress progress(ExportText::Progress, int(documents.size()));
     for (int r = 0; r < documents.size() && ok; ++r) {
         RowBuffer row;
-        if (db.ReadRow(TopicId::Documents, documents.at(r), row, false)) {
+        if (db.ReadRow(ObjectKind::Documents, documents.at(r), row, false)) {
             for (int c = 0; c < fields.size() && ok; ++c) {
                 const QString text = CellText(db, row, fields.at(c));
                 widths[c] = std::max(widths.at(c), int(text.size()) + 2);
@@ -216,19 +216,19 @@ bool ExportCodingsExcel(CKorDoc& doc, const QList<qint32>& documents, const QLis
     QHash<QPair<qint32, qint32>, QList<qint32>> cells;
     for (const qint32 document : documents) {
         QList<qint32> codings;
-        db.FindKeysByParent(TopicId::Codings, TopicId::Documents, document, codings);
+        db.FindKeysByParent(ObjectKind::Codings, ObjectKind::Documents, document, codings);
         for (const qint32 coding : std::as_const(codings))
-            cells[{document, db.GetIntValue(TopicId::Codings, coding, CodingField::Code)}].append(coding);
+            cells[{document, db.GetIntValue(ObjectKind::Codings, coding, CodingField::Code)}].append(coding);
     }
     bool ok = sheet->WriteString(0, 0, QString(), formats.headerLeft);
     for (int c = 0; c < documents.size() && ok; ++c) {
         ok = sheet->SetColumnWidth(c + 1, c + 1, kDocumentColumnWidth) &&
-             sheet->WriteString(0, c + 1, db.FormatRowDisplay(TopicId::Documents, documents.at(c), false),
+             sheet->WriteString(0, c + 1, db.FormatRowDisplay(ObjectKind::Documents, documents.at(c), false),
                                 formats.headerLeft);
     }
     int longest = 0;
     for (int r = 0; r < codes.size() && ok; ++r) {
-        const QString name = db.FormatRowDisplay(TopicId::Codes, codes.at(r), false);
+        const QString name = db.FormatRowDisplay(ObjectKind::Codes, codes.at(r), false);
         longest = std::max(longest, int(name.size()));
         ok = sheet->WriteString(r + 1, 0, name, rowHeaderFormat);
         for (int c = 0; c < documents.size() && ok; ++c) {
@@ -238,9 +238,9 @@ bool ExportCodingsExcel(CKorDoc& doc, const QList<qint32>& documents, const QLis
                 RowBuffer row;
                 // Only a coding with stored text adds its text and paragraphs.
                 FieldValue stored;
-                if (!db.ReadRow(TopicId::Codings, coding, row, true) ||
+                if (!db.ReadRow(ObjectKind::Codings, coding, row, true) ||
                     !row.GetFieldValue(CodingField::Text, stored) || !stored.GetBlob() || stored.GetBlob()->isEmpty() ||
-                    !doc.GetObjectPlainText(TopicId::Codings, coding, plain, false, nullptr, nullptr, nullptr,
+                    !doc.GetObjectPlainText(ObjectKind::Codings, coding, plain, false, nullptr, nullptr, nullptr,
                                             edit.get()))
                     continue;
                 const qint32 first = IntOf(row, CodingField::StartPara);

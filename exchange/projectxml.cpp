@@ -62,16 +62,16 @@ struct ProjectIndex {
     explicit ProjectIndex(TopicDatabase& db)
     {
         QList<qint32> keys;
-        db.GetAllKeys(TopicId::Codes, keys);
+        db.GetAllKeys(ObjectKind::Codes, keys);
         for (const qint32 code : std::as_const(keys))
-            codesByParent[db.GetIntValue(TopicId::Codes, code, CodeField::Parent)].append(code);
+            codesByParent[db.GetIntValue(ObjectKind::Codes, code, CodeField::Parent)].append(code);
         keys.clear();
-        db.GetAllKeys(TopicId::Codings, keys);
+        db.GetAllKeys(ObjectKind::Codings, keys);
         for (const qint32 coding : std::as_const(keys)) {
-            const qint32 code = db.GetIntValue(TopicId::Codings, coding, CodingField::Code);
+            const qint32 code = db.GetIntValue(ObjectKind::Codings, coding, CodingField::Code);
             if (code == 0)   // a retrieval's temporary row, no coding
                 continue;
-            codingsByDocument[db.GetIntValue(TopicId::Codings, coding, CodingField::Document)].append(coding);
+            codingsByDocument[db.GetIntValue(ObjectKind::Codings, coding, CodingField::Document)].append(coding);
             codingsByCode[code].append(coding);
         }
     }
@@ -266,18 +266,18 @@ void ProjectWriter::WriteDocuments()
     if (!EnsureFolder(folder))
         Problem(&m_problems, folder, QString());
     QList<qint32> groups;
-    m_db.GetAllKeys(TopicId::DocumentGroups, groups);
+    m_db.GetAllKeys(ObjectKind::DocumentGroups, groups);
     groups.prepend(0);
     QList<qint32> documents;
-    m_db.GetAllKeys(TopicId::Documents, documents);
+    m_db.GetAllKeys(ObjectKind::Documents, documents);
     QHash<qint32, QList<qint32>> byGroup;
     for (const qint32 document : std::as_const(documents))
-        byGroup[m_db.GetIntValue(TopicId::Documents, document, DocumentField::GroupID)].append(document);
+        byGroup[m_db.GetIntValue(ObjectKind::Documents, document, DocumentField::GroupID)].append(document);
     for (const qint32 group : std::as_const(groups)) {
         if (group != 0) {
             m_xml.AddElement(QStringLiteral("DOCGROUP"));
             Attribute(m_xml, "id", group);
-            Attribute(m_xml, "name", m_db.FormatRowDisplay(TopicId::DocumentGroups, group, false));
+            Attribute(m_xml, "name", m_db.FormatRowDisplay(ObjectKind::DocumentGroups, group, false));
             m_xml.EnterElement();
         }
         for (const qint32 document : byGroup.value(group))
@@ -291,7 +291,7 @@ void ProjectWriter::WriteDocuments()
 void ProjectWriter::WriteDocument(qint32 id, const QString& folder)
 {
     RowBuffer row;
-    if (!m_db.ReadRow(TopicId::Documents, id, row, true))
+    if (!m_db.ReadRow(ObjectKind::Documents, id, row, true))
         return;
     QByteArray bytes = BlobOf(row, DocumentField::Text);
     if (bytes.isEmpty())
@@ -347,7 +347,7 @@ void ProjectWriter::WriteDocument(qint32 id, const QString& folder)
     m_xml.EnterElement();
     for (const qint32 coding : codings) {
         RowBuffer c;
-        if (!m_db.ReadRow(TopicId::Codings, coding, c, false))
+        if (!m_db.ReadRow(ObjectKind::Codings, coding, c, false))
             continue;
         m_xml.AddElement(QStringLiteral("CODING"));
         CodingAttributes(m_xml, coding, c, "code_id", CodingField::Code);
@@ -363,7 +363,7 @@ void ProjectWriter::WriteCodes(qint32 parent, int depth)
         return;
     for (const qint32 code : m_index.codesByParent.value(parent)) {
         RowBuffer row;
-        if (code == parent || !m_db.ReadRow(TopicId::Codes, code, row, false))
+        if (code == parent || !m_db.ReadRow(ObjectKind::Codes, code, row, false))
             continue;
         m_xml.AddElement(QStringLiteral("CODE"));
         Attribute(m_xml, "id", code);
@@ -380,7 +380,7 @@ void ProjectWriter::WriteCodes(qint32 parent, int depth)
 void ProjectWriter::WriteMemos()
 {
     QList<qint32> memos;
-    m_db.GetAllKeys(TopicId::Memos, memos);
+    m_db.GetAllKeys(ObjectKind::Memos, memos);
     if (memos.isEmpty())
         return;
     const QString folder = QDir(m_root).filePath(QStringLiteral("Memos"));
@@ -390,7 +390,7 @@ void ProjectWriter::WriteMemos()
     m_xml.EnterElement();
     for (const qint32 memo : std::as_const(memos)) {
         RowBuffer row;
-        if (!m_db.ReadRow(TopicId::Memos, memo, row, true))
+        if (!m_db.ReadRow(ObjectKind::Memos, memo, row, true))
             continue;
         const QString title = TextOf(row, MemoField::Title);
         const qint32 source = IntOf(row, MemoField::Source);
@@ -514,7 +514,7 @@ void ReportWriter::WriteCodes(const QList<qint32>& codes, int depth)
         return;
     for (const qint32 code : codes) {
         RowBuffer row;
-        if (!m_db.ReadRow(TopicId::Codes, code, row, false))
+        if (!m_db.ReadRow(ObjectKind::Codes, code, row, false))
             continue;
         const QList<qint32> codings = m_index.codingsByCode.value(code);
         m_xml.AddElement(QStringLiteral("CODE"));
@@ -530,8 +530,8 @@ void ReportWriter::WriteCodes(const QList<qint32>& codes, int depth)
             m_xml.EnterElement();
             for (const qint32 coding : codings) {
                 RowBuffer c;
-                if (!m_documents.contains(m_db.GetIntValue(TopicId::Codings, coding, CodingField::Document))
-                    || !m_db.ReadRow(TopicId::Codings, coding, c, true))
+                if (!m_documents.contains(m_db.GetIntValue(ObjectKind::Codings, coding, CodingField::Document))
+                    || !m_db.ReadRow(ObjectKind::Codings, coding, c, true))
                     continue;
                 m_xml.AddElement(QStringLiteral("CODING"), CodingData(c, coding));
                 CodingAttributes(m_xml, coding, c, "doc_id", CodingField::Document);
@@ -601,11 +601,11 @@ Outcome ExportReport(CKorDoc& doc, const QString& baseFolder, const QList<qint32
     xml.EnterElement();
     for (const qint32 document : documents) {
         RowBuffer row;
-        if (!db.ReadRow(TopicId::Documents, document, row, false))
+        if (!db.ReadRow(ObjectKind::Documents, document, row, false))
             continue;
         xml.AddElement(QStringLiteral("DOCUMENT"));
         Attribute(xml, "id", document);
-        Attribute(xml, "name", db.FormatRowDisplay(TopicId::Documents, document, true));
+        Attribute(xml, "name", db.FormatRowDisplay(ObjectKind::Documents, document, true));
         Attribute(xml, "type", IntOf(row, DocumentField::DocType));
         Attribute(xml, "color", IntOf(row, DocumentField::Type));
         Attribute(xml, "author", TextOf(row, DocumentField::Author));

@@ -641,7 +641,7 @@ bool SqlProjectImporter::ReadDocuments(OdbcStatement& rows, const QString& folde
         const qint32 memo = m_memos.value(m_memoOfOwner.value(source.id));
         RowBuffer row;
         FieldValue date;
-        if (!db.ReadRow(TopicId::Documents, document, row, true) || !row.GetFieldValue(DocumentField::Date, date) ||
+        if (!db.ReadRow(ObjectKind::Documents, document, row, true) || !row.GetFieldValue(DocumentField::Date, date) ||
             !date.SetDate(OleOf(source.date)) || !SetText(row, DocumentField::Author, source.author) ||
             !SetInt(row, DocumentField::MemoID, memo) || !row.Commit(RowBuffer::FieldsOnly))
             return false;

@@ -84,8 +84,8 @@ void ForEachPlainText(TopicDatabase& db, qint32 topic, const QList<qint32>& ids,
                       const std::function<bool()>& stop,
                       const std::function<void(qsizetype, PlainTextJob&)>& apply)
 {
-    const bool textual = topic == TopicId::Codings || topic == TopicId::Memos;
-    const qint32 field = topic == TopicId::Codings ? qint32(CodingField::Text) : qint32(MemoField::Text);
+    const bool textual = topic == ObjectKind::Codings || topic == ObjectKind::Memos;
+    const qint32 field = topic == ObjectKind::Codings ? qint32(CodingField::Text) : qint32(MemoField::Text);
     const qsizetype batches = (ids.size() + kPlainTextBatch - 1) / kPlainTextBatch;
     struct Batch {
         qsizetype first = 0;
@@ -108,7 +108,7 @@ void ForEachPlainText(TopicDatabase& db, qint32 topic, const QList<qint32>& ids,
                 RowBuffer row;
                 if (!textual || !db.ReadRow(topic, job.id, row, false))
                     continue;
-                if (pictures && topic == TopicId::Codings && !IntOf(row, CodingField::IsText))
+                if (pictures && topic == ObjectKind::Codings && !IntOf(row, CodingField::IsText))
                     continue;
                 job.decoded = true;
                 wanted.append(job.id);
@@ -260,7 +260,7 @@ QString ValueText(const TopicDatabase& db, qint32 topic, RowBuffer& row, const F
         const qint32 key = value.GetInt();
         if (!key)
             return {};
-        const bool full = field.ParentTopicID != TopicId::Documents || documents == DocumentNaming::Full;
+        const bool full = field.ParentTopicID != ObjectKind::Documents || documents == DocumentNaming::Full;
         if (!names)
             return db.FormatRowDisplay(field.ParentTopicID, key, full);
         const QPair<qint32, qint32> name(field.ParentTopicID, key);
@@ -268,7 +268,7 @@ QString ValueText(const TopicDatabase& db, qint32 topic, RowBuffer& row, const F
             return *known;
         return *names->insert(name, db.FormatRowDisplay(field.ParentTopicID, key, full));
     }
-    if (topic == TopicId::Memos && field.ID == MemoField::Source) {
+    if (topic == ObjectKind::Memos && field.ID == MemoField::Source) {
         const qint32 source = value.GetInt();
         if (source >= 0 && source <= 6)
             return LoadString(ListText::MemoSourceFirst + source);
@@ -312,7 +312,7 @@ private:
 
 ObjectCellKind CellKindOf(const FieldDescriptor& field, qint32 topic)
 {
-    if (field.Categorial || field.ParentTopicID != 0 || (topic == TopicId::Memos && field.ID == MemoField::Source))
+    if (field.Categorial || field.ParentTopicID != 0 || (topic == ObjectKind::Memos && field.ID == MemoField::Source))
         return ObjectCellKind::Text;
     switch (field.Type) {
     case FieldType::Integer: return ObjectCellKind::Integer;
@@ -337,25 +337,25 @@ TopicSheet SheetOf(const TopicDatabase& db, qint32 topic)
     TopicSheet sheet;
     const quint32 lilac = PackWorkbookColour(232, 232, 255);
     switch (topic) {
-    case TopicId::Codings:
+    case ObjectKind::Codings:
         sheet = {LoadString(ExportText::CodingsTitle), PackWorkbookColour(255, 224, 180),
                  {14, 3, 4, 7, 8, 9, 10, 12, 13, 15, 18}, CodingField::Preview, ExportText::CodedTextCaption};
         break;
-    case TopicId::Memos:
+    case ObjectKind::Memos:
         sheet = {LoadString(ListText::MemosCount), lilac, {8, 9, 10, 13, 15, 14, 3, 1, 2, 4, 5}, MemoField::Preview,
                  ExportText::MemoTextCaption};
         break;
-    case TopicId::MapLinks:
+    case ObjectKind::MapLinks:
         sheet = {LoadString(ExportText::LinksTitle), lilac, {3, 4, 5, 11, 12, 13}, 0, 0};
         break;
-    case TopicId::DocumentVariables:
+    case ObjectKind::DocumentVariables:
         sheet = {LoadString(ExportText::VariablesTitle), lilac, {2, 3, 5, 6, 7}, 0, 0};
         break;
     default:
         // Any other topic: the columns its lists show, in their order.
         sheet.title = QString::number(topic);
         db.GetFieldIds(topic, sheet.fields, true);
-        if (topic == TopicId::SearchHits) {
+        if (topic == ObjectKind::SearchHits) {
             sheet.textField = 3;
             sheet.textCaption = ExportText::HitCaption;
         }
@@ -439,7 +439,7 @@ bool TableExports::ExportRetrievedSegments(CKorDoc& doc, qint32 topic, const QLi
     ExportProgress progress(ExportText::Progress, int(ids.size()));
     const RememberedDates dates;
     RowNames names;
-    const bool withText = layout.textField && topic != TopicId::SearchHits;
+    const bool withText = layout.textField && topic != ObjectKind::SearchHits;
     // Rows are made here and written into the book on a thread of its own,
     // in the same order, call for call: writing them takes as long as
     // making them.
@@ -461,13 +461,13 @@ bool TableExports::ExportRetrievedSegments(CKorDoc& doc, qint32 topic, const QLi
         int pictureHeight = 0;
         // Not told: a text that cannot be read goes out as an empty cell.
         if (withText && !job.decoded)
-            static_cast<void>(doc.GetObjectPlainText(topic, id, text, topic == TopicId::Codings, &picture, nullptr, &pictureHeight,
-                                                     edit.get()));
+            static_cast<void>(doc.GetObjectPlainText(topic, id, text, topic == ObjectKind::Codings, &picture, nullptr,
+                                                     &pictureHeight, edit.get()));
         std::vector<ObjectCell> cells(size_t(fields.size()));
         for (int c = 0; c < fields.size(); ++c) {
             const FieldDescriptor& field = fields.at(c);
             if (field.ID == layout.textField) {
-                if (topic == TopicId::SearchHits)
+                if (topic == ObjectKind::SearchHits)
                     text = ValueText(db, topic, buffer, field, &names);
                 cells[size_t(c)] = picture.isEmpty() ? ObjectCell{ObjectCell::Text, formats.longText, 0, text}
                                                      : ObjectCell{ObjectCell::Blank, formats.longText, 0, {}};
@@ -556,7 +556,7 @@ bool TableExports::ExportCodingsHtml(CKorDoc& doc, const QList<qint32>& codings,
     QList<FieldDescriptor> fields;
     for (const qint32 id : {14, 3, 4, 7, 8, 9, 10, 12, 13, 15, 18}) {
         FieldDescriptor field;
-        if (db.GetFieldDescriptor(TopicId::Codings, id, field))
+        if (db.GetFieldDescriptor(ObjectKind::Codings, id, field))
             fields.append(field);
     }
     QStringList captions;
@@ -575,12 +575,12 @@ bool TableExports::ExportCodingsHtml(CKorDoc& doc, const QList<qint32>& codings,
     qsizetype rowCount = 0;
     for (const qint32 coding : codings) {
         RowBuffer row;
-        if (!db.ReadRow(TopicId::Codings, coding, row, false))
+        if (!db.ReadRow(ObjectKind::Codings, coding, row, false))
             continue;
         for (int c = 0; c < fields.size(); ++c) {
             if (fields.at(c).ID != CodingField::Preview) {
                 const QString value =
-                    ValueText(db, TopicId::Codings, row, fields.at(c), &names, DocumentNaming::NameOnly);
+                    ValueText(db, ObjectKind::Codings, row, fields.at(c), &names, DocumentNaming::NameOnly);
                 lengths[c] = std::max(lengths.at(c), int(value.size()));
                 kept += value;
             }
@@ -610,14 +610,15 @@ bool TableExports::ExportCodingsHtml(CKorDoc& doc, const QList<qint32>& codings,
                 failed = true;
         });
     };
-    ForEachPlainText(db, withText ? TopicId::Codings : 0, codings, false,
+    ForEachPlainText(db, withText ? ObjectKind::Codings : 0, codings, false,
                      [&] { return !ok || failed.load() || next >= rowCount; }, [&](qsizetype, PlainTextJob& job) {
-        if (!ok || failed || next >= rowCount || !db.GetTable(TopicId::Codings)->HasKey(job.id))
+        if (!ok || failed || next >= rowCount || !db.GetTable(ObjectKind::Codings)->HasKey(job.id))
             return;
         // Pictures are not placed in a page: their text column stays empty.
         // Not told: a text that cannot be read goes out as an empty cell.
         if (withText && !job.decoded)
-            static_cast<void>(doc.GetObjectPlainText(TopicId::Codings, job.id, job.text, false, nullptr, nullptr, nullptr, edit.get()));
+            static_cast<void>(doc.GetObjectPlainText(ObjectKind::Codings, job.id, job.text, false, nullptr, nullptr,
+                                                     nullptr, edit.get()));
         const size_t first = size_t(next * fields.size());
         qsizetype from = first ? cellEnds[first - 1] : 0;
         rows.BeginRow();
@@ -650,7 +651,7 @@ bool TableExports::WriteTabTextFile(CKorDoc& doc, const QString& path, const QLi
 {
     const bool codes = options.testFlag(TableExportOption::CodeVariables);
     const TopicDatabase& db = doc.GetDatabase();
-    const qint32 topic = codes ? TopicId::Codes : TopicId::Documents;
+    const qint32 topic = codes ? ObjectKind::Codes : ObjectKind::Documents;
     QList<qint32> ids;
     db.GetFieldIds(topic, ids, false);
     QList<FieldDescriptor> fields;
@@ -750,7 +751,7 @@ bool TableExports::ExportDocumentFolders(CKorDoc& doc, const QString& base)
 {
     TopicDatabase& db = StoreAccess::Writable(doc);
     QList<qint32> groups;
-    db.GetAllKeys(TopicId::DocumentGroups, groups);
+    db.GetAllKeys(ObjectKind::DocumentGroups, groups);
     groups.append(0);
     QStringList failed;
     if (!EnsureFolder(base))
@@ -759,7 +760,7 @@ bool TableExports::ExportDocumentFolders(CKorDoc& doc, const QString& base)
     for (const qint32 group : std::as_const(groups)) {
         QString folder = base;
         if (group != 0) {
-            folder = QDir(base).filePath(SafeName(db.FormatRowDisplay(TopicId::DocumentGroups, group, false)));
+            folder = QDir(base).filePath(SafeName(db.FormatRowDisplay(ObjectKind::DocumentGroups, group, false)));
             if (!EnsureFolder(folder)) {
                 failed.append(folder);
                 continue;
@@ -767,17 +768,17 @@ bool TableExports::ExportDocumentFolders(CKorDoc& doc, const QString& base)
         }
         QList<qint32> documents;
         if (group != 0) {
-            db.FindKeysByParent(TopicId::Documents, TopicId::DocumentGroups, group, documents);
+            db.FindKeysByParent(ObjectKind::Documents, ObjectKind::DocumentGroups, group, documents);
         } else {
             QList<qint32> all;
-            db.GetAllKeys(TopicId::Documents, all);
+            db.GetAllKeys(ObjectKind::Documents, all);
             for (const qint32 document : std::as_const(all))
-                if (db.GetIntValue(TopicId::Documents, document, DocumentField::GroupID) == 0)
+                if (db.GetIntValue(ObjectKind::Documents, document, DocumentField::GroupID) == 0)
                     documents.append(document);
         }
         for (const qint32 document : std::as_const(documents)) {
             RowBuffer row;
-            if (!db.ReadRow(TopicId::Documents, document, row, false))
+            if (!db.ReadRow(ObjectKind::Documents, document, row, false))
                 continue;
             // A document kept outside the project is written as its file.
             QByteArray bytes;
@@ -867,16 +868,16 @@ bool TableExports::ExportSearchHitsText(CKorDoc& doc, const QString& path, const
 void TableExports::BuildLinkTable(CKorDoc& doc, qint32 document, bool append)
 {
     TopicDatabase& db = StoreAccess::Writable(doc);
-    TopicTable* overview = db.GetTable(TopicId::MapLinks);
+    TopicTable* overview = db.GetTable(ObjectKind::MapLinks);
     if (!overview)
         return;
     if (!append)
         overview->ClearRows();
     QList<qint32> links;
     if (document)
-        db.FindKeysByParent(TopicId::Links, TopicId::Documents, document, links);
+        db.FindKeysByParent(ObjectKind::Links, ObjectKind::Documents, document, links);
     else
-        db.GetAllKeys(TopicId::Links, links);
+        db.GetAllKeys(ObjectKind::Links, links);
     // The link's end: document, paragraph, text and position.
     struct End {
         qint32 link = 0, document = 0, paragraph = 0, page = 0, x1 = 0, x2 = 0, isText = 0;
@@ -884,7 +885,7 @@ void TableExports::BuildLinkTable(CKorDoc& doc, qint32 document, bool append)
     };
     const auto endOf = [&](qint32 link, End& end) {
         RowBuffer row;
-        if (!db.ReadRow(TopicId::Links, link, row, false))
+        if (!db.ReadRow(ObjectKind::Links, link, row, false))
             return false;
         end.link = link;
         end.document = IntOf(row, LinkField::Document);
@@ -898,7 +899,7 @@ void TableExports::BuildLinkTable(CKorDoc& doc, qint32 document, bool append)
         return true;
     };
     for (const qint32 link : std::as_const(links)) {
-        const qint32 target = db.GetIntValue(TopicId::Links, link, LinkField::LinkID);
+        const qint32 target = db.GetIntValue(ObjectKind::Links, link, LinkField::LinkID);
         if (target == 0)
             continue;
         End source;
@@ -912,7 +913,7 @@ void TableExports::BuildLinkTable(CKorDoc& doc, qint32 document, bool append)
         } else {
             RowBuffer row;
             FieldValue text;
-            if (db.ReadRow(TopicId::Links, link, row, true) && row.GetFieldValue(LinkField::Text, text)
+            if (db.ReadRow(ObjectKind::Links, link, row, true) && row.GetFieldValue(LinkField::Text, text)
                 && text.GetBlob())
                 other.text = LinkTargetText(*text.GetBlob()).left(kLinkTextUnits);
             other.page = 1;
@@ -923,7 +924,7 @@ void TableExports::BuildLinkTable(CKorDoc& doc, qint32 document, bool append)
                 : 1;
         }
         RowBuffer row;
-        const bool written = db.AddRow(TopicId::MapLinks, row, -1) && SetInt(row, 1, kind)
+        const bool written = db.AddRow(ObjectKind::MapLinks, row, -1) && SetInt(row, 1, kind)
             && SetInt(row, MapLinkField::FirstLink, source.link) && SetInt(row, 3, source.document)
             && SetInt(row, 4, source.paragraph) && SetText(row, 5, source.text) && SetInt(row, 6, source.page)
             && SetInt(row, 7, source.x1) && SetInt(row, 8, source.x2) && SetInt(row, 9, source.isText)
@@ -934,7 +935,7 @@ void TableExports::BuildLinkTable(CKorDoc& doc, qint32 document, bool append)
         if (!written && !row.IsEmpty()) {
             const qint32 key = row.GetKey();
             row.Release();
-            db.RemoveRow(TopicId::MapLinks, key);
+            db.RemoveRow(ObjectKind::MapLinks, key);
         }
     }
 }
@@ -961,8 +962,8 @@ bool TableExports::ExportTableExcel(CKorDoc& doc, const QString& path, TableExpo
             sorted.append(record.second);
         return sorted;
     };
-    const QList<qint32> documents = ordered(TopicId::Documents, DocumentField::Index);
-    const QList<qint32> codes = ordered(TopicId::Codes, 1);
+    const QList<qint32> documents = ordered(ObjectKind::Documents, DocumentField::Index);
+    const QList<qint32> codes = ordered(ObjectKind::Codes, 1);
     QHash<qint32, qint32> documentRow;
     QHash<qint32, qint32> codeColumn;
     for (qsizetype i = 0; i < documents.size(); ++i)
@@ -978,17 +979,17 @@ bool TableExports::ExportTableExcel(CKorDoc& doc, const QString& path, TableExpo
     QHash<qint32, qint32> parentOf;
     if (withAncestors) {
         QList<qint32> all;
-        db.GetAllKeys(TopicId::Codes, all);
+        db.GetAllKeys(ObjectKind::Codes, all);
         for (const qint32 code : std::as_const(all))
-            parentOf.insert(code, db.GetIntValue(TopicId::Codes, code, CodeField::Parent));
+            parentOf.insert(code, db.GetIntValue(ObjectKind::Codes, code, CodeField::Parent));
     }
     QList<qint32> codings;
-    db.GetAllKeys(TopicId::Codings, codings);
+    db.GetAllKeys(ObjectKind::Codings, codings);
     for (const qint32 coding : std::as_const(codings)) {
-        const auto rowIt = documentRow.constFind(db.GetIntValue(TopicId::Codings, coding, CodingField::Document));
+        const auto rowIt = documentRow.constFind(db.GetIntValue(ObjectKind::Codings, coding, CodingField::Document));
         if (rowIt == documentRow.cend())
             continue;
-        qint32 code = db.GetIntValue(TopicId::Codings, coding, CodingField::Code);
+        qint32 code = db.GetIntValue(ObjectKind::Codings, coding, CodingField::Code);
         for (int depth = 0; code > 0 && depth < 1000; ++depth) {
             const auto columnIt = codeColumn.constFind(code);
             if (columnIt != codeColumn.cend())
@@ -1002,12 +1003,12 @@ bool TableExports::ExportTableExcel(CKorDoc& doc, const QString& path, TableExpo
     QStringList codeNames;
     for (const qint32 code : codes) {
         QString name;
-        db.AppendRowDisplay(TopicId::Codes, code, true, name);
+        db.AppendRowDisplay(ObjectKind::Codes, code, true, name);
         codeNames.append(name);
     }
     const auto groupName = [&](qint32 document) {
-        const qint32 group = db.GetIntValue(TopicId::Documents, document, DocumentField::GroupID);
-        return group ? db.FormatRowDisplay(TopicId::DocumentGroups, group, false) : QString();
+        const qint32 group = db.GetIntValue(ObjectKind::Documents, document, DocumentField::GroupID);
+        return group ? db.FormatRowDisplay(ObjectKind::DocumentGroups, group, false) : QString();
     };
     const QString groupHeader = LoadString(ExportText::GroupHeader);
     const QString documentHeader = LoadString(ExportText::DocumentHeader);
@@ -1020,7 +1021,8 @@ bool TableExports::ExportTableExcel(CKorDoc& doc, const QString& path, TableExpo
             text += u'\t' + name;
         text += QStringLiteral("\r\n");
         for (qsizetype d = 0; d < documents.size(); ++d) {
-            text += groupName(documents.at(d)) + u'\t' + db.FormatRowDisplay(TopicId::Documents, documents.at(d), false);
+            text +=
+                groupName(documents.at(d)) + u'\t' + db.FormatRowDisplay(ObjectKind::Documents, documents.at(d), false);
             // Millions of cells: digits go in from a buffer, not a string each.
             char digits[16];
             digits[0] = '\t';
@@ -1074,7 +1076,7 @@ bool TableExports::ExportTableExcel(CKorDoc& doc, const QString& path, TableExpo
         ok = sheet->WriteString(0, int(c + 2), codeNames.at(c), headerRight);
     for (qsizetype d = 0; d < documents.size() && ok; ++d) {
         const QString group = groupName(documents.at(d));
-        const QString name = db.FormatRowDisplay(TopicId::Documents, documents.at(d), false);
+        const QString name = db.FormatRowDisplay(ObjectKind::Documents, documents.at(d), false);
         groupWidth = std::max(groupWidth, int(group.size()));
         documentWidth = std::max(documentWidth, int(name.size()));
         ok = sheet->WriteString(int(d + 1), 0, group, value) && sheet->WriteString(int(d + 1), 1, name, value);

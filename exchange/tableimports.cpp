@@ -130,7 +130,7 @@ HeaderKind KeyOfHeader(const TopicDatabase& db, const QString& name, bool codes)
         if (name.compare(u"Code", Qt::CaseInsensitive) == 0)
             return HeaderKind::Code;
         FieldDescriptor field;
-        return db.FindFieldByName(TopicId::Codes, name, field) && field.ID == CodeField::Name ? HeaderKind::Code
+        return db.FindFieldByName(ObjectKind::Codes, name, field) && field.ID == CodeField::Name ? HeaderKind::Code
                                                                                                : HeaderKind::None;
     }
     if (name.startsWith(u"Textgr", Qt::CaseInsensitive))
@@ -138,7 +138,7 @@ HeaderKind KeyOfHeader(const TopicDatabase& db, const QString& name, bool codes)
     if (name.startsWith(u"Textname", Qt::CaseInsensitive))
         return HeaderKind::Document;
     FieldDescriptor field;
-    if (db.FindFieldByName(TopicId::Documents, name, field)) {
+    if (db.FindFieldByName(ObjectKind::Documents, name, field)) {
         if (field.ID == DocumentField::GroupID)
             return HeaderKind::Group;
         if (field.ID == DocumentField::Name)
@@ -330,16 +330,16 @@ public:
     explicit DocumentIndex(const TopicDatabase& db)
     {
         QList<qint32> documents;
-        db.GetAllKeys(TopicId::Documents, documents);
+        db.GetAllKeys(ObjectKind::Documents, documents);
         QHash<qint32, QString> groups;
         for (const qint32 document : std::as_const(documents)) {
-            const qint32 group = db.GetIntValue(TopicId::Documents, document, DocumentField::GroupID);
+            const qint32 group = db.GetIntValue(ObjectKind::Documents, document, DocumentField::GroupID);
             auto it = groups.find(group);
             if (it == groups.end())
-                it = groups.insert(group, group ? KeyText(TextOfKey(db, TopicId::DocumentGroups, group,
+                it = groups.insert(group, group ? KeyText(TextOfKey(db, ObjectKind::DocumentGroups, group,
                                                                      GroupField::Name))
                                                 : QString());
-            const QString key = it.value() + u'\t' + KeyText(TextOfKey(db, TopicId::Documents, document,
+            const QString key = it.value() + u'\t' + KeyText(TextOfKey(db, ObjectKind::Documents, document,
                                                                           DocumentField::Name));
             if (!m_documents.contains(key))   // the first of equal names, as a lookup finds it
                 m_documents.insert(key, document);
@@ -365,14 +365,14 @@ struct Dependants {
 Dependants DependantsOf(const TopicDatabase& db, qint32 document)
 {
     Dependants found;
-    db.FindKeysByParent(TopicId::Codings, TopicId::Documents, document, found.codings);
+    db.FindKeysByParent(ObjectKind::Codings, ObjectKind::Documents, document, found.codings);
     QList<qint32> memos;
-    db.FindKeysByParent(TopicId::Memos, TopicId::Documents, document, memos);
+    db.FindKeysByParent(ObjectKind::Memos, ObjectKind::Documents, document, memos);
     for (const qint32 memo : std::as_const(memos))
-        if (db.GetIntValue(TopicId::Memos, memo, MemoField::Pos) != mergesteps::kObjectMemoPosition)
+        if (db.GetIntValue(ObjectKind::Memos, memo, MemoField::Pos) != mergesteps::kObjectMemoPosition)
             found.memos.append(memo);
     QList<qint32> links;
-    db.FindKeysByParent(TopicId::Links, TopicId::Documents, document, links);
+    db.FindKeysByParent(ObjectKind::Links, ObjectKind::Documents, document, links);
     found.links = links;
     return found;
 }
@@ -383,11 +383,11 @@ bool DeleteDependants(CKorDoc& doc, const Dependants& dependants)
         return false;
     const TopicDatabase& db = doc.GetDatabase();
     for (const qint32 memo : dependants.memos)
-        if (!doc.DeleteItem(TopicId::Memos, memo))
+        if (!doc.DeleteItem(ObjectKind::Memos, memo))
             return false;
     for (const qint32 link : dependants.links) {
         // A pair's partner in the same document went with its first end.
-        const TopicTable* links = db.GetTable(TopicId::Links);
+        const TopicTable* links = db.GetTable(ObjectKind::Links);
         if (links && links->HasKey(link) && !doc.DeleteLink(link))
             return false;
     }
@@ -633,7 +633,7 @@ bool TableImports::ImportVariablesTable(const QString& path, QString text, bool 
     if (!m_doc.GetEngine())
         return false;
     TopicDatabase& db = StoreAccess::Writable(m_doc);
-    const qint32 topic = codes ? TopicId::Codes : TopicId::Documents;
+    const qint32 topic = codes ? ObjectKind::Codes : ObjectKind::Documents;
     const QString base = codes && parentCode ? mergesteps::CodePathOf(db, parentCode) : QString();
     ImportScope scope(m_doc, TableImportText::ReadingTable);
     if (text.isEmpty()) {
@@ -788,7 +788,7 @@ bool TableImports::ImportCodedSegmentsTable(QString text, bool emptyNoCoding, bo
                 continue;
             record.column = c;
             FieldDescriptor field;
-            if (db.FindFieldByName(TopicId::Documents, record.name, field)) {
+            if (db.FindFieldByName(ObjectKind::Documents, record.name, field)) {
                 if (!field.HasState(FieldState::UserVariable))
                     continue;
                 record.assignment = field.ID;
@@ -803,7 +803,7 @@ bool TableImports::ImportCodedSegmentsTable(QString text, bool emptyNoCoding, bo
     if (!records.isEmpty()) {
         FillSamples(table, records);
         // Cancel keeps the variables out; the segments still come in.
-        if (!m_chooser.ChooseColumns(db, TopicId::Documents, records))
+        if (!m_chooser.ChooseColumns(db, ObjectKind::Documents, records))
             records.clear();
     }
 
@@ -838,7 +838,7 @@ bool TableImports::ImportCodedSegmentsTable(QString text, bool emptyNoCoding, bo
         CKorDoc::Transaction transaction(m_doc);
         bool ok = transaction.IsActive() && edit;
         if (ok)
-            AddNewVariables(m_doc, TopicId::Documents, records);
+            AddNewVariables(m_doc, ObjectKind::Documents, records);
         for (CodeColumn& column : codeColumns) {
             if (!ok)
                 break;
@@ -862,7 +862,7 @@ bool TableImports::ImportCodedSegmentsTable(QString text, bool emptyNoCoding, bo
                     ok = DeleteDependants(m_doc, dependants.value());
                     held.erase(dependants);
                 }
-                ok = ok && db.ReadRow(TopicId::Documents, document, row, false);
+                ok = ok && db.ReadRow(ObjectKind::Documents, document, row, false);
             } else if (!name.isEmpty() && m_doc.FindOrCreateDocument(group, name, row, true)) {
                 document = row.GetKey();
                 index.Add(group, name, document);
@@ -923,7 +923,7 @@ bool TableImports::ImportCodedSegmentsTable(QString text, bool emptyNoCoding, bo
                 SetWaitText(progress.arg(documents));
         }
         // The variables of the documents read.
-        const auto fields = ImportedFields(db, TopicId::Documents, records);
+        const auto fields = ImportedFields(db, ObjectKind::Documents, records);
         if (ok && !fields.isEmpty()) {
             SetWaitText(LoadString(TableImportText::VariablesWaiting));
             for (int r = 0; r < table.rows.size() && ok; ++r) {
@@ -932,7 +932,7 @@ bool TableImports::ImportCodedSegmentsTable(QString text, bool emptyNoCoding, bo
                 const QStringList& cells = table.rows.at(r);
                 const qint32 document = index.Find(cells.value(groupColumn), cells.value(nameColumn));
                 RowBuffer row;
-                if (!document || !db.ReadRow(TopicId::Documents, document, row, false))
+                if (!document || !db.ReadRow(ObjectKind::Documents, document, row, false))
                     continue;
                 for (const auto& [column, field] : fields)
                     ok = ok && SetCellValue(row, field, cells.value(column), table.FormOf(column));
@@ -993,7 +993,7 @@ QString TableImports::ImportCodeListText(QString& text, bool* ok)
     TopicDatabase& db = StoreAccess::Writable(m_doc);
     ImportScope scope(m_doc, TableImportText::ReadingTable);
     std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
-    const qint32 codesBefore = db.GetRowCount(TopicId::Codes);
+    const qint32 codesBefore = db.GetRowCount(ObjectKind::Codes);
     int rows = 0;
     int memos = 0;
     int skipped = 0;
@@ -1042,7 +1042,7 @@ QString TableImports::ImportCodeListText(QString& text, bool* ok)
         *ok = true;
     return LoadString(TableImportText::CodeListReport)
         .arg(rows)
-        .arg(db.GetRowCount(TopicId::Codes) - codesBefore)
+        .arg(db.GetRowCount(ObjectKind::Codes) - codesBefore)
         .arg(memos)
         .arg(skipped);
 }

@@ -43,9 +43,9 @@ namespace {
 
 // The topics of an exchange file.
 const QList<qint32> kExchangeTopics = {
-    TopicId::DocumentGroups, TopicId::Documents, TopicId::DocumentSets, TopicId::DocumentSetMembers,
-    TopicId::Codes,          TopicId::Codings,   TopicId::Memos,        TopicId::Links,
-    TopicId::MediaMarks,
+    ObjectKind::DocumentGroups, ObjectKind::Documents, ObjectKind::DocumentSets, ObjectKind::DocumentSetMembers,
+    ObjectKind::Codes,          ObjectKind::Codings,   ObjectKind::Memos,        ObjectKind::Links,
+    ObjectKind::MediaMarks,
 };
 
 const QString kExchangeType = QStringLiteral("EXCHANGE");
@@ -73,10 +73,10 @@ bool DocumentsOfScope(const TopicDatabase& db, qint32 scope, qint32 id, QList<qi
 {
     documents.clear();
     switch (scope) {
-    case 0: db.GetAllKeys(TopicId::Documents, documents); return true;
-    case 1: db.FindKeysByParent(TopicId::Documents, TopicId::DocumentGroups, id, documents); return true;
+    case 0: db.GetAllKeys(ObjectKind::Documents, documents); return true;
+    case 1: db.FindKeysByParent(ObjectKind::Documents, ObjectKind::DocumentGroups, id, documents); return true;
     case 2:
-        if (HasRow(db, TopicId::Documents, id))
+        if (HasRow(db, ObjectKind::Documents, id))
             documents = {id};
         return true;
     default: return false;
@@ -86,7 +86,7 @@ bool DocumentsOfScope(const TopicDatabase& db, qint32 scope, qint32 id, QList<qi
 /// The plain-text length of a rich-text document, as the rich edit counts.
 qint32 PlainLength(TopicDatabase& db, qint32 document)
 {
-    const QByteArray rtf = ReadBlob(db, TopicId::Documents, document, DocumentField::Text);
+    const QByteArray rtf = ReadBlob(db, ObjectKind::Documents, document, DocumentField::Text);
     if (rtf.isEmpty())
         return 0;
     const std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
@@ -100,15 +100,15 @@ bool RecountStore(TopicDatabase& db)
 {
     QHash<qint32, qint32> codeCodings, documentCodings, documentMemos;
     QList<qint32> keys;
-    db.GetAllKeys(TopicId::Codings, keys);
+    db.GetAllKeys(ObjectKind::Codings, keys);
     for (const qint32 coding : std::as_const(keys))
-        if (const qint32 code = db.GetIntValue(TopicId::Codings, coding, CodingField::Code)) {
+        if (const qint32 code = db.GetIntValue(ObjectKind::Codings, coding, CodingField::Code)) {
             ++codeCodings[code];
-            ++documentCodings[db.GetIntValue(TopicId::Codings, coding, CodingField::Document)];
+            ++documentCodings[db.GetIntValue(ObjectKind::Codings, coding, CodingField::Document)];
         }
-    db.GetAllKeys(TopicId::Memos, keys);
+    db.GetAllKeys(ObjectKind::Memos, keys);
     for (const qint32 memo : std::as_const(keys))
-        ++documentMemos[db.GetIntValue(TopicId::Memos, memo, MemoField::Document)];
+        ++documentMemos[db.GetIntValue(ObjectKind::Memos, memo, MemoField::Document)];
     const auto set = [&db](qint32 topic, qint32 key, const QList<std::pair<qint32, qint32>>& values) {
         bool differs = false;
         for (const auto& [field, value] : values)
@@ -123,13 +123,13 @@ bool RecountStore(TopicDatabase& db)
                 return false;
         return row.Commit(RowBuffer::FieldsOnly);
     };
-    db.GetAllKeys(TopicId::Codes, keys);
+    db.GetAllKeys(ObjectKind::Codes, keys);
     for (const qint32 code : std::as_const(keys))
-        if (!set(TopicId::Codes, code, {{CodeField::Codes, codeCodings.value(code)}}))
+        if (!set(ObjectKind::Codes, code, {{CodeField::Codes, codeCodings.value(code)}}))
             return false;
-    db.GetAllKeys(TopicId::Documents, keys);
+    db.GetAllKeys(ObjectKind::Documents, keys);
     for (const qint32 document : std::as_const(keys))
-        if (!set(TopicId::Documents, document,
+        if (!set(ObjectKind::Documents, document,
                  {{DocumentField::Codes, documentCodings.value(document)},
                   {DocumentField::Memos, documentMemos.value(document)}}))
             return false;
@@ -148,7 +148,7 @@ public:
     {
         for (const qint32 code : codes) {
             const QString path = CodePathOf(m_source, code);
-            if (HasRow(m_source, TopicId::Codes, code) && !path.trimmed().isEmpty() &&
+            if (HasRow(m_source, ObjectKind::Codes, code) && !path.trimmed().isEmpty() &&
                 !MapCodeByPath(code, 0, path, path))
                 return false;
         }
@@ -164,7 +164,7 @@ public:
         // per export: not a walk of the whole tree per document.
         QList<qint32> used;
         for (const qint32 coding : m_documentCodings.value(document))
-            if (const qint32 code = m_source.GetIntValue(TopicId::Codings, coding, CodingField::Code))
+            if (const qint32 code = m_source.GetIntValue(ObjectKind::Codings, coding, CodingField::Code))
                 used.append(code);
         std::sort(used.begin(), used.end());
         used.erase(std::unique(used.begin(), used.end()), used.end());
@@ -201,18 +201,18 @@ public:
     /// into the project document.
     bool MergeExchangeDocument(qint32 source, qint32 target, const ExchangeChoices& choices)
     {
-        Log(QStringLiteral("\t%1\r\n").arg(m_target.FormatRowDisplay(TopicId::Documents, target, true)));
+        Log(QStringLiteral("\t%1\r\n").arg(m_target.FormatRowDisplay(ObjectKind::Documents, target, true)));
         if (choices.variables) {
             RowBuffer sourceRow;
-            if (!m_source.ReadRow(TopicId::Documents, source, sourceRow, false))
+            if (!m_source.ReadRow(ObjectKind::Documents, source, sourceRow, false))
                 return Fail(QStringLiteral("document %1").arg(source));
-            if (!UpdateRow(TopicId::Documents, target,
+            if (!UpdateRow(ObjectKind::Documents, target,
                            [&](RowBuffer& row) { return CopyDocumentVariableValues(sourceRow, row); }))
                 return false;
         }
         if (choices.memos && !MergeDocumentMemos(source, target, true))
             return false;
-        const qint32 group = m_target.GetIntValue(TopicId::Documents, target, DocumentField::GroupID);
+        const qint32 group = m_target.GetIntValue(ObjectKind::Documents, target, DocumentField::GroupID);
         if (choices.codings && !MergeDocumentCodings(source, target, group, true, choices.codingMode))
             return false;
         return !choices.links || CopyExternalLinks(source, target, true);
@@ -228,8 +228,8 @@ private:
             return *found;
         QStringList names;
         for (qint32 at = code; at > 0 && names.size() < 1000;
-             at = m_source.GetIntValue(TopicId::Codes, at, CodeField::Parent)) {
-            const QString name = TextOfKey(m_source, TopicId::Codes, at, CodeField::Name);
+             at = m_source.GetIntValue(ObjectKind::Codes, at, CodeField::Parent)) {
+            const QString name = TextOfKey(m_source, ObjectKind::Codes, at, CodeField::Name);
             if (name.trimmed().isEmpty()) {
                 names.clear();
                 break;
@@ -249,7 +249,7 @@ private:
     {
         Log(QStringLiteral("\t%1:\r\n").arg(LoadString(ExchangeText::Links)));
         for (const qint32 link : m_documentLinks.value(sourceDocument)) {
-            const auto field = [&](qint32 id) { return m_source.GetIntValue(TopicId::Links, link, id); };
+            const auto field = [&](qint32 id) { return m_source.GetIntValue(ObjectKind::Links, link, id); };
             if (field(LinkField::LinkID) != kExternalLink)
                 continue;
             if (skipDuplicates &&
@@ -257,10 +257,10 @@ private:
                                          field(LinkField::FinishChar), field(LinkField::PosX1),
                                          field(LinkField::PosX2), &m_target))
                 continue;
-            if (!CopyRow(TopicId::Links, link, kLinkFields,
+            if (!CopyRow(ObjectKind::Links, link, kLinkFields,
                          [&](RowBuffer& row) { return SetInt(row, LinkField::Document, targetDocument); }))
                 return false;
-            const QByteArray text = ReadBlob(m_source, TopicId::Links, link, LinkField::Text);
+            const QByteArray text = ReadBlob(m_source, ObjectKind::Links, link, LinkField::Text);
             Log(QStringLiteral("\t\t%1\r\n")
                     .arg(QString::fromUtf16(reinterpret_cast<const char16_t*>(text.constData()), text.size() / 2)));
         }
@@ -422,8 +422,8 @@ std::unique_ptr<ReadOnlySource> OpenExchangeSource(CKorDoc& doc, const QString& 
 /// The 1 % test of two rich texts, else the user's answer.
 bool AcceptPair(TopicDatabase& exchange, TopicDatabase& project, qint32 source, qint32 target)
 {
-    const qint32 sourceType = exchange.GetIntValue(TopicId::Documents, source, DocumentField::DocType);
-    const qint32 targetType = project.GetIntValue(TopicId::Documents, target, DocumentField::DocType);
+    const qint32 sourceType = exchange.GetIntValue(ObjectKind::Documents, source, DocumentField::DocType);
+    const qint32 targetType = project.GetIntValue(ObjectKind::Documents, target, DocumentField::DocType);
     if (sourceType == targetType && sourceType != kRichText)
         return true;
     if (sourceType == kRichText && targetType == kRichText) {
@@ -435,7 +435,7 @@ bool AcceptPair(TopicDatabase& exchange, TopicDatabase& project, qint32 source, 
             return true;
     }
     return AskUser(QStringLiteral("%1\r\n\r\n%2")
-                       .arg(project.FormatRowDisplay(TopicId::Documents, target, true),
+                       .arg(project.FormatRowDisplay(ObjectKind::Documents, target, true),
                             LoadString(ExchangeText::TextsDiffer)),
                    MessageButtons::YesNo, MessageKind::Question, MessageAnswer::No) == MessageAnswer::Yes;
 }
@@ -461,8 +461,8 @@ bool TeamExchange::ExportDocumentsToExchange(CKorDoc& doc, const QString& path, 
                              // not a query per coding.
                              mergesteps::StoredBlobs blobs;
                              if (doc.GetEngine() &&
-                                 2 * documents.size() >= doc.GetDatabase().GetRowCount(TopicId::Documents) &&
-                                 blobs.ReadAhead(*doc.GetEngine(), StoreAccess::Writable(doc), TopicId::Codings,
+                                 2 * documents.size() >= doc.GetDatabase().GetRowCount(ObjectKind::Documents) &&
+                                 blobs.ReadAhead(*doc.GetEngine(), StoreAccess::Writable(doc), ObjectKind::Codings,
                                                  CodingField::Text))
                                  run.UseStoredBlobs(&blobs);
                              const auto forget = qScopeGuard([&run] { run.UseStoredBlobs(nullptr); });
@@ -526,8 +526,8 @@ bool TeamExchange::ImportExchangeFile(CKorDoc& doc, const QString& path, qint32 
     QList<std::pair<qint32, qint32>> pairs;
     QSet<qint32> refused;
     for (auto it = chosen.assignment.cbegin(); it != chosen.assignment.cend(); ++it) {
-        if (!it.value() || !HasRow(exchange, TopicId::Documents, it.key()) ||
-            !HasRow(project, TopicId::Documents, it.value()))
+        if (!it.value() || !HasRow(exchange, ObjectKind::Documents, it.key()) ||
+            !HasRow(project, ObjectKind::Documents, it.value()))
             continue;  // not imported, or a pair that cannot be read
         pairs.append({it.key(), it.value()});
         if (!AcceptPair(exchange, project, it.key(), it.value()))
@@ -564,7 +564,7 @@ bool TeamExchange::ImportExchangeFile(CKorDoc& doc, const QString& path, qint32 
         for (qsizetype i = 0; done && i < pairs.size(); ++i) {
             const auto [from, to] = pairs.at(i);
             if (refused.contains(from)) {
-                const QString name = project.FormatRowDisplay(TopicId::Documents, to, true);
+                const QString name = project.FormatRowDisplay(ObjectKind::Documents, to, true);
                 line(QStringLiteral("\t%1\t%2\r\n").arg(name, LoadString(ExchangeText::NotImported)));
                 refusedNames += name + QStringLiteral("\r\n");
             } else {

@@ -351,7 +351,7 @@ bool CXmlProjectImport::ImportCodes(int root)
         FieldValue date;
         // Small values would read as palette indexes.
         const qint32 color = values.color <= kLastPaletteIndex ? kLastPaletteIndex + 1 : values.color;
-        if (!db.ReadRow(TopicId::Codes, code, row, false) || !SetInt(row, CodeField::Type, color) ||
+        if (!db.ReadRow(ObjectKind::Codes, code, row, false) || !SetInt(row, CodeField::Type, color) ||
             !SetText(row, CodeField::Author, values.author) || !row.GetFieldValue(CodeField::Date, date) ||
             !date.SetDate(values.date) || !row.Commit(RowBuffer::FieldsOnly))
             return false;
@@ -488,7 +488,7 @@ bool CXmlProjectImport::ImportDocuments(int root)
             continue;
         {
             RowBuffer row;
-            if (!db.ReadRow(TopicId::Documents, document, row, true))
+            if (!db.ReadRow(ObjectKind::Documents, document, row, true))
                 return false;
             FieldValue text;
             const QByteArray* rtf = IntOf(row, DocumentField::DocType) == DocumentKind::RichText &&
@@ -508,7 +508,7 @@ bool CXmlProjectImport::ImportDocuments(int root)
                 !row.Commit(RowBuffer::FieldsOnly))
                 return false;
         }
-        m_doc.NotifyChanged(TopicId::Documents, document);
+        m_doc.NotifyChanged(ObjectKind::Documents, document);
         m_documents.insert(values.id, document);
         for (const int child : m_tree->Children(element)) {
             if (m_tree->Tag(child) == u"comment") {
@@ -626,7 +626,7 @@ bool CXmlProjectImport::FillMemo(qint32 memo, const ElementValues& values, const
     m_memoEdit->StreamOutRtf(&rtf, RtfOutOption::WithObjects);
     RowBuffer row;
     FieldValue date;
-    return StoreAccess::Writable(m_doc).ReadRow(TopicId::Memos, memo, row, false) &&
+    return StoreAccess::Writable(m_doc).ReadRow(ObjectKind::Memos, memo, row, false) &&
            (values.name.trimmed().isEmpty() ||
             SetText(row, MemoField::Title, values.name.trimmed().left(kNameLength))) &&
            SetText(row, MemoField::Author, values.author) && row.GetFieldValue(MemoField::Date, date) &&

@@ -2,6 +2,7 @@
 
 #include "document/requestowner.h"
 #include "foundation/dragobject.h"
+#include "store/storeids.h"
 
 #include <QImage>
 #include <QMouseEvent>
@@ -63,9 +64,9 @@ void CDragRichEditCtrl::mouseMoveEvent(QMouseEvent* event)
         }
         m_dragPending = false;
         if (m_starter) {
-            m_starter(kDragKind, m_objectId);
+            m_starter(ObjectKind::ListPreview, m_objectId);
         } else {
-            const CDragObject payload(kDragKind, m_objectId);
+            const CDragObject payload(ObjectKind::ListPreview, m_objectId);
             payload.DoDragDrop(this, m_owner ? m_owner->ProjectIdentity() : QString(),
                                Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::CopyAction);
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/storeids.h"
 #include "ui/richeditwnd.h"
 
 #include <QPoint>
@@ -11,11 +12,10 @@ class RequestOwner;
 
 /// @short The read-only preview of a codings or memos list. With a text
 /// selected, pressing in it and moving at least 5 pixels drags the shown
-/// object out (kind 31 with the object's id).
+/// object out (ObjectKind::ListPreview with the object's id).
 class CDragRichEditCtrl : public CRichEditWnd {
     Q_OBJECT
 public:
-    static constexpr qint32 kDragKind = 31;
     static constexpr int kDragDistance = 5;   ///< pixels in either direction
 
     explicit CDragRichEditCtrl(QWidget* parent = nullptr);

@@ -118,7 +118,7 @@ void CMemoDlg::OnGridBuilt()
 void CMemoDlg::TakeStoredChanges()
 {
     RecordNotifyInfo info;
-    info.topic = TopicId::Memos;
+    info.topic = ObjectKind::Memos;
     info.key = m_memoId;
     SendToOwner(info);
     if (!info.found)
@@ -148,7 +148,7 @@ void CMemoDlg::TakeStoredChanges()
 QString CMemoDlg::GetMemoTitle(qint32 memo)
 {
     RecordNotifyInfo info;
-    info.topic = TopicId::Memos;
+    info.topic = ObjectKind::Memos;
     info.key = memo;
     SendToOwner(info);
     if (!info.found)
@@ -170,7 +170,7 @@ bool CMemoDlg::LoadMemo()
     if (m_memoId <= 0)
         return false;
     RecordNotifyInfo info;
-    info.topic = TopicId::Memos;
+    info.topic = ObjectKind::Memos;
     info.key = m_memoId;
     info.readBlobs = true;
     SendToOwner(info);
@@ -200,10 +200,10 @@ bool CMemoDlg::LoadMemo()
         qint32 kind;
     };
     static constexpr Attachment kAttachments[] = {
-        {MemoField::Document, MemoText::DocumentLabel, TopicId::Documents},
-        {MemoField::Code, MemoText::CodeLabel, TopicId::Codes},
-        {MemoField::GroupID, MemoText::GroupLabel, TopicId::DocumentGroups},
-        {MemoField::SetID, MemoText::SetLabel, TopicId::DocumentSets},
+        {MemoField::Document, MemoText::DocumentLabel, ObjectKind::Documents},
+        {MemoField::Code, MemoText::CodeLabel, ObjectKind::Codes},
+        {MemoField::GroupID, MemoText::GroupLabel, ObjectKind::DocumentGroups},
+        {MemoField::SetID, MemoText::SetLabel, ObjectKind::DocumentSets},
     };
     QString headerLine;
     for (const Attachment& each : kAttachments) {

@@ -122,7 +122,7 @@ CNewCodeDlg::CNewCodeDlg(QWidget* parent) : CResizableDlgBase(kTemplateId, paren
 
 COLORREF CNewCodeDlg::ParentColour() const
 {
-    return m_pDoc && m_parentCode ? m_pDoc->GetItemColor(TopicId::Codes, m_parentCode) : m_color;
+    return m_pDoc && m_parentCode ? m_pDoc->GetItemColor(ObjectKind::Codes, m_parentCode) : m_color;
 }
 
 void CNewCodeDlg::ShowColour()
@@ -162,7 +162,7 @@ void CNewCodeDlg::ChooseColour()
         return;
     QList<COLORREF> used;
     if (m_pDoc)
-        m_pDoc->ListUsedColors(used, TopicId::Codes);
+        m_pDoc->ListUsedColors(used, ObjectKind::Codes);
     COLORREF colour = m_color;
     if (m_chooseColour(this, colour, used)) {
         m_color = colour;

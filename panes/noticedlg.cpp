@@ -119,7 +119,7 @@ bool NoticeHeader::eventFilter(QObject* watched, QEvent* event)
         QList<qint32> codes;
         if (!data || CDragObject::ReadMimeData(data, projectIdentity ? projectIdentity() : QString(), object)
                          != CDragObject::ReadResult::Accepted
-            || object.m_kind != TopicId::Codes || object.m_id == 0)
+            || object.m_kind != ObjectKind::Codes || object.m_id == 0)
             return codes;
         codes = object.m_ids.isEmpty() ? QList<qint32>{object.m_id} : object.m_ids;
         return codes;
@@ -205,7 +205,7 @@ NoticeDlg::NoticeDlg(QWidget* parent) : CResizableDlgBase(kTemplateId, parent)
             return;
         IdListNotifyInfo info(RequestCode::FollowItem);
         info.itemId = item->data(0, Qt::UserRole).toInt();
-        info.kind = TopicId::Codes;
+        info.kind = ObjectKind::Codes;
         info.modifierKeys = ModifierKeysOf(QGuiApplication::keyboardModifiers());
         info.point = QCursor::pos();
         SendToOwner(info);
@@ -481,7 +481,7 @@ void NoticeDlg::AddCodeRow(qint32 code)
 {
     ListNotifyInfo info;
     info.itemId = code;
-    info.topic = TopicId::Codes;
+    info.topic = ObjectKind::Codes;
     info.mask = ListNotifyMask::Name;
     QueryOwner(info);
     auto* row = new QTreeWidgetItem(m_header->CodeList(), {info.name});
@@ -558,13 +558,13 @@ void NoticeDlg::OnCommand(int id)
 void NoticeDlg::OnObjectDeleted(qint32 topic, qint32 id)
 {
     // A memo deleted elsewhere goes without being stored.
-    if (topic == TopicId::Memos)
+    if (topic == ObjectKind::Memos)
         CloseMemoTab(id, false);
 }
 
 void NoticeDlg::OnObjectChanged(qint32 topic, qint32 id)
 {
-    if (topic != TopicId::Memos)
+    if (topic != ObjectKind::Memos)
         return;
     const int index = TabOf(id);
     if (index < 0)

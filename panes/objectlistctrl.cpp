@@ -73,8 +73,8 @@ quint64 ReferenceKey(qint32 topic, qint32 key, bool full)
 bool IsRightAligned(const ColumnRecord& column, qint32 topic)
 {
     return (column.type == FieldType::Integer || column.type == FieldType::Real || column.type == FieldType::DateTime)
-        && column.parentTopic == 0 && topic != TopicId::DictionaryCategories
-        && !(topic == TopicId::Memos && column.fieldId == MemoField::Source);
+        && column.parentTopic == 0 && topic != ObjectKind::DictionaryCategories
+        && !(topic == ObjectKind::Memos && column.fieldId == MemoField::Source);
 }
 
 /// One row's key for sorting by one field, read once.
@@ -690,7 +690,7 @@ void ObjectListCtrl::RestoreState(bool storeInProfile)
                 record.position = numbers[1];
             record.width = std::clamp(numbers[2], 0, 10000);
             record.categorial = numbers[3] != 0;
-        } else if (m_topic == TopicId::Codings && record.fieldId == CodingField::Comment) {
+        } else if (m_topic == ObjectKind::Codings && record.fieldId == CodingField::Comment) {
             record.position = 0;   // without a stored state the comment stands first
         }
     }
@@ -811,15 +811,15 @@ QString ObjectListCtrl::cellText(RowBuffer& row, const ColumnRecord& column) con
     QString text;
     if (column.IsColourColumn()) {
         text = QString::number(value.GetInt());
-    } else if (m_topic == TopicId::Memos && column.fieldId == MemoField::Source) {
+    } else if (m_topic == ObjectKind::Memos && column.fieldId == MemoField::Source) {
         const int source = value.GetInt();
         if (source >= 0 && source <= 6)
             text = LoadString(ListText::MemoSourceFirst + source);
-    } else if (m_topic == TopicId::CoderAgreement && column.fieldId == 2 && value.GetInt() == 0) {
+    } else if (m_topic == ObjectKind::CoderAgreement && column.fieldId == 2 && value.GetInt() == 0) {
         text = LoadString(ListText::NoAgreement);
     } else if (column.parentTopic != 0) {
         text = referenceText(column.parentTopic, value.GetInt(),
-                             column.parentTopic == TopicId::Codes ? true : m_referenceDisplay);
+                             column.parentTopic == ObjectKind::Codes ? true : m_referenceDisplay);
     } else {
         text = value.FormatToBuffer();
     }
@@ -1019,7 +1019,7 @@ void ObjectListCtrl::reportItemChanged(qint32 key)
 
 void ObjectListCtrl::showPreview(qint32 key)
 {
-    if (!m_preview || (m_topic != TopicId::Codings && m_topic != TopicId::Memos))
+    if (!m_preview || (m_topic != ObjectKind::Codings && m_topic != ObjectKind::Memos))
         return;
     RecordNotifyInfo info;
     if (key > 0) {
@@ -1040,7 +1040,7 @@ void ObjectListCtrl::showPreview(qint32 key)
         return;
     }
     FieldValue text;
-    const qint32 field = m_topic == TopicId::Codings ? qint32(CodingField::Text) : qint32(MemoField::Text);
+    const qint32 field = m_topic == ObjectKind::Codings ? qint32(CodingField::Text) : qint32(MemoField::Text);
     const QByteArray* rtf = info.row.GetFieldValue(field, text) ? text.GetBlob() : nullptr;
     m_preview->StreamInRtf(rtf && !rtf->isEmpty() ? rtf : nullptr, false);
 }
@@ -1124,8 +1124,9 @@ void ObjectListCtrl::sortRows()
         }
         if (column.parentTopic != 0) {
             // References sort by the text the referenced row shows.
-            sortKey.text = referenceText(column.parentTopic, value.GetInt(), column.parentTopic != TopicId::Documents)
-                               .toCaseFolded();
+            sortKey.text =
+                referenceText(column.parentTopic, value.GetInt(), column.parentTopic != ObjectKind::Documents)
+                    .toCaseFolded();
             continue;
         }
         switch (value.Type) {

@@ -34,7 +34,7 @@ namespace {
 
 bool IsVariableList(qint32 topic)
 {
-    return topic == TopicId::DocumentVariables || topic == TopicId::CodeVariables;
+    return topic == ObjectKind::DocumentVariables || topic == ObjectKind::CodeVariables;
 }
 
 /// Field state bit of columns whose shown state the user may not change.

@@ -51,9 +51,9 @@ struct PreviewColumn {
     int captionId;
 };
 constexpr PreviewColumn kPreviewColumns[] = {
-    {TopicId::Codings, CodingField::Preview, ListText::PreviewCoding},
-    {TopicId::Memos, 13, ListText::PreviewMemo},
-    {TopicId::SearchHits, 3, ListText::PreviewHit},
+    {ObjectKind::Codings, CodingField::Preview, ListText::PreviewCoding},
+    {ObjectKind::Memos, 13, ListText::PreviewMemo},
+    {ObjectKind::SearchHits, 3, ListText::PreviewHit},
 };
 
 const PreviewColumn* PreviewOf(qint32 topic, qint32 fieldId)
@@ -119,7 +119,7 @@ QList<qint32> ObjectListCtrl::exportedKeys(bool selectedOnly, bool skipMarkedHit
         if (!keys.isEmpty())
             return keys;
     }
-    if (!skipMarkedHits || m_topic != TopicId::SearchHits)
+    if (!skipMarkedHits || m_topic != ObjectKind::SearchHits)
         return m_model->Keys();
     // Hits marked by a first character U+0001 in the first column stay out.
     for (const qint32 key : m_model->Keys()) {
@@ -133,7 +133,7 @@ QList<qint32> ObjectListCtrl::exportedKeys(bool selectedOnly, bool skipMarkedHit
 
 bool ObjectListCtrl::GetTooltipContent(qint32 key, TooltipContent& content)
 {
-    if (m_topic != TopicId::Codings && m_topic != TopicId::Memos && m_topic != TopicId::SearchHits)
+    if (m_topic != ObjectKind::Codings && m_topic != ObjectKind::Memos && m_topic != ObjectKind::SearchHits)
         return false;
     if (key < 0) {
         m_tooltipKey = 0;
@@ -160,15 +160,15 @@ bool ObjectListCtrl::GetTooltipContent(qint32 key, TooltipContent& content)
         content = m_tooltip;
         return true;
     }
-    if (m_topic == TopicId::SearchHits && m_parentHooks && m_parentHooks->SearchHitText(key, m_tooltip.text)) {
+    if (m_topic == ObjectKind::SearchHits && m_parentHooks && m_parentHooks->SearchHitText(key, m_tooltip.text)) {
         // The owner wrote it in the chosen extent.
-    } else if (m_topic == TopicId::SearchHits) {
+    } else if (m_topic == ObjectKind::SearchHits) {
         // Without an owner: the paragraph of its document that holds the hit.
         FieldValue document;
         FieldValue start;
         if (info.row.GetFieldValue(2, document) && info.row.GetFieldValue(kHitStart, start)) {
             RecordNotifyInfo text;
-            text.topic = TopicId::Documents;
+            text.topic = ObjectKind::Documents;
             text.key = document.GetInt();
             text.readBlobs = true;
             send(text);
@@ -193,7 +193,7 @@ bool ObjectListCtrl::GetTooltipContent(qint32 key, TooltipContent& content)
         m_tooltip.height = picture.height();
     } else {
         FieldValue blob;
-        const qint32 field = m_topic == TopicId::Codings ? qint32(CodingField::Text) : qint32(MemoField::Text);
+        const qint32 field = m_topic == ObjectKind::Codings ? qint32(CodingField::Text) : qint32(MemoField::Text);
         if (info.row.GetFieldValue(field, blob))
             m_tooltip.text = plainText(blob.GetBlob());
     }
@@ -256,7 +256,7 @@ bool ObjectListCtrl::ExportHtml(const QString& path, const QString& title, bool 
         if (waitShown)
             CloseWaitWindow();
         EndWait();
-        if (m_topic == TopicId::Codings || m_topic == TopicId::Memos || m_topic == TopicId::SearchHits) {
+        if (m_topic == ObjectKind::Codings || m_topic == ObjectKind::Memos || m_topic == ObjectKind::SearchHits) {
             TooltipContent none;
             GetTooltipContent(-1, none);
         }
@@ -340,8 +340,8 @@ bool ObjectListCtrl::ExportExcel(const QString& path, const QString& title, bool
         info.fieldId = record.fieldId;
         send(info);
         int type = info.found ? info.field.Type : record.type;
-        if ((info.found && info.field.Categorial) || (m_topic == TopicId::Memos && record.fieldId == MemoField::Source)
-            || record.parentTopic != 0)
+        if ((info.found && info.field.Categorial)
+            || (m_topic == ObjectKind::Memos && record.fieldId == MemoField::Source) || record.parentTopic != 0)
             type = FieldType::ShortText;   // shown as text
         types.append(type);
         previews.append(preview != nullptr);
@@ -398,7 +398,7 @@ bool ObjectListCtrl::ExportExcel(const QString& path, const QString& title, bool
     }
     for (int i = 0; i < columns.size() && ok; ++i)
         ok = sheet->SetColumnWidth(i, i, widths.at(i));
-    if (m_topic == TopicId::Codings || m_topic == TopicId::Memos || m_topic == TopicId::SearchHits) {
+    if (m_topic == ObjectKind::Codings || m_topic == ObjectKind::Memos || m_topic == ObjectKind::SearchHits) {
         TooltipContent none;
         GetTooltipContent(-1, none);
     }

@@ -48,22 +48,26 @@ struct TopicSettings {
 };
 
 constexpr TopicSettings kTopicSettings[] = {
-    {TopicId::Documents, ListText::Documents, ListText::DocumentsCount, MakeColor(200, 225, 224), 3, false, true, true, true, 0},
-    {TopicId::Codes, ListText::Codes, ListText::Codes, MakeColor(225, 255, 225), 1, false, true, true, true, 0},
-    {TopicId::SearchHits, ListText::SearchHits, ListText::SearchHitsCount, MakeColor(255, 210, 224), 0, false, true, true, true,
-     ListCommand::ConfirmSearchHits},
-    {TopicId::Codings, ListText::Codings, ListText::Codings, MakeColor(255, 224, 180), 2, true, false, true, true, 0},
-    {TopicId::Memos, ListText::Memos, ListText::MemosCount, MakeColor(232, 232, 255), 0, true, false, true, true, 0},
-    {TopicId::WordFrequencies, ListText::WordFrequencies, ListText::WordFrequenciesCount, MakeColor(255, 215, 215), 0, false,
-     true, true, true, 0},
-    {TopicId::OverviewTable, ListText::OverviewTable, ListText::OverviewTableCount, MakeColor(255, 220, 220), 0, false, false,
+    {ObjectKind::Documents, ListText::Documents, ListText::DocumentsCount, MakeColor(200, 225, 224), 3, false, true,
+     true, true, 0},
+    {ObjectKind::Codes, ListText::Codes, ListText::Codes, MakeColor(225, 255, 225), 1, false, true, true, true, 0},
+    {ObjectKind::SearchHits, ListText::SearchHits, ListText::SearchHitsCount, MakeColor(255, 210, 224), 0, false, true,
+     true, true, ListCommand::ConfirmSearchHits},
+    {ObjectKind::Codings, ListText::Codings, ListText::Codings, MakeColor(255, 224, 180), 2, true, false, true, true,
+     0},
+    {ObjectKind::Memos, ListText::Memos, ListText::MemosCount, MakeColor(232, 232, 255), 0, true, false, true, true, 0},
+    {ObjectKind::WordFrequencies, ListText::WordFrequencies, ListText::WordFrequenciesCount, MakeColor(255, 215, 215),
+     0, false, true, true, true, 0},
+    {ObjectKind::OverviewTable, ListText::OverviewTable, ListText::OverviewTableCount, MakeColor(255, 220, 220), 0,
+     false, false, false, false, 0},
+    {ObjectKind::MapLinks, ListText::MapLinks, ListText::MapLinks, MakeColor(232, 232, 255), 0, false, true, true, true,
+     0},
+    {ObjectKind::MediaMarks, ListText::MediaMarks, ListText::MediaMarks, MakeColor(232, 232, 255), 0, false, true, true,
+     true, 0},
+    {ObjectKind::CoderComparison, ListText::CoderComparison, ListText::Objects, MakeColor(255, 220, 220), 0, false,
+     false, false, false, 0},
+    {ObjectKind::CoderAgreement, ListText::CoderAgreement, ListText::Objects, MakeColor(232, 232, 255), 0, false, false,
      false, false, 0},
-    {TopicId::MapLinks, ListText::MapLinks, ListText::MapLinks, MakeColor(232, 232, 255), 0, false, true, true, true, 0},
-    {TopicId::MediaMarks, ListText::MediaMarks, ListText::MediaMarks, MakeColor(232, 232, 255), 0, false, true, true, true, 0},
-    {TopicId::CoderComparison, ListText::CoderComparison, ListText::Objects, MakeColor(255, 220, 220), 0, false, false, false,
-     false, 0},
-    {TopicId::CoderAgreement, ListText::CoderAgreement, ListText::Objects, MakeColor(232, 232, 255), 0, false, false, false,
-     false, 0},
 };
 
 TopicSettings SettingsOf(qint32 topic)
@@ -79,14 +83,14 @@ QList<int> ToolbarCommands(qint32 topic)
 {
     using namespace ListCommand;
     switch (topic) {
-    case TopicId::Documents:
-    case TopicId::Codes:
+    case ObjectKind::Documents:
+    case ObjectKind::Codes:
         return {OpenInExcel, OpenAsHtml, Export, ToggleVariables, NewVariable, DeleteVariable, VariablesBoolean,
                 VariablesText, OwnerCommand1178, Help, Close};
-    case TopicId::SearchHits:
-    case TopicId::Codings:
+    case ObjectKind::SearchHits:
+    case ObjectKind::Codings:
         return {OpenInExcel, OpenAsHtml, Export, CodeSelection, ButtonCommand, SearchHitAction, Help, Close};
-    case TopicId::OverviewTable:
+    case ObjectKind::OverviewTable:
         return {OpenInExcel, OpenAsHtml, Export, OwnerCommand1178, OwnerCommand1186, Help, Close};
     default:
         return {OpenInExcel, OpenAsHtml, Export, CodeSelection, Hidden1172, Hidden23001, Help, Close};
@@ -118,15 +122,15 @@ const char* ShortcutOf(int id)
 int HelpTopicOf(qint32 topic, bool variablesShown, int mode)
 {
     switch (topic) {
-    case TopicId::Documents: return variablesShown ? 1021 : 1024;
-    case TopicId::Codes: return variablesShown ? 1020 : (mode == 1 ? 1023 : 1054);
-    case TopicId::SearchHits: return 1031;
-    case TopicId::Codings: return 1028;
-    case TopicId::Memos: return 1019;
-    case TopicId::MapLinks: return 1005;
-    case TopicId::MediaMarks: return 1052;
-    case TopicId::CoderComparison: return 1016;
-    case TopicId::CoderAgreement: return 1017;
+    case ObjectKind::Documents: return variablesShown ? 1021 : 1024;
+    case ObjectKind::Codes: return variablesShown ? 1020 : (mode == 1 ? 1023 : 1054);
+    case ObjectKind::SearchHits: return 1031;
+    case ObjectKind::Codings: return 1028;
+    case ObjectKind::Memos: return 1019;
+    case ObjectKind::MapLinks: return 1005;
+    case ObjectKind::MediaMarks: return 1052;
+    case ObjectKind::CoderComparison: return 1016;
+    case ObjectKind::CoderAgreement: return 1017;
     default: return 0;
     }
 }
@@ -135,7 +139,7 @@ WindowPlacement DefaultPlacement(qint32 topic)
 {
     WindowPlacement placement;
     placement.showCommand = WindowPlacement::Normal;
-    placement.normal = topic == TopicId::CoderAgreement ? QRect(QPoint(80, 150), QPoint(599, 399))
+    placement.normal = topic == ObjectKind::CoderAgreement ? QRect(QPoint(80, 150), QPoint(599, 399))
                                                         : QRect(QPoint(50, 120), QPoint(599, 399));
     return placement;
 }
@@ -152,9 +156,9 @@ ObjectListWindow::ObjectListWindow(IListWindowOwner* owner, qint32 topic, qint32
     m_list1->Init(topic, parentTopic, parentId, fieldIds, keys);
     m_list2 = new ObjectListCtrl(owner, ListControl::List2, this);
     m_list2->hide();
-    m_hasVariables = variables && (topic == TopicId::Documents || topic == TopicId::Codes);
+    m_hasVariables = variables && (topic == ObjectKind::Documents || topic == ObjectKind::Codes);
     if (m_hasVariables)
-        m_list2->Init(topic == TopicId::Documents ? TopicId::DocumentVariables : TopicId::CodeVariables, 0, 0,
+        m_list2->Init(topic == ObjectKind::Documents ? ObjectKind::DocumentVariables : ObjectKind::CodeVariables, 0, 0,
                       variables->fieldIds, variables->keys);
     m_list1->SetProfileSection(Section());
     m_list2->SetProfileSection(Section() + QStringLiteral("_2"));
@@ -312,14 +316,14 @@ void ObjectListWindow::AddShortcuts()
 QString ObjectListWindow::WindowText() const
 {
     if (m_variablesShown)
-        return LoadString(m_topic == TopicId::Codes ? ListText::CodeVariables : ListText::DocumentVariables);
+        return LoadString(m_topic == ObjectKind::Codes ? ListText::CodeVariables : ListText::DocumentVariables);
     return windowTitle();
 }
 
 QString ObjectListWindow::CaptionTitle() const
 {
     if (m_variablesShown)
-        return LoadString(m_topic == TopicId::Codes ? ListText::CodeVariables : ListText::DocumentVariables);
+        return LoadString(m_topic == ObjectKind::Codes ? ListText::CodeVariables : ListText::DocumentVariables);
     return QStringLiteral("    ") + m_title;
 }
 
@@ -327,7 +331,7 @@ QString ObjectListWindow::CountText() const
 {
     if (m_variablesShown)
         return QStringLiteral("%1 %2    ").arg(m_list2->RowCount()).arg(LoadString(ListText::Documents));
-    if (m_topic == TopicId::Codings)
+    if (m_topic == ObjectKind::Codings)
         return LoadString(ListText::CodingsCount)
                    .arg(m_list1->RowCount())
                    .arg(m_codingsCounts[0])
@@ -374,15 +378,15 @@ void ObjectListWindow::UpdateToolbar()
     };
     set(Hidden23001, false, true);
     set(Hidden1172, false, true);
-    if (m_topic == TopicId::Codings) {
+    if (m_topic == ObjectKind::Codings) {
         set(ButtonCommand, false, true);
         set(SearchHitAction, false, true);
     }
     // The codings list codes its selected rows, the hits list every hit,
     // through the owner; the other lists have nothing to code.
-    const bool codes = m_topic == TopicId::Codings || (m_topic == TopicId::SearchHits && m_owner != nullptr);
+    const bool codes = m_topic == ObjectKind::Codings || (m_topic == ObjectKind::SearchHits && m_owner != nullptr);
     set(CodeSelection, m_actions.contains(CodeSelection), codes);
-    if (m_topic == TopicId::Documents || m_topic == TopicId::Codes) {
+    if (m_topic == ObjectKind::Documents || m_topic == ObjectKind::Codes) {
         QAction* toggle = m_actions.value(ListCommand::ToggleVariables);
         if (toggle) {
             toggle->setEnabled(m_hasVariables);
@@ -398,9 +402,9 @@ void ObjectListWindow::UpdateToolbar()
             set(VariablesText, true, selected);
         }
     }
-    if (m_topic == TopicId::OverviewTable || m_mode != 0)
+    if (m_topic == ObjectKind::OverviewTable || m_mode != 0)
         set(OwnerCommand1178, m_actions.contains(OwnerCommand1178), false);
-    if (m_topic == TopicId::SearchHits)
+    if (m_topic == ObjectKind::SearchHits)
         set(SearchHitAction, true, m_list1->GetFirstSelectedIndex() >= 0);
 }
 
@@ -619,7 +623,7 @@ void ObjectListWindow::ForwardCommand(int id)
 
 bool ObjectListWindow::ConfirmSearchHits()
 {
-    if (m_topic != TopicId::SearchHits)
+    if (m_topic != ObjectKind::SearchHits)
         return true;
     return m_owner && m_owner->ListCommand(this, ListCommand::ConfirmSearchHits);
 }
@@ -692,9 +696,9 @@ void ObjectListWindow::ExportWithDialog()
     if (stored.isEmpty())
         stored = xlsx ? QStringLiteral("xlsx") : QStringLiteral("xls");
     QStringList offered;
-    if (m_topic == TopicId::SearchHits || m_topic == TopicId::Memos)
+    if (m_topic == ObjectKind::SearchHits || m_topic == ObjectKind::Memos)
         offered = {excel, html, rtf};
-    else if (m_topic == TopicId::Codings)
+    else if (m_topic == ObjectKind::Codings)
         offered = {excel, html, rtf, text};
     else
         offered = {excel, html, text};
@@ -755,20 +759,20 @@ bool ObjectListWindow::OnCommand(int id)
     case Help:
         if (const int topic = HelpTopicOf(m_topic, m_variablesShown, m_mode))
             ShowHelpTopic(int(HelpKind::Program), topic);
-        else if (m_topic == TopicId::WordFrequencies || m_topic == TopicId::OverviewTable)
-            ShowHelpTopic(int(HelpKind::Dictionary), m_topic == TopicId::WordFrequencies ? 3002 : 3007);
+        else if (m_topic == ObjectKind::WordFrequencies || m_topic == ObjectKind::OverviewTable)
+            ShowHelpTopic(int(HelpKind::Dictionary), m_topic == ObjectKind::WordFrequencies ? 3002 : 3007);
         return true;
     case OpenInExcel: OpenAs(ObjectListCtrl::ExportWorkbook); return true;
     case OpenAsHtml: OpenAs(ObjectListCtrl::ExportHtmlPage); return true;
     case Export: ExportWithDialog(); return true;
     case CodeSelection: {
-        if (m_topic != TopicId::SearchHits && m_topic != TopicId::Codings)
+        if (m_topic != ObjectKind::SearchHits && m_topic != ObjectKind::Codings)
             return true;
         QList<qint32> keys;
         m_list1->GetSelection(keys);
         if (m_owner)
             m_owner->ListMessage(this,
-                                 m_topic == TopicId::SearchHits ? ListMessage::CodeHitsWithQuickCode
+                                 m_topic == ObjectKind::SearchHits ? ListMessage::CodeHitsWithQuickCode
                                                                 : ListMessage::CodeSelectedSegments,
                                  keys, QString());
         return true;
@@ -781,19 +785,19 @@ bool ObjectListWindow::OnCommand(int id)
     case VariablesBoolean: ChangeVariableTypes(FieldType::Boolean); return true;
     case VariablesText: ChangeVariableTypes(FieldType::ShortText); return true;
     case OwnerCommand1178:
-        if (m_mode == 0 && m_topic != TopicId::OverviewTable)
+        if (m_mode == 0 && m_topic != ObjectKind::OverviewTable)
             ForwardCommand(id);
         return true;
     case OwnerCommand1186:
-        if (m_topic == TopicId::OverviewTable)
+        if (m_topic == ObjectKind::OverviewTable)
             ForwardCommand(id);
         return true;
     case SearchHitAction:
-        if (m_topic == TopicId::SearchHits && m_list1->GetFirstSelectedIndex() >= 0)
+        if (m_topic == ObjectKind::SearchHits && m_list1->GetFirstSelectedIndex() >= 0)
             ForwardCommand(id);
         return true;
     case Hidden23001:
-        if (m_topic == TopicId::Memos)
+        if (m_topic == ObjectKind::Memos)
             ForwardCommand(NewFreeMemo);
         return true;
     case Enter:

@@ -56,7 +56,7 @@ void CObjTreeCtrl::OnCaptionCommand(int commandId)
 {
     switch (commandId) {
     case ToggleListMode: SwitchListMode(); break;
-    case EditCodeFilter: emit ColourFilterRequested(TopicId::Codes); break;
+    case EditCodeFilter: emit ColourFilterRequested(ObjectKind::Codes); break;
     default: CTreePaneBase::OnCaptionCommand(commandId); break;
     }
 }
@@ -77,9 +77,9 @@ void CObjTreeCtrl::SetUpList(const QList<qint32>& codes)
 {
     m_list->SetOwner(GetOwner());
     FieldIdsNotifyInfo fields;
-    fields.topic = TopicId::Codes;
+    fields.topic = ObjectKind::Codes;
     SendToOwner(fields);
-    m_list->Init(TopicId::Codes, 0, 0, fields.ids, codes);
+    m_list->Init(ObjectKind::Codes, 0, 0, fields.ids, codes);
     m_list->RestoreState(true);
     m_list->Setup(kListHeaderColour, true);
     m_listSetUp = true;
@@ -93,7 +93,7 @@ qint32 CObjTreeCtrl::ListCodeAt(QPoint screenPos) const
 
 bool CObjTreeCtrl::ListTakes(qint32 draggedKind)
 {
-    return draggedKind == TopicId::Codings || draggedKind == TreeDragKind::BrowserSelection
+    return draggedKind == ObjectKind::Codings || draggedKind == TreeDragKind::BrowserSelection
            || draggedKind == TreeDragKind::PreviewSelection;
 }
 
@@ -144,7 +144,7 @@ Qt::DropAction CObjTreeCtrl::OnDragOver(qint32 draggedKind, qint32 draggedId, QP
     if (!code || !ListTakes(draggedKind))
         return Qt::IgnoreAction;
     const int keys = ModifierKeysOf(QGuiApplication::keyboardModifiers());
-    const qint32 answer = RequestDrop(false, screenPos, keys, draggedKind, draggedId, TopicId::Codes, code);
+    const qint32 answer = RequestDrop(false, screenPos, keys, draggedKind, draggedId, ObjectKind::Codes, code);
     return answer == 1 ? Qt::CopyAction : answer == 0 ? Qt::IgnoreAction : Qt::MoveAction;
 }
 
@@ -156,7 +156,7 @@ bool CObjTreeCtrl::OnDrop(qint32 draggedKind, qint32 draggedId, QPoint screenPos
     if (!code || !ListTakes(draggedKind))
         return false;
     const int keys = ModifierKeysOf(QGuiApplication::keyboardModifiers());
-    RequestDrop(true, screenPos, keys, draggedKind, draggedId, TopicId::Codes, code);
+    RequestDrop(true, screenPos, keys, draggedKind, draggedId, ObjectKind::Codes, code);
     return true;
 }
 
@@ -183,7 +183,7 @@ void CObjTreeCtrl::OnObjectChanged(qint32 topic, qint32 id)
 void CObjTreeCtrl::SelectObject(qint32 topic, qint32 id, qint32 flag)
 {
     CTreePaneBase::SelectObject(topic, id, flag);
-    if (id != 0 && topic == TopicId::Codes && m_listSetUp)
+    if (id != 0 && topic == ObjectKind::Codes && m_listSetUp)
         m_list->SelectRow(id);
 }
 
@@ -195,24 +195,24 @@ void CObjTreeCtrl::SetCheckColumnWidth(bool checkBoxes)
 
 qint32 CObjTreeCtrl::FirstRootKind() const
 {
-    return TopicKind::CodeSystemRoot;
+    return ObjectKind::CodeSystemRoot;
 }
 
 qint32 CObjTreeCtrl::SecondRootKind() const
 {
-    return TopicKind::CodeSetsRoot;
+    return ObjectKind::CodeSetsRoot;
 }
 
 quint32 CObjTreeCtrl::QueryMask(qint32 kind) const
 {
-    if (kind == TopicId::Codes)
+    if (kind == ObjectKind::Codes)
         return ListNotifyMask::Image | ListNotifyMask::State | ListNotifyMask::CountSubcodes;
     return ListNotifyMask::Image | ListNotifyMask::State | ListNotifyMask::Count;
 }
 
 bool CObjTreeCtrl::HasCheckBox(qint32 kind) const
 {
-    return kind == TopicId::Codes || kind == TopicId::CodeSetMembers;
+    return kind == ObjectKind::Codes || kind == ObjectKind::CodeSetMembers;
 }
 
 bool CObjTreeCtrl::IsDragSource(const TreeNode* node) const
@@ -222,19 +222,19 @@ bool CObjTreeCtrl::IsDragSource(const TreeNode* node) const
 
 bool CObjTreeCtrl::HasMemoTip(qint32 kind) const
 {
-    return kind == TopicId::Codes || kind == TopicId::CodeSetMembers;
+    return kind == ObjectKind::Codes || kind == ObjectKind::CodeSetMembers;
 }
 
 bool CObjTreeCtrl::IsShown(qint32 topic, qint32 id)
 {
     switch (topic) {
-    case TopicKind::CodeSystemRoot:
-    case TopicKind::CodeSetsRoot:
+    case ObjectKind::CodeSystemRoot:
+    case ObjectKind::CodeSetsRoot:
         return true;
-    case TopicId::Codes:
+    case ObjectKind::Codes:
         return id == -1 || Mapped(topic, id);
-    case TopicId::CodeSets:
-    case TopicId::CodeSetMembers:
+    case ObjectKind::CodeSets:
+    case ObjectKind::CodeSetMembers:
         return Mapped(topic, id) != nullptr;
     default:
         return false;
@@ -243,7 +243,7 @@ bool CObjTreeCtrl::IsShown(qint32 topic, qint32 id)
 
 TreeNode* CObjTreeCtrl::CodeParent(qint32 parentId) const
 {
-    TreeNode* parent = parentId > 0 ? Mapped(TopicId::Codes, parentId) : nullptr;
+    TreeNode* parent = parentId > 0 ? Mapped(ObjectKind::Codes, parentId) : nullptr;
     return parent ? parent : FirstRoot();
 }
 
@@ -252,22 +252,22 @@ bool CObjTreeCtrl::OnObjectAdded(qint32 topic, qint32 id, qint32 after, qint32 p
 {
     TreeNode* parent = nullptr;
     switch (topic) {
-    case TopicId::CodeSets:
-        if (parentTopic != TopicKind::CodeSetsRoot)
+    case ObjectKind::CodeSets:
+        if (parentTopic != ObjectKind::CodeSetsRoot)
             return false;
         parent = SecondRoot();
         break;
-    case TopicId::CodeSetMembers:
-        parent = parentTopic == TopicId::CodeSets ? Mapped(TopicId::CodeSets, parentId) : nullptr;
+    case ObjectKind::CodeSetMembers:
+        parent = parentTopic == ObjectKind::CodeSets ? Mapped(ObjectKind::CodeSets, parentId) : nullptr;
         if (!parent)
             return false;
         break;
-    case TopicId::Codes:
+    case ObjectKind::Codes:
         parent = CodeParent(parentId);
         break;
-    case TopicId::Memos:
-        if (parentTopic == TopicId::Codes)
-            if (TreeNode* code = Mapped(TopicId::Codes, parentId))
+    case ObjectKind::Memos:
+        if (parentTopic == ObjectKind::Codes)
+            if (TreeNode* code = Mapped(ObjectKind::Codes, parentId))
                 Model().NodeChanged(code);
         return true;
     default:
@@ -276,9 +276,9 @@ bool CObjTreeCtrl::OnObjectAdded(qint32 topic, qint32 id, qint32 after, qint32 p
     if (!PlaceObject(parent, PositionAfter(parent, topic, after), topic, id, select))
         return false;
     // A code added alone joins the list; those of a bulk addition come in one go.
-    if (topic == TopicId::Codes && !Bulk() && m_listSetUp && !m_list->HasRow(id))
+    if (topic == ObjectKind::Codes && !Bulk() && m_listSetUp && !m_list->HasRow(id))
         m_list->AddRow(id);
-    if (topic != TopicId::Codes && !Bulk())
+    if (topic != ObjectKind::Codes && !Bulk())
         Renumber();
     return true;
 }
@@ -289,12 +289,12 @@ bool CObjTreeCtrl::OnObjectsAdded(qint32 topic, const QList<quint32>& ids, qint3
         return true;
     BeginBulk();
     TreeNode* parent = nullptr;
-    if (topic == TopicId::Codes)
+    if (topic == ObjectKind::Codes)
         parent = CodeParent(parentId);
-    else if (topic == TopicId::CodeSets && parentTopic == TopicKind::CodeSetsRoot)
+    else if (topic == ObjectKind::CodeSets && parentTopic == ObjectKind::CodeSetsRoot)
         parent = SecondRoot();
-    else if (topic == TopicId::CodeSetMembers && parentTopic == TopicId::CodeSets)
-        parent = Mapped(TopicId::CodeSets, parentId);
+    else if (topic == ObjectKind::CodeSetMembers && parentTopic == ObjectKind::CodeSets)
+        parent = Mapped(ObjectKind::CodeSets, parentId);
     if (!parent) {
         for (const quint32 id : ids)
             OnObjectAdded(topic, qint32(id), -1, parentTopic, parentId, false);
@@ -304,9 +304,9 @@ bool CObjTreeCtrl::OnObjectsAdded(qint32 topic, const QList<quint32>& ids, qint3
     PlaceObjects(parent, -1, topic, ids, false);
     // The list of list mode is set up when it is first shown; until then
     // the tree alone follows the codes.
-    if (topic == TopicId::Codes && m_listMode && !m_listSetUp)
+    if (topic == ObjectKind::Codes && m_listMode && !m_listSetUp)
         SetUpList(GetAllCodeIds());
-    else if (topic == TopicId::Codes && m_listSetUp) {
+    else if (topic == ObjectKind::Codes && m_listSetUp) {
         QList<qint32> codes;
         for (const quint32 id : ids)
             if (!m_list->HasRow(qint32(id)))
@@ -320,7 +320,7 @@ bool CObjTreeCtrl::OnObjectsAdded(qint32 topic, const QList<quint32>& ids, qint3
 
 bool CObjTreeCtrl::BeginEditLabel(qint32 topic, qint32 id)
 {
-    TreeNode* node = topic == TopicId::Codes && id == -1 ? SelectedNode() : FindNode(topic, id);
+    TreeNode* node = topic == ObjectKind::Codes && id == -1 ? SelectedNode() : FindNode(topic, id);
     if (!node || node == FirstRoot() || node == SecondRoot() || !MayRename(node))
         return false;
     return OpenRenameEditor(node);
@@ -328,9 +328,9 @@ bool CObjTreeCtrl::BeginEditLabel(qint32 topic, qint32 id)
 
 void CObjTreeCtrl::OnObjectDeleted(qint32 topic, qint32 id)
 {
-    if (topic == TopicId::Codes || topic == TopicId::CodeSets || topic == TopicId::CodeSetMembers)
+    if (topic == ObjectKind::Codes || topic == ObjectKind::CodeSets || topic == ObjectKind::CodeSetMembers)
         RemoveNode(Mapped(topic, id));
-    if (topic == TopicId::Codes && m_listSetUp)
+    if (topic == ObjectKind::Codes && m_listSetUp)
         m_list->DeleteRowById(id);
 }
 
@@ -347,10 +347,10 @@ void CObjTreeCtrl::SortChildren(qint32 topic, qint32 id, qint32)
 {
     TreeNode* parent = nullptr;
     switch (topic) {
-    case TopicKind::CodeSystemRoot: parent = FirstRoot(); break;
-    case TopicKind::CodeSetsRoot: parent = SecondRoot(); break;
-    case TopicId::Codes:
-    case TopicId::CodeSets: parent = Mapped(topic, id); break;
+    case ObjectKind::CodeSystemRoot: parent = FirstRoot(); break;
+    case ObjectKind::CodeSetsRoot: parent = SecondRoot(); break;
+    case ObjectKind::Codes:
+    case ObjectKind::CodeSets: parent = Mapped(topic, id); break;
     default: return;
     }
     if (!parent)
@@ -396,7 +396,7 @@ CObjTreeCtrl::DropAction CObjTreeCtrl::Classify(qint32 draggedKind, qint32 dragg
 {
     const qint32 targetKind = target->kind;
     switch (draggedKind) {
-    case TopicId::Codings:
+    case ObjectKind::Codings:
     case TreeDragKind::BrowserSelection:
     case TreeDragKind::PreviewSelection:
         return DropAction::AskOwner;
@@ -408,32 +408,32 @@ CObjTreeCtrl::DropAction CObjTreeCtrl::Classify(qint32 draggedKind, qint32 dragg
     if (draggedKind == targetKind && draggedId == target->Id())
         return DropAction::None;
     switch (draggedKind) {
-    case TopicId::Codes: {
-        if (targetKind == TopicKind::CodeSetsRoot || targetKind == TopicId::CodeSets)
+    case ObjectKind::Codes: {
+        if (targetKind == ObjectKind::CodeSetsRoot || targetKind == ObjectKind::CodeSets)
             return DropAction::AskOwnerThenRenumber;
-        if (targetKind != TopicKind::CodeSystemRoot && targetKind != TopicId::Codes)
+        if (targetKind != ObjectKind::CodeSystemRoot && targetKind != ObjectKind::Codes)
             return DropAction::None;
-        const TreeNode* code = Mapped(TopicId::Codes, draggedId);
+        const TreeNode* code = Mapped(ObjectKind::Codes, draggedId);
         // Never under itself or one of its own subcodes.
         return code && !code->Contains(target) ? DropAction::MoveCode : DropAction::None;
     }
-    case TopicId::CodeSets: {
-        const TreeNode* set = Mapped(TopicId::CodeSets, draggedId);
+    case ObjectKind::CodeSets: {
+        const TreeNode* set = Mapped(ObjectKind::CodeSets, draggedId);
         if (!set)
             return DropAction::None;
-        if (targetKind == TopicKind::CodeSetsRoot)
+        if (targetKind == ObjectKind::CodeSetsRoot)
             return set->Row() > 0 ? DropAction::SetFirst : DropAction::None;
-        if (targetKind == TopicId::CodeSets)
+        if (targetKind == ObjectKind::CodeSets)
             return target->NextSibling() != set ? DropAction::SetBehind : DropAction::None;
         return DropAction::None;
     }
-    case TopicId::CodeSetMembers: {
-        const TreeNode* member = Mapped(TopicId::CodeSetMembers, draggedId);
+    case ObjectKind::CodeSetMembers: {
+        const TreeNode* member = Mapped(ObjectKind::CodeSetMembers, draggedId);
         if (!member)
             return DropAction::None;
-        if (targetKind == TopicId::CodeSets)
+        if (targetKind == ObjectKind::CodeSets)
             return member->parent == target && member->Row() == 0 ? DropAction::None : DropAction::MemberFirst;
-        if (targetKind == TopicId::CodeSetMembers)
+        if (targetKind == ObjectKind::CodeSetMembers)
             return target->NextSibling() != member ? DropAction::MemberBehind : DropAction::None;
         return DropAction::None;
     }
@@ -471,24 +471,26 @@ bool CObjTreeCtrl::ApplyDrop(qint32 draggedKind, qint32 draggedId, TreeNode* tar
         changed = RequestDrop(true, screenPos, keys, draggedKind, draggedId, target->kind, target->Id()) != 0;
         break;
     case DropAction::SetFirst:
-        changed = MoveNode(Mapped(TopicId::CodeSets, draggedId), SecondRoot(), 0);
+        changed = MoveNode(Mapped(ObjectKind::CodeSets, draggedId), SecondRoot(), 0);
         break;
     case DropAction::SetBehind:
-        changed = MoveNode(Mapped(TopicId::CodeSets, draggedId), SecondRoot(), target->Row() + 1);
+        changed = MoveNode(Mapped(ObjectKind::CodeSets, draggedId), SecondRoot(), target->Row() + 1);
         break;
     case DropAction::MemberFirst:
-        changed = MoveAndTell(Mapped(TopicId::CodeSetMembers, draggedId), target, 0, TopicId::CodeSets, target->Id());
+        changed =
+            MoveAndTell(Mapped(ObjectKind::CodeSetMembers, draggedId), target, 0, ObjectKind::CodeSets, target->Id());
         break;
     case DropAction::MemberBehind:
-        changed = MoveAndTell(Mapped(TopicId::CodeSetMembers, draggedId), target->parent, target->Row() + 1,
-                              TopicId::CodeSets, target->parent->Id());
+        changed = MoveAndTell(Mapped(ObjectKind::CodeSetMembers, draggedId), target->parent, target->Row() + 1,
+                              ObjectKind::CodeSets, target->parent->Id());
         break;
     case DropAction::MoveCode: {
-        TreeNode* code = Mapped(TopicId::Codes, draggedId);
-        const bool besideTarget = (keys & ModifierKey::Shift) && target->kind == TopicId::Codes;
+        TreeNode* code = Mapped(ObjectKind::Codes, draggedId);
+        const bool besideTarget = (keys & ModifierKey::Shift) && target->kind == ObjectKind::Codes;
         TreeNode* parent = besideTarget ? target->parent : target;
         const int position = besideTarget ? target->Row() + 1 : 0;
-        const qint32 parentTopic = parent == FirstRoot() ? qint32(TopicKind::CodeSystemRoot) : qint32(TopicId::Codes);
+        const qint32 parentTopic =
+            parent == FirstRoot() ? qint32(ObjectKind::CodeSystemRoot) : qint32(ObjectKind::Codes);
         const qint32 parentId = parent == FirstRoot() ? 0 : parent->Id();
         changed = MoveAndTell(code, parent, position, parentTopic, parentId);
         if (changed)
@@ -505,15 +507,15 @@ bool CObjTreeCtrl::ApplyDrop(qint32 draggedKind, qint32 draggedId, TreeNode* tar
 
 QString CObjTreeCtrl::ObjectTip(const TreeNode* node, QSize& size)
 {
-    if (node->kind != TopicId::Codes && node->kind != TopicId::CodeSetMembers)
+    if (node->kind != ObjectKind::Codes && node->kind != ObjectKind::CodeSetMembers)
         return {};
     qint32 code = node->Id();
-    if (node->kind == TopicId::CodeSetMembers) {
+    if (node->kind == ObjectKind::CodeSetMembers) {
         // A member shows its own code's data, not a code that happens to
         // carry the member's id.
         RecordNotifyInfo member;
         member.key = node->Id();
-        member.topic = TopicId::CodeSetMembers;
+        member.topic = ObjectKind::CodeSetMembers;
         FieldValue value;
         if (!SendToOwner(member) || !member.found || !member.row.GetFieldValue(SetMemberField::ObjectID, value))
             return {};
@@ -521,7 +523,7 @@ QString CObjTreeCtrl::ObjectTip(const TreeNode* node, QSize& size)
     }
     RecordNotifyInfo record;
     record.key = code;
-    record.topic = TopicId::Codes;
+    record.topic = ObjectKind::Codes;
     if (!SendToOwner(record) || !record.found)
         return {};
     FieldValue value;

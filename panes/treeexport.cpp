@@ -155,7 +155,7 @@ QString CTreePaneBase::MemoPlainText(qint32 memoId)
 {
     RecordNotifyInfo memo;
     memo.key = memoId;
-    memo.topic = TopicId::Memos;
+    memo.topic = ObjectKind::Memos;
     memo.readBlobs = true;
     FieldValue value;
     if (!SendToOwner(memo) || !memo.found || !memo.row.GetFieldValue(MemoField::Text, value) || !value.GetBlob())

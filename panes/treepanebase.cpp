@@ -1018,7 +1018,7 @@ QPixmap CTreePaneBase::MemoImage(qint32 memoId)
 {
     ListNotifyInfo info;
     info.itemId = memoId;
-    info.topic = TopicId::Memos;
+    info.topic = ObjectKind::Memos;
     info.mask = ListNotifyMask::Image;
     info.imageVariant = true;
     const qint32 type = QueryOwner(info) ? info.image : 0;
@@ -1118,7 +1118,7 @@ void CTreePaneBase::ItemRightClicked(TreeNode* node, bool memoColumn, QPoint scr
         info.topic = node->kind;
         info.mask = ListNotifyMask::Memo;
         if (QueryOwner(info) && info.memoId > 0)
-            SendContextRecord(code, TopicId::Memos, info.memoId, screenPos, keys);
+            SendContextRecord(code, ObjectKind::Memos, info.memoId, screenPos, keys);
         return;
     }
     SendContextRecord(code, node->kind, node->Id(), screenPos, keys);
@@ -1153,7 +1153,7 @@ void CTreePaneBase::ItemHovered(TreeNode* node, bool memoColumn, const QRect& ro
         if (QueryOwner(info) && info.memoId > 0) {
             RecordNotifyInfo memo;
             memo.key = info.memoId;
-            memo.topic = TopicId::Memos;
+            memo.topic = ObjectKind::Memos;
             memo.readBlobs = true;
             if (SendToOwner(memo) && memo.found) {
                 FieldValue value;

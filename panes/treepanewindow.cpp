@@ -25,19 +25,19 @@ TreePaneWindow::TreePaneWindow(QWidget* parent) : CTreePaneBase(new CHeaderCtrlH
 void TreePaneWindow::OnCaptionCommand(int commandId)
 {
     if (commandId == EditDocumentFilter)
-        emit ColourFilterRequested(TopicId::Documents);
+        emit ColourFilterRequested(ObjectKind::Documents);
     else
         CTreePaneBase::OnCaptionCommand(commandId);
 }
 
 qint32 TreePaneWindow::FirstRootKind() const
 {
-    return TopicKind::DocumentsRoot;
+    return ObjectKind::DocumentsRoot;
 }
 
 qint32 TreePaneWindow::SecondRootKind() const
 {
-    return TopicKind::DocumentSetsRoot;
+    return ObjectKind::DocumentSetsRoot;
 }
 
 quint32 TreePaneWindow::QueryMask(qint32) const
@@ -47,7 +47,7 @@ quint32 TreePaneWindow::QueryMask(qint32) const
 
 bool TreePaneWindow::HasCheckBox(qint32 kind) const
 {
-    return kind == TopicId::Documents || kind == TopicId::DocumentSetMembers;
+    return kind == ObjectKind::Documents || kind == ObjectKind::DocumentSetMembers;
 }
 
 bool TreePaneWindow::IsDragSource(const TreeNode* node) const
@@ -58,15 +58,15 @@ bool TreePaneWindow::IsDragSource(const TreeNode* node) const
 bool TreePaneWindow::IsShown(qint32 topic, qint32 id)
 {
     switch (topic) {
-    case TopicKind::DocumentsRoot:
-    case TopicKind::DocumentSetsRoot:
+    case ObjectKind::DocumentsRoot:
+    case ObjectKind::DocumentSetsRoot:
         return true;
-    case TopicId::DocumentGroups:
+    case ObjectKind::DocumentGroups:
         return id == 0 || Mapped(topic, id);
-    case TopicId::Documents:
+    case ObjectKind::Documents:
         return id == -1 || Mapped(topic, id);
-    case TopicId::DocumentSets:
-    case TopicId::DocumentSetMembers:
+    case ObjectKind::DocumentSets:
+    case ObjectKind::DocumentSetMembers:
         return Mapped(topic, id) != nullptr;
     default:
         return false;
@@ -77,7 +77,7 @@ int TreePaneWindow::UngroupedCount() const
 {
     int count = 0;
     for (const auto& child : FirstRoot()->children)
-        if (child->kind == TopicId::Documents)
+        if (child->kind == ObjectKind::Documents)
             ++count;
     return count;
 }
@@ -88,32 +88,32 @@ bool TreePaneWindow::OnObjectAdded(qint32 topic, qint32 id, qint32 after, qint32
     TreeNode* parent = nullptr;
     int position = 0;
     switch (topic) {
-    case TopicId::DocumentGroups:
-        if (parentTopic != TopicKind::DocumentsRoot)
+    case ObjectKind::DocumentGroups:
+        if (parentTopic != ObjectKind::DocumentsRoot)
             return false;
         parent = FirstRoot();
         // Groups stand behind the documents of no group.
         position = after > 0 ? PositionAfter(parent, topic, after) : 0;
         position = after < 0 ? int(parent->children.size()) : std::max(position, UngroupedCount());
         break;
-    case TopicId::DocumentSets:
-        if (parentTopic != TopicKind::DocumentSetsRoot)
+    case ObjectKind::DocumentSets:
+        if (parentTopic != ObjectKind::DocumentSetsRoot)
             return false;
         parent = SecondRoot();
         position = PositionAfter(parent, topic, after);
         break;
-    case TopicId::Documents:
-        if (parentTopic != TopicId::DocumentGroups)
+    case ObjectKind::Documents:
+        if (parentTopic != ObjectKind::DocumentGroups)
             return false;
-        parent = parentId == 0 ? FirstRoot() : Mapped(TopicId::DocumentGroups, parentId);
+        parent = parentId == 0 ? FirstRoot() : Mapped(ObjectKind::DocumentGroups, parentId);
         if (!parent)
             return false;
         position = PositionAfter(parent, topic, after);
         if (parent == FirstRoot())
             position = std::min(after < 0 ? UngroupedCount() : position, UngroupedCount());
         break;
-    case TopicId::DocumentSetMembers:
-        parent = parentTopic == TopicId::DocumentSets ? Mapped(TopicId::DocumentSets, parentId) : nullptr;
+    case ObjectKind::DocumentSetMembers:
+        parent = parentTopic == ObjectKind::DocumentSets ? Mapped(ObjectKind::DocumentSets, parentId) : nullptr;
         if (!parent)
             return false;
         position = PositionAfter(parent, topic, after);
@@ -121,10 +121,10 @@ bool TreePaneWindow::OnObjectAdded(qint32 topic, qint32 id, qint32 after, qint32
     default:
         return true;
     }
-    const qint32 data = topic == TopicId::Documents && parent == FirstRoot() ? -id : id;
+    const qint32 data = topic == ObjectKind::Documents && parent == FirstRoot() ? -id : id;
     if (!PlaceObject(parent, position, topic, data, select))
         return false;
-    if ((topic == TopicId::DocumentGroups || topic == TopicId::DocumentSets) && !Bulk())
+    if ((topic == ObjectKind::DocumentGroups || topic == ObjectKind::DocumentSets) && !Bulk())
         Renumber();
     return true;
 }
@@ -135,21 +135,21 @@ bool TreePaneWindow::OnObjectsAdded(qint32 topic, const QList<quint32>& ids, qin
         return true;
     BeginBulk();
     TreeNode* parent = nullptr;
-    if (topic == TopicId::Documents && parentTopic == TopicId::DocumentGroups)
-        parent = parentId == 0 ? FirstRoot() : Mapped(TopicId::DocumentGroups, parentId);
-    else if (topic == TopicId::DocumentGroups && parentTopic == TopicKind::DocumentsRoot)
+    if (topic == ObjectKind::Documents && parentTopic == ObjectKind::DocumentGroups)
+        parent = parentId == 0 ? FirstRoot() : Mapped(ObjectKind::DocumentGroups, parentId);
+    else if (topic == ObjectKind::DocumentGroups && parentTopic == ObjectKind::DocumentsRoot)
         parent = FirstRoot();
-    else if (topic == TopicId::DocumentSets && parentTopic == TopicKind::DocumentSetsRoot)
+    else if (topic == ObjectKind::DocumentSets && parentTopic == ObjectKind::DocumentSetsRoot)
         parent = SecondRoot();
-    else if (topic == TopicId::DocumentSetMembers && parentTopic == TopicId::DocumentSets)
-        parent = Mapped(TopicId::DocumentSets, parentId);
+    else if (topic == ObjectKind::DocumentSetMembers && parentTopic == ObjectKind::DocumentSets)
+        parent = Mapped(ObjectKind::DocumentSets, parentId);
     if (!parent) {
         for (const quint32 id : ids)
             OnObjectAdded(topic, qint32(id), -1, parentTopic, parentId, false);
         EndBulk();
         return true;
     }
-    const bool negate = topic == TopicId::Documents && parent == FirstRoot();
+    const bool negate = topic == ObjectKind::Documents && parent == FirstRoot();
     // The documents of no group stay before the first group.
     PlaceObjects(parent, negate ? UngroupedCount() : -1, topic, ids, negate);
     EndBulk();
@@ -158,7 +158,7 @@ bool TreePaneWindow::OnObjectsAdded(qint32 topic, const QList<quint32>& ids, qin
 
 bool TreePaneWindow::BeginEditLabel(qint32 topic, qint32 id)
 {
-    TreeNode* node = topic == TopicId::Documents && id == -1 ? SelectedNode() : FindNode(topic, id);
+    TreeNode* node = topic == ObjectKind::Documents && id == -1 ? SelectedNode() : FindNode(topic, id);
     if (!node || node == FirstRoot() || node == SecondRoot())
         return false;
     return OpenRenameEditor(node);
@@ -167,10 +167,10 @@ bool TreePaneWindow::BeginEditLabel(qint32 topic, qint32 id)
 void TreePaneWindow::OnObjectDeleted(qint32 topic, qint32 id)
 {
     switch (topic) {
-    case TopicId::DocumentGroups:
-    case TopicId::DocumentSets:
-    case TopicId::Documents:
-    case TopicId::DocumentSetMembers:
+    case ObjectKind::DocumentGroups:
+    case ObjectKind::DocumentSets:
+    case ObjectKind::Documents:
+    case ObjectKind::DocumentSetMembers:
         RemoveNode(Mapped(topic, id));
         break;
     default:
@@ -182,15 +182,15 @@ void TreePaneWindow::SortChildren(qint32 topic, qint32 id, qint32 flag)
 {
     TreeNode* parent = nullptr;
     switch (topic) {
-    case TopicKind::DocumentsRoot: parent = FirstRoot(); break;
-    case TopicKind::DocumentSetsRoot: parent = SecondRoot(); break;
-    case TopicId::DocumentGroups:
-    case TopicId::DocumentSets: parent = Mapped(topic, id); break;
+    case ObjectKind::DocumentsRoot: parent = FirstRoot(); break;
+    case ObjectKind::DocumentSetsRoot: parent = SecondRoot(); break;
+    case ObjectKind::DocumentGroups:
+    case ObjectKind::DocumentSets: parent = Mapped(topic, id); break;
     default: return;
     }
     if (!parent)
         return;
-    SortNode(parent, flag != 0, [](const TreeNode* node) { return node->kind == TopicId::Documents; });
+    SortNode(parent, flag != 0, [](const TreeNode* node) { return node->kind == ObjectKind::Documents; });
     Renumber();
 }
 
@@ -198,7 +198,7 @@ QList<qint32> TreePaneWindow::GetDocumentsInTreeOrder() const
 {
     QList<qint32> ids;
     CIdTreeModel::Walk(FirstRoot(), [&ids](TreeNode* node) {
-        if (node->kind == TopicId::Documents)
+        if (node->kind == ObjectKind::Documents)
             ids.append(node->Id());
     });
     return ids;
@@ -207,7 +207,7 @@ QList<qint32> TreePaneWindow::GetDocumentsInTreeOrder() const
 QList<qint32> TreePaneWindow::GetGroupDocuments(qint32 group) const
 {
     QList<qint32> ids;
-    if (const TreeNode* node = Mapped(TopicId::DocumentGroups, group))
+    if (const TreeNode* node = Mapped(ObjectKind::DocumentGroups, group))
         for (const auto& child : node->children)
             ids.append(child->Id());
     return ids;
@@ -216,7 +216,7 @@ QList<qint32> TreePaneWindow::GetGroupDocuments(qint32 group) const
 QList<qint32> TreePaneWindow::GetSetDocuments(qint32 set) const
 {
     QList<qint32> ids;
-    if (const TreeNode* node = Mapped(TopicId::DocumentSets, set))
+    if (const TreeNode* node = Mapped(ObjectKind::DocumentSets, set))
         for (const auto& child : node->children)
             ids.append(child->Id());
     return ids;
@@ -232,54 +232,54 @@ TreePaneWindow::DropPlan TreePaneWindow::Classify(qint32 draggedKind, qint32 dra
     const auto ask = [](qint32 kind, qint32 id) { return DropPlan{DropAction::AskOwner, kind, id}; };
     const auto plan = [](DropAction action) { return DropPlan{action, 0, 0}; };
     switch (target->kind) {
-    case TopicKind::DocumentsRoot:
-        if (draggedKind == TopicId::DocumentGroups && dragged) {
+    case ObjectKind::DocumentsRoot:
+        if (draggedKind == ObjectKind::DocumentGroups && dragged) {
             const TreeNode* previous = dragged->PreviousSibling();
-            return plan(previous && previous->kind == TopicId::DocumentGroups ? DropAction::GroupFirst
+            return plan(previous && previous->kind == ObjectKind::DocumentGroups ? DropAction::GroupFirst
                                                                               : DropAction::None);
         }
-        if (draggedKind == TopicId::Documents) {
+        if (draggedKind == ObjectKind::Documents) {
             if (ctrl)
-                return ask(TopicId::DocumentGroups, 0);
+                return ask(ObjectKind::DocumentGroups, 0);
             return plan(dragged && (dragged->parent != target || dragged->Row() != 0) ? DropAction::DocumentFirst
                                                                                         : DropAction::None);
         }
         break;
-    case TopicId::DocumentGroups:
-        if (draggedKind == TopicId::DocumentGroups && dragged)
+    case ObjectKind::DocumentGroups:
+        if (draggedKind == ObjectKind::DocumentGroups && dragged)
             return plan(dragged != target && target->NextSibling() != dragged ? DropAction::GroupBehind
                                                                               : DropAction::None);
-        if (draggedKind == TopicId::Documents) {
+        if (draggedKind == ObjectKind::Documents) {
             if (ctrl)
-                return ask(TopicId::DocumentGroups, target->Id());
+                return ask(ObjectKind::DocumentGroups, target->Id());
             return plan(dragged && (dragged->parent != target || dragged->Row() != 0) ? DropAction::DocumentIntoGroup
                                                                                         : DropAction::None);
         }
         break;
-    case TopicKind::DocumentSetsRoot:
-        if (draggedKind == TopicId::DocumentSets && dragged)
+    case ObjectKind::DocumentSetsRoot:
+        if (draggedKind == ObjectKind::DocumentSets && dragged)
             return plan(dragged->Row() > 0 ? DropAction::SetFirst : DropAction::None);
-        if (draggedKind == TopicId::DocumentGroups)
-            return ask(TopicKind::DocumentSetsRoot, 0);
+        if (draggedKind == ObjectKind::DocumentGroups)
+            return ask(ObjectKind::DocumentSetsRoot, 0);
         break;
-    case TopicId::DocumentSets:
-        if (draggedKind == TopicId::DocumentSets && dragged)
+    case ObjectKind::DocumentSets:
+        if (draggedKind == ObjectKind::DocumentSets && dragged)
             return plan(dragged != target && target->NextSibling() != dragged ? DropAction::SetBehind
                                                                               : DropAction::None);
-        if (draggedKind == TopicId::DocumentSetMembers && dragged)
+        if (draggedKind == ObjectKind::DocumentSetMembers && dragged)
             return plan(dragged->parent != target || dragged->Row() != 0 ? DropAction::MemberFirst : DropAction::None);
-        if (draggedKind == TopicId::Documents)
-            return ask(TopicId::DocumentSets, target->Id());
+        if (draggedKind == ObjectKind::Documents)
+            return ask(ObjectKind::DocumentSets, target->Id());
         break;
-    case TopicId::Documents:
-        if (draggedKind == TopicId::Documents) {
+    case ObjectKind::Documents:
+        if (draggedKind == ObjectKind::Documents) {
             if (ctrl)
-                return ask(TopicId::Documents, target->Id());
+                return ask(ObjectKind::Documents, target->Id());
             return plan(dragged && dragged != target ? DropAction::DocumentBehind : DropAction::None);
         }
         break;
-    case TopicId::DocumentSetMembers:
-        if (draggedKind == TopicId::DocumentSetMembers)
+    case ObjectKind::DocumentSetMembers:
+        if (draggedKind == ObjectKind::DocumentSetMembers)
             return plan(dragged && dragged != target ? DropAction::MemberBehind : DropAction::None);
         break;
     default:
@@ -302,7 +302,7 @@ Qt::DropAction TreePaneWindow::DropEffect(qint32 draggedKind, qint32 draggedId, 
 
 bool TreePaneWindow::MoveDocument(TreeNode* document, TreeNode* parent, int position)
 {
-    if (!MoveAndTell(document, parent, position, TopicId::DocumentGroups, parent == FirstRoot() ? 0 : parent->Id()))
+    if (!MoveAndTell(document, parent, position, ObjectKind::DocumentGroups, parent == FirstRoot() ? 0 : parent->Id()))
         return false;
     document->data = parent == FirstRoot() ? -document->Id() : document->Id();
     return true;
@@ -310,7 +310,7 @@ bool TreePaneWindow::MoveDocument(TreeNode* document, TreeNode* parent, int posi
 
 bool TreePaneWindow::MoveMember(TreeNode* member, TreeNode* set, int position)
 {
-    return MoveAndTell(member, set, position, TopicId::DocumentSets, set->Id());
+    return MoveAndTell(member, set, position, ObjectKind::DocumentSets, set->Id());
 }
 
 bool TreePaneWindow::ApplyDrop(qint32 draggedKind, qint32 draggedId, TreeNode* target, int keys, QPoint screenPos)
@@ -361,11 +361,11 @@ bool TreePaneWindow::ApplyDrop(qint32 draggedKind, qint32 draggedId, TreeNode* t
 
 QString TreePaneWindow::ObjectTip(const TreeNode* node, QSize& size)
 {
-    if (node->kind != TopicId::Documents)
+    if (node->kind != ObjectKind::Documents)
         return {};
     RecordNotifyInfo record;
     record.key = node->Id();
-    record.topic = TopicId::Documents;
+    record.topic = ObjectKind::Documents;
     if (!SendToOwner(record) || !record.found)
         return {};
     FieldValue value;
@@ -400,7 +400,7 @@ QList<CTreePaneBase::ExportRow> TreePaneWindow::ExportRows(bool withMemos)
         info.mask = ListNotifyMask::Name | ListNotifyMask::Memo;
         QueryOwner(info);
         ExportRow row;
-        const bool object = node->kind == TopicId::Documents || node->kind == TopicId::DocumentSetMembers;
+        const bool object = node->kind == ObjectKind::Documents || node->kind == ObjectKind::DocumentSetMembers;
         row.column = node->Depth() == 0 ? 0 : object ? 2 : 1;
         row.text = info.name;
         row.heading = !object;

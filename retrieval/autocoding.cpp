@@ -235,7 +235,7 @@ public:
     {
         m_run.code = code;
         m_run.weight = g_qdaOptions.GetInt(QdaOption::DefaultWeight);
-        doc.GetDatabase().GetAllKeys(TopicId::SearchHits, m_hits);
+        doc.GetDatabase().GetAllKeys(ObjectKind::SearchHits, m_hits);
         // The run's codings are one action made now: the time is taken once,
         // not for each of its thousands of rows.
         const QDateTime now = doc.Now();
@@ -318,7 +318,7 @@ qint32 LexicalEngine::AutoCode(AutoCoder& coder, Extent extent, bool pdfOnly, bo
             group.plain.reset();
             group.content.clear();
             group.stored = false;
-            const quint64 stamp = db.StoredStamp(TopicId::Documents);
+            const quint64 stamp = db.StoredStamp(ObjectKind::Documents);
             // The search's decoding of a document whose stored content did
             // not change since: its codings need not read the content.
             if (!pdfOnly && stamp && ReadDocumentKind(db, document, group.kind) &&
@@ -377,7 +377,7 @@ qint32 LexicalEngine::AutoCode(AutoCoder& coder, Extent extent, bool pdfOnly, bo
 qint32 LexicalEngine::RunAutoCoding(CKorDoc& doc, qint32 code, const std::function<qint32(AutoCoder&)>& passes)
 {
     TopicDatabase& db = StoreAccess::Writable(doc);
-    const TopicTable* codes = db.GetTable(TopicId::Codes);
+    const TopicTable* codes = db.GetTable(ObjectKind::Codes);
     if (!codes || !codes->HasKey(code))
         return 0;
     if (IDocumentFrame* frame = doc.GetFrame())

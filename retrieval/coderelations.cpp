@@ -228,8 +228,8 @@ public:
     /// sequence instead of jumping from code to code.
     void AppendCodings(const QList<qint32>& codes, std::vector<Interval>& intervals)
     {
-        const TopicTable* codings = m_db.GetTable(TopicId::Codings);
-        const TopicTable* allCodes = m_db.GetTable(TopicId::Codes);
+        const TopicTable* codings = m_db.GetTable(ObjectKind::Codings);
+        const TopicTable* allCodes = m_db.GetTable(ObjectKind::Codes);
         if (!codings || !allCodes || qint64(codes.size()) * 4 < qint64(allCodes->GetRowCount())) {
             for (const qint32 code : codes)
                 AppendCodings(code, intervals);
@@ -687,7 +687,7 @@ void RetrievalEngine::FormatTypologyCells(CKorDoc& doc, QList<TypologyColumn>& c
 {
     const qsizetype columnCount = columns.size();
     cells = QStringList(columnCount * rows.size(), QStringLiteral("0"));
-    const TopicTable* table = doc.GetDatabase().GetTable(TopicId::Documents);
+    const TopicTable* table = doc.GetDatabase().GetTable(ObjectKind::Documents);
     if (!table)
         return;
     QList<qint32> keys;
@@ -771,7 +771,7 @@ bool RetrievalEngine::CollectCodedStretches(CKorDoc& doc, qint32 document, qint3
                                             const QStringList& pageTexts, qint32 columnCount)
 {
     QList<qint32> codings;
-    if (!doc.GetDatabase().FindKeysByParent(TopicId::Codings, TopicId::Documents, document, codings))
+    if (!doc.GetDatabase().FindKeysByParent(ObjectKind::Codings, ObjectKind::Documents, document, codings))
         return false;
     std::sort(codings.begin(), codings.end());
     if (!options.testFlag(CodedStretchOption::CodedOnly))

@@ -27,7 +27,7 @@ bool ReadDocumentContent(const TopicDatabase& db, qint32 document, qint32& kind,
 {
     RowBuffer row;
     FieldValue field;
-    if (!db.ReadRow(TopicId::Documents, document, row, true))
+    if (!db.ReadRow(ObjectKind::Documents, document, row, true))
         return false;
     kind = row.GetFieldValue(DocumentField::DocType, field) ? field.GetInt() : DocumentKind::RichText;
     const QByteArray* blob = row.GetFieldValue(DocumentField::Text, field) ? field.GetBlob() : nullptr;
@@ -39,7 +39,7 @@ bool ReadDocumentKind(const TopicDatabase& db, qint32 document, qint32& kind)
 {
     RowBuffer row;
     FieldValue field;
-    if (!db.ReadRow(TopicId::Documents, document, row, false))
+    if (!db.ReadRow(ObjectKind::Documents, document, row, false))
         return false;
     kind = row.GetFieldValue(DocumentField::DocType, field) ? field.GetInt() : DocumentKind::RichText;
     return true;
@@ -51,7 +51,7 @@ bool ReadStoredDocumentContent(const TopicDatabase& db, qint32 document, qint32&
     qint32 rowKind = 0;
     if (!ReadDocumentKind(db, document, rowKind))
         return false;
-    if (!db.ReadStoredBlob(TopicId::Documents, document, DocumentField::Text, content))
+    if (!db.ReadStoredBlob(ObjectKind::Documents, document, DocumentField::Text, content))
         return ReadDocumentContent(db, document, kind, content);
     kind = rowKind;
     stored = true;
@@ -211,7 +211,7 @@ bool ParagraphStretch(const ParagraphMap& map, const QString& text, qint32 first
 bool ReadHitRow(const TopicDatabase& db, qint32 id, HitRow& hit)
 {
     RowBuffer row;
-    if (!db.ReadRow(TopicId::SearchHits, id, row, false))
+    if (!db.ReadRow(ObjectKind::SearchHits, id, row, false))
         return false;
     const auto value = [&row](qint32 field) {
         FieldValue v;

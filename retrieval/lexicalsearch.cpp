@@ -52,7 +52,7 @@ SearchPatternKind PreparePattern(QString pattern, bool caseSensitive, QString& f
 QList<DictionaryWord> ReadDictionaryWords(const TopicDatabase& db, const QList<qint32>& entries)
 {
     QList<DictionaryWord> words;
-    const TopicTable* table = db.GetTable(TopicId::DictionaryEntries);
+    const TopicTable* table = db.GetTable(ObjectKind::DictionaryEntries);
     if (!table)
         return words;
     for (const qint32 entry : entries) {
@@ -203,20 +203,20 @@ void LexicalEngine::SearchCategoryWords(CKorDoc& doc, qint32 breakdown, const CS
     const bool inSegments = doc.IsCategoryInSegmentsOnly() && rows;
 
     QList<qint32> documents;
-    db.GetAllKeys(TopicId::Documents, documents);
+    db.GetAllKeys(ObjectKind::Documents, documents);
     if (doc.IsCategoryActivatedOnly() || inSegments)
         documents.removeIf([&db](qint32 d) {
-            return !(db.GetIntValue(TopicId::Documents, d, DocumentField::State) & ObjectState::Activated);
+            return !(db.GetIntValue(ObjectKind::Documents, d, DocumentField::State) & ObjectState::Activated);
         });
     if ((breakdown == kOverall || breakdown == kPerDocument) && !inSegments)
         doc.GetKeptDocuments() = documents;
 
     QList<qint32> sets;
     if (breakdown == kPerDocumentSet) {
-        db.GetAllKeys(TopicId::DocumentSets, sets);
-        doc.PrepareWordTable(sets, TopicId::DocumentSets);
+        db.GetAllKeys(ObjectKind::DocumentSets, sets);
+        doc.PrepareWordTable(sets, ObjectKind::DocumentSets);
     } else if (breakdown == kPerDocument) {
-        doc.PrepareWordTable(documents, TopicId::Documents);
+        doc.PrepareWordTable(documents, ObjectKind::Documents);
     } else {
         doc.PrepareWordTable({}, 0);
     }
@@ -275,9 +275,9 @@ void LexicalEngine::SearchCategoryWords(CKorDoc& doc, qint32 breakdown, const CS
             owners = {document};
         } else if (breakdown == kPerDocumentSet) {
             QList<qint32> members;
-            db.FindKeysByParent(TopicId::DocumentSetMembers, TopicId::Documents, document, members);
+            db.FindKeysByParent(ObjectKind::DocumentSetMembers, ObjectKind::Documents, document, members);
             for (const qint32 member : std::as_const(members))
-                owners.append(db.GetIntValue(TopicId::DocumentSetMembers, member, SetMemberField::SetID));
+                owners.append(db.GetIntValue(ObjectKind::DocumentSetMembers, member, SetMemberField::SetID));
         }
         for (qint32 w = 0; w < words.size(); ++w) {
             if (counts[w] == 0)

@@ -37,9 +37,9 @@ COLORREF PaletteColor(qint32 value)
 
 ProjectRows::ProjectRows(const TopicDatabase& db)
     : m_db(db),
-      m_codings(db.GetTable(TopicId::Codings)),
-      m_codes(db.GetTable(TopicId::Codes)),
-      m_documents(db.GetTable(TopicId::Documents))
+      m_codings(db.GetTable(ObjectKind::Codings)),
+      m_codes(db.GetTable(ObjectKind::Codes)),
+      m_documents(db.GetTable(ObjectKind::Documents))
 {
     for (int i = 0; i < 11; ++i)
         m_codingOffsets[i] = Offset(m_codings, kCodingFields[i]);
@@ -92,19 +92,19 @@ void ProjectRows::ReadCodingRow(const char* row, CodingValues& values) const
 
 QList<qint32> ProjectRows::CodingsOfCode(qint32 code) const
 {
-    return SortedChildren(m_db, TopicId::Codings, TopicId::Codes, code);
+    return SortedChildren(m_db, ObjectKind::Codings, ObjectKind::Codes, code);
 }
 
 std::vector<std::pair<qint32, const char*>> ProjectRows::CodingRowsOfCode(qint32 code) const
 {
     std::vector<std::pair<qint32, const char*>> rows;
-    CodingRowsOfParent(TopicId::Codes, code, rows);
+    CodingRowsOfParent(ObjectKind::Codes, code, rows);
     return rows;
 }
 
 void ProjectRows::CodingRowsOfDocument(qint32 document, std::vector<std::pair<qint32, const char*>>& rows) const
 {
-    CodingRowsOfParent(TopicId::Documents, document, rows);
+    CodingRowsOfParent(ObjectKind::Documents, document, rows);
 }
 
 void ProjectRows::CodingRowsOfParent(qint32 parentTopic, qint32 parent,
@@ -125,7 +125,7 @@ void ProjectRows::CodingRowsOfParent(qint32 parentTopic, qint32 parent,
 
 QList<qint32> ProjectRows::CodingsOfDocument(qint32 document) const
 {
-    return SortedChildren(m_db, TopicId::Codings, TopicId::Documents, document);
+    return SortedChildren(m_db, ObjectKind::Codings, ObjectKind::Documents, document);
 }
 
 bool ProjectRows::HasCode(qint32 code) const
@@ -155,7 +155,7 @@ COLORREF ProjectRows::CodeColor(qint32 code) const
 
 QList<qint32> ProjectRows::ChildCodes(qint32 code) const
 {
-    return SortedChildren(m_db, TopicId::Codes, TopicId::Codes, code);
+    return SortedChildren(m_db, ObjectKind::Codes, ObjectKind::Codes, code);
 }
 
 QList<qint32> ProjectRows::AllCodes() const

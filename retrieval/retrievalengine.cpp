@@ -449,14 +449,14 @@ qint32 RetrievalEngine::RunRetrieval(CKorDoc& doc, const OptionsRecord& settings
 
     // The previous result goes first, so that no pane shows a segment of
     // it while the new one is built.
-    doc.GetRegistry().NotifyDeleted(TopicId::Codings, 0);
+    doc.GetRegistry().NotifyDeleted(ObjectKind::Codings, 0);
     doc.ClearSegmentCodings();
     qint32 activatedCodes = 0;
     Retrieve(db, settings, result, &activatedCodes);
 
     // Combined segments are no codings of their own: they become result
     // segments in memory, with their text and their code for display.
-    qint32 topic = TopicId::Codings;
+    qint32 topic = ObjectKind::Codings;
     const RetrievalFunction function = settings.Function();
     if (function >= Intersection && function <= OnlyCode && !result.IsEmpty()) {
         QList<QByteArray> texts;
@@ -465,7 +465,7 @@ qint32 RetrievalEngine::RunRetrieval(CKorDoc& doc, const OptionsRecord& settings
         // The result topic is memory only; a row it lacks is a segment not listed.
         for (qsizetype i = 0; i < result.GetSize(); ++i)
             static_cast<void>(doc.AddSegmentCoding(result[i], texts[i], paragraphs[size_t(i)].first, paragraphs[size_t(i)].second));
-        topic = TopicId::RetrievedSegments;
+        topic = ObjectKind::RetrievedSegments;
     }
     const qint32 count = qint32(result.GetSize());
     QList<quint32> ids;
@@ -474,7 +474,7 @@ qint32 RetrievalEngine::RunRetrieval(CKorDoc& doc, const OptionsRecord& settings
         ids.append(quint32(row.coding));
     result.Clear();
     if (!ids.isEmpty())
-        doc.GetRegistry().NotifyAddedMany(topic, ids, TopicId::Codings, -1);
+        doc.GetRegistry().NotifyAddedMany(topic, ids, ObjectKind::Codings, -1);
     doc.SetRetrievalCounters(activatedCodes, count);
     return count;
 }

@@ -145,17 +145,17 @@ QByteArray RangeRtf(CRichEditCtrlEx& edit, qint32 start, qint32 end)
 bool AppendMemoBlock(const TopicDatabase& db, qint32 memo, CRichEditCtrlEx& control)
 {
     RowBuffer row;
-    if (!db.ReadRow(TopicId::Memos, memo, row, true))
+    if (!db.ReadRow(ObjectKind::Memos, memo, row, true))
         return false;
     QString lines = LoadString(Label::MemoTitle) + QStringLiteral("\t\t") + TextOf(row, MemoField::Title) + u'\n';
     const qint32 document = IntOf(row, MemoField::Document);
     const qint32 code = IntOf(row, MemoField::Code);
     if (document != 0) {
-        lines += LoadString(Label::Document) + u'\t' + Display(db, TopicId::Documents, document) + u'\n';
+        lines += LoadString(Label::Document) + u'\t' + Display(db, ObjectKind::Documents, document) + u'\n';
         if (const qint32 paragraph = IntOf(row, MemoField::Paragraph))
             lines += LoadString(Label::Paragraph) + QStringLiteral("\t\t%1\n").arg(paragraph);
     } else if (code != 0) {
-        lines += LoadString(Label::Code) + u'\t' + Display(db, TopicId::Codes, code) + u'\n';
+        lines += LoadString(Label::Code) + u'\t' + Display(db, ObjectKind::Codes, code) + u'\n';
     }
     lines += LoadString(Label::Author) + QStringLiteral("\t\t") + TextOf(row, kMemoAuthor) + u'\n';
     FieldValue date;
@@ -173,7 +173,7 @@ bool AppendMemoBlock(const TopicDatabase& db, qint32 memo, CRichEditCtrlEx& cont
         for (qsizetype i = 0; i + 4 <= ids->size(); i += 4) {
             const qint32 linked = qFromLittleEndian<qint32>(ids->constData() + i);
             lines += (i == 0 ? LoadString(Label::LinkedCodes) + u'\t' : QStringLiteral("\t\t")) +
-                     Display(db, TopicId::Codes, linked) + u'\n';
+                     Display(db, ObjectKind::Codes, linked) + u'\n';
         }
     }
     lines += QStringLiteral("\n\n");
@@ -220,7 +220,7 @@ void AppendPicture(CRichEditCtrlEx& control, const QImage& image)
 /// The first line of a hit's block: document and a number.
 QString HitLine(const TopicDatabase& db, const HitRow& hit, qint32 number)
 {
-    return QStringLiteral("%1 (%2)\n").arg(Display(db, TopicId::Documents, hit.document), QString::number(number));
+    return QStringLiteral("%1 (%2)\n").arg(Display(db, ObjectKind::Documents, hit.document), QString::number(number));
 }
 
 /// The hit's sentence in the loaded text.
@@ -254,10 +254,10 @@ bool HitParagraphs(HitTextLoader& loader, const HitRow& hit, qint32& first, qint
 QList<qint32> OverviewCategories(const TopicDatabase& db)
 {
     QList<qint32> categories;
-    db.GetAllKeys(TopicId::DictionaryCategories, categories);
+    db.GetAllKeys(ObjectKind::DictionaryCategories, categories);
     std::sort(categories.begin(), categories.end());
     categories.removeIf(
-        [&db](qint32 c) { return db.GetIntValue(TopicId::DictionaryCategories, c, CategoryField::Type) != 0; });
+        [&db](qint32 c) { return db.GetIntValue(ObjectKind::DictionaryCategories, c, CategoryField::Type) != 0; });
     return categories;
 }
 
@@ -285,9 +285,9 @@ bool LexicalEngine::WriteSegmentMemos(CKorDoc& doc, CRichEditCtrlEx* control, qi
         return false;
     const TopicDatabase& db = doc.GetDatabase();
     QList<qint32> memos;
-    db.FindKeysByParent(TopicId::Memos, TopicId::Documents, document, memos);
+    db.FindKeysByParent(ObjectKind::Memos, ObjectKind::Documents, document, memos);
     for (const qint32 memo : std::as_const(memos)) {
-        const qint32 position = db.GetIntValue(TopicId::Memos, memo, MemoField::Pos);
+        const qint32 position = db.GetIntValue(ObjectKind::Memos, memo, MemoField::Pos);
         if (position >= start && position <= end)
             AppendMemoBlock(db, memo, *control);
     }
@@ -303,21 +303,22 @@ bool LexicalEngine::SaveSegmentListRtf(CKorDoc& doc, const QString& path, const 
     for (qsizetype i = 0; i < codings.size(); ++i) {
         SetWaitText(progress.arg(i + 1).arg(codings.size()));
         RowBuffer row;
-        if (!db.ReadRow(TopicId::Codings, codings[i], row, true))
+        if (!db.ReadRow(ObjectKind::Codings, codings[i], row, true))
             continue;
         const qint32 document = IntOf(row, CodingField::Document);
         // Every header but the first starts on a line of its own.
         QString header = written > 0 ? QStringLiteral("\r") : QString();
-        header += LoadString(Label::Document) + QStringLiteral(":\t%1\r").arg(Display(db, TopicId::Documents, document));
+        header +=
+            LoadString(Label::Document) + QStringLiteral(":\t%1\r").arg(Display(db, ObjectKind::Documents, document));
         header += LoadString(Label::Weight) + QStringLiteral(":\t%1\r").arg(IntOf(row, CodingField::Weight));
         header += LoadString(Label::Paragraphs) + QStringLiteral(":\t%1 - %2\r")
                                                       .arg(IntOf(row, CodingField::StartPara))
                                                       .arg(IntOf(row, CodingField::FinishPara));
         header += LoadString(Label::Code) + QStringLiteral(":\t\t") +
-                  Display(db, TopicId::Codes, IntOf(row, CodingField::Code), true) + u'\r';
+                  Display(db, ObjectKind::Codes, IntOf(row, CodingField::Code), true) + u'\r';
         const auto [from, to] = AppendText(*control, header);
         FormatRange(*control, from, to, HeaderFormat());
-        const qint32 kind = db.GetIntValue(TopicId::Documents, document, DocumentField::DocType);
+        const qint32 kind = db.GetIntValue(ObjectKind::Documents, document, DocumentField::DocType);
         const bool area = IntOf(row, CodingField::IsText) == 0 &&
                           (kind == DocumentKind::Pdf || kind == DocumentKind::Picture);
         if (area) {
@@ -425,7 +426,7 @@ qint32 LexicalEngine::FormatSearchHitRanges(CKorDoc& doc, const QList<qint32>& h
         qint32 end = 0;
         if (ParagraphStretch(loader.Paragraphs(), loader.Text(), first, last, start, end)) {
             AppendText(*control, QStringLiteral("%1 (%2-%3)\n%4\n")
-                                     .arg(Display(db, TopicId::Documents, current.document), QString::number(first),
+                                     .arg(Display(db, ObjectKind::Documents, current.document), QString::number(first),
                                           QString::number(last), loader.Text().mid(start, end - start)));
             ++written;
         }
@@ -521,7 +522,7 @@ qint32 LexicalEngine::MarkCategoryHits(CKorDoc& doc, qint32 document, qint32 pag
     QList<qint32> entries;
     for (const qint32 category : categories) {
         QList<qint32> own;
-        db.FindKeysByParent(TopicId::DictionaryEntries, TopicId::DictionaryCategories, category, own);
+        db.FindKeysByParent(ObjectKind::DictionaryEntries, ObjectKind::DictionaryCategories, category, own);
         entries += own;
     }
     const DictionaryMatcher matcher(ReadDictionaryWords(db, entries),
@@ -550,7 +551,7 @@ qint32 LexicalEngine::MarkCategoryHits(CKorDoc& doc, qint32 document, qint32 pag
         qint32 shift = 0;
         for (const LexicalHit& hit : std::as_const(byEnd)) {
             const QString marker = QStringLiteral("[%1]").arg(
-                db.GetIntValue(TopicId::DictionaryCategories, hit.category, CategoryField::Number));
+                db.GetIntValue(ObjectKind::DictionaryCategories, hit.category, CategoryField::Number));
             const qint32 at = qBound(0, hit.end + shift, control->GetTextLength());
             control->SetSel(at, at);
             control->ReplaceSelText(marker);
@@ -570,7 +571,8 @@ qint32 LexicalEngine::WriteOverview(CKorDoc& doc, qint32 document, CRichEditCtrl
     const QList<qint32> categories = OverviewCategories(db);
     QList<qint32> counts(categories.size(), 0);
     if (control && !texts.isEmpty()) {
-        const auto [from, to] = AppendText(*control, Display(db, TopicId::Documents, document) + QStringLiteral("\r\r"));
+        const auto [from, to] =
+            AppendText(*control, Display(db, ObjectKind::Documents, document) + QStringLiteral("\r\r"));
         FormatRange(*control, from, to, HeadingFormat());
     }
     qint32 found = 0;
@@ -596,23 +598,24 @@ qint32 LexicalEngine::WriteDocumentOverview(CKorDoc& doc, qint32 document, qint3
     QList<qint32> counts(categories.size(), 0);
 
     QList<qint32> codings;
-    db.FindKeysByParent(TopicId::Codings, TopicId::Documents, document, codings);
+    db.FindKeysByParent(ObjectKind::Codings, ObjectKind::Documents, document, codings);
     codings.removeIf([&](qint32 coding) {
-        return db.GetIntValue(TopicId::Codings, coding, CodingField::Code) != code ||
-               db.GetIntValue(TopicId::Codings, coding, CodingField::IsText) == 0;
+        return db.GetIntValue(ObjectKind::Codings, coding, CodingField::Code) != code ||
+               db.GetIntValue(ObjectKind::Codings, coding, CodingField::IsText) == 0;
     });
     if (control && !codings.isEmpty()) {
-        const QString heading = QStringLiteral("%1\\%2\r\r")
-                                    .arg(Display(db, TopicId::Documents, document), Display(db, TopicId::Codes, code));
+        const QString heading =
+            QStringLiteral("%1\\%2\r\r")
+                .arg(Display(db, ObjectKind::Documents, document), Display(db, ObjectKind::Codes, code));
         const auto [from, to] = AppendText(*control, heading);
         FormatRange(*control, from, to, HeadingFormat());
     }
     qint32 found = 0;
     qint32 segments = 0;
     for (const qint32 coding : std::as_const(codings)) {
-        const qint32 page = db.GetIntValue(TopicId::Codings, coding, kCodingPage);
-        const qint32 tableRow = db.GetIntValue(TopicId::Codings, coding, kCodingPosX1);
-        const bool cell = db.GetIntValue(TopicId::Codings, coding, CodingField::IsText) == 2;
+        const qint32 page = db.GetIntValue(ObjectKind::Codings, coding, kCodingPage);
+        const qint32 tableRow = db.GetIntValue(ObjectKind::Codings, coding, kCodingPosX1);
+        const bool cell = db.GetIntValue(ObjectKind::Codings, coding, CodingField::IsText) == 2;
         // The coding's page (or cell) among the texts.
         const auto text = std::find_if(texts.begin(), texts.end(), [&](const DocumentText& t) {
             if (t.tableRow >= 0)
@@ -623,8 +626,8 @@ qint32 LexicalEngine::WriteDocumentOverview(CKorDoc& doc, qint32 document, qint3
             continue;
         // The stored end is exclusive.
         const qint32 length = qint32(text->text.size());
-        const qint32 start = qBound(0, db.GetIntValue(TopicId::Codings, coding, CodingField::StartChar), length);
-        const qint32 end = qBound(start, db.GetIntValue(TopicId::Codings, coding, CodingField::FinishChar), length);
+        const qint32 start = qBound(0, db.GetIntValue(ObjectKind::Codings, coding, CodingField::StartChar), length);
+        const qint32 end = qBound(start, db.GetIntValue(ObjectKind::Codings, coding, CodingField::FinishChar), length);
         found += MarkCategoryHits(doc, document, text->page, text->text.mid(start, end - start), start, categories,
                                   counts, control ? edit.get() : nullptr, code);
         ++segments;
@@ -635,7 +638,7 @@ qint32 LexicalEngine::WriteDocumentOverview(CKorDoc& doc, qint32 document, qint3
         }
     }
     if (row) {
-        SetInt(*row, OverviewField::Group, db.GetIntValue(TopicId::Documents, document, DocumentField::GroupID));
+        SetInt(*row, OverviewField::Group, db.GetIntValue(ObjectKind::Documents, document, DocumentField::GroupID));
         SetInt(*row, OverviewField::Document, document);
         SetInt(*row, OverviewField::Code, code);
         SetInt(*row, OverviewField::Segments, segments);
@@ -658,7 +661,7 @@ qint32 LexicalEngine::BuildOverviewRows(CKorDoc& doc, qint32 document, qint32 co
             rows += BuildOverviewRows(doc, document, child, depth + 1, targetDepth, control);
         return rows;
     }
-    TopicTable* table = StoreAccess::Writable(doc).GetTable(TopicId::OverviewTable);
+    TopicTable* table = StoreAccess::Writable(doc).GetTable(ObjectKind::OverviewTable);
     RowBuffer row;
     if (!table || !table->AddRow(row, -1))
         return 0;

@@ -43,7 +43,6 @@ constexpr int kHeaderHeight = 14;
 constexpr int kMinimumMemoWidth = 23;
 constexpr int kMinimumStripWidth = 50;
 constexpr int kMaximumStripWidth = 200;
-constexpr int kKindEmptyStrip = 14;
 constexpr int kPreviewUnits = 63;
 constexpr int kPictureWidth = 400;
 constexpr int kBoxGap = 8;
@@ -261,8 +260,8 @@ bool SegmentsCtrl::Read(qint32 topic, qint32 id, Loaded& loaded, bool withText)
     if (info.row.GetFieldValue(CodingField::Comment, value))
         segment.comment = value.GetText();
     segment.documentKind = info.documentKind;
-    segment.documentName = DisplayText(TopicId::Documents, segment.document);
-    segment.codePath = segment.code != 0 ? DisplayText(TopicId::Codes, segment.code) : QString();
+    segment.documentName = DisplayText(ObjectKind::Documents, segment.document);
+    segment.codePath = segment.code != 0 ? DisplayText(ObjectKind::Codes, segment.code) : QString();
     loaded.rtf = info.text;
     if (!segment.isText && info.imageMade)
         loaded.picture.loadFromData(info.image);
@@ -293,7 +292,7 @@ Qt::DropAction SegmentsCtrl::RequestDrop(qint32 draggedKind, qint32 draggedId, Q
     info.perform = perform;
     info.draggedKind = draggedKind;
     info.draggedId = draggedId;
-    info.targetKind = kKindEmptyStrip;
+    info.targetKind = ObjectKind::SegmentsPane;
     info.targetId = 0;
     SendRequest(m_owner, this, kControlId, info);
     if (!info.handled)
@@ -315,14 +314,14 @@ bool SegmentsCtrl::OnDrop(qint32 draggedKind, qint32 draggedId, QPoint screenPos
 
 bool SegmentsCtrl::IsShown(qint32 topic, qint32 id)
 {
-    if (topic == TopicId::Codings && id == -1)
+    if (topic == ObjectKind::Codings && id == -1)
         return true;
-    return (topic == TopicId::Codings || topic == TopicId::RetrievedSegments) && m_allIds.contains(id);
+    return (topic == ObjectKind::Codings || topic == ObjectKind::RetrievedSegments) && m_allIds.contains(id);
 }
 
 bool SegmentsCtrl::OnObjectsAdded(qint32 topic, const QList<quint32>& ids, qint32, qint32)
 {
-    if (topic != TopicId::Codings && topic != TopicId::RetrievedSegments)
+    if (topic != ObjectKind::Codings && topic != ObjectKind::RetrievedSegments)
         return false;
     if (!m_owner)
         return false;
@@ -349,7 +348,7 @@ void SegmentsCtrl::ResetContent()
 
 bool SegmentsCtrl::OnObjectAdded(qint32 topic, qint32 id, qint32 after, qint32, qint32, bool select)
 {
-    if ((topic != TopicId::Codings && topic != TopicId::RetrievedSegments) || m_allIds.contains(id) || !m_owner)
+    if ((topic != ObjectKind::Codings && topic != ObjectKind::RetrievedSegments) || m_allIds.contains(id) || !m_owner)
         return false;
     int resultIndex = int(m_all.size());
     if (after >= 0) {
@@ -400,12 +399,12 @@ bool SegmentsCtrl::OnObjectAdded(qint32 topic, qint32 id, qint32 after, qint32, 
 
 void SegmentsCtrl::OnObjectDeleted(qint32 topic, qint32 id)
 {
-    if (topic == TopicId::Codings && id == 0) {
+    if (topic == ObjectKind::Codings && id == 0) {
         Clear();
         NotifyContextSearch(ContextSearchCode::SearchAgain);
         return;
     }
-    if (topic == TopicId::Codings || topic == TopicId::RetrievedSegments) {
+    if (topic == ObjectKind::Codings || topic == ObjectKind::RetrievedSegments) {
         const int resultIndex = IndexInResult(id);
         if (resultIndex < 0)
             return;
@@ -436,7 +435,7 @@ void SegmentsCtrl::OnObjectDeleted(qint32 topic, qint32 id)
         m_text->viewport()->update();
         return;
     }
-    if (topic == TopicId::Memos) {
+    if (topic == ObjectKind::Memos) {
         const qsizetype before = m_memoMarks.size();
         for (qsizetype i = m_memoMarks.size() - 1; i >= 0; --i) {
             if (m_memoMarks.at(i).memoId == id) {
@@ -453,7 +452,7 @@ void SegmentsCtrl::OnObjectDeleted(qint32 topic, qint32 id)
 
 void SegmentsCtrl::OnObjectChanged(qint32 topic, qint32 id)
 {
-    if ((topic != TopicId::Codings && topic != TopicId::RetrievedSegments) || !m_segments.contains(id))
+    if ((topic != ObjectKind::Codings && topic != ObjectKind::RetrievedSegments) || !m_segments.contains(id))
         return;
     m_names.clear();
     Loaded loaded;
@@ -482,7 +481,7 @@ void SegmentsCtrl::OnObjectChanged(qint32 topic, qint32 id)
 
 void SegmentsCtrl::SelectObject(qint32 topic, qint32 id, qint32)
 {
-    if (topic != TopicId::Codings && topic != TopicId::RetrievedSegments)
+    if (topic != ObjectKind::Codings && topic != ObjectKind::RetrievedSegments)
         return;
     int index = IndexOfCoding(id);
     if (index < 0) {
@@ -857,17 +856,17 @@ void SegmentsCtrl::AddMemoMarkers(const ShownSegment& segment, int paneStart)
         return;
     QList<qint32> memos;
     const TopicDatabase& db = m_document->GetDatabase();
-    if (!db.FindKeysByParent(TopicId::Memos, TopicId::Documents, segment.document, memos))
+    if (!db.FindKeysByParent(ObjectKind::Memos, ObjectKind::Documents, segment.document, memos))
         return;
     for (const qint32 memo : memos) {
-        const qint32 anchor = db.GetIntValue(TopicId::Memos, memo, MemoField::Pos);
+        const qint32 anchor = db.GetIntValue(ObjectKind::Memos, memo, MemoField::Pos);
         if (anchor < 0 || anchor < segment.start || anchor > segment.end)
             continue;
         MemoMark mark;
         mark.memoId = memo;
         mark.position = paneStart + (anchor - segment.start);
-        mark.paragraph = db.GetIntValue(TopicId::Memos, memo, MemoField::Paragraph);
-        mark.title = db.FormatRowDisplay(TopicId::Memos, memo, false);
+        mark.paragraph = db.GetIntValue(ObjectKind::Memos, memo, MemoField::Paragraph);
+        mark.title = db.FormatRowDisplay(ObjectKind::Memos, memo, false);
         mark.image = 0;
         const auto before = std::upper_bound(m_memoMarks.begin(), m_memoMarks.end(), mark.position,
                                              [](int position, const MemoMark& other) { return position < other.position; });

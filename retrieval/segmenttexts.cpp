@@ -141,7 +141,7 @@ void ReadSegmentTexts(const TopicDatabase& db, const CSegmentArray& rows, QList<
     };
     // The stored contents of the next documents, read in one statement for
     // many: a statement each would cost about as much as its blob.
-    const TopicTable* table = db.GetTable(TopicId::Documents);
+    const TopicTable* table = db.GetTable(ObjectKind::Documents);
     auto* engine = table ? dynamic_cast<ProjectDataEngine*>(table->GetListener()) : nullptr;
     QHash<qint32, QByteArray> ahead;
     size_t aheadEnd = 0;  // the groups up to here were read ahead

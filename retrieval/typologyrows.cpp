@@ -58,7 +58,7 @@ QList<TickRow> BuildRows(const TopicDatabase& db, const QString& setting, bool& 
     const QSet<QString> items = ParseSetting(setting);
     extraOption = items.contains(QStringLiteral("0"));
     QList<TickRow> rows;
-    const TopicTable* table = db.GetTable(TopicId::Documents);
+    const TopicTable* table = db.GetTable(ObjectKind::Documents);
     if (!table)
         return rows;
     const FieldList& fields = table->Fields();
@@ -82,7 +82,7 @@ QList<TickRow> BuildRows(const TopicDatabase& db, const QString& setting, bool& 
             continue;
         }
         QStringList values;
-        db.GetDistinctValues(TopicId::Documents, field->ID, &values);
+        db.GetDistinctValues(ObjectKind::Documents, field->ID, &values);
         for (const QString& value : std::as_const(values)) {
             TickRow row;
             row.id = field->ID;

@@ -406,13 +406,13 @@ bool ProjectDataEngine::ReadSetupFrom(dao::Database& db, QString& version, QStri
 
 bool ProjectDataEngine::NormaliseFields()
 {
-    const schema::TopicRow* links = schema::FindTopic(TopicId::Links);
+    const schema::TopicRow* links = schema::FindTopic(ObjectKind::Links);
     dao::Transaction transaction(m_db);
     const bool ok =
         transaction.IsActive() &&
         m_db.Execute(QStringLiteral("UPDATE [sys_Fields] SET [Type]=? WHERE [TopicID]=? AND [ID]=? AND "
                                     "([Type] IS NULL OR [Type]<>?);"),
-                     {FieldType::LongText, TopicId::Documents, DocumentField::MediaFile, FieldType::LongText}) &&
+                     {FieldType::LongText, ObjectKind::Documents, DocumentField::MediaFile, FieldType::LongText}) &&
         // Files upgraded by earlier versions may lack the topic row of links.
         m_db.Execute(QStringLiteral("INSERT INTO [sys_Topics]([ID],[Name],[Source],[SortField],[NameFormat],"
                                     "[FullNameFormat],[AnnotationFormat]) SELECT ?,?,?,?,?,?,? WHERE NOT EXISTS "
@@ -421,7 +421,7 @@ bool ProjectDataEngine::NormaliseFields()
                       QString::fromLatin1(links->sortField), QString(), QString(), QString(), links->id}) &&
         m_db.Execute(QStringLiteral("UPDATE [sys_Topics] SET [AnnotationFormat]=? WHERE [ID]=? AND "
                                     "[AnnotationFormat]=?;"),
-                     {QString::fromLatin1(schema::kMemoAnnotation), TopicId::Memos,
+                     {QString::fromLatin1(schema::kMemoAnnotation), ObjectKind::Memos,
                       QString::fromLatin1(schema::kOldMemoAnnotation)}) &&
         m_db.Execute(QStringLiteral("CREATE INDEX IF NOT EXISTS [sys_Values_Object] ON [sys_Values]([TopicID],"
                                     "[ObjectID]);")) &&

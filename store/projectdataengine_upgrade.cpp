@@ -133,7 +133,7 @@ private:
 };
 
 using namespace FieldType;
-using namespace TopicId;
+using namespace ObjectKind;
 
 namespace {
 

@@ -47,21 +47,21 @@ const QList<Table>& Tables()
         {"sys_Values",
          {{"TopicID", Integer}, {"FieldID", Integer}, {"ObjectID", Integer}, {"Value", ShortText}},
          {{"ID", {"TopicID", "FieldID", "ObjectID"}}, {"Object", {"TopicID", "ObjectID"}}}},
-        TableOfTopic(TopicId::DocumentGroups),
-        TableOfTopic(TopicId::DocumentSets),
-        TableOfTopic(TopicId::Documents),
-        TableOfTopic(TopicId::DocumentSetMembers),
-        TableOfTopic(TopicId::Codes),
-        TableOfTopic(TopicId::CodeSets),
-        TableOfTopic(TopicId::CodeSetMembers),
-        TableOfTopic(TopicId::Codings),
-        TableOfTopic(TopicId::Memos),
-        TableOfTopic(TopicId::Links),
+        TableOfTopic(ObjectKind::DocumentGroups),
+        TableOfTopic(ObjectKind::DocumentSets),
+        TableOfTopic(ObjectKind::Documents),
+        TableOfTopic(ObjectKind::DocumentSetMembers),
+        TableOfTopic(ObjectKind::Codes),
+        TableOfTopic(ObjectKind::CodeSets),
+        TableOfTopic(ObjectKind::CodeSetMembers),
+        TableOfTopic(ObjectKind::Codings),
+        TableOfTopic(ObjectKind::Memos),
+        TableOfTopic(ObjectKind::Links),
         {"sys_Models",
          {{"ID", Integer}, {"Name", ShortText}, {"Date", DateTime}, {"Author", ShortText}, {"Comment", Blob},
           {"Data", Blob}},
          {{"ID", {"ID"}}}},
-        TableOfTopic(TopicId::MediaMarks),
+        TableOfTopic(ObjectKind::MediaMarks),
     };
     return tables;
 }
@@ -69,17 +69,17 @@ const QList<Table>& Tables()
 const QList<TopicRow>& TopicRows()
 {
     static const QList<TopicRow> rows = {
-        {TopicId::DocumentGroups, "Textgroups", "Index", "$3", "$3", "$3"},
-        {TopicId::DocumentSets, "Textsets", "Index", "$3", "$3", "$3"},
-        {TopicId::Documents, "Texts", "Index", "$6", "$2;\\;$6", "$2;\\;$6"},
-        {TopicId::DocumentSetMembers, "Textlinks", "Index", "$3", "$2;\\;$3", "$2;\\;$3"},
-        {TopicId::Codes, "Codewords", "Index", "$5", "$2;\\;$5", "$2;\\;$5"},
-        {TopicId::Codings, "Codings", "ID", "$4", "$4", "$4;&[;$9;]"},
-        {TopicId::Memos, "Memos", "ID", "", "", kMemoAnnotation},
-        {TopicId::Links, "Links", "ID", "", "", ""},
-        {TopicId::CodeSets, "Wordsets", "Index", "$3", "$3", "$3"},
-        {TopicId::CodeSetMembers, "Wordlinks", "Index", "$3", "$2;\\;$3", "$2;\\;$3"},
-        {TopicId::MediaMarks, "MediaMarks", "Begin", "$4;-;$5", "$4;-;$5", "$4; ;-; ;$5;\r;$6"},
+        {ObjectKind::DocumentGroups, "Textgroups", "Index", "$3", "$3", "$3"},
+        {ObjectKind::DocumentSets, "Textsets", "Index", "$3", "$3", "$3"},
+        {ObjectKind::Documents, "Texts", "Index", "$6", "$2;\\;$6", "$2;\\;$6"},
+        {ObjectKind::DocumentSetMembers, "Textlinks", "Index", "$3", "$2;\\;$3", "$2;\\;$3"},
+        {ObjectKind::Codes, "Codewords", "Index", "$5", "$2;\\;$5", "$2;\\;$5"},
+        {ObjectKind::Codings, "Codings", "ID", "$4", "$4", "$4;&[;$9;]"},
+        {ObjectKind::Memos, "Memos", "ID", "", "", kMemoAnnotation},
+        {ObjectKind::Links, "Links", "ID", "", "", ""},
+        {ObjectKind::CodeSets, "Wordsets", "Index", "$3", "$3", "$3"},
+        {ObjectKind::CodeSetMembers, "Wordlinks", "Index", "$3", "$2;\\;$3", "$2;\\;$3"},
+        {ObjectKind::MediaMarks, "MediaMarks", "Begin", "$4;-;$5", "$4;-;$5", "$4; ;-; ;$5;\r;$6"},
     };
     return rows;
 }
@@ -87,7 +87,7 @@ const QList<TopicRow>& TopicRows()
 const QList<FieldRow>& FieldRows()
 {
     static const QList<FieldRow> rows = [] {
-        using namespace TopicId;
+        using namespace ObjectKind;
         QList<FieldRow> list;
         list << GroupFields(DocumentGroups) << GroupFields(DocumentSets);
         list << QList<FieldRow>{

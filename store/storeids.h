@@ -1,7 +1,7 @@
 #pragma once
 
-// Named codes of the project store: field types, field State bits, topic
-// ids and the text ids the store shows.
+// Named codes of the project store: field types, field State bits, object
+// kinds and the text ids the store shows.
 
 #include <QtGlobal>
 
@@ -40,52 +40,52 @@ enum : qint32 {
 /// Validity of a date-and-time value.
 enum class DateStatus : qint32 { Valid = 0, Invalid = 1, Null = 2 };
 
-/// Topic ids: the kinds of project objects. Topics 9 and from 17 up live in
-/// memory only.
-namespace TopicId {
-enum : qint32 {
+/// Kinds of project objects and of the pane items that requests and drops
+/// name, one number each. A kind that has rows is the topic id of its table;
+/// the topics a project file stores are listed in kStoredTopics, the others
+/// live in memory only. Tree roots and pane items are kinds without a topic.
+namespace ObjectKind {
+enum Kind : qint32 {
+    DocumentsRoot = 1,         ///< tree root
     DocumentGroups = 2,
+    DocumentSetsRoot = 3,      ///< tree root
     DocumentSets = 4,
     Documents = 5,
     DocumentSetMembers = 6,
+    CodeSystemRoot = 7,        ///< tree root
     Codes = 8,
-    SearchHits = 9,
+    SearchHits = 9,            ///< memory only
     Codings = 10,
     Memos = 11,
     Links = 12,
+    Paragraph = 13,            ///< a paragraph of a document; no topic
+    SegmentsPane = 14,         ///< the retrieved-segments pane itself: its empty strip, a drop on the pane
+    DocumentText = 15,         ///< the browser's text: its selection dragged or dropped on, a margin (item 0..3)
     WordFrequencies = 17,
     DictionaryCategories = 18,
     DictionaryEntries = 19,
     OverviewTable = 20,
     MapLinks = 21,
     DocumentVariables = 22,
+    CodeSetsRoot = 23,         ///< tree root
     CodeSets = 24,
     CodeSetMembers = 25,
     MediaMarks = 26,
     CodeVariables = 28,
     CoderComparison = 29,
     CoderAgreement = 30,
-    RetrievedSegments = 40,  ///< result segments of combined codings; memory only
+    ListPreview = 31,          ///< the object a codings or memos list previews, dragged out of the preview
+    SegmentText = 32,          ///< a selection in the text of the retrieved segments
+    RetrievedSegments = 40,    ///< result segments of combined codings; memory only
 };
 }
 
 /// The topics a project file stores, in the order a project loads them.
 inline constexpr qint32 kStoredTopics[] = {
-    TopicId::DocumentGroups, TopicId::Documents, TopicId::DocumentSets, TopicId::DocumentSetMembers,
-    TopicId::Codes,          TopicId::CodeSets,  TopicId::CodeSetMembers, TopicId::Codings,
-    TopicId::Memos,          TopicId::Links,     TopicId::MediaMarks,
+    ObjectKind::DocumentGroups, ObjectKind::Documents, ObjectKind::DocumentSets, ObjectKind::DocumentSetMembers,
+    ObjectKind::Codes,          ObjectKind::CodeSets,  ObjectKind::CodeSetMembers, ObjectKind::Codings,
+    ObjectKind::Memos,          ObjectKind::Links,     ObjectKind::MediaMarks,
 };
-
-/// Item kinds of the trees that are not topics; listed as changed objects.
-namespace TopicKind {
-enum : qint32 {
-    DocumentsRoot = 1,
-    DocumentSetsRoot = 3,
-    CodeSystemRoot = 7,
-    Paragraph = 13,
-    CodeSetsRoot = 23,
-};
-}
 
 /// Field ids of the stored topics read by id outside the field dictionary.
 namespace DocumentField {

@@ -41,7 +41,7 @@ bool TopicDatabase::PrepareDelete(qint32 topic, qint32 key, QList<ObjectRef>& ch
     };
     RowBuffer row;
     switch (topic) {
-    case TopicId::Documents: {
+    case ObjectKind::Documents: {
         if (!ReadRow(topic, key, row, true))
             return true;
         FieldValue value;
@@ -58,47 +58,48 @@ bool TopicDatabase::PrepareDelete(qint32 topic, qint32 key, QList<ObjectRef>& ch
         }
         return true;
     }
-    case TopicId::DocumentSetMembers:
-    case TopicId::CodeSetMembers: {
+    case ObjectKind::DocumentSetMembers:
+    case ObjectKind::CodeSetMembers: {
         if (!ReadRow(topic, key, row, false))
             return true;
-        const bool documents = topic == TopicId::DocumentSetMembers;
-        ListChange(changed, documents ? TopicId::DocumentSets : TopicId::CodeSets, IntOf(row, SetMemberField::SetID));
-        ListChange(changed, documents ? TopicKind::DocumentSetsRoot : TopicKind::CodeSetsRoot, 0);
+        const bool documents = topic == ObjectKind::DocumentSetMembers;
+        ListChange(changed, documents ? ObjectKind::DocumentSets : ObjectKind::CodeSets,
+                   IntOf(row, SetMemberField::SetID));
+        ListChange(changed, documents ? ObjectKind::DocumentSetsRoot : ObjectKind::CodeSetsRoot, 0);
         return true;
     }
-    case TopicId::Codings: {
+    case ObjectKind::Codings: {
         if (!ReadRow(topic, key, row, false))
             return true;
         const qint32 code = IntOf(row, CodingField::Code);
         const qint32 document = IntOf(row, CodingField::Document);
         row.Release();
         qint32 variable = 0;
-        if (code != 0 && ReadRow(TopicId::Codes, code, row, false)) {
+        if (code != 0 && ReadRow(ObjectKind::Codes, code, row, false)) {
             variable = IntOf(row, CodeField::Variable);
-            if (!going(TopicId::Codes, code)) {
+            if (!going(ObjectKind::Codes, code)) {
                 AddToField(row, CodeField::Codes, -1);
-                ListChange(changed, TopicId::Codes, code);
+                ListChange(changed, ObjectKind::Codes, code);
                 if (!row.Commit(RowBuffer::FieldsOnly))
                     return false;
                 // Code-set members show their code's count, a set the sum.
                 QList<qint32> members;
-                FindKeysByParent(TopicId::CodeSetMembers, TopicId::Codes, code, members);
+                FindKeysByParent(ObjectKind::CodeSetMembers, ObjectKind::Codes, code, members);
                 for (const qint32 member : std::as_const(members)) {
-                    ListChange(changed, TopicId::CodeSetMembers, member);
-                    ListChange(changed, TopicId::CodeSets,
-                               GetIntValue(TopicId::CodeSetMembers, member, SetMemberField::SetID));
+                    ListChange(changed, ObjectKind::CodeSetMembers, member);
+                    ListChange(changed, ObjectKind::CodeSets,
+                               GetIntValue(ObjectKind::CodeSetMembers, member, SetMemberField::SetID));
                 }
                 if (!members.isEmpty())
-                    ListChange(changed, TopicKind::CodeSetsRoot, 0);
+                    ListChange(changed, ObjectKind::CodeSetsRoot, 0);
             }
         }
         // Codings of code 0 are temporary rows that no document counts.
         if (document == 0 || code == 0)
             return true;
-        if (!going(TopicId::Documents, document) && ReadRow(TopicId::Documents, document, row, false)) {
-            ListChange(changed, TopicId::Documents, document);
-            ListChange(changed, TopicId::DocumentGroups, IntOf(row, DocumentField::GroupID));
+        if (!going(ObjectKind::Documents, document) && ReadRow(ObjectKind::Documents, document, row, false)) {
+            ListChange(changed, ObjectKind::Documents, document);
+            ListChange(changed, ObjectKind::DocumentGroups, IntOf(row, DocumentField::GroupID));
             // Only the counters are written: a deletion of many codings
             // writes each document once per coding.
             if (!row.SetFieldText(DocumentField::Codes, QString::number(IntOf(row, DocumentField::Codes) - 1)))
@@ -109,19 +110,19 @@ bool TopicDatabase::PrepareDelete(qint32 topic, qint32 key, QList<ObjectRef>& ch
                 return false;
         }
         QList<qint32> members;
-        FindKeysByParent(TopicId::DocumentSetMembers, TopicId::Documents, document, members);
+        FindKeysByParent(ObjectKind::DocumentSetMembers, ObjectKind::Documents, document, members);
         for (qint32 member : std::as_const(members)) {
-            ListChange(changed, TopicId::DocumentSetMembers, member);
-            ListChange(changed, TopicId::DocumentSets,
-                       GetIntValue(TopicId::DocumentSetMembers, member, SetMemberField::SetID));
+            ListChange(changed, ObjectKind::DocumentSetMembers, member);
+            ListChange(changed, ObjectKind::DocumentSets,
+                       GetIntValue(ObjectKind::DocumentSetMembers, member, SetMemberField::SetID));
         }
-        ListChange(changed, TopicKind::DocumentsRoot, 0);
+        ListChange(changed, ObjectKind::DocumentsRoot, 0);
         if (!members.isEmpty())
-            ListChange(changed, TopicKind::DocumentSetsRoot, 0);
-        ListChange(changed, TopicKind::CodeSystemRoot, 0);
+            ListChange(changed, ObjectKind::DocumentSetsRoot, 0);
+        ListChange(changed, ObjectKind::CodeSystemRoot, 0);
         return true;
     }
-    case TopicId::Memos: {
+    case ObjectKind::Memos: {
         if (!ReadRow(topic, key, row, false))
             return true;
         const qint32 document = IntOf(row, MemoField::Document);
@@ -131,12 +132,12 @@ bool TopicDatabase::PrepareDelete(qint32 topic, qint32 key, QList<ObjectRef>& ch
         const bool wholeDocument = IntOf(row, MemoField::Pos) < 0;
         row.Release();
         if (document != 0) {
-            if (going(TopicId::Documents, document) || !ReadRow(TopicId::Documents, document, row, false))
+            if (going(ObjectKind::Documents, document) || !ReadRow(ObjectKind::Documents, document, row, false))
                 return true;
             if (wholeDocument)
                 AddToField(row, DocumentField::MemoID, -IntOf(row, DocumentField::MemoID));
             AddToField(row, DocumentField::Memos, -1);
-            ListChange(changed, TopicId::Documents, document);
+            ListChange(changed, ObjectKind::Documents, document);
             return row.Commit(RowBuffer::FieldsOnly);
         }
         // The owner that points at an object memo forgets it.
@@ -144,25 +145,25 @@ bool TopicDatabase::PrepareDelete(qint32 topic, qint32 key, QList<ObjectRef>& ch
             qint32 topic;
             qint32 key;
             qint32 memoField;
-        } owners[] = {{TopicId::Codes, code, CodeField::MemoID},
-                      {TopicId::DocumentGroups, group, GroupField::MemoID},
-                      {TopicId::DocumentSets, set, GroupField::MemoID}};
+        } owners[] = {{ObjectKind::Codes, code, CodeField::MemoID},
+                      {ObjectKind::DocumentGroups, group, GroupField::MemoID},
+                      {ObjectKind::DocumentSets, set, GroupField::MemoID}};
         for (const auto& owner : owners) {
             if (owner.key != 0 && going(owner.topic, owner.key))
                 return true;
             if (owner.key == 0 || !ReadRow(owner.topic, owner.key, row, false))
                 continue;
             AddToField(row, owner.memoField, -IntOf(row, owner.memoField));
-            if (owner.topic == TopicId::Codes)
+            if (owner.topic == ObjectKind::Codes)
                 changed.append({owner.topic, owner.key});
             else
                 ListChange(changed, owner.topic, owner.key);
             return row.Commit(RowBuffer::FieldsOnly);
         }
-        ListChange(changed, TopicKind::DocumentsRoot, 0);
+        ListChange(changed, ObjectKind::DocumentsRoot, 0);
         return true;
     }
-    case TopicId::Links: {
+    case ObjectKind::Links: {
         // Cut the pair first, so the cascade deletes the partner without
         // coming back to this link.
         if (!ReadRow(topic, key, row, false) || IntOf(row, LinkField::LinkID) == 0)

@@ -9,13 +9,13 @@
 QList<qint32> TopicSearchSource::GetObjectIds(bool memos) const
 {
     QList<qint32> ids;
-    m_database.GetAllKeys(memos ? TopicId::Memos : TopicId::Documents, ids);
+    m_database.GetAllKeys(memos ? ObjectKind::Memos : ObjectKind::Documents, ids);
     return ids;
 }
 
 bool TopicSearchSource::IsActivated(qint32 documentId) const
 {
-    return m_database.GetIntValue(TopicId::Documents, documentId, DocumentField::State) & ObjectState::Activated;
+    return m_database.GetIntValue(ObjectKind::Documents, documentId, DocumentField::State) & ObjectState::Activated;
 }
 
 namespace {
@@ -47,7 +47,7 @@ bool TopicSearchSource::ReadContent(bool memo, qint32 id, Content& content)
 {
     RowBuffer row;
     FieldValue value;
-    if (!m_database.ReadRow(memo ? TopicId::Memos : TopicId::Documents, id, row, true) ||
+    if (!m_database.ReadRow(memo ? ObjectKind::Memos : ObjectKind::Documents, id, row, true) ||
         !row.GetFieldValue(memo ? qint32(MemoField::Text) : qint32(DocumentField::Text), value) || !value.GetBlob() ||
         value.GetBlob()->isEmpty())
         return false;
@@ -59,7 +59,7 @@ bool TopicSearchSource::ReadContent(bool memo, qint32 id, Content& content)
 
 bool TopicSearchSource::ReadStoredContent(bool memo, qint32 id, Content& content)
 {
-    const qint32 topic = memo ? TopicId::Memos : TopicId::Documents;
+    const qint32 topic = memo ? ObjectKind::Memos : ObjectKind::Documents;
     RowBuffer row;
     if (!m_database.ReadRow(topic, id, row, false))
         return false;
@@ -93,13 +93,13 @@ PlainTextCache* TopicSearchSource::PlainTexts()
 
 quint64 TopicSearchSource::StoredStamp(bool memos)
 {
-    return m_database.StoredStamp(memos ? TopicId::Memos : TopicId::Documents);
+    return m_database.StoredStamp(memos ? ObjectKind::Memos : ObjectKind::Documents);
 }
 
 bool TopicSearchSource::ReadContentKind(bool memo, qint32 id, Content& content)
 {
     RowBuffer row;
-    if (!m_database.ReadRow(memo ? TopicId::Memos : TopicId::Documents, id, row, false))
+    if (!m_database.ReadRow(memo ? ObjectKind::Memos : ObjectKind::Documents, id, row, false))
         return false;
     content.bytes.clear();
     content.stored = false;

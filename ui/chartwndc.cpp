@@ -3,6 +3,7 @@
 
 #include "foundation/filehelpers.h"
 #include "foundation/stringstore.h"
+#include "store/storeids.h"
 #include "ui/richviewowner.h"
 
 #include <QFontMetrics>
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr int kTopicCoding = 10;
 constexpr int kWeightText = SharedText::Weight;
 constexpr int kCreatedText = SharedText::Created;
 constexpr int kAuthorText = SharedText::Author;
@@ -242,7 +242,7 @@ void CChartWndC::leaveEvent(QEvent*)
 void CChartWndC::Send(int code, QPoint globalPoint, int modifiers)
 {
     IdListNotifyInfo info(static_cast<RequestCode>(code));
-    info.kind = kTopicCoding;
+    info.kind = ObjectKind::Codings;
     info.itemId = m_hot >= 0 && m_stripes ? m_stripes->at(m_hot).codingId : 0;
     info.point = globalPoint;
     info.modifierKeys = modifiers;

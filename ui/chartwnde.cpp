@@ -1,5 +1,6 @@
 #include "ui/chartwnde.h"
 
+#include "store/storeids.h"
 #include "ui/richviewowner.h"
 
 #include <QMouseEvent>
@@ -10,7 +11,6 @@
 
 namespace {
 
-constexpr int kTopicMemo = 11;
 constexpr int kFieldParagraph = 3;
 constexpr int kFieldPosition = 7;
 constexpr int kAutoScrollMs = 50;
@@ -175,7 +175,7 @@ void CChartWndE::Drop(QPoint point)
     const qint32 id = memo.memoId;
     for (const auto& [field, value] : {std::pair{kFieldPosition, position}, std::pair{kFieldParagraph, paragraph}}) {
         FieldValueNotifyInfo set;
-        set.topic = kTopicMemo;
+        set.topic = ObjectKind::Memos;
         set.itemId = id;
         set.fieldId = field;
         set.text = QString::number(value);

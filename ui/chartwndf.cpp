@@ -1,5 +1,6 @@
 #include "ui/chartwndf.h"
 
+#include "store/storeids.h"
 #include "ui/marginlayout.h"
 #include "ui/richeditwnd.h"
 #include "ui/richviewowner.h"
@@ -10,8 +11,6 @@
 
 namespace {
 
-constexpr int kKindParagraph = 13;
-constexpr int kKindMediaMark = 26;
 const QColor kNumberColour(96, 96, 255);
 const QColor kDotFill(94, 219, 41);
 const QColor kDotLine(48, 112, 21);
@@ -192,7 +191,7 @@ void CChartWndF::mouseMoveEvent(QMouseEvent* event)
         const qint32 mark = MarkAt(point);
         if (mark != 0 && mark != m_tipMark) {
             m_tipMark = mark;
-            setToolTip(GetLongText(kKindMediaMark, mark));
+            setToolTip(GetLongText(ObjectKind::MediaMarks, mark));
         }
         return;
     }
@@ -200,7 +199,7 @@ void CChartWndF::mouseMoveEvent(QMouseEvent* event)
     const int paragraph = ParagraphAt(point.y());
     if (paragraph != m_tipParagraph) {
         m_tipParagraph = paragraph;
-        setToolTip(paragraph > 0 ? GetLongText(kKindParagraph, paragraph) : QString());
+        setToolTip(paragraph > 0 ? GetLongText(ObjectKind::Paragraph, paragraph) : QString());
     }
 }
 
@@ -210,12 +209,12 @@ void CChartWndF::Notify(int code, QPoint point, QPoint globalPoint, int modifier
     info.point = globalPoint;
     info.modifierKeys = modifiers;
     if (OverMediaColumn(point)) {
-        info.kind = kKindMediaMark;
+        info.kind = ObjectKind::MediaMarks;
         info.itemId = MarkAt(point);
     } else if (m_showGeoStrip && point.x() < m_geoStripWidth) {
         return;
     } else {
-        info.kind = kKindParagraph;
+        info.kind = ObjectKind::Paragraph;
         info.itemId = ParagraphAt(point.y());
     }
     if (info.itemId == 0)

@@ -1,6 +1,7 @@
 #include "ui/dragstripwnd.h"
 
 #include "foundation/dragobject.h"
+#include "store/storeids.h"
 #include "ui/richeditwnd.h"
 #include "ui/richviewowner.h"
 
@@ -13,8 +14,6 @@
 
 namespace {
 
-constexpr int kTopicCoding = 10;
-constexpr int kKindEmptyStrip = 14;
 constexpr int kBandHeight = 11;
 constexpr int kBandSpace = 12;
 // More than this many pixels of movement turn a press into a drag.
@@ -374,7 +373,7 @@ void CDragStripWnd::mouseMoveEvent(QMouseEvent* event)
     if (m_pressed != 0 && (event->buttons() & Qt::LeftButton)) {
         const QPoint moved = point - m_pressPoint;
         if (std::abs(moved.x()) > kDragThreshold || std::abs(moved.y()) > kDragThreshold) {
-            const CDragObject object(kTopicCoding, m_pressed);
+            const CDragObject object(ObjectKind::Codings, m_pressed);
             m_pressed = 0;
             QToolTip::hideText();
             StartDrag(object);
@@ -405,10 +404,10 @@ void CDragStripWnd::Send(int code, int index, QPoint globalPoint, int modifiers)
 {
     IdListNotifyInfo info(static_cast<RequestCode>(code));
     if (index >= 0) {
-        info.kind = kTopicCoding;
+        info.kind = ObjectKind::Codings;
         info.itemId = m_items[size_t(index)]->Id();
     } else {
-        info.kind = kKindEmptyStrip;
+        info.kind = ObjectKind::SegmentsPane;
         info.itemId = m_controlId;
     }
     info.point = globalPoint;

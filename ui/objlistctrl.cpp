@@ -80,17 +80,17 @@ CMatrixModel::CMatrixModel(QObject* parent) : QAbstractTableModel(parent) {}
 qint32 CMatrixModel::RowKind() const
 {
     switch (m_display) {
-    case MatrixDisplay::DocumentStripes: return TopicId::Documents;
+    case MatrixDisplay::DocumentStripes: return ObjectKind::Documents;
     case MatrixDisplay::Texts: return 0;
-    default: return TopicId::Codes;
+    default: return ObjectKind::Codes;
     }
 }
 
 qint32 CMatrixModel::ColumnKind() const
 {
     switch (m_display) {
-    case MatrixDisplay::CodesByDocuments: return TopicId::Documents;
-    case MatrixDisplay::CodesByCodes: return TopicId::Codes;
+    case MatrixDisplay::CodesByDocuments: return ObjectKind::Documents;
+    case MatrixDisplay::CodesByCodes: return ObjectKind::Codes;
     default: return 0;
     }
 }
@@ -166,7 +166,7 @@ void CMatrixModel::buildVisibleRows()
     m_visible.clear();
     if (!m_data)
         return;
-    if (RowKind() == TopicId::Codes) {
+    if (RowKind() == ObjectKind::Codes) {
         int hiddenBelow = INT_MAX;   // rows deeper than this lie in a collapsed subtree
         for (int i = 0; i < m_data->rows.size(); ++i) {
             const MatrixRow& row = m_data->rows[i];
@@ -462,7 +462,7 @@ QList<quint32> CMatrixModel::StripeColours(int listRow, int column) const
 void CMatrixModel::Toggle(int listRow)
 {
     const int row = RowIndex(listRow);
-    if (!m_data || RowKind() != TopicId::Codes || row < 0 || row >= m_data->rows.size()
+    if (!m_data || RowKind() != ObjectKind::Codes || row < 0 || row >= m_data->rows.size()
         || !m_data->rows[row].hasChildren)
         return;
     MatrixRow& target = m_data->rows[row];
@@ -553,7 +553,7 @@ private:
         p->fillRect(cell, selected ? option.palette.highlight() : option.palette.base());
         const int row = model->RowIndex(listRow);
         const MatrixData* data = model->Data();
-        if (model->RowKind() == TopicId::Codes && row >= 0 && row < data->rows.size()) {
+        if (model->RowKind() == ObjectKind::Codes && row >= 0 && row < data->rows.size()) {
             const MatrixRow& r = data->rows[row];
             paintTree(p, cell, r, levelOf(r), option.palette.color(QPalette::Mid));
         }
@@ -785,7 +785,7 @@ QString CObjListCtrl::RowCaptionWithColour(int listRow, quint32* colour) const
         return *found;
     }
     const qint32 kind = m_model->RowKind();
-    const qint32 id = kind == TopicId::Codes ? data->rows.value(row).id : data->rowIds.value(row);
+    const qint32 id = kind == ObjectKind::Codes ? data->rows.value(row).id : data->rowIds.value(row);
     const QString caption = askCaption(kind, id, ListNotifyMask::FullName | ListNotifyMask::Colour, colour);
     m_rowCaptions.insert(row, caption);
     m_rowColours.insert(row, *colour);
@@ -802,12 +802,12 @@ QString CObjListCtrl::rowName(int listRow) const
 {
     const int row = m_model->RowIndex(listRow);
     const MatrixData* data = m_model->Data();
-    if (!data || m_model->RowKind() != TopicId::Codes || row < 0 || row >= data->rows.size()
+    if (!data || m_model->RowKind() != ObjectKind::Codes || row < 0 || row >= data->rows.size()
         || m_model->Display() == MatrixDisplay::Texts)
         return {};
     if (const auto found = m_rowNames.constFind(row); found != m_rowNames.constEnd())
         return *found;
-    const QString name = askCaption(TopicId::Codes, data->rows[row].id, ListNotifyMask::Name);
+    const QString name = askCaption(ObjectKind::Codes, data->rows[row].id, ListNotifyMask::Name);
     m_rowNames.insert(row, name);
     return name;
 }
@@ -816,7 +816,7 @@ int CObjListCtrl::captionLeft(int listRow, const QRect& cell) const
 {
     const int row = m_model->RowIndex(listRow);
     const MatrixData* data = m_model->Data();
-    if (m_model->RowKind() == TopicId::Codes && data && row >= 0 && row < data->rows.size())
+    if (m_model->RowKind() == ObjectKind::Codes && data && row >= 0 && row < data->rows.size())
         return cell.left() + (levelOf(data->rows[row]) + 1) * kLevelIndent + kCaptionMargin;
     return cell.left() + kCaptionMargin;
 }
@@ -863,7 +863,7 @@ void CObjListCtrl::applyColumnWidths(int previousMode)
     const bool objects = m_model->ColumnKind() != 0;
     QStringList captions;
     captions << (display == MatrixDisplay::Texts ? QString()
-                 : m_model->RowKind() == TopicId::Codes ? LoadString(MatrixText::CodesCaption)
+                 : m_model->RowKind() == ObjectKind::Codes ? LoadString(MatrixText::CodesCaption)
                                                         : LoadString(MatrixText::DocumentsCaption));
     const int columns = m_model->columnCount();
     const QFontMetrics metrics(horizontalHeader()->font());
@@ -969,7 +969,7 @@ bool CObjListCtrl::expandBoxHit(const QModelIndex& index, const QPoint& point) c
 {
     const MatrixData* data = m_model->Data();
     const int row = m_model->RowIndex(index.row());
-    if (!data || index.column() != 0 || m_model->RowKind() != TopicId::Codes || row < 0 || row >= data->rows.size()
+    if (!data || index.column() != 0 || m_model->RowKind() != ObjectKind::Codes || row < 0 || row >= data->rows.size()
         || !data->rows[row].hasChildren)
         return false;
     const QRect cell = visualRect(index);
@@ -987,12 +987,12 @@ void CObjListCtrl::mousePressEvent(QMouseEvent* event)
     }
     QTableView::mousePressEvent(event);
     if (!index.isValid() || index.column() == 0 || m_model->Display() == MatrixDisplay::Texts
-        || m_model->ColumnKind() != TopicId::Documents || !m_owner)
+        || m_model->ColumnKind() != ObjectKind::Documents || !m_owner)
         return;
     IdListNotifyInfo info(RequestCode::FollowItem);
     info.sender = this;
     info.itemId = m_model->Data()->columnIds.value(index.column() - 1);
-    info.kind = TopicId::Documents;
+    info.kind = ObjectKind::Documents;
     info.modifierKeys = GetModifierKeys();
     info.point = event->globalPosition().toPoint();
     m_owner->OnFollowItem(info);
@@ -1009,7 +1009,7 @@ void CObjListCtrl::currentChanged(const QModelIndex& current, const QModelIndex&
     IdListNotifyInfo info(RequestCode::FollowItem);
     info.sender = this;
     info.kind = m_model->RowKind();
-    info.itemId = row < 0 ? 0 : info.kind == TopicId::Codes ? data->rows.value(row).id : data->rowIds.value(row);
+    info.itemId = row < 0 ? 0 : info.kind == ObjectKind::Codes ? data->rows.value(row).id : data->rowIds.value(row);
     info.modifierKeys = GetModifierKeys();
     info.point = QCursor::pos();
     m_owner->OnFollowItem(info);
@@ -1026,18 +1026,18 @@ void CObjListCtrl::mouseDoubleClickEvent(QMouseEvent* event)
     const int mc = index.column() - 1;
     const int row = m_model->RowIndex(index.row());
     const qint32 columnId = data->columnIds.value(mc);
-    if (m_model->RowKind() != TopicId::Codes) {
+    if (m_model->RowKind() != ObjectKind::Codes) {
         m_owner->OnMatrixDoubleClick(MatrixDoubleClick::PlainRows, columnId, data->rowIds.value(row));
         return;
     }
     const MatrixRow codeRow = data->rows.value(row);
     if (display == MatrixDisplay::Numbers) {
         m_owner->OnMatrixDoubleClick(MatrixDoubleClick::NumberCell, mc, row < 0 ? 0 : codeRow.id);
-    } else if (m_model->ColumnKind() == TopicId::Documents) {
+    } else if (m_model->ColumnKind() == ObjectKind::Documents) {
         const bool collapsedParent = codeRow.hasChildren && !codeRow.expanded;
         m_owner->OnMatrixDoubleClick(MatrixDoubleClick::DocumentColumn, columnId,
                                      collapsedParent ? -codeRow.id : codeRow.id);
-    } else if (m_model->ColumnKind() == TopicId::Codes) {
+    } else if (m_model->ColumnKind() == ObjectKind::Codes) {
         m_owner->OnMatrixDoubleClick(MatrixDoubleClick::CodeColumn, columnId, codeRow.id);
     } else if (m_model->CellValue(index.row(), index.column()) != 0) {
         m_owner->OnMatrixDoubleClick(MatrixDoubleClick::OtherColumn, columnId, codeRow.id);
@@ -1056,17 +1056,17 @@ QString CObjListCtrl::CellTip(int listRow, int column) const
         value = value != 0 ? 1 : 0;
     const QString line = QStringLiteral("%1:\t%2");
     switch (m_model->ColumnKind()) {
-    case TopicId::Documents:
+    case ObjectKind::Documents:
         return line.arg(LoadString(MatrixText::Document), columnCaption) + QLatin1Char('\n')
                + line.arg(LoadString(MatrixText::Code), rowCaption) + QLatin1Char('\n')
                + line.arg(LoadString(MatrixText::Codings)).arg(value);
-    case TopicId::Codes:
+    case ObjectKind::Codes:
         return line.arg(LoadString(MatrixText::FirstCodePrefix) + LoadString(MatrixText::Code), columnCaption)
                + QLatin1Char('\n')
                + line.arg(LoadString(MatrixText::SecondCodePrefix) + LoadString(MatrixText::Code), rowCaption)
                + QLatin1Char('\n') + line.arg(LoadString(MatrixText::CodeValue)).arg(value);
     default:
-        return line.arg(LoadString(m_model->RowKind() == TopicId::Codes ? MatrixText::Code : MatrixText::Document),
+        return line.arg(LoadString(m_model->RowKind() == ObjectKind::Codes ? MatrixText::Code : MatrixText::Document),
                         rowCaption)
                + QLatin1Char('\n') + line.arg(LoadString(MatrixText::Paragraph), columnCaption);
     }

@@ -2,6 +2,7 @@
 
 #include "foundation/dragobject.h"
 #include "foundation/richtexthelpers.h"
+#include "store/storeids.h"
 #include "ui/richviewowner.h"
 
 #include <QContextMenuEvent>
@@ -10,7 +11,6 @@
 
 namespace {
 
-constexpr int kKindDocumentText = 15;
 constexpr int kTextLimit = 10'000'000;
 constexpr int kDragDistance = 5;
 
@@ -117,7 +117,7 @@ void CSideColumnG::mouseMoveEvent(QMouseEvent* event)
         const QPoint moved = event->position().toPoint() - m_pressPoint;
         if (std::abs(moved.x()) >= kDragDistance || std::abs(moved.y()) >= kDragDistance) {
             m_dragArmed = false;
-            StartDrag(CDragObject(kKindDocumentText, 0));
+            StartDrag(CDragObject(ObjectKind::DocumentText, 0));
         }
         return;
     }
@@ -149,7 +149,7 @@ void CSideColumnG::StartDrag(const CDragObject& object)
 void CSideColumnG::contextMenuEvent(QContextMenuEvent* event)
 {
     IdListNotifyInfo info(RequestCode::ContextMenu);
-    info.kind = kKindDocumentText;
+    info.kind = ObjectKind::DocumentText;
     info.point = event->reason() == QContextMenuEvent::Mouse ? event->globalPos() : mapToGlobal(QPoint(0, 0));
     SendRequest(m_owner, this, property("controlId").toInt(), info);
 }

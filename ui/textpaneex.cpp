@@ -1,5 +1,6 @@
 #include "ui/textpaneex.h"
 
+#include "store/storeids.h"
 #include "ui/richviewowner.h"
 
 #include <QContextMenuEvent>
@@ -8,7 +9,6 @@
 
 namespace {
 
-constexpr int kKindSegmentText = 32;
 constexpr int kTextLimit = 100'000'000;
 
 }  // namespace
@@ -65,7 +65,7 @@ void CTextPaneEx::contextMenuEvent(QContextMenuEvent* event)
     if (!textCursor().hasSelection())
         return;
     IdListNotifyInfo info(RequestCode::ContextMenu);
-    info.kind = kKindSegmentText;
+    info.kind = ObjectKind::SegmentText;
     info.point = event->reason() == QContextMenuEvent::Mouse ? event->globalPos() : mapToGlobal(QPoint(0, 0));
     SendRequest(m_owner, this, property("controlId").toInt(), info);
 }

@@ -28,7 +28,7 @@ QString ColumnName(const ChartExportData& data, const ChartNameLookup& names, qi
 
 QString CodeName(const ChartNameLookup& names, qint32 id)
 {
-    return names(TopicId::Codes, id);
+    return names(ObjectKind::Codes, id);
 }
 
 bool CountsPresence(const ChartExportData& data)

@@ -165,7 +165,7 @@ void CDocPicWnd::mousePressEvent(QMouseEvent* event)
         IdListNotifyInfo info(RequestCode::FollowItem);
         info.sender = this;
         info.controlId = kControlId;
-        info.kind = TopicId::Codings;
+        info.kind = ObjectKind::Codings;
         info.itemId = qint32(m_codings->at(slice));
         info.point = mapToGlobal(event->position().toPoint());
         info.modifierKeys = GetModifierKeys();

@@ -81,32 +81,32 @@ private:
     }
     qint32 AddCode(qint32 code)
     {
-        if (!HasRow(TopicId::Codes, code))
+        if (!HasRow(ObjectKind::Codes, code))
             return 0;
-        return Add(TopicId::Codes, code, Text(TopicId::Codes, code, CodeField::Name),
-                   Int(TopicId::Codes, code, CodeField::Type));
+        return Add(ObjectKind::Codes, code, Text(ObjectKind::Codes, code, CodeField::Name),
+                   Int(ObjectKind::Codes, code, CodeField::Type));
     }
     qint32 AddMemo(qint32 memo)
     {
-        if (!HasRow(TopicId::Memos, memo))
+        if (!HasRow(ObjectKind::Memos, memo))
             return 0;
-        return Add(TopicId::Memos, memo, Text(TopicId::Memos, memo, MemoField::Title),
-                   Int(TopicId::Memos, memo, MemoField::Type));
+        return Add(ObjectKind::Memos, memo, Text(ObjectKind::Memos, memo, MemoField::Title),
+                   Int(ObjectKind::Memos, memo, MemoField::Type));
     }
     /// A coding labelled by its comment, else by its code's name or its
     /// document's display text.
     qint32 AddSegment(qint32 coding, bool documentLabel)
     {
-        if (!HasRow(TopicId::Codings, coding))
+        if (!HasRow(ObjectKind::Codings, coding))
             return 0;
-        QString label = Text(TopicId::Codings, coding, CodingField::Comment);
+        QString label = Text(ObjectKind::Codings, coding, CodingField::Comment);
         if (label.isEmpty()) {
             label = documentLabel
-                        ? m_db.FormatRowDisplay(TopicId::Documents,
-                                                Int(TopicId::Codings, coding, CodingField::Document), false)
-                        : Text(TopicId::Codes, Int(TopicId::Codings, coding, CodingField::Code), CodeField::Name);
+                        ? m_db.FormatRowDisplay(ObjectKind::Documents,
+                                                Int(ObjectKind::Codings, coding, CodingField::Document), false)
+                        : Text(ObjectKind::Codes, Int(ObjectKind::Codings, coding, CodingField::Code), CodeField::Name);
         }
-        return Add(TopicId::Codings, coding, label, Int(TopicId::Codings, coding, CodingField::Type));
+        return Add(ObjectKind::Codings, coding, label, Int(ObjectKind::Codings, coding, CodingField::Type));
     }
     void Link(qint32 source, qint32 target, qint32 width, quint32 colour)
     {
@@ -177,10 +177,10 @@ private:
     {
         for (Candidate& segment : segments) {
             switch (m_settings.SegmentOrder) {
-            case 0: segment.value = Int(TopicId::Codings, segment.id, CodingField::Weight); break;
+            case 0: segment.value = Int(ObjectKind::Codings, segment.id, CodingField::Weight); break;
             case 1:
-                segment.value = Int(TopicId::Codings, segment.id, CodingField::FinishChar)
-                              - Int(TopicId::Codings, segment.id, CodingField::StartChar) + 1;
+                segment.value = Int(ObjectKind::Codings, segment.id, CodingField::FinishChar)
+                              - Int(ObjectKind::Codings, segment.id, CodingField::StartChar) + 1;
                 break;
             default: segment.value = 0; break;
             }
@@ -216,15 +216,15 @@ private:
     QList<qint32> Codings(qint32 parentTopic, qint32 id) const
     {
         QList<qint32> keys;
-        if (m_db.GetTable(TopicId::Codings))
-            m_db.FindKeysByParent(TopicId::Codings, parentTopic, id, keys);
+        if (m_db.GetTable(ObjectKind::Codings))
+            m_db.FindKeysByParent(ObjectKind::Codings, parentTopic, id, keys);
         return keys;
     }
     QList<qint32> Memos(qint32 parentTopic, qint32 id) const
     {
         QList<qint32> keys;
-        if (m_db.GetTable(TopicId::Memos))
-            m_db.FindKeysByParent(TopicId::Memos, parentTopic, id, keys);
+        if (m_db.GetTable(ObjectKind::Memos))
+            m_db.FindKeysByParent(ObjectKind::Memos, parentTopic, id, keys);
         return keys;
     }
     /// Memos whose linked-codes list holds a code, from one reading of
@@ -234,7 +234,7 @@ private:
         if (!m_linkedMemosRead) {
             m_linkedMemosRead = true;
             QList<qint32> memos;
-            m_db.GetAllKeys(TopicId::Memos, memos);
+            m_db.GetAllKeys(ObjectKind::Memos, memos);
             for (const qint32 memo : memos)
                 for (const qint32 code : m_project.GetMemoCodes(memo))
                     m_linkedMemos[code].append(memo);
@@ -289,28 +289,28 @@ void Builder::BuildDocumentRing()
     const qint32 document = m_dropped;
     QList<Candidate> memos;
     if (m_settings.IncludeMemos)
-        for (const qint32 memo : Memos(TopicId::Documents, document))
-            memos.append({TopicId::Memos, memo, 0, 0, 0});
+        for (const qint32 memo : Memos(ObjectKind::Documents, document))
+            memos.append({ObjectKind::Memos, memo, 0, 0, 0});
     CutTo(memos, m_settings.MemoLimit);
 
-    const QList<qint32> codings = Codings(TopicId::Documents, document);
+    const QList<qint32> codings = Codings(ObjectKind::Documents, document);
     QList<Candidate> codes;
     QHash<qint32, qsizetype> codeAt;
     QHash<qint32, QList<Candidate>> segmentsOf;
     for (const qint32 coding : codings) {
-        const qint32 code = Int(TopicId::Codings, coding, CodingField::Code);
-        if (code == 0 || !HasRow(TopicId::Codes, code))
+        const qint32 code = Int(ObjectKind::Codings, coding, CodingField::Code);
+        if (code == 0 || !HasRow(ObjectKind::Codes, code))
             continue;
-        if (m_settings.OnlyActivatedCodes && !m_project.IsActivated(TopicId::Codes, code))
+        if (m_settings.OnlyActivatedCodes && !m_project.IsActivated(ObjectKind::Codes, code))
             continue;
-        segmentsOf[code].append({TopicId::Codings, coding, 0, code, 0});
+        segmentsOf[code].append({ObjectKind::Codings, coding, 0, code, 0});
         const auto at = codeAt.constFind(code);
         if (at != codeAt.cend()) {
             ++codes[*at].value;
             continue;
         }
         codeAt.insert(code, codes.size());
-        codes.append({TopicId::Codes, code, 1, Int(TopicId::Codes, code, CodeField::Parent), 0});
+        codes.append({ObjectKind::Codes, code, 1, Int(ObjectKind::Codes, code, CodeField::Parent), 0});
     }
     SortByValue(codes);
     CutTo(codes, m_settings.CodeLimit);
@@ -364,7 +364,7 @@ void Builder::BuildDocumentRing()
     }
     for (const Candidate& code : codes)
         if (code.owner != 0 && code.object != 0)
-            Link(m_canvas.FindObjectByRef(TopicId::Codes, code.owner), code.object, 1, kBlack);
+            Link(m_canvas.FindObjectByRef(ObjectKind::Codes, code.owner), code.object, 1, kBlack);
 }
 
 void Builder::BuildSegmentRing()
@@ -372,25 +372,25 @@ void Builder::BuildSegmentRing()
     const qint32 code = m_dropped;
     QList<Candidate> memos;
     if (m_settings.IncludeMemos) {
-        QList<qint32> ids = Memos(TopicId::Codes, code);
+        QList<qint32> ids = Memos(ObjectKind::Codes, code);
         ids.append(MemosByLinkedCode().value(code));
         QSet<qint32> seen;
         for (const qint32 memo : ids)
             if (!seen.contains(memo)) {
                 seen.insert(memo);
-                memos.append({TopicId::Memos, memo, 0, 0, 0});
+                memos.append({ObjectKind::Memos, memo, 0, 0, 0});
             }
         CutTo(memos, m_settings.MemoLimit);
     }
     QList<Candidate> segments;
     if (m_settings.IncludeSegments) {
-        for (const qint32 coding : Codings(TopicId::Codes, code)) {
-            const qint32 document = Int(TopicId::Codings, coding, CodingField::Document);
-            if (!HasRow(TopicId::Documents, document))
+        for (const qint32 coding : Codings(ObjectKind::Codes, code)) {
+            const qint32 document = Int(ObjectKind::Codings, coding, CodingField::Document);
+            if (!HasRow(ObjectKind::Documents, document))
                 continue;
-            if (m_settings.OnlyActivatedDocuments && !m_project.IsActivated(TopicId::Documents, document))
+            if (m_settings.OnlyActivatedDocuments && !m_project.IsActivated(ObjectKind::Documents, document))
                 continue;
-            segments.append({TopicId::Codings, coding, 0, code, 0});
+            segments.append({ObjectKind::Codings, coding, 0, code, 0});
         }
         SortSegments(segments);
     }
@@ -414,8 +414,8 @@ void Builder::BuildSubcodeRing()
     QList<Candidate> subcodes;
     QHash<qint32, QList<qint32>> codingsOf;
     for (const qint32 id : ids) {
-        QList<qint32> codings = Codings(TopicId::Codes, id);
-        subcodes.append({TopicId::Codes, id, qint32(codings.size()), m_dropped, 0});
+        QList<qint32> codings = Codings(ObjectKind::Codes, id);
+        subcodes.append({ObjectKind::Codes, id, qint32(codings.size()), m_dropped, 0});
         codingsOf.insert(id, std::move(codings));
     }
     SortByValue(subcodes);
@@ -430,11 +430,11 @@ void Builder::BuildSubcodeRing()
         QList<Candidate> segments;
         for (const qint32 coding : codingsOf.value(subcodes[i].id)) {
             // A coding whose document cannot be read still counts.
-            const qint32 document = Int(TopicId::Codings, coding, CodingField::Document);
-            if (m_settings.OnlyActivatedDocuments && HasRow(TopicId::Documents, document)
-                && !m_project.IsActivated(TopicId::Documents, document))
+            const qint32 document = Int(ObjectKind::Codings, coding, CodingField::Document);
+            if (m_settings.OnlyActivatedDocuments && HasRow(ObjectKind::Documents, document)
+                && !m_project.IsActivated(ObjectKind::Documents, document))
                 continue;
-            segments.append({TopicId::Codings, coding, 0, subcodes[i].id, 0});
+            segments.append({ObjectKind::Codings, coding, 0, subcodes[i].id, 0});
         }
         SortSegments(segments);
         Fan(segments, object, at, theta, true);
@@ -449,14 +449,14 @@ void Builder::BuildCodeTree()
         QList<qint32> ids;
         m_project.GetChildCodes(parent, ids);
         if (onlyActivated)
-            ids.removeIf([&](qint32 id) { return !m_project.IsActivated(TopicId::Codes, id); });
+            ids.removeIf([&](qint32 id) { return !m_project.IsActivated(ObjectKind::Codes, id); });
         return ids;
     };
     QList<Candidate> first;
     QHash<qint32, QList<Candidate>> second;
     if (m_settings.SubcodeLevels >= 1) {
         for (const qint32 id : children(code))
-            first.append({TopicId::Codes, id, 0, code, 0});
+            first.append({ObjectKind::Codes, id, 0, code, 0});
         if (m_settings.SubcodeLevels == 2) {
             for (Candidate& sub : first) {
                 QList<qint32> all;
@@ -469,7 +469,7 @@ void Builder::BuildCodeTree()
                     continue;
                 QList<Candidate>& below = second[sub.id];
                 for (const qint32 id : children(sub.id))
-                    below.append({TopicId::Codes, id, 0, sub.id, 0});
+                    below.append({ObjectKind::Codes, id, 0, sub.id, 0});
                 CutTo(below, m_settings.SegmentLimit);
             }
         }
@@ -488,7 +488,7 @@ void Builder::BuildCodeTree()
     const auto take = [&](qint32 memo, qint32 forCode) {
         QList<qint32>& codes = foundFor[memo];
         if (codes.isEmpty())
-            memos.append({TopicId::Memos, memo, 0, 0, 0});
+            memos.append({ObjectKind::Memos, memo, 0, 0, 0});
         if (!codes.contains(forCode))
             codes.append(forCode);
     };
@@ -496,7 +496,7 @@ void Builder::BuildCodeTree()
         for (const qint32 memo : MemosByLinkedCode().value(id))
             take(memo, id);
         if (m_settings.IncludeMemos)
-            for (const qint32 memo : Memos(TopicId::Codes, id))
+            for (const qint32 memo : Memos(ObjectKind::Codes, id))
                 take(memo, id);
     }
     for (Candidate& memo : memos) {
@@ -506,13 +506,13 @@ void Builder::BuildCodeTree()
             RowBuffer row;
             QDate date;
             QTime time;
-            const bool read = m_db.ReadRow(TopicId::Memos, memo.id, row, false)
+            const bool read = m_db.ReadRow(ObjectKind::Memos, memo.id, row, false)
                            && row.GetFieldValue(MemoField::Date, value) && value.GetDate().IsValid()
                            && DateTimeFromOleDays(value.GetDate().value, date, time);
             memo.value = read ? date.year() * 10000 + date.month() * 100 + date.day() : -10101;
             break;
         }
-        case 1: memo.value = qint32(Text(TopicId::Memos, memo.id, MemoField::Text).size()); break;
+        case 1: memo.value = qint32(Text(ObjectKind::Memos, memo.id, MemoField::Text).size()); break;
         default: memo.value = 0; break;
         }
     }
@@ -540,7 +540,7 @@ void Builder::BuildCodeTree()
     }
     for (const Candidate& memo : memos)
         for (const qint32 forCode : foundFor.value(memo.id))
-            Link(memo.object, m_canvas.FindObjectByRef(TopicId::Codes, forCode), 1, kBlack);
+            Link(memo.object, m_canvas.FindObjectByRef(ObjectKind::Codes, forCode), 1, kBlack);
 }
 
 void Builder::BuildCooccurrence()
@@ -551,7 +551,7 @@ void Builder::BuildCooccurrence()
     };
     QList<Dropped> dropped;
     for (const qint32 objectId : m_settings.DroppedIds)
-        if (const ModelObject* object = Object(objectId); object && object->RefTopic == TopicId::Codes)
+        if (const ModelObject* object = Object(objectId); object && object->RefTopic == ObjectKind::Codes)
             dropped.append({object->RefId, objectId});
     if (dropped.isEmpty())
         return;
@@ -603,7 +603,7 @@ void Builder::BuildCooccurrence()
     for (const Found& found : subcodes) {
         qint32 object = droppedObject.value(found.code);
         if (object == 0) {
-            const bool isNew = m_canvas.FindObjectByRef(TopicId::Codes, found.code) == 0;
+            const bool isNew = m_canvas.FindObjectByRef(ObjectKind::Codes, found.code) == 0;
             object = AddCode(found.code);
             if (object != 0 && isNew) {
                 CentreAt(object, RingPoint(m_cx, m_cy, m_radius, theta));
@@ -616,7 +616,7 @@ void Builder::BuildCooccurrence()
     const double outerStep = distinct.isEmpty() ? 0 : kTwoPi / double(distinct.size());
     theta = 0;
     for (const Found& found : cooccurring) {
-        const bool isNew = m_canvas.FindObjectByRef(TopicId::Codes, found.code) == 0;
+        const bool isNew = m_canvas.FindObjectByRef(ObjectKind::Codes, found.code) == 0;
         const qint32 object = AddCode(found.code);
         if (object != 0 && isNew) {
             CentreAt(object, RingPoint(m_cx, m_cy, m_radius + kOuterRingGap, theta));

@@ -828,10 +828,14 @@ void ModelerCanvas::ShowTooltip(const QPoint& point)
 QList<int> ModelerCanvas::ObjectMenuCommands(qint32 refTopic)
 {
     switch (refTopic) {
-    case TopicId::Codes: return {ModelObjectCommand::CodeCodings, ModelObjectCommand::CodeMemos};
-    case TopicId::Documents: return {ModelObjectCommand::DocumentCodings, ModelObjectCommand::DocumentMemos, ModelObjectCommand::DocumentInList};
-    case TopicId::DocumentGroups: return {ModelObjectCommand::GroupCodings, ModelObjectCommand::GroupMemos, ModelObjectCommand::GroupDocuments};
-    case TopicId::DocumentSets: return {ModelObjectCommand::SetCodings, ModelObjectCommand::SetMemos, ModelObjectCommand::SetDocuments};
+    case ObjectKind::Codes: return {ModelObjectCommand::CodeCodings, ModelObjectCommand::CodeMemos};
+    case ObjectKind::Documents:
+        return {ModelObjectCommand::DocumentCodings, ModelObjectCommand::DocumentMemos,
+                ModelObjectCommand::DocumentInList};
+    case ObjectKind::DocumentGroups:
+        return {ModelObjectCommand::GroupCodings, ModelObjectCommand::GroupMemos, ModelObjectCommand::GroupDocuments};
+    case ObjectKind::DocumentSets:
+        return {ModelObjectCommand::SetCodings, ModelObjectCommand::SetMemos, ModelObjectCommand::SetDocuments};
     default: return {};
     }
 }
@@ -903,7 +907,7 @@ void ModelerCanvas::OpenObjectLink(qint32 index, const QPoint& screenPoint, bool
     }
     if (!m_followLinks)
         return;
-    if (object.RefTopic == 0 || object.RefTopic == TopicId::Codings) {
+    if (object.RefTopic == 0 || object.RefTopic == ObjectKind::Codings) {
         // The opener asks before it starts a program: a foreign model may name one.
         if (!object.LinkedFile.isEmpty())
             OpenLinkTarget(object.LinkedFile, folder, QString());
@@ -926,7 +930,7 @@ void ModelerCanvas::ShowProjectObject(qint32 index, const QPoint& screenPoint)
 QString ModelerCanvas::RequestCodingText(qint32 id)
 {
     ListNotifyInfo info;
-    info.topic = TopicId::Codings;
+    info.topic = ObjectKind::Codings;
     info.itemId = id;
     info.mask = ListNotifyMask::FullName;
     info.query = true;
@@ -973,7 +977,7 @@ bool ModelerCanvas::BuildObjectText(const ModelObject& object, bool& rich, QStri
     rich = true;
     size = kRichTipSize;
     FieldValue value;
-    if (object.RefTopic == TopicId::Codings) {
+    if (object.RefTopic == ObjectKind::Codings) {
         if (field(record.row, CodingField::Text, value) && value.GetBlob())
             rtf = *value.GetBlob();
         const qint32 weight = field(record.row, CodingField::Weight, value) ? value.GetInt() : 0;
@@ -981,17 +985,17 @@ bool ModelerCanvas::BuildObjectText(const ModelObject& object, bool& rich, QStri
         return true;
     }
     qint32 memoId = object.RefId;
-    if (object.RefTopic == TopicId::Documents || object.RefTopic == TopicId::Codes) {
-        const qint32 memoField = object.RefTopic == TopicId::Documents ? qint32(DocumentField::MemoID)
+    if (object.RefTopic == ObjectKind::Documents || object.RefTopic == ObjectKind::Codes) {
+        const qint32 memoField = object.RefTopic == ObjectKind::Documents ? qint32(DocumentField::MemoID)
                                                                        : qint32(CodeField::MemoID);
         memoId = field(record.row, memoField, value) ? value.GetInt() : 0;
-    } else if (object.RefTopic != TopicId::Memos) {
+    } else if (object.RefTopic != ObjectKind::Memos) {
         return false;
     }
     RecordNotifyInfo memoRecord;
-    const bool memoItself = object.RefTopic == TopicId::Memos;
+    const bool memoItself = object.RefTopic == ObjectKind::Memos;
     RecordNotifyInfo& memo = memoItself ? record : memoRecord;
-    if (!memoItself && (memoId == 0 || !readRow(TopicId::Memos, memoId, memoRecord)))
+    if (!memoItself && (memoId == 0 || !readRow(ObjectKind::Memos, memoId, memoRecord)))
         return false;
     if (field(memo.row, MemoField::Text, value) && value.GetBlob())
         rtf = *value.GetBlob();
@@ -1015,7 +1019,7 @@ qint32 ModelerCanvas::AddObject(qint32 topic, qint32 id, const QString& label, q
         const qint32 existing = m_core.FindObjectByRef(topic, id);
         if (existing != 0) {
             // A document added again still gains the links of its project.
-            if (topic == TopicId::Documents && !m_core.IsPreview()) {
+            if (topic == ObjectKind::Documents && !m_core.IsPreview()) {
                 AutoLinkDocument(existing);
                 Redraw();
             }
@@ -1104,7 +1108,7 @@ qint32 ModelerCanvas::AddObject(qint32 topic, qint32 id, const QString& label, q
         object.LoadPicture(preview);
         objects.push_back(std::move(object));
     }
-    if (topic == TopicId::Documents && !preview)
+    if (topic == ObjectKind::Documents && !preview)
         AutoLinkDocument(newId);
     Redraw();
     return newId;

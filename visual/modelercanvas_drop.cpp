@@ -19,20 +19,18 @@
 
 namespace {
 
-/// A selection of the document browser's text or area.
-constexpr qint32 kBrowserSelection = 15;
 constexpr quint32 kDocumentLinkColour = 0xFF4040FFu;
 
 bool TakenKind(qint32 kind)
 {
     switch (kind) {
-    case TopicId::DocumentGroups:
-    case TopicId::DocumentSets:
-    case TopicId::Documents:
-    case TopicId::Codes:
-    case TopicId::Codings:
-    case TopicId::Memos:
-    case kBrowserSelection: return true;
+    case ObjectKind::DocumentGroups:
+    case ObjectKind::DocumentSets:
+    case ObjectKind::Documents:
+    case ObjectKind::Codes:
+    case ObjectKind::Codings:
+    case ObjectKind::Memos:
+    case ObjectKind::DocumentText: return true;
     default: return false;
     }
 }
@@ -50,7 +48,7 @@ void ModelerCanvas::AutoLinkDocument(qint32 id)
     QList<qint32> linked;
     project->CollectLinkedDocuments(m_core.Model().Objects[size_t(index)].RefId, linked);
     for (const qint32 document : linked)
-        if (const qint32 other = m_core.FindObjectByRef(TopicId::Documents, document); other != 0)
+        if (const qint32 other = m_core.FindObjectByRef(ObjectKind::Documents, document); other != 0)
             m_core.AddLink(id, other, 0, 1, kDocumentLinkColour, false);
 }
 
@@ -76,14 +74,14 @@ bool ModelerCanvas::OnDrop(const CDragObject& payload, const QPoint& point, qint
         ids.append(payload.m_id);
 
     const qint32 topic = payload.m_kind;
-    if (topic == kBrowserSelection) {
+    if (topic == ObjectKind::DocumentText) {
         qint32 kind = ModelHitKind::Nothing;
         bool handle = false;
         bool geo = false;
         const qint32 hit = m_core.HitTestPoint(point.x(), point.y(), false, kind, handle, geo);
         const auto& objects = m_core.Model().Objects;
         if (kind != ModelHitKind::Object || hit < 0 || size_t(hit) >= objects.size()
-            || objects[size_t(hit)].RefTopic != TopicId::Codes || !m_owner)
+            || objects[size_t(hit)].RefTopic != ObjectKind::Codes || !m_owner)
             return true;
         DropNotifyInfo info;
         info.controlId = kControlId;
@@ -91,8 +89,8 @@ bool ModelerCanvas::OnDrop(const CDragObject& payload, const QPoint& point, qint
         info.modifierKeys = modifierKeys;
         info.perform = true;
         info.draggedId = payload.m_id;
-        info.draggedKind = kBrowserSelection;
-        info.targetKind = TopicId::Codes;
+        info.draggedKind = ObjectKind::DocumentText;
+        info.targetKind = ObjectKind::Codes;
         info.targetId = objects[size_t(hit)].RefId;
         m_owner->Request(info);
         return true;
@@ -106,35 +104,35 @@ bool ModelerCanvas::OnDrop(const CDragObject& payload, const QPoint& point, qint
         QString label;
         qint32 value = 0;
         switch (topic) {
-        case TopicId::DocumentGroups:
-        case TopicId::DocumentSets:
+        case ObjectKind::DocumentGroups:
+        case ObjectKind::DocumentSets:
             if (!db.GetTable(topic) || !db.GetTable(topic)->HasKey(id))
                 continue;
             label = db.FormatRowDisplay(topic, id, false);
             break;
-        case TopicId::Documents:
+        case ObjectKind::Documents:
             if (!db.ReadRow(topic, id, row, false))
                 continue;
             label = db.FormatRowDisplay(topic, id, false);
             value = rowfields::IntOf(row, DocumentField::Type);
             break;
-        case TopicId::Codes:
+        case ObjectKind::Codes:
             if (!db.ReadRow(topic, id, row, false))
                 continue;
             label = rowfields::TextOf(row, CodeField::Name);
             value = rowfields::IntOf(row, CodeField::Type);
             break;
-        case TopicId::Codings: {
+        case ObjectKind::Codings: {
             if (!db.ReadRow(topic, id, row, false))
                 continue;
             value = rowfields::IntOf(row, CodingField::Type);
             RowBuffer code;
-            if (!db.ReadRow(TopicId::Codes, rowfields::IntOf(row, CodingField::Code), code, false))
+            if (!db.ReadRow(ObjectKind::Codes, rowfields::IntOf(row, CodingField::Code), code, false))
                 continue;
             label = rowfields::TextOf(code, CodeField::Name);
             break;
         }
-        case TopicId::Memos:
+        case ObjectKind::Memos:
             if (!db.ReadRow(topic, id, row, false))
                 continue;
             label = rowfields::TextOf(row, MemoField::Title);

@@ -226,12 +226,12 @@ void ModelKindSettings::Begin(qint32 kind)
 bool ModelKindSettings::Accepts(qint32 dragKind, qint32 dragId) const
 {
     switch (Kind) {
-    case ModelKind::DocumentModel: return dragKind == TopicId::Documents && DroppedObjectId == 0;
+    case ModelKind::DocumentModel: return dragKind == ObjectKind::Documents && DroppedObjectId == 0;
     case ModelKind::CodeSegmentModel:
     case ModelKind::CodeTreeModel:
-    case ModelKind::SubcodeModel: return dragKind == TopicId::Codes && DroppedObjectId == 0;
+    case ModelKind::SubcodeModel: return dragKind == ObjectKind::Codes && DroppedObjectId == 0;
     case ModelKind::CooccurrenceModel: {
-        if (dragKind != TopicId::Codes)
+        if (dragKind != ObjectKind::Codes)
             return false;
         if (!Canvas)
             return true;

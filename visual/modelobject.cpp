@@ -194,26 +194,26 @@ void ModelObject::ApplyKindStyle(qint32 refTopic, qint32 value)
                              : ModelShape::Ellipse;
         ShowSymbol = value != 0;
         break;
-    case TopicId::Documents:
+    case ObjectKind::Documents:
         Shape = ModelShape::Document;
         BorderColor = BorderByColourValue(value);
         break;
-    case TopicId::Codes:
+    case ObjectKind::Codes:
         Shape = ModelShape::Code;
         BorderColor = BorderByColourValue(value);
         break;
-    case TopicId::Codings:
+    case ObjectKind::Codings:
         Shape = ModelShape::Coding;
         BorderColor = BorderByColourValue(value);
         break;
-    case TopicId::Memos:
+    case ObjectKind::Memos:
         Shape = value >= 1 && value <= 5 ? ModelShape::MemoExclamation + value - 1 : ModelShape::Memo;
         BorderColor = 0xFF808000;
         FillColor = value >= 6 && value <= 10 ? kMemoTypeFills[value - 6] : kFreeFill;
         break;
-    case TopicId::DocumentGroups:
-    case TopicId::DocumentSets:
-        Shape = refTopic == TopicId::DocumentGroups ? ModelShape::DocumentGroup : ModelShape::DocumentSet;
+    case ObjectKind::DocumentGroups:
+    case ObjectKind::DocumentSets:
+        Shape = refTopic == ObjectKind::DocumentGroups ? ModelShape::DocumentGroup : ModelShape::DocumentSet;
         BorderColor = 0xFF008080;
         break;
     default:

@@ -248,8 +248,8 @@ ProjectSnapshot Scratch::Snapshot() const
     ProjectSnapshot snapshot;
     const TopicDatabase& db = m_doc->GetDatabase();
     QList<qint32> topics(std::begin(kStoredTopics), std::end(kStoredTopics));
-    topics << TopicId::DictionaryCategories << TopicId::DictionaryEntries << TopicId::DocumentVariables
-           << TopicId::CodeVariables;
+    topics << ObjectKind::DictionaryCategories << ObjectKind::DictionaryEntries << ObjectKind::DocumentVariables
+           << ObjectKind::CodeVariables;
     for (const qint32 topic : topics) {
         const TopicTable* table = db.GetTable(topic);
         if (!table)
@@ -309,24 +309,24 @@ void CheckCodingsInside(const char* target, const CKorDoc& doc)
 {
     const TopicDatabase& db = doc.GetDatabase();
     QList<qint32> codings;
-    db.GetAllKeys(TopicId::Codings, codings);
+    db.GetAllKeys(ObjectKind::Codings, codings);
     for (const qint32 coding : codings) {
-        const qint32 document = db.GetIntValue(TopicId::Codings, coding, CodingField::Document);
-        const qint32 code = db.GetIntValue(TopicId::Codings, coding, CodingField::Code);
-        if (!db.GetTable(TopicId::Documents)->RowOfKey(document) ||
-            (code && !db.GetTable(TopicId::Codes)->RowOfKey(code))) {
+        const qint32 document = db.GetIntValue(ObjectKind::Codings, coding, CodingField::Document);
+        const qint32 code = db.GetIntValue(ObjectKind::Codings, coding, CodingField::Code);
+        if (!db.GetTable(ObjectKind::Documents)->RowOfKey(document) ||
+            (code && !db.GetTable(ObjectKind::Codes)->RowOfKey(code))) {
             Fail(target, QStringLiteral("coding %1 of document %2 and code %3 refers to a row not there")
                              .arg(coding)
                              .arg(document)
                              .arg(code));
             continue;
         }
-        if (db.GetIntValue(TopicId::Documents, document, DocumentField::DocType) != DocumentKind::RichText ||
-            db.GetIntValue(TopicId::Codings, coding, CodingField::IsText) == 0)
+        if (db.GetIntValue(ObjectKind::Documents, document, DocumentField::DocType) != DocumentKind::RichText ||
+            db.GetIntValue(ObjectKind::Codings, coding, CodingField::IsText) == 0)
             continue;
-        const qint32 start = db.GetIntValue(TopicId::Codings, coding, CodingField::StartChar);
-        const qint32 finish = db.GetIntValue(TopicId::Codings, coding, CodingField::FinishChar);
-        const qint32 size = db.GetIntValue(TopicId::Documents, document, DocumentField::Size);
+        const qint32 start = db.GetIntValue(ObjectKind::Codings, coding, CodingField::StartChar);
+        const qint32 finish = db.GetIntValue(ObjectKind::Codings, coding, CodingField::FinishChar);
+        const qint32 size = db.GetIntValue(ObjectKind::Documents, document, DocumentField::Size);
         if (start < 0 || start > finish || finish > size)
             Fail(target, QStringLiteral("coding %1 spans %2..%3 in document %4 of %5 positions")
                              .arg(coding)

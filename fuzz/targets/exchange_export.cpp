@@ -20,7 +20,7 @@ int FuzzExchangeExport(const uint8_t* data, size_t size)
         return 0;
     const fuzzing::ProjectSnapshot before = scratch.Snapshot();
     QList<qint32> codes;
-    scratch.Doc().GetDatabase().GetAllKeys(TopicId::Codes, codes);
+    scratch.Doc().GetDatabase().GetAllKeys(ObjectKind::Codes, codes);
     QString error;
     const bool written = scratch.Exchange().ExportCodesToExchange(scratch.Doc(), path, codes, error);
     fuzzing::CheckSameProject(kName, before, scratch.Snapshot(), QStringLiteral("the export"));

@@ -18,12 +18,12 @@ public:
                               const QList<qint32>& candidates, ExchangeChoices& choices) override
     {
         QList<qint32> documents;
-        exchange.GetAllKeys(TopicId::Documents, documents);
+        exchange.GetAllKeys(ObjectKind::Documents, documents);
         for (qsizetype i = 0; i < documents.size() && !candidates.isEmpty(); ++i) {
             qint32 pair = candidates[i % candidates.size()];
-            const QString name = exchange.FormatRowDisplay(TopicId::Documents, documents[i], false);
+            const QString name = exchange.FormatRowDisplay(ObjectKind::Documents, documents[i], false);
             for (const qint32 candidate : candidates)
-                if (project.FormatRowDisplay(TopicId::Documents, candidate, false) == name)
+                if (project.FormatRowDisplay(ObjectKind::Documents, candidate, false) == name)
                     pair = candidate;
             choices.assignment.insert(documents[i], pair);
         }

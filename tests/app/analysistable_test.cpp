@@ -4,6 +4,7 @@
 
 #include "framefixture.h"
 #include "common/variables.h"
+#include "store/storeids.h"
 
 #include "app/chartcommands.h"
 #include "app/findcommands.h"
@@ -35,11 +36,11 @@ protected:
         ASSERT_NE(frame->GetDocument(), nullptr) << messages.texts.join(u'\n').toStdString();
         g_program.ProgramFolder = QStringLiteral(KORVAN_BIN_DIR) + u'/';
         TableExports::SetOpener([this](const QString& path) { opened.append(path); });
-        site = testutil::AddVariable(db(), TopicId::Documents, QStringLiteral("Site"), FieldType::ShortText);
+        site = testutil::AddVariable(db(), ObjectKind::Documents, QStringLiteral("Site"), FieldType::ShortText);
         ASSERT_NE(site, 0);
         // Doc1 and Doc3 at X, Doc2 at Y.
         for (const char* value : {"X", "Y", "X"}) {
-            const qint32 doc = AddRow(db(), TopicId::Documents,
+            const qint32 doc = AddRow(db(), ObjectKind::Documents,
                                       {{DocumentField::GroupID, 0},
                                        {DocumentField::Name, QStringLiteral("Doc%1").arg(documents.size() + 1)},
                                        {DocumentField::DocType, 0},
@@ -58,7 +59,7 @@ protected:
         // Trust: twice in Doc1, once in Doc2 and Doc3; Doubt once in Doc2;
         // Open once in Doc3.
         for (const auto& [doc, code] : {std::pair{0, trust}, {0, trust}, {1, trust}, {2, trust}, {1, doubt}, {2, open}})
-            AddRow(db(), TopicId::Codings,
+            AddRow(db(), ObjectKind::Codings,
                    {{CodingField::Document, documents.at(doc)}, {CodingField::Code, code},
                     {CodingField::StartChar, 0}, {CodingField::FinishChar, 3}, {CodingField::StartPara, 1},
                     {CodingField::FinishPara, 1}, {CodingField::IsText, 1},
@@ -85,7 +86,7 @@ protected:
             auto* dialog = qobject_cast<CLogicalActivationDlg*>(modal);
             ASSERT_TRUE(dialog);
             EXPECT_EQ(dialog->m_mode, mode);
-            EXPECT_EQ(dialog->m_topic, TopicId::Documents);
+            EXPECT_EQ(dialog->m_topic, ObjectKind::Documents);
             QTest::mouseClick(qobject_cast<QAbstractButton*>(FindControl(dialog, button)), Qt::LeftButton);
         });
     }
@@ -261,7 +262,7 @@ TEST_F(AnalysisTableTest, DoubleClickOnACrosstabCellActivatesItsDocumentsAndCode
                 << "cell " << c.row << "," << c.column << " document " << i;
         for (const qint32 code : {trust, doubt, open})
             EXPECT_EQ(document.IsCodeActivated(code), code == c.code) << "cell " << c.row << "," << c.column;
-        EXPECT_EQ(document.GetActivatedCount(TopicId::Codings), c.segments) << "cell " << c.row << "," << c.column;
+        EXPECT_EQ(document.GetActivatedCount(ObjectKind::Codings), c.segments) << "cell " << c.row << "," << c.column;
     }
 }
 
@@ -278,7 +279,7 @@ TEST_F(AnalysisTableTest, CrosstabRowOfADeepCodeKeepsTheCodesOwnNameInSight)
     }
     record.name = QStringLiteral("Greeting");
     const qint32 greeting = document.NewCode(record);
-    AddRow(db(), TopicId::Codings,
+    AddRow(db(), ObjectKind::Codings,
            {{CodingField::Document, documents.at(0)}, {CodingField::Code, greeting}, {CodingField::StartChar, 0},
             {CodingField::FinishChar, 3}, {CodingField::StartPara, 1}, {CodingField::FinishPara, 1},
             {CodingField::IsText, 1}, {CodingField::Text, doctest::RtfOf({QStringLiteral("one")})}});
@@ -308,7 +309,7 @@ TEST_F(AnalysisTableTest, CrosstabRowOfADeepCodeKeepsTheCodesOwnNameInSight)
 
 TEST_F(AnalysisTableTest, CodeMenuCrosstabsTheSubcodes)
 {
-    QMenu* menu = RightClick(NodeKind::Code, doubt, PaneControlId::CodeTree);
+    QMenu* menu = RightClick(ObjectKind::Codes, doubt, PaneControlId::CodeTree);
     ASSERT_NE(menu, nullptr);
     for (QAction* action : menu->actions())
         EXPECT_NE(action->data().toInt(), 20149) << "a code without subcodes has no crosstab";
@@ -316,7 +317,7 @@ TEST_F(AnalysisTableTest, CodeMenuCrosstabsTheSubcodes)
 
     Conditions(QStringLiteral("dlgCrossTabsCond"), {QStringLiteral("X"), QStringLiteral("Y")});
     AnswerConditions(1, 1);
-    ClickCommandIn(RightClick(NodeKind::Code, trust, PaneControlId::CodeTree), 20149);
+    ClickCommandIn(RightClick(ObjectKind::Codes, trust, PaneControlId::CodeTree), 20149);
     QCoreApplication::processEvents();
     CChartBrowserDlg* window = Crosstab();
     ASSERT_NE(window, nullptr) << messages.texts.join(u'\n').toStdString();

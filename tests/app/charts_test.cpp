@@ -84,7 +84,7 @@ protected:
     }
     void Code(qint32 doc, qint32 code, qint32 first, qint32 last, qint32 start, qint32 finish)
     {
-        EXPECT_NE(AddRow(db(), TopicId::Codings,
+        EXPECT_NE(AddRow(db(), ObjectKind::Codings,
                          {{CodingField::Document, doc}, {CodingField::Code, code}, {CodingField::StartChar, start},
                           {CodingField::FinishChar, finish}, {CodingField::StartPara, first},
                           {CodingField::FinishPara, last}, {CodingField::Weight, 0},
@@ -467,10 +467,10 @@ TEST_F(ChartsTest, DoubleClickOnACodeRelationsCellRetrievesThePairAsADirectRetri
     };
     // The functions combine text codings only.
     QList<qint32> codings;
-    db().GetAllKeys(TopicId::Codings, codings);
+    db().GetAllKeys(ObjectKind::Codings, codings);
     for (const qint32 coding : std::as_const(codings)) {
         RowBuffer row;
-        ASSERT_TRUE(db().ReadRow(TopicId::Codings, coding, row, false));
+        ASSERT_TRUE(db().ReadRow(ObjectKind::Codings, coding, row, false));
         ASSERT_TRUE(row.SetFieldText(CodingField::IsText, QStringLiteral("1")));
     }
     // Pay ¶2-3 and Home ¶3 in Anna, Pay ¶1 and Home ¶1-2 in Ben: two
@@ -535,7 +535,7 @@ TEST_F(ChartsTest, DoubleClickOnACodeRelationsCellRetrievesThePairAsADirectRetri
 
 TEST_F(ChartsTest, SequenceOptionsOfferActivatedCodesOnlyWhenThereAreSome)
 {
-    frame->DocumentTree()->SelectObject(TopicId::Documents, anna, 0);
+    frame->DocumentTree()->SelectObject(ObjectKind::Documents, anna, 0);
     bool enabled = true;
     bool ticked = true;
     WhenModalShows([&](QWidget* modal) {
@@ -613,13 +613,14 @@ TEST_F(ChartsTest, ComparisonChartRunsToTheLargestParagraphCount)
 
 TEST_F(ChartsTest, TypologyTableShowsEachCellUnderItsLabels)
 {
-    const qint32 age = testutil::AddVariable(db(), TopicId::Documents, QStringLiteral("Age"), FieldType::Integer);
-    const qint32 role = testutil::AddVariable(db(), TopicId::Documents, QStringLiteral("Role"), FieldType::ShortText);
+    const qint32 age = testutil::AddVariable(db(), ObjectKind::Documents, QStringLiteral("Age"), FieldType::Integer);
+    const qint32 role =
+        testutil::AddVariable(db(), ObjectKind::Documents, QStringLiteral("Role"), FieldType::ShortText);
     ASSERT_NE(age, 0);
     ASSERT_NE(role, 0);
     const auto set = [&](qint32 doc, qint32 field, const char* value) {
         RowBuffer row;
-        ASSERT_TRUE(db().ReadRow(TopicId::Documents, doc, row, false));
+        ASSERT_TRUE(db().ReadRow(ObjectKind::Documents, doc, row, false));
         ASSERT_TRUE(row.SetFieldText(field, QString::fromLatin1(value)));
     };
     set(anna, age, "30");
@@ -700,7 +701,7 @@ TEST_F(ChartsTest, EachViewLooksAsItsReference)
     ASSERT_NE(Window(ChartVariant::CodeRelations), nullptr);
     EXPECT_TRUE(testutil::MatchesReferenceImage(Picture(Window(ChartVariant::CodeRelations)), Reference("coderelations")));
 
-    frame->DocumentTree()->SelectObject(TopicId::Documents, anna, 0);
+    frame->DocumentTree()->SelectObject(ObjectKind::Documents, anna, 0);
     WhenModalShows([&](QWidget* modal) {
         QTest::mouseClick(qobject_cast<QAbstractButton*>(FindControl(modal, 1)), Qt::LeftButton);
     });
@@ -724,7 +725,7 @@ TEST_F(ChartsTest, DoubleClicksOnSequenceAndComparisonCellsShowTheDocument)
     QCoreApplication::processEvents();
     EXPECT_EQ(document.GetShownDocument(), ben);
 
-    frame->DocumentTree()->SelectObject(TopicId::Documents, anna, 0);
+    frame->DocumentTree()->SelectObject(ObjectKind::Documents, anna, 0);
     WhenModalShows([&](QWidget* modal) {
         QTest::mouseClick(qobject_cast<QAbstractButton*>(FindControl(modal, 1)), Qt::LeftButton);
     });
@@ -743,16 +744,16 @@ TEST_F(ChartsTest, PortraitOfTheSelectedDocumentFollowsACodingIntoTheBrowser)
 {
     // The portrait draws text codings only.
     const qint32 codings[] = {
-        AddRow(db(), TopicId::Codings, {{CodingField::Document, anna}, {CodingField::Code, work},
+        AddRow(db(), ObjectKind::Codings, {{CodingField::Document, anna}, {CodingField::Code, work},
                                         {CodingField::StartChar, 0}, {CodingField::FinishChar, 3},
                                         {CodingField::StartPara, 1}, {CodingField::FinishPara, 1},
                                         {CodingField::IsText, 1}, {CodingField::Type, ColourOf(work)}}),
-        AddRow(db(), TopicId::Codings, {{CodingField::Document, anna}, {CodingField::Code, home},
+        AddRow(db(), ObjectKind::Codings, {{CodingField::Document, anna}, {CodingField::Code, home},
                                         {CodingField::StartChar, 8}, {CodingField::FinishChar, 13},
                                         {CodingField::StartPara, 3}, {CodingField::FinishPara, 3},
                                         {CodingField::IsText, 1}, {CodingField::Type, ColourOf(home)}})};
     ASSERT_GT(codings[1], 0);
-    frame->DocumentTree()->SelectObject(TopicId::Documents, anna, 0);
+    frame->DocumentTree()->SelectObject(ObjectKind::Documents, anna, 0);
     ClickMenu(ChartFrameCommand::DocumentPortrait);
     const QList<DocPicDlg*>& portraits = frame->ChartCommands().Portraits();
     ASSERT_EQ(portraits.size(), 1) << messages.texts.join(u'\n').toStdString();
@@ -765,7 +766,7 @@ TEST_F(ChartsTest, PortraitOfTheSelectedDocumentFollowsACodingIntoTheBrowser)
     CDocPicWnd* mosaic = portrait->Portrait();
     mosaic->resize(300, 400);
     ASSERT_NE(portrait->m_codings[0].first(), 0u);
-    EXPECT_EQ(db().GetIntValue(TopicId::Codings, qint32(portrait->m_codings[0].first()), CodingField::Code), work);
+    EXPECT_EQ(db().GetIntValue(ObjectKind::Codings, qint32(portrait->m_codings[0].first()), CodingField::Code), work);
     EXPECT_NE(portrait->m_colours[0].first(), 0xFFFFFFu);
     QTest::mouseClick(mosaic, Qt::LeftButton, {}, QPoint(5, 5));
     QCoreApplication::processEvents();
@@ -775,7 +776,7 @@ TEST_F(ChartsTest, PortraitOfTheSelectedDocumentFollowsACodingIntoTheBrowser)
     ClickMenu(ChartFrameCommand::DocumentPortrait);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(portraits.size(), 1);
-    frame->DocumentTree()->SelectObject(TopicId::Documents, ben, 0);
+    frame->DocumentTree()->SelectObject(ObjectKind::Documents, ben, 0);
     ClickMenu(ChartFrameCommand::DocumentPortrait);
     ASSERT_EQ(portraits.size(), 2);
     EXPECT_EQ(portraits.last()->DocumentId(), ben);

@@ -4,6 +4,7 @@
 
 #include "document/storeaccess.h"
 #include "framefixture.h"
+#include "store/storeids.h"
 
 #include "app/contextmenus.h"
 #include "app/listwindows.h"
@@ -94,10 +95,10 @@ protected:
         record.name = QStringLiteral("Mood");
         record.parent = 0;
         mood = document.NewCode(record);
-        jobs = doctest::AddRow(db(), TopicId::DictionaryCategories,
+        jobs = doctest::AddRow(db(), ObjectKind::DictionaryCategories,
                                {{CategoryField::Type, 0}, {CategoryField::Name, QStringLiteral("Jobs")},
                                 {CategoryField::Number, 5}});
-        doctest::AddRow(db(), TopicId::DictionaryEntries,
+        doctest::AddRow(db(), ObjectKind::DictionaryEntries,
                         {{EntryField::Category, jobs}, {EntryField::Text, QStringLiteral("work")},
                          {EntryField::Flag1, 1}});
         ASSERT_TRUE(first && second && topics && sub && mood && jobs);
@@ -128,7 +129,7 @@ protected:
     /// 20123 from the menu of the documents root; `fill` works the dialog before OK.
     void CodeFrequenciesFromMenu(std::function<void(CodeSelectDlg*)> fill)
     {
-        QMenu* menu = RightClick(NodeKind::DocumentsRoot, 0, PaneControlId::DocumentTree);
+        QMenu* menu = RightClick(ObjectKind::DocumentsRoot, 0, PaneControlId::DocumentTree);
         WhenModalShows([fill](QWidget* modal) {
             auto* dialog = qobject_cast<CodeSelectDlg*>(modal);
             ASSERT_NE(dialog, nullptr);
@@ -146,7 +147,7 @@ protected:
         return text;
     }
     /// The menu of a word list's row, and a click on one of its commands.
-    void WordCommand(qint32 row, int command, qint32 kind = NodeKind::WordListEntry)
+    void WordCommand(qint32 row, int command, qint32 kind = ObjectKind::WordFrequencies)
     {
         QMenu* menu = RightClick(kind, row, 0);
         ClickCommandIn(menu, command);
@@ -163,9 +164,9 @@ protected:
     qint32 WordRow(const QString& word)
     {
         QList<qint32> keys;
-        db().GetAllKeys(TopicId::WordFrequencies, keys);
+        db().GetAllKeys(ObjectKind::WordFrequencies, keys);
         for (const qint32 key : std::as_const(keys))
-            if (rowfields::TextOfKey(db(), TopicId::WordFrequencies, key, 2) == word)
+            if (rowfields::TextOfKey(db(), ObjectKind::WordFrequencies, key, 2) == word)
                 return key;
         return 0;
     }
@@ -181,13 +182,13 @@ protected:
     QStringList HitWords()
     {
         QList<qint32> keys;
-        db().GetAllKeys(TopicId::SearchHits, keys);
+        db().GetAllKeys(ObjectKind::SearchHits, keys);
         QStringList words;
         for (const qint32 key : std::as_const(keys))
             words.append(QStringLiteral("%1:%2@%3")
-                             .arg(db().GetIntValue(TopicId::SearchHits, key, SearchHitField::Document))
-                             .arg(rowfields::TextOfKey(db(), TopicId::SearchHits, key, SearchHitField::Text))
-                             .arg(db().GetIntValue(TopicId::SearchHits, key, SearchHitField::Paragraph)));
+                             .arg(db().GetIntValue(ObjectKind::SearchHits, key, SearchHitField::Document))
+                             .arg(rowfields::TextOfKey(db(), ObjectKind::SearchHits, key, SearchHitField::Text))
+                             .arg(db().GetIntValue(ObjectKind::SearchHits, key, SearchHitField::Paragraph)));
         return words;
     }
 
@@ -331,7 +332,7 @@ TEST_F(CodeSelectTest, CodeFrequenciesFromTheDocumentMenuFillTheTableAndKeepTheC
     ObjectListWindow* window = frame->ListWindows().Window(CListWindows::Overview);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->Mode(), 2);
-    EXPECT_EQ(db().GetRowCount(TopicId::OverviewTable), 2);  // the subcode in each document
+    EXPECT_EQ(db().GetRowCount(ObjectKind::OverviewTable), 2);  // the subcode in each document
     // The Window menu brings the open table back, the same window.
     window->showMinimized();
     ClickMenuCommand(*frame, kWindowMenu, ListWindowCommand::OverviewList);
@@ -340,7 +341,7 @@ TEST_F(CodeSelectTest, CodeFrequenciesFromTheDocumentMenuFillTheTableAndKeepTheC
     EXPECT_FALSE(window->isMinimized());
 
     // The next run starts from that choice; Cancel changes nothing.
-    QMenu* menu = RightClick(NodeKind::DocumentsRoot, 0, PaneControlId::DocumentTree);
+    QMenu* menu = RightClick(ObjectKind::DocumentsRoot, 0, PaneControlId::DocumentTree);
     bool preTicked = false;
     int depthShown = -1;
     WhenModalShows([&](QWidget* modal) {
@@ -357,7 +358,7 @@ TEST_F(CodeSelectTest, CodeFrequenciesFromTheDocumentMenuFillTheTableAndKeepTheC
 
     // The table's category columns go into document variables, summed per document.
     const auto variable = [&] {
-        return db().GetTable(TopicId::Documents)->Fields().FindByName(QStringLiteral("Jobs"));
+        return db().GetTable(ObjectKind::Documents)->Fields().FindByName(QStringLiteral("Jobs"));
     };
     frame->activateWindow();
     QApplication::setActiveWindow(frame.get());
@@ -365,18 +366,18 @@ TEST_F(CodeSelectTest, CodeFrequenciesFromTheDocumentMenuFillTheTableAndKeepTheC
     QCoreApplication::processEvents();
     const FieldDescriptor* field = variable();
     ASSERT_NE(field, nullptr);
-    EXPECT_EQ(db().GetIntValue(TopicId::Documents, first, field->ID), 1);
-    EXPECT_EQ(db().GetIntValue(TopicId::Documents, second, field->ID), 0);
+    EXPECT_EQ(db().GetIntValue(ObjectKind::Documents, first, field->ID), 1);
+    EXPECT_EQ(db().GetIntValue(ObjectKind::Documents, second, field->ID), 0);
 
     // A row of the table finds its dictionary hits, with their paragraphs.
     QList<qint32> rows;
-    db().GetAllKeys(TopicId::OverviewTable, rows);
+    db().GetAllKeys(ObjectKind::OverviewTable, rows);
     qint32 row = 0;
     for (const qint32 key : std::as_const(rows))
-        if (db().GetIntValue(TopicId::OverviewTable, key, OverviewField::Document) == first)
+        if (db().GetIntValue(ObjectKind::OverviewTable, key, OverviewField::Document) == first)
             row = key;
     ASSERT_NE(row, 0);
-    WordCommand(row, 20124, NodeKind::WordTableEntry);
+    WordCommand(row, 20124, ObjectKind::OverviewTable);
     EXPECT_EQ(HitWords(), QStringList{QStringLiteral("%1:work@2").arg(first)});
     ASSERT_NE(frame->ListWindows().Window(CListWindows::SearchHits), nullptr);
     EXPECT_EQ(frame->ListWindows().Window(CListWindows::SearchHits)->Title(), QStringLiteral("Search hits (1)"));
@@ -394,13 +395,13 @@ TEST_F(CodeSelectTest, CodeFrequenciesFromTheDocumentMenuFillTheTableAndKeepTheC
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->Mode(), 0);
     EXPECT_EQ(Setting(QStringLiteral("QntDepth")), QStringLiteral("0"));
-    EXPECT_EQ(db().GetRowCount(TopicId::OverviewTable), 0);
+    EXPECT_EQ(db().GetRowCount(ObjectKind::OverviewTable), 0);
     EXPECT_FALSE(MenuOffersEnabled(*frame, kWindowMenu, ListWindowCommand::OverviewList));
     frame->activateWindow();
     QApplication::setActiveWindow(frame.get());
     QTest::keyClick(frame.get(), Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
     QCoreApplication::processEvents();
-    EXPECT_EQ(db().GetIntValue(TopicId::Documents, first, variable()->ID), 1);
+    EXPECT_EQ(db().GetIntValue(ObjectKind::Documents, first, variable()->ID), 1);
 }
 
 TEST_F(CodeSelectTest, CtrlRInTheCodeFrequencyTableListsAllItsDictionaryHits)
@@ -436,7 +437,7 @@ TEST_F(CodeSelectTest, CtrlRInTheCodeFrequencyTableListsAllItsDictionaryHits)
 
 TEST_F(CodeSelectTest, ADocumentsMenuTakesThatDocumentAndCancelMakesNoTable)
 {
-    QMenu* menu = RightClick(NodeKind::Document, second, PaneControlId::DocumentTree);
+    QMenu* menu = RightClick(ObjectKind::Documents, second, PaneControlId::DocumentTree);
     WhenModalShows([&](QWidget* modal) {
         auto* dialog = qobject_cast<CodeSelectDlg*>(modal);
         ASSERT_NE(dialog, nullptr);
@@ -462,11 +463,11 @@ TEST_F(CodeSelectTest, StopWordsFromTheWordListGoToTheirListOnce)
     WordCommand(red, 20121);
     QStringList expected;
     for (const qint32 key : std::as_const(all))
-        expected.append(rowfields::TextOfKey(db(), TopicId::WordFrequencies, key, 2));
+        expected.append(rowfields::TextOfKey(db(), ObjectKind::WordFrequencies, key, 2));
     expected.sort();
     EXPECT_EQ(document.GetWordList(), expected);
     for (const qint32 key : std::as_const(all))
-        EXPECT_EQ(db().GetIntValue(TopicId::WordFrequencies, key, 1), 1);
+        EXPECT_EQ(db().GetIntValue(ObjectKind::WordFrequencies, key, 1), 1);
     QList<qint32> selected;
     EXPECT_EQ(words->List1()->GetSelection(selected), 0);
     const QString path = frame->WordFreqCommands().StopListPath();
@@ -495,9 +496,9 @@ TEST_F(CodeSelectTest, StopWordsFromTheWordListGoToTheirListOnce)
 
     // The go-list's rows are dictionary entries: no stop-word command there.
     words->SetMode(1);
-    EXPECT_FALSE(Offers(RightClick(NodeKind::WordListEntry, green, 0), 20121));
+    EXPECT_FALSE(Offers(RightClick(ObjectKind::WordFrequencies, green, 0), 20121));
     words->SetMode(0);
-    EXPECT_TRUE(Offers(RightClick(NodeKind::WordListEntry, green, 0), 20121));
+    EXPECT_TRUE(Offers(RightClick(ObjectKind::WordFrequencies, green, 0), 20121));
 }
 
 TEST_F(CodeSelectTest, WordsOfTheWordListAreFoundAsWholeWords)
@@ -509,10 +510,10 @@ TEST_F(CodeSelectTest, WordsOfTheWordListAreFoundAsWholeWords)
     words->List1()->SelectIds({red});
     WordCommand(red, 20124);
     QList<qint32> keys;
-    db().GetAllKeys(TopicId::SearchHits, keys);
+    db().GetAllKeys(ObjectKind::SearchHits, keys);
     ASSERT_EQ(keys.size(), 2);
     for (const qint32 key : std::as_const(keys))
-        EXPECT_EQ(db().GetIntValue(TopicId::SearchHits, key, SearchHitField::Document), first);
+        EXPECT_EQ(db().GetIntValue(ObjectKind::SearchHits, key, SearchHitField::Document), first);
     ObjectListWindow* hits = frame->ListWindows().Window(CListWindows::SearchHits);
     ASSERT_NE(hits, nullptr);
     EXPECT_EQ(hits->Title(), QStringLiteral("Search hits (1)"));

@@ -9,6 +9,7 @@
 
 #include "app/contextmenus.h"
 #include "framefixture.h"
+#include "store/storeids.h"
 
 #include <QSet>
 
@@ -24,15 +25,15 @@ struct MenuNode {
     qint32 item;
 };
 constexpr MenuNode kMenuNodes[] = {
-    {NodeKind::DocumentsRoot, 0},  {NodeKind::DocumentGroup, 1}, {NodeKind::DocumentSetsRoot, 0},
-    {NodeKind::DocumentSet, 1},    {NodeKind::Document, 1},      {NodeKind::SetMember, 1},
-    {NodeKind::CodeSystemRoot, 0}, {NodeKind::Code, 1},          {NodeKind::Coding, 1},
-    {NodeKind::Memo, 1},           {NodeKind::Memo, 0},          {NodeKind::Memo, -1},
-    {NodeKind::EmptyStrip, 0},     {NodeKind::TextMargin, 0},    {NodeKind::TextMargin, 1},
-    {NodeKind::TextMargin, 2},     {NodeKind::TextMargin, 3},    {NodeKind::WordListEntry, 1},
-    {NodeKind::WordTableEntry, 1}, {NodeKind::GeoLink, 1},       {NodeKind::CodeSetsRoot, 0},
-    {NodeKind::CodeSet, 1},        {NodeKind::CodeSetMember, 1}, {NodeKind::MediaMark, 1},
-    {NodeKind::Kind32, 1},
+    {ObjectKind::DocumentsRoot, 0},  {ObjectKind::DocumentGroups, 1}, {ObjectKind::DocumentSetsRoot, 0},
+    {ObjectKind::DocumentSets, 1},    {ObjectKind::Documents, 1},      {ObjectKind::DocumentSetMembers, 1},
+    {ObjectKind::CodeSystemRoot, 0}, {ObjectKind::Codes, 1},          {ObjectKind::Codings, 1},
+    {ObjectKind::Memos, 1},           {ObjectKind::Memos, 0},          {ObjectKind::Memos, -1},
+    {ObjectKind::SegmentsPane, 0},     {ObjectKind::DocumentText, 0},    {ObjectKind::DocumentText, 1},
+    {ObjectKind::DocumentText, 2},     {ObjectKind::DocumentText, 3},    {ObjectKind::WordFrequencies, 1},
+    {ObjectKind::OverviewTable, 1}, {ObjectKind::MapLinks, 1},       {ObjectKind::CodeSetsRoot, 0},
+    {ObjectKind::CodeSets, 1},        {ObjectKind::CodeSetMembers, 1}, {ObjectKind::MediaMarks, 1},
+    {ObjectKind::SegmentText, 1},
 };
 
 class CommandClaimsTest : public FrameTest {

@@ -4,6 +4,7 @@
 
 #include "framefixture.h"
 #include "common/variables.h"
+#include "store/storeids.h"
 
 #include "app/chartcommands.h"
 #include "app/conditioncommands.h"
@@ -41,8 +42,8 @@ protected:
         ShowFrame();
         OpenThroughMenu(MakeProject(QStringLiteral("Conditions.kv4")));
         ASSERT_NE(frame->GetDocument(), nullptr) << messages.texts.join(u'\n').toStdString();
-        age = Field(TopicId::Documents, QStringLiteral("Age"));
-        level = Field(TopicId::Codes, QStringLiteral("Level"));
+        age = Field(ObjectKind::Documents, QStringLiteral("Age"));
+        level = Field(ObjectKind::Codes, QStringLiteral("Level"));
         const qint32 group = document.NewDocumentGroupNamed(QStringLiteral("Interviews"));
         const struct {
             const char* name;
@@ -52,17 +53,17 @@ protected:
             const qint32 doc = document.NewDocument(group, QString::fromUtf8(p.name),
                                                     doctest::RtfOf({QStringLiteral("Work is hard at home")}), {});
             documents.append(doc);
-            SetValue(TopicId::Documents, doc, age, QString::number(p.age));
+            SetValue(ObjectKind::Documents, doc, age, QString::number(p.age));
         }
         for (const char* name : {"Work", "Home"}) {
             CodeRecord record;
             record.name = QString::fromUtf8(name);
             codes.append(document.NewCode(record));
         }
-        SetValue(TopicId::Codes, codes.at(0), level, QStringLiteral("2"));
-        SetValue(TopicId::Codes, codes.at(1), level, QStringLiteral("1"));
+        SetValue(ObjectKind::Codes, codes.at(0), level, QStringLiteral("2"));
+        SetValue(ObjectKind::Codes, codes.at(1), level, QStringLiteral("1"));
         for (const qint32 doc : {documents.at(0), documents.at(1)})
-            AddRow(db(), TopicId::Codings,
+            AddRow(db(), ObjectKind::Codings,
                    {{CodingField::Document, doc}, {CodingField::Code, codes.at(0)}, {CodingField::StartChar, 0},
                     {CodingField::FinishChar, 4}});
         ASSERT_TRUE(document.RecountCodings());
@@ -132,10 +133,10 @@ protected:
     QList<qint32> ComparisonRows(std::initializer_list<std::pair<qint32, qint32>> values)
     {
         QList<qint32> keys;
-        db().GetAllKeys(TopicId::CoderComparison, keys);
+        db().GetAllKeys(ObjectKind::CoderComparison, keys);
         keys.removeIf([&](qint32 key) {
             for (const auto& [field, value] : values)
-                if (db().GetIntValue(TopicId::CoderComparison, key, field) != value)
+                if (db().GetIntValue(ObjectKind::CoderComparison, key, field) != value)
                     return true;
             return false;
         });
@@ -167,20 +168,22 @@ TEST_F(ConditionCommandsTest, WindowMenuActivatesDocumentsByTheirVariables)
     AnswerConditions(1);
     ClickMenuCommand(*frame, kWindowMenu, ConditionCommand::ActivateDocuments);
     QCoreApplication::processEvents();
-    EXPECT_EQ(Activated(TopicId::Documents), (QList<qint32>{documents.at(1), documents.at(2)}));
-    EXPECT_EQ(document.GetActivatedCount(TopicId::Documents), 2);
+    EXPECT_EQ(Activated(ObjectKind::Documents), (QList<qint32>{documents.at(1), documents.at(2)}));
+    EXPECT_EQ(document.GetActivatedCount(ObjectKind::Documents), 2);
     EXPECT_EQ(frame->Status().Pane(30001)->text().isEmpty(), false);
 
     // The same from the documents root's menu; Cancel changes nothing.
     AnswerConditions(2);
-    ClickContextCommand(NodeKind::DocumentsRoot, PaneControlId::DocumentTree, ConditionCommand::ActivateDocumentsContext);
-    EXPECT_EQ(Activated(TopicId::Documents), (QList<qint32>{documents.at(1), documents.at(2)}));
+    ClickContextCommand(ObjectKind::DocumentsRoot, PaneControlId::DocumentTree,
+                        ConditionCommand::ActivateDocumentsContext);
+    EXPECT_EQ(Activated(ObjectKind::Documents), (QList<qint32>{documents.at(1), documents.at(2)}));
     PrivateProfile(g_program.ProfilePath)
         .WriteString(QStringLiteral("dlgLogActivation"), QStringLiteral("Data"),
                      QStringLiteral("%1|Age|0|2|40~").arg(age));
     AnswerConditions(1);
-    ClickContextCommand(NodeKind::DocumentsRoot, PaneControlId::DocumentTree, ConditionCommand::ActivateDocumentsContext);
-    EXPECT_EQ(Activated(TopicId::Documents), (QList<qint32>{documents.at(0)}));
+    ClickContextCommand(ObjectKind::DocumentsRoot, PaneControlId::DocumentTree,
+                        ConditionCommand::ActivateDocumentsContext);
+    EXPECT_EQ(Activated(ObjectKind::Documents), (QList<qint32>{documents.at(0)}));
 }
 
 TEST_F(ConditionCommandsTest, CodeSystemMenuActivatesCodesByTheirVariables)
@@ -189,9 +192,9 @@ TEST_F(ConditionCommandsTest, CodeSystemMenuActivatesCodesByTheirVariables)
         .WriteString(QStringLiteral("dlgLogActivationCodes"), QStringLiteral("Data"),
                      QStringLiteral("%1|Level|0|0|2~").arg(level));
     AnswerConditions(1);
-    ClickContextCommand(NodeKind::CodeSystemRoot, PaneControlId::CodeTree, ConditionCommand::ActivateCodesContext);
-    EXPECT_EQ(Activated(TopicId::Codes), (QList<qint32>{codes.at(0)}));
-    EXPECT_TRUE(Activated(TopicId::Documents).isEmpty());
+    ClickContextCommand(ObjectKind::CodeSystemRoot, PaneControlId::CodeTree, ConditionCommand::ActivateCodesContext);
+    EXPECT_EQ(Activated(ObjectKind::Codes), (QList<qint32>{codes.at(0)}));
+    EXPECT_TRUE(Activated(ObjectKind::Documents).isEmpty());
 }
 
 TEST_F(ConditionCommandsTest, InterCoderCheckFillsTheTwoListsAndKeepsTheChoices)
@@ -213,9 +216,9 @@ TEST_F(ConditionCommandsTest, InterCoderCheckFillsTheTwoListsAndKeepsTheChoices)
     ObjectListWindow* agreement = frame->ListWindows().Window(CListWindows::CoderAgreement);
     ASSERT_NE(comparison, nullptr) << messages.texts.join(u'\n').toStdString();
     ASSERT_NE(agreement, nullptr);
-    EXPECT_EQ(comparison->Topic(), TopicId::CoderComparison);
-    EXPECT_EQ(agreement->Topic(), TopicId::CoderAgreement);
-    EXPECT_EQ(db().GetRowCount(TopicId::CoderComparison), 2);  // one coding on each side, agreeing
+    EXPECT_EQ(comparison->Topic(), ObjectKind::CoderComparison);
+    EXPECT_EQ(agreement->Topic(), ObjectKind::CoderAgreement);
+    EXPECT_EQ(db().GetRowCount(ObjectKind::CoderComparison), 2);  // one coding on each side, agreeing
     EXPECT_EQ(PrivateProfile(g_program.ProfilePath).GetInt(QStringLiteral("InterCoder"), QStringLiteral("Percent"), 0), 50);
 
     // The next run offers the last choices; the same document twice is
@@ -254,18 +257,18 @@ TEST_F(ConditionCommandsTest, ConditionsNameASetOfWhatTheyActivated)
     ClickMenuCommand(*frame, kWindowMenu, ConditionCommand::ActivateDocuments);
     QCoreApplication::processEvents();
     QList<qint32> sets;
-    db().GetAllKeys(TopicId::DocumentSets, sets);
+    db().GetAllKeys(ObjectKind::DocumentSets, sets);
     ASSERT_EQ(sets.size(), 1);
-    EXPECT_EQ(db().FormatRowDisplay(TopicId::DocumentSets, sets.first(), false), QStringLiteral("[Age] > 40"));
+    EXPECT_EQ(db().FormatRowDisplay(ObjectKind::DocumentSets, sets.first(), false), QStringLiteral("[Age] > 40"));
     QList<qint32> members;
-    db().FindKeysByParent(TopicId::DocumentSetMembers, TopicId::DocumentSets, sets.first(), members);
+    db().FindKeysByParent(ObjectKind::DocumentSetMembers, ObjectKind::DocumentSets, sets.first(), members);
     EXPECT_EQ(members.size(), 2);
 
     // Left unticked, no set is made; the codes' own conditions make a code set.
     AnswerConditions(1);
     ClickMenuCommand(*frame, kWindowMenu, ConditionCommand::ActivateDocuments);
     QCoreApplication::processEvents();
-    db().GetAllKeys(TopicId::DocumentSets, sets);
+    db().GetAllKeys(ObjectKind::DocumentSets, sets);
     EXPECT_EQ(sets.size(), 1);
     PrivateProfile(g_program.ProfilePath)
         .WriteString(QStringLiteral("dlgLogActivationCodes"), QStringLiteral("Data"),
@@ -274,11 +277,11 @@ TEST_F(ConditionCommandsTest, ConditionsNameASetOfWhatTheyActivated)
         QTest::mouseClick(qobject_cast<QAbstractButton*>(FindControl(modal, 1260)), Qt::LeftButton);
         QTest::mouseClick(qobject_cast<QAbstractButton*>(FindControl(modal, 1)), Qt::LeftButton);
     });
-    ClickContextCommand(NodeKind::CodeSystemRoot, PaneControlId::CodeTree, ConditionCommand::ActivateCodesContext);
+    ClickContextCommand(ObjectKind::CodeSystemRoot, PaneControlId::CodeTree, ConditionCommand::ActivateCodesContext);
     QList<qint32> codeSets;
-    db().GetAllKeys(TopicId::CodeSets, codeSets);
+    db().GetAllKeys(ObjectKind::CodeSets, codeSets);
     ASSERT_EQ(codeSets.size(), 1);
-    EXPECT_EQ(db().FormatRowDisplay(TopicId::CodeSets, codeSets.first(), false), QStringLiteral("[Level] = 2"));
+    EXPECT_EQ(db().FormatRowDisplay(ObjectKind::CodeSets, codeSets.first(), false), QStringLiteral("[Level] = 2"));
 }
 
 TEST_F(ConditionCommandsTest, InterCoderCodePresenceOpensTheCodeMatrixOfTheTwoDocuments)
@@ -331,23 +334,23 @@ protected:
         home = codes.at(1);
         // "Work is hard at home": both coded "Work" as Work; Anna alone
         // "hard" as Home, Ben alone "home" as Work.
-        annaHome = AddRow(db(), TopicId::Codings,
+        annaHome = AddRow(db(), ObjectKind::Codings,
                           {{CodingField::Document, anna}, {CodingField::Code, home}, {CodingField::StartChar, 8},
                            {CodingField::FinishChar, 12}});
-        benWork = AddRow(db(), TopicId::Codings,
+        benWork = AddRow(db(), ObjectKind::Codings,
                          {{CodingField::Document, ben}, {CodingField::Code, work}, {CodingField::StartChar, 16},
                           {CodingField::FinishChar, 20}});
         QList<qint32> codings;
-        db().GetAllKeys(TopicId::Codings, codings);
+        db().GetAllKeys(ObjectKind::Codings, codings);
         for (const qint32 coding : std::as_const(codings))
-            SetValue(TopicId::Codings, coding, CodingField::IsText, QStringLiteral("1"));
+            SetValue(ObjectKind::Codings, coding, CodingField::IsText, QStringLiteral("1"));
         ASSERT_TRUE(document.RecountCodings());
         CompareSegments();
         comparison = frame->ListWindows().Window(CListWindows::CoderComparison);
         agreement = frame->ListWindows().Window(CListWindows::CoderAgreement);
         ASSERT_NE(comparison, nullptr) << messages.texts.join(u'\n').toStdString();
         ASSERT_NE(agreement, nullptr);
-        ASSERT_EQ(db().GetRowCount(TopicId::CoderComparison), 4);
+        ASSERT_EQ(db().GetRowCount(ObjectKind::CoderComparison), 4);
     }
 
     qint32 anna = 0, ben = 0, work = 0, home = 0, annaHome = 0, benWork = 0;
@@ -403,9 +406,9 @@ TEST_F(ComparisonRowsTest, AnAgreementCountSelectsItsCodesAgreeingOrDisagreeingR
 {
     const auto agreementRow = [&](qint32 code) {
         QList<qint32> keys;
-        db().GetAllKeys(TopicId::CoderAgreement, keys);
+        db().GetAllKeys(ObjectKind::CoderAgreement, keys);
         for (const qint32 key : std::as_const(keys))
-            if (db().GetIntValue(TopicId::CoderAgreement, key, AgreementField::Code) == code)
+            if (db().GetIntValue(ObjectKind::CoderAgreement, key, AgreementField::Code) == code)
                 return key;
         return 0;
     };

@@ -11,6 +11,7 @@
 #include "panes/objectlistctrl.h"
 #include "panes/objectlistwindow.h"
 #include "panes/treepanewindow.h"
+#include "store/storeids.h"
 #include "store/topictable.h"
 #include "foundation/optionsrecord.h"
 #include "ui/numberentrydlg.h"
@@ -45,8 +46,9 @@ protected:
         anna = document.NewDocument(group, QStringLiteral("Anna"), doctest::RtfOf({QStringLiteral("Work is hard")}), {});
         ben = document.NewDocument(group, QStringLiteral("Ben"), doctest::RtfOf({QStringLiteral("Home is far")}), {});
         ASSERT_TRUE(document.NewDocumentSet(QStringLiteral("Pair")));
-        set = db().GetLastKey(TopicId::DocumentSets);
-        member = AddRow(db(), TopicId::DocumentSetMembers, {{SetMemberField::SetID, set}, {SetMemberField::ObjectID, anna}});
+        set = db().GetLastKey(ObjectKind::DocumentSets);
+        member = AddRow(db(), ObjectKind::DocumentSetMembers,
+                        {{SetMemberField::SetID, set}, {SetMemberField::ObjectID, anna}});
         CodeRecord record;
         record.name = QStringLiteral("Themes");
         code = document.NewCode(record);
@@ -54,7 +56,7 @@ protected:
         record.parent = code;
         subcode = document.NewCode(record);
         for (const qint32 doc : {anna, ben})
-            AddRow(db(), TopicId::Codings,
+            AddRow(db(), ObjectKind::Codings,
                    {{CodingField::Document, doc}, {CodingField::Code, subcode}, {CodingField::StartChar, 0},
                     {CodingField::FinishChar, 4}});
         ASSERT_TRUE(document.RecountCodings());
@@ -103,19 +105,19 @@ TEST_F(ContextCommandsTest, ListsShowTheScopeWithItsTitle)
         const char* title;
     };
     const Case cases[] = {
-        {NodeKind::DocumentsRoot, 20002, CListWindows::Codings, 2, "All documents"},
-        {NodeKind::DocumentGroup, 20010, CListWindows::Codings, 2, "Document group: Interviews"},
-        {NodeKind::DocumentGroup, 20014, CListWindows::Variables, 2, "Document group: Interviews"},
-        {NodeKind::DocumentSet, 20041, CListWindows::Codings, 1, "Document set: Pair"},
-        {NodeKind::DocumentSet, 20043, CListWindows::Variables, 1, "Document set: Pair"},
-        {NodeKind::Document, 20021, CListWindows::Codings, 1, "Document: Ben"},
-        {NodeKind::SetMember, 20048, CListWindows::Codings, 1, "Document: Anna"},
+        {ObjectKind::DocumentsRoot, 20002, CListWindows::Codings, 2, "All documents"},
+        {ObjectKind::DocumentGroups, 20010, CListWindows::Codings, 2, "Document group: Interviews"},
+        {ObjectKind::DocumentGroups, 20014, CListWindows::Variables, 2, "Document group: Interviews"},
+        {ObjectKind::DocumentSets, 20041, CListWindows::Codings, 1, "Document set: Pair"},
+        {ObjectKind::DocumentSets, 20043, CListWindows::Variables, 1, "Document set: Pair"},
+        {ObjectKind::Documents, 20021, CListWindows::Codings, 1, "Document: Ben"},
+        {ObjectKind::DocumentSetMembers, 20048, CListWindows::Codings, 1, "Document: Anna"},
     };
     for (const Case& c : cases) {
-        const qint32 item = c.kind == NodeKind::DocumentGroup ? group
-                            : c.kind == NodeKind::DocumentSet ? set
-                            : c.kind == NodeKind::Document    ? ben
-                            : c.kind == NodeKind::SetMember   ? member
+        const qint32 item = c.kind == ObjectKind::DocumentGroups ? group
+                            : c.kind == ObjectKind::DocumentSets ? set
+                            : c.kind == ObjectKind::Documents    ? ben
+                            : c.kind == ObjectKind::DocumentSetMembers   ? member
                                                               : 0;
         Choose(c.kind, item, c.command);
         ObjectListWindow* window = List(c.list);
@@ -129,60 +131,60 @@ TEST_F(ContextCommandsTest, ListsShowTheScopeWithItsTitle)
 
 TEST_F(ContextCommandsTest, ActivationFromTheMenusAndTheInversion)
 {
-    Choose(NodeKind::DocumentsRoot, 0, 20008);
-    EXPECT_EQ(document.GetActivatedCount(NodeKind::Document), 2);
-    Choose(NodeKind::Document, ben, 20020);
-    EXPECT_FALSE(document.IsActivated(NodeKind::Document, ben));
-    Choose(NodeKind::DocumentsRoot, 0, 20129);
-    EXPECT_FALSE(document.IsActivated(NodeKind::Document, anna));
-    EXPECT_TRUE(document.IsActivated(NodeKind::Document, ben));
-    Choose(NodeKind::DocumentSet, set, 20037);
-    EXPECT_TRUE(document.IsActivated(NodeKind::Document, anna));
-    Choose(NodeKind::DocumentGroup, group, 20011);
-    EXPECT_EQ(document.GetActivatedCount(NodeKind::Document), 0);
+    Choose(ObjectKind::DocumentsRoot, 0, 20008);
+    EXPECT_EQ(document.GetActivatedCount(ObjectKind::Documents), 2);
+    Choose(ObjectKind::Documents, ben, 20020);
+    EXPECT_FALSE(document.IsActivated(ObjectKind::Documents, ben));
+    Choose(ObjectKind::DocumentsRoot, 0, 20129);
+    EXPECT_FALSE(document.IsActivated(ObjectKind::Documents, anna));
+    EXPECT_TRUE(document.IsActivated(ObjectKind::Documents, ben));
+    Choose(ObjectKind::DocumentSets, set, 20037);
+    EXPECT_TRUE(document.IsActivated(ObjectKind::Documents, anna));
+    Choose(ObjectKind::DocumentGroups, group, 20011);
+    EXPECT_EQ(document.GetActivatedCount(ObjectKind::Documents), 0);
 
-    Choose(NodeKind::CodeSystemRoot, 0, 20051, PaneControlId::CodeTree);
-    EXPECT_TRUE(document.IsActivated(NodeKind::Code, subcode));
-    Choose(NodeKind::Code, code, 20068, PaneControlId::CodeTree);
-    EXPECT_FALSE(document.IsActivated(NodeKind::Code, code));
+    Choose(ObjectKind::CodeSystemRoot, 0, 20051, PaneControlId::CodeTree);
+    EXPECT_TRUE(document.IsActivated(ObjectKind::Codes, subcode));
+    Choose(ObjectKind::Codes, code, 20068, PaneControlId::CodeTree);
+    EXPECT_FALSE(document.IsActivated(ObjectKind::Codes, code));
 }
 
 TEST_F(ContextCommandsTest, ADeclinedDeletionChangesNothingAnAcceptedOneDeletesWithTheDependants)
 {
     messages.AddAnswers({MessageAnswer::Cancel});
-    Choose(NodeKind::DocumentGroup, group, 20017);
+    Choose(ObjectKind::DocumentGroups, group, 20017);
     ASSERT_EQ(messages.confirmations.size(), 1);
     EXPECT_EQ(messages.confirmations.first().okText, QStringLiteral("Delete"));
-    EXPECT_TRUE(Has(TopicId::DocumentGroups, group));
-    EXPECT_EQ(db().GetRowCount(TopicId::Codings), 2);
+    EXPECT_TRUE(Has(ObjectKind::DocumentGroups, group));
+    EXPECT_EQ(db().GetRowCount(ObjectKind::Codings), 2);
 
     messages.AddAnswers({MessageAnswer::Ok});
-    Choose(NodeKind::Document, ben, 20025);
-    EXPECT_FALSE(Has(TopicId::Documents, ben));
-    EXPECT_EQ(db().GetRowCount(TopicId::Codings), 1);
+    Choose(ObjectKind::Documents, ben, 20025);
+    EXPECT_FALSE(Has(ObjectKind::Documents, ben));
+    EXPECT_EQ(db().GetRowCount(ObjectKind::Codings), 1);
 
     // Without the question a member goes at once; its document stays.
     g_qdaOptions.SetBool(QdaOption::AskBeforeDeleting, false);
-    Choose(NodeKind::SetMember, member, 20047);
-    EXPECT_FALSE(Has(TopicId::DocumentSetMembers, member));
-    EXPECT_TRUE(Has(TopicId::Documents, anna));
+    Choose(ObjectKind::DocumentSetMembers, member, 20047);
+    EXPECT_FALSE(Has(ObjectKind::DocumentSetMembers, member));
+    EXPECT_TRUE(Has(ObjectKind::Documents, anna));
     EXPECT_EQ(messages.confirmations.size(), 2);
 }
 
 TEST_F(ContextCommandsTest, NewGroupsSetsAndRenaming)
 {
-    const qint32 groups = db().GetRowCount(TopicId::DocumentGroups);
-    Choose(NodeKind::DocumentsRoot, 0, 20001);
-    EXPECT_EQ(db().GetRowCount(TopicId::DocumentGroups), groups + 1);
+    const qint32 groups = db().GetRowCount(ObjectKind::DocumentGroups);
+    Choose(ObjectKind::DocumentsRoot, 0, 20001);
+    EXPECT_EQ(db().GetRowCount(ObjectKind::DocumentGroups), groups + 1);
 
     // A new set takes the activated documents.
-    ASSERT_TRUE(document.SetItemActivation(NodeKind::Document, ben, true));
-    const qint32 sets = db().GetRowCount(TopicId::DocumentSets);
-    Choose(NodeKind::DocumentSetsRoot, 0, 20030);
-    EXPECT_EQ(db().GetRowCount(TopicId::DocumentSets), sets + 1);
+    ASSERT_TRUE(document.SetItemActivation(ObjectKind::Documents, ben, true));
+    const qint32 sets = db().GetRowCount(ObjectKind::DocumentSets);
+    Choose(ObjectKind::DocumentSetsRoot, 0, 20030);
+    EXPECT_EQ(db().GetRowCount(ObjectKind::DocumentSets), sets + 1);
 
     log.Take();
-    Choose(NodeKind::Document, anna, 20026);
+    Choose(ObjectKind::Documents, anna, 20026);
     bool renaming = false;
     for (const std::string& call : log.Take())
         renaming = renaming || call.find("BeginEditLabel") != std::string::npos;
@@ -191,12 +193,12 @@ TEST_F(ContextCommandsTest, NewGroupsSetsAndRenaming)
 
 TEST_F(ContextCommandsTest, ANewEmptyDocumentInAGroupOpensForWriting)
 {
-    const qint32 before = db().GetLastKey(TopicId::Documents);
-    Choose(NodeKind::DocumentGroup, group, 20015);
-    const qint32 made = db().GetLastKey(TopicId::Documents);
+    const qint32 before = db().GetLastKey(ObjectKind::Documents);
+    Choose(ObjectKind::DocumentGroups, group, 20015);
+    const qint32 made = db().GetLastKey(ObjectKind::Documents);
     ASSERT_GT(made, before);
-    EXPECT_EQ(db().GetIntValue(TopicId::Documents, made, DocumentField::GroupID), group);
-    EXPECT_FALSE(db().FormatRowDisplay(TopicId::Documents, made, true).isEmpty()) << "a default name";
+    EXPECT_EQ(db().GetIntValue(ObjectKind::Documents, made, DocumentField::GroupID), group);
+    EXPECT_FALSE(db().FormatRowDisplay(ObjectKind::Documents, made, true).isEmpty()) << "a default name";
     EXPECT_EQ(document.GetShownDocument(), made);
     EXPECT_TRUE(frame->Help().IsEditMode());
 }
@@ -207,47 +209,49 @@ TEST_F(ContextCommandsTest, ANewTranscriptIsADocumentWithOneMarkOverTheMediaFile
     QFile file(media);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
-    const qint32 before = db().GetLastKey(TopicId::Documents);
+    const qint32 before = db().GetLastKey(ObjectKind::Documents);
 
     // A file without a playable length makes nothing and says so.
     SetMediaDurationProbe([](const QString&) { return qint64(0); });
     messages.files.append({media});
-    Choose(NodeKind::DocumentGroup, group, 20163);
-    EXPECT_EQ(db().GetLastKey(TopicId::Documents), before);
+    Choose(ObjectKind::DocumentGroups, group, 20163);
+    EXPECT_EQ(db().GetLastKey(ObjectKind::Documents), before);
     EXPECT_TRUE(messages.texts.join(u'\n').contains(media));
 
     SetMediaDurationProbe([](const QString&) { return qint64(3723004); });
     messages.files.append({media});
-    Choose(NodeKind::DocumentGroup, group, 20163);
+    Choose(ObjectKind::DocumentGroups, group, 20163);
     SetMediaDurationProbe({});
-    const qint32 made = db().GetLastKey(TopicId::Documents);
+    const qint32 made = db().GetLastKey(ObjectKind::Documents);
     ASSERT_GT(made, before);
-    EXPECT_EQ(db().GetIntValue(TopicId::Documents, made, DocumentField::GroupID), group);
-    EXPECT_EQ(doctest::ValueOf(db(), TopicId::Documents, made, DocumentField::Name), QStringLiteral("talk"));
-    EXPECT_EQ(doctest::ValueOf(db(), TopicId::Documents, made, DocumentField::MediaFile), media);
+    EXPECT_EQ(db().GetIntValue(ObjectKind::Documents, made, DocumentField::GroupID), group);
+    EXPECT_EQ(doctest::ValueOf(db(), ObjectKind::Documents, made, DocumentField::Name), QStringLiteral("talk"));
+    EXPECT_EQ(doctest::ValueOf(db(), ObjectKind::Documents, made, DocumentField::MediaFile), media);
     QList<qint32> marks;
-    db().FindKeysByParent(TopicId::MediaMarks, TopicId::Documents, made, marks);
+    db().FindKeysByParent(ObjectKind::MediaMarks, ObjectKind::Documents, made, marks);
     ASSERT_EQ(marks.size(), 1);
-    EXPECT_EQ(doctest::ValueOf(db(), TopicId::MediaMarks, marks.first(), MediaMarkField::Begin), QStringLiteral("00:00:00.000"));
-    EXPECT_EQ(doctest::ValueOf(db(), TopicId::MediaMarks, marks.first(), MediaMarkField::End), QStringLiteral("01:02:03.004"));
+    EXPECT_EQ(doctest::ValueOf(db(), ObjectKind::MediaMarks, marks.first(), MediaMarkField::Begin),
+              QStringLiteral("00:00:00.000"));
+    EXPECT_EQ(doctest::ValueOf(db(), ObjectKind::MediaMarks, marks.first(), MediaMarkField::End),
+              QStringLiteral("01:02:03.004"));
     EXPECT_EQ(document.GetShownDocument(), made);
     EXPECT_TRUE(frame->Help().IsEditMode());
 }
 
 TEST_F(ContextCommandsTest, CodeSetMenusActOnCodeSets)
 {
-    const qint32 codeSet = AddRow(db(), TopicId::CodeSets, {{GroupField::Name, QStringLiteral("Core")}});
-    const qint32 codeMember =
-        AddRow(db(), TopicId::CodeSetMembers, {{SetMemberField::SetID, codeSet}, {SetMemberField::ObjectID, subcode}});
+    const qint32 codeSet = AddRow(db(), ObjectKind::CodeSets, {{GroupField::Name, QStringLiteral("Core")}});
+    const qint32 codeMember = AddRow(db(), ObjectKind::CodeSetMembers,
+                                     {{SetMemberField::SetID, codeSet}, {SetMemberField::ObjectID, subcode}});
     // The document-set id 20037 on a code set activates its codes.
-    Choose(NodeKind::CodeSet, codeSet, 20037, PaneControlId::CodeTree);
-    EXPECT_TRUE(document.IsActivated(NodeKind::Code, subcode));
-    EXPECT_EQ(document.GetActivatedCount(NodeKind::Document), 0);
+    Choose(ObjectKind::CodeSets, codeSet, 20037, PaneControlId::CodeTree);
+    EXPECT_TRUE(document.IsActivated(ObjectKind::Codes, subcode));
+    EXPECT_EQ(document.GetActivatedCount(ObjectKind::Documents), 0);
     // The delete of a member removes the member, not the code.
     g_qdaOptions.SetBool(QdaOption::AskBeforeDeleting, false);
-    Choose(NodeKind::CodeSetMember, codeMember, 20064, PaneControlId::CodeTree);
-    EXPECT_FALSE(Has(TopicId::CodeSetMembers, codeMember));
-    EXPECT_TRUE(Has(TopicId::Codes, subcode));
+    Choose(ObjectKind::CodeSetMembers, codeMember, 20064, PaneControlId::CodeTree);
+    EXPECT_FALSE(Has(ObjectKind::CodeSetMembers, codeMember));
+    EXPECT_TRUE(Has(ObjectKind::Codes, subcode));
 }
 
 TEST_F(ContextCommandsTest, CheckBoxesOfTheTreeSwitchActivation)
@@ -256,17 +260,17 @@ TEST_F(ContextCommandsTest, CheckBoxesOfTheTreeSwitchActivation)
     ASSERT_NE(tree, nullptr);
     tree->ExpandAll();
     QCoreApplication::processEvents();
-    const TreeNode* node = tree->FindNode(NodeKind::Document, ben);
+    const TreeNode* node = tree->FindNode(ObjectKind::Documents, ben);
     ASSERT_NE(node, nullptr);
     const QRect row = tree->NodeRect(node);
     ASSERT_FALSE(row.isEmpty());
     QTest::mouseClick(tree->TreeView()->viewport(), Qt::LeftButton, {}, QPoint(row.left() + 4, row.center().y()));
     QCoreApplication::processEvents();
-    EXPECT_TRUE(document.IsActivated(NodeKind::Document, ben));
+    EXPECT_TRUE(document.IsActivated(ObjectKind::Documents, ben));
     // A click on the label only selects.
     QTest::mouseClick(tree->TreeView()->viewport(), Qt::LeftButton, {}, QPoint(row.left() + 60, row.center().y()));
     QCoreApplication::processEvents();
-    EXPECT_TRUE(document.IsActivated(NodeKind::Document, ben));
+    EXPECT_TRUE(document.IsActivated(ObjectKind::Documents, ben));
 }
 
 TEST_F(ContextCommandsTest, F2RenamesAndDeleteDeletesTheSelectedNode)
@@ -275,7 +279,7 @@ TEST_F(ContextCommandsTest, F2RenamesAndDeleteDeletesTheSelectedNode)
     ASSERT_NE(tree, nullptr);
     tree->ExpandAll();
     QCoreApplication::processEvents();
-    const QRect row = tree->NodeRect(tree->FindNode(NodeKind::Document, ben));
+    const QRect row = tree->NodeRect(tree->FindNode(ObjectKind::Documents, ben));
     ASSERT_FALSE(row.isEmpty());
     // Shortcuts reach only the active window.
     QApplication::setActiveWindow(frame.get());
@@ -295,7 +299,7 @@ TEST_F(ContextCommandsTest, F2RenamesAndDeleteDeletesTheSelectedNode)
     QTest::keyClick(tree->TreeView(), Qt::Key_Delete);
     QCoreApplication::processEvents();
     EXPECT_EQ(messages.confirmations.size(), 1);
-    EXPECT_FALSE(Has(TopicId::Documents, ben));
+    EXPECT_FALSE(Has(ObjectKind::Documents, ben));
 }
 
 // ---- Codes, codings and retrieved segments ----------------------------------------
@@ -306,19 +310,19 @@ TEST_F(ContextCommandsTest, ThreeSelectedCodesAreAskedForOnceAndAllDeleted)
     record.name = QStringLiteral("Home");
     const qint32 home = document.NewCode(record);
     messages.AddAnswers({MessageAnswer::Ok});
-    Choose(NodeKind::Code, code, 20064, PaneControlId::CodeTree,
+    Choose(ObjectKind::Codes, code, 20064, PaneControlId::CodeTree,
            {quint32(code), quint32(subcode), quint32(home)});
     EXPECT_EQ(messages.confirmations.size(), 1);
     for (const qint32 key : {code, subcode, home})
-        EXPECT_FALSE(Has(TopicId::Codes, key)) << key;
-    EXPECT_EQ(db().GetRowCount(TopicId::Codings), 0);
+        EXPECT_FALSE(Has(ObjectKind::Codes, key)) << key;
+    EXPECT_EQ(db().GetRowCount(ObjectKind::Codings), 0);
     EXPECT_TRUE(frame->Context().Target().selection.isEmpty());
 }
 
 TEST_F(ContextCommandsTest, CodingWeightCommentAndTheirLimits)
 {
     QList<qint32> codings;
-    db().GetAllKeys(TopicId::Codings, codings);
+    db().GetAllKeys(ObjectKind::Codings, codings);
     ASSERT_EQ(codings.size(), 2);
     const qint32 coding = codings.first();
 
@@ -330,8 +334,8 @@ TEST_F(ContextCommandsTest, CodingWeightCommentAndTheirLimits)
         dialog->Edit()->setValue(70);
         dialog->accept();
     });
-    Choose(NodeKind::Coding, coding, 20086, PaneControlId::RetrievedSegments);
-    EXPECT_EQ(db().GetIntValue(TopicId::Codings, coding, CodingField::Weight), 70);
+    Choose(ObjectKind::Codings, coding, 20086, PaneControlId::RetrievedSegments);
+    EXPECT_EQ(db().GetIntValue(ObjectKind::Codings, coding, CodingField::Weight), 70);
 
     // Weights are pulled into 0 to 100; an unchanged one writes nothing.
     struct Case {
@@ -341,7 +345,7 @@ TEST_F(ContextCommandsTest, CodingWeightCommentAndTheirLimits)
     };
     for (const Case& c : {Case{150, true, 100}, Case{100, false, 100}, Case{-5, true, 0}, Case{0, false, 0}}) {
         EXPECT_EQ(document.SetCodingWeight(coding, c.weight), c.written) << c.weight;
-        EXPECT_EQ(db().GetIntValue(TopicId::Codings, coding, CodingField::Weight), c.stored) << c.weight;
+        EXPECT_EQ(db().GetIntValue(ObjectKind::Codings, coding, CodingField::Weight), c.stored) << c.weight;
     }
 
     // A comment typed longer than 127 characters is cut; the same one again writes nothing.
@@ -351,14 +355,14 @@ TEST_F(ContextCommandsTest, CodingWeightCommentAndTheirLimits)
         dialog->Edit()->setText(QString(200, u'x'));
         dialog->accept();
     });
-    Choose(NodeKind::Coding, coding, 20147, PaneControlId::RetrievedSegments);
+    Choose(ObjectKind::Codings, coding, 20147, PaneControlId::RetrievedSegments);
     EXPECT_EQ(document.GetCodingComment(coding), QString(127, u'x'));
-    EXPECT_FALSE(document.ReplaceComment(TopicId::Codings, coding, QString(300, u'x')));
-    EXPECT_TRUE(document.ReplaceComment(TopicId::Codings, coding, QString()));
+    EXPECT_FALSE(document.ReplaceComment(ObjectKind::Codings, coding, QString(300, u'x')));
+    EXPECT_TRUE(document.ReplaceComment(ObjectKind::Codings, coding, QString()));
     EXPECT_TRUE(document.GetCodingComment(coding).isEmpty());
 
     // Recoding belongs to the stripe margin alone.
-    QMenu* menu = RightClick(NodeKind::Coding, coding, PaneControlId::RetrievedSegments);
+    QMenu* menu = RightClick(ObjectKind::Codings, coding, PaneControlId::RetrievedSegments);
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(ActionOf(menu, 20173), nullptr);
     menu->close();
@@ -370,12 +374,12 @@ TEST_F(ContextCommandsTest, ColouringAsksAboutSubcodesOnlyWhenThereAreSome)
         WhenModalShows([](QWidget* modal) { qobject_cast<QDialog*>(modal)->accept(); });
     };
     colourWith();
-    Choose(NodeKind::Code, subcode, 20070, PaneControlId::CodeTree);
+    Choose(ObjectKind::Codes, subcode, 20070, PaneControlId::CodeTree);
     EXPECT_TRUE(messages.texts.isEmpty());
 
     messages.AddAnswers({MessageAnswer::Yes});
     colourWith();
-    Choose(NodeKind::Code, code, 20070, PaneControlId::CodeTree);
+    Choose(ObjectKind::Codes, code, 20070, PaneControlId::CodeTree);
     EXPECT_EQ(messages.texts, QStringList{QStringLiteral("Colour the subcodes too?")});
 }
 
@@ -388,43 +392,43 @@ TEST_F(ContextCommandsTest, CodingsCopiedInsertWithoutAQuestionMovedOnesAfterOne
     const qint32 moved = document.NewCode(record);
     const auto codingsOf = [this](qint32 key) {
         QList<qint32> keys;
-        db().FindKeysByParent(TopicId::Codings, TopicId::Codes, key, keys);
+        db().FindKeysByParent(ObjectKind::Codings, ObjectKind::Codes, key, keys);
         return keys.size();
     };
 
-    Choose(NodeKind::Code, subcode, 20081, PaneControlId::CodeTree);
-    Choose(NodeKind::Code, copy, 20083, PaneControlId::CodeTree);
+    Choose(ObjectKind::Codes, subcode, 20081, PaneControlId::CodeTree);
+    Choose(ObjectKind::Codes, copy, 20083, PaneControlId::CodeTree);
     EXPECT_TRUE(messages.confirmations.isEmpty());
     EXPECT_EQ(codingsOf(copy), 2);
     EXPECT_EQ(codingsOf(subcode), 2);
 
     // A move asks first; Cancel changes nothing.
-    Choose(NodeKind::Code, copy, 20082, PaneControlId::CodeTree);
+    Choose(ObjectKind::Codes, copy, 20082, PaneControlId::CodeTree);
     messages.AddAnswers({MessageAnswer::Cancel});
-    Choose(NodeKind::Code, moved, 20083, PaneControlId::CodeTree);
+    Choose(ObjectKind::Codes, moved, 20083, PaneControlId::CodeTree);
     EXPECT_EQ(messages.confirmations.size(), 1);
     EXPECT_EQ(codingsOf(copy), 2);
     QList<qint32> movedAway;
-    db().FindKeysByParent(TopicId::Codings, TopicId::Codes, copy, movedAway);
+    db().FindKeysByParent(ObjectKind::Codings, ObjectKind::Codes, copy, movedAway);
     log.Take();
     messages.AddAnswers({MessageAnswer::Ok});
-    Choose(NodeKind::Code, moved, 20083, PaneControlId::CodeTree);
+    Choose(ObjectKind::Codes, moved, 20083, PaneControlId::CodeTree);
     EXPECT_EQ(messages.confirmations.size(), 2);
     EXPECT_EQ(codingsOf(copy), 0);
     EXPECT_EQ(codingsOf(moved), 2);
-    EXPECT_EQ(db().GetRowCount(TopicId::Codings), 4);
+    EXPECT_EQ(db().GetRowCount(ObjectKind::Codings), 4);
 
     // The code tree shows the counts as they are now, and the panes heard
     // of each coding gone and come.
     QCoreApplication::processEvents();
     for (const auto& [key, count] : {std::pair{copy, 0}, std::pair{moved, 2}}) {
-        const TreeNode* node = frame->CodeTree()->FindNode(NodeKind::Code, key);
+        const TreeNode* node = frame->CodeTree()->FindNode(ObjectKind::Codes, key);
         ASSERT_NE(node, nullptr) << key;
         EXPECT_EQ(node->count, count) << key;
     }
     const std::vector<std::string> calls = log.Take();
     for (const qint32 coding : movedAway) {
-        const std::string deleted = testutil::FormatCall("pane", "OnObjectDeleted", {TopicId::Codings, coding});
+        const std::string deleted = testutil::FormatCall("pane", "OnObjectDeleted", {ObjectKind::Codings, coding});
         EXPECT_NE(std::find(calls.cbegin(), calls.cend(), deleted), calls.cend()) << deleted;
     }
 }
@@ -434,40 +438,40 @@ TEST_F(ContextCommandsTest, ACodeIsInsertedOnlyAfterItWasCopied)
     CodeRecord record;
     record.name = QStringLiteral("Other");
     const qint32 other = document.NewCode(record);
-    QMenu* menu = RightClick(NodeKind::Code, other, PaneControlId::CodeTree);
+    QMenu* menu = RightClick(ObjectKind::Codes, other, PaneControlId::CodeTree);
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(ActionOf(menu, 20143), nullptr);
     menu->close();
 
-    Choose(NodeKind::Code, code, 20142, PaneControlId::CodeTree);
-    Choose(NodeKind::Code, other, 20143, PaneControlId::CodeTree);
+    Choose(ObjectKind::Codes, code, 20142, PaneControlId::CodeTree);
+    Choose(ObjectKind::Codes, other, 20143, PaneControlId::CodeTree);
     QList<qint32> children;
     ASSERT_TRUE(document.GetChildCodes(other, children));
     ASSERT_EQ(children.size(), 1);
-    EXPECT_EQ(db().FormatRowDisplay(TopicId::Codes, children.first(), false), QStringLiteral("Work"));
+    EXPECT_EQ(db().FormatRowDisplay(ObjectKind::Codes, children.first(), false), QStringLiteral("Work"));
 }
 
 TEST_F(ContextCommandsTest, ACodeSetMembersCommandsActOnItsCode)
 {
-    const qint32 codeSet = AddRow(db(), TopicId::CodeSets, {{GroupField::Name, QStringLiteral("Core")}});
-    const qint32 codeMember =
-        AddRow(db(), TopicId::CodeSetMembers, {{SetMemberField::SetID, codeSet}, {SetMemberField::ObjectID, subcode}});
-    Choose(NodeKind::CodeSetMember, codeMember, 20132, PaneControlId::CodeTree);
+    const qint32 codeSet = AddRow(db(), ObjectKind::CodeSets, {{GroupField::Name, QStringLiteral("Core")}});
+    const qint32 codeMember = AddRow(db(), ObjectKind::CodeSetMembers,
+                                     {{SetMemberField::SetID, codeSet}, {SetMemberField::ObjectID, subcode}});
+    Choose(ObjectKind::CodeSetMembers, codeMember, 20132, PaneControlId::CodeTree);
     EXPECT_NE(document.GetCodeLinkObject(subcode, false), 0);
     ASSERT_NE(List(CListWindows::Variables), nullptr);
 
     messages.AddAnswers({MessageAnswer::Ok});
-    Choose(NodeKind::CodeSetMember, codeMember, 20131, PaneControlId::CodeTree);
+    Choose(ObjectKind::CodeSetMembers, codeMember, 20131, PaneControlId::CodeTree);
     EXPECT_EQ(messages.confirmations.size(), 1);
     EXPECT_EQ(document.GetCodeLinkObject(subcode, false), 0);
 
     // The codings of a set's codes, and of a code with its subcodes.
-    Choose(NodeKind::CodeSet, codeSet, 20041, PaneControlId::CodeTree);
+    Choose(ObjectKind::CodeSets, codeSet, 20041, PaneControlId::CodeTree);
     ASSERT_NE(List(CListWindows::Codings), nullptr);
     EXPECT_EQ(List(CListWindows::Codings)->List1()->RowCount(), 2);
     EXPECT_EQ(List(CListWindows::Codings)->Title(), QStringLiteral("Code set: Core"));
     frame->ListWindows().CloseAll();
-    Choose(NodeKind::Code, code, 20062, PaneControlId::CodeTree);
+    Choose(ObjectKind::Codes, code, 20062, PaneControlId::CodeTree);
     ASSERT_NE(List(CListWindows::Codings), nullptr);
     EXPECT_EQ(List(CListWindows::Codings)->List1()->RowCount(), 2);
     EXPECT_EQ(List(CListWindows::Codings)->Title(), QStringLiteral("Code: Themes"));
@@ -478,12 +482,12 @@ TEST_F(ContextCommandsTest, RetrievedSegmentsSettingsFromTheirMenu)
     OptionsRecord& settings = document.GetRetrievalSettings();
     settings.sortOrder = 1;
     const bool subcodes = settings.l4;
-    Choose(NodeKind::EmptyStrip, 0, 20103, PaneControlId::RetrievedSegments);
+    Choose(ObjectKind::SegmentsPane, 0, 20103, PaneControlId::RetrievedSegments);
     EXPECT_EQ(settings.sortOrder, 2);
-    Choose(NodeKind::EmptyStrip, 0, 20105, PaneControlId::RetrievedSegments);
+    Choose(ObjectKind::SegmentsPane, 0, 20105, PaneControlId::RetrievedSegments);
     EXPECT_EQ(settings.l4, !subcodes);
     const bool filter = settings.weightFilter;
-    Choose(NodeKind::EmptyStrip, 0, 20106, PaneControlId::RetrievedSegments);
+    Choose(ObjectKind::SegmentsPane, 0, 20106, PaneControlId::RetrievedSegments);
     EXPECT_EQ(settings.weightFilter, !filter);
 
     // A maximum below the minimum is taken for both.
@@ -494,11 +498,11 @@ TEST_F(ContextCommandsTest, RetrievedSegmentsSettingsFromTheirMenu)
         dialog->UpperEdit()->setValue(20);
         dialog->accept();
     });
-    Choose(NodeKind::EmptyStrip, 0, 20107, PaneControlId::RetrievedSegments);
+    Choose(ObjectKind::SegmentsPane, 0, 20107, PaneControlId::RetrievedSegments);
     EXPECT_EQ(settings.weightMinimum, 20);
     EXPECT_EQ(settings.weightMaximum, 20);
 
-    Choose(NodeKind::EmptyStrip, 0, 20109, PaneControlId::RetrievedSegments);
+    Choose(ObjectKind::SegmentsPane, 0, 20109, PaneControlId::RetrievedSegments);
     EXPECT_NE(List(CListWindows::Codings), nullptr);
 }
 
@@ -567,18 +571,22 @@ TEST_F(MenuWalkTest, EveryEnabledItemDoesOrSaysSomething)
         qint32 kind;
         qint32 sender;
     } nodes[] = {
-        {NodeKind::DocumentsRoot, PaneControlId::DocumentTree}, {NodeKind::DocumentGroup, PaneControlId::DocumentTree},
-        {NodeKind::DocumentSetsRoot, PaneControlId::DocumentTree}, {NodeKind::DocumentSet, PaneControlId::DocumentTree},
-        {NodeKind::Document, PaneControlId::DocumentTree}, {NodeKind::SetMember, PaneControlId::DocumentTree},
-        {NodeKind::CodeSystemRoot, PaneControlId::CodeTree}, {NodeKind::Code, PaneControlId::CodeTree},
+        {ObjectKind::DocumentsRoot, PaneControlId::DocumentTree},
+        {ObjectKind::DocumentGroups, PaneControlId::DocumentTree},
+        {ObjectKind::DocumentSetsRoot, PaneControlId::DocumentTree},
+        {ObjectKind::DocumentSets, PaneControlId::DocumentTree},
+        {ObjectKind::Documents, PaneControlId::DocumentTree},
+        {ObjectKind::DocumentSetMembers, PaneControlId::DocumentTree},
+        {ObjectKind::CodeSystemRoot, PaneControlId::CodeTree},
+        {ObjectKind::Codes, PaneControlId::CodeTree},
     };
     QStringList silent;
     for (const auto& node : nodes) {
-        const qint32 item = node.kind == NodeKind::DocumentGroup ? group
-                            : node.kind == NodeKind::DocumentSet ? set
-                            : node.kind == NodeKind::Document    ? ben
-                            : node.kind == NodeKind::SetMember   ? member
-                            : node.kind == NodeKind::Code        ? code
+        const qint32 item = node.kind == ObjectKind::DocumentGroups ? group
+                            : node.kind == ObjectKind::DocumentSets ? set
+                            : node.kind == ObjectKind::Documents    ? ben
+                            : node.kind == ObjectKind::DocumentSetMembers   ? member
+                            : node.kind == ObjectKind::Codes        ? code
                                                                  : 0;
         QMenu* menu = RightClick(node.kind, item, node.sender);
         ASSERT_NE(menu, nullptr) << node.kind;
@@ -649,7 +657,7 @@ TEST_F(MenuWalkTest, EveryEnabledCommandOfTheMenuBarDoesOrSaysSomething)
 
 TEST_F(ContextCommandsTest, TheCodingListOfAGroupLooksAsRecorded)
 {
-    Choose(NodeKind::DocumentGroup, group, 20010);
+    Choose(ObjectKind::DocumentGroups, group, 20010);
     ObjectListWindow* window = List(CListWindows::Codings);
     ASSERT_NE(window, nullptr);
     window->resize(720, 360);
@@ -665,7 +673,7 @@ TEST_F(ContextCommandsTest, CodeMenusOfTheTreeAndOfAListLookAsRecorded)
         const char* reference;
     } cases[] = {{PaneControlId::CodeTree, "app/code_menu_tree.png"}, {ListControl::List1, "app/code_menu_list.png"}};
     for (const auto& each : cases) {
-        QMenu* menu = RightClick(NodeKind::Code, subcode, each.sender);
+        QMenu* menu = RightClick(ObjectKind::Codes, subcode, each.sender);
         ASSERT_NE(menu, nullptr) << each.reference;
         EXPECT_TRUE(testutil::MatchesReferenceImage(menu, testutil::DataPath(QString::fromLatin1(each.reference))));
         menu->close();

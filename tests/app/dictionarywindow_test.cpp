@@ -141,13 +141,13 @@ protected:
     }
     qint32 CategoryState(qint32 category)
     {
-        return document.GetDatabase().GetIntValue(TopicId::DictionaryCategories, category, CategoryField::State);
+        return document.GetDatabase().GetIntValue(ObjectKind::DictionaryCategories, category, CategoryField::State);
     }
     QStringList Words(qint32 category)
     {
         QStringList words;
         for (const qint32 entry : document.GetCategoryEntries(category))
-            words.append(document.GetDatabase().FormatRowDisplay(TopicId::DictionaryEntries, entry, false));
+            words.append(document.GetDatabase().FormatRowDisplay(ObjectKind::DictionaryEntries, entry, false));
         return words;
     }
     /// Enter, move and drop on the widget, as the platform delivers a drag.
@@ -376,13 +376,13 @@ TEST_F(DictionaryWindowTest, DroppedWordsBecomeEntriesOnceAndEntriesMoveToACateg
 {
     ASSERT_TRUE(OpenWindow());
     OpenFile(TwoLevels());
-    document.PrepareWordTable({}, TopicId::Codes);
+    document.PrepareWordTable({}, ObjectKind::Codes);
     QList<qint32> words;
     for (const char* word : {"angry", "glad"})
-        words.append(doctest::AddRow(db(), TopicId::WordFrequencies, {{2, QString::fromLatin1(word)}}));
+        words.append(doctest::AddRow(db(), ObjectKind::WordFrequencies, {{2, QString::fromLatin1(word)}}));
     const qint32 emotion = CategoryNamed(QStringLiteral("Emotion"));
     QWidget* entryView = window->EntryList()->viewport();
-    CDragObject wordsPayload(TopicId::WordFrequencies, words.first());
+    CDragObject wordsPayload(ObjectKind::WordFrequencies, words.first());
     wordsPayload.m_ids = words;
     // No category shown: refused; from another project: refused.
     EXPECT_FALSE(Drop(entryView, wordsPayload, QPoint(20, 20)));
@@ -395,7 +395,7 @@ TEST_F(DictionaryWindowTest, DroppedWordsBecomeEntriesOnceAndEntriesMoveToACateg
     // Entries onto another category of the tree, and of the list.
     const qint32 places = CategoryNamed(QStringLiteral("Places"));
     const QList<qint32> moving = document.GetCategoryEntries(emotion).mid(0, 2);
-    CDragObject entries(TopicId::DictionaryEntries, moving.first());
+    CDragObject entries(ObjectKind::DictionaryEntries, moving.first());
     entries.m_ids = moving;
     EXPECT_FALSE(Drop(window->Tree()->viewport(), entries, PointOf(0)));   // the root is no category
     EXPECT_TRUE(Drop(window->Tree()->viewport(), entries, PointOf(places)));
@@ -419,7 +419,7 @@ TEST_F(DictionaryWindowTest, CategoriesMoveWithTheirSubtreeButNeverIntoIt)
     const qint32 places = CategoryNamed(QStringLiteral("Places"));
     QWidget* view = window->Tree()->viewport();
     const auto payloadOf = [](qint32 id) {
-        CDragObject payload(TopicId::DictionaryCategories, id);
+        CDragObject payload(ObjectKind::DictionaryCategories, id);
         payload.m_ids = {id};
         return payload;
     };
@@ -454,7 +454,7 @@ TEST_F(DictionaryWindowTest, CategoriesMoveWithTheirSubtreeButNeverIntoIt)
     QTest::mouseMove(view, from + QPoint(60, 4));
     QTest::mouseRelease(view, Qt::LeftButton, {}, from + QPoint(60, 4));
     ASSERT_TRUE(offered);
-    EXPECT_EQ(offered->m_kind, TopicId::DictionaryCategories);
+    EXPECT_EQ(offered->m_kind, ObjectKind::DictionaryCategories);
     EXPECT_EQ(offered->m_ids, QList<qint32>{anger});
     EXPECT_TRUE(Drop(view, *offered, PointOf(0)));
     EXPECT_EQ(TreeTexts(), (QStringList{"Categories", "  Anger", "  Places", "    Emotion"}));
@@ -473,12 +473,12 @@ TEST_F(DictionaryWindowTest, TreeModeLooksAsRecorded)
 
 TEST_F(DictionaryWindowTest, TheWordListsContextCommandTakesItsSelectedWordsIntoTheSelectedCategory)
 {
-    document.PrepareWordTable({}, TopicId::Codes);
+    document.PrepareWordTable({}, ObjectKind::Codes);
     QList<qint32> words;
     for (const char* word : {"calm", "sad"})
-        words.append(doctest::AddRow(db(), TopicId::WordFrequencies, {{2, QString::fromLatin1(word)}}));
+        words.append(doctest::AddRow(db(), ObjectKind::WordFrequencies, {{2, QString::fromLatin1(word)}}));
     const auto offered = [&] {
-        QMenu* menu = RightClick(TopicId::WordFrequencies, words.first(), 0);
+        QMenu* menu = RightClick(ObjectKind::WordFrequencies, words.first(), 0);
         bool found = false;
         if (menu) {
             for (QAction* action : menu->actions())
@@ -497,7 +497,7 @@ TEST_F(DictionaryWindowTest, TheWordListsContextCommandTakesItsSelectedWordsInto
     const qint32 emotion = CategoryNamed(QStringLiteral("Emotion"));
     ClickCategory(emotion);
     list->List1()->SelectAllRows();
-    QMenu* menu = RightClick(TopicId::WordFrequencies, words.first(), 0);
+    QMenu* menu = RightClick(ObjectKind::WordFrequencies, words.first(), 0);
     ASSERT_TRUE(menu);
     QAction* command = nullptr;
     for (QAction* action : menu->actions())
@@ -514,8 +514,8 @@ TEST_F(DictionaryWindowTest, TheWordListsContextCommandTakesItsSelectedWordsInto
 
 TEST_F(DictionaryWindowTest, ADoubleClickedWordGoesIntoTheSelectedCategory)
 {
-    document.PrepareWordTable({}, TopicId::Codes);
-    const qint32 calm = doctest::AddRow(db(), TopicId::WordFrequencies, {{2, QStringLiteral("calm")}});
+    document.PrepareWordTable({}, ObjectKind::Codes);
+    const qint32 calm = doctest::AddRow(db(), ObjectKind::WordFrequencies, {{2, QStringLiteral("calm")}});
     frame->ListWindows().OnCommand(33067);
     ObjectListWindow* list = frame->ListWindows().Window(CListWindows::Words);
     ASSERT_TRUE(list);
@@ -538,7 +538,7 @@ TEST_F(DictionaryWindowTest, ADoubleClickedWordGoesIntoTheSelectedCategory)
     ClickCategory(emotion);
     doubleClickWord();
     EXPECT_EQ(Words(emotion), (QStringList{"angry", "sad", "calm"}));
-    EXPECT_EQ(db().GetIntValue(TopicId::WordFrequencies, calm, 1), 0) << "the stop-word mark stays";
+    EXPECT_EQ(db().GetIntValue(ObjectKind::WordFrequencies, calm, 1), 0) << "the stop-word mark stays";
     doubleClickWord();
     EXPECT_EQ(Words(emotion), (QStringList{"angry", "sad", "calm"})) << "once only";
 }
@@ -565,7 +565,7 @@ TEST_F(DictionaryWindowTest, TheTreeShowsImagesAndTellsTheProjectWhatTheUserExpa
 
     // A state the project changes comes back into the tree.
     ListNotifyInfo change;
-    change.topic = TopicId::DictionaryCategories;
+    change.topic = ObjectKind::DictionaryCategories;
     change.itemId = emotion;
     change.mask = ListNotifyMask::State;
     change.state = ObjectState::Expanded;
@@ -634,8 +634,8 @@ TEST_F(DictionaryWindowTest, ADoubleClickedCategoryOrEntryHasItsFlagInverted)
         qint32 key;
         qint32 flag;
     };
-    for (const Case& c : {Case{window->CategoryList(), TopicId::DictionaryCategories, emotion, CategoryField::Type},
-                          Case{window->EntryList(), TopicId::DictionaryEntries, angry, EntryField::Column}}) {
+    for (const Case& c : {Case{window->CategoryList(), ObjectKind::DictionaryCategories, emotion, CategoryField::Type},
+                          Case{window->EntryList(), ObjectKind::DictionaryEntries, angry, EntryField::Column}}) {
         // Any column that opens rather than edits.
         qint32 field = 0;
         for (const int each : c.list->DisplayedColumns())
@@ -675,7 +675,7 @@ TEST_F(DictionaryWindowTest, PlaceholderRowsOfTheCategoryListAreNoCategories)
 
     // Entries dropped on the filler stay where they are.
     const qint32 angry = document.FindEntryInCategory(emotion, QStringLiteral("angry"));
-    CDragObject entries(TopicId::DictionaryEntries, angry);
+    CDragObject entries(ObjectKind::DictionaryEntries, angry);
     entries.m_ids = {angry};
     EXPECT_FALSE(Drop(categories->viewport(), entries, categories->visualRect(categories->model()->index(2, 0)).center()));
     EXPECT_EQ(document.GetEntryCategory(angry), emotion);

@@ -8,6 +8,7 @@
 #include "document/documentids.h"
 #include "framefixture.h"
 #include "panes/treepanewindow.h"
+#include "store/storeids.h"
 
 #include <QDropEvent>
 #include <QMimeData>
@@ -36,19 +37,19 @@ protected:
     QStringList DocumentsOf(qint32 groupId)
     {
         QList<qint32> keys;
-        db().GetAllKeys(TopicId::Documents, keys);
+        db().GetAllKeys(ObjectKind::Documents, keys);
         QStringList names;
         for (const qint32 key : keys)
             if (document.GetDocumentGroup(key) == groupId)
-                names.append(db().FormatRowDisplay(TopicId::Documents, key, false));
+                names.append(db().FormatRowDisplay(ObjectKind::Documents, key, false));
         return names;
     }
     qint32 GroupNamed(const QString& name)
     {
         QList<qint32> keys;
-        db().GetAllKeys(TopicId::DocumentGroups, keys);
+        db().GetAllKeys(ObjectKind::DocumentGroups, keys);
         for (const qint32 key : keys)
-            if (db().FormatRowDisplay(TopicId::DocumentGroups, key, false) == name)
+            if (db().FormatRowDisplay(ObjectKind::DocumentGroups, key, false) == name)
                 return key;
         return 0;
     }
@@ -60,7 +61,7 @@ protected:
 
 TEST_F(DocumentImportWiring, TheCommandOfAGroupAsksForFilesAndImportsThemThere)
 {
-    QMenu* menu = RightClick(NodeKind::DocumentGroup, group, PaneControlId::DocumentTree);
+    QMenu* menu = RightClick(ObjectKind::DocumentGroups, group, PaneControlId::DocumentTree);
     ASSERT_NE(menu, nullptr);
     QAction* chosen = nullptr;
     for (QAction* action : menu->actions())
@@ -77,7 +78,7 @@ TEST_F(DocumentImportWiring, TheCommandOfAGroupAsksForFilesAndImportsThemThere)
     EXPECT_EQ(DocumentsOf(group), QStringList{QStringLiteral("one")});
 
     // The documents root offers it too; a cancelled prompt imports nothing.
-    menu = RightClick(NodeKind::DocumentsRoot, 0, PaneControlId::DocumentTree);
+    menu = RightClick(ObjectKind::DocumentsRoot, 0, PaneControlId::DocumentTree);
     ASSERT_NE(menu, nullptr);
     chosen = nullptr;
     for (QAction* action : menu->actions())
@@ -111,7 +112,7 @@ TEST_F(DocumentImportWiring, ChosenFilesOfKindsNotTakenAreNamedInOneMessage)
         SCOPED_TRACE(c.name);
         const qint32 target = document.NewDocumentGroupNamed(QString::fromLatin1(c.name));
         ASSERT_NE(target, 0);
-        QMenu* menu = RightClick(NodeKind::DocumentGroup, target, PaneControlId::DocumentTree);
+        QMenu* menu = RightClick(ObjectKind::DocumentGroups, target, PaneControlId::DocumentTree);
         ASSERT_NE(menu, nullptr);
         QAction* chosen = nullptr;
         for (QAction* action : menu->actions())
@@ -143,7 +144,7 @@ TEST_F(DocumentImportWiring, ChosenFilesOfKindsNotTakenAreNamedInOneMessage)
 TEST_F(DocumentImportWiring, FilesDroppedOnAGroupGoIntoIt)
 {
     QTreeView* view = Tree()->TreeView();
-    const TreeNode* node = Tree()->FindNode(NodeKind::DocumentGroup, group);
+    const TreeNode* node = Tree()->FindNode(ObjectKind::DocumentGroups, group);
     ASSERT_NE(node, nullptr);
     const QPoint at = Tree()->NodeRect(node).center();
 

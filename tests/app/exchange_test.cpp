@@ -261,13 +261,13 @@ TEST_F(ExchangeCommandsTest, CodingsGoOutAndComeBackThroughTheMenus)
     // Out: the group's codings; the name gets its ".kex".
     const QString kex = dir.file(QStringLiteral("Interviews"));
     messages.files.append({kex});
-    Choose(NodeKind::DocumentGroup, group, 20125);
+    Choose(ObjectKind::DocumentGroups, group, 20125);
     EXPECT_EQ(messages.prompts.last().path.section(u'/', -1), QStringLiteral("Interviews"));
     ASSERT_TRUE(QFile::exists(kex + QStringLiteral(".kex"))) << messages.texts.join(u'\n').toStdString();
 
     // The code system out to a ".ktr".
     messages.files.append({dir.file(QStringLiteral("Codes.ktr"))});
-    Choose(NodeKind::CodeSystemRoot, 0, 20059, PaneControlId::CodeTree);
+    Choose(ObjectKind::CodeSystemRoot, 0, 20059, PaneControlId::CodeTree);
     EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("Codes.ktr"))));
 
     // Files the exports refuse (an old database) stay as they were, and
@@ -280,8 +280,8 @@ TEST_F(ExchangeCommandsTest, CodingsGoOutAndComeBackThroughTheMenus)
         int command;
         qint32 pane;
     } refusals[] = {
-        {"Old.kex", NodeKind::DocumentGroup, group, 20125, PaneControlId::DocumentTree},
-        {"Old.ktr", NodeKind::CodeSystemRoot, 0, 20059, PaneControlId::CodeTree},
+        {"Old.kex", ObjectKind::DocumentGroups, group, 20125, PaneControlId::DocumentTree},
+        {"Old.ktr", ObjectKind::CodeSystemRoot, 0, 20059, PaneControlId::CodeTree},
     };
     for (const auto& refusal : refusals) {
         SCOPED_TRACE(refusal.file);
@@ -305,10 +305,10 @@ TEST_F(ExchangeCommandsTest, CodingsGoOutAndComeBackThroughTheMenus)
     const qint32 target = document.NewDocument(0, QStringLiteral("Anna"), doctest::RtfOf({QStringLiteral("Work is hard")}), {});
     messages.files.append({kex + QStringLiteral(".kex")});
     ConfirmDialogWhenShown();
-    Choose(NodeKind::Document, target, 20028);
+    Choose(ObjectKind::Documents, target, 20028);
     EXPECT_EQ(dialogs, 1);
-    EXPECT_EQ(db().GetRowCount(TopicId::Codings), 1) << messages.texts.join(u'\n').toStdString();
-    EXPECT_EQ(db().GetIntValue(TopicId::Documents, target, DocumentField::Codes), 1);
+    EXPECT_EQ(db().GetRowCount(ObjectKind::Codings), 1) << messages.texts.join(u'\n').toStdString();
+    EXPECT_EQ(db().GetIntValue(ObjectKind::Documents, target, DocumentField::Codes), 1);
     // The protocol was opened, and the choices are kept in the profile.
     ASSERT_EQ(catcher.urls.size(), 1);
     EXPECT_EQ(catcher.urls[0].toLocalFile(), exchange.ProtocolPath());
@@ -316,8 +316,8 @@ TEST_F(ExchangeCommandsTest, CodingsGoOutAndComeBackThroughTheMenus)
 
     // The code system in, found by path: nothing new.
     messages.files.append({dir.file(QStringLiteral("Codes.ktr"))});
-    Choose(NodeKind::CodeSystemRoot, 0, 20060, PaneControlId::CodeTree);
-    EXPECT_EQ(db().GetRowCount(TopicId::Codes), 1);
+    Choose(ObjectKind::CodeSystemRoot, 0, 20060, PaneControlId::CodeTree);
+    EXPECT_EQ(db().GetRowCount(ObjectKind::Codes), 1);
 }
 
 // A document's stored outside links are offered in its menu, each opened
@@ -329,7 +329,7 @@ TEST_F(ExchangeCommandsTest, ADocumentsOutsideLinksOpenFromItsMenu)
     OpenThroughMenu(MakeProject(QStringLiteral("Links.kv4")));
     const qint32 anna = document.NewDocument(0, QStringLiteral("Anna"), doctest::RtfOf({QStringLiteral("Work")}), {});
     RowBuffer row;
-    ASSERT_TRUE(db().ReadRow(TopicId::Documents, anna, row, false));
+    ASSERT_TRUE(db().ReadRow(ObjectKind::Documents, anna, row, false));
     const std::pair<qint32, QString> links[] = {{DocumentField::ExtLink1, QString()},
                                                 {DocumentField::ExtLink2, QStringLiteral("https://example.org/anna")},
                                                 {DocumentField::ExtLink3, QStringLiteral("/usr/bin/xterm")}};
@@ -342,7 +342,7 @@ TEST_F(ExchangeCommandsTest, ADocumentsOutsideLinksOpenFromItsMenu)
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "Open");
     const auto release = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); });
 
-    QMenu* menu = RightClick(NodeKind::Document, anna, PaneControlId::DocumentTree);
+    QMenu* menu = RightClick(ObjectKind::Documents, anna, PaneControlId::DocumentTree);
     ASSERT_NE(menu, nullptr);
     const auto offered = [menu](int command) {
         for (QAction* action : menu->actions())
@@ -355,11 +355,11 @@ TEST_F(ExchangeCommandsTest, ADocumentsOutsideLinksOpenFromItsMenu)
     EXPECT_TRUE(offered(ID_TEXT_EXTLINK3));
     menu->close();
 
-    Choose(NodeKind::Document, anna, ID_TEXT_EXTLINK2);
+    Choose(ObjectKind::Documents, anna, ID_TEXT_EXTLINK2);
     ASSERT_EQ(catcher.urls.size(), 1);
     EXPECT_EQ(catcher.urls[0], QUrl(QStringLiteral("https://example.org/anna")));
     // A program is refused, with a message, and nothing is opened.
-    Choose(NodeKind::Document, anna, ID_TEXT_EXTLINK3);
+    Choose(ObjectKind::Documents, anna, ID_TEXT_EXTLINK3);
     EXPECT_EQ(catcher.urls.size(), 1);
 }
 

@@ -17,6 +17,7 @@
 #include "panes/objectlistwindow.h"
 #include "platform/profile/privateprofile.h"
 #include "platform/rtf/rtfreader.h"
+#include "store/storeids.h"
 #include "store/topictable.h"
 
 #include <QDir>
@@ -95,7 +96,7 @@ protected:
     /// Opens the document in the browser from its context menu.
     void ShowInBrowser(qint32 id)
     {
-        QMenu* menu = RightClick(NodeKind::Document, id, PaneControlId::DocumentTree);
+        QMenu* menu = RightClick(ObjectKind::Documents, id, PaneControlId::DocumentTree);
         ASSERT_NE(menu, nullptr);
         for (QAction* action : menu->actions())
             if (action->data().toInt() == 20024)
@@ -169,7 +170,7 @@ TEST_F(ExportCommandsTest, ThePdfInTheBrowserIsSavedAsStored)
     ClickExport(614);
     EXPECT_TRUE(messages.prompts.isEmpty());
 
-    QMenu* menu = RightClick(NodeKind::Document, pdf, PaneControlId::DocumentTree);
+    QMenu* menu = RightClick(ObjectKind::Documents, pdf, PaneControlId::DocumentTree);
     ASSERT_NE(menu, nullptr);
     for (QAction* action : menu->actions())
         if (action->data().toInt() == 20024)
@@ -187,7 +188,7 @@ TEST_F(ExportCommandsTest, ThePdfInTheBrowserIsSavedAsStored)
 
 TEST_F(ExportCommandsTest, TheRichTextAsStoredNumberedOrAsRows)
 {
-    QMenu* menu = RightClick(NodeKind::Document, text, PaneControlId::DocumentTree);
+    QMenu* menu = RightClick(ObjectKind::Documents, text, PaneControlId::DocumentTree);
     ASSERT_NE(menu, nullptr);
     for (QAction* action : menu->actions())
         if (action->data().toInt() == 20024)
@@ -298,7 +299,7 @@ TEST_F(ExportCommandsTest, TheCodingsListAsTabTextHoldsTheWholeSegment)
 {
     const QString segment = QStringLiteral("The segment begins, ") + QString(100, u'x') + QStringLiteral(" and ends here.");
     const qint32 code = document.NewCode({.name = QStringLiteral("Theme")});
-    doctest::AddRow(db(), TopicId::Codings,
+    doctest::AddRow(db(), ObjectKind::Codings,
                     {{CodingField::Document, text},
                      {CodingField::Code, code},
                      {CodingField::StartChar, 0},
@@ -387,15 +388,15 @@ TEST_F(ExportCommandsTest, SegmentsAsPageAndTableAndTheLinkList)
     EXPECT_TRUE(Enabled(622));
 
     // The geo-link list rebuilds the link overview first.
-    doctest::AddRow(db(), TopicId::Links, {{LinkField::Document, text}, {LinkField::LinkID, -1},
+    doctest::AddRow(db(), ObjectKind::Links, {{LinkField::Document, text}, {LinkField::LinkID, -1},
                                            {LinkField::Text, QByteArray("r\0o\0u\0t\0e\0.\0k\0m\0l\0", 18)}});
     frametest::ClickMenuCommand(*frame, frametest::kWindowMenu, ListWindowCommand::GeoLinkList);
     QCoreApplication::processEvents();
     ASSERT_NE(frame->ListWindows().Window(CListWindows::GeoLinks), nullptr);
     QList<qint32> rows;
-    db().GetAllKeys(TopicId::MapLinks, rows);
+    db().GetAllKeys(ObjectKind::MapLinks, rows);
     ASSERT_EQ(rows.size(), 1);
-    EXPECT_EQ(db().GetIntValue(TopicId::MapLinks, rows.first(), 1), 2);
+    EXPECT_EQ(db().GetIntValue(ObjectKind::MapLinks, rows.first(), 1), 2);
 }
 
 }  // namespace

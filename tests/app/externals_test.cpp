@@ -66,7 +66,7 @@ protected:
         if (withFiles) {
             files = testutil::BuildExternalsProject(StoreAccess::Writable(maker), dir.file(QStringLiteral("files")), dir.path());
         } else {
-            doctest::AddRow(StoreAccess::Writable(maker), TopicId::Links,
+            doctest::AddRow(StoreAccess::Writable(maker), ObjectKind::Links,
                             {{LinkField::Document, 1}, {LinkField::LinkID, -1},
                              {LinkField::Text, QByteArray("https://example.org")}});
         }
@@ -182,15 +182,15 @@ TEST_F(ExternalsCommands, AProjectWhoseFilesAreAllMissingWritesNoArchiveAndNames
     CKorDoc maker;
     ASSERT_TRUE(maker.OpenProject(maker.CreateProjectFile(path, QStringLiteral("MAIN")), false));
     TopicDatabase& store = StoreAccess::Writable(maker);
-    const qint32 group = doctest::AddRow(store, TopicId::DocumentGroups, {{GroupField::Name, QStringLiteral("G")}});
-    doctest::AddRow(store, TopicId::Documents,
+    const qint32 group = doctest::AddRow(store, ObjectKind::DocumentGroups, {{GroupField::Name, QStringLiteral("G")}});
+    doctest::AddRow(store, ObjectKind::Documents,
                     {{DocumentField::GroupID, group},
                      {DocumentField::Name, QStringLiteral("Talk")},
                      {DocumentField::Text, doctest::RtfOf({QStringLiteral("Text.")})},
                      {DocumentField::MediaFile, QStringLiteral("/nowhere/talk.mp3")},
                      {DocumentField::ExtLink1, QStringLiteral("/nowhere/talk.mp3")},
                      {DocumentField::ExtLink2, QStringLiteral("https://example.org")}});
-    doctest::AddRow(store, TopicId::Links,
+    doctest::AddRow(store, ObjectKind::Links,
                     {{LinkField::Document, 1}, {LinkField::LinkID, -1},
                      {LinkField::Text, testutil::Utf16Bytes(QStringLiteral("/gone/map.kml"))}});
     maker.CloseDatabase();

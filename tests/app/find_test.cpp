@@ -36,15 +36,15 @@ protected:
         ShowFrame();
         OpenThroughMenu(MakeProject(QStringLiteral("Find.kv4")));
         ASSERT_TRUE(document.GetEngine());
-        group = doctest::AddRow(db(), TopicId::DocumentGroups, {{3, QStringLiteral("Interviews")}});
+        group = doctest::AddRow(db(), ObjectKind::DocumentGroups, {{3, QStringLiteral("Interviews")}});
         // "work" at 0 and at 17 (paragraph 2); Ben has it once.
         anna = Document(QStringLiteral("Anna"), 1, {QStringLiteral("work at home"), QStringLiteral("more work")});
         ben = Document(QStringLiteral("Ben"), 2, {QStringLiteral("no work here")});
-        memo = doctest::AddRow(db(), TopicId::Memos,
+        memo = doctest::AddRow(db(), ObjectKind::Memos,
                                {{MemoField::Title, QStringLiteral("Plans")},
                                 {MemoField::Pos, -1},
                                 {MemoField::Text, doctest::RtfOf({QStringLiteral("work to do")})}});
-        doctest::AddRow(db(), TopicId::Memos,
+        doctest::AddRow(db(), ObjectKind::Memos,
                         {{MemoField::Title, QStringLiteral("Other")},
                          {MemoField::Pos, -1},
                          {MemoField::Text, doctest::RtfOf({QStringLiteral("nothing")})}});
@@ -56,7 +56,7 @@ protected:
     }
     qint32 Document(const QString& name, qint32 index, const QStringList& paragraphs)
     {
-        return doctest::AddRow(db(), TopicId::Documents,
+        return doctest::AddRow(db(), ObjectKind::Documents,
                                {{DocumentField::GroupID, group},
                                 {DocumentField::Name, name},
                                 {retrieval::kIndexField, index},
@@ -101,14 +101,14 @@ protected:
     QStringList Hits()
     {
         QList<qint32> keys;
-        db().GetAllKeys(TopicId::SearchHits, keys);
+        db().GetAllKeys(ObjectKind::SearchHits, keys);
         QStringList hits;
         for (const qint32 key : keys)
             hits.append(QStringLiteral("%1:%2-%3:%4")
-                            .arg(db().GetIntValue(TopicId::SearchHits, key, SearchHitField::Document))
-                            .arg(db().GetIntValue(TopicId::SearchHits, key, SearchHitField::Start))
-                            .arg(db().GetIntValue(TopicId::SearchHits, key, SearchHitField::End))
-                            .arg(doctest::ValueOf(db(), TopicId::SearchHits, key, SearchHitField::Text)));
+                            .arg(db().GetIntValue(ObjectKind::SearchHits, key, SearchHitField::Document))
+                            .arg(db().GetIntValue(ObjectKind::SearchHits, key, SearchHitField::Start))
+                            .arg(db().GetIntValue(ObjectKind::SearchHits, key, SearchHitField::End))
+                            .arg(doctest::ValueOf(db(), ObjectKind::SearchHits, key, SearchHitField::Text)));
         return hits;
     }
     QString Hit(qint32 document, int start, int end, const QString& word = QStringLiteral("work"))
@@ -127,7 +127,8 @@ TEST_F(FindTest, HitsFillTheSearchHitListTitledWithTheirDocuments)
     // Before any find there are no hits to list.
     EXPECT_FALSE(MenuOffersEnabled(*frame, kWindowMenu, ListWindowCommand::SearchHitsList));
     // An earlier search's rows go.
-    doctest::AddRow(db(), TopicId::SearchHits, {{SearchHitField::Document, ben}, {SearchHitField::Text, QStringLiteral("old")}});
+    doctest::AddRow(db(), ObjectKind::SearchHits,
+                    {{SearchHitField::Document, ben}, {SearchHitField::Text, QStringLiteral("old")}});
     RunFind(FindCommand::Find, [this](CSearchDlgBase* dialog) {
         AddTerm(dialog, QStringLiteral("work"));
         Click(dialog, SearchDlgIds::WholeWords);
@@ -139,7 +140,7 @@ TEST_F(FindTest, HitsFillTheSearchHitListTitledWithTheirDocuments)
     EXPECT_EQ(list->Title(), QStringLiteral("Search hits (2)"));
     EXPECT_EQ(list->List1()->RowCount(), 3);
     FieldDescriptor category;
-    ASSERT_TRUE(db().GetFieldDescriptor(TopicId::SearchHits, SearchHitField::Category, category));
+    ASSERT_TRUE(db().GetFieldDescriptor(ObjectKind::SearchHits, SearchHitField::Category, category));
     EXPECT_TRUE(category.State & FieldState::Hidden);
 
     // A second find reuses the window; the list command keeps the title.
@@ -175,11 +176,11 @@ TEST_F(FindTest, AMemoSearchShowsTheMemosFound)
 TEST_F(FindTest, OnlyInTheRetrievedSegmentsFindsInsideThemOnly)
 {
     // Anna's second paragraph is coded with an activated code.
-    const qint32 code = doctest::AddRow(db(), TopicId::Codes,
+    const qint32 code = doctest::AddRow(db(), ObjectKind::Codes,
                                         {{5, QStringLiteral("Jobs")},
                                          {retrieval::kIndexField, 1},
                                          {CodeField::State, ObjectState::Activated}});
-    doctest::AddRow(db(), TopicId::Codings,
+    doctest::AddRow(db(), ObjectKind::Codings,
                     {{CodingField::Document, anna},
                      {CodingField::Code, code},
                      {CodingField::StartChar, 13},
@@ -190,7 +191,7 @@ TEST_F(FindTest, OnlyInTheRetrievedSegmentsFindsInsideThemOnly)
                      {CodingField::IsText, 1}});
     for (const qint32 d : {anna, ben}) {
         RowBuffer row;
-        ASSERT_TRUE(db().ReadRow(TopicId::Documents, d, row, false));
+        ASSERT_TRUE(db().ReadRow(ObjectKind::Documents, d, row, false));
         FieldValue state;
         ASSERT_TRUE(row.GetFieldValue(DocumentField::State, state));
         state.SetInt(ObjectState::Activated);
@@ -213,7 +214,7 @@ TEST_F(FindTest, OnlyInTheRetrievedSegmentsFindsInsideThemOnly)
     // nothing to search.
     {
         RowBuffer row;
-        ASSERT_TRUE(db().ReadRow(TopicId::Codes, code, row, false));
+        ASSERT_TRUE(db().ReadRow(ObjectKind::Codes, code, row, false));
         FieldValue state;
         ASSERT_TRUE(row.GetFieldValue(CodeField::State, state));
         state.SetInt(0);

@@ -14,6 +14,7 @@
 #include "platform/rtf/richtextmap.h"
 #include "platform/office/officeconverter.h"
 #include "store/projectdataengine.h"
+#include "store/storeids.h"
 #include "store/topicdatabase.h"
 
 #include <QDir>
@@ -41,10 +42,10 @@ void ClickImportCommand(QMainWindow& window, int commandId)
 QStringList DocumentNames(const TopicDatabase& db)
 {
     QList<qint32> keys;
-    db.GetAllKeys(TopicId::Documents, keys);
+    db.GetAllKeys(ObjectKind::Documents, keys);
     QStringList names;
     for (const qint32 key : std::as_const(keys))
-        names.append(rowfields::TextOfKey(db, TopicId::Documents, key, DocumentField::Name));
+        names.append(rowfields::TextOfKey(db, ObjectKind::Documents, key, DocumentField::Name));
     names.sort();
     return names;
 }
@@ -87,8 +88,8 @@ TEST_F(ImportsTest, StructuredTextsFromTheFileMenuAndFromAGroup)
     const QString question = LoadString(ImportsText::KeepCodeNamesQuestion);
     EXPECT_EQ(messages.texts, QStringList({question}));
     EXPECT_EQ(DocumentNames(db()), QStringList({QStringLiteral("Anna"), QStringLiteral("Ben"), QStringLiteral("Carla")}));
-    EXPECT_EQ(db().GetRowCount(TopicId::Codings), 3);
-    EXPECT_EQ(db().GetRowCount(TopicId::Codes), 3);  // Mood, Calm, Tense
+    EXPECT_EQ(db().GetRowCount(ObjectKind::Codings), 3);
+    EXPECT_EQ(db().GetRowCount(ObjectKind::Codes), 3);  // Mood, Calm, Tense
     EXPECT_EQ(messages.prompts.last().kind, FilePromptKind::OpenFiles);
     EXPECT_EQ(testutil::ReadFile(rtf), rtfBytes);
     EXPECT_EQ(testutil::ReadFile(docx), docxBytes);
@@ -104,16 +105,16 @@ TEST_F(ImportsTest, StructuredTextsFromTheFileMenuAndFromAGroup)
     messages.files.append({damaged, rtf});
     messages.texts.clear();
     messages.AddAnswers({MessageAnswer::Yes});
-    QMenu* menu = RightClick(NodeKind::DocumentGroup, group, PaneControlId::DocumentTree);
+    QMenu* menu = RightClick(ObjectKind::DocumentGroups, group, PaneControlId::DocumentTree);
     ClickCommandIn(menu, ImportsCommand::StructuredTexts);
     QCoreApplication::processEvents();
     ASSERT_EQ(messages.texts.size(), 2) << messages.texts.join(u'\n').toStdString();
     EXPECT_EQ(messages.texts[0], question);
     EXPECT_TRUE(messages.texts[1].contains(damaged)) << messages.texts[1].toStdString();
     QList<qint32> inGroup;
-    db().FindKeysByParent(TopicId::Documents, TopicId::DocumentGroups, group, inGroup);
+    db().FindKeysByParent(ObjectKind::Documents, ObjectKind::DocumentGroups, group, inGroup);
     EXPECT_EQ(inGroup.size(), 2);
-    EXPECT_EQ(db().GetRowCount(TopicId::Documents), 5);
+    EXPECT_EQ(db().GetRowCount(ObjectKind::Documents), 5);
 }
 
 // A table between the last "#ENDCODE" and "#ENDTEXT" is content like any
@@ -132,13 +133,13 @@ TEST_F(ImportsTest, StructuredTextKeepsATableBeforeEndText)
     ClickImportCommand(*frame, ImportsCommand::StructuredTexts);
     QCoreApplication::processEvents();
     QList<qint32> keys;
-    db().GetAllKeys(TopicId::Documents, keys);
+    db().GetAllKeys(ObjectKind::Documents, keys);
     ASSERT_EQ(keys.size(), 2);
-    const QByteArray content = doctest::BlobOf(db(), TopicId::Documents, keys[0], DocumentField::Text);
+    const QByteArray content = doctest::BlobOf(db(), ObjectKind::Documents, keys[0], DocumentField::Text);
     const std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
     edit->StreamInRtf(&content, false);
     EXPECT_EQ(edit->TextMap().text(), QStringLiteral(u"all fine\r\r\uFFF9\rleft\u0007right\u0007\uFFFB\r"));
-    EXPECT_EQ(db().GetRowCount(TopicId::Codings), 1);
+    EXPECT_EQ(db().GetRowCount(ObjectKind::Codings), 1);
 }
 
 TEST_F(ImportsTest, OpeningAnXmlProjectMakesAProjectBesideItAndImportsIntoIt)
@@ -165,7 +166,7 @@ TEST_F(ImportsTest, OpeningAnXmlProjectMakesAProjectBesideItAndImportsIntoIt)
     EXPECT_EQ(OpenPath(), study);
     EXPECT_EQ(frame->Project().LastProjectFolder(), folder);
     EXPECT_EQ(DocumentNames(db()), QStringList({QStringLiteral("Hello")}));
-    EXPECT_EQ(db().GetRowCount(TopicId::Codings), 1);
+    EXPECT_EQ(db().GetRowCount(ObjectKind::Codings), 1);
     ASSERT_FALSE(messages.texts.isEmpty());
     EXPECT_EQ(messages.texts.last(), LoadString(ImportsText::XmlImportDone));
 
@@ -173,7 +174,7 @@ TEST_F(ImportsTest, OpeningAnXmlProjectMakesAProjectBesideItAndImportsIntoIt)
     messages.files.append({xml});
     ClickImportCommand(*frame, ImportsText::XmlImportCommand);
     EXPECT_EQ(OpenPath(), folder + QStringLiteral("/Study(1).kv4"));
-    EXPECT_EQ(db().GetRowCount(TopicId::Codings), 1);
+    EXPECT_EQ(db().GetRowCount(ObjectKind::Codings), 1);
     EXPECT_EQ(testutil::ReadFile(xml), xmlBytes);
 }
 

@@ -91,14 +91,14 @@ TEST_F(ListWindowsTest, VariablesCommandsReplaceTheOneVariablesWindow)
     ASSERT_TRUE(windows.OnCommand(ListWindowCommand::CodeVariables));
     ObjectListWindow* codes = windows.Window(CListWindows::Variables);
     ASSERT_TRUE(codes);
-    EXPECT_EQ(codes->Topic(), TopicId::Codes);
+    EXPECT_EQ(codes->Topic(), ObjectKind::Codes);
     EXPECT_TRUE(codes->VariablesShown());
     QPointer<ObjectListWindow> gone(codes);
     ASSERT_TRUE(windows.OnCommand(ListWindowCommand::DocumentVariables));
     EXPECT_TRUE(gone.isNull());
     ObjectListWindow* documents = windows.Window(CListWindows::Variables);
     ASSERT_TRUE(documents);
-    EXPECT_EQ(documents->Topic(), TopicId::Documents);
+    EXPECT_EQ(documents->Topic(), ObjectKind::Documents);
     EXPECT_TRUE(documents->VariablesShown());
     EXPECT_TRUE(documents->List2()->RowCount() > 0);
     ASSERT_TRUE(windows.OnCommand(ListWindowCommand::DocumentsList));
@@ -125,16 +125,16 @@ TEST_F(ListWindowsTest, WithoutOwnerOrProjectTheCommandsAreDisabled)
 
 TEST_F(ListWindowsTest, ListsOfResultsAreOfferedOnlyWhileTheyHaveRows)
 {
-    doc.PrepareWordTable({}, TopicId::Codes);
+    doc.PrepareWordTable({}, ObjectKind::Codes);
     ASSERT_TRUE(doc.BuildOverviewTable(0, {}, {}));
     const struct {
         int command;
         qint32 topic;
         doctest::FieldValues row;
     } cases[] = {
-        {ListWindowCommand::SearchHitsList, TopicId::SearchHits, {{SearchHitField::Document, document}}},
-        {ListWindowCommand::WordList, TopicId::WordFrequencies, {{WordTableField::Word, QStringLiteral("bank")}}},
-        {ListWindowCommand::OverviewList, TopicId::OverviewTable, {{OverviewField::Document, document}}},
+        {ListWindowCommand::SearchHitsList, ObjectKind::SearchHits, {{SearchHitField::Document, document}}},
+        {ListWindowCommand::WordList, ObjectKind::WordFrequencies, {{WordTableField::Word, QStringLiteral("bank")}}},
+        {ListWindowCommand::OverviewList, ObjectKind::OverviewTable, {{OverviewField::Document, document}}},
     };
     const auto enabled = [this](int command) {
         CCmdUI ui;
@@ -149,7 +149,7 @@ TEST_F(ListWindowsTest, ListsOfResultsAreOfferedOnlyWhileTheyHaveRows)
         EXPECT_TRUE(enabled(c.command));
     }
     // The geo-link list is rebuilt by its command: offered while empty.
-    EXPECT_EQ(db().GetRowCount(TopicId::MapLinks), 0);
+    EXPECT_EQ(db().GetRowCount(ObjectKind::MapLinks), 0);
     EXPECT_TRUE(enabled(ListWindowCommand::GeoLinkList));
 }
 
@@ -180,21 +180,23 @@ TEST_F(ListWindowsTest, CodeFrequenciesCountWhileAListOfCodesIsOpen)
 
 TEST_F(ListWindowsTest, CountedWordsJoinACategoryOnceEachAndAreAnnounced)
 {
-    doc.PrepareWordTable({}, TopicId::Codes);
-    const qint32 category = doctest::AddRow(db(), TopicId::DictionaryCategories, {{1, 0}, {2, QStringLiteral("Geld")}});
-    const qint32 other = doctest::AddRow(db(), TopicId::DictionaryCategories, {{1, 0}, {2, QStringLiteral("Arbeit")}});
+    doc.PrepareWordTable({}, ObjectKind::Codes);
+    const qint32 category =
+        doctest::AddRow(db(), ObjectKind::DictionaryCategories, {{1, 0}, {2, QStringLiteral("Geld")}});
+    const qint32 other =
+        doctest::AddRow(db(), ObjectKind::DictionaryCategories, {{1, 0}, {2, QStringLiteral("Arbeit")}});
     ASSERT_GT(category, 0);
     ASSERT_GT(other, 0);
-    const qint32 held = doctest::AddRow(db(), TopicId::DictionaryEntries,
+    const qint32 held = doctest::AddRow(db(), ObjectKind::DictionaryEntries,
                                         {{EntryField::Category, category}, {EntryField::Text, QStringLiteral("bank")}});
     ASSERT_GT(held, 0);
     // The same word under another category does not count as held.
-    ASSERT_GT(doctest::AddRow(db(), TopicId::DictionaryEntries,
+    ASSERT_GT(doctest::AddRow(db(), ObjectKind::DictionaryEntries,
                               {{EntryField::Category, other}, {EntryField::Text, QStringLiteral("kredit")}}),
               0);
     QList<qint32> words;
     for (const char* word : {"kredit", "bank", "zins", "zins"})
-        words.append(doctest::AddRow(db(), TopicId::WordFrequencies, {{2, QString::fromLatin1(word)}}));
+        words.append(doctest::AddRow(db(), ObjectKind::WordFrequencies, {{2, QString::fromLatin1(word)}}));
     ASSERT_FALSE(words.contains(0));
 
     testutil::CallLog log;
@@ -205,10 +207,10 @@ TEST_F(ListWindowsTest, CountedWordsJoinACategoryOnceEachAndAreAnnounced)
 
     EXPECT_EQ(windows.AddWordsToCategory(category, words + QList<qint32>{987654}), 2);
     QList<qint32> entries;
-    db().FindKeysByParent(TopicId::DictionaryEntries, TopicId::DictionaryCategories, category, entries);
+    db().FindKeysByParent(ObjectKind::DictionaryEntries, ObjectKind::DictionaryCategories, category, entries);
     QStringList texts;
     for (const qint32 entry : entries)
-        texts.append(doc.GetDatabase().FormatRowDisplay(TopicId::DictionaryEntries, entry, false));
+        texts.append(doc.GetDatabase().FormatRowDisplay(ObjectKind::DictionaryEntries, entry, false));
     EXPECT_EQ(texts, (QStringList{"bank", "kredit", "zins"}));
     ASSERT_EQ(entries.size(), 3);
     const auto calls = log.Take();
@@ -217,10 +219,10 @@ TEST_F(ListWindowsTest, CountedWordsJoinACategoryOnceEachAndAreAnnounced)
         if (call.rfind("p.OnObjectAdded", 0) == 0)
             added.push_back(call);
     EXPECT_EQ(added, (std::vector<std::string>{
-                         testutil::FormatCall("p", "OnObjectAdded", {TopicId::DictionaryEntries, entries[1], 0,
-                                                                     TopicId::DictionaryCategories, category, 1}),
-                         testutil::FormatCall("p", "OnObjectAdded", {TopicId::DictionaryEntries, entries[2], 0,
-                                                                     TopicId::DictionaryCategories, category, 1})}));
+                         testutil::FormatCall("p", "OnObjectAdded", {ObjectKind::DictionaryEntries, entries[1], 0,
+                                                                     ObjectKind::DictionaryCategories, category, 1}),
+                         testutil::FormatCall("p", "OnObjectAdded", {ObjectKind::DictionaryEntries, entries[2], 0,
+                                                                     ObjectKind::DictionaryCategories, category, 1})}));
 
     // Nothing for an unknown category, no words, or without a project.
     EXPECT_EQ(windows.AddWordsToCategory(category + other + 100, words), 0);

@@ -20,6 +20,7 @@
 #include "platform/profile/privateprofile.h"
 #include "platform/rtf/richeditctrlex.h"
 #include "store/projectdataengine.h"
+#include "store/storeids.h"
 #include "store/topictable.h"
 #include "ui/dlgbase.h"
 #include "ui/propertygrid.h"
@@ -84,7 +85,7 @@ StoredMemo ReadMemoFromFile(const QString& path, qint32 memo)
     if (!engine || !reader.OpenProject(std::move(engine), false))
         return stored;
     RowBuffer row;
-    if (reader.GetDatabase().ReadRow(TopicId::Memos, memo, row, true)) {
+    if (reader.GetDatabase().ReadRow(ObjectKind::Memos, memo, row, true)) {
         stored.title = rowfields::TextOf(row, MemoField::Title);
         stored.author = rowfields::TextOf(row, MemoField::Author);
         stored.type = rowfields::IntOf(row, MemoField::Type);
@@ -190,7 +191,7 @@ protected:
     {
         RowBuffer row;
         FieldValue text;
-        if (!db().ReadRow(TopicId::Memos, memo, row, true) || !row.GetFieldValue(MemoField::Text, text)
+        if (!db().ReadRow(ObjectKind::Memos, memo, row, true) || !row.GetFieldValue(MemoField::Text, text)
             || !text.GetBlob())
             return {};
         return *text.GetBlob();
@@ -284,7 +285,7 @@ TEST_F(MemoWindowTest, AttachmentAndHeaderLines)
     ASSERT_GT(memo, 0);
     // Attached to a document and a code: the document is shown.
     RowBuffer row;
-    ASSERT_TRUE(db().ReadRow(TopicId::Memos, memo, row, true));
+    ASSERT_TRUE(db().ReadRow(ObjectKind::Memos, memo, row, true));
     ASSERT_TRUE(rowfields::SetInt(row, MemoField::Code, codes[0]));
     ASSERT_TRUE(row.Commit(RowBuffer::WithBlobs));
     frame->Memos().OpenMemo(memo);
@@ -347,9 +348,9 @@ TEST_F(MemoWindowTest, CodesDroppedOnceQuickCodesAndTheClickedCode)
         QCoreApplication::sendEvent(list->viewport(), &dropped);
         return enter.isAccepted();
     };
-    EXPECT_TRUE(drop(TopicId::Codes, codes[0]));
-    EXPECT_TRUE(drop(TopicId::Codes, codes[0]));
-    EXPECT_FALSE(drop(TopicId::Documents, doc));
+    EXPECT_TRUE(drop(ObjectKind::Codes, codes[0]));
+    EXPECT_TRUE(drop(ObjectKind::Codes, codes[0]));
+    EXPECT_FALSE(drop(ObjectKind::Documents, doc));
     EXPECT_EQ(Window()->Codes(), QList<qint32>{codes[0]});
     EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("Work"));
 
@@ -455,42 +456,43 @@ TEST_F(MemoWindowTest, TheDocumentRefusingTheRowLeavesItAsItWas)
 TEST_F(MemoWindowTest, DeletedElsewhereClosesWithoutStoringAndContextCommandsOpenMemos)
 {
     // The memo commands of the trees and lists open the memo window.
-    Choose(NodeKind::Document, doc, 20029, PaneControlId::DocumentTree);
+    Choose(ObjectKind::Documents, doc, 20029, PaneControlId::DocumentTree);
     ASSERT_NE(Window(), nullptr);
     bool created = false;
     const qint32 docMemo = document.GetDocumentMemo(doc, created, false);
     EXPECT_EQ(Window()->CurrentMemo(), docMemo);
-    Choose(NodeKind::Code, codes[0], 20067, PaneControlId::CodeTree);
+    Choose(ObjectKind::Codes, codes[0], 20067, PaneControlId::CodeTree);
     const qint32 codeMemo = document.GetCodeMemo(codes[0], created, false);
     EXPECT_GT(codeMemo, 0);
     EXPECT_EQ(Window()->CurrentMemo(), codeMemo);
-    Choose(NodeKind::DocumentsRoot, 0, 20116, PaneControlId::DocumentTree);
+    Choose(ObjectKind::DocumentsRoot, 0, 20116, PaneControlId::DocumentTree);
     EXPECT_EQ(Window()->CurrentMemo(), document.GetProjectMemo(created, false));
-    Choose(NodeKind::Memo, first, 20089, PaneControlId::DocumentTree);
+    Choose(ObjectKind::Memos, first, 20089, PaneControlId::DocumentTree);
     EXPECT_EQ(Window()->CurrentMemo(), first);
     EXPECT_EQ(Window()->Tabs()->count(), 4);
 
     // Deleting three memos asks once and closes their tabs.
     TypeInto(QStringLiteral("Gone anyway"));
     messages.AddAnswers({MessageAnswer::Ok});
-    Choose(NodeKind::Memo, first, 20088, PaneControlId::DocumentTree, {quint32(first), quint32(codeMemo), quint32(second)});
+    Choose(ObjectKind::Memos, first, 20088, PaneControlId::DocumentTree,
+           {quint32(first), quint32(codeMemo), quint32(second)});
     EXPECT_EQ(messages.confirmations.size(), 1);
-    EXPECT_FALSE(db().GetTable(TopicId::Memos)->HasKey(first));
-    EXPECT_FALSE(db().GetTable(TopicId::Memos)->HasKey(codeMemo));
-    EXPECT_FALSE(db().GetTable(TopicId::Memos)->HasKey(second));
+    EXPECT_FALSE(db().GetTable(ObjectKind::Memos)->HasKey(first));
+    EXPECT_FALSE(db().GetTable(ObjectKind::Memos)->HasKey(codeMemo));
+    EXPECT_FALSE(db().GetTable(ObjectKind::Memos)->HasKey(second));
     EXPECT_EQ(Window()->Tabs()->count(), 2);
     EXPECT_EQ(Window()->TabOf(first), -1);
 
     // A declined question deletes nothing.
     messages.AddAnswers({MessageAnswer::Cancel});
-    Choose(NodeKind::Memo, third, 20088, PaneControlId::DocumentTree);
-    EXPECT_TRUE(db().GetTable(TopicId::Memos)->HasKey(third));
+    Choose(ObjectKind::Memos, third, 20088, PaneControlId::DocumentTree);
+    EXPECT_TRUE(db().GetTable(ObjectKind::Memos)->HasKey(third));
 
     // A new memo from an empty memo row opens in the window.
-    const qint32 before = db().GetLastKey(TopicId::Memos);
-    Choose(NodeKind::Memo, 0, 20120, PaneControlId::DocumentTree);
-    EXPECT_GT(db().GetLastKey(TopicId::Memos), before);
-    EXPECT_EQ(Window()->CurrentMemo(), db().GetLastKey(TopicId::Memos));
+    const qint32 before = db().GetLastKey(ObjectKind::Memos);
+    Choose(ObjectKind::Memos, 0, 20120, PaneControlId::DocumentTree);
+    EXPECT_GT(db().GetLastKey(ObjectKind::Memos), before);
+    EXPECT_EQ(Window()->CurrentMemo(), db().GetLastKey(ObjectKind::Memos));
 }
 
 TEST_F(MemoWindowTest, DamagedStoredBytesAreShownAsFarAsTheyReadAndLeftAlone)
@@ -501,7 +503,7 @@ TEST_F(MemoWindowTest, DamagedStoredBytesAreShownAsFarAsTheyReadAndLeftAlone)
     qToLittleEndian<qint32>(codes[2], codewords.data());
     codewords.append("\x01\x02", 2);
     RowBuffer row;
-    ASSERT_TRUE(db().ReadRow(TopicId::Memos, first, row, true));
+    ASSERT_TRUE(db().ReadRow(ObjectKind::Memos, first, row, true));
     ASSERT_TRUE(rowfields::SetBlob(row, MemoField::Text, text));
     ASSERT_TRUE(rowfields::SetBlob(row, MemoField::Codewords, codewords));
     ASSERT_TRUE(row.Commit(RowBuffer::WithBlobs));
@@ -514,7 +516,7 @@ TEST_F(MemoWindowTest, DamagedStoredBytesAreShownAsFarAsTheyReadAndLeftAlone)
     EXPECT_EQ(document.GetMemoCodes(first), QList<qint32>{codes[2]});
     RowBuffer after;
     FieldValue blob;
-    ASSERT_TRUE(db().ReadRow(TopicId::Memos, first, after, true));
+    ASSERT_TRUE(db().ReadRow(ObjectKind::Memos, first, after, true));
     ASSERT_TRUE(after.GetFieldValue(MemoField::Codewords, blob) && blob.GetBlob());
     EXPECT_EQ(*blob.GetBlob(), codewords);
 
@@ -566,14 +568,14 @@ TEST_F(MemoWindowTest, ARenameElsewhereRetitlesAndSurvivesTheNextStore)
     frame->Memos().OpenMemo(second);
     // Renamed in the memo list, say: the row changes and is announced.
     RowBuffer row;
-    ASSERT_TRUE(db().ReadRow(TopicId::Memos, second, row, false));
+    ASSERT_TRUE(db().ReadRow(ObjectKind::Memos, second, row, false));
     ASSERT_TRUE(rowfields::SetText(row, MemoField::Title, QStringLiteral("Method, revised")));
     ASSERT_TRUE(row.Commit(RowBuffer::FieldsOnly));
-    document.NotifyChanged(TopicId::Memos, second);
+    document.NotifyChanged(ObjectKind::Memos, second);
     EXPECT_EQ(TabTexts(), (QStringList{"Field notes", "Method, revised"}));
     TypeInto(QStringLiteral("More"));
     Key(Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(db().GetTable(TopicId::Memos) ? rowfields::TextOfKey(db(), TopicId::Memos, second, MemoField::Title)
+    EXPECT_EQ(db().GetTable(ObjectKind::Memos) ? rowfields::TextOfKey(db(), ObjectKind::Memos, second, MemoField::Title)
                                             : QString(),
               QStringLiteral("Method, revised"));
 }
@@ -590,10 +592,10 @@ TEST_F(MemoWindowTest, ARenameElsewhereWhileTheTabHoldsEditsKeepsTheNewTitleAndT
     ASSERT_NE(list, nullptr);
     // Renamed elsewhere meanwhile: the row changes and is announced.
     RowBuffer row;
-    ASSERT_TRUE(db().ReadRow(TopicId::Memos, second, row, false));
+    ASSERT_TRUE(db().ReadRow(ObjectKind::Memos, second, row, false));
     ASSERT_TRUE(rowfields::SetText(row, MemoField::Title, QStringLiteral("Method, revised")));
     ASSERT_TRUE(row.Commit(RowBuffer::FieldsOnly));
-    document.NotifyChanged(TopicId::Memos, second);
+    document.NotifyChanged(ObjectKind::Memos, second);
     // The tab, the grid and the caption show it; the typed text stays.
     EXPECT_EQ(TabTexts(), QStringList{"Method, revised"});
     EXPECT_EQ(Window()->Properties().GetString(CMemoDlg::TitleItem), QStringLiteral("Method, revised"));
@@ -602,8 +604,9 @@ TEST_F(MemoWindowTest, ARenameElsewhereWhileTheTabHoldsEditsKeepsTheNewTitleAndT
 
     // Storing the edits (the tab closes) keeps the new title and writes the text.
     Key(Qt::Key_F4, Qt::ControlModifier);
-    EXPECT_EQ(rowfields::TextOfKey(db(), TopicId::Memos, second, MemoField::Title), QStringLiteral("Method, revised"));
-    EXPECT_EQ(rowfields::TextOfKey(db(), TopicId::Memos, second, MemoField::Author), QStringLiteral("Ben"));
+    EXPECT_EQ(rowfields::TextOfKey(db(), ObjectKind::Memos, second, MemoField::Title),
+              QStringLiteral("Method, revised"));
+    EXPECT_EQ(rowfields::TextOfKey(db(), ObjectKind::Memos, second, MemoField::Author), QStringLiteral("Ben"));
     EXPECT_TRUE(MemoText(second).contains("Typed in the window"));
     // The list's preview of the memo shows the stored text.
     ASSERT_TRUE(list->PreviewShown());
@@ -615,7 +618,7 @@ TEST_F(MemoWindowTest, TheMemoListSaysWhatEachMemoBelongsTo)
     bool created = false;
     const qint32 group = document.NewDocumentGroupNamed(QStringLiteral("Interviews"));
     ASSERT_TRUE(document.NewDocumentSet(QStringLiteral("Chosen")));
-    const qint32 set = db().GetLastKey(TopicId::DocumentSets);
+    const qint32 set = db().GetLastKey(ObjectKind::DocumentSets);
     ASSERT_GT(group, 0);
     ASSERT_GT(set, 0);
     const struct {
@@ -731,7 +734,7 @@ TEST_F(MemoWindowTest, APrintedMemoBeginsWithItsHeader)
 TEST_F(MemoWindowTest, ScreenshotOfTheMemoWindow)
 {
     RowBuffer row;
-    ASSERT_TRUE(db().ReadRow(TopicId::Memos, first, row, true));
+    ASSERT_TRUE(db().ReadRow(ObjectKind::Memos, first, row, true));
     ASSERT_TRUE(rowfields::SetBlob(row, MemoField::Text,
                                    QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Notes of the "
                                               "first visit.\\par\\b Open questions\\b0\\par}")));

@@ -19,6 +19,7 @@
 #include "panes/treepanewindow.h"
 #include "retrieval/retrievalengine.h"
 #include "retrieval/segmentsctrl.h"
+#include "store/storeids.h"
 #include "ui/redit4list.h"
 #include "ui/sidecolumng.h"
 #include "ui/textpaneex.h"
@@ -50,22 +51,22 @@ protected:
                                     doctest::RtfOf({QStringLiteral("Work is hard"), QStringLiteral("Home is far")}), {});
         ben = document.NewDocument(group, QStringLiteral("Ben"), doctest::RtfOf({QStringLiteral("Rest is good")}), {});
         // Sets take the activated items as members.
-        ASSERT_TRUE(document.SetItemActivation(NodeKind::Document, anna, true));
+        ASSERT_TRUE(document.SetItemActivation(ObjectKind::Documents, anna, true));
         ASSERT_TRUE(document.NewDocumentSet(QStringLiteral("Pair")));
-        ASSERT_TRUE(document.SetItemActivation(NodeKind::Document, anna, false));
-        set = db().GetLastKey(TopicId::DocumentSets);
+        ASSERT_TRUE(document.SetItemActivation(ObjectKind::Documents, anna, false));
+        set = db().GetLastKey(ObjectKind::DocumentSets);
         CodeRecord record;
         record.name = QStringLiteral("Themes");
         code = document.NewCode(record);
         record.name = QStringLiteral("Work");
         record.parent = code;
         subcode = document.NewCode(record);
-        ASSERT_TRUE(document.SetItemActivation(NodeKind::Code, subcode, true));
+        ASSERT_TRUE(document.SetItemActivation(ObjectKind::Codes, subcode, true));
         ASSERT_TRUE(document.NewCodeSet(QStringLiteral("Core")));
-        ASSERT_TRUE(document.SetItemActivation(NodeKind::Code, subcode, false));
-        codeSet = db().GetLastKey(TopicId::CodeSets);
+        ASSERT_TRUE(document.SetItemActivation(ObjectKind::Codes, subcode, false));
+        codeSet = db().GetLastKey(ObjectKind::CodeSets);
         for (const auto& [start, end] : {std::pair{0, 4}, std::pair{13, 17}})
-            AddRow(db(), TopicId::Codings,
+            AddRow(db(), ObjectKind::Codings,
                    {{CodingField::Document, anna}, {CodingField::Code, subcode}, {CodingField::StartChar, start},
                     {CodingField::FinishChar, end}, {CodingField::Page, 1}});
         ASSERT_TRUE(document.RecountCodings());
@@ -105,12 +106,12 @@ TEST_F(MenuEffectsTest, RenameOpensTheEditorOnTheClickedNodeOfItsTree)
         const char* name;
     };
     const Case cases[] = {
-        {"document group", false, TopicId::DocumentGroups, group, ID_OBJ_TEXTGROUP_RENAME, "Interviews"},
-        {"document", false, TopicId::Documents, ben, ID_OBJ_TEXT_RENAME, "Ben"},
-        {"document set", false, TopicId::DocumentSets, set, ID_OBJ_SET_RENAME, "Pair"},
-        {"code", true, TopicId::Codes, code, ID_OBJ_WORD_RENAME, "Themes"},
-        {"subcode", true, TopicId::Codes, subcode, ID_OBJ_WORD_RENAME, "Work"},
-        {"code set", true, TopicId::CodeSets, codeSet, ID_OBJ_SET_RENAME, "Core"},
+        {"document group", false, ObjectKind::DocumentGroups, group, ID_OBJ_TEXTGROUP_RENAME, "Interviews"},
+        {"document", false, ObjectKind::Documents, ben, ID_OBJ_TEXT_RENAME, "Ben"},
+        {"document set", false, ObjectKind::DocumentSets, set, ID_OBJ_SET_RENAME, "Pair"},
+        {"code", true, ObjectKind::Codes, code, ID_OBJ_WORD_RENAME, "Themes"},
+        {"subcode", true, ObjectKind::Codes, subcode, ID_OBJ_WORD_RENAME, "Work"},
+        {"code set", true, ObjectKind::CodeSets, codeSet, ID_OBJ_SET_RENAME, "Core"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -166,20 +167,20 @@ TEST_F(MenuEffectsTest, EachToolbarToggleHidesAndShowsItsBarAndItsCheckFollows)
 
 TEST_F(MenuEffectsTest, TheSetsRootActivatesAndDeactivatesTheDocumentsOfAllSets)
 {
-    ASSERT_TRUE(document.SetItemActivation(NodeKind::Document, ben, true));
+    ASSERT_TRUE(document.SetItemActivation(ObjectKind::Documents, ben, true));
     const auto choose = [&](int command) {
-        QMenu* menu = RightClick(NodeKind::DocumentSetsRoot, 0, PaneControlId::DocumentTree);
+        QMenu* menu = RightClick(ObjectKind::DocumentSetsRoot, 0, PaneControlId::DocumentTree);
         ASSERT_NE(menu, nullptr);
         ClickCommandIn(menu, command);
         QCoreApplication::processEvents();
     };
     choose(ID_OBJ_SETS_ACTIVATE);
-    EXPECT_TRUE(document.IsActivated(NodeKind::Document, anna));
+    EXPECT_TRUE(document.IsActivated(ObjectKind::Documents, anna));
     EXPECT_EQ(frame->Status().Pane(30001)->text(), QStringLiteral("2"));
     choose(ID_OBJ_SETS_DEACTIVATE);
-    EXPECT_FALSE(document.IsActivated(NodeKind::Document, anna));
+    EXPECT_FALSE(document.IsActivated(ObjectKind::Documents, anna));
     // A document in no set keeps its activation.
-    EXPECT_TRUE(document.IsActivated(NodeKind::Document, ben));
+    EXPECT_TRUE(document.IsActivated(ObjectKind::Documents, ben));
     EXPECT_EQ(frame->Status().Pane(30001)->text(), QStringLiteral("1"));
 }
 
@@ -215,8 +216,8 @@ TEST_F(MenuEffectsTest, ZoomChangesTheBrowsersZoomAndIsOffWhileTheBrowserIsHidde
 
 TEST_F(MenuEffectsTest, ASelectionInTheSegmentsTextOffersTheSegmentsMenu)
 {
-    ASSERT_TRUE(document.SetItemActivation(NodeKind::Document, anna, true));
-    ASSERT_TRUE(document.SetItemActivation(NodeKind::Code, subcode, true));
+    ASSERT_TRUE(document.SetItemActivation(ObjectKind::Documents, anna, true));
+    ASSERT_TRUE(document.SetItemActivation(ObjectKind::Codes, subcode, true));
     QCoreApplication::processEvents();
     SegmentsCtrl* segments = frame->Segments();
     ASSERT_NE(segments, nullptr);

@@ -3,6 +3,7 @@
 // commands' states and printing.
 
 #include "framefixture.h"
+#include "store/storeids.h"
 
 #include "app/appids.h"
 #include "app/listwindows.h"
@@ -583,7 +584,7 @@ TEST_F(ModelerTest, CodesComeOnTheCanvasFromTheContextMenuAndByAltDoubleClick)
     const auto& objects = window->Canvas()->Core().Model().Objects;
     const size_t before = objects.size();
 
-    QMenu* menu = RightClick(NodeKind::Code, hope, PaneControlId::CodeTree);
+    QMenu* menu = RightClick(ObjectKind::Codes, hope, PaneControlId::CodeTree);
     ASSERT_TRUE(menu);
     QAction* add = nullptr;
     for (QAction* action : menu->actions())
@@ -594,7 +595,7 @@ TEST_F(ModelerTest, CodesComeOnTheCanvasFromTheContextMenuAndByAltDoubleClick)
     QCoreApplication::processEvents();
     ASSERT_EQ(objects.size(), before + 1);
     EXPECT_EQ(objects.back().Label, QStringLiteral("Hope"));
-    EXPECT_EQ(objects.back().RefTopic, TopicId::Codes);
+    EXPECT_EQ(objects.back().RefTopic, ObjectKind::Codes);
     EXPECT_EQ(objects.back().RefId, hope);
 
     // Alt with a double click sends the code to the open window; without
@@ -602,7 +603,7 @@ TEST_F(ModelerTest, CodesComeOnTheCanvasFromTheContextMenuAndByAltDoubleClick)
     auto* tree = frame->CodeTree();
     tree->ExpandAll();
     QCoreApplication::processEvents();
-    const TreeNode* node = tree->FindNode(NodeKind::Code, fear);
+    const TreeNode* node = tree->FindNode(ObjectKind::Codes, fear);
     ASSERT_TRUE(node);
     const QRect row = tree->NodeRect(node);
     const QPoint at(row.left() + 60, row.center().y());
@@ -675,13 +676,14 @@ TEST_F(ModelerTest, TheObjectMenuRunsTheFrameCommandsOnTheProjectItemOfTheObject
     const qint32 anna = document.NewDocument(group, QStringLiteral("Anna"), doctest::RtfOf({QStringLiteral("Work")}), {});
     const qint32 ben = document.NewDocument(group, QStringLiteral("Ben"), doctest::RtfOf({QStringLiteral("Home")}), {});
     ASSERT_TRUE(document.NewDocumentSet(QStringLiteral("Pair")));
-    const qint32 set = db().GetLastKey(TopicId::DocumentSets);
-    doctest::AddRow(db(), TopicId::DocumentSetMembers, {{SetMemberField::SetID, set}, {SetMemberField::ObjectID, anna}});
+    const qint32 set = db().GetLastKey(ObjectKind::DocumentSets);
+    doctest::AddRow(db(), ObjectKind::DocumentSetMembers,
+                    {{SetMemberField::SetID, set}, {SetMemberField::ObjectID, anna}});
     CodeRecord record;
     record.name = QStringLiteral("Work");
     const qint32 code = document.NewCode(record);
     for (const qint32 doc : {anna, ben})
-        doctest::AddRow(db(), TopicId::Codings,
+        doctest::AddRow(db(), ObjectKind::Codings,
                         {{CodingField::Document, doc}, {CodingField::Code, code}, {CodingField::StartChar, 0},
                          {CodingField::FinishChar, 4}});
     ASSERT_TRUE(document.RecountCodings());
@@ -697,12 +699,12 @@ TEST_F(ModelerTest, TheObjectMenuRunsTheFrameCommandsOnTheProjectItemOfTheObject
         const char* title;
     };
     const Case cases[] = {
-        {TopicId::Codes, code, {20062, 20063}, 20062, CListWindows::Codings, 2, "Code: Work"},
-        {TopicId::Documents, ben, {20021, 20022, 20023}, 20021, CListWindows::Codings, 1, "Document: Ben"},
-        {TopicId::Documents, anna, {20021, 20022, 20023}, 20023, CListWindows::Variables, 1, "Document: Anna"},
-        {TopicId::DocumentGroups, group, {20010, 20013, 20014}, 20010, CListWindows::Codings, 2,
+        {ObjectKind::Codes, code, {20062, 20063}, 20062, CListWindows::Codings, 2, "Code: Work"},
+        {ObjectKind::Documents, ben, {20021, 20022, 20023}, 20021, CListWindows::Codings, 1, "Document: Ben"},
+        {ObjectKind::Documents, anna, {20021, 20022, 20023}, 20023, CListWindows::Variables, 1, "Document: Anna"},
+        {ObjectKind::DocumentGroups, group, {20010, 20013, 20014}, 20010, CListWindows::Codings, 2,
          "Document group: Interviews"},
-        {TopicId::DocumentSets, set, {20041, 20042, 20043}, 20043, CListWindows::Variables, 1, "Document set: Pair"},
+        {ObjectKind::DocumentSets, set, {20041, 20042, 20043}, 20043, CListWindows::Variables, 1, "Document set: Pair"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -723,7 +725,7 @@ TEST_F(ModelerTest, TheObjectMenuRunsTheFrameCommandsOnTheProjectItemOfTheObject
 
     // The second window's menu reaches the frame as well.
     ModelerCanvas* canvas = window->Canvas();
-    const qint32 codeObject = canvas->FindObjectByRef(TopicId::Codes, code);
+    const qint32 codeObject = canvas->FindObjectByRef(ObjectKind::Codes, code);
     ASSERT_NE(codeObject, 0);
     ClickButton(ModelerCommand::InsertText);
     ClickModelerMenu(0, ModelerCommand::NewModel);
@@ -752,24 +754,24 @@ TEST_F(ModelerTest, ADocumentAddedAgainGainsTheLinksOfItsProjectLinks)
     const qint32 ben = document.NewDocument(group, QStringLiteral("Ben"), doctest::RtfOf({QStringLiteral("Home")}), {});
     ASSERT_TRUE(Open());
     const auto addFromTree = [this](qint32 doc) {
-        QMenu* menu = RightClick(NodeKind::Document, doc, PaneControlId::DocumentTree);
+        QMenu* menu = RightClick(ObjectKind::Documents, doc, PaneControlId::DocumentTree);
         ClickCommandIn(menu, 20137);
         QCoreApplication::processEvents();
     };
     addFromTree(anna);
     addFromTree(ben);
     ModelerCanvas* canvas = window->Canvas();
-    const qint32 annaObject = canvas->FindObjectByRef(TopicId::Documents, anna);
-    const qint32 benObject = canvas->FindObjectByRef(TopicId::Documents, ben);
+    const qint32 annaObject = canvas->FindObjectByRef(ObjectKind::Documents, anna);
+    const qint32 benObject = canvas->FindObjectByRef(ObjectKind::Documents, ben);
     ASSERT_NE(annaObject, 0);
     ASSERT_NE(benObject, 0);
     ASSERT_FALSE(canvas->LinkExists(annaObject, benObject));
 
     // The documents are joined in the project after they came on the canvas.
-    const qint32 from = doctest::AddRow(db(), TopicId::Links, {{LinkField::Document, anna}, {LinkField::LinkID, 0}});
-    const qint32 to = doctest::AddRow(db(), TopicId::Links, {{LinkField::Document, ben}, {LinkField::LinkID, from}});
+    const qint32 from = doctest::AddRow(db(), ObjectKind::Links, {{LinkField::Document, anna}, {LinkField::LinkID, 0}});
+    const qint32 to = doctest::AddRow(db(), ObjectKind::Links, {{LinkField::Document, ben}, {LinkField::LinkID, from}});
     RowBuffer row;
-    ASSERT_TRUE(db().ReadRow(TopicId::Links, from, row, false));
+    ASSERT_TRUE(db().ReadRow(ObjectKind::Links, from, row, false));
     FieldValue value;
     ASSERT_TRUE(row.GetFieldValue(LinkField::LinkID, value));
     value.SetInt(to);

@@ -82,7 +82,7 @@ protected:
             identity = from;
             return Qt::CopyAction;
         });
-        TreeNode* node = tree->FindNode(TopicId::Codes, code);
+        TreeNode* node = tree->FindNode(ObjectKind::Codes, code);
         EXPECT_TRUE(node);
         if (!node)
             return nullptr;
@@ -122,7 +122,7 @@ TEST_F(ModelKindsWindowTest, ASubcodeModelFromTheMenuAndACodeDraggedFromTheTree)
     QString identity;
     std::unique_ptr<CDragObject> payload = DragCode(themes, identity);
     ASSERT_TRUE(payload);
-    EXPECT_EQ(payload->m_kind, TopicId::Codes);
+    EXPECT_EQ(payload->m_kind, ObjectKind::Codes);
     int shown = 0;
     WhenModalShows([&shown](QWidget* modal) {
         auto* dialog = qobject_cast<CModelKindDlg*>(modal);
@@ -135,8 +135,8 @@ TEST_F(ModelKindsWindowTest, ASubcodeModelFromTheMenuAndACodeDraggedFromTheTree)
     EXPECT_EQ(shown, 3133);
     EXPECT_EQ(kind.Kind, 0);
     const ModelerCanvasCore& core = window->Canvas()->Core();
-    const qint32 top = core.FindObjectByRef(TopicId::Codes, themes);
-    const qint32 sub = core.FindObjectByRef(TopicId::Codes, work);
+    const qint32 top = core.FindObjectByRef(ObjectKind::Codes, themes);
+    const qint32 sub = core.FindObjectByRef(ObjectKind::Codes, work);
     EXPECT_NE(top, 0);
     EXPECT_NE(sub, 0);
     EXPECT_TRUE(core.LinkExists(sub, top));
@@ -164,7 +164,7 @@ TEST_F(ModelKindsWindowTest, ACooccurrenceModelOfABusyCodeKeepsItsTitleTheCodeAn
         documents.append(document.NewDocument(group, QStringLiteral("D%1").arg(i),
                                               doctest::RtfOf({QString(400, u'x')}), QString()));
     const auto code = [this](qint32 id, qint32 doc, int start) {
-        return doctest::AddRow(db(), TopicId::Codings,
+        return doctest::AddRow(db(), ObjectKind::Codings,
                                {{CodingField::Document, doc}, {CodingField::Code, id}, {CodingField::StartChar, start},
                                 {CodingField::FinishChar, start + 8}, {CodingField::StartPara, 1},
                                 {CodingField::FinishPara, 1}, {CodingField::Weight, 0}, {CodingField::Page, 1}});
@@ -195,11 +195,11 @@ TEST_F(ModelKindsWindowTest, ACooccurrenceModelOfABusyCodeKeepsItsTitleTheCodeAn
     EXPECT_EQ(kind.Kind, 0);
 
     ModelerCanvasCore& core = window->Canvas()->Core();
-    const qint32 dropped = core.FindObjectByRef(TopicId::Codes, busy);
+    const qint32 dropped = core.FindObjectByRef(ObjectKind::Codes, busy);
     EXPECT_GE(core.FindObjectIndex(title), 0);
     ASSERT_NE(dropped, 0);
     for (const qint32 other : others) {
-        const qint32 object = core.FindObjectByRef(TopicId::Codes, other);
+        const qint32 object = core.FindObjectByRef(ObjectKind::Codes, other);
         ASSERT_NE(object, 0) << other;
         EXPECT_TRUE(core.LinkExists(object, dropped)) << other;
     }

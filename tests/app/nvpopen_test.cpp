@@ -93,9 +93,9 @@ TEST_F(NvpOpenTest, OpeningStudyNvpMakesStudyKv4AndImportsIntoIt)
     EXPECT_EQ(statements.last(), QStringLiteral("EXEC sp_detach_db 'NV4Import', 'false'"));
     EXPECT_TRUE(messages.texts.contains(QStringLiteral("The project was imported."))) << messages.texts.join(u'\n').toStdString();
     QList<qint32> codes, documents, codings;
-    db().GetAllKeys(TopicId::Codes, codes);
-    db().GetAllKeys(TopicId::Documents, documents);
-    db().GetAllKeys(TopicId::Codings, codings);
+    db().GetAllKeys(ObjectKind::Codes, codes);
+    db().GetAllKeys(ObjectKind::Documents, documents);
+    db().GetAllKeys(ObjectKind::Codings, codings);
     EXPECT_EQ(codes.size(), 1);
     EXPECT_EQ(documents.size(), 1);
     EXPECT_EQ(codings.size(), 1);

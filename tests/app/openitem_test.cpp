@@ -6,6 +6,7 @@
 #include "framefixture.h"
 #include "common/mediafiles.h"
 #include "common/variables.h"
+#include "store/storeids.h"
 
 #include "app/appids.h"
 #include "app/contextmenus.h"
@@ -52,11 +53,11 @@ protected:
         ASSERT_TRUE(document.RecountCodings());
         // The set holds Home, then Work.
         ASSERT_TRUE(document.NewCodeSet(QStringLiteral("Core")));
-        codeSet = db().GetLastKey(TopicId::CodeSets);
+        codeSet = db().GetLastKey(ObjectKind::CodeSets);
         ASSERT_TRUE(document.AddCodeSetMember(home, codeSet, -1));
-        homeMember = db().GetLastKey(TopicId::CodeSetMembers);
+        homeMember = db().GetLastKey(ObjectKind::CodeSetMembers);
         ASSERT_TRUE(document.AddCodeSetMember(work, codeSet, -1));
-        workMember = db().GetLastKey(TopicId::CodeSetMembers);
+        workMember = db().GetLastKey(ObjectKind::CodeSetMembers);
         QCoreApplication::processEvents();
     }
     void TearDown() override
@@ -79,7 +80,7 @@ protected:
     }
     void Code(qint32 doc, qint32 code)
     {
-        EXPECT_NE(AddRow(db(), TopicId::Codings,
+        EXPECT_NE(AddRow(db(), ObjectKind::Codings,
                          {{CodingField::Document, doc}, {CodingField::Code, code}, {CodingField::StartChar, 0},
                           {CodingField::FinishChar, 4}, {CodingField::StartPara, 1}, {CodingField::FinishPara, 1}}),
                   0);
@@ -102,7 +103,7 @@ protected:
     {
         QList<qint32> codes;
         for (int row = 0; row < window->List1()->RowCount(); ++row)
-            codes.append(db().GetIntValue(TopicId::Codings, window->List1()->KeyAt(row), CodingField::Code));
+            codes.append(db().GetIntValue(ObjectKind::Codings, window->List1()->KeyAt(row), CodingField::Code));
         return codes;
     }
     /// The middle of the list's cell of the key and field.
@@ -132,13 +133,13 @@ TEST_F(OpenItemTest, PlainDoubleClicksOnTheCodeSystemListTheCodingsOfTheirScope)
         QString title;
     };
     const QList<Expect> cases = {
-        {NodeKind::CodeSystemRoot, none, {themes, work, work, home}, QStringLiteral("All codes")},
-        {NodeKind::Code, themes, {themes, work, work}, QStringLiteral("Code: Themes")},
-        {NodeKind::Code, home, {home}, QStringLiteral("Code: Home")},
-        {NodeKind::CodeSetsRoot, none, {work, work, home}, QString()},
-        {NodeKind::CodeSet, codeSet, {work, work, home}, QStringLiteral("Code set: Core")},
-        {NodeKind::CodeSetMember, workMember, {work, work}, QStringLiteral("Code: Work")},
-        {NodeKind::CodeSetMember, homeMember, {home}, QStringLiteral("Code: Home")},
+        {ObjectKind::CodeSystemRoot, none, {themes, work, work, home}, QStringLiteral("All codes")},
+        {ObjectKind::Codes, themes, {themes, work, work}, QStringLiteral("Code: Themes")},
+        {ObjectKind::Codes, home, {home}, QStringLiteral("Code: Home")},
+        {ObjectKind::CodeSetsRoot, none, {work, work, home}, QString()},
+        {ObjectKind::CodeSets, codeSet, {work, work, home}, QStringLiteral("Code set: Core")},
+        {ObjectKind::CodeSetMembers, workMember, {work, work}, QStringLiteral("Code: Work")},
+        {ObjectKind::CodeSetMembers, homeMember, {home}, QStringLiteral("Code: Home")},
     };
     for (const Expect& c : cases) {
         frame->ListWindows().CloseAll();
@@ -157,7 +158,7 @@ TEST_F(OpenItemTest, PlainDoubleClicksOnTheCodeSystemListTheCodingsOfTheirScope)
 
 TEST_F(OpenItemTest, ACodeSetListsItsMembersCodingsInMemberOrder)
 {
-    DoubleClickNode(NodeKind::CodeSet, codeSet);
+    DoubleClickNode(ObjectKind::CodeSets, codeSet);
     ObjectListWindow* window = List(CListWindows::Codings);
     ASSERT_NE(window, nullptr);
     // Home was made a member first, though Work's codings were made first.
@@ -169,8 +170,8 @@ TEST_F(OpenItemTest, ACodeOrSetDoubleClickedWithAKeyHeldListsNothing)
     for (const Qt::KeyboardModifiers keys : {Qt::KeyboardModifiers(Qt::ControlModifier),
                                              Qt::KeyboardModifiers(Qt::ShiftModifier),
                                              Qt::KeyboardModifiers(Qt::AltModifier)}) {
-        for (const auto& [kind, id] : {std::pair{NodeKind::Code, themes}, std::pair{NodeKind::CodeSet, codeSet},
-                                       std::pair{NodeKind::CodeSystemRoot, 0}}) {
+        for (const auto& [kind, id] : {std::pair{ObjectKind::Codes, themes}, std::pair{ObjectKind::CodeSets, codeSet},
+                                       std::pair{ObjectKind::CodeSystemRoot, 0}}) {
             DoubleClickNode(kind, id, keys);
             EXPECT_EQ(List(CListWindows::Codings), nullptr) << "kind " << kind << " keys " << int(keys);
         }
@@ -193,7 +194,7 @@ TEST_F(OpenItemTest, ASearchHitTogglesOnlyFromItsFlagColumn)
     ObjectListWindow* window = List(CListWindows::SearchHits);
     ASSERT_NE(window, nullptr);
     ObjectListCtrl* list = window->List1();
-    const auto flag = [&] { return db().GetIntValue(TopicId::SearchHits, key, SearchHitField::Type); };
+    const auto flag = [&] { return db().GetIntValue(ObjectKind::SearchHits, key, SearchHitField::Type); };
 
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, CellPoint(list, key, SearchHitField::Text));
     QCoreApplication::processEvents();
@@ -207,7 +208,8 @@ TEST_F(OpenItemTest, ASearchHitTogglesOnlyFromItsFlagColumn)
 
 TEST_F(OpenItemTest, AVariableOpensTheDocumentListAtItsColumnEvenWhenItIsHidden)
 {
-    const qint32 site = testutil::AddVariable(db(), TopicId::Documents, QStringLiteral("Site"), FieldType::ShortText);
+    const qint32 site =
+        testutil::AddVariable(db(), ObjectKind::Documents, QStringLiteral("Site"), FieldType::ShortText);
     ASSERT_NE(site, 0);
     // The stored layout of the document list hides the variable.
     PrivateProfile(g_program.ProfilePath)
@@ -232,7 +234,7 @@ TEST_F(OpenItemTest, AVariableOpensTheDocumentListAtItsColumnEvenWhenItIsHidden)
     EXPECT_TRUE(variables.isNull()) << "the list is made anew";
     ObjectListWindow* documents = List(CListWindows::Variables);
     ASSERT_NE(documents, nullptr);
-    EXPECT_EQ(documents->Topic(), TopicId::Documents);
+    EXPECT_EQ(documents->Topic(), ObjectKind::Documents);
     EXPECT_FALSE(documents->VariablesShown());
     EXPECT_EQ(documents->List1()->RowCount(), 2);
     ObjectListCtrl* list = documents->List1();
@@ -255,7 +257,7 @@ TEST_F(OpenItemTest, ATimeMarkPlaysTheMediaFromItsBeginning)
         {anna, 0, 5, QStringLiteral("00:00:04.000"), QStringLiteral("00:00:10.000")}};
     ASSERT_TRUE(document.AddMediaMarks(anna, stamps));
     QList<qint32> marks;
-    db().GetAllKeys(TopicId::MediaMarks, marks);
+    db().GetAllKeys(ObjectKind::MediaMarks, marks);
     ASSERT_EQ(marks.size(), 2);
     ASSERT_TRUE(document.SetOpenDocument(anna, OpenMode::ActiveTab));
     ASSERT_TRUE(frame->Media().LoadMedia(wav));

@@ -16,6 +16,7 @@
 #include "platform/profile/privateprofile.h"
 #include "panes/logbookdlg.h"
 #include "panes/spinoptionsdlg.h"
+#include "store/storeids.h"
 #include "ui/propertiesdlg.h"
 #include "ui/usernamedlg.h"
 #include "ui/propertygrid.h"
@@ -197,10 +198,10 @@ TEST_F(OptionsCommands, OptionsThatNeedARestartSayItOnce)
 TEST_F(OptionsCommands, ANewDefaultWeightRewritesTheCodingsOfTheOldOne)
 {
     Open();
-    const qint32 doc = doctest::AddRow(db(), TopicId::Documents, {{DocumentField::Name, QStringLiteral("Ann")}});
-    const qint32 code = doctest::AddRow(db(), TopicId::Codes, {{CodeField::Name, QStringLiteral("Joy")}});
+    const qint32 doc = doctest::AddRow(db(), ObjectKind::Documents, {{DocumentField::Name, QStringLiteral("Ann")}});
+    const qint32 code = doctest::AddRow(db(), ObjectKind::Codes, {{CodeField::Name, QStringLiteral("Joy")}});
     const auto coding = [&](int weight) {
-        return doctest::AddRow(db(), TopicId::Codings,
+        return doctest::AddRow(db(), ObjectKind::Codings,
                                {{CodingField::Document, doc}, {CodingField::Code, code},
                                 {CodingField::StartChar, 0}, {CodingField::FinishChar, 3},
                                 {CodingField::Weight, weight}});
@@ -210,8 +211,8 @@ TEST_F(OptionsCommands, ANewDefaultWeightRewritesTheCodingsOfTheOldOne)
     g_qdaOptions.SetValueText(QdaOption::DefaultWeight, QStringLiteral("10"));
     g_qdaOptions.SetInt(QdaOption::DefaultWeight, 55);
     frame->Options().ApplyProgramOptions(g_qdaOptions.GetString(QdaOption::ExternalsFolder), 10);
-    EXPECT_EQ(db().GetIntValue(TopicId::Codings, ofDefault, CodingField::Weight), 55);
-    EXPECT_EQ(db().GetIntValue(TopicId::Codings, other, CodingField::Weight), 20);
+    EXPECT_EQ(db().GetIntValue(ObjectKind::Codings, ofDefault, CodingField::Weight), 55);
+    EXPECT_EQ(db().GetIntValue(ObjectKind::Codings, other, CodingField::Weight), 20);
     EXPECT_EQ(g_qdaOptions.GetInt(QdaOption::DefaultWeight), 55);
     EXPECT_FALSE(g_qdaOptions.IsModified());
     g_qdaOptions.SetValueText(QdaOption::DefaultWeight, QStringLiteral("0"));
@@ -391,20 +392,20 @@ protected:
     }
     qint32 AddDocument(qint32 docType = 0, const QString& mediaFile = {})
     {
-        return doctest::AddRow(db(), TopicId::Documents,
+        return doctest::AddRow(db(), ObjectKind::Documents,
                                {{DocumentField::Name, QStringLiteral("Ann")}, {DocumentField::DocType, docType},
                                 {DocumentField::MediaFile, mediaFile}});
     }
     qint32 AddMark(qint32 doc, const QString& end)
     {
-        return doctest::AddRow(db(), TopicId::MediaMarks,
+        return doctest::AddRow(db(), ObjectKind::MediaMarks,
                                {{MediaMarkField::Document, doc}, {MediaMarkField::StartChar, 4},
                                 {MediaMarkField::Begin, QStringLiteral("00:00:01.000")}, {MediaMarkField::End, end}});
     }
     QList<qint32> Marks(qint32 doc)
     {
         QList<qint32> keys;
-        db().FindKeysByParent(TopicId::MediaMarks, TopicId::Documents, doc, keys);
+        db().FindKeysByParent(ObjectKind::MediaMarks, ObjectKind::Documents, doc, keys);
         return keys;
     }
     QString Field(qint32 topic, qint32 key, qint32 field) { return doctest::ValueOf(db(), topic, key, field); }
@@ -421,7 +422,7 @@ protected:
             grid->RefreshValues();
             QTest::mouseClick(qobject_cast<QPushButton*>(FindControl(dialog, 1)), Qt::LeftButton);
         });
-        frame->Options().ShowTextProperties(NodeKind::Document, doc);
+        frame->Options().ShowTextProperties(ObjectKind::Documents, doc);
     }
     QString media;
 };
@@ -442,7 +443,7 @@ TEST_F(DocumentProperties, APdfShowsTheFlagOnAndTheContextMenuOpensThem)
         EXPECT_FALSE(dialog->ExtraButton()->isVisible());
         dialog->reject();
     });
-    QMenu* menu = RightClick(NodeKind::Document, pdf, 0);
+    QMenu* menu = RightClick(ObjectKind::Documents, pdf, 0);
     ASSERT_NE(menu, nullptr);
     QAction* properties = nullptr;
     for (QAction* action : menu->actions())
@@ -468,9 +469,9 @@ TEST_F(DocumentProperties, TheFlagAndTheLinksAreWrittenBack)
         grid->CellOf(grid->FindItem(QString(), LoadString(OptionsText::Link2)))->text = QString(400, u'x');
         QTest::mouseClick(qobject_cast<QPushButton*>(FindControl(dialog, 1)), Qt::LeftButton);
     });
-    frame->Options().ShowTextProperties(NodeKind::Document, doc);
-    EXPECT_EQ(db().GetIntValue(TopicId::Documents, doc, DocumentField::State) & 0x80, 0x80);
-    const QString link = Field(TopicId::Documents, doc, DocumentField::ExtLink2);
+    frame->Options().ShowTextProperties(ObjectKind::Documents, doc);
+    EXPECT_EQ(db().GetIntValue(ObjectKind::Documents, doc, DocumentField::State) & 0x80, 0x80);
+    const QString link = Field(ObjectKind::Documents, doc, DocumentField::ExtLink2);
     EXPECT_GT(link.size(), 0);
     EXPECT_LT(link.size(), 400);
 }
@@ -480,26 +481,26 @@ TEST_F(DocumentProperties, AMediaFileSetsOneMarkOverItsLengthButLeavesTwoAlone)
     SetMediaDurationProbe([](const QString&) { return qint64(65432); });
     const qint32 none = AddDocument();
     SetText(none, OptionsText::MediaFile, media);
-    EXPECT_EQ(Field(TopicId::Documents, none, DocumentField::MediaFile), media);
+    EXPECT_EQ(Field(ObjectKind::Documents, none, DocumentField::MediaFile), media);
     ASSERT_EQ(Marks(none).size(), 1);
-    EXPECT_EQ(Field(TopicId::MediaMarks, Marks(none)[0], MediaMarkField::End), QStringLiteral("00:01:05.432"));
+    EXPECT_EQ(Field(ObjectKind::MediaMarks, Marks(none)[0], MediaMarkField::End), QStringLiteral("00:01:05.432"));
 
     const qint32 one = AddDocument();
     const qint32 mark = AddMark(one, QStringLiteral("00:00:02.000"));
     SetText(one, OptionsText::MediaFile, media);
     EXPECT_EQ(Marks(one), QList<qint32>{mark});
-    EXPECT_EQ(Field(TopicId::MediaMarks, mark, MediaMarkField::Begin), QStringLiteral("00:00:00.000"));
-    EXPECT_EQ(Field(TopicId::MediaMarks, mark, MediaMarkField::End), QStringLiteral("00:01:05.432"));
-    EXPECT_EQ(db().GetIntValue(TopicId::MediaMarks, mark, MediaMarkField::StartChar), 0);
+    EXPECT_EQ(Field(ObjectKind::MediaMarks, mark, MediaMarkField::Begin), QStringLiteral("00:00:00.000"));
+    EXPECT_EQ(Field(ObjectKind::MediaMarks, mark, MediaMarkField::End), QStringLiteral("00:01:05.432"));
+    EXPECT_EQ(db().GetIntValue(ObjectKind::MediaMarks, mark, MediaMarkField::StartChar), 0);
 
     const qint32 two = AddDocument();
     const qint32 first = AddMark(two, QStringLiteral("00:00:02.000"));
     const qint32 second = AddMark(two, QStringLiteral("00:00:09.000"));
     SetText(two, OptionsText::MediaFile, media);
-    EXPECT_EQ(Field(TopicId::Documents, two, DocumentField::MediaFile), media);
+    EXPECT_EQ(Field(ObjectKind::Documents, two, DocumentField::MediaFile), media);
     EXPECT_EQ(Marks(two), (QList<qint32>{first, second}));
-    EXPECT_EQ(Field(TopicId::MediaMarks, first, MediaMarkField::End), QStringLiteral("00:00:02.000"));
-    EXPECT_EQ(Field(TopicId::MediaMarks, second, MediaMarkField::End), QStringLiteral("00:00:09.000"));
+    EXPECT_EQ(Field(ObjectKind::MediaMarks, first, MediaMarkField::End), QStringLiteral("00:00:02.000"));
+    EXPECT_EQ(Field(ObjectKind::MediaMarks, second, MediaMarkField::End), QStringLiteral("00:00:09.000"));
 }
 
 TEST_F(DocumentProperties, AMediaFileWithoutLengthKeepsTheOldOne)
@@ -507,7 +508,7 @@ TEST_F(DocumentProperties, AMediaFileWithoutLengthKeepsTheOldOne)
     SetMediaDurationProbe([](const QString&) { return qint64(0); });
     const qint32 doc = AddDocument(0, QStringLiteral("old.wav"));
     SetText(doc, OptionsText::MediaFile, media);
-    EXPECT_EQ(Field(TopicId::Documents, doc, DocumentField::MediaFile), QStringLiteral("old.wav"));
+    EXPECT_EQ(Field(ObjectKind::Documents, doc, DocumentField::MediaFile), QStringLiteral("old.wav"));
     EXPECT_TRUE(Marks(doc).isEmpty());
     ASSERT_EQ(messages.texts.size(), 1);
     EXPECT_TRUE(messages.texts[0].startsWith(media));
@@ -523,7 +524,7 @@ TEST_F(DocumentProperties, ClearingTheShownDocumentsMediaFileUnloadsThePlayer)
     ASSERT_TRUE(frame->Media().LoadMedia(wav));
     ASSERT_TRUE(frame->Media().MediaPlayer()->HasFileName());
     SetText(doc, OptionsText::MediaFile, QString());
-    EXPECT_EQ(Field(TopicId::Documents, doc, DocumentField::MediaFile), QString());
+    EXPECT_EQ(Field(ObjectKind::Documents, doc, DocumentField::MediaFile), QString());
     EXPECT_FALSE(frame->Media().MediaPlayer()->HasFileName());
 }
 
@@ -534,7 +535,7 @@ TEST_F(DocumentProperties, TheExtraButtonChecksTheExternalFileAndDeletesNothing)
     QByteArray blob = QByteArray("E\0X\0T\0E\0R\0N\0:\0", 14);
     const QString path = pdf;
     blob += QByteArray(reinterpret_cast<const char*>(path.utf16()), path.size() * 2);
-    const qint32 doc = doctest::AddRow(db(), TopicId::Documents,
+    const qint32 doc = doctest::AddRow(db(), ObjectKind::Documents,
                                        {{DocumentField::Name, QStringLiteral("Scan")}, {DocumentField::DocType, 1},
                                         {DocumentField::Text, blob}});
     WhenModalShows([&](QWidget* modal) {
@@ -543,7 +544,7 @@ TEST_F(DocumentProperties, TheExtraButtonChecksTheExternalFileAndDeletesNothing)
         ASSERT_TRUE(dialog->ExtraButton()->isVisible());
         QTest::mouseClick(dialog->ExtraButton(), Qt::LeftButton);
     });
-    frame->Options().ShowTextProperties(NodeKind::Document, doc);
+    frame->Options().ShowTextProperties(ObjectKind::Documents, doc);
     ASSERT_EQ(messages.texts.size(), 1);
     EXPECT_TRUE(messages.texts[0].contains(LoadString(OptionsText::ExternalAtStoredPath).arg(pdf)));
     EXPECT_TRUE(messages.texts[0].contains(LoadString(OptionsText::ExternalNothingDeleted)));

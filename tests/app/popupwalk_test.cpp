@@ -51,6 +51,7 @@
 #include "document/rowfields.h"
 #include "panes/listids.h"
 #include "store/rowbuffer.h"
+#include "store/storeids.h"
 #include "visual/modelercanvas.h"
 #include "visual/modelercanvascore.h"
 #include "visual/modelerdlg.h"
@@ -201,8 +202,9 @@ protected:
                                     doctest::RtfOf({QStringLiteral("Work is hard"), QStringLiteral("Home is far")}), {});
         ben = document.NewDocument(group, QStringLiteral("Ben"), doctest::RtfOf({QStringLiteral("Rest is good")}), {});
         ASSERT_TRUE(document.NewDocumentSet(QStringLiteral("Pair")));
-        set = db().GetLastKey(TopicId::DocumentSets);
-        member = AddRow(db(), TopicId::DocumentSetMembers, {{SetMemberField::SetID, set}, {SetMemberField::ObjectID, anna}});
+        set = db().GetLastKey(ObjectKind::DocumentSets);
+        member = AddRow(db(), ObjectKind::DocumentSetMembers,
+                        {{SetMemberField::SetID, set}, {SetMemberField::ObjectID, anna}});
         CodeRecord record;
         record.name = QStringLiteral("Themes");
         code = document.NewCode(record);
@@ -218,31 +220,36 @@ protected:
         for (const auto& [doc, codeKey, start, end] :
              {std::tuple{anna, subcode, 0, 4}, std::tuple{ben, subcode, 0, 4}, std::tuple{anna, other, 0, 12},
               std::tuple{anna, other, 13, 17}}) {
-            const qint32 coding = AddRow(db(), TopicId::Codings,
+            const qint32 coding = AddRow(db(), ObjectKind::Codings,
                                          {{CodingField::Document, doc}, {CodingField::Code, codeKey},
                                           {CodingField::StartChar, start}, {CodingField::FinishChar, end},
                                           {CodingField::Page, 1}});
             RowBuffer row;
-            ASSERT_TRUE(db().ReadRow(TopicId::Codings, coding, row, true));
+            ASSERT_TRUE(db().ReadRow(ObjectKind::Codings, coding, row, true));
             ASSERT_TRUE(rowfields::SetInt(row, kCodingActionField, coding));
             ASSERT_TRUE(row.Commit(RowBuffer::FieldsOnly));
             codings.append(coding);
         }
         ASSERT_TRUE(document.RecountCodings());
-        codeSet = AddRow(db(), TopicId::CodeSets, {{GroupField::Name, QStringLiteral("Core")}});
-        codeMember = AddRow(db(), TopicId::CodeSetMembers, {{SetMemberField::SetID, codeSet}, {SetMemberField::ObjectID, subcode}});
+        codeSet = AddRow(db(), ObjectKind::CodeSets, {{GroupField::Name, QStringLiteral("Core")}});
+        codeMember = AddRow(db(), ObjectKind::CodeSetMembers,
+                            {{SetMemberField::SetID, codeSet}, {SetMemberField::ObjectID, subcode}});
         bool created = false;
         memo = document.GetDocumentMemo(anna, created, true);
         ASSERT_TRUE(document.AddMediaMarks(anna, {{anna, 0, 0, QStringLiteral("00:00:00.000"), QStringLiteral("00:00:05.000")}}));
-        mark = db().GetLastKey(TopicId::MediaMarks);
+        mark = db().GetLastKey(ObjectKind::MediaMarks);
         // A result in each list of results, so their commands are offered.
-        AddRow(db(), TopicId::SearchHits, {{SearchHitField::Document, anna}, {SearchHitField::Text, QStringLiteral("work")},
-                                           {SearchHitField::Start, 0}, {SearchHitField::End, 4}, {SearchHitField::Page, 1},
-                                           {SearchHitField::Paragraph, 1}});
-        document.PrepareWordTable({}, TopicId::Codes);
-        AddRow(db(), TopicId::WordFrequencies, {{WordTableField::Word, QStringLiteral("work")}});
+        AddRow(db(), ObjectKind::SearchHits,
+               {{SearchHitField::Document, anna},
+                {SearchHitField::Text, QStringLiteral("work")},
+                {SearchHitField::Start, 0},
+                {SearchHitField::End, 4},
+                {SearchHitField::Page, 1},
+                {SearchHitField::Paragraph, 1}});
+        document.PrepareWordTable({}, ObjectKind::Codes);
+        AddRow(db(), ObjectKind::WordFrequencies, {{WordTableField::Word, QStringLiteral("work")}});
         ASSERT_TRUE(document.BuildOverviewTable(0, {}, {}));
-        AddRow(db(), TopicId::OverviewTable, {{OverviewField::Document, anna}, {OverviewField::Code, subcode}});
+        AddRow(db(), ObjectKind::OverviewTable, {{OverviewField::Document, anna}, {OverviewField::Code, subcode}});
         ASSERT_TRUE(document.SetOpenDocument(anna, OpenMode::ActiveTab));
         // A selection in the browser, for the margins' commands.
         frame->BrowserWindow()->SelectSegment(0, 4, 1, 0, 0, 1);
@@ -332,16 +339,16 @@ protected:
     qint32 ItemOf(qint32 kind) const
     {
         switch (kind) {
-        case NodeKind::DocumentGroup: return group;
-        case NodeKind::DocumentSet: return set;
-        case NodeKind::Document: return ben;
-        case NodeKind::SetMember: return member;
-        case NodeKind::Code: return subcode;
-        case NodeKind::Coding: return codings.value(0);
-        case NodeKind::Memo: return memo;
-        case NodeKind::CodeSet: return codeSet;
-        case NodeKind::CodeSetMember: return codeMember;
-        case NodeKind::MediaMark: return mark;
+        case ObjectKind::DocumentGroups: return group;
+        case ObjectKind::DocumentSets: return set;
+        case ObjectKind::Documents: return ben;
+        case ObjectKind::DocumentSetMembers: return member;
+        case ObjectKind::Codes: return subcode;
+        case ObjectKind::Codings: return codings.value(0);
+        case ObjectKind::Memos: return memo;
+        case ObjectKind::CodeSets: return codeSet;
+        case ObjectKind::CodeSetMembers: return codeMember;
+        case ObjectKind::MediaMarks: return mark;
         default: return 0;
         }
     }
@@ -466,39 +473,39 @@ protected:
 
 TEST_P(PopupWalkTest, DocumentTreeMenus)
 {
-    WalkNodes({{"documents", NodeKind::DocumentsRoot, PaneControlId::DocumentTree},
-               {"group", NodeKind::DocumentGroup, PaneControlId::DocumentTree},
-               {"sets", NodeKind::DocumentSetsRoot, PaneControlId::DocumentTree},
-               {"set", NodeKind::DocumentSet, PaneControlId::DocumentTree},
-               {"member", NodeKind::SetMember, PaneControlId::DocumentTree},
-               {"document", NodeKind::Document, PaneControlId::DocumentTree}});
+    WalkNodes({{"documents", ObjectKind::DocumentsRoot, PaneControlId::DocumentTree},
+               {"group", ObjectKind::DocumentGroups, PaneControlId::DocumentTree},
+               {"sets", ObjectKind::DocumentSetsRoot, PaneControlId::DocumentTree},
+               {"set", ObjectKind::DocumentSets, PaneControlId::DocumentTree},
+               {"member", ObjectKind::DocumentSetMembers, PaneControlId::DocumentTree},
+               {"document", ObjectKind::Documents, PaneControlId::DocumentTree}});
 }
 
 TEST_P(PopupWalkTest, CodeTreeMenus)
 {
-    WalkNodes({{"code system", NodeKind::CodeSystemRoot, PaneControlId::CodeTree},
-               {"code sets", NodeKind::CodeSetsRoot, PaneControlId::CodeTree},
-               {"code set", NodeKind::CodeSet, PaneControlId::CodeTree},
-               {"code set member", NodeKind::CodeSetMember, PaneControlId::CodeTree},
-               {"code", NodeKind::Code, PaneControlId::CodeTree}});
+    WalkNodes({{"code system", ObjectKind::CodeSystemRoot, PaneControlId::CodeTree},
+               {"code sets", ObjectKind::CodeSetsRoot, PaneControlId::CodeTree},
+               {"code set", ObjectKind::CodeSets, PaneControlId::CodeTree},
+               {"code set member", ObjectKind::CodeSetMembers, PaneControlId::CodeTree},
+               {"code", ObjectKind::Codes, PaneControlId::CodeTree}});
 }
 
 TEST_P(PopupWalkTest, BrowserSegmentsAndListMenus)
 {
-    WalkNodes({{"segments", NodeKind::EmptyStrip, PaneControlId::RetrievedSegments},
-               {"coding in the segments", NodeKind::Coding, PaneControlId::RetrievedSegments},
-               {"selected segment text", NodeKind::Kind32, PaneControlId::RetrievedSegments, 0},
-               {"coding stripe", NodeKind::Coding, PaneControlId::CodingStripe, codings.value(2)},
-               {"paragraph margin", NodeKind::TextMargin, PaneControlId::DocumentBrowser, 0},
-               {"media mark", NodeKind::MediaMark, 0},
-               {"memo", NodeKind::Memo, PaneControlId::DocumentTree},
-               {"no memo", NodeKind::Memo, PaneControlId::DocumentTree, 0},
-               {"memo header", NodeKind::Memo, PaneControlId::DocumentTree, -1},
-               {"word list", NodeKind::WordListEntry, 0, 0},
-               {"geo link", NodeKind::GeoLink, 0, 0},
-               {"document in a list", NodeKind::Document, ListControl::List1},
-               {"code in a list", NodeKind::Code, ListControl::List1},
-               {"coding in a list", NodeKind::Coding, ListControl::List1, codings.value(3)}});
+    WalkNodes({{"segments", ObjectKind::SegmentsPane, PaneControlId::RetrievedSegments},
+               {"coding in the segments", ObjectKind::Codings, PaneControlId::RetrievedSegments},
+               {"selected segment text", ObjectKind::SegmentText, PaneControlId::RetrievedSegments, 0},
+               {"coding stripe", ObjectKind::Codings, PaneControlId::CodingStripe, codings.value(2)},
+               {"paragraph margin", ObjectKind::DocumentText, PaneControlId::DocumentBrowser, 0},
+               {"media mark", ObjectKind::MediaMarks, 0},
+               {"memo", ObjectKind::Memos, PaneControlId::DocumentTree},
+               {"no memo", ObjectKind::Memos, PaneControlId::DocumentTree, 0},
+               {"memo header", ObjectKind::Memos, PaneControlId::DocumentTree, -1},
+               {"word list", ObjectKind::WordFrequencies, 0, 0},
+               {"geo link", ObjectKind::MapLinks, 0, 0},
+               {"document in a list", ObjectKind::Documents, ListControl::List1},
+               {"code in a list", ObjectKind::Codes, ListControl::List1},
+               {"coding in a list", ObjectKind::Codings, ListControl::List1, codings.value(3)}});
 }
 
 TEST_P(PopupWalkTest, TheFramesPopups)
@@ -526,7 +533,7 @@ TEST_P(PopupWalkTest, TheFramesPopups)
         ClickAndCheck(popup, action, QStringLiteral("a colour filter"));
     }
     // The co-occurring codes of a code, from its menu, then an entry.
-    QMenu* menu = RightClick(NodeKind::Code, other, PaneControlId::CodeTree);
+    QMenu* menu = RightClick(ObjectKind::Codes, other, PaneControlId::CodeTree);
     ASSERT_NE(menu, nullptr);
     QAction* cooccurring = ActionOf(menu, ToolCommand::CooccurringPopup);
     ASSERT_NE(cooccurring, nullptr);
@@ -544,7 +551,7 @@ TEST_P(PopupWalkTest, TheModelCanvasObjectMenu)
     ASSERT_TRUE(window);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
     // A code on the canvas, from the code's menu.
-    QMenu* menu = RightClick(NodeKind::Code, subcode, PaneControlId::CodeTree);
+    QMenu* menu = RightClick(ObjectKind::Codes, subcode, PaneControlId::CodeTree);
     ASSERT_NE(menu, nullptr);
     QAction* add = ActionOf(menu, kCodeToModel);
     ASSERT_NE(add, nullptr);
@@ -637,18 +644,18 @@ protected:
 
 TEST_P(PopupCrashTest, ExchangeFilesExportedAndTheSameOneImportedTwice)
 {
-    Choose(NodeKind::DocumentsRoot, 0, PaneControlId::DocumentTree, ID_OBJ_TEXTGROUPS_EXPORT);
+    Choose(ObjectKind::DocumentsRoot, 0, PaneControlId::DocumentTree, ID_OBJ_TEXTGROUPS_EXPORT);
     const QStringList written = QDir(scratch).entryList({QStringLiteral("*.kex")}, QDir::Files);
     ASSERT_EQ(written.size(), 1);
-    const int documents = Rows(TopicId::Documents);
+    const int documents = Rows(ObjectKind::Documents);
     for (int round = 0; round < 2; ++round)
-        Choose(NodeKind::DocumentsRoot, 0, PaneControlId::DocumentTree, ID_OBJ_TEXTGROUPS_IMPORT);
-    EXPECT_GE(Rows(TopicId::Documents), documents);
+        Choose(ObjectKind::DocumentsRoot, 0, PaneControlId::DocumentTree, ID_OBJ_TEXTGROUPS_IMPORT);
+    EXPECT_GE(Rows(ObjectKind::Documents), documents);
 
-    Choose(NodeKind::CodeSystemRoot, 0, PaneControlId::CodeTree, ID_OBJ_CODESYS_EXPORT);
+    Choose(ObjectKind::CodeSystemRoot, 0, PaneControlId::CodeTree, ID_OBJ_CODESYS_EXPORT);
     EXPECT_EQ(QDir(scratch).entryList({QStringLiteral("*.ktr")}, QDir::Files).size(), 1);
     for (int round = 0; round < 2; ++round)
-        Choose(NodeKind::CodeSystemRoot, 0, PaneControlId::CodeTree, ID_OBJ_CODESYS_IMPORT);
+        Choose(ObjectKind::CodeSystemRoot, 0, PaneControlId::CodeTree, ID_OBJ_CODESYS_IMPORT);
 }
 
 TEST_P(PopupCrashTest, AGroupsMenuAfterTheWordToolsOfTheAnalysisMenu)
@@ -656,7 +663,7 @@ TEST_P(PopupCrashTest, AGroupsMenuAfterTheWordToolsOfTheAnalysisMenu)
     // Word lists, keyword-in-context autocoding and the dictionary's word
     // frequencies, then every item of a group's menu in the same run.
     WalkMenuBar(kAnalysisMenu);
-    WalkNodes({{"group", NodeKind::DocumentGroup, PaneControlId::DocumentTree}});
+    WalkNodes({{"group", ObjectKind::DocumentGroups, PaneControlId::DocumentTree}});
 }
 
 INSTANTIATE_TEST_SUITE_P(Accepted, PopupCrashTest, ::testing::Values(Answer::Ok),

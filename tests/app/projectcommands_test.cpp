@@ -115,7 +115,7 @@ TEST_F(FrameTest, OpenCloseReopenAndTheRecentList)
     // the first project with what was made in it.
     ClickMenuCommand(*frame, 0, CommandId::RecentProjectFirst);
     EXPECT_EQ(OpenPath(), study);
-    EXPECT_EQ(db().FormatRowDisplay(TopicId::DocumentGroups, group, false), QStringLiteral("Kept"));
+    EXPECT_EQ(db().FormatRowDisplay(ObjectKind::DocumentGroups, group, false), QStringLiteral("Kept"));
     EXPECT_EQ(frame->Settings().recentProjects, (QStringList{study, pilot}));
 
     // A cancelled prompt changes nothing.
@@ -128,7 +128,7 @@ TEST_F(FrameTest, OpenCloseReopenAndTheRecentList)
     EXPECT_EQ(FilesIn(dir.path()).filter(QStringLiteral("Study")), QStringList{QStringLiteral("Study.kv4")});
     ShowFrame();
     OpenThroughMenu(study);
-    EXPECT_EQ(db().FormatRowDisplay(TopicId::DocumentGroups, group, false), QStringLiteral("Kept"));
+    EXPECT_EQ(db().FormatRowDisplay(ObjectKind::DocumentGroups, group, false), QStringLiteral("Kept"));
     EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join(u'\n').toStdString();
 }
 
@@ -205,7 +205,7 @@ TEST_F(FrameTest, NewProjectAndSaveACopyNeverTargetTheOpenProject)
         ASSERT_EQ(messages.texts.size(), 1);
         EXPECT_TRUE(messages.texts.first().contains(QStringLiteral("is the project that is open")));
         EXPECT_EQ(OpenPath(), open);
-        EXPECT_EQ(db().FormatRowDisplay(TopicId::DocumentGroups, group, false), QStringLiteral("Wertvoll"));
+        EXPECT_EQ(db().FormatRowDisplay(ObjectKind::DocumentGroups, group, false), QStringLiteral("Wertvoll"));
     }
     EXPECT_EQ(FilesIn(dir.path()).filter(QStringLiteral(".kv4")), QStringList{QStringLiteral("Open.kv4")});
 }
@@ -223,7 +223,7 @@ TEST_F(FrameTest, NewProjectReplacesAChosenFileOnlyOnceTheNewOneIsWhole)
     messages.files.append({old});
     ClickMenuCommand(*frame, 0, CommandId::NewProject);
     EXPECT_EQ(OpenPath(), old);
-    EXPECT_EQ(db().GetRowCount(TopicId::DocumentGroups), 0);
+    EXPECT_EQ(db().GetRowCount(ObjectKind::DocumentGroups), 0);
     EXPECT_EQ(FilesIn(dir.path()), QStringList{QStringLiteral("Old.kv4")});
     EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join(u'\n').toStdString();
 }
@@ -255,7 +255,7 @@ TEST_F(FrameTest, SaveACopyAndSwitchToIt)
     answers.files.append({copy});
     ClickMenuCommand(*frame, 0, CommandId::BackupProject);
     EXPECT_EQ(OpenPath(), copy);
-    EXPECT_EQ(db().GetRowCount(TopicId::DocumentGroups), 1);
+    EXPECT_EQ(db().GetRowCount(ObjectKind::DocumentGroups), 1);
     EXPECT_EQ(frame->Settings().recentProjects.value(0), copy);
 }
 
@@ -352,7 +352,7 @@ TEST_F(FrameTest, OlderProjectFilesAreConvertedBesideTheOldOne)
     OpenThroughMenu(legacy);
     const QString converted = dir.file(QStringLiteral("Studie 2009.kv4"));
     EXPECT_EQ(OpenPath(), converted) << messages.texts.join(u'\n').toStdString();
-    EXPECT_EQ(db().GetRowCount(TopicId::DocumentGroups), 1);
+    EXPECT_EQ(db().GetRowCount(ObjectKind::DocumentGroups), 1);
     EXPECT_EQ(testutil::ReadFile(legacy), legacyBytes);
     EXPECT_EQ(frame->Settings().recentProjects.value(0), converted);
     g_program = saved;

@@ -71,9 +71,9 @@ TEST_F(AddProjectTest, TheChosenProjectIsMergedAfterTheQuestion)
     EXPECT_EQ(messages.prompts.last().title, QStringLiteral("Add a project"));
     ASSERT_FALSE(messages.texts.isEmpty());
     EXPECT_EQ(messages.texts.last(), LoadString(MergeText::ReplaceCodeMemosQuestion));
-    EXPECT_EQ(db().GetRowCount(TopicId::DocumentGroups), 1);
-    EXPECT_EQ(db().GetRowCount(TopicId::Documents), 1);
-    EXPECT_EQ(db().GetRowCount(TopicId::Codes), 1);
+    EXPECT_EQ(db().GetRowCount(ObjectKind::DocumentGroups), 1);
+    EXPECT_EQ(db().GetRowCount(ObjectKind::Documents), 1);
+    EXPECT_EQ(db().GetRowCount(ObjectKind::Codes), 1);
     // The trees were emptied and filled again with the merged objects.
     const std::vector<std::string> calls = log.Take();
     const auto reset = std::find(calls.begin(), calls.end(), "pane.ResetContent()");
@@ -99,7 +99,7 @@ TEST_F(AddProjectTest, TheOpenProjectIsRefusedAndNothingChanges)
     EXPECT_TRUE(messages.texts.first().contains(QStringLiteral("cannot be merged into itself")))
         << messages.texts.first().toStdString();
     EXPECT_TRUE(messages.questions.isEmpty());
-    EXPECT_EQ(db().GetRowCount(TopicId::DocumentGroups), 1);
+    EXPECT_EQ(db().GetRowCount(ObjectKind::DocumentGroups), 1);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "browser/framebrowser.h"
 #include "framefixture.h"
 #include "foundation/optionsrecord.h"
+#include "store/storeids.h"
 #include "store/topicdatabase.h"
 
 #include <QMenu>
@@ -79,8 +80,8 @@ protected:
         group = document.NewDocumentGroupNamed(QStringLiteral("Interviews"));
         first = document.NewDocument(group, QStringLiteral("Anna"), {}, {});
         second = document.NewDocument(group, QStringLiteral("Ben"), {}, {});
-        set = AddRow(db(), TopicId::DocumentSets, {{GroupField::Name, QStringLiteral("Set")}});
-        member = AddRow(db(), TopicId::DocumentSetMembers,
+        set = AddRow(db(), ObjectKind::DocumentSets, {{GroupField::Name, QStringLiteral("Set")}});
+        member = AddRow(db(), ObjectKind::DocumentSetMembers,
                         {{SetMemberField::SetID, set}, {SetMemberField::ObjectID, first}});
         CodeRecord record;
         record.name = QStringLiteral("Themes");
@@ -88,7 +89,7 @@ protected:
         record.name = QStringLiteral("Work");
         record.parent = code;
         subcode = document.NewCode(record);
-        coding = AddRow(db(), TopicId::Codings,
+        coding = AddRow(db(), ObjectKind::Codings,
                         {{CodingField::Document, second}, {CodingField::Code, subcode},
                          {CodingField::StartChar, 4}, {CodingField::FinishChar, 9}});
         ASSERT_TRUE(document.RecountCodings());
@@ -124,7 +125,7 @@ TEST_F(FrameTest, NothingIsAnsweredWithoutAProject)
         setting.key = QStringLiteral("LOG");
         setting.value = QStringLiteral("preset");
         ListNotifyInfo item;
-        item.topic = TopicId::Documents;
+        item.topic = ObjectKind::Documents;
         item.itemId = 1;
         item.query = true;
         item.mask = ListNotifyMask::Name;
@@ -139,7 +140,7 @@ TEST_F(FrameTest, NothingIsAnsweredWithoutAProject)
         EXPECT_TRUE(item.name.isEmpty());
     }
     IdListNotifyInfo menu(RequestCode::ContextMenu);
-    menu.kind = NodeKind::DocumentsRoot;
+    menu.kind = ObjectKind::DocumentsRoot;
     EXPECT_FALSE(frame->Requests().Route(menu));
     EXPECT_EQ(frame->Context().ShownMenu(), nullptr);
     EXPECT_EQ(frame->Context().Target().kind, 0);
@@ -166,7 +167,7 @@ TEST_F(RouterTest, RecordsReachTheDocumentAndComeBackAnswered)
     EXPECT_TRUE(read.value.isEmpty());
 
     ListNotifyInfo query;
-    query.topic = TopicId::DocumentGroups;
+    query.topic = ObjectKind::DocumentGroups;
     query.itemId = group;
     query.mask = ListNotifyMask::Name;
     query.query = true;
@@ -174,33 +175,33 @@ TEST_F(RouterTest, RecordsReachTheDocumentAndComeBackAnswered)
     EXPECT_TRUE(query.handled);
     EXPECT_EQ(query.name, QStringLiteral("Interviews"));
     ListNotifyInfo rename;
-    rename.topic = TopicId::DocumentGroups;
+    rename.topic = ObjectKind::DocumentGroups;
     rename.itemId = group;
     rename.mask = ListNotifyMask::Name;
     rename.name = QStringLiteral("Gespräche");
     EXPECT_TRUE(frame->Requests().Route(rename));
     EXPECT_TRUE(rename.handled);
-    EXPECT_EQ(db().FormatRowDisplay(TopicId::DocumentGroups, group, false), QStringLiteral("Gespräche"));
+    EXPECT_EQ(db().FormatRowDisplay(ObjectKind::DocumentGroups, group, false), QStringLiteral("Gespräche"));
 
     FieldNamesNotifyInfo names;
-    names.topic = TopicId::Documents;
+    names.topic = ObjectKind::Documents;
     EXPECT_TRUE(frame->Requests().Route(names));
     EXPECT_TRUE(names.result);
     EXPECT_FALSE(names.names.isEmpty());
 
     log.Take();
     ItemNotifyInfo changed(RequestCode::ItemChanged);
-    changed.topic = TopicId::Documents;
+    changed.topic = ObjectKind::Documents;
     changed.id = first;
     EXPECT_TRUE(frame->Requests().Route(changed));
     EXPECT_EQ(log.Take(), std::vector<std::string>{"pane.OnObjectChanged(5," + std::to_string(first) + ")"});
 
     ItemNotifyInfo deletion(RequestCode::DeleteItem);
-    deletion.topic = TopicId::Documents;
+    deletion.topic = ObjectKind::Documents;
     deletion.id = second;
     EXPECT_TRUE(frame->Requests().Route(deletion));
-    EXPECT_FALSE(db().GetTable(TopicId::Documents)->HasKey(second));
-    EXPECT_FALSE(db().GetTable(TopicId::Codings)->HasKey(coding));
+    EXPECT_FALSE(db().GetTable(ObjectKind::Documents)->HasKey(second));
+    EXPECT_FALSE(db().GetTable(ObjectKind::Codings)->HasKey(coding));
 
     NotifyHead empty(RequestCode::Empty);
     EXPECT_TRUE(frame->Requests().Route(empty));
@@ -216,23 +217,23 @@ TEST_F(RouterTest, DropTestAnswersCopyMoveOrRefused)
         const char* what;
         qint32 draggedKind, draggedId, targetKind, targetId, keys, answer;
     } cases[] = {
-        {"group on browser, Shift", NodeKind::DocumentGroup, group, browser, 0, shift, 1},
-        {"group on browser", NodeKind::DocumentGroup, group, browser, 0, 0, 2},
-        {"set on browser", NodeKind::DocumentSet, set, browser, 0, 0, 2},
-        {"document on browser", NodeKind::Document, first, browser, 0, 0, 2},
-        {"the shown document on browser", NodeKind::Document, second, browser, 0, shift, 0},
-        {"member on browser", NodeKind::SetMember, member, browser, 0, 0, 2},
-        {"documents root on browser", NodeKind::DocumentsRoot, 0, browser, 0, 0, 0},
-        {"sets root on browser", NodeKind::DocumentSetsRoot, 0, browser, 0, 0, 0},
-        {"code on browser", NodeKind::Code, code, browser, 0, 0, 2},
-        {"browser selection on code", browser, 0, NodeKind::Code, subcode, 0, 2},
-        {"coding on code", NodeKind::Coding, coding, NodeKind::Code, code, 0, 2},
-        {"code on code", NodeKind::Code, subcode, NodeKind::Code, code, 0, 0},
-        {"code on code, Ctrl", NodeKind::Code, subcode, NodeKind::Code, code, ctrl, 2},
-        {"document on group", NodeKind::Document, first, NodeKind::DocumentGroup, group, 0, 0},
-        {"document on set", NodeKind::Document, first, NodeKind::DocumentSet, set, shift, 1},
-        {"code on a coding", NodeKind::Code, code, NodeKind::Coding, coding, 0, 0},
-        {"memo on browser", NodeKind::Memo, 3, browser, 0, 0, 0},
+        {"group on browser, Shift", ObjectKind::DocumentGroups, group, browser, 0, shift, 1},
+        {"group on browser", ObjectKind::DocumentGroups, group, browser, 0, 0, 2},
+        {"set on browser", ObjectKind::DocumentSets, set, browser, 0, 0, 2},
+        {"document on browser", ObjectKind::Documents, first, browser, 0, 0, 2},
+        {"the shown document on browser", ObjectKind::Documents, second, browser, 0, shift, 0},
+        {"member on browser", ObjectKind::DocumentSetMembers, member, browser, 0, 0, 2},
+        {"documents root on browser", ObjectKind::DocumentsRoot, 0, browser, 0, 0, 0},
+        {"sets root on browser", ObjectKind::DocumentSetsRoot, 0, browser, 0, 0, 0},
+        {"code on browser", ObjectKind::Codes, code, browser, 0, 0, 2},
+        {"browser selection on code", browser, 0, ObjectKind::Codes, subcode, 0, 2},
+        {"coding on code", ObjectKind::Codings, coding, ObjectKind::Codes, code, 0, 2},
+        {"code on code", ObjectKind::Codes, subcode, ObjectKind::Codes, code, 0, 0},
+        {"code on code, Ctrl", ObjectKind::Codes, subcode, ObjectKind::Codes, code, ctrl, 2},
+        {"document on group", ObjectKind::Documents, first, ObjectKind::DocumentGroups, group, 0, 0},
+        {"document on set", ObjectKind::Documents, first, ObjectKind::DocumentSets, set, shift, 1},
+        {"code on a coding", ObjectKind::Codes, code, ObjectKind::Codings, coding, 0, 0},
+        {"memo on browser", ObjectKind::Memos, 3, browser, 0, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -249,7 +250,7 @@ TEST_F(RouterTest, DropTestAnswersCopyMoveOrRefused)
     // Without a project the test fails and leaves the answer alone.
     frame->close();
     DropNotifyInfo late;
-    late.draggedKind = NodeKind::DocumentGroup;
+    late.draggedKind = ObjectKind::DocumentGroups;
     late.targetKind = browser;
     late.answer = 7;
     EXPECT_FALSE(frame->Requests().TestDrop(late));
@@ -259,10 +260,10 @@ TEST_F(RouterTest, DropTestAnswersCopyMoveOrRefused)
 TEST_F(RouterTest, DocumentMenuDependsOnTheSender)
 {
     // An object list with three documents selected offers no menu.
-    EXPECT_EQ(RightClick(NodeKind::Document, first, 600, {quint32(first), quint32(second), 9}), nullptr);
+    EXPECT_EQ(RightClick(ObjectKind::Documents, first, 600, {quint32(first), quint32(second), 9}), nullptr);
     EXPECT_EQ(frame->Context().Target().selection.size(), 3);
 
-    QMenu* tree = RightClick(NodeKind::Document, first, PaneControlId::DocumentTree);
+    QMenu* tree = RightClick(ObjectKind::Documents, first, PaneControlId::DocumentTree);
     ASSERT_NE(tree, nullptr);
     EXPECT_EQ(MenuText(tree, 20020), QStringLiteral("Activate"));
     EXPECT_NE(MenuText(tree, 20026), QStringLiteral("<none>"));
@@ -270,17 +271,17 @@ TEST_F(RouterTest, DocumentMenuDependsOnTheSender)
     for (int gone : {20137, 30101, 30102, 30103})
         EXPECT_EQ(MenuText(tree, gone), QStringLiteral("<none>")) << gone;
 
-    ASSERT_TRUE(document.SetItemActivation(NodeKind::Document, first, true));
-    QMenu* list = RightClick(NodeKind::Document, first, 600, {quint32(first)});
+    ASSERT_TRUE(document.SetItemActivation(ObjectKind::Documents, first, true));
+    QMenu* list = RightClick(ObjectKind::Documents, first, 600, {quint32(first)});
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(MenuCommands(list), (QList<int>{20024, 20177, 0, 20021, 20022, 20140, 0, 20029, 20144, 0, 20170}));
-    tree = RightClick(NodeKind::Document, first, PaneControlId::DocumentTree);
+    tree = RightClick(ObjectKind::Documents, first, PaneControlId::DocumentTree);
     EXPECT_EQ(MenuText(tree, 20020), QStringLiteral("Deactivate"));
 }
 
 TEST_F(RouterTest, CodeMenusAndCommandTexts)
 {
-    QMenu* tree = RightClick(NodeKind::Code, code, PaneControlId::CodeTree);
+    QMenu* tree = RightClick(ObjectKind::Codes, code, PaneControlId::CodeTree);
     ASSERT_NE(tree, nullptr);
     // Without a browser selection nothing is coded; 20083 needs codings
     // copied before; the code has subcodes, so the crosstab stays.
@@ -294,19 +295,19 @@ TEST_F(RouterTest, CodeMenusAndCommandTexts)
     browser.selection = true;
     frame->Context().Clipboard().codingsSource = subcode;
     frame->Context().Clipboard().codingsCopy = true;
-    tree = RightClick(NodeKind::Code, code, PaneControlId::CodeTree);
+    tree = RightClick(ObjectKind::Codes, code, PaneControlId::CodeTree);
     EXPECT_EQ(MenuText(tree, 20083), QStringLiteral("Insert the codings copied from Work"));
     EXPECT_NE(MenuText(tree, 20061), QStringLiteral("<none>"));
 
     // Two codes selected in a list: only what acts on every selected code.
-    QMenu* several = RightClick(NodeKind::Code, code, 600, {quint32(code), quint32(subcode)});
+    QMenu* several = RightClick(ObjectKind::Codes, code, 600, {quint32(code), quint32(subcode)});
     ASSERT_NE(several, nullptr);
     EXPECT_EQ(MenuCommands(several), (QList<int>{20148, 0, 20070, 20069, 20064}));
 }
 
 TEST_F(RouterTest, AChosenContextCommandRunsThroughTheRoute)
 {
-    QMenu* menu = RightClick(NodeKind::DocumentGroup, group, PaneControlId::DocumentTree);
+    QMenu* menu = RightClick(ObjectKind::DocumentGroups, group, PaneControlId::DocumentTree);
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(MenuText(menu, 20005), QStringLiteral("Sort documents A-Z"));
     QAction* rename = nullptr;
@@ -331,63 +332,63 @@ TEST_F(RouterTest, AChosenContextCommandRunsThroughTheRoute)
 TEST_F(RouterTest, MenusOfCodingsMemosAndMarginsWithTheirConditions)
 {
     // A coding whose code is gone and a coding id of 0 show no menu.
-    const qint32 orphan = AddRow(db(), TopicId::Codings, {{CodingField::Document, first}});
-    EXPECT_EQ(RightClick(NodeKind::Coding, orphan, PaneControlId::CodingStripe), nullptr);
-    EXPECT_EQ(RightClick(NodeKind::Coding, 0, PaneControlId::CodingStripe), nullptr);
+    const qint32 orphan = AddRow(db(), ObjectKind::Codings, {{CodingField::Document, first}});
+    EXPECT_EQ(RightClick(ObjectKind::Codings, orphan, PaneControlId::CodingStripe), nullptr);
+    EXPECT_EQ(RightClick(ObjectKind::Codings, 0, PaneControlId::CodingStripe), nullptr);
     browser.calls.clear();
     browser.selection = true;
-    QMenu* stripe = RightClick(NodeKind::Coding, coding, PaneControlId::CodingStripe);
+    QMenu* stripe = RightClick(ObjectKind::Codings, coding, PaneControlId::CodingStripe);
     ASSERT_NE(stripe, nullptr);
     EXPECT_EQ(MenuCommands(stripe), (QList<int>{20087, 0, 20173, 0, 20086, 20147, 0, 20085}));
     EXPECT_EQ(browser.calls, QStringList{QStringLiteral("retrack")});
-    QMenu* fromList = RightClick(NodeKind::Coding, coding, 600);
+    QMenu* fromList = RightClick(ObjectKind::Codings, coding, 600);
     EXPECT_EQ(MenuCommands(fromList), (QList<int>{20087, 0, 20086, 20147, 0, 20085}));
 
-    QMenu* noMemo = RightClick(NodeKind::Memo, 0, PaneControlId::DocumentBrowser);
+    QMenu* noMemo = RightClick(ObjectKind::Memos, 0, PaneControlId::DocumentBrowser);
     ASSERT_NE(noMemo, nullptr);
     EXPECT_EQ(MenuCommands(noMemo), QList<int>{20120});
 
     // The text margin offers coding with the code of the latest coding.
-    QMenu* margin = RightClick(NodeKind::TextMargin, 0, PaneControlId::DocumentBrowser);
+    QMenu* margin = RightClick(ObjectKind::DocumentText, 0, PaneControlId::DocumentBrowser);
     ASSERT_NE(margin, nullptr);
     EXPECT_EQ(MenuText(margin, 5798), QStringLiteral("Code with Work"));
-    EXPECT_EQ(RightClick(NodeKind::TextMargin, 4, PaneControlId::DocumentBrowser), nullptr);
+    EXPECT_EQ(RightClick(ObjectKind::DocumentText, 4, PaneControlId::DocumentBrowser), nullptr);
 }
 
 TEST_F(RouterTest, CtrlClicksToggleActivationPlainClicksPickQuickCodes)
 {
-    Click(NodeKind::CodeSystemRoot, 0, ModifierKey::Ctrl);
-    EXPECT_TRUE(document.IsActivated(NodeKind::Code, code));
-    EXPECT_TRUE(document.IsActivated(NodeKind::Code, subcode));
-    Click(NodeKind::CodeSystemRoot, 0, ModifierKey::Ctrl);
-    EXPECT_FALSE(document.IsActivated(NodeKind::Code, code));
-    EXPECT_FALSE(document.IsActivated(NodeKind::Code, subcode));
+    Click(ObjectKind::CodeSystemRoot, 0, ModifierKey::Ctrl);
+    EXPECT_TRUE(document.IsActivated(ObjectKind::Codes, code));
+    EXPECT_TRUE(document.IsActivated(ObjectKind::Codes, subcode));
+    Click(ObjectKind::CodeSystemRoot, 0, ModifierKey::Ctrl);
+    EXPECT_FALSE(document.IsActivated(ObjectKind::Codes, code));
+    EXPECT_FALSE(document.IsActivated(ObjectKind::Codes, subcode));
     // Without modifiers the root does nothing.
-    Click(NodeKind::CodeSystemRoot, 0, 0);
-    EXPECT_EQ(document.GetActivatedCount(NodeKind::Code), 0);
+    Click(ObjectKind::CodeSystemRoot, 0, 0);
+    EXPECT_EQ(document.GetActivatedCount(ObjectKind::Codes), 0);
 
     // Ctrl toggles the code alone, Shift takes its subcodes along.
-    Click(NodeKind::Code, code, ModifierKey::Ctrl);
-    EXPECT_TRUE(document.IsActivated(NodeKind::Code, code));
-    EXPECT_FALSE(document.IsActivated(NodeKind::Code, subcode));
-    Click(NodeKind::Code, code, ModifierKey::Ctrl);
-    Click(NodeKind::Code, code, ModifierKey::Shift);
-    EXPECT_TRUE(document.IsActivated(NodeKind::Code, subcode));
+    Click(ObjectKind::Codes, code, ModifierKey::Ctrl);
+    EXPECT_TRUE(document.IsActivated(ObjectKind::Codes, code));
+    EXPECT_FALSE(document.IsActivated(ObjectKind::Codes, subcode));
+    Click(ObjectKind::Codes, code, ModifierKey::Ctrl);
+    Click(ObjectKind::Codes, code, ModifierKey::Shift);
+    EXPECT_TRUE(document.IsActivated(ObjectKind::Codes, subcode));
     EXPECT_TRUE(browser.calls.contains(QStringLiteral("refresh")));
 
     // A group toggles: on while not all of its documents are, then off.
-    ASSERT_TRUE(document.SetItemActivation(NodeKind::Document, first, true));
-    Click(NodeKind::DocumentGroup, group, ModifierKey::Ctrl);
-    EXPECT_TRUE(document.IsActivated(NodeKind::Document, second));
-    Click(NodeKind::DocumentGroup, group, ModifierKey::Ctrl);
-    EXPECT_EQ(document.GetActivatedCount(NodeKind::Document), 0);
-    Click(NodeKind::DocumentGroup, group, 0);
-    EXPECT_EQ(document.GetActivatedCount(NodeKind::Document), 0);
+    ASSERT_TRUE(document.SetItemActivation(ObjectKind::Documents, first, true));
+    Click(ObjectKind::DocumentGroups, group, ModifierKey::Ctrl);
+    EXPECT_TRUE(document.IsActivated(ObjectKind::Documents, second));
+    Click(ObjectKind::DocumentGroups, group, ModifierKey::Ctrl);
+    EXPECT_EQ(document.GetActivatedCount(ObjectKind::Documents), 0);
+    Click(ObjectKind::DocumentGroups, group, 0);
+    EXPECT_EQ(document.GetActivatedCount(ObjectKind::Documents), 0);
 
     log.Take();
-    Click(NodeKind::Code, subcode, 0);
+    Click(ObjectKind::Codes, subcode, 0);
     EXPECT_EQ(frame->QuickCodes().Codes().value(0), subcode);
-    Click(NodeKind::Code, code, 0);
+    Click(ObjectKind::Codes, code, 0);
     EXPECT_EQ(frame->QuickCodes().Codes(), (QList<qint32>{code, subcode}));
     const std::vector<std::string> selected = log.Take();
     EXPECT_NE(std::find(selected.begin(), selected.end(), "pane.SelectObject(8," + std::to_string(code) + ",0)"),
@@ -399,7 +400,7 @@ TEST_F(RouterTest, FollowingOpensTheDocumentAndSelectsWhatWasFollowed)
     ASSERT_TRUE(document.SetOpenDocument(first, OpenMode::ActiveTab));
     browser.calls.clear();
     log.Take();
-    Click(NodeKind::Coding, coding, 0);
+    Click(ObjectKind::Codings, coding, 0);
     EXPECT_EQ(document.GetShownDocument(), second);
     EXPECT_EQ(browser.calls, (QStringList{QStringLiteral("commit"), QStringLiteral("coding %1").arg(coding)}));
     std::vector<std::string> calls = log.Take();
@@ -411,9 +412,9 @@ TEST_F(RouterTest, FollowingOpensTheDocumentAndSelectsWhatWasFollowed)
 
     // A memo in a document: its document opens, the memo is selected, and
     // the panes show its owner.
-    const qint32 memo = AddRow(db(), TopicId::Memos, {{MemoField::Document, first}, {MemoField::Pos, 3}});
+    const qint32 memo = AddRow(db(), ObjectKind::Memos, {{MemoField::Document, first}, {MemoField::Pos, 3}});
     browser.calls.clear();
-    Click(NodeKind::Memo, memo, 0);
+    Click(ObjectKind::Memos, memo, 0);
     EXPECT_EQ(document.GetShownDocument(), first);
     EXPECT_EQ(browser.calls.last(), QStringLiteral("memo %1").arg(memo));
     calls = log.Take();
@@ -421,13 +422,13 @@ TEST_F(RouterTest, FollowingOpensTheDocumentAndSelectsWhatWasFollowed)
               calls.end());
 
     browser.calls.clear();
-    Click(NodeKind::Paragraph, 4, 0);
-    Click(NodeKind::Paragraph, 6, ModifierKey::Shift);
+    Click(ObjectKind::Paragraph, 4, 0);
+    Click(ObjectKind::Paragraph, 6, ModifierKey::Shift);
     EXPECT_EQ(browser.calls, (QStringList{QStringLiteral("scroll 4"), QStringLiteral("extend 6")}));
 
     // Something that is gone is not followed.
     browser.calls.clear();
-    Click(NodeKind::Coding, 999, 0);
+    Click(ObjectKind::Codings, 999, 0);
     EXPECT_TRUE(browser.calls.isEmpty());
     EXPECT_EQ(document.GetShownDocument(), first);
 }
@@ -494,24 +495,24 @@ TEST_F(RouterTest, CommandsTakenOutOfAContextMenuLeaveNoStraySeparator)
 {
     // Two codes selected in a list: the first group is gone, and the
     // groups of copying and subcodes after the colours as well.
-    QMenu* several = RightClick(NodeKind::Code, code, 600, {quint32(code), quint32(subcode)});
+    QMenu* several = RightClick(ObjectKind::Codes, code, 600, {quint32(code), quint32(subcode)});
     ASSERT_NE(several, nullptr);
     ExpectNoStraySeparator(several);
     // A coding from a list without a model editor: the stripe's and the
     // map's commands leave two separators side by side.
-    QMenu* coding = RightClick(NodeKind::Coding, this->coding, 600);
+    QMenu* coding = RightClick(ObjectKind::Codings, this->coding, 600);
     ASSERT_NE(coding, nullptr);
     ExpectNoStraySeparator(coding);
     EXPECT_EQ(MenuCommands(coding), (QList<int>{20087, 0, 20086, 20147, 0, 20085}));
     // A document from a list: its last three groups lose all but one command.
-    QMenu* document = RightClick(NodeKind::Document, first, 600, {quint32(first)});
+    QMenu* document = RightClick(ObjectKind::Documents, first, 600, {quint32(first)});
     ASSERT_NE(document, nullptr);
     ExpectNoStraySeparator(document);
     // Every menu of the trees, as the tree opens it.
     const std::pair<qint32, qint32> nodes[] = {
-        {NodeKind::DocumentsRoot, 0}, {NodeKind::DocumentGroup, group}, {NodeKind::DocumentSetsRoot, 0},
-        {NodeKind::DocumentSet, set}, {NodeKind::Document, first},      {NodeKind::SetMember, member},
-        {NodeKind::Memo, 0},
+        {ObjectKind::DocumentsRoot, 0}, {ObjectKind::DocumentGroups, group}, {ObjectKind::DocumentSetsRoot, 0},
+        {ObjectKind::DocumentSets, set}, {ObjectKind::Documents, first},      {ObjectKind::DocumentSetMembers, member},
+        {ObjectKind::Memos, 0},
     };
     for (const auto& [kind, item] : nodes) {
         SCOPED_TRACE(kind);
@@ -519,7 +520,7 @@ TEST_F(RouterTest, CommandsTakenOutOfAContextMenuLeaveNoStraySeparator)
         ASSERT_NE(menu, nullptr);
         ExpectNoStraySeparator(menu);
     }
-    for (const auto& [kind, item] : {std::pair{NodeKind::CodeSystemRoot, 0}, std::pair{NodeKind::Code, code}}) {
+    for (const auto& [kind, item] : {std::pair{ObjectKind::CodeSystemRoot, 0}, std::pair{ObjectKind::Codes, code}}) {
         SCOPED_TRACE(kind);
         QMenu* menu = RightClick(kind, item, PaneControlId::CodeTree);
         ASSERT_NE(menu, nullptr);
@@ -533,7 +534,7 @@ TEST_F(RouterTest, TheSegmentsMenuChecksTheSettingsItSwitches)
     settings.sortOrder = 2;
     settings.weightFilter = true;
     settings.l4 = false;
-    QMenu* menu = RightClick(NodeKind::EmptyStrip, 0, PaneControlId::RetrievedSegments);
+    QMenu* menu = RightClick(ObjectKind::SegmentsPane, 0, PaneControlId::RetrievedSegments);
     ASSERT_NE(menu, nullptr);
     const auto checked = [menu](int command) {
         for (const QAction* action : menu->actions())

@@ -120,7 +120,7 @@ TEST_F(StatusBarTest, TheDefaultWeightIsAskedForAndCodingsOfTheOldOneFollow)
     CodeRecord code;
     code.name = QStringLiteral("Work");
     const qint32 work = document.NewCode(code);
-    const qint32 coding = doctest::AddRow(db(), TopicId::Codings,
+    const qint32 coding = doctest::AddRow(db(), ObjectKind::Codings,
                                           {{CodingField::Document, anna}, {CodingField::Code, work},
                                            {CodingField::Weight, 0}, {CodingField::FinishChar, 4}});
     frame->Status().Update();
@@ -134,7 +134,7 @@ TEST_F(StatusBarTest, TheDefaultWeightIsAskedForAndCodingsOfTheOldOneFollow)
     DoubleClick(StatusPane::Weight, 10);
     EXPECT_EQ(g_qdaOptions.GetInt(QdaOption::DefaultWeight), 40);
     EXPECT_EQ(frame->Status().Pane(StatusPane::Weight)->text(), QStringLiteral("40"));
-    EXPECT_EQ(db().GetIntValue(TopicId::Codings, coding, CodingField::Weight), 40);
+    EXPECT_EQ(db().GetIntValue(ObjectKind::Codings, coding, CodingField::Weight), 40);
 
     // Cancel changes nothing.
     WhenModalShows([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });

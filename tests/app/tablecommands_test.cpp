@@ -17,6 +17,7 @@
 #include "exchange/tableexports.h"
 #include "foundation/workbook.h"
 #include "store/fielddescriptor.h"
+#include "store/storeids.h"
 #include "store/topictable.h"
 #include "ui/dlgbase.h"
 
@@ -122,8 +123,8 @@ TEST_F(TableCommandsTest, DocumentVariablesComeInThroughTheColumnsDialog)
     ASSERT_EQ(messages.prompts.size(), 1);
     EXPECT_EQ(messages.prompts.last().kind, FilePromptKind::OpenFile);
     EXPECT_TRUE(messages.prompts.last().filter.contains(QStringLiteral("*.xlsx")));
-    EXPECT_EQ(Value(TopicId::Documents, anna, QStringLiteral("Age")), u"30");
-    EXPECT_EQ(Value(TopicId::Documents, juergen, QStringLiteral("Age")), u"-4");
+    EXPECT_EQ(Value(ObjectKind::Documents, anna, QStringLiteral("Age")), u"30");
+    EXPECT_EQ(Value(ObjectKind::Documents, juergen, QStringLiteral("Age")), u"-4");
     EXPECT_EQ(BytesOf(table), bytes);
 }
 
@@ -164,8 +165,8 @@ TEST_F(TableCommandsTest, ProjectWorkbookHoldsEverySheet)
     EXPECT_EQ(names, (QStringList{LoadString(57347), LoadString(57348), LoadString(102199), LoadString(57723),
                                   LoadString(57724), LoadString(547), LoadString(546)}));
     // The lists built for the book are empty again.
-    EXPECT_EQ(db().GetRowCount(TopicId::DocumentVariables), 0);
-    EXPECT_EQ(db().GetRowCount(TopicId::MapLinks), 0);
+    EXPECT_EQ(db().GetRowCount(ObjectKind::DocumentVariables), 0);
+    EXPECT_EQ(db().GetRowCount(ObjectKind::MapLinks), 0);
 }
 
 TEST_F(TableCommandsTest, SegmentTablesStopAtTheFirstUnreadableFile)
@@ -179,7 +180,7 @@ TEST_F(TableCommandsTest, SegmentTablesStopAtTheFirstUnreadableFile)
     CloseNextModal();
     messages.files.append({first, broken, third});
     messages.AddAnswers({MessageAnswer::Yes});
-    ClickContext(NodeKind::DocumentsRoot, 0, PaneControlId::DocumentTree, 20146);
+    ClickContext(ObjectKind::DocumentsRoot, 0, PaneControlId::DocumentTree, 20146);
     RowBuffer row;
     EXPECT_TRUE(document.FindOrCreateDocument(QStringLiteral("New"), QStringLiteral("One"), row, false));
     EXPECT_FALSE(document.FindOrCreateDocument(QStringLiteral("New"), QStringLiteral("Three"), row, false));
@@ -195,7 +196,7 @@ TEST_F(TableCommandsTest, CodeListAndActivationListFromTheCodeSystemMenu)
     ASSERT_TRUE(WriteBytes(list, "Code\tMemo\r\nA\\B\tfirst\r\nC\t"));
     CloseNextModal();
     messages.files.append({list});
-    ClickContext(NodeKind::CodeSystemRoot, 0, PaneControlId::CodeTree, 20172);
+    ClickContext(ObjectKind::CodeSystemRoot, 0, PaneControlId::CodeTree, 20172);
     const qint32 b = document.AddCodeByPath(0, QStringLiteral("A\\B"), false);
     const qint32 c = document.AddCodeByPath(0, QStringLiteral("C"), false);
     ASSERT_TRUE(b && c) << messages.texts.join(u'\n').toStdString();
@@ -204,7 +205,7 @@ TEST_F(TableCommandsTest, CodeListAndActivationListFromTheCodeSystemMenu)
     const QString act = dir.file(QStringLiteral("active.act"));
     ASSERT_TRUE(WriteBytes(act, "C"));
     messages.files.append({act});
-    ClickContext(NodeKind::CodeSystemRoot, 0, PaneControlId::CodeTree, 20058);
+    ClickContext(ObjectKind::CodeSystemRoot, 0, PaneControlId::CodeTree, 20058);
     EXPECT_TRUE(document.IsCodeActivated(c));
     EXPECT_FALSE(document.IsCodeActivated(b));
 }
@@ -217,8 +218,8 @@ TEST_F(TableCommandsTest, CodeVariablesGoBelowTheCodeRightClicked)
     ASSERT_TRUE(WriteBytes(table, "Code\tRank\r\nC\t2\r\n"));
     messages.files.append({table});
     AcceptColumnsDialog();
-    ClickContext(NodeKind::Code, top, PaneControlId::CodeTree, TableCommand::ImportCodeVariables);
-    EXPECT_EQ(Value(TopicId::Codes, parent, QStringLiteral("Rank")), u"2");
+    ClickContext(ObjectKind::Codes, top, PaneControlId::CodeTree, TableCommand::ImportCodeVariables);
+    EXPECT_EQ(Value(ObjectKind::Codes, parent, QStringLiteral("Rank")), u"2");
 }
 
 // ---------------------------------------------------------------- the dialog
@@ -233,7 +234,7 @@ protected:
         field.Name = QStringLiteral("Region");
         field.Type = FieldType::ShortText;
         field.State = FieldState::UserVariable;
-        ASSERT_TRUE(db().AddField(TopicId::Documents, field));
+        ASSERT_TRUE(db().AddField(ObjectKind::Documents, field));
         region = field.ID;
         records = {{QStringLiteral("Age"), QStringLiteral("30"), 2, -FieldType::Integer, 1},
                    {QStringLiteral("Region"), QStringLiteral("North"), 3, region, 1},
@@ -260,7 +261,7 @@ protected:
 TEST_F(ImportColumnsDialogTest, TypesAreChosenInPlaceAndUntickedRowsStayOut)
 {
     CImportColumnsDlg dialog(&db());
-    dialog.m_topic = TopicId::Documents;
+    dialog.m_topic = ObjectKind::Documents;
     dialog.m_columns = &records;
     dialog.resize(620, 360);
     dialog.show();
@@ -310,7 +311,7 @@ TEST_F(ImportColumnsDialogTest, CancelLeavesTheRecords)
 {
     const QList<ImportColumn> before = records;
     CImportColumnsDlg dialog(&db());
-    dialog.m_topic = TopicId::Documents;
+    dialog.m_topic = ObjectKind::Documents;
     dialog.m_columns = &records;
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));

@@ -16,6 +16,7 @@
 #include "foundation/optionsrecord.h"
 #include "framefixture.h"
 #include "panes/colorfilterdlg.h"
+#include "store/storeids.h"
 #include "ui/colourchecklist.h"
 #include "panes/listids.h"
 #include "panes/objectlistctrl.h"
@@ -105,7 +106,7 @@ protected:
     }
     qint32 Coding(qint32 doc, qint32 code, qint32 start, qint32 end, qint32 action = 0)
     {
-        return AddRow(db(), TopicId::Codings,
+        return AddRow(db(), ObjectKind::Codings,
                       {{CodingField::Document, doc}, {CodingField::Code, code}, {CodingField::StartChar, start},
                        {CodingField::FinishChar, end}, {CodingField::Page, 1}, {1, action}});
     }
@@ -134,7 +135,7 @@ protected:
             texts.append(action->text());
         return texts;
     }
-    QString Name(qint32 code) { return db().FormatRowDisplay(TopicId::Codes, code, true); }
+    QString Name(qint32 code) { return db().FormatRowDisplay(ObjectKind::Codes, code, true); }
     /// Right-clicks the node and clicks the command of its menu.
     void Choose(qint32 kind, qint32 item, int command, qint32 sender = PaneControlId::CodeTree)
     {
@@ -172,11 +173,11 @@ TEST_F(ToolCommandsTest, UndoingTheSecondMostRecentActionRemovesExactlyItsCoding
     // The first coding of an action names it.
     for (const qint32 coding : {first, second, third}) {
         RowBuffer row;
-        ASSERT_TRUE(db().ReadRow(TopicId::Codings, coding, row, true));
+        ASSERT_TRUE(db().ReadRow(ObjectKind::Codings, coding, row, true));
         ASSERT_TRUE(rowfields::SetInt(row, 1, coding));
         ASSERT_TRUE(row.Commit(RowBuffer::FieldsOnly));
     }
-    ASSERT_EQ(Rows(TopicId::Codings), 6);
+    ASSERT_EQ(Rows(ObjectKind::Codings), 6);
 
     ClickMenuCommand(*frame, kEditMenu, ToolCommand::UncodePopup);
     QMenu* popup = ShownPopup();
@@ -186,7 +187,7 @@ TEST_F(ToolCommandsTest, UndoingTheSecondMostRecentActionRemovesExactlyItsCoding
     ClickCommandIn(popup, ToolCommand::UncodeFirst + 1);
     QCoreApplication::processEvents();
 
-    EXPECT_EQ(Rows(TopicId::Codings), 3);
+    EXPECT_EQ(Rows(ObjectKind::Codings), 3);
 
     // The popup now offers what is left, each entry what it removes.
     ClickMenuCommand(*frame, kEditMenu, ToolCommand::UncodePopup);
@@ -228,14 +229,14 @@ TEST_F(ToolCommandsTest, TheThreeDeactivationsClearWhatTheyName)
         {ToolCommand::DeactivateCodes, false, true},
     };
     for (const Case& c : cases) {
-        document.SetItemActivation(1, 0, true);
-        document.SetItemActivation(7, 0, true);
-        ASSERT_EQ(document.GetActivatedCount(TopicId::Documents), 2);
-        ASSERT_EQ(document.GetActivatedCount(TopicId::Codes), 4);
+        document.SetItemActivation(ObjectKind::DocumentsRoot, 0, true);
+        document.SetItemActivation(ObjectKind::CodeSystemRoot, 0, true);
+        ASSERT_EQ(document.GetActivatedCount(ObjectKind::Documents), 2);
+        ASSERT_EQ(document.GetActivatedCount(ObjectKind::Codes), 4);
         ClickMenuCommand(*frame, kAnalysisMenu, c.command);
         QCoreApplication::processEvents();
-        EXPECT_EQ(document.GetActivatedCount(TopicId::Documents), c.documentsCleared ? 0 : 2) << c.command;
-        EXPECT_EQ(document.GetActivatedCount(TopicId::Codes), c.codesCleared ? 0 : 4) << c.command;
+        EXPECT_EQ(document.GetActivatedCount(ObjectKind::Documents), c.documentsCleared ? 0 : 2) << c.command;
+        EXPECT_EQ(document.GetActivatedCount(ObjectKind::Codes), c.codesCleared ? 0 : 4) << c.command;
         frame->Status().Update();
         EXPECT_EQ(frame->Status().Pane(30001)->text(), QString::number(c.documentsCleared ? 0 : 2)) << c.command;
         EXPECT_EQ(frame->Status().Pane(30002)->text(), QString::number(c.codesCleared ? 0 : 4)) << c.command;
@@ -247,17 +248,17 @@ TEST_F(ToolCommandsTest, ResetClearsActivationsFunctionAndWeightFilter)
     OptionsRecord& settings = document.GetRetrievalSettings();
     settings.retrievalFunction = 3;
     settings.weightFilter = true;
-    document.SetItemActivation(1, 0, true);
-    document.SetItemActivation(7, 0, true);
+    document.SetItemActivation(ObjectKind::DocumentsRoot, 0, true);
+    document.SetItemActivation(ObjectKind::CodeSystemRoot, 0, true);
     document.GetProgramLists().codesColorFilter.clear();
     ClickMenuCommand(*frame, kAnalysisMenu, ToolCommand::ResetRetrieval);
     QCoreApplication::processEvents();
     EXPECT_EQ(settings.retrievalFunction, 0);
     EXPECT_FALSE(settings.weightFilter);
-    EXPECT_EQ(document.GetActivatedCount(TopicId::Documents), 0);
-    EXPECT_EQ(document.GetActivatedCount(TopicId::Codes), 0);
+    EXPECT_EQ(document.GetActivatedCount(ObjectKind::Documents), 0);
+    EXPECT_EQ(document.GetActivatedCount(ObjectKind::Codes), 0);
     QList<COLORREF> used;
-    document.ListUsedColors(used, TopicId::Codes);
+    document.ListUsedColors(used, ObjectKind::Codes);
     EXPECT_EQ(document.GetProgramLists().codesColorFilter, QList<quint32>(used.begin(), used.end()));
 
     const bool before = g_qdaOptions.GetBool(QdaOption::ActivateWithSubcodes);
@@ -272,16 +273,16 @@ TEST_F(ToolCommandsTest, AMediaMarkDeletionDeclinedChangesNothing)
     ASSERT_TRUE(document.AddMediaMarks(anna, {{anna, 0, 0, QStringLiteral("00:00:00.000"), QStringLiteral("00:00:05.000")},
                                                {anna, 0, 13, QStringLiteral("00:00:05.000"), QStringLiteral("00:00:09.000")}}));
     QList<qint32> marks;
-    db().GetAllKeys(TopicId::MediaMarks, marks);
+    db().GetAllKeys(ObjectKind::MediaMarks, marks);
     ASSERT_EQ(marks.size(), 2);
     const QByteArray before = ReadAll(path);
     messages.AddAnswers({MessageAnswer::No});
-    Choose(NodeKind::MediaMark, marks[1], ToolCommand::MediaMarkDelete, 0);
-    EXPECT_EQ(Rows(TopicId::MediaMarks), 2);
+    Choose(ObjectKind::MediaMarks, marks[1], ToolCommand::MediaMarkDelete, 0);
+    EXPECT_EQ(Rows(ObjectKind::MediaMarks), 2);
     EXPECT_EQ(ReadAll(path), before);
 
     messages.AddAnswers({MessageAnswer::Yes});
-    Choose(NodeKind::MediaMark, marks[1], ToolCommand::MediaMarkDelete, 0);
+    Choose(ObjectKind::MediaMarks, marks[1], ToolCommand::MediaMarkDelete, 0);
     CloseProject();
     EXPECT_EQ(FileCount(QStringLiteral("MediaMarks")), QStringLiteral("1"));
     // The mark before takes over its end.
@@ -292,11 +293,12 @@ TEST_F(ToolCommandsTest, AMediaMarkDeletionDeclinedChangesNothing)
 TEST_F(ToolCommandsTest, MemoListsOfTheUserAndOfTheOpenDocument)
 {
     const QString user = db().GetUserName();
-    const qint32 free = AddRow(db(), TopicId::Memos, {{MemoField::Title, QStringLiteral("Free")}, {MemoField::Author, user.toUpper()}});
-    const qint32 ofCode = AddRow(db(), TopicId::Memos, {{MemoField::Code, codes[0]}, {MemoField::Author, user}});
-    const qint32 inText = AddRow(db(), TopicId::Memos, {{MemoField::Document, anna}, {MemoField::Paragraph, 2},
+    const qint32 free = AddRow(db(), ObjectKind::Memos,
+                               {{MemoField::Title, QStringLiteral("Free")}, {MemoField::Author, user.toUpper()}});
+    const qint32 ofCode = AddRow(db(), ObjectKind::Memos, {{MemoField::Code, codes[0]}, {MemoField::Author, user}});
+    const qint32 inText = AddRow(db(), ObjectKind::Memos, {{MemoField::Document, anna}, {MemoField::Paragraph, 2},
                                                         {MemoField::Pos, 14}, {MemoField::Author, user}});
-    const qint32 other = AddRow(db(), TopicId::Memos, {{MemoField::Document, anna}, {MemoField::Paragraph, 1},
+    const qint32 other = AddRow(db(), ObjectKind::Memos, {{MemoField::Document, anna}, {MemoField::Paragraph, 1},
                                                        {MemoField::Pos, 3}, {MemoField::Author, QStringLiteral("Someone else")}});
     struct Case {
         int command;
@@ -327,7 +329,7 @@ TEST_F(ToolCommandsTest, MemoListsOfTheUserAndOfTheOpenDocument)
     ObjectListWindow* window = frame->ListWindows().Window(CListWindows::Memos);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->List1()->RowCount(), 2);
-    EXPECT_EQ(window->Title(), db().FormatRowDisplay(TopicId::Documents, anna, true));
+    EXPECT_EQ(window->Title(), db().FormatRowDisplay(ObjectKind::Documents, anna, true));
     Q_UNUSED(other);
 }
 
@@ -336,11 +338,11 @@ TEST_F(ToolCommandsTest, AMemoConvertedBecomesADocumentAndGoes)
     const qint32 memo = document.NewMemo(QStringLiteral("Field notes"), QStringLiteral("Eva"), {},
                                          doctest::RtfOf({QStringLiteral("Seen at the harbour")}));
     ASSERT_NE(memo, 0);
-    const int documentsBefore = Rows(TopicId::Documents);
-    Choose(NodeKind::Memo, memo, ToolCommand::MemoCopy, 0);
+    const int documentsBefore = Rows(ObjectKind::Documents);
+    Choose(ObjectKind::Memos, memo, ToolCommand::MemoCopy, 0);
     EXPECT_EQ(frame->Context().Clipboard().memoToInsert, memo);
 
-    Choose(NodeKind::Memo, memo, ToolCommand::MemoConvert, 0);
+    Choose(ObjectKind::Memos, memo, ToolCommand::MemoConvert, 0);
     CloseProject();
     EXPECT_EQ(FileCount(QStringLiteral("Memos"), QStringLiteral(" WHERE ID=%1").arg(memo)), QStringLiteral("0"));
     EXPECT_EQ(FileCount(QStringLiteral("Texts")), QString::number(documentsBefore + 1));
@@ -353,7 +355,7 @@ TEST_F(ToolCommandsTest, ACopiedMemoIsInsertedAsAFreeCopy)
     const qint32 memo = document.NewMemo(QStringLiteral("Field notes"), QStringLiteral("Eva"), {}, rtf);
     ASSERT_NE(memo, 0);
     const auto offersInsert = [&] {
-        QMenu* menu = RightClick(NodeKind::Memo, 0, 0);
+        QMenu* menu = RightClick(ObjectKind::Memos, 0, 0);
         const QList<QAction*> actions = menu ? menu->actions() : QList<QAction*>();
         const bool offered = std::any_of(actions.begin(), actions.end(),
                                          [](QAction* action) { return action->data().toInt() == 20127; });
@@ -363,23 +365,23 @@ TEST_F(ToolCommandsTest, ACopiedMemoIsInsertedAsAFreeCopy)
     };
     EXPECT_FALSE(offersInsert());
 
-    Choose(NodeKind::Memo, memo, ToolCommand::MemoCopy, 0);
+    Choose(ObjectKind::Memos, memo, ToolCommand::MemoCopy, 0);
     ASSERT_TRUE(offersInsert());
-    const int before = Rows(TopicId::Memos);
-    Choose(NodeKind::Memo, 0, 20127, 0);
-    ASSERT_EQ(Rows(TopicId::Memos), before + 1);
-    const qint32 copy = db().GetLastKey(TopicId::Memos);
+    const int before = Rows(ObjectKind::Memos);
+    Choose(ObjectKind::Memos, 0, 20127, 0);
+    ASSERT_EQ(Rows(ObjectKind::Memos), before + 1);
+    const qint32 copy = db().GetLastKey(ObjectKind::Memos);
     ASSERT_NE(copy, memo);
-    EXPECT_EQ(doctest::ValueOf(db(), TopicId::Memos, copy, MemoField::Title), "Field notes");
-    EXPECT_EQ(doctest::ValueOf(db(), TopicId::Memos, copy, MemoField::Author), "Eva");
+    EXPECT_EQ(doctest::ValueOf(db(), ObjectKind::Memos, copy, MemoField::Title), "Field notes");
+    EXPECT_EQ(doctest::ValueOf(db(), ObjectKind::Memos, copy, MemoField::Author), "Eva");
     RowBuffer row;
     FieldValue text;
-    ASSERT_TRUE(db().ReadRow(TopicId::Memos, copy, row, true));
+    ASSERT_TRUE(db().ReadRow(ObjectKind::Memos, copy, row, true));
     ASSERT_TRUE(row.GetFieldValue(MemoField::Text, text) && text.GetBlob());
     EXPECT_EQ(*text.GetBlob(), rtf);
 
     // A remembered memo that is gone is offered no more.
-    ASSERT_TRUE(document.DeleteItem(TopicId::Memos, memo));
+    ASSERT_TRUE(document.DeleteItem(ObjectKind::Memos, memo));
     EXPECT_FALSE(offersInsert());
 }
 
@@ -389,16 +391,16 @@ TEST_F(ToolCommandsTest, ACategoricalCodeVariableIsMadeAndDeletedOnlyWhenConfirm
     record.parent = codes[0];
     record.name = QStringLiteral("Office");
     ASSERT_NE(document.NewCode(record), 0);
-    Choose(NodeKind::Code, codes[0], ToolCommand::MakeCategoricalVariable);
+    Choose(ObjectKind::Codes, codes[0], ToolCommand::MakeCategoricalVariable);
     const qint32 variable = document.GetCodeLinkObject(codes[0], true);
     ASSERT_NE(variable, 0);
     ASSERT_NE(frame->ListWindows().Window(CListWindows::Variables), nullptr);
 
     messages.AddAnswers({MessageAnswer::Cancel});
-    Choose(NodeKind::Code, codes[0], ToolCommand::DeleteCategoricalVariable);
+    Choose(ObjectKind::Codes, codes[0], ToolCommand::DeleteCategoricalVariable);
     EXPECT_EQ(document.GetCodeLinkObject(codes[0], true), variable);
     messages.AddAnswers({MessageAnswer::Ok});
-    Choose(NodeKind::Code, codes[0], ToolCommand::DeleteCategoricalVariable);
+    Choose(ObjectKind::Codes, codes[0], ToolCommand::DeleteCategoricalVariable);
     EXPECT_EQ(document.GetCodeLinkObject(codes[0], true), 0);
     ASSERT_EQ(messages.confirmations.size(), 2);
     EXPECT_EQ(messages.confirmations[0].message, LoadString(ToolText::DeleteVariableQuestion));
@@ -448,11 +450,11 @@ TEST_F(ToolCommandsTest, AnExternalLinkTakesTheAddressOnTheClipboard)
     messages.AddAnswers({MessageAnswer::Yes});
     ClickMenuCommand(*frame, kEditMenu, ToolCommand::InsertExternalLink);
     QCoreApplication::processEvents();
-    ASSERT_EQ(Rows(TopicId::Links), 1);
-    const qint32 link = db().GetLastKey(TopicId::Links);
-    EXPECT_EQ(db().GetIntValue(TopicId::Links, link, LinkField::LinkID), -1);
-    EXPECT_EQ(db().GetIntValue(TopicId::Links, link, LinkField::Document), anna);
-    EXPECT_EQ(LinkTargetText(doctest::BlobOf(db(), TopicId::Links, link, LinkField::Text)),
+    ASSERT_EQ(Rows(ObjectKind::Links), 1);
+    const qint32 link = db().GetLastKey(ObjectKind::Links);
+    EXPECT_EQ(db().GetIntValue(ObjectKind::Links, link, LinkField::LinkID), -1);
+    EXPECT_EQ(db().GetIntValue(ObjectKind::Links, link, LinkField::Document), anna);
+    EXPECT_EQ(LinkTargetText(doctest::BlobOf(db(), ObjectKind::Links, link, LinkField::Text)),
               QStringLiteral("https://example.org/harbour"));
     EXPECT_EQ(messages.prompts.size(), prompts);
 
@@ -462,9 +464,10 @@ TEST_F(ToolCommandsTest, AnExternalLinkTakesTheAddressOnTheClipboard)
     messages.files.append({GetExternalsFolder() + QStringLiteral("/plan.pdf")});
     ClickMenuCommand(*frame, kEditMenu, ToolCommand::InsertExternalLink);
     QCoreApplication::processEvents();
-    ASSERT_EQ(Rows(TopicId::Links), 2);
-    EXPECT_EQ(LinkTargetText(doctest::BlobOf(db(), TopicId::Links, db().GetLastKey(TopicId::Links), LinkField::Text)),
-              QStringLiteral("plan.pdf"));
+    ASSERT_EQ(Rows(ObjectKind::Links), 2);
+    EXPECT_EQ(
+        LinkTargetText(doctest::BlobOf(db(), ObjectKind::Links, db().GetLastKey(ObjectKind::Links), LinkField::Text)),
+        QStringLiteral("plan.pdf"));
     CloseProject();
     EXPECT_EQ(FileCount(QStringLiteral("Links"), QStringLiteral(" WHERE LinkID=-1")), QStringLiteral("2"));
 }
@@ -477,10 +480,10 @@ TEST_F(ToolCommandsTest, TwoLinkEndsMadeInTurnPointAtEachOtherAndAWaitingEndCanB
     QApplication::setActiveWindow(frame.get());
     QTest::keyClick(frame.get(), Qt::Key_L, Qt::ControlModifier);
     QCoreApplication::processEvents();
-    ASSERT_EQ(Rows(TopicId::Links), 1);
-    const qint32 first = db().GetLastKey(TopicId::Links);
-    EXPECT_EQ(db().GetIntValue(TopicId::Links, first, LinkField::LinkID), 0);
-    EXPECT_TRUE(doctest::BlobOf(db(), TopicId::Links, first, LinkField::Text).contains("Work"));
+    ASSERT_EQ(Rows(ObjectKind::Links), 1);
+    const qint32 first = db().GetLastKey(ObjectKind::Links);
+    EXPECT_EQ(db().GetIntValue(ObjectKind::Links, first, LinkField::LinkID), 0);
+    EXPECT_TRUE(doctest::BlobOf(db(), ObjectKind::Links, first, LinkField::Text).contains("Work"));
     EXPECT_TRUE(MenuOffersEnabled(*frame, kEditMenu, ToolCommand::CancelDocumentLink));
 
     // The key again, after a menu showed the command disabled (no selection).
@@ -491,21 +494,21 @@ TEST_F(ToolCommandsTest, TwoLinkEndsMadeInTurnPointAtEachOtherAndAWaitingEndCanB
     QApplication::setActiveWindow(frame.get());
     QTest::keyClick(frame.get(), Qt::Key_L, Qt::ControlModifier);
     QCoreApplication::processEvents();
-    ASSERT_EQ(Rows(TopicId::Links), 2);
-    const qint32 second = db().GetLastKey(TopicId::Links);
-    EXPECT_EQ(db().GetIntValue(TopicId::Links, second, LinkField::Document), ben);
-    EXPECT_EQ(db().GetIntValue(TopicId::Links, second, LinkField::LinkID), first);
-    EXPECT_EQ(db().GetIntValue(TopicId::Links, first, LinkField::LinkID), second);
+    ASSERT_EQ(Rows(ObjectKind::Links), 2);
+    const qint32 second = db().GetLastKey(ObjectKind::Links);
+    EXPECT_EQ(db().GetIntValue(ObjectKind::Links, second, LinkField::Document), ben);
+    EXPECT_EQ(db().GetIntValue(ObjectKind::Links, second, LinkField::LinkID), first);
+    EXPECT_EQ(db().GetIntValue(ObjectKind::Links, first, LinkField::LinkID), second);
     EXPECT_FALSE(MenuOffersEnabled(*frame, kEditMenu, ToolCommand::CancelDocumentLink));
 
     // A third end waits; dropping it leaves the pair.
     SelectInBrowser(anna, 5, 9);
     ClickMenuCommand(*frame, kEditMenu, ToolCommand::InsertDocumentLink);
     QCoreApplication::processEvents();
-    ASSERT_EQ(Rows(TopicId::Links), 3);
+    ASSERT_EQ(Rows(ObjectKind::Links), 3);
     ClickMenuCommand(*frame, kEditMenu, ToolCommand::CancelDocumentLink);
     QCoreApplication::processEvents();
-    EXPECT_EQ(Rows(TopicId::Links), 2);
+    EXPECT_EQ(Rows(ObjectKind::Links), 2);
     EXPECT_FALSE(MenuOffersEnabled(*frame, kEditMenu, ToolCommand::CancelDocumentLink));
     CloseProject();
     EXPECT_EQ(FileCount(QStringLiteral("Links"), QStringLiteral(" WHERE LinkID>0")), QStringLiteral("2"));
@@ -517,8 +520,8 @@ TEST_F(ToolCommandsTest, GeoLinksAreListedAfterTheStripIsShownAndDeletedFromThei
     messages.files.append({dir.file(QStringLiteral("harbour.kml"))});
     ClickMenuCommand(*frame, kEditMenu, ToolCommand::InsertGeoLink);
     QCoreApplication::processEvents();
-    ASSERT_EQ(Rows(TopicId::Links), 1);
-    const qint32 link = db().GetLastKey(TopicId::Links);
+    ASSERT_EQ(Rows(ObjectKind::Links), 1);
+    const qint32 link = db().GetLastKey(ObjectKind::Links);
     CChartWndF* margin = frame->BrowserWindow()->ParagraphMargin();
     ASSERT_NE(margin, nullptr);
     EXPECT_TRUE(margin->m_geoLinks.isEmpty());   // the strip is hidden
@@ -531,18 +534,18 @@ TEST_F(ToolCommandsTest, GeoLinksAreListedAfterTheStripIsShownAndDeletedFromThei
     ClickMenuCommand(*frame, kWindowMenu, ToolCommand::ToggleGeoStrip);
 
     // The document's geo links in their list; its menu deletes the selected one's link.
-    Choose(NodeKind::Document, anna, 20140, PaneControlId::DocumentTree);
+    Choose(ObjectKind::Documents, anna, 20140, PaneControlId::DocumentTree);
     ObjectListWindow* list = frame->ListWindows().Window(CListWindows::GeoLinks);
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->List1()->RowCount(), 1);
     const qint32 row = list->List1()->KeyAt(0);
     list->List1()->SelectRow(row);
     messages.AddAnswers({MessageAnswer::No, MessageAnswer::Yes});
-    Choose(NodeKind::GeoLink, row, 20178, 0);
-    EXPECT_EQ(Rows(TopicId::Links), 1);
+    Choose(ObjectKind::MapLinks, row, 20178, 0);
+    EXPECT_EQ(Rows(ObjectKind::Links), 1);
     list->List1()->SelectRow(row);
-    Choose(NodeKind::GeoLink, row, 20178, 0);
-    EXPECT_FALSE(db().GetTable(TopicId::Links)->HasKey(link));
+    Choose(ObjectKind::MapLinks, row, 20178, 0);
+    EXPECT_FALSE(db().GetTable(ObjectKind::Links)->HasKey(link));
     EXPECT_TRUE(margin->m_geoLinks.isEmpty());
     CloseProject();
     EXPECT_EQ(FileCount(QStringLiteral("Links")), QStringLiteral("0"));
@@ -559,7 +562,7 @@ TEST_F(ToolCommandsTest, CooccurringCodesWithTiesAndThePickedPairRetrieved)
     Coding(anna, codes[2], 8, 12);
     Coding(anna, codes[2], 3, 6);
     Coding(anna, codes[3], 13, 17);
-    Choose(NodeKind::Code, codes[0], ToolCommand::CooccurringPopup);
+    Choose(ObjectKind::Codes, codes[0], ToolCommand::CooccurringPopup);
     QMenu* popup = ShownPopup();
     ASSERT_NE(popup, nullptr);
     QStringList texts = Texts(popup);
@@ -576,7 +579,7 @@ TEST_F(ToolCommandsTest, CooccurringCodesWithTiesAndThePickedPairRetrieved)
     EXPECT_EQ(std::vector<qint32>(settings.codeIds), (std::vector<qint32>{pickedCode, codes[0]}));
 
     // Nothing co-occurs with Play: one "-" entry.
-    Choose(NodeKind::Code, codes[3], ToolCommand::CooccurringPopup);
+    Choose(ObjectKind::Codes, codes[3], ToolCommand::CooccurringPopup);
     popup = ShownPopup();
     ASSERT_NE(popup, nullptr);
     EXPECT_EQ(Texts(popup), QStringList{QStringLiteral("-")});
@@ -591,7 +594,7 @@ TEST_F(ToolCommandsTest, TheUncodePopupLooksAsItShould)
     Coding(ben, codes[1], 0, 4, b);
     for (const qint32 coding : {a, b}) {
         RowBuffer row;
-        ASSERT_TRUE(db().ReadRow(TopicId::Codings, coding, row, true));
+        ASSERT_TRUE(db().ReadRow(ObjectKind::Codings, coding, row, true));
         ASSERT_TRUE(rowfields::SetInt(row, 1, coding));
         ASSERT_TRUE(row.Commit(RowBuffer::FieldsOnly));
     }
@@ -608,7 +611,7 @@ TEST_F(ToolCommandsTest, TheSearchHitListMarksItsSelectedRows)
 {
     QList<qint32> hits;
     for (const qint32 start : {0, 5, 8})
-        hits.append(AddRow(db(), TopicId::SearchHits,
+        hits.append(AddRow(db(), ObjectKind::SearchHits,
                            {{SearchHitField::Type, 0}, {SearchHitField::Document, anna}, {SearchHitField::Start, start},
                             {SearchHitField::End, start + 2}, {SearchHitField::Text, QStringLiteral("is")}}));
     ClickMenuCommand(*frame, kWindowMenu, ListWindowCommand::SearchHitsList);
@@ -616,9 +619,9 @@ TEST_F(ToolCommandsTest, TheSearchHitListMarksItsSelectedRows)
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(window->List1()->SelectRow(hits[1]));
     window->OnCommand(ListCommand::SearchHitAction);
-    EXPECT_EQ(db().GetIntValue(TopicId::SearchHits, hits[0], SearchHitField::Type), 0);
-    EXPECT_NE(db().GetIntValue(TopicId::SearchHits, hits[1], SearchHitField::Type), 0);
-    EXPECT_EQ(db().GetIntValue(TopicId::SearchHits, hits[2], SearchHitField::Type), 0);
+    EXPECT_EQ(db().GetIntValue(ObjectKind::SearchHits, hits[0], SearchHitField::Type), 0);
+    EXPECT_NE(db().GetIntValue(ObjectKind::SearchHits, hits[1], SearchHitField::Type), 0);
+    EXPECT_EQ(db().GetIntValue(ObjectKind::SearchHits, hits[2], SearchHitField::Type), 0);
 }
 
 TEST_F(ToolCommandsTest, TheCodingsListWritesItsCodingsAsRtf)
@@ -639,7 +642,7 @@ TEST_F(ToolCommandsTest, TheCodingsListWritesItsCodingsAsRtf)
 TEST_F(ToolCommandsTest, TheSearchHitListWritesItsHitsAsRtf)
 {
     for (const qint32 start : {0, 5})
-        AddRow(db(), TopicId::SearchHits,
+        AddRow(db(), ObjectKind::SearchHits,
                {{SearchHitField::Type, 0}, {SearchHitField::Document, anna}, {SearchHitField::Start, start},
                 {SearchHitField::End, start + 2}, {SearchHitField::Text, QStringLiteral("is")}});
     ClickMenuCommand(*frame, kWindowMenu, ListWindowCommand::SearchHitsList);
@@ -659,7 +662,7 @@ TEST_F(ToolCommandsTest, TheSearchHitListWritesItsHitsAsRtf)
 TEST_F(ToolCommandsTest, TheSearchHitListWritesTheTextAroundEachHitInTheChosenExtent)
 {
     // "is" in "Work is hard." (the first paragraph of Anna's text).
-    AddRow(db(), TopicId::SearchHits,
+    AddRow(db(), ObjectKind::SearchHits,
            {{SearchHitField::Type, 0}, {SearchHitField::Document, anna}, {SearchHitField::Start, 5},
             {SearchHitField::End, 7}, {SearchHitField::Text, QStringLiteral("is")}});
     ClickMenuCommand(*frame, kWindowMenu, ListWindowCommand::SearchHitsList);
@@ -692,7 +695,7 @@ TEST_F(ToolCommandsTest, TheDocumentListTypedAsRtfWritesTheActivatedDocumentsAsA
     ClickMenuCommand(*frame, kWindowMenu, ListWindowCommand::DocumentsList);
     ObjectListWindow* window = frame->ListWindows().Window(CListWindows::Variables);
     ASSERT_NE(window, nullptr);
-    ASSERT_EQ(window->Topic(), TopicId::Documents);
+    ASSERT_EQ(window->Topic(), ObjectKind::Documents);
     const QString target = dir.file(QStringLiteral("documents.rtf"));
     messages.files.append({target});
     // Only the activated ones; 8-bit text.
@@ -724,8 +727,8 @@ TEST_F(ToolCommandsTest, SupportInformationShowsTheSystemReport)
 TEST_F(ToolCommandsTest, ColourFiltersFromTheWindowMenuOfferBothFiltersAtThePointer)
 {
     const COLORREF red = 0x0000A4;
-    ASSERT_TRUE(document.SetItemColor(TopicId::Documents, anna, qint32(red)));
-    ASSERT_TRUE(document.SetItemColor(TopicId::Codes, codes.at(1), qint32(red)));
+    ASSERT_TRUE(document.SetItemColor(ObjectKind::Documents, anna, qint32(red)));
+    ASSERT_TRUE(document.SetItemColor(ObjectKind::Codes, codes.at(1), qint32(red)));
     const QPoint pointer = frame->mapToGlobal(QPoint(300, 220));
     const struct {
         int entry;
@@ -733,8 +736,8 @@ TEST_F(ToolCommandsTest, ColourFiltersFromTheWindowMenuOfferBothFiltersAtThePoin
         int helpTopic;
         QString text;
     } cases[] = {
-        {0, TopicId::Documents, ColorFilterDlg::kDocumentsHelpTopic, QStringLiteral("Colour filter of documents")},
-        {1, TopicId::Codes, ColorFilterDlg::kCodesHelpTopic, QStringLiteral("Colour filter of codes")},
+        {0, ObjectKind::Documents, ColorFilterDlg::kDocumentsHelpTopic, QStringLiteral("Colour filter of documents")},
+        {1, ObjectKind::Codes, ColorFilterDlg::kCodesHelpTopic, QStringLiteral("Colour filter of codes")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.entry);
@@ -769,7 +772,7 @@ TEST_F(ToolCommandsTest, ColourFiltersFromTheWindowMenuOfferBothFiltersAtThePoin
         EXPECT_EQ(helpTopic, c.helpTopic);
         const ProgramLists& lists = document.GetProgramLists();
         const QList<quint32>& filter =
-            c.topic == TopicId::Codes ? lists.codesColorFilter : lists.documentsColorFilter;
+            c.topic == ObjectKind::Codes ? lists.codesColorFilter : lists.documentsColorFilter;
         EXPECT_EQ(filter, QList<quint32>{quint32(red)});
         // Only the red item stays activated.
         EXPECT_EQ(document.GetActivatedCount(c.topic), 1);

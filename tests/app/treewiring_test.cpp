@@ -12,6 +12,7 @@
 #include "panes/newcodedlg.h"
 #include "panes/objectlistctrl.h"
 #include "panes/objtreectrl.h"
+#include "store/storeids.h"
 #include "store/topicdatabase.h"
 #include "ui/colorpicdlg.h"
 #include "ui/colourchecklist.h"
@@ -50,7 +51,7 @@ protected:
         const qint32 group = document.NewDocumentGroupNamed(QStringLiteral("Interviews"));
         anna = document.NewDocument(group, QStringLiteral("Anna"), {}, {});
         ben = document.NewDocument(group, QStringLiteral("Ben"), {}, {});
-        ASSERT_TRUE(document.SetItemColor(TopicId::Documents, ben, qint32(kBlue)));
+        ASSERT_TRUE(document.SetItemColor(ObjectKind::Documents, ben, qint32(kBlue)));
     }
     void TearDown() override
     {
@@ -129,7 +130,7 @@ protected:
         const qint32 memo = document.GetCodeMemo(code, created);
         RowBuffer row;
         FieldValue text;
-        if (!memo || !db().ReadRow(TopicId::Memos, memo, row, true) || !row.GetFieldValue(MemoField::Text, text)
+        if (!memo || !db().ReadRow(ObjectKind::Memos, memo, row, true) || !row.GetFieldValue(MemoField::Text, text)
             || !text.GetBlob())
             return {};
         return *text.GetBlob();
@@ -177,69 +178,69 @@ TEST_F(TreeWiringTest, TheColourFilterButtonsActivateByTheTickedColours)
     WhenColourFilterShows(kBlue);
     QTest::mouseClick(DocumentView()->PaneButton(TreeCommand::DocumentsColourFilter), Qt::LeftButton);
     EXPECT_EQ(document.GetProgramLists().documentsColorFilter, QList<quint32>{kBlue});
-    EXPECT_TRUE(document.IsActivated(TopicId::Documents, ben));
-    EXPECT_FALSE(document.IsActivated(TopicId::Documents, anna));
+    EXPECT_TRUE(document.IsActivated(ObjectKind::Documents, ben));
+    EXPECT_FALSE(document.IsActivated(ObjectKind::Documents, anna));
 }
 
 TEST_F(TreeWiringTest, NewCodesComeFromTheDialogWithTheirMemoUnderTheirParent)
 {
     WhenNewCodeDialogShows(QStringLiteral("Feelings"), QStringLiteral("What people feel"));
-    ChooseContextCommand(NodeKind::CodeSystemRoot, 0, PaneControlId::CodeTree, TreeCommand::NewCode);
+    ChooseContextCommand(ObjectKind::CodeSystemRoot, 0, PaneControlId::CodeTree, TreeCommand::NewCode);
     const qint32 feelings = frame->QuickCodes().SelectedCode();
     ASSERT_GT(feelings, 0);
-    EXPECT_EQ(doctest::ValueOf(db(), TopicId::Codes, feelings, CodeField::Name), QStringLiteral("Feelings"));
-    EXPECT_EQ(db().GetIntValue(TopicId::Codes, feelings, CodeField::Parent), 0);
+    EXPECT_EQ(doctest::ValueOf(db(), ObjectKind::Codes, feelings, CodeField::Name), QStringLiteral("Feelings"));
+    EXPECT_EQ(db().GetIntValue(ObjectKind::Codes, feelings, CodeField::Parent), 0);
     EXPECT_TRUE(MemoText(feelings).contains("What people feel"));
-    EXPECT_NE(frame->CodeTree()->FindNode(TopicId::Codes, feelings), nullptr);
+    EXPECT_NE(frame->CodeTree()->FindNode(ObjectKind::Codes, feelings), nullptr);
     EXPECT_EQ(frame->Context().Target().kind, 0) << "the menu's node serves one command";
 
     // A subcode of Themes takes its colour unless told otherwise.
     bool inherits = false;
     WhenNewCodeDialogShows(QStringLiteral("Stress"), QString(), &inherits);
-    ChooseContextCommand(NodeKind::Code, themes, PaneControlId::CodeTree, TreeCommand::NewSubcode);
+    ChooseContextCommand(ObjectKind::Codes, themes, PaneControlId::CodeTree, TreeCommand::NewSubcode);
     const qint32 stress = frame->QuickCodes().SelectedCode();
     ASSERT_GT(stress, 0);
     EXPECT_TRUE(inherits);
-    EXPECT_EQ(db().GetIntValue(TopicId::Codes, stress, CodeField::Parent), themes);
-    EXPECT_EQ(document.GetItemColor(TopicId::Codes, stress), kRed);
+    EXPECT_EQ(db().GetIntValue(ObjectKind::Codes, stress, CodeField::Parent), themes);
+    EXPECT_EQ(document.GetItemColor(ObjectKind::Codes, stress), kRed);
     EXPECT_TRUE(MemoText(stress).isEmpty());
 
     // The tree passes its new-code command on to the frame as well.
     WhenNewCodeDialogShows(QStringLiteral("Places"), QString());
     frame->CodeTree()->OnCaptionCommand(TreeCommand::NewCode);
     const qint32 places = frame->QuickCodes().SelectedCode();
-    EXPECT_EQ(doctest::ValueOf(db(), TopicId::Codes, places, CodeField::Name), QStringLiteral("Places"));
+    EXPECT_EQ(doctest::ValueOf(db(), ObjectKind::Codes, places, CodeField::Name), QStringLiteral("Places"));
 }
 
 TEST_F(TreeWiringTest, ColoursOfCodesWithTheirSubcodesAndOfDocumentsAreChosenInThePicker)
 {
     testutil::ScriptedMessages answers({MessageAnswer::Yes});
     WhenColourPickerShows(kBlue);
-    ChooseContextCommand(NodeKind::Code, themes, PaneControlId::CodeTree, TreeCommand::ColourCodes);
+    ChooseContextCommand(ObjectKind::Codes, themes, PaneControlId::CodeTree, TreeCommand::ColourCodes);
     EXPECT_EQ(answers.texts, QStringList{QStringLiteral("Colour the subcodes too?")});
-    EXPECT_EQ(document.GetItemColor(TopicId::Codes, themes), kBlue);
-    EXPECT_EQ(document.GetItemColor(TopicId::Codes, work), kBlue);
+    EXPECT_EQ(document.GetItemColor(ObjectKind::Codes, themes), kBlue);
+    EXPECT_EQ(document.GetItemColor(ObjectKind::Codes, work), kBlue);
 
     WhenColourPickerShows(kBlue);
-    ChooseContextCommand(NodeKind::Document, anna, PaneControlId::DocumentTree, TreeCommand::ColourDocument);
-    EXPECT_EQ(document.GetItemColor(TopicId::Documents, anna), kBlue);
+    ChooseContextCommand(ObjectKind::Documents, anna, PaneControlId::DocumentTree, TreeCommand::ColourDocument);
+    EXPECT_EQ(document.GetItemColor(ObjectKind::Documents, anna), kBlue);
 }
 
 TEST_F(TreeWiringTest, TheCodeToolWindowTakesCodesFromTheMenuAndFollowsTheProject)
 {
-    ChooseContextCommand(NodeKind::Code, work, PaneControlId::CodeTree, BrowserCommand::CodesToToolWindow);
+    ChooseContextCommand(ObjectKind::Codes, work, PaneControlId::CodeTree, BrowserCommand::CodesToToolWindow);
     QPointer<CodeToolBarDlg> window = frame->BrowserCoding().CodeToolWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->RowCodes(), QList<qint32>{work});
     EXPECT_EQ(document.GetProgramLists().quickCodes, QList<qint32>{work});
-    ChooseContextCommand(NodeKind::Code, themes, PaneControlId::CodeTree, BrowserCommand::CodesToToolWindow);
+    ChooseContextCommand(ObjectKind::Codes, themes, PaneControlId::CodeTree, BrowserCommand::CodesToToolWindow);
     EXPECT_EQ(window->RowCodes(), (QList<qint32>{themes, work}));
 
     // The window command brings the open window back; a deleted code leaves it.
     ClickMenuCommand(*frame, kWindowMenu, BrowserCommand::CodeToolWindow);
     EXPECT_EQ(frame->BrowserCoding().CodeToolWindow(), window.data());
-    ASSERT_TRUE(document.DeleteItem(TopicId::Codes, work));
+    ASSERT_TRUE(document.DeleteItem(ObjectKind::Codes, work));
     EXPECT_EQ(window->RowCodes(), QList<qint32>{themes});
     // It closes with the project.
     frame->CloseProjectUI();

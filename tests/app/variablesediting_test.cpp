@@ -56,11 +56,11 @@ protected:
             field.Name = QString::fromLatin1(v.name);
             field.Type = v.type;
             field.State = FieldState::UserVariable;
-            ASSERT_TRUE(StoreAccess::Writable(maker).AddField(TopicId::Documents, field));
+            ASSERT_TRUE(StoreAccess::Writable(maker).AddField(ObjectKind::Documents, field));
             *v.id = field.ID;
         }
         RowBuffer row;
-        ASSERT_TRUE(StoreAccess::Writable(maker).ReadRow(TopicId::Documents, anna, row, false));
+        ASSERT_TRUE(StoreAccess::Writable(maker).ReadRow(ObjectKind::Documents, anna, row, false));
         ASSERT_TRUE(row.SetFieldText(age, QStringLiteral("31")));
         maker.CloseDatabase();
         ShowFrame();
@@ -101,7 +101,7 @@ protected:
     QString DefaultOf(qint32 variable)
     {
         FieldDescriptor field;
-        EXPECT_TRUE(db().GetFieldDescriptor(TopicId::Documents, variable, field));
+        EXPECT_TRUE(db().GetFieldDescriptor(ObjectKind::Documents, variable, field));
         return field.DefaultValue;
     }
     static QLineEdit* EditorLine(const ObjectListCtrl* list)
@@ -181,7 +181,7 @@ TEST_F(VariablesEditingTest, DefaultValuesOfEveryTypeAreTypedInPlace)
     TypeInto(variables, age, VariableListField::Name, Trigger::Typing, QStringLiteral("Years"));
     CloseEditor(variables);
     FieldDescriptor renamed;
-    ASSERT_TRUE(db().GetFieldDescriptor(TopicId::Documents, age, renamed));
+    ASSERT_TRUE(db().GetFieldDescriptor(ObjectKind::Documents, age, renamed));
     EXPECT_EQ(renamed.Name, u"Years");
     ObjectListCtrl* documents = window->List1();
     EXPECT_EQ(documents->Columns().at(documents->ColumnOfField(age)).name, u"Years");
@@ -262,7 +262,7 @@ TEST_F(VariablesEditingTest, CellsThatTakeNoEditsStayReadOnly)
     CloseEditor(variables);
     EXPECT_EQ(Shown(variables, age, VariableListField::TypeName), typeName);
     FieldDescriptor field;
-    ASSERT_TRUE(db().GetFieldDescriptor(TopicId::Documents, age, field));
+    ASSERT_TRUE(db().GetFieldDescriptor(ObjectKind::Documents, age, field));
     EXPECT_EQ(field.Type, FieldType::Integer);
     EXPECT_EQ(field.Name, u"Age");
 
@@ -291,7 +291,7 @@ TEST_F(VariablesEditingTest, CellsThatTakeNoEditsStayReadOnly)
     if (alive) {
         EXPECT_FALSE(documents->HasCellEditor());
     }
-    EXPECT_EQ(doctest::ValueOf(db(), TopicId::Documents, anna, age), u"31");
+    EXPECT_EQ(doctest::ValueOf(db(), ObjectKind::Documents, anna, age), u"31");
 }
 
 }  // namespace

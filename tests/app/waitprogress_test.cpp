@@ -91,7 +91,7 @@ protected:
         // Every document: Work on ¶1, Home on ¶2.
         for (const qint32 doc : std::as_const(documents)) {
             for (int i = 0; i < 2; ++i)
-                ASSERT_NE(doctest::AddRow(db(), TopicId::Codings,
+                ASSERT_NE(doctest::AddRow(db(), ObjectKind::Codings,
                                           {{CodingField::Document, doc}, {CodingField::Code, codes[i]},
                                            {CodingField::StartChar, i * 4}, {CodingField::FinishChar, i * 4 + 3},
                                            {CodingField::StartPara, i + 1}, {CodingField::FinishPara, i + 1},

@@ -22,6 +22,7 @@
 #include "panes/objtreectrl.h"
 #include "panes/treepanewindow.h"
 #include "store/fielddescriptor.h"
+#include "store/storeids.h"
 #include "ui/redit4list.h"
 #include "ui/sidecolumng.h"
 
@@ -64,9 +65,9 @@ protected:
         record.name = QStringLiteral("Themes");
         themes = maker.NewCode(record);
         ASSERT_TRUE(maker.NewCodeSet(QStringLiteral("Core")));
-        codeSet = maker.GetDatabase().GetLastKey(TopicId::CodeSets);
+        codeSet = maker.GetDatabase().GetLastKey(ObjectKind::CodeSets);
         ASSERT_TRUE(maker.AddCodeSetMember(themes, codeSet, -1));
-        member = maker.GetDatabase().GetLastKey(TopicId::CodeSetMembers);
+        member = maker.GetDatabase().GetLastKey(ObjectKind::CodeSetMembers);
         ASSERT_TRUE(anna && ben && themes && codeSet && member);
         maker.CloseDatabase();
         ShowFrame();
@@ -128,11 +129,11 @@ protected:
     QStringList DocumentsShown(qint32 groupId)
     {
         QStringList names;
-        const TreeNode* node = frame->DocumentTree()->FindNode(NodeKind::DocumentGroup, groupId);
+        const TreeNode* node = frame->DocumentTree()->FindNode(ObjectKind::DocumentGroups, groupId);
         if (!node)
             return names;
         for (const auto& child : node->children)
-            names.append(db().FormatRowDisplay(TopicId::Documents, child->Id(), false));
+            names.append(db().FormatRowDisplay(ObjectKind::Documents, child->Id(), false));
         return names;
     }
     /// Picks an entry of the quick-code list as a user does: opens the
@@ -166,12 +167,12 @@ TEST_F(WindowsFollowTest, TheQuickCodeListFollowsARenameAndLeavesWithItsProject)
     CObjTreeCtrl* codes = frame->CodeTree();
     QComboBox* combo = frame->QuickCodeCombo();
     ASSERT_TRUE(codes && combo);
-    ClickNode(codes, NodeKind::Code, themes);
+    ClickNode(codes, ObjectKind::Codes, themes);
     ASSERT_EQ(combo->count(), 1);
     EXPECT_EQ(combo->itemText(0), QStringLiteral("Themes"));
 
     // Renamed in place from the code's menu in the code tree.
-    QMenu* menu = RightClick(NodeKind::Code, themes, PaneControlId::CodeTree);
+    QMenu* menu = RightClick(ObjectKind::Codes, themes, PaneControlId::CodeTree);
     ASSERT_NE(menu, nullptr);
     ClickCommandIn(menu, ID_OBJ_WORD_RENAME);
     QCoreApplication::processEvents();
@@ -183,7 +184,7 @@ TEST_F(WindowsFollowTest, TheQuickCodeListFollowsARenameAndLeavesWithItsProject)
     QTest::keyClicks(line, QStringLiteral("Topics"));
     QTest::keyClick(line, Qt::Key_Return);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ASSERT_EQ(db().FormatRowDisplay(TopicId::Codes, themes, false), QStringLiteral("Topics"));
+    ASSERT_EQ(db().FormatRowDisplay(ObjectKind::Codes, themes, false), QStringLiteral("Topics"));
     ASSERT_EQ(combo->count(), 1);
     EXPECT_EQ(combo->itemText(0), QStringLiteral("Topics"));
     EXPECT_EQ(combo->currentText(), QStringLiteral("Topics"));
@@ -205,7 +206,7 @@ TEST_F(WindowsFollowTest, TheQuickCodeListFollowsARenameAndLeavesWithItsProject)
     EXPECT_EQ(frame->QuickCodes().SelectedCode(), 0);
 
     // An import that starts the windows afresh keeps what is listed.
-    ClickNode(codes, NodeKind::Code, themes);
+    ClickNode(codes, ObjectKind::Codes, themes);
     ASSERT_EQ(combo->count(), 1);
     const QString table = dir.file(QStringLiteral("vars.txt"));
     ASSERT_TRUE(testutil::WriteFile(table, "Textgroup\tTextname\tAge\r\n"));
@@ -213,7 +214,7 @@ TEST_F(WindowsFollowTest, TheQuickCodeListFollowsARenameAndLeavesWithItsProject)
     AcceptColumnsDialog();
     ClickSubmenuCommand(*frame, kFileMenu, ImportsText::ImportMenu, TableCommand::ImportDocumentVariables);
     FieldDescriptor age;
-    ASSERT_TRUE(db().FindFieldByName(TopicId::Documents, QStringLiteral("Age"), age));
+    ASSERT_TRUE(db().FindFieldByName(ObjectKind::Documents, QStringLiteral("Age"), age));
     ASSERT_EQ(combo->count(), 1);
     EXPECT_EQ(combo->itemText(0), QStringLiteral("Elsewhere"));
 }
@@ -221,7 +222,7 @@ TEST_F(WindowsFollowTest, TheQuickCodeListFollowsARenameAndLeavesWithItsProject)
 TEST_F(WindowsFollowTest, TheBrowserKeepsItsDocumentThroughImports)
 {
     TreePaneWindow* tree = frame->DocumentTree();
-    DoubleClickNode(tree, NodeKind::Document, anna);
+    DoubleClickNode(tree, ObjectKind::Documents, anna);
     ASSERT_EQ(BrowserText(), QStringLiteral("Hello world"));
 
     // Pre-structured texts.
@@ -230,7 +231,7 @@ TEST_F(WindowsFollowTest, TheBrowserKeepsItsDocumentThroughImports)
     messages.files.append({rtf});
     messages.AddAnswers({MessageAnswer::No});
     ClickSubmenuCommand(*frame, kFileMenu, ImportsText::ImportMenu, ImportsCommand::StructuredTexts);
-    ASSERT_EQ(db().GetRowCount(TopicId::Documents), 3) << messages.texts.join(u'\n').toStdString();
+    ASSERT_EQ(db().GetRowCount(ObjectKind::Documents), 3) << messages.texts.join(u'\n').toStdString();
     EXPECT_EQ(BrowserText(), QStringLiteral("Hello world"));
     EXPECT_EQ(document.GetShownDocument(), anna);
 
@@ -241,13 +242,13 @@ TEST_F(WindowsFollowTest, TheBrowserKeepsItsDocumentThroughImports)
     AcceptColumnsDialog();
     ClickSubmenuCommand(*frame, kFileMenu, ImportsText::ImportMenu, TableCommand::ImportDocumentVariables);
     FieldDescriptor age;
-    ASSERT_TRUE(db().FindFieldByName(TopicId::Documents, QStringLiteral("Age"), age));
+    ASSERT_TRUE(db().FindFieldByName(ObjectKind::Documents, QStringLiteral("Age"), age));
     EXPECT_EQ(BrowserText(), QStringLiteral("Hello world"));
 
     // Another document, then the first again, each by a double click.
-    DoubleClickNode(tree, NodeKind::Document, ben);
+    DoubleClickNode(tree, ObjectKind::Documents, ben);
     EXPECT_EQ(BrowserText(), QStringLiteral("Good day"));
-    DoubleClickNode(tree, NodeKind::Document, anna);
+    DoubleClickNode(tree, ObjectKind::Documents, anna);
     EXPECT_EQ(BrowserText(), QStringLiteral("Hello world"));
 }
 
@@ -265,7 +266,7 @@ TEST_F(WindowsFollowTest, TheOpenVariablesWindowShowsImportedVariables)
     ClickSubmenuCommand(*frame, kFileMenu, ImportsText::ImportMenu, TableCommand::ImportDocumentVariables);
     QCoreApplication::processEvents();
     FieldDescriptor age;
-    ASSERT_TRUE(db().FindFieldByName(TopicId::Documents, QStringLiteral("Age"), age));
+    ASSERT_TRUE(db().FindFieldByName(ObjectKind::Documents, QStringLiteral("Age"), age));
 
     ObjectListWindow* window = frame->ListWindows().Window(CListWindows::Variables);
     ASSERT_NE(window, nullptr);
@@ -295,38 +296,38 @@ TEST_F(WindowsFollowTest, TheOpenVariablesWindowShowsImportedVariables)
 TEST_F(WindowsFollowTest, CodeSetCountsFollowCodingAndUncoding)
 {
     CObjTreeCtrl* codes = frame->CodeTree();
-    DoubleClickNode(frame->DocumentTree(), NodeKind::Document, anna);
+    DoubleClickNode(frame->DocumentTree(), ObjectKind::Documents, anna);
     ASSERT_EQ(BrowserText(), QStringLiteral("Hello world"));
     codes->ExpandAll();
     QCoreApplication::processEvents();
-    ASSERT_EQ(CountShown(codes, NodeKind::CodeSetMember, member), QStringLiteral("0"));
-    ASSERT_EQ(CountShown(codes, NodeKind::CodeSet, codeSet), QStringLiteral("0"));
+    ASSERT_EQ(CountShown(codes, ObjectKind::CodeSetMembers, member), QStringLiteral("0"));
+    ASSERT_EQ(CountShown(codes, ObjectKind::CodeSets, codeSet), QStringLiteral("0"));
 
     // The selection coded with the code picked in the quick-code list.
-    ClickNode(codes, NodeKind::Code, themes);
+    ClickNode(codes, ObjectKind::Codes, themes);
     frame->BrowserWindow()->TextControl()->SetSel(0, 5);
     PickQuickCode(0);
     QList<qint32> codings;
-    db().GetAllKeys(TopicId::Codings, codings);
+    db().GetAllKeys(ObjectKind::Codings, codings);
     ASSERT_EQ(codings.size(), 1);
-    EXPECT_EQ(CountShown(codes, NodeKind::Code, themes), QStringLiteral("1"));
-    EXPECT_EQ(CountShown(codes, NodeKind::CodeSetMember, member), QStringLiteral("1"));
-    EXPECT_EQ(CountShown(codes, NodeKind::CodeSet, codeSet), QStringLiteral("1"));
+    EXPECT_EQ(CountShown(codes, ObjectKind::Codes, themes), QStringLiteral("1"));
+    EXPECT_EQ(CountShown(codes, ObjectKind::CodeSetMembers, member), QStringLiteral("1"));
+    EXPECT_EQ(CountShown(codes, ObjectKind::CodeSets, codeSet), QStringLiteral("1"));
 
     // Deleted from the coding's menu in the browser's stripe.
-    QMenu* menu = RightClick(NodeKind::Coding, codings.first(), PaneControlId::CodingStripe);
+    QMenu* menu = RightClick(ObjectKind::Codings, codings.first(), PaneControlId::CodingStripe);
     ASSERT_NE(menu, nullptr);
     ClickCommandIn(menu, ID_OBJ_CODING_DELETE);
     QCoreApplication::processEvents();
-    ASSERT_EQ(db().GetRowCount(TopicId::Codings), 0);
-    EXPECT_EQ(CountShown(codes, NodeKind::CodeSetMember, member), QStringLiteral("0"));
-    EXPECT_EQ(CountShown(codes, NodeKind::CodeSet, codeSet), QStringLiteral("0"));
+    ASSERT_EQ(db().GetRowCount(ObjectKind::Codings), 0);
+    EXPECT_EQ(CountShown(codes, ObjectKind::CodeSetMembers, member), QStringLiteral("0"));
+    EXPECT_EQ(CountShown(codes, ObjectKind::CodeSets, codeSet), QStringLiteral("0"));
 }
 
 TEST_F(WindowsFollowTest, ImportedDocumentsKeepTheirPlaceWhenTheProjectOpensAgain)
 {
     // A new group numbers every node of the tree.
-    QMenu* menu = RightClick(NodeKind::DocumentsRoot, 0, PaneControlId::DocumentTree);
+    QMenu* menu = RightClick(ObjectKind::DocumentsRoot, 0, PaneControlId::DocumentTree);
     ASSERT_NE(menu, nullptr);
     ClickCommandIn(menu, ID_OBJ_TEXTGROUPS_NEW);
     QCoreApplication::processEvents();
@@ -335,22 +336,22 @@ TEST_F(WindowsFollowTest, ImportedDocumentsKeepTheirPlaceWhenTheProjectOpensAgai
         if (auto* line = editor->findChild<QLineEdit*>())
             QTest::keyClick(line, Qt::Key_Escape);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ASSERT_EQ(db().GetRowCount(TopicId::DocumentGroups), 2);
-    ASSERT_GT(db().GetIntValue(TopicId::Documents, anna, DocumentField::Index), 0);
+    ASSERT_EQ(db().GetRowCount(ObjectKind::DocumentGroups), 2);
+    ASSERT_GT(db().GetIntValue(ObjectKind::Documents, anna, DocumentField::Index), 0);
 
     // Pre-structured texts into the group, then files.
     const QString rtf = dir.file(QStringLiteral("More.rtf"));
     ASSERT_TRUE(testutil::WriteFile(rtf, RtfLines({"#TEXT Emil", "#CODE Mood", "fine", "#ENDCODE"})));
     messages.files.append({rtf});
     messages.AddAnswers({MessageAnswer::No});
-    menu = RightClick(NodeKind::DocumentGroup, group, PaneControlId::DocumentTree);
+    menu = RightClick(ObjectKind::DocumentGroups, group, PaneControlId::DocumentTree);
     ASSERT_NE(menu, nullptr);
     ClickCommandIn(menu, ImportsCommand::StructuredTexts);
     QCoreApplication::processEvents();
     ASSERT_TRUE(testutil::WriteFile(dir.file(QStringLiteral("Carla.txt")), "carla"));
     ASSERT_TRUE(testutil::WriteFile(dir.file(QStringLiteral("Dora.txt")), "dora"));
     messages.files.append({dir.file(QStringLiteral("Carla.txt")), dir.file(QStringLiteral("Dora.txt"))});
-    menu = RightClick(NodeKind::DocumentGroup, group, PaneControlId::DocumentTree);
+    menu = RightClick(ObjectKind::DocumentGroups, group, PaneControlId::DocumentTree);
     ASSERT_NE(menu, nullptr);
     ClickCommandIn(menu, TreeCommand::ImportDocuments);
     QCoreApplication::processEvents();
@@ -377,15 +378,15 @@ TEST_F(WindowsFollowTest, ProjectsNeverNumberedOpenInKeyOrderAsBefore)
     // behind them, and load in key order, new ones last.
     ASSERT_TRUE(testutil::WriteFile(dir.file(QStringLiteral("Carla.txt")), "carla"));
     messages.files.append({dir.file(QStringLiteral("Carla.txt"))});
-    QMenu* menu = RightClick(NodeKind::DocumentGroup, group, PaneControlId::DocumentTree);
+    QMenu* menu = RightClick(ObjectKind::DocumentGroups, group, PaneControlId::DocumentTree);
     ASSERT_NE(menu, nullptr);
     ClickCommandIn(menu, TreeCommand::ImportDocuments);
     QCoreApplication::processEvents();
     QList<qint32> keys;
-    db().GetAllKeys(TopicId::Documents, keys);
+    db().GetAllKeys(ObjectKind::Documents, keys);
     ASSERT_EQ(keys.size(), 3);
     for (const qint32 key : std::as_const(keys))
-        EXPECT_EQ(db().GetIntValue(TopicId::Documents, key, DocumentField::Index), 0) << key;
+        EXPECT_EQ(db().GetIntValue(ObjectKind::Documents, key, DocumentField::Index), 0) << key;
     EXPECT_EQ(DocumentsShown(group), (QStringList{"Anna", "Ben", "Carla"}));
     const QString other = dir.file(QStringLiteral("Other.kv4"));
     {

@@ -85,9 +85,9 @@ protected:
     qint32 RowOf(const QString& word)
     {
         QList<qint32> keys;
-        db().GetAllKeys(TopicId::WordFrequencies, keys);
+        db().GetAllKeys(ObjectKind::WordFrequencies, keys);
         for (const qint32 key : std::as_const(keys))
-            if (rowfields::TextOfKey(db(), TopicId::WordFrequencies, key, WordTableField::Word) == word)
+            if (rowfields::TextOfKey(db(), ObjectKind::WordFrequencies, key, WordTableField::Word) == word)
                 return key;
         return 0;
     }
@@ -99,7 +99,7 @@ protected:
         ObjectListCtrl* list = window->List1();
         DoubleClickListCell(list, key, field);
     }
-    qint32 Mark(qint32 key) { return db().GetIntValue(TopicId::WordFrequencies, key, WordTableField::Mark); }
+    qint32 Mark(qint32 key) { return db().GetIntValue(ObjectKind::WordFrequencies, key, WordTableField::Mark); }
     /// The words of a stop-list file (UTF-16 with its mark).
     static QStringList FileWords(const QString& path)
     {
@@ -166,11 +166,11 @@ TEST_F(WordFreqTest, ACountFromTheMenuFillsTheWordListAndASecondReusesIt)
 TEST_F(WordFreqTest, PerSetTheTitleCountsTheDocumentsOfTheSetsAndTheLastListKeepsIt)
 {
     QList<qint32> documents;
-    db().GetAllKeys(TopicId::Documents, documents);
+    db().GetAllKeys(ObjectKind::Documents, documents);
     ASSERT_EQ(documents.size(), 2);
-    const qint32 set = doctest::AddRow(db(), TopicId::DocumentSets,
+    const qint32 set = doctest::AddRow(db(), ObjectKind::DocumentSets,
                                        {{GroupField::State, 0}, {GroupField::Name, QStringLiteral("S")}});
-    doctest::AddRow(db(), TopicId::DocumentSetMembers,
+    doctest::AddRow(db(), ObjectKind::DocumentSetMembers,
                     {{SetMemberField::SetID, set}, {SetMemberField::ObjectID, documents.first()}});
     CountFromMenu([](CWordFrequencyDlg* dialog) { ClickBox(Control<QRadioButton>(dialog, CWordFrequencyDlg::UnitSet)); });
     ObjectListWindow* window = frame->ListWindows().Window(CListWindows::Words);
@@ -203,9 +203,9 @@ TEST_F(WordFreqTest, AWordPutOnTheStopListFromTheListIsLeftOutOfTheNextCount)
     g_dictioOptions.SetValueText(DictioOption::CaseSensitive, QStringLiteral("1"));
     const auto rowOf = [this](const QString& word) {
         QList<qint32> keys;
-        db().GetAllKeys(TopicId::WordFrequencies, keys);
+        db().GetAllKeys(ObjectKind::WordFrequencies, keys);
         for (const qint32 key : std::as_const(keys))
-            if (rowfields::TextOfKey(db(), TopicId::WordFrequencies, key, WordTableField::Word) == word)
+            if (rowfields::TextOfKey(db(), ObjectKind::WordFrequencies, key, WordTableField::Word) == word)
                 return key;
         return 0;
     };
@@ -419,7 +419,7 @@ TEST_F(WordFreqTest, TheTagCloudLooksAsRecorded)
 {
     // The words of the group in their sizes and colours by frequency: red
     // and blue twice, green once.
-    document.GetRegistry().SelectObject(TopicId::DocumentGroups, group, 0);
+    document.GetRegistry().SelectObject(ObjectKind::DocumentGroups, group, 0);
     QCoreApplication::processEvents();
     bool matches = false;
     WhenModalShows([&matches](QWidget* modal) {
@@ -441,10 +441,10 @@ TEST_F(WordFreqTest, TheCodeButtonIsOfferedOnlyByTheListsWhoseRowsCanBeCoded)
     // Rows in the lists the frame opens: a counted word, a memo and a hit.
     CountFromMenu();
     QList<qint32> documents;
-    db().GetAllKeys(TopicId::Documents, documents);
+    db().GetAllKeys(ObjectKind::Documents, documents);
     ASSERT_FALSE(documents.isEmpty());
-    doctest::AddRow(db(), TopicId::Memos, {{MemoField::Title, QStringLiteral("Note")}, {MemoField::Pos, -1}});
-    doctest::AddRow(db(), TopicId::SearchHits,
+    doctest::AddRow(db(), ObjectKind::Memos, {{MemoField::Title, QStringLiteral("Note")}, {MemoField::Pos, -1}});
+    doctest::AddRow(db(), ObjectKind::SearchHits,
                     {{SearchHitField::Document, documents.first()}, {SearchHitField::Text, QStringLiteral("red")},
                      {SearchHitField::Start, 0}, {SearchHitField::End, 3}, {SearchHitField::Page, 1}});
     frame->Commands().Execute(ListWindowCommand::MemosList);

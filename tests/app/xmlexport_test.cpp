@@ -77,19 +77,19 @@ protected:
         code.parent = 0;
         other = maker.NewCode(code);
         ASSERT_TRUE(trust && detail && other);
-        annaCoding = doctest::AddRow(base, TopicId::Codings,
+        annaCoding = doctest::AddRow(base, ObjectKind::Codings,
                                      {{CodingField::Document, anna}, {CodingField::Code, trust},
                                       {CodingField::StartChar, 0}, {CodingField::FinishChar, 5},
                                       {CodingField::IsText, 1}, {CodingField::Weight, 40},
                                       {CodingField::Author, QStringLiteral("ann")},
                                       {CodingField::Comment, QStringLiteral("a <note> & more")},
                                       {CodingField::Text, doctest::RtfOf({QStringLiteral("Hello")})}});
-        looseCoding = doctest::AddRow(base, TopicId::Codings,
+        looseCoding = doctest::AddRow(base, ObjectKind::Codings,
                                       {{CodingField::Document, loose}, {CodingField::Code, trust},
                                        {CodingField::StartChar, 0}, {CodingField::FinishChar, 3},
                                        {CodingField::IsText, 1},
                                        {CodingField::Text, doctest::RtfOf({QStringLiteral("Asi")})}});
-        areaCoding = doctest::AddRow(base, TopicId::Codings,
+        areaCoding = doctest::AddRow(base, ObjectKind::Codings,
                                      {{CodingField::Document, paper}, {CodingField::Code, detail},
                                       {CodingField::Page, 1}, {CodingField::PosX1, 50},
                                       {CodingField::StartChar, 250}, {CodingField::PosX2, 300},
@@ -98,7 +98,7 @@ protected:
         qToLittleEndian<qint32>(trust, codeIds.data());
         qToLittleEndian<qint32>(other, codeIds.data() + 4);
         for (const char* text : {"First", "Second"})
-            memos.append(doctest::AddRow(base, TopicId::Memos,
+            memos.append(doctest::AddRow(base, ObjectKind::Memos,
                                          {{MemoField::Title, QStringLiteral("Note: one")},
                                           {MemoField::Source, 5}, {MemoField::Code, trust},
                                           {MemoField::Text, doctest::RtfOf({QString::fromLatin1(text)})},

@@ -71,12 +71,12 @@ TEST(ProjectGenerator, StoresTheParagraphNumbersTheProgramComputesForACodingsPos
     TopicDatabase db;
     ASSERT_TRUE(engine.Open(project)) << engine.LastError().toStdString();
     db.SetEngine(&engine);
-    for (const qint32 topic : {TopicId::Documents, TopicId::Codings, TopicId::Memos})
+    for (const qint32 topic : {ObjectKind::Documents, ObjectKind::Codings, ObjectKind::Memos})
         ASSERT_TRUE(engine.LoadTopic(*db.CreateTable(topic)));
     // The program's paragraphs of the stored document, read as the browser reads it.
     RowBuffer row;
     FieldValue rtf;
-    ASSERT_TRUE(db.ReadRow(TopicId::Documents, 1, row, true));
+    ASSERT_TRUE(db.ReadRow(ObjectKind::Documents, 1, row, true));
     ASSERT_TRUE(row.GetFieldValue(DocumentField::Text, rtf) && rtf.GetBlob());
     const std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
     edit->StreamInRtf(rtf.GetBlob(), false);
@@ -84,18 +84,20 @@ TEST(ProjectGenerator, StoresTheParagraphNumbersTheProgramComputesForACodingsPos
     for (int i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(i);
         const qint32 coding = i + 1;
-        const qint32 start = db.GetIntValue(TopicId::Codings, coding, kStartChar);
-        const qint32 finish = db.GetIntValue(TopicId::Codings, coding, kFinishChar);
-        EXPECT_EQ(db.GetIntValue(TopicId::Codings, coding, kStartPara), ParagraphOfPosition(start, true, paragraphs));
-        EXPECT_EQ(db.GetIntValue(TopicId::Codings, coding, kFinishPara), ParagraphOfPosition(finish, false, paragraphs));
-        EXPECT_EQ(db.GetIntValue(TopicId::Codings, coding, kStartPara), cases[i].startPara);
-        EXPECT_EQ(db.GetIntValue(TopicId::Codings, coding, kFinishPara), cases[i].finishPara);
+        const qint32 start = db.GetIntValue(ObjectKind::Codings, coding, kStartChar);
+        const qint32 finish = db.GetIntValue(ObjectKind::Codings, coding, kFinishChar);
+        EXPECT_EQ(db.GetIntValue(ObjectKind::Codings, coding, kStartPara),
+                  ParagraphOfPosition(start, true, paragraphs));
+        EXPECT_EQ(db.GetIntValue(ObjectKind::Codings, coding, kFinishPara),
+                  ParagraphOfPosition(finish, false, paragraphs));
+        EXPECT_EQ(db.GetIntValue(ObjectKind::Codings, coding, kStartPara), cases[i].startPara);
+        EXPECT_EQ(db.GetIntValue(ObjectKind::Codings, coding, kFinishPara), cases[i].finishPara);
     }
     // The coding's memo stands at the coding's paragraph.
     QList<qint32> memos;
-    ASSERT_TRUE(db.GetAllKeys(TopicId::Memos, memos));
+    ASSERT_TRUE(db.GetAllKeys(ObjectKind::Memos, memos));
     ASSERT_EQ(memos.size(), 1);
-    EXPECT_EQ(db.GetIntValue(TopicId::Memos, memos.first(), 3), 2);
+    EXPECT_EQ(db.GetIntValue(ObjectKind::Memos, memos.first(), 3), 2);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "panes/treepanewindow.h"
 #include "retrieval/lexicalengine.h"
 #include "retrieval/retrievalengine.h"
+#include "store/storeids.h"
 #include "store/topicdatabase.h"
 
 #include <QPointer>
@@ -59,7 +60,7 @@ protected:
     void Open(qint32 document)
     {
         IdListNotifyInfo info(RequestCode::OpenItem);
-        info.kind = NodeKind::Document;
+        info.kind = ObjectKind::Documents;
         info.itemId = document;
         SendRequest(frame.get(), nullptr, 0, info);
         ASSERT_EQ(browser().GetShownDocument(), document);
@@ -69,12 +70,12 @@ protected:
     {
         QList<qint32> fieldIds;
         QList<qint32> keys;
-        db().GetFieldIds(TopicId::Codings, fieldIds, true);
+        db().GetFieldIds(ObjectKind::Codings, fieldIds, true);
         if (parentTopic == 0)
-            db().GetAllKeys(TopicId::Codings, keys);
+            db().GetAllKeys(ObjectKind::Codings, keys);
         else
-            db().FindKeysByParent(TopicId::Codings, parentTopic, parentId, keys);
-        auto* window = new ObjectListWindow(&listOwner, TopicId::Codings, parentTopic, parentId, fieldIds, keys,
+            db().FindKeysByParent(ObjectKind::Codings, parentTopic, parentId, keys);
+        auto* window = new ObjectListWindow(&listOwner, ObjectKind::Codings, parentTopic, parentId, fieldIds, keys,
                                             QStringLiteral("Codings"), nullptr);
         window->Create();
         doc.GetRegistry().Register(window->Listener());
@@ -109,7 +110,7 @@ protected:
     /// A row of the search-hit table as the find command writes it.
     void Hit(qint32 document, qint32 start, qint32 paragraph = 1, qint32 page = 1)
     {
-        doctest::AddRow(db(), TopicId::SearchHits,
+        doctest::AddRow(db(), ObjectKind::SearchHits,
                         {{SearchHitField::Type, 0},
                          {SearchHitField::Document, document},
                          {SearchHitField::Text, QStringLiteral("bees")},
@@ -129,7 +130,7 @@ protected:
     QList<qint32> CodingsOf(qint32 topic, qint32 id)
     {
         QList<qint32> keys;
-        db().FindKeysByParent(TopicId::Codings, topic, id, keys);
+        db().FindKeysByParent(ObjectKind::Codings, topic, id, keys);
         std::sort(keys.begin(), keys.end());
         return keys;
     }
@@ -165,8 +166,8 @@ TEST_F(AutocodedPanes, ListsTreesAndTheBrowserShowTheRunAsCodingsMadeOneByOne)
     bool written = false;
     doc.AddCoding(old, action, OverlapMode::Drop, &written, false);
     ASSERT_TRUE(written);
-    ObjectListCtrl* ofCode = OpenList(TopicId::Codes, bees);
-    ObjectListCtrl* ofAnna = OpenList(TopicId::Documents, anna);
+    ObjectListCtrl* ofCode = OpenList(ObjectKind::Codes, bees);
+    ObjectListCtrl* ofAnna = OpenList(ObjectKind::Documents, anna);
     ObjectListCtrl* all = OpenList(0, 0);
     ASSERT_EQ(Rows(all), QList<qint32>{old.ID});
 
@@ -174,9 +175,9 @@ TEST_F(AutocodedPanes, ListsTreesAndTheBrowserShowTheRunAsCodingsMadeOneByOne)
     HitsOfText(ben, kBen);
     doc.GetRetrievalSettings().hitExtent = 0;
     ASSERT_EQ(doc.AutoCodeSearchHits(bees), 5);
-    const QList<qint32> made = CodingsOf(TopicId::Codes, bees);
+    const QList<qint32> made = CodingsOf(ObjectKind::Codes, bees);
     ASSERT_EQ(made.size(), 5);
-    QList<qint32> madeInAnna = CodingsOf(TopicId::Documents, anna);
+    QList<qint32> madeInAnna = CodingsOf(ObjectKind::Documents, anna);
     madeInAnna.removeOne(old.ID);
     ASSERT_EQ(madeInAnna.size(), 2);
 
@@ -185,10 +186,10 @@ TEST_F(AutocodedPanes, ListsTreesAndTheBrowserShowTheRunAsCodingsMadeOneByOne)
     EXPECT_EQ(Rows(ofAnna), NewestFirst(madeInAnna) + QList<qint32>{old.ID});
     EXPECT_EQ(Rows(all), NewestFirst(made) + QList<qint32>{old.ID});
     // The trees count them.
-    EXPECT_EQ(CountShown(*frame->CodeTree(), TopicId::Codes, bees), 5);
-    EXPECT_EQ(CountShown(*frame->CodeTree(), TopicId::Codes, honey), 1);
-    EXPECT_EQ(CountShown(*frame->DocumentTree(), TopicId::Documents, anna), 3);
-    EXPECT_EQ(CountShown(*frame->DocumentTree(), TopicId::Documents, ben), 3);
+    EXPECT_EQ(CountShown(*frame->CodeTree(), ObjectKind::Codes, bees), 5);
+    EXPECT_EQ(CountShown(*frame->CodeTree(), ObjectKind::Codes, honey), 1);
+    EXPECT_EQ(CountShown(*frame->DocumentTree(), ObjectKind::Documents, anna), 3);
+    EXPECT_EQ(CountShown(*frame->DocumentTree(), ObjectKind::Documents, ben), 3);
     // The browser holds the shown document's new codings as it would have
     // them after opening it now.
     const QStringList stripes = Stripes();

@@ -30,7 +30,7 @@ protected:
     void CodeWord(qint32 code, const QString& word)
     {
         SelectWordAt(text(), At(word) + 1);
-        ASSERT_TRUE(DragNodeToText(*frame->CodeTree(), TopicId::Codes, code, At(word) + 1));
+        ASSERT_TRUE(DragNodeToText(*frame->CodeTree(), ObjectKind::Codes, code, At(word) + 1));
     }
 
     /// When the coding options dialog shows: picks the code by its name
@@ -102,14 +102,14 @@ protected:
     qint32 CodingOf(qint32 code, const QString& word)
     {
         QList<qint32> keys;
-        db().GetAllKeys(TopicId::Codings, keys);
+        db().GetAllKeys(ObjectKind::Codings, keys);
         for (const qint32 key : keys)
-            if (db().GetIntValue(TopicId::Codings, key, CodingField::Code) == code
-                && db().GetIntValue(TopicId::Codings, key, CodingField::StartChar) == At(word))
+            if (db().GetIntValue(ObjectKind::Codings, key, CodingField::Code) == code
+                && db().GetIntValue(ObjectKind::Codings, key, CodingField::StartChar) == At(word))
                 return key;
         return 0;
     }
-    qint32 WeightOf(qint32 coding) { return db().GetIntValue(TopicId::Codings, coding, CodingField::Weight); }
+    qint32 WeightOf(qint32 coding) { return db().GetIntValue(ObjectKind::Codings, coding, CodingField::Weight); }
 
     int offeredWeight = -1;
     QString offeredCode;
@@ -136,8 +136,8 @@ TEST_F(BatchCoding, EveryRetrievedSegmentGetsTheChosenQuickCodeAndWeight)
     EXPECT_EQ(WeightOf(CodingOf(bees, QStringLiteral("honey"))), 40);
     EXPECT_EQ(WeightOf(CodingOf(bees, QStringLiteral("summer"))), 40);
     // The segment's stored text goes with the new coding.
-    EXPECT_EQ(doctest::BlobOf(db(), TopicId::Codings, CodingOf(bees, QStringLiteral("honey")), CodingField::Text),
-              doctest::BlobOf(db(), TopicId::Codings, CodingOf(honey, QStringLiteral("honey")), CodingField::Text));
+    EXPECT_EQ(doctest::BlobOf(db(), ObjectKind::Codings, CodingOf(bees, QStringLiteral("honey")), CodingField::Text),
+              doctest::BlobOf(db(), ObjectKind::Codings, CodingOf(honey, QStringLiteral("honey")), CodingField::Text));
     EXPECT_EQ(messages.texts, QStringList{QStringLiteral("2 codings made")});
     EXPECT_EQ(browser().GetStripeCount(), 5);
 
@@ -175,10 +175,10 @@ TEST_F(BatchCoding, CodingsSelectedInTheCodingsListAreCodedOnceMore)
                                  Coding(bees, QStringLiteral("summer"))}));
     const qint32 copy = CodingOf(bees, QStringLiteral("honey"));
     EXPECT_EQ(WeightOf(copy), 70);
-    EXPECT_EQ(doctest::BlobOf(db(), TopicId::Codings, copy, CodingField::Text),
-              doctest::BlobOf(db(), TopicId::Codings, honeyCoding, CodingField::Text));
-    EXPECT_EQ(db().GetIntValue(TopicId::Codings, copy, CodingField::StartPara),
-              db().GetIntValue(TopicId::Codings, honeyCoding, CodingField::StartPara));
+    EXPECT_EQ(doctest::BlobOf(db(), ObjectKind::Codings, copy, CodingField::Text),
+              doctest::BlobOf(db(), ObjectKind::Codings, honeyCoding, CodingField::Text));
+    EXPECT_EQ(db().GetIntValue(ObjectKind::Codings, copy, CodingField::StartPara),
+              db().GetIntValue(ObjectKind::Codings, honeyCoding, CodingField::StartPara));
     EXPECT_EQ(messages.texts, QStringList{QStringLiteral("2 codings made")});
     list->close();
 }
@@ -214,7 +214,7 @@ TEST_F(BatchCoding, TheSearchHitsListCodesEveryHitWithTheChosenQuickCode)
     OpenAnnaActivated();
     CodeWord(bees, QStringLiteral("kept"));   // makes Bees the quick code
     for (const QString& word : {QStringLiteral("honey"), QStringLiteral("summer")})
-        doctest::AddRow(db(), TopicId::SearchHits,
+        doctest::AddRow(db(), ObjectKind::SearchHits,
                         {{SearchHitField::Type, 0},
                          {SearchHitField::Document, anna},
                          {SearchHitField::Text, word},

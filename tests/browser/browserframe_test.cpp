@@ -6,6 +6,7 @@
 #include "browser/framefixture.h"
 #include "foundation/options.h"
 #include "foundation/richtexthelpers.h"
+#include "store/storeids.h"
 
 namespace {
 
@@ -35,10 +36,10 @@ protected:
     /// The positions of a coding as the project holds them; empty when gone.
     QStringList StoredRange(qint32 coding)
     {
-        const QString start = doctest::ValueOf(db(), TopicId::Codings, coding, CodingField::StartChar);
+        const QString start = doctest::ValueOf(db(), ObjectKind::Codings, coding, CodingField::StartChar);
         if (start == QStringLiteral("<absent>"))
             return {};
-        return {start + u'|' + doctest::ValueOf(db(), TopicId::Codings, coding, CodingField::FinishChar)};
+        return {start + u'|' + doctest::ValueOf(db(), ObjectKind::Codings, coding, CodingField::FinishChar)};
     }
     /// The same read from the closed project file.
     QStringList RangeInFile(qint32 coding)
@@ -68,7 +69,8 @@ TEST_F(BrowserFrameTest, AWordSelectedWithTheMouseIsCodedAndItsStripeShows)
     EXPECT_EQ(stripe.row.FinishChar, at + 5);
     EXPECT_EQ(stripe.row.WordID, code);
     EXPECT_GE(stripe.bottom, 0);
-    EXPECT_EQ(doctest::ValueOf(db(), TopicId::Codings, stripe.row.ID, CodingField::Preview), QStringLiteral("honey"));
+    EXPECT_EQ(doctest::ValueOf(db(), ObjectKind::Codings, stripe.row.ID, CodingField::Preview),
+              QStringLiteral("honey"));
     EXPECT_EQ(RangeInFile(stripe.row.ID), QStringList{QStringLiteral("%1|%2").arg(at).arg(at + 5)});
 }
 
@@ -90,12 +92,12 @@ TEST_F(BrowserFrameTest, TypingBeforeACodingMovesItAndTheCommitStoresTextAndPosi
     EXPECT_FALSE(browser().IsEditMode());
     EXPECT_EQ(StoredRange(coding), QStringList{QStringLiteral("34|45")});
     const std::unique_ptr<CRichEditCtrlEx> stored = CreateHiddenRichEdit();
-    const QByteArray rtf = doctest::BlobOf(db(), TopicId::Documents, document, DocumentField::Text);
+    const QByteArray rtf = doctest::BlobOf(db(), ObjectKind::Documents, document, DocumentField::Text);
     stored->StreamInRtf(&rtf, false);
     EXPECT_TRUE(stored->TextMap().text().startsWith(QStringLiteral("So: Bees")));
     EXPECT_EQ(stored->GetTextRange(34, 45), QStringLiteral("Grandmother"));
     // The coding's own text is the segment as it is now.
-    EXPECT_EQ(doctest::ValueOf(db(), TopicId::Codings, coding, CodingField::Preview), QStringLiteral("Grandmother"));
+    EXPECT_EQ(doctest::ValueOf(db(), ObjectKind::Codings, coding, CodingField::Preview), QStringLiteral("Grandmother"));
     // Committing again with nothing edited changes nothing.
     EXPECT_FALSE(frame->CommitBrowserEdits());
     EXPECT_EQ(RangeInFile(coding), QStringList{QStringLiteral("34|45")});
@@ -140,9 +142,9 @@ TEST_F(BrowserFrameTest, DroppingADocumentOnTheBrowserOpensItAndOtherDropsAreRef
     const qint32 second = AddDocument(group, QStringLiteral("Ben"), RtfOf({QStringLiteral("Other.")}));
     ASSERT_TRUE(doc.SetOpenDocument(document, OpenMode::ActiveTab));
     DropNotifyInfo test;
-    test.draggedKind = TopicId::Documents;
+    test.draggedKind = ObjectKind::Documents;
     test.draggedId = second;
-    test.targetKind = BrowserKind::Selection;
+    test.targetKind = ObjectKind::DocumentText;
     frame->BrowserCoding().OnDropRequest(test);
     EXPECT_TRUE(test.handled);
     EXPECT_EQ(test.answer, 2);
@@ -150,9 +152,9 @@ TEST_F(BrowserFrameTest, DroppingADocumentOnTheBrowserOpensItAndOtherDropsAreRef
 
     DropNotifyInfo refused;
     refused.perform = true;
-    refused.draggedKind = TopicId::Codings;
+    refused.draggedKind = ObjectKind::Codings;
     refused.draggedId = 1;
-    refused.targetKind = BrowserKind::Selection;
+    refused.targetKind = ObjectKind::DocumentText;
     frame->BrowserCoding().OnDropRequest(refused);
     EXPECT_EQ(refused.answer, 0);
     EXPECT_FALSE(refused.handled);
@@ -193,10 +195,10 @@ TEST_F(BrowserFrameTest, MemosAndLinksOfTheTextMoveWithItAndAreStoredAtTheCommit
     EXPECT_EQ(browser().LinkAt(0).row.StartChar, 13);
     EXPECT_EQ(browser().LinkAt(0).row.FinishChar, 18);
     ASSERT_TRUE(frame->CommitBrowserEdits());
-    EXPECT_EQ(doctest::ValueOf(db(), TopicId::Memos, memo, MemoField::Pos), QStringLiteral("34"));
-    EXPECT_EQ(doctest::ValueOf(db(), TopicId::Memos, memo, MemoField::Paragraph), QStringLiteral("2"));
-    EXPECT_EQ(doctest::ValueOf(db(), TopicId::Links, link.ID, 2), QStringLiteral("13"));
-    EXPECT_EQ(doctest::ValueOf(db(), TopicId::Links, link.ID, 3), QStringLiteral("18"));
+    EXPECT_EQ(doctest::ValueOf(db(), ObjectKind::Memos, memo, MemoField::Pos), QStringLiteral("34"));
+    EXPECT_EQ(doctest::ValueOf(db(), ObjectKind::Memos, memo, MemoField::Paragraph), QStringLiteral("2"));
+    EXPECT_EQ(doctest::ValueOf(db(), ObjectKind::Links, link.ID, 2), QStringLiteral("13"));
+    EXPECT_EQ(doctest::ValueOf(db(), ObjectKind::Links, link.ID, 3), QStringLiteral("18"));
 }
 
 }  // namespace

@@ -101,7 +101,7 @@ TEST_F(DisplayOptions, OkChangesWhichStripesShow)
 {
     // An empty spot of the stripes asks for the codings' menu without an item.
     IdListNotifyInfo request(RequestCode::ContextMenu);
-    request.kind = TopicId::Codings;
+    request.kind = ObjectKind::Codings;
     request.itemId = 0;
     request.point = frame->mapToGlobal(QPoint(100, 100));
     ASSERT_TRUE(frame->Requests().Route(request));
@@ -157,7 +157,7 @@ TEST_F(DisplayOptions, ThePopupStaysInsideTheWorkArea)
 
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     IdListNotifyInfo request(RequestCode::ContextMenu);
-    request.kind = TopicId::Codings;
+    request.kind = ObjectKind::Codings;
     request.point = screen.bottomRight() - QPoint(2, 2);
     ASSERT_TRUE(frame->Requests().Route(request));
     DisplayOptionsDlg221* popup = Popup();

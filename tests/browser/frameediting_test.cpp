@@ -9,6 +9,7 @@
 #include "foundation/richtexthelpers.h"
 #include "platform/profile/privateprofile.h"
 #include "platform/rtf/richeditctrlex.h"
+#include "store/storeids.h"
 #include "ui/numberentrydlg.h"
 
 #include <QContextMenuEvent>
@@ -69,7 +70,7 @@ protected:
     /// The stored text of Anna in a control of its own.
     std::unique_ptr<CRichEditCtrlEx> StoredAnna()
     {
-        const QByteArray rtf = doctest::BlobOf(db(), TopicId::Documents, anna, DocumentField::Text);
+        const QByteArray rtf = doctest::BlobOf(db(), ObjectKind::Documents, anna, DocumentField::Text);
         std::unique_ptr<CRichEditCtrlEx> stored = CreateHiddenRichEdit();
         stored->StreamInRtf(&rtf, false);
         return stored;
@@ -157,9 +158,9 @@ TEST_F(FrameEditing, AFormattedSelectionIsStoredWithItsCodingsInPlace)
 {
     OpenAnnaActivated();
     SelectWordAt(text(), At(QStringLiteral("honey")) + 1);
-    ASSERT_TRUE(DragNodeToText(*frame->CodeTree(), TopicId::Codes, honey, At(QStringLiteral("honey")) + 1));
+    ASSERT_TRUE(DragNodeToText(*frame->CodeTree(), ObjectKind::Codes, honey, At(QStringLiteral("honey")) + 1));
     SelectWordAt(text(), At(QStringLiteral("Grandmother")) + 1);
-    ASSERT_TRUE(DragNodeToText(*frame->CodeTree(), TopicId::Codes, bees, At(QStringLiteral("Grandmother")) + 1));
+    ASSERT_TRUE(DragNodeToText(*frame->CodeTree(), ObjectKind::Codes, bees, At(QStringLiteral("Grandmother")) + 1));
     const QStringList before = Codings();
     ASSERT_EQ(before.size(), 2);
 
@@ -266,7 +267,8 @@ TEST_F(FrameEditing, TheMenuKeyOpensTheActivePanesMenuAndTheSearchBarToggles)
     QApplication::sendEvent(frame->focusWidget(), &onTree);
     QMenu* menu = frame->Context().ShownMenu();
     ASSERT_TRUE(menu);
-    EXPECT_TRUE(frame->Context().Target().kind == NodeKind::Document || frame->Context().Target().kind == NodeKind::DocumentGroup);
+    EXPECT_TRUE(frame->Context().Target().kind == ObjectKind::Documents
+                || frame->Context().Target().kind == ObjectKind::DocumentGroups);
     menu->close();
     QCoreApplication::processEvents();
 

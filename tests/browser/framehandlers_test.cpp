@@ -11,6 +11,7 @@
 #include "foundation/richtexthelpers.h"
 #include "panes/memodlg.h"
 #include "platform/rtf/richeditctrlex.h"
+#include "store/storeids.h"
 #include "store/topicdatabase.h"
 #include "ui/chartwnde.h"
 #include "ui/dragstripwnd.h"
@@ -30,11 +31,11 @@ TEST_F(FrameHandlers, CodingWhileTheTextIsEditedStoresTheEditFirst)
     ASSERT_EQ(At(QStringLiteral("Bees")), 4);
 
     SelectWordAt(text(), At(QStringLiteral("honey")) + 1);
-    ASSERT_TRUE(DragNodeToText(*frame->CodeTree(), TopicId::Codes, honey, At(QStringLiteral("honey")) + 1));
+    ASSERT_TRUE(DragNodeToText(*frame->CodeTree(), ObjectKind::Codes, honey, At(QStringLiteral("honey")) + 1));
 
     // The text was stored before the coding, so the two agree.
     EXPECT_FALSE(browser().IsEditMode());
-    const QByteArray rtf = doctest::BlobOf(db(), TopicId::Documents, anna, DocumentField::Text);
+    const QByteArray rtf = doctest::BlobOf(db(), ObjectKind::Documents, anna, DocumentField::Text);
     const std::unique_ptr<CRichEditCtrlEx> stored = CreateHiddenRichEdit();
     stored->StreamInRtf(&rtf, false);
     ASSERT_TRUE(stored->TextMap().text().startsWith(QStringLiteral("So: Bees and honey")));
@@ -51,21 +52,21 @@ TEST_F(FrameHandlers, DropsBetweenTheTreesRunTheProjectsOperations)
     CObjTreeCtrl& codes = *frame->CodeTree();
 
     // The group dropped on the sets root becomes a set of its documents.
-    const qint32 group = db().GetIntValue(TopicId::Documents, anna, DocumentField::GroupID);
-    ASSERT_TRUE(DragNode(documents, TopicId::DocumentGroups, group, NodeKind::DocumentSetsRoot, 0));
+    const qint32 group = db().GetIntValue(ObjectKind::Documents, anna, DocumentField::GroupID);
+    ASSERT_TRUE(DragNode(documents, ObjectKind::DocumentGroups, group, ObjectKind::DocumentSetsRoot, 0));
     QList<qint32> sets;
-    db().GetAllKeys(TopicId::DocumentSets, sets);
+    db().GetAllKeys(ObjectKind::DocumentSets, sets);
     ASSERT_EQ(sets.size(), 1);
     EXPECT_EQ(documents.GetSetDocuments(sets.at(0)).size(), 2);
 
     // A code dropped on the code sets' root makes a set of it.
-    ASSERT_TRUE(DragNode(codes, TopicId::Codes, honey, NodeKind::CodeSetsRoot, 0));
+    ASSERT_TRUE(DragNode(codes, ObjectKind::Codes, honey, ObjectKind::CodeSetsRoot, 0));
     QList<qint32> codeSets;
-    db().GetAllKeys(TopicId::CodeSets, codeSets);
+    db().GetAllKeys(ObjectKind::CodeSets, codeSets);
     EXPECT_EQ(codeSets.size(), 1);
 
     // A document dropped on the browser opens it there.
-    ASSERT_TRUE(DragNodeToText(documents, TopicId::Documents, ben, 0));
+    ASSERT_TRUE(DragNodeToText(documents, ObjectKind::Documents, ben, 0));
     EXPECT_EQ(browser().GetShownDocument(), ben);
 }
 
@@ -79,23 +80,23 @@ TEST_F(FrameHandlers, TheDropTestAnswersByThePairOfKindsAndWhatTheProjectCanDo)
         Qt::KeyboardModifiers keys;
         qint32 answer;
     } cases[] = {
-        {TopicId::Documents, 0, BrowserKind::Selection, {}, 0},           // the shown document: set below
-        {TopicId::Documents, 0, BrowserKind::Selection, Qt::ShiftModifier, 1},
-        {TopicId::Codes, 0, BrowserKind::Selection, {}, 2},
-        {TopicId::Codes, 0, NodeKind::EmptyStrip, {}, 0},                 // the retrieval has no code to set
-        {31, 5, NodeKind::Code, {}, 0},                                   // no list preview to code from
-        {TopicId::Codings, 1, BrowserKind::Selection, {}, 0},
+        {ObjectKind::Documents, 0, ObjectKind::DocumentText, {}, 0},           // the shown document: set below
+        {ObjectKind::Documents, 0, ObjectKind::DocumentText, Qt::ShiftModifier, 1},
+        {ObjectKind::Codes, 0, ObjectKind::DocumentText, {}, 2},
+        {ObjectKind::Codes, 0, ObjectKind::SegmentsPane, {}, 0},                 // the retrieval has no code to set
+        {31, 5, ObjectKind::Codes, {}, 0},                                   // no list preview to code from
+        {ObjectKind::Codings, 1, ObjectKind::DocumentText, {}, 0},
     };
     for (const auto& c : cases) {
         DropNotifyInfo info;
         info.draggedKind = c.draggedKind;
         info.draggedId = c.draggedId;
-        if (c.draggedKind == TopicId::Documents)
+        if (c.draggedKind == ObjectKind::Documents)
             info.draggedId = c.keys ? ben : anna;
-        if (c.draggedKind == TopicId::Codes)
+        if (c.draggedKind == ObjectKind::Codes)
             info.draggedId = honey;
         info.targetKind = c.targetKind;
-        info.targetId = c.targetKind == NodeKind::Code ? honey : 0;
+        info.targetId = c.targetKind == ObjectKind::Codes ? honey : 0;
         info.modifierKeys = ModifierKeysOf(c.keys);
         ASSERT_TRUE(frame->Requests().Route(info));
         EXPECT_TRUE(info.handled) << c.draggedKind << ">" << c.targetKind;
@@ -108,7 +109,7 @@ TEST_F(FrameHandlers, EveryRetrievedSegmentIsCodedWithANewCodeFromThePanesMenu)
     OpenAnnaActivated();
     for (const QString& word : {QStringLiteral("honey"), QStringLiteral("summer")}) {
         SelectWordAt(text(), At(word) + 1);
-        ASSERT_TRUE(DragNodeToText(*frame->CodeTree(), TopicId::Codes, honey, At(word) + 1));
+        ASSERT_TRUE(DragNodeToText(*frame->CodeTree(), ObjectKind::Codes, honey, At(word) + 1));
     }
     ASSERT_EQ(Retrieved().size(), 2);
 
@@ -127,7 +128,7 @@ TEST_F(FrameHandlers, EveryRetrievedSegmentIsCodedWithANewCodeFromThePanesMenu)
     ASSERT_TRUE(ClickContextCommand(BrowserCommand::CodeSegmentsWithNewCode));
 
     const qint32 sweet = frame->QuickCodes().Codes().value(0);
-    ASSERT_EQ(db().FormatRowDisplay(TopicId::Codes, sweet, false), QStringLiteral("Sweet"));
+    ASSERT_EQ(db().FormatRowDisplay(ObjectKind::Codes, sweet, false), QStringLiteral("Sweet"));
     EXPECT_EQ(Codings(), Sorted({Coding(honey, QStringLiteral("honey")), Coding(honey, QStringLiteral("summer")),
                                  Coding(sweet, QStringLiteral("honey")), Coding(sweet, QStringLiteral("summer"))}));
     EXPECT_EQ(messages.texts, QStringList{QStringLiteral("2 codings made")});
@@ -154,15 +155,15 @@ TEST_F(FrameHandlers, ANewMemoFromTheMemoMarginBelongsToTheParagraphBesideIt)
     ASSERT_TRUE(ClickContextCommand(ID_OBJ_MEMO_NEW));
 
     QList<qint32> memos;
-    db().GetAllKeys(TopicId::Memos, memos);
+    db().GetAllKeys(ObjectKind::Memos, memos);
     ASSERT_EQ(memos.size(), 1);
     const qint32 memo = memos.at(0);
-    EXPECT_EQ(db().GetIntValue(TopicId::Memos, memo, MemoField::Document), anna);
-    EXPECT_EQ(db().GetIntValue(TopicId::Memos, memo, MemoField::Paragraph), 2);
-    EXPECT_EQ(db().GetIntValue(TopicId::Memos, memo, MemoField::Pos), second);
-    EXPECT_EQ(db().GetIntValue(TopicId::Memos, memo, MemoField::Page), 1);
-    EXPECT_EQ(db().GetIntValue(TopicId::Memos, memo, MemoField::Source), MemoSource::DocumentPosition);
-    EXPECT_EQ(db().GetIntValue(TopicId::Documents, anna, DocumentField::Memos), 1);
+    EXPECT_EQ(db().GetIntValue(ObjectKind::Memos, memo, MemoField::Document), anna);
+    EXPECT_EQ(db().GetIntValue(ObjectKind::Memos, memo, MemoField::Paragraph), 2);
+    EXPECT_EQ(db().GetIntValue(ObjectKind::Memos, memo, MemoField::Pos), second);
+    EXPECT_EQ(db().GetIntValue(ObjectKind::Memos, memo, MemoField::Page), 1);
+    EXPECT_EQ(db().GetIntValue(ObjectKind::Memos, memo, MemoField::Source), MemoSource::DocumentPosition);
+    EXPECT_EQ(db().GetIntValue(ObjectKind::Documents, anna, DocumentField::Memos), 1);
     // Its icon shows beside the paragraph and the memo window opens on it.
     ASSERT_EQ(browser().GetMemoCount(), 1);
     EXPECT_EQ(browser().MemoAt(0).row.ID, memo);
@@ -184,7 +185,7 @@ TEST_F(FrameHandlers, ANewMemoFromTheMemoMarginBelongsToTheParagraphBesideIt)
     EXPECT_FALSE((*offered)->isEnabled());
     menu->close();
     QCoreApplication::processEvents();
-    db().GetAllKeys(TopicId::Memos, memos);
+    db().GetAllKeys(ObjectKind::Memos, memos);
     EXPECT_EQ(memos.size(), 1);
 }
 

@@ -31,21 +31,21 @@ TEST_F(MainRoad, WordsCodedInTheBrowserShowAsStripesAndRetrievedSegments)
     CTreePaneBase& codes = *frame->CodeTree();
 
     // Ctrl and a click activate; the retrieval has nothing to show yet.
-    ClickNode(documents, TopicId::Documents, anna, Qt::ControlModifier);
-    ClickNode(codes, TopicId::Codes, honey, Qt::ControlModifier);
-    ASSERT_TRUE(document.IsActivated(TopicId::Documents, anna));
-    ASSERT_TRUE(document.IsActivated(TopicId::Codes, honey));
+    ClickNode(documents, ObjectKind::Documents, anna, Qt::ControlModifier);
+    ClickNode(codes, ObjectKind::Codes, honey, Qt::ControlModifier);
+    ASSERT_TRUE(document.IsActivated(ObjectKind::Documents, anna));
+    ASSERT_TRUE(document.IsActivated(ObjectKind::Codes, honey));
     EXPECT_TRUE(Retrieved().isEmpty());
 
     // A double click opens the document in the browser.
     QTest::mouseDClick(documents.TreeView()->viewport(), Qt::LeftButton, {},
-                       LabelPoint(documents, TopicId::Documents, anna));
+                       LabelPoint(documents, ObjectKind::Documents, anna));
     ASSERT_EQ(browser().GetShownDocument(), anna);
     ASSERT_EQ(text().TextMap().text(), browsertest::kStudyText.join(QLatin1Char('\r')));
 
     // A word selected with the mouse, and the code dragged onto it.
     SelectWordAt(text(), At(QStringLiteral("honey")) + 1);
-    ASSERT_TRUE(DragNodeToText(codes, TopicId::Codes, honey, At(QStringLiteral("honey")) + 1));
+    ASSERT_TRUE(DragNodeToText(codes, ObjectKind::Codes, honey, At(QStringLiteral("honey")) + 1));
     const QString honeyCoding = Coding(honey, QStringLiteral("honey"));
     EXPECT_EQ(Codings(), QStringList{honeyCoding});
     EXPECT_EQ(Stripes(), QStringList{honeyCoding});
@@ -69,7 +69,7 @@ TEST_F(MainRoad, WordsCodedInTheBrowserShowAsStripesAndRetrievedSegments)
     // then a click on its name codes "kept". Bees is not activated, so the
     // retrieval stays as it was.
     SelectWordAt(text(), At(QStringLiteral("kept")) + 1);
-    QTest::mouseClick(codes.TreeView()->viewport(), Qt::RightButton, {}, LabelPoint(codes, TopicId::Codes, bees));
+    QTest::mouseClick(codes.TreeView()->viewport(), Qt::RightButton, {}, LabelPoint(codes, ObjectKind::Codes, bees));
     ASSERT_TRUE(ClickContextCommand(BrowserCommand::CodesToToolWindow));
     CodeToolBarDlg* tools = frame->BrowserCoding().CodeToolWindow();
     ASSERT_TRUE(tools);
@@ -95,7 +95,7 @@ TEST_F(MainRoad, WordsCodedInTheBrowserShowAsStripesAndRetrievedSegments)
     QTest::keyClick(&text(), Qt::Key_W, Qt::ControlModifier);
     const qint32 garden = frame->QuickCodes().Codes().value(0);
     ASSERT_NE(garden, honey);
-    EXPECT_EQ(db().FormatRowDisplay(TopicId::Codes, garden, false), QStringLiteral("Garden"));
+    EXPECT_EQ(db().FormatRowDisplay(ObjectKind::Codes, garden, false), QStringLiteral("Garden"));
     const QString gardenCoding = Coding(garden, QStringLiteral("garden"));
     EXPECT_EQ(Codings(), Sorted({honeyCoding, summerCoding, keptCoding, gardenCoding}));
     EXPECT_EQ(Stripes(), Codings());
@@ -111,9 +111,9 @@ TEST_F(MainRoad, TheFrameWithACodedDocumentLooksAsRecorded)
     OpenAnnaActivated();
     CTreePaneBase& codes = *frame->CodeTree();
     SelectWordAt(text(), At(QStringLiteral("honey")) + 1);
-    ASSERT_TRUE(DragNodeToText(codes, TopicId::Codes, honey, At(QStringLiteral("honey")) + 1));
+    ASSERT_TRUE(DragNodeToText(codes, ObjectKind::Codes, honey, At(QStringLiteral("honey")) + 1));
     SelectWordAt(text(), At(QStringLiteral("Grandmother")) + 1);
-    ASSERT_TRUE(DragNodeToText(codes, TopicId::Codes, bees, At(QStringLiteral("Grandmother")) + 1));
+    ASSERT_TRUE(DragNodeToText(codes, ObjectKind::Codes, bees, At(QStringLiteral("Grandmother")) + 1));
     ASSERT_EQ(browser().GetStripeCount(), 2);
     frame->centralWidget()->setFixedSize(760, 420);
     QCoreApplication::processEvents();
@@ -212,8 +212,8 @@ TEST_F(MainRoad, ASelectionDroppedOnACodeOfAModelIsCodedWithIt)
     // The code dragged from the tree becomes an object of the model where
     // the pointer lets it go.
     QCursor::setPos(canvas.viewport()->mapToGlobal(QPoint(120, 90)));
-    ASSERT_TRUE(DragNodeTo(*frame->CodeTree(), TopicId::Codes, honey, canvas.viewport(), QPoint(120, 90)));
-    const qint32 object = canvas.Core().FindObjectByRef(TopicId::Codes, honey);
+    ASSERT_TRUE(DragNodeTo(*frame->CodeTree(), ObjectKind::Codes, honey, canvas.viewport(), QPoint(120, 90)));
+    const qint32 object = canvas.Core().FindObjectByRef(ObjectKind::Codes, honey);
     ASSERT_NE(object, 0);
     const ModelObject& symbol = canvas.Core().Objects()[size_t(canvas.Core().FindObjectIndex(object))];
     // Its size is known once the window painted it.

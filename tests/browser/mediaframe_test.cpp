@@ -38,8 +38,8 @@ protected:
         CKorDoc maker;
         ASSERT_TRUE(maker.OpenProject(maker.OpenProjectFile(path, QStringLiteral("MAIN")), false));
         TopicDatabase& store = StoreAccess::Writable(maker);
-        const qint32 group = store.GetIntValue(TopicId::Documents, anna, DocumentField::GroupID);
-        clara = doctest::AddRow(store, TopicId::Documents,
+        const qint32 group = store.GetIntValue(ObjectKind::Documents, anna, DocumentField::GroupID);
+        clara = doctest::AddRow(store, ObjectKind::Documents,
                                 {{DocumentField::GroupID, group},
                                  {DocumentField::Name, QStringLiteral("Clara")},
                                  {DocumentField::Text, doctest::RtfOf(kClaraText)},
@@ -48,7 +48,7 @@ protected:
                                  QStringLiteral("00:01:00.000"), QStringLiteral("00:05:00.000")};
         const qint32 positions[] = {0, 19, 40};
         for (int i = 0; i < 3; ++i)
-            marks.append(doctest::AddRow(store, TopicId::MediaMarks,
+            marks.append(doctest::AddRow(store, ObjectKind::MediaMarks,
                                          {{MediaMarkField::Document, clara},
                                           {MediaMarkField::StartChar, positions[i]},
                                           {MediaMarkField::Begin, times[i]},
@@ -292,9 +292,9 @@ TEST_F(MediaFrameTest, AStampSplitsTheMarkAtTheSelectionAndStoresIt)
     EXPECT_EQ(added.beginMs, 30000);
     EXPECT_EQ(added.endMs, 60000);
     EXPECT_EQ(player().Marks().at(1).endMs, 30000);
-    EXPECT_EQ(doctest::ValueOf(document.GetDatabase(), TopicId::MediaMarks, added.id, MediaMarkField::Begin),
+    EXPECT_EQ(doctest::ValueOf(document.GetDatabase(), ObjectKind::MediaMarks, added.id, MediaMarkField::Begin),
               QStringLiteral("00:00:30.000"));
-    EXPECT_EQ(doctest::ValueOf(document.GetDatabase(), TopicId::MediaMarks, marks.at(1), MediaMarkField::End),
+    EXPECT_EQ(doctest::ValueOf(document.GetDatabase(), ObjectKind::MediaMarks, marks.at(1), MediaMarkField::End),
               QStringLiteral("00:00:30.000"));
     EXPECT_EQ(frame->Media().TimeMarks().size(), 4);
 }

@@ -47,8 +47,8 @@ protected:
         CKorDoc maker;
         ASSERT_TRUE(maker.OpenProject(maker.OpenProjectFile(path, QStringLiteral("MAIN")), false));
         TopicDatabase& store = StoreAccess::Writable(maker);
-        const qint32 group = store.GetIntValue(TopicId::Documents, anna, DocumentField::GroupID);
-        pdf = doctest::AddRow(store, TopicId::Documents,
+        const qint32 group = store.GetIntValue(ObjectKind::Documents, anna, DocumentField::GroupID);
+        pdf = doctest::AddRow(store, ObjectKind::Documents,
                               {{DocumentField::GroupID, group},
                                {DocumentField::Name, QStringLiteral("Scan")},
                                {DocumentField::DocType, DocumentKind::Pdf},
@@ -59,7 +59,7 @@ protected:
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
         image.save(&buffer, "PNG");
-        picture = doctest::AddRow(store, TopicId::Documents,
+        picture = doctest::AddRow(store, ObjectKind::Documents,
                                   {{DocumentField::GroupID, group},
                                    {DocumentField::Name, QStringLiteral("Photo")},
                                    {DocumentField::DocType, DocumentKind::Picture},
@@ -96,12 +96,12 @@ protected:
     QList<std::array<qint32, 6>> StoredCodings(qint32 documentId)
     {
         QList<qint32> keys;
-        db().GetAllKeys(TopicId::Codings, keys);
+        db().GetAllKeys(ObjectKind::Codings, keys);
         QList<std::array<qint32, 6>> rows;
         for (const qint32 key : keys) {
-            if (db().GetIntValue(TopicId::Codings, key, CodingField::Document) != documentId)
+            if (db().GetIntValue(ObjectKind::Codings, key, CodingField::Document) != documentId)
                 continue;
-            const auto field = [&](qint32 f) { return db().GetIntValue(TopicId::Codings, key, f); };
+            const auto field = [&](qint32 f) { return db().GetIntValue(ObjectKind::Codings, key, f); };
             rows.append({field(CodingField::Page), field(CodingField::StartChar), field(CodingField::FinishChar),
                          field(CodingField::PosX1), field(CodingField::PosX2), field(CodingField::IsText)});
         }
@@ -201,7 +201,7 @@ TEST_F(PdfBrowser, ContextSearchHitsStayInPlaceAfterLettersWhoseLowerCaseIsLonge
 {
     // U+0130 lower-cases to two units as a whole string; unit by unit it stays one.
     const QString dotted = QString(QChar(0x130));
-    const qint32 group = document.GetDatabase().GetIntValue(TopicId::Documents, pdf, DocumentField::GroupID);
+    const qint32 group = document.GetDatabase().GetIntValue(ObjectKind::Documents, pdf, DocumentField::GroupID);
     const qint32 turkish = document.NewExternalDocument(
         group, QStringLiteral("Turkish"),
         testutil::MakePdf(QSizeF(300, 200), {testutil::TextLines({dotted + dotted + QStringLiteral("zmir Kiel kiel")})}),
@@ -549,7 +549,7 @@ TEST_F(PdfBrowser, ADoubleClickedSearchHitShowsItsPageAndMarksTheWordFound)
     for (const auto& c : cases) {
         const int at = int(pages[c.page - 1].indexOf(c.word));
         ASSERT_GE(at, 0);
-        hits.append(doctest::AddRow(db(), TopicId::SearchHits,
+        hits.append(doctest::AddRow(db(), ObjectKind::SearchHits,
                                     {{SearchHitField::Type, 0},
                                      {SearchHitField::Document, pdf},
                                      {SearchHitField::Text, c.word},

@@ -35,7 +35,7 @@ protected:
     void CodeHoney()
     {
         SelectWordAt(text(), At(QStringLiteral("honey")) + 1);
-        ASSERT_TRUE(DragNodeToText(*frame->CodeTree(), TopicId::Codes, honey, At(QStringLiteral("honey")) + 1));
+        ASSERT_TRUE(DragNodeToText(*frame->CodeTree(), ObjectKind::Codes, honey, At(QStringLiteral("honey")) + 1));
         ASSERT_EQ(Retrieved().size(), 1);
     }
 
@@ -114,12 +114,12 @@ TEST_F(Printing, ALongSegmentListPrintsEveryPageWhenLaidOutAStretchAtATime)
         CKorDoc maker;
         ASSERT_TRUE(maker.OpenProject(maker.OpenProjectFile(path, QStringLiteral("MAIN")), false));
         TopicDatabase& store = StoreAccess::Writable(maker);
-        interviews = doctest::AddRow(store, TopicId::Documents, {{DocumentField::Name, QStringLiteral("Long talk")},
+        interviews = doctest::AddRow(store, ObjectKind::Documents, {{DocumentField::Name, QStringLiteral("Long talk")},
                                                                  {DocumentField::Text, doctest::RtfOf(paragraphs)}});
         int start = 0;
         for (int n = 1; n <= kParagraphs; ++n) {
             const int length = int(paragraphs.at(n - 1).size());
-            doctest::AddRow(store, TopicId::Codings,
+            doctest::AddRow(store, ObjectKind::Codings,
                             {{CodingField::Document, interviews}, {CodingField::Code, honey},
                              {CodingField::StartChar, start}, {CodingField::FinishChar, start + length},
                              {CodingField::StartPara, n}, {CodingField::FinishPara, n}, {CodingField::IsText, 1}});
@@ -129,8 +129,8 @@ TEST_F(Printing, ALongSegmentListPrintsEveryPageWhenLaidOutAStretchAtATime)
     }
     OpenThroughMenu(path);
     ASSERT_EQ(OpenPath(), path);
-    ClickNode(*frame->DocumentTree(), TopicId::Documents, interviews, Qt::ControlModifier);
-    ClickNode(*frame->CodeTree(), TopicId::Codes, honey, Qt::ControlModifier);
+    ClickNode(*frame->DocumentTree(), ObjectKind::Documents, interviews, Qt::ControlModifier);
+    ClickNode(*frame->CodeTree(), ObjectKind::Codes, honey, Qt::ControlModifier);
     ASSERT_EQ(frame->Segments()->GetSegmentCount(), kParagraphs);
 
     const auto print = [&] {

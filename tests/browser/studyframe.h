@@ -44,8 +44,8 @@ protected:
     {
         OpenThroughMenu(path);
         ASSERT_EQ(OpenPath(), path) << messages.texts.join(u'\n').toStdString();
-        ClickNode(*frame->DocumentTree(), TopicId::Documents, anna, Qt::ControlModifier);
-        ClickNode(*frame->CodeTree(), TopicId::Codes, honey, Qt::ControlModifier);
+        ClickNode(*frame->DocumentTree(), ObjectKind::Documents, anna, Qt::ControlModifier);
+        ClickNode(*frame->CodeTree(), ObjectKind::Codes, honey, Qt::ControlModifier);
         OpenFromTree(anna);
         ASSERT_EQ(browser().GetShownDocument(), anna);
     }
@@ -59,18 +59,20 @@ protected:
         CKorDoc maker;
         ASSERT_TRUE(maker.OpenProject(maker.CreateProjectFile(path, QStringLiteral("MAIN")), false));
         TopicDatabase& store = StoreAccess::Writable(maker);
-        const qint32 group = doctest::AddRow(store, TopicId::DocumentGroups,
+        const qint32 group = doctest::AddRow(store, ObjectKind::DocumentGroups,
                                              {{GroupField::Name, QStringLiteral("Interviews")},
                                               {GroupField::State, ObjectState::Expanded}});
-        anna = doctest::AddRow(store, TopicId::Documents, {{DocumentField::GroupID, group},
+        anna = doctest::AddRow(store, ObjectKind::Documents, {{DocumentField::GroupID, group},
                                                            {DocumentField::Name, QStringLiteral("Anna")},
                                                            {DocumentField::Text, doctest::RtfOf(kStudyText)}});
-        ben = doctest::AddRow(store, TopicId::Documents,
+        ben = doctest::AddRow(store, ObjectKind::Documents,
                               {{DocumentField::GroupID, group},
                                {DocumentField::Name, QStringLiteral("Ben")},
                                {DocumentField::Text, doctest::RtfOf({QStringLiteral("Bees? No bees here, only bees.")})}});
-        honey = doctest::AddRow(store, TopicId::Codes, {{CodeField::Name, QStringLiteral("Honey")}, {CodeField::Type, 3}});
-        bees = doctest::AddRow(store, TopicId::Codes, {{CodeField::Name, QStringLiteral("Bees")}, {CodeField::Type, 4}});
+        honey = doctest::AddRow(store, ObjectKind::Codes,
+                                {{CodeField::Name, QStringLiteral("Honey")}, {CodeField::Type, 3}});
+        bees = doctest::AddRow(store, ObjectKind::Codes,
+                               {{CodeField::Name, QStringLiteral("Bees")}, {CodeField::Type, 4}});
         maker.CloseDatabase();
         ShowFrame();
     }
@@ -183,13 +185,13 @@ protected:
     QStringList Codings()
     {
         QList<qint32> keys;
-        db().GetAllKeys(TopicId::Codings, keys);
+        db().GetAllKeys(ObjectKind::Codings, keys);
         QStringList codings;
         for (const qint32 key : keys)
             codings.append(QStringLiteral("%1 %2-%3")
-                               .arg(db().GetIntValue(TopicId::Codings, key, CodingField::Code))
-                               .arg(db().GetIntValue(TopicId::Codings, key, CodingField::StartChar))
-                               .arg(db().GetIntValue(TopicId::Codings, key, CodingField::FinishChar)));
+                               .arg(db().GetIntValue(ObjectKind::Codings, key, CodingField::Code))
+                               .arg(db().GetIntValue(ObjectKind::Codings, key, CodingField::StartChar))
+                               .arg(db().GetIntValue(ObjectKind::Codings, key, CodingField::FinishChar)));
         codings.sort();
         return codings;
     }
@@ -202,7 +204,7 @@ protected:
     {
         CTreePaneBase& documents = *frame->DocumentTree();
         QTest::mouseDClick(documents.TreeView()->viewport(), Qt::LeftButton, {},
-                           LabelPoint(documents, TopicId::Documents, id));
+                           LabelPoint(documents, ObjectKind::Documents, id));
     }
     QString Coding(qint32 code, const QString& word)
     {

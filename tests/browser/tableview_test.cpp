@@ -15,6 +15,7 @@
 #include "panes/memodlg.h"
 #include "platform/rtf/rtfreader.h"
 #include "retrieval/lexicalengine.h"
+#include "store/storeids.h"
 
 #include <QTextDocument>
 #include "ui/chartwndc.h"
@@ -68,7 +69,7 @@ protected:
     void Open()
     {
         IdListNotifyInfo info(RequestCode::OpenItem);
-        info.kind = NodeKind::Document;
+        info.kind = ObjectKind::Documents;
         info.itemId = document;
         SendRequest(frame.get(), nullptr, 0, info);
         ASSERT_EQ(browser().GetShownDocument(), document);
@@ -83,10 +84,10 @@ protected:
     /// The fields of a coding as the project holds them.
     QString Field(qint32 coding, qint32 field)
     {
-        if (!db().GetTable(TopicId::Codings)->HasKey(coding))
+        if (!db().GetTable(ObjectKind::Codings)->HasKey(coding))
             return QStringLiteral("<absent>");
-        return field == CodingField::Preview ? doctest::ValueOf(db(), TopicId::Codings, coding, field)
-                                             : QString::number(db().GetIntValue(TopicId::Codings, coding, field));
+        return field == CodingField::Preview ? doctest::ValueOf(db(), ObjectKind::Codings, coding, field)
+                                             : QString::number(db().GetIntValue(ObjectKind::Codings, coding, field));
     }
     /// Opens a cell's editor as a user does: a click, then F2.
     QLineEdit* EditCellAt(int row, int column)
@@ -98,14 +99,14 @@ protected:
     QList<qint32> Codings()
     {
         QList<qint32> keys;
-        db().FindKeysByParent(TopicId::Codings, TopicId::Documents, document, keys);
+        db().FindKeysByParent(ObjectKind::Codings, ObjectKind::Documents, document, keys);
         std::sort(keys.begin(), keys.end());
         return keys;
     }
     CTableData StoredTable()
     {
         CTableData stored;
-        EXPECT_TRUE(stored.LoadFromBytes(doctest::BlobOf(db(), TopicId::Documents, document, DocumentField::Text)));
+        EXPECT_TRUE(stored.LoadFromBytes(doctest::BlobOf(db(), ObjectKind::Documents, document, DocumentField::Text)));
         return stored;
     }
 
@@ -153,7 +154,7 @@ TEST_F(TableViewTest, ACellEditedWithTheKeyboardIsStoredAtOnceWithItsCodings)
     EXPECT_EQ(StoredTable().GetCell(0, 1), QStringLiteral("Orchard"));
     EXPECT_EQ(Field(whole, CodingField::FinishChar), QStringLiteral("7"));
     EXPECT_EQ(Field(whole, CodingField::Preview), QStringLiteral("Orchard"));
-    EXPECT_EQ(doctest::ValueOf(db(), TopicId::Documents, document, DocumentField::Size),
+    EXPECT_EQ(doctest::ValueOf(db(), ObjectKind::Documents, document, DocumentField::Size),
               QString::number(StoredTable().GetTextLength()));
 
     // Emptying a cell deletes the codings inside it.
@@ -184,13 +185,13 @@ TEST_F(TableViewTest, AFailedStoreChangesNothingKeepsTheEditAndSaysSo)
     ASSERT_TRUE(DocTest::frame.OpenCommand(path));
     ShowFrame();
     Open();
-    const QByteArray before = doctest::BlobOf(db(), TopicId::Documents, document, DocumentField::Text);
+    const QByteArray before = doctest::BlobOf(db(), ObjectKind::Documents, document, DocumentField::Text);
 
     ASSERT_TRUE(table().EditCell(1, 1, QStringLiteral("Winter")));
     EXPECT_TRUE(browser().IsEditMode());
     EXPECT_TRUE(messages.texts.join(QLatin1Char('\n')).contains(QStringLiteral("could not be stored")));
     EXPECT_EQ(table().CellText(1, 1), QStringLiteral("Winter"));
-    EXPECT_EQ(doctest::BlobOf(db(), TopicId::Documents, document, DocumentField::Text), before);
+    EXPECT_EQ(doctest::BlobOf(db(), ObjectKind::Documents, document, DocumentField::Text), before);
     EXPECT_EQ(Field(coding, CodingField::FinishChar), QStringLiteral("6"));
 
     frame.reset();
@@ -256,7 +257,7 @@ TEST_F(TableViewTest, CellsAreCodedAsWholeCellsRangesAndOnePiecePerSelectedCell)
             EXPECT_EQ(Field(key, CodingField::Area), QString::number(e.finish - e.start));
             // What the retrieved segments show: the coded text of the cell.
             QTextDocument segment;
-            ASSERT_TRUE(rtf::ReadRtf(doctest::BlobOf(db(), TopicId::Codings, key, CodingField::Text), segment).ok);
+            ASSERT_TRUE(rtf::ReadRtf(doctest::BlobOf(db(), ObjectKind::Codings, key, CodingField::Text), segment).ok);
             EXPECT_EQ(segment.toPlainText(), e.preview);
         }
         if (QLineEdit* editor = Editor())
@@ -300,7 +301,7 @@ TEST_F(TableViewTest, StripesStandBesideTheirRowsAndShareLanesOnlyWithinARow)
 TEST_F(TableViewTest, ACellAutocodedFromTheSearchIsTheCellTheBrowserCodes)
 {
     // The second "honey" of row 1, column 0, as the lexical search stores it.
-    doctest::AddRow(db(), TopicId::SearchHits,
+    doctest::AddRow(db(), ObjectKind::SearchHits,
                     {{SearchHitField::Type, 0},
                      {SearchHitField::Document, document},
                      {SearchHitField::Text, QStringLiteral("honey")},
@@ -375,7 +376,7 @@ TEST_F(TableViewTest, ADamagedTableIsReportedShownEmptyAndLeftAsItWas)
     EXPECT_FALSE(browser().TableView()->EditCell(0, 0, QStringLiteral("x")));
     EXPECT_FALSE(browser().SetEditable(true));
     EXPECT_FALSE(frame->CommitBrowserEdits());
-    EXPECT_EQ(doctest::BlobOf(db(), TopicId::Documents, bad, DocumentField::Text), damaged);
+    EXPECT_EQ(doctest::BlobOf(db(), ObjectKind::Documents, bad, DocumentField::Text), damaged);
 }
 
 TEST_F(TableViewTest, ThePrintShowsTheColumnLabelsAndEveryCell)

@@ -53,8 +53,8 @@ TEST_F(BrowserTest, OpeningTheShownDocumentAgainDoesNothing)
 {
     const qint32 document = AddDocument(AddGroup(QStringLiteral("G")), QStringLiteral("A"), RtfOf(kInterview));
     Show(document);
-    EXPECT_FALSE(browser->OpenDocument(TopicId::Documents, document, OpenMode::ActiveTab));
-    EXPECT_FALSE(browser->OpenDocument(TopicId::Codes, document, OpenMode::ActiveTab));
+    EXPECT_FALSE(browser->OpenDocument(ObjectKind::Documents, document, OpenMode::ActiveTab));
+    EXPECT_FALSE(browser->OpenDocument(ObjectKind::Codes, document, OpenMode::ActiveTab));
 }
 
 TEST_F(BrowserTest, ASecondTabShowsTheStripAndTheTabsAreKeptPerProject)
@@ -87,10 +87,10 @@ TEST_F(BrowserTest, DeletingTheShownDocumentShowsTheNeighbourTab)
     const qint32 b = AddDocument(group, QStringLiteral("B"), RtfOf({QStringLiteral("Other text.")}));
     Show(a);
     ASSERT_TRUE(doc.SetOpenDocument(b, OpenMode::NewTab));
-    browser->OnObjectDeleted(TopicId::Documents, b);
+    browser->OnObjectDeleted(ObjectKind::Documents, b);
     EXPECT_EQ(browser->Tabs()->count(), 1);
     EXPECT_EQ(browser->GetShownDocument(), a);
-    browser->OnObjectDeleted(TopicId::Documents, a);
+    browser->OnObjectDeleted(ObjectKind::Documents, a);
     EXPECT_EQ(browser->GetShownDocument(), 0);
     EXPECT_EQ(browser->GetDocKind(), TextCoderWindow::NoDocument);
 }
@@ -144,8 +144,8 @@ TEST_F(BrowserTest, TheViewStateIsStoredWithTheDocumentAndRestored)
     Show(a);
     text().SetSel(13, 20);
     ASSERT_TRUE(doc.SetOpenDocument(b, OpenMode::ActiveTab));
-    EXPECT_EQ(doctest::ValueOf(db(), TopicId::Documents, a, DocumentField::CodesWndWidth + 6), QStringLiteral("13"));
-    EXPECT_EQ(doctest::ValueOf(db(), TopicId::Documents, a, DocumentField::CodesWndWidth + 8), QStringLiteral("20"));
+    EXPECT_EQ(doctest::ValueOf(db(), ObjectKind::Documents, a, DocumentField::CodesWndWidth + 6), QStringLiteral("13"));
+    EXPECT_EQ(doctest::ValueOf(db(), ObjectKind::Documents, a, DocumentField::CodesWndWidth + 8), QStringLiteral("20"));
     ASSERT_TRUE(doc.SetOpenDocument(a, OpenMode::ActiveTab));
     int start = 0, end = 0;
     text().GetSel(start, end);

@@ -69,8 +69,8 @@ inline ExternalsProject BuildExternalsProject(TopicDatabase& db, const QString& 
     p.notesInProject = MakeFile(QDir(projectFolder).filePath(QStringLiteral("notes.txt")), "notes");
 
     using namespace doctest;
-    const qint32 group = AddRow(db, TopicId::DocumentGroups, {{GroupField::Name, QStringLiteral("Interviews")}});
-    AddRow(db, TopicId::Documents,
+    const qint32 group = AddRow(db, ObjectKind::DocumentGroups, {{GroupField::Name, QStringLiteral("Interviews")}});
+    AddRow(db, ObjectKind::Documents,
            {{DocumentField::GroupID, group},
             {DocumentField::Name, QStringLiteral("Anna")},
             {DocumentField::Text, RtfOf({QStringLiteral("Anna talks.")})},
@@ -78,20 +78,21 @@ inline ExternalsProject BuildExternalsProject(TopicDatabase& db, const QString& 
             {DocumentField::ExtLink2, QStringLiteral("D:\\old\\notes.txt")},
             {DocumentField::ExtLink3, QStringLiteral("https://example.org/interview")},
             {DocumentField::MediaFile, p.media}});
-    AddRow(db, TopicId::Documents,
+    AddRow(db, ObjectKind::Documents,
            {{DocumentField::GroupID, group},
             {DocumentField::Name, QStringLiteral("Report")},
             {DocumentField::DocType, DocumentKind::Pdf},
             {DocumentField::Text, ExternContent(QStringLiteral("C:\\Scans\\report.pdf"))},
             {DocumentField::MediaFile, QStringLiteral("/nowhere/gone.wav")}});
     for (const QString& target : {p.sameA, QStringLiteral("mailto:ann@example.org"), p.sameB, p.exactMiB, p.overMiB})
-        AddRow(db, TopicId::Links,
+        AddRow(db, ObjectKind::Links,
                {{LinkField::Document, 1}, {LinkField::LinkID, -1}, {LinkField::Text, Utf16Bytes(target)}});
     // A pair of links between passages refers to no file, whatever its text.
-    const qint32 from = AddRow(db, TopicId::Links, {{LinkField::Document, 1}, {LinkField::Text, QByteArray("/etc/hosts")}});
-    const qint32 to = AddRow(db, TopicId::Links, {{LinkField::Document, 1}, {LinkField::LinkID, from}});
+    const qint32 from =
+        AddRow(db, ObjectKind::Links, {{LinkField::Document, 1}, {LinkField::Text, QByteArray("/etc/hosts")}});
+    const qint32 to = AddRow(db, ObjectKind::Links, {{LinkField::Document, 1}, {LinkField::LinkID, from}});
     RowBuffer row;
-    if (db.ReadRow(TopicId::Links, from, row, false)) {
+    if (db.ReadRow(ObjectKind::Links, from, row, false)) {
         FieldValue value;
         row.GetFieldValue(LinkField::LinkID, value);
         value.Parse(QString::number(to));

@@ -58,10 +58,10 @@ protected:
     }
     qint32 Set(const char* name, const QList<qint32>& documents)
     {
-        const qint32 set = doctest::AddRow(db(), TopicId::DocumentSets,
+        const qint32 set = doctest::AddRow(db(), ObjectKind::DocumentSets,
                                            {{GroupField::State, 0}, {GroupField::Name, QString::fromLatin1(name)}});
         for (const qint32 document : documents)
-            doctest::AddRow(db(), TopicId::DocumentSetMembers,
+            doctest::AddRow(db(), ObjectKind::DocumentSetMembers,
                             {{SetMemberField::SetID, set}, {SetMemberField::ObjectID, document}});
         return set;
     }
@@ -74,12 +74,12 @@ protected:
     std::map<QString, WordRow> Table()
     {
         std::map<QString, WordRow> rows;
-        TopicTable* table = db().GetTable(TopicId::WordFrequencies);
+        TopicTable* table = db().GetTable(ObjectKind::WordFrequencies);
         QList<qint32> keys;
-        db().GetAllKeys(TopicId::WordFrequencies, keys);
+        db().GetAllKeys(ObjectKind::WordFrequencies, keys);
         for (const qint32 key : std::as_const(keys)) {
             RowBuffer row;
-            EXPECT_TRUE(db().ReadRow(TopicId::WordFrequencies, key, row, false));
+            EXPECT_TRUE(db().ReadRow(ObjectKind::WordFrequencies, key, row, false));
             WordRow& word = rows[TextOf(row, WordTableField::Word)];
             word.length = IntOf(row, 3);
             word.frequency = IntOf(row, 4);
@@ -119,7 +119,7 @@ TEST_F(WordFrequencyTest, StopListCaseAndLengthRules)
     qint32 previous = 0;
     for (const auto& c : cases) {
         if (previous)
-            ASSERT_TRUE(doc.DeleteItems({{TopicId::Documents, previous}}));
+            ASSERT_TRUE(doc.DeleteItems({{ObjectKind::Documents, previous}}));
         previous = Text("T", c.text);
         g_dictioOptions.SetValueText(DictioOption::CaseSensitive, c.caseSensitive ? QStringLiteral("1") : QStringLiteral("0"));
         Count(WordCountUnit::All);
@@ -131,7 +131,7 @@ TEST_F(WordFrequencyTest, StopListCaseAndLengthRules)
     g_dictioOptions.SetValueText(DictioOption::CaseSensitive, QStringLiteral("0"));
 
     // The stop list's own case: one word, all of the count.
-    ASSERT_TRUE(doc.DeleteItems({{TopicId::Documents, previous}}));
+    ASSERT_TRUE(doc.DeleteItems({{ObjectKind::Documents, previous}}));
     Text("T", "The the cat");
     Count(WordCountUnit::All);
     const auto rows = Table();

@@ -35,18 +35,18 @@ protected:
         top = AddDocument(0, QStringLiteral("Top"));
         first = AddDocument(group, QStringLiteral("First"));
         second = AddDocument(group, QStringLiteral("Second"));
-        set = AddRow(db(), TopicId::DocumentSets, {{GroupField::Name, QStringLiteral("S")}});
-        topMember = AddMember(TopicId::DocumentSetMembers, set, top);
-        firstMember = AddMember(TopicId::DocumentSetMembers, set, first);
+        set = AddRow(db(), ObjectKind::DocumentSets, {{GroupField::Name, QStringLiteral("S")}});
+        topMember = AddMember(ObjectKind::DocumentSetMembers, set, top);
+        firstMember = AddMember(ObjectKind::DocumentSetMembers, set, first);
         code = AddCode(QStringLiteral("C"));
         sub1 = AddCode(QStringLiteral("C1"), code);
         sub2 = AddCode(QStringLiteral("C2"), code);
         subsub = AddCode(QStringLiteral("C21"), sub2);
         other = AddCode(QStringLiteral("D"));
-        codeSet = AddRow(db(), TopicId::CodeSets, {{GroupField::Name, QStringLiteral("CS")}});
-        sub2Member = AddMember(TopicId::CodeSetMembers, codeSet, sub2);
-        otherSet = AddRow(db(), TopicId::CodeSets, {{GroupField::Name, QStringLiteral("CT")}});
-        otherMember = AddMember(TopicId::CodeSetMembers, otherSet, other);
+        codeSet = AddRow(db(), ObjectKind::CodeSets, {{GroupField::Name, QStringLiteral("CS")}});
+        sub2Member = AddMember(ObjectKind::CodeSetMembers, codeSet, sub2);
+        otherSet = AddRow(db(), ObjectKind::CodeSets, {{GroupField::Name, QStringLiteral("CT")}});
+        otherMember = AddMember(ObjectKind::CodeSetMembers, otherSet, other);
         log.Take();
     }
     void TearDown() override
@@ -100,35 +100,40 @@ TEST_F(ActivationTest, EachItemTypeSwitchesItsObjectsAndRerunsOnce)
     const ActivationOptions subcodes = ActivationOption::WithSubcodes;
     const struct {
         const char* what;
-        qint32 type;
+        ObjectKind::Kind type;
         std::function<qint32()> id;
         ActivationOptions options;
         Keys documents;
         Keys codes;
     } cases[] = {
-        {"all documents", 1, [] { return 0; }, subcodes, {top, first, second}, {}},
-        {"a group", 2, [&] { return group; }, subcodes, {first, second}, {}},
-        {"every set member", 3, [] { return 0; }, subcodes, {top, first}, {}},
-        {"a set", 4, [&] { return set; }, subcodes, {top, first}, {}},
-        {"a document", 5, [&] { return second; }, subcodes, {second}, {}},
-        {"a set member", 6, [&] { return firstMember; }, subcodes, {first}, {}},
-        {"the code system", 7, [] { return 0; }, subcodes, {}, {code, sub1, sub2, subsub, other}},
-        {"a code with subcodes", 8, [&] { return code; }, subcodes, {}, {code, sub1, sub2, subsub}},
-        {"a code alone", 8, [&] { return code; }, ActivationOption::None, {}, {code}},
+        {"all documents", ObjectKind::DocumentsRoot, [] { return 0; }, subcodes, {top, first, second}, {}},
+        {"a group", ObjectKind::DocumentGroups, [&] { return group; }, subcodes, {first, second}, {}},
+        {"every set member", ObjectKind::DocumentSetsRoot, [] { return 0; }, subcodes, {top, first}, {}},
+        {"a set", ObjectKind::DocumentSets, [&] { return set; }, subcodes, {top, first}, {}},
+        {"a document", ObjectKind::Documents, [&] { return second; }, subcodes, {second}, {}},
+        {"a set member", ObjectKind::DocumentSetMembers, [&] { return firstMember; }, subcodes, {first}, {}},
+        {"the code system",
+         ObjectKind::CodeSystemRoot,
+         [] { return 0; },
+         subcodes,
+         {},
+         {code, sub1, sub2, subsub, other}},
+        {"a code with subcodes", ObjectKind::Codes, [&] { return code; }, subcodes, {}, {code, sub1, sub2, subsub}},
+        {"a code alone", ObjectKind::Codes, [&] { return code; }, ActivationOption::None, {}, {code}},
         // Only WithSubcodes is read: a code is never switched by colour here.
-        {"a code, colour ignored", 8, [&] { return code; }, ActivationOption::ByColor, {}, {code}},
-        {"every code-set member", 23, [] { return 0; }, subcodes, {}, {sub2, subsub, other}},
-        {"a code set", 24, [&] { return codeSet; }, subcodes, {}, {sub2, subsub}},
-        {"a code-set member", 25, [&] { return otherMember; }, subcodes, {}, {other}},
+        {"a code, colour ignored", ObjectKind::Codes, [&] { return code; }, ActivationOption::ByColor, {}, {code}},
+        {"every code-set member", ObjectKind::CodeSetsRoot, [] { return 0; }, subcodes, {}, {sub2, subsub, other}},
+        {"a code set", ObjectKind::CodeSets, [&] { return codeSet; }, subcodes, {}, {sub2, subsub}},
+        {"a code-set member", ObjectKind::CodeSetMembers, [&] { return otherMember; }, subcodes, {}, {other}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Clear();
         EXPECT_TRUE(doc.SetItemActivation(c.type, c.id(), true, c.options));
-        EXPECT_EQ(Activated(TopicId::Documents), c.documents);
-        EXPECT_EQ(Activated(TopicId::Codes), c.codes);
-        EXPECT_EQ(doc.GetActivatedCount(TopicId::Documents), qint32(c.documents.size()));
-        EXPECT_EQ(doc.GetActivatedCount(TopicId::Codes), qint32(c.codes.size()));
+        EXPECT_EQ(Activated(ObjectKind::Documents), c.documents);
+        EXPECT_EQ(Activated(ObjectKind::Codes), c.codes);
+        EXPECT_EQ(doc.GetActivatedCount(ObjectKind::Documents), qint32(c.documents.size()));
+        EXPECT_EQ(doc.GetActivatedCount(ObjectKind::Codes), qint32(c.codes.size()));
         ASSERT_EQ(retrieval.runs.size(), 1u);
         EXPECT_EQ(retrieval.runs[0].run, RetrievalRun::Announce);
 
@@ -141,21 +146,21 @@ TEST_F(ActivationTest, EachItemTypeSwitchesItsObjectsAndRerunsOnce)
 
         // And off again: everything it switched on goes off.
         EXPECT_TRUE(doc.SetItemActivation(c.type, c.id(), false, c.options));
-        EXPECT_TRUE(Activated(TopicId::Documents).empty());
-        EXPECT_TRUE(Activated(TopicId::Codes).empty());
-        EXPECT_EQ(doc.GetActivatedCount(TopicId::Documents), 0);
-        EXPECT_EQ(doc.GetActivatedCount(TopicId::Codes), 0);
+        EXPECT_TRUE(Activated(ObjectKind::Documents).empty());
+        EXPECT_TRUE(Activated(ObjectKind::Codes).empty());
+        EXPECT_EQ(doc.GetActivatedCount(ObjectKind::Documents), 0);
+        EXPECT_EQ(doc.GetActivatedCount(ObjectKind::Codes), 0);
         EXPECT_EQ(retrieval.runs.size(), 1u);
     }
 
     Clear();
     for (const qint32 type : {0, 9, 10, 99}) {
-        EXPECT_FALSE(doc.SetItemActivation(type, code, true)) << type;
+        EXPECT_FALSE(doc.SetItemActivation(ObjectKind::Kind(type), code, true)) << type;
     }
-    EXPECT_FALSE(doc.SetItemActivation(5, 999, true));  // no such document
-    EXPECT_FALSE(doc.SetItemActivation(25, 999, true)); // no such member
-    EXPECT_TRUE(Activated(TopicId::Documents).empty());
-    EXPECT_TRUE(Activated(TopicId::Codes).empty());
+    EXPECT_FALSE(doc.SetItemActivation(ObjectKind::Documents, 999, true));  // no such document
+    EXPECT_FALSE(doc.SetItemActivation(ObjectKind::CodeSetMembers, 999, true)); // no such member
+    EXPECT_TRUE(Activated(ObjectKind::Documents).empty());
+    EXPECT_TRUE(Activated(ObjectKind::Codes).empty());
     EXPECT_TRUE(retrieval.runs.empty());
     EXPECT_TRUE(log.Take().empty());
 }
@@ -175,22 +180,22 @@ TEST_F(ActivationTest, AChangeIsAnnouncedWithTheSetMembersThatShowIt)
                               "pane.OnObjectChanged(8," + N(sub2) + ")", "owner.OnObjectChanged(8," + N(sub2) + ")",
                               "pane.OnObjectChanged(25," + N(sub2Member) + ")",
                               "owner.OnObjectChanged(25," + N(sub2Member) + ")"}));
-    EXPECT_EQ(Activated(TopicId::Codes), (Keys{sub2}));
+    EXPECT_EQ(Activated(ObjectKind::Codes), (Keys{sub2}));
 
     // Toggling announces the same way and keeps the counts.
     EXPECT_TRUE(doc.ToggleCodeActivation(sub2));
     EXPECT_EQ(log.Take().size(), 4u);
     EXPECT_TRUE(doc.ToggleDocumentActivation(second));
-    EXPECT_EQ(doc.GetActivatedCount(TopicId::Documents), 2);
-    EXPECT_EQ(doc.GetActivatedCount(TopicId::Codes), 0);
+    EXPECT_EQ(doc.GetActivatedCount(ObjectKind::Documents), 2);
+    EXPECT_EQ(doc.GetActivatedCount(ObjectKind::Codes), 0);
     EXPECT_FALSE(doc.ToggleDocumentActivation(999));
     EXPECT_FALSE(doc.ToggleCodeActivation(999));
     EXPECT_TRUE(retrieval.runs.empty());
 
     doc.ToggleAllDocuments();
-    EXPECT_EQ(Activated(TopicId::Documents), (Keys{top}));
+    EXPECT_EQ(Activated(ObjectKind::Documents), (Keys{top}));
     doc.ToggleAllCodes();
-    EXPECT_EQ(Activated(TopicId::Codes), (Keys{code, sub1, sub2, subsub, other}));
+    EXPECT_EQ(Activated(ObjectKind::Codes), (Keys{code, sub1, sub2, subsub, other}));
     EXPECT_EQ(retrieval.runs.size(), 2u);
 }
 
@@ -198,10 +203,10 @@ TEST_F(ActivationTest, SubcodesFollowOnlyWhileTheOptionIsOn)
 {
     Clear();
     g_qdaOptions.SetValueText(QdaOption::ActivateWithSubcodes, QStringLiteral("0"));
-    EXPECT_TRUE(doc.SetItemActivation(8, code, true));
-    EXPECT_EQ(Activated(TopicId::Codes), (Keys{code}));
+    EXPECT_TRUE(doc.SetItemActivation(ObjectKind::Codes, code, true));
+    EXPECT_EQ(Activated(ObjectKind::Codes), (Keys{code}));
     EXPECT_TRUE(doc.ActivateCodeSetMember(sub2Member, true, ActivationOption::None));
-    EXPECT_EQ(Activated(TopicId::Codes), (Keys{code, sub2}));
+    EXPECT_EQ(Activated(ObjectKind::Codes), (Keys{code, sub2}));
 
     EXPECT_TRUE(doc.IsCodeOrAncestorActivated(subsub));
     EXPECT_TRUE(doc.IsCodeOrAncestorActivated(sub1));
@@ -217,14 +222,14 @@ TEST_F(ActivationTest, ColourFiltersDecidePerObject)
     const COLORREF red = 0x0000FF;
     RowBuffer row;
     for (const qint32 key : {first, second}) {
-        ASSERT_TRUE(db().ReadRow(TopicId::Documents, key, row, false));
+        ASSERT_TRUE(db().ReadRow(ObjectKind::Documents, key, row, false));
         FieldValue type;
         ASSERT_TRUE(row.GetFieldValue(DocumentField::Type, type));
         type.SetInt(key == first ? qint32(red) : 3);
         ASSERT_TRUE(row.Commit(RowBuffer::FieldsOnly));
     }
     for (const qint32 key : {sub1, other}) {
-        ASSERT_TRUE(db().ReadRow(TopicId::Codes, key, row, false));
+        ASSERT_TRUE(db().ReadRow(ObjectKind::Codes, key, row, false));
         FieldValue type;
         ASSERT_TRUE(row.GetFieldValue(CodeField::Type, type));
         type.SetInt(qint32(red));
@@ -235,12 +240,12 @@ TEST_F(ActivationTest, ColourFiltersDecidePerObject)
 
     Clear();
     EXPECT_TRUE(doc.ActivateDocumentsByColor(true, ActivationOption::ByColor));
-    EXPECT_EQ(Activated(TopicId::Documents), (Keys{top, first}));  // top has the palette's green
+    EXPECT_EQ(Activated(ObjectKind::Documents), (Keys{top, first}));  // top has the palette's green
     EXPECT_EQ(retrieval.runs.size(), 1u);
 
     // By colour every code of the tree is decided by its own colour.
     EXPECT_TRUE(doc.ActivateTopCodes(true, ActivationOption::ByColor));
-    EXPECT_EQ(Activated(TopicId::Codes), (Keys{sub1, other}));
+    EXPECT_EQ(Activated(ObjectKind::Codes), (Keys{sub1, other}));
     EXPECT_EQ(retrieval.runs.size(), 2u);
 }
 
@@ -250,17 +255,17 @@ TEST_F(ActivationTest, VariablesAreReadFromLeftToRight)
     age.Name = QStringLiteral("Age");
     age.Type = FieldType::Integer;
     age.State = FieldState::UserVariable;
-    ASSERT_TRUE(db().AddField(TopicId::Documents, age));
+    ASSERT_TRUE(db().AddField(ObjectKind::Documents, age));
     FieldDescriptor city;
     city.Name = QStringLiteral("City");
     city.Type = FieldType::ShortText;
     city.State = FieldState::UserVariable;
-    ASSERT_TRUE(db().AddField(TopicId::Documents, city));
+    ASSERT_TRUE(db().AddField(ObjectKind::Documents, city));
     FieldDescriptor urban;
     urban.Name = QStringLiteral("Urban");
     urban.Type = FieldType::Boolean;
     urban.State = FieldState::UserVariable;
-    ASSERT_TRUE(db().AddField(TopicId::Documents, urban));
+    ASSERT_TRUE(db().AddField(ObjectKind::Documents, urban));
     const struct {
         qint32 document;
         const char* age;
@@ -269,7 +274,7 @@ TEST_F(ActivationTest, VariablesAreReadFromLeftToRight)
     } values[] = {{top, "30", "Bonn", "1"}, {first, "50", "Köln", "0"}, {second, "70", "Bonn", "0"}};
     for (const auto& v : values) {
         RowBuffer row;
-        ASSERT_TRUE(db().ReadRow(TopicId::Documents, v.document, row, false));
+        ASSERT_TRUE(db().ReadRow(ObjectKind::Documents, v.document, row, false));
         ASSERT_TRUE(row.SetFieldText(age.ID, QString::fromLatin1(v.age)));
         ASSERT_TRUE(row.SetFieldText(city.ID, QString::fromUtf8(v.city)));
         ASSERT_TRUE(row.SetFieldText(urban.ID, QString::fromLatin1(v.urban)));
@@ -301,7 +306,7 @@ TEST_F(ActivationTest, VariablesAreReadFromLeftToRight)
         SCOPED_TRACE(c.what);
         Clear();
         EXPECT_EQ(doc.ActivateByVariables(c.conditions, false), !c.activated.empty());
-        EXPECT_EQ(Activated(TopicId::Documents), c.activated);
+        EXPECT_EQ(Activated(ObjectKind::Documents), c.activated);
         EXPECT_EQ(retrieval.runs.size(), c.activated.empty() ? 0u : 1u);
     }
 
@@ -310,18 +315,18 @@ TEST_F(ActivationTest, VariablesAreReadFromLeftToRight)
     ASSERT_TRUE(doc.ActivateDocument(first, true, ActivationOption::None));
     EXPECT_FALSE(doc.ActivateByVariables({condition(age.ID, 0, 0, "50")}, false));
     EXPECT_FALSE(doc.ActivateByVariables({}, false));
-    EXPECT_EQ(Activated(TopicId::Documents), (Keys{first}));
+    EXPECT_EQ(Activated(ObjectKind::Documents), (Keys{first}));
 
     // Codes by their built-in fields, without their subcodes.
     Clear();
     EXPECT_TRUE(doc.ActivateByVariables({condition(CodeField::Name, 0, 0, "c2")}, true));
-    EXPECT_EQ(Activated(TopicId::Codes), (Keys{sub2}));
+    EXPECT_EQ(Activated(ObjectKind::Codes), (Keys{sub2}));
 }
 
 TEST_F(ActivationTest, VariablesCompareByTheirType)
 {
-    const qint32 score = testutil::AddVariable(db(), TopicId::Documents, QStringLiteral("Score"), FieldType::Real);
-    const qint32 met = testutil::AddVariable(db(), TopicId::Documents, QStringLiteral("Met"), FieldType::DateTime);
+    const qint32 score = testutil::AddVariable(db(), ObjectKind::Documents, QStringLiteral("Score"), FieldType::Real);
+    const qint32 met = testutil::AddVariable(db(), ObjectKind::Documents, QStringLiteral("Met"), FieldType::DateTime);
     ASSERT_TRUE(score && met);
     const struct {
         qint32 document;
@@ -330,7 +335,7 @@ TEST_F(ActivationTest, VariablesCompareByTheirType)
     } values[] = {{top, "9.5", "2023-12-31"}, {first, "10.25", "2024-01-02"}, {second, "100", "2024-02-01"}};
     for (const auto& v : values) {
         RowBuffer row;
-        ASSERT_TRUE(db().ReadRow(TopicId::Documents, v.document, row, false));
+        ASSERT_TRUE(db().ReadRow(ObjectKind::Documents, v.document, row, false));
         ASSERT_TRUE(row.SetFieldText(score, QString::fromLatin1(v.scoreText)));
         ASSERT_TRUE(row.SetFieldText(met, QString::fromLatin1(v.metText)));
     }
@@ -350,8 +355,8 @@ TEST_F(ActivationTest, VariablesCompareByTheirType)
         Clear();
         log.Take();
         EXPECT_TRUE(doc.ActivateByVariables({c.condition}, false));
-        EXPECT_EQ(Activated(TopicId::Documents), c.activated);
-        EXPECT_EQ(doc.GetActivatedCount(TopicId::Documents), qint32(c.activated.size()));
+        EXPECT_EQ(Activated(ObjectKind::Documents), c.activated);
+        EXPECT_EQ(doc.GetActivatedCount(ObjectKind::Documents), qint32(c.activated.size()));
         // One run for all the changes.
         ASSERT_EQ(retrieval.runs.size(), 1u);
     }
@@ -360,24 +365,24 @@ TEST_F(ActivationTest, VariablesCompareByTheirType)
 TEST_F(ActivationTest, DeactivatingEverythingDropsTheResultWithoutARun)
 {
     Clear();
-    doc.SetItemActivation(1, 0, true);
-    doc.SetItemActivation(7, 0, true);
+    doc.SetItemActivation(ObjectKind::DocumentsRoot, 0, true);
+    doc.SetItemActivation(ObjectKind::CodeSystemRoot, 0, true);
     doc.SetRetrievalCounters(5, 12);  // as a run that found twelve segments
     retrieval.runs.clear();
     log.Take();
 
     doc.DeactivateAll(DeactivationOption::Documents | DeactivationOption::Codes);
     EXPECT_TRUE(retrieval.runs.empty());
-    for (const qint32 kind : {TopicId::Documents, TopicId::Codes, TopicId::Codings})
+    for (const qint32 kind : {ObjectKind::Documents, ObjectKind::Codes, ObjectKind::Codings})
         EXPECT_EQ(doc.GetActivatedCount(kind), 0) << kind;
-    EXPECT_TRUE(Activated(TopicId::Documents).empty());
-    EXPECT_TRUE(Activated(TopicId::Codes).empty());
+    EXPECT_TRUE(Activated(ObjectKind::Documents).empty());
+    EXPECT_TRUE(Activated(ObjectKind::Codes).empty());
     // The windows drop the old result; nothing else is announced.
     EXPECT_EQ(log.Take(), (std::vector<std::string>{"pane.OnObjectDeleted(10,0)", "owner.OnObjectDeleted(10,0)"}));
 
     // Only the documents: the retrieval reruns; with notify the cleared
     // objects and all set members are announced.
-    doc.SetItemActivation(5, first, true);
+    doc.SetItemActivation(ObjectKind::Documents, first, true);
     retrieval.runs.clear();
     log.Take();
     doc.DeactivateAll(DeactivationOption::Documents | DeactivationOption::Notify);
@@ -393,11 +398,11 @@ TEST_F(ActivationTest, DeactivatingEverythingDropsTheResultWithoutARun)
     EXPECT_EQ(std::count(calls.begin(), calls.end(), std::string("pane.OnObjectDeleted(10,0)")), 0);
 
     // DeactivateAllCodes tells the windows that the result went.
-    doc.SetItemActivation(8, code, true);
+    doc.SetItemActivation(ObjectKind::Codes, code, true);
     log.Take();
     doc.DeactivateAllCodes();
-    EXPECT_TRUE(Activated(TopicId::Codes).empty());
-    EXPECT_EQ(doc.GetActivatedCount(TopicId::Codes), 0);
+    EXPECT_TRUE(Activated(ObjectKind::Codes).empty());
+    EXPECT_EQ(doc.GetActivatedCount(ObjectKind::Codes), 0);
     const std::vector<std::string> codeCalls = log.Take();
     ASSERT_FALSE(codeCalls.empty());
     EXPECT_EQ(codeCalls.back(), "owner.OnObjectDeleted(10,0)");
@@ -406,14 +411,14 @@ TEST_F(ActivationTest, DeactivatingEverythingDropsTheResultWithoutARun)
 TEST_F(ActivationTest, ACodeSwitchedOffNoLongerNarrowsTheRetrieval)
 {
     Clear();
-    doc.SetItemActivation(8, code, true);
+    doc.SetItemActivation(ObjectKind::Codes, code, true);
     doc.GetRetrievalSettings().documentCode = sub1;
-    doc.SetItemActivation(8, sub2, false);
+    doc.SetItemActivation(ObjectKind::Codes, sub2, false);
     EXPECT_EQ(doc.GetRetrievalSettings().documentCode, sub1);
-    doc.SetItemActivation(8, sub1, false);
+    doc.SetItemActivation(ObjectKind::Codes, sub1, false);
     EXPECT_EQ(doc.GetRetrievalSettings().documentCode, 0);
 
-    doc.SetItemActivation(8, code, true);
+    doc.SetItemActivation(ObjectKind::Codes, code, true);
     doc.GetRetrievalSettings().documentCode = code;
     doc.DeactivateAll(DeactivationOption::Codes);
     EXPECT_EQ(doc.GetRetrievalSettings().documentCode, 0);
@@ -422,29 +427,29 @@ TEST_F(ActivationTest, ACodeSwitchedOffNoLongerNarrowsTheRetrieval)
 TEST_F(ActivationTest, ActivationStaysInMemoryAndEndsWithTheProject)
 {
     Clear();
-    doc.SetItemActivation(1, 0, true);
-    doc.SetItemActivation(7, 0, true);
-    EXPECT_EQ(doc.GetActivatedCount(TopicId::Documents), 3);
+    doc.SetItemActivation(ObjectKind::DocumentsRoot, 0, true);
+    doc.SetItemActivation(ObjectKind::CodeSystemRoot, 0, true);
+    EXPECT_EQ(doc.GetActivatedCount(ObjectKind::Documents), 3);
     frame.ExitCommand();
     EXPECT_EQ(QueryRows(path, QStringLiteral("SELECT COUNT(*) FROM Texts WHERE (State & 4) <> 0")),
               QStringList{QStringLiteral("0")});
     EXPECT_EQ(QueryRows(path, QStringLiteral("SELECT COUNT(*) FROM Codewords WHERE (State & 4) <> 0")),
               QStringList{QStringLiteral("0")});
     ASSERT_TRUE(frame.OpenCommand(path));
-    EXPECT_TRUE(Activated(TopicId::Documents).empty());
-    EXPECT_TRUE(Activated(TopicId::Codes).empty());
-    EXPECT_EQ(doc.GetActivatedCount(TopicId::Documents), 0);
+    EXPECT_TRUE(Activated(ObjectKind::Documents).empty());
+    EXPECT_TRUE(Activated(ObjectKind::Codes).empty());
+    EXPECT_EQ(doc.GetActivatedCount(ObjectKind::Documents), 0);
 }
 
 TEST_F(ActivationTest, RebuildingTheTreesStartsWithNothingActivated)
 {
     Clear();
-    doc.SetItemActivation(1, 0, true);
-    doc.SetItemActivation(7, 0, true);
+    doc.SetItemActivation(ObjectKind::DocumentsRoot, 0, true);
+    doc.SetItemActivation(ObjectKind::CodeSystemRoot, 0, true);
     retrieval.runs.clear();
     doc.RebuildTree(false);
-    EXPECT_TRUE(Activated(TopicId::Documents).empty());
-    EXPECT_TRUE(Activated(TopicId::Codes).empty());
-    EXPECT_EQ(doc.GetActivatedCount(TopicId::Documents), 0);
+    EXPECT_TRUE(Activated(ObjectKind::Documents).empty());
+    EXPECT_TRUE(Activated(ObjectKind::Codes).empty());
+    EXPECT_EQ(doc.GetActivatedCount(ObjectKind::Documents), 0);
     EXPECT_TRUE(retrieval.runs.empty());
 }

@@ -74,7 +74,7 @@ protected:
     }
     QList<qint32> On(qint32 topic)
     {
-        return queries.ActivatedRows(topic, topic == TopicId::Documents ? qint32(DocumentField::State)
+        return queries.ActivatedRows(topic, topic == ObjectKind::Documents ? qint32(DocumentField::State)
                                                                         : qint32(CodeField::State));
     }
 
@@ -92,8 +92,8 @@ protected:
 TEST_F(ActivationPartTest, CountersFollowEachChangeAndManyObjectsAreFollowedUpOnce)
 {
     EXPECT_TRUE(activation.ActivateGroupDocuments(group, true));
-    EXPECT_EQ(On(TopicId::Documents), (QList<qint32>{first, second}));
-    EXPECT_EQ(activation.Count(TopicId::Documents), 2);
+    EXPECT_EQ(On(ObjectKind::Documents), (QList<qint32>{first, second}));
+    EXPECT_EQ(activation.Count(ObjectKind::Documents), 2);
     EXPECT_EQ(followUp.Take(), "1/1/0");
     EXPECT_FALSE(log.Take().empty());
 
@@ -106,31 +106,31 @@ TEST_F(ActivationPartTest, CountersFollowEachChangeAndManyObjectsAreFollowedUpOn
 
     EXPECT_TRUE(activation.ToggleDocument(first));
     EXPECT_TRUE(activation.ActivateDocument(top, true, ActivationOption::None));
-    EXPECT_EQ(activation.Count(TopicId::Documents), 2);
+    EXPECT_EQ(activation.Count(ObjectKind::Documents), 2);
     EXPECT_EQ(followUp.Take(), "0/0/0");
 
     // A code with its subcodes: the retrieval alone follows.
     EXPECT_TRUE(activation.SetCodeActivation(code, true, ActivationOption::Rerun | ActivationOption::WithSubcodes));
-    EXPECT_EQ(activation.Count(TopicId::Codes), 4);
+    EXPECT_EQ(activation.Count(ObjectKind::Codes), 4);
     EXPECT_EQ(followUp.Take(), "1/0/0");
     EXPECT_TRUE(activation.InvertCodes());
-    EXPECT_EQ(activation.Count(TopicId::Codes), 0);
+    EXPECT_EQ(activation.Count(ObjectKind::Codes), 0);
     EXPECT_TRUE(activation.InvertDocuments());
-    EXPECT_EQ(On(TopicId::Documents), QList<qint32>{first});
+    EXPECT_EQ(On(ObjectKind::Documents), QList<qint32>{first});
     EXPECT_EQ(followUp.Take(), "2/1/0");
 
     // A broadcasting retrieval run sets the counters; a recount mends them.
     activation.SetRetrievalCounters(7, 9);
-    EXPECT_EQ(activation.Count(TopicId::Codes), 7);
-    EXPECT_EQ(activation.Count(TopicId::Codings), 9);
-    EXPECT_EQ(activation.Count(TopicId::Memos), 0);
+    EXPECT_EQ(activation.Count(ObjectKind::Codes), 7);
+    EXPECT_EQ(activation.Count(ObjectKind::Codings), 9);
+    EXPECT_EQ(activation.Count(ObjectKind::Memos), 0);
     activation.Recount(false, true);
-    EXPECT_EQ(activation.Count(TopicId::Codes), 0);
-    EXPECT_EQ(activation.Count(TopicId::Codings), 9);
+    EXPECT_EQ(activation.Count(ObjectKind::Codes), 0);
+    EXPECT_EQ(activation.Count(ObjectKind::Codings), 9);
     activation.ResetCounters();
-    EXPECT_EQ(activation.Count(TopicId::Documents), 0);
+    EXPECT_EQ(activation.Count(ObjectKind::Documents), 0);
     activation.Recount(true, false);
-    EXPECT_EQ(activation.Count(TopicId::Documents), 1);
+    EXPECT_EQ(activation.Count(ObjectKind::Documents), 1);
 }
 
 TEST_F(ActivationPartTest, SubcodesColoursTheDocumentCodeAndACycleDecideWhatACodeSwitches)
@@ -139,7 +139,7 @@ TEST_F(ActivationPartTest, SubcodesColoursTheDocumentCodeAndACycleDecideWhatACod
     // the filter, whatever was asked.
     lists.codesColorFilter = {ColorOfType(3)};
     EXPECT_TRUE(activation.SetCodeActivation(code, false, ActivationOption::ByColor));
-    EXPECT_EQ(On(TopicId::Codes), (QList<qint32>{code, sub2}));
+    EXPECT_EQ(On(ObjectKind::Codes), (QList<qint32>{code, sub2}));
     EXPECT_TRUE(activation.IsCodeOrAncestorActivated(subsub));
     EXPECT_FALSE(activation.IsCodeActivated(sub1));
     EXPECT_TRUE(activation.IsCodeOrAncestorActivated(sub1));
@@ -148,13 +148,13 @@ TEST_F(ActivationPartTest, SubcodesColoursTheDocumentCodeAndACycleDecideWhatACod
     // The retrieval's document code is forgotten once its code goes off.
     settings.documentCode = sub2;
     EXPECT_TRUE(activation.SetCodeActivation(code, false, ActivationOption::WithSubcodes));
-    EXPECT_TRUE(On(TopicId::Codes).isEmpty());
+    EXPECT_TRUE(On(ObjectKind::Codes).isEmpty());
     EXPECT_EQ(settings.documentCode, 0);
 
     // Without the option a code switches alone.
     subcodesOption.Set(false);
-    EXPECT_TRUE(activation.SetItemActivation(TopicId::Codes, code, true, ActivationOption::WithSubcodes));
-    EXPECT_EQ(On(TopicId::Codes), QList<qint32>{code});
+    EXPECT_TRUE(activation.SetItemActivation(ObjectKind::Codes, code, true, ActivationOption::WithSubcodes));
+    EXPECT_EQ(On(ObjectKind::Codes), QList<qint32>{code});
     subcodesOption.Set(true);
 
     // Two codes that are each other's parent: each switched once.
@@ -163,7 +163,7 @@ TEST_F(ActivationPartTest, SubcodesColoursTheDocumentCodeAndACycleDecideWhatACod
     const qint32 f = AddCode(QStringLiteral("F"), e);
     RowBuffer row;
     FieldValue parent;
-    ASSERT_TRUE(db().ReadRow(TopicId::Codes, e, row, false));
+    ASSERT_TRUE(db().ReadRow(ObjectKind::Codes, e, row, false));
     ASSERT_TRUE(row.GetFieldValue(CodeField::Parent, parent));
     parent.SetInt(f);
     ASSERT_TRUE(row.Commit(RowBuffer::FieldsOnly));
@@ -171,7 +171,7 @@ TEST_F(ActivationPartTest, SubcodesColoursTheDocumentCodeAndACycleDecideWhatACod
     EXPECT_TRUE(activation.SetCodeActivation(f, true, ActivationOption::Rerun | ActivationOption::WithSubcodes));
     EXPECT_TRUE(activation.IsCodeActivated(e));
     EXPECT_TRUE(activation.IsCodeActivated(f));
-    EXPECT_EQ(activation.Count(TopicId::Codes), 3);
+    EXPECT_EQ(activation.Count(ObjectKind::Codes), 3);
     EXPECT_EQ(followUp.Take(), "1/0/0");
 }
 
@@ -197,8 +197,8 @@ TEST_F(ActivationPartTest, VariablesDecideLeftToRightAndACommittedRunIsAnnounced
     };
     log.Take();
     EXPECT_TRUE(activation.ActivateByVariables(conditions, false));
-    EXPECT_EQ(On(TopicId::Documents), (QList<qint32>{first, second}));
-    EXPECT_EQ(activation.Count(TopicId::Documents), 2);
+    EXPECT_EQ(On(ObjectKind::Documents), (QList<qint32>{first, second}));
+    EXPECT_EQ(activation.Count(ObjectKind::Documents), 2);
     EXPECT_EQ(followUp.Take(), "1/1/0");
     EXPECT_FALSE(log.Take().empty());
     // Decided again, nothing changes.
@@ -207,7 +207,7 @@ TEST_F(ActivationPartTest, VariablesDecideLeftToRightAndACommittedRunIsAnnounced
 
     // Codes: the retrieval alone follows; subcodes are decided each alone.
     EXPECT_TRUE(activation.ActivateByVariables({condition(CodeField::Type, 0, 2, QStringLiteral("4"))}, true));
-    EXPECT_EQ(On(TopicId::Codes), (QList<qint32>{code, sub2}));
+    EXPECT_EQ(On(ObjectKind::Codes), (QList<qint32>{code, sub2}));
     EXPECT_EQ(followUp.Take(), "1/0/0");
 }
 
@@ -221,10 +221,10 @@ TEST_F(ActivationPartTest, ClearingEverythingDropsTheResultWithoutARunAndBitsCom
 
     // Both: nothing can be retrieved, so the result goes without a run.
     activation.DeactivateAll(DeactivationOption::Documents | DeactivationOption::Codes);
-    EXPECT_TRUE(On(TopicId::Documents).isEmpty());
-    EXPECT_TRUE(On(TopicId::Codes).isEmpty());
-    EXPECT_EQ(activation.Count(TopicId::Documents) + activation.Count(TopicId::Codes) +
-                  activation.Count(TopicId::Codings),
+    EXPECT_TRUE(On(ObjectKind::Documents).isEmpty());
+    EXPECT_TRUE(On(ObjectKind::Codes).isEmpty());
+    EXPECT_EQ(activation.Count(ObjectKind::Documents) + activation.Count(ObjectKind::Codes) +
+                  activation.Count(ObjectKind::Codings),
               0);
     EXPECT_EQ(followUp.Take(), "0/0/1");
     EXPECT_FALSE(log.Take().empty());  // the result's deletion
@@ -237,17 +237,17 @@ TEST_F(ActivationPartTest, ClearingEverythingDropsTheResultWithoutARunAndBitsCom
     EXPECT_EQ(followUp.Take(), "1/1/0");
 
     // The bits without the counters: for a project just loaded.
-    ASSERT_TRUE(activation.Write(TopicId::Documents, first, true));
-    ASSERT_TRUE(activation.Write(TopicId::Codes, sub1, true));
-    EXPECT_FALSE(activation.Write(TopicId::Codes, sub1, true));
-    EXPECT_EQ(activation.Count(TopicId::Codes), 1);
+    ASSERT_TRUE(activation.Write(ObjectKind::Documents, first, true));
+    ASSERT_TRUE(activation.Write(ObjectKind::Codes, sub1, true));
+    EXPECT_FALSE(activation.Write(ObjectKind::Codes, sub1, true));
+    EXPECT_EQ(activation.Count(ObjectKind::Codes), 1);
     activation.ClearBits();
-    EXPECT_TRUE(On(TopicId::Documents).isEmpty());
-    EXPECT_TRUE(On(TopicId::Codes).isEmpty());
-    activation.RestoreBits(TopicId::Codes, {sub1, subsub});
-    EXPECT_EQ(On(TopicId::Codes), (QList<qint32>{sub1, subsub}));
+    EXPECT_TRUE(On(ObjectKind::Documents).isEmpty());
+    EXPECT_TRUE(On(ObjectKind::Codes).isEmpty());
+    activation.RestoreBits(ObjectKind::Codes, {sub1, subsub});
+    EXPECT_EQ(On(ObjectKind::Codes), (QList<qint32>{sub1, subsub}));
     activation.Recount(true, true);
-    EXPECT_EQ(activation.Count(TopicId::Documents), 0);
-    EXPECT_EQ(activation.Count(TopicId::Codes), 2);
+    EXPECT_EQ(activation.Count(ObjectKind::Documents), 0);
+    EXPECT_EQ(activation.Count(ObjectKind::Codes), 2);
     EXPECT_EQ(followUp.Take(), "0/0/0");
 }

@@ -33,7 +33,7 @@ protected:
         }
         return rows;
     }
-    QStringList Agreement() { return Rows(TopicId::CoderAgreement, 6); }
+    QStringList Agreement() { return Rows(ObjectKind::CoderAgreement, 6); }
     /// A coding of text (an area coding says IsText 0 itself).
     qint32 Coding(qint32 document, qint32 codeId, qint32 start, qint32 finish, FieldValues more = {})
     {
@@ -54,14 +54,14 @@ TEST_F(AgreementTest, OverlapOverUnionMustReachTheMinimum)
     ASSERT_TRUE(doc.CompareCoderSegments(first, second, {code}, 33));
     // Type, document, code, in first, in second, agreement, first coding,
     // second coding, start and end paragraph.
-    EXPECT_EQ(Rows(TopicId::CoderComparison, 10),
+    EXPECT_EQ(Rows(ObjectKind::CoderComparison, 10),
               (QStringList{QStringLiteral("0|%1|%2|1|1|1|%3|%4|1|2").arg(first).arg(code).arg(a).arg(b),
                            QStringLiteral("0|%1|%2|1|1|1|%3|%4|2|3").arg(second).arg(code).arg(a).arg(b)}));
     EXPECT_EQ(Agreement(), (QStringList{QStringLiteral("0|%1|2|0|2|100").arg(code), QStringLiteral("0|0|2|0|2|100")}));
 
     // At 34 percent neither side finds a partner; the tables are made anew.
     ASSERT_TRUE(doc.CompareCoderSegments(first, second, {code}, 34));
-    EXPECT_EQ(Rows(TopicId::CoderComparison, 10),
+    EXPECT_EQ(Rows(ObjectKind::CoderComparison, 10),
               (QStringList{QStringLiteral("1|%1|%2|1|||%3|%4|1|2").arg(first).arg(code).arg(a).arg(second),
                            QStringLiteral("1|%1|%2||1||%3|%4|2|3").arg(second).arg(code).arg(first).arg(b)}));
     EXPECT_EQ(Agreement(), (QStringList{QStringLiteral("0|%1|0|2|2|0").arg(code), QStringLiteral("0|0|0|2|2|0")}));
@@ -96,7 +96,7 @@ TEST_F(AgreementTest, ASilentCoderOrAnUnusedCodeGivesRowsOfZero)
     ASSERT_TRUE(doc.CompareCoderSegments(first, second, {code, unused}, 10));
     EXPECT_EQ(Agreement(), (QStringList{QStringLiteral("0|%1|0|2|2|0").arg(code),
                                         QStringLiteral("0|%1|0|0|0|0").arg(unused), QStringLiteral("0|0|0|2|2|0")}));
-    EXPECT_EQ(Rows(TopicId::CoderComparison, 1), (QStringList{QStringLiteral("1"), QStringLiteral("1")}));
+    EXPECT_EQ(Rows(ObjectKind::CoderComparison, 1), (QStringList{QStringLiteral("1"), QStringLiteral("1")}));
 
     EXPECT_FALSE(doc.CompareCoderSegments(first, first, {code}, 10));
     EXPECT_FALSE(doc.CompareCoderSegments(first, second + 5, {code}, 10));

@@ -63,8 +63,8 @@ TEST_F(BackupTest, ABackupIsACompleteCopyAndTheProjectStaysOpen)
     auto engine = copy.OpenProjectFile(target, QStringLiteral("MAIN"));
     ASSERT_TRUE(engine);
     ASSERT_TRUE(copy.OpenProject(std::move(engine), false));
-    EXPECT_EQ(ValueOf(copy.GetDatabase(), TopicId::DocumentGroups, group, 3), QStringLiteral("Gruppe"));
-    EXPECT_EQ(copy.GetDatabase().GetRowCount(TopicId::DocumentGroups), 1);
+    EXPECT_EQ(ValueOf(copy.GetDatabase(), ObjectKind::DocumentGroups, group, 3), QStringLiteral("Gruppe"));
+    EXPECT_EQ(copy.GetDatabase().GetRowCount(ObjectKind::DocumentGroups), 1);
     EXPECT_EQ(copy.GetProgramLists().quickCodes, QList<qint32>{42});  // saved before the copy
 }
 

@@ -33,7 +33,7 @@ protected:
         record.color = color;
         return doc.NewCode(record);
     }
-    QString Name(qint32 code) { return Value(TopicId::Codes, code, CodeField::Name); }
+    QString Name(qint32 code) { return Value(ObjectKind::Codes, code, CodeField::Name); }
     QList<qint32> Children(qint32 code)
     {
         QList<qint32> ids;
@@ -51,7 +51,7 @@ TEST_F(CodesTest, ANewCodeIsAnnouncedUnderItsParentWithItsAliasAndColour)
 {
     const qint32 parent = Code(QStringLiteral("Parent"));
     EXPECT_EQ(log.Take(), (Calls{"pane.OnObjectAdded(8," + N(parent) + ",0,7,0,1)", "pane.SelectObject(8,0,0)"}));
-    EXPECT_EQ(Value(TopicId::Codes, parent, CodeField::Author), QStringLiteral("Ada"));
+    EXPECT_EQ(Value(ObjectKind::Codes, parent, CodeField::Author), QStringLiteral("Ada"));
 
     const QString longName = QString(60, QLatin1Char('x')) + QStringLiteral("0123456789");
     const qint32 child = Code(longName, parent, int(kPaletteGreen));
@@ -60,7 +60,7 @@ TEST_F(CodesTest, ANewCodeIsAnnouncedUnderItsParentWithItsAliasAndColour)
     EXPECT_EQ(Name(child), longName.left(63));
     EXPECT_EQ(doc.GetCodeAlias(child), longName);
     EXPECT_EQ(doc.GetCodeColorIndex(child), 0);
-    EXPECT_EQ(Value(TopicId::Codes, child, CodeField::Parent), QString::number(parent));
+    EXPECT_EQ(Value(ObjectKind::Codes, child, CodeField::Parent), QString::number(parent));
 
     const qint32 unnamed = Code(QString(), 0, 9);
     EXPECT_EQ(Name(unnamed), QStringLiteral("Code %1").arg(unnamed));
@@ -72,7 +72,7 @@ TEST_F(CodesTest, ANewCodeIsAnnouncedUnderItsParentWithItsAliasAndColour)
     log.Take();
     ExpectRefusedWrite(RefuseInsert("Codewords"), [&] {
         EXPECT_EQ(Code(longName + QStringLiteral("!")), 0);
-        EXPECT_EQ(db().GetRowCount(TopicId::Codes), 3);
+        EXPECT_EQ(db().GetRowCount(ObjectKind::Codes), 3);
     });
     // No alias was left behind for the code that was never written.
     QString alias;
@@ -102,25 +102,26 @@ TEST_F(CodesTest, PathsReuseCodesOfTheSameNameAndMakeTheRest)
         EXPECT_EQ(doc.AddCodeByPath(root, c.path, c.create), c.result);
     }
     EXPECT_EQ(log.Take(), Calls{});
-    EXPECT_EQ(db().GetRowCount(TopicId::Codes), 2);
+    EXPECT_EQ(db().GetRowCount(ObjectKind::Codes), 2);
 
     QString lines;
     qint32 found = 0;
     const qint32 c = doc.AddCodeByPath(root, QStringLiteral("A\\B\\C"), true, nullptr, 0x10, &lines, &found, 0, a);
     ASSERT_NE(c, 0);
     EXPECT_EQ(found, c);
-    const qint32 b = db().GetIntValue(TopicId::Codes, c, CodeField::Parent);
-    EXPECT_EQ(db().GetIntValue(TopicId::Codes, b, CodeField::Parent), a);
+    const qint32 b = db().GetIntValue(ObjectKind::Codes, c, CodeField::Parent);
+    EXPECT_EQ(db().GetIntValue(ObjectKind::Codes, b, CodeField::Parent), a);
     EXPECT_EQ(Name(b), QStringLiteral("B"));
     // Only the code the path names takes the role, its colour and the place.
-    EXPECT_EQ(Value(TopicId::Codes, c, CodeField::State), QStringLiteral("16"));
+    EXPECT_EQ(Value(ObjectKind::Codes, c, CodeField::State), QStringLiteral("16"));
     EXPECT_EQ(doc.GetCodeColorIndex(c), 2);
-    EXPECT_EQ(Value(TopicId::Codes, b, CodeField::State), QStringLiteral("0"));
+    EXPECT_EQ(Value(ObjectKind::Codes, b, CodeField::State), QStringLiteral("0"));
     EXPECT_EQ(doc.GetCodeColorIndex(b), 0);
     EXPECT_EQ(log.Take(), (Calls{"pane.OnObjectAdded(8," + N(b) + ",-1,8," + N(a) + ",1)",
                                  "pane.OnObjectAdded(8," + N(c) + "," + N(a) + ",8," + N(b) + ",1)"}));
     EXPECT_EQ(lines, QStringLiteral("\t%1\r\n\t%2\r\n")
-                         .arg(db().FormatRowDisplay(TopicId::Codes, b, true), db().FormatRowDisplay(TopicId::Codes, c, true)));
+                         .arg(db().FormatRowDisplay(ObjectKind::Codes, b, true),
+                              db().FormatRowDisplay(ObjectKind::Codes, c, true)));
 
     // A long part is found by its first 63 units and kept whole as alias.
     const QString longPart(80, QLatin1Char('L'));
@@ -150,9 +151,9 @@ TEST_F(CodesTest, CopiesOfASubtreeReuseNamesAndKeepBackslashesInNames)
     EXPECT_EQ(log.Take(), (Calls{"pane.OnObjectAdded(8," + N(under.first()) + "," + N(existing) + ",8," + N(existing) + ",1)",
                                  "pane.OnObjectAdded(8," + N(slash) + "," + N(under.first()) + ",8," + N(target) + ",1)"}));
     // Copied again: everything is there, nothing is doubled.
-    const qint32 count = db().GetRowCount(TopicId::Codes);
+    const qint32 count = db().GetRowCount(ObjectKind::Codes);
     ASSERT_TRUE(doc.CopyCodeSubtree(source, target, true));
-    EXPECT_EQ(db().GetRowCount(TopicId::Codes), count);
+    EXPECT_EQ(db().GetRowCount(ObjectKind::Codes), count);
 
     // Beside the target: under the target's parent, after the target.
     ASSERT_TRUE(doc.CopyCodeSubtree(x, existing, false));
@@ -171,11 +172,11 @@ TEST_F(CodesTest, CodeSetsTakeActivatedCodesOrASubtreesFirstLevel)
     const qint32 b = Code(QStringLiteral("B"), a);
     const qint32 c = Code(QStringLiteral("C"), a);
     Code(QStringLiteral("D"), b);
-    Activate(TopicId::Codes, c);
+    Activate(ObjectKind::Codes, c);
     log.Take();
     ASSERT_TRUE(doc.NewCodeSet(QStringLiteral("Mine")));
-    const qint32 set = db().GetLastKey(TopicId::CodeSets);
-    const qint32 member = db().GetLastKey(TopicId::CodeSetMembers);
+    const qint32 set = db().GetLastKey(ObjectKind::CodeSets);
+    const qint32 member = db().GetLastKey(ObjectKind::CodeSetMembers);
     EXPECT_EQ(log.Take(), (Calls{"pane.OnObjectAdded(24," + N(set) + ",0,23,0,1)",
                                  "pane.OnObjectsAdded(25,[" + N(member) + "],24," + N(set) + ")",
                                  "pane.OnObjectChanged(24," + N(set) + ")", "owner.OnObjectChanged(24," + N(set) + ")",
@@ -186,10 +187,10 @@ TEST_F(CodesTest, CodeSetsTakeActivatedCodesOrASubtreesFirstLevel)
     EXPECT_TRUE(doc.AddCodeSetMember(b, set, 0));
 
     ASSERT_TRUE(doc.NewCodeSetFromSubcodes(a));
-    const qint32 fromSubcodes = db().GetLastKey(TopicId::CodeSets);
-    EXPECT_EQ(Value(TopicId::CodeSets, fromSubcodes, GroupField::Name), QStringLiteral("Set %1").arg(fromSubcodes));
+    const qint32 fromSubcodes = db().GetLastKey(ObjectKind::CodeSets);
+    EXPECT_EQ(Value(ObjectKind::CodeSets, fromSubcodes, GroupField::Name), QStringLiteral("Set %1").arg(fromSubcodes));
     QList<qint32> members;
-    db().FindKeysByParent(TopicId::CodeSetMembers, TopicId::CodeSets, fromSubcodes, members);
+    db().FindKeysByParent(ObjectKind::CodeSetMembers, ObjectKind::CodeSets, fromSubcodes, members);
     QList<qint32> codes;
     for (const qint32 m : std::as_const(members))
         codes.append(doc.GetCodeSetMemberCode(m));
@@ -215,12 +216,12 @@ TEST_F(CodesTest, CodeVariablesAreCountedOnceAndTiesNamed)
     ASSERT_NE(counts, 0);
     EXPECT_EQ(doc.GetCodeLinkObject(happy, false), counts);
     FieldDescriptor field;
-    ASSERT_TRUE(db().GetFieldDescriptor(TopicId::Documents, counts, field));
+    ASSERT_TRUE(db().GetFieldDescriptor(ObjectKind::Documents, counts, field));
     EXPECT_EQ(field.Name, QStringLiteral("happy"));
     EXPECT_EQ(field.State, 0x182);
     const auto values = [&](qint32 id) {
-        return QStringList{Value(TopicId::Documents, d1, id), Value(TopicId::Documents, d2, id),
-                           Value(TopicId::Documents, d3, id)};
+        return QStringList{Value(ObjectKind::Documents, d1, id), Value(ObjectKind::Documents, d2, id),
+                           Value(ObjectKind::Documents, d3, id)};
     };
     EXPECT_EQ(values(counts), (QStringList{QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("0")}));
     ASSERT_TRUE(doc.FillCodeVariable(happy, counts, false));  // assigned, never added up
@@ -231,23 +232,23 @@ TEST_F(CodesTest, CodeVariablesAreCountedOnceAndTiesNamed)
     EXPECT_EQ(values(mood), (QStringList{QStringLiteral("happy"), QStringLiteral("(tie)"), QString()}));
     AddCoding(d2, sad, 6, 7);
     ASSERT_TRUE(doc.UpdateCategoricalValue(d2, parent, mood));
-    EXPECT_EQ(Value(TopicId::Documents, d2, mood), QStringLiteral("sad"));
+    EXPECT_EQ(Value(ObjectKind::Documents, d2, mood), QStringLiteral("sad"));
 
     Reopen();
     EXPECT_EQ(values(counts), (QStringList{QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("0")}));
-    EXPECT_EQ(Value(TopicId::Documents, d2, mood), QStringLiteral("sad"));
+    EXPECT_EQ(Value(ObjectKind::Documents, d2, mood), QStringLiteral("sad"));
 
     {
         RowBuffer listed;  // the variable as the variable list shows it
-        ASSERT_TRUE(db().AddRow(TopicId::DocumentVariables, listed, counts));
+        ASSERT_TRUE(db().AddRow(ObjectKind::DocumentVariables, listed, counts));
         ASSERT_TRUE(listed.Commit(RowBuffer::WithUserVariables));
     }
     log.Take();
     ASSERT_TRUE(doc.ClearCodeLinks(happy, false));
     EXPECT_EQ(log.Take(), (Calls{"pane.OnObjectDeleted(22," + N(counts) + ")", "owner.OnObjectDeleted(22," + N(counts) + ")"}));
-    EXPECT_FALSE(db().GetTable(TopicId::DocumentVariables)->HasKey(counts));
+    EXPECT_FALSE(db().GetTable(ObjectKind::DocumentVariables)->HasKey(counts));
     EXPECT_EQ(doc.GetCodeLinkObject(happy, false), 0);
-    EXPECT_FALSE(db().GetFieldDescriptor(TopicId::Documents, counts, field));
+    EXPECT_FALSE(db().GetFieldDescriptor(ObjectKind::Documents, counts, field));
     EXPECT_FALSE(doc.ClearCodeLinks(happy, false));
     EXPECT_EQ(doc.CreateCodeVariable(happy + 100, false), 0);
 }
@@ -266,10 +267,10 @@ TEST_F(CodesTest, FrequenciesNeverCountCodeZeroRows)
     AddCoding(d2, 0, 0, 1);
     for (const auto& [code, count] : {std::pair{a, 3}, std::pair{b, 1}}) {
         RowBuffer row;
-        ASSERT_TRUE(db().ReadRow(TopicId::Codes, code, row, false));
+        ASSERT_TRUE(db().ReadRow(ObjectKind::Codes, code, row, false));
         ASSERT_TRUE(row.SetFieldText(CodeField::Codes, QString::number(count)));
     }
-    Activate(TopicId::Documents, d2);
+    Activate(ObjectKind::Documents, d2);
     log.Take();
 
     doc.UpdateCodeFrequencies(0);  // automatic frequencies are off
@@ -286,10 +287,10 @@ TEST_F(CodesTest, FrequenciesNeverCountCodeZeroRows)
     EXPECT_EQ(log.Take(), (Calls{"pane.OnObjectChanged(8," + N(a) + ")", "owner.OnObjectChanged(8," + N(a) + ")",
                                  "pane.OnObjectChanged(8," + N(b) + ")", "owner.OnObjectChanged(8," + N(b) + ")"}));
     const auto frequencies = [&](qint32 code) {
-        return QStringList{Value(TopicId::Codes, code, CodeField::ActiveCodes),
-                           Value(TopicId::Codes, code, CodeFrequencyField::DocumentCount),
-                           Value(TopicId::Codes, code, CodeFrequencyField::ShareOfCodings),
-                           Value(TopicId::Codes, code, CodeFrequencyField::ShareOfActivated)};
+        return QStringList{Value(ObjectKind::Codes, code, CodeField::ActiveCodes),
+                           Value(ObjectKind::Codes, code, CodeFrequencyField::DocumentCount),
+                           Value(ObjectKind::Codes, code, CodeFrequencyField::ShareOfCodings),
+                           Value(ObjectKind::Codes, code, CodeFrequencyField::ShareOfActivated)};
     };
     // Four codings count; no activated coding is known, so the share of
     // activated codings is 0.
@@ -320,7 +321,7 @@ TEST_F(CodesTest, CodedDocumentsAreCountedOnceWhereverTheirCodingsLie)
         doc.UpdateCodeFrequencies(0);
         QList<qint32> counts;
         for (const qint32 code : {a, b, c})
-            counts.append(Value(TopicId::Codes, code, CodeFrequencyField::DocumentCount).toInt());
+            counts.append(Value(ObjectKind::Codes, code, CodeFrequencyField::DocumentCount).toInt());
         return counts;
     };
     doc.SetAutoFrequencies(true);
@@ -329,7 +330,7 @@ TEST_F(CodesTest, CodedDocumentsAreCountedOnceWhereverTheirCodingsLie)
     AddCoding(d3, a, 0, 1);
     EXPECT_EQ(documents(), (QList<qint32>{4, 2, 0}));
     QList<ObjectRef> removed, changed;
-    ASSERT_TRUE(db().DeleteRow(TopicId::Codings, far, removed, changed));
+    ASSERT_TRUE(db().DeleteRow(ObjectKind::Codings, far, removed, changed));
     EXPECT_EQ(documents(), (QList<qint32>{3, 2, 0}));
     doc.SetAutoFrequencies(false);
 }
@@ -343,33 +344,33 @@ TEST_F(CodesTest, ACodesColourReachesItsCodingsAndTheColourFilter)
     doc.GetProgramLists().codingsColorFilter.clear();
     log.Take();
 
-    EXPECT_TRUE(doc.SetItemColor(TopicId::Codes, code, 3));  // unchanged
-    EXPECT_FALSE(doc.SetItemColor(TopicId::DocumentSets, 1, 3));
-    EXPECT_FALSE(doc.SetItemColor(TopicId::Codes, code + 100, 3));
+    EXPECT_TRUE(doc.SetItemColor(ObjectKind::Codes, code, 3));  // unchanged
+    EXPECT_FALSE(doc.SetItemColor(ObjectKind::DocumentSets, 1, 3));
+    EXPECT_FALSE(doc.SetItemColor(ObjectKind::Codes, code + 100, 3));
     EXPECT_EQ(log.Take(), Calls{});
 
-    ASSERT_TRUE(doc.SetItemColor(TopicId::Codes, code, 0xABCDEF));
+    ASSERT_TRUE(doc.SetItemColor(ObjectKind::Codes, code, 0xABCDEF));
     EXPECT_EQ(log.Take(), (Calls{"pane.OnObjectChanged(8," + N(code) + ")", "owner.OnObjectChanged(8," + N(code) + ")",
                                  "pane.OnObjectChanged(10," + N(first) + ")", "owner.OnObjectChanged(10," + N(first) + ")",
                                  "pane.OnObjectChanged(10," + N(second) + ")", "owner.OnObjectChanged(10," + N(second) + ")"}));
-    EXPECT_EQ(Value(TopicId::Codings, second, CodingField::Type), QString::number(0xABCDEF));
+    EXPECT_EQ(Value(ObjectKind::Codings, second, CodingField::Type), QString::number(0xABCDEF));
     EXPECT_EQ(doc.GetProgramLists().codingsColorFilter, QList<quint32>{0xABCDEF});
 
-    ASSERT_TRUE(doc.SetItemColor(TopicId::Documents, d, int(kPaletteGreen)));
-    EXPECT_EQ(Value(TopicId::Documents, d, DocumentField::Type), QStringLiteral("0"));
-    ASSERT_TRUE(doc.SetItemColor(TopicId::Codings, first, 7));
-    EXPECT_EQ(Value(TopicId::Codings, first, CodingField::Type), QStringLiteral("7"));
+    ASSERT_TRUE(doc.SetItemColor(ObjectKind::Documents, d, int(kPaletteGreen)));
+    EXPECT_EQ(Value(ObjectKind::Documents, d, DocumentField::Type), QStringLiteral("0"));
+    ASSERT_TRUE(doc.SetItemColor(ObjectKind::Codings, first, 7));
+    EXPECT_EQ(Value(ObjectKind::Codings, first, CodingField::Type), QStringLiteral("7"));
     Reopen();
-    EXPECT_EQ(Value(TopicId::Codings, second, CodingField::Type), QString::number(0xABCDEF));
+    EXPECT_EQ(Value(ObjectKind::Codings, second, CodingField::Type), QString::number(0xABCDEF));
 
     // A code whose codings cannot all take the colour keeps its own.
     ExpectRefusedWrite(
         QStringLiteral("CREATE TRIGGER [refuse] BEFORE UPDATE ON [Codings] WHEN NEW.[ID]=%1 "
                        "BEGIN SELECT RAISE(ABORT, 'refused'); END;").arg(second),
         [&] {
-            EXPECT_FALSE(doc.SetItemColor(TopicId::Codes, code, 5));
+            EXPECT_FALSE(doc.SetItemColor(ObjectKind::Codes, code, 5));
             EXPECT_EQ(doc.GetCodeColorIndex(code), 0xABCDEF);
-            EXPECT_EQ(Value(TopicId::Codings, first, CodingField::Type), QStringLiteral("7"));
+            EXPECT_EQ(Value(ObjectKind::Codings, first, CodingField::Type), QStringLiteral("7"));
         });
 }
 
@@ -381,10 +382,10 @@ TEST_F(CodesTest, UsedColoursAreListedOnceInHueOrder)
     Code(QStringLiteral("red by value"), 0, 0x0000FF);
     Code(QStringLiteral("green"), 0, 0);
     QList<COLORREF> colors;
-    doc.ListUsedColors(colors, TopicId::Codes);
+    doc.ListUsedColors(colors, ObjectKind::Codes);
     // Green (hue 120), blue (240), red (360 sorts last).
     EXPECT_EQ(colors, (QList<COLORREF>{0x008000, 0xFF0000, 0x0000FF}));
-    doc.ListUsedColors(colors, TopicId::Codings);
+    doc.ListUsedColors(colors, ObjectKind::Codings);
     EXPECT_TRUE(colors.isEmpty());
 
     doc.GetProgramLists().codingsColorFilter.clear();

@@ -47,8 +47,8 @@ TEST_F(MaintenanceTest, CodingsOfTheDefaultWeightTakeTheNewOne)
     ASSERT_TRUE(doc.ReplaceCodingWeight(50));
     EXPECT_EQ(log.Take(), (Calls{"pane.OnObjectChanged(10," + N(light) + ")", "owner.OnObjectChanged(10," + N(light) + ")",
                                  "pane.OnObjectChanged(10," + N(also) + ")", "owner.OnObjectChanged(10," + N(also) + ")"}));
-    EXPECT_EQ(Value(TopicId::Codings, light, CodingField::Weight), QStringLiteral("50"));
-    EXPECT_EQ(Value(TopicId::Codings, heavy, CodingField::Weight), QStringLiteral("90"));
+    EXPECT_EQ(Value(ObjectKind::Codings, light, CodingField::Weight), QStringLiteral("50"));
+    EXPECT_EQ(Value(ObjectKind::Codings, heavy, CodingField::Weight), QStringLiteral("90"));
     EXPECT_FALSE(doc.ReplaceCodingWeight(70));  // none has weight 0 any more
     EXPECT_EQ(log.Take(), Calls{});
 }
@@ -61,7 +61,7 @@ TEST_F(MaintenanceTest, RebuildingGivesParagraphsPreviewsAndSegmentsOfOwnRichTex
     const QString reference = QStringLiteral("EXTERN:/nowhere/file.rtf");
     const QByteArray referenceBytes(reinterpret_cast<const char*>(reference.utf16()), reference.size() * 2);
     const qint32 linked = doc.NewExternalDocument(0, QStringLiteral("L"), referenceBytes, DocumentKind::RichText);
-    EXPECT_EQ(Value(TopicId::Documents, linked, DocumentField::Size), QStringLiteral("0"));
+    EXPECT_EQ(Value(ObjectKind::Documents, linked, DocumentField::Size), QStringLiteral("0"));
     const qint32 code = AddCode(QStringLiteral("C"));
     // "First paragraph\rSecond one\rThird": 16 + 11 + 5 = 32 positions.
     const qint32 text = AddCoding(d, code, 6, 22, {{CodingField::IsText, 1}});
@@ -70,26 +70,26 @@ TEST_F(MaintenanceTest, RebuildingGivesParagraphsPreviewsAndSegmentsOfOwnRichTex
     const qint32 onLink = AddCoding(linked, code, 1, 2, {{CodingField::IsText, 1}, {CodingField::Preview, QStringLiteral("kept")}});
 
     ASSERT_TRUE(doc.RebuildAllCodings());
-    EXPECT_EQ(Value(TopicId::Codings, text, CodingField::StartPara), QStringLiteral("1"));
-    EXPECT_EQ(Value(TopicId::Codings, text, CodingField::FinishPara), QStringLiteral("2"));
-    EXPECT_EQ(Value(TopicId::Codings, text, CodingField::Preview), QStringLiteral("paragraph Second"));
-    EXPECT_EQ(Value(TopicId::Codings, text, CodingField::Area), QStringLiteral("16"));
-    EXPECT_EQ(Value(TopicId::Codings, text, CodingField::Coverage), QStringLiteral("50"));
+    EXPECT_EQ(Value(ObjectKind::Codings, text, CodingField::StartPara), QStringLiteral("1"));
+    EXPECT_EQ(Value(ObjectKind::Codings, text, CodingField::FinishPara), QStringLiteral("2"));
+    EXPECT_EQ(Value(ObjectKind::Codings, text, CodingField::Preview), QStringLiteral("paragraph Second"));
+    EXPECT_EQ(Value(ObjectKind::Codings, text, CodingField::Area), QStringLiteral("16"));
+    EXPECT_EQ(Value(ObjectKind::Codings, text, CodingField::Coverage), QStringLiteral("50"));
     const std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
-    const QByteArray segment = BlobOf(db(), TopicId::Codings, text, CodingField::Text);
+    const QByteArray segment = BlobOf(db(), ObjectKind::Codings, text, CodingField::Text);
     edit->StreamInRtf(&segment, false);
     EXPECT_EQ(edit->GetTextRange(0, edit->GetTextLength()), QStringLiteral("paragraph\rSecond"));
     for (const qint32 untouched : {area, onPdf, onLink})
-        EXPECT_EQ(Value(TopicId::Codings, untouched, CodingField::Preview), QStringLiteral("kept")) << untouched;
+        EXPECT_EQ(Value(ObjectKind::Codings, untouched, CodingField::Preview), QStringLiteral("kept")) << untouched;
 
     // The browser's control after an edit: the text gained a paragraph in front.
     const QByteArray edited = RtfOf({QStringLiteral("New"), QStringLiteral("First paragraph"), QStringLiteral("Second one"),
                                      QStringLiteral("Third")});
     edit->StreamInRtf(&edited, false);
     ASSERT_TRUE(doc.RecomputeDocumentCodings(d, *edit));
-    EXPECT_EQ(Value(TopicId::Codings, text, CodingField::StartPara), QStringLiteral("2"));
-    EXPECT_EQ(Value(TopicId::Codings, text, CodingField::FinishPara), QStringLiteral("3"));
-    EXPECT_EQ(Value(TopicId::Codings, text, CodingField::Coverage), QString::number(16 * 100.0 / 36));
+    EXPECT_EQ(Value(ObjectKind::Codings, text, CodingField::StartPara), QStringLiteral("2"));
+    EXPECT_EQ(Value(ObjectKind::Codings, text, CodingField::FinishPara), QStringLiteral("3"));
+    EXPECT_EQ(Value(ObjectKind::Codings, text, CodingField::Coverage), QString::number(16 * 100.0 / 36));
 }
 
 TEST_F(MaintenanceTest, RecountingSkipsCodeZeroRowsAndAnnouncesWhatChanged)
@@ -105,12 +105,12 @@ TEST_F(MaintenanceTest, RecountingSkipsCodeZeroRowsAndAnnouncesWhatChanged)
     ASSERT_TRUE(doc.RecountCodings());
     EXPECT_EQ(log.Take(), (Calls{"pane.OnObjectChanged(5," + N(d) + ")", "owner.OnObjectChanged(5," + N(d) + ")",
                                  "pane.OnObjectChanged(8," + N(code) + ")", "owner.OnObjectChanged(8," + N(code) + ")"}));
-    EXPECT_EQ(Value(TopicId::Documents, d, DocumentField::Codes), QStringLiteral("2"));
-    EXPECT_EQ(Value(TopicId::Documents, d, DocumentField::Memos), QStringLiteral("1"));
-    EXPECT_EQ(Value(TopicId::Documents, e, DocumentField::Codes), QStringLiteral("0"));
-    EXPECT_EQ(Value(TopicId::Codes, code, CodeField::Codes), QStringLiteral("2"));
+    EXPECT_EQ(Value(ObjectKind::Documents, d, DocumentField::Codes), QStringLiteral("2"));
+    EXPECT_EQ(Value(ObjectKind::Documents, d, DocumentField::Memos), QStringLiteral("1"));
+    EXPECT_EQ(Value(ObjectKind::Documents, e, DocumentField::Codes), QStringLiteral("0"));
+    EXPECT_EQ(Value(ObjectKind::Codes, code, CodeField::Codes), QStringLiteral("2"));
     Reopen();
-    EXPECT_EQ(Value(TopicId::Codes, code, CodeField::Codes), QStringLiteral("2"));
+    EXPECT_EQ(Value(ObjectKind::Codes, code, CodeField::Codes), QStringLiteral("2"));
 }
 
 TEST_F(MaintenanceTest, SourcesOfCodingsCountDocumentsAndTheirGroups)

@@ -119,11 +119,11 @@ TEST_F(CodingsOpsTest, AnEqualCodingWinsOverAnOverlapFoundFirst)
 
 TEST_F(CodingsOpsTest, ANewCodingIsWrittenCountedAndAnnouncedInOrder)
 {
-    const qint32 set = db().GetLastKey(TopicId::DocumentSets) + 1;
+    const qint32 set = db().GetLastKey(ObjectKind::DocumentSets) + 1;
     ASSERT_TRUE(doc.NewDocumentSetFromGroup(group));
-    const qint32 member = db().GetLastKey(TopicId::DocumentSetMembers) - 1;  // the first document's
-    ASSERT_EQ(Int(TopicId::DocumentSetMembers, member, SetMemberField::ObjectID), document);
-    Activate(TopicId::Documents, document);
+    const qint32 member = db().GetLastKey(ObjectKind::DocumentSetMembers) - 1;  // the first document's
+    ASSERT_EQ(Int(ObjectKind::DocumentSetMembers, member, SetMemberField::ObjectID), document);
+    Activate(ObjectKind::Documents, document);
     doc.SetRetrievalCounters(1, 4);
     log.Take();
 
@@ -148,37 +148,37 @@ TEST_F(CodingsOpsTest, ANewCodingIsWrittenCountedAndAnnouncedInOrder)
         {CodingField::Group, QString::number(group)},    {CodingField::Author, QStringLiteral("Ada")},
         {CodingField::Comment, QStringLiteral("why")},   {CodingField::Preview, QStringLiteral("preview")}};
     for (const auto& [field, value] : fields)
-        EXPECT_EQ(Field(TopicId::Codings, key, field), value) << "field " << field;
-    EXPECT_EQ(BlobOf(db(), TopicId::Codings, key, CodingField::Text), QByteArray("{\\rtf1 segment}"));
-    EXPECT_EQ(Int(TopicId::Documents, document, DocumentField::Codes), 1);
-    EXPECT_EQ(Int(TopicId::Codes, joy, CodeField::Codes), 1);
-    EXPECT_EQ(Int(TopicId::Codes, joy, CodeField::ActiveCodes), 1);
-    EXPECT_EQ(Int(TopicId::Codes, joy, CodeFrequencyField::DocumentCount), 1);
-    EXPECT_DOUBLE_EQ(Real(TopicId::Codes, joy, CodeFrequencyField::ShareOfCodings), 100.0);
-    EXPECT_DOUBLE_EQ(Real(TopicId::Codes, joy, CodeFrequencyField::ShareOfActivated), 25.0);
+        EXPECT_EQ(Field(ObjectKind::Codings, key, field), value) << "field " << field;
+    EXPECT_EQ(BlobOf(db(), ObjectKind::Codings, key, CodingField::Text), QByteArray("{\\rtf1 segment}"));
+    EXPECT_EQ(Int(ObjectKind::Documents, document, DocumentField::Codes), 1);
+    EXPECT_EQ(Int(ObjectKind::Codes, joy, CodeField::Codes), 1);
+    EXPECT_EQ(Int(ObjectKind::Codes, joy, CodeField::ActiveCodes), 1);
+    EXPECT_EQ(Int(ObjectKind::Codes, joy, CodeFrequencyField::DocumentCount), 1);
+    EXPECT_DOUBLE_EQ(Real(ObjectKind::Codes, joy, CodeFrequencyField::ShareOfCodings), 100.0);
+    EXPECT_DOUBLE_EQ(Real(ObjectKind::Codes, joy, CodeFrequencyField::ShareOfActivated), 25.0);
 
     // The second coding of Joy in the document raises no document count;
     // one in the second document, which is not activated, no active count.
     EXPECT_NE(Code(joy, 40, 45), 0);
-    EXPECT_EQ(Int(TopicId::Codes, joy, CodeFrequencyField::DocumentCount), 1);
+    EXPECT_EQ(Int(ObjectKind::Codes, joy, CodeFrequencyField::DocumentCount), 1);
     EXPECT_NE(Code(joy, 40, 45, other), 0);
-    EXPECT_EQ(Int(TopicId::Codes, joy, CodeFrequencyField::DocumentCount), 2);
-    EXPECT_EQ(Int(TopicId::Codes, joy, CodeField::ActiveCodes), 2);
-    EXPECT_EQ(Int(TopicId::Codes, joy, CodeField::Codes), 3);
-    EXPECT_EQ(Int(TopicId::Documents, document, DocumentField::Codes), 2);
+    EXPECT_EQ(Int(ObjectKind::Codes, joy, CodeFrequencyField::DocumentCount), 2);
+    EXPECT_EQ(Int(ObjectKind::Codes, joy, CodeField::ActiveCodes), 2);
+    EXPECT_EQ(Int(ObjectKind::Codes, joy, CodeField::Codes), 3);
+    EXPECT_EQ(Int(ObjectKind::Documents, document, DocumentField::Codes), 2);
 
     // Everything but the memory-only counters is in the file.
     Reopen();
-    EXPECT_EQ(Int(TopicId::Codes, joy, CodeField::Codes), 3);
-    EXPECT_EQ(Int(TopicId::Documents, document, DocumentField::Codes), 2);
-    EXPECT_EQ(Field(TopicId::Codings, key, CodingField::FinishChar), QStringLiteral("30"));
-    EXPECT_EQ(BlobOf(db(), TopicId::Codings, key, CodingField::Text), QByteArray("{\\rtf1 segment}"));
+    EXPECT_EQ(Int(ObjectKind::Codes, joy, CodeField::Codes), 3);
+    EXPECT_EQ(Int(ObjectKind::Documents, document, DocumentField::Codes), 2);
+    EXPECT_EQ(Field(ObjectKind::Codings, key, CodingField::FinishChar), QStringLiteral("30"));
+    EXPECT_EQ(BlobOf(db(), ObjectKind::Codings, key, CodingField::Text), QByteArray("{\\rtf1 segment}"));
 }
 
 TEST_F(CodingsOpsTest, TheRetrievalRerunsForACodingInTheActivatedCodesUnderEveryFunction)
 {
-    Activate(TopicId::Documents, document);
-    Activate(TopicId::Codes, fear);
+    Activate(ObjectKind::Documents, document);
+    Activate(ObjectKind::Codes, fear);
     OptionsRecord& settings = doc.GetRetrievalSettings();
     const struct {
         const char* name;
@@ -229,16 +229,16 @@ TEST_F(CodingsOpsTest, ActionIdsNameTheFirstCodingOfAnAction)
     EXPECT_EQ(action, first.ID);
     CodingRecord second = Segment(fear, 0, 2);
     doc.AddCoding(second, action, OverlapMode::Replace, nullptr, false);
-    EXPECT_EQ(Int(TopicId::Codings, second.ID, 1), first.ID);
+    EXPECT_EQ(Int(ObjectKind::Codings, second.ID, 1), first.ID);
     qint32 none = -1;
     CodingRecord loose = Segment(joy, 5, 7);
     doc.AddCoding(loose, none, OverlapMode::Replace, nullptr, false);
-    EXPECT_EQ(Int(TopicId::Codings, loose.ID, 1), 0);
+    EXPECT_EQ(Int(ObjectKind::Codings, loose.ID, 1), 0);
     EXPECT_EQ(none, -1);
     qint32 given = 77;
     CodingRecord kept = Segment(joy, 9, 11);
     doc.AddCoding(kept, given, OverlapMode::Replace, nullptr, false);
-    EXPECT_EQ(Int(TopicId::Codings, kept.ID, 1), 77);
+    EXPECT_EQ(Int(ObjectKind::Codings, kept.ID, 1), 77);
 
     // A merge keeps the coding's own action and hands none out, so the undo
     // of the new action never reaches the older coding.
@@ -249,7 +249,7 @@ TEST_F(CodingsOpsTest, ActionIdsNameTheFirstCodingOfAnAction)
     EXPECT_TRUE(written);
     EXPECT_EQ(merged.ID, first.ID);
     EXPECT_EQ(next, 0);
-    EXPECT_EQ(Int(TopicId::Codings, first.ID, 1), first.ID);
+    EXPECT_EQ(Int(ObjectKind::Codings, first.ID, 1), first.ID);
 }
 
 TEST_F(CodingsOpsTest, DuplicatesAndDroppedOverlapsWriteNothing)
@@ -298,7 +298,7 @@ TEST_F(CodingsOpsTest, AbsentObjectsAreRefusedAndOddValuesMended)
     // An end one past the text (the last paragraph mark counted) is kept.
     const qint32 pastEnd = Code(joy, 41, kTextLength + 1);
     ASSERT_NE(pastEnd, 0);
-    EXPECT_EQ(Field(TopicId::Codings, pastEnd, CodingField::FinishChar), QString::number(kTextLength + 1));
+    EXPECT_EQ(Field(ObjectKind::Codings, pastEnd, CodingField::FinishChar), QString::number(kTextLength + 1));
     // Merged into, it keeps its end and reads up to the end of the text.
     CodingRecord inside = Segment(joy, 44, 48);
     qint32 none = 0;
@@ -306,22 +306,22 @@ TEST_F(CodingsOpsTest, AbsentObjectsAreRefusedAndOddValuesMended)
     doc.AddCoding(inside, none, OverlapMode::Union, &merged, false);
     EXPECT_TRUE(merged);
     EXPECT_EQ(inside.ID, pastEnd);
-    EXPECT_EQ(Field(TopicId::Codings, pastEnd, CodingField::FinishChar), QString::number(kTextLength + 1));
-    EXPECT_EQ(Field(TopicId::Codings, pastEnd, CodingField::Preview), QStringLiteral("Third one."));
+    EXPECT_EQ(Field(ObjectKind::Codings, pastEnd, CodingField::FinishChar), QString::number(kTextLength + 1));
+    EXPECT_EQ(Field(ObjectKind::Codings, pastEnd, CodingField::Preview), QStringLiteral("Third one."));
     CodingRecord light = Segment(fear, 0, 3);
     light.Weight = -4;
     qint32 action = 0;
     doc.AddCoding(light, action, OverlapMode::Replace, nullptr, false);
-    EXPECT_EQ(Int(TopicId::Codings, light.ID, CodingField::Weight), 0);
+    EXPECT_EQ(Int(ObjectKind::Codings, light.ID, CodingField::Weight), 0);
 
     // A coding without a code checks no overlap and counts nowhere.
     const qint32 loose = Code(0, 42, 45);
     const qint32 again = Code(0, 42, 45);
     EXPECT_NE(loose, 0);
     EXPECT_NE(again, 0);
-    EXPECT_EQ(Int(TopicId::Documents, document, DocumentField::Codes), 2);
+    EXPECT_EQ(Int(ObjectKind::Documents, document, DocumentField::Codes), 2);
     EXPECT_TRUE(doc.DeleteCoding(loose));
-    EXPECT_EQ(Int(TopicId::Documents, document, DocumentField::Codes), 2);
+    EXPECT_EQ(Int(ObjectKind::Documents, document, DocumentField::Codes), 2);
 }
 
 TEST_F(CodingsOpsTest, MergesKeepTheStoredCodingAndLoseNothingCoded)
@@ -330,7 +330,7 @@ TEST_F(CodingsOpsTest, MergesKeepTheStoredCodingAndLoseNothingCoded)
     ASSERT_NE(stored, 0);
     {
         RowBuffer row;
-        ASSERT_TRUE(db().ReadRow(TopicId::Codings, stored, row, false));
+        ASSERT_TRUE(db().ReadRow(ObjectKind::Codings, stored, row, false));
         ASSERT_TRUE(rowfields::SetText(row, CodingField::Comment, QStringLiteral("first")));
         ASSERT_TRUE(row.Commit(RowBuffer::FieldsOnly));
     }
@@ -347,22 +347,22 @@ TEST_F(CodingsOpsTest, MergesKeepTheStoredCodingAndLoseNothingCoded)
     EXPECT_TRUE(written);
     EXPECT_EQ(record.ID, stored);
     EXPECT_EQ(log.Take(), Join({Changed(10, stored)}));
-    EXPECT_EQ(Field(TopicId::Codings, stored, CodingField::StartChar), QStringLiteral("6"));
-    EXPECT_EQ(Field(TopicId::Codings, stored, CodingField::FinishChar), QStringLiteral("16"));
-    EXPECT_EQ(Field(TopicId::Codings, stored, CodingField::Preview), QStringLiteral("beta gamma"));
-    EXPECT_EQ(Field(TopicId::Codings, stored, CodingField::Area), QStringLiteral("10"));
-    EXPECT_EQ(Field(TopicId::Codings, stored, CodingField::Comment), QStringLiteral("first"));
-    EXPECT_TRUE(BlobOf(db(), TopicId::Codings, stored, CodingField::Text).contains("beta gamma"));
-    EXPECT_EQ(Int(TopicId::Codes, joy, CodeField::Codes), 2);
+    EXPECT_EQ(Field(ObjectKind::Codings, stored, CodingField::StartChar), QStringLiteral("6"));
+    EXPECT_EQ(Field(ObjectKind::Codings, stored, CodingField::FinishChar), QStringLiteral("16"));
+    EXPECT_EQ(Field(ObjectKind::Codings, stored, CodingField::Preview), QStringLiteral("beta gamma"));
+    EXPECT_EQ(Field(ObjectKind::Codings, stored, CodingField::Area), QStringLiteral("10"));
+    EXPECT_EQ(Field(ObjectKind::Codings, stored, CodingField::Comment), QStringLiteral("first"));
+    EXPECT_TRUE(BlobOf(db(), ObjectKind::Codings, stored, CodingField::Text).contains("beta gamma"));
+    EXPECT_EQ(Int(ObjectKind::Codes, joy, CodeField::Codes), 2);
 
     // A union that reaches a second coding takes it in and deletes it.
     record = Segment(joy, 14, 20);
     doc.AddCoding(record, action, OverlapMode::Union, &written, false);
     EXPECT_EQ(record.ID, stored);
-    EXPECT_FALSE(db().GetTable(TopicId::Codings)->HasKey(later));
-    EXPECT_EQ(Field(TopicId::Codings, stored, CodingField::FinishChar), QStringLiteral("24"));
-    EXPECT_EQ(Int(TopicId::Codes, joy, CodeField::Codes), 1);
-    EXPECT_EQ(Int(TopicId::Documents, document, DocumentField::Codes), 1);
+    EXPECT_FALSE(db().GetTable(ObjectKind::Codings)->HasKey(later));
+    EXPECT_EQ(Field(ObjectKind::Codings, stored, CodingField::FinishChar), QStringLiteral("24"));
+    EXPECT_EQ(Int(ObjectKind::Codes, joy, CodeField::Codes), 1);
+    EXPECT_EQ(Int(ObjectKind::Documents, document, DocumentField::Codes), 1);
     const Calls calls = log.Take();
     ASSERT_GE(calls.size(), 4u);
     EXPECT_EQ(Calls(calls.begin(), calls.begin() + 4), Join({Changed(10, stored), Deleted(10, later)}));
@@ -375,12 +375,12 @@ TEST_F(CodingsOpsTest, MergesKeepTheStoredCodingAndLoseNothingCoded)
     record.Text = "{\\rtf1 new}";
     doc.AddCoding(record, action, OverlapMode::Replace, &written, false);
     const qint32 replaced = record.ID;
-    EXPECT_EQ(Field(TopicId::Codings, replaced, CodingField::StartChar), QStringLiteral("40"));
-    EXPECT_EQ(BlobOf(db(), TopicId::Codings, replaced, CodingField::Text), QByteArray("{\\rtf1 new}"));
+    EXPECT_EQ(Field(ObjectKind::Codings, replaced, CodingField::StartChar), QStringLiteral("40"));
+    EXPECT_EQ(BlobOf(db(), ObjectKind::Codings, replaced, CodingField::Text), QByteArray("{\\rtf1 new}"));
 
     Reopen();
-    EXPECT_EQ(Field(TopicId::Codings, stored, CodingField::FinishChar), QStringLiteral("24"));
-    EXPECT_EQ(db().GetRowCount(TopicId::Codings), 2);
+    EXPECT_EQ(Field(ObjectKind::Codings, stored, CodingField::FinishChar), QStringLiteral("24"));
+    EXPECT_EQ(db().GetRowCount(ObjectKind::Codings), 2);
 }
 
 TEST_F(CodingsOpsTest, ARefusedWriteChangesNothingAndAnnouncesNothing)
@@ -421,30 +421,30 @@ TEST_F(CodingsOpsTest, DeletingACodingRestoresItsCountersAndTellsTheWindows)
     const qint32 count = doc.CreateCodeVariable(dread, false);
     ASSERT_NE(mood, 0);
     ASSERT_NE(count, 0);
-    Activate(TopicId::Documents, document);
+    Activate(ObjectKind::Documents, document);
     doc.SetRetrievalCounters(1, 2);
     const QStringList empty = Snapshot();
     const qint32 coding = Code(dread, 0, 5);
-    EXPECT_EQ(Field(TopicId::Documents, document, mood), QStringLiteral("Dread"));
-    EXPECT_EQ(Field(TopicId::Documents, document, count), QStringLiteral("1"));
-    EXPECT_EQ(Int(TopicId::Codes, dread, CodeField::ActiveCodes), 1);
+    EXPECT_EQ(Field(ObjectKind::Documents, document, mood), QStringLiteral("Dread"));
+    EXPECT_EQ(Field(ObjectKind::Documents, document, count), QStringLiteral("1"));
+    EXPECT_EQ(Int(ObjectKind::Codes, dread, CodeField::ActiveCodes), 1);
     log.Take();
 
     EXPECT_TRUE(doc.DeleteCoding(coding));
     EXPECT_EQ(log.Take(), Join({Deleted(10, coding), Changed(8, dread), Changed(5, document), Changed(2, group),
                                 Changed(1, 0), Changed(7, 0)}));
-    EXPECT_EQ(Int(TopicId::Codes, dread, CodeField::Codes), 0);
-    EXPECT_EQ(Int(TopicId::Codes, dread, CodeField::ActiveCodes), 0);
-    EXPECT_EQ(Int(TopicId::Codes, dread, CodeFrequencyField::DocumentCount), 0);
-    EXPECT_EQ(Field(TopicId::Documents, document, mood), QString());
-    EXPECT_EQ(Field(TopicId::Documents, document, count), QStringLiteral("0"));
+    EXPECT_EQ(Int(ObjectKind::Codes, dread, CodeField::Codes), 0);
+    EXPECT_EQ(Int(ObjectKind::Codes, dread, CodeField::ActiveCodes), 0);
+    EXPECT_EQ(Int(ObjectKind::Codes, dread, CodeFrequencyField::DocumentCount), 0);
+    EXPECT_EQ(Field(ObjectKind::Documents, document, mood), QString());
+    EXPECT_EQ(Field(ObjectKind::Documents, document, count), QStringLiteral("0"));
     EXPECT_EQ(Snapshot(), empty);
 
     EXPECT_FALSE(doc.DeleteCoding(coding));
     EXPECT_EQ(log.Take(), Calls{});
     Reopen();
-    EXPECT_EQ(db().GetRowCount(TopicId::Codings), 0);
-    EXPECT_EQ(Int(TopicId::Documents, document, DocumentField::Codes), 0);
+    EXPECT_EQ(db().GetRowCount(ObjectKind::Codings), 0);
+    EXPECT_EQ(Int(ObjectKind::Documents, document, DocumentField::Codes), 0);
 }
 
 TEST_F(CodingsOpsTest, ARefusedDeletionKeepsTheCoding)
@@ -463,7 +463,7 @@ TEST_F(CodingsOpsTest, ARefusedDeletionKeepsTheCoding)
 
 TEST_F(CodingsOpsTest, UndoingAnActionRemovesExactlyItsCodings)
 {
-    Activate(TopicId::Documents, document);
+    Activate(ObjectKind::Documents, document);
     doc.SetRetrievalCounters(1, 3);
     Code(joy, 0, 5);                          // one action
     const QStringList beforeAction = Snapshot();
@@ -497,10 +497,10 @@ TEST_F(CodingsOpsTest, UndoingAnActionRemovesExactlyItsCodings)
               3);
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "pane.OnObjectChanged(7,0)"), 1);
     EXPECT_TRUE(doc.UndoCodingAction(0));
-    EXPECT_EQ(db().GetRowCount(TopicId::Codings), 0);
+    EXPECT_EQ(db().GetRowCount(ObjectKind::Codings), 0);
     EXPECT_FALSE(doc.UndoCodingAction(0));
     Reopen();
-    EXPECT_EQ(db().GetRowCount(TopicId::Codings), 0);
+    EXPECT_EQ(db().GetRowCount(ObjectKind::Codings), 0);
 }
 
 // ---- Comments, extents, copies, moves ---------------------------------------------------
@@ -529,9 +529,9 @@ TEST_F(CodingsOpsTest, UpdatingTheSegmentOfACoding)
     EXPECT_TRUE(doc.UpdateCodingSegment(record));
     EXPECT_TRUE(record.Text.isEmpty());
     EXPECT_EQ(log.Take(), Changed(10, coding));
-    EXPECT_EQ(Field(TopicId::Codings, coding, CodingField::StartChar), QStringLiteral("12"));
-    EXPECT_EQ(Field(TopicId::Codings, coding, CodingField::Preview), QStringLiteral("moved"));
-    EXPECT_EQ(BlobOf(db(), TopicId::Codings, coding, CodingField::Text), QByteArray("{\\rtf1 moved}"));
+    EXPECT_EQ(Field(ObjectKind::Codings, coding, CodingField::StartChar), QStringLiteral("12"));
+    EXPECT_EQ(Field(ObjectKind::Codings, coding, CodingField::Preview), QStringLiteral("moved"));
+    EXPECT_EQ(BlobOf(db(), ObjectKind::Codings, coding, CodingField::Text), QByteArray("{\\rtf1 moved}"));
     record.ID = coding + 5;
     record.Text = "x";
     EXPECT_FALSE(doc.UpdateCodingSegment(record));
@@ -540,8 +540,8 @@ TEST_F(CodingsOpsTest, UpdatingTheSegmentOfACoding)
 
 TEST_F(CodingsOpsTest, CopyingAndMovingACodingToAnotherCode)
 {
-    Activate(TopicId::Documents, document);
-    Activate(TopicId::Codes, fear);
+    Activate(ObjectKind::Documents, document);
+    Activate(ObjectKind::Codes, fear);
     const qint32 coding = Code(joy, 0, 5);
     ASSERT_TRUE(doc.SetCodingComment(coding, QStringLiteral("note")));
     log.Take();
@@ -550,40 +550,40 @@ TEST_F(CodingsOpsTest, CopyingAndMovingACodingToAnotherCode)
     EXPECT_FALSE(doc.CopyCodingToCode(coding, dread + 40));
     EXPECT_TRUE(doc.CopyCodingToCode(coding + 40, fear));
     EXPECT_TRUE(doc.CopyCodingToCode(coding, fear));
-    const qint32 copy = db().GetLastKey(TopicId::Codings);
-    EXPECT_EQ(Int(TopicId::Codings, copy, CodingField::Code), fear);
-    EXPECT_EQ(BlobOf(db(), TopicId::Codings, copy, CodingField::Text), QByteArray("{\\rtf1 segment}"));
+    const qint32 copy = db().GetLastKey(ObjectKind::Codings);
+    EXPECT_EQ(Int(ObjectKind::Codings, copy, CodingField::Code), fear);
+    EXPECT_EQ(BlobOf(db(), ObjectKind::Codings, copy, CodingField::Text), QByteArray("{\\rtf1 segment}"));
     EXPECT_EQ(doc.GetCodingComment(copy), QStringLiteral("note"));
     ASSERT_EQ(retrieval.runs.size(), 1u);
     // Copying again finds the copy there and adds nothing.
     EXPECT_TRUE(doc.CopyCodingToCode(coding, fear));
-    EXPECT_EQ(db().GetRowCount(TopicId::Codings), 2);
+    EXPECT_EQ(db().GetRowCount(ObjectKind::Codings), 2);
 
     // A move onto an overlapping coding with a comment of its own: that
     // coding takes the extent and both comments; the original goes.
     const qint32 target = Code(dread, 2, 9);
     ASSERT_TRUE(doc.SetCodingComment(target, QStringLiteral("own")));
     EXPECT_TRUE(doc.MoveCodingToCode(coding, dread));
-    EXPECT_FALSE(db().GetTable(TopicId::Codings)->HasKey(coding));
-    EXPECT_EQ(Field(TopicId::Codings, target, CodingField::StartChar), QStringLiteral("0"));
+    EXPECT_FALSE(db().GetTable(ObjectKind::Codings)->HasKey(coding));
+    EXPECT_EQ(Field(ObjectKind::Codings, target, CodingField::StartChar), QStringLiteral("0"));
     EXPECT_EQ(doc.GetCodingComment(target), QStringLiteral("own\n\nnote"));
-    EXPECT_EQ(Int(TopicId::Codes, joy, CodeField::Codes), 0);
-    EXPECT_EQ(Int(TopicId::Codes, dread, CodeField::Codes), 1);
+    EXPECT_EQ(Int(ObjectKind::Codes, joy, CodeField::Codes), 0);
+    EXPECT_EQ(Int(ObjectKind::Codes, dread, CodeField::Codes), 1);
 
     // A move that cannot be written keeps the original.
     const qint32 kept = Code(joy, 30, 35);
     EXPECT_FALSE(doc.MoveCodingToCode(kept, dread + 40));
     ExpectRefusedWrite(RefuseInsert("Codings"), [&] {
         EXPECT_TRUE(doc.MoveCodingToCode(kept, fear));
-        EXPECT_TRUE(db().GetTable(TopicId::Codings)->HasKey(kept));
+        EXPECT_TRUE(db().GetTable(ObjectKind::Codings)->HasKey(kept));
         EXPECT_EQ(log.Take(), Calls{"frame.CommitDocumentEdits()"});
     });
 }
 
 TEST_F(CodingsOpsTest, PastingPendingCodingsCopiesOrMovesThemAll)
 {
-    Activate(TopicId::Documents, document);
-    Activate(TopicId::Codes, joy);
+    Activate(ObjectKind::Documents, document);
+    Activate(ObjectKind::Codes, joy);
     const qint32 a = Code(joy, 0, 5);
     const qint32 b = Code(joy, 20, 25, other);
     ASSERT_TRUE(doc.SetCodingComment(b, QStringLiteral("b")));
@@ -594,8 +594,8 @@ TEST_F(CodingsOpsTest, PastingPendingCodingsCopiesOrMovesThemAll)
     EXPECT_EQ(doc.GetPendingCode(), joy);
     EXPECT_EQ(doc.PastePendingCodings(fear), joy);
     EXPECT_EQ(doc.GetPendingCode(), 0);
-    EXPECT_EQ(Int(TopicId::Codes, fear, CodeField::Codes), 2);
-    EXPECT_EQ(Int(TopicId::Codes, joy, CodeField::Codes), 2);
+    EXPECT_EQ(Int(ObjectKind::Codes, fear, CodeField::Codes), 2);
+    EXPECT_EQ(Int(ObjectKind::Codes, joy, CodeField::Codes), 2);
     // The copies form one action; fear is not activated: no rerun.
     qint32 code = 0;
     const qint32 action = doc.FindPreviousAction(code, 0);
@@ -606,18 +606,18 @@ TEST_F(CodingsOpsTest, PastingPendingCodingsCopiesOrMovesThemAll)
     doc.SetPendingCodings(joy, false);
     EXPECT_FALSE(doc.IsPendingCopy());
     EXPECT_EQ(doc.PastePendingCodings(dread), joy);
-    EXPECT_EQ(Int(TopicId::Codes, joy, CodeField::Codes), 0);
-    EXPECT_EQ(Int(TopicId::Codes, dread, CodeField::Codes), 2);
-    EXPECT_FALSE(db().GetTable(TopicId::Codings)->HasKey(a));
+    EXPECT_EQ(Int(ObjectKind::Codes, joy, CodeField::Codes), 0);
+    EXPECT_EQ(Int(ObjectKind::Codes, dread, CodeField::Codes), 2);
+    EXPECT_FALSE(db().GetTable(ObjectKind::Codings)->HasKey(a));
     QList<qint32> moved;
-    db().FindKeysByParent(TopicId::Codings, TopicId::Codes, dread, moved);
+    db().FindKeysByParent(ObjectKind::Codings, ObjectKind::Codes, dread, moved);
     ASSERT_EQ(moved.size(), 2);
     EXPECT_EQ(doc.GetCodingComment(moved.at(1)), QStringLiteral("b"));
     // Activated codings left the retrieval: it reruns once.
     EXPECT_EQ(retrieval.runs.size(), 1u);
     Reopen();
-    EXPECT_EQ(Int(TopicId::Codes, dread, CodeField::Codes), 2);
-    EXPECT_EQ(Int(TopicId::Codes, joy, CodeField::Codes), 0);
+    EXPECT_EQ(Int(ObjectKind::Codes, dread, CodeField::Codes), 2);
+    EXPECT_EQ(Int(ObjectKind::Codes, joy, CodeField::Codes), 0);
 }
 
 // ---- Counts ----------------------------------------------------------------------------
@@ -680,31 +680,31 @@ TEST_F(CodingsPartTest, ABatchCodesEachNewSegmentOnceAsOneAction)
     EXPECT_FALSE(belongs);  // nothing is activated
 
     QList<qint32> codings;
-    db().FindKeysByParent(TopicId::Codings, TopicId::Codes, fear, codings);
+    db().FindKeysByParent(ObjectKind::Codings, ObjectKind::Codes, fear, codings);
     EXPECT_EQ(codings.size(), 4);
-    EXPECT_EQ(Int(TopicId::Codes, fear, CodeField::Codes), 4);
-    EXPECT_EQ(Int(TopicId::Codings, overlapped, CodingField::StartChar), 41);
-    EXPECT_EQ(Int(TopicId::Codings, overlapped, CodingField::FinishChar), 47);
+    EXPECT_EQ(Int(ObjectKind::Codes, fear, CodeField::Codes), 4);
+    EXPECT_EQ(Int(ObjectKind::Codings, overlapped, CodingField::StartChar), 41);
+    EXPECT_EQ(Int(ObjectKind::Codings, overlapped, CodingField::FinishChar), 47);
     // The two new codings are one action, named by the first, weight pulled to 100.
     qint32 code = 0;
     const qint32 action = part.FindPreviousAction(code, 0);
     EXPECT_EQ(code, fear);
     EXPECT_EQ(part.CountActionCodings(action), 2);
-    EXPECT_EQ(Int(TopicId::Codings, action, CodingField::Weight), 100);
-    EXPECT_EQ(Int(TopicId::Codings, action, CodingField::StartChar), 0);
+    EXPECT_EQ(Int(ObjectKind::Codings, action, CodingField::Weight), 100);
+    EXPECT_EQ(Int(ObjectKind::Codings, action, CodingField::StartChar), 0);
 
     // A new coding in the retrieval's activated code and document says so.
-    Activate(TopicId::Documents, document);
-    Activate(TopicId::Codes, fear);
+    Activate(ObjectKind::Documents, document);
+    Activate(ObjectKind::Codes, fear);
     EXPECT_EQ(part.CodeSegments({Segment(joy, 25, 28)}, fear, 50, &belongs, {}), 1);
     EXPECT_TRUE(belongs);
 
     // Undoing the batch's action removes exactly its codings.
     ASSERT_TRUE(part.UndoCodingAction(1));
-    EXPECT_FALSE(db().GetTable(TopicId::Codings)->HasKey(action));
-    EXPECT_EQ(Int(TopicId::Codes, fear, CodeField::Codes), 3);
+    EXPECT_FALSE(db().GetTable(ObjectKind::Codings)->HasKey(action));
+    EXPECT_EQ(Int(ObjectKind::Codes, fear, CodeField::Codes), 3);
     Reopen();
-    EXPECT_EQ(Int(TopicId::Codes, fear, CodeField::Codes), 3);
+    EXPECT_EQ(Int(ObjectKind::Codes, fear, CodeField::Codes), 3);
 }
 
 TEST_F(CodingsPartTest, AFailedBatchLeavesTheProjectAsItWas)
@@ -749,19 +749,19 @@ TEST_F(CodingsPartTest, CodingsCodedOnceMoreKeepTheirSegmentNotTheirOwnership)
     EXPECT_TRUE(segment.Comment.isEmpty());
     EXPECT_EQ(segment.StartChar, 18);
     EXPECT_EQ(segment.FinishChar, 30);
-    EXPECT_EQ(segment.Text, BlobOf(db(), TopicId::Codings, coding, CodingField::Text));
+    EXPECT_EQ(segment.Text, BlobOf(db(), ObjectKind::Codings, coding, CodingField::Text));
 
     // Through the document, by the codings' ids: the new coding is the user's own.
     db().SetUserName(QStringLiteral("Bea"));
     EXPECT_EQ(doc.CodeSegments(QList<qint32>{coding}, fear, 70), 1);
     QList<qint32> copies;
-    db().FindKeysByParent(TopicId::Codings, TopicId::Codes, fear, copies);
+    db().FindKeysByParent(ObjectKind::Codings, ObjectKind::Codes, fear, copies);
     ASSERT_EQ(copies.size(), 1);
-    EXPECT_EQ(Field(TopicId::Codings, copies.first(), CodingField::Author), QStringLiteral("Bea"));
+    EXPECT_EQ(Field(ObjectKind::Codings, copies.first(), CodingField::Author), QStringLiteral("Bea"));
     EXPECT_EQ(doc.GetCodingComment(copies.first()), QString());
-    EXPECT_EQ(Int(TopicId::Codings, copies.first(), CodingField::Weight), 70);
-    EXPECT_EQ(Int(TopicId::Codings, copies.first(), CodingField::StartPara),
-              Int(TopicId::Codings, coding, CodingField::StartPara));
+    EXPECT_EQ(Int(ObjectKind::Codings, copies.first(), CodingField::Weight), 70);
+    EXPECT_EQ(Int(ObjectKind::Codings, copies.first(), CodingField::StartPara),
+              Int(ObjectKind::Codings, coding, CodingField::StartPara));
 }
 
 TEST_F(CodingsPartTest, ThePendingCodeWaitsUntilAPasteTakesItOrItsCodeGoes)
@@ -781,7 +781,7 @@ TEST_F(CodingsPartTest, ThePendingCodeWaitsUntilAPasteTakesItOrItsCodeGoes)
 
     // The document forgets a pending code that is deleted or whose project closes.
     doc.SetPendingCodings(dread, true);
-    ASSERT_TRUE(doc.DeleteItem(TopicId::Codes, dread));
+    ASSERT_TRUE(doc.DeleteItem(ObjectKind::Codes, dread));
     EXPECT_EQ(doc.GetPendingCode(), 0);
     doc.SetPendingCodings(fear, false);
     Reopen();

@@ -42,7 +42,7 @@ protected:
         record.parent = fear;
         dread = doc.NewCode(record);
         ASSERT_TRUE(group && document && other && joy && fear && dread);
-        ASSERT_EQ(db().GetIntValue(TopicId::Documents, document, DocumentField::Size), kTextLength);
+        ASSERT_EQ(db().GetIntValue(ObjectKind::Documents, document, DocumentField::Size), kTextLength);
         log.Take();
     }
     void TearDown() override
@@ -97,8 +97,8 @@ protected:
     QStringList Snapshot()
     {
         QStringList all;
-        for (const qint32 topic : {TopicId::Documents, TopicId::Codes, TopicId::Codings, TopicId::Memos,
-                                   TopicId::Links, TopicId::MediaMarks})
+        for (const qint32 topic : {ObjectKind::Documents, ObjectKind::Codes, ObjectKind::Codings, ObjectKind::Memos,
+                                   ObjectKind::Links, ObjectKind::MediaMarks})
             all += Rows(topic);
         return all;
     }

@@ -33,8 +33,8 @@ testutil::FakeJetReader ServeAsOldProject(const QString& projectPath)
     };
     serving.editRow = [](const QString& table, QVariantList& row) {
         if (table == QLatin1String("sys_Fields"))
-            return !((row[0].toInt() == TopicId::Codings && row[1].toInt() >= 19) ||
-                     (row[0].toInt() == TopicId::Links && row[1].toInt() == 9));
+            return !((row[0].toInt() == ObjectKind::Codings && row[1].toInt() >= 19) ||
+                     (row[0].toInt() == ObjectKind::Links && row[1].toInt() == 9));
         if (table == QLatin1String("sys_Setup")) {
             const QString key = row[0].toString();
             if (key == QLatin1String("DataEngine"))
@@ -87,16 +87,16 @@ protected:
             auto engine = seed.CreateProjectFile(seedPath, QStringLiteral("MAIN"));
             ASSERT_TRUE(engine && seed.OpenProject(std::move(engine), false));
             TopicDatabase& sdb = StoreAccess::Writable(seed);
-            group = AddRow(sdb, TopicId::DocumentGroups, {{3, QStringLiteral("Gruppe Ü")}});
-            document = AddRow(sdb, TopicId::Documents,
+            group = AddRow(sdb, ObjectKind::DocumentGroups, {{3, QStringLiteral("Gruppe Ü")}});
+            document = AddRow(sdb, ObjectKind::Documents,
                               {{DocumentField::GroupID, group},
                                {DocumentField::Name, QStringLiteral("Interview")},
                                {DocumentField::Text, text}});
-            code = AddRow(sdb, TopicId::Codes, {{5, QStringLiteral("Thema")}, {CodeField::Type, 4}});
-            coding = AddRow(sdb, TopicId::Codings,
+            code = AddRow(sdb, ObjectKind::Codes, {{5, QStringLiteral("Thema")}, {CodeField::Type, 4}});
+            coding = AddRow(sdb, ObjectKind::Codings,
                             {{CodingField::Document, document}, {CodingField::Code, code},
                              {CodingField::StartChar, 15}, {CodingField::FinishChar, 25}});
-            memo = AddRow(sdb, TopicId::Memos, {{MemoField::Document, document}, {MemoField::Pos, 25}});
+            memo = AddRow(sdb, ObjectKind::Memos, {{MemoField::Document, document}, {MemoField::Pos, 25}});
         }
         reader = ServeAsOldProject(seedPath);
         QFile::remove(seedPath);
@@ -127,27 +127,27 @@ TEST_F(ConversionTest, AnOldProjectIsConvertedBesideItUpgradedAndRepairedOnce)
     EXPECT_EQ(testutil::ReadFile(oldPath), oldBytes);
 
     // Paragraph breaks at 10 and 20 counted once: 15-25 becomes 14-23.
-    EXPECT_EQ(ValueOf(db(), TopicId::Codings, coding, CodingField::StartChar), QStringLiteral("14"));
-    EXPECT_EQ(ValueOf(db(), TopicId::Codings, coding, CodingField::FinishChar), QStringLiteral("23"));
-    EXPECT_EQ(ValueOf(db(), TopicId::Memos, memo, MemoField::Pos), QStringLiteral("23"));
+    EXPECT_EQ(ValueOf(db(), ObjectKind::Codings, coding, CodingField::StartChar), QStringLiteral("14"));
+    EXPECT_EQ(ValueOf(db(), ObjectKind::Codings, coding, CodingField::FinishChar), QStringLiteral("23"));
+    EXPECT_EQ(ValueOf(db(), ObjectKind::Memos, memo, MemoField::Pos), QStringLiteral("23"));
     // The other repairs saw the converted positions.
     const auto edit = CreateHiddenRichEdit();
     edit->StreamInRtf(&text, false);
     const qint32 length = edit->GetTextLength();
-    EXPECT_EQ(ValueOf(db(), TopicId::Codings, coding, CodingField::StartPara), QStringLiteral("2"));
-    EXPECT_EQ(ValueOf(db(), TopicId::Codings, coding, CodingField::FinishPara), QStringLiteral("3"));
-    EXPECT_EQ(ValueOf(db(), TopicId::Codings, coding, CodingField::IsText), QStringLiteral("1"));
-    EXPECT_EQ(ValueOf(db(), TopicId::Codings, coding, CodingField::Area), QStringLiteral("9"));
-    EXPECT_NEAR(ValueOf(db(), TopicId::Codings, coding, CodingField::Coverage).toDouble(), 900.0 / length, 1e-3);
-    EXPECT_EQ(ValueOf(db(), TopicId::Codings, coding, CodingField::Type), QStringLiteral("4"));
-    EXPECT_EQ(ValueOf(db(), TopicId::Codings, coding, CodingField::Group), QString::number(group));
-    EXPECT_EQ(ValueOf(db(), TopicId::Memos, memo, MemoField::Paragraph), QStringLiteral("3"));
-    EXPECT_EQ(ValueOf(db(), TopicId::Memos, memo, MemoField::GroupID), QString::number(group));
-    EXPECT_EQ(ValueOf(db(), TopicId::Memos, memo, MemoField::Source), QStringLiteral("1"));
-    EXPECT_EQ(ValueOf(db(), TopicId::Documents, document, DocumentField::Size), QString::number(length));
-    EXPECT_EQ(ValueOf(db(), TopicId::Documents, document, DocumentField::Codes), QStringLiteral("1"));
-    EXPECT_EQ(ValueOf(db(), TopicId::Codes, code, CodeField::Codes), QStringLiteral("1"));
-    EXPECT_EQ(ValueOf(db(), TopicId::DocumentGroups, group, 3), QStringLiteral("Gruppe Ü"));
+    EXPECT_EQ(ValueOf(db(), ObjectKind::Codings, coding, CodingField::StartPara), QStringLiteral("2"));
+    EXPECT_EQ(ValueOf(db(), ObjectKind::Codings, coding, CodingField::FinishPara), QStringLiteral("3"));
+    EXPECT_EQ(ValueOf(db(), ObjectKind::Codings, coding, CodingField::IsText), QStringLiteral("1"));
+    EXPECT_EQ(ValueOf(db(), ObjectKind::Codings, coding, CodingField::Area), QStringLiteral("9"));
+    EXPECT_NEAR(ValueOf(db(), ObjectKind::Codings, coding, CodingField::Coverage).toDouble(), 900.0 / length, 1e-3);
+    EXPECT_EQ(ValueOf(db(), ObjectKind::Codings, coding, CodingField::Type), QStringLiteral("4"));
+    EXPECT_EQ(ValueOf(db(), ObjectKind::Codings, coding, CodingField::Group), QString::number(group));
+    EXPECT_EQ(ValueOf(db(), ObjectKind::Memos, memo, MemoField::Paragraph), QStringLiteral("3"));
+    EXPECT_EQ(ValueOf(db(), ObjectKind::Memos, memo, MemoField::GroupID), QString::number(group));
+    EXPECT_EQ(ValueOf(db(), ObjectKind::Memos, memo, MemoField::Source), QStringLiteral("1"));
+    EXPECT_EQ(ValueOf(db(), ObjectKind::Documents, document, DocumentField::Size), QString::number(length));
+    EXPECT_EQ(ValueOf(db(), ObjectKind::Documents, document, DocumentField::Codes), QStringLiteral("1"));
+    EXPECT_EQ(ValueOf(db(), ObjectKind::Codes, code, CodeField::Codes), QStringLiteral("1"));
+    EXPECT_EQ(ValueOf(db(), ObjectKind::DocumentGroups, group, 3), QStringLiteral("Gruppe Ü"));
 
     // Written to the file, with every guard key: a second open changes nothing.
     frame.ExitCommand();
@@ -156,7 +156,7 @@ TEST_F(ConversionTest, AnOldProjectIsConvertedBesideItUpgradedAndRepairedOnce)
     EXPECT_EQ(QueryRows(converted, QStringLiteral("SELECT [Value] FROM [sys_Setup] WHERE [Key]='richtext';")),
               QStringList{QStringLiteral("2")});
     ASSERT_TRUE(frame.OpenCommand(converted));
-    EXPECT_EQ(ValueOf(db(), TopicId::Codings, coding, CodingField::StartChar), QStringLiteral("14"));
+    EXPECT_EQ(ValueOf(db(), ObjectKind::Codings, coding, CodingField::StartChar), QStringLiteral("14"));
 
     // The old file again: its first copy exists, so the new one is stamped.
     frame.ExitCommand();
@@ -213,6 +213,6 @@ TEST_F(ConversionTest, AReaderThatBreaksDownRefusesTheFileAndKeepsTheProjectOpen
             << fault;
     }
     // The project is still usable.
-    EXPECT_GT(AddRow(db(), TopicId::DocumentGroups, {{3, QStringLiteral("noch da")}}), 0);
+    EXPECT_GT(AddRow(db(), ObjectKind::DocumentGroups, {{3, QStringLiteral("noch da")}}), 0);
     g_program = savedProgram;
 }

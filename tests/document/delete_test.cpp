@@ -30,7 +30,7 @@ struct Project {
 
     Refs All() const
     {
-        using namespace TopicId;
+        using namespace ObjectKind;
         return {{DocumentGroups, group}, {Documents, d1},     {Documents, d2},      {Documents, d3},
                 {DocumentSets, set},     {DocumentSetMembers, m1}, {DocumentSetMembers, m3},
                 {Codes, code},           {Codes, sub},        {Codes, subsub},      {Codes, other},
@@ -69,7 +69,7 @@ protected:
     }
     Project Build()
     {
-        using namespace TopicId;
+        using namespace ObjectKind;
         Project p{};
         p.group = AddGroup(QStringLiteral("G"));
         p.d1 = AddDocument(p.group, QStringLiteral("D1"));
@@ -130,7 +130,7 @@ protected:
 
 TEST_F(DeleteTest, EachKindTakesItsDependantsAndLeavesNoReferenceBehind)
 {
-    using namespace TopicId;
+    using namespace ObjectKind;
     const struct {
         const char* what;
         std::function<Ref(const Project&)> item;
@@ -200,7 +200,7 @@ TEST_F(DeleteTest, EachKindTakesItsDependantsAndLeavesNoReferenceBehind)
 TEST_F(DeleteTest, TheWindowsHearWhatWentThenWhatChanged)
 {
     const Project p = Build();
-    ASSERT_TRUE(doc.DeleteItem(TopicId::Documents, p.d3));
+    ASSERT_TRUE(doc.DeleteItem(ObjectKind::Documents, p.d3));
     std::vector<std::string> deleted;
     std::vector<std::string> changed;
     bool changeSeen = false;
@@ -224,10 +224,10 @@ TEST_F(DeleteTest, TheWindowsHearWhatWentThenWhatChanged)
     for (const qint32 code : {p.code, p.other})
         EXPECT_NE(std::find(changed.begin(), changed.end(), "8," + N(code) + ")"), changed.end()) << code;
     EXPECT_NE(std::find(changed.begin(), changed.end(), "4," + N(p.set) + ")"), changed.end());
-    EXPECT_EQ(Value(TopicId::Documents, p.d1, DocumentField::Codes), QStringLiteral("2"));
-    EXPECT_EQ(Value(TopicId::Codes, p.code, CodeField::Codes), QStringLiteral("1"));
+    EXPECT_EQ(Value(ObjectKind::Documents, p.d1, DocumentField::Codes), QStringLiteral("2"));
+    EXPECT_EQ(Value(ObjectKind::Codes, p.code, CodeField::Codes), QStringLiteral("1"));
 
-    EXPECT_FALSE(doc.DeleteItem(TopicId::Documents, p.d3));
+    EXPECT_FALSE(doc.DeleteItem(ObjectKind::Documents, p.d3));
     EXPECT_FALSE(doc.DeleteItem(99, 1));
     EXPECT_TRUE(log.Take().empty());
 }
@@ -241,22 +241,23 @@ TEST_F(DeleteTest, ManyObjectsOfOneActionGoTogetherOrNotAtAll)
                        "BEGIN SELECT RAISE(ABORT, 'refused'); END;")
             .arg(p.k5),
         [&] {
-            EXPECT_FALSE(doc.DeleteItems({{TopicId::Documents, p.d2}, {TopicId::Codes, p.code}}));
+            EXPECT_FALSE(doc.DeleteItems({{ObjectKind::Documents, p.d2}, {ObjectKind::Codes, p.code}}));
             for (const Ref& ref : p.All())
                 EXPECT_TRUE(Exists(ref)) << ref.first << " " << ref.second;
-            EXPECT_EQ(Value(TopicId::Codes, p.code, CodeField::Codes), QStringLiteral("2"));
-            EXPECT_EQ(Value(TopicId::Documents, p.d1, DocumentField::Codes), QStringLiteral("2"));
-            EXPECT_EQ(Value(TopicId::Codes, p.subsub, CodeField::Codes), QStringLiteral("1"));
+            EXPECT_EQ(Value(ObjectKind::Codes, p.code, CodeField::Codes), QStringLiteral("2"));
+            EXPECT_EQ(Value(ObjectKind::Documents, p.d1, DocumentField::Codes), QStringLiteral("2"));
+            EXPECT_EQ(Value(ObjectKind::Codes, p.subsub, CodeField::Codes), QStringLiteral("1"));
         });
     for (const Ref& ref : p.All())
         EXPECT_TRUE(Exists(ref)) << ref.first << " " << ref.second;
 
     // Without the trigger: both go, and a subcode the code took along is
     // skipped, not refused.
-    EXPECT_TRUE(doc.DeleteItems({{TopicId::Codes, p.code}, {TopicId::Codes, p.sub}, {TopicId::Documents, p.d2}}));
-    EXPECT_FALSE(Exists({TopicId::Codes, p.sub}));
-    EXPECT_FALSE(Exists({TopicId::Documents, p.d2}));
-    EXPECT_FALSE(doc.DeleteItems({{TopicId::Codes, p.code}}));
+    EXPECT_TRUE(
+        doc.DeleteItems({{ObjectKind::Codes, p.code}, {ObjectKind::Codes, p.sub}, {ObjectKind::Documents, p.d2}}));
+    EXPECT_FALSE(Exists({ObjectKind::Codes, p.sub}));
+    EXPECT_FALSE(Exists({ObjectKind::Documents, p.d2}));
+    EXPECT_FALSE(doc.DeleteItems({{ObjectKind::Codes, p.code}}));
     frame.ExitCommand();
     EXPECT_EQ(ConsistencyFaults(path), QStringList());
 }
@@ -278,10 +279,10 @@ TEST_F(DeleteTest, KeptIdsOfObjectsThatWentAreForgotten)
 
     // The group takes the open document, an activated document and the
     // project memo with it.
-    ASSERT_TRUE(doc.DeleteItem(TopicId::DocumentGroups, p.group));
+    ASSERT_TRUE(doc.DeleteItem(ObjectKind::DocumentGroups, p.group));
     EXPECT_EQ(doc.GetShownDocument(), 0);
     EXPECT_EQ(doc.GetProjectMemo(), 0);
-    EXPECT_EQ(doc.GetActivatedCount(TopicId::Documents), 1);
+    EXPECT_EQ(doc.GetActivatedCount(ObjectKind::Documents), 1);
     EXPECT_TRUE(retrieval.runs.empty());
     QString memo;
     ASSERT_TRUE(doc.ReadSetting(QLatin1String(SetupKey::ProjectMemo), memo));
@@ -289,14 +290,14 @@ TEST_F(DeleteTest, KeptIdsOfObjectsThatWentAreForgotten)
 
     // A code outside the retrieval's list reruns nothing; a subcode in it
     // leaves the list and reruns the retrieval.
-    ASSERT_TRUE(doc.DeleteItem(TopicId::Codes, p.other));
+    ASSERT_TRUE(doc.DeleteItem(ObjectKind::Codes, p.other));
     EXPECT_EQ(retrieval.runs.size(), 1u);  // p.other was in the list
     EXPECT_EQ(settings.codeIds, std::vector<qint32>{p.subsub});
     retrieval.runs.clear();
     settings.retrievalFunction = 5;
     settings.codeA = p.subsub;
     settings.documentCode = p.sub;
-    ASSERT_TRUE(doc.DeleteItem(TopicId::Codes, p.sub));
+    ASSERT_TRUE(doc.DeleteItem(ObjectKind::Codes, p.sub));
     EXPECT_TRUE(settings.codeIds.empty());
     EXPECT_EQ(settings.codeA, 0);
     EXPECT_EQ(settings.documentCode, 0);
@@ -307,14 +308,14 @@ TEST_F(DeleteTest, KeptIdsOfObjectsThatWentAreForgotten)
 TEST_F(DeleteTest, SpecialCodesAndTheirSubtreesLeaveTheirSlots)
 {
     const Project p = Build();
-    SetField(TopicId::Codes, p.subsub, CodeField::State, CKorDoc::kSpecialCodeBits[1]);
+    SetField(ObjectKind::Codes, p.subsub, CodeField::State, CKorDoc::kSpecialCodeBits[1]);
     doc.FindSpecialCodes();
     ASSERT_EQ(doc.GetSpecialCode(1), p.subsub);
-    doc.SetItemActivation(TopicId::Codes, p.code, true);
-    ASSERT_EQ(doc.GetActivatedCount(TopicId::Codes), 3);
-    ASSERT_TRUE(doc.DeleteItem(TopicId::Codes, p.sub));
+    doc.SetItemActivation(ObjectKind::Codes, p.code, true);
+    ASSERT_EQ(doc.GetActivatedCount(ObjectKind::Codes), 3);
+    ASSERT_TRUE(doc.DeleteItem(ObjectKind::Codes, p.sub));
     EXPECT_EQ(doc.GetSpecialCode(1), 0);
-    EXPECT_EQ(doc.GetActivatedCount(TopicId::Codes), 1);
+    EXPECT_EQ(doc.GetActivatedCount(ObjectKind::Codes), 1);
 }
 
 TEST_F(DeleteTest, TheCategoricalValueFollowsTheCodingsThatWent)
@@ -329,35 +330,35 @@ TEST_F(DeleteTest, TheCategoricalValueFollowsTheCodingsThatWent)
     const qint32 field = doc.CreateCodeVariable(p.code, true);
     ASSERT_NE(field, 0);
     ASSERT_TRUE(doc.FillCodeVariable(p.code, field, true));
-    const QString siblingName = db().FormatRowDisplay(TopicId::Codes, sibling, false);
-    const QString subName = db().FormatRowDisplay(TopicId::Codes, p.sub, false);
-    ASSERT_EQ(Value(TopicId::Documents, p.d1, field), siblingName);
+    const QString siblingName = db().FormatRowDisplay(ObjectKind::Codes, sibling, false);
+    const QString subName = db().FormatRowDisplay(ObjectKind::Codes, p.sub, false);
+    ASSERT_EQ(Value(ObjectKind::Documents, p.d1, field), siblingName);
 
     // One coding less: a tie.
-    ASSERT_TRUE(doc.DeleteItem(TopicId::Codings, s1));
-    EXPECT_NE(Value(TopicId::Documents, p.d1, field), siblingName);
+    ASSERT_TRUE(doc.DeleteItem(ObjectKind::Codings, s1));
+    EXPECT_NE(Value(ObjectKind::Documents, p.d1, field), siblingName);
     // The last coding of the subcode in d3 goes with the subcode itself.
-    ASSERT_TRUE(doc.DeleteItem(TopicId::Codes, sibling));
-    EXPECT_EQ(Value(TopicId::Documents, p.d1, field), subName);
-    EXPECT_EQ(Value(TopicId::Documents, p.d3, field), QString());
-    EXPECT_FALSE(Exists({TopicId::Codings, s3}));
+    ASSERT_TRUE(doc.DeleteItem(ObjectKind::Codes, sibling));
+    EXPECT_EQ(Value(ObjectKind::Documents, p.d1, field), subName);
+    EXPECT_EQ(Value(ObjectKind::Documents, p.d3, field), QString());
+    EXPECT_FALSE(Exists({ObjectKind::Codings, s3}));
     Reopen();
-    EXPECT_EQ(Value(TopicId::Documents, p.d1, field), subName);
+    EXPECT_EQ(Value(ObjectKind::Documents, p.d1, field), subName);
 }
 
 TEST_F(DeleteTest, MapRowsOfALinkGoWithIt)
 {
     const Project p = Build();
-    const qint32 first = AddRow(db(), TopicId::MapLinks, {{2, p.l1}, {10, 0}});
-    const qint32 second = AddRow(db(), TopicId::MapLinks, {{2, 0}, {10, p.l2}});
-    const qint32 third = AddRow(db(), TopicId::MapLinks, {{2, p.l1}, {10, p.l2}});
-    const qint32 unrelated = AddRow(db(), TopicId::MapLinks, {{2, 999}, {10, 0}});
+    const qint32 first = AddRow(db(), ObjectKind::MapLinks, {{2, p.l1}, {10, 0}});
+    const qint32 second = AddRow(db(), ObjectKind::MapLinks, {{2, 0}, {10, p.l2}});
+    const qint32 third = AddRow(db(), ObjectKind::MapLinks, {{2, p.l1}, {10, p.l2}});
+    const qint32 unrelated = AddRow(db(), ObjectKind::MapLinks, {{2, 999}, {10, 0}});
     ASSERT_NE(unrelated, 0);
     log.Take();
-    ASSERT_TRUE(doc.DeleteItem(TopicId::Links, p.l1));
+    ASSERT_TRUE(doc.DeleteItem(ObjectKind::Links, p.l1));
     for (const qint32 row : {first, second, third})
-        EXPECT_FALSE(Exists({TopicId::MapLinks, row})) << row;
-    EXPECT_TRUE(Exists({TopicId::MapLinks, unrelated}));
+        EXPECT_FALSE(Exists({ObjectKind::MapLinks, row})) << row;
+    EXPECT_TRUE(Exists({ObjectKind::MapLinks, unrelated}));
     const std::vector<std::string> calls = log.Take();
     EXPECT_NE(std::find(calls.begin(), calls.end(), "pane.OnObjectDeleted(21," + N(third) + ")"), calls.end());
 }
@@ -365,8 +366,8 @@ TEST_F(DeleteTest, MapRowsOfALinkGoWithIt)
 TEST_F(DeleteTest, KeysOfDeletedObjectsAreNotGivenOutAgain)
 {
     const Project p = Build();
-    ASSERT_TRUE(doc.DeleteItem(TopicId::Codes, p.other));
-    ASSERT_TRUE(doc.DeleteItem(TopicId::Memos, p.setMemo));
+    ASSERT_TRUE(doc.DeleteItem(ObjectKind::Codes, p.other));
+    ASSERT_TRUE(doc.DeleteItem(ObjectKind::Memos, p.setMemo));
     Reopen();
     CodeRecord record;
     record.name = QStringLiteral("New");
@@ -383,26 +384,26 @@ TEST_F(DeleteTest, ExternalCopiesNoOtherDocumentUsesAreOffered)
     for (const char* name : {"shared.mp3", "own.mp3"})
         testutil::WriteFile(QDir(externals).filePath(QLatin1String(name)), "x");
     const auto media = [&](const char* name) { return QStringLiteral("/elsewhere/%1").arg(QLatin1String(name)); };
-    const qint32 a = AddRow(db(), TopicId::Documents,
+    const qint32 a = AddRow(db(), ObjectKind::Documents,
                             {{DocumentField::Name, QStringLiteral("A")}, {DocumentField::MediaFile, media("shared.mp3")}});
-    const qint32 b = AddRow(db(), TopicId::Documents,
+    const qint32 b = AddRow(db(), ObjectKind::Documents,
                             {{DocumentField::Name, QStringLiteral("B")}, {DocumentField::ExtLink2, media("shared.mp3")}});
-    const qint32 c = AddRow(db(), TopicId::Documents,
+    const qint32 c = AddRow(db(), ObjectKind::Documents,
                             {{DocumentField::Name, QStringLiteral("C")}, {DocumentField::MediaFile, media("own.mp3")}});
 
     // Still used by B: nothing is asked.
-    ASSERT_TRUE(doc.DeleteItem(TopicId::Documents, a));
+    ASSERT_TRUE(doc.DeleteItem(ObjectKind::Documents, a));
     EXPECT_TRUE(messages.texts.isEmpty());
     EXPECT_TRUE(QFile::exists(QDir(externals).filePath(QStringLiteral("shared.mp3"))));
 
     // Only C used its file: the user is asked and agrees.
     testutil::ScriptedMessages answers({MessageAnswer::Yes});
-    ASSERT_TRUE(doc.DeleteItem(TopicId::Documents, c));
+    ASSERT_TRUE(doc.DeleteItem(ObjectKind::Documents, c));
     ASSERT_EQ(answers.texts.size(), 1);
     EXPECT_TRUE(answers.texts.first().contains(QStringLiteral("own.mp3")));
     EXPECT_FALSE(QFile::exists(QDir(externals).filePath(QStringLiteral("own.mp3"))));
     EXPECT_TRUE(QFile::exists(QDir(externals).filePath(QStringLiteral("shared.mp3"))));
-    EXPECT_TRUE(Exists({TopicId::Documents, b}));
+    EXPECT_TRUE(Exists({ObjectKind::Documents, b}));
     g_qdaOptions.SetValueText(QdaOption::ExternalsFolder, savedFolder);
 }
 
@@ -412,12 +413,12 @@ TEST_F(DeleteTest, AVariableListRowGoesWithItsAnnouncement)
     age.Name = QStringLiteral("Age");
     age.Type = FieldType::Integer;
     age.State = FieldState::UserVariable;
-    ASSERT_TRUE(db().AddField(TopicId::Documents, age));
+    ASSERT_TRUE(db().AddField(ObjectKind::Documents, age));
     ASSERT_TRUE(doc.BuildVariableList(false));
     log.Take();
     EXPECT_FALSE(doc.DeleteVariableListRow(age.ID, true));  // not in the codes' list
     ASSERT_TRUE(doc.DeleteVariableListRow(age.ID, false));
-    EXPECT_FALSE(Exists({TopicId::DocumentVariables, age.ID}));
+    EXPECT_FALSE(Exists({ObjectKind::DocumentVariables, age.ID}));
     EXPECT_EQ(log.Take(), (Calls{"pane.OnObjectDeleted(22," + N(age.ID) + ")",
                                  "owner.OnObjectDeleted(22," + N(age.ID) + ")"}));
     EXPECT_FALSE(doc.DeleteVariableListRow(age.ID, false));
@@ -430,17 +431,17 @@ TEST_F(DeleteTest, CodesCountWhatIsLeftOfTheDocumentsThatWent)
     doc.SetAutoFrequencies(true);
     doc.ActivateDocument(p.d1, true, ActivationOption::Rerun);
     doc.ActivateDocument(p.d3, true, ActivationOption::Rerun);
-    ASSERT_EQ(Value(TopicId::Codes, p.code, CodeField::ActiveCodes), QStringLiteral("2"));
-    ASSERT_EQ(Value(TopicId::Codes, p.code, CodeFrequencyField::DocumentCount), QStringLiteral("2"));
+    ASSERT_EQ(Value(ObjectKind::Codes, p.code, CodeField::ActiveCodes), QStringLiteral("2"));
+    ASSERT_EQ(Value(ObjectKind::Codes, p.code, CodeFrequencyField::DocumentCount), QStringLiteral("2"));
 
-    ASSERT_TRUE(doc.DeleteItem(TopicId::Documents, p.d3));
-    EXPECT_EQ(Value(TopicId::Codes, p.code, CodeField::ActiveCodes), QStringLiteral("1"));
-    EXPECT_EQ(Value(TopicId::Codes, p.code, CodeFrequencyField::DocumentCount), QStringLiteral("1"));
-    EXPECT_EQ(Value(TopicId::Codes, p.other, CodeField::ActiveCodes), QStringLiteral("0"));
-    EXPECT_EQ(Value(TopicId::Codes, p.other, CodeFrequencyField::DocumentCount), QStringLiteral("0"));
-    ASSERT_TRUE(doc.DeleteItem(TopicId::DocumentGroups, p.group));
-    EXPECT_EQ(Value(TopicId::Codes, p.code, CodeField::ActiveCodes), QStringLiteral("0"));
-    EXPECT_EQ(Value(TopicId::Codes, p.subsub, CodeFrequencyField::DocumentCount), QStringLiteral("0"));
-    EXPECT_EQ(doc.GetActivatedCount(TopicId::Documents), 0);
+    ASSERT_TRUE(doc.DeleteItem(ObjectKind::Documents, p.d3));
+    EXPECT_EQ(Value(ObjectKind::Codes, p.code, CodeField::ActiveCodes), QStringLiteral("1"));
+    EXPECT_EQ(Value(ObjectKind::Codes, p.code, CodeFrequencyField::DocumentCount), QStringLiteral("1"));
+    EXPECT_EQ(Value(ObjectKind::Codes, p.other, CodeField::ActiveCodes), QStringLiteral("0"));
+    EXPECT_EQ(Value(ObjectKind::Codes, p.other, CodeFrequencyField::DocumentCount), QStringLiteral("0"));
+    ASSERT_TRUE(doc.DeleteItem(ObjectKind::DocumentGroups, p.group));
+    EXPECT_EQ(Value(ObjectKind::Codes, p.code, CodeField::ActiveCodes), QStringLiteral("0"));
+    EXPECT_EQ(Value(ObjectKind::Codes, p.subsub, CodeFrequencyField::DocumentCount), QStringLiteral("0"));
+    EXPECT_EQ(doc.GetActivatedCount(ObjectKind::Documents), 0);
     doc.SetAutoFrequencies(false);
 }

@@ -197,18 +197,18 @@ protected:
         frame.ExitCommand();
         ASSERT_TRUE(frame.OpenCommand(path)) << messages.texts.join(QLatin1Char('\n')).toStdString();
     }
-    qint32 AddGroup(const QString& name) { return AddRow(db(), TopicId::DocumentGroups, {{3, name}}); }
+    qint32 AddGroup(const QString& name) { return AddRow(db(), ObjectKind::DocumentGroups, {{3, name}}); }
     qint32 AddDocument(qint32 group, const QString& name, const QByteArray& rtf = {}, qint32 docType = 0)
     {
         FieldValues values = {{DocumentField::GroupID, group}, {DocumentField::Name, name},
                               {DocumentField::DocType, docType}};
         if (!rtf.isEmpty())
             values.push_back({DocumentField::Text, rtf});
-        return AddRow(db(), TopicId::Documents, values);
+        return AddRow(db(), ObjectKind::Documents, values);
     }
     qint32 AddCode(const QString& name, qint32 parent = 0, qint32 color = 0)
     {
-        return AddRow(db(), TopicId::Codes, {{5, name}, {CodeField::Parent, parent}, {CodeField::Type, color}});
+        return AddRow(db(), ObjectKind::Codes, {{5, name}, {CodeField::Parent, parent}, {CodeField::Type, color}});
     }
     /// Codings and memos written as rows, around the document: the counters
     /// of their documents and codes stay as they were.
@@ -220,12 +220,12 @@ protected:
                               {CodingField::StartChar, start},
                               {CodingField::FinishChar, finish}};
         values.insert(values.end(), more.begin(), more.end());
-        return AddRow(db(), TopicId::Codings, values);
+        return AddRow(db(), ObjectKind::Codings, values);
     }
     qint32 AddMemo(const FieldValues& values)
     {
         m_rowsWrittenAroundTheDocument = true;
-        return AddRow(db(), TopicId::Memos, values);
+        return AddRow(db(), ObjectKind::Memos, values);
     }
     /// SQL run on the closed file, around the document.
     bool ExecOnFile(const QString& file, const QStringList& statements)

@@ -34,7 +34,7 @@ protected:
         edits.lengthChanged = true;
         CodingRecord coding;
         RowBuffer row;
-        EXPECT_TRUE(db().ReadRow(TopicId::Codings, moved, row, true));
+        EXPECT_TRUE(db().ReadRow(ObjectKind::Codings, moved, row, true));
         coding.CopyFrom(row, true);
         coding.StartChar = 3;
         coding.FinishChar = 8;
@@ -56,13 +56,13 @@ TEST_F(DocumentEditsTest, TheEditsAreStoredTogetherAndTheDocumentAnnounced)
     ASSERT_TRUE(doc.CommitDocumentEdits(Edits()));
     const Calls calls = log.Take();
     ASSERT_FALSE(calls.empty());
-    EXPECT_EQ(Calls(calls.end() - 2, calls.end()), Changed(TopicId::Documents, document));
+    EXPECT_EQ(Calls(calls.end() - 2, calls.end()), Changed(ObjectKind::Documents, document));
     Reopen();
-    EXPECT_EQ(db().GetIntValue(TopicId::Documents, document, DocumentField::Size), kTextLength + 3);
-    EXPECT_EQ(db().GetIntValue(TopicId::Codings, moved, CodingField::StartChar), 3);
-    EXPECT_EQ(db().GetIntValue(TopicId::Codings, moved, CodingField::FinishChar), 8);
-    EXPECT_FALSE(db().GetTable(TopicId::Codings)->HasKey(removed));
-    EXPECT_EQ(db().GetIntValue(TopicId::Memos, memo, MemoField::Pos), 8);
+    EXPECT_EQ(db().GetIntValue(ObjectKind::Documents, document, DocumentField::Size), kTextLength + 3);
+    EXPECT_EQ(db().GetIntValue(ObjectKind::Codings, moved, CodingField::StartChar), 3);
+    EXPECT_EQ(db().GetIntValue(ObjectKind::Codings, moved, CodingField::FinishChar), 8);
+    EXPECT_FALSE(db().GetTable(ObjectKind::Codings)->HasKey(removed));
+    EXPECT_EQ(db().GetIntValue(ObjectKind::Memos, memo, MemoField::Pos), 8);
 }
 
 // Whichever write the file refuses (the text first, a coding in the middle,
@@ -95,8 +95,8 @@ TEST_F(DocumentEditsTest, AnEditOfAMissingRowFailsTheWholeCommit)
     EXPECT_FALSE(doc.CommitDocumentEdits(edits));
     EXPECT_EQ(Snapshot(), before);
     Reopen();
-    EXPECT_EQ(db().GetIntValue(TopicId::Documents, document, DocumentField::Size), kTextLength);
-    EXPECT_TRUE(db().GetTable(TopicId::Codings)->HasKey(removed));
+    EXPECT_EQ(db().GetIntValue(ObjectKind::Documents, document, DocumentField::Size), kTextLength);
+    EXPECT_TRUE(db().GetTable(ObjectKind::Codings)->HasKey(removed));
 }
 
 }  // namespace

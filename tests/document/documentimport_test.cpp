@@ -94,12 +94,12 @@ protected:
     }
     QString TextOf(qint32 document)
     {
-        const QByteArray rtf = BlobOf(db(), TopicId::Documents, document, DocumentField::Text);
+        const QByteArray rtf = BlobOf(db(), ObjectKind::Documents, document, DocumentField::Text);
         const std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
         edit->StreamInRtf(&rtf, false);
         return edit->GetTextRange(0, edit->GetTextLength());
     }
-    qint32 Int(qint32 document, qint32 field) { return Value(TopicId::Documents, document, field).toInt(); }
+    qint32 Int(qint32 document, qint32 field) { return Value(ObjectKind::Documents, document, field).toInt(); }
     /// The texts shown that report a skipped file.
     QStringList Refusals() const
     {
@@ -159,14 +159,15 @@ TEST_F(DocumentImportTest, EachFileBecomesADocumentOfItsKindOrIsReportedAndSkipp
             continue;
         }
         ASSERT_NE(ids[i], 0);
-        EXPECT_EQ(Value(TopicId::Documents, ids[i], DocumentField::Name), QFileInfo(QLatin1String(c.name)).completeBaseName());
+        EXPECT_EQ(Value(ObjectKind::Documents, ids[i], DocumentField::Name),
+                  QFileInfo(QLatin1String(c.name)).completeBaseName());
         EXPECT_EQ(Int(ids[i], DocumentField::GroupID), group);
         EXPECT_EQ(Int(ids[i], DocumentField::DocType), c.kind);
         if (c.kind == DocumentKind::RichText) {
             EXPECT_EQ(TextOf(ids[i]), c.text);
             EXPECT_EQ(Int(ids[i], DocumentField::Size), c.text.size());
         } else {
-            EXPECT_EQ(BlobOf(db(), TopicId::Documents, ids[i], DocumentField::Text), c.bytes);
+            EXPECT_EQ(BlobOf(db(), ObjectKind::Documents, ids[i], DocumentField::Text), c.bytes);
             EXPECT_EQ(Int(ids[i], DocumentField::Size), c.bytes.size());
         }
     }
@@ -178,8 +179,8 @@ TEST_F(DocumentImportTest, EachFileBecomesADocumentOfItsKindOrIsReportedAndSkipp
     // The documents are announced in the order of the files, once written.
     const Calls calls = log.Take();
     ASSERT_EQ(calls.size(), 7u);
-    EXPECT_EQ(calls.front(), "pane.OnObjectAdded(" + N(TopicId::Documents) + "," + N(ids[0]) + ",-1," +
-                                 N(TopicId::DocumentGroups) + "," + N(group) + ",0)");
+    EXPECT_EQ(calls.front(), "pane.OnObjectAdded(" + N(ObjectKind::Documents) + "," + N(ids[0]) + ",-1," +
+                                 N(ObjectKind::DocumentGroups) + "," + N(group) + ",0)");
     EXPECT_EQ(Snapshot(Source(QString())), before);
 }
 
@@ -198,14 +199,14 @@ TEST_F(DocumentImportTest, AFolderBecomesAGroupOfItsAcceptedFiles)
     ASSERT_EQ(ids.size(), 1);
     EXPECT_EQ(Int(ids[0], DocumentField::GroupID), 0);
     QList<qint32> groups;
-    db().GetAllKeys(TopicId::DocumentGroups, groups);
+    db().GetAllKeys(ObjectKind::DocumentGroups, groups);
     ASSERT_EQ(groups.size(), 1);
-    EXPECT_EQ(Value(TopicId::DocumentGroups, groups[0], GroupField::Name), QStringLiteral("Interviews"));
+    EXPECT_EQ(Value(ObjectKind::DocumentGroups, groups[0], GroupField::Name), QStringLiteral("Interviews"));
     QList<qint32> documents;
-    db().GetAllKeys(TopicId::Documents, documents);
+    db().GetAllKeys(ObjectKind::Documents, documents);
     ASSERT_EQ(documents.size(), 3);
-    EXPECT_EQ(Value(TopicId::Documents, documents[0], DocumentField::Name), QStringLiteral("a"));
-    EXPECT_EQ(Value(TopicId::Documents, documents[1], DocumentField::Name), QStringLiteral("b"));
+    EXPECT_EQ(Value(ObjectKind::Documents, documents[0], DocumentField::Name), QStringLiteral("a"));
+    EXPECT_EQ(Value(ObjectKind::Documents, documents[1], DocumentField::Name), QStringLiteral("b"));
     EXPECT_EQ(Int(documents[0], DocumentField::GroupID), groups[0]);
     EXPECT_EQ(Int(documents[1], DocumentField::GroupID), groups[0]);
     EXPECT_TRUE(Refusals().isEmpty());
@@ -237,7 +238,7 @@ TEST_F(DocumentImportTest, WordFilesAreConvertedOutsideTheirFolderOrReported)
     ASSERT_EQ(ids.size(), 3);
     ASSERT_NE(ids[0], 0);
     EXPECT_EQ(TextOf(ids[0]).trimmed(), QStringLiteral("From Word"));
-    EXPECT_EQ(Value(TopicId::Documents, ids[0], DocumentField::Name), QStringLiteral("memo"));
+    EXPECT_EQ(Value(ObjectKind::Documents, ids[0], DocumentField::Name), QStringLiteral("memo"));
     ASSERT_NE(ids[1], 0);
     EXPECT_EQ(TextOf(ids[1]), QStringLiteral("Beside"));
     EXPECT_EQ(ids[2], 0);
@@ -245,7 +246,7 @@ TEST_F(DocumentImportTest, WordFilesAreConvertedOutsideTheirFolderOrReported)
     ASSERT_EQ(shown.size(), 1);
     EXPECT_TRUE(shown[0].contains(broken)) << shown[0].toStdString();
     EXPECT_TRUE(shown[0].contains(LoadString(ImportText::NotConverted))) << shown[0].toStdString();
-    EXPECT_EQ(db().GetRowCount(TopicId::Documents), 2);
+    EXPECT_EQ(db().GetRowCount(ObjectKind::Documents), 2);
     EXPECT_EQ(Snapshot(Source(QString())), before);
 }
 
@@ -279,7 +280,7 @@ TEST_F(DocumentImportTest, TheLargeFileQuestionEmbedsLinksOrSkips)
         EXPECT_EQ(ids[0] != 0, c.made);
         if (!c.made)
             continue;
-        const QByteArray content = BlobOf(db(), TopicId::Documents, ids[0], DocumentField::Text);
+        const QByteArray content = BlobOf(db(), ObjectKind::Documents, ids[0], DocumentField::Text);
         EXPECT_EQ(Int(ids[0], DocumentField::DocType), DocumentKind::Picture);
         // The store reads a linked file's bytes through its link: the size
         // tells a link (no size) from a stored file.
@@ -315,7 +316,7 @@ TEST_F(DocumentImportTest, ATranscriptBringsItsMediaFileAndTimeMarks)
     const QList<qint32> ids = Import(0, {talk, silent});
     ASSERT_EQ(ids.size(), 2);
     ASSERT_NE(ids[0], 0);
-    EXPECT_EQ(Value(TopicId::Documents, ids[0], DocumentField::MediaFile), wav);
+    EXPECT_EQ(Value(ObjectKind::Documents, ids[0], DocumentField::MediaFile), wav);
     EXPECT_EQ(TextOf(ids[0]), QStringLiteral("Start [1]\rSecond"));
     QList<MediaTimestamp> marks;
     ASSERT_TRUE(doc.LoadDocumentTimestamps(ids[0], marks));
@@ -328,7 +329,7 @@ TEST_F(DocumentImportTest, ATranscriptBringsItsMediaFileAndTimeMarks)
 
     // An empty media file: reported after its name, no media, no marks.
     ASSERT_NE(ids[1], 0);
-    EXPECT_EQ(Value(TopicId::Documents, ids[1], DocumentField::MediaFile), QString());
+    EXPECT_EQ(Value(ObjectKind::Documents, ids[1], DocumentField::MediaFile), QString());
     ASSERT_TRUE(doc.LoadDocumentTimestamps(ids[1], marks));
     EXPECT_TRUE(marks.isEmpty());
     ASSERT_FALSE(messages.texts.isEmpty());
@@ -353,7 +354,7 @@ TEST_F(DocumentImportTest, AMissingMediaFileIsAskedForThenTheQuestionDecides)
             continue;
         }
         ASSERT_NE(ids[0], 0);
-        EXPECT_EQ(Value(TopicId::Documents, ids[0], DocumentField::MediaFile), QString());
+        EXPECT_EQ(Value(ObjectKind::Documents, ids[0], DocumentField::MediaFile), QString());
     }
 }
 
@@ -372,8 +373,8 @@ TEST_F(DocumentImportTest, AFailedWriteLeavesProjectAndPanesAsTheyWere)
             testutil::ScriptedMessages answers({MessageAnswer::No});
             const QList<qint32> ids = Import(0, {Source(QStringLiteral("Folder")), two, big});
             EXPECT_EQ(ids, (QList<qint32>{0, 0}));
-            EXPECT_EQ(db().GetRowCount(TopicId::Documents), 0);
-            EXPECT_EQ(db().GetRowCount(TopicId::DocumentGroups), 0);
+            EXPECT_EQ(db().GetRowCount(ObjectKind::Documents), 0);
+            EXPECT_EQ(db().GetRowCount(ObjectKind::DocumentGroups), 0);
             EXPECT_EQ(answers.texts.last(), LoadString(ImportText::NotWritten));
             EXPECT_FALSE(QFile::exists(copy));
         });

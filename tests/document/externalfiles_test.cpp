@@ -101,7 +101,7 @@ TEST_F(ExternalFilesOfProject, EveryReferenceIsResolvedInOrderAndAddressesAreLef
 TEST_F(ExternalFilesOfProject, AProjectWithoutOutsideFilesHasNone)
 {
     AddDocument(AddGroup(QStringLiteral("G")), QStringLiteral("Plain"), doctest::RtfOf({QStringLiteral("Text.")}));
-    doctest::AddRow(db(), TopicId::Links,
+    doctest::AddRow(db(), ObjectKind::Links,
                     {{LinkField::Document, 1}, {LinkField::LinkID, -1}, {LinkField::Text, QByteArray("https://a.b/")}});
     QStringList paths;
     QList<ExternalFileRecord> records;

@@ -17,7 +17,7 @@ TEST_F(ObjectsTest, EachCreationTakesTheNextKeyAndIsAnnouncedUnderItsParent)
     ASSERT_NE(group, 0);
     // A deleted greatest key is never given again.
     const qint32 gone = doc.NewDocumentGroupNamed(QStringLiteral("gone"));
-    ASSERT_TRUE(db().RemoveRow(TopicId::DocumentGroups, gone));
+    ASSERT_TRUE(db().RemoveRow(ObjectKind::DocumentGroups, gone));
     log.Take();
 
     const QByteArray rtf = RtfOf({QStringLiteral("ab"), QStringLiteral("cd")});
@@ -29,17 +29,17 @@ TEST_F(ObjectsTest, EachCreationTakesTheNextKeyAndIsAnnouncedUnderItsParent)
         std::vector<std::pair<qint32, QString>> fields;  // field, value; "%1" stands for the key
     } cases[] = {
         {"a group offered for renaming",
-         [&] { return doc.NewDocumentGroup() ? db().GetLastKey(TopicId::DocumentGroups) : 0; },
-         TopicId::DocumentGroups,
+         [&] { return doc.NewDocumentGroup() ? db().GetLastKey(ObjectKind::DocumentGroups) : 0; },
+         ObjectKind::DocumentGroups,
          [](qint32 id) {
              return Calls{"pane.OnObjectAdded(2," + N(id) + ",0,1,0,1)", "pane.BeginEditLabel(2," + N(id) + ")"};
          },
          {{GroupField::Name, QStringLiteral("Document group %1")}, {GroupField::State, QStringLiteral("1")}}},
         {"a named group", [&] { return doc.NewDocumentGroupNamed(QString(70, QLatin1Char('g'))); },
-         TopicId::DocumentGroups, [](qint32 id) { return Calls{"pane.OnObjectAdded(2," + N(id) + ",0,1,0,1)"}; },
+         ObjectKind::DocumentGroups, [](qint32 id) { return Calls{"pane.OnObjectAdded(2," + N(id) + ",0,1,0,1)"}; },
          {{GroupField::Name, QString(63, QLatin1Char('g'))}}},
         {"a rich-text document measured as the control counts",
-         [&] { return doc.NewDocument(group, QString(), rtf, QStringLiteral(" talk.mp3 ")); }, TopicId::Documents,
+         [&] { return doc.NewDocument(group, QString(), rtf, QStringLiteral(" talk.mp3 ")); }, ObjectKind::Documents,
          [group](qint32 id) { return Calls{"pane.OnObjectAdded(5," + N(id) + ",0,2," + N(group) + ",1)"}; },
          {{DocumentField::Name, QStringLiteral("Document %1")},
           {DocumentField::Size, QStringLiteral("5")},
@@ -50,23 +50,23 @@ TEST_F(ObjectsTest, EachCreationTakesTheNextKeyAndIsAnnouncedUnderItsParent)
           {DocumentField::State, QStringLiteral("0")}}},
         {"an empty document at the end of the top level",
          [&] { return doc.NewTableDocument(0, QStringLiteral("Notes"), QString(), NewDocumentOption::Append, 0, 0); },
-         TopicId::Documents, [](qint32 id) { return Calls{"pane.OnObjectAdded(5," + N(id) + ",-1,2,0,1)"}; },
+         ObjectKind::Documents, [](qint32 id) { return Calls{"pane.OnObjectAdded(5," + N(id) + ",-1,2,0,1)"}; },
          {{DocumentField::Name, QStringLiteral("Notes")}, {DocumentField::DocType, QStringLiteral("0")}}},
         {"a table document",
          [&] { return doc.NewTableDocument(group, QString(), QString(), NewDocumentOption::WithTable, 2, 3); },
-         TopicId::Documents,
+         ObjectKind::Documents,
          [group](qint32 id) { return Calls{"pane.OnObjectAdded(5," + N(id) + ",0,2," + N(group) + ",1)"}; },
          {{DocumentField::Name, QStringLiteral("Document %1")}, {DocumentField::DocType, QStringLiteral("3")}}},
         {"a PDF measured in bytes",
          [&] { return doc.NewExternalDocument(0, QStringLiteral(" P "), QByteArray(1234, 'x'), DocumentKind::Pdf); },
-         TopicId::Documents, [](qint32 id) { return Calls{"pane.OnObjectAdded(5," + N(id) + ",0,2,0,1)"}; },
+         ObjectKind::Documents, [](qint32 id) { return Calls{"pane.OnObjectAdded(5," + N(id) + ",0,2,0,1)"}; },
          {{DocumentField::Name, QStringLiteral("P")},
           {DocumentField::Size, QStringLiteral("1234")},
           {DocumentField::DocType, QStringLiteral("1")}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const qint32 highest = std::max(db().GetLastKey(c.topic), c.topic == TopicId::DocumentGroups ? gone : 0);
+        const qint32 highest = std::max(db().GetLastKey(c.topic), c.topic == ObjectKind::DocumentGroups ? gone : 0);
         const qint32 id = c.create();
         EXPECT_EQ(id, highest + 1);
         EXPECT_EQ(log.Take(), c.calls(id));
@@ -74,16 +74,16 @@ TEST_F(ObjectsTest, EachCreationTakesTheNextKeyAndIsAnnouncedUnderItsParent)
             EXPECT_EQ(Value(c.topic, id, field), value.contains(QLatin1String("%1")) ? value.arg(id) : value)
                 << "field " << field;
     }
-    const qint32 table = db().GetLastKey(TopicId::Documents) - 1;
+    const qint32 table = db().GetLastKey(ObjectKind::Documents) - 1;
     CTableData data;
-    ASSERT_TRUE(data.LoadFromBytes(BlobOf(db(), TopicId::Documents, table, DocumentField::Text)));
+    ASSERT_TRUE(data.LoadFromBytes(BlobOf(db(), ObjectKind::Documents, table, DocumentField::Text)));
     EXPECT_EQ(data.GetRowCount(), 2);
     EXPECT_EQ(data.GetColumnCount(), 3);
 
     // Everything reached the file.
     Reopen();
-    EXPECT_EQ(db().GetRowCount(TopicId::DocumentGroups), 3);
-    EXPECT_EQ(db().GetRowCount(TopicId::Documents), 4);
+    EXPECT_EQ(db().GetRowCount(ObjectKind::DocumentGroups), 3);
+    EXPECT_EQ(db().GetRowCount(ObjectKind::Documents), 4);
 }
 
 TEST_F(ObjectsTest, TheSizeOfANewDocumentIsTheControlsCharacterCount)
@@ -94,7 +94,7 @@ TEST_F(ObjectsTest, TheSizeOfANewDocumentIsTheControlsCharacterCount)
     const std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
     edit->StreamInRtf(&rtf, false);
     const qint32 document = doc.NewDocument(0, QStringLiteral("T"), rtf, QString());
-    EXPECT_EQ(Value(TopicId::Documents, document, DocumentField::Size), QString::number(edit->GetTextLength()));
+    EXPECT_EQ(Value(ObjectKind::Documents, document, DocumentField::Size), QString::number(edit->GetTextLength()));
     EXPECT_GT(edit->GetTextLength(), 20);
 }
 
@@ -107,28 +107,28 @@ TEST_F(ObjectsTest, ARefusedCreationChangesNothingAndAnnouncesNothing)
     EXPECT_EQ(doc.NewDocument(group + 7, QStringLiteral("D"), {}, QString()), 0);
     EXPECT_EQ(doc.NewTableDocument(group + 7, QStringLiteral("D"), QString(), NewDocumentOption::None, 0, 0), 0);
     EXPECT_FALSE(doc.NewDocumentSetFromGroup(group + 7));
-    EXPECT_FALSE(doc.DuplicateDocument(document, TopicId::DocumentGroups, group + 7));
-    EXPECT_FALSE(doc.DuplicateDocument(document, TopicId::DocumentSets, 0));
-    EXPECT_FALSE(doc.DuplicateDocument(document + 9, TopicId::DocumentGroups, group));
+    EXPECT_FALSE(doc.DuplicateDocument(document, ObjectKind::DocumentGroups, group + 7));
+    EXPECT_FALSE(doc.DuplicateDocument(document, ObjectKind::DocumentSets, 0));
+    EXPECT_FALSE(doc.DuplicateDocument(document + 9, ObjectKind::DocumentGroups, group));
     EXPECT_EQ(log.Take(), Calls{});
 
     ExpectRefusedWrite(RefuseInsert("Texts"), [&] {
         EXPECT_EQ(doc.NewDocument(group, QStringLiteral("D2"), RtfOf({QStringLiteral("y")}), QString()), 0);
         EXPECT_EQ(doc.NewExternalDocument(group, QStringLiteral("P"), "%PDF", DocumentKind::Pdf), 0);
-        EXPECT_FALSE(doc.DuplicateDocument(document, TopicId::Documents, document));
-        EXPECT_EQ(db().GetRowCount(TopicId::Documents), 1);
+        EXPECT_FALSE(doc.DuplicateDocument(document, ObjectKind::Documents, document));
+        EXPECT_EQ(db().GetRowCount(ObjectKind::Documents), 1);
     });
     ExpectRefusedWrite(RefuseInsert("Textgroups"), [&] {
         EXPECT_FALSE(doc.NewDocumentGroup());
         EXPECT_EQ(doc.NewDocumentGroupNamed(QStringLiteral("H")), 0);
-        EXPECT_EQ(db().GetRowCount(TopicId::DocumentGroups), 1);
+        EXPECT_EQ(db().GetRowCount(ObjectKind::DocumentGroups), 1);
     });
     // A set whose member cannot be written is not kept either.
-    Activate(TopicId::Documents, document);
+    Activate(ObjectKind::Documents, document);
     ExpectRefusedWrite(RefuseInsert("Textlinks"), [&] {
-        Activate(TopicId::Documents, document);
+        Activate(ObjectKind::Documents, document);
         EXPECT_FALSE(doc.NewDocumentSet(QStringLiteral("S")));
-        EXPECT_EQ(db().GetRowCount(TopicId::DocumentSets), 0);
+        EXPECT_EQ(db().GetRowCount(ObjectKind::DocumentSets), 0);
     });
 }
 
@@ -142,23 +142,23 @@ TEST_F(ObjectsTest, ADuplicateStartsWithoutCodingsMemosOrMemo)
     AddCoding(source, AddCode(QStringLiteral("C")), 0, 2);
     const qint32 memo = AddMemo({});
     RowBuffer row;
-    ASSERT_TRUE(db().ReadRow(TopicId::Documents, source, row, false));
+    ASSERT_TRUE(db().ReadRow(ObjectKind::Documents, source, row, false));
     ASSERT_TRUE(row.SetFieldText(DocumentField::Codes, QStringLiteral("1")));
     ASSERT_TRUE(row.SetFieldText(DocumentField::MemoID, QString::number(memo)));
     row.Release();
     log.Take();
 
-    ASSERT_TRUE(doc.DuplicateDocument(source, TopicId::Documents, target));
-    const qint32 copy = db().GetLastKey(TopicId::Documents);
+    ASSERT_TRUE(doc.DuplicateDocument(source, ObjectKind::Documents, target));
+    const qint32 copy = db().GetLastKey(ObjectKind::Documents);
     EXPECT_EQ(log.Take(), Calls{"pane.OnObjectAdded(5," + N(copy) + "," + N(target) + ",2," + N(other) + ",1)"});
-    EXPECT_EQ(Value(TopicId::Documents, copy, DocumentField::Name),
+    EXPECT_EQ(Value(ObjectKind::Documents, copy, DocumentField::Name),
               CutToUnits(QString(60, QLatin1Char('n')) + QStringLiteral(" (%1)").arg(copy), 63));
     for (const qint32 field : {DocumentField::Codes, DocumentField::Memos, DocumentField::MemoID})
-        EXPECT_EQ(Value(TopicId::Documents, copy, field), QStringLiteral("0"));
-    EXPECT_EQ(Value(TopicId::Documents, copy, DocumentField::GroupID), QString::number(other));
-    EXPECT_EQ(BlobOf(db(), TopicId::Documents, copy, DocumentField::Text), rtf);
+        EXPECT_EQ(Value(ObjectKind::Documents, copy, field), QStringLiteral("0"));
+    EXPECT_EQ(Value(ObjectKind::Documents, copy, DocumentField::GroupID), QString::number(other));
+    EXPECT_EQ(BlobOf(db(), ObjectKind::Documents, copy, DocumentField::Text), rtf);
 
-    ASSERT_TRUE(doc.DuplicateDocument(source, TopicId::DocumentGroups, group));
+    ASSERT_TRUE(doc.DuplicateDocument(source, ObjectKind::DocumentGroups, group));
     EXPECT_EQ(log.Take(), Calls{"pane.OnObjectAdded(5," + N(copy + 1) + ",0,2," + N(group) + ",1)"});
 }
 
@@ -188,19 +188,19 @@ TEST_F(ObjectsTest, ImportsFindDocumentsByTrimmedNamesWithoutCase)
         SCOPED_TRACE(c.name);
         RowBuffer row;
         EXPECT_EQ(doc.FindOrCreateDocument(c.group, c.document, row, c.create), c.result);
-        const qint32 expected = c.found < 0 ? db().GetLastKey(TopicId::Documents) : c.found;
+        const qint32 expected = c.found < 0 ? db().GetLastKey(ObjectKind::Documents) : c.found;
         EXPECT_EQ(row.IsEmpty() ? 0 : row.GetKey(), expected);
     }
-    EXPECT_EQ(db().GetRowCount(TopicId::DocumentGroups), 1);
-    const qint32 made = db().GetLastKey(TopicId::Documents);
+    EXPECT_EQ(db().GetRowCount(ObjectKind::DocumentGroups), 1);
+    const qint32 made = db().GetLastKey(ObjectKind::Documents);
     EXPECT_EQ(doc.GetDocumentGroup(made), group);
     EXPECT_EQ(log.Take(), Calls{"pane.OnObjectAdded(5," + N(made) + ",-1,2," + N(group) + ",1)"});
 
     // Names of new groups are stored trimmed.
     RowBuffer row;
     ASSERT_TRUE(doc.FindOrCreateDocument(QStringLiteral(" New "), QStringLiteral("D"), row, true));
-    const qint32 newGroup = db().GetLastKey(TopicId::DocumentGroups);
-    EXPECT_EQ(Value(TopicId::DocumentGroups, newGroup, GroupField::Name), QStringLiteral("New"));
+    const qint32 newGroup = db().GetLastKey(ObjectKind::DocumentGroups);
+    EXPECT_EQ(Value(ObjectKind::DocumentGroups, newGroup, GroupField::Name), QStringLiteral("New"));
     EXPECT_EQ(log.Take(), (Calls{"pane.OnObjectAdded(2," + N(newGroup) + ",0,1,0,0)",
                                  "pane.OnObjectAdded(5," + N(row.GetKey()) + ",-1,2," + N(newGroup) + ",1)"}));
 }
@@ -211,21 +211,21 @@ TEST_F(ObjectsTest, SetsTakeTheActivatedDocumentsAndRefuseASecondMembership)
     const qint32 a = doc.NewDocument(group, QStringLiteral("A"), {}, QString());
     const qint32 b = doc.NewDocument(0, QStringLiteral("B"), {}, QString());
     const qint32 c = doc.NewDocument(group, QStringLiteral("C"), {}, QString());
-    Activate(TopicId::Documents, c);
-    Activate(TopicId::Documents, a);
+    Activate(ObjectKind::Documents, c);
+    Activate(ObjectKind::Documents, a);
     log.Take();
 
     ASSERT_TRUE(doc.NewDocumentSet(QString()));
-    const qint32 set = db().GetLastKey(TopicId::DocumentSets);
-    const qint32 last = db().GetLastKey(TopicId::DocumentSetMembers);
-    EXPECT_EQ(Value(TopicId::DocumentSets, set, GroupField::Name), QStringLiteral("Set %1").arg(set));
+    const qint32 set = db().GetLastKey(ObjectKind::DocumentSets);
+    const qint32 last = db().GetLastKey(ObjectKind::DocumentSetMembers);
+    EXPECT_EQ(Value(ObjectKind::DocumentSets, set, GroupField::Name), QStringLiteral("Set %1").arg(set));
     // Store order: a before c.
     EXPECT_EQ(log.Take(), (Calls{"pane.OnObjectAdded(4," + N(set) + ",0,3,0,1)",
                                  "pane.OnObjectsAdded(6,[" + N(last - 1) + "," + N(last) + "],4," + N(set) + ")",
                                  "pane.OnObjectChanged(4," + N(set) + ")", "owner.OnObjectChanged(4," + N(set) + ")",
                                  "pane.OnObjectChanged(3,0)", "owner.OnObjectChanged(3,0)"}));
-    EXPECT_EQ(db().GetIntValue(TopicId::DocumentSetMembers, last - 1, SetMemberField::ObjectID), a);
-    EXPECT_EQ(db().GetIntValue(TopicId::DocumentSetMembers, last, SetMemberField::ObjectID), c);
+    EXPECT_EQ(db().GetIntValue(ObjectKind::DocumentSetMembers, last - 1, SetMemberField::ObjectID), a);
+    EXPECT_EQ(db().GetIntValue(ObjectKind::DocumentSetMembers, last, SetMemberField::ObjectID), c);
 
     EXPECT_FALSE(doc.AddDocumentSetMember(a, set, 0));       // already a member
     EXPECT_FALSE(doc.AddDocumentSetMember(b + 10, set, 0));  // no such document
@@ -237,9 +237,9 @@ TEST_F(ObjectsTest, SetsTakeTheActivatedDocumentsAndRefuseASecondMembership)
                                  "pane.OnObjectChanged(3,0)", "owner.OnObjectChanged(3,0)"}));
 
     ASSERT_TRUE(doc.NewDocumentSetFromGroup(group));
-    const qint32 fromGroup = db().GetLastKey(TopicId::DocumentSets);
+    const qint32 fromGroup = db().GetLastKey(ObjectKind::DocumentSets);
     QList<qint32> members;
-    db().FindKeysByParent(TopicId::DocumentSetMembers, TopicId::DocumentSets, fromGroup, members);
+    db().FindKeysByParent(ObjectKind::DocumentSetMembers, ObjectKind::DocumentSets, fromGroup, members);
     EXPECT_EQ(members.size(), 2);
 
     // Without activated documents the set is empty and still announced.
@@ -247,7 +247,7 @@ TEST_F(ObjectsTest, SetsTakeTheActivatedDocumentsAndRefuseASecondMembership)
     Reopen();
     log.Take();
     ASSERT_TRUE(doc.NewDocumentSet(QStringLiteral("Empty")));
-    const qint32 empty = db().GetLastKey(TopicId::DocumentSets);
+    const qint32 empty = db().GetLastKey(ObjectKind::DocumentSets);
     EXPECT_EQ(log.Take().at(1), "pane.OnObjectsAdded(6,[],4," + N(empty) + ")");
 
     // Opening a set member opens its document.
@@ -274,7 +274,8 @@ TEST_F(ObjectsTest, OpeningAListMakesTheFirstCurrentAndOnlyItCarriesTheMark)
     EXPECT_EQ(shown(b, 2), 1);
     EXPECT_EQ(shown(a, 1), 1);
     for (const qint32 document : {a, b, c})
-        EXPECT_EQ(Value(TopicId::Documents, document, DocumentField::State), document == a ? QStringLiteral("2") : QStringLiteral("0"));
+        EXPECT_EQ(Value(ObjectKind::Documents, document, DocumentField::State),
+                  document == a ? QStringLiteral("2") : QStringLiteral("0"));
     Reopen();
     EXPECT_EQ(doc.GetShownDocument(), a);
     log.Take();
@@ -287,14 +288,14 @@ TEST_F(ObjectsTest, DocumentQueriesAnswerZeroForAbsentDocuments)
     const qint32 group = doc.NewDocumentGroupNamed(QStringLiteral("G"));
     const qint32 document = doc.NewDocument(group, QStringLiteral("A"), {}, QString());
     RowBuffer row;
-    ASSERT_TRUE(db().ReadRow(TopicId::Documents, document, row, false));
+    ASSERT_TRUE(db().ReadRow(ObjectKind::Documents, document, row, false));
     ASSERT_TRUE(row.SetFieldText(DocumentField::ExtLink2, QStringLiteral("http://x")));
     ASSERT_TRUE(row.SetFieldText(DocumentField::Index, QStringLiteral("7")));
     row.Release();
     qint32 index = -1;
     EXPECT_FALSE(doc.IsDocumentActivated(document, index));
     EXPECT_EQ(index, 7);
-    Activate(TopicId::Documents, document);
+    Activate(ObjectKind::Documents, document);
     EXPECT_TRUE(doc.IsDocumentActivated(document, index));
     EXPECT_FALSE(doc.IsDocumentActivated(document + 1, index));
     EXPECT_EQ(index, 0);

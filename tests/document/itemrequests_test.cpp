@@ -78,23 +78,23 @@ TEST_F(ItemRequestTest, DocumentImagesFollowKindMediaOpenAndActivation)
         // A media file of blanks is no media file.
         {DocumentKind::RichText, "   ", 0, true, 4, 8, 0},
     };
-    const qint32 set = AddRow(db(), TopicId::DocumentSets, {{3, QStringLiteral("S")}});
+    const qint32 set = AddRow(db(), ObjectKind::DocumentSets, {{3, QStringLiteral("S")}});
     for (const auto& c : cases) {
-        const qint32 id = AddRow(db(), TopicId::Documents,
+        const qint32 id = AddRow(db(), ObjectKind::Documents,
                                  {{DocumentField::GroupID, group},
                                   {DocumentField::DocType, c.docType},
                                   {DocumentField::MediaFile, QString::fromLatin1(c.media)}});
-        const qint32 member = AddRow(db(), TopicId::DocumentSetMembers,
+        const qint32 member = AddRow(db(), ObjectKind::DocumentSetMembers,
                                      {{SetMemberField::SetID, set}, {SetMemberField::ObjectID, id}});
-        SetState(TopicId::Documents, id, DocumentField::State, c.state);
-        const ListNotifyInfo info = Query(TopicId::Documents, id, ListNotifyMask::Image, c.showActivation);
+        SetState(ObjectKind::Documents, id, DocumentField::State, c.state);
+        const ListNotifyInfo info = Query(ObjectKind::Documents, id, ListNotifyMask::Image, c.showActivation);
         EXPECT_TRUE(info.handled);
         EXPECT_EQ(info.image, c.image) << c.docType << c.media;
         EXPECT_EQ(info.documentKind, c.mediaKind);
-        EXPECT_EQ(Query(TopicId::DocumentSetMembers, member, ListNotifyMask::Image, c.showActivation).image,
+        EXPECT_EQ(Query(ObjectKind::DocumentSetMembers, member, ListNotifyMask::Image, c.showActivation).image,
                   c.memberImage);
     }
-    EXPECT_FALSE(Query(TopicId::Documents, 999, ListNotifyMask::Image).handled);
+    EXPECT_FALSE(Query(ObjectKind::Documents, 999, ListNotifyMask::Image).handled);
 }
 
 TEST_F(ItemRequestTest, CountsTextsAndContentsAsTheViewsAskForThem)
@@ -105,27 +105,27 @@ TEST_F(ItemRequestTest, CountsTextsAndContentsAsTheViewsAskForThem)
     for (const auto& [code, count] : {std::pair{parent, 2}, std::pair{child, 3}}) {
         RowBuffer row;
         FieldValue value;
-        ASSERT_TRUE(db().ReadRow(TopicId::Codes, code, row, false));
+        ASSERT_TRUE(db().ReadRow(ObjectKind::Codes, code, row, false));
         row.GetFieldValue(CodeField::Codes, value);
         value.SetInt(count);
         row.Commit(RowBuffer::FieldsOnly);
     }
     // A collapsed code shows what its subtree holds, an expanded one its own.
-    EXPECT_EQ(Query(TopicId::Codes, parent, ListNotifyMask::CountSubcodes).count, 5);
-    SetState(TopicId::Codes, parent, CodeField::State, ObjectState::Expanded);
-    EXPECT_EQ(Query(TopicId::Codes, parent, ListNotifyMask::CountSubcodes).count, 2);
-    EXPECT_EQ(Query(TopicId::Codes, parent, ListNotifyMask::Count).count, 2);
-    EXPECT_EQ(Query(TopicKind::CodeSystemRoot, 0, ListNotifyMask::Name).name, QStringLiteral("Code system"));
-    EXPECT_EQ(Query(TopicKind::Paragraph, 7, ListNotifyMask::LongText).longText, QStringLiteral("§ 7"));
-    EXPECT_EQ(Query(TopicId::Documents, document, ListNotifyMask::Name).name, QStringLiteral("Anna"));
-    EXPECT_EQ(Query(TopicId::Codes, child, ListNotifyMask::FullName).name, QStringLiteral("Parent\\Child"));
+    EXPECT_EQ(Query(ObjectKind::Codes, parent, ListNotifyMask::CountSubcodes).count, 5);
+    SetState(ObjectKind::Codes, parent, CodeField::State, ObjectState::Expanded);
+    EXPECT_EQ(Query(ObjectKind::Codes, parent, ListNotifyMask::CountSubcodes).count, 2);
+    EXPECT_EQ(Query(ObjectKind::Codes, parent, ListNotifyMask::Count).count, 2);
+    EXPECT_EQ(Query(ObjectKind::CodeSystemRoot, 0, ListNotifyMask::Name).name, QStringLiteral("Code system"));
+    EXPECT_EQ(Query(ObjectKind::Paragraph, 7, ListNotifyMask::LongText).longText, QStringLiteral("§ 7"));
+    EXPECT_EQ(Query(ObjectKind::Documents, document, ListNotifyMask::Name).name, QStringLiteral("Anna"));
+    EXPECT_EQ(Query(ObjectKind::Codes, child, ListNotifyMask::FullName).name, QStringLiteral("Parent\\Child"));
 
     // Each content query hands over its own copy; the row keeps its text.
-    ListNotifyInfo first = Query(TopicId::Documents, document, ListNotifyMask::Content);
+    ListNotifyInfo first = Query(ObjectKind::Documents, document, ListNotifyMask::Content);
     first.content.fill('x');
-    const ListNotifyInfo second = Query(TopicId::Documents, document, ListNotifyMask::Content);
+    const ListNotifyInfo second = Query(ObjectKind::Documents, document, ListNotifyMask::Content);
     EXPECT_EQ(second.content, RtfOf({QStringLiteral("Hello world")}));
-    EXPECT_EQ(BlobOf(db(), TopicId::Documents, document, DocumentField::Text), second.content);
+    EXPECT_EQ(BlobOf(db(), ObjectKind::Documents, document, DocumentField::Text), second.content);
 }
 
 TEST_F(ItemRequestTest, CodeRenamesAndMovesKeepNamesUniqueAmongSiblings)
@@ -139,52 +139,52 @@ TEST_F(ItemRequestTest, CodeRenamesAndMovesKeepNamesUniqueAmongSiblings)
     const qint32 longA = AddCode(longName, a);
     AddCode(longName, b);
     const auto rename = [&](qint32 id, const QString& name) {
-        return Change(TopicId::Codes, id, ListNotifyMask::Name, [&](ListNotifyInfo& i) { i.name = name; });
+        return Change(ObjectKind::Codes, id, ListNotifyMask::Name, [&](ListNotifyInfo& i) { i.name = name; });
     };
     const auto move = [&](qint32 id, qint32 parentKind, qint32 parent) {
-        return Change(TopicId::Codes, id, ListNotifyMask::Parent, [&](ListNotifyInfo& i) {
+        return Change(ObjectKind::Codes, id, ListNotifyMask::Parent, [&](ListNotifyInfo& i) {
             i.newParentTopic = parentKind;
             i.newParentId = parent;
         });
     };
-    const auto name = [&](qint32 id) { return ValueOf(db(), TopicId::Codes, id, CodeField::Name); };
+    const auto name = [&](qint32 id) { return ValueOf(db(), ObjectKind::Codes, id, CodeField::Name); };
 
     EXPECT_TRUE(rename(aChild, QStringLiteral("TOPIC")));  // its own name in other case
     EXPECT_FALSE(rename(longA, QStringLiteral("TOPIC")));  // a sibling's name
     EXPECT_EQ(name(longA), longName);
 
-    EXPECT_TRUE(move(aChild, TopicId::Codes, b));
+    EXPECT_TRUE(move(aChild, ObjectKind::Codes, b));
     EXPECT_EQ(name(aChild), QStringLiteral("TOPIC"));  // names compare with case
     EXPECT_TRUE(rename(aChild, QStringLiteral("Topic x")));
-    EXPECT_TRUE(move(aChild, TopicId::Codes, a));
+    EXPECT_TRUE(move(aChild, ObjectKind::Codes, a));
     EXPECT_TRUE(rename(aChild, QStringLiteral("Topic")));
-    EXPECT_TRUE(move(aChild, TopicId::Codes, b));
+    EXPECT_TRUE(move(aChild, ObjectKind::Codes, b));
     EXPECT_EQ(name(aChild), QStringLiteral("Topic (2)"));
     // The number always fits: the name gives way.
-    EXPECT_TRUE(move(longA, TopicId::Codes, b));
+    EXPECT_TRUE(move(longA, ObjectKind::Codes, b));
     EXPECT_EQ(name(longA), QString(FieldDescriptor::kNameUnits - 4, QLatin1Char('L')) + QStringLiteral(" (1)"));
     // Never under itself or its own subtree.
-    EXPECT_FALSE(move(b, TopicId::Codes, bChild));
-    EXPECT_FALSE(move(b, TopicId::Codes, b));
-    EXPECT_EQ(ValueOf(db(), TopicId::Codes, b, CodeField::Parent), QStringLiteral("0"));
-    EXPECT_TRUE(move(bChild, TopicKind::CodeSystemRoot, 0));
-    EXPECT_EQ(ValueOf(db(), TopicId::Codes, bChild, CodeField::Parent), QStringLiteral("0"));
+    EXPECT_FALSE(move(b, ObjectKind::Codes, bChild));
+    EXPECT_FALSE(move(b, ObjectKind::Codes, b));
+    EXPECT_EQ(ValueOf(db(), ObjectKind::Codes, b, CodeField::Parent), QStringLiteral("0"));
+    EXPECT_TRUE(move(bChild, ObjectKind::CodeSystemRoot, 0));
+    EXPECT_EQ(ValueOf(db(), ObjectKind::Codes, bChild, CodeField::Parent), QStringLiteral("0"));
 
     Reopen();
     EXPECT_EQ(name(aChild), QStringLiteral("Topic (2)"));
-    EXPECT_EQ(ValueOf(db(), TopicId::Codes, aChild, CodeField::Parent), QString::number(b));
+    EXPECT_EQ(ValueOf(db(), ObjectKind::Codes, aChild, CodeField::Parent), QString::number(b));
 }
 
 TEST_F(ItemRequestTest, ViewsChangeOnlyTheExpandedBitAndNoEmptyNames)
 {
-    SetState(TopicId::Documents, document, DocumentField::State, ObjectState::Activated);
-    EXPECT_TRUE(Change(TopicId::Documents, document, ListNotifyMask::State,
+    SetState(ObjectKind::Documents, document, DocumentField::State, ObjectState::Activated);
+    EXPECT_TRUE(Change(ObjectKind::Documents, document, ListNotifyMask::State,
                        [](ListNotifyInfo& i) { i.state = ObjectState::Expanded | ObjectState::ShownInBrowser; }));
-    EXPECT_EQ(ValueOf(db(), TopicId::Documents, document, DocumentField::State),
+    EXPECT_EQ(ValueOf(db(), ObjectKind::Documents, document, DocumentField::State),
               QString::number(ObjectState::Expanded | ObjectState::Activated));
-    EXPECT_FALSE(Change(TopicId::DocumentGroups, group, ListNotifyMask::Name,
+    EXPECT_FALSE(Change(ObjectKind::DocumentGroups, group, ListNotifyMask::Name,
                         [](ListNotifyInfo& i) { i.name = QStringLiteral("   "); }));
-    EXPECT_EQ(ValueOf(db(), TopicId::DocumentGroups, group, 3), QStringLiteral("Interviews"));
+    EXPECT_EQ(ValueOf(db(), ObjectKind::DocumentGroups, group, 3), QStringLiteral("Interviews"));
 }
 
 TEST_F(ItemRequestTest, MovingADocumentTakesItsCodingsAndMemosAlong)
@@ -194,8 +194,8 @@ TEST_F(ItemRequestTest, MovingADocumentTakesItsCodingsAndMemosAlong)
     const qint32 coding = AddCoding(document, code, 0, 5, {{CodingField::Group, group}});
     const qint32 memo = AddMemo({{MemoField::Document, document}, {MemoField::GroupID, group}});
     log.Take();
-    EXPECT_TRUE(Change(TopicId::Documents, document, ListNotifyMask::Parent, [&](ListNotifyInfo& i) {
-        i.newParentTopic = TopicId::DocumentGroups;
+    EXPECT_TRUE(Change(ObjectKind::Documents, document, ListNotifyMask::Parent, [&](ListNotifyInfo& i) {
+        i.newParentTopic = ObjectKind::DocumentGroups;
         i.newParentId = other;
     }));
     const auto calls = log.Take();
@@ -204,21 +204,21 @@ TEST_F(ItemRequestTest, MovingADocumentTakesItsCodingsAndMemosAlong)
                                         "pane.OnObjectChanged(10," + std::to_string(coding) + ")"})
         EXPECT_NE(std::find(calls.begin(), calls.end(), expected), calls.end()) << expected;
     Reopen();
-    EXPECT_EQ(ValueOf(db(), TopicId::Documents, document, DocumentField::GroupID), QString::number(other));
-    EXPECT_EQ(ValueOf(db(), TopicId::Codings, coding, CodingField::Group), QString::number(other));
-    EXPECT_EQ(ValueOf(db(), TopicId::Memos, memo, MemoField::GroupID), QString::number(other));
+    EXPECT_EQ(ValueOf(db(), ObjectKind::Documents, document, DocumentField::GroupID), QString::number(other));
+    EXPECT_EQ(ValueOf(db(), ObjectKind::Codings, coding, CodingField::Group), QString::number(other));
+    EXPECT_EQ(ValueOf(db(), ObjectKind::Memos, memo, MemoField::GroupID), QString::number(other));
 }
 
 TEST_F(ItemRequestTest, AMemberMovedToAnotherCodeSetTellsBoth)
 {
     const qint32 code = AddCode(QStringLiteral("C"));
-    const qint32 first = AddRow(db(), TopicId::CodeSets, {{3, QStringLiteral("One")}});
-    const qint32 second = AddRow(db(), TopicId::CodeSets, {{3, QStringLiteral("Two")}});
+    const qint32 first = AddRow(db(), ObjectKind::CodeSets, {{3, QStringLiteral("One")}});
+    const qint32 second = AddRow(db(), ObjectKind::CodeSets, {{3, QStringLiteral("Two")}});
     const qint32 member =
-        AddRow(db(), TopicId::CodeSetMembers, {{SetMemberField::SetID, first}, {SetMemberField::ObjectID, code}});
+        AddRow(db(), ObjectKind::CodeSetMembers, {{SetMemberField::SetID, first}, {SetMemberField::ObjectID, code}});
     log.Take();
-    EXPECT_TRUE(Change(TopicId::CodeSetMembers, member, ListNotifyMask::Parent, [&](ListNotifyInfo& i) {
-        i.newParentTopic = TopicId::CodeSets;
+    EXPECT_TRUE(Change(ObjectKind::CodeSetMembers, member, ListNotifyMask::Parent, [&](ListNotifyInfo& i) {
+        i.newParentTopic = ObjectKind::CodeSets;
         i.newParentId = second;
     }));
     EXPECT_EQ(log.Take(), (std::vector<std::string>{
@@ -362,7 +362,7 @@ TEST_F(ItemRequestTest, TranscriptStampsGiveTheMarksAndTextOfTakingThemOutOneByO
 TEST_F(ItemRequestTest, MediaMarksComeByStartPosition)
 {
     for (const auto& [start, begin] : {std::pair{40, "00:00:02"}, std::pair{3, "00:00:01.250"}}) {
-        AddRow(db(), TopicId::MediaMarks,
+        AddRow(db(), ObjectKind::MediaMarks,
                {{MediaMarkField::Document, document},
                 {MediaMarkField::StartChar, start},
                 {MediaMarkField::Begin, QString::fromLatin1(begin)},

@@ -85,13 +85,13 @@ TEST_F(MediaMarksTest, MarksComeBackByStartPositionWithTheirTimesInMilliseconds)
 TEST_F(MediaMarksTest, AStoreThatFailsHalfwayKeepsNoRowAndNoIdOfIt)
 {
     QList<MediaTimestamp> loaded = ThreeMarks();
-    const qint32 rows = db().GetRowCount(TopicId::MediaMarks);
+    const qint32 rows = db().GetRowCount(ObjectKind::MediaMarks);
     // A new entry first, then one whose row is gone: the whole store fails.
     loaded.append({0, 70, 12000, 15000});
     loaded.append({loaded.at(0).id + 100, 80, 15000, 16000});
     EXPECT_FALSE(marks->Store(document, loaded, {3, 4}));
     EXPECT_EQ(loaded.at(3).id, 0);
-    EXPECT_EQ(db().GetRowCount(TopicId::MediaMarks), rows);
+    EXPECT_EQ(db().GetRowCount(ObjectKind::MediaMarks), rows);
     EXPECT_EQ(log.Take(), Calls{});
     EXPECT_FALSE(marks->Store(document + 9, loaded, {3}));
 
@@ -116,17 +116,17 @@ TEST_F(MediaMarksTest, ClosingTheGapRunsInsideTheDeletionAndGoesWithARefusedOne)
     refuseDeletion = true;
     EXPECT_FALSE(marks->Delete(middle));
     EXPECT_EQ(deletions, QList<qint32>({middle}));
-    EXPECT_EQ(Value(TopicId::MediaMarks, first, MediaMarkField::End), QStringLiteral("00:00:04.000"))
+    EXPECT_EQ(Value(ObjectKind::MediaMarks, first, MediaMarkField::End), QStringLiteral("00:00:04.000"))
         << "the gap closed in a deletion that was refused";
     EXPECT_EQ(log.Take(), Calls{});
 
     refuseDeletion = false;
     EXPECT_TRUE(marks->Delete(middle));
-    EXPECT_EQ(Value(TopicId::MediaMarks, first, MediaMarkField::End), QStringLiteral("00:00:09.000"));
+    EXPECT_EQ(Value(ObjectKind::MediaMarks, first, MediaMarkField::End), QStringLiteral("00:00:09.000"));
     EXPECT_EQ(log.Take(), (Calls{"pane.OnObjectChanged(26," + N(first) + ")", "owner.OnObjectChanged(26," + N(first) + ")"}));
     EXPECT_TRUE(marks->Delete(first));
-    EXPECT_EQ(Value(TopicId::MediaMarks, last, MediaMarkField::StartChar), QStringLiteral("0"));
-    EXPECT_EQ(Value(TopicId::MediaMarks, last, MediaMarkField::Begin), QStringLiteral("00:00:00.000"));
+    EXPECT_EQ(Value(ObjectKind::MediaMarks, last, MediaMarkField::StartChar), QStringLiteral("0"));
+    EXPECT_EQ(Value(ObjectKind::MediaMarks, last, MediaMarkField::Begin), QStringLiteral("00:00:00.000"));
 
     // The last mark of a document stays, and the document is not asked.
     deletions.clear();

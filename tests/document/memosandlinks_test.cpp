@@ -84,35 +84,35 @@ protected:
 TEST_F(MemosAndLinksTest, ObjectMemosAreMadeForTheFourOwnersOnlyAndTakeTheTimeOfTheService)
 {
     bool created = true;
-    EXPECT_EQ(memos->GetObjectMemo(TopicId::Links, document, created, true, {}), 0);
+    EXPECT_EQ(memos->GetObjectMemo(ObjectKind::Links, document, created, true, {}), 0);
     EXPECT_FALSE(created);
-    EXPECT_EQ(memos->GetObjectMemo(TopicId::Documents, document + 50, created, true, {}), 0);
-    EXPECT_EQ(Rows(TopicId::Memos), 0);
+    EXPECT_EQ(memos->GetObjectMemo(ObjectKind::Documents, document + 50, created, true, {}), 0);
+    EXPECT_EQ(Rows(ObjectKind::Memos), 0);
     EXPECT_EQ(log.Take(), Calls{});
 
-    const qint32 memo = memos->GetObjectMemo(TopicId::Documents, document, created, true, "{\\rtf1 m}");
+    const qint32 memo = memos->GetObjectMemo(ObjectKind::Documents, document, created, true, "{\\rtf1 m}");
     ASSERT_NE(memo, 0);
     EXPECT_TRUE(created);
-    EXPECT_EQ(Int(TopicId::Documents, document, DocumentField::MemoID), memo);
-    EXPECT_EQ(Int(TopicId::Documents, document, DocumentField::Memos), 1);
-    EXPECT_EQ(Int(TopicId::Memos, memo, MemoField::GroupID), group);
-    EXPECT_EQ(Value(TopicId::Memos, memo, MemoField::Author), QStringLiteral("Ada"));
-    EXPECT_TRUE(Value(TopicId::Memos, memo, MemoField::Date).contains(QLatin1String("2021")));
-    EXPECT_EQ(memos->GetObjectMemo(TopicId::Documents, document, created, true, {}), memo);
+    EXPECT_EQ(Int(ObjectKind::Documents, document, DocumentField::MemoID), memo);
+    EXPECT_EQ(Int(ObjectKind::Documents, document, DocumentField::Memos), 1);
+    EXPECT_EQ(Int(ObjectKind::Memos, memo, MemoField::GroupID), group);
+    EXPECT_EQ(Value(ObjectKind::Memos, memo, MemoField::Author), QStringLiteral("Ada"));
+    EXPECT_TRUE(Value(ObjectKind::Memos, memo, MemoField::Date).contains(QLatin1String("2021")));
+    EXPECT_EQ(memos->GetObjectMemo(ObjectKind::Documents, document, created, true, {}), memo);
     EXPECT_FALSE(created);
 
     // The document's memo count follows a memo the code takes over, as the
     // memo no longer names the document.
     RowBuffer row;
-    ASSERT_TRUE(db().ReadRow(TopicId::Codes, code, row, false));
+    ASSERT_TRUE(db().ReadRow(ObjectKind::Codes, code, row, false));
     ASSERT_TRUE(rowfields::SetInt(row, CodeField::MemoID, memo) && row.Commit(RowBuffer::FieldsOnly));
     log.Take();
-    ASSERT_TRUE(db().ReadRow(TopicId::Documents, document, row, false));
+    ASSERT_TRUE(db().ReadRow(ObjectKind::Documents, document, row, false));
     ASSERT_TRUE(rowfields::SetInt(row, DocumentField::MemoID, 0) && row.Commit(RowBuffer::FieldsOnly));
-    EXPECT_EQ(memos->GetObjectMemo(TopicId::Codes, code, created, false, {}), memo);
-    EXPECT_EQ(Int(TopicId::Memos, memo, MemoField::Code), code);
-    EXPECT_EQ(Int(TopicId::Memos, memo, MemoField::Document), 0);
-    EXPECT_EQ(Int(TopicId::Documents, document, DocumentField::Memos), 0);
+    EXPECT_EQ(memos->GetObjectMemo(ObjectKind::Codes, code, created, false, {}), memo);
+    EXPECT_EQ(Int(ObjectKind::Memos, memo, MemoField::Code), code);
+    EXPECT_EQ(Int(ObjectKind::Memos, memo, MemoField::Document), 0);
+    EXPECT_EQ(Int(ObjectKind::Documents, document, DocumentField::Memos), 0);
     EXPECT_EQ(log.Take(), (Calls{"pane.OnObjectChanged(11," + N(memo) + ")", "owner.OnObjectChanged(11," + N(memo) + ")",
                                  "pane.OnObjectChanged(5," + N(document) + ")",
                                  "owner.OnObjectChanged(5," + N(document) + ")",
@@ -126,7 +126,7 @@ TEST_F(MemosAndLinksTest, TheProjectMemoIsHeldByThePartAndStandsOrFallsWithItsSe
     EXPECT_EQ(memos->GetProjectMemo(created, true, {}), 0);
     EXPECT_FALSE(created);
     EXPECT_EQ(memos->ProjectMemo(), 0);
-    EXPECT_EQ(Rows(TopicId::Memos), 0) << "the memo went with the refused setting";
+    EXPECT_EQ(Rows(ObjectKind::Memos), 0) << "the memo went with the refused setting";
     EXPECT_EQ(log.Take(), Calls{});
 
     settingWritten = true;
@@ -135,18 +135,18 @@ TEST_F(MemosAndLinksTest, TheProjectMemoIsHeldByThePartAndStandsOrFallsWithItsSe
     EXPECT_TRUE(created);
     EXPECT_EQ(memos->ProjectMemo(), memo);
     EXPECT_EQ(asked.last(), QStringLiteral("ProjectMemo=%1").arg(memo));
-    EXPECT_EQ(Int(TopicId::Memos, memo, MemoField::Source), MemoSource::Project);
+    EXPECT_EQ(Int(ObjectKind::Memos, memo, MemoField::Source), MemoSource::Project);
 
     // A memo the project holds is not handed to an object that names it:
     // the object forgets it and, asked to, gets one of its own.
     RowBuffer row;
-    ASSERT_TRUE(db().ReadRow(TopicId::Codes, code, row, false));
+    ASSERT_TRUE(db().ReadRow(ObjectKind::Codes, code, row, false));
     ASSERT_TRUE(rowfields::SetInt(row, CodeField::MemoID, memo) && row.Commit(RowBuffer::FieldsOnly));
-    const qint32 own = memos->GetObjectMemo(TopicId::Codes, code, created, true, {});
+    const qint32 own = memos->GetObjectMemo(ObjectKind::Codes, code, created, true, {});
     EXPECT_NE(own, memo);
     EXPECT_TRUE(created);
-    EXPECT_EQ(Int(TopicId::Codes, code, CodeField::MemoID), own);
-    EXPECT_EQ(Int(TopicId::Memos, memo, MemoField::Code), 0);
+    EXPECT_EQ(Int(ObjectKind::Codes, code, CodeField::MemoID), own);
+    EXPECT_EQ(Int(ObjectKind::Memos, memo, MemoField::Code), 0);
 
     // One the part was told of (the settings read it) counts the same.
     memos->SetProjectMemo(own);
@@ -175,7 +175,7 @@ TEST_F(MemosAndLinksTest, TheMemosOfACodeTakeSubcodesOnlyWithTheSwitchOn)
     // Stored as 32-bit little-endian ids.
     QByteArray bytes(4, '\0');
     qToLittleEndian<qint32>(code, bytes.data());
-    EXPECT_EQ(BlobOf(db(), TopicId::Memos, onCode, MemoField::Codewords), bytes);
+    EXPECT_EQ(BlobOf(db(), ObjectKind::Memos, onCode, MemoField::Codewords), bytes);
 
     QList<qint32> ids{-1};
     asked.clear();
@@ -212,8 +212,8 @@ TEST_F(MemosAndLinksTest, AStoredEditWritesOnlyItsPartsAndLeavesTheRestAsStored)
                              MemoField::Date,  MemoField::Text,   MemoField::Codewords};
     const auto value = [this](qint32 memo, qint32 field) {
         return field == MemoField::Text || field == MemoField::Codewords
-                   ? QString::fromLatin1(BlobOf(db(), TopicId::Memos, memo, field).toHex())
-                   : ValueOf(db(), TopicId::Memos, memo, field);
+                   ? QString::fromLatin1(BlobOf(db(), ObjectKind::Memos, memo, field).toHex())
+                   : ValueOf(db(), ObjectKind::Memos, memo, field);
     };
     for (const auto& c : cases) {
         const qint32 memo = memos->NewMemo(QStringLiteral("Old title"), QStringLiteral("Old author"), before,
@@ -247,7 +247,7 @@ TEST_F(MemosAndLinksTest, AStoredEditWritesOnlyItsPartsAndLeavesTheRestAsStored)
     nothing.Parts = 0;
     nothing.Title = QStringLiteral("Not this");
     EXPECT_TRUE(memos->StoreMemo(nothing));
-    EXPECT_EQ(ValueOf(db(), TopicId::Memos, memo, MemoField::Title), QStringLiteral("Kept"));
+    EXPECT_EQ(ValueOf(db(), ObjectKind::Memos, memo, MemoField::Title), QStringLiteral("Kept"));
     nothing.ID = memo + 100;
     EXPECT_FALSE(memos->StoreMemo(nothing));
 }
@@ -281,10 +281,10 @@ TEST_F(MemosAndLinksTest, LinkEndsPairOldestFirstAndTheWaitingOneIsDeletedThroug
     for (LinkRecord* record : {&file, &first, &second, &third})
         ASSERT_TRUE(memos->AddLink(*record));
     EXPECT_EQ(file.LinkID, -1) << "an end naming a file never pairs";
-    EXPECT_EQ(Int(TopicId::Links, first.ID, LinkField::LinkID), second.ID);
-    EXPECT_EQ(Int(TopicId::Links, second.ID, LinkField::LinkID), first.ID);
+    EXPECT_EQ(Int(ObjectKind::Links, first.ID, LinkField::LinkID), second.ID);
+    EXPECT_EQ(Int(ObjectKind::Links, second.ID, LinkField::LinkID), first.ID);
     EXPECT_EQ(second.LinkID, first.ID);
-    EXPECT_EQ(Int(TopicId::Links, third.ID, LinkField::LinkID), 0);
+    EXPECT_EQ(Int(ObjectKind::Links, third.ID, LinkField::LinkID), 0);
     EXPECT_TRUE(third.Text.isEmpty());
 
     EXPECT_FALSE(memos->IsLinkPlaceFree(document, 1, 30, 34, 0, 0));
@@ -293,7 +293,7 @@ TEST_F(MemosAndLinksTest, LinkEndsPairOldestFirstAndTheWaitingOneIsDeletedThroug
     third.Text = "moved";
     EXPECT_TRUE(memos->UpdateLink(third));
     EXPECT_TRUE(memos->IsLinkPlaceFree(document, 1, 30, 34, 0, 0));
-    EXPECT_EQ(BlobOf(db(), TopicId::Links, third.ID, LinkField::Text), QByteArray("moved"));
+    EXPECT_EQ(BlobOf(db(), ObjectKind::Links, third.ID, LinkField::Text), QByteArray("moved"));
 
     asked.clear();
     EXPECT_TRUE(memos->DeleteFirstLink());
@@ -305,9 +305,9 @@ TEST_F(MemosAndLinksTest, AMemoAtAPlaceCountsForItsDocumentAndTakesThePlace)
     EXPECT_EQ(memos->NewDocumentMemo(document + 50, 1, 5, 0), 0);
     const qint32 memo = memos->NewDocumentMemo(document, 2, 5, 1);
     ASSERT_NE(memo, 0);
-    EXPECT_EQ(Int(TopicId::Documents, document, DocumentField::Memos), 1);
-    EXPECT_EQ(Int(TopicId::Memos, memo, MemoField::GroupID), group);
-    EXPECT_EQ(Int(TopicId::Memos, memo, MemoField::Source), MemoSource::DocumentPosition);
+    EXPECT_EQ(Int(ObjectKind::Documents, document, DocumentField::Memos), 1);
+    EXPECT_EQ(Int(ObjectKind::Memos, memo, MemoField::GroupID), group);
+    EXPECT_EQ(Int(ObjectKind::Memos, memo, MemoField::Source), MemoSource::DocumentPosition);
     const QString title = QStringLiteral("Memo %1").arg(memo);
     EXPECT_FALSE(memos->IsMemoPlaceFree(document, 2, 5, title));
     EXPECT_TRUE(memos->IsMemoPlaceFree(document, 2, 5, QStringLiteral("other")));
@@ -315,10 +315,10 @@ TEST_F(MemosAndLinksTest, AMemoAtAPlaceCountsForItsDocumentAndTakesThePlace)
 
     // A memo at a place is held by its document: no object takes it over.
     RowBuffer row;
-    ASSERT_TRUE(db().ReadRow(TopicId::Codes, code, row, false));
+    ASSERT_TRUE(db().ReadRow(ObjectKind::Codes, code, row, false));
     ASSERT_TRUE(rowfields::SetInt(row, CodeField::MemoID, memo) && row.Commit(RowBuffer::FieldsOnly));
     bool created = true;
-    EXPECT_EQ(memos->GetObjectMemo(TopicId::Codes, code, created, false, {}), 0);
-    EXPECT_EQ(Int(TopicId::Codes, code, CodeField::MemoID), 0);
-    EXPECT_EQ(Int(TopicId::Memos, memo, MemoField::Document), document);
+    EXPECT_EQ(memos->GetObjectMemo(ObjectKind::Codes, code, created, false, {}), 0);
+    EXPECT_EQ(Int(ObjectKind::Codes, code, CodeField::MemoID), 0);
+    EXPECT_EQ(Int(ObjectKind::Memos, memo, MemoField::Document), document);
 }

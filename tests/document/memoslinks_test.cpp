@@ -31,7 +31,7 @@ protected:
     }
     QString PlainTextOf(qint32 documentId)
     {
-        const QByteArray rtf = BlobOf(db(), TopicId::Documents, documentId, DocumentField::Text);
+        const QByteArray rtf = BlobOf(db(), ObjectKind::Documents, documentId, DocumentField::Text);
         const std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
         edit->StreamInRtf(&rtf, false);
         return edit->GetTextRange(0, edit->GetTextLength());
@@ -57,15 +57,15 @@ TEST_F(MemosLinksTest, AFreeMemoTakesItsDefaultsAndIsAnnounced)
     const qint32 memo = doc.NewMemo(QString(), QString(), QDateTime(), "{\\rtf1 body}");
     ASSERT_NE(memo, 0);
     EXPECT_EQ(log.Take(), Calls{"pane.OnObjectAdded(11," + N(memo) + ",0,0,0,1)"});
-    EXPECT_EQ(Field(TopicId::Memos, memo, MemoField::Title), QStringLiteral("Memo %1").arg(memo));
-    EXPECT_EQ(Field(TopicId::Memos, memo, MemoField::Author), QStringLiteral("Ada"));
-    EXPECT_EQ(Field(TopicId::Memos, memo, MemoField::Source), QStringLiteral("0"));
-    EXPECT_EQ(BlobOf(db(), TopicId::Memos, memo, MemoField::Text), QByteArray("{\\rtf1 body}"));
+    EXPECT_EQ(Field(ObjectKind::Memos, memo, MemoField::Title), QStringLiteral("Memo %1").arg(memo));
+    EXPECT_EQ(Field(ObjectKind::Memos, memo, MemoField::Author), QStringLiteral("Ada"));
+    EXPECT_EQ(Field(ObjectKind::Memos, memo, MemoField::Source), QStringLiteral("0"));
+    EXPECT_EQ(BlobOf(db(), ObjectKind::Memos, memo, MemoField::Text), QByteArray("{\\rtf1 body}"));
     const qint32 named = doc.NewMemo(QString(80, QLatin1Char('t')), QStringLiteral("Bo"),
                                      QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5)), {});
-    EXPECT_EQ(Field(TopicId::Memos, named, MemoField::Title), QString(63, QLatin1Char('t')));
-    EXPECT_EQ(Field(TopicId::Memos, named, MemoField::Author), QStringLiteral("Bo"));
-    EXPECT_TRUE(Field(TopicId::Memos, named, MemoField::Date).contains(QLatin1String("2020")));
+    EXPECT_EQ(Field(ObjectKind::Memos, named, MemoField::Title), QString(63, QLatin1Char('t')));
+    EXPECT_EQ(Field(ObjectKind::Memos, named, MemoField::Author), QStringLiteral("Bo"));
+    EXPECT_TRUE(Field(ObjectKind::Memos, named, MemoField::Date).contains(QLatin1String("2020")));
 
     ExpectRefusedWrite(RefuseInsert("Memos"), [&] {
         EXPECT_EQ(doc.NewMemo(QStringLiteral("x"), QString(), QDateTime(), {}), 0);
@@ -74,16 +74,16 @@ TEST_F(MemosLinksTest, AFreeMemoTakesItsDefaultsAndIsAnnounced)
         EXPECT_FALSE(created);
         EXPECT_EQ(doc.NewDocumentMemo(document, 1, 5, 1), 0);
         EXPECT_EQ(doc.GetProjectMemo(created, true, {}), 0);
-        EXPECT_EQ(Int(TopicId::Codes, joy, CodeField::MemoID), 0);
-        EXPECT_EQ(Int(TopicId::Documents, document, DocumentField::Memos), 0);
+        EXPECT_EQ(Int(ObjectKind::Codes, joy, CodeField::MemoID), 0);
+        EXPECT_EQ(Int(ObjectKind::Documents, document, DocumentField::Memos), 0);
     });
 }
 
 TEST_F(MemosLinksTest, ObjectMemosAreMadeOnlyWhenAskedAndFoundAgain)
 {
     ASSERT_TRUE(doc.NewDocumentSetFromGroup(group));
-    const qint32 set = db().GetLastKey(TopicId::DocumentSets);
-    const qint32 member = db().GetLastKey(TopicId::DocumentSetMembers);
+    const qint32 set = db().GetLastKey(ObjectKind::DocumentSets);
+    const qint32 member = db().GetLastKey(ObjectKind::DocumentSetMembers);
     log.Take();
     const struct {
         const char* name;
@@ -94,13 +94,13 @@ TEST_F(MemosLinksTest, ObjectMemosAreMadeOnlyWhenAskedAndFoundAgain)
         qint32 ownerField;
         qint32 source;
     } cases[] = {
-        {"code", [&](bool& c, bool create) { return doc.GetCodeMemo(joy, c, create, "{\\rtf1 j}"); }, TopicId::Codes,
+        {"code", [&](bool& c, bool create) { return doc.GetCodeMemo(joy, c, create, "{\\rtf1 j}"); }, ObjectKind::Codes,
          joy, CodeField::MemoID, MemoField::Code, MemoSource::Code},
         {"document", [&](bool& c, bool create) { return doc.GetDocumentMemo(document, c, create, {}); },
-         TopicId::Documents, document, DocumentField::MemoID, MemoField::Document, MemoSource::Document},
+         ObjectKind::Documents, document, DocumentField::MemoID, MemoField::Document, MemoSource::Document},
         {"group", [&](bool& c, bool create) { return doc.GetGroupMemo(group, c, create, {}); },
-         TopicId::DocumentGroups, group, GroupField::MemoID, MemoField::GroupID, MemoSource::DocumentGroup},
-        {"set", [&](bool& c, bool create) { return doc.GetSetMemo(set, c, create, {}); }, TopicId::DocumentSets, set,
+         ObjectKind::DocumentGroups, group, GroupField::MemoID, MemoField::GroupID, MemoSource::DocumentGroup},
+        {"set", [&](bool& c, bool create) { return doc.GetSetMemo(set, c, create, {}); }, ObjectKind::DocumentSets, set,
          GroupField::MemoID, MemoField::SetID, MemoSource::DocumentSet},
     };
     for (const auto& test : cases) {
@@ -114,20 +114,20 @@ TEST_F(MemosLinksTest, ObjectMemosAreMadeOnlyWhenAskedAndFoundAgain)
         EXPECT_TRUE(created);
         EXPECT_EQ(log.Take(), Join({{"pane.OnObjectAdded(11," + N(memo) + ",0,0,0,1)"}, Changed(test.topic, test.id)}));
         EXPECT_EQ(Int(test.topic, test.id, test.memoField), memo);
-        EXPECT_EQ(Int(TopicId::Memos, memo, test.ownerField), test.id);
-        EXPECT_EQ(Int(TopicId::Memos, memo, MemoField::Pos), -1);
-        EXPECT_EQ(Int(TopicId::Memos, memo, MemoField::Source), test.source);
+        EXPECT_EQ(Int(ObjectKind::Memos, memo, test.ownerField), test.id);
+        EXPECT_EQ(Int(ObjectKind::Memos, memo, MemoField::Pos), -1);
+        EXPECT_EQ(Int(ObjectKind::Memos, memo, MemoField::Source), test.source);
         EXPECT_EQ(test.get(created, true), memo);
         EXPECT_FALSE(created);
     }
-    const qint32 documentMemo = Int(TopicId::Documents, document, DocumentField::MemoID);
-    EXPECT_EQ(Int(TopicId::Documents, document, DocumentField::Memos), 1);
-    EXPECT_EQ(Int(TopicId::Memos, documentMemo, MemoField::GroupID), group);
-    EXPECT_EQ(BlobOf(db(), TopicId::Memos, Int(TopicId::Codes, joy, CodeField::MemoID), MemoField::Text),
+    const qint32 documentMemo = Int(ObjectKind::Documents, document, DocumentField::MemoID);
+    EXPECT_EQ(Int(ObjectKind::Documents, document, DocumentField::Memos), 1);
+    EXPECT_EQ(Int(ObjectKind::Memos, documentMemo, MemoField::GroupID), group);
+    EXPECT_EQ(BlobOf(db(), ObjectKind::Memos, Int(ObjectKind::Codes, joy, CodeField::MemoID), MemoField::Text),
               QByteArray("{\\rtf1 j}"));
     bool created = false;
     log.Take();
-    EXPECT_EQ(doc.GetSetMemberMemo(member, created), Int(TopicId::Documents, other, DocumentField::MemoID));
+    EXPECT_EQ(doc.GetSetMemberMemo(member, created), Int(ObjectKind::Documents, other, DocumentField::MemoID));
     EXPECT_EQ(doc.GetSetMemberMemo(member - 1, created), documentMemo);
     EXPECT_EQ(log.Take(), Join({Changed(5, other), Changed(5, document)}));
     EXPECT_EQ(doc.GetCodeMemo(dread + 30, created, true), 0);
@@ -139,14 +139,14 @@ TEST_F(MemosLinksTest, ObjectMemosAreMadeOnlyWhenAskedAndFoundAgain)
     EXPECT_EQ(doc.GetProjectMemo(), project);
     Reopen();
     EXPECT_EQ(doc.GetProjectMemo(created, false), project);
-    const qint32 joyMemo = Int(TopicId::Codes, joy, CodeField::MemoID);
+    const qint32 joyMemo = Int(ObjectKind::Codes, joy, CodeField::MemoID);
     EXPECT_EQ(doc.GetCodeMemo(joy, created), joyMemo);
     EXPECT_NE(joyMemo, 0);
-    EXPECT_EQ(Int(TopicId::Documents, document, DocumentField::Memos), 1);
+    EXPECT_EQ(Int(ObjectKind::Documents, document, DocumentField::Memos), 1);
     // Deleting the document's memo through the store counts it out again.
     QList<ObjectRef> removed, changed;
-    ASSERT_TRUE(db().DeleteRow(TopicId::Memos, documentMemo, removed, changed));
-    EXPECT_EQ(Int(TopicId::Documents, document, DocumentField::Memos), 0);
+    ASSERT_TRUE(db().DeleteRow(ObjectKind::Memos, documentMemo, removed, changed));
+    EXPECT_EQ(Int(ObjectKind::Documents, document, DocumentField::Memos), 0);
 }
 
 TEST_F(MemosLinksTest, AMemoThatLostItsOwnerIsAttachedAgainUnlessAnotherHoldsIt)
@@ -162,34 +162,34 @@ TEST_F(MemosLinksTest, AMemoThatLostItsOwnerIsAttachedAgainUnlessAnotherHoldsIt)
         ASSERT_TRUE(row.Commit(RowBuffer::FieldsOnly));
     };
     // Joy names the free memo, which names no one: it becomes Joy's.
-    pointMemoId(TopicId::Codes, joy, CodeField::MemoID, free);
+    pointMemoId(ObjectKind::Codes, joy, CodeField::MemoID, free);
     log.Take();
     EXPECT_EQ(doc.GetCodeMemo(joy, created), free);
     EXPECT_FALSE(created);
-    EXPECT_EQ(Int(TopicId::Memos, free, MemoField::Code), joy);
-    EXPECT_EQ(Int(TopicId::Memos, free, MemoField::Pos), -1);
+    EXPECT_EQ(Int(ObjectKind::Memos, free, MemoField::Code), joy);
+    EXPECT_EQ(Int(ObjectKind::Memos, free, MemoField::Pos), -1);
     EXPECT_EQ(log.Take(), Join({Changed(11, free), Changed(8, joy)}));
 
     // Dread names Fear's memo and the other document a memo placed in the
     // first: both stay where they are, and the askers forget them.
-    pointMemoId(TopicId::Codes, dread, CodeField::MemoID, fearMemo);
-    pointMemoId(TopicId::Documents, other, DocumentField::MemoID, placed);
+    pointMemoId(ObjectKind::Codes, dread, CodeField::MemoID, fearMemo);
+    pointMemoId(ObjectKind::Documents, other, DocumentField::MemoID, placed);
     EXPECT_EQ(doc.GetCodeMemo(dread, created), 0);
-    EXPECT_EQ(Int(TopicId::Codes, dread, CodeField::MemoID), 0);
-    EXPECT_EQ(Int(TopicId::Memos, fearMemo, MemoField::Code), fear);
+    EXPECT_EQ(Int(ObjectKind::Codes, dread, CodeField::MemoID), 0);
+    EXPECT_EQ(Int(ObjectKind::Memos, fearMemo, MemoField::Code), fear);
     EXPECT_EQ(doc.GetDocumentMemo(other, created), 0);
-    EXPECT_EQ(Int(TopicId::Documents, other, DocumentField::MemoID), 0);
-    EXPECT_EQ(Int(TopicId::Memos, placed, MemoField::Pos), 4);
-    EXPECT_EQ(Int(TopicId::Documents, document, DocumentField::Memos), 1);
+    EXPECT_EQ(Int(ObjectKind::Documents, other, DocumentField::MemoID), 0);
+    EXPECT_EQ(Int(ObjectKind::Memos, placed, MemoField::Pos), 4);
+    EXPECT_EQ(Int(ObjectKind::Documents, document, DocumentField::Memos), 1);
 
     // A document that names a free memo counts it once attached.
-    pointMemoId(TopicId::Documents, other, DocumentField::MemoID, fearMemo + 10);
+    pointMemoId(ObjectKind::Documents, other, DocumentField::MemoID, fearMemo + 10);
     EXPECT_EQ(doc.GetDocumentMemo(other, created), 0);
     const qint32 loose = doc.NewMemo(QStringLiteral("loose 2"), QString(), QDateTime(), {});
-    pointMemoId(TopicId::Documents, other, DocumentField::MemoID, loose);
+    pointMemoId(ObjectKind::Documents, other, DocumentField::MemoID, loose);
     EXPECT_EQ(doc.GetDocumentMemo(other, created), loose);
-    EXPECT_EQ(Int(TopicId::Documents, other, DocumentField::Memos), 1);
-    EXPECT_EQ(Int(TopicId::Memos, loose, MemoField::GroupID), group);
+    EXPECT_EQ(Int(ObjectKind::Documents, other, DocumentField::Memos), 1);
+    EXPECT_EQ(Int(ObjectKind::Memos, loose, MemoField::GroupID), group);
 }
 
 TEST_F(MemosLinksTest, AMemoAtAPlaceInADocument)
@@ -204,16 +204,16 @@ TEST_F(MemosLinksTest, AMemoAtAPlaceInADocument)
         {MemoField::Paragraph, QStringLiteral("3")}, {MemoField::Source, QStringLiteral("1")},
         {MemoField::Document, QString::number(document)}, {MemoField::GroupID, QString::number(group)}};
     for (const auto& [field, value] : fields)
-        EXPECT_EQ(Field(TopicId::Memos, memo, field), value) << "field " << field;
-    EXPECT_EQ(Int(TopicId::Documents, document, DocumentField::Memos), 1);
+        EXPECT_EQ(Field(ObjectKind::Memos, memo, field), value) << "field " << field;
+    EXPECT_EQ(Int(ObjectKind::Documents, document, DocumentField::Memos), 1);
     EXPECT_FALSE(doc.IsMemoPlaceFree(document, 2, 17, QStringLiteral("Memo %1").arg(memo)));
     EXPECT_TRUE(doc.IsMemoPlaceFree(document, 2, 17, QStringLiteral("memo %1").arg(memo)));
     EXPECT_TRUE(doc.IsMemoPlaceFree(document, 1, 17, QStringLiteral("Memo %1").arg(memo)));
     EXPECT_TRUE(doc.IsMemoPlaceFree(other, 2, 17, QStringLiteral("Memo %1").arg(memo)));
     EXPECT_EQ(doc.NewDocumentMemo(other + 20, 1, 1, 1), 0);
     Reopen();
-    EXPECT_EQ(Int(TopicId::Documents, document, DocumentField::Memos), 1);
-    EXPECT_EQ(Field(TopicId::Memos, memo, MemoField::Pos), QStringLiteral("17"));
+    EXPECT_EQ(Int(ObjectKind::Documents, document, DocumentField::Memos), 1);
+    EXPECT_EQ(Field(ObjectKind::Memos, memo, MemoField::Pos), QStringLiteral("17"));
 }
 
 TEST_F(MemosLinksTest, ADocumentMadeFromAMemoStartsWithItsHeading)
@@ -225,10 +225,10 @@ TEST_F(MemosLinksTest, ADocumentMadeFromAMemoStartsWithItsHeading)
     const qint32 made = doc.NewDocumentFromMemo(memo);
     ASSERT_NE(made, 0);
     EXPECT_EQ(log.Take(), Calls{"pane.OnObjectAdded(5," + N(made) + ",0,2,0,1)"});
-    EXPECT_EQ(Field(TopicId::Documents, made, DocumentField::Name), QStringLiteral("Ideas"));
+    EXPECT_EQ(Field(ObjectKind::Documents, made, DocumentField::Name), QStringLiteral("Ideas"));
     const QString date = QLocale().toString(QDateTime(QDate(2021, 3, 4), QTime(5, 6, 0)), QLocale::ShortFormat);
     EXPECT_EQ(PlainTextOf(made), QStringLiteral("Ideas \rBo \r") + date + QStringLiteral(" \r \rBody text."));
-    EXPECT_TRUE(BlobOf(db(), TopicId::Documents, made, DocumentField::Text).contains("Verdana"));
+    EXPECT_TRUE(BlobOf(db(), ObjectKind::Documents, made, DocumentField::Text).contains("Verdana"));
     EXPECT_EQ(doc.NewDocumentFromMemo(memo + 40), 0);
 }
 
@@ -239,7 +239,7 @@ TEST_F(MemosLinksTest, MemosLinkedToCodes)
     const qint32 c = doc.NewMemo(QStringLiteral("c"), QString(), QDateTime(), {});
     const auto link = [&](qint32 memo, const QByteArray& ids) {
         RowBuffer row;
-        ASSERT_TRUE(db().ReadRow(TopicId::Memos, memo, row, false));
+        ASSERT_TRUE(db().ReadRow(ObjectKind::Memos, memo, row, false));
         ASSERT_TRUE(rowfields::SetBlob(row, MemoField::Codewords, ids));
         ASSERT_TRUE(row.Commit(RowBuffer::WithBlobs));
     };
@@ -269,18 +269,18 @@ TEST_F(MemosLinksTest, TwoEndsMakeALinkAndTheThirdWaits)
     // A link to a file or address never pairs.
     CKorDoc::LinkRecord external = LinkAt(other, 1, 3, -1);
     ASSERT_TRUE(doc.AddLink(external));
-    EXPECT_EQ(Int(TopicId::Links, first.ID, LinkField::LinkID), 0);
+    EXPECT_EQ(Int(ObjectKind::Links, first.ID, LinkField::LinkID), 0);
     log.Take();
 
     CKorDoc::LinkRecord second = LinkAt(other, 10, 20);
     ASSERT_TRUE(doc.AddLink(second));
     EXPECT_EQ(second.LinkID, first.ID);
-    EXPECT_EQ(Int(TopicId::Links, first.ID, LinkField::LinkID), second.ID);
-    EXPECT_EQ(Int(TopicId::Links, second.ID, LinkField::LinkID), first.ID);
-    EXPECT_EQ(Int(TopicId::Links, external.ID, LinkField::LinkID), -1);
+    EXPECT_EQ(Int(ObjectKind::Links, first.ID, LinkField::LinkID), second.ID);
+    EXPECT_EQ(Int(ObjectKind::Links, second.ID, LinkField::LinkID), first.ID);
+    EXPECT_EQ(Int(ObjectKind::Links, external.ID, LinkField::LinkID), -1);
     EXPECT_EQ(log.Take(), Join({Changed(12, first.ID),
                                 {"pane.OnObjectAdded(12," + N(second.ID) + ",0,5," + N(other) + ",1)"}}));
-    EXPECT_EQ(BlobOf(db(), TopicId::Links, second.ID, LinkField::Text), QByteArray("anchor"));
+    EXPECT_EQ(BlobOf(db(), ObjectKind::Links, second.ID, LinkField::Text), QByteArray("anchor"));
     CKorDoc::LinkRecord third = LinkAt(document, 30, 40);
     ASSERT_TRUE(doc.AddLink(third));
     EXPECT_EQ(third.LinkID, 0);
@@ -296,14 +296,14 @@ TEST_F(MemosLinksTest, TwoEndsMakeALinkAndTheThirdWaits)
     log.Take();
     EXPECT_TRUE(doc.UpdateLink(moved));
     EXPECT_EQ(log.Take(), Changed(12, second.ID));
-    EXPECT_EQ(Int(TopicId::Links, second.ID, LinkField::StartChar), 12);
-    EXPECT_EQ(BlobOf(db(), TopicId::Links, second.ID, LinkField::Text), QByteArray("moved"));
+    EXPECT_EQ(Int(ObjectKind::Links, second.ID, LinkField::StartChar), 12);
+    EXPECT_EQ(BlobOf(db(), ObjectKind::Links, second.ID, LinkField::Text), QByteArray("moved"));
     moved.ID = third.ID + 10;
     EXPECT_FALSE(doc.UpdateLink(moved));
 
     Reopen();
-    EXPECT_EQ(Int(TopicId::Links, first.ID, LinkField::LinkID), second.ID);
-    EXPECT_EQ(db().GetRowCount(TopicId::Links), 4);
+    EXPECT_EQ(Int(ObjectKind::Links, first.ID, LinkField::LinkID), second.ID);
+    EXPECT_EQ(db().GetRowCount(ObjectKind::Links), 4);
 }
 
 TEST_F(MemosLinksTest, DeletingALinkTakesItsPartnerAndTheMapLinksNamingThem)
@@ -313,22 +313,23 @@ TEST_F(MemosLinksTest, DeletingALinkTakesItsPartnerAndTheMapLinksNamingThem)
     CKorDoc::LinkRecord waiting = LinkAt(document, 30, 40, 0);
     ASSERT_TRUE(doc.AddLink(first) && doc.AddLink(second));
     ASSERT_TRUE(doc.AddLink(waiting));
-    const qint32 onMap = AddRow(db(), TopicId::MapLinks, {{MapLinkField::FirstLink, 99}, {MapLinkField::SecondLink, second.ID}});
-    const qint32 elsewhere = AddRow(db(), TopicId::MapLinks, {{MapLinkField::FirstLink, waiting.ID}});
+    const qint32 onMap =
+        AddRow(db(), ObjectKind::MapLinks, {{MapLinkField::FirstLink, 99}, {MapLinkField::SecondLink, second.ID}});
+    const qint32 elsewhere = AddRow(db(), ObjectKind::MapLinks, {{MapLinkField::FirstLink, waiting.ID}});
     log.Take();
 
     EXPECT_TRUE(doc.DeleteLink(first.ID));
     EXPECT_EQ(log.Take(), Join({Deleted(12, second.ID), Deleted(12, first.ID), Deleted(21, onMap)}));
-    EXPECT_EQ(db().GetRowCount(TopicId::Links), 1);
-    EXPECT_TRUE(db().GetTable(TopicId::MapLinks)->HasKey(elsewhere));
+    EXPECT_EQ(db().GetRowCount(ObjectKind::Links), 1);
+    EXPECT_TRUE(db().GetTable(ObjectKind::MapLinks)->HasKey(elsewhere));
     EXPECT_FALSE(doc.DeleteLink(first.ID));
 
     EXPECT_TRUE(doc.DeleteFirstLink());
-    EXPECT_FALSE(db().GetTable(TopicId::Links)->HasKey(waiting.ID));
-    EXPECT_FALSE(db().GetTable(TopicId::MapLinks)->HasKey(elsewhere));
+    EXPECT_FALSE(db().GetTable(ObjectKind::Links)->HasKey(waiting.ID));
+    EXPECT_FALSE(db().GetTable(ObjectKind::MapLinks)->HasKey(elsewhere));
     EXPECT_FALSE(doc.DeleteFirstLink());
     Reopen();
-    EXPECT_EQ(db().GetRowCount(TopicId::Links), 0);
+    EXPECT_EQ(db().GetRowCount(ObjectKind::Links), 0);
 }
 
 // ---- Media marks ---------------------------------------------------------------
@@ -358,18 +359,18 @@ TEST_F(MemosLinksTest, MediaMarksAreStoredAndKeepTheirTimesWithoutGaps)
     EXPECT_EQ(log.Take(), Join({Changed(26, marks.at(1).id),
                                 {"pane.OnObjectAdded(26," + N(added) + "," + N(marks.at(1).id) + ",5," + N(document) + ",1)",
                                  "pane.SelectObject(26," + N(added) + ",0)"}}));
-    EXPECT_EQ(Field(TopicId::MediaMarks, added, MediaMarkField::End), QStringLiteral("01:02:03.004"));
-    EXPECT_EQ(Field(TopicId::MediaMarks, marks.at(1).id, MediaMarkField::End), QStringLiteral("00:00:10.000"));
-    EXPECT_EQ(Field(TopicId::MediaMarks, marks.at(1).id, MediaMarkField::State), QStringLiteral("0"));
+    EXPECT_EQ(Field(ObjectKind::MediaMarks, added, MediaMarkField::End), QStringLiteral("01:02:03.004"));
+    EXPECT_EQ(Field(ObjectKind::MediaMarks, marks.at(1).id, MediaMarkField::End), QStringLiteral("00:00:10.000"));
+    EXPECT_EQ(Field(ObjectKind::MediaMarks, marks.at(1).id, MediaMarkField::State), QStringLiteral("0"));
 
     // The middle mark: the one before takes over its end.
     EXPECT_TRUE(doc.DeleteMediaMark(marks.at(1).id));
     EXPECT_EQ(log.Take(), Join({Deleted(26, marks.at(1).id), Changed(26, marks.at(0).id)}));
-    EXPECT_EQ(Field(TopicId::MediaMarks, marks.at(0).id, MediaMarkField::End), QStringLiteral("00:00:10.000"));
+    EXPECT_EQ(Field(ObjectKind::MediaMarks, marks.at(0).id, MediaMarkField::End), QStringLiteral("00:00:10.000"));
     // The first mark: the next one starts at 0.
     EXPECT_TRUE(doc.DeleteMediaMark(marks.at(0).id));
-    EXPECT_EQ(Field(TopicId::MediaMarks, added, MediaMarkField::StartChar), QStringLiteral("0"));
-    EXPECT_EQ(Field(TopicId::MediaMarks, added, MediaMarkField::Begin), QStringLiteral("00:00:00.000"));
+    EXPECT_EQ(Field(ObjectKind::MediaMarks, added, MediaMarkField::StartChar), QStringLiteral("0"));
+    EXPECT_EQ(Field(ObjectKind::MediaMarks, added, MediaMarkField::Begin), QStringLiteral("00:00:00.000"));
     // The only mark stays.
     log.Take();
     EXPECT_FALSE(doc.DeleteMediaMark(added));
@@ -378,7 +379,7 @@ TEST_F(MemosLinksTest, MediaMarksAreStoredAndKeepTheirTimesWithoutGaps)
     EXPECT_TRUE(doc.DeleteMediaMarkRow(added));
     EXPECT_EQ(log.Take(), Deleted(26, added));
     Reopen();
-    EXPECT_EQ(db().GetRowCount(TopicId::MediaMarks), 0);
+    EXPECT_EQ(db().GetRowCount(ObjectKind::MediaMarks), 0);
 }
 
 TEST_F(MemosLinksTest, ARefusedMarkWriteLeavesNoIdsBehind)

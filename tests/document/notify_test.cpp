@@ -50,8 +50,8 @@ TEST_F(DocTest, RelatedNoticesFollowTheReferencesOfTheRows)
     NewProject();
     const qint32 document = AddDocument(0, QStringLiteral("D"));
     const qint32 other = AddDocument(0, QStringLiteral("E"));
-    const qint32 set = AddRow(db(), TopicId::DocumentSets, {{3, QStringLiteral("S")}});
-    const qint32 member = AddRow(db(), TopicId::DocumentSetMembers,
+    const qint32 set = AddRow(db(), ObjectKind::DocumentSets, {{3, QStringLiteral("S")}});
+    const qint32 member = AddRow(db(), ObjectKind::DocumentSetMembers,
                                  {{SetMemberField::SetID, set}, {SetMemberField::ObjectID, document}});
     const qint32 code = AddCode(QStringLiteral("C"));
     const qint32 first = AddCoding(document, code, 0, 1);
@@ -60,18 +60,18 @@ TEST_F(DocTest, RelatedNoticesFollowTheReferencesOfTheRows)
     log.Take();
     const auto n = [](qint32 v) { return std::to_string(v); };
 
-    doc.NotifyRelatedChanged(TopicId::Codings, TopicId::Documents, document);
+    doc.NotifyRelatedChanged(ObjectKind::Codings, ObjectKind::Documents, document);
     EXPECT_EQ(log.Take(), (std::vector<std::string>{"pane.OnObjectChanged(10," + n(first) + ")",
                                                     "owner.OnObjectChanged(10," + n(first) + ")",
                                                     "pane.OnObjectChanged(10," + n(second) + ")",
                                                     "owner.OnObjectChanged(10," + n(second) + ")"}));
-    doc.NotifyRelatedChanged(TopicId::DocumentSetMembers, TopicId::Documents, document);
+    doc.NotifyRelatedChanged(ObjectKind::DocumentSetMembers, ObjectKind::Documents, document);
     EXPECT_EQ(log.Take(), (std::vector<std::string>{"pane.OnObjectChanged(6," + n(member) + ")",
                                                     "owner.OnObjectChanged(6," + n(member) + ")"}));
-    doc.NotifyRelatedChanged(TopicId::Codings, TopicId::Codes, code);
+    doc.NotifyRelatedChanged(ObjectKind::Codings, ObjectKind::Codes, code);
     EXPECT_EQ(log.Take().size(), 6u);
-    doc.NotifyRelatedChanged(TopicId::Codings, TopicId::DocumentSets, set);  // no such reference
-    doc.NotifyRelatedChanged(99, TopicId::Documents, document);             // no such topic
+    doc.NotifyRelatedChanged(ObjectKind::Codings, ObjectKind::DocumentSets, set);  // no such reference
+    doc.NotifyRelatedChanged(99, ObjectKind::Documents, document);             // no such topic
     EXPECT_TRUE(log.Take().empty());
 
     EXPECT_EQ(doc.CountCodingsOfDocumentAndCode(document, code), 2);
@@ -109,7 +109,7 @@ TEST_F(DocTest, SubcodesAreFoundAndAnnouncedDepthFirst)
     const qint32 x = AddCode(QStringLiteral("X"));
     const qint32 y = AddCode(QStringLiteral("Y"), x);
     RowBuffer row;
-    ASSERT_TRUE(db().ReadRow(TopicId::Codes, x, row, false));
+    ASSERT_TRUE(db().ReadRow(ObjectKind::Codes, x, row, false));
     ASSERT_TRUE(row.SetFieldText(CodeField::Parent, QString::number(y)));
     row.Release();
     ids.clear();

@@ -40,7 +40,7 @@ protected:
         RowBuffer row;
         FieldValue state;
         ASSERT_TRUE(db().ReadRow(topic, key, row, false));
-        ASSERT_TRUE(row.GetFieldValue(topic == TopicId::Documents ? qint32(DocumentField::State)
+        ASSERT_TRUE(row.GetFieldValue(topic == ObjectKind::Documents ? qint32(DocumentField::State)
                                                                   : qint32(CodeField::State),
                                       state));
         state.SetInt(state.GetInt() | ObjectState::Activated);

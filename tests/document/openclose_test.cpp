@@ -28,7 +28,7 @@ TEST(KorDocClass, ANewDocumentHasItsTopicsRegisteredAndNoProject)
         ASSERT_NE(doc.GetDatabase().GetTable(topic), nullptr) << topic;
         EXPECT_EQ(doc.GetDatabase().GetRowCount(topic), 0) << topic;
     }
-    EXPECT_EQ(doc.GetDatabase().GetTable(TopicId::OverviewTable), nullptr);
+    EXPECT_EQ(doc.GetDatabase().GetTable(ObjectKind::OverviewTable), nullptr);
     EXPECT_EQ(doc.GetEngine(), nullptr);
     EXPECT_EQ(doc.GetMinWordLength(), 1);
     EXPECT_TRUE(doc.IsWordListOn());
@@ -88,12 +88,12 @@ TEST_F(DocTest, ANewProjectOpensEmptyWithItsTreesAnnounced)
 TEST_F(DocTest, LoadedTopicsCarryTranslatedCaptionsAndTheMemoryOnlyCodeFields)
 {
     NewProject();
-    const TopicTable* documents = db().GetTable(TopicId::Documents);
+    const TopicTable* documents = db().GetTable(ObjectKind::Documents);
     EXPECT_EQ(documents->Fields().GetById(6)->Name, QStringLiteral("Document name"));
-    EXPECT_EQ(db().GetTable(TopicId::Memos)->Fields().GetById(15)->Name, QStringLiteral("Memo type"));
-    EXPECT_EQ(db().GetTable(TopicId::MediaMarks)->Fields().GetById(4)->Name, QStringLiteral("Begin"));
+    EXPECT_EQ(db().GetTable(ObjectKind::Memos)->Fields().GetById(15)->Name, QStringLiteral("Memo type"));
+    EXPECT_EQ(db().GetTable(ObjectKind::MediaMarks)->Fields().GetById(4)->Name, QStringLiteral("Begin"));
 
-    const TopicTable* codes = db().GetTable(TopicId::Codes);
+    const TopicTable* codes = db().GetTable(ObjectKind::Codes);
     EXPECT_EQ(codes->Fields().GetById(0)->State, FieldState::BuiltIn);
     EXPECT_EQ(codes->Fields().GetById(0)->Name, QStringLiteral("Code ID"));
     const struct {
@@ -157,11 +157,11 @@ TEST_F(DocTest, ChangesSurviveClosingAndOpeningAgain)
     doc.GetRetrievalSettings().excludedCode = 0;
     ASSERT_TRUE(frame.OpenCommand(path));
 
-    EXPECT_EQ(ValueOf(db(), TopicId::DocumentGroups, group, 3), QStringLiteral("Interviews 'A'"));
-    EXPECT_EQ(ValueOf(db(), TopicId::Documents, document, DocumentField::Name), QStringLiteral("Zoë"));
-    EXPECT_EQ(ValueOf(db(), TopicId::Codes, code, 5), QStringLiteral("Topic | one"));
-    EXPECT_EQ(db().GetRowCount(TopicId::Codings), 1);
-    EXPECT_EQ(BlobOf(db(), TopicId::Documents, document, DocumentField::Text), RtfOf({QStringLiteral("Hello")}));
+    EXPECT_EQ(ValueOf(db(), ObjectKind::DocumentGroups, group, 3), QStringLiteral("Interviews 'A'"));
+    EXPECT_EQ(ValueOf(db(), ObjectKind::Documents, document, DocumentField::Name), QStringLiteral("Zoë"));
+    EXPECT_EQ(ValueOf(db(), ObjectKind::Codes, code, 5), QStringLiteral("Topic | one"));
+    EXPECT_EQ(db().GetRowCount(ObjectKind::Codings), 1);
+    EXPECT_EQ(BlobOf(db(), ObjectKind::Documents, document, DocumentField::Text), RtfOf({QStringLiteral("Hello")}));
     EXPECT_EQ(doc.GetRetrievalSettings().excludedCode, code);
     EXPECT_EQ(doc.GetProgramLists().quickCodes, QList<qint32>{code});
 }
@@ -175,20 +175,20 @@ TEST_F(DocTest, OpeningAnnouncesTheTreesAndShowsTheDocumentLastShown)
     const qint32 d2 = AddDocument(g2, QStringLiteral("D2"));
     const qint32 d3 = AddDocument(g1, QStringLiteral("D3"));
     const qint32 loose = AddDocument(0, QStringLiteral("loose"));
-    const qint32 set = AddRow(db(), TopicId::DocumentSets, {{3, QStringLiteral("S")}});
-    const qint32 member = AddRow(db(), TopicId::DocumentSetMembers,
+    const qint32 set = AddRow(db(), ObjectKind::DocumentSets, {{3, QStringLiteral("S")}});
+    const qint32 member = AddRow(db(), ObjectKind::DocumentSetMembers,
                                  {{SetMemberField::SetID, set}, {SetMemberField::ObjectID, d2}});
     const qint32 a = AddCode(QStringLiteral("A"));
     const qint32 b = AddCode(QStringLiteral("B"));
     const qint32 a1 = AddCode(QStringLiteral("A1"), a);
-    const qint32 codeSet = AddRow(db(), TopicId::CodeSets, {{3, QStringLiteral("CS")}});
-    const qint32 codeMember = AddRow(db(), TopicId::CodeSetMembers,
+    const qint32 codeSet = AddRow(db(), ObjectKind::CodeSets, {{3, QStringLiteral("CS")}});
+    const qint32 codeMember = AddRow(db(), ObjectKind::CodeSetMembers,
                                      {{SetMemberField::SetID, codeSet}, {SetMemberField::ObjectID, b}});
     const qint32 coding = AddCoding(d2, a1, 0, 3);
     const qint32 memo = AddMemo({{MemoField::Document, d2}, {MemoField::Pos, 1}});
     // D2 was the document in the browser when the project was closed.
     RowBuffer row;
-    ASSERT_TRUE(db().ReadRow(TopicId::Documents, d2, row, false));
+    ASSERT_TRUE(db().ReadRow(ObjectKind::Documents, d2, row, false));
     ASSERT_TRUE(row.SetFieldText(DocumentField::State, QString::number(ObjectState::ShownInBrowser)));
     ASSERT_TRUE(row.SetFieldText(DocumentField::MediaFile, QStringLiteral(" talk.mp3 ")));
     row.Release();
@@ -253,16 +253,16 @@ TEST_F(DocTest, AProjectWithoutAShownDocumentOpensWithNoneAndActivationIsNotKept
         path, {QStringLiteral("UPDATE [Texts] SET [State]=5;"), QStringLiteral("UPDATE [Codewords] SET [State]=4;")}));
     ASSERT_TRUE(frame.OpenCommand(path));
     EXPECT_EQ(doc.GetShownDocument(), 0);
-    EXPECT_EQ(db().GetIntValue(TopicId::Documents, document, DocumentField::State), 1);
-    EXPECT_EQ(db().GetIntValue(TopicId::Codes, code, CodeField::State), 0);
-    EXPECT_EQ(doc.GetActivatedCount(TopicId::Documents), 0);
+    EXPECT_EQ(db().GetIntValue(ObjectKind::Documents, document, DocumentField::State), 1);
+    EXPECT_EQ(db().GetIntValue(ObjectKind::Codes, code, CodeField::State), 0);
+    EXPECT_EQ(doc.GetActivatedCount(ObjectKind::Documents), 0);
 }
 
 TEST_F(DocTest, SpecialCodesAreFoundByTheFirstOfTheirBits)
 {
     NewProject();
     const auto add = [this](qint32 state) {
-        return AddRow(db(), TopicId::Codes, {{5, QStringLiteral("C")}, {CodeField::State, state}});
+        return AddRow(db(), ObjectKind::Codes, {{5, QStringLiteral("C")}, {CodeField::State, state}});
     };
     add(0x08);
     const qint32 laterFirst = add(0x08);     // a later code takes the slot
@@ -300,7 +300,7 @@ TEST_F(DocTest, AFailedOpenLeavesThePreviousProjectOpen)
         EXPECT_FALSE(frame.OpenCommand(chosen)) << chosen.toStdString();
         EXPECT_EQ(messages.texts.size(), chosen.isEmpty() ? 0 : 1) << chosen.toStdString();
         EXPECT_EQ(doc.GetEngine(), engine);
-        EXPECT_EQ(ValueOf(db(), TopicId::DocumentGroups, group, 3), QStringLiteral("kept"));
+        EXPECT_EQ(ValueOf(db(), ObjectKind::DocumentGroups, group, 3), QStringLiteral("kept"));
         EXPECT_TRUE(log.Take().empty()) << "nothing was closed or announced";
     }
     EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("missing.kv4"))));
@@ -332,8 +332,8 @@ TEST_F(DocTest, ClosingSavesTheSettingsResetsTheWindowsAndLeavesOneFile)
     frame.CloseProjectUI();
     EXPECT_EQ(log.Take(), (std::vector<std::string>{"frame.CloseProjectUI()", "pane.ResetContent()",
                                                     "owner.ClearQuickCodes()"}));
-    EXPECT_EQ(db().GetRowCount(TopicId::DocumentGroups), 0);
-    EXPECT_EQ(ValueOf(db(), TopicId::DocumentGroups, group, 3), QStringLiteral("<absent>"));
+    EXPECT_EQ(db().GetRowCount(ObjectKind::DocumentGroups), 0);
+    EXPECT_EQ(ValueOf(db(), ObjectKind::DocumentGroups, group, 3), QStringLiteral("<absent>"));
     EXPECT_NE(doc.GetEngine(), nullptr);  // the engine goes with the next open or at exit
     QString stored;
     ASSERT_TRUE(doc.ReadSetting(QStringLiteral("ColorCodesFilter"), stored));
@@ -357,7 +357,7 @@ TEST_F(DocTest, ResetCachesKeepsEngineMemoAndSettings)
     EXPECT_EQ(doc.GetEngine(), engine);
     EXPECT_EQ(doc.GetProjectMemo(), memo);
     EXPECT_EQ(doc.GetRetrievalSettings().sortOrder, 3);
-    EXPECT_EQ(db().GetRowCount(TopicId::Memos), 0);
+    EXPECT_EQ(db().GetRowCount(ObjectKind::Memos), 0);
 }
 
 TEST_F(DocTest, AProjectWhoseTopicCannotBeLoadedIsClosedWithAMessage)
@@ -371,7 +371,7 @@ TEST_F(DocTest, AProjectWhoseTopicCannotBeLoadedIsClosedWithAMessage)
 
     EXPECT_FALSE(frame.OpenCommand(path));
     EXPECT_EQ(doc.GetEngine(), nullptr);
-    EXPECT_EQ(db().GetRowCount(TopicId::Documents), 0);
+    EXPECT_EQ(db().GetRowCount(ObjectKind::Documents), 0);
     ASSERT_EQ(messages.texts.size(), 1);
     EXPECT_TRUE(messages.texts.first().contains(QStringLiteral("could not be loaded")))
         << messages.texts.first().toStdString();
@@ -386,8 +386,9 @@ TEST_F(DocTest, AProjectThatCannotBeLoadedLeavesThePreviousProjectOpen)
         CKorDoc other;
         auto engine = other.CreateProjectFile(broken, QStringLiteral("MAIN"));
         ASSERT_TRUE(engine && other.OpenProject(std::move(engine), false));
-        const qint32 document = AddRow(StoreAccess::Writable(other), TopicId::Documents, {{DocumentField::Name, "D"}});
-        AddRow(StoreAccess::Writable(other), TopicId::Codings, {{CodingField::Document, document}});
+        const qint32 document =
+            AddRow(StoreAccess::Writable(other), ObjectKind::Documents, {{DocumentField::Name, "D"}});
+        AddRow(StoreAccess::Writable(other), ObjectKind::Codings, {{CodingField::Document, document}});
     }
     ASSERT_TRUE(ExecOnFile(broken, {QStringLiteral("UPDATE [Codings] SET [StartChar]='not a number';")}));
     NewProject();
@@ -402,7 +403,7 @@ TEST_F(DocTest, AProjectThatCannotBeLoadedLeavesThePreviousProjectOpen)
     ASSERT_NE(doc.GetEngine(), nullptr);
     EXPECT_EQ(doc.GetEngine()->GetPath(), path);
     EXPECT_EQ(frame.windowTitle, path + QStringLiteral(" - ") + LoadString(1));
-    EXPECT_EQ(ValueOf(db(), TopicId::DocumentGroups, group, 3), QStringLiteral("kept"));
+    EXPECT_EQ(ValueOf(db(), ObjectKind::DocumentGroups, group, 3), QStringLiteral("kept"));
     EXPECT_EQ(doc.GetProgramLists().quickCodes, QList<qint32>{7});
     const std::vector<std::string> calls = log.Take();
     EXPECT_NE(std::find(calls.begin(), calls.end(), "pane.OnObjectsAdded(2,[" + std::to_string(group) + "],1,0)"),
@@ -422,8 +423,8 @@ TEST_F(DocTest, LoadingIntoAnotherDatabaseLeavesTheDocumentAlone)
         CKorDoc other;
         auto engine = other.CreateProjectFile(otherPath, QStringLiteral("MAIN"));
         ASSERT_TRUE(engine && other.OpenProject(std::move(engine), false));
-        AddRow(StoreAccess::Writable(other), TopicId::DocumentGroups, {{3, QStringLiteral("theirs")}});
-        AddRow(StoreAccess::Writable(other), TopicId::CodeSets, {{3, QStringLiteral("not loaded")}});
+        AddRow(StoreAccess::Writable(other), ObjectKind::DocumentGroups, {{3, QStringLiteral("theirs")}});
+        AddRow(StoreAccess::Writable(other), ObjectKind::CodeSets, {{3, QStringLiteral("not loaded")}});
     }
     ProjectDataEngine engine;
     ASSERT_TRUE(engine.Open(otherPath));
@@ -432,12 +433,12 @@ TEST_F(DocTest, LoadingIntoAnotherDatabaseLeavesTheDocumentAlone)
         target.CreateTable(topic);
     target.SetEngine(&engine);
     ASSERT_TRUE(doc.LoadProjectTables(engine, target, false));
-    EXPECT_EQ(ValueOf(target, TopicId::DocumentGroups, 1, 3), QStringLiteral("theirs"));
-    EXPECT_EQ(target.GetTable(TopicId::Codes)->Fields().GetById(15)->State, 21);
-    EXPECT_EQ(target.GetTable(TopicId::CodeSets), nullptr);
-    EXPECT_EQ(ValueOf(db(), TopicId::DocumentGroups, 1, 3), QStringLiteral("own"));
-    EXPECT_EQ(db().GetTable(TopicId::DocumentGroups)->GetListener(), static_cast<DataEngine*>(doc.GetEngine()));
-    EXPECT_EQ(db().GetTable(TopicId::DocumentVariables)->Fields().Count(), 9);
+    EXPECT_EQ(ValueOf(target, ObjectKind::DocumentGroups, 1, 3), QStringLiteral("theirs"));
+    EXPECT_EQ(target.GetTable(ObjectKind::Codes)->Fields().GetById(15)->State, 21);
+    EXPECT_EQ(target.GetTable(ObjectKind::CodeSets), nullptr);
+    EXPECT_EQ(ValueOf(db(), ObjectKind::DocumentGroups, 1, 3), QStringLiteral("own"));
+    EXPECT_EQ(db().GetTable(ObjectKind::DocumentGroups)->GetListener(), static_cast<DataEngine*>(doc.GetEngine()));
+    EXPECT_EQ(db().GetTable(ObjectKind::DocumentVariables)->Fields().Count(), 9);
 }
 
 TEST_F(DocTest, AnImportedProjectHasItsRichTextReencodedAndItsLinksRemoved)
@@ -453,21 +454,21 @@ TEST_F(DocTest, AnImportedProjectHasItsRichTextReencodedAndItsLinksRemoved)
     ASSERT_TRUE(engine);
     ASSERT_TRUE(doc.OpenProject(std::move(engine), true));
 
-    const QByteArray stored = BlobOf(db(), TopicId::Documents, text, DocumentField::Text);
+    const QByteArray stored = BlobOf(db(), ObjectKind::Documents, text, DocumentField::Text);
     EXPECT_FALSE(stored.contains("HYPERLINK"));
     auto edit = CreateHiddenRichEdit();
     edit->StreamInRtf(&stored, false);
     QString plain;
     edit->GetText(&plain, 1000);
     EXPECT_TRUE(plain.startsWith(QStringLiteral("See here now."))) << plain.toStdString();
-    EXPECT_EQ(BlobOf(db(), TopicId::Documents, other, DocumentField::Text), pdf);
+    EXPECT_EQ(BlobOf(db(), ObjectKind::Documents, other, DocumentField::Text), pdf);
 }
 
 TEST_F(DocTest, MemoryOnlyTopicsAreDefinedAtEveryOpen)
 {
     NewProject();
     Reopen();
-    for (qint32 topic : {TopicId::DocumentVariables, TopicId::CodeVariables}) {
+    for (qint32 topic : {ObjectKind::DocumentVariables, ObjectKind::CodeVariables}) {
         const TopicTable* table = db().GetTable(topic);
         ASSERT_EQ(table->Fields().Count(), 9) << topic;
         EXPECT_EQ(table->Fields().GetById(0)->State, 1);
@@ -480,10 +481,10 @@ TEST_F(DocTest, MemoryOnlyTopicsAreDefinedAtEveryOpen)
     } counts[] = {{29, 11}, {30, 7}, {21, 18}, {9, 9}, {18, 6}, {19, 7}};
     for (const auto& c : counts)
         EXPECT_EQ(db().GetTable(c.topic)->Fields().Count(), c.fields) << c.topic;
-    EXPECT_EQ(db().GetTable(TopicId::MapLinks)->Fields().GetById(11)->Name, QStringLiteral("Document 2"));
-    EXPECT_EQ(db().GetTable(TopicId::DictionaryCategories)->GetTemplate(2),
-              db().GetTable(TopicId::DictionaryCategories)->GetTemplate(3));
+    EXPECT_EQ(db().GetTable(ObjectKind::MapLinks)->Fields().GetById(11)->Name, QStringLiteral("Document 2"));
+    EXPECT_EQ(db().GetTable(ObjectKind::DictionaryCategories)->GetTemplate(2),
+              db().GetTable(ObjectKind::DictionaryCategories)->GetTemplate(3));
     // References of the list topics reach the tables they name.
-    EXPECT_TRUE(db().GetTable(TopicId::Documents)->GetReferringTopics().contains(TopicId::SearchHits));
-    EXPECT_TRUE(db().GetTable(TopicId::DictionaryCategories)->GetReferringTopics().contains(TopicId::SearchHits));
+    EXPECT_TRUE(db().GetTable(ObjectKind::Documents)->GetReferringTopics().contains(ObjectKind::SearchHits));
+    EXPECT_TRUE(db().GetTable(ObjectKind::DictionaryCategories)->GetReferringTopics().contains(ObjectKind::SearchHits));
 }

@@ -59,28 +59,29 @@ TEST_F(ProjectQueryTest, ActivationOfMembersAndCodingsFollowsTheirObjects)
 {
     const qint32 group = AddGroup(QStringLiteral("G"));
     const qint32 document = AddDocument(group, QStringLiteral("D"));
-    const qint32 set = AddRow(db(), TopicId::DocumentSets, {{3, QStringLiteral("S")}});
-    const qint32 member =
-        AddRow(db(), TopicId::DocumentSetMembers, {{SetMemberField::SetID, set}, {SetMemberField::ObjectID, document}});
+    const qint32 set = AddRow(db(), ObjectKind::DocumentSets, {{3, QStringLiteral("S")}});
+    const qint32 member = AddRow(db(), ObjectKind::DocumentSetMembers,
+                                 {{SetMemberField::SetID, set}, {SetMemberField::ObjectID, document}});
     const qint32 coding = AddCoding(document, child, 0, 3);
     const qint32 other = AddCoding(document, leaf, 0, 3);
-    for (const auto& [topic, key] : {std::pair{TopicId::Documents, document}, std::pair{TopicId::Codes, child}}) {
+    for (const auto& [topic, key] : {std::pair{ObjectKind::Documents, document}, std::pair{ObjectKind::Codes, child}}) {
         RowBuffer row;
         FieldValue state;
         ASSERT_TRUE(db().ReadRow(topic, key, row, false));
-        row.GetFieldValue(topic == TopicId::Documents ? qint32(DocumentField::State) : qint32(CodeField::State), state);
+        row.GetFieldValue(topic == ObjectKind::Documents ? qint32(DocumentField::State) : qint32(CodeField::State),
+                          state);
         state.SetInt(ObjectState::Activated);
         row.WriteBack();
     }
-    EXPECT_TRUE(doc.IsActivated(TopicId::DocumentSetMembers, member));
-    EXPECT_TRUE(doc.IsActivated(TopicId::Codings, coding));
-    EXPECT_FALSE(doc.IsActivated(TopicId::Codings, other));
-    EXPECT_EQ(doc.CountActivatedRelated(TopicId::Codings, TopicId::Documents, document), 1);
+    EXPECT_TRUE(doc.IsActivated(ObjectKind::DocumentSetMembers, member));
+    EXPECT_TRUE(doc.IsActivated(ObjectKind::Codings, coding));
+    EXPECT_FALSE(doc.IsActivated(ObjectKind::Codings, other));
+    EXPECT_EQ(doc.CountActivatedRelated(ObjectKind::Codings, ObjectKind::Documents, document), 1);
     // A code the retrieval function names counts as activated for it.
     doc.GetRetrievalSettings().retrievalFunction = 7;
     doc.GetRetrievalSettings().excludedCode = leaf;
-    EXPECT_TRUE(doc.IsActivated(TopicId::Codings, other));
-    EXPECT_FALSE(doc.IsActivated(TopicId::Memos, 1));
+    EXPECT_TRUE(doc.IsActivated(ObjectKind::Codings, other));
+    EXPECT_FALSE(doc.IsActivated(ObjectKind::Memos, 1));
     EXPECT_EQ(doc.GetSetMemberDocument(member), document);
     EXPECT_EQ(doc.GetDocumentGroup(document), group);
     EXPECT_EQ(doc.GetDocumentType(document), DocumentKind::RichText);
@@ -93,7 +94,7 @@ TEST_F(ProjectQueryTest, TheVariableListShowsEachFieldWithItsKindAndStoredVisibi
     age.Name = QStringLiteral("Age");
     age.Type = FieldType::Integer;
     age.State = FieldState::UserVariable;
-    ASSERT_TRUE(db().AddField(TopicId::Documents, age));
+    ASSERT_TRUE(db().AddField(ObjectKind::Documents, age));
     const qint32 fromCode = doc.GetCodeVariableField(QStringLiteral("joy"));
     const QString savedProfile = std::exchange(g_program.ProfilePath, dir.file(QStringLiteral("KORVAN10.ini")));
     PrivateProfile(g_program.ProfilePath)
@@ -103,7 +104,7 @@ TEST_F(ProjectQueryTest, TheVariableListShowsEachFieldWithItsKindAndStoredVisibi
     g_program.ProfilePath = savedProfile;
     ASSERT_TRUE(built);
     const auto cell = [&](qint32 field, qint32 column) {
-        return ValueOf(db(), TopicId::DocumentVariables, field, column);
+        return ValueOf(db(), ObjectKind::DocumentVariables, field, column);
     };
     EXPECT_EQ(cell(age.ID, VariableListField::Kind), QString::number(VariableKind::User));
     EXPECT_EQ(cell(age.ID, VariableListField::Shown), QString());
@@ -112,9 +113,9 @@ TEST_F(ProjectQueryTest, TheVariableListShowsEachFieldWithItsKindAndStoredVisibi
     EXPECT_EQ(cell(fromCode, VariableListField::Shown), QStringLiteral("1"));
     EXPECT_EQ(cell(DocumentField::Name, VariableListField::Kind), QString::number(VariableKind::BuiltIn));
     // Building again replaces the rows.
-    const qint32 rows = db().GetRowCount(TopicId::DocumentVariables);
+    const qint32 rows = db().GetRowCount(ObjectKind::DocumentVariables);
     ASSERT_TRUE(doc.BuildVariableList(false));
-    EXPECT_EQ(db().GetRowCount(TopicId::DocumentVariables), rows);
+    EXPECT_EQ(db().GetRowCount(ObjectKind::DocumentVariables), rows);
 }
 
 TEST_F(ProjectQueryTest, StatisticsCountTheProjectWithoutTemporaryRows)
@@ -136,7 +137,7 @@ TEST_F(ProjectQueryTest, ActivatedCodeNamesAreWrittenAsUtf16OrNotAtAll)
 {
     RowBuffer row;
     FieldValue state;
-    ASSERT_TRUE(db().ReadRow(TopicId::Codes, grandchild, row, false));
+    ASSERT_TRUE(db().ReadRow(ObjectKind::Codes, grandchild, row, false));
     row.GetFieldValue(CodeField::State, state);
     state.SetInt(ObjectState::Activated);
     row.WriteBack();

@@ -31,7 +31,7 @@ protected:
     /// Sets the activated bit as the activation does: in memory.
     void Activate(qint32 topic, qint32 key)
     {
-        const qint32 state = topic == TopicId::Documents ? qint32(DocumentField::State) : qint32(CodeField::State);
+        const qint32 state = topic == ObjectKind::Documents ? qint32(DocumentField::State) : qint32(CodeField::State);
         Set(topic, key, state, db().GetIntValue(topic, key, state) | ObjectState::Activated, false);
     }
     QList<qint32> Subcodes(qint32 code, bool onlyActivated = false, qint32 maxDepth = 0)
@@ -56,35 +56,35 @@ TEST_F(ProjectQueriesPartTest, RowsFieldsAndActivationBitsAreReadThroughSetMembe
     ASSERT_TRUE(doc.NewDocumentSetFromGroup(group));
     ASSERT_TRUE(doc.NewCodeSetFromSubcodes(code));
     QList<qint32> documentMembers, codeMembers;
-    db().GetAllKeys(TopicId::DocumentSetMembers, documentMembers);
-    db().GetAllKeys(TopicId::CodeSetMembers, codeMembers);
+    db().GetAllKeys(ObjectKind::DocumentSetMembers, documentMembers);
+    db().GetAllKeys(ObjectKind::CodeSetMembers, codeMembers);
     ASSERT_EQ(documentMembers.size(), 2);
     ASSERT_EQ(codeMembers.size(), 2);
-    Activate(TopicId::Documents, second);
-    Activate(TopicId::Codes, sub);
+    Activate(ObjectKind::Documents, second);
+    Activate(ObjectKind::Codes, sub);
 
-    EXPECT_TRUE(queries.HasRow(TopicId::Documents, first));
-    EXPECT_FALSE(queries.HasRow(TopicId::Documents, 4711));
+    EXPECT_TRUE(queries.HasRow(ObjectKind::Documents, first));
+    EXPECT_FALSE(queries.HasRow(ObjectKind::Documents, 4711));
     EXPECT_FALSE(queries.HasRow(12345, first));  // no such topic
-    EXPECT_EQ(queries.FieldText(TopicId::Documents, second, DocumentField::Name), QStringLiteral("Second"));
-    EXPECT_EQ(queries.FieldText(TopicId::Documents, 4711, DocumentField::Name), QString());
+    EXPECT_EQ(queries.FieldText(ObjectKind::Documents, second, DocumentField::Name), QStringLiteral("Second"));
+    EXPECT_EQ(queries.FieldText(ObjectKind::Documents, 4711, DocumentField::Name), QString());
     EXPECT_EQ(queries.GetDocumentType(second), DocumentKind::Pdf);
     EXPECT_EQ(queries.GetDocumentType(4711), -1);
 
-    EXPECT_EQ(queries.ActivatedRows(TopicId::Documents, DocumentField::State), QList<qint32>{second});
-    EXPECT_EQ(queries.ActivatedRows(TopicId::Codes, CodeField::State), QList<qint32>{sub});
-    EXPECT_TRUE(queries.IsActivated(TopicId::Documents, second));
-    EXPECT_FALSE(queries.IsActivated(TopicId::Documents, first));
-    EXPECT_FALSE(queries.IsActivated(TopicId::Documents, 4711));
-    EXPECT_FALSE(queries.IsActivated(TopicId::Codings, 1));  // codings are the document's question
+    EXPECT_EQ(queries.ActivatedRows(ObjectKind::Documents, DocumentField::State), QList<qint32>{second});
+    EXPECT_EQ(queries.ActivatedRows(ObjectKind::Codes, CodeField::State), QList<qint32>{sub});
+    EXPECT_TRUE(queries.IsActivated(ObjectKind::Documents, second));
+    EXPECT_FALSE(queries.IsActivated(ObjectKind::Documents, first));
+    EXPECT_FALSE(queries.IsActivated(ObjectKind::Documents, 4711));
+    EXPECT_FALSE(queries.IsActivated(ObjectKind::Codings, 1));  // codings are the document's question
     for (const qint32 member : std::as_const(documentMembers)) {
         const qint32 document = queries.GetSetMemberDocument(member);
         EXPECT_TRUE(document == first || document == second) << document;
-        EXPECT_EQ(queries.IsActivated(TopicId::DocumentSetMembers, member), document == second);
+        EXPECT_EQ(queries.IsActivated(ObjectKind::DocumentSetMembers, member), document == second);
     }
     for (const qint32 member : std::as_const(codeMembers)) {
         const qint32 memberCode = queries.GetCodeSetMemberCode(member);
-        EXPECT_EQ(queries.IsActivated(TopicId::CodeSetMembers, member), memberCode == sub);
+        EXPECT_EQ(queries.IsActivated(ObjectKind::CodeSetMembers, member), memberCode == sub);
     }
     EXPECT_EQ(queries.GetSetMemberDocument(4711), 0);
     EXPECT_EQ(queries.GetCodeSetMemberCode(4711), 0);
@@ -99,9 +99,9 @@ TEST_F(ProjectQueriesPartTest, TreeWalksGoDepthFirstAndEndInACycleOfParents)
     const qint32 d = AddCode(QStringLiteral("D"), a);
     const qint32 e = AddCode(QStringLiteral("E"));
     const qint32 f = AddCode(QStringLiteral("F"), e);
-    Set(TopicId::Codes, e, CodeField::Parent, f);
-    Activate(TopicId::Codes, c);
-    Activate(TopicId::Codes, d);
+    Set(ObjectKind::Codes, e, CodeField::Parent, f);
+    Activate(ObjectKind::Codes, c);
+    Activate(ObjectKind::Codes, d);
 
     QList<qint32> ids;
     ASSERT_TRUE(queries.GetChildCodes(a, ids));
@@ -131,8 +131,8 @@ TEST_F(ProjectQueriesPartTest, TreeWalksGoDepthFirstAndEndInACycleOfParents)
     EXPECT_EQ(queries.GetMinLeafDepth(c, 2), 2);
     EXPECT_EQ(queries.GetMinLeafDepth(e, 0), 1);
 
-    const qint32 top = AddRow(db(), TopicId::DictionaryCategories, {{CategoryField::Parent, 0}});
-    const qint32 below = AddRow(db(), TopicId::DictionaryCategories, {{CategoryField::Parent, top}});
+    const qint32 top = AddRow(db(), ObjectKind::DictionaryCategories, {{CategoryField::Parent, 0}});
+    const qint32 below = AddRow(db(), ObjectKind::DictionaryCategories, {{CategoryField::Parent, top}});
     EXPECT_TRUE(queries.IsCategoryDescendant(top, below));
     EXPECT_FALSE(queries.IsCategoryDescendant(below, top));
     AllowInconsistentProject();  // the cycle stays
@@ -175,14 +175,14 @@ TEST_F(ProjectQueriesPartTest, NamesAuthorsCooccurrencesAndLinkedDocumentsAreLis
 
     // Two links from one to two, one to three; an end without partner.
     const auto link = [&](qint32 from, qint32 to) {
-        const qint32 start = AddRow(db(), TopicId::Links, {{LinkField::Document, from}});
-        const qint32 end = AddRow(db(), TopicId::Links, {{LinkField::Document, to}, {LinkField::LinkID, start}});
-        Set(TopicId::Links, start, LinkField::LinkID, end);
+        const qint32 start = AddRow(db(), ObjectKind::Links, {{LinkField::Document, from}});
+        const qint32 end = AddRow(db(), ObjectKind::Links, {{LinkField::Document, to}, {LinkField::LinkID, start}});
+        Set(ObjectKind::Links, start, LinkField::LinkID, end);
     };
     link(one, two);
     link(one, three);
     link(one, two);
-    AddRow(db(), TopicId::Links, {{LinkField::Document, one}});
+    AddRow(db(), ObjectKind::Links, {{LinkField::Document, one}});
     ids.clear();
     queries.CollectLinkedDocuments(one, ids);
     EXPECT_EQ(ids, (QList<qint32>{two, three}));
@@ -199,11 +199,12 @@ TEST_F(ProjectQueriesPartTest, TheDocumentsOfATreeNodeComeOnceEachWithTheirCodin
     const qint32 loose = AddDocument(0, QStringLiteral("Loose"));
     ASSERT_TRUE(doc.NewDocumentSetFromGroup(group));
     QList<qint32> sets, members;
-    db().GetAllKeys(TopicId::DocumentSets, sets);
+    db().GetAllKeys(ObjectKind::DocumentSets, sets);
     ASSERT_EQ(sets.size(), 1);
     // A second member of the same document: the scope still names it once.
-    AddRow(db(), TopicId::DocumentSetMembers, {{SetMemberField::SetID, sets[0]}, {SetMemberField::ObjectID, second}});
-    db().GetAllKeys(TopicId::DocumentSetMembers, members);
+    AddRow(db(), ObjectKind::DocumentSetMembers,
+           {{SetMemberField::SetID, sets[0]}, {SetMemberField::ObjectID, second}});
+    db().GetAllKeys(ObjectKind::DocumentSetMembers, members);
     const qint32 code = AddCode(QStringLiteral("C"));
     const qint32 firstCoding = AddCoding(first, code, 0, 2);
     const qint32 secondCoding = AddCoding(second, code, 0, 2);

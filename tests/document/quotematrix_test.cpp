@@ -26,7 +26,7 @@ protected:
         NewProject();
         g_program.ProgramFolder = QStringLiteral(KORVAN_BIN_DIR) + u'/';
         g_program.SettingsFolder = dir.path() + u'/';
-        site = testutil::AddVariable(db(), TopicId::Documents, QStringLiteral("Site"), FieldType::ShortText);
+        site = testutil::AddVariable(db(), ObjectKind::Documents, QStringLiteral("Site"), FieldType::ShortText);
         ASSERT_NE(site, 0);
     }
     void TearDown() override
@@ -36,7 +36,7 @@ protected:
     }
     qint32 AddSiteDocument(const QString& name, const QString& value)
     {
-        return doctest::AddRow(db(), TopicId::Documents,
+        return doctest::AddRow(db(), ObjectKind::Documents,
                       {{DocumentField::GroupID, 0}, {DocumentField::Name, name}, {DocumentField::DocType, 0},
                        {DocumentField::Text, doctest::RtfOf({QStringLiteral("one"), QStringLiteral("two")})},
                        {site, value}});

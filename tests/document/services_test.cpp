@@ -44,7 +44,7 @@ TEST_F(ObjectsTest, CodelineGridsPointAtRunsOfColoursEndedByZero)
     const COLORREF c1 = ColorOfType(1), c2 = ColorOfType(2), c3 = ColorOfType(3);
     EXPECT_EQ(grid, (QList<qint32>{1, 3, 0, 0, 0, 6}));
     EXPECT_EQ(colors, (QList<COLORREF>{0, c1, 0, c1, c2, 0, c3, 0}));
-    Activate(TopicId::Codes, a);
+    Activate(ObjectKind::Codes, a);
     doc.BuildCodelineColors(3, {d, e}, grid, colors, true);
     EXPECT_EQ(grid, (QList<qint32>{1, 3, 0, 0, 0, 0}));
     EXPECT_EQ(colors, (QList<COLORREF>{0, c1, 0, c1, 0}));
@@ -54,22 +54,22 @@ TEST_F(ObjectsTest, OverviewCountsBecomeSummedDocumentVariables)
 {
     const qint32 d = doc.NewDocument(0, QStringLiteral("D"), {}, QString());
     const qint32 e = doc.NewDocument(0, QStringLiteral("E"), {}, QString());
-    const qint32 category = AddRow(db(), TopicId::DictionaryCategories, {{1, 0}, {2, QStringLiteral("Joy")}});
+    const qint32 category = AddRow(db(), ObjectKind::DictionaryCategories, {{1, 0}, {2, QStringLiteral("Joy")}});
     ASSERT_TRUE(doc.DefineOverviewTable());
-    const TopicTable* table = db().GetTable(TopicId::OverviewTable);
+    const TopicTable* table = db().GetTable(ObjectKind::OverviewTable);
     const qint32 documentField = table->Fields().GetAt(3)->ID;
     // Rows per document and code: the document's value is their sum.
-    AddRow(db(), TopicId::OverviewTable, {{documentField, d}, {category, 2}});
-    AddRow(db(), TopicId::OverviewTable, {{documentField, d}, {category, 3}});
-    AddRow(db(), TopicId::OverviewTable, {{documentField, e}, {category, 4}});
+    AddRow(db(), ObjectKind::OverviewTable, {{documentField, d}, {category, 2}});
+    AddRow(db(), ObjectKind::OverviewTable, {{documentField, d}, {category, 3}});
+    AddRow(db(), ObjectKind::OverviewTable, {{documentField, e}, {category, 4}});
     ASSERT_TRUE(doc.TransferTableVariables());
     FieldDescriptor variable;
-    ASSERT_TRUE(db().FindFieldByName(TopicId::Documents, QStringLiteral("Joy"), variable));
+    ASSERT_TRUE(db().FindFieldByName(ObjectKind::Documents, QStringLiteral("Joy"), variable));
     EXPECT_EQ(variable.State, 0x382);
-    EXPECT_EQ(Value(TopicId::Documents, d, variable.ID), QStringLiteral("5"));
-    EXPECT_EQ(Value(TopicId::Documents, e, variable.ID), QStringLiteral("4"));
+    EXPECT_EQ(Value(ObjectKind::Documents, d, variable.ID), QStringLiteral("5"));
+    EXPECT_EQ(Value(ObjectKind::Documents, e, variable.ID), QStringLiteral("4"));
     ASSERT_TRUE(doc.TransferTableVariables());  // the same variable again
-    EXPECT_EQ(Value(TopicId::Documents, d, variable.ID), QStringLiteral("5"));
+    EXPECT_EQ(Value(ObjectKind::Documents, d, variable.ID), QStringLiteral("5"));
     Reopen();
-    EXPECT_EQ(Value(TopicId::Documents, d, variable.ID), QStringLiteral("5"));
+    EXPECT_EQ(Value(ObjectKind::Documents, d, variable.ID), QStringLiteral("5"));
 }

@@ -54,36 +54,37 @@ TEST_F(TransactionTest, ANestedTransactionIsAnnouncedOnceAfterTheOutermostCommit
         ASSERT_TRUE(outer.IsActive());
         EXPECT_TRUE(doc.InTransaction());
         first = Code(0);
-        doc.NotifyChanged(TopicId::Codes, other);
+        doc.NotifyChanged(ObjectKind::Codes, other);
         {
             CKorDoc::Transaction inner(doc);
             second = Code(4);
-            doc.NotifyChanged(TopicId::Codes, other);
+            doc.NotifyChanged(ObjectKind::Codes, other);
             EXPECT_TRUE(inner.Commit());
         }
         EXPECT_TRUE(log.Take().empty()) << "an inner commit announces nothing";
-        doc.NotifyChanged(TopicId::Codes, other);
+        doc.NotifyChanged(ObjectKind::Codes, other);
         EXPECT_TRUE(outer.Commit());
     }
     EXPECT_FALSE(doc.InTransaction());
     const std::vector<std::string> calls = log.Take();
     ASSERT_FALSE(calls.empty());
     // What the operations announced comes first, then the new codings.
-    EXPECT_EQ(calls.front(), Call("pane", "OnObjectChanged", TopicId::Codes, other));
-    const std::string byCode = "pane.OnObjectsAdded(" + std::to_string(TopicId::Codings) + ",[" +
+    EXPECT_EQ(calls.front(), Call("pane", "OnObjectChanged", ObjectKind::Codes, other));
+    const std::string byCode = "pane.OnObjectsAdded(" + std::to_string(ObjectKind::Codings) + ",[" +
                                std::to_string(second) + ',' + std::to_string(first) + "]," +
-                               std::to_string(TopicId::Codes) + ',' + std::to_string(code) + ')';
+                               std::to_string(ObjectKind::Codes) + ',' + std::to_string(code) + ')';
     EXPECT_EQ(std::count(calls.begin(), calls.end(), byCode), 1) << "both codings in one notice, newest first";
     for (const qint32 changed : {other, code})
-        EXPECT_EQ(std::count(calls.begin(), calls.end(), Call("pane", "OnObjectChanged", TopicId::Codes, changed)), 1)
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), Call("pane", "OnObjectChanged", ObjectKind::Codes, changed)),
+                  1)
             << changed;
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), Call("pane", "OnObjectChanged", TopicId::Documents, document)),
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), Call("pane", "OnObjectChanged", ObjectKind::Documents, document)),
               1);
 }
 
 TEST_F(TransactionTest, ARolledBackTransactionIsNeverAnnouncedAndLeavesNoRow)
 {
-    const qint32 codings = db().GetRowCount(TopicId::Codings);
+    const qint32 codings = db().GetRowCount(ObjectKind::Codings);
     const struct {
         const char* name;
         bool innerCommits;
@@ -92,11 +93,11 @@ TEST_F(TransactionTest, ARolledBackTransactionIsNeverAnnouncedAndLeavesNoRow)
         {
             CKorDoc::Transaction outer(doc);
             Code(0);
-            doc.NotifyChanged(TopicId::Codes, other);
+            doc.NotifyChanged(ObjectKind::Codes, other);
             {
                 CKorDoc::Transaction inner(doc);
                 Code(4);
-                doc.NotifyChanged(TopicId::Codes, code);
+                doc.NotifyChanged(ObjectKind::Codes, code);
                 if (c.innerCommits)
                     EXPECT_TRUE(inner.Commit());
             }
@@ -104,10 +105,10 @@ TEST_F(TransactionTest, ARolledBackTransactionIsNeverAnnouncedAndLeavesNoRow)
             EXPECT_FALSE(outer.Commit()) << "nothing left to commit";
         }
         EXPECT_TRUE(log.Take().empty()) << c.name;
-        EXPECT_EQ(db().GetRowCount(TopicId::Codings), codings) << c.name;
-        EXPECT_EQ(db().GetIntValue(TopicId::Codes, code, CodeField::Codes), 0) << c.name;
+        EXPECT_EQ(db().GetRowCount(ObjectKind::Codings), codings) << c.name;
+        EXPECT_EQ(db().GetIntValue(ObjectKind::Codes, code, CodeField::Codes), 0) << c.name;
     }
     // The windows hear of the next change at once again.
-    doc.NotifyChanged(TopicId::Codes, other);
-    EXPECT_EQ(log.Take().front(), Call("pane", "OnObjectChanged", TopicId::Codes, other));
+    doc.NotifyChanged(ObjectKind::Codes, other);
+    EXPECT_EQ(log.Take().front(), Call("pane", "OnObjectChanged", ObjectKind::Codes, other));
 }

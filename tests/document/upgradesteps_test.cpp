@@ -102,7 +102,7 @@ TEST_F(UpgradeStepTest, AProjectWithEveryStepDoneOpensWithoutChangingARow)
     const qint32 group = AddGroup(QStringLiteral("G"));
     const qint32 document = AddDocument(group, QStringLiteral("D"), threeParagraphs);
     const qint32 code = AddCode(QStringLiteral("C"), 0, 5);
-    AddRow(db(), TopicId::Codes, {{5, QStringLiteral("V")}, {CodeField::Variable, 7}});
+    AddRow(db(), ObjectKind::Codes, {{5, QStringLiteral("V")}, {CodeField::Variable, 7}});
     AddCoding(document, code, 15, 25, {{CodingField::IsText, 1}});
     AddMemo({{MemoField::Document, document}, {MemoField::Pos, 25}});
     frame.ExitCommand();
@@ -125,19 +125,19 @@ TEST_F(UpgradeStepTest, RichTextCountsEachParagraphBreakOnce)
     const qint32 firstMemo = AddMemo({{MemoField::Document, text}, {MemoField::Pos, 5}});
     ReopenWithout("RichText");
 
-    EXPECT_EQ(Value(TopicId::Codings, coding, CodingField::StartChar), QStringLiteral("14"));
-    EXPECT_EQ(Value(TopicId::Codings, coding, CodingField::FinishChar), QStringLiteral("23"));
-    EXPECT_EQ(Value(TopicId::Codings, early, CodingField::StartChar), QStringLiteral("2"));
-    EXPECT_EQ(Value(TopicId::Codings, early, CodingField::FinishChar), QStringLiteral("8"));
-    EXPECT_EQ(Value(TopicId::Codings, pdfCoding, CodingField::StartChar), QStringLiteral("15"));
-    EXPECT_EQ(Value(TopicId::Memos, memo, MemoField::Pos), QStringLiteral("23"));
-    EXPECT_EQ(Value(TopicId::Memos, firstMemo, MemoField::Pos), QStringLiteral("5"));
+    EXPECT_EQ(Value(ObjectKind::Codings, coding, CodingField::StartChar), QStringLiteral("14"));
+    EXPECT_EQ(Value(ObjectKind::Codings, coding, CodingField::FinishChar), QStringLiteral("23"));
+    EXPECT_EQ(Value(ObjectKind::Codings, early, CodingField::StartChar), QStringLiteral("2"));
+    EXPECT_EQ(Value(ObjectKind::Codings, early, CodingField::FinishChar), QStringLiteral("8"));
+    EXPECT_EQ(Value(ObjectKind::Codings, pdfCoding, CodingField::StartChar), QStringLiteral("15"));
+    EXPECT_EQ(Value(ObjectKind::Memos, memo, MemoField::Pos), QStringLiteral("23"));
+    EXPECT_EQ(Value(ObjectKind::Memos, firstMemo, MemoField::Pos), QStringLiteral("5"));
     EXPECT_EQ(Key("RichText"), QStringLiteral("2"));
 
     // Forced, it runs whatever its key says and neither reads nor stores it.
     ASSERT_TRUE(doc.DeleteSetting(QStringLiteral("RichText")));
     ASSERT_TRUE(doc.UpgradeRichText(true));
-    EXPECT_EQ(Value(TopicId::Codings, coding, CodingField::StartChar), QStringLiteral("13"));
+    EXPECT_EQ(Value(ObjectKind::Codings, coding, CodingField::StartChar), QStringLiteral("13"));
     EXPECT_EQ(Key("RichText"), QString());
     frame.ExitCommand();
     EXPECT_EQ(QueryRows(path, QStringLiteral("SELECT [StartChar],[FinishChar] FROM [Codings] WHERE [ID]=?;"), {coding}),
@@ -159,7 +159,7 @@ TEST_F(UpgradeStepTest, AFileWithItsKeysForgottenIsRepairedAgainWhileTheWaitWind
     ASSERT_TRUE(frame.OpenCommand(path));
     EXPECT_GT(host.pumps, 0);
     CloseWaitWindow();
-    EXPECT_EQ(Value(TopicId::Codings, coding, CodingField::StartChar), QStringLiteral("14"));
+    EXPECT_EQ(Value(ObjectKind::Codings, coding, CodingField::StartChar), QStringLiteral("14"));
     EXPECT_EQ(Key("RichText"), QStringLiteral("2"));
     EXPECT_EQ(Key("MemoSource"), QStringLiteral("OK"));
 }
@@ -172,11 +172,11 @@ TEST_F(UpgradeStepTest, MemoParagraphsTakeTheirGroupAndParagraphAndDocumentsThei
     const qint32 inThird = AddMemo({{MemoField::Document, document}, {MemoField::Pos, 25}, {MemoField::GroupID, 99}});
     ReopenWithout("MemoParagraph");
 
-    EXPECT_EQ(Value(TopicId::Documents, document, DocumentField::Size), QStringLiteral("31"));
-    EXPECT_EQ(Value(TopicId::Documents, document, DocumentField::Memos), QStringLiteral("2"));
-    EXPECT_EQ(Value(TopicId::Memos, inSecond, MemoField::Paragraph), QStringLiteral("2"));
-    EXPECT_EQ(Value(TopicId::Memos, inThird, MemoField::Paragraph), QStringLiteral("3"));
-    EXPECT_EQ(Value(TopicId::Memos, inThird, MemoField::GroupID), QString::number(group));
+    EXPECT_EQ(Value(ObjectKind::Documents, document, DocumentField::Size), QStringLiteral("31"));
+    EXPECT_EQ(Value(ObjectKind::Documents, document, DocumentField::Memos), QStringLiteral("2"));
+    EXPECT_EQ(Value(ObjectKind::Memos, inSecond, MemoField::Paragraph), QStringLiteral("2"));
+    EXPECT_EQ(Value(ObjectKind::Memos, inThird, MemoField::Paragraph), QStringLiteral("3"));
+    EXPECT_EQ(Value(ObjectKind::Memos, inThird, MemoField::GroupID), QString::number(group));
     EXPECT_EQ(Key("MemoParagraph"), QStringLiteral("OK"));
 }
 
@@ -188,9 +188,9 @@ TEST_F(UpgradeStepTest, CodingsTakeTheColourOfTheirCodeAndTheParagraphsOfTheirPo
     ASSERT_TRUE(doc.DeleteSetting(QStringLiteral("CodingsType")));
     ReopenWithout("CodingsParagraph3");
 
-    EXPECT_EQ(Value(TopicId::Codings, coding, CodingField::Type), QStringLiteral("3"));
-    EXPECT_EQ(Value(TopicId::Codings, coding, CodingField::StartPara), QStringLiteral("2"));
-    EXPECT_EQ(Value(TopicId::Codings, coding, CodingField::FinishPara), QStringLiteral("3"));
+    EXPECT_EQ(Value(ObjectKind::Codings, coding, CodingField::Type), QStringLiteral("3"));
+    EXPECT_EQ(Value(ObjectKind::Codings, coding, CodingField::StartPara), QStringLiteral("2"));
+    EXPECT_EQ(Value(ObjectKind::Codings, coding, CodingField::FinishPara), QStringLiteral("3"));
     EXPECT_EQ(Key("CodingsType"), QStringLiteral("OK"));
     EXPECT_EQ(Key("CodingsParagraph3"), QStringLiteral("OK"));
 }
@@ -208,13 +208,13 @@ TEST_F(UpgradeStepTest, ADocumentWhoseExternalFileIsMissingIsNotMeasured)
         ASSERT_TRUE(doc.DeleteSetting(QLatin1String(key)));
     ReopenWithout("CodingsParagraph3");
 
-    EXPECT_EQ(Value(TopicId::Codings, coding, CodingField::StartChar), QStringLiteral("12"));
-    EXPECT_EQ(Value(TopicId::Codings, coding, CodingField::StartPara), QStringLiteral("2"));
-    EXPECT_EQ(Value(TopicId::Codings, coding, CodingField::FinishPara), QStringLiteral("3"));
-    EXPECT_EQ(Value(TopicId::Codings, coding, CodingField::Area), QStringLiteral("0"));
-    EXPECT_EQ(Value(TopicId::Memos, memo, MemoField::Paragraph), QStringLiteral("3"));
-    EXPECT_EQ(Value(TopicId::Documents, document, DocumentField::Size), QStringLiteral("0"));
-    EXPECT_EQ(BlobOf(db(), TopicId::Documents, document, DocumentField::Text), stored);
+    EXPECT_EQ(Value(ObjectKind::Codings, coding, CodingField::StartChar), QStringLiteral("12"));
+    EXPECT_EQ(Value(ObjectKind::Codings, coding, CodingField::StartPara), QStringLiteral("2"));
+    EXPECT_EQ(Value(ObjectKind::Codings, coding, CodingField::FinishPara), QStringLiteral("3"));
+    EXPECT_EQ(Value(ObjectKind::Codings, coding, CodingField::Area), QStringLiteral("0"));
+    EXPECT_EQ(Value(ObjectKind::Memos, memo, MemoField::Paragraph), QStringLiteral("3"));
+    EXPECT_EQ(Value(ObjectKind::Documents, document, DocumentField::Size), QStringLiteral("0"));
+    EXPECT_EQ(BlobOf(db(), ObjectKind::Documents, document, DocumentField::Text), stored);
 }
 
 TEST_F(UpgradeStepTest, CodingsAndMemosTakeTheGroupOfTheirDocument)
@@ -230,10 +230,10 @@ TEST_F(UpgradeStepTest, CodingsAndMemosTakeTheGroupOfTheirDocument)
     ASSERT_TRUE(doc.DeleteSetting(QStringLiteral("CodingsTxtGroup")));
     ReopenWithout("MemosTxtGroup");
 
-    EXPECT_EQ(Value(TopicId::Codings, coding, CodingField::Group), QString::number(group));
-    EXPECT_EQ(Value(TopicId::Codings, lost, CodingField::Group), QStringLiteral("0"));
-    EXPECT_EQ(Value(TopicId::Memos, memo, MemoField::GroupID), QString::number(group));
-    EXPECT_EQ(Value(TopicId::Memos, codeMemo, MemoField::GroupID), QStringLiteral("0"));
+    EXPECT_EQ(Value(ObjectKind::Codings, coding, CodingField::Group), QString::number(group));
+    EXPECT_EQ(Value(ObjectKind::Codings, lost, CodingField::Group), QStringLiteral("0"));
+    EXPECT_EQ(Value(ObjectKind::Memos, memo, MemoField::GroupID), QString::number(group));
+    EXPECT_EQ(Value(ObjectKind::Memos, codeMemo, MemoField::GroupID), QStringLiteral("0"));
 }
 
 TEST_F(UpgradeStepTest, CodeVariablesMoveToTheUserFieldIds)
@@ -243,10 +243,10 @@ TEST_F(UpgradeStepTest, CodeVariablesMoveToTheUserFieldIds)
     } cases[] = {{5, 100000005}, {99999999, 199999999}, {0, 0}, {100000000, 100000000}, {100000007, 100000007}};
     QList<qint32> codes;
     for (const auto& c : cases)
-        codes.append(AddRow(db(), TopicId::Codes, {{5, QStringLiteral("C")}, {CodeField::Variable, c.before}}));
+        codes.append(AddRow(db(), ObjectKind::Codes, {{5, QStringLiteral("C")}, {CodeField::Variable, c.before}}));
     ReopenWithout("CodesVariableID");
     for (qsizetype i = 0; i < codes.size(); ++i)
-        EXPECT_EQ(Value(TopicId::Codes, codes[i], CodeField::Variable), QString::number(cases[i].after))
+        EXPECT_EQ(Value(ObjectKind::Codes, codes[i], CodeField::Variable), QString::number(cases[i].after))
             << cases[i].before;
 }
 
@@ -288,8 +288,9 @@ TEST_F(UpgradeStepTest, CoverageIsMeasuredPerKindOfDocument)
         {onPicture, "0", 0},
     };
     for (const auto& e : expected) {
-        EXPECT_EQ(Value(TopicId::Codings, e.coding, CodingField::Area), QLatin1String(e.area)) << e.coding;
-        EXPECT_NEAR(Value(TopicId::Codings, e.coding, CodingField::Coverage).toDouble(), e.coverage, 1e-3) << e.coding;
+        EXPECT_EQ(Value(ObjectKind::Codings, e.coding, CodingField::Area), QLatin1String(e.area)) << e.coding;
+        EXPECT_NEAR(Value(ObjectKind::Codings, e.coding, CodingField::Coverage).toDouble(), e.coverage, 1e-3)
+            << e.coding;
     }
     EXPECT_EQ(Key("CodingsCoverage"), QStringLiteral("OK"));
 }
@@ -315,15 +316,15 @@ TEST_F(UpgradeStepTest, CodingStatisticsAreCountedAgainLeavingOutTemporaryRows)
 {
     const qint32 document = AddDocument(0, QStringLiteral("D"));
     const qint32 code = AddCode(QStringLiteral("C"));
-    const qint32 idle = AddRow(db(), TopicId::Codes, {{5, QStringLiteral("idle")}, {CodeField::Codes, 9}});
+    const qint32 idle = AddRow(db(), ObjectKind::Codes, {{5, QStringLiteral("idle")}, {CodeField::Codes, 9}});
     AddCoding(document, code, 0, 1);
     AddCoding(document, code, 2, 3);
     AddCoding(document, 0, 4, 5);  // a retrieval row, never a coding of anything
     ReopenWithout("CheckCodingStatistics");
 
-    EXPECT_EQ(Value(TopicId::Documents, document, DocumentField::Codes), QStringLiteral("2"));
-    EXPECT_EQ(Value(TopicId::Codes, code, CodeField::Codes), QStringLiteral("2"));
-    EXPECT_EQ(Value(TopicId::Codes, idle, CodeField::Codes), QStringLiteral("0"));
+    EXPECT_EQ(Value(ObjectKind::Documents, document, DocumentField::Codes), QStringLiteral("2"));
+    EXPECT_EQ(Value(ObjectKind::Codes, code, CodeField::Codes), QStringLiteral("2"));
+    EXPECT_EQ(Value(ObjectKind::Codes, idle, CodeField::Codes), QStringLiteral("0"));
     EXPECT_EQ(Key("CheckCodingStatistics"), QStringLiteral("1"));
 }
 
@@ -331,7 +332,7 @@ TEST_F(UpgradeStepTest, MemoSourcesFollowWhatTheMemoIsAttachedTo)
 {
     const qint32 group = AddGroup(QStringLiteral("G"));
     const qint32 document = AddDocument(group, QStringLiteral("D"));
-    const qint32 set = AddRow(db(), TopicId::DocumentSets, {{3, QStringLiteral("S")}});
+    const qint32 set = AddRow(db(), ObjectKind::DocumentSets, {{3, QStringLiteral("S")}});
     const qint32 code = AddCode(QStringLiteral("C"));
     const struct {
         FieldValues fields;
@@ -353,7 +354,7 @@ TEST_F(UpgradeStepTest, MemoSourcesFollowWhatTheMemoIsAttachedTo)
     ReopenWithout("MemoSource");
     ASSERT_EQ(doc.GetProjectMemo(), memos.first());
     for (qsizetype i = 0; i < memos.size(); ++i)
-        EXPECT_EQ(Value(TopicId::Memos, memos[i], MemoField::Source), QString::number(cases[i].source)) << i;
+        EXPECT_EQ(Value(ObjectKind::Memos, memos[i], MemoField::Source), QString::number(cases[i].source)) << i;
 }
 
 TEST_F(UpgradeStepTest, AStepThatCannotWriteChangesNothingAndRunsAgainLater)
@@ -370,7 +371,7 @@ TEST_F(UpgradeStepTest, AStepThatCannotWriteChangesNothingAndRunsAgainLater)
     ASSERT_TRUE(frame.OpenCommand(path));
     // The repair shows at once; writing it fails as a whole, and so does
     // every change after it, saying why.
-    EXPECT_EQ(Value(TopicId::Codings, first, CodingField::Type), QStringLiteral("3"));
+    EXPECT_EQ(Value(ObjectKind::Codings, first, CodingField::Type), QStringLiteral("3"));
     EXPECT_FALSE(doc.WriteHeldRepairs());
     EXPECT_EQ(AddCode(QStringLiteral("refused")), 0);
     frame.ExitCommand();
@@ -379,8 +380,8 @@ TEST_F(UpgradeStepTest, AStepThatCannotWriteChangesNothingAndRunsAgainLater)
 
     ASSERT_TRUE(ExecOnFile(path, {QStringLiteral("DROP TRIGGER [refuse];")}));
     ASSERT_TRUE(frame.OpenCommand(path));
-    EXPECT_EQ(Value(TopicId::Codings, first, CodingField::Type), QStringLiteral("3"));
-    EXPECT_EQ(Value(TopicId::Codings, second, CodingField::Type), QStringLiteral("3"));
+    EXPECT_EQ(Value(ObjectKind::Codings, first, CodingField::Type), QStringLiteral("3"));
+    EXPECT_EQ(Value(ObjectKind::Codings, second, CodingField::Type), QStringLiteral("3"));
     EXPECT_EQ(Key("CodingsType"), QStringLiteral("OK"));
 }
 
@@ -396,7 +397,7 @@ TEST_F(UpgradeStepTest, AStepWhoseKeyCannotBeStoredIsUndoneSoItNeverRunsTwice)
     ASSERT_TRUE(frame.OpenCommand(path));
     // Shifted without its key, the positions would shift again next time:
     // the rows are not written either.
-    EXPECT_EQ(Value(TopicId::Codings, coding, CodingField::StartChar), QStringLiteral("14"));
+    EXPECT_EQ(Value(ObjectKind::Codings, coding, CodingField::StartChar), QStringLiteral("14"));
     EXPECT_FALSE(doc.WriteHeldRepairs());
     frame.ExitCommand();
     EXPECT_EQ(QueryRows(path, QStringLiteral("SELECT [StartChar],[FinishChar] FROM [Codings];")),
@@ -406,8 +407,8 @@ TEST_F(UpgradeStepTest, AStepWhoseKeyCannotBeStoredIsUndoneSoItNeverRunsTwice)
                                   QStringLiteral("DROP TRIGGER [refuse_UPDATE];")}));
     ASSERT_TRUE(frame.OpenCommand(path));
     Reopen();
-    EXPECT_EQ(Value(TopicId::Codings, coding, CodingField::StartChar), QStringLiteral("14"));
-    EXPECT_EQ(Value(TopicId::Codings, coding, CodingField::FinishChar), QStringLiteral("23"));
+    EXPECT_EQ(Value(ObjectKind::Codings, coding, CodingField::StartChar), QStringLiteral("14"));
+    EXPECT_EQ(Value(ObjectKind::Codings, coding, CodingField::FinishChar), QStringLiteral("23"));
 }
 
 // Many rows of several documents are written together: each as when it
@@ -443,9 +444,9 @@ TEST_F(UpgradeStepTest, ManyCodingsAndMemosAreRepairedTogetherAllOrNothing)
     ASSERT_TRUE(frame.OpenCommand(path));
     for (qsizetype i = 0; i < codings.size(); ++i) {
         const auto& p = positions[i % 4];
-        EXPECT_EQ(Value(TopicId::Codings, codings[i], CodingField::StartChar), QString::number(p.lowStart)) << i;
-        EXPECT_EQ(Value(TopicId::Codings, codings[i], CodingField::FinishChar), QString::number(p.lowFinish)) << i;
-        EXPECT_EQ(Value(TopicId::Memos, memos[i], MemoField::Pos), QStringLiteral("23")) << i;
+        EXPECT_EQ(Value(ObjectKind::Codings, codings[i], CodingField::StartChar), QString::number(p.lowStart)) << i;
+        EXPECT_EQ(Value(ObjectKind::Codings, codings[i], CodingField::FinishChar), QString::number(p.lowFinish)) << i;
+        EXPECT_EQ(Value(ObjectKind::Memos, memos[i], MemoField::Pos), QStringLiteral("23")) << i;
     }
     EXPECT_EQ(Key("RichText"), QStringLiteral("2"));
     frame.ExitCommand();
@@ -469,7 +470,7 @@ TEST_F(UpgradeStepTest, TheRepairsOfAnOpenReachTheFileTogetherAfterTheWindowShow
     const QString positions = QStringLiteral("SELECT [StartChar],[FinishChar] FROM [Codings];");
     const QString richText = QStringLiteral("SELECT [Value] FROM [sys_Setup] WHERE [Key]='RichText';");
     ReopenAsConverted();
-    EXPECT_EQ(Value(TopicId::Codings, coding, CodingField::StartChar), QStringLiteral("14"));
+    EXPECT_EQ(Value(ObjectKind::Codings, coding, CodingField::StartChar), QStringLiteral("14"));
     EXPECT_EQ(Key("RichText"), QStringLiteral("2"));
     EXPECT_EQ(StoppedRows(positions), QStringList{QStringLiteral("15|25")});
     EXPECT_EQ(StoppedRows(richText), QStringList());

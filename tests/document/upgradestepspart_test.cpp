@@ -60,22 +60,22 @@ TEST_F(UpgradeStepsPartTest, AStepRunsOnceUnderItsKeyAndAForcedOneNeitherReadsNo
     // A new project has every key done: the step does nothing.
     ASSERT_EQ(Key("MemosTxtGroup"), QStringLiteral("OK"));
     EXPECT_TRUE(steps.UpgradeMemosTxtGroup(false));
-    EXPECT_EQ(Value(TopicId::Memos, memo, MemoField::GroupID), QStringLiteral("0"));
+    EXPECT_EQ(Value(ObjectKind::Memos, memo, MemoField::GroupID), QStringLiteral("0"));
 
     ASSERT_TRUE(UpgradeSteps::ForgetAll(*doc.GetEngine()));
     EXPECT_EQ(Key("MemosTxtGroup"), QString());
     EXPECT_EQ(Key("RichText"), QString());
     EXPECT_TRUE(steps.UpgradeMemosTxtGroup(false));
-    EXPECT_EQ(Value(TopicId::Memos, memo, MemoField::GroupID), QString::number(group));
+    EXPECT_EQ(Value(ObjectKind::Memos, memo, MemoField::GroupID), QString::number(group));
     EXPECT_EQ(Key("MemosTxtGroup"), QStringLiteral("OK"));
 
     // Done once, it stays done; forced, it runs and leaves the key alone.
-    Set(TopicId::Memos, memo, MemoField::GroupID, 0);
+    Set(ObjectKind::Memos, memo, MemoField::GroupID, 0);
     EXPECT_TRUE(steps.UpgradeMemosTxtGroup(false));
-    EXPECT_EQ(Value(TopicId::Memos, memo, MemoField::GroupID), QStringLiteral("0"));
+    EXPECT_EQ(Value(ObjectKind::Memos, memo, MemoField::GroupID), QStringLiteral("0"));
     ASSERT_TRUE(doc.DeleteSetting(QStringLiteral("MemosTxtGroup")));
     EXPECT_TRUE(steps.UpgradeMemosTxtGroup(true));
-    EXPECT_EQ(Value(TopicId::Memos, memo, MemoField::GroupID), QString::number(group));
+    EXPECT_EQ(Value(ObjectKind::Memos, memo, MemoField::GroupID), QString::number(group));
     EXPECT_EQ(Key("MemosTxtGroup"), QString());
 
     ASSERT_TRUE(UpgradeSteps::MarkAllDone(*doc.GetEngine()));
@@ -94,16 +94,16 @@ TEST_F(UpgradeStepsPartTest, TheTextRepairsLowerPositionsAndPlaceThemInOnePassWi
 
     steps.RunTextRepairs();
     // Each break before a position counted twice once: 15 -> 14, 25 -> 23.
-    EXPECT_EQ(Value(TopicId::Codings, coding, CodingField::StartChar), QStringLiteral("14"));
-    EXPECT_EQ(Value(TopicId::Codings, coding, CodingField::FinishChar), QStringLiteral("23"));
-    EXPECT_EQ(Value(TopicId::Codings, coding, CodingField::StartPara), QStringLiteral("2"));
-    EXPECT_EQ(Value(TopicId::Codings, coding, CodingField::FinishPara), QStringLiteral("3"));
-    EXPECT_EQ(Value(TopicId::Codings, coding, CodingField::Type), QStringLiteral("3"));
-    EXPECT_EQ(Value(TopicId::Codings, coding, CodingField::Group), QString::number(group));
-    EXPECT_EQ(Value(TopicId::Codings, coding, CodingField::Area), QStringLiteral("9"));
-    EXPECT_EQ(Value(TopicId::Memos, memo, MemoField::Pos), QStringLiteral("23"));
-    EXPECT_EQ(Value(TopicId::Memos, memo, MemoField::Paragraph), QStringLiteral("3"));
-    EXPECT_EQ(Value(TopicId::Documents, document, DocumentField::Size), QStringLiteral("31"));
+    EXPECT_EQ(Value(ObjectKind::Codings, coding, CodingField::StartChar), QStringLiteral("14"));
+    EXPECT_EQ(Value(ObjectKind::Codings, coding, CodingField::FinishChar), QStringLiteral("23"));
+    EXPECT_EQ(Value(ObjectKind::Codings, coding, CodingField::StartPara), QStringLiteral("2"));
+    EXPECT_EQ(Value(ObjectKind::Codings, coding, CodingField::FinishPara), QStringLiteral("3"));
+    EXPECT_EQ(Value(ObjectKind::Codings, coding, CodingField::Type), QStringLiteral("3"));
+    EXPECT_EQ(Value(ObjectKind::Codings, coding, CodingField::Group), QString::number(group));
+    EXPECT_EQ(Value(ObjectKind::Codings, coding, CodingField::Area), QStringLiteral("9"));
+    EXPECT_EQ(Value(ObjectKind::Memos, memo, MemoField::Pos), QStringLiteral("23"));
+    EXPECT_EQ(Value(ObjectKind::Memos, memo, MemoField::Paragraph), QStringLiteral("3"));
+    EXPECT_EQ(Value(ObjectKind::Documents, document, DocumentField::Size), QStringLiteral("31"));
     for (const char* key : {"RichText", "CodingsParagraph3", "MemoParagraph", "CodingsType", "CodingsTxtGroup",
                             "MemosTxtGroup", "CodesVariableID", "CodingsCoverage"})
         EXPECT_FALSE(Key(key).isEmpty()) << key;
@@ -112,7 +112,7 @@ TEST_F(UpgradeStepsPartTest, TheTextRepairsLowerPositionsAndPlaceThemInOnePassWi
 
     // A second pass finds every key done and changes nothing.
     steps.RunTextRepairs();
-    EXPECT_EQ(Value(TopicId::Codings, coding, CodingField::StartChar), QStringLiteral("14"));
+    EXPECT_EQ(Value(ObjectKind::Codings, coding, CodingField::StartChar), QStringLiteral("14"));
 }
 
 TEST_F(UpgradeStepsPartTest, TheMemoSourceFollowsTheProjectMemoItIsGivenAndCoverageItsLength)
@@ -134,20 +134,20 @@ TEST_F(UpgradeStepsPartTest, TheMemoSourceFollowsTheProjectMemoItIsGivenAndCover
                  {ofDocument, MemoSource::Document},   {inDocument, MemoSource::DocumentPosition},
                  {ofGroup, MemoSource::DocumentGroup}, {ofCode, MemoSource::Code}};
     for (const auto& c : cases)
-        EXPECT_EQ(Value(TopicId::Memos, c.memo, MemoField::Source), QString::number(c.source)) << c.memo;
+        EXPECT_EQ(Value(ObjectKind::Memos, c.memo, MemoField::Source), QString::number(c.source)) << c.memo;
 
     // Coverage is the share of the length; without a length it is 0 and
     // the area stays as stored.
     const qint32 coding = AddCoding(document, code, 10, 30, {{CodingField::IsText, 1}});
     const qint32 area = AddCoding(document, code, 0, 5, {{CodingField::IsText, 0}, {CodingField::Area, 77}});
     ASSERT_TRUE(steps.UpdateCodingCoverage(document, 80));
-    EXPECT_EQ(Value(TopicId::Codings, coding, CodingField::Area), QStringLiteral("20"));
-    EXPECT_EQ(Value(TopicId::Codings, coding, CodingField::Coverage).toDouble(), 25.0);
-    EXPECT_EQ(Value(TopicId::Codings, area, CodingField::Area), QStringLiteral("77"));
-    Set(TopicId::Codings, coding, CodingField::Area, 3);
+    EXPECT_EQ(Value(ObjectKind::Codings, coding, CodingField::Area), QStringLiteral("20"));
+    EXPECT_EQ(Value(ObjectKind::Codings, coding, CodingField::Coverage).toDouble(), 25.0);
+    EXPECT_EQ(Value(ObjectKind::Codings, area, CodingField::Area), QStringLiteral("77"));
+    Set(ObjectKind::Codings, coding, CodingField::Area, 3);
     ASSERT_TRUE(steps.UpdateCodingCoverage(document, 0));
-    EXPECT_EQ(Value(TopicId::Codings, coding, CodingField::Area), QStringLiteral("3"));
-    EXPECT_EQ(Value(TopicId::Codings, coding, CodingField::Coverage).toDouble(), 0.0);
+    EXPECT_EQ(Value(ObjectKind::Codings, coding, CodingField::Area), QStringLiteral("3"));
+    EXPECT_EQ(Value(ObjectKind::Codings, coding, CodingField::Coverage).toDouble(), 0.0);
 }
 
 TEST_F(UpgradeStepsPartTest, WithoutAnEngineAStepRunsOnTheTablesAndStoresNoKey)
@@ -160,7 +160,7 @@ TEST_F(UpgradeStepsPartTest, WithoutAnEngineAStepRunsOnTheTablesAndStoresNoKey)
     ASSERT_TRUE(doc.ReadSetting(QStringLiteral("Options"), options));
     UpgradeSteps detached(db(), [] { return nullptr; });
     EXPECT_TRUE(detached.UpgradeMemosTxtGroup(false));
-    EXPECT_NE(Value(TopicId::Memos, memo, MemoField::GroupID), QStringLiteral("0"));
+    EXPECT_NE(Value(ObjectKind::Memos, memo, MemoField::GroupID), QStringLiteral("0"));
     EXPECT_EQ(Key("MemosTxtGroup"), QString());
     // The options step has no file to clean up.
     EXPECT_TRUE(detached.UpgradeCheckOptions());
@@ -234,26 +234,26 @@ TEST_F(UpgradeStepsPartTest, TheTextRepairsStoreWhatTheControlMeasures)
     for (qsizetype t = 0; t < expected.size(); ++t) {
         const Expected& e = expected.at(t);
         SCOPED_TRACE(texts.at(t).left(200).toStdString());
-        EXPECT_EQ(Value(TopicId::Documents, e.document, DocumentField::Size), QString::number(e.length));
+        EXPECT_EQ(Value(ObjectKind::Documents, e.document, DocumentField::Size), QString::number(e.length));
         for (const auto& [coding, start] : e.codings) {
             const qint32 first = lowered(start, e.breaks);
             const qint32 last = lowered(start + 7, e.breaks);
-            EXPECT_EQ(Value(TopicId::Codings, coding, CodingField::StartChar), QString::number(first));
-            EXPECT_EQ(Value(TopicId::Codings, coding, CodingField::FinishChar), QString::number(last));
-            EXPECT_EQ(Value(TopicId::Codings, coding, CodingField::StartPara),
+            EXPECT_EQ(Value(ObjectKind::Codings, coding, CodingField::StartChar), QString::number(first));
+            EXPECT_EQ(Value(ObjectKind::Codings, coding, CodingField::FinishChar), QString::number(last));
+            EXPECT_EQ(Value(ObjectKind::Codings, coding, CodingField::StartPara),
                       QString::number(ParagraphOfPosition(first, true, e.ranges)));
-            EXPECT_EQ(Value(TopicId::Codings, coding, CodingField::FinishPara),
+            EXPECT_EQ(Value(ObjectKind::Codings, coding, CodingField::FinishPara),
                       QString::number(ParagraphOfPosition(last, false, e.ranges)));
             if (e.length > 0) {
                 const double share = (last - first) * 100.0 / e.length;
-                EXPECT_NEAR(Value(TopicId::Codings, coding, CodingField::Coverage).toDouble(), share,
+                EXPECT_NEAR(Value(ObjectKind::Codings, coding, CodingField::Coverage).toDouble(), share,
                             1e-5 * std::max(1.0, share));  // shown with six digits
             }
         }
         for (const auto& [memo, position] : e.memos) {
             const qint32 pos = lowered(position, e.breaks);
-            EXPECT_EQ(Value(TopicId::Memos, memo, MemoField::Pos), QString::number(pos));
-            EXPECT_EQ(Value(TopicId::Memos, memo, MemoField::Paragraph),
+            EXPECT_EQ(Value(ObjectKind::Memos, memo, MemoField::Pos), QString::number(pos));
+            EXPECT_EQ(Value(ObjectKind::Memos, memo, MemoField::Paragraph),
                       QString::number(ParagraphOfPosition(pos, true, e.ranges)));
         }
         if (HasFailure())

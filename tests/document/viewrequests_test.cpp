@@ -41,11 +41,12 @@ protected:
     }
     qint32 AddCategory(const QString& name)
     {
-        return AddRow(db(), TopicId::DictionaryCategories, {{CategoryField::Name, name}});
+        return AddRow(db(), ObjectKind::DictionaryCategories, {{CategoryField::Name, name}});
     }
     qint32 AddEntry(qint32 category, const QString& text)
     {
-        return AddRow(db(), TopicId::DictionaryEntries, {{EntryField::Category, category}, {EntryField::Text, text}});
+        return AddRow(db(), ObjectKind::DictionaryEntries,
+                      {{EntryField::Category, category}, {EntryField::Text, text}});
     }
 
     qint32 group = 0, docA = 0, docB = 0, code = 0, coding = 0;
@@ -62,25 +63,25 @@ TEST_F(ViewRequestTest, FieldWritesFromTextAreCheckedAndSurviveReopening)
         QString text;
         bool written;
     } cases[] = {
-        {TopicId::Codings, coding, CodingField::Weight, QStringLiteral("101"), false},
-        {TopicId::Codings, coding, CodingField::Weight, QStringLiteral("-1"), false},
-        {TopicId::Codings, coding, CodingField::Weight, QStringLiteral("many"), false},
-        {TopicId::Codings, coding, CodingField::Weight, QStringLiteral("0"), true},
-        {TopicId::Codings, coding, CodingField::Weight, QStringLiteral("100"), true},
-        {TopicId::Codings, coding, CodingField::Comment, QStringLiteral("It's \"quoted\""), true},
+        {ObjectKind::Codings, coding, CodingField::Weight, QStringLiteral("101"), false},
+        {ObjectKind::Codings, coding, CodingField::Weight, QStringLiteral("-1"), false},
+        {ObjectKind::Codings, coding, CodingField::Weight, QStringLiteral("many"), false},
+        {ObjectKind::Codings, coding, CodingField::Weight, QStringLiteral("0"), true},
+        {ObjectKind::Codings, coding, CodingField::Weight, QStringLiteral("100"), true},
+        {ObjectKind::Codings, coding, CodingField::Comment, QStringLiteral("It's \"quoted\""), true},
         // The key, references, counters and state have operations of their own.
-        {TopicId::Codings, coding, 0, QStringLiteral("99"), false},
-        {TopicId::Codings, coding, CodingField::Document, QString::number(docB), false},
-        {TopicId::Documents, docA, DocumentField::Codes, QStringLiteral("7"), false},
-        {TopicId::Documents, docA, DocumentField::State, QStringLiteral("4"), false},
-        {TopicId::Codes, code, CodeField::Codes, QStringLiteral("7"), false},
-        {TopicId::Documents, 999, DocumentField::Name, QStringLiteral("x"), false},
+        {ObjectKind::Codings, coding, 0, QStringLiteral("99"), false},
+        {ObjectKind::Codings, coding, CodingField::Document, QString::number(docB), false},
+        {ObjectKind::Documents, docA, DocumentField::Codes, QStringLiteral("7"), false},
+        {ObjectKind::Documents, docA, DocumentField::State, QStringLiteral("4"), false},
+        {ObjectKind::Codes, code, CodeField::Codes, QStringLiteral("7"), false},
+        {ObjectKind::Documents, 999, DocumentField::Name, QStringLiteral("x"), false},
         // A category name any category has, even in other case or its own.
-        {TopicId::DictionaryCategories, other, CategoryField::Name, QStringLiteral("FEELINGS"), false},
-        {TopicId::DictionaryCategories, category, CategoryField::Name, QStringLiteral("feelings"), false},
-        {TopicId::DictionaryCategories, other, CategoryField::Name, QStringLiteral("Towns"), true},
+        {ObjectKind::DictionaryCategories, other, CategoryField::Name, QStringLiteral("FEELINGS"), false},
+        {ObjectKind::DictionaryCategories, category, CategoryField::Name, QStringLiteral("feelings"), false},
+        {ObjectKind::DictionaryCategories, other, CategoryField::Name, QStringLiteral("Towns"), true},
         // An entry text only its own category must not have.
-        {TopicId::DictionaryEntries, entry, EntryField::Text, QStringLiteral("home"), true},
+        {ObjectKind::DictionaryEntries, entry, EntryField::Text, QStringLiteral("home"), true},
     };
     for (const auto& c : cases) {
         const QString before = ValueOf(db(), c.topic, c.key, c.field);
@@ -91,13 +92,13 @@ TEST_F(ViewRequestTest, FieldWritesFromTextAreCheckedAndSurviveReopening)
             EXPECT_EQ(ValueOf(db(), c.topic, c.key, c.field), before) << c.text.toStdString();
     }
     const qint32 second = AddEntry(category, QStringLiteral("sad"));
-    EXPECT_FALSE(SetField(TopicId::DictionaryEntries, second, EntryField::Text, QStringLiteral("home")));
-    EXPECT_TRUE(SetField(TopicId::DictionaryEntries, second, EntryField::Text, QStringLiteral("Home")));
+    EXPECT_FALSE(SetField(ObjectKind::DictionaryEntries, second, EntryField::Text, QStringLiteral("home")));
+    EXPECT_TRUE(SetField(ObjectKind::DictionaryEntries, second, EntryField::Text, QStringLiteral("Home")));
 
     Reopen();
-    EXPECT_EQ(ValueOf(db(), TopicId::Codings, coding, CodingField::Weight), QStringLiteral("100"));
-    EXPECT_EQ(ValueOf(db(), TopicId::Codings, coding, CodingField::Comment), QStringLiteral("It's \"quoted\""));
-    EXPECT_EQ(ValueOf(db(), TopicId::Documents, docA, DocumentField::Codes), QStringLiteral("0"));
+    EXPECT_EQ(ValueOf(db(), ObjectKind::Codings, coding, CodingField::Weight), QStringLiteral("100"));
+    EXPECT_EQ(ValueOf(db(), ObjectKind::Codings, coding, CodingField::Comment), QStringLiteral("It's \"quoted\""));
+    EXPECT_EQ(ValueOf(db(), ObjectKind::Documents, docA, DocumentField::Codes), QStringLiteral("0"));
 }
 
 TEST_F(ViewRequestTest, RowsSortByWhatTheyShowAndTiesByKey)
@@ -111,7 +112,7 @@ TEST_F(ViewRequestTest, RowsSortByWhatTheyShowAndTiesByKey)
     const auto sorted = [&](qint32 field, QList<qint32> keys) {
         std::sort(keys.begin(), keys.end(), [&](qint32 a, qint32 b) {
             CompareRowsNotifyInfo info;
-            info.topic = TopicId::Codings;
+            info.topic = ObjectKind::Codings;
             info.fieldId = field;
             info.rowIdA = a;
             info.rowIdB = b;
@@ -132,7 +133,7 @@ TEST_F(ViewRequestTest, UserFieldsKeepTheirVariableListsCurrent)
 {
     ASSERT_TRUE(doc.BuildVariableList(false));
     AddFieldNotifyInfo add;
-    add.topic = TopicId::Documents;
+    add.topic = ObjectKind::Documents;
     add.field.Name = QStringLiteral("Age");
     add.field.Type = FieldType::Integer;
     add.field.State = FieldState::UserVariable;
@@ -140,47 +141,47 @@ TEST_F(ViewRequestTest, UserFieldsKeepTheirVariableListsCurrent)
     ASSERT_TRUE(add.result);
     const qint32 field = add.field.ID;
     EXPECT_GE(field, FieldDescriptor::kFirstUserFieldId);
-    EXPECT_EQ(ValueOf(db(), TopicId::DocumentVariables, field, VariableListField::Kind), QStringLiteral("0"));
-    EXPECT_EQ(ValueOf(db(), TopicId::DocumentVariables, field, VariableListField::VarType),
+    EXPECT_EQ(ValueOf(db(), ObjectKind::DocumentVariables, field, VariableListField::Kind), QStringLiteral("0"));
+    EXPECT_EQ(ValueOf(db(), ObjectKind::DocumentVariables, field, VariableListField::VarType),
               QString::number(FieldType::Integer));
 
     AddFieldNotifyInfo onCodings;
-    onCodings.topic = TopicId::Codings;
+    onCodings.topic = ObjectKind::Codings;
     onCodings.field.Name = QStringLiteral("Rater");
     onCodings.field.Type = FieldType::ShortText;
-    const qint32 rowsBefore = db().GetRowCount(TopicId::DocumentVariables);
+    const qint32 rowsBefore = db().GetRowCount(ObjectKind::DocumentVariables);
     doc.HandleAddField(onCodings);
     EXPECT_TRUE(onCodings.result);
-    EXPECT_EQ(db().GetRowCount(TopicId::DocumentVariables), rowsBefore);
+    EXPECT_EQ(db().GetRowCount(ObjectKind::DocumentVariables), rowsBefore);
 
     // A new type reloads the documents; their activation stays.
     RowBuffer row;
     FieldValue state;
-    ASSERT_TRUE(db().ReadRow(TopicId::Documents, docA, row, false));
+    ASSERT_TRUE(db().ReadRow(ObjectKind::Documents, docA, row, false));
     row.GetFieldValue(DocumentField::State, state);
     state.SetInt(state.GetInt() | ObjectState::Activated);
     row.WriteBack();
     for (const auto& [type, categorial] : {std::pair{FieldType::Real, ""}, std::pair{FieldType::Boolean, "1"}}) {
         FieldTypeNotifyInfo change;
-        change.topic = TopicId::Documents;
+        change.topic = ObjectKind::Documents;
         change.fieldId = field;
         change.newType = type;
         doc.HandleChangeFieldType(change);
         EXPECT_TRUE(change.result);
-        EXPECT_EQ(ValueOf(db(), TopicId::DocumentVariables, field, VariableListField::Categorial),
+        EXPECT_EQ(ValueOf(db(), ObjectKind::DocumentVariables, field, VariableListField::Categorial),
                   QLatin1String(categorial));
-        EXPECT_EQ(ValueOf(db(), TopicId::DocumentVariables, field, VariableListField::TypeName),
+        EXPECT_EQ(ValueOf(db(), ObjectKind::DocumentVariables, field, VariableListField::TypeName),
                   CKorDoc::VariableTypeName(type));
     }
-    EXPECT_TRUE(doc.IsActivated(TopicId::Documents, docA));
-    EXPECT_FALSE(doc.IsActivated(TopicId::Documents, docB));
+    EXPECT_TRUE(doc.IsActivated(ObjectKind::Documents, docA));
+    EXPECT_FALSE(doc.IsActivated(ObjectKind::Documents, docB));
 
     DeleteFieldNotifyInfo remove;
-    remove.topic = TopicId::Documents;
+    remove.topic = ObjectKind::Documents;
     remove.fieldId = field;
     doc.HandleDeleteField(remove);
     EXPECT_TRUE(remove.result);
-    EXPECT_EQ(ValueOf(db(), TopicId::DocumentVariables, field, VariableListField::Kind), QStringLiteral("<absent>"));
+    EXPECT_EQ(ValueOf(db(), ObjectKind::DocumentVariables, field, VariableListField::Kind), QStringLiteral("<absent>"));
 }
 
 TEST_F(ViewRequestTest, DeletingAVariableMadeFromACodeLeavesTheCodeWithoutIt)
@@ -188,17 +189,17 @@ TEST_F(ViewRequestTest, DeletingAVariableMadeFromACodeLeavesTheCodeWithoutIt)
     const qint32 field = doc.GetCodeVariableField(QStringLiteral("Code"));
     ASSERT_NE(field, 0);
     EXPECT_EQ(doc.GetCodeVariableField(QStringLiteral("CODE")), field);
-    ASSERT_TRUE(SetField(TopicId::Codes, code, CodeField::Variable, QString::number(field)));
+    ASSERT_TRUE(SetField(ObjectKind::Codes, code, CodeField::Variable, QString::number(field)));
 
     DeleteFieldNotifyInfo remove;
-    remove.topic = TopicId::Documents;
+    remove.topic = ObjectKind::Documents;
     remove.fieldId = field;
     doc.HandleDeleteField(remove);
     ASSERT_TRUE(remove.result);
     Reopen();
-    EXPECT_EQ(ValueOf(db(), TopicId::Codes, code, CodeField::Variable), QStringLiteral("0"));
+    EXPECT_EQ(ValueOf(db(), ObjectKind::Codes, code, CodeField::Variable), QStringLiteral("0"));
     FieldDescriptor gone;
-    EXPECT_FALSE(db().GetFieldDescriptor(TopicId::Documents, field, gone));
+    EXPECT_FALSE(db().GetFieldDescriptor(ObjectKind::Documents, field, gone));
 }
 
 TEST_F(ViewRequestTest, ARowComesWithItsDocumentKindAndAnAreaCodingWithItsPicture)
@@ -214,7 +215,7 @@ TEST_F(ViewRequestTest, ARowComesWithItsDocumentKindAndAnAreaCodingWithItsPictur
                                   {{CodingField::PosX1, 10}, {CodingField::PosX2, 30}, {CodingField::IsText, 0}});
 
     RecordNotifyInfo text;
-    text.topic = TopicId::Codings;
+    text.topic = ObjectKind::Codings;
     text.key = coding;
     text.readBlobs = true;
     doc.HandleGetRecord(text);
@@ -223,7 +224,7 @@ TEST_F(ViewRequestTest, ARowComesWithItsDocumentKindAndAnAreaCodingWithItsPictur
     EXPECT_FALSE(text.imageMade);
 
     RecordNotifyInfo info;
-    info.topic = TopicId::Codings;
+    info.topic = ObjectKind::Codings;
     info.key = area;
     info.readBlobs = true;
     doc.HandleGetRecord(info);
@@ -234,7 +235,7 @@ TEST_F(ViewRequestTest, ARowComesWithItsDocumentKindAndAnAreaCodingWithItsPictur
     EXPECT_EQ(made.size(), QSize(20, 20));
 
     RecordNotifyInfo missing;
-    missing.topic = TopicId::Codings;
+    missing.topic = ObjectKind::Codings;
     missing.key = 999;
     doc.HandleGetRecord(missing);
     EXPECT_FALSE(missing.found);
@@ -261,25 +262,25 @@ TEST_F(ViewRequestTest, VariableValuesOfEveryTypeRoundTripAndMisfitsAreRefused)
     QList<qint32> fields;
     for (const auto& c : cases) {
         AddFieldNotifyInfo add;
-        add.topic = TopicId::Documents;
+        add.topic = ObjectKind::Documents;
         add.field.Name = QStringLiteral("Var %1").arg(c.type);
         add.field.Type = c.type;
         add.field.State = FieldState::UserVariable;
         doc.HandleAddField(add);
         ASSERT_TRUE(add.result);
         fields.append(add.field.ID);
-        const QString empty = ValueOf(db(), TopicId::Documents, docA, add.field.ID);
+        const QString empty = ValueOf(db(), ObjectKind::Documents, docA, add.field.ID);
         if (!c.misfit.isEmpty()) {
-            EXPECT_FALSE(SetField(TopicId::Documents, docA, add.field.ID, c.misfit)) << c.type;
-            EXPECT_EQ(ValueOf(db(), TopicId::Documents, docA, add.field.ID), empty);
+            EXPECT_FALSE(SetField(ObjectKind::Documents, docA, add.field.ID, c.misfit)) << c.type;
+            EXPECT_EQ(ValueOf(db(), ObjectKind::Documents, docA, add.field.ID), empty);
         }
-        EXPECT_TRUE(SetField(TopicId::Documents, docA, add.field.ID, c.value)) << c.type;
+        EXPECT_TRUE(SetField(ObjectKind::Documents, docA, add.field.ID, c.value)) << c.type;
     }
     Reopen();
     for (qsizetype i = 0; i < fields.size(); ++i) {
         FieldDescriptor field;
-        ASSERT_TRUE(db().GetFieldDescriptor(TopicId::Documents, fields[i], field));
-        EXPECT_EQ(ValueOf(db(), TopicId::Documents, docA, fields[i]),
+        ASSERT_TRUE(db().GetFieldDescriptor(ObjectKind::Documents, fields[i], field));
+        EXPECT_EQ(ValueOf(db(), ObjectKind::Documents, docA, fields[i]),
                   FieldValue::NormaliseText(field.Type, cases[i].value))
             << cases[i].type;
     }

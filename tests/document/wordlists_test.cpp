@@ -42,12 +42,12 @@ protected:
     QStringList Categories()
     {
         QList<qint32> keys;
-        db().GetAllKeys(TopicId::DictionaryCategories, keys);
+        db().GetAllKeys(ObjectKind::DictionaryCategories, keys);
         QStringList rows;
         for (const qint32 key : std::as_const(keys)) {
             QStringList fields{QString::number(key)};
             for (qint32 field = 1; field <= 5; ++field)
-                fields.append(Value(TopicId::DictionaryCategories, key, field));
+                fields.append(Value(ObjectKind::DictionaryCategories, key, field));
             rows.append(fields.join(QLatin1Char('|')));
         }
         return rows;
@@ -55,12 +55,12 @@ protected:
     QStringList Entries()
     {
         QList<qint32> keys;
-        db().GetAllKeys(TopicId::DictionaryEntries, keys);
+        db().GetAllKeys(ObjectKind::DictionaryEntries, keys);
         QStringList rows;
         for (const qint32 key : std::as_const(keys)) {
             QStringList fields;
             for (qint32 field = 1; field <= 6; ++field)
-                fields.append(Value(TopicId::DictionaryEntries, key, field));
+                fields.append(Value(ObjectKind::DictionaryEntries, key, field));
             rows.append(fields.join(QLatin1Char('|')));
         }
         return rows;
@@ -77,7 +77,7 @@ TEST_F(WordsTest, ADictionaryFileIsReadTolerantlyAndKeysFollowTheTopic)
 {
     // Three categories are there already.
     for (int i = 0; i < 3; ++i)
-        AddRow(db(), TopicId::DictionaryCategories, {{2, QStringLiteral("Old %1").arg(i)}});
+        AddRow(db(), ObjectKind::DictionaryCategories, {{2, QStringLiteral("Old %1").arg(i)}});
     QList<qint32> made;
     // LF line ends, a last line without an end (not read), a category line without
     // parent (number taken as the previous + 1), a repeated entry, a flag
@@ -97,22 +97,22 @@ TEST_F(WordsTest, ADictionaryFileIsReadTolerantlyAndKeysFollowTheTopic)
     EXPECT_EQ(Categories().mid(3), (QStringList{QStringLiteral("4|0|Feelings|4|0|1"), QStringLiteral("5|2|Places|5|0|0")}));
     EXPECT_EQ(Entries(), (QStringList{QStringLiteral("4|5|joy|1||"), QStringLiteral("5|3|joy|||")}));
     EXPECT_EQ(doc.FindCategoryByName(QStringLiteral("PLACES")), 5);
-    EXPECT_EQ(doc.FindEntryInCategory(5, QStringLiteral("joy")), db().GetLastKey(TopicId::DictionaryEntries));
+    EXPECT_EQ(doc.FindEntryInCategory(5, QStringLiteral("joy")), db().GetLastKey(ObjectKind::DictionaryEntries));
     EXPECT_EQ(doc.FindEntryInCategory(5, QStringLiteral("Joy")), 0);
-    EXPECT_EQ(doc.GetEntryCategory(db().GetLastKey(TopicId::DictionaryEntries)), 5);
+    EXPECT_EQ(doc.GetEntryCategory(db().GetLastKey(ObjectKind::DictionaryEntries)), 5);
     QList<qint32> distinct;
     doc.ListDistinctEntries(distinct);
     EXPECT_EQ(distinct.size(), 1);  // "joy" once, by its last entry
 
     // Numbers are labels only: keys follow the topic's mark in file order,
     // so a huge, a zero and a negative number take categories 6 to 8.
-    const qint32 entries = db().GetRowCount(TopicId::DictionaryEntries);
+    const qint32 entries = db().GetRowCount(ObjectKind::DictionaryEntries);
     ASSERT_TRUE(doc.ImportTextFile(File(QStringLiteral("Huge\t0\t2147483647\t0\t0\r\n\tx\r\n"
                                                        "Zero\t0\t0\t0\t0\r\n\ty\r\n"
                                                        "Minus\t0\t-5\t0\t0\r\n\tz\r\n")),
                                    nullptr));
-    EXPECT_EQ(db().GetRowCount(TopicId::DictionaryCategories), 8);
-    EXPECT_EQ(db().GetRowCount(TopicId::DictionaryEntries), entries + 3);
+    EXPECT_EQ(db().GetRowCount(ObjectKind::DictionaryCategories), 8);
+    EXPECT_EQ(db().GetRowCount(ObjectKind::DictionaryEntries), entries + 3);
     EXPECT_EQ(doc.FindCategoryByName(QStringLiteral("Minus")), 8);
 
     // Windows-1252 without a byte order mark; a file that is not there.
@@ -130,10 +130,10 @@ TEST_F(WordsTest, ADictionaryFileIsReadTolerantlyAndKeysFollowTheTopic)
 
 TEST_F(WordsTest, AnExportedDictionaryReadsBackTheSame)
 {
-    const qint32 category = AddRow(db(), TopicId::DictionaryCategories,
+    const qint32 category = AddRow(db(), ObjectKind::DictionaryCategories,
                                    {{1, 3}, {2, QStringLiteral("Tab\there")}, {5, 1}});
-    AddRow(db(), TopicId::DictionaryEntries, {{1, category}, {2, 4}, {3, QStringLiteral("line\nbreak")}, {4, 1}});
-    AddRow(db(), TopicId::DictionaryEntries, {{1, category}, {3, QStringLiteral("plain")}, {6, 1}});
+    AddRow(db(), ObjectKind::DictionaryEntries, {{1, category}, {2, 4}, {3, QStringLiteral("line\nbreak")}, {4, 1}});
+    AddRow(db(), ObjectKind::DictionaryEntries, {{1, category}, {3, QStringLiteral("plain")}, {6, 1}});
     const QString path = dir.file(QStringLiteral("out.kvd"));
     ASSERT_TRUE(doc.ExportTabbedList(path, {category, category + 50}));
     const QByteArray bytes = testutil::ReadFile(path);
@@ -153,9 +153,9 @@ TEST_F(WordsTest, OpeningAProjectReadsTheDictionaryFile)
     doc.SetDictionaryFile(File(QStringLiteral("Feelings\t0\t1\t0\t0\r\n\tjoy\t0\t0\t0\t0\r\n")));
     Reopen();
     EXPECT_EQ(doc.FindCategoryByName(QStringLiteral("feelings")), 1);
-    EXPECT_EQ(db().GetRowCount(TopicId::DictionaryEntries), 1);
+    EXPECT_EQ(db().GetRowCount(ObjectKind::DictionaryEntries), 1);
     Reopen();  // read anew, not added twice
-    EXPECT_EQ(db().GetRowCount(TopicId::DictionaryCategories), 1);
+    EXPECT_EQ(db().GetRowCount(ObjectKind::DictionaryCategories), 1);
     doc.SetDictionaryFile(QString());
 }
 
@@ -190,28 +190,28 @@ TEST_F(WordsTest, DictionaryFileCasesShiftKeysAndKeepEachWordOncePerCategory)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         doc.DeleteAllCategories();
-        AddRow(db(), TopicId::DictionaryCategories, {{2, QStringLiteral("Old")}});
-        const TopicTable* table = db().GetTable(TopicId::DictionaryCategories);
+        AddRow(db(), ObjectKind::DictionaryCategories, {{2, QStringLiteral("Old")}});
+        const TopicTable* table = db().GetTable(ObjectKind::DictionaryCategories);
         const qint32 base = std::max(table->GetLastKey(), table->GetKeyHighWater());
         const qint32 old = table->GetLastKey();
         ASSERT_TRUE(doc.ImportTextFile(File(c.text, c.utf16), nullptr));
         QStringList categories, entries;
         QList<qint32> keys;
-        db().GetAllKeys(TopicId::DictionaryCategories, keys);
+        db().GetAllKeys(ObjectKind::DictionaryCategories, keys);
         for (const qint32 key : std::as_const(keys)) {
             if (key == old)
                 continue;
-            const qint32 parent = db().GetIntValue(TopicId::DictionaryCategories, key, 4);
+            const qint32 parent = db().GetIntValue(ObjectKind::DictionaryCategories, key, 4);
             categories.append(QStringLiteral("%1|%2|%3")
                                   .arg(key - base)
                                   .arg(parent ? parent - base : 0)
-                                  .arg(Value(TopicId::DictionaryCategories, key, 2)));
+                                  .arg(Value(ObjectKind::DictionaryCategories, key, 2)));
         }
-        db().GetAllKeys(TopicId::DictionaryEntries, keys);
+        db().GetAllKeys(ObjectKind::DictionaryEntries, keys);
         for (const qint32 key : std::as_const(keys))
             entries.append(QStringLiteral("%1|%2")
                                .arg(doc.GetEntryCategory(key) - base)
-                               .arg(Value(TopicId::DictionaryEntries, key, 3)));
+                               .arg(Value(ObjectKind::DictionaryEntries, key, 3)));
         EXPECT_EQ(categories, c.categories);
         EXPECT_EQ(entries, c.entries);
     }
@@ -227,31 +227,31 @@ TEST_F(WordsTest, ReplacingTheDictionaryRefusesBadFilesAndChangesNothing)
     EXPECT_EQ(doc.ReplaceDictionary(bad, nullptr), CKorDoc::DictionaryRead::NotADictionary);
     EXPECT_EQ(doc.ReplaceDictionary(dir.file(QStringLiteral("none.kvd")), nullptr), CKorDoc::DictionaryRead::NotOpened);
     EXPECT_EQ(Entries(), before);
-    EXPECT_EQ(db().GetRowCount(TopicId::DictionaryCategories), 1);
+    EXPECT_EQ(db().GetRowCount(ObjectKind::DictionaryCategories), 1);
     EXPECT_EQ(testutil::ReadFile(bad), junk);
 
     QList<qint32> made;
     EXPECT_EQ(doc.ReplaceDictionary(File(QStringLiteral("New\t0\t1\t0\t0\r\n\tfresh\r\n")), &made),
               CKorDoc::DictionaryRead::Read);
     ASSERT_EQ(made.size(), 1);
-    EXPECT_EQ(db().GetRowCount(TopicId::DictionaryCategories), 1);
+    EXPECT_EQ(db().GetRowCount(ObjectKind::DictionaryCategories), 1);
     EXPECT_EQ(Entries(), QStringList{QStringLiteral("%1|0|fresh|||").arg(made.first())});
     // An empty dictionary file is an empty dictionary.
     EXPECT_EQ(doc.ReplaceDictionary(File(QString()), nullptr), CKorDoc::DictionaryRead::Read);
-    EXPECT_EQ(db().GetRowCount(TopicId::DictionaryCategories), 0);
-    EXPECT_EQ(db().GetRowCount(TopicId::DictionaryEntries), 0);
+    EXPECT_EQ(db().GetRowCount(ObjectKind::DictionaryCategories), 0);
+    EXPECT_EQ(db().GetRowCount(ObjectKind::DictionaryEntries), 0);
 }
 
 TEST_F(WordsTest, ASavedDictionaryReadsBackWholeAtEveryClose)
 {
     // Ids from 1 read into a dictionary whose largest key is 10 give 11, 12.
-    TopicTable* table = db().GetTable(TopicId::DictionaryCategories);
+    TopicTable* table = db().GetTable(ObjectKind::DictionaryCategories);
     ASSERT_LE(std::max(table->GetLastKey(), table->GetKeyHighWater()), 10);
     table->SetKeyHighWater(10);
     QList<qint32> made;
     ASSERT_TRUE(doc.ImportTextFile(File(QStringLiteral("A\t0\t1\t0\t0\r\nB\t0\t2\t1\t0\r\n")), &made));
     EXPECT_EQ(made, (QList<qint32>{11, 12}));
-    EXPECT_EQ(db().GetIntValue(TopicId::DictionaryCategories, 12, 4), 11);
+    EXPECT_EQ(db().GetIntValue(ObjectKind::DictionaryCategories, 12, 4), 11);
 
     // The window writes the file and reads it back at every close; the file
     // carries the keys, which must not pile up on the high-water mark.
@@ -266,10 +266,10 @@ TEST_F(WordsTest, ASavedDictionaryReadsBackWholeAtEveryClose)
         made.clear();
         ASSERT_EQ(doc.ReplaceDictionary(path, &made), CKorDoc::DictionaryRead::Read);
         ASSERT_EQ(made, QList<qint32>{before + 1});
-        EXPECT_EQ(db().GetRowCount(TopicId::DictionaryCategories), 1);
-        EXPECT_EQ(db().GetRowCount(TopicId::DictionaryEntries), 1);
+        EXPECT_EQ(db().GetRowCount(ObjectKind::DictionaryCategories), 1);
+        EXPECT_EQ(db().GetRowCount(ObjectKind::DictionaryEntries), 1);
     }
-    EXPECT_EQ(Value(TopicId::DictionaryCategories, made.first(), 2), QStringLiteral("Big"));
+    EXPECT_EQ(Value(ObjectKind::DictionaryCategories, made.first(), 2), QStringLiteral("Big"));
 }
 
 TEST_F(WordsTest, AReadThatWouldDropCategoriesOrEndsEarlySaysSo)
@@ -278,7 +278,7 @@ TEST_F(WordsTest, AReadThatWouldDropCategoriesOrEndsEarlySaysSo)
     const QStringList categories = Categories();
     const QStringList entries = Entries();
     // Two categories, one key left: refused whole, the dictionary kept.
-    db().GetTable(TopicId::DictionaryCategories)->SetKeyHighWater(INT32_MAX - 1);
+    db().GetTable(ObjectKind::DictionaryCategories)->SetKeyHighWater(INT32_MAX - 1);
     const QString two = File(QStringLiteral("A\t0\t1\t0\t0\r\nB\t0\t2\t0\t0\r\n"));
     const QByteArray bytes = testutil::ReadFile(two);
     EXPECT_EQ(doc.ReplaceDictionary(two, nullptr), CKorDoc::DictionaryRead::TooManyCategories);
@@ -294,10 +294,10 @@ TEST_F(WordsTest, AReadThatWouldDropCategoriesOrEndsEarlySaysSo)
     const QString cut = File(QStringLiteral("A\t0\t1\t0\t0\r\n\tx\r\nB\t0\t2\t0"));
     QList<qint32> made;
     doc.DeleteAllCategories();
-    db().GetTable(TopicId::DictionaryCategories)->SetKeyHighWater(100);
+    db().GetTable(ObjectKind::DictionaryCategories)->SetKeyHighWater(100);
     EXPECT_EQ(doc.ReplaceDictionary(cut, &made), CKorDoc::DictionaryRead::EndsEarly);
     ASSERT_EQ(made.size(), 1);
-    EXPECT_EQ(Value(TopicId::DictionaryCategories, made.first(), 2), QStringLiteral("A"));
+    EXPECT_EQ(Value(ObjectKind::DictionaryCategories, made.first(), 2), QStringLiteral("A"));
 }
 
 TEST_F(WordsTest, ADictionaryFileThatIsThereButUnreadIsMarkedSoAtOpening)
@@ -331,7 +331,7 @@ TEST_F(WordsTest, ADictionaryFileThatIsThereButUnreadIsMarkedSoAtOpening)
 
 TEST_F(WordsTest, WordsAddedToACategoryKeepEachWordOnce)
 {
-    const qint32 category = AddRow(db(), TopicId::DictionaryCategories, {{2, QStringLiteral("C")}});
+    const qint32 category = AddRow(db(), ObjectKind::DictionaryCategories, {{2, QStringLiteral("C")}});
     EXPECT_NE(doc.AddCategoryEntry(category, QStringLiteral("there")), 0);
     const QList<qint32> added =
         doc.AddCategoryEntries(category, {QStringLiteral("there"), QStringLiteral(" new "), QStringLiteral("new"),

@@ -37,8 +37,8 @@ inline QString CodePathIn(const TopicDatabase& db, qint32 code)
 {
     QStringList names;
     for (int depth = 0; code && depth < 100; ++depth) {
-        names.prepend(rowfields::TextOfKey(db, TopicId::Codes, code, CodeField::Name));
-        code = db.GetIntValue(TopicId::Codes, code, CodeField::Parent);
+        names.prepend(rowfields::TextOfKey(db, ObjectKind::Codes, code, CodeField::Name));
+        code = db.GetIntValue(ObjectKind::Codes, code, CodeField::Parent);
     }
     return names.join(QLatin1Char('\\'));
 }
@@ -47,7 +47,7 @@ inline QString CodePathIn(const TopicDatabase& db, qint32 code)
 inline qint32 AddDocumentVariable(CKorDoc& doc, const QString& name, qint32 type)
 {
     AddFieldNotifyInfo info;
-    info.topic = TopicId::Documents;
+    info.topic = ObjectKind::Documents;
     info.field.Name = name;
     info.field.Type = type;
     info.field.State = FieldState::UserVariable;
@@ -60,10 +60,10 @@ inline qint32 AddDocumentVariable(CKorDoc& doc, const QString& name, qint32 type
 inline void SetVariableValues(TopicDatabase& db, qint32 document, const QList<std::pair<QString, QString>>& values)
 {
     RowBuffer row;
-    ASSERT_TRUE(db.ReadRow(TopicId::Documents, document, row, false));
+    ASSERT_TRUE(db.ReadRow(ObjectKind::Documents, document, row, false));
     for (const auto& [name, text] : values) {
         FieldDescriptor field;
-        ASSERT_TRUE(db.FindFieldByName(TopicId::Documents, name, field));
+        ASSERT_TRUE(db.FindFieldByName(ObjectKind::Documents, name, field));
         ASSERT_TRUE(row.SetFieldText(field.ID, text));
     }
 }
@@ -72,20 +72,21 @@ inline void SetVariableValues(TopicDatabase& db, qint32 document, const QList<st
 inline void ExpectCountersRecounted(const TopicDatabase& db)
 {
     QHash<qint32, qint32> documentCodings, documentMemos, codeCodings;
-    for (const qint32 coding : KeysOf(db, TopicId::Codings)) {
-        if (const qint32 code = db.GetIntValue(TopicId::Codings, coding, CodingField::Code)) {
-            ++documentCodings[db.GetIntValue(TopicId::Codings, coding, CodingField::Document)];
+    for (const qint32 coding : KeysOf(db, ObjectKind::Codings)) {
+        if (const qint32 code = db.GetIntValue(ObjectKind::Codings, coding, CodingField::Code)) {
+            ++documentCodings[db.GetIntValue(ObjectKind::Codings, coding, CodingField::Document)];
             ++codeCodings[code];
         }
     }
-    for (const qint32 memo : KeysOf(db, TopicId::Memos))
-        ++documentMemos[db.GetIntValue(TopicId::Memos, memo, MemoField::Document)];
-    for (const qint32 document : KeysOf(db, TopicId::Documents)) {
-        EXPECT_EQ(db.GetIntValue(TopicId::Documents, document, DocumentField::Codes), documentCodings.value(document));
-        EXPECT_EQ(db.GetIntValue(TopicId::Documents, document, DocumentField::Memos), documentMemos.value(document));
+    for (const qint32 memo : KeysOf(db, ObjectKind::Memos))
+        ++documentMemos[db.GetIntValue(ObjectKind::Memos, memo, MemoField::Document)];
+    for (const qint32 document : KeysOf(db, ObjectKind::Documents)) {
+        EXPECT_EQ(db.GetIntValue(ObjectKind::Documents, document, DocumentField::Codes),
+                  documentCodings.value(document));
+        EXPECT_EQ(db.GetIntValue(ObjectKind::Documents, document, DocumentField::Memos), documentMemos.value(document));
     }
-    for (const qint32 code : KeysOf(db, TopicId::Codes))
-        EXPECT_EQ(db.GetIntValue(TopicId::Codes, code, CodeField::Codes), codeCodings.value(code));
+    for (const qint32 code : KeysOf(db, ObjectKind::Codes))
+        EXPECT_EQ(db.GetIntValue(ObjectKind::Codes, code, CodeField::Codes), codeCodings.value(code));
 }
 
 /// A coding of an area on page 2 of a PDF document; true when written.

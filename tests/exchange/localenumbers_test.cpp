@@ -53,14 +53,14 @@ protected:
         field.Name = name;
         field.Type = type;
         field.State = FieldState::UserVariable;
-        EXPECT_TRUE(db().AddField(TopicId::Documents, field));
+        EXPECT_TRUE(db().AddField(ObjectKind::Documents, field));
         return field.ID;
     }
     double Real(qint32 document, qint32 fieldId)
     {
         RowBuffer row;
         FieldValue value;
-        EXPECT_TRUE(db().ReadRow(TopicId::Documents, document, row, false));
+        EXPECT_TRUE(db().ReadRow(ObjectKind::Documents, document, row, false));
         EXPECT_TRUE(row.GetFieldValue(fieldId, value));
         return value.GetReal();
     }
@@ -68,7 +68,7 @@ protected:
     {
         RowBuffer row;
         FieldValue value;
-        ASSERT_TRUE(db().ReadRow(TopicId::Documents, document, row, false));
+        ASSERT_TRUE(db().ReadRow(ObjectKind::Documents, document, row, false));
         ASSERT_TRUE(row.GetFieldValue(fieldId, value));
         ASSERT_TRUE(value.SetReal(number));
         ASSERT_TRUE(row.Commit(RowBuffer::WithUserVariables));
@@ -198,7 +198,7 @@ TEST_F(LocaleNumbers, AnImportedColumnReadsItsNumbersByOneRule)
             table += QStringLiteral("\tD%1\t").arg(i + 1) + c.cells.at(i) + QStringLiteral("\r\n");
         ASSERT_TRUE(TableImports(doc, chooser).ImportVariablesTable(QString(), table, false, false, 0));
         FieldDescriptor field;
-        ASSERT_TRUE(db().FindFieldByName(TopicId::Documents, name, field));
+        ASSERT_TRUE(db().FindFieldByName(ObjectKind::Documents, name, field));
         EXPECT_EQ(field.Type, FieldType::Real);
         for (qsizetype i = 0; i < c.values.size(); ++i)
             EXPECT_DOUBLE_EQ(Real(documents.at(i), field.ID), c.values.at(i)) << i;

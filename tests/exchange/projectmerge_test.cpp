@@ -104,16 +104,16 @@ protected:
         ASSERT_TRUE(AddLinks(doc, anna, ben));
 
         ASSERT_TRUE(doc.NewDocumentSet(QStringLiteral("Selection")));
-        const qint32 set = db().GetLastKey(TopicId::DocumentSets);
+        const qint32 set = db().GetLastKey(ObjectKind::DocumentSets);
         ASSERT_TRUE(doc.AddDocumentSetMember(anna, set, 0) && doc.AddDocumentSetMember(pdf, set, 1));
         bool setMemoCreated = false;
         ASSERT_TRUE(doc.GetSetMemo(set, setMemoCreated, true, RtfOf({QStringLiteral("Set memo")})));
 
         ASSERT_TRUE(doc.AddMediaMarks(anna, {{anna, 0, 0, QStringLiteral("00:00:01.000"), QStringLiteral("00:00:04.500")},
                                              {anna, 0, 40, QStringLiteral("00:00:04.500"), {}}}));
-        const qint32 firstMark = db().GetLastKey(TopicId::MediaMarks);
+        const qint32 firstMark = db().GetLastKey(ObjectKind::MediaMarks);
         RowBuffer mark;
-        ASSERT_TRUE(db().ReadRow(TopicId::MediaMarks, firstMark, mark, false));
+        ASSERT_TRUE(db().ReadRow(ObjectKind::MediaMarks, firstMark, mark, false));
         ASSERT_TRUE(rowfields::SetText(mark, MediaMarkField::Comment, QStringLiteral("a comment")) &&
                     mark.Commit(RowBuffer::FieldsOnly));
 
@@ -124,11 +124,11 @@ protected:
         ModelContent content;
         ModelObject document;
         document.Id = 1;
-        document.RefTopic = TopicId::Documents;
+        document.RefTopic = ObjectKind::Documents;
         document.RefId = anna;
         ModelObject code = document;
         code.Id = 2;
-        code.RefTopic = TopicId::Codes;
+        code.RefTopic = ObjectKind::Codes;
         code.RefId = joy;
         ModelObject free2 = document;
         free2.Id = 3;
@@ -167,7 +167,7 @@ protected:
     void SetCodewords(qint32 memo, const QList<qint32>& codes)
     {
         RowBuffer row;
-        ASSERT_TRUE(db().ReadRow(TopicId::Memos, memo, row, false));
+        ASSERT_TRUE(db().ReadRow(ObjectKind::Memos, memo, row, false));
         QByteArray bytes;
         for (const qint32 code : codes)
             bytes.append(reinterpret_cast<const char*>(&code), sizeof code);
@@ -183,16 +183,21 @@ protected:
     QString CodePath(qint32 code) { return CodePathIn(db(), code); }
     QString DocumentName(qint32 document)
     {
-        const qint32 group = db().GetIntValue(TopicId::Documents, document, DocumentField::GroupID);
-        return (group ? Text(TopicId::DocumentGroups, group, GroupField::Name) : QStringLiteral("-")) + u'/' +
-               Text(TopicId::Documents, document, DocumentField::Name);
+        const qint32 group = db().GetIntValue(ObjectKind::Documents, document, DocumentField::GroupID);
+        return (group ? Text(ObjectKind::DocumentGroups, group, GroupField::Name) : QStringLiteral("-")) + u'/' +
+               Text(ObjectKind::Documents, document, DocumentField::Name);
     }
-    QString MemoText(qint32 memo) { return memo ? Text(TopicId::Memos, memo, MemoField::Title) + u':' + Blob(TopicId::Memos, memo, MemoField::Text) : QString(); }
+    QString MemoText(qint32 memo)
+    {
+        return memo ? Text(ObjectKind::Memos, memo, MemoField::Title) + u':'
+                          + Blob(ObjectKind::Memos, memo, MemoField::Text)
+                    : QString();
+    }
     QString Reference(qint32 topic, qint32 key)
     {
         switch (topic) {
-        case TopicId::Documents: return QStringLiteral("document ") + DocumentName(key);
-        case TopicId::Codes: return QStringLiteral("code ") + CodePath(key);
+        case ObjectKind::Documents: return QStringLiteral("document ") + DocumentName(key);
+        case ObjectKind::Codes: return QStringLiteral("code ") + CodePath(key);
         case 0: return QStringLiteral("free");
         default: return QStringLiteral("topic %1").arg(topic);
         }
@@ -202,95 +207,99 @@ protected:
     QStringList Describe()
     {
         QStringList lines;
-        for (const qint32 group : Keys(TopicId::DocumentGroups))
+        for (const qint32 group : Keys(ObjectKind::DocumentGroups))
             lines << QStringLiteral("group %1 state %2 memo %3")
-                         .arg(Text(TopicId::DocumentGroups, group, GroupField::Name),
-                              Int(TopicId::DocumentGroups, group, GroupField::State),
-                              MemoText(db().GetIntValue(TopicId::DocumentGroups, group, GroupField::MemoID)));
+                         .arg(Text(ObjectKind::DocumentGroups, group, GroupField::Name),
+                              Int(ObjectKind::DocumentGroups, group, GroupField::State),
+                              MemoText(db().GetIntValue(ObjectKind::DocumentGroups, group, GroupField::MemoID)));
         QList<qint32> variables;
-        db().GetUserFieldIds(TopicId::Documents, variables);
-        for (const qint32 document : Keys(TopicId::Documents)) {
+        db().GetUserFieldIds(ObjectKind::Documents, variables);
+        for (const qint32 document : Keys(ObjectKind::Documents)) {
             QStringList values;
             for (const qint32 field : std::as_const(variables)) {
                 FieldDescriptor descriptor;
-                db().GetFieldDescriptor(TopicId::Documents, field, descriptor);
-                values << descriptor.Name + u'=' + ValueOf(db(), TopicId::Documents, document, field);
+                db().GetFieldDescriptor(ObjectKind::Documents, field, descriptor);
+                values << descriptor.Name + u'=' + ValueOf(db(), ObjectKind::Documents, document, field);
             }
             values.sort();
             lines << QStringLiteral("document %1 kind %2 size %3 media %4 codes %5 memos %6 memo %7 text %8 %9")
-                         .arg(DocumentName(document), Int(TopicId::Documents, document, DocumentField::DocType),
-                              Int(TopicId::Documents, document, DocumentField::Size),
-                              Text(TopicId::Documents, document, DocumentField::MediaFile),
-                              Int(TopicId::Documents, document, DocumentField::Codes),
-                              Int(TopicId::Documents, document, DocumentField::Memos),
-                              MemoText(db().GetIntValue(TopicId::Documents, document, DocumentField::MemoID)),
-                              Blob(TopicId::Documents, document, DocumentField::Text), values.join(u','));
+                         .arg(DocumentName(document), Int(ObjectKind::Documents, document, DocumentField::DocType),
+                              Int(ObjectKind::Documents, document, DocumentField::Size),
+                              Text(ObjectKind::Documents, document, DocumentField::MediaFile),
+                              Int(ObjectKind::Documents, document, DocumentField::Codes),
+                              Int(ObjectKind::Documents, document, DocumentField::Memos),
+                              MemoText(db().GetIntValue(ObjectKind::Documents, document, DocumentField::MemoID)),
+                              Blob(ObjectKind::Documents, document, DocumentField::Text), values.join(u','));
         }
-        for (const qint32 code : Keys(TopicId::Codes))
+        for (const qint32 code : Keys(ObjectKind::Codes))
             lines << QStringLiteral("code %1 colour %2 codings %3 memo %4")
-                         .arg(CodePath(code), Int(TopicId::Codes, code, CodeField::Type),
-                              Int(TopicId::Codes, code, CodeField::Codes),
-                              MemoText(db().GetIntValue(TopicId::Codes, code, CodeField::MemoID)));
-        for (const qint32 coding : Keys(TopicId::Codings)) {
+                         .arg(CodePath(code), Int(ObjectKind::Codes, code, CodeField::Type),
+                              Int(ObjectKind::Codes, code, CodeField::Codes),
+                              MemoText(db().GetIntValue(ObjectKind::Codes, code, CodeField::MemoID)));
+        for (const qint32 coding : Keys(ObjectKind::Codings)) {
             QStringList fields;
             for (const qint32 field : {CodingField::StartChar, CodingField::FinishChar, CodingField::StartPara,
                                        CodingField::FinishPara, CodingField::Weight, CodingField::PosX1,
                                        CodingField::PosX2, CodingField::Page, CodingField::IsText})
-                fields << Int(TopicId::Codings, coding, field);
+                fields << Int(ObjectKind::Codings, coding, field);
             lines << QStringLiteral("coding %1 %2 %3 comment %4 group %5 text %6")
-                         .arg(DocumentName(db().GetIntValue(TopicId::Codings, coding, CodingField::Document)),
-                              CodePath(db().GetIntValue(TopicId::Codings, coding, CodingField::Code)), fields.join(u' '),
-                              Text(TopicId::Codings, coding, CodingField::Comment),
-                              Int(TopicId::Codings, coding, CodingField::Group) ==
-                                      Int(TopicId::Documents,
-                                          db().GetIntValue(TopicId::Codings, coding, CodingField::Document),
-                                          DocumentField::GroupID)
+                         .arg(DocumentName(db().GetIntValue(ObjectKind::Codings, coding, CodingField::Document)),
+                              CodePath(db().GetIntValue(ObjectKind::Codings, coding, CodingField::Code)),
+                              fields.join(u' '), Text(ObjectKind::Codings, coding, CodingField::Comment),
+                              Int(ObjectKind::Codings, coding, CodingField::Group)
+                                      == Int(ObjectKind::Documents,
+                                             db().GetIntValue(ObjectKind::Codings, coding, CodingField::Document),
+                                             DocumentField::GroupID)
                                   ? QStringLiteral("of its document")
                                   : QStringLiteral("other"),
-                              Blob(TopicId::Codings, coding, CodingField::Text));
+                              Blob(ObjectKind::Codings, coding, CodingField::Text));
         }
-        for (const qint32 memo : Keys(TopicId::Memos)) {
-            if (db().GetIntValue(TopicId::Memos, memo, MemoField::Source) == MemoSource::Project ||
-                db().GetIntValue(TopicId::Memos, memo, MemoField::SetID) != 0)
+        for (const qint32 memo : Keys(ObjectKind::Memos)) {
+            if (db().GetIntValue(ObjectKind::Memos, memo, MemoField::Source) == MemoSource::Project ||
+                db().GetIntValue(ObjectKind::Memos, memo, MemoField::SetID) != 0)
                 continue;  // not merged
             QStringList codes;
-            const QByteArray list = BlobOf(db(), TopicId::Memos, memo, MemoField::Codewords);
+            const QByteArray list = BlobOf(db(), ObjectKind::Memos, memo, MemoField::Codewords);
             for (qsizetype at = 0; at + 4 <= list.size(); at += 4) {
                 qint32 code;
                 std::memcpy(&code, list.constData() + at, 4);
                 codes << CodePath(code);
             }
-            const qint32 document = db().GetIntValue(TopicId::Memos, memo, MemoField::Document);
+            const qint32 document = db().GetIntValue(ObjectKind::Memos, memo, MemoField::Document);
             lines << QStringLiteral("memo %1 of %2 pos %3 page %4 source %5 codes %6")
                          .arg(MemoText(memo), document ? DocumentName(document) : QStringLiteral("-"),
-                              Int(TopicId::Memos, memo, MemoField::Pos), Int(TopicId::Memos, memo, MemoField::Page),
-                              Int(TopicId::Memos, memo, MemoField::Source), codes.join(u','));
+                              Int(ObjectKind::Memos, memo, MemoField::Pos),
+                              Int(ObjectKind::Memos, memo, MemoField::Page),
+                              Int(ObjectKind::Memos, memo, MemoField::Source), codes.join(u','));
         }
-        for (const qint32 link : Keys(TopicId::Links)) {
-            const qint32 partner = db().GetIntValue(TopicId::Links, link, LinkField::LinkID);
-            const QString to = partner > 0 ? DocumentName(db().GetIntValue(TopicId::Links, partner, LinkField::Document)) +
-                                                 u'@' + Int(TopicId::Links, partner, LinkField::StartChar)
-                                           : QString::number(partner);
+        for (const qint32 link : Keys(ObjectKind::Links)) {
+            const qint32 partner = db().GetIntValue(ObjectKind::Links, link, LinkField::LinkID);
+            const QString to = partner > 0
+                                   ? DocumentName(db().GetIntValue(ObjectKind::Links, partner, LinkField::Document))
+                                         + u'@' + Int(ObjectKind::Links, partner, LinkField::StartChar)
+                                   : QString::number(partner);
             lines << QStringLiteral("link %1@%2-%3 to %4 text %5")
-                         .arg(DocumentName(db().GetIntValue(TopicId::Links, link, LinkField::Document)),
-                              Int(TopicId::Links, link, LinkField::StartChar),
-                              Int(TopicId::Links, link, LinkField::FinishChar), to,
-                              Blob(TopicId::Links, link, LinkField::Text));
+                         .arg(DocumentName(db().GetIntValue(ObjectKind::Links, link, LinkField::Document)),
+                              Int(ObjectKind::Links, link, LinkField::StartChar),
+                              Int(ObjectKind::Links, link, LinkField::FinishChar), to,
+                              Blob(ObjectKind::Links, link, LinkField::Text));
         }
-        for (const qint32 set : Keys(TopicId::DocumentSets)) {
+        for (const qint32 set : Keys(ObjectKind::DocumentSets)) {
             QStringList members;
-            for (const qint32 member : Keys(TopicId::DocumentSetMembers))
-                if (db().GetIntValue(TopicId::DocumentSetMembers, member, SetMemberField::SetID) == set)
-                    members << DocumentName(db().GetIntValue(TopicId::DocumentSetMembers, member, SetMemberField::ObjectID));
+            for (const qint32 member : Keys(ObjectKind::DocumentSetMembers))
+                if (db().GetIntValue(ObjectKind::DocumentSetMembers, member, SetMemberField::SetID) == set)
+                    members << DocumentName(
+                        db().GetIntValue(ObjectKind::DocumentSetMembers, member, SetMemberField::ObjectID));
             members.sort();
-            lines << QStringLiteral("set %1: %2").arg(Text(TopicId::DocumentSets, set, GroupField::Name), members.join(u','));
+            lines << QStringLiteral("set %1: %2")
+                         .arg(Text(ObjectKind::DocumentSets, set, GroupField::Name), members.join(u','));
         }
-        for (const qint32 mark : Keys(TopicId::MediaMarks))
+        for (const qint32 mark : Keys(ObjectKind::MediaMarks))
             lines << QStringLiteral("mark %1@%2 %3-%4")
-                         .arg(DocumentName(db().GetIntValue(TopicId::MediaMarks, mark, MediaMarkField::Document)),
-                              Int(TopicId::MediaMarks, mark, MediaMarkField::StartChar),
-                              Int(TopicId::MediaMarks, mark, MediaMarkField::Begin),
-                              Int(TopicId::MediaMarks, mark, MediaMarkField::End));
+                         .arg(DocumentName(db().GetIntValue(ObjectKind::MediaMarks, mark, MediaMarkField::Document)),
+                              Int(ObjectKind::MediaMarks, mark, MediaMarkField::StartChar),
+                              Int(ObjectKind::MediaMarks, mark, MediaMarkField::Begin),
+                              Int(ObjectKind::MediaMarks, mark, MediaMarkField::End));
         QList<qint32> models;
         QStringList names;
         EXPECT_TRUE(db().ListModels(models, names));
@@ -368,13 +377,13 @@ TEST_F(ProjectMergeTest, IntoAnEmptyProjectEverythingArrivesAsItWas)
     EXPECT_EQ(Describe(), expected);
     ExpectCountersRecounted();
     // Left out: code sets, the set's memo, the project memo, mark comments.
-    EXPECT_EQ(db().GetRowCount(TopicId::CodeSets), 0);
-    for (const qint32 memo : Keys(TopicId::Memos)) {
-        EXPECT_NE(db().GetIntValue(TopicId::Memos, memo, MemoField::Source), MemoSource::Project);
-        EXPECT_EQ(db().GetIntValue(TopicId::Memos, memo, MemoField::SetID), 0);
+    EXPECT_EQ(db().GetRowCount(ObjectKind::CodeSets), 0);
+    for (const qint32 memo : Keys(ObjectKind::Memos)) {
+        EXPECT_NE(db().GetIntValue(ObjectKind::Memos, memo, MemoField::Source), MemoSource::Project);
+        EXPECT_EQ(db().GetIntValue(ObjectKind::Memos, memo, MemoField::SetID), 0);
     }
-    for (const qint32 mark : Keys(TopicId::MediaMarks))
-        EXPECT_EQ(Text(TopicId::MediaMarks, mark, MediaMarkField::Comment), QString());
+    for (const qint32 mark : Keys(ObjectKind::MediaMarks))
+        EXPECT_EQ(Text(ObjectKind::MediaMarks, mark, MediaMarkField::Comment), QString());
     // The windows start afresh once, after the commit.
     const std::vector<std::string> calls = log.Take();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "pane.ResetContent()"), 1) << testing::PrintToString(calls);
@@ -397,7 +406,7 @@ TEST_F(ProjectMergeTest, ACopyMergedIntoItselfDoublesAllButTheCodes)
     bool created = false;
     const qint32 copyMemo = doc.GetCodeMemo(joy, created, false);
     RowBuffer row;
-    ASSERT_TRUE(copyMemo && db().ReadRow(TopicId::Memos, copyMemo, row, false));
+    ASSERT_TRUE(copyMemo && db().ReadRow(ObjectKind::Memos, copyMemo, row, false));
     ASSERT_TRUE(rowfields::SetBlob(row, MemoField::Text, RtfOf({QStringLiteral("Copy's memo")})) && row.Commit(RowBuffer::WithBlobs));
     frame.ExitCommand();
     const QString pristine = dir.file(QStringLiteral("Pristine.kv4.bak"));
@@ -409,33 +418,33 @@ TEST_F(ProjectMergeTest, ACopyMergedIntoItselfDoublesAllButTheCodes)
         ASSERT_TRUE(QFile::copy(pristine, source));
         path = source;
         ASSERT_TRUE(frame.OpenCommand(source));
-        const qint32 codes = db().GetRowCount(TopicId::Codes);
-        const QList<qint32> oldDocuments = Keys(TopicId::Documents);
-        const QList<qint32> oldLinks = Keys(TopicId::Links);
+        const qint32 codes = db().GetRowCount(ObjectKind::Codes);
+        const QList<qint32> oldDocuments = Keys(ObjectKind::Documents);
+        const QList<qint32> oldLinks = Keys(ObjectKind::Links);
         ASSERT_TRUE(Merge(copy, replace)) << messages.texts.join(u'\n').toStdString();
 
-        EXPECT_EQ(db().GetRowCount(TopicId::Codes), codes);
-        EXPECT_EQ(db().GetRowCount(TopicId::Documents), 2 * oldDocuments.size());
-        EXPECT_EQ(db().GetRowCount(TopicId::DocumentGroups), 4);
-        EXPECT_EQ(db().GetRowCount(TopicId::DocumentSets), 2);
-        EXPECT_EQ(db().GetRowCount(TopicId::DocumentSetMembers), 4);
-        EXPECT_EQ(db().GetRowCount(TopicId::MediaMarks), 4);
-        EXPECT_EQ(db().GetRowCount(TopicId::Codings), 8);
-        EXPECT_EQ(db().GetRowCount(TopicId::Links), 2 * oldLinks.size());
+        EXPECT_EQ(db().GetRowCount(ObjectKind::Codes), codes);
+        EXPECT_EQ(db().GetRowCount(ObjectKind::Documents), 2 * oldDocuments.size());
+        EXPECT_EQ(db().GetRowCount(ObjectKind::DocumentGroups), 4);
+        EXPECT_EQ(db().GetRowCount(ObjectKind::DocumentSets), 2);
+        EXPECT_EQ(db().GetRowCount(ObjectKind::DocumentSetMembers), 4);
+        EXPECT_EQ(db().GetRowCount(ObjectKind::MediaMarks), 4);
+        EXPECT_EQ(db().GetRowCount(ObjectKind::Codings), 8);
+        EXPECT_EQ(db().GetRowCount(ObjectKind::Links), 2 * oldLinks.size());
         ExpectCountersRecounted();
-        EXPECT_EQ(db().GetIntValue(TopicId::Codes, joy, CodeField::Codes), 2);
+        EXPECT_EQ(db().GetIntValue(ObjectKind::Codes, joy, CodeField::Codes), 2);
 
         // The new pair points at its new partner, the old one is untouched.
-        for (const qint32 link : Keys(TopicId::Links)) {
-            const qint32 partner = db().GetIntValue(TopicId::Links, link, LinkField::LinkID);
+        for (const qint32 link : Keys(ObjectKind::Links)) {
+            const qint32 partner = db().GetIntValue(ObjectKind::Links, link, LinkField::LinkID);
             if (partner <= 0)
                 continue;
             EXPECT_EQ(oldLinks.contains(link), oldLinks.contains(partner)) << link;
-            EXPECT_EQ(db().GetIntValue(TopicId::Links, partner, LinkField::LinkID), link);
+            EXPECT_EQ(db().GetIntValue(ObjectKind::Links, partner, LinkField::LinkID), link);
         }
         // With replace the copy's memo text wins, without it the project's own.
-        const qint32 memo = db().GetIntValue(TopicId::Codes, joy, CodeField::MemoID);
-        EXPECT_EQ(BlobOf(db(), TopicId::Memos, memo, MemoField::Text),
+        const qint32 memo = db().GetIntValue(ObjectKind::Codes, joy, CodeField::MemoID);
+        EXPECT_EQ(BlobOf(db(), ObjectKind::Memos, memo, MemoField::Text),
                   RtfOf({replace ? QStringLiteral("Copy's memo") : QStringLiteral("Joy memo")}));
 
         // The new model names the new document and the same code.
@@ -448,7 +457,7 @@ TEST_F(ProjectMergeTest, ACopyMergedIntoItselfDoublesAllButTheCodes)
         ModelContent content;
         ASSERT_TRUE(db().ReadModel(model) && ReadModelImage(model.Data, content));
         ASSERT_EQ(content.Objects.size(), 3u);
-        EXPECT_EQ(content.Objects[0].RefTopic, TopicId::Documents);
+        EXPECT_EQ(content.Objects[0].RefTopic, ObjectKind::Documents);
         EXPECT_FALSE(oldDocuments.contains(content.Objects[0].RefId));
         EXPECT_EQ(DocumentName(content.Objects[0].RefId), QStringLiteral("Interviews/Anna"));
         EXPECT_EQ(content.Objects[1].RefId, joy);
@@ -464,7 +473,7 @@ TEST_F(ProjectMergeTest, AVariableRenamedOnceIsReusedByTheNextMerge)
     NewProject();
     // A text variable named like P's integer one.
     AddFieldNotifyInfo info;
-    info.topic = TopicId::Documents;
+    info.topic = ObjectKind::Documents;
     info.field.Name = QStringLiteral("age");
     info.field.Type = FieldType::ShortText;
     info.field.State = FieldState::UserVariable;
@@ -474,17 +483,17 @@ TEST_F(ProjectMergeTest, AVariableRenamedOnceIsReusedByTheNextMerge)
     ASSERT_TRUE(Merge(source, false));
     ASSERT_TRUE(Merge(source, false));
     FieldDescriptor field;
-    ASSERT_TRUE(db().FindFieldByName(TopicId::Documents, QStringLiteral("Age (1)"), field));
+    ASSERT_TRUE(db().FindFieldByName(ObjectKind::Documents, QStringLiteral("Age (1)"), field));
     EXPECT_EQ(field.Type, FieldType::Integer);
-    EXPECT_FALSE(db().FindFieldByName(TopicId::Documents, QStringLiteral("Age (2)"), field));
+    EXPECT_FALSE(db().FindFieldByName(ObjectKind::Documents, QStringLiteral("Age (2)"), field));
     QStringList values;
-    for (const qint32 document : Keys(TopicId::Documents))
-        if (Text(TopicId::Documents, document, DocumentField::Name) == QStringLiteral("Anna"))
-            values << ValueOf(db(), TopicId::Documents, document, field.ID);
+    for (const qint32 document : Keys(ObjectKind::Documents))
+        if (Text(ObjectKind::Documents, document, DocumentField::Name) == QStringLiteral("Anna"))
+            values << ValueOf(db(), ObjectKind::Documents, document, field.ID);
     EXPECT_EQ(values, QStringList({QStringLiteral("42"), QStringLiteral("42")}));
     // The new field survives a reopen: it was part of the committed merge.
     Reopen();
-    EXPECT_TRUE(db().FindFieldByName(TopicId::Documents, QStringLiteral("Age (1)"), field));
+    EXPECT_TRUE(db().FindFieldByName(ObjectKind::Documents, QStringLiteral("Age (1)"), field));
 }
 
 TEST_F(ProjectMergeTest, AFailingWriteLeavesMemoryWindowsAndFileAsBefore)
@@ -495,7 +504,7 @@ TEST_F(ProjectMergeTest, AFailingWriteLeavesMemoryWindowsAndFileAsBefore)
     NewProject();
     // A variable the merge must add, so that rolling back takes a column.
     AddFieldNotifyInfo info;
-    info.topic = TopicId::Documents;
+    info.topic = ObjectKind::Documents;
     info.field.Name = QStringLiteral("Age");
     info.field.Type = FieldType::ShortText;
     info.field.State = FieldState::UserVariable;
@@ -586,11 +595,11 @@ TEST_F(ProjectMergeTest, DuplicateLinksAndMemosOfADocumentAreFound)
         EXPECT_TRUE(doc.IsNewDocumentLink(anna, page, start, finish, x1, 0)) << start << finish << x1;
     EXPECT_TRUE(doc.IsNewDocumentLink(pdf, 1, 2, 6, 0, 0));
     qint32 positionMemo = 0;
-    for (const qint32 memo : Keys(TopicId::Memos))
-        if (db().GetIntValue(TopicId::Memos, memo, MemoField::Pos) == 30)
+    for (const qint32 memo : Keys(ObjectKind::Memos))
+        if (db().GetIntValue(ObjectKind::Memos, memo, MemoField::Pos) == 30)
             positionMemo = memo;
     ASSERT_NE(positionMemo, 0);
-    const QString title = Text(TopicId::Memos, positionMemo, MemoField::Title);
+    const QString title = Text(ObjectKind::Memos, positionMemo, MemoField::Title);
     EXPECT_FALSE(doc.IsNewDocumentMemo(anna, 1, 30, title, &db()));
     EXPECT_TRUE(doc.IsNewDocumentMemo(anna, 2, 30, title));
     EXPECT_TRUE(doc.IsNewDocumentMemo(anna, 1, 31, title));
@@ -708,14 +717,14 @@ TEST_F(ProjectMergeTest, TheBlobsOfManyRowsAreCheckedAndCopiedInReadOrder)
     NewProject();
     ASSERT_TRUE(Merge(source, false)) << messages.texts.join(u'\n').toStdString();
     qint32 annaText = 0;
-    for (const qint32 document : Keys(TopicId::Documents))
-        if (Text(TopicId::Documents, document, DocumentField::Name) == QStringLiteral("Anna"))
+    for (const qint32 document : Keys(ObjectKind::Documents))
+        if (Text(ObjectKind::Documents, document, DocumentField::Name) == QStringLiteral("Anna"))
             annaText = document;
-    const QString text = Blob(TopicId::Documents, annaText, DocumentField::Text);
+    const QString text = Blob(ObjectKind::Documents, annaText, DocumentField::Text);
     ASSERT_FALSE(text.isEmpty());
     qsizetype copied = 0;
-    for (const qint32 coding : Keys(TopicId::Codings))
-        copied += Blob(TopicId::Codings, coding, CodingField::Text) == text;
+    for (const qint32 coding : Keys(ObjectKind::Codings))
+        copied += Blob(ObjectKind::Codings, coding, CodingField::Text) == text;
     EXPECT_EQ(copied, 1000);
     frame.ExitCommand();
 

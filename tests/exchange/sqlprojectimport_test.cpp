@@ -60,9 +60,9 @@ protected:
 
     void ExpectEmptyProject()
     {
-        for (const qint32 topic : {TopicId::Documents, TopicId::Codes, TopicId::Codings, TopicId::Memos})
+        for (const qint32 topic : {ObjectKind::Documents, ObjectKind::Codes, ObjectKind::Codings, ObjectKind::Memos})
             EXPECT_TRUE(KeysOf(db(), topic).isEmpty()) << topic;
-        EXPECT_TRUE(Names(TopicId::DocumentGroups, GroupField::Name).isEmpty());
+        EXPECT_TRUE(Names(ObjectKind::DocumentGroups, GroupField::Name).isEmpty());
     }
 
     QString source;
@@ -153,44 +153,44 @@ TEST_F(NvpTest, FolderNodesAndReferencesBecomeGroupDocumentCodesAndCoding)
     ASSERT_TRUE(import.Succeeded()) << import.Error().toStdString();
     EXPECT_EQ(import.ProjectVersion(), 9);
 
-    EXPECT_EQ(Names(TopicId::DocumentGroups, GroupField::Name), QStringList{QStringLiteral("F")});
-    const QList<qint32> documents = KeysOf(db(), TopicId::Documents);
+    EXPECT_EQ(Names(ObjectKind::DocumentGroups, GroupField::Name), QStringList{QStringLiteral("F")});
+    const QList<qint32> documents = KeysOf(db(), ObjectKind::Documents);
     ASSERT_EQ(documents.size(), 1);
     const qint32 document = documents[0];
-    EXPECT_EQ(ValueOf(db(), TopicId::Documents, document, DocumentField::Author), QStringLiteral("Ann Analyst"));
-    EXPECT_NE(db().GetIntValue(TopicId::Documents, document, DocumentField::GroupID), 0);
+    EXPECT_EQ(ValueOf(db(), ObjectKind::Documents, document, DocumentField::Author), QStringLiteral("Ann Analyst"));
+    EXPECT_NE(db().GetIntValue(ObjectKind::Documents, document, DocumentField::GroupID), 0);
 
-    const QList<qint32> codes = KeysOf(db(), TopicId::Codes);
+    const QList<qint32> codes = KeysOf(db(), ObjectKind::Codes);
     ASSERT_EQ(codes.size(), 2);
     qint32 m = 0;
     for (const qint32 code : codes)
         if (CodePathIn(db(), code) == QStringLiteral("N\\M"))
             m = code;
     ASSERT_NE(m, 0);
-    EXPECT_EQ(db().GetIntValue(TopicId::Codes, m, CodeField::Type), 0x00996633);
+    EXPECT_EQ(db().GetIntValue(ObjectKind::Codes, m, CodeField::Type), 0x00996633);
 
-    const QList<qint32> codings = KeysOf(db(), TopicId::Codings);
+    const QList<qint32> codings = KeysOf(db(), ObjectKind::Codings);
     ASSERT_EQ(codings.size(), 1);
     const qint32 coding = codings[0];
-    EXPECT_EQ(db().GetIntValue(TopicId::Codings, coding, CodingField::Code), m);
-    EXPECT_EQ(db().GetIntValue(TopicId::Codings, coding, CodingField::Document), document);
-    EXPECT_EQ(db().GetIntValue(TopicId::Codings, coding, CodingField::StartChar), 0);
-    EXPECT_EQ(db().GetIntValue(TopicId::Codings, coding, CodingField::FinishChar), 5);
-    EXPECT_EQ(db().GetIntValue(TopicId::Codings, coding, CodingField::Page), 1);
-    EXPECT_EQ(ValueOf(db(), TopicId::Codings, coding, CodingField::Preview), QStringLiteral("hello"));
+    EXPECT_EQ(db().GetIntValue(ObjectKind::Codings, coding, CodingField::Code), m);
+    EXPECT_EQ(db().GetIntValue(ObjectKind::Codings, coding, CodingField::Document), document);
+    EXPECT_EQ(db().GetIntValue(ObjectKind::Codings, coding, CodingField::StartChar), 0);
+    EXPECT_EQ(db().GetIntValue(ObjectKind::Codings, coding, CodingField::FinishChar), 5);
+    EXPECT_EQ(db().GetIntValue(ObjectKind::Codings, coding, CodingField::Page), 1);
+    EXPECT_EQ(ValueOf(db(), ObjectKind::Codings, coding, CodingField::Preview), QStringLiteral("hello"));
     // The coded passage's own text is stored with the coding.
     RowBuffer codingRow;
     FieldValue segment;
-    ASSERT_TRUE(db().ReadRow(TopicId::Codings, coding, codingRow, true));
+    ASSERT_TRUE(db().ReadRow(ObjectKind::Codings, coding, codingRow, true));
     ASSERT_TRUE(codingRow.GetFieldValue(CodingField::Text, segment));
     const std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
     EXPECT_EQ(RtfPlainText(*edit, segment.GetBlob()).trimmed(), QStringLiteral("hello"));
 
     // The source's memo is attached to its document.
-    const QList<qint32> memos = KeysOf(db(), TopicId::Memos);
+    const QList<qint32> memos = KeysOf(db(), ObjectKind::Memos);
     ASSERT_EQ(memos.size(), 1);
-    EXPECT_EQ(db().GetIntValue(TopicId::Documents, document, DocumentField::MemoID), memos[0]);
-    EXPECT_EQ(ValueOf(db(), TopicId::Memos, memos[0], MemoField::Title), QStringLiteral("Note"));
+    EXPECT_EQ(db().GetIntValue(ObjectKind::Documents, document, DocumentField::MemoID), memos[0]);
+    EXPECT_EQ(ValueOf(db(), ObjectKind::Memos, memos[0], MemoField::Title), QStringLiteral("Note"));
     EXPECT_EQ(BytesOf(source), before);
 }
 
@@ -217,10 +217,11 @@ TEST_F(NvpTest, TheVersionChoosesTheNodeQueriesAndColours)
         }
         const SqlProjectImporter import(doc, Connect());
         ASSERT_TRUE(import.Succeeded()) << import.Error().toStdString();
-        EXPECT_EQ(Names(TopicId::Codes, CodeField::Name), (QStringList{QStringLiteral("Free"), QLatin1String(c.code)}));
-        for (const qint32 code : KeysOf(db(), TopicId::Codes))
-            EXPECT_EQ(db().GetIntValue(TopicId::Codes, code, CodeField::Type),
-                      ValueOf(db(), TopicId::Codes, code, CodeField::Name) == u"Free" ? 0 : c.color);
+        EXPECT_EQ(Names(ObjectKind::Codes, CodeField::Name),
+                  (QStringList{QStringLiteral("Free"), QLatin1String(c.code)}));
+        for (const qint32 code : KeysOf(db(), ObjectKind::Codes))
+            EXPECT_EQ(db().GetIntValue(ObjectKind::Codes, code, CodeField::Type),
+                      ValueOf(db(), ObjectKind::Codes, code, CodeField::Name) == u"Free" ? 0 : c.color);
     }
 }
 
@@ -249,8 +250,8 @@ TEST_F(NvpTest, TheCodeTreeIsBuiltDepthFirstWithEachNodeOnceAndItsAuthor)
     ASSERT_TRUE(import.Succeeded()) << import.Error().toStdString();
     // Each code's path with its author.
     QStringList codes;
-    for (const qint32 code : KeysOf(db(), TopicId::Codes))
-        codes.append(CodePathIn(db(), code) + u'=' + ValueOf(db(), TopicId::Codes, code, CodeField::Author));
+    for (const qint32 code : KeysOf(db(), ObjectKind::Codes))
+        codes.append(CodePathIn(db(), code) + u'=' + ValueOf(db(), ObjectKind::Codes, code, CodeField::Author));
     codes.sort();
     EXPECT_EQ(codes, (QStringList{QStringLiteral("N=Ann Analyst"), QStringLiteral("N\\M=Ann Analyst"),
                                   QStringLiteral("N\\M\\K=Ann Analyst"), QStringLiteral("T=Ann Analyst"),
@@ -271,8 +272,8 @@ TEST_F(NvpTest, AFolderWithBothKindsOfSourceIsOneGroupAndNamesStopAtAZeroUnit)
     }
     const SqlProjectImporter import(doc, Connect());
     ASSERT_TRUE(import.Succeeded()) << import.Error().toStdString();
-    EXPECT_EQ(Names(TopicId::DocumentGroups, GroupField::Name), QStringList{QStringLiteral("Ab")});
-    EXPECT_EQ(KeysOf(db(), TopicId::Documents).size(), 2);
+    EXPECT_EQ(Names(ObjectKind::DocumentGroups, GroupField::Name), QStringList{QStringLiteral("Ab")});
+    EXPECT_EQ(KeysOf(db(), ObjectKind::Documents).size(), 2);
 }
 
 TEST_F(NvpTest, ACutStreamFailsTheImportNamingTheStepAndLeavesNothing)
@@ -338,19 +339,19 @@ TEST_F(NvpTest, AWordDocumentArrivesWithItsText)
     }
     const SqlProjectImporter import(doc, Connect());
     ASSERT_TRUE(import.Succeeded()) << import.Error().toStdString();
-    const QList<qint32> documents = KeysOf(db(), TopicId::Documents);
+    const QList<qint32> documents = KeysOf(db(), ObjectKind::Documents);
     ASSERT_EQ(documents.size(), 1);
     RowBuffer row;
     FieldValue text;
-    ASSERT_TRUE(db().ReadRow(TopicId::Documents, documents[0], row, true));
+    ASSERT_TRUE(db().ReadRow(ObjectKind::Documents, documents[0], row, true));
     ASSERT_TRUE(row.GetFieldValue(DocumentField::Text, text));
     const std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
     EXPECT_TRUE(RtfPlainText(*edit, text.GetBlob()).contains(QStringLiteral("Interview with Bea")));
-    const QList<qint32> memos = KeysOf(db(), TopicId::Memos);
+    const QList<qint32> memos = KeysOf(db(), ObjectKind::Memos);
     ASSERT_EQ(memos.size(), 1);
     RowBuffer memo;
     FieldValue memoText;
-    ASSERT_TRUE(db().ReadRow(TopicId::Memos, memos[0], memo, true));
+    ASSERT_TRUE(db().ReadRow(ObjectKind::Memos, memos[0], memo, true));
     ASSERT_TRUE(memo.GetFieldValue(MemoField::Text, memoText));
     EXPECT_TRUE(RtfPlainText(*edit, memoText.GetBlob()).contains(QStringLiteral("Interview with Bea")));
 }
@@ -427,7 +428,7 @@ TEST_F(NvpServerTest, TheCopyIsAttachedByAQuotedPathAndDetachedAfterwards)
         const SqlProjectImporter import(doc, source, settings, QStringLiteral("pa;ss"));
         ASSERT_TRUE(import.Succeeded()) << import.Error().toStdString();
     }
-    EXPECT_EQ(Names(TopicId::Codes, CodeField::Name), QStringList{QStringLiteral("N")});
+    EXPECT_EQ(Names(ObjectKind::Codes, CodeField::Name), QStringList{QStringLiteral("N")});
     ASSERT_FALSE(copy.isEmpty());
     const QString serverPath = settings.serverFolder + u'/' + copy;
     QString literal = serverPath;

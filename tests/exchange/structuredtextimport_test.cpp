@@ -59,7 +59,7 @@ protected:
 
     QString PlainTextOf(qint32 document)
     {
-        const QByteArray rtf = BlobOf(db(), TopicId::Documents, document, DocumentField::Text);
+        const QByteArray rtf = BlobOf(db(), ObjectKind::Documents, document, DocumentField::Text);
         const std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
         edit->StreamInRtf(&rtf, false);
         return edit->TextMap().text();
@@ -69,14 +69,14 @@ protected:
     QStringList CodingsOf(qint32 document)
     {
         QList<qint32> codings;
-        db().FindKeysByParent(TopicId::Codings, TopicId::Documents, document, codings);
+        db().FindKeysByParent(ObjectKind::Codings, ObjectKind::Documents, document, codings);
         std::sort(codings.begin(), codings.end());
         QStringList out;
         for (const qint32 coding : std::as_const(codings))
             out.append(QStringLiteral("%1 %2-%3")
-                           .arg(CodePathIn(db(), db().GetIntValue(TopicId::Codings, coding, CodingField::Code)))
-                           .arg(db().GetIntValue(TopicId::Codings, coding, CodingField::StartChar))
-                           .arg(db().GetIntValue(TopicId::Codings, coding, CodingField::FinishChar)));
+                           .arg(CodePathIn(db(), db().GetIntValue(ObjectKind::Codings, coding, CodingField::Code)))
+                           .arg(db().GetIntValue(ObjectKind::Codings, coding, CodingField::StartChar))
+                           .arg(db().GetIntValue(ObjectKind::Codings, coding, CodingField::FinishChar)));
         return out;
     }
 
@@ -143,9 +143,9 @@ TEST_F(StructuredTextTest, MarkerTextsGiveTheirDocumentsTextsAndCodings)
         QStringList expectedCodings;
         QStringList actualCodings;
         for (qsizetype i = 0; i < made.size(); ++i) {
-            EXPECT_EQ(ValueOf(db(), TopicId::Documents, made[i], DocumentField::Name), c.documents[i].first);
+            EXPECT_EQ(ValueOf(db(), ObjectKind::Documents, made[i], DocumentField::Name), c.documents[i].first);
             EXPECT_EQ(PlainTextOf(made[i]), c.documents[i].second);
-            EXPECT_EQ(db().GetIntValue(TopicId::Documents, made[i], DocumentField::Size),
+            EXPECT_EQ(db().GetIntValue(ObjectKind::Documents, made[i], DocumentField::Size),
                       c.documents[i].second.size());
             for (const ExpectedCoding& coding : c.codings)
                 if (coding.document == i)
@@ -427,7 +427,7 @@ TEST_F(StructuredTextTest, MarkersInTableCellsCodeInsideTheirDocument)
     ASSERT_EQ(made.size(), 1);
     const QString text = PlainTextOf(made[0]);
     EXPECT_EQ(text, QStringLiteral(u"\uFFF9\rx\u0007\u0007\uFFFB\rend"));
-    EXPECT_EQ(db().GetIntValue(TopicId::Documents, made[0], DocumentField::Size), text.size());
+    EXPECT_EQ(db().GetIntValue(ObjectKind::Documents, made[0], DocumentField::Size), text.size());
     EXPECT_EQ(CodingsOf(made[0]), QStringList({QStringLiteral("A 2-4"), QStringLiteral("B 4-10")}));
 }
 
@@ -469,17 +469,18 @@ TEST_F(StructuredTextTest, CodingsCarryParagraphsPreviewAndTheirOwnText)
                                  0, false, reason, &made));
     ASSERT_EQ(made.size(), 1);
     QList<qint32> codings;
-    db().FindKeysByParent(TopicId::Codings, TopicId::Documents, made[0], codings);
+    db().FindKeysByParent(ObjectKind::Codings, ObjectKind::Documents, made[0], codings);
     ASSERT_EQ(codings.size(), 1);
     const qint32 coding = codings[0];
     // "before\r" then the region "inside one\rinside two\r".
-    EXPECT_EQ(db().GetIntValue(TopicId::Codings, coding, CodingField::StartChar), 7);
-    EXPECT_EQ(db().GetIntValue(TopicId::Codings, coding, CodingField::FinishChar), 29);
-    EXPECT_EQ(db().GetIntValue(TopicId::Codings, coding, CodingField::StartPara), 2);
-    EXPECT_EQ(db().GetIntValue(TopicId::Codings, coding, CodingField::FinishPara), 3);
-    EXPECT_EQ(db().GetIntValue(TopicId::Codings, coding, CodingField::Area), 22);
-    EXPECT_TRUE(ValueOf(db(), TopicId::Codings, coding, CodingField::Preview).startsWith(QStringLiteral("inside one")));
-    const QByteArray segment = BlobOf(db(), TopicId::Codings, coding, CodingField::Text);
+    EXPECT_EQ(db().GetIntValue(ObjectKind::Codings, coding, CodingField::StartChar), 7);
+    EXPECT_EQ(db().GetIntValue(ObjectKind::Codings, coding, CodingField::FinishChar), 29);
+    EXPECT_EQ(db().GetIntValue(ObjectKind::Codings, coding, CodingField::StartPara), 2);
+    EXPECT_EQ(db().GetIntValue(ObjectKind::Codings, coding, CodingField::FinishPara), 3);
+    EXPECT_EQ(db().GetIntValue(ObjectKind::Codings, coding, CodingField::Area), 22);
+    EXPECT_TRUE(
+        ValueOf(db(), ObjectKind::Codings, coding, CodingField::Preview).startsWith(QStringLiteral("inside one")));
+    const QByteArray segment = BlobOf(db(), ObjectKind::Codings, coding, CodingField::Text);
     const std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
     edit->StreamInRtf(&segment, false);
     // Read as a whole text, the segment's last paragraph end is its end.
@@ -502,7 +503,8 @@ TEST_F(StructuredTextTest, ManyBlocksOnHelperThreadsKeepTheirOrder)
         ASSERT_TRUE(import.ImportRtf(RtfLines(lines), 0, false, reason, &made));
         ASSERT_EQ(made.size(), 40);
         for (int i = 0; i < 40; ++i) {
-            EXPECT_EQ(ValueOf(db(), TopicId::Documents, made[i], DocumentField::Name), QStringLiteral("T%1").arg(i + 1));
+            EXPECT_EQ(ValueOf(db(), ObjectKind::Documents, made[i], DocumentField::Name),
+                      QStringLiteral("T%1").arg(i + 1));
             const QString text = QStringLiteral("text %1").arg(i + 1);
             EXPECT_EQ(CodingsOf(made[i]), QStringList({QStringLiteral("Shared 0-%1").arg(text.size() + 1),
                                                        QStringLiteral("Own %1 0-%2").arg(i + 1).arg(text.size() + 1)}));
@@ -510,7 +512,7 @@ TEST_F(StructuredTextTest, ManyBlocksOnHelperThreadsKeepTheirOrder)
     }
     SetOrderedWorkThreadLimit(-1);
     // The second run found the codes the first made.
-    EXPECT_EQ(KeysOf(db(), TopicId::Codes).size(), 41);
+    EXPECT_EQ(KeysOf(db(), ObjectKind::Codes).size(), 41);
 }
 
 TEST_F(StructuredTextTest, RefusedFilesChangeNothingAndStayAsTheyWere)
@@ -535,8 +537,8 @@ TEST_F(StructuredTextTest, RefusedFilesChangeNothingAndStayAsTheyWere)
         QString reason;
         EXPECT_FALSE(import.ImportFile(source, 0, false, reason));
         EXPECT_FALSE(reason.isEmpty());
-        EXPECT_TRUE(KeysOf(db(), TopicId::Documents).isEmpty());
-        EXPECT_TRUE(KeysOf(db(), TopicId::Codes).isEmpty());
+        EXPECT_TRUE(KeysOf(db(), ObjectKind::Documents).isEmpty());
+        EXPECT_TRUE(KeysOf(db(), ObjectKind::Codes).isEmpty());
         EXPECT_EQ(BytesOf(source), file.bytes);
     }
     QString reason;
@@ -572,7 +574,7 @@ TEST_F(StructuredTextTest, AFailedWriteRollsTheWholeFileBack)
         messages.texts.clear();
         EXPECT_FALSE(import.ImportFile(source, 0, false, reason));
         EXPECT_FALSE(reason.isEmpty());
-        for (const qint32 topic : {TopicId::Documents, TopicId::Codes, TopicId::Codings})
+        for (const qint32 topic : {ObjectKind::Documents, ObjectKind::Codes, ObjectKind::Codings})
             EXPECT_TRUE(KeysOf(db(), topic).isEmpty()) << topic;
     }
     EXPECT_EQ(BytesOf(source), bytes);

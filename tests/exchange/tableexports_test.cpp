@@ -234,7 +234,7 @@ TEST_F(TableExportsTest, CodingsHtmlListsTextsWithLineBreaks)
     doc.AddCoding(coding, action, OverlapMode::Replace, &written, false);
     ASSERT_TRUE(written);
     QList<qint32> codings;
-    db().GetAllKeys(TopicId::Codings, codings);
+    db().GetAllKeys(ObjectKind::Codings, codings);
     const QString file = dir.file(QStringLiteral("codings.htm"));
     ASSERT_TRUE(doc.ExportCodingsHtml(codings, file));
     const QString page = ReadText(file);
@@ -263,7 +263,7 @@ TEST_F(TableExportsTest, CodingsHtmlNamesTheDocumentAndItsGroupApart)
     doc.AddCoding(coding, action, OverlapMode::Replace, &written, false);
     ASSERT_TRUE(written);
     QList<qint32> codings;
-    db().GetAllKeys(TopicId::Codings, codings);
+    db().GetAllKeys(ObjectKind::Codings, codings);
     const QString file = dir.file(QStringLiteral("codings.htm"));
     ASSERT_TRUE(doc.ExportCodingsHtml(codings, file));
     const QString page = ReadText(file);
@@ -278,8 +278,8 @@ TEST_F(TableExportsTest, CodingsHtmlNamesTheDocumentAndItsGroupApart)
     const QStringList captions = texts(QStringLiteral("bgcolor=\"#F0F0F0\"[^>]*>\\s*<FONT[^>]*>\\s*<B>([^<]*)</B>"));
     const QStringList cells = texts(QStringLiteral("bgcolor=\"#FFFFFF\"[^>]*>\\s*<FONT[^>]*?(?:/>|>(.*?)</FONT>)"));
     FieldDescriptor documentField, groupField;
-    ASSERT_TRUE(db().GetFieldDescriptor(TopicId::Codings, CodingField::Document, documentField));
-    ASSERT_TRUE(db().GetFieldDescriptor(TopicId::Codings, CodingField::Group, groupField));
+    ASSERT_TRUE(db().GetFieldDescriptor(ObjectKind::Codings, CodingField::Document, documentField));
+    ASSERT_TRUE(db().GetFieldDescriptor(ObjectKind::Codings, CodingField::Group, groupField));
     ASSERT_EQ(cells.size(), captions.size()) << page.toStdString();
     ASSERT_TRUE(captions.contains(documentField.Name) && captions.contains(groupField.Name)) << page.toStdString();
     EXPECT_EQ(cells.value(captions.indexOf(documentField.Name)), QStringLiteral("Anna")) << page.toStdString();
@@ -320,13 +320,13 @@ TEST_F(TableExportsTest, ManyCodingsKeepTheirOrderAndTextsInSheetAndPage)
         bool written = false;
         doc.AddCoding(coding, action, OverlapMode::Replace, &written, false);
         ASSERT_TRUE(written) << i;
-        codings.append(db().GetLastKey(TopicId::Codings));
+        codings.append(db().GetLastKey(ObjectKind::Codings));
     }
     // Backwards, so that the order is the list's and not the keys'.
     std::reverse(codings.begin(), codings.end());
 
     QString file = dir.file(QStringLiteral("many.xlsx"));
-    ASSERT_TRUE(doc.ExportRetrievedSegments(TopicId::Codings, codings, file, false));
+    ASSERT_TRUE(doc.ExportRetrievedSegments(ObjectKind::Codings, codings, file, false));
     WorkbookSheetContent sheet;
     ASSERT_TRUE(ReadWorkbookSheet(file, 0, sheet));
     int text = -1;
@@ -363,9 +363,9 @@ TEST_F(TableExportsTest, MemoSheetShowsSourcesAndTexts)
                          {MemoField::Source, MemoSource::DocumentGroup},
                          {MemoField::Text, RtfOf({QStringLiteral("Memo body")})}}));
     QList<qint32> memos;
-    db().GetAllKeys(TopicId::Memos, memos);
+    db().GetAllKeys(ObjectKind::Memos, memos);
     QString file = dir.file(QStringLiteral("memos.xlsx"));
-    ASSERT_TRUE(doc.ExportRetrievedSegments(TopicId::Memos, memos, file, false));
+    ASSERT_TRUE(doc.ExportRetrievedSegments(ObjectKind::Memos, memos, file, false));
     WorkbookSheetContent sheet;
     ASSERT_TRUE(ReadWorkbookSheet(file, 0, sheet));
     EXPECT_EQ(sheet.name, LoadString(102199));
@@ -375,7 +375,7 @@ TEST_F(TableExportsTest, MemoSheetShowsSourcesAndTexts)
         if (sheet.Text(0, c) == LoadString(1044))
             text = c;
         FieldDescriptor field;
-        if (db().GetFieldDescriptor(TopicId::Memos, MemoField::Source, field) && sheet.Text(0, c) == field.Name)
+        if (db().GetFieldDescriptor(ObjectKind::Memos, MemoField::Source, field) && sheet.Text(0, c) == field.Name)
             source = c;
     }
     ASSERT_GE(source, 0);
@@ -403,10 +403,10 @@ TEST_F(TableExportsTest, PictureCodingGetsItsPictureAndRowHeight)
     doc.AddCoding(area, action, OverlapMode::Replace, &written, false);
     ASSERT_TRUE(written);
     QList<qint32> codings;
-    db().GetAllKeys(TopicId::Codings, codings);
+    db().GetAllKeys(ObjectKind::Codings, codings);
 
     QString file = dir.file(QStringLiteral("codings.xlsx"));
-    ASSERT_TRUE(doc.ExportRetrievedSegments(TopicId::Codings, codings, file, false));
+    ASSERT_TRUE(doc.ExportRetrievedSegments(ObjectKind::Codings, codings, file, false));
     const testutil::SheetContent sheet = testutil::ReadXlsxSheet(file);
     EXPECT_NEAR(sheet.rowHeights.value(1), 0.766 * 30, 0.1);
     EXPECT_FALSE(testutil::ReadZipEntry(file, "xl/media/image1.jpeg").isEmpty());
@@ -423,12 +423,12 @@ TEST_F(TableExportsTest, SheetIntoCallersBookLeavesNoFile)
 {
     BuildMatrixProject();
     QList<qint32> codings;
-    db().GetAllKeys(TopicId::Codings, codings);
+    db().GetAllKeys(ObjectKind::Codings, codings);
     const QString target = dir.file(QStringLiteral("book.xlsx"));
     CWorkbook book;
     ASSERT_TRUE(book.Create(target));
     QString path;
-    ASSERT_TRUE(doc.ExportRetrievedSegments(TopicId::Codings, codings, path, false, &book));
+    ASSERT_TRUE(doc.ExportRetrievedSegments(ObjectKind::Codings, codings, path, false, &book));
     EXPECT_TRUE(path.isEmpty());
     EXPECT_FALSE(QFile::exists(target));
     EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("*.xls*")}).isEmpty());
@@ -444,10 +444,10 @@ TEST_F(TableExportsTest, BlockedWorkbookTargetTakesANumberedName)
 {
     BuildMatrixProject();
     QList<qint32> codings;
-    db().GetAllKeys(TopicId::Codings, codings);
+    db().GetAllKeys(ObjectKind::Codings, codings);
     QString file = dir.file(QStringLiteral("segments.xlsx"));
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("segments.xlsx")));
-    ASSERT_TRUE(doc.ExportRetrievedSegments(TopicId::Codings, codings, file, false));
+    ASSERT_TRUE(doc.ExportRetrievedSegments(ObjectKind::Codings, codings, file, false));
     EXPECT_EQ(QFileInfo(file).fileName(), QStringLiteral("segments(01).xlsx"));
     WorkbookSheetContent sheet;
     EXPECT_TRUE(ReadWorkbookSheet(file, 0, sheet));
@@ -549,33 +549,33 @@ TEST_F(TableExportsTest, LinkTableKinds)
 {
     const qint32 document = doc.NewDocument(0, QStringLiteral("Doc"), RtfOf({QStringLiteral("alpha beta gamma")}), {});
     ASSERT_TRUE(document);
-    const qint32 first = AddRow(db(), TopicId::Links, {{LinkField::Document, document}, {LinkField::StartChar, 0},
+    const qint32 first = AddRow(db(), ObjectKind::Links, {{LinkField::Document, document}, {LinkField::StartChar, 0},
                                                        {LinkField::FinishChar, 5}, {LinkField::IsText, 1}});
-    const qint32 second = AddRow(db(), TopicId::Links, {{LinkField::Document, document}, {LinkField::StartChar, 6},
+    const qint32 second = AddRow(db(), ObjectKind::Links, {{LinkField::Document, document}, {LinkField::StartChar, 6},
                                                         {LinkField::FinishChar, 10}, {LinkField::IsText, 1},
                                                         {LinkField::LinkID, first}});
-    ASSERT_TRUE(AddRow(db(), TopicId::Links, {{LinkField::Document, document}, {LinkField::LinkID, -1},
+    ASSERT_TRUE(AddRow(db(), ObjectKind::Links, {{LinkField::Document, document}, {LinkField::LinkID, -1},
                                               {LinkField::Text, Utf16(QStringLiteral("/maps/Route.KML"))}}));
-    ASSERT_TRUE(AddRow(db(), TopicId::Links, {{LinkField::Document, document}, {LinkField::LinkID, -1},
+    ASSERT_TRUE(AddRow(db(), ObjectKind::Links, {{LinkField::Document, document}, {LinkField::LinkID, -1},
                                               {LinkField::Text, Utf16(QStringLiteral("notes.txt"))}}));
-    ASSERT_TRUE(AddRow(db(), TopicId::Links, {{LinkField::Document, document}}));   // no target: left out
+    ASSERT_TRUE(AddRow(db(), ObjectKind::Links, {{LinkField::Document, document}}));   // no target: left out
     ASSERT_TRUE(first && second);
 
     doc.BuildLinkTable(0);
     QList<qint32> rows;
-    db().GetAllKeys(TopicId::MapLinks, rows);
+    db().GetAllKeys(ObjectKind::MapLinks, rows);
     QList<qint32> kinds;
     QStringList targets;
     for (const qint32 row : std::as_const(rows)) {
-        kinds.append(db().GetIntValue(TopicId::MapLinks, row, 1));
-        targets.append(TextOfKey(db(), TopicId::MapLinks, row, 13));
+        kinds.append(db().GetIntValue(ObjectKind::MapLinks, row, 1));
+        targets.append(TextOfKey(db(), ObjectKind::MapLinks, row, 13));
     }
     std::sort(kinds.begin(), kinds.end());
     EXPECT_EQ(kinds, (QList<qint32>{0, 1, 2}));
     EXPECT_TRUE(targets.contains(QStringLiteral("/maps/Route.KML")));
     // Built again, the table is not doubled.
     doc.BuildLinkTable(document);
-    db().GetAllKeys(TopicId::MapLinks, rows);
+    db().GetAllKeys(ObjectKind::MapLinks, rows);
     EXPECT_EQ(rows.size(), 3);
 }
 
@@ -588,7 +588,7 @@ TEST_F(TableExportsTest, SearchHitsRtfByOutputMode)
     const QString text = QStringLiteral("Dr. Who works at home. Is it work? Yes!");
     const qint32 report = doc.NewDocument(0, QStringLiteral("Report"), RtfOf({text}), {});
     const qint32 at = qint32(text.indexOf(QStringLiteral("work?")));
-    const qint32 hit = AddRow(db(), TopicId::SearchHits,
+    const qint32 hit = AddRow(db(), ObjectKind::SearchHits,
                               {{SearchHitField::Type, 0}, {SearchHitField::Document, report},
                                {SearchHitField::Text, QStringLiteral("work")}, {SearchHitField::Start, at},
                                {SearchHitField::End, at + 4}, {SearchHitField::Page, 1},

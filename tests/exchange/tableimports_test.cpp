@@ -83,14 +83,14 @@ protected:
     QString PlainText(qint32 document)
     {
         auto edit = CreateHiddenRichEdit();
-        const QByteArray rtf = BlobOf(db(), TopicId::Documents, document, DocumentField::Text);
+        const QByteArray rtf = BlobOf(db(), ObjectKind::Documents, document, DocumentField::Text);
         edit->StreamInRtf(&rtf, false);
         return edit->GetTextRange(0, edit->GetTextLength());
     }
     QList<qint32> Codings(qint32 document)
     {
         QList<qint32> codings;
-        db().FindKeysByParent(TopicId::Codings, TopicId::Documents, document, codings);
+        db().FindKeysByParent(ObjectKind::Codings, ObjectKind::Documents, document, codings);
         return codings;
     }
     qint32 FindDocument(const QString& group, const QString& name)
@@ -148,23 +148,23 @@ TEST_F(TableImportsTest, VariablesTableMakesTypedVariablesAndWritesTheRows)
     ASSERT_EQ(chooser.seen.size(), 3);
     EXPECT_EQ(chooser.seen.at(0).sample, u"30");
     EXPECT_EQ(chooser.seen.at(0).assignment, -FieldType::Integer);
-    EXPECT_EQ(Variable(TopicId::Documents, QStringLiteral("Age")).Type, FieldType::Integer);
-    EXPECT_EQ(Variable(TopicId::Documents, QStringLiteral("Score")).Type, FieldType::Real);
-    EXPECT_EQ(Variable(TopicId::Documents, QStringLiteral("Passed")).Type, FieldType::Boolean);
-    EXPECT_EQ(Value(TopicId::Documents, d1, QStringLiteral("Age")), u"30");
-    EXPECT_EQ(Value(TopicId::Documents, d2, QStringLiteral("Age")), u"-4");
-    EXPECT_EQ(db().GetTable(TopicId::Documents)->Fields().GetById(Variable(TopicId::Documents, "Score").ID)->Type,
+    EXPECT_EQ(Variable(ObjectKind::Documents, QStringLiteral("Age")).Type, FieldType::Integer);
+    EXPECT_EQ(Variable(ObjectKind::Documents, QStringLiteral("Score")).Type, FieldType::Real);
+    EXPECT_EQ(Variable(ObjectKind::Documents, QStringLiteral("Passed")).Type, FieldType::Boolean);
+    EXPECT_EQ(Value(ObjectKind::Documents, d1, QStringLiteral("Age")), u"30");
+    EXPECT_EQ(Value(ObjectKind::Documents, d2, QStringLiteral("Age")), u"-4");
+    EXPECT_EQ(db().GetTable(ObjectKind::Documents)->Fields().GetById(Variable(ObjectKind::Documents, "Score").ID)->Type,
               FieldType::Real);
     RowBuffer row;
     FieldValue value;
-    ASSERT_TRUE(db().ReadRow(TopicId::Documents, d1, row, false));
-    ASSERT_TRUE(row.GetFieldValue(Variable(TopicId::Documents, QStringLiteral("Score")).ID, value));
+    ASSERT_TRUE(db().ReadRow(ObjectKind::Documents, d1, row, false));
+    ASSERT_TRUE(row.GetFieldValue(Variable(ObjectKind::Documents, QStringLiteral("Score")).ID, value));
     EXPECT_DOUBLE_EQ(value.GetReal(), 1.5);
 
     // Written to the file: the values come back after reopening.
     Reopen();
-    EXPECT_EQ(Value(TopicId::Documents, d2, QStringLiteral("Age")), u"-4");
-    EXPECT_EQ(Value(TopicId::Documents, d1, QStringLiteral("Passed")), Value(TopicId::Documents, d1, "Passed"));
+    EXPECT_EQ(Value(ObjectKind::Documents, d2, QStringLiteral("Age")), u"-4");
+    EXPECT_EQ(Value(ObjectKind::Documents, d1, QStringLiteral("Passed")), Value(ObjectKind::Documents, d1, "Passed"));
 }
 
 TEST_F(TableImportsTest, GermanDecimalCommaIsReadAsTheDecimalPoint)
@@ -174,11 +174,11 @@ TEST_F(TableImportsTest, GermanDecimalCommaIsReadAsTheDecimalPoint)
     ASSERT_TRUE(TableImports(doc, chooser)
                     .ImportVariablesTable(QString(), QStringLiteral("Textgroup\tTextname\tScore\r\n\tD1\t1,5\r\n"),
                                           false, false, 0));
-    EXPECT_EQ(Variable(TopicId::Documents, QStringLiteral("Score")).Type, FieldType::Real);
+    EXPECT_EQ(Variable(ObjectKind::Documents, QStringLiteral("Score")).Type, FieldType::Real);
     RowBuffer row;
     FieldValue value;
-    ASSERT_TRUE(db().ReadRow(TopicId::Documents, d1, row, false));
-    ASSERT_TRUE(row.GetFieldValue(Variable(TopicId::Documents, QStringLiteral("Score")).ID, value));
+    ASSERT_TRUE(db().ReadRow(ObjectKind::Documents, d1, row, false));
+    ASSERT_TRUE(row.GetFieldValue(Variable(ObjectKind::Documents, QStringLiteral("Score")).ID, value));
     EXPECT_DOUBLE_EQ(value.GetReal(), 1.5);
 }
 
@@ -188,7 +188,7 @@ TEST_F(TableImportsTest, RefusedVariableTablesLeaveTheProjectAsItWas)
     doc.CloseDatabase();
     ASSERT_TRUE(frame.OpenCommand(path));
     const QByteArray before = BytesOf(path);
-    const int fields = db().CountUserFields(TopicId::Documents);
+    const int fields = db().CountUserFields(ObjectKind::Documents);
 
     // No document-name column: the message names its caption.
     EXPECT_FALSE(TableImports(doc, chooser)
@@ -210,7 +210,7 @@ TEST_F(TableImportsTest, RefusedVariableTablesLeaveTheProjectAsItWas)
                      .ImportVariablesTable(dir.file(QStringLiteral("missing.txt")), QString(), false, false, 0));
     EXPECT_TRUE(messages.texts.last().contains(QStringLiteral("missing.txt")));
 
-    EXPECT_EQ(db().CountUserFields(TopicId::Documents), fields);
+    EXPECT_EQ(db().CountUserFields(ObjectKind::Documents), fields);
     doc.CloseDatabase();
     EXPECT_EQ(BytesOf(path), before);
     ASSERT_TRUE(frame.OpenCommand(path));
@@ -226,9 +226,9 @@ TEST_F(TableImportsTest, UntickedColumnIsNeitherMadeNorWritten)
     ASSERT_TRUE(TableImports(doc, chooser)
                     .ImportVariablesTable(QString(), QStringLiteral("Textgroup\tTextname\tAge\tCode\r\n\tD1\t3\t7\r\n"),
                                           false, false, 0));
-    EXPECT_EQ(Variable(TopicId::Documents, QStringLiteral("Age")).ID, -1);
-    EXPECT_EQ(Variable(TopicId::Documents, QStringLiteral("Code")).Type, FieldType::ShortText);
-    EXPECT_EQ(Value(TopicId::Documents, d1, QStringLiteral("Code")), u"7");
+    EXPECT_EQ(Variable(ObjectKind::Documents, QStringLiteral("Age")).ID, -1);
+    EXPECT_EQ(Variable(ObjectKind::Documents, QStringLiteral("Code")).Type, FieldType::ShortText);
+    EXPECT_EQ(Value(ObjectKind::Documents, d1, QStringLiteral("Code")), u"7");
 }
 
 TEST_F(TableImportsTest, CodeVariablesGoBelowTheParentCode)
@@ -239,10 +239,10 @@ TEST_F(TableImportsTest, CodeVariablesGoBelowTheParentCode)
     ASSERT_TRUE(TableImports(doc, chooser)
                     .ImportVariablesTable(QString(), QStringLiteral("Code\tRank\r\nC\t3\r\nX\t9\r\n"), false, true,
                                           parent));
-    EXPECT_EQ(chooser.topic, TopicId::Codes);
-    EXPECT_EQ(Value(TopicId::Codes, child, QStringLiteral("Rank")), u"3");
-    EXPECT_EQ(Value(TopicId::Codes, topC, QStringLiteral("Rank")), u"0");
-    EXPECT_EQ(db().GetRowCount(TopicId::Codes), 3);   // an unknown code is not made
+    EXPECT_EQ(chooser.topic, ObjectKind::Codes);
+    EXPECT_EQ(Value(ObjectKind::Codes, child, QStringLiteral("Rank")), u"3");
+    EXPECT_EQ(Value(ObjectKind::Codes, topC, QStringLiteral("Rank")), u"0");
+    EXPECT_EQ(db().GetRowCount(ObjectKind::Codes), 3);   // an unknown code is not made
 }
 
 // ---------------------------------------------------------------- coded segments
@@ -263,19 +263,19 @@ TEST_F(TableImportsTest, SegmentsTableBuildsTheTextAndCodesEachCell)
         ASSERT_TRUE(a && b);
         const QList<qint32> codings = Codings(document);
         ASSERT_EQ(codings.size(), emptyNoCoding ? 1 : 2);
-        EXPECT_EQ(Int(TopicId::Codings, codings[0], CodingField::Code), a);
-        EXPECT_EQ(Int(TopicId::Codings, codings[0], CodingField::StartChar), 0);
-        EXPECT_EQ(Int(TopicId::Codings, codings[0], CodingField::FinishChar), 3);
-        EXPECT_EQ(ValueOf(db(), TopicId::Codings, codings[0], CodingField::Coverage).toDouble(), 20.0);
+        EXPECT_EQ(Int(ObjectKind::Codings, codings[0], CodingField::Code), a);
+        EXPECT_EQ(Int(ObjectKind::Codings, codings[0], CodingField::StartChar), 0);
+        EXPECT_EQ(Int(ObjectKind::Codings, codings[0], CodingField::FinishChar), 3);
+        EXPECT_EQ(ValueOf(db(), ObjectKind::Codings, codings[0], CodingField::Coverage).toDouble(), 20.0);
         if (!emptyNoCoding) {
-            EXPECT_EQ(Int(TopicId::Codings, codings[1], CodingField::Code), b);
-            EXPECT_EQ(Int(TopicId::Codings, codings[1], CodingField::StartChar), 4);
-            EXPECT_EQ(Int(TopicId::Codings, codings[1], CodingField::FinishChar), 14);
+            EXPECT_EQ(Int(ObjectKind::Codings, codings[1], CodingField::Code), b);
+            EXPECT_EQ(Int(ObjectKind::Codings, codings[1], CodingField::StartChar), 4);
+            EXPECT_EQ(Int(ObjectKind::Codings, codings[1], CodingField::FinishChar), 14);
         }
         ASSERT_FALSE(messages.texts.isEmpty());
         EXPECT_TRUE(messages.texts.last().startsWith(LoadString(211006) + QStringLiteral(": 1\n")));
     }
-    EXPECT_EQ(db().GetRowCount(TopicId::DocumentGroups), 1);   // the group made once, then found
+    EXPECT_EQ(db().GetRowCount(ObjectKind::DocumentGroups), 1);   // the group made once, then found
 }
 
 TEST_F(TableImportsTest, SegmentsTableWithDollarColumnSetsDocumentVariables)
@@ -286,9 +286,9 @@ TEST_F(TableImportsTest, SegmentsTableWithDollarColumnSetsDocumentVariables)
                                               false, false));
     ASSERT_EQ(chooser.seen.size(), 1);
     EXPECT_EQ(chooser.seen.at(0).name, u"Age");
-    EXPECT_EQ(Variable(TopicId::Documents, QStringLiteral("Age")).Type, FieldType::Integer);
-    EXPECT_EQ(Value(TopicId::Documents, FindDocument("G", "D1"), QStringLiteral("Age")), u"41");
-    EXPECT_EQ(Value(TopicId::Documents, FindDocument("G", "D2"), QStringLiteral("Age")), u"-3");
+    EXPECT_EQ(Variable(ObjectKind::Documents, QStringLiteral("Age")).Type, FieldType::Integer);
+    EXPECT_EQ(Value(ObjectKind::Documents, FindDocument("G", "D1"), QStringLiteral("Age")), u"41");
+    EXPECT_EQ(Value(ObjectKind::Documents, FindDocument("G", "D2"), QStringLiteral("Age")), u"-3");
     EXPECT_EQ(PlainText(FindDocument("G", "D1")), u"x\r");   // the variable is no segment
 }
 
@@ -313,7 +313,7 @@ TEST_F(TableImportsTest, ExistingCodedDocumentIsReplacedOnlyAfterYes)
     EXPECT_EQ(PlainText(document), u"new\r");
     const QList<qint32> codings = Codings(document);
     ASSERT_EQ(codings.size(), 1);
-    EXPECT_NE(Int(TopicId::Codings, codings[0], CodingField::Code), old);
+    EXPECT_NE(Int(ObjectKind::Codings, codings[0], CodingField::Code), old);
     EXPECT_EQ(FindDocument("G", "D"), document);   // replaced, not doubled
 }
 
@@ -326,7 +326,7 @@ TEST_F(TableImportsTest, RefusedSegmentTableChangesNothing)
                      .ImportCodedSegmentsTable(QStringLiteral("Group\tName\tA\r\nG\tD\tfoo\r\n"), false, false));
     EXPECT_TRUE(messages.texts.last().contains(LoadString(57835)));
     EXPECT_TRUE(messages.texts.last().contains(LoadString(57836)));
-    EXPECT_EQ(db().GetRowCount(TopicId::Codes), 0);
+    EXPECT_EQ(db().GetRowCount(ObjectKind::Codes), 0);
     doc.CloseDatabase();
     EXPECT_EQ(BytesOf(path), before);
     ASSERT_TRUE(frame.OpenCommand(path));
@@ -345,13 +345,13 @@ TEST_F(TableImportsTest, CodeListMakesCodesWithTheirMemos)
     const qint32 c = doc.AddCodeByPath(0, QStringLiteral("C"), false);
     const qint32 d = doc.AddCodeByPath(0, QStringLiteral("D"), false);
     ASSERT_TRUE(b && c && d);
-    EXPECT_EQ(db().GetRowCount(TopicId::Codes), 4);
+    EXPECT_EQ(db().GetRowCount(ObjectKind::Codes), 4);
     const auto memoText = [&](qint32 code) {
         bool created = false;
         const qint32 memo = doc.GetCodeMemo(code, created);
         QString text;
         if (memo)
-            EXPECT_TRUE(doc.GetObjectPlainText(TopicId::Memos, memo, text, false));
+            EXPECT_TRUE(doc.GetObjectPlainText(ObjectKind::Memos, memo, text, false));
         return text.trimmed();
     };
     EXPECT_EQ(memoText(b), u"hi");
@@ -366,7 +366,7 @@ TEST_F(TableImportsTest, CodeListWithoutItsColumnsImportsNothing)
     bool ok = true;
     EXPECT_EQ(TableImports(doc, chooser).ImportCodeListText(table, &ok), LoadString(211028));
     EXPECT_FALSE(ok);
-    EXPECT_EQ(db().GetRowCount(TopicId::Codes), 0);
+    EXPECT_EQ(db().GetRowCount(ObjectKind::Codes), 0);
 }
 
 TEST_F(TableImportsTest, ActivationListActivatesExactlyTheListedCodes)
@@ -375,7 +375,7 @@ TEST_F(TableImportsTest, ActivationListActivatesExactlyTheListedCodes)
     const qint32 b = AddCode(QStringLiteral("B"), a);
     const qint32 c = AddCode(QStringLiteral("C"));
     const qint32 other = AddCode(QStringLiteral("Other"));
-    doc.SetItemActivation(TopicId::Codes, other, true, ActivationOption::None);
+    doc.SetItemActivation(ObjectKind::Codes, other, true, ActivationOption::None);
     const QString list = dir.file(QStringLiteral("codes.act"));
     ASSERT_TRUE(WriteBytes(list, "A\\B\r\nC"));   // no line end after the last code
     ASSERT_TRUE(doc.ActivateCodesFromList(list));
@@ -383,7 +383,7 @@ TEST_F(TableImportsTest, ActivationListActivatesExactlyTheListedCodes)
     EXPECT_TRUE(doc.IsCodeActivated(b));
     EXPECT_TRUE(doc.IsCodeActivated(c));
     EXPECT_FALSE(doc.IsCodeActivated(other));
-    EXPECT_EQ(doc.GetActivatedCount(TopicId::Codes), 2);
+    EXPECT_EQ(doc.GetActivatedCount(ObjectKind::Codes), 2);
     EXPECT_EQ(BytesOf(list), QByteArray("A\\B\r\nC"));
 
     EXPECT_FALSE(doc.ActivateCodesFromList(dir.file(QStringLiteral("none.act"))));
@@ -500,7 +500,7 @@ TEST_F(TableImportsTest, SheetTextIsTheUsedAreaAndAFarCellIsRefusedBeforeAnyText
     EXPECT_EQ(text, QStringLiteral("Textgroup\tTextname\tScore\r\nG\tD1\t7\r\n\tD2\t\r\n"));
     const qint32 d1 = AddDocument(AddGroup(QStringLiteral("G")), QStringLiteral("D1"));
     ASSERT_TRUE(TableImports(doc, chooser).ImportVariablesTable(file, text, false, false, 0));
-    EXPECT_EQ(Value(TopicId::Documents, d1, "Score"), QStringLiteral("7"));
+    EXPECT_EQ(Value(ObjectKind::Documents, d1, "Score"), QStringLiteral("7"));
 
     // The only cell at the sheet's far corner is a used area of one cell.
     const auto writeBook = [](const QString& path, bool withFirst) {
@@ -574,7 +574,7 @@ TEST_F(TableImportsTest, VariablesWorkbookReadsBackAsAnImportTable)
 
     // The sheet goes back in as it came out.
     ASSERT_TRUE(TableImports(doc, chooser).ImportVariablesTable(file, text, false, false, 0));
-    EXPECT_EQ(Value(TopicId::Documents, d1, QStringLiteral("Score")), Value(TopicId::Documents, d1, "Score"));
+    EXPECT_EQ(Value(ObjectKind::Documents, d1, QStringLiteral("Score")), Value(ObjectKind::Documents, d1, "Score"));
 }
 
 TEST_F(TableImportsTest, QuoteMatrixCellHoldsTheTextsWithTheirParagraphs)

@@ -46,11 +46,11 @@ public:
         const QMap<qint32, qint32> assignment = choices.assignment;
         choices = answer;
         QList<qint32> documents;
-        exchange.GetAllKeys(TopicId::Documents, documents);
+        exchange.GetAllKeys(ObjectKind::Documents, documents);
         for (const qint32 document : std::as_const(documents))
             for (const qint32 candidate : candidates)
-                if (exchange.FormatRowDisplay(TopicId::Documents, document, false) ==
-                    project.FormatRowDisplay(TopicId::Documents, candidate, false))
+                if (exchange.FormatRowDisplay(ObjectKind::Documents, document, false) ==
+                    project.FormatRowDisplay(ObjectKind::Documents, candidate, false))
                     choices.assignment.insert(document, candidate);
         return true;
     }
@@ -168,7 +168,7 @@ protected:
         return QString::fromLatin1(BlobOf(db(), topic, key, field).toHex());
     }
     QString CodePath(qint32 code) { return CodePathIn(db(), code); }
-    QString DocumentName(qint32 document) { return Text(TopicId::Documents, document, DocumentField::Name); }
+    QString DocumentName(qint32 document) { return Text(ObjectKind::Documents, document, DocumentField::Name); }
 
     /// What the exchange carries, sorted: codings, document and code memos,
     /// variable values and external links.
@@ -176,50 +176,51 @@ protected:
     {
         QStringList lines;
         QList<qint32> variables;
-        db().GetUserFieldIds(TopicId::Documents, variables);
-        for (const qint32 document : Keys(TopicId::Documents)) {
+        db().GetUserFieldIds(ObjectKind::Documents, variables);
+        for (const qint32 document : Keys(ObjectKind::Documents)) {
             QStringList values;
             for (const qint32 field : std::as_const(variables)) {
                 FieldDescriptor descriptor;
-                db().GetFieldDescriptor(TopicId::Documents, field, descriptor);
-                values << descriptor.Name + u'=' + ValueOf(db(), TopicId::Documents, document, field);
+                db().GetFieldDescriptor(ObjectKind::Documents, field, descriptor);
+                values << descriptor.Name + u'=' + ValueOf(db(), ObjectKind::Documents, document, field);
             }
             values.sort();
-            const qint32 memo = db().GetIntValue(TopicId::Documents, document, DocumentField::MemoID);
+            const qint32 memo = db().GetIntValue(ObjectKind::Documents, document, DocumentField::MemoID);
             lines << QStringLiteral("document %1 values %2 memo %3")
                          .arg(DocumentName(document), values.join(u','),
-                              memo ? Blob(TopicId::Memos, memo, MemoField::Text) : QString());
+                              memo ? Blob(ObjectKind::Memos, memo, MemoField::Text) : QString());
         }
-        for (const qint32 code : Keys(TopicId::Codes)) {
-            const qint32 memo = db().GetIntValue(TopicId::Codes, code, CodeField::MemoID);
+        for (const qint32 code : Keys(ObjectKind::Codes)) {
+            const qint32 memo = db().GetIntValue(ObjectKind::Codes, code, CodeField::MemoID);
             lines << QStringLiteral("code %1 memo %2")
-                         .arg(CodePath(code), memo ? Blob(TopicId::Memos, memo, MemoField::Text) : QString());
+                         .arg(CodePath(code), memo ? Blob(ObjectKind::Memos, memo, MemoField::Text) : QString());
         }
-        for (const qint32 coding : Keys(TopicId::Codings)) {
+        for (const qint32 coding : Keys(ObjectKind::Codings)) {
             QStringList fields;
             for (const qint32 field : {CodingField::StartChar, CodingField::FinishChar, CodingField::StartPara,
                                        CodingField::FinishPara, CodingField::Weight, CodingField::PosX1,
                                        CodingField::PosX2, CodingField::Page, CodingField::IsText})
-                fields << Int(TopicId::Codings, coding, field);
+                fields << Int(ObjectKind::Codings, coding, field);
             lines << QStringLiteral("coding %1 %2 %3 text %4")
-                         .arg(DocumentName(db().GetIntValue(TopicId::Codings, coding, CodingField::Document)),
-                              CodePath(db().GetIntValue(TopicId::Codings, coding, CodingField::Code)),
-                              fields.join(u' '), Blob(TopicId::Codings, coding, CodingField::Text));
+                         .arg(DocumentName(db().GetIntValue(ObjectKind::Codings, coding, CodingField::Document)),
+                              CodePath(db().GetIntValue(ObjectKind::Codings, coding, CodingField::Code)),
+                              fields.join(u' '), Blob(ObjectKind::Codings, coding, CodingField::Text));
         }
-        for (const qint32 memo : Keys(TopicId::Memos)) {
-            const qint32 document = db().GetIntValue(TopicId::Memos, memo, MemoField::Document);
+        for (const qint32 memo : Keys(ObjectKind::Memos)) {
+            const qint32 document = db().GetIntValue(ObjectKind::Memos, memo, MemoField::Document);
             if (document)
                 lines << QStringLiteral("memo %1 of %2 pos %3 page %4")
-                             .arg(Text(TopicId::Memos, memo, MemoField::Title), DocumentName(document),
-                                  Int(TopicId::Memos, memo, MemoField::Pos), Int(TopicId::Memos, memo, MemoField::Page));
+                             .arg(Text(ObjectKind::Memos, memo, MemoField::Title), DocumentName(document),
+                                  Int(ObjectKind::Memos, memo, MemoField::Pos),
+                                  Int(ObjectKind::Memos, memo, MemoField::Page));
         }
-        for (const qint32 link : Keys(TopicId::Links))
-            if (db().GetIntValue(TopicId::Links, link, LinkField::LinkID) == -1)
+        for (const qint32 link : Keys(ObjectKind::Links))
+            if (db().GetIntValue(ObjectKind::Links, link, LinkField::LinkID) == -1)
                 lines << QStringLiteral("link %1@%2-%3 text %4")
-                             .arg(DocumentName(db().GetIntValue(TopicId::Links, link, LinkField::Document)),
-                                  Int(TopicId::Links, link, LinkField::StartChar),
-                                  Int(TopicId::Links, link, LinkField::FinishChar),
-                                  Blob(TopicId::Links, link, LinkField::Text));
+                             .arg(DocumentName(db().GetIntValue(ObjectKind::Links, link, LinkField::Document)),
+                                  Int(ObjectKind::Links, link, LinkField::StartChar),
+                                  Int(ObjectKind::Links, link, LinkField::FinishChar),
+                                  Blob(ObjectKind::Links, link, LinkField::Text));
         lines.sort();
         return lines;
     }
@@ -301,8 +302,8 @@ TEST_F(TeamExchangeTest, ARoundTripBringsEverythingIntoAStrippedCopyOnce)
     EXPECT_EQ(Describe(), expected);
     ExpectCountersRecounted();
     // Link pairs are not exchanged.
-    for (const qint32 link : Keys(TopicId::Links))
-        EXPECT_EQ(db().GetIntValue(TopicId::Links, link, LinkField::LinkID), -1);
+    for (const qint32 link : Keys(ObjectKind::Links))
+        EXPECT_EQ(db().GetIntValue(ObjectKind::Links, link, LinkField::LinkID), -1);
     // The same file again adds nothing; the file itself was never written.
     ASSERT_TRUE(Import(kex));
     EXPECT_EQ(Describe(), expected);
@@ -392,13 +393,13 @@ TEST_F(TeamExchangeTest, IncomingCodingsMeetExistingOnesByMode)
         host.answer.protocol = false;
         ASSERT_TRUE(Import(files[QString::fromLatin1(c.shape)]));
         QStringList codings;
-        for (const qint32 coding : Keys(TopicId::Codings)) {
-            const QString segment = QString::fromLatin1(BlobOf(db(), TopicId::Codings, coding, CodingField::Text));
+        for (const qint32 coding : Keys(ObjectKind::Codings)) {
+            const QString segment = QString::fromLatin1(BlobOf(db(), ObjectKind::Codings, coding, CodingField::Text));
             const qsizetype at = segment.indexOf(QStringLiteral("segment "));
             codings.append(QStringLiteral("%1 %2-%3 %4")
-                               .arg(CodePath(db().GetIntValue(TopicId::Codings, coding, CodingField::Code)),
-                                    Int(TopicId::Codings, coding, CodingField::StartChar),
-                                    Int(TopicId::Codings, coding, CodingField::FinishChar),
+                               .arg(CodePath(db().GetIntValue(ObjectKind::Codings, coding, CodingField::Code)),
+                                    Int(ObjectKind::Codings, coding, CodingField::StartChar),
+                                    Int(ObjectKind::Codings, coding, CodingField::FinishChar),
                                     at < 0 ? QStringLiteral("renewed") : segment.mid(at).section(u'}', 0, 0)));
         }
         codings.sort();
@@ -436,7 +437,7 @@ TEST_F(TeamExchangeTest, TextsDifferingByOnePercentAskFirst)
         ASSERT_TRUE(Import(kex));
         EXPECT_EQ(messages.texts.size(), c.asked ? 1 : 0) << messages.texts.join(u'\n').toStdString();
         if (c.exchangeLength > 0) {
-            EXPECT_EQ(db().GetRowCount(TopicId::Codings), c.asked ? 0 : 1);
+            EXPECT_EQ(db().GetRowCount(ObjectKind::Codings), c.asked ? 0 : 1);
         }
         // A refused pair is named in the protocol.
         EXPECT_EQ(BytesOf(exchange.ProtocolPath()).contains(Utf16(LoadString(102131))), c.asked);
@@ -506,7 +507,7 @@ TEST_F(TeamExchangeTest, ACodeSystemArrivesByPathKeepingExistingMemos)
     path = p;
     ASSERT_TRUE(frame.OpenCommand(p));
     QString error;
-    ASSERT_TRUE(exchange.ExportCodesToExchange(doc, ktr, Keys(TopicId::Codes), error)) << error.toStdString();
+    ASSERT_TRUE(exchange.ExportCodesToExchange(doc, ktr, Keys(ObjectKind::Codes), error)) << error.toStdString();
     frame.ExitCommand();
 
     path = dir.file(QStringLiteral("Other.kv4"));

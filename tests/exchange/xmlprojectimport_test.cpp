@@ -86,7 +86,7 @@ protected:
     }
     qint32 CodeByPath(const QString& codePath)
     {
-        for (const qint32 code : KeysOf(db(), TopicId::Codes))
+        for (const qint32 code : KeysOf(db(), ObjectKind::Codes))
             if (CodePathIn(db(), code) == codePath)
                 return code;
         return 0;
@@ -94,8 +94,8 @@ protected:
     QStringList MemoTitles()
     {
         QStringList titles;
-        for (const qint32 memo : KeysOf(db(), TopicId::Memos))
-            titles.append(ValueOf(db(), TopicId::Memos, memo, MemoField::Title));
+        for (const qint32 memo : KeysOf(db(), ObjectKind::Memos))
+            titles.append(ValueOf(db(), ObjectKind::Memos, memo, MemoField::Title));
         titles.sort();
         return titles;
     }
@@ -118,37 +118,38 @@ TEST_F(XmlProjectTest, ReadsCodesDocumentsQuotationsMemosAndFamilies)
     // import.
     const qint32 b = CodeByPath(QStringLiteral("A\\B"));
     ASSERT_NE(b, 0);
-    EXPECT_EQ(db().GetIntValue(TopicId::Codes, b, CodeField::Type), 255);
-    EXPECT_DOUBLE_EQ(DateOf(TopicId::Codes, b, CodeField::Date), OleDaysFromDateTime(QDate(2021, 3, 4), QTime(5, 6, 7)));
-    EXPECT_EQ(ValueOf(db(), TopicId::Codes, b, CodeField::Author), QStringLiteral("ann"));
+    EXPECT_EQ(db().GetIntValue(ObjectKind::Codes, b, CodeField::Type), 255);
+    EXPECT_DOUBLE_EQ(DateOf(ObjectKind::Codes, b, CodeField::Date),
+                     OleDaysFromDateTime(QDate(2021, 3, 4), QTime(5, 6, 7)));
+    EXPECT_EQ(ValueOf(db(), ObjectKind::Codes, b, CodeField::Author), QStringLiteral("ann"));
     const qint32 blue = CodeByPath(QStringLiteral("Blue"));
-    EXPECT_EQ(db().GetIntValue(TopicId::Codes, blue, CodeField::Type), 16744448);
-    EXPECT_GE(DateOf(TopicId::Codes, blue, CodeField::Date), started - 1.0 / 86400);
-    EXPECT_EQ(db().GetIntValue(TopicId::Codes, CodeByPath(QStringLiteral("Dark")), CodeField::Type), 11);
-    EXPECT_EQ(KeysOf(db(), TopicId::Codes).size(), 4);  // A, B, Blue, Dark; no code without id
+    EXPECT_EQ(db().GetIntValue(ObjectKind::Codes, blue, CodeField::Type), 16744448);
+    EXPECT_GE(DateOf(ObjectKind::Codes, blue, CodeField::Date), started - 1.0 / 86400);
+    EXPECT_EQ(db().GetIntValue(ObjectKind::Codes, CodeByPath(QStringLiteral("Dark")), CodeField::Type), 11);
+    EXPECT_EQ(KeysOf(db(), ObjectKind::Codes).size(), 4);  // A, B, Blue, Dark; no code without id
 
     // Only the RTF source inside the folder became a document, renamed.
-    const QList<qint32> documents = KeysOf(db(), TopicId::Documents);
+    const QList<qint32> documents = KeysOf(db(), ObjectKind::Documents);
     ASSERT_EQ(documents.size(), 1);
     const qint32 hello = documents[0];
-    EXPECT_EQ(ValueOf(db(), TopicId::Documents, hello, DocumentField::Name), QStringLiteral("Hello doc"));
-    EXPECT_EQ(ValueOf(db(), TopicId::Documents, hello, DocumentField::Author), QStringLiteral("bob"));
-    EXPECT_DOUBLE_EQ(DateOf(TopicId::Documents, hello, DocumentField::Date),
+    EXPECT_EQ(ValueOf(db(), ObjectKind::Documents, hello, DocumentField::Name), QStringLiteral("Hello doc"));
+    EXPECT_EQ(ValueOf(db(), ObjectKind::Documents, hello, DocumentField::Author), QStringLiteral("bob"));
+    EXPECT_DOUBLE_EQ(DateOf(ObjectKind::Documents, hello, DocumentField::Date),
                      OleDaysFromDateTime(QDate(2020, 1, 2), QTime(3, 4, 5)));
 
     // "2@2,4@2!" on Hello CR World: "orl", 7 to 10, paragraph 2; coded by
     // both of its links (one written in other letter case); the range
     // beyond the text and the quotation of the plain source are skipped.
     QStringList codings;
-    for (const qint32 coding : KeysOf(db(), TopicId::Codings))
+    for (const qint32 coding : KeysOf(db(), ObjectKind::Codings))
         codings.append(QStringLiteral("%1 %2-%3 p%4-%5 %6 %7")
-                           .arg(CodePathIn(db(), db().GetIntValue(TopicId::Codings, coding, CodingField::Code)))
-                           .arg(db().GetIntValue(TopicId::Codings, coding, CodingField::StartChar))
-                           .arg(db().GetIntValue(TopicId::Codings, coding, CodingField::FinishChar))
-                           .arg(db().GetIntValue(TopicId::Codings, coding, CodingField::StartPara))
-                           .arg(db().GetIntValue(TopicId::Codings, coding, CodingField::FinishPara))
-                           .arg(ValueOf(db(), TopicId::Codings, coding, CodingField::Preview),
-                                ValueOf(db(), TopicId::Codings, coding, CodingField::Author)));
+                           .arg(CodePathIn(db(), db().GetIntValue(ObjectKind::Codings, coding, CodingField::Code)))
+                           .arg(db().GetIntValue(ObjectKind::Codings, coding, CodingField::StartChar))
+                           .arg(db().GetIntValue(ObjectKind::Codings, coding, CodingField::FinishChar))
+                           .arg(db().GetIntValue(ObjectKind::Codings, coding, CodingField::StartPara))
+                           .arg(db().GetIntValue(ObjectKind::Codings, coding, CodingField::FinishPara))
+                           .arg(ValueOf(db(), ObjectKind::Codings, coding, CodingField::Preview),
+                                ValueOf(db(), ObjectKind::Codings, coding, CodingField::Author)));
     codings.sort();
     EXPECT_EQ(codings, QStringList({QStringLiteral("A\\B 7-10 p2-2 orl cy"), QStringLiteral("Blue 7-10 p2-2 orl cy")}));
 
@@ -162,24 +163,25 @@ TEST_F(XmlProjectTest, ReadsCodesDocumentsQuotationsMemosAndFamilies)
     const qint32 codeMemo = doc.GetCodeMemo(b, created);
     ASSERT_NE(codeMemo, 0);
     EXPECT_FALSE(created);
-    EXPECT_EQ(ValueOf(db(), TopicId::Memos, codeMemo, MemoField::Preview).left(9), QStringLiteral("Code note"));
+    EXPECT_EQ(ValueOf(db(), ObjectKind::Memos, codeMemo, MemoField::Preview).left(9), QStringLiteral("Code note"));
     const qint32 documentMemo = doc.GetDocumentMemo(hello, created);
     ASSERT_NE(documentMemo, 0);
-    EXPECT_TRUE(ValueOf(db(), TopicId::Memos, documentMemo, MemoField::Preview).startsWith(QStringLiteral("see /quotations")));
+    EXPECT_TRUE(ValueOf(db(), ObjectKind::Memos, documentMemo, MemoField::Preview)
+                    .startsWith(QStringLiteral("see /quotations")));
     QStringList attached;
-    for (const qint32 memo : KeysOf(db(), TopicId::Memos))
-        if (db().GetIntValue(TopicId::Memos, memo, MemoField::Document) == hello &&
-            db().GetIntValue(TopicId::Memos, memo, MemoField::Pos) >= 0)
-            attached.append(QStringLiteral("%1@%2").arg(ValueOf(db(), TopicId::Memos, memo, MemoField::Title))
-                                .arg(db().GetIntValue(TopicId::Memos, memo, MemoField::Pos)));
+    for (const qint32 memo : KeysOf(db(), ObjectKind::Memos))
+        if (db().GetIntValue(ObjectKind::Memos, memo, MemoField::Document) == hello &&
+            db().GetIntValue(ObjectKind::Memos, memo, MemoField::Pos) >= 0)
+            attached.append(QStringLiteral("%1@%2").arg(ValueOf(db(), ObjectKind::Memos, memo, MemoField::Title))
+                                .arg(db().GetIntValue(ObjectKind::Memos, memo, MemoField::Pos)));
     attached.sort();
     EXPECT_EQ(attached, QStringList({QStringLiteral("Memo one@0"), QStringLiteral("Memo one@7"), QStringLiteral("orl@7")}));
 
     // Families as sets, and nothing left activated.
-    ASSERT_EQ(KeysOf(db(), TopicId::CodeSets).size(), 1);
-    EXPECT_EQ(KeysOf(db(), TopicId::CodeSetMembers).size(), 2);
-    ASSERT_EQ(KeysOf(db(), TopicId::DocumentSets).size(), 1);
-    EXPECT_EQ(KeysOf(db(), TopicId::DocumentSetMembers).size(), 1);
+    ASSERT_EQ(KeysOf(db(), ObjectKind::CodeSets).size(), 1);
+    EXPECT_EQ(KeysOf(db(), ObjectKind::CodeSetMembers).size(), 2);
+    ASSERT_EQ(KeysOf(db(), ObjectKind::DocumentSets).size(), 1);
+    EXPECT_EQ(KeysOf(db(), ObjectKind::DocumentSetMembers).size(), 1);
     qint32 index = 0;
     EXPECT_FALSE(doc.IsDocumentActivated(hello, index));
 
@@ -206,7 +208,7 @@ TEST_F(XmlProjectTest, ACommentNestedDeeplyIsReadWithoutExhaustingTheStack)
     bool created = false;
     const qint32 memo = doc.GetCodeMemo(code, created);
     ASSERT_NE(memo, 0);
-    EXPECT_EQ(ValueOf(db(), TopicId::Memos, memo, MemoField::Preview).left(4), QStringLiteral("deep"));
+    EXPECT_EQ(ValueOf(db(), ObjectKind::Memos, memo, MemoField::Preview).left(4), QStringLiteral("deep"));
 }
 
 TEST_F(XmlProjectTest, FilesThatAreNoExportedProjectImportNothing)
@@ -231,8 +233,8 @@ TEST_F(XmlProjectTest, FilesThatAreNoExportedProjectImportNothing)
         EXPECT_FALSE(import.Error().isEmpty());
         ASSERT_EQ(messages.texts.size(), 1);
         EXPECT_TRUE(messages.texts[0].contains(QStringLiteral("Study.xml")));
-        for (const qint32 topic : {TopicId::Codes, TopicId::Documents, TopicId::Codings, TopicId::Memos,
-                                   TopicId::CodeSets, TopicId::DocumentSets})
+        for (const qint32 topic : {ObjectKind::Codes, ObjectKind::Documents, ObjectKind::Codings, ObjectKind::Memos,
+                                   ObjectKind::CodeSets, ObjectKind::DocumentSets})
             EXPECT_TRUE(KeysOf(db(), topic).isEmpty()) << topic;
         EXPECT_EQ(BytesOf(xml), file.bytes);
     }
@@ -260,8 +262,8 @@ TEST_F(XmlProjectTest, AFailedWriteLeavesTheProjectAsItWas)
         ASSERT_NE(engine, nullptr);
         const CXmlProjectImport import(doc, xml, folder);
         EXPECT_FALSE(import.Succeeded());
-        for (const qint32 topic : {TopicId::Codes, TopicId::Documents, TopicId::Codings, TopicId::Memos,
-                                   TopicId::CodeSets, TopicId::DocumentSets, TopicId::DocumentSetMembers})
+        for (const qint32 topic : {ObjectKind::Codes, ObjectKind::Documents, ObjectKind::Codings, ObjectKind::Memos,
+                                   ObjectKind::CodeSets, ObjectKind::DocumentSets, ObjectKind::DocumentSetMembers})
             EXPECT_TRUE(KeysOf(db(), topic).isEmpty()) << topic;
     }
 }

@@ -34,15 +34,15 @@ QList<TopicSpec> SearchTopics()
 {
     using namespace FieldType;
     return {
-        {TopicId::DocumentGroups, "Textgroups", "Index", "$3", "$3", "$3",
+        {ObjectKind::DocumentGroups, "Textgroups", "Index", "$3", "$3", "$3",
          {{0, "ID", nullptr, Integer, 9}, {1, "Index", nullptr, Integer, 9}, {2, "State", nullptr, Integer, 9},
           {3, "Name", nullptr, ShortText, 1}}},
-        {TopicId::Documents, "Texts", "Index", "$6", "$6", "$6",
+        {ObjectKind::Documents, "Texts", "Index", "$6", "$6", "$6",
          {{0, "ID", nullptr, Integer, 9}, {1, "Index", nullptr, Integer, 9},
-          {2, "Group", "GroupID", Integer, 1, TopicId::DocumentGroups}, {3, "State", nullptr, Integer, 9},
+          {2, "Group", "GroupID", Integer, 1, ObjectKind::DocumentGroups}, {3, "State", nullptr, Integer, 9},
           {5, "Text", nullptr, Blob, 9}, {6, "Name", nullptr, ShortText, 1}, {13, "DocType", nullptr, Integer, 9}}},
-        {TopicId::Memos, "Memos", "ID", "", "", "$8",
-         {{0, "ID", nullptr, Integer, 9}, {1, "GroupID", nullptr, Integer, 1, TopicId::DocumentGroups},
+        {ObjectKind::Memos, "Memos", "ID", "", "", "$8",
+         {{0, "ID", nullptr, Integer, 9}, {1, "GroupID", nullptr, Integer, 1, ObjectKind::DocumentGroups},
           {8, "Title", nullptr, ShortText, 1}, {11, "Text", nullptr, Blob, 9}}},
     };
 }
@@ -124,12 +124,15 @@ protected:
         ASSERT_TRUE(engine.db.Create(dir.file(QStringLiteral("project.kv4"))));
         ASSERT_TRUE(storetest::CreateProject(engine.db, SearchTopics())) << engine.db.LastError().toStdString();
         Load();
-        group = storetest::AddObject(db, TopicId::DocumentGroups, -1, {{3, QStringLiteral("Interviews")}});
-        interview = AddContent(TopicId::Documents, kInterviewRtf, {{6, QStringLiteral("Interview")}, {3, QStringLiteral("4")}});
-        notes = AddContent(TopicId::Documents, kNotesRtf, {{6, QStringLiteral("Notes")}});
-        pdf = AddContent(TopicId::Documents, MakePdf(), {{6, QStringLiteral("Paper")}, {13, QStringLiteral("1")}, {3, QStringLiteral("4")}});
-        table = AddContent(TopicId::Documents, MakeTable(), {{6, QStringLiteral("Survey")}, {13, QStringLiteral("3")}});
-        memo = AddContent(TopicId::Memos, Rtf("A memo about trust."), {{8, QStringLiteral("Trust memo")}});
+        group = storetest::AddObject(db, ObjectKind::DocumentGroups, -1, {{3, QStringLiteral("Interviews")}});
+        interview = AddContent(ObjectKind::Documents, kInterviewRtf,
+                               {{6, QStringLiteral("Interview")}, {3, QStringLiteral("4")}});
+        notes = AddContent(ObjectKind::Documents, kNotesRtf, {{6, QStringLiteral("Notes")}});
+        pdf = AddContent(ObjectKind::Documents, MakePdf(),
+                         {{6, QStringLiteral("Paper")}, {13, QStringLiteral("1")}, {3, QStringLiteral("4")}});
+        table =
+            AddContent(ObjectKind::Documents, MakeTable(), {{6, QStringLiteral("Survey")}, {13, QStringLiteral("3")}});
+        memo = AddContent(ObjectKind::Memos, Rtf("A memo about trust."), {{8, QStringLiteral("Trust memo")}});
         ASSERT_TRUE(interview && notes && pdf && table && memo);
         // Searches read what the file holds.
         Load();
@@ -154,7 +157,7 @@ protected:
         if (!db.AddRow(topic, row, -1))
             return 0;
         FieldValue value;
-        EXPECT_TRUE(row.GetFieldValue(topic == TopicId::Memos ? 11 : 5, value));
+        EXPECT_TRUE(row.GetFieldValue(topic == ObjectKind::Memos ? 11 : 5, value));
         value.SetBlob(content);
         for (const auto& [id, text] : values) {
             EXPECT_TRUE(row.GetFieldValue(id, value)) << id;
@@ -617,10 +620,11 @@ TEST_F(TextSearchTest, HelperThreadsFindWhatASearchOneByOneFinds)
     // Several texts of each kind, so that helpers take some; the interview
     // holds a table, which stays on the calling thread.
     for (int i = 0; i < 6; ++i) {
-        AddContent(TopicId::Documents, i % 2 ? kInterviewRtf : kNotesRtf, {{6, QStringLiteral("More %1").arg(i)}});
-        AddContent(TopicId::Memos, Rtf("Trust in memo text. Trust again."), {{8, QStringLiteral("Trust %1").arg(i)}});
+        AddContent(ObjectKind::Documents, i % 2 ? kInterviewRtf : kNotesRtf, {{6, QStringLiteral("More %1").arg(i)}});
+        AddContent(ObjectKind::Memos, Rtf("Trust in memo text. Trust again."),
+                   {{8, QStringLiteral("Trust %1").arg(i)}});
     }
-    AddContent(TopicId::Documents, MakePdf(), {{6, QStringLiteral("Paper 2")}, {13, QStringLiteral("1")}});
+    AddContent(ObjectKind::Documents, MakePdf(), {{6, QStringLiteral("Paper 2")}, {13, QStringLiteral("1")}});
     Load();
     const auto search = [&](bool memos, bool operatorMode) {
         testutil::RecordingWaitHost host;
@@ -663,7 +667,7 @@ TEST_F(TextSearchTest, ACachedPlainTextIsNeverUsedAfterItsObjectChanged)
         RowBuffer row;
         FieldValue value;
         ASSERT_TRUE(db.ReadRow(topic, key, row, true));
-        ASSERT_TRUE(row.GetFieldValue(topic == TopicId::Memos ? 11 : 5, value));
+        ASSERT_TRUE(row.GetFieldValue(topic == ObjectKind::Memos ? 11 : 5, value));
         value.SetBlob(content);
         ASSERT_TRUE(row.Commit(RowBuffer::WithBlobs));
     };
@@ -690,12 +694,20 @@ TEST_F(TextSearchTest, ACachedPlainTextIsNeverUsedAfterItsObjectChanged)
     };
     const std::vector<Case> cases = {
         // As long as the notes, the word elsewhere: only the content tells.
-        {"same length", TopicId::Documents, notes,
+        {"same length",
+         ObjectKind::Documents,
+         notes,
          "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\pard Nothing about it here.\\par "
          "Another issue trust. No neighbours at all. Trust? Yes.\\par}",
-         false, {}},
-        {"shorter", TopicId::Documents, notes, Rtf("trust"), false, {}},
-        {"memo", TopicId::Memos, memo, Rtf("No word. Then trust."), true, {{0, memo, 1, 14, 19, 1, -1}, {0, memo, 1, 0, 5, 0, -1}}},
+         false,
+         {}},
+        {"shorter", ObjectKind::Documents, notes, Rtf("trust"), false, {}},
+        {"memo",
+         ObjectKind::Memos,
+         memo,
+         Rtf("No word. Then trust."),
+         true,
+         {{0, memo, 1, 14, 19, 1, -1}, {0, memo, 1, 0, 5, 0, -1}}},
     };
     for (const Case& c : cases) {
         replace(c.topic, c.key, c.content);

@@ -86,10 +86,11 @@ protected:
         db().GetFieldIds(topic, fieldIds, true);
         db().GetAllKeys(topic, keys);
         VariableListContent variables;
-        const bool withVariables = topic == TopicId::Documents || topic == TopicId::Codes;
+        const bool withVariables = topic == ObjectKind::Documents || topic == ObjectKind::Codes;
         if (withVariables) {
-            const qint32 list = topic == TopicId::Documents ? TopicId::DocumentVariables : TopicId::CodeVariables;
-            EXPECT_TRUE(doc.BuildVariableList(topic == TopicId::Codes));
+            const qint32 list =
+                topic == ObjectKind::Documents ? ObjectKind::DocumentVariables : ObjectKind::CodeVariables;
+            EXPECT_TRUE(doc.BuildVariableList(topic == ObjectKind::Codes));
             db().GetFieldIds(list, variables.fieldIds, true);
             db().GetAllKeys(list, variables.keys);
         }

@@ -32,7 +32,7 @@ int Middle(const QHeaderView* header, int column)
 
 TEST_F(ListTest, HeaderTipShowsTheWholeFieldNameOfACutCaption)
 {
-    ObjectListWindow* window = Open(TopicId::Codings);
+    ObjectListWindow* window = Open(ObjectKind::Codings);
     ObjectListCtrl* list = window->List1();
     auto* header = list->Header();
     const int comment = list->ColumnOfField(CodingField::Comment);
@@ -60,7 +60,7 @@ TEST_F(ListTest, HeaderTipShowsTheWholeFieldNameOfACutCaption)
 
 TEST_F(ListTest, HeaderTipIsNotShownOverTheColourColumnOrBesideTheColumns)
 {
-    ObjectListWindow* window = Open(TopicId::Codes);
+    ObjectListWindow* window = Open(ObjectKind::Codes);
     ObjectListCtrl* list = window->List1();
     auto* header = list->Header();
     int colour = -1;

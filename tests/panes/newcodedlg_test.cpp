@@ -53,12 +53,12 @@ TEST_F(NewCodeDialog, ASubcodeTakesItsParentsColourUntilUnticked)
     int offered = 0;
     dialog.SetColourChooser([&](QWidget*, COLORREF& colour, const QList<COLORREF>& used) {
         ++offered;
-        EXPECT_TRUE(used.contains(doc.GetItemColor(TopicId::Codes, parent)));
+        EXPECT_TRUE(used.contains(doc.GetItemColor(ObjectKind::Codes, parent)));
         colour = 0x123456;
         return true;
     });
     dialog.show();
-    const COLORREF parentColour = doc.GetItemColor(TopicId::Codes, parent);
+    const COLORREF parentColour = doc.GetItemColor(ObjectKind::Codes, parent);
     EXPECT_TRUE(dialog.InheritBox()->isChecked());
     EXPECT_FALSE(dialog.ColourButton()->isEnabled());
     EXPECT_EQ(dialog.m_color, parentColour);

@@ -40,7 +40,7 @@ QList<qint32> OracleOrder(CKorDoc& doc, qint32 topic, qint32 fieldId, QList<qint
 
 TEST_F(ListTest, CodingsListShowsEveryCodingWithReferencesAndCount)
 {
-    ObjectListWindow* window = Open(TopicId::Codings);
+    ObjectListWindow* window = Open(ObjectKind::Codings);
     ObjectListCtrl* list = window->List1();
     EXPECT_EQ(list->RowCount(), 6);
     EXPECT_TRUE(window->PreviewShown());
@@ -65,17 +65,17 @@ TEST_F(ListTest, CodingsListShowsEveryCodingWithReferencesAndCount)
 // second click descends.
 TEST_F(ListTest, SortingByEachColumnKindFollowsTheDocumentsComparison)
 {
-    ObjectListCtrl* list = Open(TopicId::Codings)->List1();
+    ObjectListCtrl* list = Open(ObjectKind::Codings)->List1();
     const int requestsBefore = listOwner.requests;
     for (const qint32 field : {qint32(CodingField::Weight), qint32(CodingField::Comment),
                                qint32(CodingField::Document), qint32(CodingField::Code), qint32(CodingField::Date)}) {
         ClickHeader(list, field);
         EXPECT_EQ(list->SortColumn(), list->ColumnOfField(field));
         EXPECT_TRUE(list->Ascending());
-        EXPECT_EQ(Rows(list), OracleOrder(doc, TopicId::Codings, field, codings, true)) << "field " << field;
+        EXPECT_EQ(Rows(list), OracleOrder(doc, ObjectKind::Codings, field, codings, true)) << "field " << field;
         ClickHeader(list, field);
         EXPECT_FALSE(list->Ascending());
-        EXPECT_EQ(Rows(list), OracleOrder(doc, TopicId::Codings, field, codings, false)) << "field " << field;
+        EXPECT_EQ(Rows(list), OracleOrder(doc, ObjectKind::Codings, field, codings, false)) << "field " << field;
     }
     // Texts: case ignored, empty comments after all others.
     ClickHeader(list, CodingField::Comment);
@@ -97,63 +97,63 @@ TEST_F(ListTest, DatesBeforeDayZeroSortAsPointsInTime)
                                  "1848-03-17T23:00:00", "1848-03-19T00:30:00", "1900-01-01T00:00:00"};
     for (size_t i = 0; i < std::size(dates); ++i) {
         RowBuffer row;
-        ASSERT_TRUE(db().ReadRow(TopicId::Codings, codings[qsizetype(i)], row, false));
+        ASSERT_TRUE(db().ReadRow(ObjectKind::Codings, codings[qsizetype(i)], row, false));
         ASSERT_TRUE(row.SetFieldText(CodingField::Date, QString::fromLatin1(dates[i])));
     }
-    ObjectListCtrl* list = Open(TopicId::Codings)->List1();
+    ObjectListCtrl* list = Open(ObjectKind::Codings)->List1();
     ClickHeader(list, CodingField::Date);
     ASSERT_TRUE(list->Ascending());
     const QList<qint32> expected = {codings[3], codings[1], codings[2], codings[0], codings[4], codings[5]};
     EXPECT_EQ(Rows(list), expected);
-    EXPECT_EQ(OracleOrder(doc, TopicId::Codings, CodingField::Date, codings, true), expected);
+    EXPECT_EQ(OracleOrder(doc, ObjectKind::Codings, CodingField::Date, codings, true), expected);
 }
 
 TEST_F(ListTest, RowsAddedFromOutsideComeFirstAndLeaveTheListUnsorted)
 {
-    ObjectListWindow* window = Open(TopicId::Codings);
+    ObjectListWindow* window = Open(ObjectKind::Codings);
     ObjectListCtrl* list = window->List1();
     ClickHeader(list, CodingField::Weight);
     const qint32 added = AddCoding(docs[0], codes[3], 9, 12, {{CodingField::Weight, 60}});
-    doc.GetRegistry().NotifyAdded(TopicId::Codings, added, -1, TopicId::Codes, codes[3], false);
+    doc.GetRegistry().NotifyAdded(ObjectKind::Codings, added, -1, ObjectKind::Codes, codes[3], false);
     EXPECT_EQ(list->KeyAt(0), added);
     EXPECT_EQ(list->SortColumn(), -1);
     EXPECT_EQ(window->CountText().left(1), "7");
     // The same object announced again, alone or among others, adds no row.
-    doc.GetRegistry().NotifyAdded(TopicId::Codings, added, -1, TopicId::Codes, codes[3], false);
-    doc.GetRegistry().NotifyAddedMany(TopicId::Codings, {quint32(added), quint32(codings[0])}, 0, 0);
+    doc.GetRegistry().NotifyAdded(ObjectKind::Codings, added, -1, ObjectKind::Codes, codes[3], false);
+    doc.GetRegistry().NotifyAddedMany(ObjectKind::Codings, {quint32(added), quint32(codings[0])}, 0, 0);
     EXPECT_EQ(list->RowCount(), 7);
     // Result rows of a retrieval run are no list's business.
-    doc.GetRegistry().NotifyAddedMany(TopicId::Codings, {999}, TopicId::Codings, -1);
+    doc.GetRegistry().NotifyAddedMany(ObjectKind::Codings, {999}, ObjectKind::Codings, -1);
     EXPECT_FALSE(list->HasRow(999));
     // Deleted and changed objects.
-    doc.GetRegistry().NotifyDeleted(TopicId::Codings, codings[1]);
+    doc.GetRegistry().NotifyDeleted(ObjectKind::Codings, codings[1]);
     EXPECT_FALSE(list->HasRow(codings[1]));
     EXPECT_EQ(window->CountText().left(1), "6");
-    doc.GetRegistry().NotifyDeleted(TopicId::Memos, codings[2]);   // another topic
+    doc.GetRegistry().NotifyDeleted(ObjectKind::Memos, codings[2]);   // another topic
     EXPECT_TRUE(list->HasRow(codings[2]));
 }
 
 TEST_F(ListTest, ListOfOneCodeTakesOnlyCodingsOfThatCode)
 {
     QList<qint32> fieldIds;
-    db().GetFieldIds(TopicId::Codings, fieldIds, true);
+    db().GetFieldIds(ObjectKind::Codings, fieldIds, true);
     ObjectListCtrl list(&listOwner, ListControl::List1);
-    list.Init(TopicId::Codings, TopicId::Codes, codes[0], fieldIds, {codings[0], codings[4]});
+    list.Init(ObjectKind::Codings, ObjectKind::Codes, codes[0], fieldIds, {codings[0], codings[4]});
     list.Setup(MakeColor(255, 224, 180), true);
     PaneListener listener;
     listener.SetHost(&list);
     doc.GetRegistry().Register(&listener);
     const qint32 other = AddCoding(docs[1], codes[1], 1, 2);
     const qint32 mine = AddCoding(docs[1], codes[0], 1, 2);
-    doc.GetRegistry().NotifyAdded(TopicId::Codings, other, -1, TopicId::Codes, codes[1], false);
-    doc.GetRegistry().NotifyAdded(TopicId::Codings, mine, -1, TopicId::Codes, codes[0], false);
+    doc.GetRegistry().NotifyAdded(ObjectKind::Codings, other, -1, ObjectKind::Codes, codes[1], false);
+    doc.GetRegistry().NotifyAdded(ObjectKind::Codings, mine, -1, ObjectKind::Codes, codes[0], false);
     EXPECT_THAT(Rows(&list), ElementsAre(mine, codings[0], codings[4]));
     // A selection broadcast selects that row alone; an unknown key changes nothing.
-    doc.GetRegistry().SelectObject(TopicId::Codings, codings[4], 0);
+    doc.GetRegistry().SelectObject(ObjectKind::Codings, codings[4], 0);
     EXPECT_EQ(list.GetSelectedItemData(), codings[4]);
-    doc.GetRegistry().SelectObject(TopicId::Codings, codings[3], 0);
+    doc.GetRegistry().SelectObject(ObjectKind::Codings, codings[3], 0);
     EXPECT_EQ(list.GetSelectedItemData(), codings[4]);
-    doc.GetRegistry().SelectObject(TopicId::Memos, memos[0], 0);
+    doc.GetRegistry().SelectObject(ObjectKind::Memos, memos[0], 0);
     EXPECT_EQ(list.GetSelectedItemData(), codings[4]);
     listener.LeaveRegistry();
 }
@@ -162,7 +162,7 @@ TEST_F(ListTest, ListOfOneCodeTakesOnlyCodingsOfThatCode)
 // begin with the text; case never matters and empty cells never match.
 TEST_F(ListTest, FindingRowsByColumnText)
 {
-    ObjectListCtrl* list = Open(TopicId::Codes)->List1();
+    ObjectListCtrl* list = Open(ObjectKind::Codes)->List1();
     const int name = list->ColumnOfField(CodeField::Name);
     const auto names = [&](const QString& text) {
         QStringList found;
@@ -190,7 +190,7 @@ TEST_F(ListTest, FindingRowsByColumnText)
 
 TEST_F(ListTest, SearchPopupFindsAsTheUserTypes)
 {
-    ObjectListCtrl* list = Open(TopicId::Codes)->List1();
+    ObjectListCtrl* list = Open(ObjectKind::Codes)->List1();
     const int name = list->ColumnOfField(CodeField::Name);
     list->OnHeaderFilterClick(name);
     ListSearchPopup* popup = list->SearchPopup();
@@ -206,7 +206,7 @@ TEST_F(ListTest, SearchPopupFindsAsTheUserTypes)
 // outside 0 to 100 is refused and leaves the project file as it was.
 TEST_F(ListTest, CellsEditInPlaceAndRefusedValuesChangeNothing)
 {
-    ObjectListCtrl* list = Open(TopicId::Codings)->List1();
+    ObjectListCtrl* list = Open(ObjectKind::Codings)->List1();
     const int row = list->Model()->RowOfKey(codings[0]);
     DoubleClick(list, Cell(list, row, CodingField::Comment));
     QLineEdit* editor = EditorLine(list);
@@ -215,7 +215,7 @@ TEST_F(ListTest, CellsEditInPlaceAndRefusedValuesChangeNothing)
     editor->selectAll();
     QTest::keyClicks(editor, "  zebra crossing ");
     QTest::keyClick(editor, Qt::Key_Return);
-    EXPECT_EQ(doctest::ValueOf(db(), TopicId::Codings, codings[0], CodingField::Comment), "zebra crossing");
+    EXPECT_EQ(doctest::ValueOf(db(), ObjectKind::Codings, codings[0], CodingField::Comment), "zebra crossing");
     // Enter moved the editor to the next row of the same column.
     ASSERT_TRUE(list->CellEditor());
     QTest::keyClick(EditorLine(list), Qt::Key_Escape);
@@ -230,7 +230,7 @@ TEST_F(ListTest, CellsEditInPlaceAndRefusedValuesChangeNothing)
     editor->selectAll();
     QTest::keyClicks(editor, "150");
     QTest::keyClick(editor, Qt::Key_Tab);   // commits and moves on to the next editable column
-    EXPECT_EQ(doctest::ValueOf(db(), TopicId::Codings, codings[0], CodingField::Weight), "50");
+    EXPECT_EQ(doctest::ValueOf(db(), ObjectKind::Codings, codings[0], CodingField::Weight), "50");
     EXPECT_EQ(Text(list, row, CodingField::Weight), "50");
     EXPECT_EQ(testutil::ReadFile(path), fileBefore);
     EXPECT_EQ(testutil::ReadFile(path + "-wal"), walBefore);
@@ -241,7 +241,7 @@ TEST_F(ListTest, CellsEditInPlaceAndRefusedValuesChangeNothing)
     DoubleClick(list, Cell(list, row, CodingField::Document));
     EXPECT_FALSE(list->HasCellEditor());
     EXPECT_TRUE(listOwner.Take().contains(
-        QStringLiteral("open(%1,%2,%3)").arg(TopicId::Codings).arg(codings[0]).arg(CodingField::Document)));
+        QStringLiteral("open(%1,%2,%3)").arg(ObjectKind::Codings).arg(codings[0]).arg(CodingField::Document)));
 }
 
 TEST_F(ListTest, BooleansToggleAndCategorialValuesComeInAComboOfAtMost21Rows)
@@ -250,24 +250,24 @@ TEST_F(ListTest, BooleansToggleAndCategorialValuesComeInAComboOfAtMost21Rows)
     flag.Name = "Checked";
     flag.Type = FieldType::Boolean;
     flag.State = FieldState::UserVariable | FieldState::WeightComment;
-    ASSERT_TRUE(db().AddField(TopicId::Documents, flag));
+    ASSERT_TRUE(db().AddField(ObjectKind::Documents, flag));
     FieldDescriptor place;
     place.Name = "Place";
     place.Type = FieldType::ShortText;
     place.State = FieldState::UserVariable | FieldState::WeightComment;
-    ASSERT_TRUE(db().AddField(TopicId::Documents, place));
+    ASSERT_TRUE(db().AddField(ObjectKind::Documents, place));
     for (int i = 0; i < 30; ++i)
-        doctest::AddRow(db(), TopicId::Documents, {{DocumentField::Name, QStringLiteral("d%1").arg(i)},
+        doctest::AddRow(db(), ObjectKind::Documents, {{DocumentField::Name, QStringLiteral("d%1").arg(i)},
                                                     {place.ID, QStringLiteral("place %1").arg(i, 2, 10, QLatin1Char('0'))}});
 
-    ObjectListCtrl* list = Open(TopicId::Documents, false, QSize(900, 400))->List1();
+    ObjectListCtrl* list = Open(ObjectKind::Documents, false, QSize(900, 400))->List1();
     const int row = list->Model()->RowOfKey(docs[1]);
     DoubleClick(list, Cell(list, row, flag.ID));
     EXPECT_FALSE(list->HasCellEditor());
-    EXPECT_EQ(doctest::ValueOf(db(), TopicId::Documents, docs[1], flag.ID), "1");
+    EXPECT_EQ(doctest::ValueOf(db(), ObjectKind::Documents, docs[1], flag.ID), "1");
     EXPECT_EQ(Text(list, row, flag.ID), "1");
     DoubleClick(list, Cell(list, row, flag.ID));
-    EXPECT_EQ(doctest::ValueOf(db(), TopicId::Documents, docs[1], flag.ID), "");
+    EXPECT_EQ(doctest::ValueOf(db(), ObjectKind::Documents, docs[1], flag.ID), "");
 
     DoubleClick(list, Cell(list, row, place.ID));
     auto* combo = qobject_cast<QComboBox*>(list->CellEditor());
@@ -276,7 +276,7 @@ TEST_F(ListTest, BooleansToggleAndCategorialValuesComeInAComboOfAtMost21Rows)
     EXPECT_EQ(combo->maxVisibleItems(), 21);
     combo->setCurrentIndex(combo->findText("place 07"));
     QTest::keyClick(combo, Qt::Key_Return);
-    EXPECT_EQ(doctest::ValueOf(db(), TopicId::Documents, docs[1], place.ID), "place 07");
+    EXPECT_EQ(doctest::ValueOf(db(), ObjectKind::Documents, docs[1], place.ID), "place 07");
     list->CloseCellEditor(false);
 }
 
@@ -285,7 +285,7 @@ TEST_F(ListTest, BooleansToggleAndCategorialValuesComeInAComboOfAtMost21Rows)
 // sort column leaves the list unsorted and ascending.
 TEST_F(ListTest, ColumnStateIsStoredAndRestored)
 {
-    ObjectListWindow* window = Open(TopicId::Codings);
+    ObjectListWindow* window = Open(ObjectKind::Codings);
     ObjectListCtrl* list = window->List1();
     const int weight = list->ColumnOfField(CodingField::Weight);
     const int author = list->ColumnOfField(CodingField::Author);
@@ -303,12 +303,12 @@ TEST_F(ListTest, ColumnStateIsStoredAndRestored)
     EXPECT_TRUE(profile.GetString("dlgObjList10", QStringLiteral("Field%1").arg(CodingField::Weight)).contains(",77,"));
     EXPECT_EQ(profile.GetString("dlgObjList10", QStringLiteral("Field%1").arg(CodingField::Author)), "0,0,45,1");
 
-    ObjectListCtrl* again = Open(TopicId::Codings)->List1();
+    ObjectListCtrl* again = Open(ObjectKind::Codings)->List1();
     EXPECT_EQ(again->SortColumn(), weight);
     EXPECT_FALSE(again->Ascending());
     EXPECT_EQ(again->horizontalHeader()->sectionSize(weight), 77);
     EXPECT_TRUE(again->horizontalHeader()->isSectionHidden(author));
-    EXPECT_EQ(Rows(again), OracleOrder(doc, TopicId::Codings, CodingField::Weight, codings, false));
+    EXPECT_EQ(Rows(again), OracleOrder(doc, ObjectKind::Codings, CodingField::Weight, codings, false));
     again->HideColumn(weight);
     EXPECT_EQ(again->SortColumn(), -1);
     EXPECT_TRUE(again->Ascending());
@@ -320,7 +320,7 @@ TEST_F(ListTest, DamagedStoredStateFallsBackToDefaults)
     profile.WriteString("dlgObjList10", "Sorting", "99,1");
     profile.WriteString("dlgObjList10", QStringLiteral("Field%1").arg(CodingField::Weight), "1,x,40");
     profile.WriteString("dlgObjList10", "WindowPos", "1,2,3");
-    ObjectListWindow* window = Open(TopicId::Codings);
+    ObjectListWindow* window = Open(ObjectKind::Codings);
     ObjectListCtrl* list = window->List1();
     EXPECT_EQ(list->SortColumn(), -1);
     EXPECT_FALSE(list->horizontalHeader()->isSectionHidden(list->ColumnOfField(CodingField::Weight)));
@@ -330,7 +330,7 @@ TEST_F(ListTest, DamagedStoredStateFallsBackToDefaults)
 
 TEST_F(ListTest, ColumnMenuOffersWhatTheColumnAllows)
 {
-    ObjectListCtrl* list = Open(TopicId::Codings)->List1();
+    ObjectListCtrl* list = Open(ObjectKind::Codings)->List1();
     const auto ids = [](QMenu* menu) {
         QList<int> result;
         for (QAction* action : menu->actions())
@@ -351,7 +351,7 @@ TEST_F(ListTest, ColumnMenuOffersWhatTheColumnAllows)
 
 TEST_F(ListTest, ColumnWidthsAreMeasuredOffTheUiThreadFromASnapshot)
 {
-    ObjectListCtrl* list = Open(TopicId::Codes)->List1();
+    ObjectListCtrl* list = Open(ObjectKind::Codes)->List1();
     list->WaitForMeasuring();
     const int name = list->ColumnOfField(CodeField::Name);
     EXPECT_GE(list->MeasuredWidth(name), list->fontMetrics().horizontalAdvance("Databank"));
@@ -369,7 +369,7 @@ TEST_F(ListTest, RowsChangedOneByOneAreMeasuredInOnePass)
 {
     // A project's codes arriving one broadcast each once cost a snapshot and
     // a thread per row.
-    ObjectListCtrl* list = Open(TopicId::Codes)->List1();
+    ObjectListCtrl* list = Open(ObjectKind::Codes)->List1();
     list->WaitForMeasuring();
     const quint64 before = list->MeasuringPasses();
     for (int round = 0; round < 50; ++round) {
@@ -397,14 +397,14 @@ QList<qint32> FillWordTable(CKorDoc& doc, int documents, const QList<std::pair<Q
     QList<qint32> ids;
     for (int i = 0; i < documents; ++i)
         ids.append(5000 + i);
-    doc.PrepareWordTable(ids, TopicId::Documents);
+    doc.PrepareWordTable(ids, ObjectKind::Documents);
     QList<qint32> keys;
     for (const auto& [word, counts] : words) {
         doctest::FieldValues values = {{1, 0}, {2, word}, {3, int(word.size())}};
         for (int i = 0; i < counts.size(); ++i)
             if (counts.at(i) >= 0)
                 values.push_back({kFirstCount + i, counts.at(i)});
-        keys.append(doctest::AddRow(StoreAccess::Writable(doc), TopicId::WordFrequencies, values));
+        keys.append(doctest::AddRow(StoreAccess::Writable(doc), ObjectKind::WordFrequencies, values));
     }
     return keys;
 }
@@ -424,7 +424,7 @@ TEST_F(ListTest, AWordTableSortsCountsAsNumbersWordsAsTextsAndTiesByKey)
                                                    {"alpha", {1, -1}}});
     ASSERT_EQ(k.size(), 6);
     ASSERT_FALSE(k.contains(0));
-    ObjectListCtrl* list = Open(TopicId::WordFrequencies)->List1();
+    ObjectListCtrl* list = Open(ObjectKind::WordFrequencies)->List1();
     ASSERT_EQ(list->RowCount(), 6);
     const qint32 first = 100005000;
     EXPECT_EQ(Text(list, list->Model()->RowOfKey(k[3]), first), QStringLiteral("0"));
@@ -455,7 +455,7 @@ TEST_F(ListTest, AWordTableSortsCountsAsNumbersWordsAsTextsAndTiesByKey)
 TEST_F(ListTest, AWideListMeasuresTheColumnsInViewAndThoseScrolledIn)
 {
     FillWordTable(doc, 300, {{"wordlongerthanacolumnisdefaultwide", {1, 22, 333}}, {"b", {4444}}});
-    ObjectListCtrl* list = Open(TopicId::WordFrequencies)->List1();
+    ObjectListCtrl* list = Open(ObjectKind::WordFrequencies)->List1();
     list->WaitForMeasuring();
     const int word = list->ColumnOfField(2);
     const int last = list->ColumnOfField(100005000 + 299);

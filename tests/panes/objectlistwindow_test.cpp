@@ -1,4 +1,5 @@
 #include "panes/objectlistwindow.h"
+#include "store/storeids.h"
 
 #include "common/screenshots.h"
 #include "common/workbookreader.h"
@@ -65,7 +66,7 @@ QList<QStringList> HtmlRows(const QString& path, QString* error = nullptr)
 
 TEST_F(ListTest, HtmlExportReadsBackWithEveryRowOnceAndTheFullTexts)
 {
-    ObjectListWindow* window = Open(TopicId::Codings);
+    ObjectListWindow* window = Open(ObjectKind::Codings);
     ObjectListCtrl* list = window->List1();
     ClickHeader(list, CodingField::Weight);
     const QString page = dir.file("list ä.htm");
@@ -95,7 +96,7 @@ TEST_F(ListTest, HtmlExportReadsBackWithEveryRowOnceAndTheFullTexts)
 
 TEST_F(ListTest, HtmlCellsKeepLineBreaksAndEscapeMarkup)
 {
-    ObjectListCtrl* list = Open(TopicId::Memos)->List1();
+    ObjectListCtrl* list = Open(ObjectKind::Memos)->List1();
     const QString page = dir.file("memos.htm");
     ASSERT_TRUE(list->ExportHtml(page, "Memos <&>", false));
     const QList<QStringList> rows = HtmlRows(page);
@@ -110,7 +111,7 @@ TEST_F(ListTest, HtmlCellsKeepLineBreaksAndEscapeMarkup)
 
 TEST_F(ListTest, WorkbookExportReadsBackThroughOwnReader)
 {
-    ObjectListCtrl* list = Open(TopicId::Codings)->List1();
+    ObjectListCtrl* list = Open(ObjectKind::Codings)->List1();
     ClickHeader(list, CodingField::Weight);
     // Only the selected rows when any are selected.
     list->SelectIds({codings[0], codings[2]});
@@ -147,11 +148,11 @@ TEST_F(ListTest, WorkbookExportReadsBackThroughOwnReader)
 
 TEST_F(ListTest, TextExportsWriteSafeTabTextAndOnlyCopyTouchesTheClipboard)
 {
-    ASSERT_TRUE(doc.GetDatabase().GetTable(TopicId::Codings));
+    ASSERT_TRUE(doc.GetDatabase().GetTable(ObjectKind::Codings));
     RowBuffer row;
-    ASSERT_TRUE(db().ReadRow(TopicId::Codings, codings[0], row, false));
+    ASSERT_TRUE(db().ReadRow(ObjectKind::Codings, codings[0], row, false));
     ASSERT_TRUE(row.SetFieldText(CodingField::Comment, "two\tcells"));
-    ObjectListWindow* window = Open(TopicId::Codings);
+    ObjectListWindow* window = Open(ObjectKind::Codings);
     ObjectListCtrl* list = window->List1();
     const QString text = dir.file("codings.txt");
     ASSERT_TRUE(list->OpenInExcel(text, true));
@@ -178,7 +179,7 @@ TEST_F(ListTest, TextExportsWriteSafeTabTextAndOnlyCopyTouchesTheClipboard)
 
 TEST_F(ListTest, FailedExportsAreReportedAndWriteNothing)
 {
-    ObjectListCtrl* list = Open(TopicId::Codings)->List1();
+    ObjectListCtrl* list = Open(ObjectKind::Codings)->List1();
     for (const int kind : {ObjectListCtrl::ExportHtmlPage, ObjectListCtrl::ExportWorkbook, ObjectListCtrl::ExportText}) {
         testutil::ScriptedMessages shown;
         const QString target = dir.file(kind == ObjectListCtrl::ExportWorkbook ? "missing/list.xlsx" : "missing/list.txt");
@@ -191,7 +192,7 @@ TEST_F(ListTest, FailedExportsAreReportedAndWriteNothing)
 
 TEST_F(ListTest, ExportDialogChoosesTheWriterByExtensionAndRemembersIt)
 {
-    ObjectListWindow* window = Open(TopicId::Codings);
+    ObjectListWindow* window = Open(ObjectKind::Codings);
     testutil::ScriptedMessages prompts({MessageAnswer::Yes});
     prompts.files = {{dir.file("out.htm")}, {dir.file("out.rtf")}, {dir.file("out.txt")}, {}};
     window->activateWindow();
@@ -223,12 +224,12 @@ TEST_F(ListTest, SearchHitListWithoutConfirmationExportsNothing)
 {
     // A search-hit list of one hit.
     RowBuffer hit;
-    ASSERT_TRUE(db().AddRow(TopicId::SearchHits, hit, -1));
+    ASSERT_TRUE(db().AddRow(ObjectKind::SearchHits, hit, -1));
     FieldValue value;
     ASSERT_TRUE(hit.GetFieldValue(2, value));
     value.SetInt(docs[0]);
     ASSERT_TRUE(hit.WriteBack());
-    ObjectListWindow* window = Open(TopicId::SearchHits);
+    ObjectListWindow* window = Open(ObjectKind::SearchHits);
     listOwner.confirm = false;
     testutil::ScriptedMessages prompts;
     prompts.files = {{dir.file("hits.htm")}};
@@ -249,14 +250,14 @@ TEST_F(ListTest, WorkbookHoldsEveryRealInFullInEachLocale)
     ASSERT_EQ(keys.size(), numbers.size());
     for (qsizetype i = 0; i < keys.size(); ++i) {
         RowBuffer row;
-        ASSERT_TRUE(db().ReadRow(TopicId::Codings, keys.at(i), row, false));
+        ASSERT_TRUE(db().ReadRow(ObjectKind::Codings, keys.at(i), row, false));
         ASSERT_TRUE(row.SetFieldText(CodingField::Coverage, QString::number(numbers.at(i), 'g', 17)));
     }
     const QLocale saved;
     for (const char* name : {"de_DE", "fr_FR", "en_US"}) {
         SCOPED_TRACE(name);
         QLocale::setDefault(QLocale(QString::fromLatin1(name)));
-        ObjectListCtrl* list = Open(TopicId::Codings)->List1();
+        ObjectListCtrl* list = Open(ObjectKind::Codings)->List1();
         const int shown = list->ColumnOfField(CodingField::Coverage);
         ASSERT_GE(shown, 0);
         const QString file = dir.file(QStringLiteral("reals-%1.xlsx").arg(QString::fromLatin1(name)));
@@ -300,7 +301,7 @@ TEST_F(ListTest, WorkbookHoldsEveryRealInFullInEachLocale)
 
 TEST_F(ListTest, DocumentsListOpenedWithVariablesShowsAndExportsTheVariables)
 {
-    ObjectListWindow* window = Open(TopicId::Documents, true);
+    ObjectListWindow* window = Open(ObjectKind::Documents, true);
     EXPECT_TRUE(window->VariablesShown());
     EXPECT_TRUE(window->List2()->isVisible());
     EXPECT_FALSE(window->List1()->isVisible());
@@ -320,11 +321,11 @@ TEST_F(ListTest, HidingAColumnThroughTheVariablesListAndBack)
     age.Type = FieldType::Integer;
     age.State = FieldState::UserVariable | FieldState::WeightComment;
     AddFieldNotifyInfo add;
-    add.topic = TopicId::Documents;
+    add.topic = ObjectKind::Documents;
     add.field = age;
     doc.HandleAddField(add);
     ASSERT_TRUE(add.result);
-    ObjectListWindow* window = Open(TopicId::Documents, true, QSize(900, 400));
+    ObjectListWindow* window = Open(ObjectKind::Documents, true, QSize(900, 400));
     ObjectListCtrl* variables = window->List2();
     ObjectListCtrl* list = window->List1();
     const int row = variables->Model()->RowOfKey(add.field.ID);
@@ -343,13 +344,13 @@ TEST_F(ListTest, HidingAColumnThroughTheVariablesListAndBack)
     variables->CloseCellEditor(false);
     EXPECT_EQ(list->Columns().at(list->ColumnOfField(add.field.ID)).name, "Years");
     FieldDescriptor stored;
-    ASSERT_TRUE(db().GetFieldDescriptor(TopicId::Documents, add.field.ID, stored));
+    ASSERT_TRUE(db().GetFieldDescriptor(ObjectKind::Documents, add.field.ID, stored));
     EXPECT_EQ(stored.Name, "Years");
 }
 
 TEST_F(ListTest, ReopeningAListReusesItsWindowForNewContent)
 {
-    ObjectListWindow* window = Open(TopicId::Memos);
+    ObjectListWindow* window = Open(ObjectKind::Memos);
     const int panes = doc.GetRegistry().GetCount();
     window->SetContent(0, 0, {memos[1]}, "Code memos");
     EXPECT_EQ(window->List1()->RowCount(), 1);
@@ -365,13 +366,13 @@ TEST_F(ListTest, ReopeningAListReusesItsWindowForNewContent)
 
 TEST_F(ListTest, PreviewShowsTheSelectedMemoAndItsSplitterKeepsItsMinimum)
 {
-    ObjectListWindow* window = Open(TopicId::Memos);
+    ObjectListWindow* window = Open(ObjectKind::Memos);
     ObjectListCtrl* list = window->List1();
     const int row = list->Model()->RowOfKey(memos[0]);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(Cell(list, row, MemoField::Title)).center());
     EXPECT_EQ(window->Preview()->toPlainText(), "memo text one\nline two");
     EXPECT_EQ(window->Preview()->DragObjectId(), memos[0]);
-    EXPECT_TRUE(listOwner.Take().contains(QStringLiteral("follow(%1,%2,0)").arg(TopicId::Memos).arg(memos[0])));
+    EXPECT_TRUE(listOwner.Take().contains(QStringLiteral("follow(%1,%2,0)").arg(ObjectKind::Memos).arg(memos[0])));
 
     // Dragging the band under the preview: up to just above 70, no further.
     const int y = window->SplitterPosition() + 3;
@@ -390,7 +391,7 @@ TEST_F(ListTest, PreviewShowsTheSelectedMemoAndItsSplitterKeepsItsMinimum)
 
 TEST_F(ListTest, PreviewDragStartsAfterFivePixelsWithTextSelected)
 {
-    ObjectListWindow* window = Open(TopicId::Memos);
+    ObjectListWindow* window = Open(ObjectKind::Memos);
     CDragRichEditCtrl* preview = window->Preview();
     QList<qint32> dragged;
     preview->SetDragStarter([&](qint32 kind, qint32 id) { dragged = {kind, id}; });
@@ -402,7 +403,7 @@ TEST_F(ListTest, PreviewDragStartsAfterFivePixelsWithTextSelected)
     QTest::mouseMove(preview->viewport(), start + QPoint(4, 4));
     EXPECT_TRUE(dragged.isEmpty());
     QTest::mouseMove(preview->viewport(), start + QPoint(5, 0));
-    EXPECT_THAT(dragged, ElementsAre(CDragRichEditCtrl::kDragKind, memos[1]));
+    EXPECT_THAT(dragged, ElementsAre(ObjectKind::ListPreview, memos[1]));
     QTest::mouseRelease(preview->viewport(), Qt::LeftButton, {}, start + QPoint(5, 0));
     // Without an object nothing starts.
     dragged.clear();
@@ -445,10 +446,10 @@ TEST_F(ListTest, SpinDialogRefusesNumbersOutsideTheRange)
 
 TEST_F(ListTest, ScreenshotsOfTwoLists)
 {
-    ObjectListWindow* codingsWindow = Open(TopicId::Codings, false, QSize(760, 360));
+    ObjectListWindow* codingsWindow = Open(ObjectKind::Codings, false, QSize(760, 360));
     ClickHeader(codingsWindow->List1(), CodingField::Weight);
     codingsWindow->List1()->SelectRow(codings[2]);
     EXPECT_TRUE(testutil::MatchesReferenceImage(codingsWindow, testutil::DataPath("panes/codingslist.png")));
-    ObjectListWindow* codesWindow = Open(TopicId::Codes, false, QSize(600, 260));
+    ObjectListWindow* codesWindow = Open(ObjectKind::Codes, false, QSize(600, 260));
     EXPECT_TRUE(testutil::MatchesReferenceImage(codesWindow, testutil::DataPath("panes/codeslist.png")));
 }

@@ -21,11 +21,11 @@ protected:
     }
     bool StoredExpanded(qint32 code)
     {
-        return (StoredValue(TopicId::Codes, code, CodeField::State).toInt() & ObjectState::Expanded) != 0;
+        return (StoredValue(ObjectKind::Codes, code, CodeField::State).toInt() & ObjectState::Expanded) != 0;
     }
     bool ShownExpanded(qint32 code)
     {
-        return codeTree.TreeView()->isExpanded(codeTree.Model().IndexOf(codeTree.FindNode(TopicId::Codes, code)));
+        return codeTree.TreeView()->isExpanded(codeTree.Model().IndexOf(codeTree.FindNode(ObjectKind::Codes, code)));
     }
 };
 
@@ -43,7 +43,7 @@ TEST_F(ExpansionTest, TheWholeTreeIsCollapsedAndExpandedInOneRequestEach)
 
     // '*' on the code-system root expands every code below it at once.
     QTest::mouseClick(Viewport(codeTree), Qt::LeftButton, {},
-                      LabelPoint(codeTree, TopicKind::CodeSystemRoot, 0));
+                      LabelPoint(codeTree, ObjectKind::CodeSystemRoot, 0));
     QTest::keyClick(codeTree.TreeView(), Qt::Key_Asterisk);
     EXPECT_EQ(owner.expandRuns, 2);
     EXPECT_EQ(owner.stateNotices, 0);
@@ -59,7 +59,7 @@ TEST_F(ExpansionTest, TheWholeTreeIsCollapsedAndExpandedInOneRequestEach)
 TEST_F(ExpansionTest, ASingleExpansionIsStillToldAsItHappens)
 {
     codeTree.CollapseAll();
-    QTest::mouseClick(Viewport(codeTree), Qt::LeftButton, {}, LabelPoint(codeTree, TopicKind::CodeSystemRoot, 0));
+    QTest::mouseClick(Viewport(codeTree), Qt::LeftButton, {}, LabelPoint(codeTree, ObjectKind::CodeSystemRoot, 0));
     QTest::keyClick(codeTree.TreeView(), Qt::Key_Right);   // the root
     QTest::keyClick(codeTree.TreeView(), Qt::Key_Down);    // Emotions
     QTest::keyClick(codeTree.TreeView(), Qt::Key_Right);

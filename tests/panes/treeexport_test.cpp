@@ -47,11 +47,11 @@ TEST_F(TreeTest, TheCodeSystemIsWrittenAsAWorkbookWithOneColumnPerLevel)
 TEST_F(TreeTest, BothTreesAreWrittenAsRichTextWithMemos)
 {
     BuildProject();
-    const qint32 memo = Add(TopicId::Memos, {{MemoField::Title, QStringLiteral("Joy")},
+    const qint32 memo = Add(ObjectKind::Memos, {{MemoField::Title, QStringLiteral("Joy")},
                                              {MemoField::Text, QByteArray("{\\rtf1\\ansi Everything about joy}")}});
     RowBuffer row;
     FieldValue value;
-    ASSERT_TRUE(db().ReadRow(TopicId::Codes, codeJoy, row, false) && row.GetFieldValue(CodeField::MemoID, value));
+    ASSERT_TRUE(db().ReadRow(ObjectKind::Codes, codeJoy, row, false) && row.GetFieldValue(CodeField::MemoID, value));
     value.SetInt(memo);
     ASSERT_TRUE(row.Commit(RowBuffer::FieldsOnly));
 

@@ -116,21 +116,22 @@ protected:
     /// The project of the tests, announced to the trees by opening it again.
     void BuildProject()
     {
-        groupA = Add(TopicId::DocumentGroups,
+        groupA = Add(ObjectKind::DocumentGroups,
                      {{GroupField::Name, QStringLiteral("Interviews")}, {GroupField::State, ObjectState::Expanded}});
-        groupB = Add(TopicId::DocumentGroups, {{GroupField::Name, QStringLiteral("Notes")}});
+        groupB = Add(ObjectKind::DocumentGroups, {{GroupField::Name, QStringLiteral("Notes")}});
         const auto document = [this](qint32 group, const QString& name) {
-            return Add(TopicId::Documents, {{DocumentField::GroupID, group}, {DocumentField::Name, name}});
+            return Add(ObjectKind::Documents, {{DocumentField::GroupID, group}, {DocumentField::Name, name}});
         };
         docLoose = document(0, QStringLiteral("Loose page"));
         docA1 = document(groupA, QStringLiteral("Anna"));
         docA2 = document(groupA, QStringLiteral("Ben"));
         docB1 = document(groupB, QStringLiteral("Field note"));
-        docSet = Add(TopicId::DocumentSets,
+        docSet = Add(ObjectKind::DocumentSets,
                      {{GroupField::Name, QStringLiteral("Women")}, {GroupField::State, ObjectState::Expanded}});
-        docMember = Add(TopicId::DocumentSetMembers, {{SetMemberField::SetID, docSet}, {SetMemberField::ObjectID, docA1}});
+        docMember =
+            Add(ObjectKind::DocumentSetMembers, {{SetMemberField::SetID, docSet}, {SetMemberField::ObjectID, docA1}});
         const auto code = [this](const QString& name, qint32 parent, qint32 colour, qint32 codings = 0) {
-            return Add(TopicId::Codes, {{CodeField::Name, name},
+            return Add(ObjectKind::Codes, {{CodeField::Name, name},
                                         {CodeField::Codes, codings},
                                         {CodeField::Parent, parent},
                                         {CodeField::Type, colour},
@@ -142,10 +143,12 @@ protected:
         codeFear = code(QStringLiteral("Fear"), codeEmotions, 4);
         codeFearNight = code(QStringLiteral("At night"), codeFear, 0);
         codePlaces = code(QStringLiteral("Places"), 0, 2);
-        codeSet = Add(TopicId::CodeSets, {{GroupField::Name, QStringLiteral("Feelings")}});
-        codeSetB = Add(TopicId::CodeSets, {{GroupField::Name, QStringLiteral("Other")}});
-        codeMember = Add(TopicId::CodeSetMembers, {{SetMemberField::SetID, codeSet}, {SetMemberField::ObjectID, codeFear}});
-        codeMember2 = Add(TopicId::CodeSetMembers, {{SetMemberField::SetID, codeSet}, {SetMemberField::ObjectID, codeJoy}});
+        codeSet = Add(ObjectKind::CodeSets, {{GroupField::Name, QStringLiteral("Feelings")}});
+        codeSetB = Add(ObjectKind::CodeSets, {{GroupField::Name, QStringLiteral("Other")}});
+        codeMember =
+            Add(ObjectKind::CodeSetMembers, {{SetMemberField::SetID, codeSet}, {SetMemberField::ObjectID, codeFear}});
+        codeMember2 =
+            Add(ObjectKind::CodeSetMembers, {{SetMemberField::SetID, codeSet}, {SetMemberField::ObjectID, codeJoy}});
         Reopen();
     }
     void Reopen()
@@ -177,10 +180,11 @@ protected:
     /// A new memo of the title attached to the code; 0 when it could not be.
     qint32 AttachMemo(qint32 code, const QString& title)
     {
-        const qint32 memo = Add(TopicId::Memos, {{MemoField::Title, title}});
+        const qint32 memo = Add(ObjectKind::Memos, {{MemoField::Title, title}});
         RowBuffer row;
         FieldValue value;
-        if (memo <= 0 || !db().ReadRow(TopicId::Codes, code, row, false) || !row.GetFieldValue(CodeField::MemoID, value))
+        if (memo <= 0 || !db().ReadRow(ObjectKind::Codes, code, row, false)
+            || !row.GetFieldValue(CodeField::MemoID, value))
             return 0;
         value.SetInt(memo);
         return row.Commit(RowBuffer::FieldsOnly) ? memo : 0;

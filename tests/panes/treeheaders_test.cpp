@@ -121,7 +121,7 @@ TEST_F(TreeTest, TheCheckColumnOptionWidensTheMemoColumnAndHidesTheCount)
     EXPECT_EQ(columns->sectionViewportPosition(CIdTreeModel::MemoColumn),
               header->sectionViewportPosition(CIdTreeModel::MemoColumn));
     // A right click in the widened memo column, past the old one, reaches the memo.
-    const QPoint label = LabelPoint(codeTree, TopicId::Codes, codeJoy);
+    const QPoint label = LabelPoint(codeTree, ObjectKind::Codes, codeJoy);
     const int x = columns->sectionViewportPosition(CIdTreeModel::MemoColumn) + 19 + ScrollBarWidth() / 2;
     QTest::mouseClick(Viewport(codeTree), Qt::RightButton, {}, QPoint(x, label.y()));
     EXPECT_EQ(owner.requests, std::vector<std::string>{"menu(11," + std::to_string(memo) + ",0)"});

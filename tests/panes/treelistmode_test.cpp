@@ -71,10 +71,10 @@ TEST_F(ListModeTest, TheListFollowsNewDeletedAndRenamedCodes)
     const qint32 hope = doc.NewCode(record);
     ASSERT_GT(hope, 0);
     EXPECT_TRUE(List()->HasRow(hope));
-    ASSERT_TRUE(doc.DeleteItem(TopicId::Codes, codePlaces));
+    ASSERT_TRUE(doc.DeleteItem(ObjectKind::Codes, codePlaces));
     EXPECT_FALSE(List()->HasRow(codePlaces));
     ListNotifyInfo rename;
-    rename.topic = TopicId::Codes;
+    rename.topic = ObjectKind::Codes;
     rename.itemId = codeJoy;
     rename.mask = ListNotifyMask::Name;
     rename.name = QStringLiteral("Delight");
@@ -91,7 +91,7 @@ TEST_F(ListModeTest, CodingsDroppedOnARowGoToTheOwnerAndNothingElseIsTaken)
     codeTree.OnCaptionCommand(CObjTreeCtrl::ToggleListMode);
     owner.dropAnswer = 1;
     QWidget* viewport = List()->viewport();
-    EXPECT_TRUE(DeliverDropOn(viewport, CDragObject(TopicId::Codings, 77), owner.identity, RowPoint(codeFear)));
+    EXPECT_TRUE(DeliverDropOn(viewport, CDragObject(ObjectKind::Codings, 77), owner.identity, RowPoint(codeFear)));
     EXPECT_TRUE(DeliverDropOn(viewport, CDragObject(TreeDragKind::BrowserSelection, 0), owner.identity,
                               RowPoint(codeJoy)));
     const std::string fear = std::to_string(codeFear);
@@ -101,10 +101,10 @@ TEST_F(ListModeTest, CodingsDroppedOnARowGoToTheOwnerAndNothingElseIsTaken)
     owner.requests.clear();
     // A code is no coding; a payload of another project means nothing here;
     // below the last row there is no code.
-    EXPECT_FALSE(DeliverDropOn(viewport, CDragObject(TopicId::Codes, codeJoy), owner.identity, RowPoint(codeFear)));
-    EXPECT_FALSE(DeliverDropOn(viewport, CDragObject(TopicId::Codings, 77), QStringLiteral("another project"),
+    EXPECT_FALSE(DeliverDropOn(viewport, CDragObject(ObjectKind::Codes, codeJoy), owner.identity, RowPoint(codeFear)));
+    EXPECT_FALSE(DeliverDropOn(viewport, CDragObject(ObjectKind::Codings, 77), QStringLiteral("another project"),
                                RowPoint(codeFear)));
-    EXPECT_FALSE(DeliverDropOn(viewport, CDragObject(TopicId::Codings, 77), owner.identity,
+    EXPECT_FALSE(DeliverDropOn(viewport, CDragObject(ObjectKind::Codings, 77), owner.identity,
                                QPoint(20, viewport->height() - 2)));
     EXPECT_TRUE(owner.requests.empty());
 }

@@ -3,6 +3,7 @@
 // clicked, searched and drawn.
 
 #include "panes/contextsearch.h"
+#include "store/storeids.h"
 #include "treefixture.h"
 
 #include "common/screenshots.h"
@@ -31,12 +32,13 @@ TEST_F(TreeTest, BothTreesAreBuiltFromTheBroadcastsOfOpening)
                 testing::StrEq("Code system|  Emotions|    Joy|    Fear|      At night|  Places|"
                                "Sets|  Feelings|    Emotions\\Fear|    Emotions\\Joy|  Other"));
     // A document outside any group carries its id negated.
-    EXPECT_EQ(docTree.FindNode(TopicId::Documents, docLoose)->data, -docLoose);
-    EXPECT_EQ(docTree.FindNode(TopicId::Documents, docA1)->data, docA1);
-    EXPECT_EQ(codeTree.FindNode(TopicId::Codes, codeJoy)->count, 3);
+    EXPECT_EQ(docTree.FindNode(ObjectKind::Documents, docLoose)->data, -docLoose);
+    EXPECT_EQ(docTree.FindNode(ObjectKind::Documents, docA1)->data, docA1);
+    EXPECT_EQ(codeTree.FindNode(ObjectKind::Codes, codeJoy)->count, 3);
     EXPECT_THAT(docTree.GetDocumentsInTreeOrder(), ElementsAre(docLoose, docA1, docA2, docB1));
     EXPECT_THAT(codeTree.GetAllCodeIds(), ElementsAre(codeEmotions, codeJoy, codeFear, codeFearNight, codePlaces));
-    EXPECT_TRUE(codeTree.TreeView()->isExpanded(codeTree.Model().IndexOf(codeTree.FindNode(TopicId::Codes, codeFear))));
+    EXPECT_TRUE(
+        codeTree.TreeView()->isExpanded(codeTree.Model().IndexOf(codeTree.FindNode(ObjectKind::Codes, codeFear))));
 }
 
 TEST_F(TreeTest, WhatEachTreeShowsIsItsOwnKinds)
@@ -49,13 +51,13 @@ TEST_F(TreeTest, WhatEachTreeShowsIsItsOwnKinds)
         bool shown;
     };
     const Case cases[] = {
-        {&codeTree, TopicKind::CodeSystemRoot, 0, true}, {&codeTree, TopicKind::CodeSystemRoot, 4711, true},
-        {&codeTree, TopicId::Codes, -1, true},          {&codeTree, TopicId::Codes, codeJoy, true},
-        {&codeTree, TopicId::Codes, 999, false},        {&codeTree, TopicId::CodeSets, codeSet, true},
-        {&codeTree, TopicId::CodeSetMembers, codeMember, true}, {&codeTree, TopicId::Documents, docA1, false},
-        {&codeTree, TopicId::Codings, 1, false},        {&docTree, TopicId::DocumentGroups, 0, true},
-        {&docTree, TopicId::Documents, -1, true},       {&docTree, TopicId::Documents, docLoose, true},
-        {&docTree, TopicId::DocumentSetMembers, docMember, true}, {&docTree, TopicId::Codes, codeJoy, false},
+        {&codeTree, ObjectKind::CodeSystemRoot, 0, true}, {&codeTree, ObjectKind::CodeSystemRoot, 4711, true},
+        {&codeTree, ObjectKind::Codes, -1, true},          {&codeTree, ObjectKind::Codes, codeJoy, true},
+        {&codeTree, ObjectKind::Codes, 999, false},        {&codeTree, ObjectKind::CodeSets, codeSet, true},
+        {&codeTree, ObjectKind::CodeSetMembers, codeMember, true}, {&codeTree, ObjectKind::Documents, docA1, false},
+        {&codeTree, ObjectKind::Codings, 1, false},        {&docTree, ObjectKind::DocumentGroups, 0, true},
+        {&docTree, ObjectKind::Documents, -1, true},       {&docTree, ObjectKind::Documents, docLoose, true},
+        {&docTree, ObjectKind::DocumentSetMembers, docMember, true}, {&docTree, ObjectKind::Codes, codeJoy, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.pane->IsShown(c.topic, c.id), c.shown) << c.topic << ":" << c.id;
@@ -66,15 +68,15 @@ TEST_F(TreeTest, ClicksSendFollowMenuAndOpenRequestsWithTheKeysHeld)
     BuildProject();
     codeTree.show();
     QWidget* viewport = Viewport(codeTree);
-    const QPoint joy = LabelPoint(codeTree, TopicId::Codes, codeJoy);
+    const QPoint joy = LabelPoint(codeTree, ObjectKind::Codes, codeJoy);
     QTest::mouseClick(viewport, Qt::LeftButton, {}, joy);
-    EXPECT_EQ(codeTree.SelectedNode(), codeTree.FindNode(TopicId::Codes, codeJoy));
+    EXPECT_EQ(codeTree.SelectedNode(), codeTree.FindNode(ObjectKind::Codes, codeJoy));
     // Ctrl activates through the router; Shift takes the subcodes too.
-    QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, LabelPoint(codeTree, TopicId::Codes, codeFear));
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, LabelPoint(codeTree, ObjectKind::Codes, codeFear));
     QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier | Qt::ShiftModifier,
-                      LabelPoint(codeTree, TopicId::Codes, codeEmotions));
+                      LabelPoint(codeTree, ObjectKind::Codes, codeEmotions));
     QTest::mouseClick(viewport, Qt::RightButton, {}, joy);
-    QTest::mouseDClick(viewport, Qt::LeftButton, {}, LabelPoint(codeTree, TopicId::CodeSetMembers, codeMember));
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, LabelPoint(codeTree, ObjectKind::CodeSetMembers, codeMember));
     const std::string joyId = std::to_string(codeJoy);
     EXPECT_THAT(owner.requests,
                 ElementsAre("follow(8," + joyId + ",0)", "follow(8," + std::to_string(codeFear) + ",2)",
@@ -83,7 +85,8 @@ TEST_F(TreeTest, ClicksSendFollowMenuAndOpenRequestsWithTheKeysHeld)
     // Ctrl never selects a second node: the click's node is the selection.
     EXPECT_EQ(codeTree.TreeView()->selectionModel()->selectedRows().size(), 1);
     // A double click opens; the node keeps its expansion.
-    EXPECT_TRUE(codeTree.TreeView()->isExpanded(codeTree.Model().IndexOf(codeTree.FindNode(TopicId::Codes, codeFear))));
+    EXPECT_TRUE(
+        codeTree.TreeView()->isExpanded(codeTree.Model().IndexOf(codeTree.FindNode(ObjectKind::Codes, codeFear))));
 }
 
 TEST_F(TreeTest, AClickInTheMemoColumnAsksForTheMemoOfTheNode)
@@ -93,11 +96,11 @@ TEST_F(TreeTest, AClickInTheMemoColumnAsksForTheMemoOfTheNode)
     ASSERT_GT(memo, 0);
     codeTree.show();
     QTreeView* tree = codeTree.TreeView();
-    const QPoint label = LabelPoint(codeTree, TopicId::Codes, codeJoy);
+    const QPoint label = LabelPoint(codeTree, ObjectKind::Codes, codeJoy);
     const int memoColumn = tree->header()->sectionViewportPosition(CIdTreeModel::MemoColumn) + 5;
     QTest::mouseClick(Viewport(codeTree), Qt::RightButton, {}, QPoint(memoColumn, label.y()));
     QTest::mouseClick(Viewport(codeTree), Qt::RightButton, {},
-                      QPoint(memoColumn, LabelPoint(codeTree, TopicId::Codes, codeFear).y()));
+                      QPoint(memoColumn, LabelPoint(codeTree, ObjectKind::Codes, codeFear).y()));
     EXPECT_THAT(owner.requests, ElementsAre("menu(11," + std::to_string(memo) + ",0)"));
 }
 
@@ -105,7 +108,7 @@ TEST_F(TreeTest, RenamingACodeInPlaceStoresTheTypedName)
 {
     BuildProject();
     codeTree.show();
-    ASSERT_TRUE(doc.BeginRename(TopicId::Codes, codeFear));
+    ASSERT_TRUE(doc.BeginRename(ObjectKind::Codes, codeFear));
     CREdit4List* editor = CREdit4List::Active();
     ASSERT_TRUE(editor);
     auto* line = editor->findChild<QLineEdit*>();
@@ -115,7 +118,7 @@ TEST_F(TreeTest, RenamingACodeInPlaceStoresTheTypedName)
     QTest::keyClicks(line, QStringLiteral("  Anxiety "));
     QTest::keyClick(line, Qt::Key_Return);
     QCoreApplication::processEvents();
-    EXPECT_EQ(StoredValue(TopicId::Codes, codeFear, CodeField::Name), QStringLiteral("Anxiety"));
+    EXPECT_EQ(StoredValue(ObjectKind::Codes, codeFear, CodeField::Name), QStringLiteral("Anxiety"));
     Reopen();
     EXPECT_TRUE(Lines(codeTree).contains(QStringLiteral("    Anxiety")));
 }
@@ -125,17 +128,17 @@ TEST_F(TreeTest, RenamingIsRefusedForRootsAndCancelledWithEscape)
     BuildProject();
     codeTree.show();
     docTree.show();
-    for (auto [pane, kind] : {std::pair<CPaneWnd*, qint32>{&codeTree, TopicKind::CodeSystemRoot},
-                              {&codeTree, TopicKind::CodeSetsRoot}, {&docTree, TopicKind::DocumentsRoot},
-                              {&docTree, TopicKind::DocumentSetsRoot}})
+    for (auto [pane, kind] : {std::pair<CPaneWnd*, qint32>{&codeTree, ObjectKind::CodeSystemRoot},
+                              {&codeTree, ObjectKind::CodeSetsRoot}, {&docTree, ObjectKind::DocumentsRoot},
+                              {&docTree, ObjectKind::DocumentSetsRoot}})
         EXPECT_FALSE(pane->BeginEditLabel(kind, 0)) << kind;
     EXPECT_FALSE(CREdit4List::Active());
-    ASSERT_TRUE(codeTree.BeginEditLabel(TopicId::Codes, codeJoy));
+    ASSERT_TRUE(codeTree.BeginEditLabel(ObjectKind::Codes, codeJoy));
     auto* line = CREdit4List::Active()->findChild<QLineEdit*>();
     QTest::keyClicks(line, QStringLiteral("Happiness"));
     QTest::keyClick(line, Qt::Key_Escape);
     QCoreApplication::processEvents();
-    EXPECT_EQ(StoredValue(TopicId::Codes, codeJoy, CodeField::Name), QStringLiteral("Joy"));
+    EXPECT_EQ(StoredValue(ObjectKind::Codes, codeJoy, CodeField::Name), QStringLiteral("Joy"));
 }
 
 TEST_F(TreeTest, ADocumentIsRenamedInPlaceInTheDocumentTree)
@@ -143,37 +146,38 @@ TEST_F(TreeTest, ADocumentIsRenamedInPlaceInTheDocumentTree)
     BuildProject();
     docTree.show();
     docTree.TreeView()->setFocus();
-    QTest::mouseClick(Viewport(docTree), Qt::LeftButton, {}, LabelPoint(docTree, TopicId::Documents, docA2));
+    QTest::mouseClick(Viewport(docTree), Qt::LeftButton, {}, LabelPoint(docTree, ObjectKind::Documents, docA2));
     // (5, -1): the selected node.
-    ASSERT_TRUE(docTree.BeginEditLabel(TopicId::Documents, -1));
+    ASSERT_TRUE(docTree.BeginEditLabel(ObjectKind::Documents, -1));
     auto* line = CREdit4List::Active()->findChild<QLineEdit*>();
     ASSERT_TRUE(line);
     QTest::keyClicks(line, QStringLiteral("Bernd"));
     QTest::keyClick(line, Qt::Key_Return);
     QCoreApplication::processEvents();
-    EXPECT_EQ(StoredValue(TopicId::Documents, docA2, DocumentField::Name), QStringLiteral("Bernd"));
+    EXPECT_EQ(StoredValue(ObjectKind::Documents, docA2, DocumentField::Name), QStringLiteral("Bernd"));
 }
 
 TEST_F(TreeTest, ACodeDraggedOntoAnotherCodeBecomesItsFirstSubcode)
 {
     BuildProject();
     codeTree.show();
-    ASSERT_TRUE(DragNode(codeTree, TopicId::Codes, codePlaces, TopicId::Codes, codeFear));
-    EXPECT_EQ(StoredValue(TopicId::Codes, codePlaces, CodeField::Parent), QString::number(codeFear));
+    ASSERT_TRUE(DragNode(codeTree, ObjectKind::Codes, codePlaces, ObjectKind::Codes, codeFear));
+    EXPECT_EQ(StoredValue(ObjectKind::Codes, codePlaces, CodeField::Parent), QString::number(codeFear));
     EXPECT_THAT(Lines(codeTree).mid(0, 6),
                 ElementsAre("Code system", "  Emotions", "    Joy", "    Fear", "      Places", "      At night"));
-    EXPECT_EQ(codeTree.SelectedNode(), codeTree.FindNode(TopicId::Codes, codePlaces));
+    EXPECT_EQ(codeTree.SelectedNode(), codeTree.FindNode(ObjectKind::Codes, codePlaces));
     // The order went to the project: each code's position in tree order.
-    EXPECT_EQ(StoredValue(TopicId::Codes, codePlaces, 1), QStringLiteral("4"));
-    EXPECT_EQ(StoredValue(TopicId::Codes, codeFearNight, 1), QStringLiteral("5"));
+    EXPECT_EQ(StoredValue(ObjectKind::Codes, codePlaces, 1), QStringLiteral("4"));
+    EXPECT_EQ(StoredValue(ObjectKind::Codes, codeFearNight, 1), QStringLiteral("5"));
 }
 
 TEST_F(TreeTest, ShiftDropsACodeBesideTheTarget)
 {
     BuildProject();
     codeTree.show();
-    ASSERT_TRUE(DragNode(codeTree, TopicId::Codes, codeFearNight, TopicId::Codes, codeEmotions, Qt::ShiftModifier));
-    EXPECT_EQ(StoredValue(TopicId::Codes, codeFearNight, CodeField::Parent), QStringLiteral("0"));
+    ASSERT_TRUE(
+        DragNode(codeTree, ObjectKind::Codes, codeFearNight, ObjectKind::Codes, codeEmotions, Qt::ShiftModifier));
+    EXPECT_EQ(StoredValue(ObjectKind::Codes, codeFearNight, CodeField::Parent), QStringLiteral("0"));
     EXPECT_THAT(Lines(codeTree).mid(0, 7), ElementsAre("Code system", "  Emotions", "    Joy", "    Fear",
                                                        "  At night", "  Places", "Sets"));
 }
@@ -183,10 +187,10 @@ TEST_F(TreeTest, ACodeIsNeverMovedUnderItsOwnDescendant)
     BuildProject();
     codeTree.show();
     const QStringList before = Lines(codeTree);
-    EXPECT_FALSE(DragNode(codeTree, TopicId::Codes, codeEmotions, TopicId::Codes, codeFearNight));
-    EXPECT_FALSE(DragNode(codeTree, TopicId::Codes, codeFear, TopicId::Codes, codeFear));
+    EXPECT_FALSE(DragNode(codeTree, ObjectKind::Codes, codeEmotions, ObjectKind::Codes, codeFearNight));
+    EXPECT_FALSE(DragNode(codeTree, ObjectKind::Codes, codeFear, ObjectKind::Codes, codeFear));
     EXPECT_EQ(Lines(codeTree), before);
-    EXPECT_EQ(StoredValue(TopicId::Codes, codeEmotions, CodeField::Parent), QStringLiteral("0"));
+    EXPECT_EQ(StoredValue(ObjectKind::Codes, codeEmotions, CodeField::Parent), QStringLiteral("0"));
     EXPECT_THAT(owner.requests, IsEmpty());
 }
 
@@ -195,10 +199,10 @@ TEST_F(TreeTest, ADropFromAnotherProjectOrProgramIsRefused)
     BuildProject();
     codeTree.show();
     const QStringList before = Lines(codeTree);
-    const QPoint target = LabelPoint(codeTree, TopicId::Codes, codeJoy);
-    EXPECT_FALSE(DeliverDrop(codeTree, CDragObject(TopicId::Codes, codePlaces), QStringLiteral("another project"),
+    const QPoint target = LabelPoint(codeTree, ObjectKind::Codes, codeJoy);
+    EXPECT_FALSE(DeliverDrop(codeTree, CDragObject(ObjectKind::Codes, codePlaces), QStringLiteral("another project"),
                              target));
-    EXPECT_FALSE(DeliverDrop(codeTree, CDragObject(TopicId::Codings, 1), QStringLiteral("another project"), target));
+    EXPECT_FALSE(DeliverDrop(codeTree, CDragObject(ObjectKind::Codings, 1), QStringLiteral("another project"), target));
     // Foreign bytes under our format are no payload at all.
     QMimeData foreign;
     foreign.setData(QString::fromLatin1(CDragObject::kFormat), QByteArray("\x08\0\0\0"));
@@ -207,7 +211,7 @@ TEST_F(TreeTest, ADropFromAnotherProjectOrProgramIsRefused)
     EXPECT_FALSE(enter.isAccepted());
     EXPECT_EQ(Lines(codeTree), before);
     EXPECT_THAT(owner.requests, IsEmpty());
-    EXPECT_EQ(StoredValue(TopicId::Codes, codePlaces, CodeField::Parent), QStringLiteral("0"));
+    EXPECT_EQ(StoredValue(ObjectKind::Codes, codePlaces, CodeField::Parent), QStringLiteral("0"));
 }
 
 TEST_F(TreeTest, ACodingOrSelectionDroppedOnACodeGoesToTheOwner)
@@ -215,15 +219,15 @@ TEST_F(TreeTest, ACodingOrSelectionDroppedOnACodeGoesToTheOwner)
     BuildProject();
     codeTree.show();
     owner.dropAnswer = 1;
-    const QPoint joy = LabelPoint(codeTree, TopicId::Codes, codeJoy);
-    EXPECT_TRUE(DeliverDrop(codeTree, CDragObject(TopicId::Codings, 77), owner.identity, joy));
-    EXPECT_TRUE(DeliverDrop(codeTree, CDragObject(15, 0), owner.identity, joy, Qt::AltModifier));
+    const QPoint joy = LabelPoint(codeTree, ObjectKind::Codes, codeJoy);
+    EXPECT_TRUE(DeliverDrop(codeTree, CDragObject(ObjectKind::Codings, 77), owner.identity, joy));
+    EXPECT_TRUE(DeliverDrop(codeTree, CDragObject(ObjectKind::DocumentText, 0), owner.identity, joy, Qt::AltModifier));
     const std::string joyId = std::to_string(codeJoy);
     EXPECT_THAT(owner.requests, ElementsAre("drop(0,10,77,8," + joyId + ",0)", "drop(1,10,77,8," + joyId + ",0)",
                                             "drop(0,15,0,8," + joyId + ",4)", "drop(1,15,0,8," + joyId + ",4)"));
     owner.requests.clear();
     owner.dropAnswer = 0;
-    EXPECT_FALSE(DeliverDrop(codeTree, CDragObject(TopicId::Codings, 77), owner.identity, joy));
+    EXPECT_FALSE(DeliverDrop(codeTree, CDragObject(ObjectKind::Codings, 77), owner.identity, joy));
     EXPECT_THAT(owner.requests, ElementsAre("drop(0,10,77,8," + joyId + ",0)"));
 }
 
@@ -231,35 +235,35 @@ TEST_F(TreeTest, CodeSetMembersMoveBetweenSetsAndTheProjectFollows)
 {
     BuildProject();
     codeTree.show();
-    ASSERT_TRUE(DragNode(codeTree, TopicId::CodeSetMembers, codeMember2, TopicId::CodeSets, codeSetB));
-    EXPECT_EQ(StoredValue(TopicId::CodeSetMembers, codeMember2, SetMemberField::SetID), QString::number(codeSetB));
+    ASSERT_TRUE(DragNode(codeTree, ObjectKind::CodeSetMembers, codeMember2, ObjectKind::CodeSets, codeSetB));
+    EXPECT_EQ(StoredValue(ObjectKind::CodeSetMembers, codeMember2, SetMemberField::SetID), QString::number(codeSetB));
     // Already first in its set: nothing happens.
-    EXPECT_FALSE(DragNode(codeTree, TopicId::CodeSetMembers, codeMember, TopicId::CodeSets, codeSet));
+    EXPECT_FALSE(DragNode(codeTree, ObjectKind::CodeSetMembers, codeMember, ObjectKind::CodeSets, codeSet));
     // A set dropped on the code-sets root becomes the first set.
-    ASSERT_TRUE(DragNode(codeTree, TopicId::CodeSets, codeSetB, TopicKind::CodeSetsRoot, 0));
+    ASSERT_TRUE(DragNode(codeTree, ObjectKind::CodeSets, codeSetB, ObjectKind::CodeSetsRoot, 0));
     EXPECT_THAT(Lines(codeTree).mid(6), ElementsAre("Sets", "  Other", "    Emotions\\Joy", "  Feelings",
                                                     "    Emotions\\Fear"));
-    EXPECT_FALSE(DragNode(codeTree, TopicId::CodeSets, codeSetB, TopicKind::CodeSetsRoot, 0));
+    EXPECT_FALSE(DragNode(codeTree, ObjectKind::CodeSets, codeSetB, ObjectKind::CodeSetsRoot, 0));
 }
 
 TEST_F(TreeTest, DocumentsMoveIntoGroupsByDragAndCtrlAsksTheOwner)
 {
     BuildProject();
     docTree.show();
-    ASSERT_TRUE(DragNode(docTree, TopicId::Documents, docA2, TopicId::DocumentGroups, groupB));
-    EXPECT_EQ(StoredValue(TopicId::Documents, docA2, DocumentField::GroupID), QString::number(groupB));
+    ASSERT_TRUE(DragNode(docTree, ObjectKind::Documents, docA2, ObjectKind::DocumentGroups, groupB));
+    EXPECT_EQ(StoredValue(ObjectKind::Documents, docA2, DocumentField::GroupID), QString::number(groupB));
     EXPECT_THAT(docTree.GetGroupDocuments(groupB), ElementsAre(docA2, docB1));
     // Already the group's first document: nothing.
-    EXPECT_FALSE(DragNode(docTree, TopicId::Documents, docA2, TopicId::DocumentGroups, groupB));
+    EXPECT_FALSE(DragNode(docTree, ObjectKind::Documents, docA2, ObjectKind::DocumentGroups, groupB));
     // With Ctrl the document is not moved: the owner gets the drop.
     owner.dropAnswer = 1;
-    EXPECT_TRUE(DragNode(docTree, TopicId::Documents, docA1, TopicKind::DocumentsRoot, 0, Qt::ControlModifier));
+    EXPECT_TRUE(DragNode(docTree, ObjectKind::Documents, docA1, ObjectKind::DocumentsRoot, 0, Qt::ControlModifier));
     EXPECT_THAT(owner.requests, ElementsAre("drop(0,5," + std::to_string(docA1) + ",2,0,2)",
                                             "drop(1,5," + std::to_string(docA1) + ",2,0,2)"));
-    EXPECT_EQ(StoredValue(TopicId::Documents, docA1, DocumentField::GroupID), QString::number(groupA));
+    EXPECT_EQ(StoredValue(ObjectKind::Documents, docA1, DocumentField::GroupID), QString::number(groupA));
     // A document dropped on another document follows it.
-    ASSERT_TRUE(DragNode(docTree, TopicId::Documents, docB1, TopicId::Documents, docA1));
-    EXPECT_EQ(StoredValue(TopicId::Documents, docB1, DocumentField::GroupID), QString::number(groupA));
+    ASSERT_TRUE(DragNode(docTree, ObjectKind::Documents, docB1, ObjectKind::Documents, docA1));
+    EXPECT_EQ(StoredValue(ObjectKind::Documents, docB1, DocumentField::GroupID), QString::number(groupA));
     EXPECT_THAT(docTree.GetGroupDocuments(groupA), ElementsAre(docA1, docB1));
 }
 
@@ -270,24 +274,24 @@ TEST_F(TreeTest, AMoveTheProjectRefusesIsUndoneInTheTree)
     const QStringList before = Lines(docTree);
     // The project keeps every grouped document in a group: a move to the
     // documents root is refused, and the tree shows the document where it is.
-    EXPECT_FALSE(DragNode(docTree, TopicId::Documents, docA1, TopicKind::DocumentsRoot, 0));
+    EXPECT_FALSE(DragNode(docTree, ObjectKind::Documents, docA1, ObjectKind::DocumentsRoot, 0));
     EXPECT_EQ(Lines(docTree), before);
-    EXPECT_EQ(docTree.FindNode(TopicId::Documents, docA1)->data, docA1);
+    EXPECT_EQ(docTree.FindNode(ObjectKind::Documents, docA1)->data, docA1);
 }
 
 TEST_F(TreeTest, DocumentGroupsAndSetsAreReorderedByDrops)
 {
     BuildProject();
     docTree.show();
-    ASSERT_TRUE(DragNode(docTree, TopicId::DocumentGroups, groupB, TopicKind::DocumentsRoot, 0));
+    ASSERT_TRUE(DragNode(docTree, ObjectKind::DocumentGroups, groupB, ObjectKind::DocumentsRoot, 0));
     // The first group stands behind the documents of no group.
     EXPECT_THAT(Lines(docTree).mid(0, 7), ElementsAre("Documents", "  Loose page", "  Notes", "    Field note",
                                                       "  Interviews", "    Anna", "    Ben"));
-    ASSERT_TRUE(DragNode(docTree, TopicId::DocumentGroups, groupB, TopicId::DocumentGroups, groupA));
+    ASSERT_TRUE(DragNode(docTree, ObjectKind::DocumentGroups, groupB, ObjectKind::DocumentGroups, groupA));
     EXPECT_THAT(docTree.GetDocumentsInTreeOrder(), ElementsAre(docLoose, docA1, docA2, docB1));
     // A group on the sets root is the owner's affair; the tree stays.
     owner.dropAnswer = 2;
-    EXPECT_TRUE(DragNode(docTree, TopicId::DocumentGroups, groupA, TopicKind::DocumentSetsRoot, 0));
+    EXPECT_TRUE(DragNode(docTree, ObjectKind::DocumentGroups, groupA, ObjectKind::DocumentSetsRoot, 0));
     EXPECT_THAT(owner.requests, ElementsAre("drop(0,2," + std::to_string(groupA) + ",3,0,0)",
                                             "drop(1,2," + std::to_string(groupA) + ",3,0,0)"));
 }
@@ -296,14 +300,14 @@ TEST_F(TreeTest, ADeletedSubtreeLeavesNoNodeBehind)
 {
     BuildProject();
     codeTree.show();
-    doc.GetRegistry().NotifyDeleted(TopicId::Codes, codeEmotions);
-    EXPECT_FALSE(codeTree.IsShown(TopicId::Codes, codeEmotions));
+    doc.GetRegistry().NotifyDeleted(ObjectKind::Codes, codeEmotions);
+    EXPECT_FALSE(codeTree.IsShown(ObjectKind::Codes, codeEmotions));
     // The subcodes went with their parent, mappings included.
-    EXPECT_FALSE(codeTree.IsShown(TopicId::Codes, codeFear));
-    EXPECT_FALSE(codeTree.IsShown(TopicId::Codes, codeFearNight));
+    EXPECT_FALSE(codeTree.IsShown(ObjectKind::Codes, codeFear));
+    EXPECT_FALSE(codeTree.IsShown(ObjectKind::Codes, codeFearNight));
     // A later broadcast about a subcode reaches no deleted node.
-    doc.GetRegistry().NotifyChange(TopicId::Codes, codeFear);
-    doc.GetRegistry().NotifyDeleted(TopicId::Codes, codeFearNight);
+    doc.GetRegistry().NotifyChange(ObjectKind::Codes, codeFear);
+    doc.GetRegistry().NotifyDeleted(ObjectKind::Codes, codeFearNight);
     EXPECT_THAT(Lines(codeTree).mid(0, 3), ElementsAre("Code system", "  Places", "Sets"));
 }
 
@@ -316,9 +320,9 @@ TEST_F(TreeTest, ANewCodeAppearsUnderItsParentSelected)
     record.name = QStringLiteral("Kitchen");
     const qint32 kitchen = doc.NewCode(record);
     ASSERT_GT(kitchen, 0);
-    TreeNode* node = codeTree.FindNode(TopicId::Codes, kitchen);
+    TreeNode* node = codeTree.FindNode(ObjectKind::Codes, kitchen);
     ASSERT_TRUE(node);
-    EXPECT_EQ(node->parent, codeTree.FindNode(TopicId::Codes, codePlaces));
+    EXPECT_EQ(node->parent, codeTree.FindNode(ObjectKind::Codes, codePlaces));
     EXPECT_TRUE(codeTree.TreeView()->isExpanded(codeTree.Model().IndexOf(node->parent)));
 }
 
@@ -335,12 +339,12 @@ TEST_F(TreeTest, SortingComparesNamesWithoutCaseAndKeepsLooseDocumentsFirst)
     const qint32 alpha = code(QStringLiteral("Alpha"));
     const qint32 gamma = code(QStringLiteral("gamma"));
     doc.SortSubcodes(codePlaces);
-    const TreeNode* places = codeTree.FindNode(TopicId::Codes, codePlaces);
+    const TreeNode* places = codeTree.FindNode(ObjectKind::Codes, codePlaces);
     ASSERT_EQ(places->children.size(), 3u);
     EXPECT_THAT((std::vector<qint32>{places->children[0]->Id(), places->children[1]->Id(), places->children[2]->Id()}),
                 ElementsAre(alpha, beta, gamma));
-    EXPECT_LT(StoredValue(TopicId::Codes, alpha, 1).toInt(), StoredValue(TopicId::Codes, beta, 1).toInt());
-    EXPECT_LT(StoredValue(TopicId::Codes, beta, 1).toInt(), StoredValue(TopicId::Codes, gamma, 1).toInt());
+    EXPECT_LT(StoredValue(ObjectKind::Codes, alpha, 1).toInt(), StoredValue(ObjectKind::Codes, beta, 1).toInt());
+    EXPECT_LT(StoredValue(ObjectKind::Codes, beta, 1).toInt(), StoredValue(ObjectKind::Codes, gamma, 1).toInt());
 
     doc.SortLists(0);   // descending
     EXPECT_THAT(Lines(docTree).mid(0, 4), ElementsAre("Documents", "  Loose page", "  Notes", "    Field note"));
@@ -353,14 +357,14 @@ TEST_F(TreeTest, ExpandingAndCollapsingIsStoredWithTheCode)
     BuildProject();
     codeTree.show();
     QTreeView* tree = codeTree.TreeView();
-    tree->collapse(codeTree.Model().IndexOf(codeTree.FindNode(TopicId::Codes, codeFear)));
-    EXPECT_EQ(StoredValue(TopicId::Codes, codeFear, CodeField::State).toInt() & ObjectState::Expanded, 0);
+    tree->collapse(codeTree.Model().IndexOf(codeTree.FindNode(ObjectKind::Codes, codeFear)));
+    EXPECT_EQ(StoredValue(ObjectKind::Codes, codeFear, CodeField::State).toInt() & ObjectState::Expanded, 0);
     Reopen();
-    EXPECT_FALSE(tree->isExpanded(codeTree.Model().IndexOf(codeTree.FindNode(TopicId::Codes, codeFear))));
-    doc.GetRegistry().SortChildren(TopicId::Codes, codeFear, 1);
-    codeTree.ExpandObject(TopicId::Codes, codeFear);
-    EXPECT_TRUE(tree->isExpanded(codeTree.Model().IndexOf(codeTree.FindNode(TopicId::Codes, codeFear))));
-    EXPECT_NE(StoredValue(TopicId::Codes, codeFear, CodeField::State).toInt() & ObjectState::Expanded, 0);
+    EXPECT_FALSE(tree->isExpanded(codeTree.Model().IndexOf(codeTree.FindNode(ObjectKind::Codes, codeFear))));
+    doc.GetRegistry().SortChildren(ObjectKind::Codes, codeFear, 1);
+    codeTree.ExpandObject(ObjectKind::Codes, codeFear);
+    EXPECT_TRUE(tree->isExpanded(codeTree.Model().IndexOf(codeTree.FindNode(ObjectKind::Codes, codeFear))));
+    EXPECT_NE(StoredValue(ObjectKind::Codes, codeFear, CodeField::State).toInt() & ObjectState::Expanded, 0);
 }
 
 TEST_F(TreeTest, TheContextSearchWalksTheHitsInTreeOrder)
@@ -373,7 +377,7 @@ TEST_F(TreeTest, TheContextSearchWalksTheHitsInTreeOrder)
     const int hits = search.count;
     EXPECT_GE(hits, 5);
     EXPECT_EQ(search.current, 1);
-    EXPECT_EQ(codeTree.SelectedNode(), codeTree.FindNode(TopicId::Codes, codeEmotions));
+    EXPECT_EQ(codeTree.SelectedNode(), codeTree.FindNode(ObjectKind::Codes, codeEmotions));
     search.code = ContextSearchCode::Previous;
     codeTree.OnContextSearch(search);
     EXPECT_EQ(search.current, 1);
@@ -404,20 +408,21 @@ TEST_F(TreeTest, AMemberTipShowsItsOwnCodesData)
     doc.GetRegistry().Register(&tips);
     doc.RebuildTree(false);
     QSize size;
-    const QString member = tips.ObjectTip(tips.FindNode(TopicId::CodeSetMembers, codeMember2), size);
+    const QString member = tips.ObjectTip(tips.FindNode(ObjectKind::CodeSetMembers, codeMember2), size);
     // Member 2 stands for Joy with its three codings, not for code 2.
     EXPECT_TRUE(member.endsWith(QStringLiteral("Coded segments:\t3"))) << member.toStdString();
     EXPECT_EQ(size, QSize(200, 45));
-    EXPECT_EQ(tips.ObjectTip(tips.FindNode(TopicId::Codes, codeJoy), size), member);
-    EXPECT_TRUE(tips.ObjectTip(tips.FindNode(TopicId::CodeSets, codeSet), size).isEmpty());
+    EXPECT_EQ(tips.ObjectTip(tips.FindNode(ObjectKind::Codes, codeJoy), size), member);
+    EXPECT_TRUE(tips.ObjectTip(tips.FindNode(ObjectKind::CodeSets, codeSet), size).isEmpty());
 }
 
 TEST_F(TreeTest, BothTreesLookAsRecorded)
 {
     BuildProject();
     // An activated document and code draw their ticks and dark red names.
-    for (const auto& [topic, key, field] : {std::tuple<qint32, qint32, qint32>{TopicId::Documents, docA1, DocumentField::State},
-                                            std::tuple<qint32, qint32, qint32>{TopicId::Codes, codeJoy, CodeField::State}}) {
+    for (const auto& [topic, key, field] :
+         {std::tuple<qint32, qint32, qint32>{ObjectKind::Documents, docA1, DocumentField::State},
+          std::tuple<qint32, qint32, qint32>{ObjectKind::Codes, codeJoy, CodeField::State}}) {
         RowBuffer row;
         FieldValue state;
         ASSERT_TRUE(db().ReadRow(topic, key, row, false) && row.GetFieldValue(field, state));
@@ -429,7 +434,7 @@ TEST_F(TreeTest, BothTreesLookAsRecorded)
         pane->resize(260, 230);
         pane->show();
     }
-    QTest::mouseClick(Viewport(codeTree), Qt::LeftButton, {}, LabelPoint(codeTree, TopicId::Codes, codeFear));
+    QTest::mouseClick(Viewport(codeTree), Qt::LeftButton, {}, LabelPoint(codeTree, ObjectKind::Codes, codeFear));
     EXPECT_TRUE(testutil::MatchesReferenceImage(&docTree, testutil::DataPath(QStringLiteral("screenshots/panes/documenttree.png"))));
     EXPECT_TRUE(testutil::MatchesReferenceImage(&codeTree, testutil::DataPath(QStringLiteral("screenshots/panes/codetree.png"))));
 }

@@ -23,7 +23,7 @@ protected:
     QString Codings()
     {
         QList<qint32> keys;
-        db().FindKeysByParent(TopicId::Codings, TopicId::Codes, code, keys);
+        db().FindKeysByParent(ObjectKind::Codings, ObjectKind::Codes, code, keys);
         std::sort(keys.begin(), keys.end());
         QStringList parts;
         for (const qint32 key : std::as_const(keys)) {
@@ -44,11 +44,11 @@ protected:
         }
         return parts.join(QStringLiteral(" / "));
     }
-    qint32 Int(qint32 coding, qint32 field) { return db().GetIntValue(TopicId::Codings, coding, field); }
+    qint32 Int(qint32 coding, qint32 field) { return db().GetIntValue(ObjectKind::Codings, coding, field); }
     QList<qint32> CodingKeys()
     {
         QList<qint32> keys;
-        db().FindKeysByParent(TopicId::Codings, TopicId::Codes, code, keys);
+        db().FindKeysByParent(ObjectKind::Codings, ObjectKind::Codes, code, keys);
         std::sort(keys.begin(), keys.end());
         return keys;
     }
@@ -78,7 +78,7 @@ TEST_F(AutoCoding, ExactHitsOfEveryKindInOneActionAndOneRetrieval)
     const QList<qint32> keys = CodingKeys();
     for (const qint32 key : keys) {
         EXPECT_EQ(Int(key, 1), keys.first()) << "one coding action";
-        EXPECT_EQ(Value(TopicId::Codings, key, CodingField::Preview), QStringLiteral("work"));
+        EXPECT_EQ(Value(ObjectKind::Codings, key, CodingField::Preview), QStringLiteral("work"));
     }
     // The table cell's coding in the stored form of cells.
     EXPECT_EQ(Int(keys.last(), CodingField::IsText), 2);
@@ -87,16 +87,16 @@ TEST_F(AutoCoding, ExactHitsOfEveryKindInOneActionAndOneRetrieval)
     EXPECT_EQ(Int(keys[2], CodingField::StartPara), 2);
     EXPECT_EQ(Int(keys[2], CodingField::FinishPara), 2);
     QTextDocument segment;
-    ASSERT_TRUE(rtf::ReadRtf(doctest::BlobOf(db(), TopicId::Codings, keys[2], CodingField::Text), segment).ok);
+    ASSERT_TRUE(rtf::ReadRtf(doctest::BlobOf(db(), ObjectKind::Codings, keys[2], CodingField::Text), segment).ok);
     EXPECT_EQ(segment.toPlainText(), QStringLiteral("work"));
-    EXPECT_EQ(Value(TopicId::Codes, code, CodeField::Codes), QStringLiteral("7"));
+    EXPECT_EQ(Value(ObjectKind::Codes, code, CodeField::Codes), QStringLiteral("7"));
 
     // Committed: they are there after reopening, counted in the file.
     Reopen();
     EXPECT_EQ(CodingKeys().size(), 7);
-    EXPECT_EQ(Value(TopicId::Codes, code, CodeField::Codes), QStringLiteral("7"));
-    EXPECT_EQ(Value(TopicId::Documents, report, DocumentField::Codes), QStringLiteral("5"));
-    EXPECT_EQ(Value(TopicId::Documents, sheet, DocumentField::Codes), QStringLiteral("1"));
+    EXPECT_EQ(Value(ObjectKind::Codes, code, CodeField::Codes), QStringLiteral("7"));
+    EXPECT_EQ(Value(ObjectKind::Documents, report, DocumentField::Codes), QStringLiteral("5"));
+    EXPECT_EQ(Value(ObjectKind::Documents, sheet, DocumentField::Codes), QStringLiteral("1"));
 }
 
 TEST_F(AutoCoding, ARunsCodingsTakeTheDocumentsTimeOnceAndTheUsersName)
@@ -116,8 +116,8 @@ TEST_F(AutoCoding, ARunsCodingsTakeTheDocumentsTimeOnceAndTheUsersName)
         ASSERT_EQ(doc.AutoCodeSearchHits(code), 7);
         doc.SetClock({});
         for (const qint32 key : CodingKeys()) {
-            EXPECT_EQ(Value(TopicId::Codings, key, CodingField::Date), QStringLiteral("6 May 2024 07:08"));
-            EXPECT_EQ(Value(TopicId::Codings, key, CodingField::Author), user);
+            EXPECT_EQ(Value(ObjectKind::Codings, key, CodingField::Date), QStringLiteral("6 May 2024 07:08"));
+            EXPECT_EQ(Value(ObjectKind::Codings, key, CodingField::Author), user);
         }
     }
 }
@@ -189,7 +189,7 @@ TEST_F(AutoCoding, HitsOverlappingCodingsOfTheCodeMakeNoneAndNoRetrievalWithoutC
     bool written = false;
     doc.AddCoding(existing, action, OverlapMode::Replace, &written, false);
     ASSERT_TRUE(written);
-    const QByteArray before = doctest::BlobOf(db(), TopicId::Codings, existing.ID, CodingField::Text);
+    const QByteArray before = doctest::BlobOf(db(), ObjectKind::Codings, existing.ID, CodingField::Text);
 
     EXPECT_EQ(doc.AutoCodeHits(code, false), 0);
     EXPECT_EQ(CodingKeys(), QList<qint32>{existing.ID});
@@ -212,7 +212,7 @@ TEST_F(AutoCoding, CountersEqualARecountWhetherARunCountsAloneOrInsideAnotherTra
     // scan and the sheet get their first, and hits there that equal or lie
     // inside one coded earlier in the run make none, also when the
     // document's hits come in two runs.
-    Activate(TopicId::Documents, report);
+    Activate(ObjectKind::Documents, report);
     QList<std::array<qint32, 4>> made[2];
     for (const bool inside : {false, true}) {
         SCOPED_TRACE(inside ? "inside" : "alone");
@@ -237,9 +237,9 @@ TEST_F(AutoCoding, CountersEqualARecountWhetherARunCountsAloneOrInsideAnotherTra
         ASSERT_TRUE(written);
 
         QList<qint32> old;
-        db().GetAllKeys(TopicId::SearchHits, old);
+        db().GetAllKeys(ObjectKind::SearchHits, old);
         for (const qint32 key : std::as_const(old))
-            db().RemoveRow(TopicId::SearchHits, key);
+            db().RemoveRow(ObjectKind::SearchHits, key);
         AddHits();
         Hit(scan, 6, 10, 1, 1);
         Hit(scan, 7, 9, 1, 1);
@@ -262,7 +262,7 @@ TEST_F(AutoCoding, CountersEqualARecountWhetherARunCountsAloneOrInsideAnotherTra
             std::map<qint32, qint32> all;
             qint32 activated = 0;
             QList<qint32> keys;
-            db().GetAllKeys(TopicId::Codings, keys);
+            db().GetAllKeys(ObjectKind::Codings, keys);
             for (const qint32 key : std::as_const(keys)) {
                 const qint32 document = Int(key, CodingField::Document);
                 ++all[document];
@@ -274,16 +274,16 @@ TEST_F(AutoCoding, CountersEqualARecountWhetherARunCountsAloneOrInsideAnotherTra
             qint32 codings = 0;
             for (const auto& [document, n] : ofCode)
                 codings += n;
-            EXPECT_EQ(Value(TopicId::Codes, code, CodeField::Codes), QString::number(codings));
+            EXPECT_EQ(Value(ObjectKind::Codes, code, CodeField::Codes), QString::number(codings));
             if (!reopened)
-                EXPECT_EQ(Value(TopicId::Codes, code, CodeFrequencyField::DocumentCount),
+                EXPECT_EQ(Value(ObjectKind::Codes, code, CodeFrequencyField::DocumentCount),
                           QString::number(ofCode.size()));
-            EXPECT_EQ(Value(TopicId::Codes, code, CodeField::ActiveCodes), QString::number(activated));
+            EXPECT_EQ(Value(ObjectKind::Codes, code, CodeField::ActiveCodes), QString::number(activated));
             for (const qint32 document : {report, scan, sheet}) {
                 SCOPED_TRACE(document);
-                EXPECT_EQ(Value(TopicId::Documents, document, DocumentField::Codes), QString::number(all[document]));
-                EXPECT_EQ(Value(TopicId::Documents, document, count), QString::number(ofCode[document]));
-                EXPECT_EQ(Value(TopicId::Documents, document, mood), record.name);
+                EXPECT_EQ(Value(ObjectKind::Documents, document, DocumentField::Codes), QString::number(all[document]));
+                EXPECT_EQ(Value(ObjectKind::Documents, document, count), QString::number(ofCode[document]));
+                EXPECT_EQ(Value(ObjectKind::Documents, document, mood), record.name);
             }
         };
         recount(false);
@@ -322,14 +322,14 @@ TEST_F(AutoCoding, AWriteTheFileRefusesUndoesTheWholeRunAndTellsNoPane)
         ExpectRefusedWrite(trigger, [&] {
             AddHits();
             doc.GetRetrievalSettings().hitExtent = 0;
-            const QString reportCodes = Value(TopicId::Documents, report, DocumentField::Codes);
-            const qint32 codings = db().GetRowCount(TopicId::Codings);
+            const QString reportCodes = Value(ObjectKind::Documents, report, DocumentField::Codes);
+            const qint32 codings = db().GetRowCount(ObjectKind::Codings);
             EXPECT_EQ(doc.AutoCodeSearchHits(code), 0);
-            EXPECT_EQ(db().GetRowCount(TopicId::Codings), codings);
-            EXPECT_EQ(Value(TopicId::Codes, code, CodeField::Codes), QStringLiteral("0"));
-            EXPECT_EQ(Value(TopicId::Codes, code, CodeFrequencyField::DocumentCount), QStringLiteral("0"));
-            EXPECT_EQ(Value(TopicId::Documents, report, DocumentField::Codes), reportCodes);
-            EXPECT_EQ(Value(TopicId::Documents, sheet, DocumentField::Codes), QStringLiteral("0"));
+            EXPECT_EQ(db().GetRowCount(ObjectKind::Codings), codings);
+            EXPECT_EQ(Value(ObjectKind::Codes, code, CodeField::Codes), QStringLiteral("0"));
+            EXPECT_EQ(Value(ObjectKind::Codes, code, CodeFrequencyField::DocumentCount), QStringLiteral("0"));
+            EXPECT_EQ(Value(ObjectKind::Documents, report, DocumentField::Codes), reportCodes);
+            EXPECT_EQ(Value(ObjectKind::Documents, sheet, DocumentField::Codes), QStringLiteral("0"));
             EXPECT_TRUE(retrieval.runs.empty());
             EXPECT_EQ(log.Take(), doctest::Calls{"frame.CommitDocumentEdits()"}) << "no pane heard of a coding";
         });
@@ -340,8 +340,8 @@ TEST_F(AutoCoding, AWriteTheFileRefusesUndoesTheWholeRunAndTellsNoPane)
     EXPECT_EQ(doc.AutoCodeSearchHits(code), 7);
     Reopen();
     EXPECT_EQ(CodingKeys().size(), 7);
-    EXPECT_EQ(Value(TopicId::Codes, code, CodeField::Codes), QStringLiteral("7"));
-    EXPECT_EQ(Value(TopicId::Documents, report, DocumentField::Codes), QStringLiteral("5"));
+    EXPECT_EQ(Value(ObjectKind::Codes, code, CodeField::Codes), QStringLiteral("7"));
+    EXPECT_EQ(Value(ObjectKind::Documents, report, DocumentField::Codes), QStringLiteral("5"));
 }
 
 TEST_F(AutoCoding, HelperThreadsFindAndCodeWhatARunOneByOneDoes)
@@ -374,7 +374,7 @@ TEST_F(AutoCoding, HelperThreadsFindAndCodeWhatARunOneByOneDoes)
     // code.
     const auto codings = [&](qint32 of) {
         QList<qint32> keys;
-        db().FindKeysByParent(TopicId::Codings, TopicId::Codes, of, keys);
+        db().FindKeysByParent(ObjectKind::Codings, ObjectKind::Codes, of, keys);
         std::sort(keys.begin(), keys.end());
         QStringList rows;
         for (const qint32 key : std::as_const(keys)) {
@@ -383,8 +383,8 @@ TEST_F(AutoCoding, HelperThreadsFindAndCodeWhatARunOneByOneDoes)
                                        CodingField::StartPara, CodingField::FinishPara, CodingField::Page,
                                        CodingField::IsText, CodingField::PosX1, CodingField::Weight,
                                        CodingField::Area, CodingField::Coverage, CodingField::Preview})
-                fields << Value(TopicId::Codings, key, field);
-            fields << QString::fromLatin1(doctest::BlobOf(db(), TopicId::Codings, key, CodingField::Text).toHex());
+                fields << Value(ObjectKind::Codings, key, field);
+            fields << QString::fromLatin1(doctest::BlobOf(db(), ObjectKind::Codings, key, CodingField::Text).toHex());
             rows << fields.join(u'|');
         }
         return rows;

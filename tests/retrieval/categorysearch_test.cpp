@@ -49,7 +49,7 @@ TEST_F(CategorySearch, FindsEveryWordInEveryKindOfText)
     EXPECT_EQ(Tally(homeEntry, 0), 0);
     EXPECT_EQ(doc.GetKeptDocuments(), (QList<qint32>{report, scan, sheet}));
     // The word table has its fixed columns only.
-    EXPECT_EQ(db().GetTable(TopicId::WordFrequencies)->Fields().Count(), 7);
+    EXPECT_EQ(db().GetTable(ObjectKind::WordFrequencies)->Fields().Count(), 7);
 }
 
 TEST_F(CategorySearch, TalliesPerDocumentAndPerDocumentSet)
@@ -59,19 +59,19 @@ TEST_F(CategorySearch, TalliesPerDocumentAndPerDocumentSet)
     EXPECT_EQ(Tally(workEntry, scan), 2);
     EXPECT_EQ(Tally(workEntry, sheet), 2);
     EXPECT_EQ(Tally(workEntry, 0), 0);
-    EXPECT_EQ(db().GetTable(TopicId::WordFrequencies)->Fields().Count(), 7 + 3);
+    EXPECT_EQ(db().GetTable(ObjectKind::WordFrequencies)->Fields().Count(), 7 + 3);
 
     tally.counts.clear();
-    const qint32 set = doctest::AddRow(db(), TopicId::DocumentSets, {{GroupField::Name, QStringLiteral("S")}});
-    const qint32 other = doctest::AddRow(db(), TopicId::DocumentSets, {{GroupField::Name, QStringLiteral("T")}});
+    const qint32 set = doctest::AddRow(db(), ObjectKind::DocumentSets, {{GroupField::Name, QStringLiteral("S")}});
+    const qint32 other = doctest::AddRow(db(), ObjectKind::DocumentSets, {{GroupField::Name, QStringLiteral("T")}});
     for (const auto& [inSet, member] : {std::pair{set, report}, {set, sheet}, {other, sheet}})
-        doctest::AddRow(db(), TopicId::DocumentSetMembers,
+        doctest::AddRow(db(), ObjectKind::DocumentSetMembers,
                         {{SetMemberField::SetID, inSet}, {SetMemberField::ObjectID, member}});
     doc.SearchCategoryWords(4, nullptr);
     EXPECT_EQ(Tally(workEntry, set), 7);
     EXPECT_EQ(Tally(workEntry, other), 2);
     EXPECT_EQ(Tally(alpEntry, set), 0);
-    EXPECT_EQ(db().GetTable(TopicId::WordFrequencies)->Fields().Count(), 7 + 2);
+    EXPECT_EQ(db().GetTable(ObjectKind::WordFrequencies)->Fields().Count(), 7 + 2);
 }
 
 TEST_F(CategorySearch, ALaterEntryOfTheSameWordTakesItsPlace)
@@ -87,7 +87,7 @@ TEST_F(CategorySearch, ALaterEntryOfTheSameWordTakesItsPlace)
 
 TEST_F(CategorySearch, OnlyActivatedDocumentsWhenAsked)
 {
-    Activate(TopicId::Documents, scan);
+    Activate(ObjectKind::Documents, scan);
     doc.SetCategoryActivatedOnly(true);
     const LexicalHitList& hits = doc.SearchCategoryWords(0, nullptr);
     EXPECT_EQ(Describe(hits), QStringLiteral("P:1:jobs:6 P:2:jobs:5 P:1:eco:0"));
@@ -96,8 +96,8 @@ TEST_F(CategorySearch, OnlyActivatedDocumentsWhenAsked)
 
 TEST_F(CategorySearch, RetrievedSegmentsAreSearchedOnceWhereTheyOverlap)
 {
-    Activate(TopicId::Documents, report);
-    Activate(TopicId::Documents, sheet);
+    Activate(ObjectKind::Documents, report);
+    Activate(ObjectKind::Documents, sheet);
     doc.SetCategoryInSegmentsOnly(true);
     const qint32 second = qint32(reportText.indexOf(QStringLiteral("A second")));
     const qint32 third = qint32(reportText.indexOf(QStringLiteral("See the")));

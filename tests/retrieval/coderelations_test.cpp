@@ -375,13 +375,13 @@ public:
         field.Name = name;
         field.Type = type;
         field.State = FieldState::UserVariable;
-        EXPECT_TRUE(db().AddField(TopicId::Documents, field));
+        EXPECT_TRUE(db().AddField(ObjectKind::Documents, field));
         return field.ID;
     }
     void Set(qint32 document, qint32 field, const QString& value)
     {
         RowBuffer row;
-        ASSERT_TRUE(db().ReadRow(TopicId::Documents, document, row, false));
+        ASSERT_TRUE(db().ReadRow(ObjectKind::Documents, document, row, false));
         ASSERT_TRUE(row.SetFieldText(field, value));
     }
 };

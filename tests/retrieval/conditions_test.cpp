@@ -30,8 +30,8 @@ protected:
         RetrievalTest::SetUp();
         g_program.ProgramFolder = QStringLiteral(KORVAN_BIN_DIR) + u'/';
         g_program.SettingsFolder = dir.path() + u'/';
-        place = testutil::AddVariable(db(), TopicId::Documents, QStringLiteral("Ort"), FieldType::ShortText);
-        asked = testutil::AddVariable(db(), TopicId::Documents, QStringLiteral("Befragt"), FieldType::Boolean);
+        place = testutil::AddVariable(db(), ObjectKind::Documents, QStringLiteral("Ort"), FieldType::ShortText);
+        asked = testutil::AddVariable(db(), ObjectKind::Documents, QStringLiteral("Befragt"), FieldType::Boolean);
         ASSERT_TRUE(place && asked);
         const QList<std::tuple<qint32, QString, QString>> values = {{d1, QStringLiteral("Köln"), QStringLiteral("1")},
                                                                     {d2, QStringLiteral("Köln"), QStringLiteral("0")},
@@ -41,7 +41,7 @@ protected:
         quoted = AddCode(QStringLiteral("Q"));
         for (const auto& [document, where, yes] : values) {
             RowBuffer row;
-            ASSERT_TRUE(db().ReadRow(TopicId::Documents, document, row, false));
+            ASSERT_TRUE(db().ReadRow(ObjectKind::Documents, document, row, false));
             ASSERT_TRUE(row.SetFieldText(place, where));
             ASSERT_TRUE(row.SetFieldText(asked, yes));
             AddCoding(document, quoted, 0, 1,
@@ -70,7 +70,7 @@ protected:
     {
         Keys on;
         for (const qint32 document : {d1, d2, d3, d4})
-            if (doc.IsActivated(TopicId::Documents, document))
+            if (doc.IsActivated(ObjectKind::Documents, document))
                 on.insert(document);
         return on;
     }

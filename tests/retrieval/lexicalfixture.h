@@ -125,12 +125,12 @@ protected:
 
     qint32 Category(const QString& name, qint32 number)
     {
-        return doctest::AddRow(db(), TopicId::DictionaryCategories,
+        return doctest::AddRow(db(), ObjectKind::DictionaryCategories,
                                {{CategoryField::Type, 0}, {CategoryField::Name, name}, {CategoryField::Number, number}});
     }
     qint32 Entry(qint32 category, const QString& word, bool whole, bool matchCase, bool wordStart, qint32 type = 0)
     {
-        return doctest::AddRow(db(), TopicId::DictionaryEntries,
+        return doctest::AddRow(db(), ObjectKind::DictionaryEntries,
                                {{EntryField::Category, category},
                                 {EntryField::Column, type},
                                 {EntryField::Text, word},
@@ -141,7 +141,7 @@ protected:
     /// A row of the search-hit table as the find commands write it.
     qint32 Hit(qint32 document, qint32 start, qint32 end, qint32 page, qint32 paragraph, qint32 type = 0)
     {
-        return doctest::AddRow(db(), TopicId::SearchHits,
+        return doctest::AddRow(db(), ObjectKind::SearchHits,
                                {{SearchHitField::Type, type},
                                 {SearchHitField::Document, document},
                                 {SearchHitField::Text, QStringLiteral("work")},

@@ -43,7 +43,7 @@ protected:
 
     qint32 Document(const QString& name, qint32 index, bool activated, const QByteArray& content, qint32 kind)
     {
-        return doctest::AddRow(db(), TopicId::Documents,
+        return doctest::AddRow(db(), ObjectKind::Documents,
                                {{DocumentField::GroupID, group},
                                 {DocumentField::Name, name},
                                 {retrieval::kIndexField, index},
@@ -53,7 +53,7 @@ protected:
     }
     qint32 Code(const QString& name, qint32 parent, qint32 index, bool activated, qint32 color)
     {
-        return doctest::AddRow(db(), TopicId::Codes,
+        return doctest::AddRow(db(), ObjectKind::Codes,
                                {{5, name},
                                 {CodeField::Parent, parent},
                                 {retrieval::kIndexField, index},
@@ -137,7 +137,7 @@ protected:
     }
     qint32 Field(qint32 coding, qint32 field) const
     {
-        return doc.GetDatabase().GetIntValue(TopicId::Codings, coding, field);
+        return doc.GetDatabase().GetIntValue(ObjectKind::Codings, coding, field);
     }
 
 public:

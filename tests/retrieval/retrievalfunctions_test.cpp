@@ -270,7 +270,7 @@ TEST_F(FunctionTable, NoActivatedDocumentRetrievesNothing)
 {
     for (const qint32 document : {d1, d2, d3}) {
         RowBuffer row;
-        ASSERT_TRUE(db().ReadRow(TopicId::Documents, document, row, false));
+        ASSERT_TRUE(db().ReadRow(ObjectKind::Documents, document, row, false));
         ASSERT_TRUE(row.SetFieldText(DocumentField::State, QStringLiteral("0")));
     }
     for (qint32 function = 0; function <= 9; ++function) {
@@ -281,8 +281,8 @@ TEST_F(FunctionTable, NoActivatedDocumentRetrievesNothing)
         Codes(settings, {codeB, codeC});
         EXPECT_EQ(doc.RunRetrieval(settings, RetrievalRun::Announce), 0) << function;
     }
-    EXPECT_EQ(doc.GetActivatedCount(TopicId::Codes), 3);
-    EXPECT_EQ(doc.GetActivatedCount(TopicId::Codings), 0);
+    EXPECT_EQ(doc.GetActivatedCount(ObjectKind::Codes), 3);
+    EXPECT_EQ(doc.GetActivatedCount(ObjectKind::Codings), 0);
 }
 
 TEST_F(FunctionTable, EqualRowsComeOutInOneOrderWhateverTheirInputOrder)
@@ -474,7 +474,7 @@ TEST_F(FunctionTable, ResultSegmentsLiveInMemoryWithTheirText)
     OptionsRecord settings;
     settings.retrievalFunction = 1;
     Codes(settings, {codeA, codeB});
-    const qint32 codingsBefore = db().GetRowCount(TopicId::Codings);
+    const qint32 codingsBefore = db().GetRowCount(ObjectKind::Codings);
     ASSERT_EQ(doc.RunRetrieval(settings, RetrievalRun::Announce), 3);
 
     // Announced as result segments after the removal of the old result.
@@ -482,19 +482,21 @@ TEST_F(FunctionTable, ResultSegmentsLiveInMemoryWithTheirText)
     ASSERT_GE(calls.size(), 2u);
     EXPECT_EQ(calls.front(), "pane.OnObjectDeleted(10,0)");
     QList<qint32> ids;
-    db().GetAllKeys(TopicId::RetrievedSegments, ids);
+    db().GetAllKeys(ObjectKind::RetrievedSegments, ids);
     ASSERT_EQ(ids.size(), 3);
     const QList<quint32> announced(ids.begin(), ids.end());
     EXPECT_NE(std::find(calls.begin(), calls.end(),
                         testutil::FormatCall("pane", "OnObjectsAdded",
-                                             {TopicId::RetrievedSegments, TopicId::Codings, -1}, &announced)),
+                                             {ObjectKind::RetrievedSegments, ObjectKind::Codings, -1}, &announced)),
               calls.end());
 
     // Nothing reached the codings in memory (nor, below, in the file).
-    EXPECT_EQ(db().GetRowCount(TopicId::Codings), codingsBefore);
+    EXPECT_EQ(db().GetRowCount(ObjectKind::Codings), codingsBefore);
 
     // Rich text sliced by positions, with the segment's code and paragraphs.
-    const auto value = [&](qint32 id, qint32 field) { return db().GetIntValue(TopicId::RetrievedSegments, id, field); };
+    const auto value = [&](qint32 id, qint32 field) {
+        return db().GetIntValue(ObjectKind::RetrievedSegments, id, field);
+    };
     QByteArray text;
     ASSERT_TRUE(doc.ReadSegmentText(ids[1], text));
     EXPECT_EQ(PlainText(text).left(4), QStringLiteral("bcde"));
@@ -506,13 +508,13 @@ TEST_F(FunctionTable, ResultSegmentsLiveInMemoryWithTheirText)
     EXPECT_EQ(PlainText(text), QStringLiteral("Gamma"));
     EXPECT_EQ(value(ids[2], retrieval::CodingExtraField::Page), 1);
 
-    EXPECT_EQ(doc.GetActivatedCount(TopicId::Codes), 3);
-    EXPECT_EQ(doc.GetActivatedCount(TopicId::Codings), 3);
+    EXPECT_EQ(doc.GetActivatedCount(ObjectKind::Codes), 3);
+    EXPECT_EQ(doc.GetActivatedCount(ObjectKind::Codings), 3);
 
     // The next run replaces them.
     settings.retrievalFunction = 0;
     EXPECT_EQ(doc.RunRetrieval(settings, RetrievalRun::Announce), 14);
-    EXPECT_EQ(db().GetRowCount(TopicId::RetrievedSegments), 0);
+    EXPECT_EQ(db().GetRowCount(ObjectKind::RetrievedSegments), 0);
     EXPECT_FALSE(doc.ReadSegmentText(ids[2], text));
 
     settings.retrievalFunction = 2;
@@ -531,7 +533,7 @@ TEST_F(FunctionTable, CountingRunChangesNothing)
     ASSERT_EQ(doc.RunRetrieval(settings, RetrievalRun::Announce), 2);
     log.Take();
     QList<qint32> segments;
-    db().GetAllKeys(TopicId::RetrievedSegments, segments);
+    db().GetAllKeys(ObjectKind::RetrievedSegments, segments);
     QByteArray text;
     ASSERT_TRUE(doc.ReadSegmentText(segments[0], text));
 
@@ -543,10 +545,10 @@ TEST_F(FunctionTable, CountingRunChangesNothing)
     EXPECT_EQ(doc.RunRetrieval(other, RetrievalRun::CountOnly), 14);
 
     EXPECT_TRUE(log.Take().empty());
-    EXPECT_EQ(doc.GetActivatedCount(TopicId::Codings), 2);
-    EXPECT_EQ(doc.GetActivatedCount(TopicId::Codes), 3);
+    EXPECT_EQ(doc.GetActivatedCount(ObjectKind::Codings), 2);
+    EXPECT_EQ(doc.GetActivatedCount(ObjectKind::Codes), 3);
     QList<qint32> after;
-    db().GetAllKeys(TopicId::RetrievedSegments, after);
+    db().GetAllKeys(ObjectKind::RetrievedSegments, after);
     EXPECT_EQ(after, segments);
     QByteArray again;
     ASSERT_TRUE(doc.ReadSegmentText(segments[0], again));
@@ -563,11 +565,12 @@ TEST_F(FunctionTable, PlainRunAnnouncesTheCodingsInResultOrder)
     ASSERT_EQ(doc.RunRetrieval(settings, RetrievalRun::Announce), 2);
     // By weight: b3 (30) before a2 (10).
     const QList<quint32> ids = {quint32(labels.key(QStringLiteral("b3"))), quint32(labels.key(QStringLiteral("a2")))};
-    EXPECT_EQ(log.Take(), std::vector<std::string>({
-                              "pane.OnObjectDeleted(10,0)",
-                              "owner.OnObjectDeleted(10,0)",
-                              testutil::FormatCall("pane", "OnObjectsAdded", {TopicId::Codings, TopicId::Codings, -1}, &ids),
-                          }));
+    EXPECT_EQ(log.Take(),
+              std::vector<std::string>({
+                  "pane.OnObjectDeleted(10,0)",
+                  "owner.OnObjectDeleted(10,0)",
+                  testutil::FormatCall("pane", "OnObjectsAdded", {ObjectKind::Codings, ObjectKind::Codings, -1}, &ids),
+              }));
 }
 
 }  // namespace

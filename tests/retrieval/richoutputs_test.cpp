@@ -50,7 +50,7 @@ protected:
             values.push_back({12, ids});
         const qint32 memo = AddMemo(values);
         RowBuffer row;
-        EXPECT_TRUE(db().ReadRow(TopicId::Memos, memo, row, false));
+        EXPECT_TRUE(db().ReadRow(ObjectKind::Memos, memo, row, false));
         EXPECT_TRUE(rowfields::SetDate(row, 10, QDateTime(QDate(2024, 5, 6), QTime(7, 8))));
         EXPECT_TRUE(row.Commit(RowBuffer::WithUserVariables));
         return memo;
@@ -242,9 +242,9 @@ TEST_F(RichOutputs, OverviewRowsCountTheHitsInsideTheCodings)
     CodeRange(with, with + 8);
     CodeRange(with + 14, with + 23);  // "more work"
     EXPECT_TRUE(doc.BuildOverviewTable(1, {report, sheet}, {code}));
-    TopicTable* table = db().GetTable(TopicId::OverviewTable);
+    TopicTable* table = db().GetTable(ObjectKind::OverviewTable);
     QList<qint32> rows;
-    db().GetAllKeys(TopicId::OverviewTable, rows);
+    db().GetAllKeys(ObjectKind::OverviewTable, rows);
     ASSERT_EQ(rows.size(), 2);
     const auto value = [&](qint32 row, qint32 field) { return table->GetIntValue(row, field); };
     EXPECT_EQ(value(rows[0], OverviewField::Document), report);
@@ -259,7 +259,7 @@ TEST_F(RichOutputs, OverviewRowsCountTheHitsInsideTheCodings)
     // The dictionary's switch leaves out rows where nothing was found.
     g_dictioOptions.SetBool(DictioOption::WholeWords, true);
     EXPECT_TRUE(doc.BuildOverviewTable(1, {report, sheet}, {code}));
-    db().GetAllKeys(TopicId::OverviewTable, rows);
+    db().GetAllKeys(ObjectKind::OverviewTable, rows);
     EXPECT_EQ(rows.size(), 1);
     EXPECT_EQ(doc.GetOverviewHits().size(), 1);
 

@@ -33,8 +33,8 @@ protected:
             const CSegmentRow& row = rows[i];
             paragraphs.push_back({row.start, row.end});
             const QByteArray content = ContentOf(row.document);
-            if (db().GetIntValue(TopicId::Documents, row.document, DocumentField::DocType) != DocumentKind::RichText ||
-                content.isEmpty())
+            if (db().GetIntValue(ObjectKind::Documents, row.document, DocumentField::DocType) != DocumentKind::RichText
+                || content.isEmpty())
                 continue;
             edit->StreamInRtf(&content, false);
             const ParagraphMap map = GetParagraphRanges(*edit);
@@ -48,8 +48,8 @@ protected:
     {
         RowBuffer row;
         FieldValue value;
-        if (!db().ReadRow(TopicId::Documents, document, row, true) || !row.GetFieldValue(DocumentField::Text, value) ||
-            !value.GetBlob())
+        if (!db().ReadRow(ObjectKind::Documents, document, row, true) || !row.GetFieldValue(DocumentField::Text, value)
+            || !value.GetBlob())
             return {};
         return *value.GetBlob();
     }

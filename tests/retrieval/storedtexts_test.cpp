@@ -114,11 +114,11 @@ TEST_F(StoredTexts, HitsAutocodedAfterAnEditAreCodedInTheTextAsEdited)
     doc.GetRetrievalSettings().hitExtent = 1;
     ASSERT_EQ(doc.AutoCodeSearchHits(code), 2);
     QList<qint32> keys;
-    db().FindKeysByParent(TopicId::Codings, TopicId::Codes, code, keys);
+    db().FindKeysByParent(ObjectKind::Codings, ObjectKind::Codes, code, keys);
     std::sort(keys.begin(), keys.end());
     QStringList previews;
     for (const qint32 key : std::as_const(keys))
-        previews.append(Value(TopicId::Codings, key, CodingField::Preview));
+        previews.append(Value(ObjectKind::Codings, key, CodingField::Preview));
     EXPECT_EQ(previews, (QStringList{QStringLiteral("Then work, and more."), QStringLiteral("Last work here.")}));
 }
 

@@ -33,7 +33,7 @@ protected:
         for (const auto& v : values) {
             const qint32 document = AddDocument(group, QStringLiteral("D"));
             RowBuffer row;
-            ASSERT_TRUE(db().ReadRow(TopicId::Documents, document, row, false));
+            ASSERT_TRUE(db().ReadRow(ObjectKind::Documents, document, row, false));
             ASSERT_TRUE(row.SetFieldText(age, QString::fromUtf8(v.age)));
             ASSERT_TRUE(row.SetFieldText(city, QString::fromUtf8(v.city)));
             ASSERT_TRUE(row.SetFieldText(score, QString::fromUtf8(v.score)));
@@ -42,7 +42,7 @@ protected:
 
     qint32 Field(const QString& name, qint32 type, qint32 categorial)
     {
-        const qint32 id = testutil::AddVariable(db(), TopicId::Documents, name, type, categorial);
+        const qint32 id = testutil::AddVariable(db(), ObjectKind::Documents, name, type, categorial);
         EXPECT_NE(id, 0);
         return id;
     }

@@ -76,7 +76,7 @@ protected:
             const qint32 document = AddDocument(group, QString::fromUtf8(v.name));
             documents.append(document);
             RowBuffer row;
-            ASSERT_TRUE(db().ReadRow(TopicId::Documents, document, row, false));
+            ASSERT_TRUE(db().ReadRow(ObjectKind::Documents, document, row, false));
             ASSERT_TRUE(row.SetFieldText(age, QString::fromUtf8(v.age)));
             ASSERT_TRUE(row.SetFieldText(sex, QString::fromUtf8(v.sex)));
         }
@@ -89,7 +89,7 @@ protected:
 
     qint32 Field(const QString& name, qint32 type)
     {
-        const qint32 id = testutil::AddVariable(db(), TopicId::Documents, name, type);
+        const qint32 id = testutil::AddVariable(db(), ObjectKind::Documents, name, type);
         EXPECT_NE(id, 0);
         return id;
     }

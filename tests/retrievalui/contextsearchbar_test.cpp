@@ -118,7 +118,7 @@ TEST_F(ContextSearchBar, ARebuiltPaneIsSearchedAgainAndCloseForgetsTheBar)
     EXPECT_EQ(bar->CounterText(), QStringLiteral("1 / 1"));
 
     // Without D1 the text is gone: the bar searches the new content.
-    Activate(TopicId::Documents, d1, false);
+    Activate(ObjectKind::Documents, d1, false);
     Run();
     EXPECT_EQ(bar->CounterText(), QStringLiteral("Not found"));
 

@@ -47,7 +47,10 @@ public:
         ++applied;
         m_doc.RunRetrieval(m_doc.GetRetrievalSettings(), RetrievalRun::Announce);
     }
-    QString CodeName(qint32 code) override { return m_doc.GetDatabase().FormatRowDisplay(TopicId::Codes, code, false); }
+    QString CodeName(qint32 code) override
+    {
+        return m_doc.GetDatabase().FormatRowDisplay(ObjectKind::Codes, code, false);
+    }
     QList<qint32> ActivatedCodes() override
     {
         return retrieval::RetrievalEngine::CollectActivatedCodes(m_doc.GetDatabase());
@@ -242,8 +245,8 @@ TEST_F(RetrievalFunctionDialog, EachEntryRetrievesWhatItsFunctionFindsInAHandMad
     delete dialog.data();
     const QString line(19, u'w');
     const qint32 d4 = Document(QStringLiteral("Dora"), 4, true, doctest::RtfOf({line, line, line, line, line}));
-    Activate(TopicId::Codes, anger, false);
-    Activate(TopicId::Codes, places, false);
+    Activate(ObjectKind::Codes, anger, false);
+    Activate(ObjectKind::Codes, places, false);
     const qint32 red = Code(QStringLiteral("Red"), 0, 3, true);
     const qint32 blue = Code(QStringLiteral("Blue"), 0, 4, true);
     const qint32 green = Code(QStringLiteral("Green"), 0, 5, true);

@@ -126,7 +126,7 @@ TEST_F(SegmentsPane, CombinedSegmentsShowTheirTextsFromTheResult)
     for (int i = 0; i < ids.size(); ++i) {
         const SegmentsCtrl::ShownSegment* segment = pane->Segment(ids.at(i));
         ASSERT_TRUE(segment);
-        EXPECT_EQ(segment->topic, TopicId::RetrievedSegments);
+        EXPECT_EQ(segment->topic, ObjectKind::RetrievedSegments);
         EXPECT_EQ(segment->documentKind, DocumentKind::RichText);
     }
     EXPECT_EQ(BoxText(0), QStringLiteral("First paragraph of one."));
@@ -138,8 +138,8 @@ TEST_F(SegmentsPane, CombinedSegmentsShowTheirTextsFromTheResult)
 TEST_F(SegmentsPane, ARunWithoutResultsLeavesNothingButSaysSo)
 {
     Run();
-    Activate(TopicId::Documents, d1, false);
-    Activate(TopicId::Documents, d2, false);
+    Activate(ObjectKind::Documents, d1, false);
+    Activate(ObjectKind::Documents, d2, false);
     notices.clear();
     EXPECT_EQ(Run(), 0);
     EXPECT_EQ(pane->GetSegmentCount(), 0);
@@ -182,10 +182,10 @@ TEST_F(SegmentsPane, DeletingACodingOrAMemoRemovesOnlyItsPart)
 {
     Run();
     const int before = int(pane->MemoMarks().size());
-    doc.GetRegistry().NotifyDeleted(TopicId::Memos, m5);
+    doc.GetRegistry().NotifyDeleted(ObjectKind::Memos, m5);
     EXPECT_EQ(pane->MemoMarks().size(), before - 1);
 
-    doc.GetRegistry().NotifyDeleted(TopicId::Codings, c3);
+    doc.GetRegistry().NotifyDeleted(ObjectKind::Codings, c3);
     EXPECT_EQ(Ids(), (QList<qint32>{c1, c2, c4}));
     EXPECT_EQ(BoxText(0), QStringLiteral("First paragraph of one."));
     EXPECT_EQ(BoxText(1), QStringLiteral("Second part tells more."));
@@ -321,7 +321,7 @@ TEST_F(SegmentsPane, AnAddedCodingGoesBehindItsNeighbourAndCanBeSelected)
 {
     Run();
     const qint32 added = Coding(d2, places, 0, 5, 1, 10);
-    ASSERT_TRUE(pane->OnObjectAdded(TopicId::Codings, added, c1, TopicId::Codings, -1, true));
+    ASSERT_TRUE(pane->OnObjectAdded(ObjectKind::Codings, added, c1, ObjectKind::Codings, -1, true));
     EXPECT_EQ(Ids(), (QList<qint32>{c1, added, c3, c2, c4}));
     EXPECT_EQ(BoxText(1), QStringLiteral("Other"));
     EXPECT_EQ(BoxText(2), QStringLiteral("Third and last words."));
@@ -330,7 +330,7 @@ TEST_F(SegmentsPane, AnAddedCodingGoesBehindItsNeighbourAndCanBeSelected)
     pane->Text()->GetSel(start, end);
     EXPECT_EQ(start, pane->Strip()->Item(1)->m_textStart);
     EXPECT_EQ(end, start + 5);
-    EXPECT_FALSE(pane->OnObjectAdded(TopicId::Codings, added, -1, TopicId::Codings, -1, false));
+    EXPECT_FALSE(pane->OnObjectAdded(ObjectKind::Codings, added, -1, ObjectKind::Codings, -1, false));
 }
 
 TEST_F(SegmentsPane, AreaPicturesComeInTheAnswerAndTheClipboardStays)
@@ -432,28 +432,28 @@ TEST_F(SegmentsPane, AChangedCodingIsReadAgainInPlace)
     Run();
     {
         RowBuffer row;
-        ASSERT_TRUE(db().ReadRow(TopicId::Codings, c3, row, false));
+        ASSERT_TRUE(db().ReadRow(ObjectKind::Codings, c3, row, false));
         FieldValue weight;
         ASSERT_TRUE(row.GetFieldValue(retrieval::CodingExtraField::Weight, weight));
         weight.SetInt(65);
         ASSERT_TRUE(row.WriteBack());
     }
     const int reads = owner.reads;
-    doc.GetRegistry().NotifyChange(TopicId::Codings, c3);
+    doc.GetRegistry().NotifyChange(ObjectKind::Codings, c3);
     EXPECT_EQ(owner.reads, reads + 1);
     EXPECT_EQ(pane->Strip()->Item(1)->m_coding.weight, 65);
     EXPECT_EQ(pane->Segment(c3)->weight, 65);
     EXPECT_EQ(BoxText(1), QStringLiteral("Third and last words."));
     EXPECT_EQ(Ids(), (QList<qint32>{c1, c3, c2, c4}));
-    EXPECT_TRUE(pane->IsShown(TopicId::Codings, c3));
-    EXPECT_TRUE(pane->IsShown(TopicId::Codings, -1));
-    EXPECT_FALSE(pane->IsShown(TopicId::Codings, c5));
+    EXPECT_TRUE(pane->IsShown(ObjectKind::Codings, c3));
+    EXPECT_TRUE(pane->IsShown(ObjectKind::Codings, -1));
+    EXPECT_FALSE(pane->IsShown(ObjectKind::Codings, c5));
 }
 
 TEST_F(SegmentsPane, WithoutAnOwnerNothingIsBuilt)
 {
     pane->SetOwner(nullptr);
-    EXPECT_FALSE(pane->OnObjectsAdded(TopicId::Codings, {quint32(c1)}, TopicId::Codings, -1));
+    EXPECT_FALSE(pane->OnObjectsAdded(ObjectKind::Codings, {quint32(c1)}, ObjectKind::Codings, -1));
     EXPECT_EQ(pane->GetSegmentCount(), 0);
     EXPECT_TRUE(PaneText().isEmpty());
 }

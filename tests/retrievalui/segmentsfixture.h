@@ -70,7 +70,7 @@ protected:
     qint32 Document(const QString& name, qint32 index, bool activated, const QByteArray& content,
                     qint32 kind = DocumentKind::RichText)
     {
-        return doctest::AddRow(db(), TopicId::Documents,
+        return doctest::AddRow(db(), ObjectKind::Documents,
                                {{DocumentField::GroupID, group},
                                 {DocumentField::Name, name},
                                 {retrieval::kIndexField, index},
@@ -80,7 +80,7 @@ protected:
     }
     qint32 Code(const QString& name, qint32 parent, qint32 index, bool activated)
     {
-        return doctest::AddRow(db(), TopicId::Codes,
+        return doctest::AddRow(db(), ObjectKind::Codes,
                                {{5, name},
                                 {CodeField::Parent, parent},
                                 {retrieval::kIndexField, index},
@@ -129,7 +129,7 @@ protected:
     /// Sets or clears the activated bit of a document or code.
     void Activate(qint32 topic, qint32 key, bool on)
     {
-        const qint32 field = topic == TopicId::Codes ? qint32(CodeField::State) : qint32(DocumentField::State);
+        const qint32 field = topic == ObjectKind::Codes ? qint32(CodeField::State) : qint32(DocumentField::State);
         const qint32 state = db().GetIntValue(topic, key, field);
         RowBuffer row;
         ASSERT_TRUE(db().ReadRow(topic, key, row, false));

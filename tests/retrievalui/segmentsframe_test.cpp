@@ -47,9 +47,9 @@ protected:
         g_qdaOptions.SetBool(QdaOption::PaneLayout, true);
         // Nothing activated yet.
         for (const qint32 document : {d1, d2})
-            Activate(TopicId::Documents, document, false);
+            Activate(ObjectKind::Documents, document, false);
         for (const qint32 code : {anger, places})
-            Activate(TopicId::Codes, code, false);
+            Activate(ObjectKind::Codes, code, false);
         frame = std::make_unique<CMainFrame>(nullptr, &doc);
         frame->resize(900, 700);
         frame->show();
@@ -75,9 +75,9 @@ TEST_F(SegmentsInTheFrame, ActivationShowsSegmentsAndTheDialogChangesThem)
 {
     ASSERT_TRUE(frame->Segments());
     EXPECT_TRUE(Shown().isEmpty());
-    doc.SetItemActivation(TopicId::Documents, d1, true);
-    doc.SetItemActivation(TopicId::Documents, d2, true);
-    doc.SetItemActivation(TopicId::Codes, anger, true);
+    doc.SetItemActivation(ObjectKind::Documents, d1, true);
+    doc.SetItemActivation(ObjectKind::Documents, d2, true);
+    doc.SetItemActivation(ObjectKind::Codes, anger, true);
     EXPECT_EQ(Shown(), (QList<qint32>{c1, c3, c4}));
     EXPECT_EQ(frame->Segments()->Segment(c4)->documentName, QStringLiteral("Interviews\\Ben"));
 
@@ -115,8 +115,8 @@ TEST_F(SegmentsInTheFrame, ActivationShowsSegmentsAndTheDialogChangesThem)
 
 TEST_F(SegmentsInTheFrame, ACodingAddedAppearsInThePane)
 {
-    doc.SetItemActivation(TopicId::Documents, d2, true);
-    doc.SetItemActivation(TopicId::Codes, anger, true);
+    doc.SetItemActivation(ObjectKind::Documents, d2, true);
+    doc.SetItemActivation(ObjectKind::Codes, anger, true);
     EXPECT_EQ(Shown(), QList<qint32>{c4});
     // The browser's selection "text" of D2, coded with Anger, as the frame
     // adds it and reruns the retrieval.
@@ -138,8 +138,8 @@ TEST_F(SegmentsInTheFrame, ACodingAddedAppearsInThePane)
 
 TEST_F(SegmentsInTheFrame, TheMemoCommandTogglesTheMarkersAndANewFrameKeepsTheChoice)
 {
-    doc.SetItemActivation(TopicId::Documents, d1, true);
-    doc.SetItemActivation(TopicId::Codes, anger, true);
+    doc.SetItemActivation(ObjectKind::Documents, d1, true);
+    doc.SetItemActivation(ObjectKind::Codes, anger, true);
     SegmentsCtrl* pane = frame->Segments();
     EXPECT_FALSE(pane->MemoMarks().isEmpty());
     QAction* toggle = frame->Commands().Action(CommandId::ShowSegmentMemos);
@@ -188,8 +188,8 @@ TEST_F(SegmentsInTheFrame, ALargeResultIsShownThroughAWindowThatFollowsTheView)
         startOf.insert(Coding(d1, many, paragraph * 24, paragraph * 24 + 20, paragraph + 1, i % 100),
                        starts.at(paragraph));
     }
-    doc.SetItemActivation(TopicId::Documents, d1, true);
-    doc.SetItemActivation(TopicId::Codes, many, true);
+    doc.SetItemActivation(ObjectKind::Documents, d1, true);
+    doc.SetItemActivation(ObjectKind::Codes, many, true);
     SegmentsCtrl* pane = frame->Segments();
     const QList<qint32> shown = Shown();
     ASSERT_EQ(shown.size(), 300);
@@ -241,7 +241,7 @@ TEST_F(SegmentsInTheFrame, ALargeResultIsShownThroughAWindowThatFollowsTheView)
     checkWindow("at the start");
 
     // Selecting a segment outside the window moves the window to it.
-    pane->SelectObject(TopicId::Codings, shown.at(250), 0);
+    pane->SelectObject(ObjectKind::Codings, shown.at(250), 0);
     ASSERT_TRUE(pane->Segment(shown.at(250)));
     checkWindow("at a selected segment");
 
@@ -258,7 +258,7 @@ TEST_F(SegmentsInTheFrame, ALargeResultIsShownThroughAWindowThatFollowsTheView)
     EXPECT_EQ(rows.GetSize(), 300);
 
     // Removing codings outside and inside the window keeps the window whole.
-    doc.SetItemActivation(TopicId::Codes, many, false);
+    doc.SetItemActivation(ObjectKind::Codes, many, false);
     EXPECT_EQ(pane->GetSegmentCount(), 0);
     EXPECT_EQ(pane->Strip()->ItemCount(), 0);
 }

@@ -68,9 +68,9 @@ Expected ReadState(Project& p)
 {
     Expected state;
     QList<qint32> keys;
-    p.db.GetAllKeys(TopicId::Codings, keys);
+    p.db.GetAllKeys(ObjectKind::Codings, keys);
     for (qint32 key : keys)
-        state.startByKey.insert(key, p.db.GetIntValue(TopicId::Codings, key, 5));
+        state.startByKey.insert(key, p.db.GetIntValue(ObjectKind::Codings, key, 5));
     QString counter;
     p.engine.GetSetupValue(QLatin1String(kSetupKey), counter);
     state.counter = counter.toInt();
@@ -122,7 +122,7 @@ TEST(CrashSafety, DISABLED_ChildCommitsUntilKilled)
             qint32 key = 0;
             bool ok = transaction.IsActive();
             for (int i = 0; ok && i < (kind == AddOne ? 1 : 3); ++i) {
-                key = storetest::AddObject(p.db, TopicId::Codings, -1,
+                key = storetest::AddObject(p.db, ObjectKind::Codings, -1,
                                            {{5, QString::number(n)}, {10, QStringLiteral("crash %1").arg(n)}});
                 ok = key != 0;
                 keys.append(key);
@@ -133,14 +133,14 @@ TEST(CrashSafety, DISABLED_ChildCommitsUntilKilled)
         }
         case Change: {
             RowBuffer row;
-            ASSERT_TRUE(p.db.ReadRow(TopicId::Codings, existing, row, false));
+            ASSERT_TRUE(p.db.ReadRow(ObjectKind::Codings, existing, row, false));
             ASSERT_TRUE(row.SetFieldText(5, QString::number(n)));
             Report("DONE %d %d %d", n, existing, n);
             break;
         }
         case Delete: {
             QList<ObjectRef> removed, changed;
-            ASSERT_TRUE(p.db.DeleteRow(TopicId::Codings, existing, removed, changed));
+            ASSERT_TRUE(p.db.DeleteRow(ObjectKind::Codings, existing, removed, changed));
             keys.removeFirst();
             Report("DONE %d %d 0", n, existing);
             break;
@@ -293,11 +293,11 @@ qint32 FindCode(CKorDoc& doc, const QString& name)
 {
     TopicDatabase& db = StoreAccess::Writable(doc);
     QList<qint32> keys;
-    db.GetAllKeys(TopicId::Codes, keys);
+    db.GetAllKeys(ObjectKind::Codes, keys);
     for (const qint32 key : std::as_const(keys)) {
         RowBuffer row;
         FieldValue value;
-        if (db.ReadRow(TopicId::Codes, key, row, false) && row.GetFieldValue(CodeField::Name, value) &&
+        if (db.ReadRow(ObjectKind::Codes, key, row, false) && row.GetFieldValue(CodeField::Name, value) &&
             value.ToStorageText() == name)
             return key;
     }
@@ -309,15 +309,15 @@ QStringList CodingLines(const CKorDoc& doc)
 {
     const TopicDatabase& db = doc.GetDatabase();
     QList<qint32> keys;
-    db.GetAllKeys(TopicId::Codings, keys);
+    db.GetAllKeys(ObjectKind::Codings, keys);
     std::sort(keys.begin(), keys.end());
     QStringList lines;
     for (const qint32 key : std::as_const(keys)) {
         lines.append(QStringLiteral("%1 %2 %3-%4")
                          .arg(key)
-                         .arg(db.GetIntValue(TopicId::Codings, key, CodingField::Code))
-                         .arg(db.GetIntValue(TopicId::Codings, key, CodingField::StartChar))
-                         .arg(db.GetIntValue(TopicId::Codings, key, CodingField::FinishChar)));
+                         .arg(db.GetIntValue(ObjectKind::Codings, key, CodingField::Code))
+                         .arg(db.GetIntValue(ObjectKind::Codings, key, CodingField::StartChar))
+                         .arg(db.GetIntValue(ObjectKind::Codings, key, CodingField::FinishChar)));
     }
     return lines;
 }
@@ -382,7 +382,7 @@ const std::map<std::string, std::function<qint32(CKorDoc&)>>& Routes()
         // Code the selected rows of a list of codings.
         {"code selected rows", [](CKorDoc& doc) {
              QList<qint32> codings;
-             doc.GetDatabase().FindKeysByParent(TopicId::Codings, TopicId::Codes,
+             doc.GetDatabase().FindKeysByParent(ObjectKind::Codings, ObjectKind::Codes,
                                                 FindCode(doc, QLatin1String(kSourceCode)), codings);
              std::sort(codings.begin(), codings.end());
              return doc.CodeSegments(codings.mid(0, kSelectedCodings), FindCode(doc, QLatin1String(kTargetCode)), 0);
@@ -392,7 +392,7 @@ const std::map<std::string, std::function<qint32(CKorDoc&)>>& Routes()
              const qint32 source = FindCode(doc, QLatin1String(kSourceCode));
              doc.SetPendingCodings(source, false);
              const qint32 moved = doc.PastePendingCodings(FindCode(doc, QLatin1String(kTargetCode))) == source
-                                      ? doc.GetDatabase().GetIntValue(TopicId::Codes,
+                                      ? doc.GetDatabase().GetIntValue(ObjectKind::Codes,
                                                                       FindCode(doc, QLatin1String(kTargetCode)),
                                                                       CodeField::Codes)
                                       : 0;
@@ -421,7 +421,7 @@ const std::map<std::string, std::function<qint32(CKorDoc&)>>& Routes()
 void FindWork(CKorDoc& doc)
 {
     QList<qint32> documents;
-    doc.GetDatabase().GetAllKeys(TopicId::Documents, documents);
+    doc.GetDatabase().GetAllKeys(ObjectKind::Documents, documents);
     QList<SearchHitRow> hits;
     qint32 start = 0;
     int paragraph = 1;

@@ -45,18 +45,21 @@ protected:
         QLocale::setDefault(m_savedLocale);
     }
 
-    qint32 AddGroup(Project& p, const QString& name) { return AddObject(p.db, TopicId::DocumentGroups, -1, {{3, name}}); }
+    qint32 AddGroup(Project& p, const QString& name)
+    {
+        return AddObject(p.db, ObjectKind::DocumentGroups, -1, {{3, name}});
+    }
     qint32 AddDocument(Project& p, qint32 group, const QString& name)
     {
-        return AddObject(p.db, TopicId::Documents, -1, {{2, QString::number(group)}, {6, name}});
+        return AddObject(p.db, ObjectKind::Documents, -1, {{2, QString::number(group)}, {6, name}});
     }
     qint32 AddCode(Project& p, const QString& name, qint32 parent = 0)
     {
-        return AddObject(p.db, TopicId::Codes, -1, {{5, name}, {2, QString::number(parent)}});
+        return AddObject(p.db, ObjectKind::Codes, -1, {{5, name}, {2, QString::number(parent)}});
     }
     qint32 AddCoding(Project& p, qint32 document, qint32 code, int start, int finish)
     {
-        return AddObject(p.db, TopicId::Codings, -1,
+        return AddObject(p.db, ObjectKind::Codings, -1,
                          {{3, QString::number(document)}, {4, QString::number(code)}, {5, QString::number(start)},
                           {6, QString::number(finish)}});
     }
@@ -140,10 +143,10 @@ TEST_F(ProjectEngine, NewFileHoldsTheWholeSchemaAndNothingElse)
         EXPECT_EQ(p.engine.GetFileName(false), QStringLiteral("Projekt Ä.kv4"));
         EXPECT_EQ(p.engine.GetFileName(true), path);
         // The row layouts the schema gives.
-        EXPECT_EQ(p.db.GetTable(TopicId::Documents)->GetRowSize(), 1636);
-        EXPECT_EQ(p.db.GetTable(TopicId::Codings)->GetRowSize(), 600);
-        EXPECT_EQ(p.db.GetTable(TopicId::Memos)->GetSortField(), QStringLiteral("ID"));
-        EXPECT_EQ(p.db.FormatRowDisplay(TopicId::Codes, 1, false), QString());
+        EXPECT_EQ(p.db.GetTable(ObjectKind::Documents)->GetRowSize(), 1636);
+        EXPECT_EQ(p.db.GetTable(ObjectKind::Codings)->GetRowSize(), 600);
+        EXPECT_EQ(p.db.GetTable(ObjectKind::Memos)->GetSortField(), QStringLiteral("ID"));
+        EXPECT_EQ(p.db.FormatRowDisplay(ObjectKind::Codes, 1, false), QString());
         p.Close();
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Projekt Ä.kv4")});
@@ -191,7 +194,7 @@ TEST_F(ProjectEngine, RowsAreWrittenThroughAndReadBackAfterReopening)
         ASSERT_TRUE(group && document && code && subcode && coding);
 
         RowBuffer row;
-        ASSERT_TRUE(p.db.ReadRow(TopicId::Documents, document, row, true));
+        ASSERT_TRUE(p.db.ReadRow(ObjectKind::Documents, document, row, true));
         FieldValue value;
         ASSERT_TRUE(row.GetFieldValue(DocumentField::Text, value));
         value.SetBlob(text);
@@ -200,7 +203,7 @@ TEST_F(ProjectEngine, RowsAreWrittenThroughAndReadBackAfterReopening)
         ASSERT_TRUE(row.Commit(RowBuffer::WithBlobs));
 
         // One field set from text goes to the file at once.
-        ASSERT_TRUE(p.db.ReadRow(TopicId::Codings, coding, row, false));
+        ASSERT_TRUE(p.db.ReadRow(ObjectKind::Codings, coding, row, false));
         ASSERT_TRUE(row.SetFieldText(14, QStringLiteral("it's \"fine\"; DROP TABLE [Codings]; --")));
         row.Release();
         p.Close();
@@ -211,22 +214,22 @@ TEST_F(ProjectEngine, RowsAreWrittenThroughAndReadBackAfterReopening)
 
     Project p;
     ASSERT_TRUE(p.Open(path)) << p.engine.LastError().toStdString();
-    EXPECT_EQ(TextOf(p.db, TopicId::Documents, document, 6), QStringLiteral("Anna's interview – ü"));
-    EXPECT_EQ(TextOf(p.db, TopicId::Codings, coding, 5), QStringLiteral("10"));
-    EXPECT_EQ(TextOf(p.db, TopicId::Codings, coding, 6), QStringLiteral("42"));
-    EXPECT_EQ(p.db.FormatRowDisplay(TopicId::Codes, subcode, true), QStringLiteral("Emotions\\Fear"));
+    EXPECT_EQ(TextOf(p.db, ObjectKind::Documents, document, 6), QStringLiteral("Anna's interview – ü"));
+    EXPECT_EQ(TextOf(p.db, ObjectKind::Codings, coding, 5), QStringLiteral("10"));
+    EXPECT_EQ(TextOf(p.db, ObjectKind::Codings, coding, 6), QStringLiteral("42"));
+    EXPECT_EQ(p.db.FormatRowDisplay(ObjectKind::Codes, subcode, true), QStringLiteral("Emotions\\Fear"));
     QList<qint32> codings;
-    ASSERT_TRUE(p.db.FindKeysByParent(TopicId::Codings, TopicId::Documents, document, codings));
+    ASSERT_TRUE(p.db.FindKeysByParent(ObjectKind::Codings, ObjectKind::Documents, document, codings));
     EXPECT_EQ(codings, QList<qint32>{coding});
 
     RowBuffer row;
     FieldValue value;
-    ASSERT_TRUE(p.db.ReadRow(TopicId::Documents, document, row, false));
+    ASSERT_TRUE(p.db.ReadRow(ObjectKind::Documents, document, row, false));
     ASSERT_TRUE(row.GetFieldValue(DocumentField::Text, value));
     EXPECT_EQ(value.GetBlob(), nullptr);  // loading never reads blobs
     ASSERT_TRUE(row.GetFieldValue(7, value));
     EXPECT_EQ(value.GetDate().value, 45000.5);
-    ASSERT_TRUE(p.db.ReadRow(TopicId::Documents, document, row, true));
+    ASSERT_TRUE(p.db.ReadRow(ObjectKind::Documents, document, row, true));
     ASSERT_TRUE(row.GetFieldValue(DocumentField::Text, value));
     ASSERT_NE(value.GetBlob(), nullptr);
     EXPECT_EQ(*value.GetBlob(), text);
@@ -399,7 +402,7 @@ TEST_F(ProjectEngine, AProjectStoppedWithItsLogOpensWithEveryCommittedChange)
         QString value;
         ASSERT_TRUE(p.engine.GetSetupValue(QStringLiteral("committed"), value));
         EXPECT_EQ(value, QStringLiteral("in the log"));
-        EXPECT_EQ(TextOf(p.db, TopicId::DocumentGroups, group, 3), QStringLiteral("logged group"));
+        EXPECT_EQ(TextOf(p.db, ObjectKind::DocumentGroups, group, 3), QStringLiteral("logged group"));
     }
 
     const QString foreign = dir.file(QStringLiteral("foreign.kv4"));
@@ -491,11 +494,11 @@ TEST_F(ProjectEngine, ValuesKeptInTheValueTableRoundTripExactly)
         text.Name = QStringLiteral("Remark");
         text.Type = FieldType::ShortText;
         for (FieldDescriptor* field : {&real, &date, &text})
-            ASSERT_TRUE(p.db.AddField(TopicId::Documents, *field));
+            ASSERT_TRUE(p.db.AddField(ObjectKind::Documents, *field));
         for (int i = 0; i < 4; ++i) {
             RowBuffer row;
             FieldValue value;
-            ASSERT_TRUE(p.db.ReadRow(TopicId::Documents, documents[i], row, false));
+            ASSERT_TRUE(p.db.ReadRow(ObjectKind::Documents, documents[i], row, false));
             row.GetFieldValue(real.ID, value);
             value.SetReal(values[i]);
             row.GetFieldValue(date.ID, value);
@@ -511,10 +514,10 @@ TEST_F(ProjectEngine, ValuesKeptInTheValueTableRoundTripExactly)
     Project p;
     ASSERT_TRUE(p.Open(path));
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(TextOf(p.db, TopicId::Documents, documents[i], text.ID), texts.value(i));
+        EXPECT_EQ(TextOf(p.db, ObjectKind::Documents, documents[i], text.ID), texts.value(i));
         RowBuffer row;
         FieldValue value;
-        ASSERT_TRUE(p.db.ReadRow(TopicId::Documents, documents[i], row, false));
+        ASSERT_TRUE(p.db.ReadRow(ObjectKind::Documents, documents[i], row, false));
         row.GetFieldValue(real.ID, value);
         EXPECT_EQ(value.GetReal(), values[i]);
         row.GetFieldValue(date.ID, value);
@@ -522,7 +525,7 @@ TEST_F(ProjectEngine, ValuesKeptInTheValueTableRoundTripExactly)
     }
     // Setting one value writes that one row.
     RowBuffer row;
-    ASSERT_TRUE(p.db.ReadRow(TopicId::Documents, document, row, false));
+    ASSERT_TRUE(p.db.ReadRow(ObjectKind::Documents, document, row, false));
     ASSERT_TRUE(row.SetFieldText(text.ID, QStringLiteral("changed")));
     p.Close();
     EXPECT_EQ(QueryValue(path, QStringLiteral("SELECT [Value] FROM [sys_Values] WHERE [FieldID]=? AND [ObjectID]=?;"),
@@ -544,44 +547,44 @@ TEST_F(ProjectEngine, FieldDictionaryEditsReachTheFile)
     column.Type = FieldType::ShortText;
     column.State = FieldState::UserVariable;
     column.DefaultValue = QStringLiteral("12");
-    ASSERT_TRUE(p.db.AddField(TopicId::Documents, column));
+    ASSERT_TRUE(p.db.AddField(ObjectKind::Documents, column));
     EXPECT_EQ(column.ID, FieldDescriptor::kFirstUserFieldId);
     EXPECT_EQ(column.Source, QStringLiteral("F100000001"));
     FieldDescriptor kept = column;
     kept.Name = QStringLiteral("Region");
     kept.State = FieldState::UserVariable | FieldState::ValueTable;
-    ASSERT_TRUE(p.db.AddField(TopicId::Documents, kept));
+    ASSERT_TRUE(p.db.AddField(ObjectKind::Documents, kept));
 
     RowBuffer row;
-    ASSERT_TRUE(p.db.ReadRow(TopicId::Documents, second, row, false));
+    ASSERT_TRUE(p.db.ReadRow(ObjectKind::Documents, second, row, false));
     ASSERT_TRUE(row.SetFieldText(column.ID, QStringLiteral("abc")));
     row.Release();
 
     // Rename, default value, categorial flag (read as an integer).
-    ASSERT_TRUE(p.db.SetFieldProperties(TopicId::Documents, column.ID, QStringLiteral("Alter 'Gruppe'"), 0));
-    ASSERT_TRUE(p.db.SetFieldProperties(TopicId::Documents, column.ID, QStringLiteral("it's 7"), 1));
+    ASSERT_TRUE(p.db.SetFieldProperties(ObjectKind::Documents, column.ID, QStringLiteral("Alter 'Gruppe'"), 0));
+    ASSERT_TRUE(p.db.SetFieldProperties(ObjectKind::Documents, column.ID, QStringLiteral("it's 7"), 1));
     const auto fieldRow = [&](qint32 id) {
         return QueryFile(path, QStringLiteral("SELECT [Name],[DefaultValue],[Categorial],[Type] FROM [sys_Fields] "
                                               "WHERE [TopicID]=5 AND [ID]=?;"),
                          {id});
     };
     for (const auto& [text, expected] : {std::pair{"0", 0}, {"abc", 0}, {"5", 1}}) {
-        ASSERT_TRUE(p.db.SetFieldProperties(TopicId::Documents, column.ID, QString::fromLatin1(text), 2));
+        ASSERT_TRUE(p.db.SetFieldProperties(ObjectKind::Documents, column.ID, QString::fromLatin1(text), 2));
         p.Close();
         ASSERT_EQ(fieldRow(column.ID).size(), 1);
         EXPECT_EQ(fieldRow(column.ID).first().at(2).toInt(), expected) << text;
         ASSERT_TRUE(p.Open(path));
     }
     FieldDescriptor read;
-    ASSERT_TRUE(p.db.GetFieldDescriptor(TopicId::Documents, column.ID, read));
+    ASSERT_TRUE(p.db.GetFieldDescriptor(ObjectKind::Documents, column.ID, read));
     EXPECT_EQ(read.Name, QStringLiteral("Alter 'Gruppe'"));
     EXPECT_EQ(read.DefaultValue, QStringLiteral("it's 7"));
 
     // Retyping converts the stored values: what reads as a number stays.
-    ASSERT_TRUE(p.db.ChangeFieldType(TopicId::Documents, column.ID, FieldType::Integer));
-    EXPECT_EQ(TextOf(p.db, TopicId::Documents, first, column.ID), QStringLiteral("12"));
-    EXPECT_EQ(TextOf(p.db, TopicId::Documents, second, column.ID), QStringLiteral("0"));
-    ASSERT_TRUE(p.db.ChangeFieldType(TopicId::Documents, kept.ID, FieldType::Real));
+    ASSERT_TRUE(p.db.ChangeFieldType(ObjectKind::Documents, column.ID, FieldType::Integer));
+    EXPECT_EQ(TextOf(p.db, ObjectKind::Documents, first, column.ID), QStringLiteral("12"));
+    EXPECT_EQ(TextOf(p.db, ObjectKind::Documents, second, column.ID), QStringLiteral("0"));
+    ASSERT_TRUE(p.db.ChangeFieldType(ObjectKind::Documents, kept.ID, FieldType::Real));
     p.Close();
     EXPECT_EQ(QueryValue(path, QStringLiteral("SELECT [F100000001] FROM [Texts] WHERE [ID]=?;"), {first}),
               QVariant(qint64(12)));
@@ -590,12 +593,12 @@ TEST_F(ProjectEngine, FieldDictionaryEditsReachTheFile)
     EXPECT_EQ(fieldRow(column.ID).first().at(2).toInt(), 0);  // numbers are not categorial
     EXPECT_EQ(fieldRow(kept.ID).first().at(2).toInt(), 0);
     ASSERT_TRUE(p.Open(path));
-    EXPECT_EQ(TextOf(p.db, TopicId::Documents, first, kept.ID), QStringLiteral("12"));
+    EXPECT_EQ(TextOf(p.db, ObjectKind::Documents, first, kept.ID), QStringLiteral("12"));
 
     // Deleting removes the column, the dictionary row and the kept values;
     // the id is never handed out again, also after reopening.
-    ASSERT_TRUE(p.db.DeleteField(TopicId::Documents, kept.ID));
-    ASSERT_TRUE(p.db.DeleteField(TopicId::Documents, column.ID));
+    ASSERT_TRUE(p.db.DeleteField(ObjectKind::Documents, kept.ID));
+    ASSERT_TRUE(p.db.DeleteField(ObjectKind::Documents, column.ID));
     p.Close();
     for (const QVariantList& info : QueryFile(path, QStringLiteral("PRAGMA table_info([Texts]);")))
         EXPECT_NE(info.at(1).toString(), QStringLiteral("F100000001"));
@@ -606,7 +609,7 @@ TEST_F(ProjectEngine, FieldDictionaryEditsReachTheFile)
     again.Name = QStringLiteral("New");
     again.Type = FieldType::Integer;
     again.State = FieldState::UserVariable;
-    ASSERT_TRUE(p.db.AddField(TopicId::Documents, again));
+    ASSERT_TRUE(p.db.AddField(ObjectKind::Documents, again));
     EXPECT_EQ(again.ID, kept.ID + 1);
 }
 
@@ -617,8 +620,8 @@ TEST_F(ProjectEngine, KeysAreNeverHandedOutTwiceAcrossReopening)
     for (int i = 0; i < 3; ++i)
         AddCode(p, QStringLiteral("c%1").arg(i));
     QList<ObjectRef> removed, changed;
-    ASSERT_TRUE(p.db.DeleteRow(TopicId::Codes, 3, removed, changed));
-    ASSERT_TRUE(p.db.DeleteRow(TopicId::Codes, 2, removed, changed));
+    ASSERT_TRUE(p.db.DeleteRow(ObjectKind::Codes, 3, removed, changed));
+    ASSERT_TRUE(p.db.DeleteRow(ObjectKind::Codes, 2, removed, changed));
     p.Close();
     ASSERT_TRUE(p.Open(path));
     EXPECT_EQ(AddCode(p, QStringLiteral("new")), 4);
@@ -720,8 +723,8 @@ TEST_F(ProjectEngine, CompactionWritesANewFileOnly)
 
     Project backup;
     ASSERT_TRUE(backup.Open(copy));
-    EXPECT_EQ(TextOf(backup.db, TopicId::DocumentGroups, group, 3), QStringLiteral("kept in the copy"));
-    EXPECT_EQ(backup.db.GetRowCount(TopicId::DocumentGroups), 1);
+    EXPECT_EQ(TextOf(backup.db, ObjectKind::DocumentGroups, group, 3), QStringLiteral("kept in the copy"));
+    EXPECT_EQ(backup.db.GetRowCount(ObjectKind::DocumentGroups), 1);
 }
 
 TEST_F(ProjectEngine, OpeningKeepsTheUsersChoicesAndMendsOnlyWhatIsMissing)
@@ -733,8 +736,8 @@ TEST_F(ProjectEngine, OpeningKeepsTheUsersChoicesAndMendsOnlyWhatIsMissing)
         variable.Name = QStringLiteral("Region");
         variable.Type = FieldType::ShortText;
         variable.State = FieldState::UserVariable;
-        ASSERT_TRUE(p.db.AddField(TopicId::Documents, variable));
-        ASSERT_TRUE(p.db.SetFieldProperties(TopicId::Documents, variable.ID, QStringLiteral("0"), 2));
+        ASSERT_TRUE(p.db.AddField(ObjectKind::Documents, variable));
+        ASSERT_TRUE(p.db.SetFieldProperties(ObjectKind::Documents, variable.ID, QStringLiteral("0"), 2));
         p.Close();
     }
     // A file as earlier versions left it: media file of type 3, no links
@@ -747,9 +750,9 @@ TEST_F(ProjectEngine, OpeningKeepsTheUsersChoicesAndMendsOnlyWhatIsMissing)
     Project p;
     ASSERT_TRUE(p.Open(path)) << p.engine.LastError().toStdString();
     FieldDescriptor media;
-    ASSERT_TRUE(p.db.GetFieldDescriptor(TopicId::Documents, DocumentField::MediaFile, media));
+    ASSERT_TRUE(p.db.GetFieldDescriptor(ObjectKind::Documents, DocumentField::MediaFile, media));
     EXPECT_EQ(media.Type, FieldType::LongText);
-    EXPECT_EQ(p.db.GetTable(TopicId::Links)->GetSource(), QStringLiteral("Links"));
+    EXPECT_EQ(p.db.GetTable(ObjectKind::Links)->GetSource(), QStringLiteral("Links"));
     p.Close();
     EXPECT_EQ(QueryValue(path, QStringLiteral("SELECT [Categorial] FROM [sys_Fields] WHERE [ID]=?;"),
                          {FieldDescriptor::kFirstUserFieldId}),
@@ -845,7 +848,7 @@ TEST_F(ProjectEngine, ADamagedBlobIsAnErrorAndStaysInTheFile)
     // commit with blobs leaves the stored bytes alone.
     RowBuffer row;
     FieldValue value;
-    ASSERT_TRUE(p.db.ReadRow(TopicId::Documents, document, row, true));
+    ASSERT_TRUE(p.db.ReadRow(ObjectKind::Documents, document, row, true));
     expectDamage("Texts");
     ASSERT_TRUE(row.GetFieldValue(DocumentField::Text, value));
     EXPECT_EQ(value.GetBlob(), nullptr);
@@ -883,27 +886,27 @@ TEST_F(ProjectEngine, AFailedWriteChangesNeitherFileNorMemory)
     ASSERT_TRUE(p.Open(path));
     RowBuffer row;
     FieldValue value;
-    ASSERT_TRUE(p.db.ReadRow(TopicId::Codings, coding, row, false));
+    ASSERT_TRUE(p.db.ReadRow(ObjectKind::Codings, coding, row, false));
     row.GetFieldValue(5, value);
     value.SetInt(3);
     EXPECT_FALSE(row.Commit(RowBuffer::FieldsOnly));
     EXPECT_TRUE(p.engine.LastError().contains(QStringLiteral("disk says no")));
     row.Release();
-    EXPECT_EQ(TextOf(p.db, TopicId::Codings, coding, 5), QStringLiteral("1"));
-    ASSERT_TRUE(p.db.ReadRow(TopicId::Codings, coding, row, false));
+    EXPECT_EQ(TextOf(p.db, ObjectKind::Codings, coding, 5), QStringLiteral("1"));
+    ASSERT_TRUE(p.db.ReadRow(ObjectKind::Codings, coding, row, false));
     EXPECT_FALSE(row.SetFieldText(6, QStringLiteral("9")));
     row.Release();
-    EXPECT_EQ(TextOf(p.db, TopicId::Codings, coding, 6), QStringLiteral("5"));
+    EXPECT_EQ(TextOf(p.db, ObjectKind::Codings, coding, 6), QStringLiteral("5"));
 
     // A deletion that fails at its last step is undone as a whole: the
     // dependant coding and the counters its preparation lowered come back.
     QList<ObjectRef> removed, changed;
-    EXPECT_FALSE(p.db.DeleteRow(TopicId::Codes, code, removed, changed));
+    EXPECT_FALSE(p.db.DeleteRow(ObjectKind::Codes, code, removed, changed));
     EXPECT_TRUE(removed.isEmpty());
     EXPECT_TRUE(changed.isEmpty());
-    EXPECT_EQ(p.db.GetRowCount(TopicId::Codings), 1);
-    EXPECT_EQ(TextOf(p.db, TopicId::Codes, code, CodeField::Codes), QStringLiteral("0"));
-    EXPECT_EQ(TextOf(p.db, TopicId::Documents, document, DocumentField::Codes), QStringLiteral("0"));
+    EXPECT_EQ(p.db.GetRowCount(ObjectKind::Codings), 1);
+    EXPECT_EQ(TextOf(p.db, ObjectKind::Codes, code, CodeField::Codes), QStringLiteral("0"));
+    EXPECT_EQ(TextOf(p.db, ObjectKind::Documents, document, DocumentField::Codes), QStringLiteral("0"));
     p.Close();
     EXPECT_EQ(FileRows(QStringLiteral("Codewords")), 1);
     EXPECT_EQ(FileRows(QStringLiteral("Codings")), 1);
@@ -928,7 +931,7 @@ TEST_F(ProjectEngine, ChosenFieldsOfManyRowsAreWrittenAloneAndAllOrNothing)
         for (const qint32 coding : codings) {
             RowBuffer& row = rows.emplace_back();
             FieldValue value;
-            ASSERT_TRUE(p.db.ReadRow(TopicId::Codings, coding, row, false));
+            ASSERT_TRUE(p.db.ReadRow(ObjectKind::Codings, coding, row, false));
             ASSERT_TRUE(row.GetFieldValue(CodingField::StartPara, value));
             value.SetInt(startPara);
             // Left out of the fields written: memory only.
@@ -938,10 +941,10 @@ TEST_F(ProjectEngine, ChosenFieldsOfManyRowsAreWrittenAloneAndAllOrNothing)
         }
     };
     edit(4, 40);
-    ASSERT_TRUE(p.db.GetTable(TopicId::Codings)->CommitFields({CodingField::StartPara}, edited));
+    ASSERT_TRUE(p.db.GetTable(ObjectKind::Codings)->CommitFields({CodingField::StartPara}, edited));
     for (const qint32 coding : codings) {
-        EXPECT_EQ(TextOf(p.db, TopicId::Codings, coding, CodingField::StartPara), QStringLiteral("4"));
-        EXPECT_EQ(TextOf(p.db, TopicId::Codings, coding, CodingField::FinishChar), QStringLiteral("40"));
+        EXPECT_EQ(TextOf(p.db, ObjectKind::Codings, coding, CodingField::StartPara), QStringLiteral("4"));
+        EXPECT_EQ(TextOf(p.db, ObjectKind::Codings, coding, CodingField::FinishChar), QStringLiteral("40"));
     }
     p.Close();
     EXPECT_EQ(QueryFile(path, QStringLiteral("SELECT [StartPara],[FinishChar] FROM [Codings] ORDER BY [ID];")),
@@ -955,11 +958,11 @@ TEST_F(ProjectEngine, ChosenFieldsOfManyRowsAreWrittenAloneAndAllOrNothing)
     {
         StoreTransaction transaction(&p.db);
         ASSERT_TRUE(transaction.IsActive());
-        EXPECT_FALSE(p.db.GetTable(TopicId::Codings)->CommitFields({CodingField::StartPara}, edited));
+        EXPECT_FALSE(p.db.GetTable(ObjectKind::Codings)->CommitFields({CodingField::StartPara}, edited));
     }
     EXPECT_TRUE(p.engine.LastError().contains(QStringLiteral("disk says no")));
     for (const qint32 coding : codings)
-        EXPECT_EQ(TextOf(p.db, TopicId::Codings, coding, CodingField::StartPara), QStringLiteral("4"));
+        EXPECT_EQ(TextOf(p.db, ObjectKind::Codings, coding, CodingField::StartPara), QStringLiteral("4"));
     rows.clear();
     p.Close();
     EXPECT_EQ(QueryFile(path, QStringLiteral("SELECT [StartPara] FROM [Codings] ORDER BY [ID];")),
@@ -977,14 +980,14 @@ TEST_F(ProjectEngine, AFailedValueWriteUndoesTheRecordWrittenWithIt)
     remark.Name = QStringLiteral("Remark");
     remark.Type = FieldType::ShortText;
     remark.State = FieldState::UserVariable | FieldState::ValueTable;
-    ASSERT_TRUE(p.db.AddField(TopicId::Documents, remark));
+    ASSERT_TRUE(p.db.AddField(ObjectKind::Documents, remark));
     p.Close();
     ASSERT_TRUE(ExecOnFile(path, {QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON [sys_Values] BEGIN "
                                                  "SELECT RAISE(ABORT, 'disk says no'); END;")}));
     ASSERT_TRUE(p.Open(path));
     RowBuffer row;
     FieldValue value;
-    ASSERT_TRUE(p.db.ReadRow(TopicId::Documents, document, row, false));
+    ASSERT_TRUE(p.db.ReadRow(ObjectKind::Documents, document, row, false));
     row.GetFieldValue(DocumentField::Name, value);
     value.SetText(QStringLiteral("after"));
     row.GetFieldValue(remark.ID, value);
@@ -992,14 +995,14 @@ TEST_F(ProjectEngine, AFailedValueWriteUndoesTheRecordWrittenWithIt)
     EXPECT_FALSE(row.Commit(RowBuffer::WithUserVariables));
     EXPECT_TRUE(p.engine.LastError().contains(QStringLiteral("disk says no")));
     row.Release();
-    EXPECT_EQ(TextOf(p.db, TopicId::Documents, document, DocumentField::Name), QStringLiteral("before"));
+    EXPECT_EQ(TextOf(p.db, ObjectKind::Documents, document, DocumentField::Name), QStringLiteral("before"));
     p.Close();
     EXPECT_EQ(QueryValue(path, QStringLiteral("SELECT [Name] FROM [Texts] WHERE [ID]=?;"), {document}).toString(),
               QStringLiteral("before"));
 
     // Without the values (not full) the same change is one write and lands.
     ASSERT_TRUE(p.Open(path));
-    ASSERT_TRUE(p.db.ReadRow(TopicId::Documents, document, row, false));
+    ASSERT_TRUE(p.db.ReadRow(ObjectKind::Documents, document, row, false));
     row.GetFieldValue(DocumentField::Name, value);
     value.SetText(QStringLiteral("after"));
     EXPECT_TRUE(row.Commit(RowBuffer::FieldsOnly));
@@ -1027,7 +1030,7 @@ TEST_F(ProjectEngine, ANewFileWrittenWithoutALogHoldsEachRowOnce)
                               const QList<std::pair<qint32, qint32>>& values) {
         RowBuffer row;
         FieldValue value;
-        if (!p.db.ReadRow(TopicId::Codings, key, row, false))
+        if (!p.db.ReadRow(ObjectKind::Codings, key, row, false))
             return false;
         for (const auto& [field, number] : values) {
             if (!row.GetFieldValue(field, value))
@@ -1050,7 +1053,7 @@ TEST_F(ProjectEngine, ANewFileWrittenWithoutALogHoldsEachRowOnce)
         ASSERT_TRUE(setInts(kept, RowBuffer::WithUserVariables, {{CodingField::FinishChar, 6}}));
         ASSERT_TRUE(setInts(kept, RowBuffer::FieldsOnly, {{CodingField::StartPara, 3}}));
         QList<ObjectRef> removed, changed;
-        ASSERT_TRUE(p.db.DeleteRow(TopicId::Codings, gone, removed, changed));
+        ASSERT_TRUE(p.db.DeleteRow(ObjectKind::Codings, gone, removed, changed));
         {
             StoreTransaction undone(&p.db);
             ASSERT_TRUE(undone.IsActive());
@@ -1090,12 +1093,12 @@ TEST_F(ProjectEngine, ExternalContentIsReadButTheReferenceIsKept)
         document = AddDocument(p, AddGroup(p, QStringLiteral("g")), QStringLiteral("scan"));
         RowBuffer row;
         FieldValue value;
-        ASSERT_TRUE(p.db.ReadRow(TopicId::Documents, document, row, false));
+        ASSERT_TRUE(p.db.ReadRow(ObjectKind::Documents, document, row, false));
         row.GetFieldValue(DocumentField::Text, value);
         value.SetBlob(Utf16(reference));
         ASSERT_TRUE(row.Commit(RowBuffer::WithBlobs));
 
-        ASSERT_TRUE(p.db.ReadRow(TopicId::Documents, document, row, true));
+        ASSERT_TRUE(p.db.ReadRow(ObjectKind::Documents, document, row, true));
         row.GetFieldValue(DocumentField::Text, value);
         ASSERT_NE(value.GetBlob(), nullptr);
         EXPECT_EQ(*value.GetBlob(), QByteArray("%PDF-1.4 content"));
@@ -1103,11 +1106,11 @@ TEST_F(ProjectEngine, ExternalContentIsReadButTheReferenceIsKept)
         ASSERT_TRUE(row.Commit(RowBuffer::WithBlobs));  // writes the reference, not the content
 
         RowBuffer copy;
-        ASSERT_TRUE(p.db.DuplicateRow(TopicId::Documents, document, copy));
+        ASSERT_TRUE(p.db.DuplicateRow(ObjectKind::Documents, document, copy));
         ASSERT_TRUE(copy.Commit(RowBuffer::WithBlobs | RowBuffer::WithUserVariables));
 
         QList<ObjectRef> removed, changed;
-        ASSERT_TRUE(p.db.DeleteRow(TopicId::Documents, document + 1, removed, changed));
+        ASSERT_TRUE(p.db.DeleteRow(ObjectKind::Documents, document + 1, removed, changed));
         EXPECT_EQ(p.db.TakeDeletedDocumentFiles(), QStringList{QStringLiteral("C:\\Users\\ann\\Scan 1.pdf")});
         p.Close();
     }
@@ -1122,50 +1125,52 @@ TEST_F(ProjectEngine, DeletionKeepsCountersAndOwnersInStep)
     Project p;
     ASSERT_TRUE(p.Create(path));
     const qint32 group = AddGroup(p, QStringLiteral("g"));
-    const qint32 document = AddObject(p.db, TopicId::Documents, -1, {{2, QString::number(group)}, {8, QStringLiteral("2")}});
-    const qint32 code = AddObject(p.db, TopicId::Codes, -1, {{5, QStringLiteral("c")}, {7, QStringLiteral("2")}});
+    const qint32 document =
+        AddObject(p.db, ObjectKind::Documents, -1, {{2, QString::number(group)}, {8, QStringLiteral("2")}});
+    const qint32 code = AddObject(p.db, ObjectKind::Codes, -1, {{5, QStringLiteral("c")}, {7, QStringLiteral("2")}});
     const qint32 coding = AddCoding(p, document, code, 0, 4);
-    const qint32 set = AddObject(p.db, TopicId::DocumentSets, -1, {{3, QStringLiteral("s")}});
-    const qint32 member = AddObject(p.db, TopicId::DocumentSetMembers, -1,
+    const qint32 set = AddObject(p.db, ObjectKind::DocumentSets, -1, {{3, QStringLiteral("s")}});
+    const qint32 member = AddObject(p.db, ObjectKind::DocumentSetMembers, -1,
                                     {{2, QString::number(set)}, {3, QString::number(document)}});
-    const qint32 codeSet = AddObject(p.db, TopicId::CodeSets, -1, {{3, QStringLiteral("cs")}});
-    const qint32 codeMember = AddObject(p.db, TopicId::CodeSetMembers, -1,
+    const qint32 codeSet = AddObject(p.db, ObjectKind::CodeSets, -1, {{3, QStringLiteral("cs")}});
+    const qint32 codeMember = AddObject(p.db, ObjectKind::CodeSetMembers, -1,
                                         {{2, QString::number(codeSet)}, {3, QString::number(code)}});
-    const qint32 memo = AddObject(p.db, TopicId::Memos, -1, {{4, QString::number(code)}, {7, QStringLiteral("-1")}});
+    const qint32 memo = AddObject(p.db, ObjectKind::Memos, -1, {{4, QString::number(code)}, {7, QStringLiteral("-1")}});
     {
         RowBuffer row;
-        ASSERT_TRUE(p.db.ReadRow(TopicId::Codes, code, row, false));
+        ASSERT_TRUE(p.db.ReadRow(ObjectKind::Codes, code, row, false));
         ASSERT_TRUE(row.SetFieldText(CodeField::MemoID, QString::number(memo)));
     }
-    const qint32 linkA = AddObject(p.db, TopicId::Links, -1, {{1, QString::number(document)}});
-    const qint32 linkB = AddObject(p.db, TopicId::Links, -1, {{1, QString::number(document)}, {4, QString::number(linkA)}});
+    const qint32 linkA = AddObject(p.db, ObjectKind::Links, -1, {{1, QString::number(document)}});
+    const qint32 linkB =
+        AddObject(p.db, ObjectKind::Links, -1, {{1, QString::number(document)}, {4, QString::number(linkA)}});
     {
         RowBuffer row;
-        ASSERT_TRUE(p.db.ReadRow(TopicId::Links, linkA, row, false));
+        ASSERT_TRUE(p.db.ReadRow(ObjectKind::Links, linkA, row, false));
         ASSERT_TRUE(row.SetFieldText(LinkField::LinkID, QString::number(linkB)));
     }
 
     QList<ObjectRef> removed, changed;
-    ASSERT_TRUE(p.db.DeleteRow(TopicId::Codings, coding, removed, changed));
-    EXPECT_EQ(TextOf(p.db, TopicId::Codes, code, CodeField::Codes), QStringLiteral("1"));
-    EXPECT_EQ(TextOf(p.db, TopicId::Documents, document, DocumentField::Codes), QStringLiteral("1"));
+    ASSERT_TRUE(p.db.DeleteRow(ObjectKind::Codings, coding, removed, changed));
+    EXPECT_EQ(TextOf(p.db, ObjectKind::Codes, code, CodeField::Codes), QStringLiteral("1"));
+    EXPECT_EQ(TextOf(p.db, ObjectKind::Documents, document, DocumentField::Codes), QStringLiteral("1"));
     // The code's set members show its count, their set the sum.
     EXPECT_EQ(changed, (QList<ObjectRef>{{8, code}, {25, codeMember}, {24, codeSet}, {23, 0}, {5, document}, {2, group},
                                          {6, member}, {4, set}, {1, 0}, {3, 0}, {7, 0}}));
 
     changed.clear();
-    ASSERT_TRUE(p.db.DeleteRow(TopicId::CodeSetMembers, codeMember, removed, changed));
+    ASSERT_TRUE(p.db.DeleteRow(ObjectKind::CodeSetMembers, codeMember, removed, changed));
     EXPECT_EQ(changed, (QList<ObjectRef>{{24, codeSet}, {23, 0}}));
 
     changed.clear();
-    ASSERT_TRUE(p.db.DeleteRow(TopicId::Memos, memo, removed, changed));
-    EXPECT_EQ(TextOf(p.db, TopicId::Codes, code, CodeField::MemoID), QStringLiteral("0"));
+    ASSERT_TRUE(p.db.DeleteRow(ObjectKind::Memos, memo, removed, changed));
+    EXPECT_EQ(TextOf(p.db, ObjectKind::Codes, code, CodeField::MemoID), QStringLiteral("0"));
     EXPECT_EQ(changed, (QList<ObjectRef>{{8, code}}));
 
     removed.clear();
-    ASSERT_TRUE(p.db.DeleteRow(TopicId::Links, linkA, removed, changed));
+    ASSERT_TRUE(p.db.DeleteRow(ObjectKind::Links, linkA, removed, changed));
     EXPECT_EQ(removed, (QList<ObjectRef>{{12, linkB}}));
-    EXPECT_EQ(p.db.GetRowCount(TopicId::Links), 0);
+    EXPECT_EQ(p.db.GetRowCount(ObjectKind::Links), 0);
     p.Close();
     EXPECT_EQ(FileRows(QStringLiteral("Links")), 0);
     EXPECT_EQ(QueryValue(path, QStringLiteral("SELECT [Codes] FROM [Codewords];")).toInt(), 1);
@@ -1182,7 +1187,7 @@ TEST_F(ProjectEngine, ABatchedDeletionRemovesEveryRowAndKeepsTheKeyMark)
         Project p;
         ASSERT_TRUE(p.Create(path));
         // Its coding counter as the codings below make it.
-        document = AddObject(p.db, TopicId::Documents, -1,
+        document = AddObject(p.db, ObjectKind::Documents, -1,
                              {{2, QString::number(AddGroup(p, QStringLiteral("g")))}, {8, QStringLiteral("686")}});
         kept = AddCode(p, QStringLiteral("kept"));
         AddCoding(p, document, kept, 0, 1);
@@ -1193,11 +1198,11 @@ TEST_F(ProjectEngine, ABatchedDeletionRemovesEveryRowAndKeepsTheKeyMark)
             StoreTransaction transaction(&p.db);
             ASSERT_TRUE(p.db.HoldFieldWrites() && p.db.BatchRemovals());
             QList<ObjectRef> removed, changed;
-            ASSERT_TRUE(p.db.DeleteRow(TopicId::Codes, code, removed, changed));
+            ASSERT_TRUE(p.db.DeleteRow(ObjectKind::Codes, code, removed, changed));
             EXPECT_EQ(removed.size(), count) << count;
             ASSERT_TRUE(transaction.Commit());
         }
-        EXPECT_EQ(TextOf(p.db, TopicId::Documents, document, DocumentField::Codes), QStringLiteral("1"));
+        EXPECT_EQ(TextOf(p.db, ObjectKind::Documents, document, DocumentField::Codes), QStringLiteral("1"));
         p.Close();
     }
     EXPECT_EQ(FileRows(QStringLiteral("Codings")), 1);
@@ -1206,7 +1211,7 @@ TEST_F(ProjectEngine, ABatchedDeletionRemovesEveryRowAndKeepsTheKeyMark)
     // The greatest key deleted is never handed out again.
     Project p;
     ASSERT_TRUE(p.Open(path));
-    EXPECT_EQ(p.db.GetRowCount(TopicId::Codings), 1);
+    EXPECT_EQ(p.db.GetRowCount(ObjectKind::Codings), 1);
     EXPECT_GT(AddCoding(p, document, kept, 0, 1), last);
     p.Close();
 }
@@ -1225,12 +1230,12 @@ TEST_F(ProjectEngine, RecordsLoadInTheOrderOfTheirTopic)
     Project p;
     ASSERT_TRUE(p.Open(path));
     QList<qint32> keys;
-    p.db.GetAllKeys(TopicId::Codings, keys);
+    p.db.GetAllKeys(ObjectKind::Codings, keys);
     EXPECT_EQ(keys, (QList<qint32>{3, 5, 7}));  // by key
-    EXPECT_EQ(TextOf(p.db, TopicId::Codings, 5, 5), QStringLiteral("50"));
-    p.db.GetAllKeys(TopicId::Documents, keys);
+    EXPECT_EQ(TextOf(p.db, ObjectKind::Codings, 5, 5), QStringLiteral("50"));
+    p.db.GetAllKeys(ObjectKind::Documents, keys);
     EXPECT_EQ(keys, (QList<qint32>{2, 4, 3, 1}));  // by Index, then key
-    EXPECT_EQ(AddObject(p.db, TopicId::Codings, -1, {}), 8);
+    EXPECT_EQ(AddObject(p.db, ObjectKind::Codings, -1, {}), 8);
 }
 
 TEST_F(ProjectEngine, StoredBlobsDecodeAsReadingTheRowGivesThem)
@@ -1258,13 +1263,13 @@ TEST_F(ProjectEngine, StoredBlobsDecodeAsReadingTheRowGivesThem)
         const qint32 document = AddDocument(p, group, QString::fromLatin1(c.name));
         RowBuffer row;
         FieldValue value;
-        ASSERT_TRUE(p.db.ReadRow(TopicId::Documents, document, row, false));
+        ASSERT_TRUE(p.db.ReadRow(ObjectKind::Documents, document, row, false));
         row.GetFieldValue(DocumentField::Text, value);
         value.SetBlob(c.value);
         ASSERT_TRUE(row.Commit(RowBuffer::WithBlobs));
 
         QByteArray stored;
-        ASSERT_TRUE(p.db.ReadStoredBlob(TopicId::Documents, document, DocumentField::Text, stored));
+        ASSERT_TRUE(p.db.ReadStoredBlob(ObjectKind::Documents, document, DocumentField::Text, stored));
         QByteArray decoded("stale");
         ASSERT_EQ(DecodeStoredBlob(stored, decoded), c.decodes);
         if (c.decodes) {
@@ -1280,13 +1285,13 @@ TEST_F(ProjectEngine, StoredBlobsDecodeAsReadingTheRowGivesThem)
     Project reopened;
     ASSERT_TRUE(reopened.Open(path));
     QByteArray stored;
-    ASSERT_TRUE(reopened.db.ReadStoredBlob(TopicId::Documents, document, DocumentField::Text, stored));
+    ASSERT_TRUE(reopened.db.ReadStoredBlob(ObjectKind::Documents, document, DocumentField::Text, stored));
     EXPECT_EQ(stored, damaged);
     QByteArray decoded;
     EXPECT_FALSE(DecodeStoredBlob(stored, decoded));
     // Fields that are no blob, and absent rows, have no stored form.
-    EXPECT_FALSE(reopened.db.ReadStoredBlob(TopicId::Documents, document, 6, stored));
-    EXPECT_FALSE(reopened.db.ReadStoredBlob(TopicId::Documents, document + 100, DocumentField::Text, stored));
+    EXPECT_FALSE(reopened.db.ReadStoredBlob(ObjectKind::Documents, document, 6, stored));
+    EXPECT_FALSE(reopened.db.ReadStoredBlob(ObjectKind::Documents, document + 100, DocumentField::Text, stored));
 }
 
 // Many records' stored forms in a few statements are those read one by one:
@@ -1303,7 +1308,7 @@ TEST_F(ProjectEngine, StoredBlobsOfManyRecordsAreThoseReadOneByOne)
             continue;   // left NULL
         RowBuffer row;
         FieldValue field;
-        ASSERT_TRUE(p.db.ReadRow(TopicId::Documents, documents.last(), row, false));
+        ASSERT_TRUE(p.db.ReadRow(ObjectKind::Documents, documents.last(), row, false));
         const QByteArray text = "{\\rtf1 " + QByteArray("Satz ").repeated(i % 3 ? 2 : 60) + QByteArray::number(i) + "}";
         ASSERT_TRUE(row.GetFieldValue(DocumentField::Text, field) && field.SetBlob(text));
         ASSERT_TRUE(row.Commit(RowBuffer::WithBlobs));
@@ -1312,7 +1317,7 @@ TEST_F(ProjectEngine, StoredBlobsOfManyRecordsAreThoseReadOneByOne)
     std::reverse(keys.begin(), keys.end());
     keys.insert(70, documents.at(3));
     keys.insert(10, documents.last() + 1000);
-    TopicTable& table = *p.db.GetTable(TopicId::Documents);
+    TopicTable& table = *p.db.GetTable(ObjectKind::Documents);
     QHash<qint32, QByteArray> read;
     ASSERT_TRUE(p.engine.ReadStoredBlobsOf(table, keys, DocumentField::Text, [&](qint32 key, QByteArray&& stored) {
         EXPECT_FALSE(read.contains(key) && read.value(key) != stored) << key;
@@ -1321,7 +1326,7 @@ TEST_F(ProjectEngine, StoredBlobsOfManyRecordsAreThoseReadOneByOne)
     EXPECT_EQ(read.size(), documents.size());
     for (const qint32 key : std::as_const(documents)) {
         QByteArray single;
-        ASSERT_TRUE(p.db.ReadStoredBlob(TopicId::Documents, key, DocumentField::Text, single));
+        ASSERT_TRUE(p.db.ReadStoredBlob(ObjectKind::Documents, key, DocumentField::Text, single));
         EXPECT_EQ(read.value(key, "absent"), single) << key;
     }
     // A field that is no blob has no stored form.
@@ -1344,19 +1349,20 @@ TEST_F(ProjectEngine, BlobsSetByTheirStoredFormAreWrittenAsTheyCame)
         documents.append(AddDocument(p, group, QStringLiteral("d%1").arg(documents.size())));
         RowBuffer row;
         FieldValue field;
-        ASSERT_TRUE(p.db.ReadRow(TopicId::Documents, documents.last(), row, false));
+        ASSERT_TRUE(p.db.ReadRow(ObjectKind::Documents, documents.last(), row, false));
         ASSERT_TRUE(row.GetFieldValue(DocumentField::Text, field) && field.SetBlob(value));
         ASSERT_TRUE(row.Commit(RowBuffer::WithBlobs));
     }
     QHash<qint32, QByteArray> read;
-    ASSERT_TRUE(p.engine.ReadStoredBlobs(*p.db.GetTable(TopicId::Documents), DocumentField::Text,
+    ASSERT_TRUE(p.engine.ReadStoredBlobs(*p.db.GetTable(ObjectKind::Documents), DocumentField::Text,
                                          [&](qint32 key, const QByteArray* stored) {
                                              EXPECT_TRUE(stored);
                                              read.insert(key, stored ? *stored : QByteArray("none"));
                                              return true;
                                          }));
     EXPECT_EQ(read.size(), documents.size());
-    EXPECT_FALSE(p.engine.ReadStoredBlobs(*p.db.GetTable(TopicId::Documents), 6, [](qint32, const QByteArray*) { return true; }));
+    EXPECT_FALSE(p.engine.ReadStoredBlobs(*p.db.GetTable(ObjectKind::Documents), 6,
+                                          [](qint32, const QByteArray*) { return true; }));
 
     for (qsizetype i = 0; i <= documents.size(); ++i) {
         // The last one: a damaged form, which reads as empty.
@@ -1365,14 +1371,14 @@ TEST_F(ProjectEngine, BlobsSetByTheirStoredFormAreWrittenAsTheyCame)
         SCOPED_TRACE(i);
         if (i < documents.size()) {
             QByteArray single;
-            ASSERT_TRUE(p.db.ReadStoredBlob(TopicId::Documents, documents.at(i), DocumentField::Text, single));
+            ASSERT_TRUE(p.db.ReadStoredBlob(ObjectKind::Documents, documents.at(i), DocumentField::Text, single));
             EXPECT_EQ(single, stored);
         }
         for (const bool readFirst : {false, true}) {
             const qint32 copy = AddDocument(p, group, QStringLiteral("copy"));
             RowBuffer row;
             FieldValue field;
-            ASSERT_TRUE(p.db.ReadRow(TopicId::Documents, copy, row, false));
+            ASSERT_TRUE(p.db.ReadRow(ObjectKind::Documents, copy, row, false));
             ASSERT_TRUE(row.GetFieldValue(DocumentField::Text, field) && field.SetStoredBlob(stored));
             if (readFirst) {
                 ASSERT_TRUE(field.GetBlob());
@@ -1380,7 +1386,7 @@ TEST_F(ProjectEngine, BlobsSetByTheirStoredFormAreWrittenAsTheyCame)
             }
             ASSERT_TRUE(row.Commit(RowBuffer::WithBlobs));
             QByteArray written;
-            ASSERT_TRUE(p.db.ReadStoredBlob(TopicId::Documents, copy, DocumentField::Text, written));
+            ASSERT_TRUE(p.db.ReadStoredBlob(ObjectKind::Documents, copy, DocumentField::Text, written));
             EXPECT_EQ(written, stored) << readFirst;
         }
     }
@@ -1397,14 +1403,14 @@ bool SetStartParas(Project& p, const QList<qint32>& codings, qint32 value)
     for (const qint32 coding : codings) {
         RowBuffer& row = rows.emplace_back();
         FieldValue field;
-        if (!p.db.ReadRow(TopicId::Codings, coding, row, false) || !row.GetFieldValue(CodingField::StartPara, field) ||
-            !field.SetInt(value))
+        if (!p.db.ReadRow(ObjectKind::Codings, coding, row, false) || !row.GetFieldValue(CodingField::StartPara, field)
+            || !field.SetInt(value))
             return false;
         edited.append(&row);
     }
     StoreTransaction transaction(&p.db);
-    return transaction.IsActive() && p.db.GetTable(TopicId::Codings)->CommitFields({CodingField::StartPara}, edited) &&
-           transaction.Commit();
+    return transaction.IsActive() && p.db.GetTable(ObjectKind::Codings)->CommitFields({CodingField::StartPara}, edited)
+           && transaction.Commit();
 }
 
 QString SetupOf(ProjectDataEngine& engine, const char* key)
@@ -1446,8 +1452,8 @@ TEST_F(ProjectEngine, HeldWritesReachTheFileTogetherAndOnlyAsCommitted)
         }
         ASSERT_TRUE(step.Commit());
     }
-    EXPECT_EQ(TextOf(p.db, TopicId::Codings, codings.first(), CodingField::StartPara), QStringLiteral("0"));
-    EXPECT_EQ(TextOf(p.db, TopicId::Codings, codings.last(), CodingField::StartPara), QStringLiteral("4"));
+    EXPECT_EQ(TextOf(p.db, ObjectKind::Codings, codings.first(), CodingField::StartPara), QStringLiteral("0"));
+    EXPECT_EQ(TextOf(p.db, ObjectKind::Codings, codings.last(), CodingField::StartPara), QStringLiteral("4"));
     EXPECT_EQ(SetupOf(p.engine, "step"), QStringLiteral("OK"));
     EXPECT_EQ(SetupOf(p.engine, "Gone"), QString());
     QByteArray data;

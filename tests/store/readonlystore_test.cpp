@@ -69,7 +69,7 @@ TEST(ReadOnlyStore, ARowReadFromTheConstStoreIsNeverWritten)
     for (const storetest::TopicSpec& topic : storetest::ProjectTopics())
         ASSERT_TRUE(engine.LoadTopic(*db.CreateTable(topic.id))) << topic.table;
     constexpr qint32 kName = 5;
-    const qint32 code = storetest::AddObject(db, TopicId::Codes, -1, {{kName, QStringLiteral("Joy")}});
+    const qint32 code = storetest::AddObject(db, ObjectKind::Codes, -1, {{kName, QStringLiteral("Joy")}});
     const TopicDatabase& reader = db;
 
     const struct {
@@ -80,24 +80,24 @@ TEST(ReadOnlyStore, ARowReadFromTheConstStoreIsNeverWritten)
         {"write back", [](RowBuffer& row) { return row.WriteBack(); }},
         {"write through", [](RowBuffer& row) { return row.SetFieldText(kName, QStringLiteral("Fear")); }},
         {"commit fields",
-         [&db](RowBuffer& row) { return db.GetTable(TopicId::Codes)->CommitFields({kName}, {&row}); }},
+         [&db](RowBuffer& row) { return db.GetTable(ObjectKind::Codes)->CommitFields({kName}, {&row}); }},
     };
     for (const auto& w : writes) {
         RowBuffer row;
-        ASSERT_TRUE(reader.ReadRow(TopicId::Codes, code, row, false)) << w.name;
+        ASSERT_TRUE(reader.ReadRow(ObjectKind::Codes, code, row, false)) << w.name;
         EXPECT_TRUE(row.IsReadOnly()) << w.name;
         FieldValue name;
         ASSERT_TRUE(row.GetFieldValue(kName, name));
         name.SetText(QStringLiteral("Fear"));
         EXPECT_FALSE(w.write(row)) << w.name;
-        EXPECT_EQ(storetest::TextOf(db, TopicId::Codes, code, kName), QStringLiteral("Joy")) << w.name;
+        EXPECT_EQ(storetest::TextOf(db, ObjectKind::Codes, code, kName), QStringLiteral("Joy")) << w.name;
     }
     // The same row read from the writable store is written.
     RowBuffer row;
-    ASSERT_TRUE(db.ReadRow(TopicId::Codes, code, row, false));
+    ASSERT_TRUE(db.ReadRow(ObjectKind::Codes, code, row, false));
     EXPECT_FALSE(row.IsReadOnly());
     ASSERT_TRUE(row.SetFieldText(kName, QStringLiteral("Fear")));
-    EXPECT_EQ(storetest::TextOf(db, TopicId::Codes, code, kName), QStringLiteral("Fear"));
+    EXPECT_EQ(storetest::TextOf(db, ObjectKind::Codes, code, kName), QStringLiteral("Fear"));
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ struct UserField {
     const char* since;
     qint32 IdAt(const QString& version) const
     {
-        if (topic == TopicId::Documents) {  // 9 first, +4 at 030419, +100000000 at 090101
+        if (topic == ObjectKind::Documents) {  // 9 first, +4 at 030419, +100000000 at 090101
             const qint32 base = qstrcmp(name, "Age") == 0 ? 9 : 10;
             return base + (version >= QLatin1String("030419") ? 4 : 0) +
                    (version >= QLatin1String("090101") ? 100000000 : 0);
@@ -68,10 +68,10 @@ struct UserField {
     }
 };
 const UserField kUserFields[] = {
-    {TopicId::Documents, "Age", FieldType::Integer, 3, "010406"},
-    {TopicId::Documents, "Region", FieldType::ShortText, 0x82, "020524"},
-    {TopicId::Codes, "Rank", FieldType::Integer, 2, "030419"},
-    {TopicId::Codes, "Note", FieldType::ShortText, 0x82, "030419"},
+    {ObjectKind::Documents, "Age", FieldType::Integer, 3, "010406"},
+    {ObjectKind::Documents, "Region", FieldType::ShortText, 0x82, "020524"},
+    {ObjectKind::Codes, "Rank", FieldType::Integer, 2, "030419"},
+    {ObjectKind::Codes, "Note", FieldType::ShortText, 0x82, "030419"},
 };
 
 /// A sys_Fields row as a file of the version holds it.
@@ -93,16 +93,16 @@ QList<OldField> FieldsAt(const QString& version)
             continue;
         OldField field{row.topic, row.id, QString::fromLatin1(row.name), row.Source(), row.type, row.state,
                        row.parentTopic};
-        if (row.topic == TopicId::Memos && early) {
+        if (row.topic == ObjectKind::Memos && early) {
             field.id = kOldMemoIds.value(row.id);
             if (row.id == 9)
                 field.state = 9;  // Author, shown only from 030419 on
         }
-        if (row.topic == TopicId::Codings && row.id == 14 && version < QLatin1String("100121")) {
+        if (row.topic == ObjectKind::Codings && row.id == 14 && version < QLatin1String("100121")) {
             field.source = QStringLiteral("Comment");
             field.type = FieldType::ShortText;
         }
-        if (row.topic == TopicId::Documents && row.id == 14) {
+        if (row.topic == ObjectKind::Documents && row.id == 14) {
             field.type = FieldType::Text;
             if (version < QLatin1String("100526"))
                 field.source = QStringLiteral("MediaFile");
@@ -179,9 +179,9 @@ void BuildOldProject(const QString& path, const QString& version)
                 table.fields.append({field.source, schema::ColumnTypeOf(field.type)});
         }
         ASSERT_TRUE(db.CreateTable(table)) << db.LastError().toStdString();
-        if (topic.id == TopicId::Links)
+        if (topic.id == ObjectKind::Links)
             continue;
-        const bool memos = topic.id == TopicId::Memos;
+        const bool memos = topic.id == ObjectKind::Memos;
         ASSERT_TRUE(db.Execute(QStringLiteral("INSERT INTO [sys_Topics] VALUES(?,?,?,?,?,?,?);"),
                                {topic.id, QString::fromLatin1(topic.table), QString::fromLatin1(topic.table),
                                 QString::fromLatin1(topic.sortField), QString::fromLatin1(topic.nameFormat),
@@ -302,27 +302,28 @@ TEST_P(OldProjectFile, AnOldFileOpensIntoTheCurrentSchema)
     const qint32 age = kUserFields[0].IdAt(QStringLiteral("100829"));
     const qint32 region = kUserFields[1].IdAt(QStringLiteral("100829"));
     EXPECT_EQ(age, 100000013);
-    EXPECT_EQ(TextOf(p.db, TopicId::Documents, 1, age), QStringLiteral("41"));
-    EXPECT_EQ(TextOf(p.db, TopicId::Documents, 2, age), QStringLiteral("42"));
-    EXPECT_EQ(TextOf(p.db, TopicId::Documents, 1, region), had("020524") ? QStringLiteral("North") : QStringLiteral("<absent>"));
+    EXPECT_EQ(TextOf(p.db, ObjectKind::Documents, 1, age), QStringLiteral("41"));
+    EXPECT_EQ(TextOf(p.db, ObjectKind::Documents, 2, age), QStringLiteral("42"));
+    EXPECT_EQ(TextOf(p.db, ObjectKind::Documents, 1, region),
+              had("020524") ? QStringLiteral("North") : QStringLiteral("<absent>"));
     if (had("030419")) {
-        EXPECT_EQ(TextOf(p.db, TopicId::Codes, 1, 100000012), QStringLiteral("7"));
-        EXPECT_EQ(TextOf(p.db, TopicId::Codes, 1, 100000013), QStringLiteral("note"));
-        EXPECT_EQ(p.db.GetRowCount(TopicId::Links), 1);
+        EXPECT_EQ(TextOf(p.db, ObjectKind::Codes, 1, 100000012), QStringLiteral("7"));
+        EXPECT_EQ(TextOf(p.db, ObjectKind::Codes, 1, 100000013), QStringLiteral("note"));
+        EXPECT_EQ(p.db.GetRowCount(ObjectKind::Links), 1);
     }
     // Data that steps moved or filled.
-    EXPECT_EQ(TextOf(p.db, TopicId::Memos, 1, 8), QStringLiteral("Memo"));
-    EXPECT_EQ(TextOf(p.db, TopicId::Memos, 1, 7), QStringLiteral("12"));
-    EXPECT_EQ(TextOf(p.db, TopicId::Memos, 1, 14), QStringLiteral("1"));
-    EXPECT_EQ(TextOf(p.db, TopicId::Codings, 1, 14), had("040328") ? QStringLiteral("it's a comment") : QString());
-    EXPECT_EQ(TextOf(p.db, TopicId::Codings, 2, 15), QStringLiteral("1"));  // group of its document
-    EXPECT_EQ(TextOf(p.db, TopicId::Codings, 2, 18), QStringLiteral("1"));
-    EXPECT_EQ(TextOf(p.db, TopicId::Codings, 1, 19), QStringLiteral("1"));
+    EXPECT_EQ(TextOf(p.db, ObjectKind::Memos, 1, 8), QStringLiteral("Memo"));
+    EXPECT_EQ(TextOf(p.db, ObjectKind::Memos, 1, 7), QStringLiteral("12"));
+    EXPECT_EQ(TextOf(p.db, ObjectKind::Memos, 1, 14), QStringLiteral("1"));
+    EXPECT_EQ(TextOf(p.db, ObjectKind::Codings, 1, 14), had("040328") ? QStringLiteral("it's a comment") : QString());
+    EXPECT_EQ(TextOf(p.db, ObjectKind::Codings, 2, 15), QStringLiteral("1"));  // group of its document
+    EXPECT_EQ(TextOf(p.db, ObjectKind::Codings, 2, 18), QStringLiteral("1"));
+    EXPECT_EQ(TextOf(p.db, ObjectKind::Codings, 1, 19), QStringLiteral("1"));
     // A coding of a picture document is no text coding.
-    EXPECT_EQ(TextOf(p.db, TopicId::Codings, 2, 19), had("090101") ? QString() : QStringLiteral("1"));
-    EXPECT_EQ(TextOf(p.db, TopicId::Documents, 1, DocumentField::MediaFile),
+    EXPECT_EQ(TextOf(p.db, ObjectKind::Codings, 2, 19), had("090101") ? QString() : QStringLiteral("1"));
+    EXPECT_EQ(TextOf(p.db, ObjectKind::Documents, 1, DocumentField::MediaFile),
               had("090101") ? QStringLiteral("clip.mp3") : QString());
-    EXPECT_EQ(TextOf(p.db, TopicId::Documents, 1, 18), had("100526") ? QStringLiteral("5") : QStringLiteral("0"));
+    EXPECT_EQ(TextOf(p.db, ObjectKind::Documents, 1, 18), had("100526") ? QStringLiteral("5") : QStringLiteral("0"));
     QString value;
     QByteArray log;
     ASSERT_TRUE(p.engine.GetSetupData(QStringLiteral("LOG"), log));
@@ -331,7 +332,7 @@ TEST_P(OldProjectFile, AnOldFileOpensIntoTheCurrentSchema)
     EXPECT_EQ(value, QStringLiteral("1"));
     RowBuffer row;
     FieldValue text;
-    ASSERT_TRUE(p.db.ReadRow(TopicId::Documents, 1, row, true));
+    ASSERT_TRUE(p.db.ReadRow(ObjectKind::Documents, 1, row, true));
     ASSERT_TRUE(row.GetFieldValue(DocumentField::Text, text));
     EXPECT_EQ(text.GetBlob()->size(), 308);
     row.Release();
@@ -386,7 +387,7 @@ TEST(SchemaUpgradeFailure, AFailedStepLeavesTheFileAsItWas)
     ASSERT_TRUE(ExecOnFile(path, {QStringLiteral("ALTER TABLE [Texts] DROP COLUMN [ExtLink2];")}));
     Project p;
     ASSERT_TRUE(p.Open(path)) << p.engine.LastError().toStdString();
-    EXPECT_EQ(TextOf(p.db, TopicId::Codings, 1, 14), QStringLiteral("it's a comment"));
+    EXPECT_EQ(TextOf(p.db, ObjectKind::Codings, 1, 14), QStringLiteral("it's a comment"));
 }
 
 TEST(SchemaUpgradeFailure, AnUnknownVersionIsRefusedUntouched)

@@ -119,14 +119,14 @@ qint32 AddCode(TopicTable& table, const QString& name, qint32 parent)
 TEST(TableOwnerTest, ATableAsksItsOwnerForTransactionsJournalAndDependants)
 {
     RecordingOwner owner;
-    TopicTable* documents = owner.Add(SpecOf(TopicId::Documents));
-    TopicTable* codes = owner.Add(SpecOf(TopicId::Codes));
-    TopicTable* codings = owner.Add(SpecOf(TopicId::Codings));
+    TopicTable* documents = owner.Add(SpecOf(ObjectKind::Documents));
+    TopicTable* codes = owner.Add(SpecOf(ObjectKind::Codes));
+    TopicTable* codings = owner.Add(SpecOf(ObjectKind::Codings));
     ASSERT_TRUE(documents && codes && codings);
     // Reference fields announce themselves to the topic they refer to.
-    EXPECT_TRUE(owner.referrals.contains(QPair<qint32, qint32>(TopicId::Codes, TopicId::Codes)));
-    EXPECT_TRUE(owner.referrals.contains(QPair<qint32, qint32>(TopicId::Codes, TopicId::Codings)));
-    EXPECT_TRUE(owner.referrals.contains(QPair<qint32, qint32>(TopicId::Documents, TopicId::Codings)));
+    EXPECT_TRUE(owner.referrals.contains(QPair<qint32, qint32>(ObjectKind::Codes, ObjectKind::Codes)));
+    EXPECT_TRUE(owner.referrals.contains(QPair<qint32, qint32>(ObjectKind::Codes, ObjectKind::Codings)));
+    EXPECT_TRUE(owner.referrals.contains(QPair<qint32, qint32>(ObjectKind::Documents, ObjectKind::Codings)));
 
     const qint32 top = AddCode(*codes, QStringLiteral("top"), 0);
     ASSERT_NE(top, 0);
@@ -160,8 +160,8 @@ TEST(TableOwnerTest, ATableAsksItsOwnerForTransactionsJournalAndDependants)
     EXPECT_EQ(owner.begun, begunBefore + 1);
     EXPECT_EQ(owner.depth, 0);
     EXPECT_EQ(owner.rolledBack, 0);
-    EXPECT_EQ(owner.prepared, (QList<QPair<qint32, qint32>>{{qint32(TopicId::Codes), child}}));
-    EXPECT_EQ(removed, (QList<ObjectRef>{{qint32(TopicId::Codes), child}}));
+    EXPECT_EQ(owner.prepared, (QList<QPair<qint32, qint32>>{{qint32(ObjectKind::Codes), child}}));
+    EXPECT_EQ(removed, (QList<ObjectRef>{{qint32(ObjectKind::Codes), child}}));
     EXPECT_FALSE(codes->HasKey(top));
     EXPECT_FALSE(codes->HasKey(child));
     EXPECT_EQ(owner.journal.size(), 2);
@@ -183,15 +183,15 @@ TEST(FieldViewTest, AConstRowReadsAsItsBufferDoes)
     TopicDatabase db;
     for (const storetest::TopicSpec& spec : storetest::ProjectTopics())
         storetest::AddTopic(db, spec);
-    const qint32 key = storetest::AddObject(db, TopicId::Documents, -1,
+    const qint32 key = storetest::AddObject(db, ObjectKind::Documents, -1,
                                             {{3, QStringLiteral("7")}, {6, QStringLiteral("interview")},
                                              {7, QStringLiteral("2024-03-05")}, {8, QStringLiteral("12")}});
     ASSERT_NE(key, 0);
-    const TopicTable* table = db.GetTable(TopicId::Documents);
+    const TopicTable* table = db.GetTable(ObjectKind::Documents);
     const char* stored = table->RowOfKey(key);
     ASSERT_NE(stored, nullptr);
     RowBuffer buffer;
-    ASSERT_TRUE(db.ReadRow(TopicId::Documents, key, buffer, false));
+    ASSERT_TRUE(db.ReadRow(ObjectKind::Documents, key, buffer, false));
     for (const qint32 id : {3, 6, 7, 8}) {
         SCOPED_TRACE(id);
         const FieldDescriptor* field = table->Fields().GetById(id);

@@ -36,23 +36,23 @@ protected:
             ASSERT_TRUE(engine.LoadTopic(*db.CreateTable(topic.id))) << topic.table;
     }
 
-    qint32 AddGroup(const QString& name) { return AddObject(db, TopicId::DocumentGroups, -1, {{3, name}}); }
+    qint32 AddGroup(const QString& name) { return AddObject(db, ObjectKind::DocumentGroups, -1, {{3, name}}); }
     qint32 AddDocument(qint32 group, const QString& name)
     {
-        return AddObject(db, TopicId::Documents, -1, {{2, QString::number(group)}, {6, name}});
+        return AddObject(db, ObjectKind::Documents, -1, {{2, QString::number(group)}, {6, name}});
     }
     qint32 AddCode(const QString& name, qint32 parent = 0)
     {
-        return AddObject(db, TopicId::Codes, -1, {{5, name}, {2, QString::number(parent)}});
+        return AddObject(db, ObjectKind::Codes, -1, {{5, name}, {2, QString::number(parent)}});
     }
     qint32 AddCoding(qint32 group, qint32 document, qint32 code)
     {
-        return AddObject(db, TopicId::Codings, -1,
+        return AddObject(db, ObjectKind::Codings, -1,
                          {{3, QString::number(document)}, {4, QString::number(code)}, {15, QString::number(group)}});
     }
     qint32 AddMemo(qint32 group, qint32 document, const QString& title)
     {
-        return AddObject(db, TopicId::Memos, -1,
+        return AddObject(db, ObjectKind::Memos, -1,
                          {{1, QString::number(group)}, {2, QString::number(document)}, {8, title}});
     }
     int FileRows(const char* table) { return engine.CountRows(QString::fromLatin1(table)); }
@@ -81,25 +81,25 @@ TEST_F(TopicDatabaseTest, ARowChangeReachesMemoryOnlyAfterTheFile)
     EXPECT_EQ(engine.CountRows(QStringLiteral("Textgroups"), QStringLiteral("[Name]='Interviews'")), 1);
 
     RowBuffer row;
-    ASSERT_TRUE(db.ReadRow(TopicId::DocumentGroups, group, row, false));
+    ASSERT_TRUE(db.ReadRow(ObjectKind::DocumentGroups, group, row, false));
     FieldValue name;
     ASSERT_TRUE(row.GetFieldValue(3, name));
     name.SetText(QStringLiteral("Focus groups"));
     engine.failAfter = 0;
     EXPECT_FALSE(row.Commit(RowBuffer::FieldsOnly));
     EXPECT_FALSE(row.IsEmpty());  // the caller still holds its change
-    EXPECT_EQ(db.FormatRowDisplay(TopicId::DocumentGroups, group, false), QStringLiteral("Interviews"));
+    EXPECT_EQ(db.FormatRowDisplay(ObjectKind::DocumentGroups, group, false), QStringLiteral("Interviews"));
     engine.failAfter = -1;
     ASSERT_TRUE(row.Commit(RowBuffer::FieldsOnly));
-    EXPECT_EQ(db.FormatRowDisplay(TopicId::DocumentGroups, group, false), QStringLiteral("Focus groups"));
+    EXPECT_EQ(db.FormatRowDisplay(ObjectKind::DocumentGroups, group, false), QStringLiteral("Focus groups"));
     EXPECT_EQ(engine.CountRows(QStringLiteral("Textgroups"), QStringLiteral("[Name]='Focus groups'")), 1);
 
     // One field set from text: the same order.
-    ASSERT_TRUE(db.ReadRow(TopicId::DocumentGroups, group, row, false));
+    ASSERT_TRUE(db.ReadRow(ObjectKind::DocumentGroups, group, row, false));
     engine.failAfter = 0;
     EXPECT_FALSE(row.SetFieldText(3, QStringLiteral("Lost")));
     EXPECT_EQ(row.FormatTemplate(false), QStringLiteral("Focus groups"));
-    EXPECT_EQ(db.FormatRowDisplay(TopicId::DocumentGroups, group, false), QStringLiteral("Focus groups"));
+    EXPECT_EQ(db.FormatRowDisplay(ObjectKind::DocumentGroups, group, false), QStringLiteral("Focus groups"));
     engine.failAfter = -1;
     ASSERT_TRUE(row.SetFieldText(3, QStringLiteral("Kept")));
     EXPECT_EQ(engine.CountRows(QStringLiteral("Textgroups"), QStringLiteral("[Name]='Kept'")), 1);
@@ -110,7 +110,7 @@ TEST_F(TopicDatabaseTest, ANewRowThatCannotBeWrittenDoesNotStayInMemory)
 {
     const qint32 group = AddGroup(QStringLiteral("G"));
     RowBuffer row;
-    ASSERT_TRUE(db.AddRow(TopicId::Documents, row, -1));
+    ASSERT_TRUE(db.AddRow(ObjectKind::Documents, row, -1));
     // Values set before the first commit wait for it, which writes every field.
     ASSERT_TRUE(row.SetFieldText(6, QStringLiteral("Interview 1")));
     ASSERT_TRUE(row.SetFieldText(2, QString::number(group)));
@@ -118,9 +118,9 @@ TEST_F(TopicDatabaseTest, ANewRowThatCannotBeWrittenDoesNotStayInMemory)
     engine.failAfter = 0;
     EXPECT_FALSE(row.Commit(RowBuffer::FieldsOnly));
     EXPECT_EQ(engine.fullWrites, writes + 1);
-    EXPECT_EQ(db.GetRowCount(TopicId::Documents), 0);
+    EXPECT_EQ(db.GetRowCount(ObjectKind::Documents), 0);
     QList<qint32> children;
-    ASSERT_TRUE(db.FindKeysByParent(TopicId::Documents, TopicId::DocumentGroups, group, children));
+    ASSERT_TRUE(db.FindKeysByParent(ObjectKind::Documents, ObjectKind::DocumentGroups, group, children));
     EXPECT_TRUE(children.isEmpty());
     EXPECT_EQ(FileRows("Texts"), 0);
 
@@ -146,19 +146,19 @@ TEST_F(TopicDatabaseTest, DeletingAGroupDeletesItsDependantsInFileAndMemory)
 
     QList<ObjectRef> removed;
     QList<ObjectRef> changed;
-    ASSERT_TRUE(db.DeleteRow(TopicId::DocumentGroups, group, removed, changed));
-    const QList<ObjectRef> expected{{TopicId::Codings, c1}, {TopicId::Memos, m1}, {TopicId::Documents, d1},
-                                    {TopicId::Codings, c2}, {TopicId::Documents, d2}, {TopicId::Memos, m2}};
+    ASSERT_TRUE(db.DeleteRow(ObjectKind::DocumentGroups, group, removed, changed));
+    const QList<ObjectRef> expected{{ObjectKind::Codings, c1}, {ObjectKind::Memos, m1}, {ObjectKind::Documents, d1},
+                                    {ObjectKind::Codings, c2}, {ObjectKind::Documents, d2}, {ObjectKind::Memos, m2}};
     EXPECT_EQ(removed, expected);
-    EXPECT_EQ(Keys(TopicId::DocumentGroups), QList<qint32>{other});
-    EXPECT_EQ(Keys(TopicId::Documents), QList<qint32>{kept});
-    EXPECT_EQ(Keys(TopicId::Codings), QList<qint32>{c3});
-    EXPECT_TRUE(Keys(TopicId::Memos).isEmpty());
+    EXPECT_EQ(Keys(ObjectKind::DocumentGroups), QList<qint32>{other});
+    EXPECT_EQ(Keys(ObjectKind::Documents), QList<qint32>{kept});
+    EXPECT_EQ(Keys(ObjectKind::Codings), QList<qint32>{c3});
+    EXPECT_TRUE(Keys(ObjectKind::Memos).isEmpty());
     EXPECT_EQ(FileRows("Textgroups"), 1);
     EXPECT_EQ(FileRows("Texts"), 1);
     EXPECT_EQ(FileRows("Codings"), 1);
     EXPECT_EQ(FileRows("Memos"), 0);
-    EXPECT_FALSE(db.DeleteRow(TopicId::DocumentGroups, group, removed, changed));
+    EXPECT_FALSE(db.DeleteRow(ObjectKind::DocumentGroups, group, removed, changed));
 }
 
 TEST_F(TopicDatabaseTest, ADeletionThatFailsHalfWayChangesNothing)
@@ -171,28 +171,28 @@ TEST_F(TopicDatabaseTest, ADeletionThatFailsHalfWayChangesNothing)
         AddCoding(group, d1, code);
         AddCoding(group, d2, code);
     }
-    const QList<qint32> codings = Keys(TopicId::Codings);
+    const QList<qint32> codings = Keys(ObjectKind::Codings);
     QList<qint32> ofD2;
-    ASSERT_TRUE(db.FindKeysByParent(TopicId::Codings, TopicId::Documents, d2, ofD2));
+    ASSERT_TRUE(db.FindKeysByParent(ObjectKind::Codings, ObjectKind::Documents, d2, ofD2));
 
-    QList<ObjectRef> removed{{TopicId::Codes, 99}};
+    QList<ObjectRef> removed{{ObjectKind::Codes, 99}};
     QList<ObjectRef> changed;
     engine.failAfter = 5;  // the sixth deletion in the file fails
-    EXPECT_FALSE(db.DeleteRow(TopicId::DocumentGroups, group, removed, changed));
+    EXPECT_FALSE(db.DeleteRow(ObjectKind::DocumentGroups, group, removed, changed));
     engine.failAfter = -1;
-    EXPECT_EQ(removed, (QList<ObjectRef>{{TopicId::Codes, 99}}));
-    EXPECT_EQ(Keys(TopicId::Codings), codings);
-    EXPECT_EQ(Keys(TopicId::Documents), (QList<qint32>{d1, d2}));
+    EXPECT_EQ(removed, (QList<ObjectRef>{{ObjectKind::Codes, 99}}));
+    EXPECT_EQ(Keys(ObjectKind::Codings), codings);
+    EXPECT_EQ(Keys(ObjectKind::Documents), (QList<qint32>{d1, d2}));
     QList<qint32> after;
-    ASSERT_TRUE(db.FindKeysByParent(TopicId::Codings, TopicId::Documents, d2, after));
+    ASSERT_TRUE(db.FindKeysByParent(ObjectKind::Codings, ObjectKind::Documents, d2, after));
     EXPECT_EQ(after, ofD2);
     EXPECT_EQ(FileRows("Codings"), 6);
     EXPECT_EQ(FileRows("Texts"), 2);
     EXPECT_EQ(FileRows("Textgroups"), 1);
 
-    ASSERT_TRUE(db.DeleteRow(TopicId::DocumentGroups, group, removed, changed));
+    ASSERT_TRUE(db.DeleteRow(ObjectKind::DocumentGroups, group, removed, changed));
     EXPECT_EQ(FileRows("Codings"), 0);
-    EXPECT_EQ(db.GetRowCount(TopicId::Codings), 0);
+    EXPECT_EQ(db.GetRowCount(ObjectKind::Codings), 0);
 }
 
 TEST_F(TopicDatabaseTest, DeletingACodeTakesItsSubtreeAndEndsOnCycles)
@@ -205,17 +205,18 @@ TEST_F(TopicDatabaseTest, DeletingACodeTakesItsSubtreeAndEndsOnCycles)
     const qint32 y = AddCode(QStringLiteral("Y"), x);
     // A damaged file: X is its own grandchild.
     RowBuffer row;
-    ASSERT_TRUE(db.ReadRow(TopicId::Codes, x, row, false));
+    ASSERT_TRUE(db.ReadRow(ObjectKind::Codes, x, row, false));
     ASSERT_TRUE(row.SetFieldText(2, QString::number(y)));
 
     QList<ObjectRef> removed;
     QList<ObjectRef> changed;
-    ASSERT_TRUE(db.DeleteRow(TopicId::Codes, a, removed, changed));
-    EXPECT_EQ(removed, (QList<ObjectRef>{{TopicId::Codings, coding}, {TopicId::Codes, c}, {TopicId::Codes, b}}));
+    ASSERT_TRUE(db.DeleteRow(ObjectKind::Codes, a, removed, changed));
+    EXPECT_EQ(removed,
+              (QList<ObjectRef>{{ObjectKind::Codings, coding}, {ObjectKind::Codes, c}, {ObjectKind::Codes, b}}));
     removed.clear();
-    ASSERT_TRUE(db.DeleteRow(TopicId::Codes, x, removed, changed));
-    EXPECT_EQ(removed, (QList<ObjectRef>{{TopicId::Codes, y}}));
-    EXPECT_EQ(db.GetRowCount(TopicId::Codes), 0);
+    ASSERT_TRUE(db.DeleteRow(ObjectKind::Codes, x, removed, changed));
+    EXPECT_EQ(removed, (QList<ObjectRef>{{ObjectKind::Codes, y}}));
+    EXPECT_EQ(db.GetRowCount(ObjectKind::Codes), 0);
     EXPECT_EQ(FileRows("Codewords"), 0);
     EXPECT_EQ(FileRows("Codings"), 0);
 }
@@ -228,34 +229,34 @@ TEST_F(TopicDatabaseTest, ChangingAFieldTypeKeepsTheTopicsThatReferToIt)
     const qint32 d2 = AddDocument(group, QStringLiteral("D2"));
     const qint32 coding = AddCoding(group, d1, code);
     FieldDescriptor age = FieldDescriptor::FromFieldRecord(0, QStringLiteral("Age"), {}, FieldType::ShortText, 2, 0, {}, 0);
-    ASSERT_TRUE(db.AddField(TopicId::Documents, age));
+    ASSERT_TRUE(db.AddField(ObjectKind::Documents, age));
     RowBuffer row;
-    ASSERT_TRUE(db.ReadRow(TopicId::Documents, d1, row, false));
+    ASSERT_TRUE(db.ReadRow(ObjectKind::Documents, d1, row, false));
     ASSERT_TRUE(row.SetFieldText(age.ID, QStringLiteral("42")));
-    ASSERT_TRUE(db.RemoveRow(TopicId::Documents, d2));  // the highest key is gone
-    const QList<qint32> referring = db.GetTable(TopicId::Documents)->GetReferringTopics();
-    ASSERT_EQ(referring, (QList<qint32>{TopicId::Codings, TopicId::Memos}));
+    ASSERT_TRUE(db.RemoveRow(ObjectKind::Documents, d2));  // the highest key is gone
+    const QList<qint32> referring = db.GetTable(ObjectKind::Documents)->GetReferringTopics();
+    ASSERT_EQ(referring, (QList<qint32>{ObjectKind::Codings, ObjectKind::Memos}));
 
-    ASSERT_TRUE(db.ChangeFieldType(TopicId::Documents, age.ID, FieldType::Integer));
+    ASSERT_TRUE(db.ChangeFieldType(ObjectKind::Documents, age.ID, FieldType::Integer));
     FieldDescriptor changedField;
-    ASSERT_TRUE(db.GetFieldDescriptor(TopicId::Documents, age.ID, changedField));
+    ASSERT_TRUE(db.GetFieldDescriptor(ObjectKind::Documents, age.ID, changedField));
     EXPECT_EQ(changedField.Type, FieldType::Integer);
-    EXPECT_EQ(TextOf(db, TopicId::Documents, d1, age.ID), QStringLiteral("42"));
-    EXPECT_EQ(db.GetTable(TopicId::Documents)->GetReferringTopics(), referring);
+    EXPECT_EQ(TextOf(db, ObjectKind::Documents, d1, age.ID), QStringLiteral("42"));
+    EXPECT_EQ(db.GetTable(ObjectKind::Documents)->GetReferringTopics(), referring);
     EXPECT_EQ(AddDocument(group, QStringLiteral("D3")), d2 + 1);
 
     QList<ObjectRef> removed;
     QList<ObjectRef> changed;
-    ASSERT_TRUE(db.DeleteRow(TopicId::Documents, d1, removed, changed));
-    EXPECT_EQ(removed, (QList<ObjectRef>{{TopicId::Codings, coding}}));
+    ASSERT_TRUE(db.DeleteRow(ObjectKind::Documents, d1, removed, changed));
+    EXPECT_EQ(removed, (QList<ObjectRef>{{ObjectKind::Codings, coding}}));
     EXPECT_EQ(FileRows("Codings"), 0);
 
     // Refused before anything changes: an unknown type, or no file.
-    EXPECT_FALSE(db.ChangeFieldType(TopicId::Documents, age.ID, 12));
+    EXPECT_FALSE(db.ChangeFieldType(ObjectKind::Documents, age.ID, 12));
     engine.failAfter = 0;
-    EXPECT_FALSE(db.ChangeFieldType(TopicId::Documents, age.ID, FieldType::Real));
+    EXPECT_FALSE(db.ChangeFieldType(ObjectKind::Documents, age.ID, FieldType::Real));
     engine.failAfter = -1;
-    ASSERT_TRUE(db.GetFieldDescriptor(TopicId::Documents, age.ID, changedField));
+    ASSERT_TRUE(db.GetFieldDescriptor(ObjectKind::Documents, age.ID, changedField));
     EXPECT_EQ(changedField.Type, FieldType::Integer);
 }
 
@@ -265,21 +266,21 @@ TEST_F(TopicDatabaseTest, AFieldIsAddedToFileAndMemoryOrToNeither)
     AddCode(QStringLiteral("B"));
     FieldDescriptor score = FieldDescriptor::FromFieldRecord(0, QStringLiteral("Score"), {}, FieldType::Real, 0x82, 0,
                                                              QStringLiteral("1.5"), 0);
-    const qint32 rowSize = db.GetTable(TopicId::Codes)->GetRowSize();
+    const qint32 rowSize = db.GetTable(ObjectKind::Codes)->GetRowSize();
     engine.failAfter = 2;  // the column is added, the first default written, the second refused
-    EXPECT_FALSE(db.AddField(TopicId::Codes, score));
+    EXPECT_FALSE(db.AddField(ObjectKind::Codes, score));
     engine.failAfter = -1;
-    EXPECT_EQ(db.CountUserFields(TopicId::Codes), 0);
-    EXPECT_EQ(db.GetTable(TopicId::Codes)->GetRowSize(), rowSize);
+    EXPECT_EQ(db.CountUserFields(ObjectKind::Codes), 0);
+    EXPECT_EQ(db.GetTable(ObjectKind::Codes)->GetRowSize(), rowSize);
     EXPECT_FALSE(engine.db.GetColumnNames(QStringLiteral("Codewords")).contains(QStringLiteral("F100000001")));
     EXPECT_EQ(engine.CountRows(QStringLiteral("sys_Fields"), QStringLiteral("[TopicID]=8 AND [ID]>100000000")), 0);
 
     const int fullWrites = engine.fullWrites;
-    ASSERT_TRUE(db.AddField(TopicId::Codes, score));
+    ASSERT_TRUE(db.AddField(ObjectKind::Codes, score));
     EXPECT_EQ(engine.fullWrites, fullWrites + 2);  // each object gets the default
     EXPECT_EQ(engine.CountRows(QStringLiteral("Codewords"), QStringLiteral("[%1]=1.5").arg(score.Source)), 2);
 
-    ASSERT_TRUE(db.DeleteField(TopicId::Codes, score.ID));
+    ASSERT_TRUE(db.DeleteField(ObjectKind::Codes, score.ID));
     EXPECT_FALSE(engine.db.GetColumnNames(QStringLiteral("Codewords")).contains(score.Source));
 
     // Inside a transaction the field goes with the rollback, in file and
@@ -288,25 +289,25 @@ TEST_F(TopicDatabaseTest, AFieldIsAddedToFileAndMemoryOrToNeither)
     const qint32 before = AddCode(QStringLiteral("C"));
     ASSERT_TRUE(db.BeginTransaction());
     RowBuffer row;
-    ASSERT_TRUE(db.ReadRow(TopicId::Codes, before, row, false));
+    ASSERT_TRUE(db.ReadRow(ObjectKind::Codes, before, row, false));
     ASSERT_TRUE(row.SetFieldText(5, QStringLiteral("C renamed")));
     row.Release();
-    ASSERT_TRUE(db.AddField(TopicId::Codes, score));
+    ASSERT_TRUE(db.AddField(ObjectKind::Codes, score));
     ASSERT_NE(AddCode(QStringLiteral("D")), 0);
-    EXPECT_EQ(db.CountUserFields(TopicId::Codes), 1);
+    EXPECT_EQ(db.CountUserFields(ObjectKind::Codes), 1);
     ASSERT_TRUE(db.RollbackTransaction());
-    EXPECT_EQ(db.CountUserFields(TopicId::Codes), 0);
-    EXPECT_EQ(db.GetTable(TopicId::Codes)->GetRowSize(), rowSize);
-    EXPECT_EQ(db.GetRowCount(TopicId::Codes), 3);
-    EXPECT_EQ(db.FormatRowDisplay(TopicId::Codes, before, false), QStringLiteral("C"));
+    EXPECT_EQ(db.CountUserFields(ObjectKind::Codes), 0);
+    EXPECT_EQ(db.GetTable(ObjectKind::Codes)->GetRowSize(), rowSize);
+    EXPECT_EQ(db.GetRowCount(ObjectKind::Codes), 3);
+    EXPECT_EQ(db.FormatRowDisplay(ObjectKind::Codes, before, false), QStringLiteral("C"));
     EXPECT_EQ(engine.CountRows(QStringLiteral("sys_Fields"), QStringLiteral("[TopicID]=8 AND [ID]>100000000")), 0);
     EXPECT_EQ(FileRows("Codewords"), 3);
 
     // Committed, it stays.
     ASSERT_TRUE(db.BeginTransaction());
-    ASSERT_TRUE(db.AddField(TopicId::Codes, score));
+    ASSERT_TRUE(db.AddField(ObjectKind::Codes, score));
     ASSERT_TRUE(db.CommitTransaction());
-    EXPECT_EQ(db.CountUserFields(TopicId::Codes), 1);
+    EXPECT_EQ(db.CountUserFields(ObjectKind::Codes), 1);
     EXPECT_EQ(engine.CountRows(QStringLiteral("sys_Fields"), QStringLiteral("[TopicID]=8 AND [ID]>100000000")), 1);
 }
 
@@ -314,7 +315,7 @@ TEST_F(TopicDatabaseTest, BlobsAreLoadedOnRequestAndNeverLost)
 {
     const QByteArray rtf = QByteArray("{\\rtf1\\ansi ") + QByteArray("Das Interview beginnt. ").repeated(300) + "}";
     RowBuffer row;
-    ASSERT_TRUE(db.AddRow(TopicId::Documents, row, -1));
+    ASSERT_TRUE(db.AddRow(ObjectKind::Documents, row, -1));
     FieldValue text;
     ASSERT_TRUE(row.GetFieldValue(5, text));
     ASSERT_TRUE(text.SetBlob(rtf));
@@ -327,23 +328,23 @@ TEST_F(TopicDatabaseTest, BlobsAreLoadedOnRequestAndNeverLost)
         EXPECT_LT(stored.size(), rtf.size() / 10);
     }
 
-    ASSERT_TRUE(db.ReadRow(TopicId::Documents, 1, row, true));
+    ASSERT_TRUE(db.ReadRow(ObjectKind::Documents, 1, row, true));
     ASSERT_TRUE(row.GetFieldValue(5, text));
     ASSERT_NE(text.GetBlob(), nullptr);
     EXPECT_EQ(*text.GetBlob(), rtf);  // exactly, without a trailing zero
 
     // A buffer read without its blobs does not blank them when committed.
-    ASSERT_TRUE(db.ReadRow(TopicId::Documents, 1, row, false));
+    ASSERT_TRUE(db.ReadRow(ObjectKind::Documents, 1, row, false));
     ASSERT_TRUE(row.SetFieldText(6, QStringLiteral("renamed")));
     ASSERT_TRUE(row.Commit(RowBuffer::WithBlobs | RowBuffer::WithUserVariables));
-    ASSERT_TRUE(db.ReadRow(TopicId::Documents, 1, row, true));
+    ASSERT_TRUE(db.ReadRow(ObjectKind::Documents, 1, row, true));
     ASSERT_TRUE(row.GetFieldValue(5, text));
     ASSERT_NE(text.GetBlob(), nullptr);
     EXPECT_EQ(*text.GetBlob(), rtf);
 
     // A copy takes the blob along.
     RowBuffer copy;
-    ASSERT_TRUE(db.DuplicateRow(TopicId::Documents, 1, copy));
+    ASSERT_TRUE(db.DuplicateRow(ObjectKind::Documents, 1, copy));
     EXPECT_EQ(copy.GetKey(), 2);
     ASSERT_TRUE(copy.GetFieldValue(5, text));
     ASSERT_NE(text.GetBlob(), nullptr);
@@ -356,14 +357,14 @@ TEST_F(TopicDatabaseTest, BlobsAreLoadedOnRequestAndNeverLost)
     CompressBlob(damaged);
     damaged.chop(10);
     ASSERT_TRUE(engine.db.Execute(QStringLiteral("UPDATE [Texts] SET [Text]=? WHERE [ID]=2;"), {damaged}));
-    ASSERT_TRUE(db.ReadRow(TopicId::Documents, 2, row, true));
+    ASSERT_TRUE(db.ReadRow(ObjectKind::Documents, 2, row, true));
     ASSERT_TRUE(row.GetFieldValue(5, text));
     EXPECT_EQ(text.GetBlob(), nullptr);
     ASSERT_TRUE(row.Commit(RowBuffer::WithBlobs | RowBuffer::WithUserVariables));
     EXPECT_EQ(engine.CountRows(QStringLiteral("Texts"), QStringLiteral("[Text]=?"), {damaged}), 1);
 
     // An empty loaded blob is written as NULL.
-    ASSERT_TRUE(db.ReadRow(TopicId::Documents, 1, row, true));
+    ASSERT_TRUE(db.ReadRow(ObjectKind::Documents, 1, row, true));
     ASSERT_TRUE(row.GetFieldValue(5, text));
     ASSERT_TRUE(text.SetBlob(QByteArray()));
     ASSERT_TRUE(row.Commit(RowBuffer::WithBlobs));
@@ -381,26 +382,26 @@ TEST_F(TopicDatabaseTest, RollbackRestoresMemoryAndFile)
     for (int i = 0; i < 3; ++i)
         ASSERT_NE(AddCoding(group, document, code), 0);
     RowBuffer row;
-    ASSERT_TRUE(db.ReadRow(TopicId::Documents, document, row, false));
+    ASSERT_TRUE(db.ReadRow(ObjectKind::Documents, document, row, false));
     ASSERT_TRUE(row.SetFieldText(6, QStringLiteral("renamed")));
-    ASSERT_TRUE(db.RemoveRow(TopicId::Memos, memo));
+    ASSERT_TRUE(db.RemoveRow(ObjectKind::Memos, memo));
     {
         ASSERT_TRUE(db.BeginTransaction());  // an inner level undone on its own
         AddCode(QStringLiteral("inner"));
         ASSERT_TRUE(db.RollbackTransaction());
     }
-    EXPECT_EQ(db.GetRowCount(TopicId::Codes), 1);
-    EXPECT_EQ(db.GetRowCount(TopicId::Codings), 3);
+    EXPECT_EQ(db.GetRowCount(ObjectKind::Codes), 1);
+    EXPECT_EQ(db.GetRowCount(ObjectKind::Codings), 3);
     ASSERT_TRUE(db.RollbackTransaction());
 
-    EXPECT_EQ(db.GetRowCount(TopicId::Codings), 0);
+    EXPECT_EQ(db.GetRowCount(ObjectKind::Codings), 0);
     QList<qint32> codings;
-    ASSERT_TRUE(db.FindKeysByParent(TopicId::Codings, TopicId::Documents, document, codings));
+    ASSERT_TRUE(db.FindKeysByParent(ObjectKind::Codings, ObjectKind::Documents, document, codings));
     EXPECT_TRUE(codings.isEmpty());
-    EXPECT_EQ(db.FormatRowDisplay(TopicId::Documents, document, false), QStringLiteral("D"));
-    EXPECT_EQ(Keys(TopicId::Memos), QList<qint32>{memo});
+    EXPECT_EQ(db.FormatRowDisplay(ObjectKind::Documents, document, false), QStringLiteral("D"));
+    EXPECT_EQ(Keys(ObjectKind::Memos), QList<qint32>{memo});
     QList<qint32> memos;
-    ASSERT_TRUE(db.FindKeysByParent(TopicId::Memos, TopicId::Documents, document, memos));
+    ASSERT_TRUE(db.FindKeysByParent(ObjectKind::Memos, ObjectKind::Documents, document, memos));
     EXPECT_EQ(memos, QList<qint32>{memo});
     EXPECT_EQ(FileRows("Codings"), 0);
     EXPECT_EQ(FileRows("Memos"), 1);
@@ -409,7 +410,7 @@ TEST_F(TopicDatabaseTest, RollbackRestoresMemoryAndFile)
     ASSERT_TRUE(db.BeginTransaction());
     const qint32 coding = AddCoding(group, document, code);
     ASSERT_TRUE(db.CommitTransaction());
-    EXPECT_EQ(Keys(TopicId::Codings), QList<qint32>{coding});
+    EXPECT_EQ(Keys(ObjectKind::Codings), QList<qint32>{coding});
     EXPECT_EQ(FileRows("Codings"), 1);
 }
 
@@ -423,7 +424,7 @@ TEST_F(TopicDatabaseTest, HeldFieldWritesReachTheFileOnceAtTheCommitOrNotAtAll)
     };
     const auto rename = [&](qint32 key, const char* name) {
         RowBuffer row;
-        return db.ReadRow(TopicId::Documents, key, row, false) && row.SetFieldText(6, QString::fromLatin1(name));
+        return db.ReadRow(ObjectKind::Documents, key, row, false) && row.SetFieldText(6, QString::fromLatin1(name));
     };
     EXPECT_FALSE(db.HoldFieldWrites());  // only inside a transaction
 
@@ -433,10 +434,10 @@ TEST_F(TopicDatabaseTest, HeldFieldWritesReachTheFileOnceAtTheCommitOrNotAtAll)
     ASSERT_TRUE(db.HoldFieldWrites());
     ASSERT_TRUE(rename(document, "one"));
     ASSERT_TRUE(rename(gone, "x"));
-    ASSERT_TRUE(db.RemoveRow(TopicId::Documents, gone));
+    ASSERT_TRUE(db.RemoveRow(ObjectKind::Documents, gone));
     engine.failAfter = 1;  // one write left: the document's, once
     ASSERT_TRUE(rename(document, "two"));
-    EXPECT_EQ(db.FormatRowDisplay(TopicId::Documents, document, false), QStringLiteral("two"));
+    EXPECT_EQ(db.FormatRowDisplay(ObjectKind::Documents, document, false), QStringLiteral("two"));
     EXPECT_EQ(named("D"), 1);
     ASSERT_TRUE(db.CommitTransaction());
     engine.failAfter = -1;
@@ -448,7 +449,7 @@ TEST_F(TopicDatabaseTest, HeldFieldWritesReachTheFileOnceAtTheCommitOrNotAtAll)
     ASSERT_TRUE(db.HoldFieldWrites());
     ASSERT_TRUE(rename(document, "three"));
     ASSERT_TRUE(db.RollbackTransaction());
-    EXPECT_EQ(db.FormatRowDisplay(TopicId::Documents, document, false), QStringLiteral("two"));
+    EXPECT_EQ(db.FormatRowDisplay(ObjectKind::Documents, document, false), QStringLiteral("two"));
     ASSERT_TRUE(db.BeginTransaction());
     ASSERT_TRUE(rename(document, "four"));
     EXPECT_EQ(named("four"), 1);
@@ -463,9 +464,9 @@ TEST_F(TopicDatabaseTest, HeldFieldWritesReachTheFileOnceAtTheCommitOrNotAtAll)
     EXPECT_FALSE(db.CommitTransaction());
     engine.failAfter = -1;
     EXPECT_FALSE(db.InTransaction());
-    EXPECT_EQ(db.FormatRowDisplay(TopicId::Documents, document, false), QStringLiteral("four"));
+    EXPECT_EQ(db.FormatRowDisplay(ObjectKind::Documents, document, false), QStringLiteral("four"));
     EXPECT_EQ(named("four"), 1);
-    EXPECT_EQ(db.GetRowCount(TopicId::Codings), 0);
+    EXPECT_EQ(db.GetRowCount(ObjectKind::Codings), 0);
     EXPECT_EQ(FileRows("Codings"), 0);
 }
 
@@ -483,18 +484,18 @@ TEST_F(TopicDatabaseTest, BatchedRemovalsLeaveTheChildListsAsRemovalsOneByOneDo)
     // Children by parent, for every parent field of the codings.
     const auto lists = [&] {
         QList<QList<qint32>> all;
-        for (const auto& [topic, key] : {std::pair{TopicId::Documents, d1}, std::pair{TopicId::Documents, d2},
-                                         std::pair{TopicId::Codes, code}, std::pair{TopicId::Codes, other},
-                                         std::pair{TopicId::DocumentGroups, group}}) {
+        for (const auto& [topic, key] : {std::pair{ObjectKind::Documents, d1}, std::pair{ObjectKind::Documents, d2},
+                                         std::pair{ObjectKind::Codes, code}, std::pair{ObjectKind::Codes, other},
+                                         std::pair{ObjectKind::DocumentGroups, group}}) {
             QList<qint32> children;
-            EXPECT_TRUE(db.FindKeysByParent(TopicId::Codings, topic, key, children));
+            EXPECT_TRUE(db.FindKeysByParent(ObjectKind::Codings, topic, key, children));
             all.append(children);
         }
         return all;
     };
     const auto deleteCode = [&] {
         QList<ObjectRef> removed, changed;
-        return db.DeleteRow(TopicId::Codes, code, removed, changed);
+        return db.DeleteRow(ObjectKind::Codes, code, removed, changed);
     };
     const QList<QList<qint32>> before = lists();
     EXPECT_FALSE(db.BatchRemovals());  // only inside a transaction
@@ -524,7 +525,7 @@ TEST_F(TopicDatabaseTest, BatchedRemovalsLeaveTheChildListsAsRemovalsOneByOneDo)
     // A row added after the batch lands in the lists once.
     const qint32 added = AddCoding(group, d1, other);
     QList<qint32> ofOther;
-    ASSERT_TRUE(db.FindKeysByParent(TopicId::Codings, TopicId::Codes, other, ofOther));
+    ASSERT_TRUE(db.FindKeysByParent(ObjectKind::Codings, ObjectKind::Codes, other, ofOther));
     EXPECT_EQ(ofOther, alone[3] + QList<qint32>{added});
 }
 
@@ -548,14 +549,14 @@ TEST_F(TopicDatabaseTest, BatchedRemovalsLeaveTheFileAtTheCommitOrNotAtAll)
     // and file as before.
     ASSERT_TRUE(db.BeginTransaction());
     ASSERT_TRUE(db.BatchRemovals());
-    ASSERT_TRUE(deleteRow(TopicId::Codes, code));
+    ASSERT_TRUE(deleteRow(ObjectKind::Codes, code));
     EXPECT_EQ(FileRows("Codings"), 8) << "held until the commit";
     engine.failAfter = 2;
     EXPECT_FALSE(db.CommitTransaction());
     engine.failAfter = -1;
     EXPECT_FALSE(db.InTransaction());
-    EXPECT_EQ(db.GetRowCount(TopicId::Codings), 8);
-    EXPECT_EQ(db.GetRowCount(TopicId::Codes), 2);
+    EXPECT_EQ(db.GetRowCount(ObjectKind::Codings), 8);
+    EXPECT_EQ(db.GetRowCount(ObjectKind::Codes), 2);
     EXPECT_EQ(FileRows("Codings"), 8);
     EXPECT_EQ(FileRows("Codewords"), 2);
 
@@ -563,15 +564,15 @@ TEST_F(TopicDatabaseTest, BatchedRemovalsLeaveTheFileAtTheCommitOrNotAtAll)
     ASSERT_TRUE(db.BeginTransaction());
     ASSERT_TRUE(db.HoldFieldWrites() && db.BatchRemovals());
     ASSERT_TRUE(db.BeginTransaction());
-    ASSERT_TRUE(deleteRow(TopicId::Codings, ofOther.at(0)));
+    ASSERT_TRUE(deleteRow(ObjectKind::Codings, ofOther.at(0)));
     ASSERT_TRUE(db.RollbackTransaction());
-    ASSERT_TRUE(deleteRow(TopicId::Codings, ofOther.at(1)));
-    ASSERT_TRUE(deleteRow(TopicId::Codes, code));
+    ASSERT_TRUE(deleteRow(ObjectKind::Codings, ofOther.at(1)));
+    ASSERT_TRUE(deleteRow(ObjectKind::Codes, code));
     ASSERT_TRUE(db.CommitTransaction());
-    EXPECT_EQ(db.GetRowCount(TopicId::Codings), 3);
+    EXPECT_EQ(db.GetRowCount(ObjectKind::Codings), 3);
     EXPECT_EQ(FileRows("Codings"), 3);
     EXPECT_EQ(FileRows("Codewords"), 1);
-    EXPECT_EQ(Keys(TopicId::Codings), ofOther.mid(0, 1) + ofOther.mid(2));
+    EXPECT_EQ(Keys(ObjectKind::Codings), ofOther.mid(0, 1) + ofOther.mid(2));
 }
 
 TEST_F(TopicDatabaseTest, AReopenedProjectLoadsInItsSortOrder)
@@ -580,7 +581,7 @@ TEST_F(TopicDatabaseTest, AReopenedProjectLoadsInItsSortOrder)
     const qint32 second = AddDocument(group, QStringLiteral("second"));
     const qint32 first = AddDocument(group, QStringLiteral("first"));
     RowBuffer row;
-    ASSERT_TRUE(db.ReadRow(TopicId::Documents, first, row, false));
+    ASSERT_TRUE(db.ReadRow(ObjectKind::Documents, first, row, false));
     ASSERT_TRUE(row.SetFieldText(1, QStringLiteral("-1")));  // Index
     ASSERT_TRUE(row.SetFieldText(7, QStringLiteral("2010-03-05T14:20:33")));
     engine.Close();
@@ -588,10 +589,10 @@ TEST_F(TopicDatabaseTest, AReopenedProjectLoadsInItsSortOrder)
 
     ASSERT_TRUE(engine.Open(path));
     Load();
-    EXPECT_EQ(Keys(TopicId::Documents), (QList<qint32>{first, second}));
-    EXPECT_EQ(db.FormatRowDisplay(TopicId::Documents, first, true), QStringLiteral("G\\first"));
-    EXPECT_EQ(TextOf(db, TopicId::Documents, first, 7), QStringLiteral("5 Mar 2010 14:20"));
-    EXPECT_EQ(db.GetRowCount(TopicId::Documents), 2);
+    EXPECT_EQ(Keys(ObjectKind::Documents), (QList<qint32>{first, second}));
+    EXPECT_EQ(db.FormatRowDisplay(ObjectKind::Documents, first, true), QStringLiteral("G\\first"));
+    EXPECT_EQ(TextOf(db, ObjectKind::Documents, first, 7), QStringLiteral("5 Mar 2010 14:20"));
+    EXPECT_EQ(db.GetRowCount(ObjectKind::Documents), 2);
     EXPECT_TRUE(engine.loadErrors.isEmpty());
 }
 
@@ -607,7 +608,7 @@ TEST_F(TopicDatabaseTest, RollbackPutsBackEveryByteOfRowsChangedOverAndOver)
     const qint32 code = AddCode(QStringLiteral("C"));
     const QList<qint32> codings = {AddCoding(group, document, code), AddCoding(group, document, code),
                                    AddCoding(group, document, code)};
-    TopicTable* table = db.GetTable(TopicId::Codings);
+    TopicTable* table = db.GetTable(ObjectKind::Codings);
     const auto rows = [&] {
         QList<QByteArray> bytes;
         for (const qint32 coding : codings)
@@ -616,7 +617,7 @@ TEST_F(TopicDatabaseTest, RollbackPutsBackEveryByteOfRowsChangedOverAndOver)
     };
     const auto change = [&](qint32 coding, std::initializer_list<std::pair<qint32, QString>> values) {
         RowBuffer row;
-        ASSERT_TRUE(db.ReadRow(TopicId::Codings, coding, row, false));
+        ASSERT_TRUE(db.ReadRow(ObjectKind::Codings, coding, row, false));
         for (const auto& [id, text] : values) {
             FieldValue value;
             ASSERT_TRUE(row.GetFieldValue(id, value));
@@ -626,7 +627,7 @@ TEST_F(TopicDatabaseTest, RollbackPutsBackEveryByteOfRowsChangedOverAndOver)
     };
     const auto children = [&](qint32 parentTopic, qint32 parent) {
         QList<qint32> keys;
-        db.FindKeysByParent(TopicId::Codings, parentTopic, parent, keys);
+        db.FindKeysByParent(ObjectKind::Codings, parentTopic, parent, keys);
         std::sort(keys.begin(), keys.end());
         return keys;
     };
@@ -645,15 +646,15 @@ TEST_F(TopicDatabaseTest, RollbackPutsBackEveryByteOfRowsChangedOverAndOver)
                         {15, QString::number(otherGroup)}});
     change(codings[1], {{3, QString::number(document)}});
     change(codings[2], {{6, QStringLiteral("11")}});
-    EXPECT_EQ(children(TopicId::Documents, otherDocument), (QList<qint32>{codings[0]}));
+    EXPECT_EQ(children(ObjectKind::Documents, otherDocument), (QList<qint32>{codings[0]}));
     ASSERT_TRUE(db.RollbackTransaction());
     EXPECT_EQ(rows(), middle);
-    EXPECT_EQ(children(TopicId::Documents, otherDocument), (QList<qint32>{codings[0]}));
-    EXPECT_EQ(children(TopicId::DocumentGroups, otherGroup), (QList<qint32>{codings[0]}));
+    EXPECT_EQ(children(ObjectKind::Documents, otherDocument), (QList<qint32>{codings[0]}));
+    EXPECT_EQ(children(ObjectKind::DocumentGroups, otherGroup), (QList<qint32>{codings[0]}));
     ASSERT_TRUE(db.RollbackTransaction());
     EXPECT_EQ(rows(), before);
-    EXPECT_EQ(children(TopicId::Documents, document), codings);
-    EXPECT_TRUE(children(TopicId::Documents, otherDocument).isEmpty());
-    EXPECT_TRUE(children(TopicId::DocumentGroups, otherGroup).isEmpty());
+    EXPECT_EQ(children(ObjectKind::Documents, document), codings);
+    EXPECT_TRUE(children(ObjectKind::Documents, otherDocument).isEmpty());
+    EXPECT_TRUE(children(ObjectKind::DocumentGroups, otherGroup).isEmpty());
     EXPECT_EQ(engine.CountRows(QStringLiteral("Codings"), QStringLiteral("[TextID]=%1").arg(otherDocument)), 0);
 }

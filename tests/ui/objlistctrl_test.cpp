@@ -21,7 +21,7 @@ public:
     {
         ++itemRequests;
         info.name = QStringLiteral("%1 %2")
-                        .arg(info.topic == TopicId::Codes ? QStringLiteral("Code") : QStringLiteral("Doc"))
+                        .arg(info.topic == ObjectKind::Codes ? QStringLiteral("Code") : QStringLiteral("Doc"))
                         .arg(info.itemId);
         if (info.itemId == 1)
             info.colour = 0x0000C000;   // a green mark
@@ -292,7 +292,7 @@ TEST_F(MatrixList, ClickOnTheExpandBoxOpensAndClosesASubtree)
     QTest::mouseClick(ctrl.viewport(), Qt::LeftButton, {}, expandBox(ctrl, 1, 0) + QPoint(60, 0));
     EXPECT_EQ(ctrl.model()->rowCount(), 2);
     ASSERT_FALSE(owner.follows.empty());
-    EXPECT_EQ(owner.follows.back(), (std::pair<qint32, qint32>{5, TopicId::Codes}));
+    EXPECT_EQ(owner.follows.back(), (std::pair<qint32, qint32>{5, ObjectKind::Codes}));
 }
 
 TEST_F(MatrixList, DoubleClicksTellTheOwnerWhatWasHit)

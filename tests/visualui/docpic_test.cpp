@@ -108,7 +108,7 @@ TEST_F(DocPicTest, AClickFollowsTheCodingOfItsCell)
     // Both switches off: table 0, rows 0 and 1 coded with 100.
     QTest::mouseClick(portrait, Qt::LeftButton, {}, QPoint(15, 15));
     ASSERT_EQ(followed.size(), 1);
-    EXPECT_EQ(followed[0], qMakePair(qint32(TopicId::Codings), qint32(100)));
+    EXPECT_EQ(followed[0], qMakePair(qint32(ObjectKind::Codings), qint32(100)));
     // A cell without a coding sends nothing.
     QTest::mouseClick(portrait, Qt::LeftButton, {}, QPoint(15, 395));
     EXPECT_EQ(followed.size(), 1);

@@ -401,9 +401,9 @@ TEST(CanvasPreview, PanningRightNeverMakesTheOriginPositive)
 
 TEST_F(CanvasWindow, TheObjectMenuOffersOnlyTheCommandsOfItsTopic)
 {
-    Add({20, 20, 40, 40}, TopicId::Codes, 5);
-    Add({200, 20, 40, 40}, TopicId::Codings, 6);
-    Add({20, 200, 40, 40}, TopicId::Documents, 7);
+    Add({20, 20, 40, 40}, ObjectKind::Codes, 5);
+    Add({200, 20, 40, 40}, ObjectKind::Codings, 6);
+    Add({20, 200, 40, 40}, ObjectKind::Documents, 7);
     const auto menuOf = [this](QPoint point, int choose) {
         QList<int> offered;
         bool shown = false;
@@ -448,7 +448,7 @@ TEST_F(CanvasWindow, PressAndDoubleClickAskTheOwnerOrTheOpener)
     file.close();
     file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
     Add({20, 20, 40, 40}).LinkedFile = script;
-    Add({200, 20, 40, 40}, TopicId::Documents, 9);
+    Add({200, 20, 40, 40}, ObjectKind::Documents, 9);
     canvas->SetFollowLinks(true);
 
     testutil::ScriptedMessages messages({MessageAnswer::No});
@@ -499,15 +499,16 @@ TEST_F(CanvasWindow, AddedObjectsFindTheirPlace)
     EXPECT_EQ(Core().Objects()[1].Rect, (ModelRect{40, 40, 30, 30}));
     EXPECT_EQ(Core().Objects()[1].GeoLinkFile, QStringLiteral("map.KML"));
     // Below another object: its left edge, under its bounds.
-    const qint32 code = canvas->AddObject(TopicId::Codes, 7, QStringLiteral("c"), 0, true, first, false, QString(),
+    const qint32 code = canvas->AddObject(ObjectKind::Codes, 7, QStringLiteral("c"), 0, true, first, false, QString(),
                                           nullptr, false);
     canvas->RenderNow();
     const ModelObject& below = Core().Objects()[2];
     EXPECT_EQ(below.Rect.x, 10);
     EXPECT_FLOAT_EQ(below.Rect.y, 10 + Core().Objects()[0].Bounds.height);
     // A project object is added once.
-    EXPECT_EQ(canvas->AddObject(TopicId::Codes, 7, QString(), 0, false, 0, false, QString(), nullptr, false), code);
-    EXPECT_EQ(canvas->AddObject(TopicId::Codes, 7, QString(), 0, true, first, false, QString(), nullptr, false), first);
+    EXPECT_EQ(canvas->AddObject(ObjectKind::Codes, 7, QString(), 0, false, 0, false, QString(), nullptr, false), code);
+    EXPECT_EQ(canvas->AddObject(ObjectKind::Codes, 7, QString(), 0, true, first, false, QString(), nullptr, false),
+              first);
     EXPECT_EQ(Core().Objects().size(), 3u);
     // A background picture nobody chose is not added.
     testutil::ScriptedMessages messages;

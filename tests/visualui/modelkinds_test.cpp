@@ -91,7 +91,7 @@ protected:
         b = AddCode(QStringLiteral("Beta"), topics);
         c = AddCode(QStringLiteral("Gamma"), topics);
         a1 = AddCode(QStringLiteral("Alpha one"), a);
-        a2 = doctest::AddRow(db(), TopicId::Codes,
+        a2 = doctest::AddRow(db(), ObjectKind::Codes,
                              {{5, QStringLiteral("Alpha two")}, {CodeField::Parent, a}, {CodeField::State, ObjectState::Activated}});
         o = AddCode(QStringLiteral("Other"));
         AddCoding(d1, a, 0, 10);
@@ -268,7 +268,7 @@ TEST_F(ModelKinds, SubcodesByDepthAndActivation)
     doc.CollectSubcodes(topics, ids, false, 0);
     EXPECT_EQ(ids, (QList<qint32>{a, a1, a2, b, c}));
     // Only activated ones are taken; the walk passes through Alpha.
-    ASSERT_TRUE(doc.IsActivated(TopicId::Codes, a2));
+    ASSERT_TRUE(doc.IsActivated(ObjectKind::Codes, a2));
     ids.clear();
     doc.CollectSubcodes(topics, ids, true, 2);
     EXPECT_EQ(ids, (QList<qint32>{a2}));
@@ -278,14 +278,14 @@ TEST_F(ModelKinds, DropsAKindRefuses)
 {
     // Kind 1 takes one document and nothing else.
     Kind().Begin(ModelKind::DocumentModel);
-    EXPECT_FALSE(canvas->AcceptsDrop(CDragObject(TopicId::Codes, a)));
-    EXPECT_TRUE(canvas->AcceptsDrop(CDragObject(TopicId::Documents, d1)));
+    EXPECT_FALSE(canvas->AcceptsDrop(CDragObject(ObjectKind::Codes, a)));
+    EXPECT_TRUE(canvas->AcceptsDrop(CDragObject(ObjectKind::Documents, d1)));
     Kind().DroppedObjectId = 5;
-    EXPECT_FALSE(canvas->AcceptsDrop(CDragObject(TopicId::Documents, d2)));
+    EXPECT_FALSE(canvas->AcceptsDrop(CDragObject(ObjectKind::Documents, d2)));
 
     // Kind 3 refuses two ids at once.
     Kind().Begin(ModelKind::CodeSegmentModel);
-    CDragObject two(TopicId::Codes, a);
+    CDragObject two(ObjectKind::Codes, a);
     two.m_ids = {a, b};
     EXPECT_FALSE(canvas->AcceptsDrop(two));
     EXPECT_FALSE(canvas->OnDrop(two, QPoint(5, 5), 0));
@@ -294,14 +294,14 @@ TEST_F(ModelKinds, DropsAKindRefuses)
     // Kind 5 refuses the same code twice; kinds 2 and 7 refuse everything.
     Kind().Begin(ModelKind::CooccurrenceModel);
     messages.AddAnswers({MessageAnswer::Yes});
-    ASSERT_TRUE(canvas->OnDrop(CDragObject(TopicId::Codes, a), QPoint(5, 5), 0));
+    ASSERT_TRUE(canvas->OnDrop(CDragObject(ObjectKind::Codes, a), QPoint(5, 5), 0));
     EXPECT_EQ(Kind().DroppedIds.size(), 1);
-    EXPECT_FALSE(canvas->AcceptsDrop(CDragObject(TopicId::Codes, a)));
-    EXPECT_TRUE(canvas->AcceptsDrop(CDragObject(TopicId::Codes, b)));
+    EXPECT_FALSE(canvas->AcceptsDrop(CDragObject(ObjectKind::Codes, a)));
+    EXPECT_TRUE(canvas->AcceptsDrop(CDragObject(ObjectKind::Codes, b)));
     for (const qint32 kind : {ModelKind::TwoCaseModel, ModelKind::TitledModel}) {
         Kind().Begin(kind);
-        EXPECT_FALSE(canvas->AcceptsDrop(CDragObject(TopicId::Codes, c))) << kind;
-        EXPECT_FALSE(canvas->AcceptsDrop(CDragObject(TopicId::Documents, d1))) << kind;
+        EXPECT_FALSE(canvas->AcceptsDrop(CDragObject(ObjectKind::Codes, c))) << kind;
+        EXPECT_FALSE(canvas->AcceptsDrop(CDragObject(ObjectKind::Documents, d1))) << kind;
     }
 }
 
@@ -313,17 +313,17 @@ TEST_F(ModelKinds, DocumentRingObjectByObject)
         settings.IncludeSegments = true;
         settings.SegmentLimit = 3;
     };
-    BuildKind(ModelKind::DocumentModel, TopicId::Documents, d1);
+    BuildKind(ModelKind::DocumentModel, ObjectKind::Documents, d1);
     EXPECT_EQ(dialogs, (QList<qint32>{ModelKind::DocumentModel}));
     EXPECT_EQ(Kind().Kind, 0);
-    const ModelObject* document = ObjectFor(TopicId::Documents, d1);
+    const ModelObject* document = ObjectFor(ObjectKind::Documents, d1);
     ASSERT_TRUE(document);
     const ModelObject* title = &Objects()[0];
     EXPECT_EQ(title->Label, QStringLiteral("Model"));
     EXPECT_EQ(title->FontSize, 30);
     // Title, document, memo, three codes and 1 + 3 + 3 segments; no placeholder.
     EXPECT_EQ(Objects().size(), 13u);
-    const ModelObject* memo = ObjectFor(TopicId::Memos, memoOfDocument);
+    const ModelObject* memo = ObjectFor(ObjectKind::Memos, memoOfDocument);
     ASSERT_TRUE(memo);
     EXPECT_FLOAT_EQ(memo->Rect.x, title->Rect.CentreX() - 15);
     EXPECT_FLOAT_EQ(memo->Rect.y, title->Rect.y + 2.5f * title->Rect.height - 20);
@@ -331,9 +331,9 @@ TEST_F(ModelKinds, DocumentRingObjectByObject)
 
     // Largest count first from θ = 0; widths 7, 3 and 1 for 8, 4 and 1.
     const QPointF centre = Centre(document);
-    const ModelObject* gamma = ObjectFor(TopicId::Codes, c);
-    const ModelObject* beta = ObjectFor(TopicId::Codes, b);
-    const ModelObject* alpha = ObjectFor(TopicId::Codes, a);
+    const ModelObject* gamma = ObjectFor(ObjectKind::Codes, c);
+    const ModelObject* beta = ObjectFor(ObjectKind::Codes, b);
+    const ModelObject* alpha = ObjectFor(ObjectKind::Codes, a);
     ASSERT_TRUE(gamma && beta && alpha);
     const double r = (Centre(gamma).x() - centre.x()) / 1.5;
     EXPECT_NEAR(Centre(gamma).y(), centre.y(), 1e-3);
@@ -353,7 +353,7 @@ TEST_F(ModelKinds, DocumentRingObjectByObject)
     // the code's name for a label.
     const ModelObject* segment = nullptr;
     for (const ModelObject& object : Objects())
-        if (object.RefTopic == TopicId::Codings && object.Label == QStringLiteral("Alpha"))
+        if (object.RefTopic == ObjectKind::Codings && object.Label == QStringLiteral("Alpha"))
             segment = &object;
     ASSERT_TRUE(segment);
     EXPECT_NEAR(Centre(segment).x(), Centre(alpha).x() + 100 * std::cos(4 * kPi / 3), 1e-3);
@@ -365,8 +365,8 @@ TEST_F(ModelKinds, DocumentRingObjectByObject)
     EXPECT_TRUE(canvas->Core().Undo());
     EXPECT_EQ(Objects().size(), beforeBuild);
     EXPECT_EQ(canvas->Core().Links().size(), linksBeforeBuild);
-    EXPECT_TRUE(ObjectFor(TopicId::Documents, d1));
-    EXPECT_FALSE(ObjectFor(TopicId::Codes, c));
+    EXPECT_TRUE(ObjectFor(ObjectKind::Documents, d1));
+    EXPECT_FALSE(ObjectFor(ObjectKind::Codes, c));
 }
 
 TEST_F(ModelKinds, SegmentRingStandsRightAboveLeftAndBelow)
@@ -377,15 +377,15 @@ TEST_F(ModelKinds, SegmentRingStandsRightAboveLeftAndBelow)
         settings.SegmentLimit = 5;
         settings.SegmentOrder = 0;
     };
-    BuildKind(ModelKind::CodeSegmentModel, TopicId::Codes, o);
-    const ModelObject* code = ObjectFor(TopicId::Codes, o);
+    BuildKind(ModelKind::CodeSegmentModel, ObjectKind::Codes, o);
+    const ModelObject* code = ObjectFor(ObjectKind::Codes, o);
     ASSERT_TRUE(code);
     const ModelObject& title = Objects()[0];
     const double r = Centre(code).y() - (title.Rect.y + 2.5 * title.Rect.height);
     // Heaviest first: weights 40, 30, 20, 10 at θ = 0, π/2, π, 3π/2.
     const QPointF expected[] = {{1.5 * r, 0}, {0, -r}, {-1.5 * r, 0}, {0, r}};
     for (int i = 0; i < 4; ++i) {
-        const ModelObject* segment = ObjectFor(TopicId::Codings, others[3 - i]);
+        const ModelObject* segment = ObjectFor(ObjectKind::Codings, others[3 - i]);
         ASSERT_TRUE(segment) << i;
         EXPECT_EQ(segment->Label, QStringLiteral("seg %1").arg(3 - i));
         EXPECT_NEAR(Centre(segment).x() - Centre(code).x(), expected[i].x(), 1e-3) << i;
@@ -399,16 +399,16 @@ TEST_F(ModelKinds, SegmentRingStandsRightAboveLeftAndBelow)
 TEST_F(ModelKinds, SubcodeRingAndCodeTree)
 {
     adjust = [](ModelKindSettings& settings) { settings.IncludeSegments = false; };
-    BuildKind(ModelKind::SubcodeModel, TopicId::Codes, topics);
-    const ModelObject* top = ObjectFor(TopicId::Codes, topics);
+    BuildKind(ModelKind::SubcodeModel, ObjectKind::Codes, topics);
+    const ModelObject* top = ObjectFor(ObjectKind::Codes, topics);
     ASSERT_TRUE(top);
     // Every subcode at any depth, most codings first, each linked to the top.
     const qint32 order[] = {c, b, a, a1, a2};
-    const ModelObject* first = ObjectFor(TopicId::Codes, c);
+    const ModelObject* first = ObjectFor(ObjectKind::Codes, c);
     ASSERT_TRUE(first);
     const double r = (Centre(first).x() - Centre(top).x()) / 1.5;
     for (int i = 0; i < 5; ++i) {
-        const ModelObject* sub = ObjectFor(TopicId::Codes, order[i]);
+        const ModelObject* sub = ObjectFor(ObjectKind::Codes, order[i]);
         ASSERT_TRUE(sub) << i;
         EXPECT_NEAR(Centre(sub).y(), Centre(top).y() - r * std::sin(i * 2 * kPi / 5), 1e-3) << i;
         EXPECT_TRUE(LinkBetween(sub->Id, top->Id)) << i;
@@ -427,23 +427,23 @@ TEST_F(ModelKinds, SubcodeRingAndCodeTree)
         settings.SubcodeLevels = 2;
         settings.IncludeMemos = true;
     };
-    BuildKind(ModelKind::CodeTreeModel, TopicId::Codes, topics);
-    top = ObjectFor(TopicId::Codes, topics);
-    const ModelObject* alpha = ObjectFor(TopicId::Codes, a);
+    BuildKind(ModelKind::CodeTreeModel, ObjectKind::Codes, topics);
+    top = ObjectFor(ObjectKind::Codes, topics);
+    const ModelObject* alpha = ObjectFor(ObjectKind::Codes, a);
     ASSERT_TRUE(top && alpha);
     EXPECT_NEAR(Centre(alpha).y(), Centre(top).y(), 1e-3);  // θ = 0
     for (const qint32 child : {a1, a2}) {
-        const ModelObject* sub = ObjectFor(TopicId::Codes, child);
+        const ModelObject* sub = ObjectFor(ObjectKind::Codes, child);
         ASSERT_TRUE(sub);
         EXPECT_NEAR(std::hypot(Centre(sub).x() - Centre(alpha).x(), Centre(sub).y() - Centre(alpha).y()), 100, 1e-3);
         EXPECT_TRUE(LinkBetween(sub->Id, alpha->Id));
     }
-    const ModelObject* onAlpha = ObjectFor(TopicId::Memos, attached);
-    const ModelObject* onBeta = ObjectFor(TopicId::Memos, linked);
+    const ModelObject* onAlpha = ObjectFor(ObjectKind::Memos, attached);
+    const ModelObject* onBeta = ObjectFor(ObjectKind::Memos, linked);
     ASSERT_TRUE(onAlpha && onBeta);
     EXPECT_EQ(onAlpha->Rect.y, onBeta->Rect.y);
     EXPECT_TRUE(LinkBetween(onAlpha->Id, alpha->Id));
-    EXPECT_TRUE(LinkBetween(onBeta->Id, ObjectFor(TopicId::Codes, b)->Id));
+    EXPECT_TRUE(LinkBetween(onBeta->Id, ObjectFor(ObjectKind::Codes, b)->Id));
     EXPECT_TRUE(testutil::MatchesReferenceImage(canvas.get(), Reference("kind4_code_tree_model")));
 }
 
@@ -455,11 +455,11 @@ TEST_F(ModelKinds, CooccurrenceModelOfOneCode)
     const float cy = Kind().CentreY;
     const qint32 placeholder = Kind().PlaceholderObjectId;
     messages.AddAnswers({MessageAnswer::No});
-    ASSERT_TRUE(canvas->OnDrop(CDragObject(TopicId::Codes, a), QPoint(5, 5), 0));
+    ASSERT_TRUE(canvas->OnDrop(CDragObject(ObjectKind::Codes, a), QPoint(5, 5), 0));
     EXPECT_EQ(dialogs, (QList<qint32>{ModelKind::CooccurrenceModel}));
     EXPECT_EQ(canvas->FindObjectIndex(placeholder), -1);
-    const ModelObject* alpha = ObjectFor(TopicId::Codes, a);
-    const ModelObject* beta = ObjectFor(TopicId::Codes, b);
+    const ModelObject* alpha = ObjectFor(ObjectKind::Codes, a);
+    const ModelObject* beta = ObjectFor(ObjectKind::Codes, b);
     ASSERT_TRUE(alpha && beta);
     EXPECT_NEAR(Centre(alpha).x(), cx, 1e-3);
     EXPECT_NEAR(Centre(alpha).y(), cy, 1e-3);
@@ -476,7 +476,7 @@ TEST_F(ModelKinds, CooccurrenceModelOfOneCode)
     canvas->Core().EditModel() = ModelContent();
     Kind().Begin(ModelKind::CooccurrenceModel);
     messages.AddAnswers({MessageAnswer::No});
-    ASSERT_TRUE(canvas->OnDrop(CDragObject(TopicId::Codes, c), QPoint(5, 5), 0));
+    ASSERT_TRUE(canvas->OnDrop(CDragObject(ObjectKind::Codes, c), QPoint(5, 5), 0));
     EXPECT_EQ(Kind().Kind, 0);
     EXPECT_EQ(Objects().size(), 2u);  // title and the dropped code
 }
@@ -514,21 +514,21 @@ TEST_F(ModelKinds, SubcodeLevelListSkipsThreeAndKeepsIt)
 TEST_F(ModelKinds, DragsOntoTheCanvas)
 {
     // Three codes from a list while no kind is active: three objects.
-    CDragObject three(TopicId::Codes, a);
+    CDragObject three(ObjectKind::Codes, a);
     three.m_ids = {a, b, c};
     EXPECT_TRUE(Drop(three, QPoint(100, 100)));
     EXPECT_EQ(Objects().size(), 3u);
-    EXPECT_TRUE(ObjectFor(TopicId::Codes, b));
+    EXPECT_TRUE(ObjectFor(ObjectKind::Codes, b));
 
     // A payload of another project is not even taken into the drag.
-    EXPECT_FALSE(Drop(CDragObject(TopicId::Codes, o), QPoint(100, 100), {}, QStringLiteral("project-two")));
-    EXPECT_FALSE(ObjectFor(TopicId::Codes, o));
+    EXPECT_FALSE(Drop(CDragObject(ObjectKind::Codes, o), QPoint(100, 100), {}, QStringLiteral("project-two")));
+    EXPECT_FALSE(ObjectFor(ObjectKind::Codes, o));
 
     // A browser selection dropped with Ctrl on a code object asks the owner
     // to code it.
-    const ModelObject* alpha = ObjectFor(TopicId::Codes, a);
+    const ModelObject* alpha = ObjectFor(ObjectKind::Codes, a);
     const QPointF at = canvas->Core().ModelToClient(alpha->Rect.CentreX(), alpha->Rect.CentreY());
-    EXPECT_TRUE(Drop(CDragObject(15, 0), at.toPoint(), Qt::ControlModifier));
+    EXPECT_TRUE(Drop(CDragObject(ObjectKind::DocumentText, 0), at.toPoint(), Qt::ControlModifier));
     EXPECT_EQ(owner.drops, (QStringList{QStringLiteral("drop(15,8,%1,2,1)").arg(a)}));
     EXPECT_EQ(Objects().size(), 3u);
 
@@ -537,7 +537,7 @@ TEST_F(ModelKinds, DragsOntoTheCanvas)
     ModelKindSettings::SetDialogRunner({});
     canvas->Core().EditModel() = ModelContent();
     Kind().Begin(ModelKind::CodeSegmentModel);
-    CDragObject two(TopicId::Codes, o);
+    CDragObject two(ObjectKind::Codes, o);
     two.m_ids = {o, a};
     EXPECT_FALSE(Drop(two, QPoint(100, 100)));
     int shown = 0;
@@ -548,19 +548,19 @@ TEST_F(ModelKinds, DragsOntoTheCanvas)
         shown = dialog->TemplateId();
         QTest::mouseClick(qobject_cast<QPushButton*>(dialog->Control(1)), Qt::LeftButton);
     });
-    EXPECT_TRUE(Drop(CDragObject(TopicId::Codes, o), QPoint(100, 100)));
+    EXPECT_TRUE(Drop(CDragObject(ObjectKind::Codes, o), QPoint(100, 100)));
     EXPECT_EQ(shown, 3130);
     EXPECT_EQ(Kind().Kind, 0);
-    EXPECT_TRUE(ObjectFor(TopicId::Codings, others[0]));
+    EXPECT_TRUE(ObjectFor(ObjectKind::Codings, others[0]));
 }
 
 TEST_F(ModelKinds, DocumentObjectsLinkToTheirLinkedDocuments)
 {
     g_mapsOptions.SetBool(MapsOption::LinkDocuments, true);
-    const qint32 from = doctest::AddRow(db(), TopicId::Links, {{LinkField::Document, d1}, {LinkField::LinkID, 0}});
-    const qint32 to = doctest::AddRow(db(), TopicId::Links, {{LinkField::Document, d2}, {LinkField::LinkID, from}});
+    const qint32 from = doctest::AddRow(db(), ObjectKind::Links, {{LinkField::Document, d1}, {LinkField::LinkID, 0}});
+    const qint32 to = doctest::AddRow(db(), ObjectKind::Links, {{LinkField::Document, d2}, {LinkField::LinkID, from}});
     RowBuffer row;
-    ASSERT_TRUE(db().ReadRow(TopicId::Links, from, row, false));
+    ASSERT_TRUE(db().ReadRow(ObjectKind::Links, from, row, false));
     FieldValue value;
     ASSERT_TRUE(row.GetFieldValue(LinkField::LinkID, value));
     value.SetInt(to);
@@ -569,9 +569,10 @@ TEST_F(ModelKinds, DocumentObjectsLinkToTheirLinkedDocuments)
     doc.CollectLinkedDocuments(d1, linked);
     EXPECT_EQ(linked, (QList<qint32>{d2}));
 
-    ASSERT_TRUE(canvas->OnDrop(CDragObject(TopicId::Documents, d2), QPoint(5, 5), 0));
-    ASSERT_TRUE(canvas->OnDrop(CDragObject(TopicId::Documents, d1), QPoint(5, 5), 0));
-    const ModelLink* link = LinkBetween(ObjectFor(TopicId::Documents, d1)->Id, ObjectFor(TopicId::Documents, d2)->Id);
+    ASSERT_TRUE(canvas->OnDrop(CDragObject(ObjectKind::Documents, d2), QPoint(5, 5), 0));
+    ASSERT_TRUE(canvas->OnDrop(CDragObject(ObjectKind::Documents, d1), QPoint(5, 5), 0));
+    const ModelLink* link =
+        LinkBetween(ObjectFor(ObjectKind::Documents, d1)->Id, ObjectFor(ObjectKind::Documents, d2)->Id);
     ASSERT_TRUE(link);
     EXPECT_EQ(link->LineColor, 0xFF4040FFu);
 }
@@ -586,14 +587,14 @@ TEST_F(ModelKinds, FourCodesCollectedBeforeTheCooccurrenceDialog)
     const qint32 codes[] = {a, b, c, o};
     for (const qint32 code : codes) {
         EXPECT_TRUE(dialogs.isEmpty());
-        ASSERT_TRUE(canvas->OnDrop(CDragObject(TopicId::Codes, code), QPoint(5, 5), 0));
+        ASSERT_TRUE(canvas->OnDrop(CDragObject(ObjectKind::Codes, code), QPoint(5, 5), 0));
     }
     EXPECT_EQ(dialogs, (QList<qint32>{ModelKind::CooccurrenceModel}));
     // Nothing co-occurs: the dropped codes stand on a circle of 0.45 r.
     const ModelObject& title = Objects()[0];
     const double r = cy - (title.Rect.y + 2.5 * title.Rect.height + 100);
     for (int i = 0; i < 4; ++i) {
-        const ModelObject* object = ObjectFor(TopicId::Codes, codes[i]);
+        const ModelObject* object = ObjectFor(ObjectKind::Codes, codes[i]);
         ASSERT_TRUE(object) << i;
         EXPECT_NEAR(Centre(object).x(), cx + 0.45 * r * std::cos(i * kPi / 2), 1e-3) << i;
         EXPECT_NEAR(Centre(object).y(), cy - 0.45 * r * std::sin(i * kPi / 2), 1e-3) << i;

@@ -60,7 +60,7 @@ TEST_F(ObjectText, AMemoShowsTitleAuthorAndDateBeforeItsText)
     const qint32 full = doc.NewMemo(QStringLiteral("Plan"), QStringLiteral("Bo"), when, "{\\rtf1 body}");
     const qint32 bare = doc.NewMemo(QStringLiteral("x"), QStringLiteral("y"), when, {});
     RowBuffer row;
-    ASSERT_TRUE(db().ReadRow(TopicId::Memos, bare, row, false));
+    ASSERT_TRUE(db().ReadRow(ObjectKind::Memos, bare, row, false));
     FieldValue value;
     ASSERT_TRUE(row.GetFieldValue(MemoField::Title, value));
     value.SetText(QString());
@@ -70,18 +70,18 @@ TEST_F(ObjectText, AMemoShowsTitleAuthorAndDateBeforeItsText)
 
     QString text;
     QByteArray rtf;
-    ASSERT_TRUE(Text(TopicId::Memos, full, text, rtf));
+    ASSERT_TRUE(Text(ObjectKind::Memos, full, text, rtf));
     EXPECT_TRUE(text.startsWith(QStringLiteral("Plan (Bo, "))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("2021"))) << text.toStdString();
     EXPECT_TRUE(text.endsWith(QStringLiteral(")\r")));
     EXPECT_EQ(rtf, QByteArray("{\\rtf1 body}"));
     const QString dateText = text.mid(10, text.size() - 12);
 
-    ASSERT_TRUE(Text(TopicId::Memos, bare, text, rtf));
+    ASSERT_TRUE(Text(ObjectKind::Memos, bare, text, rtf));
     EXPECT_EQ(text, dateText + QStringLiteral(")\r"));
 
     // A code without memo and an unknown row show nothing.
     const qint32 code = AddCode(QStringLiteral("c"));
-    EXPECT_FALSE(Text(TopicId::Codes, code, text, rtf));
-    EXPECT_FALSE(Text(TopicId::Memos, 9999, text, rtf));
+    EXPECT_FALSE(Text(ObjectKind::Codes, code, text, rtf));
+    EXPECT_FALSE(Text(ObjectKind::Memos, 9999, text, rtf));
 }
