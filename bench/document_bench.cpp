@@ -217,7 +217,8 @@ void AddTextCoding(TopicDatabase& db, qint32 document, qint32 code, qint32 start
         if (row.GetFieldValue(field, value))
             value.SetInt(number);
     }
-    row.Commit(RowBuffer::WithUserVariables);
+    if (!row.Commit(RowBuffer::WithUserVariables))
+        qFatal("a coding of the benchmark was refused");
 }
 
 /// Sets or clears the activated bit of every n-th document from first on,
@@ -234,7 +235,8 @@ void ActivateDocuments(TopicDatabase& db, int first, int step)
             continue;
         const bool on = i >= first && (i - first) % step == 0;
         state.SetInt(on ? state.GetInt() | ObjectState::Activated : state.GetInt() & ~ObjectState::Activated);
-        row.WriteBack();
+        if (!row.WriteBack())
+            qFatal("a document's activation was refused");
     }
 }
 
@@ -484,9 +486,16 @@ void BM_AddCodingToCodedDocument(benchmark::State& state)
                                             Activation{ObjectKind::Codes, CodeField::State, target.code}}) {
         RowBuffer activated;
         FieldValue bits;
-        if (doc.GetDatabase().ReadRow(topic, key, activated, false) && activated.GetFieldValue(field, bits)) {
-            bits.SetInt(bits.GetInt() | ObjectState::Activated);
-            activated.WriteBack();
+        // Through the writable store: a row of the const one keeps no change.
+        if (!StoreAccess::Writable(doc).ReadRow(topic, key, activated, false) ||
+            !activated.GetFieldValue(field, bits)) {
+            state.SkipWithError("the target is not in the project");
+            return;
+        }
+        bits.SetInt(bits.GetInt() | ObjectState::Activated);
+        if (!activated.WriteBack()) {
+            state.SkipWithError("the activation was refused");
+            return;
         }
     }
     project.shell.log.Take();

@@ -55,7 +55,8 @@ void ActivateAll(TopicDatabase& db, qint32 topic, qint32 field)
         if (!db.ReadRow(topic, key, row, false) || !row.GetFieldValue(field, state))
             continue;
         state.SetInt(state.GetInt() | ObjectState::Activated);
-        row.WriteBack();
+        if (!row.WriteBack())
+            qFatal("an activation was refused");
     }
 }
 

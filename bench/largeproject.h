@@ -143,7 +143,8 @@ inline qint64 FindWord(TopicDatabase& db, const QString& word, bool writeRows)
         set(SearchHitField::End, hit.end);
         set(SearchHitField::Page, hit.page);
         set(SearchHitField::Paragraph, hit.paragraph);
-        row.Commit(RowBuffer::WithUserVariables);
+        if (!row.Commit(RowBuffer::WithUserVariables))
+            qFatal("a search hit of the benchmark was refused");
     }
     return search.Hits().GetSize();
 }

@@ -101,7 +101,8 @@ private:
             return;
         const qint32 bits = state.GetInt() & ~ObjectState::Activated;
         state.SetInt(on ? bits | ObjectState::Activated : bits);
-        row.WriteBack();
+        if (!row.WriteBack())
+            qFatal("an activation of the benchmark was refused");
     }
 
     benchproject::ProjectCopy m_copy;

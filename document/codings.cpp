@@ -415,7 +415,7 @@ bool Codings::WriteHeldCounts()
         for (const auto& [document, inDocument] : counts.byDocument) {
             const qint32 codings = inDocument.codings;
             if (categorical)
-                m_document.UpdateCategoricalValue(document, parent, categorical);
+                static_cast<void>(m_document.UpdateCategoricalValue(document, parent, categorical));  // as coding by coding
             byDocument[document] += codings;
             if (variable != 0)
                 byVariable[{document, variable}] += codings;

@@ -96,7 +96,7 @@ inline ExternalsProject BuildExternalsProject(TopicDatabase& db, const QString& 
         FieldValue value;
         row.GetFieldValue(LinkField::LinkID, value);
         value.Parse(QString::number(to));
-        row.Commit(RowBuffer::WithUserVariables);
+        EXPECT_TRUE(row.Commit(RowBuffer::WithUserVariables));
     }
     return p;
 }

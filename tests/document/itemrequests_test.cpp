@@ -54,7 +54,7 @@ protected:
         ASSERT_TRUE(db().ReadRow(topic, key, row, false));
         row.GetFieldValue(field, state);
         state.SetInt(bits);
-        row.WriteBack();
+        ASSERT_TRUE(row.WriteBack());
     }
 
     qint32 group = 0;
@@ -108,7 +108,7 @@ TEST_F(ItemRequestTest, CountsTextsAndContentsAsTheViewsAskForThem)
         ASSERT_TRUE(db().ReadRow(ObjectKind::Codes, code, row, false));
         row.GetFieldValue(CodeField::Codes, value);
         value.SetInt(count);
-        row.Commit(RowBuffer::FieldsOnly);
+        ASSERT_TRUE(row.Commit(RowBuffer::FieldsOnly));
     }
     // A collapsed code shows what its subtree holds, an expanded one its own.
     EXPECT_EQ(Query(ObjectKind::Codes, parent, ListNotifyMask::CountSubcodes).count, 5);

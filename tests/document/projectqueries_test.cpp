@@ -71,7 +71,7 @@ TEST_F(ProjectQueryTest, ActivationOfMembersAndCodingsFollowsTheirObjects)
         row.GetFieldValue(topic == ObjectKind::Documents ? qint32(DocumentField::State) : qint32(CodeField::State),
                           state);
         state.SetInt(ObjectState::Activated);
-        row.WriteBack();
+        ASSERT_TRUE(row.WriteBack());
     }
     EXPECT_TRUE(doc.IsActivated(ObjectKind::DocumentSetMembers, member));
     EXPECT_TRUE(doc.IsActivated(ObjectKind::Codings, coding));
@@ -140,7 +140,7 @@ TEST_F(ProjectQueryTest, ActivatedCodeNamesAreWrittenAsUtf16OrNotAtAll)
     ASSERT_TRUE(db().ReadRow(ObjectKind::Codes, grandchild, row, false));
     row.GetFieldValue(CodeField::State, state);
     state.SetInt(ObjectState::Activated);
-    row.WriteBack();
+    ASSERT_TRUE(row.WriteBack());
     const QString target = dir.file(QStringLiteral("codes.txt"));
     ASSERT_TRUE(doc.ExportActivatedCodeNames(target));
     QFile file(target);

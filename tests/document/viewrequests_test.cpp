@@ -160,7 +160,7 @@ TEST_F(ViewRequestTest, UserFieldsKeepTheirVariableListsCurrent)
     ASSERT_TRUE(db().ReadRow(ObjectKind::Documents, docA, row, false));
     row.GetFieldValue(DocumentField::State, state);
     state.SetInt(state.GetInt() | ObjectState::Activated);
-    row.WriteBack();
+    ASSERT_TRUE(row.WriteBack());
     for (const auto& [type, categorial] : {std::pair{FieldType::Real, ""}, std::pair{FieldType::Boolean, "1"}}) {
         FieldTypeNotifyInfo change;
         change.topic = ObjectKind::Documents;
