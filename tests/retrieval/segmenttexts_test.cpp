@@ -44,6 +44,30 @@ protected:
             paragraphs.back() = {ParagraphOfPosition(row.start, true, map), ParagraphOfPosition(row.end, false, map)};
         }
     }
+    /// Reads the texts with each number of helper threads, with and without
+    /// paragraphs, and expects the control's.
+    void ExpectControlTexts(const CSegmentArray& rows, const QList<QByteArray>& expected,
+                            const std::vector<retrieval::ParagraphPair>& expectedParagraphs,
+                            std::initializer_list<int> helperCounts)
+    {
+        const auto restore = qScopeGuard([] { SetOrderedWorkThreadLimit(-1); });
+        for (const int helpers : helperCounts) {
+            SCOPED_TRACE(helpers);
+            SetOrderedWorkThreadLimit(helpers);
+            QList<QByteArray> texts;
+            std::vector<retrieval::ParagraphPair> paragraphs;
+            retrieval::ReadSegmentTexts(db(), rows, texts, &paragraphs);
+            ASSERT_EQ(texts.size(), expected.size());
+            for (qsizetype i = 0; i < texts.size(); ++i) {
+                SCOPED_TRACE(i);
+                EXPECT_EQ(texts[i].toStdString(), expected[i].toStdString());
+                EXPECT_EQ(paragraphs[size_t(i)], expectedParagraphs[size_t(i)]);
+            }
+            QList<QByteArray> withoutParagraphs;
+            retrieval::ReadSegmentTexts(db(), rows, withoutParagraphs);
+            EXPECT_TRUE(withoutParagraphs == expected);
+        }
+    }
     QByteArray ContentOf(qint32 document)
     {
         RowBuffer row;
@@ -100,23 +124,7 @@ TEST_F(SegmentTexts, RichTextRangesAreTheBytesTheControlWrites)
     ASSERT_FALSE(expected[12].isEmpty());
     ASSERT_TRUE(expected[12 + 9].isEmpty());  // an empty range
 
-    const auto restore = qScopeGuard([] { SetOrderedWorkThreadLimit(-1); });
-    for (const int helpers : {0, -1}) {
-        SCOPED_TRACE(helpers);
-        SetOrderedWorkThreadLimit(helpers);
-        QList<QByteArray> texts;
-        std::vector<retrieval::ParagraphPair> paragraphs;
-        retrieval::ReadSegmentTexts(db(), rows, texts, &paragraphs);
-        ASSERT_EQ(texts.size(), expected.size());
-        for (qsizetype i = 0; i < texts.size(); ++i) {
-            SCOPED_TRACE(i);
-            EXPECT_EQ(texts[i].toStdString(), expected[i].toStdString());
-            EXPECT_EQ(paragraphs[size_t(i)], expectedParagraphs[size_t(i)]);
-        }
-        QList<QByteArray> withoutParagraphs;
-        retrieval::ReadSegmentTexts(db(), rows, withoutParagraphs);
-        EXPECT_TRUE(withoutParagraphs == expected);
-    }
+    ExpectControlTexts(rows, expected, expectedParagraphs, {0, -1});
 }
 
 TEST_F(SegmentTexts, ReadingStopsAfterTheLastRangeWithTheSameBytes)
@@ -218,23 +226,7 @@ TEST_F(SegmentTexts, DocumentsHandedToHelpersSeveralAtATimeKeepTheirRows)
     std::vector<retrieval::ParagraphPair> expectedParagraphs;
     ControlTexts(rows, expected, expectedParagraphs);
 
-    const auto restore = qScopeGuard([] { SetOrderedWorkThreadLimit(-1); });
-    for (const int helpers : {0, 1, 2, -1}) {
-        SCOPED_TRACE(helpers);
-        SetOrderedWorkThreadLimit(helpers);
-        QList<QByteArray> texts;
-        std::vector<retrieval::ParagraphPair> paragraphs;
-        retrieval::ReadSegmentTexts(db(), rows, texts, &paragraphs);
-        ASSERT_EQ(texts.size(), expected.size());
-        for (qsizetype i = 0; i < texts.size(); ++i) {
-            SCOPED_TRACE(i);
-            EXPECT_EQ(texts[i].toStdString(), expected[i].toStdString());
-            EXPECT_EQ(paragraphs[size_t(i)], expectedParagraphs[size_t(i)]);
-        }
-        QList<QByteArray> withoutParagraphs;
-        retrieval::ReadSegmentTexts(db(), rows, withoutParagraphs);
-        EXPECT_TRUE(withoutParagraphs == expected);
-    }
+    ExpectControlTexts(rows, expected, expectedParagraphs, {0, 1, 2, -1});
 }
 
 TEST_F(SegmentTexts, PdfRangesAreCutFromTheirPageAndMissingPagesGiveNothing)
