@@ -202,9 +202,8 @@ Codings::Added Codings::Add(CodingRecord& record, qint32& actionId, qint32 overl
     if (record.WordID != 0) {
         // Counting at commit, the batch's codings are the only ones of a
         // code in a document that had none of it.
-        const std::optional<qint32> held = m_countAtCommit && m_batching && overlapMode == OverlapMode::Drop &&
-                                                   record.ID == 0
-                                               ? HeldOverlap(record)
+        const std::optional<qint32> held = m_countAtCommit && m_batching && record.ID == 0
+                                               ? HeldOverlap(record, overlapMode)
                                                : std::nullopt;
         overlap = held ? *held : FindOverlappingCoding(record, overlapMode, nullptr);
         // An equal coding or a dropped overlap: nothing to write, nothing to rerun.
@@ -354,7 +353,7 @@ void Codings::HoldCounts(const CodingRecord& record)
         ++counts.activated;
 }
 
-std::optional<qint32> Codings::HeldOverlap(const CodingRecord& record) const
+std::optional<qint32> Codings::HeldOverlap(const CodingRecord& record, qint32 overlapMode) const
 {
     if (!m_heldExtentsKnown || record.IsText < 0 || record.IsText > kTextRangeOnPage)
         return std::nullopt;
@@ -367,7 +366,8 @@ std::optional<qint32> Codings::HeldOverlap(const CodingRecord& record) const
     if (!inDocument->second.fresh)
         return std::nullopt;
     // ScanOverlaps over these codings: for a dropping add, equal and
-    // conflicting ones alike drop it.
+    // conflicting ones alike drop it; any other add that meets one is left
+    // to the scan, which knows the stored coding it merges with.
     const bool range = record.IsText == kTextRangeOnPage;
     const Extent added{record.StartChar, record.FinishChar, record.PosX1, record.PosX2};
     for (const auto& [page, other] : inDocument->second.extents) {
@@ -376,7 +376,7 @@ std::optional<qint32> Codings::HeldOverlap(const CodingRecord& record) const
         const bool equal = added.start == other.start && added.finish == other.finish &&
                            (range || (added.x1 == other.x1 && added.x2 == other.x2));
         if (equal || CodingExtentsConflict(added, other, range))
-            return OverlapResult::Drop;
+            return overlapMode == OverlapMode::Drop ? std::optional<qint32>(OverlapResult::Drop) : std::nullopt;
     }
     return OverlapResult::Free;
 }

@@ -183,9 +183,10 @@ private:
         bool hadNone = false;  // the code had no coding before the batch
         std::map<qint32, HeldInDocument> byDocument;
     };
-    /// The overlap test of a dropping add against the batch's own codings
-    /// where they are all the code has in the document; nullopt elsewhere.
-    std::optional<qint32> HeldOverlap(const CodingRecord& record) const;
+    /// The overlap test of an add against the batch's own codings where they
+    /// are all the code has in the document: Free, or Drop for a dropping
+    /// add; nullopt where the scan must decide.
+    std::optional<qint32> HeldOverlap(const CodingRecord& record, qint32 overlapMode) const;
     bool m_countAtCommit = false;
     bool m_heldExtentsKnown = true;  // no merge changed a coding since the batch began
     std::map<qint32, HeldCodeCounts> m_heldCounts;

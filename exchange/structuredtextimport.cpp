@@ -495,7 +495,13 @@ bool StructuredTextImport::Import(QByteArray rtf, qint32 group, bool keepCodeNam
     {
         // Windows hear nothing of the import; once it is in the file they
         // start afresh. After a rollback the colour filters follow the rows.
+        const bool outermost = !m_doc.InTransaction();
         CKorDoc::Transaction transaction(m_doc, CKorDoc::Transaction::Undo::RowsAndLists);
+        // Nothing reads the counters before the commit: each row takes its
+        // count once, and a new document's codings are checked against the
+        // import's own.
+        if (outermost && transaction.IsActive())
+            m_doc.CountNewCodingsAtCommit();
         written = transaction.IsActive() && Write(cut, group, keepCodeNames, reason, made) &&
                   transaction.CommitAndRestartWindows(true);
     }
@@ -603,9 +609,13 @@ bool StructuredTextImport::Write(QList<Block>& blocks, qint32 group, bool keepCo
                 bool written = false;
                 m_doc.AddCoding(record, action, OverlapMode::Union, &written, false);
                 // Not written is right only where the same coding is there
-                // already (a path named twice on one line).
-                if (!written && m_doc.FindOverlappingCoding(record, OverlapMode::Drop) != OverlapResult::Drop)
-                    return false;
+                // already (a path named twice on one line). The refused add
+                // named that coding in ID, which the test would skip.
+                if (!written) {
+                    record.ID = 0;
+                    if (m_doc.FindOverlappingCoding(record, OverlapMode::Drop) != OverlapResult::Drop)
+                        return false;
+                }
             }
         }
         return true;

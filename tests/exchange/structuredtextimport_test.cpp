@@ -133,6 +133,16 @@ TEST_F(StructuredTextTest, MarkerTextsGiveTheirDocumentsTextsAndCodings)
          {{"Stray", "a\r#ENDCODE\rb"}},
          {}},
         {"no #TEXT makes nothing", {"just text", "#CODE A", "b"}, false, {}, {}},
+        {"one code named twice on one region codes it once",
+         {"#TEXT Twice", "#CODE A\\\\A", "x", "#ENDCODE"},
+         false,
+         {{"Twice", "x\r"}},
+         {{0, "A", 0, 2}}},
+        {"one code on regions that meet and on a later one",
+         {"#TEXT Same", "#CODE A", "one", "#CODE A", "two", "#ENDCODE", "gap", "#CODE A", "three", "#ENDCODE"},
+         false,
+         {{"Same", "one\rtwo\rgap\rthree\r"}},
+         {{0, "A", 0, 4}, {0, "A", 4, 8}, {0, "A", 12, 18}}},
     };
     for (const MarkerCase& c : cases) {
         SCOPED_TRACE(c.title);
@@ -153,6 +163,7 @@ TEST_F(StructuredTextTest, MarkerTextsGiveTheirDocumentsTextsAndCodings)
             actualCodings += CodingsOf(made[i]);
         }
         EXPECT_EQ(actualCodings, expectedCodings);
+        ExpectCountersRecounted(db());
     }
 }
 
