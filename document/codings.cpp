@@ -65,6 +65,19 @@ void SetInts(RowBuffer& row, std::initializer_list<std::pair<qint32, qint32>> va
         SetInt(row, field, value);
 }
 
+/// How an added extent meets a stored one of its code on its page.
+enum class Meeting { None, Equal, Conflict };
+
+Meeting MeetingOf(const Extent& added, const Extent& stored, bool range)
+{
+    if (range && stored.x1 != added.x1)
+        return Meeting::None;
+    if (added.start == stored.start && added.finish == stored.finish &&
+        (range || (added.x1 == stored.x1 && added.x2 == stored.x2)))
+        return Meeting::Equal;
+    return CodingExtentsConflict(added, stored, range) ? Meeting::Conflict : Meeting::None;
+}
+
 }  // namespace
 
 bool CodingExtentsConflict(const CodingExtent& added, const CodingExtent& stored, bool range)
@@ -132,13 +145,10 @@ qint32 Codings::ScanOverlaps(CodingRecord& record, qint32 mode, const TopicDatab
             skip.contains(key))
             return;
         const Extent other{IntAt(row, at.start), IntAt(row, at.finish), IntAt(row, at.x1), IntAt(row, at.x2)};
-        if (range && other.x1 != added.x1)
-            return;
-        const bool equal = added.start == other.start && added.finish == other.finish &&
-                           (range || (added.x1 == other.x1 && added.x2 == other.x2));
-        if (equal) {
+        const Meeting meeting = MeetingOf(added, other, range);
+        if (meeting == Meeting::Equal) {
             equalKey = key;
-        } else if (conflictKey == 0 && CodingExtentsConflict(added, other, range)) {
+        } else if (conflictKey == 0 && meeting == Meeting::Conflict) {
             conflictKey = key;
             stored = other;
             startPara = IntAt(row, at.startPara);
@@ -371,11 +381,7 @@ std::optional<qint32> Codings::HeldOverlap(const CodingRecord& record, qint32 ov
     const bool range = record.IsText == kTextRangeOnPage;
     const Extent added{record.StartChar, record.FinishChar, record.PosX1, record.PosX2};
     for (const auto& [page, other] : inDocument->second.extents) {
-        if (page != record.Page || (range && other.x1 != added.x1))
-            continue;
-        const bool equal = added.start == other.start && added.finish == other.finish &&
-                           (range || (added.x1 == other.x1 && added.x2 == other.x2));
-        if (equal || CodingExtentsConflict(added, other, range))
+        if (page == record.Page && MeetingOf(added, other, range) != Meeting::None)
             return overlapMode == OverlapMode::Drop ? std::optional<qint32>(OverlapResult::Drop) : std::nullopt;
     }
     return OverlapResult::Free;
