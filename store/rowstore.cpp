@@ -3,6 +3,7 @@
 #include <sched.h>
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -26,6 +27,22 @@ bool PrefaultBeside()
         return sched_getaffinity(0, sizeof set, &set) != 0 || CPU_COUNT(&set) > 1;
     }();
     return several;
+}
+
+/// Faults the pages in one huge page at a time. The kernel holds the
+/// process's map lock for reading while it faults; one call over a block of
+/// a hundred megabytes held it for a quarter second, and every mapping
+/// change of the owner meanwhile (the heap growing, a thread stack) waited
+/// for it, and every fault behind that.
+void Populate(char* start, size_t bytes)
+{
+    char* const end = start + bytes;
+    while (start < end) {
+        const auto boundary = (reinterpret_cast<quintptr>(start) + kHugePage) & ~quintptr(kHugePage - 1);
+        char* const next = std::min(end, reinterpret_cast<char*>(boundary));
+        madvise(start, size_t(next - start), MADV_POPULATE_WRITE);
+        start = next;
+    }
 }
 
 }  // namespace
@@ -109,9 +126,7 @@ void RowStore::reserve(qsizetype bytes)
         // Faulting pages in leaves their contents alone, so the owner may
         // write meanwhile; without kernel support this is a no-op.
         const size_t touched = size_t(size) & ~size_t(4095);
-        m_prefault = std::thread([start = data + touched, bytes = size_t(capacity) - touched] {
-            madvise(start, bytes, MADV_POPULATE_WRITE);
-        });
+        m_prefault = std::thread([start = data + touched, bytes = size_t(capacity) - touched] { Populate(start, bytes); });
     }
 }
 
@@ -138,13 +153,11 @@ bool RowStore::GrowMapping(qsizetype bytes)
     m_data = static_cast<char*>(mapping) + offset;
     m_capacity = qsizetype(mappedBytes - offset);
     madvise(mapping, mappedBytes, MADV_HUGEPAGE);
-    // The pages added are faulted in as those of a new block are.
-    if (!PrefaultBeside())
-        return true;
-    const size_t touched = size_t(m_size) & ~size_t(4095);
-    m_prefault = std::thread([start = m_data + touched, bytes = size_t(m_capacity) - touched] {
-        madvise(start, bytes, MADV_POPULATE_WRITE);
-    });
+    // The half added is left to the rows' first touch. A grown block is
+    // mostly an edit's: faulting in the hundred megabytes that the first
+    // coding after opening adds took a core and the memory bus for a
+    // quarter second while the edit used a few huge pages of them, and
+    // coding the hits of a search took half as long again.
     return true;
 }
 
