@@ -495,7 +495,9 @@ public:
     /// aside and put in their rows once each when the outermost commits.
     /// Until then those counters are not read or changed otherwise, and
     /// the codings of those codes are only added to (a new coding's overlap
-    /// test then knows them without a scan).
+    /// test then knows them without a scan). The new codings' records are
+    /// written to the file on a thread of their own meanwhile; a refused
+    /// one fails the run at the latest when it commits.
     void CountNewCodingsAtCommit();
     qint32 FindOverlappingCoding(CodingRecord& record, qint32 overlapMode, const TopicDatabase* store = nullptr) const override;
     [[nodiscard]] bool UpdateCodingSegment(CodingRecord& record) override;

@@ -93,8 +93,12 @@ void CKorDoc::Transaction::EndOutermost(bool committed)
 
 void CKorDoc::CountNewCodingsAtCommit()
 {
-    if (d->m_transaction)
-        d->m_codings->CountAtCommit();
+    if (!d->m_transaction)
+        return;
+    d->m_codings->CountAtCommit();
+    // The file has each new coding before anything reads it; a refused one
+    // fails the commit, as a refused counter does.
+    static_cast<void>(d->m_db.WriteNewRowsBehind());  // false: written in place
 }
 
 bool CKorDoc::InTransaction() const

@@ -625,6 +625,12 @@ bool ProjectDataEngine::CommitTrans()
     return m_db.CommitTrans() || FailDb();
 }
 
+bool ProjectDataEngine::WriteNewRecordsBehind()
+{
+    // Held writes keep their order in memory already.
+    return !m_holding && IsOpen() && m_db.GetTransDepth() > 0 && m_db.BeginWriteBehind();
+}
+
 bool ProjectDataEngine::Rollback()
 {
     if (m_holding)

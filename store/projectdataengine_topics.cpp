@@ -406,7 +406,9 @@ bool ProjectDataEngine::WriteRecord(RowBuffer& row, bool withBlobs, bool full)
     const qsizetype count = values.size();
     bool ok;
     if (table->HasNoRecordYet(key) || (written && !(*written)[size_t(key)])) {
-        ok = m_db.Execute(statements.second, values.constData(), count);
+        // A record with values of its own takes them in its own transaction.
+        ok = withValues ? m_db.Execute(statements.second, values.constData(), count)
+                        : m_db.ExecuteBehind(statements.second, values.constData(), count, table->GetSource());
     } else {
         dao::BoundValue keyValue;
         keyValue.kind = dao::BoundValue::Kind::Integer;

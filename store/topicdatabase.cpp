@@ -354,6 +354,11 @@ bool TopicDatabase::HoldFieldWrites()
     return true;
 }
 
+bool TopicDatabase::WriteNewRowsBehind()
+{
+    return !m_levels.isEmpty() && m_engine && m_engine->WriteNewRecordsBehind();
+}
+
 bool TopicDatabase::BatchRemovals()
 {
     if (m_levels.isEmpty())

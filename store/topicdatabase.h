@@ -140,6 +140,11 @@ public:
     /// before it commits (a failed removal fails the commit): for deletions
     /// of many rows. False outside a transaction.
     bool BatchRemovals();
+    /// From now until the outermost transaction ends, the engine may write
+    /// new rows on a thread of its own (DataEngine::WriteNewRecordsBehind)
+    /// while this one goes on: for long runs of new rows. False outside a
+    /// transaction or when the engine cannot.
+    bool WriteNewRowsBehind();
 
 private:
     struct JournalEntry {

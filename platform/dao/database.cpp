@@ -17,7 +17,11 @@
 #include <condition_variable>
 #include <limits>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 namespace dao {
 
@@ -115,6 +119,64 @@ bool AnyStatementBusy(sqlite3* db)
     return false;
 }
 
+/// Binds the values in place, as BindValue binds the equal QVariants of
+/// Execute; empty, or why a value cannot be bound.
+QString BindBoundValues(sqlite3* db, sqlite3_stmt* statement, const BoundValue* values, qsizetype count)
+{
+    for (qsizetype i = 0; i < count; ++i) {
+        const BoundValue& value = values[i];
+        const int index = int(i + 1);
+        QString why;
+        int rc = SQLITE_OK;
+        switch (value.kind) {
+        case BoundValue::Kind::Null: rc = sqlite3_bind_null(statement, index); break;
+        case BoundValue::Kind::Integer: rc = sqlite3_bind_int64(statement, index, value.integer); break;
+        case BoundValue::Kind::Real:
+            if (std::isnan(value.real))
+                why = QStringLiteral("the number is not a number (NaN)");
+            else
+                rc = sqlite3_bind_double(statement, index, value.real);
+            break;
+        case BoundValue::Kind::Text:
+            rc = sqlite3_bind_text16(statement, index, value.text ? value.text : u"", int(value.units * 2),
+                                     SQLITE_STATIC);
+            break;
+        case BoundValue::Kind::Variant:
+            if (!BindValue(statement, index, value.variant ? *value.variant : QVariant(), &why, false))
+                rc = SQLITE_ERROR;
+            break;
+        }
+        if (rc != SQLITE_OK && why.isEmpty())
+            why = QString::fromUtf8(sqlite3_errmsg(db));
+        if (!why.isEmpty())
+            return QStringLiteral("Value %1: %2.").arg(index).arg(why);
+    }
+    return {};
+}
+
+/// The connection's last error in the words the user is shown, and its
+/// status.
+std::pair<QString, Status> ErrorOf(sqlite3* db)
+{
+    // Code and text are read together: the log copier works on this
+    // connection too, and may have replaced the error in between.
+    sqlite3_mutex* const mutex = sqlite3_db_mutex(db);
+    sqlite3_mutex_enter(mutex);
+    const int code = sqlite3_extended_errcode(db);
+    QString text = QString::fromUtf8(sqlite3_errmsg(db));
+    const int systemError = sqlite3_system_errno(db);
+    sqlite3_mutex_leave(mutex);
+    if (code == SQLITE_OK)
+        return {QStringLiteral("The database refused the operation."), Status::Failed};
+    // A full disk or a failed read or write is said in the system's words,
+    // which tell the user more than the database's general ones.
+    if ((code & 0xff) == SQLITE_FULL)
+        text = QString::fromLocal8Bit(std::strerror(ENOSPC));
+    else if ((code & 0xff) == SQLITE_IOERR && systemError != 0)
+        text = QStringLiteral("%1: %2").arg(text, QString::fromLocal8Bit(std::strerror(systemError)));
+    return {text, StatusOf(code)};
+}
+
 }  // namespace
 
 QString QuoteName(const QString& name)
@@ -208,6 +270,201 @@ private:
     bool m_requested = false;
     bool m_running = false;
     bool m_stop = false;
+    std::thread m_thread;  // last: starts once the rest is set up
+};
+
+/// Runs queued statements in their order on a thread of its own, on the
+/// owner's connection, while the owner goes on with its own work; the owner
+/// makes no call on the connection until it has drained the queue. After a
+/// statement fails the rest are dropped and the failure stays until End.
+class Database::WriteBehind {
+public:
+    explicit WriteBehind(sqlite3* db) : m_db(db), m_thread([this] { Run(); }) {}
+    ~WriteBehind()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+        for (sqlite3_stmt* statement : std::as_const(m_statements))
+            sqlite3_finalize(statement);
+    }
+
+
+    /// Queues the statement with copies of its values; false once a
+    /// statement failed, and then it is dropped.
+    bool Add(const QString& sql, const BoundValue* values, qsizetype count)
+    {
+        std::unique_lock lock(m_mutex);
+        // An owner faster than the file waits rather than queue without end.
+        if (m_filling.jobs.size() >= kMostQueued)
+            m_done.wait(lock, [this] { return m_filling.jobs.size() < kMostQueued || m_failed; });
+        if (m_failed)
+            return false;
+        Batch& batch = m_filling;
+        if (batch.sqls.isEmpty() || batch.sqls.constLast().constData() != sql.constData())
+            batch.sqls.append(sql);
+        batch.jobs.push_back({int(batch.sqls.size() - 1), batch.values.size(), size_t(count)});
+        for (qsizetype i = 0; i < count; ++i) {
+            BoundValue value = values[i];
+            if (value.kind == BoundValue::Kind::Text) {
+                value.integer = qint64(batch.texts.size());
+                batch.texts.append(value.text ? value.text : u"", size_t(value.units));
+                value.text = nullptr;
+            } else if (value.kind == BoundValue::Kind::Variant) {
+                value.integer = qint64(batch.variants.size());
+                batch.variants.push_back(value.variant ? *value.variant : QVariant());
+                value.variant = nullptr;
+            }
+            batch.values.push_back(value);
+        }
+        // Woken for a batch, not for each statement: a wake costs the owner
+        // as much as the insert it hands over.
+        const bool wake = batch.jobs.size() == kBatch;
+        lock.unlock();
+        if (wake)
+            m_wake.notify_one();
+        return true;
+    }
+
+    /// Waits until every queued statement ran; false with why when one failed.
+    bool Drain(QString& error, Status& status)
+    {
+        std::unique_lock lock(m_mutex);
+        if (!m_filling.jobs.empty()) {
+            m_flush = true;
+            m_wake.notify_one();
+        }
+        m_done.wait(lock, [this] { return m_filling.jobs.empty() && !m_running; });
+        m_flush = false;
+        if (!m_failed)
+            return true;
+        error = m_error;
+        status = m_status;
+        return false;
+    }
+
+    bool OnWriter() const { return std::this_thread::get_id() == m_thread.get_id(); }
+
+    /// SQLite rolled the transaction back while a queued statement ran.
+    std::atomic<bool> rolledBack{false};
+
+private:
+    struct Job {
+        int sql;        // in Batch::sqls
+        size_t first;   // in Batch::values
+        size_t count;
+    };
+    /// Statements one after another, their values side by side: filled and
+    /// run in turn, their memory kept for the next.
+    struct Batch {
+        QStringList sqls;
+        std::vector<Job> jobs;
+        std::vector<BoundValue> values;  // a text's offset in texts, a variant's index, as integer
+        std::u16string texts;
+        std::vector<QVariant> variants;
+        void clear()
+        {
+            sqls.clear();
+            jobs.clear();
+            values.clear();
+            texts.clear();
+            variants.clear();
+        }
+    };
+
+    void Run()
+    {
+        Batch running;
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] {
+                return m_stop || m_filling.jobs.size() >= kBatch || (m_flush && !m_filling.jobs.empty());
+            });
+            if (m_filling.jobs.empty())
+                break;
+            std::swap(running, m_filling);
+            m_running = true;
+            lock.unlock();
+            m_done.notify_all();  // room for an owner that waits
+            QString error;
+            Status status = Status::Failed;
+            bool ok = true;
+            for (const Job& job : running.jobs) {
+                if (!(ok = Execute(running, job, error, status)))
+                    break;
+            }
+            running.clear();
+            lock.lock();
+            m_running = false;
+            if (!ok) {
+                m_failed = true;
+                m_error = error;
+                m_status = status;
+                m_filling.clear();
+            }
+            m_done.notify_all();
+        }
+    }
+
+    bool Execute(const Batch& batch, const Job& job, QString& error, Status& status)
+    {
+        const QString& sql = batch.sqls.at(job.sql);
+        sqlite3_stmt*& statement = m_statements[sql];
+        if (!statement) {
+            const QByteArray text = sql.toUtf8();
+            if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &statement, nullptr) != SQLITE_OK ||
+                !statement) {
+                std::tie(error, status) = ErrorOf(m_db);
+                return false;
+            }
+        }
+        if (sqlite3_bind_parameter_count(statement) != qsizetype(job.count)) {
+            error = QStringLiteral("The statement takes %1 values, %2 were given.")
+                        .arg(sqlite3_bind_parameter_count(statement))
+                        .arg(job.count);
+            return false;
+        }
+        m_values.assign(batch.values.begin() + qsizetype(job.first),
+                        batch.values.begin() + qsizetype(job.first + job.count));
+        for (BoundValue& value : m_values) {
+            if (value.kind == BoundValue::Kind::Text)
+                value.text = batch.texts.data() + value.integer;
+            else if (value.kind == BoundValue::Kind::Variant)
+                value.variant = &batch.variants[size_t(value.integer)];
+        }
+        error = BindBoundValues(m_db, statement, m_values.data(), qsizetype(m_values.size()));
+        bool ok = error.isEmpty();
+        if (ok) {
+            int rc;
+            while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+            }
+            if (!(ok = rc == SQLITE_DONE))
+                std::tie(error, status) = ErrorOf(m_db);
+        }
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+        return ok;
+    }
+
+    static constexpr size_t kBatch = 256;
+    static constexpr size_t kMostQueued = 16 * kBatch;
+
+    sqlite3* m_db;
+    QHash<QString, sqlite3_stmt*> m_statements;  // the thread's own
+    std::vector<BoundValue> m_values;            // reused
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_done;
+    Batch m_filling;
+    bool m_running = false;
+    bool m_stop = false;
+    bool m_flush = false;  // the owner waits for what is queued
+    bool m_failed = false;
+    QString m_error;
+    Status m_status = Status::Failed;
     std::thread m_thread;  // last: starts once the rest is set up
 };
 
@@ -331,6 +588,9 @@ quint64 Database::TableStamp(const QString& table)
 
 void Database::OnRowChanged(void* self, int, const char*, const char* table, qint64)
 {
+    // A row written behind was stamped when it was queued.
+    if (const auto& behind = static_cast<Database*>(self)->m_behind; behind && behind->OnWriter())
+        return;
     for (TableStampEntry& entry : static_cast<Database*>(self)->m_tableStamps) {
         if (qstricmp(entry.table.constData(), table) == 0)
             entry.stamp = NextTableStamp();
@@ -339,7 +599,68 @@ void Database::OnRowChanged(void* self, int, const char*, const char* table, qin
 
 void Database::OnRolledBack(void* self)
 {
+    if (const auto& behind = static_cast<Database*>(self)->m_behind; behind && behind->OnWriter()) {
+        behind->rolledBack = true;  // the owner renews the stamps once it drained
+        return;
+    }
     static_cast<Database*>(self)->RenewTableStamps();
+}
+
+bool Database::BeginWriteBehind()
+{
+    ClearError();
+    if (!m_db || m_transDepth == 0)
+        return Fail(QStringLiteral("Writes go behind only inside a transaction."));
+    if (!m_behind)
+        m_behind = std::make_unique<WriteBehind>(m_db);
+    return true;
+}
+
+bool Database::ExecuteBehind(const QString& sql, const BoundValue* values, qsizetype count, const QString& table)
+{
+    // Only a plain insert: SQLite tells of each row it writes, and the
+    // stamp below says all there is to say of it. Callers pass one text
+    // again and again: it is looked at once.
+    if (!m_behind)
+        return Execute(sql, values, count);
+    if (sql.constData() != m_behindSql.constData() || sql.size() != m_behindSql.size()) {
+        const QByteArray text = sql.toUtf8();
+        const char* words = text.constData();
+        if (!TakeWord(words, "INSERT") || !TakeWord(words, "INTO"))
+            return Execute(sql, values, count);
+        m_behindSql = sql;
+    }
+    ClearError();
+    if (!m_behind->Add(sql, values, count))
+        return Settle();
+    // Its rows count as changed from now on: whoever reads them drains first.
+    const QByteArray name = table.toUtf8();
+    for (TableStampEntry& entry : m_tableStamps) {
+        if (qstricmp(entry.table.constData(), name.constData()) == 0)
+            entry.stamp = NextTableStamp();
+    }
+    return true;
+}
+
+bool Database::Settle()
+{
+    if (!m_behind)
+        return true;
+    QString error;
+    Status status = Status::Failed;
+    const bool ok = m_behind->Drain(error, status);
+    if (m_behind->rolledBack.exchange(false))
+        RenewTableStamps();
+    return ok || Fail(error, status);
+}
+
+bool Database::EndWriteBehind()
+{
+    if (!m_behind)
+        return true;
+    const bool ok = Settle();
+    m_behind.reset();
+    return ok;
 }
 
 void Database::RenewTableStamps()
@@ -426,6 +747,7 @@ void Database::Close()
 {
     if (!m_db)
         return;
+    static_cast<void>(EndWriteBehind());  // rolled back below
     // The copier goes first: the checkpoint below is the last one.
     m_checkpointer.reset();
     if (!sqlite3_get_autocommit(m_db))
@@ -467,23 +789,8 @@ bool Database::FailFromDb()
 {
     if (!m_db)
         return Fail(QStringLiteral("out of memory"));
-    // Code and text are read together: the log copier works on this
-    // connection too, and may have replaced the error in between.
-    sqlite3_mutex* const mutex = sqlite3_db_mutex(m_db);
-    sqlite3_mutex_enter(mutex);
-    const int code = sqlite3_extended_errcode(m_db);
-    QString text = QString::fromUtf8(sqlite3_errmsg(m_db));
-    const int systemError = sqlite3_system_errno(m_db);
-    sqlite3_mutex_leave(mutex);
-    if (code == SQLITE_OK)
-        return Fail(QStringLiteral("The database refused the operation."));
-    // A full disk or a failed read or write is said in the system's words,
-    // which tell the user more than the database's general ones.
-    if ((code & 0xff) == SQLITE_FULL)
-        text = QString::fromLocal8Bit(std::strerror(ENOSPC));
-    else if ((code & 0xff) == SQLITE_IOERR && systemError != 0)
-        text = QStringLiteral("%1: %2").arg(text, QString::fromLocal8Bit(std::strerror(systemError)));
-    return Fail(text, StatusOf(code));
+    const auto [text, status] = ErrorOf(m_db);
+    return Fail(text, status);
 }
 
 QVariant Database::ColumnValue(sqlite3_stmt* statement, int column)
@@ -586,6 +893,8 @@ sqlite3_stmt* Database::PrepareUnbound(const QString& sql, bool cached)
         Fail(QStringLiteral("The database is not open."));
         return nullptr;
     }
+    if (!Settle())
+        return nullptr;
     sqlite3_stmt* statement = cached ? m_statements.value(sql) : nullptr;
     if (!statement) {
         const QByteArray text = sql.toUtf8();
@@ -693,37 +1002,10 @@ bool Database::Execute(const QString& sql, const BoundValue* values, qsizetype c
         Release(statement, true);
         return false;
     }
-    // Bound as BindValue binds the equal QVariants of Execute.
-    for (qsizetype i = 0; i < count; ++i) {
-        const BoundValue& value = values[i];
-        const int index = int(i + 1);
-        QString why;
-        int rc = SQLITE_OK;
-        switch (value.kind) {
-        case BoundValue::Kind::Null: rc = sqlite3_bind_null(statement, index); break;
-        case BoundValue::Kind::Integer: rc = sqlite3_bind_int64(statement, index, value.integer); break;
-        case BoundValue::Kind::Real:
-            if (std::isnan(value.real))
-                why = QStringLiteral("the number is not a number (NaN)");
-            else
-                rc = sqlite3_bind_double(statement, index, value.real);
-            break;
-        case BoundValue::Kind::Text:
-            rc = sqlite3_bind_text16(statement, index, value.text ? value.text : u"", int(value.units * 2),
-                                     SQLITE_STATIC);
-            break;
-        case BoundValue::Kind::Variant:
-            if (!BindValue(statement, index, value.variant ? *value.variant : QVariant(), &why, false))
-                rc = SQLITE_ERROR;
-            break;
-        }
-        if (rc != SQLITE_OK && why.isEmpty())
-            why = QString::fromUtf8(sqlite3_errmsg(m_db));
-        if (!why.isEmpty()) {
-            Fail(QStringLiteral("Value %1: %2.").arg(index).arg(why));
-            Release(statement, true);
-            return false;
-        }
+    if (QString why = BindBoundValues(m_db, statement, values, count); !why.isEmpty()) {
+        Fail(why);
+        Release(statement, true);
+        return false;
     }
     Prepared(statement, true);
     return RunToEnd(statement);
@@ -874,6 +1156,17 @@ bool Database::CommitTrans()
     ClearError();
     if (m_transDepth == 0)
         return Fail(QStringLiteral("No transaction is open."));
+    // A write behind that failed fails the level it was made in; the
+    // outermost is rolled back here, as a failed COMMIT is.
+    if (!(m_transDepth > 1 ? Settle() : EndWriteBehind())) {
+        if (m_transDepth > 1)
+            return false;
+        const QString error = m_lastError;
+        const Status status = m_lastStatus;
+        sqlite3_exec(m_db, "ROLLBACK;", nullptr, nullptr, nullptr);
+        m_transDepth = 0;
+        return Fail(error, status);
+    }
     // SQLite rolls a transaction back by itself after some errors (disk
     // full, I/O): then there is nothing left to commit.
     if (sqlite3_get_autocommit(m_db)) {
@@ -901,6 +1194,10 @@ bool Database::Rollback()
     ClearError();
     if (m_transDepth == 0)
         return Fail(QStringLiteral("No transaction is open."));
+    // What was queued is undone with the level, a failure among it too;
+    // the rest of the transaction writes in place.
+    static_cast<void>(EndWriteBehind());
+    ClearError();
     if (sqlite3_get_autocommit(m_db)) {
         m_transDepth = 0;
         return true;

@@ -134,6 +134,18 @@ public:
     /// The same with the values given in place, bound as Execute binds the
     /// equal QVariants.
     bool Execute(const QString& sql, const BoundValue* values, qsizetype count);
+    /// From now until the transaction ends, ExecuteBehind runs its
+    /// statements on a thread of its own while the caller goes on; every
+    /// other operation waits for them first. For long runs of inserts.
+    /// False outside a transaction.
+    bool BeginWriteBehind();
+    bool IsWritingBehind() const { return m_behind != nullptr; }
+    /// Execute, queued behind when writes go behind and the statement is a
+    /// plain INSERT INTO `table`; the values are copied. False when a queued
+    /// statement failed (LastError says why): from then on every operation
+    /// fails until the transaction level is rolled back, and a commit of the
+    /// outermost rolls it back.
+    bool ExecuteBehind(const QString& sql, const BoundValue* values, qsizetype count, const QString& table);
     /// Rows changed by the last Execute.
     qint64 GetRecordsAffected() const { return m_recordsAffected; }
     /// The first column of the first row of a query run often (its
@@ -209,6 +221,11 @@ private:
     static QVariant ColumnValue(sqlite3_stmt* statement, int column);
     /// The first column of every row as text.
     QStringList QueryTexts(const QString& sql, const QVariantList& values = {});
+    /// Waits for the statements written behind; false (with why) when one
+    /// failed.
+    bool Settle();
+    /// Settle, then writes in place again.
+    bool EndWriteBehind();
     bool Fail(const QString& message, Status status = Status::Failed);
     bool FailFromDb();
     void ClearError();
@@ -231,6 +248,9 @@ private:
 
     class Checkpointer;
     std::unique_ptr<Checkpointer> m_checkpointer;
+    class WriteBehind;
+    std::unique_ptr<WriteBehind> m_behind;
+    QString m_behindSql;  // the last statement found to be a plain insert
     sqlite3* m_db = nullptr;
     QString m_path;
     QString m_lastError;

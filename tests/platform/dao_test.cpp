@@ -494,6 +494,154 @@ TEST_F(DaoTest, ATableStampChangesWheneverTheTablesRowsMayHaveChanged)
     EXPECT_FALSE(given.count(other.TableStamp(items)));
 }
 
+// Inserts written behind run on a thread of their own while the caller
+// goes on: with copies of their values, in their order, before anything
+// else reads or writes the file, and a table's stamp changes as each is
+// queued. Any other statement runs in place.
+TEST_F(DaoTest, InsertsWrittenBehindReachTheFileBeforeAnythingElseUsesIt)
+{
+    using Kind = dao::BoundValue::Kind;
+    const QString insert = QStringLiteral("INSERT INTO [Items]([ID],[Name],[Data]) VALUES(?,?,?);");
+    const auto insertBehind = [&](int id) {
+        // The caller's values are gone once the call returns.
+        std::u16string name = u"item " + QString::number(id).toStdU16String();
+        QVariant data(QByteArray(id % 7, char(id)));
+        std::array<dao::BoundValue, 3> values;
+        values[0].kind = Kind::Integer;
+        values[0].integer = id;
+        values[1].kind = Kind::Text;
+        values[1].text = name.data();
+        values[1].units = qsizetype(name.size());
+        values[2].kind = Kind::Variant;
+        values[2].variant = &data;
+        const bool ok = db.ExecuteBehind(insert, values.data(), qsizetype(values.size()), QStringLiteral("Items"));
+        name.assign(name.size(), u'x');
+        data = QVariant();
+        return ok;
+    };
+    EXPECT_FALSE(db.BeginWriteBehind()) << "only inside a transaction";
+    EXPECT_TRUE(insertBehind(1)) << "written in place";
+    EXPECT_EQ(db.GetRecordsAffected(), 1);
+
+    ASSERT_TRUE(db.BeginTrans());
+    ASSERT_TRUE(db.BeginWriteBehind());
+    quint64 stamp = db.TableStamp(QStringLiteral("Items"));
+    for (int id = 2; id <= 1000; ++id) {
+        ASSERT_TRUE(insertBehind(id)) << db.LastError().toStdString();
+        const quint64 now = db.TableStamp(QStringLiteral("Items"));
+        ASSERT_NE(now, stamp);
+        stamp = now;
+    }
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM [Items];")).toInt(), 1000);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT group_concat([ID]) FROM (SELECT [ID] FROM [Items] ORDER BY rowid) "
+                                    "WHERE [ID] BETWEEN 500 AND 502;"))
+                  .toString(),
+              QStringLiteral("500,501,502"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT [Name] || ':' || hex([Data]) FROM [Items] WHERE [ID]=?;"), {503})
+                  .toString(),
+              QStringLiteral("item 503:F7F7F7F7F7F7"));
+    EXPECT_EQ(stamp, db.TableStamp(QStringLiteral("Items"))) << "reading changed nothing";
+    for (int id = 1001; id <= 1500; ++id)
+        ASSERT_TRUE(insertBehind(id));
+    // Not an insert: in place, its count known at once.
+    const dao::BoundValue none;
+    EXPECT_TRUE(db.ExecuteBehind(QStringLiteral("UPDATE [Items] SET [Weight]=?;"), &none, 1, QStringLiteral("Items")));
+    EXPECT_EQ(db.GetRecordsAffected(), 1500);
+    ASSERT_TRUE(db.CommitTrans()) << db.LastError().toStdString();
+    EXPECT_FALSE(db.IsWritingBehind());
+    db.Close();
+    ASSERT_TRUE(db.Open(path));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*), sum([ID]) FROM [Items];")).toInt(), 1500);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT sum([ID]) FROM [Items];")).toLongLong(), 1500LL * 1501 / 2);
+}
+
+// An insert written behind that fails fails the transaction level it was
+// made in: every later statement of that level fails with its reason, a
+// commit of an inner level fails and one of the outermost rolls the whole
+// transaction back. Rolling the level back lets the rest go on, unless
+// SQLite ended the whole transaction (a full disk), as it does for an
+// insert in place; the file keeps only what was committed without it.
+TEST_F(DaoTest, AFailedInsertWrittenBehindFailsItsLevelAndTheCommit)
+{
+    ASSERT_TRUE(db.CreateTable({QStringLiteral("Keys"),
+                                {{QStringLiteral("ID"), ColumnType::Integer}, {QStringLiteral("Data"), ColumnType::Blob}},
+                                {{QStringLiteral("ID"), {QStringLiteral("ID")}, true}}}));
+    const QString insert = QStringLiteral("INSERT INTO [Keys]([ID],[Data]) VALUES(?,?);");
+    const auto insertBehind = [&](int id, const QVariant& data = {}) {
+        std::array<dao::BoundValue, 2> values;
+        values[0].kind = dao::BoundValue::Kind::Integer;
+        values[0].integer = id;
+        values[1].kind = dao::BoundValue::Kind::Variant;
+        values[1].variant = &data;
+        return db.ExecuteBehind(insert, values.data(), 2, QStringLiteral("Keys"));
+    };
+    const auto keys = [&] {
+        return Scalar(QStringLiteral("SELECT group_concat([ID]) FROM (SELECT [ID] FROM [Keys] ORDER BY [ID]);"))
+            .toString();
+    };
+    ASSERT_TRUE(db.Execute(insert, {1, QVariant()}));
+    const qint64 pages = Scalar(QStringLiteral("PRAGMA page_count;")).toLongLong();
+
+    const struct {
+        const char* name;
+        std::function<bool()> bad;
+        QString error;
+        bool endsTransaction;
+    } cases[] = {
+        {"a key taken", [&] { return insertBehind(1); }, QStringLiteral("UNIQUE constraint failed: Keys.ID"), false},
+        {"a full disk",
+         [&] {
+             Scalar(QStringLiteral("PRAGMA max_page_count=%1;").arg(pages + 8));
+             return insertBehind(99, QByteArray(1 << 20, 'x'));
+         },
+         QString::fromLocal8Bit(std::strerror(ENOSPC)), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // In an inner level: that level fails, the outer one commits.
+        ASSERT_TRUE(db.BeginTrans());
+        ASSERT_TRUE(db.Execute(insert, {2, QVariant()}));
+        ASSERT_TRUE(db.BeginTrans());
+        ASSERT_TRUE(db.BeginWriteBehind());
+        ASSERT_TRUE(insertBehind(3));
+        static_cast<void>(c.bad());  // true while it waits for its turn
+        static_cast<void>(insertBehind(4));
+        EXPECT_FALSE(db.Execute(QStringLiteral("SELECT 1;")));
+        EXPECT_EQ(db.LastError(), c.error);
+        EXPECT_FALSE(insertBehind(5));
+        EXPECT_FALSE(db.CommitTrans());
+        EXPECT_EQ(db.LastError(), c.error);
+        ASSERT_TRUE(db.Rollback());
+        EXPECT_FALSE(db.IsWritingBehind());
+        if (c.endsTransaction) {
+            EXPECT_EQ(db.GetTransDepth(), 0);
+        } else {
+            ASSERT_TRUE(db.Execute(insert, {6, QVariant()}));
+            ASSERT_TRUE(db.CommitTrans()) << db.LastError().toStdString();
+        }
+        Scalar(QStringLiteral("PRAGMA max_page_count=1073741823;"));
+        const QString kept = c.endsTransaction ? QStringLiteral("1") : QStringLiteral("1,2,6");
+        EXPECT_EQ(keys(), kept);
+
+        // In the outermost: its commit rolls it all back.
+        ASSERT_TRUE(db.BeginTrans());
+        ASSERT_TRUE(db.Execute(QStringLiteral("DELETE FROM [Keys] WHERE [ID]<>1;")));
+        ASSERT_TRUE(db.BeginWriteBehind());
+        ASSERT_TRUE(insertBehind(7));
+        static_cast<void>(c.bad());
+        EXPECT_FALSE(db.CommitTrans());
+        EXPECT_EQ(db.LastError(), c.error);
+        EXPECT_EQ(db.GetTransDepth(), 0);
+        EXPECT_FALSE(db.IsWritingBehind());
+        Scalar(QStringLiteral("PRAGMA max_page_count=1073741823;"));
+        EXPECT_EQ(keys(), kept);
+        ASSERT_TRUE(db.Execute(QStringLiteral("DELETE FROM [Keys] WHERE [ID]<>1;")));
+    }
+    db.Close();
+    ASSERT_TRUE(db.Open(path));
+    EXPECT_EQ(keys(), QStringLiteral("1"));
+}
+
 TEST_F(DaoTest, CompactionWritesANewFileOnly)
 {
     ASSERT_TRUE(db.Execute(QStringLiteral("INSERT INTO [Items]([ID],[Data]) VALUES(1, ?);"), {QByteArray(100000, 'x')}));
