@@ -96,6 +96,11 @@ void BM_SearchAndCodeWhich(benchmark::State& state)
         doc.GetRetrievalSettings().hitExtent = 0;
         made = doc.AutoCodeSearchHits(code);
         codeMs = double(timer.elapsed());
+        // A run the file refused is rolled back, and quick: no figure.
+        if (made == 0) {
+            state.SkipWithError("the run coded nothing");
+            return;
+        }
         codeMainCpuMs = ThreadCpuMs() - mainSearched;
         searchCpuMs = cpuSearched - cpuStart;
         codeCpuMs = ProcessCpuMs() - cpuSearched;

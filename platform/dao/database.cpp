@@ -1,5 +1,7 @@
 #include "platform/dao/database.h"
 
+#include "platform/dao/logwritevfs.h"
+
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -535,7 +537,9 @@ bool Database::OpenFile(const QString& path, OpenMode mode)
     } else {
         flags |= SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
     }
-    const int rc = sqlite3_open_v2(name.constData(), &m_db, flags, nullptr);
+    // A writing connection gathers the log's writes (see LogWriteVfsName).
+    const char* const vfs = mode == OpenMode::ReadOnly ? nullptr : LogWriteVfsName();
+    const int rc = sqlite3_open_v2(name.constData(), &m_db, flags, vfs);
     if (rc != SQLITE_OK) {
         FailFromDb();
         sqlite3_close(m_db);

@@ -7,8 +7,12 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <sys/resource.h>
+
 #include <array>
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -640,6 +644,85 @@ TEST_F(DaoTest, AFailedInsertWrittenBehindFailsItsLevelAndTheCommit)
     db.Close();
     ASSERT_TRUE(db.Open(path));
     EXPECT_EQ(keys(), QStringLiteral("1"));
+}
+
+// The log's writes are gathered into few large ones: when a commit
+// returns, every frame of it is in the log on disk (a copy of the file and
+// its log, as a crash leaves them, holds the rows), also when pages went to
+// the log inside the transaction and were read back from it, and when a
+// commit's frames are more than one gathering holds.
+TEST_F(DaoTest, TheLogHoldsEveryCommittedFrameWhenTheCommitReturns)
+{
+    Scalar(QStringLiteral("PRAGMA cache_size=8;"));  // pages spill to the log mid-transaction
+    const QString insert = QStringLiteral("INSERT INTO [Items]([ID],[Data]) VALUES(?,?);");
+    const QString copyDir = dir.file(QStringLiteral("crash"));
+    ASSERT_TRUE(QDir().mkpath(copyDir));
+    int rows = 0;
+    for (const int count : {1, 40, 700, 90}) {  // the third about 2 MB of frames
+        SCOPED_TRACE(count);
+        ASSERT_TRUE(db.BeginTrans());
+        for (int i = 0; i < count; ++i, ++rows)
+            ASSERT_TRUE(db.Execute(insert, {rows, QByteArray(3000, char('a' + rows % 26))}));
+        // Pages written before, read and changed again.
+        ASSERT_TRUE(db.Execute(QStringLiteral("UPDATE [Items] SET [Weight]=[ID] WHERE [ID]%3=0;")));
+        ASSERT_TRUE(db.CommitTrans()) << db.LastError().toStdString();
+
+        const QString copy = copyDir + QStringLiteral("/copy.kv4");
+        QFile::remove(copy);
+        QFile::remove(copy + QStringLiteral("-wal"));
+        ASSERT_TRUE(QFile::copy(path, copy));
+        if (QFileInfo::exists(path + QStringLiteral("-wal")))
+            ASSERT_TRUE(QFile::copy(path + QStringLiteral("-wal"), copy + QStringLiteral("-wal")));
+        Database crashed;
+        ASSERT_TRUE(crashed.Open(copy)) << crashed.LastError().toStdString();
+        QVariant value;
+        ASSERT_TRUE(crashed.QueryValue(QStringLiteral("PRAGMA integrity_check;"), {}, value));
+        EXPECT_EQ(value.toString(), QStringLiteral("ok"));
+        QVariantList row;
+        ASSERT_TRUE(crashed.QueryFirstRow(
+            QStringLiteral("SELECT count(*), sum(length([Data])), count([Weight]), sum(unicode([Data])) FROM [Items];"),
+            {}, row));
+        qint64 letters = 0;
+        for (int id = 0; id < rows; ++id)
+            letters += 'a' + id % 26;
+        EXPECT_EQ(row, (QVariantList{qint64(rows), qint64(rows) * 3000, qint64((rows + 2) / 3), letters}));
+        crashed.Close();
+    }
+}
+
+// A write to the log that the system refuses (here: beyond the largest
+// file the process may write) fails the commit that gathered it; what was
+// committed before stays, and the file goes on.
+TEST_F(DaoTest, ALogWriteTheSystemRefusesFailsItsCommitAndKeepsTheRest)
+{
+    const QString insert = QStringLiteral("INSERT INTO [Items]([ID],[Data]) VALUES(?,?);");
+    for (int id = 0; id < 10; ++id)
+        ASSERT_TRUE(db.Execute(insert, {id, QByteArray(100, 'x')}));
+    const qint64 largest = std::max(QFileInfo(path).size(), QFileInfo(path + QStringLiteral("-wal")).size());
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = before;
+    limited.rlim_cur = rlim_t(largest + (256 << 10));
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    ASSERT_TRUE(db.BeginTrans());
+    bool inserted = true;
+    for (int id = 10; id < 40 && inserted; ++id)
+        inserted = db.Execute(insert, {id, QByteArray(100000, 'y')});
+    const bool committed = inserted && db.CommitTrans();
+    const QString error = db.LastError();
+    if (db.GetTransDepth() > 0)
+        EXPECT_TRUE(db.Rollback());
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(committed);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM [Items];")).toInt(), 10);
+    ASSERT_TRUE(db.Execute(insert, {10, QByteArray(100, 'z')})) << db.LastError().toStdString();
+    db.Close();
+    ASSERT_TRUE(db.Open(path));
+    EXPECT_EQ(Scalar(QStringLiteral("PRAGMA integrity_check;")).toString(), QStringLiteral("ok"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM [Items];")).toInt(), 11);
 }
 
 TEST_F(DaoTest, CompactionWritesANewFileOnly)
