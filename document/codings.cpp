@@ -419,9 +419,11 @@ bool Codings::WriteHeldCounts()
         }
         const qint32 categorical = parent ? m_document.GetCodeLinkObject(parent, true) : 0;
         for (const auto& [document, inDocument] : counts.byDocument) {
-            const qint32 codings = inDocument.codings;
+            const qint32 codings = inDocument.codings - inDocument.settled;
             if (categorical)
                 static_cast<void>(m_document.UpdateCategoricalValue(document, parent, categorical));  // as coding by coding
+            if (codings == 0)
+                continue;  // settled while the run went on
             byDocument[document] += codings;
             if (variable != 0)
                 byVariable[{document, variable}] += codings;
@@ -430,18 +432,54 @@ bool Codings::WriteHeldCounts()
     auto variables = byVariable.cbegin();
     for (auto it = byDocument.cbegin(); ok && it != byDocument.cend(); ++it) {
         const auto& [document, codings] = *it;
-        RowBuffer documentRow;
-        ok = m_db.ReadRow(ObjectKind::Documents, document, documentRow, false) &&
-             AddToStoredCount(documentRow, DocumentField::Codes, codings);
-        for (; ok && variables != byVariable.cend() && variables->first.first == document; ++variables) {
-            FieldValue value;
-            const qint32 field = variables->first.second;
-            ok = !documentRow.GetFieldValue(field, value) || AddToStoredCount(documentRow, field, variables->second);
-        }
+        std::map<qint32, qint32> ofVariables;  // field -> codings
+        for (; variables != byVariable.cend() && variables->first.first == document; ++variables)
+            ofVariables[variables->first.second] += variables->second;
+        ok = AddToDocumentCounts(document, codings, ofVariables);
     }
     if (!ok && m_batching)
         m_batchFailed = true;
     return ok;
+}
+
+bool Codings::AddToDocumentCounts(qint32 document, qint32 codings, const std::map<qint32, qint32>& ofVariables)
+{
+    RowBuffer documentRow;
+    if (!m_db.ReadRow(ObjectKind::Documents, document, documentRow, false) ||
+        !AddToStoredCount(documentRow, DocumentField::Codes, codings))
+        return false;
+    for (const auto& [field, count] : ofVariables) {
+        FieldValue value;
+        if (documentRow.GetFieldValue(field, value) && !AddToStoredCount(documentRow, field, count))
+            return false;
+    }
+    return true;
+}
+
+bool Codings::SettleDocument(qint32 document)
+{
+    if (!m_batching || !m_countAtCommit || m_batchFailed)
+        return !m_batchFailed;
+    qint32 codings = 0;
+    std::map<qint32, qint32> ofVariables;
+    for (auto& [code, counts] : m_heldCounts) {
+        const auto inDocument = counts.byDocument.find(document);
+        if (inDocument == counts.byDocument.end() || inDocument->second.codings == inDocument->second.settled)
+            continue;
+        const qint32 added = inDocument->second.codings - inDocument->second.settled;
+        inDocument->second.settled = inDocument->second.codings;
+        codings += added;
+        if (const qint32 variable = m_db.GetIntValue(ObjectKind::Codes, code, CodeField::Variable))
+            ofVariables[variable] += added;
+    }
+    if (codings == 0)
+        return true;
+    if (!AddToDocumentCounts(document, codings, ofVariables) ||
+        !m_db.WriteHeldFieldsOf(ObjectKind::Documents, document)) {
+        m_batchFailed = true;
+        return false;
+    }
+    return true;
 }
 
 void Codings::AnnounceNewCoding(qint32 coding, qint32 document, qint32 code)

@@ -76,6 +76,12 @@ public:
     /// Puts the counted-up counters in their rows; false, and the batch
     /// failed, when a row refused them. Nothing to do without any.
     bool WriteHeldCounts();
+    /// While counting at commit: the run added its last coding to the
+    /// document for now, and the document's counters take the codings held
+    /// so far, in memory and in the file, which writes them beside the run
+    /// (a run's new codings touch thousands of documents). False, and the
+    /// batch failed, when the file refuses them.
+    bool SettleDocument(qint32 document);
 
     /// CKorDoc::CopyCodingToCode and MoveCodingToCode.
     bool CopyCodingToCode(qint32 coding, qint32 code);
@@ -129,6 +135,9 @@ private:
     /// Adds to an integer field of the row and writes that field alone to
     /// the file and the table.
     static bool AddToStoredCount(RowBuffer& row, qint32 field, qint32 delta);
+    /// Adds codings to the document's count and to its code variables'
+    /// counts (field -> codings).
+    bool AddToDocumentCounts(qint32 document, qint32 codings, const std::map<qint32, qint32>& ofVariables);
     /// Counts a new coding in the held counters (CountAtCommit).
     void HoldCounts(const CodingRecord& record);
     /// Announces a new coding and what its counters changed.
@@ -171,6 +180,7 @@ private:
     // Counters of new codings not yet in their rows (CountAtCommit).
     struct HeldInDocument {
         qint32 codings = 0;
+        qint32 settled = 0;  // of them already in the document's row (SettleDocument)
         // The document had no coding of the code before the batch: its
         // codings of the code are those below, the batch's.
         bool fresh = false;

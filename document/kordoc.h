@@ -490,6 +490,11 @@ public:
     /// (the store refused it, not the overlap rules): the transaction can
     /// only roll back, which takes back what that coding wrote too.
     bool CodingBatchFailed() const;
+    /// While new codings are counted at commit (CountNewCodingsAtCommit):
+    /// the run is done with the document for now, and its counters take
+    /// the run's codings so far, written beside the run. A refusal fails
+    /// the batch (CodingBatchFailed).
+    void SettleNewCodingsOf(qint32 document);
     /// For a run adding thousands of codings in the open Transaction: the
     /// counters of the codes and documents they count in are counted up
     /// aside and put in their rows once each when the outermost commits.

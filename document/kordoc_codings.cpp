@@ -72,6 +72,11 @@ bool CKorDoc::CodingBatchFailed() const
     return d->m_codings->BatchFailed();
 }
 
+void CKorDoc::SettleNewCodingsOf(qint32 document)
+{
+    static_cast<void>(d->m_codings->SettleDocument(document));  // a refusal fails the batch
+}
+
 qint32 CKorDocPrivate::CountCountedCodings() const
 {
     QList<qint32> temporary;

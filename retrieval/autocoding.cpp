@@ -236,6 +236,7 @@ public:
         m_run.code = code;
         m_run.weight = g_qdaOptions.GetInt(QdaOption::DefaultWeight);
         doc.GetDatabase().GetAllKeys(ObjectKind::SearchHits, m_hits);
+        m_contentStamp = doc.GetDatabase().StoredStamp(ObjectKind::Documents);
         // The run's codings are one action made now: the time is taken once,
         // not for each of its thousands of rows.
         const QDateTime now = doc.Now();
@@ -248,6 +249,9 @@ public:
     CKorDoc& Doc() { return m_doc; }
     RunConstants& Run() { return m_run; }
     qint32 Made() const { return m_made; }
+    /// The documents' table as the run found it: the run changes their
+    /// counters only, so a text decoded before it began is still theirs.
+    quint64 ContentStamp() const { return m_contentStamp; }
     /// A coding could not be written: the run stops and is undone.
     bool Failed() const { return m_doc.CodingBatchFailed(); }
 
@@ -278,6 +282,7 @@ private:
     OleDate m_date;
     QList<qint32> m_hits;
     qint32 m_action = 0;  // the first coding's id once one is made
+    quint64 m_contentStamp = 0;
     qint32 m_made = 0;
 };
 
@@ -318,7 +323,7 @@ qint32 LexicalEngine::AutoCode(AutoCoder& coder, Extent extent, bool pdfOnly, bo
             group.plain.reset();
             group.content.clear();
             group.stored = false;
-            const quint64 stamp = db.StoredStamp(ObjectKind::Documents);
+            const quint64 stamp = coder.ContentStamp();
             // The search's decoding of a document whose stored content did
             // not change since: its codings need not read the content.
             if (!pdfOnly && stamp && ReadDocumentKind(db, document, group.kind) &&
@@ -370,6 +375,9 @@ qint32 LexicalEngine::AutoCode(AutoCoder& coder, Extent extent, bool pdfOnly, bo
                     break;
                 coder.Add(record);
             }
+            // Its counters go to the file beside the rest of the run.
+            if (!group.codings.isEmpty() && !coder.Failed())
+                coder.Doc().SettleNewCodingsOf(group.hits.constFirst().document);
         });
     return coder.Made() - madeBefore;
 }

@@ -471,6 +471,15 @@ bool ProjectDataEngine::WriteFieldValue(TopicTable& table, qint32 key, const Fie
                                                  .arg(dao::QuoteName(table.GetSource()), dao::QuoteName(value.Source),
                                                       dao::QuoteName(keyField->Source)));
     }
+    if (m_db.IsWritingBehind()) {
+        // Behind, a row without its record fails the transaction instead.
+        const QVariant keyValue(key);
+        dao::BoundValue values[2];
+        values[0].kind = values[1].kind = dao::BoundValue::Kind::Variant;
+        values[0].variant = &stored;
+        values[1].variant = &keyValue;
+        return m_db.ExecuteBehind(*statement, values, 2, table.GetSource()) || FailDb(table.GetSource());
+    }
     if (!m_db.Execute(*statement, {stored, key}))
         return FailDb(table.GetSource());
     // A row that was never committed has no record to take the value.

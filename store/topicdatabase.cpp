@@ -7,6 +7,8 @@
 #include <QHash>
 
 #include <cstring>
+#include <limits>
+#include <tuple>
 
 TopicDatabase::TopicDatabase() = default;
 
@@ -376,18 +378,35 @@ bool TopicDatabase::WriteHeldFields()
 {
     const auto held = std::exchange(m_heldFields, {});
     for (const auto& [topic, key, fieldId] : held) {
-        TopicTable* table = GetTable(topic);
-        // A row deleted meanwhile has nothing left to write; one never
-        // written takes its values with its first commit.
-        if (!table || !table->m_listener || !table->HasKey(key) || table->m_pendingNew.contains(key))
-            continue;
-        RowBuffer row;
-        FieldValue value;
-        if (!table->ReadRow(key, row, false) || !row.GetFieldValue(fieldId, value) ||
-            !table->m_listener->WriteFieldValue(*table, key, value))
+        if (!WriteHeldField(topic, key, fieldId))
             return false;
     }
     return true;
+}
+
+bool TopicDatabase::WriteHeldFieldsOf(qint32 topic, qint32 key)
+{
+    const auto first = m_heldFields.lower_bound({topic, key, std::numeric_limits<qint32>::min()});
+    const auto last = m_heldFields.upper_bound({topic, key, std::numeric_limits<qint32>::max()});
+    bool ok = true;
+    for (auto it = first; ok && it != last; ++it)
+        ok = WriteHeldField(topic, key, std::get<2>(*it));
+    // A failure fails the commit: what is left need not be written.
+    m_heldFields.erase(first, last);
+    return ok;
+}
+
+bool TopicDatabase::WriteHeldField(qint32 topic, qint32 key, qint32 fieldId)
+{
+    TopicTable* table = GetTable(topic);
+    // A row deleted meanwhile has nothing left to write; one never written
+    // takes its values with its first commit.
+    if (!table || !table->m_listener || !table->HasKey(key) || table->m_pendingNew.contains(key))
+        return true;
+    RowBuffer row;
+    FieldValue value;
+    return table->ReadRow(key, row, false) && row.GetFieldValue(fieldId, value) &&
+           table->m_listener->WriteFieldValue(*table, key, value);
 }
 
 void TopicDatabase::HoldDelete(const TopicTable& table, qint32 key)

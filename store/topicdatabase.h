@@ -145,6 +145,10 @@ public:
     /// while this one goes on: for long runs of new rows. False outside a
     /// transaction or when the engine cannot.
     bool WriteNewRowsBehind();
+    /// Writes the values HoldFieldWrites kept of one row now instead of at
+    /// the commit: for a run that is done with the row. False when the file
+    /// refuses one.
+    bool WriteHeldFieldsOf(qint32 topic, qint32 key);
 
 private:
     struct JournalEntry {
@@ -167,6 +171,7 @@ private:
     bool BatchesRemovals() const override { return m_batchRemovals; }
     void HoldFieldWrite(const TopicTable& table, qint32 key, qint32 fieldId) override;
     bool WriteHeldFields();
+    bool WriteHeldField(qint32 topic, qint32 key, qint32 fieldId);
     void HoldDelete(const TopicTable& table, qint32 key) override;
     bool WriteHeldDeletes();
 

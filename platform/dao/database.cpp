@@ -10,6 +10,7 @@
 #include <QTemporaryFile>
 #include <QUrl>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -297,7 +298,7 @@ public:
 
     /// Queues the statement with copies of its values; false once a
     /// statement failed, and then it is dropped.
-    bool Add(const QString& sql, const BoundValue* values, qsizetype count)
+    bool Add(const QString& sql, const BoundValue* values, qsizetype count, bool mustChange)
     {
         std::unique_lock lock(m_mutex);
         // An owner faster than the file waits rather than queue without end.
@@ -308,7 +309,7 @@ public:
         Batch& batch = m_filling;
         if (batch.sqls.isEmpty() || batch.sqls.constLast().constData() != sql.constData())
             batch.sqls.append(sql);
-        batch.jobs.push_back({int(batch.sqls.size() - 1), batch.values.size(), size_t(count)});
+        batch.jobs.push_back({int(batch.sqls.size() - 1), batch.values.size(), size_t(count), mustChange});
         for (qsizetype i = 0; i < count; ++i) {
             BoundValue value = values[i];
             if (value.kind == BoundValue::Kind::Text) {
@@ -358,6 +359,7 @@ private:
         int sql;        // in Batch::sqls
         size_t first;   // in Batch::values
         size_t count;
+        bool mustChange;  // fails when it changes no row
     };
     /// Statements one after another, their values side by side: filled and
     /// run in turn, their memory kept for the next.
@@ -443,8 +445,12 @@ private:
             int rc;
             while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
             }
-            if (!(ok = rc == SQLITE_DONE))
+            if (!(ok = rc == SQLITE_DONE)) {
                 std::tie(error, status) = ErrorOf(m_db);
+            } else if (job.mustChange && sqlite3_changes64(m_db) == 0) {
+                error = QStringLiteral("The record to write is not in the file.");
+                ok = false;
+            }
         }
         sqlite3_reset(statement);
         sqlite3_clear_bindings(statement);
@@ -622,20 +628,33 @@ bool Database::BeginWriteBehind()
 
 bool Database::ExecuteBehind(const QString& sql, const BoundValue* values, qsizetype count, const QString& table)
 {
-    // Only a plain insert: SQLite tells of each row it writes, and the
-    // stamp below says all there is to say of it. Callers pass one text
-    // again and again: it is looked at once.
+    // Only a plain insert or update: SQLite tells of each row it writes,
+    // and the stamp below says all there is to say of it. Callers pass a
+    // few texts again and again: each is looked at once.
     if (!m_behind)
         return Execute(sql, values, count);
-    if (sql.constData() != m_behindSql.constData() || sql.size() != m_behindSql.size()) {
+    const auto known = std::find_if(m_behindSqls.cbegin(), m_behindSqls.cend(), [&sql](const auto& entry) {
+        return entry.first.constData() == sql.constData() && entry.first.size() == sql.size();
+    });
+    bool update = false;
+    if (known != m_behindSqls.cend()) {
+        update = known->second;
+    } else {
         const QByteArray text = sql.toUtf8();
         const char* words = text.constData();
-        if (!TakeWord(words, "INSERT") || !TakeWord(words, "INTO"))
+        const char* after = words;
+        if (TakeWord(words, "INSERT") && TakeWord(words, "INTO"))
+            update = false;
+        else if (TakeWord(after, "UPDATE") && !TakeWord(after, "OR"))
+            update = true;
+        else
             return Execute(sql, values, count);
-        m_behindSql = sql;
+        if (m_behindSqls.size() >= 16)
+            m_behindSqls.clear();
+        m_behindSqls.append({sql, update});  // kept: its text cannot be freed and its address reused
     }
     ClearError();
-    if (!m_behind->Add(sql, values, count))
+    if (!m_behind->Add(sql, values, count, update))
         return Settle();
     // Its rows count as changed from now on: whoever reads them drains first.
     const QByteArray name = table.toUtf8();

@@ -141,10 +141,11 @@ public:
     bool BeginWriteBehind();
     bool IsWritingBehind() const { return m_behind != nullptr; }
     /// Execute, queued behind when writes go behind and the statement is a
-    /// plain INSERT INTO `table`; the values are copied. False when a queued
-    /// statement failed (LastError says why): from then on every operation
-    /// fails until the transaction level is rolled back, and a commit of the
-    /// outermost rolls it back.
+    /// plain INSERT INTO or UPDATE of `table`; the values are copied, and an
+    /// UPDATE that changes no row fails. False when a queued statement
+    /// failed (LastError says why): from then on every operation fails until
+    /// the transaction level is rolled back, and a commit of the outermost
+    /// rolls it back.
     bool ExecuteBehind(const QString& sql, const BoundValue* values, qsizetype count, const QString& table);
     /// Rows changed by the last Execute.
     qint64 GetRecordsAffected() const { return m_recordsAffected; }
@@ -250,7 +251,7 @@ private:
     std::unique_ptr<Checkpointer> m_checkpointer;
     class WriteBehind;
     std::unique_ptr<WriteBehind> m_behind;
-    QString m_behindSql;  // the last statement found to be a plain insert
+    QList<std::pair<QString, bool>> m_behindSqls;  // statements that go behind; true: an update
     sqlite3* m_db = nullptr;
     QString m_path;
     QString m_lastError;

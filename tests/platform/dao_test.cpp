@@ -498,11 +498,11 @@ TEST_F(DaoTest, ATableStampChangesWheneverTheTablesRowsMayHaveChanged)
     EXPECT_FALSE(given.count(other.TableStamp(items)));
 }
 
-// Inserts written behind run on a thread of their own while the caller
-// goes on: with copies of their values, in their order, before anything
-// else reads or writes the file, and a table's stamp changes as each is
-// queued. Any other statement runs in place.
-TEST_F(DaoTest, InsertsWrittenBehindReachTheFileBeforeAnythingElseUsesIt)
+// Inserts and updates written behind run on a thread of their own while
+// the caller goes on: with copies of their values, in their order, before
+// anything else reads or writes the file, and a table's stamp changes as
+// each is queued. Any other statement runs in place.
+TEST_F(DaoTest, WritesBehindReachTheFileBeforeAnythingElseUsesIt)
 {
     using Kind = dao::BoundValue::Kind;
     const QString insert = QStringLiteral("INSERT INTO [Items]([ID],[Name],[Data]) VALUES(?,?,?);");
@@ -547,25 +547,34 @@ TEST_F(DaoTest, InsertsWrittenBehindReachTheFileBeforeAnythingElseUsesIt)
     EXPECT_EQ(stamp, db.TableStamp(QStringLiteral("Items"))) << "reading changed nothing";
     for (int id = 1001; id <= 1500; ++id)
         ASSERT_TRUE(insertBehind(id));
-    // Not an insert: in place, its count known at once.
-    const dao::BoundValue none;
-    EXPECT_TRUE(db.ExecuteBehind(QStringLiteral("UPDATE [Items] SET [Weight]=?;"), &none, 1, QStringLiteral("Items")));
-    EXPECT_EQ(db.GetRecordsAffected(), 1500);
+    // An update goes behind too; a deletion runs in place, its count known
+    // at once.
+    dao::BoundValue weight;
+    weight.kind = Kind::Real;
+    weight.real = 0.5;
+    EXPECT_TRUE(db.ExecuteBehind(QStringLiteral("UPDATE [Items] SET [Weight]=?;"), &weight, 1, QStringLiteral("Items")));
+    EXPECT_NE(stamp, db.TableStamp(QStringLiteral("Items")));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM [Items] WHERE [Weight]=0.5;")).toInt(), 1500);
+    dao::BoundValue above;
+    above.kind = Kind::Integer;
+    above.integer = 1400;
+    EXPECT_TRUE(db.ExecuteBehind(QStringLiteral("DELETE FROM [Items] WHERE [ID]>?;"), &above, 1, QStringLiteral("Items")));
+    EXPECT_EQ(db.GetRecordsAffected(), 100);
     ASSERT_TRUE(db.CommitTrans()) << db.LastError().toStdString();
     EXPECT_FALSE(db.IsWritingBehind());
     db.Close();
     ASSERT_TRUE(db.Open(path));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*), sum([ID]) FROM [Items];")).toInt(), 1500);
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT sum([ID]) FROM [Items];")).toLongLong(), 1500LL * 1501 / 2);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM [Items];")).toInt(), 1400);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT sum([ID]) FROM [Items];")).toLongLong(), 1400LL * 1401 / 2);
 }
 
-// An insert written behind that fails fails the transaction level it was
-// made in: every later statement of that level fails with its reason, a
+// A write behind that fails (an update fails that changes no record)
+// fails the transaction level it was made in: every later statement of that level fails with its reason, a
 // commit of an inner level fails and one of the outermost rolls the whole
 // transaction back. Rolling the level back lets the rest go on, unless
 // SQLite ended the whole transaction (a full disk), as it does for an
 // insert in place; the file keeps only what was committed without it.
-TEST_F(DaoTest, AFailedInsertWrittenBehindFailsItsLevelAndTheCommit)
+TEST_F(DaoTest, AFailedWriteBehindFailsItsLevelAndTheCommit)
 {
     ASSERT_TRUE(db.CreateTable({QStringLiteral("Keys"),
                                 {{QStringLiteral("ID"), ColumnType::Integer}, {QStringLiteral("Data"), ColumnType::Blob}},
@@ -593,6 +602,15 @@ TEST_F(DaoTest, AFailedInsertWrittenBehindFailsItsLevelAndTheCommit)
         bool endsTransaction;
     } cases[] = {
         {"a key taken", [&] { return insertBehind(1); }, QStringLiteral("UNIQUE constraint failed: Keys.ID"), false},
+        {"an update of a record not in the file",
+         [&] {
+             dao::BoundValue missing;
+             missing.kind = dao::BoundValue::Kind::Integer;
+             missing.integer = 1000;
+             return db.ExecuteBehind(QStringLiteral("UPDATE [Keys] SET [Data]=NULL WHERE [ID]=?;"), &missing, 1,
+                                     QStringLiteral("Keys"));
+         },
+         QStringLiteral("The record to write is not in the file."), false},
         {"a full disk",
          [&] {
              Scalar(QStringLiteral("PRAGMA max_page_count=%1;").arg(pages + 8));
