@@ -96,9 +96,9 @@ void CKorDoc::CountNewCodingsAtCommit()
     if (!d->m_transaction)
         return;
     d->m_codings->CountAtCommit();
-    // The file has each new coding before anything reads it; a refused one
-    // fails the commit, as a refused counter does.
-    static_cast<void>(d->m_db.WriteNewRowsBehind());  // false: written in place
+    // The file has each new coding and counter before anything reads it; a
+    // refused one fails the commit.
+    static_cast<void>(d->m_db.WriteRowsBehind());  // false: written in place
 }
 
 bool CKorDoc::InTransaction() const

@@ -117,9 +117,10 @@ public:
     virtual bool BeginTrans() = 0;
     virtual bool CommitTrans() = 0;
     virtual bool Rollback() = 0;
-    /// From now until the outermost transaction ends, new records may be
-    /// written on a thread of the engine's own while the caller goes on;
-    /// the file has them before anything else reads or writes it, and a
-    /// failed one fails the commit. False when the engine writes in place.
-    virtual bool WriteNewRecordsBehind() { return false; }
+    /// From now until the outermost transaction ends, new records and
+    /// field values may be written on a thread of the engine's own while
+    /// the caller goes on; the file has them before anything else reads or
+    /// writes it, and a failed one fails the commit. False when the engine
+    /// writes in place.
+    virtual bool WriteRecordsBehind() { return false; }
 };

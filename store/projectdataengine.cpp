@@ -625,7 +625,7 @@ bool ProjectDataEngine::CommitTrans()
     return m_db.CommitTrans() || FailDb();
 }
 
-bool ProjectDataEngine::WriteNewRecordsBehind()
+bool ProjectDataEngine::WriteRecordsBehind()
 {
     // Held writes keep their order in memory already.
     return !m_holding && IsOpen() && m_db.GetTransDepth() > 0 && m_db.BeginWriteBehind();

@@ -154,7 +154,7 @@ public:
     bool BeginTrans() override;
     bool CommitTrans() override;
     bool Rollback() override;
-    bool WriteNewRecordsBehind() override;
+    bool WriteRecordsBehind() override;
 
     /// Writes a compacted copy to a target that must not exist (nor be this
     /// project); the project stays open. Not inside a transaction.

@@ -356,9 +356,9 @@ bool TopicDatabase::HoldFieldWrites()
     return true;
 }
 
-bool TopicDatabase::WriteNewRowsBehind()
+bool TopicDatabase::WriteRowsBehind()
 {
-    return !m_levels.isEmpty() && m_engine && m_engine->WriteNewRecordsBehind();
+    return !m_levels.isEmpty() && m_engine && m_engine->WriteRecordsBehind();
 }
 
 bool TopicDatabase::BatchRemovals()

@@ -141,10 +141,11 @@ public:
     /// of many rows. False outside a transaction.
     bool BatchRemovals();
     /// From now until the outermost transaction ends, the engine may write
-    /// new rows on a thread of its own (DataEngine::WriteNewRecordsBehind)
-    /// while this one goes on: for long runs of new rows. False outside a
-    /// transaction or when the engine cannot.
-    bool WriteNewRowsBehind();
+    /// new rows and field values on a thread of its own
+    /// (DataEngine::WriteRecordsBehind) while this one goes on: for long
+    /// runs of row writes. False outside a transaction or when the engine
+    /// cannot.
+    bool WriteRowsBehind();
     /// Writes the values HoldFieldWrites kept of one row now instead of at
     /// the commit: for a run that is done with the row. False when the file
     /// refuses one.

@@ -123,9 +123,13 @@ bool AnyStatementBusy(sqlite3* db)
 }
 
 /// Binds the values in place, as BindValue binds the equal QVariants of
-/// Execute; empty, or why a value cannot be bound.
+/// Execute; empty, or why they cannot be bound.
 QString BindBoundValues(sqlite3* db, sqlite3_stmt* statement, const BoundValue* values, qsizetype count)
 {
+    if (sqlite3_bind_parameter_count(statement) != count)
+        return QStringLiteral("The statement takes %1 values, %2 were given.")
+            .arg(sqlite3_bind_parameter_count(statement))
+            .arg(count);
     for (qsizetype i = 0; i < count; ++i) {
         const BoundValue& value = values[i];
         const int index = int(i + 1);
@@ -155,6 +159,26 @@ QString BindBoundValues(sqlite3* db, sqlite3_stmt* statement, const BoundValue* 
             return QStringLiteral("Value %1: %2.").arg(index).arg(why);
     }
     return {};
+}
+
+/// Prepares the one statement of an SQL text; empty, or why not (a text
+/// holding none or more than one is refused).
+std::pair<sqlite3_stmt*, QString> PrepareOne(sqlite3* db, const QString& sql)
+{
+    const QByteArray text = sql.toUtf8();
+    const char* tail = nullptr;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &statement, &tail) != SQLITE_OK)
+        return {nullptr, {}};  // the connection's error says why
+    if (!statement)
+        return {nullptr, QStringLiteral("The SQL text holds no statement.")};
+    for (const char* p = tail; p && p < text.constData() + text.size(); ++p) {
+        if (*p != ';' && !QChar::isSpace(uchar(*p))) {
+            sqlite3_finalize(statement);
+            return {nullptr, QStringLiteral("The SQL text holds more than one statement.")};
+        }
+    }
+    return {statement, {}};
 }
 
 /// The connection's last error in the words the user is shown, and its
@@ -295,7 +319,6 @@ public:
             sqlite3_finalize(statement);
     }
 
-
     /// Queues the statement with copies of its values; false once a
     /// statement failed, and then it is dropped.
     bool Add(const QString& sql, const BoundValue* values, qsizetype count, bool mustChange)
@@ -418,18 +441,12 @@ private:
         const QString& sql = batch.sqls.at(job.sql);
         sqlite3_stmt*& statement = m_statements[sql];
         if (!statement) {
-            const QByteArray text = sql.toUtf8();
-            if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &statement, nullptr) != SQLITE_OK ||
-                !statement) {
-                std::tie(error, status) = ErrorOf(m_db);
+            std::tie(statement, error) = PrepareOne(m_db, sql);
+            if (!statement) {
+                if (error.isEmpty())
+                    std::tie(error, status) = ErrorOf(m_db);
                 return false;
             }
-        }
-        if (sqlite3_bind_parameter_count(statement) != qsizetype(job.count)) {
-            error = QStringLiteral("The statement takes %1 values, %2 were given.")
-                        .arg(sqlite3_bind_parameter_count(statement))
-                        .arg(job.count);
-            return false;
         }
         m_values.assign(batch.values.begin() + qsizetype(job.first),
                         batch.values.begin() + qsizetype(job.first + job.count));
@@ -601,7 +618,12 @@ void Database::OnRowChanged(void* self, int, const char*, const char* table, qin
     // A row written behind was stamped when it was queued.
     if (const auto& behind = static_cast<Database*>(self)->m_behind; behind && behind->OnWriter())
         return;
-    for (TableStampEntry& entry : static_cast<Database*>(self)->m_tableStamps) {
+    static_cast<Database*>(self)->StampTable(table);
+}
+
+void Database::StampTable(const char* table)
+{
+    for (TableStampEntry& entry : m_tableStamps) {
         if (qstricmp(entry.table.constData(), table) == 0)
             entry.stamp = NextTableStamp();
     }
@@ -657,11 +679,7 @@ bool Database::ExecuteBehind(const QString& sql, const BoundValue* values, qsize
     if (!m_behind->Add(sql, values, count, update))
         return Settle();
     // Its rows count as changed from now on: whoever reads them drains first.
-    const QByteArray name = table.toUtf8();
-    for (TableStampEntry& entry : m_tableStamps) {
-        if (qstricmp(entry.table.constData(), name.constData()) == 0)
-            entry.stamp = NextTableStamp();
-    }
+    StampTable(table.toUtf8().constData());
     return true;
 }
 
@@ -920,22 +938,11 @@ sqlite3_stmt* Database::PrepareUnbound(const QString& sql, bool cached)
         return nullptr;
     sqlite3_stmt* statement = cached ? m_statements.value(sql) : nullptr;
     if (!statement) {
-        const QByteArray text = sql.toUtf8();
-        const char* tail = nullptr;
-        if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &statement, &tail) != SQLITE_OK) {
-            FailFromDb();
-            return nullptr;
-        }
+        QString why;
+        std::tie(statement, why) = PrepareOne(m_db, sql);
         if (!statement) {
-            Fail(QStringLiteral("The SQL text holds no statement."));
+            static_cast<void>(why.isEmpty() ? FailFromDb() : Fail(why));
             return nullptr;
-        }
-        for (const char* p = tail; p && p < text.constData() + text.size(); ++p) {
-            if (*p != ';' && !QChar::isSpace(uchar(*p))) {
-                sqlite3_finalize(statement);
-                Fail(QStringLiteral("The SQL text holds more than one statement."));
-                return nullptr;
-            }
         }
         if (cached) {
             if (m_statements.size() >= kStatementCacheLimit)
@@ -1018,13 +1025,6 @@ bool Database::Execute(const QString& sql, const BoundValue* values, qsizetype c
     sqlite3_stmt* statement = PrepareUnbound(sql, true);
     if (!statement)
         return false;
-    if (sqlite3_bind_parameter_count(statement) != count) {
-        Fail(QStringLiteral("The statement takes %1 values, %2 were given.")
-                 .arg(sqlite3_bind_parameter_count(statement))
-                 .arg(count));
-        Release(statement, true);
-        return false;
-    }
     if (QString why = BindBoundValues(m_db, statement, values, count); !why.isEmpty()) {
         Fail(why);
         Release(statement, true);

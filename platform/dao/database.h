@@ -136,7 +136,7 @@ public:
     bool Execute(const QString& sql, const BoundValue* values, qsizetype count);
     /// From now until the transaction ends, ExecuteBehind runs its
     /// statements on a thread of its own while the caller goes on; every
-    /// other operation waits for them first. For long runs of inserts.
+    /// other operation waits for them first. For long runs of row writes.
     /// False outside a transaction.
     bool BeginWriteBehind();
     bool IsWritingBehind() const { return m_behind != nullptr; }
@@ -238,6 +238,8 @@ private:
     /// SQLite's word of a row written or deleted, and of a rollback.
     static void OnRowChanged(void* self, int operation, const char* schema, const char* table, qint64 rowid);
     static void OnRolledBack(void* self);
+    /// A new stamp for the table (as SQLite names it).
+    void StampTable(const char* table);
     /// Every table stamp changes: after statements of which SQLite does
     /// not tell row by row.
     void RenewTableStamps();

@@ -47,11 +47,13 @@ LogFile* Log(sqlite3_file* file)
 int LogClose(sqlite3_file* file)
 {
     LogFile* log = Log(file);
-    log->Flush();  // a close reports nothing of the writes before it
+    // Every commit syncs the log, so what is still gathered was never
+    // committed; a failure to write it is reported all the same.
+    const int flushed = log->Flush();
     const int rc = log->File()->pMethods ? log->File()->pMethods->xClose(log->File()) : SQLITE_OK;
     delete[] log->bytes;
     log->bytes = nullptr;
-    return rc;
+    return rc != SQLITE_OK ? rc : flushed;
 }
 
 int LogRead(sqlite3_file* file, void* into, int amount, sqlite3_int64 offset)
