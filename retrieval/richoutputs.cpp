@@ -652,7 +652,6 @@ qint32 LexicalEngine::WriteDocumentOverview(CKorDoc& doc, qint32 document, qint3
 qint32 LexicalEngine::BuildOverviewRows(CKorDoc& doc, qint32 document, qint32 code, qint32 depth,
                                         qint32 targetDepth, CRichEditCtrlEx* control)
 {
-    const TopicDatabase& db = doc.GetDatabase();
     if (depth < targetDepth) {
         QList<qint32> children;
         doc.GetChildCodes(code, children);

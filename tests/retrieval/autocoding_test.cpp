@@ -275,9 +275,10 @@ TEST_F(AutoCoding, CountersEqualARecountWhetherARunCountsAloneOrInsideAnotherTra
             for (const auto& [document, n] : ofCode)
                 codings += n;
             EXPECT_EQ(Value(ObjectKind::Codes, code, CodeField::Codes), QString::number(codings));
-            if (!reopened)
+            if (!reopened) {
                 EXPECT_EQ(Value(ObjectKind::Codes, code, CodeFrequencyField::DocumentCount),
                           QString::number(ofCode.size()));
+            }
             EXPECT_EQ(Value(ObjectKind::Codes, code, CodeField::ActiveCodes), QString::number(activated));
             for (const qint32 document : {report, scan, sheet}) {
                 SCOPED_TRACE(document);
