@@ -129,37 +129,55 @@ void RunOrderedWork(qsizetype count, int threads, qsizetype window,
     // Read ahead up to the window while every helper is at work; while one
     // waits, only once half the window is applied, in one batch: waking a
     // helper for each item read costs the calling thread more than many
-    // items' reading.
+    // items' reading. Items change hands in runs, under one lock each: with
+    // helpers taking the same lock for every item, locking it twice per item
+    // here made the calling thread wait on it and wake them through the
+    // kernel.
+    constexpr qsizetype kRun = 16;
+    std::vector<Entry> run;
+    run.reserve(size_t(kRun));
     qsizetype nextRead = 0;
     for (;;) {
-        bool refill = false;
+        qsizetype room = 0;
         {
             std::lock_guard lock(mutex);
             const qsizetype ahead = qsizetype(entries.size());
-            refill = nextRead < count && ahead < window && (idle == 0 || ahead <= window / 2);
+            if (nextRead < count && ahead < window && (idle == 0 || ahead <= window / 2))
+                room = std::min(window - ahead, count - nextRead);
         }
-        while (refill) {
-            Entry entry;
-            entry.index = nextRead;
-            entry.skipped = !read(nextRead, entry.job);
-            ++nextRead;
-            std::lock_guard lock(mutex);
-            entries.push_back(std::move(entry));
-            if (!entries.back().skipped) {
-                pending.push_back(&entries.back());
-                // Helpers at work take the item when they are done; a
-                // waiting one is woken for the first item that waits, and
-                // wakes the next one itself.
-                if (idle > 0 && pending.size() == 1)
-                    ready.notify_one();
+        while (room > 0) {
+            const qsizetype take = std::min(room, kRun);
+            for (qsizetype k = 0; k < take; ++k) {
+                Entry& entry = run.emplace_back();
+                entry.index = nextRead;
+                entry.skipped = !read(nextRead, entry.job);
+                ++nextRead;
             }
-            refill = nextRead < count && qsizetype(entries.size()) < window;
+            room -= take;
+            std::lock_guard lock(mutex);
+            const bool waited = pending.empty();
+            for (Entry& entry : run) {
+                entries.push_back(std::move(entry));
+                if (!entries.back().skipped)
+                    pending.push_back(&entries.back());
+            }
+            run.clear();
+            // Helpers at work take the items when they are done; a waiting
+            // one is woken for the first items that wait, and wakes the next
+            // one itself.
+            if (waited && !pending.empty() && idle > 0)
+                ready.notify_one();
         }
         std::unique_lock lock(mutex);
         if (entries.empty())
             break;
-        Entry& head = entries.front();
-        if (!head.skipped && !head.done) {
+        while (!entries.empty() && qsizetype(run.size()) < kRun &&
+               (entries.front().skipped || entries.front().done)) {
+            run.push_back(std::move(entries.front()));
+            entries.pop_front();
+        }
+        if (run.empty()) {
+            Entry& head = entries.front();
             // Rather than wait, the calling thread does the next unclaimed
             // item itself.
             if (!pending.empty()) {
@@ -173,15 +191,18 @@ void RunOrderedWork(qsizetype count, int threads, qsizetype window,
                 continue;
             }
             finished.wait(lock, [&] { return head.done; });
+            run.push_back(std::move(head));
+            entries.pop_front();
         }
-        Entry entry = std::move(head);
-        entries.pop_front();
         lock.unlock();
-        if (entry.skipped)
-            continue;
-        if (entry.failed)
-            work(ownState(), entry.job);
-        apply(entry.index, entry.job);
+        for (Entry& entry : run) {
+            if (entry.skipped)
+                continue;
+            if (entry.failed)
+                work(ownState(), entry.job);
+            apply(entry.index, entry.job);
+        }
+        run.clear();
     }
 }
 

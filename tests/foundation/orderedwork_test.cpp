@@ -26,21 +26,27 @@ struct State {
 TEST(OrderedWork, AppliesInItemOrderOnTheCallingThreadWithOneStatePerThread)
 {
     const Qt::HANDLE caller = QThread::currentThreadId();
-    for (const int threads : {0, 1, 4}) {
-        SCOPED_TRACE(threads);
+    for (const std::pair<int, qsizetype> run : {std::pair<int, qsizetype>{0, 5}, {1, 5}, {4, 5}, {4, 40}, {2, 300}}) {
+        const int threads = run.first;
+        const qsizetype window = run.second;
+        SCOPED_TRACE(testing::Message() << threads << " helpers, window " << window);
         std::atomic<int> states{0};
+        qsizetype lastApplied = -1;
         QList<qsizetype> applied;
         std::set<Qt::HANDLE> workers;
         bool readOnCaller = true;
         bool appliedOnCaller = true;
         RunOrderedWork<Job, State>(
-            200, threads, 5,
+            200, threads, window,
             [&] {
                 ++states;
                 return std::make_unique<State>();
             },
             [&](qsizetype i, Job& job) {
                 readOnCaller = readOnCaller && QThread::currentThreadId() == caller;
+                // No more than the window ahead (one skipped item may lie
+                // between two applied ones).
+                EXPECT_LE(i - lastApplied, window + 1);
                 job.item = i;
                 return i % 7 != 3;  // skipped items are neither worked nor applied
             },
@@ -58,6 +64,7 @@ TEST(OrderedWork, AppliesInItemOrderOnTheCallingThreadWithOneStatePerThread)
                 EXPECT_EQ(job.item, i);
                 EXPECT_EQ(job.result, i * 2);
                 applied.append(i);
+                lastApplied = i;
                 workers.insert(job.worker);
             });
         QList<qsizetype> expected;
