@@ -14,6 +14,8 @@ namespace {
 // Blocks from this size on are mapped on their own, aligned for huge pages.
 constexpr qsizetype kMappedFrom = qsizetype(4) << 20;
 constexpr size_t kHugePage = size_t(2) << 20;
+// How much of a grown block a helper faults in ahead of the owner.
+constexpr size_t kGrownAhead = 4 * kHugePage;
 
 /// Whether a helper may fault a block's pages in beside its owner. On one
 /// processor it runs in the owner's time instead, and for a block grown by
@@ -153,11 +155,19 @@ bool RowStore::GrowMapping(qsizetype bytes)
     m_data = static_cast<char*>(mapping) + offset;
     m_capacity = qsizetype(mappedBytes - offset);
     madvise(mapping, mappedBytes, MADV_HUGEPAGE);
-    // The half added is left to the rows' first touch. A grown block is
+    // Only the first few huge pages of the half added are faulted in beside
+    // the owner; the rest is left to the rows' first touch. A grown block is
     // mostly an edit's: faulting in the hundred megabytes that the first
     // coding after opening adds took a core and the memory bus for a
     // quarter second while the edit used a few huge pages of them, and
-    // coding the hits of a search took half as long again.
+    // coding the hits of a search took half as long again. Ten thousand
+    // codings fill about three, which the owner otherwise waited for the
+    // kernel to zero.
+    if (PrefaultBeside()) {
+        const size_t touched = size_t(m_size) & ~size_t(4095);
+        const size_t bytes = std::min(size_t(m_capacity) - touched, kGrownAhead);
+        m_prefault = std::thread([start = m_data + touched, bytes] { Populate(start, bytes); });
+    }
     return true;
 }
 
