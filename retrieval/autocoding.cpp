@@ -269,7 +269,10 @@ public:
         if (!written)
             return false;
         ++m_made;
-        SetWaitText(m_progress.arg(m_made));
+        // Every 64th count: formatting the line for each of ten thousand
+        // codings took more than adding their document counts.
+        if ((m_made & 63) == 1 && GetWaitWindow())
+            SetWaitText(m_progress.arg(m_made));
         return true;
     }
 

@@ -14,6 +14,7 @@
 #include "store/rowbuffer.h"
 #include "store/storeids.h"
 #include "store/topicdatabase.h"
+#include "store/topictable.h"
 
 #include <QTextBlock>
 #include <QTextDocument>
@@ -37,11 +38,14 @@ bool ReadDocumentContent(const TopicDatabase& db, qint32 document, qint32& kind,
 
 bool ReadDocumentKind(const TopicDatabase& db, qint32 document, qint32& kind)
 {
-    RowBuffer row;
-    FieldValue field;
-    if (!db.ReadRow(ObjectKind::Documents, document, row, false))
+    // From the stored row in place: runs ask this for thousands of
+    // documents, and a copy of each row cost more than the rest.
+    const TopicTable* documents = db.GetTable(ObjectKind::Documents);
+    if (!documents || !documents->HasKey(document))
         return false;
-    kind = row.GetFieldValue(DocumentField::DocType, field) ? field.GetInt() : DocumentKind::RichText;
+    kind = documents->Fields().PositionOf(DocumentField::DocType) >= 0
+               ? documents->GetIntValue(document, DocumentField::DocType)
+               : DocumentKind::RichText;
     return true;
 }
 
