@@ -83,11 +83,18 @@ RowStore& RowStore::operator=(RowStore&& other) noexcept
         m_capacity = std::exchange(other.m_capacity, 0);
         m_mapping = std::exchange(other.m_mapping, nullptr);
         m_mappedBytes = std::exchange(other.m_mappedBytes, 0);
+        m_reserved = std::exchange(other.m_reserved, 0);
     }
     return *this;
 }
 
 void RowStore::reserve(qsizetype bytes)
+{
+    m_reserved = qMax(m_reserved, bytes);
+    Reserve(bytes);
+}
+
+void RowStore::Reserve(qsizetype bytes)
 {
     if (bytes <= m_capacity)
         return;
@@ -173,8 +180,16 @@ bool RowStore::GrowMapping(qsizetype bytes)
 
 void RowStore::Grow(qsizetype needed)
 {
-    if (needed > m_capacity)
-        reserve(qMax(needed, m_capacity + m_capacity / 2));
+    if (needed > m_capacity) {
+        Reserve(qMax(needed, m_capacity + m_capacity / 2));
+        return;
+    }
+    // Past what was reserved, a mapped block grows once the rows reach its
+    // last huge page, not once it is full: the helper faults the next pages
+    // in while the owner fills that one. Grown when full, the owner waited
+    // for the kernel to zero the first page past the end.
+    if (m_mapping && needed > m_reserved && needed > m_capacity - qsizetype(kHugePage))
+        Reserve(m_capacity + m_capacity / 2);
 }
 
 void RowStore::appendZeros(qsizetype bytes)
@@ -196,6 +211,7 @@ void RowStore::append(const char* bytes, qsizetype count)
 void RowStore::clear()
 {
     Release();
+    m_reserved = 0;
 }
 
 void RowStore::Release()

@@ -39,6 +39,7 @@ public:
 
 private:
     void Grow(qsizetype needed);
+    void Reserve(qsizetype bytes);
     /// Grows a mapped block in place of copying it; false when the system
     /// refuses.
     bool GrowMapping(qsizetype bytes);
@@ -52,5 +53,6 @@ private:
     qsizetype m_capacity = 0;
     void* m_mapping = nullptr;  // the mapped block holding m_data; null when from the heap
     size_t m_mappedBytes = 0;
+    qsizetype m_reserved = 0;  // the most an owner reserved: the rows it expects
     std::thread m_prefault;
 };

@@ -52,3 +52,29 @@ TEST(RowStore, ContentsSurviveGrowthCopiesAndMoves)
     moved = copy;
     EXPECT_TRUE(HoldsPattern(moved, kRows, kRowSize));
 }
+
+TEST(RowStore, AMappedBlockGrowsPastItsReservationBeforeItIsFull)
+{
+    // The rows an owner reserved for fill the block as it is; the first row
+    // past them grows it while its last huge page has room still, so that
+    // the pages after it can be faulted in beside the owner.
+    constexpr int kRowSize = 1000;
+    constexpr qsizetype kReserved = qsizetype(9) << 20;
+    RowStore store;
+    store.reserve(kReserved);
+    const qsizetype capacity = store.capacity();
+    ASSERT_GE(capacity, kReserved);
+    ASSERT_LT(capacity - kReserved, qsizetype(2) << 20) << "whole huge pages";
+    qsizetype rows = 0;
+    while (store.size() + kRowSize <= kReserved) {
+        store.appendZeros(kRowSize);
+        store.data()[rows * kRowSize] = char(rows % 127);
+        ++rows;
+    }
+    EXPECT_EQ(store.capacity(), capacity);
+    store.appendZeros(kRowSize);
+    store.data()[rows * kRowSize] = char(rows % 127);
+    ++rows;
+    EXPECT_GT(store.capacity(), capacity);
+    EXPECT_TRUE(HoldsPattern(store, rows, kRowSize));
+}
