@@ -263,7 +263,7 @@ bool CKorDoc::LoadProjectTables(ProjectDataEngine& engine, TopicDatabase& target
     if (showProgress && GetWaitWindow()) {
         // The large topics take seconds: their count keeps the window going.
         engine.SetLoadProgress([&loading, &sinceShown](qint32 read, qint32 total) {
-            if (loading.isEmpty() || sinceShown.elapsed() < kWaitPaintIntervalMs)
+            if (loading.isEmpty() || sinceShown.elapsed() < kWaitTextIntervalMs)
                 return;
             SetWaitText(LoadString(DocumentText::LoadingCount).arg(loading).arg(read).arg(total));
             sinceShown.start();

@@ -3,6 +3,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <exception>
 #include <utility>
 
 namespace {
@@ -55,7 +56,7 @@ void SerialWorker::Post(std::function<void()> task)
     // A full queue is let down to half before the poster goes on, so the
     // two threads do not wake each other for every task.
     if (qsizetype(m_tasks.size()) >= m_depth)
-        m_taken.wait(lock, [&] { return qsizetype(m_tasks.size()) <= m_depth / 2 || m_failure; });
+        WaitKeepingPainted(m_taken, lock, [&] { return qsizetype(m_tasks.size()) <= m_depth / 2 || m_failure; });
     if (m_failure)
         return;
     m_tasks.push_back(std::move(task));
@@ -68,11 +69,14 @@ void SerialWorker::Post(std::function<void()> task)
 void SerialWorker::Finish()
 {
     if (m_thread.joinable()) {
-        {
-            std::lock_guard lock(m_mutex);
-            m_closing = true;
-        }
+        std::unique_lock lock(m_mutex);
+        m_closing = true;
         m_posted.notify_one();
+        // The tasks left can take a while; a shown wait window stays painted
+        // meanwhile, but not while an exception unwinds past the worker.
+        if (std::uncaught_exceptions() == 0)
+            WaitKeepingPainted(m_taken, lock, [&] { return m_tasks.empty() || m_failure; });
+        lock.unlock();
         m_thread.join();
     }
     if (m_failure)
@@ -94,7 +98,7 @@ void SerialWorker::run()
             return;   // closing, and nothing left
         std::function<void()> task = std::move(m_tasks.front());
         m_tasks.pop_front();
-        if (qsizetype(m_tasks.size()) == m_depth / 2)
+        if (qsizetype(m_tasks.size()) == m_depth / 2 || (m_closing && m_tasks.empty()))
             m_taken.notify_all();
         lock.unlock();
         try {

@@ -4,9 +4,12 @@
 // items and applying the results stay on the calling thread, in item order:
 // the outcome is that of doing one item after the other.
 
+#include "foundation/waitwindow.h"
+
 #include <QtGlobal>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -15,6 +18,19 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+/// Waits as cv.wait(lock, done) does, while a shown wait window stays
+/// painted: the calling thread is the one that paints it, and helpers or a
+/// writer that fall behind can hold it a good part of a second.
+template <class Predicate>
+void WaitKeepingPainted(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, Predicate done)
+{
+    while (!cv.wait_for(lock, std::chrono::milliseconds(kWaitPaintIntervalMs / 2), done)) {
+        lock.unlock();
+        KeepWaitWindowPainted();
+        lock.lock();
+    }
+}
 
 /// Helper threads worth starting for a run of this many items (0: do it all
 /// on the calling thread).
@@ -132,8 +148,10 @@ void RunOrderedWork(qsizetype count, int threads, qsizetype window,
     // items' reading. Items change hands in runs, under one lock each: with
     // helpers taking the same lock for every item, locking it twice per item
     // here made the calling thread wait on it and wake them through the
-    // kernel.
+    // kernel. A run read slowly goes over at once, though: helpers idle
+    // while the calling thread reads items that take a while each.
     constexpr qsizetype kRun = 16;
+    constexpr auto kRunTime = std::chrono::microseconds(200);
     std::vector<Entry> run;
     run.reserve(size_t(kRun));
     qsizetype nextRead = 0;
@@ -146,14 +164,14 @@ void RunOrderedWork(qsizetype count, int threads, qsizetype window,
                 room = std::min(window - ahead, count - nextRead);
         }
         while (room > 0) {
-            const qsizetype take = std::min(room, kRun);
-            for (qsizetype k = 0; k < take; ++k) {
+            const auto started = std::chrono::steady_clock::now();
+            do {
                 Entry& entry = run.emplace_back();
                 entry.index = nextRead;
                 entry.skipped = !read(nextRead, entry.job);
                 ++nextRead;
-            }
-            room -= take;
+                --room;
+            } while (room > 0 && qsizetype(run.size()) < kRun && std::chrono::steady_clock::now() - started < kRunTime);
             std::lock_guard lock(mutex);
             const bool waited = pending.empty();
             for (Entry& entry : run) {
@@ -190,7 +208,7 @@ void RunOrderedWork(qsizetype count, int threads, qsizetype window,
                 entry->done = true;
                 continue;
             }
-            finished.wait(lock, [&] { return head.done; });
+            WaitKeepingPainted(finished, lock, [&] { return head.done; });
             run.push_back(std::move(head));
             entries.pop_front();
         }

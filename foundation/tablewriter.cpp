@@ -394,7 +394,7 @@ ExportProgress::ExportProgress(int textId, int total) : m_textId(textId), m_tota
 
 void ExportProgress::Step(int done)
 {
-    if (m_clock.elapsed() < kWaitPaintIntervalMs && done != m_total)
+    if (m_clock.elapsed() < kWaitTextIntervalMs && done != m_total)
         return;
     m_clock.restart();
     SetWaitText(LoadString(m_textId).arg(done).arg(m_total));

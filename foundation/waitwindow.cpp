@@ -7,6 +7,7 @@
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QThread>
 
 namespace {
 IWaitWindowHost* g_waitWindowHost = nullptr;
@@ -63,6 +64,9 @@ void SetWaitHeading(const QString& heading)
 void KeepWaitWindowPainted()
 {
     if (!g_waitWindow || (g_sincePaint.isValid() && g_sincePaint.elapsed() < kWaitPaintIntervalMs))
+        return;
+    // Only the thread that shows the window paints it.
+    if (const QCoreApplication* app = QCoreApplication::instance(); app && QThread::currentThread() != app->thread())
         return;
     g_waitWindow->Pump();
     g_sincePaint.start();

@@ -58,6 +58,11 @@ void SetWaitHeading(const QString& heading);
 /// How often at most long work repaints the wait window; well under the
 /// tenth of a second after which a window looks frozen.
 constexpr int kWaitPaintIntervalMs = 40;
+/// How often at most long work that formats its line sets it: half the
+/// paint interval. At the full interval each new line came just before the
+/// window's own interval was over, was not painted, and the window went
+/// twice as long between paints.
+constexpr int kWaitTextIntervalMs = kWaitPaintIntervalMs / 2;
 
 /// Repaints the shown wait window when the last repaint is
 /// kWaitPaintIntervalMs or longer ago. Cheap enough to call once per item

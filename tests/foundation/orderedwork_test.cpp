@@ -2,6 +2,7 @@
 // in item order, whatever order the helpers finish in.
 
 #include "foundation/orderedwork.h"
+#include "common/recordingwaithost.h"
 
 #include <QThread>
 
@@ -26,7 +27,7 @@ struct State {
 TEST(OrderedWork, AppliesInItemOrderOnTheCallingThreadWithOneStatePerThread)
 {
     const Qt::HANDLE caller = QThread::currentThreadId();
-    for (const std::pair<int, qsizetype> run : {std::pair<int, qsizetype>{0, 5}, {1, 5}, {4, 5}, {4, 40}, {2, 300}}) {
+    for (const std::pair<int, qsizetype>& run : {std::pair<int, qsizetype>{0, 5}, {1, 5}, {4, 5}, {4, 40}, {2, 300}}) {
         const int threads = run.first;
         const qsizetype window = run.second;
         SCOPED_TRACE(testing::Message() << threads << " helpers, window " << window);
@@ -156,6 +157,22 @@ TEST(SerialWorker, RunsTasksInOrderOnOneOtherThreadWithABoundedQueue)
         // Four queued, one taken and not yet begun, and the one being posted.
         EXPECT_LE(mostWaiting.load(), 6);
     }
+}
+
+TEST(SerialWorker, APosterWaitingForTheWorkerKeepsAShownWaitWindowPainted)
+{
+    // The poster paints the window: while it waits for room in the queue
+    // or for the last tasks, nothing else would.
+    testutil::RecordingWaitHost host;
+    ASSERT_TRUE(ShowWaitWindow(QStringLiteral("writing")));
+    SerialWorker worker(2);
+    for (int i = 0; i < 4; ++i)
+        worker.Post([] { QThread::msleep(150); });
+    const int whilePosting = host.pumps;
+    EXPECT_GE(whilePosting, 1);
+    worker.Finish();
+    EXPECT_GT(host.pumps, whilePosting);
+    CloseWaitWindow();
 }
 
 TEST(SerialWorker, ATaskThatThrowsStopsTheRestAndFinishThrowsIt)
