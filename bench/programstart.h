@@ -22,7 +22,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -35,6 +38,22 @@ namespace benchstart {
 /// project copy.
 class ProgramHome {
 public:
+    ProgramHome() = default;
+    ProgramHome(const ProgramHome&) = delete;
+    ProgramHome& operator=(const ProgramHome&) = delete;
+    /// The environment as it was: with HOME left on the removed home, the
+    /// next benchmark generated the large project anew under it, and left
+    /// it behind.
+    ~ProgramHome()
+    {
+        for (const auto& [name, value] : m_saved) {
+            if (value)
+                qputenv(name, *value);
+            else
+                qunsetenv(name);
+        }
+    }
+
     /// False, with the reason, when the project or the table is missing.
     bool Make(QString* error)
     {
@@ -44,9 +63,11 @@ public:
             !QFile::copy(QStringLiteral(KORVAN_BIN_DIR "/KORVAN10.str"),
                          QDir(m_program.path()).filePath(QStringLiteral("KORVAN10.str"))))
             return false;
-        qputenv("HOME", m_home.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", m_home.path().toUtf8());
-        qputenv("XDG_DATA_HOME", m_home.path().toUtf8());
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
+            if (std::none_of(m_saved.cbegin(), m_saved.cend(), [name](const auto& saved) { return qstrcmp(saved.first, name) == 0; }))
+                m_saved.emplace_back(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+            qputenv(name, m_home.path().toUtf8());
+        }
         return true;
     }
     /// The project copied anew without the one-time repairs' keys, as a
@@ -66,6 +87,7 @@ private:
     QTemporaryDir m_program;
     QString m_source;  ///< the generated project, found before HOME moved
     QString m_project;
+    std::vector<std::pair<const char*, std::optional<QByteArray>>> m_saved;  // before Make
 };
 
 /// Drops the file's pages from the page cache, as after a reboot (dirty
