@@ -131,12 +131,19 @@ void RowStore::Reserve(qsizetype bytes)
     m_capacity = capacity;
     m_mapping = mapping;
     m_mappedBytes = mappedBytes;
-    if (mapping && PrefaultBeside()) {
-        // Faulting pages in leaves their contents alone, so the owner may
-        // write meanwhile; without kernel support this is a no-op.
-        const size_t touched = size_t(size) & ~size_t(4095);
-        m_prefault = std::thread([start = data + touched, bytes = size_t(capacity) - touched] { Populate(start, bytes); });
-    }
+    if (mapping)
+        PrefaultAhead(size_t(capacity));
+}
+
+void RowStore::PrefaultAhead(size_t most)
+{
+    if (!PrefaultBeside())
+        return;
+    // Faulting pages in leaves their contents alone, so the owner may write
+    // meanwhile; without kernel support this is a no-op.
+    const size_t touched = size_t(m_size) & ~size_t(4095);
+    const size_t bytes = std::min(size_t(m_capacity) - touched, most);
+    m_prefault = std::thread([start = m_data + touched, bytes] { Populate(start, bytes); });
 }
 
 void RowStore::JoinPrefault()
@@ -170,11 +177,7 @@ bool RowStore::GrowMapping(qsizetype bytes)
     // coding the hits of a search took half as long again. Ten thousand
     // codings fill about three, which the owner otherwise waited for the
     // kernel to zero.
-    if (PrefaultBeside()) {
-        const size_t touched = size_t(m_size) & ~size_t(4095);
-        const size_t bytes = std::min(size_t(m_capacity) - touched, kGrownAhead);
-        m_prefault = std::thread([start = m_data + touched, bytes] { Populate(start, bytes); });
-    }
+    PrefaultAhead(kGrownAhead);
     return true;
 }
 

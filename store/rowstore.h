@@ -44,6 +44,9 @@ private:
     /// refuses.
     bool GrowMapping(qsizetype bytes);
     void Release();
+    /// Starts a helper that faults in the block past its rows, at most
+    /// this many bytes of it.
+    void PrefaultAhead(size_t most);
     /// Waits for the helper that faults the block in; the block must not be
     /// unmapped or handed over before.
     void JoinPrefault();
