@@ -43,7 +43,7 @@ bool CTableData::Create(qint32 rows, qint32 columns, bool noLabels)
     if (!noLabels) {
         const QString word = LoadString(FoundationText::Column);
         for (qint32 i = 0; i < columns; ++i)
-            m_labels[i] = QStringLiteral("%1 %2").arg(word).arg(i + 1);
+            m_labels[i] = QStringLiteral("%1 %2").arg(word, QString::number(i + 1));
     }
     return true;
 }
@@ -149,12 +149,13 @@ bool CTableData::LoadFromBytes(const QByteArray& bytes)
         return false;
     const qint64 cells = qint64(rows) * columns;
     // An image may end after its sizes (at most padded with zeros): a table
-    // of that size with empty cells. As nothing backs its cells, its size is
-    // held to what a stored document can sensibly hold.
+    // of that size with empty cells. Nothing backs those cells, so the image
+    // may state no more cells, and no more columns, than it has bytes: a few
+    // bytes cannot ask for a table whose own image runs to megabytes.
     // Views, not copies: an image runs to megabytes.
     const QByteArrayView rest = QByteArrayView(bytes).sliced(buffer.Position());
     if (rest.size() < 16 && std::all_of(rest.cbegin(), rest.cend(), [](char byte) { return byte == 0; })) {
-        if (cells > kMaxUnbackedCells || columns > kMaxUnbackedColumns)
+        if (cells > bytes.size() || columns > bytes.size())
             return false;
         return SetSize(rows, columns);
     }

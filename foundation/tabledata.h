@@ -26,12 +26,6 @@ public:
     /// Most cells a table may hold: two cell values per cell must stay
     /// countable by a 32-bit integer.
     static constexpr qint64 kMaxCells = 0x3FFFFFFF;
-    /// Most cells of a table read from an image that ends after its sizes.
-    static constexpr qint64 kMaxUnbackedCells = 1 << 22;
-    /// Most columns of such a table: each costs a label, a flag and a column
-    /// record although no byte of the image backs it; as wide as the widest
-    /// spreadsheet.
-    static constexpr qint64 kMaxUnbackedColumns = 1 << 14;
 
     CTableData() = default;
 
@@ -74,7 +68,8 @@ public:
     /// Writes the byte image into `bytes`; false when it cannot be sized.
     bool SaveToBytes(QByteArray& bytes) const;
     /// Rebuilds the table from a byte image. An image that ends after its
-    /// sizes (and zero padding) is a table of that size with empty cells.
+    /// sizes (and zero padding) is a table of that size with empty cells when
+    /// it states no more cells and no more columns than it has bytes.
     /// An image cut inside its data, altered, one whose counts do not match
     /// its sizes, or rows without columns are refused: false, and the table
     /// stays as it was.

@@ -32,6 +32,7 @@ int FuzzPdfImport(const uint8_t* data, size_t size);
 int FuzzPictureImport(const uint8_t* data, size_t size);
 int FuzzKml(const uint8_t* data, size_t size);
 int FuzzZip(const uint8_t* data, size_t size);
+int FuzzTableImage(const uint8_t* data, size_t size);
 
 namespace fuzzing {
 
@@ -67,6 +68,7 @@ inline constexpr Target kTargets[] = {
     {"picture_import", FuzzPictureImport},
     {"kml", FuzzKml},
     {"zip", FuzzZip},
+    {"table_image", FuzzTableImage},
 };
 
 }  // namespace fuzzing

@@ -206,10 +206,54 @@ TEST(TableData, ASizeOnlyImageIsATableOfEmptyCells)
     for (const QByteArray& bytes :
          {sizes + Le32(6).left(2), sizes + Le32(6), Le32(1) + Le32(5) + Le32(0), Le32(1) + Le32(0x1000) + Le32(0x1000),
           QByteArray::fromHex("01000000000000000000001600"), Le32(1) + Le32(0) + Le32(0x7FFFFFFF),
-          Le32(1) + Le32(1) + Le32(CTableData::kMaxUnbackedColumns + 1)}) {
+          Le32(1) + Le32(1) + Le32(1 << 14)}) {
         CTableData read = SampleTable();
         EXPECT_FALSE(read.LoadFromBytes(bytes)) << bytes.toHex().toStdString();
         ExpectSameContent(read, original);
+    }
+}
+
+// Nothing backs the cells of an image that ends after its sizes: it may
+// state as many cells, and as many columns, as it has bytes, and no more.
+// 12 bytes once made 3.6 million cells, whose own image ran to 44 MB.
+TEST(TableData, ASizeOnlyImageStatesNoMoreCellsThanItHasBytes)
+{
+    const auto sizes = [](qint32 rows, qint32 columns) { return Le32(1) + Le32(rows) + Le32(columns); };
+    const struct {
+        QByteArray bytes;
+        bool read;
+    } cases[] = {
+        {sizes(3, 4), true},                                 // 12 cells in 12 bytes
+        {sizes(1, 12), true},
+        {sizes(0, 12), true},
+        {sizes(4, 4) + QByteArray(4, '\0'), true},           // as padded: 16 bytes
+        {sizes(0, 16) + QByteArray(4, '\0'), true},
+        {sizes(4, 4) + QByteArray(5, '\0'), true},           // and with the blob reader's zero
+        {sizes(13, 1), false},
+        {sizes(1, 13), false},
+        {sizes(0, 13), false},                               // columns alone are bounded too
+        {sizes(17, 1) + QByteArray(4, '\0'), false},
+        {sizes(13952, 260), false},
+        {sizes(2048, 2048) + QByteArray(15, '\0'), false},
+    };
+    const CTableData original = SampleTable();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes.toHex().toStdString());
+        CTableData read = SampleTable();
+        ASSERT_EQ(read.LoadFromBytes(c.bytes), c.read);
+        if (!c.read) {
+            ExpectSameContent(read, original);
+            continue;
+        }
+        // What was read is a table of the stated size, and its own image
+        // stays in proportion to the bytes it came from.
+        const qint32 rows = qFromLittleEndian<qint32>(c.bytes.constData() + 4);
+        const qint32 columns = qFromLittleEndian<qint32>(c.bytes.constData() + 8);
+        EXPECT_EQ(read.GetRowCount(), rows);
+        EXPECT_EQ(read.GetColumnCount(), columns);
+        QByteArray saved;
+        ASSERT_TRUE(read.SaveToBytes(saved));
+        EXPECT_LE(saved.size(), 48 + 29 * c.bytes.size());
     }
 }
 
