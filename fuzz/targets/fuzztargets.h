@@ -33,6 +33,7 @@ int FuzzPictureImport(const uint8_t* data, size_t size);
 int FuzzKml(const uint8_t* data, size_t size);
 int FuzzZip(const uint8_t* data, size_t size);
 int FuzzTableImage(const uint8_t* data, size_t size);
+int FuzzProfile(const uint8_t* data, size_t size);
 
 namespace fuzzing {
 
@@ -69,6 +70,7 @@ inline constexpr Target kTargets[] = {
     {"kml", FuzzKml},
     {"zip", FuzzZip},
     {"table_image", FuzzTableImage},
+    {"profile", FuzzProfile},
 };
 
 }  // namespace fuzzing

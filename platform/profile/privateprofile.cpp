@@ -40,6 +40,22 @@ bool Same(const QString& a, const QString& b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+bool HoldsLineEnd(const QString& text)
+{
+    return text.contains(u'\n') || text.contains(u'\r');
+}
+
+// The value as a line holds it: the reader trims a value and takes one pair
+// of enclosing quotes off, so a value that would lose either is quoted.
+QString StoredValue(const QString& value)
+{
+    QString key;
+    QString read;
+    if (SplitEntry(QStringLiteral("k=") + value, key, read) && read == value)
+        return value;
+    return u'"' + value + u'"';
+}
+
 }  // namespace
 
 QStringList PrivateProfile::ReadLines() const
@@ -101,6 +117,13 @@ bool PrivateProfile::WriteString(const QString& section, const QString& key, con
 
 bool PrivateProfile::WriteStrings(const QString& section, const QList<std::pair<QString, QString>>& entries)
 {
+    // A line end in a value would end its line and start others.
+    if (HoldsLineEnd(section))
+        return false;
+    for (const auto& [key, value] : entries) {
+        if (HoldsLineEnd(key) || HoldsLineEnd(value))
+            return false;
+    }
     QStringList lines = ReadLines();
     int sectionStart = -1;
     int insertAt = -1;   // after the last entry of the section
@@ -119,7 +142,10 @@ bool PrivateProfile::WriteStrings(const QString& section, const QList<std::pair<
         QString k;
         QString v;
         if (SplitEntry(lines[i], k, v)) {
-            lineOfKey.insert(k.toCaseFolded(), i);
+            // The reader takes the first of repeated keys: so does the writer.
+            const QString folded = k.toCaseFolded();
+            if (!lineOfKey.contains(folded))
+                lineOfKey.insert(folded, i);
             insertAt = i;
         }
     }
@@ -131,14 +157,14 @@ bool PrivateProfile::WriteStrings(const QString& section, const QList<std::pair<
             QString k;
             QString v;
             SplitEntry(lines[*found], k, v);
-            lines[*found] = k + u'=' + value;
+            lines[*found] = k + u'=' + StoredValue(value);
         } else if (const auto before = addedOfKey.constFind(folded); before != addedOfKey.constEnd()) {
             // Written earlier in this batch: its first spelling stays.
             QString& line = added[*before];
-            line = line.left(line.indexOf(u'=') + 1) + value;
+            line = line.left(line.indexOf(u'=') + 1) + StoredValue(value);
         } else {
             addedOfKey.insert(folded, added.size());
-            added << key + u'=' + value;
+            added << key + u'=' + StoredValue(value);
         }
     }
     if (sectionStart < 0) {
@@ -169,18 +195,17 @@ bool PrivateProfile::DeleteKey(const QString& section, const QString& key)
 {
     QStringList lines = ReadLines();
     bool inSection = false;
-    for (int i = 0; i < lines.size(); ++i) {
-        const QString name = SectionOf(lines[i]);
+    const qsizetype count = lines.size();
+    // Every line of the key goes: the reader would find the next one.
+    lines.removeIf([&](const QString& line) {
+        const QString name = SectionOf(line);
         if (!name.isNull()) {
             inSection = Same(name, section);
-            continue;
+            return false;
         }
         QString k;
         QString v;
-        if (inSection && SplitEntry(lines[i], k, v) && Same(k, key)) {
-            lines.removeAt(i);
-            return WriteLines(lines);
-        }
-    }
-    return true;
+        return inSection && SplitEntry(line, k, v) && Same(k, key);
+    });
+    return lines.size() == count || WriteLines(lines);
 }

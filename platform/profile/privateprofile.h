@@ -24,7 +24,10 @@ public:
     /// missing.
     int GetInt(const QString& section, const QString& key, int defaultValue) const;
 
-    /// False when the file cannot be written; it then stays as it was.
+    /// False when the file cannot be written or the section, key or value
+    /// holds a line end; the file then stays as it was. A repeated key is
+    /// written where it is read, in its first line. A value that the read
+    /// would trim or unquote is written in quotes, so it reads back as given.
     bool WriteString(const QString& section, const QString& key, const QString& value);
     bool WriteInt(const QString& section, const QString& key, int value)
     {
@@ -33,7 +36,8 @@ public:
     /// Several keys of one section written at once: the file is read and
     /// replaced once, whatever the number of keys.
     bool WriteStrings(const QString& section, const QList<std::pair<QString, QString>>& entries);
-    /// Removes the key from the section; true when it is gone (or was never there).
+    /// Removes every line of the key from the section; true when it is gone
+    /// (or was never there).
     bool DeleteKey(const QString& section, const QString& key);
     /// Drops every section except the one named.
     bool KeepOnlySection(const QString& section);

@@ -84,3 +84,66 @@ TEST(PrivateProfile, KeysWrittenTogetherEndAsWrittenOneByOne)
     ASSERT_TRUE(PrivateProfile(together).WriteStrings(QStringLiteral("New"), {{QStringLiteral("a"), QStringLiteral("1")}}));
     EXPECT_EQ(PrivateProfile(together).GetString(QStringLiteral("new"), QStringLiteral("A")), QStringLiteral("1"));
 }
+
+// A file edited by hand may hold a key twice: the reader takes the first,
+// so the writer changes the first and a removal takes every one.
+TEST(PrivateProfile, ARepeatedKeyIsWrittenWhereItIsRead)
+{
+    testutil::TempDir dir;
+    const QString path = dir.file(QStringLiteral("KORVAN10.ini"));
+    struct Case {
+        const char* start;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"[Options]\nLanguage=x\nLanguage=y\n", "[Options]\nLanguage=GER\nLanguage=y\n"},
+        {"[Options]\nlanguage = x\n[Other]\nLanguage=z\n[options]\nLanguage=y\n",
+         "[Options]\nlanguage=GER\n[Other]\nLanguage=z\n[options]\nLanguage=y\n"},
+        {"[Options]\nA=1\n[Other]\nB=2\n[Options]\nLanguage=y\n", "[Options]\nA=1\nLanguage=GER\n[Other]\nB=2\n[Options]\nLanguage=y\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        ASSERT_TRUE(testutil::WriteFile(path, c.start));
+        PrivateProfile profile(path);
+        ASSERT_TRUE(profile.WriteString(QStringLiteral("Options"), QStringLiteral("Language"), QStringLiteral("GER")));
+        EXPECT_EQ(profile.GetString(QStringLiteral("Options"), QStringLiteral("Language")), QStringLiteral("GER"));
+        EXPECT_EQ(testutil::ReadFile(path), QByteArray(c.written));
+        ASSERT_TRUE(profile.WriteStrings(QStringLiteral("options"), {{QStringLiteral("LANGUAGE"), QStringLiteral("ENG")}}));
+        EXPECT_EQ(profile.GetString(QStringLiteral("Options"), QStringLiteral("Language")), QStringLiteral("ENG"));
+        ASSERT_TRUE(profile.DeleteKey(QStringLiteral("Options"), QStringLiteral("Language")));
+        EXPECT_EQ(profile.GetString(QStringLiteral("Options"), QStringLiteral("Language"), QStringLiteral("none")),
+                  QStringLiteral("none"));
+    }
+}
+
+// What is written is read back as it was given, whatever it holds; a value
+// a line cannot hold is refused and the file stays as it was.
+TEST(PrivateProfile, ValuesReadBackAsWritten)
+{
+    testutil::TempDir dir;
+    const QString path = dir.file(QStringLiteral("KORVAN10.ini"));
+    const QString values[] = {
+        QStringLiteral("%"),       QStringLiteral("%1"),          QStringLiteral("%%"),
+        QStringLiteral("%L1 %2"),  QStringLiteral("a\tb"),        QStringLiteral("\t"),
+        QStringLiteral(" lead"),   QStringLiteral("trail "),      QStringLiteral("\"quoted\""),
+        QStringLiteral("\""),      QStringLiteral("\"half"),      QStringLiteral("a=b"),
+        QStringLiteral("; no comment"), QStringLiteral("[no section]"), QStringLiteral("C:\\Caf\u00E9 50%20"),
+        QString(),
+    };
+    for (const QString& value : values) {
+        SCOPED_TRACE(value.toStdString());
+        PrivateProfile profile(path);
+        ASSERT_TRUE(profile.WriteString(QStringLiteral("User"), QStringLiteral("DefaultUser"), value));
+        ASSERT_TRUE(profile.WriteStrings(QStringLiteral("Dir"), {{QStringLiteral("Export"), value}}));
+        EXPECT_EQ(profile.GetString(QStringLiteral("User"), QStringLiteral("DefaultUser"), QStringLiteral("d")), value);
+        EXPECT_EQ(profile.GetString(QStringLiteral("Dir"), QStringLiteral("Export"), QStringLiteral("d")), value);
+    }
+    const QByteArray before = testutil::ReadFile(path);
+    PrivateProfile profile(path);
+    for (const QString& value : {QStringLiteral("two\nlines"), QStringLiteral("x\r\n[Basic]\r\nPortable=1")}) {
+        EXPECT_FALSE(profile.WriteString(QStringLiteral("User"), QStringLiteral("DefaultUser"), value));
+        EXPECT_FALSE(profile.WriteStrings(QStringLiteral("Dir"), {{QStringLiteral("Other"), QStringLiteral("1")},
+                                                                  {QStringLiteral("Export"), value}}));
+    }
+    EXPECT_EQ(testutil::ReadFile(path), before);
+}
