@@ -902,7 +902,7 @@ double OleDaysOfText(const char* text, int type)
 
 // freexl has read past its buffers on hostile files: it runs in a child
 // that may take memory in proportion to the file, and some minutes.
-SheetReaderLimits XlsReaderLimits(qint64 fileBytes)
+[[maybe_unused]] SheetReaderLimits XlsReaderLimits(qint64 fileBytes)
 {
     constexpr qint64 kMinimumBudget = qint64(512) << 20;
     constexpr qint64 kBytesPerFileByte = 64;
@@ -987,9 +987,14 @@ bool ReadWorkbookSheet(const QString& path, int sheetIndex, WorkbookSheetContent
     if (head.startsWith("PK\x03\x04"))
         read = ReadXlsx(path, sheetIndex, sheet, error);
     else if (head.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
+#if defined(KORVAN_FUZZ_BUILD)
+        // A fault of the reader must reach the fuzzer, which a child hides.
+        read = ReadXls(path, sheetIndex, sheet, error);
+#else
         read = ReadSheetInChild([&](WorkbookSheetContent& content, QString* why) {
             return ReadXls(path, sheetIndex, content, why);
         }, sheet, error, XlsReaderLimits(QFileInfo(path).size()));
+#endif
     else
         return Fail(error, QStringLiteral("the file is no Excel workbook"));
     if (!read) {
