@@ -511,8 +511,8 @@ void CChartCommands::OpenTypology()
     window->m_columnLabels = labels;
     for (const TypologyColumn& column : std::as_const(columns))
         window->m_rowLabels.append(QStringLiteral("%1 %2 %3 (N=%4)")
-                                       .arg(column.fieldName, conditions::OperatorText(column.comparison), column.value)
-                                       .arg(column.documents));
+                                       .arg(column.fieldName, conditions::OperatorText(column.comparison), column.value,
+                                            QString::number(column.documents)));
     window->m_cellTexts.reserve(conditionCount * entryCount);
     for (qsizetype c = 0; c < conditionCount; ++c)
         for (qsizetype r = 0; r < entryCount; ++r)
@@ -614,7 +614,7 @@ void CChartCommands::OpenCoderPresence(qint32 first, qint32 second, bool onlyAct
         if (presence.value(2 * r) == presence.value(2 * r + 1))
             ++agreeing;
     const qint32 percent = codes == 0 ? 0 : qint32(agreeing * 100 / codes);
-    window->m_titleSuffix = QStringLiteral("  -  %1: %2%").arg(LoadString(ListText::AgreementTitle)).arg(percent);
+    window->m_titleSuffix = QStringLiteral("  -  %1: %2%").arg(LoadString(ListText::AgreementTitle), QString::number(percent));
     Show(window);
 }
 

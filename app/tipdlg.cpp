@@ -138,7 +138,7 @@ void CTipDlg::ShowCurrentTip()
     const QByteArray rtf = file.readAll();
     m_text->StreamInRtf(&rtf, false);
     m_text->SetSel(0, 0);
-    setWindowTitle(QStringLiteral("%1   (%2)").arg(m_resourceTitle).arg(ReadLeadingInt(QStringView(title).right(kNumberLength))));
+    setWindowTitle(QStringLiteral("%1   (%2)").arg(m_resourceTitle, QString::number(ReadLeadingInt(QStringView(title).right(kNumberLength)))));
 }
 
 void CTipDlg::ShowNextTip()

@@ -491,8 +491,8 @@ void ToolController::PrepareCooccurrencePopup(QMenu* menu)
     for (int i = 0; i < items.size(); ++i) {
         QAction* item = items.at(i);
         if (i < found.size()) {
-            item->setText(QStringLiteral("%1  (%2)").arg(db.FormatRowDisplay(ObjectKind::Codes, found.at(i).code, true))
-                              .arg(found.at(i).count));
+            item->setText(QStringLiteral("%1  (%2)").arg(db.FormatRowDisplay(ObjectKind::Codes, found.at(i).code, true),
+                                   QString::number(found.at(i).count)));
         } else if (i == 0) {
             item->setText(QStringLiteral("-"));
             item->setEnabled(false);

@@ -82,7 +82,7 @@ void CBookMarksDlg::Fill()
     }
     const QString word = LoadString(BrowserText::BookmarkPage);
     for (int page = 0; page < engine->PageCount(); ++page)
-        NewItem(QStringLiteral("%1 %2").arg(word).arg(page + 1), page, nullptr);
+        NewItem(QStringLiteral("%1 %2").arg(word, QString::number(page + 1)), page, nullptr);
 }
 
 void CBookMarksDlg::AddBookmark(const PdfBookmark& bookmark, QTreeWidgetItem* parent)

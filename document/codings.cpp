@@ -932,8 +932,8 @@ bool Codings::BuildCodeRankingList(qint32 count, QStringList& lines) const
         if (lines.size() >= count)
             break;
         lines.append(QStringLiteral("%1  (%2)")
-                         .arg(m_db.FormatRowDisplay(ObjectKind::Codes, action.code, true))
-                         .arg(action.count));
+                         .arg(m_db.FormatRowDisplay(ObjectKind::Codes, action.code, true),
+                              QString::number(action.count)));
     }
     return true;
 }

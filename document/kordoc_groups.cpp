@@ -48,7 +48,7 @@ qint32 MeasureRtf(const QByteArray& rtf)
 
 QString CKorDocPrivate::DefaultObjectName(int textId, qint32 key)
 {
-    return QStringLiteral("%1 %2").arg(LoadString(textId)).arg(key);
+    return QStringLiteral("%1 %2").arg(LoadString(textId), QString::number(key));
 }
 
 qint32 CKorDocPrivate::CreateRow(qint32 topic, const std::function<bool(RowBuffer& row, qint32 key)>& fill, bool withBlobs)
@@ -208,7 +208,7 @@ bool CKorDoc::DuplicateDocument(qint32 source, qint32 targetKind, qint32 target)
     if (!d->m_db.DuplicateRow(ObjectKind::Documents, source, row))
         return false;
     const qint32 key = row.GetKey();
-    const QString copyName = CutToUnits(QStringLiteral("%1 (%2)").arg(name).arg(key), kNameUnits);
+    const QString copyName = CutToUnits(QStringLiteral("%1 (%2)").arg(name, QString::number(key)), kNameUnits);
     const bool filled = SetText(row, DocumentField::Name, copyName) &&
                         SetDate(row, DocumentField::Date, Now()) && SetInt(row, DocumentField::GroupID, group) &&
                         SetInt(row, DocumentField::State, 0) && SetInt(row, DocumentField::Codes, 0) &&

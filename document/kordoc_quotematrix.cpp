@@ -271,8 +271,8 @@ bool AnalysisTable::ExportQuoteMatrix(CKorDoc& doc, const QList<ActivationCondit
                             names.insert(document, TextOfKey(db, ObjectKind::Documents, document, DocumentField::Name));
                     const qint32 first = IntOf(row, CodingField::StartPara);
                     const qint32 last = IntOf(row, CodingField::FinishPara);
-                    const QString source = first == last ? QStringLiteral("%1, %2").arg(*name).arg(first)
-                                                         : QStringLiteral("%1, %2-%3").arg(*name).arg(first).arg(last);
+                    const QString source = first == last ? QStringLiteral("%1, %2").arg(*name, QString::number(first))
+                                                         : QStringLiteral("%1, %2-%3").arg(*name, QString::number(first), QString::number(last));
                     cursor.insertBlock();
                     const QTextCharFormat plain = cursor.charFormat();
                     QTextCharFormat highlight = plain;

@@ -129,12 +129,11 @@ bool CKorDoc::ExportTabbedList(const QString& path, const QList<qint32>& categor
         RowBuffer row;
         if (!d->m_db.ReadRow(ObjectKind::DictionaryCategories, category, row, false))
             continue;
+        // One pass over the line: a "%1" in the name is text, not a place.
         text += QStringLiteral("%1\t%2\t%3\t%4\t%5\r\n")
-                    .arg(FileField(TextOf(row, CategoryField::Name)))
-                    .arg(IntOf(row, CategoryField::Type))
-                    .arg(category)
-                    .arg(IntOf(row, CategoryField::Parent))
-                    .arg(IntOf(row, CategoryField::State));
+                    .arg(FileField(TextOf(row, CategoryField::Name)), QString::number(IntOf(row, CategoryField::Type)),
+                         QString::number(category), QString::number(IntOf(row, CategoryField::Parent)),
+                         QString::number(IntOf(row, CategoryField::State)));
         QList<qint32> entries;
         d->m_db.FindKeysByParent(ObjectKind::DictionaryEntries, ObjectKind::DictionaryCategories, category, entries);
         for (const qint32 entry : std::as_const(entries)) {
@@ -142,11 +141,10 @@ bool CKorDoc::ExportTabbedList(const QString& path, const QList<qint32>& categor
             if (!d->m_db.ReadRow(ObjectKind::DictionaryEntries, entry, line, false))
                 continue;
             text += QStringLiteral("\t%1\t%2\t%3\t%4\t%5\r\n")
-                        .arg(FileField(TextOf(line, EntryField::Text)))
-                        .arg(IntOf(line, EntryField::Column))
-                        .arg(IntOf(line, EntryField::Flag1))
-                        .arg(IntOf(line, EntryField::Flag2))
-                        .arg(IntOf(line, EntryField::Flag3));
+                        .arg(FileField(TextOf(line, EntryField::Text)), QString::number(IntOf(line, EntryField::Column)),
+                             QString::number(IntOf(line, EntryField::Flag1)),
+                             QString::number(IntOf(line, EntryField::Flag2)),
+                             QString::number(IntOf(line, EntryField::Flag3)));
         }
     }
     const QByteArray bytes(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);

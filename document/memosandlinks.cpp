@@ -122,7 +122,7 @@ qint32 MemosAndLinks::NewMemo(const QString& title, const QString& author, const
 
 bool MemosAndLinks::FillNewMemo(RowBuffer& row, qint32 key, const QByteArray& rtf)
 {
-    const QString name = QStringLiteral("%1 %2").arg(LoadString(DocumentText::DefaultMemoName)).arg(key);
+    const QString name = QStringLiteral("%1 %2").arg(LoadString(DocumentText::DefaultMemoName), QString::number(key));
     return SetText(row, MemoField::Title, name) && SetText(row, MemoField::Author, m_db.GetUserName()) &&
            SetDate(row, MemoField::Date, m_services.now()) && (rtf.isEmpty() || SetBlob(row, MemoField::Text, rtf));
 }

@@ -323,7 +323,7 @@ bool CheckBlobs(TopicDatabase& db, ProjectDataEngine& engine, QString& reason, S
             }
         }
         if (!why.isEmpty()) {
-            reason = QStringLiteral("%1 %2: %3").arg(table->GetSource()).arg(failed).arg(why);
+            reason = QStringLiteral("%1 %2: %3").arg(table->GetSource(), QString::number(failed), why);
             return false;
         }
     }
@@ -345,7 +345,7 @@ bool CheckKeys(const TopicDatabase& db, const QList<qint32>& topics, QString& re
             }
         });
         if (found) {
-            reason = QStringLiteral("%1 %2: key").arg(table->GetSource()).arg(bad);
+            reason = QStringLiteral("%1 %2: key").arg(table->GetSource(), QString::number(bad));
             return false;
         }
     }
@@ -502,7 +502,7 @@ bool MergeSteps::MergeDocumentVariables()
                 mapped = found.ID;
                 break;
             }
-            name = QStringLiteral("%1 (%2)").arg(variable.Name).arg(n);
+            name = QStringLiteral("%1 (%2)").arg(variable.Name, QString::number(n));
         }
         if (!mapped) {
             AddFieldNotifyInfo info;
@@ -682,9 +682,9 @@ bool MergeSteps::MergeDocumentCodings(qint32 sourceDocument, qint32 targetDocume
         }
         if (m_protocol)
             Log(QStringLiteral("\t\t%1 (%2: %3-%4)\r\n")
-                    .arg(CodePathOf(m_target, code), LoadString(ExchangeText::Paragraphs))
-                    .arg(field(CodingField::StartPara))
-                    .arg(field(CodingField::FinishPara)));
+                    .arg(CodePathOf(m_target, code), LoadString(ExchangeText::Paragraphs),
+                         QString::number(field(CodingField::StartPara)),
+                         QString::number(field(CodingField::FinishPara))));
     }
     return true;
 }

@@ -166,7 +166,7 @@ QString ConnectionString(const ServerSettings& settings, const QString& password
 {
     QString text = QStringLiteral("Driver=%1;").arg(OdbcQuoteValue(settings.driver));
     if (settings.instance.isEmpty())
-        text += QStringLiteral("Server=%1;Port=%2;").arg(OdbcQuoteValue(settings.server)).arg(settings.port);
+        text += QStringLiteral("Server=%1;Port=%2;").arg(OdbcQuoteValue(settings.server), QString::number(settings.port));
     else
         text += QStringLiteral("Server=%1;").arg(OdbcQuoteValue(settings.server + u'\\' + settings.instance));
     text += QStringLiteral("UID=%1;PWD=%2;Database=master;ClientCharset=UTF-8;")

@@ -579,10 +579,7 @@ bool ReadExcelSheetText(const QString& path, QString& text, QString* error)
     if (rows * columns > kSheetCellsPerFileByte * bytes) {
         if (error)
             *error = LoadString(TableImportText::SheetTooLarge)
-                         .arg(sheet.name)
-                         .arg(rows)
-                         .arg(columns)
-                         .arg(bytes);
+                         .arg(sheet.name, QString::number(rows), QString::number(columns), QString::number(bytes));
         return false;
     }
     // The used area only, every cell in its place so that columns align.
@@ -955,12 +952,9 @@ bool TableImports::ImportCodedSegmentsTable(QString text, bool emptyNoCoding, bo
     for (const ImportColumn& record : std::as_const(records))
         variableColumns += record.import && record.assignment > 0 ? 1 : 0;
     QString summary = QStringLiteral("%1: %2\n%3: %4\n%5: %6\n\n")
-                          .arg(LoadString(TableImportText::SummaryDocuments))
-                          .arg(documents)
-                          .arg(LoadString(TableImportText::SummaryCodes))
-                          .arg(codeColumns.size())
-                          .arg(LoadString(TableImportText::SummaryVariables))
-                          .arg(variableColumns);
+                          .arg(LoadString(TableImportText::SummaryDocuments), QString::number(documents),
+                               LoadString(TableImportText::SummaryCodes), QString::number(codeColumns.size()),
+                               LoadString(TableImportText::SummaryVariables), QString::number(variableColumns));
     if (!notImported.isEmpty())
         summary += LoadString(TableImportText::SummaryNotImported) + QStringLiteral(":\n") + notImported.join(u'\n');
     ShowMessage(summary, MessageKind::Information);

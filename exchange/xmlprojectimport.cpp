@@ -252,10 +252,8 @@ bool CXmlProjectImport::ReadTree(const QString& path, std::unique_ptr<Tree>& res
     }
     if (reader.hasError()) {
         error = LoadString(ImportsText::XmlNotWellFormed)
-                    .arg(path)
-                    .arg(reader.lineNumber())
-                    .arg(reader.columnNumber())
-                    .arg(reader.errorString());
+                    .arg(path, QString::number(reader.lineNumber()), QString::number(reader.columnNumber()),
+                         reader.errorString());
         return false;
     }
     if (tree->nodes.empty() || tree->nodes.front().tag != u"storedHU") {

@@ -199,7 +199,7 @@ bool MakeUniqueFileName(QString& path)
     QString stem, extension;
     SplitExtension(path, stem, extension);
     for (int i = 1; i <= kMaxUniqueTries; ++i) {
-        const QString candidate = QStringLiteral("%1(%2)%3").arg(stem).arg(i).arg(extension);
+        const QString candidate = QStringLiteral("%1(%2)%3").arg(stem, QString::number(i), extension);
         if (!FileExists(candidate)) {
             path = candidate;
             return true;
@@ -218,7 +218,7 @@ bool MakeUniqueFolderName(QString& path)
             base.chop(1);
         bool found = false;
         for (int i = 1; i <= kMaxUniqueTries && !found; ++i) {
-            const QString candidate = QStringLiteral("%1(%2)").arg(base).arg(i);
+            const QString candidate = QStringLiteral("%1(%2)").arg(base, QString::number(i));
             if (!IsFolderPath(candidate)) {
                 path = candidate;
                 found = true;
@@ -236,7 +236,7 @@ QString MakeNumberedName(const QString& name, int& counter)
         return QString();
     QString stem, extension;
     SplitExtension(name, stem, extension);
-    return QStringLiteral("%1(%2)%3").arg(stem).arg(counter++, 2, 10, QChar(u'0')).arg(extension);
+    return QStringLiteral("%1(%2)%3").arg(stem, QStringLiteral("%1").arg(counter++, 2, 10, QChar(u'0')), extension);
 }
 
 void SplitFirst(QString& text, QStringList& list, const QString& separator)

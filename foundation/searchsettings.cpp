@@ -274,7 +274,7 @@ bool CSearchSettings::Search(bool memos, const QList<qint32>* documentIds, const
                 cache->Insert(memos, job.id, job.fingerprint, job.plain, job.stamp);
             found += job.hits;
             ++searched;
-            SetWaitText(progress.arg(kindName).arg(searched).arg(found.size()));
+            SetWaitText(progress.arg(kindName, QString::number(searched), QString::number(found.size())));
         });
     AppendHits(found);
 

@@ -105,14 +105,10 @@ RichEditCharFormat CLogbookDlg::ParseTextFormat(const QString& text)
 QString CLogbookDlg::FormatTextFormat(const RichEditCharFormat& format)
 {
     return QStringLiteral("%1, %2, %3, %4, %5, %6, %7, %8")
-        .arg(format.faceName)
-        .arg(format.height)
-        .arg(format.effects & kCharBold)
-        .arg(format.effects & kCharItalic)
-        .arg(format.effects & kCharUnderline)
-        .arg(format.textColor & 0xFF)
-        .arg((format.textColor >> 8) & 0xFF)
-        .arg((format.textColor >> 16) & 0xFF);
+        .arg(format.faceName, QString::number(format.height), QString::number(format.effects & kCharBold),
+             QString::number(format.effects & kCharItalic), QString::number(format.effects & kCharUnderline),
+             QString::number(format.textColor & 0xFF), QString::number((format.textColor >> 8) & 0xFF),
+             QString::number((format.textColor >> 16) & 0xFF));
 }
 
 QString CLogbookDlg::DefaultTextFormat()

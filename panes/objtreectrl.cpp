@@ -533,8 +533,7 @@ QString CObjTreeCtrl::ObjectTip(const TreeNode* node, QSize& size)
     size = kCodeTipSize;
     return QStringLiteral("%1:\t%2\n%3:\t\t%4\n%5:\t%6")
         .arg(LoadString(TreeText::Created), date, LoadString(TreeText::Author), author,
-             LoadString(TreeText::CodedSegments))
-        .arg(codings);
+             LoadString(TreeText::CodedSegments), QString::number(codings));
 }
 
 // ---- Export ---------------------------------------------------------------------

@@ -123,7 +123,7 @@ void BuildRichText(const QList<CTreePaneBase::ExportRow>& rows, const CTreePaneB
     for (const auto& row : rows) {
         QString text = row.heading ? row.text : style.prefix + row.text;
         if (row.hasCount)
-            text = QStringLiteral("%1 [%2]").arg(text).arg(row.count);
+            text = QStringLiteral("%1 [%2]").arg(text, QString::number(row.count));
         paragraph(text, row.indent, row.heading && style.boldHeadings, false);
         // The memo stands under its node, one step further in and in italics.
         if (!row.memo.isEmpty())

@@ -378,13 +378,9 @@ QString TreePaneWindow::ObjectTip(const TreeNode* node, QSize& size)
     const qint32 memos = number(DocumentField::Memos);
     size = kDocumentTipSize;
     return QStringLiteral("%1:\t\t%2\n%3:\t%4\n%5:\t\t%6\n%7:\t%8\n%9:\t%10")
-        .arg(LoadString(TreeText::DocumentSize))
-        .arg(bytes)
-        .arg(LoadString(TreeText::Created), date, LoadString(TreeText::Author), author,
-             LoadString(TreeText::CodedSegments))
-        .arg(codings)
-        .arg(LoadString(TreeText::Memos))
-        .arg(memos);
+        .arg(LoadString(TreeText::DocumentSize), QString::number(bytes), LoadString(TreeText::Created), date,
+             LoadString(TreeText::Author), author, LoadString(TreeText::CodedSegments), QString::number(codings),
+             LoadString(TreeText::Memos), QString::number(memos));
 }
 
 // ---- Export ---------------------------------------------------------------------

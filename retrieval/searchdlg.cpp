@@ -471,9 +471,9 @@ void CSearchDlg::AddTerm()
         return false;
     };
     int number = m_terms->count() + 1;
-    while (taken(QStringLiteral("%1 %2").arg(name).arg(number)))
+    while (taken(QStringLiteral("%1 %2").arg(name, QString::number(number))))
         ++number;
-    auto* item = new QListWidgetItem(QStringLiteral("%1 %2").arg(name).arg(number));
+    auto* item = new QListWidgetItem(QStringLiteral("%1 %2").arg(name, QString::number(number)));
     item->setFlags(item->flags() | Qt::ItemIsEditable);
     m_terms->addItem(item);
     m_terms->setCurrentItem(item);

@@ -47,9 +47,9 @@ bool ProjectDataEngine::FailText(int textId, EngineError kind, const QString& de
     QString text = LoadString(textId);
     if (text.isEmpty())  // no language table: the facts still reach the user
         text = detail.isEmpty() ? QStringLiteral("%1") : QStringLiteral("%1: %2");
-    text = text.arg(QFileInfo(m_path).fileName());
-    if (text.contains(QLatin1String("%2")))
-        text = text.arg(detail);
+    // One pass: a "%2" in the file's name is no place for the detail.
+    const QString name = QFileInfo(m_path).fileName();
+    text = text.contains(QLatin1String("%2")) ? text.arg(name, detail) : text.arg(name);
     return Fail(kind, text);
 }
 

@@ -295,7 +295,7 @@ bool ProjectDataEngine::LoadTopic(TopicTable& table)
                 if (!value.FromColumnValue(rs.GetValue(c), &reason)) {
                     row.SyncKey();
                     FailText(StoreText::BadValue, EngineError::BadValue,
-                             QStringLiteral("%1, %2: %3").arg(source).arg(row.GetKey()).arg(reason));
+                             QStringLiteral("%1, %2: %3").arg(source, QString::number(row.GetKey()), reason));
                     return Read::Failed;
                 }
             }
@@ -312,9 +312,7 @@ bool ProjectDataEngine::LoadTopic(TopicTable& table)
                 if (!value.FromColumnValue(text)) {
                     FailText(StoreText::BadValue, EngineError::BadValue,
                              QStringLiteral("sys_Values, %1 %2, %3: \"%4\"")
-                                 .arg(source)
-                                 .arg(row.GetKey())
-                                 .arg(value.Name, text));
+                                 .arg(source, QString::number(row.GetKey()), value.Name, text));
                     return Read::Failed;
                 }
             }
@@ -627,7 +625,7 @@ bool ProjectDataEngine::ReadRecord(RowBuffer& row)
         // A damaged blob stays not loaded, so no write replaces it.
         if (!value.FromColumnValue(stored.at(c), &reason))
             FailText(StoreText::DamagedValue, EngineError::BadValue,
-                     QStringLiteral("%1 %2: %3").arg(table->GetSource()).arg(row.GetKey()).arg(reason));
+                     QStringLiteral("%1 %2: %3").arg(table->GetSource(), QString::number(row.GetKey()), reason));
         else
             LoadExternalContent(value);
     }

@@ -232,9 +232,7 @@ bool TopicTable::AddField(const FieldDescriptor& descriptor)
     m_lastError.clear();
     if (!FieldDescriptor::IsKnownType(descriptor.Type))
         return Fail(QStringLiteral("Field \"%1\" of topic %2 has the unknown type %3.")
-                        .arg(descriptor.Name)
-                        .arg(m_topicId)
-                        .arg(descriptor.Type));
+                        .arg(descriptor.Name, QString::number(m_topicId), QString::number(descriptor.Type)));
     if (m_fields.PositionOf(descriptor.ID) >= 0)
         return Fail(QStringLiteral("Topic %1 has a field %2 already.").arg(m_topicId).arg(descriptor.ID));
     FieldDescriptor field = descriptor;
@@ -242,7 +240,7 @@ bool TopicTable::AddField(const FieldDescriptor& descriptor)
     field.Offset = m_rowSize;
     if (IsSparse(field)) {
         if (field.Type != FieldType::Integer || m_listener)
-            return Fail(QStringLiteral("Field \"%1\" of topic %2 cannot be held sparsely.").arg(field.Name).arg(m_topicId));
+            return Fail(QStringLiteral("Field \"%1\" of topic %2 cannot be held sparsely.").arg(field.Name, QString::number(m_topicId)));
         field.Offset = m_rowSize + m_sparseBytes;
         m_fields.Append(field);
         m_sparseBytes += field.Size;

@@ -198,11 +198,11 @@ QString CChartWndC::TipText(const StripeRecord& stripe) const
 {
     QString text = stripe.codePath + QLatin1Char('\n');
     if (m_extendedTip) {
-        text += QStringLiteral("%1:\t\t%2\n").arg(LoadString(kWeightText)).arg(stripe.weight);
+        text += QStringLiteral("%1:\t\t%2\n").arg(LoadString(kWeightText), QString::number(stripe.weight));
         text += QStringLiteral("%1:\t%2\n").arg(LoadString(kCreatedText), stripe.created);
         text += QStringLiteral("%1:\t\t%2\n").arg(LoadString(kAuthorText), stripe.author);
     } else {
-        text += QStringLiteral("%1:\t%2\n").arg(LoadString(kWeightText)).arg(stripe.weight);
+        text += QStringLiteral("%1:\t%2\n").arg(LoadString(kWeightText), QString::number(stripe.weight));
     }
     return text + stripe.comment;
 }

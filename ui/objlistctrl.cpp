@@ -1059,12 +1059,12 @@ QString CObjListCtrl::CellTip(int listRow, int column) const
     case ObjectKind::Documents:
         return line.arg(LoadString(MatrixText::Document), columnCaption) + QLatin1Char('\n')
                + line.arg(LoadString(MatrixText::Code), rowCaption) + QLatin1Char('\n')
-               + line.arg(LoadString(MatrixText::Codings)).arg(value);
+               + line.arg(LoadString(MatrixText::Codings), QString::number(value));
     case ObjectKind::Codes:
         return line.arg(LoadString(MatrixText::FirstCodePrefix) + LoadString(MatrixText::Code), columnCaption)
                + QLatin1Char('\n')
                + line.arg(LoadString(MatrixText::SecondCodePrefix) + LoadString(MatrixText::Code), rowCaption)
-               + QLatin1Char('\n') + line.arg(LoadString(MatrixText::CodeValue)).arg(value);
+               + QLatin1Char('\n') + line.arg(LoadString(MatrixText::CodeValue), QString::number(value));
     default:
         return line.arg(LoadString(m_model->RowKind() == ObjectKind::Codes ? MatrixText::Code : MatrixText::Document),
                         rowCaption)

@@ -436,7 +436,8 @@ int PrintPages(QPrinter& printer, int count, const std::function<void(QPainter& 
         SetWaitText(progress.arg(index + 1));
         if (index > first && !printer.newPage()) {
             painter.end();
-            ShowMessage(LoadString(kPrintPageRefusedText).arg(PrinterPlace(printer)).arg(printed), MessageKind::Error);
+            ShowMessage(LoadString(kPrintPageRefusedText).arg(PrinterPlace(printer), QString::number(printed)),
+                        MessageKind::Error);
             return -1;
         }
         drawPage(painter, index);
@@ -466,7 +467,7 @@ int PrintTextPages(QPrinter& printer, const QTextDocument& text, const QSizeF& p
             SetWaitText(progress.arg(page + 1));
             if (printed > 0 && !printer.newPage()) {
                 painter.end();
-                ShowMessage(LoadString(kPrintPageRefusedText).arg(PrinterPlace(printer)).arg(printed),
+                ShowMessage(LoadString(kPrintPageRefusedText).arg(PrinterPlace(printer), QString::number(printed)),
                             MessageKind::Error);
                 return -1;
             }
@@ -476,7 +477,8 @@ int PrintTextPages(QPrinter& printer, const QTextDocument& text, const QSizeF& p
     }
     if (stretches.Failed()) {
         painter.end();
-        ShowMessage(LoadString(kPrintNotLaidOutText).arg(PrinterPlace(printer)).arg(printed), MessageKind::Error);
+        ShowMessage(LoadString(kPrintNotLaidOutText).arg(PrinterPlace(printer), QString::number(printed)),
+                    MessageKind::Error);
         return -1;
     }
     return EndPrint(painter, printer) ? printed : -1;

@@ -981,7 +981,7 @@ bool ModelerCanvas::BuildObjectText(const ModelObject& object, bool& rich, QStri
         if (field(record.row, CodingField::Text, value) && value.GetBlob())
             rtf = *value.GetBlob();
         const qint32 weight = field(record.row, CodingField::Weight, value) ? value.GetInt() : 0;
-        text = QStringLiteral("%1 (%2)\r").arg(RequestCodingText(object.RefId)).arg(weight);
+        text = QStringLiteral("%1 (%2)\r").arg(RequestCodingText(object.RefId), QString::number(weight));
         return true;
     }
     qint32 memoId = object.RefId;

@@ -531,7 +531,7 @@ void ModelerCanvasCore::SetSelectionLayer(qint32 layer)
 qint32 ModelerCanvasCore::AddLayer()
 {
     const qint32 id = ++m_model.LastLayerId;
-    m_model.Layers.push_back({id, QStringLiteral("%1 %2").arg(LoadString(VisualText::LayerNamePrefix)).arg(id), true});
+    m_model.Layers.push_back({id, QStringLiteral("%1 %2").arg(LoadString(VisualText::LayerNamePrefix), QString::number(id)), true});
     return qint32(m_model.Layers.size()) - 1;
 }
 

@@ -292,10 +292,7 @@ void CheckUnchanged(const char* target, const QString& path, const uint8_t* data
     while (first < now.size() && first < qsizetype(size) && now[first] == char(data[first]))
         ++first;
     Fail(target, QStringLiteral("the input file %1 changed (%2 bytes -> %3, first at byte %4)")
-                     .arg(path)
-                     .arg(size)
-                     .arg(now.size())
-                     .arg(first));
+                     .arg(path, QString::number(size), QString::number(now.size()), QString::number(first)));
 }
 
 void CheckSameProject(const char* target, const ProjectSnapshot& before, const ProjectSnapshot& after,

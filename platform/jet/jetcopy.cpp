@@ -59,8 +59,8 @@ QString CreateTemporaryBeside(const QString& target)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString candidate = QStringLiteral("%1.%2.tmp")
-                                      .arg(target)
-                                      .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+                                      .arg(target, QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8,
+                                                                            16, QLatin1Char('0')));
         const int fd = ::open(QFile::encodeName(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             ::close(fd);

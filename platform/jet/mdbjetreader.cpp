@@ -191,8 +191,7 @@ bool MdbJetReader::ReadDefinition(MdbCatalogEntry* entry, QString* error)
         const ColumnSpec* spec = FindSpec(col->col_type);
         if (!spec) {
             *error = QStringLiteral("column \"%1\" of table \"%2\" has the type %3, which cannot be read")
-                         .arg(name, table.name)
-                         .arg(col->col_type);
+                         .arg(name, table.name, QString::number(col->col_type));
             return false;
         }
         table.columns.append({name, spec->type});
@@ -256,8 +255,7 @@ bool MdbJetReader::ReadRows(const QString& tableName, const RowSink& sink, QStri
             QString why;
             if (!DecodeField(col, field, &row[field.colnum], &why)) {
                 *error = QStringLiteral("Row %1 of table \"%2\", column \"%3\": %4")
-                             .arg(rowsRead + 1)
-                             .arg(tableName, QString::fromUtf8(col->name), why);
+                             .arg(QString::number(rowsRead + 1), tableName, QString::fromUtf8(col->name), why);
                 return false;
             }
         }

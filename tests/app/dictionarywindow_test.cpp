@@ -344,6 +344,32 @@ TEST_F(DictionaryWindowTest, ClosingWritesTheTreeBackAndWithoutAFileAsksForOne)
     EXPECT_EQ(document.GetDictionaryCategories().size(), 3);
 }
 
+// Every close writes the file and reads it back: what the user typed must
+// come back as typed, a "%" with a digit included.
+TEST_F(DictionaryWindowTest, ClosingKeepsPercentSignsInNamesAndEntries)
+{
+    const QString path = Kvd(QStringLiteral("percent.kvd"),
+                             QStringLiteral("Top %1\t0\t1\t0\t0\r\n\tup 5%1\t0\t0\t0\t0\r\n"
+                                            "\twww.example.org/a%20b\t0\t0\t0\t0\r\nSale 50%\t0\t2\t1\t0\r\n"));
+    ASSERT_TRUE(OpenWindow());
+    OpenFile(path);
+    for (int close = 0; close < 2; ++close) {
+        SCOPED_TRACE(close);
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_FALSE(window);
+        const qint32 top = CategoryNamed(QStringLiteral("Top %1"));
+        ASSERT_NE(top, 0);
+        EXPECT_EQ(Words(top), (QStringList{QStringLiteral("up 5%1"), QStringLiteral("www.example.org/a%20b")}));
+        const qint32 sale = CategoryNamed(QStringLiteral("Sale 50%"));
+        ASSERT_NE(sale, 0);
+        EXPECT_EQ(document.GetDatabase().GetIntValue(ObjectKind::DictionaryCategories, sale, CategoryField::Parent),
+                  top);
+        ASSERT_TRUE(OpenWindow());
+        EXPECT_EQ(TreeTexts(), (QStringList{"Categories", "  Top %1", "    Sale 50%"}));
+    }
+}
+
 TEST_F(DictionaryWindowTest, AFileThatCouldNotBeReadIsNeverWrittenBackAndACutFileIsNamed)
 {
     // The project's dictionary file is there but holds no dictionary: the

@@ -160,6 +160,13 @@ TEST_F(ObjectsTest, ADuplicateStartsWithoutCodingsMemosOrMemo)
 
     ASSERT_TRUE(doc.DuplicateDocument(source, ObjectKind::DocumentGroups, group));
     EXPECT_EQ(log.Take(), Calls{"pane.OnObjectAdded(5," + N(copy + 1) + ",0,2," + N(group) + ",1)"});
+
+    // The copy's name is the source's as it stands, "%1" and all.
+    const qint32 percent = doc.NewDocument(group, QStringLiteral("Up 5%1 of %2"), rtf, QString());
+    ASSERT_TRUE(doc.DuplicateDocument(percent, ObjectKind::DocumentGroups, group));
+    const qint32 percentCopy = db().GetLastKey(ObjectKind::Documents);
+    EXPECT_EQ(Value(ObjectKind::Documents, percentCopy, DocumentField::Name),
+              QStringLiteral("Up 5%1 of %2 (") + QString::number(percentCopy) + u')');
 }
 
 TEST_F(ObjectsTest, ImportsFindDocumentsByTrimmedNamesWithoutCase)

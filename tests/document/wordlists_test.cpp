@@ -242,6 +242,44 @@ TEST_F(WordsTest, ReplacingTheDictionaryRefusesBadFilesAndChangesNothing)
     EXPECT_EQ(db().GetRowCount(ObjectKind::DictionaryEntries), 0);
 }
 
+// Names and entries are written as typed: a "%" and a digit in them is no
+// place marker for the numbers that follow on the line.
+TEST_F(WordsTest, NamesWithPercentSignsReadBackAsWritten)
+{
+    struct Case {
+        QString text;
+        QString readBack;   // a TAB is the field separator and is written as a blank
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("Top %1"), QStringLiteral("Top %1")},
+        {QStringLiteral("up 5%1"), QStringLiteral("up 5%1")},
+        {QStringLiteral("100%"), QStringLiteral("100%")},
+        {QStringLiteral("%"), QStringLiteral("%")},
+        {QStringLiteral("%%"), QStringLiteral("%%")},
+        {QStringLiteral("%L1 and %2"), QStringLiteral("%L1 and %2")},
+        {QStringLiteral("%1%2%3%4%5%99"), QStringLiteral("%1%2%3%4%5%99")},
+        {QStringLiteral("www.example.org/a%20b"), QStringLiteral("www.example.org/a%20b")},
+        {QStringLiteral("tab\t%1"), QStringLiteral("tab %1")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        const qint32 category =
+            AddRow(db(), ObjectKind::DictionaryCategories, {{1, 7}, {2, c.text}, {3, 2}, {4, 0}, {5, 1}});
+        AddRow(db(), ObjectKind::DictionaryEntries, {{1, category}, {2, 3}, {3, c.text}, {4, 1}, {5, 0}, {6, 1}});
+        const QString path = dir.file(QStringLiteral("percent.kvd"));
+        QList<qint32> made{category};
+        // Written and read back twice, as two closes of the window do.
+        for (int close = 0; close < 2; ++close) {
+            ASSERT_TRUE(doc.ExportTabbedList(path, made));
+            made.clear();
+            ASSERT_EQ(doc.ReplaceDictionary(path, &made), CKorDoc::DictionaryRead::Read);
+            ASSERT_EQ(made.size(), 1);
+        }
+        EXPECT_EQ(Categories(), QStringList{QStringLiteral("%1|7|%2|%1|0|1").arg(made.first()).arg(c.readBack)});
+        EXPECT_EQ(Entries(), QStringList{QStringLiteral("%1|3|%2|1||1").arg(made.first()).arg(c.readBack)});
+    }
+}
+
 TEST_F(WordsTest, ASavedDictionaryReadsBackWholeAtEveryClose)
 {
     // Ids from 1 read into a dictionary whose largest key is 10 give 11, 12.

@@ -451,7 +451,8 @@ TEST_F(TeamExchangeTest, TheProtocolOfOneAcceptedPairIsWrittenWhole)
     path = dir.file(QStringLiteral("S.kv4"));
     NewProject();
     const qint32 sent = doc.NewDocument(0, QStringLiteral("D"), RtfOf({QStringLiteral("Some text")}), {});
-    Code(sent, NewCode(0, QStringLiteral("C"), 0), 0, 4);
+    // A "%1" in a code's name is text in the protocol, not the place of a number.
+    Code(sent, NewCode(0, QStringLiteral("C 5%1"), 0), 0, 4);
     ASSERT_TRUE(Export(kex));
     frame.ExitCommand();
     path = dir.file(QStringLiteral("P.kv4"));
@@ -461,14 +462,13 @@ TEST_F(TeamExchangeTest, TheProtocolOfOneAcceptedPairIsWrittenWhole)
     host.answer.links = false;
     ASSERT_TRUE(Import(kex));
     ASSERT_EQ(host.opened, QStringList{exchange.ProtocolPath()});
-    const QString expected = QStringLiteral("%1\r\n"
-                                            "\r\nCodes:\r\n\tC\r\n"
-                                            "\r\nMemos (Codes):\r\n"
-                                            "\r\nDocuments:\r\n"
-                                            "\tD\r\n\tMemos:\r\n\tCodings:\r\n\t\tC (%2: 1-1)\r\n\r\n")
-                                 .arg(QLocale().toString(QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)),
-                                                         QLocale::ShortFormat),
-                                      LoadString(ExchangeText::Paragraphs));
+    const QString expected = QLocale().toString(QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)), QLocale::ShortFormat)
+                             + QStringLiteral("\r\n"
+                                              "\r\nCodes:\r\n\tC 5%1\r\n"
+                                              "\r\nMemos (Codes):\r\n"
+                                              "\r\nDocuments:\r\n"
+                                              "\tD\r\n\tMemos:\r\n\tCodings:\r\n\t\tC 5%1 (")
+                             + LoadString(ExchangeText::Paragraphs) + QStringLiteral(": 1-1)\r\n\r\n");
     const QByteArray bytes = BytesOf(exchange.ProtocolPath());
     EXPECT_EQ(bytes.left(2), QByteArray("\xFF\xFE", 2));
     EXPECT_EQ(QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2),

@@ -168,11 +168,13 @@ TEST(UniqueNames, FilesGetTheFirstFreeNumber)
     Touch(dir.file("x(1).txt"));
     QDir().mkdir(dir.file("d.v"));
     Touch(dir.file("d.v/name"));
+    Touch(dir.file("50%1.txt"));
 
     const struct {
         QString path, unique;
     } cases[] = {
         {dir.file("x.txt"), dir.file("x(2).txt")},
+        {dir.file("50%1.txt"), dir.file("50%1(1).txt")},   // a "%1" in the name is no place marker
         {dir.file("free.txt"), dir.file("free.txt")},
         {dir.file("d.v/name"), dir.file("d.v/name(1)")},   // the folder's dot is no extension
     };
@@ -199,6 +201,7 @@ TEST(UniqueNames, FoldersAreNumberedAndCreated)
     testutil::TempDir dir;
     QDir().mkdir(dir.file("out"));
     QDir().mkdir(dir.file("out(1)"));
+    QDir().mkdir(dir.file("a%1"));
     Touch(dir.file("plain"));
 
     const struct {
@@ -208,6 +211,7 @@ TEST(UniqueNames, FoldersAreNumberedAndCreated)
     } cases[] = {
         {dir.file("out"), true, dir.file("out(2)")},
         {dir.file("out/"), true, dir.file("out(3)")},
+        {dir.file("a%1"), true, dir.file("a%1(1)")},
         {dir.file("new/deep"), true, dir.file("new/deep")},
         {dir.file("plain"), false, dir.file("plain")},
         {"", false, ""},
@@ -231,6 +235,8 @@ TEST(UniqueNames, NumberedNamesCountWithoutLookingAtTheDisk)
         {"x.rtf", 3, "x(03).rtf", 4},
         {"table.final.xlsx", 1, "table.final(01).xlsx", 2},
         {"noext", 12, "noext(12)", 13},
+        {"up 5%1.rtf", 2, "up 5%1(02).rtf", 3},
+        {"%L1%2.rtf", 7, "%L1%2(07).rtf", 8},
         {"v1.2/noext", 100, "v1.2/noext(100)", 101},
         {"", 5, "", 5},
     };
