@@ -310,14 +310,21 @@ void CBaseView::PaneButtonClicked(int slot)
     UpdateCaptionButtons();
 }
 
+bool CBaseView::CanToggleContextSearch() const
+{
+    if (m_searchBar)
+        return true;
+    const auto* searched = dynamic_cast<const IContextSearchPane*>(m_pane.data());
+    return searched && searched->OffersContextSearch();
+}
+
 void CBaseView::ToggleContextSearch()
 {
     if (m_searchBar) {
         m_searchBar->ClearSearch();
         return;
     }
-    const auto* searched = dynamic_cast<IContextSearchPane*>(m_pane.data());
-    if (!searched || !searched->OffersContextSearch())
+    if (!CanToggleContextSearch())
         return;
     m_searchBar = new CContextSearchBar(this, this);
     // Under the caption and a one-pixel line: the pane starts 50 pixels down.

@@ -58,6 +58,9 @@ public:
     /// The search button: closes an open bar; otherwise opens one when the
     /// pane offers the context search, and focuses its field.
     void ToggleContextSearch();
+    /// Whether the search command has anything to do here: a bar is open,
+    /// or the pane offers the context search.
+    bool CanToggleContextSearch() const;
     /// The open bar; null when none.
     CContextSearchBar* SearchBar() const { return m_searchBar; }
     /// Code 4 forgets the bar, code 5 makes it search again; every code but

@@ -5,6 +5,7 @@
 #include "app/browsercodingcontroller.h"
 
 #include "app/codingoptionsdlg.h"
+#include "app/contextmenus.h"
 #include "app/listwindows.h"
 #include "app/mainframe.h"
 #include "app/retrievalrequests.h"
@@ -20,6 +21,7 @@
 #include "document/listnotifyinfo.h"
 #include "document/objectlistregistry.h"
 #include "document/rowfields.h"
+#include "foundation/commandids.h"
 #include "foundation/externalfiles.h"
 #include "foundation/ids.h"
 #include "foundation/linktarget.h"
@@ -122,6 +124,12 @@ bool BrowserCodingController::OnCommand(int id)
     switch (id) {
     case BrowserCommand::CodeInVivo: OnCodeInVivo(); return true;
     case BrowserCommand::CodeWithNewCode: OnCodeWithNewCode(); return true;
+    case ID_CODE_WITH_LAST_CODE:
+        // The text margin's: the code of the latest coding action, as a quick code would.
+        if (m_frame.GetDocument())
+            if (const qint32 code = LastCodingCode(*m_frame.GetDocument()))
+                OnCodeSelectionWith(code);
+        return true;
     case BrowserCommand::CodeToolWindow: ShowCodeToolWindow(); return true;
     case BrowserCommand::CodesToToolWindow: AddCodesToCodeToolWindow(); return true;
     case BrowserCommand::CodeSegmentsWithNewCode: CodeRetrievedSegmentsWithNewCode(); return true;
@@ -147,21 +155,45 @@ bool BrowserCodingController::OnCommand(int id)
         if (BrowserZoomable())
             Browser()->ZoomReset();
         return true;
-    case BrowserCommand::FirstPage: Browser()->FirstPdfPage(); return true;
-    case BrowserCommand::PreviousPage: Browser()->PrevPdfPage(); return true;
-    case BrowserCommand::NextPage: Browser()->NextPdfPage(); return true;
-    case BrowserCommand::LastPage: Browser()->LastPdfPage(); return true;
-    case BrowserCommand::FitPage: Browser()->FitPage(); return true;
-    case BrowserCommand::FitWidth: Browser()->FitWidth(); return true;
-    case BrowserCommand::ContinuousView: Browser()->ToggleContinuousView(); return true;
-    case BrowserCommand::Bookmarks: Browser()->ShowPdfBookmarks(); return true;
+    // Pages, fit and bookmarks, like the zoom, act only on a browser in view.
+    case BrowserCommand::FirstPage:
+    case BrowserCommand::PreviousPage:
+    case BrowserCommand::NextPage:
+    case BrowserCommand::LastPage:
+    case BrowserCommand::FitPage:
+    case BrowserCommand::FitWidth:
+    case BrowserCommand::ContinuousView:
+    case BrowserCommand::Bookmarks:
+        if (BrowserShown())
+            RunPageCommand(id);
+        return true;
     default: return false;
     }
 }
 
+void BrowserCodingController::RunPageCommand(int id)
+{
+    switch (id) {
+    case BrowserCommand::FirstPage: Browser()->FirstPdfPage(); break;
+    case BrowserCommand::PreviousPage: Browser()->PrevPdfPage(); break;
+    case BrowserCommand::NextPage: Browser()->NextPdfPage(); break;
+    case BrowserCommand::LastPage: Browser()->LastPdfPage(); break;
+    case BrowserCommand::FitPage: Browser()->FitPage(); break;
+    case BrowserCommand::FitWidth: Browser()->FitWidth(); break;
+    case BrowserCommand::ContinuousView: Browser()->ToggleContinuousView(); break;
+    case BrowserCommand::Bookmarks: Browser()->ShowPdfBookmarks(); break;
+    default: break;
+    }
+}
+
+bool BrowserCodingController::BrowserShown() const
+{
+    return Browser() && Browser()->isVisibleTo(&m_frame);
+}
+
 bool BrowserCodingController::BrowserZoomable() const
 {
-    return Browser() && Browser()->HasDocument() && Browser()->isVisibleTo(&m_frame);
+    return BrowserShown() && Browser()->HasDocument();
 }
 
 bool BrowserCodingController::OnUpdateCommand(CCmdUI& ui)
@@ -172,6 +204,9 @@ bool BrowserCodingController::OnUpdateCommand(CCmdUI& ui)
     switch (ui.id) {
     case BrowserCommand::CodeInVivo:
     case BrowserCommand::CodeWithNewCode: ui.Enable(project && Browser()->HasSelection()); return true;
+    case ID_CODE_WITH_LAST_CODE:
+        ui.Enable(project && Browser()->HasSelection() && LastCodingCode(*m_frame.GetDocument()) != 0);
+        return true;
     case BrowserCommand::CodeToolWindow:
     case BrowserCommand::CodesToToolWindow: ui.Enable(project); return true;
     case BrowserCommand::CodeSegmentsWithNewCode:
@@ -190,17 +225,17 @@ bool BrowserCodingController::OnUpdateCommand(CCmdUI& ui)
     case BrowserCommand::ZoomOut:
     case BrowserCommand::ZoomReset: ui.Enable(BrowserZoomable()); return true;
     case BrowserCommand::FirstPage:
-    case BrowserCommand::PreviousPage: ui.Enable(Browser()->CanGoPrevPage()); return true;
+    case BrowserCommand::PreviousPage: ui.Enable(BrowserShown() && Browser()->CanGoPrevPage()); return true;
     case BrowserCommand::NextPage:
-    case BrowserCommand::LastPage: ui.Enable(Browser()->CanGoNextPage()); return true;
+    case BrowserCommand::LastPage: ui.Enable(BrowserShown() && Browser()->CanGoNextPage()); return true;
     case BrowserCommand::FitPage:
-    case BrowserCommand::FitWidth: ui.Enable(Browser()->IsPdfOrPicture()); return true;
+    case BrowserCommand::FitWidth: ui.Enable(BrowserShown() && Browser()->IsPdfOrPicture()); return true;
     case BrowserCommand::ContinuousView:
-        ui.Enable(Browser()->IsPdf());
+        ui.Enable(BrowserShown() && Browser()->IsPdf());
         ui.SetCheck(Browser()->IsContinuousView());
         return true;
     case BrowserCommand::Bookmarks:
-        ui.Enable(Browser()->IsPdf());
+        ui.Enable(BrowserShown() && Browser()->IsPdf());
         ui.SetCheck(Browser()->HasBookmarksWindow());
         return true;
     default: return false;

@@ -86,8 +86,12 @@ public:
 
 private:
     TextCoderWindow* Browser() const;
+    /// The browser's pane is in view.
+    bool BrowserShown() const;
     /// The browser shows a document in a visible pane: its zoom can be seen.
     bool BrowserZoomable() const;
+    /// The page, fit, continuous and bookmark commands of a PDF or picture.
+    void RunPageCommand(int id);
 
     // Drops, one handler per dragged kind; with perform the operation runs,
     // without it the answer tells whether there is one.

@@ -795,8 +795,9 @@ void CChartCommands::OnDocpic()
         length += text.size();
     if (kind != DocumentKind::RichText && texts.isEmpty())
         return;
+    // Asked when a retrieval holds codings; Yes counts the activated codes' codings only.
     CodedStretchOptions activatedOnly;
-    if (document->GetActivatedCount(ObjectKind::Codes) > 0) {
+    if (document->GetActivatedCount(ObjectKind::Codings) > 0) {
         EndWait();
         activatedOnly.setFlag(CodedStretchOption::ActivatedCodesOnly, AskYesNo(LoadString(3132)));
         BeginWait();

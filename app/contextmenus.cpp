@@ -263,9 +263,9 @@ bool HasCode(CKorDoc& document, qint32 code)
     return code > 0 && codes && codes->HasKey(code);
 }
 
-// The code of the latest coding action: the coding with the largest action
-// id; 0 when no coding has a code.
-qint32 LastCodingCode(CKorDoc& document)
+}  // namespace
+
+qint32 LastCodingCode(const CKorDoc& document)
 {
     const TopicDatabase& db = document.GetDatabase();
     QList<qint32> keys;
@@ -282,8 +282,6 @@ qint32 LastCodingCode(CKorDoc& document)
     }
     return code;
 }
-
-}  // namespace
 
 QList<ContextMenuItem> ContextMenuItems(int menuId)
 {

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPoint>
 
+class CKorDoc;
 class QAction;
 #include <QtGlobal>
 
@@ -87,3 +88,7 @@ void HideStraySeparators(const QList<QAction*>& actions);
 /// sender, the number of selected ids and, for a coding, whether it exists
 /// with a code; 0 for none.
 int ContextMenuFor(qint32 kind, qint32 item, qint32 sender, int selectedCount, bool codingHasCode);
+
+/// The code of the latest coding action: the coding with the largest action
+/// id; 0 when no coding has a code.
+qint32 LastCodingCode(const CKorDoc& document);

@@ -71,9 +71,11 @@ bool FrameSettings::Save(PrivateProfile& profile) const
 
 bool FrameSettings::SaveRecent(PrivateProfile& profile) const
 {
+    // Keys beyond the list stay as the file has them; at the next start
+    // they come back only where their files exist.
     bool ok = true;
-    for (int i = 1; i <= kMaxRecent; ++i)
-        ok = profile.WriteString(kProject, QStringLiteral("Path%1").arg(i), recentProjects.value(i - 1)) && ok;
+    for (int i = 1; i <= kMaxRecent && i <= recentProjects.size(); ++i)
+        ok = profile.WriteString(kProject, QStringLiteral("Path%1").arg(i), recentProjects.at(i - 1)) && ok;
     return ok;
 }
 

@@ -39,9 +39,8 @@ struct FrameSettings {
     /// masks keep only the four view bits (none becomes all), the button
     /// state is 0 or 1, splitter sizes stay within 20 to 10000 pixels.
     static FrameSettings Load(const PrivateProfile& profile);
-    /// Writes every key; recent-project keys beyond the list are emptied, so
-    /// removed entries do not come back. False when the profile cannot be
-    /// written.
+    /// Writes every key; recent-project keys beyond the list are left as
+    /// they are. False when the profile cannot be written.
     bool Save(PrivateProfile& profile) const;
     /// Writes the recent-projects list only, as soon as it changes.
     bool SaveRecent(PrivateProfile& profile) const;

@@ -589,7 +589,12 @@ bool HelpController::UpdateNavigation(CCmdUI& ui)
         // Nothing to copy from an empty pane.
         ui.Enable(m_frame.Segments() && m_frame.Segments()->GetSegmentCount() > 0);
         return true;
-    case NavigationCommand::SearchBar: ui.Enable(m_frame.Panes().ActiveView() != nullptr); return true;
+    case NavigationCommand::SearchBar: {
+        // A pane without a context search would swallow the key unseen.
+        const CBaseView* active = m_frame.Panes().ActiveView();
+        ui.Enable(active && active->CanToggleContextSearch());
+        return true;
+    }
     case NavigationCommand::CloseTab:
     case NavigationCommand::NextTab:
     case NavigationCommand::PreviousTab:

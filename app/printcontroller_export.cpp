@@ -20,6 +20,7 @@
 #include "foundation/tabledata.h"
 #include "foundation/uimessages.h"
 #include "foundation/waitwindow.h"
+#include "foundation/workbook.h"
 #include "panes/listids.h"
 #include "panes/objtreectrl.h"
 #include "panes/treepanewindow.h"
@@ -59,9 +60,10 @@ const QString kTypeKey = QStringLiteral("ExportFileType");
 
 enum class Entry { Excel, Rtf, Html, Text };
 
-QString EntryText(Entry entry)
+/// An entry's filter; the workbook entry names first the type offered.
+QString EntryText(Entry entry, const QString& type)
 {
-    const bool xlsx = g_qdaOptions.GetInt(QdaOption::ExcelFormat) == 1;
+    const bool xlsx = type == u"xlsx" || (type != u"xls" && g_qdaOptions.GetInt(QdaOption::ExcelFormat) == 1);
     switch (entry) {
     case Entry::Excel:
         return LoadString(ListText::FilterExcel)
@@ -100,7 +102,7 @@ QString AskExportFile(const QString& title, const QList<Entry>& entries, const Q
 {
     QStringList filters;
     for (const Entry entry : entries)
-        filters.append(EntryText(entry));
+        filters.append(EntryText(entry, type));
     QString name = title;
     SanitizeFileName(name, true);
     FilePrompt prompt;
@@ -193,7 +195,10 @@ void PrintController::ExportSegments(CKorDoc& document)
     if (!segments)
         return;
     const QString section = QStringLiteral("SegmentsCtrl");
-    const QString type = RememberedType(section);
+    QList<qint32> codings;
+    segments->GetSegmentIds(codings);
+    // More segments than an ".xls" sheet holds: the ".xlsx" is offered.
+    const QString type = WorkbookExtensionFor(RememberedType(section), codings.size() + 1);
     QList<Entry> entries{Entry::Excel, Entry::Html, Entry::Rtf};
     if (type.compare(u"rtf", Qt::CaseInsensitive) == 0)
         entries = {Entry::Rtf, Entry::Excel, Entry::Html};
@@ -205,8 +210,6 @@ void PrintController::ExportSegments(CKorDoc& document)
     WaitWithCursor();
     RememberType(section, path);
     const QString extension = QFileInfo(path).suffix().toLower();
-    QList<qint32> codings;
-    segments->GetSegmentIds(codings);
     if (IsExcel(extension)) {
         QString written = path;
         // An export that fails says so itself.

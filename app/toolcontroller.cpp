@@ -766,8 +766,11 @@ void ToolController::ExportListRtf(ObjectListWindow* window, const QList<qint32>
     switch (window->Topic()) {
     case ObjectKind::Codings: static_cast<void>(document->SaveSegmentListRtf(path, keys)); break;
     case ObjectKind::Memos: static_cast<void>(document->SaveMemosRtf(path, keys)); break;
-    // The hits with their places, then how often each term was found.
-    case ObjectKind::SearchHits: static_cast<void>(document->ExportSearchHitsText(path, keys, 1, true)); break;
+    // The hits in the extent chosen for them (the hit, its sentence or its
+    // paragraph), then how often each term was found.
+    case ObjectKind::SearchHits:
+        static_cast<void>(document->ExportSearchHitsText(path, keys, GetSearchHitsOption(), true));
+        break;
     default: break;
     }
 }

@@ -84,7 +84,13 @@ struct BusyCursor {
 
 CWordFreqCommands::CWordFreqCommands(CMainFrame* frame, CKorDoc* document) : m_frame(frame), m_document(document)
 {
-    m_stopListPath = QDir(g_program.SettingsFolder).filePath(QStringLiteral("StopList.txt"));
+    SetStopListPath(QString());
+}
+
+void CWordFreqCommands::SetStopListPath(const QString& path)
+{
+    // The stop list always has a file: words put on it are never lost.
+    m_stopListPath = path.isEmpty() ? QDir(g_program.SettingsFolder).filePath(QStringLiteral("StopList.txt")) : path;
 }
 
 void CWordFreqCommands::ApplyModuleSettings(const PrivateProfile& profile)
@@ -97,9 +103,7 @@ void CWordFreqCommands::ApplyModuleSettings(const PrivateProfile& profile)
     settings.onlySegments = profile.GetInt(kSection, QStringLiteral("OnlyActSegmentsCount"), 0) != 0;
     if (m_document)
         m_document->SetWordCountSettings(settings);
-    const QString path = profile.GetString(kSection, QStringLiteral("StopList"));
-    if (!path.isEmpty())
-        m_stopListPath = path;
+    SetStopListPath(profile.GetString(kSection, QStringLiteral("StopList")));
     m_recent.clear();
     for (int i = 1; i <= kMaxRecent; ++i) {
         const QString recent = profile.GetString(kSection, QStringLiteral("Path%1").arg(i));
@@ -121,11 +125,9 @@ bool CWordFreqCommands::SaveSettings(PrivateProfile& profile) const
                    profile.WriteInt(kSection, QStringLiteral("UseStopList"), settings.useStopList) &&
                    profile.WriteInt(kSection, QStringLiteral("OnlyActSegmentsCount"), settings.onlySegments) &&
                    profile.WriteString(kSection, QStringLiteral("StopList"), m_stopListPath);
-    for (int i = 1; written && i <= kMaxRecent; ++i) {
-        const QString key = QStringLiteral("Path%1").arg(i);
-        written = i <= m_recent.size() ? profile.WriteString(kSection, key, m_recent.at(i - 1))
-                                       : profile.DeleteKey(kSection, key);
-    }
+    // Keys beyond the list stay as the file has them.
+    for (int i = 1; written && i <= kMaxRecent && i <= m_recent.size(); ++i)
+        written = profile.WriteString(kSection, QStringLiteral("Path%1").arg(i), m_recent.at(i - 1));
     return written;
 }
 

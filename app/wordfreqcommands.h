@@ -37,11 +37,12 @@ public:
     /// Reads the "QNT" values, gives the document its settings and loads
     /// the stop list from its file.
     void ApplyModuleSettings(const PrivateProfile& profile);
-    /// Writes the "QNT" values; recent-file keys beyond the list are removed.
+    /// Writes the "QNT" values; recent-file keys beyond the list are left as they are.
     bool SaveSettings(PrivateProfile& profile) const;
 
     const QString& StopListPath() const { return m_stopListPath; }
-    void SetStopListPath(const QString& path) { m_stopListPath = path; }
+    /// An empty path names the default file in the settings folder.
+    void SetStopListPath(const QString& path);
     QStringList& RecentStopLists() { return m_recent; }
 
     /// The code-frequency table of a scope of the document tree (kinds 1 to

@@ -273,42 +273,27 @@ QString ValueText(const TopicDatabase& db, qint32 topic, RowBuffer& row, const F
         if (source >= 0 && source <= 6)
             return LoadString(ListText::MemoSourceFirst + source);
     }
+    // Every digit, in the shortest text that reads back the same: the
+    // display form keeps six.
+    if (field.Type == FieldType::Real)
+        return QString::number(value.GetReal(), 'g', QLocale::FloatingPointShortest);
     return value.Format();
 }
 
-/// ParseDateText remembered by text for the length of one export: a long
-/// list repeats the same minutes many times over, and every parse goes
-/// through the time zone.
-class RememberedDates {
-public:
-    RememberedDates() { Known().clear(); }
-    ~RememberedDates() { Known().clear(); }
-    RememberedDates(const RememberedDates&) = delete;
-    RememberedDates& operator=(const RememberedDates&) = delete;
-
-    static bool Parse(const QString& text, double& days)
-    {
-        constexpr qsizetype kMaxRemembered = 200000;
-        QHash<QString, std::optional<double>>& known = Known();
-        if (const auto found = known.constFind(text); found != known.cend()) {
-            if (*found)
-                days = **found;
-            return found->has_value();
-        }
-        if (known.size() >= kMaxRemembered)
-            known.clear();
-        const bool parsed = ParseDateText(text, days);
-        known.insert(text, parsed ? std::optional<double>(days) : std::nullopt);
-        return parsed;
-    }
-
-private:
-    static QHash<QString, std::optional<double>>& Known()
-    {
-        thread_local QHash<QString, std::optional<double>> known;
-        return known;
-    }
-};
+/// The cell of a date: the day count its text shows, worked out from the
+/// stored value; a list repeats few dates, but reading each text back
+/// through the locale and the time zone took a third of the sheet's time.
+ObjectCell DateCell(RowBuffer& row, const FieldDescriptor& field, const QString& text,
+                    const ObjectSheetFormats& formats)
+{
+    if (text.isEmpty())
+        return {ObjectCell::Blank, formats.date, 0, {}};
+    FieldValue value;
+    double days = 0;
+    if (row.GetFieldValue(field.ID, value) && DisplayedDays(value.GetDate(), days))
+        return {ObjectCell::Number, text.size() < 12 ? formats.date : formats.dateTime, days, {}};
+    return {ObjectCell::Text, formats.value, 0, text};   // never a made-up date
+}
 
 ObjectCellKind CellKindOf(const FieldDescriptor& field, qint32 topic)
 {
@@ -400,8 +385,10 @@ bool TableExports::ExportRetrievedSegments(CKorDoc& doc, qint32 topic, const QLi
     CWorkbook* target = book;
     QString file = path;
     if (!target) {
+        // A list longer than an ".xls" sheet goes into an ".xlsx".
         if (file.isEmpty())
-            file = InFolder(g_program.DocumentsFolder, layout.title, DefaultWorkbookExtension());
+            file = InFolder(g_program.DocumentsFolder, layout.title,
+                            WorkbookExtensionFor(DefaultWorkbookExtension(), ids.size() + 1));
         // Rows go to disk as they are done: the largest lists fit in memory.
         own.SetConstantMemory(true);
         QString error;
@@ -437,7 +424,6 @@ bool TableExports::ExportRetrievedSegments(CKorDoc& doc, qint32 topic, const QLi
     ok = ok && sheet->SetRowHeight(0, CWorkbook::kDefaultRowHeight * 1.2);
 
     ExportProgress progress(ExportText::Progress, int(ids.size()));
-    const RememberedDates dates;
     RowNames names;
     const bool withText = layout.textField && topic != ObjectKind::SearchHits;
     // Rows are made here and written into the book on a thread of its own,
@@ -475,7 +461,8 @@ bool TableExports::ExportRetrievedSegments(CKorDoc& doc, qint32 topic, const QLi
             }
             const QString value = ValueText(db, topic, buffer, field, &names);
             widths[c] = std::max(widths.at(c), int(value.size()) + 2);
-            cells[size_t(c)] = ObjectCellOf(kinds.at(c), value, formats, &RememberedDates::Parse);
+            cells[size_t(c)] = kinds.at(c) == ObjectCellKind::Date ? DateCell(buffer, field, value, formats)
+                                                                   : ObjectCellOf(kinds.at(c), value, formats, nullptr);
         }
         writer.Post([&, row, pictureHeight, picture = std::move(picture), cells = std::move(cells)] {
             if (failed)

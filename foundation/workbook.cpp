@@ -37,7 +37,7 @@ constexpr qsizetype kMaxCellText = 32767;        // characters in one cell, Exce
 constexpr qsizetype kMaxSheetName = 31;          // characters, Excel's limit
 constexpr double kMaxColumnWidth = 255.0;        // characters, Excel's limit
 constexpr double kMaxRowHeight = 409.0;          // points, Excel's limit
-constexpr int kXlsMaxRows = 65536;
+constexpr int kXlsMaxRows = int(kXlsSheetRows);
 constexpr int kXlsMaxColumns = 256;
 const char* const kXlsFormat = "xls:MS Excel 97";
 // A hostile archive may claim any size: parts larger than this are refused
@@ -301,6 +301,13 @@ extern "C" int zipOpenNewFileInZip4_64(zipFile file, const char* filename, const
 bool IsXmlWorkbookPath(const QString& path)
 {
     return path.right(5).compare(QStringLiteral(".xlsx"), Qt::CaseInsensitive) == 0;
+}
+
+QString WorkbookExtensionFor(const QString& preferred, qint64 rows)
+{
+    if (rows > kXlsSheetRows && preferred.compare(QStringLiteral("xls"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("xlsx");
+    return preferred;
 }
 
 bool ResolveWorkbookTarget(QString& path, QString* error)

@@ -48,6 +48,14 @@ constexpr quint32 PackWorkbookColour(int red, int green, int blue)
 /// are ".xlsx", whatever their case.
 bool IsXmlWorkbookPath(const QString& path);
 
+/// Rows a sheet of the older ".xls" format holds.
+constexpr qint64 kXlsSheetRows = 65536;
+
+/// The extension to offer first for a sheet of `rows` rows, the header
+/// included: "xlsx" where "xls" is preferred but the rows do not fit it,
+/// else `preferred`.
+QString WorkbookExtensionFor(const QString& preferred, qint64 rows);
+
 /// Decides the file a workbook for `path` becomes. An ".xls" needs
 /// LibreOffice; without it the user is asked (through the message service)
 /// whether to write ".xlsx" beside it instead: yes changes `path`, no

@@ -10,6 +10,7 @@
 #include "foundation/programpaths.h"
 #include "foundation/stringstore.h"
 #include "foundation/waitwindow.h"
+#include "foundation/workbook.h"
 #include "panes/dragrichedit.h"
 #include "panes/listheaderctrl.h"
 #include "panes/listids.h"
@@ -142,6 +143,12 @@ WindowPlacement DefaultPlacement(qint32 topic)
     placement.normal = topic == ObjectKind::CoderAgreement ? QRect(QPoint(80, 150), QPoint(599, 399))
                                                         : QRect(QPoint(50, 120), QPoint(599, 399));
     return placement;
+}
+
+/// The workbook type of the program's option.
+QString DefaultWorkbookType()
+{
+    return g_qdaOptions.GetInt(QdaOption::ExcelFormat) == 1 ? QStringLiteral("xlsx") : QStringLiteral("xls");
 }
 
 }  // namespace
@@ -668,33 +675,40 @@ QString ObjectListWindow::ExportTitle(bool cutAtColon) const
     return title;
 }
 
+qint64 ObjectListWindow::ExportedRows() const
+{
+    const ObjectListCtrl* list = ShownList();
+    return (list ? list->Keys().size() : 0) + 1;
+}
+
 void ObjectListWindow::OpenAs(int kind)
 {
     if (!ConfirmSearchHits())
         return;
     QString name = ExportTitle(false);
     SanitizeFileName(name);
-    const bool xlsx = g_qdaOptions.GetInt(QdaOption::ExcelFormat) == 1;
     const QString folder = QFileInfo(TemporaryPictureFile()).path() + u'/';
     const QString path = kind == ObjectListCtrl::ExportWorkbook
-        ? QStringLiteral("%1%2.%3").arg(folder, name, xlsx ? QStringLiteral("xlsx") : QStringLiteral("xls"))
+        ? QStringLiteral("%1%2.%3").arg(folder, name, WorkbookExtensionFor(DefaultWorkbookType(), ExportedRows()))
         : QStringLiteral("%1%2.htm").arg(folder, name);
     ShownList()->Export(path, ExportTitle(true), kind, true, true);
 }
 
 void ObjectListWindow::ExportWithDialog()
 {
-    const bool xlsx = g_qdaOptions.GetInt(QdaOption::ExcelFormat) == 1;
+    QString stored;
+    if (!g_program.ProfilePath.isEmpty())
+        stored = PrivateProfile(g_program.ProfilePath).GetString(Section(), QStringLiteral("ExportFileType"));
+    if (stored.isEmpty())
+        stored = DefaultWorkbookType();
+    // A list longer than an ".xls" sheet is offered as ".xlsx".
+    stored = WorkbookExtensionFor(stored, ExportedRows());
+    const bool xlsx = stored == u"xlsx" || (stored != u"xls" && DefaultWorkbookType() == u"xlsx");
     const QString excel = LoadString(ListText::FilterExcel)
         + (xlsx ? QStringLiteral(" (*.xlsx *.xls)") : QStringLiteral(" (*.xls *.xlsx)"));
     const QString html = LoadString(ListText::FilterHtml) + QStringLiteral(" (*.htm)");
     const QString rtf = LoadString(ListText::FilterRtf) + QStringLiteral(" (*.rtf)");
     const QString text = LoadString(ListText::FilterText) + QStringLiteral(" (*.txt *.csv)");
-    QString stored;
-    if (!g_program.ProfilePath.isEmpty())
-        stored = PrivateProfile(g_program.ProfilePath).GetString(Section(), QStringLiteral("ExportFileType"));
-    if (stored.isEmpty())
-        stored = xlsx ? QStringLiteral("xlsx") : QStringLiteral("xls");
     QStringList offered;
     if (m_topic == ObjectKind::SearchHits || m_topic == ObjectKind::Memos)
         offered = {excel, html, rtf};

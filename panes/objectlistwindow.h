@@ -140,6 +140,8 @@ private:
     void ChangeVariableTypes(qint32 type);
     QString WindowText() const;
     QString ExportTitle(bool cutAtColon) const;
+    /// The rows a sheet of the shown list takes, its header included.
+    qint64 ExportedRows() const;
     QRect SplitterBand() const;
     QString Section() const;
     void ForwardCommand(int id);

@@ -211,6 +211,20 @@ QString FormatDateText(const OleDate& value)
     return text;
 }
 
+bool DisplayedDays(const OleDate& value, double& days)
+{
+    QDate date;
+    QTime time;
+    if (value.status == DateStatus::Null || !std::isfinite(value.value)
+        || !DateTimeFromOleDays(value.value, date, time))
+        return false;
+    const DisplayForms& forms = CurrentDisplayForms();
+    if (!forms.timePattern.contains(u'z'))
+        time = QTime(time.hour(), time.minute(), forms.timePattern.contains(u's') ? time.second() : 0);
+    days = OleDaysFromDateTime(date, time);
+    return true;
+}
+
 QString FormatStorageDate(const OleDate& value)
 {
     QDate date;

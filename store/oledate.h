@@ -36,5 +36,11 @@ bool ParseDateText(const QString& text, double& days);
 /// unrepresentable value.
 QString FormatDateText(const OleDate& date);
 
+/// The day count the display form stands for, worked out from the value
+/// without its text: what ParseDateText reads back from FormatDateText's
+/// text (the time cut to the minutes, or the seconds, the form shows).
+/// False where the display form is empty.
+bool DisplayedDays(const OleDate& date, double& days);
+
 /// The form kept in stored texts: "yyyy-MM-ddTHH:mm:ss", empty when null.
 QString FormatStorageDate(const OleDate& date);

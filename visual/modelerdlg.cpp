@@ -199,13 +199,11 @@ bool IsModelEditing(int id)
     return id >= ModelerCommand::InsertShape && id <= ModelerCommand::PasteObject;
 }
 
-/// Menu items that wait while a prepared model waits for its drop; model
-/// files and the manual have nothing to do with the drop.
+/// Menu items that wait while a prepared model waits for its drop: every
+/// item of the model from the picture export to the library pane.
 bool RestsWhileKindRuns(int id)
 {
-    return id >= ModelerCommand::ExportPicture && id <= ModelerCommand::ShowLibrary
-           && id != ModelerCommand::OpenModelFile && id != ModelerCommand::SaveModelFile
-           && id != ModelerCommand::Manual;
+    return id >= ModelerCommand::ExportPicture && id <= ModelerCommand::ShowLibrary;
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QSet>
 #include <QSlider>
 #include <QToolButton>
 
@@ -738,6 +739,51 @@ TEST_F(ChartsTest, DoubleClicksOnSequenceAndComparisonCellsShowTheDocument)
                        grid->visualRect(grid->Model()->index(ListRowOf(sequence, home), 3)).center());
     QCoreApplication::processEvents();
     EXPECT_EQ(document.GetShownDocument(), anna);
+}
+
+// The question whether only activated codes count comes when retrieved
+// codings are there, not for activated codes alone.
+TEST_F(ChartsTest, PortraitAsksAboutActivatedCodesWhenCodingsAreRetrieved)
+{
+    for (const qint32 code : {work, home})
+        AddRow(db(), ObjectKind::Codings,
+               {{CodingField::Document, anna}, {CodingField::Code, code}, {CodingField::StartChar, code == work ? 0 : 8},
+                {CodingField::FinishChar, code == work ? 3 : 13}, {CodingField::StartPara, code == work ? 1 : 3},
+                {CodingField::FinishPara, code == work ? 1 : 3}, {CodingField::IsText, 1},
+                {CodingField::Type, ColourOf(code)}});
+    ASSERT_TRUE(document.RecountCodings());
+    frame->DocumentTree()->SelectObject(ObjectKind::Documents, anna, 0);
+    const auto portraitCodes = [this] {
+        const QList<DocPicDlg*>& portraits = frame->ChartCommands().Portraits();
+        QSet<qint32> codes;
+        if (portraits.isEmpty())
+            return codes;
+        for (const quint32 coding : std::as_const(portraits.last()->m_codings[0]))
+            if (coding)
+                codes.insert(db().GetIntValue(ObjectKind::Codings, qint32(coding), CodingField::Code));
+        return codes;
+    };
+
+    // Activated codes but no activated document: nothing is retrieved.
+    ASSERT_TRUE(document.SetItemActivation(ObjectKind::Codes, home, true));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(document.GetActivatedCount(ObjectKind::Codings), 0);
+    messages.texts.clear();
+    ClickMenu(ChartFrameCommand::DocumentPortrait);
+    EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join(u'\n').toStdString();
+    EXPECT_EQ(portraitCodes(), (QSet<qint32>{work, home}));
+
+    // With the document activated Home's codings are retrieved: asked, and
+    // Yes draws Home's alone.
+    ASSERT_TRUE(document.SetItemActivation(ObjectKind::Documents, anna, true));
+    QCoreApplication::processEvents();
+    ASSERT_GT(document.GetActivatedCount(ObjectKind::Codings), 0);
+    messages.AddAnswers({MessageAnswer::Yes});
+    ClickMenu(ChartFrameCommand::DocumentPortrait);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(messages.texts.size(), 1);
+    EXPECT_EQ(messages.texts.first(), LoadString(3132));
+    EXPECT_EQ(portraitCodes(), QSet<qint32>{home});
 }
 
 TEST_F(ChartsTest, PortraitOfTheSelectedDocumentFollowsACodingIntoTheBrowser)

@@ -309,8 +309,12 @@ TEST_F(MainFrameTest, SettingsAreWrittenAndReadBack)
         QTest::mouseClick(frame->Panes().ViewAt(View::Black)->HideButton(), Qt::LeftButton);
         frame->close();
     }
-    // Keys beyond the list are emptied: a removed entry does not come back.
-    EXPECT_TRUE(profile.GetString(QStringLiteral("Project"), QStringLiteral("Path3")).isEmpty());
+    // The list is written from the first key; the keys beyond it keep what
+    // the file had.
+    EXPECT_EQ(profile.GetString(QStringLiteral("Project"), QStringLiteral("Path1")), a);
+    EXPECT_EQ(profile.GetString(QStringLiteral("Project"), QStringLiteral("Path2")), b);
+    for (int i = 3; i <= 10; ++i)
+        EXPECT_EQ(profile.GetString(QStringLiteral("Project"), QStringLiteral("Path%1").arg(i)), b) << i;
     EXPECT_EQ(profile.GetString(QStringLiteral("User"), QStringLiteral("Users")), QStringLiteral("anna|"));
 
     auto frame = std::make_unique<CMainFrame>();

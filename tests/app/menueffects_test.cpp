@@ -5,10 +5,14 @@
 // their text.
 
 #include "app/appids.h"
+#include "app/baseview.h"
+#include "app/browsercodingcontroller.h"
+#include "app/panecontroller.h"
 #include "app/contextmenus.h"
 #include "app/framehelp.h"
 #include "browser/browserids.h"
 #include "browser/textcoderwindow.h"
+#include "common/pdfbuilder.h"
 #include "document/documentids.h"
 #include "document/rowfields.h"
 #include "foundation/commandids.h"
@@ -24,6 +28,7 @@
 #include "ui/sidecolumng.h"
 #include "ui/textpaneex.h"
 
+#include <QBuffer>
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -212,6 +217,106 @@ TEST_F(MenuEffectsTest, ZoomChangesTheBrowsersZoomAndIsOffWhileTheBrowserIsHidde
     ClickMenuCommand(*frame, kWindowMenu, CommandId::PaneDocumentBrowser);
     QCoreApplication::processEvents();
     EXPECT_TRUE(WindowMenuOffers(BrowserCommand::ZoomIn));
+}
+
+TEST_F(MenuEffectsTest, PageCommandsAndTheSearchKeyAreOffWhereNothingShowsWhatTheyDo)
+{
+    QList<std::function<void(QPainter&)>> pages;
+    for (const char* line : {"one", "two", "three"})
+        pages.append(testutil::TextLines({QString::fromLatin1(line)}));
+    const qint32 paper = document.NewExternalDocument(group, QStringLiteral("Paper"),
+                                                      testutil::MakePdf(QSizeF(200, 200), pages), DocumentKind::Pdf);
+    ASSERT_NE(paper, 0);
+    ASSERT_TRUE(document.SetOpenDocument(paper, OpenMode::ActiveTab));
+    QCoreApplication::processEvents();
+    TextCoderWindow* browser = frame->BrowserWindow();
+    ASSERT_TRUE(browser->IsPdf());
+    ASSERT_NE(browser->Viewer(), nullptr);
+    const QList<int> pageCommands = {BrowserCommand::NextPage,       BrowserCommand::LastPage,
+                                     BrowserCommand::FitPage,        BrowserCommand::FitWidth,
+                                     BrowserCommand::ContinuousView, BrowserCommand::Bookmarks};
+    for (const int command : pageCommands)
+        EXPECT_TRUE(WindowMenuOffers(command)) << command;
+
+    // The browser's pane hidden: the pages would turn unseen.
+    ClickMenuCommand(*frame, kWindowMenu, CommandId::PaneDocumentBrowser);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(browser->isVisible());
+    for (const int command : pageCommands)
+        EXPECT_FALSE(WindowMenuOffers(command)) << command;
+    // Nor does a key that reaches the command turn them.
+    frame->Commands().Execute(BrowserCommand::LastPage);
+    EXPECT_EQ(browser->Viewer()->GetCurrentPage(), 0);
+
+    ClickMenuCommand(*frame, kWindowMenu, CommandId::PaneDocumentBrowser);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(WindowMenuOffers(BrowserCommand::NextPage));
+
+    // The search key: the browser showing a text offers its search; showing
+    // a picture it has nothing to search.
+    QImage image(60, 40, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(image.save(&buffer, "PNG"));
+    const qint32 photo = document.NewExternalDocument(group, QStringLiteral("Photo"), png, DocumentKind::Picture);
+    ASSERT_NE(photo, 0);
+    CBaseView* view = frame->Panes().ViewAt(frame->Panes().HostOf(CommandId::PaneDocumentBrowser));
+    ASSERT_NE(view, nullptr);
+    for (const auto& [shown, searchable] : {std::pair{anna, true}, std::pair{photo, false}}) {
+        ASSERT_TRUE(document.SetOpenDocument(shown, OpenMode::ActiveTab));
+        QCoreApplication::processEvents();
+        browser->setFocus();
+        ASSERT_EQ(frame->Panes().ActiveView(), view);
+        EXPECT_EQ(WindowMenuOffers(NavigationCommand::SearchBar), searchable) << shown;
+    }
+}
+
+TEST_F(MenuEffectsTest, TheMarginCodesTheSelectionWithTheCodeOfTheLatestCoding)
+{
+    ASSERT_TRUE(document.SetOpenDocument(anna, OpenMode::ActiveTab));
+    QCoreApplication::processEvents();
+    TextCoderWindow* browser = frame->BrowserWindow();
+    // The latest coding action: "Work" coded with Themes.
+    browser->SelectSegment(0, 4, 1, 0, 0, 1);
+    frame->BrowserCoding().OnCodeSelectionWith(code);
+    const auto codingsOf = [this](qint32 codeKey) {
+        QList<qint32> starts;
+        QList<qint32> keys;
+        db().GetAllKeys(ObjectKind::Codings, keys);
+        for (const qint32 key : std::as_const(keys))
+            if (db().GetIntValue(ObjectKind::Codings, key, CodingField::Code) == codeKey)
+                starts.append(db().GetIntValue(ObjectKind::Codings, key, CodingField::StartChar));
+        return starts;
+    };
+    ASSERT_EQ(codingsOf(code), QList<qint32>{0});
+
+    // "Home" selected; the margin's item names Themes and codes with it.
+    browser->SelectSegment(13, 17, 1, 0, 0, 1);
+    QCoreApplication::processEvents();
+    QMenu* menu = RightClick(ObjectKind::DocumentText, 0, PaneControlId::DocumentBrowser);
+    ASSERT_NE(menu, nullptr);
+    QAction* item = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->data().toInt() == ID_CODE_WITH_LAST_CODE)
+            item = action;
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(), LoadString(AppText::CodeWithLastCode).arg(QStringLiteral("Themes")));
+    ClickCommandIn(menu, ID_CODE_WITH_LAST_CODE);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(codingsOf(code), (QList<qint32>{0, 13}));
+
+    // Without a selection there is nothing to code.
+    browser->SelectSegment(0, 0, 1, 0, 0, 1);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(browser->HasSelection());
+    menu = RightClick(ObjectKind::DocumentText, 0, PaneControlId::DocumentBrowser);
+    ASSERT_NE(menu, nullptr);
+    for (QAction* action : menu->actions())
+        if (action->data().toInt() == ID_CODE_WITH_LAST_CODE)
+            EXPECT_FALSE(action->isEnabled());
+    menu->close();
 }
 
 TEST_F(MenuEffectsTest, ASelectionInTheSegmentsTextOffersTheSegmentsMenu)

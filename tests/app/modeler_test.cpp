@@ -825,13 +825,12 @@ TEST_F(ModelerTest, APictureNamedWithoutExtensionTakesTheFormatOfTheChosenFilter
     EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join(u'\n').toStdString();
 }
 
-TEST_F(ModelerTest, WhileAModelKindWaitsOnlyTheFilesAndTheManualStayInTheMenu)
+TEST_F(ModelerTest, WhileAModelKindWaitsEveryModelItemOfTheMenuIsGreyed)
 {
     ASSERT_TRUE(Open());
     ClickModelerSubmenu(6001);
     ASSERT_NE(window->Canvas()->KindSettings().Kind, 0);
     window->UpdateCommands();
-    const QList<int> stayOn = {ModelerCommand::OpenModelFile, ModelerCommand::SaveModelFile, ModelerCommand::Manual};
     int checked = 0;
     for (int id = ModelerCommand::ExportPicture; id <= ModelerCommand::ShowLibrary; ++id) {
         QAction* action = window->MenuAction(id);
@@ -839,7 +838,7 @@ TEST_F(ModelerTest, WhileAModelKindWaitsOnlyTheFilesAndTheManualStayInTheMenu)
         if (!action || id == ModelerCommand::RenameModel)
             continue;
         ++checked;
-        EXPECT_EQ(action->isEnabled(), stayOn.contains(id)) << id;
+        EXPECT_FALSE(action->isEnabled()) << id;
     }
     EXPECT_GT(checked, 20);
     // A new plain model ends the kind: the items come back.

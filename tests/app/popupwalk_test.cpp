@@ -47,6 +47,7 @@
 #include "exchange/projectmerge.h"
 #include "exchange/tableexports.h"
 #include "exchange/teamexchange.h"
+#include "foundation/commandids.h"
 #include "framefixture.h"
 #include "document/rowfields.h"
 #include "panes/listids.h"
@@ -492,6 +493,12 @@ TEST_P(PopupWalkTest, CodeTreeMenus)
 
 TEST_P(PopupWalkTest, BrowserSegmentsAndListMenus)
 {
+    // With a selection in the browser the paragraph margin codes it with the
+    // latest coding's code: that item is walked too.
+    QMenu* margin = RightClick(ObjectKind::DocumentText, 0, PaneControlId::DocumentBrowser);
+    ASSERT_NE(margin, nullptr);
+    EXPECT_TRUE(EnabledCommands(margin).contains(ID_CODE_WITH_LAST_CODE));
+    margin->close();
     WalkNodes({{"segments", ObjectKind::SegmentsPane, PaneControlId::RetrievedSegments},
                {"coding in the segments", ObjectKind::Codings, PaneControlId::RetrievedSegments},
                {"selected segment text", ObjectKind::SegmentText, PaneControlId::RetrievedSegments, 0},

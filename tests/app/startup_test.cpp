@@ -7,6 +7,7 @@
 #include "app/splash.h"
 #include "common/scriptedmessages.h"
 #include "common/testutil.h"
+#include "document/kordoc.h"
 #include "foundation/ids.h"
 #include "foundation/options.h"
 #include "foundation/programpaths.h"
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenuBar>
+#include <QSignalSpy>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -192,6 +194,23 @@ TEST_F(StartupTest, CommandLineProject)
         EXPECT_EQ(CSplash::Running(), nullptr);
         EXPECT_FALSE(g_pStringStore->IsOpen());
     }
+}
+
+TEST_F(StartupTest, AProjectOpenedFromTheCommandLineJoinsTheRecentProjects)
+{
+    const QString project = program.file(QStringLiteral("Study.kv4"));
+    {
+        CKorDoc maker;
+        ASSERT_NE(maker.CreateProjectFile(project, QStringLiteral("MAIN")), nullptr);
+    }
+    ASSERT_TRUE(Run({project}, [&](CMainApp& app) {
+        ASSERT_NE(app.MainFrame(), nullptr);
+        QSignalSpy finished(app.MainFrame(), &CMainFrame::StartupFinished);
+        ASSERT_TRUE(finished.wait());
+        EXPECT_TRUE(finished.at(0).at(0).toBool()) << messages.texts.join(u'\n').toStdString();
+        EXPECT_EQ(app.MainFrame()->Settings().recentProjects.value(0), project);
+    }));
+    EXPECT_EQ(PrivateProfile(UserProfile()).GetString(QStringLiteral("Project"), QStringLiteral("Path1")), project);
 }
 
 TEST_F(StartupTest, MissingLanguageTableEndsTheStart)

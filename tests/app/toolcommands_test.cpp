@@ -689,6 +689,36 @@ TEST_F(ToolCommandsTest, TheSearchHitListWritesTheTextAroundEachHitInTheChosenEx
     }
 }
 
+TEST_F(ToolCommandsTest, TheSearchHitListAsRtfWritesEachHitInTheChosenExtent)
+{
+    AddRow(db(), ObjectKind::SearchHits,
+           {{SearchHitField::Type, 0}, {SearchHitField::Document, anna}, {SearchHitField::Start, 5},
+            {SearchHitField::End, 7}, {SearchHitField::Text, QStringLiteral("is")}});
+    ClickMenuCommand(*frame, kWindowMenu, ListWindowCommand::SearchHitsList);
+    ObjectListWindow* window = frame->ListWindows().Window(CListWindows::SearchHits);
+    ASSERT_NE(window, nullptr);
+    // The hit alone, its sentence, its paragraph (headed by the paragraph numbers).
+    for (const int extent : {0, 1, 2}) {
+        const QString target = dir.file(QStringLiteral("hits%1.rtf").arg(extent));
+        messages.files.append({target});
+        WhenModalShows([extent](QWidget* modal) {
+            const QList<QRadioButton*> choices = modal->findChildren<QRadioButton*>();
+            ASSERT_EQ(choices.size(), 3);
+            QRadioButton* choice = choices.at(extent);
+            QTest::mouseClick(choice, Qt::LeftButton, {}, QPoint(6, choice->height() / 2));
+            QTest::keyClick(modal, Qt::Key_Return);
+        });
+        window->OnCommand(ListCommand::Export);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(document.GetRetrievalSettings().hitExtent, extent);
+        const QByteArray written = ReadAll(target);
+        ASSERT_TRUE(written.startsWith("{\\rtf")) << extent;
+        EXPECT_EQ(written.contains("Work is hard"), extent > 0) << extent << written.toStdString();
+        EXPECT_EQ(written.contains("(1-1)"), extent == 2) << extent << written.toStdString();
+        EXPECT_FALSE(written.contains("Home")) << "one paragraph at most";
+    }
+}
+
 TEST_F(ToolCommandsTest, TheDocumentListTypedAsRtfWritesTheActivatedDocumentsAsATable)
 {
     document.ActivateDocument(ben, true, ActivationOption::None);

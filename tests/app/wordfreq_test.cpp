@@ -156,11 +156,19 @@ TEST_F(WordFreqTest, ACountFromTheMenuFillsTheWordListAndASecondReusesIt)
     EXPECT_EQ(document.GetWordCountSettings().typeCount, 1);
     EXPECT_EQ(document.GetTotalWordCount(), total);
 
-    // The settings go to "QNT" and come back.
-    ASSERT_TRUE(frame->SaveSettings());
+    // The settings go to "QNT" and come back; the recent lists are written
+    // from the first key, and the keys beyond them keep what the file had.
     PrivateProfile profile(g_program.ProfilePath);
+    for (int i = 1; i <= 3; ++i)
+        ASSERT_TRUE(profile.WriteString(QStringLiteral("QNT"), QStringLiteral("Path%1").arg(i),
+                                        QStringLiteral("old%1.txt").arg(i)));
+    frame->WordFreqCommands().RecentStopLists() = {QStringLiteral("new.txt")};
+    ASSERT_TRUE(frame->SaveSettings());
     EXPECT_EQ(profile.GetInt(QStringLiteral("QNT"), QStringLiteral("MinCharsCount"), 0), 4);
     EXPECT_EQ(profile.GetInt(QStringLiteral("QNT"), QStringLiteral("TypeCount"), 0), 1);
+    EXPECT_EQ(profile.GetString(QStringLiteral("QNT"), QStringLiteral("Path1")), QStringLiteral("new.txt"));
+    EXPECT_EQ(profile.GetString(QStringLiteral("QNT"), QStringLiteral("Path2")), QStringLiteral("old2.txt"));
+    EXPECT_EQ(profile.GetString(QStringLiteral("QNT"), QStringLiteral("Path3")), QStringLiteral("old3.txt"));
 }
 
 TEST_F(WordFreqTest, PerSetTheTitleCountsTheDocumentsOfTheSetsAndTheLastListKeepsIt)
@@ -217,6 +225,19 @@ TEST_F(WordFreqTest, AWordPutOnTheStopListFromTheListIsLeftOutOfTheNextCount)
     CountFromMenu();
     EXPECT_EQ(rowOf(izmir), 0);
     EXPECT_NE(rowOf(QStringLiteral("rain")), 0);
+}
+
+TEST_F(WordFreqTest, WithoutAStopListFileTheWordsGoToTheDefaultOne)
+{
+    frame->WordFreqCommands().SetStopListPath(QString());
+    CountFromMenu();
+    const qint32 blue = RowOf(QStringLiteral("blue"));
+    ASSERT_NE(blue, 0);
+    frame->WordFreqCommands().AddWordsToStopList({blue});
+    EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join(u'\n').toStdString();
+    const QString file = QDir(g_program.SettingsFolder).filePath(QStringLiteral("StopList.txt"));
+    EXPECT_EQ(frame->WordFreqCommands().StopListPath(), file);
+    EXPECT_TRUE(FileWords(file).contains(QStringLiteral("blue")));
 }
 
 TEST_F(WordFreqTest, ADoubleClickOnAWordsMarkPutsItOnTheStopListAndTakesItOffAgain)

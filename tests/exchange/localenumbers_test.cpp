@@ -164,6 +164,47 @@ TEST_F(LocaleNumbers, VariablesKeepTheirNumbersThroughWorkbooksTabTextAndImports
     }
 }
 
+// An object sheet (here the documents' list with a real variable) keeps
+// every digit of a real: the cell holds the number, not its six-digit
+// display form.
+TEST_F(LocaleNumbers, ObjectSheetsKeepEveryDigitOfTheirReals)
+{
+    const qint32 score = Variable(QStringLiteral("Score"), FieldType::Real);
+    const struct Case {
+        double number;
+        const char* text;
+    } cases[] = {
+        {1234567.891, "1234567.891"}, {0.1, "0.1"},           {2.5, "2.5"},        {1e-7, "1e-07"},
+        {-2.125, "-2.125"},           {123456789012.5, "123456789012.5"},          {1.5e300, "1.5e+300"},
+        {-0.30000000000000004, "-0.30000000000000004"},
+    };
+    QList<qint32> documents;
+    for (const Case& c : cases) {
+        const qint32 document = AddDocument(0, QStringLiteral("D%1").arg(documents.size() + 1));
+        SetReal(document, score, c.number);
+        documents.append(document);
+    }
+    for (const char* name : kLocales) {
+        SCOPED_TRACE(name);
+        QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+        QString book = dir.file(QStringLiteral("documents-%1.xlsx").arg(QString::fromLatin1(name)));
+        ASSERT_TRUE(doc.ExportRetrievedSegments(ObjectKind::Documents, documents, book, false));
+        const testutil::SheetContent xml = testutil::ReadXlsxSheet(book);
+        WorkbookSheetContent sheet;
+        ASSERT_TRUE(ReadWorkbookSheet(book, 0, sheet));
+        int column = -1;
+        for (int c = 0; c < sheet.columns; ++c)
+            if (sheet.Text(0, c) == u"Score")
+                column = c;
+        ASSERT_GE(column, 0);
+        for (qsizetype i = 0; i < documents.size(); ++i) {
+            SCOPED_TRACE(cases[i].text);
+            EXPECT_EQ(sheet.Cell(int(i) + 1, column).kind, WorkbookCell::Number);
+            EXPECT_EQ(QLocale::c().toDouble(xml.Cell(int(i) + 1, column)), cases[i].number);
+        }
+    }
+}
+
 // A column's numbers are read by one rule: in the C form ("." decimal
 // point, no grouping) when every number of the column reads so, else in
 // the user's locale when every one reads so; only a column that fits

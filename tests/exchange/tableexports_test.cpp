@@ -24,6 +24,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
 
@@ -417,6 +418,29 @@ TEST_F(TableExportsTest, PictureCodingGetsItsPictureAndRowHeight)
     const QString page = dir.file(QStringLiteral("codings.htm"));
     ASSERT_TRUE(doc.ExportCodingsHtml(codings, page));
     EXPECT_TRUE(ReadText(page).contains(QStringLiteral("Photo")));
+}
+
+// With ".xls" the program's format, a list longer than an ".xls" sheet
+// goes into an ".xlsx" of its own accord instead of being refused.
+TEST_F(TableExportsTest, AListLongerThanAnXlsSheetIsWrittenAsXlsx)
+{
+    g_qdaOptions.SetValueText(QdaOption::ExcelFormat, QStringLiteral("0"));
+    const qint32 d = AddDocument(0, QStringLiteral("D"), RtfOf({QStringLiteral("one")}));
+    const qint32 c = AddCode(QStringLiteral("C"));
+    ASSERT_TRUE(d && c && AddCoding(d, c, 0, 3));
+    QList<qint32> codings;
+    db().GetAllKeys(ObjectKind::Codings, codings);
+    ASSERT_EQ(codings.size(), 1);
+    // Keys no row has leave their rows empty; the sheet is as long all the same.
+    for (qint32 key = 1; codings.size() < kXlsSheetRows; ++key)
+        if (key != codings.first())
+            codings.append(-key);
+    QString written;
+    ASSERT_TRUE(doc.ExportRetrievedSegments(ObjectKind::Codings, codings, written, false))
+        << messages.texts.join(u'\n').toStdString();
+    EXPECT_TRUE(written.endsWith(QStringLiteral(".xlsx"))) << written.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(written));
+    EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join(u'\n').toStdString();
 }
 
 TEST_F(TableExportsTest, SheetIntoCallersBookLeavesNoFile)

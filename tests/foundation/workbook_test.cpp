@@ -82,6 +82,21 @@ TEST(Workbook, XmlBookIsChosenByTheLastFiveCharacters)
     EXPECT_FALSE(IsXmlWorkbookPath("list.xlsx.txt"));
 }
 
+TEST(Workbook, RowsBeyondAnXlsSheetAreOfferedAsXlsx)
+{
+    const struct {
+        const char* preferred;
+        qint64 rows;
+        const char* offered;
+    } cases[] = {
+        {"xls", 65536, "xls"},   {"xls", 65537, "xlsx"}, {"XLS", 100000, "xlsx"},
+        {"xlsx", 100000, "xlsx"}, {"rtf", 100000, "rtf"}, {"xls", 1, "xls"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WorkbookExtensionFor(QString::fromLatin1(c.preferred), c.rows), QString::fromLatin1(c.offered))
+            << c.preferred << " " << c.rows;
+}
+
 TEST(Workbook, WrittenXlsxReadsBackThroughOwnReader)
 {
     testutil::TempDir dir;

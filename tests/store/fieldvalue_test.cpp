@@ -186,6 +186,31 @@ TEST_F(FieldValueTest, DisplayTextsOfDatesSharingADayOrAMinute)
     }
 }
 
+// The day count of a display form is what its text reads back as, in
+// every locale, worked out without the text.
+TEST_F(FieldValueTest, DisplayedDaysAreWhatTheDisplayTextReadsBackAs)
+{
+    const double values[] = {
+        Ole(2010, 3, 5, 14, 20, 5), Ole(2010, 3, 5, 14, 20, 55), Ole(2010, 3, 5), Ole(2010, 3, 5) + 0.999999999,
+        Ole(2025, 3, 4, 9, 0, 7),   -1.25,                       Ole(1850, 7, 1, 23, 59, 59), Ole(2024, 2, 29, 12),
+    };
+    for (const char* name : {"de_DE", "en_US", "fr_FR", "ja_JP"}) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+        for (const double value : values) {
+            SCOPED_TRACE(std::string(name) + " " + std::to_string(value));
+            const QString text = FormatDateText({value, DateStatus::Valid});
+            double parsed = 0;
+            ASSERT_TRUE(ParseDateText(text, parsed)) << text.toStdString();
+            double displayed = 0;
+            ASSERT_TRUE(DisplayedDays({value, DateStatus::Valid}, displayed));
+            EXPECT_EQ(displayed, parsed) << text.toStdString();
+        }
+    }
+    double days = 0;
+    EXPECT_FALSE(DisplayedDays({0, DateStatus::Null}, days));
+    EXPECT_FALSE(DisplayedDays({1e9, DateStatus::Valid}, days));
+}
+
 TEST_F(FieldValueTest, CompareAndCompareWithText)
 {
     const struct {
