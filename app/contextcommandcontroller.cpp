@@ -617,8 +617,8 @@ void ContextCommands::DeleteMemos(CKorDoc& document)
         for (const ObjectRef& each : std::as_const(items))
             if (each.key == window->CurrentMemo())
                 window->StoreCurrent();
-    // What could not be deleted stays in the trees.
-    static_cast<void>(document.DeleteItems(items));
+    if (!document.DeleteItems(items))
+        ShowMessage(LoadString(RefusedWriteText::ObjectsNotDeleted), MessageKind::Error);
     m_target.selection.clear();
     m_frame.Status().Update();
     if (m_frame.BrowserWindow())
@@ -721,6 +721,8 @@ bool ContextCommands::ConfirmedDelete(CKorDoc& document, qint32 topic, qint32 ke
         EndWait();
         m_frame.Status().Update();
     }
+    if (!deleted)
+        ShowMessage(LoadString(RefusedWriteText::ObjectsNotDeleted), MessageKind::Error);
     return deleted;
 }
 
@@ -740,6 +742,8 @@ bool ContextCommands::DeleteSelection(CKorDoc& document, qint32 topic, int confi
     m_target.selection.clear();
     m_frame.Status().Update();
     RefreshBrowser();
+    if (!deleted)
+        ShowMessage(LoadString(RefusedWriteText::ObjectsNotDeleted), MessageKind::Error);
     return deleted;
 }
 

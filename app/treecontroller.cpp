@@ -188,9 +188,10 @@ void TreeController::ColourCodes()
             coloured.append(below);
         }
     }
-    // The tree shows the colours that are stored.
-    static_cast<void>(document->SetItemColors(ObjectKind::Codes, coloured, qint32(colour)));
+    const bool stored = document->SetItemColors(ObjectKind::Codes, coloured, qint32(colour));
     EndWait();
+    if (!stored)
+        ShowMessage(LoadString(RefusedWriteText::ColourNotStored), MessageKind::Error);
 }
 
 void TreeController::ColourDocument()
@@ -207,9 +208,10 @@ void TreeController::ColourDocument()
     if (!PickColour(&m_frame, colour, used))
         return;
     BeginWait();
-    // The tree shows the colour that is stored.
-    static_cast<void>(document->SetItemColor(ObjectKind::Documents, target, qint32(colour)));
+    const bool stored = document->SetItemColor(ObjectKind::Documents, target, qint32(colour));
     EndWait();
+    if (!stored)
+        ShowMessage(LoadString(RefusedWriteText::ColourNotStored), MessageKind::Error);
 }
 
 void TreeController::OnEditIdList(qint32 topic)

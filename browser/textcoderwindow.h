@@ -511,9 +511,9 @@ private:
     /// The viewer's profile values, read when the first viewer is made and
     /// written back only when they were read; kept while no PDF viewer is there.
     bool m_viewerSettingsRead = false;
-    bool m_commitRefused = false;  // the last CommitRequested was refused
     bool m_pdfContinuous = true;
     bool m_pdfBookmarks = false;
+    bool m_commitRefused = false;  // the frame refused the last CommitRequested
 
     QTabBar* m_tabs = nullptr;
     QHeaderView* m_header = nullptr;

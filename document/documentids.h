@@ -270,4 +270,6 @@ constexpr int NewDocumentGroup = 218314;     ///< a new document group not made
 constexpr int DocumentNotOpened = 218315;    ///< a document not opened
 constexpr int CodeRenamed = 218316;          ///< a code not renamed or moved
 constexpr int MediaMarkDeleted = 218317;     ///< a time mark not deleted
+constexpr int ObjectsNotDeleted = 218318;    ///< a delete of the trees or lists refused
+constexpr int ColourNotStored = 218319;      ///< a colour of codes or documents
 }  // namespace RefusedWriteText

@@ -372,9 +372,10 @@ bool CKorDoc::OpenProject(std::unique_ptr<ProjectDataEngine> engine, bool import
     d->m_upgrade.WriteHeldLater();
 
     RebuildTree(false);
-    // A document that cannot be shown leaves the browser empty; the project is open.
-    if (const qint32 document = FirstOpenDocument())
-        static_cast<void>(SetOpenDocument(document, OpenMode::ActiveTab));
+    // A document that cannot be shown leaves the browser empty, and says so;
+    // the project is open.
+    if (const qint32 document = FirstOpenDocument(); document && !SetOpenDocument(document, OpenMode::ActiveTab))
+        ShowMessage(LoadString(RefusedWriteText::DocumentNotOpened), MessageKind::Warning);
     return true;
 }
 
