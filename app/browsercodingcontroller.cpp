@@ -8,6 +8,7 @@
 #include "app/contextmenus.h"
 #include "app/listwindows.h"
 #include "app/mainframe.h"
+#include "app/refusedwrite.h"
 #include "app/retrievalrequests.h"
 #include "app/wordfreqcommands.h"
 #include "browser/browserids.h"
@@ -288,17 +289,18 @@ bool BrowserCodingController::PerformDrop(const DropNotifyInfo& info, bool perfo
 
 void BrowserCodingController::OpenDroppedDocuments(CKorDoc& document, const QList<qint32>& documents, bool shift)
 {
-    m_frame.CommitBrowserEdits();
-    document.OpenDocuments(documents, !shift);
+    if (m_frame.StoreBrowserEdits())
+        document.OpenDocuments(documents, !shift);
 }
 
 void BrowserCodingController::OpenDroppedDocument(CKorDoc& document, qint32 shown, bool shift)
 {
     if (shown == document.GetShownDocument())
         return;
-    m_frame.CommitBrowserEdits();
-    // A document that cannot be shown leaves the browser as it was.
-    static_cast<void>(document.SetOpenDocument(shown, shift ? OpenMode::NewTab : OpenMode::ActiveTab));
+    if (!m_frame.StoreBrowserEdits())
+        return;
+    if (!document.SetOpenDocument(shown, shift ? OpenMode::NewTab : OpenMode::ActiveTab))
+        ShowMessage(LoadString(RefusedWriteText::DocumentNotOpened), MessageKind::Error);
 }
 
 bool BrowserCodingController::DropDocumentGroup(CKorDoc& document, const DropNotifyInfo& info, bool perform)
@@ -473,18 +475,19 @@ void BrowserCodingController::OpenDocument(CKorDoc& document, IdListNotifyInfo& 
         m_frame.Trees().AddItemToModeler(false, info.kind, info.itemId);
         return;
     }
-    m_frame.CommitBrowserEdits();
-    // A document that cannot be shown leaves the browser as it was.
-    static_cast<void>(document.SetOpenDocument(info.itemId, Shifted(info) ? OpenMode::NewTab : OpenMode::ActiveTab));
+    if (!m_frame.StoreBrowserEdits())
+        return;
+    if (!document.SetOpenDocument(info.itemId, Shifted(info) ? OpenMode::NewTab : OpenMode::ActiveTab))
+        ShowMessage(LoadString(RefusedWriteText::DocumentNotOpened), MessageKind::Error);
     if (info.sourceFlags == kFromDocumentView && Browser())
         Browser()->FocusView();
 }
 
 void BrowserCodingController::OpenSetMember(CKorDoc& document, IdListNotifyInfo& info)
 {
-    m_frame.CommitBrowserEdits();
     // An absent member opens nothing; the browser stays as it was.
-    static_cast<void>(document.OpenSetMemberDocument(info.itemId, Shifted(info) ? OpenMode::NewTab : OpenMode::ActiveTab));
+    if (m_frame.StoreBrowserEdits())
+        static_cast<void>(document.OpenSetMemberDocument(info.itemId, Shifted(info) ? OpenMode::NewTab : OpenMode::ActiveTab));
 }
 
 void BrowserCodingController::ToggleSearchHit(CKorDoc& document, IdListNotifyInfo& info)
@@ -598,8 +601,8 @@ void BrowserCodingController::ShowComparedSegment(qint32 row, qint32 column)
         return;
     const qint32 code = IntOf(segment, CodingField::Code);
     const qint32 shown = forced != 0 ? forced : IntOf(segment, CodingField::Document);
-    if (shown != document->GetShownDocument())
-        m_frame.CommitBrowserEdits();
+    if (shown != document->GetShownDocument() && !m_frame.StoreBrowserEdits())
+        return;
     if (document->SetOpenDocument(shown, OpenMode::ActiveTab) && Browser()) {
         // A coding the browser shows no stripe of is selected by its span.
         if (forced != 0 || code == 0 || !Browser()->SelectCodingById(coding))
@@ -737,22 +740,31 @@ qint32 BrowserCodingController::AskNewCode(qint32 parent)
         colour = picker.m_color;
         return true;
     });
-    if (dialog.exec() != QDialog::Accepted || dialog.m_name.isEmpty())
-        return 0;
-    const WaitCursor wait;
-    CodeRecord record;
-    record.parent = parent;
-    record.name = dialog.m_name;
-    record.color = qint32(dialog.m_color);
-    const qint32 code = document->NewCode(record);
-    if (code <= 0)
-        return 0;
-    m_frame.QuickCodes().AddCode(code);
-    if (!dialog.m_memo.isEmpty()) {
-        bool created = false;
-        // Not told: a memo that cannot be made is lost with its text.
-        static_cast<void>(document->GetCodeMemo(code, created, true, MemoRtf(dialog.m_memo)));
-    }
+    // The code and its memo are one change; a refused one is told and the
+    // dialog shows again with what was typed.
+    qint32 code = 0;
+    ExecUntilStored(dialog, RefusedWriteText::NewCode, [&] {
+        if (dialog.m_name.isEmpty())
+            return true;
+        const WaitCursor wait;
+        CodeRecord record;
+        record.parent = parent;
+        record.name = dialog.m_name;
+        record.color = qint32(dialog.m_color);
+        CKorDoc::Transaction transaction(*document);
+        code = transaction.IsActive() ? document->NewCode(record) : 0;
+        bool stored = code > 0;
+        if (stored && !dialog.m_memo.isEmpty()) {
+            bool created = false;
+            stored = document->GetCodeMemo(code, created, true, MemoRtf(dialog.m_memo)) != 0;
+        }
+        stored = stored && transaction.Commit();
+        if (!stored)
+            code = 0;
+        return stored;
+    });
+    if (code > 0)
+        m_frame.QuickCodes().AddCode(code);
     return code;
 }
 

@@ -5,8 +5,10 @@
 #include "foundation/sharedtexts.h"
 
 #include "app/mainframe.h"
+#include "app/refusedwrite.h"
 #include "browser/textcoderwindow.h"
 #include "document/analysistable.h"
+#include "document/documentids.h"
 #include "document/kordoc.h"
 #include "document/listnotifyinfo.h"
 #include "document/retrievalservice.h"
@@ -313,8 +315,7 @@ void CChartCommands::OpenCodeRelations()
         columns.append(item.id);
         document->CollectSubcodes(item.id, columns);
     }
-    // A choice not kept only offers the defaults next time.
-    static_cast<void>(document->WriteSettingString(kCodeRelationsSetting, ticked));
+    LogChoiceNotKept(document->WriteSettingString(kCodeRelationsSetting, ticked), kCodeRelationsSetting);
 
     const WaitCursor wait;
     CChartBrowserDlg* window = NewWindow(ChartVariant::CodeRelations);
@@ -462,9 +463,9 @@ void CChartCommands::OpenTypology()
     if (variables.exec() != QDialog::Accepted)
         return;
     QList<typology::TickRow> entries = variables.m_rows;
-    // A choice not kept only offers the defaults next time.
-    static_cast<void>(document->WriteSettingString(QString::fromLatin1(typology::kSettingKey),
-                                                   typology::TakeTicked(entries, variables.m_extraOption)));
+    LogChoiceNotKept(document->WriteSettingString(QString::fromLatin1(typology::kSettingKey),
+                                                  typology::TakeTicked(entries, variables.m_extraOption)),
+                     QString::fromLatin1(typology::kSettingKey));
     // TakeTicked keeps the ticked rows in list order.
 
     CLogicalActivationDlg conditions(m_frame, static_cast<IListWindowOwner*>(m_frame), shown,
@@ -816,11 +817,16 @@ void CChartCommands::OnDocpic()
                                            CodedStretchOption::CodedOnly | CodedStretchOption::Blend,
                                            CodedStretchOption::Blend};
     for (int t = 0; t < 4; ++t) {
-        // A document whose codings cannot be listed gets empty tables, which
-        // the portrait draws white; it says nothing of why.
-        static_cast<void>(document->ComputeCodeDistribution(id, total, DocPicDlg::kSlices, tables[t] | activatedOnly,
-                                                            window->m_colours[t], window->m_codings[t], texts,
-                                                            columns));
+        // A document whose codings cannot be listed gets no portrait: empty
+        // tables would draw it white as if it had no codings.
+        if (!document->ComputeCodeDistribution(id, total, DocPicDlg::kSlices, tables[t] | activatedOnly,
+                                               window->m_colours[t], window->m_codings[t], texts, columns)) {
+            delete window;
+            EndWait();
+            ShowMessage(LoadString(RefusedWriteText::PortraitCodings), MessageKind::Error);
+            BeginWait();
+            return;
+        }
     }
     window->SetRequestSink([frame = m_frame](NotifyHead& record) { frame->Requests().Route(record); });
     window->show();

@@ -9,9 +9,11 @@
 #include "app/conditioncommands.h"
 #include "app/contextmenus.h"
 #include "app/listwindows.h"
+#include "app/refusedwrite.h"
 #include "app/retrievalrequests.h"
 #include "browser/framebrowser.h"
 #include "browser/textcoderwindow.h"
+#include "document/documentids.h"
 #include "document/kordoc.h"
 #include "document/objectlistregistry.h"
 #include "document/rowfields.h"
@@ -201,15 +203,15 @@ void ContextCommands::RunCodeDetails(CKorDoc& document, int id)
         CRichTextInputDlg2 dialog(&m_frame);
         dialog.SetTitle(LoadString(CodeContextText::AliasTitle));
         dialog.SetText(alias);
-        // Not told: a long name that cannot be stored is lost.
-        if (dialog.exec() == QDialog::Accepted && dialog.Text() != alias)
-            static_cast<void>(document.SetCodeAlias(item, dialog.Text()));
+        ExecUntilStored(dialog, RefusedWriteText::CodeAlias,
+                        [&] { return dialog.Text() == alias || document.SetCodeAlias(item, dialog.Text()); });
         break;
     }
     case ID_OBJ_WORD_VAR_DELETE:
         // The tree shows the variable while it is still there.
-        if (AskDeleteConfirmation(CodeContextText::DeleteVariableQuestion, CodeContextText::DeleteVariableButton))
-            static_cast<void>(document.ClearCodeLinks(item, false));
+        if (AskDeleteConfirmation(CodeContextText::DeleteVariableQuestion, CodeContextText::DeleteVariableButton)
+            && !document.ClearCodeLinks(item, false))
+            ShowMessage(LoadString(RefusedWriteText::VariableDeleted), MessageKind::Error);
         break;
     case ID_OBJ_WORD_VAR_MAKE:
         if (document.CreateCodeVariable(item, false) != 0) {
@@ -217,6 +219,8 @@ void ContextCommands::RunCodeDetails(CKorDoc& document, int id)
             db.GetAllKeys(ObjectKind::Documents, documents);
             m_frame.ListWindows().ShowObjectList(CListWindows::Variables, ObjectKind::Documents, 0, 0, documents,
                                                  LoadString(CodeContextText::AllObjects));
+        } else {
+            ShowMessage(LoadString(RefusedWriteText::CodeVariable), MessageKind::Error);
         }
         break;
     case ID_OBJ_WORD_SUBCODES: ShowSubcodes(document); break;
@@ -368,9 +372,10 @@ void ContextCommands::EditComment(CKorDoc& document)
     CRichTextInputDlg2 dialog(&m_frame);
     dialog.SetTitle(LoadString(CodeContextText::CommentTitle));
     dialog.SetText(stored);
-    // Not told: a comment that cannot be stored is lost.
-    if (dialog.exec() == QDialog::Accepted)
-        static_cast<void>(document.ReplaceComment(topic, item, dialog.Text().left(CRichTextInputDlg::kMaxLength)));
+    ExecUntilStored(dialog, RefusedWriteText::CodingComment, [&] {
+        const QString typed = dialog.Text().left(CRichTextInputDlg::kMaxLength);
+        return typed == stored || document.ReplaceComment(topic, item, typed);
+    });
 }
 
 void ContextCommands::RunSegments(CKorDoc& document, int id)

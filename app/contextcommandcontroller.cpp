@@ -310,10 +310,10 @@ void ContextCommands::Rename(CKorDoc& document, qint32 topic)
 
 void ContextCommands::OpenDocument(CKorDoc& document, qint32 shown, OpenMode mode)
 {
-    m_frame.CommitBrowserEdits();
-    // A document that cannot be shown leaves the browser as it was.
-    if (shown > 0)
-        static_cast<void>(document.SetOpenDocument(shown, mode));
+    if (!m_frame.StoreBrowserEdits())
+        return;
+    if (shown > 0 && !document.SetOpenDocument(shown, mode))
+        ShowMessage(LoadString(RefusedWriteText::DocumentNotOpened), MessageKind::Error);
 }
 
 void ContextCommands::RerunRetrieval()
@@ -333,7 +333,10 @@ void ContextCommands::RunDocumentsRoot(CKorDoc& document, int id)
     const QString all = LoadString(ContextText::AllDocuments);
     switch (id) {
     // A group that cannot be written never shows in the tree.
-    case ID_OBJ_TEXTGROUPS_NEW: static_cast<void>(document.NewDocumentGroup()); break;
+    case ID_OBJ_TEXTGROUPS_NEW:
+        if (!document.NewDocumentGroup())
+            ShowMessage(LoadString(RefusedWriteText::NewDocumentGroup), MessageKind::Error);
+        break;
     case ID_OBJ_TEXTGROUPS_CODINGS: ShowLists(document, 0, ObjectKind::DocumentsRoot, 0, all); break;
     case ID_OBJ_TEXTGROUPS_MEMOS: ShowLists(document, 1, ObjectKind::DocumentsRoot, 0, all); break;
     case ID_OBJ_TEXTGROUPS_TEXTS: ShowLists(document, 2, ObjectKind::DocumentsRoot, 0, all); break;
@@ -382,8 +385,9 @@ void ContextCommands::RunDocumentGroup(CKorDoc& document, int id)
     case ID_OBJ_TEXTGROUP_ACTIVATE: SetActivation(document, ObjectKind::DocumentGroups, item, true); break;
     case ID_OBJ_TEXTGROUP_NEW:
         // A new empty document, shown and opened for writing at once.
+        if (!m_frame.StoreBrowserEdits())
+            break;
         if (const qint32 made = document.NewDocument(group, QString(), QByteArray(), QString())) {
-            m_frame.CommitBrowserEdits();
             if (document.SetOpenDocument(made, OpenMode::ActiveTab))
                 m_frame.Help().EnterEditMode();
         }
@@ -468,9 +472,9 @@ void ContextCommands::RunDocument(CKorDoc& document, int id)
         break;
     case ID_OBJ_TEXT_OPENTAB:
         if (m_target.kind == ObjectKind::DocumentSetMembers) {
-            m_frame.CommitBrowserEdits();
             // An absent member opens nothing; the browser stays as it was.
-            static_cast<void>(document.OpenSetMemberDocument(item, OpenMode::NewTab));
+            if (m_frame.StoreBrowserEdits())
+                static_cast<void>(document.OpenSetMemberDocument(item, OpenMode::NewTab));
         } else {
             OpenDocument(document, item, OpenMode::NewTab);
         }
@@ -517,9 +521,9 @@ void ContextCommands::RunSetMember(CKorDoc& document, int id)
                       Titled(document.GetDatabase(), ContextText::Document, ObjectKind::Documents, doc));
         break;
     case ID_OBJ_TEXTLINK_OPEN:
-        m_frame.CommitBrowserEdits();
         // An absent member opens nothing; the browser stays as it was.
-        static_cast<void>(document.OpenSetMemberDocument(item, OpenMode::ActiveTab));
+        if (m_frame.StoreBrowserEdits())
+            static_cast<void>(document.OpenSetMemberDocument(item, OpenMode::ActiveTab));
         break;
     default: break;
     }
@@ -613,8 +617,8 @@ void ContextCommands::DeleteMemos(CKorDoc& document)
         for (const ObjectRef& each : std::as_const(items))
             if (each.key == window->CurrentMemo())
                 window->StoreCurrent();
-    // What could not be deleted stays in the trees.
-    static_cast<void>(document.DeleteItems(items));
+    if (!document.DeleteItems(items))
+        ShowMessage(LoadString(RefusedWriteText::ObjectsNotDeleted), MessageKind::Error);
     m_target.selection.clear();
     m_frame.Status().Update();
     if (m_frame.BrowserWindow())
@@ -717,6 +721,8 @@ bool ContextCommands::ConfirmedDelete(CKorDoc& document, qint32 topic, qint32 ke
         EndWait();
         m_frame.Status().Update();
     }
+    if (!deleted)
+        ShowMessage(LoadString(RefusedWriteText::ObjectsNotDeleted), MessageKind::Error);
     return deleted;
 }
 
@@ -736,6 +742,8 @@ bool ContextCommands::DeleteSelection(CKorDoc& document, qint32 topic, int confi
     m_target.selection.clear();
     m_frame.Status().Update();
     RefreshBrowser();
+    if (!deleted)
+        ShowMessage(LoadString(RefusedWriteText::ObjectsNotDeleted), MessageKind::Error);
     return deleted;
 }
 

@@ -382,7 +382,9 @@ void CMainFrame::CloseProjectUI()
     m_memos->CloseMemoWindows();
     if (m_browserAccess) {
         m_browserAccess->SaveViewState();
-        m_browserAccess->CommitEdits();
+        // The callers that can stop stored the edits first (StoreOpenEdits);
+        // a refusal here was told by the commit itself.
+        static_cast<void>(m_browserAccess->CommitEdits());
     }
     m_document->SaveProjectSettings();
     m_listWindows->CloseAll();
@@ -398,6 +400,16 @@ void CMainFrame::CloseProjectUI()
     m_media->LoadMedia(QString());
     m_document->ResetCaches();
     PumpUiMessages();
+}
+
+bool CMainFrame::StoreOpenEdits()
+{
+    return m_memos->StoreMemoWindows() && StoreBrowserEdits();
+}
+
+bool CMainFrame::StoreBrowserEdits()
+{
+    return !m_browserAccess || m_browserAccess->CommitEdits();
 }
 
 bool CMainFrame::ListCommand(ObjectListWindow* window, int commandId)
@@ -444,7 +456,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    if (!m_memos->StoreMemoWindows()) {
+    if (!StoreOpenEdits()) {
         event->ignore();
         return;
     }

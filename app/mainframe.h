@@ -169,11 +169,15 @@ public:
     ProjectController& Project() { return *m_project; }
     /// Tears the project's windows down before another project loads.
     void CloseProjectUI() override;
-    /// Stores the edits of the memo window and the logbook before the
-    /// project goes. False when the project refused a write: the window
-    /// keeps its text, the user was told, and the project must stay open
-    /// (no exit, no other project opened or created).
-    [[nodiscard]] bool StoreMemoWindows();
+    /// Stores the edits of the memo window, the logbook and the browser
+    /// before the project goes. False when the project refused a write: the
+    /// window keeps its text, the user was told, and the project must stay
+    /// open (no exit, no other project opened or created).
+    [[nodiscard]] bool StoreOpenEdits();
+    /// Stores the browser's edit before another document is shown; false
+    /// when the project refused it (told; the browser keeps the text and
+    /// the document stays).
+    [[nodiscard]] bool StoreBrowserEdits();
 
     // ---- Document browser (mainframe_browser.cpp) -----------------------------
     /// The document browser's window; null only while the frame is built

@@ -213,6 +213,7 @@ bool CMainFrame::CommitBrowserEdits()
         // item is written again at the next commit.
         m_browser->MarkAllEdited();
         m_browser->SetEditable(true);
+        m_browser->NoteCommitRefused();
         ShowMessage(LoadString(BrowserText::CommitFailed), MessageKind::Error);
         return false;
     }

@@ -451,11 +451,21 @@ void OptionsController::ShowTextProperties(qint32 nodeKind, qint32 item)
                                                      db.FormatRowDisplay(ObjectKind::Documents, item, false));
     dialog.m_strSection = QStringLiteral("dlgTextProperties");
     dialog.SetList(&list);
-    const int result = dialog.exec();
-    if (result == QDialog::Accepted) {
-        const WaitCursor wait;
-        ApplyTextProperties(*document, item, row, list, m_frame, MeasureMedia);
-    } else if (result == CPropertiesDlg::kExtraResult) {
+    int result = dialog.exec();
+    // Properties the project refuses are told, and the dialog shows again
+    // with what was typed.
+    while (result == QDialog::Accepted) {
+        bool stored = false;
+        {
+            const WaitCursor wait;
+            stored = ApplyTextProperties(*document, item, row, list, m_frame, MeasureMedia);
+        }
+        if (stored)
+            break;
+        ShowMessage(LoadString(RefusedWriteText::DocumentProperties), MessageKind::Error);
+        result = dialog.exec();
+    }
+    if (result == CPropertiesDlg::kExtraResult) {
         const WaitCursor wait;
         if (!external.isEmpty())
             ReportExternalFile(external);
@@ -482,10 +492,20 @@ void OptionsController::NewMediaTranscript(qint32 group)
     QString externals = g_qdaOptions.GetString(QdaOption::ExternalsFolder);
     const QString resolved = ResolveLinkTarget(path, externals, QString());
     const QString media = resolved.isEmpty() ? path : resolved;
-    const qint32 made = document->NewDocument(group, QFileInfo(media).completeBaseName(), QByteArray(), media);
-    if (!made)
+    // The transcript and its mark over the media are made together or not at all.
+    qint32 made = 0;
+    {
+        CKorDoc::Transaction transaction(*document);
+        made = transaction.IsActive()
+                   ? document->NewDocument(group, QFileInfo(media).completeBaseName(), QByteArray(), media)
+                   : 0;
+        if (!made || !StoreWholeMediaMark(*document, made, duration) || !transaction.Commit())
+            made = 0;
+    }
+    if (!made) {
+        ShowMessage(LoadString(RefusedWriteText::NewTranscript).arg(path), MessageKind::Error);
         return;
-    StoreWholeMediaMark(*document, made, duration);
+    }
     m_frame.CommitBrowserEdits();
     if (document->SetOpenDocument(made, OpenMode::ActiveTab))
         m_frame.Help().EnterEditMode();

@@ -167,7 +167,7 @@ std::unique_ptr<ProjectDataEngine> ProjectController::OpenProjectEngine(const QS
 bool ProjectController::LoadProject(std::unique_ptr<ProjectDataEngine> engine, bool withWaitWindow, bool legacy)
 {
     BeginWait();
-    if (!m_frame.Memos().StoreMemoWindows()) {
+    if (!m_frame.StoreOpenEdits()) {
         EndWait();
         return false;
     }
@@ -197,7 +197,7 @@ bool ProjectController::OpenProject(const QString& path)
         ShowMessage(LoadString(AppText::ForeignProjectNotAvailable).arg(path), MessageKind::Warning);
         return false;
     }
-    if (!m_frame.Memos().StoreMemoWindows())
+    if (!m_frame.StoreOpenEdits())
         return false;
     std::unique_ptr<ProjectDataEngine> engine = OpenProjectEngine(path);
     if (!engine || !LoadProject(std::move(engine), true, IsFirstGeneration(path)))
@@ -234,7 +234,7 @@ void ProjectController::OnNewProject()
         return;
     const QString path = PromptForFile(QString(), ProjectFileType::NewProject);
     // Before the chosen file is replaced by the new project.
-    if (path.isEmpty() || !m_frame.Memos().StoreMemoWindows())
+    if (path.isEmpty() || !m_frame.StoreOpenEdits())
         return;
     if (std::unique_ptr<ProjectDataEngine> engine = CreateProject(path))
         LoadProject(std::move(engine), false, false);
@@ -309,8 +309,9 @@ void ProjectController::OnBackupProject()
     const QString target = PromptForFile(proposed, ProjectFileType::SaveCopy);
     if (target.isEmpty())
         return;
-    if (IFrameBrowser* browser = m_frame.Browser())
-        browser->CommitEdits();
+    // The copy holds the browser's edit, or is not made.
+    if (IFrameBrowser* browser = m_frame.Browser(); browser && !browser->CommitEdits())
+        return;
     BeginWait();
     QString error;
     const bool copied = CopyProjectTo(target, error);
@@ -356,8 +357,9 @@ void ProjectController::BackupProject()
     }
     if (!agreed)
         return;
-    if (IFrameBrowser* browser = m_frame.Browser())
-        browser->CommitEdits();
+    // The backup holds the browser's edit, or is not made.
+    if (IFrameBrowser* browser = m_frame.Browser(); browser && !browser->CommitEdits())
+        return;
     BeginWait();
     ::ShowWaitWindow(LoadString(AppText::BackupRunning));
     QString error;

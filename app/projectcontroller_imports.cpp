@@ -191,7 +191,7 @@ bool IsReadableImportSource(const QFileInfo& source, const QString& path)
 
 bool ProjectController::LoadNewProjectAt(QString target)
 {
-    if (!m_frame.Memos().StoreMemoWindows())
+    if (!m_frame.StoreOpenEdits())
         return false;
     if (!MakeUniqueFileName(target)) {
         ShowMessage(LoadString(AppText::FileNotReplaced).arg(target, QString()), MessageKind::Error);

@@ -5,6 +5,7 @@
 #include "app/projectxmlcommands.h"
 
 #include "app/mainframe.h"
+#include "app/refusedwrite.h"
 
 #include "dictionary/codeselectdlg.h"
 #include "document/kordoc.h"
@@ -101,8 +102,7 @@ void ExportReportXml(CMainFrame& frame)
             picked.append(items[i].codeId);
             value += CodeToken(items[i].codeId);
         }
-    // A choice not kept only offers the defaults next time.
-    static_cast<void>(document->WriteSettingString(kReportCodesKey, value));
+    LogChoiceNotKept(document->WriteSettingString(kReportCodesKey, value), kReportCodesKey);
 
     ProjectXml::Outcome outcome;
     {

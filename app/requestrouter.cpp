@@ -7,11 +7,14 @@
 #include "app/mainframe.h"
 #include "app/listwindows.h"
 #include "browser/framebrowser.h"
+#include "document/documentids.h"
 #include "document/documentrequests.h"
 #include "document/kordoc.h"
 #include "document/objectlistregistry.h"
 #include "foundation/ids.h"
+#include "foundation/messageservice.h"
 #include "foundation/optionsrecord.h"
+#include "foundation/stringstore.h"
 #include "foundation/waitwindow.h"
 #include "store/projectdataengine.h"
 #include "store/storeids.h"
@@ -250,10 +253,12 @@ void RequestRouter::OpenDocumentOf(qint32 documentId)
     CKorDoc& document = *m_frame.GetDocument();
     if (documentId == document.GetShownDocument())
         return;
-    if (IFrameBrowser* browser = m_frame.Browser())
-        browser->CommitEdits();
+    // A refused edit keeps the document open for editing.
+    if (IFrameBrowser* browser = m_frame.Browser(); browser && !browser->CommitEdits())
+        return;
     // A document that cannot be shown leaves the browser as it was.
-    static_cast<void>(document.SetOpenDocument(documentId, OpenMode::ActiveTab));
+    if (!document.SetOpenDocument(documentId, OpenMode::ActiveTab))
+        ShowMessage(LoadString(RefusedWriteText::DocumentNotOpened), MessageKind::Error);
 }
 
 void RequestRouter::FollowItem(const IdListNotifyInfo& info)

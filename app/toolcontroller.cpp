@@ -303,10 +303,14 @@ void ToolController::RunToolContextCommand(int id)
         // The memo's open tab is stored first, so its edits go into the document.
         if (hasRow(ObjectKind::Memos, item) && m_frame.Memos().CloseMemoTab(item, true)) {
             const WaitCursor wait;
-            // A memo that cannot be deleted stays beside its new document.
-            if (document->NewDocumentFromMemo(item) != 0)
-                static_cast<void>(document->DeleteItem(ObjectKind::Memos, item));
-            else
+            // The memo becomes the document: both or neither.
+            bool converted = false;
+            {
+                CKorDoc::Transaction transaction(*document);
+                converted = transaction.IsActive() && document->NewDocumentFromMemo(item) != 0
+                            && document->DeleteItem(ObjectKind::Memos, item) && transaction.Commit();
+            }
+            if (!converted)
                 ShowMessage(LoadString(ToolText::MemoNotConverted), MessageKind::Warning);
         }
         break;
@@ -316,19 +320,25 @@ void ToolController::RunToolContextCommand(int id)
                 && !AskYesNo(LoadString(ToolText::DeleteMediaMarkQuestion))))
             break;
         const qint32 transcript = db.GetIntValue(ObjectKind::MediaMarks, item, MediaMarkField::Document);
-        if (!document->DeleteMediaMark(item))
+        if (!document->DeleteMediaMark(item)) {
+            ShowMessage(LoadString(RefusedWriteText::MediaMarkDeleted), MessageKind::Error);
             break;
+        }
         if (transcript == document->GetShownDocument())
             m_frame.Media().ReloadMarks(*document, transcript);
         m_frame.RefreshBrowser();
         break;
     }
     case ToolCommand::MakeCategoricalVariable:
-        if (hasRow(ObjectKind::Codes, item) && document->CreateCodeVariable(item, true) != 0) {
+        if (!hasRow(ObjectKind::Codes, item))
+            break;
+        if (document->CreateCodeVariable(item, true) != 0) {
             QList<qint32> documents;
             db.GetAllKeys(ObjectKind::Documents, documents);
             m_frame.ListWindows().ShowObjectList(CListWindows::Variables, ObjectKind::Documents, 0, 0, documents,
                                           LoadString(ToolText::AllObjects));
+        } else {
+            ShowMessage(LoadString(RefusedWriteText::CodeVariable), MessageKind::Error);
         }
         break;
     case ToolCommand::DeleteCategoricalVariable: {
@@ -336,8 +346,8 @@ void ToolController::RunToolContextCommand(int id)
             break;
         if (!m_frame.Context().AskDeleteConfirmation(ToolText::DeleteVariableQuestion, ToolText::DeleteVariableButton))
             break;
-        // The tree shows the variable while it is still there.
-        static_cast<void>(document->ClearCodeLinks(item, true));
+        if (!document->ClearCodeLinks(item, true))
+            ShowMessage(LoadString(RefusedWriteText::VariableDeleted), MessageKind::Error);
         break;
     }
     case ToolCommand::CooccurringPopup:
@@ -438,14 +448,16 @@ void ToolController::UndoRecentCodingAction(int n)
     CKorDoc* document = m_frame.GetDocument();
     if (!document || !document->GetEngine())
         return;
+    bool undone = false;
     {
         const WaitCursor wait;
         const bool waitShown = ShowWaitWindow(LoadString(57761).arg(0));
-        // Not told: codings that cannot be deleted stay.
-        static_cast<void>(document->UndoCodingAction(n));
+        undone = document->UndoCodingAction(n);
         if (waitShown)
             CloseWaitWindow();
     }
+    if (!undone)
+        ShowMessage(LoadString(RefusedWriteText::UndoCodings), MessageKind::Error);
     m_frame.Status().Update();
     m_frame.RefreshBrowser();
 }

@@ -2,6 +2,7 @@
 // documents and the colour filters.
 
 #include "app/mainframe.h"
+#include "app/refusedwrite.h"
 #include "app/treecontroller.h"
 
 #include "app/appids.h"
@@ -9,6 +10,7 @@
 #include "app/contextmenus.h"
 #include "browser/codetoolbardlg.h"
 #include "browser/framebrowser.h"
+#include "document/documentids.h"
 #include "document/kordoc.h"
 #include "exchange/importtexts.h"
 #include "document/objectlistregistry.h"
@@ -120,27 +122,36 @@ void TreeController::NewCodeUnder(qint32 parent)
     dialog.SetColourChooser([this](QWidget* owner, COLORREF& colour, const QList<COLORREF>& used) {
         return PickColour(owner, colour, used);
     });
-    if (dialog.exec() != QDialog::Accepted || dialog.m_name.isEmpty())
-        return;
-    BeginWait();
-    CodeRecord record;
-    record.parent = parent;
-    record.name = dialog.m_name;
-    record.color = qint32(dialog.m_color);
-    const qint32 code = document->NewCode(record);
-    if (code) {
-        m_frame.QuickCodes().AddCode(code);
-        if (!dialog.m_memo.isEmpty()) {
+    // The code and its memo are one change; a refused one is told and the
+    // dialog shows again with what was typed.
+    qint32 code = 0;
+    ExecUntilStored(dialog, RefusedWriteText::NewCode, [&] {
+        if (dialog.m_name.isEmpty())
+            return true;
+        const WaitCursor wait;
+        CodeRecord record;
+        record.parent = parent;
+        record.name = dialog.m_name;
+        record.color = qint32(dialog.m_color);
+        CKorDoc::Transaction transaction(*document);
+        code = transaction.IsActive() ? document->NewCode(record) : 0;
+        bool stored = code > 0;
+        if (stored && !dialog.m_memo.isEmpty()) {
             QTextDocument memo;
             memo.setPlainText(dialog.m_memo);
             bool created = false;
-            // Not told: a memo that cannot be made is lost with its text.
-            static_cast<void>(document->GetCodeMemo(code, created, true, rtf::WriteRtf(memo)));
+            stored = document->GetCodeMemo(code, created, true, rtf::WriteRtf(memo)) != 0;
         }
+        stored = stored && transaction.Commit();
+        if (!stored)
+            code = 0;
+        return stored;
+    });
+    if (code) {
+        m_frame.QuickCodes().AddCode(code);
         if (m_frame.CodeTree())
             m_frame.CodeTree()->UpdateAllItems();
     }
-    EndWait();
 }
 
 void TreeController::ColourCodes()
@@ -177,9 +188,10 @@ void TreeController::ColourCodes()
             coloured.append(below);
         }
     }
-    // The tree shows the colours that are stored.
-    static_cast<void>(document->SetItemColors(ObjectKind::Codes, coloured, qint32(colour)));
+    const bool stored = document->SetItemColors(ObjectKind::Codes, coloured, qint32(colour));
     EndWait();
+    if (!stored)
+        ShowMessage(LoadString(RefusedWriteText::ColourNotStored), MessageKind::Error);
 }
 
 void TreeController::ColourDocument()
@@ -196,9 +208,10 @@ void TreeController::ColourDocument()
     if (!PickColour(&m_frame, colour, used))
         return;
     BeginWait();
-    // The tree shows the colour that is stored.
-    static_cast<void>(document->SetItemColor(ObjectKind::Documents, target, qint32(colour)));
+    const bool stored = document->SetItemColor(ObjectKind::Documents, target, qint32(colour));
     EndWait();
+    if (!stored)
+        ShowMessage(LoadString(RefusedWriteText::ColourNotStored), MessageKind::Error);
 }
 
 void TreeController::OnEditIdList(qint32 topic)

@@ -8,6 +8,7 @@
 #include "app/listwindows.h"
 #include "app/textviewerdlg.h"
 #include "app/mainframe.h"
+#include "app/refusedwrite.h"
 #include "dictionary/codeselectdlg.h"
 #include "dictionary/stoplistdlg.h"
 #include "dictionary/wordfrequency.h"
@@ -396,9 +397,8 @@ void CWordFreqCommands::ShowCodeFrequencies(qint32 kind, qint32 id)
         tokens += QStringLiteral("[%1]").arg(item.codeId);
         picked.append(item.codeId);
     }
-    // Choices not kept only offer the defaults next time.
-    static_cast<void>(m_document->WriteSettingString(kDepthSetting, QString::number(dialog.m_depth)));
-    static_cast<void>(m_document->WriteSettingString(kCodesSetting, tokens));
+    LogChoiceNotKept(m_document->WriteSettingString(kDepthSetting, QString::number(dialog.m_depth)), kDepthSetting);
+    LogChoiceNotKept(m_document->WriteSettingString(kCodesSetting, tokens), kCodesSetting);
 
     g_frequenciesRunning = true;
     {
@@ -431,8 +431,12 @@ void CWordFreqCommands::TransferFrequencyVariables()
     if (!window || m_document->GetDatabase().GetRowCount(ObjectKind::OverviewTable) == 0)
         return;
     BusyCursor busy;
-    // Not told: a variable of the name but another type is left alone.
-    static_cast<void>(m_document->TransferTableVariables());
+    // A variable of the name but another type is left alone; the columns
+    // not transferred are named.
+    QStringList skipped;
+    if (!m_document->TransferTableVariables(&skipped) && !skipped.isEmpty())
+        ShowMessage(LoadString(RefusedWriteText::ColumnsNotTransferred).arg(skipped.join(QLatin1Char('\n'))),
+                    MessageKind::Warning);
 }
 
 void CWordFreqCommands::AddWordsToStopList(const QList<qint32>& rows)

@@ -29,8 +29,10 @@ public:
     /// Recomputes and repaints the stripes, memos and marks.
     virtual void Refresh() = 0;
     /// Writes pending edits of the shown document back; nothing when the
-    /// browser does not edit.
-    virtual void CommitEdits() = 0;
+    /// browser does not edit. False when the project refused the edit: the
+    /// user was told and the browser keeps the text for editing, so whatever
+    /// was to follow (another document, another project, the exit) stops.
+    [[nodiscard]] virtual bool CommitEdits() = 0;
     /// Keeps the view state and, when visible, the open tabs in the project
     /// before it closes.
     virtual void SaveViewState() = 0;

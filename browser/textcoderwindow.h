@@ -311,8 +311,11 @@ public:
     void RetrackStripe() override { UpdateStripeHotItem(); }
     void Refresh() override { Refresh(true); }
     /// The window cannot write to the project: while editing it asks the
-    /// frame to (CommitRequested).
-    void CommitEdits() override;
+    /// frame to (CommitRequested), which answers a refusal through
+    /// NoteCommitRefused.
+    [[nodiscard]] bool CommitEdits() override;
+    /// The frame's answer to CommitRequested: the project refused the edit.
+    void NoteCommitRefused() { m_commitRefused = true; }
     void SaveViewState() override;
 
     // ---- Caption and printing (textcoderwindow_print.cpp) ---------------------------
@@ -510,6 +513,7 @@ private:
     bool m_viewerSettingsRead = false;
     bool m_pdfContinuous = true;
     bool m_pdfBookmarks = false;
+    bool m_commitRefused = false;  // the frame refused the last CommitRequested
 
     QTabBar* m_tabs = nullptr;
     QHeaderView* m_header = nullptr;

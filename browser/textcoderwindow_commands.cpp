@@ -270,10 +270,13 @@ void TextCoderWindow::SelectRange(qint32 start, qint32 end, qint32 page)
     SelectSegment(start, end, page, 0, 0, 1);
 }
 
-void TextCoderWindow::CommitEdits()
+bool TextCoderWindow::CommitEdits()
 {
-    if (IsEditMode())
-        emit CommitRequested();
+    if (!IsEditMode())
+        return true;
+    m_commitRefused = false;
+    emit CommitRequested();
+    return !m_commitRefused;
 }
 
 void TextCoderWindow::SaveViewState()

@@ -11,6 +11,7 @@
 #include "document/kordoc_p.h"
 #include "document/objectlistregistry.h"
 #include "document/rowfields.h"
+#include "foundation/messageservice.h"
 #include "foundation/optionsrecord.h"
 #include "foundation/stringstore.h"
 #include "foundation/waitwindow.h"
@@ -310,9 +311,10 @@ Codings::Added Codings::WriteNewCoding(CodingRecord& record, qint32& actionId)
             const qint32 parent = IntOf(codeRow, CodeField::Parent);
             if (!codeRow.WriteBack())
                 return Added::Failed;
-            // Not told: a value not written keeps the category it had.
-            if (const qint32 categorical = parent ? m_document.GetCodeLinkObject(parent, true) : 0)
-                static_cast<void>(m_document.UpdateCategoricalValue(document, parent, categorical));
+            // A value the project refuses fails the coding: no category is left stale.
+            if (const qint32 categorical = parent ? m_document.GetCodeLinkObject(parent, true) : 0;
+                categorical && !m_document.UpdateCategoricalValue(document, parent, categorical))
+                return Added::Failed;
             RowBuffer documentRow;
             FieldValue value;
             if (!m_db.ReadRow(ObjectKind::Documents, document, documentRow, false) ||
@@ -420,14 +422,19 @@ bool Codings::WriteHeldCounts()
         const qint32 categorical = parent ? m_document.GetCodeLinkObject(parent, true) : 0;
         for (const auto& [document, inDocument] : counts.byDocument) {
             const qint32 codings = inDocument.codings - inDocument.settled;
-            if (categorical)
-                static_cast<void>(m_document.UpdateCategoricalValue(document, parent, categorical));  // as coding by coding
+            // As coding by coding: a refused value fails the batch.
+            if (categorical && !m_document.UpdateCategoricalValue(document, parent, categorical)) {
+                ok = false;
+                break;
+            }
             if (codings == 0)
                 continue;  // settled while the run went on
             byDocument[document] += codings;
             if (variable != 0)
                 byVariable[{document, variable}] += codings;
         }
+        if (!ok)
+            break;
     }
     auto variables = byVariable.cbegin();
     for (auto it = byDocument.cbegin(); ok && it != byDocument.cend(); ++it) {
@@ -802,13 +809,22 @@ bool Codings::MoveCodingToCode(qint32 coding, qint32 code)
     record.WordID = code;
     const QString comment = record.Comment;
     bool rerun = m_document.IsCodingActivated(coding);
-    qint32 action = 0;
-    rerun = AddCoding(record, action, OverlapMode::Replace, nullptr, true) || rerun;
-    // The original goes only once the code holds the segment.
-    if (record.ID != 0 && m_state.HasRow(ObjectKind::Codings, record.ID)) {
-        // Not told: an original that cannot be deleted stays beside the moved one.
-        static_cast<void>(m_document.DeleteCoding(coding));
-        m_state.AppendCodingComment(record.ID, comment);
+    // The copy and the original's removal are one change: a segment is
+    // never coded twice, nor lost.
+    bool moved = false;
+    {
+        CKorDoc::Transaction transaction(m_document);
+        qint32 action = 0;
+        rerun = (transaction.IsActive() && AddCoding(record, action, OverlapMode::Replace, nullptr, true)) || rerun;
+        moved = transaction.IsActive();
+        // The original goes only once the code holds the segment.
+        if (moved && record.ID != 0 && m_state.HasRow(ObjectKind::Codings, record.ID))
+            moved = m_document.DeleteCoding(coding) && m_state.AppendCodingComment(record.ID, comment);
+        moved = moved && transaction.Commit();
+    }
+    if (!moved) {
+        ShowMessage(LoadString(RefusedWriteText::CodingMoved), MessageKind::Error);
+        return true;
     }
     if (rerun)
         m_document.RunRetrieval(m_settings, RetrievalRun::Announce);
@@ -854,10 +870,9 @@ qint32 Codings::PastePendingCodings(qint32 target)
             rerun = m_document.IsCodingActivated(coding) || rerun;
             qint32 noAction = -1;
             rerun = AddCoding(record, noAction, OverlapMode::Replace, nullptr, false) || rerun;
-            if (record.ID != 0 && m_state.HasRow(ObjectKind::Codings, record.ID)) {
-                done = m_document.DeleteCoding(coding);
-                m_state.AppendCodingComment(record.ID, comment);
-            }
+            // The loop stops at the first refusal; the rollback takes back the rest.
+            if (record.ID != 0 && m_state.HasRow(ObjectKind::Codings, record.ID))
+                done = m_document.DeleteCoding(coding) && m_state.AppendCodingComment(record.ID, comment);
         }
         // A coding the batch failed to write leaves its part-written rows to
         // the rollback.

@@ -249,3 +249,27 @@ constexpr int NotConverted = 193706;
 constexpr int NotWritten = 193707;
 constexpr int KindNotTaken = 218080;     ///< the names of the files follow
 }  // namespace ImportText
+
+/// Messages of writes the project refused: each names what was not stored.
+namespace RefusedWriteText {
+constexpr int DocumentProperties = 218300;   ///< the properties dialog shows again
+constexpr int NewTranscript = 218301;        ///< %1 the media file
+constexpr int ImportedTextsKept = 218302;    ///< texts stay as imported
+constexpr int CodeVariable = 218303;         ///< a code's document variable not made
+constexpr int DocumentMoved = 218304;        ///< a document not moved to another group
+constexpr int CodingMoved = 218305;          ///< a coded segment not moved to another code
+constexpr int VariableDeleted = 218306;      ///< a variable not deleted
+constexpr int CodeAlias = 218307;            ///< a code's long name; the dialog shows again
+constexpr int CodingComment = 218308;        ///< a comment; the dialog shows again
+constexpr int NewCode = 218309;              ///< the new code with its memo; the dialog shows again
+constexpr int UndoCodings = 218310;          ///< codings of a coding action not removed
+constexpr int ColumnsNotTransferred = 218311;  ///< %1 the columns, one a line
+constexpr int TextNotRead = 218312;          ///< export reason, %1 the object
+constexpr int PortraitCodings = 218313;      ///< the portrait's codings not listed
+constexpr int NewDocumentGroup = 218314;     ///< a new document group not made
+constexpr int DocumentNotOpened = 218315;    ///< a document not opened
+constexpr int CodeRenamed = 218316;          ///< a code not renamed or moved
+constexpr int MediaMarkDeleted = 218317;     ///< a time mark not deleted
+constexpr int ObjectsNotDeleted = 218318;    ///< a delete of the trees or lists refused
+constexpr int ColourNotStored = 218319;      ///< a colour of codes or documents
+}  // namespace RefusedWriteText

@@ -16,6 +16,8 @@
 #include "store/storeids.h"
 #include "store/topicdatabase.h"
 
+#include <optional>
+
 using namespace rowfields;
 
 namespace {
@@ -29,12 +31,12 @@ QString MediaTime(qint64 ms)
 
 }  // namespace
 
-void ApplyTextProperties(CKorDoc& document, qint32 item, RowBuffer& row, const CPropertyList& list,
+bool ApplyTextProperties(CKorDoc& document, qint32 item, RowBuffer& row, const CPropertyList& list,
                          IDocumentFrame& frame, const std::function<qint64(const QString&)>& measure)
 {
     using namespace DocumentProperty;
     if (!list.IsModified())
-        return;
+        return true;
     CKorDoc::DocumentProperties properties;
     if (list.IsItemModified(Flag80)) {
         const qint32 state = IntOf(row, DocumentField::State);
@@ -45,38 +47,43 @@ void ApplyTextProperties(CKorDoc& document, qint32 item, RowBuffer& row, const C
         if (list.IsItemModified(links[i]))
             properties.links[i] = list.GetString(links[i]);
     const bool shown = document.GetShownDocument() == item;
-    // Not told: properties that cannot be written are lost; the dialog has
-    // closed as if they were stored.
+    // The properties and the mark over the media go together or not at all.
+    CKorDoc::Transaction transaction(document);
+    bool stored = transaction.IsActive();
+    std::optional<QString> player;
+    bool mediaEmpty = false;
+    const QString media = list.GetString(MediaFile).trimmed();
     if (!list.IsItemModified(MediaFile)) {
-        static_cast<void>(document.SetDocumentProperties(item, properties));
+        stored = stored && document.SetDocumentProperties(item, properties);
+    } else if (media.isEmpty()) {
+        properties.mediaFile = QString();
+        stored = stored && document.SetDocumentProperties(item, properties);
+        player = QString();
     } else {
-        const QString media = list.GetString(MediaFile).trimmed();
-        if (media.isEmpty()) {
-            properties.mediaFile = QString();
-            static_cast<void>(document.SetDocumentProperties(item, properties));
-            if (shown)
-                frame.LoadMediaFile(QString());
+        QString externals = g_qdaOptions.GetString(QdaOption::ExternalsFolder);
+        QString resolved = ResolveLinkTarget(media, externals, QString());
+        const qint64 duration = resolved.isEmpty() ? 0 : measure(resolved);
+        if (duration > 0) {
+            properties.mediaFile = media;
+            stored = stored && document.SetDocumentProperties(item, properties)
+                     && StoreWholeMediaMark(document, item, duration);
+            player = media;
         } else {
-            QString externals = g_qdaOptions.GetString(QdaOption::ExternalsFolder);
-            QString resolved = ResolveLinkTarget(media, externals, QString());
-            const qint64 duration = resolved.isEmpty() ? 0 : measure(resolved);
-            if (duration > 0) {
-                properties.mediaFile = media;
-                static_cast<void>(document.SetDocumentProperties(item, properties));
-                StoreWholeMediaMark(document, item, duration);
-                if (shown)
-                    frame.LoadMediaFile(media);
-            } else {
-                static_cast<void>(document.SetDocumentProperties(item, properties));
-                ShowMessage(media + u' ' + LoadString(ImportText::MediaEmpty), MessageKind::Warning);
-            }
+            stored = stored && document.SetDocumentProperties(item, properties);
+            mediaEmpty = true;
         }
     }
+    if (!stored || !transaction.Commit())
+        return false;
+    if (player && shown)
+        frame.LoadMediaFile(*player);
+    if (mediaEmpty)
+        ShowMessage(media + u' ' + LoadString(ImportText::MediaEmpty), MessageKind::Warning);
     document.NotifyChanged(ObjectKind::Documents, item);
+    return true;
 }
 
-void StoreWholeMediaMark(CKorDoc& document, qint32 item, qint64 duration)
+bool StoreWholeMediaMark(CKorDoc& document, qint32 item, qint64 duration)
 {
-    // Not told: a mark that cannot be written is missing.
-    static_cast<void>(document.StoreWholeMediaMark(item, MediaTime(0), MediaTime(duration)));
+    return document.StoreWholeMediaMark(item, MediaTime(0), MediaTime(duration));
 }

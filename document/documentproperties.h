@@ -23,9 +23,11 @@ constexpr qint32 kDocumentFlag80 = 0x80;
 /// links and the media file (measured, with one mark over its length; a
 /// file without a length is refused with a message). A shown document's
 /// player takes the new file through the frame. Unchanged properties write
-/// nothing; the row is only read.
-void ApplyTextProperties(CKorDoc& document, qint32 item, RowBuffer& row, const CPropertyList& list,
+/// nothing; the row is only read. The properties and the mark are one
+/// change: false when the project refused it (then nothing changed and
+/// nothing was told; the caller tells and offers the dialog again).
+[[nodiscard]] bool ApplyTextProperties(CKorDoc& document, qint32 item, RowBuffer& row, const CPropertyList& list,
                          IDocumentFrame& frame, const std::function<qint64(const QString&)>& measure);
 /// One media mark over a document's whole media length, unless the user
-/// placed more than one mark.
-void StoreWholeMediaMark(CKorDoc& document, qint32 item, qint64 duration);
+/// placed more than one mark. False when the project refused it.
+[[nodiscard]] bool StoreWholeMediaMark(CKorDoc& document, qint32 item, qint64 duration);

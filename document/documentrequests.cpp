@@ -1,7 +1,10 @@
 #include "document/documentrequests.h"
 
+#include "document/documentids.h"
 #include "document/kordoc.h"
 #include "document/listnotifyinfo.h"
+#include "foundation/messageservice.h"
+#include "foundation/stringstore.h"
 #include "foundation/waitwindow.h"
 
 bool AnswerDocumentRequest(CKorDoc& document, NotifyHead& record)
@@ -56,8 +59,9 @@ bool AnswerDocumentRequest(CKorDoc& document, NotifyHead& record)
     }
     case RequestCode::DeleteItem: {
         const auto& info = static_cast<ItemNotifyInfo&>(record);
-        // The request is answered either way; the trees show what is left.
-        static_cast<void>(document.DeleteItem(info.topic, info.id));
+        // The request is answered either way; a refused delete is told.
+        if (!document.DeleteItem(info.topic, info.id))
+            ShowMessage(LoadString(RefusedWriteText::ObjectsNotDeleted), MessageKind::Error);
         return true;
     }
     case RequestCode::ReadSetting: {

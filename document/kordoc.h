@@ -636,7 +636,7 @@ public:
                                   bool topOnly) const override;
     void BuildCodelineColors(qint32 paragraphs, const QList<qint32>& documents, QList<qint32>& grid,
                              QList<COLORREF>& colors, bool activatedOnly) const override;
-    [[nodiscard]] bool TransferTableVariables() override;
+    [[nodiscard]] bool TransferTableVariables(QStringList* skipped = nullptr) override;
 
     // ---- Retrieval and code relations ------------------------------------
 

@@ -9,6 +9,7 @@
 #include "document/documentids.h"
 #include "document/rowfields.h"
 #include "foundation/ids.h"
+#include "foundation/messageservice.h"
 #include "foundation/options.h"
 #include "foundation/stringstore.h"
 #include "store/fielddescriptor.h"
@@ -404,18 +405,23 @@ qint32 CKorDoc::CreateCodeVariable(qint32 code, bool categorical)
     field.State = kCodeVariableState;
     if (!d->m_db.AddField(ObjectKind::Documents, field))
         return 0;
-    RowBuffer row;
-    const bool linked = d->m_db.ReadRow(ObjectKind::Codes, code, row, false) &&
-                        SetInt(row, categorical ? CodeField::CatVariable : CodeField::Variable, field.ID) &&
-                        row.Commit(RowBuffer::FieldsOnly);
-    if (!linked) {
-        // A variable no code names would never be filled again.
-        d->m_db.DeleteField(ObjectKind::Documents, field.ID);
+    // The code names the variable and its values are written, or the
+    // variable goes again: a variable no code names would never be filled,
+    // one with values missing would count wrong.
+    bool made = false;
+    {
+        Transaction transaction(*this);
+        RowBuffer row;
+        made = transaction.IsActive() && d->m_db.ReadRow(ObjectKind::Codes, code, row, false) &&
+               SetInt(row, categorical ? CodeField::CatVariable : CodeField::Variable, field.ID) &&
+               row.Commit(RowBuffer::FieldsOnly) && FillCodeVariable(code, field.ID, categorical) &&
+               transaction.Commit();
+    }
+    if (!made) {
+        if (!d->m_db.DeleteField(ObjectKind::Documents, field.ID))
+            qCWarning(lcRefusedWrites) << "the variable" << field.Name << "of a refused code variable stays";
         return 0;
     }
-    // The variable stands either way; values that could not be written
-    // stay unset, untold.
-    static_cast<void>(FillCodeVariable(code, field.ID, categorical));
     return field.ID;
 }
 
@@ -515,14 +521,22 @@ qint32 CKorDoc::GetCodeLinkObject(qint32 code, bool categorical) const
 bool CKorDoc::ClearCodeLinks(qint32 code, bool categorical)
 {
     const qint32 field = GetCodeLinkObject(code, categorical);
-    if (!field || !d->m_db.DeleteField(ObjectKind::Documents, field))
+    if (!field)
+        return false;
+    // The code lets go of the variable first, in the change that deletes
+    // it: a refused delete leaves the code naming it, a refused unlink the
+    // variable standing.
+    Transaction transaction(*this);
+    RowBuffer row;
+    if (!transaction.IsActive() || !d->m_db.ReadRow(ObjectKind::Codes, code, row, false)
+        || !SetInt(row, categorical ? CodeField::CatVariable : CodeField::Variable, 0)
+        || !row.Commit(RowBuffer::FieldsOnly) || !d->m_db.DeleteField(ObjectKind::Documents, field)
+        || !transaction.Commit())
         return false;
     // The variable list names a variable by its field id.
     // The variable list is memory only: a row left now goes with its next refill.
     static_cast<void>(DeleteVariableListRow(field, false));
-    RowBuffer row;
-    return d->m_db.ReadRow(ObjectKind::Codes, code, row, false) &&
-           SetInt(row, categorical ? CodeField::CatVariable : CodeField::Variable, 0) && row.Commit(RowBuffer::FieldsOnly);
+    return true;
 }
 
 // ---- Frequencies --------------------------------------------------------------

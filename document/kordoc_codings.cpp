@@ -178,7 +178,7 @@ bool CKorDocPrivate::AppendCodingComment(qint32 coding, const QString& comment)
 {
     const QString own = q->GetCodingComment(coding);
     if (comment.isEmpty() || own.contains(comment))
-        return false;
+        return true;  // nothing to add
     if (own.isEmpty())
         return q->SetCodingComment(coding, comment);
     RowBuffer row;

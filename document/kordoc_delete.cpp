@@ -110,7 +110,8 @@ bool ObjectDeletion::DeleteItemsInTransaction(const QList<ObjectRef>& items, Del
                 return false;
         }
     }
-    SettleRemovedCodings(traces);
+    if (!SettleRemovedCodings(traces))
+        return false;
     for (const auto& [document, parent] : std::as_const(categorical)) {
         const qint32 field = m_state.q->GetCodeLinkObject(parent, true);
         FieldDescriptor descriptor;

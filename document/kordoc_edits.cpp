@@ -152,11 +152,12 @@ bool CKorDoc::RemoveListRow(qint32 topic, qint32 key)
 
 bool CKorDoc::SetItemColors(qint32 topic, const QList<qint32>& items, qint32 color)
 {
-    StoreTransaction transaction(&d->m_db);
-    // An item whose colour cannot be written keeps the old one, which the tree shows.
-    for (const qint32 item : items)
-        static_cast<void>(SetItemColor(topic, item, color));
-    return transaction.Commit();
+    // Every item takes the colour, or none does.
+    Transaction transaction(*this);
+    bool stored = transaction.IsActive();
+    for (qsizetype i = 0; stored && i < items.size(); ++i)
+        stored = SetItemColor(topic, items.at(i), color);
+    return stored && transaction.Commit();
 }
 
 using namespace rowfields;

@@ -12,6 +12,7 @@
 #include "document/listnotifyinfo.h"
 #include "foundation/colorhelpers.h"
 #include "foundation/filehelpers.h"
+#include "foundation/messageservice.h"
 #include "foundation/stringstore.h"
 #include "foundation/waitwindow.h"
 #include "platform/rtf/richeditctrlex.h"
@@ -526,18 +527,26 @@ bool CKorDocPrivate::ChangeDocumentItem(ListNotifyInfo& info)
             return false;
         info.content.clear();
     }
-    const bool committed = row.Commit(withContent ? RowBuffer::WithBlobs : RowBuffer::FieldsOnly);
+    // A moved document takes its codings and memos along, or stays where it was.
+    CKorDoc::Transaction transaction(*q);
+    bool committed = transaction.IsActive() && row.Commit(withContent ? RowBuffer::WithBlobs : RowBuffer::FieldsOnly);
+    if (committed && moved)
+        committed = q->SetCodingsGroup(id, info.newParentId) && q->SetMemosGroup(id, info.newParentId);
+    committed = committed && transaction.Commit();
+    transaction.Rollback();
+    // The panes show the row as it is, moved or not.
     q->NotifyChanged(ObjectKind::Documents, id);
     q->NotifyRelatedChanged(ObjectKind::DocumentSetMembers, ObjectKind::Documents, id);
-    if (committed && moved) {
+    if (!committed) {
+        if (moved)
+            ShowMessage(LoadString(RefusedWriteText::DocumentMoved), MessageKind::Error);
+        return false;
+    }
+    if (moved) {
         q->NotifyChanged(ObjectKind::DocumentGroups, info.newParentId);
         q->NotifyChanged(ObjectKind::DocumentGroups, oldGroup);
-        // The document has moved either way; codings or memos whose group
-        // cannot be written keep the old one, untold.
-        static_cast<void>(q->SetCodingsGroup(id, info.newParentId));
-        static_cast<void>(q->SetMemosGroup(id, info.newParentId));
     }
-    return committed;
+    return true;
 }
 
 bool CKorDocPrivate::SetRelatedGroup(qint32 topic, qint32 groupField, qint32 document, qint32 group)
@@ -666,14 +675,19 @@ bool CKorDocPrivate::ChangeCodeItem(ListNotifyInfo& info)
     }
     if (!renamed && !moved && !changed)
         return false;
-    const bool committed = row.Commit(RowBuffer::FieldsOnly);
+    // A long name kept as the alias belongs to the old name: it goes with
+    // the rename, or the code keeps both.
+    CKorDoc::Transaction transaction(*q);
+    bool committed = transaction.IsActive() && row.Commit(RowBuffer::FieldsOnly);
+    if (committed && renamed)
+        committed = q->DeleteCodeAlias(id);
+    committed = committed && transaction.Commit();
+    transaction.Rollback();
     q->NotifyChanged(ObjectKind::Codes, id);
     if (renamed || moved)
         q->NotifyRelatedChanged(ObjectKind::Codings, ObjectKind::Codes, id);
-    // A long name kept as the alias belongs to the old name; one that
-    // cannot be deleted only names the code as before.
-    if (committed && renamed)
-        static_cast<void>(q->DeleteCodeAlias(id));
+    if (!committed && (renamed || moved))
+        ShowMessage(LoadString(RefusedWriteText::CodeRenamed), MessageKind::Error);
     return committed;
 }
 

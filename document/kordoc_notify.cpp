@@ -6,6 +6,8 @@
 #include "document/kordoc_p.h"
 
 #include "document/documentids.h"
+#include "foundation/messageservice.h"
+#include "foundation/stringstore.h"
 #include "store/storeids.h"
 #include "store/topictable.h"
 
@@ -166,9 +168,9 @@ void CKorDoc::RestartWindows(bool resetFont)
     d->m_registry.ResetAll();
     RebuildTree(resetFont);
     const TopicTable* documents = d->m_db.GetTable(ObjectKind::Documents);
-    // A document that cannot be shown again leaves the browser empty.
-    if (shown && documents && documents->HasKey(shown))
-        static_cast<void>(SetOpenDocument(shown, OpenMode::NewTab));
+    // A document that cannot be shown again leaves the browser empty, and says so.
+    if (shown && documents && documents->HasKey(shown) && !SetOpenDocument(shown, OpenMode::NewTab))
+        ShowMessage(LoadString(RefusedWriteText::DocumentNotOpened), MessageKind::Error);
 }
 
 void CKorDoc::RebuildTree(bool resetFont)

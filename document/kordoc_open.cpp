@@ -150,12 +150,13 @@ bool RewriteOwnRichTexts(TopicDatabase& db, const std::function<bool(const QByte
         FieldValue text;
         const QByteArray* content = db.ReadRow(ObjectKind::Documents, key, row, true) ? OwnContent(row, text) : nullptr;
         QByteArray rewritten;
-        if (content && rewrite(*content, rewritten)) {
+        if (ok && content && rewrite(*content, rewritten)) {
             text.SetBlob(rewritten);
-            ok = row.Commit(RowBuffer::WithBlobs) && ok;
+            ok = row.Commit(RowBuffer::WithBlobs);
         }
     }
-    return transaction.Commit() && ok;
+    // Every text or none.
+    return ok && transaction.Commit();
 }
 
 }  // namespace
@@ -347,9 +348,12 @@ bool CKorDoc::OpenProject(std::unique_ptr<ProjectDataEngine> engine, bool import
 
     SetWaitText(LoadString(DocumentText::PreparingProject));
     if (imported) {
-        // Texts left as imported still open; a failed rewrite is not told.
-        static_cast<void>(ReencodeDocumentTexts());
-        static_cast<void>(RemoveAllHyperlinks());
+        // Both rewrites or neither; texts left as imported still open.
+        StoreTransaction transaction(&d->m_db);
+        if (!transaction.IsActive() || !ReencodeDocumentTexts() || !RemoveAllHyperlinks() || !transaction.Commit()) {
+            transaction.Rollback();
+            ShowMessage(LoadString(RefusedWriteText::ImportedTextsKept), MessageKind::Warning);
+        }
     }
     // The repairs of a converted project show at once; their writes follow
     // once the window is up.
@@ -368,9 +372,10 @@ bool CKorDoc::OpenProject(std::unique_ptr<ProjectDataEngine> engine, bool import
     d->m_upgrade.WriteHeldLater();
 
     RebuildTree(false);
-    // A document that cannot be shown leaves the browser empty; the project is open.
-    if (const qint32 document = FirstOpenDocument())
-        static_cast<void>(SetOpenDocument(document, OpenMode::ActiveTab));
+    // A document that cannot be shown leaves the browser empty, and says so;
+    // the project is open.
+    if (const qint32 document = FirstOpenDocument(); document && !SetOpenDocument(document, OpenMode::ActiveTab))
+        ShowMessage(LoadString(RefusedWriteText::DocumentNotOpened), MessageKind::Warning);
     return true;
 }
 

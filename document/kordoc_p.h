@@ -208,8 +208,9 @@ struct CKorDocPrivate {
     /// The code row's shares of all and of the activated codings.
     void SetCodeShares(RowBuffer& codeRow) const;
     /// Adds the comment to the coding's own, after a blank line when it has
-    /// one; nothing when it holds the comment already.
-    bool AppendCodingComment(qint32 coding, const QString& comment);
+    /// one; nothing when it holds the comment already. False only when the
+    /// project refused the write.
+    [[nodiscard]] bool AppendCodingComment(qint32 coding, const QString& comment);
 
     void ClearProjectState();
     void ShowError(int textId, const QString& file, const QString& reason);

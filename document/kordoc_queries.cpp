@@ -144,9 +144,8 @@ bool CKorDoc::SetCodeAlias(qint32 code, const QString& alias)
     if (!d->m_engine)
         return false;
     if (alias == d->m_db.FormatRowDisplay(ObjectKind::Codes, code, false)) {
-        // The name is the alias now; an old alias left behind names the same.
-        static_cast<void>(DeleteCodeAlias(code));
-        return false;
+        // The name is the long name now: no alias is kept.
+        return DeleteCodeAlias(code);
     }
     return d->m_engine->SetSetupValue(QLatin1String(SetupKey::CodeAliasPrefix) + QString::number(code), alias);
 }

@@ -89,8 +89,7 @@ bool ObjectDeletion::DeleteRowsInTransaction(qint32 topic, const QList<qint32>& 
         if (!line.isEmpty())
             SetWaitText(line.arg(i + 1));
     }
-    SettleRemovedCodings(deletion.codings.mid(firstCoding));
-    return true;
+    return SettleRemovedCodings(deletion.codings.mid(firstCoding));
 }
 
 bool ObjectDeletion::DeleteMapLinksOf(qint32 link, Deletion& deletion)
@@ -108,7 +107,7 @@ bool ObjectDeletion::DeleteMapLinksOf(qint32 link, Deletion& deletion)
     return true;
 }
 
-void ObjectDeletion::SettleRemovedCodings(const QList<CodingTrace>& codings)
+bool ObjectDeletion::SettleRemovedCodings(const QList<CodingTrace>& codings)
 {
     // Counts of activated codings and of coded documents live in memory only.
     QHash<qint32, qint32> activatedLost;         // by code
@@ -143,9 +142,12 @@ void ObjectDeletion::SettleRemovedCodings(const QList<CodingTrace>& codings)
         m_state.SetCodeShares(row);
         static_cast<void>(row.WriteBack());  // memory-only counters of a row just read
     }
-    // A value not written keeps the category it had, untold.
-    for (const auto& [document, parent] : std::as_const(categorical))
-        static_cast<void>(m_state.q->UpdateCategoricalValue(document, parent, m_state.q->GetCodeLinkObject(parent, true)));
+    // A value the project refuses fails the deletion: no category is left stale.
+    for (const auto& [document, parent] : std::as_const(categorical)) {
+        if (!m_state.q->UpdateCategoricalValue(document, parent, m_state.q->GetCodeLinkObject(parent, true)))
+            return false;
+    }
+    return true;
 }
 
 void ObjectDeletion::AnnounceDeletion(const Deletion& deletion)

@@ -10,6 +10,8 @@
 #include "document/documentids.h"
 #include "document/listnotifyinfo.h"
 #include "foundation/imageexport.h"
+#include "foundation/messageservice.h"
+#include "foundation/stringstore.h"
 #include "store/fieldvalue.h"
 #include "store/rowbuffer.h"
 #include "store/storeids.h"
@@ -266,14 +268,16 @@ void CKorDoc::HandleChangeFieldType(FieldTypeNotifyInfo& info)
 void CKorDoc::HandleDeleteField(DeleteFieldNotifyInfo& info)
 {
     FieldDescriptor field;
-    const bool fromCode = info.topic == ObjectKind::Documents
-        && d->m_db.GetFieldDescriptor(info.topic, info.fieldId, field) && field.HasState(FieldState::FromCode);
-    info.result = d->m_db.DeleteField(info.topic, info.fieldId);
-    if (!info.result)
+    info.result = false;
+    if (!d->m_db.GetFieldDescriptor(info.topic, info.fieldId, field))
         return;
-    // Only once the field is gone: the store may refuse the delete, and the
-    // codes must keep their variable then.
-    if (fromCode) {
+    const bool fromCode = info.topic == ObjectKind::Documents && field.HasState(FieldState::FromCode);
+    // The codes let go of the variable in the change that deletes it: a
+    // refused delete leaves them naming it, a refused unlink the variable
+    // standing.
+    Transaction transaction(*this);
+    bool deleted = transaction.IsActive();
+    if (deleted && fromCode) {
         QList<qint32> codes;
         d->m_db.GetAllKeys(ObjectKind::Codes, codes);
         for (const qint32 code : std::as_const(codes)) {
@@ -286,13 +290,20 @@ void CKorDoc::HandleDeleteField(DeleteFieldNotifyInfo& info)
                 continue;
             RowBuffer row;
             FieldValue value;
-            if (d->m_db.ReadRow(ObjectKind::Codes, code, row, false) && row.GetFieldValue(fieldOfCode, value)) {
+            deleted = d->m_db.ReadRow(ObjectKind::Codes, code, row, false) && row.GetFieldValue(fieldOfCode, value);
+            if (deleted) {
                 value.SetInt(0);
-                // Refused, the code still names the deleted variable; the delete
-                // itself stands, as it always has.
-                static_cast<void>(row.Commit(RowBuffer::FieldsOnly));
+                deleted = row.Commit(RowBuffer::FieldsOnly);
             }
+            if (!deleted)
+                break;
         }
+    }
+    info.result = deleted && d->m_db.DeleteField(info.topic, info.fieldId) && transaction.Commit();
+    if (!info.result) {
+        transaction.Rollback();
+        ShowMessage(LoadString(RefusedWriteText::VariableDeleted), MessageKind::Error);
+        return;
     }
     // The variable list is memory only: a row left now goes with its next refill.
     if (VariableListOf(info.topic) != 0)

@@ -109,7 +109,7 @@ void CKorDoc::BuildCodelineColors(qint32 paragraphs, const QList<qint32>& docume
     }
 }
 
-bool CKorDoc::TransferTableVariables()
+bool CKorDoc::TransferTableVariables(QStringList* skipped)
 {
     const TopicTable* overview = d->m_db.GetTable(ObjectKind::OverviewTable);
     if (!overview || overview->Fields().Count() <= kOverviewFixedColumns)
@@ -130,6 +130,8 @@ bool CKorDoc::TransferTableVariables()
             // A variable of that name that holds no number is not overwritten.
             if (variable.Type != FieldType::Integer || !variable.HasState(FieldState::UserVariable)) {
                 ok = false;
+                if (skipped)
+                    skipped->append(column.Name);
                 continue;
             }
         } else {
@@ -139,13 +141,19 @@ bool CKorDoc::TransferTableVariables()
             variable.State = kFrequencyVariableState;
             if (!d->m_db.AddField(ObjectKind::Documents, variable)) {
                 ok = false;
+                if (skipped)
+                    skipped->append(column.Name);
                 continue;
             }
         }
         QHash<qint32, QString> values;
         for (auto it = sums.cbegin(); it != sums.cend(); ++it)
             values.insert(it.key(), QString::number(it.value()));
-        ok = d->WriteVariableValues(variable.ID, values, std::nullopt) && ok;
+        if (!d->WriteVariableValues(variable.ID, values, std::nullopt)) {
+            ok = false;
+            if (skipped)
+                skipped->append(column.Name);
+        }
     }
     return ok;
 }

@@ -37,7 +37,8 @@ public:
     /// the map links right, and lists what went and what changed.
     bool DeleteRowsInTransaction(qint32 topic, const QList<qint32>& keys, Deletion& deletion,
                                  int progressText = 0);
-    void SettleRemovedCodings(const QList<CodingTrace>& codings);
+    /// False when the project refused a categorical value: the deletion fails.
+    [[nodiscard]] bool SettleRemovedCodings(const QList<CodingTrace>& codings);
     bool DeleteMapLinksOf(qint32 link, Deletion& deletion);
     /// The removed objects, then each changed one that was not removed, once.
     void AnnounceDeletion(const Deletion& deletion);

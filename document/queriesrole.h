@@ -25,8 +25,8 @@ public:
     /// The documents' variable made from code frequencies with the name
     /// (case ignored), added when there is none; 0 when adding failed.
     virtual qint32 GetCodeVariableField(const QString& name) = 0;
-    /// Stores a code's long name; the code's own name deletes the alias
-    /// and answers false.
+    /// Stores a code's long name; the code's own name deletes the alias.
+    /// False when the project refused the write.
     [[nodiscard]] virtual bool SetCodeAlias(qint32 code, const QString& alias) = 0;
     /// A coding counts as activated when its document is and its code is
     /// (or lies under an activated code with subcodes included, or is the
@@ -113,8 +113,10 @@ public:
     /// Each count column of the overview table becomes the integer document
     /// variable of its name (made when missing), each document's value the
     /// sum of its rows. A variable of that name of another type is left
-    /// alone and makes the result false.
-    [[nodiscard]] virtual bool TransferTableVariables() = 0;
+    /// alone and makes the result false, as does a column whose values the
+    /// project refused (each column whole or not at all); `skipped` gets
+    /// the names of the columns not transferred.
+    [[nodiscard]] virtual bool TransferTableVariables(QStringList* skipped = nullptr) = 0;
 
 protected:
     ~QueriesRole() = default;

@@ -430,6 +430,7 @@ bool TableExports::ExportRetrievedSegments(CKorDoc& doc, qint32 topic, const QLi
     // in the same order, call for call: writing them takes as long as
     // making them.
     std::atomic<bool> failed = false;
+    std::atomic<qint32> unread = 0;  // an object whose text could not be read
     SerialWorker writer;
     int row = 0;
     ForEachPlainText(db, withText ? topic : 0, ids, true, [&] { return !ok || failed.load(); },
@@ -445,10 +446,15 @@ bool TableExports::ExportRetrievedSegments(CKorDoc& doc, qint32 topic, const QLi
         QString text = std::move(job.text);
         QByteArray picture;
         int pictureHeight = 0;
-        // Not told: a text that cannot be read goes out as an empty cell.
-        if (withText && !job.decoded)
-            static_cast<void>(doc.GetObjectPlainText(topic, id, text, topic == ObjectKind::Codings, &picture, nullptr,
-                                                     &pictureHeight, edit.get()));
+        // A text that cannot be read fails the export: an empty cell would
+        // pass for an empty text.
+        if (withText && !job.decoded
+            && !doc.GetObjectPlainText(topic, id, text, topic == ObjectKind::Codings, &picture, nullptr,
+                                       &pictureHeight, edit.get())) {
+            unread = id;
+            failed = true;
+            return;
+        }
         std::vector<ObjectCell> cells(size_t(fields.size()));
         for (int c = 0; c < fields.size(); ++c) {
             const FieldDescriptor& field = fields.at(c);
@@ -484,6 +490,8 @@ bool TableExports::ExportRetrievedSegments(CKorDoc& doc, qint32 topic, const QLi
     if (book)
         return ok;
     waiting.reset();
+    if (unread != 0)
+        return Fail(file, LoadString(RefusedWriteText::TextNotRead).arg(db.FormatRowDisplay(topic, unread, false)));
     if (!ok)
         return Fail(file, LoadString(ExportText::CellNotWritten));
     QString saved;
@@ -589,6 +597,7 @@ bool TableExports::ExportCodingsHtml(CKorDoc& doc, const QList<qint32>& codings,
     // writes, in order, while the next ones are read and decoded.
     constexpr qsizetype kRowBlock = 1 << 19;
     std::atomic<bool> failed = false;
+    std::atomic<qint32> unread = 0;  // a coding whose text could not be read
     SerialWorker writer(16);
     HtmlTableRows rows(int(fields.size()), kRowBlock + kRowBlock / 4);
     const auto post = [&] {
@@ -602,10 +611,15 @@ bool TableExports::ExportCodingsHtml(CKorDoc& doc, const QList<qint32>& codings,
         if (!ok || failed || next >= rowCount || !db.GetTable(ObjectKind::Codings)->HasKey(job.id))
             return;
         // Pictures are not placed in a page: their text column stays empty.
-        // Not told: a text that cannot be read goes out as an empty cell.
-        if (withText && !job.decoded)
-            static_cast<void>(doc.GetObjectPlainText(ObjectKind::Codings, job.id, job.text, false, nullptr, nullptr,
-                                                     nullptr, edit.get()));
+        // A text that cannot be read fails the export: an empty cell would
+        // pass for an empty text.
+        if (withText && !job.decoded
+            && !doc.GetObjectPlainText(ObjectKind::Codings, job.id, job.text, false, nullptr, nullptr, nullptr,
+                                       edit.get())) {
+            unread = job.id;
+            failed = true;
+            return;
+        }
         const size_t first = size_t(next * fields.size());
         qsizetype from = first ? cellEnds[first - 1] : 0;
         rows.BeginRow();
@@ -623,6 +637,9 @@ bool TableExports::ExportCodingsHtml(CKorDoc& doc, const QList<qint32>& codings,
     if (!rows.Bytes().isEmpty())
         post();
     writer.Finish();
+    if (unread != 0)
+        return Fail(file, LoadString(RefusedWriteText::TextNotRead)
+                              .arg(db.FormatRowDisplay(ObjectKind::Codings, unread, false)));
     ok = ok && !failed;
     ok = ok && page.Finish();
     if (!ok)

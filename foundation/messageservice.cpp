@@ -2,6 +2,8 @@
 
 #include "foundation/waitwindow.h"
 
+Q_LOGGING_CATEGORY(lcRefusedWrites, "korvan.writes")
+
 namespace {
 
 IMessageService* g_messageService = nullptr;

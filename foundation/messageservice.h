@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLoggingCategory>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
@@ -121,3 +122,7 @@ MessageAnswer AskQuestion(const QuestionPrompt& prompt);
 /// Asks for a confirmation at a point; true for OK. Without a service the
 /// answer is Cancel (false).
 bool AskConfirm(const ConfirmPrompt& prompt);
+
+/// Where a write the project refused goes when no one can be told (a
+/// background settings write): the log, never nowhere.
+Q_DECLARE_LOGGING_CATEGORY(lcRefusedWrites)

@@ -31,7 +31,11 @@ public:
     bool HasSelection() const override { return selection; }
     void RetrackStripe() override { calls.append(QStringLiteral("retrack")); }
     void Refresh() override { calls.append(QStringLiteral("refresh")); }
-    void CommitEdits() override { calls.append(QStringLiteral("commit")); }
+    bool CommitEdits() override
+    {
+        calls.append(QStringLiteral("commit"));
+        return true;
+    }
     void SaveViewState() override { calls.append(QStringLiteral("save state")); }
 
     bool selection = false;

@@ -51,7 +51,7 @@ TEST_F(ProjectQueryTest, AnAliasEqualToTheCodesNameIsDropped)
 {
     EXPECT_TRUE(doc.SetCodeAlias(child, QStringLiteral("Joy in the widest sense of the word, as the interviewees use it")));
     EXPECT_EQ(doc.GetCodeAlias(child), QStringLiteral("Joy in the widest sense of the word, as the interviewees use it"));
-    EXPECT_FALSE(doc.SetCodeAlias(child, QStringLiteral("joy")));
+    EXPECT_TRUE(doc.SetCodeAlias(child, QStringLiteral("joy")));
     EXPECT_EQ(doc.GetCodeAlias(child), QStringLiteral("joy"));
 }
 

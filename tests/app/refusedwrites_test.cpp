@@ -1,0 +1,251 @@
+// Writes the project refuses, through the commands as the user gives them:
+// each route tells exactly one message, leaves the project's rows as they
+// were (and consistent), and keeps what the user typed.
+
+#include "app/contextmenus.h"
+#include "app/listwindows.h"
+#include "app/toolcontroller.h"
+#include "browser/textcoderwindow.h"
+#include "document/consistency.h"
+#include "document/documentids.h"
+#include "foundation/commandids.h"
+#include "framefixture.h"
+#include "panes/newcodedlg.h"
+#include "store/projectfixture.h"
+#include "store/storeids.h"
+#include "ui/dlgbase.h"
+#include "ui/richtextinputdlg.h"
+
+#include <QLineEdit>
+#include <QTextEdit>
+
+using namespace frametest;
+using doctest::AddRow;
+
+namespace {
+
+/// The tables whose rows a refused command must leave as they were.
+const char* const kDataTables[] = {"Textgroups", "Texts", "Textsets", "Textlinks", "Codewords", "Codings",
+                                   "Memos",      "Links", "MediaMarks", "sys_Values", "sys_Setup"};
+
+class RefusedWritesTest : public FrameTest {
+protected:
+    void SetUp() override
+    {
+        FrameTest::SetUp();
+        g_qdaOptions.SetBool(QdaOption::AskBeforeDeleting, true);
+        ShowFrame();
+        path = MakeProject(QStringLiteral("Refused.kv4"));
+        other = MakeProject(QStringLiteral("Other.kv4"));
+        OpenThroughMenu(path);
+        ASSERT_NE(frame->GetDocument(), nullptr) << messages.texts.join(u'\n').toStdString();
+        group = document.NewDocumentGroupNamed(QStringLiteral("Interviews"));
+        anna = document.NewDocument(group, QStringLiteral("Anna"), doctest::RtfOf({QStringLiteral("Work is hard")}), {});
+        ben = document.NewDocument(group, QStringLiteral("Ben"), doctest::RtfOf({QStringLiteral("Home is far")}), {});
+        CodeRecord record;
+        record.name = QStringLiteral("Themes");
+        code = document.NewCode(record);
+        record.name = QStringLiteral("Work");
+        record.parent = code;
+        subcode = document.NewCode(record);
+        record.name = QStringLiteral("Place");
+        record.parent = 0;
+        place = document.NewCode(record);
+        // One coding action of two codings, and a coding of its own.
+        for (const qint32 doc : {anna, ben})
+            AddRow(db(), ObjectKind::Codings,
+                   {{CodingField::Document, doc}, {CodingField::Code, subcode}, {CodingField::StartChar, 0},
+                    {CodingField::FinishChar, 4}, {CodingField::Page, 1}, {1, 7}});
+        coding = AddRow(db(), ObjectKind::Codings,
+                        {{CodingField::Document, anna}, {CodingField::Code, place}, {CodingField::StartChar, 5},
+                         {CodingField::FinishChar, 7}, {CodingField::Page, 1}});
+        ASSERT_TRUE(document.RecountCodings());
+        ASSERT_NE(document.CreateCodeVariable(place, false), 0);
+        CloseProject();
+        messages.texts.clear();
+    }
+    void TearDown() override
+    {
+        if (frame && frame->GetDocument())
+            CloseProject();
+        FrameTest::TearDown();
+    }
+    void CloseProject()
+    {
+        frame->CloseProjectUI();
+        document.CloseDatabase();
+    }
+    /// Every row of the data tables of the closed project file.
+    QStringList Rows() const
+    {
+        QStringList rows;
+        for (const char* table : kDataTables)
+            for (const QVariantList& row :
+                 projecttest::QueryFile(path, QStringLiteral("SELECT * FROM [%1] ORDER BY rowid").arg(QLatin1String(table)))) {
+                QStringList cells;
+                for (const QVariant& cell : row)
+                    cells.append(cell.toString());
+                rows.append(QLatin1String(table) + u'|' + cells.join(u'|'));
+            }
+        return rows;
+    }
+    QAction* ActionOf(QMenu* menu, int command)
+    {
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator() && action->data().toInt() == command)
+                return action;
+        return nullptr;
+    }
+    /// Right-clicks the node as its pane reports it and clicks the command.
+    void Choose(qint32 kind, qint32 item, int command, qint32 sender)
+    {
+        QMenu* menu = RightClick(kind, item, sender);
+        ASSERT_NE(menu, nullptr);
+        QAction* action = ActionOf(menu, command);
+        ASSERT_NE(action, nullptr) << "command " << command;
+        ASSERT_TRUE(action->isEnabled()) << "command " << command;
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+        QCoreApplication::processEvents();
+    }
+    /// The text dialog that shows next gets `typed` and OK; when it shows
+    /// again, what it holds is kept in `offered` and it is cancelled.
+    void TypeIntoTextDialog(const QString& typed)
+    {
+        WhenModalShows([this, typed](QWidget* modal) {
+            auto* dialog = qobject_cast<CRichTextInputDlg*>(modal);
+            if (!dialog) {
+                ADD_FAILURE() << "another dialog";
+                modal->close();
+                return;
+            }
+            WhenModalShows([this](QWidget* again) {
+                if (auto* shown = qobject_cast<CRichTextInputDlg*>(again))
+                    offered = shown->Edit()->text();
+                qobject_cast<QDialog*>(again)->reject();
+            });
+            dialog->Edit()->setText(typed);
+            dialog->accept();
+        });
+    }
+    /// The same for the new-code dialog: a name and a memo.
+    void TypeIntoNewCodeDialog(const QString& name, const QString& memo)
+    {
+        WhenModalShows([this, name, memo](QWidget* modal) {
+            auto* dialog = qobject_cast<CNewCodeDlg*>(modal);
+            if (!dialog) {
+                ADD_FAILURE() << "another dialog";
+                modal->close();
+                return;
+            }
+            WhenModalShows([this](QWidget* again) {
+                if (auto* shown = qobject_cast<CNewCodeDlg*>(again))
+                    offered = shown->NameField()->text() + u'|' + shown->MemoField()->toPlainText();
+                qobject_cast<QDialog*>(again)->reject();
+            });
+            QTest::keyClicks(dialog->NameField(), name);
+            QTest::keyClicks(dialog->MemoField(), memo);
+            QTest::mouseClick(FindControl(dialog, 1), Qt::LeftButton);
+        });
+    }
+    static QString Refuse(const char* when, const char* table)
+    {
+        return QStringLiteral("CREATE TRIGGER [refuse] BEFORE %1 ON [%2] BEGIN SELECT RAISE(ABORT, 'refused'); END;")
+            .arg(QLatin1String(when), QLatin1String(table));
+    }
+
+    QString path, other, offered;
+    qint32 group = 0, anna = 0, ben = 0, code = 0, subcode = 0, place = 0, coding = 0;
+};
+
+struct Route {
+    const char* name;
+    QString trigger;                                  // what the project file refuses
+    std::function<void(RefusedWritesTest&)> command;  // the command as the user gives it
+    QString typed;                                    // what the user typed, offered again
+    std::function<void(RefusedWritesTest&)> kept;     // what else must still be there
+};
+
+}  // namespace
+
+// Each route: exactly one message, the project's rows as they were and
+// consistent, and what was typed offered again.
+TEST_F(RefusedWritesTest, ARefusedWriteChangesNothingIsToldOnceAndKeepsWhatWasTyped)
+{
+    using T = RefusedWritesTest;
+    const Route routes[] = {
+        {"long name of a code", Refuse("INSERT", "sys_Setup"),
+         [](T& t) {
+             t.TypeIntoTextDialog(QStringLiteral("Work, as the interviewees use the word"));
+             t.Choose(ObjectKind::Codes, t.subcode, ID_OBJ_WORD_EDITALIAS, PaneControlId::CodeTree);
+         },
+         QStringLiteral("Work, as the interviewees use the word"), {}},
+        {"comment of a coding", Refuse("UPDATE", "Codings"),
+         [](T& t) {
+             t.TypeIntoTextDialog(QStringLiteral("Said twice"));
+             t.Choose(ObjectKind::Codings, t.coding, ID_OBJ_CODING_COMMENT, PaneControlId::RetrievedSegments);
+         },
+         QStringLiteral("Said twice"), {}},
+        {"new code with its memo", Refuse("INSERT", "Memos"),
+         [](T& t) {
+             t.TypeIntoNewCodeDialog(QStringLiteral("Leisure"), QStringLiteral("Time off work"));
+             t.Choose(ObjectKind::Codes, t.code, ID_OBJ_WORD_NEW, PaneControlId::CodeTree);
+         },
+         QStringLiteral("Leisure|Time off work"), {}},
+        {"document variable of a code", Refuse("INSERT", "sys_Values"),
+         [](T& t) { t.Choose(ObjectKind::Codes, t.subcode, ID_OBJ_WORD_VAR_MAKE, PaneControlId::CodeTree); },
+         {}, {}},
+        {"deleted variable of a code", Refuse("UPDATE", "Codewords"),
+         [](T& t) {
+             t.messages.AddAnswers({MessageAnswer::Ok});
+             t.Choose(ObjectKind::Codes, t.place, ID_OBJ_WORD_VAR_DELETE, PaneControlId::CodeTree);
+         },
+         {}, [](T& t) { EXPECT_NE(t.document.GetCodeLinkObject(t.place, false), 0); }},
+        {"undone coding action", Refuse("DELETE", "Codings"),
+         [](T& t) { t.frame->Tools().UndoRecentCodingAction(0); }, {}, {}},
+        {"new document group", Refuse("INSERT", "Textgroups"),
+         [](T& t) { t.Choose(ObjectKind::DocumentsRoot, 0, ID_OBJ_TEXTGROUPS_NEW, PaneControlId::DocumentTree); },
+         {}, {}},
+        {"deleted document", Refuse("DELETE", "Texts"),
+         [](T& t) {
+             t.messages.AddAnswers({MessageAnswer::Ok});
+             t.Choose(ObjectKind::Documents, t.ben, ID_OBJ_TEXT_DELETE, PaneControlId::DocumentTree);
+         },
+         {}, [](T& t) { EXPECT_TRUE(t.db().GetTable(ObjectKind::Documents)->HasKey(t.ben)); }},
+        {"browser's edit when another project opens", Refuse("UPDATE", "Texts"),
+         [](T& t) {
+             ASSERT_TRUE(t.document.SetOpenDocument(t.anna, OpenMode::ActiveTab));
+             TextCoderWindow* browser = t.frame->BrowserWindow();
+             ASSERT_TRUE(browser->SetEditable(true));
+             QTest::keyClicks(browser->TextControl(), QStringLiteral("Keep me "));
+             t.OpenThroughMenu(t.other);
+             EXPECT_EQ(t.OpenPath(), t.path);
+             EXPECT_TRUE(browser->IsEditMode());
+             if (browser->TextControl()->TextMap().text().contains(QStringLiteral("Keep me ")))
+                 t.offered = QStringLiteral("Keep me ");
+             // The program's close stops as well.
+             t.messages.texts.clear();
+             EXPECT_FALSE(t.frame->close());
+             EXPECT_EQ(t.messages.texts.size(), 1);
+         },
+         QStringLiteral("Keep me "), {}},
+    };
+    for (const Route& route : routes) {
+        SCOPED_TRACE(route.name);
+        const QStringList before = Rows();
+        ASSERT_TRUE(projecttest::ExecOnFile(path, {route.trigger}));
+        OpenThroughMenu(path);
+        ASSERT_EQ(OpenPath(), path) << messages.texts.join(u'\n').toStdString();
+        messages.texts.clear();
+        offered.clear();
+        route.command(*this);
+        EXPECT_EQ(messages.texts.size(), 1) << messages.texts.join(u'\n').toStdString();
+        EXPECT_EQ(offered, route.typed);
+        if (route.kept)
+            route.kept(*this);
+        CloseProject();
+        ASSERT_TRUE(projecttest::ExecOnFile(path, {QStringLiteral("DROP TRIGGER [refuse];")}));
+        EXPECT_EQ(Rows(), before);
+        EXPECT_EQ(doctest::ConsistencyFaults(path), QStringList());
+        messages.texts.clear();
+    }
+}
