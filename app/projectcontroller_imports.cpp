@@ -82,6 +82,17 @@ QList<bool> ProjectController::ConvertManyWithWordProcessor(const QStringList& s
         runs[run].append(i);
         names[run].insert(name);
     }
+    // LibreOffice takes seconds per run: the wait window counts the files
+    // made meanwhile and keeps painting.
+    const QString counting = LoadString(ImportText::ConvertingWordFiles);
+    const WaitWindowScope waiting(counting.arg(0).arg(sources.size()));
+    qsizetype converted = 0;
+    const auto progress = [&](int made) {
+        SetWaitText(counting.arg(converted + made).arg(sources.size()));
+        KeepWaitWindowPainted();
+        PumpUiMessages();
+        return true;
+    };
     for (qsizetype run = 0; run < runs.size(); ++run) {
         QStringList batch;
         for (const qsizetype i : std::as_const(runs[run]))
@@ -91,7 +102,8 @@ QList<bool> ProjectController::ConvertManyWithWordProcessor(const QStringList& s
         QString error;
         OfficeConvertResult result = OfficeConvertResult::Failed;
         if (QDir().mkpath(output))
-            result = ConvertManyWithOffice(batch, QStringLiteral("rtf"), output, made, error, kConversionTimeoutMs);
+            result = ConvertManyWithOffice(batch, QStringLiteral("rtf"), output, made, error, kConversionTimeoutMs,
+                                           progress);
         for (qsizetype k = 0; k < runs[run].size(); ++k) {
             const qsizetype i = runs[run][k];
             if (result == OfficeConvertResult::NotInstalled) {
@@ -107,6 +119,7 @@ QList<bool> ProjectController::ConvertManyWithWordProcessor(const QStringList& s
         }
         if (result == OfficeConvertResult::NotInstalled)
             break;
+        converted += runs[run].size();
     }
     for (qsizetype i = 0; i < sources.size(); ++i)
         if (!done[i] && errors[i].isEmpty())

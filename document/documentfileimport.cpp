@@ -27,6 +27,8 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <chrono>
+#include <future>
 #include <limits>
 
 namespace {
@@ -51,6 +53,9 @@ bool IsWordFile(const QString& path)
 {
     return HasSuffix(path, ".doc") || HasSuffix(path, ".docx");
 }
+
+/// How long LibreOffice may take over one run of Word files.
+constexpr int kWordConversionTimeoutMs = 180000;
 
 /// Bytes at the start of a file that say it is a PDF; readers accept the
 /// marker anywhere in the first kilobyte.
@@ -104,6 +109,7 @@ struct DocumentFileImport::Entry {
     QString media;           // the media file a transcript names
     QList<TranscriptMark> marks;
     QList<CKorDoc::MediaMarkRecord> records;
+    qsizetype picturesLeftOut = 0;  // embedded pictures and objects not stored
 };
 
 bool DocumentFileImport::IsAcceptedPath(const QString& path)
@@ -156,6 +162,7 @@ void DocumentFileImport::Run(qint32 group, QStringList* paths, QList<qint32>* id
     ReadRichTexts(entries);
 
     QList<qsizetype> idIndexes;
+    qsizetype picturesLeftOut = 0;
     for (Entry& entry : entries) {
         const bool ready = entry.failure.isEmpty() &&
                            (entry.kind == DocumentKind::RichText ? FinishRichText(entry)
@@ -175,6 +182,7 @@ void DocumentFileImport::Run(qint32 group, QStringList* paths, QList<qint32>* id
         document.marks = entry.records;
         m_batch.documents.append(std::move(document));
         idIndexes.append(entry.idIndex);
+        picturesLeftOut += entry.picturesLeftOut;
         PumpUiMessages();
     }
     if (m_batch.documents.isEmpty() && m_batch.newGroups.isEmpty())
@@ -189,6 +197,10 @@ void DocumentFileImport::Run(qint32 group, QStringList* paths, QList<qint32>* id
     for (qsizetype i = 0; i < made.size() && ids; ++i)
         if (idIndexes[i] >= 0 && idIndexes[i] < ids->size())
             (*ids)[idIndexes[i]] = made[i];
+    // The documents hold a blank in place of each picture: said once, so
+    // that none is lost unseen.
+    if (picturesLeftOut > 0)
+        ShowMessage(LoadString(ImportText::PicturesLeftOut).arg(picturesLeftOut), MessageKind::Information);
 }
 
 void DocumentFileImport::CollectEntries(const Target& target, QStringList& paths, QList<Entry>& entries, bool listed)
@@ -228,6 +240,7 @@ void DocumentFileImport::ConvertWordFiles(QList<Entry>& entries, const QString& 
     // folder of its own.
     QList<QList<Entry*>> runs;
     QList<QSet<QString>> runNames;
+    qsizetype total = 0;
     for (Entry& entry : entries) {
         if (!IsWordFile(entry.path))
             continue;
@@ -241,7 +254,15 @@ void DocumentFileImport::ConvertWordFiles(QList<Entry>& entries, const QString& 
         }
         runs[run].append(&entry);
         runNames[run].insert(name);
+        ++total;
     }
+    if (total == 0)
+        return;
+    // LibreOffice takes seconds per run: the wait window counts the files
+    // made meanwhile and keeps painting.
+    const QString counting = LoadString(ImportText::ConvertingWordFiles);
+    const WaitWindowScope waiting(counting.arg(0).arg(total));
+    qsizetype done = 0;
     for (qsizetype run = 0; run < runs.size(); ++run) {
         QStringList sources;
         for (const Entry* entry : std::as_const(runs[run]))
@@ -250,8 +271,15 @@ void DocumentFileImport::ConvertWordFiles(QList<Entry>& entries, const QString& 
         QStringList converted;
         QString error;
         OfficeConvertResult result = OfficeConvertResult::Failed;
+        const auto progress = [&](int made) {
+            SetWaitText(counting.arg(done + made).arg(total));
+            KeepWaitWindowPainted();
+            PumpUiMessages();
+            return true;
+        };
         if (!folder.isEmpty() && QDir().mkpath(output))
-            result = ConvertManyWithOffice(sources, QStringLiteral("rtf"), output, converted, error);
+            result = ConvertManyWithOffice(sources, QStringLiteral("rtf"), output, converted, error,
+                                           kWordConversionTimeoutMs, progress);
         for (qsizetype i = 0; i < runs[run].size(); ++i) {
             Entry& entry = *runs[run][i];
             if (result == OfficeConvertResult::NotInstalled)
@@ -261,6 +289,8 @@ void DocumentFileImport::ConvertWordFiles(QList<Entry>& entries, const QString& 
             else
                 entry.readPath = converted[i];
         }
+        done += runs[run].size();
+        SetWaitText(counting.arg(done).arg(total));
     }
 }
 
@@ -313,6 +343,9 @@ void DocumentFileImport::ReadRichTexts(QList<Entry>& entries)
             edit.StreamInRtf(&bytes, false);
             entry.media = doc.ReadTranscriptTimestamps(edit, entry.marks);
             edit.StreamOutRtf(&rtf, keepObjects ? RtfOutOption::WithObjects : RtfOutOption::WholeText);
+            // Each picture or object stands as one blank in the stored text.
+            if (!keepObjects)
+                entry.picturesLeftOut = edit.TextMap().text().count(QChar(rtf::kObject));
         }
         entry.size = MeasureLoadedRtf(edit, rtf);
         entry.content = std::move(rtf);
@@ -422,6 +455,8 @@ bool DocumentFileImport::FinishExternalFile(Entry& entry, bool noSizeQuestion)
             entry.failure = LoadString(pdf ? ImportText::NotPdf : ImportText::NotPicture);
             return false;
         }
+        if (pdf)
+            ReadPdfTextAhead(entry.path, bytes);
         entry.content = bytes;
         entry.size = ClampedSize(bytes.size());
         return true;
@@ -439,6 +474,24 @@ bool DocumentFileImport::FinishExternalFile(Entry& entry, bool noSizeQuestion)
     entry.content = ExternReference(path);
     PlaceInExternalsFolder(path);
     return true;
+}
+
+void DocumentFileImport::ReadPdfTextAhead(const QString& path, const QByteArray& bytes)
+{
+    // The text search reads every page of a PDF once and keeps the texts in
+    // memory: read here, while the import waits anyway, the first search
+    // after the import costs what the next ones do. A helper thread reads
+    // while the wait window keeps painting.
+    const WaitWindowScope waiting(LoadString(ImportText::ReadingPdfText).arg(QFileInfo(path).fileName()));
+    auto reading = std::async(std::launch::async, [&bytes] {
+        QStringList pages;
+        ExtractPdfText(bytes, pages, false);
+    });
+    while (reading.wait_for(std::chrono::milliseconds(kWaitPaintIntervalMs)) != std::future_status::ready) {
+        KeepWaitWindowPainted();
+        PumpUiMessages();
+    }
+    reading.get();
 }
 
 void DocumentFileImport::PlaceInExternalsFolder(const QString& path)

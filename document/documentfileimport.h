@@ -68,6 +68,7 @@ private:
     void ReadRichTexts(QList<Entry>& entries);
     bool FinishRichText(Entry& entry);
     bool FinishExternalFile(Entry& entry, bool noSizeQuestion);
+    static void ReadPdfTextAhead(const QString& path, const QByteArray& bytes);
     bool LocateMedia(Entry& entry);
     void PlaceInExternalsFolder(const QString& path);
     void Report(const Entry& entry) const;

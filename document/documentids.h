@@ -248,6 +248,9 @@ constexpr int OfficeMissing = 193705;
 constexpr int NotConverted = 193706;
 constexpr int NotWritten = 193707;
 constexpr int KindNotTaken = 218080;     ///< the names of the files follow
+constexpr int PicturesLeftOut = 218231;  ///< %1: how many pictures the stored texts do not hold
+constexpr int ConvertingWordFiles = 218232;  ///< %1 of %2 files converted
+constexpr int ReadingPdfText = 218234;       ///< %1 the PDF file's name
 }  // namespace ImportText
 
 /// Messages of writes the project refused: each names what was not stored.

@@ -69,6 +69,7 @@ constexpr int ProgramVersion = 2;         ///< the version text shown after "Ver
 constexpr int OptionsNotSaved = 109001;   ///< "%1" the options file, "%2" the reason
 constexpr int Column = 102299;            ///< the word of default column labels
 constexpr int XlsNeedsOffice = 190101;    ///< ".xls" without LibreOffice; offers ".xlsx"
+constexpr int ConvertingToXls = 218233;   ///< wait line while LibreOffice writes an .xls
 constexpr int KmlNotReadable = 109115;    ///< "%1" the KML file
 constexpr int KmlDamaged = 109116;        ///< "%1" the KML file
 constexpr int DeleteExternalCopies = 102281;  ///< asked after the list of copies to delete

@@ -27,6 +27,7 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 #include <cmath>
@@ -467,11 +468,17 @@ bool CWorkbook::Save(const QString& targetPath, QString* savedPath, QString* err
         return fail(QStringLiteral("the workbook could not be written: %1").arg(QString::fromUtf8(lxw_strerror(closed))));
     QString made = m_scratch->book;
     QString why;
+    // LibreOffice takes seconds: a wait window of its own when none is shown,
+    // so that the window keeps painting meanwhile.
+    std::optional<WaitWindowScope> converting;
+    if (!m_xml)
+        converting.emplace(LoadString(FoundationText::ConvertingToXls));
     if (!m_xml && aside([&] {
             return ConvertWithOffice(m_scratch->book, QString::fromLatin1(kXlsFormat), m_scratch->folder.path(), made,
                                      why);
         }) != OfficeConvertResult::Converted)
         return fail(why);
+    converting.reset();
 
     // A target that cannot be written (in use, a folder of that name) gives
     // way to numbered names beside it.

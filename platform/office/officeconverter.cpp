@@ -1,11 +1,33 @@
 #include "platform/office/officeconverter.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
+
+#include <algorithm>
+
+#include <csignal>
+#include <unistd.h>
+
+namespace {
+
+/// Stops the process group the child leads: "soffice" is a script that
+/// starts the real program, which killing the script alone would leave
+/// running.
+void StopGroup(QProcess& process)
+{
+    const qint64 pid = process.processId();
+    if (pid > 0)
+        ::kill(-pid_t(pid), SIGKILL);
+    process.kill();
+    process.waitForFinished();
+}
+
+}  // namespace
 
 QString FindOfficeProgram()
 {
@@ -19,10 +41,11 @@ QString FindOfficeProgram()
 
 OfficeConvertResult ConvertWithOffice(const QString& source, const QString& format,
                                       const QString& outputFolder, QString& outputPath,
-                                      QString& error, int timeoutMs)
+                                      QString& error, int timeoutMs, const OfficeProgress& progress)
 {
     QStringList outputs;
-    OfficeConvertResult result = ConvertManyWithOffice({source}, format, outputFolder, outputs, error, timeoutMs);
+    OfficeConvertResult result =
+        ConvertManyWithOffice({source}, format, outputFolder, outputs, error, timeoutMs, progress);
     outputPath = outputs.value(0);
     if (result == OfficeConvertResult::Converted && outputPath.isEmpty())
         result = OfficeConvertResult::Failed;
@@ -31,7 +54,7 @@ OfficeConvertResult ConvertWithOffice(const QString& source, const QString& form
 
 OfficeConvertResult ConvertManyWithOffice(const QStringList& sources, const QString& format,
                                           const QString& outputFolder, QStringList& outputPaths,
-                                          QString& error, int timeoutMs)
+                                          QString& error, int timeoutMs, const OfficeProgress& progress)
 {
     outputPaths = QStringList(sources.size());
     error.clear();
@@ -54,25 +77,41 @@ OfficeConvertResult ConvertManyWithOffice(const QStringList& sources, const QStr
         QStringLiteral("--outdir"), outputFolder,
     };
     arguments += sources;
+    const QString extension = format.section(u':', 0, 0);
+    QStringList expected;
+    for (const QString& source : sources)
+        expected.append(QDir(outputFolder).filePath(QFileInfo(source).completeBaseName() + u'.' + extension));
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setChildProcessModifier([] { ::setsid(); });
     process.start(program, arguments);
-    if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished();
+    const QDeadlineTimer deadline(timeoutMs);
+    bool finished = false;
+    while (!finished && !deadline.hasExpired()) {
+        const int step = progress ? kOfficeProgressIntervalMs : int(qMin<qint64>(deadline.remainingTime(), 1 << 30));
+        finished = process.waitForFinished(qMax(1, step)) || process.state() == QProcess::NotRunning;
+        if (finished || !progress)
+            continue;
+        const int made = int(std::count_if(expected.cbegin(), expected.cend(),
+                                           [](const QString& path) { return QFileInfo::exists(path); }));
+        if (!progress(made)) {
+            StopGroup(process);
+            error = QStringLiteral("The conversion of %1 was stopped").arg(sources.join(QStringLiteral(", ")));
+            return OfficeConvertResult::Stopped;
+        }
+    }
+    if (!finished) {
+        StopGroup(process);
         error = QStringLiteral("LibreOffice did not convert %1 in time").arg(sources.join(QStringLiteral(", ")));
         return OfficeConvertResult::Failed;
     }
     // LibreOffice exits with 0 even when it could not convert: only the
     // files tell.
-    const QString extension = format.section(u':', 0, 0);
     QStringList failed;
     for (qsizetype i = 0; i < sources.size(); ++i) {
-        const QString expected =
-            QDir(outputFolder).filePath(QFileInfo(sources[i]).completeBaseName() + u'.' + extension);
-        const QFileInfo made(expected);
+        const QFileInfo made(expected[i]);
         if (made.isFile() && made.size() > 0)
-            outputPaths[i] = expected;
+            outputPaths[i] = expected[i];
         else
             failed.append(sources[i]);
     }

@@ -3,12 +3,23 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 /// The outcome of a conversion through LibreOffice.
 enum class OfficeConvertResult {
     Converted,
     NotInstalled,   // no LibreOffice program on the search path
     Failed,         // it ran but made no file (or did not finish in time)
+    Stopped,        // the caller's progress call asked to stop
 };
+
+/// How often at most the progress call of a conversion runs while
+/// LibreOffice works, in milliseconds.
+inline constexpr int kOfficeProgressIntervalMs = 20;
+
+/// Called on the calling thread while LibreOffice runs, with how many of the
+/// outputs exist so far; false stops LibreOffice with everything it started.
+using OfficeProgress = std::function<bool(int made)>;
 
 /// The LibreOffice program on the search path ("soffice", else
 /// "libreoffice"); empty when there is none.
@@ -20,11 +31,15 @@ QString FindOfficeProgram();
 /// the new file; otherwise `error` says why.
 ///
 /// Each call runs with a profile folder of its own, so conversions may run
-/// side by side and never touch the user's LibreOffice profile. Blocks until
-/// LibreOffice ends (about a second), at most `timeoutMs`.
+/// side by side and never touch the user's LibreOffice profile. Returns when
+/// LibreOffice ends (some seconds), at most after `timeoutMs`; meanwhile
+/// `progress`, when given, runs every kOfficeProgressIntervalMs or so, so
+/// that the caller can keep its windows painted. LibreOffice and whatever it
+/// started run in a process group of their own, which is stopped as a whole
+/// at the time limit or when `progress` says so.
 OfficeConvertResult ConvertWithOffice(const QString& source, const QString& format,
                                       const QString& outputFolder, QString& outputPath,
-                                      QString& error, int timeoutMs = 180000);
+                                      QString& error, int timeoutMs = 180000, const OfficeProgress& progress = {});
 
 /// Converts every source in one LibreOffice run (LibreOffice starts once,
 /// which costs most of the time of a conversion) into `outputFolder`.
@@ -35,4 +50,4 @@ OfficeConvertResult ConvertWithOffice(const QString& source, const QString& form
 /// ConvertWithOffice; `error` names the sources that were not converted.
 OfficeConvertResult ConvertManyWithOffice(const QStringList& sources, const QString& format,
                                           const QString& outputFolder, QStringList& outputPaths,
-                                          QString& error, int timeoutMs = 180000);
+                                          QString& error, int timeoutMs = 180000, const OfficeProgress& progress = {});

@@ -102,6 +102,13 @@ qint32 ExtractPdfText(const QByteArray& bytes, QStringList& pages, bool insertBl
     return count;
 }
 
+bool HasExtractedPdfText(const QByteArray& bytes)
+{
+    QStringList pages;
+    qint32 count = 0;
+    return ExtractedTextCache::Instance().Find(bytes, pages, count);
+}
+
 void ForgetExtractedPdfTexts()
 {
     ExtractedTextCache::Instance().Clear();

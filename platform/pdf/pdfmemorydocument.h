@@ -41,6 +41,10 @@ private:
 /// before come from memory (bounded); any thread.
 qint32 ExtractPdfText(const QByteArray& bytes, QStringList& pages, bool insertBlanks);
 
+/// True when the page texts of these bytes are kept from an earlier
+/// extraction, so that the next one reads nothing.
+bool HasExtractedPdfText(const QByteArray& bytes);
+
 /// Drops the page texts kept from earlier extractions, so that the next
 /// one reads the document (benchmarks time that first reading).
 void ForgetExtractedPdfTexts();

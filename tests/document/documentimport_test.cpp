@@ -4,11 +4,14 @@
 
 #include "objectstest.h"
 
+#include "common/fakeoffice.h"
 #include "common/pdfbuilder.h"
+#include "common/recordingwaithost.h"
 #include "document/documentfileimport.h"
 #include "foundation/externalfiles.h"
 #include "foundation/richtexthelpers.h"
 #include "platform/office/officeconverter.h"
+#include "platform/pdf/pdfmemorydocument.h"
 #include "platform/rtf/richeditctrlex.h"
 
 #include <QBuffer>
@@ -19,6 +22,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
+#include <QTimer>
 
 using namespace doctest;
 
@@ -184,6 +188,23 @@ TEST_F(DocumentImportTest, EachFileBecomesADocumentOfItsKindOrIsReportedAndSkipp
     EXPECT_EQ(Snapshot(Source(QString())), before);
 }
 
+TEST_F(DocumentImportTest, APdfsTextIsReadAtImportSoTheFirstSearchReadsNothing)
+{
+    // The search keeps the page texts it read; the import reads them for
+    // it, so that the first search after an import costs what the next does.
+    const QByteArray pdf =
+        testutil::MakePdf(QSizeF(300, 200), {testutil::TextLines({QStringLiteral("Read ahead")}),
+                                             testutil::TextLines({QStringLiteral("Second page")})});
+    ForgetExtractedPdfTexts();
+    testutil::RecordingWaitHost waits;
+    const QList<qint32> ids = Import(0, {Write(QStringLiteral("ahead.pdf"), pdf)});
+    ASSERT_EQ(ids.size(), 1);
+    ASSERT_NE(ids[0], 0);
+    EXPECT_TRUE(HasExtractedPdfText(BlobOf(db(), ObjectKind::Documents, ids[0], DocumentField::Text)));
+    EXPECT_EQ(waits.texts, QStringList{LoadString(ImportText::ReadingPdfText).arg(QStringLiteral("ahead.pdf"))});
+    EXPECT_EQ(waits.opened, waits.closed);
+}
+
 TEST_F(DocumentImportTest, AFolderBecomesAGroupOfItsAcceptedFiles)
 {
     Write(QStringLiteral("Interviews/b.rtf"), RtfOf({QStringLiteral("B")}));
@@ -248,6 +269,71 @@ TEST_F(DocumentImportTest, WordFilesAreConvertedOutsideTheirFolderOrReported)
     EXPECT_TRUE(shown[0].contains(LoadString(ImportText::NotConverted))) << shown[0].toStdString();
     EXPECT_EQ(db().GetRowCount(ObjectKind::Documents), 2);
     EXPECT_EQ(Snapshot(Source(QString())), before);
+}
+
+TEST_F(DocumentImportTest, EmbeddedPicturesAreKeptOrTheirCountIsToldOnce)
+{
+    // The hidden option that keeps embedded objects is off unless set: the
+    // stored texts then hold a blank for each picture, and one message says
+    // how many of the whole import were left out.
+    const QByteArray png = PngOf(QSize(3, 2), false);
+    const QByteArray pict = "{\\pict\\pngblip\\picw3\\pich2 " + png.toHex() + "}";
+    const QByteArray one = "{\\rtf1\\ansi a" + pict + "b\\par}";
+    const QByteArray two = "{\\rtf1\\ansi " + pict + "x{\\object\\objemb{\\*\\objdata 0102}{\\result" + pict + "}}\\par}";
+    struct Case {
+        const char* name;
+        bool keep;
+        QString first;
+        QString second;
+        QStringList told;
+    };
+    const Case cases[] = {
+        {"dropped", false, QStringLiteral("a b"), QStringLiteral(" x "),
+         {LoadString(ImportText::PicturesLeftOut).arg(3)}},
+        {"kept", true, QStringLiteral("a\ufffcb"), QStringLiteral("\ufffcx\ufffc"), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_qdaOptions.SetBool(QdaOption::KeepEmbeddedObjects, c.keep);
+        messages.texts.clear();
+        const QList<qint32> ids = Import(0, {Write(QStringLiteral("one.rtf"), one), Write(QStringLiteral("two.rtf"), two),
+                                             Write(QStringLiteral("plain.txt"), "no pictures")});
+        ASSERT_EQ(ids.size(), 3);
+        ASSERT_NE(ids[0], 0);
+        ASSERT_NE(ids[1], 0);
+        EXPECT_EQ(TextOf(ids[0]), c.first);
+        EXPECT_EQ(TextOf(ids[1]), c.second);
+        EXPECT_EQ(messages.texts, c.told);
+    }
+}
+
+TEST_F(DocumentImportTest, WhileWordFilesConvertTheWindowRunsAndCountsThem)
+{
+    // The stand-in converter waits until an event of the window's loop lets
+    // it go: an import that blocked the window would never get there. The
+    // file it cannot load is named in the import's message.
+    testutil::FakeOffice office;
+    testutil::RecordingWaitHost waits;
+    const QString word = Write(QStringLiteral("Brief.docx"), "PK word");
+    const QString renamed = Write(QStringLiteral("notes.docx"), "refuse: a text file renamed");
+    const QString rtf = Write(QStringLiteral("plain.rtf"), RtfOf({QStringLiteral("Plain")}));
+    QTimer::singleShot(0, [&office] { office.Release(); });
+
+    const QList<qint32> ids = Import(0, {word, renamed, rtf});
+    ASSERT_EQ(ids.size(), 3);
+    ASSERT_NE(ids[0], 0);
+    EXPECT_EQ(TextOf(ids[0]), QStringLiteral("converted Brief"));
+    EXPECT_EQ(ids[1], 0);
+    EXPECT_NE(ids[2], 0);
+    const QStringList shown = Refusals();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].contains(renamed)) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].contains(LoadString(ImportText::NotConverted))) << shown[0].toStdString();
+    const QString counting = LoadString(ImportText::ConvertingWordFiles);
+    ASSERT_FALSE(waits.texts.isEmpty());
+    EXPECT_EQ(waits.texts.first(), counting.arg(0).arg(2));
+    EXPECT_TRUE(waits.texts.contains(counting.arg(2).arg(2))) << waits.texts.join(u'\n').toStdString();
+    EXPECT_EQ(waits.opened, waits.closed);
 }
 
 TEST_F(DocumentImportTest, TheLargeFileQuestionEmbedsLinksOrSkips)

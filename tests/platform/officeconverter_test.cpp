@@ -2,6 +2,7 @@
 // judges by the file it expects, and says why there is none.
 #include "platform/office/officeconverter.h"
 
+#include "common/fakeoffice.h"
 #include "common/testutil.h"
 
 #include <QDir>
@@ -38,4 +39,57 @@ TEST(OfficeConverter, WithoutLibreOfficeNothingRuns)
     qputenv("PATH", saved);
     EXPECT_EQ(result, OfficeConvertResult::NotInstalled);
     EXPECT_TRUE(error.contains(QStringLiteral("LibreOffice"))) << error.toStdString();
+}
+
+// The caller's window keeps painting while LibreOffice works, a stop ends
+// the launcher and what it started, and a source it cannot load is named.
+TEST(OfficeConverter, TheCallerRunsWhileItWorksAndMayStopItWhole)
+{
+    struct Case {
+        const char* name;
+        bool stop;
+        OfficeConvertResult result;
+    };
+    const Case cases[] = {
+        {"waited for", false, OfficeConvertResult::Converted},
+        {"stopped", true, OfficeConvertResult::Stopped},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testutil::FakeOffice office;
+        testutil::TempDir dir;
+        const QString good = dir.file(QStringLiteral("Brief.docx"));
+        const QString refused = dir.file(QStringLiteral("renamed.docx"));
+        ASSERT_TRUE(testutil::WriteFile(good, "PK word"));
+        ASSERT_TRUE(testutil::WriteFile(refused, "refuse: a text file"));
+        int calls = 0;
+        int lastMade = -1;
+        const OfficeProgress progress = [&](int made) {
+            ++calls;
+            lastMade = made;
+            if (!office.Started())
+                return true;
+            if (c.stop)
+                return false;
+            office.Release();
+            return true;
+        };
+        QStringList made;
+        QString error;
+        EXPECT_EQ(ConvertManyWithOffice({good, refused}, QStringLiteral("rtf"), dir.path(), made, error, 600000, progress),
+                  c.result);
+        EXPECT_GT(calls, 0);
+        ASSERT_EQ(made.size(), 2);
+        EXPECT_TRUE(made[1].isEmpty());
+        if (c.stop) {
+            EXPECT_TRUE(made[0].isEmpty());
+            EXPECT_TRUE(testutil::FakeOffice::Ended(office.LauncherId()));
+            EXPECT_TRUE(testutil::FakeOffice::Ended(office.ChildId()));
+        } else {
+            EXPECT_EQ(made[0], dir.file(QStringLiteral("Brief.rtf")));
+            EXPECT_TRUE(error.contains(refused)) << error.toStdString();
+            EXPECT_FALSE(error.contains(good)) << error.toStdString();
+            EXPECT_LE(lastMade, 1);
+        }
+    }
 }
