@@ -177,6 +177,11 @@ bool ParseDateText(const QString& input, double& days)
     return false;
 }
 
+QStringList ReadableDateForms()
+{
+    return {FourDigitYears(QLocale().dateFormat(QLocale::ShortFormat)), QStringLiteral("yyyy-MM-dd")};
+}
+
 QString FormatDateText(const OleDate& value)
 {
     if (value.status == DateStatus::Null || !std::isfinite(value.value))
@@ -209,6 +214,11 @@ QString FormatDateText(const OleDate& value)
         forms.texts.clear();
     forms.texts.insert(value.value, text);
     return text;
+}
+
+bool IsMissingDate(const OleDate& date)
+{
+    return !date.IsValid() || date.value == 0 || !std::isfinite(date.value);
 }
 
 QString FormatStorageDate(const OleDate& value)
