@@ -160,8 +160,9 @@ void ContextCommands::ExportCodingsToExchange(CKorDoc& document, int id)
     BeginWait();
     ::ShowWaitWindow(LoadString(ExchangeText::ExportWaiting));
     ExportToExchange(document, path, [&](ITeamExchangeService& exchange, QString& error) {
-        return exchange.ExportDocumentsToExchange(document, path, scope, scope ? item : 0, sourceText, sourceGroup,
-                                                  error);
+        // The prompt asked before a file of that name is replaced.
+        return exchange.ExportDocumentsToExchange(document, path, ExchangeWrite::ReplaceFile, scope,
+                                                  scope ? item : 0, sourceText, sourceGroup, error);
     });
     ::CloseWaitWindow();
     EndWait();
@@ -202,7 +203,7 @@ void ContextCommands::ExportCodeSystemToExchange(CKorDoc& document)
     BeginWait();
     ::ShowWaitWindow(LoadString(ExchangeText::CodeExportWaiting));
     ExportToExchange(document, path, [&](ITeamExchangeService& exchange, QString& error) {
-        return exchange.ExportCodesToExchange(document, path, codes, error);
+        return exchange.ExportCodesToExchange(document, path, ExchangeWrite::ReplaceFile, codes, error);
     });
     ::CloseWaitWindow();
     EndWait();

@@ -50,7 +50,8 @@ void BM_ExportAllDocumentsToExchange(benchmark::State& state)
         const QString file = folder.filePath(QStringLiteral("all.kex"));
         state.ResumeTiming();
         QString error;
-        if (!exchange.ExportDocumentsToExchange(project.shell.doc, file, 0, 0, {}, {}, error)) {
+        if (!exchange.ExportDocumentsToExchange(project.shell.doc, file, ExchangeWrite::AddToFile, 0, 0, {}, {},
+                                                error)) {
             state.SkipWithError("the export failed");
             return;
         }
@@ -91,7 +92,7 @@ void BM_ImportExchangeOfFiveHundredDocumentsBack(benchmark::State& state)
         QTemporaryDir folder;
         const QString file = folder.filePath(QStringLiteral("sample.kex"));
         QString error;
-        if (!exchange.ExportDocumentsToExchange(doc, file, 1, sample, {}, {}, error)) {
+        if (!exchange.ExportDocumentsToExchange(doc, file, ExchangeWrite::AddToFile, 1, sample, {}, {}, error)) {
             state.SkipWithError("the export failed");
             return;
         }

@@ -13,6 +13,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace {
 
 QList<quint32> ToIds(const QList<qint32>& keys)
@@ -40,10 +42,51 @@ void CKorDoc::NotifyRelatedChanged(qint32 topic, qint32 parentTopic, qint32 pare
     NotifyListChanged(topic, keys);
 }
 
+namespace {
+
+/// The field a topic is read in order of at open; none for key order.
+const FieldDescriptor* SortFieldOf(const TopicTable& table)
+{
+    const QString sort = table.GetSortField();
+    if (sort.isEmpty() || sort.compare(u"ID", Qt::CaseInsensitive) == 0)
+        return nullptr;
+    for (int i = 0; i < table.Fields().Count(); ++i) {
+        const FieldDescriptor* field = table.Fields().GetAt(i);
+        if (field->Type == FieldType::Integer && field->Source.compare(sort, Qt::CaseInsensitive) == 0)
+            return field;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void CKorDocPrivate::SortAsStored(qint32 topic, QList<qint32>& keys) const
+{
+    // Rows added since the open lie behind the others in memory, whatever
+    // their order says: a rebuild in memory's order showed the trees in
+    // another order than the next open.
+    const TopicTable* table = m_db.GetTable(topic);
+    const FieldDescriptor* field = table ? SortFieldOf(*table) : nullptr;
+    if (keys.size() < 2)
+        return;
+    if (!field) {
+        std::sort(keys.begin(), keys.end());
+        return;
+    }
+    QList<std::pair<qint32, qint32>> order;
+    order.reserve(keys.size());
+    for (const qint32 key : std::as_const(keys))
+        order.append({m_db.GetIntValue(topic, key, field->ID), key});
+    std::sort(order.begin(), order.end());
+    for (qsizetype i = 0; i < order.size(); ++i)
+        keys[i] = order.at(i).second;
+}
+
 void CKorDocPrivate::AnnounceChildren(qint32 topic, qint32 parentTopic, qint32 parentKey, qint32 announcedKind)
 {
     QList<qint32> keys;
     m_db.FindKeysByParent(topic, parentTopic, parentKey, keys);
+    SortAsStored(topic, keys);
     m_registry.NotifyAddedMany(topic, ToIds(keys), announcedKind, parentKey);
 }
 
@@ -57,6 +100,7 @@ void CKorDocPrivate::NotifyCodeSubtree(qint32 code, QSet<qint32>& visited)
 {
     QList<qint32> children;
     q->GetChildCodes(code, children);
+    SortAsStored(ObjectKind::Codes, children);
     // A damaged file may hold a cycle of parents: each code is announced once.
     children.removeIf([&visited](qint32 child) { return visited.contains(child); });
     visited.unite(QSet<qint32>(children.cbegin(), children.cend()));
@@ -154,6 +198,7 @@ void CKorDocPrivate::AnnounceGroupsUnder(qint32 rootKind, qint32 groupTopic, qin
 {
     QList<qint32> groups;
     m_db.GetAllKeys(groupTopic, groups);
+    SortAsStored(groupTopic, groups);
     m_registry.NotifyAddedMany(groupTopic, ToIds(groups), rootKind, 0);
     for (const qint32 group : std::as_const(groups))
         AnnounceChildren(memberTopic, groupTopic, group, groupTopic);

@@ -221,6 +221,9 @@ struct CKorDocPrivate {
     /// children of (announcedKind, parentKey).
     void AnnounceChildren(qint32 topic, qint32 parentTopic, qint32 parentKey, qint32 announcedKind);
     void NotifyCodeSubtree(qint32 code, QSet<qint32>& visited);
+    /// Puts keys of the topic in the order an open reads them: by the
+    /// topic's sort field (the order the trees store), then by key.
+    void SortAsStored(qint32 topic, QList<qint32>& keys) const;
     /// Announces every row of the group topic under the root, each one's
     /// members under it, then a change of the root.
     void AnnounceGroupsUnder(qint32 rootKind, qint32 groupTopic, qint32 memberTopic);

@@ -36,6 +36,11 @@ public:
     virtual void OpenProtocol(const QString& path) = 0;
 };
 
+/// @short What an export does with an exchange file that exists: adds to
+/// what it holds, or replaces it by a file holding this export only (the
+/// old file stays until the new one is whole).
+enum class ExchangeWrite { AddToFile, ReplaceFile };
+
 /// @short What the project document asks of the teamwork exchange. Lives in
 /// exchange/ and is registered through CKorDoc::SetExchangeService at
 /// start-up. Every call returns false with the reason for the user in
@@ -51,12 +56,12 @@ public:
     /// 2 the document `id`) with their codes, codings, memos, variables and
     /// external links into the exchange file at path, created when missing.
     /// `sourceText` and `sourceGroup` are stored when not empty.
-    virtual bool ExportDocumentsToExchange(CKorDoc& doc, const QString& path, qint32 scope, qint32 id,
-                                           const QString& sourceText, const QString& sourceGroup,
+    virtual bool ExportDocumentsToExchange(CKorDoc& doc, const QString& path, ExchangeWrite write, qint32 scope,
+                                           qint32 id, const QString& sourceText, const QString& sourceGroup,
                                            QString& error) = 0;
     /// The codes with their memos into the exchange file, found or made by path.
-    virtual bool ExportCodesToExchange(CKorDoc& doc, const QString& path, const QList<qint32>& codes,
-                                       QString& error) = 0;
+    virtual bool ExportCodesToExchange(CKorDoc& doc, const QString& path, ExchangeWrite write,
+                                       const QList<qint32>& codes, QString& error) = 0;
     /// Every code and code memo of the exchange file into the project.
     virtual bool ImportCodeSystemFromExchange(CKorDoc& doc, const QString& path, QString& error) = 0;
     /// The interactive import of the exchange file into the project's

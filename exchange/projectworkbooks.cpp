@@ -83,6 +83,8 @@ QString CellText(const TopicDatabase& db, RowBuffer& row, const FieldDescriptor&
         return QString::number(value.GetReal(), 'g', 17);
     if (field.Type == FieldType::Boolean)
         return value.GetInt() ? QStringLiteral("1") : QString();
+    if (field.Type == FieldType::DateTime && IsMissingDate(value.GetDate()))
+        return {};   // a blank date cell, not day 0
     return value.Format();
 }
 

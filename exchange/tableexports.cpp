@@ -273,6 +273,8 @@ QString ValueText(const TopicDatabase& db, qint32 topic, RowBuffer& row, const F
         if (source >= 0 && source <= 6)
             return LoadString(ListText::MemoSourceFirst + source);
     }
+    if (field.Type == FieldType::DateTime && IsMissingDate(value.GetDate()))
+        return {};
     // Every digit, in the shortest text that reads back the same: the
     // display form keeps six.
     if (field.Type == FieldType::Real)
@@ -708,6 +710,8 @@ bool TableExports::WriteTabTextFile(CKorDoc& doc, const QString& path, const QLi
             } else if (field.Type == FieldType::Real) {
                 // Every digit, so that the table reads back to the same number.
                 cells.append(QString::number(value.GetReal(), 'g', QLocale::FloatingPointShortest));
+            } else if (field.Type == FieldType::DateTime && IsMissingDate(value.GetDate())) {
+                cells.append(QString());   // no date, not day 0
             } else {
                 cells.append(safe(value.FormatToBuffer()));
             }

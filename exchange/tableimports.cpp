@@ -223,11 +223,46 @@ bool SetCellValue(RowBuffer& row, const FieldDescriptor& field, const QString& c
         return value.SetInt(set ? 1 : 0);
     }
     case FieldType::DateTime:
-        // A cell that is no date leaves the date empty.
-        value.Parse(cell);
+        // An empty cell is a missing date; CellNotRead refused the others
+        // that are no date before anything was written.
+        if (!value.Parse(cell))
+            return value.SetDate({0, DateStatus::Null});
         return true;
     default: value.Parse(cell); return true;
     }
+}
+
+/// Why a cell cannot go into the field: a number or date column holding a
+/// text that its type does not read, which would be stored as 0 or as no
+/// date at all. Empty when the cell reads (an empty cell always does).
+QString CellNotRead(const FieldDescriptor& field, const QString& header, const QString& cell,
+                    tableimport::NumberForm form)
+{
+    if (cell.isEmpty())
+        return {};
+    qint64 whole = 0;
+    double real = 0;
+    switch (field.Type) {
+    case FieldType::Integer:
+        if ((ParseWhole(cell, whole) && whole >= std::numeric_limits<qint32>::min() &&
+             whole <= std::numeric_limits<qint32>::max()) ||
+            (tableimport::ParseReal(cell, real, form) && std::abs(real) < 2147483647.0))
+            return {};
+        break;
+    case FieldType::Real:
+        if (tableimport::ParseReal(cell, real, form))
+            return {};
+        break;
+    case FieldType::DateTime: {
+        double days = 0;
+        if (ParseDateText(cell, days))
+            return {};
+        const QStringList forms = ReadableDateForms();
+        return LoadString(TableImportText::NoDate).arg(header.trimmed(), cell, forms.value(0), forms.value(1));
+    }
+    default: return {};
+    }
+    return LoadString(TableImportText::NoNumber).arg(header.trimmed(), cell, FieldTypeName(field.Type));
 }
 
 // ---------------------------------------------------------------- one import
@@ -718,8 +753,12 @@ bool TableImports::ImportVariablesTable(const QString& path, QString text, bool 
             RowBuffer row;
             if (!key || !db.ReadRow(topic, key, row, false))
                 continue;   // a row of no object here is left out
-            for (const auto& [column, field] : fields)
-                ok = ok && SetCellValue(row, field, cells.value(column), table.FormOf(column));
+            for (const auto& [column, field] : fields) {
+                if (!ok)
+                    break;
+                reason = CellNotRead(field, table.header.value(column), cells.value(column), table.FormOf(column));
+                ok = reason.isEmpty() && SetCellValue(row, field, cells.value(column), table.FormOf(column));
+            }
             ok = ok && row.Commit(RowBuffer::WithUserVariables);
             if (ok)
                 changed.append(key);
@@ -931,8 +970,13 @@ bool TableImports::ImportCodedSegmentsTable(QString text, bool emptyNoCoding, bo
                 RowBuffer row;
                 if (!document || !db.ReadRow(ObjectKind::Documents, document, row, false))
                     continue;
-                for (const auto& [column, field] : fields)
-                    ok = ok && SetCellValue(row, field, cells.value(column), table.FormOf(column));
+                for (const auto& [column, field] : fields) {
+                    if (!ok)
+                        break;
+                    reason = CellNotRead(field, table.header.value(column).mid(1), cells.value(column),
+                                         table.FormOf(column));
+                    ok = reason.isEmpty() && SetCellValue(row, field, cells.value(column), table.FormOf(column));
+                }
                 ok = ok && row.Commit(RowBuffer::WithUserVariables);
             }
         }

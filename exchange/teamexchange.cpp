@@ -10,6 +10,7 @@
 #include "exchange/exchangeids.h"
 #include "exchange/mergesteps.h"
 #include "exchange/readonlysource.h"
+#include "foundation/filehelpers.h"
 #include "foundation/messageservice.h"
 #include "foundation/privatetempfolder.h"
 #include "foundation/programpaths.h"
@@ -269,12 +270,14 @@ private:
 
 };
 
-/// The exchange file an export writes: an existing one opened, a new one
-/// made under a temporary name beside it.
+/// The exchange file an export writes: an existing one opened to add to,
+/// else a new one made under a temporary name beside it, which takes the
+/// place of the old file only once it is whole.
 class ExportTarget {
 public:
-    ExportTarget(const TeamExchange::EngineFactory& engines, const QString& path)
-        : m_path(path), m_engine(engines ? engines() : std::make_unique<ProjectDataEngine>(kExchangeType))
+    ExportTarget(const TeamExchange::EngineFactory& engines, const QString& path, ExchangeWrite write)
+        : m_path(path), m_write(write),
+          m_engine(engines ? engines() : std::make_unique<ProjectDataEngine>(kExchangeType))
     {
     }
     ~ExportTarget()
@@ -289,7 +292,7 @@ public:
     bool Open(QString& error)
     {
         const QString name = FileNameOf(m_path);
-        if (QFileInfo::exists(m_path)) {
+        if (m_write == ExchangeWrite::AddToFile && QFileInfo::exists(m_path)) {
             // A refused file is never opened for writing, so it stays as it was.
             QString type;
             if (DetectDatabaseFile(m_path) == DatabaseFileKind::Jet) {
@@ -343,9 +346,11 @@ public:
             error = LoadString(ExchangeText::ExportFailed).arg(FileNameOf(m_path), reason);
             return false;
         }
-        QFile file(m_temporary);
-        if (!file.rename(m_path)) {
-            error = LoadString(ExchangeText::ExportFailed).arg(FileNameOf(m_path), file.errorString());
+        // In the old file's place only now, whole: a replaced file stays
+        // until then.
+        QString renameError;
+        if (!RenameReplacing(m_temporary, m_path, &renameError)) {
+            error = LoadString(ExchangeText::ExportFailed).arg(FileNameOf(m_path), renameError);
             return false;
         }
         m_temporary.clear();
@@ -357,6 +362,7 @@ public:
 
 private:
     QString m_path;
+    ExchangeWrite m_write;
     QString m_temporary;
     std::unique_ptr<ProjectDataEngine> m_engine;
     TopicDatabase m_db;
@@ -364,11 +370,16 @@ private:
 
 /// Writes into the exchange file at path in one transaction: the work, the
 /// setup values and the counters.
-bool WriteExchange(CKorDoc& doc, const TeamExchange::EngineFactory& engines, const QString& path,
+bool WriteExchange(CKorDoc& doc, const TeamExchange::EngineFactory& engines, const QString& path, ExchangeWrite write,
                    const QList<std::pair<QString, QString>>& setup, QString& error,
                    const std::function<bool(ExchangeRun&)>& work)
 {
-    ExportTarget target(engines, path);
+    // The open project is never written over, nor added to as a file.
+    if (doc.IsOpenProjectPath(path)) {
+        error = LoadString(DocumentText::TargetIsOpenProject).arg(path);
+        return false;
+    }
+    ExportTarget target(engines, path, write);
     if (!target.Open(error))
         return false;
     // One transaction of the file holds the upgrade of an older file, the
@@ -448,13 +459,14 @@ QString TeamExchange::ProtocolPath() const
     return QDir(folder.isEmpty() ? PrivateTempFolder() : folder).filePath(kProtocolFile);
 }
 
-bool TeamExchange::ExportDocumentsToExchange(CKorDoc& doc, const QString& path, qint32 scope, qint32 id,
-                                             const QString& sourceText, const QString& sourceGroup, QString& error)
+bool TeamExchange::ExportDocumentsToExchange(CKorDoc& doc, const QString& path, ExchangeWrite write, qint32 scope,
+                                             qint32 id, const QString& sourceText, const QString& sourceGroup,
+                                             QString& error)
 {
     QList<qint32> documents;
     if (!DocumentsOfScope(doc.GetDatabase(), scope, id, documents))
         return false;
-    return WriteExchange(doc, m_engines, path,
+    return WriteExchange(doc, m_engines, path, write,
                          {{kSourceProject, ProjectFileName(doc)}, {kSourceText, sourceText}, {kSourceGroup, sourceGroup}},
                          error, [&](ExchangeRun& run) {
                              // Most of the project: the codings' texts in one pass,
@@ -475,9 +487,10 @@ bool TeamExchange::ExportDocumentsToExchange(CKorDoc& doc, const QString& path, 
                          });
 }
 
-bool TeamExchange::ExportCodesToExchange(CKorDoc& doc, const QString& path, const QList<qint32>& codes, QString& error)
+bool TeamExchange::ExportCodesToExchange(CKorDoc& doc, const QString& path, ExchangeWrite write,
+                                         const QList<qint32>& codes, QString& error)
 {
-    return WriteExchange(doc, m_engines, path, {{kSourceProject, ProjectFileName(doc)}}, error,
+    return WriteExchange(doc, m_engines, path, write, {{kSourceProject, ProjectFileName(doc)}}, error,
                          [&](ExchangeRun& run) { return run.MapCodes(codes) && run.MergeCodeMemos(false); });
 }
 

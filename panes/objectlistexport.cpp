@@ -355,7 +355,7 @@ bool ObjectListCtrl::ExportExcel(const QString& path, const QString& title, bool
     ok = ok && sheet->SetRowHeight(0, CWorkbook::kDefaultRowHeight * 1.2);
 
     ExportProgress progress(ListText::ExportProgress, int(keys.size()));
-    const bool reals = types.contains(FieldType::Real);
+    const bool readRows = types.contains(FieldType::Real) || types.contains(FieldType::DateTime);
     int row = 1;
     for (const qint32 key : keys) {
         if (!ok)
@@ -364,8 +364,9 @@ bool ObjectListCtrl::ExportExcel(const QString& path, const QString& title, bool
         LoadRowTexts(key, texts);
         // The list shows reals with two decimals; the cell (formatted so)
         // holds the number itself, so that sums over the sheet are right.
+        // Dates are looked at too, for the ones that hold none.
         RecordNotifyInfo record;
-        if (reals) {
+        if (readRows) {
             record.topic = m_topic;
             record.key = key;
             send(record);
@@ -376,6 +377,11 @@ bool ObjectListCtrl::ExportExcel(const QString& path, const QString& title, bool
             if (types.at(i) == FieldType::Real && record.found && !text.isEmpty()
                 && record.row.GetFieldValue(m_columns.at(columns.at(i)).fieldId, value))
                 text = QString::number(value.GetReal(), 'g', QLocale::FloatingPointShortest);
+            // A date never set shows day 0 in the list; the cell stays blank.
+            if (types.at(i) == FieldType::DateTime && record.found
+                && record.row.GetFieldValue(m_columns.at(columns.at(i)).fieldId, value)
+                && IsMissingDate(value.GetDate()))
+                text.clear();
             if (previews.at(i)) {
                 TooltipContent full;
                 GetTooltipContent(key, full);

@@ -177,6 +177,11 @@ bool ParseDateText(const QString& input, double& days)
     return false;
 }
 
+QStringList ReadableDateForms()
+{
+    return {FourDigitYears(QLocale().dateFormat(QLocale::ShortFormat)), QStringLiteral("yyyy-MM-dd")};
+}
+
 QString FormatDateText(const OleDate& value)
 {
     if (value.status == DateStatus::Null || !std::isfinite(value.value))
@@ -223,6 +228,11 @@ bool DisplayedDays(const OleDate& value, double& days)
         time = QTime(time.hour(), time.minute(), forms.timePattern.contains(u's') ? time.second() : 0);
     days = OleDaysFromDateTime(date, time);
     return true;
+}
+
+bool IsMissingDate(const OleDate& date)
+{
+    return !date.IsValid() || date.value == 0 || !std::isfinite(date.value);
 }
 
 QString FormatStorageDate(const OleDate& value)

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <QTime>
 
 /// @short A date-and-time value as the rows hold it: OLE days and a status.
@@ -31,6 +32,9 @@ OleDate DateTimeNow();
 /// optional) followed by hours and minutes, optionally seconds, in 24-hour
 /// or the locale's own form, and ISO 8601. False when nothing fits.
 bool ParseDateText(const QString& text, double& days);
+/// The date forms ParseDateText reads, as a user would write them: the
+/// locale's short date with a four-digit year, then ISO 8601's.
+QStringList ReadableDateForms();
 /// The display form: the locale's short date with a four-digit year, a
 /// blank, and the locale's hours and minutes; empty for a null or
 /// unrepresentable value.
@@ -41,6 +45,10 @@ QString FormatDateText(const OleDate& date);
 /// text (the time cut to the minutes, or the seconds, the form shows).
 /// False where the display form is empty.
 bool DisplayedDays(const OleDate& date, double& days);
+
+/// A date that holds no value: null, or day 0 itself, which a date never
+/// set holds. Exports write it as an empty cell.
+bool IsMissingDate(const OleDate& date);
 
 /// The form kept in stored texts: "yyyy-MM-ddTHH:mm:ss", empty when null.
 QString FormatStorageDate(const OleDate& date);

@@ -22,7 +22,8 @@ int FuzzExchangeExport(const uint8_t* data, size_t size)
     QList<qint32> codes;
     scratch.Doc().GetDatabase().GetAllKeys(ObjectKind::Codes, codes);
     QString error;
-    const bool written = scratch.Exchange().ExportCodesToExchange(scratch.Doc(), path, codes, error);
+    const bool written =
+        scratch.Exchange().ExportCodesToExchange(scratch.Doc(), path, ExchangeWrite::AddToFile, codes, error);
     fuzzing::CheckSameProject(kName, before, scratch.Snapshot(), QStringLiteral("the export"));
     if (!written)
         fuzzing::CheckUnchanged(kName, path, data, size);

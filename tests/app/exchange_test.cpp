@@ -258,20 +258,30 @@ TEST_F(ExchangeCommandsTest, CodingsGoOutAndComeBackThroughTheMenus)
     document.AddCoding(record, action, OverlapMode::Replace, &written, false);
     ASSERT_TRUE(written);
 
-    // Out: the group's codings; the name gets its ".kex".
+    // Out: the group's codings; the name gets its ".kex". Out again to the
+    // same name, which the prompt asked to replace: the file holds the
+    // second export only.
     const QString kex = dir.file(QStringLiteral("Interviews"));
-    messages.files.append({kex});
-    Choose(ObjectKind::DocumentGroups, group, 20125);
-    EXPECT_EQ(messages.prompts.last().path.section(u'/', -1), QStringLiteral("Interviews"));
-    ASSERT_TRUE(QFile::exists(kex + QStringLiteral(".kex"))) << messages.texts.join(u'\n').toStdString();
+    const auto documentsIn = [](const QString& file) {
+        return projecttest::QueryFile(file, QStringLiteral("SELECT COUNT(*) FROM [Texts];")).value(0).value(0).toInt();
+    };
+    for (int time = 1; time <= 2; ++time) {
+        SCOPED_TRACE(time);
+        messages.files.append({kex});
+        Choose(ObjectKind::DocumentGroups, group, 20125);
+        EXPECT_EQ(messages.prompts.last().path.section(u'/', -1), QStringLiteral("Interviews"));
+        ASSERT_TRUE(QFile::exists(kex + QStringLiteral(".kex"))) << messages.texts.join(u'\n').toStdString();
+        EXPECT_EQ(documentsIn(kex + QStringLiteral(".kex")), 1);
+    }
 
     // The code system out to a ".ktr".
     messages.files.append({dir.file(QStringLiteral("Codes.ktr"))});
     Choose(ObjectKind::CodeSystemRoot, 0, 20059, PaneControlId::CodeTree);
     EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("Codes.ktr"))));
 
-    // Files the exports refuse (an old database) stay as they were, and
-    // the reason is shown once: a document export and a code system export.
+    // A file of the chosen name is replaced whatever it held, once the
+    // prompt asked: an old database becomes an exchange file, without a
+    // message, by a document export and by a code system export.
     const QByteArray oldDatabase = QByteArray("\0\1\0\0Standard Jet DB\0", 20) + QByteArray(2028, '\0');
     const struct {
         const char* file;
@@ -279,11 +289,11 @@ TEST_F(ExchangeCommandsTest, CodingsGoOutAndComeBackThroughTheMenus)
         qint32 item;
         int command;
         qint32 pane;
-    } refusals[] = {
+    } replaced[] = {
         {"Old.kex", ObjectKind::DocumentGroups, group, 20125, PaneControlId::DocumentTree},
         {"Old.ktr", ObjectKind::CodeSystemRoot, 0, 20059, PaneControlId::CodeTree},
     };
-    for (const auto& refusal : refusals) {
+    for (const auto& refusal : replaced) {
         SCOPED_TRACE(refusal.file);
         const QString path = dir.file(QLatin1String(refusal.file));
         QFile file(path);
@@ -293,9 +303,10 @@ TEST_F(ExchangeCommandsTest, CodingsGoOutAndComeBackThroughTheMenus)
         messages.texts.clear();
         messages.files.append({path});
         Choose(refusal.kind, refusal.item, refusal.command, refusal.pane);
-        EXPECT_EQ(messages.texts.size(), 1);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        EXPECT_EQ(file.readAll(), oldDatabase);
+        EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join(u'\n').toStdString();
+        QString type;
+        EXPECT_TRUE(ProjectDataEngine::ReadDataType(path, type));
+        EXPECT_EQ(type, QStringLiteral("EXCHANGE"));
     }
 
     // In, into a project with Anna uncoded and no codes.

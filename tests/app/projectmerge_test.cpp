@@ -2,6 +2,7 @@
 // the open project itself refused with a message and nothing changed.
 
 #include "app/appids.h"
+#include "document/documentids.h"
 #include "exchange/exchangeids.h"
 #include "exchange/projectmerge.h"
 #include "foundation/stringstore.h"
@@ -69,8 +70,14 @@ TEST_F(AddProjectTest, TheChosenProjectIsMergedAfterTheQuestion)
     ClickMenuCommand(*frame, 0, CommandId::AddProject);
 
     EXPECT_EQ(messages.prompts.last().title, QStringLiteral("Add a project"));
-    ASSERT_FALSE(messages.texts.isEmpty());
-    EXPECT_EQ(messages.texts.last(), LoadString(MergeText::ReplaceCodeMemosQuestion));
+    // The question, then what was added; no document had a name already.
+    ASSERT_EQ(messages.texts.size(), 2) << messages.texts.join(u'\n').toStdString();
+    EXPECT_EQ(messages.texts.first(), LoadString(MergeText::ReplaceCodeMemosQuestion));
+    EXPECT_EQ(messages.texts.last(), LoadString(DocumentText::MergeAdded)
+                                         .arg(1)
+                                         .arg(1)
+                                         .arg(db().GetRowCount(ObjectKind::Codings))
+                                         .arg(db().GetRowCount(ObjectKind::Memos)));
     EXPECT_EQ(db().GetRowCount(ObjectKind::DocumentGroups), 1);
     EXPECT_EQ(db().GetRowCount(ObjectKind::Documents), 1);
     EXPECT_EQ(db().GetRowCount(ObjectKind::Codes), 1);
@@ -84,7 +91,6 @@ TEST_F(AddProjectTest, TheChosenProjectIsMergedAfterTheQuestion)
               calls.end())
         << testing::PrintToString(calls);
     EXPECT_EQ(BytesOf(other), otherBytes);
-    EXPECT_EQ(messages.texts.size(), 1) << messages.texts.join(u'\n').toStdString();
 }
 
 TEST_F(AddProjectTest, TheOpenProjectIsRefusedAndNothingChanges)

@@ -15,6 +15,9 @@
 #include "exchange/importcolumnsdlg.h"
 #include "exchange/importtexts.h"
 #include "exchange/tableexports.h"
+#include "panes/idtreemodel.h"
+#include "panes/objtreectrl.h"
+#include "panes/treepanewindow.h"
 #include "foundation/workbook.h"
 #include "store/fielddescriptor.h"
 #include "store/storeids.h"
@@ -25,7 +28,10 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QTreeView>
 #include <QTreeWidget>
+
+#include <functional>
 
 namespace {
 
@@ -126,6 +132,73 @@ TEST_F(TableCommandsTest, DocumentVariablesComeInThroughTheColumnsDialog)
     EXPECT_EQ(Value(ObjectKind::Documents, anna, QStringLiteral("Age")), u"30");
     EXPECT_EQ(Value(ObjectKind::Documents, juergen, QStringLiteral("Age")), u"-4");
     EXPECT_EQ(BytesOf(table), bytes);
+}
+
+/// A tree's rows from the top, each as its depth, kind and id.
+QStringList RowsOf(const CTreePaneBase* tree)
+{
+    QStringList rows;
+    const QAbstractItemModel* model = tree->TreeView()->model();
+    const std::function<void(const QModelIndex&, int)> walk = [&](const QModelIndex& parent, int depth) {
+        for (int r = 0; r < model->rowCount(parent); ++r) {
+            const QModelIndex index = model->index(r, 0, parent);
+            rows.append(QStringLiteral("%1%2:%3")
+                            .arg(QString(depth, u' '))
+                            .arg(index.data(CIdTreeModel::KindRole).toInt())
+                            .arg(index.data(CIdTreeModel::IdRole).toInt()));
+            walk(index, depth + 1);
+        }
+    };
+    walk({}, 0);
+    return rows;
+}
+
+// An import that adds variables builds the trees anew. They were built in
+// the order the rows had in memory, where objects sorted, moved or made
+// since the open stand elsewhere than the order the file keeps: the code
+// tree came out reversed and a new document jumped to the end, until the
+// project was opened again.
+TEST_F(TableCommandsTest, TreesBuiltAnewAfterAnImportShowTheOrderOfTheNextOpen)
+{
+    // Codes made c, b, a and sorted; the group's documents sorted the
+    // other way; a new document shown first.
+    const auto newCode = [this](const char* name, qint32 parent) {
+        CodeRecord record;
+        record.name = QLatin1String(name);
+        record.parent = parent;
+        return document.NewCode(record);
+    };
+    const qint32 c = newCode("c", 0);
+    const qint32 b = newCode("b", 0);
+    ASSERT_TRUE(c && b && newCode("b2", b) && newCode("b1", b) && newCode("a", 0));
+    document.SortSubcodes(0);
+    document.SortSubcodes(b);
+    const qint32 group = document.GetDocumentGroup(anna);
+    document.SortGroupDocuments(group, 0);
+    ASSERT_TRUE(document.NewDocument(group, QStringLiteral("New"), doctest::RtfOf({QStringLiteral("x")}), {}));
+    QCoreApplication::processEvents();
+    const QStringList codes = RowsOf(frame->CodeTree());
+    const QStringList documents = RowsOf(frame->DocumentTree());
+
+    const QString table = dir.file(QStringLiteral("vars.txt"));
+    ASSERT_TRUE(WriteBytes(table, "Textgroup\tTextname\tAge\r\nG\tAnna\t30\r\n"));
+    messages.files.append({table});
+    AcceptColumnsDialog();
+    ClickSubmenuCommand(*frame, kFileMenu, ImportsText::ImportMenu, TableCommand::ImportDocumentVariables);
+    ASSERT_EQ(Value(ObjectKind::Documents, anna, QStringLiteral("Age")), u"30");
+    QCoreApplication::processEvents();
+    const QStringList codesAfterImport = RowsOf(frame->CodeTree());
+    const QStringList documentsAfterImport = RowsOf(frame->DocumentTree());
+
+    OpenThroughMenu(MakeProject(QStringLiteral("Other.kv4")));
+    OpenThroughMenu(path);
+    ASSERT_EQ(OpenPath(), path) << messages.texts.join(u'\n').toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(codesAfterImport, RowsOf(frame->CodeTree()));
+    EXPECT_EQ(documentsAfterImport, RowsOf(frame->DocumentTree()));
+    // And both as they were before the import.
+    EXPECT_EQ(codesAfterImport, codes);
+    EXPECT_EQ(documentsAfterImport, documents);
 }
 
 TEST_F(TableCommandsTest, VariablesAsTextAreEightBitOrUtf16ByTheAnswer)

@@ -7,6 +7,7 @@
 #include "common/fakejetreader.h"
 #include "common/filesizelimit.h"
 #include "document/docfixture.h"
+#include "document/documentids.h"
 #include "document/listnotifyinfo.h"
 #include "document/rowfields.h"
 #include "exchange/projectmerge.h"
@@ -419,9 +420,22 @@ TEST_F(ProjectMergeTest, ACopyMergedIntoItselfDoublesAllButTheCodes)
         path = source;
         ASSERT_TRUE(frame.OpenCommand(source));
         const qint32 codes = db().GetRowCount(ObjectKind::Codes);
+        const qint32 memos = db().GetRowCount(ObjectKind::Memos);
         const QList<qint32> oldDocuments = Keys(ObjectKind::Documents);
         const QList<qint32> oldLinks = Keys(ObjectKind::Links);
+        messages.texts.clear();
         ASSERT_TRUE(Merge(copy, replace)) << messages.texts.join(u'\n').toStdString();
+        // The end says what was added, and that every document came in
+        // beside one of the same group and name.
+        ASSERT_EQ(messages.texts.size(), 1);
+        EXPECT_EQ(messages.texts.first(),
+                  LoadString(DocumentText::MergeAdded)
+                          .arg(oldDocuments.size())
+                          .arg(0)
+                          .arg(4)
+                          .arg(db().GetRowCount(ObjectKind::Memos) - memos) +
+                      u'\n' + LoadString(DocumentText::MergeNamesPresent).arg(oldDocuments.size()));
+        EXPECT_GT(db().GetRowCount(ObjectKind::Memos), memos);
 
         EXPECT_EQ(db().GetRowCount(ObjectKind::Codes), codes);
         EXPECT_EQ(db().GetRowCount(ObjectKind::Documents), 2 * oldDocuments.size());

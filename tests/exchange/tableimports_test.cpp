@@ -20,6 +20,7 @@
 #include "store/topictable.h"
 
 #include <QCryptographicHash>
+#include <QScopeGuard>
 #include <QFile>
 #include <QStandardPaths>
 
@@ -214,6 +215,72 @@ TEST_F(TableImportsTest, RefusedVariableTablesLeaveTheProjectAsItWas)
     doc.CloseDatabase();
     EXPECT_EQ(BytesOf(path), before);
     ASSERT_TRUE(frame.OpenCommand(path));
+}
+
+TEST_F(TableImportsTest, DateAndNumberCellsAreReadInTheLocaleAndIsoOrTheTableIsRefused)
+{
+    // A column chosen as dates (or numbers) whose texts that type cannot
+    // read was made and left empty (or 0) for every document, without a
+    // word. Empty cells are missing dates; any other text is read in the
+    // locale's short form or ISO's, or refuses the table.
+    struct Case {
+        const char* name;
+        const char* locale;
+        qint32 type;
+        QString cells[2];
+        QString wanted[2];   // the values read; empty when refused
+        QString offending;   // the first text not read
+    };
+    const QString german = QStringLiteral("12.03.2024");
+    const Case cases[] = {
+        {"German date, German locale", "de_DE", FieldType::DateTime, {german, {}}, {"2024-03-12", ""}, {}},
+        {"ISO date, C locale", "C", FieldType::DateTime, {"2024-03-12", "2024-03-13T10:30:00"},
+         {"2024-03-12", "2024-03-13T10:30:00"}, {}},
+        {"German date, English locale", "en_US", FieldType::DateTime, {"2024-03-12", german}, {}, german},
+        {"German date, C locale", "C", FieldType::DateTime, {german, german}, {}, german},
+        {"no number", "C", FieldType::Integer, {"7", "n/a"}, {}, QStringLiteral("n/a")},
+        {"no real", "C", FieldType::Real, {"", "1.5x"}, {}, QStringLiteral("1.5x")},
+    };
+    const qint32 d1 = AddDocument(0, QStringLiteral("D1"));
+    const qint32 d2 = AddDocument(0, QStringLiteral("D2"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        const QString column = QStringLiteral("Interviewdatum %1").arg(QLatin1String(c.name));
+        chooser.edit = [&c](QList<ImportColumn>& columns) { columns[0].assignment = -c.type; };
+        messages.texts.clear();
+        const bool imported = TableImports(doc, chooser).ImportVariablesTable(
+            QString(), QStringLiteral("Textgroup\tTextname\t%1\r\n\tD1\t%2\r\n\tD2\t%3\r\n").arg(column, c.cells[0], c.cells[1]),
+            false, false, 0);
+        if (c.offending.isEmpty()) {
+            ASSERT_TRUE(imported) << messages.texts.join(u'\n').toStdString();
+            const qint32 field = Variable(ObjectKind::Documents, column).ID;
+            const qint32 documents[] = {d1, d2};
+            for (int i = 0; i < 2; ++i) {
+                RowBuffer row;
+                FieldValue value;
+                ASSERT_TRUE(db().ReadRow(ObjectKind::Documents, documents[i], row, false));
+                ASSERT_TRUE(row.GetFieldValue(field, value));
+                // A missing date is no date, not day 0.
+                EXPECT_EQ(value.GetDate().IsValid(), !c.wanted[i].isEmpty()) << i;
+                EXPECT_EQ(FormatStorageDate(value.GetDate()).left(c.wanted[i].size()), c.wanted[i]) << i;
+            }
+            continue;
+        }
+        EXPECT_FALSE(imported);
+        // Refused whole: no variable made, and one message naming the
+        // column, the first text not read and the form expected.
+        EXPECT_EQ(Variable(ObjectKind::Documents, column).ID, -1);
+        ASSERT_EQ(messages.texts.size(), 1);
+        const QString& message = messages.texts.last();
+        EXPECT_TRUE(message.contains(u'"' + column + u'"')) << message.toStdString();
+        EXPECT_TRUE(message.contains(u'"' + c.offending + u'"')) << message.toStdString();
+        if (c.type == FieldType::DateTime) {
+            EXPECT_TRUE(message.contains(QStringLiteral("yyyy-MM-dd"))) << message.toStdString();
+            EXPECT_TRUE(message.contains(ReadableDateForms().value(0))) << message.toStdString();
+        }
+    }
+    QLocale::setDefault(QLocale::c());
 }
 
 TEST_F(TableImportsTest, UntickedColumnIsNeitherMadeNorWritten)
@@ -575,6 +642,67 @@ TEST_F(TableImportsTest, VariablesWorkbookReadsBackAsAnImportTable)
     // The sheet goes back in as it came out.
     ASSERT_TRUE(TableImports(doc, chooser).ImportVariablesTable(file, text, false, false, 0));
     EXPECT_EQ(Value(ObjectKind::Documents, d1, QStringLiteral("Score")), Value(ObjectKind::Documents, d1, "Score"));
+}
+
+// A missing date was exported as day 0 ("30 Dec 1899"), which a table
+// read back took for a date. An empty cell is stored as no date, and a
+// date never set (day 0) is written as an empty cell too, as the project
+// XML writes it.
+TEST_F(TableImportsTest, MissingDatesLeaveAsEmptyCellsAndComeBackMissing)
+{
+    g_program.DocumentsFolder = dir.path();
+    g_qdaOptions.SetValueText(QdaOption::EnglishColumnNames, QStringLiteral("1"));
+    const qint32 group = AddGroup(QStringLiteral("G"));
+    const qint32 set = AddDocument(group, QStringLiteral("Set"));
+    const qint32 empty = AddDocument(group, QStringLiteral("Empty"));
+    const qint32 absent = AddDocument(group, QStringLiteral("Absent"));
+    ASSERT_TRUE(TableImports(doc, chooser)
+                    .ImportVariablesTable(QString(),
+                                          QStringLiteral("Textgroup\tTextname\tBorn\r\nG\tSet\t2024-03-01\r\nG\tEmpty\t\r\n"),
+                                          false, false, 0));
+    const qint32 born = Variable(ObjectKind::Documents, QStringLiteral("Born")).ID;
+    const auto dateOf = [&](qint32 document) {
+        RowBuffer row;
+        FieldValue value;
+        EXPECT_TRUE(db().ReadRow(ObjectKind::Documents, document, row, false) && row.GetFieldValue(born, value));
+        return value.GetDate();
+    };
+    EXPECT_FALSE(dateOf(empty).IsValid());   // no value, not day 0
+
+    // The exports, read back as the import reads them: a workbook and tab text.
+    const QString book = dir.file(QStringLiteral("vars.xlsx"));
+    QString bookPath = book;
+    ASSERT_TRUE(projectworkbooks::ExportDocumentVariables(doc, bookPath, QStringLiteral("Documents"), false));
+    QString bookText;
+    ASSERT_TRUE(tableimport::ReadExcelSheetText(bookPath, bookText));
+    const QString tab = dir.file(QStringLiteral("vars.txt"));
+    TableExports exports;
+    doc.SetExportService(&exports);
+    const auto unset = qScopeGuard([this] { doc.SetExportService(nullptr); });
+    ASSERT_TRUE(doc.WriteTabTextFile(tab, nullptr, TableExportOption::Unicode));
+    QString tabText;
+    ASSERT_TRUE(tableimport::ReadTableTextFile(tab, tabText));
+    for (const QString& text : {bookText, tabText}) {
+        const QStringList lines = text.split(QStringLiteral("\r\n"));
+        const QStringList header = lines.at(0).split(u'\t');
+        QHash<QString, QString> cells;
+        for (const QString& line : lines.mid(1)) {
+            const QStringList row = line.split(u'\t');
+            cells.insert(row.value(header.indexOf(QStringLiteral("Textname"))),
+                         row.value(header.indexOf(QStringLiteral("Born"))));
+        }
+        EXPECT_FALSE(cells.value(QStringLiteral("Set")).isEmpty()) << text.toStdString();
+        EXPECT_EQ(cells.value(QStringLiteral("Empty"), QStringLiteral("?")), QString()) << text.toStdString();
+        EXPECT_EQ(cells.value(QStringLiteral("Absent"), QStringLiteral("?")), QString()) << text.toStdString();
+
+        // Back in, the missing dates stay missing.
+        ASSERT_TRUE(TableImports(doc, chooser).ImportVariablesTable(QString(), text, false, false, 0))
+            << messages.texts.join(u'\n').toStdString();
+        EXPECT_EQ(FormatStorageDate(dateOf(set)), QStringLiteral("2024-03-01T00:00:00"));
+        EXPECT_TRUE(IsMissingDate(dateOf(empty)));
+        EXPECT_TRUE(IsMissingDate(dateOf(absent)));
+    }
+    g_qdaOptions.SetValueText(QdaOption::EnglishColumnNames, QStringLiteral("0"));
 }
 
 TEST_F(TableImportsTest, QuoteMatrixCellHoldsTheTextsWithTheirParagraphs)

@@ -4,6 +4,7 @@
 // files and failures that must leave project and exchange file as they were.
 
 #include "exchange/exchangetesting.h"
+#include "common/filesizelimit.h"
 #include "document/docfixture.h"
 #include "document/listnotifyinfo.h"
 #include "document/rowfields.h"
@@ -14,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 namespace {
 
@@ -254,10 +256,11 @@ protected:
 
     /// Exports the open project's documents of the scope into the file;
     /// the reason of a refusal goes into exportError.
-    bool Export(const QString& file, qint32 scope = 0, qint32 id = 0)
+    bool Export(const QString& file, qint32 scope = 0, qint32 id = 0,
+                ExchangeWrite write = ExchangeWrite::AddToFile)
     {
         exportError.clear();
-        return exchange.ExportDocumentsToExchange(doc, file, scope, id, {}, {}, exportError);
+        return exchange.ExportDocumentsToExchange(doc, file, write, scope, id, {}, {}, exportError);
     }
     bool Import(const QString& file, qint32 scope = 0, qint32 id = 0)
     {
@@ -499,6 +502,58 @@ TEST_F(TeamExchangeTest, ExportingOneDocumentTwiceDoublesItButNotItsCodes)
     ExpectCountersRecounted();
 }
 
+// Yes to "replace" added the export to the old file: a colleague then got
+// every document twice. A replacing export is written whole beside the
+// old file and takes its place only at the end.
+TEST_F(TeamExchangeTest, AReplacedFileHoldsThisExportOnlyAndARefusedOneKeepsTheOld)
+{
+    const QString p = dir.file(QStringLiteral("P.kv4"));
+    const QString kex = dir.file(QStringLiteral("Team.kex"));
+    BuildP(p, true);
+    path = p;
+    ASSERT_TRUE(frame.OpenCommand(p));
+    ASSERT_TRUE(Export(kex, 0, 0, ExchangeWrite::ReplaceFile)) << exportError.toStdString();
+    // The exchange file and whatever lies beside it under its name.
+    const auto besideKex = [this] {
+        return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("Team"));
+    };
+    const QStringList folder = besideKex();
+    ASSERT_EQ(folder, QStringList{QStringLiteral("Team.kex")});
+    ASSERT_TRUE(Export(kex, 2, ben, ExchangeWrite::ReplaceFile)) << exportError.toStdString();
+    frame.ExitCommand();
+    EXPECT_EQ(besideKex(), folder);
+    const QStringList lines = DescribeFile(kex);
+    EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^document "))),
+              lines.filter(QStringLiteral("document Ben")));
+    EXPECT_EQ(lines.filter(QStringLiteral("document Ben")).size(), 1);
+
+    // Refused on a full disk, and by a write that fails half-way: the file
+    // of the last export stays byte for byte, and nothing is left beside it.
+    path = p;
+    ASSERT_TRUE(frame.OpenCommand(p));
+    const QByteArray second = BytesOf(kex);
+    const std::optional<bool> full = testutil::RunWithFileSizeLimit(
+        second.size() / 2, [&] { return Export(kex, 0, 0, ExchangeWrite::ReplaceFile); });
+    ASSERT_TRUE(full.has_value());
+    EXPECT_FALSE(*full);
+    EXPECT_EQ(BytesOf(kex), second);
+    EXPECT_EQ(besideKex(), folder);
+
+    qint64 writes = 0;
+    exchange.SetEngineFactory([&writes] { return std::make_unique<CountingEngine>(writes); });
+    ASSERT_TRUE(Export(dir.file(QStringLiteral("Probe.kex")), 0, 0, ExchangeWrite::ReplaceFile));
+    ASSERT_TRUE(QFile::remove(dir.file(QStringLiteral("Probe.kex"))));
+    exchange.SetEngineFactory([failAt = writes / 2] {
+        auto engine = std::make_unique<FailingEngine>();
+        engine->failAt = failAt;
+        return engine;
+    });
+    EXPECT_FALSE(Export(kex, 0, 0, ExchangeWrite::ReplaceFile));
+    EXPECT_FALSE(exportError.isEmpty());
+    EXPECT_EQ(BytesOf(kex), second);
+    EXPECT_EQ(besideKex(), folder);
+}
+
 TEST_F(TeamExchangeTest, ACodeSystemArrivesByPathKeepingExistingMemos)
 {
     const QString p = dir.file(QStringLiteral("P.kv4"));
@@ -507,7 +562,7 @@ TEST_F(TeamExchangeTest, ACodeSystemArrivesByPathKeepingExistingMemos)
     path = p;
     ASSERT_TRUE(frame.OpenCommand(p));
     QString error;
-    ASSERT_TRUE(exchange.ExportCodesToExchange(doc, ktr, Keys(ObjectKind::Codes), error)) << error.toStdString();
+    ASSERT_TRUE(exchange.ExportCodesToExchange(doc, ktr, ExchangeWrite::AddToFile, Keys(ObjectKind::Codes), error)) << error.toStdString();
     frame.ExitCommand();
 
     path = dir.file(QStringLiteral("Other.kv4"));
