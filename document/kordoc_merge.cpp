@@ -9,6 +9,13 @@
 #include "document/rowfields.h"
 #include "foundation/messageservice.h"
 #include "foundation/stringstore.h"
+#include "store/projectdataengine.h"
+
+namespace {
+
+constexpr int kMergeNotWrittenText = 218183;   ///< "%1" the reason
+
+}  // namespace
 
 void CKorDoc::SetMergeService(IProjectMergeService* service)
 {
@@ -40,16 +47,23 @@ bool CKorDoc::MergeProject(MergeSource& source, bool replaceCodeMemos)
     if (!d->m_merge || !d->m_engine)
         return false;
     QString error;
+    bool begun = false;
+    bool merged = false;
     {
         // The codes, counters and rows the steps write are not announced
         // one by one: the windows start again from the merged project once
         // it is in the file, and hear nothing of a rollback. New codes put
         // their colours into the colour filters, which follow it too.
         Transaction transaction(*this, Transaction::Undo::RowsAndLists);
-        if (transaction.IsActive() && d->m_merge->MergeProject(*this, source, replaceCodeMemos, error) &&
-            transaction.CommitAndRestartWindows(true))
+        begun = transaction.IsActive();
+        merged = begun && d->m_merge->MergeProject(*this, source, replaceCodeMemos, error);
+        if (merged && transaction.CommitAndRestartWindows(true))
             return true;
     }
+    // The file refused to start or to take what was merged (a full disk):
+    // the store says why.
+    if (const QString stored = d->m_engine->LastError(); (!begun || merged) && !stored.isEmpty())
+        error = LoadString(kMergeNotWrittenText).arg(stored);
     ShowMessage(error.isEmpty() ? LoadString(DocumentText::MergeFailed) : error, MessageKind::Error);
     return false;
 }
