@@ -5,6 +5,10 @@
 
 #include "document/kordoc_p.h"
 #include "foundation/messageservice.h"
+#include "foundation/stringstore.h"
+#include "store/projectdataengine.h"
+
+#include <QFileInfo>
 
 
 void CKorDoc::SetExchangeService(ITeamExchangeService* service)
@@ -18,6 +22,8 @@ ITeamExchangeService* CKorDoc::GetExchangeService() const
 }
 
 namespace {
+
+constexpr int kExchangeImportNotWrittenText = 201004;   ///< "%1" the file, "%2" the reason
 
 bool Report(bool done, const QString& error)
 {
@@ -53,8 +59,14 @@ bool CKorDocPrivate::ImportExchange(const std::function<bool(QString&)>& import,
     // of one rolled back; new codes put their colours into the colour
     // filters, which follow a rollback too.
     CKorDoc::Transaction transaction(*q, CKorDoc::Transaction::Undo::RowsAndLists);
-    if (transaction.IsActive() && import(error) && transaction.CommitAndRestartWindows(true))
+    const bool begun = transaction.IsActive();
+    const bool imported = begun && import(error);
+    if (imported && transaction.CommitAndRestartWindows(true))
         return true;
     transaction.Rollback();
+    // The file refused to start or to take what was imported (a full
+    // disk): the store says why.
+    if (const QString stored = m_engine->LastError(); (!begun || imported) && !stored.isEmpty())
+        error = LoadString(kExchangeImportNotWrittenText).arg(QFileInfo(path).fileName(), stored);
     return Report(false, error);
 }

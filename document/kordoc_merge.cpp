@@ -10,10 +10,17 @@
 #include "foundation/messageservice.h"
 #include "foundation/stringstore.h"
 #include "foundation/waitwindow.h"
+#include "store/projectdataengine.h"
 #include "store/storeids.h"
 #include "store/topicdatabase.h"
 
 #include <QSet>
+
+namespace {
+
+constexpr int kMergeNotWrittenText = 218183;   ///< "%1" the reason
+
+}  // namespace
 
 void CKorDoc::SetMergeService(IProjectMergeService* service)
 {
@@ -107,21 +114,28 @@ bool CKorDoc::MergeProject(MergeSource& source, bool replaceCodeMemos)
         return false;
     const MergeTally tally(d->m_db);
     QString error;
+    bool begun = false;
     bool merged = false;
+    bool committed = false;
     {
         // The codes, counters and rows the steps write are not announced
         // one by one: the windows start again from the merged project once
         // it is in the file, and hear nothing of a rollback. New codes put
         // their colours into the colour filters, which follow it too.
         Transaction transaction(*this, Transaction::Undo::RowsAndLists);
-        merged = transaction.IsActive() && d->m_merge->MergeProject(*this, source, replaceCodeMemos, error) &&
-                 transaction.CommitAndRestartWindows(true);
+        begun = transaction.IsActive();
+        merged = begun && d->m_merge->MergeProject(*this, source, replaceCodeMemos, error);
+        committed = merged && transaction.CommitAndRestartWindows(true);
     }
-    if (merged) {
+    if (committed) {
         CloseWaitWindow();
         ShowMessage(tally.Report(), MessageKind::Information);
         return true;
     }
+    // The file refused to start or to take what was merged (a full disk):
+    // the store says why.
+    if (const QString stored = d->m_engine->LastError(); (!begun || merged) && !stored.isEmpty())
+        error = LoadString(kMergeNotWrittenText).arg(stored);
     ShowMessage(error.isEmpty() ? LoadString(DocumentText::MergeFailed) : error, MessageKind::Error);
     return false;
 }

@@ -161,17 +161,26 @@ bool EnsureFolder(const QString& path)
     return IsExistingFolder(path) || QDir().mkpath(path);
 }
 
-bool ReplaceFileByCopy(const QString& source, const QString& target)
+bool ReplaceFileByCopy(const QString& source, const QString& target, QString* error)
 {
     QFile in(source);
     CompleteSaveFile out(target);
-    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+    const auto fail = [error](const QFileDevice& file) {
+        if (error)
+            *error = file.errorString();
         return false;
+    };
+    if (!in.open(QIODevice::ReadOnly))
+        return fail(in);
+    if (!out.open(QIODevice::WriteOnly))
+        return fail(out);
     for (QByteArray chunk; !(chunk = in.read(kCopyChunkBytes)).isEmpty();) {
         if (out.write(chunk) != chunk.size())
-            return false;
+            return fail(out);
     }
-    return in.error() == QFileDevice::NoError && out.CommitComplete();
+    if (in.error() != QFileDevice::NoError)
+        return fail(in);
+    return out.CommitComplete() || fail(out);
 }
 
 bool RenameReplacing(const QString& finished, const QString& target, QString* error)

@@ -30,7 +30,10 @@
 #include <optional>
 #include <thread>
 #include <vector>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <utility>
 
 namespace {
 
@@ -461,11 +464,21 @@ bool CWorkbook::Save(const QString& targetPath, QString* savedPath, QString* err
         } while (running.wait_for(std::chrono::milliseconds(kWaitPaintIntervalMs)) != std::future_status::ready);
         return running.get();
     };
-    // CloseBook writes the scratch file and frees the book.
-    const lxw_error closed = aside([book = m_book] { return CloseBook(book); });
+    // CloseBook writes the scratch file and frees the book. The library's
+    // own words leave out the system's (a full disk): they are kept from
+    // the thread that wrote.
+    const auto [closed, cause] = aside([book = m_book] {
+        errno = 0;
+        const lxw_error result = CloseBook(book);
+        return std::pair(result, errno);
+    });
     m_book = nullptr;
-    if (closed != LXW_NO_ERROR)
-        return fail(QStringLiteral("the workbook could not be written: %1").arg(QString::fromUtf8(lxw_strerror(closed))));
+    if (closed != LXW_NO_ERROR) {
+        QString reason = QString::fromUtf8(lxw_strerror(closed));
+        if (cause != 0)
+            reason += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(std::strerror(cause)));
+        return fail(QStringLiteral("the workbook could not be written: %1").arg(reason));
+    }
     QString made = m_scratch->book;
     QString why;
     // LibreOffice takes seconds: a wait window of its own when none is shown,
@@ -482,18 +495,25 @@ bool CWorkbook::Save(const QString& targetPath, QString* savedPath, QString* err
 
     // A target that cannot be written (in use, a folder of that name) gives
     // way to numbered names beside it.
+    // The target's own reason is told when no name could be written (a
+    // full disk fails every name for the same reason).
     int counter = 1;
+    QString targetReason;
     for (QString candidate = targetPath;; candidate = MakeNumberedName(targetPath, counter)) {
-        if (ReplaceFileByCopy(made, candidate)) {
+        QString reason;
+        if (ReplaceFileByCopy(made, candidate, &reason)) {
             if (savedPath)
                 *savedPath = candidate;
             release();
             return true;
         }
+        if (candidate == targetPath)
+            targetReason = reason;
         if (counter > kMaxNumberedNames)
             break;
     }
-    return fail(QStringLiteral("the workbook could not be saved as %1 or a numbered name beside it").arg(targetPath));
+    return fail(QStringLiteral("the workbook could not be saved as %1 or a numbered name beside it: %2")
+                    .arg(targetPath, targetReason));
 }
 
 lxw_format* CWorkbookSheet::formatOf(int format) const

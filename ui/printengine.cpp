@@ -6,6 +6,7 @@
 #include "foundation/options.h"
 #include "foundation/stringstore.h"
 #include "foundation/waitwindow.h"
+#include "platform/files/completesavefile.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDate>
@@ -15,6 +16,7 @@
 #include <QFontMetrics>
 #include <QLocale>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -24,6 +26,7 @@
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTextFrame>
+#include <QTextLayout>
 #include <QUrl>
 
 #include <algorithm>
@@ -39,6 +42,7 @@ constexpr int kPreparingPrintText = 218177;
 constexpr int kPrintNotLaidOutText = 218100;   ///< "%1" the printer or file, "%2" the pages printed
 constexpr int kPrintPageRefusedText = 218101;  ///< "%1" the printer or file, "%2" the pages printed
 constexpr int kPrintNotFinishedText = 218102;  ///< "%1" the printer or file
+constexpr int kPrintFileNotWrittenText = 218182;   ///< "%1" the file, "%2" the reason
 
 PrintDialogRunner& InstalledRunner()
 {
@@ -85,14 +89,73 @@ QString PrinterPlace(const QPrinter& printer)
     return printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
 }
 
-/// Ends the job; false (and told) when the printer did not finish it.
-bool EndPrint(QPainter& painter, QPrinter& printer)
-{
-    if (painter.end())
-        return true;
-    ShowMessage(LoadString(kPrintNotFinishedText).arg(PrinterPlace(printer)), MessageKind::Error);
-    return false;
-}
+/// Where the pages of a print go. A printer takes them itself. A print
+/// into a file is written beside it and put in its place only once whole:
+/// the printer's own file writer neither reports a failed write nor
+/// removes what it wrote, so a full disk left a cut file in the place of
+/// an old one.
+class PrintOutput {
+public:
+    explicit PrintOutput(QPrinter& printer) : m_printer(printer)
+    {
+        if (printer.outputFormat() != QPrinter::PdfFormat || printer.outputFileName().isEmpty())
+            return;
+        m_file = std::make_unique<CompleteSaveFile>(printer.outputFileName());
+        if (!m_file->open(QIODevice::WriteOnly))
+            return;
+        m_writer = std::make_unique<QPdfWriter>(m_file.get());
+        m_writer->setResolution(printer.resolution());
+        m_writer->setPageLayout(printer.pageLayout());
+        m_writer->setTitle(printer.docName());
+        m_writer->setCreator(printer.creator());
+        m_writer->setPdfVersion(QPagedPaintDevice::PdfVersion(printer.pdfVersion()));
+    }
+
+    /// Starts the job; false (and told) when it could not start.
+    bool Begin(QPainter& painter)
+    {
+        QPaintDevice* device = m_writer ? static_cast<QPaintDevice*>(m_writer.get()) : &m_printer;
+        if ((!m_file || m_writer) && painter.begin(device))
+            return true;
+        m_writer.reset();
+        m_file.reset();
+        ShowMessage(LoadString(kPrintNotStartedText).arg(PrinterPlace(m_printer)), MessageKind::Error);
+        return false;
+    }
+    bool NewPage() { return m_writer ? m_writer->newPage() : m_printer.newPage(); }
+    /// Ends the job; false (and told) when it could not be finished. A
+    /// file is then not put in place.
+    bool End(QPainter& painter)
+    {
+        const bool ended = painter.end();
+        if (!m_writer) {
+            if (!ended)
+                ShowMessage(LoadString(kPrintNotFinishedText).arg(PrinterPlace(m_printer)), MessageKind::Error);
+            return ended;
+        }
+        m_writer.reset();
+        if (ended && m_file->CommitComplete())
+            return true;
+        const QString reason = m_file->errorString();
+        m_file.reset();
+        ShowMessage(LoadString(kPrintFileNotWrittenText).arg(PrinterPlace(m_printer), reason), MessageKind::Error);
+        return false;
+    }
+    /// Ends a job stopped on the way: what was printed stays, a file in its
+    /// place when it could be written whole. The stop itself is told.
+    void Stop(QPainter& painter)
+    {
+        painter.end();
+        m_writer.reset();
+        if (m_file && !m_file->CommitComplete())
+            m_file.reset();
+    }
+
+private:
+    QPrinter& m_printer;
+    std::unique_ptr<CompleteSaveFile> m_file;
+    std::unique_ptr<QPdfWriter> m_writer;
+};
 
 PrintStretches::Limits& StretchLimits()
 {
@@ -150,12 +213,14 @@ void PrintPageFrame::SetUp(QPrinter& printer)
     right = 15 * pixelsPerMm;
     bottom = 25 * pixelsPerMm;
     left = 10 * pixelsPerMm;
-    // The header's letters stand 3 mm high, whatever the printer's resolution.
+    // The header's size from the line "00" takes in 10 points: 12 points
+    // for each 3 mm of it, so its lines stand 3.6 mm high on any printer.
     QFont measure(QStringLiteral("Arial"));
     measure.setPointSizeF(10);
-    const int sampleHeight = std::max(1, QFontMetrics(measure, &printer).tightBoundingRect(QStringLiteral("00")).height());
+    const int sampleHeight =
+        std::max(1, QFontMetrics(measure, &printer).size(Qt::TextSingleLine, QStringLiteral("00")).height());
     headerFont = QFont(QStringLiteral("Arial"));
-    headerFont.setPointSizeF(std::max(1.0, 10.0 * 3 * pixelsPerMm / sampleHeight));
+    headerFont.setPointSizeF(std::max(1.0, 12.0 * 3 * pixelsPerMm / sampleHeight));
     content = page.adjusted(left, top, -right, -bottom);
 }
 
@@ -201,19 +266,72 @@ void PrintPageFrame::DrawHeaderFooter(QPainter& painter, const QString& title, c
 
 // ---- Laying a text out on pages ---------------------------------------------------
 
+namespace {
+
+/// The paragraph of the top level that runs onto a page from the one
+/// before: a line of it above the page, one on it. Invalid when there is
+/// none.
+QTextBlock RunningOnto(QTextDocument& laidOut, qreal pageTop)
+{
+    const int hit = laidOut.documentLayout()->hitTest(QPointF(1, pageTop + 1), Qt::FuzzyHit);
+    if (hit < 0)
+        return {};
+    const QTextBlock found = laidOut.findBlock(hit);
+    for (const QTextBlock& block : {found, found.previous()}) {
+        if (!block.isValid() || laidOut.frameAt(block.position()) != laidOut.rootFrame())
+            continue;
+        const QTextLayout* lines = block.layout();
+        if (!lines || lines->lineCount() == 0)
+            continue;
+        const qreal top = lines->position().y() + lines->lineAt(0).y();
+        const QRectF box = lines->boundingRect().translated(lines->position());
+        if (top < pageTop - 0.5 && box.bottom() > pageTop + 0.5)
+            return block;
+    }
+    return {};
+}
+
+}  // namespace
+
 void DrawDocumentPage(QPainter& painter, QTextDocument& laidOut, int index, const QRect& target)
 {
     const qreal height = laidOut.pageSize().height();
-    painter.save();
-    painter.setClipRect(target);
-    painter.translate(target.left(), target.top() - index * height);
-    QAbstractTextDocumentLayout::PaintContext context;
+    const qreal width = laidOut.pageSize().width();
+    const qreal pageTop = index * height;
     // Half a pixel in from both page ends: a line moved onto the next page
     // starts exactly at this page's end, and would otherwise be drawn here
     // too (clipped from sight, but still in the printed file's text).
-    context.clip = QRectF(0, index * height + 0.5, laidOut.pageSize().width(), height - 1);
-    context.palette.setColor(QPalette::Text, Qt::black);
-    laidOut.documentLayout()->draw(&painter, context);
+    const qreal from = pageTop + 0.5;
+    const qreal to = pageTop + height - 0.5;
+    painter.save();
+    painter.setClipRect(target);
+    painter.translate(target.left(), target.top() - pageTop);
+    painter.setPen(Qt::black);
+    // The layout draws a paragraph from the last of its lines wholly above
+    // the clip: a paragraph that runs onto this page from the one before
+    // had its line at that page's foot drawn here again, out of sight but
+    // in the printed file's text (found and copied twice). Its lines on
+    // this page are drawn one by one, the rest of the page below it.
+    qreal restFrom = from;
+    if (const QTextBlock runningOn = RunningOnto(laidOut, pageTop); runningOn.isValid()) {
+        const QTextLayout* lines = runningOn.layout();
+        const QRectF box = lines->boundingRect().translated(lines->position());
+        if (const QBrush background = runningOn.blockFormat().background(); background.style() != Qt::NoBrush)
+            painter.fillRect(box, background);
+        for (int i = 0; i < lines->lineCount(); ++i) {
+            const QTextLine line = lines->lineAt(i);
+            const qreal top = lines->position().y() + line.y();
+            if (top >= pageTop - 0.5 && top < to)
+                line.draw(&painter, lines->position());
+        }
+        restFrom = std::max(restFrom, box.bottom() + 0.5);
+    }
+    if (restFrom < to) {
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.clip = QRectF(0, restFrom, width, to - restFrom);
+        context.palette.setColor(QPalette::Text, Qt::black);
+        laidOut.documentLayout()->draw(&painter, context);
+    }
     painter.restore();
 }
 
@@ -424,36 +542,33 @@ bool PrintStretches::Next()
 int PrintPages(QPrinter& printer, int count, const std::function<void(QPainter& painter, int index)>& drawPage)
 {
     QPainter painter;
-    if (!painter.begin(&printer)) {
-        ShowMessage(LoadString(kPrintNotStartedText).arg(PrinterPlace(printer)), MessageKind::Error);
+    PrintOutput output(printer);
+    if (!output.Begin(painter))
         return -1;
-    }
     int printed = 0;
     const auto [first, last] = PrintedPageRange(printer, count);
     const WaitWindowScope waiting(LoadString(kPreparingPrintText));
     const QString progress = LoadString(kPrintingPageText);
     for (int index = first; index <= last; ++index) {
         SetWaitText(progress.arg(index + 1));
-        if (index > first && !printer.newPage()) {
-            painter.end();
-            ShowMessage(LoadString(kPrintPageRefusedText).arg(PrinterPlace(printer), QString::number(printed)),
-                        MessageKind::Error);
+        if (index > first && !output.NewPage()) {
+            output.Stop(painter);
+            ShowMessage(LoadString(kPrintPageRefusedText).arg(PrinterPlace(printer), QString::number(printed)), MessageKind::Error);
             return -1;
         }
         drawPage(painter, index);
         ++printed;
     }
-    return EndPrint(painter, printer) ? printed : -1;
+    return output.End(painter) ? printed : -1;
 }
 
 int PrintTextPages(QPrinter& printer, const QTextDocument& text, const QSizeF& pageSize,
                    const std::function<void(QPainter& painter, const PrintStretches& stretch, int index)>& drawPage)
 {
     QPainter painter;
-    if (!painter.begin(&printer)) {
-        ShowMessage(LoadString(kPrintNotStartedText).arg(PrinterPlace(printer)), MessageKind::Error);
+    PrintOutput output(printer);
+    if (!output.Begin(painter))
         return -1;
-    }
     int printed = 0;
     const auto [first, last] = PrintedPageRange(printer, std::numeric_limits<int>::max());
     const WaitWindowScope waiting(LoadString(kPreparingPrintText));
@@ -465,8 +580,8 @@ int PrintTextPages(QPrinter& printer, const QTextDocument& text, const QSizeF& p
             if (page < first || page > last)
                 continue;
             SetWaitText(progress.arg(page + 1));
-            if (printed > 0 && !printer.newPage()) {
-                painter.end();
+            if (printed > 0 && !output.NewPage()) {
+                output.Stop(painter);
                 ShowMessage(LoadString(kPrintPageRefusedText).arg(PrinterPlace(printer), QString::number(printed)),
                             MessageKind::Error);
                 return -1;
@@ -476,12 +591,11 @@ int PrintTextPages(QPrinter& printer, const QTextDocument& text, const QSizeF& p
         }
     }
     if (stretches.Failed()) {
-        painter.end();
-        ShowMessage(LoadString(kPrintNotLaidOutText).arg(PrinterPlace(printer), QString::number(printed)),
-                    MessageKind::Error);
+        output.Stop(painter);
+        ShowMessage(LoadString(kPrintNotLaidOutText).arg(PrinterPlace(printer), QString::number(printed)), MessageKind::Error);
         return -1;
     }
-    return EndPrint(painter, printer) ? printed : -1;
+    return output.End(painter) ? printed : -1;
 }
 
 // ---- The engine ------------------------------------------------------------------------

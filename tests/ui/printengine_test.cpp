@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -23,6 +24,7 @@
 #include <QTimer>
 #include <QRegularExpression>
 #include <QTextBlock>
+#include <QHash>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextList>
@@ -432,6 +434,20 @@ TEST(PrintPageFramePlaces, UserTextsMoveWhatTheyWouldCover)
     }
 }
 
+TEST(PrintPageFrameSetUp, HeaderLinesStandThreePointSixMillimetresHighOnAnyPrinter)
+{
+    // 12 points for each 3 mm the line "00" takes in 10 points.
+    for (const int dpi : {300, 600, 1200}) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setResolution(dpi);
+        PrintPageFrame frame;
+        frame.SetUp(printer);
+        const qreal line = QFontMetricsF(frame.headerFont, &printer).height();
+        EXPECT_NEAR(line / (3.6 * frame.pixelsPerMm), 1.0, 0.04) << dpi << " dpi: " << line << " pixels";
+    }
+}
+
 // ---- Coded text -------------------------------------------------------------------------
 
 TEST(CodedTextPrintLayout, NumberColumnDigits)
@@ -708,6 +724,73 @@ TEST_F(CodedTextPrintTest, CancelledDialogOrNoTextPrintsNothing)
     EXPECT_FALSE(CCodedTextPrintEngine(CodedTextPrintSource(), true).Print());
     EXPECT_EQ(capture.dialogs, 1);
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+
+// ---- Lines at a page's end ------------------------------------------------------------
+
+/// Paragraphs of one to seven lines whose every word is its own ("p12w3"):
+/// many paragraphs run over a page's end, some with their first line alone
+/// at the foot of a page.
+void FillWordParagraphs(QTextDocument& document, int count)
+{
+    QTextCursor cursor(&document);
+    for (int n = 1; n <= count; ++n) {
+        if (n > 1)
+            cursor.insertBlock();
+        QStringList words;
+        for (int w = 1; w <= 6 + 17 * (n % 7); ++w)
+            words.append(QStringLiteral("p%1w%2").arg(n).arg(w));
+        cursor.insertText(words.join(u' '));
+    }
+}
+
+/// Every word of FillWordParagraphs once over all pages.
+void ExpectEveryWordOnce(const QStringList& pages, int count)
+{
+    QHash<QString, int> seen;
+    static const QRegularExpression word(QStringLiteral("p\\d+w\\d+"));
+    for (int page = 0; page < pages.size(); ++page)
+        for (auto it = word.globalMatch(pages[page]); it.hasNext();) {
+            const QString found = it.next().captured();
+            if (++seen[found] == 2)
+                ADD_FAILURE() << found.toStdString() << " printed again on page " << page + 1;
+        }
+    for (int n = 1; n <= count; ++n)
+        for (int w = 1; w <= 6 + 17 * (n % 7); ++w)
+            EXPECT_TRUE(seen.contains(QStringLiteral("p%1w%2").arg(n).arg(w))) << "p" << n << "w" << w << " missing";
+}
+
+TEST_F(PrintEngineTest, AParagraphOverAPageEndHasEachOfItsLinesPrintedOnce)
+{
+    constexpr int kParagraphs = 240;
+    for (const bool coded : {false, true}) {
+        SCOPED_TRACE(coded ? "coded text" : "rich text");
+        QTextDocument text;
+        int printed = 0;
+        if (coded) {
+            FillWordParagraphs(text, kParagraphs);
+            CodedTextPrintSource source;
+            for (QTextBlock block = text.begin(); block.isValid(); block = block.next())
+                source.paragraphStarts.append(block.position());
+            source.codings.append({0, text.characterCount() - 1, 1, 0xFF0000, QStringLiteral("Whole text")});
+            source.laneCount = 1;
+            source.text = &text;
+            source.title = QStringLiteral("Interview");
+            CCodedTextPrintEngine engine(source, true);
+            ASSERT_TRUE(engine.Print());
+            printed = engine.PagesPrinted();
+        } else {
+            CPrintEngine engine(QStringLiteral("Report"), QStringLiteral("today"));
+            FillWordParagraphs(*engine.RichEdit().GetDocument(), kParagraphs);
+            ASSERT_TRUE(engine.Print());
+            printed = engine.PagesPrinted();
+        }
+        const QStringList pages = testutil::PrintedPages(capture.LastFile());
+        ASSERT_GE(pages.size(), 10);
+        EXPECT_EQ(printed, pages.size());
+        ExpectEveryWordOnce(pages, kParagraphs);
+    }
 }
 
 }  // namespace
