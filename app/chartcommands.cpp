@@ -702,6 +702,9 @@ void CChartCommands::ActivateFromCrosstabCell(qint32 column, qint32 code)
         return;
     const WaitCursor wait;
     document->DeactivateAll(DeactivationOption::Documents | DeactivationOption::Codes | DeactivationOption::Notify);
+    // The cell counts the code's own codings: a function another command
+    // left (a code relations cell's intersection) would retrieve others.
+    document->GetRetrievalSettings().SetFunction(RetrievalFunction::Plain);
     if (code != 0) {
         // A condition's column activates the documents that meet it; the
         // totals column those that meet any of them.

@@ -1,6 +1,7 @@
-// The context commands of the trees in the real frame on the large project,
-// chosen as a right click on a node leaves them: the target set, then the
-// command. Questions are answered yes, dialogs accepted as shown.
+// The context commands of the trees and the lists in the real frame on the
+// large project, chosen as a right click on a node or a row leaves them: the
+// target set, then the command. Questions are answered yes, dialogs accepted
+// as shown.
 // - the coding list of all codings of all documents, shown and painted
 //   (goal 1 s);
 // - all documents activated, then deactivated, the retrieval included
@@ -8,7 +9,9 @@
 // - a document with its codings and memos deleted (goal 50 ms);
 // - three codes of about 1,000 codings each deleted (goal 200 ms);
 // - the 10,000 codings of a code copied to another (goal 2 s);
-// - a code and its 500 subcodes coloured (goal 200 ms).
+// - a code and its 500 subcodes coloured (goal 200 ms);
+// - 10,000 and 40,000 codings selected in the codings list and deleted from
+//   its menu: the cost per row at 40,000 at most 1.5 times that at 10,000.
 
 #include "app/contextmenus.h"
 #include "app/listwindows.h"
@@ -18,8 +21,11 @@
 #include "bench/programstart.h"
 #include "document/kordoc.h"
 #include "document/storeaccess.h"
+#include "foundation/commandids.h"
 #include "foundation/messageservice.h"
 #include "foundation/options.h"
+#include "panes/objectlistctrl.h"
+#include "panes/objectlistwindow.h"
 #include "store/storeids.h"
 #include "store/topicdatabase.h"
 
@@ -277,6 +283,49 @@ void BM_ColourCodeWithFiveHundredSubcodes(benchmark::State& state)
     state.counters["subcodes"] = below.size();
 }
 BENCHMARK(BM_ColourCodeWithFiveHundredSubcodes)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_DeleteCodingsSelectedInTheList(benchmark::State& state)
+{
+    Program program(state);
+    if (!program.Running())
+        return;
+    g_qdaOptions.SetBool(QdaOption::AskBeforeDeleting, false);
+    QList<qint32> codings;
+    program.Db().GetAllKeys(ObjectKind::Codings, codings);
+    const qsizetype wanted = state.range(0);
+    if (codings.size() < wanted) {
+        state.SkipWithError("too few codings");
+        return;
+    }
+    codings.resize(wanted);
+    qint64 deleted = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ObjectListWindow* window = program.Frame()->ListWindows().ShowObjectList(
+            CListWindows::Codings, ObjectKind::Codings, 0, 0, codings, QStringLiteral("Codings"));
+        if (!window) {
+            state.SkipWithError("no codings list");
+            break;
+        }
+        QCoreApplication::processEvents();
+        ObjectListCtrl* list = window->List1();
+        list->SelectAllRows();
+        const QList<quint32> selected = list->SelectedIds();
+        const qint32 before = program.Db().GetRowCount(ObjectKind::Codings);
+        state.ResumeTiming();
+        program.Choose(ObjectKind::Codings, qint32(selected.value(0)), ID_OBJ_CODING_DELETE, 0, selected);
+        state.PauseTiming();
+        deleted += before - program.Db().GetRowCount(ObjectKind::Codings);
+        if (list->RowCount() != 0)
+            state.SkipWithError("rows left in the list");
+        state.ResumeTiming();
+    }
+    state.counters["deleted"] = double(deleted);
+    state.counters["per_row"] =
+        benchmark::Counter(double(deleted), benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
+                           benchmark::Counter::kIs1000);
+}
+BENCHMARK(BM_DeleteCodingsSelectedInTheList)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

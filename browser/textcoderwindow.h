@@ -80,6 +80,7 @@ public:
                        bool select) override;
     bool BeginEditLabel(qint32, qint32) override { return false; }
     void OnObjectDeleted(qint32 topic, qint32 id) override;
+    void OnObjectsDeleted(qint32 topic, const QList<qint32>& ids) override;
     void OnObjectChanged(qint32 topic, qint32 id) override;
     void ExpandObject(qint32, qint32) override {}
     void SortChildren(qint32, qint32, qint32) override {}
@@ -149,6 +150,8 @@ public:
     bool AddStripe(const CodingRecord& row, bool layout);
     bool UpdateStripe(const CodingRecord& row, bool layout);
     bool RemoveStripe(qint32 id, bool layout);
+    /// Lanes, positions and margins laid out anew after stripes went.
+    void LayoutAfterStripesRemoved();
     const StripeItem& StripeAt(int index) const { return m_stripes.at(index); }
     void ApplyStripeFilters();
     bool UpdateStripeLines();

@@ -158,16 +158,34 @@ bool TextCoderWindow::RemoveStripe(qint32 id, bool layout)
     if (m_hotCoding == id)
         m_hotCoding = 0;
     m_stripeMargin->SetStripes(&m_stripeRecords);
-    if (layout) {
-        LayoutStripeLanes();
-        PositionStripes();
-        UpdateStripeParagraphs();
-        LayoutMemos();
-        LayoutParagraphPositions();
-        RedrawCodingStripes();
-        InvalidateAll();
-    }
+    if (layout)
+        LayoutAfterStripesRemoved();
     return true;
+}
+
+void TextCoderWindow::OnObjectsDeleted(qint32 topic, const QList<qint32>& ids)
+{
+    if (topic != ObjectKind::Codings) {
+        CPaneWnd::OnObjectsDeleted(topic, ids);
+        return;
+    }
+    // The lanes are laid out once for all of them.
+    bool removed = false;
+    for (const qint32 id : ids)
+        removed = RemoveStripe(id, false) || removed;
+    if (removed)
+        LayoutAfterStripesRemoved();
+}
+
+void TextCoderWindow::LayoutAfterStripesRemoved()
+{
+    LayoutStripeLanes();
+    PositionStripes();
+    UpdateStripeParagraphs();
+    LayoutMemos();
+    LayoutParagraphPositions();
+    RedrawCodingStripes();
+    InvalidateAll();
 }
 
 // ---- Filters and layout ----------------------------------------------------------

@@ -29,6 +29,24 @@ QString DecodeDictionaryBytes(QByteArrayView bytes)
     return codepage::DecodeTextFile(bytes);
 }
 
+bool IsDictionaryText(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            if (QChar::isNonCharacter(QChar::surrogateToUcs4(c, text[i + 1])))
+                return false;
+            ++i;
+            continue;
+        }
+        if (c.isSurrogate() || c.isNonCharacter())
+            return false;
+        if (c.category() == QChar::Other_Control && c != u'\t' && c != u'\r' && c != u'\n')
+            return false;
+    }
+    return true;
+}
+
 DictionaryFileContent ParseDictionaryText(const QString& text)
 {
     DictionaryFileContent content;

@@ -43,6 +43,11 @@ struct DictionaryFileContent {
 /// read as 0.
 DictionaryFileContent ParseDictionaryText(const QString& text);
 
+/// False when the decoded text holds what no dictionary's text does: a
+/// control character other than tab and the line ends, a lone surrogate or
+/// a noncharacter (the text of bytes that are no text).
+bool IsDictionaryText(QStringView text);
+
 /// The text of a dictionary file's bytes: UTF-16 LE after FF FE, else UTF-8
 /// when valid, else Windows-1252.
 QString DecodeDictionaryBytes(QByteArrayView bytes);

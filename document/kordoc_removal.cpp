@@ -153,9 +153,18 @@ bool ObjectDeletion::SettleRemovedCodings(const QList<CodingTrace>& codings)
 void ObjectDeletion::AnnounceDeletion(const Deletion& deletion)
 {
     QSet<QPair<qint32, qint32>> told;
-    for (const ObjectRef& gone : deletion.removed) {
-        m_state.m_registry.NotifyDeleted(gone.topic, gone.key);
-        told.insert({gone.topic, gone.key});
+    // Objects of one topic in a row go to the windows together: a list
+    // drops thousands of rows in one step, not one at a time.
+    for (qsizetype first = 0; first < deletion.removed.size();) {
+        const qint32 topic = deletion.removed.at(first).topic;
+        QList<qint32> keys;
+        qsizetype next = first;
+        for (; next < deletion.removed.size() && deletion.removed.at(next).topic == topic; ++next) {
+            keys.append(deletion.removed.at(next).key);
+            told.insert({topic, deletion.removed.at(next).key});
+        }
+        m_state.m_registry.NotifyDeletedMany(topic, keys);
+        first = next;
     }
     for (const ObjectRef& changed : deletion.changed) {
         if (told.contains({changed.topic, changed.key}))

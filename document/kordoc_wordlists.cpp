@@ -172,8 +172,10 @@ CKorDoc::DictionaryRead CKorDocPrivate::ReadDictionaryFile(const QString& path, 
         return DictionaryRead::NotOpened;
     const QByteArray bytes = file.readAll();
     const QString text = DecodeDictionaryBytes(bytes);
-    // A NUL never stands in a dictionary's text: the file is binary.
-    if (text.contains(QChar(0)))
+    // Control characters (NUL above all) and code points that are no
+    // characters never stand in a dictionary's text: the file is binary,
+    // and its bytes would come in as a category of garbage.
+    if (!IsDictionaryText(text))
         return DictionaryRead::NotADictionary;
     const DictionaryFileContent content = ParseDictionaryText(text);
     // Text that holds no category line is no dictionary (an empty file or a

@@ -140,7 +140,7 @@ bool ObjectListRegistry::BeginEditLabel(qint32 topic, qint32 id)
 bool ObjectListRegistry::NotifyDeleted(qint32 topic, qint32 id)
 {
     if (m_held) {
-        m_notices.append({Notice::Deleted, topic, id});
+        m_notices.append({Notice::Deleted, topic, id, 0, 0, 0, 0, {}});
         return true;
     }
     Walk([&](CPaneWnd* pane) {
@@ -152,10 +152,32 @@ bool ObjectListRegistry::NotifyDeleted(qint32 topic, qint32 id)
     return true;
 }
 
+bool ObjectListRegistry::NotifyDeletedMany(qint32 topic, const QList<qint32>& ids)
+{
+    if (ids.size() == 1)
+        return NotifyDeleted(topic, ids.front());
+    if (m_held) {
+        for (const qint32 id : ids)
+            m_notices.append({Notice::Deleted, topic, id, 0, 0, 0, 0, {}});
+        return true;
+    }
+    if (ids.isEmpty())
+        return true;
+    Walk([&](CPaneWnd* pane) {
+        pane->OnObjectsDeleted(topic, ids);
+        return false;
+    });
+    for (const qint32 id : ids) {
+        if (m_pOwner && !m_held)
+            m_pOwner->OnObjectDeleted(topic, id);
+    }
+    return true;
+}
+
 bool ObjectListRegistry::NotifyChange(qint32 topic, qint32 id)
 {
     if (m_held) {
-        m_notices.append({Notice::Changed, topic, id});
+        m_notices.append({Notice::Changed, topic, id, 0, 0, 0, 0, {}});
         return false;
     }
     Walk([&](CPaneWnd* pane) {
@@ -212,9 +234,18 @@ void ObjectListRegistry::Announce(const QList<Notice>& notices, const QSet<std::
     QSet<Object> added;
     QSet<Object> told;  // changed, deleted or sorted already
     std::set<std::tuple<qint32, qint32, qint32>> sorted;
+    // Deletions of one topic in a row go out together.
+    qint32 deletedTopic = 0;
+    QList<qint32> deleted;
+    const auto sendDeleted = [&] {
+        if (!deleted.isEmpty())
+            NotifyDeletedMany(deletedTopic, std::exchange(deleted, {}));
+    };
     for (qsizetype i = 0; i < notices.size(); ++i) {
         const Notice& notice = notices.at(i);
         const Object object{notice.topic, notice.id};
+        if (notice.kind != Notice::Deleted || notice.topic != deletedTopic)
+            sendDeleted();
         switch (notice.kind) {
         case Notice::Added:
             added.insert(object);
@@ -233,8 +264,10 @@ void ObjectListRegistry::Announce(const QList<Notice>& notices, const QSet<std::
             break;
         }
         case Notice::Deleted:
-            if (!added.contains(object) && lastDeleted.value(object) == i)
-                NotifyDeleted(notice.topic, notice.id);
+            if (!added.contains(object) && lastDeleted.value(object) == i) {
+                deletedTopic = notice.topic;
+                deleted.append(notice.id);
+            }
             break;
         case Notice::Changed:
             if (!deletedAfter(object, i) && !added.contains(object) && !addedLater.contains(object) &&
@@ -250,4 +283,5 @@ void ObjectListRegistry::Announce(const QList<Notice>& notices, const QSet<std::
             break;
         }
     }
+    sendDeleted();
 }

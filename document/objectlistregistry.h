@@ -68,6 +68,9 @@ public:
     /// Every pane removes the object, then the owner's removal hook runs.
     /// Always true.
     bool NotifyDeleted(qint32 topic, qint32 id);
+    /// Objects of one topic gone together: every pane removes them all in
+    /// one step, then the owner's removal hook runs for each. Always true.
+    bool NotifyDeletedMany(qint32 topic, const QList<qint32>& ids);
     /// Every pane re-reads the object, then the owner's change hook runs.
     /// The hook's answer; false without owner.
     bool NotifyChange(qint32 topic, qint32 id);
@@ -103,7 +106,7 @@ public:
     bool IsHeld() const { return m_held; }
     /// Sends kept changes merged per object: an object deleted among them
     /// is neither added nor changed before (nor deleted, when it was added
-    /// among them); each other object is told of a change once, where it
+    /// among them; deletions of one topic in a row go together); each other object is told of a change once, where it
     /// first changed, and not at all when it was added among them or is in
     /// addedLater (the caller announces those as added afterwards).
     void Announce(const QList<Notice>& notices, const QSet<std::pair<qint32, qint32>>& addedLater = {});

@@ -20,6 +20,12 @@ bool CPaneWnd::IsShown(qint32, qint32)
     return false;
 }
 
+void CPaneWnd::OnObjectsDeleted(qint32 topic, const QList<qint32>& ids)
+{
+    for (const qint32 id : ids)
+        OnObjectDeleted(topic, id);
+}
+
 bool CPaneWnd::SendToOwner(NotifyHead& record)
 {
     if (!m_pOwner)

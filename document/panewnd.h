@@ -65,8 +65,8 @@ public:
     qint32 RequestDrop(bool perform, QPoint screenPos, qint32 modifierKeys, qint32 draggedKind, qint32 draggedId,
                        qint32 targetKind, qint32 targetId);
 
-    // The operations in slot order. Only IsShown has a body; every concrete
-    // pane answers the rest (false, 0 or nothing when it has nothing to do).
+    // The operations in slot order. Only IsShown and OnObjectsDeleted have a
+    // body; every concrete pane answers the rest (false, 0 or nothing when it has nothing to do).
 
     /// True when the pane shows the object, or a root of that kind, so that
     /// children may be added under it or it may be renamed or sorted there.
@@ -88,6 +88,10 @@ public:
     virtual bool BeginEditLabel(qint32 topic, qint32 id) = 0;
     /// The object is gone: remove its node with its subtree and its id entry.
     virtual void OnObjectDeleted(qint32 topic, qint32 id) = 0;
+    /// Several objects of one topic are gone, in this order; by default each
+    /// as OnObjectDeleted. A pane whose rows cost a walk of its list or its
+    /// selection for each one takes them in one step.
+    virtual void OnObjectsDeleted(qint32 topic, const QList<qint32>& ids);
     /// The object's text, image, check state or flags changed: ask again.
     virtual void OnObjectChanged(qint32 topic, qint32 id) = 0;
     virtual void ExpandObject(qint32 topic, qint32 id) = 0;

@@ -61,6 +61,8 @@ constexpr int kMarkSize = 11;
 /// Cells of row texts kept between paints: rows of thousands of columns are
 /// kept fewer than ListLimit::CachedRows.
 constexpr qsizetype kCachedCells = 262144;
+/// Rows removed in more runs than this go in one reset of the model.
+constexpr size_t kRemovalRuns = 16;
 
 // Sorting this many rows takes long enough to need the wait window.
 int g_waitedSortRows = 20000;
@@ -171,20 +173,60 @@ void ObjectListModel::InsertAtTop(const QList<qint32>& keys)
     endInsertRows();
 }
 
-bool ObjectListModel::RemoveKey(qint32 key)
+int ObjectListModel::RemoveKeys(const QList<qint32>& keys, bool& reset)
 {
-    const int row = RowOfKey(key);
-    if (row < 0)
-        return false;
-    beginRemoveRows({}, row, row);
-    m_keys.removeAt(row);
-    m_texts.remove(key);
-    m_rowOfKey.remove(key);
-    // Only the rows below move up.
-    for (int i = row; i < m_keys.size(); ++i)
-        m_rowOfKey[m_keys.at(i)] = i;
-    endRemoveRows();
-    return true;
+    reset = false;
+    std::vector<int> rows;
+    rows.reserve(size_t(keys.size()));
+    for (const qint32 key : keys) {
+        const int row = RowOfKey(key);
+        if (row >= 0)
+            rows.push_back(row);
+    }
+    if (rows.empty())
+        return 0;
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    // Runs of neighbouring rows, last first so the rows above keep their place.
+    std::vector<std::pair<int, int>> runs;
+    for (const int row : rows) {
+        if (!runs.empty() && runs.back().second + 1 == row)
+            runs.back().second = row;
+        else
+            runs.push_back({row, row});
+    }
+    for (const int row : rows) {
+        m_texts.remove(m_keys.at(row));
+        m_rowOfKey.remove(m_keys.at(row));
+    }
+    // Each removal makes the views and the selection walk their ranges and
+    // persistent indexes: rows scattered over many runs go in one reset.
+    if (runs.size() > kRemovalRuns) {
+        reset = true;
+        beginResetModel();
+        QList<qint32> kept;
+        kept.reserve(m_keys.size() - qsizetype(rows.size()));
+        size_t next = 0;
+        for (int row = 0; row < m_keys.size(); ++row) {
+            if (next < rows.size() && rows[next] == row)
+                ++next;
+            else
+                kept.append(m_keys.at(row));
+        }
+        m_keys = std::move(kept);
+        rebuildIndex();
+        endResetModel();
+        return int(rows.size());
+    }
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+        beginRemoveRows({}, run->first, run->second);
+        m_keys.remove(run->first, run->second - run->first + 1);
+        // Only the rows below move up.
+        for (int i = run->first; i < m_keys.size(); ++i)
+            m_rowOfKey[m_keys.at(i)] = i;
+        endRemoveRows();
+    }
+    return int(rows.size());
 }
 
 void ObjectListModel::Reorder(const std::vector<int>& order)
@@ -578,14 +620,45 @@ void ObjectListCtrl::AddRows(const QList<qint32>& ids)
 
 bool ObjectListCtrl::DeleteRowById(qint32 key)
 {
-    if (m_editor && m_model->KeyAt(m_editRow) == key)
+    return DeleteRowsById({key}) > 0;
+}
+
+int ObjectListCtrl::DeleteRowsById(const QList<qint32>& keys)
+{
+    if (m_editor && keys.contains(m_model->KeyAt(m_editRow)))
         CloseCellEditor(false);
+    // What stays selected, and the current row, in case a reset forgets them.
+    const bool hadSelection = selectionModel()->hasSelection();
+    QList<qint32> selected;
+    GetSelection(selected);
+    const qsizetype selectedBefore = selected.size();
+    const qint32 current = m_model->KeyAt(currentIndex().row());
+    const int scrolled = verticalScrollBar()->value();
     StopMeasuring();
-    const bool removed = m_model->RemoveKey(key);
-    if (removed)
-        afterRowsChanged(true);
-    else
+    // Every removed row would tell of the selection: it is told once, after.
+    m_noticesOn = false;
+    bool reset = false;
+    const int removed = m_model->RemoveKeys(keys, reset);
+    if (reset) {
+        const QSet<qint32> gone(keys.begin(), keys.end());
+        selected.removeIf([&gone](qint32 key) { return gone.contains(key); });
+        restoreSelection(selected, gone.contains(current) ? 0 : current);
+        verticalScrollBar()->setValue(scrolled);
+    }
+    m_noticesOn = true;
+    if (removed == 0) {
         RestartMeasuring();
+        return 0;
+    }
+    afterRowsChanged(true);
+    if (m_preview && m_previewKey != 0 && !m_model->Contains(m_previewKey)) {
+        m_preview->StreamInRtf(nullptr, false);
+        m_previewKey = 0;
+    }
+    QList<qint32> left;
+    GetSelection(left);
+    if (hadSelection && left.size() != selectedBefore)
+        reportSelection({});
     return removed;
 }
 
@@ -866,9 +939,17 @@ qint32 ObjectListCtrl::GetSelection(QList<qint32>& keys) const
 {
     keys.clear();
     QList<int> rows;
-    for (const QModelIndex& index : selectionModel()->selectedRows())
-        rows.append(index.row());
+    // From the ranges: asking each row of a selection of many ranges
+    // whether it is selected walks every range for every row.
+    const int lastColumn = m_model->columnCount() - 1;
+    for (const QItemSelectionRange& range : selectionModel()->selection()) {
+        const bool wholeRows = range.left() == 0 && range.right() == lastColumn;
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            if (wholeRows || selectionModel()->isRowSelected(row, {}))
+                rows.append(row);
+    }
     std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     for (const int row : rows)
         keys.append(m_model->KeyAt(row));
     const QModelIndex current = currentIndex();
@@ -943,25 +1024,7 @@ bool ObjectListCtrl::SelectIds(const QList<qint32>& keys)
 {
     m_noticesOn = false;
     setUpdatesEnabled(false);
-    const QSet<qint32> wanted(keys.begin(), keys.end());
-    QItemSelection selection;
-    const int lastColumn = std::max(0, int(m_columns.size()) - 1);
-    int runStart = -1;
-    const auto closeRun = [&](int end) {
-        if (runStart >= 0)
-            selection.select(m_model->index(runStart, 0), m_model->index(end, lastColumn));
-        runStart = -1;
-    };
-    for (int row = 0; row < m_model->rowCount(); ++row) {
-        if (wanted.contains(m_model->KeyAt(row))) {
-            if (runStart < 0)
-                runStart = row;
-        } else {
-            closeRun(row - 1);
-        }
-    }
-    closeRun(m_model->rowCount() - 1);
-    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    restoreSelection(keys, 0);
     setUpdatesEnabled(true);
     m_noticesOn = true;
     SortSelectedFirst();
@@ -991,12 +1054,46 @@ void ObjectListCtrl::selectionChanged(const QItemSelection& selected, const QIte
         key = m_model->KeyAt(current.row());   // newly selected and focused
     else if (!selectionModel()->hasSelection())
         key = -1;
+    reportSelection(key);
+}
+
+void ObjectListCtrl::reportSelection(std::optional<qint32> key)
+{
+    // Without a key: a change that selected no row anew.
+    if (!key)
+        key = selectionModel()->hasSelection() ? 0 : -1;
     if (m_parentHooks)
-        m_parentHooks->ListSelectionChanged(this, key != -1);
-    if (key != -1)
-        reportItemChanged(key);
-    if (key >= 0)
-        showPreview(key);
+        m_parentHooks->ListSelectionChanged(this, *key != -1);
+    if (*key != -1)
+        reportItemChanged(*key);
+    if (*key >= 0)
+        showPreview(*key);
+}
+
+void ObjectListCtrl::restoreSelection(const QList<qint32>& keys, qint32 current)
+{
+    const QSet<qint32> wanted(keys.begin(), keys.end());
+    QItemSelection selection;
+    const int lastColumn = std::max(0, int(m_columns.size()) - 1);
+    int runStart = -1;
+    const auto closeRun = [&](int end) {
+        if (runStart >= 0)
+            selection.select(m_model->index(runStart, 0), m_model->index(end, lastColumn));
+        runStart = -1;
+    };
+    for (int row = 0; row < m_model->rowCount() && !wanted.isEmpty(); ++row) {
+        if (wanted.contains(m_model->KeyAt(row))) {
+            if (runStart < 0)
+                runStart = row;
+        } else {
+            closeRun(row - 1);
+        }
+    }
+    closeRun(m_model->rowCount() - 1);
+    if (current != 0)
+        selectionModel()->setCurrentIndex(m_model->index(m_model->RowOfKey(current), std::max(0, DisplayedColumns().value(0))),
+                                          QItemSelectionModel::NoUpdate);
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 
 void ObjectListCtrl::currentChanged(const QModelIndex& current, const QModelIndex& previous)

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -108,7 +109,11 @@ public:
     void ResetRows(const QList<qint32>& keys);
     /// Inserts the keys at the top in one insertion, in their order.
     void InsertAtTop(const QList<qint32>& keys);
-    bool RemoveKey(qint32 key);
+    /// Removes the rows of the keys (keys without a row are passed over):
+    /// one removal per run of neighbouring rows, or, for rows scattered
+    /// over many runs, one reset, which forgets the selection. The number
+    /// of rows removed; `reset` tells which way they went.
+    int RemoveKeys(const QList<qint32>& keys, bool& reset);
     /// Reorders the rows by a permutation (new row i shows old row order[i]).
     void Reorder(const std::vector<int>& order);
     void ResetColumns();
@@ -174,6 +179,9 @@ public:
     void AddRows(const QList<qint32>& ids);
     /// False when no row has the key.
     bool DeleteRowById(qint32 key);
+    /// Removes the rows of the keys in one step and tells of the selection
+    /// once after; the number of rows removed.
+    int DeleteRowsById(const QList<qint32>& keys);
     /// Re-reads the row when the topic is the list's.
     void UpdateRowById(qint32 topic, qint32 key);
     /// Forgets every row text (references may have changed).
@@ -383,6 +391,14 @@ private:
     void onHeaderMenu(const QPoint& point);
     void onSectionResized(int section, int oldSize, int newSize);
     void reportItemChanged(qint32 key);
+    /// Tells the window and the owner of the selection: the row newly
+    /// selected with the focus (key), none (0) or no selection left (-1);
+    /// without a key, 0 or -1 as the list stands.
+    void reportSelection(std::optional<qint32> key);
+    /// Selects exactly the rows of the keys, in one selection of their runs,
+    /// and makes the row of `current` (0: none) current; the selection
+    /// notice is the caller's.
+    void restoreSelection(const QList<qint32>& keys, qint32 current);
     void showPreview(qint32 key);
     /// `shown`: the text the editor starts with instead of the cell's.
     void openEditor(int row, int column, const QString* shown = nullptr);

@@ -334,6 +334,18 @@ void CObjTreeCtrl::OnObjectDeleted(qint32 topic, qint32 id)
         m_list->DeleteRowById(id);
 }
 
+void CObjTreeCtrl::OnObjectsDeleted(qint32 topic, const QList<qint32>& ids)
+{
+    if (topic != ObjectKind::Codes && topic != ObjectKind::CodeSets && topic != ObjectKind::CodeSetMembers)
+        return;
+    BeginBulk();
+    for (const qint32 id : ids)
+        RemoveNode(Mapped(topic, id));
+    EndBulk();
+    if (topic == ObjectKind::Codes && m_listSetUp)
+        m_list->DeleteRowsById(ids);
+}
+
 void CObjTreeCtrl::ExpandObject(qint32 topic, qint32 id)
 {
     TreeNode* node = FindNode(topic, id);

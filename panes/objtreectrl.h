@@ -63,6 +63,7 @@ public:
                        bool select) override;
     bool BeginEditLabel(qint32 topic, qint32 id) override;
     void OnObjectDeleted(qint32 topic, qint32 id) override;
+    void OnObjectsDeleted(qint32 topic, const QList<qint32>& ids) override;
     void ExpandObject(qint32 topic, qint32 id) override;
     void SortChildren(qint32 topic, qint32 id, qint32 flag) override;
     void ResetContent() override;

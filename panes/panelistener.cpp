@@ -63,6 +63,12 @@ void PaneListener::OnObjectDeleted(qint32 topic, qint32 id)
         m_host->DeleteRowById(id);
 }
 
+void PaneListener::OnObjectsDeleted(qint32 topic, const QList<qint32>& ids)
+{
+    if (m_host && topic == m_host->Topic())
+        m_host->DeleteRowsById(ids);
+}
+
 void PaneListener::OnObjectChanged(qint32 topic, qint32 id)
 {
     if (!m_host)

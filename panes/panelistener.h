@@ -26,6 +26,7 @@ public:
                        bool select) override;
     bool BeginEditLabel(qint32, qint32) override { return false; }
     void OnObjectDeleted(qint32 topic, qint32 id) override;
+    void OnObjectsDeleted(qint32 topic, const QList<qint32>& ids) override;
     void OnObjectChanged(qint32 topic, qint32 id) override;
     void ExpandObject(qint32, qint32) override {}
     void SortChildren(qint32, qint32, qint32) override {}

@@ -405,34 +405,7 @@ void SegmentsCtrl::OnObjectDeleted(qint32 topic, qint32 id)
         return;
     }
     if (topic == ObjectKind::Codings || topic == ObjectKind::RetrievedSegments) {
-        const int resultIndex = IndexInResult(id);
-        if (resultIndex < 0)
-            return;
-        if (!m_segments.contains(id)) {
-            m_all.removeAt(resultIndex);
-            m_allIds.remove(id);
-            if (resultIndex < m_first)
-                --m_first;
-            return;
-        }
-        // Strip and result change together: no slide in between.
-        m_filling = true;
-        const bool removed = m_strip->RemoveItemById(id);
-        if (removed) {
-            m_all.removeAt(resultIndex);
-            m_allIds.remove(id);
-            m_segments.remove(id);
-        }
-        m_filling = false;
-        if (!removed)
-            return;
-        m_hits.Reset();
-        m_highlighted = -1;
-        RebuildMemoMarkers();
-        AlignBoxes();
-        LayoutMemoMarkers();
-        SyncStrip();
-        m_text->viewport()->update();
+        OnObjectsDeleted(topic, {id});
         return;
     }
     if (topic == ObjectKind::Memos) {
@@ -448,6 +421,58 @@ void SegmentsCtrl::OnObjectDeleted(qint32 topic, qint32 id)
             PlaceMemoMarkers();
         }
     }
+}
+
+void SegmentsCtrl::OnObjectsDeleted(qint32 topic, const QList<qint32>& ids)
+{
+    if ((topic != ObjectKind::Codings && topic != ObjectKind::RetrievedSegments) || ids.contains(0)) {
+        CPaneWnd::OnObjectsDeleted(topic, ids);
+        return;
+    }
+    // The result leaves out all of them in one pass, and the boxes are laid
+    // out once: a walk of the whole result per segment made deleting many
+    // slow in proportion to their square.
+    QSet<qint32> gone;
+    bool boxesRemoved = false;
+    // Strip and result change together: no slide in between.
+    m_filling = true;
+    for (const qint32 id : ids) {
+        if (!m_allIds.contains(id))
+            continue;
+        if (m_segments.contains(id)) {
+            if (!m_strip->RemoveItemById(id))
+                continue;
+            m_segments.remove(id);
+            boxesRemoved = true;
+        }
+        gone.insert(id);
+    }
+    if (!gone.isEmpty()) {
+        QList<Entry> kept;
+        kept.reserve(m_all.size() - gone.size());
+        int goneBefore = 0;
+        for (qsizetype i = 0; i < m_all.size(); ++i) {
+            if (!gone.contains(m_all.at(i).id)) {
+                kept.append(m_all.at(i));
+                continue;
+            }
+            m_allIds.remove(m_all.at(i).id);
+            if (i < m_first)
+                ++goneBefore;
+        }
+        m_all = std::move(kept);
+        m_first -= goneBefore;
+    }
+    m_filling = false;
+    if (!boxesRemoved)
+        return;
+    m_hits.Reset();
+    m_highlighted = -1;
+    RebuildMemoMarkers();
+    AlignBoxes();
+    LayoutMemoMarkers();
+    SyncStrip();
+    m_text->viewport()->update();
 }
 
 void SegmentsCtrl::OnObjectChanged(qint32 topic, qint32 id)

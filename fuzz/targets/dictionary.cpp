@@ -8,10 +8,28 @@
 #include "document/documentids.h"
 #include "document/rowfields.h"
 #include "store/storeids.h"
+#include "store/topicdatabase.h"
 
 #include <QHash>
 
 namespace {
+
+/// A dictionary that was read holds names and words of text: a control
+/// character in one is the bytes of a file that was no dictionary.
+void CheckTextOnly(const char* target, CKorDoc& doc)
+{
+    for (const auto& [topic, field] : {std::pair{ObjectKind::DictionaryCategories, CategoryField::Name},
+                                       std::pair{ObjectKind::DictionaryEntries, EntryField::Text}}) {
+        QList<qint32> keys;
+        doc.GetDatabase().GetAllKeys(topic, keys);
+        for (const qint32 key : std::as_const(keys)) {
+            const QString text = rowfields::TextOfKey(doc.GetDatabase(), topic, key, field);
+            for (const QChar c : text)
+                if (c.category() == QChar::Other_Control)
+                    fuzzing::Fail(target, QStringLiteral("a control character read into a dictionary name: %1").arg(text));
+        }
+    }
+}
 
 // The dictionary without its keys: each category with its parent's place
 // and its entries, in key order.
@@ -60,6 +78,7 @@ int FuzzDictionary(const uint8_t* data, size_t size)
     if (!CKorDoc::WasRead(scratch.Doc().ReplaceDictionary(path, &categories))) {
         fuzzing::CheckSameProject(kName, before, scratch.Snapshot(), QStringLiteral("replacing the dictionary"));
     } else {
+        CheckTextOnly(kName, scratch.Doc());
         // The window's close: the tree written to its file and read back.
         const QStringList read = Describe(scratch.Doc());
         const QString written = scratch.File(QStringLiteral("Written.kvd"));

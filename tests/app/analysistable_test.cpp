@@ -16,6 +16,7 @@
 #include "store/rowbuffer.h"
 #include "ui/commandtoolbar.h"
 #include "visual/chartbrowserdlg.h"
+#include "visual/chartoptiondlgs.h"
 
 #include <QAbstractButton>
 #include <QFileInfo>
@@ -229,6 +230,35 @@ TEST_F(AnalysisTableTest, DoubleClickOnACrosstabCellActivatesItsDocumentsAndCode
     retrieval::RetrievalEngine engine;
     document.SetRetrievalService(&engine);
     const auto detach = qScopeGuard([this] { document.SetRetrievalService(nullptr); });
+    // A code relations cell retrieved last: the intersection it leaves
+    // behind must not narrow what a crosstab cell retrieves.
+    document.ActivateDocument(documents.at(1), true, ActivationOption::None);
+    WhenModalShows([](QWidget* modal) {
+        auto* dialog = qobject_cast<CCOBrowserDlg*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        QTest::mouseClick(qobject_cast<QAbstractButton*>(FindControl(dialog, CCOBrowserDlg::kAllId)), Qt::LeftButton);
+        QTest::mouseClick(qobject_cast<QAbstractButton*>(FindControl(dialog, 1)), Qt::LeftButton);
+    });
+    messages.AddAnswers({MessageAnswer::No});
+    ClickMenuBarCommand(*frame, ChartFrameCommand::CodeRelations);
+    CChartBrowserDlg* relations = frame->ChartCommands().Window(int(ChartVariant::CodeRelations));
+    ASSERT_NE(relations, nullptr);
+    {
+        CObjListCtrl* grid = relations->Grid();
+        CMatrixModel* model = grid->Model();
+        int trustRow = -1;
+        for (int r = 0; r < model->rowCount(); ++r)
+            if (model->RowIndex(r) >= 0 && relations->m_rows.value(model->RowIndex(r)).id == trust)
+                trustRow = r;
+        ASSERT_GE(trustRow, 0);
+        const QRect cell =
+            grid->visualRect(model->index(trustRow, 1 + int(relations->m_columnIds.indexOf(doubt))));
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        QCoreApplication::processEvents();
+        ASSERT_EQ(document.GetRetrievalSettings().Function(), RetrievalFunction::Intersection);
+    }
+
+    document.DeactivateAll(DeactivationOption::Documents | DeactivationOption::Codes | DeactivationOption::Notify);
     Activate({documents.at(1)}, {trust, doubt});
     Conditions(QStringLiteral("dlgCrossTabsCond"), {QStringLiteral("X"), QStringLiteral("Y")});
     AnswerConditions(1, 1);

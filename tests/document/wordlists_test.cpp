@@ -221,14 +221,30 @@ TEST_F(WordsTest, ReplacingTheDictionaryRefusesBadFilesAndChangesNothing)
 {
     ASSERT_TRUE(doc.ImportTextFile(File(QStringLiteral("Mine\t0\t1\t0\t0\r\n\tkeep\r\n")), nullptr));
     const QStringList before = Entries();
-    const QByteArray junk("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16);
-    const QString bad = dir.file(QStringLiteral("bad.kvd"));
-    ASSERT_TRUE(testutil::WriteFile(bad, junk));
-    EXPECT_EQ(doc.ReplaceDictionary(bad, nullptr), CKorDoc::DictionaryRead::NotADictionary);
+    // A picture; bytes without a NUL but with a line end, which once came
+    // in as a category named with them; UTF-16 that is no text.
+    QByteArray noise;
+    quint32 seed = 91;
+    for (int i = 0; i < 200; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        noise.append(char(1 + (seed >> 16) % 255));
+    }
+    noise.insert(60, "\r\n");
+    const QByteArray junks[] = {QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16), noise,
+                                QByteArray("\xFF\xFE\x00\xD8\x41\x00\x0D\x00\x0A\x00", 10)};
+    for (const QByteArray& junk : junks) {
+        SCOPED_TRACE(junk.toHex().left(40).toStdString());
+        const QString bad = dir.file(QStringLiteral("bad.kvd"));
+        ASSERT_TRUE(testutil::WriteFile(bad, junk));
+        EXPECT_EQ(doc.ReplaceDictionary(bad, nullptr), CKorDoc::DictionaryRead::NotADictionary);
+        CKorDoc::DictionaryRead added = CKorDoc::DictionaryRead::Read;
+        EXPECT_FALSE(doc.ImportTextFile(bad, nullptr, &added));
+        EXPECT_EQ(added, CKorDoc::DictionaryRead::NotADictionary);
+        EXPECT_EQ(Entries(), before);
+        EXPECT_EQ(db().GetRowCount(ObjectKind::DictionaryCategories), 1);
+        EXPECT_EQ(testutil::ReadFile(bad), junk);
+    }
     EXPECT_EQ(doc.ReplaceDictionary(dir.file(QStringLiteral("none.kvd")), nullptr), CKorDoc::DictionaryRead::NotOpened);
-    EXPECT_EQ(Entries(), before);
-    EXPECT_EQ(db().GetRowCount(ObjectKind::DictionaryCategories), 1);
-    EXPECT_EQ(testutil::ReadFile(bad), junk);
 
     QList<qint32> made;
     EXPECT_EQ(doc.ReplaceDictionary(File(QStringLiteral("New\t0\t1\t0\t0\r\n\tfresh\r\n")), &made),

@@ -385,6 +385,46 @@ TEST_F(ListTest, RowsChangedOneByOneAreMeasuredInOnePass)
               list->fontMetrics().horizontalAdvance("Databank"));
 }
 
+// Deleting many selected rows once told the owner of the selection, and
+// walked the selection, for every row that went: quadratic in the rows.
+// Rows in one run go in one removal, rows scattered over many in a reset
+// that keeps the rows still selected and the current row; either way the
+// selection is told once.
+TEST_F(ListTest, ManyDeletedRowsGoInOneStepAndTheSelectionIsToldOnce)
+{
+    for (int i = 0; i < 100; ++i)
+        codings.append(AddCoding(docs[i % 3], codes[i % 4], i, i + 2, {{CodingField::IsText, 1}}));
+    struct Case {
+        const char* name;
+        bool scattered;   // every other row deleted, else the first 50 in a run
+    };
+    for (const Case& c : {Case{"one run", false}, Case{"scattered", true}}) {
+        SCOPED_TRACE(c.name);
+        ObjectListWindow* window = Open(ObjectKind::Codings);
+        ObjectListCtrl* list = window->List1();
+        const QList<qint32> rows = Rows(list);
+        QList<qint32> gone;
+        QList<qint32> left;
+        for (int row = 0; row < rows.size(); ++row)
+            ((c.scattered ? row % 2 == 0 : row < 50) ? gone : left).append(rows.at(row));
+        // Everything selected, the focus on a row that stays.
+        list->SelectAllRows();
+        list->selectionModel()->setCurrentIndex(list->model()->index(list->Model()->RowOfKey(left.at(1)), 1),
+                                                QItemSelectionModel::NoUpdate);
+        listOwner.Take();
+        ASSERT_TRUE(doc.DeleteCodings(gone));
+        EXPECT_EQ(Rows(list), left);
+        QList<qint32> selected;
+        EXPECT_EQ(list->GetSelection(selected), left.at(1));
+        EXPECT_EQ(selected, left);
+        const QStringList told = listOwner.Take().filter(QStringLiteral("follow("));
+        EXPECT_EQ(told.size(), 1) << told.join(u' ').toStdString();
+        EXPECT_EQ(window->CountText().left(3), QString::number(left.size()) + u' ');
+        window->close();
+        codings = left;
+    }
+}
+
 namespace {
 
 /// A word table counted per document as the word counter lays it out: the
