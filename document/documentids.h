@@ -194,8 +194,8 @@ constexpr int RepairsNotSaved = 190405;      ///< "%1" the reason
 constexpr int CannotWriteFile = 190404;      ///< "%1" the file, "%2" the reason
 constexpr int MergeOpenProject = 194800;    ///< "%1" the file
 constexpr int MergeFailed = 194801;
-constexpr int MergeAdded = 218303;          ///< "%1" documents, "%2" codes, "%3" codings, "%4" memos
-constexpr int MergeNamesPresent = 218304;   ///< "%1" the documents
+constexpr int MergeAdded = 218503;          ///< "%1" documents, "%2" codes, "%3" codings, "%4" memos
+constexpr int MergeNamesPresent = 218504;   ///< "%1" the documents
 
 // Variable lists: the kind column.
 constexpr int VariableBuiltIn = 101002;

@@ -91,7 +91,7 @@ enum : int {
     CodeHeader = 57841,
     NotImported = SharedText::CannotImport,
     SheetTooLarge = 217704,      ///< "%1" the sheet, "%2" rows, "%3" columns, "%4" the file's bytes
-    NoDate = 218301,             ///< "%1" the column, "%2" its cell, "%3" and "%4" the date forms read
-    NoNumber = 218302,           ///< "%1" the column, "%2" its cell, "%3" the column's type
+    NoDate = 218501,             ///< "%1" the column, "%2" its cell, "%3" and "%4" the date forms read
+    NoNumber = 218502,           ///< "%1" the column, "%2" its cell, "%3" the column's type
 };
 }

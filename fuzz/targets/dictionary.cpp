@@ -95,6 +95,8 @@ int FuzzDictionary(const uint8_t* data, size_t size)
     categories.clear();
     if (!scratch.Doc().ImportTextFile(path, &categories))
         fuzzing::CheckSameProject(kName, before, scratch.Snapshot(), QStringLiteral("adding the dictionary"));
+    else
+        CheckTextOnly(kName, scratch.Doc());
     fuzzing::CheckUnchanged(kName, path, data, size);
     return 0;
 }
