@@ -8,6 +8,7 @@
 #include "browser/textcoderwindow.h"
 #include "document/consistency.h"
 #include "document/documentids.h"
+#include "document/listnotifyinfo.h"
 #include "foundation/commandids.h"
 #include "framefixture.h"
 #include "panes/newcodedlg.h"
@@ -40,6 +41,7 @@ protected:
         OpenThroughMenu(path);
         ASSERT_NE(frame->GetDocument(), nullptr) << messages.texts.join(u'\n').toStdString();
         group = document.NewDocumentGroupNamed(QStringLiteral("Interviews"));
+        later = document.NewDocumentGroupNamed(QStringLiteral("Later"));
         anna = document.NewDocument(group, QStringLiteral("Anna"), doctest::RtfOf({QStringLiteral("Work is hard")}), {});
         ben = document.NewDocument(group, QStringLiteral("Ben"), doctest::RtfOf({QStringLiteral("Home is far")}), {});
         CodeRecord record;
@@ -154,7 +156,7 @@ protected:
     }
 
     QString path, other, offered;
-    qint32 group = 0, anna = 0, ben = 0, code = 0, subcode = 0, place = 0, coding = 0;
+    qint32 group = 0, later = 0, anna = 0, ben = 0, code = 0, subcode = 0, place = 0, coding = 0;
 };
 
 struct Route {
@@ -211,6 +213,34 @@ TEST_F(RefusedWritesTest, ARefusedWriteChangesNothingIsToldOnceAndKeepsWhatWasTy
              t.Choose(ObjectKind::Documents, t.ben, ID_OBJ_TEXT_DELETE, PaneControlId::DocumentTree);
          },
          {}, [](T& t) { EXPECT_TRUE(t.db().GetTable(ObjectKind::Documents)->HasKey(t.ben)); }},
+        {"document moved to another group", Refuse("UPDATE", "Codings"),
+         [](T& t) {
+             // As the document tree asks when a document is dropped on a group.
+             ListNotifyInfo move;
+             move.topic = ObjectKind::Documents;
+             move.itemId = t.ben;
+             move.mask = ListNotifyMask::Parent;
+             move.newParentTopic = ObjectKind::DocumentGroups;
+             move.newParentId = t.later;
+             t.frame->Requests().Route(move);
+         },
+         {},
+         [](T& t) {
+             EXPECT_EQ(t.db().GetIntValue(ObjectKind::Documents, t.ben, DocumentField::GroupID), t.group);
+         }},
+        {"coding moved to another code", Refuse("DELETE", "Codings"),
+         [](T& t) {
+             // As a coding stripe dropped on a code of the tree.
+             DropNotifyInfo drop;
+             drop.perform = true;
+             drop.answer = 2;
+             drop.draggedKind = ObjectKind::Codings;
+             drop.draggedId = t.coding;
+             drop.targetKind = ObjectKind::Codes;
+             drop.targetId = t.code;
+             t.frame->Requests().Route(drop);
+         },
+         {}, [](T& t) { EXPECT_EQ(t.db().GetRowCount(ObjectKind::Codings), 3); }},
         {"browser's edit when another project opens", Refuse("UPDATE", "Texts"),
          [](T& t) {
              ASSERT_TRUE(t.document.SetOpenDocument(t.anna, OpenMode::ActiveTab));
