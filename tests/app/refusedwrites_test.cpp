@@ -4,16 +4,19 @@
 
 #include "app/contextmenus.h"
 #include "app/listwindows.h"
+#include "app/toolcommands.h"
 #include "app/toolcontroller.h"
 #include "browser/textcoderwindow.h"
 #include "document/consistency.h"
 #include "document/documentids.h"
+#include "document/listnotifyinfo.h"
 #include "foundation/commandids.h"
 #include "framefixture.h"
 #include "panes/newcodedlg.h"
 #include "store/projectfixture.h"
 #include "store/storeids.h"
 #include "ui/dlgbase.h"
+#include "ui/sidecolumng.h"
 #include "ui/richtextinputdlg.h"
 
 #include <QLineEdit>
@@ -40,6 +43,7 @@ protected:
         OpenThroughMenu(path);
         ASSERT_NE(frame->GetDocument(), nullptr) << messages.texts.join(u'\n').toStdString();
         group = document.NewDocumentGroupNamed(QStringLiteral("Interviews"));
+        later = document.NewDocumentGroupNamed(QStringLiteral("Later"));
         anna = document.NewDocument(group, QStringLiteral("Anna"), doctest::RtfOf({QStringLiteral("Work is hard")}), {});
         ben = document.NewDocument(group, QStringLiteral("Ben"), doctest::RtfOf({QStringLiteral("Home is far")}), {});
         CodeRecord record;
@@ -154,15 +158,15 @@ protected:
     }
 
     QString path, other, offered;
-    qint32 group = 0, anna = 0, ben = 0, code = 0, subcode = 0, place = 0, coding = 0;
+    qint32 group = 0, later = 0, anna = 0, ben = 0, code = 0, subcode = 0, place = 0, coding = 0;
 };
 
 struct Route {
     const char* name;
     QString trigger;                                  // what the project file refuses
-    std::function<void(RefusedWritesTest&)> command;  // the command as the user gives it
-    QString typed;                                    // what the user typed, offered again
-    std::function<void(RefusedWritesTest&)> kept;     // what else must still be there
+    std::function<void()> command;  // the command as the user gives it
+    QString typed;                  // what the user typed, offered again
+    std::function<void()> kept;     // what else must still be there
 };
 
 }  // namespace
@@ -171,61 +175,88 @@ struct Route {
 // consistent, and what was typed offered again.
 TEST_F(RefusedWritesTest, ARefusedWriteChangesNothingIsToldOnceAndKeepsWhatWasTyped)
 {
-    using T = RefusedWritesTest;
     const Route routes[] = {
         {"long name of a code", Refuse("INSERT", "sys_Setup"),
-         [](T& t) {
-             t.TypeIntoTextDialog(QStringLiteral("Work, as the interviewees use the word"));
-             t.Choose(ObjectKind::Codes, t.subcode, ID_OBJ_WORD_EDITALIAS, PaneControlId::CodeTree);
+         [this] {
+             TypeIntoTextDialog(QStringLiteral("Work, as the interviewees use the word"));
+             Choose(ObjectKind::Codes, subcode, ID_OBJ_WORD_EDITALIAS, PaneControlId::CodeTree);
          },
          QStringLiteral("Work, as the interviewees use the word"), {}},
         {"comment of a coding", Refuse("UPDATE", "Codings"),
-         [](T& t) {
-             t.TypeIntoTextDialog(QStringLiteral("Said twice"));
-             t.Choose(ObjectKind::Codings, t.coding, ID_OBJ_CODING_COMMENT, PaneControlId::RetrievedSegments);
+         [this] {
+             TypeIntoTextDialog(QStringLiteral("Said twice"));
+             Choose(ObjectKind::Codings, coding, ID_OBJ_CODING_COMMENT, PaneControlId::RetrievedSegments);
          },
          QStringLiteral("Said twice"), {}},
         {"new code with its memo", Refuse("INSERT", "Memos"),
-         [](T& t) {
-             t.TypeIntoNewCodeDialog(QStringLiteral("Leisure"), QStringLiteral("Time off work"));
-             t.Choose(ObjectKind::Codes, t.code, ID_OBJ_WORD_NEW, PaneControlId::CodeTree);
+         [this] {
+             TypeIntoNewCodeDialog(QStringLiteral("Leisure"), QStringLiteral("Time off work"));
+             Choose(ObjectKind::Codes, code, ID_OBJ_WORD_NEW, PaneControlId::CodeTree);
          },
          QStringLiteral("Leisure|Time off work"), {}},
         {"document variable of a code", Refuse("INSERT", "sys_Values"),
-         [](T& t) { t.Choose(ObjectKind::Codes, t.subcode, ID_OBJ_WORD_VAR_MAKE, PaneControlId::CodeTree); },
+         [this] { Choose(ObjectKind::Codes, subcode, ID_OBJ_WORD_VAR_MAKE, PaneControlId::CodeTree); },
          {}, {}},
         {"deleted variable of a code", Refuse("UPDATE", "Codewords"),
-         [](T& t) {
-             t.messages.AddAnswers({MessageAnswer::Ok});
-             t.Choose(ObjectKind::Codes, t.place, ID_OBJ_WORD_VAR_DELETE, PaneControlId::CodeTree);
+         [this] {
+             messages.AddAnswers({MessageAnswer::Ok});
+             Choose(ObjectKind::Codes, place, ID_OBJ_WORD_VAR_DELETE, PaneControlId::CodeTree);
          },
-         {}, [](T& t) { EXPECT_NE(t.document.GetCodeLinkObject(t.place, false), 0); }},
+         {}, [this] { EXPECT_NE(document.GetCodeLinkObject(place, false), 0); }},
         {"undone coding action", Refuse("DELETE", "Codings"),
-         [](T& t) { t.frame->Tools().UndoRecentCodingAction(0); }, {}, {}},
+         [this] { frame->Tools().OnCommand(ToolCommand::UncodeFirst); }, {}, {}},
         {"new document group", Refuse("INSERT", "Textgroups"),
-         [](T& t) { t.Choose(ObjectKind::DocumentsRoot, 0, ID_OBJ_TEXTGROUPS_NEW, PaneControlId::DocumentTree); },
+         [this] { Choose(ObjectKind::DocumentsRoot, 0, ID_OBJ_TEXTGROUPS_NEW, PaneControlId::DocumentTree); },
          {}, {}},
         {"deleted document", Refuse("DELETE", "Texts"),
-         [](T& t) {
-             t.messages.AddAnswers({MessageAnswer::Ok});
-             t.Choose(ObjectKind::Documents, t.ben, ID_OBJ_TEXT_DELETE, PaneControlId::DocumentTree);
+         [this] {
+             messages.AddAnswers({MessageAnswer::Ok});
+             Choose(ObjectKind::Documents, ben, ID_OBJ_TEXT_DELETE, PaneControlId::DocumentTree);
          },
-         {}, [](T& t) { EXPECT_TRUE(t.db().GetTable(ObjectKind::Documents)->HasKey(t.ben)); }},
+         {}, [this] { EXPECT_TRUE(db().GetTable(ObjectKind::Documents)->HasKey(ben)); }},
+        {"document moved to another group", Refuse("UPDATE", "Codings"),
+         [this] {
+             // As the document tree asks when a document is dropped on a group.
+             ListNotifyInfo move;
+             move.topic = ObjectKind::Documents;
+             move.itemId = ben;
+             move.mask = ListNotifyMask::Parent;
+             move.newParentTopic = ObjectKind::DocumentGroups;
+             move.newParentId = later;
+             frame->Requests().Route(move);
+         },
+         {},
+         [this] {
+             EXPECT_EQ(db().GetIntValue(ObjectKind::Documents, ben, DocumentField::GroupID), group);
+         }},
+        {"coding moved to another code", Refuse("DELETE", "Codings"),
+         [this] {
+             // As a coding stripe dropped on a code of the tree.
+             DropNotifyInfo drop;
+             drop.perform = true;
+             drop.answer = 2;
+             drop.draggedKind = ObjectKind::Codings;
+             drop.draggedId = coding;
+             drop.targetKind = ObjectKind::Codes;
+             drop.targetId = code;
+             frame->Requests().Route(drop);
+         },
+         {}, [this] { EXPECT_EQ(db().GetRowCount(ObjectKind::Codings), 3); }},
         {"browser's edit when another project opens", Refuse("UPDATE", "Texts"),
-         [](T& t) {
-             ASSERT_TRUE(t.document.SetOpenDocument(t.anna, OpenMode::ActiveTab));
-             TextCoderWindow* browser = t.frame->BrowserWindow();
+         [this] {
+             ASSERT_TRUE(document.SetOpenDocument(anna, OpenMode::ActiveTab));
+             TextCoderWindow* browser = frame->BrowserWindow();
              ASSERT_TRUE(browser->SetEditable(true));
              QTest::keyClicks(browser->TextControl(), QStringLiteral("Keep me "));
-             t.OpenThroughMenu(t.other);
-             EXPECT_EQ(t.OpenPath(), t.path);
+             OpenThroughMenu(other);
+             EXPECT_EQ(OpenPath(), path);
              EXPECT_TRUE(browser->IsEditMode());
              if (browser->TextControl()->TextMap().text().contains(QStringLiteral("Keep me ")))
-                 t.offered = QStringLiteral("Keep me ");
+                 offered = QStringLiteral("Keep me ");
              // The program's close stops as well.
-             t.messages.texts.clear();
-             EXPECT_FALSE(t.frame->close());
-             EXPECT_EQ(t.messages.texts.size(), 1);
+             messages.texts.clear();
+             EXPECT_FALSE(frame->close());
+             EXPECT_EQ(messages.texts.size(), 1);
          },
          QStringLiteral("Keep me "), {}},
     };
@@ -237,11 +268,11 @@ TEST_F(RefusedWritesTest, ARefusedWriteChangesNothingIsToldOnceAndKeepsWhatWasTy
         ASSERT_EQ(OpenPath(), path) << messages.texts.join(u'\n').toStdString();
         messages.texts.clear();
         offered.clear();
-        route.command(*this);
+        route.command();
         EXPECT_EQ(messages.texts.size(), 1) << messages.texts.join(u'\n').toStdString();
         EXPECT_EQ(offered, route.typed);
         if (route.kept)
-            route.kept(*this);
+            route.kept();
         CloseProject();
         ASSERT_TRUE(projecttest::ExecOnFile(path, {QStringLiteral("DROP TRIGGER [refuse];")}));
         EXPECT_EQ(Rows(), before);
