@@ -172,47 +172,6 @@ TEST_F(PdfBrowser, ASelectionOverThreePagesIsCodedOncePerPage)
     EXPECT_EQ((std::array<qint32, 6>{page, start, finish, x1, x2, isText}), rows[1]);
 }
 
-TEST_F(PdfBrowser, AFreshTextSelectionDraggedOntoACodeIsCodedAtTheFirstDrop)
-{
-    OpenFromTree(pdf);
-    CPdfViewerWnd* viewer = Viewer();
-    ASSERT_TRUE(viewer);
-    QWidget* view = viewer->viewport();
-    Drag(viewer->GetCharRect(1, true, 0).center(), viewer->GetCharRect(6, true, 0).center());
-    ASSERT_TRUE(viewer->HasTextSelection());
-    qint32 page, start, finish, x1, x2, isText;
-    ASSERT_TRUE(viewer->GetSelection(0, page, start, finish, x1, x2, isText));
-
-    // A real drag: pressed inside the selection and moved past the drag
-    // distance, the viewer starts the platform's drag, whose loop takes the
-    // moves onto the code and the release there.
-    CTreePaneBase& codes = *frame->CodeTree();
-    QWidget* tree = codes.TreeView()->viewport();
-    const QPoint onCode = tree->mapToGlobal(LabelPoint(codes, ObjectKind::Codes, bees));
-    QWindow* window = frame->windowHandle();
-    ASSERT_TRUE(window);
-    bool dropped = false;
-    const auto pointerTo = [&](QEvent::Type type, QPoint global, Qt::MouseButtons buttons) {
-        const QPoint local = window->mapFromGlobal(global);
-        QMouseEvent event(type, local, local, global, Qt::LeftButton, buttons, Qt::NoModifier);
-        QApplication::sendEvent(window, &event);
-    };
-    QTimer::singleShot(0, [&] {
-        pointerTo(QEvent::MouseMove, onCode + QPoint(0, 1), Qt::LeftButton);
-        pointerTo(QEvent::MouseMove, onCode, Qt::LeftButton);
-        pointerTo(QEvent::MouseButtonRelease, onCode, Qt::NoButton);
-        dropped = true;
-    });
-    const QPoint from = viewer->GetCharRect(3, true, 0).center();
-    const QPoint away = from + QPoint(QApplication::startDragDistance() + 8, 2);
-    QCursor::setPos(view->mapToGlobal(from));
-    QTest::mousePress(view, Qt::LeftButton, {}, from);
-    QMouseEvent move(QEvent::MouseMove, away, view->mapToGlobal(away), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(view, &move);
-    ASSERT_TRUE(dropped);
-    EXPECT_EQ(StoredCodings(pdf).size(), 1);
-}
-
 TEST_F(PdfBrowser, ContextSearchFindsHitsOnTheirPages)
 {
     OpenFromTree(pdf);

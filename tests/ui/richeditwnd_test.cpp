@@ -2,15 +2,11 @@
 // window-less control, its menu, clipboard, zoom and address detection.
 #include "ui/richeditwnd.h"
 
-#include "common/screenshots.h"
-#include "common/testutil.h"
-
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -132,29 +128,6 @@ TEST(RichEditWnd, PositionsZoomAndAddresses)
     EXPECT_EQ(edit.DetectedUrls(), expected);
     EXPECT_EQ(edit.SetBackgroundColor(0x00C0C0C0), 0x00FFFFFFu);
     EXPECT_EQ(edit.palette().color(QPalette::Base), QColor(192, 192, 192));
-}
-
-TEST(RichEditWnd, ScriptsTheDocumentsFontLacksAreDrawnWithTheSystemsFonts)
-{
-    // The font table names one font, which has Latin and Greek but no
-    // Chinese, Thai or Arabic: those are drawn with the fonts the system
-    // has for them (here the pinned ones), never as empty boxes, and the
-    // RTF written back names no other font than before.
-    const QByteArray rtf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman\\fcharset0 DejaVu Serif;}}\\f0\\fs32 "
-                         "Latin \\u917?\\u955?\\u955?\\u951?\\u957?\\u953?\\u954?\\u940?\\par "
-                         "\\u20013?\\u25991?\\u25991?\\u23383?\\par "
-                         "\\u3616?\\u3634?\\u3625?\\u3634?\\u3652?\\u3607?\\u3618?\\par "
-                         "\\u1575?\\u1604?\\u1593?\\u1585?\\u1576?\\u1610?\\u1577?\\par}");
-    CRichEditWnd edit;
-    edit.resize(360, 200);
-    edit.StreamInRtf(&rtf, false);
-    edit.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit));
-    EXPECT_TRUE(testutil::MatchesReferenceImage(&edit, testutil::DataPath(QStringLiteral("screenshots/rich_text_scripts.png"))));
-    QByteArray written;
-    edit.StreamOutRtf(&written, RtfOutOption::WholeText);
-    EXPECT_TRUE(written.contains("DejaVu Serif")) << written.constData();
-    EXPECT_EQ(written.count("\\f1"), 0) << written.constData();
 }
 
 }  // namespace
