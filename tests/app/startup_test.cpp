@@ -206,7 +206,8 @@ TEST_F(StartupTest, AProjectOpenedFromTheCommandLineJoinsTheRecentProjects)
     ASSERT_TRUE(Run({project}, [&](CMainApp& app) {
         ASSERT_NE(app.MainFrame(), nullptr);
         QSignalSpy finished(app.MainFrame(), &CMainFrame::StartupFinished);
-        ASSERT_TRUE(finished.wait());
+        // Opening under the sanitizers on a busy machine may take a while.
+        ASSERT_TRUE(finished.wait(120000));
         EXPECT_TRUE(finished.at(0).at(0).toBool()) << messages.texts.join(u'\n').toStdString();
         EXPECT_EQ(app.MainFrame()->Settings().recentProjects.value(0), project);
     }));
