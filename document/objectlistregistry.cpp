@@ -140,7 +140,7 @@ bool ObjectListRegistry::BeginEditLabel(qint32 topic, qint32 id)
 bool ObjectListRegistry::NotifyDeleted(qint32 topic, qint32 id)
 {
     if (m_held) {
-        m_notices.append({Notice::Deleted, topic, id});
+        m_notices.append({Notice::Deleted, topic, id, 0, 0, 0, 0, {}});
         return true;
     }
     Walk([&](CPaneWnd* pane) {
@@ -155,7 +155,7 @@ bool ObjectListRegistry::NotifyDeleted(qint32 topic, qint32 id)
 bool ObjectListRegistry::NotifyChange(qint32 topic, qint32 id)
 {
     if (m_held) {
-        m_notices.append({Notice::Changed, topic, id});
+        m_notices.append({Notice::Changed, topic, id, 0, 0, 0, 0, {}});
         return false;
     }
     Walk([&](CPaneWnd* pane) {
