@@ -14,6 +14,7 @@
 #include "foundation/messageservice.h"
 #include "foundation/optionsrecord.h"
 #include "foundation/programpaths.h"
+#include "foundation/savename.h"
 #include "foundation/stringstore.h"
 #include "foundation/waitwindow.h"
 #include "platform/profile/privateprofile.h"
@@ -156,7 +157,10 @@ void ContextCommands::ExportCodingsToExchange(CKorDoc& document, int id)
     QString path = m_frame.Project().PromptForFile(proposed, ProjectFileType::SaveExchange);
     if (path.isEmpty())
         return;
+    const QString chosen = path;
     path = WithSuffix(path, QStringLiteral(".kex"));
+    if (!MayWriteCompletedName(chosen, path))
+        return;
     BeginWait();
     ::ShowWaitWindow(LoadString(ExchangeText::ExportWaiting));
     ExportToExchange(document, path, [&](ITeamExchangeService& exchange, QString& error) {
@@ -197,7 +201,10 @@ void ContextCommands::ExportCodeSystemToExchange(CKorDoc& document)
         m_frame.Project().PromptForFile(LoadString(ExchangeText::CodeSystemName), ProjectFileType::SaveCodeSystemExchange);
     if (path.isEmpty())
         return;
+    const QString chosen = path;
     path = WithSuffix(path, QStringLiteral(".ktr"));
+    if (!MayWriteCompletedName(chosen, path))
+        return;
     QList<qint32> codes;
     document.GetDatabase().GetAllKeys(ObjectKind::Codes, codes);
     BeginWait();

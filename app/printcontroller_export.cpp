@@ -47,7 +47,6 @@ constexpr int FilterHtml = SharedText::HtmlFilter;
 constexpr int FilterText = SharedText::FilterText;
 constexpr int NumberedParagraphs = 101020;
 constexpr int ActivatedOnly = SharedText::OnlyActivatedDocumentsAndCodes;
-constexpr int NotAvailable = 200008;
 constexpr int NoContent = 200009;
 }  // namespace ExportCommandText
 
@@ -152,10 +151,6 @@ bool PrintController::OnExportCommand(int id)
     case kSegmentsTable: ExportSegmentsAtOnce(*document, id == kSegmentsHtml); break;
     case 621: ExportProjectXml(m_frame); break;
     case 622: ExportReportXml(m_frame); break;
-    default:
-        // 620 writes what is not built yet; it is shown disabled.
-        ShowMessage(LoadString(ExportCommandText::NotAvailable));
-        break;
     }
     return true;
 }
@@ -292,8 +287,7 @@ bool PrintController::OnUpdateExportCommand(CCmdUI& ui)
     if ((ui.id < kFirstExportCommand || ui.id > kLastExportCommand) && ui.id != kSegmentsHtml
         && ui.id != kSegmentsTable)
         return false;
-    // The whole-project workbook is not built yet.
-    ui.Enable(ui.id != 620);
+    ui.Enable();
     return true;
 }
 

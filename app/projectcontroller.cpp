@@ -193,10 +193,6 @@ bool ProjectController::OpenProject(const QString& path)
         return ImportXmlProject(path);
     if (HasSuffix(path, "nvp"))
         return ImportNvpProject(path);
-    if (HasSuffix(path, "nvp") || HasSuffix(path, "xml")) {
-        ShowMessage(LoadString(AppText::ForeignProjectNotAvailable).arg(path), MessageKind::Warning);
-        return false;
-    }
     if (!m_frame.StoreOpenEdits())
         return false;
     std::unique_ptr<ProjectDataEngine> engine = OpenProjectEngine(path);

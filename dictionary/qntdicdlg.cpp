@@ -271,7 +271,7 @@ void CQntDicDlg::RenameSelected()
     if (!list)
         return;
     const int row = list->GetFirstSelectedIndex();
-    const int column = list->ColumnOfField(list == m_entries ? EntryField::Text : CategoryField::Name);
+    const int column = list->ColumnOfField(list == m_entries ? qint32(EntryField::Text) : qint32(CategoryField::Name));
     if (row >= 0 && column >= 0)
         list->BeginCellEdit(row, column);
 }

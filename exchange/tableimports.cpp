@@ -709,7 +709,7 @@ bool TableImports::ImportVariablesTable(const QString& path, QString text, bool 
     if (!codes && groupColumn < 0)
         missing.append(ExportText::GroupHeader);
     if (nameColumn < 0)
-        missing.append(codes ? TableImportText::CodeHeader : ExportText::DocumentHeader);
+        missing.append(codes ? int(TableImportText::CodeHeader) : int(ExportText::DocumentHeader));
     if (!missing.isEmpty()) {
         scope.HideWait();
         ShowMissingKeys(missing);

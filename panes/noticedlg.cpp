@@ -608,8 +608,8 @@ bool NoticeDlg::eventFilter(QObject* watched, QEvent* event)
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Escape)
             return true;
-        if ((key->key() == Qt::Key_Tab && key->modifiers() == Qt::NoModifier) || key->key() == Qt::Key_Backtab
-                && !(key->modifiers() & Qt::ControlModifier)) {
+        if ((key->key() == Qt::Key_Tab && key->modifiers() == Qt::NoModifier)
+            || (key->key() == Qt::Key_Backtab && !(key->modifiers() & Qt::ControlModifier))) {
             OnCommand(NoticeCommand::FocusSwitch);
             return true;
         }

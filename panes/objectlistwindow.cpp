@@ -8,6 +8,7 @@
 #include "foundation/messageservice.h"
 #include "foundation/options.h"
 #include "foundation/programpaths.h"
+#include "foundation/savename.h"
 #include "foundation/stringstore.h"
 #include "foundation/waitwindow.h"
 #include "foundation/workbook.h"
@@ -737,6 +738,8 @@ void ObjectListWindow::ExportWithDialog()
     QString path = chosen.first();
     if (QFileInfo(path).suffix().isEmpty())
         path += u'.' + stored;
+    if (!MayWriteCompletedName(chosen.first(), path))
+        return;
     const QString extension = QFileInfo(path).suffix().toLower();
     BeginWait();
     if (!g_program.ProfilePath.isEmpty())

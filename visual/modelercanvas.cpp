@@ -6,6 +6,7 @@
 #include "foundation/kmlreader.h"
 #include "foundation/messageservice.h"
 #include "foundation/options.h"
+#include "foundation/savename.h"
 #include "foundation/stringstore.h"
 #include "foundation/waitwindow.h"
 #include "store/fieldvalue.h"
@@ -1151,6 +1152,8 @@ void ModelerCanvas::ExportImage()
         return;
     QString path = chosen.paths.front();
     const ModelPictureFormat format = ExportFormatForName(path, chosen.filter);
+    if (!MayWriteCompletedName(chosen.paths.front(), path))
+        return;
     ModelExportResult result = ModelExportResult::Written;
     {
         const WaitCursor wait;

@@ -6,6 +6,7 @@
 #include "foundation/externalfiles.h"
 #include "foundation/messageservice.h"
 #include "foundation/programpaths.h"
+#include "foundation/savename.h"
 #include "foundation/stringstore.h"
 #include "visual/modelfile.h"
 
@@ -93,6 +94,8 @@ bool ModelerCanvasCore::SaveModelFile()
     QString path = chosen.front();
     if (QFileInfo(path).suffix().isEmpty())
         path += QLatin1Char('.') + kModelSuffix;
+    if (!MayWriteCompletedName(chosen.front(), path))
+        return false;
     if (!SerializeModel(false))
         return false;
     const ModelFileHeader header{m_record.Name, m_record.Author, m_record.Date};

@@ -331,6 +331,52 @@ TEST_F(ExchangeCommandsTest, CodingsGoOutAndComeBackThroughTheMenus)
     EXPECT_EQ(db().GetRowCount(ObjectKind::Codes), 1);
 }
 
+// The file dialog asks before it replaces the name typed; the extension
+// added afterwards names another file, which is asked about again.
+TEST_F(ExchangeCommandsTest, ANameCompletedWithItsExtensionAsksBeforeReplacingThatFile)
+{
+    ShowFrame();
+    OpenThroughMenu(MakeProject(QStringLiteral("Study.kv4")));
+    const qint32 group = document.NewDocumentGroupNamed(QStringLiteral("Interviews"));
+    ASSERT_GT(document.NewDocument(group, QStringLiteral("Anna"), doctest::RtfOf({QStringLiteral("Work is hard")}), {}), 0);
+    const QByteArray mine("the user's own file");
+    const struct {
+        const char* typed;
+        const char* written;
+        qint32 kind;
+        qint32 item;
+        int command;
+        qint32 pane;
+        MessageAnswer answer;
+    } cases[] = {
+        {"Interviews", "Interviews.kex", ObjectKind::DocumentGroups, group, 20125, PaneControlId::DocumentTree,
+         MessageAnswer::No},
+        {"Interviews", "Interviews.kex", ObjectKind::DocumentGroups, group, 20125, PaneControlId::DocumentTree,
+         MessageAnswer::Yes},
+        {"Codes.txt", "Codes.txt.ktr", ObjectKind::CodeSystemRoot, 0, 20059, PaneControlId::CodeTree,
+         MessageAnswer::No},
+        {"Codes", "Codes.ktr", ObjectKind::CodeSystemRoot, 0, 20059, PaneControlId::CodeTree, MessageAnswer::Yes},
+    };
+    for (const auto& c : cases) {
+        const QString written = dir.file(QString::fromLatin1(c.written));
+        SCOPED_TRACE(written.toStdString() + (c.answer == MessageAnswer::Yes ? " replaced" : " kept"));
+        ASSERT_TRUE(testutil::WriteFile(written, mine));
+        messages.texts.clear();
+        messages.files.append({dir.file(QString::fromLatin1(c.typed))});
+        messages.AddAnswers({c.answer});
+        Choose(c.kind, c.item, c.command, c.pane);
+        ASSERT_FALSE(messages.texts.isEmpty());
+        EXPECT_EQ(messages.texts[0], LoadString(FoundationText::ReplaceExistingFile).arg(QString::fromLatin1(c.written)));
+        if (c.answer == MessageAnswer::No) {
+            EXPECT_EQ(messages.texts.size(), 1) << messages.texts.join(u'\n').toStdString();
+            EXPECT_EQ(testutil::ReadFile(written), mine);
+        } else {
+            EXPECT_NE(testutil::ReadFile(written), mine) << messages.texts.join(u'\n').toStdString();
+        }
+        EXPECT_FALSE(QFileInfo::exists(dir.file(QString::fromLatin1(c.typed))));
+    }
+}
+
 // A document's stored outside links are offered in its menu, each opened
 // through the safe opener: a web address goes to the desktop, a program
 // never.

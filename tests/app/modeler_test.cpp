@@ -791,6 +791,53 @@ TEST_F(ModelerTest, ADocumentAddedAgainGainsTheLinksOfItsProjectLinks)
     EXPECT_EQ(canvas->Core().Model().Links.size(), 1u);
 }
 
+// The file dialog asks before it replaces the name typed; the extension the
+// window adds afterwards names another file, which is asked about again.
+TEST_F(ModelerTest, ANameCompletedWithItsExtensionAsksBeforeReplacingThatFile)
+{
+    ASSERT_TRUE(Open());
+    ClickButton(ModelerCommand::InsertText);
+    const QByteArray mine("the user's own file");
+    const struct {
+        int command;
+        const char* typed;
+        int filter;
+        const char* written;
+        MessageAnswer answer;
+    } cases[] = {
+        {ModelerCommand::ExportPicture, "photo", 1, "photo.jpg", MessageAnswer::No},
+        {ModelerCommand::ExportPicture, "photo", 1, "photo.jpg", MessageAnswer::Yes},
+        {ModelerCommand::ExportPicture, "plain.PNG", 2, "plain.PNG.bmp", MessageAnswer::No},
+        {ModelerCommand::SaveModelFile, "model", 0, "model.mod", MessageAnswer::No},
+        {ModelerCommand::SaveModelFile, "model", 0, "model.mod", MessageAnswer::Yes},
+    };
+    for (const auto& c : cases) {
+        const QString written = dir.file(QString::fromLatin1(c.written));
+        SCOPED_TRACE(written.toStdString() + (c.answer == MessageAnswer::Yes ? " replaced" : " kept"));
+        ASSERT_TRUE(testutil::WriteFile(written, mine));
+        messages.texts.clear();
+        messages.files.append({dir.file(QString::fromLatin1(c.typed))});
+        messages.filters.append(c.filter);
+        messages.AddAnswers({c.answer});
+        ClickModelerMenu(0, c.command);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(messages.texts.size(), 1);
+        EXPECT_EQ(messages.texts[0], LoadString(FoundationText::ReplaceExistingFile).arg(QString::fromLatin1(c.written)));
+        EXPECT_EQ(testutil::ReadFile(written) == mine, c.answer == MessageAnswer::No);
+        EXPECT_FALSE(QFileInfo::exists(dir.file(QString::fromLatin1(c.typed))));
+    }
+    // A name the dialog itself asked about is not asked about twice.
+    const QString kept = dir.file(QStringLiteral("kept.svg"));
+    ASSERT_TRUE(testutil::WriteFile(kept, mine));
+    messages.texts.clear();
+    messages.files.append({kept});
+    messages.filters.append(1);
+    ClickModelerMenu(0, ModelerCommand::ExportPicture);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join(u'\n').toStdString();
+    EXPECT_TRUE(testutil::ReadFile(kept).startsWith("<?xml"));
+}
+
 TEST_F(ModelerTest, APictureNamedWithoutExtensionTakesTheFormatOfTheChosenFilter)
 {
     ASSERT_TRUE(Open());

@@ -60,6 +60,22 @@ void PinTestFonts(const QDir& home)
     }
 }
 
+// A report asked for with a relative path (--gtest_output) stays where the
+// test was started once the current folder has moved.
+void AnchorReportPath()
+{
+    const QString output = QString::fromStdString(GTEST_FLAG_GET(output));
+    if (output.isEmpty())
+        return;
+    const qsizetype colon = output.indexOf(u':');
+    const QString kind = colon < 0 ? output : output.left(colon);
+    QString path = colon < 0 ? QString() : output.mid(colon + 1);
+    if (path.isEmpty())
+        path = QStringLiteral("test_detail.") + kind;
+    if (QDir::isRelativePath(path))
+        GTEST_FLAG_SET(output, (kind + u':' + QDir::current().absoluteFilePath(path)).toStdString());
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -94,5 +110,12 @@ int main(int argc, char** argv)
     TestApplication::setOrganizationName(QStringLiteral("Zepha"));
     TestApplication::setApplicationName(QStringLiteral("KORVAN10"));
     ::testing::InitGoogleTest(&argc, argv);
+    // Whatever a test or a library writes to the current folder (a profile
+    // under a relative path, a certificate store) lands in the temporary
+    // home, not in the folder the test program was started from.
+    if (const QString testHome = qEnvironmentVariable("KORVAN_TEST_HOME"); !testHome.isEmpty()) {
+        AnchorReportPath();
+        QDir::setCurrent(testHome);
+    }
     return RUN_ALL_TESTS();
 }

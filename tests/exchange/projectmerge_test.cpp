@@ -80,10 +80,10 @@ protected:
                          {QStringLiteral("Member"), QStringLiteral("1")}});
         SetValues(ben, {{QStringLiteral("Age"), QStringLiteral("7")}});
 
-        emotions = doc.NewCode({0, QStringLiteral("Emotions"), 3});
-        joy = doc.NewCode({emotions, QStringLiteral("Joy"), 0});
-        const qint32 anger = doc.NewCode({emotions, QStringLiteral("Anger"), 5});
-        const qint32 topics = doc.NewCode({0, QStringLiteral("Topics"), 0});
+        emotions = doc.NewCode({0, QStringLiteral("Emotions"), 3, {}, {}});
+        joy = doc.NewCode({emotions, QStringLiteral("Joy"), 0, {}, {}});
+        const qint32 anger = doc.NewCode({emotions, QStringLiteral("Anger"), 5, {}, {}});
+        const qint32 topics = doc.NewCode({0, QStringLiteral("Topics"), 0, {}, {}});
         ASSERT_TRUE(emotions && joy && anger && topics);
 
         Code(anna, joy, 0, 5, 80, QStringLiteral("laughs"));

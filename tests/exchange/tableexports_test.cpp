@@ -222,7 +222,7 @@ TEST_F(TableExportsTest, CodingsHtmlListsTextsWithLineBreaks)
     const qint32 document = doc.NewDocument(0, QStringLiteral("Doc"), RtfOf({QStringLiteral("first line"),
                                                                            QStringLiteral("second line")}),
                                             {});
-    const qint32 code = doc.NewCode({0, QStringLiteral("Code <1>"), 0});
+    const qint32 code = doc.NewCode({0, QStringLiteral("Code <1>"), 0, {}, {}});
     CodingRecord coding;
     coding.TextID = document;
     coding.WordID = code;
@@ -251,7 +251,7 @@ TEST_F(TableExportsTest, CodingsHtmlNamesTheDocumentAndItsGroupApart)
     const qint32 group = doc.NewDocumentGroupNamed(QStringLiteral("Interviews"));
     ASSERT_NE(group, 0);
     const qint32 document = doc.NewDocument(group, QStringLiteral("Anna"), RtfOf({QStringLiteral("said so")}), {});
-    const qint32 code = doc.NewCode({0, QStringLiteral("Claim"), 0});
+    const qint32 code = doc.NewCode({0, QStringLiteral("Claim"), 0, {}, {}});
     CodingRecord coding;
     coding.TextID = document;
     coding.WordID = code;
@@ -293,7 +293,7 @@ TEST_F(TableExportsTest, CodingsHtmlNamesTheDocumentAndItsGroupApart)
 TEST_F(TableExportsTest, ManyCodingsKeepTheirOrderAndTextsInSheetAndPage)
 {
     const qint32 document = doc.NewDocument(0, QStringLiteral("Doc"), RtfOf({QString(2000, u'x')}), {});
-    const qint32 code = doc.NewCode({0, QStringLiteral("Code"), 0});
+    const qint32 code = doc.NewCode({0, QStringLiteral("Code"), 0, {}, {}});
     const QByteArray png = PngOf(8, 6);
     ASSERT_FALSE(png.isEmpty());
     const qint32 picture = doc.NewExternalDocument(0, QStringLiteral("Photo"), png, DocumentKind::Picture);
@@ -390,7 +390,7 @@ TEST_F(TableExportsTest, PictureCodingGetsItsPictureAndRowHeight)
     const QByteArray png = PngOf(80, 60);
     ASSERT_FALSE(png.isEmpty());
     const qint32 picture = doc.NewExternalDocument(0, QStringLiteral("Photo"), png, DocumentKind::Picture);
-    const qint32 code = doc.NewCode({0, QStringLiteral("Seen"), 0});
+    const qint32 code = doc.NewCode({0, QStringLiteral("Seen"), 0, {}, {}});
     CodingRecord area;
     area.TextID = picture;
     area.WordID = code;

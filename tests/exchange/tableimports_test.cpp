@@ -417,8 +417,9 @@ TEST_F(TableImportsTest, CodeListMakesCodesWithTheirMemos)
         bool created = false;
         const qint32 memo = doc.GetCodeMemo(code, created);
         QString text;
-        if (memo)
+        if (memo) {
             EXPECT_TRUE(doc.GetObjectPlainText(ObjectKind::Memos, memo, text, false));
+        }
         return text.trimmed();
     };
     EXPECT_EQ(memoText(b), u"hi");

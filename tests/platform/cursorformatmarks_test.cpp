@@ -37,8 +37,9 @@ TEST(CursorFormatMarks, AnswerAsACursorAtEveryPosition)
             sawLink = sawLink || (expected & CursorFormatMarks::kLink);
             ASSERT_EQ(marks.At(position), expected) << rtf.constData() << " at " << position;
         }
-        if (rtf.contains("HYPERLINK"))
+        if (rtf.contains("HYPERLINK")) {
             EXPECT_TRUE(sawLink) << rtf.constData();
+        }
     }
 }
 

@@ -689,8 +689,9 @@ TEST_F(DaoTest, TheLogHoldsEveryCommittedFrameWhenTheCommitReturns)
         QFile::remove(copy);
         QFile::remove(copy + QStringLiteral("-wal"));
         ASSERT_TRUE(QFile::copy(path, copy));
-        if (QFileInfo::exists(path + QStringLiteral("-wal")))
+        if (QFileInfo::exists(path + QStringLiteral("-wal"))) {
             ASSERT_TRUE(QFile::copy(path + QStringLiteral("-wal"), copy + QStringLiteral("-wal")));
+        }
         Database crashed;
         ASSERT_TRUE(crashed.Open(copy)) << crashed.LastError().toStdString();
         QVariant value;
@@ -729,8 +730,9 @@ TEST_F(DaoTest, ALogWriteTheSystemRefusesFailsItsCommitAndKeepsTheRest)
         inserted = db.Execute(insert, {id, QByteArray(100000, 'y')});
     const bool committed = inserted && db.CommitTrans();
     const QString error = db.LastError();
-    if (db.GetTransDepth() > 0)
+    if (db.GetTransDepth() > 0) {
         EXPECT_TRUE(db.Rollback());
+    }
     ::setrlimit(RLIMIT_FSIZE, &before);
     std::signal(SIGXFSZ, previous);
     EXPECT_FALSE(committed);

@@ -53,16 +53,21 @@ TEST(JetChild, TheHelperConvertsALegacyFile)
 // a reason, and leaves nothing behind.
 TEST(JetChild, AReaderThatBreaksDownFailsTheConversionAndLeavesNothing)
 {
+    // Only a hang needs the limit to end; every other case ends by its own
+    // event, however long a busy machine takes to start the child.
+    constexpr int kHangLimit = 1000;
+    constexpr int kNoLimit = 2 * 60 * 1000;
     const struct {
         const char* fault;
         QString helper;
         const char* reason;
+        int limit;
     } cases[] = {
-        {"crash", HelperPath(), "stopped unexpectedly"},
-        {"hang", HelperPath(), "took longer than"},
-        {"garbage", HelperPath(), "no usable result"},
-        {"", HelperPath() + QStringLiteral("-missing"), "is missing"},
-        {"", HelperPath(), ""},  // the reader's own refusal
+        {"crash", HelperPath(), "stopped unexpectedly", kNoLimit},
+        {"hang", HelperPath(), "took longer than", kHangLimit},
+        {"garbage", HelperPath(), "no usable result", kNoLimit},
+        {"", HelperPath() + QStringLiteral("-missing"), "is missing", kNoLimit},
+        {"", HelperPath(), "", kNoLimit},  // the reader's own refusal
     };
     for (const auto& c : cases) {
         testutil::TempDir dir;
@@ -75,7 +80,7 @@ TEST(JetChild, AReaderThatBreaksDownFailsTheConversionAndLeavesNothing)
         QString error;
         {
             Fault fault(c.fault);
-            EXPECT_FALSE(ConvertJetInChild(c.helper, legacy, target, {}, 1000, &error)) << c.fault;
+            EXPECT_FALSE(ConvertJetInChild(c.helper, legacy, target, {}, c.limit, &error)) << c.fault;
         }
         EXPECT_FALSE(error.isEmpty()) << c.fault;
         if (*c.reason) {

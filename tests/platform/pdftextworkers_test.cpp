@@ -173,8 +173,9 @@ TEST(PdfTextWorkers, ExtractionUsesWorkersForLongDocuments)
     // more than one core.
     cpu_set_t cores;
     CPU_ZERO(&cores);
-    if (sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 1)
+    if (sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 1) {
         EXPECT_GT(PdfTextWorkerCount(64), 0);
+    }
     EXPECT_EQ(PdfTextWorkerCount(16), 0);
     ForgetExtractedPdfTexts();
     QStringList read;

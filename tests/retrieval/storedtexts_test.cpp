@@ -57,7 +57,10 @@ TEST_F(StoredTexts, ASearchFindsWhatTheTextsHoldNowWhateverChangedThem)
     ASSERT_GT(before.size(), 5);
     int edits = 0;
     // Each edit puts the word somewhere else.
-    const auto edit = [&] { Edit(Rtf(QStringLiteral("Edit %1:%2 work.").arg(++edits).arg(QString(edits, u'x')))); };
+    const auto edit = [&] {
+        ++edits;
+        Edit(Rtf(QStringLiteral("Edit %1:%2 work.").arg(edits).arg(QString(edits, u'x'))));
+    };
     const struct {
         const char* name;
         std::function<void()> change;
