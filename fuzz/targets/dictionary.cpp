@@ -14,8 +14,8 @@ namespace {
 /// character in one is the bytes of a file that was no dictionary.
 void CheckTextOnly(const char* target, CKorDoc& doc)
 {
-    for (const auto& [topic, field] : {std::pair{ObjectKind::DictionaryCategories, CategoryField::Name},
-                                       std::pair{ObjectKind::DictionaryEntries, EntryField::Text}}) {
+    for (const auto& [topic, field] : {std::pair<qint32, qint32>{ObjectKind::DictionaryCategories, CategoryField::Name},
+                                       std::pair<qint32, qint32>{ObjectKind::DictionaryEntries, EntryField::Text}}) {
         QList<qint32> keys;
         doc.GetDatabase().GetAllKeys(topic, keys);
         for (const qint32 key : std::as_const(keys)) {
