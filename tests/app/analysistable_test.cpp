@@ -9,6 +9,7 @@
 #include "app/chartcommands.h"
 #include "app/findcommands.h"
 #include "exchange/tableexports.h"
+#include "foundation/optionsrecord.h"
 #include "foundation/programpaths.h"
 #include "platform/profile/privateprofile.h"
 #include "retrieval/logicalactivationdlg.h"

@@ -319,7 +319,12 @@ TEST_F(MemosLinksTest, DeletingALinkTakesItsPartnerAndTheMapLinksNamingThem)
     log.Take();
 
     EXPECT_TRUE(doc.DeleteLink(first.ID));
-    EXPECT_EQ(log.Take(), Join({Deleted(12, second.ID), Deleted(12, first.ID), Deleted(21, onMap)}));
+    // The two ends reach the panes together, then the owner, each.
+    const std::string partner = N(second.ID);
+    const std::string link = N(first.ID);
+    EXPECT_EQ(log.Take(), Join({{"pane.OnObjectDeleted(12," + partner + ")", "pane.OnObjectDeleted(12," + link + ")",
+                                 "owner.OnObjectDeleted(12," + partner + ")", "owner.OnObjectDeleted(12," + link + ")"},
+                                Deleted(21, onMap)}));
     EXPECT_EQ(db().GetRowCount(ObjectKind::Links), 1);
     EXPECT_TRUE(db().GetTable(ObjectKind::MapLinks)->HasKey(elsewhere));
     EXPECT_FALSE(doc.DeleteLink(first.ID));
