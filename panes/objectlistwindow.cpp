@@ -679,7 +679,7 @@ QString ObjectListWindow::ExportTitle(bool cutAtColon) const
 qint64 ObjectListWindow::ExportedRows() const
 {
     const ObjectListCtrl* list = ShownList();
-    return (list ? list->Keys().size() : 0) + 1;
+    return (list ? list->RowCount() : 0) + 1;
 }
 
 void ObjectListWindow::OpenAs(int kind)
