@@ -13,6 +13,7 @@
 #include "foundation/programpaths.h"
 #include "foundation/stringstore.h"
 #include "platform/profile/privateprofile.h"
+#include "store/projectdataengine.h"
 
 #include <QCoreApplication>
 #include <QDir>
