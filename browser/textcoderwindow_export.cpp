@@ -23,7 +23,6 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
-#include <QTextTable>
 #include <QUrl>
 
 #include <algorithm>
@@ -34,17 +33,6 @@ constexpr int kNoTemplateText = 200033;   ///< "%1" the template
 const char* const kTemplateName = "Template.tab";
 
 bool g_openSavedDocuments = true;
-
-/// The table of the top level that holds the position, or none.
-const QTextTable* TopTableAt(QTextDocument& document, int position)
-{
-    QTextCursor cursor(&document);
-    cursor.setPosition(position);
-    const QTextFrame* frame = cursor.currentFrame();
-    while (frame && frame->parentFrame() && frame->parentFrame() != document.rootFrame())
-        frame = frame->parentFrame();
-    return qobject_cast<const QTextTable*>(frame);
-}
 
 bool Fail(const QString& path, const QString& reason)
 {
@@ -146,26 +134,8 @@ bool TextCoderWindow::ExportDocument(const QString& path, const QString& sheetNa
                     for (int blank = blankLinesAfter(k - 1); blank >= 0; --blank)
                         cursor.insertBlock();
                 }
-                // A table goes whole, after the numbers of the paragraphs
-                // the browser counts in it: a paragraph's range cut out of
-                // a table is a piece of its cells, and the last one took
-                // the whole table with it.
-                const QTextTable* table = TopTableAt(*source, selectParagraph(k).selectionStart());
-                if (!table) {
-                    cursor.insertText(QStringLiteral("%1\t").arg(k + 1));
-                    cursor.insertFragment(selectParagraph(k).selection());
-                    continue;
-                }
-                qsizetype last = k;
-                while (last + 1 < count && TopTableAt(*source, selectParagraph(last + 1).selectionStart()) == table)
-                    ++last;
-                cursor.insertText(last == k ? QStringLiteral("%1").arg(k + 1)
-                                            : QStringLiteral("%1-%2").arg(k + 1).arg(last + 1));
-                QTextCursor whole(source);
-                whole.setPosition(table->firstPosition() - 1);
-                whole.setPosition(table->lastPosition() + 1, QTextCursor::KeepAnchor);
-                cursor.insertFragment(whole.selection());
-                k = last;
+                cursor.insertText(QStringLiteral("%1\t").arg(k + 1));
+                cursor.insertFragment(selectParagraph(k).selection());
             }
             rtf.clear();
             out->StreamOutRtf(&rtf, RtfOutOption::WithObjects);

@@ -521,22 +521,14 @@ qint32 CKorDoc::GetCodeLinkObject(qint32 code, bool categorical) const
 bool CKorDoc::ClearCodeLinks(qint32 code, bool categorical)
 {
     const qint32 field = GetCodeLinkObject(code, categorical);
-    if (!field)
-        return false;
-    // The code lets go of the variable first, in the change that deletes
-    // it: a refused delete leaves the code naming it, a refused unlink the
-    // variable standing.
-    Transaction transaction(*this);
-    RowBuffer row;
-    if (!transaction.IsActive() || !d->m_db.ReadRow(ObjectKind::Codes, code, row, false)
-        || !SetInt(row, categorical ? CodeField::CatVariable : CodeField::Variable, 0)
-        || !row.Commit(RowBuffer::FieldsOnly) || !d->m_db.DeleteField(ObjectKind::Documents, field)
-        || !transaction.Commit())
+    if (!field || !d->m_db.DeleteField(ObjectKind::Documents, field))
         return false;
     // The variable list names a variable by its field id.
     // The variable list is memory only: a row left now goes with its next refill.
     static_cast<void>(DeleteVariableListRow(field, false));
-    return true;
+    RowBuffer row;
+    return d->m_db.ReadRow(ObjectKind::Codes, code, row, false) &&
+           SetInt(row, categorical ? CodeField::CatVariable : CodeField::Variable, 0) && row.Commit(RowBuffer::FieldsOnly);
 }
 
 // ---- Frequencies --------------------------------------------------------------

@@ -268,16 +268,14 @@ void CKorDoc::HandleChangeFieldType(FieldTypeNotifyInfo& info)
 void CKorDoc::HandleDeleteField(DeleteFieldNotifyInfo& info)
 {
     FieldDescriptor field;
-    info.result = false;
-    if (!d->m_db.GetFieldDescriptor(info.topic, info.fieldId, field))
+    const bool fromCode = info.topic == ObjectKind::Documents
+        && d->m_db.GetFieldDescriptor(info.topic, info.fieldId, field) && field.HasState(FieldState::FromCode);
+    info.result = d->m_db.DeleteField(info.topic, info.fieldId);
+    if (!info.result)
         return;
-    const bool fromCode = info.topic == ObjectKind::Documents && field.HasState(FieldState::FromCode);
-    // The codes let go of the variable in the change that deletes it: a
-    // refused delete leaves them naming it, a refused unlink the variable
-    // standing.
-    Transaction transaction(*this);
-    bool deleted = transaction.IsActive();
-    if (deleted && fromCode) {
+    // Only once the field is gone: the store may refuse the delete, and the
+    // codes must keep their variable then.
+    if (fromCode) {
         QList<qint32> codes;
         d->m_db.GetAllKeys(ObjectKind::Codes, codes);
         for (const qint32 code : std::as_const(codes)) {
@@ -290,20 +288,13 @@ void CKorDoc::HandleDeleteField(DeleteFieldNotifyInfo& info)
                 continue;
             RowBuffer row;
             FieldValue value;
-            deleted = d->m_db.ReadRow(ObjectKind::Codes, code, row, false) && row.GetFieldValue(fieldOfCode, value);
-            if (deleted) {
+            if (d->m_db.ReadRow(ObjectKind::Codes, code, row, false) && row.GetFieldValue(fieldOfCode, value)) {
                 value.SetInt(0);
-                deleted = row.Commit(RowBuffer::FieldsOnly);
+                // Refused, the code still names the deleted variable; the delete
+                // itself stands, as it always has.
+                static_cast<void>(row.Commit(RowBuffer::FieldsOnly));
             }
-            if (!deleted)
-                break;
         }
-    }
-    info.result = deleted && d->m_db.DeleteField(info.topic, info.fieldId) && transaction.Commit();
-    if (!info.result) {
-        transaction.Rollback();
-        ShowMessage(LoadString(RefusedWriteText::VariableDeleted), MessageKind::Error);
-        return;
     }
     // The variable list is memory only: a row left now goes with its next refill.
     if (VariableListOf(info.topic) != 0)

@@ -432,7 +432,6 @@ bool TableExports::ExportRetrievedSegments(CKorDoc& doc, qint32 topic, const QLi
     // in the same order, call for call: writing them takes as long as
     // making them.
     std::atomic<bool> failed = false;
-    std::atomic<qint32> unread = 0;  // an object whose text could not be read
     SerialWorker writer;
     int row = 0;
     ForEachPlainText(db, withText ? topic : 0, ids, true, [&] { return !ok || failed.load(); },
@@ -448,15 +447,11 @@ bool TableExports::ExportRetrievedSegments(CKorDoc& doc, qint32 topic, const QLi
         QString text = std::move(job.text);
         QByteArray picture;
         int pictureHeight = 0;
-        // A text that cannot be read fails the export: an empty cell would
-        // pass for an empty text.
-        if (withText && !job.decoded
-            && !doc.GetObjectPlainText(topic, id, text, topic == ObjectKind::Codings, &picture, nullptr,
-                                       &pictureHeight, edit.get())) {
-            unread = id;
-            failed = true;
-            return;
-        }
+        // False here also answers an object that has no text (a code without
+        // a memo), so it cannot fail the export: its cell stays empty.
+        if (withText && !job.decoded)
+            static_cast<void>(doc.GetObjectPlainText(topic, id, text, topic == ObjectKind::Codings, &picture, nullptr,
+                                                     &pictureHeight, edit.get()));
         std::vector<ObjectCell> cells(size_t(fields.size()));
         for (int c = 0; c < fields.size(); ++c) {
             const FieldDescriptor& field = fields.at(c);
@@ -492,8 +487,6 @@ bool TableExports::ExportRetrievedSegments(CKorDoc& doc, qint32 topic, const QLi
     if (book)
         return ok;
     waiting.reset();
-    if (unread != 0)
-        return Fail(file, LoadString(RefusedWriteText::TextNotRead).arg(db.FormatRowDisplay(topic, unread, false)));
     if (!ok)
         return Fail(file, LoadString(ExportText::CellNotWritten));
     QString saved;

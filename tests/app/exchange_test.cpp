@@ -268,6 +268,10 @@ TEST_F(ExchangeCommandsTest, CodingsGoOutAndComeBackThroughTheMenus)
     for (int time = 1; time <= 2; ++time) {
         SCOPED_TRACE(time);
         messages.files.append({kex});
+        // The name completed with ".kex" names the first export's file: the
+        // second time the program asks before replacing it.
+        if (time == 2)
+            messages.AddAnswers({MessageAnswer::Yes});
         Choose(ObjectKind::DocumentGroups, group, 20125);
         EXPECT_EQ(messages.prompts.last().path.section(u'/', -1), QStringLiteral("Interviews"));
         ASSERT_TRUE(QFile::exists(kex + QStringLiteral(".kex"))) << messages.texts.join(u'\n').toStdString();

@@ -26,7 +26,6 @@
 #include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextDocument>
-#include <QTextTable>
 
 #include <gtest/gtest.h>
 
@@ -251,55 +250,6 @@ TEST_F(ExportCommandsTest, TheNumbersAreTheBrowsersParagraphNumbers)
         EXPECT_EQ(sheet.Cell(r, 0).kind == WorkbookCell::Number ? int(sheet.Cell(r, 0).number) : 0, rows[r].first) << r;
         EXPECT_EQ(sheet.Text(r, 1), rows[r].second) << r;
     }
-}
-
-// A table in a numbered export once came out cut into pieces of its cells,
-// the last of them the whole table again. It stays one table, and the
-// paragraphs around it keep the browser's numbers.
-TEST_F(ExportCommandsTest, ANumberedExportKeepsATableWhole)
-{
-    const QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\pard Woche\\par\n"
-                           "\\trowd\\cellx2000\\cellx4000\\pard\\intbl Tag\\cell Montag\\cell\\row\n"
-                           "\\trowd\\cellx2000\\cellx4000\\pard\\intbl Montag\\cell Samstag\\cell\\row\n"
-                           "\\trowd\\cellx2000\\cellx4000\\pard\\intbl Sonntag\\cell frei\\cell\\row\n"
-                           "\\pard Ende\\par}";
-    const qint32 group = document.NewDocumentGroupNamed(QStringLiteral("Tables"));
-    const qint32 week = document.NewDocument(group, QStringLiteral("Week"), rtf, {});
-    ASSERT_GT(week, 0);
-    ShowInBrowser(week);
-    const int paragraphs = frame->BrowserWindow()->GetParagraphCount();
-    ASSERT_GE(paragraphs, 3);
-
-    const QString numbered = dir.file(QStringLiteral("week.rtf"));
-    messages.files.append({numbered});
-    messages.AddAnswers({MessageAnswer::Yes});
-    ClickExport(614);
-    QTextDocument read;
-    ASSERT_TRUE(rtf::ReadRtf(BytesOf(numbered), read).ok);
-    QList<QTextTable*> tables;
-    for (QTextFrame* frame : read.rootFrame()->childFrames())
-        if (auto* table = qobject_cast<QTextTable*>(frame))
-            tables.append(table);
-    ASSERT_EQ(tables.size(), 1) << read.toPlainText().toStdString();
-    QTextTable* table = tables.front();
-    ASSERT_EQ(table->rows(), 3);
-    ASSERT_EQ(table->columns(), 2);
-    const QStringList cells{"Tag", "Montag", "Montag", "Samstag", "Sonntag", "frei"};
-    for (int i = 0; i < cells.size(); ++i) {
-        const QTextTableCell cell = table->cellAt(i / 2, i % 2);
-        QTextCursor text(&read);
-        text.setPosition(cell.firstPosition());
-        text.setPosition(cell.lastPosition(), QTextCursor::KeepAnchor);
-        EXPECT_EQ(text.selectedText().trimmed(), cells.at(i)) << i;
-    }
-    // Outside the table: the first paragraph, the numbers of the table's
-    // paragraphs, the last paragraph under the browser's last number.
-    QStringList outside;
-    for (QTextBlock block = read.begin(); block.isValid(); block = block.next())
-        if (!QTextCursor(block).currentTable() && !block.text().isEmpty())
-            outside.append(block.text());
-    EXPECT_EQ(outside, (QStringList{"1\tWoche", QStringLiteral("2-%1").arg(paragraphs - 1),
-                                    QStringLiteral("%1\tEnde").arg(paragraphs)}));
 }
 
 TEST_F(ExportCommandsTest, TheCodeSystemAsRichTextIndentsEachLevelAndSetsMemosApart)

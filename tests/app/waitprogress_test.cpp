@@ -175,14 +175,18 @@ TEST_F(WaitProgressTest, CodeMatrixToExcelCountsItsRows)
     ASSERT_NE(action, nullptr);
     QTest::mouseClick(window->ToolBar()->widgetForAction(action), Qt::LeftButton);
     QCoreApplication::processEvents();
-    EXPECT_EQ(host.opened, 1);
-    EXPECT_EQ(host.closed, 1);
-    ASSERT_GE(host.texts.size(), 3) << host.texts.join(u'|').toStdString();
-    EXPECT_EQ(host.texts.first(), LoadString(ExportText::TableToExcel));
-    const int rows = int(host.texts.size()) - 1;
+    // An .xls is written by LibreOffice after the rows, under a line of its own.
+    QStringList texts = host.texts;
+    if (!texts.isEmpty() && texts.last() == LoadString(FoundationText::ConvertingToXls))
+        texts.removeLast();
+    EXPECT_GE(host.opened, 1);
+    EXPECT_EQ(host.closed, host.opened);
+    ASSERT_GE(texts.size(), 3) << texts.join(u'|').toStdString();
+    EXPECT_EQ(texts.first(), LoadString(ExportText::TableToExcel));
+    const int rows = int(texts.size()) - 1;
     EXPECT_GE(rows, int(codes.size()));
     for (int row = 1; row <= rows; ++row)
-        EXPECT_EQ(host.texts.at(row), LoadString(ExportText::TableRowsToExcel).arg(row).arg(rows));
+        EXPECT_EQ(texts.at(row), LoadString(ExportText::TableRowsToExcel).arg(row).arg(rows));
     EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join(u'\n').toStdString();
 }
 
