@@ -3,6 +3,7 @@
 // codes), batch coding, the code tool window and following links.
 
 #include "app/browsercodingcontroller.h"
+#include "app/newcodestore.h"
 
 #include "app/codingoptionsdlg.h"
 #include "app/contextmenus.h"
@@ -740,29 +741,7 @@ qint32 BrowserCodingController::AskNewCode(qint32 parent)
         colour = picker.m_color;
         return true;
     });
-    // The code and its memo are one change; a refused one is told and the
-    // dialog shows again with what was typed.
-    qint32 code = 0;
-    ExecUntilStored(dialog, RefusedWriteText::NewCode, [&] {
-        if (dialog.m_name.isEmpty())
-            return true;
-        const WaitCursor wait;
-        CodeRecord record;
-        record.parent = parent;
-        record.name = dialog.m_name;
-        record.color = qint32(dialog.m_color);
-        CKorDoc::Transaction transaction(*document);
-        code = transaction.IsActive() ? document->NewCode(record) : 0;
-        bool stored = code > 0;
-        if (stored && !dialog.m_memo.isEmpty()) {
-            bool created = false;
-            stored = document->GetCodeMemo(code, created, true, MemoRtf(dialog.m_memo)) != 0;
-        }
-        stored = stored && transaction.Commit();
-        if (!stored)
-            code = 0;
-        return stored;
-    });
+    const qint32 code = ExecNewCodeUntilStored(dialog, *document, parent, &MemoRtf);
     if (code > 0)
         m_frame.QuickCodes().AddCode(code);
     return code;

@@ -2,6 +2,7 @@
 // documents and the colour filters.
 
 #include "app/mainframe.h"
+#include "app/newcodestore.h"
 #include "app/refusedwrite.h"
 #include "app/treecontroller.h"
 
@@ -122,30 +123,10 @@ void TreeController::NewCodeUnder(qint32 parent)
     dialog.SetColourChooser([this](QWidget* owner, COLORREF& colour, const QList<COLORREF>& used) {
         return PickColour(owner, colour, used);
     });
-    // The code and its memo are one change; a refused one is told and the
-    // dialog shows again with what was typed.
-    qint32 code = 0;
-    ExecUntilStored(dialog, RefusedWriteText::NewCode, [&] {
-        if (dialog.m_name.isEmpty())
-            return true;
-        const WaitCursor wait;
-        CodeRecord record;
-        record.parent = parent;
-        record.name = dialog.m_name;
-        record.color = qint32(dialog.m_color);
-        CKorDoc::Transaction transaction(*document);
-        code = transaction.IsActive() ? document->NewCode(record) : 0;
-        bool stored = code > 0;
-        if (stored && !dialog.m_memo.isEmpty()) {
-            QTextDocument memo;
-            memo.setPlainText(dialog.m_memo);
-            bool created = false;
-            stored = document->GetCodeMemo(code, created, true, rtf::WriteRtf(memo)) != 0;
-        }
-        stored = stored && transaction.Commit();
-        if (!stored)
-            code = 0;
-        return stored;
+    const qint32 code = ExecNewCodeUntilStored(dialog, *document, parent, [](const QString& text) {
+        QTextDocument memo;
+        memo.setPlainText(text);
+        return rtf::WriteRtf(memo);
     });
     if (code) {
         m_frame.QuickCodes().AddCode(code);
