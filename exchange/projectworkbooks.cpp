@@ -80,7 +80,7 @@ QString CellText(const TopicDatabase& db, RowBuffer& row, const FieldDescriptor&
         return display;
     }
     if (field.Type == FieldType::Real)
-        return QString::number(value.GetReal(), 'g', 17);
+        return QString::number(value.GetReal(), 'g', QLocale::FloatingPointShortest);
     if (field.Type == FieldType::Boolean)
         return value.GetInt() ? QStringLiteral("1") : QString();
     if (field.Type == FieldType::DateTime && IsMissingDate(value.GetDate()))

@@ -377,8 +377,9 @@ void TopicDatabase::HoldFieldWrite(const TopicTable& table, qint32 key, qint32 f
 bool TopicDatabase::WriteHeldFields()
 {
     const auto held = std::exchange(m_heldFields, {});
+    RowBuffer row;
     for (const auto& [topic, key, fieldId] : held) {
-        if (!WriteHeldField(topic, key, fieldId))
+        if (!WriteHeldField(topic, key, fieldId, row))
             return false;
     }
     return true;
@@ -389,21 +390,21 @@ bool TopicDatabase::WriteHeldFieldsOf(qint32 topic, qint32 key)
     const auto first = m_heldFields.lower_bound({topic, key, std::numeric_limits<qint32>::min()});
     const auto last = m_heldFields.upper_bound({topic, key, std::numeric_limits<qint32>::max()});
     bool ok = true;
+    RowBuffer row;
     for (auto it = first; ok && it != last; ++it)
-        ok = WriteHeldField(topic, key, std::get<2>(*it));
+        ok = WriteHeldField(topic, key, std::get<2>(*it), row);
     // A failure fails the commit: what is left need not be written.
     m_heldFields.erase(first, last);
     return ok;
 }
 
-bool TopicDatabase::WriteHeldField(qint32 topic, qint32 key, qint32 fieldId)
+bool TopicDatabase::WriteHeldField(qint32 topic, qint32 key, qint32 fieldId, RowBuffer& row)
 {
     TopicTable* table = GetTable(topic);
     // A row deleted meanwhile has nothing left to write; one never written
     // takes its values with its first commit.
     if (!table || !table->m_listener || !table->HasKey(key) || table->m_pendingNew.contains(key))
         return true;
-    RowBuffer row;
     FieldValue value;
     return table->ReadRow(key, row, false) && row.GetFieldValue(fieldId, value) &&
            table->m_listener->WriteFieldValue(*table, key, value);

@@ -172,7 +172,7 @@ private:
     bool BatchesRemovals() const override { return m_batchRemovals; }
     void HoldFieldWrite(const TopicTable& table, qint32 key, qint32 fieldId) override;
     bool WriteHeldFields();
-    bool WriteHeldField(qint32 topic, qint32 key, qint32 fieldId);
+    bool WriteHeldField(qint32 topic, qint32 key, qint32 fieldId, RowBuffer& row);
     void HoldDelete(const TopicTable& table, qint32 key) override;
     bool WriteHeldDeletes();
 

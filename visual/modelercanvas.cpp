@@ -232,6 +232,11 @@ void ModelerCanvas::scrollContentsBy(int, int)
 // ---------------------------------------------------------------------------
 // Painting
 
+bool ModelerCanvas::AwaitsRefinement() const
+{
+    return m_refine->isActive();
+}
+
 void ModelerCanvas::Redraw()
 {
     UpdateScrollRange();

@@ -156,6 +156,9 @@ public:
     /// The project commands the object menu offers for an object's topic.
     static QList<int> ObjectMenuCommands(qint32 refTopic);
 
+    /// True while a wheel zoom's quick frame waits to be painted whole.
+    bool AwaitsRefinement() const;
+
     // IModelCanvasView
     void Redraw() override;
     void SelectionChanged() override;

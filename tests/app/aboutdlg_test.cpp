@@ -1,6 +1,7 @@
 // The About box, opened from the Help menu, in the current language; a
 // click anywhere closes it.
 
+#include "common/eventwait.h"
 #include "app/aboutdlg.h"
 #include "app/appids.h"
 #include "app/mainapp.h"
@@ -41,7 +42,7 @@ TEST(AboutDlg, OpensFromTheHelpMenuInGerman)
     help->popup(frame.geometry().center());
     QAction* aboutAction = frame.Commands().Action(CommandId::AppAbout);
     QTest::mouseClick(help, Qt::LeftButton, {}, help->actionGeometry(aboutAction).center());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return closed; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return closed; }, testutil::kEventWaitMs));
     EXPECT_EQ(name, QStringLiteral("KORVAN10 10.0"));
     EXPECT_EQ(description, QStringLiteral("Werkbank für qualitative und Mixed-Methods-Analysen"));
     g_pStringStore->Close();

@@ -2,6 +2,7 @@
 // document tree's menus, its transfer into document variables, and the word
 // list's context commands that add stop words and find words.
 
+#include "common/eventwait.h"
 #include "document/storeaccess.h"
 #include "framefixture.h"
 #include "store/storeids.h"
@@ -235,7 +236,7 @@ TEST_F(CodeSelectTest, TheDepthStaysWithinTheShallowestLeafOfTheTickedCodes)
         dialog.m_items = &items;
         dialog.m_depth = c.depth;
         dialog.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, testutil::kEventWaitMs));
         QListWidget* list = dialog.List();
         ASSERT_EQ(list->count(), 3);
         EXPECT_EQ(list->item(0)->text(), QStringLiteral("Leaf"));
@@ -270,7 +271,7 @@ TEST_F(CodeSelectTest, OkWritesTheTicksBackAndCancelLeavesThem)
         ReportCodeSelectDlg dialog(frame.get());
         dialog.m_items = &items;
         dialog.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, testutil::kEventWaitMs));
         // Not allowed by the caller: the check box rests.
         EXPECT_FALSE(Control<QCheckBox>(&dialog, ReportCodeSelectDlg::OnlyActivated)->isEnabled());
         EXPECT_EQ(dialog.List()->item(2)->checkState(), Qt::Checked);
@@ -286,7 +287,7 @@ TEST_F(CodeSelectTest, OkWritesTheTicksBackAndCancelLeavesThem)
     dialog.m_items = &items;
     dialog.m_allowOnlyActivated = true;
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, testutil::kEventWaitMs));
     auto* only = Control<QCheckBox>(&dialog, ReportCodeSelectDlg::OnlyActivated);
     ASSERT_TRUE(only->isEnabled());
     QTest::mouseClick(only, Qt::LeftButton, {}, QPoint(6, only->height() / 2));
@@ -306,7 +307,7 @@ TEST_F(CodeSelectTest, TheCodeFrequencyDialogLooksAsRecorded)
     dialog.m_items = &items;
     dialog.m_depth = 2;
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, testutil::kEventWaitMs));
     dialog.setFixedSize(360, 330);
     QCoreApplication::processEvents();
     EXPECT_TRUE(testutil::MatchesReferenceImage(&dialog, testutil::DataPath(QStringLiteral("dictionary/codeselectdlg.png"))));

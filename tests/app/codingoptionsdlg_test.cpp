@@ -1,6 +1,7 @@
 // The coding options dialog: the code chosen from the quick codes, the
 // weight, and the extent whose amounts only the third choice takes.
 
+#include "common/eventwait.h"
 #include "app/codingoptionsdlg.h"
 #include "common/screenshots.h"
 #include "common/testutil.h"
@@ -39,7 +40,7 @@ protected:
     static void Show(CCodingOptionsDlg& dialog)
     {
         dialog.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, testutil::kEventWaitMs));
     }
     template <typename T>
     static T* Control(CCodingOptionsDlg& dialog, int id)

@@ -2,6 +2,7 @@
 // frame, application, and states are asked when menus open and on the
 // toolbar timer.
 
+#include "common/eventwait.h"
 #include "app/appids.h"
 #include "app/commandtable.h"
 #include "app/mainframe.h"
@@ -97,7 +98,7 @@ TEST_F(CommandTest, CommandsTravelViewDocumentFrameApplication)
     frame.SetActiveView(&view);
     frame.SetActiveDocument(&document);
     frame.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame, testutil::kEventWaitMs));
 
     // The shortcut, typed as a user would.
     QTest::keyClick(&frame, Qt::Key_F4, Qt::AltModifier);
@@ -143,7 +144,7 @@ TEST_F(CommandTest, MenusAskWhenTheyOpenToolbarsOnTheTimer)
     QToolBar* bar = frame.addToolBar(QStringLiteral("bar"));
     bar->addAction(exit);
     app.checked = 1;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return exit->isChecked(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return exit->isChecked(); }, testutil::kEventWaitMs));
     app.enabled = false;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !exit->isEnabled(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !exit->isEnabled(); }, testutil::kEventWaitMs));
 }

@@ -1,6 +1,7 @@
 // The context commands chosen from the panes' menus, and a walk over every
 // menu of the frame: an item that is enabled must do or say something.
 
+#include "common/eventwait.h"
 #include "app/appids.h"
 #include "app/contextmenus.h"
 #include "app/listwindows.h"
@@ -283,7 +284,7 @@ TEST_F(ContextCommandsTest, F2RenamesAndDeleteDeletesTheSelectedNode)
     ASSERT_FALSE(row.isEmpty());
     // Shortcuts reach only the active window.
     QApplication::setActiveWindow(frame.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get(), testutil::kEventWaitMs));
     QTest::mouseClick(tree->TreeView()->viewport(), Qt::LeftButton, {}, QPoint(row.left() + 60, row.center().y()));
     tree->TreeView()->setFocus();
     log.Take();

@@ -3,6 +3,7 @@
 // and deleted categories and entries, and drops of words, entries and
 // categories, all through clicks, keys and drag events.
 
+#include "common/eventwait.h"
 #include "app/listwindows.h"
 #include "common/screenshots.h"
 #include "dictionary/cattreectrl.h"
@@ -54,9 +55,9 @@ protected:
         EXPECT_TRUE(window);
         if (window) {
             window->resize(640, 360);
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(window, testutil::kEventWaitMs));
             window->activateWindow();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+            EXPECT_TRUE(QTest::qWaitForWindowActive(window, testutil::kEventWaitMs));
         }
         return window;
     }

@@ -2,6 +2,7 @@
 // documents root and of a group, and files dropped from the desktop on the
 // document tree.
 
+#include "common/eventwait.h"
 #include "app/appids.h"
 #include "app/contextmenus.h"
 #include "document/documentfileimport.h"
@@ -164,7 +165,7 @@ TEST_F(DocumentImportWiring, FilesDroppedOnAGroupGoIntoIt)
     EXPECT_TRUE(drop.isAccepted());
 
     // The import runs once the drop has ended.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !DocumentsOf(group).isEmpty(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !DocumentsOf(group).isEmpty(); }, testutil::kEventWaitMs));
     EXPECT_EQ(DocumentsOf(group), QStringList{QStringLiteral("one")});
     const qint32 folder = GroupNamed(QStringLiteral("Folder"));
     ASSERT_NE(folder, 0);

@@ -2,6 +2,7 @@
 // and keys (preassignment, the in-place choice, moving on with Enter, the
 // mode list), and the context commands that send codings out and back in.
 
+#include "common/eventwait.h"
 #include "app/appids.h"
 #include "app/contextmenus.h"
 #include "common/screenshots.h"
@@ -68,7 +69,7 @@ protected:
         dialog.m_candidates = candidates;
         dialog.resize(560, 520);
         dialog.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, testutil::kEventWaitMs));
     }
     static QPoint CellCentre(QTreeWidget* list, int row, int column)
     {

@@ -5,6 +5,7 @@
 // messages and file prompts, and helpers that click through menus and the
 // program's modal dialogs.
 
+#include "common/eventwait.h"
 #include "app/mainframe.h"
 #include "common/recordingpane.h"
 #include "common/scriptedmessages.h"
@@ -88,7 +89,7 @@ inline void ClickMenuCommand(QMainWindow& window, int menuIndex, int commandId)
     ASSERT_NE(title, nullptr);
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(title).center());
     QMenu* menu = title->menu();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu, testutil::kEventWaitMs));
     ClickCommandIn(menu, commandId);
 }
 
@@ -137,7 +138,7 @@ inline bool MenuOffersEnabled(QMainWindow& window, int menuIndex, int commandId)
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(title).center());
     QMenu* menu = title->menu();
     bool enabled = false;
-    if (QTest::qWaitForWindowExposed(menu))
+    if (QTest::qWaitForWindowExposed(menu, testutil::kEventWaitMs))
         for (QAction* action : menu->actions())
             if (!action->isSeparator() && action->data().toInt() == commandId)
                 enabled = action->isVisible() && action->isEnabled();
@@ -155,7 +156,7 @@ inline void ClickSubmenuCommand(QMainWindow& window, int menuIndex, const QStrin
     ASSERT_NE(title, nullptr);
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(title).center());
     QMenu* menu = title->menu();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu, testutil::kEventWaitMs));
     QAction* entry = nullptr;
     for (QAction* action : menu->actions())
         if (action->menu() && action->menu()->title() == submenu)
@@ -164,7 +165,7 @@ inline void ClickSubmenuCommand(QMainWindow& window, int menuIndex, const QStrin
     menu->setActiveAction(entry);
     QMenu* sub = entry->menu();
     sub->popup(menu->mapToGlobal(menu->actionGeometry(entry).topRight()));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(sub));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sub, testutil::kEventWaitMs));
     emit sub->aboutToShow();
     ClickCommandIn(sub, commandId);
     QCoreApplication::processEvents();
@@ -215,7 +216,7 @@ protected:
         frame = std::make_unique<CMainFrame>(&app, &document);
         frame->resize(900, 640);
         frame->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get(), testutil::kEventWaitMs));
     }
     /// Opens the project through the frame's open command and its prompt.
     void OpenThroughMenu(const QString& path)
@@ -239,7 +240,7 @@ protected:
         EXPECT_TRUE(frame->Requests().Route(info));
         QMenu* menu = frame->Context().ShownMenu();
         if (menu) {
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(menu));
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(menu, testutil::kEventWaitMs));
         }
         return menu;
     }

@@ -3,6 +3,7 @@
 // kinds with the English fallback, copies and saves; toolbar and language
 // check marks.
 
+#include "common/eventwait.h"
 #include "app/framefixture.h"
 #include "app/framehelp.h"
 #include "app/textviewerdlg.h"
@@ -157,7 +158,7 @@ TEST_F(FrameHelp, TipsAreSortedWrapAndTheNextOpeningShowsTheFollowingOne)
     EXPECT_TRUE(frame->Commands().Execute(HelpCommand::Tips));
     QPointer<CTipDlg> tips = frame->Help().TipWindow();
     ASSERT_TRUE(tips);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(tips));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tips, testutil::kEventWaitMs));
     EXPECT_TRUE(frame->Commands().Execute(HelpCommand::Tips));
     EXPECT_EQ(frame->Help().TipWindow(), tips.data());
     EXPECT_EQ(tips->TipTitles(), (QStringList{QStringLiteral("A tip 00000001"), QStringLiteral("b tip 00000002"),
@@ -189,7 +190,7 @@ TEST_F(FrameHelp, TipsAreSortedWrapAndTheNextOpeningShowsTheFollowingOne)
     EXPECT_TRUE(frame->Commands().Execute(HelpCommand::Tips));
     tips = frame->Help().TipWindow();
     ASSERT_TRUE(tips);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(tips));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tips, testutil::kEventWaitMs));
     EXPECT_EQ(tips->CurrentIndex(), 0);
     EXPECT_FALSE(tips->StartUpBox()->isChecked());
     QTest::mouseClick(static_cast<QPushButton*>(FindControl(tips, CTipDlg::NextButton)), Qt::LeftButton);
@@ -205,7 +206,7 @@ TEST_F(FrameHelp, WithoutTipFilesTheWindowIsEmptyAndTheButtonsDoNothing)
     frame->Help().ShowTipsAtStartUp();   // shown at start-up by default
     QPointer<CTipDlg> tips = frame->Help().TipWindow();
     ASSERT_TRUE(tips);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(tips));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tips, testutil::kEventWaitMs));
     const QString title = tips->windowTitle();
     EXPECT_TRUE(tips->TipTitles().isEmpty());
     QTest::mouseClick(static_cast<QPushButton*>(FindControl(tips, CTipDlg::NextButton)), Qt::LeftButton);
@@ -224,7 +225,7 @@ TEST_F(FrameHelp, TheTipsOfTheLanguageElseEnglishLookAsRecorded)
     EXPECT_EQ(tips.Folder(), g_program.ProgramFolder + QStringLiteral("Tipps/ENG/"));
     tips.resize(480, 260);
     tips.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tips));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tips, testutil::kEventWaitMs));
     tips.resize(480, 260);
     QCoreApplication::processEvents();
     EXPECT_TRUE(tips.windowTitle().endsWith(QStringLiteral("   (4)")));
@@ -259,7 +260,7 @@ TEST_F(FrameHelp, TheTextViewerShowsEachKindWithTheEnglishFallback)
             viewer.Buffer() = "{\\rtf1\\ansi In memory\\par}";
         EXPECT_EQ(viewer.FilePath(), c.file.isEmpty() ? QString() : folder + c.file);
         viewer.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer, testutil::kEventWaitMs));
         EXPECT_EQ(viewer.TextControl()->toPlainText().trimmed(), c.shown);
         EXPECT_TRUE(viewer.TextControl()->isReadOnly());
         EXPECT_TRUE(viewer.Buffer().isEmpty());
@@ -272,7 +273,7 @@ TEST_F(FrameHelp, TheTextViewerShowsEachKindWithTheEnglishFallback)
     // The table imports' help closes with "OK".
     CTextViewerDlg import(nullptr, folder, CTextViewerDlg::CodeTableImport);
     import.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&import));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&import, testutil::kEventWaitMs));
     EXPECT_EQ(ControlText(FindControl(&import, CTextViewerDlg::OkButton)), LoadString(57345));
     QTest::mouseClick(static_cast<QPushButton*>(FindControl(&import, CTextViewerDlg::OkButton)), Qt::LeftButton);
     EXPECT_EQ(import.result(), 1);
@@ -288,7 +289,7 @@ TEST_F(FrameHelp, TheSupportKindCopiesSavesAndOpensItsDocument)
         return true;
     });
     viewer.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer, testutil::kEventWaitMs));
     EXPECT_TRUE(viewer.windowTitle().endsWith(QStringLiteral(" 10.0")));
     for (const int shown : {CTextViewerDlg::RelatedButton, CTextViewerDlg::SaveButton, CTextViewerDlg::HelpButton})
         EXPECT_TRUE(FindControl(&viewer, shown)->isVisible());
@@ -319,7 +320,7 @@ TEST_F(FrameHelp, TheTextViewerLooksAsRecorded)
         "Ctrl+F\\tab Search bar\\par}");
     CTextViewerDlg viewer(nullptr, g_program.ProgramFolder, CTextViewerDlg::Shortcuts);
     viewer.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer, testutil::kEventWaitMs));
     viewer.resize(520, 360);
     QCoreApplication::processEvents();
     EXPECT_TRUE(testutil::MatchesReferenceImage(viewer.grab().toImage(),

@@ -3,6 +3,7 @@
 // written and read by a new frame, the status bar and the start-up that
 // opens the command-line project or ends the program.
 
+#include "common/eventwait.h"
 #include "app/appids.h"
 #include "app/baseview.h"
 #include "app/framehelp.h"
@@ -64,7 +65,7 @@ protected:
                                         QStringLiteral("0,1,0,0,0,0,0,0,800,600")));
         auto frame = std::make_unique<CMainFrame>();
         frame->ShowWithPlacement();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(frame.get(), testutil::kEventWaitMs));
         return frame;
     }
     static QRect Place(CMainFrame& frame, View view)
@@ -229,7 +230,7 @@ TEST_F(MainFrameTest, GoToAPaneFromTheWindowMenuShowsItWhenHiddenAndFocusesIt)
         ASSERT_NE(window, nullptr);
         QAction* item = frame.Commands().Action(command);
         window->popup(frame.geometry().center());
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window, testutil::kEventWaitMs));
         ASSERT_TRUE(window->actions().contains(item)) << command;
         ASSERT_TRUE(item->isEnabled()) << command;
         QTest::mouseClick(window, Qt::LeftButton, {}, window->actionGeometry(item).center());
@@ -332,7 +333,7 @@ TEST_F(MainFrameTest, TheFirstStartUsesMostOfTheScreen)
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     CMainFrame frame;
     frame.ShowWithPlacement();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame, testutil::kEventWaitMs));
     EXPECT_GE(frame.normalGeometry().width(), screen.width() * 8 / 10);
     EXPECT_GE(frame.normalGeometry().height(), screen.height() * 8 / 10);
     EXPECT_TRUE(screen.contains(frame.normalGeometry()));
@@ -401,7 +402,7 @@ TEST_F(MainFrameTest, DeferredStartupOpensTheProjectOrEnds)
     frame.ShowWithPlacement();
     QSignalSpy finished(&frame, &CMainFrame::StartupFinished);
     frame.Project().StartDeferred(path, 0);
-    ASSERT_TRUE(finished.wait());
+    ASSERT_TRUE(finished.wait(testutil::kEventWaitMs));
     EXPECT_TRUE(finished.at(0).at(0).toBool());
     EXPECT_TRUE(frame.isVisible());
     EXPECT_EQ(frame.Settings().recentProjects.value(0), path);
@@ -418,7 +419,7 @@ TEST_F(MainFrameTest, DeferredStartupOpensTheProjectOrEnds)
     });
     QSignalSpy ended(&empty, &CMainFrame::StartupFinished);
     empty.Project().StartDeferred(QString(), 0);
-    ASSERT_TRUE(ended.wait());
+    ASSERT_TRUE(ended.wait(testutil::kEventWaitMs));
     EXPECT_TRUE(asked);
     EXPECT_FALSE(ended.at(0).at(0).toBool());
     EXPECT_FALSE(empty.isVisible());
@@ -466,7 +467,7 @@ TEST_F(MainFrameTest, CaptionButtonsHaveTheirOwnPicturesAndKeepThemUnderTheMouse
         view.SetPane(&pane, QStringLiteral("Retrieved Segments"));
         view.resize(360, 60);
         view.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, testutil::kEventWaitMs));
         QList<QImage> pictures;
         for (const int command : pane.CaptionCommands()) {
             QToolButton* button = view.PaneButton(command);
@@ -486,14 +487,14 @@ TEST_F(MainFrameTest, CaptionButtonsHaveTheirOwnPicturesAndKeepThemUnderTheMouse
     QToolButton* print = frame->Panes().ViewAt(View::Blau)->PaneButton(600);
     ASSERT_TRUE(print && print->isVisible());
     frame->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get(), testutil::kEventWaitMs));
     // From elsewhere on the strip onto the button, as the mouse comes (a
     // click on the strip first ends any press a test before left open).
     QTest::mouseClick(print->parentWidget(), Qt::LeftButton, {}, QPoint(4, 4));
     QTest::mouseMove(print->parentWidget(), QPoint(5, 5));
     const QImage resting = print->grab().toImage();
     QTest::mouseMove(print, print->rect().center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return print->underMouse(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return print->underMouse(); }, testutil::kEventWaitMs));
     print->repaint();
     const QImage hovered = print->grab().toImage();
     EXPECT_NE(hovered, resting) << "the panel shows under the mouse";

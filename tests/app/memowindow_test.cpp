@@ -2,6 +2,7 @@
 // from the memo list and the context menus, edited, switched, closed and
 // checked in the project file; the logbook edited, stored and its links.
 
+#include "common/eventwait.h"
 #include "app/appids.h"
 #include "app/contextmenus.h"
 #include "app/listwindows.h"
@@ -175,7 +176,7 @@ protected:
         // The window's keys act in the active window, as a user types.
         if (QApplication::activeWindow() != Window()) {
             Window()->activateWindow();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(Window()));
+            EXPECT_TRUE(QTest::qWaitForWindowActive(Window(), testutil::kEventWaitMs));
         }
         QTest::keyClick(Editor(), Qt::Key(key), modifiers);
         QCoreApplication::processEvents();
@@ -214,7 +215,7 @@ TEST_F(MemoWindowTest, EditsOfTwoMemosAreStoredOnSwitchCloseAndReopen)
 {
     OpenFromList(first);
     ASSERT_NE(Window(), nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window(), testutil::kEventWaitMs));
     OpenFromList(second);
     EXPECT_EQ(TabTexts(), (QStringList{"Field notes", "Method"}));
     EXPECT_EQ(Window()->CurrentMemo(), second);
@@ -330,8 +331,7 @@ TEST_F(MemoWindowTest, TabsCloseToTheirSuccessorAndTheLastClosesTheWindow)
     // The only tab: the window goes.
     QPointer<CMemoDlg> window = Window();
     Key(Qt::Key_F4, Qt::ControlModifier);
-    QTest::qWait(20);
-    EXPECT_TRUE(window.isNull());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, testutil::kEventWaitMs));
 }
 
 TEST_F(MemoWindowTest, CodesDroppedOnceQuickCodesAndTheClickedCode)
@@ -786,7 +786,7 @@ TEST_F(MemoWindowTest, LogbookIsEditedStoredOnCloseAndOpenedOnce)
     ClickMenuCommand(*frame, kWindowMenu, 33234);
     CLogbookDlg* log = frame->Memos().LogbookWindow();
     ASSERT_NE(log, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(log));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(log, testutil::kEventWaitMs));
     // A second command brings the same window forward.
     ClickMenuCommand(*frame, kWindowMenu, 33234);
     EXPECT_EQ(frame->Memos().LogbookWindow(), log);
@@ -855,7 +855,7 @@ TEST_F(MemoWindowTest, LogbookLinksOpenOnlyThroughTheSafeOpener)
     frame->Memos().OnShowLogbook();
     CLogbookDlg* log = frame->Memos().LogbookWindow();
     ASSERT_NE(log, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(log));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(log, testutil::kEventWaitMs));
     CRichEditWnd* edit = log->Editor()->Editor();
     const auto clickAt = [&](const QString& text) {
         const int position = edit->toPlainText().indexOf(text) + 3;
@@ -885,7 +885,7 @@ TEST_F(MemoWindowTest, ScreenshotOfTheLogbook)
     CLogbookDlg* log = frame->Memos().LogbookWindow();
     ASSERT_NE(log, nullptr);
     log->resize(560, 360);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(log));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(log, testutil::kEventWaitMs));
     QTest::qWait(80);
     EXPECT_TRUE(testutil::MatchesReferenceImage(log->grab().toImage(),
                                                 testutil::DataPath(QStringLiteral("app/logbook.png"))));

@@ -2,6 +2,7 @@
 // project, drawing through the toolbar, layers, panes, settings, the
 // commands' states and printing.
 
+#include "common/eventwait.h"
 #include "framefixture.h"
 #include "store/storeids.h"
 
@@ -57,16 +58,14 @@ protected:
         window = frame->Trees().ModelEditor();
         EXPECT_TRUE(window);
         if (window) {
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(window.data()));
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(window.data(), testutil::kEventWaitMs));
         }
         return window;
     }
     void CloseWindow()
     {
         ClickModelerMenu(0, ModelerCommand::Close);
-        for (int i = 0; i < 100 && frame->Trees().ModelEditor(); ++i)
-            QTest::qWait(10);
-        EXPECT_FALSE(frame->Trees().ModelEditor());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !frame->Trees().ModelEditor(); }, testutil::kEventWaitMs));
     }
     void ClickButton(int command)
     {
@@ -86,7 +85,7 @@ protected:
         ASSERT_TRUE(title);
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(title).center());
         QMenu* menu = title->menu();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu, testutil::kEventWaitMs));
         QAction* item = window->MenuAction(command);
         ASSERT_TRUE(item && item->isEnabled()) << command;
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
@@ -221,7 +220,7 @@ protected:
         ASSERT_TRUE(title);
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(title).center());
         QMenu* menu = title->menu();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu, testutil::kEventWaitMs));
         QAction* entry = nullptr;
         for (QAction* action : menu->actions())
             if (action->menu() && action->menu()->actions().contains(window->MenuAction(command)))
@@ -230,7 +229,7 @@ protected:
         menu->setActiveAction(entry);
         QMenu* sub = entry->menu();
         sub->popup(menu->mapToGlobal(menu->actionGeometry(entry).topRight()));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(sub));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sub, testutil::kEventWaitMs));
         ClickCommandIn(sub, command);
         QCoreApplication::processEvents();
         menu->close();
@@ -734,7 +733,7 @@ TEST_F(ModelerTest, TheObjectMenuRunsTheFrameCommandsOnTheProjectItemOfTheObject
     ClickModelerMenu(0, ModelerCommand::OpenInSecond);
     QPointer<CModelerDlg> second = window->SecondWindow();
     ASSERT_TRUE(second);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(second.data()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(second.data(), testutil::kEventWaitMs));
     QPointer<CModelerDlg> first = window;
     window = second;
     const ObjectMenu fromSecond = ChooseOnObject(codeObject, 20062);

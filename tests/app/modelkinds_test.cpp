@@ -2,6 +2,7 @@
 // started from the window's menu, a code dragged from the code tree with the
 // mouse, the options dialog confirmed and the model built.
 
+#include "common/eventwait.h"
 #include "framefixture.h"
 
 #include "common/dropdelivery.h"
@@ -40,7 +41,7 @@ protected:
         ClickMenuCommand(*frame, kWindowMenu, FrameModelerCommand::Open);
         window = frame->Trees().ModelEditor();
         ASSERT_TRUE(window);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data(), testutil::kEventWaitMs));
     }
     void TearDown() override
     {
@@ -58,7 +59,7 @@ protected:
         ASSERT_TRUE(title);
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(title).center());
         QMenu* menu = title->menu();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu, testutil::kEventWaitMs));
         QAction* kinds = nullptr;
         for (QAction* action : menu->actions())
             if (action->menu())
@@ -68,7 +69,7 @@ protected:
         QTest::mouseMove(menu, menu->actionGeometry(kinds).center());
         menu->setActiveAction(kinds);
         QTest::keyClick(menu, Qt::Key_Right);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(kinds->menu()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(kinds->menu(), testutil::kEventWaitMs));
         ClickCommandIn(kinds->menu(), command);
     }
     /// Presses on a code's label in the code tree and moves past the drag

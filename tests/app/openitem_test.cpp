@@ -3,6 +3,7 @@
 // it, a document variable opens the document list at its column, and a
 // time mark plays the media from its beginning.
 
+#include "common/eventwait.h"
 #include "framefixture.h"
 #include "common/mediafiles.h"
 #include "common/variables.h"
@@ -263,7 +264,7 @@ TEST_F(OpenItemTest, ATimeMarkPlaysTheMediaFromItsBeginning)
     ASSERT_TRUE(frame->Media().LoadMedia(wav));
     CMediaPlayer* player = frame->Media().MediaPlayer();
     ASSERT_NE(player, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return player->GetDuration(false) > 0; }, kLoadTimeoutMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player->GetDuration(false) > 0; }, testutil::kEventWaitMs));
     ASSERT_FALSE(player->IsRunning());
     ASSERT_TRUE(frame->Commands().Execute(MediaCommand::MarkList));
     QCoreApplication::processEvents();
@@ -280,7 +281,7 @@ TEST_F(OpenItemTest, ATimeMarkPlaysTheMediaFromItsBeginning)
     QCoreApplication::processEvents();
     EXPECT_TRUE(player->IsRunning());
     EXPECT_EQ(player->GetPositionSeconds(), 4);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return player->GetPositionMs() >= 4000; }, kLoadTimeoutMs))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player->GetPositionMs() >= 4000; }, testutil::kEventWaitMs))
         << player->GetPositionMs();
 }
 

@@ -2,6 +2,7 @@
 // language switch's restart, the update check against a local server and
 // the document properties.
 
+#include "common/eventwait.h"
 #include "app/framefixture.h"
 #include "app/framehelp.h"
 #include "app/mainapp.h"
@@ -248,7 +249,7 @@ TEST_F(OptionsCommands, ALanguageSwitchRestartsWithTheProjectAfterTheClose)
     EXPECT_EQ(PrivateProfile(g_program.ProfilePath).GetInt(QStringLiteral("Basic"), QStringLiteral("LangMain"), -1), 0);
     EXPECT_EQ(app.Exit().program, QCoreApplication::applicationFilePath());
     EXPECT_EQ(app.Exit().arguments, QStringList{folder + QStringLiteral("/Field Study 2.kv4")});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame->isVisible(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame->isVisible(); }, testutil::kEventWaitMs));
     EXPECT_EQ(app.Exit().arguments.size(), 1);
     app.Exit() = ExitActions();
 }

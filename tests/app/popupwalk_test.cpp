@@ -36,6 +36,7 @@
 // shown) is not clicked; a command that closed the project is followed by
 // opening it again.
 
+#include "common/eventwait.h"
 #include "app/appids.h"
 #include "app/contextmenus.h"
 #include "app/framehelp.h"
@@ -425,7 +426,7 @@ protected:
         for (const auto& [sub, command] : items) {
             QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(bar->actions().value(index)).center());
             QMenu* menu = bar->actions().value(index)->menu();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(menu, testutil::kEventWaitMs));
             QMenu* target = menu;
             if (!sub.isEmpty()) {
                 target = nullptr;
@@ -435,7 +436,7 @@ protected:
                         target = action->menu();
                         target->popup(menu->mapToGlobal(menu->actionGeometry(action).topRight()));
                     }
-                if (!target || !QTest::qWaitForWindowExposed(target)) {
+                if (!target || !QTest::qWaitForWindowExposed(target, testutil::kEventWaitMs)) {
                     menu->close();
                     continue;
                 }
@@ -523,7 +524,7 @@ TEST_P(PopupWalkTest, TheFramesPopups)
         QCoreApplication::processEvents();
         QMenu* popup = frame->Tools().ShownToolPopup();
         ASSERT_NE(popup, nullptr) << entry;
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(popup, testutil::kEventWaitMs));
         QAction* action = popup->actions().value(0);
         ASSERT_NE(action, nullptr);
         ClickAndCheck(popup, action, QStringLiteral("undo a coding action"));
@@ -534,7 +535,7 @@ TEST_P(PopupWalkTest, TheFramesPopups)
         QCoreApplication::processEvents();
         QMenu* popup = frame->Tools().ShownToolPopup();
         ASSERT_NE(popup, nullptr) << entry;
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(popup, testutil::kEventWaitMs));
         QAction* action = popup->actions().value(entry);
         ASSERT_NE(action, nullptr);
         ClickAndCheck(popup, action, QStringLiteral("a colour filter"));
@@ -547,7 +548,7 @@ TEST_P(PopupWalkTest, TheFramesPopups)
     ClickAndCheck(menu, cooccurring, QStringLiteral("co-occurring codes"));
     QMenu* popup = frame->Tools().ShownToolPopup();
     ASSERT_NE(popup, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup, testutil::kEventWaitMs));
     ClickAndCheck(popup, popup->actions().value(0), QStringLiteral("a co-occurring code"));
 }
 
@@ -556,7 +557,7 @@ TEST_P(PopupWalkTest, TheModelCanvasObjectMenu)
     ClickMenuCommand(*frame, kWindowMenu, FrameModelerCommand::Open);
     QPointer<CModelerDlg> window = frame->Trees().ModelEditor();
     ASSERT_TRUE(window);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data(), testutil::kEventWaitMs));
     // A code on the canvas, from the code's menu.
     QMenu* menu = RightClick(ObjectKind::Codes, subcode, PaneControlId::CodeTree);
     ASSERT_NE(menu, nullptr);

@@ -3,6 +3,7 @@
 // backup, older and foreign project files, word-processor conversion and
 // the stop-list files. Every refusal says why and changes no file.
 
+#include "common/eventwait.h"
 #include "app/appids.h"
 #include "app/startdlg.h"
 #include "common/fakejetreader.h"
@@ -74,7 +75,7 @@ TEST_F(FrameTest, FirstStartCreatesAProjectFromTheStartDialog)
     });
     QSignalSpy finished(frame.get(), &CMainFrame::StartupFinished);
     frame->Project().StartDeferred(QString(), 0);
-    ASSERT_TRUE(finished.wait());
+    ASSERT_TRUE(finished.wait(testutil::kEventWaitMs));
     EXPECT_TRUE(finished.at(0).at(0).toBool()) << messages.texts.join(u'\n').toStdString();
     EXPECT_EQ(OpenPath(), path);
     EXPECT_EQ(messages.prompts.value(0).kind, FilePromptKind::SaveFile);

@@ -1,6 +1,7 @@
 // The splash closes on request, at its time once a main window exists,
 // and on input only when asked to.
 
+#include "common/eventwait.h"
 #include "app/splash.h"
 
 #include <QTest>
@@ -54,12 +55,12 @@ TEST(Splash, TimeUpWaitsForTheMainWindow)
     int asked = 0;
     ASSERT_NE(CSplash::Start(Picture(), 1, 0, [&] { ++asked; return shown; }), nullptr);
     // Without a main window it looks again and again.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return asked >= 2; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked >= 2; }, testutil::kEventWaitMs));
     EXPECT_FALSE(Gone());
     shown = &mainWindow;
-    EXPECT_TRUE(QTest::qWaitFor([] { return Gone(); }));
+    EXPECT_TRUE(QTest::qWaitFor([] { return Gone(); }, testutil::kEventWaitMs));
 
     // CloseAtTimeout does not wait.
     ASSERT_NE(CSplash::Start(Picture(), 1, CSplash::CloseAtTimeout, [] { return nullptr; }), nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([] { return Gone(); }));
+    EXPECT_TRUE(QTest::qWaitFor([] { return Gone(); }, testutil::kEventWaitMs));
 }

@@ -1,6 +1,7 @@
 // The start dialog: its picture, the user list, the project choice and
 // what it hands back on OK, on a double click and on Cancel.
 
+#include "common/eventwait.h"
 #include "app/framesettings.h"
 #include "app/startdlg.h"
 #include "common/screenshots.h"
@@ -39,7 +40,7 @@ protected:
         dialog.m_users = {QStringLiteral("maria"), QStringLiteral("Jonas")};
         dialog.m_recentProjects = {QStringLiteral("/data/Study.kv4"), QStringLiteral("/data/Pilot.kv4")};
         dialog.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, testutil::kEventWaitMs));
     }
     static QComboBox* Users(CStartDlg& d) { return static_cast<QComboBox*>(FindControl(&d, CStartDlg::kUserId)); }
     static QListWidget* Projects(CStartDlg& d)

@@ -2,6 +2,7 @@
 // of the test's own: folders, portable mode, the language, the options,
 // the command line and the actions that run after the program ended.
 
+#include "common/eventwait.h"
 #include "app/mainapp.h"
 #include "app/mainframe.h"
 #include "app/splash.h"
@@ -208,7 +209,7 @@ TEST_F(StartupTest, AProjectOpenedFromTheCommandLineJoinsTheRecentProjects)
         ASSERT_NE(app.MainFrame(), nullptr);
         QSignalSpy finished(app.MainFrame(), &CMainFrame::StartupFinished);
         // Opening under the sanitizers on a busy machine may take a while.
-        ASSERT_TRUE(finished.wait(120000));
+        ASSERT_TRUE(finished.wait(testutil::kEventWaitMs));
         EXPECT_TRUE(finished.at(0).at(0).toBool()) << messages.texts.join(u'\n').toStdString();
         EXPECT_EQ(app.MainFrame()->Settings().recentProjects.value(0), project);
     }));

@@ -4,6 +4,7 @@
 // lists and activation lists. The columns dialog by itself, with keys and
 // a picture.
 
+#include "common/eventwait.h"
 #include "app/appids.h"
 #include "app/contextmenus.h"
 #include "app/framefixture.h"
@@ -338,7 +339,7 @@ TEST_F(ImportColumnsDialogTest, TypesAreChosenInPlaceAndUntickedRowsStayOut)
     dialog.m_columns = &records;
     dialog.resize(620, 360);
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, testutil::kEventWaitMs));
     QTreeWidget* list = dialog.List();
     ASSERT_EQ(list->topLevelItemCount(), 4);
     EXPECT_EQ(list->topLevelItem(1)->text(1), u"Region");
@@ -387,7 +388,7 @@ TEST_F(ImportColumnsDialogTest, CancelLeavesTheRecords)
     dialog.m_topic = ObjectKind::Documents;
     dialog.m_columns = &records;
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, testutil::kEventWaitMs));
     dialog.List()->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
     QTest::mouseClick(qobject_cast<QPushButton*>(FindControl(&dialog, 2)), Qt::LeftButton);
     EXPECT_EQ(dialog.result(), QDialog::Rejected);

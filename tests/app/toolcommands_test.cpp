@@ -2,6 +2,7 @@
 // and geo links, code variables, externals extraction and the co-occurring
 // codes popup, each chosen from its menu or popup.
 
+#include "common/eventwait.h"
 #include "app/contextmenus.h"
 #include "app/listwindows.h"
 #include "app/textviewerdlg.h"
@@ -125,7 +126,7 @@ protected:
     {
         QMenu* menu = frame->Tools().ShownToolPopup();
         if (menu)
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(menu));
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(menu, testutil::kEventWaitMs));
         return menu;
     }
     QStringList Texts(QMenu* menu)
@@ -797,8 +798,8 @@ TEST_F(ToolCommandsTest, ColourFiltersFromTheWindowMenuOfferBothFiltersAtThePoin
         ASSERT_NE(entry, nullptr);
         EXPECT_EQ(entry->text(), c.text);
         QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(entry).center());
-        QTest::qWait(50);
-        QCoreApplication::processEvents();
+        // The dialog's command has run whole once the dialog was seen.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return helpTopic != 0; }, testutil::kEventWaitMs));
         EXPECT_EQ(helpTopic, c.helpTopic);
         const ProgramLists& lists = document.GetProgramLists();
         const QList<quint32>& filter =

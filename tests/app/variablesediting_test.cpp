@@ -4,6 +4,7 @@
 // cell; values that are no value of their type refused with a message and
 // nothing stored; cells that take no edits left as they are.
 
+#include "common/eventwait.h"
 #include "app/appids.h"
 #include "app/listwindows.h"
 #include "document/documentids.h"
@@ -124,7 +125,7 @@ protected:
             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
             // The editor waits for a double click that does not come.
             EXPECT_FALSE(list->HasCellEditor());
-            QTRY_VERIFY_WITH_TIMEOUT(list->HasCellEditor(), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(list->HasCellEditor(), testutil::kEventWaitMs);
             break;
         case Trigger::Typing: QTest::keyClick(list, text.at(0).toLatin1()); break;
         }

@@ -4,6 +4,7 @@
 // code sets after coding, and the order of imported documents once the
 // project is opened again.
 
+#include "common/eventwait.h"
 #include "app/appids.h"
 #include "app/contextmenus.h"
 #include "app/listwindows.h"
@@ -145,7 +146,7 @@ protected:
         combo->setCurrentIndex(row);
         combo->showPopup();
         QAbstractItemView* list = combo->view();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window(), testutil::kEventWaitMs));
         list->setCurrentIndex(list->model()->index(row, 0));
         QTest::keyClick(list, Qt::Key_Return);
         QCoreApplication::processEvents();

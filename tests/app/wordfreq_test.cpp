@@ -1,6 +1,7 @@
 // The word-frequency commands through the frame's menu: the options dialog,
 // the word list window it fills, and the stop-list dialog with its files.
 
+#include "common/eventwait.h"
 #include "framefixture.h"
 
 #include "app/appids.h"
@@ -297,7 +298,7 @@ TEST_F(WordFreqTest, TheOptionsDialogHidesInGoListModeAndKeepsItsRanges)
         CWordFrequencyDlg dialog(frame.get());
         dialog.m_recentStopLists = &recent;
         dialog.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, testutil::kEventWaitMs));
         QSpinBox* length = Control<QSpinBox>(&dialog, CWordFrequencyDlg::MinCharsEdit);
         QTest::keyClick(length, Qt::Key_Down);
         EXPECT_EQ(length->value(), 1);
@@ -327,7 +328,7 @@ TEST_F(WordFreqTest, TheOptionsDialogHidesInGoListModeAndKeepsItsRanges)
     dialog.m_goList = true;
     dialog.m_minChars = 7;
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, testutil::kEventWaitMs));
     for (int id : {int(CWordFrequencyDlg::MinCharsEdit), int(CWordFrequencyDlg::MinCharsLabel),
                    int(CWordFrequencyDlg::UseStopList), int(CWordFrequencyDlg::StopListCombo)})
         EXPECT_FALSE(FindControl(&dialog, id)->isVisible()) << id;
@@ -346,7 +347,7 @@ TEST_F(WordFreqTest, StopListEditsAndFiles)
     {
         CStopListDlg dialog(frame.get(), &document, &recent, &path);
         dialog.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, testutil::kEventWaitMs));
         QTest::mouseClick(Control<QPushButton>(&dialog, CStopListDlg::NewWord), Qt::LeftButton);
         ASSERT_NE(CREdit4List::Active(), nullptr);
         QLineEdit* edit = CREdit4List::Active()->findChild<QLineEdit*>();

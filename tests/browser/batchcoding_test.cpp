@@ -2,6 +2,7 @@
 // from the segments pane's menu, and the codings selected in the codings
 // list, each with the code and weight the coding options dialog confirms.
 
+#include "common/eventwait.h"
 #include "app/codingoptionsdlg.h"
 #include "app/listwindows.h"
 #include "browser/studyframe.h"
@@ -77,7 +78,7 @@ protected:
     {
         frame->Commands().Execute(ListWindowCommand::CodingsList);
         ObjectListWindow* window = frame->ListWindows().Window(CListWindows::Codings);
-        EXPECT_TRUE(window && QTest::qWaitForWindowExposed(window));
+        EXPECT_TRUE(window && QTest::qWaitForWindowExposed(window, testutil::kEventWaitMs));
         return window;
     }
     static void ClickRow(ObjectListWindow* window, qint32 coding)
@@ -228,7 +229,7 @@ TEST_F(BatchCoding, TheSearchHitsListCodesEveryHitWithTheChosenQuickCode)
     frame->Document()->GetRetrievalSettings().hitExtent = 0;
     frame->Commands().Execute(ListWindowCommand::SearchHitsList);
     ObjectListWindow* list = frame->ListWindows().Window(CListWindows::SearchHits);
-    ASSERT_TRUE(list && QTest::qWaitForWindowExposed(list));
+    ASSERT_TRUE(list && QTest::qWaitForWindowExposed(list, testutil::kEventWaitMs));
     ASSERT_EQ(list->List1()->RowCount(), 2);
 
     AnswerCodingOptions(QStringLiteral("Bees"), QStringLiteral("30"));

@@ -1,6 +1,7 @@
 // The PDF bookmarks pane: the outline or one entry per page, pages shown
 // on a click or Enter, and the entries of the current page marked.
 
+#include "common/eventwait.h"
 #include "browser/bookmarksdlg.h"
 #include "browser/pdfpagetarget.h"
 
@@ -81,7 +82,7 @@ TEST_F(BookmarksPane, ShowsTheOutlineAndGoesToThePageClicked)
     ASSERT_TRUE(viewer.engine.Load(OutlinedPdf()));
     CBookMarksDlg pane(&viewer);
     pane.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane, testutil::kEventWaitMs));
     QTreeWidget* tree = pane.Tree();
     EXPECT_EQ(Entries(tree), (QStringList{"Introduction:0:0", "Method:1:0", "  Sample:1:0", "  Web page:0:0",
                                           "Results:2:0"}));
@@ -118,7 +119,7 @@ TEST_F(BookmarksPane, WithoutAnOutlineOneEntryPerPage)
     ASSERT_TRUE(viewer.engine.Load(testutil::MakePdf(QSizeF(200, 200), {nullptr, nullptr, nullptr})));
     CBookMarksDlg pane(&viewer);
     pane.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane, testutil::kEventWaitMs));
     EXPECT_EQ(Entries(pane.Tree()), (QStringList{"Page 1:0:0", "Page 2:1:0", "Page 3:2:0"}));
     Click(pane.Tree(), ItemNamed(pane.Tree(), QStringLiteral("Page 2")));
     EXPECT_EQ(viewer.pages, QList<int>{1});

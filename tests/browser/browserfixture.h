@@ -4,6 +4,7 @@
 // project file, the browser registered with it, and an owner that answers
 // the browser's requests from the document as the frame's router does.
 
+#include "common/eventwait.h"
 #include "browser/textcoderwindow.h"
 #include "common/documentowner.h"
 #include "common/screenshots.h"
@@ -54,7 +55,7 @@ protected:
         font.setPixelSize(11);
         browser->setFont(font);
         browser->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(browser.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(browser.get(), testutil::kEventWaitMs));
     }
     void TearDown() override
     {

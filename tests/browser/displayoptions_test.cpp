@@ -2,6 +2,7 @@
 // browser's menu button or an empty spot of the stripes, clicked as a user
 // does, and what they change.
 
+#include "common/eventwait.h"
 #include "app/mainframe.h"
 #include "browser/browserfixture.h"
 #include "browser/framefixture.h"
@@ -74,7 +75,7 @@ TEST_F(DisplayOptions, TheMenuButtonOpensThemAndAClickOutsideChangesNothing)
     browser().OnCaptionCommand(kPaneMenuButton);
     QPointer<DisplayOptionsDlg221> popup = Popup();
     ASSERT_FALSE(popup.isNull());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup.data()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup.data(), testutil::kEventWaitMs));
     EXPECT_EQ(popup->Flag(DisplayOptionsDlg221::kTitlesId)->isChecked(), before.titles);
     EXPECT_EQ(popup->Flag(DisplayOptionsDlg221::kOneCoderId)->isChecked(), before.oneCoder);
     ASSERT_EQ(popup->CoderCombo()->count(), 2);
@@ -88,7 +89,7 @@ TEST_F(DisplayOptions, TheMenuButtonOpensThemAndAClickOutsideChangesNothing)
     Click(popup->Flag(DisplayOptionsDlg221::kTitlesId));
     ClickCheck(*popup, 0);
     QTest::mouseClick(popup.data(), Qt::LeftButton, {}, QPoint(-20, -20));
-    QTRY_VERIFY(popup.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(popup.isNull(), testutil::kEventWaitMs);
 
     const TextCoderWindow::DisplayOptions after = browser().GetDisplayOptions();
     EXPECT_EQ(after.titles, before.titles);
@@ -107,7 +108,7 @@ TEST_F(DisplayOptions, OkChangesWhichStripesShow)
     ASSERT_TRUE(frame->Requests().Route(request));
     DisplayOptionsDlg221* popup = Popup();
     ASSERT_NE(popup, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup, testutil::kEventWaitMs));
 
     // Only Ben's codings.
     Click(popup->Flag(DisplayOptionsDlg221::kOneCoderId));
@@ -162,7 +163,7 @@ TEST_F(DisplayOptions, ThePopupStaysInsideTheWorkArea)
     ASSERT_TRUE(frame->Requests().Route(request));
     DisplayOptionsDlg221* popup = Popup();
     ASSERT_NE(popup, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup, testutil::kEventWaitMs));
     const QRect shown = popup->frameGeometry();
     EXPECT_TRUE(screen.adjusted(5, 5, -5, -5).contains(shown))
         << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height() << " in " << screen.width()
@@ -181,11 +182,11 @@ TEST(DisplayOptionsLook, LooksAsRecorded)
     popup->m_point = QPoint(20, 20);
     QPointer<DisplayOptionsDlg221> guard(popup);
     popup->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup, testutil::kEventWaitMs));
     EXPECT_EQ(popup->CoderCombo()->GetCurrentText(), QStringLiteral("Ben"));
     EXPECT_TRUE(testutil::MatchesReferenceImage(
         popup, testutil::DataPath(QStringLiteral("screenshots/browser/displayoptions.png"))));
     popup->close();
-    QTRY_VERIFY(guard.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), testutil::kEventWaitMs);
     g_pStringStore->Close();
 }

@@ -4,6 +4,7 @@
 // wrap count's least value; moving between panes and document tabs by
 // keys; the menu key opening the active pane's menu.
 
+#include "common/eventwait.h"
 #include "app/framehelp.h"
 #include "browser/studyframe.h"
 #include "foundation/richtexthelpers.h"
@@ -38,7 +39,7 @@ protected:
     {
         OpenAnnaActivated();
         frame->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get(), testutil::kEventWaitMs));
     }
     CCmdUI State(int id) { return frame->Commands().QueryState(id); }
     /// The main toolbar's item of a command; null when it has none.
@@ -282,13 +283,13 @@ TEST_F(FrameEditing, TheMenuKeyOpensTheActivePanesMenuAndTheSearchBarToggles)
 
     // Ctrl+F: the active pane's search bar opens and closes.
     frame->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get(), testutil::kEventWaitMs));
     frame->DocumentTree()->TreeView()->setFocus();
     CBaseView* view = frame->Panes().ViewAt(PaneController::Blau);
     QTest::keyClick(frame->focusWidget(), Qt::Key_F, Qt::ControlModifier);
     ASSERT_TRUE(view->SearchBar());
     view->SearchBar()->findChild<QLineEdit*>()->setFocus();
     QTest::keyClick(frame->focusWidget(), Qt::Key_F, Qt::ControlModifier);
-    EXPECT_TRUE(QTest::qWaitFor([view] { return !view->SearchBar() || !view->SearchBar()->isVisible(); }));
+    EXPECT_TRUE(QTest::qWaitFor([view] { return !view->SearchBar() || !view->SearchBar()->isVisible(); }, testutil::kEventWaitMs));
 }
 

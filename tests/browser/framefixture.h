@@ -3,6 +3,7 @@
 // The project document with the real main frame around it: a new project,
 // the frame shown at a fixed size, its browser registered with the document.
 
+#include "common/eventwait.h"
 #include "app/mainframe.h"
 #include "browser/textcoderwindow.h"
 #include "document/docfixture.h"
@@ -34,7 +35,7 @@ protected:
         frame = std::make_unique<CMainFrame>(nullptr, &doc);
         frame->resize(900, 600);
         frame->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get(), testutil::kEventWaitMs));
     }
 
     TextCoderWindow& browser() { return *frame->BrowserWindow(); }

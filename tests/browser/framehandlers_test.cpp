@@ -5,6 +5,7 @@
 // segments pane's menu, and a memo made in the memo margin belongs to the
 // paragraph beside it.
 
+#include "common/eventwait.h"
 #include "browser/studyframe.h"
 #include "document/documentids.h"
 #include "foundation/commandids.h"
@@ -177,7 +178,7 @@ TEST_F(FrameHandlers, ANewMemoFromTheMemoMarginBelongsToTheParagraphBesideIt)
     ASSERT_TRUE(segmentsMargin->isVisible());
     QTest::mouseClick(segmentsMargin, Qt::RightButton, {}, QPoint(segmentsMargin->width() / 2, 10));
     QMenu* menu = frame->Context().ShownMenu();
-    ASSERT_TRUE(menu && QTest::qWaitForWindowExposed(menu));
+    ASSERT_TRUE(menu && QTest::qWaitForWindowExposed(menu, testutil::kEventWaitMs));
     const QList<QAction*> actions = menu->actions();
     const auto offered = std::find_if(actions.cbegin(), actions.cend(),
                                       [](const QAction* action) { return action->data().toInt() == ID_OBJ_MEMO_NEW; });

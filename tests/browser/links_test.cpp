@@ -2,6 +2,7 @@
 // the mouse rests on it, a click that follows it, and the link a context
 // menu is opened on.
 
+#include "common/eventwait.h"
 #include "browser/studyframe.h"
 #include "foundation/stringstore.h"
 #include "platform/rtf/richeditctrlex.h"
@@ -60,8 +61,10 @@ protected:
     }
     int At(const QString& word) { return int(text().TextMap().text().indexOf(word)); }
 
-    /// Rests the mouse on the middle of a word; the tip's text when it shows.
-    QString TipOver(const QString& word)
+    /// Rests the mouse on the middle of a word; the tip's text once it shows.
+    /// Where no tip is to come, the zero delay has passed once the pending
+    /// events are handled: nothing is waited for.
+    QString TipOver(const QString& word, bool comes = true)
     {
         QWidget* viewport = text().viewport();
         const QPoint point = PointOf(At(word) + int(word.size()) / 2);
@@ -70,7 +73,12 @@ protected:
         QMouseEvent move(QEvent::MouseMove, point, viewport->mapToGlobal(point), Qt::NoButton, Qt::NoButton,
                          Qt::NoModifier);
         QApplication::sendEvent(viewport, &move);
-        if (!QTest::qWaitFor([&] { return browser->LinkTip().isVisible(); }, 1000))
+        if (!comes) {
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+        }
+        if (!comes ? !browser->LinkTip().isVisible()
+                   : !QTest::qWaitFor([&] { return browser->LinkTip().isVisible(); }, testutil::kEventWaitMs))
             return {};
         QTextDocument shown;
         browser->LinkTip().BuildDocument(shown);
@@ -99,7 +107,7 @@ TEST_F(LinkTips, TheTipTellsWhereALinkLeads)
     EXPECT_EQ(TipOver(QStringLiteral("example.org")), QStringLiteral("www.example.org"));
 
     // Off the links the tip goes and none comes.
-    EXPECT_TRUE(TipOver(QStringLiteral("Grandmother")).isEmpty());
+    EXPECT_TRUE(TipOver(QStringLiteral("Grandmother"), false).isEmpty());
     EXPECT_FALSE(browser->LinkTip().isVisible());
 }
 
@@ -179,7 +187,7 @@ TEST_F(FollowingLinks, AClickOnAnAnchorShowsItsOtherEndInTheOtherDocument)
 
     QTest::mouseClick(text().viewport(), Qt::LeftButton, {},
                       browsertest::PointOfPosition(text(), At(QStringLiteral("garden")) + 2));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return browser().GetShownDocument() == ben; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return browser().GetShownDocument() == ben; }, testutil::kEventWaitMs));
     int start = 0;
     int end = 0;
     text().GetSel(start, end);

@@ -5,6 +5,7 @@
 // coding shows as a stripe and, where it belongs in the retrieval, as a
 // retrieved segment.
 
+#include "common/eventwait.h"
 #include "browser/studyframe.h"
 #include "document/textcoding.h"
 #include "store/projectdataengine.h"
@@ -59,7 +60,7 @@ TEST_F(MainRoad, WordsCodedInTheBrowserShowAsStripesAndRetrievedSegments)
     ASSERT_EQ(frame->QuickCodes().Codes().value(0), honey);
     quick->showPopup();
     QAbstractItemView* list = quick->view();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(list));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list, testutil::kEventWaitMs));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
     const QString summerCoding = Coding(honey, QStringLiteral("summer"));
     EXPECT_EQ(Stripes(), Sorted({honeyCoding, summerCoding}));
@@ -73,7 +74,7 @@ TEST_F(MainRoad, WordsCodedInTheBrowserShowAsStripesAndRetrievedSegments)
     ASSERT_TRUE(ClickContextCommand(BrowserCommand::CodesToToolWindow));
     CodeToolBarDlg* tools = frame->BrowserCoding().CodeToolWindow();
     ASSERT_TRUE(tools);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(tools));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tools, testutil::kEventWaitMs));
     ASSERT_EQ(tools->RowCodes(), QList<qint32>{bees});
     EXPECT_EQ(document.GetProgramLists().quickCodes, QList<qint32>{bees});
     QTest::mouseClick(tools->List()->viewport(), Qt::LeftButton, {}, tools->List()->LabelRect(0).center());
@@ -91,7 +92,7 @@ TEST_F(MainRoad, WordsCodedInTheBrowserShowAsStripesAndRetrievedSegments)
         QTest::mouseClick(FindControl(dialog, 1), Qt::LeftButton);
     });
     frame->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get(), testutil::kEventWaitMs));
     QTest::keyClick(&text(), Qt::Key_W, Qt::ControlModifier);
     const qint32 garden = frame->QuickCodes().Codes().value(0);
     ASSERT_NE(garden, honey);
@@ -125,7 +126,7 @@ TEST_F(MainRoad, TheBrowsersSearchBarFindsWordsOfTheShownDocument)
 {
     OpenAnnaActivated();
     frame->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get(), testutil::kEventWaitMs));
     CBaseView* view = frame->Panes().ViewOf(CommandId::PaneDocumentBrowser);
     ASSERT_TRUE(view);
     ASSERT_TRUE(view->SearchButton()->isVisible());
@@ -134,7 +135,7 @@ TEST_F(MainRoad, TheBrowsersSearchBarFindsWordsOfTheShownDocument)
     ASSERT_TRUE(bar);
     QSignalSpy searched(bar, &CContextSearchBar::Searched);
     QTest::keyClicks(bar->Field()->Edit(), QStringLiteral("BEES"));
-    ASSERT_TRUE(searched.wait(2000));
+    ASSERT_TRUE(searched.wait(testutil::kEventWaitMs));
     EXPECT_EQ(bar->CounterText(), QStringLiteral("1 / 2"));
     int start = 0;
     int end = 0;
@@ -203,7 +204,7 @@ TEST_F(MainRoad, ASelectionDroppedOnACodeOfAModelIsCodedWithIt)
     ClickMenuCommand(*frame, frametest::kWindowMenu, FrameModelerCommand::Open);
     QPointer<CModelerDlg> window = frame->Trees().ModelEditor();
     ASSERT_TRUE(window);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data(), testutil::kEventWaitMs));
     ModelerCanvas& canvas = *window->Canvas();
     // Opened for the first time, the window has room for its model.
     ASSERT_GE(canvas.viewport()->width(), 400);
@@ -217,7 +218,7 @@ TEST_F(MainRoad, ASelectionDroppedOnACodeOfAModelIsCodedWithIt)
     ASSERT_NE(object, 0);
     const ModelObject& symbol = canvas.Core().Objects()[size_t(canvas.Core().FindObjectIndex(object))];
     // Its size is known once the window painted it.
-    ASSERT_TRUE(QTest::qWaitFor([&symbol] { return !symbol.NeedsLayout; }));
+    ASSERT_TRUE(QTest::qWaitFor([&symbol] { return !symbol.NeedsLayout; }, testutil::kEventWaitMs));
     const QPoint onCode = canvas.Core().ModelToClient(symbol.Rect.CentreX(), symbol.Rect.CentreY()).toPoint();
 
     // A word selected with the mouse and dragged out of the text, past the

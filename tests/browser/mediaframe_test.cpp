@@ -2,6 +2,7 @@
 // loading and unloading it with the shown document, the toolbar's commands
 // by clicks (and its picture), the video window and the foot switch.
 
+#include "common/eventwait.h"
 #include "app/listwindows.h"
 #include "foundation/options.h"
 #include "app/framehelp.h"
@@ -65,7 +66,7 @@ protected:
         ASSERT_EQ(OpenPath(), path) << messages.texts.join(u'\n').toStdString();
         OpenFromTree(clara);
         ASSERT_EQ(browser().GetShownDocument(), clara);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return player().GetDuration(true) == 300; }, kLoadTimeoutMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return player().GetDuration(true) == 300; }, testutil::kEventWaitMs));
     }
     /// Clicks a toolbar button, as a user does, once the bar's states are fresh.
     void Click(int command)
@@ -93,7 +94,7 @@ protected:
     bool PlaysAt(qint32 fromMs, qint32 toMs)
     {
         return QTest::qWaitFor(
-            [&] { return player().GetPositionMs() >= fromMs && player().GetPositionMs() < toMs; }, kLoadTimeoutMs);
+            [&] { return player().GetPositionMs() >= fromMs && player().GetPositionMs() < toMs; }, testutil::kEventWaitMs);
     }
 
     const QStringList kClaraText = {QStringLiteral("Hello, I am Clara."), QStringLiteral("I keep bees too."),
@@ -126,7 +127,7 @@ TEST_F(MediaFrameTest, ToolbarButtonsDriveThePlayer)
 {
     ShowClara();
     bar().show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar(), testutil::kEventWaitMs));
 
     Click(MediaCommand::TogglePlay);
     EXPECT_TRUE(player().IsRunning());
@@ -148,8 +149,7 @@ TEST_F(MediaFrameTest, ToolbarButtonsDriveThePlayer)
     EXPECT_TRUE(Checked(MediaCommand::FollowMarks));
 
     // The position timer puts the place into the label while playing.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return bar().TimeLabel()->text().startsWith(QStringLiteral("00:00:2")); },
-                                kLoadTimeoutMs))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar().TimeLabel()->text().startsWith(QStringLiteral("00:00:2")); }, testutil::kEventWaitMs))
         << bar().TimeLabel()->text().toStdString();
 
     Click(MediaCommand::Stop);
@@ -176,7 +176,7 @@ TEST_F(MediaFrameTest, ASliderDragEndsInASeek)
 {
     ShowClara();
     bar().show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar(), testutil::kEventWaitMs));
     QSlider& slider = *bar().Slider();
     slider.setSliderDown(true);
     EXPECT_TRUE(bar().IsSliderTracking());
@@ -194,7 +194,7 @@ TEST_F(MediaFrameTest, ToolbarPicture)
 {
     ShowClara();
     bar().show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar(), testutil::kEventWaitMs));
     frame->Commands().UpdateToolbarActions();
     EXPECT_TRUE(testutil::MatchesReferenceImage(&bar(), testutil::DataPath(QStringLiteral("screenshots/media_toolbar.png"))));
     EXPECT_EQ(bar().CommandAction(MediaCommand::TogglePlay)->toolTip(), QStringLiteral("Play/Pause  F4"));
@@ -234,7 +234,7 @@ TEST_F(MediaFrameTest, ATranscriptWithoutRecordingAfterOneWithHidesTheVideoAndTh
     EXPECT_TRUE(frame->Media().TimeMarks().isEmpty());
     ASSERT_NE(frame->Media().VideoWindow(), nullptr);
     EXPECT_FALSE(frame->Media().VideoWindow()->isVisible());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !frame->ListWindows().Window(CListWindows::MediaMarks); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !frame->ListWindows().Window(CListWindows::MediaMarks); }, testutil::kEventWaitMs));
     for (const int command : {MediaCommand::TogglePlay, MediaCommand::Video, MediaCommand::MarkList,
                               MediaCommand::Stop, MediaCommand::NextMark})
         EXPECT_FALSE(Enabled(command)) << command;
@@ -252,23 +252,23 @@ TEST_F(MediaFrameTest, ThePedalPlaysWithRewindAndPauses)
     OpenThroughMenu(path);
     OpenFromTree(ben);
     pedal->Push("000200");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return events.size() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events.size() == 1; }, testutil::kEventWaitMs));
     EXPECT_FALSE(player().IsRunning());
 
     OpenFromTree(clara);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return player().GetDuration(true) == 300; }, kLoadTimeoutMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player().GetDuration(true) == 300; }, testutil::kEventWaitMs));
     player().SetRewindSeconds(3);
     player().SeekToSeconds(10);
     pedal->Push("000200");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return player().IsRunning(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player().IsRunning(); }, testutil::kEventWaitMs));
     EXPECT_TRUE(PlaysAt(7000, 9000)) << "10 s less the rewind of 3 s";
     pedal->Push("000000");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !player().IsRunning(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !player().IsRunning(); }, testutil::kEventWaitMs));
     pedal->Push("000200");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return player().IsRunning(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player().IsRunning(); }, testutil::kEventWaitMs));
     // Unplugged while playing: the frame pauses.
     pedal->Push(std::nullopt);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !player().IsRunning(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !player().IsRunning(); }, testutil::kEventWaitMs));
     EXPECT_EQ(events.last(), FootswitchReader::DeviceRemoved);
 }
 
@@ -392,7 +392,7 @@ TEST_F(VideoWindowTest, ThePictureKeepsSevenPixelsFromEachEdge)
     EXPECT_EQ(CMPVideoDlg::VideoRect(QSize(300, 200)), QRect(7, 7, 286, 186));
     CMPVideoDlg dialog(nullptr, nullptr);
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, testutil::kEventWaitMs));
     dialog.resize(300, 200);
     QCoreApplication::processEvents();
     EXPECT_EQ(dialog.VideoWidget()->geometry(), QRect(7, 7, 286, 186));
@@ -433,7 +433,7 @@ TEST_F(VideoWindowTest, TheCloseBoxHidesSavesAndTheNextShowComesBackThere)
     {
         CMPVideoDlg dialog(nullptr, nullptr);
         dialog.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, testutil::kEventWaitMs));
         dialog.setGeometry(140, 90, 330, 210);
         QCoreApplication::processEvents();
         placed = dialog.geometry();
@@ -448,7 +448,7 @@ TEST_F(VideoWindowTest, TheCloseBoxHidesSavesAndTheNextShowComesBackThere)
     }
     CMPVideoDlg again(nullptr, nullptr);
     again.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&again, testutil::kEventWaitMs));
     EXPECT_EQ(again.geometry(), placed);
 }
 

@@ -2,6 +2,7 @@
 // time texts, playing, pausing with rewind, the end of the media, the marks
 // and their split, and what a player without file or playback refuses.
 
+#include "common/eventwait.h"
 #include "browser/mediaplayer.h"
 #include "common/mediafiles.h"
 #include "common/scriptedmessages.h"
@@ -41,7 +42,7 @@ protected:
         EXPECT_TRUE(player->Open(true));
         QSignalSpy duration(player.get(), &CMediaPlayer::DurationKnown);
         player->LoadFile(path);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return player->GetDuration(false) > 0; }, kLoadTimeoutMs))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return player->GetDuration(false) > 0; }, testutil::kEventWaitMs))
             << path.toStdString();
         return player;
     }
@@ -50,7 +51,7 @@ protected:
     {
         ASSERT_FALSE(player.IsRunning());
         ASSERT_TRUE(player.SeekToMs(ms));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(player.GetPositionMs() - ms) < 50; }, kLoadTimeoutMs))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(player.GetPositionMs() - ms) < 50; }, testutil::kEventWaitMs))
             << "position " << player.GetPositionMs() << " for " << ms;
     }
     static QList<MediaMark> Marks(std::initializer_list<std::array<qint32, 3>> rows)
@@ -91,7 +92,7 @@ TEST_F(MediaPlayerTest, DurationArrivesLaterAndSetsTheTexts)
     QSignalSpy duration(player.get(), &CMediaPlayer::DurationKnown);
     player->LoadFile(Tone(QStringLiteral("five.wav"), 5));
     EXPECT_TRUE(player->IsPositionTimerRunning());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !duration.isEmpty(); }, kLoadTimeoutMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !duration.isEmpty(); }, testutil::kEventWaitMs));
     EXPECT_EQ(duration.last().at(0).toInt(), 5);
     EXPECT_EQ(player->GetDuration(true), 5);
     EXPECT_NEAR(player->GetDuration(false), 5000, 50);
@@ -109,7 +110,7 @@ TEST_F(MediaPlayerTest, RelativePathsLiveInTheExternalsFolder)
     ASSERT_TRUE(player.Open(true));
     player.LoadFile(QStringLiteral("talk.wav"));
     EXPECT_EQ(player.FileName(), dir.file(QStringLiteral("talk.wav")));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return player.GetDuration(true) == 1; }, kLoadTimeoutMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player.GetDuration(true) == 1; }, testutil::kEventWaitMs));
     player.LoadFile(QString());
     EXPECT_FALSE(player.HasFileName());
     EXPECT_FALSE(player.IsPositionTimerRunning());
@@ -127,7 +128,7 @@ TEST_F(MediaPlayerTest, AFileThatCannotPlayKeepsZeroTimes)
     ASSERT_TRUE(player.Open(true));
     QSignalSpy failed(&player, &CMediaPlayer::MediaFailed);
     player.LoadFile(path);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !failed.isEmpty(); }, kLoadTimeoutMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !failed.isEmpty(); }, testutil::kEventWaitMs));
     EXPECT_EQ(player.GetDuration(false), 0);
     EXPECT_EQ(player.DurationText(), QStringLiteral("00:00:00"));
     EXPECT_EQ(player.PositionText(), QStringLiteral("00:00:00"));
@@ -151,7 +152,7 @@ TEST_F(MediaPlayerTest, EdgeCases)
              ASSERT_TRUE(player.TogglePlay(true));
              EXPECT_TRUE(player.IsRunning());
              EXPECT_EQ(player.GetPositionSeconds(), 0);
-             EXPECT_TRUE(QTest::qWaitFor([&] { return player.GetPositionMs() < 2000; }, kLoadTimeoutMs));
+             EXPECT_TRUE(QTest::qWaitFor([&] { return player.GetPositionMs() < 2000; }, testutil::kEventWaitMs));
          }},
         {"pausing keeps the place, resuming with rewind goes back by the rewind", ten,
          [](CMediaPlayer& player) {
@@ -184,7 +185,7 @@ TEST_F(MediaPlayerTest, EdgeCases)
              QSignalSpy stopped(&player, &CMediaPlayer::Stopped);
              PausedAt(player, 1500);
              ASSERT_TRUE(player.TogglePlay(false));
-             ASSERT_TRUE(QTest::qWaitFor([&] { return !stopped.isEmpty(); }, kLoadTimeoutMs));
+             ASSERT_TRUE(QTest::qWaitFor([&] { return !stopped.isEmpty(); }, testutil::kEventWaitMs));
              EXPECT_FALSE(player.IsRunning());
              EXPECT_EQ(player.PositionText(), QStringLiteral("00:00:00"));
              EXPECT_EQ(player.GetPositionSeconds(), 0);
@@ -202,7 +203,7 @@ TEST_F(MediaPlayerTest, EdgeCases)
              EXPECT_NEAR(player.GetPositionMs(), 1000, 50);
              ASSERT_TRUE(player.NextMark());
              EXPECT_EQ(player.GetCurrentMark(), 1);
-             ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(player.GetPositionMs() - 4000) < 50; }, kLoadTimeoutMs));
+             ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(player.GetPositionMs() - 4000) < 50; }, testutil::kEventWaitMs));
              EXPECT_FALSE(player.CanGoNextMark());
              EXPECT_FALSE(player.NextMark());
              EXPECT_NEAR(player.GetPositionMs(), 4000, 50);
@@ -286,7 +287,7 @@ TEST_F(MediaPlayerTest, WithoutFileOrWhenOffNothingMoves)
     // Switched on, the file renders and the duration follows.
     EXPECT_TRUE(player.ToggleActive());
     EXPECT_TRUE(player.IsPositionTimerRunning());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return player.GetDuration(true) == 1; }, kLoadTimeoutMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player.GetDuration(true) == 1; }, testutil::kEventWaitMs));
     EXPECT_TRUE(player.CanGoNextMark());
     EXPECT_FALSE(player.ToggleActive());
     EXPECT_FALSE(player.IsPositionTimerRunning());

@@ -2,6 +2,7 @@
 // frame: selections coded with the quick code, stored field by field, shown
 // again, the page pane, context search over pages and zoom commands.
 
+#include "common/eventwait.h"
 #include "browser/pdfviewerwnd.h"
 #include "browser/studyframe.h"
 #include "common/pdfbuilder.h"
@@ -87,7 +88,7 @@ protected:
         QComboBox* quick = frame->QuickCodeCombo();
         quick->showPopup();
         QAbstractItemView* list = quick->view();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(list));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list, testutil::kEventWaitMs));
         const int row = frame->QuickCodes().Codes().indexOf(code);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(row, 0)).center());
     }
@@ -472,7 +473,7 @@ TEST_F(PdfBrowser, ALinkAreaShowsItsTipAndItsMenuKeepsTheLink)
     QMouseEvent move(QEvent::MouseMove, inArea, view->mapToGlobal(inArea), Qt::NoButton, Qt::NoButton,
                      Qt::NoModifier);
     QApplication::sendEvent(view, &move);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return browser().LinkTip().isVisible(); }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return browser().LinkTip().isVisible(); }, testutil::kEventWaitMs));
     QTextDocument shown;
     browser().LinkTip().BuildDocument(shown);
     EXPECT_EQ(shown.toPlainText(), target);
@@ -499,7 +500,7 @@ TEST_F(PdfBrowser, CtrlFInAPdfOpensTheSearchBarAndStepsThroughHitsOnTheirPages)
     CPdfViewerWnd* viewer = Viewer();
     ASSERT_TRUE(viewer);
     frame->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get(), testutil::kEventWaitMs));
     viewer->setFocus();
     CBaseView* view = frame->Panes().ViewOf(CommandId::PaneDocumentBrowser);
     ASSERT_TRUE(view && view->isAncestorOf(frame->focusWidget()));
@@ -512,7 +513,7 @@ TEST_F(PdfBrowser, CtrlFInAPdfOpensTheSearchBarAndStepsThroughHitsOnTheirPages)
     ASSERT_TRUE(bar);
     QSignalSpy searched(bar, &CContextSearchBar::Searched);
     QTest::keyClicks(bar->Field()->Edit(), QStringLiteral("Second"));
-    ASSERT_TRUE(searched.wait(2000));
+    ASSERT_TRUE(searched.wait(testutil::kEventWaitMs));
     EXPECT_EQ(bar->CounterText(), QStringLiteral("1 / 7"));
     QTest::keyClick(bar->Field()->Edit(), Qt::Key_Down);
     QTest::keyClick(bar->Field()->Edit(), Qt::Key_Down);
@@ -560,7 +561,7 @@ TEST_F(PdfBrowser, ADoubleClickedSearchHitShowsItsPageAndMarksTheWordFound)
     }
     frame->Commands().Execute(ListWindowCommand::SearchHitsList);
     ObjectListWindow* list = frame->ListWindows().Window(CListWindows::SearchHits);
-    ASSERT_TRUE(list && QTest::qWaitForWindowExposed(list));
+    ASSERT_TRUE(list && QTest::qWaitForWindowExposed(list, testutil::kEventWaitMs));
     ObjectListCtrl* rows = list->List1();
     const int column = rows->ColumnOfField(SearchHitField::Text);
     ASSERT_GE(column, 0);

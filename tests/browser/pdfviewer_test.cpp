@@ -1,6 +1,7 @@
 // The PDF and picture viewer on its own: pages, zoom, keys and wheel, text
 // and area selection as coding positions, link areas and printing.
 
+#include "common/eventwait.h"
 #include "browser/pdfviewerwnd.h"
 
 #include "common/pdfbuilder.h"
@@ -68,7 +69,7 @@ protected:
     {
         viewer.resize(420, 900);
         viewer.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer, testutil::kEventWaitMs));
     }
 
     QWidget* view() { return viewer.viewport(); }
@@ -77,7 +78,7 @@ protected:
     bool Settle()
     {
         view()->repaint();
-        return QTest::qWaitFor([this] { return !viewer.RendersPending(); }, 5000);
+        return QTest::qWaitFor([this] { return !viewer.RendersPending(); }, testutil::kEventWaitMs);
     }
 
     std::optional<Piece> Selection(int index)
@@ -318,7 +319,7 @@ TEST_F(PdfViewer, ADragRestingPastTheEdgeGoesOnScrollingUntilReleased)
     ASSERT_TRUE(viewer.IsAutoScrolling());
     // The pointer holds still; the view scrolls on, and the selection with it.
     const int firstScroll = viewer.verticalScrollBar()->value();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer.SegmentCount() >= 4; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer.SegmentCount() >= 4; }, testutil::kEventWaitMs));
     EXPECT_GT(viewer.verticalScrollBar()->value(), firstScroll);
     QTest::mouseRelease(view(), Qt::LeftButton, {}, below);
     EXPECT_FALSE(viewer.IsAutoScrolling());
@@ -378,7 +379,7 @@ TEST_F(PdfViewer, PagesArriveFromTheWorkerAndAZoomShowsTheEarlierPictureMeanwhil
     int first = 0, last = 0;
     viewer.GetVisiblePages(first, last);
     ASSERT_LT(last + 1, viewer.GetPageCount());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !viewer.CachedPageImage(last + 1).isNull(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !viewer.CachedPageImage(last + 1).isNull(); }, testutil::kEventWaitMs));
 }
 
 TEST_F(PdfViewer, RendersOfAClosedDocumentAreDroppedAndAPageIsDrawnOnceAtATime)
@@ -395,7 +396,7 @@ TEST_F(PdfViewer, RendersOfAClosedDocumentAreDroppedAndAPageIsDrawnOnceAtATime)
         renderer.Request(0, large, QRect(QPoint(0, 0), large));
         for (int i = 0; i < 20; ++i)
             renderer.Request(2, size, QRect(QPoint(0, 0), size));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !renderer.HasPending(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !renderer.HasPending(); }, testutil::kEventWaitMs));
         EXPECT_LE(renderer.RenderCount(), 3);
         ASSERT_GE(rendered.count(), 2);
         EXPECT_EQ(rendered.last().at(0).toInt(), 2);
@@ -420,11 +421,11 @@ TEST_F(PdfViewer, RendersOfAClosedDocumentAreDroppedAndAPageIsDrawnOnceAtATime)
         // below are still waiting when they are dropped, however slowly
         // this thread runs.
         renderer.Request(0, large, QRect(QPoint(0, 0), large));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return renderer.RenderCount() > before; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return renderer.RenderCount() > before; }, testutil::kEventWaitMs));
         for (int page = 0; page < 7; ++page)
             renderer.Request(page, size, QRect(10, 20, 30, 40));
         renderer.DropOutside(5, 6);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !renderer.HasPending(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !renderer.HasPending(); }, testutil::kEventWaitMs));
         EXPECT_LE(renderer.RenderCount() - before, 3);   // the large page, then 5 and 6
         for (const QList<QVariant>& result : rendered)
             if (result.at(1).toSize() != large)

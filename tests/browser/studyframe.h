@@ -5,6 +5,7 @@
 // place; helpers that click, double-click and drag in the trees and select
 // words in the browser.
 
+#include "common/eventwait.h"
 #include "app/appids.h"
 #include "app/baseview.h"
 #include "app/framefixture.h"
@@ -152,7 +153,7 @@ protected:
     bool ClickContextCommand(int command)
     {
         QMenu* menu = frame->Context().ShownMenu();
-        if (!menu || !QTest::qWaitForWindowExposed(menu))
+        if (!menu || !QTest::qWaitForWindowExposed(menu, testutil::kEventWaitMs))
             return false;
         for (QAction* action : menu->actions())
             if (action->data().toInt() == command) {

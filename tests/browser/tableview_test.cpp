@@ -2,6 +2,7 @@
 // editing cells with their codings stored together, coding cells, stripes
 // beside their rows, the context search and a damaged table image.
 
+#include "common/eventwait.h"
 #include "app/contextmenus.h"
 #include "app/mainframe.h"
 #include "browser/browserids.h"
@@ -148,7 +149,7 @@ TEST_F(TableViewTest, ACellEditedWithTheKeyboardIsStoredAtOnceWithItsCodings)
     QTest::keyClick(editor, Qt::Key_Return);
 
     // The editor hands its text over once the key's handling is done.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return table().CellText(0, 1) == QStringLiteral("Orchard"); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table().CellText(0, 1) == QStringLiteral("Orchard"); }, testutil::kEventWaitMs));
     // Stored at once: the table, its text length and the coding of the cell.
     EXPECT_FALSE(browser().IsEditMode());
     EXPECT_EQ(StoredTable().GetCell(0, 1), QStringLiteral("Orchard"));
@@ -162,7 +163,7 @@ TEST_F(TableViewTest, ACellEditedWithTheKeyboardIsStoredAtOnceWithItsCodings)
     Editor()->selectAll();
     QTest::keyClick(Editor(), Qt::Key_Delete);
     QTest::keyClick(Editor(), Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return table().CellText(1, 1).isEmpty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table().CellText(1, 1).isEmpty(); }, testutil::kEventWaitMs));
     EXPECT_EQ(Field(part, CodingField::StartChar), QStringLiteral("<absent>"));
 
     // The project file holds the edit after a reopen.

@@ -3,6 +3,7 @@
 // Small media files for the player's tests, made with sox in a test's
 // temporary folder.
 
+#include "eventwait.h"
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -18,7 +19,7 @@ inline bool MakeToneWav(const QString& path, double seconds, int sampleRate = 80
                                       QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-b"),
                                       QStringLiteral("8"), path, QStringLiteral("synth"), QString::number(seconds),
                                       QStringLiteral("sine"), QStringLiteral("220")});
-    return sox.waitForFinished(60000) && sox.exitStatus() == QProcess::NormalExit && sox.exitCode() == 0;
+    return sox.waitForFinished(testutil::kEventWaitMs) && sox.exitStatus() == QProcess::NormalExit && sox.exitCode() == 0;
 }
 
 }  // namespace testutil

@@ -621,8 +621,12 @@ TEST_F(TableImportsTest, VariablesWorkbookReadsBackAsAnImportTable)
     g_qdaOptions.SetValueText(QdaOption::EnglishColumnNames, QStringLiteral("1"));
     const qint32 group = AddGroup(QStringLiteral("G"));
     const qint32 d1 = AddDocument(group, QStringLiteral("D1"));
+    AddDocument(group, QStringLiteral("D2"));
+    AddDocument(group, QStringLiteral("D3"));
     ASSERT_TRUE(TableImports(doc, chooser)
-                    .ImportVariablesTable(QString(), QStringLiteral("Textgroup\tTextname\tBorn\tScore\r\nG\tD1\t2024-03-01\t2.25\r\n"),
+                    .ImportVariablesTable(QString(),
+                                          QStringLiteral("Textgroup\tTextname\tBorn\tScore\r\nG\tD1\t2024-03-01\t2.25\r\n"
+                                                         "G\tD2\t\t0.1\r\nG\tD3\t\t1234567.891\r\n"),
                                           false, false, 0));
     QString file = dir.file(QStringLiteral("vars.xlsx"));
     ASSERT_TRUE(projectworkbooks::ExportDocumentVariables(doc, file, QStringLiteral("Documents"), false));
@@ -636,6 +640,15 @@ TEST_F(TableImportsTest, VariablesWorkbookReadsBackAsAnImportTable)
     const QStringList cells = lines.at(1).split(u'\t');
     EXPECT_EQ(cells.value(header.indexOf(QStringLiteral("Textname"))), u"D1");
     EXPECT_EQ(cells.value(header.indexOf(QStringLiteral("Score"))), u"2.25");
+    // Every digit a real holds, and no more than read back the same value.
+    QHash<QString, QString> scores;
+    for (const QString& line : lines.mid(1)) {
+        const QStringList row = line.split(u'\t');
+        scores.insert(row.value(header.indexOf(QStringLiteral("Textname"))),
+                      row.value(header.indexOf(QStringLiteral("Score"))));
+    }
+    EXPECT_EQ(scores.value(QStringLiteral("D2")), u"0.1");
+    EXPECT_EQ(scores.value(QStringLiteral("D3")), u"1234567.891");
     double days = 0;
     ASSERT_TRUE(ParseDateText(cells.value(header.indexOf(QStringLiteral("Born"))), days));
     EXPECT_EQ(days, OleDaysFromDateTime(QDate(2024, 3, 1), QTime(0, 0)));

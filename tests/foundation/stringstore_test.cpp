@@ -1,3 +1,4 @@
+#include "common/eventwait.h"
 #include "foundation/stringstore.h"
 
 #include "common/testutil.h"
@@ -198,7 +199,7 @@ TEST(StringSource, AnIdDefinedTwiceRefusesTheTable)
             arguments << dir.file(source);
         QProcess tool;
         tool.start(QStringLiteral(KORVAN_MKSTRTABLE), arguments);
-        EXPECT_TRUE(tool.waitForFinished(30000));
+        EXPECT_TRUE(tool.waitForFinished(testutil::kEventWaitMs));
         *errors = QString::fromUtf8(tool.readAllStandardError());
         return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
     };

@@ -1,5 +1,6 @@
 // The colour filter dialog, clicked as a user does.
 
+#include "common/eventwait.h"
 #include "panes/colorfilterdlg.h"
 
 #include "common/screenshots.h"
@@ -77,7 +78,7 @@ TEST_F(ColourFilter, LooksAsRecorded)
     dialog.m_colors = {0x008000, 0x123456, 0x800000, 0x0000FF};
     dialog.m_filter = {0x800000, 0x0000FF};
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, testutil::kEventWaitMs));
     EXPECT_TRUE(testutil::MatchesReferenceImage(
         &dialog, testutil::DataPath(QStringLiteral("screenshots/panes/colorfilter.png"))));
 }

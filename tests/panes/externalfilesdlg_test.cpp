@@ -1,5 +1,6 @@
 // The list of a project's external files: sizes, states and columns.
 
+#include "common/eventwait.h"
 #include "panes/externalfilesdlg.h"
 
 #include "common/screenshots.h"
@@ -61,7 +62,7 @@ TEST_F(ExternalFilesList, RowsShowNameReferenceSizeAndState)
     ExternalFilesDlg dialog;
     dialog.m_records = Records();
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, testutil::kEventWaitMs));
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("External files"));
     QTreeWidget* list = dialog.List();
     EXPECT_EQ(ControlId(list), ExternalFilesDlg::kListId);
@@ -97,7 +98,7 @@ TEST_F(ExternalFilesList, LooksAsRecorded)
     ExternalFilesDlg dialog;
     dialog.m_records = Records();
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, testutil::kEventWaitMs));
     EXPECT_TRUE(testutil::MatchesReferenceImage(
         &dialog, testutil::DataPath(QStringLiteral("screenshots/panes/externalfiles.png"))));
 }

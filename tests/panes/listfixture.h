@@ -5,6 +5,7 @@
 // windows opened on it as the frame opens them, with the requests answered
 // by the document.
 
+#include "common/eventwait.h"
 #include "common/documentowner.h"
 #include "document/docfixture.h"
 #include "document/objectlistregistry.h"
@@ -104,7 +105,7 @@ protected:
         doc.GetRegistry().Register(window->Listener());
         window->resize(size);
         window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window, testutil::kEventWaitMs));
         windows.append(window);
         return window;
     }

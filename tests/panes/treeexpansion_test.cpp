@@ -1,6 +1,7 @@
 // Expanding and collapsing a whole tree: every node's state reaches the
 // project in one request, while a single expansion is still told alone.
 
+#include "common/eventwait.h"
 #include "treefixture.h"
 
 #include <gmock/gmock.h>
@@ -17,7 +18,7 @@ protected:
         BuildProject();
         codeTree.resize(300, 240);
         codeTree.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&codeTree));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&codeTree, testutil::kEventWaitMs));
     }
     bool StoredExpanded(qint32 code)
     {

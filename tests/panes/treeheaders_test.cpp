@@ -1,6 +1,7 @@
 // The header strips of the two trees: their columns, tips and fixed widths,
 // and the tree's columns following them.
 
+#include "common/eventwait.h"
 #include "treefixture.h"
 
 #include "document/objectlistregistry.h"
@@ -59,7 +60,7 @@ TEST_F(TreeTest, EachTreeStandsOnItsOwnHeaderWithTipsPerColumn)
     for (const Case& c : cases) {
         c.pane->resize(300, 240);
         c.pane->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(c.pane));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(c.pane, testutil::kEventWaitMs));
         HeaderLookBase* header = c.pane->Header();
         EXPECT_EQ(dynamic_cast<CHeaderCtrlB*>(header) != nullptr, c.codeHeader);
         EXPECT_EQ(dynamic_cast<CHeaderCtrlH*>(header) != nullptr, !c.codeHeader);
@@ -139,7 +140,7 @@ TEST_F(TreeTest, TheCountColumnWidensUntilTheLargestCountFits)
     BuildProject();
     for (CTreePaneBase* pane : {static_cast<CTreePaneBase*>(&codeTree), static_cast<CTreePaneBase*>(&docTree)}) {
         pane->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(pane));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(pane, testutil::kEventWaitMs));
         HeaderLookBase* header = pane->Header();
         const int digits = pane->TreeView()->fontMetrics().horizontalAdvance(QStringLiteral("300000"));
         EXPECT_GE(header->sectionSize(CIdTreeModel::CountColumn) - ScrollBarWidth() - CTreePaneBase::kCountRightGap,

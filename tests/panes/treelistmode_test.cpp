@@ -2,6 +2,7 @@
 // of header and tree, kept current by the project's broadcasts, and codings
 // dropped on a row handed to the owner.
 
+#include "common/eventwait.h"
 #include "treefixture.h"
 
 #include "panes/objectlistctrl.h"
@@ -26,7 +27,7 @@ protected:
         BuildProject();
         codeTree.resize(320, 240);
         codeTree.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&codeTree));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&codeTree, testutil::kEventWaitMs));
     }
     ObjectListCtrl* List() { return codeTree.ListView(); }
     /// The centre of a code's row in the list's viewport.

@@ -1,3 +1,4 @@
+#include "common/eventwait.h"
 #include "platform/dao/database.h"
 #include "platform/dao/recordset.h"
 
@@ -71,7 +72,7 @@ TEST_F(DaoTest, OpenIsExclusiveUsesWalAndClosesIntoOneFile)
     EXPECT_TRUE(second.LastError().contains(QStringLiteral("in use"))) << second.LastError().toStdString();
     QProcess cli;
     cli.start(QStringLiteral("sqlite3"), {path, QStringLiteral("SELECT count(*) FROM Items;")});
-    ASSERT_TRUE(cli.waitForFinished(10000));
+    ASSERT_TRUE(cli.waitForFinished(testutil::kEventWaitMs));
     EXPECT_NE(cli.exitCode(), 0);
     EXPECT_TRUE(cli.readAllStandardError().contains("locked"));
 

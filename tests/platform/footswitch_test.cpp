@@ -1,6 +1,7 @@
 // The foot-switch reader fed recorded report streams and device events;
 // where the kernel offers /dev/uhid, a virtual pedal end to end.
 
+#include "common/eventwait.h"
 #include "platform/footswitch/footswitchreader.h"
 #include "platform/footswitch/hidreportsource.h"
 #include "common/recordedreports.h"
@@ -33,7 +34,7 @@ struct RecordedPedal {
     }
     bool WaitForEvents(qsizetype count)
     {
-        return QTest::qWaitFor([&] { return events.size() >= count; }, kWaitMs);
+        return QTest::qWaitFor([&] { return events.size() >= count; }, testutil::kEventWaitMs);
     }
 
     testutil::RecordedReports* reports;   // owned by the reader
@@ -74,7 +75,7 @@ TEST(FootswitchReaderTest, OnlyThePedalsDeviceEventsWakeTheReader)
 {
     RecordedPedal pedal;
     ASSERT_TRUE(pedal.reader->Start());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pedal.reports->IsOpen(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pedal.reports->IsOpen(); }, testutil::kEventWaitMs));
     ASSERT_EQ(pedal.reports->Searches(), 1);
 
     // Recorded udev paths: a mouse comes and goes, then the pedal.
@@ -96,12 +97,12 @@ TEST(FootswitchReaderTest, OnlyThePedalsDeviceEventsWakeTheReader)
     pedal.reader->OnDeviceChange(false, pedalPath);
     ASSERT_TRUE(pedal.WaitForEvents(4));
     EXPECT_EQ(pedal.events.last(), FootswitchReader::DeviceRemoved);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !pedal.reports->IsOpen(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pedal.reports->IsOpen(); }, testutil::kEventWaitMs));
 
     pedal.reader->OnDeviceChange(true, pedalPath);
     ASSERT_TRUE(pedal.WaitForEvents(5));
     EXPECT_EQ(pedal.events.last(), FootswitchReader::DeviceArrived);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pedal.reports->IsOpen(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pedal.reports->IsOpen(); }, testutil::kEventWaitMs));
     EXPECT_EQ(pedal.reports->Searches(), 2);
     EXPECT_EQ(pedal.events.size(), 5) << "the mouse woke nothing";
 }
@@ -165,6 +166,7 @@ TEST(FootswitchEndToEndTest, AVirtualPedalIsFoundAndRead)
     ASSERT_TRUE(WriteEvent(fd, create));
 
     HidReportSource probe(FootswitchReader::kVendorId, FootswitchReader::kProductId);
+    // Where the node never comes the test is skipped: no long wait for it.
     const bool found = QTest::qWaitFor([&] { return probe.Open(); }, kWaitMs);
     probe.Close();
     if (!found) {
@@ -187,8 +189,7 @@ TEST(FootswitchEndToEndTest, AVirtualPedalIsFoundAndRead)
         [&] {
             WriteEvent(fd, input);
             return !events.isEmpty();
-        },
-        kWaitMs));
+        }, testutil::kEventWaitMs));
     EXPECT_EQ(events.value(0), FootswitchReader::PedalPressed);
     reader.Stop();
     uhid_event destroy{};

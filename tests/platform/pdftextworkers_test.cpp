@@ -3,6 +3,7 @@
 // engine; workers that fail in any way leave their pages to this process;
 // the worker refuses bad input.
 
+#include "common/eventwait.h"
 #include "common/pdfbuilder.h"
 #include "platform/pdf/pdfengine.h"
 #include "platform/pdf/pdfmemorydocument.h"
@@ -282,7 +283,7 @@ TEST(PdfTextWorkers, WorkerRefusesBadInput)
         ASSERT_TRUE(worker.waitForStarted());
         worker.write(test.input);
         worker.closeWriteChannel();
-        ASSERT_TRUE(worker.waitForFinished(60000));
+        ASSERT_TRUE(worker.waitForFinished(testutil::kEventWaitMs));
         EXPECT_EQ(worker.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(worker.exitCode(), 2);
         EXPECT_TRUE(worker.readAllStandardOutput().isEmpty());
@@ -295,7 +296,7 @@ TEST(PdfTextWorkers, WorkerRefusesBadInput)
     ASSERT_TRUE(worker.waitForStarted());
     worker.write(pdf);
     worker.closeWriteChannel();
-    ASSERT_TRUE(worker.waitForFinished(60000));
+    ASSERT_TRUE(worker.waitForFinished(testutil::kEventWaitMs));
     EXPECT_EQ(worker.exitCode(), 0);
     EXPECT_TRUE(worker.readAllStandardOutput().startsWith("KVPDFTX1"));
 }

@@ -2,6 +2,7 @@
 // options, driven by clicks and keys over a small project whose documents
 // have the variables Age (integer), Sex (text) and Income (real).
 
+#include "common/eventwait.h"
 #include "common/documentowner.h"
 #include "common/variables.h"
 #include "common/screenshots.h"
@@ -101,7 +102,7 @@ protected:
                                                               QList<QPixmap>{});
         dialog->m_mode = mode;
         dialog->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog.get(), testutil::kEventWaitMs));
         return dialog;
     }
 
@@ -303,7 +304,7 @@ TEST_F(ConditionDialogs, TickListButtonsAndCancel)
         dialog.m_rows.append(row);
     }
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, testutil::kEventWaitMs));
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Typology table"));
     EXPECT_TRUE(Control<QCheckBox>(&dialog, 1170)->isVisible());
     EXPECT_TRUE(testutil::MatchesReferenceImage(&dialog, QStringLiteral(KORVAN_TEST_DATA_DIR)
@@ -339,7 +340,7 @@ TEST_F(ConditionDialogs, InterCoderPercentageIsCheckedAtOk)
     dialog.m_documentNames = {QStringLiteral("Anna"), QStringLiteral("Ben"), QStringLiteral("Cleo")};
     dialog.m_secondDocument = documents.at(2);
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, testutil::kEventWaitMs));
     auto* percent = Control<QSpinBox>(&dialog, 1091);
     EXPECT_FALSE(percent->isEnabled());
     EXPECT_TRUE(Control<QRadioButton>(&dialog, 1103)->isEnabled());

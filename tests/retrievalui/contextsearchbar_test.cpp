@@ -2,6 +2,7 @@
 // one search once typing pauses, the hit counter, next and previous without
 // wrapping, and closing; a pane without the search gets no bar.
 
+#include "common/eventwait.h"
 #include "segmentsfixture.h"
 
 #include "app/baseview.h"
@@ -45,7 +46,7 @@ protected:
         view.SetPane(pane, QStringLiteral("Retrieved Segments"));
         view.resize(520, 360);
         view.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, testutil::kEventWaitMs));
         Run();
     }
     void TearDown() override
@@ -81,7 +82,7 @@ TEST_F(ContextSearchBar, TypingSearchesOnceAndTheCounterFollows)
     QSignalSpy searched(bar, &CContextSearchBar::Searched);
     QTest::keyClicks(bar->Field()->Edit(), QStringLiteral("iR"));
     EXPECT_TRUE(pane->codes.isEmpty());  // nothing while typing
-    ASSERT_TRUE(searched.wait(2000));
+    ASSERT_TRUE(searched.wait(testutil::kEventWaitMs));
     EXPECT_EQ(pane->codes, QList<qint32>{ContextSearchCode::Search});
     const qint32 hits = Occurrences(QStringLiteral("ir"));
     ASSERT_GE(hits, 2);
@@ -100,11 +101,11 @@ TEST_F(ContextSearchBar, TypingSearchesOnceAndTheCounterFollows)
     EXPECT_EQ(bar->CounterText(), QStringLiteral("1 / %1").arg(hits));
 
     QTest::keyClicks(bar->Field()->Edit(), QStringLiteral("zq"));
-    ASSERT_TRUE(searched.wait(2000));
+    ASSERT_TRUE(searched.wait(testutil::kEventWaitMs));
     EXPECT_EQ(bar->CounterText(), QStringLiteral("Not found"));
     bar->Field()->Edit()->selectAll();
     QTest::keyClick(bar->Field()->Edit(), Qt::Key_Backspace);
-    ASSERT_TRUE(searched.wait(2000));
+    ASSERT_TRUE(searched.wait(testutil::kEventWaitMs));
     EXPECT_EQ(bar->CounterText(), QStringLiteral("0 / 0"));
 }
 
@@ -114,7 +115,7 @@ TEST_F(ContextSearchBar, ARebuiltPaneIsSearchedAgainAndCloseForgetsTheBar)
     ASSERT_TRUE(bar);
     QSignalSpy searched(bar, &CContextSearchBar::Searched);
     QTest::keyClicks(bar->Field()->Edit(), QStringLiteral("words"));
-    ASSERT_TRUE(searched.wait(2000));
+    ASSERT_TRUE(searched.wait(testutil::kEventWaitMs));
     EXPECT_EQ(bar->CounterText(), QStringLiteral("1 / 1"));
 
     // Without D1 the text is gone: the bar searches the new content.

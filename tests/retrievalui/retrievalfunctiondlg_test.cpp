@@ -2,6 +2,7 @@
 // change nothing, the rerun only after OK with a change, the controls of
 // each function and the clamped numbers.
 
+#include "common/eventwait.h"
 #include "segmentsfixture.h"
 
 #include "common/screenshots.h"
@@ -78,7 +79,7 @@ protected:
         host.quick = {{places, QStringLiteral("Places")}, {anger, QStringLiteral("Anger")}};
         dialog = new CRetrievalFunctionDlg(&host, &doc.GetRetrievalSettings());
         dialog->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog, testutil::kEventWaitMs));
     }
     void TearDown() override
     {
@@ -208,7 +209,7 @@ TEST_F(RetrievalFunctionDialog, TypedNumbersAreClampedAndCountedOnceTypingPauses
     QSignalSpy counted(dialog.data(), &CRetrievalFunctionDlg::Counted);
     QTest::keyClicks(number, QStringLiteral("-12"));
     EXPECT_EQ(dialog->CountRuns(), runs);  // not while typing
-    ASSERT_TRUE(counted.wait(2000));
+    ASSERT_TRUE(counted.wait(testutil::kEventWaitMs));
     EXPECT_EQ(dialog->CountRuns(), runs + 1);
     EXPECT_EQ(dialog->WorkingSettings().nearDistance, 12);  // no sign can be typed
     EXPECT_GE(dialog->WorkingSettings().nearDistance, 0);
@@ -290,7 +291,7 @@ TEST_F(RetrievalFunctionDialog, EachEntryRetrievesWhatItsFunctionFindsInAHandMad
                                         << c.variant);
         dialog = new CRetrievalFunctionDlg(&host, &doc.GetRetrievalSettings());
         dialog->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog, testutil::kEventWaitMs));
         ChooseFunction(c.function);
         if (c.function > 0)
             QTest::mouseClick(Control<QPushButton>(5), Qt::LeftButton);

@@ -2,6 +2,7 @@
 // with and without byte-order mark, the term list edited in place, the
 // enabling rules, and the last settings kept whichever way a dialog ends.
 
+#include "common/eventwait.h"
 #include "common/screenshots.h"
 #include "common/scriptedmessages.h"
 #include "common/testutil.h"
@@ -95,7 +96,7 @@ protected:
         auto dialog = std::make_unique<Dialog>();
         dialog->show();
         dialog->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog.get(), testutil::kEventWaitMs));
         return dialog;
     }
     template <typename Control>

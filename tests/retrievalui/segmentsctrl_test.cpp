@@ -3,6 +3,7 @@
 // memo markers in lanes, removal, context search, the exports and the
 // header's divider.
 
+#include "common/eventwait.h"
 #include "segmentsfixture.h"
 
 #include "common/screenshots.h"
@@ -50,7 +51,7 @@ protected:
         pane->SetContextSearchNotice([this](qint32 code) { notices.append(code); });
         pane->resize(520, 420);
         pane->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(pane.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(pane.get(), testutil::kEventWaitMs));
         doc.GetRegistry().Register(pane.get());
     }
     void TearDown() override

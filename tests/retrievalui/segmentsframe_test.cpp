@@ -3,6 +3,7 @@
 // command counts a new choice without touching the pane, and OK reruns the
 // retrieval so the pane and the status bar follow.
 
+#include "common/eventwait.h"
 #include "segmentsfixture.h"
 
 #include "app/framefixture.h"
@@ -53,7 +54,7 @@ protected:
         frame = std::make_unique<CMainFrame>(nullptr, &doc);
         frame->resize(900, 700);
         frame->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get(), testutil::kEventWaitMs));
     }
     void TearDown() override
     {
@@ -87,7 +88,7 @@ TEST_F(SegmentsInTheFrame, ActivationShowsSegmentsAndTheDialogChangesThem)
     ASSERT_TRUE(dialog);
     frame->Commands().Action(CommandId::RetrievalFunction)->trigger();
     EXPECT_EQ(frame->Retrieval().RetrievalFunctionDialog(), dialog);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog, testutil::kEventWaitMs));
 
     // Near Places, at most one paragraph apart: c1 and c3 lie beside c2.
     auto* combo = qobject_cast<QComboBox*>(FindControl(dialog, 1054));
@@ -161,7 +162,7 @@ TEST_F(SegmentsInTheFrame, TheMemoCommandTogglesTheMarkersAndANewFrameKeepsTheCh
         frame = std::make_unique<CMainFrame>(nullptr, &doc);
         frame->resize(900, 700);
         frame->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get(), testutil::kEventWaitMs));
         EXPECT_EQ(frame->Segments()->MemosShown(), shown);
         doc.RunRetrieval(doc.GetRetrievalSettings(), RetrievalRun::Announce);
         EXPECT_EQ(Shown(), (QList<qint32>{c1, c3}));
@@ -197,7 +198,7 @@ TEST_F(SegmentsInTheFrame, ALargeResultIsShownThroughAWindowThatFollowsTheView)
     EXPECT_LE(pane->Strip()->ItemCount(), SegmentsCtrl::kWindowSegments);
     EXPECT_EQ(pane->FirstLoadedSegment(), 0);
     // The status bar counts what is activated and retrieved.
-    QTRY_COMPARE(frame->Status().Pane(30003)->text(), QStringLiteral("300"));
+    QTRY_COMPARE_WITH_TIMEOUT(frame->Status().Pane(30003)->text(), QStringLiteral("300"), testutil::kEventWaitMs);
     EXPECT_EQ(frame->Status().Pane(30001)->text(), QStringLiteral("1"));
     EXPECT_EQ(frame->Status().Pane(30002)->text(), QStringLiteral("1"));
     EXPECT_FALSE(frame->Status().Pane(30008)->text().isEmpty());

@@ -10,6 +10,7 @@
 // the parent knows every change that must have reached the file and the one
 // change that may or may not have.
 
+#include "common/eventwait.h"
 #include "projectfixture.h"
 
 #include "common/scriptedmessages.h"
@@ -185,7 +186,7 @@ TEST(CrashSafety, EveryCommittedChangeSurvivesAKill)
         const int commits = 1 + int(random.bounded(60));
         QByteArray output;
         while (output.count("DONE") < commits && child.state() == QProcess::Running) {
-            child.waitForReadyRead(10000);
+            child.waitForReadyRead(testutil::kEventWaitMs);
             output += child.readAllStandardOutput();
         }
         ASSERT_EQ(child.state(), QProcess::Running) << child.readAllStandardError().toStdString();
@@ -521,7 +522,7 @@ void KillAfterEachRoute(const std::vector<Repairs>& cases)
                         {QStringLiteral("--gtest_also_run_disabled_tests"),
                          QStringLiteral("--gtest_filter=CrashSafety.DISABLED_ChildRunsABatchRouteThenDies")});
             ASSERT_TRUE(child.waitForStarted());
-            ASSERT_TRUE(child.waitForFinished(60000));
+            ASSERT_TRUE(child.waitForFinished(testutil::kEventWaitMs));
             const QByteArray output = child.readAllStandardOutput();
             ASSERT_EQ(child.exitStatus(), QProcess::CrashExit)
                 << output.toStdString() << child.readAllStandardError().toStdString();

@@ -470,6 +470,37 @@ TEST_F(TopicDatabaseTest, HeldFieldWritesReachTheFileOnceAtTheCommitOrNotAtAll)
     EXPECT_EQ(FileRows("Codings"), 0);
 }
 
+// The commit writes every held field through one row buffer, read again for
+// each row of whichever table: nothing of one row may reach the next.
+TEST_F(TopicDatabaseTest, HeldWritesOfManyRowsAndTablesEachReachTheFileAsHeld)
+{
+    const qint32 group = AddGroup(QStringLiteral("G"));
+    const qint32 other = AddGroup(QStringLiteral("H"));
+    QList<qint32> documents;
+    for (int i = 0; i < 5; ++i)
+        documents.append(AddDocument(i % 2 ? other : group, QStringLiteral("D%1").arg(i)));
+    const qint32 code = AddCode(QStringLiteral("C"));
+    const auto rename = [&](qint32 topic, qint32 key, qint32 field, const QString& name) {
+        RowBuffer row;
+        return db.ReadRow(topic, key, row, false) && row.SetFieldText(field, name);
+    };
+    ASSERT_TRUE(db.BeginTransaction());
+    ASSERT_TRUE(db.HoldFieldWrites());
+    // Longer names first, then shorter ones: a stale tail would show.
+    for (int i = 0; i < documents.size(); ++i)
+        ASSERT_TRUE(rename(ObjectKind::Documents, documents[i], DocumentField::Name,
+                           QString(20 - 3 * i, QLatin1Char('a' + i))));
+    ASSERT_TRUE(rename(ObjectKind::DocumentGroups, group, GroupField::Name, QStringLiteral("Interviews")));
+    ASSERT_TRUE(rename(ObjectKind::DocumentGroups, other, GroupField::Name, QStringLiteral("Focus")));
+    ASSERT_TRUE(rename(ObjectKind::Codes, code, CodeField::Name, QStringLiteral("Bees")));
+    ASSERT_TRUE(db.CommitTransaction());
+    for (int i = 0; i < documents.size(); ++i)
+        EXPECT_EQ(engine.CountRows(QStringLiteral("Texts"), QStringLiteral("[Name]='%1'").arg(QString(20 - 3 * i, QLatin1Char('a' + i)))), 1) << i;
+    EXPECT_EQ(engine.CountRows(QStringLiteral("Textgroups"), QStringLiteral("[Name]='Interviews'")), 1);
+    EXPECT_EQ(engine.CountRows(QStringLiteral("Textgroups"), QStringLiteral("[Name]='Focus'")), 1);
+    EXPECT_EQ(engine.CountRows(QStringLiteral("Codewords"), QStringLiteral("[Name]='Bees'")), 1);
+}
+
 TEST_F(TopicDatabaseTest, BatchedRemovalsLeaveTheChildListsAsRemovalsOneByOneDo)
 {
     const qint32 group = AddGroup(QStringLiteral("G"));

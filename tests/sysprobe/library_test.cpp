@@ -2,6 +2,7 @@
 // exports called in their documented order. A check always takes two
 // seconds, so only three tests run one.
 
+#include "common/eventwait.h"
 #include "sysprobe/requirements.h"
 #include "sysprobe/sysprobe.h"
 
@@ -351,7 +352,7 @@ TEST(SysprobeOutsideCaller, WithoutQtTheCheckRunsSilentlyAndLeavesTheMonitorUnju
 {
     QProcess caller;
     caller.start(QStringLiteral(SYSPROBE_CALLER), {libraryPath(), QStringLiteral("1033")});
-    ASSERT_TRUE(caller.waitForFinished(60000)) << caller.errorString().toStdString();
+    ASSERT_TRUE(caller.waitForFinished(testutil::kEventWaitMs)) << caller.errorString().toStdString();
     EXPECT_EQ(caller.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(caller.exitCode(), 0) << caller.readAllStandardError().toStdString();
 

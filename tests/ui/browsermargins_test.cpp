@@ -1,6 +1,7 @@
 // The browser's margins beside the rich text: coding stripes in lanes,
 // memo icons, paragraph numbers, geo dots and media bands, laid out against
 // the text at every zoom and scroll, and their clicks and drags.
+#include "common/eventwait.h"
 #include "richviewfixture.h"
 
 #include "common/screenshots.h"
@@ -86,7 +87,7 @@ protected:
         browser.paragraphs.m_geoLinks = {quint32(p2 + 10)};
         browser.Load(texts);
         browser.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&browser));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&browser, testutil::kEventWaitMs));
         browser.Relayout();
     }
 

@@ -1,6 +1,7 @@
 // Caption strips, tab strips, headers and command tool bars, driven by the
 // mouse as a user drives them.
 
+#include "common/eventwait.h"
 #include "common/screenshots.h"
 #include "common/testutil.h"
 #include "ui/captionwnd.h"
@@ -75,7 +76,7 @@ protected:
             tabs->addTab(QString::fromLatin1(name));
         tabs->setTabsClosable(true);
         host.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host, testutil::kEventWaitMs));
     }
     void Click(int tab)
     {
@@ -156,7 +157,7 @@ TEST(Headers, TreeHeadersRefuseResizingWhileListAndMarginHeadersAllowIt)
     HeaderHost<CHeaderCtrlH> documents(3);
     HeaderHost<CHeaderCtrlD> margins(2);
     HeaderHost<CHeaderCtrlEx> list(2);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list.view));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list.view, testutil::kEventWaitMs));
     margins.header->resizeSection(0, 60);
     for (QHeaderView* header : {static_cast<QHeaderView*>(code.header), static_cast<QHeaderView*>(documents.header),
                                 static_cast<QHeaderView*>(margins.header), static_cast<QHeaderView*>(list.header)}) {
@@ -245,7 +246,7 @@ TEST(CommandToolBars, CommandsAreShownCheckedAndEnabledByIdAndTheCloseButtonStay
     bar->resize(400, 30);
     window.resize(400, 30);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, testutil::kEventWaitMs));
     QWidget* closeButton = bar->widgetForAction(close);
     QWidget* laterButton = bar->widgetForAction(later);
     ASSERT_TRUE(closeButton && laterButton);

@@ -1,5 +1,6 @@
 // The editors over a list cell and the list search popup.
 
+#include "common/eventwait.h"
 #include "ui/inplaceedit.h"
 #include "ui/listsearchpopup.h"
 
@@ -25,7 +26,7 @@ protected:
         list.resize(300, 200);
         list.show();
         QApplication::setActiveWindow(&list);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&list));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&list, testutil::kEventWaitMs));
     }
 
     /// An editor over the first cell editing `target`, with its reports counted.
@@ -192,7 +193,7 @@ TEST(ListSearch, TypingFindsEnterFindsNextEscapeRemembers)
     popup->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<ListSearchPopup> alive = popup;
     popup->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup, testutil::kEventWaitMs));
     EXPECT_GE(popup->width(), ListSearchPopup::kMinWidth);
     EXPECT_EQ(popup->geometry().bottom() + 1, 300);
 

@@ -1,6 +1,7 @@
 // The small input dialogs: limits while typing, on leaving a field and on
 // OK; trimmed texts; the title popup's placement and drag; the user list.
 
+#include "common/eventwait.h"
 #include "common/testutil.h"
 #include "ui/numberentrydlg.h"
 #include "ui/richtextinputdlg.h"
@@ -23,7 +24,7 @@ void activate(QWidget* w)
 {
     w->show();
     QApplication::setActiveWindow(w);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, testutil::kEventWaitMs));
 }
 
 /// Replaces the field's text by typing, as a user does.

@@ -1,6 +1,7 @@
 // The matrix list control: its model's values and ranges, tree rows, header
 // rules, the owner's messages and the picture of each display type.
 
+#include "common/eventwait.h"
 #include "common/screenshots.h"
 #include "common/testutil.h"
 #include "store/storeids.h"
@@ -279,7 +280,7 @@ TEST_F(MatrixList, ClickOnTheExpandBoxOpensAndClosesASubtree)
     MatrixData d = codeTree();
     ctrl.Load(MatrixDisplay::CodesByDocuments, &d);
     ctrl.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ctrl));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ctrl, testutil::kEventWaitMs));
     ASSERT_EQ(ctrl.model()->rowCount(), 4);
     QTest::mouseClick(ctrl.viewport(), Qt::LeftButton, {}, expandBox(ctrl, 2, 1));
     EXPECT_EQ(ctrl.model()->rowCount(), 5);
@@ -411,7 +412,7 @@ TEST_F(MatrixList, EachDisplayTypeLooksAsBefore)
         {MatrixDisplay::Texts, &texts, "ui/matrix_texts.png", [] {}},
     };
     ctrl.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ctrl));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ctrl, testutil::kEventWaitMs));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.picture);
         ctrl.SetCircles(false);

@@ -1,5 +1,6 @@
 // The property grid and the properties dialog, driven by keys offscreen.
 
+#include "common/eventwait.h"
 #include "foundation/propertylist.h"
 #include "ui/propertiesdlg.h"
 #include "ui/propertygrid.h"
@@ -65,7 +66,7 @@ protected:
         grid.resize(420, 460);
         grid.SetPropertyList(&list);
         grid.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid, testutil::kEventWaitMs));
         grid.Grid()->setFocus();
     }
     /// Selects the item's value cell, as clicking its row does.
@@ -262,7 +263,7 @@ TEST(PropertiesDlgTest, WithoutTopicOrExtraTextTheirButtonsHideAndLargeSizeGrows
     CPropertiesDlg dialog(nullptr, 1, 0, 102059, 0, true);
     dialog.SetList(&list);
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, testutil::kEventWaitMs));
     EXPECT_FALSE(dialog.HelpButton()->isVisible());
     EXPECT_FALSE(dialog.ExtraButton()->isVisible());
     EXPECT_GE(dialog.width(), 700);

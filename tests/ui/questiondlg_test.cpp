@@ -1,6 +1,7 @@
 // The question dialog and the confirmation popup, clicked as a user does,
 // and their answers through the message service.
 
+#include "common/eventwait.h"
 #include "common/scriptedmessages.h"
 #include "common/testutil.h"
 #include "foundation/messageservice.h"
@@ -152,7 +153,7 @@ TEST(ConfirmDlg, APopupNearTheScreensCornerStaysWholeOnScreen)
     CConfirmDlg dialog({corner, 12, QStringLiteral("OK"), QStringLiteral("Cancel"),
                         QStringLiteral("Delete the categorial variable?")});
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, testutil::kEventWaitMs));
     const QRect shown = dialog.frameGeometry();
     EXPECT_TRUE(screen.contains(shown)) << shown.x() << "," << shown.y() << " " << shown.width() << "x"
                                         << shown.height();

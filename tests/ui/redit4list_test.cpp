@@ -1,6 +1,7 @@
 // The in-place rename editor: its reports, its trimmed text and the rule
 // that only one exists.
 
+#include "common/eventwait.h"
 #include "ui/redit4list.h"
 
 #include <QApplication>
@@ -19,7 +20,7 @@ protected:
         list.resize(300, 200);
         list.show();
         QApplication::setActiveWindow(&list);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&list));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&list, testutil::kEventWaitMs));
     }
     /// An editor over the list's top row; its reports go to `reports`,
     /// each with the text it could read then.

@@ -1,6 +1,7 @@
 // The rich-text panes: scroll notices to the owner, zoom limits, Enter for
 // the owner, dragging a selection out of the read-only text, and the
 // segments text's context menu.
+#include "common/eventwait.h"
 #include "richviewfixture.h"
 
 #include "foundation/dragobject.h"
@@ -38,7 +39,7 @@ protected:
         column.SetOwner(&owner);
         column.SetText(LongText());
         column.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&column));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&column, testutil::kEventWaitMs));
         owner.scrolled = 0;
     }
 
@@ -147,7 +148,7 @@ TEST(TextPaneEx, RightClickAsksForTheMenuOnlyOverASelection)
     EXPECT_TRUE(pane.isReadOnly());
     EXPECT_EQ(pane.GetLimitText(), 100'000'000);
     pane.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane, testutil::kEventWaitMs));
     QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(10, 10), pane.viewport()->mapToGlobal(QPoint(10, 10)));
     QApplication::sendEvent(pane.viewport(), &menu);
     EXPECT_TRUE(owner.requests.isEmpty());

@@ -1,6 +1,7 @@
 // The rich-text editor window: read-only with its editing and format
 // commands disabled, Copy following the selection, and the handlers acting
 // when a command reaches the window.
+#include "common/eventwait.h"
 #include "ui/richtexteditorwnd.h"
 
 #include "common/screenshots.h"
@@ -33,7 +34,7 @@ protected:
         window.resize(420, 160);
         window.Editor()->StreamInRtf(&kNotice, false);
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, testutil::kEventWaitMs));
     }
 
     bool Enabled(int command) const

@@ -1,6 +1,7 @@
 // The delayed rich-text tip: when it shows, where, what it draws and what
 // hides it.
 
+#include "common/eventwait.h"
 #include "ui/objlistctrl.h"
 #include "ui/rtftipctrl.h"
 
@@ -20,7 +21,7 @@ protected:
         CRTFTipCtrl::SetDelay(0);
         owner.resize(300, 200);
         owner.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner, testutil::kEventWaitMs));
         tip.Create(&owner);
         tip.SetTipSize(QSize(120, 40));
         item = QRect(owner.mapToGlobal(QPoint(10, 10)), QSize(50, 20));
@@ -29,7 +30,7 @@ protected:
 
     bool popsUp()
     {
-        return QTest::qWaitFor([&] { return tip.isVisible(); }, 1000);
+        return QTest::qWaitFor([&] { return tip.isVisible(); }, testutil::kEventWaitMs);
     }
     /// With no delay the timer has run once pending events are handled.
     bool shownAfterDelay()
@@ -132,11 +133,11 @@ TEST(MatrixTip, RestingOnACellShowsItsTip)
     ctrl.resize(400, 120);
     ctrl.Load(MatrixDisplay::DocumentStripes, &d);
     ctrl.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ctrl));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ctrl, testutil::kEventWaitMs));
     const QRect cell = ctrl.visualRect(ctrl.model()->index(0, 1));
     QCursor::setPos(ctrl.viewport()->mapToGlobal(cell.center()));
     QTest::mouseMove(ctrl.viewport(), cell.center());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ctrl.Tip().isVisible(); }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ctrl.Tip().isVisible(); }, testutil::kEventWaitMs));
     QTest::mouseMove(ctrl.viewport(), ctrl.visualRect(ctrl.model()->index(0, 0)).center());
     EXPECT_FALSE(ctrl.Tip().isVisible());
     CRTFTipCtrl::SetDelay(500);

@@ -1,5 +1,6 @@
 // The strip beside retrieved segments: boxes with the weight band and the
 // source lines, hover, clicks, the drag threshold and the text ranges.
+#include "common/eventwait.h"
 #include "richviewfixture.h"
 
 #include "common/screenshots.h"
@@ -67,7 +68,7 @@ protected:
         strip.InsertItem(Box(11, 4, 90, 0, 100, 80, QStringLiteral("the turning point")), -1);
         strip.InsertItem(Box(12, 130, 90, 100, 180, 25), -1);
         strip.InsertItem(Box(13, 260, 90, 180, 300, 100), -1);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&strip));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&strip, testutil::kEventWaitMs));
     }
 
     RecordingViewOwner owner;

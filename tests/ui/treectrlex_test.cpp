@@ -1,5 +1,6 @@
 // The bordered tree: its border and what it tells its owner.
 
+#include "common/eventwait.h"
 #include "ui/treectrlex.h"
 
 #include <QSignalSpy>
@@ -14,7 +15,7 @@ TEST(TreeCtrlEx, BorderAndDoubleClickBesideTheLabel)
     tree.resize(300, 120);
     auto* item = new QTreeWidgetItem(&tree, QStringList{QStringLiteral("Code")});
     tree.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree, testutil::kEventWaitMs));
 
     const QImage picture = tree.grab().toImage();
     EXPECT_EQ(picture.pixelColor(0, 50), CTreeCtrlEx::kBorderColour);

@@ -2,6 +2,7 @@
 // the crosstab's value modes and the typology's cells, the requests it
 // sends, and the option dialogs.
 
+#include "common/eventwait.h"
 #include "visual/chartbrowserdlg.h"
 #include "visual/chartoptiondlgs.h"
 
@@ -292,7 +293,7 @@ TEST_F(ChartWindowTest, CrosstabValueModesAndTypologyCells)
     EXPECT_EQ(model->CellText(0, 2), QStringLiteral("1 (100.0)"));
     EXPECT_EQ(typology->Grid()->ColumnCaption(3), QStringLiteral("Role: staff, share (%)"));
     typology->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(typology));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(typology, testutil::kEventWaitMs));
     QTest::keyClick(typology->Grid(), Qt::Key_H, Qt::ControlModifier);
     EXPECT_EQ(owner.exports, 1) << "Ctrl+H exports the table";
     typology->resize(520, 160);

@@ -1,6 +1,7 @@
 // The document portrait window: its layout, the clicks that follow a
 // coding, the switches and their settings, and the picture it paints.
 
+#include "common/eventwait.h"
 #include "visual/docpicdlg.h"
 
 #include "common/screenshots.h"
@@ -102,7 +103,7 @@ TEST_F(DocPicTest, AClickFollowsTheCodingOfItsCell)
 {
     DocPicDlg* window = Make(7);
     window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, testutil::kEventWaitMs));
     CDocPicWnd* portrait = window->Portrait();
     portrait->resize(300, 400);
     // Both switches off: table 0, rows 0 and 1 coded with 100.
@@ -179,7 +180,7 @@ TEST_F(DocPicTest, PlacementIsKeptAsTenNumbersAndTheIconIsTheFramesEighteenth)
         PrivateProfile(g_program.ProfilePath).WriteString(section, key, QString::fromLatin1(c.text));
         DocPicDlg* window = Make(7);
         window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window, testutil::kEventWaitMs));
         if (c.placed.isValid())
             EXPECT_EQ(window->isMaximized() ? window->normalGeometry() : window->geometry(), c.placed) << c.text;
         else
@@ -190,7 +191,7 @@ TEST_F(DocPicTest, PlacementIsKeptAsTenNumbersAndTheIconIsTheFramesEighteenth)
     // Closing keeps the place in the same form; the next portrait opens there.
     DocPicDlg* window = Make(7);
     window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, testutil::kEventWaitMs));
     window->setGeometry(30, 50, 320, 440);
     const QRect placed = window->geometry();
     window->close();

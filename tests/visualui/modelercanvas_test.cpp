@@ -1,6 +1,7 @@
 // The model canvas window offscreen: drawing links, moving a link's end,
 // dragging, rubber-band selection, the wheel, panning, the scroll bars, the
 // object menu, double clicks on linked files, and its screenshot.
+#include "common/eventwait.h"
 #include "common/screenshots.h"
 #include "common/scriptedmessages.h"
 
@@ -71,7 +72,7 @@ protected:
         canvas->resize(440, 340);
         canvas->Attach(nullptr, &owner, true, false);
         canvas->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(canvas.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(canvas.get(), testutil::kEventWaitMs));
     }
     void TearDown() override
     {
@@ -320,7 +321,7 @@ TEST_F(CanvasWindow, AWheelZoomShowsTheLastSceneScaledUntilTheWheelRests)
     EXPECT_NE(quick, before);
     // Once the wheel rests the scene is painted whole, as a fresh painting
     // of the same view shows it.
-    QTest::qWait(400);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !canvas->AwaitsRefinement(); }, testutil::kEventWaitMs));
     const QImage settled = grab();
     canvas->Redraw();
     EXPECT_EQ(settled, grab());
@@ -388,7 +389,7 @@ TEST(CanvasPreview, PanningRightNeverMakesTheOriginPositive)
     canvas.resize(300, 200);
     canvas.Attach(nullptr, nullptr, false, true);
     canvas.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas, testutil::kEventWaitMs));
     EXPECT_EQ(canvas.Core().Mode(), CanvasMode::Pan);
     QTest::mousePress(canvas.viewport(), Qt::LeftButton, {}, {50, 50});
     QTest::mouseMove(canvas.viewport(), {80, 90});

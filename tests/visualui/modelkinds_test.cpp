@@ -3,6 +3,7 @@
 // one undo per build, the options dialogs, drops delivered as the platform
 // delivers a drag, and pictures of built models.
 
+#include "common/eventwait.h"
 #include "common/dropdelivery.h"
 #include "common/screenshots.h"
 #include "document/docfixture.h"
@@ -109,7 +110,7 @@ protected:
         canvas->Attach(&doc, &owner, true, false);
         canvas->Core().EditRecord().Name = QStringLiteral("Model");
         canvas->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(canvas.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(canvas.get(), testutil::kEventWaitMs));
         ModelKindSettings::SetDialogRunner([this](ModelKindSettings& settings, qint32 kind, QWidget*) {
             dialogs.append(kind);
             beforeBuild = Objects().size();
