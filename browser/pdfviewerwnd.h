@@ -18,6 +18,7 @@
 
 #include <functional>
 
+class CDragObject;
 class QPrinter;
 class QRubberBand;
 
@@ -34,8 +35,6 @@ class QRubberBand;
 /// far larger than the window, on a worker thread, and kept in a bounded
 /// cache. Until a page arrives at the zoom shown, its earlier picture is
 /// shown scaled, or white paper.
-class CDragObject;
-
 class CPdfViewerWnd : public QAbstractScrollArea, public IDocumentViewer, public IPdfPageTarget {
     Q_OBJECT
 public:

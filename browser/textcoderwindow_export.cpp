@@ -99,7 +99,8 @@ bool TextCoderWindow::ExportDocument(const QString& path, const QString& sheetNa
             const qint32 first = ranges[2 * k];
             const qint32 last = ranges[2 * k + 1];
             for (const qint32 at : {first, first + (last - first) / 2, last})
-                if (const QTextTable* table = TopTableAt(*source, text->ToDocumentPosition(at)))
+                if (const QTextTable* table = TopTableAt(
+                        *source, std::clamp(text->ToDocumentPosition(at), 0, source->characterCount() - 1)))
                     return table;
             return nullptr;
         };
