@@ -627,6 +627,14 @@ bool CPdfViewerWnd::InsideTextSelection(int pageIndex, int character) const
     return from <= at && at <= to;
 }
 
+bool CPdfViewerWnd::OnShownSelection(QPoint device) const
+{
+    for (const Highlight& highlight : m_highlights)
+        if (IsPageVisible(highlight.page) && DeviceRectOf(highlight.rect, highlight.page).contains(device))
+            return true;
+    return false;
+}
+
 void CPdfViewerWnd::BuildTextRects()
 {
     m_highlights.clear();
@@ -1260,9 +1268,12 @@ void CPdfViewerWnd::mousePressEvent(QMouseEvent* event)
     if (!m_highlights.isEmpty()) {
         int page = -1;
         int character = -1;
+        // A drag starts wherever the selection shows, not only on its
+        // characters: a press on a band's blank or between its lines
+        // otherwise cleared the selection and began a new one.
         if (m_dragPending)
             ClearTextSelection();
-        else if (HitChar(at, page, character) && InsideTextSelection(page, character))
+        else if (OnShownSelection(at) || (HitChar(at, page, character) && InsideTextSelection(page, character)))
             m_dragPending = true;
     }
     if (m_dragPending)
@@ -1323,7 +1334,7 @@ void CPdfViewerWnd::mouseMoveEvent(QMouseEvent* event)
     }
     int page = -1;
     int character = -1;
-    if (m_areaSelected && AreaDeviceRect().contains(at))
+    if ((m_areaSelected && AreaDeviceRect().contains(at)) || OnShownSelection(at))
         viewport()->setCursor(Qt::ArrowCursor);
     else if (link >= 0)
         viewport()->setCursor(Qt::PointingHandCursor);
@@ -1410,8 +1421,12 @@ void CPdfViewerWnd::mouseDoubleClickEvent(QMouseEvent* event)
 void CPdfViewerWnd::StartDrag()
 {
     const CDragObject payload(TreeDragKind::BrowserSelection, 0);
-    payload.DoDragDrop(this, m_host ? m_host->ViewerProjectIdentity() : QString(),
-                       Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::CopyAction);
+    const QString identity = m_host ? m_host->ViewerProjectIdentity() : QString();
+    if (m_dragRunner) {
+        m_dragRunner(payload, identity);
+        return;
+    }
+    payload.DoDragDrop(this, identity, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::CopyAction);
 }
 
 // ---- Printing ------------------------------------------------------------------------------

@@ -16,6 +16,9 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <functional>
+
+class CDragObject;
 class QPrinter;
 class QRubberBand;
 
@@ -125,6 +128,10 @@ public:
     QString GetSelectedText(int index) const;
     bool HasTextSelection() const { return m_anchorChar >= 0 && m_endChar >= 0; }
     bool HasAreaSelection() const { return m_areaSelected; }
+    /// Runs a drag of the selection instead of the platform (tests: the
+    /// platform's drag loop cannot run offscreen); empty for the platform.
+    using DragRunner = std::function<Qt::DropAction(const CDragObject& payload, const QString& projectIdentity)>;
+    void SetDragRunner(DragRunner runner) { m_dragRunner = std::move(runner); }
     /// The number of per-page pieces of a selection over pages (0 on one page).
     int SegmentCount() const { return int(m_segments.size()); }
     int AreaPieceCount() const { return int(m_areaPieces.size()); }
@@ -208,6 +215,9 @@ private:
     void ClearAreaSelection();
     bool HitChar(QPoint device, int& pageIndex, int& character) const;
     bool InsideTextSelection(int pageIndex, int character) const;
+    /// Whether a window point lies on the selection as it shows: its bands
+    /// reach over blanks and up to the line above, past the characters.
+    bool OnShownSelection(QPoint device) const;
     void BuildTextRects();
     void BuildAreaPieces(const QRect& device);
     void SelectArea(QRect device);
@@ -266,6 +276,7 @@ private:
     QList<Highlight> m_highlights;
     bool m_dragPending = false;
     bool m_bandPending = false;
+    DragRunner m_dragRunner;
     QList<LinkArea> m_links;
     QPointer<CBookMarksDlg> m_bookmarks;
     QRubberBand* m_band = nullptr;

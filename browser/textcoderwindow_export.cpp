@@ -23,6 +23,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QTextTable>
 #include <QUrl>
 
 #include <algorithm>
@@ -33,6 +34,17 @@ constexpr int kNoTemplateText = 200033;   ///< "%1" the template
 const char* const kTemplateName = "Template.tab";
 
 bool g_openSavedDocuments = true;
+
+/// The table of the top level that holds the position, or none.
+const QTextTable* TopTableAt(QTextDocument& document, int position)
+{
+    QTextCursor cursor(&document);
+    cursor.setPosition(position);
+    const QTextFrame* frame = cursor.currentFrame();
+    while (frame && frame->parentFrame() && frame->parentFrame() != document.rootFrame())
+        frame = frame->parentFrame();
+    return qobject_cast<const QTextTable*>(frame);
+}
 
 bool Fail(const QString& path, const QString& reason)
 {
@@ -79,6 +91,18 @@ bool TextCoderWindow::ExportDocument(const QString& path, const QString& sheetNa
             cursor.setPosition(std::clamp(text->ToDocumentPosition(ranges[2 * k]), 0, last));
             cursor.setPosition(std::clamp(text->ToDocumentPosition(end), 0, last), QTextCursor::KeepAnchor);
             return cursor;
+        };
+        // A row of a table is one paragraph to the browser. Its range may
+        // begin on the row's start mark, which lies before the table in the
+        // document: any of its start, middle and end inside a table tells.
+        const auto tableOf = [&](qsizetype k) -> const QTextTable* {
+            const qint32 first = ranges[2 * k];
+            const qint32 last = ranges[2 * k + 1];
+            for (const qint32 at : {first, first + (last - first) / 2, last})
+                if (const QTextTable* table = TopTableAt(
+                        *source, std::clamp(text->ToDocumentPosition(at), 0, source->characterCount() - 1)))
+                    return table;
+            return nullptr;
         };
         const auto blankLinesAfter = [&](qsizetype k) {
             int blanks = 0;
@@ -134,8 +158,25 @@ bool TextCoderWindow::ExportDocument(const QString& path, const QString& sheetNa
                     for (int blank = blankLinesAfter(k - 1); blank >= 0; --blank)
                         cursor.insertBlock();
                 }
-                cursor.insertText(QStringLiteral("%1\t").arg(k + 1));
-                cursor.insertFragment(selectParagraph(k).selection());
+                // A table goes whole, after the numbers of the paragraphs
+                // the browser counts in it: a paragraph's range cut out of
+                // a table is a piece of its cells.
+                const QTextTable* table = tableOf(k);
+                if (!table) {
+                    cursor.insertText(QStringLiteral("%1\t").arg(k + 1));
+                    cursor.insertFragment(selectParagraph(k).selection());
+                    continue;
+                }
+                qsizetype last = k;
+                while (last + 1 < count && tableOf(last + 1) == table)
+                    ++last;
+                cursor.insertText(last == k ? QStringLiteral("%1").arg(k + 1)
+                                            : QStringLiteral("%1-%2").arg(k + 1).arg(last + 1));
+                QTextCursor whole(source);
+                whole.setPosition(table->firstPosition() - 1);
+                whole.setPosition(table->lastPosition() + 1, QTextCursor::KeepAnchor);
+                cursor.insertFragment(whole.selection());
+                k = last;
             }
             rtf.clear();
             out->StreamOutRtf(&rtf, RtfOutOption::WithObjects);

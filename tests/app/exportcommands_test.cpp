@@ -26,6 +26,7 @@
 #include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextTable>
 
 #include <gtest/gtest.h>
 
@@ -249,6 +250,68 @@ TEST_F(ExportCommandsTest, TheNumbersAreTheBrowsersParagraphNumbers)
     for (int r = 0; r < rows.size(); ++r) {
         EXPECT_EQ(sheet.Cell(r, 0).kind == WorkbookCell::Number ? int(sheet.Cell(r, 0).number) : 0, rows[r].first) << r;
         EXPECT_EQ(sheet.Text(r, 1), rows[r].second) << r;
+    }
+}
+
+// A table in a numbered export once came out cut into pieces of its rows,
+// the last of them the whole table again. Read back with the program's own
+// reader it is one table with its cells, once, and the paragraphs around
+// it keep the browser's numbers; the table's rows take theirs as a range.
+TEST_F(ExportCommandsTest, ANumberedExportKeepsATableWholeAndOnce)
+{
+    const QByteArray rows = "\\trowd\\cellx2000\\cellx4000\\pard\\intbl Tag\\cell Montag\\cell\\row\n"
+                            "\\trowd\\cellx2000\\cellx4000\\pard\\intbl Montag\\cell Samstag\\cell\\row\n"
+                            "\\trowd\\cellx2000\\cellx4000\\pard\\intbl Sonntag\\cell frei\\cell\\row\n";
+    const QByteArray head = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\pard Woche\\par\n";
+    const struct {
+        const char* name;
+        QByteArray rtf;
+        int paragraphs;   // as the browser counts: a row is one
+        QStringList outside;
+    } cases[] = {
+        {"text after the table", head + rows + "\\pard Ende\\par}", 5, {"1\tWoche", "2-4", "5\tEnde"}},
+        {"the table last", head + rows + "}", 4, {"1\tWoche", "2-4"}},
+    };
+    const qint32 group = document.NewDocumentGroupNamed(QStringLiteral("Tables"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint32 week = document.NewDocument(group, QString::fromLatin1(c.name), c.rtf, {});
+        ASSERT_GT(week, 0);
+        ShowInBrowser(week);
+        ASSERT_EQ(frame->BrowserWindow()->GetParagraphCount(), c.paragraphs);
+
+        const QString numbered = dir.file(QStringLiteral("week.rtf"));
+        QFile::remove(numbered);
+        messages.files.append({numbered});
+        messages.AddAnswers({MessageAnswer::Yes});
+        ClickExport(614);
+        const QByteArray written = BytesOf(numbered);
+        EXPECT_EQ(written.count("\\trowd"), 3) << written.constData();
+        QTextDocument read;
+        ASSERT_TRUE(rtf::ReadRtf(written, read).ok);
+        QList<QTextTable*> tables;
+        for (QTextBlock block = read.begin(); block.isValid(); block = block.next())
+            if (QTextTable* table = QTextCursor(block).currentTable(); table && !tables.contains(table))
+                tables.append(table);
+        ASSERT_EQ(tables.size(), 1) << read.toPlainText().toStdString();
+        QTextTable* table = tables.front();
+        ASSERT_EQ(table->rows(), 3);
+        ASSERT_EQ(table->columns(), 2);
+        const QStringList cells{"Tag", "Montag", "Montag", "Samstag", "Sonntag", "frei"};
+        for (int i = 0; i < cells.size(); ++i) {
+            const QTextTableCell cell = table->cellAt(i / 2, i % 2);
+            QTextCursor text(&read);
+            text.setPosition(cell.firstPosition());
+            text.setPosition(cell.lastPosition(), QTextCursor::KeepAnchor);
+            EXPECT_EQ(text.selectedText().trimmed(), cells.at(i)) << i;
+        }
+        // Outside the table, in order: the paragraphs with their numbers and
+        // the numbers of the table's rows.
+        QStringList outside;
+        for (QTextBlock block = read.begin(); block.isValid(); block = block.next())
+            if (!QTextCursor(block).currentTable() && !block.text().isEmpty())
+                outside.append(block.text());
+        EXPECT_EQ(outside, c.outside);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "common/eventwait.h"
 #include "browser/pdfviewerwnd.h"
 #include "browser/studyframe.h"
+#include "common/dropdelivery.h"
 #include "common/pdfbuilder.h"
 #include "app/framehelp.h"
 #include "app/toolcommands.h"
@@ -171,6 +172,66 @@ TEST_F(PdfBrowser, ASelectionOverThreePagesIsCodedOncePerPage)
     ASSERT_TRUE(viewer->SetSelection(rows[1][0], rows[1][3], rows[1][1], rows[1][4], rows[1][2], true));
     ASSERT_TRUE(viewer->GetSelection(0, page, start, finish, x1, x2, isText));
     EXPECT_EQ((std::array<qint32, 6>{page, start, finish, x1, x2, isText}), rows[1]);
+}
+
+// A fresh selection dragged once onto a code, as the user does it: pressed
+// where it shows, moved past the drag distance, let go on the code in the
+// tree. The one drag makes one coding of the selected characters, whether
+// the press lands on a character or on the shown band between two lines.
+TEST_F(PdfBrowser, AFreshSelectionDraggedOnceOntoACodeIsCoded)
+{
+    OpenFromTree(pdf);
+    CPdfViewerWnd* viewer = Viewer();
+    ASSERT_TRUE(viewer);
+    viewer->GoToPageIndex(0);
+    const QString pageText = viewer->GetPdfEngine()->PageText(0);
+    const int second = int(pageText.indexOf(QStringLiteral("second")));
+    ASSERT_GT(second, 0) << pageText.toStdString();
+    const QRect firstLine = viewer->GetCharRect(2, true, 0);
+    const QRect secondLine = viewer->GetCharRect(second + 2, true, 0);
+    ASSERT_LT(firstLine.bottom() + 10, secondLine.top());
+    const struct {
+        const char* name;
+        QPoint press;
+    } cases[] = {
+        {"on a character", viewer->GetCharRect(4, true, 0).center()},
+        {"between the lines", QPoint(secondLine.center().x(), (firstLine.bottom() + secondLine.top()) / 2)},
+    };
+    CObjTreeCtrl& codes = *frame->CodeTree();
+    QWidget* view = viewer->viewport();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Drag(viewer->GetCharRect(0, true, 0).center(), viewer->GetCharRect(second + 4, true, 0).center());
+        qint32 page, start, finish, x1, x2, isText;
+        ASSERT_TRUE(viewer->GetSelection(0, page, start, finish, x1, x2, isText));
+
+        std::unique_ptr<CDragObject> offered;
+        QString identity;
+        viewer->SetDragRunner([&](const CDragObject& payload, const QString& project) {
+            offered = std::make_unique<CDragObject>(payload);
+            identity = project;
+            return Qt::CopyAction;
+        });
+        const QPoint away = c.press + QPoint(CPdfViewerWnd::kDragDistance + 10, 2);
+        QTest::mousePress(view, Qt::LeftButton, {}, c.press);
+        QMouseEvent move(QEvent::MouseMove, away, view->mapToGlobal(away), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(view, &move);
+        viewer->SetDragRunner({});
+        ASSERT_TRUE(offered) << "no drag started";
+
+        EXPECT_TRUE(testutil::DeliverDrag(codes.TreeView()->viewport(), *offered, identity,
+                                          LabelPoint(codes, ObjectKind::Codes, honey)));
+        const auto rows = StoredCodings(pdf);
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_EQ(rows[0], (std::array<qint32, 6>{page, start, finish, x1, x2, 1}));
+        EXPECT_EQ(Codings(), QStringList{QStringLiteral("%1 %2-%3").arg(honey).arg(start).arg(finish)});
+        // The next case starts from no coding.
+        QList<qint32> keys;
+        db().GetAllKeys(ObjectKind::Codings, keys);
+        for (const qint32 key : keys)
+            ASSERT_TRUE(document.DeleteCoding(key));
+    }
 }
 
 TEST_F(PdfBrowser, ContextSearchFindsHitsOnTheirPages)
@@ -663,3 +724,4 @@ TEST_F(PdfBrowser, ThePageButtonsStayOutOfTheToolbarsOverflow)
     QTest::mouseClick(next, Qt::LeftButton);
     EXPECT_EQ(Viewer()->GetCurrentPage(), 1);
 }
+

@@ -2,6 +2,7 @@
 // the trees, the retrieved segments and the browser, printed into PDF files
 // and read back.
 
+#include "browser/scriptsamples.h"
 #include "browser/studyframe.h"
 #include "common/printcapture.h"
 #include "document/documentids.h"
@@ -185,6 +186,26 @@ TEST_F(Printing, BrowserPrintsTheShownDocumentWithItsCodesWhenAsked)
     ASSERT_EQ(pages.size(), 1);
     EXPECT_TRUE(pages[0].contains(kStudyText.first()));
     EXPECT_FALSE(pages[0].contains(QStringLiteral("Honey")));
+}
+
+// Scripts the document's fonts lack print with fonts that have them: the
+// printed file's text holds every character, none lost to a missing glyph.
+TEST_F(Printing, TheBrowserPrintsScriptsItsDocumentsFontsLack)
+{
+    OpenAnnaActivated();
+    const qint32 group = document.NewDocumentGroupNamed(QStringLiteral("Scripts"));
+    const qint32 scripts = document.NewDocument(group, QStringLiteral("Scripts"), ScriptSamplesRtf(), {});
+    ASSERT_GT(scripts, 0);
+    OpenFromTree(scripts);
+    ASSERT_EQ(browser().GetShownDocument(), scripts);
+    {
+        testutil::ScriptedMessages answers({MessageAnswer::No});
+        ClickCaption(PaneController::White, 604);
+    }
+    const QStringList pages = LastPrint();
+    ASSERT_EQ(pages.size(), 1);
+    for (const ScriptSample& sample : ScriptSamples())
+        EXPECT_TRUE(pages[0].contains(sample.text)) << sample.script << ": " << pages[0].toStdString();
 }
 
 TEST_F(Printing, CancelledDialogOrNoProjectPrintsNothing)
