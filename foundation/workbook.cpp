@@ -13,9 +13,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTime>
+#include <QtEndian>
 
 #include <dlfcn.h>
 #include <freexl.h>
@@ -50,6 +52,7 @@ constexpr quint64 kMaxPartBytes = 256ull * 1024 * 1024;
 constexpr int kMaxReadRows = 1048576;
 constexpr int kMaxReadColumns = 16384;
 const QDate kOleDayZero(1899, 12, 30);
+constexpr int kXlsDirectoryDamagedText = 218530;   ///< an .xls whose directory freexl would misread
 
 /// Cuts a text to at most `limit` code points, never inside a surrogate
 /// pair, as UTF-8 for the library.
@@ -945,6 +948,84 @@ double OleDaysOfText(const char* text, int type)
     return limits;
 }
 
+// freexl converts each directory entry's name with the length the file
+// states, up to 64 KiB read from the one sector it holds on its stack; the
+// name field holds 64 bytes. It also takes any sector number, however far
+// past the file or among the chain's marks, as a place in the file. The
+// directory is walked as the compound file's allocation table chains it: a
+// chain that leaves the file or an entry that claims a longer name refuses
+// the file before the library sees it. Whatever else is wrong is left to
+// freexl.
+bool XlsDirectoryFits(const QString& path)
+{
+    constexpr int kHeaderBytes = 512;
+    constexpr qsizetype kEntryBytes = 128;
+    constexpr qsizetype kNameLengthAt = 0x40;
+    constexpr quint16 kNameFieldBytes = 64;
+    constexpr quint32 kLastSector = 0xFFFFFFF9;   // above are the chain's marks
+    constexpr quint32 kEndOfChain = 0xFFFFFFFE;
+    constexpr int kHeaderFatSectors = 109;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray header = file.read(kHeaderBytes);
+    if (header.size() < kHeaderBytes)
+        return true;
+    const auto u16 = [](const QByteArray& bytes, qsizetype at) { return qFromLittleEndian<quint16>(bytes.constData() + at); };
+    const auto u32 = [](const QByteArray& bytes, qsizetype at) { return qFromLittleEndian<quint32>(bytes.constData() + at); };
+    const quint16 shift = u16(header, 0x1E);
+    if (shift != 9 && shift != 12)
+        return true;
+    const qint64 sectorBytes = qint64(1) << shift;
+    // Sector n starts after the header's sector; a last one may be cut short.
+    const qint64 sectorCount = std::max<qint64>(0, (file.size() - 1) / sectorBytes);
+    const auto readSector = [&](quint32 index) {
+        QByteArray bytes;
+        if (index < sectorCount && file.seek((qint64(index) + 1) * sectorBytes))
+            bytes = file.read(sectorBytes);
+        return bytes;
+    };
+    // The allocation table's sectors: 109 named in the header, the rest in a
+    // chain of sectors whose last entry names the next.
+    QList<quint32> fatSectors;
+    for (int i = 0; i < kHeaderFatSectors; ++i)
+        fatSectors.append(u32(header, 0x4C + 4 * i));
+    const qsizetype perSector = sectorBytes / 4;
+    quint32 more = u32(header, 0x44);
+    for (qint64 seen = 0; more <= kLastSector && seen < sectorCount; ++seen) {
+        const QByteArray bytes = readSector(more);
+        if (bytes.size() < sectorBytes)
+            break;
+        for (qsizetype i = 0; i + 1 < perSector; ++i)
+            fatSectors.append(u32(bytes, 4 * i));
+        more = u32(bytes, sectorBytes - 4);
+    }
+    // The sector after `sector`, or a number past the file where the table
+    // does not say.
+    QHash<quint32, QByteArray> fatCache;
+    const auto next = [&](quint32 sector) -> quint32 {
+        const qsizetype which = qsizetype(sector / quint32(perSector));
+        if (which >= fatSectors.size() || fatSectors.at(which) > kLastSector)
+            return ~0u;
+        auto it = fatCache.find(quint32(which));
+        if (it == fatCache.end())
+            it = fatCache.insert(quint32(which), readSector(fatSectors.at(which)));
+        const qsizetype at = 4 * qsizetype(sector % quint32(perSector));
+        return at + 4 <= it->size() ? u32(*it, at) : ~0u;
+    };
+    QSet<quint32> walked;
+    for (quint32 sector = u32(header, 0x30); sector != kEndOfChain; sector = next(sector)) {
+        if (sector >= sectorCount || walked.contains(sector))
+            return false;
+        walked.insert(sector);
+        const QByteArray bytes = readSector(sector);
+        for (qsizetype entry = 0; entry + kNameLengthAt + 2 <= bytes.size(); entry += kEntryBytes)
+            if (u16(bytes, entry + kNameLengthAt) > kNameFieldBytes)
+                return false;
+    }
+    return true;
+}
+
 bool ReadXls(const QString& path, int sheetIndex, WorkbookSheetContent& sheet, QString* error)
 {
     const void* handle = nullptr;
@@ -1020,6 +1101,8 @@ bool ReadWorkbookSheet(const QString& path, int sheetIndex, WorkbookSheetContent
     bool read = false;
     if (head.startsWith("PK\x03\x04"))
         read = ReadXlsx(path, sheetIndex, sheet, error);
+    else if (head.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1") && !XlsDirectoryFits(path))
+        return Fail(error, LoadString(kXlsDirectoryDamagedText));
     else if (head.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
 #if defined(KORVAN_FUZZ_BUILD)
         // A fault of the reader must reach the fuzzer, which a child hides.

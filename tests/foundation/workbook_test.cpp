@@ -3,6 +3,7 @@
 #include "common/recordingwaithost.h"
 #include "common/testutil.h"
 #include "common/workbookreader.h"
+#include "foundation/stringstore.h"
 #include "platform/office/officeconverter.h"
 
 #include <QBuffer>
@@ -195,6 +196,61 @@ TEST(Workbook, XlsIsConvertedAndReadWithFreexl)
     EXPECT_EQ(sheet.Cell(2, 0).kind, WorkbookCell::Date);
     // freexl reads a cell of a date-only format as its day.
     EXPECT_NEAR(sheet.Cell(2, 0).number, 45000, 1e-6);
+}
+
+// freexl converts a directory entry's name with the length the file states,
+// reading past the sector it copied, and reads any sector number as a place
+// in the file: 0xFFFFFFFF and 0x7FFFFF are the header to it. vars.xls has
+// 512-byte sectors; its directory takes sectors 8 and 9, four entries each,
+// its allocation table sector 0.
+TEST(Workbook, XlsWhoseDirectoryFreexlWouldMisreadIsRefusedBeforeTheLibrary)
+{
+    const QByteArray book = testutil::ReadFile(testutil::DataPath("foundation/vars.xls"));
+    ASSERT_EQ(book.size(), 5632);
+    const auto nameLength = [](int sector, int entry) { return (sector + 1) * 512 + entry * 128 + 0x40; };
+    constexpr int kDirectoryStart = 0x30;
+    constexpr int kHeaderAsNameLength = 0x40;   // what freexl takes for a name length when it reads the header
+    constexpr int kLinkOfSector8 = 512 + 8 * 4;
+    struct Edit {
+        int at;
+        quint32 value;
+        int bytes;
+    };
+    struct Case {
+        const char* name;
+        QList<Edit> edits;
+        bool read;
+    };
+    const QList<Case> cases = {
+        {"whole", {}, true},
+        {"workbook entry", {{nameLength(8, 1), 0x6F00, 2}}, false},
+        {"root entry", {{nameLength(8, 0), 65, 2}}, false},
+        {"second sector", {{nameLength(9, 2), 0xFFFF, 2}}, false},   // found through the allocation table
+        {"a full field", {{nameLength(9, 2), 64, 2}}, true},
+        {"no first sector", {{kDirectoryStart, 0xFFFFFFFF, 4}, {kHeaderAsNameLength, 0x6F00, 4}}, false},
+        {"first sector far past the file", {{kDirectoryStart, 0x7FFFFF, 4}, {kHeaderAsNameLength, 0x6F00, 4}}, false},
+        {"chain left unended", {{kLinkOfSector8, 0xFFFFFFFF, 4}}, false},
+        {"chain in a loop", {{kLinkOfSector8 + 4, 8, 4}}, false},
+    };
+    testutil::TempDir dir;
+    for (const Case& c : cases) {
+        QByteArray bytes = book;
+        for (const Edit& edit : c.edits)
+            for (int i = 0; i < edit.bytes; ++i)
+                bytes[edit.at + i] = char((edit.value >> (8 * i)) & 0xFF);
+        const QString path = dir.file(QStringLiteral("%1.xls").arg(c.name));
+        ASSERT_TRUE(testutil::WriteFile(path, bytes));
+        WorkbookSheetContent sheet;
+        QString error;
+        EXPECT_EQ(ReadWorkbookSheet(path, 0, sheet, &error), c.read) << c.name << ": " << error.toStdString();
+        if (c.read) {
+            EXPECT_EQ(sheet.Text(0, 0), "Textgroup") << c.name;
+        } else {
+            EXPECT_EQ(error, LoadString(218530)) << c.name;
+            EXPECT_TRUE(sheet.cells.isEmpty()) << c.name;
+        }
+        EXPECT_EQ(testutil::ReadFile(path), bytes) << c.name;
+    }
 }
 
 TEST(Workbook, UnwritableTargetGivesWayToANumberedName)
