@@ -273,7 +273,21 @@ bool TopicDatabase::ChangeFieldType(qint32 topic, qint32 fieldId, qint32 type)
 bool TopicDatabase::DeleteField(qint32 topic, qint32 fieldId)
 {
     TopicTable* table = GetTable(topic);
-    return table && table->DeleteField(fieldId);
+    if (!table)
+        return false;
+    // A value held for the commit is written while its column is there: a
+    // rollback of the deletion alone brings it back with that value.
+    for (auto it = m_heldFields.begin(); it != m_heldFields.end();) {
+        const auto [heldTopic, key, heldField] = *it;
+        if (heldTopic != topic || heldField != fieldId) {
+            ++it;
+            continue;
+        }
+        if (!WriteHeldField(topic, key, fieldId))
+            return false;
+        it = m_heldFields.erase(it);
+    }
+    return table->DeleteField(fieldId);
 }
 
 bool TopicDatabase::GetDistinctValues(qint32 topic, qint32 fieldId, QStringList* texts) const
@@ -528,6 +542,30 @@ void TopicDatabase::JournalFieldAdded(TopicTable* table, qint32 fieldId)
         m_touched.append(table);
 }
 
+void TopicDatabase::JournalFieldRemoved(TopicTable* table, int position)
+{
+    if (m_levels.isEmpty())
+        return;
+    TopicTable::RemovedField removed;
+    removed.field = *table->m_fields.GetAt(position);
+    removed.position = position;
+    const FieldDescriptor& field = removed.field;
+    if (table->IsSparse(field)) {
+        for (auto it = table->m_sparseValues.cbegin(); it != table->m_sparseValues.cend(); ++it)
+            for (const auto& [id, value] : it.value())
+                if (id == field.ID)
+                    removed.sparse.append({it.key(), value});
+    } else if (field.Size > 0) {
+        removed.column.reserve(qsizetype(table->m_slotCount) * field.Size);
+        for (qint32 slot = 0; slot < table->m_slotCount; ++slot)
+            removed.column.append(table->SlotData(slot) + field.Offset, field.Size);
+    }
+    m_journal.append(JournalEntry{Change::FieldRemoved, qint32(m_removedFields.size()), table});
+    m_removedFields.append(std::move(removed));
+    if (!m_touched.contains(table))
+        m_touched.append(table);
+}
+
 void TopicDatabase::UndoTo(qsizetype size)
 {
     while (m_journal.size() > size) {
@@ -548,6 +586,10 @@ void TopicDatabase::UndoTo(qsizetype size)
         case Change::FieldAdded:
             entry.table->DropFieldInMemory(entry.table->Fields().PositionOf(entry.slot));
             break;
+        case Change::FieldRemoved:
+            entry.table->RestoreFieldInMemory(m_removedFields.at(entry.slot));
+            m_removedFields.resize(entry.slot);
+            break;
         }
     }
 }
@@ -558,6 +600,7 @@ void TopicDatabase::FinishOutermost()
     m_heldFields.clear();
     m_heldDeletes.clear();
     m_journal.clear();
+    m_removedFields.clear();
     m_journalBytes.truncate(0);
     if (std::exchange(m_batchRemovals, false)) {
         for (auto& [id, table] : m_tables)
