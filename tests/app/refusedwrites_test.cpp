@@ -17,9 +17,12 @@
 #include "store/storeids.h"
 #include "ui/dlgbase.h"
 #include "ui/sidecolumng.h"
+#include "ui/numberentrydlg.h"
+#include "ui/redit4list.h"
 #include "ui/richtextinputdlg.h"
 
 #include <QLineEdit>
+#include <QSpinBox>
 #include <QTextEdit>
 
 using namespace frametest;
@@ -28,8 +31,9 @@ using doctest::AddRow;
 namespace {
 
 /// The tables whose rows a refused command must leave as they were.
-const char* const kDataTables[] = {"Textgroups", "Texts", "Textsets", "Textlinks", "Codewords", "Codings",
-                                   "Memos",      "Links", "MediaMarks", "sys_Values", "sys_Setup"};
+const char* const kDataTables[] = {"Textgroups", "Texts",    "Textsets",  "Textlinks",  "Codewords", "Wordsets",
+                                   "Wordlinks",  "Codings",  "Memos",     "Links",      "MediaMarks", "sys_Values",
+                                   "sys_Setup"};
 
 class RefusedWritesTest : public FrameTest {
 protected:
@@ -65,11 +69,17 @@ protected:
                          {CodingField::FinishChar, 7}, {CodingField::Page, 1}});
         ASSERT_TRUE(document.RecountCodings());
         ASSERT_NE(document.CreateCodeVariable(place, false), 0);
+        ASSERT_TRUE(document.NewDocumentSetFromGroup(group));
+        QList<qint32> members;
+        db().GetAllKeys(ObjectKind::DocumentSetMembers, members);
+        ASSERT_FALSE(members.isEmpty());
+        member = members.first();
         CloseProject();
         messages.texts.clear();
     }
     void TearDown() override
     {
+        CREdit4List::DestroyActive();
         if (frame && frame->GetDocument())
             CloseProject();
         FrameTest::TearDown();
@@ -151,6 +161,37 @@ protected:
             QTest::mouseClick(FindControl(dialog, 1), Qt::LeftButton);
         });
     }
+    /// The same for the weight dialog.
+    void TypeIntoWeightDialog(int typed)
+    {
+        WhenModalShows([this, typed](QWidget* modal) {
+            auto* dialog = qobject_cast<NumberEntryDlg*>(modal);
+            if (!dialog) {
+                ADD_FAILURE() << "another dialog";
+                modal->close();
+                return;
+            }
+            WhenModalShows([this](QWidget* again) {
+                if (auto* shown = qobject_cast<NumberEntryDlg*>(again))
+                    offered = QString::number(shown->Edit()->value());
+                qobject_cast<QDialog*>(again)->reject();
+            });
+            dialog->Edit()->setValue(typed);
+            dialog->accept();
+        });
+    }
+    /// A drop as a tree asks for it.
+    void Drop(qint32 draggedKind, qint32 dragged, qint32 targetKind, qint32 target, qint32 answer = 1)
+    {
+        DropNotifyInfo drop;
+        drop.perform = true;
+        drop.answer = answer;
+        drop.draggedKind = draggedKind;
+        drop.draggedId = dragged;
+        drop.targetKind = targetKind;
+        drop.targetId = target;
+        frame->Requests().Route(drop);
+    }
     static QString Refuse(const char* when, const char* table)
     {
         return QStringLiteral("CREATE TRIGGER [refuse] BEFORE %1 ON [%2] BEGIN SELECT RAISE(ABORT, 'refused'); END;")
@@ -158,7 +199,7 @@ protected:
     }
 
     QString path, other, offered;
-    qint32 group = 0, later = 0, anna = 0, ben = 0, code = 0, subcode = 0, place = 0, coding = 0;
+    qint32 group = 0, later = 0, anna = 0, ben = 0, code = 0, subcode = 0, place = 0, coding = 0, member = 0;
 };
 
 struct Route {
@@ -242,6 +283,52 @@ TEST_F(RefusedWritesTest, ARefusedWriteChangesNothingIsToldOnceAndKeepsWhatWasTy
              frame->Requests().Route(drop);
          },
          {}, [this] { EXPECT_EQ(db().GetRowCount(ObjectKind::Codings), 3); }},
+        {"weight of a coding", Refuse("UPDATE", "Codings"),
+         [this] {
+             TypeIntoWeightDialog(70);
+             Choose(ObjectKind::Codings, coding, ID_OBJ_CODING_WEIGHT, PaneControlId::RetrievedSegments);
+         },
+         QStringLiteral("70"), {}},
+        {"copied code inserted", Refuse("INSERT", "Codewords"),
+         [this] {
+             Choose(ObjectKind::Codes, subcode, ID_OBJ_WORD_COPY, PaneControlId::CodeTree);
+             Choose(ObjectKind::Codes, place, ID_OBJ_WORD_INSERT, PaneControlId::CodeTree);
+         },
+         {}, [this] { EXPECT_EQ(db().GetRowCount(ObjectKind::Codes), 3); }},
+        {"code copied by a drop", Refuse("INSERT", "Codewords"),
+         [this] { Drop(ObjectKind::Codes, subcode, ObjectKind::Codes, place); }, {},
+         [this] { EXPECT_EQ(db().GetRowCount(ObjectKind::Codes), 3); }},
+        {"document of a set member opened", Refuse("UPDATE", "Texts"),
+         [this] { Choose(ObjectKind::DocumentSetMembers, member, ID_OBJ_TEXTLINK_OPEN, PaneControlId::DocumentTree); },
+         {}, [this] { EXPECT_EQ(document.GetShownDocument(), 0); }},
+        {"document set of a dropped group", Refuse("INSERT", "Textsets"),
+         [this] { Drop(ObjectKind::DocumentGroups, group, ObjectKind::DocumentSetsRoot, 0); }, {}, {}},
+        {"document copied by a drop", Refuse("INSERT", "Texts"),
+         [this] { Drop(ObjectKind::Documents, ben, ObjectKind::DocumentGroups, later); }, {},
+         [this] { EXPECT_EQ(db().GetRowCount(ObjectKind::Documents), 2); }},
+        {"code set of a dropped code", Refuse("INSERT", "Wordsets"),
+         [this] { Drop(ObjectKind::Codes, code, ObjectKind::CodeSetsRoot, 0); }, {}, {}},
+        {"new document set", Refuse("INSERT", "Textsets"),
+         [this] { Choose(ObjectKind::DocumentSetsRoot, 0, ID_OBJ_SETS_NEW, PaneControlId::DocumentTree); }, {}, {}},
+        {"new code set", Refuse("INSERT", "Wordsets"),
+         [this] { Choose(ObjectKind::CodeSetsRoot, 0, ID_OBJ_CODESETS_NEW, PaneControlId::CodeTree); }, {}, {}},
+        {"code renamed in the tree", Refuse("UPDATE", "Codewords"),
+         [this] {
+             Choose(ObjectKind::Codes, subcode, ID_OBJ_WORD_RENAME, PaneControlId::CodeTree);
+             CREdit4List* editor = CREdit4List::Active();
+             ASSERT_NE(editor, nullptr);
+             QLineEdit* line = editor->findChild<QLineEdit*>();
+             ASSERT_NE(line, nullptr);
+             line->setText(QStringLiteral("Labour"));
+             QTest::keyClick(line, Qt::Key_Return);
+             // The editor opens again over the code, holding what was typed.
+             ASSERT_TRUE(QTest::qWaitFor([] { return CREdit4List::Active() != nullptr; }));
+             offered = CREdit4List::Active()->GetText();
+             CREdit4List::Active()->Finish(false);
+         },
+         QStringLiteral("Labour"), [this] {
+             EXPECT_EQ(db().FormatRowDisplay(ObjectKind::Codes, subcode, false), QStringLiteral("Work"));
+         }},
         {"browser's edit when another project opens", Refuse("UPDATE", "Texts"),
          [this] {
              ASSERT_TRUE(document.SetOpenDocument(anna, OpenMode::ActiveTab));
