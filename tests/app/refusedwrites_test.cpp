@@ -22,6 +22,7 @@
 #include "ui/richtextinputdlg.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QSpinBox>
 #include <QTextEdit>
 
@@ -322,7 +323,10 @@ TEST_F(RefusedWritesTest, ARefusedWriteChangesNothingIsToldOnceAndKeepsWhatWasTy
              line->setText(QStringLiteral("Labour"));
              QTest::keyClick(line, Qt::Key_Return);
              // The editor opens again over the code, holding what was typed.
-             ASSERT_TRUE(QTest::qWaitFor([] { return CREdit4List::Active() != nullptr; }));
+             const QPointer<CREdit4List> first(editor);
+             ASSERT_TRUE(QTest::qWaitFor([&first] {
+                 return CREdit4List::Active() != nullptr && CREdit4List::Active() != first.data();
+             }));
              offered = CREdit4List::Active()->GetText();
              CREdit4List::Active()->Finish(false);
          },
