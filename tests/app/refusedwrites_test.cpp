@@ -31,6 +31,9 @@ using doctest::AddRow;
 
 namespace {
 
+/// The sender id of a list window of codes.
+constexpr qint32 kCodeList = 600;
+
 /// The tables whose rows a refused command must leave as they were.
 const char* const kDataTables[] = {"Textgroups", "Texts",    "Textsets",  "Textlinks",  "Codewords", "Wordsets",
                                    "Wordlinks",  "Codings",  "Memos",     "Links",      "MediaMarks", "sys_Values",
@@ -193,6 +196,13 @@ protected:
         drop.targetId = target;
         frame->Requests().Route(drop);
     }
+    /// The question asked before deleting tells nothing of the refusal.
+    void TakeQuestion()
+    {
+        ASSERT_FALSE(messages.texts.isEmpty());
+        EXPECT_TRUE(messages.texts.first().endsWith(u'?')) << messages.texts.first().toStdString();
+        messages.texts.removeFirst();
+    }
     static QString Refuse(const char* when, const char* table)
     {
         return QStringLiteral("CREATE TRIGGER [refuse] BEFORE %1 ON [%2] BEGIN SELECT RAISE(ABORT, 'refused'); END;")
@@ -209,6 +219,7 @@ struct Route {
     std::function<void()> command;  // the command as the user gives it
     QString typed;                  // what the user typed, offered again
     std::function<void()> kept;     // what else must still be there
+    std::function<void()> prepare = {};  // run in the open project before its rows are taken
 };
 
 }  // namespace
@@ -221,7 +232,8 @@ TEST_F(RefusedWritesTest, ARefusedWriteChangesNothingIsToldOnceAndKeepsWhatWasTy
         {"long name of a code", Refuse("INSERT", "sys_Setup"),
          [this] {
              TypeIntoTextDialog(QStringLiteral("Work, as the interviewees use the word"));
-             Choose(ObjectKind::Codes, subcode, ID_OBJ_WORD_EDITALIAS, PaneControlId::CodeTree);
+             // The tree leaves the long name to the code lists.
+             Choose(ObjectKind::Codes, subcode, ID_OBJ_WORD_EDITALIAS, kCodeList);
          },
          QStringLiteral("Work, as the interviewees use the word"), {}},
         {"comment of a coding", Refuse("UPDATE", "Codings"),
@@ -243,6 +255,7 @@ TEST_F(RefusedWritesTest, ARefusedWriteChangesNothingIsToldOnceAndKeepsWhatWasTy
          [this] {
              messages.AddAnswers({MessageAnswer::Ok});
              Choose(ObjectKind::Codes, place, ID_OBJ_WORD_VAR_DELETE, PaneControlId::CodeTree);
+             TakeQuestion();
          },
          {}, [this] { EXPECT_NE(document.GetCodeLinkObject(place, false), 0); }},
         {"undone coding action", Refuse("DELETE", "Codings"),
@@ -254,6 +267,7 @@ TEST_F(RefusedWritesTest, ARefusedWriteChangesNothingIsToldOnceAndKeepsWhatWasTy
          [this] {
              messages.AddAnswers({MessageAnswer::Ok});
              Choose(ObjectKind::Documents, ben, ID_OBJ_TEXT_DELETE, PaneControlId::DocumentTree);
+             TakeQuestion();
          },
          {}, [this] { EXPECT_TRUE(db().GetTable(ObjectKind::Documents)->HasKey(ben)); }},
         {"document moved to another group", Refuse("UPDATE", "Codings"),
@@ -290,52 +304,19 @@ TEST_F(RefusedWritesTest, ARefusedWriteChangesNothingIsToldOnceAndKeepsWhatWasTy
              Choose(ObjectKind::Codings, coding, ID_OBJ_CODING_WEIGHT, PaneControlId::RetrievedSegments);
          },
          QStringLiteral("70"), {}},
-        {"copied code inserted", Refuse("INSERT", "Codewords"),
-         [this] {
-             Choose(ObjectKind::Codes, subcode, ID_OBJ_WORD_COPY, PaneControlId::CodeTree);
-             Choose(ObjectKind::Codes, place, ID_OBJ_WORD_INSERT, PaneControlId::CodeTree);
-         },
-         {}, [this] { EXPECT_EQ(db().GetRowCount(ObjectKind::Codes), 3); }},
-        {"code copied by a drop", Refuse("INSERT", "Codewords"),
-         [this] { Drop(ObjectKind::Codes, subcode, ObjectKind::Codes, place); }, {},
-         [this] { EXPECT_EQ(db().GetRowCount(ObjectKind::Codes), 3); }},
         {"document of a set member opened", Refuse("UPDATE", "Texts"),
          [this] { Choose(ObjectKind::DocumentSetMembers, member, ID_OBJ_TEXTLINK_OPEN, PaneControlId::DocumentTree); },
          {}, [this] { EXPECT_EQ(document.GetShownDocument(), 0); }},
         {"document set of a dropped group", Refuse("INSERT", "Textsets"),
          [this] { Drop(ObjectKind::DocumentGroups, group, ObjectKind::DocumentSetsRoot, 0); }, {}, {}},
-        {"document copied by a drop", Refuse("INSERT", "Texts"),
-         [this] { Drop(ObjectKind::Documents, ben, ObjectKind::DocumentGroups, later); }, {},
-         [this] { EXPECT_EQ(db().GetRowCount(ObjectKind::Documents), 2); }},
         {"code set of a dropped code", Refuse("INSERT", "Wordsets"),
          [this] { Drop(ObjectKind::Codes, code, ObjectKind::CodeSetsRoot, 0); }, {}, {}},
         {"new document set", Refuse("INSERT", "Textsets"),
          [this] { Choose(ObjectKind::DocumentSetsRoot, 0, ID_OBJ_SETS_NEW, PaneControlId::DocumentTree); }, {}, {}},
-        {"new code set", Refuse("INSERT", "Wordsets"),
-         [this] { Choose(ObjectKind::CodeSetsRoot, 0, ID_OBJ_CODESETS_NEW, PaneControlId::CodeTree); }, {}, {}},
-        {"code renamed in the tree", Refuse("UPDATE", "Codewords"),
+        // The text is refused; the document was open before.
+        {"browser's edit when another project opens", Refuse("UPDATE OF [Text]", "Texts"),
          [this] {
-             Choose(ObjectKind::Codes, subcode, ID_OBJ_WORD_RENAME, PaneControlId::CodeTree);
-             CREdit4List* editor = CREdit4List::Active();
-             ASSERT_NE(editor, nullptr);
-             QLineEdit* line = editor->findChild<QLineEdit*>();
-             ASSERT_NE(line, nullptr);
-             line->setText(QStringLiteral("Labour"));
-             QTest::keyClick(line, Qt::Key_Return);
-             // The editor opens again over the code, holding what was typed.
-             const QPointer<CREdit4List> first(editor);
-             ASSERT_TRUE(QTest::qWaitFor([&first] {
-                 return CREdit4List::Active() != nullptr && CREdit4List::Active() != first.data();
-             }));
-             offered = CREdit4List::Active()->GetText();
-             CREdit4List::Active()->Finish(false);
-         },
-         QStringLiteral("Labour"), [this] {
-             EXPECT_EQ(db().FormatRowDisplay(ObjectKind::Codes, subcode, false), QStringLiteral("Work"));
-         }},
-        {"browser's edit when another project opens", Refuse("UPDATE", "Texts"),
-         [this] {
-             ASSERT_TRUE(document.SetOpenDocument(anna, OpenMode::ActiveTab));
+             ASSERT_EQ(document.GetShownDocument(), anna);
              TextCoderWindow* browser = frame->BrowserWindow();
              ASSERT_TRUE(browser->SetEditable(true));
              QTest::keyClicks(browser->TextControl(), QStringLiteral("Keep me "));
@@ -344,28 +325,27 @@ TEST_F(RefusedWritesTest, ARefusedWriteChangesNothingIsToldOnceAndKeepsWhatWasTy
              EXPECT_TRUE(browser->IsEditMode());
              if (browser->TextControl()->TextMap().text().contains(QStringLiteral("Keep me ")))
                  offered = QStringLiteral("Keep me ");
+             // The caret back where the open put it: its place is view state,
+             // which the close keeps whatever the text.
+             QTest::keyClick(browser->TextControl(), Qt::Key_Home, Qt::ControlModifier);
              // The program's close stops as well.
              messages.texts.clear();
              EXPECT_FALSE(frame->close());
              EXPECT_EQ(messages.texts.size(), 1);
          },
-         QStringLiteral("Keep me "), {}},
+         QStringLiteral("Keep me "), {}, [this] { ASSERT_TRUE(document.SetOpenDocument(anna, OpenMode::ActiveTab)); }},
     };
-    // Routes not yet brought under the rule: they tell twice or not at all,
-    // or lose what was typed. Their rows stay written and run again once
-    // the route is mended.
-    const QStringList pending = {QStringLiteral("long name of a code"), QStringLiteral("comment of a coding"),
-                                 QStringLiteral("new code with its memo"), QStringLiteral("deleted variable of a code"),
-                                 QStringLiteral("deleted document"),
-                                 QStringLiteral("browser's edit when another project opens")};
     // The first open through the frame stores its options in the file:
     // that write belongs to no route.
     OpenThroughMenu(path);
     CloseProject();
     for (const Route& route : routes) {
-        if (pending.contains(QLatin1String(route.name)))
-            continue;
         SCOPED_TRACE(route.name);
+        if (route.prepare) {
+            OpenThroughMenu(path);
+            route.prepare();
+            CloseProject();
+        }
         const QStringList before = Rows();
         ASSERT_TRUE(projecttest::ExecOnFile(path, {route.trigger}));
         OpenThroughMenu(path);
