@@ -182,10 +182,12 @@ void ContextCommands::RunCodeClipboard(CKorDoc& document, int id)
         const bool copied =
             document.CopyCodeSubtree(source, m_target.kind == ObjectKind::CodeSystemRoot ? 0 : item, true);
         EndWait();
-        if (m_frame.CodeTree())
-            m_frame.CodeTree()->UpdateAllItems();
+        // A refused copy leaves the tree as it is: its refresh would store
+        // the nodes' places.
         if (!copied)
             ShowMessage(LoadString(RefusedWriteText::CodeCopied), MessageKind::Error);
+        else if (m_frame.CodeTree())
+            m_frame.CodeTree()->UpdateAllItems();
         break;
     }
     default: break;

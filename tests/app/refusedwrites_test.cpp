@@ -304,6 +304,13 @@ TEST_F(RefusedWritesTest, ARefusedWriteChangesNothingIsToldOnceAndKeepsWhatWasTy
              Choose(ObjectKind::Codings, coding, ID_OBJ_CODING_WEIGHT, PaneControlId::RetrievedSegments);
          },
          QStringLiteral("70"), {}},
+        {"copied code inserted", Refuse("INSERT", "Codewords"),
+         [this] {
+             // A copy takes the code's subcodes.
+             Choose(ObjectKind::Codes, code, ID_OBJ_WORD_COPY, PaneControlId::CodeTree);
+             Choose(ObjectKind::Codes, place, ID_OBJ_WORD_INSERT, PaneControlId::CodeTree);
+         },
+         {}, [this] { EXPECT_EQ(db().GetRowCount(ObjectKind::Codes), 3); }},
         {"document of a set member opened", Refuse("UPDATE", "Texts"),
          [this] { Choose(ObjectKind::DocumentSetMembers, member, ID_OBJ_TEXTLINK_OPEN, PaneControlId::DocumentTree); },
          {}, [this] { EXPECT_EQ(document.GetShownDocument(), 0); }},
