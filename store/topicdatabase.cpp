@@ -273,21 +273,7 @@ bool TopicDatabase::ChangeFieldType(qint32 topic, qint32 fieldId, qint32 type)
 bool TopicDatabase::DeleteField(qint32 topic, qint32 fieldId)
 {
     TopicTable* table = GetTable(topic);
-    if (!table)
-        return false;
-    // A value held for the commit is written while its column is there: a
-    // rollback of the deletion alone brings it back with that value.
-    for (auto it = m_heldFields.begin(); it != m_heldFields.end();) {
-        const auto [heldTopic, key, heldField] = *it;
-        if (heldTopic != topic || heldField != fieldId) {
-            ++it;
-            continue;
-        }
-        if (!WriteHeldField(topic, key, fieldId))
-            return false;
-        it = m_heldFields.erase(it);
-    }
-    return table->DeleteField(fieldId);
+    return table && table->DeleteField(fieldId);
 }
 
 bool TopicDatabase::GetDistinctValues(qint32 topic, qint32 fieldId, QStringList* texts) const
@@ -413,9 +399,11 @@ bool TopicDatabase::WriteHeldFieldsOf(qint32 topic, qint32 key)
 bool TopicDatabase::WriteHeldField(qint32 topic, qint32 key, qint32 fieldId)
 {
     TopicTable* table = GetTable(topic);
-    // A row deleted meanwhile has nothing left to write; one never written
+    // A row or field deleted meanwhile has nothing left to write (a field
+    // whose deletion was rolled back is there again); a row never written
     // takes its values with its first commit.
-    if (!table || !table->m_listener || !table->HasKey(key) || table->m_pendingNew.contains(key))
+    if (!table || !table->m_listener || !table->HasKey(key) || table->m_pendingNew.contains(key)
+        || table->Fields().PositionOf(fieldId) < 0)
         return true;
     RowBuffer row;
     FieldValue value;

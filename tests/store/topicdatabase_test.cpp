@@ -354,8 +354,8 @@ TEST_F(TopicDatabaseTest, AFieldDeletedInsideATransactionComesBackWithItsValuesO
     EXPECT_EQ(inFile("2.5"), 1);
     EXPECT_EQ(FileRows("Codewords"), 2);
 
-    // A value held for the commit reaches the file before its column goes:
-    // an inner rollback of the deletion leaves file and memory alike.
+    // A value held for the commit: once an inner rollback brought its field
+    // back, the commit writes it; a field gone for good has nothing to write.
     ASSERT_TRUE(db.BeginTransaction());
     ASSERT_TRUE(db.HoldFieldWrites());
     ASSERT_TRUE(set(a, score.ID, QStringLiteral("9")));
@@ -368,6 +368,8 @@ TEST_F(TopicDatabaseTest, AFieldDeletedInsideATransactionComesBackWithItsValuesO
 
     // Committed, it is gone from both.
     ASSERT_TRUE(db.BeginTransaction());
+    ASSERT_TRUE(db.HoldFieldWrites());
+    ASSERT_TRUE(set(a, score.ID, QStringLiteral("7")));
     ASSERT_TRUE(db.DeleteField(ObjectKind::Codes, score.ID));
     ASSERT_TRUE(db.CommitTransaction());
     EXPECT_EQ(db.CountUserFields(ObjectKind::Codes), 0);
