@@ -311,9 +311,9 @@ bool BrowserCodingController::DropDocumentGroup(CKorDoc& document, const DropNot
     if (info.targetKind == ObjectKind::DocumentText) {
         TreePaneWindow* tree = m_frame.DocumentTree();
         OpenDroppedDocuments(document, tree ? tree->GetGroupDocuments(info.draggedId) : QList<qint32>(), Shifted(info));
-    } else {
+    } else if (!document.NewDocumentSetFromGroup(info.draggedId)) {
         // The tree shows the set once it is made.
-        static_cast<void>(document.NewDocumentSetFromGroup(info.draggedId));
+        ShowMessage(LoadString(RefusedWriteText::NewDocumentSet), MessageKind::Error);
     }
     return true;
 }
@@ -340,9 +340,16 @@ bool BrowserCodingController::DropDocument(CKorDoc& document, const DropNotifyIn
         return true;
     // A document dropped with Ctrl on a group or document is copied there.
     case ObjectKind::DocumentsRoot:
-        return !perform || document.DuplicateDocument(dragged, ObjectKind::DocumentGroups, 0);
     case ObjectKind::DocumentGroups:
-    case ObjectKind::Documents: return !perform || document.DuplicateDocument(dragged, info.targetKind, info.targetId);
+    case ObjectKind::Documents:
+        if (perform) {
+            const bool copied = info.targetKind == ObjectKind::DocumentsRoot
+                ? document.DuplicateDocument(dragged, ObjectKind::DocumentGroups, 0)
+                : document.DuplicateDocument(dragged, info.targetKind, info.targetId);
+            if (!copied)
+                ShowMessage(LoadString(RefusedWriteText::DocumentCopied), MessageKind::Error);
+        }
+        return true;
     case ObjectKind::DocumentSets: return !perform || document.AddDocumentSetMember(dragged, info.targetId, -1);
     default: return false;
     }
@@ -362,13 +369,24 @@ bool BrowserCodingController::DropCode(CKorDoc& document, const DropNotifyInfo& 
     const qint32 dragged = info.draggedId;
     const qint32 target = info.targetId;
     switch (info.targetKind) {
-    case ObjectKind::CodeSystemRoot: return !perform || document.CopyCodeSubtree(dragged, 0, true);
-    case ObjectKind::Codes: return !perform || document.CopyCodeSubtree(dragged, target, Shifted(info));
+    case ObjectKind::CodeSystemRoot:
+    case ObjectKind::Codes:
+        if (perform) {
+            const bool copied = info.targetKind == ObjectKind::Codes
+                ? document.CopyCodeSubtree(dragged, target, Shifted(info))
+                : document.CopyCodeSubtree(dragged, 0, true);
+            if (!copied)
+                ShowMessage(LoadString(RefusedWriteText::CodeCopied), MessageKind::Error);
+        }
+        return true;
     case ObjectKind::DocumentText:
         if (perform)
             CodeAllSelectionRanges(dragged, true);
         return true;
-    case ObjectKind::CodeSetsRoot: return !perform || document.NewCodeSetFromSubcodes(dragged);
+    case ObjectKind::CodeSetsRoot:
+        if (perform && !document.NewCodeSetFromSubcodes(dragged))
+            ShowMessage(LoadString(RefusedWriteText::NewCodeSet), MessageKind::Error);
+        return true;
     case ObjectKind::CodeSets: return !perform || document.AddCodeSetMember(dragged, target, -1);
     // The retrieval node would set a code of the current function, and
     // the function the test admits has none.
@@ -486,29 +504,34 @@ void BrowserCodingController::OpenDocument(CKorDoc& document, IdListNotifyInfo& 
 
 void BrowserCodingController::OpenSetMember(CKorDoc& document, IdListNotifyInfo& info)
 {
+    if (!m_frame.StoreBrowserEdits())
+        return;
     // An absent member opens nothing; the browser stays as it was.
-    if (m_frame.StoreBrowserEdits())
-        static_cast<void>(document.OpenSetMemberDocument(info.itemId, Shifted(info) ? OpenMode::NewTab : OpenMode::ActiveTab));
+    if (document.GetSetMemberDocument(info.itemId) > 0
+        && !document.OpenSetMemberDocument(info.itemId, Shifted(info) ? OpenMode::NewTab : OpenMode::ActiveTab))
+        ShowMessage(LoadString(RefusedWriteText::DocumentNotOpened), MessageKind::Error);
 }
 
 void BrowserCodingController::ToggleSearchHit(CKorDoc& document, IdListNotifyInfo& info)
 {
-    // Only the hit's own flag column toggles it.
-    // The list shows the flag that is stored.
+    // Only the hit's own flag column toggles it. The list lives in memory
+    // only: no file refuses the flag, and false is a row gone meanwhile.
     if (info.itemId != 0 && info.extra == SearchHitField::Type)
         static_cast<void>(document.InvertListFlag(ObjectKind::SearchHits, info.itemId, SearchHitField::Type));
 }
 
 void BrowserCodingController::ToggleCategory(CKorDoc& document, IdListNotifyInfo& info)
 {
-    // The list shows the flag that is stored.
+    // The list lives in memory only: no file refuses the flag, and false
+    // is a row gone meanwhile.
     if (info.itemId != 0)
         static_cast<void>(document.InvertListFlag(ObjectKind::DictionaryCategories, info.itemId, CategoryField::Type));
 }
 
 void BrowserCodingController::ToggleWord(CKorDoc& document, IdListNotifyInfo& info)
 {
-    // The list shows the flag that is stored.
+    // The list lives in memory only: no file refuses the flag, and false
+    // is a row gone meanwhile.
     if (info.itemId != 0)
         static_cast<void>(document.InvertListFlag(ObjectKind::DictionaryEntries, info.itemId, EntryField::Column));
 }

@@ -5,6 +5,7 @@
 #include "app/listwindows.h"
 #include "app/mainframe.h"
 #include "browser/framebrowser.h"
+#include "document/documentids.h"
 #include "document/kordoc.h"
 #include "document/objectlistregistry.h"
 #include "foundation/messageservice.h"
@@ -75,7 +76,11 @@ void ActivateByVariables(CMainFrame& frame, bool codes)
     if (codes) {
         if (document->NewCodeSet(name))
             document->GetRegistry().NotifyChange(ObjectKind::CodeSetsRoot, 0);
-    } else if (document->NewDocumentSet(name) && frame.DocumentTree()) {
+        else
+            ShowMessage(LoadString(RefusedWriteText::NewCodeSet), MessageKind::Error);
+    } else if (!document->NewDocumentSet(name)) {
+        ShowMessage(LoadString(RefusedWriteText::NewDocumentSet), MessageKind::Error);
+    } else if (frame.DocumentTree()) {
         frame.DocumentTree()->UpdateAllItems();
     }
 }

@@ -179,11 +179,14 @@ void ContextCommands::RunCodeClipboard(CKorDoc& document, int id)
         if (!HasRow(document.GetDatabase(), ObjectKind::Codes, source))
             break;
         BeginWait();
-        // The code tree shows what was copied.
-        static_cast<void>(
-            document.CopyCodeSubtree(source, m_target.kind == ObjectKind::CodeSystemRoot ? 0 : item, true));
+        const bool copied =
+            document.CopyCodeSubtree(source, m_target.kind == ObjectKind::CodeSystemRoot ? 0 : item, true);
         EndWait();
-        if (m_frame.CodeTree())
+        // A refused copy leaves the tree as it is: its refresh would store
+        // the nodes' places.
+        if (!copied)
+            ShowMessage(LoadString(RefusedWriteText::CodeCopied), MessageKind::Error);
+        else if (m_frame.CodeTree())
             m_frame.CodeTree()->UpdateAllItems();
         break;
     }
@@ -284,8 +287,12 @@ void ContextCommands::RunCodeSets(CKorDoc& document, int id)
                 Titled(db, CodeContextText::CodeSet, ObjectKind::CodeSets, item));
         break;
     case ID_OBJ_CODESETS_NEW:
-        if (db.GetRowCount(ObjectKind::Codes) > 0 && document.NewCodeSet(QString()))
+        if (db.GetRowCount(ObjectKind::Codes) == 0)
+            break;
+        if (document.NewCodeSet(QString()))
             document.GetRegistry().NotifyChange(ObjectKind::CodeSetsRoot, 0);
+        else
+            ShowMessage(LoadString(RefusedWriteText::NewCodeSet), MessageKind::Error);
         break;
     case ID_OBJ_CODESETS_CODINGS:
     case ID_OBJ_CODESET_CODINGS: ShowCodeSetCodings(m_target.kind, item); break;
@@ -351,9 +358,10 @@ void ContextCommands::EditCodingWeight(CKorDoc& document)
         dialog.setWindowTitle(LoadString(CodeContextText::Weight));
         if (!m_target.point.isNull())
             dialog.move(m_target.point);
-        // The pane shows the weight that is stored.
-        if (dialog.exec() == QDialog::Accepted)
-            static_cast<void>(document.SetCodingWeight(item, dialog.Value()));
+        // The weight as stored writes nothing.
+        ExecUntilStored(dialog, RefusedWriteText::CodingWeight, [&] {
+            return std::clamp(dialog.Value(), 0, kMaxWeight) == stored || document.SetCodingWeight(item, dialog.Value());
+        });
     }
     RetrackStripe();
 }

@@ -316,6 +316,15 @@ void ContextCommands::OpenDocument(CKorDoc& document, qint32 shown, OpenMode mod
         ShowMessage(LoadString(RefusedWriteText::DocumentNotOpened), MessageKind::Error);
 }
 
+void ContextCommands::OpenSetMember(CKorDoc& document, qint32 member, OpenMode mode)
+{
+    if (!m_frame.StoreBrowserEdits())
+        return;
+    // An absent member opens nothing; the browser stays as it was.
+    if (document.GetSetMemberDocument(member) > 0 && !document.OpenSetMemberDocument(member, mode))
+        ShowMessage(LoadString(RefusedWriteText::DocumentNotOpened), MessageKind::Error);
+}
+
 void ContextCommands::RerunRetrieval()
 {
     m_frame.RetrievalRequests().RerunRetrieval();
@@ -406,8 +415,11 @@ void ContextCommands::RunDocumentSets(CKorDoc& document, int id)
     const qint32 item = m_target.item;
     switch (id) {
     case ID_OBJ_SETS_NEW:
-        if (document.GetDatabase().GetRowCount(ObjectKind::Documents) > 0 && document.NewDocumentSet(QString())
-            && m_frame.DocumentTree())
+        if (document.GetDatabase().GetRowCount(ObjectKind::Documents) == 0)
+            break;
+        if (!document.NewDocumentSet(QString()))
+            ShowMessage(LoadString(RefusedWriteText::NewDocumentSet), MessageKind::Error);
+        else if (m_frame.DocumentTree())
             m_frame.DocumentTree()->UpdateAllItems();
         break;
     case ID_OBJ_SETS_ACTIVATE: SetActivation(document, ObjectKind::DocumentSetsRoot, 0, true); break;
@@ -472,9 +484,7 @@ void ContextCommands::RunDocument(CKorDoc& document, int id)
         break;
     case ID_OBJ_TEXT_OPENTAB:
         if (m_target.kind == ObjectKind::DocumentSetMembers) {
-            // An absent member opens nothing; the browser stays as it was.
-            if (m_frame.StoreBrowserEdits())
-                static_cast<void>(document.OpenSetMemberDocument(item, OpenMode::NewTab));
+            OpenSetMember(document, item, OpenMode::NewTab);
         } else {
             OpenDocument(document, item, OpenMode::NewTab);
         }
@@ -520,11 +530,7 @@ void ContextCommands::RunSetMember(CKorDoc& document, int id)
             ShowLists(document, id - ID_OBJ_TEXTLINK_CODINGS, ObjectKind::Documents, doc,
                       Titled(document.GetDatabase(), ContextText::Document, ObjectKind::Documents, doc));
         break;
-    case ID_OBJ_TEXTLINK_OPEN:
-        // An absent member opens nothing; the browser stays as it was.
-        if (m_frame.StoreBrowserEdits())
-            static_cast<void>(document.OpenSetMemberDocument(item, OpenMode::ActiveTab));
-        break;
+    case ID_OBJ_TEXTLINK_OPEN: OpenSetMember(document, item, OpenMode::ActiveTab); break;
     default: break;
     }
 }

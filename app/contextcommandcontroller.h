@@ -123,6 +123,8 @@ private:
     void RefreshBrowser();
     void Rename(CKorDoc& document, qint32 topic);
     void OpenDocument(CKorDoc& document, qint32 shown, OpenMode mode);
+    /// Opens the document of a set member; a refusal is told.
+    void OpenSetMember(CKorDoc& document, qint32 member, OpenMode mode);
     /// Asks, then deletes the object with what depends on it; busy shows
     /// the wait cursor and refreshes the status bar. True when deleted.
     bool ConfirmedDelete(CKorDoc& document, qint32 topic, qint32 key, int confirmTextId, bool busy = true);

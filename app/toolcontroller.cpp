@@ -723,8 +723,10 @@ void ToolController::DeleteSelectedGeoLink(CKorDoc& document)
     const qint32 link = overview->GetIntValue(row, MapLinkField::FirstLink);
     if (g_qdaOptions.GetBool(QdaOption::AskBeforeDeleting) && !AskYesNo(LoadString(ToolText::DeleteLinkQuestion)))
         return;
-    if (!document.DeleteItem(ObjectKind::Links, link))
+    if (!document.DeleteItem(ObjectKind::Links, link)) {
+        ShowMessage(LoadString(RefusedWriteText::ObjectsNotDeleted), MessageKind::Error);
         return;
+    }
     // The list's row named the link: it goes with it.
     // A row already gone needs no removing.
     static_cast<void>(document.RemoveListRow(ObjectKind::MapLinks, row));

@@ -501,7 +501,8 @@ void CWordFreqCommands::ToggleStopWord(qint32 id)
         m_document->FindWordPosition(word.GetText());
     else
         m_document->RemoveWord(word.GetText());
-    // The list shows the mark that is stored.
+    // The frequency list lives in memory only: no file refuses the mark (the
+    // stop list's file tells its own refusal), and the row was read above.
     static_cast<void>(m_document->SetWordFrequencyMark(id, on));
     if (tagCloud) {
         m_frame->Project().SaveWordListText(cloudList);

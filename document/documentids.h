@@ -277,4 +277,9 @@ constexpr int CodeRenamed = 218316;          ///< a code not renamed or moved
 constexpr int MediaMarkDeleted = 218317;     ///< a time mark not deleted
 constexpr int ObjectsNotDeleted = 218318;    ///< a delete of the trees or lists refused
 constexpr int ColourNotStored = 218319;      ///< a colour of codes or documents
+constexpr int NewDocumentSet = 218320;       ///< a new document set not made
+constexpr int NewCodeSet = 218321;           ///< a new code set not made
+constexpr int CodeCopied = 218322;           ///< a code copied with its subcodes not made
+constexpr int CodingWeight = 218323;         ///< a coding's weight; the dialog shows again
+constexpr int DocumentCopied = 218324;       ///< a document copied by a drop not made
 }  // namespace RefusedWriteText

@@ -6,6 +6,7 @@
 #include "foundation/messageservice.h"
 #include "foundation/stringstore.h"
 #include "foundation/waitwindow.h"
+#include "store/topicdatabase.h"
 
 bool AnswerDocumentRequest(CKorDoc& document, NotifyHead& record)
 {
@@ -43,9 +44,16 @@ bool AnswerDocumentRequest(CKorDoc& document, NotifyHead& record)
     case RequestCode::SetFieldProperty:
         document.HandleSetFieldProperties(static_cast<FieldPropertyNotifyInfo&>(record));
         return true;
-    case RequestCode::DeleteField:
-        document.HandleDeleteField(static_cast<DeleteFieldNotifyInfo&>(record));
+    case RequestCode::DeleteField: {
+        auto& info = static_cast<DeleteFieldNotifyInfo&>(record);
+        FieldDescriptor field;
+        const bool present = document.GetDatabase().GetFieldDescriptor(info.topic, info.fieldId, field);
+        document.HandleDeleteField(info);
+        // The request is answered either way; a refused delete is told.
+        if (present && !info.result)
+            ShowMessage(LoadString(RefusedWriteText::VariableDeleted), MessageKind::Error);
         return true;
+    }
     case RequestCode::FieldIds:
         document.HandleGetFieldIds(static_cast<FieldIdsNotifyInfo&>(record));
         return true;

@@ -521,14 +521,20 @@ qint32 CKorDoc::GetCodeLinkObject(qint32 code, bool categorical) const
 bool CKorDoc::ClearCodeLinks(qint32 code, bool categorical)
 {
     const qint32 field = GetCodeLinkObject(code, categorical);
-    if (!field || !d->m_db.DeleteField(ObjectKind::Documents, field))
+    if (!field)
         return false;
-    // The variable list names a variable by its field id.
-    // The variable list is memory only: a row left now goes with its next refill.
-    static_cast<void>(DeleteVariableListRow(field, false));
+    // The code lets go of the variable in the change that deletes it: a
+    // refusal of either leaves both as they were.
+    Transaction transaction(*this);
     RowBuffer row;
-    return d->m_db.ReadRow(ObjectKind::Codes, code, row, false) &&
-           SetInt(row, categorical ? CodeField::CatVariable : CodeField::Variable, 0) && row.Commit(RowBuffer::FieldsOnly);
+    if (!transaction.IsActive() || !d->m_db.ReadRow(ObjectKind::Codes, code, row, false)
+        || !SetInt(row, categorical ? CodeField::CatVariable : CodeField::Variable, 0)
+        || !row.Commit(RowBuffer::FieldsOnly) || !d->m_db.DeleteField(ObjectKind::Documents, field))
+        return false;
+    // The variable list names a variable by its field id. It is memory
+    // only: a row left now goes with its next refill.
+    static_cast<void>(DeleteVariableListRow(field, false));
+    return transaction.Commit();
 }
 
 // ---- Frequencies --------------------------------------------------------------

@@ -686,8 +686,10 @@ bool CKorDocPrivate::ChangeCodeItem(ListNotifyInfo& info)
     q->NotifyChanged(ObjectKind::Codes, id);
     if (renamed || moved)
         q->NotifyRelatedChanged(ObjectKind::Codings, ObjectKind::Codes, id);
-    if (!committed && (renamed || moved))
+    if (!committed && (renamed || moved)) {
+        info.refused = true;
         ShowMessage(LoadString(RefusedWriteText::CodeRenamed), MessageKind::Error);
+    }
     return committed;
 }
 

@@ -267,15 +267,16 @@ void CKorDoc::HandleChangeFieldType(FieldTypeNotifyInfo& info)
 
 void CKorDoc::HandleDeleteField(DeleteFieldNotifyInfo& info)
 {
+    info.result = false;
     FieldDescriptor field;
-    const bool fromCode = info.topic == ObjectKind::Documents
-        && d->m_db.GetFieldDescriptor(info.topic, info.fieldId, field) && field.HasState(FieldState::FromCode);
-    info.result = d->m_db.DeleteField(info.topic, info.fieldId);
-    if (!info.result)
+    if (!d->m_db.GetFieldDescriptor(info.topic, info.fieldId, field))
         return;
-    // Only once the field is gone: the store may refuse the delete, and the
-    // codes must keep their variable then.
-    if (fromCode) {
+    const bool fromCode = info.topic == ObjectKind::Documents && field.HasState(FieldState::FromCode);
+    // The codes let go of the variable in the change that deletes it: a
+    // refusal of either leaves the variable and the codes naming it.
+    Transaction transaction(*this);
+    bool deleted = transaction.IsActive();
+    if (deleted && fromCode) {
         QList<qint32> codes;
         d->m_db.GetAllKeys(ObjectKind::Codes, codes);
         for (const qint32 code : std::as_const(codes)) {
@@ -288,15 +289,18 @@ void CKorDoc::HandleDeleteField(DeleteFieldNotifyInfo& info)
                 continue;
             RowBuffer row;
             FieldValue value;
-            if (d->m_db.ReadRow(ObjectKind::Codes, code, row, false) && row.GetFieldValue(fieldOfCode, value)) {
+            deleted = d->m_db.ReadRow(ObjectKind::Codes, code, row, false) && row.GetFieldValue(fieldOfCode, value);
+            if (deleted) {
                 value.SetInt(0);
-                // Refused, the code still names the deleted variable; the delete
-                // itself stands, as it always has.
-                static_cast<void>(row.Commit(RowBuffer::FieldsOnly));
+                deleted = row.Commit(RowBuffer::FieldsOnly);
             }
+            if (!deleted)
+                break;
         }
     }
+    deleted = deleted && d->m_db.DeleteField(info.topic, info.fieldId);
     // The variable list is memory only: a row left now goes with its next refill.
-    if (VariableListOf(info.topic) != 0)
+    if (deleted && VariableListOf(info.topic) != 0)
         static_cast<void>(DeleteVariableListRow(info.fieldId, info.topic == ObjectKind::Codes));
+    info.result = deleted && transaction.Commit();
 }

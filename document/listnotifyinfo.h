@@ -164,6 +164,7 @@ struct ListNotifyInfo : NotifyHead {
     bool mayRename = false;        // out with ListNotifyMask::Name
     bool query = false;            // true: read the item; false: change it
     bool handled = false;
+    bool refused = false;          // out of a change: the project refused it (told already)
 };
 
 /// An item or a selection with the place and keys of a mouse action:

@@ -1041,7 +1041,7 @@ bool CTreePaneBase::MayRename(const TreeNode* node)
     return QueryOwner(info) && info.mayRename;
 }
 
-bool CTreePaneBase::OpenRenameEditor(TreeNode* node)
+bool CTreePaneBase::OpenRenameEditor(TreeNode* node, const QString& typed)
 {
     if (!node || node == m_firstRoot || node == m_secondRoot || node == m_model.Top())
         return false;
@@ -1061,7 +1061,7 @@ bool CTreePaneBase::OpenRenameEditor(TreeNode* node)
         return false;
     const QRect rect(QPoint(text.left() - 2, text.top() - 1), QPoint(m_tree->viewport()->width() - 1, text.bottom() + 1));
     auto* editor = new CREdit4List;
-    if (!editor->Create(m_tree->viewport(), this, rect, info.name, kNameLimit, 0)) {
+    if (!editor->Create(m_tree->viewport(), this, rect, typed.isNull() ? info.name : typed, kNameLimit, 0)) {
         delete editor;
         return false;
     }
@@ -1086,6 +1086,16 @@ void CTreePaneBase::RenameFinished(bool accepted)
     NotifyOwner(info);
     if (TreeNode* node = Mapped(kind, id))
         m_model.NodeChanged(node);
+    // A name the project refused is offered again as typed, once this
+    // editor is gone.
+    if (info.refused)
+        QMetaObject::invokeMethod(
+            this,
+            [this, kind, id, typed = info.name] {
+                if (TreeNode* node = Mapped(kind, id))
+                    OpenRenameEditor(node, typed);
+            },
+            Qt::QueuedConnection);
 }
 
 // ---- Clicks, menus, tips ---------------------------------------------------------

@@ -245,8 +245,9 @@ protected:
     /// Tells the owner the node's new expansion (query, then notice).
     bool SendExpandState(TreeNode* node, bool expanded);
     /// Opens the rename editor over the node; false for a root or when the
-    /// owner does not answer its text.
-    bool OpenRenameEditor(TreeNode* node);
+    /// owner does not answer its text. A `typed` name that is not null is
+    /// shown in place of the stored one.
+    bool OpenRenameEditor(TreeNode* node, const QString& typed = QString());
     /// A moved notice: the node's object now lies under (parentTopic, parentId).
     bool SendMoved(qint32 topic, qint32 id, qint32 parentTopic, qint32 parentId);
     void SelectNode(TreeNode* node);

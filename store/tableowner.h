@@ -15,7 +15,7 @@ class TopicTable;
 class TableOwner {
 public:
     /// A row change recorded for a rollback.
-    enum class Change { Added, Changed, Removed, FieldAdded };
+    enum class Change { Added, Changed, Removed, FieldAdded, FieldRemoved };
 
     virtual bool BeginTransaction() = 0;
     virtual bool CommitTransaction() = 0;
@@ -39,6 +39,9 @@ public:
                          const char* replacement) = 0;
     /// A field added to the table's rows inside the open transaction.
     virtual void JournalFieldAdded(TopicTable* table, qint32 fieldId) = 0;
+    /// The field at position is about to leave the table's rows inside the
+    /// open transaction: the owner keeps its values for a rollback.
+    virtual void JournalFieldRemoved(TopicTable* table, int position) = 0;
 
     /// While true, a field value set through the table is left to the
     /// owner, which writes it once before the outermost commit.

@@ -401,9 +401,11 @@ bool TopicDatabase::WriteHeldFieldsOf(qint32 topic, qint32 key)
 bool TopicDatabase::WriteHeldField(qint32 topic, qint32 key, qint32 fieldId, RowBuffer& row)
 {
     TopicTable* table = GetTable(topic);
-    // A row deleted meanwhile has nothing left to write; one never written
+    // A row or field deleted meanwhile has nothing left to write (a field
+    // whose deletion was rolled back is there again); a row never written
     // takes its values with its first commit.
-    if (!table || !table->m_listener || !table->HasKey(key) || table->m_pendingNew.contains(key))
+    if (!table || !table->m_listener || !table->HasKey(key) || table->m_pendingNew.contains(key)
+        || table->Fields().PositionOf(fieldId) < 0)
         return true;
     FieldValue value;
     return table->ReadRow(key, row, false) && row.GetFieldValue(fieldId, value) &&
@@ -529,6 +531,30 @@ void TopicDatabase::JournalFieldAdded(TopicTable* table, qint32 fieldId)
         m_touched.append(table);
 }
 
+void TopicDatabase::JournalFieldRemoved(TopicTable* table, int position)
+{
+    if (m_levels.isEmpty())
+        return;
+    TopicTable::RemovedField removed;
+    removed.field = *table->m_fields.GetAt(position);
+    removed.position = position;
+    const FieldDescriptor& field = removed.field;
+    if (table->IsSparse(field)) {
+        for (auto it = table->m_sparseValues.cbegin(); it != table->m_sparseValues.cend(); ++it)
+            for (const auto& [id, value] : it.value())
+                if (id == field.ID)
+                    removed.sparse.append({it.key(), value});
+    } else if (field.Size > 0) {
+        removed.column.reserve(qsizetype(table->m_slotCount) * field.Size);
+        for (qint32 slot = 0; slot < table->m_slotCount; ++slot)
+            removed.column.append(table->SlotData(slot) + field.Offset, field.Size);
+    }
+    m_journal.append(JournalEntry{Change::FieldRemoved, qint32(m_removedFields.size()), table});
+    m_removedFields.append(std::move(removed));
+    if (!m_touched.contains(table))
+        m_touched.append(table);
+}
+
 void TopicDatabase::UndoTo(qsizetype size)
 {
     while (m_journal.size() > size) {
@@ -549,6 +575,10 @@ void TopicDatabase::UndoTo(qsizetype size)
         case Change::FieldAdded:
             entry.table->DropFieldInMemory(entry.table->Fields().PositionOf(entry.slot));
             break;
+        case Change::FieldRemoved:
+            entry.table->RestoreFieldInMemory(m_removedFields.at(entry.slot));
+            m_removedFields.resize(entry.slot);
+            break;
         }
     }
 }
@@ -559,6 +589,7 @@ void TopicDatabase::FinishOutermost()
     m_heldFields.clear();
     m_heldDeletes.clear();
     m_journal.clear();
+    m_removedFields.clear();
     m_journalBytes.truncate(0);
     if (std::exchange(m_batchRemovals, false)) {
         for (auto& [id, table] : m_tables)

@@ -154,7 +154,7 @@ public:
 private:
     struct JournalEntry {
         Change change;
-        qint32 slot;  // the field id of FieldAdded
+        qint32 slot;  // the field id of FieldAdded, the place in m_removedFields of FieldRemoved
         TopicTable* table;
         qint32 offset = 0;  // of a change: the first byte of the row it changed
         qint32 length = 0;  // ... and their number; their bytes before it end m_journalBytes
@@ -165,6 +165,9 @@ private:
     /// A field added to the table's rows; undone before the changes made
     /// earlier, whose rows are in the narrower layout.
     void JournalFieldAdded(TopicTable* table, qint32 fieldId) override;
+    /// A field taken out of the table's rows; put back, with its values,
+    /// before the changes made earlier are undone.
+    void JournalFieldRemoved(TopicTable* table, int position) override;
     void UndoTo(qsizetype size);
     void EndLevel();
     void FinishOutermost();
@@ -181,6 +184,7 @@ private:
     mutable PlainTextCache m_plainTexts;
     std::map<qint32, std::unique_ptr<TopicTable>> m_tables;
     QList<JournalEntry> m_journal;
+    QList<TopicTable::RemovedField> m_removedFields;  // of the open transaction's field removals
     // The changed bytes of the journal's rows, one after another: a repair
     // changes a few fields of hundreds of thousands of rows. Kept between
     // transactions.

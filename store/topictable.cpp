@@ -99,6 +99,15 @@ void FieldList::Append(const FieldDescriptor& field)
     m_idHighWater = qMax(m_idHighWater, field.ID);
 }
 
+void FieldList::Insert(int position, const FieldDescriptor& field)
+{
+    m_fields.insert(position, field);
+    for (qsizetype i = position + 1; i < m_fields.size(); ++i)
+        m_fields[i].Offset += field.Size;
+    m_idHighWater = qMax(m_idHighWater, field.ID);
+    Rebuild();
+}
+
 bool FieldList::Remove(int position)
 {
     if (position < 0 || position >= m_fields.size())
@@ -332,6 +341,43 @@ void TopicTable::DropFieldInMemory(int position)
     UpdateParentMap();
 }
 
+void TopicTable::RestoreFieldInMemory(const RemovedField& removed)
+{
+    const FieldDescriptor& field = removed.field;
+    if (IsSparse(field)) {
+        m_fields.Insert(removed.position, field);
+        m_sparseBytes += field.Size;
+        for (const auto& [key, value] : removed.sparse)
+            m_sparseValues[key].append({field.ID, value});
+        return;
+    }
+    if (field.Size > 0 && m_slotCount > 0) {
+        QByteArray defaults;
+        field.BuildDefaultBytes(defaults);
+        const qint32 saved = qint32(removed.column.size() / field.Size);
+        const qint32 newSize = m_rowSize + field.Size;
+        RowStore rows;
+        rows.reserve(qsizetype(m_slotCount) * newSize);
+        for (qint32 slot = 0; slot < m_slotCount; ++slot) {
+            const char* row = SlotData(slot);
+            rows.append(row, field.Offset);
+            if (slot < saved)
+                rows.append(removed.column.constData() + qsizetype(slot) * field.Size, field.Size);
+            else
+                rows.append(defaults.constData(), field.Size);
+            rows.append(row + field.Offset, m_rowSize - field.Offset);
+        }
+        m_rows = std::move(rows);
+    }
+    m_rowSize += field.Size;
+    m_fields.Insert(removed.position, field);
+    if (field.HasState(FieldState::ValueTable))
+        ++m_valueFieldCount;
+    if (field.ParentTopicID != 0)
+        BuildParentIndex(field.ID);
+    UpdateParentMap();
+}
+
 void TopicTable::UpdateParentMap()
 {
     // When two fields refer to the same topic, the one added last wins.
@@ -349,10 +395,12 @@ bool TopicTable::DeleteField(qint32 fieldId)
     const int position = m_fields.PositionOf(fieldId);
     if (position < 0)
         return Fail(QStringLiteral("Topic %1 has no field %2.").arg(m_topicId).arg(fieldId));
-    if (InTransaction())
-        return Fail(QStringLiteral("Fields cannot change inside a transaction."));
     if (m_listener && !m_listener->DeleteField(*this, *m_fields.GetAt(position)))
         return Fail(QStringLiteral("The field could not be deleted from the project file."));
+    // Inside a transaction the rollback brings the field back, and with it
+    // the rows changed while it was there in their wider layout.
+    if (InTransaction())
+        m_owner->JournalFieldRemoved(this, position);
     DropFieldInMemory(position);
     return true;
 }

@@ -35,6 +35,8 @@ class FieldList {
 public:
     int Count() const { return int(m_fields.size()); }
     void Append(const FieldDescriptor& field);
+    /// Puts the field at position, the later fields' offsets raised by its size.
+    void Insert(int position, const FieldDescriptor& field);
     bool Remove(int position);
     const FieldDescriptor* GetAt(int position) const;
     const FieldDescriptor* GetById(qint32 id) const;
@@ -275,6 +277,13 @@ private:
         qint32 slot;  // -1: removed
     };
     using ParentIndex = QHash<qint32, QList<qint32>>;  // parent key -> child slots, ascending
+    /// A field deleted inside a transaction, as a rollback puts it back.
+    struct RemovedField {
+        FieldDescriptor field;  // with its offset in the wider rows
+        int position = 0;
+        QByteArray column;      // its bytes of every slot, slot after slot
+        QList<std::pair<qint32, qint32>> sparse;  // a sparse field: (row key, value) not 0
+    };
 
     char* SlotData(qint32 slot) { return m_rows.data() + qsizetype(slot) * m_rowSize; }
     const char* SlotData(qint32 slot) const { return m_rows.constData() + qsizetype(slot) * m_rowSize; }
@@ -303,6 +312,9 @@ private:
     void ApplyDefaults(RowBuffer& buffer) const;
     void UpdateParentMap();
     void DropFieldInMemory(int position);
+    /// The field at its place again, with the values it had; slots made
+    /// after it went take their default.
+    void RestoreFieldInMemory(const RemovedField& removed);
     bool DeleteCascade(qint32 key, QList<ObjectRef>& removed, QList<ObjectRef>& changed,
                        QSet<QPair<qint32, qint32>>& deleting, int depth);
     void AppendTemplateAt(QString& buffer, qsizetype start, const char* row, bool full, int depth) const;

@@ -35,6 +35,7 @@ constexpr int kIdleMs = 200;
 constexpr int kImageRole = Qt::UserRole + 1;  ///< 1 marks the current model
 constexpr int kNameRole = Qt::UserRole + 2;   ///< the last accepted name
 constexpr int kBarsHeight = 53;               ///< the panes start below menu and toolbar
+constexpr int kNewModelRefused = 218325;      ///< the project refused a new model
 
 /// A wait cursor for the long model operations.
 class WaitCursor {
@@ -965,8 +966,10 @@ void CModelerDlg::NewModel(qint32 kind)
         return;
     QString name;
     const qint32 id = core.NewModel(name, kind);
-    if (id == 0)
+    if (id == 0) {
+        ShowMessage(LoadString(kNewModelRefused), MessageKind::Error);
         return;
+    }
     AppendModel(id, name, true);
     MakeCurrent(id);
     if (kind != 0)

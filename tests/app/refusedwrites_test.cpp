@@ -17,9 +17,13 @@
 #include "store/storeids.h"
 #include "ui/dlgbase.h"
 #include "ui/sidecolumng.h"
+#include "ui/numberentrydlg.h"
+#include "ui/redit4list.h"
 #include "ui/richtextinputdlg.h"
 
 #include <QLineEdit>
+#include <QPointer>
+#include <QSpinBox>
 #include <QTextEdit>
 
 using namespace frametest;
@@ -27,9 +31,13 @@ using doctest::AddRow;
 
 namespace {
 
+/// The sender id of a list window of codes.
+constexpr qint32 kCodeList = 600;
+
 /// The tables whose rows a refused command must leave as they were.
-const char* const kDataTables[] = {"Textgroups", "Texts", "Textsets", "Textlinks", "Codewords", "Codings",
-                                   "Memos",      "Links", "MediaMarks", "sys_Values", "sys_Setup"};
+const char* const kDataTables[] = {"Textgroups", "Texts",    "Textsets",  "Textlinks",  "Codewords", "Wordsets",
+                                   "Wordlinks",  "Codings",  "Memos",     "Links",      "MediaMarks", "sys_Values",
+                                   "sys_Setup"};
 
 class RefusedWritesTest : public FrameTest {
 protected:
@@ -65,11 +73,17 @@ protected:
                          {CodingField::FinishChar, 7}, {CodingField::Page, 1}});
         ASSERT_TRUE(document.RecountCodings());
         ASSERT_NE(document.CreateCodeVariable(place, false), 0);
+        ASSERT_TRUE(document.NewDocumentSetFromGroup(group));
+        QList<qint32> members;
+        db().GetAllKeys(ObjectKind::DocumentSetMembers, members);
+        ASSERT_FALSE(members.isEmpty());
+        member = members.first();
         CloseProject();
         messages.texts.clear();
     }
     void TearDown() override
     {
+        CREdit4List::DestroyActive();
         if (frame && frame->GetDocument())
             CloseProject();
         FrameTest::TearDown();
@@ -151,6 +165,44 @@ protected:
             QTest::mouseClick(FindControl(dialog, 1), Qt::LeftButton);
         });
     }
+    /// The same for the weight dialog.
+    void TypeIntoWeightDialog(int typed)
+    {
+        WhenModalShows([this, typed](QWidget* modal) {
+            auto* dialog = qobject_cast<NumberEntryDlg*>(modal);
+            if (!dialog) {
+                ADD_FAILURE() << "another dialog";
+                modal->close();
+                return;
+            }
+            WhenModalShows([this](QWidget* again) {
+                if (auto* shown = qobject_cast<NumberEntryDlg*>(again))
+                    offered = QString::number(shown->Edit()->value());
+                qobject_cast<QDialog*>(again)->reject();
+            });
+            dialog->Edit()->setValue(typed);
+            dialog->accept();
+        });
+    }
+    /// A drop as a tree asks for it.
+    void Drop(qint32 draggedKind, qint32 dragged, qint32 targetKind, qint32 target, qint32 answer = 1)
+    {
+        DropNotifyInfo drop;
+        drop.perform = true;
+        drop.answer = answer;
+        drop.draggedKind = draggedKind;
+        drop.draggedId = dragged;
+        drop.targetKind = targetKind;
+        drop.targetId = target;
+        frame->Requests().Route(drop);
+    }
+    /// The question asked before deleting tells nothing of the refusal.
+    void TakeQuestion()
+    {
+        ASSERT_FALSE(messages.texts.isEmpty());
+        EXPECT_TRUE(messages.texts.first().endsWith(u'?')) << messages.texts.first().toStdString();
+        messages.texts.removeFirst();
+    }
     static QString Refuse(const char* when, const char* table)
     {
         return QStringLiteral("CREATE TRIGGER [refuse] BEFORE %1 ON [%2] BEGIN SELECT RAISE(ABORT, 'refused'); END;")
@@ -158,7 +210,7 @@ protected:
     }
 
     QString path, other, offered;
-    qint32 group = 0, later = 0, anna = 0, ben = 0, code = 0, subcode = 0, place = 0, coding = 0;
+    qint32 group = 0, later = 0, anna = 0, ben = 0, code = 0, subcode = 0, place = 0, coding = 0, member = 0;
 };
 
 struct Route {
@@ -167,6 +219,7 @@ struct Route {
     std::function<void()> command;  // the command as the user gives it
     QString typed;                  // what the user typed, offered again
     std::function<void()> kept;     // what else must still be there
+    std::function<void()> prepare = {};  // run in the open project before its rows are taken
 };
 
 }  // namespace
@@ -179,7 +232,8 @@ TEST_F(RefusedWritesTest, ARefusedWriteChangesNothingIsToldOnceAndKeepsWhatWasTy
         {"long name of a code", Refuse("INSERT", "sys_Setup"),
          [this] {
              TypeIntoTextDialog(QStringLiteral("Work, as the interviewees use the word"));
-             Choose(ObjectKind::Codes, subcode, ID_OBJ_WORD_EDITALIAS, PaneControlId::CodeTree);
+             // The tree leaves the long name to the code lists.
+             Choose(ObjectKind::Codes, subcode, ID_OBJ_WORD_EDITALIAS, kCodeList);
          },
          QStringLiteral("Work, as the interviewees use the word"), {}},
         {"comment of a coding", Refuse("UPDATE", "Codings"),
@@ -201,6 +255,7 @@ TEST_F(RefusedWritesTest, ARefusedWriteChangesNothingIsToldOnceAndKeepsWhatWasTy
          [this] {
              messages.AddAnswers({MessageAnswer::Ok});
              Choose(ObjectKind::Codes, place, ID_OBJ_WORD_VAR_DELETE, PaneControlId::CodeTree);
+             TakeQuestion();
          },
          {}, [this] { EXPECT_NE(document.GetCodeLinkObject(place, false), 0); }},
         {"undone coding action", Refuse("DELETE", "Codings"),
@@ -212,6 +267,7 @@ TEST_F(RefusedWritesTest, ARefusedWriteChangesNothingIsToldOnceAndKeepsWhatWasTy
          [this] {
              messages.AddAnswers({MessageAnswer::Ok});
              Choose(ObjectKind::Documents, ben, ID_OBJ_TEXT_DELETE, PaneControlId::DocumentTree);
+             TakeQuestion();
          },
          {}, [this] { EXPECT_TRUE(db().GetTable(ObjectKind::Documents)->HasKey(ben)); }},
         {"document moved to another group", Refuse("UPDATE", "Codings"),
@@ -242,9 +298,32 @@ TEST_F(RefusedWritesTest, ARefusedWriteChangesNothingIsToldOnceAndKeepsWhatWasTy
              frame->Requests().Route(drop);
          },
          {}, [this] { EXPECT_EQ(db().GetRowCount(ObjectKind::Codings), 3); }},
-        {"browser's edit when another project opens", Refuse("UPDATE", "Texts"),
+        {"weight of a coding", Refuse("UPDATE", "Codings"),
          [this] {
-             ASSERT_TRUE(document.SetOpenDocument(anna, OpenMode::ActiveTab));
+             TypeIntoWeightDialog(70);
+             Choose(ObjectKind::Codings, coding, ID_OBJ_CODING_WEIGHT, PaneControlId::RetrievedSegments);
+         },
+         QStringLiteral("70"), {}},
+        {"copied code inserted", Refuse("INSERT", "Codewords"),
+         [this] {
+             // A copy takes the code's subcodes.
+             Choose(ObjectKind::Codes, code, ID_OBJ_WORD_COPY, PaneControlId::CodeTree);
+             Choose(ObjectKind::Codes, place, ID_OBJ_WORD_INSERT, PaneControlId::CodeTree);
+         },
+         {}, [this] { EXPECT_EQ(db().GetRowCount(ObjectKind::Codes), 3); }},
+        {"document of a set member opened", Refuse("UPDATE", "Texts"),
+         [this] { Choose(ObjectKind::DocumentSetMembers, member, ID_OBJ_TEXTLINK_OPEN, PaneControlId::DocumentTree); },
+         {}, [this] { EXPECT_EQ(document.GetShownDocument(), 0); }},
+        {"document set of a dropped group", Refuse("INSERT", "Textsets"),
+         [this] { Drop(ObjectKind::DocumentGroups, group, ObjectKind::DocumentSetsRoot, 0); }, {}, {}},
+        {"code set of a dropped code", Refuse("INSERT", "Wordsets"),
+         [this] { Drop(ObjectKind::Codes, code, ObjectKind::CodeSetsRoot, 0); }, {}, {}},
+        {"new document set", Refuse("INSERT", "Textsets"),
+         [this] { Choose(ObjectKind::DocumentSetsRoot, 0, ID_OBJ_SETS_NEW, PaneControlId::DocumentTree); }, {}, {}},
+        // The text is refused; the document was open before.
+        {"browser's edit when another project opens", Refuse("UPDATE OF [Text]", "Texts"),
+         [this] {
+             ASSERT_EQ(document.GetShownDocument(), anna);
              TextCoderWindow* browser = frame->BrowserWindow();
              ASSERT_TRUE(browser->SetEditable(true));
              QTest::keyClicks(browser->TextControl(), QStringLiteral("Keep me "));
@@ -253,28 +332,27 @@ TEST_F(RefusedWritesTest, ARefusedWriteChangesNothingIsToldOnceAndKeepsWhatWasTy
              EXPECT_TRUE(browser->IsEditMode());
              if (browser->TextControl()->TextMap().text().contains(QStringLiteral("Keep me ")))
                  offered = QStringLiteral("Keep me ");
+             // The caret back where the open put it: its place is view state,
+             // which the close keeps whatever the text.
+             QTest::keyClick(browser->TextControl(), Qt::Key_Home, Qt::ControlModifier);
              // The program's close stops as well.
              messages.texts.clear();
              EXPECT_FALSE(frame->close());
              EXPECT_EQ(messages.texts.size(), 1);
          },
-         QStringLiteral("Keep me "), {}},
+         QStringLiteral("Keep me "), {}, [this] { ASSERT_TRUE(document.SetOpenDocument(anna, OpenMode::ActiveTab)); }},
     };
-    // Routes not yet brought under the rule: they tell twice or not at all,
-    // or lose what was typed. Their rows stay written and run again once
-    // the route is mended.
-    const QStringList pending = {QStringLiteral("long name of a code"), QStringLiteral("comment of a coding"),
-                                 QStringLiteral("new code with its memo"), QStringLiteral("deleted variable of a code"),
-                                 QStringLiteral("deleted document"),
-                                 QStringLiteral("browser's edit when another project opens")};
     // The first open through the frame stores its options in the file:
     // that write belongs to no route.
     OpenThroughMenu(path);
     CloseProject();
     for (const Route& route : routes) {
-        if (pending.contains(QLatin1String(route.name)))
-            continue;
         SCOPED_TRACE(route.name);
+        if (route.prepare) {
+            OpenThroughMenu(path);
+            route.prepare();
+            CloseProject();
+        }
         const QStringList before = Rows();
         ASSERT_TRUE(projecttest::ExecOnFile(path, {route.trigger}));
         OpenThroughMenu(path);

@@ -79,6 +79,7 @@ public:
         journal.append({change, table->GetTopicId(), slot, row != nullptr});
     }
     void JournalFieldAdded(TopicTable*, qint32) override {}
+    void JournalFieldRemoved(TopicTable*, int) override {}
     bool HoldsFieldWrites() const override { return false; }
     void HoldFieldWrite(const TopicTable&, qint32, qint32) override {}
     bool BatchesRemovals() const override { return false; }

@@ -311,6 +311,73 @@ TEST_F(TopicDatabaseTest, AFieldIsAddedToFileAndMemoryOrToNeither)
     EXPECT_EQ(engine.CountRows(QStringLiteral("sys_Fields"), QStringLiteral("[TopicID]=8 AND [ID]>100000000")), 1);
 }
 
+TEST_F(TopicDatabaseTest, AFieldDeletedInsideATransactionComesBackWithItsValuesOnRollback)
+{
+    const qint32 a = AddCode(QStringLiteral("A"));
+    const qint32 b = AddCode(QStringLiteral("B"));
+    FieldDescriptor score = FieldDescriptor::FromFieldRecord(0, QStringLiteral("Score"), {}, FieldType::Real, 0x82, 0,
+                                                             QStringLiteral("1.5"), 0);
+    ASSERT_TRUE(db.AddField(ObjectKind::Codes, score));
+    const auto set = [&](qint32 key, qint32 field, const QString& text) {
+        RowBuffer row;
+        return db.ReadRow(ObjectKind::Codes, key, row, false) && row.SetFieldText(field, text);
+    };
+    const auto scoreOf = [&](qint32 key) {
+        RowBuffer row;
+        FieldValue value;
+        return db.ReadRow(ObjectKind::Codes, key, row, false) && row.GetFieldValue(score.ID, value) ? value.Format()
+                                                                                                  : QString();
+    };
+    const auto inFile = [&](const char* value) {
+        return engine.CountRows(QStringLiteral("Codewords"), QStringLiteral("[%1]=%2").arg(score.Source, QLatin1String(value)));
+    };
+    ASSERT_TRUE(set(a, score.ID, QStringLiteral("2.5")));
+    ASSERT_TRUE(set(b, score.ID, QStringLiteral("3.5")));
+    const qint32 rowSize = db.GetTable(ObjectKind::Codes)->GetRowSize();
+
+    // Rows changed before the deletion, made after it and changed after it
+    // all come back in their own layout, the field's values with them.
+    ASSERT_TRUE(db.BeginTransaction());
+    ASSERT_TRUE(set(a, 5, QStringLiteral("A renamed")));
+    ASSERT_TRUE(db.DeleteField(ObjectKind::Codes, score.ID));
+    EXPECT_EQ(db.CountUserFields(ObjectKind::Codes), 0);
+    ASSERT_NE(AddCode(QStringLiteral("C")), 0);
+    ASSERT_TRUE(set(b, 5, QStringLiteral("B renamed")));
+    ASSERT_TRUE(db.RollbackTransaction());
+    EXPECT_EQ(db.CountUserFields(ObjectKind::Codes), 1);
+    EXPECT_EQ(db.GetTable(ObjectKind::Codes)->GetRowSize(), rowSize);
+    EXPECT_EQ(db.GetRowCount(ObjectKind::Codes), 2);
+    EXPECT_EQ(db.FormatRowDisplay(ObjectKind::Codes, a, false), QStringLiteral("A"));
+    EXPECT_EQ(db.FormatRowDisplay(ObjectKind::Codes, b, false), QStringLiteral("B"));
+    EXPECT_EQ(scoreOf(a), QStringLiteral("2.5"));
+    EXPECT_EQ(scoreOf(b), QStringLiteral("3.5"));
+    EXPECT_EQ(inFile("2.5"), 1);
+    EXPECT_EQ(FileRows("Codewords"), 2);
+
+    // A value held for the commit: once an inner rollback brought its field
+    // back, the commit writes it; a field gone for good has nothing to write.
+    ASSERT_TRUE(db.BeginTransaction());
+    ASSERT_TRUE(db.HoldFieldWrites());
+    ASSERT_TRUE(set(a, score.ID, QStringLiteral("9")));
+    ASSERT_TRUE(db.BeginTransaction());
+    ASSERT_TRUE(db.DeleteField(ObjectKind::Codes, score.ID));
+    ASSERT_TRUE(db.RollbackTransaction());
+    ASSERT_TRUE(db.CommitTransaction());
+    EXPECT_EQ(scoreOf(a), QStringLiteral("9"));
+    EXPECT_EQ(inFile("9"), 1);
+
+    // Committed, it is gone from both.
+    ASSERT_TRUE(db.BeginTransaction());
+    ASSERT_TRUE(db.HoldFieldWrites());
+    ASSERT_TRUE(set(a, score.ID, QStringLiteral("7")));
+    ASSERT_TRUE(db.DeleteField(ObjectKind::Codes, score.ID));
+    ASSERT_TRUE(db.CommitTransaction());
+    EXPECT_EQ(db.CountUserFields(ObjectKind::Codes), 0);
+    EXPECT_LT(db.GetTable(ObjectKind::Codes)->GetRowSize(), rowSize);
+    EXPECT_FALSE(engine.db.GetColumnNames(QStringLiteral("Codewords")).contains(score.Source));
+    EXPECT_EQ(db.FormatRowDisplay(ObjectKind::Codes, b, false), QStringLiteral("B"));
+}
+
 TEST_F(TopicDatabaseTest, BlobsAreLoadedOnRequestAndNeverLost)
 {
     const QByteArray rtf = QByteArray("{\\rtf1\\ansi ") + QByteArray("Das Interview beginnt. ").repeated(300) + "}";
