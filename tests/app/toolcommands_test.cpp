@@ -124,8 +124,9 @@ protected:
     QMenu* ShownPopup()
     {
         QMenu* menu = frame->Tools().ShownToolPopup();
-        if (menu)
+        if (menu) {
             EXPECT_TRUE(QTest::qWaitForWindowExposed(menu));
+        }
         return menu;
     }
     QStringList Texts(QMenu* menu)
