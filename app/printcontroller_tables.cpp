@@ -47,7 +47,6 @@ constexpr int OpenCodeList = 211016;
 constexpr int ExportDocumentVariables = 211017;
 constexpr int ExportCodeVariables = 211018;
 constexpr int ImportSegments = 211019;
-constexpr int CodesActivated = 211029;
 constexpr int ListNotRead = 211030;
 constexpr int ProjectWorkbook = 211032;
 constexpr int SheetNotWritten = 211033;

@@ -120,7 +120,7 @@ void TreeController::NewCodeUnder(qint32 parent)
     dialog.m_parentCode = parent;
     if (g_qdaOptions.GetBool(QdaOption::CheckNewCodeNames))
         document->ListCodeNames(dialog.m_names);
-    dialog.SetColourChooser([this](QWidget* owner, COLORREF& colour, const QList<COLORREF>& used) {
+    dialog.SetColourChooser([](QWidget* owner, COLORREF& colour, const QList<COLORREF>& used) {
         return PickColour(owner, colour, used);
     });
     const qint32 code = ExecNewCodeUntilStored(dialog, *document, parent, [](const QString& text) {

@@ -109,9 +109,9 @@ public:
     int GetZoom() const { return m_zoom; }
     /// One point up to the largest, down to the smallest, or back to the
     /// default; a step past the limits does nothing.
-    void ZoomIn();
-    void ZoomOut();
-    void ZoomReset();
+    void ZoomIn() override;
+    void ZoomOut() override;
+    void ZoomReset() override;
 
     // ---- Selection ------------------------------------------------------------------
     /// The selected cells, row by row.

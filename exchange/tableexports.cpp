@@ -161,7 +161,6 @@ void ForEachPlainText(TopicDatabase& db, qint32 topic, const QList<qint32>& ids,
                 apply(batch.first + qsizetype(j), batch.jobs[j]);
         });
 }
-constexpr int kTextShare = 55;                // percent of an HTML page for the text column
 constexpr qsizetype kLinkTextUnits = 63;
 
 TableExports::Opener& OpenerSlot()

@@ -39,7 +39,6 @@ namespace {
 constexpr int kCommandTextFlag = 1;   // GetString maps a command id to its text id
 constexpr int kMinColumnWidth = 20;
 constexpr int kGridMargin = 7;
-constexpr int kGridTop = 29;
 
 struct VariantInfo {
     const char* placement;

@@ -199,7 +199,7 @@ TEST_F(ConditionCommandsTest, CodeSystemMenuActivatesCodesByTheirVariables)
 
 TEST_F(ConditionCommandsTest, InterCoderCheckFillsTheTwoListsAndKeepsTheChoices)
 {
-    WhenModalShows([this](QWidget* modal) {
+    WhenModalShows([](QWidget* modal) {
         auto* dialog = qobject_cast<CInterCoderOptDlg*>(modal);
         ASSERT_TRUE(dialog);
         EXPECT_EQ(qobject_cast<QSpinBox*>(FindControl(dialog, 1091))->value(), 90);

@@ -317,10 +317,10 @@ TEST_F(ExportCommandsTest, ANumberedExportKeepsATableWholeAndOnce)
 
 TEST_F(ExportCommandsTest, TheCodeSystemAsRichTextIndentsEachLevelAndSetsMemosApart)
 {
-    const qint32 top = document.NewCode({.name = QStringLiteral("Emotions")});
-    const qint32 joy = document.NewCode({.parent = top, .name = QStringLiteral("Joy")});
-    ASSERT_GT(document.NewCode({.parent = joy, .name = QStringLiteral("At night")}), 0);
-    ASSERT_GT(document.NewCode({.name = QStringLiteral("Places")}), 0);
+    const qint32 top = document.NewCode({0, QStringLiteral("Emotions"), 0, {}, {}});
+    const qint32 joy = document.NewCode({top, QStringLiteral("Joy"), 0, {}, {}});
+    ASSERT_GT(document.NewCode({joy, QStringLiteral("At night"), 0, {}, {}}), 0);
+    ASSERT_GT(document.NewCode({0, QStringLiteral("Places"), 0, {}, {}}), 0);
     bool created = false;
     ASSERT_GT(document.GetCodeMemo(joy, created, true, QByteArray("{\\rtf1\\ansi About joy}")), 0);
     QCoreApplication::processEvents();
@@ -361,7 +361,7 @@ TEST_F(ExportCommandsTest, TheCodeSystemAsRichTextIndentsEachLevelAndSetsMemosAp
 TEST_F(ExportCommandsTest, TheCodingsListAsTabTextHoldsTheWholeSegment)
 {
     const QString segment = QStringLiteral("The segment begins, ") + QString(100, u'x') + QStringLiteral(" and ends here.");
-    const qint32 code = document.NewCode({.name = QStringLiteral("Theme")});
+    const qint32 code = document.NewCode({0, QStringLiteral("Theme"), 0, {}, {}});
     doctest::AddRow(db(), ObjectKind::Codings,
                     {{CodingField::Document, text},
                      {CodingField::Code, code},
@@ -395,7 +395,7 @@ TEST_F(ExportCommandsTest, TabTextAsksBeforeTheCodePageLosesCharacters)
 {
     // Greek, Chinese and an emoji (one character of two units): nine lost.
     for (const QString& name : {QStringLiteral(u"Ελπίδα"), QStringLiteral(u"希望"), QStringLiteral(u"Joy \U0001F600")})
-        ASSERT_GT(document.NewCode({.name = name}), 0);
+        ASSERT_GT(document.NewCode({0, name, 0, {}, {}}), 0);
     const QString file = dir.file(QStringLiteral("matrix.txt"));
     const QByteArray old("old\r\n");
     const QString question = LoadString(218090).arg(9).arg(QStringLiteral("matrix.txt"));
@@ -419,8 +419,9 @@ TEST_F(ExportCommandsTest, TabTextAsksBeforeTheCodePageLosesCharacters)
         EXPECT_EQ(messages.texts, QStringList({LoadString(100620), question})) << int(c.answer);
         EXPECT_TRUE(bytes.startsWith(c.begins)) << int(c.answer);
         EXPECT_TRUE(bytes.contains(c.contains)) << int(c.answer) << bytes.toHex().toStdString();
-        if (c.answer == MessageAnswer::Cancel)
+        if (c.answer == MessageAnswer::Cancel) {
             EXPECT_EQ(bytes, old);
+        }
     }
 }
 

@@ -129,7 +129,7 @@ TEST_F(FindTest, HitsFillTheSearchHitListTitledWithTheirDocuments)
     // An earlier search's rows go.
     doctest::AddRow(db(), ObjectKind::SearchHits,
                     {{SearchHitField::Document, ben}, {SearchHitField::Text, QStringLiteral("old")}});
-    RunFind(FindCommand::Find, [this](CSearchDlgBase* dialog) {
+    RunFind(FindCommand::Find, [](CSearchDlgBase* dialog) {
         AddTerm(dialog, QStringLiteral("work"));
         Click(dialog, SearchDlgIds::WholeWords);
     });

@@ -314,8 +314,9 @@ TEST_F(MenuEffectsTest, TheMarginCodesTheSelectionWithTheCodeOfTheLatestCoding)
     menu = RightClick(ObjectKind::DocumentText, 0, PaneControlId::DocumentBrowser);
     ASSERT_NE(menu, nullptr);
     for (QAction* action : menu->actions())
-        if (action->data().toInt() == ID_CODE_WITH_LAST_CODE)
+        if (action->data().toInt() == ID_CODE_WITH_LAST_CODE) {
             EXPECT_FALSE(action->isEnabled());
+        }
     menu->close();
 }
 
@@ -368,8 +369,9 @@ TEST_F(MenuEffectsTest, ASelectionInTheSegmentsTextOffersTheSegmentsMenu)
     menu = frame->Context().ShownMenu();
     ASSERT_NE(menu, nullptr);
     for (QAction* action : menu->actions())
-        if (action->data().toInt() == ID_OBJ_SEGMENTS_WEIGHT)
+        if (action->data().toInt() == ID_OBJ_SEGMENTS_WEIGHT) {
             EXPECT_EQ(action->isChecked(), filter);
+        }
     ClickCommandIn(menu, ID_OBJ_SEGMENTS_WEIGHT);
     QCoreApplication::processEvents();
     EXPECT_NE(settings.weightFilter, filter);

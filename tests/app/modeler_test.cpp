@@ -865,8 +865,9 @@ TEST_F(ModelerTest, APictureNamedWithoutExtensionTakesTheFormatOfTheChosenFilter
         ASSERT_EQ(messages.prompts.size(), 1);
         EXPECT_TRUE(messages.prompts[0].defaultSuffix.isEmpty()) << "the dialog adds no suffix of its own";
         EXPECT_TRUE(testutil::ReadFile(dir.file(QString::fromLatin1(c.written))).startsWith(c.magic));
-        if (QString::fromLatin1(c.typed) != QString::fromLatin1(c.written))
+        if (QString::fromLatin1(c.typed) != QString::fromLatin1(c.written)) {
             EXPECT_FALSE(QFileInfo::exists(dir.file(QString::fromLatin1(c.typed))));
+        }
     }
     EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join(u'\n').toStdString();
 }

@@ -48,7 +48,7 @@ protected:
         EXPECT_TRUE(maker.OpenProject(maker.OpenProjectFile(path, QStringLiteral("MAIN")), false));
         const qint32 group = maker.NewDocumentGroupNamed(QStringLiteral("Field notes"));
         EXPECT_TRUE(maker.NewDocument(group, QStringLiteral("Note 1"), "{\\rtf1\\ansi At the market.}", {}));
-        EXPECT_TRUE(maker.NewCode({0, QStringLiteral("Places"), 0}));
+        EXPECT_TRUE(maker.NewCode({0, QStringLiteral("Places"), 0, {}, {}}));
         maker.CloseDatabase();
         return path;
     }

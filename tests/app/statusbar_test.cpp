@@ -63,8 +63,9 @@ TEST_F(StatusBarTest, SubcodesAndTheSortKeySwitchOverAndTheirPicturesFollow)
     for (const int expected : {1, 2, 3}) {
         DoubleClick(StatusPane::SortKey, 10);
         EXPECT_EQ(settings().sortOrder, expected);
-        if (expected < 3)
+        if (expected < 3) {
             EXPECT_FALSE(seen.contains(IconOf(StatusPane::SortKey))) << "key " << expected;
+        }
         seen.append(IconOf(StatusPane::SortKey));
     }
     EXPECT_EQ(IconOf(StatusPane::SortKey), sortThree);

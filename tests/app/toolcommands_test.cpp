@@ -125,8 +125,9 @@ protected:
     QMenu* ShownPopup()
     {
         QMenu* menu = frame->Tools().ShownToolPopup();
-        if (menu)
+        if (menu) {
             EXPECT_TRUE(QTest::qWaitForWindowExposed(menu, testutil::kEventWaitMs));
+        }
         return menu;
     }
     QStringList Texts(QMenu* menu)

@@ -264,7 +264,7 @@ TEST_F(FrameEditing, TheMenuKeyOpensTheActivePanesMenuAndTheSearchBarToggles)
     OpenAnnaInActiveFrame();
     // The document tree: the menu of its selected node.
     frame->DocumentTree()->TreeView()->setFocus();
-    QContextMenuEvent onTree(QContextMenuEvent::Keyboard, QPoint(0, 0));
+    QContextMenuEvent onTree(QContextMenuEvent::Keyboard, QPoint(0, 0), frame->focusWidget()->mapToGlobal(QPoint(0, 0)));
     QApplication::sendEvent(frame->focusWidget(), &onTree);
     QMenu* menu = frame->Context().ShownMenu();
     ASSERT_TRUE(menu);
@@ -275,7 +275,7 @@ TEST_F(FrameEditing, TheMenuKeyOpensTheActivePanesMenuAndTheSearchBarToggles)
 
     // The browser's text: its menu offers "Edit text".
     browser().FocusView();
-    QContextMenuEvent onText(QContextMenuEvent::Keyboard, QPoint(0, 0));
+    QContextMenuEvent onText(QContextMenuEvent::Keyboard, QPoint(0, 0), frame->focusWidget()->mapToGlobal(QPoint(0, 0)));
     QApplication::sendEvent(frame->focusWidget(), &onText);
     ASSERT_TRUE(ClickContextCommand(FormatCommand::EditText));
     EXPECT_TRUE(browser().IsEditMode());

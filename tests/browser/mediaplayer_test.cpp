@@ -31,8 +31,9 @@ protected:
     QString Tone(const QString& name, double seconds, int sampleRate = 8000)
     {
         const QString path = dir.file(name);
-        if (!QFileInfo::exists(path))
+        if (!QFileInfo::exists(path)) {
             EXPECT_TRUE(testutil::MakeToneWav(path, seconds, sampleRate)) << "sox failed for " << name.toStdString();
+        }
         return path;
     }
     /// An active player with the file loaded and its duration known.

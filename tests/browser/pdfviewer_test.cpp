@@ -428,8 +428,9 @@ TEST_F(PdfViewer, RendersOfAClosedDocumentAreDroppedAndAPageIsDrawnOnceAtATime)
         ASSERT_TRUE(QTest::qWaitFor([&] { return !renderer.HasPending(); }, testutil::kEventWaitMs));
         EXPECT_LE(renderer.RenderCount() - before, 3);   // the large page, then 5 and 6
         for (const QList<QVariant>& result : rendered)
-            if (result.at(1).toSize() != large)
+            if (result.at(1).toSize() != large) {
                 EXPECT_EQ(result.at(3).value<QImage>().size(), QSize(30, 40));
+            }
         // Destroyed with requests waiting.
         for (int page = 0; page < 7; ++page)
             renderer.Request(page, size, QRect(QPoint(0, 0), size));

@@ -118,8 +118,9 @@ TEST_F(WordFrequencyTest, StopListCaseAndLengthRules)
     doc.SetWordList(QStringLiteral("the"), false);
     qint32 previous = 0;
     for (const auto& c : cases) {
-        if (previous)
+        if (previous) {
             ASSERT_TRUE(doc.DeleteItems({{ObjectKind::Documents, previous}}));
+        }
         previous = Text("T", c.text);
         g_dictioOptions.SetValueText(DictioOption::CaseSensitive, c.caseSensitive ? QStringLiteral("1") : QStringLiteral("0"));
         Count(WordCountUnit::All);

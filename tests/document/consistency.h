@@ -44,8 +44,7 @@ inline const char* const kReferenceQueries[] = {
 /// retrieval rows) count nowhere.
 inline const char* const kCounterQueries[] = {
     "SELECT 'Codewords.Codes', COUNT(*) FROM Codewords c WHERE Codes <> (SELECT COUNT(*) FROM Codings WHERE WordID=c.ID)",
-    "SELECT 'Texts.Codes', COUNT(*) FROM Texts t WHERE Codes <> "
-    "(SELECT COUNT(*) FROM Codings WHERE TextID=t.ID AND WordID<>0)",
+    "SELECT 'Texts.Codes', COUNT(*) FROM Texts t WHERE Codes <> (SELECT COUNT(*) FROM Codings WHERE TextID=t.ID AND WordID<>0)",
     "SELECT 'Texts.Memos', COUNT(*) FROM Texts t WHERE Memos <> (SELECT COUNT(*) FROM Memos WHERE TextID=t.ID)",
 };
 

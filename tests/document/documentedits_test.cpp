@@ -81,8 +81,9 @@ TEST_F(DocumentEditsTest, AFailedCommitLeavesTheProjectUnchanged)
             EXPECT_FALSE(doc.CommitDocumentEdits(Edits()));
             EXPECT_EQ(Snapshot(), before);
             const Calls calls = log.Take();
-            if (!c.announcesBeforeFailing)
+            if (!c.announcesBeforeFailing) {
                 EXPECT_EQ(calls, Calls{});
+            }
         });
     }
 }

@@ -98,8 +98,9 @@ TEST_F(TransactionTest, ARolledBackTransactionIsNeverAnnouncedAndLeavesNoRow)
                 CKorDoc::Transaction inner(doc);
                 Code(4);
                 doc.NotifyChanged(ObjectKind::Codes, code);
-                if (c.innerCommits)
+                if (c.innerCommits) {
                     EXPECT_TRUE(inner.Commit());
+                }
             }
             outer.Rollback();
             EXPECT_FALSE(outer.Commit()) << "nothing left to commit";

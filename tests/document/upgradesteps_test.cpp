@@ -59,8 +59,9 @@ protected:
         const QString copy = dir.file(QStringLiteral("stopped%1.kv4").arg(++m_stops));
         EXPECT_TRUE(QFile::copy(path, copy));
         const QString log = path + QStringLiteral("-wal");
-        if (QFile::exists(log))
+        if (QFile::exists(log)) {
             EXPECT_TRUE(QFile::copy(log, copy + QStringLiteral("-wal")));
+        }
         return QueryRows(copy, sql);
     }
     /// Runs the program's events until the stopped file gives the rows, or

@@ -89,8 +89,9 @@ TEST(HtmlTablePage, RowsMadeApartAndInBlocksMatchRowsAddedOneByOne)
         for (const QString& cell : cellsOf(r))
             rows.AddCell(cell);
         rows.EndRow();
-        if (r == kRows / 3)
+        if (r == kRows / 3) {
             ASSERT_TRUE(made.AddRows(rows.Take()));
+        }
     }
     ASSERT_TRUE(made.AddRows(rows.Take()));
     ASSERT_TRUE(made.Finish()) << made.Error().toStdString();

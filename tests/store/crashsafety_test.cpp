@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -52,9 +53,13 @@ constexpr char kSetupKey[] = "crash counter";
 
 enum Kind { AddOne = 0, AddThree = 1, Change = 2, Delete = 3, SetCounter = 4 };
 
-void Report(const char* format, auto... values)
+/// A line to the parent; the format is checked at each call.
+[[gnu::format(printf, 1, 2)]] void Report(const char* format, ...)
 {
-    std::printf(format, values...);
+    va_list values;
+    va_start(values, format);
+    std::vprintf(format, values);
+    va_end(values);
     std::printf("\n");
     std::fflush(stdout);
 }

@@ -551,8 +551,9 @@ TEST_F(CanvasWindow, ObjectTextsShowGeoLinksAndLinkedFiles)
         EXPECT_EQ(canvas->BuildObjectText(object, rich, text, rtf, size, c.geoMode), c.shown) << c.what;
         EXPECT_EQ(text, c.text) << c.what;
         EXPECT_FALSE(rich) << c.what;
-        if (c.shown)
+        if (c.shown) {
             EXPECT_EQ(size, QSize(300, 32)) << c.what;
+        }
     }
 }
 
