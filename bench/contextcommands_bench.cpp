@@ -316,8 +316,11 @@ void BM_DeleteCodingsSelectedInTheList(benchmark::State& state)
         program.Choose(ObjectKind::Codings, qint32(selected.value(0)), ID_OBJ_CODING_DELETE, 0, selected);
         state.PauseTiming();
         deleted += before - program.Db().GetRowCount(ObjectKind::Codings);
-        if (list->RowCount() != 0)
+        if (list->RowCount() != 0) {
+            // A run that ended in an error may not take up the timing again.
             state.SkipWithError("rows left in the list");
+            break;
+        }
         state.ResumeTiming();
     }
     state.counters["deleted"] = double(deleted);
