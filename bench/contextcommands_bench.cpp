@@ -90,7 +90,11 @@ public:
         target.item = item;
         target.sender = sender;
         target.selection = std::move(selection);
-        Frame()->OnCommand(command);
+        // The route a menu's command takes: the context commands come
+        // before the controllers.
+        for (ICommandTarget* next : Frame()->CommandRoute())
+            if (next && next->OnCommand(command))
+                break;
         QCoreApplication::processEvents();
     }
     qint32 CodingsOf(qint32 code) const { return Db().GetIntValue(ObjectKind::Codes, code, CodeField::Codes); }
