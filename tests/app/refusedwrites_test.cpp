@@ -26,6 +26,8 @@
 #include <QSpinBox>
 #include <QTextEdit>
 
+#include <functional>
+
 using namespace frametest;
 using doctest::AddRow;
 
@@ -125,64 +127,54 @@ protected:
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
         QCoreApplication::processEvents();
     }
-    /// The text dialog that shows next gets `typed` and OK; when it shows
+    /// The dialog that shows next is filled and confirmed; when it shows
     /// again, what it holds is kept in `offered` and it is cancelled.
+    template <typename Dialog>
+    void TypeInto(std::function<void(Dialog*)> fill, std::function<QString(Dialog*)> read)
+    {
+        WhenModalShows([this, fill, read](QWidget* modal) {
+            auto* dialog = qobject_cast<Dialog*>(modal);
+            if (!dialog) {
+                ADD_FAILURE() << "another dialog";
+                modal->close();
+                return;
+            }
+            WhenModalShows([this, read](QWidget* again) {
+                if (auto* shown = qobject_cast<Dialog*>(again))
+                    offered = read(shown);
+                qobject_cast<QDialog*>(again)->reject();
+            });
+            fill(dialog);
+        });
+    }
     void TypeIntoTextDialog(const QString& typed)
     {
-        WhenModalShows([this, typed](QWidget* modal) {
-            auto* dialog = qobject_cast<CRichTextInputDlg*>(modal);
-            if (!dialog) {
-                ADD_FAILURE() << "another dialog";
-                modal->close();
-                return;
-            }
-            WhenModalShows([this](QWidget* again) {
-                if (auto* shown = qobject_cast<CRichTextInputDlg*>(again))
-                    offered = shown->Edit()->text();
-                qobject_cast<QDialog*>(again)->reject();
-            });
-            dialog->Edit()->setText(typed);
-            dialog->accept();
-        });
+        TypeInto<CRichTextInputDlg>(
+            [typed](CRichTextInputDlg* dialog) {
+                dialog->Edit()->setText(typed);
+                dialog->accept();
+            },
+            [](CRichTextInputDlg* shown) { return shown->Edit()->text(); });
     }
-    /// The same for the new-code dialog: a name and a memo.
+    /// The new-code dialog: a name and a memo.
     void TypeIntoNewCodeDialog(const QString& name, const QString& memo)
     {
-        WhenModalShows([this, name, memo](QWidget* modal) {
-            auto* dialog = qobject_cast<CNewCodeDlg*>(modal);
-            if (!dialog) {
-                ADD_FAILURE() << "another dialog";
-                modal->close();
-                return;
-            }
-            WhenModalShows([this](QWidget* again) {
-                if (auto* shown = qobject_cast<CNewCodeDlg*>(again))
-                    offered = shown->NameField()->text() + u'|' + shown->MemoField()->toPlainText();
-                qobject_cast<QDialog*>(again)->reject();
-            });
-            QTest::keyClicks(dialog->NameField(), name);
-            QTest::keyClicks(dialog->MemoField(), memo);
-            QTest::mouseClick(FindControl(dialog, 1), Qt::LeftButton);
-        });
+        TypeInto<CNewCodeDlg>(
+            [name, memo](CNewCodeDlg* dialog) {
+                QTest::keyClicks(dialog->NameField(), name);
+                QTest::keyClicks(dialog->MemoField(), memo);
+                QTest::mouseClick(FindControl(dialog, 1), Qt::LeftButton);
+            },
+            [](CNewCodeDlg* shown) { return shown->NameField()->text() + u'|' + shown->MemoField()->toPlainText(); });
     }
-    /// The same for the weight dialog.
     void TypeIntoWeightDialog(int typed)
     {
-        WhenModalShows([this, typed](QWidget* modal) {
-            auto* dialog = qobject_cast<NumberEntryDlg*>(modal);
-            if (!dialog) {
-                ADD_FAILURE() << "another dialog";
-                modal->close();
-                return;
-            }
-            WhenModalShows([this](QWidget* again) {
-                if (auto* shown = qobject_cast<NumberEntryDlg*>(again))
-                    offered = QString::number(shown->Edit()->value());
-                qobject_cast<QDialog*>(again)->reject();
-            });
-            dialog->Edit()->setValue(typed);
-            dialog->accept();
-        });
+        TypeInto<NumberEntryDlg>(
+            [typed](NumberEntryDlg* dialog) {
+                dialog->Edit()->setValue(typed);
+                dialog->accept();
+            },
+            [](NumberEntryDlg* shown) { return QString::number(shown->Edit()->value()); });
     }
     /// A drop as a tree asks for it.
     void Drop(qint32 draggedKind, qint32 dragged, qint32 targetKind, qint32 target, qint32 answer = 1)
