@@ -46,6 +46,8 @@ protected:
     void SetUp() override
     {
         FrameTest::SetUp();
+        // The code tree starts a rename, not the fixture's recording pane.
+        pane.startsEdit = false;
         g_qdaOptions.SetBool(QdaOption::AskBeforeDeleting, true);
         ShowFrame();
         path = MakeProject(QStringLiteral("Refused.kv4"));
@@ -177,11 +179,11 @@ protected:
             [](NumberEntryDlg* shown) { return QString::number(shown->Edit()->value()); });
     }
     /// A drop as a tree asks for it.
-    void Drop(qint32 draggedKind, qint32 dragged, qint32 targetKind, qint32 target, qint32 answer = 1)
+    void Drop(qint32 draggedKind, qint32 dragged, qint32 targetKind, qint32 target, qint32 keys = 0)
     {
         DropNotifyInfo drop;
         drop.perform = true;
-        drop.answer = answer;
+        drop.modifierKeys = keys;
         drop.draggedKind = draggedKind;
         drop.draggedId = dragged;
         drop.targetKind = targetKind;
@@ -303,6 +305,34 @@ TEST_F(RefusedWritesTest, ARefusedWriteChangesNothingIsToldOnceAndKeepsWhatWasTy
              Choose(ObjectKind::Codes, place, ID_OBJ_WORD_INSERT, PaneControlId::CodeTree);
          },
          {}, [this] { EXPECT_EQ(db().GetRowCount(ObjectKind::Codes), 3); }},
+        // A copy takes the code's subcodes.
+        {"code copied by a drop", Refuse("INSERT", "Codewords"),
+         [this] { Drop(ObjectKind::Codes, code, ObjectKind::Codes, place, ModifierKey::Ctrl); }, {},
+         [this] { EXPECT_EQ(db().GetRowCount(ObjectKind::Codes), 3); }},
+        {"document copied by a drop", Refuse("INSERT", "Texts"),
+         [this] { Drop(ObjectKind::Documents, ben, ObjectKind::DocumentGroups, later, ModifierKey::Ctrl); }, {},
+         [this] { EXPECT_EQ(db().GetRowCount(ObjectKind::Documents), 2); }},
+        {"new code set", Refuse("INSERT", "Wordsets"),
+         [this] { Choose(ObjectKind::CodeSetsRoot, 0, ID_OBJ_SETS_NEW, PaneControlId::CodeTree); }, {}, {}},
+        {"code renamed in the tree", Refuse("UPDATE", "Codewords"),
+         [this] {
+             Choose(ObjectKind::Codes, subcode, ID_OBJ_WORD_RENAME, PaneControlId::CodeTree);
+             CREdit4List* editor = CREdit4List::Active();
+             ASSERT_NE(editor, nullptr);
+             QLineEdit* line = editor->findChild<QLineEdit*>();
+             ASSERT_NE(line, nullptr);
+             line->setText(QStringLiteral("Labour"));
+             QTest::keyClick(line, Qt::Key_Return);
+             // The editor opens again over the code, holding what was typed.
+             const QPointer<CREdit4List> first(editor);
+             ASSERT_TRUE(QTest::qWaitFor(
+                 [&first] { return CREdit4List::Active() != nullptr && CREdit4List::Active() != first.data(); },
+                 testutil::kEventWaitMs));
+             offered = CREdit4List::Active()->GetText();
+             CREdit4List::Active()->Finish(false);
+         },
+         QStringLiteral("Labour"),
+         [this] { EXPECT_EQ(db().FormatRowDisplay(ObjectKind::Codes, subcode, false), QStringLiteral("Work")); }},
         {"document of a set member opened", Refuse("UPDATE", "Texts"),
          [this] { Choose(ObjectKind::DocumentSetMembers, member, ID_OBJ_TEXTLINK_OPEN, PaneControlId::DocumentTree); },
          {}, [this] { EXPECT_EQ(document.GetShownDocument(), 0); }},
