@@ -365,10 +365,15 @@ bool CKorDoc::OpenProject(std::unique_ptr<ProjectDataEngine> engine, bool import
     d->m_engine->MapForReading(false);
     FindSpecialCodes();
     LoadProjectSettings();
-    // A repair not stored as done runs again at the next open.
-    static_cast<void>(UpgradeCheckOptions());
-    static_cast<void>(CheckCodingStatistics());
-    static_cast<void>(UpgradeMemoSource(false));
+    // A repair not stored as done runs again at the next open; nothing the
+    // user typed is in it, so a refusal is logged, not asked about.
+    const auto logRefused = [](bool stored, const char* repair) {
+        if (!stored)
+            qCWarning(lcRefusedWrites) << "the repair" << repair << "was not stored; it runs again at the next open";
+    };
+    logRefused(UpgradeCheckOptions(), "of the stored options");
+    logRefused(CheckCodingStatistics(), "of the coding counts");
+    logRefused(UpgradeMemoSource(false), "of the memos' sources");
     d->m_upgrade.WriteHeldLater();
 
     RebuildTree(false);
