@@ -7,6 +7,7 @@
 
 #include "document/documentids.h"
 #include "foundation/ids.h"
+#include "foundation/messageservice.h"
 #include "foundation/options.h"
 #include "foundation/richtexthelpers.h"
 #include "foundation/stringstore.h"
@@ -27,6 +28,8 @@ constexpr int kOverviewProgressText = 5763;
 /// The dictionary's switch that also writes the overviews into its
 /// validation file.
 constexpr qint32 kWriteValidationFile = DictioOption::UseStopList;
+/// "%1" the file, "%2" the reason.
+constexpr int kFileNotWrittenText = 191400;
 
 auto HitKey(const LexicalHit& hit)
 {
@@ -187,14 +190,15 @@ bool CKorDoc::BuildOverviewTable(qint32 targetDepth, const QList<qint32>& docume
     if (control) {
         const QString folder = g_dictioOptions.GetString(DictioOption::DictionaryFolder);
         const QString name = g_dictioOptions.GetString(DictioOption::ValidationFile);
-        CompleteSaveFile file(QDir(folder).filePath(name));
-        // A file that cannot be written is skipped; the table stands.
-        if (file.open(QIODevice::WriteOnly)) {
-            QString text = control->TextMap().text();
-            text.replace(u'\r', QStringLiteral("\r\n"));
-            file.write(text.toUtf8());
-            static_cast<void>(file.CommitComplete());
-        }
+        const QString path = QDir(folder).filePath(name);
+        CompleteSaveFile file(path);
+        // A file that cannot be written is said so and left as it was; the
+        // table stands.
+        QString text = control->TextMap().text();
+        text.replace(u'\r', QStringLiteral("\r\n"));
+        if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.CommitComplete())
+            ShowMessage(LoadString(kFileNotWrittenText).arg(QDir::toNativeSeparators(path), file.errorString()),
+                        MessageKind::Warning);
     }
     return true;
 }

@@ -168,6 +168,31 @@ TEST_F(RichOutputs, AFileThatCannotBeWrittenIsReportedAndNotOpened)
     EXPECT_TRUE(messages.texts[0].contains(file));
 }
 
+// The overviews go to the dictionary's validation file as well; a file
+// that cannot be written is said so, and the table stands.
+TEST_F(RichOutputs, TheValidationFileHoldsTheOverviewsOrIsReportedNotWritten)
+{
+    g_dictioOptions.SetBool(DictioOption::UseStopList, true);
+    g_dictioOptions.SetString(DictioOption::ValidationFile, QStringLiteral("Validate.txt"));
+    for (const bool folderThere : {true, false}) {
+        SCOPED_TRACE(folderThere);
+        messages.texts.clear();
+        const QString folder = dir.file(folderThere ? QStringLiteral(".") : QStringLiteral("no folder"));
+        g_dictioOptions.SetString(DictioOption::DictionaryFolder, folder);
+        EXPECT_TRUE(doc.BuildOverviewTable(0, {report}, {}));
+        QFile file(QDir(folder).filePath(QStringLiteral("Validate.txt")));
+        if (folderThere) {
+            EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join(u'\n').toStdString();
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(QString::fromUtf8(file.readAll()).startsWith(QStringLiteral("Report\r\n")));
+        } else {
+            ASSERT_EQ(messages.texts.size(), 1);
+            EXPECT_TRUE(messages.texts[0].contains(QStringLiteral("Validate.txt"))) << messages.texts[0].toStdString();
+            EXPECT_FALSE(file.exists());
+        }
+    }
+}
+
 TEST_F(RichOutputs, SearchHitsBySentenceHitAndParagraph)
 {
     const QList<qint32> hits = {ReportHit(1, 1), ReportHit(2, 2), ReportHit(3, 2), Hit(scan, 6, 10, 1, 1),
