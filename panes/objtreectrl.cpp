@@ -7,6 +7,7 @@
 #include "foundation/stringstore.h"
 #include "foundation/waitwindow.h"
 #include "panes/objectlistctrl.h"
+#include "panes/idtreemodel.h"
 #include "panes/treetexts.h"
 #include "store/fieldvalue.h"
 #include "store/oledate.h"
@@ -16,6 +17,7 @@
 
 #include <QDragEnterEvent>
 #include <QGuiApplication>
+#include <QSet>
 #include <QTreeView>
 
 namespace {
@@ -176,6 +178,9 @@ void CObjTreeCtrl::ResetContent()
 void CObjTreeCtrl::OnObjectChanged(qint32 topic, qint32 id)
 {
     CTreePaneBase::OnObjectChanged(topic, id);
+    if (topic == ObjectKind::Codes)
+        if (const TreeNode* node = FindNode(topic, id))
+            RefreshSubtreeCounts(node->parent);
     if (m_listMode && m_listSetUp)
         m_list->UpdateRowById(topic, id);
 }
@@ -326,10 +331,30 @@ bool CObjTreeCtrl::BeginEditLabel(qint32 topic, qint32 id)
     return OpenRenameEditor(node);
 }
 
+void CObjTreeCtrl::RefreshSubtreeCounts(TreeNode* from)
+{
+    // A collapsed code shows the count of its whole subtree, which no notice
+    // of a code below it names.
+    for (TreeNode* up = from; up && up->kind == ObjectKind::Codes; up = up->parent)
+        if (!up->expanded)
+            RefreshNode(up);
+}
+
+qint32 CObjTreeCtrl::ParentCodeOf(qint32 topic, qint32 id) const
+{
+    if (topic != ObjectKind::Codes)
+        return 0;
+    const TreeNode* node = FindNode(topic, id);
+    return node && node->parent && node->parent->kind == ObjectKind::Codes ? node->parent->Id() : 0;
+}
+
 void CObjTreeCtrl::OnObjectDeleted(qint32 topic, qint32 id)
 {
+    const qint32 parent = ParentCodeOf(topic, id);
     if (topic == ObjectKind::Codes || topic == ObjectKind::CodeSets || topic == ObjectKind::CodeSetMembers)
         RemoveNode(Mapped(topic, id));
+    if (parent)
+        RefreshSubtreeCounts(FindNode(ObjectKind::Codes, parent));
     if (topic == ObjectKind::Codes && m_listSetUp)
         m_list->DeleteRowById(id);
 }
@@ -338,10 +363,16 @@ void CObjTreeCtrl::OnObjectsDeleted(qint32 topic, const QList<qint32>& ids)
 {
     if (topic != ObjectKind::Codes && topic != ObjectKind::CodeSets && topic != ObjectKind::CodeSetMembers)
         return;
+    QSet<qint32> parents;
+    for (const qint32 id : ids)
+        if (const qint32 parent = ParentCodeOf(topic, id))
+            parents.insert(parent);
     BeginBulk();
     for (const qint32 id : ids)
         RemoveNode(Mapped(topic, id));
     EndBulk();
+    for (const qint32 parent : std::as_const(parents))
+        RefreshSubtreeCounts(FindNode(ObjectKind::Codes, parent));
     if (topic == ObjectKind::Codes && m_listSetUp)
         m_list->DeleteRowsById(ids);
 }

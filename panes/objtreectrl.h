@@ -121,6 +121,10 @@ private:
     qint32 ListCodeAt(QPoint screenPos) const;
     /// What the list takes: codings and selections dropped on a row.
     static bool ListTakes(qint32 draggedKind);
+    /// Asks again for the count of every collapsed code from `from` up.
+    void RefreshSubtreeCounts(TreeNode* from);
+    /// The code above a code's node; 0 for another topic or a top code.
+    qint32 ParentCodeOf(qint32 topic, qint32 id) const;
 
     ObjectListCtrl* m_list = nullptr;
     bool m_listMode = false;

@@ -7,6 +7,9 @@
 #include "app/contextmenus.h"
 #include "browser/browserids.h"
 #include "browser/codetoolbardlg.h"
+#include "document/codingrecord.h"
+#include "document/docfixture.h"
+#include "document/documentids.h"
 #include "framefixture.h"
 #include "panes/colorfilterdlg.h"
 #include "panes/newcodedlg.h"
@@ -23,6 +26,7 @@
 #include <QSignalSpy>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QTreeView>
 
 using namespace frametest;
 
@@ -210,6 +214,40 @@ TEST_F(TreeWiringTest, NewCodesComeFromTheDialogWithTheirMemoUnderTheirParent)
     frame->CodeTree()->OnCaptionCommand(TreeCommand::NewCode);
     const qint32 places = frame->QuickCodes().SelectedCode();
     EXPECT_EQ(doctest::ValueOf(db(), ObjectKind::Codes, places, CodeField::Name), QStringLiteral("Places"));
+}
+
+// A collapsed code shows the codings of its whole subtree: a coding of a
+// subcode, added or deleted, changes that count too.
+TEST_F(TreeWiringTest, ACollapsedCodeCountsTheCodingsOfItsSubcodesAsTheyComeAndGo)
+{
+    const qint32 told = document.NewDocument(document.NewDocumentGroupNamed(QStringLiteral("Told")),
+                                              QStringLiteral("Cleo"), doctest::RtfOf({QStringLiteral("Work is hard")}), {});
+    CObjTreeCtrl* tree = frame->CodeTree();
+    const auto shown = [tree](qint32 code) {
+        const TreeNode* node = tree->FindNode(ObjectKind::Codes, code);
+        return node ? node->count : -1;
+    };
+    tree->TreeView()->collapse(tree->Model().IndexOf(tree->FindNode(ObjectKind::Codes, themes)));
+    CodingRecord record;
+    record.TextID = told;
+    record.WordID = work;
+    record.FinishChar = 4;
+    qint32 action = -1;
+    bool written = false;
+    document.AddCoding(record, action, OverlapMode::Replace, &written, false);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(shown(themes), 1);
+    ASSERT_TRUE(document.DeleteCodings({record.ID}));
+    EXPECT_EQ(shown(themes), 0);
+
+    // A subcode deleted with its codings leaves its parent's count as well.
+    record.ID = 0;
+    document.AddCoding(record, action, OverlapMode::Replace, &written, false);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(shown(themes), 1);
+    ASSERT_TRUE(document.DeleteItems({{ObjectKind::Codes, work}}));
+    EXPECT_EQ(shown(work), -1);
+    EXPECT_EQ(shown(themes), 0);
 }
 
 TEST_F(TreeWiringTest, ColoursOfCodesWithTheirSubcodesAndOfDocumentsAreChosenInThePicker)
