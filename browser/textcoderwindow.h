@@ -70,7 +70,7 @@ public:
     ~TextCoderWindow() override;
 
     /// Makes the viewers of the PDF, picture and table kinds.
-    void SetViewerFactory(DocumentViewerFactory factory) { m_viewerFactory = std::move(factory); }
+    void SetViewerFactory(DocumentViewerFactory factory);
 
     // ---- Pane interface -----------------------------------------------------
     bool IsShown(qint32 topic, qint32 id) override;
@@ -99,7 +99,7 @@ public:
     void OnViewerScrolled() override;
     QString ViewerProjectIdentity() const override { return ProjectIdentity(); }
     /// The viewer of the PDF or picture shown; null for other kinds.
-    IDocumentViewer* Viewer() const { return m_kind == Pdf || m_kind == Picture ? m_viewer.get() : nullptr; }
+    IDocumentViewer* Viewer() const;
     void TextScrolled() override;
     void TextChanged(bool deleteKey) override;
     void SelectionChanged() override;
@@ -124,22 +124,22 @@ public:
     void SaveDocTabs();
     void RestoreDocTabs();
 
-    qint32 GetDocKind() const { return m_kind; }
-    qint32 GetShownDocument() const { return m_shownId; }
-    bool IsTextDocument() const { return m_kind == RichText; }
-    bool HasDocument() const { return m_kind >= RichText && m_kind <= Table; }
-    bool IsPdfOrPicture() const { return m_kind == Pdf || m_kind == Picture; }
-    bool IsPdf() const { return m_kind == Pdf; }
+    qint32 GetDocKind() const;
+    qint32 GetShownDocument() const;
+    bool IsTextDocument() const;
+    bool HasDocument() const;
+    bool IsPdfOrPicture() const;
+    bool IsPdf() const;
     int GetTextLength() const;
     /// The shown rich text as RTF into a cleared array; false without one.
     bool GetDocumentBytes(QByteArray& bytes) const;
     /// The same, appended.
     bool WriteRichTextTo(QByteArray& bytes) const;
-    QString GetDocumentTitle() const { return m_caption; }
-    int GetStripeCount() const { return int(m_stripes.size()); }
-    int GetMemoCount() const { return int(m_memos.size()); }
-    int GetLinkCount() const { return int(m_links.size()); }
-    int GetStripeLaneCount() const { return m_laneCount; }
+    QString GetDocumentTitle() const;
+    int GetStripeCount() const;
+    int GetMemoCount() const;
+    int GetLinkCount() const;
+    int GetStripeLaneCount() const;
     void FocusView();
     void InvalidateAll();
     /// Lays the margins out now when a scroll or an edit of the text asked
@@ -152,7 +152,7 @@ public:
     bool RemoveStripe(qint32 id, bool layout);
     /// Lanes, positions and margins laid out anew after stripes went.
     void LayoutAfterStripesRemoved();
-    const StripeItem& StripeAt(int index) const { return m_stripes.at(index); }
+    const StripeItem& StripeAt(int index) const;
     void ApplyStripeFilters();
     bool UpdateStripeLines();
     void LayoutStripeLanes();
@@ -173,16 +173,16 @@ public:
     int GetStripeOverlap(int n, int from, int to) const;
     /// Coloured backgrounds of every visible coding (not only the hot one).
     void SetColourAll(bool on);
-    bool ColourAll() const { return m_colourAll; }
+    bool ColourAll() const;
     /// User filter (author), activated-codes filter.
     void SetFilters(bool userFilter, const QString& user, bool activatedCodes);
     /// Only codings of these colours are shown; empty shows all.
     void SetColourFilter(const QList<COLORREF>& colours);
-    void SetBatchUpdate(bool on) { m_batchUpdate = on; }
+    void SetBatchUpdate(bool on);
     /// The stripe margin's tips show weight, date and author (true) or the
     /// weight only; kept in the profile.
     void SetStripeMarginOption2(bool extendedTips);
-    bool ShowsLabels() const { return m_showLabels; }
+    bool ShowsLabels() const;
 
     /// @short What the display options dialog edits of the stripes.
     struct DisplayOptions {
@@ -200,13 +200,13 @@ public:
     /// colouring of the text follows a changed colour-all and the view
     /// state comes back.
     void ApplyDisplayOptions(const DisplayOptions& options, const QList<COLORREF>& colourFilter);
-    const QList<COLORREF>& GetColourFilter() const { return m_colourFilter; }
+    const QList<COLORREF>& GetColourFilter() const;
 
     // ---- Selection, paragraphs and editing ----------------------------------------
     bool GetSelection(qint32& page, qint32& start, qint32& end, qint32& x1, qint32& x2, qint32& isText,
                       int index) const;
     int GetParagraphAt(int position, bool endBased, int index, int x1) const;
-    int GetParagraphCount() const { return int(m_paragraphs.characters.size() / 2); }
+    int GetParagraphCount() const;
     int GetParagraphStart(int n) const;
     /// The text of selection piece `index` (table cells have one piece
     /// per cell; the other kinds answer their whole selection).
@@ -219,11 +219,11 @@ public:
     bool SetEditable(bool on);
     bool IsEditMode() const;
     /// The text length when editing began.
-    int EditStartLength() const { return m_editStartLength; }
+    int EditStartLength() const;
     /// Marks every live stripe, memo, link and time mark edited, so the
     /// next write-back writes them all (after a write-back that failed).
     void MarkAllEdited();
-    bool IsModified() const { return m_modified; }
+    bool IsModified() const;
     void ToggleBold();
     void ToggleItalic();
     void ToggleUnderline();
@@ -268,18 +268,18 @@ public:
     bool UpdateMemoItem(const MemoRow& row, bool layout);
     bool RemoveMemoItem(qint32 id, bool layout);
     bool SelectMemoById(qint32 id);
-    const InTextMemoItem& MemoAt(int index) const { return m_memos.at(index); }
+    const InTextMemoItem& MemoAt(int index) const;
     bool AddLinkItem(const LinkRow& row, bool layout);
     bool UpdateLinkItem(const LinkRow& row);
     bool RemoveLinkItem(qint32 id);
-    const LinkItem& LinkAt(int index) const { return m_links.at(index); }
+    const LinkItem& LinkAt(int index) const;
     qint32 FindLinkAtSelection() const;
     int FindLinkAtRange(int from, int to) const;
     int FindLinkById(qint32 id) const;
     /// Asks the owner to follow link `index` (-1: the address found in the
     /// text, kept as the pending link text).
     void FollowLink(int index);
-    QString PendingLinkText() const { return m_pendingLinkText; }
+    QString PendingLinkText() const;
     /// The tip of link `index`: for an external target the target (a map
     /// file's place), for an anchor the name of its document with the
     /// anchor's rich text in rtf. False for a link without target (text
@@ -288,12 +288,12 @@ public:
     /// The link under the mouse gets the context menu: a link with a target
     /// becomes the pending link; any other place leaves none pending.
     void OpenLinkMenu(int index);
-    qint32 PendingLinkId() const override { return m_pendingLinkId; }
+    qint32 PendingLinkId() const override;
     /// The live link item at the character under a point of the text's
     /// viewport; -1 when none.
     int LinkIndexAtPoint(QPoint point) const;
     /// The tip shown over links.
-    CRTFTipCtrl& LinkTip() { return m_linkTip; }
+    CRTFTipCtrl& LinkTip();
     /// The time marks of the shown transcript, kept by the media player;
     /// not owned, null for none.
     void SetTimeMarks(QList<TimeMarkItem>* marks);
@@ -318,7 +318,7 @@ public:
     /// NoteCommitRefused.
     [[nodiscard]] bool CommitEdits() override;
     /// The frame's answer to CommitRequested: the project refused the edit.
-    void NoteCommitRefused() { m_commitRefused = true; }
+    void NoteCommitRefused();
     void SaveViewState() override;
 
     // ---- Caption and printing (textcoderwindow_print.cpp) ---------------------------
@@ -348,7 +348,7 @@ public:
 
     // ---- Context search ----------------------------------------------------------------
     /// Text, PDF pages and table cells; a picture has no text to search.
-    bool OffersContextSearch() const override { return m_kind == RichText || m_kind == Pdf || m_kind == Table; }
+    bool OffersContextSearch() const override;
     /// Hits are selected in the text, the current one scrolled into view.
     bool OnContextSearch(ContextSearchRequest& request) override;
 
@@ -375,22 +375,22 @@ public:
     /// The header divider was dragged to make item `item` `width` wide.
     void OnHeaderEndTrack(int item, int width);
     void OnHeaderDividerDblClick();
-    int CodesColumnWidth() const { return m_codesWidth; }
-    bool CodesColumnLeft() const { return m_codesLeft; }
+    int CodesColumnWidth() const;
+    bool CodesColumnLeft() const;
 
     // ---- Table documents (textcoderwindow_table.cpp) ---------------------------------
     /// The table view while a table document is shown, else null.
     CTableWnd* TableView() const;
     /// The context search's hits in the table, the current one by
     /// ContextSearchHits' index.
-    const QList<TableHit>& TableHits() const { return m_tableHits; }
+    const QList<TableHit>& TableHits() const;
 
     // For tests and the frame: the children.
-    CSideColumnG* TextControl() const { return m_text; }
-    CChartWndC* StripeMargin() const { return m_stripeMargin; }
-    CChartWndE* MemoMargin() const { return m_memoMargin; }
-    CChartWndF* ParagraphMargin() const { return m_paragraphMargin; }
-    QTabBar* Tabs() const { return m_tabs; }
+    CSideColumnG* TextControl() const;
+    CChartWndC* StripeMargin() const;
+    CChartWndE* MemoMargin() const;
+    CChartWndF* ParagraphMargin() const;
+    QTabBar* Tabs() const;
 
 signals:
     /// Follow a link: its id and whether its target is external; (0, true)
@@ -508,79 +508,6 @@ private:
     bool PdfContinuous() const;
     bool PdfBookmarksShown() const;
 
-    DocumentViewerFactory m_viewerFactory;
-    std::unique_ptr<IDocumentViewer> m_viewer;
-    qint32 m_viewerKind = NoDocument;
-    /// The viewer's profile values, read when the first viewer is made and
-    /// written back only when they were read; kept while no PDF viewer is there.
-    bool m_viewerSettingsRead = false;
-    bool m_pdfContinuous = true;
-    bool m_pdfBookmarks = false;
-    bool m_commitRefused = false;  // the frame refused the last CommitRequested
-
-    QTabBar* m_tabs = nullptr;
-    QHeaderView* m_header = nullptr;
-    QStandardItemModel* m_headerModel = nullptr;
-    CSideColumnG* m_text = nullptr;
-    CChartWndF* m_paragraphMargin = nullptr;
-    CChartWndE* m_memoMargin = nullptr;
-    CChartWndC* m_stripeMargin = nullptr;
-
-    QString m_caption;
-    QString m_userFilter;
-    bool m_userFilterOn = false;
-    bool m_activatedFilterOn = false;
-    bool m_colourAll = false;
-    bool m_batchUpdate = false;
-    bool m_loading = false;
-    bool m_layoutSuspended = false;
-    qint32 m_shownId = 0;
-    bool m_modified = false;
-    qint32 m_kind = NoDocument;
-    bool m_hasTables = false;
-    int m_blockCount = 0;
-    int m_editStartLength = 0;
-    bool m_relayoutPending = false;
-    bool m_relayoutAfterEdit = false;
-    bool m_paragraphsDirty = false;
-
-    QList<StripeItem> m_stripes;
-    QList<StripeRecord> m_stripeRecords;  // what the stripe margin draws, index for index
-    QList<InTextMemoItem> m_memos;
-    QList<MemoMark> m_memoMarks;          // what the memo margin draws, index for index
-    QList<LinkItem> m_links;
-    QList<QTextEdit::ExtraSelection> m_linkSelections;  // the marks of the link anchors
-    QList<COLORREF> m_colourFilter;
-    QList<TimeMarkItem>* m_timeMarks = nullptr;
-    QList<MediaMarkBand> m_markBands;
-    bool m_showTimeMarks = false;
-    ParagraphTables m_paragraphs;         // characters: the paragraph table, pairs (start, end)
-    QList<qint32> m_paragraphMap;         // the same pairs, as the paragraph lookups read them
-    QString m_pendingLinkText;
-    qint32 m_pendingLinkId = 0;    // the link whose context menu is open
-    int m_pressedLink = -1;         // the link item the left button went down on
-    bool m_followedOnRelease = false;
-    CRTFTipCtrl m_linkTip;
-    qint32 m_tipLinkId = 0;         // the link whose tip texts are kept
-    QString m_tipText;
-    QByteArray m_tipRtf;
-
-    int m_stripeWidthNeeded = 10;
-    int m_memoWidth = BrowserLayout::MinMarginWidth;
-    int m_paragraphWidth = BrowserLayout::MinMarginWidth;
-    bool m_codesLeft = true;
-    int m_codesWidth = 115;
-    bool m_showLabels = true;
-    int m_textLength = 0;
-    int m_stripeIterator = 0;
-    int m_memoIterator = 0;
-    int m_linkIterator = 0;
-    int m_markIterator = 0;
-    int m_laneCount = 0;
-    qint32 m_hotCoding = 0;
-    ContextSearchHits m_hits;
-    QList<qint32> m_hitPages;  ///< PDF: the page (from 1) of each hit
-    qint32 m_dropKeys = 0;  // ModifierKey bits of the drag event being handled
-    bool m_tableEdited = false;       // a cell changed since the last commit
-    QList<TableHit> m_tableHits;      // the context search's hits in the table
+    struct Private;
+    std::unique_ptr<Private> d;
 };

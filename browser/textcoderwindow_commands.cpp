@@ -2,6 +2,7 @@
 // and the header between the codes column and the text.
 
 #include "browser/textcoderwindow.h"
+#include "browser/textcoderwindow_p.h"
 
 #include "foundation/filehelpers.h"
 #include "foundation/programpaths.h"
@@ -36,32 +37,32 @@ QList<int> ParseNumbers(const QString& text)
 
 void TextCoderWindow::LoadSettings()
 {
-    m_codesLeft = true;
-    m_codesWidth = BrowserLayout::MinMarginWidth;
-    m_showLabels = true;
+    d->m_codesLeft = true;
+    d->m_codesWidth = BrowserLayout::MinMarginWidth;
+    d->m_showLabels = true;
     if (g_program.ProfilePath.isEmpty())
         return;
     const PrivateProfile profile(g_program.ProfilePath);
     const QList<int> settings = ParseNumbers(profile.GetString(kSection, QStringLiteral("Settings")));
     if (settings.size() >= 3) {
-        m_codesLeft = settings[0] != 0;
-        m_codesWidth = std::max(settings[1], BrowserLayout::MinMarginWidth);
-        m_showLabels = settings[2] != 0;
+        d->m_codesLeft = settings[0] != 0;
+        d->m_codesWidth = std::max(settings[1], BrowserLayout::MinMarginWidth);
+        d->m_showLabels = settings[2] != 0;
     }
-    m_stripeMargin->m_showLabels = m_showLabels;
-    m_stripeMargin->m_extendedTip = settings.size() < 4 || settings[3] != 0;
+    d->m_stripeMargin->m_showLabels = d->m_showLabels;
+    d->m_stripeMargin->m_extendedTip = settings.size() < 4 || settings[3] != 0;
     const QList<int> filter = ParseNumbers(profile.GetString(kSection, QStringLiteral("Filter")));
     if (filter.size() >= 3) {
-        m_userFilterOn = filter[0] != 0;
-        m_activatedFilterOn = filter[1] != 0;
+        d->m_userFilterOn = filter[0] != 0;
+        d->m_activatedFilterOn = filter[1] != 0;
         // A stored 0 switches colour-all off; it starts off anyway.
         if (filter[2] == 0)
-            m_colourAll = false;
+            d->m_colourAll = false;
     }
-    m_userFilter = profile.GetString(kSection, QStringLiteral("FilterUser"));
-    m_paragraphMargin->m_showGeoStrip = profile.GetInt(kSection, QStringLiteral("ShowGeoLinksBar"), 0) != 0;
-    if (m_codesLeft != (m_header->visualIndex(0) == 0))
-        m_header->moveSection(m_header->visualIndex(0), m_codesLeft ? 0 : 1);
+    d->m_userFilter = profile.GetString(kSection, QStringLiteral("FilterUser"));
+    d->m_paragraphMargin->m_showGeoStrip = profile.GetInt(kSection, QStringLiteral("ShowGeoLinksBar"), 0) != 0;
+    if (d->m_codesLeft != (d->m_header->visualIndex(0) == 0))
+        d->m_header->moveSection(d->m_header->visualIndex(0), d->m_codesLeft ? 0 : 1);
 }
 
 void TextCoderWindow::SaveSettings() const
@@ -70,13 +71,13 @@ void TextCoderWindow::SaveSettings() const
         return;
     PrivateProfile profile(g_program.ProfilePath);
     profile.WriteString(kSection, QStringLiteral("Settings"),
-                        QStringLiteral("%1, %2, %3, %4").arg(int(m_codesLeft)).arg(m_codesWidth).arg(int(m_showLabels)).arg(int(m_stripeMargin->m_extendedTip)));
+                        QStringLiteral("%1, %2, %3, %4").arg(int(d->m_codesLeft)).arg(d->m_codesWidth).arg(int(d->m_showLabels)).arg(int(d->m_stripeMargin->m_extendedTip)));
     profile.WriteString(kSection, QStringLiteral("Filter"),
-                        QStringLiteral("%1, %2, %3").arg(int(m_userFilterOn)).arg(int(m_activatedFilterOn)).arg(int(m_colourAll)));
-    profile.WriteString(kSection, QStringLiteral("FilterUser"), m_userFilter);
-    profile.WriteInt(kSection, QStringLiteral("ShowGeoLinksBar"), m_paragraphMargin->m_showGeoStrip ? 1 : 0);
+                        QStringLiteral("%1, %2, %3").arg(int(d->m_userFilterOn)).arg(int(d->m_activatedFilterOn)).arg(int(d->m_colourAll)));
+    profile.WriteString(kSection, QStringLiteral("FilterUser"), d->m_userFilter);
+    profile.WriteInt(kSection, QStringLiteral("ShowGeoLinksBar"), d->m_paragraphMargin->m_showGeoStrip ? 1 : 0);
     // Values the viewer never read stay as they are.
-    if (!m_viewerSettingsRead)
+    if (!d->m_viewerSettingsRead)
         return;
     profile.WriteInt(kSection, QStringLiteral("ShowBookmarks"), PdfBookmarksShown() ? 1 : 0);
     profile.WriteInt(kSection, QStringLiteral("PdfContinousView"), PdfContinuous() ? 1 : 0);
@@ -84,35 +85,35 @@ void TextCoderWindow::SaveSettings() const
 
 void TextCoderWindow::ApplyViewerSettings()
 {
-    if (!m_viewerSettingsRead && !g_program.ProfilePath.isEmpty()) {
+    if (!d->m_viewerSettingsRead && !g_program.ProfilePath.isEmpty()) {
         const PrivateProfile profile(g_program.ProfilePath);
-        m_pdfBookmarks = profile.GetInt(kSection, QStringLiteral("ShowBookmarks"), 0) != 0;
-        m_pdfContinuous = profile.GetInt(kSection, QStringLiteral("PdfContinousView"), 1) != 0;
-        m_viewerSettingsRead = true;
+        d->m_pdfBookmarks = profile.GetInt(kSection, QStringLiteral("ShowBookmarks"), 0) != 0;
+        d->m_pdfContinuous = profile.GetInt(kSection, QStringLiteral("PdfContinousView"), 1) != 0;
+        d->m_viewerSettingsRead = true;
     }
-    if (m_viewerKind != Pdf || !m_viewer)
+    if (d->m_viewerKind != Pdf || !d->m_viewer)
         return;
-    m_viewer->SetContinuous(m_pdfContinuous);
-    if (m_pdfBookmarks && !m_viewer->HasBookmarksWindow())
-        m_viewer->ToggleBookmarks();
+    d->m_viewer->SetContinuous(d->m_pdfContinuous);
+    if (d->m_pdfBookmarks && !d->m_viewer->HasBookmarksWindow())
+        d->m_viewer->ToggleBookmarks();
 }
 
 bool TextCoderWindow::PdfContinuous() const
 {
-    return m_viewerKind == Pdf && m_viewer ? m_viewer->IsContinuous() : m_pdfContinuous;
+    return d->m_viewerKind == Pdf && d->m_viewer ? d->m_viewer->IsContinuous() : d->m_pdfContinuous;
 }
 
 bool TextCoderWindow::PdfBookmarksShown() const
 {
-    return m_viewerKind == Pdf && m_viewer ? m_viewer->HasBookmarksWindow() : m_pdfBookmarks;
+    return d->m_viewerKind == Pdf && d->m_viewer ? d->m_viewer->HasBookmarksWindow() : d->m_pdfBookmarks;
 }
 
 // ---- Zoom -------------------------------------------------------------------------
 
 void TextCoderWindow::ZoomIn()
 {
-    if (m_kind == RichText)
-        m_text->ZoomIn();
+    if (d->m_kind == RichText)
+        d->m_text->ZoomIn();
     else if (TableView())
         TableView()->ZoomIn();
     else if (IDocumentViewer* viewer = Viewer())
@@ -121,8 +122,8 @@ void TextCoderWindow::ZoomIn()
 
 void TextCoderWindow::ZoomOut()
 {
-    if (m_kind == RichText)
-        m_text->ZoomOut();
+    if (d->m_kind == RichText)
+        d->m_text->ZoomOut();
     else if (TableView())
         TableView()->ZoomOut();
     else if (IDocumentViewer* viewer = Viewer())
@@ -131,8 +132,8 @@ void TextCoderWindow::ZoomOut()
 
 void TextCoderWindow::ZoomReset()
 {
-    if (m_kind == RichText)
-        m_text->ZoomReset();
+    if (d->m_kind == RichText)
+        d->m_text->ZoomReset();
     else if (TableView())
         TableView()->ZoomReset();
     else if (IDocumentViewer* viewer = Viewer())
@@ -234,32 +235,32 @@ QList<qint32> TextCoderWindow::FindPageHits(const QStringList& pages, const QStr
 
 bool TextCoderWindow::OnContextSearch(ContextSearchRequest& request)
 {
-    if (m_kind == Table)
+    if (d->m_kind == Table)
         return TableContextSearch(request);
     switch (request.code) {
-    case ContextSearchCode::Reset: m_hits.Reset(); break;
+    case ContextSearchCode::Reset: d->m_hits.Reset(); break;
     case ContextSearchCode::Search:
-        m_hitPages.clear();
-        if (m_kind == RichText)
-            m_hits.SetHits(FindContextHits(*m_text, request.text), qint32(request.text.size()));
-        else if (m_kind == Pdf && Viewer())
-            m_hits.SetHits(FindPageHits(Viewer()->GetPageTexts(), request.text, m_hitPages),
+        d->m_hitPages.clear();
+        if (d->m_kind == RichText)
+            d->m_hits.SetHits(FindContextHits(*d->m_text, request.text), qint32(request.text.size()));
+        else if (d->m_kind == Pdf && Viewer())
+            d->m_hits.SetHits(FindPageHits(Viewer()->GetPageTexts(), request.text, d->m_hitPages),
                            qint32(request.text.size()));
         else
-            m_hits.Reset();
+            d->m_hits.Reset();
         break;
-    case ContextSearchCode::Next: m_hits.Next(); break;
-    case ContextSearchCode::Previous: m_hits.Previous(); break;
+    case ContextSearchCode::Next: d->m_hits.Next(); break;
+    case ContextSearchCode::Previous: d->m_hits.Previous(); break;
     default: break;
     }
     // A closed bar leaves the selection where the user put it.
     if (request.code != ContextSearchCode::Reset) {
-        const int position = std::max(0, m_hits.CurrentPosition());
-        const int page = m_hits.IsEmpty() || m_hitPages.isEmpty() ? 1 : m_hitPages.value(m_hits.CurrentIndex(), 1);
-        if (m_kind != Pdf || !m_hits.IsEmpty())
-            SelectSegment(position, position + (m_hits.IsEmpty() ? 0 : m_hits.Length()), page, 0, 0, 1);
+        const int position = std::max(0, d->m_hits.CurrentPosition());
+        const int page = d->m_hits.IsEmpty() || d->m_hitPages.isEmpty() ? 1 : d->m_hitPages.value(d->m_hits.CurrentIndex(), 1);
+        if (d->m_kind != Pdf || !d->m_hits.IsEmpty())
+            SelectSegment(position, position + (d->m_hits.IsEmpty() ? 0 : d->m_hits.Length()), page, 0, 0, 1);
     }
-    m_hits.Answer(request);
+    d->m_hits.Answer(request);
     return true;
 }
 
@@ -274,9 +275,9 @@ bool TextCoderWindow::CommitEdits()
 {
     if (!IsEditMode())
         return true;
-    m_commitRefused = false;
+    d->m_commitRefused = false;
     emit CommitRequested();
-    return !m_commitRefused;
+    return !d->m_commitRefused;
 }
 
 void TextCoderWindow::SaveViewState()
@@ -290,7 +291,7 @@ void TextCoderWindow::SaveViewState()
 
 void TextCoderWindow::OnHeaderMoved()
 {
-    m_codesLeft = m_header->visualIndex(0) == 0;
+    d->m_codesLeft = d->m_header->visualIndex(0) == 0;
     LayoutChildren();
     Refresh(true);
 }
@@ -298,8 +299,8 @@ void TextCoderWindow::OnHeaderMoved()
 void TextCoderWindow::OnHeaderEndTrack(int item, int width)
 {
     const int total = std::max(0, this->width() - 2);
-    int codes = m_codesWidth;
-    if (!m_codesLeft) {
+    int codes = d->m_codesWidth;
+    if (!d->m_codesLeft) {
         // The text item is first: its width decides.
         const int textWidth = item == 1 ? width : total - width;
         if (textWidth < total / 2)
@@ -315,20 +316,20 @@ void TextCoderWindow::OnHeaderEndTrack(int item, int width)
         else
             codes = BrowserLayout::MinMarginWidth;
     }
-    if (codes == m_codesWidth) {
-        m_header->viewport()->update();
-        m_stripeMargin->update();
+    if (codes == d->m_codesWidth) {
+        d->m_header->viewport()->update();
+        d->m_stripeMargin->update();
         LayoutChildren();
         return;
     }
-    m_codesWidth = codes;
+    d->m_codesWidth = codes;
     Refresh(true);
 }
 
 void TextCoderWindow::OnHeaderDividerDblClick()
 {
-    if (m_codesWidth == m_stripeWidthNeeded)
+    if (d->m_codesWidth == d->m_stripeWidthNeeded)
         return;
-    m_codesWidth = std::max(BrowserLayout::MinMarginWidth, std::min(m_stripeWidthNeeded, std::max(1, width() / 2)));
+    d->m_codesWidth = std::max(BrowserLayout::MinMarginWidth, std::min(d->m_stripeWidthNeeded, std::max(1, width() / 2)));
     Refresh(true);
 }

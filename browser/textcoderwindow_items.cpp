@@ -1,6 +1,7 @@
 // In-text memos, links and media time marks of the shown document.
 
 #include "browser/textcoderwindow.h"
+#include "browser/textcoderwindow_p.h"
 
 #include "foundation/externalfiles.h"
 #include "foundation/kmlreader.h"
@@ -43,9 +44,9 @@ void TextCoderWindow::InsertMemo(const MemoRow& row)
         return;
     InTextMemoItem memo;
     memo.row = row;
-    const auto at = std::upper_bound(m_memos.begin(), m_memos.end(), row.Pos,
+    const auto at = std::upper_bound(d->m_memos.begin(), d->m_memos.end(), row.Pos,
                                      [](qint32 pos, const InTextMemoItem& m) { return pos < m.row.Pos; });
-    m_memos.insert(at, memo);
+    d->m_memos.insert(at, memo);
 }
 
 void TextCoderWindow::AfterMemosChanged(bool layout)
@@ -70,10 +71,10 @@ bool TextCoderWindow::AddMemoItem(const MemoRow& row, bool layout)
 
 bool TextCoderWindow::UpdateMemoItem(const MemoRow& row, bool layout)
 {
-    const auto it = std::find_if(m_memos.begin(), m_memos.end(), [&row](const InTextMemoItem& m) { return m.row.ID == row.ID; });
-    if (it == m_memos.end())
+    const auto it = std::find_if(d->m_memos.begin(), d->m_memos.end(), [&row](const InTextMemoItem& m) { return m.row.ID == row.ID; });
+    if (it == d->m_memos.end())
         return false;
-    m_memos.erase(it);
+    d->m_memos.erase(it);
     InsertMemo(row);
     AfterMemosChanged(layout);
     return true;
@@ -81,39 +82,39 @@ bool TextCoderWindow::UpdateMemoItem(const MemoRow& row, bool layout)
 
 bool TextCoderWindow::RemoveMemoItem(qint32 id, bool layout)
 {
-    const auto it = std::find_if(m_memos.begin(), m_memos.end(), [id](const InTextMemoItem& m) { return m.row.ID == id; });
-    if (it == m_memos.end())
+    const auto it = std::find_if(d->m_memos.begin(), d->m_memos.end(), [id](const InTextMemoItem& m) { return m.row.ID == id; });
+    if (it == d->m_memos.end())
         return false;
-    m_memos.erase(it);
+    d->m_memos.erase(it);
     AfterMemosChanged(layout);
     return true;
 }
 
 bool TextCoderWindow::SelectMemoById(qint32 id)
 {
-    const auto it = std::find_if(m_memos.cbegin(), m_memos.cend(), [id](const InTextMemoItem& m) { return m.row.ID == id; });
-    if (it == m_memos.cend())
+    const auto it = std::find_if(d->m_memos.cbegin(), d->m_memos.cend(), [id](const InTextMemoItem& m) { return m.row.ID == id; });
+    if (it == d->m_memos.cend())
         return false;
-    if (m_kind == Table) {
+    if (d->m_kind == Table) {
         if (CTableWnd* table = TableView())
             table->SelectCell(it->row.Pos, it->row.Page - 1);
         LayoutMemoPositions();
         return TableView() != nullptr;
     }
-    if (m_kind != RichText)
+    if (d->m_kind != RichText)
         return false;
-    m_text->SetSel(it->row.Pos, it->row.Pos);
-    m_text->ensureCursorVisible();
+    d->m_text->SetSel(it->row.Pos, it->row.Pos);
+    d->m_text->ensureCursorVisible();
     RelayoutView();
     return true;
 }
 
 void TextCoderWindow::SyncMemoMarks()
 {
-    m_memoMarks.resize(m_memos.size());
-    for (qsizetype i = 0; i < m_memos.size(); ++i) {
-        const InTextMemoItem& memo = m_memos[i];
-        MemoMark& mark = m_memoMarks[i];
+    d->m_memoMarks.resize(d->m_memos.size());
+    for (qsizetype i = 0; i < d->m_memos.size(); ++i) {
+        const InTextMemoItem& memo = d->m_memos[i];
+        MemoMark& mark = d->m_memoMarks[i];
         mark.memoId = memo.row.ID;
         mark.paragraph = memo.row.Paragraph;
         mark.position = memo.row.Pos;
@@ -126,7 +127,7 @@ void TextCoderWindow::SyncMemoMarks()
         mark.topY = memo.y;
         mark.visible = memo.visible && (memo.editFlags & EditFlag::Deleted) == 0 && memo.row.Pos >= 0;
     }
-    m_memoMargin->SetMemos(&m_memoMarks);
+    d->m_memoMargin->SetMemos(&d->m_memoMarks);
 }
 
 bool TextCoderWindow::LayoutMemos()
@@ -135,14 +136,14 @@ bool TextCoderWindow::LayoutMemos()
     // no two icons of one line can meet whatever the line breaks.
     QHash<qint32, qint16> lanes;
     int widest = -1;
-    const QTextDocument* document = m_text->document();
-    for (InTextMemoItem& memo : m_memos) {
-        memo.visible = (m_kind == RichText || m_kind == Table) && memo.row.Pos >= 0 &&
+    const QTextDocument* document = d->m_text->document();
+    for (InTextMemoItem& memo : d->m_memos) {
+        memo.visible = (d->m_kind == RichText || d->m_kind == Table) && memo.row.Pos >= 0 &&
                        !(memo.editFlags & EditFlag::Deleted);
         if (!memo.visible)
             continue;
         // Memos of cells stand apart vertically instead of in lanes.
-        if (m_kind == Table) {
+        if (d->m_kind == Table) {
             memo.line = memo.row.Pos;
             memo.lane = 0;
             continue;
@@ -152,30 +153,30 @@ bool TextCoderWindow::LayoutMemos()
         widest = std::max(widest, int(memo.lane));
     }
     SyncMemoMarks();
-    const int needed = std::max(BrowserLayout::MinMarginWidth, m_memoMargin->NeededWidth() + 2);
-    if (needed == m_memoWidth)
+    const int needed = std::max(BrowserLayout::MinMarginWidth, d->m_memoMargin->NeededWidth() + 2);
+    if (needed == d->m_memoWidth)
         return false;
-    m_memoWidth = needed;
+    d->m_memoWidth = needed;
     return true;
 }
 
 void TextCoderWindow::LayoutMemoPositions()
 {
-    if (m_memos.isEmpty())
+    if (d->m_memos.isEmpty())
         return;
-    if (m_kind == Table) {
+    if (d->m_kind == Table) {
         LayoutTableMemoPositions();
         return;
     }
-    const VisibleRange range = m_kind == RichText ? VisibleTextRange(*m_text) : VisibleRange{};
-    for (qsizetype i = 0; i < m_memos.size(); ++i) {
-        InTextMemoItem& memo = m_memos[i];
+    const VisibleRange range = d->m_kind == RichText ? VisibleTextRange(*d->m_text) : VisibleRange{};
+    for (qsizetype i = 0; i < d->m_memos.size(); ++i) {
+        InTextMemoItem& memo = d->m_memos[i];
         const bool inView = memo.visible && memo.row.Pos >= range.first && memo.row.Pos <= range.last;
-        memo.y = inView ? LineExtentAt(*m_text, memo.row.Pos).first : -100;
-        m_memoMarks[i].topY = memo.y;
-        m_memoMarks[i].visible = inView;
+        memo.y = inView ? LineExtentAt(*d->m_text, memo.row.Pos).first : -100;
+        d->m_memoMarks[i].topY = memo.y;
+        d->m_memoMarks[i].visible = inView;
     }
-    m_memoMargin->update();
+    d->m_memoMargin->update();
 }
 
 // ---- Links ------------------------------------------------------------------------
@@ -187,7 +188,7 @@ bool TextCoderWindow::AddLinkItem(const LinkRow& row, bool layout)
     link.savedStart = row.StartChar;
     link.savedEnd = row.FinishChar;
     link.linkType = LinkTypeOf(row);
-    m_links.append(link);
+    d->m_links.append(link);
     if (layout)
         UpdateLinkEffects();
     return true;
@@ -198,7 +199,7 @@ bool TextCoderWindow::UpdateLinkItem(const LinkRow& row)
     const int index = FindLinkById(row.ID);
     if (index < 0)
         return false;
-    LinkItem& link = m_links[index];
+    LinkItem& link = d->m_links[index];
     link.row = row;
     link.savedStart = row.StartChar;
     link.savedEnd = row.FinishChar;
@@ -213,27 +214,27 @@ bool TextCoderWindow::RemoveLinkItem(qint32 id)
     const int index = FindLinkById(id);
     if (index < 0)
         return false;
-    m_links.removeAt(index);
+    d->m_links.removeAt(index);
     UpdateLinkEffects();
     return true;
 }
 
 void TextCoderWindow::UpdateLinkEffects()
 {
-    m_tipLinkId = 0;
-    m_linkSelections.clear();
-    if (m_kind == RichText) {
-        for (const LinkItem& link : std::as_const(m_links)) {
+    d->m_tipLinkId = 0;
+    d->m_linkSelections.clear();
+    if (d->m_kind == RichText) {
+        for (const LinkItem& link : std::as_const(d->m_links)) {
             if (!link.Live() || link.row.FinishChar <= link.row.StartChar)
                 continue;
             QTextEdit::ExtraSelection selection;
-            selection.cursor = QTextCursor(m_text->document());
+            selection.cursor = QTextCursor(d->m_text->document());
             selection.cursor.setPosition(ToDoc(link.row.StartChar));
             selection.cursor.setPosition(ToDoc(link.row.FinishChar), QTextCursor::KeepAnchor);
             selection.format.setForeground(kLinkColour);
             selection.format.setFontUnderline(true);
             selection.format.setProperty(QTextFormat::UserProperty, link.row.ID);
-            m_linkSelections.append(selection);
+            d->m_linkSelections.append(selection);
         }
     }
     UpdateViewerLinks(true);
@@ -242,28 +243,28 @@ void TextCoderWindow::UpdateLinkEffects()
 
 int TextCoderWindow::FindLinkById(qint32 id) const
 {
-    for (int i = 0; i < m_links.size(); ++i)
-        if (m_links[i].row.ID == id)
+    for (int i = 0; i < d->m_links.size(); ++i)
+        if (d->m_links[i].row.ID == id)
             return i;
     return -1;
 }
 
 int TextCoderWindow::FindLinkAtRange(int from, int to) const
 {
-    for (int i = 0; i < m_links.size(); ++i)
-        if (m_links[i].Live() && m_links[i].row.StartChar <= from && m_links[i].row.FinishChar >= to)
+    for (int i = 0; i < d->m_links.size(); ++i)
+        if (d->m_links[i].Live() && d->m_links[i].row.StartChar <= from && d->m_links[i].row.FinishChar >= to)
             return i;
     return -1;
 }
 
 qint32 TextCoderWindow::FindLinkAtSelection() const
 {
-    if (m_kind != RichText)
+    if (d->m_kind != RichText)
         return 0;
     int start = 0;
     int end = 0;
-    m_text->GetSel(start, end);
-    for (const LinkItem& link : m_links) {
+    d->m_text->GetSel(start, end);
+    for (const LinkItem& link : d->m_links) {
         if (!link.Live())
             continue;
         const bool holdsStart = link.row.StartChar <= start && start <= link.row.FinishChar;
@@ -281,7 +282,7 @@ void TextCoderWindow::FollowLink(int index)
         emit FollowLinkRequested(0, true);
         return;
     }
-    const LinkItem& link = m_links.at(index);
+    const LinkItem& link = d->m_links.at(index);
     // A link without target leads nowhere; the pending address of an
     // earlier click must not be opened for it.
     if (link.row.LinkID == 0)
@@ -296,24 +297,24 @@ void TextCoderWindow::OnLinkClicked(const QString& target)
 {
     // A link item under the click was followed already; an address in the
     // text itself is handed over as the pending link text.
-    if (m_kind != RichText || std::exchange(m_followedOnRelease, false))
+    if (d->m_kind != RichText || std::exchange(d->m_followedOnRelease, false))
         return;
-    m_pendingLinkText = target;
+    d->m_pendingLinkText = target;
     FollowLink(-1);
-    m_linkTip.Hide();
+    d->m_linkTip.Hide();
 }
 
 int TextCoderWindow::LinkIndexAtPoint(QPoint point) const
 {
-    if (m_kind != RichText)
+    if (d->m_kind != RichText)
         return -1;
-    const int character = m_text->CharacterAtPoint(point);
+    const int character = d->m_text->CharacterAtPoint(point);
     if (character < 0)
         return -1;
     const int at = FromDoc(character);
-    for (int i = 0; i < m_links.size(); ++i) {
-        const LinkRow& row = m_links[i].row;
-        if (m_links[i].Live() && row.StartChar <= at && at < row.FinishChar)
+    for (int i = 0; i < d->m_links.size(); ++i) {
+        const LinkRow& row = d->m_links[i].row;
+        if (d->m_links[i].Live() && row.StartChar <= at && at < row.FinishChar)
             return i;
     }
     return -1;
@@ -323,9 +324,9 @@ bool TextCoderWindow::GetLinkTipText(int index, QString& text, QByteArray& rtf)
 {
     text.clear();
     rtf.clear();
-    if (index < 0 || index >= m_links.size())
+    if (index < 0 || index >= d->m_links.size())
         return false;
-    const LinkRow& link = m_links.at(index).row;
+    const LinkRow& link = d->m_links.at(index).row;
     if (link.LinkID == 0) {
         text = LoadString(BrowserText::LinkWithoutTarget);
         return false;
@@ -362,14 +363,14 @@ bool TextCoderWindow::GetLinkTipText(int index, QString& text, QByteArray& rtf)
 
 void TextCoderWindow::ShowLinkTipAt(QPoint point)
 {
-    const QPoint cursor = m_text->viewport()->mapToGlobal(point);
+    const QPoint cursor = d->m_text->viewport()->mapToGlobal(point);
     const QRect square(cursor - QPoint(kLinkTipSquare / 2, kLinkTipSquare / 2), QSize(kLinkTipSquare, kLinkTipSquare));
     const int index = LinkIndexAtPoint(point);
     QString text;
-    if (index < 0 && m_kind == RichText) {
-        const int character = m_text->CharacterAtPoint(point);
+    if (index < 0 && d->m_kind == RichText) {
+        const int character = d->m_text->CharacterAtPoint(point);
         if (character >= 0)
-            text = m_text->LinkAt(character);
+            text = d->m_text->LinkAt(character);
     }
     ShowLinkTip(index, square, text);
 }
@@ -380,35 +381,35 @@ void TextCoderWindow::ShowLinkTip(int index, const QRect& square, QString text)
     if (index >= 0) {
         // The texts of the link last shown are kept: every move of the
         // mouse over it would read its record and look for its file again.
-        const qint32 id = m_links.at(index).row.ID;
-        if (id != m_tipLinkId) {
-            GetLinkTipText(index, m_tipText, m_tipRtf);
-            m_tipLinkId = id;
+        const qint32 id = d->m_links.at(index).row.ID;
+        if (id != d->m_tipLinkId) {
+            GetLinkTipText(index, d->m_tipText, d->m_tipRtf);
+            d->m_tipLinkId = id;
         }
-        text = m_tipText;
-        rtf = m_tipRtf;
+        text = d->m_tipText;
+        rtf = d->m_tipRtf;
     }
     if (text.isEmpty() && rtf.isEmpty()) {
-        m_linkTip.Hide();
+        d->m_linkTip.Hide();
         return;
     }
-    m_linkTip.Show(square, text, rtf);
+    d->m_linkTip.Show(square, text, rtf);
     // As high as the text needs: a path is one line, an anchor's text more.
     QTextDocument measure;
-    m_linkTip.BuildDocument(measure);
+    d->m_linkTip.BuildDocument(measure);
     measure.setTextWidth(kLinkTipWidth - kLinkTipPadding);
     const int height = std::clamp(int(std::ceil(measure.size().height())) + kLinkTipPadding / 2, kLinkTipMinHeight,
                                   kLinkTipMaxHeight);
-    m_linkTip.SetTipSize(QSize(kLinkTipWidth, height));
+    d->m_linkTip.SetTipSize(QSize(kLinkTipWidth, height));
 }
 
 void TextCoderWindow::OpenLinkMenu(int index)
 {
-    m_pendingLinkId = 0;
-    if (index < 0 || index >= m_links.size() || m_links.at(index).row.LinkID == 0)
+    d->m_pendingLinkId = 0;
+    if (index < 0 || index >= d->m_links.size() || d->m_links.at(index).row.LinkID == 0)
         return;
-    m_linkTip.Hide();
-    m_pendingLinkId = m_links.at(index).row.ID;
+    d->m_linkTip.Hide();
+    d->m_pendingLinkId = d->m_links.at(index).row.ID;
 }
 
 void TextCoderWindow::LinkMouseEvent(QEvent* event)
@@ -421,25 +422,25 @@ void TextCoderWindow::LinkMouseEvent(QEvent* event)
         return;
     }
     case QEvent::Leave:
-        m_linkTip.Hide();
-        m_tipLinkId = 0;
+        d->m_linkTip.Hide();
+        d->m_tipLinkId = 0;
         return;
     case QEvent::MouseButtonPress: {
         const auto* mouse = static_cast<QMouseEvent*>(event);
-        m_followedOnRelease = false;
-        m_pressedLink = mouse->button() == Qt::LeftButton ? LinkIndexAtPoint(mouse->position().toPoint()) : -1;
+        d->m_followedOnRelease = false;
+        d->m_pressedLink = mouse->button() == Qt::LeftButton ? LinkIndexAtPoint(mouse->position().toPoint()) : -1;
         return;
     }
     case QEvent::MouseButtonRelease: {
         const auto* mouse = static_cast<QMouseEvent*>(event);
-        const int pressed = std::exchange(m_pressedLink, -1);
+        const int pressed = std::exchange(d->m_pressedLink, -1);
         // A click, not the end of a selection made by dragging.
-        if (mouse->button() != Qt::LeftButton || pressed < 0 || m_text->textCursor().hasSelection()
+        if (mouse->button() != Qt::LeftButton || pressed < 0 || d->m_text->textCursor().hasSelection()
             || LinkIndexAtPoint(mouse->position().toPoint()) != pressed)
             return;
-        m_followedOnRelease = true;
+        d->m_followedOnRelease = true;
         FollowLink(pressed);
-        m_linkTip.Hide();
+        d->m_linkTip.Hide();
         return;
     }
     case QEvent::ContextMenu: {
@@ -456,55 +457,55 @@ void TextCoderWindow::LinkMouseEvent(QEvent* event)
 
 void TextCoderWindow::SetTimeMarks(QList<TimeMarkItem>* marks)
 {
-    m_timeMarks = marks;
-    if (m_showTimeMarks)
+    d->m_timeMarks = marks;
+    if (d->m_showTimeMarks)
         Refresh(true);
 }
 
 void TextCoderWindow::SetShowTimeMarks(bool on)
 {
-    if (m_showTimeMarks == on)
+    if (d->m_showTimeMarks == on)
         return;
-    m_showTimeMarks = on;
-    m_paragraphMargin->m_showMediaColumn = on;
+    d->m_showTimeMarks = on;
+    d->m_paragraphMargin->m_showMediaColumn = on;
     Refresh(true);
 }
 
 void TextCoderWindow::ToggleMarginColumn()
 {
-    m_paragraphMargin->m_showGeoStrip = !m_paragraphMargin->m_showGeoStrip;
+    d->m_paragraphMargin->m_showGeoStrip = !d->m_paragraphMargin->m_showGeoStrip;
     Refresh(true);
 }
 
 bool TextCoderWindow::IsMarginColumnShown() const
 {
-    return m_paragraphMargin->m_showGeoStrip;
+    return d->m_paragraphMargin->m_showGeoStrip;
 }
 
 void TextCoderWindow::LayoutTimeMarks()
 {
-    m_markBands.clear();
-    if (m_kind != RichText || !m_showTimeMarks || !m_timeMarks || m_timeMarks->isEmpty()) {
-        m_paragraphMargin->SetMediaMarks(&m_markBands, 0);
+    d->m_markBands.clear();
+    if (d->m_kind != RichText || !d->m_showTimeMarks || !d->m_timeMarks || d->m_timeMarks->isEmpty()) {
+        d->m_paragraphMargin->SetMediaMarks(&d->m_markBands, 0);
         return;
     }
-    const VisibleRange range = VisibleTextRange(*m_text);
-    const int clientBottom = m_text->viewport()->height();
+    const VisibleRange range = VisibleTextRange(*d->m_text);
+    const int clientBottom = d->m_text->viewport()->height();
     bool previousShown = false;
-    for (qsizetype i = 0; i < m_timeMarks->size(); ++i) {
-        TimeMarkItem& mark = (*m_timeMarks)[i];
+    for (qsizetype i = 0; i < d->m_timeMarks->size(); ++i) {
+        TimeMarkItem& mark = (*d->m_timeMarks)[i];
         mark.shown = false;
         if (mark.editFlags & EditFlag::Deleted)
             continue;
         qsizetype next = i + 1;
-        while (next < m_timeMarks->size() && (m_timeMarks->at(next).editFlags & EditFlag::Deleted))
+        while (next < d->m_timeMarks->size() && (d->m_timeMarks->at(next).editFlags & EditFlag::Deleted))
             ++next;
-        const int spanEnd = next < m_timeMarks->size() ? m_timeMarks->at(next).position : GetTextLength() - 1;
+        const int spanEnd = next < d->m_timeMarks->size() ? d->m_timeMarks->at(next).position : GetTextLength() - 1;
         MediaMarkBand band;
         band.id = mark.id;
         band.flags = kMarkNotLaidOut;
         if (spanEnd >= range.first && mark.position <= range.last) {
-            const int y = i == 0 ? 0 : LineExtentAt(*m_text, mark.position).first;
+            const int y = i == 0 ? 0 : LineExtentAt(*d->m_text, mark.position).first;
             if (y <= clientBottom || previousShown) {
                 mark.y = y;
                 band.y = y;
@@ -514,7 +515,7 @@ void TextCoderWindow::LayoutTimeMarks()
             }
         }
         previousShown = mark.shown;
-        m_markBands.append(band);
+        d->m_markBands.append(band);
     }
-    m_paragraphMargin->SetMediaMarks(&m_markBands, 0);
+    d->m_paragraphMargin->SetMediaMarks(&d->m_markBands, 0);
 }

@@ -3,6 +3,7 @@
 // text.
 
 #include "browser/textcoderwindow.h"
+#include "browser/textcoderwindow_p.h"
 
 #include "browser/stripelayout.h"
 #include "store/storeids.h"
@@ -31,21 +32,21 @@ int TextCoderWindow::ToDoc(int position) const
 {
     // Without tables every rich-edit position is the cursor position; the
     // map would be rebuilt over the whole text after each change.
-    if (!m_hasTables)
+    if (!d->m_hasTables)
         return std::clamp(position, 0, DocumentLength());
-    return m_text->ToDocumentPosition(position);
+    return d->m_text->ToDocumentPosition(position);
 }
 
 int TextCoderWindow::FromDoc(int documentPosition) const
 {
-    if (!m_hasTables)
+    if (!d->m_hasTables)
         return std::clamp(documentPosition, 0, DocumentLength());
-    return m_text->FromDocumentPosition(documentPosition);
+    return d->m_text->FromDocumentPosition(documentPosition);
 }
 
 int TextCoderWindow::DocumentLength() const
 {
-    return std::max(0, m_text->document()->characterCount() - 1);
+    return std::max(0, d->m_text->document()->characterCount() - 1);
 }
 
 // ---- Building stripes ---------------------------------------------------------
@@ -67,7 +68,7 @@ bool TextCoderWindow::AskCodeColour(qint32 code, COLORREF& colour, qint32& state
 
 QString TextCoderWindow::GetStripeLabel(int n)
 {
-    const StripeItem& stripe = m_stripes.at(n);
+    const StripeItem& stripe = d->m_stripes.at(n);
     ListNotifyInfo info;
     info.topic = ObjectKind::Codings;
     info.itemId = stripe.row.ID;
@@ -86,15 +87,15 @@ bool TextCoderWindow::AddStripe(const CodingRecord& row, bool layout)
     const bool answered = AskCodeColour(row.WordID, colour, state);
     stripe.colour = colour;
     // Equal starts keep their arrival order.
-    const auto at = std::upper_bound(m_stripes.begin(), m_stripes.end(), row.StartChar,
+    const auto at = std::upper_bound(d->m_stripes.begin(), d->m_stripes.end(), row.StartChar,
                                      [](qint32 start, const StripeItem& s) { return start < s.row.StartChar; });
-    const int index = int(at - m_stripes.begin());
-    m_stripes.insert(index, stripe);
+    const int index = int(at - d->m_stripes.begin());
+    d->m_stripes.insert(index, stripe);
     StripeRecord record;
-    m_stripeRecords.insert(index, record);
-    m_stripeRecords[index].codePath = GetStripeLabel(index);
+    d->m_stripeRecords.insert(index, record);
+    d->m_stripeRecords[index].codePath = GetStripeLabel(index);
     ApplyStripeFilter(index, state, answered);
-    if (layout && !m_batchUpdate) {
+    if (layout && !d->m_batchUpdate) {
         UpdateStripeLines();
         LayoutStripeLanes();
         PositionStripes();
@@ -106,11 +107,11 @@ bool TextCoderWindow::AddStripe(const CodingRecord& row, bool layout)
 
 bool TextCoderWindow::UpdateStripe(const CodingRecord& row, bool layout)
 {
-    const auto it = std::find_if(m_stripes.begin(), m_stripes.end(),
+    const auto it = std::find_if(d->m_stripes.begin(), d->m_stripes.end(),
                                  [&row](const StripeItem& s) { return s.row.ID == row.ID; });
-    if (it == m_stripes.end())
+    if (it == d->m_stripes.end())
         return false;
-    int index = int(it - m_stripes.begin());
+    int index = int(it - d->m_stripes.begin());
     COLORREF colour = kNoColor;
     qint32 state = 0;
     const bool answered = AskCodeColour(row.WordID, colour, state);
@@ -124,15 +125,15 @@ bool TextCoderWindow::UpdateStripe(const CodingRecord& row, bool layout)
         it->colour = colour;
     if (moved) {
         // Keep the array in start order.
-        StripeItem stripe = m_stripes.takeAt(index);
-        StripeRecord record = m_stripeRecords.takeAt(index);
-        const auto at = std::upper_bound(m_stripes.begin(), m_stripes.end(), stripe.row.StartChar,
+        StripeItem stripe = d->m_stripes.takeAt(index);
+        StripeRecord record = d->m_stripeRecords.takeAt(index);
+        const auto at = std::upper_bound(d->m_stripes.begin(), d->m_stripes.end(), stripe.row.StartChar,
                                          [](qint32 start, const StripeItem& s) { return start < s.row.StartChar; });
-        index = int(at - m_stripes.begin());
-        m_stripes.insert(index, stripe);
-        m_stripeRecords.insert(index, record);
+        index = int(at - d->m_stripes.begin());
+        d->m_stripes.insert(index, stripe);
+        d->m_stripeRecords.insert(index, record);
     }
-    m_stripeRecords[index].codePath = GetStripeLabel(index);
+    d->m_stripeRecords[index].codePath = GetStripeLabel(index);
     ApplyStripeFilter(index, state, answered);
     if (changed && layout) {
         UpdateStripeLines();
@@ -142,22 +143,22 @@ bool TextCoderWindow::UpdateStripe(const CodingRecord& row, bool layout)
         RedrawCodingStripes();
     } else {
         SyncStripeRecords();
-        m_stripeMargin->update();
+        d->m_stripeMargin->update();
     }
     return true;
 }
 
 bool TextCoderWindow::RemoveStripe(qint32 id, bool layout)
 {
-    const auto it = std::find_if(m_stripes.begin(), m_stripes.end(), [id](const StripeItem& s) { return s.row.ID == id; });
-    if (it == m_stripes.end())
+    const auto it = std::find_if(d->m_stripes.begin(), d->m_stripes.end(), [id](const StripeItem& s) { return s.row.ID == id; });
+    if (it == d->m_stripes.end())
         return false;
-    const int index = int(it - m_stripes.begin());
-    m_stripes.removeAt(index);
-    m_stripeRecords.removeAt(index);
-    if (m_hotCoding == id)
-        m_hotCoding = 0;
-    m_stripeMargin->SetStripes(&m_stripeRecords);
+    const int index = int(it - d->m_stripes.begin());
+    d->m_stripes.removeAt(index);
+    d->m_stripeRecords.removeAt(index);
+    if (d->m_hotCoding == id)
+        d->m_hotCoding = 0;
+    d->m_stripeMargin->SetStripes(&d->m_stripeRecords);
     if (layout)
         LayoutAfterStripesRemoved();
     return true;
@@ -192,24 +193,24 @@ void TextCoderWindow::LayoutAfterStripesRemoved()
 
 bool TextCoderWindow::ApplyStripeFilter(int index, qint32 codeState, bool stateKnown)
 {
-    StripeItem& stripe = m_stripes[index];
+    StripeItem& stripe = d->m_stripes[index];
     if (!stripe.Live())
         return false;
     stripe.visible = true;
-    if (m_userFilterOn && stripe.row.Author.compare(m_userFilter, Qt::CaseInsensitive) != 0)
+    if (d->m_userFilterOn && stripe.row.Author.compare(d->m_userFilter, Qt::CaseInsensitive) != 0)
         stripe.visible = false;
-    if (!m_colourFilter.isEmpty() && !m_colourFilter.contains(stripe.colour))
+    if (!d->m_colourFilter.isEmpty() && !d->m_colourFilter.contains(stripe.colour))
         stripe.visible = false;
     // An unanswered colour request counts as state 0 for this filter.
-    if (m_activatedFilterOn && !((stateKnown ? codeState : 0) & ObjectState::Activated))
+    if (d->m_activatedFilterOn && !((stateKnown ? codeState : 0) & ObjectState::Activated))
         stripe.visible = false;
     return stripe.visible;
 }
 
 void TextCoderWindow::ApplyStripeFilters()
 {
-    for (int i = 0; i < m_stripes.size(); ++i) {
-        if (!m_activatedFilterOn) {
+    for (int i = 0; i < d->m_stripes.size(); ++i) {
+        if (!d->m_activatedFilterOn) {
             ApplyStripeFilter(i, 0, true);
             continue;
         }
@@ -217,7 +218,7 @@ void TextCoderWindow::ApplyStripeFilters()
         // stripe visible.
         COLORREF colour = kNoColor;
         qint32 state = 0;
-        const bool answered = AskCodeColour(m_stripes[i].row.WordID, colour, state);
+        const bool answered = AskCodeColour(d->m_stripes[i].row.WordID, colour, state);
         ApplyStripeFilter(i, answered ? state : ObjectState::Activated, true);
     }
 }
@@ -225,22 +226,22 @@ void TextCoderWindow::ApplyStripeFilters()
 bool TextCoderWindow::UpdateStripeLines()
 {
     bool changed = false;
-    const QTextDocument* document = m_text->document();
-    for (StripeItem& stripe : m_stripes) {
+    const QTextDocument* document = d->m_text->document();
+    for (StripeItem& stripe : d->m_stripes) {
         if (!stripe.Live() || !stripe.visible)
             continue;
         qint32 first = stripe.row.StartChar;
         qint32 last = stripe.row.FinishChar;
-        if (m_kind == RichText) {
+        if (d->m_kind == RichText) {
             // Stripes meet when they share a paragraph: a paragraph's lines
             // are not measured until they are shown, and two codings in one
             // paragraph may share a line.
             const QTextBlock block = document->findBlock(ToDoc(std::max(first, last - 1)));
             last = block.isValid() ? FromDoc(block.position() + block.length() - 1) : last;
             last = std::max(last, first);
-        } else if (m_kind == Pdf) {
+        } else if (d->m_kind == Pdf) {
             continue;
-        } else if (m_kind == Table) {
+        } else if (d->m_kind == Table) {
             // Stripes compete for lanes only within their row.
             first = last = stripe.row.PosX1;
         }
@@ -253,20 +254,20 @@ bool TextCoderWindow::UpdateStripeLines()
 
 void TextCoderWindow::LayoutStripeLanes()
 {
-    m_laneCount = ::LayoutStripeLanes(m_stripes, m_kind == Table);
+    d->m_laneCount = ::LayoutStripeLanes(d->m_stripes, d->m_kind == Table);
     SyncStripeRecords();
-    m_stripeWidthNeeded = m_stripeMargin->ComputeColumnWidths(m_laneCount);
+    d->m_stripeWidthNeeded = d->m_stripeMargin->ComputeColumnWidths(d->m_laneCount);
 }
 
 void TextCoderWindow::PositionStripes()
 {
-    for (StripeItem& stripe : m_stripes) {
+    for (StripeItem& stripe : d->m_stripes) {
         stripe.bottom = -1;
         stripe.labelY = 0;
     }
-    if (m_kind == RichText && !m_stripes.isEmpty()) {
-        const VisibleRange range = VisibleTextRange(*m_text);
-        for (StripeItem& stripe : m_stripes) {
+    if (d->m_kind == RichText && !d->m_stripes.isEmpty()) {
+        const VisibleRange range = VisibleTextRange(*d->m_text);
+        for (StripeItem& stripe : d->m_stripes) {
             if (!stripe.Live() || !stripe.visible)
                 continue;
             const CodingRecord& row = stripe.row;
@@ -275,21 +276,21 @@ void TextCoderWindow::PositionStripes()
                 break;
             if (row.FinishChar <= range.first && row.StartChar < range.first)
                 continue;
-            stripe.top = LineExtentAt(*m_text, row.StartChar).first + 1;
-            stripe.bottom = LineExtentAt(*m_text, std::max(row.StartChar, row.FinishChar - 1)).second - 2;
+            stripe.top = LineExtentAt(*d->m_text, row.StartChar).first + 1;
+            stripe.bottom = LineExtentAt(*d->m_text, std::max(row.StartChar, row.FinishChar - 1)).second - 2;
             stripe.bottom = std::max(stripe.bottom, stripe.top);
             stripe.labelY = stripe.labelRow * BrowserLayout::LabelHeight + (stripe.bottom - stripe.top) / 2 + stripe.top
                             - 7;
         }
-        ResolveStripeLabels(m_stripes, BrowserLayout::LabelHeight);
-    } else if (m_kind == Table) {
+        ResolveStripeLabels(d->m_stripes, BrowserLayout::LabelHeight);
+    } else if (d->m_kind == Table) {
         PositionTableStripes();
-    } else if (IDocumentViewer* viewer = Viewer(); viewer && !m_stripes.isEmpty()) {
+    } else if (IDocumentViewer* viewer = Viewer(); viewer && !d->m_stripes.isEmpty()) {
         PositionViewerStripes(*viewer);
-        ResolveStripeLabels(m_stripes, BrowserLayout::LabelHeight);
+        ResolveStripeLabels(d->m_stripes, BrowserLayout::LabelHeight);
     }
     SyncStripeRecords();
-    m_stripeMargin->update();
+    d->m_stripeMargin->update();
     ColourCodedText();
 }
 
@@ -298,14 +299,14 @@ void TextCoderWindow::PositionViewerStripes(const IDocumentViewer& viewer)
     int firstPage = 0;
     int lastPage = -1;
     viewer.GetVisiblePages(firstPage, lastPage);
-    for (StripeItem& stripe : m_stripes) {
+    for (StripeItem& stripe : d->m_stripes) {
         if (!stripe.Live() || !stripe.visible)
             continue;
         const CodingRecord& row = stripe.row;
         const int page = row.Page - 1;
         int top = 0;
         int bottom = 0;
-        if (m_kind == Picture) {
+        if (d->m_kind == Picture) {
             top = viewer.PageToView(0, row.StartChar, 0).y();
             bottom = viewer.PageToView(0, row.FinishChar, 0).y();
         } else if (page < firstPage || page > lastPage) {
@@ -334,9 +335,9 @@ void TextCoderWindow::PositionViewerStripes(const IDocumentViewer& viewer)
 
 void TextCoderWindow::UpdateStripeParagraphs()
 {
-    if (m_kind != RichText || m_paragraphs.characters.isEmpty())
+    if (d->m_kind != RichText || d->m_paragraphs.characters.isEmpty())
         return;
-    for (StripeItem& stripe : m_stripes) {
+    for (StripeItem& stripe : d->m_stripes) {
         if (!stripe.Live() || !stripe.visible)
             continue;
         const int start = GetParagraphAt(stripe.row.StartChar, true, 0, 0);
@@ -355,16 +356,16 @@ void TextCoderWindow::UpdateMarginLayers(bool withParagraphs)
     PositionStripes();
     if (withParagraphs)
         UpdateStripeParagraphs();
-    m_stripeMargin->update();
+    d->m_stripeMargin->update();
 }
 
 void TextCoderWindow::SyncStripeRecords()
 {
-    if (m_stripeRecords.size() != m_stripes.size())
-        m_stripeRecords.resize(m_stripes.size());
-    for (int i = 0; i < m_stripes.size(); ++i) {
-        const StripeItem& stripe = m_stripes[i];
-        StripeRecord& record = m_stripeRecords[i];
+    if (d->m_stripeRecords.size() != d->m_stripes.size())
+        d->m_stripeRecords.resize(d->m_stripes.size());
+    for (int i = 0; i < d->m_stripes.size(); ++i) {
+        const StripeItem& stripe = d->m_stripes[i];
+        StripeRecord& record = d->m_stripeRecords[i];
         record.codingId = stripe.row.ID;
         record.comment = stripe.row.Comment;
         record.weight = stripe.row.Weight;
@@ -390,65 +391,65 @@ void TextCoderWindow::SyncStripeRecords()
 
 void TextCoderWindow::HighlightSegment(qint32 codingId)
 {
-    if (m_hotCoding == codingId)
+    if (d->m_hotCoding == codingId)
         return;
-    m_hotCoding = codingId;
-    for (StripeItem& stripe : m_stripes)
+    d->m_hotCoding = codingId;
+    for (StripeItem& stripe : d->m_stripes)
         stripe.highlight = stripe.row.ID == codingId && codingId != 0 ? StripeFlag::Highlighted : 0;
     ColourCodedText();
 }
 
 void TextCoderWindow::RedrawCodingStripes()
 {
-    if (m_kind == RichText) {
+    if (d->m_kind == RichText) {
         ColourCodedText();
-        m_text->viewport()->update();
+        d->m_text->viewport()->update();
     }
-    m_stripeMargin->update();
+    d->m_stripeMargin->update();
 }
 
 void TextCoderWindow::ColourCodedText()
 {
-    if (m_kind != RichText) {
-        m_text->SetOwnerSelections({});
-        if (m_kind == Table)
+    if (d->m_kind != RichText) {
+        d->m_text->SetOwnerSelections({});
+        if (d->m_kind == Table)
             ColourTableCells();
         return;
     }
     // Only codings on screen get a background; scrolling builds them anew.
     QList<QTextEdit::ExtraSelection> selections;
-    for (const StripeItem& stripe : std::as_const(m_stripes)) {
+    for (const StripeItem& stripe : std::as_const(d->m_stripes)) {
         if (!stripe.Live() || !stripe.visible || stripe.bottom < 0 || stripe.colour == kNoColor)
             continue;
-        if (!m_colourAll && !stripe.highlight)
+        if (!d->m_colourAll && !stripe.highlight)
             continue;
         QTextEdit::ExtraSelection selection;
-        selection.cursor = QTextCursor(m_text->document());
+        selection.cursor = QTextCursor(d->m_text->document());
         selection.cursor.setPosition(ToDoc(stripe.row.StartChar));
         selection.cursor.setPosition(ToDoc(stripe.row.FinishChar), QTextCursor::KeepAnchor);
         selection.format.setBackground(ToQColor(PastelColor(stripe.colour)));
         selections.append(selection);
     }
-    m_text->SetOwnerSelections(selections + m_linkSelections);
+    d->m_text->SetOwnerSelections(selections + d->m_linkSelections);
 }
 
 void TextCoderWindow::SetColourAll(bool on)
 {
-    m_colourAll = on;
+    d->m_colourAll = on;
     ColourCodedText();
 }
 
 void TextCoderWindow::SetFilters(bool userFilter, const QString& user, bool activatedCodes)
 {
-    m_userFilterOn = userFilter;
-    m_userFilter = user;
-    m_activatedFilterOn = activatedCodes;
+    d->m_userFilterOn = userFilter;
+    d->m_userFilter = user;
+    d->m_activatedFilterOn = activatedCodes;
     Refresh(true);
 }
 
 void TextCoderWindow::SetColourFilter(const QList<COLORREF>& colours)
 {
-    m_colourFilter = colours;
+    d->m_colourFilter = colours;
     Refresh(true);
 }
 
@@ -456,20 +457,20 @@ void TextCoderWindow::SetColourFilter(const QList<COLORREF>& colours)
 
 bool TextCoderWindow::SelectCodingById(qint32 id)
 {
-    const auto it = std::find_if(m_stripes.cbegin(), m_stripes.cend(), [id](const StripeItem& s) { return s.row.ID == id; });
-    if (it == m_stripes.cend())
+    const auto it = std::find_if(d->m_stripes.cbegin(), d->m_stripes.cend(), [id](const StripeItem& s) { return s.row.ID == id; });
+    if (it == d->m_stripes.cend())
         return false;
-    if (m_kind == Table && TableView()) {
+    if (d->m_kind == Table && TableView()) {
         // A part of a cell opens it with the part selected.
         const qint32 length = qint32(TableView()->CellText(it->row.PosX1, it->row.Page - 1).size());
         const bool whole = it->row.StartChar <= 0 && it->row.FinishChar >= length;
         TableView()->SelectCell(it->row.PosX1, it->row.Page - 1, whole ? 0 : it->row.StartChar,
                                 whole ? 0 : it->row.FinishChar);
     }
-    if (m_kind == RichText) {
+    if (d->m_kind == RichText) {
         // From the end back to the start: the caret and the view go to the start.
-        m_text->SetSel(it->row.FinishChar, it->row.StartChar);
-        m_text->ensureCursorVisible();
+        d->m_text->SetSel(it->row.FinishChar, it->row.StartChar);
+        d->m_text->ensureCursorVisible();
         RelayoutView();
     }
     return true;
@@ -477,20 +478,20 @@ bool TextCoderWindow::SelectCodingById(qint32 id)
 
 void TextCoderWindow::UpdateStripeHotItem()
 {
-    m_stripeMargin->update();
+    d->m_stripeMargin->update();
 }
 
 void TextCoderWindow::SetStripeMarginOption(bool showLabels)
 {
-    m_showLabels = showLabels;
-    m_stripeMargin->m_showLabels = showLabels;
+    d->m_showLabels = showLabels;
+    d->m_stripeMargin->m_showLabels = showLabels;
     LayoutStripeLanes();
-    m_stripeMargin->update();
+    d->m_stripeMargin->update();
 }
 
 int TextCoderWindow::GetStripeOverlap(int n, int from, int to) const
 {
-    const StripeItem& stripe = m_stripes.at(n);
+    const StripeItem& stripe = d->m_stripes.at(n);
     if (!stripe.visible || !stripe.Live() || stripe.row.StartChar >= to || stripe.row.FinishChar <= from)
         return 0;
     int bits = 1;

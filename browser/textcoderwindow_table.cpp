@@ -2,6 +2,7 @@
 // their rows, coded cells, edited cells and the context search over cells.
 
 #include "browser/textcoderwindow.h"
+#include "browser/textcoderwindow_p.h"
 
 #include "browser/stripelayout.h"
 #include "foundation/richtexthelpers.h"
@@ -22,33 +23,33 @@ constexpr int kTableMemoStep = 15;
 
 CTableWnd* TextCoderWindow::TableView() const
 {
-    return m_kind == Table && m_viewerKind == Table ? static_cast<CTableWnd*>(m_viewer.get()) : nullptr;
+    return d->m_kind == Table && d->m_viewerKind == Table ? static_cast<CTableWnd*>(d->m_viewer.get()) : nullptr;
 }
 
 bool TextCoderWindow::CanCut() const
 {
-    if (m_kind == Table)
+    if (d->m_kind == Table)
         return TableView() && TableView()->CanCut();
     return IsEditMode() && HasSelection();
 }
 
 bool TextCoderWindow::CanPaste() const
 {
-    if (m_kind == Table)
+    if (d->m_kind == Table)
         return TableView() && TableView()->CanPaste();
     return IsEditMode();
 }
 
 void TextCoderWindow::ConnectTableView()
 {
-    auto* table = dynamic_cast<CTableWnd*>(m_viewer.get());
+    auto* table = dynamic_cast<CTableWnd*>(d->m_viewer.get());
     if (!table)
         return;
     connect(table, &CTableWnd::CellEdited, this, &TextCoderWindow::OnTableCellEdited);
     connect(table, &CTableWnd::RowsMoved, this, [this] {
-        if (m_kind == Table && !m_loading) {
+        if (d->m_kind == Table && !d->m_loading) {
             PositionStripes();
-            m_stripeMargin->update();
+            d->m_stripeMargin->update();
             LayoutMemoPositions();
         }
     });
@@ -59,16 +60,16 @@ void TextCoderWindow::OnTableCellEdited(qint32 row, qint32 column, const QString
     CTableWnd* table = TableView();
     if (!table)
         return;
-    if (!m_tableEdited) {
-        m_editStartLength = GetTextLength() - qint32(table->CellText(row, column).size()) + qint32(oldText.size());
-        m_tableEdited = true;
+    if (!d->m_tableEdited) {
+        d->m_editStartLength = GetTextLength() - qint32(table->CellText(row, column).size()) + qint32(oldText.size());
+        d->m_tableEdited = true;
     }
-    m_modified = true;
+    d->m_modified = true;
     // A coding of the whole cell keeps the whole cell; one of a part keeps
     // what is left of it; an emptied cell loses its codings.
     const qint32 length = qint32(table->CellText(row, column).size());
     const qint32 oldLength = qint32(oldText.size());
-    for (StripeItem& stripe : m_stripes) {
+    for (StripeItem& stripe : d->m_stripes) {
         CodingRecord& coding = stripe.row;
         if (!stripe.Live() || coding.PosX1 != row || coding.Page != column + 1)
             continue;
@@ -110,8 +111,8 @@ void TextCoderWindow::PositionTableStripes()
     if (!table)
         return;
     // Only rows in view are measured; the view's top is the margins' top.
-    const int offset = table->geometry().top() - m_stripeMargin->geometry().top();
-    for (StripeItem& stripe : m_stripes) {
+    const int offset = table->geometry().top() - d->m_stripeMargin->geometry().top();
+    for (StripeItem& stripe : d->m_stripes) {
         if (!stripe.Live() || !stripe.visible)
             continue;
         int top = 0;
@@ -123,20 +124,20 @@ void TextCoderWindow::PositionTableStripes()
         stripe.labelY =
             stripe.labelRow * BrowserLayout::LabelHeight + (stripe.bottom - stripe.top) / 2 + stripe.top - 7;
     }
-    ResolveStripeLabels(m_stripes, BrowserLayout::LabelHeight);
+    ResolveStripeLabels(d->m_stripes, BrowserLayout::LabelHeight);
 }
 
 void TextCoderWindow::LayoutTableMemoPositions()
 {
     const CTableWnd* table = TableView();
-    const int offset = table ? table->geometry().top() - m_memoMargin->geometry().top() : 0;
+    const int offset = table ? table->geometry().top() - d->m_memoMargin->geometry().top() : 0;
     QList<qsizetype> shown;
-    for (qsizetype i = 0; i < m_memos.size(); ++i) {
-        InTextMemoItem& memo = m_memos[i];
+    for (qsizetype i = 0; i < d->m_memos.size(); ++i) {
+        InTextMemoItem& memo = d->m_memos[i];
         int top = 0;
         const bool inView = table && memo.visible && table->CellTop(memo.row.Pos, memo.row.Page - 1, top);
         memo.y = inView ? top + offset + kTableMemoInset : -100;
-        m_memoMarks[i].visible = inView;
+        d->m_memoMarks[i].visible = inView;
         if (inView)
             shown.append(i);
     }
@@ -148,8 +149,8 @@ void TextCoderWindow::LayoutTableMemoPositions()
             for (qsizetype b = 0; b < shown.size() && !moved; ++b) {
                 if (a == b)
                     continue;
-                const InTextMemoItem& upper = m_memos[shown[a]];
-                InTextMemoItem& lower = m_memos[shown[b]];
+                const InTextMemoItem& upper = d->m_memos[shown[a]];
+                InTextMemoItem& lower = d->m_memos[shown[b]];
                 // Equal places: the later memo goes below.
                 const bool below = lower.y > upper.y || (lower.y == upper.y && b > a);
                 if (below && lower.y - upper.y < kTableMemoGap) {
@@ -159,11 +160,11 @@ void TextCoderWindow::LayoutTableMemoPositions()
             }
     }
     for (const qsizetype i : std::as_const(shown))
-        m_memoMarks[i].topY = m_memos[i].y;
-    for (qsizetype i = 0; i < m_memos.size(); ++i)
-        if (!m_memoMarks[i].visible)
-            m_memoMarks[i].topY = -100;
-    m_memoMargin->update();
+        d->m_memoMarks[i].topY = d->m_memos[i].y;
+    for (qsizetype i = 0; i < d->m_memos.size(); ++i)
+        if (!d->m_memoMarks[i].visible)
+            d->m_memoMarks[i].topY = -100;
+    d->m_memoMargin->update();
 }
 
 void TextCoderWindow::ColourTableCells()
@@ -172,10 +173,10 @@ void TextCoderWindow::ColourTableCells()
     if (!table)
         return;
     QHash<quint64, COLORREF> colours;
-    for (const StripeItem& stripe : std::as_const(m_stripes)) {
+    for (const StripeItem& stripe : std::as_const(d->m_stripes)) {
         if (!stripe.Live() || !stripe.visible || stripe.colour == kNoColor)
             continue;
-        if (!m_colourAll && !stripe.highlight)
+        if (!d->m_colourAll && !stripe.highlight)
             continue;
         colours.insert(CTableWnd::CellKey(stripe.row.PosX1, stripe.row.Page - 1), stripe.colour);
     }
@@ -187,26 +188,26 @@ bool TextCoderWindow::TableContextSearch(ContextSearchRequest& request)
     CTableWnd* table = TableView();
     switch (request.code) {
     case ContextSearchCode::Reset:
-        m_hits.Reset();
-        m_tableHits.clear();
+        d->m_hits.Reset();
+        d->m_tableHits.clear();
         break;
     case ContextSearchCode::Search: {
-        m_tableHits = table ? table->FindInCells(request.text) : QList<TableHit>();
+        d->m_tableHits = table ? table->FindInCells(request.text) : QList<TableHit>();
         // The hits are counted by their index; their cells are kept here.
-        QList<qint32> indexes(m_tableHits.size());
+        QList<qint32> indexes(d->m_tableHits.size());
         std::iota(indexes.begin(), indexes.end(), 0);
-        m_hits.SetHits(indexes, qint32(request.text.size()));
+        d->m_hits.SetHits(indexes, qint32(request.text.size()));
         break;
     }
-    case ContextSearchCode::Next: m_hits.Next(); break;
-    case ContextSearchCode::Previous: m_hits.Previous(); break;
+    case ContextSearchCode::Next: d->m_hits.Next(); break;
+    case ContextSearchCode::Previous: d->m_hits.Previous(); break;
     default: break;
     }
-    if (request.code != ContextSearchCode::Reset && table && !m_hits.IsEmpty()) {
-        const TableHit& hit = m_tableHits.at(m_hits.CurrentPosition());
+    if (request.code != ContextSearchCode::Reset && table && !d->m_hits.IsEmpty()) {
+        const TableHit& hit = d->m_tableHits.at(d->m_hits.CurrentPosition());
         table->SelectCell(hit.row, hit.page - 1);
     }
-    m_hits.Answer(request);
+    d->m_hits.Answer(request);
     return true;
 }
 
@@ -222,7 +223,7 @@ bool TextCoderWindow::PrintTable(bool withCodes)
     source.title = GetDocumentTitle();
     if (withCodes) {
         for (int n = 0; n < GetStripeCount(); ++n) {
-            const StripeItem& stripe = m_stripes.at(n);
+            const StripeItem& stripe = d->m_stripes.at(n);
             const CodingRecord& coding = stripe.row;
             if (!stripe.Live() || !stripe.visible)
                 continue;
@@ -233,7 +234,7 @@ bool TextCoderWindow::PrintTable(bool withCodes)
             source.codings.append({start, std::max(start, finish), stripe.lane, stripe.colour, GetStripeLabel(n)});
         }
         source.laneCount = GetStripeLaneCount();
-        for (const InTextMemoItem& memo : std::as_const(m_memos)) {
+        for (const InTextMemoItem& memo : std::as_const(d->m_memos)) {
             const qint32 at = text.PositionOf(memo.row.Pos, memo.row.Page - 1, 0);
             if (memo.visible && !(memo.editFlags & EditFlag::Deleted) && at >= 0)
                 source.memoPositions.append(at);

@@ -2,6 +2,7 @@
 // browser draws over its pages.
 
 #include "browser/textcoderwindow.h"
+#include "browser/textcoderwindow_p.h"
 
 #include <QAbstractScrollArea>
 #include <QCursor>
@@ -18,7 +19,7 @@ void TextCoderWindow::UpdateViewerLinks(bool clear)
         return;
     if (clear)
         viewer->ClearCodedAreas();
-    for (const LinkItem& link : std::as_const(m_links)) {
+    for (const LinkItem& link : std::as_const(d->m_links)) {
         if (!link.Live())
             continue;
         const LinkRow& row = link.row;
@@ -59,12 +60,12 @@ void TextCoderWindow::OnViewerNotice(int notice, qint32 value)
         break;
     }
     case ViewerNotice::RightButtonUp: {
-        m_linkTip.Hide();
-        m_pendingLinkId = value;
+        d->m_linkTip.Hide();
+        d->m_pendingLinkId = value;
         // The document kind picks the viewer's menu.
         IdListNotifyInfo info(RequestCode::ContextMenu);
         info.kind = kViewerMenuKind;
-        info.itemId = m_kind;
+        info.itemId = d->m_kind;
         info.point = QCursor::pos();
         SendRequest(GetOwner(), this, 0, info);
         break;
@@ -80,14 +81,14 @@ void TextCoderWindow::OnViewerScrolled()
 
 void TextCoderWindow::RelayoutViewer()
 {
-    if (m_loading || !Viewer())
+    if (d->m_loading || !Viewer())
         return;
     // Lanes follow the positions on screen, which change with every scroll.
     // The lanes read the stripes' extents only: for pages and pictures the
     // labels are placed once, after the lanes (placing them is the costly
     // part, and the second pass places them anew).
-    if ((m_kind == Pdf || m_kind == Picture) && !m_stripes.isEmpty()) {
-        for (StripeItem& stripe : m_stripes) {
+    if ((d->m_kind == Pdf || d->m_kind == Picture) && !d->m_stripes.isEmpty()) {
+        for (StripeItem& stripe : d->m_stripes) {
             stripe.bottom = -1;
             stripe.labelY = 0;
         }
