@@ -50,14 +50,14 @@ double ScaleOf(int step)
 
 }  // namespace
 
-TextCoderWindow::TextCoderWindow(QWidget* parent) : QWidget(parent), d(std::make_unique<Private>())
+TextCoderWindow::TextCoderWindow(QWidget* parent) : QWidget(parent), d(std::make_unique<Private>(this))
 {
     setFocusPolicy(Qt::StrongFocus);
     d->m_tabs = new QTabBar(this);
     d->m_tabs->setDrawBase(false);
     d->m_tabs->setExpanding(false);
     d->m_tabs->hide();
-    connect(d->m_tabs, &QTabBar::tabBarClicked, this, &TextCoderWindow::OnTabClicked);
+    connect(d->m_tabs, &QTabBar::tabBarClicked, this, [this](int index) { d->OnTabClicked(index); });
 
     d->m_headerModel = new QStandardItemModel(0, 2, this);
     // The two items name nothing: the codes column and the text column.
@@ -68,20 +68,21 @@ TextCoderWindow::TextCoderWindow(QWidget* parent) : QWidget(parent), d(std::make
     d->m_header->setStretchLastSection(false);
     d->m_header->setFixedHeight(BrowserLayout::HeaderHeight);
     d->m_header->setProperty("controlId", BrowserControl::Header);
-    connect(d->m_header, &QHeaderView::sectionMoved, this, [this] { OnHeaderMoved(); });
+    connect(d->m_header, &QHeaderView::sectionMoved, this, [this] { d->OnHeaderMoved(); });
     connect(d->m_header, &QHeaderView::sectionResized, this, [this](int item, int, int width) {
         if (!d->m_layoutSuspended)
-            OnHeaderEndTrack(item, width);
+            d->OnHeaderEndTrack(item, width);
     });
-    connect(d->m_header, &QHeaderView::sectionHandleDoubleClicked, this, [this] { OnHeaderDividerDblClick(); });
+    connect(d->m_header, &QHeaderView::sectionHandleDoubleClicked, this, [this] { d->OnHeaderDividerDblClick(); });
 
     d->m_text = new CSideColumnG(this);
     d->m_text->Create(kStyleChild | kStyleVisible | kStyleVScroll | kStyleMultiline | kStyleReadOnly | kStyleNoHideSel,
-                   QRect(), this, BrowserControl::Text);
-    d->m_text->SetOwner(this);
+                      QRect(), this, BrowserControl::Text);
+    d->m_text->SetOwner(d.get());
     d->m_text->document()->setUndoRedoEnabled(true);
-    connect(d->m_text->document(), &QTextDocument::contentsChange, this, &TextCoderWindow::OnContentsChange);
-    connect(d->m_text, &CRichEditWnd::LinkClicked, this, &TextCoderWindow::OnLinkClicked);
+    connect(d->m_text->document(), &QTextDocument::contentsChange, this,
+            [this](int from, int removed, int added) { d->OnContentsChange(from, removed, added); });
+    connect(d->m_text, &CRichEditWnd::LinkClicked, this, [this](const QString& target) { d->OnLinkClicked(target); });
     d->m_text->setAcceptDrops(true);
     d->m_text->viewport()->installEventFilter(this);
     // The tip of a link shows while the mouse rests over it.
@@ -90,60 +91,70 @@ TextCoderWindow::TextCoderWindow(QWidget* parent) : QWidget(parent), d(std::make
     d->m_linkTip.SetTipsEnabled(true);
 
     d->m_memoMargin = new CChartWndE(this);
-    d->m_memoMargin->SetOwner(this);
+    d->m_memoMargin->SetOwner(d.get());
     d->m_memoMargin->SetControlId(BrowserControl::MemoMargin);
     d->m_memoMargin->SetMemos(&d->m_memoMarks);
     // One symbol per memo type; without them no memo could be seen or clicked.
     d->m_memoMargin->SetImages(TreeImages::MemoImages());
 
     d->m_stripeMargin = new CChartWndC(this);
-    d->m_stripeMargin->SetOwner(this);
+    d->m_stripeMargin->SetOwner(d.get());
     d->m_stripeMargin->SetControlId(BrowserControl::StripeMargin);
     d->m_stripeMargin->SetStripes(&d->m_stripeRecords);
 
     d->m_paragraphMargin = new CChartWndF(this);
-    d->m_paragraphMargin->SetOwner(this);
+    d->m_paragraphMargin->SetOwner(d.get());
     d->m_paragraphMargin->SetControlId(BrowserControl::ParagraphMargin);
     d->m_paragraphMargin->SetTextControl(d->m_text);
     d->m_paragraphMargin->SetSource(&d->m_paragraphs);
     d->m_paragraphMargin->SetMediaMarks(&d->m_markBands, 0);
     d->m_paragraphMargin->m_showGeoStrip = false;
 
-    LoadSettings();
-    LayoutChildren();
+    d->LoadSettings();
+    d->LayoutChildren();
 }
 
 TextCoderWindow::~TextCoderWindow()
 {
     // Storing the settings and closing may reach the registry: leave it first.
     LeaveRegistry();
-    SaveSettings();
+    d->SaveSettings();
     d->m_stripeMargin->SetStripes(nullptr);
     d->m_memoMargin->SetMemos(nullptr);
     d->m_paragraphMargin->SetSource(nullptr);
     d->m_paragraphMargin->SetMediaMarks(nullptr, 0);
+    // The children are deleted after the private part: they no longer
+    // report to it.
+    d->m_text->SetOwner(nullptr);
+    d->m_memoMargin->SetOwner(nullptr);
+    d->m_stripeMargin->SetOwner(nullptr);
+    d->m_paragraphMargin->SetOwner(nullptr);
+    d->m_text->document()->disconnect(this);
+    d->m_text->disconnect(this);
+    d->m_tabs->disconnect(this);
+    d->m_header->disconnect(this);
 }
 
 // ---- Requests to the owner ---------------------------------------------------
 
-void TextCoderWindow::Request(NotifyHead& record)
+void TextCoderWindow::Private::Request(NotifyHead& record)
 {
     // The children's requests go on as they came, with their own sender.
-    if (RequestOwner* owner = GetOwner())
+    if (RequestOwner* owner = q->GetOwner())
         owner->Request(record);
 }
 
-QString TextCoderWindow::ProjectIdentity() const
+QString TextCoderWindow::Private::ProjectIdentity() const
 {
-    return GetOwner() ? GetOwner()->ProjectIdentity() : QString();
+    return q->GetOwner() ? q->GetOwner()->ProjectIdentity() : QString();
 }
 
-bool TextCoderWindow::RequestFromParent(ListNotifyInfo& info)
+bool TextCoderWindow::Private::RequestFromParent(ListNotifyInfo& info)
 {
-    return QueryOwner(info);
+    return q->QueryOwner(info);
 }
 
-bool TextCoderWindow::ReadRecord(qint32 topic, qint32 id, const std::function<bool(RowBuffer&)>& take)
+bool TextCoderWindow::Private::ReadRecord(qint32 topic, qint32 id, const std::function<bool(RowBuffer&)>& take)
 {
     RecordNotifyInfo info;
     info.topic = topic;
@@ -151,24 +162,24 @@ bool TextCoderWindow::ReadRecord(qint32 topic, qint32 id, const std::function<bo
     // Only a link's blob (its target) is shown; a coding's segment text is
     // streamed anew from the text when its edit is written back.
     info.readBlobs = topic == ObjectKind::Links;
-    SendToOwner(info);
+    q->SendToOwner(info);
     return info.found && !info.row.IsEmpty() && take(info.row);
 }
 
-QString TextCoderWindow::ReadSetting(const QString& key)
+QString TextCoderWindow::Private::ReadSetting(const QString& key)
 {
     SettingNotifyInfo info(RequestCode::ReadSetting);
     info.key = key;
-    SendToOwner(info);
+    q->SendToOwner(info);
     return info.result ? info.value : QString();
 }
 
-void TextCoderWindow::WriteSetting(const QString& key, const QString& value)
+void TextCoderWindow::Private::WriteSetting(const QString& key, const QString& value)
 {
     SettingNotifyInfo info(RequestCode::WriteSetting);
     info.key = key;
     info.value = value;
-    SendToOwner(info);
+    q->SendToOwner(info);
 }
 
 // ---- Pane interface -----------------------------------------------------------
@@ -203,7 +214,7 @@ bool TextCoderWindow::OnObjectsAdded(qint32 topic, const QList<quint32>& ids, qi
     int taken = 0;
     // A record that cannot be read is skipped.
     for (const quint32 id : ids)
-        taken += TakeRecord(topic, qint32(id), false, false);
+        taken += d->TakeRecord(topic, qint32(id), false, false);
     if (topic == ObjectKind::Codings) {
         if (!d->m_batchUpdate) {
             Refresh(true);
@@ -212,7 +223,7 @@ bool TextCoderWindow::OnObjectsAdded(qint32 topic, const QList<quint32>& ids, qi
     } else if (topic == ObjectKind::Memos) {
         Refresh(true);
     } else if (topic == ObjectKind::Links) {
-        UpdateLinkEffects();
+        d->UpdateLinkEffects();
     }
     return taken > 0;
 }
@@ -223,10 +234,10 @@ bool TextCoderWindow::OnObjectAdded(qint32 topic, qint32 id, qint32, qint32 pare
         || parentId != d->m_shownId || d->m_shownId == 0)
         return false;
     // During a batch the frame lays out once at the end.
-    return TakeRecord(topic, id, topic == ObjectKind::Codings ? !d->m_batchUpdate : true, false);
+    return d->TakeRecord(topic, id, topic == ObjectKind::Codings ? !d->m_batchUpdate : true, false);
 }
 
-bool TextCoderWindow::TakeRecord(qint32 topic, qint32 id, bool layout, bool update)
+bool TextCoderWindow::Private::TakeRecord(qint32 topic, qint32 id, bool layout, bool update)
 {
     return ReadRecord(topic, id, [&](RowBuffer& row) {
         if (topic == ObjectKind::Codings) {
@@ -248,19 +259,19 @@ bool TextCoderWindow::TakeRecord(qint32 topic, qint32 id, bool layout, bool upda
 
 void TextCoderWindow::ResetContent()
 {
-    ClearDocument(true, true);
+    d->ClearDocument(true, true);
     NotifyContextSearch(ContextSearchCode::Reset);
     while (d->m_tabs->count() > 0)
         d->m_tabs->removeTab(0);
     d->m_tabs->hide();
-    LayoutChildren();
+    d->LayoutChildren();
 }
 
 void TextCoderWindow::OnObjectDeleted(qint32 topic, qint32 id)
 {
     switch (topic) {
     case ObjectKind::Documents: {
-        const int tab = TabOf(id);
+        const int tab = d->TabOf(id);
         if ((tab >= 0 && d->m_tabs->count() > 1) || id != d->m_shownId) {
             if (tab < 0)
                 return;
@@ -270,31 +281,31 @@ void TextCoderWindow::OnObjectDeleted(qint32 topic, qint32 id)
             if (shown && d->m_tabs->count() > 0) {
                 // The neighbour takes the place of the deleted document.
                 const qint32 neighbour = d->m_tabs->tabData(std::min(tab, d->m_tabs->count() - 1)).toInt();
-                ClearDocument(false, true);
+                d->ClearDocument(false, true);
                 OpenDocument(ObjectKind::Documents, neighbour, OpenMode::ActiveTab);
             }
-            LayoutChildren();
+            d->LayoutChildren();
             return;
         }
-        ClearDocument(true, true);
+        d->ClearDocument(true, true);
         if (tab >= 0)
             d->m_tabs->removeTab(tab);
         return;
     }
     case ObjectKind::Codings:
-        RemoveStripe(id, true);
+        d->RemoveStripe(id, true);
         return;
     case ObjectKind::Memos:
-        RemoveMemoItem(id, true);
+        d->RemoveMemoItem(id, true);
         return;
     case ObjectKind::Links:
-        RemoveLinkItem(id);
+        d->RemoveLinkItem(id);
         return;
     case BroadcastKind::DocumentTabs:
         while (d->m_tabs->count() > 0)
             d->m_tabs->removeTab(0);
         d->m_tabs->hide();
-        ClearDocument(false, true);
+        d->ClearDocument(false, true);
         return;
     default:
         return;
@@ -305,17 +316,17 @@ void TextCoderWindow::OnObjectChanged(qint32 topic, qint32 id)
 {
     switch (topic) {
     case ObjectKind::Documents: {
-        const int tab = TabOf(id);
+        const int tab = d->TabOf(id);
         if (id != d->m_shownId && tab < 0)
             return;
         ListNotifyInfo info;
         info.topic = ObjectKind::Documents;
         info.itemId = id;
         info.mask = BrowserRequest::DocumentChanged;
-        if (!RequestFromParent(info))
+        if (!d->RequestFromParent(info))
             return;
         if (id == d->m_shownId)
-            SetCaptionText(info.name);
+            d->SetCaptionText(info.name);
         if (tab >= 0)
             d->m_tabs->setTabText(tab, info.secondText);
         return;
@@ -323,7 +334,7 @@ void TextCoderWindow::OnObjectChanged(qint32 topic, qint32 id)
     case ObjectKind::Codings:
     case ObjectKind::Memos:
     case ObjectKind::Links:
-        TakeRecord(topic, id, true, true);
+        d->TakeRecord(topic, id, true, true);
         return;
     case BroadcastKind::DocumentTabs:
         RestoreDocTabs();
@@ -364,7 +375,7 @@ bool TextCoderWindow::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
     if (watched == d->m_text->viewport())
-        LinkMouseEvent(event);
+        d->LinkMouseEvent(event);
     if (watched != d->m_text->viewport()
         || (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop))
         return QWidget::eventFilter(watched, event);
@@ -372,7 +383,7 @@ bool TextCoderWindow::eventFilter(QObject* watched, QEvent* event)
     // (text dragged in edit mode) is the text control's.
     auto* drag = static_cast<QDropEvent*>(event);
     CDragObject payload;
-    if (CDragObject::ReadMimeData(drag->mimeData(), ProjectIdentity(), payload) != CDragObject::ReadResult::Accepted
+    if (CDragObject::ReadMimeData(drag->mimeData(), d->ProjectIdentity(), payload) != CDragObject::ReadResult::Accepted
         || !IsBrowserDropKind(payload.m_kind))
         return QWidget::eventFilter(watched, event);
     const QPoint screenPos = d->m_text->viewport()->mapToGlobal(drag->position().toPoint());
@@ -417,261 +428,261 @@ bool TextCoderWindow::OpenDocument(qint32 topic, qint32 id, OpenMode mode)
     if (topic != ObjectKind::Documents || id == 0 || id == d->m_shownId)
         return false;
     if (mode == OpenMode::TabOnly) {
-        if (TabOf(id) >= 0)
+        if (d->TabOf(id) >= 0)
             return true;
         ListNotifyInfo tab;
         tab.topic = ObjectKind::Documents;
         tab.itemId = id;
         tab.mask = BrowserRequest::AddTab;
-        if (RequestFromParent(tab)) {
-            InsertTab(0, id, tab, false);
+        if (d->RequestFromParent(tab)) {
+            d->InsertTab(0, id, tab, false);
             d->m_tabs->setVisible(d->m_tabs->count() > 1);
-            LayoutChildren();
+            d->LayoutChildren();
         }
         return true;
     }
     if (d->m_shownId != 0)
-        SaveViewState(true);
+        d->StoreViewState(true);
     ListNotifyInfo answer;
     answer.topic = ObjectKind::Documents;
     answer.itemId = id;
     answer.mask = BrowserRequest::OpenDocument;
-    if (!RequestFromParent(answer))
+    if (!d->RequestFromParent(answer))
         return false;
 
     d->m_loading = true;
-    ClearDocument(false, answer.content.isEmpty());
-    UpdateTabs(id, mode, answer);
-    SetCaptionText(answer.name);
-    SwitchChildren(answer.documentType);
-    LoadContent(answer);
+    d->ClearDocument(false, answer.content.isEmpty());
+    d->UpdateTabs(id, mode, answer);
+    d->SetCaptionText(answer.name);
+    d->SwitchChildren(answer.documentType);
+    d->LoadContent(answer);
     const int stored = answer.viewState.codesWndWidth;
     d->m_codesWidth = stored == 0 ? BrowserLayout::DefaultCodesWidth : stored;
     Refresh(true);
     d->m_shownId = id;
     d->m_loading = false;
-    ApplyViewValues(answer.viewState);
+    d->ApplyViewValues(answer.viewState);
     emit PageChanged();
     NotifyContextSearch(ContextSearchCode::SearchAgain);
     return true;
 }
 
-void TextCoderWindow::UpdateTabs(qint32 id, OpenMode mode, const ListNotifyInfo& answer)
+void TextCoderWindow::Private::UpdateTabs(qint32 id, OpenMode mode, const ListNotifyInfo& answer)
 {
     const int existing = TabOf(id);
     if (existing >= 0) {
-        d->m_tabs->setCurrentIndex(existing);
-    } else if (mode == OpenMode::ActiveTab && d->m_tabs->count() > 0) {
+        m_tabs->setCurrentIndex(existing);
+    } else if (mode == OpenMode::ActiveTab && m_tabs->count() > 0) {
         // The active tab now shows this document.
-        const int current = std::max(0, d->m_tabs->currentIndex());
-        d->m_tabs->setTabData(current, id);
-        d->m_tabs->setTabText(current, answer.secondText);
+        const int current = std::max(0, m_tabs->currentIndex());
+        m_tabs->setTabData(current, id);
+        m_tabs->setTabText(current, answer.secondText);
     } else {
         InsertTab(0, id, answer, true);
     }
-    d->m_tabs->setVisible(d->m_tabs->count() > 1);
+    m_tabs->setVisible(m_tabs->count() > 1);
 }
 
-int TextCoderWindow::TabOf(qint32 id) const
+int TextCoderWindow::Private::TabOf(qint32 id) const
 {
-    for (int i = 0; i < d->m_tabs->count(); ++i)
-        if (d->m_tabs->tabData(i).toInt() == id)
+    for (int i = 0; i < m_tabs->count(); ++i)
+        if (m_tabs->tabData(i).toInt() == id)
             return i;
     return -1;
 }
 
-void TextCoderWindow::InsertTab(int index, qint32 id, const ListNotifyInfo& answer, bool select)
+void TextCoderWindow::Private::InsertTab(int index, qint32 id, const ListNotifyInfo& answer, bool select)
 {
-    const QSignalBlocker block(d->m_tabs);
-    const int tab = d->m_tabs->insertTab(index, answer.secondText);
-    d->m_tabs->setTabData(tab, id);
+    const QSignalBlocker block(m_tabs);
+    const int tab = m_tabs->insertTab(index, answer.secondText);
+    m_tabs->setTabData(tab, id);
     if (select)
-        d->m_tabs->setCurrentIndex(tab);
+        m_tabs->setCurrentIndex(tab);
 }
 
-void TextCoderWindow::OnTabClicked(int index)
+void TextCoderWindow::Private::OnTabClicked(int index)
 {
     if (index < 0)
         return;
-    const qint32 id = d->m_tabs->tabData(index).toInt();
-    if (id == d->m_shownId)
+    const qint32 id = m_tabs->tabData(index).toInt();
+    if (id == m_shownId)
         return;
     // The frame commits pending edits and shows the document.
     IdListNotifyInfo info(RequestCode::OpenItem);
     info.kind = ObjectKind::Documents;
     info.itemId = id;
     info.sourceFlags = 0x200;
-    SendToOwner(info);
+    q->SendToOwner(info);
 }
 
-void TextCoderWindow::ClearDocument(bool repaint, bool close)
+void TextCoderWindow::Private::ClearDocument(bool repaint, bool close)
 {
     if (close)
         CloseShownDocument();
-    d->m_stripes.clear();
-    d->m_stripeRecords.clear();
-    d->m_memos.clear();
-    d->m_memoMarks.clear();
-    d->m_links.clear();
-    d->m_linkTip.Hide();
-    d->m_tipLinkId = 0;
-    d->m_pendingLinkId = 0;
-    d->m_pressedLink = -1;
-    d->m_paragraphs = ParagraphTables();
-    d->m_paragraphMap.clear();
-    d->m_hits.Reset();
-    d->m_tableHits.clear();
-    d->m_tableEdited = false;
-    d->m_stripeIterator = d->m_memoIterator = d->m_linkIterator = d->m_markIterator = 0;
-    d->m_laneCount = 0;
-    d->m_hotCoding = 0;
-    d->m_memoWidth = BrowserLayout::MinMarginWidth;
-    d->m_codesWidth = std::max(d->m_codesWidth, BrowserLayout::MinMarginWidth);
-    d->m_text->SetOwnerSelections({});
-    d->m_stripeMargin->SetStripes(&d->m_stripeRecords);
-    d->m_shownId = 0;
+    m_stripes.clear();
+    m_stripeRecords.clear();
+    m_memos.clear();
+    m_memoMarks.clear();
+    m_links.clear();
+    m_linkTip.Hide();
+    m_tipLinkId = 0;
+    m_pendingLinkId = 0;
+    m_pressedLink = -1;
+    m_paragraphs = ParagraphTables();
+    m_paragraphMap.clear();
+    m_hits.Reset();
+    m_tableHits.clear();
+    m_tableEdited = false;
+    m_stripeIterator = m_memoIterator = m_linkIterator = m_markIterator = 0;
+    m_laneCount = 0;
+    m_hotCoding = 0;
+    m_memoWidth = BrowserLayout::MinMarginWidth;
+    m_codesWidth = std::max(m_codesWidth, BrowserLayout::MinMarginWidth);
+    m_text->SetOwnerSelections({});
+    m_stripeMargin->SetStripes(&m_stripeRecords);
+    m_shownId = 0;
     LayoutChildren();
     if (repaint)
-        InvalidateAll();
+        q->InvalidateAll();
 }
 
-void TextCoderWindow::CloseShownDocument()
+void TextCoderWindow::Private::CloseShownDocument()
 {
-    d->m_kind = NoDocument;
-    if (d->m_viewer) {
-        d->m_viewer->Close();
-        d->m_viewer->Widget()->hide();
+    m_kind = NoDocument;
+    if (m_viewer) {
+        m_viewer->Close();
+        m_viewer->Widget()->hide();
     }
-    const bool wasLoading = std::exchange(d->m_loading, true);
-    d->m_text->SetEditable(false);
+    const bool wasLoading = std::exchange(m_loading, true);
+    m_text->SetEditable(false);
     // An empty text, not a null one: a null text leaves the control as it is.
-    d->m_text->SetText(QStringLiteral(""));
-    d->m_text->document()->clearUndoRedoStacks();
-    d->m_text->show();
-    d->m_loading = wasLoading;
-    d->m_modified = false;
+    m_text->SetText(QStringLiteral(""));
+    m_text->document()->clearUndoRedoStacks();
+    m_text->show();
+    m_loading = wasLoading;
+    m_modified = false;
     SetCaptionText(QString());
 }
 
-void TextCoderWindow::SwitchChildren(qint32 kind)
+void TextCoderWindow::Private::SwitchChildren(qint32 kind)
 {
-    d->m_kind = kind;
+    m_kind = kind;
     if (kind == RichText || kind < RichText || kind > Table) {
-        d->m_kind = RichText;
-        if (d->m_viewer) {
-            d->m_viewer->Close();
-            d->m_viewer->Widget()->hide();
+        m_kind = RichText;
+        if (m_viewer) {
+            m_viewer->Close();
+            m_viewer->Widget()->hide();
         }
-        d->m_text->show();
-        d->m_textLength = 0;
-        d->m_paragraphWidth = BrowserLayout::MinMarginWidth;
+        m_text->show();
+        m_textLength = 0;
+        m_paragraphWidth = BrowserLayout::MinMarginWidth;
         return;
     }
-    if (!d->m_viewer || d->m_viewerKind != kind) {
+    if (!m_viewer || m_viewerKind != kind) {
         // The PDF viewer's view choices outlive it.
-        d->m_pdfContinuous = PdfContinuous();
-        d->m_pdfBookmarks = PdfBookmarksShown();
-        d->m_viewer.reset();
-        if (d->m_viewerFactory)
-            d->m_viewer = d->m_viewerFactory(kind, this);
-        if (d->m_viewer)
-            d->m_viewer->SetHost(this);
-        d->m_viewerKind = kind;
+        m_pdfContinuous = PdfContinuous();
+        m_pdfBookmarks = PdfBookmarksShown();
+        m_viewer.reset();
+        if (m_viewerFactory)
+            m_viewer = m_viewerFactory(kind, q);
+        if (m_viewer)
+            m_viewer->SetHost(this);
+        m_viewerKind = kind;
         if (kind == Table)
             ConnectTableView();
-        else if (d->m_viewer)
+        else if (m_viewer)
             ApplyViewerSettings();
     }
-    d->m_text->hide();
-    d->m_text->SetText(QString());
-    if (d->m_viewer)
-        d->m_viewer->Widget()->show();
-    d->m_paragraphWidth = 0;
+    m_text->hide();
+    m_text->SetText(QString());
+    if (m_viewer)
+        m_viewer->Widget()->show();
+    m_paragraphWidth = 0;
 }
 
-void TextCoderWindow::LoadContent(const ListNotifyInfo& answer)
+void TextCoderWindow::Private::LoadContent(const ListNotifyInfo& answer)
 {
-    if (d->m_kind != RichText) {
-        if (d->m_viewer)
-            d->m_viewer->Load(answer.content, d->m_kind, answer.zoom, answer.viewState);
+    if (m_kind != RichText) {
+        if (m_viewer)
+            m_viewer->Load(answer.content, m_kind, answer.zoom, answer.viewState);
         return;
     }
-    d->m_text->setUpdatesEnabled(false);
+    m_text->setUpdatesEnabled(false);
     // Zoom and background first: changing them lays the whole text out again.
-    d->m_text->SetZoom(ZoomStepOf(answer.zoom));
-    if (d->m_text->BackgroundColor() != 0x00FFFFFF)
-        d->m_text->SetBackgroundColor(0x00FFFFFF);
-    d->m_text->StreamInRtf(&answer.content, false);
-    d->m_text->document()->clearUndoRedoStacks();
-    d->m_hasTables = false;
-    for (QTextFrame* frame : d->m_text->document()->rootFrame()->childFrames())
-        d->m_hasTables = d->m_hasTables || qobject_cast<QTextTable*>(frame);
-    d->m_textLength = GetTextLength();
+    m_text->SetZoom(ZoomStepOf(answer.zoom));
+    if (m_text->BackgroundColor() != 0x00FFFFFF)
+        m_text->SetBackgroundColor(0x00FFFFFF);
+    m_text->StreamInRtf(&answer.content, false);
+    m_text->document()->clearUndoRedoStacks();
+    m_hasTables = false;
+    for (QTextFrame* frame : m_text->document()->rootFrame()->childFrames())
+        m_hasTables = m_hasTables || qobject_cast<QTextTable*>(frame);
+    m_textLength = q->GetTextLength();
     RebuildParagraphs();
-    d->m_text->setUpdatesEnabled(true);
+    m_text->setUpdatesEnabled(true);
 }
 
-void TextCoderWindow::ApplyViewValues(const DocumentViewState& view)
+void TextCoderWindow::Private::ApplyViewValues(const DocumentViewState& view)
 {
-    if (d->m_kind != RichText)
+    if (m_kind != RichText)
         return;
-    d->m_text->setUpdatesEnabled(false);
-    d->m_text->SetSel(std::clamp(view.selY1, 0, GetTextLength()), std::clamp(view.selY2, 0, GetTextLength()));
+    m_text->setUpdatesEnabled(false);
+    m_text->SetSel(std::clamp(view.selY1, 0, q->GetTextLength()), std::clamp(view.selY2, 0, q->GetTextLength()));
     // The first visible line: lines the layout has not reached yet count
     // one per paragraph.
-    const QTextBlock block = d->m_text->document()->findBlockByLineNumber(std::max(0, view.scrollPosY));
+    const QTextBlock block = m_text->document()->findBlockByLineNumber(std::max(0, view.scrollPosY));
     if (block.isValid()) {
-        const QRectF rect = d->m_text->document()->documentLayout()->blockBoundingRect(block);
+        const QRectF rect = m_text->document()->documentLayout()->blockBoundingRect(block);
         int top = int(rect.top());
         if (const QTextLayout* lines = block.layout(); lines && lines->lineCount() > 0) {
             const int line = std::clamp(view.scrollPosY - block.firstLineNumber(), 0, lines->lineCount() - 1);
             top += int(lines->lineAt(line).y());
         }
-        d->m_text->verticalScrollBar()->setValue(top);
+        m_text->verticalScrollBar()->setValue(top);
     }
-    d->m_text->setUpdatesEnabled(true);
-    Refresh(false);
+    m_text->setUpdatesEnabled(true);
+    q->Refresh(false);
 }
 
-void TextCoderWindow::SaveViewState(bool withContent)
+void TextCoderWindow::Private::StoreViewState(bool withContent)
 {
     Q_UNUSED(withContent);   // only the table view stores its content with the view
-    if (d->m_shownId == 0 || !HasDocument())
+    if (m_shownId == 0 || !q->HasDocument())
         return;
     ListNotifyInfo info;
     info.topic = ObjectKind::Documents;
-    info.itemId = d->m_shownId;
+    info.itemId = m_shownId;
     info.mask = ListNotifyMask::View;
     info.query = false;
-    if (d->m_kind == RichText) {
-        info.zoom = ScaleOf(d->m_text->ZoomStep());
+    if (m_kind == RichText) {
+        info.zoom = ScaleOf(m_text->ZoomStep());
         int start = 0;
         int end = 0;
-        d->m_text->GetSel(start, end);
-        const QTextCursor top = d->m_text->cursorForPosition(QPoint(0, 0));
+        m_text->GetSel(start, end);
+        const QTextCursor top = m_text->cursorForPosition(QPoint(0, 0));
         const QTextBlock block = top.block();
         int line = block.firstLineNumber();
         if (const QTextLayout* lines = block.layout(); lines && lines->lineCount() > 0)
             line += std::max(0, lines->lineForTextPosition(top.positionInBlock()).lineNumber());
-        info.viewState = {d->m_codesWidth, 1, 0, line, 1, 0, start, 0, end};
-    } else if (d->m_viewer) {
-        d->m_viewer->SaveView(info.zoom, info.viewState);
-        info.viewState.codesWndWidth = d->m_codesWidth;
+        info.viewState = {m_codesWidth, 1, 0, line, 1, 0, start, 0, end};
+    } else if (m_viewer) {
+        m_viewer->SaveView(info.zoom, info.viewState);
+        info.viewState.codesWndWidth = m_codesWidth;
     }
-    SendToOwner(info);
+    q->SendToOwner(info);
 }
 
-void TextCoderWindow::RestoreViewState()
+void TextCoderWindow::Private::RestoreViewState()
 {
-    if (d->m_shownId == 0 || d->m_kind != RichText)
+    if (m_shownId == 0 || m_kind != RichText)
         return;
     ListNotifyInfo info;
     info.topic = ObjectKind::Documents;
-    info.itemId = d->m_shownId;
+    info.itemId = m_shownId;
     info.mask = ListNotifyMask::View;
     if (RequestFromParent(info))
         ApplyViewValues(info.viewState);
-    d->m_text->viewport()->update();
+    m_text->viewport()->update();
 }
 
 void TextCoderWindow::SaveDocTabs()
@@ -681,7 +692,7 @@ void TextCoderWindow::SaveDocTabs()
         value += QStringLiteral("%1|").arg(d->m_tabs->tabData(i).toInt());
     if (d->m_tabs->count() > 0)
         value += QStringLiteral("%1|").arg(d->m_tabs->tabData(std::max(0, d->m_tabs->currentIndex())).toInt());
-    WriteSetting(QString::fromLatin1(kDocTabsKey), value);
+    d->WriteSetting(QString::fromLatin1(kDocTabsKey), value);
 }
 
 void TextCoderWindow::RestoreDocTabs()
@@ -689,7 +700,7 @@ void TextCoderWindow::RestoreDocTabs()
     if (d->m_tabs->count() > 0)
         return;
     QList<qint32> ids;
-    for (const QString& part : ReadSetting(QString::fromLatin1(kDocTabsKey)).split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+    for (const QString& part : d->ReadSetting(QString::fromLatin1(kDocTabsKey)).split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
         bool ok = false;
         const qint32 id = part.trimmed().toInt(&ok);
         if (ok)
@@ -699,99 +710,99 @@ void TextCoderWindow::RestoreDocTabs()
     if (ids.size() > 1)
         active = ids.takeLast();
     for (qsizetype i = ids.size() - 1; i >= 0; --i) {
-        if (TabOf(ids[i]) >= 0)
+        if (d->TabOf(ids[i]) >= 0)
             continue;
         ListNotifyInfo tab;
         tab.topic = ObjectKind::Documents;
         tab.itemId = ids[i];
         tab.mask = BrowserRequest::RestoreTab;
-        if (RequestFromParent(tab))
-            InsertTab(0, ids[i], tab, false);
+        if (d->RequestFromParent(tab))
+            d->InsertTab(0, ids[i], tab, false);
     }
     d->m_tabs->setVisible(d->m_tabs->count() > 1);
-    if (active != 0 && TabOf(active) >= 0) {
+    if (active != 0 && d->TabOf(active) >= 0) {
         const QSignalBlocker block(d->m_tabs);
-        d->m_tabs->setCurrentIndex(TabOf(active));
+        d->m_tabs->setCurrentIndex(d->TabOf(active));
     }
-    LayoutChildren();
+    d->LayoutChildren();
 }
 
-void TextCoderWindow::SetCaptionText(const QString& text)
+void TextCoderWindow::Private::SetCaptionText(const QString& text)
 {
-    if (d->m_caption == text)
+    if (m_caption == text)
         return;
-    d->m_caption = text;
-    setWindowTitle(text);
+    m_caption = text;
+    q->setWindowTitle(text);
 }
 
 // ---- Layout --------------------------------------------------------------------
 
-void TextCoderWindow::LayoutChildren()
+void TextCoderWindow::Private::LayoutChildren()
 {
-    const QRect client = rect().adjusted(1, 1, -1, -1);
+    const QRect client = q->rect().adjusted(1, 1, -1, -1);
     if (client.width() <= 0)
         return;
     int top = client.top();
-    if (d->m_tabs->isVisible()) {
-        const int height = d->m_tabs->sizeHint().height();
-        d->m_tabs->setGeometry(client.left(), top, client.width(), height);
+    if (m_tabs->isVisible()) {
+        const int height = m_tabs->sizeHint().height();
+        m_tabs->setGeometry(client.left(), top, client.width(), height);
         top += height;
     }
     const int width = client.width();
-    int codes = std::max(d->m_codesWidth, BrowserLayout::MinMarginWidth);
+    int codes = std::max(m_codesWidth, BrowserLayout::MinMarginWidth);
     if (width > BrowserLayout::HalfWidthAbove)
         codes = std::min(codes, width / 2);
-    d->m_codesWidth = codes;
+    m_codesWidth = codes;
     const int textWidth = width - codes;
     {
         // Sizing the header items must not read back as a user's drag.
-        const bool wasSuspended = std::exchange(d->m_layoutSuspended, true);
-        d->m_header->setGeometry(client.left(), top, width, BrowserLayout::HeaderHeight);
-        d->m_header->resizeSection(0, codes);
-        d->m_header->resizeSection(1, textWidth);
-        d->m_layoutSuspended = wasSuspended;
+        const bool wasSuspended = std::exchange(m_layoutSuspended, true);
+        m_header->setGeometry(client.left(), top, width, BrowserLayout::HeaderHeight);
+        m_header->resizeSection(0, codes);
+        m_header->resizeSection(1, textWidth);
+        m_layoutSuspended = wasSuspended;
     }
     const int childTop = top + BrowserLayout::HeaderHeight + 1;
     const int height = std::max(0, client.bottom() + 1 - childTop);
-    const int codesLeft = d->m_codesLeft ? client.left() : client.left() + textWidth;
-    const int textLeft = d->m_codesLeft ? client.left() + codes : client.left();
-    d->m_stripeMargin->setGeometry(codesLeft + 1, childTop, codes - (d->m_codesLeft ? 1 : 0) - 1, height);
-    d->m_stripeMargin->m_lanesFromLeft = !d->m_codesLeft;
+    const int codesLeft = m_codesLeft ? client.left() : client.left() + textWidth;
+    const int textLeft = m_codesLeft ? client.left() + codes : client.left();
+    m_stripeMargin->setGeometry(codesLeft + 1, childTop, codes - (m_codesLeft ? 1 : 0) - 1, height);
+    m_stripeMargin->m_lanesFromLeft = !m_codesLeft;
     int x = textLeft + 1;
-    d->m_memoMargin->setGeometry(x, childTop, std::max(0, d->m_memoWidth - 1), height);
-    x += d->m_memoWidth;
-    const int paragraphWidth = d->m_kind == RichText || d->m_kind == NoDocument ? d->m_paragraphWidth : 0;
-    d->m_paragraphMargin->setVisible(paragraphWidth >= 1);
+    m_memoMargin->setGeometry(x, childTop, std::max(0, m_memoWidth - 1), height);
+    x += m_memoWidth;
+    const int paragraphWidth = m_kind == RichText || m_kind == NoDocument ? m_paragraphWidth : 0;
+    m_paragraphMargin->setVisible(paragraphWidth >= 1);
     if (paragraphWidth >= 1) {
-        d->m_paragraphMargin->m_numberWidth = paragraphWidth - 1;
-        const int full = paragraphWidth - 1 + (d->m_paragraphMargin->m_showMediaColumn ? d->m_paragraphMargin->m_mediaWidth : 0)
-                         + (d->m_paragraphMargin->m_showGeoStrip ? d->m_paragraphMargin->m_geoStripWidth : 0);
-        d->m_paragraphMargin->setGeometry(x, childTop, full, height);
+        m_paragraphMargin->m_numberWidth = paragraphWidth - 1;
+        const int full = paragraphWidth - 1 + (m_paragraphMargin->m_showMediaColumn ? m_paragraphMargin->m_mediaWidth : 0)
+                         + (m_paragraphMargin->m_showGeoStrip ? m_paragraphMargin->m_geoStripWidth : 0);
+        m_paragraphMargin->setGeometry(x, childTop, full, height);
         x += full + 1;
     }
-    const QRect viewer(x, childTop, std::max(0, textLeft + textWidth - x - (d->m_codesLeft ? 0 : 1)), height);
-    d->m_text->setGeometry(viewer);
-    if (d->m_viewer)
-        d->m_viewer->Widget()->setGeometry(viewer);
+    const QRect viewer(x, childTop, std::max(0, textLeft + textWidth - x - (m_codesLeft ? 0 : 1)), height);
+    m_text->setGeometry(viewer);
+    if (m_viewer)
+        m_viewer->Widget()->setGeometry(viewer);
 }
 
 void TextCoderWindow::Refresh(bool full)
 {
     if (!d->m_layoutSuspended)
-        LayoutChildren();
-    const bool memoWidthChanged = LayoutMemos();
+        d->LayoutChildren();
+    const bool memoWidthChanged = d->LayoutMemos();
     if (memoWidthChanged && !d->m_layoutSuspended)
-        LayoutChildren();
-    ApplyStripeFilters();
-    UpdateStripeLines();
-    LayoutStripeLanes();
-    PositionStripes();
+        d->LayoutChildren();
+    d->ApplyStripeFilters();
+    d->UpdateStripeLines();
+    d->LayoutStripeLanes();
+    d->PositionStripes();
     if (!d->m_layoutSuspended)
-        LayoutChildren();
-    LayoutParagraphPositions();
+        d->LayoutChildren();
+    d->LayoutParagraphPositions();
     if (d->m_kind == Table)
-        LayoutMemoPositions();
-    LayoutTimeMarks();
+        d->LayoutMemoPositions();
+    d->LayoutTimeMarks();
     if (full && !d->m_layoutSuspended)
         InvalidateAll();
 }
@@ -822,7 +833,7 @@ void TextCoderWindow::focusInEvent(QFocusEvent*)
 void TextCoderWindow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    LayoutChildren();
+    d->LayoutChildren();
     if (width() > BrowserLayout::HalfWidthAbove)
         Refresh(true);
 }
@@ -845,7 +856,7 @@ int TextCoderWindow::GetTextLength() const
 {
     if (d->m_kind == Table)
         return TableView() ? TableView()->TextLength() : 0;
-    return d->m_kind == RichText ? FromDoc(DocumentLength()) : 0;
+    return d->m_kind == RichText ? d->FromDoc(d->DocumentLength()) : 0;
 }
 
 bool TextCoderWindow::GetDocumentBytes(QByteArray& bytes) const
@@ -853,20 +864,20 @@ bool TextCoderWindow::GetDocumentBytes(QByteArray& bytes) const
     bytes.clear();
     if (d->m_kind == Table)
         return TableView() && TableView()->SaveToBytes(bytes);
-    return WriteRichTextTo(bytes);
+    return d->WriteRichTextTo(bytes);
 }
 
-bool TextCoderWindow::WriteRichTextTo(QByteArray& bytes) const
+bool TextCoderWindow::Private::WriteRichTextTo(QByteArray& bytes) const
 {
-    if (d->m_kind != RichText)
+    if (m_kind != RichText)
         return false;
     QByteArray rtf;
-    d->m_text->StreamOutRtf(&rtf, RtfOutOption::WithObjects);
+    m_text->StreamOutRtf(&rtf, RtfOutOption::WithObjects);
     bytes += rtf;
     return true;
 }
 
-// ---- What the header answered inline --------------------------------------
+// ---- Accessors -----------------------------------------------------------------
 
 void TextCoderWindow::SetViewerFactory(DocumentViewerFactory factory)
 {
@@ -938,24 +949,9 @@ const StripeItem& TextCoderWindow::StripeAt(int index) const
     return d->m_stripes.at(index);
 }
 
-bool TextCoderWindow::ColourAll() const
-{
-    return d->m_colourAll;
-}
-
 void TextCoderWindow::SetBatchUpdate(bool on)
 {
     d->m_batchUpdate = on;
-}
-
-bool TextCoderWindow::ShowsLabels() const
-{
-    return d->m_showLabels;
-}
-
-const QList<COLORREF>& TextCoderWindow::GetColourFilter() const
-{
-    return d->m_colourFilter;
 }
 
 int TextCoderWindow::GetParagraphCount() const
@@ -966,11 +962,6 @@ int TextCoderWindow::GetParagraphCount() const
 int TextCoderWindow::EditStartLength() const
 {
     return d->m_editStartLength;
-}
-
-bool TextCoderWindow::IsModified() const
-{
-    return d->m_modified;
 }
 
 const InTextMemoItem& TextCoderWindow::MemoAt(int index) const
@@ -1006,16 +997,6 @@ void TextCoderWindow::NoteCommitRefused()
 bool TextCoderWindow::OffersContextSearch() const
 {
     return d->m_kind == RichText || d->m_kind == Pdf || d->m_kind == Table;
-}
-
-int TextCoderWindow::CodesColumnWidth() const
-{
-    return d->m_codesWidth;
-}
-
-bool TextCoderWindow::CodesColumnLeft() const
-{
-    return d->m_codesLeft;
 }
 
 const QList<TableHit>& TextCoderWindow::TableHits() const

@@ -4,6 +4,7 @@
 #include "browser/browseritems.h"
 #include "browser/documentviewer.h"
 #include "browser/framebrowser.h"
+#include "browser/stripedisplayoptions.h"
 #include "browser/tablewnd.h"
 #include "document/panewnd.h"
 #include "panes/contextsearch.h"
@@ -11,40 +12,26 @@
 #include "ui/chartwndc.h"
 #include "ui/chartwnde.h"
 #include "ui/chartwndf.h"
-#include "ui/codedtextprintengine.h"
-#include "ui/marginlayout.h"
-#include "ui/richviewowner.h"
 #include "ui/rtftipctrl.h"
 
-#include <QPointer>
-#include <QTextEdit>
+#include <QTextCharFormat>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 
 class CSideColumnG;
 class CTableWnd;
-class QHeaderView;
-class QStandardItemModel;
 class QTabBar;
-class QTextCursor;
 
 /// @short The document browser: one document of the project with its coding
 /// stripes, paragraph numbers, memos, links and time marks, from whose
 /// selection codings are made.
 ///
-/// It never reads the project: every content, name, record and setting is
-/// asked of its owner (the frame's router, CPaneWnd::SetOwner) through
-/// request records, and
-/// every project change arrives through the pane interface. Rich text is
-/// shown by the browser itself; the other kinds go to a viewer made by the
-/// factory (documentviewer.h), and without one they show nothing.
-///
-/// Only what is visible is measured: stripes, memos and paragraph numbers
-/// get pixel positions for the part of the text in view, and lanes come
-/// from character positions and paragraph ends, so a long document opens
-/// without laying out its whole text.
+/// It never reads the project: every content, name, record and setting is asked
+/// of its owner (the frame's router, CPaneWnd::SetOwner) through request records,
+/// and every project change arrives through the pane interface. Rich text is shown
+/// by the browser itself; the other kinds go to a viewer made by the factory
+/// (documentviewer.h), and without one they show nothing.
 ///
 /// Edits: the text is read-only until SetEditable(true). While editing,
 /// every change of the text moves the anchored items (TrackTextEdit) and
@@ -57,10 +44,8 @@ class QTextCursor;
 class TextCoderWindow : public QWidget,
                         public CPaneWnd,
                         public IPaneCaption,
-                        public RichViewOwner,
                         public IFrameBrowser,
-                        public IContextSearchPane,
-                        public IDocumentViewerHost {
+                        public IContextSearchPane {
     Q_OBJECT
 public:
     /// Document kinds (DocType); NoDocument while nothing is shown.
@@ -91,35 +76,19 @@ public:
     bool ShowDocument(qint32 topic, qint32 id, OpenMode mode) override { return OpenDocument(topic, id, mode); }
     void SelectObject(qint32 topic, qint32 id, qint32 flag) override;
 
-    // ---- Requests of the views, passed on to the owner ------------------------
-    void Request(NotifyHead& record) override;
-    QString ProjectIdentity() const override;
-    // IDocumentViewerHost
-    void OnViewerNotice(int notice, qint32 value) override;
-    void OnViewerScrolled() override;
-    QString ViewerProjectIdentity() const override { return ProjectIdentity(); }
+    // ---- Showing documents ------------------------------------------------------
     /// The viewer of the PDF or picture shown; null for other kinds.
     IDocumentViewer* Viewer() const;
-    void TextScrolled() override;
-    void TextChanged(bool deleteKey) override;
-    void SelectionChanged() override;
-    void ZoomChanged() override;
-    void Activate() override;
-    void HighlightSegment(qint32 codingId) override;
-    bool ParagraphAtY(int y, int& paragraph, int& position) override;
-    void ScrollTextLines(int lines) override;
-    void EnterPressed() override;
-
-    // ---- Showing documents ------------------------------------------------------
+    /// The text scrolled, was resized or re-laid out: the margins follow.
+    void TextScrolled();
+    /// The paragraph (1-based) and text position at y of the memo margin.
+    bool ParagraphAtY(int y, int& paragraph, int& position);
     /// Mode 0 shows the document in the active tab, 1 in a new tab, 2 only
     /// adds a tab. False for another topic, the shown document, or when the
     /// owner does not answer.
     bool OpenDocument(qint32 topic, qint32 id, OpenMode mode);
-    void ClearDocument(bool repaint, bool close);
     /// Lays the children and every item out again; full also repaints.
     void Refresh(bool full);
-    void SaveViewState(bool withContent);
-    void RestoreViewState();
     /// Writes the tab list ("DocTabs"); restores it when no tab exists.
     void SaveDocTabs();
     void RestoreDocTabs();
@@ -133,8 +102,6 @@ public:
     int GetTextLength() const;
     /// The shown rich text as RTF into a cleared array; false without one.
     bool GetDocumentBytes(QByteArray& bytes) const;
-    /// The same, appended.
-    bool WriteRichTextTo(QByteArray& bytes) const;
     QString GetDocumentTitle() const;
     int GetStripeCount() const;
     int GetMemoCount() const;
@@ -147,60 +114,19 @@ public:
     void FlushLayout();
 
     // ---- Stripes -------------------------------------------------------------------
-    bool AddStripe(const CodingRecord& row, bool layout);
-    bool UpdateStripe(const CodingRecord& row, bool layout);
-    bool RemoveStripe(qint32 id, bool layout);
-    /// Lanes, positions and margins laid out anew after stripes went.
-    void LayoutAfterStripesRemoved();
     const StripeItem& StripeAt(int index) const;
-    void ApplyStripeFilters();
-    bool UpdateStripeLines();
-    void LayoutStripeLanes();
-    void PositionStripes();
-    /// PDF and picture: the stripes beside the viewer's pages in view.
-    void PositionViewerStripes(const IDocumentViewer& viewer);
-    void UpdateStripeParagraphs();
     void UpdateMarginLayers(bool withParagraphs);
     void RedrawCodingStripes();
     bool SelectCodingById(qint32 id);
     void UpdateStripeHotItem();
-    void SetStripeMarginOption(bool showLabels);
-    /// The label of stripe n: the coding's display name, a path shortened
-    /// to ".." and its last part.
-    QString GetStripeLabel(int n);
-    /// Bit 0: the visible stripe meets [from, to); bit 1 it starts at or
-    /// after from; bit 2 it ends at or before to.
-    int GetStripeOverlap(int n, int from, int to) const;
     /// Coloured backgrounds of every visible coding (not only the hot one).
     void SetColourAll(bool on);
-    bool ColourAll() const;
-    /// User filter (author), activated-codes filter.
-    void SetFilters(bool userFilter, const QString& user, bool activatedCodes);
-    /// Only codings of these colours are shown; empty shows all.
-    void SetColourFilter(const QList<COLORREF>& colours);
     void SetBatchUpdate(bool on);
-    /// The stripe margin's tips show weight, date and author (true) or the
-    /// weight only; kept in the profile.
-    void SetStripeMarginOption2(bool extendedTips);
-    bool ShowsLabels() const;
 
-    /// @short What the display options dialog edits of the stripes.
-    struct DisplayOptions {
-        bool titles = true;          ///< labels beside the stripes
-        bool authors = true;         ///< tips with date and author
-        bool activatedOnly = false;  ///< only codings of activated codes
-        bool oneCoder = false;       ///< only codings of `coder`
-        bool colourAll = false;      ///< every visible coding coloured in the text
-        QString coder;
-    };
-    DisplayOptions GetDisplayOptions() const;
-    /// Sets the options and the coding-colour filter (empty: every colour),
-    /// then, under the wait cursor, rebuilds the stripes keeping the view:
-    /// the view state is stored, the filters and lanes run again, the
-    /// colouring of the text follows a changed colour-all and the view
-    /// state comes back.
-    void ApplyDisplayOptions(const DisplayOptions& options, const QList<COLORREF>& colourFilter);
-    const QList<COLORREF>& GetColourFilter() const;
+    StripeDisplayOptions GetDisplayOptions() const;
+    /// Sets the options and the coding-colour filter (empty: every colour)
+    /// and rebuilds the stripes, keeping the view.
+    void ApplyDisplayOptions(const StripeDisplayOptions& options, const QList<COLORREF>& colourFilter);
 
     // ---- Selection, paragraphs and editing ----------------------------------------
     bool GetSelection(qint32& page, qint32& start, qint32& end, qint32& x1, qint32& x2, qint32& isText,
@@ -215,7 +141,6 @@ public:
     void GetSelectionCoverage(qint32& length, double& percent, int index) const;
     void SelectSegment(int start, int end, int page, int x1, int x2, int isText);
     bool GoToParagraph(int n, bool toTop);
-    int PositionAtY(int y, int& row) const;
     bool SetEditable(bool on);
     bool IsEditMode() const;
     /// The text length when editing began.
@@ -223,7 +148,6 @@ public:
     /// Marks every live stripe, memo, link and time mark edited, so the
     /// next write-back writes them all (after a write-back that failed).
     void MarkAllEdited();
-    bool IsModified() const;
     void ToggleBold();
     void ToggleItalic();
     void ToggleUnderline();
@@ -254,7 +178,6 @@ public:
     void Undo();
     void UndoAll();
     void WrapLines(int n);
-    bool IsRichEditFocused() const;
     void BeginBulkUpdate();
     void EndBulkUpdate();
     bool NextEditedStripe(bool restart, CodingRecord& row, bool& deleted);
@@ -264,34 +187,12 @@ public:
     bool NextEditedTimeMark(bool restart, TimeMarkItem& mark, bool& deleted);
 
     // ---- Memos, links, time marks --------------------------------------------------
-    bool AddMemoItem(const MemoRow& row, bool layout);
-    bool UpdateMemoItem(const MemoRow& row, bool layout);
-    bool RemoveMemoItem(qint32 id, bool layout);
     bool SelectMemoById(qint32 id);
     const InTextMemoItem& MemoAt(int index) const;
-    bool AddLinkItem(const LinkRow& row, bool layout);
-    bool UpdateLinkItem(const LinkRow& row);
-    bool RemoveLinkItem(qint32 id);
     const LinkItem& LinkAt(int index) const;
-    qint32 FindLinkAtSelection() const;
-    int FindLinkAtRange(int from, int to) const;
     int FindLinkById(qint32 id) const;
-    /// Asks the owner to follow link `index` (-1: the address found in the
-    /// text, kept as the pending link text).
-    void FollowLink(int index);
     QString PendingLinkText() const;
-    /// The tip of link `index`: for an external target the target (a map
-    /// file's place), for an anchor the name of its document with the
-    /// anchor's rich text in rtf. False for a link without target (text
-    /// says so) or when the link's record cannot be read.
-    bool GetLinkTipText(int index, QString& text, QByteArray& rtf);
-    /// The link under the mouse gets the context menu: a link with a target
-    /// becomes the pending link; any other place leaves none pending.
-    void OpenLinkMenu(int index);
     qint32 PendingLinkId() const override;
-    /// The live link item at the character under a point of the text's
-    /// viewport; -1 when none.
-    int LinkIndexAtPoint(QPoint point) const;
     /// The tip shown over links.
     CRTFTipCtrl& LinkTip();
     /// The time marks of the shown transcript, kept by the media player;
@@ -342,41 +243,16 @@ public:
     bool ExportDocument(const QString& path, const QString& sheetName, bool numbered, bool excel);
     /// Whether a saved document is opened afterwards (tests switch it off).
     static void SetOpenSavedDocuments(bool open);
-    /// What the coded-text print reads of the shown rich text: the shown
-    /// stripes with their labels and lanes, the memos and the paragraphs.
-    CodedTextPrintSource PrintSource();
 
     // ---- Context search ----------------------------------------------------------------
     /// Text, PDF pages and table cells; a picture has no text to search.
     bool OffersContextSearch() const override;
     /// Hits are selected in the text, the current one scrolled into view.
     bool OnContextSearch(ContextSearchRequest& request) override;
-
-    // ---- Commands and settings -------------------------------------------------------
+    // ---- Zoom ------------------------------------------------------------------------
     void ZoomIn();
     void ZoomOut();
     void ZoomReset();
-    // Pages and fits of the PDF and picture viewer; each does nothing
-    // where it does not apply.
-    void FitPage();
-    void FitWidth();
-    void FirstPdfPage();
-    void PrevPdfPage();
-    void NextPdfPage();
-    void LastPdfPage();
-    bool CanGoPrevPage() const;
-    bool CanGoNextPage() const;
-    void ToggleContinuousView();
-    bool IsContinuousView() const;
-    void ShowPdfBookmarks();
-    bool HasBookmarksWindow() const;
-    void LoadSettings();
-    void SaveSettings() const;
-    /// The header divider was dragged to make item `item` `width` wide.
-    void OnHeaderEndTrack(int item, int width);
-    void OnHeaderDividerDblClick();
-    int CodesColumnWidth() const;
-    bool CodesColumnLeft() const;
 
     // ---- Table documents (textcoderwindow_table.cpp) ---------------------------------
     /// The table view while a table document is shown, else null.
@@ -418,96 +294,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Opening and layout.
-    bool RequestFromParent(ListNotifyInfo& info);
-    /// Reads a row (-199) and hands it to take while it is valid.
-    bool ReadRecord(qint32 topic, qint32 id, const std::function<bool(RowBuffer&)>& take);
-    /// Reads an item's record and adds it (or updates it) in its list.
-    bool TakeRecord(qint32 topic, qint32 id, bool layout, bool update);
-    QString ReadSetting(const QString& key);
-    void WriteSetting(const QString& key, const QString& value);
-    void CloseShownDocument();
-    void SwitchChildren(qint32 kind);
-    void LoadContent(const ListNotifyInfo& answer);
-    void ApplyViewValues(const DocumentViewState& view);
-    void UpdateTabs(qint32 id, OpenMode mode, const ListNotifyInfo& answer);
-    int TabOf(qint32 id) const;
-    void InsertTab(int index, qint32 id, const ListNotifyInfo& answer, bool select);
-    void LayoutChildren();
-    void SetCaptionText(const QString& text);
-    void OnTabClicked(int index);
-    void OnHeaderMoved();
-
-    // Stripes.
-    void FillStripeDisplay(StripeItem& stripe, COLORREF colour);
-    bool AskCodeColour(qint32 code, COLORREF& colour, qint32& state);
-    bool ApplyStripeFilter(int index, qint32 codeState, bool stateKnown);
-    void SyncStripeRecords();
-    void ColourCodedText();
-    void RebuildLinesAndLayout();
-
-    // Text positions: the rich-edit positions of the control, with a fast
-    // path for texts without tables, where they equal cursor positions.
-    int ToDoc(int position) const;
-    int FromDoc(int documentPosition) const;
-    int DocumentLength() const;
-    void RebuildParagraphs();
-    void LayoutParagraphPositions();
-    void OnContentsChange(int from, int removed, int added);
-    void AfterTextChange();
-    void ScheduleRelayout(bool afterEdit);
-    void RunScheduledRelayout();
-    void RelayoutView();
-
-    // Memos, links, marks.
-    void InsertMemo(const MemoRow& row);
-    void AfterMemosChanged(bool layout);
-    void SyncMemoMarks();
-    /// Lanes of the memos; true when the memo margin's width changed.
-    bool LayoutMemos();
-    void LayoutMemoPositions();
-    void UpdateLinkEffects();
-    /// PDF and picture: the links as areas over the viewer's pages.
-    void UpdateViewerLinks(bool clear);
-    void RelayoutViewer();
-    /// Every hit of the text in the page texts, as positions on their pages
-    /// with each hit's page (from 1) in `hitPages`.
-    static QList<qint32> FindPageHits(const QStringList& pages, const QString& searched, QList<qint32>& hitPages);
-    void LayoutTimeMarks();
-    void OnLinkClicked(const QString& target);
-    /// The mouse rests over the text: the tip of the link item or address
-    /// under it, or none.
-    void ShowLinkTipAt(QPoint point);
-    /// The tip of link item `index` (or `text` without one) for the global
-    /// square the pointer is in.
-    void ShowLinkTip(int index, const QRect& square, QString text = {});
-    /// Mouse input on the text's viewport that concerns links; the text
-    /// handles the event as well.
-    void LinkMouseEvent(QEvent* event);
-
-    // Table documents.
-    void ConnectTableView();
-    void OnTableCellEdited(qint32 row, qint32 column, const QString& oldText);
-    void PositionTableStripes();
-    void ColourTableCells();
-    /// Memos of cells in view beside their cells' tops, moved apart where
-    /// two would meet; the others hidden.
-    void LayoutTableMemoPositions();
-    bool TableContextSearch(ContextSearchRequest& request);
-    /// The table with its row numbers and, with `withCodes`, the codings
-    /// of its cells as bars beside their rows and the memos of its cells.
-    bool PrintTable(bool withCodes);
-    /// The edited stripe's text fields from its cell as it is now.
-    void RefreshTableStripeText(CodingRecord& row) const;
-
-    /// A PDF or picture viewer was just made: the first one reads the
-    /// viewer's profile values, and a PDF viewer takes them.
-    void ApplyViewerSettings();
-    /// The PDF viewer's continuous view and bookmarks window as they are;
-    /// the remembered ones when the viewer is no PDF viewer.
-    bool PdfContinuous() const;
-    bool PdfBookmarksShown() const;
-
     struct Private;
     std::unique_ptr<Private> d;
 };

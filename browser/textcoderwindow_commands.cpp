@@ -35,77 +35,77 @@ QList<int> ParseNumbers(const QString& text)
 
 // ---- Settings -------------------------------------------------------------------
 
-void TextCoderWindow::LoadSettings()
+void TextCoderWindow::Private::LoadSettings()
 {
-    d->m_codesLeft = true;
-    d->m_codesWidth = BrowserLayout::MinMarginWidth;
-    d->m_showLabels = true;
+    m_codesLeft = true;
+    m_codesWidth = BrowserLayout::MinMarginWidth;
+    m_showLabels = true;
     if (g_program.ProfilePath.isEmpty())
         return;
     const PrivateProfile profile(g_program.ProfilePath);
     const QList<int> settings = ParseNumbers(profile.GetString(kSection, QStringLiteral("Settings")));
     if (settings.size() >= 3) {
-        d->m_codesLeft = settings[0] != 0;
-        d->m_codesWidth = std::max(settings[1], BrowserLayout::MinMarginWidth);
-        d->m_showLabels = settings[2] != 0;
+        m_codesLeft = settings[0] != 0;
+        m_codesWidth = std::max(settings[1], BrowserLayout::MinMarginWidth);
+        m_showLabels = settings[2] != 0;
     }
-    d->m_stripeMargin->m_showLabels = d->m_showLabels;
-    d->m_stripeMargin->m_extendedTip = settings.size() < 4 || settings[3] != 0;
+    m_stripeMargin->m_showLabels = m_showLabels;
+    m_stripeMargin->m_extendedTip = settings.size() < 4 || settings[3] != 0;
     const QList<int> filter = ParseNumbers(profile.GetString(kSection, QStringLiteral("Filter")));
     if (filter.size() >= 3) {
-        d->m_userFilterOn = filter[0] != 0;
-        d->m_activatedFilterOn = filter[1] != 0;
+        m_userFilterOn = filter[0] != 0;
+        m_activatedFilterOn = filter[1] != 0;
         // A stored 0 switches colour-all off; it starts off anyway.
         if (filter[2] == 0)
-            d->m_colourAll = false;
+            m_colourAll = false;
     }
-    d->m_userFilter = profile.GetString(kSection, QStringLiteral("FilterUser"));
-    d->m_paragraphMargin->m_showGeoStrip = profile.GetInt(kSection, QStringLiteral("ShowGeoLinksBar"), 0) != 0;
-    if (d->m_codesLeft != (d->m_header->visualIndex(0) == 0))
-        d->m_header->moveSection(d->m_header->visualIndex(0), d->m_codesLeft ? 0 : 1);
+    m_userFilter = profile.GetString(kSection, QStringLiteral("FilterUser"));
+    m_paragraphMargin->m_showGeoStrip = profile.GetInt(kSection, QStringLiteral("ShowGeoLinksBar"), 0) != 0;
+    if (m_codesLeft != (m_header->visualIndex(0) == 0))
+        m_header->moveSection(m_header->visualIndex(0), m_codesLeft ? 0 : 1);
 }
 
-void TextCoderWindow::SaveSettings() const
+void TextCoderWindow::Private::SaveSettings() const
 {
     if (g_program.ProfilePath.isEmpty())
         return;
     PrivateProfile profile(g_program.ProfilePath);
     profile.WriteString(kSection, QStringLiteral("Settings"),
-                        QStringLiteral("%1, %2, %3, %4").arg(int(d->m_codesLeft)).arg(d->m_codesWidth).arg(int(d->m_showLabels)).arg(int(d->m_stripeMargin->m_extendedTip)));
+                        QStringLiteral("%1, %2, %3, %4").arg(int(m_codesLeft)).arg(m_codesWidth).arg(int(m_showLabels)).arg(int(m_stripeMargin->m_extendedTip)));
     profile.WriteString(kSection, QStringLiteral("Filter"),
-                        QStringLiteral("%1, %2, %3").arg(int(d->m_userFilterOn)).arg(int(d->m_activatedFilterOn)).arg(int(d->m_colourAll)));
-    profile.WriteString(kSection, QStringLiteral("FilterUser"), d->m_userFilter);
-    profile.WriteInt(kSection, QStringLiteral("ShowGeoLinksBar"), d->m_paragraphMargin->m_showGeoStrip ? 1 : 0);
+                        QStringLiteral("%1, %2, %3").arg(int(m_userFilterOn)).arg(int(m_activatedFilterOn)).arg(int(m_colourAll)));
+    profile.WriteString(kSection, QStringLiteral("FilterUser"), m_userFilter);
+    profile.WriteInt(kSection, QStringLiteral("ShowGeoLinksBar"), m_paragraphMargin->m_showGeoStrip ? 1 : 0);
     // Values the viewer never read stay as they are.
-    if (!d->m_viewerSettingsRead)
+    if (!m_viewerSettingsRead)
         return;
     profile.WriteInt(kSection, QStringLiteral("ShowBookmarks"), PdfBookmarksShown() ? 1 : 0);
     profile.WriteInt(kSection, QStringLiteral("PdfContinousView"), PdfContinuous() ? 1 : 0);
 }
 
-void TextCoderWindow::ApplyViewerSettings()
+void TextCoderWindow::Private::ApplyViewerSettings()
 {
-    if (!d->m_viewerSettingsRead && !g_program.ProfilePath.isEmpty()) {
+    if (!m_viewerSettingsRead && !g_program.ProfilePath.isEmpty()) {
         const PrivateProfile profile(g_program.ProfilePath);
-        d->m_pdfBookmarks = profile.GetInt(kSection, QStringLiteral("ShowBookmarks"), 0) != 0;
-        d->m_pdfContinuous = profile.GetInt(kSection, QStringLiteral("PdfContinousView"), 1) != 0;
-        d->m_viewerSettingsRead = true;
+        m_pdfBookmarks = profile.GetInt(kSection, QStringLiteral("ShowBookmarks"), 0) != 0;
+        m_pdfContinuous = profile.GetInt(kSection, QStringLiteral("PdfContinousView"), 1) != 0;
+        m_viewerSettingsRead = true;
     }
-    if (d->m_viewerKind != Pdf || !d->m_viewer)
+    if (m_viewerKind != Pdf || !m_viewer)
         return;
-    d->m_viewer->SetContinuous(d->m_pdfContinuous);
-    if (d->m_pdfBookmarks && !d->m_viewer->HasBookmarksWindow())
-        d->m_viewer->ToggleBookmarks();
+    m_viewer->SetContinuous(m_pdfContinuous);
+    if (m_pdfBookmarks && !m_viewer->HasBookmarksWindow())
+        m_viewer->ToggleBookmarks();
 }
 
-bool TextCoderWindow::PdfContinuous() const
+bool TextCoderWindow::Private::PdfContinuous() const
 {
-    return d->m_viewerKind == Pdf && d->m_viewer ? d->m_viewer->IsContinuous() : d->m_pdfContinuous;
+    return m_viewerKind == Pdf && m_viewer ? m_viewer->IsContinuous() : m_pdfContinuous;
 }
 
-bool TextCoderWindow::PdfBookmarksShown() const
+bool TextCoderWindow::Private::PdfBookmarksShown() const
 {
-    return d->m_viewerKind == Pdf && d->m_viewer ? d->m_viewer->HasBookmarksWindow() : d->m_pdfBookmarks;
+    return m_viewerKind == Pdf && m_viewer ? m_viewer->HasBookmarksWindow() : m_pdfBookmarks;
 }
 
 // ---- Zoom -------------------------------------------------------------------------
@@ -140,79 +140,9 @@ void TextCoderWindow::ZoomReset()
         viewer->ZoomReset();
 }
 
-void TextCoderWindow::FitPage()
-{
-    if (IDocumentViewer* viewer = Viewer())
-        viewer->ZoomFitPage();
-}
-
-void TextCoderWindow::FitWidth()
-{
-    if (IDocumentViewer* viewer = Viewer())
-        viewer->ZoomFitWidth();
-}
-
-// ---- PDF pages ---------------------------------------------------------------------
-
-void TextCoderWindow::FirstPdfPage()
-{
-    if (IsPdf() && Viewer())
-        Viewer()->ShowPage(0);
-}
-
-void TextCoderWindow::PrevPdfPage()
-{
-    if (IsPdf() && Viewer())
-        Viewer()->ShowPage(Viewer()->GetCurrentPage() - 1);
-}
-
-void TextCoderWindow::NextPdfPage()
-{
-    if (IsPdf() && Viewer())
-        Viewer()->ShowPage(Viewer()->GetCurrentPage() + 1);
-}
-
-void TextCoderWindow::LastPdfPage()
-{
-    if (IsPdf() && Viewer())
-        Viewer()->ShowPage(Viewer()->GetPageCount() - 1);
-}
-
-bool TextCoderWindow::CanGoPrevPage() const
-{
-    return IsPdf() && Viewer() && Viewer()->GetCurrentPage() > 0;
-}
-
-bool TextCoderWindow::CanGoNextPage() const
-{
-    return IsPdf() && Viewer() && Viewer()->GetCurrentPage() < Viewer()->GetPageCount() - 1;
-}
-
-void TextCoderWindow::ToggleContinuousView()
-{
-    if (IsPdf() && Viewer())
-        Viewer()->SetContinuous(!Viewer()->IsContinuous());
-}
-
-bool TextCoderWindow::IsContinuousView() const
-{
-    return IsPdf() && Viewer() && Viewer()->IsContinuous();
-}
-
-void TextCoderWindow::ShowPdfBookmarks()
-{
-    if (IsPdf() && Viewer())
-        Viewer()->ToggleBookmarks();
-}
-
-bool TextCoderWindow::HasBookmarksWindow() const
-{
-    return IsPdf() && Viewer() && Viewer()->HasBookmarksWindow();
-}
-
 // ---- Context search ---------------------------------------------------------------
 
-QList<qint32> TextCoderWindow::FindPageHits(const QStringList& pages, const QString& searched, QList<qint32>& hitPages)
+QList<qint32> TextCoderWindow::Private::FindPageHits(const QStringList& pages, const QString& searched, QList<qint32>& hitPages)
 {
     QList<qint32> positions;
     hitPages.clear();
@@ -236,7 +166,7 @@ QList<qint32> TextCoderWindow::FindPageHits(const QStringList& pages, const QStr
 bool TextCoderWindow::OnContextSearch(ContextSearchRequest& request)
 {
     if (d->m_kind == Table)
-        return TableContextSearch(request);
+        return d->TableContextSearch(request);
     switch (request.code) {
     case ContextSearchCode::Reset: d->m_hits.Reset(); break;
     case ContextSearchCode::Search:
@@ -244,7 +174,7 @@ bool TextCoderWindow::OnContextSearch(ContextSearchRequest& request)
         if (d->m_kind == RichText)
             d->m_hits.SetHits(FindContextHits(*d->m_text, request.text), qint32(request.text.size()));
         else if (d->m_kind == Pdf && Viewer())
-            d->m_hits.SetHits(FindPageHits(Viewer()->GetPageTexts(), request.text, d->m_hitPages),
+            d->m_hits.SetHits(d->FindPageHits(Viewer()->GetPageTexts(), request.text, d->m_hitPages),
                            qint32(request.text.size()));
         else
             d->m_hits.Reset();
@@ -282,25 +212,25 @@ bool TextCoderWindow::CommitEdits()
 
 void TextCoderWindow::SaveViewState()
 {
-    SaveViewState(false);
+    d->StoreViewState(false);
     if (isVisible())
         SaveDocTabs();
 }
 
 // ---- Header -----------------------------------------------------------------------
 
-void TextCoderWindow::OnHeaderMoved()
+void TextCoderWindow::Private::OnHeaderMoved()
 {
-    d->m_codesLeft = d->m_header->visualIndex(0) == 0;
+    m_codesLeft = m_header->visualIndex(0) == 0;
     LayoutChildren();
-    Refresh(true);
+    q->Refresh(true);
 }
 
-void TextCoderWindow::OnHeaderEndTrack(int item, int width)
+void TextCoderWindow::Private::OnHeaderEndTrack(int item, int width)
 {
-    const int total = std::max(0, this->width() - 2);
-    int codes = d->m_codesWidth;
-    if (!d->m_codesLeft) {
+    const int total = std::max(0, q->width() - 2);
+    int codes = m_codesWidth;
+    if (!m_codesLeft) {
         // The text item is first: its width decides.
         const int textWidth = item == 1 ? width : total - width;
         if (textWidth < total / 2)
@@ -316,20 +246,20 @@ void TextCoderWindow::OnHeaderEndTrack(int item, int width)
         else
             codes = BrowserLayout::MinMarginWidth;
     }
-    if (codes == d->m_codesWidth) {
-        d->m_header->viewport()->update();
-        d->m_stripeMargin->update();
+    if (codes == m_codesWidth) {
+        m_header->viewport()->update();
+        m_stripeMargin->update();
         LayoutChildren();
         return;
     }
-    d->m_codesWidth = codes;
-    Refresh(true);
+    m_codesWidth = codes;
+    q->Refresh(true);
 }
 
-void TextCoderWindow::OnHeaderDividerDblClick()
+void TextCoderWindow::Private::OnHeaderDividerDblClick()
 {
-    if (d->m_codesWidth == d->m_stripeWidthNeeded)
+    if (m_codesWidth == m_stripeWidthNeeded)
         return;
-    d->m_codesWidth = std::max(BrowserLayout::MinMarginWidth, std::min(d->m_stripeWidthNeeded, std::max(1, width() / 2)));
-    Refresh(true);
+    m_codesWidth = std::max(BrowserLayout::MinMarginWidth, std::min(m_stripeWidthNeeded, std::max(1, q->width() / 2)));
+    q->Refresh(true);
 }

@@ -7,14 +7,9 @@
 
 #include <QGuiApplication>
 
-void TextCoderWindow::SetStripeMarginOption2(bool extendedTips)
+StripeDisplayOptions TextCoderWindow::GetDisplayOptions() const
 {
-    d->m_stripeMargin->m_extendedTip = extendedTips;
-}
-
-TextCoderWindow::DisplayOptions TextCoderWindow::GetDisplayOptions() const
-{
-    DisplayOptions options;
+    StripeDisplayOptions options;
     options.titles = d->m_showLabels;
     options.authors = d->m_stripeMargin->m_extendedTip;
     options.activatedOnly = d->m_activatedFilterOn;
@@ -24,7 +19,10 @@ TextCoderWindow::DisplayOptions TextCoderWindow::GetDisplayOptions() const
     return options;
 }
 
-void TextCoderWindow::ApplyDisplayOptions(const DisplayOptions& options, const QList<COLORREF>& colourFilter)
+// Under the wait cursor: the view state is stored, the filters and lanes run
+// again, the colouring of the text follows a changed colour-all and the view
+// state comes back.
+void TextCoderWindow::ApplyDisplayOptions(const StripeDisplayOptions& options, const QList<COLORREF>& colourFilter)
 {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     d->m_showLabels = options.titles;
@@ -35,10 +33,10 @@ void TextCoderWindow::ApplyDisplayOptions(const DisplayOptions& options, const Q
     d->m_userFilter = options.coder;
     d->m_colourFilter = colourFilter;
     d->m_colourAll = options.colourAll;
-    SaveViewState(false);
+    d->StoreViewState(false);
     Refresh(true);
     // The text's backgrounds follow the visible stripes and colour-all.
     RedrawCodingStripes();
-    RestoreViewState();
+    d->RestoreViewState();
     QGuiApplication::restoreOverrideCursor();
 }

@@ -27,24 +27,24 @@ void TextCoderWindow::TextScrolled()
     // The text tells of scrolling and of its changes from inside its
     // document's edit, where the layout is not final yet and cursors must
     // not come and go: the margins follow once that edit is over.
-    ScheduleRelayout(false);
+    d->ScheduleRelayout(false);
 }
 
-void TextCoderWindow::ScheduleRelayout(bool afterEdit)
+void TextCoderWindow::Private::ScheduleRelayout(bool afterEdit)
 {
-    d->m_relayoutAfterEdit = d->m_relayoutAfterEdit || afterEdit;
-    if (d->m_relayoutPending)
+    m_relayoutAfterEdit = m_relayoutAfterEdit || afterEdit;
+    if (m_relayoutPending)
         return;
-    d->m_relayoutPending = true;
-    QMetaObject::invokeMethod(this, [this] { RunScheduledRelayout(); }, Qt::QueuedConnection);
+    m_relayoutPending = true;
+    QMetaObject::invokeMethod(q, [this] { RunScheduledRelayout(); }, Qt::QueuedConnection);
 }
 
-void TextCoderWindow::RunScheduledRelayout()
+void TextCoderWindow::Private::RunScheduledRelayout()
 {
-    if (!d->m_relayoutPending)
+    if (!m_relayoutPending)
         return;
-    d->m_relayoutPending = false;
-    if (std::exchange(d->m_relayoutAfterEdit, false))
+    m_relayoutPending = false;
+    if (std::exchange(m_relayoutAfterEdit, false))
         AfterTextChange();
     else
         RelayoutView();
@@ -52,89 +52,89 @@ void TextCoderWindow::RunScheduledRelayout()
 
 void TextCoderWindow::FlushLayout()
 {
-    RunScheduledRelayout();
+    d->RunScheduledRelayout();
 }
 
-void TextCoderWindow::RelayoutView()
+void TextCoderWindow::Private::RelayoutView()
 {
-    if (d->m_loading || d->m_kind != RichText)
+    if (m_loading || m_kind != RichText)
         return;
     PositionStripes();
     LayoutMemoPositions();
     LayoutParagraphPositions();
     LayoutTimeMarks();
-    d->m_memoMargin->update();
-    d->m_paragraphMargin->update();
+    m_memoMargin->update();
+    m_paragraphMargin->update();
 }
 
-void TextCoderWindow::ZoomChanged()
+void TextCoderWindow::Private::ZoomChanged()
 {
-    if (!d->m_loading)
-        Refresh(true);
+    if (!m_loading)
+        q->Refresh(true);
 }
 
-void TextCoderWindow::SelectionChanged() {}
+void TextCoderWindow::Private::SelectionChanged() {}
 
-void TextCoderWindow::Activate()
+void TextCoderWindow::Private::Activate()
 {
     // The frame learns of the active pane through the focus.
 }
 
-void TextCoderWindow::TextChanged(bool deleteKey)
+void TextCoderWindow::Private::TextChanged(bool deleteKey)
 {
     Q_UNUSED(deleteKey);
 }
 
-void TextCoderWindow::OnContentsChange(int from, int removed, int added)
+void TextCoderWindow::Private::OnContentsChange(int from, int removed, int added)
 {
-    if (d->m_loading || d->m_kind != RichText || (removed == 0 && added == 0))
+    if (m_loading || m_kind != RichText || (removed == 0 && added == 0))
         return;
-    const bool editing = d->m_text->Editable();
-    const int blocks = d->m_text->document()->blockCount();
+    const bool editing = m_text->Editable();
+    const int blocks = m_text->document()->blockCount();
     if (!editing) {
         // Text set while not editing (loading, clearing) moves nothing.
-        d->m_blockCount = blocks;
+        m_blockCount = blocks;
         return;
     }
-    d->m_modified = true;
+    m_modified = true;
     // Positions of texts without tables are cursor positions; with tables
     // the rich-edit positions of the change are those of the old text.
     // With tables, the text before the change maps as it did; a change
     // counts as many positions as cursor positions unless it adds or
     // removes table rows, whose marks only the rich-edit text has.
-    const int start = d->m_hasTables ? d->m_text->FromDocumentPosition(from) : from;
+    const int start = m_hasTables ? m_text->FromDocumentPosition(from) : from;
     const int richRemoved = removed;
-    const EditEffect effect = TrackTextEdit(d->m_stripes, d->m_memos, d->m_links, d->m_timeMarks, start, richRemoved, added);
+    const EditEffect effect = TrackTextEdit(m_stripes, m_memos, m_links, m_timeMarks, start, richRemoved, added);
 
     // Paragraphs: a new or removed paragraph end rebuilds the table; other
     // changes shift the paragraphs after the change.
-    if (blocks != d->m_blockCount || d->m_paragraphsDirty) {
+    if (blocks != m_blockCount || m_paragraphsDirty) {
         // Rebuilt once the edit is over: it measures the text.
-        d->m_blockCount = blocks;
-        d->m_paragraphsDirty = true;
+        m_blockCount = blocks;
+        m_paragraphsDirty = true;
     } else {
         const int delta = added - richRemoved;
-        QList<quint32>& pairs = d->m_paragraphs.characters;
+        QList<quint32>& pairs = m_paragraphs.characters;
         for (qsizetype i = 0; i + 1 < pairs.size(); i += 2) {
             if (int(pairs[i + 1]) < start)
                 continue;
             if (int(pairs[i]) > start)
                 pairs[i] = quint32(std::max(0, int(pairs[i]) + delta));
             pairs[i + 1] = quint32(std::max(int(pairs[i]), int(pairs[i + 1]) + delta));
-            d->m_paragraphMap[i] = qint32(pairs[i]);
-            d->m_paragraphMap[i + 1] = qint32(pairs[i + 1]);
+            m_paragraphMap[i] = qint32(pairs[i]);
+            m_paragraphMap[i + 1] = qint32(pairs[i + 1]);
         }
     }
     Q_UNUSED(effect);
-    d->m_textLength = added - richRemoved + d->m_textLength;
+    m_textLength = added - richRemoved + m_textLength;
     ScheduleRelayout(true);
 }
 
-void TextCoderWindow::AfterTextChange()
+void TextCoderWindow::Private::AfterTextChange()
 {
     // Lanes and positions follow every keystroke; they measure only the
     // part of the text in view.
-    if (std::exchange(d->m_paragraphsDirty, false))
+    if (std::exchange(m_paragraphsDirty, false))
         RebuildParagraphs();
     UpdateStripeLines();
     LayoutStripeLanes();
@@ -144,42 +144,42 @@ void TextCoderWindow::AfterTextChange()
     LayoutParagraphPositions();
     UpdateLinkEffects();
     LayoutTimeMarks();
-    d->m_memoMargin->update();
-    d->m_paragraphMargin->update();
+    m_memoMargin->update();
+    m_paragraphMargin->update();
 }
 
 // ---- Paragraphs ----------------------------------------------------------------
 
-void TextCoderWindow::RebuildParagraphs()
+void TextCoderWindow::Private::RebuildParagraphs()
 {
-    d->m_paragraphs.characters.clear();
-    d->m_paragraphMap.clear();
-    if (d->m_kind == RichText) {
-        d->m_paragraphMap = GetParagraphRanges(*d->m_text);
-        for (const qint32 value : std::as_const(d->m_paragraphMap))
-            d->m_paragraphs.characters.append(quint32(value));
+    m_paragraphs.characters.clear();
+    m_paragraphMap.clear();
+    if (m_kind == RichText) {
+        m_paragraphMap = GetParagraphRanges(*m_text);
+        for (const qint32 value : std::as_const(m_paragraphMap))
+            m_paragraphs.characters.append(quint32(value));
     }
-    d->m_paragraphs.positions.fill(0, d->m_paragraphs.characters.size());
-    d->m_paragraphs.firstSlot = 0;
-    d->m_paragraphs.lastSlot = -1;
-    d->m_blockCount = d->m_text->document()->blockCount();
-    const int count = GetParagraphCount();
-    const int needed = std::max(BrowserLayout::MinMarginWidth, d->m_paragraphMargin->MeasureNumberWidth(std::max(1, count)));
-    if (d->m_kind == RichText && needed != d->m_paragraphWidth) {
-        d->m_paragraphWidth = needed;
+    m_paragraphs.positions.fill(0, m_paragraphs.characters.size());
+    m_paragraphs.firstSlot = 0;
+    m_paragraphs.lastSlot = -1;
+    m_blockCount = m_text->document()->blockCount();
+    const int count = q->GetParagraphCount();
+    const int needed = std::max(BrowserLayout::MinMarginWidth, m_paragraphMargin->MeasureNumberWidth(std::max(1, count)));
+    if (m_kind == RichText && needed != m_paragraphWidth) {
+        m_paragraphWidth = needed;
         LayoutChildren();
     }
 }
 
-void TextCoderWindow::LayoutParagraphPositions()
+void TextCoderWindow::Private::LayoutParagraphPositions()
 {
-    d->m_paragraphs.firstSlot = 0;
-    d->m_paragraphs.lastSlot = -1;
-    const QList<quint32>& pairs = d->m_paragraphs.characters;
-    if (d->m_kind != RichText || pairs.isEmpty())
+    m_paragraphs.firstSlot = 0;
+    m_paragraphs.lastSlot = -1;
+    const QList<quint32>& pairs = m_paragraphs.characters;
+    if (m_kind != RichText || pairs.isEmpty())
         return;
-    d->m_paragraphs.positions.resize(pairs.size());
-    const VisibleRange range = VisibleTextRange(*d->m_text);
+    m_paragraphs.positions.resize(pairs.size());
+    const VisibleRange range = VisibleTextRange(*m_text);
     // The first paragraph whose end reaches the view.
     qsizetype low = 0;
     qsizetype high = pairs.size() / 2;
@@ -195,11 +195,11 @@ void TextCoderWindow::LayoutParagraphPositions()
         if (start > range.last)
             break;
         const int slot = int(2 * k);
-        d->m_paragraphs.positions[slot] = LineExtentAt(*d->m_text, start).first;
-        d->m_paragraphs.positions[slot + 1] = LineExtentAt(*d->m_text, int(pairs[2 * k + 1])).second;
-        if (d->m_paragraphs.lastSlot < 0)
-            d->m_paragraphs.firstSlot = slot;
-        d->m_paragraphs.lastSlot = slot;
+        m_paragraphs.positions[slot] = LineExtentAt(*m_text, start).first;
+        m_paragraphs.positions[slot + 1] = LineExtentAt(*m_text, int(pairs[2 * k + 1])).second;
+        if (m_paragraphs.lastSlot < 0)
+            m_paragraphs.firstSlot = slot;
+        m_paragraphs.lastSlot = slot;
     }
 }
 
@@ -234,25 +234,10 @@ bool TextCoderWindow::ParagraphAtY(int y, int& paragraph, int& position)
     return paragraph > 0;
 }
 
-void TextCoderWindow::ScrollTextLines(int lines)
+void TextCoderWindow::Private::ScrollTextLines(int lines)
 {
-    QScrollBar* bar = d->m_text->verticalScrollBar();
+    QScrollBar* bar = m_text->verticalScrollBar();
     bar->setValue(bar->value() + lines * bar->singleStep());
-}
-
-int TextCoderWindow::PositionAtY(int y, int& row) const
-{
-    row = 0;
-    if (d->m_kind != RichText)
-        return -1;
-    const QTextCursor cursor = d->m_text->cursorForPosition(QPoint(0, y));
-    if (!cursor.block().isValid())
-        return -1;
-    const QTextLayout* layout = cursor.block().layout();
-    int position = cursor.block().position();
-    if (layout && layout->lineCount() > 0)
-        position += layout->lineForTextPosition(cursor.positionInBlock()).textStart();
-    return FromDoc(position);
 }
 
 bool TextCoderWindow::GoToParagraph(int n, bool toTop)
@@ -271,7 +256,7 @@ bool TextCoderWindow::GoToParagraph(int n, bool toTop)
     } else {
         d->m_text->ensureCursorVisible();
     }
-    RelayoutView();
+    d->RelayoutView();
     d->m_text->setFocus();
     return true;
 }
@@ -331,9 +316,9 @@ int TextCoderWindow::CaretPosition() const
     return std::min(from, to);
 }
 
-void TextCoderWindow::EnterPressed()
+void TextCoderWindow::Private::EnterPressed()
 {
-    emit EnterPressedInText();
+    emit q->EnterPressedInText();
 }
 
 bool TextCoderWindow::HasSelection() const
@@ -441,7 +426,7 @@ void TextCoderWindow::SelectSegment(int start, int end, int page, int x1, int x2
     // From the end back to the start, so the view scrolls to the start.
     d->m_text->SetSel(end, start);
     d->m_text->ensureCursorVisible();
-    RelayoutView();
+    d->RelayoutView();
 }
 
 // ---- Editing -----------------------------------------------------------------------
@@ -625,18 +610,13 @@ void TextCoderWindow::WrapLines(int n)
     QTextCursor cursor(d->m_text->document());
     cursor.beginEditBlock();
     for (qsizetype k = breaks.size() - 1; k >= 0; --k) {
-        cursor.setPosition(ToDoc(breaks[k]));
-        cursor.setPosition(ToDoc(breaks[k]) + 1, QTextCursor::KeepAnchor);
+        cursor.setPosition(d->ToDoc(breaks[k]));
+        cursor.setPosition(d->ToDoc(breaks[k]) + 1, QTextCursor::KeepAnchor);
         cursor.insertBlock();
     }
     cursor.endEditBlock();
     d->m_text->SetSel(0, 0);
     Refresh(true);
-}
-
-bool TextCoderWindow::IsRichEditFocused() const
-{
-    return d->m_kind == RichText && d->m_text->hasFocus();
 }
 
 void TextCoderWindow::BeginBulkUpdate()
@@ -692,7 +672,7 @@ bool TextCoderWindow::NextEditedStripe(bool restart, CodingRecord& row, bool& de
         d->m_text->setTextCursor(kept);
         d->m_text->verticalScrollBar()->setValue(scroll);
     } else if (d->m_kind == Table) {
-        RefreshTableStripeText(row);
+        d->RefreshTableStripeText(row);
     }
     ++d->m_stripeIterator;
     return true;
@@ -711,7 +691,7 @@ bool TextCoderWindow::NextEditedMemo(bool restart, MemoRow& row, bool& deleted)
     deleted = memo.editFlags & EditFlag::Deleted;
     if (deleted) {
         d->m_memos.removeAt(d->m_memoIterator);
-        SyncMemoMarks();
+        d->SyncMemoMarks();
         return true;
     }
     memo.editFlags &= ~EditFlag::Edited;

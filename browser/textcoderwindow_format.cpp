@@ -64,7 +64,7 @@ bool TextCoderWindow::SelectNeighbourTab(int step)
     if (count < 2 || target < 0 || target >= count)
         return false;
     // As a click on the tab: the owner stores pending edits and shows it.
-    OnTabClicked(target);
+    d->OnTabClicked(target);
     return true;
 }
 
@@ -76,8 +76,8 @@ bool TextCoderWindow::CloseCurrentTab()
         return false;
     d->m_tabs->removeTab(tab);
     d->m_tabs->setVisible(d->m_tabs->count() > 1);
-    LayoutChildren();
-    OnTabClicked(std::min(tab, int(d->m_tabs->count()) - 1));
+    d->LayoutChildren();
+    d->OnTabClicked(std::min(tab, int(d->m_tabs->count()) - 1));
     SaveDocTabs();
     return true;
 }

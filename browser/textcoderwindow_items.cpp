@@ -36,7 +36,7 @@ constexpr int kLinkTipSquare = 10;
 
 // ---- Memos ------------------------------------------------------------------------
 
-void TextCoderWindow::InsertMemo(const MemoRow& row)
+void TextCoderWindow::Private::InsertMemo(const MemoRow& row)
 {
     // Memos at one position keep their arrival order; a negative position
     // is never shown.
@@ -44,23 +44,23 @@ void TextCoderWindow::InsertMemo(const MemoRow& row)
         return;
     InTextMemoItem memo;
     memo.row = row;
-    const auto at = std::upper_bound(d->m_memos.begin(), d->m_memos.end(), row.Pos,
+    const auto at = std::upper_bound(m_memos.begin(), m_memos.end(), row.Pos,
                                      [](qint32 pos, const InTextMemoItem& m) { return pos < m.row.Pos; });
-    d->m_memos.insert(at, memo);
+    m_memos.insert(at, memo);
 }
 
-void TextCoderWindow::AfterMemosChanged(bool layout)
+void TextCoderWindow::Private::AfterMemosChanged(bool layout)
 {
     SyncMemoMarks();
     if (!layout)
         return;
     if (LayoutMemos())
-        Refresh(true);
+        q->Refresh(true);
     else
         LayoutMemoPositions();
 }
 
-bool TextCoderWindow::AddMemoItem(const MemoRow& row, bool layout)
+bool TextCoderWindow::Private::AddMemoItem(const MemoRow& row, bool layout)
 {
     if (row.Pos < 0)
         return false;
@@ -69,23 +69,23 @@ bool TextCoderWindow::AddMemoItem(const MemoRow& row, bool layout)
     return true;
 }
 
-bool TextCoderWindow::UpdateMemoItem(const MemoRow& row, bool layout)
+bool TextCoderWindow::Private::UpdateMemoItem(const MemoRow& row, bool layout)
 {
-    const auto it = std::find_if(d->m_memos.begin(), d->m_memos.end(), [&row](const InTextMemoItem& m) { return m.row.ID == row.ID; });
-    if (it == d->m_memos.end())
+    const auto it = std::find_if(m_memos.begin(), m_memos.end(), [&row](const InTextMemoItem& m) { return m.row.ID == row.ID; });
+    if (it == m_memos.end())
         return false;
-    d->m_memos.erase(it);
+    m_memos.erase(it);
     InsertMemo(row);
     AfterMemosChanged(layout);
     return true;
 }
 
-bool TextCoderWindow::RemoveMemoItem(qint32 id, bool layout)
+bool TextCoderWindow::Private::RemoveMemoItem(qint32 id, bool layout)
 {
-    const auto it = std::find_if(d->m_memos.begin(), d->m_memos.end(), [id](const InTextMemoItem& m) { return m.row.ID == id; });
-    if (it == d->m_memos.end())
+    const auto it = std::find_if(m_memos.begin(), m_memos.end(), [id](const InTextMemoItem& m) { return m.row.ID == id; });
+    if (it == m_memos.end())
         return false;
-    d->m_memos.erase(it);
+    m_memos.erase(it);
     AfterMemosChanged(layout);
     return true;
 }
@@ -98,23 +98,23 @@ bool TextCoderWindow::SelectMemoById(qint32 id)
     if (d->m_kind == Table) {
         if (CTableWnd* table = TableView())
             table->SelectCell(it->row.Pos, it->row.Page - 1);
-        LayoutMemoPositions();
+        d->LayoutMemoPositions();
         return TableView() != nullptr;
     }
     if (d->m_kind != RichText)
         return false;
     d->m_text->SetSel(it->row.Pos, it->row.Pos);
     d->m_text->ensureCursorVisible();
-    RelayoutView();
+    d->RelayoutView();
     return true;
 }
 
-void TextCoderWindow::SyncMemoMarks()
+void TextCoderWindow::Private::SyncMemoMarks()
 {
-    d->m_memoMarks.resize(d->m_memos.size());
-    for (qsizetype i = 0; i < d->m_memos.size(); ++i) {
-        const InTextMemoItem& memo = d->m_memos[i];
-        MemoMark& mark = d->m_memoMarks[i];
+    m_memoMarks.resize(m_memos.size());
+    for (qsizetype i = 0; i < m_memos.size(); ++i) {
+        const InTextMemoItem& memo = m_memos[i];
+        MemoMark& mark = m_memoMarks[i];
         mark.memoId = memo.row.ID;
         mark.paragraph = memo.row.Paragraph;
         mark.position = memo.row.Pos;
@@ -127,23 +127,23 @@ void TextCoderWindow::SyncMemoMarks()
         mark.topY = memo.y;
         mark.visible = memo.visible && (memo.editFlags & EditFlag::Deleted) == 0 && memo.row.Pos >= 0;
     }
-    d->m_memoMargin->SetMemos(&d->m_memoMarks);
+    m_memoMargin->SetMemos(&m_memoMarks);
 }
 
-bool TextCoderWindow::LayoutMemos()
+bool TextCoderWindow::Private::LayoutMemos()
 {
     // Lanes by paragraph: memos of one paragraph stand side by side, so
     // no two icons of one line can meet whatever the line breaks.
     QHash<qint32, qint16> lanes;
     int widest = -1;
-    const QTextDocument* document = d->m_text->document();
-    for (InTextMemoItem& memo : d->m_memos) {
-        memo.visible = (d->m_kind == RichText || d->m_kind == Table) && memo.row.Pos >= 0 &&
+    const QTextDocument* document = m_text->document();
+    for (InTextMemoItem& memo : m_memos) {
+        memo.visible = (m_kind == RichText || m_kind == Table) && memo.row.Pos >= 0 &&
                        !(memo.editFlags & EditFlag::Deleted);
         if (!memo.visible)
             continue;
         // Memos of cells stand apart vertically instead of in lanes.
-        if (d->m_kind == Table) {
+        if (m_kind == Table) {
             memo.line = memo.row.Pos;
             memo.lane = 0;
             continue;
@@ -153,53 +153,53 @@ bool TextCoderWindow::LayoutMemos()
         widest = std::max(widest, int(memo.lane));
     }
     SyncMemoMarks();
-    const int needed = std::max(BrowserLayout::MinMarginWidth, d->m_memoMargin->NeededWidth() + 2);
-    if (needed == d->m_memoWidth)
+    const int needed = std::max(BrowserLayout::MinMarginWidth, m_memoMargin->NeededWidth() + 2);
+    if (needed == m_memoWidth)
         return false;
-    d->m_memoWidth = needed;
+    m_memoWidth = needed;
     return true;
 }
 
-void TextCoderWindow::LayoutMemoPositions()
+void TextCoderWindow::Private::LayoutMemoPositions()
 {
-    if (d->m_memos.isEmpty())
+    if (m_memos.isEmpty())
         return;
-    if (d->m_kind == Table) {
+    if (m_kind == Table) {
         LayoutTableMemoPositions();
         return;
     }
-    const VisibleRange range = d->m_kind == RichText ? VisibleTextRange(*d->m_text) : VisibleRange{};
-    for (qsizetype i = 0; i < d->m_memos.size(); ++i) {
-        InTextMemoItem& memo = d->m_memos[i];
+    const VisibleRange range = m_kind == RichText ? VisibleTextRange(*m_text) : VisibleRange{};
+    for (qsizetype i = 0; i < m_memos.size(); ++i) {
+        InTextMemoItem& memo = m_memos[i];
         const bool inView = memo.visible && memo.row.Pos >= range.first && memo.row.Pos <= range.last;
-        memo.y = inView ? LineExtentAt(*d->m_text, memo.row.Pos).first : -100;
-        d->m_memoMarks[i].topY = memo.y;
-        d->m_memoMarks[i].visible = inView;
+        memo.y = inView ? LineExtentAt(*m_text, memo.row.Pos).first : -100;
+        m_memoMarks[i].topY = memo.y;
+        m_memoMarks[i].visible = inView;
     }
-    d->m_memoMargin->update();
+    m_memoMargin->update();
 }
 
 // ---- Links ------------------------------------------------------------------------
 
-bool TextCoderWindow::AddLinkItem(const LinkRow& row, bool layout)
+bool TextCoderWindow::Private::AddLinkItem(const LinkRow& row, bool layout)
 {
     LinkItem link;
     link.row = row;
     link.savedStart = row.StartChar;
     link.savedEnd = row.FinishChar;
     link.linkType = LinkTypeOf(row);
-    d->m_links.append(link);
+    m_links.append(link);
     if (layout)
         UpdateLinkEffects();
     return true;
 }
 
-bool TextCoderWindow::UpdateLinkItem(const LinkRow& row)
+bool TextCoderWindow::Private::UpdateLinkItem(const LinkRow& row)
 {
-    const int index = FindLinkById(row.ID);
+    const int index = q->FindLinkById(row.ID);
     if (index < 0)
         return false;
-    LinkItem& link = d->m_links[index];
+    LinkItem& link = m_links[index];
     link.row = row;
     link.savedStart = row.StartChar;
     link.savedEnd = row.FinishChar;
@@ -209,32 +209,32 @@ bool TextCoderWindow::UpdateLinkItem(const LinkRow& row)
     return true;
 }
 
-bool TextCoderWindow::RemoveLinkItem(qint32 id)
+bool TextCoderWindow::Private::RemoveLinkItem(qint32 id)
 {
-    const int index = FindLinkById(id);
+    const int index = q->FindLinkById(id);
     if (index < 0)
         return false;
-    d->m_links.removeAt(index);
+    m_links.removeAt(index);
     UpdateLinkEffects();
     return true;
 }
 
-void TextCoderWindow::UpdateLinkEffects()
+void TextCoderWindow::Private::UpdateLinkEffects()
 {
-    d->m_tipLinkId = 0;
-    d->m_linkSelections.clear();
-    if (d->m_kind == RichText) {
-        for (const LinkItem& link : std::as_const(d->m_links)) {
+    m_tipLinkId = 0;
+    m_linkSelections.clear();
+    if (m_kind == RichText) {
+        for (const LinkItem& link : std::as_const(m_links)) {
             if (!link.Live() || link.row.FinishChar <= link.row.StartChar)
                 continue;
             QTextEdit::ExtraSelection selection;
-            selection.cursor = QTextCursor(d->m_text->document());
+            selection.cursor = QTextCursor(m_text->document());
             selection.cursor.setPosition(ToDoc(link.row.StartChar));
             selection.cursor.setPosition(ToDoc(link.row.FinishChar), QTextCursor::KeepAnchor);
             selection.format.setForeground(kLinkColour);
             selection.format.setFontUnderline(true);
             selection.format.setProperty(QTextFormat::UserProperty, link.row.ID);
-            d->m_linkSelections.append(selection);
+            m_linkSelections.append(selection);
         }
     }
     UpdateViewerLinks(true);
@@ -249,84 +249,57 @@ int TextCoderWindow::FindLinkById(qint32 id) const
     return -1;
 }
 
-int TextCoderWindow::FindLinkAtRange(int from, int to) const
-{
-    for (int i = 0; i < d->m_links.size(); ++i)
-        if (d->m_links[i].Live() && d->m_links[i].row.StartChar <= from && d->m_links[i].row.FinishChar >= to)
-            return i;
-    return -1;
-}
-
-qint32 TextCoderWindow::FindLinkAtSelection() const
-{
-    if (d->m_kind != RichText)
-        return 0;
-    int start = 0;
-    int end = 0;
-    d->m_text->GetSel(start, end);
-    for (const LinkItem& link : d->m_links) {
-        if (!link.Live())
-            continue;
-        const bool holdsStart = link.row.StartChar <= start && start <= link.row.FinishChar;
-        const bool holdsEnd = link.row.StartChar <= end && end <= link.row.FinishChar;
-        const bool inside = start <= link.row.StartChar && link.row.FinishChar <= end;
-        if (holdsStart || holdsEnd || inside)
-            return link.row.ID;
-    }
-    return 0;
-}
-
-void TextCoderWindow::FollowLink(int index)
+void TextCoderWindow::Private::FollowLink(int index)
 {
     if (index < 0) {
-        emit FollowLinkRequested(0, true);
+        emit q->FollowLinkRequested(0, true);
         return;
     }
-    const LinkItem& link = d->m_links.at(index);
+    const LinkItem& link = m_links.at(index);
     // A link without target leads nowhere; the pending address of an
     // earlier click must not be opened for it.
     if (link.row.LinkID == 0)
         return;
     if (link.row.LinkID == -1)
-        emit FollowLinkRequested(link.row.ID, true);
+        emit q->FollowLinkRequested(link.row.ID, true);
     else
-        emit FollowLinkRequested(link.row.LinkID, false);
+        emit q->FollowLinkRequested(link.row.LinkID, false);
 }
 
-void TextCoderWindow::OnLinkClicked(const QString& target)
+void TextCoderWindow::Private::OnLinkClicked(const QString& target)
 {
     // A link item under the click was followed already; an address in the
     // text itself is handed over as the pending link text.
-    if (d->m_kind != RichText || std::exchange(d->m_followedOnRelease, false))
+    if (m_kind != RichText || std::exchange(m_followedOnRelease, false))
         return;
-    d->m_pendingLinkText = target;
+    m_pendingLinkText = target;
     FollowLink(-1);
-    d->m_linkTip.Hide();
+    m_linkTip.Hide();
 }
 
-int TextCoderWindow::LinkIndexAtPoint(QPoint point) const
+int TextCoderWindow::Private::LinkIndexAtPoint(QPoint point) const
 {
-    if (d->m_kind != RichText)
+    if (m_kind != RichText)
         return -1;
-    const int character = d->m_text->CharacterAtPoint(point);
+    const int character = m_text->CharacterAtPoint(point);
     if (character < 0)
         return -1;
     const int at = FromDoc(character);
-    for (int i = 0; i < d->m_links.size(); ++i) {
-        const LinkRow& row = d->m_links[i].row;
-        if (d->m_links[i].Live() && row.StartChar <= at && at < row.FinishChar)
+    for (int i = 0; i < m_links.size(); ++i) {
+        const LinkRow& row = m_links[i].row;
+        if (m_links[i].Live() && row.StartChar <= at && at < row.FinishChar)
             return i;
     }
     return -1;
 }
 
-bool TextCoderWindow::GetLinkTipText(int index, QString& text, QByteArray& rtf)
+bool TextCoderWindow::Private::GetLinkTipText(int index, QString& text, QByteArray& rtf)
 {
     text.clear();
     rtf.clear();
-    if (index < 0 || index >= d->m_links.size())
+    if (index < 0 || index >= m_links.size())
         return false;
-    const LinkRow& link = d->m_links.at(index).row;
+    const LinkRow& link = m_links.at(index).row;
     if (link.LinkID == 0) {
         text = LoadString(BrowserText::LinkWithoutTarget);
         return false;
@@ -361,58 +334,58 @@ bool TextCoderWindow::GetLinkTipText(int index, QString& text, QByteArray& rtf)
     return true;
 }
 
-void TextCoderWindow::ShowLinkTipAt(QPoint point)
+void TextCoderWindow::Private::ShowLinkTipAt(QPoint point)
 {
-    const QPoint cursor = d->m_text->viewport()->mapToGlobal(point);
+    const QPoint cursor = m_text->viewport()->mapToGlobal(point);
     const QRect square(cursor - QPoint(kLinkTipSquare / 2, kLinkTipSquare / 2), QSize(kLinkTipSquare, kLinkTipSquare));
     const int index = LinkIndexAtPoint(point);
     QString text;
-    if (index < 0 && d->m_kind == RichText) {
-        const int character = d->m_text->CharacterAtPoint(point);
+    if (index < 0 && m_kind == RichText) {
+        const int character = m_text->CharacterAtPoint(point);
         if (character >= 0)
-            text = d->m_text->LinkAt(character);
+            text = m_text->LinkAt(character);
     }
     ShowLinkTip(index, square, text);
 }
 
-void TextCoderWindow::ShowLinkTip(int index, const QRect& square, QString text)
+void TextCoderWindow::Private::ShowLinkTip(int index, const QRect& square, QString text)
 {
     QByteArray rtf;
     if (index >= 0) {
         // The texts of the link last shown are kept: every move of the
         // mouse over it would read its record and look for its file again.
-        const qint32 id = d->m_links.at(index).row.ID;
-        if (id != d->m_tipLinkId) {
-            GetLinkTipText(index, d->m_tipText, d->m_tipRtf);
-            d->m_tipLinkId = id;
+        const qint32 id = m_links.at(index).row.ID;
+        if (id != m_tipLinkId) {
+            GetLinkTipText(index, m_tipText, m_tipRtf);
+            m_tipLinkId = id;
         }
-        text = d->m_tipText;
-        rtf = d->m_tipRtf;
+        text = m_tipText;
+        rtf = m_tipRtf;
     }
     if (text.isEmpty() && rtf.isEmpty()) {
-        d->m_linkTip.Hide();
+        m_linkTip.Hide();
         return;
     }
-    d->m_linkTip.Show(square, text, rtf);
+    m_linkTip.Show(square, text, rtf);
     // As high as the text needs: a path is one line, an anchor's text more.
     QTextDocument measure;
-    d->m_linkTip.BuildDocument(measure);
+    m_linkTip.BuildDocument(measure);
     measure.setTextWidth(kLinkTipWidth - kLinkTipPadding);
     const int height = std::clamp(int(std::ceil(measure.size().height())) + kLinkTipPadding / 2, kLinkTipMinHeight,
                                   kLinkTipMaxHeight);
-    d->m_linkTip.SetTipSize(QSize(kLinkTipWidth, height));
+    m_linkTip.SetTipSize(QSize(kLinkTipWidth, height));
 }
 
-void TextCoderWindow::OpenLinkMenu(int index)
+void TextCoderWindow::Private::OpenLinkMenu(int index)
 {
-    d->m_pendingLinkId = 0;
-    if (index < 0 || index >= d->m_links.size() || d->m_links.at(index).row.LinkID == 0)
+    m_pendingLinkId = 0;
+    if (index < 0 || index >= m_links.size() || m_links.at(index).row.LinkID == 0)
         return;
-    d->m_linkTip.Hide();
-    d->m_pendingLinkId = d->m_links.at(index).row.ID;
+    m_linkTip.Hide();
+    m_pendingLinkId = m_links.at(index).row.ID;
 }
 
-void TextCoderWindow::LinkMouseEvent(QEvent* event)
+void TextCoderWindow::Private::LinkMouseEvent(QEvent* event)
 {
     switch (event->type()) {
     case QEvent::MouseMove: {
@@ -422,25 +395,25 @@ void TextCoderWindow::LinkMouseEvent(QEvent* event)
         return;
     }
     case QEvent::Leave:
-        d->m_linkTip.Hide();
-        d->m_tipLinkId = 0;
+        m_linkTip.Hide();
+        m_tipLinkId = 0;
         return;
     case QEvent::MouseButtonPress: {
         const auto* mouse = static_cast<QMouseEvent*>(event);
-        d->m_followedOnRelease = false;
-        d->m_pressedLink = mouse->button() == Qt::LeftButton ? LinkIndexAtPoint(mouse->position().toPoint()) : -1;
+        m_followedOnRelease = false;
+        m_pressedLink = mouse->button() == Qt::LeftButton ? LinkIndexAtPoint(mouse->position().toPoint()) : -1;
         return;
     }
     case QEvent::MouseButtonRelease: {
         const auto* mouse = static_cast<QMouseEvent*>(event);
-        const int pressed = std::exchange(d->m_pressedLink, -1);
+        const int pressed = std::exchange(m_pressedLink, -1);
         // A click, not the end of a selection made by dragging.
-        if (mouse->button() != Qt::LeftButton || pressed < 0 || d->m_text->textCursor().hasSelection()
+        if (mouse->button() != Qt::LeftButton || pressed < 0 || m_text->textCursor().hasSelection()
             || LinkIndexAtPoint(mouse->position().toPoint()) != pressed)
             return;
-        d->m_followedOnRelease = true;
+        m_followedOnRelease = true;
         FollowLink(pressed);
-        d->m_linkTip.Hide();
+        m_linkTip.Hide();
         return;
     }
     case QEvent::ContextMenu: {
@@ -482,30 +455,30 @@ bool TextCoderWindow::IsMarginColumnShown() const
     return d->m_paragraphMargin->m_showGeoStrip;
 }
 
-void TextCoderWindow::LayoutTimeMarks()
+void TextCoderWindow::Private::LayoutTimeMarks()
 {
-    d->m_markBands.clear();
-    if (d->m_kind != RichText || !d->m_showTimeMarks || !d->m_timeMarks || d->m_timeMarks->isEmpty()) {
-        d->m_paragraphMargin->SetMediaMarks(&d->m_markBands, 0);
+    m_markBands.clear();
+    if (m_kind != RichText || !m_showTimeMarks || !m_timeMarks || m_timeMarks->isEmpty()) {
+        m_paragraphMargin->SetMediaMarks(&m_markBands, 0);
         return;
     }
-    const VisibleRange range = VisibleTextRange(*d->m_text);
-    const int clientBottom = d->m_text->viewport()->height();
+    const VisibleRange range = VisibleTextRange(*m_text);
+    const int clientBottom = m_text->viewport()->height();
     bool previousShown = false;
-    for (qsizetype i = 0; i < d->m_timeMarks->size(); ++i) {
-        TimeMarkItem& mark = (*d->m_timeMarks)[i];
+    for (qsizetype i = 0; i < m_timeMarks->size(); ++i) {
+        TimeMarkItem& mark = (*m_timeMarks)[i];
         mark.shown = false;
         if (mark.editFlags & EditFlag::Deleted)
             continue;
         qsizetype next = i + 1;
-        while (next < d->m_timeMarks->size() && (d->m_timeMarks->at(next).editFlags & EditFlag::Deleted))
+        while (next < m_timeMarks->size() && (m_timeMarks->at(next).editFlags & EditFlag::Deleted))
             ++next;
-        const int spanEnd = next < d->m_timeMarks->size() ? d->m_timeMarks->at(next).position : GetTextLength() - 1;
+        const int spanEnd = next < m_timeMarks->size() ? m_timeMarks->at(next).position : q->GetTextLength() - 1;
         MediaMarkBand band;
         band.id = mark.id;
         band.flags = kMarkNotLaidOut;
         if (spanEnd >= range.first && mark.position <= range.last) {
-            const int y = i == 0 ? 0 : LineExtentAt(*d->m_text, mark.position).first;
+            const int y = i == 0 ? 0 : LineExtentAt(*m_text, mark.position).first;
             if (y <= clientBottom || previousShown) {
                 mark.y = y;
                 band.y = y;
@@ -515,7 +488,7 @@ void TextCoderWindow::LayoutTimeMarks()
             }
         }
         previousShown = mark.shown;
-        d->m_markBands.append(band);
+        m_markBands.append(band);
     }
-    d->m_paragraphMargin->SetMediaMarks(&d->m_markBands, 0);
+    m_paragraphMargin->SetMediaMarks(&m_markBands, 0);
 }

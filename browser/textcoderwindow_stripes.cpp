@@ -28,30 +28,30 @@ QString ShortLabel(const QString& name)
 
 // ---- Positions --------------------------------------------------------------
 
-int TextCoderWindow::ToDoc(int position) const
+int TextCoderWindow::Private::ToDoc(int position) const
 {
     // Without tables every rich-edit position is the cursor position; the
     // map would be rebuilt over the whole text after each change.
-    if (!d->m_hasTables)
+    if (!m_hasTables)
         return std::clamp(position, 0, DocumentLength());
-    return d->m_text->ToDocumentPosition(position);
+    return m_text->ToDocumentPosition(position);
 }
 
-int TextCoderWindow::FromDoc(int documentPosition) const
+int TextCoderWindow::Private::FromDoc(int documentPosition) const
 {
-    if (!d->m_hasTables)
+    if (!m_hasTables)
         return std::clamp(documentPosition, 0, DocumentLength());
-    return d->m_text->FromDocumentPosition(documentPosition);
+    return m_text->FromDocumentPosition(documentPosition);
 }
 
-int TextCoderWindow::DocumentLength() const
+int TextCoderWindow::Private::DocumentLength() const
 {
-    return std::max(0, d->m_text->document()->characterCount() - 1);
+    return std::max(0, m_text->document()->characterCount() - 1);
 }
 
 // ---- Building stripes ---------------------------------------------------------
 
-bool TextCoderWindow::AskCodeColour(qint32 code, COLORREF& colour, qint32& state)
+bool TextCoderWindow::Private::AskCodeColour(qint32 code, COLORREF& colour, qint32& state)
 {
     ListNotifyInfo info;
     info.topic = ObjectKind::Codes;
@@ -66,9 +66,9 @@ bool TextCoderWindow::AskCodeColour(qint32 code, COLORREF& colour, qint32& state
     return true;
 }
 
-QString TextCoderWindow::GetStripeLabel(int n)
+QString TextCoderWindow::Private::GetStripeLabel(int n)
 {
-    const StripeItem& stripe = d->m_stripes.at(n);
+    const StripeItem& stripe = m_stripes.at(n);
     ListNotifyInfo info;
     info.topic = ObjectKind::Codings;
     info.itemId = stripe.row.ID;
@@ -78,7 +78,7 @@ QString TextCoderWindow::GetStripeLabel(int n)
     return ShortLabel(info.name);
 }
 
-bool TextCoderWindow::AddStripe(const CodingRecord& row, bool layout)
+bool TextCoderWindow::Private::AddStripe(const CodingRecord& row, bool layout)
 {
     StripeItem stripe;
     stripe.row = row;
@@ -87,31 +87,31 @@ bool TextCoderWindow::AddStripe(const CodingRecord& row, bool layout)
     const bool answered = AskCodeColour(row.WordID, colour, state);
     stripe.colour = colour;
     // Equal starts keep their arrival order.
-    const auto at = std::upper_bound(d->m_stripes.begin(), d->m_stripes.end(), row.StartChar,
+    const auto at = std::upper_bound(m_stripes.begin(), m_stripes.end(), row.StartChar,
                                      [](qint32 start, const StripeItem& s) { return start < s.row.StartChar; });
-    const int index = int(at - d->m_stripes.begin());
-    d->m_stripes.insert(index, stripe);
+    const int index = int(at - m_stripes.begin());
+    m_stripes.insert(index, stripe);
     StripeRecord record;
-    d->m_stripeRecords.insert(index, record);
-    d->m_stripeRecords[index].codePath = GetStripeLabel(index);
+    m_stripeRecords.insert(index, record);
+    m_stripeRecords[index].codePath = GetStripeLabel(index);
     ApplyStripeFilter(index, state, answered);
-    if (layout && !d->m_batchUpdate) {
+    if (layout && !m_batchUpdate) {
         UpdateStripeLines();
         LayoutStripeLanes();
         PositionStripes();
         UpdateStripeParagraphs();
-        RedrawCodingStripes();
+        q->RedrawCodingStripes();
     }
     return true;
 }
 
-bool TextCoderWindow::UpdateStripe(const CodingRecord& row, bool layout)
+bool TextCoderWindow::Private::UpdateStripe(const CodingRecord& row, bool layout)
 {
-    const auto it = std::find_if(d->m_stripes.begin(), d->m_stripes.end(),
+    const auto it = std::find_if(m_stripes.begin(), m_stripes.end(),
                                  [&row](const StripeItem& s) { return s.row.ID == row.ID; });
-    if (it == d->m_stripes.end())
+    if (it == m_stripes.end())
         return false;
-    int index = int(it - d->m_stripes.begin());
+    int index = int(it - m_stripes.begin());
     COLORREF colour = kNoColor;
     qint32 state = 0;
     const bool answered = AskCodeColour(row.WordID, colour, state);
@@ -125,40 +125,40 @@ bool TextCoderWindow::UpdateStripe(const CodingRecord& row, bool layout)
         it->colour = colour;
     if (moved) {
         // Keep the array in start order.
-        StripeItem stripe = d->m_stripes.takeAt(index);
-        StripeRecord record = d->m_stripeRecords.takeAt(index);
-        const auto at = std::upper_bound(d->m_stripes.begin(), d->m_stripes.end(), stripe.row.StartChar,
+        StripeItem stripe = m_stripes.takeAt(index);
+        StripeRecord record = m_stripeRecords.takeAt(index);
+        const auto at = std::upper_bound(m_stripes.begin(), m_stripes.end(), stripe.row.StartChar,
                                          [](qint32 start, const StripeItem& s) { return start < s.row.StartChar; });
-        index = int(at - d->m_stripes.begin());
-        d->m_stripes.insert(index, stripe);
-        d->m_stripeRecords.insert(index, record);
+        index = int(at - m_stripes.begin());
+        m_stripes.insert(index, stripe);
+        m_stripeRecords.insert(index, record);
     }
-    d->m_stripeRecords[index].codePath = GetStripeLabel(index);
+    m_stripeRecords[index].codePath = GetStripeLabel(index);
     ApplyStripeFilter(index, state, answered);
     if (changed && layout) {
         UpdateStripeLines();
         LayoutStripeLanes();
         PositionStripes();
         UpdateStripeParagraphs();
-        RedrawCodingStripes();
+        q->RedrawCodingStripes();
     } else {
         SyncStripeRecords();
-        d->m_stripeMargin->update();
+        m_stripeMargin->update();
     }
     return true;
 }
 
-bool TextCoderWindow::RemoveStripe(qint32 id, bool layout)
+bool TextCoderWindow::Private::RemoveStripe(qint32 id, bool layout)
 {
-    const auto it = std::find_if(d->m_stripes.begin(), d->m_stripes.end(), [id](const StripeItem& s) { return s.row.ID == id; });
-    if (it == d->m_stripes.end())
+    const auto it = std::find_if(m_stripes.begin(), m_stripes.end(), [id](const StripeItem& s) { return s.row.ID == id; });
+    if (it == m_stripes.end())
         return false;
-    const int index = int(it - d->m_stripes.begin());
-    d->m_stripes.removeAt(index);
-    d->m_stripeRecords.removeAt(index);
-    if (d->m_hotCoding == id)
-        d->m_hotCoding = 0;
-    d->m_stripeMargin->SetStripes(&d->m_stripeRecords);
+    const int index = int(it - m_stripes.begin());
+    m_stripes.removeAt(index);
+    m_stripeRecords.removeAt(index);
+    if (m_hotCoding == id)
+        m_hotCoding = 0;
+    m_stripeMargin->SetStripes(&m_stripeRecords);
     if (layout)
         LayoutAfterStripesRemoved();
     return true;
@@ -173,44 +173,44 @@ void TextCoderWindow::OnObjectsDeleted(qint32 topic, const QList<qint32>& ids)
     // The lanes are laid out once for all of them.
     bool removed = false;
     for (const qint32 id : ids)
-        removed = RemoveStripe(id, false) || removed;
+        removed = d->RemoveStripe(id, false) || removed;
     if (removed)
-        LayoutAfterStripesRemoved();
+        d->LayoutAfterStripesRemoved();
 }
 
-void TextCoderWindow::LayoutAfterStripesRemoved()
+void TextCoderWindow::Private::LayoutAfterStripesRemoved()
 {
     LayoutStripeLanes();
     PositionStripes();
     UpdateStripeParagraphs();
     LayoutMemos();
     LayoutParagraphPositions();
-    RedrawCodingStripes();
-    InvalidateAll();
+    q->RedrawCodingStripes();
+    q->InvalidateAll();
 }
 
 // ---- Filters and layout ----------------------------------------------------------
 
-bool TextCoderWindow::ApplyStripeFilter(int index, qint32 codeState, bool stateKnown)
+bool TextCoderWindow::Private::ApplyStripeFilter(int index, qint32 codeState, bool stateKnown)
 {
-    StripeItem& stripe = d->m_stripes[index];
+    StripeItem& stripe = m_stripes[index];
     if (!stripe.Live())
         return false;
     stripe.visible = true;
-    if (d->m_userFilterOn && stripe.row.Author.compare(d->m_userFilter, Qt::CaseInsensitive) != 0)
+    if (m_userFilterOn && stripe.row.Author.compare(m_userFilter, Qt::CaseInsensitive) != 0)
         stripe.visible = false;
-    if (!d->m_colourFilter.isEmpty() && !d->m_colourFilter.contains(stripe.colour))
+    if (!m_colourFilter.isEmpty() && !m_colourFilter.contains(stripe.colour))
         stripe.visible = false;
     // An unanswered colour request counts as state 0 for this filter.
-    if (d->m_activatedFilterOn && !((stateKnown ? codeState : 0) & ObjectState::Activated))
+    if (m_activatedFilterOn && !((stateKnown ? codeState : 0) & ObjectState::Activated))
         stripe.visible = false;
     return stripe.visible;
 }
 
-void TextCoderWindow::ApplyStripeFilters()
+void TextCoderWindow::Private::ApplyStripeFilters()
 {
-    for (int i = 0; i < d->m_stripes.size(); ++i) {
-        if (!d->m_activatedFilterOn) {
+    for (int i = 0; i < m_stripes.size(); ++i) {
+        if (!m_activatedFilterOn) {
             ApplyStripeFilter(i, 0, true);
             continue;
         }
@@ -218,30 +218,30 @@ void TextCoderWindow::ApplyStripeFilters()
         // stripe visible.
         COLORREF colour = kNoColor;
         qint32 state = 0;
-        const bool answered = AskCodeColour(d->m_stripes[i].row.WordID, colour, state);
+        const bool answered = AskCodeColour(m_stripes[i].row.WordID, colour, state);
         ApplyStripeFilter(i, answered ? state : ObjectState::Activated, true);
     }
 }
 
-bool TextCoderWindow::UpdateStripeLines()
+bool TextCoderWindow::Private::UpdateStripeLines()
 {
     bool changed = false;
-    const QTextDocument* document = d->m_text->document();
-    for (StripeItem& stripe : d->m_stripes) {
+    const QTextDocument* document = m_text->document();
+    for (StripeItem& stripe : m_stripes) {
         if (!stripe.Live() || !stripe.visible)
             continue;
         qint32 first = stripe.row.StartChar;
         qint32 last = stripe.row.FinishChar;
-        if (d->m_kind == RichText) {
+        if (m_kind == RichText) {
             // Stripes meet when they share a paragraph: a paragraph's lines
             // are not measured until they are shown, and two codings in one
             // paragraph may share a line.
             const QTextBlock block = document->findBlock(ToDoc(std::max(first, last - 1)));
             last = block.isValid() ? FromDoc(block.position() + block.length() - 1) : last;
             last = std::max(last, first);
-        } else if (d->m_kind == Pdf) {
+        } else if (m_kind == Pdf) {
             continue;
-        } else if (d->m_kind == Table) {
+        } else if (m_kind == Table) {
             // Stripes compete for lanes only within their row.
             first = last = stripe.row.PosX1;
         }
@@ -252,22 +252,22 @@ bool TextCoderWindow::UpdateStripeLines()
     return changed;
 }
 
-void TextCoderWindow::LayoutStripeLanes()
+void TextCoderWindow::Private::LayoutStripeLanes()
 {
-    d->m_laneCount = ::LayoutStripeLanes(d->m_stripes, d->m_kind == Table);
+    m_laneCount = ::LayoutStripeLanes(m_stripes, m_kind == Table);
     SyncStripeRecords();
-    d->m_stripeWidthNeeded = d->m_stripeMargin->ComputeColumnWidths(d->m_laneCount);
+    m_stripeWidthNeeded = m_stripeMargin->ComputeColumnWidths(m_laneCount);
 }
 
-void TextCoderWindow::PositionStripes()
+void TextCoderWindow::Private::PositionStripes()
 {
-    for (StripeItem& stripe : d->m_stripes) {
+    for (StripeItem& stripe : m_stripes) {
         stripe.bottom = -1;
         stripe.labelY = 0;
     }
-    if (d->m_kind == RichText && !d->m_stripes.isEmpty()) {
-        const VisibleRange range = VisibleTextRange(*d->m_text);
-        for (StripeItem& stripe : d->m_stripes) {
+    if (m_kind == RichText && !m_stripes.isEmpty()) {
+        const VisibleRange range = VisibleTextRange(*m_text);
+        for (StripeItem& stripe : m_stripes) {
             if (!stripe.Live() || !stripe.visible)
                 continue;
             const CodingRecord& row = stripe.row;
@@ -276,37 +276,37 @@ void TextCoderWindow::PositionStripes()
                 break;
             if (row.FinishChar <= range.first && row.StartChar < range.first)
                 continue;
-            stripe.top = LineExtentAt(*d->m_text, row.StartChar).first + 1;
-            stripe.bottom = LineExtentAt(*d->m_text, std::max(row.StartChar, row.FinishChar - 1)).second - 2;
+            stripe.top = LineExtentAt(*m_text, row.StartChar).first + 1;
+            stripe.bottom = LineExtentAt(*m_text, std::max(row.StartChar, row.FinishChar - 1)).second - 2;
             stripe.bottom = std::max(stripe.bottom, stripe.top);
             stripe.labelY = stripe.labelRow * BrowserLayout::LabelHeight + (stripe.bottom - stripe.top) / 2 + stripe.top
                             - 7;
         }
-        ResolveStripeLabels(d->m_stripes, BrowserLayout::LabelHeight);
-    } else if (d->m_kind == Table) {
+        ResolveStripeLabels(m_stripes, BrowserLayout::LabelHeight);
+    } else if (m_kind == Table) {
         PositionTableStripes();
-    } else if (IDocumentViewer* viewer = Viewer(); viewer && !d->m_stripes.isEmpty()) {
+    } else if (IDocumentViewer* viewer = q->Viewer(); viewer && !m_stripes.isEmpty()) {
         PositionViewerStripes(*viewer);
-        ResolveStripeLabels(d->m_stripes, BrowserLayout::LabelHeight);
+        ResolveStripeLabels(m_stripes, BrowserLayout::LabelHeight);
     }
     SyncStripeRecords();
-    d->m_stripeMargin->update();
+    m_stripeMargin->update();
     ColourCodedText();
 }
 
-void TextCoderWindow::PositionViewerStripes(const IDocumentViewer& viewer)
+void TextCoderWindow::Private::PositionViewerStripes(const IDocumentViewer& viewer)
 {
     int firstPage = 0;
     int lastPage = -1;
     viewer.GetVisiblePages(firstPage, lastPage);
-    for (StripeItem& stripe : d->m_stripes) {
+    for (StripeItem& stripe : m_stripes) {
         if (!stripe.Live() || !stripe.visible)
             continue;
         const CodingRecord& row = stripe.row;
         const int page = row.Page - 1;
         int top = 0;
         int bottom = 0;
-        if (d->m_kind == Picture) {
+        if (m_kind == Picture) {
             top = viewer.PageToView(0, row.StartChar, 0).y();
             bottom = viewer.PageToView(0, row.FinishChar, 0).y();
         } else if (page < firstPage || page > lastPage) {
@@ -333,15 +333,15 @@ void TextCoderWindow::PositionViewerStripes(const IDocumentViewer& viewer)
     }
 }
 
-void TextCoderWindow::UpdateStripeParagraphs()
+void TextCoderWindow::Private::UpdateStripeParagraphs()
 {
-    if (d->m_kind != RichText || d->m_paragraphs.characters.isEmpty())
+    if (m_kind != RichText || m_paragraphs.characters.isEmpty())
         return;
-    for (StripeItem& stripe : d->m_stripes) {
+    for (StripeItem& stripe : m_stripes) {
         if (!stripe.Live() || !stripe.visible)
             continue;
-        const int start = GetParagraphAt(stripe.row.StartChar, true, 0, 0);
-        const int finish = GetParagraphAt(stripe.row.FinishChar, false, 0, 0);
+        const int start = q->GetParagraphAt(stripe.row.StartChar, true, 0, 0);
+        const int finish = q->GetParagraphAt(stripe.row.FinishChar, false, 0, 0);
         if (start > 0)
             stripe.row.StartPara = start;
         if (finish > 0)
@@ -351,21 +351,21 @@ void TextCoderWindow::UpdateStripeParagraphs()
 
 void TextCoderWindow::UpdateMarginLayers(bool withParagraphs)
 {
-    UpdateStripeLines();
-    LayoutStripeLanes();
-    PositionStripes();
+    d->UpdateStripeLines();
+    d->LayoutStripeLanes();
+    d->PositionStripes();
     if (withParagraphs)
-        UpdateStripeParagraphs();
+        d->UpdateStripeParagraphs();
     d->m_stripeMargin->update();
 }
 
-void TextCoderWindow::SyncStripeRecords()
+void TextCoderWindow::Private::SyncStripeRecords()
 {
-    if (d->m_stripeRecords.size() != d->m_stripes.size())
-        d->m_stripeRecords.resize(d->m_stripes.size());
-    for (int i = 0; i < d->m_stripes.size(); ++i) {
-        const StripeItem& stripe = d->m_stripes[i];
-        StripeRecord& record = d->m_stripeRecords[i];
+    if (m_stripeRecords.size() != m_stripes.size())
+        m_stripeRecords.resize(m_stripes.size());
+    for (int i = 0; i < m_stripes.size(); ++i) {
+        const StripeItem& stripe = m_stripes[i];
+        StripeRecord& record = m_stripeRecords[i];
         record.codingId = stripe.row.ID;
         record.comment = stripe.row.Comment;
         record.weight = stripe.row.Weight;
@@ -389,12 +389,12 @@ void TextCoderWindow::SyncStripeRecords()
 
 // ---- Coloured text ----------------------------------------------------------------
 
-void TextCoderWindow::HighlightSegment(qint32 codingId)
+void TextCoderWindow::Private::HighlightSegment(qint32 codingId)
 {
-    if (d->m_hotCoding == codingId)
+    if (m_hotCoding == codingId)
         return;
-    d->m_hotCoding = codingId;
-    for (StripeItem& stripe : d->m_stripes)
+    m_hotCoding = codingId;
+    for (StripeItem& stripe : m_stripes)
         stripe.highlight = stripe.row.ID == codingId && codingId != 0 ? StripeFlag::Highlighted : 0;
     ColourCodedText();
 }
@@ -402,55 +402,41 @@ void TextCoderWindow::HighlightSegment(qint32 codingId)
 void TextCoderWindow::RedrawCodingStripes()
 {
     if (d->m_kind == RichText) {
-        ColourCodedText();
+        d->ColourCodedText();
         d->m_text->viewport()->update();
     }
     d->m_stripeMargin->update();
 }
 
-void TextCoderWindow::ColourCodedText()
+void TextCoderWindow::Private::ColourCodedText()
 {
-    if (d->m_kind != RichText) {
-        d->m_text->SetOwnerSelections({});
-        if (d->m_kind == Table)
+    if (m_kind != RichText) {
+        m_text->SetOwnerSelections({});
+        if (m_kind == Table)
             ColourTableCells();
         return;
     }
     // Only codings on screen get a background; scrolling builds them anew.
     QList<QTextEdit::ExtraSelection> selections;
-    for (const StripeItem& stripe : std::as_const(d->m_stripes)) {
+    for (const StripeItem& stripe : std::as_const(m_stripes)) {
         if (!stripe.Live() || !stripe.visible || stripe.bottom < 0 || stripe.colour == kNoColor)
             continue;
-        if (!d->m_colourAll && !stripe.highlight)
+        if (!m_colourAll && !stripe.highlight)
             continue;
         QTextEdit::ExtraSelection selection;
-        selection.cursor = QTextCursor(d->m_text->document());
+        selection.cursor = QTextCursor(m_text->document());
         selection.cursor.setPosition(ToDoc(stripe.row.StartChar));
         selection.cursor.setPosition(ToDoc(stripe.row.FinishChar), QTextCursor::KeepAnchor);
         selection.format.setBackground(ToQColor(PastelColor(stripe.colour)));
         selections.append(selection);
     }
-    d->m_text->SetOwnerSelections(selections + d->m_linkSelections);
+    m_text->SetOwnerSelections(selections + m_linkSelections);
 }
 
 void TextCoderWindow::SetColourAll(bool on)
 {
     d->m_colourAll = on;
-    ColourCodedText();
-}
-
-void TextCoderWindow::SetFilters(bool userFilter, const QString& user, bool activatedCodes)
-{
-    d->m_userFilterOn = userFilter;
-    d->m_userFilter = user;
-    d->m_activatedFilterOn = activatedCodes;
-    Refresh(true);
-}
-
-void TextCoderWindow::SetColourFilter(const QList<COLORREF>& colours)
-{
-    d->m_colourFilter = colours;
-    Refresh(true);
+    d->ColourCodedText();
 }
 
 // ---- Questions of the frame and the print engine ------------------------------------
@@ -471,7 +457,7 @@ bool TextCoderWindow::SelectCodingById(qint32 id)
         // From the end back to the start: the caret and the view go to the start.
         d->m_text->SetSel(it->row.FinishChar, it->row.StartChar);
         d->m_text->ensureCursorVisible();
-        RelayoutView();
+        d->RelayoutView();
     }
     return true;
 }
@@ -481,17 +467,9 @@ void TextCoderWindow::UpdateStripeHotItem()
     d->m_stripeMargin->update();
 }
 
-void TextCoderWindow::SetStripeMarginOption(bool showLabels)
+int TextCoderWindow::Private::GetStripeOverlap(int n, int from, int to) const
 {
-    d->m_showLabels = showLabels;
-    d->m_stripeMargin->m_showLabels = showLabels;
-    LayoutStripeLanes();
-    d->m_stripeMargin->update();
-}
-
-int TextCoderWindow::GetStripeOverlap(int n, int from, int to) const
-{
-    const StripeItem& stripe = d->m_stripes.at(n);
+    const StripeItem& stripe = m_stripes.at(n);
     if (!stripe.visible || !stripe.Live() || stripe.row.StartChar >= to || stripe.row.FinishChar <= from)
         return 0;
     int bits = 1;

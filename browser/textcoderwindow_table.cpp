@@ -40,36 +40,38 @@ bool TextCoderWindow::CanPaste() const
     return IsEditMode();
 }
 
-void TextCoderWindow::ConnectTableView()
+void TextCoderWindow::Private::ConnectTableView()
 {
-    auto* table = dynamic_cast<CTableWnd*>(d->m_viewer.get());
+    auto* table = dynamic_cast<CTableWnd*>(m_viewer.get());
     if (!table)
         return;
-    connect(table, &CTableWnd::CellEdited, this, &TextCoderWindow::OnTableCellEdited);
-    connect(table, &CTableWnd::RowsMoved, this, [this] {
-        if (d->m_kind == Table && !d->m_loading) {
+    QObject::connect(table, &CTableWnd::CellEdited, q, [this](qint32 row, qint32 column, const QString& oldText) {
+        OnTableCellEdited(row, column, oldText);
+    });
+    QObject::connect(table, &CTableWnd::RowsMoved, q, [this] {
+        if (m_kind == Table && !m_loading) {
             PositionStripes();
-            d->m_stripeMargin->update();
+            m_stripeMargin->update();
             LayoutMemoPositions();
         }
     });
 }
 
-void TextCoderWindow::OnTableCellEdited(qint32 row, qint32 column, const QString& oldText)
+void TextCoderWindow::Private::OnTableCellEdited(qint32 row, qint32 column, const QString& oldText)
 {
-    CTableWnd* table = TableView();
+    CTableWnd* table = q->TableView();
     if (!table)
         return;
-    if (!d->m_tableEdited) {
-        d->m_editStartLength = GetTextLength() - qint32(table->CellText(row, column).size()) + qint32(oldText.size());
-        d->m_tableEdited = true;
+    if (!m_tableEdited) {
+        m_editStartLength = q->GetTextLength() - qint32(table->CellText(row, column).size()) + qint32(oldText.size());
+        m_tableEdited = true;
     }
-    d->m_modified = true;
+    m_modified = true;
     // A coding of the whole cell keeps the whole cell; one of a part keeps
     // what is left of it; an emptied cell loses its codings.
     const qint32 length = qint32(table->CellText(row, column).size());
     const qint32 oldLength = qint32(oldText.size());
-    for (StripeItem& stripe : d->m_stripes) {
+    for (StripeItem& stripe : m_stripes) {
         CodingRecord& coding = stripe.row;
         if (!stripe.Live() || coding.PosX1 != row || coding.Page != column + 1)
             continue;
@@ -84,14 +86,14 @@ void TextCoderWindow::OnTableCellEdited(qint32 row, qint32 column, const QString
         if (length == 0 || coding.StartChar >= coding.FinishChar)
             stripe.editFlags |= EditFlag::Deleted;
     }
-    Refresh(true);
+    q->Refresh(true);
     // Each edited cell is stored at once, as one change with its codings.
-    emit CommitRequested();
+    emit q->CommitRequested();
 }
 
-void TextCoderWindow::RefreshTableStripeText(CodingRecord& row) const
+void TextCoderWindow::Private::RefreshTableStripeText(CodingRecord& row) const
 {
-    const CTableWnd* table = TableView();
+    const CTableWnd* table = q->TableView();
     if (!table)
         return;
     const QString text = table->CellText(row.PosX1, row.Page - 1).mid(row.StartChar, row.FinishChar - row.StartChar);
@@ -101,18 +103,18 @@ void TextCoderWindow::RefreshTableStripeText(CodingRecord& row) const
     row.Text.clear();
     hidden->StreamOutRtf(&row.Text, RtfOutOption::WholeText);
     row.Area = row.FinishChar - row.StartChar;
-    const int total = GetTextLength();
+    const int total = q->GetTextLength();
     row.Coverage = total > 0 ? double(row.Area) / total * 100.0 : 0.0;
 }
 
-void TextCoderWindow::PositionTableStripes()
+void TextCoderWindow::Private::PositionTableStripes()
 {
-    const CTableWnd* table = TableView();
+    const CTableWnd* table = q->TableView();
     if (!table)
         return;
     // Only rows in view are measured; the view's top is the margins' top.
-    const int offset = table->geometry().top() - d->m_stripeMargin->geometry().top();
-    for (StripeItem& stripe : d->m_stripes) {
+    const int offset = table->geometry().top() - m_stripeMargin->geometry().top();
+    for (StripeItem& stripe : m_stripes) {
         if (!stripe.Live() || !stripe.visible)
             continue;
         int top = 0;
@@ -124,20 +126,20 @@ void TextCoderWindow::PositionTableStripes()
         stripe.labelY =
             stripe.labelRow * BrowserLayout::LabelHeight + (stripe.bottom - stripe.top) / 2 + stripe.top - 7;
     }
-    ResolveStripeLabels(d->m_stripes, BrowserLayout::LabelHeight);
+    ResolveStripeLabels(m_stripes, BrowserLayout::LabelHeight);
 }
 
-void TextCoderWindow::LayoutTableMemoPositions()
+void TextCoderWindow::Private::LayoutTableMemoPositions()
 {
-    const CTableWnd* table = TableView();
-    const int offset = table ? table->geometry().top() - d->m_memoMargin->geometry().top() : 0;
+    const CTableWnd* table = q->TableView();
+    const int offset = table ? table->geometry().top() - m_memoMargin->geometry().top() : 0;
     QList<qsizetype> shown;
-    for (qsizetype i = 0; i < d->m_memos.size(); ++i) {
-        InTextMemoItem& memo = d->m_memos[i];
+    for (qsizetype i = 0; i < m_memos.size(); ++i) {
+        InTextMemoItem& memo = m_memos[i];
         int top = 0;
         const bool inView = table && memo.visible && table->CellTop(memo.row.Pos, memo.row.Page - 1, top);
         memo.y = inView ? top + offset + kTableMemoInset : -100;
-        d->m_memoMarks[i].visible = inView;
+        m_memoMarks[i].visible = inView;
         if (inView)
             shown.append(i);
     }
@@ -149,8 +151,8 @@ void TextCoderWindow::LayoutTableMemoPositions()
             for (qsizetype b = 0; b < shown.size() && !moved; ++b) {
                 if (a == b)
                     continue;
-                const InTextMemoItem& upper = d->m_memos[shown[a]];
-                InTextMemoItem& lower = d->m_memos[shown[b]];
+                const InTextMemoItem& upper = m_memos[shown[a]];
+                InTextMemoItem& lower = m_memos[shown[b]];
                 // Equal places: the later memo goes below.
                 const bool below = lower.y > upper.y || (lower.y == upper.y && b > a);
                 if (below && lower.y - upper.y < kTableMemoGap) {
@@ -160,70 +162,70 @@ void TextCoderWindow::LayoutTableMemoPositions()
             }
     }
     for (const qsizetype i : std::as_const(shown))
-        d->m_memoMarks[i].topY = d->m_memos[i].y;
-    for (qsizetype i = 0; i < d->m_memos.size(); ++i)
-        if (!d->m_memoMarks[i].visible)
-            d->m_memoMarks[i].topY = -100;
-    d->m_memoMargin->update();
+        m_memoMarks[i].topY = m_memos[i].y;
+    for (qsizetype i = 0; i < m_memos.size(); ++i)
+        if (!m_memoMarks[i].visible)
+            m_memoMarks[i].topY = -100;
+    m_memoMargin->update();
 }
 
-void TextCoderWindow::ColourTableCells()
+void TextCoderWindow::Private::ColourTableCells()
 {
-    CTableWnd* table = TableView();
+    CTableWnd* table = q->TableView();
     if (!table)
         return;
     QHash<quint64, COLORREF> colours;
-    for (const StripeItem& stripe : std::as_const(d->m_stripes)) {
+    for (const StripeItem& stripe : std::as_const(m_stripes)) {
         if (!stripe.Live() || !stripe.visible || stripe.colour == kNoColor)
             continue;
-        if (!d->m_colourAll && !stripe.highlight)
+        if (!m_colourAll && !stripe.highlight)
             continue;
         colours.insert(CTableWnd::CellKey(stripe.row.PosX1, stripe.row.Page - 1), stripe.colour);
     }
     table->SetCellColours(std::move(colours));
 }
 
-bool TextCoderWindow::TableContextSearch(ContextSearchRequest& request)
+bool TextCoderWindow::Private::TableContextSearch(ContextSearchRequest& request)
 {
-    CTableWnd* table = TableView();
+    CTableWnd* table = q->TableView();
     switch (request.code) {
     case ContextSearchCode::Reset:
-        d->m_hits.Reset();
-        d->m_tableHits.clear();
+        m_hits.Reset();
+        m_tableHits.clear();
         break;
     case ContextSearchCode::Search: {
-        d->m_tableHits = table ? table->FindInCells(request.text) : QList<TableHit>();
+        m_tableHits = table ? table->FindInCells(request.text) : QList<TableHit>();
         // The hits are counted by their index; their cells are kept here.
-        QList<qint32> indexes(d->m_tableHits.size());
+        QList<qint32> indexes(m_tableHits.size());
         std::iota(indexes.begin(), indexes.end(), 0);
-        d->m_hits.SetHits(indexes, qint32(request.text.size()));
+        m_hits.SetHits(indexes, qint32(request.text.size()));
         break;
     }
-    case ContextSearchCode::Next: d->m_hits.Next(); break;
-    case ContextSearchCode::Previous: d->m_hits.Previous(); break;
+    case ContextSearchCode::Next: m_hits.Next(); break;
+    case ContextSearchCode::Previous: m_hits.Previous(); break;
     default: break;
     }
-    if (request.code != ContextSearchCode::Reset && table && !d->m_hits.IsEmpty()) {
-        const TableHit& hit = d->m_tableHits.at(d->m_hits.CurrentPosition());
+    if (request.code != ContextSearchCode::Reset && table && !m_hits.IsEmpty()) {
+        const TableHit& hit = m_tableHits.at(m_hits.CurrentPosition());
         table->SelectCell(hit.row, hit.page - 1);
     }
-    d->m_hits.Answer(request);
+    m_hits.Answer(request);
     return true;
 }
 
-bool TextCoderWindow::PrintTable(bool withCodes)
+bool TextCoderWindow::Private::PrintTable(bool withCodes)
 {
-    CTableWnd* table = TableView();
+    CTableWnd* table = q->TableView();
     if (!table || !table->IsLoaded())
         return false;
     const TablePrintText text = table->BuildPrintText(withCodes);
     CodedTextPrintSource source;
     source.text = text.document.get();
     source.paragraphStarts = text.RowStarts();
-    source.title = GetDocumentTitle();
+    source.title = q->GetDocumentTitle();
     if (withCodes) {
-        for (int n = 0; n < GetStripeCount(); ++n) {
-            const StripeItem& stripe = d->m_stripes.at(n);
+        for (int n = 0; n < q->GetStripeCount(); ++n) {
+            const StripeItem& stripe = m_stripes.at(n);
             const CodingRecord& coding = stripe.row;
             if (!stripe.Live() || !stripe.visible)
                 continue;
@@ -233,13 +235,13 @@ bool TextCoderWindow::PrintTable(bool withCodes)
                 continue;
             source.codings.append({start, std::max(start, finish), stripe.lane, stripe.colour, GetStripeLabel(n)});
         }
-        source.laneCount = GetStripeLaneCount();
-        for (const InTextMemoItem& memo : std::as_const(d->m_memos)) {
+        source.laneCount = q->GetStripeLaneCount();
+        for (const InTextMemoItem& memo : std::as_const(m_memos)) {
             const qint32 at = text.PositionOf(memo.row.Pos, memo.row.Page - 1, 0);
             if (memo.visible && !(memo.editFlags & EditFlag::Deleted) && at >= 0)
                 source.memoPositions.append(at);
         }
     }
-    CCodedTextPrintEngine engine(std::move(source), withCodes, this);
+    CCodedTextPrintEngine engine(std::move(source), withCodes, q);
     return engine.Print();
 }

@@ -12,14 +12,14 @@ namespace {
 constexpr qint32 kViewerMenuKind = 15;
 }  // namespace
 
-void TextCoderWindow::UpdateViewerLinks(bool clear)
+void TextCoderWindow::Private::UpdateViewerLinks(bool clear)
 {
-    IDocumentViewer* viewer = Viewer();
+    IDocumentViewer* viewer = q->Viewer();
     if (!viewer)
         return;
     if (clear)
         viewer->ClearCodedAreas();
-    for (const LinkItem& link : std::as_const(d->m_links)) {
+    for (const LinkItem& link : std::as_const(m_links)) {
         if (!link.Live())
             continue;
         const LinkRow& row = link.row;
@@ -29,70 +29,70 @@ void TextCoderWindow::UpdateViewerLinks(bool clear)
     }
 }
 
-void TextCoderWindow::OnViewerNotice(int notice, qint32 value)
+void TextCoderWindow::Private::OnViewerNotice(int notice, qint32 value)
 {
     switch (notice) {
     case ViewerNotice::PageChanged:
         // A page change in single-page view drops the link areas.
-        if (Viewer() && !Viewer()->IsContinuous())
+        if (q->Viewer() && !q->Viewer()->IsContinuous())
             UpdateViewerLinks(true);
         RelayoutViewer();
-        emit ViewerPageChanged(Viewer() ? Viewer()->GetCurrentPage() + 1 : 0);
+        emit q->ViewerPageChanged(q->Viewer() ? q->Viewer()->GetCurrentPage() + 1 : 0);
         break;
     case ViewerNotice::ZoomChanged: RelayoutViewer(); break;
     case ViewerNotice::LinkClicked: {
-        const int index = FindLinkById(value);
+        const int index = q->FindLinkById(value);
         if (index >= 0)
             FollowLink(index);
         break;
     }
     case ViewerNotice::OverLink: {
-        const int index = FindLinkById(value);
-        if (index < 0 || !Viewer())
+        const int index = q->FindLinkById(value);
+        if (index < 0 || !q->Viewer())
             break;
         // The area is in the viewer's view port; the tip stays while the
         // pointer is inside it.
-        QWidget* view = Viewer()->Widget();
+        QWidget* view = q->Viewer()->Widget();
         if (auto* area = qobject_cast<QAbstractScrollArea*>(view))
             view = area->viewport();
-        const QRect rect = Viewer()->GetCodedAreaRect(value);
+        const QRect rect = q->Viewer()->GetCodedAreaRect(value);
         ShowLinkTip(index, QRect(view->mapToGlobal(rect.topLeft()), rect.size()));
         break;
     }
     case ViewerNotice::RightButtonUp: {
-        d->m_linkTip.Hide();
-        d->m_pendingLinkId = value;
+        m_linkTip.Hide();
+        m_pendingLinkId = value;
         // The document kind picks the viewer's menu.
         IdListNotifyInfo info(RequestCode::ContextMenu);
         info.kind = kViewerMenuKind;
-        info.itemId = d->m_kind;
+        info.itemId = m_kind;
         info.point = QCursor::pos();
-        SendRequest(GetOwner(), this, 0, info);
+        SendRequest(q->GetOwner(), q, 0, info);
         break;
     }
     default: break;
     }
 }
 
-void TextCoderWindow::OnViewerScrolled()
+void TextCoderWindow::Private::OnViewerScrolled()
 {
     RelayoutViewer();
 }
 
-void TextCoderWindow::RelayoutViewer()
+void TextCoderWindow::Private::RelayoutViewer()
 {
-    if (d->m_loading || !Viewer())
+    if (m_loading || !q->Viewer())
         return;
     // Lanes follow the positions on screen, which change with every scroll.
     // The lanes read the stripes' extents only: for pages and pictures the
     // labels are placed once, after the lanes (placing them is the costly
     // part, and the second pass places them anew).
-    if ((d->m_kind == Pdf || d->m_kind == Picture) && !d->m_stripes.isEmpty()) {
-        for (StripeItem& stripe : d->m_stripes) {
+    if ((m_kind == Pdf || m_kind == Picture) && !m_stripes.isEmpty()) {
+        for (StripeItem& stripe : m_stripes) {
             stripe.bottom = -1;
             stripe.labelY = 0;
         }
-        PositionViewerStripes(*Viewer());
+        PositionViewerStripes(*q->Viewer());
     } else {
         PositionStripes();
     }
