@@ -173,19 +173,32 @@ bool BrowserCodingController::OnCommand(int id)
     }
 }
 
+// The pages and fits are the viewer's: the fits apply to a PDF or a picture,
+// the pages, the continuous view and the bookmarks to a PDF only.
 void BrowserCodingController::RunPageCommand(int id)
 {
+    if (id == BrowserCommand::FitPage || id == BrowserCommand::FitWidth) {
+        if (IDocumentViewer* viewer = Browser()->Viewer())
+            id == BrowserCommand::FitPage ? viewer->ZoomFitPage() : viewer->ZoomFitWidth();
+        return;
+    }
+    IDocumentViewer* viewer = PdfViewer();
+    if (!viewer)
+        return;
     switch (id) {
-    case BrowserCommand::FirstPage: Browser()->FirstPdfPage(); break;
-    case BrowserCommand::PreviousPage: Browser()->PrevPdfPage(); break;
-    case BrowserCommand::NextPage: Browser()->NextPdfPage(); break;
-    case BrowserCommand::LastPage: Browser()->LastPdfPage(); break;
-    case BrowserCommand::FitPage: Browser()->FitPage(); break;
-    case BrowserCommand::FitWidth: Browser()->FitWidth(); break;
-    case BrowserCommand::ContinuousView: Browser()->ToggleContinuousView(); break;
-    case BrowserCommand::Bookmarks: Browser()->ShowPdfBookmarks(); break;
+    case BrowserCommand::FirstPage: viewer->ShowPage(0); break;
+    case BrowserCommand::PreviousPage: viewer->ShowPage(viewer->GetCurrentPage() - 1); break;
+    case BrowserCommand::NextPage: viewer->ShowPage(viewer->GetCurrentPage() + 1); break;
+    case BrowserCommand::LastPage: viewer->ShowPage(viewer->GetPageCount() - 1); break;
+    case BrowserCommand::ContinuousView: viewer->SetContinuous(!viewer->IsContinuous()); break;
+    case BrowserCommand::Bookmarks: viewer->ToggleBookmarks(); break;
     default: break;
     }
+}
+
+IDocumentViewer* BrowserCodingController::PdfViewer() const
+{
+    return Browser()->IsPdf() ? Browser()->Viewer() : nullptr;
 }
 
 bool BrowserCodingController::BrowserShown() const
@@ -227,18 +240,26 @@ bool BrowserCodingController::OnUpdateCommand(CCmdUI& ui)
     case BrowserCommand::ZoomOut:
     case BrowserCommand::ZoomReset: ui.Enable(BrowserZoomable()); return true;
     case BrowserCommand::FirstPage:
-    case BrowserCommand::PreviousPage: ui.Enable(BrowserShown() && Browser()->CanGoPrevPage()); return true;
+    case BrowserCommand::PreviousPage: {
+        const IDocumentViewer* viewer = PdfViewer();
+        ui.Enable(BrowserShown() && viewer && viewer->GetCurrentPage() > 0);
+        return true;
+    }
     case BrowserCommand::NextPage:
-    case BrowserCommand::LastPage: ui.Enable(BrowserShown() && Browser()->CanGoNextPage()); return true;
+    case BrowserCommand::LastPage: {
+        const IDocumentViewer* viewer = PdfViewer();
+        ui.Enable(BrowserShown() && viewer && viewer->GetCurrentPage() < viewer->GetPageCount() - 1);
+        return true;
+    }
     case BrowserCommand::FitPage:
     case BrowserCommand::FitWidth: ui.Enable(BrowserShown() && Browser()->IsPdfOrPicture()); return true;
     case BrowserCommand::ContinuousView:
         ui.Enable(BrowserShown() && Browser()->IsPdf());
-        ui.SetCheck(Browser()->IsContinuousView());
+        ui.SetCheck(PdfViewer() && PdfViewer()->IsContinuous());
         return true;
     case BrowserCommand::Bookmarks:
         ui.Enable(BrowserShown() && Browser()->IsPdf());
-        ui.SetCheck(Browser()->HasBookmarksWindow());
+        ui.SetCheck(PdfViewer() && PdfViewer()->HasBookmarksWindow());
         return true;
     default: return false;
     }

@@ -14,6 +14,7 @@ class CodeToolBarDlg;
 struct CodingRecord;
 struct DropNotifyInfo;
 struct IdListNotifyInfo;
+class IDocumentViewer;
 class TextCoderWindow;
 
 /// @short The frame's commands on the document browser and what reaches
@@ -92,6 +93,8 @@ private:
     bool BrowserZoomable() const;
     /// The page, fit, continuous and bookmark commands of a PDF or picture.
     void RunPageCommand(int id);
+    /// The viewer of the PDF the browser shows; null for the other kinds.
+    IDocumentViewer* PdfViewer() const;
 
     // Drops, one handler per dragged kind; with perform the operation runs,
     // without it the answer tells whether there is one.

@@ -1,4 +1,5 @@
 #include "browser/displayoptionsdlg.h"
+#include "browser/textcoderwindow.h"
 #include "foundation/sharedtexts.h"
 
 #include "ui/colourchecklist.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browser/textcoderwindow.h"
+#include "browser/stripedisplayoptions.h"
 #include "foundation/colorhelpers.h"
 #include "ui/dlgbase.h"
 
@@ -9,6 +9,7 @@
 #include <QStringList>
 
 class CColourTickList;
+class TextCoderWindow;
 class CObjComboBox;
 class QCheckBox;
 class QPushButton;
@@ -46,7 +47,7 @@ public:
     static QPoint PlaceInside(QPoint point, QSize size, const QRect& area);
 
     QPoint m_point;                  ///< the requested top left, global
-    TextCoderWindow::DisplayOptions m_options;  ///< filled from the browser at construction
+    StripeDisplayOptions m_options;  ///< filled from the browser at construction
     QStringList m_coders;            ///< the coder combo's names
     QList<COLORREF> m_colors;        ///< the colour rows
     QList<COLORREF> m_filter;        ///< in: ticked colours; after OK: the ticked rows' colours

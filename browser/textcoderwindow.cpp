@@ -2,6 +2,7 @@
 // documents, the document tabs, the view state and the layout.
 
 #include "browser/textcoderwindow.h"
+#include "browser/textcoderwindow_p.h"
 
 #include "browser/browserids.h"
 #include "document/documentids.h"
@@ -49,100 +50,111 @@ double ScaleOf(int step)
 
 }  // namespace
 
-TextCoderWindow::TextCoderWindow(QWidget* parent) : QWidget(parent)
+TextCoderWindow::TextCoderWindow(QWidget* parent) : QWidget(parent), d(std::make_unique<Private>(this))
 {
     setFocusPolicy(Qt::StrongFocus);
-    m_tabs = new QTabBar(this);
-    m_tabs->setDrawBase(false);
-    m_tabs->setExpanding(false);
-    m_tabs->hide();
-    connect(m_tabs, &QTabBar::tabBarClicked, this, &TextCoderWindow::OnTabClicked);
+    d->m_tabs = new QTabBar(this);
+    d->m_tabs->setDrawBase(false);
+    d->m_tabs->setExpanding(false);
+    d->m_tabs->hide();
+    connect(d->m_tabs, &QTabBar::tabBarClicked, this, [this](int index) { d->OnTabClicked(index); });
 
-    m_headerModel = new QStandardItemModel(0, 2, this);
+    d->m_headerModel = new QStandardItemModel(0, 2, this);
     // The two items name nothing: the codes column and the text column.
-    m_headerModel->setHorizontalHeaderLabels({QString(), QString()});
-    m_header = new QHeaderView(Qt::Horizontal, this);
-    m_header->setModel(m_headerModel);
-    m_header->setSectionsMovable(true);
-    m_header->setStretchLastSection(false);
-    m_header->setFixedHeight(BrowserLayout::HeaderHeight);
-    m_header->setProperty("controlId", BrowserControl::Header);
-    connect(m_header, &QHeaderView::sectionMoved, this, [this] { OnHeaderMoved(); });
-    connect(m_header, &QHeaderView::sectionResized, this, [this](int item, int, int width) {
-        if (!m_layoutSuspended)
-            OnHeaderEndTrack(item, width);
+    d->m_headerModel->setHorizontalHeaderLabels({QString(), QString()});
+    d->m_header = new QHeaderView(Qt::Horizontal, this);
+    d->m_header->setModel(d->m_headerModel);
+    d->m_header->setSectionsMovable(true);
+    d->m_header->setStretchLastSection(false);
+    d->m_header->setFixedHeight(BrowserLayout::HeaderHeight);
+    d->m_header->setProperty("controlId", BrowserControl::Header);
+    connect(d->m_header, &QHeaderView::sectionMoved, this, [this] { d->OnHeaderMoved(); });
+    connect(d->m_header, &QHeaderView::sectionResized, this, [this](int item, int, int width) {
+        if (!d->m_layoutSuspended)
+            d->OnHeaderEndTrack(item, width);
     });
-    connect(m_header, &QHeaderView::sectionHandleDoubleClicked, this, [this] { OnHeaderDividerDblClick(); });
+    connect(d->m_header, &QHeaderView::sectionHandleDoubleClicked, this, [this] { d->OnHeaderDividerDblClick(); });
 
-    m_text = new CSideColumnG(this);
-    m_text->Create(kStyleChild | kStyleVisible | kStyleVScroll | kStyleMultiline | kStyleReadOnly | kStyleNoHideSel,
-                   QRect(), this, BrowserControl::Text);
-    m_text->SetOwner(this);
-    m_text->document()->setUndoRedoEnabled(true);
-    connect(m_text->document(), &QTextDocument::contentsChange, this, &TextCoderWindow::OnContentsChange);
-    connect(m_text, &CRichEditWnd::LinkClicked, this, &TextCoderWindow::OnLinkClicked);
-    m_text->setAcceptDrops(true);
-    m_text->viewport()->installEventFilter(this);
+    d->m_text = new CSideColumnG(this);
+    d->m_text->Create(kStyleChild | kStyleVisible | kStyleVScroll | kStyleMultiline | kStyleReadOnly | kStyleNoHideSel,
+                      QRect(), this, BrowserControl::Text);
+    d->m_text->SetOwner(d.get());
+    d->m_text->document()->setUndoRedoEnabled(true);
+    connect(d->m_text->document(), &QTextDocument::contentsChange, this,
+            [this](int from, int removed, int added) { d->OnContentsChange(from, removed, added); });
+    connect(d->m_text, &CRichEditWnd::LinkClicked, this, [this](const QString& target) { d->OnLinkClicked(target); });
+    d->m_text->setAcceptDrops(true);
+    d->m_text->viewport()->installEventFilter(this);
     // The tip of a link shows while the mouse rests over it.
-    m_text->viewport()->setMouseTracking(true);
-    m_linkTip.Create(this);
-    m_linkTip.SetTipsEnabled(true);
+    d->m_text->viewport()->setMouseTracking(true);
+    d->m_linkTip.Create(this);
+    d->m_linkTip.SetTipsEnabled(true);
 
-    m_memoMargin = new CChartWndE(this);
-    m_memoMargin->SetOwner(this);
-    m_memoMargin->SetControlId(BrowserControl::MemoMargin);
-    m_memoMargin->SetMemos(&m_memoMarks);
+    d->m_memoMargin = new CChartWndE(this);
+    d->m_memoMargin->SetOwner(d.get());
+    d->m_memoMargin->SetControlId(BrowserControl::MemoMargin);
+    d->m_memoMargin->SetMemos(&d->m_memoMarks);
     // One symbol per memo type; without them no memo could be seen or clicked.
-    m_memoMargin->SetImages(TreeImages::MemoImages());
+    d->m_memoMargin->SetImages(TreeImages::MemoImages());
 
-    m_stripeMargin = new CChartWndC(this);
-    m_stripeMargin->SetOwner(this);
-    m_stripeMargin->SetControlId(BrowserControl::StripeMargin);
-    m_stripeMargin->SetStripes(&m_stripeRecords);
+    d->m_stripeMargin = new CChartWndC(this);
+    d->m_stripeMargin->SetOwner(d.get());
+    d->m_stripeMargin->SetControlId(BrowserControl::StripeMargin);
+    d->m_stripeMargin->SetStripes(&d->m_stripeRecords);
 
-    m_paragraphMargin = new CChartWndF(this);
-    m_paragraphMargin->SetOwner(this);
-    m_paragraphMargin->SetControlId(BrowserControl::ParagraphMargin);
-    m_paragraphMargin->SetTextControl(m_text);
-    m_paragraphMargin->SetSource(&m_paragraphs);
-    m_paragraphMargin->SetMediaMarks(&m_markBands, 0);
-    m_paragraphMargin->m_showGeoStrip = false;
+    d->m_paragraphMargin = new CChartWndF(this);
+    d->m_paragraphMargin->SetOwner(d.get());
+    d->m_paragraphMargin->SetControlId(BrowserControl::ParagraphMargin);
+    d->m_paragraphMargin->SetTextControl(d->m_text);
+    d->m_paragraphMargin->SetSource(&d->m_paragraphs);
+    d->m_paragraphMargin->SetMediaMarks(&d->m_markBands, 0);
+    d->m_paragraphMargin->m_showGeoStrip = false;
 
-    LoadSettings();
-    LayoutChildren();
+    d->LoadSettings();
+    d->LayoutChildren();
 }
 
 TextCoderWindow::~TextCoderWindow()
 {
     // Storing the settings and closing may reach the registry: leave it first.
     LeaveRegistry();
-    SaveSettings();
-    m_stripeMargin->SetStripes(nullptr);
-    m_memoMargin->SetMemos(nullptr);
-    m_paragraphMargin->SetSource(nullptr);
-    m_paragraphMargin->SetMediaMarks(nullptr, 0);
+    d->SaveSettings();
+    d->m_stripeMargin->SetStripes(nullptr);
+    d->m_memoMargin->SetMemos(nullptr);
+    d->m_paragraphMargin->SetSource(nullptr);
+    d->m_paragraphMargin->SetMediaMarks(nullptr, 0);
+    // The children are deleted after the private part: they no longer
+    // report to it.
+    d->m_text->SetOwner(nullptr);
+    d->m_memoMargin->SetOwner(nullptr);
+    d->m_stripeMargin->SetOwner(nullptr);
+    d->m_paragraphMargin->SetOwner(nullptr);
+    d->m_text->document()->disconnect(this);
+    d->m_text->disconnect(this);
+    d->m_tabs->disconnect(this);
+    d->m_header->disconnect(this);
 }
 
 // ---- Requests to the owner ---------------------------------------------------
 
-void TextCoderWindow::Request(NotifyHead& record)
+void TextCoderWindow::Private::Request(NotifyHead& record)
 {
     // The children's requests go on as they came, with their own sender.
-    if (RequestOwner* owner = GetOwner())
+    if (RequestOwner* owner = q->GetOwner())
         owner->Request(record);
 }
 
-QString TextCoderWindow::ProjectIdentity() const
+QString TextCoderWindow::Private::ProjectIdentity() const
 {
-    return GetOwner() ? GetOwner()->ProjectIdentity() : QString();
+    return q->GetOwner() ? q->GetOwner()->ProjectIdentity() : QString();
 }
 
-bool TextCoderWindow::RequestFromParent(ListNotifyInfo& info)
+bool TextCoderWindow::Private::RequestFromParent(ListNotifyInfo& info)
 {
-    return QueryOwner(info);
+    return q->QueryOwner(info);
 }
 
-bool TextCoderWindow::ReadRecord(qint32 topic, qint32 id, const std::function<bool(RowBuffer&)>& take)
+bool TextCoderWindow::Private::ReadRecord(qint32 topic, qint32 id, const std::function<bool(RowBuffer&)>& take)
 {
     RecordNotifyInfo info;
     info.topic = topic;
@@ -150,24 +162,24 @@ bool TextCoderWindow::ReadRecord(qint32 topic, qint32 id, const std::function<bo
     // Only a link's blob (its target) is shown; a coding's segment text is
     // streamed anew from the text when its edit is written back.
     info.readBlobs = topic == ObjectKind::Links;
-    SendToOwner(info);
+    q->SendToOwner(info);
     return info.found && !info.row.IsEmpty() && take(info.row);
 }
 
-QString TextCoderWindow::ReadSetting(const QString& key)
+QString TextCoderWindow::Private::ReadSetting(const QString& key)
 {
     SettingNotifyInfo info(RequestCode::ReadSetting);
     info.key = key;
-    SendToOwner(info);
+    q->SendToOwner(info);
     return info.result ? info.value : QString();
 }
 
-void TextCoderWindow::WriteSetting(const QString& key, const QString& value)
+void TextCoderWindow::Private::WriteSetting(const QString& key, const QString& value)
 {
     SettingNotifyInfo info(RequestCode::WriteSetting);
     info.key = key;
     info.value = value;
-    SendToOwner(info);
+    q->SendToOwner(info);
 }
 
 // ---- Pane interface -----------------------------------------------------------
@@ -177,17 +189,17 @@ bool TextCoderWindow::IsShown(qint32 topic, qint32 id)
     switch (topic) {
     case ObjectKind::Documents:
     case BroadcastKind::OpenDocumentItems:
-        return m_shownId != 0 && id == m_shownId;
+        return d->m_shownId != 0 && id == d->m_shownId;
     case BroadcastKind::DocumentTabs:
         return true;
     case ObjectKind::Codings:
-        return std::any_of(m_stripes.cbegin(), m_stripes.cend(), [id](const StripeItem& s) { return s.row.ID == id; });
+        return std::any_of(d->m_stripes.cbegin(), d->m_stripes.cend(), [id](const StripeItem& s) { return s.row.ID == id; });
     case ObjectKind::Memos:
-        return std::any_of(m_memos.cbegin(), m_memos.cend(), [id](const InTextMemoItem& m) { return m.row.ID == id; });
+        return std::any_of(d->m_memos.cbegin(), d->m_memos.cend(), [id](const InTextMemoItem& m) { return m.row.ID == id; });
     case ObjectKind::Links:
         return FindLinkById(id) >= 0;
     case ObjectKind::MediaMarks:
-        return m_timeMarks && std::any_of(m_timeMarks->cbegin(), m_timeMarks->cend(),
+        return d->m_timeMarks && std::any_of(d->m_timeMarks->cbegin(), d->m_timeMarks->cend(),
                                           [id](const TimeMarkItem& m) { return m.id == id; });
     default:
         return false;
@@ -197,21 +209,21 @@ bool TextCoderWindow::IsShown(qint32 topic, qint32 id)
 bool TextCoderWindow::OnObjectsAdded(qint32 topic, const QList<quint32>& ids, qint32 parentTopic, qint32 parentId)
 {
     if (ids.isEmpty() || (parentTopic != ObjectKind::Documents && parentTopic != BroadcastKind::OpenDocumentItems)
-        || parentId != m_shownId || m_shownId == 0)
+        || parentId != d->m_shownId || d->m_shownId == 0)
         return false;
     int taken = 0;
     // A record that cannot be read is skipped.
     for (const quint32 id : ids)
-        taken += TakeRecord(topic, qint32(id), false, false);
+        taken += d->TakeRecord(topic, qint32(id), false, false);
     if (topic == ObjectKind::Codings) {
-        if (!m_batchUpdate) {
+        if (!d->m_batchUpdate) {
             Refresh(true);
             RedrawCodingStripes();
         }
     } else if (topic == ObjectKind::Memos) {
         Refresh(true);
     } else if (topic == ObjectKind::Links) {
-        UpdateLinkEffects();
+        d->UpdateLinkEffects();
     }
     return taken > 0;
 }
@@ -219,13 +231,13 @@ bool TextCoderWindow::OnObjectsAdded(qint32 topic, const QList<quint32>& ids, qi
 bool TextCoderWindow::OnObjectAdded(qint32 topic, qint32 id, qint32, qint32 parentTopic, qint32 parentId, bool)
 {
     if ((parentTopic != ObjectKind::Documents && parentTopic != BroadcastKind::OpenDocumentItems)
-        || parentId != m_shownId || m_shownId == 0)
+        || parentId != d->m_shownId || d->m_shownId == 0)
         return false;
     // During a batch the frame lays out once at the end.
-    return TakeRecord(topic, id, topic == ObjectKind::Codings ? !m_batchUpdate : true, false);
+    return d->TakeRecord(topic, id, topic == ObjectKind::Codings ? !d->m_batchUpdate : true, false);
 }
 
-bool TextCoderWindow::TakeRecord(qint32 topic, qint32 id, bool layout, bool update)
+bool TextCoderWindow::Private::TakeRecord(qint32 topic, qint32 id, bool layout, bool update)
 {
     return ReadRecord(topic, id, [&](RowBuffer& row) {
         if (topic == ObjectKind::Codings) {
@@ -247,53 +259,53 @@ bool TextCoderWindow::TakeRecord(qint32 topic, qint32 id, bool layout, bool upda
 
 void TextCoderWindow::ResetContent()
 {
-    ClearDocument(true, true);
+    d->ClearDocument(true, true);
     NotifyContextSearch(ContextSearchCode::Reset);
-    while (m_tabs->count() > 0)
-        m_tabs->removeTab(0);
-    m_tabs->hide();
-    LayoutChildren();
+    while (d->m_tabs->count() > 0)
+        d->m_tabs->removeTab(0);
+    d->m_tabs->hide();
+    d->LayoutChildren();
 }
 
 void TextCoderWindow::OnObjectDeleted(qint32 topic, qint32 id)
 {
     switch (topic) {
     case ObjectKind::Documents: {
-        const int tab = TabOf(id);
-        if ((tab >= 0 && m_tabs->count() > 1) || id != m_shownId) {
+        const int tab = d->TabOf(id);
+        if ((tab >= 0 && d->m_tabs->count() > 1) || id != d->m_shownId) {
             if (tab < 0)
                 return;
-            const bool shown = id == m_shownId;
-            m_tabs->removeTab(tab);
-            m_tabs->setVisible(m_tabs->count() > 1);
-            if (shown && m_tabs->count() > 0) {
+            const bool shown = id == d->m_shownId;
+            d->m_tabs->removeTab(tab);
+            d->m_tabs->setVisible(d->m_tabs->count() > 1);
+            if (shown && d->m_tabs->count() > 0) {
                 // The neighbour takes the place of the deleted document.
-                const qint32 neighbour = m_tabs->tabData(std::min(tab, m_tabs->count() - 1)).toInt();
-                ClearDocument(false, true);
+                const qint32 neighbour = d->m_tabs->tabData(std::min(tab, d->m_tabs->count() - 1)).toInt();
+                d->ClearDocument(false, true);
                 OpenDocument(ObjectKind::Documents, neighbour, OpenMode::ActiveTab);
             }
-            LayoutChildren();
+            d->LayoutChildren();
             return;
         }
-        ClearDocument(true, true);
+        d->ClearDocument(true, true);
         if (tab >= 0)
-            m_tabs->removeTab(tab);
+            d->m_tabs->removeTab(tab);
         return;
     }
     case ObjectKind::Codings:
-        RemoveStripe(id, true);
+        d->RemoveStripe(id, true);
         return;
     case ObjectKind::Memos:
-        RemoveMemoItem(id, true);
+        d->RemoveMemoItem(id, true);
         return;
     case ObjectKind::Links:
-        RemoveLinkItem(id);
+        d->RemoveLinkItem(id);
         return;
     case BroadcastKind::DocumentTabs:
-        while (m_tabs->count() > 0)
-            m_tabs->removeTab(0);
-        m_tabs->hide();
-        ClearDocument(false, true);
+        while (d->m_tabs->count() > 0)
+            d->m_tabs->removeTab(0);
+        d->m_tabs->hide();
+        d->ClearDocument(false, true);
         return;
     default:
         return;
@@ -304,25 +316,25 @@ void TextCoderWindow::OnObjectChanged(qint32 topic, qint32 id)
 {
     switch (topic) {
     case ObjectKind::Documents: {
-        const int tab = TabOf(id);
-        if (id != m_shownId && tab < 0)
+        const int tab = d->TabOf(id);
+        if (id != d->m_shownId && tab < 0)
             return;
         ListNotifyInfo info;
         info.topic = ObjectKind::Documents;
         info.itemId = id;
         info.mask = BrowserRequest::DocumentChanged;
-        if (!RequestFromParent(info))
+        if (!d->RequestFromParent(info))
             return;
-        if (id == m_shownId)
-            SetCaptionText(info.name);
+        if (id == d->m_shownId)
+            d->SetCaptionText(info.name);
         if (tab >= 0)
-            m_tabs->setTabText(tab, info.secondText);
+            d->m_tabs->setTabText(tab, info.secondText);
         return;
     }
     case ObjectKind::Codings:
     case ObjectKind::Memos:
     case ObjectKind::Links:
-        TakeRecord(topic, id, true, true);
+        d->TakeRecord(topic, id, true, true);
         return;
     case BroadcastKind::DocumentTabs:
         RestoreDocTabs();
@@ -348,7 +360,7 @@ Qt::DropAction TextCoderWindow::OnDragOver(qint32 draggedKind, qint32 draggedId,
     if (!IsBrowserDropKind(draggedKind))
         return Qt::IgnoreAction;
     const qint32 answer =
-        RequestDrop(false, screenPos, m_dropKeys, draggedKind, draggedId, ObjectKind::DocumentText, 0);
+        RequestDrop(false, screenPos, d->m_dropKeys, draggedKind, draggedId, ObjectKind::DocumentText, 0);
     return answer == 1 ? Qt::CopyAction : answer == 2 ? Qt::MoveAction : Qt::IgnoreAction;
 }
 
@@ -356,26 +368,26 @@ bool TextCoderWindow::OnDrop(qint32 draggedKind, qint32 draggedId, QPoint screen
 {
     if (!IsBrowserDropKind(draggedKind))
         return false;
-    return RequestDrop(true, screenPos, m_dropKeys, draggedKind, draggedId, ObjectKind::DocumentText, 0) != 0;
+    return RequestDrop(true, screenPos, d->m_dropKeys, draggedKind, draggedId, ObjectKind::DocumentText, 0) != 0;
 }
 
 bool TextCoderWindow::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
-    if (watched == m_text->viewport())
-        LinkMouseEvent(event);
-    if (watched != m_text->viewport()
+    if (watched == d->m_text->viewport())
+        d->LinkMouseEvent(event);
+    if (watched != d->m_text->viewport()
         || (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop))
         return QWidget::eventFilter(watched, event);
     // Only payloads of this program and project are ours; anything else
     // (text dragged in edit mode) is the text control's.
     auto* drag = static_cast<QDropEvent*>(event);
     CDragObject payload;
-    if (CDragObject::ReadMimeData(drag->mimeData(), ProjectIdentity(), payload) != CDragObject::ReadResult::Accepted
+    if (CDragObject::ReadMimeData(drag->mimeData(), d->ProjectIdentity(), payload) != CDragObject::ReadResult::Accepted
         || !IsBrowserDropKind(payload.m_kind))
         return QWidget::eventFilter(watched, event);
-    const QPoint screenPos = m_text->viewport()->mapToGlobal(drag->position().toPoint());
-    m_dropKeys = ModifierKeysOf(drag->modifiers());
+    const QPoint screenPos = d->m_text->viewport()->mapToGlobal(drag->position().toPoint());
+    d->m_dropKeys = ModifierKeysOf(drag->modifiers());
     if (type == QEvent::Drop) {
         if (OnDrop(payload.m_kind, payload.m_id, screenPos))
             drag->acceptProposedAction();
@@ -390,21 +402,21 @@ bool TextCoderWindow::eventFilter(QObject* watched, QEvent* event)
             drag->accept();
         }
     }
-    m_dropKeys = 0;
+    d->m_dropKeys = 0;
     return true;
 }
 
 void TextCoderWindow::SelectObject(qint32 topic, qint32 id, qint32 flag)
 {
-    if (topic != ObjectKind::MediaMarks || flag != 1 || !m_timeMarks || !IsTextDocument())
+    if (topic != ObjectKind::MediaMarks || flag != 1 || !d->m_timeMarks || !IsTextDocument())
         return;
-    for (qsizetype i = 0; i < m_timeMarks->size(); ++i) {
-        if (m_timeMarks->at(i).id != id)
+    for (qsizetype i = 0; i < d->m_timeMarks->size(); ++i) {
+        if (d->m_timeMarks->at(i).id != id)
             continue;
-        const int start = m_timeMarks->at(i).position;
-        const int end = i + 1 < m_timeMarks->size() ? m_timeMarks->at(i + 1).position : GetTextLength();
-        m_text->SetSel(start, end);
-        m_paragraphMargin->repaint();
+        const int start = d->m_timeMarks->at(i).position;
+        const int end = i + 1 < d->m_timeMarks->size() ? d->m_timeMarks->at(i + 1).position : GetTextLength();
+        d->m_text->SetSel(start, end);
+        d->m_paragraphMargin->repaint();
         return;
     }
 }
@@ -413,49 +425,49 @@ void TextCoderWindow::SelectObject(qint32 topic, qint32 id, qint32 flag)
 
 bool TextCoderWindow::OpenDocument(qint32 topic, qint32 id, OpenMode mode)
 {
-    if (topic != ObjectKind::Documents || id == 0 || id == m_shownId)
+    if (topic != ObjectKind::Documents || id == 0 || id == d->m_shownId)
         return false;
     if (mode == OpenMode::TabOnly) {
-        if (TabOf(id) >= 0)
+        if (d->TabOf(id) >= 0)
             return true;
         ListNotifyInfo tab;
         tab.topic = ObjectKind::Documents;
         tab.itemId = id;
         tab.mask = BrowserRequest::AddTab;
-        if (RequestFromParent(tab)) {
-            InsertTab(0, id, tab, false);
-            m_tabs->setVisible(m_tabs->count() > 1);
-            LayoutChildren();
+        if (d->RequestFromParent(tab)) {
+            d->InsertTab(0, id, tab, false);
+            d->m_tabs->setVisible(d->m_tabs->count() > 1);
+            d->LayoutChildren();
         }
         return true;
     }
-    if (m_shownId != 0)
-        SaveViewState(true);
+    if (d->m_shownId != 0)
+        d->StoreViewState(true);
     ListNotifyInfo answer;
     answer.topic = ObjectKind::Documents;
     answer.itemId = id;
     answer.mask = BrowserRequest::OpenDocument;
-    if (!RequestFromParent(answer))
+    if (!d->RequestFromParent(answer))
         return false;
 
-    m_loading = true;
-    ClearDocument(false, answer.content.isEmpty());
-    UpdateTabs(id, mode, answer);
-    SetCaptionText(answer.name);
-    SwitchChildren(answer.documentType);
-    LoadContent(answer);
+    d->m_loading = true;
+    d->ClearDocument(false, answer.content.isEmpty());
+    d->UpdateTabs(id, mode, answer);
+    d->SetCaptionText(answer.name);
+    d->SwitchChildren(answer.documentType);
+    d->LoadContent(answer);
     const int stored = answer.viewState.codesWndWidth;
-    m_codesWidth = stored == 0 ? BrowserLayout::DefaultCodesWidth : stored;
+    d->m_codesWidth = stored == 0 ? BrowserLayout::DefaultCodesWidth : stored;
     Refresh(true);
-    m_shownId = id;
-    m_loading = false;
-    ApplyViewValues(answer.viewState);
+    d->m_shownId = id;
+    d->m_loading = false;
+    d->ApplyViewValues(answer.viewState);
     emit PageChanged();
     NotifyContextSearch(ContextSearchCode::SearchAgain);
     return true;
 }
 
-void TextCoderWindow::UpdateTabs(qint32 id, OpenMode mode, const ListNotifyInfo& answer)
+void TextCoderWindow::Private::UpdateTabs(qint32 id, OpenMode mode, const ListNotifyInfo& answer)
 {
     const int existing = TabOf(id);
     if (existing >= 0) {
@@ -471,7 +483,7 @@ void TextCoderWindow::UpdateTabs(qint32 id, OpenMode mode, const ListNotifyInfo&
     m_tabs->setVisible(m_tabs->count() > 1);
 }
 
-int TextCoderWindow::TabOf(qint32 id) const
+int TextCoderWindow::Private::TabOf(qint32 id) const
 {
     for (int i = 0; i < m_tabs->count(); ++i)
         if (m_tabs->tabData(i).toInt() == id)
@@ -479,7 +491,7 @@ int TextCoderWindow::TabOf(qint32 id) const
     return -1;
 }
 
-void TextCoderWindow::InsertTab(int index, qint32 id, const ListNotifyInfo& answer, bool select)
+void TextCoderWindow::Private::InsertTab(int index, qint32 id, const ListNotifyInfo& answer, bool select)
 {
     const QSignalBlocker block(m_tabs);
     const int tab = m_tabs->insertTab(index, answer.secondText);
@@ -488,7 +500,7 @@ void TextCoderWindow::InsertTab(int index, qint32 id, const ListNotifyInfo& answ
         m_tabs->setCurrentIndex(tab);
 }
 
-void TextCoderWindow::OnTabClicked(int index)
+void TextCoderWindow::Private::OnTabClicked(int index)
 {
     if (index < 0)
         return;
@@ -500,10 +512,10 @@ void TextCoderWindow::OnTabClicked(int index)
     info.kind = ObjectKind::Documents;
     info.itemId = id;
     info.sourceFlags = 0x200;
-    SendToOwner(info);
+    q->SendToOwner(info);
 }
 
-void TextCoderWindow::ClearDocument(bool repaint, bool close)
+void TextCoderWindow::Private::ClearDocument(bool repaint, bool close)
 {
     if (close)
         CloseShownDocument();
@@ -531,10 +543,10 @@ void TextCoderWindow::ClearDocument(bool repaint, bool close)
     m_shownId = 0;
     LayoutChildren();
     if (repaint)
-        InvalidateAll();
+        q->InvalidateAll();
 }
 
-void TextCoderWindow::CloseShownDocument()
+void TextCoderWindow::Private::CloseShownDocument()
 {
     m_kind = NoDocument;
     if (m_viewer) {
@@ -552,7 +564,7 @@ void TextCoderWindow::CloseShownDocument()
     SetCaptionText(QString());
 }
 
-void TextCoderWindow::SwitchChildren(qint32 kind)
+void TextCoderWindow::Private::SwitchChildren(qint32 kind)
 {
     m_kind = kind;
     if (kind == RichText || kind < RichText || kind > Table) {
@@ -572,7 +584,7 @@ void TextCoderWindow::SwitchChildren(qint32 kind)
         m_pdfBookmarks = PdfBookmarksShown();
         m_viewer.reset();
         if (m_viewerFactory)
-            m_viewer = m_viewerFactory(kind, this);
+            m_viewer = m_viewerFactory(kind, q);
         if (m_viewer)
             m_viewer->SetHost(this);
         m_viewerKind = kind;
@@ -588,7 +600,7 @@ void TextCoderWindow::SwitchChildren(qint32 kind)
     m_paragraphWidth = 0;
 }
 
-void TextCoderWindow::LoadContent(const ListNotifyInfo& answer)
+void TextCoderWindow::Private::LoadContent(const ListNotifyInfo& answer)
 {
     if (m_kind != RichText) {
         if (m_viewer)
@@ -605,17 +617,17 @@ void TextCoderWindow::LoadContent(const ListNotifyInfo& answer)
     m_hasTables = false;
     for (QTextFrame* frame : m_text->document()->rootFrame()->childFrames())
         m_hasTables = m_hasTables || qobject_cast<QTextTable*>(frame);
-    m_textLength = GetTextLength();
+    m_textLength = q->GetTextLength();
     RebuildParagraphs();
     m_text->setUpdatesEnabled(true);
 }
 
-void TextCoderWindow::ApplyViewValues(const DocumentViewState& view)
+void TextCoderWindow::Private::ApplyViewValues(const DocumentViewState& view)
 {
     if (m_kind != RichText)
         return;
     m_text->setUpdatesEnabled(false);
-    m_text->SetSel(std::clamp(view.selY1, 0, GetTextLength()), std::clamp(view.selY2, 0, GetTextLength()));
+    m_text->SetSel(std::clamp(view.selY1, 0, q->GetTextLength()), std::clamp(view.selY2, 0, q->GetTextLength()));
     // The first visible line: lines the layout has not reached yet count
     // one per paragraph.
     const QTextBlock block = m_text->document()->findBlockByLineNumber(std::max(0, view.scrollPosY));
@@ -629,13 +641,13 @@ void TextCoderWindow::ApplyViewValues(const DocumentViewState& view)
         m_text->verticalScrollBar()->setValue(top);
     }
     m_text->setUpdatesEnabled(true);
-    Refresh(false);
+    q->Refresh(false);
 }
 
-void TextCoderWindow::SaveViewState(bool withContent)
+void TextCoderWindow::Private::StoreViewState(bool withContent)
 {
     Q_UNUSED(withContent);   // only the table view stores its content with the view
-    if (m_shownId == 0 || !HasDocument())
+    if (m_shownId == 0 || !q->HasDocument())
         return;
     ListNotifyInfo info;
     info.topic = ObjectKind::Documents;
@@ -657,10 +669,10 @@ void TextCoderWindow::SaveViewState(bool withContent)
         m_viewer->SaveView(info.zoom, info.viewState);
         info.viewState.codesWndWidth = m_codesWidth;
     }
-    SendToOwner(info);
+    q->SendToOwner(info);
 }
 
-void TextCoderWindow::RestoreViewState()
+void TextCoderWindow::Private::RestoreViewState()
 {
     if (m_shownId == 0 || m_kind != RichText)
         return;
@@ -676,19 +688,19 @@ void TextCoderWindow::RestoreViewState()
 void TextCoderWindow::SaveDocTabs()
 {
     QString value;
-    for (int i = 0; i < m_tabs->count(); ++i)
-        value += QStringLiteral("%1|").arg(m_tabs->tabData(i).toInt());
-    if (m_tabs->count() > 0)
-        value += QStringLiteral("%1|").arg(m_tabs->tabData(std::max(0, m_tabs->currentIndex())).toInt());
-    WriteSetting(QString::fromLatin1(kDocTabsKey), value);
+    for (int i = 0; i < d->m_tabs->count(); ++i)
+        value += QStringLiteral("%1|").arg(d->m_tabs->tabData(i).toInt());
+    if (d->m_tabs->count() > 0)
+        value += QStringLiteral("%1|").arg(d->m_tabs->tabData(std::max(0, d->m_tabs->currentIndex())).toInt());
+    d->WriteSetting(QString::fromLatin1(kDocTabsKey), value);
 }
 
 void TextCoderWindow::RestoreDocTabs()
 {
-    if (m_tabs->count() > 0)
+    if (d->m_tabs->count() > 0)
         return;
     QList<qint32> ids;
-    for (const QString& part : ReadSetting(QString::fromLatin1(kDocTabsKey)).split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+    for (const QString& part : d->ReadSetting(QString::fromLatin1(kDocTabsKey)).split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
         bool ok = false;
         const qint32 id = part.trimmed().toInt(&ok);
         if (ok)
@@ -698,36 +710,36 @@ void TextCoderWindow::RestoreDocTabs()
     if (ids.size() > 1)
         active = ids.takeLast();
     for (qsizetype i = ids.size() - 1; i >= 0; --i) {
-        if (TabOf(ids[i]) >= 0)
+        if (d->TabOf(ids[i]) >= 0)
             continue;
         ListNotifyInfo tab;
         tab.topic = ObjectKind::Documents;
         tab.itemId = ids[i];
         tab.mask = BrowserRequest::RestoreTab;
-        if (RequestFromParent(tab))
-            InsertTab(0, ids[i], tab, false);
+        if (d->RequestFromParent(tab))
+            d->InsertTab(0, ids[i], tab, false);
     }
-    m_tabs->setVisible(m_tabs->count() > 1);
-    if (active != 0 && TabOf(active) >= 0) {
-        const QSignalBlocker block(m_tabs);
-        m_tabs->setCurrentIndex(TabOf(active));
+    d->m_tabs->setVisible(d->m_tabs->count() > 1);
+    if (active != 0 && d->TabOf(active) >= 0) {
+        const QSignalBlocker block(d->m_tabs);
+        d->m_tabs->setCurrentIndex(d->TabOf(active));
     }
-    LayoutChildren();
+    d->LayoutChildren();
 }
 
-void TextCoderWindow::SetCaptionText(const QString& text)
+void TextCoderWindow::Private::SetCaptionText(const QString& text)
 {
     if (m_caption == text)
         return;
     m_caption = text;
-    setWindowTitle(text);
+    q->setWindowTitle(text);
 }
 
 // ---- Layout --------------------------------------------------------------------
 
-void TextCoderWindow::LayoutChildren()
+void TextCoderWindow::Private::LayoutChildren()
 {
-    const QRect client = rect().adjusted(1, 1, -1, -1);
+    const QRect client = q->rect().adjusted(1, 1, -1, -1);
     if (client.width() <= 0)
         return;
     int top = client.top();
@@ -776,41 +788,41 @@ void TextCoderWindow::LayoutChildren()
 
 void TextCoderWindow::Refresh(bool full)
 {
-    if (!m_layoutSuspended)
-        LayoutChildren();
-    const bool memoWidthChanged = LayoutMemos();
-    if (memoWidthChanged && !m_layoutSuspended)
-        LayoutChildren();
-    ApplyStripeFilters();
-    UpdateStripeLines();
-    LayoutStripeLanes();
-    PositionStripes();
-    if (!m_layoutSuspended)
-        LayoutChildren();
-    LayoutParagraphPositions();
-    if (m_kind == Table)
-        LayoutMemoPositions();
-    LayoutTimeMarks();
-    if (full && !m_layoutSuspended)
+    if (!d->m_layoutSuspended)
+        d->LayoutChildren();
+    const bool memoWidthChanged = d->LayoutMemos();
+    if (memoWidthChanged && !d->m_layoutSuspended)
+        d->LayoutChildren();
+    d->ApplyStripeFilters();
+    d->UpdateStripeLines();
+    d->LayoutStripeLanes();
+    d->PositionStripes();
+    if (!d->m_layoutSuspended)
+        d->LayoutChildren();
+    d->LayoutParagraphPositions();
+    if (d->m_kind == Table)
+        d->LayoutMemoPositions();
+    d->LayoutTimeMarks();
+    if (full && !d->m_layoutSuspended)
         InvalidateAll();
 }
 
 void TextCoderWindow::InvalidateAll()
 {
-    m_header->viewport()->update();
-    m_stripeMargin->update();
-    m_memoMargin->update();
-    m_paragraphMargin->update();
-    m_text->viewport()->update();
+    d->m_header->viewport()->update();
+    d->m_stripeMargin->update();
+    d->m_memoMargin->update();
+    d->m_paragraphMargin->update();
+    d->m_text->viewport()->update();
     update();
 }
 
 void TextCoderWindow::FocusView()
 {
-    if (m_kind == RichText)
-        m_text->setFocus();
-    else if (m_viewer)
-        m_viewer->Widget()->setFocus();
+    if (d->m_kind == RichText)
+        d->m_text->setFocus();
+    else if (d->m_viewer)
+        d->m_viewer->Widget()->setFocus();
 }
 
 void TextCoderWindow::focusInEvent(QFocusEvent*)
@@ -821,7 +833,7 @@ void TextCoderWindow::focusInEvent(QFocusEvent*)
 void TextCoderWindow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    LayoutChildren();
+    d->LayoutChildren();
     if (width() > BrowserLayout::HalfWidthAbove)
         Refresh(true);
 }
@@ -833,29 +845,29 @@ void TextCoderWindow::paintEvent(QPaintEvent*)
     painter.setPen(palette().color(QPalette::Mid));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
     // Separators beside the margins.
-    const int top = m_stripeMargin->geometry().top();
-    for (const QWidget* child : {static_cast<QWidget*>(m_memoMargin), static_cast<QWidget*>(m_paragraphMargin),
-                                 static_cast<QWidget*>(m_stripeMargin)})
+    const int top = d->m_stripeMargin->geometry().top();
+    for (const QWidget* child : {static_cast<QWidget*>(d->m_memoMargin), static_cast<QWidget*>(d->m_paragraphMargin),
+                                 static_cast<QWidget*>(d->m_stripeMargin)})
         if (child->isVisible())
             painter.drawLine(child->geometry().right() + 1, top, child->geometry().right() + 1, height());
 }
 
 int TextCoderWindow::GetTextLength() const
 {
-    if (m_kind == Table)
+    if (d->m_kind == Table)
         return TableView() ? TableView()->TextLength() : 0;
-    return m_kind == RichText ? FromDoc(DocumentLength()) : 0;
+    return d->m_kind == RichText ? d->FromDoc(d->DocumentLength()) : 0;
 }
 
 bool TextCoderWindow::GetDocumentBytes(QByteArray& bytes) const
 {
     bytes.clear();
-    if (m_kind == Table)
+    if (d->m_kind == Table)
         return TableView() && TableView()->SaveToBytes(bytes);
-    return WriteRichTextTo(bytes);
+    return d->WriteRichTextTo(bytes);
 }
 
-bool TextCoderWindow::WriteRichTextTo(QByteArray& bytes) const
+bool TextCoderWindow::Private::WriteRichTextTo(QByteArray& bytes) const
 {
     if (m_kind != RichText)
         return false;
@@ -863,4 +875,156 @@ bool TextCoderWindow::WriteRichTextTo(QByteArray& bytes) const
     m_text->StreamOutRtf(&rtf, RtfOutOption::WithObjects);
     bytes += rtf;
     return true;
+}
+
+// ---- Accessors -----------------------------------------------------------------
+
+void TextCoderWindow::SetViewerFactory(DocumentViewerFactory factory)
+{
+    d->m_viewerFactory = std::move(factory);
+}
+
+IDocumentViewer* TextCoderWindow::Viewer() const
+{
+    return d->m_kind == Pdf || d->m_kind == Picture ? d->m_viewer.get() : nullptr;
+}
+
+qint32 TextCoderWindow::GetDocKind() const
+{
+    return d->m_kind;
+}
+
+qint32 TextCoderWindow::GetShownDocument() const
+{
+    return d->m_shownId;
+}
+
+bool TextCoderWindow::IsTextDocument() const
+{
+    return d->m_kind == RichText;
+}
+
+bool TextCoderWindow::HasDocument() const
+{
+    return d->m_kind >= RichText && d->m_kind <= Table;
+}
+
+bool TextCoderWindow::IsPdfOrPicture() const
+{
+    return d->m_kind == Pdf || d->m_kind == Picture;
+}
+
+bool TextCoderWindow::IsPdf() const
+{
+    return d->m_kind == Pdf;
+}
+
+QString TextCoderWindow::GetDocumentTitle() const
+{
+    return d->m_caption;
+}
+
+int TextCoderWindow::GetStripeCount() const
+{
+    return int(d->m_stripes.size());
+}
+
+int TextCoderWindow::GetMemoCount() const
+{
+    return int(d->m_memos.size());
+}
+
+int TextCoderWindow::GetLinkCount() const
+{
+    return int(d->m_links.size());
+}
+
+int TextCoderWindow::GetStripeLaneCount() const
+{
+    return d->m_laneCount;
+}
+
+const StripeItem& TextCoderWindow::StripeAt(int index) const
+{
+    return d->m_stripes.at(index);
+}
+
+void TextCoderWindow::SetBatchUpdate(bool on)
+{
+    d->m_batchUpdate = on;
+}
+
+int TextCoderWindow::GetParagraphCount() const
+{
+    return int(d->m_paragraphs.characters.size() / 2);
+}
+
+int TextCoderWindow::EditStartLength() const
+{
+    return d->m_editStartLength;
+}
+
+const InTextMemoItem& TextCoderWindow::MemoAt(int index) const
+{
+    return d->m_memos.at(index);
+}
+
+const LinkItem& TextCoderWindow::LinkAt(int index) const
+{
+    return d->m_links.at(index);
+}
+
+QString TextCoderWindow::PendingLinkText() const
+{
+    return d->m_pendingLinkText;
+}
+
+qint32 TextCoderWindow::PendingLinkId() const
+{
+    return d->m_pendingLinkId;
+}
+
+CRTFTipCtrl& TextCoderWindow::LinkTip()
+{
+    return d->m_linkTip;
+}
+
+void TextCoderWindow::NoteCommitRefused()
+{
+    d->m_commitRefused = true;
+}
+
+bool TextCoderWindow::OffersContextSearch() const
+{
+    return d->m_kind == RichText || d->m_kind == Pdf || d->m_kind == Table;
+}
+
+const QList<TableHit>& TextCoderWindow::TableHits() const
+{
+    return d->m_tableHits;
+}
+
+CSideColumnG* TextCoderWindow::TextControl() const
+{
+    return d->m_text;
+}
+
+CChartWndC* TextCoderWindow::StripeMargin() const
+{
+    return d->m_stripeMargin;
+}
+
+CChartWndE* TextCoderWindow::MemoMargin() const
+{
+    return d->m_memoMargin;
+}
+
+CChartWndF* TextCoderWindow::ParagraphMargin() const
+{
+    return d->m_paragraphMargin;
+}
+
+QTabBar* TextCoderWindow::Tabs() const
+{
+    return d->m_tabs;
 }

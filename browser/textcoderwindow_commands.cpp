@@ -2,6 +2,7 @@
 // and the header between the codes column and the text.
 
 #include "browser/textcoderwindow.h"
+#include "browser/textcoderwindow_p.h"
 
 #include "foundation/filehelpers.h"
 #include "foundation/programpaths.h"
@@ -34,7 +35,7 @@ QList<int> ParseNumbers(const QString& text)
 
 // ---- Settings -------------------------------------------------------------------
 
-void TextCoderWindow::LoadSettings()
+void TextCoderWindow::Private::LoadSettings()
 {
     m_codesLeft = true;
     m_codesWidth = BrowserLayout::MinMarginWidth;
@@ -64,7 +65,7 @@ void TextCoderWindow::LoadSettings()
         m_header->moveSection(m_header->visualIndex(0), m_codesLeft ? 0 : 1);
 }
 
-void TextCoderWindow::SaveSettings() const
+void TextCoderWindow::Private::SaveSettings() const
 {
     if (g_program.ProfilePath.isEmpty())
         return;
@@ -82,7 +83,7 @@ void TextCoderWindow::SaveSettings() const
     profile.WriteInt(kSection, QStringLiteral("PdfContinousView"), PdfContinuous() ? 1 : 0);
 }
 
-void TextCoderWindow::ApplyViewerSettings()
+void TextCoderWindow::Private::ApplyViewerSettings()
 {
     if (!m_viewerSettingsRead && !g_program.ProfilePath.isEmpty()) {
         const PrivateProfile profile(g_program.ProfilePath);
@@ -97,12 +98,12 @@ void TextCoderWindow::ApplyViewerSettings()
         m_viewer->ToggleBookmarks();
 }
 
-bool TextCoderWindow::PdfContinuous() const
+bool TextCoderWindow::Private::PdfContinuous() const
 {
     return m_viewerKind == Pdf && m_viewer ? m_viewer->IsContinuous() : m_pdfContinuous;
 }
 
-bool TextCoderWindow::PdfBookmarksShown() const
+bool TextCoderWindow::Private::PdfBookmarksShown() const
 {
     return m_viewerKind == Pdf && m_viewer ? m_viewer->HasBookmarksWindow() : m_pdfBookmarks;
 }
@@ -111,8 +112,8 @@ bool TextCoderWindow::PdfBookmarksShown() const
 
 void TextCoderWindow::ZoomIn()
 {
-    if (m_kind == RichText)
-        m_text->ZoomIn();
+    if (d->m_kind == RichText)
+        d->m_text->ZoomIn();
     else if (TableView())
         TableView()->ZoomIn();
     else if (IDocumentViewer* viewer = Viewer())
@@ -121,8 +122,8 @@ void TextCoderWindow::ZoomIn()
 
 void TextCoderWindow::ZoomOut()
 {
-    if (m_kind == RichText)
-        m_text->ZoomOut();
+    if (d->m_kind == RichText)
+        d->m_text->ZoomOut();
     else if (TableView())
         TableView()->ZoomOut();
     else if (IDocumentViewer* viewer = Viewer())
@@ -131,87 +132,17 @@ void TextCoderWindow::ZoomOut()
 
 void TextCoderWindow::ZoomReset()
 {
-    if (m_kind == RichText)
-        m_text->ZoomReset();
+    if (d->m_kind == RichText)
+        d->m_text->ZoomReset();
     else if (TableView())
         TableView()->ZoomReset();
     else if (IDocumentViewer* viewer = Viewer())
         viewer->ZoomReset();
 }
 
-void TextCoderWindow::FitPage()
-{
-    if (IDocumentViewer* viewer = Viewer())
-        viewer->ZoomFitPage();
-}
-
-void TextCoderWindow::FitWidth()
-{
-    if (IDocumentViewer* viewer = Viewer())
-        viewer->ZoomFitWidth();
-}
-
-// ---- PDF pages ---------------------------------------------------------------------
-
-void TextCoderWindow::FirstPdfPage()
-{
-    if (IsPdf() && Viewer())
-        Viewer()->ShowPage(0);
-}
-
-void TextCoderWindow::PrevPdfPage()
-{
-    if (IsPdf() && Viewer())
-        Viewer()->ShowPage(Viewer()->GetCurrentPage() - 1);
-}
-
-void TextCoderWindow::NextPdfPage()
-{
-    if (IsPdf() && Viewer())
-        Viewer()->ShowPage(Viewer()->GetCurrentPage() + 1);
-}
-
-void TextCoderWindow::LastPdfPage()
-{
-    if (IsPdf() && Viewer())
-        Viewer()->ShowPage(Viewer()->GetPageCount() - 1);
-}
-
-bool TextCoderWindow::CanGoPrevPage() const
-{
-    return IsPdf() && Viewer() && Viewer()->GetCurrentPage() > 0;
-}
-
-bool TextCoderWindow::CanGoNextPage() const
-{
-    return IsPdf() && Viewer() && Viewer()->GetCurrentPage() < Viewer()->GetPageCount() - 1;
-}
-
-void TextCoderWindow::ToggleContinuousView()
-{
-    if (IsPdf() && Viewer())
-        Viewer()->SetContinuous(!Viewer()->IsContinuous());
-}
-
-bool TextCoderWindow::IsContinuousView() const
-{
-    return IsPdf() && Viewer() && Viewer()->IsContinuous();
-}
-
-void TextCoderWindow::ShowPdfBookmarks()
-{
-    if (IsPdf() && Viewer())
-        Viewer()->ToggleBookmarks();
-}
-
-bool TextCoderWindow::HasBookmarksWindow() const
-{
-    return IsPdf() && Viewer() && Viewer()->HasBookmarksWindow();
-}
-
 // ---- Context search ---------------------------------------------------------------
 
-QList<qint32> TextCoderWindow::FindPageHits(const QStringList& pages, const QString& searched, QList<qint32>& hitPages)
+QList<qint32> TextCoderWindow::Private::FindPageHits(const QStringList& pages, const QString& searched, QList<qint32>& hitPages)
 {
     QList<qint32> positions;
     hitPages.clear();
@@ -234,32 +165,32 @@ QList<qint32> TextCoderWindow::FindPageHits(const QStringList& pages, const QStr
 
 bool TextCoderWindow::OnContextSearch(ContextSearchRequest& request)
 {
-    if (m_kind == Table)
-        return TableContextSearch(request);
+    if (d->m_kind == Table)
+        return d->TableContextSearch(request);
     switch (request.code) {
-    case ContextSearchCode::Reset: m_hits.Reset(); break;
+    case ContextSearchCode::Reset: d->m_hits.Reset(); break;
     case ContextSearchCode::Search:
-        m_hitPages.clear();
-        if (m_kind == RichText)
-            m_hits.SetHits(FindContextHits(*m_text, request.text), qint32(request.text.size()));
-        else if (m_kind == Pdf && Viewer())
-            m_hits.SetHits(FindPageHits(Viewer()->GetPageTexts(), request.text, m_hitPages),
+        d->m_hitPages.clear();
+        if (d->m_kind == RichText)
+            d->m_hits.SetHits(FindContextHits(*d->m_text, request.text), qint32(request.text.size()));
+        else if (d->m_kind == Pdf && Viewer())
+            d->m_hits.SetHits(d->FindPageHits(Viewer()->GetPageTexts(), request.text, d->m_hitPages),
                            qint32(request.text.size()));
         else
-            m_hits.Reset();
+            d->m_hits.Reset();
         break;
-    case ContextSearchCode::Next: m_hits.Next(); break;
-    case ContextSearchCode::Previous: m_hits.Previous(); break;
+    case ContextSearchCode::Next: d->m_hits.Next(); break;
+    case ContextSearchCode::Previous: d->m_hits.Previous(); break;
     default: break;
     }
     // A closed bar leaves the selection where the user put it.
     if (request.code != ContextSearchCode::Reset) {
-        const int position = std::max(0, m_hits.CurrentPosition());
-        const int page = m_hits.IsEmpty() || m_hitPages.isEmpty() ? 1 : m_hitPages.value(m_hits.CurrentIndex(), 1);
-        if (m_kind != Pdf || !m_hits.IsEmpty())
-            SelectSegment(position, position + (m_hits.IsEmpty() ? 0 : m_hits.Length()), page, 0, 0, 1);
+        const int position = std::max(0, d->m_hits.CurrentPosition());
+        const int page = d->m_hits.IsEmpty() || d->m_hitPages.isEmpty() ? 1 : d->m_hitPages.value(d->m_hits.CurrentIndex(), 1);
+        if (d->m_kind != Pdf || !d->m_hits.IsEmpty())
+            SelectSegment(position, position + (d->m_hits.IsEmpty() ? 0 : d->m_hits.Length()), page, 0, 0, 1);
     }
-    m_hits.Answer(request);
+    d->m_hits.Answer(request);
     return true;
 }
 
@@ -274,30 +205,30 @@ bool TextCoderWindow::CommitEdits()
 {
     if (!IsEditMode())
         return true;
-    m_commitRefused = false;
+    d->m_commitRefused = false;
     emit CommitRequested();
-    return !m_commitRefused;
+    return !d->m_commitRefused;
 }
 
 void TextCoderWindow::SaveViewState()
 {
-    SaveViewState(false);
+    d->StoreViewState(false);
     if (isVisible())
         SaveDocTabs();
 }
 
 // ---- Header -----------------------------------------------------------------------
 
-void TextCoderWindow::OnHeaderMoved()
+void TextCoderWindow::Private::OnHeaderMoved()
 {
     m_codesLeft = m_header->visualIndex(0) == 0;
     LayoutChildren();
-    Refresh(true);
+    q->Refresh(true);
 }
 
-void TextCoderWindow::OnHeaderEndTrack(int item, int width)
+void TextCoderWindow::Private::OnHeaderEndTrack(int item, int width)
 {
-    const int total = std::max(0, this->width() - 2);
+    const int total = std::max(0, q->width() - 2);
     int codes = m_codesWidth;
     if (!m_codesLeft) {
         // The text item is first: its width decides.
@@ -322,13 +253,13 @@ void TextCoderWindow::OnHeaderEndTrack(int item, int width)
         return;
     }
     m_codesWidth = codes;
-    Refresh(true);
+    q->Refresh(true);
 }
 
-void TextCoderWindow::OnHeaderDividerDblClick()
+void TextCoderWindow::Private::OnHeaderDividerDblClick()
 {
     if (m_codesWidth == m_stripeWidthNeeded)
         return;
-    m_codesWidth = std::max(BrowserLayout::MinMarginWidth, std::min(m_stripeWidthNeeded, std::max(1, width() / 2)));
-    Refresh(true);
+    m_codesWidth = std::max(BrowserLayout::MinMarginWidth, std::min(m_stripeWidthNeeded, std::max(1, q->width() / 2)));
+    q->Refresh(true);
 }

@@ -1,43 +1,42 @@
 // The display options of the browser's coding stripes.
 
 #include "browser/textcoderwindow.h"
+#include "browser/textcoderwindow_p.h"
 
 #include "ui/chartwndc.h"
 
 #include <QGuiApplication>
 
-void TextCoderWindow::SetStripeMarginOption2(bool extendedTips)
+StripeDisplayOptions TextCoderWindow::GetDisplayOptions() const
 {
-    m_stripeMargin->m_extendedTip = extendedTips;
-}
-
-TextCoderWindow::DisplayOptions TextCoderWindow::GetDisplayOptions() const
-{
-    DisplayOptions options;
-    options.titles = m_showLabels;
-    options.authors = m_stripeMargin->m_extendedTip;
-    options.activatedOnly = m_activatedFilterOn;
-    options.oneCoder = m_userFilterOn;
-    options.colourAll = m_colourAll;
-    options.coder = m_userFilter;
+    StripeDisplayOptions options;
+    options.titles = d->m_showLabels;
+    options.authors = d->m_stripeMargin->m_extendedTip;
+    options.activatedOnly = d->m_activatedFilterOn;
+    options.oneCoder = d->m_userFilterOn;
+    options.colourAll = d->m_colourAll;
+    options.coder = d->m_userFilter;
     return options;
 }
 
-void TextCoderWindow::ApplyDisplayOptions(const DisplayOptions& options, const QList<COLORREF>& colourFilter)
+// Under the wait cursor: the view state is stored, the filters and lanes run
+// again, the colouring of the text follows a changed colour-all and the view
+// state comes back.
+void TextCoderWindow::ApplyDisplayOptions(const StripeDisplayOptions& options, const QList<COLORREF>& colourFilter)
 {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    m_showLabels = options.titles;
-    m_stripeMargin->m_showLabels = options.titles;
-    m_stripeMargin->m_extendedTip = options.authors;
-    m_activatedFilterOn = options.activatedOnly;
-    m_userFilterOn = options.oneCoder;
-    m_userFilter = options.coder;
-    m_colourFilter = colourFilter;
-    m_colourAll = options.colourAll;
-    SaveViewState(false);
+    d->m_showLabels = options.titles;
+    d->m_stripeMargin->m_showLabels = options.titles;
+    d->m_stripeMargin->m_extendedTip = options.authors;
+    d->m_activatedFilterOn = options.activatedOnly;
+    d->m_userFilterOn = options.oneCoder;
+    d->m_userFilter = options.coder;
+    d->m_colourFilter = colourFilter;
+    d->m_colourAll = options.colourAll;
+    d->StoreViewState(false);
     Refresh(true);
     // The text's backgrounds follow the visible stripes and colour-all.
     RedrawCodingStripes();
-    RestoreViewState();
+    d->RestoreViewState();
     QGuiApplication::restoreOverrideCursor();
 }

@@ -2,6 +2,7 @@
 // (scrolling, selection, edits) and editing with its write-back iterators.
 
 #include "browser/textcoderwindow.h"
+#include "browser/textcoderwindow_p.h"
 
 #include "browser/stripelayout.h"
 #include "foundation/richtexthelpers.h"
@@ -26,19 +27,19 @@ void TextCoderWindow::TextScrolled()
     // The text tells of scrolling and of its changes from inside its
     // document's edit, where the layout is not final yet and cursors must
     // not come and go: the margins follow once that edit is over.
-    ScheduleRelayout(false);
+    d->ScheduleRelayout(false);
 }
 
-void TextCoderWindow::ScheduleRelayout(bool afterEdit)
+void TextCoderWindow::Private::ScheduleRelayout(bool afterEdit)
 {
     m_relayoutAfterEdit = m_relayoutAfterEdit || afterEdit;
     if (m_relayoutPending)
         return;
     m_relayoutPending = true;
-    QMetaObject::invokeMethod(this, [this] { RunScheduledRelayout(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(q, [this] { RunScheduledRelayout(); }, Qt::QueuedConnection);
 }
 
-void TextCoderWindow::RunScheduledRelayout()
+void TextCoderWindow::Private::RunScheduledRelayout()
 {
     if (!m_relayoutPending)
         return;
@@ -51,10 +52,10 @@ void TextCoderWindow::RunScheduledRelayout()
 
 void TextCoderWindow::FlushLayout()
 {
-    RunScheduledRelayout();
+    d->RunScheduledRelayout();
 }
 
-void TextCoderWindow::RelayoutView()
+void TextCoderWindow::Private::RelayoutView()
 {
     if (m_loading || m_kind != RichText)
         return;
@@ -66,25 +67,25 @@ void TextCoderWindow::RelayoutView()
     m_paragraphMargin->update();
 }
 
-void TextCoderWindow::ZoomChanged()
+void TextCoderWindow::Private::ZoomChanged()
 {
     if (!m_loading)
-        Refresh(true);
+        q->Refresh(true);
 }
 
-void TextCoderWindow::SelectionChanged() {}
+void TextCoderWindow::Private::SelectionChanged() {}
 
-void TextCoderWindow::Activate()
+void TextCoderWindow::Private::Activate()
 {
     // The frame learns of the active pane through the focus.
 }
 
-void TextCoderWindow::TextChanged(bool deleteKey)
+void TextCoderWindow::Private::TextChanged(bool deleteKey)
 {
     Q_UNUSED(deleteKey);
 }
 
-void TextCoderWindow::OnContentsChange(int from, int removed, int added)
+void TextCoderWindow::Private::OnContentsChange(int from, int removed, int added)
 {
     if (m_loading || m_kind != RichText || (removed == 0 && added == 0))
         return;
@@ -112,14 +113,14 @@ void TextCoderWindow::OnContentsChange(int from, int removed, int added)
         m_blockCount = blocks;
         m_paragraphsDirty = true;
     } else {
-        const int d = added - richRemoved;
+        const int delta = added - richRemoved;
         QList<quint32>& pairs = m_paragraphs.characters;
         for (qsizetype i = 0; i + 1 < pairs.size(); i += 2) {
             if (int(pairs[i + 1]) < start)
                 continue;
             if (int(pairs[i]) > start)
-                pairs[i] = quint32(std::max(0, int(pairs[i]) + d));
-            pairs[i + 1] = quint32(std::max(int(pairs[i]), int(pairs[i + 1]) + d));
+                pairs[i] = quint32(std::max(0, int(pairs[i]) + delta));
+            pairs[i + 1] = quint32(std::max(int(pairs[i]), int(pairs[i + 1]) + delta));
             m_paragraphMap[i] = qint32(pairs[i]);
             m_paragraphMap[i + 1] = qint32(pairs[i + 1]);
         }
@@ -129,7 +130,7 @@ void TextCoderWindow::OnContentsChange(int from, int removed, int added)
     ScheduleRelayout(true);
 }
 
-void TextCoderWindow::AfterTextChange()
+void TextCoderWindow::Private::AfterTextChange()
 {
     // Lanes and positions follow every keystroke; they measure only the
     // part of the text in view.
@@ -149,7 +150,7 @@ void TextCoderWindow::AfterTextChange()
 
 // ---- Paragraphs ----------------------------------------------------------------
 
-void TextCoderWindow::RebuildParagraphs()
+void TextCoderWindow::Private::RebuildParagraphs()
 {
     m_paragraphs.characters.clear();
     m_paragraphMap.clear();
@@ -162,7 +163,7 @@ void TextCoderWindow::RebuildParagraphs()
     m_paragraphs.firstSlot = 0;
     m_paragraphs.lastSlot = -1;
     m_blockCount = m_text->document()->blockCount();
-    const int count = GetParagraphCount();
+    const int count = q->GetParagraphCount();
     const int needed = std::max(BrowserLayout::MinMarginWidth, m_paragraphMargin->MeasureNumberWidth(std::max(1, count)));
     if (m_kind == RichText && needed != m_paragraphWidth) {
         m_paragraphWidth = needed;
@@ -170,7 +171,7 @@ void TextCoderWindow::RebuildParagraphs()
     }
 }
 
-void TextCoderWindow::LayoutParagraphPositions()
+void TextCoderWindow::Private::LayoutParagraphPositions()
 {
     m_paragraphs.firstSlot = 0;
     m_paragraphs.lastSlot = -1;
@@ -204,90 +205,75 @@ void TextCoderWindow::LayoutParagraphPositions()
 
 int TextCoderWindow::GetParagraphAt(int position, bool endBased, int index, int x1) const
 {
-    if (m_kind == Pdf || m_kind == Picture) {
+    if (d->m_kind == Pdf || d->m_kind == Picture) {
         qint32 page = 1, start = -1, end = -1, left = 0, right = 0, isText = 0;
-        if (!m_viewer || !m_viewer->GetSelection(index, page, start, end, left, right, isText))
+        if (!d->m_viewer || !d->m_viewer->GetSelection(index, page, start, end, left, right, isText))
             return 0;
         return endBased ? start : end + 1;
     }
-    if (m_kind == Table)
+    if (d->m_kind == Table)
         return x1 + 1;
     // Both rules find the first matching paragraph by halving.
-    return ParagraphOfPosition(position, endBased, m_paragraphMap);
+    return ParagraphOfPosition(position, endBased, d->m_paragraphMap);
 }
 
 int TextCoderWindow::GetParagraphStart(int n) const
 {
     if (n < 1 || n > GetParagraphCount())
         return -1;
-    return int(m_paragraphs.characters[2 * (n - 1)]);
+    return int(d->m_paragraphs.characters[2 * (n - 1)]);
 }
 
 bool TextCoderWindow::ParagraphAtY(int y, int& paragraph, int& position)
 {
-    if (m_kind != RichText)
+    if (d->m_kind != RichText)
         return false;
-    const int at = m_text->CharFromPos(QPoint(0, y));
+    const int at = d->m_text->CharFromPos(QPoint(0, y));
     paragraph = GetParagraphAt(at, true, 0, 0);
     position = paragraph > 0 ? GetParagraphStart(paragraph) : at;
     return paragraph > 0;
 }
 
-void TextCoderWindow::ScrollTextLines(int lines)
+void TextCoderWindow::Private::ScrollTextLines(int lines)
 {
     QScrollBar* bar = m_text->verticalScrollBar();
     bar->setValue(bar->value() + lines * bar->singleStep());
 }
 
-int TextCoderWindow::PositionAtY(int y, int& row) const
-{
-    row = 0;
-    if (m_kind != RichText)
-        return -1;
-    const QTextCursor cursor = m_text->cursorForPosition(QPoint(0, y));
-    if (!cursor.block().isValid())
-        return -1;
-    const QTextLayout* layout = cursor.block().layout();
-    int position = cursor.block().position();
-    if (layout && layout->lineCount() > 0)
-        position += layout->lineForTextPosition(cursor.positionInBlock()).textStart();
-    return FromDoc(position);
-}
-
 bool TextCoderWindow::GoToParagraph(int n, bool toTop)
 {
-    if (m_kind == Pdf)
+    if (d->m_kind == Pdf)
         return false;
-    if (m_kind != RichText || n < 1 || n > GetParagraphCount())
+    if (d->m_kind != RichText || n < 1 || n > GetParagraphCount())
         return false;
-    const int start = int(m_paragraphs.characters[2 * (n - 1)]);
-    const int end = int(m_paragraphs.characters[2 * (n - 1) + 1]);
-    m_text->SetSel(end, start);
+    const int start = int(d->m_paragraphs.characters[2 * (n - 1)]);
+    const int end = int(d->m_paragraphs.characters[2 * (n - 1) + 1]);
+    d->m_text->SetSel(end, start);
     if (toTop) {
-        const QRect rect = m_text->cursorRect(m_text->textCursor());
-        QScrollBar* bar = m_text->verticalScrollBar();
+        const QRect rect = d->m_text->cursorRect(d->m_text->textCursor());
+        QScrollBar* bar = d->m_text->verticalScrollBar();
         bar->setValue(bar->value() + rect.top());
     } else {
-        m_text->ensureCursorVisible();
+        d->m_text->ensureCursorVisible();
     }
-    RelayoutView();
-    m_text->setFocus();
+    d->RelayoutView();
+    d->m_text->setFocus();
     return true;
 }
 
 void TextCoderWindow::ExtendSelectionToParagraph(int n)
 {
-    if (m_kind != RichText || n < 1 || n > GetParagraphCount())
+    if (d->m_kind != RichText || n < 1 || n > GetParagraphCount())
         return;
     int start = 0;
     int end = 0;
-    m_text->GetSel(start, end);
+    d->m_text->GetSel(start, end);
     const int paragraphStart = GetParagraphStart(n);
     if (paragraphStart < start)
-        m_text->SetSel(paragraphStart, end);
+        d->m_text->SetSel(paragraphStart, end);
     else
-        m_text->SetSel(start, n < GetParagraphCount() ? GetParagraphStart(n + 1) : GetTextLength() - 1);
-    m_text->setFocus();
+        d->m_text->SetSel(start, n < GetParagraphCount() ? GetParagraphStart(n + 1) : GetTextLength() - 1);
+    d->m_text->setFocus();
 }
 
 // ---- The selection as coding data -------------------------------------------------
@@ -299,14 +285,14 @@ bool TextCoderWindow::GetSelection(qint32& page, qint32& start, qint32& end, qin
     start = end = -1;
     x1 = x2 = 0;
     isText = 0;
-    switch (m_kind) {
+    switch (d->m_kind) {
     case RichText: {
         if (index > 0)
             return false;
         isText = 1;
         int from = 0;
         int to = 0;
-        m_text->GetSel(from, to);
+        d->m_text->GetSel(from, to);
         start = from;
         end = to;
         return start != end;
@@ -314,7 +300,7 @@ bool TextCoderWindow::GetSelection(qint32& page, qint32& start, qint32& end, qin
     case Pdf:
     case Picture:
     case Table:
-        return m_viewer && m_viewer->GetSelection(index, page, start, end, x1, x2, isText);
+        return d->m_viewer && d->m_viewer->GetSelection(index, page, start, end, x1, x2, isText);
     default:
         return false;
     }
@@ -322,17 +308,17 @@ bool TextCoderWindow::GetSelection(qint32& page, qint32& start, qint32& end, qin
 
 int TextCoderWindow::CaretPosition() const
 {
-    if (m_kind != RichText)
+    if (d->m_kind != RichText)
         return -1;
     int from = 0;
     int to = 0;
-    m_text->GetSel(from, to);
+    d->m_text->GetSel(from, to);
     return std::min(from, to);
 }
 
-void TextCoderWindow::EnterPressed()
+void TextCoderWindow::Private::EnterPressed()
 {
-    emit EnterPressedInText();
+    emit q->EnterPressedInText();
 }
 
 bool TextCoderWindow::HasSelection() const
@@ -343,7 +329,7 @@ bool TextCoderWindow::HasSelection() const
 
 QString TextCoderWindow::GetSelectedText(int maxLength, int index) const
 {
-    switch (m_kind) {
+    switch (d->m_kind) {
     case Table: {
         QString text = TableView() ? TableView()->PieceText(index) : QString();
         if (maxLength >= 0)
@@ -353,11 +339,11 @@ QString TextCoderWindow::GetSelectedText(int maxLength, int index) const
     case RichText: {
         int start = 0;
         int end = 0;
-        m_text->GetSel(start, end);
-        return GetRichEditTextRange(m_text, start, end, maxLength);
+        d->m_text->GetSel(start, end);
+        return GetRichEditTextRange(d->m_text, start, end, maxLength);
     }
     case Pdf: {
-        QString text = m_viewer ? m_viewer->SelectedText() : QString();
+        QString text = d->m_viewer ? d->m_viewer->SelectedText() : QString();
         if (maxLength >= 0 && text.size() > maxLength) {
             text.truncate(maxLength);
             const qsizetype blank = text.lastIndexOf(QLatin1Char(' '));
@@ -376,20 +362,20 @@ QString TextCoderWindow::GetSelectedText(int maxLength, int index) const
 bool TextCoderWindow::GetSelectionRtf(QByteArray& bytes, int index) const
 {
     bytes.clear();
-    if (m_kind == RichText) {
+    if (d->m_kind == RichText) {
         if (index > 0)
             return false;
         // Backgrounds and link marks are no part of the text: the selection
         // streams out as it is stored.
-        m_text->StreamOutRtf(&bytes, RtfOutOption::Selection | RtfOutOption::WithObjects);
+        d->m_text->StreamOutRtf(&bytes, RtfOutOption::Selection | RtfOutOption::WithObjects);
         return !bytes.isEmpty();
     }
-    if ((m_kind == Pdf || m_kind == Picture || m_kind == Table) && m_viewer) {
+    if ((d->m_kind == Pdf || d->m_kind == Picture || d->m_kind == Table) && d->m_viewer) {
         const std::unique_ptr<CRichEditCtrlEx> hidden = CreateHiddenRichEdit();
-        if (m_kind == Table)
+        if (d->m_kind == Table)
             hidden->SetText(TableView() ? TableView()->PieceText(index) : QString());
         else
-            hidden->SetText(m_kind == Picture ? LoadString(BrowserText::ImagePreview) : m_viewer->SelectedText());
+            hidden->SetText(d->m_kind == Picture ? LoadString(BrowserText::ImagePreview) : d->m_viewer->SelectedText());
         hidden->StreamOutRtf(&bytes, RtfOutOption::WholeText);
         return true;
     }
@@ -400,7 +386,7 @@ void TextCoderWindow::GetSelectionCoverage(qint32& length, double& percent, int 
 {
     length = 0;
     percent = 0;
-    if (m_kind == Table) {
+    if (d->m_kind == Table) {
         qint32 page, start, end, x1, x2, isText;
         if (!GetSelection(page, start, end, x1, x2, isText, index))
             return;
@@ -418,11 +404,11 @@ void TextCoderWindow::GetSelectionCoverage(qint32& length, double& percent, int 
             percent = part / whole * 100.0;
         return;
     }
-    if (m_kind != RichText || index > 0)
+    if (d->m_kind != RichText || index > 0)
         return;
     int start = 0;
     int end = 0;
-    m_text->GetSel(start, end);
+    d->m_text->GetSel(start, end);
     length = std::abs(end - start);
     const int total = GetTextLength();
     if (total > 0)
@@ -435,52 +421,52 @@ void TextCoderWindow::SelectSegment(int start, int end, int page, int x1, int x2
         viewer->SetSelection(page, x1, start, x2, end, isText != 0);
         return;
     }
-    if (m_kind != RichText)
+    if (d->m_kind != RichText)
         return;
     // From the end back to the start, so the view scrolls to the start.
-    m_text->SetSel(end, start);
-    m_text->ensureCursorVisible();
-    RelayoutView();
+    d->m_text->SetSel(end, start);
+    d->m_text->ensureCursorVisible();
+    d->RelayoutView();
 }
 
 // ---- Editing -----------------------------------------------------------------------
 
 bool TextCoderWindow::SetEditable(bool on)
 {
-    if (m_kind == Table) {
+    if (d->m_kind == Table) {
         // Cells stay editable; on and off only say whether edits wait for
         // the commit.
-        if (on && !m_tableEdited)
-            m_editStartLength = GetTextLength();
-        m_tableEdited = on && TableView() && TableView()->IsLoaded();
-        return m_tableEdited || !on;
+        if (on && !d->m_tableEdited)
+            d->m_editStartLength = GetTextLength();
+        d->m_tableEdited = on && TableView() && TableView()->IsLoaded();
+        return d->m_tableEdited || !on;
     }
-    if (m_kind != RichText)
+    if (d->m_kind != RichText)
         return false;
-    m_blockCount = m_text->document()->blockCount();
-    if (on && !m_text->Editable())
-        m_editStartLength = GetTextLength();
-    return m_text->SetEditable(on);
+    d->m_blockCount = d->m_text->document()->blockCount();
+    if (on && !d->m_text->Editable())
+        d->m_editStartLength = GetTextLength();
+    return d->m_text->SetEditable(on);
 }
 
 void TextCoderWindow::MarkAllEdited()
 {
-    for (StripeItem& stripe : m_stripes)
+    for (StripeItem& stripe : d->m_stripes)
         stripe.editFlags |= EditFlag::Edited;
-    for (InTextMemoItem& memo : m_memos)
+    for (InTextMemoItem& memo : d->m_memos)
         memo.editFlags |= EditFlag::Edited;
-    for (LinkItem& link : m_links)
+    for (LinkItem& link : d->m_links)
         link.editFlags |= EditFlag::Edited;
-    if (m_timeMarks)
-        for (TimeMarkItem& mark : *m_timeMarks)
+    if (d->m_timeMarks)
+        for (TimeMarkItem& mark : *d->m_timeMarks)
             mark.editFlags |= EditFlag::Edited;
 }
 
 bool TextCoderWindow::IsEditMode() const
 {
-    if (m_kind == Table)
-        return m_tableEdited;
-    return m_kind == RichText && m_text->Editable();
+    if (d->m_kind == Table)
+        return d->m_tableEdited;
+    return d->m_kind == RichText && d->m_text->Editable();
 }
 
 namespace {
@@ -501,27 +487,27 @@ void TextCoderWindow::ToggleBold()
 {
     if (!IsEditMode())
         return;
-    ToggleEffect(m_text, [](const QTextCharFormat& f) { return f.fontWeight() >= QFont::Bold; },
+    ToggleEffect(d->m_text, [](const QTextCharFormat& f) { return f.fontWeight() >= QFont::Bold; },
                  [](QTextCharFormat& f, bool on) { f.setFontWeight(on ? QFont::Bold : QFont::Normal); });
-    m_modified = true;
+    d->m_modified = true;
 }
 
 void TextCoderWindow::ToggleItalic()
 {
     if (!IsEditMode())
         return;
-    ToggleEffect(m_text, [](const QTextCharFormat& f) { return f.fontItalic(); },
+    ToggleEffect(d->m_text, [](const QTextCharFormat& f) { return f.fontItalic(); },
                  [](QTextCharFormat& f, bool on) { f.setFontItalic(on); });
-    m_modified = true;
+    d->m_modified = true;
 }
 
 void TextCoderWindow::ToggleUnderline()
 {
     if (!IsEditMode())
         return;
-    ToggleEffect(m_text, [](const QTextCharFormat& f) { return f.fontUnderline(); },
+    ToggleEffect(d->m_text, [](const QTextCharFormat& f) { return f.fontUnderline(); },
                  [](QTextCharFormat& f, bool on) { f.setFontUnderline(on); });
-    m_modified = true;
+    d->m_modified = true;
 }
 
 void TextCoderWindow::SetFontSize(int points)
@@ -530,8 +516,8 @@ void TextCoderWindow::SetFontSize(int points)
         return;
     QTextCharFormat format;
     format.setFontPointSize(points);
-    m_text->mergeCurrentCharFormat(format);
-    m_modified = true;
+    d->m_text->mergeCurrentCharFormat(format);
+    d->m_modified = true;
 }
 
 void TextCoderWindow::SetFontFace(const QString& face)
@@ -540,14 +526,14 @@ void TextCoderWindow::SetFontFace(const QString& face)
         return;
     QTextCharFormat format;
     format.setFontFamilies({face});
-    m_text->mergeCurrentCharFormat(format);
-    m_modified = true;
+    d->m_text->mergeCurrentCharFormat(format);
+    d->m_modified = true;
 }
 
 void TextCoderWindow::CopySelection()
 {
-    if (m_kind == RichText)
-        m_text->copy();
+    if (d->m_kind == RichText)
+        d->m_text->copy();
     else if (TableView())
         TableView()->Copy();
 }
@@ -559,7 +545,7 @@ void TextCoderWindow::Cut()
         return;
     }
     if (CanCut())
-        m_text->cut();
+        d->m_text->cut();
 }
 
 void TextCoderWindow::Paste()
@@ -570,29 +556,29 @@ void TextCoderWindow::Paste()
     }
     if (CanPaste()) {
         CleanClipboardRtfLinks();
-        m_text->paste();
+        d->m_text->paste();
     }
 }
 
 bool TextCoderWindow::CanUndo() const
 {
-    return IsEditMode() && m_text->document()->isUndoAvailable();
+    return IsEditMode() && d->m_text->document()->isUndoAvailable();
 }
 
 void TextCoderWindow::Undo()
 {
     if (CanUndo())
-        m_text->undo();
+        d->m_text->undo();
 }
 
 void TextCoderWindow::UndoAll()
 {
     if (!CanUndo())
         return;
-    m_text->setUpdatesEnabled(false);
-    while (m_text->document()->isUndoAvailable())
-        m_text->undo();
-    m_text->setUpdatesEnabled(true);
+    d->m_text->setUpdatesEnabled(false);
+    while (d->m_text->document()->isUndoAvailable())
+        d->m_text->undo();
+    d->m_text->setUpdatesEnabled(true);
     Refresh(true);
 }
 
@@ -600,7 +586,7 @@ void TextCoderWindow::WrapLines(int n)
 {
     if (!IsEditMode() || n <= 0)
         return;
-    const QString text = m_text->TextMap().text();
+    const QString text = d->m_text->TextMap().text();
     QList<int> breaks;
     int count = 0;
     int lastBlank = -1;
@@ -621,39 +607,34 @@ void TextCoderWindow::WrapLines(int n)
     }
     // Each blank becomes a paragraph end: one position for one, so nothing
     // anchored moves.
-    QTextCursor cursor(m_text->document());
+    QTextCursor cursor(d->m_text->document());
     cursor.beginEditBlock();
     for (qsizetype k = breaks.size() - 1; k >= 0; --k) {
-        cursor.setPosition(ToDoc(breaks[k]));
-        cursor.setPosition(ToDoc(breaks[k]) + 1, QTextCursor::KeepAnchor);
+        cursor.setPosition(d->ToDoc(breaks[k]));
+        cursor.setPosition(d->ToDoc(breaks[k]) + 1, QTextCursor::KeepAnchor);
         cursor.insertBlock();
     }
     cursor.endEditBlock();
-    m_text->SetSel(0, 0);
+    d->m_text->SetSel(0, 0);
     Refresh(true);
-}
-
-bool TextCoderWindow::IsRichEditFocused() const
-{
-    return m_kind == RichText && m_text->hasFocus();
 }
 
 void TextCoderWindow::BeginBulkUpdate()
 {
-    if (m_kind != RichText)
+    if (d->m_kind != RichText)
         return;
-    m_text->setUpdatesEnabled(false);
-    m_stripeMargin->setUpdatesEnabled(false);
-    m_memoMargin->setUpdatesEnabled(false);
-    m_paragraphMargin->setUpdatesEnabled(false);
+    d->m_text->setUpdatesEnabled(false);
+    d->m_stripeMargin->setUpdatesEnabled(false);
+    d->m_memoMargin->setUpdatesEnabled(false);
+    d->m_paragraphMargin->setUpdatesEnabled(false);
 }
 
 void TextCoderWindow::EndBulkUpdate()
 {
-    if (m_kind != RichText)
+    if (d->m_kind != RichText)
         return;
-    for (QWidget* child : {static_cast<QWidget*>(m_text), static_cast<QWidget*>(m_stripeMargin),
-                           static_cast<QWidget*>(m_memoMargin), static_cast<QWidget*>(m_paragraphMargin)})
+    for (QWidget* child : {static_cast<QWidget*>(d->m_text), static_cast<QWidget*>(d->m_stripeMargin),
+                           static_cast<QWidget*>(d->m_memoMargin), static_cast<QWidget*>(d->m_paragraphMargin)})
         child->setUpdatesEnabled(true);
     InvalidateAll();
 }
@@ -663,112 +644,112 @@ void TextCoderWindow::EndBulkUpdate()
 bool TextCoderWindow::NextEditedStripe(bool restart, CodingRecord& row, bool& deleted)
 {
     if (restart)
-        m_stripeIterator = 0;
-    while (m_stripeIterator < m_stripes.size() && !(m_stripes[m_stripeIterator].editFlags & EditFlag::Edited))
-        ++m_stripeIterator;
-    if (m_stripeIterator >= m_stripes.size())
+        d->m_stripeIterator = 0;
+    while (d->m_stripeIterator < d->m_stripes.size() && !(d->m_stripes[d->m_stripeIterator].editFlags & EditFlag::Edited))
+        ++d->m_stripeIterator;
+    if (d->m_stripeIterator >= d->m_stripes.size())
         return false;
-    StripeItem& stripe = m_stripes[m_stripeIterator];
+    StripeItem& stripe = d->m_stripes[d->m_stripeIterator];
     row = stripe.row;
     if (stripe.editFlags & EditFlag::Deleted) {
         deleted = true;
-        m_stripes.removeAt(m_stripeIterator);
-        m_stripeRecords.removeAt(m_stripeIterator);
+        d->m_stripes.removeAt(d->m_stripeIterator);
+        d->m_stripeRecords.removeAt(d->m_stripeIterator);
         return true;
     }
     deleted = false;
     stripe.editFlags &= ~EditFlag::Edited;
-    if (m_kind == RichText) {
+    if (d->m_kind == RichText) {
         // The segment's text as it is now, through the control's selection.
-        const QTextCursor kept = m_text->textCursor();
-        const int scroll = m_text->verticalScrollBar()->value();
-        const QSignalBlocker block(m_text);
-        m_text->SetSel(row.StartChar, row.FinishChar);
+        const QTextCursor kept = d->m_text->textCursor();
+        const int scroll = d->m_text->verticalScrollBar()->value();
+        const QSignalBlocker block(d->m_text);
+        d->m_text->SetSel(row.StartChar, row.FinishChar);
         row.Text.clear();
-        m_text->StreamOutRtf(&row.Text, RtfOutOption::Selection | RtfOutOption::WithObjects);
+        d->m_text->StreamOutRtf(&row.Text, RtfOutOption::Selection | RtfOutOption::WithObjects);
         row.Preview = GetSelectedText(63);
         GetSelectionCoverage(row.Area, row.Coverage, 0);
-        m_text->setTextCursor(kept);
-        m_text->verticalScrollBar()->setValue(scroll);
-    } else if (m_kind == Table) {
-        RefreshTableStripeText(row);
+        d->m_text->setTextCursor(kept);
+        d->m_text->verticalScrollBar()->setValue(scroll);
+    } else if (d->m_kind == Table) {
+        d->RefreshTableStripeText(row);
     }
-    ++m_stripeIterator;
+    ++d->m_stripeIterator;
     return true;
 }
 
 bool TextCoderWindow::NextEditedMemo(bool restart, MemoRow& row, bool& deleted)
 {
     if (restart)
-        m_memoIterator = 0;
-    while (m_memoIterator < m_memos.size() && !(m_memos[m_memoIterator].editFlags & EditFlag::Edited))
-        ++m_memoIterator;
-    if (m_memoIterator >= m_memos.size())
+        d->m_memoIterator = 0;
+    while (d->m_memoIterator < d->m_memos.size() && !(d->m_memos[d->m_memoIterator].editFlags & EditFlag::Edited))
+        ++d->m_memoIterator;
+    if (d->m_memoIterator >= d->m_memos.size())
         return false;
-    InTextMemoItem& memo = m_memos[m_memoIterator];
+    InTextMemoItem& memo = d->m_memos[d->m_memoIterator];
     row = memo.row;
     deleted = memo.editFlags & EditFlag::Deleted;
     if (deleted) {
-        m_memos.removeAt(m_memoIterator);
-        SyncMemoMarks();
+        d->m_memos.removeAt(d->m_memoIterator);
+        d->SyncMemoMarks();
         return true;
     }
     memo.editFlags &= ~EditFlag::Edited;
-    ++m_memoIterator;
+    ++d->m_memoIterator;
     return true;
 }
 
 bool TextCoderWindow::NextEditedLink(bool restart, LinkRow& row, bool& deleted)
 {
     if (restart)
-        m_linkIterator = 0;
-    while (m_linkIterator < m_links.size() && !(m_links[m_linkIterator].editFlags & EditFlag::Edited))
-        ++m_linkIterator;
-    if (m_linkIterator >= m_links.size())
+        d->m_linkIterator = 0;
+    while (d->m_linkIterator < d->m_links.size() && !(d->m_links[d->m_linkIterator].editFlags & EditFlag::Edited))
+        ++d->m_linkIterator;
+    if (d->m_linkIterator >= d->m_links.size())
         return false;
-    LinkItem& link = m_links[m_linkIterator];
+    LinkItem& link = d->m_links[d->m_linkIterator];
     row = link.row;
     deleted = link.editFlags & EditFlag::Deleted;
     if (deleted) {
-        m_links.removeAt(m_linkIterator);
+        d->m_links.removeAt(d->m_linkIterator);
         return true;
     }
     link.editFlags &= ~EditFlag::Edited;
     link.savedStart = link.row.StartChar;
     link.savedEnd = link.row.FinishChar;
-    if (m_kind == RichText && link.row.LinkID != -1) {
+    if (d->m_kind == RichText && link.row.LinkID != -1) {
         // An anchor keeps its rich text; an external link keeps its target.
-        const QTextCursor kept = m_text->textCursor();
-        const int scroll = m_text->verticalScrollBar()->value();
-        const QSignalBlocker block(m_text);
-        m_text->SetSel(link.row.StartChar, link.row.FinishChar);
+        const QTextCursor kept = d->m_text->textCursor();
+        const int scroll = d->m_text->verticalScrollBar()->value();
+        const QSignalBlocker block(d->m_text);
+        d->m_text->SetSel(link.row.StartChar, link.row.FinishChar);
         row.Text.clear();
-        m_text->StreamOutRtf(&row.Text, RtfOutOption::Selection | RtfOutOption::WithObjects);
-        m_text->setTextCursor(kept);
-        m_text->verticalScrollBar()->setValue(scroll);
+        d->m_text->StreamOutRtf(&row.Text, RtfOutOption::Selection | RtfOutOption::WithObjects);
+        d->m_text->setTextCursor(kept);
+        d->m_text->verticalScrollBar()->setValue(scroll);
     }
-    ++m_linkIterator;
+    ++d->m_linkIterator;
     return true;
 }
 
 bool TextCoderWindow::NextEditedTimeMark(bool restart, TimeMarkItem& mark, bool& deleted)
 {
     if (restart)
-        m_markIterator = 0;
-    if (!m_timeMarks)
+        d->m_markIterator = 0;
+    if (!d->m_timeMarks)
         return false;
-    while (m_markIterator < m_timeMarks->size() && !(m_timeMarks->at(m_markIterator).editFlags & EditFlag::Edited))
-        ++m_markIterator;
-    if (m_markIterator >= m_timeMarks->size())
+    while (d->m_markIterator < d->m_timeMarks->size() && !(d->m_timeMarks->at(d->m_markIterator).editFlags & EditFlag::Edited))
+        ++d->m_markIterator;
+    if (d->m_markIterator >= d->m_timeMarks->size())
         return false;
-    TimeMarkItem& item = (*m_timeMarks)[m_markIterator];
+    TimeMarkItem& item = (*d->m_timeMarks)[d->m_markIterator];
     mark = item;
     deleted = item.editFlags & EditFlag::Deleted;
     if (deleted) {
-        m_timeMarks->removeAt(m_markIterator);
+        d->m_timeMarks->removeAt(d->m_markIterator);
         return true;
     }
     item.editFlags &= ~EditFlag::Edited;
-    ++m_markIterator;
+    ++d->m_markIterator;
     return true;
 }

@@ -2,6 +2,7 @@
 // text, or as a workbook of numbered paragraphs.
 
 #include "browser/textcoderwindow.h"
+#include "browser/textcoderwindow_p.h"
 
 #include "document/listnotifyinfo.h"
 #include "exchange/exchangeids.h"
@@ -61,11 +62,11 @@ void TextCoderWindow::SetOpenSavedDocuments(bool open)
 
 bool TextCoderWindow::ExportDocument(const QString& path, const QString& sheetName, bool numbered, bool excel)
 {
-    if (m_kind != RichText)
+    if (d->m_kind != RichText)
         return false;
     RecordNotifyInfo info;
     info.topic = ObjectKind::Documents;
-    info.key = m_shownId;
+    info.key = d->m_shownId;
     info.readBlobs = true;
     SendToOwner(info);
     FieldValue content;

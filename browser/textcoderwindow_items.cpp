@@ -1,6 +1,7 @@
 // In-text memos, links and media time marks of the shown document.
 
 #include "browser/textcoderwindow.h"
+#include "browser/textcoderwindow_p.h"
 
 #include "foundation/externalfiles.h"
 #include "foundation/kmlreader.h"
@@ -35,7 +36,7 @@ constexpr int kLinkTipSquare = 10;
 
 // ---- Memos ------------------------------------------------------------------------
 
-void TextCoderWindow::InsertMemo(const MemoRow& row)
+void TextCoderWindow::Private::InsertMemo(const MemoRow& row)
 {
     // Memos at one position keep their arrival order; a negative position
     // is never shown.
@@ -48,18 +49,18 @@ void TextCoderWindow::InsertMemo(const MemoRow& row)
     m_memos.insert(at, memo);
 }
 
-void TextCoderWindow::AfterMemosChanged(bool layout)
+void TextCoderWindow::Private::AfterMemosChanged(bool layout)
 {
     SyncMemoMarks();
     if (!layout)
         return;
     if (LayoutMemos())
-        Refresh(true);
+        q->Refresh(true);
     else
         LayoutMemoPositions();
 }
 
-bool TextCoderWindow::AddMemoItem(const MemoRow& row, bool layout)
+bool TextCoderWindow::Private::AddMemoItem(const MemoRow& row, bool layout)
 {
     if (row.Pos < 0)
         return false;
@@ -68,7 +69,7 @@ bool TextCoderWindow::AddMemoItem(const MemoRow& row, bool layout)
     return true;
 }
 
-bool TextCoderWindow::UpdateMemoItem(const MemoRow& row, bool layout)
+bool TextCoderWindow::Private::UpdateMemoItem(const MemoRow& row, bool layout)
 {
     const auto it = std::find_if(m_memos.begin(), m_memos.end(), [&row](const InTextMemoItem& m) { return m.row.ID == row.ID; });
     if (it == m_memos.end())
@@ -79,7 +80,7 @@ bool TextCoderWindow::UpdateMemoItem(const MemoRow& row, bool layout)
     return true;
 }
 
-bool TextCoderWindow::RemoveMemoItem(qint32 id, bool layout)
+bool TextCoderWindow::Private::RemoveMemoItem(qint32 id, bool layout)
 {
     const auto it = std::find_if(m_memos.begin(), m_memos.end(), [id](const InTextMemoItem& m) { return m.row.ID == id; });
     if (it == m_memos.end())
@@ -91,24 +92,24 @@ bool TextCoderWindow::RemoveMemoItem(qint32 id, bool layout)
 
 bool TextCoderWindow::SelectMemoById(qint32 id)
 {
-    const auto it = std::find_if(m_memos.cbegin(), m_memos.cend(), [id](const InTextMemoItem& m) { return m.row.ID == id; });
-    if (it == m_memos.cend())
+    const auto it = std::find_if(d->m_memos.cbegin(), d->m_memos.cend(), [id](const InTextMemoItem& m) { return m.row.ID == id; });
+    if (it == d->m_memos.cend())
         return false;
-    if (m_kind == Table) {
+    if (d->m_kind == Table) {
         if (CTableWnd* table = TableView())
             table->SelectCell(it->row.Pos, it->row.Page - 1);
-        LayoutMemoPositions();
+        d->LayoutMemoPositions();
         return TableView() != nullptr;
     }
-    if (m_kind != RichText)
+    if (d->m_kind != RichText)
         return false;
-    m_text->SetSel(it->row.Pos, it->row.Pos);
-    m_text->ensureCursorVisible();
-    RelayoutView();
+    d->m_text->SetSel(it->row.Pos, it->row.Pos);
+    d->m_text->ensureCursorVisible();
+    d->RelayoutView();
     return true;
 }
 
-void TextCoderWindow::SyncMemoMarks()
+void TextCoderWindow::Private::SyncMemoMarks()
 {
     m_memoMarks.resize(m_memos.size());
     for (qsizetype i = 0; i < m_memos.size(); ++i) {
@@ -129,7 +130,7 @@ void TextCoderWindow::SyncMemoMarks()
     m_memoMargin->SetMemos(&m_memoMarks);
 }
 
-bool TextCoderWindow::LayoutMemos()
+bool TextCoderWindow::Private::LayoutMemos()
 {
     // Lanes by paragraph: memos of one paragraph stand side by side, so
     // no two icons of one line can meet whatever the line breaks.
@@ -159,7 +160,7 @@ bool TextCoderWindow::LayoutMemos()
     return true;
 }
 
-void TextCoderWindow::LayoutMemoPositions()
+void TextCoderWindow::Private::LayoutMemoPositions()
 {
     if (m_memos.isEmpty())
         return;
@@ -180,7 +181,7 @@ void TextCoderWindow::LayoutMemoPositions()
 
 // ---- Links ------------------------------------------------------------------------
 
-bool TextCoderWindow::AddLinkItem(const LinkRow& row, bool layout)
+bool TextCoderWindow::Private::AddLinkItem(const LinkRow& row, bool layout)
 {
     LinkItem link;
     link.row = row;
@@ -193,9 +194,9 @@ bool TextCoderWindow::AddLinkItem(const LinkRow& row, bool layout)
     return true;
 }
 
-bool TextCoderWindow::UpdateLinkItem(const LinkRow& row)
+bool TextCoderWindow::Private::UpdateLinkItem(const LinkRow& row)
 {
-    const int index = FindLinkById(row.ID);
+    const int index = q->FindLinkById(row.ID);
     if (index < 0)
         return false;
     LinkItem& link = m_links[index];
@@ -208,9 +209,9 @@ bool TextCoderWindow::UpdateLinkItem(const LinkRow& row)
     return true;
 }
 
-bool TextCoderWindow::RemoveLinkItem(qint32 id)
+bool TextCoderWindow::Private::RemoveLinkItem(qint32 id)
 {
-    const int index = FindLinkById(id);
+    const int index = q->FindLinkById(id);
     if (index < 0)
         return false;
     m_links.removeAt(index);
@@ -218,7 +219,7 @@ bool TextCoderWindow::RemoveLinkItem(qint32 id)
     return true;
 }
 
-void TextCoderWindow::UpdateLinkEffects()
+void TextCoderWindow::Private::UpdateLinkEffects()
 {
     m_tipLinkId = 0;
     m_linkSelections.clear();
@@ -242,43 +243,16 @@ void TextCoderWindow::UpdateLinkEffects()
 
 int TextCoderWindow::FindLinkById(qint32 id) const
 {
-    for (int i = 0; i < m_links.size(); ++i)
-        if (m_links[i].row.ID == id)
+    for (int i = 0; i < d->m_links.size(); ++i)
+        if (d->m_links[i].row.ID == id)
             return i;
     return -1;
 }
 
-int TextCoderWindow::FindLinkAtRange(int from, int to) const
-{
-    for (int i = 0; i < m_links.size(); ++i)
-        if (m_links[i].Live() && m_links[i].row.StartChar <= from && m_links[i].row.FinishChar >= to)
-            return i;
-    return -1;
-}
-
-qint32 TextCoderWindow::FindLinkAtSelection() const
-{
-    if (m_kind != RichText)
-        return 0;
-    int start = 0;
-    int end = 0;
-    m_text->GetSel(start, end);
-    for (const LinkItem& link : m_links) {
-        if (!link.Live())
-            continue;
-        const bool holdsStart = link.row.StartChar <= start && start <= link.row.FinishChar;
-        const bool holdsEnd = link.row.StartChar <= end && end <= link.row.FinishChar;
-        const bool inside = start <= link.row.StartChar && link.row.FinishChar <= end;
-        if (holdsStart || holdsEnd || inside)
-            return link.row.ID;
-    }
-    return 0;
-}
-
-void TextCoderWindow::FollowLink(int index)
+void TextCoderWindow::Private::FollowLink(int index)
 {
     if (index < 0) {
-        emit FollowLinkRequested(0, true);
+        emit q->FollowLinkRequested(0, true);
         return;
     }
     const LinkItem& link = m_links.at(index);
@@ -287,12 +261,12 @@ void TextCoderWindow::FollowLink(int index)
     if (link.row.LinkID == 0)
         return;
     if (link.row.LinkID == -1)
-        emit FollowLinkRequested(link.row.ID, true);
+        emit q->FollowLinkRequested(link.row.ID, true);
     else
-        emit FollowLinkRequested(link.row.LinkID, false);
+        emit q->FollowLinkRequested(link.row.LinkID, false);
 }
 
-void TextCoderWindow::OnLinkClicked(const QString& target)
+void TextCoderWindow::Private::OnLinkClicked(const QString& target)
 {
     // A link item under the click was followed already; an address in the
     // text itself is handed over as the pending link text.
@@ -303,7 +277,7 @@ void TextCoderWindow::OnLinkClicked(const QString& target)
     m_linkTip.Hide();
 }
 
-int TextCoderWindow::LinkIndexAtPoint(QPoint point) const
+int TextCoderWindow::Private::LinkIndexAtPoint(QPoint point) const
 {
     if (m_kind != RichText)
         return -1;
@@ -319,7 +293,7 @@ int TextCoderWindow::LinkIndexAtPoint(QPoint point) const
     return -1;
 }
 
-bool TextCoderWindow::GetLinkTipText(int index, QString& text, QByteArray& rtf)
+bool TextCoderWindow::Private::GetLinkTipText(int index, QString& text, QByteArray& rtf)
 {
     text.clear();
     rtf.clear();
@@ -360,7 +334,7 @@ bool TextCoderWindow::GetLinkTipText(int index, QString& text, QByteArray& rtf)
     return true;
 }
 
-void TextCoderWindow::ShowLinkTipAt(QPoint point)
+void TextCoderWindow::Private::ShowLinkTipAt(QPoint point)
 {
     const QPoint cursor = m_text->viewport()->mapToGlobal(point);
     const QRect square(cursor - QPoint(kLinkTipSquare / 2, kLinkTipSquare / 2), QSize(kLinkTipSquare, kLinkTipSquare));
@@ -374,7 +348,7 @@ void TextCoderWindow::ShowLinkTipAt(QPoint point)
     ShowLinkTip(index, square, text);
 }
 
-void TextCoderWindow::ShowLinkTip(int index, const QRect& square, QString text)
+void TextCoderWindow::Private::ShowLinkTip(int index, const QRect& square, QString text)
 {
     QByteArray rtf;
     if (index >= 0) {
@@ -402,7 +376,7 @@ void TextCoderWindow::ShowLinkTip(int index, const QRect& square, QString text)
     m_linkTip.SetTipSize(QSize(kLinkTipWidth, height));
 }
 
-void TextCoderWindow::OpenLinkMenu(int index)
+void TextCoderWindow::Private::OpenLinkMenu(int index)
 {
     m_pendingLinkId = 0;
     if (index < 0 || index >= m_links.size() || m_links.at(index).row.LinkID == 0)
@@ -411,7 +385,7 @@ void TextCoderWindow::OpenLinkMenu(int index)
     m_pendingLinkId = m_links.at(index).row.ID;
 }
 
-void TextCoderWindow::LinkMouseEvent(QEvent* event)
+void TextCoderWindow::Private::LinkMouseEvent(QEvent* event)
 {
     switch (event->type()) {
     case QEvent::MouseMove: {
@@ -456,32 +430,32 @@ void TextCoderWindow::LinkMouseEvent(QEvent* event)
 
 void TextCoderWindow::SetTimeMarks(QList<TimeMarkItem>* marks)
 {
-    m_timeMarks = marks;
-    if (m_showTimeMarks)
+    d->m_timeMarks = marks;
+    if (d->m_showTimeMarks)
         Refresh(true);
 }
 
 void TextCoderWindow::SetShowTimeMarks(bool on)
 {
-    if (m_showTimeMarks == on)
+    if (d->m_showTimeMarks == on)
         return;
-    m_showTimeMarks = on;
-    m_paragraphMargin->m_showMediaColumn = on;
+    d->m_showTimeMarks = on;
+    d->m_paragraphMargin->m_showMediaColumn = on;
     Refresh(true);
 }
 
 void TextCoderWindow::ToggleMarginColumn()
 {
-    m_paragraphMargin->m_showGeoStrip = !m_paragraphMargin->m_showGeoStrip;
+    d->m_paragraphMargin->m_showGeoStrip = !d->m_paragraphMargin->m_showGeoStrip;
     Refresh(true);
 }
 
 bool TextCoderWindow::IsMarginColumnShown() const
 {
-    return m_paragraphMargin->m_showGeoStrip;
+    return d->m_paragraphMargin->m_showGeoStrip;
 }
 
-void TextCoderWindow::LayoutTimeMarks()
+void TextCoderWindow::Private::LayoutTimeMarks()
 {
     m_markBands.clear();
     if (m_kind != RichText || !m_showTimeMarks || !m_timeMarks || m_timeMarks->isEmpty()) {
@@ -499,7 +473,7 @@ void TextCoderWindow::LayoutTimeMarks()
         qsizetype next = i + 1;
         while (next < m_timeMarks->size() && (m_timeMarks->at(next).editFlags & EditFlag::Deleted))
             ++next;
-        const int spanEnd = next < m_timeMarks->size() ? m_timeMarks->at(next).position : GetTextLength() - 1;
+        const int spanEnd = next < m_timeMarks->size() ? m_timeMarks->at(next).position : q->GetTextLength() - 1;
         MediaMarkBand band;
         band.id = mark.id;
         band.flags = kMarkNotLaidOut;

@@ -1,6 +1,7 @@
 // The browser's caption buttons and the printing of the shown document.
 
 #include "browser/textcoderwindow.h"
+#include "browser/textcoderwindow_p.h"
 
 #include "foundation/stringstore.h"
 #include "document/listnotifyinfo.h"
@@ -48,38 +49,38 @@ QString TextCoderWindow::CaptionTip(int commandId) const
     return commandId == CaptionCommand::PrintText ? LoadString(kPrintTextTip) : QString();
 }
 
-CodedTextPrintSource TextCoderWindow::PrintSource()
+CodedTextPrintSource TextCoderWindow::Private::PrintSource()
 {
     CodedTextPrintSource source;
     source.text = m_text->document();
     source.toDocument = [text = m_text](int position) { return text->ToDocumentPosition(position); };
-    for (int n = 1; n <= GetParagraphCount(); ++n)
-        source.paragraphStarts.append(GetParagraphStart(n));
-    const int length = GetTextLength();
-    for (int n = 0; n < GetStripeCount(); ++n) {
+    for (int n = 1; n <= q->GetParagraphCount(); ++n)
+        source.paragraphStarts.append(q->GetParagraphStart(n));
+    const int length = q->GetTextLength();
+    for (int n = 0; n < q->GetStripeCount(); ++n) {
         if (!GetStripeOverlap(n, 0, length + 1))
             continue;
         const StripeItem& stripe = m_stripes.at(n);
         source.codings.append({stripe.row.StartChar, stripe.row.FinishChar, stripe.lane, stripe.colour,
                                GetStripeLabel(n)});
     }
-    source.laneCount = GetStripeLaneCount();
+    source.laneCount = q->GetStripeLaneCount();
     for (const InTextMemoItem& memo : std::as_const(m_memos))
         if (memo.visible && !(memo.editFlags & EditFlag::Deleted) && memo.row.Pos >= 0)
             source.memoPositions.append(memo.row.Pos);
-    source.title = GetDocumentTitle();
+    source.title = q->GetDocumentTitle();
     return source;
 }
 
 bool TextCoderWindow::PrintCodedText(bool withCodes)
 {
-    if (m_kind == RichText) {
+    if (d->m_kind == RichText) {
         FlushLayout();
-        CCodedTextPrintEngine engine(PrintSource(), withCodes, this);
+        CCodedTextPrintEngine engine(d->PrintSource(), withCodes, this);
         return engine.Print();
     }
-    if (m_kind == Table)
-        return PrintTable(withCodes);
+    if (d->m_kind == Table)
+        return d->PrintTable(withCodes);
     // The other kinds print through their viewers.
-    return HasDocument() && m_viewer && m_viewer->Print(GetDocumentTitle(), withCodes);
+    return HasDocument() && d->m_viewer && d->m_viewer->Print(GetDocumentTitle(), withCodes);
 }

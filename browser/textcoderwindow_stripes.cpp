@@ -3,6 +3,7 @@
 // text.
 
 #include "browser/textcoderwindow.h"
+#include "browser/textcoderwindow_p.h"
 
 #include "browser/stripelayout.h"
 #include "store/storeids.h"
@@ -27,7 +28,7 @@ QString ShortLabel(const QString& name)
 
 // ---- Positions --------------------------------------------------------------
 
-int TextCoderWindow::ToDoc(int position) const
+int TextCoderWindow::Private::ToDoc(int position) const
 {
     // Without tables every rich-edit position is the cursor position; the
     // map would be rebuilt over the whole text after each change.
@@ -36,21 +37,21 @@ int TextCoderWindow::ToDoc(int position) const
     return m_text->ToDocumentPosition(position);
 }
 
-int TextCoderWindow::FromDoc(int documentPosition) const
+int TextCoderWindow::Private::FromDoc(int documentPosition) const
 {
     if (!m_hasTables)
         return std::clamp(documentPosition, 0, DocumentLength());
     return m_text->FromDocumentPosition(documentPosition);
 }
 
-int TextCoderWindow::DocumentLength() const
+int TextCoderWindow::Private::DocumentLength() const
 {
     return std::max(0, m_text->document()->characterCount() - 1);
 }
 
 // ---- Building stripes ---------------------------------------------------------
 
-bool TextCoderWindow::AskCodeColour(qint32 code, COLORREF& colour, qint32& state)
+bool TextCoderWindow::Private::AskCodeColour(qint32 code, COLORREF& colour, qint32& state)
 {
     ListNotifyInfo info;
     info.topic = ObjectKind::Codes;
@@ -65,7 +66,7 @@ bool TextCoderWindow::AskCodeColour(qint32 code, COLORREF& colour, qint32& state
     return true;
 }
 
-QString TextCoderWindow::GetStripeLabel(int n)
+QString TextCoderWindow::Private::GetStripeLabel(int n)
 {
     const StripeItem& stripe = m_stripes.at(n);
     ListNotifyInfo info;
@@ -77,7 +78,7 @@ QString TextCoderWindow::GetStripeLabel(int n)
     return ShortLabel(info.name);
 }
 
-bool TextCoderWindow::AddStripe(const CodingRecord& row, bool layout)
+bool TextCoderWindow::Private::AddStripe(const CodingRecord& row, bool layout)
 {
     StripeItem stripe;
     stripe.row = row;
@@ -99,12 +100,12 @@ bool TextCoderWindow::AddStripe(const CodingRecord& row, bool layout)
         LayoutStripeLanes();
         PositionStripes();
         UpdateStripeParagraphs();
-        RedrawCodingStripes();
+        q->RedrawCodingStripes();
     }
     return true;
 }
 
-bool TextCoderWindow::UpdateStripe(const CodingRecord& row, bool layout)
+bool TextCoderWindow::Private::UpdateStripe(const CodingRecord& row, bool layout)
 {
     const auto it = std::find_if(m_stripes.begin(), m_stripes.end(),
                                  [&row](const StripeItem& s) { return s.row.ID == row.ID; });
@@ -139,7 +140,7 @@ bool TextCoderWindow::UpdateStripe(const CodingRecord& row, bool layout)
         LayoutStripeLanes();
         PositionStripes();
         UpdateStripeParagraphs();
-        RedrawCodingStripes();
+        q->RedrawCodingStripes();
     } else {
         SyncStripeRecords();
         m_stripeMargin->update();
@@ -147,7 +148,7 @@ bool TextCoderWindow::UpdateStripe(const CodingRecord& row, bool layout)
     return true;
 }
 
-bool TextCoderWindow::RemoveStripe(qint32 id, bool layout)
+bool TextCoderWindow::Private::RemoveStripe(qint32 id, bool layout)
 {
     const auto it = std::find_if(m_stripes.begin(), m_stripes.end(), [id](const StripeItem& s) { return s.row.ID == id; });
     if (it == m_stripes.end())
@@ -172,25 +173,25 @@ void TextCoderWindow::OnObjectsDeleted(qint32 topic, const QList<qint32>& ids)
     // The lanes are laid out once for all of them.
     bool removed = false;
     for (const qint32 id : ids)
-        removed = RemoveStripe(id, false) || removed;
+        removed = d->RemoveStripe(id, false) || removed;
     if (removed)
-        LayoutAfterStripesRemoved();
+        d->LayoutAfterStripesRemoved();
 }
 
-void TextCoderWindow::LayoutAfterStripesRemoved()
+void TextCoderWindow::Private::LayoutAfterStripesRemoved()
 {
     LayoutStripeLanes();
     PositionStripes();
     UpdateStripeParagraphs();
     LayoutMemos();
     LayoutParagraphPositions();
-    RedrawCodingStripes();
-    InvalidateAll();
+    q->RedrawCodingStripes();
+    q->InvalidateAll();
 }
 
 // ---- Filters and layout ----------------------------------------------------------
 
-bool TextCoderWindow::ApplyStripeFilter(int index, qint32 codeState, bool stateKnown)
+bool TextCoderWindow::Private::ApplyStripeFilter(int index, qint32 codeState, bool stateKnown)
 {
     StripeItem& stripe = m_stripes[index];
     if (!stripe.Live())
@@ -206,7 +207,7 @@ bool TextCoderWindow::ApplyStripeFilter(int index, qint32 codeState, bool stateK
     return stripe.visible;
 }
 
-void TextCoderWindow::ApplyStripeFilters()
+void TextCoderWindow::Private::ApplyStripeFilters()
 {
     for (int i = 0; i < m_stripes.size(); ++i) {
         if (!m_activatedFilterOn) {
@@ -222,7 +223,7 @@ void TextCoderWindow::ApplyStripeFilters()
     }
 }
 
-bool TextCoderWindow::UpdateStripeLines()
+bool TextCoderWindow::Private::UpdateStripeLines()
 {
     bool changed = false;
     const QTextDocument* document = m_text->document();
@@ -251,14 +252,14 @@ bool TextCoderWindow::UpdateStripeLines()
     return changed;
 }
 
-void TextCoderWindow::LayoutStripeLanes()
+void TextCoderWindow::Private::LayoutStripeLanes()
 {
     m_laneCount = ::LayoutStripeLanes(m_stripes, m_kind == Table);
     SyncStripeRecords();
     m_stripeWidthNeeded = m_stripeMargin->ComputeColumnWidths(m_laneCount);
 }
 
-void TextCoderWindow::PositionStripes()
+void TextCoderWindow::Private::PositionStripes()
 {
     for (StripeItem& stripe : m_stripes) {
         stripe.bottom = -1;
@@ -284,7 +285,7 @@ void TextCoderWindow::PositionStripes()
         ResolveStripeLabels(m_stripes, BrowserLayout::LabelHeight);
     } else if (m_kind == Table) {
         PositionTableStripes();
-    } else if (IDocumentViewer* viewer = Viewer(); viewer && !m_stripes.isEmpty()) {
+    } else if (IDocumentViewer* viewer = q->Viewer(); viewer && !m_stripes.isEmpty()) {
         PositionViewerStripes(*viewer);
         ResolveStripeLabels(m_stripes, BrowserLayout::LabelHeight);
     }
@@ -293,7 +294,7 @@ void TextCoderWindow::PositionStripes()
     ColourCodedText();
 }
 
-void TextCoderWindow::PositionViewerStripes(const IDocumentViewer& viewer)
+void TextCoderWindow::Private::PositionViewerStripes(const IDocumentViewer& viewer)
 {
     int firstPage = 0;
     int lastPage = -1;
@@ -332,15 +333,15 @@ void TextCoderWindow::PositionViewerStripes(const IDocumentViewer& viewer)
     }
 }
 
-void TextCoderWindow::UpdateStripeParagraphs()
+void TextCoderWindow::Private::UpdateStripeParagraphs()
 {
     if (m_kind != RichText || m_paragraphs.characters.isEmpty())
         return;
     for (StripeItem& stripe : m_stripes) {
         if (!stripe.Live() || !stripe.visible)
             continue;
-        const int start = GetParagraphAt(stripe.row.StartChar, true, 0, 0);
-        const int finish = GetParagraphAt(stripe.row.FinishChar, false, 0, 0);
+        const int start = q->GetParagraphAt(stripe.row.StartChar, true, 0, 0);
+        const int finish = q->GetParagraphAt(stripe.row.FinishChar, false, 0, 0);
         if (start > 0)
             stripe.row.StartPara = start;
         if (finish > 0)
@@ -350,15 +351,15 @@ void TextCoderWindow::UpdateStripeParagraphs()
 
 void TextCoderWindow::UpdateMarginLayers(bool withParagraphs)
 {
-    UpdateStripeLines();
-    LayoutStripeLanes();
-    PositionStripes();
+    d->UpdateStripeLines();
+    d->LayoutStripeLanes();
+    d->PositionStripes();
     if (withParagraphs)
-        UpdateStripeParagraphs();
-    m_stripeMargin->update();
+        d->UpdateStripeParagraphs();
+    d->m_stripeMargin->update();
 }
 
-void TextCoderWindow::SyncStripeRecords()
+void TextCoderWindow::Private::SyncStripeRecords()
 {
     if (m_stripeRecords.size() != m_stripes.size())
         m_stripeRecords.resize(m_stripes.size());
@@ -388,7 +389,7 @@ void TextCoderWindow::SyncStripeRecords()
 
 // ---- Coloured text ----------------------------------------------------------------
 
-void TextCoderWindow::HighlightSegment(qint32 codingId)
+void TextCoderWindow::Private::HighlightSegment(qint32 codingId)
 {
     if (m_hotCoding == codingId)
         return;
@@ -400,14 +401,14 @@ void TextCoderWindow::HighlightSegment(qint32 codingId)
 
 void TextCoderWindow::RedrawCodingStripes()
 {
-    if (m_kind == RichText) {
-        ColourCodedText();
-        m_text->viewport()->update();
+    if (d->m_kind == RichText) {
+        d->ColourCodedText();
+        d->m_text->viewport()->update();
     }
-    m_stripeMargin->update();
+    d->m_stripeMargin->update();
 }
 
-void TextCoderWindow::ColourCodedText()
+void TextCoderWindow::Private::ColourCodedText()
 {
     if (m_kind != RichText) {
         m_text->SetOwnerSelections({});
@@ -434,61 +435,39 @@ void TextCoderWindow::ColourCodedText()
 
 void TextCoderWindow::SetColourAll(bool on)
 {
-    m_colourAll = on;
-    ColourCodedText();
-}
-
-void TextCoderWindow::SetFilters(bool userFilter, const QString& user, bool activatedCodes)
-{
-    m_userFilterOn = userFilter;
-    m_userFilter = user;
-    m_activatedFilterOn = activatedCodes;
-    Refresh(true);
-}
-
-void TextCoderWindow::SetColourFilter(const QList<COLORREF>& colours)
-{
-    m_colourFilter = colours;
-    Refresh(true);
+    d->m_colourAll = on;
+    d->ColourCodedText();
 }
 
 // ---- Questions of the frame and the print engine ------------------------------------
 
 bool TextCoderWindow::SelectCodingById(qint32 id)
 {
-    const auto it = std::find_if(m_stripes.cbegin(), m_stripes.cend(), [id](const StripeItem& s) { return s.row.ID == id; });
-    if (it == m_stripes.cend())
+    const auto it = std::find_if(d->m_stripes.cbegin(), d->m_stripes.cend(), [id](const StripeItem& s) { return s.row.ID == id; });
+    if (it == d->m_stripes.cend())
         return false;
-    if (m_kind == Table && TableView()) {
+    if (d->m_kind == Table && TableView()) {
         // A part of a cell opens it with the part selected.
         const qint32 length = qint32(TableView()->CellText(it->row.PosX1, it->row.Page - 1).size());
         const bool whole = it->row.StartChar <= 0 && it->row.FinishChar >= length;
         TableView()->SelectCell(it->row.PosX1, it->row.Page - 1, whole ? 0 : it->row.StartChar,
                                 whole ? 0 : it->row.FinishChar);
     }
-    if (m_kind == RichText) {
+    if (d->m_kind == RichText) {
         // From the end back to the start: the caret and the view go to the start.
-        m_text->SetSel(it->row.FinishChar, it->row.StartChar);
-        m_text->ensureCursorVisible();
-        RelayoutView();
+        d->m_text->SetSel(it->row.FinishChar, it->row.StartChar);
+        d->m_text->ensureCursorVisible();
+        d->RelayoutView();
     }
     return true;
 }
 
 void TextCoderWindow::UpdateStripeHotItem()
 {
-    m_stripeMargin->update();
+    d->m_stripeMargin->update();
 }
 
-void TextCoderWindow::SetStripeMarginOption(bool showLabels)
-{
-    m_showLabels = showLabels;
-    m_stripeMargin->m_showLabels = showLabels;
-    LayoutStripeLanes();
-    m_stripeMargin->update();
-}
-
-int TextCoderWindow::GetStripeOverlap(int n, int from, int to) const
+int TextCoderWindow::Private::GetStripeOverlap(int n, int from, int to) const
 {
     const StripeItem& stripe = m_stripes.at(n);
     if (!stripe.visible || !stripe.Live() || stripe.row.StartChar >= to || stripe.row.FinishChar <= from)

@@ -2,6 +2,7 @@
 // their rows, coded cells, edited cells and the context search over cells.
 
 #include "browser/textcoderwindow.h"
+#include "browser/textcoderwindow_p.h"
 
 #include "browser/stripelayout.h"
 #include "foundation/richtexthelpers.h"
@@ -22,30 +23,32 @@ constexpr int kTableMemoStep = 15;
 
 CTableWnd* TextCoderWindow::TableView() const
 {
-    return m_kind == Table && m_viewerKind == Table ? static_cast<CTableWnd*>(m_viewer.get()) : nullptr;
+    return d->m_kind == Table && d->m_viewerKind == Table ? static_cast<CTableWnd*>(d->m_viewer.get()) : nullptr;
 }
 
 bool TextCoderWindow::CanCut() const
 {
-    if (m_kind == Table)
+    if (d->m_kind == Table)
         return TableView() && TableView()->CanCut();
     return IsEditMode() && HasSelection();
 }
 
 bool TextCoderWindow::CanPaste() const
 {
-    if (m_kind == Table)
+    if (d->m_kind == Table)
         return TableView() && TableView()->CanPaste();
     return IsEditMode();
 }
 
-void TextCoderWindow::ConnectTableView()
+void TextCoderWindow::Private::ConnectTableView()
 {
     auto* table = dynamic_cast<CTableWnd*>(m_viewer.get());
     if (!table)
         return;
-    connect(table, &CTableWnd::CellEdited, this, &TextCoderWindow::OnTableCellEdited);
-    connect(table, &CTableWnd::RowsMoved, this, [this] {
+    QObject::connect(table, &CTableWnd::CellEdited, q, [this](qint32 row, qint32 column, const QString& oldText) {
+        OnTableCellEdited(row, column, oldText);
+    });
+    QObject::connect(table, &CTableWnd::RowsMoved, q, [this] {
         if (m_kind == Table && !m_loading) {
             PositionStripes();
             m_stripeMargin->update();
@@ -54,13 +57,13 @@ void TextCoderWindow::ConnectTableView()
     });
 }
 
-void TextCoderWindow::OnTableCellEdited(qint32 row, qint32 column, const QString& oldText)
+void TextCoderWindow::Private::OnTableCellEdited(qint32 row, qint32 column, const QString& oldText)
 {
-    CTableWnd* table = TableView();
+    CTableWnd* table = q->TableView();
     if (!table)
         return;
     if (!m_tableEdited) {
-        m_editStartLength = GetTextLength() - qint32(table->CellText(row, column).size()) + qint32(oldText.size());
+        m_editStartLength = q->GetTextLength() - qint32(table->CellText(row, column).size()) + qint32(oldText.size());
         m_tableEdited = true;
     }
     m_modified = true;
@@ -83,14 +86,14 @@ void TextCoderWindow::OnTableCellEdited(qint32 row, qint32 column, const QString
         if (length == 0 || coding.StartChar >= coding.FinishChar)
             stripe.editFlags |= EditFlag::Deleted;
     }
-    Refresh(true);
+    q->Refresh(true);
     // Each edited cell is stored at once, as one change with its codings.
-    emit CommitRequested();
+    emit q->CommitRequested();
 }
 
-void TextCoderWindow::RefreshTableStripeText(CodingRecord& row) const
+void TextCoderWindow::Private::RefreshTableStripeText(CodingRecord& row) const
 {
-    const CTableWnd* table = TableView();
+    const CTableWnd* table = q->TableView();
     if (!table)
         return;
     const QString text = table->CellText(row.PosX1, row.Page - 1).mid(row.StartChar, row.FinishChar - row.StartChar);
@@ -100,13 +103,13 @@ void TextCoderWindow::RefreshTableStripeText(CodingRecord& row) const
     row.Text.clear();
     hidden->StreamOutRtf(&row.Text, RtfOutOption::WholeText);
     row.Area = row.FinishChar - row.StartChar;
-    const int total = GetTextLength();
+    const int total = q->GetTextLength();
     row.Coverage = total > 0 ? double(row.Area) / total * 100.0 : 0.0;
 }
 
-void TextCoderWindow::PositionTableStripes()
+void TextCoderWindow::Private::PositionTableStripes()
 {
-    const CTableWnd* table = TableView();
+    const CTableWnd* table = q->TableView();
     if (!table)
         return;
     // Only rows in view are measured; the view's top is the margins' top.
@@ -126,9 +129,9 @@ void TextCoderWindow::PositionTableStripes()
     ResolveStripeLabels(m_stripes, BrowserLayout::LabelHeight);
 }
 
-void TextCoderWindow::LayoutTableMemoPositions()
+void TextCoderWindow::Private::LayoutTableMemoPositions()
 {
-    const CTableWnd* table = TableView();
+    const CTableWnd* table = q->TableView();
     const int offset = table ? table->geometry().top() - m_memoMargin->geometry().top() : 0;
     QList<qsizetype> shown;
     for (qsizetype i = 0; i < m_memos.size(); ++i) {
@@ -166,9 +169,9 @@ void TextCoderWindow::LayoutTableMemoPositions()
     m_memoMargin->update();
 }
 
-void TextCoderWindow::ColourTableCells()
+void TextCoderWindow::Private::ColourTableCells()
 {
-    CTableWnd* table = TableView();
+    CTableWnd* table = q->TableView();
     if (!table)
         return;
     QHash<quint64, COLORREF> colours;
@@ -182,9 +185,9 @@ void TextCoderWindow::ColourTableCells()
     table->SetCellColours(std::move(colours));
 }
 
-bool TextCoderWindow::TableContextSearch(ContextSearchRequest& request)
+bool TextCoderWindow::Private::TableContextSearch(ContextSearchRequest& request)
 {
-    CTableWnd* table = TableView();
+    CTableWnd* table = q->TableView();
     switch (request.code) {
     case ContextSearchCode::Reset:
         m_hits.Reset();
@@ -210,18 +213,18 @@ bool TextCoderWindow::TableContextSearch(ContextSearchRequest& request)
     return true;
 }
 
-bool TextCoderWindow::PrintTable(bool withCodes)
+bool TextCoderWindow::Private::PrintTable(bool withCodes)
 {
-    CTableWnd* table = TableView();
+    CTableWnd* table = q->TableView();
     if (!table || !table->IsLoaded())
         return false;
     const TablePrintText text = table->BuildPrintText(withCodes);
     CodedTextPrintSource source;
     source.text = text.document.get();
     source.paragraphStarts = text.RowStarts();
-    source.title = GetDocumentTitle();
+    source.title = q->GetDocumentTitle();
     if (withCodes) {
-        for (int n = 0; n < GetStripeCount(); ++n) {
+        for (int n = 0; n < q->GetStripeCount(); ++n) {
             const StripeItem& stripe = m_stripes.at(n);
             const CodingRecord& coding = stripe.row;
             if (!stripe.Live() || !stripe.visible)
@@ -232,13 +235,13 @@ bool TextCoderWindow::PrintTable(bool withCodes)
                 continue;
             source.codings.append({start, std::max(start, finish), stripe.lane, stripe.colour, GetStripeLabel(n)});
         }
-        source.laneCount = GetStripeLaneCount();
+        source.laneCount = q->GetStripeLaneCount();
         for (const InTextMemoItem& memo : std::as_const(m_memos)) {
             const qint32 at = text.PositionOf(memo.row.Pos, memo.row.Page - 1, 0);
             if (memo.visible && !(memo.editFlags & EditFlag::Deleted) && at >= 0)
                 source.memoPositions.append(at);
         }
     }
-    CCodedTextPrintEngine engine(std::move(source), withCodes, this);
+    CCodedTextPrintEngine engine(std::move(source), withCodes, q);
     return engine.Print();
 }

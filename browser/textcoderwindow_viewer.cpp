@@ -2,6 +2,7 @@
 // browser draws over its pages.
 
 #include "browser/textcoderwindow.h"
+#include "browser/textcoderwindow_p.h"
 
 #include <QAbstractScrollArea>
 #include <QCursor>
@@ -11,9 +12,9 @@ namespace {
 constexpr qint32 kViewerMenuKind = 15;
 }  // namespace
 
-void TextCoderWindow::UpdateViewerLinks(bool clear)
+void TextCoderWindow::Private::UpdateViewerLinks(bool clear)
 {
-    IDocumentViewer* viewer = Viewer();
+    IDocumentViewer* viewer = q->Viewer();
     if (!viewer)
         return;
     if (clear)
@@ -28,33 +29,33 @@ void TextCoderWindow::UpdateViewerLinks(bool clear)
     }
 }
 
-void TextCoderWindow::OnViewerNotice(int notice, qint32 value)
+void TextCoderWindow::Private::OnViewerNotice(int notice, qint32 value)
 {
     switch (notice) {
     case ViewerNotice::PageChanged:
         // A page change in single-page view drops the link areas.
-        if (Viewer() && !Viewer()->IsContinuous())
+        if (q->Viewer() && !q->Viewer()->IsContinuous())
             UpdateViewerLinks(true);
         RelayoutViewer();
-        emit ViewerPageChanged(Viewer() ? Viewer()->GetCurrentPage() + 1 : 0);
+        emit q->ViewerPageChanged(q->Viewer() ? q->Viewer()->GetCurrentPage() + 1 : 0);
         break;
     case ViewerNotice::ZoomChanged: RelayoutViewer(); break;
     case ViewerNotice::LinkClicked: {
-        const int index = FindLinkById(value);
+        const int index = q->FindLinkById(value);
         if (index >= 0)
             FollowLink(index);
         break;
     }
     case ViewerNotice::OverLink: {
-        const int index = FindLinkById(value);
-        if (index < 0 || !Viewer())
+        const int index = q->FindLinkById(value);
+        if (index < 0 || !q->Viewer())
             break;
         // The area is in the viewer's view port; the tip stays while the
         // pointer is inside it.
-        QWidget* view = Viewer()->Widget();
+        QWidget* view = q->Viewer()->Widget();
         if (auto* area = qobject_cast<QAbstractScrollArea*>(view))
             view = area->viewport();
-        const QRect rect = Viewer()->GetCodedAreaRect(value);
+        const QRect rect = q->Viewer()->GetCodedAreaRect(value);
         ShowLinkTip(index, QRect(view->mapToGlobal(rect.topLeft()), rect.size()));
         break;
     }
@@ -66,21 +67,21 @@ void TextCoderWindow::OnViewerNotice(int notice, qint32 value)
         info.kind = kViewerMenuKind;
         info.itemId = m_kind;
         info.point = QCursor::pos();
-        SendRequest(GetOwner(), this, 0, info);
+        SendRequest(q->GetOwner(), q, 0, info);
         break;
     }
     default: break;
     }
 }
 
-void TextCoderWindow::OnViewerScrolled()
+void TextCoderWindow::Private::OnViewerScrolled()
 {
     RelayoutViewer();
 }
 
-void TextCoderWindow::RelayoutViewer()
+void TextCoderWindow::Private::RelayoutViewer()
 {
-    if (m_loading || !Viewer())
+    if (m_loading || !q->Viewer())
         return;
     // Lanes follow the positions on screen, which change with every scroll.
     // The lanes read the stripes' extents only: for pages and pictures the
@@ -91,7 +92,7 @@ void TextCoderWindow::RelayoutViewer()
             stripe.bottom = -1;
             stripe.labelY = 0;
         }
-        PositionViewerStripes(*Viewer());
+        PositionViewerStripes(*q->Viewer());
     } else {
         PositionStripes();
     }

@@ -71,7 +71,7 @@ protected:
 
 TEST_F(DisplayOptions, TheMenuButtonOpensThemAndAClickOutsideChangesNothing)
 {
-    const TextCoderWindow::DisplayOptions before = browser().GetDisplayOptions();
+    const StripeDisplayOptions before = browser().GetDisplayOptions();
     browser().OnCaptionCommand(kPaneMenuButton);
     QPointer<DisplayOptionsDlg221> popup = Popup();
     ASSERT_FALSE(popup.isNull());
@@ -91,7 +91,7 @@ TEST_F(DisplayOptions, TheMenuButtonOpensThemAndAClickOutsideChangesNothing)
     QTest::mouseClick(popup.data(), Qt::LeftButton, {}, QPoint(-20, -20));
     QTRY_VERIFY_WITH_TIMEOUT(popup.isNull(), testutil::kEventWaitMs);
 
-    const TextCoderWindow::DisplayOptions after = browser().GetDisplayOptions();
+    const StripeDisplayOptions after = browser().GetDisplayOptions();
     EXPECT_EQ(after.titles, before.titles);
     EXPECT_EQ(after.oneCoder, before.oneCoder);
     EXPECT_TRUE(doc.GetProgramLists().codingsColorFilter.isEmpty());
@@ -119,7 +119,7 @@ TEST_F(DisplayOptions, OkChangesWhichStripesShow)
     QTest::mouseClick(FindControl(popup, 1), Qt::LeftButton);
     EXPECT_EQ(Popup(), nullptr);
     EXPECT_EQ(VisibleAuthors(), QStringList{QStringLiteral("Ben")});
-    TextCoderWindow::DisplayOptions options = browser().GetDisplayOptions();
+    StripeDisplayOptions options = browser().GetDisplayOptions();
     EXPECT_TRUE(options.oneCoder);
     EXPECT_EQ(options.coder, QStringLiteral("Ben"));
     EXPECT_TRUE(options.colourAll);
