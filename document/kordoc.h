@@ -325,21 +325,13 @@ public:
     [[nodiscard]] bool RemoveAllHyperlinks();
 
     // ---- One-time upgrade steps -------------------------------------------
-    // Each runs unless its sys_Setup key holds the done value, and stores
-    // that value when it has run; the work and the key form one transaction,
-    // so a step that fails leaves memory and file as they were and runs
-    // again at the next open. A forced step neither reads nor stores its
-    // key. Each returns false when it failed.
+    // Handed to the UpgradeSteps part (upgradesteps.h), which tells when a
+    // step runs and what it stores; each returns false when it failed.
 
-    /// Stores every step's key as done: for a project file this program
-    /// made, which needs none of the repairs.
     [[nodiscard]] static bool MarkUpgradeStepsDone(ProjectDataEngine& engine);
-    /// Removes every step's key, so that the next open runs every repair
-    /// as for a converted file of an older version.
     [[nodiscard]] static bool ForgetUpgradeSteps(ProjectDataEngine& engine);
-    /// The steps run at an open write their changes after the window shows,
-    /// between events; this writes what they still keep at once. False,
-    /// with the file as it was, when that failed.
+    /// Writes at once what the steps of an open still keep; false, with the
+    /// file as it was, when that failed.
     [[nodiscard]] bool WriteHeldRepairs();
     [[nodiscard]] bool UpgradeRichText(bool force);
     [[nodiscard]] bool UpgradeMemoParagraphs();
@@ -506,12 +498,6 @@ public:
     /// transaction, and announces them.
     [[nodiscard]] bool SetCodingsGroup(qint32 document, qint32 group);
     [[nodiscard]] bool SetMemosGroup(qint32 document, qint32 group);
-    /// The document's media marks, by start position.
-    [[nodiscard]] bool LoadDocumentTimestamps(qint32 document, QList<MediaTimestamp>& marks) const;
-    /// Reads the time stamps of a transcript (hyperlinks "file=... time=ms",
-    /// else "#hh:mm:ss-t#", which are replaced in the text) as marks; the
-    /// media file of the links, "*" for the other stamps, empty for none.
-    QString ReadTranscriptTimestamps(CRichEditCtrlEx& edit, QList<TranscriptMark>& marks);
     /// Renames of codes refuse a name any code has (case ignored).
     void SetUniqueCodeNames(bool on);
 
@@ -919,79 +905,43 @@ public:
     [[nodiscard]] bool DeleteMediaMarkRow(qint32 mark);
 
     // ---- Memos, links and media marks -----------------------------------------
+    // Handed to the MemosAndLinks and MediaMarks parts, whose headers
+    // (memosandlinks.h, mediamarks.h) document each; store: default the
+    // project's.
 
-    /// A free memo: title (empty: "Memo <key>"; cut to 63 units), author
-    /// (empty: the user name), date (invalid: now), rich text (empty: none);
-    /// announced. The new id; 0 on failure.
     [[nodiscard]] qint32 NewMemo(const QString& title, const QString& author, const QDateTime& date, const QByteArray& rtf);
-    /// The memo of a code, document, document group or document set (of a
-    /// set member: of its document, which is announced as changed); 0 when
-    /// it has none. A memo that no longer names its owner is attached to it
-    /// again, unless another object or a place in a document holds it, in
-    /// which case the asking object forgets it. With create, a missing memo
-    /// is made with the rich text and attached (created set); 0 when the
-    /// object is absent or the memo could not be written.
+    /// The memo of a code, document, document group, document set or set
+    /// member (MemosAndLinks::GetObjectMemo, GetSetMemberMemo); with create
+    /// made when missing. 0 when there is none.
     [[nodiscard]] qint32 GetCodeMemo(qint32 code, bool& created, bool create = false, const QByteArray& rtf = {});
     [[nodiscard]] qint32 GetDocumentMemo(qint32 document, bool& created, bool create = false, const QByteArray& rtf = {});
     [[nodiscard]] qint32 GetGroupMemo(qint32 group, bool& created, bool create = false, const QByteArray& rtf = {});
     [[nodiscard]] qint32 GetSetMemo(qint32 set, bool& created, bool create = false, const QByteArray& rtf = {});
     [[nodiscard]] qint32 GetSetMemberMemo(qint32 member, bool& created, bool create = false, const QByteArray& rtf = {});
-    /// The project memo; with create made (and its id stored) when missing.
     [[nodiscard]] qint32 GetProjectMemo(bool& created, bool create = false, const QByteArray& rtf = {});
-    /// A memo at a place in the document ("Memo <key>"); the document's
-    /// memo count rises. The new id; 0 when the document is absent or the
-    /// memo could not be written.
     [[nodiscard]] qint32 NewDocumentMemo(qint32 document, qint32 page, qint32 position, qint32 paragraph);
-    /// A new top-level rich-text document named after the memo: its title,
-    /// author and date in bold, then its text. The new id; 0 when the memo
-    /// is absent.
     [[nodiscard]] qint32 NewDocumentFromMemo(qint32 memo);
-    /// The memos linked to the code (with subcodes included: or to one of
-    /// its subcodes), in store order; true.
     bool CollectMemosOfCode(qint32 code, QList<qint32>& ids);
-    /// The memos linked to any existing code, in store order; true.
     bool CollectCodeMemos(QList<qint32>& ids);
     QList<qint32> GetMemoCodes(qint32 memo) override;
     using MemoEdit = ::MemoEdit;
-    /// Writes title, author, type, date, text and codes of the memo in one
-    /// commit and announces the change; false (nothing written, nothing
-    /// announced) when the memo is absent or the store refuses.
     [[nodiscard]] bool StoreMemo(const MemoEdit& edit);
-    /// False when a memo of the document has that page, position and title.
     bool IsMemoPlaceFree(qint32 document, qint32 page, qint32 position, const QString& title,
                          const TopicDatabase* store = nullptr) const;
     using LinkRecord = ::LinkRecord;
-    /// Stores a link end (Text moved in; ID set). An end with LinkID 0
-    /// pairs with the oldest end still waiting for its partner, and both
-    /// then name each other; without one it waits. False (nothing written
-    /// or announced) for an absent document or a refused write.
     [[nodiscard]] bool AddLink(LinkRecord& record);
-    /// Gives the link the record's extent, page and text (moved); announced.
     [[nodiscard]] bool UpdateLink(LinkRecord& record);
-    /// Deletes the oldest end still waiting for its partner; false when none.
     bool DeleteFirstLink();
-    /// True while a link end waits for its partner.
     bool HasWaitingLink() const;
-    /// False when a link of the document has exactly this place.
     bool IsLinkPlaceFree(qint32 document, qint32 page, qint32 start, qint32 finish, qint32 x1, qint32 x2,
                          const TopicDatabase* store = nullptr) const;
     using MediaMarkRecord = ::MediaMarkRecord;
-    /// One row per record for the document, in one transaction; announces
-    /// nothing. False for an absent document or a refused write.
+    [[nodiscard]] bool LoadDocumentTimestamps(qint32 document, QList<MediaTimestamp>& marks) const;
     [[nodiscard]] bool AddMediaMarks(qint32 document, const QList<MediaMarkRecord>& marks);
-    /// Writes the listed entries of the document's marks (times in
-    /// milliseconds): an entry with an id updates its row, one without gets
-    /// a new row, whose id goes into the entry, and is selected. One
-    /// transaction; false when a write failed or the document is absent.
     [[nodiscard]] bool StoreMediaMarks(qint32 document, QList<MediaTimestamp>& marks, const QList<qsizetype>& indexes);
     [[nodiscard]] bool GetMediaMark(qint32 mark, MediaMarkRecord& record) const;
-    /// Deletes a mark of a document with at least two: the mark before it
-    /// takes over its end, or, for the first mark, the next one starts at
-    /// position 0 and time 0. False, nothing deleted, otherwise.
     [[nodiscard]] bool DeleteMediaMark(qint32 mark);
-    /// Reads "file=<name> time=<milliseconds>" (quotes ignored; "time="
-    /// after "file="): the file name with XML entities decoded and the time
-    /// as "hh:mm:ss.mmm". False otherwise.
+    QString ReadTranscriptTimestamps(CRichEditCtrlEx& edit, QList<TranscriptMark>& marks);
     [[nodiscard]] static bool ParseTimeMark(const QString& text, QString& fileName, QString& time);
 
     // ---- Coding records, colours and sort orders ---------------------------
