@@ -72,8 +72,8 @@ QString CodeToken(qint32 code)
 /// question for what is activated; none when nothing is.
 void AskScope(CKorDoc& document, bool& onlyDocuments, bool& onlyCodes)
 {
-    const bool documentsActivated = document.GetActivatedCount(ObjectKind::Documents) > 0;
-    const bool codesActivated = document.GetActivatedCount(ObjectKind::Codes) > 0;
+    const bool documentsActivated = document.GetActivation().Count(ObjectKind::Documents) > 0;
+    const bool codesActivated = document.GetActivation().Count(ObjectKind::Codes) > 0;
     onlyDocuments = onlyCodes = false;
     if (documentsActivated && codesActivated)
         onlyDocuments = onlyCodes = AskYesNo(LoadString(Text::OnlyActivatedBoth));
@@ -259,16 +259,16 @@ void CChartCommands::OpenCodeMatrix()
     CKorDoc* document = Document();
     if (!document || !m_frame->DocumentTree())
         return;
-    const bool restrict = document->GetActivatedCount(ObjectKind::Documents) > 0
+    const bool restrict = document->GetActivation().Count(ObjectKind::Documents) > 0
                           && AskYesNo(LoadString(Text::OnlyActivatedBoth));
     const WaitCursor wait;
     CChartBrowserDlg* window = NewWindow(ChartVariant::CodeMatrix);
     window->m_columnIds = m_frame->DocumentTree()->GetDocumentsInTreeOrder();
     window->m_rows = CodeRows();
     if (restrict) {
-        window->m_columnIds.removeIf([document](qint32 id) { return !document->IsDocumentActivated(id); });
-        if (document->GetActivatedCount(ObjectKind::Codes) > 0) {
-            window->m_rows.removeIf([document](const MatrixRow& row) { return !document->IsCodeActivated(row.id); });
+        window->m_columnIds.removeIf([document](qint32 id) { return !document->GetActivation().IsDocumentActivated(id); });
+        if (document->GetActivation().Count(ObjectKind::Codes) > 0) {
+            window->m_rows.removeIf([document](const MatrixRow& row) { return !document->GetActivation().IsCodeActivated(row.id); });
             RepairTreeRows(window->m_rows);
         }
     }
@@ -329,9 +329,9 @@ void CChartCommands::OpenCodeRelations()
     }
     window->m_tableE = m_frame->DocumentTree()->GetDocumentsInTreeOrder();
     if (onlyDocuments)
-        window->m_tableE.removeIf([document](qint32 id) { return !document->IsDocumentActivated(id); });
+        window->m_tableE.removeIf([document](qint32 id) { return !document->GetActivation().IsDocumentActivated(id); });
     if (onlyCodes) {
-        window->m_rows.removeIf([document](const MatrixRow& row) { return !document->IsCodeActivated(row.id); });
+        window->m_rows.removeIf([document](const MatrixRow& row) { return !document->GetActivation().IsCodeActivated(row.id); });
         RepairTreeRows(window->m_rows);
     }
     RecomputeCodeRelations();
@@ -377,7 +377,7 @@ void CChartCommands::OpenSequence()
     if (!id)
         return;
     CSeqBrowserOptDlg options(m_frame);
-    options.m_codesActivated = document->GetActivatedCount(ObjectKind::Codes) > 0;
+    options.m_codesActivated = document->GetActivation().Count(ObjectKind::Codes) > 0;
     if (options.exec() != QDialog::Accepted)
         return;
     const qint32 paragraphs = [&] {
@@ -395,7 +395,7 @@ void CChartCommands::OpenSequence()
     window->m_sequenceOption = options.m_option2;
     window->m_rows = CodeRows();
     if (options.m_option1)
-        window->m_rows.removeIf([document](const MatrixRow& row) { return !document->IsCodeActivated(row.id); });
+        window->m_rows.removeIf([document](const MatrixRow& row) { return !document->GetActivation().IsCodeActivated(row.id); });
     // With the second option a top-level code shows its subcodes' codings.
     if (options.m_option2)
         window->m_rows.removeIf([](const MatrixRow& row) { return row.level > 0; });
@@ -426,7 +426,7 @@ void CChartCommands::OpenComparison()
     const WaitCursor wait;
     QList<qint32> documents = m_frame->DocumentTree()->GetDocumentsInTreeOrder();
     if (onlyDocuments)
-        documents.removeIf([document](qint32 id) { return !document->IsDocumentActivated(id); });
+        documents.removeIf([document](qint32 id) { return !document->GetActivation().IsDocumentActivated(id); });
     qint32 paragraphs = 0;
     for (const qint32 id : std::as_const(documents))
         paragraphs = std::max(paragraphs, CountParagraphs(*document, id));
@@ -603,7 +603,7 @@ void CChartCommands::OpenCoderPresence(qint32 first, qint32 second, bool onlyAct
     window->m_columnIds = {first, second};
     window->m_rows = CodeRows();
     if (onlyActivatedCodes) {
-        window->m_rows.removeIf([document](const MatrixRow& row) { return !document->IsCodeActivated(row.id); });
+        window->m_rows.removeIf([document](const MatrixRow& row) { return !document->GetActivation().IsCodeActivated(row.id); });
         RepairTreeRows(window->m_rows);
     }
     CountCodeMatrix(*document, *window);
@@ -662,11 +662,11 @@ void CChartCommands::ActivateDocumentAndCode(qint32 documentId, qint32 code)
 {
     CKorDoc* document = Document();
     const WaitCursor wait;
-    document->DeactivateAll(DeactivationOption::Documents | DeactivationOption::Codes | DeactivationOption::Notify);
+    document->GetActivation().DeactivateAll(DeactivationOption::Documents | DeactivationOption::Codes | DeactivationOption::Notify);
     document->GetRetrievalSettings().SetFunction(RetrievalFunction::Plain);
-    document->ActivateDocument(documentId, true, ActivationOption::None);
+    document->GetActivation().ActivateDocument(documentId, true, ActivationOption::None);
     // A collapsed parent stands for its subtree.
-    document->SetCodeActivation(std::abs(code), true,
+    document->GetActivation().SetCodeActivation(std::abs(code), true,
                                 code < 0 ? ActivationOption::WithSubcodes : ActivationOption::None);
     AfterActivation();
 }
@@ -675,7 +675,7 @@ void CChartCommands::ActivateCodePair(const CChartBrowserDlg& window, qint32 fir
 {
     CKorDoc* document = Document();
     const WaitCursor wait;
-    document->DeactivateAll(DeactivationOption::Documents | DeactivationOption::Codes | DeactivationOption::Notify);
+    document->GetActivation().DeactivateAll(DeactivationOption::Documents | DeactivationOption::Codes | DeactivationOption::Notify);
     OptionsRecord& settings = document->GetRetrievalSettings();
     if (window.m_near) {
         // Counted by nearness, the cell retrieves the column's code near the
@@ -691,7 +691,7 @@ void CChartCommands::ActivateCodePair(const CChartBrowserDlg& window, qint32 fir
         settings.codeIds = {first, second};
     }
     for (const qint32 id : window.m_tableE)
-        document->ActivateDocument(id, true, ActivationOption::None);
+        document->GetActivation().ActivateDocument(id, true, ActivationOption::None);
     AfterActivation();
 }
 
@@ -701,7 +701,7 @@ void CChartCommands::ActivateFromCrosstabCell(qint32 column, qint32 code)
     if (!Window(int(ChartVariant::Crosstab)) || m_crosstabConditions.isEmpty())
         return;
     const WaitCursor wait;
-    document->DeactivateAll(DeactivationOption::Documents | DeactivationOption::Codes | DeactivationOption::Notify);
+    document->GetActivation().DeactivateAll(DeactivationOption::Documents | DeactivationOption::Codes | DeactivationOption::Notify);
     // The cell counts the code's own codings: a function another command
     // left (a code relations cell's intersection) would retrieve others.
     document->GetRetrievalSettings().SetFunction(RetrievalFunction::Plain);
@@ -716,8 +716,8 @@ void CChartCommands::ActivateFromCrosstabCell(qint32 column, qint32 code)
             for (ActivationCondition& condition : conditions)
                 condition.link = 0;
         }
-        document->ActivateByVariables(conditions, false);
-        document->SetCodeActivation(code, true, ActivationOption::None);
+        document->GetActivation().ActivateByVariables(conditions, false);
+        document->GetActivation().SetCodeActivation(code, true, ActivationOption::None);
     }
     AfterActivation();
 }
@@ -801,7 +801,7 @@ void CChartCommands::OnDocpic()
         return;
     // Asked when a retrieval holds codings; Yes counts the activated codes' codings only.
     CodedStretchOptions activatedOnly;
-    if (document->GetActivatedCount(ObjectKind::Codings) > 0) {
+    if (document->GetActivation().Count(ObjectKind::Codings) > 0) {
         EndWait();
         activatedOnly.setFlag(CodedStretchOption::ActivatedCodesOnly, AskYesNo(LoadString(3132)));
         BeginWait();

@@ -64,7 +64,7 @@ void ActivateByVariables(CMainFrame& frame, bool codes)
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     {
         WaitCursor wait;
-        document->ActivateByVariables(dialog.Rows(), codes);
+        document->GetActivation().ActivateByVariables(dialog.Rows(), codes);
     }
     frame.Status().Update();
     if (codes && frame.Browser())
@@ -100,7 +100,7 @@ void RunInterCoderCheck(CMainFrame& frame)
     dialog.m_firstDocument = g_lastInterCoder.first;
     dialog.m_secondDocument = g_lastInterCoder.second;
     dialog.m_kind = g_lastInterCoder.kind;
-    dialog.m_enableOnlyActivated = document->GetActivatedCount(ObjectKind::Codes) > 0;
+    dialog.m_enableOnlyActivated = document->GetActivation().Count(ObjectKind::Codes) > 0;
     if (dialog.exec() != QDialog::Accepted)
         return;
     g_lastInterCoder = {dialog.m_firstDocument, dialog.m_secondDocument, dialog.m_kind};
@@ -122,7 +122,7 @@ void RunInterCoderCheck(CMainFrame& frame)
     QList<qint32> codes;
     db.GetAllKeys(ObjectKind::Codes, codes);
     if (dialog.m_onlyActivated)
-        codes.removeIf([&](qint32 code) { return !document->IsCodeActivated(code); });
+        codes.removeIf([&](qint32 code) { return !document->GetActivation().IsCodeActivated(code); });
     bool compared = false;
     {
         WaitCursor wait;

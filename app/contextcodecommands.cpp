@@ -99,7 +99,7 @@ void ContextCommands::RunCodeSystem(CKorDoc& document, int id)
     case ID_OBJ_ACTIVATECODES_LOGIK: ActivateByVariables(m_frame, true); break;
     case ID_OBJ_CODESYS_INVERT:
         BeginWait();
-        document.InvertCodeActivation();
+        document.GetActivation().InvertCodes();
         EndWait();
         m_frame.Status().Update();
         RefreshBrowser();

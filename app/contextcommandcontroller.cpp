@@ -286,7 +286,7 @@ QString ContextCommands::Titled(const TopicDatabase& db, int textId, qint32 topi
 void ContextCommands::SetActivation(CKorDoc& document, qint32 kind, qint32 key, bool on)
 {
     BeginWait();
-    document.SetItemActivation(ObjectKind::Kind(kind), key, on);
+    document.GetActivation().SetItemActivation(ObjectKind::Kind(kind), key, on);
     EndWait();
     m_frame.Status().Update();
 }
@@ -354,7 +354,7 @@ void ContextCommands::RunDocumentsRoot(CKorDoc& document, int id)
     case ID_OBJ_ACTIVATE_LOGIK: ActivateByVariables(m_frame, false); break;
     case ID_OBJ_TEXTGROUPS_INVERT:
         BeginWait();
-        document.InvertDocumentActivation();
+        document.GetActivation().InvertDocuments();
         EndWait();
         m_frame.Status().Update();
         break;

@@ -80,7 +80,7 @@ bool FindController::OnUpdateCommand(CCmdUI& ui)
     case FindCommand::Crosstabs:
     case FindCommand::QuoteMatrix:
         ui.Enable(m_frame.GetDocument() && m_frame.GetDocument()->GetEngine()
-                  && m_frame.GetDocument()->GetActivatedCount(ObjectKind::Documents) > 0);
+                  && m_frame.GetDocument()->GetActivation().Count(ObjectKind::Documents) > 0);
         return true;
     default: return false;
     }
@@ -165,7 +165,7 @@ void FindController::OpenAnalysisTableDialog(const QList<qint32>& codes, bool qu
     if (dialog.exec() != QDialog::Accepted)
         return;
     const QList<ActivationCondition> conditions = dialog.Rows();
-    const bool onlyActivated = document->GetActivatedCount(ObjectKind::Documents) > 0
+    const bool onlyActivated = document->GetActivation().Count(ObjectKind::Documents) > 0
                                && AskYesNo(LoadString(FindText::OnlyActivatedDocuments));
     PumpUiMessages();
     if (!quoteMatrix) {

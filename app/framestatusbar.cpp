@@ -147,10 +147,10 @@ void FrameStatusBar::Update()
         return;
     }
     const OptionsRecord& settings = document->GetRetrievalSettings();
-    set(30001, QString::number(document->GetActivatedCount(ObjectKind::Documents)));
-    set(30002, QString::number(document->GetActivatedCount(ObjectKind::Codes)));
+    set(30001, QString::number(document->GetActivation().Count(ObjectKind::Documents)));
+    set(30002, QString::number(document->GetActivation().Count(ObjectKind::Codes)));
     set(30003, QString::number(m_frame.Segments() ? m_frame.Segments()->GetSegmentCount()
-                                          : document->GetActivatedCount(ObjectKind::Codings)));
+                                          : document->GetActivation().Count(ObjectKind::Codings)));
     set(30004, QString::number(g_qdaOptions.GetInt(QdaOption::DefaultWeight)));
     set(30005, settings.weightFilter
                    ? QStringLiteral("%1 - %2").arg(settings.weightMinimum).arg(settings.weightMaximum)

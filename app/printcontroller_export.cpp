@@ -248,7 +248,7 @@ void PrintController::ExportCodeMatrix(CKorDoc& document)
     if (path.isEmpty())
         return;
     TableExportOptions options;
-    if (document.GetActivatedCount(ObjectKind::Documents) > 0 && document.GetActivatedCount(ObjectKind::Codes) > 0)
+    if (document.GetActivation().Count(ObjectKind::Documents) > 0 && document.GetActivation().Count(ObjectKind::Codes) > 0)
         options.setFlag(TableExportOption::ActivatedOnly, AskYesNo(LoadString(ExportCommandText::ActivatedOnly)));
     RememberType(section, path);
     if (IsExcel(QFileInfo(path).suffix().toLower()))

@@ -91,7 +91,7 @@ void ExportReportXml(CMainFrame& frame)
         items.Add(item);
     }
     dialog.m_items = &items;
-    dialog.m_allowOnlyActivated = document->GetActivatedCount(ObjectKind::Documents) > 0;
+    dialog.m_allowOnlyActivated = document->GetActivation().Count(ObjectKind::Documents) > 0;
     if (dialog.exec() != QDialog::Accepted)
         return;
     PumpUiMessages();

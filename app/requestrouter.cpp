@@ -183,7 +183,7 @@ void RequestRouter::ActivateItem(const IdListNotifyInfo& info)
     const auto activate = [&](qint32 kind, qint32 item, bool on,
                               ActivationOptions options = ActivationOption::WithSubcodes) {
         BeginWait();
-        document.SetItemActivation(ObjectKind::Kind(kind), item, on, options);
+        document.GetActivation().SetItemActivation(ObjectKind::Kind(kind), item, on, options);
         EndWait();
     };
     const auto refreshBrowser = [this] {
@@ -193,7 +193,7 @@ void RequestRouter::ActivateItem(const IdListNotifyInfo& info)
     switch (info.kind) {
     case ObjectKind::DocumentsRoot:
         if (ctrl)
-            activate(info.kind, 0, document.GetActivatedCount(ObjectKind::Documents) == 0);
+            activate(info.kind, 0, document.GetActivation().Count(ObjectKind::Documents) == 0);
         break;
     case ObjectKind::DocumentGroups:
         if (ctrl)
@@ -216,7 +216,7 @@ void RequestRouter::ActivateItem(const IdListNotifyInfo& info)
         break;
     case ObjectKind::CodeSystemRoot:
         if (ctrl) {
-            activate(info.kind, 0, document.GetActivatedCount(ObjectKind::Codes) == 0);
+            activate(info.kind, 0, document.GetActivation().Count(ObjectKind::Codes) == 0);
             refreshBrowser();
         }
         break;

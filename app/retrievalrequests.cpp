@@ -43,7 +43,7 @@ void CRetrievalRequests::RerunRetrieval()
     OptionsRecord& settings = m_document->GetRetrievalSettings();
     const qint32 segments = m_document->RunRetrieval(settings, RetrievalRun::Announce);
     if (QLabel* pane = m_frame.Status().Pane(StatusPane::Codes))
-        pane->setText(QString::number(m_document->GetActivatedCount(ObjectKind::Codes)));
+        pane->setText(QString::number(m_document->GetActivation().Count(ObjectKind::Codes)));
     if (QLabel* pane = m_frame.Status().Pane(StatusPane::Segments))
         pane->setText(QString::number(segments));
     if (QLabel* pane = m_frame.Status().Pane(StatusPane::Settings))

@@ -228,14 +228,14 @@ bool ToolController::OnUpdateCommand(CCmdUI& ui)
         return true;
     // Nothing to deactivate or to undo: the command rests.
     case ToolCommand::DeactivateAll:
-        ui.Enable(open && (document->GetActivatedCount(ObjectKind::Documents) > 0
-                           || document->GetActivatedCount(ObjectKind::Codes) > 0));
+        ui.Enable(open && (document->GetActivation().Count(ObjectKind::Documents) > 0
+                           || document->GetActivation().Count(ObjectKind::Codes) > 0));
         return true;
     case ToolCommand::DeactivateDocuments:
-        ui.Enable(open && document->GetActivatedCount(ObjectKind::Documents) > 0);
+        ui.Enable(open && document->GetActivation().Count(ObjectKind::Documents) > 0);
         return true;
     case ToolCommand::DeactivateCodes:
-        ui.Enable(open && document->GetActivatedCount(ObjectKind::Codes) > 0);
+        ui.Enable(open && document->GetActivation().Count(ObjectKind::Codes) > 0);
         return true;
     case ToolCommand::UncodePopup: {
         qint32 code = 0;
@@ -368,7 +368,7 @@ void ToolController::DeactivateWith(DeactivationOptions scope)
         return;
     {
         const WaitCursor wait;
-        document->DeactivateAll(scope | DeactivationOption::Notify);
+        document->GetActivation().DeactivateAll(scope | DeactivationOption::Notify);
     }
     m_frame.Status().Update();
     m_frame.RefreshBrowser();
@@ -381,7 +381,7 @@ void ToolController::OnResetRetrieval()
         return;
     {
         const WaitCursor wait;
-        document->DeactivateAll(DeactivationOption::Documents | DeactivationOption::Codes | DeactivationOption::Notify);
+        document->GetActivation().DeactivateAll(DeactivationOption::Documents | DeactivationOption::Codes | DeactivationOption::Notify);
         OptionsRecord& settings = document->GetRetrievalSettings();
         settings.SetFunction(RetrievalFunction::Plain);
         settings.weightFilter = false;
@@ -530,7 +530,7 @@ void ToolController::OnPickCooccurringCode(int id)
         return;
     {
         const WaitCursor wait;
-        document->DeactivateAll(DeactivationOption::Documents | DeactivationOption::Codes | DeactivationOption::Notify);
+        document->GetActivation().DeactivateAll(DeactivationOption::Documents | DeactivationOption::Codes | DeactivationOption::Notify);
         OptionsRecord& settings = document->GetRetrievalSettings();
         settings.SetFunction(RetrievalFunction::Intersection);
         settings.codeIds = {found.at(index).code, context};
@@ -765,9 +765,9 @@ void ToolController::ExportListRtf(ObjectListWindow* window, const QList<qint32>
     if (window->Topic() == ObjectKind::Documents) {
         // Documents go out as their variable table, as tab-separated text.
         QList<qint32> list = keys;
-        if (document->GetActivatedCount(ObjectKind::Documents) > 0
+        if (document->GetActivation().Count(ObjectKind::Documents) > 0
             && AskYesNo(LoadString(FindText::OnlyActivatedDocuments)))
-            list.removeIf([document](qint32 key) { return !document->IsDocumentActivated(key); });
+            list.removeIf([document](qint32 key) { return !document->GetActivation().IsDocumentActivated(key); });
         const bool unicode = AskYesNo(LoadString(ListText::AskUnicode));
         const WaitCursor wait;
         // A failed export has told the user why itself.

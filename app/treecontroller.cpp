@@ -215,9 +215,9 @@ void TreeController::OnEditIdList(qint32 topic)
         filter.append(quint32(colour));
     BeginWait();
     if (codes)
-        document->ActivateTopCodes(true, ActivationOption::ByColor);
+        document->GetActivation().ActivateTopCodes(true, ActivationOption::ByColor);
     else
-        document->ActivateDocumentsByColor(true, ActivationOption::ByColor);
+        document->GetActivation().ActivateDocumentsByColor(true, ActivationOption::ByColor);
     EndWait();
     if (IFrameBrowser* browser = m_frame.Browser())
         browser->Refresh();

@@ -49,7 +49,7 @@ QList<ActivationCondition> ThreeConditions(const TopicDatabase& db)
 
 void ActivateAllDocuments(CKorDoc& doc)
 {
-    doc.SetItemActivation(ObjectKind::DocumentsRoot, 0, true);
+    doc.GetActivation().SetItemActivation(ObjectKind::DocumentsRoot, 0, true);
 }
 
 void RunActivation(benchmark::State& state, bool withCodes)
@@ -69,7 +69,7 @@ void RunActivation(benchmark::State& state, bool withCodes)
         state.PauseTiming();
         ActivateAllDocuments(doc);
         state.ResumeTiming();
-        changedRuns += doc.ActivateByVariables(conditions, false) ? 1 : 0;
+        changedRuns += doc.GetActivation().ActivateByVariables(conditions, false) ? 1 : 0;
     }
     state.counters["documents"] = double(doc.GetDatabase().GetRowCount(ObjectKind::Documents));
     QList<qint32> keys;

@@ -148,7 +148,7 @@ void BM_ActivateAndDeactivateAllDocuments(benchmark::State& state)
     // One code activated, as a researcher retrieves: the retrieval runs on
     // each change of the documents.
     const qint32 code = program.CodesByCodings().value(0);
-    program.Document().SetItemActivation(ObjectKind::Codes, code, true);
+    program.Document().GetActivation().SetItemActivation(ObjectKind::Codes, code, true);
     QElapsedTimer timer;
     double on = 0;
     double off = 0;

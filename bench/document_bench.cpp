@@ -600,14 +600,14 @@ void BM_ActivateAllDocumentsAndCodes(benchmark::State& state)
     CKorDoc& doc = project.shell.doc;
     for (auto _ : state) {
         state.PauseTiming();
-        doc.DeactivateAll(DeactivationOption::Documents | DeactivationOption::Codes);
+        doc.GetActivation().DeactivateAll(DeactivationOption::Documents | DeactivationOption::Codes);
         project.shell.log.Take();
         state.ResumeTiming();
-        doc.SetItemActivation(ObjectKind::DocumentsRoot, 0, true);
-        doc.SetItemActivation(ObjectKind::CodeSystemRoot, 0, true);
+        doc.GetActivation().SetItemActivation(ObjectKind::DocumentsRoot, 0, true);
+        doc.GetActivation().SetItemActivation(ObjectKind::CodeSystemRoot, 0, true);
     }
-    state.counters["documents"] = double(doc.GetActivatedCount(ObjectKind::Documents));
-    state.counters["codes"] = double(doc.GetActivatedCount(ObjectKind::Codes));
+    state.counters["documents"] = double(doc.GetActivation().Count(ObjectKind::Documents));
+    state.counters["codes"] = double(doc.GetActivation().Count(ObjectKind::Codes));
     state.counters["broadcasts"] = double(project.shell.log.calls.size());
     project.shell.Close();
 }

@@ -73,17 +73,17 @@ void BM_ActivateAllCodesInTheFrame(benchmark::State& state)
     CMainFrame* frame = app->MainFrame();
     CKorDoc* doc = frame->Document();
     SegmentsCtrl* pane = frame->Segments();
-    doc->SetItemActivation(ObjectKind::CodeSystemRoot, 0, false);
-    doc->SetItemActivation(ObjectKind::DocumentsRoot, 0, true);
+    doc->GetActivation().SetItemActivation(ObjectKind::CodeSystemRoot, 0, false);
+    doc->GetActivation().SetItemActivation(ObjectKind::DocumentsRoot, 0, true);
     QCoreApplication::processEvents();
     const double before = ResidentMegabytes();
     double added = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        doc->SetItemActivation(ObjectKind::CodeSystemRoot, 0, false);
+        doc->GetActivation().SetItemActivation(ObjectKind::CodeSystemRoot, 0, false);
         QCoreApplication::processEvents();
         state.ResumeTiming();
-        doc->SetItemActivation(ObjectKind::CodeSystemRoot, 0, true);
+        doc->GetActivation().SetItemActivation(ObjectKind::CodeSystemRoot, 0, true);
         pane->repaint();
         QCoreApplication::processEvents();
         added = std::max(added, ResidentMegabytes() - before);

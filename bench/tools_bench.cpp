@@ -108,14 +108,14 @@ void BM_DeactivateAllDocumentsAndCodes(benchmark::State& state)
     CKorDoc* doc = frame->Document();
     for (auto _ : state) {
         state.PauseTiming();
-        doc->SetItemActivation(ObjectKind::DocumentsRoot, 0, true);
-        doc->SetItemActivation(ObjectKind::CodeSystemRoot, 0, true);
+        doc->GetActivation().SetItemActivation(ObjectKind::DocumentsRoot, 0, true);
+        doc->GetActivation().SetItemActivation(ObjectKind::CodeSystemRoot, 0, true);
         QCoreApplication::processEvents();
         state.ResumeTiming();
         frame->Commands().Execute(ToolCommand::DeactivateAll);
     }
-    state.counters["documents_left"] = doc->GetActivatedCount(ObjectKind::Documents);
-    state.counters["codes_left"] = doc->GetActivatedCount(ObjectKind::Codes);
+    state.counters["documents_left"] = doc->GetActivation().Count(ObjectKind::Documents);
+    state.counters["codes_left"] = doc->GetActivation().Count(ObjectKind::Codes);
     benchstart::StopProgram(std::move(app));
 }
 BENCHMARK(BM_DeactivateAllDocumentsAndCodes)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -256,6 +256,16 @@ bool Activation::ActivateCodeSetMember(qint32 member, bool on, ActivationOptions
                              (options & ActivationOption::Rerun) | ActivationOption::WithSubcodes);
 }
 
+bool Activation::IsDocumentActivated(qint32 document, qint32* order) const
+{
+    const TopicTable* table = m_db.GetTable(ObjectKind::Documents);
+    if (!table || !table->HasKey(document))
+        return false;
+    if (order)
+        *order = table->GetIntValue(document, DocumentField::Index);
+    return (table->GetIntValue(document, DocumentField::State) & ObjectState::Activated) != 0;
+}
+
 bool Activation::IsCodeActivated(qint32 code) const
 {
     return m_queries.IsActivated(ObjectKind::Codes, code);

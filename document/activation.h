@@ -88,6 +88,9 @@ public:
     /// SetCodeActivation with subcodes for the member's code; of the
     /// options only Rerun counts.
     bool ActivateCodeSetMember(qint32 member, bool on, ActivationOptions options);
+    /// True when the document exists and is activated; its Index in order
+    /// (left alone for an absent document).
+    bool IsDocumentActivated(qint32 document, qint32* order = nullptr) const;
     bool IsCodeActivated(qint32 code) const;
     /// The code or a code above it is activated; false for 0 or an absent code.
     bool IsCodeOrAncestorActivated(qint32 code) const;
@@ -125,9 +128,15 @@ public:
     void DeactivateAll(DeactivationOptions options);
     /// Clears every code's activation and drops the retrieval result.
     void DeactivateAllCodes();
-    /// The frame's activation commands by item type (see ActivationRole);
-    /// of the options only WithSubcodes counts, for a code.
-    bool SetItemActivation(ObjectKind::Kind itemType, qint32 id, bool on, ActivationOptions options);
+    /// The frame's activation commands by item type: 1 all documents, 2 a
+    /// group's documents, 3 all document-set members, 4 a set's members, 5 a
+    /// document, 6 a set member's document, 7 the top-level codes, 8 a code
+    /// (with its subcodes only given WithSubcodes, the only option that
+    /// counts), 23 all code-set members, 24 a code set's members, 25 a
+    /// code-set member's code. A single object reruns the retrieval. Other
+    /// types change nothing. True when anything changed.
+    bool SetItemActivation(ObjectKind::Kind itemType, qint32 id, bool on,
+                           ActivationOptions options = ActivationOption::WithSubcodes);
 
 private:
     void Announce(qint32 topic, qint32 key);

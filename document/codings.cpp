@@ -304,7 +304,7 @@ Codings::Added Codings::WriteNewCoding(CodingRecord& record, qint32& actionId)
             if (m_document.CountCodingsOfCodeInDocument(code, document) == 1)
                 SetInt(codeRow, CodeFrequencyField::DocumentCount,
                        IntOf(codeRow, CodeFrequencyField::DocumentCount) + 1);
-            if (m_document.IsDocumentActivated(document))
+            if (m_document.GetActivation().IsDocumentActivated(document))
                 SetInt(codeRow, CodeField::ActiveCodes, IntOf(codeRow, CodeField::ActiveCodes) + 1);
             m_state.SetCodeShares(codeRow);
             const qint32 variable = IntOf(codeRow, CodeField::Variable);
@@ -361,7 +361,7 @@ void Codings::HoldCounts(const CodingRecord& record)
     if (inDocument.fresh)
         inDocument.extents.append(
             {record.Page, CodingExtent{record.StartChar, record.FinishChar, record.PosX1, record.PosX2}});
-    if (m_document.IsDocumentActivated(document))
+    if (m_document.GetActivation().IsDocumentActivated(document))
         ++counts.activated;
 }
 
@@ -686,7 +686,7 @@ Codings::Added Codings::MergeCoding(CodingRecord& record, qint32 mode, const std
 
 Codings::Added Codings::StoredAs(const CodingRecord& record) const
 {
-    if (!m_document.IsDocumentActivated(record.TextID) || !m_state.IsCodeRetrieved(record.WordID))
+    if (!m_document.GetActivation().IsDocumentActivated(record.TextID) || !m_state.IsCodeRetrieved(record.WordID))
         return Added::Stored;
     const bool passes = !m_settings.weightFilter ||
                         (record.Weight >= m_settings.weightMinimum && record.Weight <= m_settings.weightMaximum);
@@ -808,7 +808,7 @@ bool Codings::MoveCodingToCode(qint32 coding, qint32 code)
         return false;
     record.WordID = code;
     const QString comment = record.Comment;
-    bool rerun = m_document.IsCodingActivated(coding);
+    bool rerun = m_document.IsActivated(ObjectKind::Codings, coding);
     // The copy and the original's removal are one change: a segment is
     // never coded twice, nor lost.
     bool moved = false;
@@ -867,7 +867,7 @@ qint32 Codings::PastePendingCodings(qint32 target)
                 continue;
             }
             const QString comment = record.Comment;
-            rerun = m_document.IsCodingActivated(coding) || rerun;
+            rerun = m_document.IsActivated(ObjectKind::Codings, coding) || rerun;
             qint32 noAction = -1;
             rerun = AddCoding(record, noAction, OverlapMode::Replace, nullptr, false) || rerun;
             // The loop stops at the first refusal; the rollback takes back the rest.

@@ -35,7 +35,6 @@ public:
     /// under the category: one by one and selected, or, for a large drop,
     /// as one batch. The new entries' keys.
     virtual QList<qint32> AddWordRowsToCategory(qint32 category, const QList<qint32>& wordIds) = 0;
-    virtual bool BeginRename(qint32 topic, qint32 key) = 0;
     /// Deletes every category and entry, announcing each.
     virtual void DeleteAllCategories() = 0;
     /// Deletes the object with everything that depends on it, in one
@@ -78,35 +77,6 @@ public:
     /// categories takes the new keys.
     [[nodiscard]] virtual DictionaryRead ReplaceDictionary(const QString& path, QList<qint32>* categories) = 0;
     virtual void SetDictionaryFile(const QString& path) = 0;
-
-    // ---- Word counts, word lists and dictionary files ------------------------
-
-    /// True when the list is on and holds the word (lower-cased).
-    virtual bool FindWordInList(QStringView word) const = 0;
-    /// The first category (store order) of the name, without case; 0.
-    virtual qint32 FindCategoryByName(const QString& name) const = 0;
-    /// The entry's category; 0 when the entry is absent.
-    virtual qint32 GetEntryCategory(qint32 entry) const = 0;
-    /// The first entry of the category with exactly the text; 0.
-    virtual qint32 FindEntryInCategory(qint32 category, const QString& text) const = 0;
-    /// All entries, each text (without case) once by its last entry, in
-    /// store order.
-    virtual void ListDistinctEntries(QList<qint32>& ids) const = 0;
-
-    // ---- Counted words taken into dictionary categories ----------------------
-    /// Adds the word as a new entry of the category (trimmed, cut to a
-    /// name's length); announces nothing. 0 when the word is empty, the
-    /// category does not exist or already holds the word, or the row could
-    /// not be written.
-    [[nodiscard]] virtual qint32 AddCategoryEntry(qint32 category, const QString& word) = 0;
-    /// Adds the words as new entries of the category, in order, each word
-    /// once; words it holds already are skipped. Announces nothing. The new
-    /// entries' keys.
-    virtual QList<qint32> AddCategoryEntries(qint32 category, const QStringList& words) = 0;
-    virtual bool IsDictionaryLoaded() const = 0;
-    /// Without a name, or when the file can neither be read nor made, the
-    /// name becomes "Default.kvd" in the settings folder. Creates nothing.
-    virtual void EnsureDictionaryFile() = 0;
 
 protected:
     ~DictionaryRole() = default;

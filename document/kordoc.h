@@ -1,26 +1,19 @@
 #pragma once
 
+#include "document/activation.h"
 #include "document/activationcondition.h"
-#include "document/activationrole.h"
-#include "document/codesrole.h"
 #include "document/codingrecord.h"
-#include "document/codingsrole.h"
 #include "document/colorsrole.h"
 #include "document/dictionaryrole.h"
 #include "document/documentframe.h"
-#include "document/documentsrole.h"
-#include "document/listsrole.h"
 #include "document/openmode.h"
 #include "document/lexicalservice.h"
 #include "document/memorecords.h"
 #include "document/modelerrole.h"
 #include "document/projectmergeservice.h"
-#include "document/projectrole.h"
-#include "document/queriesrole.h"
 #include "document/exportservice.h"
 #include "document/retrievalservice.h"
 #include "document/segmentsrole.h"
-#include "document/servicesrole.h"
 #include "document/teamexchangeservice.h"
 #include "document/wordcounter.h"
 #include "document/wordcountrole.h"
@@ -31,6 +24,7 @@
 #include "store/storeids.h"
 
 #include <QByteArray>
+#include <QFlags>
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
@@ -75,6 +69,25 @@ struct ExpandStatesNotifyInfo;
 struct ListNotifyInfo;
 struct RecordNotifyInfo;
 
+/// How NewTableDocument makes its document.
+enum class NewDocumentOption {
+    None = 0x0,
+    Append = 0x1,     ///< announced at the end of the group's documents rather than first
+    WithTable = 0x2,  ///< the content is an empty table rather than nothing
+};
+Q_DECLARE_FLAGS(NewDocumentOptions, NewDocumentOption)
+Q_DECLARE_OPERATORS_FOR_FLAGS(NewDocumentOptions)
+
+/// @short What CKorDoc::NewCode makes a code from.
+struct CodeRecord {
+    qint32 parent = 0;  ///< 0: top level
+    QString name;       ///< empty: the default name; longer than 63 units: kept whole as the alias
+    qint32 color = 0;   ///< a palette index or a COLORREF
+    QString author;     ///< empty: the project's user name
+    QDateTime date;     ///< invalid: now
+    qint32 memoId = 0;
+};
+
 /// @short The one open project: its data engine, its topics in memory, the
 /// registry of the windows that show them, its retrieval settings and the
 /// working state of the operations on it.
@@ -86,17 +99,11 @@ struct RecordNotifyInfo;
 /// the operation that makes it and then announced through the registry;
 /// nothing refreshes panes otherwise. The document shows no window: the
 /// frame (IDocumentFrame), the message service and the wait window do.
-/// UI thread only. The windows that need only part of it see it through
-/// the role interfaces it implements.
-class CKorDoc final : public ProjectRole,
-                      public ListsRole,
-                      public QueriesRole,
-                      public DocumentsRole,
-                      public ServicesRole,
-                      public CodesRole,
-                      public CodingsRole,
-                      public ActivationRole,
-                      public ModelerRole,
+/// UI thread only. The few windows and engines that need only part of it
+/// (the model editor, the word counter, the dictionary, the stop list, the
+/// new-code dialog, the retrieved segments) see it through the role
+/// interfaces it implements; everyone else takes the document itself.
+class CKorDoc final : public ModelerRole,
                       public WordCountRole,
                       public DictionaryRole,
                       public WordListRole,
@@ -108,6 +115,15 @@ public:
     static const QList<qint32>& RegisteredTopics();
     /// State bits of the five special codes, in slot order.
     static constexpr std::array<qint32, 5> kSpecialCodeBits = {0x08, 0x20, 0x10, 0x40, 0x100};
+    /// The current local time; tests inject a fixed one.
+    using Clock = std::function<QDateTime()>;
+    /// Opens a legacy file for conversion in this process; tests serve
+    /// tables from memory this way. Without one the file is converted by
+    /// the helper program in a process of its own.
+    using JetOpener = std::function<std::unique_ptr<JetReader>(const QString& path, QString* error)>;
+    /// The references of the stored models to outside files, as stored;
+    /// the model store fills it once it exists.
+    using StoredModelFiles = std::function<QStringList()>;
 
     CKorDoc();
     ~CKorDoc();
@@ -164,27 +180,51 @@ public:
 
     // ---- Services of the shell --------------------------------------------
 
-    void SetFrame(IDocumentFrame* frame) override;
-    IDocumentFrame* GetFrame() const override;
-    void SetClock(Clock clock) override;
-    QDateTime Now() const override;
-    void SetJetOpener(JetOpener opener) override;
-    void SetLegacyConversionTimeout(int milliseconds) override;
-    void SetRetrievalService(IRetrievalService* service) override;
-    qint32 RunRetrieval(const OptionsRecord& settings, RetrievalRun run) override;
+    /// The main window's services; not owned, null runs headless.
+    void SetFrame(IDocumentFrame* frame);
+    IDocumentFrame* GetFrame() const;
+    void SetClock(Clock clock);
+    QDateTime Now() const;
+    void SetJetOpener(JetOpener opener);
+    /// How long the helper program may take over a legacy file; 0 for the
+    /// usual limit.
+    void SetLegacyConversionTimeout(int milliseconds);
+    /// The retrieval engine; not owned, null runs no retrieval.
+    void SetRetrievalService(IRetrievalService* service);
+    /// Reruns the retrieval through the registered service (or only counts
+    /// its rows); the number of retrieved segments, 0 without a service.
+    qint32 RunRetrieval(const OptionsRecord& settings, RetrievalRun run);
 
     // ---- State ------------------------------------------------------------
 
-    ProjectDataEngine* GetEngine() const override;
+    /// The open project's engine; null while no project is open.
+    ProjectDataEngine* GetEngine() const;
     const TopicDatabase& GetDatabase() const override;
-    [[nodiscard]] bool CommitDocumentEdits(const DocumentEdits& edits) override;
+    /// Stores the browser's edits of a document (its text, then its codings,
+    /// memo places, links and time marks, then the codings' coverage) as one
+    /// transaction and announces the document. False, with nothing of the
+    /// edits stored and memory as before, when any write fails.
+    [[nodiscard]] bool CommitDocumentEdits(const DocumentEdits& edits);
+    /// Replaces the search hits (a memory-only topic) with the rows, in
+    /// order, and shows the hits' category column only for the dictionary's
+    /// hits. The keys of the new hits and the documents of those stored, in
+    /// first-seen order.
     QList<qint32> ReplaceSearchHits(const QList<SearchHitRow>& rows, bool dictionaryHits,
-                                    QList<qint32>* documents = nullptr) override;
-    QList<qint32> MarkSearchHits(const QList<qint32>& hits) override;
-    void SetUserName(const QString& name) override;
-    void ClearListTopic(qint32 topic) override;
-    [[nodiscard]] bool RemoveListRow(qint32 topic, qint32 key) override;
-    [[nodiscard]] bool SetItemColors(qint32 topic, const QList<qint32>& items, qint32 color) override;
+                                    QList<qint32>* documents = nullptr);
+    /// Marks the hits, which leaves them out of autocoding and the outputs,
+    /// and announces each; the hits marked.
+    QList<qint32> MarkSearchHits(const QList<qint32>& hits);
+    /// The author of new objects, set by the shell; it outlives a project.
+    void SetUserName(const QString& name);
+    /// Empties a memory-only list topic (search hits, link table, variable
+    /// overview) without announcing it.
+    void ClearListTopic(qint32 topic);
+    /// Removes one row of a memory-only list topic without announcing it;
+    /// false when it is absent.
+    [[nodiscard]] bool RemoveListRow(qint32 topic, qint32 key);
+    /// Gives each item of the topic the colour (SetItemColor), as one
+    /// transaction; false when it could not be committed.
+    [[nodiscard]] bool SetItemColors(qint32 topic, const QList<qint32>& items, qint32 color);
     /// What the document properties dialog sets of a document; what is
     /// left empty stays as it is.
     struct DocumentProperties {
@@ -210,199 +250,360 @@ public:
     /// or the write fails.
     [[nodiscard]] bool InvertListFlag(qint32 topic, qint32 key, qint32 field);
     ObjectListRegistry& GetRegistry() override;
-    OptionsRecord& GetRetrievalSettings() override;
-    ProgramLists& GetProgramLists() override;
-    QString GetTitle() const override;
-    qint32 GetShownDocument() const override;
-    qint32 GetProjectMemo() const override;
-    qint32 GetSpecialCode(int slot) const override;
-    int GetMinWordLength() const override;
-    bool IsWordListOn() const override;
+    /// The project's retrieval settings, stored under "Options".
+    OptionsRecord& GetRetrievalSettings();
+    /// The colour filters and quick codes; they outlive a project.
+    ProgramLists& GetProgramLists();
+    /// The document's own title, kept when no main window takes it.
+    QString GetTitle() const;
+    /// The document shown in the browser; 0 for none.
+    qint32 GetShownDocument() const;
+    qint32 GetProjectMemo() const;
+    /// The code whose State carries kSpecialCodeBits[slot]; 0 for none.
+    qint32 GetSpecialCode(int slot) const;
+    int GetMinWordLength() const;
+    /// Word-list lookups find nothing while this is off.
+    bool IsWordListOn() const;
 
     // ---- The document class -----------------------------------------------
 
-    void SetTitle(const QString& title) override;
-    void DeleteContents() override;
-    void CloseDatabase() override;
-    void ResetCaches() override;
+    /// Shows the title on the main window; without one keeps it as the
+    /// document's own title.
+    void SetTitle(const QString& title);
+    /// Resets every topic table; the tables stay registered.
+    void DeleteContents();
+    /// Detaches, closes and frees the engine; nothing without one.
+    void CloseDatabase();
+    /// Forgets the shown document, the pending code and the activated
+    /// counts, resets every table and tells every window to drop its
+    /// content. The engine, the project memo and the settings stay.
+    void ResetCaches();
 
     // ---- Opening and closing ----------------------------------------------
 
-    [[nodiscard]] std::unique_ptr<ProjectDataEngine> OpenProjectFile(const QString& path, const QString& dataType) override;
-    [[nodiscard]] std::unique_ptr<ProjectDataEngine> CreateProjectFile(const QString& path, const QString& dataType) override;
-    [[nodiscard]] bool OpenProject(std::unique_ptr<ProjectDataEngine> engine, bool imported) override;
+    /// An opened engine for the file at path, owned by the caller, or null
+    /// (the reason shown through the message service). A legacy Jet file is
+    /// first copied into a new project file beside it (ConvertedProjectPath);
+    /// the old file stays. Never creates a project and never touches the
+    /// project that is open, so a failed open leaves it open. What the open
+    /// writes into the file is committed only when OpenProject accepts it.
+    [[nodiscard]] std::unique_ptr<ProjectDataEngine> OpenProjectFile(const QString& path, const QString& dataType);
+    /// A new project file of the current schema and the data type, opened;
+    /// null (with a message) when the path names the open project or a file
+    /// that exists. A new file needs none of the one-time repairs: their
+    /// keys are stored as done.
+    [[nodiscard]] std::unique_ptr<ProjectDataEngine> CreateProjectFile(const QString& path, const QString& dataType);
+    /// Takes the engine, loads every stored topic, runs the upgrade steps,
+    /// loads the settings, rebuilds the trees and shows the document last
+    /// shown. False for a null engine, and (with a message) when a topic
+    /// cannot be loaded: the project open before, if any, is loaded again.
+    /// `imported`: the project was just made by importing a foreign project.
+    [[nodiscard]] bool OpenProject(std::unique_ptr<ProjectDataEngine> engine, bool imported);
+    /// Loads the stored topics registered in target from the engine, which
+    /// becomes their listener, and names the built-in fields in the current
+    /// language. False at the first topic that cannot be loaded, with the
+    /// engine's reason in error.
     [[nodiscard]] bool LoadProjectTables(ProjectDataEngine& engine, TopicDatabase& target, bool showProgress,
-                                         QString* error = nullptr) override;
+                                         QString* error = nullptr);
     /// The name a converted legacy file gets: the path with its extension
     /// replaced by "kv4", or, when that exists, the path without extension
     /// followed by "_yyyymmdd_hhmmss.kv4" of now.
     static QString ConvertedProjectPath(const QString& oldPath, const QDateTime& now);
-    bool IsOpenProjectPath(const QString& path) const override;
-    void FindSpecialCodes() override;
-    qint32 FirstOpenDocument() const override;
-    [[nodiscard]] bool SetOpenDocument(qint32 document, OpenMode mode) override;
-    [[nodiscard]] bool ReencodeDocumentTexts() override;
-    [[nodiscard]] bool RemoveAllHyperlinks() override;
+    /// True when path names the open project's file (canonical paths).
+    bool IsOpenProjectPath(const QString& path) const;
+    /// Finds the special codes again (GetSpecialCode).
+    void FindSpecialCodes();
+    /// The first document, in key order, that was shown in the browser; 0.
+    qint32 FirstOpenDocument() const;
+    /// Makes the document the one shown in the browser (TabOnly: only offers
+    /// it to the windows). False when it does not exist or cannot be marked.
+    [[nodiscard]] bool SetOpenDocument(qint32 document, OpenMode mode);
+    /// Passes every rich-text document through the rich-edit control once,
+    /// so its stored RTF is the control's own. True when all were stored.
+    [[nodiscard]] bool ReencodeDocumentTexts();
+    /// Removes the hyperlink fields from every rich-text document.
+    [[nodiscard]] bool RemoveAllHyperlinks();
 
     // ---- One-time upgrade steps -------------------------------------------
+    // Handed to the UpgradeSteps part (upgradesteps.h), which tells when a
+    // step runs and what it stores; each returns false when it failed.
 
-    /// Stores every step's key as done: for a project file this program
-    /// made, which needs none of the repairs.
     [[nodiscard]] static bool MarkUpgradeStepsDone(ProjectDataEngine& engine);
-    /// Removes every step's key, so that the next open runs every repair
-    /// as for a converted file of an older version.
     [[nodiscard]] static bool ForgetUpgradeSteps(ProjectDataEngine& engine);
-    [[nodiscard]] bool WriteHeldRepairs() override;
-    [[nodiscard]] bool UpgradeRichText(bool force) override;
-    [[nodiscard]] bool UpgradeMemoParagraphs() override;
-    [[nodiscard]] bool UpgradeCodingsType() override;
-    [[nodiscard]] bool UpgradeCodingsParagraphs() override;
-    [[nodiscard]] bool UpgradeCodingsTxtGroup() override;
-    [[nodiscard]] bool UpgradeMemosTxtGroup(bool force) override;
-    [[nodiscard]] bool UpgradeCodesVariableID() override;
-    [[nodiscard]] bool UpgradeCodingsCoverage() override;
-    [[nodiscard]] bool UpgradeCheckOptions() override;
-    [[nodiscard]] bool CheckCodingStatistics() override;
-    [[nodiscard]] bool UpgradeMemoSource(bool force) override;
-    [[nodiscard]] bool UpdateCodingCoverage(qint32 document, qint32 length) override;
+    /// Writes at once what the steps of an open still keep; false, with the
+    /// file as it was, when that failed.
+    [[nodiscard]] bool WriteHeldRepairs();
+    [[nodiscard]] bool UpgradeRichText(bool force);
+    [[nodiscard]] bool UpgradeMemoParagraphs();
+    [[nodiscard]] bool UpgradeCodingsType();
+    [[nodiscard]] bool UpgradeCodingsParagraphs();
+    [[nodiscard]] bool UpgradeCodingsTxtGroup();
+    [[nodiscard]] bool UpgradeMemosTxtGroup(bool force);
+    [[nodiscard]] bool UpgradeCodesVariableID();
+    [[nodiscard]] bool UpgradeCodingsCoverage();
+    [[nodiscard]] bool UpgradeCheckOptions();
+    [[nodiscard]] bool CheckCodingStatistics();
+    [[nodiscard]] bool UpgradeMemoSource(bool force);
+    /// Area and Coverage (percent of length, in characters) of the
+    /// document's text codings; with a length of 0 or less Coverage is 0 and
+    /// Area stays. False when a coding could not be stored.
+    [[nodiscard]] bool UpdateCodingCoverage(qint32 document, qint32 length);
 
     // ---- Project settings ---------------------------------------------------
 
-    void SaveProjectSettings() override;
-    void LoadProjectSettings() override;
-    [[nodiscard]] bool WriteSettingString(const QString& key, const QString& text) override;
-    [[nodiscard]] bool ReadSetting(const QString& key, QString& text) override;
-    [[nodiscard]] bool DeleteSetting(const QString& key) override;
-    [[nodiscard]] bool WriteSettingData(const QString& key, const QByteArray& bytes) override;
-    [[nodiscard]] bool ReadSettingData(const QString& key, QByteArray& bytes) override;
-    QString GetCodeAlias(qint32 code) override;
-    [[nodiscard]] bool DeleteCodeAlias(qint32 code) override;
+    /// Writes the retrieval settings, the project memo, the colour filters
+    /// and the quick codes; nothing without an engine.
+    void SaveProjectSettings();
+    /// Reads them back; a missing key leaves the list empty or the memo 0.
+    void LoadProjectSettings();
+    [[nodiscard]] bool WriteSettingString(const QString& key, const QString& text);
+    [[nodiscard]] bool ReadSetting(const QString& key, QString& text);
+    [[nodiscard]] bool DeleteSetting(const QString& key);
+    [[nodiscard]] bool WriteSettingData(const QString& key, const QByteArray& bytes);
+    [[nodiscard]] bool ReadSettingData(const QString& key, QByteArray& bytes);
+    /// The code's stored alias, else its display text; empty without engine.
+    QString GetCodeAlias(qint32 code);
+    [[nodiscard]] bool DeleteCodeAlias(qint32 code);
 
     // ---- Backup -------------------------------------------------------------
 
-    [[nodiscard]] bool BackupProject(const QString& target, QString& error) override;
-    void StoreBackupDate() override;
-    QDate GetLastBackupDate() override;
-    int GetDaysSinceBackup() override;
-    QString MakeBackupPath(const QString& folder) const override;
-    QString GetProjectName() const override;
+    /// Saves the settings, then writes a compacted copy of the open project
+    /// to target, which must not exist (nor be the project); the project
+    /// stays open. False with the reason in error (empty without engine).
+    [[nodiscard]] bool BackupProject(const QString& target, QString& error);
+    /// Stores today as the date of the last automatic backup.
+    void StoreBackupDate();
+    /// The date of the last automatic backup; a project without one (or
+    /// with a malformed one) stores today and answers today.
+    QDate GetLastBackupDate();
+    /// Whole days since the last automatic backup when automatic backups
+    /// are on and that many days reach the interval; otherwise 0.
+    int GetDaysSinceBackup();
+    /// "<folder>/<project name>_yyyymmdd-hhmmss.kv4" of now, made unique
+    /// when that file exists; empty without engine.
+    QString MakeBackupPath(const QString& folder) const;
+    /// The project file's name without folder and extension.
+    QString GetProjectName() const;
 
     // ---- Memory-only topics -----------------------------------------------
 
-    void DefineListColumns() override;
+    /// Resets and defines the fields of the memory-only list topics.
+    void DefineListColumns();
     void PrepareWordTable(const QList<qint32>& ids, qint32 kind) override;
-    [[nodiscard]] bool DefineOverviewTable() override;
+    /// Creates (or resets) the overview table and defines its columns: the
+    /// seven fixed ones and one per dictionary category of Type 0.
+    [[nodiscard]] bool DefineOverviewTable();
 
     // ---- Change notifications and list queries ----------------------------
 
-    bool NotifyChanged(qint32 topic, qint32 key) override;
-    void NotifyListChanged(qint32 topic, const QList<qint32>& keys) override;
-    void NotifyRelatedChanged(qint32 topic, qint32 parentTopic, qint32 parentKey) override;
-    void NotifyCodeSubtree(qint32 code) override;
-    bool BeginRename(qint32 topic, qint32 key) override;
-    int SelectInLists(qint32 topic, qint32 key) override;
-    int SelectDocumentInLists(qint32 document) override;
-    void SortLists(qint32 direction) override;
-    void SortGroupDocuments(qint32 group, qint32 direction) override;
-    void SortSets() override;
-    void SortSetMembers(qint32 set) override;
-    void SortCodeSets() override;
-    void SortCodeSetMembers(qint32 codeSet) override;
-    void SortSubcodes(qint32 code) override;
-    qint32 GetActivatedCount(qint32 kind) const override;
+    /// Every window re-reads the object, then the frame's hook runs; the
+    /// hook's answer.
+    bool NotifyChanged(qint32 topic, qint32 key);
+    void NotifyListChanged(qint32 topic, const QList<qint32>& keys);
+    /// A change notice for every row of the topic that refers to the parent.
+    void NotifyRelatedChanged(qint32 topic, qint32 parentTopic, qint32 parentKey);
+    /// Announces the subcodes of the code (0: the top-level codes) under
+    /// it, then theirs, depth first.
+    void NotifyCodeSubtree(qint32 code);
+    bool BeginRename(qint32 topic, qint32 key);
+    int SelectInLists(qint32 topic, qint32 key);
+    int SelectDocumentInLists(qint32 document);
+    void SortLists(qint32 direction);
+    void SortGroupDocuments(qint32 group, qint32 direction);
+    void SortSets();
+    void SortSetMembers(qint32 set);
+    void SortCodeSets();
+    void SortCodeSetMembers(qint32 codeSet);
+    void SortSubcodes(qint32 code);
     bool GetChildCodes(qint32 code, QList<qint32>& ids) const override;
-    void CollectSubcodes(qint32 code, QList<qint32>& ids) const override;
-    void CollectSubcodes(qint32 code, QList<qint32>& ids, bool onlyActivated, qint32 maxDepth) const override;
+    void CollectSubcodes(qint32 code, QList<qint32>& ids, bool onlyActivated = false,
+                         qint32 maxDepth = 0) const override;
     void CollectCooccurringCodes(qint32 code, QList<qint32>& ids, qint32 minCount, qint32 minWeight,
                                  qint32 maxWeight) const override;
     void CollectLinkedDocuments(qint32 document, QList<qint32>& ids) const override;
-    void AddColorFilterCode(quint32 color) override;
-    qint32 CountCodingsOfDocumentAndCode(qint32 document, qint32 code) const override;
+    /// Adds a colour (COLORREF) to the codings colour filter once.
+    void AddColorFilterCode(quint32 color);
     /// Index of the single largest count; -1 when none is above 0, -2 when
     /// the largest occurs more than once.
     static int FindUniqueMaximum(const QList<qint32>& counts);
-    void RebuildTree(bool resetFont) override;
-    void RestartWindows(bool resetFont) override;
+    /// Announces the whole project to the windows again, as after opening.
+    void RebuildTree(bool resetFont);
+    /// After a change the windows were not told of while it ran (an import,
+    /// a merge): every window is reset and the trees are filled again, while
+    /// the project stays open; the browser shows again the document it
+    /// showed, when that is still there.
+    void RestartWindows(bool resetFont);
 
     // ---- Requests of the views on rows and fields ------------------------
+    // Each answers in the record; a request on a topic, field or row that
+    // does not exist answers false and changes nothing.
 
-    void HandleGetRecord(RecordNotifyInfo& info) override;
-    void HandleGetFieldDescriptor(FieldDescriptorNotifyInfo& info) override;
-    void HandleCompareRows(CompareRowsNotifyInfo& info) override;
-    void SetItemFieldValue(FieldValueNotifyInfo& info) override;
-    void HandleGetDistinctValues(DistinctValuesNotifyInfo& info) override;
-    void HandleAddField(AddFieldNotifyInfo& info) override;
-    void HandleSetFieldProperties(FieldPropertyNotifyInfo& info) override;
-    void HandleDeleteField(DeleteFieldNotifyInfo& info) override;
-    void HandleGetFieldIds(FieldIdsNotifyInfo& info) override;
-    void HandleGetFieldNames(FieldNamesNotifyInfo& info) override;
-    void HandleChangeFieldType(FieldTypeNotifyInfo& info) override;
-    int CompareRowField(qint32 topic, qint32 fieldId, qint32 first, qint32 second) const override;
+    /// One row; for an area coding read with its blobs also its picture.
+    void HandleGetRecord(RecordNotifyInfo& info);
+    void HandleGetFieldDescriptor(FieldDescriptorNotifyInfo& info);
+    /// The sort callback of every list: one field of two rows, references
+    /// by what the referenced rows show; rows that cannot be read last,
+    /// equal values by key, so that a sort stays a strict weak ordering.
+    void HandleCompareRows(CompareRowsNotifyInfo& info);
+    /// Writes one field from text. Refused (result untouched, nothing
+    /// written): the key, references, counters, state and derived fields,
+    /// a coding weight outside 0 to 100, a category name that any category
+    /// has (case ignored), an entry text its category has, a number that
+    /// is not wholly a number.
+    void SetItemFieldValue(FieldValueNotifyInfo& info);
+    void HandleGetDistinctValues(DistinctValuesNotifyInfo& info);
+    /// Adds a user field; a documents' or codes' variable gets its row in
+    /// the variable list.
+    void HandleAddField(AddFieldNotifyInfo& info);
+    void HandleSetFieldProperties(FieldPropertyNotifyInfo& info);
+    /// Deletes a user field; codes whose variable it was forget it once
+    /// the field is gone.
+    void HandleDeleteField(DeleteFieldNotifyInfo& info);
+    void HandleGetFieldIds(FieldIdsNotifyInfo& info);
+    void HandleGetFieldNames(FieldNamesNotifyInfo& info);
+    /// Changes a user field's type; the reloaded topic keeps its activation
+    /// and its memory-only fields.
+    void HandleChangeFieldType(FieldTypeNotifyInfo& info);
+    /// -1, 0 or 1 as HandleCompareRows answers.
+    int CompareRowField(qint32 topic, qint32 fieldId, qint32 first, qint32 second) const;
 
     // ---- Item texts and changes from the views ----------------------------
 
-    void HandleItemQuery(ListNotifyInfo& info) override;
-    void HandleItemChange(ListNotifyInfo& info) override;
+    /// Answers what the mask asks of the item (kind and id); handled is
+    /// false when its row cannot be read.
+    void HandleItemQuery(ListNotifyInfo& info);
+    /// Applies a rename, move, expansion, new index, content or view state
+    /// from a view; handled is the commit's result. Views change only the
+    /// expanded bit of a state; empty names are refused; a code never moves
+    /// under itself or a subcode, nor a category under its own subtree.
+    void HandleItemChange(ListNotifyInfo& info);
 
     // ---- Expansion of many tree nodes at once --------------------------------
-    void HandleExpandStates(ExpandStatesNotifyInfo& info) override;
+    /// Gives every listed object the expanded state as HandleItemChange does
+    /// for one, all in one transaction; result is false (and nothing stays
+    /// written) when the transaction could not be committed.
+    void HandleExpandStates(ExpandStatesNotifyInfo& info);
     quint32 GetItemColor(qint32 kind, qint32 id) const override;
-    bool IsSpecialCode(qint32 code) const override;
-    qint32 CountDocumentCodings(qint32 document) const override;
-    qint32 CountGroupCodings(qint32 group) const override;
-    qint32 CountSetCodings(qint32 set) const override;
-    qint32 CountAllSetCodings() const override;
-    qint32 CountCodeSetCodings(qint32 codeSet) const override;
-    qint32 CountAllCodeSetCodings() const override;
-    [[nodiscard]] bool SetCodingsGroup(qint32 document, qint32 group) override;
-    [[nodiscard]] bool SetMemosGroup(qint32 document, qint32 group) override;
-    [[nodiscard]] bool LoadDocumentTimestamps(qint32 document, QList<MediaTimestamp>& marks) const override;
-    QString ReadTranscriptTimestamps(CRichEditCtrlEx& edit, QList<TranscriptMark>& marks) override;
-    void SetUniqueCodeNames(bool on) override;
+    bool IsSpecialCode(qint32 code) const;
+    /// Sums of the Codes counters: of a document, of a group's documents
+    /// (0: all documents), of the documents in a set (0: in every set), of
+    /// the codes in a code set (0: in every code set).
+    qint32 CountDocumentCodings(qint32 document) const;
+    qint32 CountGroupCodings(qint32 group) const;
+    qint32 CountSetCodings(qint32 set) const;
+    qint32 CountAllSetCodings() const;
+    qint32 CountCodeSetCodings(qint32 codeSet) const;
+    qint32 CountAllCodeSetCodings() const;
+    /// Gives every coding (memo) of the document the group, in one
+    /// transaction, and announces them.
+    [[nodiscard]] bool SetCodingsGroup(qint32 document, qint32 group);
+    [[nodiscard]] bool SetMemosGroup(qint32 document, qint32 group);
+    /// Renames of codes refuse a name any code has (case ignored).
+    void SetUniqueCodeNames(bool on);
 
     // ---- Variable lists and project queries -------------------------------
 
     /// The name of a field type as the variable lists show it.
     static QString VariableTypeName(qint32 type);
-    [[nodiscard]] bool BuildVariableList(bool codes) override;
-    [[nodiscard]] bool AddVariableListRow(qint32 list, const FieldDescriptor& field) override;
-    qint32 GetCodeVariableField(const QString& name) override;
-    [[nodiscard]] bool SetCodeAlias(qint32 code, const QString& alias) override;
+    /// Refills the codes' (or documents') variable list from the fields.
+    [[nodiscard]] bool BuildVariableList(bool codes);
+    /// The list row of a new user field.
+    [[nodiscard]] bool AddVariableListRow(qint32 list, const FieldDescriptor& field);
+    /// The documents' variable made from code frequencies with the name
+    /// (case ignored), added when there is none; 0 when adding failed.
+    qint32 GetCodeVariableField(const QString& name);
+    /// Stores a code's long name; the code's own name deletes the alias.
+    /// False when the project refused the write.
+    [[nodiscard]] bool SetCodeAlias(qint32 code, const QString& alias);
     bool IsActivated(qint32 kind, qint32 id) const override;
-    bool IsCodingActivated(qint32 coding) const override;
-    qint32 CountActivatedRelated(qint32 topic, qint32 parentTopic, qint32 parentKey) const override;
-    bool IsCodeDescendant(qint32 ancestor, qint32 code) const override;
-    bool IsCategoryDescendant(qint32 ancestor, qint32 category) const override;
-    qint32 GetMinLeafDepth(qint32 code, qint32 depth) const override;
-    void ListCodeNames(QStringList& names) const override;
-    void ListCodingAuthors(QStringList& authors) const override;
-    qint32 GetSetMemberDocument(qint32 member) const override;
-    qint32 GetDocumentType(qint32 document) const override;
-    QString GetProjectFolder() const override;
-    [[nodiscard]] bool WriteProjectStatistics(CRichEditCtrlEx& edit) override;
-    [[nodiscard]] bool ExportActivatedCodeNames(const QString& path) override;
-    qint32 GetSegmentPreview(qint32 document, qint32 start, qint32 end, QString& text) override;
+    qint32 CountActivatedRelated(qint32 topic, qint32 parentTopic, qint32 parentKey) const;
+    /// True when ancestor lies above code in the code tree.
+    bool IsCodeDescendant(qint32 ancestor, qint32 code) const;
+    bool IsCategoryDescendant(qint32 ancestor, qint32 category) const;
+    /// depth for a code without subcodes, else the least such depth below.
+    qint32 GetMinLeafDepth(qint32 code, qint32 depth) const;
+    /// Names of all codes, trimmed and lower-cased, each once.
+    void ListCodeNames(QStringList& names) const;
+    /// Authors of all codings, trimmed, each once (case ignored).
+    void ListCodingAuthors(QStringList& authors) const;
+    qint32 GetSetMemberDocument(qint32 member) const;
+    /// DocType; -1 for a missing document.
+    qint32 GetDocumentType(qint32 document) const;
+    /// The project file's folder with a trailing "/"; empty without one.
+    QString GetProjectFolder() const;
+    /// Inserts the project's counts at the start of the control.
+    [[nodiscard]] bool WriteProjectStatistics(CRichEditCtrlEx& edit);
+    /// The full names of the activated codes as UTF-16 lines; false (with a
+    /// message) when the file cannot be written, which then stays as it was.
+    [[nodiscard]] bool ExportActivatedCodeNames(const QString& path);
+    /// A preview of the segment and the paragraph of its start (rich text);
+    /// 1 and no text for other kinds; 0 for a missing document.
+    qint32 GetSegmentPreview(qint32 document, qint32 start, qint32 end, QString& text);
 
     // ---- Document groups, documents and document sets ---------------------
+    // Each creation takes the next key above the topic's high-water mark,
+    // writes the row to the file and only then announces it; a row that
+    // cannot be written leaves memory and file as they were and announces
+    // nothing. Names are trimmed and cut to 63 units; an empty one becomes
+    // "<word> <key>".
 
-    [[nodiscard]] bool NewDocumentGroup() override;
-    [[nodiscard]] qint32 NewDocumentGroupNamed(const QString& name) override;
-    [[nodiscard]] qint32 NewDocument(qint32 group, const QString& name, const QByteArray& rtf, const QString& mediaFile) override;
+    /// A group with the default name, offered for renaming in place when a
+    /// pane took it. False when the row could not be written.
+    [[nodiscard]] bool NewDocumentGroup();
+    /// The new group's id; 0 on failure.
+    [[nodiscard]] qint32 NewDocumentGroupNamed(const QString& name);
+    /// A rich-text document in the group (0: top level, else it must
+    /// exist). Size is the character count of the text as the hidden
+    /// rich-edit control loads it, the count every coding position uses.
+    /// The new id; 0 on failure.
+    [[nodiscard]] qint32 NewDocument(qint32 group, const QString& name, const QByteArray& rtf, const QString& mediaFile);
+    /// An empty document, or WithTable one whose content is an empty table
+    /// of rows x columns; announced at the end of the group's documents
+    /// with Append, else first. The new id; 0 on failure.
     [[nodiscard]] qint32 NewTableDocument(qint32 group, const QString& name, const QString& mediaFile, NewDocumentOptions options,
-                            qint32 rows, qint32 columns) override;
-    [[nodiscard]] qint32 NewExternalDocument(qint32 group, const QString& name, const QByteArray& content, qint32 kind) override;
-    [[nodiscard]] bool AddImportedDocuments(const DocumentImportBatch& batch, QList<qint32>& ids) override;
-    [[nodiscard]] bool DuplicateDocument(qint32 source, qint32 targetKind, qint32 target) override;
+                            qint32 rows, qint32 columns);
+    /// A document whose content is the bytes (PDF, picture, table, or an
+    /// "EXTERN:" reference to a file) of the DocumentKind. Size is the byte
+    /// count unless the content is a reference. The new id; 0 on failure.
+    [[nodiscard]] qint32 NewExternalDocument(qint32 group, const QString& name, const QByteArray& content, qint32 kind);
+    /// The groups and documents of one file import, with the media marks of
+    /// transcripts, all in one transaction; announced only once written.
+    /// `ids` gets the new documents' ids in the batch's order. False, with
+    /// nothing written or announced, when a write failed.
+    [[nodiscard]] bool AddImportedDocuments(const DocumentImportBatch& batch, QList<qint32>& ids);
+    /// A copy of the source with its content, named "<name> (<key>)", in a
+    /// group (targetKind 2) or in the group of a document and after it
+    /// (targetKind 5); it starts without codings, memos and memo. False for
+    /// another kind, an absent source or target, or a failed write.
+    [[nodiscard]] bool DuplicateDocument(qint32 source, qint32 targetKind, qint32 target);
+    /// For imports: finds the document named documentName in the group named
+    /// groupName (both trimmed, cut to 63 units and compared without case;
+    /// an empty group name is the top level) and reads it into row. With
+    /// create, a missing group and document are made (an empty document)
+    /// and read into row; a document that exists already gives false, so
+    /// no duplicate is made. Without create, false when either is missing.
     [[nodiscard]] bool FindOrCreateDocument(const QString& groupName, const QString& documentName, RowBuffer& row,
-                              bool create) override;
-    [[nodiscard]] bool NewDocumentSet(const QString& name) override;
-    [[nodiscard]] bool NewDocumentSetFromGroup(qint32 group) override;
-    [[nodiscard]] bool AddDocumentSetMember(qint32 document, qint32 set, qint32 position) override;
-    [[nodiscard]] bool OpenSetMemberDocument(qint32 member, OpenMode mode) override;
-    void OpenDocuments(const QList<qint32>& documents, bool resetTabs) override;
-    bool IsDocumentActivated(qint32 document, qint32& index) const override;
-    qint32 GetDocumentGroup(qint32 document) const override;
-    [[nodiscard]] bool GetDocumentSourceInfo(qint32 document, QString& link1, QString& link2, QString& link3) const override;
+                              bool create);
+    /// A set (empty name: the default) whose members are the activated
+    /// documents in store order. False when the set row cannot be written.
+    [[nodiscard]] bool NewDocumentSet(const QString& name);
+    /// A set with the default name whose members are the group's documents.
+    [[nodiscard]] bool NewDocumentSetFromGroup(qint32 group);
+    /// Makes the document a member of the set, announced at position.
+    /// False, announcing nothing, when the document or set is absent, the
+    /// document is already a member, or the row cannot be written.
+    [[nodiscard]] bool AddDocumentSetMember(qint32 document, qint32 set, qint32 position);
+    /// SetOpenDocument for the member's document; false when it is absent.
+    [[nodiscard]] bool OpenSetMemberDocument(qint32 member, OpenMode mode);
+    /// Opens the documents from the last to the first, the first as the
+    /// current one (NewTab), the others only offered (TabOnly); with
+    /// resetTabs the open tabs are dropped first.
+    void OpenDocuments(const QList<qint32>& documents, bool resetTabs);
+    /// The document's group; 0 when absent.
+    qint32 GetDocumentGroup(qint32 document) const;
+    /// ExtLink1 to ExtLink3 of the document; false (the texts unchanged)
+    /// when it is absent.
+    [[nodiscard]] bool GetDocumentSourceInfo(qint32 document, QString& link1, QString& link2, QString& link3) const;
 
     // ---- Stored models ---------------------------------------------------------
 
@@ -414,78 +615,195 @@ public:
 
     // ---- External files --------------------------------------------------------
 
-    void SetStoredModelFiles(StoredModelFiles lister) override;
+    void SetStoredModelFiles(StoredModelFiles lister);
+    /// Resolves every outside file the project refers to against the
+    /// externals folder and then the project's folder, in this order: each
+    /// document in key order (its "EXTERN:" content, ExtLink1 to ExtLink3,
+    /// MediaFile, trimmed), each link to a file or address with a text, the
+    /// stored models' files. Appends each found file's path to paths
+    /// (duplicates kept) and, when given, a record of every file reference,
+    /// found or not, to records, and every reference that resolves to no
+    /// file, as stored and once each, to missing. Addresses are none of these.
     void CollectExternalFiles(QStringList& paths, QList<ExternalFileRecord>* records = nullptr,
-                              QStringList* missing = nullptr) override;
+                              QStringList* missing = nullptr);
 
     // ---- Table exports ------------------------------------------------------------
+    // Thin calls into the registered export service, which documents them
+    // (exportservice.h); without one nothing is written and false is returned.
 
-    void SetExportService(IExportService* service) override;
+    void SetExportService(IExportService* service);
+    /// One sheet of objects of a topic; an empty path writes into the
+    /// documents folder under the topic's title. With a book the sheet goes
+    /// into it and nothing is saved. `path` becomes the name written.
     [[nodiscard]] bool ExportRetrievedSegments(qint32 topic, const QList<qint32>& ids, QString& path, bool openAfter,
-                                 CWorkbook* book = nullptr) override;
+                                 CWorkbook* book = nullptr);
+    /// A table of texts as an HTML page; cells[r × columns + c], "~" a line
+    /// break. An empty path writes into the working folder.
     [[nodiscard]] bool ExportHtmlTable(const QStringList& columns, const QStringList& rows, const QStringList& cells,
-                         const QString& path = QString()) override;
-    [[nodiscard]] bool ExportCodingsHtml(const QList<qint32>& codings, const QString& path) override;
+                         const QString& path = QString());
+    [[nodiscard]] bool ExportCodingsHtml(const QList<qint32>& codings, const QString& path);
     [[nodiscard]] bool WriteTabTextFile(const QString& path, const QList<qint32>* keys,
-                                        TableExportOptions options) override;
-    [[nodiscard]] bool ExportDocumentFolders(const QString& base) override;
-    [[nodiscard]] bool ExportSearchHitsText(const QString& path, const QList<qint32>& hits, int mode, bool withCounts) override;
-    void BuildLinkTable(qint32 document, bool append = false) override;
-    [[nodiscard]] bool ExportTableExcel(const QString& path, TableExportOptions options) override;
-    [[nodiscard]] bool GetDocumentContentBytes(qint32 document, QByteArray& bytes, QString* error = nullptr) override;
+                                        TableExportOptions options);
+    [[nodiscard]] bool ExportDocumentFolders(const QString& base);
+    /// The hits as RTF in output mode 0 (counts), 1 (list) or 2 (ranges);
+    /// the counts follow modes 1 and 2 when asked.
+    [[nodiscard]] bool ExportSearchHitsText(const QString& path, const QList<qint32>& hits, int mode, bool withCounts);
+    /// Fills the link overview (topic 21) from the links of one document,
+    /// or of all with 0, after emptying it (unless `append`).
+    void BuildLinkTable(qint32 document, bool append = false);
+    /// The code matrix: documents × codes, as a workbook or tab text.
+    [[nodiscard]] bool ExportTableExcel(const QString& path, TableExportOptions options);
+    /// A document's content as its file holds it: the stored bytes, or for
+    /// a document kept outside the project ("EXTERN:") the resolved file's
+    /// bytes. False when there is none (`error` empty) or the file cannot
+    /// be read (the reason in `error`).
+    [[nodiscard]] bool GetDocumentContentBytes(qint32 document, QByteArray& bytes, QString* error = nullptr);
+    /// The plain text of a coding (topic 10) or memo (11). A picture or PDF
+    /// coding with pictures allowed gives its area as JPEG bytes in
+    /// `picture` and its size, the text empty. `edit` (made when null)
+    /// reads the rich text; many calls should share one.
     [[nodiscard]] bool GetObjectPlainText(qint32 topic, qint32 id, QString& text, bool picturesAllowed, QByteArray* picture = nullptr,
-                            int* width = nullptr, int* height = nullptr, CRichEditCtrlEx* edit = nullptr) override;
+                            int* width = nullptr, int* height = nullptr, CRichEditCtrlEx* edit = nullptr);
 
     // ---- Merging another project ----------------------------------------------
+    // Thin calls into the registered merge service (projectmergeservice.h);
+    // without one nothing is merged.
 
-    void SetMergeService(IProjectMergeService* service) override;
-    IProjectMergeService* GetMergeService() const override;
-    [[nodiscard]] std::unique_ptr<MergeSource> OpenMergeSource(const QString& path) override;
-    [[nodiscard]] bool MergeProject(MergeSource& source, bool replaceCodeMemos) override;
-    bool IsNewDocumentLink(qint32 document, qint32 page, qint32 start, qint32 finish, qint32 x1, qint32 x2,
-                           const TopicDatabase* store = nullptr) const override;
-    bool IsNewDocumentMemo(qint32 document, qint32 page, qint32 position, const QString& title,
-                           const TopicDatabase* store = nullptr) const override;
-    [[nodiscard]] bool ConvertLegacyFileTo(const QString& path, const QString& target) override;
+    /// The merge; not owned, null merges nothing.
+    void SetMergeService(IProjectMergeService* service);
+    IProjectMergeService* GetMergeService() const;
+    /// The project at path opened and read as a merge source; null, with a
+    /// message, without a service, for the open project itself and for
+    /// whatever the service refuses. Neither file is written.
+    [[nodiscard]] std::unique_ptr<MergeSource> OpenMergeSource(const QString& path);
+    /// Adds the whole source to the open project, all or nothing; with
+    /// replaceCodeMemos the memos of merged codes replace those of codes
+    /// the project has already. Windows hear nothing while it runs and are
+    /// reset once it is committed; a failure (with a message) leaves memory,
+    /// file and windows as they were.
+    [[nodiscard]] bool MergeProject(MergeSource& source, bool replaceCodeMemos);
+    /// Converts a legacy Jet file into a new project file at target (which
+    /// must not exist), leaving the legacy file alone; false with a message.
+    [[nodiscard]] bool ConvertLegacyFileTo(const QString& path, const QString& target);
 
     // ---- Teamwork exchange ----------------------------------------------------
+    // The imports run the registered exchange service (teamexchangeservice.h)
+    // in the document's transaction; the exports, which do not change the
+    // project, are the caller's to run on the service itself. Without one
+    // nothing is exchanged. A failure or refusal is shown and leaves project
+    // and exchange file as they were.
 
-    void SetExchangeService(ITeamExchangeService* service) override;
-    ITeamExchangeService* GetExchangeService() const override;
-    [[nodiscard]] bool ImportCodeSystemFromExchange(const QString& path) override;
+    /// The exchange; not owned, null exchanges nothing.
+    void SetExchangeService(ITeamExchangeService* service);
+    ITeamExchangeService* GetExchangeService() const;
+    /// Windows hear nothing until the import is committed, then are reset.
+    [[nodiscard]] bool ImportCodeSystemFromExchange(const QString& path);
     [[nodiscard]] bool ImportExchangeFile(const QString& path, qint32 scope, qint32 id, IExchangeImportHost& host,
-                                          ExchangeChoices& choices) override;
+                                          ExchangeChoices& choices);
 
     // ---- Codes, code sets, code variables and code frequencies -------------
+    // Creation, names and failures as for documents above. A name longer
+    // than 63 units is stored whole as the code's alias, once the row is in
+    // the file. A colour of kPaletteGreen is stored as index 0.
 
-    [[nodiscard]] qint32 NewCode(const CodeRecord& record) override;
+    /// The new code's id; 0 on failure (or an absent parent).
+    [[nodiscard]] qint32 NewCode(const CodeRecord& record);
+    /// Walks the backslash-separated path from the parent, each part found
+    /// among the subcodes by name without case (cut to 63 units). A missing
+    /// part is made when create is set (in store, default the project's:
+    /// only the project's own store announces); the last part gets the
+    /// state bits (and with a special-code bit its colour) and is announced
+    /// after `position`, the codes above it at the end of their parent. With
+    /// log, a line per new code; found takes each code found or made. The
+    /// last code's id; 0 for an empty path or part, or a missing part
+    /// without create.
     [[nodiscard]] qint32 AddCodeByPath(qint32 parent, const QString& path, bool create, TopicDatabase* store = nullptr,
                                        qint32 stateBits = 0, QString* log = nullptr, qint32* found = nullptr, qint32 color = 0,
-                                       qint32 position = 0) override;
-    void CollectCodePaths(qint32 code, const QString& prefix, QStringList& paths) const override;
-    [[nodiscard]] bool CopyCodeSubtree(qint32 source, qint32 target, bool under) override;
-    [[nodiscard]] bool NewCodeSet(const QString& name) override;
-    [[nodiscard]] bool NewCodeSetFromSubcodes(qint32 code) override;
-    [[nodiscard]] bool AddCodeSetMember(qint32 code, qint32 set, qint32 position) override;
-    qint32 GetCodeSetMemberCode(qint32 member) const override;
-    [[nodiscard]] qint32 CreateCodeVariable(qint32 code, bool categorical) override;
-    [[nodiscard]] bool FillCodeVariable(qint32 code, qint32 field, bool categorical) override;
-    [[nodiscard]] bool FillCategoricalVariable(qint32 parent, qint32 field) override;
-    [[nodiscard]] bool UpdateCategoricalValue(qint32 document, qint32 parent, qint32 field) override;
-    qint32 GetCodeLinkObject(qint32 code, bool categorical) const override;
-    [[nodiscard]] bool ClearCodeLinks(qint32 code, bool categorical) override;
-    qint32 GetCodeFrequency(qint32 code, bool withSubcodes) const override;
-    void UpdateCodeFrequencies(qint32 code) override;
-    void SetAutoFrequencies(bool on) override;
-    bool GetAutoFrequencies() const override;
-    [[nodiscard]] bool SetItemColor(qint32 topic, qint32 id, qint32 color) override;
-    void CollectCodeColors(QList<COLORREF>& colors, qint32 color) override;
-    qint32 GetCodeColorIndex(qint32 code) const override;
+                                       qint32 position = 0);
+    /// Appends the code's path (its name, or "prefix\name") and, when it is
+    /// not empty, the paths of its subcodes, parents before children.
+    void CollectCodePaths(qint32 code, const QString& prefix, QStringList& paths) const;
+    /// Copies the codes below source (not source itself) under the target
+    /// (under: first in place) or, next to the target, under the target's
+    /// parent; codes of the same name there are reused, not doubled. False
+    /// when the target or source is absent, the target lies inside the
+    /// source's subtree, or a code could not be made.
+    [[nodiscard]] bool CopyCodeSubtree(qint32 source, qint32 target, bool under);
+    /// A code set (empty name: the default) whose members are the activated
+    /// codes in store order; false when the set row cannot be written.
+    [[nodiscard]] bool NewCodeSet(const QString& name);
+    /// A set of the code followed by its direct subcodes.
+    [[nodiscard]] bool NewCodeSetFromSubcodes(qint32 code);
+    /// As AddDocumentSetMember, for codes and code sets.
+    [[nodiscard]] bool AddCodeSetMember(qint32 code, qint32 set, qint32 position);
+    /// The member's code; 0 when absent.
+    qint32 GetCodeSetMemberCode(qint32 member) const;
+    /// A document variable named after the code that counts its codings
+    /// (integer), or names the subcode coded most often (categorical, text).
+    /// The new field's id; 0 on failure.
+    [[nodiscard]] qint32 CreateCodeVariable(qint32 code, bool categorical);
+    /// Sets the variable of every document to the count of the code's
+    /// codings in it (categorical: FillCategoricalVariable). False when a
+    /// value could not be written.
+    [[nodiscard]] bool FillCodeVariable(qint32 code, qint32 field, bool categorical);
+    [[nodiscard]] bool FillCategoricalVariable(qint32 parent, qint32 field);
+    /// The document's value: the display name of the direct subcode of the
+    /// parent coded most often in it, the tie text when the largest count is
+    /// shared, empty when none is coded.
+    [[nodiscard]] bool UpdateCategoricalValue(qint32 document, qint32 parent, qint32 field);
+    /// The code's CatVariable or Variable; 0 when absent.
+    qint32 GetCodeLinkObject(qint32 code, bool categorical) const;
+    /// Deletes the code's document variable (and its row of the variable
+    /// list) and then forgets it in the code; false when there is none or
+    /// the deletion failed.
+    [[nodiscard]] bool ClearCodeLinks(qint32 code, bool categorical);
+    /// The code's count of codings; with subcodes (and the option on) plus
+    /// those of every subcode at any depth.
+    qint32 GetCodeFrequency(qint32 code, bool withSubcodes) const;
+    /// Recounts, in memory only, the activated codings, the shares and the
+    /// number of coded documents of the code (0: every code), announcing
+    /// each code that changed; only while automatic frequencies and the
+    /// option are on. Codings of code 0 are never counted.
+    void UpdateCodeFrequencies(qint32 code);
+    /// Switching on recounts every code.
+    void SetAutoFrequencies(bool on);
+    bool GetAutoFrequencies() const;
+    /// Stores the colour of a document (5), code (8) or coding (10); a
+    /// code's codings take it too. False for another topic, an absent row or
+    /// a failed write; true without change when the colour is the same.
+    [[nodiscard]] bool SetItemColor(qint32 topic, qint32 id, qint32 color);
+    /// The distinct colours (COLORREF) of the named codes in colour order;
+    /// the given colour joins the codings colour filter when no code has it.
+    void CollectCodeColors(QList<COLORREF>& colors, qint32 color);
+    /// The code's Type; 0 when absent.
+    qint32 GetCodeColorIndex(qint32 code) const;
+    /// Activates exactly the codes named in a list file, one code path a
+    /// line (the last line too, with or without its line end), and reruns
+    /// the retrieval once. False for an empty path or a file that cannot be
+    /// read, and then nothing changes.
+    [[nodiscard]] bool ActivateCodesFromList(const QString& path);
 
     // ---- Codings ---------------------------------------------------------------
+    // A coding is a segment of a document assigned to a code: a range of
+    // rich-edit positions, or a rectangle (PosX1, StartChar)-(PosX2,
+    // FinishChar) on a page. A stored end one past the text's length (older
+    // files counted the last paragraph mark) is kept as stored and read as
+    // the text's end. Codings of code 0 are temporary rows and count nowhere.
 
+    /// Writes the coding of record, or merges it into an overlapping coding
+    /// of the same code as overlapMode (OverlapMode) says, in one
+    /// transaction with the counters of code and document, then announces.
+    /// Refused (false, nothing written): an absent document or code (code 0
+    /// checks no overlap), a record an equal coding holds or mode Drop
+    /// drops. A reversed range is turned round, the weight kept within 0 to
+    /// 100. actionId 0 receives the new coding's key (a merge leaves it 0),
+    /// -1 stores no action, any other value is stored. record.Text moves
+    /// into the row; record.ID names the stored coding. commitEdits first
+    /// has the frame write the browser's edits. True when the coding counts
+    /// as activated (IsActivated) and passes the weight filter: the caller
+    /// then reruns the retrieval once.
     bool AddCoding(CodingRecord& record, qint32& actionId, qint32 overlapMode, bool* written = nullptr,
-                   bool commitEdits = true) override;
+                   bool commitEdits = true);
     /// True once a coding of the open Transaction could not be written
     /// (the store refused it, not the overlap rules): the transaction can
     /// only roll back, which takes back what that coding wrote too.
@@ -504,120 +822,207 @@ public:
     /// written to the file on a thread of their own meanwhile; a refused
     /// one fails the run at the latest when it commits.
     void CountNewCodingsAtCommit();
-    qint32 FindOverlappingCoding(CodingRecord& record, qint32 overlapMode, const TopicDatabase* store = nullptr) const override;
-    [[nodiscard]] bool UpdateCodingSegment(CodingRecord& record) override;
-    [[nodiscard]] bool SetCodingComment(qint32 coding, const QString& text) override;
-    QString GetCodingComment(qint32 coding) const override;
-    [[nodiscard]] bool SetCodingWeight(qint32 coding, qint32 weight) override;
-    [[nodiscard]] bool ReplaceComment(qint32 topic, qint32 key, const QString& text) override;
-    [[nodiscard]] bool CopyCodingToCode(qint32 coding, qint32 code) override;
-    [[nodiscard]] bool MoveCodingToCode(qint32 coding, qint32 code) override;
-    void SetPendingCodings(qint32 code, bool copy) override;
-    qint32 GetPendingCode() const override;
-    bool IsPendingCopy() const override;
-    [[nodiscard]] qint32 PastePendingCodings(qint32 target) override;
-    qint32 FindPreviousAction(qint32& code, qint32 bound) const override;
-    qint32 CountActionCodings(qint32 action) const override;
-    bool BuildCodeRankingList(qint32 count, QStringList& lines) const override;
-    [[nodiscard]] bool UndoCodingAction(qint32 n) override;
-    void RemoveDeadCodings(QList<qint32>& ids) const override;
-    qint32 CountCodingsOfCodeInDocument(qint32 code, qint32 document, const TopicDatabase* store = nullptr) const override;
+    /// Looks among the codings of the record's document with its code and
+    /// page (IsText 2: and its PosX1) for one equal to the record (result
+    /// Drop, ID the equal coding's) or overlapping it (OverlapResult by
+    /// mode, ID the coding's; Union and Intersection also change the
+    /// record's extent). Ranges that only touch do not overlap. The record's
+    /// own ID is skipped. store: default the project's.
+    qint32 FindOverlappingCoding(CodingRecord& record, qint32 overlapMode, const TopicDatabase* store = nullptr) const;
+    /// Gives the coding named by record.ID the record's extent, paragraphs,
+    /// preview, text (moved), area and coverage, and announces it; false
+    /// (record.Text cleared) when the coding is absent or was not written.
+    [[nodiscard]] bool UpdateCodingSegment(CodingRecord& record);
+    /// Writes text (cut to 127 units) into the coding's comment only when
+    /// that is empty and the text is not; announced.
+    [[nodiscard]] bool SetCodingComment(qint32 coding, const QString& text);
+    QString GetCodingComment(qint32 coding) const;
+    /// Stores the weight (pulled into 0 to 100) of the coding and announces
+    /// it; false when the coding is absent, the weight is the stored one or
+    /// the row was not written.
+    [[nodiscard]] bool SetCodingWeight(qint32 coding, qint32 weight);
+    /// Replaces the comment of a coding or media mark (cut to 127 units)
+    /// and announces it; false when the row is absent, the comment is the
+    /// stored one or the row was not written.
+    [[nodiscard]] bool ReplaceComment(qint32 topic, qint32 key, const QString& text);
+    /// Adds a copy of the coding (with its text) to the code, dropped when
+    /// the code already overlaps it there, and reruns the retrieval when it
+    /// belongs in it. False when the code is the coding's own or absent;
+    /// true otherwise, also for an absent coding.
+    [[nodiscard]] bool CopyCodingToCode(qint32 coding, qint32 code);
+    /// As the copy, but an overlapping coding of the code takes the extent,
+    /// and the coding is deleted once its copy is stored; its comment is
+    /// carried over (after a blank line when the target has one).
+    [[nodiscard]] bool MoveCodingToCode(qint32 coding, qint32 code);
+    /// Remembers the code whose codings PastePendingCodings copies (copy)
+    /// or moves.
+    void SetPendingCodings(qint32 code, bool copy);
+    qint32 GetPendingCode() const;
+    bool IsPendingCopy() const;
+    /// Copies or moves every coding of the pending code to the target (the
+    /// copies as one coding action) and forgets the pending code; the
+    /// retrieval reruns once when a coding belongs in it. The former
+    /// pending code; 0 when none was pending, the target is absent or is
+    /// the pending code itself (the pending code is then kept).
+    [[nodiscard]] qint32 PastePendingCodings(qint32 target);
+    /// The greatest coding action below bound (0: no bound) and, in code,
+    /// the code of a coding of it; 0 when there is none.
+    qint32 FindPreviousAction(qint32& code, qint32 bound) const;
+    qint32 CountActionCodings(qint32 action) const;
+    /// Up to count lines "<code's full name>  (<codings>)" for the most
+    /// recent coding actions, newest first; true.
+    bool BuildCodeRankingList(qint32 count, QStringList& lines) const;
+    /// Deletes every coding of the action n steps below the most recent one
+    /// (0: the most recent), in one transaction; false when there are fewer
+    /// actions or the deletion failed.
+    [[nodiscard]] bool UndoCodingAction(qint32 n);
+    /// Drops the ids of codings that exist without a code; absent ones stay.
+    void RemoveDeadCodings(QList<qint32>& ids) const;
+    /// The document's codings of the code; store: default the project's.
+    qint32 CountCodingsOfCodeInDocument(qint32 code, qint32 document, const TopicDatabase* store = nullptr) const;
+    /// documents x codes cells, cell i + k x documents for document i and
+    /// the k-th code: the number of its codings of that code, and 1 in
+    /// presence when there is any. With the weight filter on, codings whose
+    /// weight lies outside it are left out.
     void CountCodingsByDocumentAndCode(const QList<qint32>& documents, const QList<qint32>& codes,
-                                       QList<qint32>& counts, QList<quint8>& presence) const override;
-    void SelectCodingCode(qint32 coding) override;
+                                       QList<qint32>& counts, QList<quint8>& presence) const;
+    /// Every window selects the coding's code.
+    void SelectCodingCode(qint32 coding);
 
     // ---- Deleting single codings, links and media marks -----------------------
+    // Each deletes through the store in one transaction (the counters of the
+    // rows that counted the object kept right), then tells every window:
+    // the removed dependants, the object, then the changed objects once
+    // each. False, with nothing changed and nothing announced, when the row
+    // is absent or the file refused the deletion.
 
-    [[nodiscard]] bool DeleteCoding(qint32 coding) override;
-    [[nodiscard]] bool DeleteCodings(const QList<qint32>& codings) override;
-    [[nodiscard]] bool DeleteLink(qint32 link) override;
-    [[nodiscard]] bool DeleteMediaMarkRow(qint32 mark) override;
+    [[nodiscard]] bool DeleteCoding(qint32 coding);
+    /// Codings in one transaction, announced together.
+    [[nodiscard]] bool DeleteCodings(const QList<qint32>& codings);
+    /// Deletes both ends of a link pair and the map links naming either.
+    [[nodiscard]] bool DeleteLink(qint32 link);
+    /// The mark alone; DeleteMediaMark also closes the gap in the times.
+    [[nodiscard]] bool DeleteMediaMarkRow(qint32 mark);
 
     // ---- Memos, links and media marks -----------------------------------------
+    // Handed to the MemosAndLinks and MediaMarks parts, whose headers
+    // (memosandlinks.h, mediamarks.h) document each; store: default the
+    // project's.
 
-    [[nodiscard]] qint32 NewMemo(const QString& title, const QString& author, const QDateTime& date, const QByteArray& rtf) override;
-    /// The memo of a code, document, document group or document set (of a
-    /// set member: of its document, which is announced as changed); 0 when
-    /// it has none. A memo that no longer names its owner is attached to it
-    /// again, unless another object or a place in a document holds it, in
-    /// which case the asking object forgets it. With create, a missing memo
-    /// is made with the rich text and attached (created set); 0 when the
-    /// object is absent or the memo could not be written.
+    [[nodiscard]] qint32 NewMemo(const QString& title, const QString& author, const QDateTime& date, const QByteArray& rtf);
+    /// The memo of a code, document, document group, document set or set
+    /// member (MemosAndLinks::GetObjectMemo, GetSetMemberMemo); with create
+    /// made when missing. 0 when there is none.
     [[nodiscard]] qint32 GetCodeMemo(qint32 code, bool& created, bool create = false, const QByteArray& rtf = {});
     [[nodiscard]] qint32 GetDocumentMemo(qint32 document, bool& created, bool create = false, const QByteArray& rtf = {});
     [[nodiscard]] qint32 GetGroupMemo(qint32 group, bool& created, bool create = false, const QByteArray& rtf = {});
     [[nodiscard]] qint32 GetSetMemo(qint32 set, bool& created, bool create = false, const QByteArray& rtf = {});
     [[nodiscard]] qint32 GetSetMemberMemo(qint32 member, bool& created, bool create = false, const QByteArray& rtf = {});
-    /// The project memo; with create made (and its id stored) when missing.
     [[nodiscard]] qint32 GetProjectMemo(bool& created, bool create = false, const QByteArray& rtf = {});
-    [[nodiscard]] qint32 NewDocumentMemo(qint32 document, qint32 page, qint32 position, qint32 paragraph) override;
-    [[nodiscard]] qint32 NewDocumentFromMemo(qint32 memo) override;
-    bool CollectMemosOfCode(qint32 code, QList<qint32>& ids) override;
-    bool CollectCodeMemos(QList<qint32>& ids) override;
+    [[nodiscard]] qint32 NewDocumentMemo(qint32 document, qint32 page, qint32 position, qint32 paragraph);
+    [[nodiscard]] qint32 NewDocumentFromMemo(qint32 memo);
+    bool CollectMemosOfCode(qint32 code, QList<qint32>& ids);
+    bool CollectCodeMemos(QList<qint32>& ids);
     QList<qint32> GetMemoCodes(qint32 memo) override;
     using MemoEdit = ::MemoEdit;
-    [[nodiscard]] bool StoreMemo(const MemoEdit& edit) override;
+    [[nodiscard]] bool StoreMemo(const MemoEdit& edit);
     bool IsMemoPlaceFree(qint32 document, qint32 page, qint32 position, const QString& title,
-                         const TopicDatabase* store = nullptr) const override;
+                         const TopicDatabase* store = nullptr) const;
     using LinkRecord = ::LinkRecord;
-    [[nodiscard]] bool AddLink(LinkRecord& record) override;
-    [[nodiscard]] bool UpdateLink(LinkRecord& record) override;
-    bool DeleteFirstLink() override;
-    bool HasWaitingLink() const override;
+    [[nodiscard]] bool AddLink(LinkRecord& record);
+    [[nodiscard]] bool UpdateLink(LinkRecord& record);
+    bool DeleteFirstLink();
+    bool HasWaitingLink() const;
     bool IsLinkPlaceFree(qint32 document, qint32 page, qint32 start, qint32 finish, qint32 x1, qint32 x2,
-                         const TopicDatabase* store = nullptr) const override;
+                         const TopicDatabase* store = nullptr) const;
     using MediaMarkRecord = ::MediaMarkRecord;
-    [[nodiscard]] bool AddMediaMarks(qint32 document, const QList<MediaMarkRecord>& marks) override;
-    [[nodiscard]] bool StoreMediaMarks(qint32 document, QList<MediaTimestamp>& marks, const QList<qsizetype>& indexes) override;
-    [[nodiscard]] bool GetMediaMark(qint32 mark, MediaMarkRecord& record) const override;
-    [[nodiscard]] bool DeleteMediaMark(qint32 mark) override;
-    /// Reads "file=<name> time=<milliseconds>" (quotes ignored; "time="
-    /// after "file="): the file name with XML entities decoded and the time
-    /// as "hh:mm:ss.mmm". False otherwise.
+    [[nodiscard]] bool LoadDocumentTimestamps(qint32 document, QList<MediaTimestamp>& marks) const;
+    [[nodiscard]] bool AddMediaMarks(qint32 document, const QList<MediaMarkRecord>& marks);
+    [[nodiscard]] bool StoreMediaMarks(qint32 document, QList<MediaTimestamp>& marks, const QList<qsizetype>& indexes);
+    [[nodiscard]] bool GetMediaMark(qint32 mark, MediaMarkRecord& record) const;
+    [[nodiscard]] bool DeleteMediaMark(qint32 mark);
+    QString ReadTranscriptTimestamps(CRichEditCtrlEx& edit, QList<TranscriptMark>& marks);
     [[nodiscard]] static bool ParseTimeMark(const QString& text, QString& fileName, QString& time);
 
     // ---- Coding records, colours and sort orders ---------------------------
 
     void ListUsedColors(QList<COLORREF>& colors, qint32 kind) const override;
-    qint32 CountDocumentCodingsInSubtree(qint32 document, qint32 code) const override;
+    /// Codings of the document with the code or any of its subcodes;
+    /// codings of code 0 never count.
+    qint32 CountDocumentCodingsInSubtree(qint32 document, qint32 code) const;
 
     // Maintenance of the fields of codings that follow from other data. Each
     // runs in one transaction: a write that fails leaves everything as it was.
 
-    bool ReplaceCodingWeight(qint32 newWeight) override;
-    [[nodiscard]] bool RecomputeDocumentCodings(qint32 document, const CRichEditCtrlEx& edit) override;
-    [[nodiscard]] bool RebuildAllCodings() override;
-    [[nodiscard]] bool RecountCodings() override;
-    void CountCodingSources(const QList<qint32>& codings, qint32& documents, qint32& groups) const override;
-    [[nodiscard]] bool SaveCodingImage(const CodingRecord& coding, int& maxHeight, int& maxWidth, bool save) override;
+    /// Every coding of the default weight (option) gets the new weight
+    /// (0 to 100) and is announced; true when a coding changed.
+    bool ReplaceCodingWeight(qint32 newWeight);
+    /// Paragraphs, area and coverage of the document's text codings from
+    /// the control that holds its text; only changed codings are written.
+    [[nodiscard]] bool RecomputeDocumentCodings(qint32 document, const CRichEditCtrlEx& edit);
+    /// For the text codings of every rich-text document of the project's
+    /// own: paragraphs, preview, the segment's RTF, area and coverage, each
+    /// document's text laid out once.
+    [[nodiscard]] bool RebuildAllCodings();
+    /// Codings and memos of every document and codings of every code
+    /// counted again (code-0 rows never), changes announced, then the
+    /// frequencies recounted.
+    [[nodiscard]] bool RecountCodings();
+    /// The distinct documents of the codings and the distinct groups of
+    /// those documents (the top level not counted); absent codings skipped.
+    void CountCodingSources(const QList<qint32>& codings, qint32& documents, qint32& groups) const;
+    /// The picture of an area coding of a picture or PDF document, saved or
+    /// copied as the image routines do; false for other kinds or no content.
+    [[nodiscard]] bool SaveCodingImage(const CodingRecord& coding, int& maxHeight, int& maxWidth, bool save);
 
     // ---- Coder agreement by segments -----------------------------------------
 
-    [[nodiscard]] bool CompareCoderSegments(qint32 first, qint32 second, const QList<qint32>& codes, qint32 minimumOverlap) override;
+    /// Compares the codings of the listed codes in two documents coded by
+    /// two coders: each coding looks for the first coding of the other
+    /// document with its code and page whose overlap over union reaches
+    /// minimumOverlap percent (text codings by their ranges, area codings by
+    /// their rectangles). The comparison table (topic 29) gets a row per
+    /// coding, the agreement table (topic 30) a row per listed code and a
+    /// total row (code 0); both are emptied first. False for one document
+    /// compared with itself or an absent document.
+    [[nodiscard]] bool CompareCoderSegments(qint32 first, qint32 second, const QList<qint32>& codes, qint32 minimumOverlap);
 
     // ---- Word counts, word lists and dictionary files ------------------------
 
     qint32 CountWords(QString& text, WordCounts& words, WordCounts* second, bool count) const override;
     /// Words of 2 to 63 units, separators applied, case kept.
     static qint32 CountTextWords(const QString& text);
-    bool FindWordInList(QStringView word) const override;
+    /// True when the list is on and holds the word (lower-cased).
+    bool FindWordInList(QStringView word) const;
     bool FindWordPosition(const QString& word, qsizetype* position = nullptr) override;
     bool RemoveWord(const QString& word) override;
     void SetWordList(const QString& text, bool append) override;
     const QStringList& GetWordList() const override;
-    qint32 FindCategoryByName(const QString& name) const override;
-    qint32 GetEntryCategory(qint32 entry) const override;
-    qint32 FindEntryInCategory(qint32 category, const QString& text) const override;
-    void ListDistinctEntries(QList<qint32>& ids) const override;
+    /// The first category (store order) of the name, without case; 0.
+    qint32 FindCategoryByName(const QString& name) const;
+    /// The entry's category; 0 when the entry is absent.
+    qint32 GetEntryCategory(qint32 entry) const;
+    /// The first entry of the category with exactly the text; 0.
+    qint32 FindEntryInCategory(qint32 category, const QString& text) const;
+    /// All entries, each text (without case) once by its last entry, in
+    /// store order.
+    void ListDistinctEntries(QList<qint32>& ids) const;
 
     // ---- Counted words taken into dictionary categories ----------------------
-    [[nodiscard]] qint32 AddCategoryEntry(qint32 category, const QString& word) override;
+    /// Adds the word as a new entry of the category (trimmed, cut to a
+    /// name's length); announces nothing. 0 when the word is empty, the
+    /// category does not exist or already holds the word, or the row could
+    /// not be written.
+    [[nodiscard]] qint32 AddCategoryEntry(qint32 category, const QString& word);
     [[nodiscard]] bool ExportTabbedList(const QString& path, const QList<qint32>& categories) override;
     [[nodiscard]] bool ImportTextFile(const QString& path, QList<qint32>* categories, DictionaryRead* outcome = nullptr) override;
     [[nodiscard]] DictionaryRead ReplaceDictionary(const QString& path, QList<qint32>* categories) override;
     bool IsDictionaryFileUnread() const override;
     void DeleteAllCategories() override;
-    QList<qint32> AddCategoryEntries(qint32 category, const QStringList& words) override;
+    /// Adds the words as new entries of the category, in order, each word
+    /// once; words it holds already are skipped. Announces nothing. The new
+    /// entries' keys.
+    QList<qint32> AddCategoryEntries(qint32 category, const QStringList& words);
     QList<qint32> AddWordRowsToCategory(qint32 category, const QList<qint32>& wordIds) override;
     [[nodiscard]] qint32 AddDictionaryCategory(qint32 parent, int nameTextId) override;
     [[nodiscard]] qint32 AddDictionaryEntry(qint32 category, int wordTextId) override;
@@ -625,137 +1030,170 @@ public:
     QList<qint32> GetDictionaryCategories() const override;
     qint32 GetCategoryParent(qint32 category) const override;
     QList<qint32> GetCategoryEntries(qint32 category) const override;
-    bool IsDictionaryLoaded() const override;
+    bool IsDictionaryLoaded() const;
     const QString& GetDictionaryFile() const override;
     void SetDictionaryFile(const QString& path) override;
-    void EnsureDictionaryFile() override;
+    /// Without a name, or when the file can neither be read nor made, the
+    /// name becomes "Default.kvd" in the settings folder. Creates nothing.
+    void EnsureDictionaryFile();
 
     // ---- Colour grids and the overview table ---------------------------------
 
+    /// codes x paragraphs cells (row by row per code), each the colour
+    /// (COLORREF) of the first coding of the document, in store order, of
+    /// that code whose paragraphs (from 1) hold the cell's paragraph; 0 for
+    /// none. topOnly: only top-level codes, each taking its subcodes'
+    /// codings.
     void BuildParagraphCodeColors(qint32 document, qint32 paragraphs, QList<qint32> codes, QList<COLORREF>& grid,
-                                  bool topOnly) const override;
+                                  bool topOnly) const;
+    /// documents x paragraphs cells (row by row per document): 0 for a
+    /// paragraph without codings, else the index in colors where the run of
+    /// its codings' colours starts; every run ends with a 0 entry and
+    /// colors[0] is 0. activatedOnly skips codings of codes not activated.
     void BuildCodelineColors(qint32 paragraphs, const QList<qint32>& documents, QList<qint32>& grid,
-                             QList<COLORREF>& colors, bool activatedOnly) const override;
-    [[nodiscard]] bool TransferTableVariables(QStringList* skipped = nullptr) override;
+                             QList<COLORREF>& colors, bool activatedOnly) const;
+    /// Each count column of the overview table becomes the integer document
+    /// variable of its name (made when missing), each document's value the
+    /// sum of its rows. A variable of that name of another type is left
+    /// alone and makes the result false, as does a column whose values the
+    /// project refused (each column whole or not at all); `skipped` gets
+    /// the names of the columns not transferred.
+    [[nodiscard]] bool TransferTableVariables(QStringList* skipped = nullptr);
 
     // ---- Retrieval and code relations ------------------------------------
+    // Thin calls into the registered retrieval service; without one they
+    // leave their outputs empty. The result segments of combined codings
+    // live in the memory-only topic ObjectKind::RetrievedSegments, never in
+    // the project file.
 
-    void SortRetrievedSegments(const OptionsRecord* settings, CSegmentArray& rows, qint32 key) override;
-    void RemoveDuplicateRows(CSegmentArray& rows) override;
-    [[nodiscard]] bool AddSegmentCoding(CSegmentRow& row, const QByteArray& text, qint32 firstParagraph, qint32 lastParagraph) override;
-    void ClearSegmentCodings() override;
-    [[nodiscard]] bool ReadSegmentText(qint32 segment, QByteArray& text) const override;
-    void SetRetrievalCounters(qint32 activatedCodes, qint32 segments) override;
-    bool IsDocumentActivated(qint32 document, qint32* order = nullptr) const override;
+    void SortRetrievedSegments(const OptionsRecord* settings, CSegmentArray& rows, qint32 key);
+    void RemoveDuplicateRows(CSegmentArray& rows);
+    /// Adds a result segment (no code of its own in the project) to the
+    /// memory-only topic with the row's document, code, positions, weight
+    /// and page, the text and the paragraphs; the new key goes into the
+    /// row's coding. Nothing is written to the file and nothing announced.
+    [[nodiscard]] bool AddSegmentCoding(CSegmentRow& row, const QByteArray& text, qint32 firstParagraph, qint32 lastParagraph);
+    /// Empties the memory-only result topic.
+    void ClearSegmentCodings();
+    /// The text of a result segment; false when it does not exist.
+    [[nodiscard]] bool ReadSegmentText(qint32 segment, QByteArray& text) const;
     void ComputeCodeRelations(qint32 code, QList<CodeRelationEntry>& entries, QList<qint32>& counts,
-                              QList<qint32>& documents, CodeRelationOptions options, qint32 distance) override;
-    void CountCodingsForChart(qint32 code, QList<CodeRelationEntry>& entries) override;
-    const QList<CoOccurrence>& GetCoOccurrences() const override;
-    void CountCodingsForNode(qint32 code, QList<CodeRelationEntry>& entries, QList<qint32>& ids) override;
+                              QList<qint32>& documents, CodeRelationOptions options, qint32 distance);
+    /// Refills the co-occurrence list (GetCoOccurrences) for the code.
+    void CountCodingsForChart(qint32 code, QList<CodeRelationEntry>& entries);
+    const QList<CoOccurrence>& GetCoOccurrences() const;
+    void CountCodingsForNode(qint32 code, QList<CodeRelationEntry>& entries, QList<qint32>& ids);
     void ComputeCodeRelationsMatrix(QList<CodeRelationEntry>& columns, QList<CodeRelationEntry>& rows,
                                     QList<qint32>& counts, QList<qint32>& documents, CodeRelationOptions options,
-                                    qint32 distance) override;
+                                    qint32 distance);
     void ComputeCodeRelationsMatrix(QList<CodeRelationEntry>& columns, QList<CodeRelationEntry>& rows,
                                     SparseCells& counts, SparseCells& documents, CodeRelationOptions options,
-                                    qint32 distance) override;
+                                    qint32 distance);
     void FormatTypologyCells(QList<TypologyColumn>& columns, QList<TypologyRow>& rows, QStringList& cells,
-                             bool skipMissing) override;
+                             bool skipMissing);
     [[nodiscard]] bool CollectCodedStretches(qint32 document, qint32 length, CodedStretchOptions options,
                                              SegmentRecordArray& items, const QStringList& pageTexts,
-                                             qint32 columnCount) override;
+                                             qint32 columnCount);
+    /// The portrait's slices of a document: its coded stretches (with the
+    /// white background unless CodedOnly), merged, cut into `slices`
+    /// colours and codings. False when `slices` is 0 or the stretches could
+    /// not be read.
     [[nodiscard]] bool ComputeCodeDistribution(qint32 document, qint32 length, qint32 slices,
                                                CodedStretchOptions options, QList<quint32>& colours,
                                                QList<quint32>& codings, const QStringList& pageTexts,
-                                               qint32 columnCount) override;
+                                               qint32 columnCount);
 
     // ---- Lexical search, autocoding and rich-text outputs ------------------
+    // Thin calls into the registered lexical service (see lexicalservice.h);
+    // without one they do nothing and give 0, false or empty results.
 
-    void SetLexicalService(ILexicalService* service) override;
-    void SetWordTally(IWordTally* tally) override;
-    IWordTally* GetWordTally() const override;
-    void SetWordCounter(IWordCounter* counter) override;
+    /// The lexical service; not owned, null leaves these calls idle.
+    void SetLexicalService(ILexicalService* service);
+    /// The dictionary's word table writer; not owned, null counts nothing.
+    void SetWordTally(IWordTally* tally);
+    IWordTally* GetWordTally() const;
+    /// The word counter and tag cloud; not owned, null leaves them idle.
+    void SetWordCounter(IWordCounter* counter);
     const WordCountSettings& GetWordCountSettings() const override;
-    void SetWordCountSettings(const WordCountSettings& settings) override;
-    qint64 GetTotalWordCount() const override;
+    void SetWordCountSettings(const WordCountSettings& settings);
+    /// The words counted by the last count (all occurrences).
+    qint64 GetTotalWordCount() const;
     void SetTotalWordCount(qint64 count) override;
-    void CountWordsAll(qint32 unit, const CSegmentArray* segments) override;
+    /// Word frequencies into the word table (see IWordCounter); unit 0, 4 or 5.
+    void CountWordsAll(qint32 unit, const CSegmentArray* segments);
     [[nodiscard]] bool CountWordsInDocuments(const QList<qint32>& documents, const QList<qint32>& sets, qint32 unit,
-                                             const CSegmentArray* segments) override;
-    void CollectWords(const QList<qint32>& documents, QByteArray& rtf) override;
+                                             const CSegmentArray* segments);
+    void CollectWords(const QList<qint32>& documents, QByteArray& rtf);
     QString GetStopListText() const override;
-    qint32 RunLexicalSearch(const LexicalSearch& search, LexicalHitList& hits) override;
+    qint32 RunLexicalSearch(const LexicalSearch& search, LexicalHitList& hits);
     static bool AddSearchHit(const LexicalHit& hit, LexicalHitList& hits) { return AddLexicalHit(hit, hits); }
-    const LexicalHitList& SearchCategoryWords(qint32 breakdown, const CSegmentArray* rows) override;
-    void SetCategoryActivatedOnly(bool on) override;
-    bool IsCategoryActivatedOnly() const override;
-    void SetCategoryInSegmentsOnly(bool on) override;
-    bool IsCategoryInSegmentsOnly() const override;
-    LexicalHitList& GetCategoryHits() override;
-    LexicalHitList& GetOverviewHits() override;
+    /// Fills and answers the category-hit list (see ILexicalService).
+    const LexicalHitList& SearchCategoryWords(qint32 breakdown, const CSegmentArray* rows);
+    /// The category search takes only activated documents.
+    void SetCategoryActivatedOnly(bool on);
+    bool IsCategoryActivatedOnly() const;
+    /// The category search takes only the retrieved segments given to it.
+    void SetCategoryInSegmentsOnly(bool on);
+    bool IsCategoryInSegmentsOnly() const;
+    LexicalHitList& GetCategoryHits();
+    /// Hits of the category overviews (MarkCategoryHits appends).
+    LexicalHitList& GetOverviewHits();
     QList<qint32>& GetKeptDocuments() override;
-    qint32 AutoCodeHits(qint32 code, bool pdfOnly) override;
-    qint32 AutoCodeHitSentences(qint32 code, bool& pdfSeen) override;
-    qint32 AutoCodeHitParagraphs(qint32 code, bool& pdfSeen, bool& tableSeen) override;
-    qint32 AutoCodeHitsRemaining(qint32 code) override;
-    qint32 AutoCodeSearchHits(qint32 code) override;
+    qint32 AutoCodeHits(qint32 code, bool pdfOnly);
+    qint32 AutoCodeHitSentences(qint32 code, bool& pdfSeen);
+    qint32 AutoCodeHitParagraphs(qint32 code, bool& pdfSeen, bool& tableSeen);
+    qint32 AutoCodeHitsRemaining(qint32 code);
+    qint32 AutoCodeSearchHits(qint32 code);
     [[nodiscard]] bool WriteSegmentMemos(CRichEditCtrlEx* control, qint32 document, qint32 start, qint32 end) override;
-    [[nodiscard]] bool SaveSegmentListRtf(const QString& path, const QList<qint32>& codings) override;
-    [[nodiscard]] bool SaveMemosRtf(const QString& path, const QList<qint32>& memos) override;
-    qint32 FormatSearchHitList(const QList<qint32>& hits, CRichEditCtrlEx* control, bool& pdfSeen) override;
-    qint32 FormatSearchHitCounts(const QList<qint32>& hits, CRichEditCtrlEx* control, bool pdfOnly) override;
-    qint32 FormatSearchHitRanges(const QList<qint32>& hits, CRichEditCtrlEx* control, bool& pdfSeen) override;
-    QString WriteSearchHitsInContext(qint32 hit) override;
-    QString WriteSearchHitsByDocument(qint32 hit) override;
-    QString WriteSearchHitsPlain(qint32 hit) override;
-    void SetSearchHitDocuments(qint32 count) override;
-    qint32 SearchHitDocuments() const override;
+    [[nodiscard]] bool SaveSegmentListRtf(const QString& path, const QList<qint32>& codings);
+    [[nodiscard]] bool SaveMemosRtf(const QString& path, const QList<qint32>& memos);
+    qint32 FormatSearchHitList(const QList<qint32>& hits, CRichEditCtrlEx* control, bool& pdfSeen);
+    qint32 FormatSearchHitCounts(const QList<qint32>& hits, CRichEditCtrlEx* control, bool pdfOnly);
+    qint32 FormatSearchHitRanges(const QList<qint32>& hits, CRichEditCtrlEx* control, bool& pdfSeen);
+    QString WriteSearchHitsInContext(qint32 hit);
+    QString WriteSearchHitsByDocument(qint32 hit);
+    QString WriteSearchHitsPlain(qint32 hit);
+    /// The number of documents the last find hit, which titles the search-hit list.
+    void SetSearchHitDocuments(qint32 count);
+    qint32 SearchHitDocuments() const;
     qint32 MarkCategoryHits(qint32 document, qint32 page, const QString& text, qint32 base,
                             const QList<qint32>& categories, QList<qint32>& counts, CRichEditCtrlEx* control,
-                            qint32 code) override;
-    qint32 WriteOverview(qint32 document, CRichEditCtrlEx* control) override;
-    qint32 WriteDocumentOverview(qint32 document, qint32 code, RowBuffer* row, CRichEditCtrlEx* control) override;
+                            qint32 code);
+    qint32 WriteOverview(qint32 document, CRichEditCtrlEx* control);
+    qint32 WriteDocumentOverview(qint32 document, qint32 code, RowBuffer* row, CRichEditCtrlEx* control);
     qint32 BuildOverviewRows(qint32 document, qint32 code, qint32 depth, qint32 targetDepth,
-                             CRichEditCtrlEx* control) override;
-    [[nodiscard]] bool BuildOverviewTable(qint32 targetDepth, const QList<qint32>& documents, const QList<qint32>& codes) override;
+                             CRichEditCtrlEx* control);
+    /// Empties the overview hits, defines the overview table afresh and
+    /// fills it: rows per document and code at the target depth (codes
+    /// walked from the given ones), or with depth 0 the documents'
+    /// overviews. With the dictionary's validation option the overviews
+    /// are also written as plain text into the validation file. False only
+    /// when the table cannot be had.
+    [[nodiscard]] bool BuildOverviewTable(qint32 targetDepth, const QList<qint32>& documents, const QList<qint32>& codes);
 
     // ---- Activation of documents and codes ------------------------------------
 
-    [[nodiscard]] bool ToggleDocumentActivation(qint32 document) override;
-    [[nodiscard]] bool ToggleCodeActivation(qint32 code) override;
-    void ToggleAllDocuments() override;
-    void ToggleAllCodes() override;
-    bool ActivateDocument(qint32 document, bool on, ActivationOptions options) override;
-    bool ActivateSetMember(qint32 member, bool on, ActivationOptions options) override;
-    bool SetCodeActivation(qint32 code, bool on, ActivationOptions options) override;
-    bool ActivateTopCodes(bool on, ActivationOptions options) override;
-    bool ActivateCodeSetMember(qint32 member, bool on, ActivationOptions options) override;
-    bool InvertDocumentActivation() override;
-    bool InvertCodeActivation() override;
-    bool ActivateDocumentsByColor(bool on, ActivationOptions options) override;
-    bool ActivateGroupDocuments(qint32 group, bool on) override;
-    bool ActivateSetDocuments(qint32 set, bool on) override;
-    bool ActivateAllSetMembers(bool on) override;
-    bool ActivateAllCodeSetMembers(bool on) override;
-    bool ActivateCodeSet(qint32 codeSet, bool on) override;
-    bool ActivateByVariables(const QList<ActivationCondition>& conditions, bool codes) override;
-    void DeactivateAll(DeactivationOptions options) override;
-    void DeactivateAllCodes() override;
-    [[nodiscard]] bool ActivateCodesFromList(const QString& path) override;
-    bool IsCodeActivated(qint32 code) const override;
-    bool IsCodeOrAncestorActivated(qint32 code) const override;
-    bool SetItemActivation(ObjectKind::Kind itemType, qint32 id, bool on,
-                           ActivationOptions options = ActivationOption::WithSubcodes) override;
+    /// The activation of documents and codes, its questions and its counters.
+    Activation& GetActivation();
+    const Activation& GetActivation() const;
 
     // ---- Deletion of project objects ------------------------------------------
 
     [[nodiscard]] bool DeleteItem(qint32 topic, qint32 id) override;
-    [[nodiscard]] bool DeleteItems(const QList<ObjectRef>& items) override;
-    [[nodiscard]] bool DeleteVariableListRow(qint32 field, bool codes) override;
+    /// The objects of one user action, all in one transaction: all of them
+    /// go or none. An object an earlier one took with it is skipped. False
+    /// when nothing was deleted.
+    [[nodiscard]] bool DeleteItems(const QList<ObjectRef>& items);
+    /// Removes the variable list's row of the field (codes: the codes'
+    /// list) and announces it; false when there is none.
+    [[nodiscard]] bool DeleteVariableListRow(qint32 field, bool codes);
 
     // ---- Batch coding -----------------------------------------------------------
 
-    qint32 GetBatchCodingWeight() const override;
-    void SetBatchCodingWeight(qint32 weight) override;
+    /// The weight the coding options dialog offers next (0 to 100); -1
+    /// until a batch was coded in this session.
+    qint32 GetBatchCodingWeight() const;
+    void SetBatchCodingWeight(qint32 weight);
     /// Codes every segment with the code and weight as one coding action,
     /// each replacing a coding of the code that it overlaps, in one
     /// transaction: when a coding cannot be written or the transaction not

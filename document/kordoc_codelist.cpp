@@ -23,7 +23,7 @@ bool CKorDoc::ActivateCodesFromList(const QString& path)
     QString text = codepage::DecodeTextFile(bytes);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 
-    DeactivateAllCodes();
+    d->m_activation.DeactivateAllCodes();
     QList<qint32> activated;
     // The last line counts too: a list written without a final line end
     // would otherwise lose its last code.

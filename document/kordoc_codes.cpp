@@ -504,7 +504,7 @@ bool CKorDoc::UpdateCategoricalValue(qint32 document, qint32 parent, qint32 fiel
     GetChildCodes(parent, subcodes);
     QList<qint32> counts;
     for (const qint32 subcode : std::as_const(subcodes))
-        counts.append(CountCodingsOfDocumentAndCode(document, subcode));
+        counts.append(CountCodingsOfCodeInDocument(subcode, document));
     RowBuffer row;
     FieldValue value;
     if (!d->m_db.ReadRow(ObjectKind::Documents, document, row, false) || !row.GetFieldValue(field, value))
@@ -630,7 +630,7 @@ void CKorDoc::UpdateCodeFrequencies(qint32 code)
     CountCodedDocuments(pairs, lowest, highest, tallies.size(),
                         [&](qint32 slot) { ++tallies[slot].documents; });
 
-    const qint32 activatedCodings = GetActivatedCount(ObjectKind::Codings);
+    const qint32 activatedCodings = d->m_activation.Count(ObjectKind::Codings);
     for (Tally& tally : tallies) {
         const qint32 documentCount = tally.documents;
         RowBuffer row;

@@ -87,7 +87,7 @@ qint32 CKorDocPrivate::CountCountedCodings() const
 void CKorDocPrivate::SetCodeShares(RowBuffer& codeRow) const
 {
     const qint32 total = CountCountedCodings();
-    const qint32 activated = q->GetActivatedCount(ObjectKind::Codings);
+    const qint32 activated = q->GetActivation().Count(ObjectKind::Codings);
     SetReal(codeRow, CodeFrequencyField::ShareOfCodings,
             total > 0 ? IntOf(codeRow, CodeField::Codes) * 100.0 / total : 0.0);
     SetReal(codeRow, CodeFrequencyField::ShareOfActivated,

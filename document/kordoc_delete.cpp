@@ -53,7 +53,7 @@ bool ObjectDeletion::DeleteItemsInTransaction(const QList<ObjectRef>& items, Del
     // Codings that go with their documents still counted for their codes.
     QList<CodingTrace> traces;
     const auto traceDocument = [&](qint32 document) {
-        const bool activated = m_state.q->IsDocumentActivated(document);
+        const bool activated = m_state.q->GetActivation().IsDocumentActivated(document);
         QList<qint32> codings;
         m_state.m_db.FindKeysByParent(ObjectKind::Codings, ObjectKind::Documents, document, codings);
         for (const qint32 coding : std::as_const(codings))

@@ -95,12 +95,6 @@ void CKorDoc::OpenDocuments(const QList<qint32>& documents, bool resetTabs)
     }
 }
 
-bool CKorDoc::IsDocumentActivated(qint32 document, qint32& index) const
-{
-    index = d->m_db.GetIntValue(ObjectKind::Documents, document, DocumentField::Index);
-    return d->m_db.GetIntValue(ObjectKind::Documents, document, DocumentField::State) & ObjectState::Activated;
-}
-
 qint32 CKorDoc::GetDocumentGroup(qint32 document) const
 {
     return d->m_db.GetIntValue(ObjectKind::Documents, document, DocumentField::GroupID);

@@ -140,14 +140,3 @@ bool CKorDoc::MergeProject(MergeSource& source, bool replaceCodeMemos)
     return false;
 }
 
-bool CKorDoc::IsNewDocumentLink(qint32 document, qint32 page, qint32 start, qint32 finish, qint32 x1, qint32 x2,
-                                const TopicDatabase* store) const
-{
-    return d->m_memos->IsLinkPlaceFree(document, page, start, finish, x1, x2, store);
-}
-
-bool CKorDoc::IsNewDocumentMemo(qint32 document, qint32 page, qint32 position, const QString& title,
-                                const TopicDatabase* store) const
-{
-    return d->m_memos->IsMemoPlaceFree(document, page, position, title, store);
-}

@@ -168,20 +168,10 @@ bool CKorDoc::GetChildCodes(qint32 code, QList<qint32>& ids) const
     return d->m_queries.GetChildCodes(code, ids);
 }
 
-void CKorDoc::CollectSubcodes(qint32 code, QList<qint32>& ids) const
-{
-    d->m_queries.CollectSubcodes(code, ids);
-}
-
 void CKorDoc::AddColorFilterCode(quint32 color)
 {
     if (!d->m_lists.codingsColorFilter.contains(color))
         d->m_lists.codingsColorFilter.append(color);
-}
-
-qint32 CKorDoc::CountCodingsOfDocumentAndCode(qint32 document, qint32 code) const
-{
-    return CountCodingsOfCodeInDocument(code, document);
 }
 
 int CKorDoc::FindUniqueMaximum(const QList<qint32>& counts)
@@ -221,7 +211,7 @@ void CKorDoc::RestartWindows(bool resetFont)
 void CKorDoc::RebuildTree(bool resetFont)
 {
     // The trees start again with nothing activated.
-    DeactivateAll(DeactivationOption::Documents | DeactivationOption::Codes);
+    d->m_activation.DeactivateAll(DeactivationOption::Documents | DeactivationOption::Codes);
     if (resetFont)
         d->m_registry.RefreshOwner();
     // Documents outside any group come first.

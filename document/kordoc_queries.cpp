@@ -159,16 +159,14 @@ bool CKorDocPrivate::HasRow(qint32 topic, qint32 key) const
 
 bool CKorDoc::IsActivated(qint32 kind, qint32 id) const
 {
-    return kind == ObjectKind::Codings ? IsCodingActivated(id) : d->m_queries.IsActivated(kind, id);
-}
-
-bool CKorDoc::IsCodingActivated(qint32 coding) const
-{
-    if (!d->HasRow(ObjectKind::Codings, coding))
+    if (kind != ObjectKind::Codings)
+        return d->m_queries.IsActivated(kind, id);
+    // A coding: its document is activated and its code is retrieved.
+    if (!d->HasRow(ObjectKind::Codings, id))
         return false;
-    const qint32 document = d->m_db.GetIntValue(ObjectKind::Codings, coding, CodingField::Document);
-    return IsActivated(ObjectKind::Documents, document) &&
-           d->IsCodeRetrieved(d->m_db.GetIntValue(ObjectKind::Codings, coding, CodingField::Code));
+    const qint32 document = d->m_db.GetIntValue(ObjectKind::Codings, id, CodingField::Document);
+    return d->m_queries.IsActivated(ObjectKind::Documents, document) &&
+           d->IsCodeRetrieved(d->m_db.GetIntValue(ObjectKind::Codings, id, CodingField::Code));
 }
 
 qint32 CKorDoc::CountActivatedRelated(qint32 topic, qint32 parentTopic, qint32 parentKey) const

@@ -70,7 +70,7 @@ bool ObjectDeletion::DeleteRowsInTransaction(qint32 topic, const QList<qint32>& 
         if (topic == ObjectKind::Codings) {
             const qint32 document = m_state.m_db.GetIntValue(topic, key, CodingField::Document);
             deletion.codings.append({document, m_state.m_db.GetIntValue(topic, key, CodingField::Code),
-                                     m_state.q->IsDocumentActivated(document)});
+                                     m_state.q->GetActivation().IsDocumentActivated(document)});
         }
         const qsizetype firstRemoved = deletion.removed.size();
         if (!m_state.m_db.DeleteRow(topic, key, deletion.removed, deletion.changed))

@@ -119,16 +119,6 @@ bool CKorDoc::ReadSegmentText(qint32 segment, QByteArray& text) const
     return true;
 }
 
-bool CKorDoc::IsDocumentActivated(qint32 document, qint32* order) const
-{
-    const TopicTable* table = d->m_db.GetTable(ObjectKind::Documents);
-    if (!table || !table->HasKey(document))
-        return false;
-    if (order)
-        *order = table->GetIntValue(document, 1);
-    return (table->GetIntValue(document, DocumentField::State) & ObjectState::Activated) != 0;
-}
-
 void CKorDoc::ComputeCodeRelations(qint32 code, QList<CodeRelationEntry>& entries, QList<qint32>& counts,
                                    QList<qint32>& documents, CodeRelationOptions options, qint32 distance)
 {

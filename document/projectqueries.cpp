@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <functional>
 #include <queue>
+#include <utility>
 #include <vector>
 
 using rowfields::IntAt;
@@ -157,46 +158,30 @@ bool ProjectQueries::GetChildCodes(qint32 code, QList<qint32>& ids) const
     return m_db.GetTable(ObjectKind::Codes) && m_db.FindKeysByParent(ObjectKind::Codes, ObjectKind::Codes, code, ids);
 }
 
-void ProjectQueries::CollectSubcodes(qint32 code, QList<qint32>& ids) const
+void ProjectQueries::CollectSubcodes(qint32 code, QList<qint32>& ids, bool onlyActivated, qint32 maxDepth) const
 {
-    // Depth first, guarded against parent cycles of a damaged file.
+    // Depth first without recursion, for a deep tree; the seen set guards
+    // against parent cycles of a damaged file.
     QSet<qint32> seen{code};
+    QList<std::pair<qint32, qint32>> pending;  // (code, its depth), a stack: the next code last
     QList<qint32> children;
-    GetChildCodes(code, children);
-    std::reverse(children.begin(), children.end());
-    QList<qint32> pending = children;  // a stack: the next code last
+    const auto pushChildren = [&](qint32 parent, qint32 depth) {
+        if (maxDepth > 0 && depth > maxDepth)
+            return;
+        GetChildCodes(parent, children);
+        for (auto child = children.crbegin(); child != children.crend(); ++child)
+            pending.append({*child, depth});
+    };
+    pushChildren(code, 1);
     while (!pending.isEmpty()) {
-        const qint32 next = pending.takeLast();
+        const auto [next, depth] = pending.takeLast();
         if (seen.contains(next))
             continue;
         seen.insert(next);
-        ids.append(next);
-        GetChildCodes(next, children);
-        std::reverse(children.begin(), children.end());
-        pending.append(children);
+        if (!onlyActivated || IsActivated(ObjectKind::Codes, next))
+            ids.append(next);
+        pushChildren(next, depth + 1);
     }
-}
-
-void ProjectQueries::CollectSubcodes(qint32 code, QList<qint32>& ids, bool onlyActivated, qint32 maxDepth) const
-{
-    // Depth first, each child followed by its own subcodes; the seen set
-    // guards against parent cycles of a damaged file.
-    QSet<qint32> seen{code};
-    const std::function<void(qint32, qint32)> walk = [&](qint32 parent, qint32 depth) {
-        if (maxDepth > 0 && depth + 1 > maxDepth)
-            return;
-        QList<qint32> children;
-        GetChildCodes(parent, children);
-        for (const qint32 child : children) {
-            if (seen.contains(child))
-                continue;
-            seen.insert(child);
-            if (!onlyActivated || IsActivated(ObjectKind::Codes, child))
-                ids.append(child);
-            walk(child, depth + 1);
-        }
-    };
-    walk(code, 0);
 }
 
 bool ProjectQueries::IsAncestorOf(qint32 topic, qint32 parentField, qint32 ancestor, qint32 key) const

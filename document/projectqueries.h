@@ -50,12 +50,11 @@ public:
 
     /// The direct subcodes in store order; false when there is no code topic.
     bool GetChildCodes(qint32 code, QList<qint32>& ids) const;
-    /// Appends every subcode at any depth: each child, then its subcodes.
-    void CollectSubcodes(qint32 code, QList<qint32>& ids) const;
-    /// Depth first down to maxDepth levels (0: every level); with
+    /// Appends the subcodes depth first, each child followed by its own
+    /// subcodes, down to maxDepth levels (0: every level); with
     /// onlyActivated only activated codes are appended, while the walk
     /// still passes through the others.
-    void CollectSubcodes(qint32 code, QList<qint32>& ids, bool onlyActivated, qint32 maxDepth) const;
+    void CollectSubcodes(qint32 code, QList<qint32>& ids, bool onlyActivated = false, qint32 maxDepth = 0) const;
     /// True when ancestor lies above key along parentField's references.
     bool IsAncestorOf(qint32 topic, qint32 parentField, qint32 ancestor, qint32 key) const;
     bool IsCodeDescendant(qint32 ancestor, qint32 code) const;

@@ -570,7 +570,7 @@ bool MergeSteps::MergeDocumentMemos(qint32 sourceDocument, qint32 targetDocument
         const qint32 position = m_source.GetIntValue(ObjectKind::Memos, memo, MemoField::Pos);
         const QString title = TextOfKey(m_source, ObjectKind::Memos, memo, MemoField::Title);
         if (skipDuplicates &&
-            !m_doc.IsNewDocumentMemo(targetDocument, m_source.GetIntValue(ObjectKind::Memos, memo, MemoField::Page),
+            !m_doc.IsMemoPlaceFree(targetDocument, m_source.GetIntValue(ObjectKind::Memos, memo, MemoField::Page),
                                      position, title, &m_target))
             continue;
         const qint32 key = CopyMemo(memo, [&](RowBuffer& row) {

@@ -254,7 +254,7 @@ private:
             if (field(LinkField::LinkID) != kExternalLink)
                 continue;
             if (skipDuplicates &&
-                !m_doc.IsNewDocumentLink(targetDocument, field(LinkField::Page), field(LinkField::StartChar),
+                !m_doc.IsLinkPlaceFree(targetDocument, field(LinkField::Page), field(LinkField::StartChar),
                                          field(LinkField::FinishChar), field(LinkField::PosX1),
                                          field(LinkField::PosX2), &m_target))
                 continue;

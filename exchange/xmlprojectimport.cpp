@@ -383,7 +383,7 @@ bool CXmlProjectImport::ImportFamilies(int root, const char* list, QStringView t
                 activate(member);
         }
         const bool made = newSet(values.name);
-        m_doc.DeactivateAll(DeactivationOption::Documents | DeactivationOption::Codes | DeactivationOption::Notify);
+        m_doc.GetActivation().DeactivateAll(DeactivationOption::Documents | DeactivationOption::Codes | DeactivationOption::Notify);
         if (!made)
             return false;
     }
@@ -394,7 +394,7 @@ bool CXmlProjectImport::ImportCodeFamilies(int root)
 {
     return ImportFamilies(
         root, "codeFamilies", u"codeFamily", m_codes,
-        [this](qint32 code) { m_doc.SetCodeActivation(code, true, ActivationOption::None); },
+        [this](qint32 code) { m_doc.GetActivation().SetCodeActivation(code, true, ActivationOption::None); },
         [this](const QString& name) { return m_doc.NewCodeSet(name); });
 }
 
@@ -591,7 +591,7 @@ bool CXmlProjectImport::ImportDocumentFamilies(int root)
 {
     return ImportFamilies(
         root, "primDocFamilies", u"primDocFamily", m_documents,
-        [this](qint32 document) { m_doc.ActivateDocument(document, true, ActivationOption::None); },
+        [this](qint32 document) { m_doc.GetActivation().ActivateDocument(document, true, ActivationOption::None); },
         [this](const QString& name) { return m_doc.NewDocumentSet(name); });
 }
 

@@ -18,7 +18,7 @@ class RequestOwner;
 /// @short The list of conditions on the variables of documents or codes.
 ///
 /// Mode 0 activates the objects that meet the conditions (the caller runs
-/// CKorDoc::ActivateByVariables on the rows after OK); modes 1 to 3 give
+/// Activation::ActivateByVariables on the rows after OK); modes 1 to 3 give
 /// the conditions of the crosstab, the quote matrix and the typology table,
 /// without links. The rows of each mode are kept in the profile (on OK and
 /// on Cancel) and can be saved to and loaded from ".loa" files. Names,

@@ -475,7 +475,7 @@ qint32 RetrievalEngine::RunRetrieval(CKorDoc& doc, const OptionsRecord& settings
     result.Clear();
     if (!ids.isEmpty())
         doc.GetRegistry().NotifyAddedMany(topic, ids, ObjectKind::Codings, -1);
-    doc.SetRetrievalCounters(activatedCodes, count);
+    doc.GetActivation().SetRetrievalCounters(activatedCodes, count);
     return count;
 }
 

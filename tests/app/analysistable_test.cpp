@@ -95,9 +95,9 @@ protected:
     void Activate(const QList<qint32>& docs, const QList<qint32>& codes)
     {
         for (const qint32 doc : docs)
-            document.ActivateDocument(doc, true, ActivationOption::None);
+            document.GetActivation().ActivateDocument(doc, true, ActivationOption::None);
         for (const qint32 code : codes)
-            document.SetCodeActivation(code, true, ActivationOption::None);
+            document.GetActivation().SetCodeActivation(code, true, ActivationOption::None);
     }
     bool MenuEnabled(int command)
     {
@@ -187,8 +187,8 @@ TEST_F(AnalysisTableTest, CrosstabFromTheAnalysisMenuCountsCodesByConditions)
     QCoreApplication::processEvents();
     EXPECT_EQ(Crosstab(), nullptr);
     Activate({}, {});
-    document.SetCodeActivation(trust, false, ActivationOption::None);
-    document.SetCodeActivation(doubt, false, ActivationOption::None);
+    document.GetActivation().SetCodeActivation(trust, false, ActivationOption::None);
+    document.GetActivation().SetCodeActivation(doubt, false, ActivationOption::None);
     messages.texts.clear();
     ClickMenuCommand(*frame, kAnalysisMenu, FindCommand::Crosstabs);
     QCoreApplication::processEvents();
@@ -233,7 +233,7 @@ TEST_F(AnalysisTableTest, DoubleClickOnACrosstabCellActivatesItsDocumentsAndCode
     const auto detach = qScopeGuard([this] { document.SetRetrievalService(nullptr); });
     // A code relations cell retrieved last: the intersection it leaves
     // behind must not narrow what a crosstab cell retrieves.
-    document.ActivateDocument(documents.at(1), true, ActivationOption::None);
+    document.GetActivation().ActivateDocument(documents.at(1), true, ActivationOption::None);
     WhenModalShows([](QWidget* modal) {
         auto* dialog = qobject_cast<CCOBrowserDlg*>(modal);
         ASSERT_NE(dialog, nullptr);
@@ -259,7 +259,7 @@ TEST_F(AnalysisTableTest, DoubleClickOnACrosstabCellActivatesItsDocumentsAndCode
         ASSERT_EQ(document.GetRetrievalSettings().Function(), RetrievalFunction::Intersection);
     }
 
-    document.DeactivateAll(DeactivationOption::Documents | DeactivationOption::Codes | DeactivationOption::Notify);
+    document.GetActivation().DeactivateAll(DeactivationOption::Documents | DeactivationOption::Codes | DeactivationOption::Notify);
     Activate({documents.at(1)}, {trust, doubt});
     Conditions(QStringLiteral("dlgCrossTabsCond"), {QStringLiteral("X"), QStringLiteral("Y")});
     AnswerConditions(1, 1);
@@ -289,11 +289,11 @@ TEST_F(AnalysisTableTest, DoubleClickOnACrosstabCellActivatesItsDocumentsAndCode
                            grid->visualRect(grid->Model()->index(c.row, c.column)).center());
         QCoreApplication::processEvents();
         for (int i = 0; i < documents.size(); ++i)
-            EXPECT_EQ(document.IsDocumentActivated(documents.at(i)), c.documents.contains(i))
+            EXPECT_EQ(document.GetActivation().IsDocumentActivated(documents.at(i)), c.documents.contains(i))
                 << "cell " << c.row << "," << c.column << " document " << i;
         for (const qint32 code : {trust, doubt, open})
-            EXPECT_EQ(document.IsCodeActivated(code), code == c.code) << "cell " << c.row << "," << c.column;
-        EXPECT_EQ(document.GetActivatedCount(ObjectKind::Codings), c.segments) << "cell " << c.row << "," << c.column;
+            EXPECT_EQ(document.GetActivation().IsCodeActivated(code), code == c.code) << "cell " << c.row << "," << c.column;
+        EXPECT_EQ(document.GetActivation().Count(ObjectKind::Codings), c.segments) << "cell " << c.row << "," << c.column;
     }
 }
 

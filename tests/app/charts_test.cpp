@@ -325,8 +325,8 @@ TEST_F(ChartsTest, DeepCodeRowsKeepTheCodesOwnNameInSight)
 
 TEST_F(ChartsTest, CodeMatrixAsksAboutActivatedDocumentsAndKeepsOnlyThem)
 {
-    document.ActivateDocument(ben, true, ActivationOption::None);
-    document.SetCodeActivation(home, true, ActivationOption::None);
+    document.GetActivation().ActivateDocument(ben, true, ActivationOption::None);
+    document.GetActivation().SetCodeActivation(home, true, ActivationOption::None);
     messages.AddAnswers({MessageAnswer::Yes});
     ClickMenu(ChartFrameCommand::CodeMatrix);
     CChartBrowserDlg* window = Window(ChartVariant::CodeMatrix);
@@ -357,7 +357,7 @@ TEST_F(ChartsTest, CodeMatrixSecondOutputWritesItsCodingsAsAWorkbook)
 
 TEST_F(ChartsTest, DoubleClickOnACodeMatrixCellActivatesItsDocumentAndCode)
 {
-    document.ActivateDocument(anna, true, ActivationOption::None);
+    document.GetActivation().ActivateDocument(anna, true, ActivationOption::None);
     messages.AddAnswers({MessageAnswer::No});
     ClickMenu(ChartFrameCommand::CodeMatrix);
     CChartBrowserDlg* window = Window(ChartVariant::CodeMatrix);
@@ -367,10 +367,10 @@ TEST_F(ChartsTest, DoubleClickOnACodeMatrixCellActivatesItsDocumentAndCode)
         grid->Model()->index(ListRowOf(window, home), 1 + int(window->m_columnIds.indexOf(ben))));
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
     QCoreApplication::processEvents();
-    EXPECT_FALSE(document.IsDocumentActivated(anna));
-    EXPECT_TRUE(document.IsDocumentActivated(ben));
-    EXPECT_TRUE(document.IsCodeActivated(home));
-    EXPECT_FALSE(document.IsCodeActivated(work));
+    EXPECT_FALSE(document.GetActivation().IsDocumentActivated(anna));
+    EXPECT_TRUE(document.GetActivation().IsDocumentActivated(ben));
+    EXPECT_TRUE(document.GetActivation().IsCodeActivated(home));
+    EXPECT_FALSE(document.GetActivation().IsCodeActivated(work));
     EXPECT_EQ(document.GetRetrievalSettings().retrievalFunction, 0);
 }
 
@@ -480,7 +480,7 @@ TEST_F(ChartsTest, DoubleClickOnACodeRelationsCellRetrievesThePairAsADirectRetri
         PrivateProfile(g_program.ProfilePath)
             .WriteString(QStringLiteral("ChartBrowser1"), QStringLiteral("Near"), c.near ? QStringLiteral("1")
                                                                                           : QStringLiteral("0"));
-        document.ActivateDocument(anna, true, ActivationOption::None);
+        document.GetActivation().ActivateDocument(anna, true, ActivationOption::None);
         WhenModalShows([&](QWidget* modal) {
             auto* dialog = qobject_cast<CCOBrowserDlg*>(modal);
             ASSERT_NE(dialog, nullptr);
@@ -500,10 +500,10 @@ TEST_F(ChartsTest, DoubleClickOnACodeRelationsCellRetrievesThePairAsADirectRetri
         QCoreApplication::processEvents();
 
         // Both documents the window counted, no code activated.
-        EXPECT_TRUE(document.IsDocumentActivated(anna));
-        EXPECT_TRUE(document.IsDocumentActivated(ben));
-        EXPECT_FALSE(document.IsCodeActivated(pay));
-        EXPECT_FALSE(document.IsCodeActivated(home));
+        EXPECT_TRUE(document.GetActivation().IsDocumentActivated(anna));
+        EXPECT_TRUE(document.GetActivation().IsDocumentActivated(ben));
+        EXPECT_FALSE(document.GetActivation().IsCodeActivated(pay));
+        EXPECT_FALSE(document.GetActivation().IsCodeActivated(home));
         // The column's code is the entry, the row's code the function's own.
         OptionsRecord direct;
         direct.SetFunction(c.function);
@@ -574,7 +574,7 @@ TEST_F(ChartsTest, SequenceOptionsOfferActivatedCodesOnlyWhenThereAreSome)
     EXPECT_EQ(window->VisibleColumns(), 5) << "two columns came back";
 
     // With an activated code the option can be ticked and keeps its rows.
-    document.SetCodeActivation(home, true, ActivationOption::None);
+    document.GetActivation().SetCodeActivation(home, true, ActivationOption::None);
     WhenModalShows([&](QWidget* modal) {
         auto* dialog = qobject_cast<CSeqBrowserOptDlg*>(modal);
         ASSERT_NE(dialog, nullptr);
@@ -765,9 +765,9 @@ TEST_F(ChartsTest, PortraitAsksAboutActivatedCodesWhenCodingsAreRetrieved)
     };
 
     // Activated codes but no activated document: nothing is retrieved.
-    ASSERT_TRUE(document.SetItemActivation(ObjectKind::Codes, home, true));
+    ASSERT_TRUE(document.GetActivation().SetItemActivation(ObjectKind::Codes, home, true));
     QCoreApplication::processEvents();
-    ASSERT_EQ(document.GetActivatedCount(ObjectKind::Codings), 0);
+    ASSERT_EQ(document.GetActivation().Count(ObjectKind::Codings), 0);
     messages.texts.clear();
     ClickMenu(ChartFrameCommand::DocumentPortrait);
     EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join(u'\n').toStdString();
@@ -775,9 +775,9 @@ TEST_F(ChartsTest, PortraitAsksAboutActivatedCodesWhenCodingsAreRetrieved)
 
     // With the document activated Home's codings are retrieved: asked, and
     // Yes draws Home's alone.
-    ASSERT_TRUE(document.SetItemActivation(ObjectKind::Documents, anna, true));
+    ASSERT_TRUE(document.GetActivation().SetItemActivation(ObjectKind::Documents, anna, true));
     QCoreApplication::processEvents();
-    ASSERT_GT(document.GetActivatedCount(ObjectKind::Codings), 0);
+    ASSERT_GT(document.GetActivation().Count(ObjectKind::Codings), 0);
     messages.AddAnswers({MessageAnswer::Yes});
     ClickMenu(ChartFrameCommand::DocumentPortrait);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

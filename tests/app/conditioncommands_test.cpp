@@ -169,7 +169,7 @@ TEST_F(ConditionCommandsTest, WindowMenuActivatesDocumentsByTheirVariables)
     ClickMenuCommand(*frame, kWindowMenu, ConditionCommand::ActivateDocuments);
     QCoreApplication::processEvents();
     EXPECT_EQ(Activated(ObjectKind::Documents), (QList<qint32>{documents.at(1), documents.at(2)}));
-    EXPECT_EQ(document.GetActivatedCount(ObjectKind::Documents), 2);
+    EXPECT_EQ(document.GetActivation().Count(ObjectKind::Documents), 2);
     EXPECT_EQ(frame->Status().Pane(30001)->text().isEmpty(), false);
 
     // The same from the documents root's menu; Cancel changes nothing.

@@ -133,7 +133,7 @@ TEST_F(ContextCommandsTest, ListsShowTheScopeWithItsTitle)
 TEST_F(ContextCommandsTest, ActivationFromTheMenusAndTheInversion)
 {
     Choose(ObjectKind::DocumentsRoot, 0, 20008);
-    EXPECT_EQ(document.GetActivatedCount(ObjectKind::Documents), 2);
+    EXPECT_EQ(document.GetActivation().Count(ObjectKind::Documents), 2);
     Choose(ObjectKind::Documents, ben, 20020);
     EXPECT_FALSE(document.IsActivated(ObjectKind::Documents, ben));
     Choose(ObjectKind::DocumentsRoot, 0, 20129);
@@ -142,7 +142,7 @@ TEST_F(ContextCommandsTest, ActivationFromTheMenusAndTheInversion)
     Choose(ObjectKind::DocumentSets, set, 20037);
     EXPECT_TRUE(document.IsActivated(ObjectKind::Documents, anna));
     Choose(ObjectKind::DocumentGroups, group, 20011);
-    EXPECT_EQ(document.GetActivatedCount(ObjectKind::Documents), 0);
+    EXPECT_EQ(document.GetActivation().Count(ObjectKind::Documents), 0);
 
     Choose(ObjectKind::CodeSystemRoot, 0, 20051, PaneControlId::CodeTree);
     EXPECT_TRUE(document.IsActivated(ObjectKind::Codes, subcode));
@@ -179,7 +179,7 @@ TEST_F(ContextCommandsTest, NewGroupsSetsAndRenaming)
     EXPECT_EQ(db().GetRowCount(ObjectKind::DocumentGroups), groups + 1);
 
     // A new set takes the activated documents.
-    ASSERT_TRUE(document.SetItemActivation(ObjectKind::Documents, ben, true));
+    ASSERT_TRUE(document.GetActivation().SetItemActivation(ObjectKind::Documents, ben, true));
     const qint32 sets = db().GetRowCount(ObjectKind::DocumentSets);
     Choose(ObjectKind::DocumentSetsRoot, 0, 20030);
     EXPECT_EQ(db().GetRowCount(ObjectKind::DocumentSets), sets + 1);
@@ -247,7 +247,7 @@ TEST_F(ContextCommandsTest, CodeSetMenusActOnCodeSets)
     // The document-set id 20037 on a code set activates its codes.
     Choose(ObjectKind::CodeSets, codeSet, 20037, PaneControlId::CodeTree);
     EXPECT_TRUE(document.IsActivated(ObjectKind::Codes, subcode));
-    EXPECT_EQ(document.GetActivatedCount(ObjectKind::Documents), 0);
+    EXPECT_EQ(document.GetActivation().Count(ObjectKind::Documents), 0);
     // The delete of a member removes the member, not the code.
     g_qdaOptions.SetBool(QdaOption::AskBeforeDeleting, false);
     Choose(ObjectKind::CodeSetMembers, codeMember, 20064, PaneControlId::CodeTree);

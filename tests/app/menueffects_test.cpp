@@ -56,9 +56,9 @@ protected:
                                     doctest::RtfOf({QStringLiteral("Work is hard"), QStringLiteral("Home is far")}), {});
         ben = document.NewDocument(group, QStringLiteral("Ben"), doctest::RtfOf({QStringLiteral("Rest is good")}), {});
         // Sets take the activated items as members.
-        ASSERT_TRUE(document.SetItemActivation(ObjectKind::Documents, anna, true));
+        ASSERT_TRUE(document.GetActivation().SetItemActivation(ObjectKind::Documents, anna, true));
         ASSERT_TRUE(document.NewDocumentSet(QStringLiteral("Pair")));
-        ASSERT_TRUE(document.SetItemActivation(ObjectKind::Documents, anna, false));
+        ASSERT_TRUE(document.GetActivation().SetItemActivation(ObjectKind::Documents, anna, false));
         set = db().GetLastKey(ObjectKind::DocumentSets);
         CodeRecord record;
         record.name = QStringLiteral("Themes");
@@ -66,9 +66,9 @@ protected:
         record.name = QStringLiteral("Work");
         record.parent = code;
         subcode = document.NewCode(record);
-        ASSERT_TRUE(document.SetItemActivation(ObjectKind::Codes, subcode, true));
+        ASSERT_TRUE(document.GetActivation().SetItemActivation(ObjectKind::Codes, subcode, true));
         ASSERT_TRUE(document.NewCodeSet(QStringLiteral("Core")));
-        ASSERT_TRUE(document.SetItemActivation(ObjectKind::Codes, subcode, false));
+        ASSERT_TRUE(document.GetActivation().SetItemActivation(ObjectKind::Codes, subcode, false));
         codeSet = db().GetLastKey(ObjectKind::CodeSets);
         for (const auto& [start, end] : {std::pair{0, 4}, std::pair{13, 17}})
             AddRow(db(), ObjectKind::Codings,
@@ -172,7 +172,7 @@ TEST_F(MenuEffectsTest, EachToolbarToggleHidesAndShowsItsBarAndItsCheckFollows)
 
 TEST_F(MenuEffectsTest, TheSetsRootActivatesAndDeactivatesTheDocumentsOfAllSets)
 {
-    ASSERT_TRUE(document.SetItemActivation(ObjectKind::Documents, ben, true));
+    ASSERT_TRUE(document.GetActivation().SetItemActivation(ObjectKind::Documents, ben, true));
     const auto choose = [&](int command) {
         QMenu* menu = RightClick(ObjectKind::DocumentSetsRoot, 0, PaneControlId::DocumentTree);
         ASSERT_NE(menu, nullptr);
@@ -322,8 +322,8 @@ TEST_F(MenuEffectsTest, TheMarginCodesTheSelectionWithTheCodeOfTheLatestCoding)
 
 TEST_F(MenuEffectsTest, ASelectionInTheSegmentsTextOffersTheSegmentsMenu)
 {
-    ASSERT_TRUE(document.SetItemActivation(ObjectKind::Documents, anna, true));
-    ASSERT_TRUE(document.SetItemActivation(ObjectKind::Codes, subcode, true));
+    ASSERT_TRUE(document.GetActivation().SetItemActivation(ObjectKind::Documents, anna, true));
+    ASSERT_TRUE(document.GetActivation().SetItemActivation(ObjectKind::Codes, subcode, true));
     QCoreApplication::processEvents();
     SegmentsCtrl* segments = frame->Segments();
     ASSERT_NE(segments, nullptr);

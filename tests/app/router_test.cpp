@@ -275,7 +275,7 @@ TEST_F(RouterTest, DocumentMenuDependsOnTheSender)
     for (int gone : {20137, 30101, 30102, 30103})
         EXPECT_EQ(MenuText(tree, gone), QStringLiteral("<none>")) << gone;
 
-    ASSERT_TRUE(document.SetItemActivation(ObjectKind::Documents, first, true));
+    ASSERT_TRUE(document.GetActivation().SetItemActivation(ObjectKind::Documents, first, true));
     QMenu* list = RightClick(ObjectKind::Documents, first, 600, {quint32(first)});
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(MenuCommands(list), (QList<int>{20024, 20177, 0, 20021, 20022, 20140, 0, 20029, 20144, 0, 20170}));
@@ -369,7 +369,7 @@ TEST_F(RouterTest, CtrlClicksToggleActivationPlainClicksPickQuickCodes)
     EXPECT_FALSE(document.IsActivated(ObjectKind::Codes, subcode));
     // Without modifiers the root does nothing.
     Click(ObjectKind::CodeSystemRoot, 0, 0);
-    EXPECT_EQ(document.GetActivatedCount(ObjectKind::Codes), 0);
+    EXPECT_EQ(document.GetActivation().Count(ObjectKind::Codes), 0);
 
     // Ctrl toggles the code alone, Shift takes its subcodes along.
     Click(ObjectKind::Codes, code, ModifierKey::Ctrl);
@@ -381,13 +381,13 @@ TEST_F(RouterTest, CtrlClicksToggleActivationPlainClicksPickQuickCodes)
     EXPECT_TRUE(browser.calls.contains(QStringLiteral("refresh")));
 
     // A group toggles: on while not all of its documents are, then off.
-    ASSERT_TRUE(document.SetItemActivation(ObjectKind::Documents, first, true));
+    ASSERT_TRUE(document.GetActivation().SetItemActivation(ObjectKind::Documents, first, true));
     Click(ObjectKind::DocumentGroups, group, ModifierKey::Ctrl);
     EXPECT_TRUE(document.IsActivated(ObjectKind::Documents, second));
     Click(ObjectKind::DocumentGroups, group, ModifierKey::Ctrl);
-    EXPECT_EQ(document.GetActivatedCount(ObjectKind::Documents), 0);
+    EXPECT_EQ(document.GetActivation().Count(ObjectKind::Documents), 0);
     Click(ObjectKind::DocumentGroups, group, 0);
-    EXPECT_EQ(document.GetActivatedCount(ObjectKind::Documents), 0);
+    EXPECT_EQ(document.GetActivation().Count(ObjectKind::Documents), 0);
 
     log.Take();
     Click(ObjectKind::Codes, subcode, 0);

@@ -280,8 +280,8 @@ TEST_F(TableCommandsTest, CodeListAndActivationListFromTheCodeSystemMenu)
     ASSERT_TRUE(WriteBytes(act, "C"));
     messages.files.append({act});
     ClickContext(ObjectKind::CodeSystemRoot, 0, PaneControlId::CodeTree, 20058);
-    EXPECT_TRUE(document.IsCodeActivated(c));
-    EXPECT_FALSE(document.IsCodeActivated(b));
+    EXPECT_TRUE(document.GetActivation().IsCodeActivated(c));
+    EXPECT_FALSE(document.GetActivation().IsCodeActivated(b));
 }
 
 TEST_F(TableCommandsTest, CodeVariablesGoBelowTheCodeRightClicked)

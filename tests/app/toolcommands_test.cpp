@@ -231,14 +231,14 @@ TEST_F(ToolCommandsTest, TheThreeDeactivationsClearWhatTheyName)
         {ToolCommand::DeactivateCodes, false, true},
     };
     for (const Case& c : cases) {
-        document.SetItemActivation(ObjectKind::DocumentsRoot, 0, true);
-        document.SetItemActivation(ObjectKind::CodeSystemRoot, 0, true);
-        ASSERT_EQ(document.GetActivatedCount(ObjectKind::Documents), 2);
-        ASSERT_EQ(document.GetActivatedCount(ObjectKind::Codes), 4);
+        document.GetActivation().SetItemActivation(ObjectKind::DocumentsRoot, 0, true);
+        document.GetActivation().SetItemActivation(ObjectKind::CodeSystemRoot, 0, true);
+        ASSERT_EQ(document.GetActivation().Count(ObjectKind::Documents), 2);
+        ASSERT_EQ(document.GetActivation().Count(ObjectKind::Codes), 4);
         ClickMenuCommand(*frame, kAnalysisMenu, c.command);
         QCoreApplication::processEvents();
-        EXPECT_EQ(document.GetActivatedCount(ObjectKind::Documents), c.documentsCleared ? 0 : 2) << c.command;
-        EXPECT_EQ(document.GetActivatedCount(ObjectKind::Codes), c.codesCleared ? 0 : 4) << c.command;
+        EXPECT_EQ(document.GetActivation().Count(ObjectKind::Documents), c.documentsCleared ? 0 : 2) << c.command;
+        EXPECT_EQ(document.GetActivation().Count(ObjectKind::Codes), c.codesCleared ? 0 : 4) << c.command;
         frame->Status().Update();
         EXPECT_EQ(frame->Status().Pane(30001)->text(), QString::number(c.documentsCleared ? 0 : 2)) << c.command;
         EXPECT_EQ(frame->Status().Pane(30002)->text(), QString::number(c.codesCleared ? 0 : 4)) << c.command;
@@ -250,15 +250,15 @@ TEST_F(ToolCommandsTest, ResetClearsActivationsFunctionAndWeightFilter)
     OptionsRecord& settings = document.GetRetrievalSettings();
     settings.retrievalFunction = 3;
     settings.weightFilter = true;
-    document.SetItemActivation(ObjectKind::DocumentsRoot, 0, true);
-    document.SetItemActivation(ObjectKind::CodeSystemRoot, 0, true);
+    document.GetActivation().SetItemActivation(ObjectKind::DocumentsRoot, 0, true);
+    document.GetActivation().SetItemActivation(ObjectKind::CodeSystemRoot, 0, true);
     document.GetProgramLists().codesColorFilter.clear();
     ClickMenuCommand(*frame, kAnalysisMenu, ToolCommand::ResetRetrieval);
     QCoreApplication::processEvents();
     EXPECT_EQ(settings.retrievalFunction, 0);
     EXPECT_FALSE(settings.weightFilter);
-    EXPECT_EQ(document.GetActivatedCount(ObjectKind::Documents), 0);
-    EXPECT_EQ(document.GetActivatedCount(ObjectKind::Codes), 0);
+    EXPECT_EQ(document.GetActivation().Count(ObjectKind::Documents), 0);
+    EXPECT_EQ(document.GetActivation().Count(ObjectKind::Codes), 0);
     QList<COLORREF> used;
     document.ListUsedColors(used, ObjectKind::Codes);
     EXPECT_EQ(document.GetProgramLists().codesColorFilter, QList<quint32>(used.begin(), used.end()));
@@ -723,7 +723,7 @@ TEST_F(ToolCommandsTest, TheSearchHitListAsRtfWritesEachHitInTheChosenExtent)
 
 TEST_F(ToolCommandsTest, TheDocumentListTypedAsRtfWritesTheActivatedDocumentsAsATable)
 {
-    document.ActivateDocument(ben, true, ActivationOption::None);
+    document.GetActivation().ActivateDocument(ben, true, ActivationOption::None);
     ClickMenuCommand(*frame, kWindowMenu, ListWindowCommand::DocumentsList);
     ObjectListWindow* window = frame->ListWindows().Window(CListWindows::Variables);
     ASSERT_NE(window, nullptr);
@@ -807,7 +807,7 @@ TEST_F(ToolCommandsTest, ColourFiltersFromTheWindowMenuOfferBothFiltersAtThePoin
             c.topic == ObjectKind::Codes ? lists.codesColorFilter : lists.documentsColorFilter;
         EXPECT_EQ(filter, QList<quint32>{quint32(red)});
         // Only the red item stays activated.
-        EXPECT_EQ(document.GetActivatedCount(c.topic), 1);
+        EXPECT_EQ(document.GetActivation().Count(c.topic), 1);
     }
 }
 

@@ -175,8 +175,8 @@ TEST_F(TreeWiringTest, TheColourFilterButtonsActivateByTheTickedColours)
     WhenColourFilterShows(kRed);
     QTest::mouseClick(CodeView()->PaneButton(TreeCommand::CodesColourFilter), Qt::LeftButton);
     EXPECT_EQ(document.GetProgramLists().codesColorFilter, QList<quint32>{kRed});
-    EXPECT_TRUE(document.IsCodeActivated(themes));
-    EXPECT_FALSE(document.IsCodeActivated(work));
+    EXPECT_TRUE(document.GetActivation().IsCodeActivated(themes));
+    EXPECT_FALSE(document.GetActivation().IsCodeActivated(work));
 
     // The documents' filter with Ben's blue ticked.
     WhenColourFilterShows(kBlue);

@@ -280,8 +280,8 @@ TEST_F(XmlExportTest, AFolderThatCannotBeMadeAndAMissingExternalFileAreReported)
 
 TEST_F(XmlExportTest, TheReportHoldsThePickedCodesWithTheirCodingsAndPictures)
 {
-    ASSERT_TRUE(document.ActivateDocument(anna, true, ActivationOption::None));
-    ASSERT_TRUE(document.ActivateDocument(paper, true, ActivationOption::None));
+    ASSERT_TRUE(document.GetActivation().ActivateDocument(anna, true, ActivationOption::None));
+    ASSERT_TRUE(document.GetActivation().ActivateDocument(paper, true, ActivationOption::None));
     ASSERT_TRUE(document.WriteSettingString(QStringLiteral("ReportCodes"), QStringLiteral("[%1]").arg(other)));
     AnswerPicker({QStringLiteral("Trust")}, true);
     ClickExport(622);

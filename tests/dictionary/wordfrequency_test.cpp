@@ -199,7 +199,7 @@ TEST_F(WordFrequencyTest, PerDocumentAndPerSetColumnsHoldTheirOwnCounts)
     EXPECT_EQ(rows.count(QStringLiteral("black")), 0u);
 
     // Only activated documents.
-    doc.ActivateDocument(c, true, ActivationOption::None);
+    doc.GetActivation().ActivateDocument(c, true, ActivationOption::None);
     WordCountSettings settings;
     settings.onlyActivated = true;
     Count(WordCountUnit::All, nullptr, settings);
@@ -215,7 +215,7 @@ TEST_F(WordFrequencyTest, OnlyTheRetrievedSegmentsAreCounted)
     const qint32 b = Text("B", "beta beta");
     const qint32 c = Text("C", "omega");
     for (const qint32 d : {a, b, c})
-        doc.ActivateDocument(d, true, ActivationOption::None);
+        doc.GetActivation().ActivateDocument(d, true, ActivationOption::None);
     CSegmentArray segments;
     CSegmentRow row;
     row.document = a;
@@ -249,7 +249,7 @@ TEST_F(WordFrequencyTest, EveryUnitListsTheDocumentsItCounted)
     const qint32 b = Text("B", "green");
     const qint32 c = Text("C", "black");
     for (const qint32 d : {a, b, c})
-        doc.ActivateDocument(d, true, ActivationOption::None);
+        doc.GetActivation().ActivateDocument(d, true, ActivationOption::None);
     // b lies in both sets and is listed once; c lies in none.
     Set("One", {a, b});
     Set("Two", {b});

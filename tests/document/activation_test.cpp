@@ -74,7 +74,7 @@ protected:
     /// Nothing activated, no run or broadcast on record.
     void Clear()
     {
-        doc.DeactivateAll(DeactivationOption::Documents | DeactivationOption::Codes);
+        doc.GetActivation().DeactivateAll(DeactivationOption::Documents | DeactivationOption::Codes);
         retrieval.runs.clear();
         log.Take();
     }
@@ -129,36 +129,36 @@ TEST_F(ActivationTest, EachItemTypeSwitchesItsObjectsAndRerunsOnce)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Clear();
-        EXPECT_TRUE(doc.SetItemActivation(c.type, c.id(), true, c.options));
+        EXPECT_TRUE(doc.GetActivation().SetItemActivation(c.type, c.id(), true, c.options));
         EXPECT_EQ(Activated(ObjectKind::Documents), c.documents);
         EXPECT_EQ(Activated(ObjectKind::Codes), c.codes);
-        EXPECT_EQ(doc.GetActivatedCount(ObjectKind::Documents), qint32(c.documents.size()));
-        EXPECT_EQ(doc.GetActivatedCount(ObjectKind::Codes), qint32(c.codes.size()));
+        EXPECT_EQ(doc.GetActivation().Count(ObjectKind::Documents), qint32(c.documents.size()));
+        EXPECT_EQ(doc.GetActivation().Count(ObjectKind::Codes), qint32(c.codes.size()));
         ASSERT_EQ(retrieval.runs.size(), 1u);
         EXPECT_EQ(retrieval.runs[0].run, RetrievalRun::Announce);
 
         // Switching the same objects on again changes nothing and reruns nothing.
         retrieval.runs.clear();
         log.Take();
-        EXPECT_FALSE(doc.SetItemActivation(c.type, c.id(), true, c.options));
+        EXPECT_FALSE(doc.GetActivation().SetItemActivation(c.type, c.id(), true, c.options));
         EXPECT_TRUE(retrieval.runs.empty());
         EXPECT_TRUE(log.Take().empty());
 
         // And off again: everything it switched on goes off.
-        EXPECT_TRUE(doc.SetItemActivation(c.type, c.id(), false, c.options));
+        EXPECT_TRUE(doc.GetActivation().SetItemActivation(c.type, c.id(), false, c.options));
         EXPECT_TRUE(Activated(ObjectKind::Documents).empty());
         EXPECT_TRUE(Activated(ObjectKind::Codes).empty());
-        EXPECT_EQ(doc.GetActivatedCount(ObjectKind::Documents), 0);
-        EXPECT_EQ(doc.GetActivatedCount(ObjectKind::Codes), 0);
+        EXPECT_EQ(doc.GetActivation().Count(ObjectKind::Documents), 0);
+        EXPECT_EQ(doc.GetActivation().Count(ObjectKind::Codes), 0);
         EXPECT_EQ(retrieval.runs.size(), 1u);
     }
 
     Clear();
     for (const qint32 type : {0, 9, 10, 99}) {
-        EXPECT_FALSE(doc.SetItemActivation(ObjectKind::Kind(type), code, true)) << type;
+        EXPECT_FALSE(doc.GetActivation().SetItemActivation(ObjectKind::Kind(type), code, true)) << type;
     }
-    EXPECT_FALSE(doc.SetItemActivation(ObjectKind::Documents, 999, true));  // no such document
-    EXPECT_FALSE(doc.SetItemActivation(ObjectKind::CodeSetMembers, 999, true)); // no such member
+    EXPECT_FALSE(doc.GetActivation().SetItemActivation(ObjectKind::Documents, 999, true));  // no such document
+    EXPECT_FALSE(doc.GetActivation().SetItemActivation(ObjectKind::CodeSetMembers, 999, true)); // no such member
     EXPECT_TRUE(Activated(ObjectKind::Documents).empty());
     EXPECT_TRUE(Activated(ObjectKind::Codes).empty());
     EXPECT_TRUE(retrieval.runs.empty());
@@ -168,14 +168,14 @@ TEST_F(ActivationTest, EachItemTypeSwitchesItsObjectsAndRerunsOnce)
 TEST_F(ActivationTest, AChangeIsAnnouncedWithTheSetMembersThatShowIt)
 {
     Clear();
-    EXPECT_TRUE(doc.ActivateDocument(first, true, ActivationOption::None));
+    EXPECT_TRUE(doc.GetActivation().ActivateDocument(first, true, ActivationOption::None));
     EXPECT_EQ(log.Take(), (std::vector<std::string>{
                               "pane.OnObjectChanged(5," + N(first) + ")", "owner.OnObjectChanged(5," + N(first) + ")",
                               "pane.OnObjectChanged(6," + N(firstMember) + ")",
                               "owner.OnObjectChanged(6," + N(firstMember) + ")"}));
     EXPECT_TRUE(retrieval.runs.empty());
 
-    EXPECT_TRUE(doc.SetCodeActivation(sub2, true, ActivationOption::None));
+    EXPECT_TRUE(doc.GetActivation().SetCodeActivation(sub2, true, ActivationOption::None));
     EXPECT_EQ(log.Take(), (std::vector<std::string>{
                               "pane.OnObjectChanged(8," + N(sub2) + ")", "owner.OnObjectChanged(8," + N(sub2) + ")",
                               "pane.OnObjectChanged(25," + N(sub2Member) + ")",
@@ -183,18 +183,18 @@ TEST_F(ActivationTest, AChangeIsAnnouncedWithTheSetMembersThatShowIt)
     EXPECT_EQ(Activated(ObjectKind::Codes), (Keys{sub2}));
 
     // Toggling announces the same way and keeps the counts.
-    EXPECT_TRUE(doc.ToggleCodeActivation(sub2));
+    EXPECT_TRUE(doc.GetActivation().ToggleCode(sub2));
     EXPECT_EQ(log.Take().size(), 4u);
-    EXPECT_TRUE(doc.ToggleDocumentActivation(second));
-    EXPECT_EQ(doc.GetActivatedCount(ObjectKind::Documents), 2);
-    EXPECT_EQ(doc.GetActivatedCount(ObjectKind::Codes), 0);
-    EXPECT_FALSE(doc.ToggleDocumentActivation(999));
-    EXPECT_FALSE(doc.ToggleCodeActivation(999));
+    EXPECT_TRUE(doc.GetActivation().ToggleDocument(second));
+    EXPECT_EQ(doc.GetActivation().Count(ObjectKind::Documents), 2);
+    EXPECT_EQ(doc.GetActivation().Count(ObjectKind::Codes), 0);
+    EXPECT_FALSE(doc.GetActivation().ToggleDocument(999));
+    EXPECT_FALSE(doc.GetActivation().ToggleCode(999));
     EXPECT_TRUE(retrieval.runs.empty());
 
-    doc.ToggleAllDocuments();
+    doc.GetActivation().ToggleAllDocuments();
     EXPECT_EQ(Activated(ObjectKind::Documents), (Keys{top}));
-    doc.ToggleAllCodes();
+    doc.GetActivation().ToggleAllCodes();
     EXPECT_EQ(Activated(ObjectKind::Codes), (Keys{code, sub1, sub2, subsub, other}));
     EXPECT_EQ(retrieval.runs.size(), 2u);
 }
@@ -203,18 +203,18 @@ TEST_F(ActivationTest, SubcodesFollowOnlyWhileTheOptionIsOn)
 {
     Clear();
     g_qdaOptions.SetValueText(QdaOption::ActivateWithSubcodes, QStringLiteral("0"));
-    EXPECT_TRUE(doc.SetItemActivation(ObjectKind::Codes, code, true));
+    EXPECT_TRUE(doc.GetActivation().SetItemActivation(ObjectKind::Codes, code, true));
     EXPECT_EQ(Activated(ObjectKind::Codes), (Keys{code}));
-    EXPECT_TRUE(doc.ActivateCodeSetMember(sub2Member, true, ActivationOption::None));
+    EXPECT_TRUE(doc.GetActivation().ActivateCodeSetMember(sub2Member, true, ActivationOption::None));
     EXPECT_EQ(Activated(ObjectKind::Codes), (Keys{code, sub2}));
 
-    EXPECT_TRUE(doc.IsCodeOrAncestorActivated(subsub));
-    EXPECT_TRUE(doc.IsCodeOrAncestorActivated(sub1));
-    EXPECT_FALSE(doc.IsCodeOrAncestorActivated(other));
-    EXPECT_FALSE(doc.IsCodeOrAncestorActivated(0));
-    EXPECT_FALSE(doc.IsCodeOrAncestorActivated(999));
-    EXPECT_TRUE(doc.IsCodeActivated(sub2));
-    EXPECT_FALSE(doc.IsCodeActivated(subsub));
+    EXPECT_TRUE(doc.GetActivation().IsCodeOrAncestorActivated(subsub));
+    EXPECT_TRUE(doc.GetActivation().IsCodeOrAncestorActivated(sub1));
+    EXPECT_FALSE(doc.GetActivation().IsCodeOrAncestorActivated(other));
+    EXPECT_FALSE(doc.GetActivation().IsCodeOrAncestorActivated(0));
+    EXPECT_FALSE(doc.GetActivation().IsCodeOrAncestorActivated(999));
+    EXPECT_TRUE(doc.GetActivation().IsCodeActivated(sub2));
+    EXPECT_FALSE(doc.GetActivation().IsCodeActivated(subsub));
 }
 
 TEST_F(ActivationTest, ColourFiltersDecidePerObject)
@@ -239,12 +239,12 @@ TEST_F(ActivationTest, ColourFiltersDecidePerObject)
     doc.GetProgramLists().codesColorFilter = {red};
 
     Clear();
-    EXPECT_TRUE(doc.ActivateDocumentsByColor(true, ActivationOption::ByColor));
+    EXPECT_TRUE(doc.GetActivation().ActivateDocumentsByColor(true, ActivationOption::ByColor));
     EXPECT_EQ(Activated(ObjectKind::Documents), (Keys{top, first}));  // top has the palette's green
     EXPECT_EQ(retrieval.runs.size(), 1u);
 
     // By colour every code of the tree is decided by its own colour.
-    EXPECT_TRUE(doc.ActivateTopCodes(true, ActivationOption::ByColor));
+    EXPECT_TRUE(doc.GetActivation().ActivateTopCodes(true, ActivationOption::ByColor));
     EXPECT_EQ(Activated(ObjectKind::Codes), (Keys{sub1, other}));
     EXPECT_EQ(retrieval.runs.size(), 2u);
 }
@@ -305,21 +305,21 @@ TEST_F(ActivationTest, VariablesAreReadFromLeftToRight)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Clear();
-        EXPECT_EQ(doc.ActivateByVariables(c.conditions, false), !c.activated.empty());
+        EXPECT_EQ(doc.GetActivation().ActivateByVariables(c.conditions, false), !c.activated.empty());
         EXPECT_EQ(Activated(ObjectKind::Documents), c.activated);
         EXPECT_EQ(retrieval.runs.size(), c.activated.empty() ? 0u : 1u);
     }
 
     // Rows that already match are left alone; an empty list changes nothing.
     Clear();
-    ASSERT_TRUE(doc.ActivateDocument(first, true, ActivationOption::None));
-    EXPECT_FALSE(doc.ActivateByVariables({condition(age.ID, 0, 0, "50")}, false));
-    EXPECT_FALSE(doc.ActivateByVariables({}, false));
+    ASSERT_TRUE(doc.GetActivation().ActivateDocument(first, true, ActivationOption::None));
+    EXPECT_FALSE(doc.GetActivation().ActivateByVariables({condition(age.ID, 0, 0, "50")}, false));
+    EXPECT_FALSE(doc.GetActivation().ActivateByVariables({}, false));
     EXPECT_EQ(Activated(ObjectKind::Documents), (Keys{first}));
 
     // Codes by their built-in fields, without their subcodes.
     Clear();
-    EXPECT_TRUE(doc.ActivateByVariables({condition(CodeField::Name, 0, 0, "c2")}, true));
+    EXPECT_TRUE(doc.GetActivation().ActivateByVariables({condition(CodeField::Name, 0, 0, "c2")}, true));
     EXPECT_EQ(Activated(ObjectKind::Codes), (Keys{sub2}));
 }
 
@@ -354,9 +354,9 @@ TEST_F(ActivationTest, VariablesCompareByTheirType)
         SCOPED_TRACE(c.what);
         Clear();
         log.Take();
-        EXPECT_TRUE(doc.ActivateByVariables({c.condition}, false));
+        EXPECT_TRUE(doc.GetActivation().ActivateByVariables({c.condition}, false));
         EXPECT_EQ(Activated(ObjectKind::Documents), c.activated);
-        EXPECT_EQ(doc.GetActivatedCount(ObjectKind::Documents), qint32(c.activated.size()));
+        EXPECT_EQ(doc.GetActivation().Count(ObjectKind::Documents), qint32(c.activated.size()));
         // One run for all the changes.
         ASSERT_EQ(retrieval.runs.size(), 1u);
     }
@@ -365,16 +365,16 @@ TEST_F(ActivationTest, VariablesCompareByTheirType)
 TEST_F(ActivationTest, DeactivatingEverythingDropsTheResultWithoutARun)
 {
     Clear();
-    doc.SetItemActivation(ObjectKind::DocumentsRoot, 0, true);
-    doc.SetItemActivation(ObjectKind::CodeSystemRoot, 0, true);
-    doc.SetRetrievalCounters(5, 12);  // as a run that found twelve segments
+    doc.GetActivation().SetItemActivation(ObjectKind::DocumentsRoot, 0, true);
+    doc.GetActivation().SetItemActivation(ObjectKind::CodeSystemRoot, 0, true);
+    doc.GetActivation().SetRetrievalCounters(5, 12);  // as a run that found twelve segments
     retrieval.runs.clear();
     log.Take();
 
-    doc.DeactivateAll(DeactivationOption::Documents | DeactivationOption::Codes);
+    doc.GetActivation().DeactivateAll(DeactivationOption::Documents | DeactivationOption::Codes);
     EXPECT_TRUE(retrieval.runs.empty());
     for (const qint32 kind : {ObjectKind::Documents, ObjectKind::Codes, ObjectKind::Codings})
-        EXPECT_EQ(doc.GetActivatedCount(kind), 0) << kind;
+        EXPECT_EQ(doc.GetActivation().Count(kind), 0) << kind;
     EXPECT_TRUE(Activated(ObjectKind::Documents).empty());
     EXPECT_TRUE(Activated(ObjectKind::Codes).empty());
     // The windows drop the old result; nothing else is announced.
@@ -382,10 +382,10 @@ TEST_F(ActivationTest, DeactivatingEverythingDropsTheResultWithoutARun)
 
     // Only the documents: the retrieval reruns; with notify the cleared
     // objects and all set members are announced.
-    doc.SetItemActivation(ObjectKind::Documents, first, true);
+    doc.GetActivation().SetItemActivation(ObjectKind::Documents, first, true);
     retrieval.runs.clear();
     log.Take();
-    doc.DeactivateAll(DeactivationOption::Documents | DeactivationOption::Notify);
+    doc.GetActivation().DeactivateAll(DeactivationOption::Documents | DeactivationOption::Notify);
     EXPECT_EQ(retrieval.runs.size(), 1u);
     const std::vector<std::string> calls = log.Take();
     const std::vector<std::string> expectedStart = {
@@ -398,11 +398,11 @@ TEST_F(ActivationTest, DeactivatingEverythingDropsTheResultWithoutARun)
     EXPECT_EQ(std::count(calls.begin(), calls.end(), std::string("pane.OnObjectDeleted(10,0)")), 0);
 
     // DeactivateAllCodes tells the windows that the result went.
-    doc.SetItemActivation(ObjectKind::Codes, code, true);
+    doc.GetActivation().SetItemActivation(ObjectKind::Codes, code, true);
     log.Take();
-    doc.DeactivateAllCodes();
+    doc.GetActivation().DeactivateAllCodes();
     EXPECT_TRUE(Activated(ObjectKind::Codes).empty());
-    EXPECT_EQ(doc.GetActivatedCount(ObjectKind::Codes), 0);
+    EXPECT_EQ(doc.GetActivation().Count(ObjectKind::Codes), 0);
     const std::vector<std::string> codeCalls = log.Take();
     ASSERT_FALSE(codeCalls.empty());
     EXPECT_EQ(codeCalls.back(), "owner.OnObjectDeleted(10,0)");
@@ -411,25 +411,25 @@ TEST_F(ActivationTest, DeactivatingEverythingDropsTheResultWithoutARun)
 TEST_F(ActivationTest, ACodeSwitchedOffNoLongerNarrowsTheRetrieval)
 {
     Clear();
-    doc.SetItemActivation(ObjectKind::Codes, code, true);
+    doc.GetActivation().SetItemActivation(ObjectKind::Codes, code, true);
     doc.GetRetrievalSettings().documentCode = sub1;
-    doc.SetItemActivation(ObjectKind::Codes, sub2, false);
+    doc.GetActivation().SetItemActivation(ObjectKind::Codes, sub2, false);
     EXPECT_EQ(doc.GetRetrievalSettings().documentCode, sub1);
-    doc.SetItemActivation(ObjectKind::Codes, sub1, false);
+    doc.GetActivation().SetItemActivation(ObjectKind::Codes, sub1, false);
     EXPECT_EQ(doc.GetRetrievalSettings().documentCode, 0);
 
-    doc.SetItemActivation(ObjectKind::Codes, code, true);
+    doc.GetActivation().SetItemActivation(ObjectKind::Codes, code, true);
     doc.GetRetrievalSettings().documentCode = code;
-    doc.DeactivateAll(DeactivationOption::Codes);
+    doc.GetActivation().DeactivateAll(DeactivationOption::Codes);
     EXPECT_EQ(doc.GetRetrievalSettings().documentCode, 0);
 }
 
 TEST_F(ActivationTest, ActivationStaysInMemoryAndEndsWithTheProject)
 {
     Clear();
-    doc.SetItemActivation(ObjectKind::DocumentsRoot, 0, true);
-    doc.SetItemActivation(ObjectKind::CodeSystemRoot, 0, true);
-    EXPECT_EQ(doc.GetActivatedCount(ObjectKind::Documents), 3);
+    doc.GetActivation().SetItemActivation(ObjectKind::DocumentsRoot, 0, true);
+    doc.GetActivation().SetItemActivation(ObjectKind::CodeSystemRoot, 0, true);
+    EXPECT_EQ(doc.GetActivation().Count(ObjectKind::Documents), 3);
     frame.ExitCommand();
     EXPECT_EQ(QueryRows(path, QStringLiteral("SELECT COUNT(*) FROM Texts WHERE (State & 4) <> 0")),
               QStringList{QStringLiteral("0")});
@@ -438,18 +438,18 @@ TEST_F(ActivationTest, ActivationStaysInMemoryAndEndsWithTheProject)
     ASSERT_TRUE(frame.OpenCommand(path));
     EXPECT_TRUE(Activated(ObjectKind::Documents).empty());
     EXPECT_TRUE(Activated(ObjectKind::Codes).empty());
-    EXPECT_EQ(doc.GetActivatedCount(ObjectKind::Documents), 0);
+    EXPECT_EQ(doc.GetActivation().Count(ObjectKind::Documents), 0);
 }
 
 TEST_F(ActivationTest, RebuildingTheTreesStartsWithNothingActivated)
 {
     Clear();
-    doc.SetItemActivation(ObjectKind::DocumentsRoot, 0, true);
-    doc.SetItemActivation(ObjectKind::CodeSystemRoot, 0, true);
+    doc.GetActivation().SetItemActivation(ObjectKind::DocumentsRoot, 0, true);
+    doc.GetActivation().SetItemActivation(ObjectKind::CodeSystemRoot, 0, true);
     retrieval.runs.clear();
     doc.RebuildTree(false);
     EXPECT_TRUE(Activated(ObjectKind::Documents).empty());
     EXPECT_TRUE(Activated(ObjectKind::Codes).empty());
-    EXPECT_EQ(doc.GetActivatedCount(ObjectKind::Documents), 0);
+    EXPECT_EQ(doc.GetActivation().Count(ObjectKind::Documents), 0);
     EXPECT_TRUE(retrieval.runs.empty());
 }

@@ -124,7 +124,7 @@ TEST_F(CodingsOpsTest, ANewCodingIsWrittenCountedAndAnnouncedInOrder)
     const qint32 member = db().GetLastKey(ObjectKind::DocumentSetMembers) - 1;  // the first document's
     ASSERT_EQ(Int(ObjectKind::DocumentSetMembers, member, SetMemberField::ObjectID), document);
     Activate(ObjectKind::Documents, document);
-    doc.SetRetrievalCounters(1, 4);
+    doc.GetActivation().SetRetrievalCounters(1, 4);
     log.Take();
 
     CodingRecord record = Segment(joy, 30, 5);  // reversed
@@ -214,7 +214,7 @@ TEST_F(CodingsOpsTest, TheRetrievalRerunsForACodingInTheActivatedCodesUnderEvery
         EXPECT_TRUE(written);
         // A coding of it counts as activated exactly when it belongs in the retrieval.
         if (!test.weightFilter) {
-            EXPECT_EQ(doc.IsCodingActivated(record.ID), test.rerun);
+            EXPECT_EQ(doc.IsActivated(ObjectKind::Codings, record.ID), test.rerun);
         }
     }
     // AddCoding only answers; the caller reruns once.
@@ -422,7 +422,7 @@ TEST_F(CodingsOpsTest, DeletingACodingRestoresItsCountersAndTellsTheWindows)
     ASSERT_NE(mood, 0);
     ASSERT_NE(count, 0);
     Activate(ObjectKind::Documents, document);
-    doc.SetRetrievalCounters(1, 2);
+    doc.GetActivation().SetRetrievalCounters(1, 2);
     const QStringList empty = Snapshot();
     const qint32 coding = Code(dread, 0, 5);
     EXPECT_EQ(Field(ObjectKind::Documents, document, mood), QStringLiteral("Dread"));
@@ -464,7 +464,7 @@ TEST_F(CodingsOpsTest, ARefusedDeletionKeepsTheCoding)
 TEST_F(CodingsOpsTest, UndoingAnActionRemovesExactlyItsCodings)
 {
     Activate(ObjectKind::Documents, document);
-    doc.SetRetrievalCounters(1, 3);
+    doc.GetActivation().SetRetrievalCounters(1, 3);
     Code(joy, 0, 5);                          // one action
     const QStringList beforeAction = Snapshot();
     qint32 action = 0;

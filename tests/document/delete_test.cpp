@@ -273,8 +273,8 @@ TEST_F(DeleteTest, KeptIdsOfObjectsThatWentAreForgotten)
     settings.codeIds = {p.other, p.subsub};
     settings.retrievalFunction = 1;
     doc.GetProgramLists().quickCodes = {p.sub, p.other};
-    doc.ActivateDocument(p.d1, true, ActivationOption::None);
-    doc.ActivateDocument(p.d3, true, ActivationOption::None);
+    doc.GetActivation().ActivateDocument(p.d1, true, ActivationOption::None);
+    doc.GetActivation().ActivateDocument(p.d3, true, ActivationOption::None);
     retrieval.runs.clear();
 
     // The group takes the open document, an activated document and the
@@ -282,7 +282,7 @@ TEST_F(DeleteTest, KeptIdsOfObjectsThatWentAreForgotten)
     ASSERT_TRUE(doc.DeleteItem(ObjectKind::DocumentGroups, p.group));
     EXPECT_EQ(doc.GetShownDocument(), 0);
     EXPECT_EQ(doc.GetProjectMemo(), 0);
-    EXPECT_EQ(doc.GetActivatedCount(ObjectKind::Documents), 1);
+    EXPECT_EQ(doc.GetActivation().Count(ObjectKind::Documents), 1);
     EXPECT_TRUE(retrieval.runs.empty());
     QString memo;
     ASSERT_TRUE(doc.ReadSetting(QLatin1String(SetupKey::ProjectMemo), memo));
@@ -311,11 +311,11 @@ TEST_F(DeleteTest, SpecialCodesAndTheirSubtreesLeaveTheirSlots)
     SetField(ObjectKind::Codes, p.subsub, CodeField::State, CKorDoc::kSpecialCodeBits[1]);
     doc.FindSpecialCodes();
     ASSERT_EQ(doc.GetSpecialCode(1), p.subsub);
-    doc.SetItemActivation(ObjectKind::Codes, p.code, true);
-    ASSERT_EQ(doc.GetActivatedCount(ObjectKind::Codes), 3);
+    doc.GetActivation().SetItemActivation(ObjectKind::Codes, p.code, true);
+    ASSERT_EQ(doc.GetActivation().Count(ObjectKind::Codes), 3);
     ASSERT_TRUE(doc.DeleteItem(ObjectKind::Codes, p.sub));
     EXPECT_EQ(doc.GetSpecialCode(1), 0);
-    EXPECT_EQ(doc.GetActivatedCount(ObjectKind::Codes), 1);
+    EXPECT_EQ(doc.GetActivation().Count(ObjectKind::Codes), 1);
 }
 
 TEST_F(DeleteTest, TheCategoricalValueFollowsTheCodingsThatWent)
@@ -429,8 +429,8 @@ TEST_F(DeleteTest, CodesCountWhatIsLeftOfTheDocumentsThatWent)
     const Project p = Build();
     g_qdaOptions.SetValueText(QdaOption::FrequenciesWithSubcodes, QStringLiteral("1"));
     doc.SetAutoFrequencies(true);
-    doc.ActivateDocument(p.d1, true, ActivationOption::Rerun);
-    doc.ActivateDocument(p.d3, true, ActivationOption::Rerun);
+    doc.GetActivation().ActivateDocument(p.d1, true, ActivationOption::Rerun);
+    doc.GetActivation().ActivateDocument(p.d3, true, ActivationOption::Rerun);
     ASSERT_EQ(Value(ObjectKind::Codes, p.code, CodeField::ActiveCodes), QStringLiteral("2"));
     ASSERT_EQ(Value(ObjectKind::Codes, p.code, CodeFrequencyField::DocumentCount), QStringLiteral("2"));
 
@@ -442,6 +442,6 @@ TEST_F(DeleteTest, CodesCountWhatIsLeftOfTheDocumentsThatWent)
     ASSERT_TRUE(doc.DeleteItem(ObjectKind::DocumentGroups, p.group));
     EXPECT_EQ(Value(ObjectKind::Codes, p.code, CodeField::ActiveCodes), QStringLiteral("0"));
     EXPECT_EQ(Value(ObjectKind::Codes, p.subsub, CodeFrequencyField::DocumentCount), QStringLiteral("0"));
-    EXPECT_EQ(doc.GetActivatedCount(ObjectKind::Documents), 0);
+    EXPECT_EQ(doc.GetActivation().Count(ObjectKind::Documents), 0);
     doc.SetAutoFrequencies(false);
 }

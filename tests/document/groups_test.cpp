@@ -300,12 +300,13 @@ TEST_F(ObjectsTest, DocumentQueriesAnswerZeroForAbsentDocuments)
     ASSERT_TRUE(row.SetFieldText(DocumentField::Index, QStringLiteral("7")));
     row.Release();
     qint32 index = -1;
-    EXPECT_FALSE(doc.IsDocumentActivated(document, index));
+    EXPECT_FALSE(doc.GetActivation().IsDocumentActivated(document, &index));
     EXPECT_EQ(index, 7);
     Activate(ObjectKind::Documents, document);
-    EXPECT_TRUE(doc.IsDocumentActivated(document, index));
-    EXPECT_FALSE(doc.IsDocumentActivated(document + 1, index));
-    EXPECT_EQ(index, 0);
+    EXPECT_TRUE(doc.GetActivation().IsDocumentActivated(document, &index));
+    index = -1;
+    EXPECT_FALSE(doc.GetActivation().IsDocumentActivated(document + 1, &index));
+    EXPECT_EQ(index, -1);  // an absent document has no Index to give
     EXPECT_EQ(doc.GetDocumentGroup(document), group);
     EXPECT_EQ(doc.GetDocumentGroup(document + 1), 0);
     QString one = QStringLiteral("kept"), two, three;

@@ -74,9 +74,9 @@ TEST_F(DocTest, RelatedNoticesFollowTheReferencesOfTheRows)
     doc.NotifyRelatedChanged(99, ObjectKind::Documents, document);             // no such topic
     EXPECT_TRUE(log.Take().empty());
 
-    EXPECT_EQ(doc.CountCodingsOfDocumentAndCode(document, code), 2);
-    EXPECT_EQ(doc.CountCodingsOfDocumentAndCode(other, code), 1);
-    EXPECT_EQ(doc.CountCodingsOfDocumentAndCode(document, code + 1), 0);
+    EXPECT_EQ(doc.CountCodingsOfCodeInDocument(code, document), 2);
+    EXPECT_EQ(doc.CountCodingsOfCodeInDocument(code, other), 1);
+    EXPECT_EQ(doc.CountCodingsOfCodeInDocument(code + 1, document), 0);
 }
 
 TEST_F(DocTest, SubcodesAreFoundAndAnnouncedDepthFirst)
@@ -135,5 +135,5 @@ TEST(KorDocQueries, TheUniqueMaximumAndTheColourFilter)
     doc.AddColorFilterCode(0x0000FF);
     EXPECT_EQ(doc.GetProgramLists().codingsColorFilter, (QList<quint32>{0x0000FF, 0x008000}));
     for (qint32 kind : {5, 8, 10, 11, 0})
-        EXPECT_EQ(doc.GetActivatedCount(kind), 0) << kind;
+        EXPECT_EQ(doc.GetActivation().Count(kind), 0) << kind;
 }

@@ -255,7 +255,7 @@ TEST_F(DocTest, AProjectWithoutAShownDocumentOpensWithNoneAndActivationIsNotKept
     EXPECT_EQ(doc.GetShownDocument(), 0);
     EXPECT_EQ(db().GetIntValue(ObjectKind::Documents, document, DocumentField::State), 1);
     EXPECT_EQ(db().GetIntValue(ObjectKind::Codes, code, CodeField::State), 0);
-    EXPECT_EQ(doc.GetActivatedCount(ObjectKind::Documents), 0);
+    EXPECT_EQ(doc.GetActivation().Count(ObjectKind::Documents), 0);
 }
 
 TEST_F(DocTest, SpecialCodesAreFoundByTheFirstOfTheirBits)

@@ -189,7 +189,7 @@ TEST_F(QuoteMatrixTest, CrosstabCountsWithTotalsAndADocumentInTwoColumns)
                                         1, 1, 3, 5}));
 
     // Only activated documents: "C1" alone.
-    ASSERT_TRUE(doc.ActivateDocument(c, true, ActivationOption::None));
+    ASSERT_TRUE(doc.GetActivation().ActivateDocument(c, true, ActivationOption::None));
     AnalysisTable::CollectAnalysisTableCodings(doc, conditions, {trust, doubt}, codings, documents, true);
     EXPECT_EQ(codings, (QList<qint32>{0, 0, 0, 0,  //
                                       0, 1, 1, 2,  //

@@ -604,20 +604,20 @@ TEST_F(ProjectMergeTest, DuplicateLinksAndMemosOfADocumentAreFound)
     path = source;
     ASSERT_TRUE(frame.OpenCommand(source));
     // P's link pair starts at 2-6 in Anna, on page 1; its memo at 30 is on page 1.
-    EXPECT_FALSE(doc.IsNewDocumentLink(anna, 1, 2, 6, 0, 0));
+    EXPECT_FALSE(doc.IsLinkPlaceFree(anna, 1, 2, 6, 0, 0));
     for (const auto& [page, start, finish, x1] : {std::tuple{2, 2, 6, 0}, {1, 3, 6, 0}, {1, 2, 7, 0}, {1, 2, 6, 1}})
-        EXPECT_TRUE(doc.IsNewDocumentLink(anna, page, start, finish, x1, 0)) << start << finish << x1;
-    EXPECT_TRUE(doc.IsNewDocumentLink(pdf, 1, 2, 6, 0, 0));
+        EXPECT_TRUE(doc.IsLinkPlaceFree(anna, page, start, finish, x1, 0)) << start << finish << x1;
+    EXPECT_TRUE(doc.IsLinkPlaceFree(pdf, 1, 2, 6, 0, 0));
     qint32 positionMemo = 0;
     for (const qint32 memo : Keys(ObjectKind::Memos))
         if (db().GetIntValue(ObjectKind::Memos, memo, MemoField::Pos) == 30)
             positionMemo = memo;
     ASSERT_NE(positionMemo, 0);
     const QString title = Text(ObjectKind::Memos, positionMemo, MemoField::Title);
-    EXPECT_FALSE(doc.IsNewDocumentMemo(anna, 1, 30, title, &db()));
-    EXPECT_TRUE(doc.IsNewDocumentMemo(anna, 2, 30, title));
-    EXPECT_TRUE(doc.IsNewDocumentMemo(anna, 1, 31, title));
-    EXPECT_TRUE(doc.IsNewDocumentMemo(anna, 1, 30, title + u'x'));
+    EXPECT_FALSE(doc.IsMemoPlaceFree(anna, 1, 30, title, &db()));
+    EXPECT_TRUE(doc.IsMemoPlaceFree(anna, 2, 30, title));
+    EXPECT_TRUE(doc.IsMemoPlaceFree(anna, 1, 31, title));
+    EXPECT_TRUE(doc.IsMemoPlaceFree(anna, 1, 30, title + u'x'));
     frame.ExitCommand();
 }
 

@@ -443,19 +443,19 @@ TEST_F(TableImportsTest, ActivationListActivatesExactlyTheListedCodes)
     const qint32 b = AddCode(QStringLiteral("B"), a);
     const qint32 c = AddCode(QStringLiteral("C"));
     const qint32 other = AddCode(QStringLiteral("Other"));
-    doc.SetItemActivation(ObjectKind::Codes, other, true, ActivationOption::None);
+    doc.GetActivation().SetItemActivation(ObjectKind::Codes, other, true, ActivationOption::None);
     const QString list = dir.file(QStringLiteral("codes.act"));
     ASSERT_TRUE(WriteBytes(list, "A\\B\r\nC"));   // no line end after the last code
     ASSERT_TRUE(doc.ActivateCodesFromList(list));
-    EXPECT_FALSE(doc.IsCodeActivated(a));
-    EXPECT_TRUE(doc.IsCodeActivated(b));
-    EXPECT_TRUE(doc.IsCodeActivated(c));
-    EXPECT_FALSE(doc.IsCodeActivated(other));
-    EXPECT_EQ(doc.GetActivatedCount(ObjectKind::Codes), 2);
+    EXPECT_FALSE(doc.GetActivation().IsCodeActivated(a));
+    EXPECT_TRUE(doc.GetActivation().IsCodeActivated(b));
+    EXPECT_TRUE(doc.GetActivation().IsCodeActivated(c));
+    EXPECT_FALSE(doc.GetActivation().IsCodeActivated(other));
+    EXPECT_EQ(doc.GetActivation().Count(ObjectKind::Codes), 2);
     EXPECT_EQ(BytesOf(list), QByteArray("A\\B\r\nC"));
 
     EXPECT_FALSE(doc.ActivateCodesFromList(dir.file(QStringLiteral("none.act"))));
-    EXPECT_TRUE(doc.IsCodeActivated(b));   // a list that cannot be read changes nothing
+    EXPECT_TRUE(doc.GetActivation().IsCodeActivated(b));   // a list that cannot be read changes nothing
     EXPECT_FALSE(doc.ActivateCodesFromList(QString()));
 }
 

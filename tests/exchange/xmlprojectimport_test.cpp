@@ -182,8 +182,7 @@ TEST_F(XmlProjectTest, ReadsCodesDocumentsQuotationsMemosAndFamilies)
     EXPECT_EQ(KeysOf(db(), ObjectKind::CodeSetMembers).size(), 2);
     ASSERT_EQ(KeysOf(db(), ObjectKind::DocumentSets).size(), 1);
     EXPECT_EQ(KeysOf(db(), ObjectKind::DocumentSetMembers).size(), 1);
-    qint32 index = 0;
-    EXPECT_FALSE(doc.IsDocumentActivated(hello, index));
+    EXPECT_FALSE(doc.GetActivation().IsDocumentActivated(hello));
 
     // The source outside the folder is named in the closing message.
     ASSERT_EQ(import.OutsideSources(), QStringList({QStringLiteral("<HUPATH>\\..\\outside.rtf")}));

@@ -268,7 +268,7 @@ TEST_F(AutoCoding, CountersEqualARecountWhetherARunCountsAloneOrInsideAnotherTra
                 ++all[document];
                 if (Int(key, CodingField::Code) == code) {
                     ++ofCode[document];
-                    activated += doc.IsDocumentActivated(document) ? 1 : 0;
+                    activated += doc.GetActivation().IsDocumentActivated(document) ? 1 : 0;
                 }
             }
             qint32 codings = 0;

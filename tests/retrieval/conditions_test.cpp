@@ -145,8 +145,8 @@ TEST_F(Conditions, OneRowSelectsTheSameDocumentsInEveryWindow)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        doc.DeactivateAll(DeactivationOption::Documents | DeactivationOption::Codes);
-        doc.ActivateByVariables({c.condition}, false);
+        doc.GetActivation().DeactivateAll(DeactivationOption::Documents | DeactivationOption::Codes);
+        doc.GetActivation().ActivateByVariables({c.condition}, false);
         EXPECT_EQ(ActivatedDocuments(), c.met);
         EXPECT_EQ(CrosstabDocuments(c.condition), qint32(c.met.size()));
         EXPECT_EQ(QuotedDocuments(c.condition), c.met);
@@ -163,8 +163,8 @@ TEST_F(Conditions, ALinkOtherThanZeroJoinsByAnd)
     } cases[] = {{0, {d1, d2, d3}}, {1, {d1}}, {2, {d1}}, {-1, {d1}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.link);
-        doc.DeactivateAll(DeactivationOption::Documents | DeactivationOption::Codes);
-        doc.ActivateByVariables({Row(place, 0, QStringLiteral("Köln")), Row(asked, 0, QStringLiteral("1"), c.link)},
+        doc.GetActivation().DeactivateAll(DeactivationOption::Documents | DeactivationOption::Codes);
+        doc.GetActivation().ActivateByVariables({Row(place, 0, QStringLiteral("Köln")), Row(asked, 0, QStringLiteral("1"), c.link)},
                                 false);
         EXPECT_EQ(ActivatedDocuments(), c.activated);
     }

@@ -281,8 +281,8 @@ TEST_F(FunctionTable, NoActivatedDocumentRetrievesNothing)
         Codes(settings, {codeB, codeC});
         EXPECT_EQ(doc.RunRetrieval(settings, RetrievalRun::Announce), 0) << function;
     }
-    EXPECT_EQ(doc.GetActivatedCount(ObjectKind::Codes), 3);
-    EXPECT_EQ(doc.GetActivatedCount(ObjectKind::Codings), 0);
+    EXPECT_EQ(doc.GetActivation().Count(ObjectKind::Codes), 3);
+    EXPECT_EQ(doc.GetActivation().Count(ObjectKind::Codings), 0);
 }
 
 TEST_F(FunctionTable, EqualRowsComeOutInOneOrderWhateverTheirInputOrder)
@@ -508,8 +508,8 @@ TEST_F(FunctionTable, ResultSegmentsLiveInMemoryWithTheirText)
     EXPECT_EQ(PlainText(text), QStringLiteral("Gamma"));
     EXPECT_EQ(value(ids[2], retrieval::CodingExtraField::Page), 1);
 
-    EXPECT_EQ(doc.GetActivatedCount(ObjectKind::Codes), 3);
-    EXPECT_EQ(doc.GetActivatedCount(ObjectKind::Codings), 3);
+    EXPECT_EQ(doc.GetActivation().Count(ObjectKind::Codes), 3);
+    EXPECT_EQ(doc.GetActivation().Count(ObjectKind::Codings), 3);
 
     // The next run replaces them.
     settings.retrievalFunction = 0;
@@ -545,8 +545,8 @@ TEST_F(FunctionTable, CountingRunChangesNothing)
     EXPECT_EQ(doc.RunRetrieval(other, RetrievalRun::CountOnly), 14);
 
     EXPECT_TRUE(log.Take().empty());
-    EXPECT_EQ(doc.GetActivatedCount(ObjectKind::Codings), 2);
-    EXPECT_EQ(doc.GetActivatedCount(ObjectKind::Codes), 3);
+    EXPECT_EQ(doc.GetActivation().Count(ObjectKind::Codings), 2);
+    EXPECT_EQ(doc.GetActivation().Count(ObjectKind::Codes), 3);
     QList<qint32> after;
     db().GetAllKeys(ObjectKind::RetrievedSegments, after);
     EXPECT_EQ(after, segments);

@@ -76,9 +76,9 @@ TEST_F(SegmentsInTheFrame, ActivationShowsSegmentsAndTheDialogChangesThem)
 {
     ASSERT_TRUE(frame->Segments());
     EXPECT_TRUE(Shown().isEmpty());
-    doc.SetItemActivation(ObjectKind::Documents, d1, true);
-    doc.SetItemActivation(ObjectKind::Documents, d2, true);
-    doc.SetItemActivation(ObjectKind::Codes, anger, true);
+    doc.GetActivation().SetItemActivation(ObjectKind::Documents, d1, true);
+    doc.GetActivation().SetItemActivation(ObjectKind::Documents, d2, true);
+    doc.GetActivation().SetItemActivation(ObjectKind::Codes, anger, true);
     EXPECT_EQ(Shown(), (QList<qint32>{c1, c3, c4}));
     EXPECT_EQ(frame->Segments()->Segment(c4)->documentName, QStringLiteral("Interviews\\Ben"));
 
@@ -116,8 +116,8 @@ TEST_F(SegmentsInTheFrame, ActivationShowsSegmentsAndTheDialogChangesThem)
 
 TEST_F(SegmentsInTheFrame, ACodingAddedAppearsInThePane)
 {
-    doc.SetItemActivation(ObjectKind::Documents, d2, true);
-    doc.SetItemActivation(ObjectKind::Codes, anger, true);
+    doc.GetActivation().SetItemActivation(ObjectKind::Documents, d2, true);
+    doc.GetActivation().SetItemActivation(ObjectKind::Codes, anger, true);
     EXPECT_EQ(Shown(), QList<qint32>{c4});
     // The browser's selection "text" of D2, coded with Anger, as the frame
     // adds it and reruns the retrieval.
@@ -139,8 +139,8 @@ TEST_F(SegmentsInTheFrame, ACodingAddedAppearsInThePane)
 
 TEST_F(SegmentsInTheFrame, TheMemoCommandTogglesTheMarkersAndANewFrameKeepsTheChoice)
 {
-    doc.SetItemActivation(ObjectKind::Documents, d1, true);
-    doc.SetItemActivation(ObjectKind::Codes, anger, true);
+    doc.GetActivation().SetItemActivation(ObjectKind::Documents, d1, true);
+    doc.GetActivation().SetItemActivation(ObjectKind::Codes, anger, true);
     SegmentsCtrl* pane = frame->Segments();
     EXPECT_FALSE(pane->MemoMarks().isEmpty());
     QAction* toggle = frame->Commands().Action(CommandId::ShowSegmentMemos);
@@ -189,8 +189,8 @@ TEST_F(SegmentsInTheFrame, ALargeResultIsShownThroughAWindowThatFollowsTheView)
         startOf.insert(Coding(d1, many, paragraph * 24, paragraph * 24 + 20, paragraph + 1, i % 100),
                        starts.at(paragraph));
     }
-    doc.SetItemActivation(ObjectKind::Documents, d1, true);
-    doc.SetItemActivation(ObjectKind::Codes, many, true);
+    doc.GetActivation().SetItemActivation(ObjectKind::Documents, d1, true);
+    doc.GetActivation().SetItemActivation(ObjectKind::Codes, many, true);
     SegmentsCtrl* pane = frame->Segments();
     const QList<qint32> shown = Shown();
     ASSERT_EQ(shown.size(), 300);
@@ -259,7 +259,7 @@ TEST_F(SegmentsInTheFrame, ALargeResultIsShownThroughAWindowThatFollowsTheView)
     EXPECT_EQ(rows.GetSize(), 300);
 
     // Removing codings outside and inside the window keeps the window whole.
-    doc.SetItemActivation(ObjectKind::Codes, many, false);
+    doc.GetActivation().SetItemActivation(ObjectKind::Codes, many, false);
     EXPECT_EQ(pane->GetSegmentCount(), 0);
     EXPECT_EQ(pane->Strip()->ItemCount(), 0);
 }
