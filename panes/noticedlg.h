@@ -131,20 +131,8 @@ public:
     std::function<QList<QPair<qint32, QString>>()> quickCodes;
 
     // The registry tells of deleted and renamed memos.
-    bool OnObjectsAdded(qint32, const QList<quint32>&, qint32, qint32) override { return false; }
-    void ResetContent() override {}
-    bool OnObjectAdded(qint32, qint32, qint32, qint32, qint32, bool) override { return false; }
-    bool BeginEditLabel(qint32, qint32) override { return false; }
     void OnObjectDeleted(qint32 topic, qint32 id) override;
     void OnObjectChanged(qint32 topic, qint32 id) override;
-    void ExpandObject(qint32, qint32) override {}
-    void SortChildren(qint32, qint32, qint32) override {}
-    Qt::DropAction OnDragOver(qint32, qint32, QPoint) override { return Qt::IgnoreAction; }
-    void OnDragLeave() override {}
-    bool OnDrop(qint32, qint32, QPoint) override { return false; }
-    void DragScroll(qint32) override {}
-    bool ShowDocument(qint32, qint32, OpenMode) override { return false; }
-    void SelectObject(qint32, qint32, qint32) override {}
 
 protected:
     // What the derived window supplies.
