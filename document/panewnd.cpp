@@ -97,8 +97,8 @@ bool CPaneWnd::NotifyOwner(ListNotifyInfo& info)
     return SendToOwner(info) && info.handled;
 }
 
-qint32 CPaneWnd::RequestDrop(bool perform, QPoint screenPos, qint32 modifierKeys, qint32 draggedKind,
-                             qint32 draggedId, qint32 targetKind, qint32 targetId)
+Qt::DropAction CPaneWnd::RequestDrop(bool perform, QPoint screenPos, qint32 modifierKeys, qint32 draggedKind,
+                                     qint32 draggedId, qint32 targetKind, qint32 targetId)
 {
     DropNotifyInfo info;
     info.point = screenPos;
@@ -110,6 +110,6 @@ qint32 CPaneWnd::RequestDrop(bool perform, QPoint screenPos, qint32 modifierKeys
     info.targetKind = targetKind;
     info.handled = false;
     if (!SendToOwner(info) || !info.handled)
-        return 0;
+        return Qt::IgnoreAction;
     return info.answer;
 }

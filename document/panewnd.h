@@ -61,9 +61,9 @@ public:
     bool NotifyOwner(ListNotifyInfo& info);
     /// A drop request: with perform false the owner answers the drop effect
     /// it would accept, with it true it performs the drop. The owner's answer
-    /// when it handled the request, else 0.
-    qint32 RequestDrop(bool perform, QPoint screenPos, qint32 modifierKeys, qint32 draggedKind, qint32 draggedId,
-                       qint32 targetKind, qint32 targetId);
+    /// when it handled the request, else none.
+    Qt::DropAction RequestDrop(bool perform, QPoint screenPos, qint32 modifierKeys, qint32 draggedKind,
+                               qint32 draggedId, qint32 targetKind, qint32 targetId);
 
     // The operations in slot order. Each has a body that does nothing and
     // answers false (or no drop), so a pane overrides only what it hears.

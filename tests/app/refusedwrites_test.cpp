@@ -177,7 +177,8 @@ protected:
             [](NumberEntryDlg* shown) { return QString::number(shown->Edit()->value()); });
     }
     /// A drop as a tree asks for it.
-    void Drop(qint32 draggedKind, qint32 dragged, qint32 targetKind, qint32 target, qint32 answer = 1)
+    void Drop(qint32 draggedKind, qint32 dragged, qint32 targetKind, qint32 target,
+              Qt::DropAction answer = Qt::CopyAction)
     {
         DropNotifyInfo drop;
         drop.perform = true;
@@ -282,7 +283,7 @@ TEST_F(RefusedWritesTest, ARefusedWriteChangesNothingIsToldOnceAndKeepsWhatWasTy
              // As a coding stripe dropped on a code of the tree.
              DropNotifyInfo drop;
              drop.perform = true;
-             drop.answer = 2;
+             drop.answer = Qt::MoveAction;
              drop.draggedKind = ObjectKind::Codings;
              drop.draggedId = coding;
              drop.targetKind = ObjectKind::Codes;
