@@ -41,7 +41,7 @@ public:
     /// included, or the code of the current retrieval function) of an
     /// activated document and passes the weight filter: the caller then
     /// reruns the retrieval once (RunRetrieval), whatever the function.
-    virtual bool AddCoding(CodingRecord& record, qint32& actionId, qint32 overlapMode, bool* written = nullptr,
+    virtual bool AddCoding(CodingRecord& record, qint32& actionId, OverlapMode overlapMode, bool* written = nullptr,
                    bool commitEdits = true) = 0;
     /// Looks among the codings of the record's document with its code and
     /// page (IsText 2: and its PosX1) for one equal to the record (result
@@ -49,7 +49,7 @@ public:
     /// mode, ID the coding's; Union and Intersection also change the
     /// record's extent). Ranges that only touch do not overlap. The record's
     /// own ID is skipped. store: default the project's.
-    virtual qint32 FindOverlappingCoding(CodingRecord& record, qint32 overlapMode, const TopicDatabase* store = nullptr) const = 0;
+    virtual qint32 FindOverlappingCoding(CodingRecord& record, OverlapMode overlapMode, const TopicDatabase* store = nullptr) const = 0;
     /// Gives the coding named by record.ID the record's extent, paragraphs,
     /// preview, text (moved), area and coverage, and announces it; false
     /// (record.Text cleared) when the coding is absent or was not written.

@@ -484,7 +484,7 @@ public:
 
     // ---- Codings ---------------------------------------------------------------
 
-    bool AddCoding(CodingRecord& record, qint32& actionId, qint32 overlapMode, bool* written = nullptr,
+    bool AddCoding(CodingRecord& record, qint32& actionId, OverlapMode overlapMode, bool* written = nullptr,
                    bool commitEdits = true) override;
     /// True once a coding of the open Transaction could not be written
     /// (the store refused it, not the overlap rules): the transaction can
@@ -504,7 +504,7 @@ public:
     /// written to the file on a thread of their own meanwhile; a refused
     /// one fails the run at the latest when it commits.
     void CountNewCodingsAtCommit();
-    qint32 FindOverlappingCoding(CodingRecord& record, qint32 overlapMode, const TopicDatabase* store = nullptr) const override;
+    qint32 FindOverlappingCoding(CodingRecord& record, OverlapMode overlapMode, const TopicDatabase* store = nullptr) const override;
     [[nodiscard]] bool UpdateCodingSegment(CodingRecord& record) override;
     [[nodiscard]] bool SetCodingComment(qint32 coding, const QString& text) override;
     QString GetCodingComment(qint32 coding) const override;

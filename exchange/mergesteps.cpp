@@ -593,7 +593,7 @@ bool MergeSteps::MergeDocumentMemos(qint32 sourceDocument, qint32 targetDocument
 }
 
 bool MergeSteps::MergeDocumentCodings(qint32 sourceDocument, qint32 targetDocument, qint32 targetGroup,
-                                      bool resolveConflicts, qint32 mode)
+                                      bool resolveConflicts, OverlapMode mode)
 {
     Log(QStringLiteral("\t%1:\r\n").arg(LoadString(ProtocolText::Codings)));
     const QList<qint32> fields = CodingFields();

@@ -44,7 +44,7 @@ TEST_F(CodingsOpsTest, OverlapRulesOfTheNewSegmentAgainstTheStoredOne)
     struct Case {
         const char* name;
         qint32 doc, code, page, isText, start, finish, x1, x2;
-        qint32 mode;
+        OverlapMode mode;
         qint32 result;
         qint32 id;       // the record's ID afterwards
         qint32 s, e;     // its extent afterwards
@@ -61,7 +61,7 @@ TEST_F(CodingsOpsTest, OverlapRulesOfTheNewSegmentAgainstTheStoredOne)
         {"enclosing, intersection", D, joy, 1, 1, 5, 40, 0, 0, OverlapMode::Intersection, c, text, 10, 30, 0, 0},
         {"crossing, union", D, joy, 1, 1, 25, 45, 0, 0, OverlapMode::Union, c, text, 10, 45, 0, 0},
         {"crossing, intersection", D, joy, 1, 1, 25, 45, 0, 0, OverlapMode::Intersection, c, text, 25, 30, 0, 0},
-        {"an unknown mode codes again", D, joy, 1, 1, 25, 45, 0, 0, 7, f, 0, 25, 45, 0, 0},
+        {"an unknown mode codes again", D, joy, 1, 1, 25, 45, 0, 0, OverlapMode(7), f, 0, 25, 45, 0, 0},
         {"touching before", D, joy, 1, 1, 0, 10, 0, 0, OverlapMode::Union, f, 0, 0, 10, 0, 0},
         {"touching after", D, joy, 1, 1, 30, 40, 0, 0, OverlapMode::Drop, f, 0, 30, 40, 0, 0},
         {"disjoint", D, joy, 1, 1, 40, 50, 0, 0, OverlapMode::Drop, f, 0, 40, 50, 0, 0},
@@ -257,7 +257,7 @@ TEST_F(CodingsOpsTest, DuplicatesAndDroppedOverlapsWriteNothing)
     const qint32 stored = Code(joy, 10, 30);
     log.Take();
     const QStringList before = Snapshot();
-    for (const qint32 mode : {OverlapMode::Replace, OverlapMode::Drop, OverlapMode::Union}) {
+    for (const OverlapMode mode : {OverlapMode::Replace, OverlapMode::Drop, OverlapMode::Union}) {
         CodingRecord same = Segment(joy, 10, 30);
         qint32 action = 0;
         bool written = true;
