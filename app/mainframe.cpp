@@ -168,8 +168,7 @@ CMainFrame::CMainFrame(ICommandTarget* app, CKorDoc* document)
         document->SetStoredModelFiles([this] { return m_trees->StoredModelReferences(); });
     m_quickCodes.SetTextOf([this](qint32 code, QString& text) {
         const CKorDoc* document = GetDocument();
-        const TopicTable* codes = document ? document->GetDatabase().GetTable(ObjectKind::Codes) : nullptr;
-        if (!codes || !codes->HasKey(code))
+        if (!document || !document->GetDatabase().HasRow(ObjectKind::Codes, code))
             return false;
         text = document->GetDatabase().FormatRowDisplay(ObjectKind::Codes, code, false);
         return true;

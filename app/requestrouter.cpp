@@ -31,10 +31,10 @@ namespace {
 constexpr qint32 kDropBit0 = ModifierKey::Shift;
 constexpr qint32 kDropBit1 = ModifierKey::Ctrl;
 
+/// Only a real key names a row: 0 is a root.
 bool HasRow(CKorDoc& document, qint32 topic, qint32 key)
 {
-    const TopicTable* table = document.GetDatabase().GetTable(topic);
-    return key > 0 && table && table->HasKey(key);
+    return key > 0 && document.GetDatabase().HasRow(topic, key);
 }
 
 qint32 FieldOf(CKorDoc& document, qint32 topic, qint32 key, qint32 field)

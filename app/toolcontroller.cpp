@@ -287,10 +287,7 @@ void ToolController::RunToolContextCommand(int id)
         return;
     }
     const TopicDatabase& db = document->GetDatabase();
-    const auto hasRow = [&](qint32 topic, qint32 key) {
-        const TopicTable* table = db.GetTable(topic);
-        return key > 0 && table && table->HasKey(key);
-    };
+    const auto hasRow = [&](qint32 topic, qint32 key) { return key > 0 && db.HasRow(topic, key); };
     qint32 item = target.item;
     if (target.kind == ObjectKind::CodeSetMembers)
         item = document->GetCodeSetMemberCode(item);

@@ -49,7 +49,7 @@ bool TreeController::AddItemToModeler(bool withUndo, qint32 topic, qint32 item)
     switch (topic) {
     case ObjectKind::DocumentGroups:
     case ObjectKind::DocumentSets:
-        if (!db.GetTable(topic) || !db.GetTable(topic)->HasKey(item))
+        if (!db.HasRow(topic, item))
             return false;
         label = db.FormatRowDisplay(topic, item, false);
         break;

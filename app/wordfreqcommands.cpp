@@ -341,7 +341,7 @@ QList<qint32> ScopeDocuments(CKorDoc& document, qint32 kind, qint32 id)
         addMembers(keys);
         break;
     case 5:
-        if (db.GetTable(ObjectKind::Documents) && db.GetTable(ObjectKind::Documents)->HasKey(id))
+        if (db.HasRow(ObjectKind::Documents, id))
             documents.append(id);
         break;
     default: db.GetAllKeys(ObjectKind::Documents, documents); break;

@@ -201,7 +201,6 @@ protected:
     // ---- Indexes -----------------------------------------------------------
 
     QList<qint32> Keys(qint32 topic) const;
-    static bool HasKey(const TopicDatabase& db, qint32 topic, qint32 key);
     /// The source rows of a topic by the value of a reference field, each
     /// list in key order.
     QHash<qint32, QList<qint32>> ChildrenBy(qint32 topic, qint32 field) const;

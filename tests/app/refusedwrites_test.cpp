@@ -262,7 +262,7 @@ TEST_F(RefusedWritesTest, ARefusedWriteChangesNothingIsToldOnceAndKeepsWhatWasTy
              Choose(ObjectKind::Documents, ben, ID_OBJ_TEXT_DELETE, PaneControlId::DocumentTree);
              TakeQuestion();
          },
-         {}, [this] { EXPECT_TRUE(db().GetTable(ObjectKind::Documents)->HasKey(ben)); }},
+         {}, [this] { EXPECT_TRUE(db().HasRow(ObjectKind::Documents, ben)); }},
         {"document moved to another group", Refuse("UPDATE", "Codings"),
          [this] {
              // As the document tree asks when a document is dropped on a group.

@@ -204,8 +204,8 @@ TEST_F(RouterTest, RecordsReachTheDocumentAndComeBackAnswered)
     deletion.topic = ObjectKind::Documents;
     deletion.id = second;
     EXPECT_TRUE(frame->Requests().Route(deletion));
-    EXPECT_FALSE(db().GetTable(ObjectKind::Documents)->HasKey(second));
-    EXPECT_FALSE(db().GetTable(ObjectKind::Codings)->HasKey(coding));
+    EXPECT_FALSE(db().HasRow(ObjectKind::Documents, second));
+    EXPECT_FALSE(db().HasRow(ObjectKind::Codings, coding));
 
     NotifyHead empty(RequestCode::Empty);
     EXPECT_TRUE(frame->Requests().Route(empty));

@@ -547,7 +547,7 @@ TEST_F(ToolCommandsTest, GeoLinksAreListedAfterTheStripIsShownAndDeletedFromThei
     EXPECT_EQ(Rows(ObjectKind::Links), 1);
     list->List1()->SelectRow(row);
     Choose(ObjectKind::MapLinks, row, 20178, 0);
-    EXPECT_FALSE(db().GetTable(ObjectKind::Links)->HasKey(link));
+    EXPECT_FALSE(db().HasRow(ObjectKind::Links, link));
     EXPECT_TRUE(margin->m_geoLinks.isEmpty());
     CloseProject();
     EXPECT_EQ(FileCount(QStringLiteral("Links")), QStringLiteral("0"));
