@@ -6,6 +6,7 @@
 #include "app/findcommands.h"
 #include "app/findcontroller.h"
 #include "app/framehelp.h"
+#include "app/projectopen.h"
 #include "app/baseview.h"
 #include "app/chartcommands.h"
 #include "app/conditioncommands.h"
@@ -437,7 +438,7 @@ bool CMainFrame::ListCommand(ObjectListWindow* window, int commandId)
 
 CKorDoc* CMainFrame::GetDocument() const
 {
-    return m_document && m_document->GetEngine() ? m_document : nullptr;
+    return IsProjectOpen(m_document) ? m_document : nullptr;
 }
 
 QString CMainFrame::ProjectIdentity() const

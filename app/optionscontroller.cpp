@@ -475,7 +475,7 @@ void OptionsController::ShowTextProperties(qint32 nodeKind, qint32 item)
 void OptionsController::NewMediaTranscript(qint32 group)
 {
     CKorDoc* document = m_frame.GetDocument();
-    if (!document || !document->GetEngine())
+    if (!document)
         return;
     FilePrompt prompt;
     prompt.kind = FilePromptKind::OpenFile;
@@ -514,9 +514,8 @@ void OptionsController::NewMediaTranscript(qint32 group)
 void OptionsController::ReportExternalFile(const QString& name)
 {
     const CKorDoc* document = m_frame.GetDocument();
-    const QString projectFolder = document && document->GetEngine()
-                                      ? QFileInfo(document->GetEngine()->GetPath()).absolutePath()
-                                      : QString();
+    const QString projectFolder =
+        document ? QFileInfo(document->GetEngine()->GetPath()).absolutePath() : QString();
     const QList<ExternalFileCheck> checks = CheckExternalFiles({name}, projectFolder);
     QStringList lines;
     for (const ExternalFileCheck& check : checks) {

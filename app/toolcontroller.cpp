@@ -181,7 +181,7 @@ bool ToolController::OnUpdateCommand(CCmdUI& ui)
 {
     const int id = ui.id;
     const CKorDoc* document = m_frame.GetDocument();
-    const bool open = document && document->GetEngine();
+    const bool open = document != nullptr;
     if (IsUncodeCommand(id) || IsCooccurringEntry(id)) {
         ui.Enable(open);
         return true;
@@ -251,7 +251,7 @@ bool ToolController::OnUpdateCommand(CCmdUI& ui)
 void ToolController::ShowMemoList(int commandId)
 {
     CKorDoc* document = m_frame.GetDocument();
-    if (!document || !document->GetEngine())
+    if (!document)
         return;
     const TopicDatabase& db = document->GetDatabase();
     const qint32 shown = document->GetShownDocument();
@@ -282,7 +282,7 @@ void ToolController::RunToolContextCommand(int id)
 {
     CKorDoc* document = m_frame.GetDocument();
     ContextTarget& target = m_frame.Context().Target();
-    if (!document || !document->GetEngine()) {
+    if (!document) {
         target.Reset();
         return;
     }
@@ -361,7 +361,7 @@ void ToolController::RunToolContextCommand(int id)
 void ToolController::DeactivateWith(DeactivationOptions scope)
 {
     CKorDoc* document = m_frame.GetDocument();
-    if (!document || !document->GetEngine())
+    if (!document)
         return;
     {
         const WaitCursor wait;
@@ -374,7 +374,7 @@ void ToolController::DeactivateWith(DeactivationOptions scope)
 void ToolController::OnResetRetrieval()
 {
     CKorDoc* document = m_frame.GetDocument();
-    if (!document || !document->GetEngine())
+    if (!document)
         return;
     {
         const WaitCursor wait;
@@ -406,7 +406,7 @@ QMenu* ToolController::NewToolPopup()
 void ToolController::ShowUncodePopup(QPoint point)
 {
     CKorDoc* document = m_frame.GetDocument();
-    if (!document || !document->GetEngine())
+    if (!document)
         return;
     // The actions newest first, each as its code and number of codings.
     QStringList lines;
@@ -428,7 +428,7 @@ void ToolController::ShowUncodePopup(QPoint point)
 void ToolController::ShowColourFilterPopup(QPoint point)
 {
     CKorDoc* document = m_frame.GetDocument();
-    if (!document || !document->GetEngine())
+    if (!document)
         return;
     QMenu* menu = NewToolPopup();
     for (const auto& [text, topic] : {std::pair{ToolText::DocumentsColourFilter, ObjectKind::Documents},
@@ -443,7 +443,7 @@ void ToolController::ShowColourFilterPopup(QPoint point)
 void ToolController::UndoRecentCodingAction(int n)
 {
     CKorDoc* document = m_frame.GetDocument();
-    if (!document || !document->GetEngine())
+    if (!document)
         return;
     bool undone = false;
     {
@@ -519,7 +519,7 @@ void ToolController::OnPickCooccurringCode(int id)
     const bool inMode = m_frameMode == kCooccurrenceFrameMode;
     m_frameMode = 0;
     m_frameModeCode = 0;
-    if (!document || !document->GetEngine() || !inMode)
+    if (!document || !inMode)
         return;
     const QList<CoOccurrence>& found = document->GetCoOccurrences();
     const int index = id - ToolCommand::CooccurringFirst;
@@ -584,7 +584,7 @@ void ToolController::RebuildGeoLinkList()
 CKorDoc* ToolController::LinkPlaceOfSelection(LinkRecord& record) const
 {
     CKorDoc* document = m_frame.GetDocument();
-    if (!document || !document->GetEngine() || !m_frame.BrowserWindow() || !m_frame.BrowserWindow()->HasSelection() ||
+    if (!document || !m_frame.BrowserWindow() || !m_frame.BrowserWindow()->HasSelection() ||
         !m_frame.BrowserWindow()->GetSelection(record.Page, record.StartChar, record.FinishChar, record.PosX1, record.PosX2,
                                  record.IsText, 0))
         return nullptr;
@@ -648,7 +648,7 @@ void ToolController::InsertDocumentLinkEnd()
 void ToolController::OnLinkDelete()
 {
     CKorDoc* document = m_frame.GetDocument();
-    if (!document || !document->GetEngine() || !m_frame.BrowserWindow())
+    if (!document || !m_frame.BrowserWindow())
         return;
     const qint32 link = m_frame.BrowserWindow()->PendingLinkId();
     if (link <= 0)
@@ -677,7 +677,7 @@ void ToolController::OnSupportInfo()
 void ToolController::OnExtractExternals()
 {
     CKorDoc* document = m_frame.GetDocument();
-    if (!document || !document->GetEngine())
+    if (!document)
         return;
     FilePrompt prompt;
     prompt.kind = FilePromptKind::OpenFile;
@@ -738,7 +738,7 @@ void ToolController::OnCodeWithQuickCode()
     CKorDoc* document = m_frame.GetDocument();
     qint32 code = 0;
     qint32 weight = 0;
-    if (!document || !document->GetEngine() || !m_frame.BrowserCoding().AskCodingOptions(code, weight))
+    if (!document || !m_frame.BrowserCoding().AskCodingOptions(code, weight))
         return;
     qint32 made = 0;
     {
@@ -757,7 +757,7 @@ void ToolController::OnCodeWithQuickCode()
 void ToolController::ExportListRtf(ObjectListWindow* window, const QList<qint32>& keys, const QString& path)
 {
     CKorDoc* document = m_frame.GetDocument();
-    if (!document || !document->GetEngine() || !window || keys.isEmpty() || path.isEmpty())
+    if (!document || !window || keys.isEmpty() || path.isEmpty())
         return;
     if (window->Topic() == ObjectKind::Documents) {
         // Documents go out as their variable table, as tab-separated text.
@@ -795,7 +795,7 @@ int ToolController::GetSearchHitsOption() const
 bool ToolController::WriteSearchHits(qint32 hit, QString& text)
 {
     CKorDoc* document = m_frame.GetDocument();
-    if (!document || !document->GetEngine())
+    if (!document)
         return false;
     switch (GetSearchHitsOption()) {
     case 1: text = document->WriteSearchHitsInContext(hit); break;

@@ -25,9 +25,8 @@ void TreeController::OnModeler()
         open->activateWindow();
         return;
     }
-    CKorDoc* document = m_frame.GetDocument();
     // Without a project the window shows an empty model that nothing keeps.
-    CKorDoc* project = document && document->GetEngine() ? document : nullptr;
+    CKorDoc* project = m_frame.GetDocument();
     auto* window = new CModelerDlg(&m_frame, project, &m_frame, true, 0);
     window->SetObjectCommandRunner(
         [this](int id, const ModelObjectCommandTarget& object) { RunModelObjectCommand(id, object); });
@@ -109,7 +108,7 @@ void TreeController::RunModelObjectCommand(int id, const ModelObjectCommandTarge
 QStringList TreeController::StoredModelReferences()
 {
     CKorDoc* document = m_frame.GetDocument();
-    if (!document || !document->GetEngine())
+    if (!document)
         return {};
     // What the windows show counts, saved or not yet.
     if (CModelerDlg* editor = ModelEditor()) {
