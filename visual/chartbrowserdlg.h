@@ -59,6 +59,8 @@ enum : int {
 }
 
 /// The six views of the chart window, by variant number.
+///
+/// Every notice does nothing unless the owner hears it.
 enum class ChartVariant : int { CodeMatrix = 0, CodeRelations = 1, Sequence = 2, Comparison = 3, Crosstab = 4, Typology = 5 };
 
 /// @short What a chart window asks of the frame. The window computes no
@@ -67,14 +69,17 @@ class IChartBrowserOwner {
 public:
     virtual ~IChartBrowserOwner() = default;
     /// Captions and followed items (-202, -204), answered by the frame's router.
-    virtual void ChartRequest(NotifyHead& record) = 0;
+    virtual void ChartRequest(NotifyHead& /*record*/) {}
     /// Recompute (action 1, queued), the near switch (0) or the second
     /// output (2) of a variant.
-    virtual void ChartRefresh(qint32 variant, qint32 action) = 0;
+    virtual void ChartRefresh(qint32 /*variant*/, qint32 /*action*/) {}
     /// The typology table as an HTML page.
-    virtual void ChartExportTable(CChartBrowserDlg& window) = 0;
+    virtual void ChartExportTable(CChartBrowserDlg& /*window*/) {}
     /// A double click on a cell, as the grid reports it.
-    virtual void ChartDoubleClick(CChartBrowserDlg& window, MatrixDoubleClick kind, qint32 first, qint32 second) = 0;
+    virtual void ChartDoubleClick(CChartBrowserDlg& /*window*/, MatrixDoubleClick /*kind*/, qint32 /*first*/,
+                                  qint32 /*second*/)
+    {
+    }
 };
 
 /// @short The chart window: one modeless window class for the code matrix,

@@ -36,9 +36,6 @@ public:
                         .arg(info.itemId);
         info.handled = true;
     }
-    void ChartRefresh(qint32, qint32) override {}
-    void ChartExportTable(CChartBrowserDlg&) override {}
-    void ChartDoubleClick(CChartBrowserDlg&, MatrixDoubleClick, qint32, qint32) override {}
 };
 
 MatrixRow Row(qint32 id, int level, bool hasChildren = false)
