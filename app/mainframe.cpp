@@ -224,7 +224,7 @@ void CMainFrame::BuildMenus()
     QMenu* analysis = m_commands.CreateMenu(FindText::AnalysisMenu, this);
     FillAnalysisMenu(m_commands, analysis);
     menuBar()->addMenu(analysis);
-    m_commands.Action(WordFreqCommand::FrequencyVariables);  // by its key only
+    m_commands.Action(SharedCommand::FrequencyVariables);  // by its key only
     QMenu* visual = m_commands.CreateMenu(kVisualMenuTextId, this);
     for (int id : {ChartFrameCommand::CodeMatrix, ChartFrameCommand::CodeRelations, ChartFrameCommand::Sequence,
                    ChartFrameCommand::Comparison})
@@ -419,18 +419,18 @@ bool CMainFrame::ListCommand(ObjectListWindow* window, int commandId)
         m_memos->NewFreeMemo();
         return true;
     }
-    if (commandId == kMarkSearchHitsCommand) {
+    if (commandId == SharedCommand::MarkSearchHits) {
         m_tools->MarkSelectedSearchHits(window);
         return true;
     }
-    if (commandId == WordFreqCommand::FrequencyVariables)
+    if (commandId == SharedCommand::FrequencyVariables)
         return m_wordFreq->OnCommand(commandId);
-    if (commandId == WordFreqCommand::OverviewHits) {
+    if (commandId == SharedCommand::OverviewHits) {
         // Every dictionary hit of the code-frequency table, unfiltered.
         m_wordFreq->BuildWordTable(0, 0, 0);
         return true;
     }
-    if (commandId != OptionsCommand::SpinSettings)
+    if (commandId != SharedCommand::SpinSettings)
         return false;
     m_options->OnSpinSettings();
     return OptionsController::SpinSettingsChanged();

@@ -43,9 +43,6 @@ constexpr int CooccurringPopup = ID_OBJ_WORD_INTERSECTION;     ///< ID_OBJ_WORD_
 constexpr int EditIdListAtPointer = 32782;
 }  // namespace ToolCommand
 
-/// The search-hit list's command on its selected rows.
-constexpr int kMarkSearchHitsCommand = 3083;
-
 /// The frame mode set while the co-occurring codes popup of a code is open.
 constexpr int kCooccurrenceFrameMode = 8;
 constexpr int kMaxUncodeEntries = 6;

@@ -140,7 +140,7 @@ bool CWordFreqCommands::OnCommand(int id)
     case WordFreqCommand::GoList: CountWords(true); return true;
     case WordFreqCommand::StopList: EditStopList(); return true;
     case WordFreqCommand::TagCloud: ShowTagCloud(); return true;
-    case WordFreqCommand::FrequencyVariables: TransferFrequencyVariables(); return true;
+    case SharedCommand::FrequencyVariables: TransferFrequencyVariables(); return true;
     default: return false;
     }
 }
@@ -152,7 +152,7 @@ bool CWordFreqCommands::OnUpdateCommand(CCmdUI& ui)
     case WordFreqCommand::GoList:
     case WordFreqCommand::StopList:
     case WordFreqCommand::TagCloud:
-    case WordFreqCommand::FrequencyVariables:
+    case SharedCommand::FrequencyVariables:
         ui.Enable(IsProjectOpen(m_document));
         return true;
     default: return false;

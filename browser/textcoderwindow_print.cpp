@@ -15,7 +15,6 @@ namespace {
 namespace CaptionCommand {
 constexpr int PaneMenu = 20113;
 constexpr int SaveText = 614;
-constexpr int PrintText = 604;
 }  // namespace CaptionCommand
 
 constexpr int kPrintTextTip = 193200;
@@ -24,7 +23,7 @@ constexpr int kPrintTextTip = 193200;
 
 std::array<int, IPaneCaption::kButtonSlots> TextCoderWindow::CaptionCommands() const
 {
-    return {0, 0, CaptionCommand::PaneMenu, CaptionCommand::SaveText, CaptionCommand::PrintText, 0, 0};
+    return {0, 0, CaptionCommand::PaneMenu, CaptionCommand::SaveText, SharedCommand::PrintDocument, 0, 0};
 }
 
 void TextCoderWindow::OnCaptionCommand(int commandId)
@@ -45,7 +44,7 @@ void TextCoderWindow::OnCaptionCommand(int commandId)
 
 QString TextCoderWindow::CaptionTip(int commandId) const
 {
-    return commandId == CaptionCommand::PrintText ? LoadString(kPrintTextTip) : QString();
+    return commandId == SharedCommand::PrintDocument ? LoadString(kPrintTextTip) : QString();
 }
 
 CodedTextPrintSource TextCoderWindow::PrintSource()

@@ -5,6 +5,7 @@
 // codes attached to it.
 
 #include "document/panewnd.h"
+#include "foundation/commandids.h"
 #include "foundation/propertylist.h"
 #include "ui/dlgbase.h"
 
@@ -25,17 +26,10 @@ class RichTextEditorWnd;
 
 /// Command ids of the memo window.
 namespace NoticeCommand {
-constexpr int Close = 8;
-constexpr int Help = 9;
 constexpr int AttachQuickCode = 556;
 constexpr int Unused = 557;
 constexpr int Print = 5777;
-constexpr int SaveRtf = 5778;
 constexpr int CloseWithoutStoring = 33511;
-constexpr int FocusSwitch = 33052;
-constexpr int CloseTab = 23013;
-constexpr int NextTab = 23014;
-constexpr int PreviousTab = 23015;
 constexpr int FirstQuickCode = 40000;
 }  // namespace NoticeCommand
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/commandids.h"
 #include "ui/dlgbase.h"
 #include "ui/objlistctrl.h"
 
@@ -18,11 +19,7 @@ struct ChartExportData;
 /// Commands of the chart windows' toolbars.
 namespace ChartCommand {
 enum : int {
-    Close = 8,
-    Help = 9,
     SavePng = 659,
-    ExcelToFolder = 1262,
-    ExportTable = 5778,
     SecondOutput = 33635,
     HeaderNarrow = 3139,
     HeaderCaptions = 3140,
@@ -39,7 +36,6 @@ enum : int {
     ValueAbsolute = 1173,
     ValueRowPercent = 1174,
     ValueColumnPercent = 1175,
-    HtmlTable = 1165,
     Recompute = 3153,
 };
 }
@@ -59,12 +55,12 @@ enum : int {
 }
 
 /// The six views of the chart window, by variant number.
-///
-/// Every notice does nothing unless the owner hears it.
 enum class ChartVariant : int { CodeMatrix = 0, CodeRelations = 1, Sequence = 2, Comparison = 3, Crosstab = 4, Typology = 5 };
 
 /// @short What a chart window asks of the frame. The window computes no
 /// counts: every new number comes from here.
+///
+/// Every notice does nothing unless the owner hears it.
 class IChartBrowserOwner {
 public:
     virtual ~IChartBrowserOwner() = default;

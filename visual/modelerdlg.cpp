@@ -65,7 +65,7 @@ const MenuRow kModelMenu[] = {
     {0, 0},
     {ModelerCommand::Sync, 100302},       {ModelerCommand::ShowLayers, 100303},
     {ModelerCommand::MapSettings, 101061}, {0, 0},
-    {ModelerCommand::Close, 100304},
+    {SharedCommand::Close, 100304},
 };
 const MenuRow kModeMenu[] = {
     {ModelerCommand::ModeSelect, 100306}, {ModelerCommand::ModeLink, 100307}, {ModelerCommand::ModePan, 100308}};
@@ -112,7 +112,7 @@ int ToolTextId(int id)
         map.insert(ModelerCommand::NewLayer, 202012);
         map.insert(ModelerCommand::DeleteLayer, 202013);
         map.insert(ModelerCommand::ShowLibrary, 202014);
-        map.insert(ModelerCommand::Help, 202015);
+        map.insert(SharedCommand::Help, 202015);
         return map;
     }();
     return texts.value(id);
@@ -842,8 +842,8 @@ bool CModelerDlg::OnCommand(int id)
     case ModelerCommand::Manual: ShowHelpTopic(int(HelpKind::Mapping), 2501); break;
     case ModelerCommand::LayersHelp: ShowHelpTopic(int(HelpKind::Mapping), 2512); break;
     case ModelerCommand::LibraryHelp: ShowHelpTopic(int(HelpKind::Mapping), 2513); break;
-    case ModelerCommand::Help: ShowHelpTopic(int(HelpKind::Mapping), 2502 + core.Mode()); break;
-    case ModelerCommand::Close: close(); break;
+    case SharedCommand::Help: ShowHelpTopic(int(HelpKind::Mapping), 2502 + core.Mode()); break;
+    case SharedCommand::Close: close(); break;
     default:
         return false;
     }
@@ -862,7 +862,7 @@ QHash<int, CModelerDlg::CommandState> CModelerDlg::ToolStates() const
     if (m_canvas->KindSettings().Kind != 0) {
         // A prepared model waits for its drop: the drawing tools rest.
         for (auto it = states.begin(); it != states.end(); ++it)
-            if (it.key() != ModelerCommand::Help && it.key() != ModelerCommand::Close) {
+            if (it.key() != SharedCommand::Help && it.key() != SharedCommand::Close) {
                 it->enabled = false;
                 it->checked = false;
             }

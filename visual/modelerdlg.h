@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/commandids.h"
 #include "ui/dlgbase.h"
 #include "visual/modelercanvas.h"
 
@@ -23,8 +24,6 @@ class QTimer;
 /// toolbar 264 and the shape popup of the insert command.
 namespace ModelerCommand {
 enum : int {
-    Help = 9,
-    Close = 8,
     NewModel = 6000,
     NewModelKind1 = 6001,
     NewModelKind7 = 6007,

@@ -540,7 +540,7 @@ TEST_F(MemoWindowTest, SavedRtfFilesAreWholeOrUntouched)
     const QString target = dir.file(QStringLiteral("Field notes.rtf"));
     messages.files.append({target});
     const qsizetype prompts = messages.prompts.size();
-    Window()->OnCommand(NoticeCommand::SaveRtf);
+    Window()->OnCommand(SharedCommand::SaveToFile);
     ASSERT_EQ(messages.prompts.size(), prompts + 1);
     EXPECT_EQ(messages.prompts.back().path, QStringLiteral("Field notes.rtf"));
     QFile saved(target);
@@ -555,7 +555,7 @@ TEST_F(MemoWindowTest, SavedRtfFilesAreWholeOrUntouched)
     ASSERT_TRUE(QDir().mkpath(folder));
     messages.files.append({folder});
     messages.texts.clear();
-    Window()->OnCommand(NoticeCommand::SaveRtf);
+    Window()->OnCommand(SharedCommand::SaveToFile);
     EXPECT_EQ(messages.texts.size(), 1);
     EXPECT_TRUE(QFileInfo(folder).isDir());
     // Nor is a file in a folder that does not exist.

@@ -620,7 +620,7 @@ TEST_F(ToolCommandsTest, TheSearchHitListMarksItsSelectedRows)
     ObjectListWindow* window = frame->ListWindows().Window(CListWindows::SearchHits);
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(window->List1()->SelectRow(hits[1]));
-    window->OnCommand(ListCommand::SearchHitAction);
+    window->OnCommand(SharedCommand::MarkSearchHits);
     EXPECT_EQ(db().GetIntValue(ObjectKind::SearchHits, hits[0], SearchHitField::Type), 0);
     EXPECT_NE(db().GetIntValue(ObjectKind::SearchHits, hits[1], SearchHitField::Type), 0);
     EXPECT_EQ(db().GetIntValue(ObjectKind::SearchHits, hits[2], SearchHitField::Type), 0);
