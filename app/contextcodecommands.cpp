@@ -397,8 +397,8 @@ void ContextCommands::RunSegments(CKorDoc& document, int id)
     case ID_OBJ_SEGMENTS_SORT_1:
     case ID_OBJ_SEGMENTS_SORT_2:
     case ID_OBJ_SEGMENTS_SORT_3:
-        if (settings.sortOrder != id - ID_OBJ_SEGMENTS_SORT_1 + 1) {
-            settings.sortOrder = id - ID_OBJ_SEGMENTS_SORT_1 + 1;
+        if (const qint32 key = CommandIndex(kSegmentSortCommands, id) + 1; settings.sortOrder != key) {
+            settings.sortOrder = key;
             rerun();
         }
         break;

@@ -490,7 +490,7 @@ void ContextCommands::AdjustDocumentMenu(CKorDoc& document, QMenu* menu, int)
     static_cast<void>(document.GetDocumentSourceInfo(item, links[0], links[1], links[2]));
     for (int i = 0; i < 3; ++i)
         if (links[i].isEmpty())
-            RemoveCommand(menu, ID_TEXT_EXTLINK1 + i);
+            RemoveCommand(menu, kExternalLinkCommands[i]);
 }
 
 void ContextCommands::AdjustSetMemberMenu(CKorDoc& document, QMenu* menu, int)

@@ -46,19 +46,21 @@
 #include <QMenuBar>
 #include <QTimer>
 
+#include <iterator>
+
 namespace {
 
 constexpr int kCooccurrenceMenuOffset = 10;
-constexpr int kCooccurrenceEntries = ToolCommand::CooccurringLast - ToolCommand::CooccurringFirst + 1;
+constexpr int kCooccurrenceEntries = int(std::size(ToolCommand::Cooccurring));
 
 bool IsUncodeCommand(int id)
 {
-    return id >= ToolCommand::UncodeFirst && id <= ToolCommand::UncodeLast;
+    return CommandIndex(ToolCommand::Uncode, id) >= 0;
 }
 
 bool IsCooccurringEntry(int id)
 {
-    return id >= ToolCommand::CooccurringFirst && id <= ToolCommand::CooccurringLast;
+    return CommandIndex(ToolCommand::Cooccurring, id) >= 0;
 }
 
 /// A menu of the bar by its title's place; null when there is none.
@@ -131,7 +133,7 @@ void ToolController::BuildToolCommands()
 bool ToolController::OnCommand(int id)
 {
     if (IsUncodeCommand(id)) {
-        UndoRecentCodingAction(id - ToolCommand::UncodeFirst);
+        UndoRecentCodingAction(CommandIndex(ToolCommand::Uncode, id));
         return true;
     }
     if (IsCooccurringEntry(id)) {
@@ -417,7 +419,7 @@ void ToolController::ShowUncodePopup(QPoint point)
     menu->setToolTipsVisible(true);
     for (int i = 0; i < lines.size() && i < kMaxUncodeEntries; ++i) {
         QAction* item = menu->addAction(lines.at(i));
-        const int id = ToolCommand::UncodeFirst + i;
+        const int id = ToolCommand::Uncode[i];
         item->setData(id);
         item->setToolTip(lines.at(i));
         ConnectPopupCommand(item, &m_frame, [this, id] { m_frame.Commands().Execute(id); });
@@ -465,7 +467,7 @@ void ToolController::ShowCooccurrencePopup(qint32 code, QPoint point)
 {
     QMenu* menu = NewToolPopup();
     for (int i = 0; i < kCooccurrenceEntries; ++i) {
-        const int id = ToolCommand::CooccurringFirst + i;
+        const int id = ToolCommand::Cooccurring[i];
         QAction* item = menu->addAction(QString());
         item->setData(id);
         ConnectPopupCommand(item, &m_frame, [this, id] { m_frame.Commands().Execute(id); });
@@ -522,7 +524,7 @@ void ToolController::OnPickCooccurringCode(int id)
     if (!document || !inMode)
         return;
     const QList<CoOccurrence>& found = document->GetCoOccurrences();
-    const int index = id - ToolCommand::CooccurringFirst;
+    const int index = CommandIndex(ToolCommand::Cooccurring, id);
     if (index >= found.size())
         return;
     {

@@ -137,7 +137,7 @@ constexpr int ID_OBJ_MEMO_OPEN = 20089;
 constexpr int ID_OBJ_MEMO_SHORTCUT = 20090;   ///< always disabled
 // Retrieved segments.
 constexpr int ID_OBJ_SEGMENTS_LOGIC_EDIT = 20101;
-constexpr int ID_OBJ_SEGMENTS_SORT_1 = 20102;   ///< sort key 1; 2 and 3 follow
+constexpr int ID_OBJ_SEGMENTS_SORT_1 = 20102;   ///< sort key 1
 constexpr int ID_OBJ_SEGMENTS_SORT_2 = 20103;
 constexpr int ID_OBJ_SEGMENTS_SORT_3 = 20104;
 constexpr int ID_OBJ_SEGMENTS_SUBWORDS = 20105;
@@ -217,6 +217,10 @@ constexpr int ID_CODE_WITH_LAST_CODE = 5798;   ///< the text margin's: code with
 constexpr int ID_TEXT_EXTLINK1 = 30101;
 constexpr int ID_TEXT_EXTLINK2 = 30102;
 constexpr int ID_TEXT_EXTLINK3 = 30103;
+/// The three outside links of a document, in the order the document keeps them.
+constexpr int kExternalLinkCommands[] = {ID_TEXT_EXTLINK1, ID_TEXT_EXTLINK2, ID_TEXT_EXTLINK3};
+/// The retrieved segments' sort commands, by sort key 1 to 3.
+constexpr int kSegmentSortCommands[] = {ID_OBJ_SEGMENTS_SORT_1, ID_OBJ_SEGMENTS_SORT_2, ID_OBJ_SEGMENTS_SORT_3};
 constexpr int ID_OBJ_MEDIAMARK_DELETE = 33535;
 constexpr int ID_OBJ_MEMO_CONVERT = 33554;
 constexpr int ID_OBJ_MEMO_COPY = 33555;

@@ -497,10 +497,11 @@ void NoticeDlg::OfferQuickCodes()
         return;
     }
     QMenu menu(this);
+    // An entry carries its place in the list; the menu sends no command.
     for (int i = 0; i < entries.size(); ++i)
-        menu.addAction(entries[i].second)->setData(NoticeCommand::FirstQuickCode + i);
+        menu.addAction(entries[i].second)->setData(i);
     const QAction* chosen = menu.exec(QCursor::pos());
-    const int index = chosen ? chosen->data().toInt() - NoticeCommand::FirstQuickCode : -1;
+    const int index = chosen ? chosen->data().toInt() : -1;
     if (index >= 0 && index < entries.size())
         AttachCode(entries[index].first);
 }
@@ -520,8 +521,8 @@ void NoticeDlg::UpdateButtons()
 void NoticeDlg::OnCommand(int id)
 {
     using namespace NoticeCommand;
-    switch (id) {
     using namespace SharedCommand;
+    switch (id) {
     case Print:
         if (m_memoId > 0) {
             CopyOut();

@@ -30,7 +30,6 @@ constexpr int AttachQuickCode = 556;
 constexpr int Unused = 557;
 constexpr int Print = 5777;
 constexpr int CloseWithoutStoring = 33511;
-constexpr int FirstQuickCode = 40000;
 }  // namespace NoticeCommand
 
 /// @short The header above the editor: title strip, property grid and the

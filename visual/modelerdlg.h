@@ -26,6 +26,11 @@ namespace ModelerCommand {
 enum : int {
     NewModel = 6000,
     NewModelKind1 = 6001,
+    NewModelKind2 = 6002,
+    NewModelKind3 = 6003,
+    NewModelKind4 = 6004,
+    NewModelKind5 = 6005,
+    NewModelKind6 = 6006,
     NewModelKind7 = 6007,
     OpenModel = 6008,
     OpenInSecond = 6009,

@@ -252,7 +252,7 @@ TEST_F(RefusedWritesTest, ARefusedWriteChangesNothingIsToldOnceAndKeepsWhatWasTy
          },
          {}, [this] { EXPECT_NE(document.GetCodeLinkObject(place, false), 0); }},
         {"undone coding action", Refuse("DELETE", "Codings"),
-         [this] { frame->Tools().OnCommand(ToolCommand::UncodeFirst); }, {}, {}},
+         [this] { frame->Tools().OnCommand(ToolCommand::Uncode[0]); }, {}, {}},
         {"new document group", Refuse("INSERT", "Textgroups"),
          [this] { Choose(ObjectKind::DocumentsRoot, 0, ID_OBJ_TEXTGROUPS_NEW, PaneControlId::DocumentTree); },
          {}, {}},

@@ -186,7 +186,7 @@ TEST_F(ToolCommandsTest, UndoingTheSecondMostRecentActionRemovesExactlyItsCoding
     ASSERT_NE(popup, nullptr);
     EXPECT_EQ(Texts(popup), (QStringList{Name(codes[2]) + QStringLiteral("  (1)"), Name(codes[1]) + QStringLiteral("  (3)"),
                                          Name(codes[0]) + QStringLiteral("  (2)")}));
-    ClickCommandIn(popup, ToolCommand::UncodeFirst + 1);
+    ClickCommandIn(popup, ToolCommand::Uncode[1]);
     QCoreApplication::processEvents();
 
     EXPECT_EQ(Rows(ObjectKind::Codings), 3);
@@ -572,7 +572,7 @@ TEST_F(ToolCommandsTest, CooccurringCodesWithTiesAndThePickedPairRetrieved)
     EXPECT_EQ(texts, (QStringList{Name(codes[1]) + QStringLiteral("  (2)"), Name(codes[2]) + QStringLiteral("  (2)")}));
     EXPECT_TRUE(testutil::MatchesReferenceImage(popup, testutil::DataPath(QStringLiteral("screenshots/app/cooccurringcodes.png"))));
 
-    const int picked = ToolCommand::CooccurringFirst + 1;
+    const int picked = ToolCommand::Cooccurring[1];
     const qint32 pickedCode = document.GetCoOccurrences().at(1).code;
     ClickCommandIn(popup, picked);
     QCoreApplication::processEvents();
