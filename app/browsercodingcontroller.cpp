@@ -276,12 +276,12 @@ void BrowserCodingController::OnDropRequest(DropNotifyInfo& info)
     // A pair the test admits but no operation carries out is refused, so
     // the cursor never promises a drop that would do nothing.
     if (!m_frame.Requests().TestDrop(info) || !PerformDrop(info, false))
-        info.answer = 0;
+        info.answer = Qt::IgnoreAction;
     if (!info.perform) {
         info.handled = true;
         return;
     }
-    if (info.answer == 0)
+    if (info.answer == Qt::IgnoreAction)
         return;
     PerformDrop(info, true);
     info.handled = true;

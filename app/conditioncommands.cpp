@@ -42,8 +42,7 @@ InterCoderChoice g_lastInterCoder;
 
 CKorDoc* OpenDocument(CMainFrame& frame)
 {
-    CKorDoc* document = frame.GetDocument();
-    return document && document->GetEngine() ? document : nullptr;
+    return frame.GetDocument();
 }
 
 }  // namespace

@@ -61,10 +61,10 @@ constexpr int DeleteCodeSetMember = 102361;
 
 constexpr qint32 kMaxWeight = 100;
 
+/// Only a real key names a row: 0 is a root.
 bool HasRow(const TopicDatabase& db, qint32 topic, qint32 key)
 {
-    const TopicTable* table = db.GetTable(topic);
-    return key > 0 && table && table->HasKey(key);
+    return key > 0 && db.HasRow(topic, key);
 }
 
 QList<qint32> Children(const TopicDatabase& db, qint32 topic, qint32 parentTopic, qint32 parent)
@@ -397,8 +397,8 @@ void ContextCommands::RunSegments(CKorDoc& document, int id)
     case ID_OBJ_SEGMENTS_SORT_1:
     case ID_OBJ_SEGMENTS_SORT_2:
     case ID_OBJ_SEGMENTS_SORT_3:
-        if (settings.sortOrder != id - ID_OBJ_SEGMENTS_SORT_1 + 1) {
-            settings.sortOrder = id - ID_OBJ_SEGMENTS_SORT_1 + 1;
+        if (const qint32 key = CommandIndex(kSegmentSortCommands, id) + 1; settings.sortOrder != key) {
+            settings.sortOrder = key;
             rerun();
         }
         break;
@@ -426,8 +426,7 @@ void ContextCommands::RunSegments(CKorDoc& document, int id)
 void ContextCommands::InsertRememberedCodings(CKorDoc& document, qint32 code)
 {
     ContextClipboard& clipboard = m_clipboard;
-    const TopicTable* codes = document.GetDatabase().GetTable(ObjectKind::Codes);
-    if (code <= 0 || !clipboard.codingsSource || !codes || !codes->HasKey(code))
+    if (code <= 0 || !clipboard.codingsSource || !document.GetDatabase().HasRow(ObjectKind::Codes, code))
         return;
     if (!clipboard.codingsCopy) {
         // Moving empties the former code: asked whatever the delete option says.

@@ -60,6 +60,28 @@ constexpr int DeleteSetMember = 102360;
 constexpr int DeleteMemos = 102353;
 }  // namespace ContextText
 
+/// The lists a node's codings, memos and documents commands show.
+enum class NodeList { Codings, Memos, Documents };
+
+NodeList ListOfCommand(int id)
+{
+    switch (id) {
+    case ID_OBJ_TEXTGROUPS_CODINGS:
+    case ID_OBJ_TEXTGROUP_CODINGS:
+    case ID_OBJ_TEXT_CODINGS:
+    case ID_OBJ_SETS_CODINGS:
+    case ID_OBJ_SET_CODINGS:
+    case ID_OBJ_TEXTLINK_CODINGS: return NodeList::Codings;
+    case ID_OBJ_TEXTGROUPS_MEMOS:
+    case ID_OBJ_TEXTGROUP_MEMOS:
+    case ID_OBJ_TEXT_MEMOS:
+    case ID_OBJ_SETS_MEMOS:
+    case ID_OBJ_SET_MEMOS:
+    case ID_OBJ_TEXTLINK_MEMOS: return NodeList::Memos;
+    default: return NodeList::Documents;
+    }
+}
+
 /// Menus of code sets reuse the ids of document sets and codes.
 int RemapForKind(int id, qint32 kind)
 {
@@ -203,7 +225,7 @@ bool ContextCommands::OnUpdateCommand(CCmdUI& ui)
     switch (id) {
     case ID_OBJ_SEGMENTS_SORT_1:
     case ID_OBJ_SEGMENTS_SORT_2:
-    case ID_OBJ_SEGMENTS_SORT_3: ui.SetCheck(settings.sortOrder == id - ID_OBJ_SEGMENTS_SORT_1 + 1); break;
+    case ID_OBJ_SEGMENTS_SORT_3: ui.SetCheck(settings.sortOrder == CommandIndex(kSegmentSortCommands, id) + 1); break;
     case ID_OBJ_SEGMENTS_SUBWORDS: ui.SetCheck(settings.l4); break;
     case ID_OBJ_SEGMENTS_WEIGHT: ui.SetCheck(settings.weightFilter); break;
     case ID_OBJ_MEMO_NEW: {
@@ -259,20 +281,20 @@ QList<qint32> ContextCommands::DocumentsOfNode(CKorDoc& document, qint32 kind, q
     return {};
 }
 
-void ContextCommands::ShowLists(CKorDoc& document, int which, qint32 kind, qint32 key, const QString& title)
+void ContextCommands::ShowLists(CKorDoc& document, int commandId, qint32 kind, qint32 key, const QString& title)
 {
     const ProjectQueries queries(document.GetDatabase());
     const QList<qint32> documents = DocumentsOfNode(document, kind, key);
     CListWindows& lists = m_frame.ListWindows();
-    switch (which) {
-    case 0:
+    switch (ListOfCommand(commandId)) {
+    case NodeList::Codings:
         lists.ShowObjectList(CListWindows::Codings, ObjectKind::Codings, kind, key, queries.CodingsOf(documents),
                              title);
         break;
-    case 1:
+    case NodeList::Memos:
         lists.ShowObjectList(CListWindows::Memos, ObjectKind::Memos, kind, key, queries.MemosOf(documents), title);
         break;
-    default:
+    case NodeList::Documents:
         lists.ShowObjectList(CListWindows::Variables, ObjectKind::Documents, kind, key, documents, title);
         break;
     }
@@ -346,9 +368,9 @@ void ContextCommands::RunDocumentsRoot(CKorDoc& document, int id)
         if (!document.NewDocumentGroup())
             ShowMessage(LoadString(RefusedWriteText::NewDocumentGroup), MessageKind::Error);
         break;
-    case ID_OBJ_TEXTGROUPS_CODINGS: ShowLists(document, 0, ObjectKind::DocumentsRoot, 0, all); break;
-    case ID_OBJ_TEXTGROUPS_MEMOS: ShowLists(document, 1, ObjectKind::DocumentsRoot, 0, all); break;
-    case ID_OBJ_TEXTGROUPS_TEXTS: ShowLists(document, 2, ObjectKind::DocumentsRoot, 0, all); break;
+    case ID_OBJ_TEXTGROUPS_CODINGS:
+    case ID_OBJ_TEXTGROUPS_MEMOS:
+    case ID_OBJ_TEXTGROUPS_TEXTS: ShowLists(document, id, ObjectKind::DocumentsRoot, 0, all); break;
     case ID_OBJ_TEXTGROUPS_DEACTIVATE: SetActivation(document, ObjectKind::DocumentsRoot, 0, false); break;
     case ID_OBJ_TEXTGROUPS_ACTIVATE: SetActivation(document, ObjectKind::DocumentsRoot, 0, true); break;
     case ID_OBJ_ACTIVATE_LOGIK: ActivateByVariables(m_frame, false); break;
@@ -386,8 +408,7 @@ void ContextCommands::RunDocumentGroup(CKorDoc& document, int id)
     case ID_OBJ_TEXTGROUP_MEMOS:
     case ID_OBJ_TEXTGROUP_TEXTS:
         if (item > 0)
-            ShowLists(document, id == ID_OBJ_TEXTGROUP_CODINGS ? 0 : id == ID_OBJ_TEXTGROUP_MEMOS ? 1 : 2,
-                      ObjectKind::DocumentGroups, item,
+            ShowLists(document, id, ObjectKind::DocumentGroups, item,
                       Titled(document.GetDatabase(), ContextText::DocumentGroup, ObjectKind::DocumentGroups, item));
         break;
     case ID_OBJ_TEXTGROUP_DEACTIVATE: SetActivation(document, ObjectKind::DocumentGroups, item, false); break;
@@ -427,7 +448,7 @@ void ContextCommands::RunDocumentSets(CKorDoc& document, int id)
     case ID_OBJ_SETS_CODINGS:
     case ID_OBJ_SETS_MEMOS:
     case ID_OBJ_SETS_TEXTS:
-        ShowLists(document, id - ID_OBJ_SETS_CODINGS, ObjectKind::DocumentSetsRoot, 0,
+        ShowLists(document, id, ObjectKind::DocumentSetsRoot, 0,
                   LoadString(ContextText::AllDocumentSets));
         break;
     case ID_OBJ_SET_ACTIVATE: SetActivation(document, ObjectKind::DocumentSets, item, true); break;
@@ -440,7 +461,7 @@ void ContextCommands::RunDocumentSets(CKorDoc& document, int id)
     case ID_OBJ_SET_MEMOS:
     case ID_OBJ_SET_TEXTS:
         if (item > 0)
-            ShowLists(document, id - ID_OBJ_SET_CODINGS, ObjectKind::DocumentSets, item,
+            ShowLists(document, id, ObjectKind::DocumentSets, item,
                       Titled(document.GetDatabase(), ContextText::DocumentSet, ObjectKind::DocumentSets, item));
         break;
     case ID_OBJ_SET_RENAME: Rename(document, ObjectKind::DocumentSets); break;
@@ -457,7 +478,7 @@ void ContextCommands::RunDocument(CKorDoc& document, int id)
     case ID_OBJ_TEXT_MEMOS:
     case ID_OBJ_TEXT_TEXTS:
         if (item > 0)
-            ShowLists(document, id - ID_OBJ_TEXT_CODINGS, ObjectKind::Documents, item,
+            ShowLists(document, id, ObjectKind::Documents, item,
                       Titled(document.GetDatabase(), ContextText::Document, ObjectKind::Documents, item));
         break;
     case ID_OBJ_TEXT_OPEN: OpenDocument(document, item, OpenMode::ActiveTab); break;
@@ -479,7 +500,7 @@ void ContextCommands::RunDocument(CKorDoc& document, int id)
             QString links[3];
             // An absent document leaves the links empty; empty opens nothing.
             static_cast<void>(document.GetDocumentSourceInfo(item, links[0], links[1], links[2]));
-            m_frame.BrowserCoding().OpenTargetSafely(links[id - ID_TEXT_EXTLINK1]);
+            m_frame.BrowserCoding().OpenTargetSafely(links[CommandIndex(kExternalLinkCommands, id)]);
         }
         break;
     case ID_OBJ_TEXT_OPENTAB:
@@ -527,7 +548,7 @@ void ContextCommands::RunSetMember(CKorDoc& document, int id)
     case ID_OBJ_TEXTLINK_MEMOS:
     case ID_OBJ_TEXTLINK_TEXTS:
         if (const qint32 doc = document.GetSetMemberDocument(item); doc > 0)
-            ShowLists(document, id - ID_OBJ_TEXTLINK_CODINGS, ObjectKind::Documents, doc,
+            ShowLists(document, id, ObjectKind::Documents, doc,
                       Titled(document.GetDatabase(), ContextText::Document, ObjectKind::Documents, doc));
         break;
     case ID_OBJ_TEXTLINK_OPEN: OpenSetMember(document, item, OpenMode::ActiveTab); break;

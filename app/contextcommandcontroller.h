@@ -114,8 +114,9 @@ private:
     /// The documents a node of the document tree stands for; none for
     /// other kinds.
     QList<qint32> DocumentsOfNode(CKorDoc& document, qint32 kind, qint32 key) const;
-    /// The scope's codings (0), memos (1) or documents (2) in their list.
-    void ShowLists(CKorDoc& document, int which, qint32 kind, qint32 key, const QString& title);
+    /// The scope's codings, memos or documents in their list, as the
+    /// node's command asks.
+    void ShowLists(CKorDoc& document, int commandId, qint32 kind, qint32 key, const QString& title);
     /// "text: the row's display".
     static QString Titled(const TopicDatabase& db, int textId, qint32 topic, qint32 key);
     void SetActivation(CKorDoc& document, qint32 kind, qint32 key, bool on);

@@ -259,8 +259,7 @@ void SetCommandText(QWidget* frame, QMenu* menu, int command, const QString& tex
 
 bool HasCode(CKorDoc& document, qint32 code)
 {
-    const TopicTable* codes = document.GetDatabase().GetTable(ObjectKind::Codes);
-    return code > 0 && codes && codes->HasKey(code);
+    return code > 0 && document.GetDatabase().HasRow(ObjectKind::Codes, code);
 }
 
 }  // namespace
@@ -368,9 +367,8 @@ void ContextCommands::OpenMenuFor(const IdListNotifyInfo& info)
         return;
     }
     const TopicDatabase& db = document->GetDatabase();
-    const TopicTable* codings = db.GetTable(ObjectKind::Codings);
-    const bool codingHasCode = info.kind == ObjectKind::Codings && info.itemId > 0 && codings
-                               && codings->HasKey(info.itemId)
+    const bool codingHasCode = info.kind == ObjectKind::Codings && info.itemId > 0
+                               && db.HasRow(ObjectKind::Codings, info.itemId)
                                && db.GetIntValue(ObjectKind::Codings, info.itemId, CodingField::Code) != 0;
     const int menu = ContextMenuFor(info.kind, info.itemId, info.controlId, int(info.ids.size()), codingHasCode);
     if (!menu)
@@ -492,7 +490,7 @@ void ContextCommands::AdjustDocumentMenu(CKorDoc& document, QMenu* menu, int)
     static_cast<void>(document.GetDocumentSourceInfo(item, links[0], links[1], links[2]));
     for (int i = 0; i < 3; ++i)
         if (links[i].isEmpty())
-            RemoveCommand(menu, ID_TEXT_EXTLINK1 + i);
+            RemoveCommand(menu, kExternalLinkCommands[i]);
 }
 
 void ContextCommands::AdjustSetMemberMenu(CKorDoc& document, QMenu* menu, int)
@@ -591,8 +589,7 @@ void ContextCommands::AdjustMemoMenu(CKorDoc& document, QMenu* menu, int menuId)
         RemoveCommand(menu, ID_OBJ_MEMO_2MODELER);
     } else if (menuId == ContextMenuId::EmptyMemo) {
         const qint32 memo = m_clipboard.memoToInsert;
-        const TopicTable* memos = document.GetDatabase().GetTable(ObjectKind::Memos);
-        if (!memo || !memos || !memos->HasKey(memo))
+        if (!memo || !document.GetDatabase().HasRow(ObjectKind::Memos, memo))
             RemoveCommand(menu, ID_OBJ_MEMO_INSERT);
     }
 }

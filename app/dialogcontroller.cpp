@@ -68,7 +68,7 @@ bool DialogController::OnUpdateCommand(CCmdUI& ui)
     switch (ui.id) {
     case CommandId::ShowExternals:
     case CommandId::ArchiveExternals:
-        ui.Enable(m_frame.GetDocument() && m_frame.GetDocument()->GetEngine());
+        ui.Enable(m_frame.GetDocument() != nullptr);
         return true;
     case ConditionCommand::ActivateDocuments:
     case ConditionCommand::InterCoder: return OnUpdateConditionCommand(m_frame, ui);
@@ -79,7 +79,7 @@ bool DialogController::OnUpdateCommand(CCmdUI& ui)
 void DialogController::OnShowExternals()
 {
     CKorDoc* document = m_frame.GetDocument();
-    if (!document || !document->GetEngine())
+    if (!document)
         return;
     ExternalFilesDlg dialog(&m_frame);
     {
@@ -93,7 +93,7 @@ void DialogController::OnShowExternals()
 void DialogController::OnArchiveExternals()
 {
     CKorDoc* document = m_frame.GetDocument();
-    if (!document || !document->GetEngine())
+    if (!document)
         return;
     QuestionPrompt report;
     report.caption = LoadString(ArchiveText::Caption);

@@ -75,12 +75,11 @@ bool FindController::OnUpdateCommand(CCmdUI& ui)
     switch (ui.id) {
     case FindCommand::Find:
     case FindCommand::FindExtended:
-        ui.Enable(m_frame.GetDocument() && m_frame.GetDocument()->GetEngine());
+        ui.Enable(m_frame.GetDocument() != nullptr);
         return true;
     case FindCommand::Crosstabs:
     case FindCommand::QuoteMatrix:
-        ui.Enable(m_frame.GetDocument() && m_frame.GetDocument()->GetEngine()
-                  && m_frame.GetDocument()->GetActivation().Count(ObjectKind::Documents) > 0);
+        ui.Enable(m_frame.GetDocument() && m_frame.GetDocument()->GetActivation().Count(ObjectKind::Documents) > 0);
         return true;
     default: return false;
     }
@@ -89,7 +88,7 @@ bool FindController::OnUpdateCommand(CCmdUI& ui)
 void FindController::Find(bool extended)
 {
     CKorDoc* document = m_frame.GetDocument();
-    if (!document || !document->GetEngine())
+    if (!document)
         return;
     std::unique_ptr<CSearchDlgBase> dialog;
     if (extended)
@@ -109,7 +108,7 @@ void FindController::Find(bool extended)
 void FindController::RunFind(const CSearchOptions& options, bool extended)
 {
     CKorDoc* document = m_frame.GetDocument();
-    if (!document || !document->GetEngine())
+    if (!document)
         return;
 
     CSegmentArray rows;
@@ -145,7 +144,7 @@ void FindController::OpenAnalysisTable(qint32 mode)
     if (mode == 0)
         m_frame.ChartCommands().CloseWindow(int(ChartVariant::Crosstab));
     CKorDoc* document = m_frame.GetDocument();
-    if (!document || !document->GetEngine())
+    if (!document)
         return;
     const QList<qint32> codes = retrieval::RetrievalEngine::CollectActivatedCodes(document->GetDatabase());
     if (!codes.isEmpty())
@@ -155,7 +154,7 @@ void FindController::OpenAnalysisTable(qint32 mode)
 void FindController::OpenAnalysisTableDialog(const QList<qint32>& codes, bool quoteMatrix)
 {
     CKorDoc* document = m_frame.GetDocument();
-    if (!document || !document->GetEngine())
+    if (!document)
         return;
     QList<qint32> fields;
     document->GetDatabase().GetFieldIds(ObjectKind::Documents, fields, false);
@@ -185,7 +184,7 @@ void FindController::OpenAnalysisTableDialog(const QList<qint32>& codes, bool qu
 qint32 FindController::OnRefreshToolWindows(qint32 kind, qint32 action)
 {
     CKorDoc* document = m_frame.GetDocument();
-    if (!document || !document->GetEngine() || kind < 0 || kind > ToolWindowKind::Typology)
+    if (!document || kind < 0 || kind > ToolWindowKind::Typology)
         return 0;
     // The second outputs (action 2) of the code matrix and the crosstab
     // are exports; the near switch (action 0) recounts the code relations

@@ -4,6 +4,7 @@
 // their ids, the texts they read, and the places of the files and pages
 // that the help commands open.
 
+#include "foundation/commandids.h"
 #include "foundation/sharedtexts.h"
 
 #include <QString>
@@ -54,11 +55,6 @@ constexpr int MediaPlayer = 278;  ///< IDT_MEDIAPLAYER
 constexpr int Document = 285;     ///< IDT_DOCUMENT
 }  // namespace ToolbarId
 
-/// The language menu: ID_LANGUAGE_GER (index 0) to ID_LANGUAGE_POL (12).
-namespace LanguageCommand {
-constexpr int First = 39000;
-constexpr int Last = 39012;
-}  // namespace LanguageCommand
 
 /// Moving between panes and document tabs, and the states the frame keeps.
 namespace NavigationCommand {
@@ -69,9 +65,6 @@ constexpr int ShowCodeTree = 23004;
 constexpr int ShowDocumentBrowser = 23005;
 constexpr int ShowRetrievedSegments = 23006;
 constexpr int SearchBar = 290;
-constexpr int CloseTab = 23013;
-constexpr int NextTab = 23014;
-constexpr int PreviousTab = 23015;
 constexpr int CopySegments = 33660;   ///< the retrieved segments to the clipboard
 constexpr int AlwaysOff = 32906;
 constexpr int NoBrowserFirst = 33146; ///< 33146 to 33150: disabled while the browser exists

@@ -128,7 +128,7 @@ FrameStatusBar::FrameStatusBar(CMainFrame& frame) : m_frame(frame)
 void FrameStatusBar::Update()
 {
     CKorDoc* document = m_frame.GetDocument();
-    const bool open = document && document->GetEngine();
+    const bool open = document != nullptr;
     const auto set = [this](int id, const QString& text) {
         QLabel* pane = Pane(id);
         if (!pane || pane->text() == text)

@@ -129,12 +129,12 @@ void HelpController::BuildWindowMenu(QMenu* window)
         toolbars->addAction(commands.Action(id));
     window->addMenu(toolbars);
     QMenu* languages = commands.CreateMenu(FrameHelpText::MenuLanguage, window);
-    for (int id = LanguageCommand::First; id <= LanguageCommand::Last; ++id)
+    for (const int id : LanguageCommand::All)
         languages->addAction(commands.Action(id));
     window->addMenu(languages);
     window->addSeparator();
     for (const int id : {NavigationCommand::NextPane, NavigationCommand::PreviousPane, NavigationCommand::SearchBar,
-                         NavigationCommand::CloseTab, NavigationCommand::NextTab, NavigationCommand::PreviousTab,
+                         SharedCommand::CloseTab, SharedCommand::NextTab, SharedCommand::PreviousTab,
                          0, BrowserCommand::ZoomIn, BrowserCommand::ZoomOut, BrowserCommand::ZoomReset, 0,
                          BrowserCommand::FitPage, BrowserCommand::FitWidth, BrowserCommand::FirstPage,
                          BrowserCommand::PreviousPage, BrowserCommand::NextPage, BrowserCommand::LastPage,
@@ -185,7 +185,7 @@ void HelpController::BuildFrameBars()
                 {CommandId::RetrievalFunction, BrowserCommand::CodeToolWindow, ListWindowCommand::CodingsList,
                  ListWindowCommand::MemosList});
     QList<int> languages;
-    for (int id = LanguageCommand::First; id <= LanguageCommand::Last; ++id)
+    for (const int id : LanguageCommand::All)
         languages.append(id);
     AddFrameBar(ToolbarId::Language, FrameHelpText::ToolbarLanguage, languages)->hide();
     // The main bar alone fills most of a window's width: the document bar
@@ -512,14 +512,14 @@ bool HelpController::RunNavigation(int id)
         if (CBaseView* view = m_frame.Panes().ActiveView())
             view->ToggleContextSearch();
         return true;
-    case NavigationCommand::CloseTab:
+    case SharedCommand::CloseTab:
         if (browser && browser->isVisible())
             browser->CloseCurrentTab();
         return true;
-    case NavigationCommand::NextTab:
-    case NavigationCommand::PreviousTab:
+    case SharedCommand::NextTab:
+    case SharedCommand::PreviousTab:
         if (browser && browser->isVisible())
-            browser->SelectNeighbourTab(id == NavigationCommand::NextTab ? 1 : -1);
+            browser->SelectNeighbourTab(id == SharedCommand::NextTab ? 1 : -1);
         return true;
     default: return false;
     }
@@ -534,9 +534,9 @@ bool HelpController::OnUpdateCommand(CCmdUI& ui)
         ui.SetCheck(bar && !bar->isHidden());
         return true;
     }
-    if (id >= LanguageCommand::First && id <= LanguageCommand::Last) {
+    if (const int language = CommandIndex(LanguageCommand::All, id); language >= 0) {
         ui.Enable(true);
-        ui.SetCheck(id - LanguageCommand::First == g_program.LanguageIndex);
+        ui.SetCheck(language == g_program.LanguageIndex);
         return true;
     }
     if (id >= NavigationCommand::NoBrowserFirst && id <= NavigationCommand::NoBrowserLast) {
@@ -595,9 +595,9 @@ bool HelpController::UpdateNavigation(CCmdUI& ui)
         ui.Enable(active && active->CanToggleContextSearch());
         return true;
     }
-    case NavigationCommand::CloseTab:
-    case NavigationCommand::NextTab:
-    case NavigationCommand::PreviousTab:
+    case SharedCommand::CloseTab:
+    case SharedCommand::NextTab:
+    case SharedCommand::PreviousTab:
         ui.Enable(browser && browser->isVisible() && browser->Tabs()->count() > 1);
         return true;
     case NavigationCommand::AlwaysOff:

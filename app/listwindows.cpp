@@ -1,5 +1,6 @@
 #include "app/listwindows.h"
 
+#include "app/projectopen.h"
 #include "dictionary/qntdicdlg.h"
 
 #include "document/kordoc.h"
@@ -67,7 +68,7 @@ void CListWindows::CloseAll()
 void CListWindows::RefreshVariables()
 {
     ObjectListWindow* open = m_windows[Variables];
-    if (!open || !m_owner || !m_document || !m_document->GetEngine())
+    if (!open || !m_owner || !IsProjectOpen(m_document))
         return;
     const qint32 topic = open->Topic();
     const ObjectListCtrl* rows = open->List1();
@@ -127,7 +128,7 @@ ObjectListWindow* CListWindows::Open(Kind kind, qint32 topic, const QList<qint32
 bool CListWindows::OnUpdateCommand(CCmdUI& ui)
 {
     if (ui.id == ListWindowCommand::Dictionary) {
-        ui.Enable(m_owner && m_document && m_document->GetEngine());
+        ui.Enable(m_owner && IsProjectOpen(m_document));
         return true;
     }
     if (ui.id == ListWindowCommand::WordsToCategory) {
@@ -136,7 +137,7 @@ bool CListWindows::OnUpdateCommand(CCmdUI& ui)
     }
     if (KindOf(ui.id) < 0)
         return false;
-    const bool open = m_owner && m_document && m_document->GetEngine();
+    const bool open = m_owner && IsProjectOpen(m_document);
     // Lists of results are offered only while there is a result to show.
     qint32 results = 0;
     switch (ui.id) {
@@ -153,7 +154,7 @@ bool CListWindows::OnCommand(int id)
 {
     using namespace ListWindowCommand;
     if (id == Dictionary) {
-        if (m_owner && m_document && m_document->GetEngine())
+        if (m_owner && IsProjectOpen(m_document))
             OpenDictionary();
         return true;
     }
@@ -164,7 +165,7 @@ bool CListWindows::OnCommand(int id)
     const int kindIndex = KindOf(id);
     if (kindIndex < 0)
         return false;
-    if (!m_owner || !m_document || !m_document->GetEngine())
+    if (!m_owner || !IsProjectOpen(m_document))
         return true;
     const Kind kind = Kind(kindIndex);
     // Windows that are only brought back while they exist.
@@ -259,7 +260,7 @@ ObjectListWindow* CListWindows::OpenListWindow(int id, Kind kind, bool& wasOpen)
 ObjectListWindow* CListWindows::ShowObjectList(Kind kind, qint32 topic, qint32 originKind, qint32 originId,
                                                QList<qint32> keys, const QString& title)
 {
-    if (!m_owner || !m_document || !m_document->GetEngine())
+    if (!m_owner || !IsProjectOpen(m_document))
         return nullptr;
     BeginWait();
     const bool documents = topic == ObjectKind::Documents;
@@ -289,7 +290,7 @@ ObjectListWindow* CListWindows::ShowObjectList(Kind kind, qint32 topic, qint32 o
 
 ObjectListWindow* CListWindows::OpenDocumentsAtField(qint32 fieldId)
 {
-    if (!m_owner || !m_document || !m_document->GetEngine())
+    if (!m_owner || !IsProjectOpen(m_document))
         return nullptr;
     delete m_windows[Variables].data();
     BeginWait();
@@ -363,7 +364,7 @@ void CListWindows::ShowNew(Kind kind, ObjectListWindow* window)
 
 ObjectListWindow* CListWindows::OpenMediaMarks(qint32 document, const QList<qint32>& keys, const QString& title)
 {
-    if (!m_owner || !m_document || !m_document->GetEngine())
+    if (!m_owner || !IsProjectOpen(m_document))
         return nullptr;
     if (ObjectListWindow* open = m_windows[MediaMarks]) {
         open->SetContent(ObjectKind::Documents, document, keys, title);
@@ -404,7 +405,7 @@ void CListWindows::WindowGone(Kind kind)
 
 int CListWindows::AddWordsToCategory(qint32 category, const QList<qint32>& wordIds)
 {
-    if (!m_document || !m_document->GetEngine() || category <= 0 || wordIds.isEmpty())
+    if (!IsProjectOpen(m_document) || category <= 0 || wordIds.isEmpty())
         return 0;
     return int(m_document->AddWordRowsToCategory(category, wordIds).size());
 }

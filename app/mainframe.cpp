@@ -6,6 +6,7 @@
 #include "app/findcommands.h"
 #include "app/findcontroller.h"
 #include "app/framehelp.h"
+#include "app/projectopen.h"
 #include "app/baseview.h"
 #include "app/chartcommands.h"
 #include "app/conditioncommands.h"
@@ -168,8 +169,7 @@ CMainFrame::CMainFrame(ICommandTarget* app, CKorDoc* document)
         document->SetStoredModelFiles([this] { return m_trees->StoredModelReferences(); });
     m_quickCodes.SetTextOf([this](qint32 code, QString& text) {
         const CKorDoc* document = GetDocument();
-        const TopicTable* codes = document ? document->GetDatabase().GetTable(ObjectKind::Codes) : nullptr;
-        if (!codes || !codes->HasKey(code))
+        if (!document || !document->GetDatabase().HasRow(ObjectKind::Codes, code))
             return false;
         text = document->GetDatabase().FormatRowDisplay(ObjectKind::Codes, code, false);
         return true;
@@ -224,7 +224,7 @@ void CMainFrame::BuildMenus()
     QMenu* analysis = m_commands.CreateMenu(FindText::AnalysisMenu, this);
     FillAnalysisMenu(m_commands, analysis);
     menuBar()->addMenu(analysis);
-    m_commands.Action(WordFreqCommand::FrequencyVariables);  // by its key only
+    m_commands.Action(SharedCommand::FrequencyVariables);  // by its key only
     QMenu* visual = m_commands.CreateMenu(kVisualMenuTextId, this);
     for (int id : {ChartFrameCommand::CodeMatrix, ChartFrameCommand::CodeRelations, ChartFrameCommand::Sequence,
                    ChartFrameCommand::Comparison})
@@ -419,18 +419,18 @@ bool CMainFrame::ListCommand(ObjectListWindow* window, int commandId)
         m_memos->NewFreeMemo();
         return true;
     }
-    if (commandId == kMarkSearchHitsCommand) {
+    if (commandId == SharedCommand::MarkSearchHits) {
         m_tools->MarkSelectedSearchHits(window);
         return true;
     }
-    if (commandId == WordFreqCommand::FrequencyVariables)
+    if (commandId == SharedCommand::FrequencyVariables)
         return m_wordFreq->OnCommand(commandId);
-    if (commandId == WordFreqCommand::OverviewHits) {
+    if (commandId == SharedCommand::OverviewHits) {
         // Every dictionary hit of the code-frequency table, unfiltered.
         m_wordFreq->BuildWordTable(0, 0, 0);
         return true;
     }
-    if (commandId != OptionsCommand::SpinSettings)
+    if (commandId != SharedCommand::SpinSettings)
         return false;
     m_options->OnSpinSettings();
     return OptionsController::SpinSettingsChanged();
@@ -438,7 +438,7 @@ bool CMainFrame::ListCommand(ObjectListWindow* window, int commandId)
 
 CKorDoc* CMainFrame::GetDocument() const
 {
-    return m_document && m_document->GetEngine() ? m_document : nullptr;
+    return IsProjectOpen(m_document) ? m_document : nullptr;
 }
 
 QString CMainFrame::ProjectIdentity() const

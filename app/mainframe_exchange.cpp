@@ -102,7 +102,7 @@ ExchangeChoices StoredChoices(const QString& longForm)
     choices.codings = record.exchangeCodings;
     choices.memos = record.exchangeMemos;
     choices.protocol = record.exchangeProtocol;
-    choices.codingMode = record.exchangeCodingMode;
+    choices.codingMode = OverlapMode(record.exchangeCodingMode);
     choices.links = record.exchangeLinks;
     return choices;
 }
@@ -116,7 +116,7 @@ QString StoreChoices(const QString& longForm, const ExchangeChoices& choices)
     record.exchangeCodings = choices.codings;
     record.exchangeMemos = choices.memos;
     record.exchangeProtocol = choices.protocol;
-    record.exchangeCodingMode = choices.codingMode;
+    record.exchangeCodingMode = qint32(choices.codingMode);
     record.exchangeLinks = choices.links;
     const QString text = record.Format(true);
     if (!g_program.ProfilePath.isEmpty())

@@ -93,7 +93,7 @@ void OptionsController::BuildOptionsMenus(QMenu* help)
     QMenu* tools = m_frame.Commands().CreateMenu(OptionsText::ToolsMenu, &m_frame);
     tools->addAction(m_frame.Commands().Action(OptionsCommand::ProgramOptions));
     tools->addAction(m_frame.Commands().Action(OptionsCommand::DictionaryOptions));
-    tools->addAction(m_frame.Commands().Action(OptionsCommand::SpinSettings));
+    tools->addAction(m_frame.Commands().Action(SharedCommand::SpinSettings));
     tools->addAction(m_frame.Commands().Action(OptionsCommand::UserName));
     // The languages are in the Window menu and on the language toolbar.
     m_frame.menuBar()->insertMenu(help->menuAction(), tools);
@@ -104,7 +104,7 @@ OptionsController::OptionsController(CMainFrame& frame) : m_frame(frame) {}
 
 bool OptionsController::OnCommand(int id)
 {
-    if (id >= OptionsCommand::LanguageFirst && id <= OptionsCommand::LanguageLast) {
+    if (CommandIndex(LanguageCommand::All, id) >= 0) {
         OnLanguage(id);
         return true;
     }
@@ -112,7 +112,7 @@ bool OptionsController::OnCommand(int id)
     case OptionsCommand::ProgramOptions: OnOptions(); return true;
     case OptionsCommand::DictionaryOptions: OnQntOptions(); return true;
     case OptionsCommand::UserName: OnUserName(); return true;
-    case OptionsCommand::SpinSettings: OnSpinSettings(); return true;
+    case SharedCommand::SpinSettings: OnSpinSettings(); return true;
     case OptionsCommand::WebUpdate: CheckForUpdate(false); return true;
     case OptionsCommand::DocumentProperties:
         // Until the context dispatcher carries it, the tree's node is taken here.
@@ -132,7 +132,7 @@ bool OptionsController::OnUpdateCommand(CCmdUI& ui)
     case OptionsCommand::ProgramOptions:
     case OptionsCommand::DictionaryOptions:
     case OptionsCommand::UserName:
-    case OptionsCommand::SpinSettings:
+    case SharedCommand::SpinSettings:
         ui.Enable(m_frame.GetDocument() != nullptr);
         return true;
     case OptionsCommand::WebUpdate:
@@ -282,7 +282,7 @@ void OptionsController::OnQntOptions()
 void OptionsController::OnLanguage(int commandId)
 {
     CKorDoc* document = m_frame.GetDocument();
-    const int index = commandId - OptionsCommand::LanguageFirst;
+    const int index = CommandIndex(LanguageCommand::All, commandId);
     if (!document || index == g_program.LanguageIndex)
         return;
     const WaitCursor wait;
@@ -475,7 +475,7 @@ void OptionsController::ShowTextProperties(qint32 nodeKind, qint32 item)
 void OptionsController::NewMediaTranscript(qint32 group)
 {
     CKorDoc* document = m_frame.GetDocument();
-    if (!document || !document->GetEngine())
+    if (!document)
         return;
     FilePrompt prompt;
     prompt.kind = FilePromptKind::OpenFile;
@@ -514,9 +514,8 @@ void OptionsController::NewMediaTranscript(qint32 group)
 void OptionsController::ReportExternalFile(const QString& name)
 {
     const CKorDoc* document = m_frame.GetDocument();
-    const QString projectFolder = document && document->GetEngine()
-                                      ? QFileInfo(document->GetEngine()->GetPath()).absolutePath()
-                                      : QString();
+    const QString projectFolder =
+        document ? QFileInfo(document->GetEngine()->GetPath()).absolutePath() : QString();
     const QList<ExternalFileCheck> checks = CheckExternalFiles({name}, projectFolder);
     QStringList lines;
     for (const ExternalFileCheck& check : checks) {

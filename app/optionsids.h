@@ -10,10 +10,7 @@ namespace OptionsCommand {
 constexpr int ProgramOptions = 33136;
 constexpr int DictionaryOptions = 33096;    ///< ID_QNT_OPTIONS
 constexpr int UserName = 33165;
-constexpr int SpinSettings = 33001;
 constexpr int WebUpdate = 33229;            ///< ID_WEBUPDATE
-constexpr int LanguageFirst = 39000;        ///< ID_LANGUAGE_GER; the command is 39000 + the language index
-constexpr int LanguageLast = 39012;         ///< ID_LANGUAGE_POL
 constexpr int DocumentProperties = ID_OBJ_PROPERTIES;   ///< ID_OBJ_PROPERTIES
 }  // namespace OptionsCommand
 

@@ -37,7 +37,7 @@ bool PrintController::OnCommand(int id)
     if (id < kFirstPrintCommand || id > kLastPrintCommand)
         return false;
     CKorDoc* document = m_frame.GetDocument();
-    if (!document || !document->GetEngine())
+    if (!document)
         return true;
     const QString path = document->GetEngine()->GetPath();
     switch (id) {

@@ -136,7 +136,7 @@ bool PrintController::OnExportCommand(int id)
     if ((id < kFirstExportCommand || id > kLastExportCommand) && id != kSegmentsHtml && id != kSegmentsTable)
         return false;
     CKorDoc* document = m_frame.GetDocument();
-    if (!document || !document->GetEngine())
+    if (!document)
         return true;
     switch (id) {
     case 612:

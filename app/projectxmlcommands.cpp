@@ -54,7 +54,7 @@ QString PromptForExportFolder()
 void ExportProjectXml(CMainFrame& frame)
 {
     CKorDoc* document = frame.GetDocument();
-    if (!document || !document->GetEngine())
+    if (!document)
         return;
     const QString folder = PromptForExportFolder();
     if (folder.isEmpty())
@@ -71,7 +71,7 @@ void ExportProjectXml(CMainFrame& frame)
 void ExportReportXml(CMainFrame& frame)
 {
     CKorDoc* document = frame.GetDocument();
-    if (!document || !document->GetEngine())
+    if (!document)
         return;
     const TopicDatabase& db = document->GetDatabase();
     QString setting;

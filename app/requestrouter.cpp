@@ -31,10 +31,10 @@ namespace {
 constexpr qint32 kDropBit0 = ModifierKey::Shift;
 constexpr qint32 kDropBit1 = ModifierKey::Ctrl;
 
+/// Only a real key names a row: 0 is a root.
 bool HasRow(CKorDoc& document, qint32 topic, qint32 key)
 {
-    const TopicTable* table = document.GetDatabase().GetTable(topic);
-    return key > 0 && table && table->HasKey(key);
+    return key > 0 && document.GetDatabase().HasRow(topic, key);
 }
 
 qint32 FieldOf(CKorDoc& document, qint32 topic, qint32 key, qint32 field)
@@ -105,7 +105,7 @@ bool RequestRouter::TestDrop(DropNotifyInfo& info)
         info.handled = false;
         return false;
     }
-    info.answer = 0;
+    info.answer = Qt::IgnoreAction;
     const qint32 keys = info.modifierKeys;
     const qint32 dragged = info.draggedId;
     const qint32 target = info.targetId;
@@ -160,8 +160,8 @@ bool RequestRouter::TestDrop(DropNotifyInfo& info)
         break;
     }
     if (accepted)
-        info.answer = (keys & kDropBit0) ? 1 : 2;
-    return info.answer != 0;
+        info.answer = (keys & kDropBit0) ? Qt::CopyAction : Qt::MoveAction;
+    return info.answer != Qt::IgnoreAction;
 }
 
 void RequestRouter::OnRequestItemActivate(IdListNotifyInfo& info)

@@ -28,8 +28,8 @@ public:
     /// item, performing a drop); an empty one removes it.
     using Handler = std::function<void(NotifyHead& record)>;
     void SetRequestHandler(RequestCode code, Handler handler);
-    /// The drop test: writes the answer (0 refused, 1 copy, 2 move) and
-    /// returns whether it is not 0.
+    /// The drop test: writes the answer (refused, copy or move) and
+    /// returns whether it is not refused.
     bool TestDrop(DropNotifyInfo& info);
 
 private:

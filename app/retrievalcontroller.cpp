@@ -35,7 +35,7 @@ void RetrievalController::OpenRetrievalFunctionDialog()
         m_dialog->activateWindow();
         return;
     }
-    if (!m_frame.Document() || !m_frame.Document()->GetEngine())
+    if (!m_frame.GetDocument())
         return;
     m_dialog =
         new CRetrievalFunctionDlg(&m_frame.RetrievalRequests(), &m_frame.Document()->GetRetrievalSettings(), &m_frame);
@@ -64,7 +64,7 @@ bool RetrievalController::OnUpdateCommand(CCmdUI& ui)
 {
     switch (ui.id) {
     case CommandId::RetrievalFunction:
-        ui.Enable(m_frame.Document() && m_frame.Document()->GetEngine());
+        ui.Enable(m_frame.GetDocument() != nullptr);
         return true;
     case CommandId::ShowSegmentMemos:
         ui.Enable(true);
@@ -76,7 +76,7 @@ bool RetrievalController::OnUpdateCommand(CCmdUI& ui)
 
 void RetrievalController::OnStatusPaneCommand(int pane, int flag)
 {
-    if (!m_frame.Document() || !m_frame.Document()->GetEngine())
+    if (!m_frame.GetDocument())
         return;
     OptionsRecord& settings = m_frame.Document()->GetRetrievalSettings();
     const auto rerun = [this] {
@@ -112,7 +112,7 @@ void RetrievalController::OnStatusPaneCommand(int pane, int flag)
 
 void RetrievalController::EditWeightRange()
 {
-    if (!m_frame.Document() || !m_frame.Document()->GetEngine())
+    if (!m_frame.GetDocument())
         return;
     OptionsRecord& settings = m_frame.Document()->GetRetrievalSettings();
     CWeightRangeDlg dialog(&m_frame, settings.weightMinimum, settings.weightMaximum);

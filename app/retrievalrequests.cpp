@@ -1,6 +1,7 @@
 #include "app/retrievalrequests.h"
 
 #include "app/mainframe.h"
+#include "app/projectopen.h"
 #include "document/kordoc.h"
 #include "foundation/optionsrecord.h"
 #include "retrieval/retrievalengine.h"
@@ -16,11 +17,6 @@ namespace {
 
 }  // namespace
 
-bool CRetrievalRequests::HasProject() const
-{
-    return m_document && m_document->GetEngine();
-}
-
 void CRetrievalRequests::Request(NotifyHead& record)
 {
     m_frame.Request(record);
@@ -28,7 +24,7 @@ void CRetrievalRequests::Request(NotifyHead& record)
 
 qint32 CRetrievalRequests::CountRetrieval(const OptionsRecord& settings)
 {
-    return HasProject() ? m_document->RunRetrieval(settings, RetrievalRun::CountOnly) : 0;
+    return IsProjectOpen(m_document) ? m_document->RunRetrieval(settings, RetrievalRun::CountOnly) : 0;
 }
 
 void CRetrievalRequests::RetrievalSettingsApplied()
@@ -38,7 +34,7 @@ void CRetrievalRequests::RetrievalSettingsApplied()
 
 void CRetrievalRequests::RerunRetrieval()
 {
-    if (!HasProject())
+    if (!IsProjectOpen(m_document))
         return;
     OptionsRecord& settings = m_document->GetRetrievalSettings();
     const qint32 segments = m_document->RunRetrieval(settings, RetrievalRun::Announce);
@@ -63,7 +59,7 @@ QString CRetrievalRequests::CodeName(qint32 code)
 
 QList<qint32> CRetrievalRequests::ActivatedCodes()
 {
-    return HasProject() ? retrieval::RetrievalEngine::CollectActivatedCodes(m_document->GetDatabase()) : QList<qint32>();
+    return IsProjectOpen(m_document) ? retrieval::RetrievalEngine::CollectActivatedCodes(m_document->GetDatabase()) : QList<qint32>();
 }
 
 QList<QPair<qint32, QString>> CRetrievalRequests::QuickCodes()

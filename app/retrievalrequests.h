@@ -28,8 +28,6 @@ public:
     void RerunRetrieval();
 
 private:
-    bool HasProject() const;
-
     CMainFrame& m_frame;
     CKorDoc* m_document;
 };

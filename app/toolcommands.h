@@ -25,8 +25,8 @@ constexpr int ExtractExternals = 33638;    ///< ID_EXTRACT_EXTERNALS
 constexpr int DeactivateAll = 32996;
 constexpr int DeactivateDocuments = ID_OBJ_TEXTGROUPS_SEARCH;  ///< also the document tree's caption button
 constexpr int DeactivateCodes = ID_OBJ_CODESYS_SEARCH;      ///< also the code tree's caption button
-constexpr int UncodeFirst = 21004;          ///< the most recent coding action
-constexpr int UncodeLast = 21009;
+/// The recent coding actions' popup, the most recent first.
+constexpr int Uncode[] = {21004, 21005, 21006, 21007, 21008, 21009};
 constexpr int UncodePopup = 32907;
 constexpr int InsertExternalLink = 33219;   ///< ID_INSERT_EXTLINK
 constexpr int DeleteLink = 33237;           ///< ID_LINK_DELETE
@@ -36,15 +36,12 @@ constexpr int InsertGeoLink = 33226;        ///< ID_INSERT_GEOLINK
 constexpr int InsertDocumentLink = 33126;
 /// Drops the end still waiting for its partner.
 constexpr int CancelDocumentLink = 33138;
-constexpr int CooccurringFirst = 33152;     ///< entries of the co-occurring codes popup
-constexpr int CooccurringLast = 33161;
+/// The co-occurring codes popup, in the order of the codes found.
+constexpr int Cooccurring[] = {33152, 33153, 33154, 33155, 33156, 33157, 33158, 33159, 33160, 33161};
 constexpr int CooccurringPopup = ID_OBJ_WORD_INTERSECTION;     ///< ID_OBJ_WORD_INTERSECTION
 /// A popup at the mouse pointer offering the colour filters of documents and codes.
 constexpr int EditIdListAtPointer = 32782;
 }  // namespace ToolCommand
-
-/// The search-hit list's command on its selected rows.
-constexpr int kMarkSearchHitsCommand = 3083;
 
 /// The frame mode set while the co-occurring codes popup of a code is open.
 constexpr int kCooccurrenceFrameMode = 8;

@@ -46,19 +46,21 @@
 #include <QMenuBar>
 #include <QTimer>
 
+#include <iterator>
+
 namespace {
 
 constexpr int kCooccurrenceMenuOffset = 10;
-constexpr int kCooccurrenceEntries = ToolCommand::CooccurringLast - ToolCommand::CooccurringFirst + 1;
+constexpr int kCooccurrenceEntries = int(std::size(ToolCommand::Cooccurring));
 
 bool IsUncodeCommand(int id)
 {
-    return id >= ToolCommand::UncodeFirst && id <= ToolCommand::UncodeLast;
+    return CommandIndex(ToolCommand::Uncode, id) >= 0;
 }
 
 bool IsCooccurringEntry(int id)
 {
-    return id >= ToolCommand::CooccurringFirst && id <= ToolCommand::CooccurringLast;
+    return CommandIndex(ToolCommand::Cooccurring, id) >= 0;
 }
 
 /// A menu of the bar by its title's place; null when there is none.
@@ -131,7 +133,7 @@ void ToolController::BuildToolCommands()
 bool ToolController::OnCommand(int id)
 {
     if (IsUncodeCommand(id)) {
-        UndoRecentCodingAction(id - ToolCommand::UncodeFirst);
+        UndoRecentCodingAction(CommandIndex(ToolCommand::Uncode, id));
         return true;
     }
     if (IsCooccurringEntry(id)) {
@@ -181,7 +183,7 @@ bool ToolController::OnUpdateCommand(CCmdUI& ui)
 {
     const int id = ui.id;
     const CKorDoc* document = m_frame.GetDocument();
-    const bool open = document && document->GetEngine();
+    const bool open = document != nullptr;
     if (IsUncodeCommand(id) || IsCooccurringEntry(id)) {
         ui.Enable(open);
         return true;
@@ -251,7 +253,7 @@ bool ToolController::OnUpdateCommand(CCmdUI& ui)
 void ToolController::ShowMemoList(int commandId)
 {
     CKorDoc* document = m_frame.GetDocument();
-    if (!document || !document->GetEngine())
+    if (!document)
         return;
     const TopicDatabase& db = document->GetDatabase();
     const qint32 shown = document->GetShownDocument();
@@ -282,15 +284,12 @@ void ToolController::RunToolContextCommand(int id)
 {
     CKorDoc* document = m_frame.GetDocument();
     ContextTarget& target = m_frame.Context().Target();
-    if (!document || !document->GetEngine()) {
+    if (!document) {
         target.Reset();
         return;
     }
     const TopicDatabase& db = document->GetDatabase();
-    const auto hasRow = [&](qint32 topic, qint32 key) {
-        const TopicTable* table = db.GetTable(topic);
-        return key > 0 && table && table->HasKey(key);
-    };
+    const auto hasRow = [&](qint32 topic, qint32 key) { return key > 0 && db.HasRow(topic, key); };
     qint32 item = target.item;
     if (target.kind == ObjectKind::CodeSetMembers)
         item = document->GetCodeSetMemberCode(item);
@@ -364,7 +363,7 @@ void ToolController::RunToolContextCommand(int id)
 void ToolController::DeactivateWith(DeactivationOptions scope)
 {
     CKorDoc* document = m_frame.GetDocument();
-    if (!document || !document->GetEngine())
+    if (!document)
         return;
     {
         const WaitCursor wait;
@@ -377,7 +376,7 @@ void ToolController::DeactivateWith(DeactivationOptions scope)
 void ToolController::OnResetRetrieval()
 {
     CKorDoc* document = m_frame.GetDocument();
-    if (!document || !document->GetEngine())
+    if (!document)
         return;
     {
         const WaitCursor wait;
@@ -409,7 +408,7 @@ QMenu* ToolController::NewToolPopup()
 void ToolController::ShowUncodePopup(QPoint point)
 {
     CKorDoc* document = m_frame.GetDocument();
-    if (!document || !document->GetEngine())
+    if (!document)
         return;
     // The actions newest first, each as its code and number of codings.
     QStringList lines;
@@ -420,7 +419,7 @@ void ToolController::ShowUncodePopup(QPoint point)
     menu->setToolTipsVisible(true);
     for (int i = 0; i < lines.size() && i < kMaxUncodeEntries; ++i) {
         QAction* item = menu->addAction(lines.at(i));
-        const int id = ToolCommand::UncodeFirst + i;
+        const int id = ToolCommand::Uncode[i];
         item->setData(id);
         item->setToolTip(lines.at(i));
         ConnectPopupCommand(item, &m_frame, [this, id] { m_frame.Commands().Execute(id); });
@@ -431,7 +430,7 @@ void ToolController::ShowUncodePopup(QPoint point)
 void ToolController::ShowColourFilterPopup(QPoint point)
 {
     CKorDoc* document = m_frame.GetDocument();
-    if (!document || !document->GetEngine())
+    if (!document)
         return;
     QMenu* menu = NewToolPopup();
     for (const auto& [text, topic] : {std::pair{ToolText::DocumentsColourFilter, ObjectKind::Documents},
@@ -446,7 +445,7 @@ void ToolController::ShowColourFilterPopup(QPoint point)
 void ToolController::UndoRecentCodingAction(int n)
 {
     CKorDoc* document = m_frame.GetDocument();
-    if (!document || !document->GetEngine())
+    if (!document)
         return;
     bool undone = false;
     {
@@ -468,7 +467,7 @@ void ToolController::ShowCooccurrencePopup(qint32 code, QPoint point)
 {
     QMenu* menu = NewToolPopup();
     for (int i = 0; i < kCooccurrenceEntries; ++i) {
-        const int id = ToolCommand::CooccurringFirst + i;
+        const int id = ToolCommand::Cooccurring[i];
         QAction* item = menu->addAction(QString());
         item->setData(id);
         ConnectPopupCommand(item, &m_frame, [this, id] { m_frame.Commands().Execute(id); });
@@ -522,10 +521,10 @@ void ToolController::OnPickCooccurringCode(int id)
     const bool inMode = m_frameMode == kCooccurrenceFrameMode;
     m_frameMode = 0;
     m_frameModeCode = 0;
-    if (!document || !document->GetEngine() || !inMode)
+    if (!document || !inMode)
         return;
     const QList<CoOccurrence>& found = document->GetCoOccurrences();
-    const int index = id - ToolCommand::CooccurringFirst;
+    const int index = CommandIndex(ToolCommand::Cooccurring, id);
     if (index >= found.size())
         return;
     {
@@ -587,7 +586,7 @@ void ToolController::RebuildGeoLinkList()
 CKorDoc* ToolController::LinkPlaceOfSelection(LinkRecord& record) const
 {
     CKorDoc* document = m_frame.GetDocument();
-    if (!document || !document->GetEngine() || !m_frame.BrowserWindow() || !m_frame.BrowserWindow()->HasSelection() ||
+    if (!document || !m_frame.BrowserWindow() || !m_frame.BrowserWindow()->HasSelection() ||
         !m_frame.BrowserWindow()->GetSelection(record.Page, record.StartChar, record.FinishChar, record.PosX1, record.PosX2,
                                  record.IsText, 0))
         return nullptr;
@@ -651,7 +650,7 @@ void ToolController::InsertDocumentLinkEnd()
 void ToolController::OnLinkDelete()
 {
     CKorDoc* document = m_frame.GetDocument();
-    if (!document || !document->GetEngine() || !m_frame.BrowserWindow())
+    if (!document || !m_frame.BrowserWindow())
         return;
     const qint32 link = m_frame.BrowserWindow()->PendingLinkId();
     if (link <= 0)
@@ -680,7 +679,7 @@ void ToolController::OnSupportInfo()
 void ToolController::OnExtractExternals()
 {
     CKorDoc* document = m_frame.GetDocument();
-    if (!document || !document->GetEngine())
+    if (!document)
         return;
     FilePrompt prompt;
     prompt.kind = FilePromptKind::OpenFile;
@@ -741,7 +740,7 @@ void ToolController::OnCodeWithQuickCode()
     CKorDoc* document = m_frame.GetDocument();
     qint32 code = 0;
     qint32 weight = 0;
-    if (!document || !document->GetEngine() || !m_frame.BrowserCoding().AskCodingOptions(code, weight))
+    if (!document || !m_frame.BrowserCoding().AskCodingOptions(code, weight))
         return;
     qint32 made = 0;
     {
@@ -760,7 +759,7 @@ void ToolController::OnCodeWithQuickCode()
 void ToolController::ExportListRtf(ObjectListWindow* window, const QList<qint32>& keys, const QString& path)
 {
     CKorDoc* document = m_frame.GetDocument();
-    if (!document || !document->GetEngine() || !window || keys.isEmpty() || path.isEmpty())
+    if (!document || !window || keys.isEmpty() || path.isEmpty())
         return;
     if (window->Topic() == ObjectKind::Documents) {
         // Documents go out as their variable table, as tab-separated text.
@@ -798,7 +797,7 @@ int ToolController::GetSearchHitsOption() const
 bool ToolController::WriteSearchHits(qint32 hit, QString& text)
 {
     CKorDoc* document = m_frame.GetDocument();
-    if (!document || !document->GetEngine())
+    if (!document)
         return false;
     switch (GetSearchHitsOption()) {
     case 1: text = document->WriteSearchHitsInContext(hit); break;

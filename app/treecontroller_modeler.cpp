@@ -25,9 +25,8 @@ void TreeController::OnModeler()
         open->activateWindow();
         return;
     }
-    CKorDoc* document = m_frame.GetDocument();
     // Without a project the window shows an empty model that nothing keeps.
-    CKorDoc* project = document && document->GetEngine() ? document : nullptr;
+    CKorDoc* project = m_frame.GetDocument();
     auto* window = new CModelerDlg(&m_frame, project, &m_frame, true, 0);
     window->SetObjectCommandRunner(
         [this](int id, const ModelObjectCommandTarget& object) { RunModelObjectCommand(id, object); });
@@ -49,7 +48,7 @@ bool TreeController::AddItemToModeler(bool withUndo, qint32 topic, qint32 item)
     switch (topic) {
     case ObjectKind::DocumentGroups:
     case ObjectKind::DocumentSets:
-        if (!db.GetTable(topic) || !db.GetTable(topic)->HasKey(item))
+        if (!db.HasRow(topic, item))
             return false;
         label = db.FormatRowDisplay(topic, item, false);
         break;
@@ -109,7 +108,7 @@ void TreeController::RunModelObjectCommand(int id, const ModelObjectCommandTarge
 QStringList TreeController::StoredModelReferences()
 {
     CKorDoc* document = m_frame.GetDocument();
-    if (!document || !document->GetEngine())
+    if (!document)
         return {};
     // What the windows show counts, saved or not yet.
     if (CModelerDlg* editor = ModelEditor()) {

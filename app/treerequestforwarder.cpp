@@ -1,5 +1,6 @@
 #include "app/treerequestforwarder.h"
 
+#include "app/projectopen.h"
 #include "document/documentrequests.h"
 #include "document/kordoc.h"
 #include "document/listnotifyinfo.h"
@@ -9,7 +10,7 @@
 
 void CTreeRequestForwarder::Request(NotifyHead& record)
 {
-    if (m_document && m_document->GetEngine())
+    if (IsProjectOpen(m_document))
         AnswerDocumentRequest(*m_document, record);
 }
 

@@ -5,6 +5,7 @@
 #include "foundation/sharedtexts.h"
 
 #include "app/findcommands.h"
+#include "app/projectopen.h"
 #include "app/listwindows.h"
 #include "app/textviewerdlg.h"
 #include "app/mainframe.h"
@@ -139,7 +140,7 @@ bool CWordFreqCommands::OnCommand(int id)
     case WordFreqCommand::GoList: CountWords(true); return true;
     case WordFreqCommand::StopList: EditStopList(); return true;
     case WordFreqCommand::TagCloud: ShowTagCloud(); return true;
-    case WordFreqCommand::FrequencyVariables: TransferFrequencyVariables(); return true;
+    case SharedCommand::FrequencyVariables: TransferFrequencyVariables(); return true;
     default: return false;
     }
 }
@@ -151,8 +152,8 @@ bool CWordFreqCommands::OnUpdateCommand(CCmdUI& ui)
     case WordFreqCommand::GoList:
     case WordFreqCommand::StopList:
     case WordFreqCommand::TagCloud:
-    case WordFreqCommand::FrequencyVariables:
-        ui.Enable(m_document && m_document->GetEngine());
+    case SharedCommand::FrequencyVariables:
+        ui.Enable(IsProjectOpen(m_document));
         return true;
     default: return false;
     }
@@ -160,7 +161,7 @@ bool CWordFreqCommands::OnUpdateCommand(CCmdUI& ui)
 
 void CWordFreqCommands::CountWords(bool goList)
 {
-    if (!m_document || !m_document->GetEngine())
+    if (!IsProjectOpen(m_document))
         return;
     WordCountSettings settings = m_document->GetWordCountSettings();
     CWordFrequencyDlg dialog(m_frame);
@@ -237,7 +238,7 @@ void CWordFreqCommands::ShowWordList(int listMode)
 
 void CWordFreqCommands::EditStopList()
 {
-    if (!m_document || !m_document->GetEngine())
+    if (!IsProjectOpen(m_document))
         return;
     CStopListDlg dialog(m_frame, m_document, &m_recent, &m_stopListPath);
     if (dialog.exec() == CStopListDlg::kModified)
@@ -285,7 +286,7 @@ QList<qint32> CWordFreqCommands::TagCloudScope(QString& label) const
 
 void CWordFreqCommands::ShowTagCloud()
 {
-    if (!m_document || !m_document->GetEngine())
+    if (!IsProjectOpen(m_document))
         return;
     QString label;
     const QList<qint32> documents = TagCloudScope(label);
@@ -341,7 +342,7 @@ QList<qint32> ScopeDocuments(CKorDoc& document, qint32 kind, qint32 id)
         addMembers(keys);
         break;
     case 5:
-        if (db.GetTable(ObjectKind::Documents) && db.GetTable(ObjectKind::Documents)->HasKey(id))
+        if (db.HasRow(ObjectKind::Documents, id))
             documents.append(id);
         break;
     default: db.GetAllKeys(ObjectKind::Documents, documents); break;
@@ -353,7 +354,7 @@ QList<qint32> ScopeDocuments(CKorDoc& document, qint32 kind, qint32 id)
 
 void CWordFreqCommands::ShowCodeFrequencies(qint32 kind, qint32 id)
 {
-    if (!m_document || !m_document->GetEngine())
+    if (!IsProjectOpen(m_document))
         return;
     if (g_frequenciesRunning) {
         ShowMessage(LoadString(kFrequencyRunning), MessageKind::Information);
@@ -422,7 +423,7 @@ void CWordFreqCommands::ShowCodeFrequencies(qint32 kind, qint32 id)
 
 void CWordFreqCommands::TransferFrequencyVariables()
 {
-    if (!m_document || !m_document->GetEngine())
+    if (!IsProjectOpen(m_document))
         return;
     // A table of depth 0 holds no rows (the overviews go to the validation
     // file): its transfer would write 0 into every document. The rows of any
@@ -441,7 +442,7 @@ void CWordFreqCommands::TransferFrequencyVariables()
 
 void CWordFreqCommands::AddWordsToStopList(const QList<qint32>& rows)
 {
-    if (!m_document || !m_document->GetEngine() || rows.isEmpty())
+    if (!IsProjectOpen(m_document) || rows.isEmpty())
         return;
     const ObjectListWindow* window = m_frame->ListWindows().Window(CListWindows::Words);
     const bool tagCloud = window && window->Mode() == kTagCloudListMode;
@@ -478,7 +479,7 @@ void CWordFreqCommands::AddWordsToStopList(const QList<qint32>& rows)
 
 void CWordFreqCommands::ToggleStopWord(qint32 id)
 {
-    if (!m_document || !m_document->GetEngine())
+    if (!IsProjectOpen(m_document))
         return;
     const TopicDatabase& db = m_document->GetDatabase();
     RowBuffer row;
@@ -549,7 +550,7 @@ void CWordFreqCommands::ShowLexicalHits(const LexicalHitList& hits, const std::f
 
 void CWordFreqCommands::BuildWordTable(qint32 document, qint32 code, qint32 category)
 {
-    if (!m_document || !m_document->GetEngine())
+    if (!IsProjectOpen(m_document))
         return;
     ShowLexicalHits(m_document->GetOverviewHits(), [&](const LexicalHit& hit) {
         return (document == 0 || hit.document == document) && (code == 0 || hit.code == code) &&
@@ -559,7 +560,7 @@ void CWordFreqCommands::BuildWordTable(qint32 document, qint32 code, qint32 cate
 
 void CWordFreqCommands::BuildParagraphWordTable(qint32 row)
 {
-    if (!m_document || !m_document->GetEngine())
+    if (!IsProjectOpen(m_document))
         return;
     const qint32 entry = m_document->GetDatabase().GetIntValue(ObjectKind::WordFrequencies, row, kWordEntry);
     ShowLexicalHits(m_document->GetCategoryHits(), [entry](const LexicalHit& hit) { return hit.entry == entry; });
@@ -567,7 +568,7 @@ void CWordFreqCommands::BuildParagraphWordTable(qint32 row)
 
 void CWordFreqCommands::SearchDictionaryWords()
 {
-    if (!m_document || !m_document->GetEngine())
+    if (!IsProjectOpen(m_document))
         return;
     ObjectListWindow* window = m_frame->ListWindows().Window(CListWindows::Words);
     const TopicDatabase& db = m_document->GetDatabase();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/commandids.h"
 #include "foundation/commandtarget.h"
 
 #include <QList>
@@ -19,8 +20,6 @@ constexpr int WordCounter = 33065;  ///< ID_QNT_WORDCOUNTER_ALL
 constexpr int GoList = 33090;       ///< the count of dictionary words
 constexpr int StopList = 33072;     ///< ID_QNT_STOPLIST
 constexpr int TagCloud = 33549;     ///< ID_QNT_TAGCLOUDS
-constexpr int FrequencyVariables = 1178;  ///< the code-frequency table into document variables
-constexpr int OverviewHits = 1186;        ///< all dictionary hits of the code-frequency table as search hits
 }  // namespace WordFreqCommand
 
 /// @short The frame's word-frequency commands and the values they keep in

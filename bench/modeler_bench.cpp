@@ -85,7 +85,7 @@ CModelerDlg* OpenWindow(CMainFrame* frame)
 void CloseWindow(CMainFrame* frame)
 {
     if (CModelerDlg* window = frame->Trees().ModelEditor())
-        window->OnCommand(ModelerCommand::Close);
+        window->OnCommand(SharedCommand::Close);
     for (int i = 0; i < 1000 && frame->Trees().ModelEditor(); ++i)
         QCoreApplication::processEvents();
 }

@@ -97,7 +97,6 @@ public:
     {
         return m_doc.RunRetrieval(settings, RetrievalRun::CountOnly);
     }
-    void RetrievalSettingsApplied() override {}
     QString CodeName(qint32 code) override
     {
         return m_doc.GetDatabase().FormatRowDisplay(ObjectKind::Codes, code, false);

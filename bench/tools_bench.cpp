@@ -90,7 +90,7 @@ void BM_UndoAnActionOf10000Codings(benchmark::State& state)
         }
         QCoreApplication::processEvents();
         state.ResumeTiming();
-        frame->Commands().Execute(ToolCommand::UncodeFirst);
+        frame->Commands().Execute(ToolCommand::Uncode[0]);
     }
     state.counters["codings_left"] = doc->GetDatabase().GetTable(ObjectKind::Codings)->GetRowCount();
     state.counters["codings_before"] = before;

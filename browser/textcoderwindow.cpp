@@ -359,16 +359,15 @@ Qt::DropAction TextCoderWindow::OnDragOver(qint32 draggedKind, qint32 draggedId,
 {
     if (!IsBrowserDropKind(draggedKind))
         return Qt::IgnoreAction;
-    const qint32 answer =
-        RequestDrop(false, screenPos, d->m_dropKeys, draggedKind, draggedId, ObjectKind::DocumentText, 0);
-    return answer == 1 ? Qt::CopyAction : answer == 2 ? Qt::MoveAction : Qt::IgnoreAction;
+    return RequestDrop(false, screenPos, d->m_dropKeys, draggedKind, draggedId, ObjectKind::DocumentText, 0);
 }
 
 bool TextCoderWindow::OnDrop(qint32 draggedKind, qint32 draggedId, QPoint screenPos)
 {
     if (!IsBrowserDropKind(draggedKind))
         return false;
-    return RequestDrop(true, screenPos, d->m_dropKeys, draggedKind, draggedId, ObjectKind::DocumentText, 0) != 0;
+    return RequestDrop(true, screenPos, d->m_dropKeys, draggedKind, draggedId, ObjectKind::DocumentText, 0)
+           != Qt::IgnoreAction;
 }
 
 bool TextCoderWindow::eventFilter(QObject* watched, QEvent* event)

@@ -67,12 +67,8 @@ public:
     void OnObjectDeleted(qint32 topic, qint32 id) override;
     void OnObjectsDeleted(qint32 topic, const QList<qint32>& ids) override;
     void OnObjectChanged(qint32 topic, qint32 id) override;
-    void ExpandObject(qint32, qint32) override {}
-    void SortChildren(qint32, qint32, qint32) override {}
     Qt::DropAction OnDragOver(qint32 draggedKind, qint32 draggedId, QPoint screenPos) override;
-    void OnDragLeave() override {}
     bool OnDrop(qint32 draggedKind, qint32 draggedId, QPoint screenPos) override;
-    void DragScroll(qint32) override {}
     bool ShowDocument(qint32 topic, qint32 id, OpenMode mode) override { return OpenDocument(topic, id, mode); }
     void SelectObject(qint32 topic, qint32 id, qint32 flag) override;
 

@@ -16,7 +16,6 @@ namespace {
 namespace CaptionCommand {
 constexpr int PaneMenu = 20113;
 constexpr int SaveText = 614;
-constexpr int PrintText = 604;
 }  // namespace CaptionCommand
 
 constexpr int kPrintTextTip = 193200;
@@ -25,7 +24,7 @@ constexpr int kPrintTextTip = 193200;
 
 std::array<int, IPaneCaption::kButtonSlots> TextCoderWindow::CaptionCommands() const
 {
-    return {0, 0, CaptionCommand::PaneMenu, CaptionCommand::SaveText, CaptionCommand::PrintText, 0, 0};
+    return {0, 0, CaptionCommand::PaneMenu, CaptionCommand::SaveText, SharedCommand::PrintDocument, 0, 0};
 }
 
 void TextCoderWindow::OnCaptionCommand(int commandId)
@@ -46,7 +45,7 @@ void TextCoderWindow::OnCaptionCommand(int commandId)
 
 QString TextCoderWindow::CaptionTip(int commandId) const
 {
-    return commandId == CaptionCommand::PrintText ? LoadString(kPrintTextTip) : QString();
+    return commandId == SharedCommand::PrintDocument ? LoadString(kPrintTextTip) : QString();
 }
 
 CodedTextPrintSource TextCoderWindow::Private::PrintSource()

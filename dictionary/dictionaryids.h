@@ -3,6 +3,7 @@
 // Ids of the dictionary window: its commands, controls and texts.
 
 #include "document/documentids.h"
+#include "foundation/commandids.h"
 #include "foundation/sharedtexts.h"
 
 /// Commands of the dictionary window (tool bar and shortcuts).
@@ -11,18 +12,12 @@ constexpr int OpenDictionary = 3;
 constexpr int SaveDictionary = 4;
 constexpr int MergeDictionary = 5;
 constexpr int DeleteAllCategories = 6;
-constexpr int Close = 8;
-constexpr int Help = 9;
 constexpr int DeleteCategory = 558;
 constexpr int NewCategory = 1093;
 constexpr int NewEntry = 1094;
 constexpr int DeleteEntries = 1095;
 constexpr int ToggleTree = 1247;
 constexpr int ExportText = 1248;
-constexpr int Enter = 32964;
-constexpr int Escape = 32965;
-constexpr int SwitchPane = 33052;
-constexpr int Delete = 33621;
 }  // namespace DictCommand
 
 /// Controls of the dictionary window.

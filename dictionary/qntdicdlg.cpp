@@ -63,8 +63,8 @@ const CommandRow kToolBar[] = {
     {0, nullptr},
     {DictCommand::DeleteAllCategories, "Ctrl+Alt+N"},
     {0, nullptr},
-    {DictCommand::Help, nullptr},
-    {DictCommand::Close, nullptr},
+    {SharedCommand::Help, nullptr},
+    {SharedCommand::Close, nullptr},
 };
 
 QString DictionaryFilter()
@@ -251,7 +251,7 @@ void CQntDicDlg::BuildToolBar()
     auto* remove = new QAction(this);
     remove->setShortcut(QKeySequence::Delete);
     remove->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    connect(remove, &QAction::triggered, this, [this] { OnCommand(DictCommand::Delete); });
+    connect(remove, &QAction::triggered, this, [this] { OnCommand(SharedCommand::Delete); });
     addAction(remove);
     auto* rename = new QAction(this);
     rename->setShortcut(QKeySequence(Qt::Key_F2));
@@ -460,9 +460,9 @@ bool CQntDicDlg::OnCommand(int id)
     case DictCommand::MergeDictionary: ReadFile(false); break;
     case DictCommand::SaveDictionary: SaveFile(); break;
     case DictCommand::ExportText: ExportText(); break;
-    case DictCommand::Help: ShowHelpTopic(int(HelpKind::Dictionary), kDictionaryHelpTopic); break;
-    case DictCommand::Close: QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection); break;
-    case DictCommand::Delete: {
+    case SharedCommand::Help: ShowHelpTopic(int(HelpKind::Dictionary), kDictionaryHelpTopic); break;
+    case SharedCommand::Close: QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection); break;
+    case SharedCommand::Delete: {
         QWidget* focus = QApplication::focusWidget();
         const bool inCategories = focus == m_tree || focus == m_categories;
         if (inCategories && GetSelectedId() > 0)
@@ -471,7 +471,7 @@ bool CQntDicDlg::OnCommand(int id)
             DeleteEntries();
         break;
     }
-    case DictCommand::SwitchPane:
+    case SharedCommand::SwitchPane:
         if (QApplication::focusWidget() == m_entries)
             (m_treeMode ? static_cast<QWidget*>(m_tree) : m_categories)->setFocus(Qt::TabFocusReason);
         else
@@ -488,7 +488,7 @@ bool CQntDicDlg::focusNextPrevChild(bool next)
     // Tab and Shift+Tab switch between the category pane and the entries.
     if (m_tree && m_tree->ActiveEditor())
         return CResizableDlgBase::focusNextPrevChild(next);
-    OnCommand(DictCommand::SwitchPane);
+    OnCommand(SharedCommand::SwitchPane);
     return true;
 }
 
@@ -496,13 +496,13 @@ void CQntDicDlg::keyPressEvent(QKeyEvent* event)
 {
     // Enter and Esc belong to the active list (a dialog would close).
     if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        const int command = event->key() == Qt::Key_Escape ? ListCommand::Escape : ListCommand::Enter;
+        const int command = event->key() == Qt::Key_Escape ? SharedCommand::Escape : SharedCommand::Enter;
         for (ObjectListCtrl* list : {m_categories, m_entries})
             if (list && list->hasFocus()) {
                 list->HandleCommand(command);
                 return;
             }
-        if (command == ListCommand::Enter)
+        if (command == SharedCommand::Enter)
             focusNextChild();
         return;
     }

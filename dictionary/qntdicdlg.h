@@ -34,13 +34,6 @@ public:
     bool BeginEditLabel(qint32 topic, qint32 id) override;
     void OnObjectDeleted(qint32 topic, qint32 id) override;
     void OnObjectChanged(qint32 topic, qint32 id) override;
-    void ExpandObject(qint32, qint32) override {}
-    void SortChildren(qint32, qint32, qint32) override {}
-    Qt::DropAction OnDragOver(qint32, qint32, QPoint) override { return Qt::IgnoreAction; }
-    void OnDragLeave() override {}
-    bool OnDrop(qint32, qint32, QPoint) override { return false; }
-    void DragScroll(qint32) override {}
-    bool ShowDocument(qint32, qint32, OpenMode) override { return false; }
     void SelectObject(qint32 topic, qint32 id, qint32 flag) override;
 
 private:

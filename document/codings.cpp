@@ -115,7 +115,7 @@ void Codings::Normalise(CodingRecord& record)
     record.Weight = qBound(0, record.Weight, kMaxWeight);
 }
 
-qint32 Codings::FindOverlappingCoding(CodingRecord& record, qint32 overlapMode, const TopicDatabase* store) const
+qint32 Codings::FindOverlappingCoding(CodingRecord& record, OverlapMode overlapMode, const TopicDatabase* store) const
 {
     QSet<qint32> skip;
     if (record.ID != 0)
@@ -123,7 +123,7 @@ qint32 Codings::FindOverlappingCoding(CodingRecord& record, qint32 overlapMode, 
     return ScanOverlaps(record, overlapMode, store ? *store : m_db, skip);
 }
 
-qint32 Codings::ScanOverlaps(CodingRecord& record, qint32 mode, const TopicDatabase& store, const QSet<qint32>& skip)
+qint32 Codings::ScanOverlaps(CodingRecord& record, OverlapMode mode, const TopicDatabase& store, const QSet<qint32>& skip)
 {
     const TopicTable* codings = store.GetTable(ObjectKind::Codings);
     if (!codings || record.IsText < 0 || record.IsText > kTextRangeOnPage)
@@ -191,7 +191,7 @@ qint32 Codings::ScanOverlaps(CodingRecord& record, qint32 mode, const TopicDatab
     }
 }
 
-bool Codings::AddCoding(CodingRecord& record, qint32& actionId, qint32 overlapMode, bool* written, bool commitEdits)
+bool Codings::AddCoding(CodingRecord& record, qint32& actionId, OverlapMode overlapMode, bool* written, bool commitEdits)
 {
     const Added added = Add(record, actionId, overlapMode, commitEdits);
     if (written)
@@ -199,7 +199,7 @@ bool Codings::AddCoding(CodingRecord& record, qint32& actionId, qint32 overlapMo
     return added == Added::InRetrieval;
 }
 
-Codings::Added Codings::Add(CodingRecord& record, qint32& actionId, qint32 overlapMode, bool commitEdits)
+Codings::Added Codings::Add(CodingRecord& record, qint32& actionId, OverlapMode overlapMode, bool commitEdits)
 {
     if (commitEdits && m_document.GetFrame())
         m_document.GetFrame()->CommitDocumentEdits();
@@ -365,7 +365,7 @@ void Codings::HoldCounts(const CodingRecord& record)
         ++counts.activated;
 }
 
-std::optional<qint32> Codings::HeldOverlap(const CodingRecord& record, qint32 overlapMode) const
+std::optional<qint32> Codings::HeldOverlap(const CodingRecord& record, OverlapMode overlapMode) const
 {
     if (!m_heldExtentsKnown || record.IsText < 0 || record.IsText > kTextRangeOnPage)
         return std::nullopt;
@@ -622,7 +622,7 @@ void Codings::AnnounceCountersOf(const HeldCoding& coding, QSet<std::pair<qint32
     tell(ObjectKind::CodeSystemRoot, 0);
 }
 
-Codings::Added Codings::MergeCoding(CodingRecord& record, qint32 mode, const std::array<qint32, 4>& given)
+Codings::Added Codings::MergeCoding(CodingRecord& record, OverlapMode mode, const std::array<qint32, 4>& given)
 {
     const qint32 target = record.ID;
     // Further codings of the code that the stored extent meets go; in union

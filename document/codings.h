@@ -2,6 +2,7 @@
 
 #include "document/codingrecord.h"
 #include "document/codingtext.h"
+#include "document/documentids.h"
 
 #include <QList>
 #include <QSet>
@@ -40,9 +41,9 @@ public:
     Codings& operator=(const Codings&) = delete;
 
     /// CKorDoc::AddCoding.
-    bool AddCoding(CodingRecord& record, qint32& actionId, qint32 overlapMode, bool* written, bool commitEdits);
+    bool AddCoding(CodingRecord& record, qint32& actionId, OverlapMode overlapMode, bool* written, bool commitEdits);
     /// CKorDoc::FindOverlappingCoding; store: null for the project's.
-    qint32 FindOverlappingCoding(CodingRecord& record, qint32 overlapMode, const TopicDatabase* store) const;
+    qint32 FindOverlappingCoding(CodingRecord& record, OverlapMode overlapMode, const TopicDatabase* store) const;
 
     /// Codes every segment with the code and weight as one coding action,
     /// each replacing a coding of the code that it overlaps, all in one
@@ -115,16 +116,16 @@ private:
         Stored,       ///< written or merged
         InRetrieval,  ///< written or merged, and it belongs in the retrieval
     };
-    Added Add(CodingRecord& record, qint32& actionId, qint32 overlapMode, bool commitEdits);
+    Added Add(CodingRecord& record, qint32& actionId, OverlapMode overlapMode, bool commitEdits);
     /// Reversed ranges turned round, the weight kept within 0 to 100.
     static void Normalise(CodingRecord& record);
     /// FindOverlappingCoding, skipping the listed codings.
-    static qint32 ScanOverlaps(CodingRecord& record, qint32 mode, const TopicDatabase& store,
+    static qint32 ScanOverlaps(CodingRecord& record, OverlapMode mode, const TopicDatabase& store,
                                const QSet<qint32>& skip);
     Added WriteNewCoding(CodingRecord& record, qint32& actionId);
     /// given: the record's extent before the overlap test changed it
     /// (start, finish, x1, x2).
-    Added MergeCoding(CodingRecord& record, qint32 mode, const std::array<qint32, 4>& given);
+    Added MergeCoding(CodingRecord& record, OverlapMode mode, const std::array<qint32, 4>& given);
     /// The fields AddCoding takes from the record; the action only for a
     /// new row (a merged coding keeps its own).
     void FillCodingRow(RowBuffer& row, CodingRecord& record, std::optional<qint32> action);
@@ -196,7 +197,7 @@ private:
     /// The overlap test of an add against the batch's own codings where they
     /// are all the code has in the document: Free, or Drop for a dropping
     /// add; nullopt where the scan must decide.
-    std::optional<qint32> HeldOverlap(const CodingRecord& record, qint32 overlapMode) const;
+    std::optional<qint32> HeldOverlap(const CodingRecord& record, OverlapMode overlapMode) const;
     bool m_countAtCommit = false;
     bool m_heldExtentsKnown = true;  // no merge changed a coding since the batch began
     std::map<qint32, HeldCodeCounts> m_heldCounts;

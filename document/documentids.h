@@ -44,12 +44,13 @@ constexpr qint32 DocumentSet = 6;       ///< the memo of a document set (SetID)
 }  // namespace MemoSource
 
 /// How CKorDoc::AddCoding treats an overlapping coding of the same code.
-namespace OverlapMode {
-constexpr qint32 Replace = 0;       ///< the existing coding takes the new extent
-constexpr qint32 Drop = 1;          ///< the new coding is not written
-constexpr qint32 Union = 2;         ///< the existing coding grows to both extents
-constexpr qint32 Intersection = 3;  ///< the existing coding shrinks to the common extent
-}  // namespace OverlapMode
+/// The values are those the settings store, in this order.
+enum class OverlapMode : qint32 {
+    Replace = 0,       ///< the existing coding takes the new extent
+    Drop = 1,          ///< the new coding is not written
+    Union = 2,         ///< the existing coding grows to both extents
+    Intersection = 3,  ///< the existing coding shrinks to the common extent
+};
 
 /// Answers of CKorDoc::FindOverlappingCoding.
 namespace OverlapResult {

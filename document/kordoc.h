@@ -802,7 +802,7 @@ public:
     /// has the frame write the browser's edits. True when the coding counts
     /// as activated (IsActivated) and passes the weight filter: the caller
     /// then reruns the retrieval once.
-    bool AddCoding(CodingRecord& record, qint32& actionId, qint32 overlapMode, bool* written = nullptr,
+    bool AddCoding(CodingRecord& record, qint32& actionId, OverlapMode overlapMode, bool* written = nullptr,
                    bool commitEdits = true);
     /// True once a coding of the open Transaction could not be written
     /// (the store refused it, not the overlap rules): the transaction can
@@ -828,7 +828,7 @@ public:
     /// mode, ID the coding's; Union and Intersection also change the
     /// record's extent). Ranges that only touch do not overlap. The record's
     /// own ID is skipped. store: default the project's.
-    qint32 FindOverlappingCoding(CodingRecord& record, qint32 overlapMode, const TopicDatabase* store = nullptr) const;
+    qint32 FindOverlappingCoding(CodingRecord& record, OverlapMode overlapMode, const TopicDatabase* store = nullptr) const;
     /// Gives the coding named by record.ID the record's extent, paragraphs,
     /// preview, text (moved), area and coverage, and announces it; false
     /// (record.Text cleared) when the coding is absent or was not written.

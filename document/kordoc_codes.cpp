@@ -313,10 +313,9 @@ void CKorDocPrivate::CollectCodePaths(qint32 code, const QString& prefix, QStrin
 
 bool CKorDoc::CopyCodeSubtree(qint32 source, qint32 target, bool under)
 {
-    const TopicTable* codes = d->m_db.GetTable(ObjectKind::Codes);
-    if (!codes || !codes->HasKey(source))
+    if (!d->m_db.HasRow(ObjectKind::Codes, source))
         return false;
-    if (!under && !codes->HasKey(target))
+    if (!under && !d->m_db.HasRow(ObjectKind::Codes, target))
         return false;
     if (under && !d->IsValidCodeParent(d->m_db, target))
         return false;
@@ -373,8 +372,7 @@ bool CKorDoc::NewCodeSet(const QString& name)
 
 bool CKorDoc::NewCodeSetFromSubcodes(qint32 code)
 {
-    const TopicTable* codes = d->m_db.GetTable(ObjectKind::Codes);
-    if (!codes || !codes->HasKey(code))
+    if (!d->m_db.HasRow(ObjectKind::Codes, code))
         return false;
     QList<qint32> children;
     GetChildCodes(code, children);
@@ -396,8 +394,7 @@ qint32 CKorDoc::GetCodeSetMemberCode(qint32 member) const
 
 qint32 CKorDoc::CreateCodeVariable(qint32 code, bool categorical)
 {
-    const TopicTable* codes = d->m_db.GetTable(ObjectKind::Codes);
-    if (!codes || !codes->HasKey(code))
+    if (!d->m_db.HasRow(ObjectKind::Codes, code))
         return 0;
     FieldDescriptor field;
     field.Name = TextOfKey(d->m_db, ObjectKind::Codes, code, CodeField::Name);

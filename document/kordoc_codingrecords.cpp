@@ -300,8 +300,7 @@ void CKorDoc::CountCodingSources(const QList<qint32>& codings, qint32& documents
 {
     QSet<qint32> documentIds;
     for (const qint32 coding : codings) {
-        const TopicTable* table = d->m_db.GetTable(ObjectKind::Codings);
-        if (table && table->HasKey(coding))
+        if (d->m_db.HasRow(ObjectKind::Codings, coding))
             documentIds.insert(d->m_db.GetIntValue(ObjectKind::Codings, coding, CodingField::Document));
     }
     QSet<qint32> groupIds;

@@ -57,12 +57,12 @@ void CodingRecord::CopyFrom(RowBuffer& row, bool withId)
 
 // ---- Adding a coding -------------------------------------------------------------
 
-qint32 CKorDoc::FindOverlappingCoding(CodingRecord& record, qint32 overlapMode, const TopicDatabase* store) const
+qint32 CKorDoc::FindOverlappingCoding(CodingRecord& record, OverlapMode overlapMode, const TopicDatabase* store) const
 {
     return d->m_codings->FindOverlappingCoding(record, overlapMode, store);
 }
 
-bool CKorDoc::AddCoding(CodingRecord& record, qint32& actionId, qint32 overlapMode, bool* written, bool commitEdits)
+bool CKorDoc::AddCoding(CodingRecord& record, qint32& actionId, OverlapMode overlapMode, bool* written, bool commitEdits)
 {
     return d->m_codings->AddCoding(record, actionId, overlapMode, written, commitEdits);
 }

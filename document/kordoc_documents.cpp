@@ -72,8 +72,7 @@ bool CKorDoc::SetOpenDocument(qint32 document, OpenMode mode)
 
 bool CKorDoc::OpenSetMemberDocument(qint32 member, OpenMode mode)
 {
-    const TopicTable* members = d->m_db.GetTable(ObjectKind::DocumentSetMembers);
-    if (!members || !members->HasKey(member))
+    if (!d->m_db.HasRow(ObjectKind::DocumentSetMembers, member))
         return false;
     return SetOpenDocument(d->m_db.GetIntValue(ObjectKind::DocumentSetMembers, member, SetMemberField::ObjectID), mode);
 }
@@ -102,8 +101,7 @@ qint32 CKorDoc::GetDocumentGroup(qint32 document) const
 
 bool CKorDoc::GetDocumentSourceInfo(qint32 document, QString& link1, QString& link2, QString& link3) const
 {
-    const TopicTable* documents = d->m_db.GetTable(ObjectKind::Documents);
-    if (!documents || !documents->HasKey(document))
+    if (!d->m_db.HasRow(ObjectKind::Documents, document))
         return false;
     link1 = rowfields::TextOfKey(d->m_db, ObjectKind::Documents, document, DocumentField::ExtLink1);
     link2 = rowfields::TextOfKey(d->m_db, ObjectKind::Documents, document, DocumentField::ExtLink2);

@@ -86,8 +86,7 @@ qint32 CKorDoc::NewDocumentGroupNamed(const QString& name)
 
 bool CKorDocPrivate::IsValidGroup(qint32 group) const
 {
-    const TopicTable* groups = m_db.GetTable(ObjectKind::DocumentGroups);
-    return group == 0 || (groups && groups->HasKey(group));
+    return group == 0 || m_db.HasRow(ObjectKind::DocumentGroups, group);
 }
 
 qint32 CKorDocPrivate::IndexAfterLastDocument(qint32 group) const
@@ -190,8 +189,7 @@ bool CKorDoc::DuplicateDocument(qint32 source, qint32 targetKind, qint32 target)
             return false;
         group = target;
     } else if (targetKind == ObjectKind::Documents) {
-        const TopicTable* documents = d->m_db.GetTable(ObjectKind::Documents);
-        if (!documents || !documents->HasKey(target))
+        if (!d->m_db.HasRow(ObjectKind::Documents, target))
             return false;
         group = GetDocumentGroup(target);
         after = target;
@@ -260,9 +258,7 @@ bool CKorDoc::FindOrCreateDocument(const QString& groupName, const QString& docu
 
 bool CKorDocPrivate::AddMemberRow(const SetTopics& topics, qint32 set, qint32 object, qint32& member)
 {
-    const TopicTable* sets = m_db.GetTable(topics.set);
-    const TopicTable* objects = m_db.GetTable(topics.object);
-    if (!sets || !objects || !sets->HasKey(set) || !objects->HasKey(object))
+    if (!m_db.HasRow(topics.set, set) || !m_db.HasRow(topics.object, object))
         return false;
     QList<qint32> members;
     m_db.FindKeysByParent(topics.member, topics.set, set, members);

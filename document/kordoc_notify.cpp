@@ -202,9 +202,8 @@ void CKorDoc::RestartWindows(bool resetFont)
     const qint32 shown = std::exchange(d->m_shownDocument, 0);
     d->m_registry.ResetAll();
     RebuildTree(resetFont);
-    const TopicTable* documents = d->m_db.GetTable(ObjectKind::Documents);
     // A document that cannot be shown again leaves the browser empty, and says so.
-    if (shown && documents && documents->HasKey(shown) && !SetOpenDocument(shown, OpenMode::NewTab))
+    if (shown && d->m_db.HasRow(ObjectKind::Documents, shown) && !SetOpenDocument(shown, OpenMode::NewTab))
         ShowMessage(LoadString(RefusedWriteText::DocumentNotOpened), MessageKind::Error);
 }
 

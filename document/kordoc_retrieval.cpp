@@ -111,9 +111,8 @@ void CKorDoc::ClearSegmentCodings()
 
 bool CKorDoc::ReadSegmentText(qint32 segment, QByteArray& text) const
 {
-    const TopicTable* table = d->m_db.GetTable(ObjectKind::RetrievedSegments);
     const auto found = d->m_segmentTexts.constFind(segment);
-    if (!table || !table->HasKey(segment) || found == d->m_segmentTexts.cend())
+    if (!d->m_db.HasRow(ObjectKind::RetrievedSegments, segment) || found == d->m_segmentTexts.cend())
         return false;
     text = *found;
     return true;

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+#include <qnamespace.h>
 
 class QObject;
 
@@ -197,7 +198,7 @@ struct DropNotifyInfo : NotifyHead {
     qint32 draggedKind = 0;
     qint32 targetId = 0;
     qint32 targetKind = 0;
-    qint32 answer = 0;             // 0 refused, 1 copy, 2 move
+    Qt::DropAction answer = Qt::IgnoreAction;  // refused, copy or move
     bool handled = false;
 };
 

@@ -78,7 +78,7 @@ MediaMarks::MediaMarks(TopicDatabase& db, ObjectListRegistry& registry, DeleteRo
 
 bool MediaMarks::HasDocument(qint32 document) const
 {
-    return RowExists(m_db, ObjectKind::Documents, document);
+    return m_db.HasRow(ObjectKind::Documents, document);
 }
 
 bool MediaMarks::Load(qint32 document, QList<MediaTimestamp>& marks) const
@@ -172,7 +172,7 @@ bool MediaMarks::Store(qint32 document, QList<MediaTimestamp>& marks, const QLis
 
 bool MediaMarks::Get(qint32 mark, MediaMarkRecord& record) const
 {
-    if (!RowExists(m_db, ObjectKind::MediaMarks, mark))
+    if (!m_db.HasRow(ObjectKind::MediaMarks, mark))
         return false;
     record.TextID = m_db.GetIntValue(ObjectKind::MediaMarks, mark, MediaMarkField::Document);
     record.State = m_db.GetIntValue(ObjectKind::MediaMarks, mark, MediaMarkField::State);

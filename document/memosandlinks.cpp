@@ -91,7 +91,7 @@ const MemosAndLinks::Owner* MemosAndLinks::FindOwner(qint32 topic)
 
 bool MemosAndLinks::HasRow(qint32 topic, qint32 key) const
 {
-    return RowExists(m_db, topic, key);
+    return m_db.HasRow(topic, key);
 }
 
 void MemosAndLinks::NotifyChanged(qint32 topic, qint32 key)

@@ -20,11 +20,57 @@ bool CPaneWnd::IsShown(qint32, qint32)
     return false;
 }
 
+bool CPaneWnd::OnObjectsAdded(qint32, const QList<quint32>&, qint32, qint32)
+{
+    return false;
+}
+
+void CPaneWnd::ResetContent() {}
+
+bool CPaneWnd::OnObjectAdded(qint32, qint32, qint32, qint32, qint32, bool)
+{
+    return false;
+}
+
+bool CPaneWnd::BeginEditLabel(qint32, qint32)
+{
+    return false;
+}
+
+void CPaneWnd::OnObjectDeleted(qint32, qint32) {}
+
 void CPaneWnd::OnObjectsDeleted(qint32 topic, const QList<qint32>& ids)
 {
     for (const qint32 id : ids)
         OnObjectDeleted(topic, id);
 }
+
+void CPaneWnd::OnObjectChanged(qint32, qint32) {}
+
+void CPaneWnd::ExpandObject(qint32, qint32) {}
+
+void CPaneWnd::SortChildren(qint32, qint32, qint32) {}
+
+Qt::DropAction CPaneWnd::OnDragOver(qint32, qint32, QPoint)
+{
+    return Qt::IgnoreAction;
+}
+
+void CPaneWnd::OnDragLeave() {}
+
+bool CPaneWnd::OnDrop(qint32, qint32, QPoint)
+{
+    return false;
+}
+
+void CPaneWnd::DragScroll(qint32) {}
+
+bool CPaneWnd::ShowDocument(qint32, qint32, OpenMode)
+{
+    return false;
+}
+
+void CPaneWnd::SelectObject(qint32, qint32, qint32) {}
 
 bool CPaneWnd::SendToOwner(NotifyHead& record)
 {
@@ -51,8 +97,8 @@ bool CPaneWnd::NotifyOwner(ListNotifyInfo& info)
     return SendToOwner(info) && info.handled;
 }
 
-qint32 CPaneWnd::RequestDrop(bool perform, QPoint screenPos, qint32 modifierKeys, qint32 draggedKind,
-                             qint32 draggedId, qint32 targetKind, qint32 targetId)
+Qt::DropAction CPaneWnd::RequestDrop(bool perform, QPoint screenPos, qint32 modifierKeys, qint32 draggedKind,
+                                     qint32 draggedId, qint32 targetKind, qint32 targetId)
 {
     DropNotifyInfo info;
     info.point = screenPos;
@@ -64,6 +110,6 @@ qint32 CPaneWnd::RequestDrop(bool perform, QPoint screenPos, qint32 modifierKeys
     info.targetKind = targetKind;
     info.handled = false;
     if (!SendToOwner(info) || !info.handled)
-        return 0;
+        return Qt::IgnoreAction;
     return info.answer;
 }

@@ -61,12 +61,12 @@ public:
     bool NotifyOwner(ListNotifyInfo& info);
     /// A drop request: with perform false the owner answers the drop effect
     /// it would accept, with it true it performs the drop. The owner's answer
-    /// when it handled the request, else 0.
-    qint32 RequestDrop(bool perform, QPoint screenPos, qint32 modifierKeys, qint32 draggedKind, qint32 draggedId,
-                       qint32 targetKind, qint32 targetId);
+    /// when it handled the request, else none.
+    Qt::DropAction RequestDrop(bool perform, QPoint screenPos, qint32 modifierKeys, qint32 draggedKind,
+                               qint32 draggedId, qint32 targetKind, qint32 targetId);
 
-    // The operations in slot order. Only IsShown and OnObjectsDeleted have a
-    // body; every concrete pane answers the rest (false, 0 or nothing when it has nothing to do).
+    // The operations in slot order. Each has a body that does nothing and
+    // answers false (or no drop), so a pane overrides only what it hears.
 
     /// True when the pane shows the object, or a root of that kind, so that
     /// children may be added under it or it may be renamed or sorted there.
@@ -74,47 +74,47 @@ public:
     /// Several objects of one topic were created under one parent: add them
     /// in list order, each as OnObjectAdded with after -1 and select false.
     virtual bool OnObjectsAdded(qint32 topic, const QList<quint32>& ids, qint32 parentTopic,
-                                qint32 parentId) = 0;
+                                qint32 parentId);
     /// The project is closing: drop every node, row and id map.
-    virtual void ResetContent() = 0;
+    virtual void ResetContent();
     /// One object was created or re-inserted under the parent, behind the
     /// sibling `after` (0 = first child, negative = last child); select
     /// expands the parent and selects the new node. False when the pane did
     /// not place it.
     virtual bool OnObjectAdded(qint32 topic, qint32 id, qint32 after, qint32 parentTopic,
-                               qint32 parentId, bool select) = 0;
+                               qint32 parentId, bool select);
     /// Starts renaming the object's node in place; id -1 with the pane's own
     /// node topic means the selected node. True when editing started.
-    virtual bool BeginEditLabel(qint32 topic, qint32 id) = 0;
+    virtual bool BeginEditLabel(qint32 topic, qint32 id);
     /// The object is gone: remove its node with its subtree and its id entry.
-    virtual void OnObjectDeleted(qint32 topic, qint32 id) = 0;
+    virtual void OnObjectDeleted(qint32 topic, qint32 id);
     /// Several objects of one topic are gone, in this order; by default each
     /// as OnObjectDeleted. A pane whose rows cost a walk of its list or its
     /// selection for each one takes them in one step.
     virtual void OnObjectsDeleted(qint32 topic, const QList<qint32>& ids);
     /// The object's text, image, check state or flags changed: ask again.
-    virtual void OnObjectChanged(qint32 topic, qint32 id) = 0;
-    virtual void ExpandObject(qint32 topic, qint32 id) = 0;
+    virtual void OnObjectChanged(qint32 topic, qint32 id);
+    virtual void ExpandObject(qint32 topic, qint32 id);
     /// Re-sorts the children of the object, or of a root when id is 0; the
     /// flag is the sort direction the command passed.
-    virtual void SortChildren(qint32 topic, qint32 id, qint32 flag) = 0;
+    virtual void SortChildren(qint32 topic, qint32 id, qint32 flag);
     /// A drag moves over the pane at a point in screen coordinates; answers
     /// the drop effect it would accept (Qt::DropAction values: 0 none,
     /// 1 copy, 2 move, 4 link).
-    virtual Qt::DropAction OnDragOver(qint32 draggedKind, qint32 draggedId, QPoint screenPos) = 0;
+    virtual Qt::DropAction OnDragOver(qint32 draggedKind, qint32 draggedId, QPoint screenPos);
     /// Removes drop highlight and insert mark.
-    virtual void OnDragLeave() = 0;
+    virtual void OnDragLeave();
     /// The drag was dropped at a point in screen coordinates; true when taken.
-    virtual bool OnDrop(qint32 draggedKind, qint32 draggedId, QPoint screenPos) = 0;
+    virtual bool OnDrop(qint32 draggedKind, qint32 draggedId, QPoint screenPos);
     /// Scrolls one line while a drag rests near an edge. Low byte horizontal
     /// (0xFF none), high byte vertical (0 up, 1 down): 255 up, 511 down.
-    virtual void DragScroll(qint32 scrollCode) = 0;
+    virtual void DragScroll(qint32 scrollCode);
     /// Offers to show or open the object; mode is passed through from the
     /// document. True when this pane took it.
-    virtual bool ShowDocument(qint32 topic, qint32 id, OpenMode mode) = 0;
+    virtual bool ShowDocument(qint32 topic, qint32 id, OpenMode mode);
     /// Makes the object's node or row visible and selected; the flag is 1
     /// only for media marks, whose stretch the browser then selects.
-    virtual void SelectObject(qint32 topic, qint32 id, qint32 flag) = 0;
+    virtual void SelectObject(qint32 topic, qint32 id, qint32 flag);
 
 protected:
     /// The widget that stands for the pane as the sender of its requests.

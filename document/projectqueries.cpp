@@ -86,8 +86,7 @@ void CountOverlaps(std::vector<Span>& mine, std::vector<Span>& others, QHash<qin
 
 bool ProjectQueries::HasRow(qint32 topic, qint32 key) const
 {
-    const TopicTable* table = m_db.GetTable(topic);
-    return table && table->RowOfKey(key);
+    return m_db.HasRow(topic, key);
 }
 
 QString ProjectQueries::FieldText(qint32 topic, qint32 key, qint32 fieldId) const
@@ -351,7 +350,7 @@ QList<qint32> ProjectQueries::DocumentsOf(DocumentScope scope, qint32 key) const
         break;
     }
     case DocumentScope::Document:
-        if (m_db.GetTable(ObjectKind::Documents) && m_db.GetTable(ObjectKind::Documents)->HasKey(key))
+        if (m_db.HasRow(ObjectKind::Documents, key))
             documents = {key};
         break;
     case DocumentScope::SetMember:

@@ -101,13 +101,6 @@ inline QString TextOfKey(const TopicDatabase& db, qint32 topic, qint32 key, qint
     return FieldView(*field, row + field->Offset).GetText();
 }
 
-/// True when the topic holds a row with the key.
-inline bool RowExists(const TopicDatabase& db, qint32 topic, qint32 key)
-{
-    const TopicTable* table = db.GetTable(topic);
-    return table && table->RowOfKey(key);
-}
-
 /// Adds a row with the next key, lets fill set its fields and writes it
 /// whole; the key, or 0 with the row gone from memory again.
 inline qint32 CreateRow(TopicDatabase& db, qint32 topic, const std::function<bool(RowBuffer& row, qint32 key)>& fill,

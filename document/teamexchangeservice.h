@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document/documentids.h"
+
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -15,7 +17,7 @@ struct ExchangeChoices {
     bool memos = true;       ///< document memos; code memos only with codings
     bool protocol = true;    ///< write and open "Protocol.txt"
     bool links = true;       ///< external links
-    qint32 codingMode = 0;   ///< how an incoming coding meets an overlapping one (OverlapMode)
+    OverlapMode codingMode = OverlapMode::Replace;  ///< how an incoming coding meets an overlapping one
     /// Exchange document → project document; 0 or absent: not imported.
     QMap<qint32, qint32> assignment;
 };

@@ -117,7 +117,8 @@ bool CExchangeChoiceDlg::OnInitDialog()
         m_checks[i]->setChecked(values[i]);
     for (int mode = 0; mode < kModes; ++mode)
         m_modeList->addItem(LoadString(Text::FirstMode + mode), mode);
-    m_modeList->setCurrentIndex(m_mode >= 0 && m_mode < kModes ? m_mode : -1);
+    const auto shown = qint32(m_mode);
+    m_modeList->setCurrentIndex(shown >= 0 && shown < kModes ? shown : -1);
     m_modeList->setEnabled(m_codings);
     if (m_exchange) {
         Preassign();
@@ -282,7 +283,7 @@ void CExchangeChoiceDlg::done(int result)
         TakeChoice();
         const QVariant mode = m_modeList->currentData();
         // No choice in the list counts as the first mode.
-        m_mode = mode.isValid() ? mode.toInt() : 0;
+        m_mode = mode.isValid() ? OverlapMode(mode.toInt()) : OverlapMode::Replace;
         bool* values[5] = {&m_variables, &m_codings, &m_memos, &m_links, &m_protocol};
         for (int i = 0; i < 5; ++i)
             *values[i] = m_checks[i]->isChecked();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/documentids.h"
 #include "exchange/inplacechoicedlg.h"
 
 #include <QComboBox>
@@ -48,7 +49,7 @@ public:
     bool m_memos = true;
     bool m_links = true;
     bool m_protocol = true;
-    qint32 m_mode = 0;                 ///< OverlapMode of incoming codings
+    OverlapMode m_mode = OverlapMode::Replace;  ///< how incoming codings meet overlapping ones
 
     QTreeWidget* List() const { return m_list; }
     /// The open choice box; null when none.

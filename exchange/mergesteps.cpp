@@ -441,7 +441,7 @@ bool MergeSteps::MergeMemoCodes(qint32 sourceDocument)
         for (qsizetype at = 0; at + qsizetype(sizeof(qint32)) <= codes.size(); at += sizeof(qint32)) {
             qint32 code;
             std::memcpy(&code, codes.constData() + at, sizeof code);
-            if (code <= 0 || m_codes.contains(code) || !HasKey(m_source, ObjectKind::Codes, code))
+            if (code <= 0 || m_codes.contains(code) || !m_source.HasRow(ObjectKind::Codes, code))
                 continue;
             const QString path = CodePathOf(m_source, code);
             if (!path.trimmed().isEmpty() && !MapCodeByPath(code, 0, path, path))
@@ -458,7 +458,7 @@ bool MergeSteps::MergeCodeMemos(bool replace)
         if (!targetCode)
             continue;
         qint32 existing = m_target.GetIntValue(ObjectKind::Codes, targetCode, CodeField::MemoID);
-        if (existing && !HasKey(m_target, ObjectKind::Memos, existing))
+        if (existing && !m_target.HasRow(ObjectKind::Memos, existing))
             existing = 0;
         if (existing && !replace)
             continue;
@@ -584,7 +584,7 @@ bool MergeSteps::MergeDocumentMemos(qint32 sourceDocument, qint32 targetDocument
         if (position != kObjectMemoPosition)
             continue;
         const qint32 own = m_target.GetIntValue(ObjectKind::Documents, targetDocument, DocumentField::MemoID);
-        if ((!own || !HasKey(m_target, ObjectKind::Memos, own)) &&
+        if ((!own || !m_target.HasRow(ObjectKind::Memos, own)) &&
             !UpdateRow(ObjectKind::Documents, targetDocument,
                        [&](RowBuffer& row) { return SetInt(row, DocumentField::MemoID, key); }))
             return false;
@@ -593,7 +593,7 @@ bool MergeSteps::MergeDocumentMemos(qint32 sourceDocument, qint32 targetDocument
 }
 
 bool MergeSteps::MergeDocumentCodings(qint32 sourceDocument, qint32 targetDocument, qint32 targetGroup,
-                                      bool resolveConflicts, qint32 mode)
+                                      bool resolveConflicts, OverlapMode mode)
 {
     Log(QStringLiteral("\t%1:\r\n").arg(LoadString(ProtocolText::Codings)));
     const QList<qint32> fields = CodingFields();
@@ -826,12 +826,6 @@ QList<qint32> MergeSteps::Keys(qint32 topic) const
     QList<qint32> keys;
     m_source.GetAllKeys(topic, keys);
     return keys;
-}
-
-bool MergeSteps::HasKey(const TopicDatabase& db, qint32 topic, qint32 key)
-{
-    const TopicTable* table = db.GetTable(topic);
-    return table && table->HasKey(key);
 }
 
 QHash<qint32, QList<qint32>> MergeSteps::ChildrenBy(qint32 topic, qint32 field) const

@@ -4,6 +4,8 @@
 // teamwork exchange share, and the row copies behind them. Internal to
 // exchange/.
 
+#include "document/documentids.h"
+
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -152,7 +154,7 @@ public:
     /// positions) is skipped and one overlapping such a coding is met by the
     /// mode: replace, skip, widen or narrow the stored one (`OverlapMode`).
     bool MergeDocumentCodings(qint32 sourceDocument, qint32 targetDocument, qint32 targetGroup,
-                              bool resolveConflicts = false, qint32 mode = 0);
+                              bool resolveConflicts = false, OverlapMode mode = OverlapMode::Replace);
     /// A new document row from the source document: its fields and the
     /// values of mapped variables, then adjusted; 0 on failure.
     qint32 CopyDocument(qint32 sourceDocument, qint32 targetGroup,
@@ -199,7 +201,6 @@ protected:
     // ---- Indexes -----------------------------------------------------------
 
     QList<qint32> Keys(qint32 topic) const;
-    static bool HasKey(const TopicDatabase& db, qint32 topic, qint32 key);
     /// The source rows of a topic by the value of a reference field, each
     /// list in key order.
     QHash<qint32, QList<qint32>> ChildrenBy(qint32 topic, qint32 field) const;

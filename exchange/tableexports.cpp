@@ -602,7 +602,7 @@ bool TableExports::ExportCodingsHtml(CKorDoc& doc, const QList<qint32>& codings,
     };
     ForEachPlainText(db, withText ? ObjectKind::Codings : 0, codings, false,
                      [&] { return !ok || failed.load() || next >= rowCount; }, [&](qsizetype, PlainTextJob& job) {
-        if (!ok || failed || next >= rowCount || !db.GetTable(ObjectKind::Codings)->HasKey(job.id))
+        if (!ok || failed || next >= rowCount || !db.HasRow(ObjectKind::Codings, job.id))
             return;
         // Pictures are not placed in a page: their text column stays empty.
         // A text that cannot be read fails the export: an empty cell would

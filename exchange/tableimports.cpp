@@ -422,8 +422,7 @@ bool DeleteDependants(CKorDoc& doc, const Dependants& dependants)
             return false;
     for (const qint32 link : dependants.links) {
         // A pair's partner in the same document went with its first end.
-        const TopicTable* links = db.GetTable(ObjectKind::Links);
-        if (links && links->HasKey(link) && !doc.DeleteLink(link))
+        if (db.HasRow(ObjectKind::Links, link) && !doc.DeleteLink(link))
             return false;
     }
     return true;

@@ -62,12 +62,6 @@ QString FileNameOf(const QString& path)
     return QFileInfo(path).fileName();
 }
 
-bool HasRow(const TopicDatabase& db, qint32 topic, qint32 key)
-{
-    const TopicTable* table = db.GetTable(topic);
-    return table && table->HasKey(key);
-}
-
 /// The project documents of a scope: 0 all, 1 those of group id, 2 the
 /// document id; false for another scope.
 bool DocumentsOfScope(const TopicDatabase& db, qint32 scope, qint32 id, QList<qint32>& documents)
@@ -77,7 +71,7 @@ bool DocumentsOfScope(const TopicDatabase& db, qint32 scope, qint32 id, QList<qi
     case 0: db.GetAllKeys(ObjectKind::Documents, documents); return true;
     case 1: db.FindKeysByParent(ObjectKind::Documents, ObjectKind::DocumentGroups, id, documents); return true;
     case 2:
-        if (HasRow(db, ObjectKind::Documents, id))
+        if (db.HasRow(ObjectKind::Documents, id))
             documents = {id};
         return true;
     default: return false;
@@ -149,7 +143,7 @@ public:
     {
         for (const qint32 code : codes) {
             const QString path = CodePathOf(m_source, code);
-            if (HasRow(m_source, ObjectKind::Codes, code) && !path.trimmed().isEmpty() &&
+            if (m_source.HasRow(ObjectKind::Codes, code) && !path.trimmed().isEmpty() &&
                 !MapCodeByPath(code, 0, path, path))
                 return false;
         }
@@ -539,8 +533,8 @@ bool TeamExchange::ImportExchangeFile(CKorDoc& doc, const QString& path, qint32 
     QList<std::pair<qint32, qint32>> pairs;
     QSet<qint32> refused;
     for (auto it = chosen.assignment.cbegin(); it != chosen.assignment.cend(); ++it) {
-        if (!it.value() || !HasRow(exchange, ObjectKind::Documents, it.key()) ||
-            !HasRow(project, ObjectKind::Documents, it.value()))
+        if (!it.value() || !exchange.HasRow(ObjectKind::Documents, it.key()) ||
+            !project.HasRow(ObjectKind::Documents, it.value()))
             continue;  // not imported, or a pair that cannot be read
         pairs.append({it.key(), it.value()});
         if (!AcceptPair(exchange, project, it.key(), it.value()))

@@ -2,8 +2,49 @@
 
 // Command ids of the object commands: the block 20001 to 20178 that the
 // panes' context menus, their caption buttons and shortcuts carry, and the
-// other commands those menus hold. Each number is named here only; the
-// headers of the layers above refer to these names.
+// other commands those menus hold; and the commands several windows share.
+// Each number is named here only; the headers of the layers above refer to
+// these names.
+
+#include <cstddef>
+
+/// Commands that several windows carry under one number (a window's own
+/// command table and the owner that answers it name them alike).
+namespace SharedCommand {
+constexpr int Close = 8;
+constexpr int Help = 9;
+constexpr int PrintDocument = 604;
+constexpr int OpenAsHtml = 1165;         ///< a window's table as a web page
+constexpr int FrequencyVariables = 1178;  ///< the code-frequency table into document variables
+constexpr int OverviewHits = 1186;        ///< all dictionary hits of the code-frequency table as search hits
+constexpr int MarkSearchHits = 3083;      ///< the search-hit list's command on its selected rows
+constexpr int OpenInExcel = 1262;         ///< a window's table as a workbook
+constexpr int SaveToFile = 5778;          ///< a window's content into a file of its kind
+constexpr int CloseTab = 23013;
+constexpr int NextTab = 23014;
+constexpr int PreviousTab = 23015;
+constexpr int SpinSettings = 33001;       ///< also what a search-hit list asks before it codes
+constexpr int Enter = 32964;
+constexpr int Escape = 32965;
+constexpr int SwitchPane = 33052;         ///< Tab: the focus to the window's other part
+constexpr int Delete = 33621;
+}  // namespace SharedCommand
+
+/// The language menu, by language index: ID_LANGUAGE_GER (0) to
+/// ID_LANGUAGE_POL (12).
+namespace LanguageCommand {
+constexpr int All[] = {39000, 39001, 39002, 39003, 39004, 39005, 39006, 39007, 39008, 39009, 39010, 39011, 39012};
+}  // namespace LanguageCommand
+
+/// The place of a command in a table of commands; -1 when it is not there.
+template <std::size_t N>
+constexpr int CommandIndex(const int (&commands)[N], int id)
+{
+    for (std::size_t i = 0; i < N; ++i)
+        if (commands[i] == id)
+            return int(i);
+    return -1;
+}
 
 /// The block of object commands, carried out by one dispatcher.
 namespace ContextCommandRange {
@@ -96,7 +137,7 @@ constexpr int ID_OBJ_MEMO_OPEN = 20089;
 constexpr int ID_OBJ_MEMO_SHORTCUT = 20090;   ///< always disabled
 // Retrieved segments.
 constexpr int ID_OBJ_SEGMENTS_LOGIC_EDIT = 20101;
-constexpr int ID_OBJ_SEGMENTS_SORT_1 = 20102;   ///< sort key 1; 2 and 3 follow
+constexpr int ID_OBJ_SEGMENTS_SORT_1 = 20102;   ///< sort key 1
 constexpr int ID_OBJ_SEGMENTS_SORT_2 = 20103;
 constexpr int ID_OBJ_SEGMENTS_SORT_3 = 20104;
 constexpr int ID_OBJ_SEGMENTS_SUBWORDS = 20105;
@@ -176,6 +217,10 @@ constexpr int ID_CODE_WITH_LAST_CODE = 5798;   ///< the text margin's: code with
 constexpr int ID_TEXT_EXTLINK1 = 30101;
 constexpr int ID_TEXT_EXTLINK2 = 30102;
 constexpr int ID_TEXT_EXTLINK3 = 30103;
+/// The three outside links of a document, in the order the document keeps them.
+constexpr int kExternalLinkCommands[] = {ID_TEXT_EXTLINK1, ID_TEXT_EXTLINK2, ID_TEXT_EXTLINK3};
+/// The retrieved segments' sort commands, by sort key 1 to 3.
+constexpr int kSegmentSortCommands[] = {ID_OBJ_SEGMENTS_SORT_1, ID_OBJ_SEGMENTS_SORT_2, ID_OBJ_SEGMENTS_SORT_3};
 constexpr int ID_OBJ_MEDIAMARK_DELETE = 33535;
 constexpr int ID_OBJ_MEMO_CONVERT = 33554;
 constexpr int ID_OBJ_MEMO_COPY = 33555;

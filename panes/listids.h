@@ -3,16 +3,13 @@
 // Named numbers of the object lists: commands, control ids, text ids and
 // the limits their code relies on.
 
+#include "foundation/commandids.h"
 #include "foundation/sharedtexts.h"
 
 #include <QtGlobal>
 
 /// Commands of the object-list window, its lists and the column menu.
 namespace ListCommand {
-constexpr int Close = 8;
-constexpr int Help = 9;
-constexpr int OpenInExcel = 1262;
-constexpr int OpenAsHtml = 1165;
 constexpr int Export = 1166;
 constexpr int CodeSelection = 1167;
 constexpr int ButtonCommand = 3144;
@@ -20,19 +17,11 @@ constexpr int ToggleVariables = 1169;
 constexpr int NewVariable = 1170;
 constexpr int DeleteVariable = 1171;
 constexpr int VariablesBoolean = 1177;
-constexpr int OwnerCommand1178 = 1178;
 constexpr int VariablesText = 1181;
-constexpr int OwnerCommand1186 = 1186;
 constexpr int Hidden1172 = 1172;
 constexpr int Hidden23001 = 23001;   ///< memos: a new free memo (shortcut only)
-constexpr int SearchHitAction = 3083;
-constexpr int Enter = 32964;
-constexpr int Escape = 32965;
-constexpr int Tab = 33052;
 constexpr int Copy = 32966;
 constexpr int SelectAll = 33639;
-constexpr int Delete = 33621;
-constexpr int ConfirmSearchHits = 33001;
 constexpr int NewFreeMemo = 33551;
 // The column menu of the header.
 constexpr int ValuePopup = 22001;

@@ -173,8 +173,9 @@ NoticeDlg::NoticeDlg(QWidget* parent) : CResizableDlgBase(kTemplateId, parent)
         connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
     };
     using namespace NoticeCommand;
+    using namespace SharedCommand;
     addCommand(Print);
-    addCommand(SaveRtf);
+    addCommand(SaveToFile);
     m_toolBar->addSeparator();
     addCommand(CloseWithoutStoring);
     m_toolBar->addSeparator();
@@ -496,10 +497,11 @@ void NoticeDlg::OfferQuickCodes()
         return;
     }
     QMenu menu(this);
+    // An entry carries its place in the list; the menu sends no command.
     for (int i = 0; i < entries.size(); ++i)
-        menu.addAction(entries[i].second)->setData(NoticeCommand::FirstQuickCode + i);
+        menu.addAction(entries[i].second)->setData(i);
     const QAction* chosen = menu.exec(QCursor::pos());
-    const int index = chosen ? chosen->data().toInt() - NoticeCommand::FirstQuickCode : -1;
+    const int index = chosen ? chosen->data().toInt() : -1;
     if (index >= 0 && index < entries.size())
         AttachCode(entries[index].first);
 }
@@ -511,7 +513,7 @@ void NoticeDlg::UpdateButtons()
         // 557 has no work; closing without storing would drop the edits.
         if (id == NoticeCommand::Unused || id == NoticeCommand::CloseWithoutStoring)
             action->setEnabled(false);
-        else if (id == NoticeCommand::AttachQuickCode || id == NoticeCommand::Print || id == NoticeCommand::SaveRtf)
+        else if (id == NoticeCommand::AttachQuickCode || id == NoticeCommand::Print || id == SharedCommand::SaveToFile)
             action->setEnabled(m_memoId > 0);
     }
 }
@@ -519,6 +521,7 @@ void NoticeDlg::UpdateButtons()
 void NoticeDlg::OnCommand(int id)
 {
     using namespace NoticeCommand;
+    using namespace SharedCommand;
     switch (id) {
     case Print:
         if (m_memoId > 0) {
@@ -526,7 +529,7 @@ void NoticeDlg::OnCommand(int id)
             PrintMemo();
         }
         break;
-    case SaveRtf:
+    case SaveToFile:
         if (m_memoId > 0) {
             CopyOut();
             SaveAsRtf();
@@ -543,7 +546,7 @@ void NoticeDlg::OnCommand(int id)
         break;
     case NextTab: StepTab(1); break;
     case PreviousTab: StepTab(-1); break;
-    case FocusSwitch:
+    case SwitchPane:
         if (m_editor->Editor()->hasFocus())
             m_header->Grid()->Grid()->setFocus();
         else
@@ -610,7 +613,7 @@ bool NoticeDlg::eventFilter(QObject* watched, QEvent* event)
             return true;
         if ((key->key() == Qt::Key_Tab && key->modifiers() == Qt::NoModifier)
             || (key->key() == Qt::Key_Backtab && !(key->modifiers() & Qt::ControlModifier))) {
-            OnCommand(NoticeCommand::FocusSwitch);
+            OnCommand(SharedCommand::SwitchPane);
             return true;
         }
     }

@@ -5,6 +5,7 @@
 // codes attached to it.
 
 #include "document/panewnd.h"
+#include "foundation/commandids.h"
 #include "foundation/propertylist.h"
 #include "ui/dlgbase.h"
 
@@ -25,18 +26,10 @@ class RichTextEditorWnd;
 
 /// Command ids of the memo window.
 namespace NoticeCommand {
-constexpr int Close = 8;
-constexpr int Help = 9;
 constexpr int AttachQuickCode = 556;
 constexpr int Unused = 557;
 constexpr int Print = 5777;
-constexpr int SaveRtf = 5778;
 constexpr int CloseWithoutStoring = 33511;
-constexpr int FocusSwitch = 33052;
-constexpr int CloseTab = 23013;
-constexpr int NextTab = 23014;
-constexpr int PreviousTab = 23015;
-constexpr int FirstQuickCode = 40000;
 }  // namespace NoticeCommand
 
 /// @short The header above the editor: title strip, property grid and the
@@ -131,20 +124,8 @@ public:
     std::function<QList<QPair<qint32, QString>>()> quickCodes;
 
     // The registry tells of deleted and renamed memos.
-    bool OnObjectsAdded(qint32, const QList<quint32>&, qint32, qint32) override { return false; }
-    void ResetContent() override {}
-    bool OnObjectAdded(qint32, qint32, qint32, qint32, qint32, bool) override { return false; }
-    bool BeginEditLabel(qint32, qint32) override { return false; }
     void OnObjectDeleted(qint32 topic, qint32 id) override;
     void OnObjectChanged(qint32 topic, qint32 id) override;
-    void ExpandObject(qint32, qint32) override {}
-    void SortChildren(qint32, qint32, qint32) override {}
-    Qt::DropAction OnDragOver(qint32, qint32, QPoint) override { return Qt::IgnoreAction; }
-    void OnDragLeave() override {}
-    bool OnDrop(qint32, qint32, QPoint) override { return false; }
-    void DragScroll(qint32) override {}
-    bool ShowDocument(qint32, qint32, OpenMode) override { return false; }
-    void SelectObject(qint32, qint32, qint32) override {}
 
 protected:
     // What the derived window supplies.

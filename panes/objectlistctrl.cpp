@@ -1575,21 +1575,21 @@ void ObjectListCtrl::startDrag(Qt::DropActions supportedActions)
 bool ObjectListCtrl::HandleCommand(int id)
 {
     switch (id) {
-    case ListCommand::Enter:
+    case SharedCommand::Enter:
         if (m_editor) {
             if (auto* target = dynamic_cast<InplaceTarget*>(m_editor.data()))
                 target->Commit(NextRow);
             return true;
         }
         return false;
-    case ListCommand::Tab:
+    case SharedCommand::SwitchPane:
         if (m_editor) {
             if (auto* target = dynamic_cast<InplaceTarget*>(m_editor.data()))
                 target->Commit(NextColumn);
             return true;
         }
         return false;
-    case ListCommand::Escape:
+    case SharedCommand::Escape:
         if (m_editor) {
             CloseCellEditor(false);
             return true;

@@ -54,7 +54,7 @@ constexpr TopicSettings kTopicSettings[] = {
      true, true, 0},
     {ObjectKind::Codes, ListText::Codes, ListText::Codes, MakeColor(225, 255, 225), 1, false, true, true, true, 0},
     {ObjectKind::SearchHits, ListText::SearchHits, ListText::SearchHitsCount, MakeColor(255, 210, 224), 0, false, true,
-     true, true, ListCommand::ConfirmSearchHits},
+     true, true, SharedCommand::SpinSettings},
     {ObjectKind::Codings, ListText::Codings, ListText::Codings, MakeColor(255, 224, 180), 2, true, false, true, true,
      0},
     {ObjectKind::Memos, ListText::Memos, ListText::MemosCount, MakeColor(232, 232, 255), 0, true, false, true, true, 0},
@@ -84,16 +84,17 @@ TopicSettings SettingsOf(qint32 topic)
 QList<int> ToolbarCommands(qint32 topic)
 {
     using namespace ListCommand;
+    using namespace SharedCommand;
     switch (topic) {
     case ObjectKind::Documents:
     case ObjectKind::Codes:
         return {OpenInExcel, OpenAsHtml, Export, ToggleVariables, NewVariable, DeleteVariable, VariablesBoolean,
-                VariablesText, OwnerCommand1178, Help, Close};
+                VariablesText, FrequencyVariables, Help, Close};
     case ObjectKind::SearchHits:
     case ObjectKind::Codings:
-        return {OpenInExcel, OpenAsHtml, Export, CodeSelection, ButtonCommand, SearchHitAction, Help, Close};
+        return {OpenInExcel, OpenAsHtml, Export, CodeSelection, ButtonCommand, MarkSearchHits, Help, Close};
     case ObjectKind::OverviewTable:
-        return {OpenInExcel, OpenAsHtml, Export, OwnerCommand1178, OwnerCommand1186, Help, Close};
+        return {OpenInExcel, OpenAsHtml, Export, FrequencyVariables, OverviewHits, Help, Close};
     default:
         return {OpenInExcel, OpenAsHtml, Export, CodeSelection, Hidden1172, Hidden23001, Help, Close};
     }
@@ -104,11 +105,11 @@ struct Shortcut {
     const char* keys;
 };
 constexpr Shortcut kShortcuts[] = {
-    {ListCommand::OpenAsHtml, "Ctrl+H"},       {ListCommand::Export, "Ctrl+E"},
+    {SharedCommand::OpenAsHtml, "Ctrl+H"},       {ListCommand::Export, "Ctrl+E"},
     {ListCommand::CodeSelection, "Ctrl+Q"},    {ListCommand::ButtonCommand, "Ctrl+P"},
     {ListCommand::ToggleVariables, "Ctrl+O"},  {ListCommand::VariablesBoolean, "Ctrl+B"},
-    {ListCommand::VariablesText, "Ctrl+S"},    {ListCommand::OwnerCommand1178, "Ctrl+Shift+R"},
-    {ListCommand::OwnerCommand1186, "Ctrl+R"}, {ListCommand::Hidden23001, "Ctrl+M"},
+    {ListCommand::VariablesText, "Ctrl+S"},    {SharedCommand::FrequencyVariables, "Ctrl+Shift+R"},
+    {SharedCommand::OverviewHits, "Ctrl+R"}, {ListCommand::Hidden23001, "Ctrl+M"},
     {ListCommand::Copy, "Ctrl+C"},             {ListCommand::SelectAll, "Ctrl+A"},
 };
 
@@ -378,6 +379,7 @@ void ObjectListWindow::ClearIds()
 void ObjectListWindow::UpdateToolbar()
 {
     using namespace ListCommand;
+    using namespace SharedCommand;
     const auto set = [this](int id, bool visible, bool enabled) {
         if (QAction* action = m_actions.value(id)) {
             action->setVisible(visible);
@@ -388,7 +390,7 @@ void ObjectListWindow::UpdateToolbar()
     set(Hidden1172, false, true);
     if (m_topic == ObjectKind::Codings) {
         set(ButtonCommand, false, true);
-        set(SearchHitAction, false, true);
+        set(MarkSearchHits, false, true);
     }
     // The codings list codes its selected rows, the hits list every hit,
     // through the owner; the other lists have nothing to code.
@@ -411,9 +413,9 @@ void ObjectListWindow::UpdateToolbar()
         }
     }
     if (m_topic == ObjectKind::OverviewTable || m_mode != 0)
-        set(OwnerCommand1178, m_actions.contains(OwnerCommand1178), false);
+        set(FrequencyVariables, m_actions.contains(FrequencyVariables), false);
     if (m_topic == ObjectKind::SearchHits)
-        set(SearchHitAction, true, m_list1->GetFirstSelectedIndex() >= 0);
+        set(MarkSearchHits, true, m_list1->GetFirstSelectedIndex() >= 0);
 }
 
 // ---------------------------------------------------------------- layout
@@ -518,7 +520,7 @@ bool ObjectListWindow::focusNextPrevChild(bool next)
     // Tab moves between the preview and the list, or commits an open editor
     // and moves it on.
     if (ShownList()->HasCellEditor())
-        return ShownList()->HandleCommand(ListCommand::Tab);
+        return ShownList()->HandleCommand(SharedCommand::SwitchPane);
     if (m_previewShown) {
         if (m_preview->hasFocus())
             m_list1->setFocus(Qt::TabFocusReason);
@@ -633,7 +635,7 @@ bool ObjectListWindow::ConfirmSearchHits()
 {
     if (m_topic != ObjectKind::SearchHits)
         return true;
-    return m_owner && m_owner->ListCommand(this, ListCommand::ConfirmSearchHits);
+    return m_owner && m_owner->ListCommand(this, SharedCommand::SpinSettings);
 }
 
 void ObjectListWindow::ToggleVariables()
@@ -768,6 +770,7 @@ void ObjectListWindow::ExportWithDialog()
 bool ObjectListWindow::OnCommand(int id)
 {
     using namespace ListCommand;
+    using namespace SharedCommand;
     switch (id) {
     case Close:
         ShownList()->CloseCellEditor(true);
@@ -801,15 +804,15 @@ bool ObjectListWindow::OnCommand(int id)
     case ListCommand::ToggleVariables: ToggleVariables(); return true;
     case VariablesBoolean: ChangeVariableTypes(FieldType::Boolean); return true;
     case VariablesText: ChangeVariableTypes(FieldType::ShortText); return true;
-    case OwnerCommand1178:
+    case FrequencyVariables:
         if (m_mode == 0 && m_topic != ObjectKind::OverviewTable)
             ForwardCommand(id);
         return true;
-    case OwnerCommand1186:
+    case OverviewHits:
         if (m_topic == ObjectKind::OverviewTable)
             ForwardCommand(id);
         return true;
-    case SearchHitAction:
+    case MarkSearchHits:
         if (m_topic == ObjectKind::SearchHits && m_list1->GetFirstSelectedIndex() >= 0)
             ForwardCommand(id);
         return true;
@@ -818,13 +821,13 @@ bool ObjectListWindow::OnCommand(int id)
             ForwardCommand(NewFreeMemo);
         return true;
     case Enter:
-    case ListCommand::Escape:
+    case SharedCommand::Escape:
         if (m_list1->IsActive())
             m_list1->HandleCommand(id);
         else if (m_list2->IsActive())
             m_list2->HandleCommand(id);
         return true;
-    case Tab: focusNextPrevChild(true); return true;
+    case SwitchPane: focusNextPrevChild(true); return true;
     case Copy:
         if (m_preview->hasFocus())
             m_preview->copy();
@@ -840,7 +843,7 @@ bool ObjectListWindow::OnCommand(int id)
         EndWait();
         UpdateToolbar();
         return true;
-    case ListCommand::Delete:
+    case SharedCommand::Delete:
     case NewVariable:
     case DeleteVariable:
         return true;

@@ -146,8 +146,7 @@ Qt::DropAction CObjTreeCtrl::OnDragOver(qint32 draggedKind, qint32 draggedId, QP
     if (!code || !ListTakes(draggedKind))
         return Qt::IgnoreAction;
     const int keys = ModifierKeysOf(QGuiApplication::keyboardModifiers());
-    const qint32 answer = RequestDrop(false, screenPos, keys, draggedKind, draggedId, ObjectKind::Codes, code);
-    return answer == 1 ? Qt::CopyAction : answer == 0 ? Qt::IgnoreAction : Qt::MoveAction;
+    return RequestDrop(false, screenPos, keys, draggedKind, draggedId, ObjectKind::Codes, code);
 }
 
 bool CObjTreeCtrl::OnDrop(qint32 draggedKind, qint32 draggedId, QPoint screenPos)
@@ -493,8 +492,7 @@ Qt::DropAction CObjTreeCtrl::DropEffect(qint32 draggedKind, qint32 draggedId, Tr
         return Qt::IgnoreAction;
     case DropAction::AskOwner:
     case DropAction::AskOwnerThenRenumber: {
-        const qint32 answer = RequestDrop(false, screenPos, keys, draggedKind, draggedId, target->kind, target->Id());
-        return answer == 1 ? Qt::CopyAction : answer == 0 ? Qt::IgnoreAction : Qt::MoveAction;
+        return RequestDrop(false, screenPos, keys, draggedKind, draggedId, target->kind, target->Id());
     }
     default:
         return Qt::MoveAction;
@@ -509,9 +507,9 @@ bool CObjTreeCtrl::ApplyDrop(qint32 draggedKind, qint32 draggedId, TreeNode* tar
     case DropAction::None:
         return false;
     case DropAction::AskOwner:
-        return RequestDrop(true, screenPos, keys, draggedKind, draggedId, target->kind, target->Id()) != 0;
+        return RequestDrop(true, screenPos, keys, draggedKind, draggedId, target->kind, target->Id()) != Qt::IgnoreAction;
     case DropAction::AskOwnerThenRenumber:
-        changed = RequestDrop(true, screenPos, keys, draggedKind, draggedId, target->kind, target->Id()) != 0;
+        changed = RequestDrop(true, screenPos, keys, draggedKind, draggedId, target->kind, target->Id()) != Qt::IgnoreAction;
         break;
     case DropAction::SetFirst:
         changed = MoveNode(Mapped(ObjectKind::CodeSets, draggedId), SecondRoot(), 0);

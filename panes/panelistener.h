@@ -21,20 +21,11 @@ public:
 
     bool IsShown(qint32 topic, qint32 id) override;
     bool OnObjectsAdded(qint32 topic, const QList<quint32>& ids, qint32 parentTopic, qint32 parentId) override;
-    void ResetContent() override {}
     bool OnObjectAdded(qint32 topic, qint32 id, qint32 after, qint32 parentTopic, qint32 parentId,
                        bool select) override;
-    bool BeginEditLabel(qint32, qint32) override { return false; }
     void OnObjectDeleted(qint32 topic, qint32 id) override;
     void OnObjectsDeleted(qint32 topic, const QList<qint32>& ids) override;
     void OnObjectChanged(qint32 topic, qint32 id) override;
-    void ExpandObject(qint32, qint32) override {}
-    void SortChildren(qint32, qint32, qint32) override {}
-    Qt::DropAction OnDragOver(qint32, qint32, QPoint) override { return Qt::IgnoreAction; }
-    void OnDragLeave() override {}
-    bool OnDrop(qint32, qint32, QPoint) override { return false; }
-    void DragScroll(qint32) override {}
-    bool ShowDocument(qint32, qint32, OpenMode) override { return false; }
     void SelectObject(qint32 topic, qint32 id, qint32 flag) override;
 
 private:
@@ -54,21 +45,7 @@ public:
     void SetHost(QWidget* host) { m_host = host; }
     QWidget* Host() const { return m_host; }
 
-    bool IsShown(qint32, qint32) override { return false; }
-    bool OnObjectsAdded(qint32, const QList<quint32>&, qint32, qint32) override { return false; }
     void ResetContent() override;
-    bool OnObjectAdded(qint32, qint32, qint32, qint32, qint32, bool) override { return false; }
-    bool BeginEditLabel(qint32, qint32) override { return false; }
-    void OnObjectDeleted(qint32, qint32) override {}
-    void OnObjectChanged(qint32, qint32) override {}
-    void ExpandObject(qint32, qint32) override {}
-    void SortChildren(qint32, qint32, qint32) override {}
-    Qt::DropAction OnDragOver(qint32, qint32, QPoint) override { return Qt::IgnoreAction; }
-    void OnDragLeave() override {}
-    bool OnDrop(qint32, qint32, QPoint) override { return false; }
-    void DragScroll(qint32) override {}
-    bool ShowDocument(qint32, qint32, OpenMode) override { return false; }
-    void SelectObject(qint32, qint32, qint32) override {}
 
 private:
     QPointer<QWidget> m_host;

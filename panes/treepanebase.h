@@ -142,7 +142,6 @@ public:
     void OnDragLeave() override;
     bool OnDrop(qint32 draggedKind, qint32 draggedId, QPoint screenPos) override;
     void DragScroll(qint32 scrollCode) override;
-    bool ShowDocument(qint32, qint32, OpenMode) override { return false; }
     void SelectObject(qint32 topic, qint32 id, qint32 flag) override;
 
     /// The drop target under the point and the highlight shown there (for

@@ -296,8 +296,7 @@ Qt::DropAction TreePaneWindow::DropEffect(qint32 draggedKind, qint32 draggedId, 
         return Qt::IgnoreAction;
     if (plan.action != DropAction::AskOwner)
         return Qt::MoveAction;
-    const qint32 answer = RequestDrop(false, screenPos, keys, draggedKind, draggedId, plan.targetKind, plan.targetId);
-    return answer == 1 ? Qt::CopyAction : answer == 0 ? Qt::IgnoreAction : Qt::MoveAction;
+    return RequestDrop(false, screenPos, keys, draggedKind, draggedId, plan.targetKind, plan.targetId);
 }
 
 bool TreePaneWindow::MoveDocument(TreeNode* document, TreeNode* parent, int position)
@@ -322,7 +321,7 @@ bool TreePaneWindow::ApplyDrop(qint32 draggedKind, qint32 draggedId, TreeNode* t
     case DropAction::None:
         return false;
     case DropAction::AskOwner:
-        changed = RequestDrop(true, screenPos, keys, draggedKind, draggedId, plan.targetKind, plan.targetId) != 0;
+        changed = RequestDrop(true, screenPos, keys, draggedKind, draggedId, plan.targetKind, plan.targetId) != Qt::IgnoreAction;
         break;
     case DropAction::GroupFirst:
         changed = MoveNode(dragged, FirstRoot(), UngroupedCount());

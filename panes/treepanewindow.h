@@ -34,7 +34,6 @@ public:
                        bool select) override;
     bool BeginEditLabel(qint32 topic, qint32 id) override;
     void OnObjectDeleted(qint32 topic, qint32 id) override;
-    void ExpandObject(qint32, qint32) override {}
     void SortChildren(qint32 topic, qint32 id, qint32 flag) override;
 
     std::array<int, kButtonSlots> CaptionCommands() const override

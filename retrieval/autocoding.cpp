@@ -388,8 +388,7 @@ qint32 LexicalEngine::AutoCode(AutoCoder& coder, Extent extent, bool pdfOnly, bo
 qint32 LexicalEngine::RunAutoCoding(CKorDoc& doc, qint32 code, const std::function<qint32(AutoCoder&)>& passes)
 {
     TopicDatabase& db = StoreAccess::Writable(doc);
-    const TopicTable* codes = db.GetTable(ObjectKind::Codes);
-    if (!codes || !codes->HasKey(code))
+    if (!db.HasRow(ObjectKind::Codes, code))
         return 0;
     if (IDocumentFrame* frame = doc.GetFrame())
         frame->CommitDocumentEdits();

@@ -26,8 +26,8 @@ public:
     virtual qint32 CountRetrieval(const OptionsRecord& settings) = 0;
     /// The document's settings were changed: rerun the retrieval with them
     /// and refresh the status bar. Called after the dialog returned to the
-    /// event loop.
-    virtual void RetrievalSettingsApplied() = 0;
+    /// event loop. A host that keeps no retrieval lets it pass.
+    virtual void RetrievalSettingsApplied() {}
     /// The display text of a code; empty when there is no such code.
     virtual QString CodeName(qint32 code) = 0;
     /// The ids of the activated codes, in store order.

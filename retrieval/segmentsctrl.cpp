@@ -297,7 +297,7 @@ Qt::DropAction SegmentsCtrl::RequestDrop(qint32 draggedKind, qint32 draggedId, Q
     SendRequest(m_owner, this, kControlId, info);
     if (!info.handled)
         return Qt::IgnoreAction;
-    return info.answer == 2 ? Qt::MoveAction : info.answer == 1 ? Qt::CopyAction : Qt::IgnoreAction;
+    return info.answer;
 }
 
 Qt::DropAction SegmentsCtrl::OnDragOver(qint32 draggedKind, qint32 draggedId, QPoint screenPos)

@@ -94,17 +94,11 @@ public:
     void ResetContent() override;
     bool OnObjectAdded(qint32 topic, qint32 id, qint32 after, qint32 parentTopic, qint32 parentId,
                        bool select) override;
-    bool BeginEditLabel(qint32, qint32) override { return false; }
     void OnObjectDeleted(qint32 topic, qint32 id) override;
     void OnObjectsDeleted(qint32 topic, const QList<qint32>& ids) override;
     void OnObjectChanged(qint32 topic, qint32 id) override;
-    void ExpandObject(qint32, qint32) override {}
-    void SortChildren(qint32, qint32, qint32) override {}
     Qt::DropAction OnDragOver(qint32 draggedKind, qint32 draggedId, QPoint screenPos) override;
-    void OnDragLeave() override {}
     bool OnDrop(qint32 draggedKind, qint32 draggedId, QPoint screenPos) override;
-    void DragScroll(qint32) override {}
-    bool ShowDocument(qint32, qint32, OpenMode) override { return false; }
     void SelectObject(qint32 topic, qint32 id, qint32 flag) override;
 
     // ---- The context search ----------------------------------------------

@@ -123,6 +123,12 @@ qint32 TopicDatabase::GetParentKey(qint32 topic, qint32 key, qint32 parentTopic)
     return table ? table->GetParentKey(key, parentTopic) : 0;
 }
 
+bool TopicDatabase::HasRow(qint32 topic, qint32 key) const
+{
+    const TopicTable* table = GetTable(topic);
+    return table && table->HasKey(key);
+}
+
 qint32 TopicDatabase::GetIntValue(qint32 topic, qint32 key, qint32 fieldId) const
 {
     const TopicTable* table = GetTable(topic);

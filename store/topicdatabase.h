@@ -63,6 +63,8 @@ public:
 
     qint32 GetRowCount(qint32 topic) const;
     qint32 GetLastKey(qint32 topic) const;
+    /// True when the topic holds a row with the key.
+    bool HasRow(qint32 topic, qint32 key) const;
     bool AddRow(qint32 topic, RowBuffer& buffer, qint32 key);
     bool ReadRow(qint32 topic, qint32 key, RowBuffer& buffer, bool load);
     /// The row read-only (see GetTable).

@@ -76,7 +76,6 @@ constexpr std::array<int, 6> kMemoCommands{ID_OBJ_TEXTGROUP_MEMO, ID_OBJ_PROJECT
                                            ID_OBJ_TEXT_MEMO,      ID_OBJ_TEXTLINK_MEMO, ID_OBJ_SET_MEMO};
 
 namespace ObjectCommand {
-constexpr int SortByFirstKey = ID_OBJ_SEGMENTS_SORT_1;   // 20103 and 20104 follow
 constexpr int IncludeSubcodes = ID_OBJ_SEGMENTS_SUBWORDS;
 constexpr int WeightFilter = ID_OBJ_SEGMENTS_WEIGHT;
 }  // namespace ObjectCommand
@@ -143,8 +142,8 @@ CommandState ObjectCommandState(int id, const RetrievalStatus& s, const std::fun
         state.enabled = false;
     } else if (std::find(kMemoCommands.begin(), kMemoCommands.end(), id) != kMemoCommands.end()) {
         state.enabled = memoExists && memoExists(id);
-    } else if (id >= ObjectCommand::SortByFirstKey && id < ObjectCommand::SortByFirstKey + kLastSortKey) {
-        state.checked = s.sortKey == id - ObjectCommand::SortByFirstKey + kFirstSortKey;
+    } else if (const int place = CommandIndex(kSegmentSortCommands, id); place >= 0) {
+        state.checked = s.sortKey == kFirstSortKey + place;
     } else if (id == ObjectCommand::WeightFilter) {
         state.checked = s.weightFilterOn;
     } else if (id == ObjectCommand::IncludeSubcodes) {

@@ -1,5 +1,7 @@
 #include "ui/commandtoolbar.h"
 
+#include "foundation/commandids.h"
+
 #include <QActionEvent>
 #include <QLayout>
 #include <QWidget>
@@ -62,7 +64,7 @@ void CommandToolBar::actionEvent(QActionEvent* event)
     if (event->type() != QEvent::ActionAdded || m_placing || event->action() == m_spacer ||
         event->action() == m_indentAction)
         return;
-    QAction* pinned = CommandAction(kPinnedCommand);
+    QAction* pinned = CommandAction(SharedCommand::Close);
     if (!pinned)
         return;
     // An expanding blank right before the pinned button pushes it to the

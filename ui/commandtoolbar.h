@@ -12,8 +12,6 @@
 class CommandToolBar : public QToolBar {
     Q_OBJECT
 public:
-    static constexpr int kPinnedCommand = 8;
-
     explicit CommandToolBar(const QString& title, QWidget* parent = nullptr);
 
     int Indent() const { return m_indent; }

@@ -57,18 +57,19 @@ constexpr int kInterCoderHelpWithCounter = 1014;
 constexpr int kInterCoderHelp = 1015;
 
 using namespace ChartCommand;
+using namespace SharedCommand;
 
 // The toolbars by variant, 0 a separator.
-const QList<int> kCodeMatrixBar = {ExcelToFolder, ExportTable, SavePng, SecondOutput, 0, HeaderNarrow, HeaderCaptions,
+const QList<int> kCodeMatrixBar = {OpenInExcel, SaveToFile, SavePng, SecondOutput, 0, HeaderNarrow, HeaderCaptions,
                                    HeaderFitted, 0, CalcWhole, CalcPerColumn, CalcPerRow, 0, Numbers, Circles,
                                    DocumentCounter, 0, Recompute, 0, Help, 0, Close};
-const QList<int> kRelationsBar = {ExcelToFolder, ExportTable, SavePng, 0, HeaderNarrow, HeaderCaptions, HeaderFitted, 0,
+const QList<int> kRelationsBar = {OpenInExcel, SaveToFile, SavePng, 0, HeaderNarrow, HeaderCaptions, HeaderFitted, 0,
                                   Numbers, Near, Circles, DocumentCounter, 0, NearOptions, 0, Recompute, 0, Help, 0,
                                   Close};
-const QList<int> kSequenceBar = {ExcelToFolder, ExportTable, SavePng, 0, Recompute, 0, Help, 0, Close};
-const QList<int> kCrosstabBar = {ExcelToFolder, ExportTable, SavePng, SecondOutput, 0, CrosstabDocumentCounter, 0,
+const QList<int> kSequenceBar = {OpenInExcel, SaveToFile, SavePng, 0, Recompute, 0, Help, 0, Close};
+const QList<int> kCrosstabBar = {OpenInExcel, SaveToFile, SavePng, SecondOutput, 0, CrosstabDocumentCounter, 0,
                                  ValueAbsolute, ValueRowPercent, ValueColumnPercent, 0, Recompute, 0, Help, 0, Close};
-const QList<int> kTypologyBar = {ExcelToFolder, HtmlTable, ExportTable, 0, Recompute, 0, Help, 0, Close};
+const QList<int> kTypologyBar = {OpenInExcel, OpenAsHtml, SaveToFile, 0, Recompute, 0, Help, 0, Close};
 
 const QList<int>& BarOf(int variant)
 {
@@ -107,8 +108,8 @@ QIcon ToolIcon(int id)
             p.fillRect(2 + i * (width + 1), 3, width, 10, ink);
     };
     switch (id) {
-    case ExcelToFolder: p.drawRect(1, 1, 13, 13); p.drawLine(1, 5, 14, 5); p.drawLine(6, 1, 6, 14); break;
-    case ExportTable: p.drawRect(1, 1, 13, 13); p.drawLine(4, 5, 11, 5); p.drawLine(4, 8, 11, 8); p.drawLine(4, 11, 9, 11); break;
+    case OpenInExcel: p.drawRect(1, 1, 13, 13); p.drawLine(1, 5, 14, 5); p.drawLine(6, 1, 6, 14); break;
+    case SaveToFile: p.drawRect(1, 1, 13, 13); p.drawLine(4, 5, 11, 5); p.drawLine(4, 8, 11, 8); p.drawLine(4, 11, 9, 11); break;
     case SavePng: p.drawRect(1, 2, 13, 11); p.drawPolyline(QPolygon({{2, 12}, {6, 7}, {9, 10}, {11, 8}, {13, 12}})); break;
     case SecondOutput: p.drawRect(2, 1, 11, 14); p.drawLine(4, 4, 11, 4); p.drawLine(4, 7, 11, 7); break;
     case HeaderNarrow: bars(6, 1); break;
@@ -126,7 +127,7 @@ QIcon ToolIcon(int id)
     case ValueAbsolute: p.drawLine(5, 2, 5, 14); p.drawLine(10, 2, 10, 14); p.drawLine(2, 6, 13, 6); p.drawLine(2, 10, 13, 10); break;
     case ValueRowPercent: p.drawEllipse(2, 2, 3, 3); p.drawEllipse(10, 10, 3, 3); p.drawLine(12, 2, 3, 13); p.drawLine(1, 15, 14, 15); break;
     case ValueColumnPercent: p.drawEllipse(2, 2, 3, 3); p.drawEllipse(10, 10, 3, 3); p.drawLine(12, 2, 3, 13); p.drawLine(15, 1, 15, 14); break;
-    case HtmlTable: p.drawLine(5, 3, 1, 8); p.drawLine(1, 8, 5, 13); p.drawLine(10, 3, 14, 8); p.drawLine(14, 8, 10, 13); break;
+    case OpenAsHtml: p.drawLine(5, 3, 1, 8); p.drawLine(1, 8, 5, 13); p.drawLine(10, 3, 14, 8); p.drawLine(14, 8, 10, 13); break;
     case Recompute: p.drawArc(2, 2, 12, 12, 30 * 16, 300 * 16); p.drawLine(13, 3, 13, 7); p.drawLine(13, 7, 9, 7); break;
     case Help: p.drawArc(4, 2, 8, 7, -90 * 16, 270 * 16); p.drawLine(8, 9, 8, 11); p.drawPoint(8, 14); break;
     case Close: p.drawLine(4, 4, 12, 12); p.drawLine(12, 4, 4, 12); break;
@@ -244,8 +245,8 @@ void CChartBrowserDlg::BuildToolBar()
         });
         addAction(action);
     };
-    shortcut(ExportTable, "Ctrl+E");
-    shortcut(HtmlTable, "Ctrl+H");
+    shortcut(SaveToFile, "Ctrl+E");
+    shortcut(OpenAsHtml, "Ctrl+H");
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(kGridMargin, 0, kGridMargin, kGridMargin);
@@ -397,8 +398,8 @@ void CChartBrowserDlg::SetSliderPosition(int position)
 void CChartBrowserDlg::UpdateToolBar()
 {
     if (m_variant == 2 || m_variant == 3) {
-        m_toolbar->ShowCommand(ExcelToFolder, false);
-        m_toolbar->ShowCommand(ExportTable, false);
+        m_toolbar->ShowCommand(OpenInExcel, false);
+        m_toolbar->ShowCommand(SaveToFile, false);
     }
     // The second outputs are the owner's.
     m_toolbar->EnableCommand(SecondOutput, m_owner && (m_variant == 0 || m_variant == 4));
@@ -486,7 +487,7 @@ bool CChartBrowserDlg::RunCommand(int id)
         m_valueMode = id - ValueAbsolute;
         m_grid->SetPercentage(MatrixPercentage(m_valueMode));
         break;
-    case HtmlTable:
+    case OpenAsHtml:
         if (m_variant == int(ChartVariant::Typology) && m_owner)
             m_owner->ChartExportTable(*this);
         break;
@@ -500,10 +501,10 @@ bool CChartBrowserDlg::RunCommand(int id)
     case SavePng:
         PromptPicture();
         break;
-    case ExportTable:
+    case SaveToFile:
         OnExportTable();
         break;
-    case ExcelToFolder:
+    case OpenInExcel:
         ExportToDocumentsFolder();
         break;
     case Help:

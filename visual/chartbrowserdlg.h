@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/commandids.h"
 #include "ui/dlgbase.h"
 #include "ui/objlistctrl.h"
 
@@ -18,11 +19,7 @@ struct ChartExportData;
 /// Commands of the chart windows' toolbars.
 namespace ChartCommand {
 enum : int {
-    Close = 8,
-    Help = 9,
     SavePng = 659,
-    ExcelToFolder = 1262,
-    ExportTable = 5778,
     SecondOutput = 33635,
     HeaderNarrow = 3139,
     HeaderCaptions = 3140,
@@ -39,7 +36,6 @@ enum : int {
     ValueAbsolute = 1173,
     ValueRowPercent = 1174,
     ValueColumnPercent = 1175,
-    HtmlTable = 1165,
     Recompute = 3153,
 };
 }
@@ -63,18 +59,23 @@ enum class ChartVariant : int { CodeMatrix = 0, CodeRelations = 1, Sequence = 2,
 
 /// @short What a chart window asks of the frame. The window computes no
 /// counts: every new number comes from here.
+///
+/// Every notice does nothing unless the owner hears it.
 class IChartBrowserOwner {
 public:
     virtual ~IChartBrowserOwner() = default;
     /// Captions and followed items (-202, -204), answered by the frame's router.
-    virtual void ChartRequest(NotifyHead& record) = 0;
+    virtual void ChartRequest(NotifyHead& /*record*/) {}
     /// Recompute (action 1, queued), the near switch (0) or the second
     /// output (2) of a variant.
-    virtual void ChartRefresh(qint32 variant, qint32 action) = 0;
+    virtual void ChartRefresh(qint32 /*variant*/, qint32 /*action*/) {}
     /// The typology table as an HTML page.
-    virtual void ChartExportTable(CChartBrowserDlg& window) = 0;
+    virtual void ChartExportTable(CChartBrowserDlg& /*window*/) {}
     /// A double click on a cell, as the grid reports it.
-    virtual void ChartDoubleClick(CChartBrowserDlg& window, MatrixDoubleClick kind, qint32 first, qint32 second) = 0;
+    virtual void ChartDoubleClick(CChartBrowserDlg& /*window*/, MatrixDoubleClick /*kind*/, qint32 /*first*/,
+                                  qint32 /*second*/)
+    {
+    }
 };
 
 /// @short The chart window: one modeless window class for the code matrix,

@@ -50,12 +50,12 @@ QIcon ToolIcon(int id)
     const QColor ink(40, 40, 40);
     p.setPen(QPen(ink, 1));
     switch (id) {
-    case DocPicDlg::SavePng: p.drawRect(2, 2, 11, 11); p.fillRect(4, 4, 4, 4, ink); break;
+    case SharedCommand::SaveToFile: p.drawRect(2, 2, 11, 11); p.fillRect(4, 4, 4, 4, ink); break;
     case DocPicDlg::FullView: p.drawRect(1, 1, 13, 13); break;
     case DocPicDlg::Intersect: p.drawRect(1, 4, 8, 8); p.drawRect(6, 1, 8, 8); break;
     case DocPicDlg::Circles: p.drawEllipse(2, 2, 11, 11); break;
-    case DocPicDlg::Help: p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QStringLiteral("?")); break;
-    case DocPicDlg::Close: p.drawLine(3, 3, 12, 12); p.drawLine(12, 3, 3, 12); break;
+    case SharedCommand::Help: p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QStringLiteral("?")); break;
+    case SharedCommand::Close: p.drawLine(3, 3, 12, 12); p.drawLine(12, 3, 3, 12); break;
     default: break;
     }
     return QIcon(pixmap);
@@ -188,7 +188,7 @@ DocPicDlg::DocPicDlg(QWidget* parent, QList<DocPicDlg*>* openPortraits, qint32 d
     SetControlId(m_toolbar, kToolBarId);
     m_toolbar->setIconSize(QSize(16, 16));
     m_toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    for (const int id : {int(SavePng), int(FullView), int(Intersect), int(Circles), 0, int(Help), int(Close)}) {
+    for (const int id : {SharedCommand::SaveToFile, int(FullView), int(Intersect), int(Circles), 0, SharedCommand::Help, SharedCommand::Close}) {
         if (id == 0) {
             m_toolbar->addSeparator();
             continue;
@@ -330,7 +330,7 @@ bool DocPicDlg::RunCommand(int id)
     case Circles:
         m_portrait->SetCircles(!m_portrait->Circles());
         break;
-    case SavePng: {
+    case SharedCommand::SaveToFile: {
         FilePrompt prompt;
         prompt.kind = FilePromptKind::SaveFile;
         prompt.title = LoadString(ListText::ExportTitle);
@@ -342,10 +342,10 @@ bool DocPicDlg::RunCommand(int id)
             SavePicture(chosen.first());
         break;
     }
-    case Help:
+    case SharedCommand::Help:
         ShowHelpTopic(1, kHelpTopic);
         break;
-    case Close:
+    case SharedCommand::Close:
         QTimer::singleShot(0, this, &QWidget::close);
         break;
     default:

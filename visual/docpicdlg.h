@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/commandids.h"
 #include "ui/dlgbase.h"
 
 #include <QList>
@@ -63,7 +64,7 @@ public:
     static constexpr int kToolBarId = 245;
     static constexpr int kSlices = CDocPicWnd::kColumns * CDocPicWnd::kRows;
 
-    enum Command : int { SavePng = 5778, FullView = 6200, Intersect = 6201, Circles = 6202, Help = 9, Close = 8 };
+    enum Command : int { FullView = 6200, Intersect = 6201, Circles = 6202 };
 
     /// `openPortraits` is the frame's list (not owned; may be null).
     DocPicDlg(QWidget* parent, QList<DocPicDlg*>* openPortraits, qint32 documentId);

@@ -60,11 +60,6 @@ public:
     void Run();
 
 private:
-    bool HasRow(qint32 topic, qint32 id) const
-    {
-        const TopicTable* table = m_db.GetTable(topic);
-        return table && table->HasKey(id);
-    }
     qint32 Int(qint32 topic, qint32 id, qint32 field) const { return m_db.GetIntValue(topic, id, field); }
     QString Text(qint32 topic, qint32 id, qint32 field) const
     {
@@ -81,14 +76,14 @@ private:
     }
     qint32 AddCode(qint32 code)
     {
-        if (!HasRow(ObjectKind::Codes, code))
+        if (!m_db.HasRow(ObjectKind::Codes, code))
             return 0;
         return Add(ObjectKind::Codes, code, Text(ObjectKind::Codes, code, CodeField::Name),
                    Int(ObjectKind::Codes, code, CodeField::Type));
     }
     qint32 AddMemo(qint32 memo)
     {
-        if (!HasRow(ObjectKind::Memos, memo))
+        if (!m_db.HasRow(ObjectKind::Memos, memo))
             return 0;
         return Add(ObjectKind::Memos, memo, Text(ObjectKind::Memos, memo, MemoField::Title),
                    Int(ObjectKind::Memos, memo, MemoField::Type));
@@ -97,7 +92,7 @@ private:
     /// document's display text.
     qint32 AddSegment(qint32 coding, bool documentLabel)
     {
-        if (!HasRow(ObjectKind::Codings, coding))
+        if (!m_db.HasRow(ObjectKind::Codings, coding))
             return 0;
         QString label = Text(ObjectKind::Codings, coding, CodingField::Comment);
         if (label.isEmpty()) {
@@ -299,7 +294,7 @@ void Builder::BuildDocumentRing()
     QHash<qint32, QList<Candidate>> segmentsOf;
     for (const qint32 coding : codings) {
         const qint32 code = Int(ObjectKind::Codings, coding, CodingField::Code);
-        if (code == 0 || !HasRow(ObjectKind::Codes, code))
+        if (code == 0 || !m_db.HasRow(ObjectKind::Codes, code))
             continue;
         if (m_settings.OnlyActivatedCodes && !m_project.IsActivated(ObjectKind::Codes, code))
             continue;
@@ -386,7 +381,7 @@ void Builder::BuildSegmentRing()
     if (m_settings.IncludeSegments) {
         for (const qint32 coding : Codings(ObjectKind::Codes, code)) {
             const qint32 document = Int(ObjectKind::Codings, coding, CodingField::Document);
-            if (!HasRow(ObjectKind::Documents, document))
+            if (!m_db.HasRow(ObjectKind::Documents, document))
                 continue;
             if (m_settings.OnlyActivatedDocuments && !m_project.IsActivated(ObjectKind::Documents, document))
                 continue;
@@ -431,7 +426,7 @@ void Builder::BuildSubcodeRing()
         for (const qint32 coding : codingsOf.value(subcodes[i].id)) {
             // A coding whose document cannot be read still counts.
             const qint32 document = Int(ObjectKind::Codings, coding, CodingField::Document);
-            if (m_settings.OnlyActivatedDocuments && HasRow(ObjectKind::Documents, document)
+            if (m_settings.OnlyActivatedDocuments && m_db.HasRow(ObjectKind::Documents, document)
                 && !m_project.IsActivated(ObjectKind::Documents, document))
                 continue;
             segments.append({ObjectKind::Codings, coding, 0, subcodes[i].id, 0});

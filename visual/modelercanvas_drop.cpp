@@ -106,7 +106,7 @@ bool ModelerCanvas::OnDrop(const CDragObject& payload, const QPoint& point, qint
         switch (topic) {
         case ObjectKind::DocumentGroups:
         case ObjectKind::DocumentSets:
-            if (!db.GetTable(topic) || !db.GetTable(topic)->HasKey(id))
+            if (!db.HasRow(topic, id))
                 continue;
             label = db.FormatRowDisplay(topic, id, false);
             break;

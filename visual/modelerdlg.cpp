@@ -51,12 +51,34 @@ struct MenuRow {
     int textId;
 };
 
+// The new-model commands by model kind, from 1.
+constexpr int kNewModelKindCommands[] = {
+    ModelerCommand::NewModelKind1, ModelerCommand::NewModelKind2, ModelerCommand::NewModelKind3,
+    ModelerCommand::NewModelKind4, ModelerCommand::NewModelKind5, ModelerCommand::NewModelKind6,
+    ModelerCommand::NewModelKind7,
+};
+// The link commands by the arrows they draw: none, at the target, both.
+constexpr int kLinkArrowCommands[] = {ModelerCommand::LinkNoArrows, ModelerCommand::LinkArrowAtTarget,
+                                      ModelerCommand::LinkArrowsBoth};
+// The shape commands by free object kind, from 1 (0 is text).
+constexpr int kShapeCommands[] = {ModelerCommand::ShapeEllipse, ModelerCommand::ShapeRectangle,
+                                  ModelerCommand::ShapeRoundedRectangle};
+
+qint32 CanvasModeOf(int id)
+{
+    switch (id) {
+    case ModelerCommand::ModeLink: return CanvasMode::Connect;
+    case ModelerCommand::ModePan: return CanvasMode::Pan;
+    default: return CanvasMode::SelectAndMove;
+    }
+}
+
 // Menu 239. Sub-menus open with -1 and close with -2.
 const MenuRow kModelMenu[] = {
     {ModelerCommand::NewModel, 100293},   {-1, 101100},
-    {6001, 101101},                       {6003, 101102},
-    {6004, 101103},                       {6005, 101104},
-    {6006, 101105},                       {-2, 0},
+    {ModelerCommand::NewModelKind1, 101101}, {ModelerCommand::NewModelKind3, 101102},
+    {ModelerCommand::NewModelKind4, 101103}, {ModelerCommand::NewModelKind5, 101104},
+    {ModelerCommand::NewModelKind6, 101105}, {-2, 0},
     {ModelerCommand::OpenModel, 100294},  {ModelerCommand::OpenInSecond, 101155},
     {ModelerCommand::RenameModel, 100295}, {ModelerCommand::DuplicateModel, 100296},
     {ModelerCommand::DeleteModel, 100297}, {0, 0},
@@ -65,7 +87,7 @@ const MenuRow kModelMenu[] = {
     {0, 0},
     {ModelerCommand::Sync, 100302},       {ModelerCommand::ShowLayers, 100303},
     {ModelerCommand::MapSettings, 101061}, {0, 0},
-    {ModelerCommand::Close, 100304},
+    {SharedCommand::Close, 100304},
 };
 const MenuRow kModeMenu[] = {
     {ModelerCommand::ModeSelect, 100306}, {ModelerCommand::ModeLink, 100307}, {ModelerCommand::ModePan, 100308}};
@@ -112,7 +134,7 @@ int ToolTextId(int id)
         map.insert(ModelerCommand::NewLayer, 202012);
         map.insert(ModelerCommand::DeleteLayer, 202013);
         map.insert(ModelerCommand::ShowLibrary, 202014);
-        map.insert(ModelerCommand::Help, 202015);
+        map.insert(SharedCommand::Help, 202015);
         return map;
     }();
     return texts.value(id);
@@ -782,8 +804,8 @@ QString CModelerDlg::ProjectIdentity() const
 bool CModelerDlg::OnCommand(int id)
 {
     ModelerCanvasCore& core = m_canvas->Core();
-    if (id >= ModelerCommand::NewModelKind1 && id <= ModelerCommand::NewModelKind7) {
-        NewModel(id - ModelerCommand::NewModel);
+    if (const int kind = CommandIndex(kNewModelKindCommands, id) + 1; kind > 0) {
+        NewModel(kind);
         UpdateCommands();
         return true;
     }
@@ -807,18 +829,18 @@ bool CModelerDlg::OnCommand(int id)
     case ModelerCommand::ModeSelect:
     case ModelerCommand::ModeLink:
     case ModelerCommand::ModePan:
-        core.SetModeAndRedraw(id - ModelerCommand::ModeSelect, core.GetLinkArrows());
+        core.SetModeAndRedraw(CanvasModeOf(id), core.GetLinkArrows());
         break;
     case ModelerCommand::LinkNoArrows:
     case ModelerCommand::LinkArrowAtTarget:
     case ModelerCommand::LinkArrowsBoth:
-        core.SetModeAndRedraw(CanvasMode::Connect, id - ModelerCommand::LinkNoArrows);
+        core.SetModeAndRedraw(CanvasMode::Connect, CommandIndex(kLinkArrowCommands, id));
         break;
     case ModelerCommand::InsertShape: ShowShapeMenu(); break;
     case ModelerCommand::ShapeEllipse:
     case ModelerCommand::ShapeRectangle:
     case ModelerCommand::ShapeRoundedRectangle:
-        AddFreeObject(id - ModelerCommand::ShapeEllipse + 1);
+        AddFreeObject(CommandIndex(kShapeCommands, id) + 1);
         break;
     case ModelerCommand::InsertText: AddFreeObject(0); break;
     case ModelerCommand::MapSettings: ShowMapSettings(); break;
@@ -842,8 +864,8 @@ bool CModelerDlg::OnCommand(int id)
     case ModelerCommand::Manual: ShowHelpTopic(int(HelpKind::Mapping), 2501); break;
     case ModelerCommand::LayersHelp: ShowHelpTopic(int(HelpKind::Mapping), 2512); break;
     case ModelerCommand::LibraryHelp: ShowHelpTopic(int(HelpKind::Mapping), 2513); break;
-    case ModelerCommand::Help: ShowHelpTopic(int(HelpKind::Mapping), 2502 + core.Mode()); break;
-    case ModelerCommand::Close: close(); break;
+    case SharedCommand::Help: ShowHelpTopic(int(HelpKind::Mapping), 2502 + core.Mode()); break;
+    case SharedCommand::Close: close(); break;
     default:
         return false;
     }
@@ -862,7 +884,7 @@ QHash<int, CModelerDlg::CommandState> CModelerDlg::ToolStates() const
     if (m_canvas->KindSettings().Kind != 0) {
         // A prepared model waits for its drop: the drawing tools rest.
         for (auto it = states.begin(); it != states.end(); ++it)
-            if (it.key() != ModelerCommand::Help && it.key() != ModelerCommand::Close) {
+            if (it.key() != SharedCommand::Help && it.key() != SharedCommand::Close) {
                 it->enabled = false;
                 it->checked = false;
             }
@@ -894,9 +916,9 @@ QHash<int, CModelerDlg::CommandState> CModelerDlg::ToolStates() const
     }
     const bool link = mode == CanvasMode::Connect;
     states[ModelerCommand::ModeLink].checked = link;
-    for (int id = ModelerCommand::LinkNoArrows; id <= ModelerCommand::LinkArrowsBoth; ++id) {
+    for (const int id : kLinkArrowCommands) {
         states[id].shown = link;
-        states[id].checked = link && core.GetLinkArrows() == id - ModelerCommand::LinkNoArrows;
+        states[id].checked = link && core.GetLinkArrows() == CommandIndex(kLinkArrowCommands, id);
     }
     states[ModelerCommand::ModePan].checked = mode == CanvasMode::Pan;
     states[ModelerCommand::Sync].checked = m_canvas->FollowLinks();

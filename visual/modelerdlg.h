@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/commandids.h"
 #include "ui/dlgbase.h"
 #include "visual/modelercanvas.h"
 
@@ -23,10 +24,13 @@ class QTimer;
 /// toolbar 264 and the shape popup of the insert command.
 namespace ModelerCommand {
 enum : int {
-    Help = 9,
-    Close = 8,
     NewModel = 6000,
     NewModelKind1 = 6001,
+    NewModelKind2 = 6002,
+    NewModelKind3 = 6003,
+    NewModelKind4 = 6004,
+    NewModelKind5 = 6005,
+    NewModelKind6 = 6006,
     NewModelKind7 = 6007,
     OpenModel = 6008,
     OpenInSecond = 6009,

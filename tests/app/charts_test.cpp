@@ -248,7 +248,7 @@ TEST_F(ChartsTest, CodeMatrixShowsCountsAndSubtreeSumsAndSwitchesItsDisplay)
     EXPECT_FALSE(window->ToolBar()->CommandAction(ChartCommand::HeaderFitted)->isChecked());
     EXPECT_FALSE(window->ToolBar()->CommandAction(ChartCommand::CalcPerRow)->isChecked());
     // The table exports and the second output are ready.
-    EXPECT_TRUE(window->ToolBar()->CommandAction(ChartCommand::ExportTable)->isEnabled());
+    EXPECT_TRUE(window->ToolBar()->CommandAction(SharedCommand::SaveToFile)->isEnabled());
     EXPECT_TRUE(window->ToolBar()->CommandAction(ChartCommand::SecondOutput)->isEnabled());
 
     // The next command of the view replaces the window.
@@ -607,8 +607,8 @@ TEST_F(ChartsTest, ComparisonChartRunsToTheLargestParagraphCount)
     std::sort(colours.begin(), colours.end());
     EXPECT_EQ(colours, (QList<quint32>{quint32(ColourOf(pay)), quint32(ColourOf(home))}));
     EXPECT_EQ(window->m_tableB.value(annaRow * 5 + 3), 0);
-    EXPECT_FALSE(window->ToolBar()->CommandAction(ChartCommand::ExportTable)->isVisible());
-    EXPECT_FALSE(window->ToolBar()->CommandAction(ChartCommand::ExcelToFolder)->isVisible());
+    EXPECT_FALSE(window->ToolBar()->CommandAction(SharedCommand::SaveToFile)->isVisible());
+    EXPECT_FALSE(window->ToolBar()->CommandAction(SharedCommand::OpenInExcel)->isVisible());
     EXPECT_TRUE(window->ToolBar()->CommandAction(ChartCommand::SavePng)->isVisible());
 }
 

@@ -90,7 +90,7 @@ protected:
         QCoreApplication::processEvents();
     }
     ObjectListWindow* List(CListWindows::Kind kind) { return frame->ListWindows().Window(kind); }
-    bool Has(qint32 topic, qint32 key) { return db().GetTable(topic) && db().GetTable(topic)->HasKey(key); }
+    bool Has(qint32 topic, qint32 key) { return db().GetTable(topic) && db().HasRow(topic, key); }
 
     QString path;
     qint32 group = 0, anna = 0, ben = 0, set = 0, member = 0, code = 0, subcode = 0;

@@ -95,18 +95,11 @@ public:
     void ShowFoundRow(int, int) override {}
 };
 
-class QuietChartOwner : public IChartBrowserOwner {
-public:
-    void ChartRequest(NotifyHead&) override {}
-    void ChartRefresh(qint32, qint32) override {}
-    void ChartExportTable(CChartBrowserDlg&) override {}
-    void ChartDoubleClick(CChartBrowserDlg&, MatrixDoubleClick, qint32, qint32) override {}
-};
+class QuietChartOwner : public IChartBrowserOwner {};
 
 class QuietRetrievalHost : public IRetrievalFunctionHost {
 public:
     qint32 CountRetrieval(const OptionsRecord&) override { return 0; }
-    void RetrievalSettingsApplied() override {}
     QString CodeName(qint32) override { return {}; }
     QList<qint32> ActivatedCodes() override { return {}; }
     QList<QPair<qint32, QString>> QuickCodes() override { return {}; }

@@ -167,7 +167,7 @@ TEST_F(ExchangeDialogTest, NamesPreassignAndTheInPlaceChoiceOffersFreeDocuments)
 TEST_F(ExchangeDialogTest, TheCodingsCheckSwitchesTheModeListWhichStillCounts)
 {
     CExchangeChoiceDlg dialog(&exchangeDoc.GetDatabase(), &projectDoc.GetDatabase(), QStringLiteral("Team.kv4"));
-    dialog.m_mode = 7;  // no entry: nothing selected, and OK takes the first mode
+    dialog.m_mode = OverlapMode(7);  // no entry: nothing selected, and OK takes the first mode
     dialog.m_memos = false;
     Show(dialog);
     auto* codings = qobject_cast<QCheckBox*>(FindControl(&dialog, CExchangeChoiceDlg::CodingsCheck));
@@ -185,18 +185,18 @@ TEST_F(ExchangeDialogTest, TheCodingsCheckSwitchesTheModeListWhichStillCounts)
                                                 testutil::DataPath(QStringLiteral("screenshots/app/exchangechoice.png"))));
     QTest::mouseClick(codings, Qt::LeftButton, {}, QPoint(6, codings->height() / 2));
     QTest::mouseClick(qobject_cast<QPushButton*>(FindControl(&dialog, 1)), Qt::LeftButton);
-    EXPECT_EQ(dialog.m_mode, 0);
+    EXPECT_EQ(dialog.m_mode, OverlapMode::Replace);
     EXPECT_FALSE(dialog.m_codings);
     EXPECT_FALSE(dialog.m_memos);
 
     // Cancel leaves the caller's values.
     CExchangeChoiceDlg cancelled(&exchangeDoc.GetDatabase(), &projectDoc.GetDatabase(), QString());
-    cancelled.m_mode = 2;
+    cancelled.m_mode = OverlapMode::Union;
     Show(cancelled);
     modes = qobject_cast<QComboBox*>(FindControl(&cancelled, CExchangeChoiceDlg::ModeList));
     modes->setCurrentIndex(3);
     QTest::mouseClick(qobject_cast<QPushButton*>(FindControl(&cancelled, 2)), Qt::LeftButton);
-    EXPECT_EQ(cancelled.m_mode, 2);
+    EXPECT_EQ(cancelled.m_mode, OverlapMode::Union);
 }
 
 class ExchangeCommandsTest : public FrameTest {

@@ -477,16 +477,16 @@ TEST_F(MemoWindowTest, DeletedElsewhereClosesWithoutStoringAndContextCommandsOpe
     Choose(ObjectKind::Memos, first, 20088, PaneControlId::DocumentTree,
            {quint32(first), quint32(codeMemo), quint32(second)});
     EXPECT_EQ(messages.confirmations.size(), 1);
-    EXPECT_FALSE(db().GetTable(ObjectKind::Memos)->HasKey(first));
-    EXPECT_FALSE(db().GetTable(ObjectKind::Memos)->HasKey(codeMemo));
-    EXPECT_FALSE(db().GetTable(ObjectKind::Memos)->HasKey(second));
+    EXPECT_FALSE(db().HasRow(ObjectKind::Memos, first));
+    EXPECT_FALSE(db().HasRow(ObjectKind::Memos, codeMemo));
+    EXPECT_FALSE(db().HasRow(ObjectKind::Memos, second));
     EXPECT_EQ(Window()->Tabs()->count(), 2);
     EXPECT_EQ(Window()->TabOf(first), -1);
 
     // A declined question deletes nothing.
     messages.AddAnswers({MessageAnswer::Cancel});
     Choose(ObjectKind::Memos, third, 20088, PaneControlId::DocumentTree);
-    EXPECT_TRUE(db().GetTable(ObjectKind::Memos)->HasKey(third));
+    EXPECT_TRUE(db().HasRow(ObjectKind::Memos, third));
 
     // A new memo from an empty memo row opens in the window.
     const qint32 before = db().GetLastKey(ObjectKind::Memos);
@@ -540,7 +540,7 @@ TEST_F(MemoWindowTest, SavedRtfFilesAreWholeOrUntouched)
     const QString target = dir.file(QStringLiteral("Field notes.rtf"));
     messages.files.append({target});
     const qsizetype prompts = messages.prompts.size();
-    Window()->OnCommand(NoticeCommand::SaveRtf);
+    Window()->OnCommand(SharedCommand::SaveToFile);
     ASSERT_EQ(messages.prompts.size(), prompts + 1);
     EXPECT_EQ(messages.prompts.back().path, QStringLiteral("Field notes.rtf"));
     QFile saved(target);
@@ -555,7 +555,7 @@ TEST_F(MemoWindowTest, SavedRtfFilesAreWholeOrUntouched)
     ASSERT_TRUE(QDir().mkpath(folder));
     messages.files.append({folder});
     messages.texts.clear();
-    Window()->OnCommand(NoticeCommand::SaveRtf);
+    Window()->OnCommand(SharedCommand::SaveToFile);
     EXPECT_EQ(messages.texts.size(), 1);
     EXPECT_TRUE(QFileInfo(folder).isDir());
     // Nor is a file in a folder that does not exist.

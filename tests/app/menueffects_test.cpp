@@ -357,10 +357,10 @@ TEST_F(MenuEffectsTest, ASelectionInTheSegmentsTextOffersTheSegmentsMenu)
     }
     const OptionsRecord& settings = document.GetRetrievalSettings();
     const int sortOrder = settings.sortOrder;
-    const int other = sortOrder == 2 ? ID_OBJ_SEGMENTS_SORT_3 : ID_OBJ_SEGMENTS_SORT_2;
-    ClickCommandIn(menu, other);
+    const int otherKey = sortOrder == 2 ? 3 : 2;
+    ClickCommandIn(menu, otherKey == 3 ? ID_OBJ_SEGMENTS_SORT_3 : ID_OBJ_SEGMENTS_SORT_2);
     QCoreApplication::processEvents();
-    EXPECT_EQ(settings.sortOrder, other - ID_OBJ_SEGMENTS_SORT_1 + 1);
+    EXPECT_EQ(settings.sortOrder, otherKey);
 
     // The weight filter, checked as it stands, switched by its item.
     const bool filter = settings.weightFilter;

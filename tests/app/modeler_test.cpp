@@ -64,7 +64,7 @@ protected:
     }
     void CloseWindow()
     {
-        ClickModelerMenu(0, ModelerCommand::Close);
+        ClickModelerMenu(0, SharedCommand::Close);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !frame->Trees().ModelEditor(); }, testutil::kEventWaitMs));
     }
     void ClickButton(int command)

@@ -111,7 +111,7 @@ protected:
 
 TEST_F(ModelKindsWindowTest, ASubcodeModelFromTheMenuAndACodeDraggedFromTheTree)
 {
-    ClickNewModelOfKind(ModelerCommand::NewModelKind1 + 5);
+    ClickNewModelOfKind(ModelerCommand::NewModelKind6);
     ModelKindSettings& kind = window->Canvas()->KindSettings();
     EXPECT_EQ(kind.Kind, ModelKind::SubcodeModel);
     // Title and placeholder; the drawing tools rest until the drop.
@@ -180,7 +180,7 @@ TEST_F(ModelKindsWindowTest, ACooccurrenceModelOfABusyCodeKeepsItsTitleTheCodeAn
         ASSERT_NE(code(others.last(), documents[i % kDocuments], 2), 0);
     }
 
-    ClickNewModelOfKind(ModelerCommand::NewModelKind1 + 4);
+    ClickNewModelOfKind(ModelerCommand::NewModelKind5);
     ModelKindSettings& kind = window->Canvas()->KindSettings();
     ASSERT_EQ(kind.Kind, ModelKind::CooccurrenceModel);
     const qint32 title = kind.TitleObjectId;

@@ -238,14 +238,14 @@ TEST_F(OptionsCommands, ALanguageSwitchRestartsWithTheProjectAfterTheClose)
     Open(QStringLiteral("my projects/Field Study 2.kv4"));
     g_program.LanguageIndex = 1;
 
-    frame->Options().OnLanguage(OptionsCommand::LanguageFirst + 1);   // the current one
+    frame->Options().OnLanguage(LanguageCommand::All[1]);   // the current one
     QCoreApplication::processEvents();
     EXPECT_TRUE(app.Exit().program.isEmpty());
     EXPECT_EQ(PrivateProfile(g_program.ProfilePath).GetInt(QStringLiteral("Basic"), QStringLiteral("LangMain"), -1),
               -1);
     EXPECT_TRUE(frame->isVisible());
 
-    frame->Options().OnLanguage(OptionsCommand::LanguageFirst);
+    frame->Options().OnLanguage(LanguageCommand::All[0]);
     EXPECT_EQ(PrivateProfile(g_program.ProfilePath).GetInt(QStringLiteral("Basic"), QStringLiteral("LangMain"), -1), 0);
     EXPECT_EQ(app.Exit().program, QCoreApplication::applicationFilePath());
     EXPECT_EQ(app.Exit().arguments, QStringList{folder + QStringLiteral("/Field Study 2.kv4")});
@@ -260,7 +260,7 @@ TEST_F(OptionsCommands, ALanguageSwitchWhoseCloseIsRefusedRestartsNothing)
     Open();
     g_program.LanguageIndex = 1;
     ASSERT_TRUE(ShowWaitWindow());   // work still running refuses the close
-    frame->Options().OnLanguage(OptionsCommand::LanguageFirst + 3);
+    frame->Options().OnLanguage(LanguageCommand::All[3]);
     EXPECT_FALSE(app.Exit().program.isEmpty());
     QTest::qWait(50);
     EXPECT_TRUE(frame->isVisible());
@@ -272,10 +272,10 @@ TEST_F(OptionsCommands, TheLanguageMenuChecksTheCurrentLanguage)
 {
     Open();
     g_program.LanguageIndex = 4;
-    for (int id = OptionsCommand::LanguageFirst; id <= OptionsCommand::LanguageLast; ++id) {
+    for (const int id : LanguageCommand::All) {
         const CCmdUI state = frame->Commands().QueryState(id);
         EXPECT_TRUE(state.enabled) << id;
-        EXPECT_EQ(state.checked, id == OptionsCommand::LanguageFirst + 4) << id;
+        EXPECT_EQ(state.checked, id == LanguageCommand::All[4]) << id;
     }
 }
 
@@ -609,7 +609,7 @@ TEST_F(OptionsCommands, TheHitExtentSetsTheSharedChangedFlagOnlyOnOk)
             QTest::mouseClick(qobject_cast<QAbstractButton*>(FindControl(dialog, 1)), Qt::LeftButton);
         });
         // A search-hit list asks the frame before it codes or exports.
-        EXPECT_EQ(frame->ListCommand(nullptr, OptionsCommand::SpinSettings), ok);
+        EXPECT_EQ(frame->ListCommand(nullptr, SharedCommand::SpinSettings), ok);
         EXPECT_EQ(OptionsController::SpinSettingsChanged(), ok);
     }
 }

@@ -368,7 +368,7 @@ protected:
     static bool EndsTheProgram(int command)
     {
         return command == CommandId::AppExit
-               || (command >= LanguageCommand::First && command <= LanguageCommand::Last);
+               || CommandIndex(LanguageCommand::All, command) >= 0;
     }
     static QAction* ActionOf(QMenu* menu, int command)
     {

@@ -253,7 +253,7 @@ TEST_F(RefusedWritesTest, ARefusedWriteChangesNothingIsToldOnceAndKeepsWhatWasTy
          },
          {}, [this] { EXPECT_NE(document.GetCodeLinkObject(place, false), 0); }},
         {"undone coding action", Refuse("DELETE", "Codings"),
-         [this] { frame->Tools().OnCommand(ToolCommand::UncodeFirst); }, {}, {}},
+         [this] { frame->Tools().OnCommand(ToolCommand::Uncode[0]); }, {}, {}},
         {"new document group", Refuse("INSERT", "Textgroups"),
          [this] { Choose(ObjectKind::DocumentsRoot, 0, ID_OBJ_TEXTGROUPS_NEW, PaneControlId::DocumentTree); },
          {}, {}},
@@ -263,7 +263,7 @@ TEST_F(RefusedWritesTest, ARefusedWriteChangesNothingIsToldOnceAndKeepsWhatWasTy
              Choose(ObjectKind::Documents, ben, ID_OBJ_TEXT_DELETE, PaneControlId::DocumentTree);
              TakeQuestion();
          },
-         {}, [this] { EXPECT_TRUE(db().GetTable(ObjectKind::Documents)->HasKey(ben)); }},
+         {}, [this] { EXPECT_TRUE(db().HasRow(ObjectKind::Documents, ben)); }},
         {"document moved to another group", Refuse("UPDATE", "Codings"),
          [this] {
              // As the document tree asks when a document is dropped on a group.
@@ -284,7 +284,7 @@ TEST_F(RefusedWritesTest, ARefusedWriteChangesNothingIsToldOnceAndKeepsWhatWasTy
              // As a coding stripe dropped on a code of the tree.
              DropNotifyInfo drop;
              drop.perform = true;
-             drop.answer = 2;
+             drop.answer = Qt::MoveAction;
              drop.draggedKind = ObjectKind::Codings;
              drop.draggedId = coding;
              drop.targetKind = ObjectKind::Codes;

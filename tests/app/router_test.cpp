@@ -204,8 +204,8 @@ TEST_F(RouterTest, RecordsReachTheDocumentAndComeBackAnswered)
     deletion.topic = ObjectKind::Documents;
     deletion.id = second;
     EXPECT_TRUE(frame->Requests().Route(deletion));
-    EXPECT_FALSE(db().GetTable(ObjectKind::Documents)->HasKey(second));
-    EXPECT_FALSE(db().GetTable(ObjectKind::Codings)->HasKey(coding));
+    EXPECT_FALSE(db().HasRow(ObjectKind::Documents, second));
+    EXPECT_FALSE(db().HasRow(ObjectKind::Codings, coding));
 
     NotifyHead empty(RequestCode::Empty);
     EXPECT_TRUE(frame->Requests().Route(empty));
@@ -219,25 +219,26 @@ TEST_F(RouterTest, DropTestAnswersCopyMoveOrRefused)
     const qint32 ctrl = ModifierKey::Ctrl;
     const struct {
         const char* what;
-        qint32 draggedKind, draggedId, targetKind, targetId, keys, answer;
+        qint32 draggedKind, draggedId, targetKind, targetId, keys;
+        Qt::DropAction answer;
     } cases[] = {
-        {"group on browser, Shift", ObjectKind::DocumentGroups, group, browser, 0, shift, 1},
-        {"group on browser", ObjectKind::DocumentGroups, group, browser, 0, 0, 2},
-        {"set on browser", ObjectKind::DocumentSets, set, browser, 0, 0, 2},
-        {"document on browser", ObjectKind::Documents, first, browser, 0, 0, 2},
-        {"the shown document on browser", ObjectKind::Documents, second, browser, 0, shift, 0},
-        {"member on browser", ObjectKind::DocumentSetMembers, member, browser, 0, 0, 2},
-        {"documents root on browser", ObjectKind::DocumentsRoot, 0, browser, 0, 0, 0},
-        {"sets root on browser", ObjectKind::DocumentSetsRoot, 0, browser, 0, 0, 0},
-        {"code on browser", ObjectKind::Codes, code, browser, 0, 0, 2},
-        {"browser selection on code", browser, 0, ObjectKind::Codes, subcode, 0, 2},
-        {"coding on code", ObjectKind::Codings, coding, ObjectKind::Codes, code, 0, 2},
-        {"code on code", ObjectKind::Codes, subcode, ObjectKind::Codes, code, 0, 0},
-        {"code on code, Ctrl", ObjectKind::Codes, subcode, ObjectKind::Codes, code, ctrl, 2},
-        {"document on group", ObjectKind::Documents, first, ObjectKind::DocumentGroups, group, 0, 0},
-        {"document on set", ObjectKind::Documents, first, ObjectKind::DocumentSets, set, shift, 1},
-        {"code on a coding", ObjectKind::Codes, code, ObjectKind::Codings, coding, 0, 0},
-        {"memo on browser", ObjectKind::Memos, 3, browser, 0, 0, 0},
+        {"group on browser, Shift", ObjectKind::DocumentGroups, group, browser, 0, shift, Qt::CopyAction},
+        {"group on browser", ObjectKind::DocumentGroups, group, browser, 0, 0, Qt::MoveAction},
+        {"set on browser", ObjectKind::DocumentSets, set, browser, 0, 0, Qt::MoveAction},
+        {"document on browser", ObjectKind::Documents, first, browser, 0, 0, Qt::MoveAction},
+        {"the shown document on browser", ObjectKind::Documents, second, browser, 0, shift, Qt::IgnoreAction},
+        {"member on browser", ObjectKind::DocumentSetMembers, member, browser, 0, 0, Qt::MoveAction},
+        {"documents root on browser", ObjectKind::DocumentsRoot, 0, browser, 0, 0, Qt::IgnoreAction},
+        {"sets root on browser", ObjectKind::DocumentSetsRoot, 0, browser, 0, 0, Qt::IgnoreAction},
+        {"code on browser", ObjectKind::Codes, code, browser, 0, 0, Qt::MoveAction},
+        {"browser selection on code", browser, 0, ObjectKind::Codes, subcode, 0, Qt::MoveAction},
+        {"coding on code", ObjectKind::Codings, coding, ObjectKind::Codes, code, 0, Qt::MoveAction},
+        {"code on code", ObjectKind::Codes, subcode, ObjectKind::Codes, code, 0, Qt::IgnoreAction},
+        {"code on code, Ctrl", ObjectKind::Codes, subcode, ObjectKind::Codes, code, ctrl, Qt::MoveAction},
+        {"document on group", ObjectKind::Documents, first, ObjectKind::DocumentGroups, group, 0, Qt::IgnoreAction},
+        {"document on set", ObjectKind::Documents, first, ObjectKind::DocumentSets, set, shift, Qt::CopyAction},
+        {"code on a coding", ObjectKind::Codes, code, ObjectKind::Codings, coding, 0, Qt::IgnoreAction},
+        {"memo on browser", ObjectKind::Memos, 3, browser, 0, 0, Qt::IgnoreAction},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -247,7 +248,7 @@ TEST_F(RouterTest, DropTestAnswersCopyMoveOrRefused)
         drop.targetKind = c.targetKind;
         drop.targetId = c.targetId;
         drop.modifierKeys = c.keys;
-        drop.answer = 7;
+        drop.answer = Qt::LinkAction;
         EXPECT_TRUE(frame->Requests().Route(drop));
         EXPECT_EQ(drop.answer, c.answer);
     }
@@ -256,9 +257,9 @@ TEST_F(RouterTest, DropTestAnswersCopyMoveOrRefused)
     DropNotifyInfo late;
     late.draggedKind = ObjectKind::DocumentGroups;
     late.targetKind = browser;
-    late.answer = 7;
+    late.answer = Qt::LinkAction;
     EXPECT_FALSE(frame->Requests().TestDrop(late));
-    EXPECT_EQ(late.answer, 7);
+    EXPECT_EQ(late.answer, Qt::LinkAction);
 }
 
 TEST_F(RouterTest, DocumentMenuDependsOnTheSender)

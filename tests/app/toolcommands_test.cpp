@@ -186,7 +186,7 @@ TEST_F(ToolCommandsTest, UndoingTheSecondMostRecentActionRemovesExactlyItsCoding
     ASSERT_NE(popup, nullptr);
     EXPECT_EQ(Texts(popup), (QStringList{Name(codes[2]) + QStringLiteral("  (1)"), Name(codes[1]) + QStringLiteral("  (3)"),
                                          Name(codes[0]) + QStringLiteral("  (2)")}));
-    ClickCommandIn(popup, ToolCommand::UncodeFirst + 1);
+    ClickCommandIn(popup, ToolCommand::Uncode[1]);
     QCoreApplication::processEvents();
 
     EXPECT_EQ(Rows(ObjectKind::Codings), 3);
@@ -547,7 +547,7 @@ TEST_F(ToolCommandsTest, GeoLinksAreListedAfterTheStripIsShownAndDeletedFromThei
     EXPECT_EQ(Rows(ObjectKind::Links), 1);
     list->List1()->SelectRow(row);
     Choose(ObjectKind::MapLinks, row, 20178, 0);
-    EXPECT_FALSE(db().GetTable(ObjectKind::Links)->HasKey(link));
+    EXPECT_FALSE(db().HasRow(ObjectKind::Links, link));
     EXPECT_TRUE(margin->m_geoLinks.isEmpty());
     CloseProject();
     EXPECT_EQ(FileCount(QStringLiteral("Links")), QStringLiteral("0"));
@@ -572,7 +572,7 @@ TEST_F(ToolCommandsTest, CooccurringCodesWithTiesAndThePickedPairRetrieved)
     EXPECT_EQ(texts, (QStringList{Name(codes[1]) + QStringLiteral("  (2)"), Name(codes[2]) + QStringLiteral("  (2)")}));
     EXPECT_TRUE(testutil::MatchesReferenceImage(popup, testutil::DataPath(QStringLiteral("screenshots/app/cooccurringcodes.png"))));
 
-    const int picked = ToolCommand::CooccurringFirst + 1;
+    const int picked = ToolCommand::Cooccurring[1];
     const qint32 pickedCode = document.GetCoOccurrences().at(1).code;
     ClickCommandIn(popup, picked);
     QCoreApplication::processEvents();
@@ -620,7 +620,7 @@ TEST_F(ToolCommandsTest, TheSearchHitListMarksItsSelectedRows)
     ObjectListWindow* window = frame->ListWindows().Window(CListWindows::SearchHits);
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(window->List1()->SelectRow(hits[1]));
-    window->OnCommand(ListCommand::SearchHitAction);
+    window->OnCommand(SharedCommand::MarkSearchHits);
     EXPECT_EQ(db().GetIntValue(ObjectKind::SearchHits, hits[0], SearchHitField::Type), 0);
     EXPECT_NE(db().GetIntValue(ObjectKind::SearchHits, hits[1], SearchHitField::Type), 0);
     EXPECT_EQ(db().GetIntValue(ObjectKind::SearchHits, hits[2], SearchHitField::Type), 0);

@@ -33,7 +33,6 @@ namespace {
 constexpr int kExportMenu = 200006;
 constexpr int kPrintMenu = 200007;
 constexpr int kProjectWorkbookCommand = 620;
-constexpr int kPrintDocumentCommand = 604;
 constexpr int kOpeningProject = 191613;
 constexpr int kPrintingPage = 218176;
 constexpr int kPreparingPrint = 218177;
@@ -171,7 +170,7 @@ TEST_F(WaitProgressTest, CodeMatrixToExcelCountsItsRows)
     CChartBrowserDlg* window = frame->ChartCommands().Window(int(ChartVariant::CodeMatrix));
     ASSERT_NE(window, nullptr);
     testutil::RecordingWaitHost host;
-    QAction* action = window->ToolBar()->CommandAction(ChartCommand::ExcelToFolder);
+    QAction* action = window->ToolBar()->CommandAction(SharedCommand::OpenInExcel);
     ASSERT_NE(action, nullptr);
     QTest::mouseClick(window->ToolBar()->widgetForAction(action), Qt::LeftButton);
     QCoreApplication::processEvents();
@@ -258,7 +257,7 @@ TEST_F(WaitProgressTest, CodedTextPrintCountsItsPages)
     testutil::PrintCapture capture(dir.path());
     messages.AddAnswers({MessageAnswer::Yes});   // with the codes in the margin
     testutil::RecordingWaitHost host;
-    ClickSubmenuCommand(*frame, kFileMenu, kPrintMenu, kPrintDocumentCommand);
+    ClickSubmenuCommand(*frame, kFileMenu, kPrintMenu, SharedCommand::PrintDocument);
     ASSERT_EQ(capture.files.size(), 1);
     EXPECT_EQ(host.opened, 1);
     EXPECT_EQ(host.closed, 1);

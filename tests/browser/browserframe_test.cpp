@@ -147,7 +147,7 @@ TEST_F(BrowserFrameTest, DroppingADocumentOnTheBrowserOpensItAndOtherDropsAreRef
     test.targetKind = ObjectKind::DocumentText;
     frame->BrowserCoding().OnDropRequest(test);
     EXPECT_TRUE(test.handled);
-    EXPECT_EQ(test.answer, 2);
+    EXPECT_EQ(test.answer, Qt::MoveAction);
     EXPECT_EQ(browser().GetShownDocument(), document);
 
     DropNotifyInfo refused;
@@ -156,7 +156,7 @@ TEST_F(BrowserFrameTest, DroppingADocumentOnTheBrowserOpensItAndOtherDropsAreRef
     refused.draggedId = 1;
     refused.targetKind = ObjectKind::DocumentText;
     frame->BrowserCoding().OnDropRequest(refused);
-    EXPECT_EQ(refused.answer, 0);
+    EXPECT_EQ(refused.answer, Qt::IgnoreAction);
     EXPECT_FALSE(refused.handled);
 
     DropNotifyInfo drop = test;

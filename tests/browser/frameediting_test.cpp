@@ -251,12 +251,12 @@ TEST_F(FrameEditing, PanesAndDocumentTabsFollowTheKeys)
     EXPECT_EQ(browser().GetShownDocument(), anna);
     QTest::keyClick(frame->focusWidget(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(browser().GetShownDocument(), ben);
-    EXPECT_TRUE(State(NavigationCommand::CloseTab).enabled);
+    EXPECT_TRUE(State(SharedCommand::CloseTab).enabled);
     QTest::keyClick(frame->focusWidget(), Qt::Key_F4, Qt::ControlModifier);
     EXPECT_EQ(browser().Tabs()->count(), 1);
     EXPECT_EQ(browser().GetShownDocument(), anna);
-    EXPECT_FALSE(State(NavigationCommand::CloseTab).enabled);
-    EXPECT_FALSE(State(NavigationCommand::NextTab).enabled);
+    EXPECT_FALSE(State(SharedCommand::CloseTab).enabled);
+    EXPECT_FALSE(State(SharedCommand::NextTab).enabled);
 }
 
 TEST_F(FrameEditing, TheMenuKeyOpensTheActivePanesMenuAndTheSearchBarToggles)

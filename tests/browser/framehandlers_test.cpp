@@ -79,14 +79,14 @@ TEST_F(FrameHandlers, TheDropTestAnswersByThePairOfKindsAndWhatTheProjectCanDo)
         qint32 draggedId;
         qint32 targetKind;
         Qt::KeyboardModifiers keys;
-        qint32 answer;
+        Qt::DropAction answer;
     } cases[] = {
-        {ObjectKind::Documents, 0, ObjectKind::DocumentText, {}, 0},           // the shown document: set below
-        {ObjectKind::Documents, 0, ObjectKind::DocumentText, Qt::ShiftModifier, 1},
-        {ObjectKind::Codes, 0, ObjectKind::DocumentText, {}, 2},
-        {ObjectKind::Codes, 0, ObjectKind::SegmentsPane, {}, 0},                 // the retrieval has no code to set
-        {31, 5, ObjectKind::Codes, {}, 0},                                   // no list preview to code from
-        {ObjectKind::Codings, 1, ObjectKind::DocumentText, {}, 0},
+        {ObjectKind::Documents, 0, ObjectKind::DocumentText, {}, Qt::IgnoreAction},  // the shown document: set below
+        {ObjectKind::Documents, 0, ObjectKind::DocumentText, Qt::ShiftModifier, Qt::CopyAction},
+        {ObjectKind::Codes, 0, ObjectKind::DocumentText, {}, Qt::MoveAction},
+        {ObjectKind::Codes, 0, ObjectKind::SegmentsPane, {}, Qt::IgnoreAction},  // the retrieval has no code to set
+        {31, 5, ObjectKind::Codes, {}, Qt::IgnoreAction},  // no list preview to code from
+        {ObjectKind::Codings, 1, ObjectKind::DocumentText, {}, Qt::IgnoreAction},
     };
     for (const auto& c : cases) {
         DropNotifyInfo info;

@@ -85,7 +85,7 @@ protected:
     /// The fields of a coding as the project holds them.
     QString Field(qint32 coding, qint32 field)
     {
-        if (!db().GetTable(ObjectKind::Codings)->HasKey(coding))
+        if (!db().HasRow(ObjectKind::Codings, coding))
             return QStringLiteral("<absent>");
         return field == CodingField::Preview ? doctest::ValueOf(db(), ObjectKind::Codings, coding, field)
                                              : QString::number(db().GetIntValue(ObjectKind::Codings, coding, field));

@@ -246,7 +246,7 @@ TEST_F(CodesTest, CodeVariablesAreCountedOnceAndTiesNamed)
     log.Take();
     ASSERT_TRUE(doc.ClearCodeLinks(happy, false));
     EXPECT_EQ(log.Take(), (Calls{"pane.OnObjectDeleted(22," + N(counts) + ")", "owner.OnObjectDeleted(22," + N(counts) + ")"}));
-    EXPECT_FALSE(db().GetTable(ObjectKind::DocumentVariables)->HasKey(counts));
+    EXPECT_FALSE(db().HasRow(ObjectKind::DocumentVariables, counts));
     EXPECT_EQ(doc.GetCodeLinkObject(happy, false), 0);
     EXPECT_FALSE(db().GetFieldDescriptor(ObjectKind::Documents, counts, field));
     EXPECT_FALSE(doc.ClearCodeLinks(happy, false));

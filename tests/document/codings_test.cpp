@@ -44,7 +44,7 @@ TEST_F(CodingsOpsTest, OverlapRulesOfTheNewSegmentAgainstTheStoredOne)
     struct Case {
         const char* name;
         qint32 doc, code, page, isText, start, finish, x1, x2;
-        qint32 mode;
+        OverlapMode mode;
         qint32 result;
         qint32 id;       // the record's ID afterwards
         qint32 s, e;     // its extent afterwards
@@ -61,7 +61,7 @@ TEST_F(CodingsOpsTest, OverlapRulesOfTheNewSegmentAgainstTheStoredOne)
         {"enclosing, intersection", D, joy, 1, 1, 5, 40, 0, 0, OverlapMode::Intersection, c, text, 10, 30, 0, 0},
         {"crossing, union", D, joy, 1, 1, 25, 45, 0, 0, OverlapMode::Union, c, text, 10, 45, 0, 0},
         {"crossing, intersection", D, joy, 1, 1, 25, 45, 0, 0, OverlapMode::Intersection, c, text, 25, 30, 0, 0},
-        {"an unknown mode codes again", D, joy, 1, 1, 25, 45, 0, 0, 7, f, 0, 25, 45, 0, 0},
+        {"an unknown mode codes again", D, joy, 1, 1, 25, 45, 0, 0, OverlapMode(7), f, 0, 25, 45, 0, 0},
         {"touching before", D, joy, 1, 1, 0, 10, 0, 0, OverlapMode::Union, f, 0, 0, 10, 0, 0},
         {"touching after", D, joy, 1, 1, 30, 40, 0, 0, OverlapMode::Drop, f, 0, 30, 40, 0, 0},
         {"disjoint", D, joy, 1, 1, 40, 50, 0, 0, OverlapMode::Drop, f, 0, 40, 50, 0, 0},
@@ -257,7 +257,7 @@ TEST_F(CodingsOpsTest, DuplicatesAndDroppedOverlapsWriteNothing)
     const qint32 stored = Code(joy, 10, 30);
     log.Take();
     const QStringList before = Snapshot();
-    for (const qint32 mode : {OverlapMode::Replace, OverlapMode::Drop, OverlapMode::Union}) {
+    for (const OverlapMode mode : {OverlapMode::Replace, OverlapMode::Drop, OverlapMode::Union}) {
         CodingRecord same = Segment(joy, 10, 30);
         qint32 action = 0;
         bool written = true;
@@ -359,7 +359,7 @@ TEST_F(CodingsOpsTest, MergesKeepTheStoredCodingAndLoseNothingCoded)
     record = Segment(joy, 14, 20);
     doc.AddCoding(record, action, OverlapMode::Union, &written, false);
     EXPECT_EQ(record.ID, stored);
-    EXPECT_FALSE(db().GetTable(ObjectKind::Codings)->HasKey(later));
+    EXPECT_FALSE(db().HasRow(ObjectKind::Codings, later));
     EXPECT_EQ(Field(ObjectKind::Codings, stored, CodingField::FinishChar), QStringLiteral("24"));
     EXPECT_EQ(Int(ObjectKind::Codes, joy, CodeField::Codes), 1);
     EXPECT_EQ(Int(ObjectKind::Documents, document, DocumentField::Codes), 1);
@@ -564,7 +564,7 @@ TEST_F(CodingsOpsTest, CopyingAndMovingACodingToAnotherCode)
     const qint32 target = Code(dread, 2, 9);
     ASSERT_TRUE(doc.SetCodingComment(target, QStringLiteral("own")));
     EXPECT_TRUE(doc.MoveCodingToCode(coding, dread));
-    EXPECT_FALSE(db().GetTable(ObjectKind::Codings)->HasKey(coding));
+    EXPECT_FALSE(db().HasRow(ObjectKind::Codings, coding));
     EXPECT_EQ(Field(ObjectKind::Codings, target, CodingField::StartChar), QStringLiteral("0"));
     EXPECT_EQ(doc.GetCodingComment(target), QStringLiteral("own\n\nnote"));
     EXPECT_EQ(Int(ObjectKind::Codes, joy, CodeField::Codes), 0);
@@ -575,7 +575,7 @@ TEST_F(CodingsOpsTest, CopyingAndMovingACodingToAnotherCode)
     EXPECT_FALSE(doc.MoveCodingToCode(kept, dread + 40));
     ExpectRefusedWrite(RefuseInsert("Codings"), [&] {
         EXPECT_TRUE(doc.MoveCodingToCode(kept, fear));
-        EXPECT_TRUE(db().GetTable(ObjectKind::Codings)->HasKey(kept));
+        EXPECT_TRUE(db().HasRow(ObjectKind::Codings, kept));
         EXPECT_EQ(log.Take(), Calls{"frame.CommitDocumentEdits()"});
     });
 }
@@ -608,7 +608,7 @@ TEST_F(CodingsOpsTest, PastingPendingCodingsCopiesOrMovesThemAll)
     EXPECT_EQ(doc.PastePendingCodings(dread), joy);
     EXPECT_EQ(Int(ObjectKind::Codes, joy, CodeField::Codes), 0);
     EXPECT_EQ(Int(ObjectKind::Codes, dread, CodeField::Codes), 2);
-    EXPECT_FALSE(db().GetTable(ObjectKind::Codings)->HasKey(a));
+    EXPECT_FALSE(db().HasRow(ObjectKind::Codings, a));
     QList<qint32> moved;
     db().FindKeysByParent(ObjectKind::Codings, ObjectKind::Codes, dread, moved);
     ASSERT_EQ(moved.size(), 2);
@@ -701,7 +701,7 @@ TEST_F(CodingsPartTest, ABatchCodesEachNewSegmentOnceAsOneAction)
 
     // Undoing the batch's action removes exactly its codings.
     ASSERT_TRUE(part.UndoCodingAction(1));
-    EXPECT_FALSE(db().GetTable(ObjectKind::Codings)->HasKey(action));
+    EXPECT_FALSE(db().HasRow(ObjectKind::Codings, action));
     EXPECT_EQ(Int(ObjectKind::Codes, fear, CodeField::Codes), 3);
     Reopen();
     EXPECT_EQ(Int(ObjectKind::Codes, fear, CodeField::Codes), 3);

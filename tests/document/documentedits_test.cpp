@@ -61,7 +61,7 @@ TEST_F(DocumentEditsTest, TheEditsAreStoredTogetherAndTheDocumentAnnounced)
     EXPECT_EQ(db().GetIntValue(ObjectKind::Documents, document, DocumentField::Size), kTextLength + 3);
     EXPECT_EQ(db().GetIntValue(ObjectKind::Codings, moved, CodingField::StartChar), 3);
     EXPECT_EQ(db().GetIntValue(ObjectKind::Codings, moved, CodingField::FinishChar), 8);
-    EXPECT_FALSE(db().GetTable(ObjectKind::Codings)->HasKey(removed));
+    EXPECT_FALSE(db().HasRow(ObjectKind::Codings, removed));
     EXPECT_EQ(db().GetIntValue(ObjectKind::Memos, memo, MemoField::Pos), 8);
 }
 
@@ -97,7 +97,7 @@ TEST_F(DocumentEditsTest, AnEditOfAMissingRowFailsTheWholeCommit)
     EXPECT_EQ(Snapshot(), before);
     Reopen();
     EXPECT_EQ(db().GetIntValue(ObjectKind::Documents, document, DocumentField::Size), kTextLength);
-    EXPECT_TRUE(db().GetTable(ObjectKind::Codings)->HasKey(removed));
+    EXPECT_TRUE(db().HasRow(ObjectKind::Codings, removed));
 }
 
 }  // namespace

@@ -326,12 +326,12 @@ TEST_F(MemosLinksTest, DeletingALinkTakesItsPartnerAndTheMapLinksNamingThem)
                                  "owner.OnObjectDeleted(12," + partner + ")", "owner.OnObjectDeleted(12," + link + ")"},
                                 Deleted(21, onMap)}));
     EXPECT_EQ(db().GetRowCount(ObjectKind::Links), 1);
-    EXPECT_TRUE(db().GetTable(ObjectKind::MapLinks)->HasKey(elsewhere));
+    EXPECT_TRUE(db().HasRow(ObjectKind::MapLinks, elsewhere));
     EXPECT_FALSE(doc.DeleteLink(first.ID));
 
     EXPECT_TRUE(doc.DeleteFirstLink());
-    EXPECT_FALSE(db().GetTable(ObjectKind::Links)->HasKey(waiting.ID));
-    EXPECT_FALSE(db().GetTable(ObjectKind::MapLinks)->HasKey(elsewhere));
+    EXPECT_FALSE(db().HasRow(ObjectKind::Links, waiting.ID));
+    EXPECT_FALSE(db().HasRow(ObjectKind::MapLinks, elsewhere));
     EXPECT_FALSE(doc.DeleteFirstLink());
     Reopen();
     EXPECT_EQ(db().GetRowCount(ObjectKind::Links), 0);

@@ -156,7 +156,7 @@ protected:
         qint32 action = -1;
         bool written = false;
         // Free: overlapping codings of one code stay apart.
-        doc.AddCoding(record, action, -1, &written, false);
+        doc.AddCoding(record, action, OverlapMode(-1), &written, false);
         ASSERT_TRUE(written);
     }
 
@@ -316,8 +316,9 @@ TEST_F(TeamExchangeTest, ARoundTripBringsEverythingIntoAStrippedCopyOnce)
 
     // Into P itself, in every mode, every coding stays once.
     path = p;
-    for (const qint32 mode : {0, 1, 2, 3}) {
-        SCOPED_TRACE(mode);
+    for (const OverlapMode mode :
+         {OverlapMode::Replace, OverlapMode::Drop, OverlapMode::Union, OverlapMode::Intersection}) {
+        SCOPED_TRACE(qint32(mode));
         ASSERT_TRUE(frame.OpenCommand(p));
         host.answer.codingMode = mode;
         ASSERT_TRUE(Import(kex));
@@ -365,7 +366,7 @@ TEST_F(TeamExchangeTest, IncomingCodingsMeetExistingOnesByMode)
     const QString kept = QStringLiteral("C 30-80 segment 30-80");
     struct Case {
         const char* shape;
-        qint32 mode;
+        OverlapMode mode;
         QStringList codings;
     };
     const Case cases[] = {
@@ -388,7 +389,7 @@ TEST_F(TeamExchangeTest, IncomingCodingsMeetExistingOnesByMode)
         {"other code", OverlapMode::Intersection, {kept, QStringLiteral("D 10-50 segment 10-50")}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.shape) + " in mode " + std::to_string(c.mode));
+        SCOPED_TRACE(std::string(c.shape) + " in mode " + std::to_string(qint32(c.mode)));
         QFile::remove(target);
         ASSERT_TRUE(QFile::copy(pristine, target));
         ASSERT_TRUE(frame.OpenCommand(target));

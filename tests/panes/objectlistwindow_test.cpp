@@ -234,10 +234,10 @@ TEST_F(ListTest, SearchHitListWithoutConfirmationExportsNothing)
     testutil::ScriptedMessages prompts;
     prompts.files = {{dir.file("hits.htm")}};
     window->OnCommand(ListCommand::Export);
-    window->OnCommand(ListCommand::OpenAsHtml);
+    window->OnCommand(SharedCommand::OpenAsHtml);
     EXPECT_TRUE(prompts.prompts.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(dir.file("hits.htm")));
-    EXPECT_THAT(listOwner.Take(), testing::Contains(QStringLiteral("command(%1)").arg(ListCommand::ConfirmSearchHits)));
+    EXPECT_THAT(listOwner.Take(), testing::Contains(QStringLiteral("command(%1)").arg(SharedCommand::SpinSettings)));
 }
 
 // The list shows reals with two decimals; its workbook holds each number

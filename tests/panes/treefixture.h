@@ -35,7 +35,7 @@ public:
     explicit DocPaneOwner(CKorDoc& doc) : DocumentOwner(doc) {}
 
     QString identity = QStringLiteral("project-under-test");
-    qint32 dropAnswer = 0;            ///< what drop requests are answered
+    Qt::DropAction dropAnswer = Qt::IgnoreAction;  ///< what drop requests are answered
     std::vector<std::string> requests;
     int stateNotices = 0;             ///< expansions told one at a time
     int expandRuns = 0;               ///< expansions of many nodes told at once

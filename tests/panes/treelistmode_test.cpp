@@ -90,7 +90,7 @@ TEST_F(ListModeTest, TheListFollowsNewDeletedAndRenamedCodes)
 TEST_F(ListModeTest, CodingsDroppedOnARowGoToTheOwnerAndNothingElseIsTaken)
 {
     codeTree.OnCaptionCommand(CObjTreeCtrl::ToggleListMode);
-    owner.dropAnswer = 1;
+    owner.dropAnswer = Qt::CopyAction;
     QWidget* viewport = List()->viewport();
     EXPECT_TRUE(DeliverDropOn(viewport, CDragObject(ObjectKind::Codings, 77), owner.identity, RowPoint(codeFear)));
     EXPECT_TRUE(DeliverDropOn(viewport, CDragObject(TreeDragKind::BrowserSelection, 0), owner.identity,

@@ -218,7 +218,7 @@ TEST_F(TreeTest, ACodingOrSelectionDroppedOnACodeGoesToTheOwner)
 {
     BuildProject();
     codeTree.show();
-    owner.dropAnswer = 1;
+    owner.dropAnswer = Qt::CopyAction;
     const QPoint joy = LabelPoint(codeTree, ObjectKind::Codes, codeJoy);
     EXPECT_TRUE(DeliverDrop(codeTree, CDragObject(ObjectKind::Codings, 77), owner.identity, joy));
     EXPECT_TRUE(DeliverDrop(codeTree, CDragObject(ObjectKind::DocumentText, 0), owner.identity, joy, Qt::AltModifier));
@@ -226,7 +226,7 @@ TEST_F(TreeTest, ACodingOrSelectionDroppedOnACodeGoesToTheOwner)
     EXPECT_THAT(owner.requests, ElementsAre("drop(0,10,77,8," + joyId + ",0)", "drop(1,10,77,8," + joyId + ",0)",
                                             "drop(0,15,0,8," + joyId + ",4)", "drop(1,15,0,8," + joyId + ",4)"));
     owner.requests.clear();
-    owner.dropAnswer = 0;
+    owner.dropAnswer = Qt::IgnoreAction;
     EXPECT_FALSE(DeliverDrop(codeTree, CDragObject(ObjectKind::Codings, 77), owner.identity, joy));
     EXPECT_THAT(owner.requests, ElementsAre("drop(0,10,77,8," + joyId + ",0)"));
 }
@@ -256,7 +256,7 @@ TEST_F(TreeTest, DocumentsMoveIntoGroupsByDragAndCtrlAsksTheOwner)
     // Already the group's first document: nothing.
     EXPECT_FALSE(DragNode(docTree, ObjectKind::Documents, docA2, ObjectKind::DocumentGroups, groupB));
     // With Ctrl the document is not moved: the owner gets the drop.
-    owner.dropAnswer = 1;
+    owner.dropAnswer = Qt::CopyAction;
     EXPECT_TRUE(DragNode(docTree, ObjectKind::Documents, docA1, ObjectKind::DocumentsRoot, 0, Qt::ControlModifier));
     EXPECT_THAT(owner.requests, ElementsAre("drop(0,5," + std::to_string(docA1) + ",2,0,2)",
                                             "drop(1,5," + std::to_string(docA1) + ",2,0,2)"));
@@ -290,7 +290,7 @@ TEST_F(TreeTest, DocumentGroupsAndSetsAreReorderedByDrops)
     ASSERT_TRUE(DragNode(docTree, ObjectKind::DocumentGroups, groupB, ObjectKind::DocumentGroups, groupA));
     EXPECT_THAT(docTree.GetDocumentsInTreeOrder(), ElementsAre(docLoose, docA1, docA2, docB1));
     // A group on the sets root is the owner's affair; the tree stays.
-    owner.dropAnswer = 2;
+    owner.dropAnswer = Qt::MoveAction;
     EXPECT_TRUE(DragNode(docTree, ObjectKind::DocumentGroups, groupA, ObjectKind::DocumentSetsRoot, 0));
     EXPECT_THAT(owner.requests, ElementsAre("drop(0,2," + std::to_string(groupA) + ",3,0,0)",
                                             "drop(1,2," + std::to_string(groupA) + ",3,0,0)"));

@@ -41,7 +41,7 @@ public:
         } else if (record.code == RequestCode::Drop) {
             auto& drop = static_cast<DropNotifyInfo&>(record);
             drops.append(drop.targetKind);
-            drop.answer = 1;
+            drop.answer = Qt::CopyAction;
             drop.handled = true;
         } else {
             others.append(record.code);

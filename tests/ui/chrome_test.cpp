@@ -4,6 +4,7 @@
 #include "common/eventwait.h"
 #include "common/screenshots.h"
 #include "common/testutil.h"
+#include "foundation/commandids.h"
 #include "ui/captionwnd.h"
 #include "ui/commandtoolbar.h"
 #include "ui/headerctrl.h"
@@ -241,7 +242,7 @@ TEST(CommandToolBars, CommandsAreShownCheckedAndEnabledByIdAndTheCloseButtonStay
         return action;
     };
     QAction* open = add(100);
-    QAction* close = add(CommandToolBar::kPinnedCommand);
+    QAction* close = add(SharedCommand::Close);
     QAction* later = add(101);
     bar->resize(400, 30);
     window.resize(400, 30);

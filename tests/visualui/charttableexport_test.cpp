@@ -36,9 +36,6 @@ public:
                         .arg(info.itemId);
         info.handled = true;
     }
-    void ChartRefresh(qint32, qint32) override {}
-    void ChartExportTable(CChartBrowserDlg&) override {}
-    void ChartDoubleClick(CChartBrowserDlg&, MatrixDoubleClick, qint32, qint32) override {}
 };
 
 MatrixRow Row(qint32 id, int level, bool hasChildren = false)
@@ -234,7 +231,7 @@ TEST_F(ChartExportTest, CommandsChooseTheTypeAndTheFolder)
     testutil::ScriptedMessages messages({MessageAnswer::Yes});
     const QString text = dir.file(QStringLiteral("chosen.csv"));
     messages.files = {{text}};
-    ASSERT_TRUE(window->RunCommand(ChartCommand::ExportTable));
+    ASSERT_TRUE(window->RunCommand(SharedCommand::SaveToFile));
     ASSERT_EQ(messages.prompts.size(), 1);
     // The stored type was the default workbook: its filter first.
     EXPECT_TRUE(messages.prompts[0].filter.startsWith(LoadString(102259))) << messages.prompts[0].filter.toStdString();
@@ -243,13 +240,13 @@ TEST_F(ChartExportTest, CommandsChooseTheTypeAndTheFolder)
               QStringLiteral("csv"));
     // Now the text filter comes first.
     messages.files = {};
-    window->RunCommand(ChartCommand::ExportTable);
+    window->RunCommand(SharedCommand::SaveToFile);
     ASSERT_EQ(messages.prompts.size(), 2);
     EXPECT_TRUE(messages.prompts[1].filter.startsWith(LoadString(3127)));
 
     // Straight into the documents folder; the sheet takes a valid name.
     opened.clear();
-    ASSERT_TRUE(window->RunCommand(ChartCommand::ExcelToFolder));
+    ASSERT_TRUE(window->RunCommand(SharedCommand::OpenInExcel));
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(QFileInfo(opened.first()).absolutePath(), QFileInfo(dir.path()).absoluteFilePath());
     const QString type = g_qdaOptions.GetInt(QdaOption::ExcelFormat) == 1 ? QStringLiteral(".xlsx") : QStringLiteral(".xls");

@@ -221,7 +221,7 @@ TEST_F(DocPicTest, PictureIsSavedUnderItsProposedName)
     testutil::ScriptedMessages messages;
     const QString path = dir.file(QStringLiteral("portrait.png"));
     messages.files = {{path}};
-    window->RunCommand(DocPicDlg::SavePng);
+    window->RunCommand(SharedCommand::SaveToFile);
     ASSERT_EQ(messages.prompts.size(), 1);
     EXPECT_EQ(messages.prompts[0].path, window->ProposedPictureName());
     EXPECT_EQ(QImage(path).size(), window->Portrait()->size());
