@@ -46,6 +46,12 @@
 #include "store/topicdatabase.h"
 #include "ui/colorpicdlg.h"
 #include "ui/titleeditpopup.h"
+#include "app/treecontroller.h"
+#include "app/requestrouter.h"
+#include "app/memocontroller.h"
+#include "app/mediacontroller.h"
+#include "app/contextcommandcontroller.h"
+#include "app/codetoollistener.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>

@@ -40,6 +40,10 @@
 #include "visual/chartoptiondlgs.h"
 #include "visual/docpicdlg.h"
 #include "platform/pdf/pdfmemorydocument.h"
+#include "app/requestrouter.h"
+#include "app/framestatusbar.h"
+#include "app/findcontroller.h"
+#include "app/browsercodingcontroller.h"
 
 #include <QApplication>
 

@@ -21,6 +21,7 @@
 #include "store/storeids.h"
 #include "store/topicdatabase.h"
 #include "ui/treeimages.h"
+#include "app/framestatusbar.h"
 
 #include <QCoreApplication>
 

@@ -31,6 +31,13 @@
 #include "ui/dialogtext.h"
 #include "ui/numberentrydlg.h"
 #include "ui/richtextinputdlg.h"
+#include "app/treecontroller.h"
+#include "app/retrievalcontroller.h"
+#include "app/projectcontroller.h"
+#include "app/printcontroller.h"
+#include "app/framestatusbar.h"
+#include "app/findcontroller.h"
+#include "app/browsercodingcontroller.h"
 
 #include <QSet>
 

@@ -38,6 +38,13 @@
 #include "store/topicdatabase.h"
 #include "store/topictable.h"
 #include "ui/dialogtext.h"
+#include "app/treecontroller.h"
+#include "app/toolcontroller.h"
+#include "app/optionscontroller.h"
+#include "app/memocontroller.h"
+#include "app/helpcontroller.h"
+#include "app/framestatusbar.h"
+#include "app/browsercodingcontroller.h"
 
 #include <QDateTime>
 #include <QSet>

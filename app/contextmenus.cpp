@@ -19,6 +19,8 @@
 #include "store/topicdatabase.h"
 #include "store/topictable.h"
 #include "ui/popupmenu.h"
+#include "app/treecontroller.h"
+#include "app/dialogcontroller.h"
 
 #include <QAction>
 #include <QMenu>

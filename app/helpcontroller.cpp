@@ -22,6 +22,11 @@
 #include "ui/commandtoolbar.h"
 #include "ui/numberentrydlg.h"
 #include "ui/sidecolumng.h"
+#include "app/panecontroller.h"
+#include "app/treecontroller.h"
+#include "app/optionscontroller.h"
+#include "app/mediacontroller.h"
+#include "app/browsercodingcontroller.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -20,6 +20,8 @@
 #include "retrieval/retrievalengine.h"
 #include "ui/messagebox.h"
 #include "visual/modelreferences.h"
+#include "app/projectcontroller.h"
+#include "app/helpcontroller.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,67 +1,127 @@
 #include "app/mainframe.h"
-#include "panes/logbookdlg.h"
-#include "panes/memodlg.h"
 
 #include "app/appids.h"
+#include "app/toolcontroller.h"
+#include "app/memocontroller.h"
+#include "app/mediacontroller.h"
+#include "app/helpcontroller.h"
+#include "app/framestatusbar.h"
+#include "app/treecontroller.h"
+#include "app/retrievalcontroller.h"
+#include "app/requestrouter.h"
+#include "app/projectcontroller.h"
+#include "app/printcontroller.h"
+#include "app/panecontroller.h"
+#include "app/optionscontroller.h"
+#include "app/dialogcontroller.h"
+#include "app/contextmenus.h"
+#include "app/contextcommandcontroller.h"
+#include "app/browsercodingcontroller.h"
+#include "app/baseview.h"
+#include "app/chartcommands.h"
+#include "app/codetoollistener.h"
+#include "app/codingoptionsdlg.h"
+#include "app/conditioncommands.h"
 #include "app/findcommands.h"
 #include "app/findcontroller.h"
 #include "app/framehelp.h"
-#include "app/projectopen.h"
-#include "app/baseview.h"
-#include "app/chartcommands.h"
-#include "app/conditioncommands.h"
 #include "app/listwindows.h"
-#include "app/wordfreqcommands.h"
+#include "app/optionsids.h"
+#include "app/projectopen.h"
 #include "app/retrievalrequests.h"
 #include "app/splash.h"
 #include "app/splitterwndex.h"
+#include "app/tipdlg.h"
 #include "app/toolcommands.h"
-#include "app/optionsids.h"
-#include "panes/listids.h"
+#include "app/wordfreqcommands.h"
 #include "browser/browserids.h"
+#include "browser/codetoolbardlg.h"
 #include "browser/framebrowser.h"
 #include "browser/mediaplayer.h"
 #include "browser/mediatoolbar.h"
 #include "browser/mpvideodlg.h"
+#include "browser/pdfviewerwnd.h"
+#include "browser/tablewnd.h"
+#include "browser/textcoderwindow.h"
+#include "dictionary/qntdicdlg.h"
+#include "document/codingrecord.h"
+#include "document/documentedits.h"
+#include "document/documentids.h"
 #include "document/kordoc.h"
 #include "document/objectlistregistry.h"
+#include "document/rowfields.h"
 #include "exchange/importtexts.h"
+#include "foundation/externalfiles.h"
+#include "foundation/help.h"
 #include "foundation/ids.h"
+#include "foundation/linktarget.h"
+#include "foundation/messageservice.h"
 #include "foundation/options.h"
 #include "foundation/optionsrecord.h"
 #include "foundation/programpaths.h"
+#include "foundation/richtexthelpers.h"
+#include "foundation/sharedtexts.h"
 #include "foundation/stringstore.h"
 #include "foundation/uimessages.h"
 #include "foundation/waitwindow.h"
+#include "panes/listids.h"
+#include "panes/logbookdlg.h"
+#include "panes/memodlg.h"
+#include "panes/newcodedlg.h"
+#include "panes/objectlistctrl.h"
+#include "panes/objectlistwindow.h"
+#include "panes/objtreectrl.h"
+#include "panes/treepanewindow.h"
 #include "platform/footswitch/footswitchreader.h"
 #include "platform/footswitch/udevmonitor.h"
 #include "platform/profile/privateprofile.h"
+#include "platform/rtf/richeditctrlex.h"
 #include "retrieval/segmentsctrl.h"
+#include "store/fieldvalue.h"
 #include "store/projectdataengine.h"
+#include "store/rowbuffer.h"
 #include "store/storeids.h"
 #include "store/topicdatabase.h"
 #include "store/topictable.h"
+#include "ui/colorpicdlg.h"
 #include "ui/commandstate.h"
 #include "ui/commandtoolbar.h"
+#include "ui/numberentrydlg.h"
+#include "ui/sidecolumng.h"
+#include "ui/titleeditpopup.h"
 #include "ui/waitwnd.h"
 #include "visual/modelerdlg.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
-#include <QCoreApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QIntValidator>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
 #include <QSettings>
+#include <QShortcut>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QUrl>
 
 namespace {
+
+constexpr int kPagePopupCaption = 102079;
 
 constexpr int kFrameToolbarId = 128;
 // A first start leaves a twentieth of the screen free on each side.
@@ -264,18 +324,18 @@ void CMainFrame::BuildPanes()
 void CMainFrame::BuildSegmentsPane()
 {
     m_retrievalRequests = std::make_unique<CRetrievalRequests>(*this, m_document);
-    m_segments = new SegmentsCtrl(this);
-    m_segments->setWindowTitle(LoadString(AppText::RetrievedSegments));
+    m_views.segments = new SegmentsCtrl(this);
+    m_views.segments->setWindowTitle(LoadString(AppText::RetrievedSegments));
     // The memo display as the user left it.
     if (!m_settings.showMemos)
-        m_segments->HideMemos();
-    m_segments->SetOwner(m_retrievalRequests.get());
-    connect(m_segments, &SegmentsCtrl::OwnerCommand, this, [this](int id) { m_commands.Execute(id); });
+        m_views.segments->HideMemos();
+    m_views.segments->SetOwner(m_retrievalRequests.get());
+    connect(m_views.segments, &SegmentsCtrl::OwnerCommand, this, [this](int id) { m_commands.Execute(id); });
     connect(this, &CMainFrame::StatusPaneDoubleClicked, this,
             [this](int pane, int flag) { m_retrieval->OnStatusPaneCommand(pane, flag); });
     if (m_document) {
-        m_segments->SetDocument(m_document);
-        m_document->GetRegistry().Register(m_segments);
+        m_views.segments->SetDocument(m_document);
+        m_document->GetRegistry().Register(m_views.segments);
     }
 }
 
@@ -344,8 +404,8 @@ bool CMainFrame::SaveSettings()
     if (normalGeometry().isValid())
         m_settings.placement.normal = normalGeometry();
     QSettings().setValue(kBarStateKey, saveState());
-    if (m_segments)
-        m_settings.showMemos = m_segments->MemosShown();
+    if (m_views.segments)
+        m_settings.showMemos = m_views.segments->MemosShown();
     PrivateProfile profile(g_program.ProfilePath);
     const bool wordFreqSaved = m_wordFreq->SaveSettings(profile);
     return m_settings.Save(profile) && wordFreqSaved;
@@ -380,11 +440,11 @@ void CMainFrame::CloseProjectUI()
     if (!GetDocument())
         return;
     m_memos->CloseMemoWindows();
-    if (m_browserAccess) {
-        m_browserAccess->SaveViewState();
+    if (m_views.browserAccess) {
+        m_views.browserAccess->SaveViewState();
         // The callers that can stop stored the edits first (StoreOpenEdits);
         // a refusal here was told by the commit itself.
-        static_cast<void>(m_browserAccess->CommitEdits());
+        static_cast<void>(m_views.browserAccess->CommitEdits());
     }
     m_document->SaveProjectSettings();
     m_listWindows->CloseAll();
@@ -409,7 +469,7 @@ bool CMainFrame::StoreOpenEdits()
 
 bool CMainFrame::StoreBrowserEdits()
 {
-    return !m_browserAccess || m_browserAccess->CommitEdits();
+    return !m_views.browserAccess || m_views.browserAccess->CommitEdits();
 }
 
 bool CMainFrame::ListCommand(ObjectListWindow* window, int commandId)
@@ -468,4 +528,304 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     if (CMediaPlayer* player = m_media->MediaPlayer())
         player->Release();
     event->accept();
+}
+
+void CMainFrame::BuildBrowser()
+{
+    m_views.browser = new TextCoderWindow(this);
+    m_views.browser->setWindowTitle(LoadString(AppText::DocumentBrowser));
+    m_views.browser->SetControlId(PaneControlId::DocumentBrowser);
+    m_views.browser->SetOwner(this);
+    m_views.browser->SetViewerFactory([](qint32 kind, QWidget* parent) -> std::unique_ptr<IDocumentViewer> {
+        if (kind == TextCoderWindow::Table)
+            return std::make_unique<CTableWnd>(parent);
+        return MakeDocumentViewer(kind, parent);
+    });
+    SetBrowser(m_views.browser);
+    connect(m_views.browser, &TextCoderWindow::FollowLinkRequested, this,
+            [this](qint32 link, bool external) { m_browserCoding->OpenLinkTarget(link, external); }, Qt::QueuedConnection);
+    connect(m_views.browser, &TextCoderWindow::CommitRequested, this, [this] { CommitBrowserEdits(); });
+    // Posted, as the foot switch's events are: by then the key's line break
+    // is in the text and the caret stands at the start of the new line.
+    connect(m_views.browser, &TextCoderWindow::EnterPressedInText, this, [this] { m_media->OnFootswitch(FootswitchReader::TimeStamp); },
+            Qt::QueuedConnection);
+    connect(m_views.browser, &TextCoderWindow::ViewerPageChanged, this, [this](int page) {
+        const IDocumentViewer* viewer = m_views.browser->Viewer();
+        m_status->Pane(StatusPane::Page)
+            ->setText(QStringLiteral("%1 / %2").arg(page).arg(viewer ? viewer->GetPageCount() : 1));
+    });
+    connect(this, &CMainFrame::StatusPaneDoubleClicked, this, [this](int pane, int) {
+        IDocumentViewer* viewer = m_views.browser ? m_views.browser->Viewer() : nullptr;
+        if (pane != StatusPane::Page || !viewer)
+            return;
+        // Over the page pane, its bottom 3 pixels above the status bar; the
+        // popup keeps itself on the screen.
+        const QLabel* pagePane = m_status->Pane(StatusPane::Page);
+        const int left = pagePane->mapToGlobal(QPoint(0, 0)).x();
+        const int cursorX = QCursor::pos().x();
+        const int x = cursorX >= left && cursorX < left + pagePane->width() ? cursorX : left;
+        const int above = statusBar()->mapToGlobal(QPoint(0, 0)).y() - 3;
+        CTitleEditPopup popup({this, x, above - CTitleEditPopup::kHeight, above, LoadString(kPagePopupCaption)});
+        popup.SetValue(1);
+        if (popup.exec() != QDialog::Accepted)
+            return;
+        // An entry outside the document goes to its first or last page.
+        viewer->ShowPage(std::clamp(int(popup.Value()), 1, std::max(1, viewer->GetPageCount())) - 1);
+    });
+    connect(m_views.browser, &TextCoderWindow::CaptionCommandForOwner, this, [this](int id) { m_commands.Execute(id); });
+    m_requests->SetRequestHandler(RequestCode::OpenItem,
+                      [this](NotifyHead& record) {
+                          m_browserCoding->OnRequestOpenItem(static_cast<IdListNotifyInfo&>(record));
+                      });
+    m_requests->SetRequestHandler(RequestCode::Drop,
+                      [this](NotifyHead& record) { m_browserCoding->OnDropRequest(static_cast<DropNotifyInfo&>(record)); });
+    // A code picked in the quick-code list codes the selection.
+    if (m_quickCodeCombo)
+        connect(m_quickCodeCombo, &QComboBox::activated, this, [this](int row) {
+            if (m_views.browser && m_views.browser->HasSelection())
+                m_browserCoding->OnCodeSelectionWith(m_quickCodes.Codes().value(row));
+        });
+    // The coding shortcuts work wherever the focus is in the frame.
+    for (const int id : {BrowserCommand::CodeInVivo, BrowserCommand::CodeWithNewCode, BrowserCommand::ZoomIn,
+                         BrowserCommand::ZoomOut, BrowserCommand::ZoomReset})
+        m_commands.Action(id);
+    if (m_document) {
+        m_document->GetRegistry().Register(m_views.browser);
+        m_previousDocumentFrame = m_document->GetFrame();
+        m_document->SetFrame(this);
+    }
+}
+
+void CMainFrame::DestroyBrowser()
+{
+    if (m_document && m_document->GetFrame() == this)
+        m_document->SetFrame(m_previousDocumentFrame);
+    m_requests->SetRequestHandler(RequestCode::OpenItem, {});
+    m_requests->SetRequestHandler(RequestCode::Drop, {});
+    SetBrowser(nullptr);
+    delete m_browserCoding->CodeToolWindow();
+    delete std::exchange(m_views.browser, nullptr);
+}
+
+bool CMainFrame::SetWindowTitle(const QString& title)
+{
+    setWindowTitle(title);
+    return true;
+}
+
+void CMainFrame::RefreshBrowser()
+{
+    if (m_views.browser)
+        m_views.browser->Refresh(true);
+}
+
+void CMainFrame::ListMessage(ObjectListWindow* window, int message, const QList<qint32>& keys, const QString& path)
+{
+    Q_UNUSED(window);
+    Q_UNUSED(path);
+    if (message == ListMessage::CodeSelectedSegments)
+        m_browserCoding->OnCodeSelectedSegments(keys);
+    else if (message == ListMessage::CodeHitsWithQuickCode)
+        m_tools->OnCodeWithQuickCode();
+    else if (message == ListMessage::ExportRtf)
+        m_tools->ExportListRtf(window, keys, path);
+}
+
+// ---- Committing edits -------------------------------------------------------------
+
+bool CMainFrame::CommitBrowserEdits()
+{
+    if (!GetDocument() || !m_views.browser || !m_views.browser->IsEditMode())
+        return false;
+    const qint32 document = m_document->GetShownDocument();
+    if (document == 0 || document != m_views.browser->GetShownDocument()
+        || (!m_views.browser->IsTextDocument() && m_views.browser->GetDocKind() != TextCoderWindow::Table))
+        return false;
+    const WaitCursor wait;
+    m_views.browser->SetEditable(false);
+    m_views.browser->BeginBulkUpdate();
+    QByteArray rtf;
+    // A table document's bytes are its table image.
+    m_views.browser->GetDocumentBytes(rtf);
+    const qint32 length = m_views.browser->GetTextLength();
+    m_views.browser->EndBulkUpdate();
+
+    // The document stores the text and every position that moved with it
+    // as one change.
+    DocumentEdits edits;
+    edits.document = document;
+    edits.text = std::move(rtf);
+    edits.length = length;
+    edits.lengthChanged = length != m_views.browser->EditStartLength();
+    CodingRecord coding;
+    bool deleted = false;
+    for (bool more = m_views.browser->NextEditedStripe(true, coding, deleted); more;
+         more = m_views.browser->NextEditedStripe(false, coding, deleted))
+        edits.codings.append({coding, deleted});
+    MemoRow memo;
+    for (bool more = m_views.browser->NextEditedMemo(true, memo, deleted); more;
+         more = m_views.browser->NextEditedMemo(false, memo, deleted))
+        edits.memos.append({memo.ID, memo.Pos, m_views.browser->GetParagraphAt(memo.Pos, true, 0, 0)});
+    LinkRow link;
+    for (bool more = m_views.browser->NextEditedLink(true, link, deleted); more;
+         more = m_views.browser->NextEditedLink(false, link, deleted))
+        edits.links.append({CKorDoc::LinkRecord{link.ID, link.TextID, link.StartChar, link.FinishChar, link.LinkID,
+                                                link.Text, link.PosX1, link.PosX2, link.Page, link.IsText},
+                            deleted});
+    TimeMarkItem mark;
+    for (bool more = m_views.browser->NextEditedTimeMark(true, mark, deleted); more;
+         more = m_views.browser->NextEditedTimeMark(false, mark, deleted))
+        edits.marks.append({mark.id, mark.position, deleted});
+    const bool ok = m_document->CommitDocumentEdits(edits);
+    if (!ok) {
+        // Nothing was stored: the text stays open for editing, and every
+        // item is written again at the next commit.
+        m_views.browser->MarkAllEdited();
+        m_views.browser->SetEditable(true);
+        m_views.browser->NoteCommitRefused();
+        ShowMessage(LoadString(BrowserText::CommitFailed), MessageKind::Error);
+        return false;
+    }
+    m_views.browser->UpdateMarginLayers(true);
+    m_views.browser->InvalidateAll();
+    return true;
+}
+
+void CMainFrame::BuildTrees()
+{
+    m_views.documentTree = new TreePaneWindow(this);
+    m_views.documentTree->setWindowTitle(LoadString(AppText::DocumentTree));
+    m_views.documentTree->SetControlId(PaneControlId::DocumentTree);
+    // Files from the desktop go into the group under the drop, once the
+    // drop has ended.
+    m_views.documentTree->SetFileDropHandler([this](const QStringList& paths, qint32 kind, qint32 id) {
+        if (!GetDocument())
+            return false;
+        const qint32 group = m_project->ImportGroupOf(kind, id);
+        QMetaObject::invokeMethod(
+            this,
+            [this, paths, group] {
+                QStringList list = paths;
+                m_project->ImportDocumentFiles(group, &list, nullptr, false);
+            },
+            Qt::QueuedConnection);
+        return true;
+    });
+    m_views.codeTree = new CObjTreeCtrl(this);
+    m_views.codeTree->setWindowTitle(LoadString(AppText::CodeTree));
+    m_views.codeTree->SetControlId(PaneControlId::CodeTree);
+    for (CTreePaneBase* tree : {static_cast<CTreePaneBase*>(m_views.documentTree), static_cast<CTreePaneBase*>(m_views.codeTree)}) {
+        tree->SetOwner(this);
+        if (m_document)
+            m_document->GetRegistry().Register(tree);
+        // What a tree does not do itself runs through the command route.
+        connect(tree, &CTreePaneBase::CommandForOwner, this, [this](int id) { m_commands.Execute(id); });
+        connect(tree, &CTreePaneBase::ColourFilterRequested, this,
+                [this](qint32 topic) { m_trees->OnEditIdList(topic); });
+        // F2 renames and Delete deletes the selected node, as its menu does.
+        const auto key = [this, tree](QKeySequence sequence, bool remove) {
+            auto* shortcut = new QShortcut(sequence, tree, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+            connect(shortcut, &QShortcut::activated, this,
+                    [this, tree, remove] { m_trees->RunTreeKeyCommand(*tree, remove); });
+        };
+        key(QKeySequence(Qt::Key_F2), false);
+        key(QKeySequence(Qt::Key_Delete), true);
+    }
+    BuildCodeToolListener();
+}
+
+void CMainFrame::DestroyTrees()
+{
+    delete std::exchange(m_views.documentTree, nullptr);
+    delete std::exchange(m_views.codeTree, nullptr);
+}
+
+void CMainFrame::BuildCodeToolListener()
+{
+    m_codeToolListener = std::make_unique<CodeToolListener>();
+    if (m_document) {
+        m_document->GetRegistry().Register(m_codeToolListener.get());
+        m_document->GetRegistry().SetOwner(this);
+    }
+}
+
+bool CMainFrame::OnObjectChanged(qint32 topic, qint32 id)
+{
+    if (topic != ObjectKind::Codes || id <= 0)
+        return false;
+    return m_quickCodes.UpdateCode(id);
+}
+
+void CMainFrame::OnObjectDeleted(qint32 topic, qint32 id)
+{
+    if (topic == ObjectKind::Codes && id >= 1)
+        m_quickCodes.RemoveCode(id);
+}
+
+void CMainFrame::ClearQuickCodes()
+{
+    // A closing project has emptied its tables before the reset, so every
+    // entry goes; an import that rebuilds the trees keeps the codes it kept.
+    for (const qint32 code : m_quickCodes.Codes())
+        m_quickCodes.UpdateCode(code);
+}
+
+void CMainFrame::RefreshListFont()
+{
+    // The panes and lists take the application's font as it changes; there
+    // is no font of their own to build again.
+}
+
+// ---- Panes and tabs -------------------------------------------------------------------
+
+void CMainFrame::contextMenuEvent(QContextMenuEvent* event)
+{
+    // The keyboard's menu key where the focused pane did not take it: the
+    // menu of the active pane's selection.
+    if (event->reason() != QContextMenuEvent::Keyboard) {
+        QMainWindow::contextMenuEvent(event);
+        return;
+    }
+    event->accept();
+    const CBaseView* view = m_panes->ActiveView();
+    QWidget* pane = view ? view->Pane() : nullptr;
+    if (!pane)
+        return;
+    if (m_views.documentTree && pane == m_views.documentTree) {
+        m_views.documentTree->ShowContextMenuForSelection();
+    } else if (m_views.codeTree && pane == m_views.codeTree && m_views.codeTree->InListMode() && m_views.codeTree->ListView()) {
+        ObjectListCtrl* list = m_views.codeTree->ListView();
+        QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(0, 0), list->mapToGlobal(QPoint(0, 0)));
+        QCoreApplication::sendEvent(list, &key);
+    } else if (pane == m_views.browser && m_views.browser->TextControl() && m_views.browser->IsTextDocument()) {
+        QWidget* text = m_views.browser->TextControl();
+        QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(0, 0), text->mapToGlobal(QPoint(0, 0)));
+        QCoreApplication::sendEvent(text, &key);
+    }
+}
+
+void CMainFrame::UpdateStatus()
+{
+    if (m_status)
+        m_status->Update();
+}
+
+void CMainFrame::Request(NotifyHead& record)
+{
+    m_requests->Route(record);
+}
+
+bool CMainFrame::WriteSearchHits(qint32 hit, QString& text)
+{
+    return m_tools->WriteSearchHits(hit, text);
+}
+
+void CMainFrame::LoadMediaFile(const QString& fileName)
+{
+    m_media->LoadMedia(fileName);
+}
+
+void CMainFrame::RebuildGeoLinkList()
+{
+    m_tools->RebuildGeoLinkList();
 }

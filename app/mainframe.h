@@ -1,26 +1,10 @@
 #pragma once
 
-#include "app/browsercodingcontroller.h"
-#include "app/codetoollistener.h"
 #include "app/commandtable.h"
-#include "app/contextcommandcontroller.h"
-#include "app/contextmenus.h"
-#include "app/dialogcontroller.h"
-#include "app/findcontroller.h"
-#include "app/optionscontroller.h"
-#include "app/panecontroller.h"
-#include "app/printcontroller.h"
-#include "app/projectcontroller.h"
-#include "app/requestrouter.h"
-#include "app/retrievalcontroller.h"
-#include "app/treecontroller.h"
 #include "app/framesettings.h"
-#include "app/framestatusbar.h"
-#include "app/helpcontroller.h"
-#include "app/mediacontroller.h"
-#include "app/memocontroller.h"
+#include "app/frameservices.h"
+#include "app/frameviews.h"
 #include "app/quickcodes.h"
-#include "app/toolcontroller.h"
 #include "browser/browseritems.h"
 #include "document/documentframe.h"
 #include "document/listnotifyinfo.h"
@@ -36,6 +20,23 @@
 #include <functional>
 #include <memory>
 
+class BrowserCodingController;
+class CodeToolListener;
+class ContextCommands;
+class DialogController;
+class FindController;
+class FrameStatusBar;
+class HelpController;
+class MediaController;
+class MemoController;
+class OptionsController;
+class PaneController;
+class PrintController;
+class ProjectController;
+class RequestRouter;
+class RetrievalController;
+class ToolController;
+class TreeController;
 class CChartCommands;
 class CKorDoc;
 class TextCoderWindow;
@@ -65,7 +66,8 @@ class CMainFrame : public QMainWindow,
                    public ICommandTarget,
                    public IListWindowOwner,
                    public IDocumentFrame,
-                   public RegistryOwner {
+                   public RegistryOwner,
+                   public FrameServices {
     Q_OBJECT
 public:
     /// The status bar's panes, by indicator id, left to right.
@@ -96,10 +98,12 @@ public:
     PaneController& Panes() { return *m_panes; }
 
     // ---- Settings and life cycle --------------------------------------------
-    const FrameSettings& Settings() const { return m_settings; }
+    const FrameSettings& Settings() const override { return m_settings; }
     /// For the controllers that change them: recent projects, users, the
     /// maximised pane.
-    FrameSettings& MutableSettings() { return m_settings; }
+    FrameSettings& MutableSettings() override { return m_settings; }
+    QWidget* Window() override { return this; }
+    void UpdateStatus() override;
     /// Saves every frame value and the toolbar layout; false when the
     /// profile could not be written.
     bool SaveSettings();
@@ -123,8 +127,8 @@ public:
     void RefreshListFont() override;
     /// The document kept since the frame was made.
     CKorDoc* Document() const { return m_document; }
-    TreePaneWindow* DocumentTree() const { return m_documentTree; }
-    CObjTreeCtrl* CodeTree() const { return m_codeTree; }
+    TreePaneWindow* DocumentTree() const { return m_views.documentTree; }
+    CObjTreeCtrl* CodeTree() const { return m_views.codeTree; }
     /// The object-list windows and their commands.
     CListWindows& ListWindows() { return *m_listWindows; }
     CWordFreqCommands& WordFreqCommands() { return *m_wordFreq; }
@@ -142,7 +146,7 @@ public:
     TreeController& Trees() { return *m_trees; }
 
     // ---- Retrieved segments (retrievalcontroller.cpp) ------------------------
-    SegmentsCtrl* Segments() const { return m_segments; }
+    SegmentsCtrl* Segments() const { return m_views.segments; }
     /// The owner of the segments pane, which runs the retrievals.
     CRetrievalRequests& RetrievalRequests() { return *m_retrievalRequests; }
     /// The retrieval commands and the retrieval-function dialog.
@@ -154,13 +158,13 @@ public:
     CKorDoc* GetDocument() const;
     /// Routes request records, their drop test and the frame's handlers.
     RequestRouter& Requests() { return *m_requests; }
-    void Request(NotifyHead& record) override { m_requests->Route(record); }
+    void Request(NotifyHead& record) override;
     /// The running program and the open project's file; empty while none
     /// is open.
     QString ProjectIdentity() const override;
     /// The document browser; not owned, null while there is none.
-    void SetBrowser(IFrameBrowser* browser) { m_browserAccess = browser; }
-    IFrameBrowser* Browser() const { return m_browserAccess; }
+    void SetBrowser(IFrameBrowser* browser) { m_views.browserAccess = browser; }
+    IFrameBrowser* Browser() const { return m_views.browserAccess; }
     /// The context commands' controller, a target of the route.
     ContextCommands& Context() { return *m_context; }
 
@@ -173,21 +177,21 @@ public:
     /// before the project goes. False when the project refused a write: the
     /// window keeps its text, the user was told, and the project must stay
     /// open (no exit, no other project opened or created).
-    [[nodiscard]] bool StoreOpenEdits();
+    [[nodiscard]] bool StoreOpenEdits() override;
     /// Stores the browser's edit before another document is shown; false
     /// when the project refused it (told; the browser keeps the text and
     /// the document stays).
-    [[nodiscard]] bool StoreBrowserEdits();
+    [[nodiscard]] bool StoreBrowserEdits() override;
 
     // ---- Document browser (mainframe_browser.cpp) -----------------------------
     /// The document browser's window; null only while the frame is built
     /// or destroyed.
-    TextCoderWindow* BrowserWindow() const { return m_browser; }
+    TextCoderWindow* BrowserWindow() const { return m_views.browser; }
     /// Writes the browser's edited text and every coding, memo, link and
     /// time mark it moved back in one transaction; false when the browser
     /// was not editing or the project could not take the edit (then the
     /// browser stays in edit mode and the user is told).
-    bool CommitBrowserEdits();
+    bool CommitBrowserEdits() override;
     /// The commands on the browser, its drops and open requests, and coding.
     BrowserCodingController& BrowserCoding() { return *m_browserCoding; }
     /// Keeps the open code tool window current.
@@ -195,13 +199,13 @@ public:
     /// The codings list asks to code its selected rows; other messages of
     /// the lists are not taken yet.
     void ListMessage(ObjectListWindow* window, int message, const QList<qint32>& keys, const QString& path) override;
-    bool WriteSearchHits(qint32 hit, QString& text) override { return m_tools->WriteSearchHits(hit, text); }
+    bool WriteSearchHits(qint32 hit, QString& text) override;
 
     // ---- What the project document asks of the frame --------------------------
     bool SetWindowTitle(const QString& title) override;
     void CommitDocumentEdits() override { CommitBrowserEdits(); }
-    void LoadMediaFile(const QString& fileName) override { m_media->LoadMedia(fileName); }
-    void RebuildGeoLinkList() override { m_tools->RebuildGeoLinkList(); }
+    void LoadMediaFile(const QString& fileName) override;
+    void RebuildGeoLinkList() override;
     void RefreshBrowser() override;
 
     // ---- Media player and foot switch (mediacontroller.cpp) --------------------
@@ -273,19 +277,15 @@ private:
 
     CQuickCodeList m_quickCodes;
     QComboBox* m_quickCodeCombo = nullptr;
-    TreePaneWindow* m_documentTree = nullptr;
-    CObjTreeCtrl* m_codeTree = nullptr;
-    TextCoderWindow* m_browser = nullptr;
+    FrameViews m_views;
     IDocumentFrame* m_previousDocumentFrame = nullptr;   // given back when the frame goes
     std::unique_ptr<CodeToolListener> m_codeToolListener;
-    SegmentsCtrl* m_segments = nullptr;
     std::unique_ptr<FrameStatusBar> m_status;
     std::unique_ptr<CRetrievalRequests> m_retrievalRequests;
     std::unique_ptr<MemoController> m_memos;
     std::unique_ptr<BrowserCodingController> m_browserCoding;
 
     // Requests and context menus.
-    IFrameBrowser* m_browserAccess = nullptr;
     std::unique_ptr<RequestRouter> m_requests;
     std::unique_ptr<ContextCommands> m_context;
 

@@ -21,6 +21,8 @@
 #include "store/projectdataengine.h"
 #include "store/storeids.h"
 #include "store/topicdatabase.h"
+#include "app/projectcontroller.h"
+#include "app/framestatusbar.h"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -25,6 +25,7 @@
 #include "ui/chartwnde.h"
 #include "ui/richeditwnd.h"
 #include "ui/richtexteditorwnd.h"
+#include "app/browsercodingcontroller.h"
 
 #include <QTabBar>
 

@@ -42,6 +42,11 @@
 #include "store/topicdatabase.h"
 #include "ui/propertiesdlg.h"
 #include "ui/usernamedlg.h"
+#include "app/memocontroller.h"
+#include "app/mediacontroller.h"
+#include "app/helpcontroller.h"
+#include "app/framestatusbar.h"
+#include "app/contextcommandcontroller.h"
 
 #include <QDate>
 #include <QFileInfo>

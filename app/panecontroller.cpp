@@ -13,6 +13,7 @@
 #include "panes/treepanewindow.h"
 #include "retrieval/segmentsctrl.h"
 #include "visual/modelerdlg.h"
+#include "app/treecontroller.h"
 
 #include <QAbstractItemView>
 

@@ -33,6 +33,9 @@
 #include "store/storeids.h"
 #include "store/topicdatabase.h"
 #include "store/topictable.h"
+#include "app/projectcontroller.h"
+#include "app/framestatusbar.h"
+#include "app/contextcommandcontroller.h"
 
 #include <QDir>
 #include <QFileInfo>

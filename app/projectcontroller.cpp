@@ -26,6 +26,7 @@
 #include "store/projectdataengine.h"
 #include "store/topicdatabase.h"
 #include "ui/checkmessagedlg.h"
+#include "app/optionscontroller.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -18,6 +18,7 @@
 #include "foundation/waitwindow.h"
 #include "platform/office/officeconverter.h"
 #include "store/projectdataengine.h"
+#include "app/framestatusbar.h"
 
 #include <QDir>
 #include <QFileInfo>

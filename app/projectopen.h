@@ -6,3 +6,9 @@ class CKorDoc;
 /// document lives on without its engine. The frame's GetDocument() asks
 /// this already; who holds the document itself asks here.
 bool IsProjectOpen(const CKorDoc* document);
+
+/// The document while it holds an open project; null otherwise.
+inline CKorDoc* OpenProject(CKorDoc* document)
+{
+    return IsProjectOpen(document) ? document : nullptr;
+}

@@ -20,6 +20,7 @@
 #include "store/storeids.h"
 #include "store/topicdatabase.h"
 #include "store/topictable.h"
+#include "app/contextcommandcontroller.h"
 
 #include <QCoreApplication>
 

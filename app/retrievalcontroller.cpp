@@ -16,6 +16,8 @@
 #include "store/topicdatabase.h"
 #include "ui/commandstate.h"
 #include "ui/weightrangedlg.h"
+#include "app/optionscontroller.h"
+#include "app/framestatusbar.h"
 
 #include <QApplication>
 

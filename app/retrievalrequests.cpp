@@ -9,6 +9,7 @@
 #include "store/storeids.h"
 #include "store/topicdatabase.h"
 #include "ui/commandstate.h"
+#include "app/framestatusbar.h"
 
 #include <QLabel>
 

@@ -36,6 +36,13 @@
 #include "store/topicdatabase.h"
 #include "store/topictable.h"
 #include "ui/chartwndf.h"
+#include "app/treecontroller.h"
+#include "app/projectcontroller.h"
+#include "app/memocontroller.h"
+#include "app/mediacontroller.h"
+#include "app/framestatusbar.h"
+#include "app/contextcommandcontroller.h"
+#include "app/browsercodingcontroller.h"
 
 #include <QClipboard>
 #include <QCursor>

@@ -30,6 +30,8 @@
 #include "store/storeids.h"
 #include "store/topicdatabase.h"
 #include "ui/colorpicdlg.h"
+#include "app/projectcontroller.h"
+#include "app/contextcommandcontroller.h"
 
 #include <QTextDocument>
 #include <QTreeView>

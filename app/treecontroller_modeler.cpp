@@ -10,6 +10,7 @@
 #include "store/storeids.h"
 #include "store/topicdatabase.h"
 #include "visual/modelerdlg.h"
+#include "app/contextcommandcontroller.h"
 
 CModelerDlg* TreeController::ModelEditor() const
 {

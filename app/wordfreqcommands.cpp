@@ -42,6 +42,7 @@
 #include "store/topicdatabase.h"
 #include "store/topicsearchsource.h"
 #include "store/topictable.h"
+#include "app/projectcontroller.h"
 
 #include <QApplication>
 #include <QDir>

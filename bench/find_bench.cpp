@@ -13,6 +13,7 @@
 #include "document/kordoc.h"
 #include "foundation/searchsettings.h"
 #include "panes/objectlistwindow.h"
+#include "app/findcontroller.h"
 
 #include <benchmark/benchmark.h>
 

@@ -18,6 +18,7 @@
 #include "visual/modelerdlg.h"
 
 #include "generatedmodel.h"
+#include "app/treecontroller.h"
 
 #include <benchmark/benchmark.h>
 

@@ -18,6 +18,7 @@
 #include "store/storeids.h"
 #include "store/topicdatabase.h"
 #include "store/topictable.h"
+#include "app/toolcontroller.h"
 
 #include <benchmark/benchmark.h>
 

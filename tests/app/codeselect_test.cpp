@@ -22,6 +22,7 @@
 #include "store/fielddescriptor.h"
 #include "store/topictable.h"
 #include "panes/objectlistctrl.h"
+#include "app/projectcontroller.h"
 
 #include <QCheckBox>
 #include <QFile>

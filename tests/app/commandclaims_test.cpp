@@ -10,6 +10,7 @@
 #include "app/contextmenus.h"
 #include "framefixture.h"
 #include "store/storeids.h"
+#include "app/contextcommandcontroller.h"
 
 #include <QSet>
 

@@ -22,6 +22,7 @@
 #include "store/rowbuffer.h"
 #include "ui/dlgbase.h"
 #include "visual/chartbrowserdlg.h"
+#include "app/framestatusbar.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

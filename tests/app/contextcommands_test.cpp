@@ -18,6 +18,8 @@
 #include "ui/numberentrydlg.h"
 #include "ui/richtextinputdlg.h"
 #include "ui/weightrangedlg.h"
+#include "app/helpcontroller.h"
+#include "app/contextcommandcontroller.h"
 
 #include <QLineEdit>
 #include <QSpinBox>

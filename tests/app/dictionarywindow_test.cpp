@@ -16,6 +16,7 @@
 #include "store/storeids.h"
 #include "ui/commandtoolbar.h"
 #include "ui/redit4list.h"
+#include "app/requestrouter.h"
 
 #include <QDragEnterEvent>
 #include <QLineEdit>

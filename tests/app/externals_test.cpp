@@ -8,6 +8,7 @@
 #include "panes/externalfilesdlg.h"
 #include "ui/questiondlg.h"
 #include "visual/modelerdlg.h"
+#include "app/treecontroller.h"
 
 #include <QFileInfo>
 #include <QPointer>

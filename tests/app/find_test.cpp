@@ -15,6 +15,7 @@
 #include "retrieval/segmentsctrl.h"
 #include "store/fieldvalue.h"
 #include "store/rowbuffer.h"
+#include "app/findcontroller.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -21,6 +21,8 @@
 #include "panes/objectlistctrl.h"
 #include "store/projectdataengine.h"
 #include "store/topicdatabase.h"
+#include "app/requestrouter.h"
+#include "app/contextcommandcontroller.h"
 
 #include <QAction>
 #include <QApplication>

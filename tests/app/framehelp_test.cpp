@@ -4,6 +4,7 @@
 // check marks.
 
 #include "common/eventwait.h"
+#include "app/helpcontroller.h"
 #include "app/framefixture.h"
 #include "app/framehelp.h"
 #include "app/textviewerdlg.h"

@@ -16,6 +16,7 @@
 #include "store/projectdataengine.h"
 #include "store/storeids.h"
 #include "store/topicdatabase.h"
+#include "app/projectcontroller.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -20,6 +20,9 @@
 #include "foundation/stringstore.h"
 #include "platform/profile/privateprofile.h"
 #include "store/projectdataengine.h"
+#include "app/projectcontroller.h"
+#include "app/panecontroller.h"
+#include "app/framestatusbar.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -3,6 +3,8 @@
 // checked in the project file; the logbook edited, stored and its links.
 
 #include "common/eventwait.h"
+#include "app/memocontroller.h"
+#include "app/contextcommandcontroller.h"
 #include "app/appids.h"
 #include "app/contextmenus.h"
 #include "app/listwindows.h"

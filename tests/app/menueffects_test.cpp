@@ -27,6 +27,9 @@
 #include "ui/redit4list.h"
 #include "ui/sidecolumng.h"
 #include "ui/textpaneex.h"
+#include "app/helpcontroller.h"
+#include "app/framestatusbar.h"
+#include "app/contextcommandcontroller.h"
 
 #include <QBuffer>
 #include <QContextMenuEvent>

@@ -21,6 +21,9 @@
 #include "ui/propertiesdlg.h"
 #include "ui/propertygrid.h"
 #include "visual/modelerdlg.h"
+#include "app/treecontroller.h"
+#include "app/memocontroller.h"
+#include "app/contextcommandcontroller.h"
 
 #include <QFileInfo>
 #include <QLineEdit>

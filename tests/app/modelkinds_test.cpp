@@ -14,6 +14,7 @@
 #include "ui/commandtoolbar.h"
 #include "visual/modelerdlg.h"
 #include "visual/modelkinds.h"
+#include "app/treecontroller.h"
 
 #include <QMenuBar>
 #include <QPointer>

@@ -21,6 +21,7 @@
 #include "panes/objectlistwindow.h"
 #include "panes/objtreectrl.h"
 #include "platform/profile/privateprofile.h"
+#include "app/mediacontroller.h"
 
 #include <QHeaderView>
 #include <QTreeView>

@@ -21,6 +21,9 @@
 #include "ui/propertiesdlg.h"
 #include "ui/usernamedlg.h"
 #include "ui/propertygrid.h"
+#include "app/optionscontroller.h"
+#include "app/memocontroller.h"
+#include "app/mediacontroller.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

@@ -59,6 +59,9 @@
 #include "visual/modelerdlg.h"
 #include "retrieval/lexicalengine.h"
 #include "retrieval/retrievalengine.h"
+#include "app/treecontroller.h"
+#include "app/toolcontroller.h"
+#include "app/contextcommandcontroller.h"
 
 #include <QDialog>
 #include <QDir>

@@ -15,6 +15,7 @@
 #include "store/projectdataengine.h"
 #include "store/topicdatabase.h"
 #include "ui/checkmessagedlg.h"
+#include "app/projectcontroller.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

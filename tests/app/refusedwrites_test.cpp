@@ -20,6 +20,7 @@
 #include "ui/numberentrydlg.h"
 #include "ui/redit4list.h"
 #include "ui/richtextinputdlg.h"
+#include "app/requestrouter.h"
 
 #include <QLineEdit>
 #include <QPointer>

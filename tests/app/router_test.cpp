@@ -8,6 +8,8 @@
 #include "foundation/optionsrecord.h"
 #include "store/storeids.h"
 #include "store/topicdatabase.h"
+#include "app/requestrouter.h"
+#include "app/contextcommandcontroller.h"
 
 #include <QMenu>
 

@@ -12,6 +12,7 @@
 #include "ui/commandstate.h"
 #include "ui/numberentrydlg.h"
 #include "ui/weightrangedlg.h"
+#include "app/framestatusbar.h"
 
 #include <QLabel>
 #include <QSpinBox>

@@ -28,6 +28,9 @@
 #include "store/rowbuffer.h"
 #include "store/topictable.h"
 #include "ui/chartwndf.h"
+#include "app/toolcontroller.h"
+#include "app/framestatusbar.h"
+#include "app/contextcommandcontroller.h"
 
 #include <QClipboard>
 #include <QCursor>

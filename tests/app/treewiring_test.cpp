@@ -20,6 +20,9 @@
 #include "ui/colorpicdlg.h"
 #include "ui/colourchecklist.h"
 #include "ui/dlgbase.h"
+#include "app/panecontroller.h"
+#include "app/contextcommandcontroller.h"
+#include "app/browsercodingcontroller.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

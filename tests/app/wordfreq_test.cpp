@@ -20,6 +20,7 @@
 #include "panes/objectlistwindow.h"
 #include "platform/profile/privateprofile.h"
 #include "ui/redit4list.h"
+#include "app/projectcontroller.h"
 
 #include <QCheckBox>
 #include <QFile>

@@ -16,6 +16,7 @@
 #include "retrieval/lexicalengine.h"
 #include "store/topicdatabase.h"
 #include "ui/dragstripwnd.h"
+#include "app/panecontroller.h"
 
 #include <QScopeGuard>
 #include <QSpinBox>

@@ -7,6 +7,7 @@
 #include "foundation/options.h"
 #include "foundation/richtexthelpers.h"
 #include "store/storeids.h"
+#include "app/browsercodingcontroller.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "browser/displayoptionsdlg.h"
 #include "foundation/options.h"
 #include "panes/objcombobox.h"
+#include "app/requestrouter.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>

@@ -12,6 +12,9 @@
 #include "platform/rtf/richeditctrlex.h"
 #include "store/storeids.h"
 #include "ui/numberentrydlg.h"
+#include "app/panecontroller.h"
+#include "app/helpcontroller.h"
+#include "app/contextcommandcontroller.h"
 
 #include <QContextMenuEvent>
 #include <QSpinBox>

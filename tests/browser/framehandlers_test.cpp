@@ -16,6 +16,10 @@
 #include "store/topicdatabase.h"
 #include "ui/chartwnde.h"
 #include "ui/dragstripwnd.h"
+#include "app/requestrouter.h"
+#include "app/panecontroller.h"
+#include "app/memocontroller.h"
+#include "app/contextcommandcontroller.h"
 
 namespace {
 

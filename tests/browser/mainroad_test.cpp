@@ -15,6 +15,11 @@
 #include "visual/modelerdlg.h"
 
 #include "common/dropdelivery.h"
+#include "app/treecontroller.h"
+#include "app/retrievalcontroller.h"
+#include "app/panecontroller.h"
+#include "app/framestatusbar.h"
+#include "app/browsercodingcontroller.h"
 
 #include <QPointer>
 

@@ -19,6 +19,8 @@
 #include "platform/profile/privateprofile.h"
 #include "ui/dlgbase.h"
 #include "ui/treeimages.h"
+#include "app/mediacontroller.h"
+#include "app/helpcontroller.h"
 
 #include <QSlider>
 #include <QVideoWidget>

@@ -16,6 +16,8 @@
 #include "browser/bookmarksdlg.h"
 #include "document/storeaccess.h"
 #include "ui/titleeditpopup.h"
+#include "app/panecontroller.h"
+#include "app/framestatusbar.h"
 
 #include <QTextDocument>
 #include <QTimer>

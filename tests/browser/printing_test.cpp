@@ -7,6 +7,7 @@
 #include "common/printcapture.h"
 #include "document/documentids.h"
 #include "platform/rtf/rtfwriter.h"
+#include "app/panecontroller.h"
 
 #include <QRegularExpression>
 #include <QTextDocument>

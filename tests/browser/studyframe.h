@@ -22,6 +22,8 @@
 #include "store/topicdatabase.h"
 #include "ui/colourchecklist.h"
 #include "ui/dlgbase.h"
+#include "app/contextcommandcontroller.h"
+#include "app/browsercodingcontroller.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

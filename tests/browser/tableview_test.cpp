@@ -20,6 +20,8 @@
 
 #include <QTextDocument>
 #include "ui/chartwndc.h"
+#include "app/memocontroller.h"
+#include "app/browsercodingcontroller.h"
 
 #include <QHeaderView>
 #include <QLineEdit>

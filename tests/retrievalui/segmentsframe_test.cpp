@@ -21,6 +21,8 @@
 #include "ui/dlgbase.h"
 #include "ui/dragstripwnd.h"
 #include "ui/textpaneex.h"
+#include "app/retrievalcontroller.h"
+#include "app/framestatusbar.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QScrollBar>
