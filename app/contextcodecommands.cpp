@@ -6,6 +6,7 @@
 #include "foundation/sharedtexts.h"
 
 #include "app/appids.h"
+#include "app/fileprompts.h"
 #include "app/conditioncommands.h"
 #include "app/contextmenus.h"
 #include "app/listwindows.h"
@@ -114,7 +115,7 @@ void ContextCommands::RunCodeSystem(CKorDoc& document, int id)
     case ID_OBJ_CODESYS_CODINGS: ShowCodeSetCodings(ObjectKind::CodeSystemRoot, 0); break;
     case ID_OBJ_CODESYS_SAVE: {
         // The activated codes, as the list that activates them again reads it.
-        const QString path = m_frame.Project().PromptForFile(QString(), ProjectFileType::SaveCodeList);
+        const QString path = PromptForFileOfType(m_frame.Document(), QString(), ProjectFileType::SaveCodeList);
         // A file not written is said so, and stays as it was.
         if (!path.isEmpty())
             static_cast<void>(document.ExportActivatedCodeNames(path));

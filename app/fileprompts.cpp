@@ -1,9 +1,6 @@
-// The frame's file prompts for the program's own file kinds, the recent
-// projects, converting word-processor files and the stop-list text files.
+#include "app/fileprompts.h"
 
 #include "app/appids.h"
-#include "app/mainframe.h"
-#include "app/projectcontroller.h"
 #include "document/documentids.h"
 #include "document/kordoc.h"
 #include "foundation/filehelpers.h"
@@ -11,15 +8,10 @@
 #include "foundation/programpaths.h"
 #include "foundation/stringstore.h"
 #include "foundation/uimessages.h"
-#include "platform/codepage/codepage.h"
-#include "platform/files/completesavefile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-
-
 
 namespace {
 
@@ -80,7 +72,7 @@ bool IsProjectTarget(int fileType)
 
 }  // namespace
 
-QString ProjectController::PromptForFile(const QString& fileName, int fileType)
+QString PromptForFileOfType(const CKorDoc* document, const QString& fileName, int fileType)
 {
     FilePrompt prompt;
     prompt.path = fileName;
@@ -107,61 +99,9 @@ QString ProjectController::PromptForFile(const QString& fileName, int fileType)
     // Nothing is deleted here: the callers write a new file under another
     // name and put it in place only once it is whole. The open project can
     // never be that place.
-    const CKorDoc* document = m_frame.Document();
     if (!path.isEmpty() && IsProjectTarget(fileType) && document && document->IsOpenProjectPath(path)) {
         ShowMessage(LoadString(DocumentText::TargetIsOpenProject).arg(path), MessageKind::Error);
         return {};
     }
     return path;
-}
-
-bool ProjectController::ConvertWithWordProcessor(const QString& source, const QString& target)
-{
-    QString error;
-    if (ConvertWithWordProcessor(source, target, error))
-        return true;
-    ShowMessage(error, MessageKind::Error);
-    return false;
-}
-
-bool ProjectController::SaveWordListText(const QString& path)
-{
-    if (!m_frame.GetDocument())
-        return false;
-    if (m_unreadWordLists.contains(path)) {
-        // The list in memory is not what the file holds.
-        ShowMessage(LoadString(AppText::WordListUnread).arg(path), MessageKind::Error);
-        return false;
-    }
-    const QString text = m_frame.Document()->GetWordList().join(QStringLiteral("\r\n"));
-    QByteArray bytes("\xFF\xFE", 2);
-    for (const QChar c : text) {
-        bytes.append(char(c.unicode() & 0xFF));
-        bytes.append(char(c.unicode() >> 8));
-    }
-    CompleteSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.CommitComplete()) {
-        ShowMessage(LoadString(AppText::WordListNotWritten).arg(path, file.errorString()), MessageKind::Error);
-        return false;
-    }
-    return true;
-}
-
-bool ProjectController::LoadWordList(const QString& path)
-{
-    // At start no project is open yet; the list is the program's all the same.
-    if (!m_frame.Document())
-        return false;
-    QFile file(path);
-    const bool opened = file.open(QIODevice::ReadOnly);
-    const QString text = opened ? codepage::DecodeTextFile(file.readAll()) : QString();
-    // A NUL stands in no word list: the file is binary.
-    if (!opened || file.error() != QFileDevice::NoError || text.contains(QChar(0))) {
-        if (QFileInfo::exists(path))
-            m_unreadWordLists.insert(path);
-        return false;
-    }
-    m_unreadWordLists.remove(path);
-    m_frame.Document()->SetWordList(text, false);
-    return true;
 }

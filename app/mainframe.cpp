@@ -1,6 +1,7 @@
 #include "app/mainframe.h"
 
 #include "app/appids.h"
+#include "app/wordlistfiles.h"
 #include "app/toolcontroller.h"
 #include "app/memocontroller.h"
 #include "app/mediacontroller.h"
@@ -211,6 +212,7 @@ CMainFrame::CMainFrame(ICommandTarget* app, CKorDoc* document)
     m_dialogs = std::make_unique<DialogController>(*this);
     m_trees = std::make_unique<TreeController>(*this);
     m_project = std::make_unique<ProjectController>(*this);
+    m_wordLists = std::make_unique<WordListFiles>(document);
     m_options = std::make_unique<OptionsController>(*this);
     m_panes = std::make_unique<PaneController>(*this);
     setWindowTitle(g_program.AppTitle);

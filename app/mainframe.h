@@ -37,6 +37,7 @@ class RequestRouter;
 class RetrievalController;
 class ToolController;
 class TreeController;
+class WordListFiles;
 class CChartCommands;
 class CKorDoc;
 class TextCoderWindow;
@@ -171,6 +172,8 @@ public:
     // ---- Project commands (projectcontroller.cpp, fileprompts.cpp) ----------
     /// The project commands, file prompts, imports and the stop-list files.
     ProjectController& Project() { return *m_project; }
+    /// The stop list's text files.
+    WordListFiles& WordLists() { return *m_wordLists; }
     /// Tears the project's windows down before another project loads.
     void CloseProjectUI() override;
     /// Stores the edits of the memo window, the logbook and the browser
@@ -271,6 +274,7 @@ private:
     std::unique_ptr<DialogController> m_dialogs;
     std::unique_ptr<TreeController> m_trees;
     std::unique_ptr<ProjectController> m_project;
+    std::unique_ptr<WordListFiles> m_wordLists;
     std::unique_ptr<OptionsController> m_options;
     std::unique_ptr<PaneController> m_panes;
     IWaitWindowHost* m_previousWaitHost = nullptr;

@@ -6,6 +6,7 @@
 #include "app/mainframe.h"
 
 #include "app/appids.h"
+#include "app/fileprompts.h"
 #include "document/kordoc.h"
 #include "document/teamexchangeservice.h"
 #include "exchange/exchangechoicedlg.h"
@@ -156,7 +157,7 @@ void ContextCommands::ExportCodingsToExchange(CKorDoc& document, int id)
         scope = 1;
         proposed = sourceGroup = db.FormatRowDisplay(ObjectKind::DocumentGroups, item, false);
     }
-    QString path = m_frame.Project().PromptForFile(proposed, ProjectFileType::SaveExchange);
+    QString path = PromptForFileOfType(m_frame.Document(), proposed, ProjectFileType::SaveExchange);
     if (path.isEmpty())
         return;
     const QString chosen = path;
@@ -178,7 +179,7 @@ void ContextCommands::ImportExchangeProject(CKorDoc& document, int id)
 {
     const qint32 scope = id == ID_OBJ_TEXT_IMPORT ? 2 : id == ID_OBJ_TEXTGROUP_IMPORT ? 1 : 0;
     const qint32 item = scope ? m_target.item : 0;
-    const QString path = m_frame.Project().PromptForFile(QString(), ProjectFileType::OpenExchange);
+    const QString path = PromptForFileOfType(m_frame.Document(), QString(), ProjectFileType::OpenExchange);
     if (path.isEmpty())
         return;
     FrameExchangeHost host(&m_frame);
@@ -200,7 +201,7 @@ void ContextCommands::ImportExchangeProject(CKorDoc& document, int id)
 void ContextCommands::ExportCodeSystemToExchange(CKorDoc& document)
 {
     QString path =
-        m_frame.Project().PromptForFile(LoadString(ExchangeText::CodeSystemName), ProjectFileType::SaveCodeSystemExchange);
+        PromptForFileOfType(m_frame.Document(), LoadString(ExchangeText::CodeSystemName), ProjectFileType::SaveCodeSystemExchange);
     if (path.isEmpty())
         return;
     const QString chosen = path;
@@ -220,7 +221,7 @@ void ContextCommands::ExportCodeSystemToExchange(CKorDoc& document)
 
 void ContextCommands::ImportCodeSystemFromExchange(CKorDoc& document)
 {
-    const QString path = m_frame.Project().PromptForFile(QString(), ProjectFileType::OpenCodeSystemExchange);
+    const QString path = PromptForFileOfType(m_frame.Document(), QString(), ProjectFileType::OpenCodeSystemExchange);
     if (path.isEmpty())
         return;
     BeginWait();

@@ -4,6 +4,7 @@
 // answers; reading and writing rows is the imports' and exports' work.
 
 #include "app/appids.h"
+#include "app/fileprompts.h"
 #include "app/contextmenus.h"
 #include "app/listwindows.h"
 #include "app/mainframe.h"
@@ -282,7 +283,7 @@ void PrintController::ActivateCodesFromListFile()
     CKorDoc* document = m_frame.GetDocument();
     if (!document)
         return;
-    const QString path = m_frame.Project().PromptForFile(QString(), ProjectFileType::OpenCodeList);
+    const QString path = PromptForFileOfType(m_frame.Document(), QString(), ProjectFileType::OpenCodeList);
     if (path.isEmpty())
         return;
     BeginWait();

@@ -2,6 +2,7 @@
 // dialog's choice, closing the project's windows and the timed backup.
 
 #include "app/appids.h"
+#include "app/fileprompts.h"
 #include "app/listwindows.h"
 #include "app/chartcommands.h"
 #include "app/mainframe.h"
@@ -229,7 +230,7 @@ void ProjectController::OnNewProject()
 {
     if (!m_frame.Document())
         return;
-    const QString path = PromptForFile(QString(), ProjectFileType::NewProject);
+    const QString path = PromptForFileOfType(m_frame.Document(), QString(), ProjectFileType::NewProject);
     // Before the chosen file is replaced by the new project.
     if (path.isEmpty() || !m_frame.StoreOpenEdits())
         return;
@@ -242,7 +243,7 @@ void ProjectController::OnAddProject()
     CKorDoc* document = m_frame.GetDocument();
     if (!document)
         return;
-    const QString path = PromptForFile(QString(), ProjectFileType::AddProject);
+    const QString path = PromptForFileOfType(m_frame.Document(), QString(), ProjectFileType::AddProject);
     if (path.isEmpty())
         return;
     std::unique_ptr<MergeSource> source = document->OpenMergeSource(path);
@@ -262,7 +263,7 @@ void ProjectController::OnOpenProject()
 {
     if (!m_frame.Document())
         return;
-    const QString path = PromptForFile(QString(), ProjectFileType::OpenProject);
+    const QString path = PromptForFileOfType(m_frame.Document(), QString(), ProjectFileType::OpenProject);
     if (!path.isEmpty())
         OpenProject(path);
 }
@@ -303,7 +304,7 @@ void ProjectController::OnBackupProject()
             ? QString()
             : project.dir().filePath(LoadString(AppText::CopyFileName).arg(project.completeBaseName()) +
                                      QStringLiteral(".kv4"));
-    const QString target = PromptForFile(proposed, ProjectFileType::SaveCopy);
+    const QString target = PromptForFileOfType(m_frame.Document(), proposed, ProjectFileType::SaveCopy);
     if (target.isEmpty())
         return;
     // The copy holds the browser's edit, or is not made.
@@ -395,7 +396,7 @@ QString ProjectController::RunStartDialog()
             }
         }
         if (dialog.m_nChoice == CStartDlg::NewProject) {
-            const QString path = PromptForFile(QString(), ProjectFileType::NewProject);
+            const QString path = PromptForFileOfType(m_frame.Document(), QString(), ProjectFileType::NewProject);
             if (path.isEmpty() || !m_frame.Document())
                 return {};
             std::unique_ptr<ProjectDataEngine> engine = CreateProject(path);
@@ -405,7 +406,7 @@ QString ProjectController::RunStartDialog()
             return path;
         }
         if (dialog.m_strProjectPath.isEmpty())
-            return PromptForFile(QString(), ProjectFileType::OpenProject);
+            return PromptForFileOfType(m_frame.Document(), QString(), ProjectFileType::OpenProject);
         if (QFileInfo(dialog.m_strProjectPath).isFile())
             return dialog.m_strProjectPath;
         // A recent project that is gone leaves the list, and the dialog comes

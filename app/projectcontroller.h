@@ -34,9 +34,6 @@ public:
     QString RunStartDialog();
     bool OpenProject(const QString& path);
 
-    /// The file prompt of a file-type code (ProjectFileType); the chosen
-    /// path, empty when cancelled or refused.
-    QString PromptForFile(const QString& fileName, int fileType);
     /// Moves the path to the front of the recent projects, at most ten.
     void AddToRecentList(const QString& path);
     /// Writes the recent-projects list to the profile now.
@@ -73,13 +70,6 @@ public:
     /// The group that takes documents imported on a node of the document
     /// tree: the group itself, a document's group, else the top level.
     qint32 ImportGroupOf(qint32 nodeKind, qint32 id) const;
-    /// Writes the stop list as UTF-16 text; false (with a message) when the
-    /// file cannot be written, or is there but could not be read the last
-    /// time LoadWordList tried it (it then stays as it is).
-    bool SaveWordListText(const QString& path);
-    /// Reads the stop list from a text file, with or without an open
-    /// project (the list outlives projects); false when it cannot be read.
-    bool LoadWordList(const QString& path);
     void OnNewProject();
     /// Merges another project into the open one (all or nothing).
     void OnAddProject();
@@ -109,5 +99,4 @@ private:
     CMainFrame& m_frame;
     QString m_lastFolder;
     std::function<QString()> m_projectPrompt;
-    QSet<QString> m_unreadWordLists;  // word-list files that are there but could not be read
 };

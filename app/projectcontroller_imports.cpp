@@ -48,6 +48,15 @@ std::unique_ptr<QTemporaryDir> ConversionFolder()
 
 }  // namespace
 
+bool ProjectController::ConvertWithWordProcessor(const QString& source, const QString& target)
+{
+    QString error;
+    if (ConvertWithWordProcessor(source, target, error))
+        return true;
+    ShowMessage(error, MessageKind::Error);
+    return false;
+}
+
 bool ProjectController::ConvertWithWordProcessor(const QString& source, const QString& target, QString& error)
 {
     QStringList errors;

@@ -8,7 +8,7 @@ class CKorDoc;
 bool IsProjectOpen(const CKorDoc* document);
 
 /// The document while it holds an open project; null otherwise.
-inline CKorDoc* OpenProject(CKorDoc* document)
+inline CKorDoc* DocumentIfOpen(CKorDoc* document)
 {
     return IsProjectOpen(document) ? document : nullptr;
 }

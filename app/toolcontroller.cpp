@@ -7,6 +7,7 @@
 #include "app/mainframe.h"
 
 #include "app/appids.h"
+#include "app/fileprompts.h"
 #include "app/findcommands.h"
 #include "app/listwindows.h"
 #include "app/retrievalrequests.h"
@@ -619,7 +620,7 @@ void ToolController::InsertLinkAtSelection(bool geo)
             target = clipboard;
     }
     if (target.isEmpty()) {
-        target = m_frame.Project().PromptForFile(QString(), geo ? ProjectFileType::OpenKml : ProjectFileType::OpenAnyFile);
+        target = PromptForFileOfType(m_frame.Document(), QString(), geo ? ProjectFileType::OpenKml : ProjectFileType::OpenAnyFile);
         if (target.isEmpty())
             return;
         // A file of the externals folder is kept by its name, so the folder can move.

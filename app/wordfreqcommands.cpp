@@ -1,6 +1,7 @@
 // The word-frequency commands of the frame: the word counter, the count of
 // dictionary words, the stop list and the tag cloud, and their "QNT" values.
 
+#include "app/wordlistfiles.h"
 #include "app/wordfreqcommands.h"
 #include "foundation/sharedtexts.h"
 
@@ -114,7 +115,7 @@ void CWordFreqCommands::ApplyModuleSettings(const PrivateProfile& profile)
             m_recent.append(recent);
     }
     if (m_frame && m_document)
-        m_frame->Project().LoadWordList(m_stopListPath);
+        m_frame->WordLists().LoadWordList(m_stopListPath);
 }
 
 bool CWordFreqCommands::SaveSettings(PrivateProfile& profile) const
@@ -183,9 +184,9 @@ void CWordFreqCommands::CountWords(bool goList)
     m_document->SetWordCountSettings(settings);
 
     // A stop list chosen for this count serves it; the current one comes back after.
-    const bool otherStopList = !dialog.m_stopListFile.isEmpty() && m_frame->Project().SaveWordListText(m_stopListPath);
+    const bool otherStopList = !dialog.m_stopListFile.isEmpty() && m_frame->WordLists().SaveWordListText(m_stopListPath);
     if (otherStopList)
-        m_frame->Project().LoadWordList(dialog.m_stopListFile);
+        m_frame->WordLists().LoadWordList(dialog.m_stopListFile);
 
     {
         BusyCursor busy;
@@ -210,7 +211,7 @@ void CWordFreqCommands::CountWords(bool goList)
         }
         ShowWordList(0);
         if (otherStopList)
-            m_frame->Project().LoadWordList(m_stopListPath);
+            m_frame->WordLists().LoadWordList(m_stopListPath);
         if (waitShown)
             CloseWaitWindow();
     }
@@ -243,7 +244,7 @@ void CWordFreqCommands::EditStopList()
         return;
     CStopListDlg dialog(m_frame, m_document, &m_recent, &m_stopListPath);
     if (dialog.exec() == CStopListDlg::kModified)
-        m_frame->Project().SaveWordListText(m_stopListPath);
+        m_frame->WordLists().SaveWordListText(m_stopListPath);
 }
 
 QList<qint32> CWordFreqCommands::TagCloudScope(QString& label) const
@@ -294,9 +295,9 @@ void CWordFreqCommands::ShowTagCloud()
     // The tag cloud has a stop list of its own; the current one comes back after.
     const QString cloudList = g_program.TagCloudStopListPath;
     const bool otherStopList =
-        !cloudList.isEmpty() && QFileInfo::exists(cloudList) && m_frame->Project().SaveWordListText(m_stopListPath);
+        !cloudList.isEmpty() && QFileInfo::exists(cloudList) && m_frame->WordLists().SaveWordListText(m_stopListPath);
     if (otherStopList)
-        m_frame->Project().LoadWordList(cloudList);
+        m_frame->WordLists().LoadWordList(cloudList);
     QByteArray rtf;
     {
         BusyCursor busy;
@@ -306,7 +307,7 @@ void CWordFreqCommands::ShowTagCloud()
             CloseWaitWindow();
     }
     if (otherStopList)
-        m_frame->Project().LoadWordList(m_stopListPath);
+        m_frame->WordLists().LoadWordList(m_stopListPath);
     if (rtf.isEmpty()) {
         // Nothing counted (no text, or every word left out): said, not silent.
         ShowMessage(LoadString(kNoCloudWords), MessageKind::Information);
@@ -449,9 +450,9 @@ void CWordFreqCommands::AddWordsToStopList(const QList<qint32>& rows)
     const bool tagCloud = window && window->Mode() == kTagCloudListMode;
     const QString cloudList = g_program.TagCloudStopListPath;
     if (tagCloud) {
-        m_frame->Project().SaveWordListText(m_stopListPath);
+        m_frame->WordLists().SaveWordListText(m_stopListPath);
         // Without its file the tag cloud's list starts empty, not as a copy of the current one.
-        if (!m_frame->Project().LoadWordList(cloudList))
+        if (!m_frame->WordLists().LoadWordList(cloudList))
             m_document->SetWordList(QString(), false);
     }
     const TopicDatabase& db = m_document->GetDatabase();
@@ -471,10 +472,10 @@ void CWordFreqCommands::AddWordsToStopList(const QList<qint32>& rows)
     }
     if (tagCloud) {
         if (added)
-            m_frame->Project().SaveWordListText(cloudList);
-        m_frame->Project().LoadWordList(m_stopListPath);
+            m_frame->WordLists().SaveWordListText(cloudList);
+        m_frame->WordLists().LoadWordList(m_stopListPath);
     } else if (added) {
-        m_frame->Project().SaveWordListText(m_stopListPath);
+        m_frame->WordLists().SaveWordListText(m_stopListPath);
     }
 }
 
@@ -494,8 +495,8 @@ void CWordFreqCommands::ToggleStopWord(qint32 id)
     const QString cloudList = g_program.TagCloudStopListPath;
     if (tagCloud) {
         if (!m_stopListPath.isEmpty())
-            m_frame->Project().SaveWordListText(m_stopListPath);
-        if (!m_frame->Project().LoadWordList(cloudList))
+            m_frame->WordLists().SaveWordListText(m_stopListPath);
+        if (!m_frame->WordLists().LoadWordList(cloudList))
             m_document->SetWordList(QString(), false);
     }
     const bool on = mark.GetInt() == 0;
@@ -507,12 +508,12 @@ void CWordFreqCommands::ToggleStopWord(qint32 id)
     // stop list's file tells its own refusal), and the row was read above.
     static_cast<void>(m_document->SetWordFrequencyMark(id, on));
     if (tagCloud) {
-        m_frame->Project().SaveWordListText(cloudList);
+        m_frame->WordLists().SaveWordListText(cloudList);
         // The project's own list comes back; without a file it stays empty.
-        if (m_stopListPath.isEmpty() || !m_frame->Project().LoadWordList(m_stopListPath))
+        if (m_stopListPath.isEmpty() || !m_frame->WordLists().LoadWordList(m_stopListPath))
             m_document->SetWordList(QString(), false);
     } else if (!m_stopListPath.isEmpty()) {
-        m_frame->Project().SaveWordListText(m_stopListPath);
+        m_frame->WordLists().SaveWordListText(m_stopListPath);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "framefixture.h"
 #include "store/storeids.h"
 
+#include "app/wordlistfiles.h"
 #include "app/contextmenus.h"
 #include "app/listwindows.h"
 #include "app/textviewerdlg.h"
@@ -481,7 +482,7 @@ TEST_F(CodeSelectTest, StopWordsFromTheWordListGoToTheirListOnce)
     // The tag cloud's list: the words go to its own file, the current list stays.
     g_program.TagCloudStopListPath = dir.file(QStringLiteral("TagCloudsStopp.txt"));
     document.SetWordList(QString(), false);
-    ASSERT_TRUE(frame->Project().SaveWordListText(path));
+    ASSERT_TRUE(frame->WordLists().SaveWordListText(path));
     WhenModalShows([](QWidget* modal) {
         QTest::mouseClick(Control<QPushButton>(modal, CTextViewerDlg::SaveButton), Qt::LeftButton);
     });
@@ -493,7 +494,7 @@ TEST_F(CodeSelectTest, StopWordsFromTheWordListGoToTheirListOnce)
     const qint32 green = WordRow(QStringLiteral("green"));
     WordCommand(green, 20121);
     EXPECT_TRUE(document.GetWordList().isEmpty());
-    ASSERT_TRUE(frame->Project().LoadWordList(g_program.TagCloudStopListPath));
+    ASSERT_TRUE(frame->WordLists().LoadWordList(g_program.TagCloudStopListPath));
     EXPECT_EQ(document.GetWordList(), QStringList{QStringLiteral("green")});
 
     // The go-list's rows are dictionary entries: no stop-word command there.

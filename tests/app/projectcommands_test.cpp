@@ -4,6 +4,7 @@
 // the stop-list files. Every refusal says why and changes no file.
 
 #include "common/eventwait.h"
+#include "app/wordlistfiles.h"
 #include "app/appids.h"
 #include "app/startdlg.h"
 #include "common/fakejetreader.h"
@@ -418,9 +419,9 @@ TEST_F(FrameTest, TheStopListIsReadAtStartBeforeAnyProjectOpens)
     EXPECT_EQ(document.GetWordList().size(), 11);
     OpenThroughMenu(MakeProject(QStringLiteral("Words.kv4")));
     document.SetWordList(QStringLiteral("l"), true);
-    ASSERT_TRUE(frame->Project().SaveWordListText(path));
+    ASSERT_TRUE(frame->WordLists().SaveWordListText(path));
     document.SetWordList(QString(), false);
-    ASSERT_TRUE(frame->Project().LoadWordList(path));
+    ASSERT_TRUE(frame->WordLists().LoadWordList(path));
     EXPECT_EQ(document.GetWordList().size(), 12);
 }
 
@@ -434,12 +435,12 @@ TEST_F(FrameTest, AStopListThatIsThereButCannotBeReadIsNeverWrittenOver)
     OpenThroughMenu(MakeProject(QStringLiteral("Words.kv4")));
     document.SetWordList(QStringLiteral("one"), true);
     messages.texts.clear();
-    EXPECT_FALSE(frame->Project().SaveWordListText(path));
+    EXPECT_FALSE(frame->WordLists().SaveWordListText(path));
     ASSERT_EQ(messages.texts.size(), 1);
     EXPECT_TRUE(messages.texts.first().contains(path));
     EXPECT_EQ(testutil::ReadFile(path), junk);
     // Another file is written as ever.
-    EXPECT_TRUE(frame->Project().SaveWordListText(dir.file(QStringLiteral("Other.txt"))));
+    EXPECT_TRUE(frame->WordLists().SaveWordListText(dir.file(QStringLiteral("Other.txt"))));
 }
 
 TEST_F(FrameTest, StopListFilesRoundTripAndRefusalsAreReported)
@@ -448,28 +449,28 @@ TEST_F(FrameTest, StopListFilesRoundTripAndRefusalsAreReported)
     OpenThroughMenu(MakeProject(QStringLiteral("Words.kv4")));
     document.SetWordList(QStringLiteral("und oder Äpfel"), false);
     const QString path = dir.file(QStringLiteral("StopList.txt"));
-    ASSERT_TRUE(frame->Project().SaveWordListText(path));
+    ASSERT_TRUE(frame->WordLists().SaveWordListText(path));
     const QByteArray bytes = testutil::ReadFile(path);
     EXPECT_TRUE(bytes.startsWith("\xFF\xFE"));
     EXPECT_EQ(QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2),
               QStringLiteral("oder\r\nund\r\näpfel"));
 
     document.SetWordList(QString(), false);
-    ASSERT_TRUE(frame->Project().LoadWordList(path));
+    ASSERT_TRUE(frame->WordLists().LoadWordList(path));
     EXPECT_EQ(document.GetWordList(), (QStringList{QStringLiteral("oder"), QStringLiteral("und"), QStringLiteral("äpfel")}));
     // Text without a byte-order mark is Windows-1252.
     ASSERT_TRUE(testutil::WriteFile(path, "Stra\xDF" "e Caf\xE9"));
-    ASSERT_TRUE(frame->Project().LoadWordList(path));
+    ASSERT_TRUE(frame->WordLists().LoadWordList(path));
     EXPECT_EQ(document.GetWordList(), (QStringList{QStringLiteral("café"), QStringLiteral("straße")}));
     // Text without a mark that is valid UTF-8 (as written on Linux) is UTF-8.
     ASSERT_TRUE(testutil::WriteFile(path, QStringLiteral("Äpfel grün").toUtf8()));
-    ASSERT_TRUE(frame->Project().LoadWordList(path));
+    ASSERT_TRUE(frame->WordLists().LoadWordList(path));
     EXPECT_EQ(document.GetWordList(), (QStringList{QStringLiteral("grün"), QStringLiteral("äpfel")}));
 
     // A folder that does not exist: the list stays, and the user hears why.
-    EXPECT_FALSE(frame->Project().LoadWordList(dir.file(QStringLiteral("none/StopList.txt"))));
+    EXPECT_FALSE(frame->WordLists().LoadWordList(dir.file(QStringLiteral("none/StopList.txt"))));
     EXPECT_EQ(document.GetWordList().size(), 2);
-    EXPECT_FALSE(frame->Project().SaveWordListText(dir.file(QStringLiteral("none/StopList.txt"))));
+    EXPECT_FALSE(frame->WordLists().SaveWordListText(dir.file(QStringLiteral("none/StopList.txt"))));
     ASSERT_EQ(messages.texts.size(), 1);
     EXPECT_TRUE(messages.texts.first().contains(QStringLiteral("none/StopList.txt")));
 }

@@ -4,6 +4,7 @@
 #include "common/eventwait.h"
 #include "framefixture.h"
 
+#include "app/wordlistfiles.h"
 #include "app/appids.h"
 #include "app/listwindows.h"
 #include "app/textviewerdlg.h"
@@ -267,7 +268,7 @@ TEST_F(WordFreqTest, InATagCloudsWordListTheMarkGoesToTheTagCloudsStopListOnly)
 {
     const QString stopList = dir.file(QStringLiteral("stop.txt"));
     ASSERT_TRUE(testutil::WriteFile(stopList, QByteArray("\xFF\xFEr\0e\0d\0", 8)));
-    ASSERT_TRUE(frame->Project().LoadWordList(stopList));
+    ASSERT_TRUE(frame->WordLists().LoadWordList(stopList));
     frame->WordFreqCommands().SetStopListPath(stopList);
     g_program.TagCloudStopListPath = dir.file(QStringLiteral("cloud.txt"));
     CountFromMenu();
