@@ -252,7 +252,15 @@ CMainFrame::CMainFrame(ICommandTarget* app, CKorDoc* document)
         m_panes->StoreSplitterSizes();
         SaveSettings();
     });
+    WireToolsMediaMemosHelp();
+    WireBrowserAndAnalysis();
+    WireProjectOptionsPanes();
+    WireContextTreesPrint();
     m_commands.StartIdleUpdates();
+}
+
+void CMainFrame::WireToolsMediaMemosHelp()
+{
 }
 
 CMainFrame::~CMainFrame()
@@ -315,6 +323,10 @@ void CMainFrame::BuildMenus()
     bar->addAction(m_commands.Action(FindCommand::Find));
 }
 
+void CMainFrame::WireBrowserAndAnalysis()
+{
+}
+
 void CMainFrame::BuildPanes()
 {
     BuildTrees();
@@ -341,6 +353,10 @@ void CMainFrame::BuildSegmentsPane()
     }
 }
 
+void CMainFrame::WireProjectOptionsPanes()
+{
+}
+
 QList<std::pair<const char*, ICommandTarget*>> CMainFrame::Controllers() const
 {
     // The order decides where two controllers claim one id.
@@ -350,6 +366,10 @@ QList<std::pair<const char*, ICommandTarget*>> CMainFrame::Controllers() const
             {"dialogs", m_dialogs.get()}, {"media", m_media.get()},       {"retrieval", m_retrieval.get()},
             {"print", m_print.get()},     {"browser", m_browserCoding.get()}, {"trees", m_trees.get()},
             {"lists", m_listWindows.get()}};
+}
+
+void CMainFrame::WireContextTreesPrint()
+{
 }
 
 bool CMainFrame::OnCommand(int id)

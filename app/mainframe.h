@@ -253,6 +253,12 @@ private:
     void DestroyTrees();
     void BuildCodeToolListener();
     void BuildSegmentsPane();
+    // The signals between controllers, connected once all are made; each
+    // group wires the controllers named.
+    void WireToolsMediaMemosHelp();
+    void WireBrowserAndAnalysis();
+    void WireProjectOptionsPanes();
+    void WireContextTreesPrint();
     /// The command controllers by name, in the order the route asks them.
     QList<std::pair<const char*, ICommandTarget*>> Controllers() const;
     /// The route with a name for each target.
