@@ -227,6 +227,10 @@ CMainFrame::CMainFrame(ICommandTarget* app, CKorDoc* document)
     m_tools = std::make_unique<ToolController>(*this);
     m_browserCoding = std::make_unique<BrowserCodingController>(*this);
     m_help = std::make_unique<HelpController>(*this);
+    WireToolsMediaMemosHelp();
+    WireBrowserAndAnalysis();
+    WireProjectOptionsPanes();
+    WireContextTreesPrint();
     if (document)
         document->SetStoredModelFiles([this] { return m_trees->StoredModelReferences(); });
     m_quickCodes.SetTextOf([this](qint32 code, QString& text) {
@@ -252,10 +256,6 @@ CMainFrame::CMainFrame(ICommandTarget* app, CKorDoc* document)
         m_panes->StoreSplitterSizes();
         SaveSettings();
     });
-    WireToolsMediaMemosHelp();
-    WireBrowserAndAnalysis();
-    WireProjectOptionsPanes();
-    WireContextTreesPrint();
     m_commands.StartIdleUpdates();
 }
 
