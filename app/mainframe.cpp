@@ -230,7 +230,8 @@ CMainFrame::CMainFrame(ICommandTarget* app, CKorDoc* document)
     WireToolsMediaMemosHelp();
     WireBrowserAndAnalysis();
     WireProjectOptionsPanes();
-    WireContextTreesPrint();
+    WireContextAndRequests();
+    WireTreesAndPrint();
     if (document)
         document->SetStoredModelFiles([this] { return m_trees->StoredModelReferences(); });
     m_quickCodes.SetTextOf([this](qint32 code, QString& text) {
@@ -260,6 +261,10 @@ CMainFrame::CMainFrame(ICommandTarget* app, CKorDoc* document)
 }
 
 void CMainFrame::WireToolsMediaMemosHelp()
+{
+}
+
+void CMainFrame::WireTreesAndPrint()
 {
 }
 
@@ -368,7 +373,7 @@ QList<std::pair<const char*, ICommandTarget*>> CMainFrame::Controllers() const
             {"lists", m_listWindows.get()}};
 }
 
-void CMainFrame::WireContextTreesPrint()
+void CMainFrame::WireContextAndRequests()
 {
 }
 

@@ -258,7 +258,8 @@ private:
     void WireToolsMediaMemosHelp();
     void WireBrowserAndAnalysis();
     void WireProjectOptionsPanes();
-    void WireContextTreesPrint();
+    void WireContextAndRequests();
+    void WireTreesAndPrint();
     /// The command controllers by name, in the order the route asks them.
     QList<std::pair<const char*, ICommandTarget*>> Controllers() const;
     /// The route with a name for each target.
