@@ -35,7 +35,7 @@
 #include "app/treecontroller.h"
 #include "app/retrievalcontroller.h"
 #include "app/projectcontroller.h"
-#include "app/printcontroller.h"
+#include "app/tableimportcontroller.h"
 #include "app/framestatusbar.h"
 #include "app/findcontroller.h"
 #include "app/browsercodingcontroller.h"
@@ -121,9 +121,9 @@ void ContextCommands::RunCodeSystem(CKorDoc& document, int id)
             static_cast<void>(document.ExportActivatedCodeNames(path));
         break;
     }
-    case ID_OBJ_CODESYS_OPEN: m_frame.Print().ActivateCodesFromListFile(); break;
-    case ID_TEXTGROUPS_EXCELIMP: m_frame.Print().ImportCodedSegmentTables(); break;
-    case ID_CODES_EXCELIMP: m_frame.Print().ImportCodeList(); break;
+    case ID_OBJ_CODESYS_OPEN: m_frame.TableImports().ActivateCodesFromListFile(); break;
+    case ID_TEXTGROUPS_EXCELIMP: m_frame.TableImports().ImportCodedSegmentTables(); break;
+    case ID_CODES_EXCELIMP: m_frame.TableImports().ImportCodeList(); break;
     default: break;
     }
 }

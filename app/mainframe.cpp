@@ -12,6 +12,7 @@
 #include "app/requestrouter.h"
 #include "app/projectcontroller.h"
 #include "app/printcontroller.h"
+#include "app/tableimportcontroller.h"
 #include "app/panecontroller.h"
 #include "app/optionscontroller.h"
 #include "app/dialogcontroller.h"
@@ -207,10 +208,12 @@ CMainFrame::CMainFrame(ICommandTarget* app, CKorDoc* document)
     m_requests = std::make_unique<RequestRouter>(*this);
     // The controllers only keep the frame: the parts made below may call them.
     m_find = std::make_unique<FindController>(*this);
-    m_print = std::make_unique<PrintController>(*this);
+    m_print = std::make_unique<PrintController>(m_document, *this, m_views);
+    m_tableImports = std::make_unique<TableImportController>(m_document, *this, m_views, m_context->Target());
     m_retrieval = std::make_unique<RetrievalController>(*this);
     m_dialogs = std::make_unique<DialogController>(*this);
-    m_trees = std::make_unique<TreeController>(*this);
+    m_trees = std::make_unique<TreeController>(m_document, *this, m_views, m_commands, m_quickCodes,
+                                               m_context->Target(), *this);
     m_project = std::make_unique<ProjectController>(*this);
     m_wordLists = std::make_unique<WordListFiles>(document);
     m_options = std::make_unique<OptionsController>(*this);
@@ -266,6 +269,20 @@ void CMainFrame::WireToolsMediaMemosHelp()
 
 void CMainFrame::WireTreesAndPrint()
 {
+    connect(m_trees.get(), &TreeController::ImportDocumentsRequested, this, [this](qint32 kind, qint32 id) {
+        m_project->ImportDocumentFiles(m_project->ImportGroupOf(kind, id), nullptr, nullptr, false);
+    });
+    connect(m_trees.get(), &TreeController::ImportStructuredTextsRequested, this,
+            [this](qint32 kind, qint32 id) { m_project->ImportStructuredTexts(m_project->ImportGroupOf(kind, id)); });
+    // A command no context command takes leaves no target behind.
+    connect(m_trees.get(), &TreeController::ContextCommandRequested, this, [this](int id) {
+        if (!m_context->OnCommand(id))
+            m_context->Target().Reset();
+    });
+    m_tableImports->SetVariablesWindowOpen(
+        [this] { return m_listWindows->Window(CListWindows::Variables) != nullptr; });
+    connect(m_tableImports.get(), &TableImportController::VariablesWindowOutdated, this,
+            [this] { m_listWindows->RefreshVariables(); });
 }
 
 CMainFrame::~CMainFrame()
@@ -369,7 +386,7 @@ QList<std::pair<const char*, ICommandTarget*>> CMainFrame::Controllers() const
             {"memo", m_memos.get()},      {"charts", m_charts.get()},     {"panes", m_panes.get()},
             {"options", m_options.get()}, {"tools", m_tools.get()},       {"project", m_project.get()},
             {"dialogs", m_dialogs.get()}, {"media", m_media.get()},       {"retrieval", m_retrieval.get()},
-            {"print", m_print.get()},     {"browser", m_browserCoding.get()}, {"trees", m_trees.get()},
+            {"print", m_print.get()},     {"print", m_tableImports.get()}, {"browser", m_browserCoding.get()}, {"trees", m_trees.get()},
             {"lists", m_listWindows.get()}};
 }
 

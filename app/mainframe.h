@@ -35,6 +35,7 @@ class PrintController;
 class ProjectController;
 class RequestRouter;
 class RetrievalController;
+class TableImportController;
 class ToolController;
 class TreeController;
 class WordListFiles;
@@ -139,6 +140,8 @@ public:
     FindController& Find() { return *m_find; }
     /// The print, export and table commands.
     PrintController& Print() { return *m_print; }
+    /// The imports from tables and list files.
+    TableImportController& TableImports() { return *m_tableImports; }
     /// The external files' dialogs, the conditions and the display options.
     DialogController& Dialogs() { return *m_dialogs; }
 
@@ -277,6 +280,7 @@ private:
     std::unique_ptr<CChartCommands> m_charts;
     std::unique_ptr<FindController> m_find;
     std::unique_ptr<PrintController> m_print;
+    std::unique_ptr<TableImportController> m_tableImports;
     std::unique_ptr<RetrievalController> m_retrieval;
     std::unique_ptr<DialogController> m_dialogs;
     std::unique_ptr<TreeController> m_trees;

@@ -1,10 +1,12 @@
 // The frame's print commands: each prints the content of one pane, or the
 // project's statistics.
 
-#include "app/mainframe.h"
 #include "app/printcontroller.h"
 
 #include "app/appids.h"
+#include "app/frameservices.h"
+#include "app/frameviews.h"
+#include "app/projectopen.h"
 #include "browser/textcoderwindow.h"
 #include "document/kordoc.h"
 #include "foundation/messageservice.h"
@@ -26,7 +28,10 @@ constexpr int kLastPrintCommand = 610;
 
 }  // namespace
 
-PrintController::PrintController(CMainFrame& frame) : m_frame(frame) {}
+PrintController::PrintController(CKorDoc* document, FrameServices& services, const FrameViews& views)
+    : m_document(document), m_services(services), m_views(views)
+{
+}
 
 PrintController::~PrintController() = default;
 
@@ -36,42 +41,42 @@ bool PrintController::OnCommand(int id)
         return true;
     if (id < kFirstPrintCommand || id > kLastPrintCommand)
         return false;
-    CKorDoc* document = m_frame.GetDocument();
+    CKorDoc* document = DocumentIfOpen(m_document);
     if (!document)
         return true;
     const QString path = document->GetEngine()->GetPath();
     switch (id) {
     case 600:
     case 601:
-        if (m_frame.DocumentTree())
-            m_frame.DocumentTree()->CTreePaneBase::Print(path, false);
+        if (m_views.documentTree)
+            m_views.documentTree->CTreePaneBase::Print(path, false);
         break;
     case 602:
     case 603:
-        if (m_frame.CodeTree())
-            m_frame.CodeTree()->CTreePaneBase::Print(path, AskYesNo(LoadString(AppText::CodeMemosToo)));
+        if (m_views.codeTree)
+            m_views.codeTree->CTreePaneBase::Print(path, AskYesNo(LoadString(AppText::CodeMemosToo)));
         break;
     case 604:
     case 605:
-        if (m_frame.BrowserWindow()) {
-            const qint32 kind = m_frame.BrowserWindow()->GetDocKind();
+        if (TextCoderWindow* browser = m_views.browser) {
+            const qint32 kind = browser->GetDocKind();
             const bool withCodes = (kind == TextCoderWindow::RichText || kind == TextCoderWindow::Table)
                                    && AskYesNo(LoadString(PrintCommandText::CodesInMargin));
-            m_frame.BrowserWindow()->PrintCodedText(withCodes);
+            browser->PrintCodedText(withCodes);
         }
         break;
     case 606:
     case 607:
-        if (m_frame.Segments())
-            m_frame.Segments()->Print(path, false, nullptr);
+        if (m_views.segments)
+            m_views.segments->Print(path, false, nullptr);
         break;
     case 608:
     case 609:
-        if (m_frame.Segments())
-            m_frame.Segments()->Print(path, true, document);
+        if (m_views.segments)
+            m_views.segments->Print(path, true, document);
         break;
     case 610: {
-        CPrintEngine engine(PrintTitle(path), PrintDateText(), &m_frame);
+        CPrintEngine engine(PrintTitle(path), PrintDateText(), m_services.Window());
         // Without a project the page prints without its counts.
         static_cast<void>(document->WriteProjectStatistics(engine.RichEdit()));
         engine.Print();

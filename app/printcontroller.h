@@ -5,30 +5,25 @@
 #include <QString>
 
 class CKorDoc;
-class CMainFrame;
 class CWorkbook;
+class FrameServices;
+struct FrameViews;
 
-/// @short The print, export and table commands: each prints or writes the
-/// content of one pane, the project's statistics or the whole project, or
-/// reads variables, coded segments and code lists from tables.
+/// @short The print and export commands: each prints or writes the content
+/// of one pane, the project's statistics, the variables or the whole
+/// project.
 ///
 /// Print commands 600 to 610 (printcontroller.cpp), export commands 612 to
-/// 622, 611 and 658 (printcontroller_export.cpp), the table commands
+/// 622, 611 and 658 (printcontroller_export.cpp), the table exports
 /// (printcontroller_tables.cpp); asked in this order from the end.
 class PrintController : public ICommandTarget {
 public:
-    explicit PrintController(CMainFrame& frame);
+    /// `document` is the kept project document (may be null, not owned).
+    PrintController(CKorDoc* document, FrameServices& services, const FrameViews& views);
     ~PrintController() override;
 
     bool OnCommand(int id) override;
     bool OnUpdateCommand(CCmdUI& ui) override;
-
-    /// Documents with coded segments from one or more tables (20146).
-    void ImportCodedSegmentTables();
-    /// Codes with memos from a table (20172).
-    void ImportCodeList();
-    /// Activates the codes of a list file (20058).
-    void ActivateCodesFromListFile();
 
 private:
     bool OnExportCommand(int id);
@@ -45,15 +40,14 @@ private:
     void ExportSegmentsAtOnce(CKorDoc& document, bool html);
     bool OnTableCommand(int id);
     bool OnUpdateTableCommand(CCmdUI& ui);
-    void ImportVariablesTable(bool codes);
     void ExportVariablesTable(bool codes);
-    /// The hint a table import shows first (a text viewer kind).
-    void ShowTableHint(int kind);
     /// The whole project as one workbook (620).
     void ExportProjectWorkbook();
     /// The sheets of the project workbook, the wait window telling which;
     /// the message of the first sheet not written, empty when all were.
     QString WriteWorkbookSheets(CKorDoc& document, CWorkbook& book, const QString& work);
 
-    CMainFrame& m_frame;
+    CKorDoc* m_document;
+    FrameServices& m_services;
+    const FrameViews& m_views;
 };

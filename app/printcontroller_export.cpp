@@ -1,9 +1,12 @@
 // The frame's export commands: each asks for a file and its type, keeps the
 // type per pane, and hands the pane's content to its writer.
 
-#include "app/mainframe.h"
 #include "app/printcontroller.h"
+
 #include "app/appids.h"
+#include "app/frameservices.h"
+#include "app/frameviews.h"
+#include "app/projectopen.h"
 #include "app/projectxmlcommands.h"
 #include "foundation/sharedtexts.h"
 
@@ -135,7 +138,7 @@ bool PrintController::OnExportCommand(int id)
         return true;
     if ((id < kFirstExportCommand || id > kLastExportCommand) && id != kSegmentsHtml && id != kSegmentsTable)
         return false;
-    CKorDoc* document = m_frame.GetDocument();
+    CKorDoc* document = DocumentIfOpen(m_document);
     if (!document)
         return true;
     switch (id) {
@@ -149,16 +152,16 @@ bool PrintController::OnExportCommand(int id)
     case 619: ExportCodeMatrix(*document); break;
     case kSegmentsHtml:
     case kSegmentsTable: ExportSegmentsAtOnce(*document, id == kSegmentsHtml); break;
-    case 621: ExportProjectXml(m_frame); break;
-    case 622: ExportReportXml(m_frame); break;
+    case 621: ExportProjectXml(*document); break;
+    case 622: ExportReportXml(*document, m_services.Window(), m_views.documentTree); break;
     }
     return true;
 }
 
 void PrintController::ExportTree(int id)
 {
-    CTreePaneBase* tree = id == 612 ? static_cast<CTreePaneBase*>(m_frame.DocumentTree())
-                                    : static_cast<CTreePaneBase*>(m_frame.CodeTree());
+    CTreePaneBase* tree = id == 612 ? static_cast<CTreePaneBase*>(m_views.documentTree)
+                                    : static_cast<CTreePaneBase*>(m_views.codeTree);
     if (!tree)
         return;
     const bool memos = id == 613 && AskYesNo(LoadString(AppText::CodeMemosToo));
@@ -186,7 +189,7 @@ void PrintController::ExportTree(int id)
 
 void PrintController::ExportSegments(CKorDoc& document)
 {
-    SegmentsCtrl* segments = m_frame.Segments();
+    SegmentsCtrl* segments = m_views.segments;
     if (!segments)
         return;
     const QString section = QStringLiteral("SegmentsCtrl");
@@ -263,7 +266,7 @@ void PrintController::ExportCodeMatrix(CKorDoc& document)
 
 void PrintController::ExportSegmentsAtOnce(CKorDoc& document, bool html)
 {
-    SegmentsCtrl* segments = m_frame.Segments();
+    SegmentsCtrl* segments = m_views.segments;
     if (!segments)
         return;
     QList<qint32> codings;
@@ -293,11 +296,12 @@ bool PrintController::OnUpdateExportCommand(CCmdUI& ui)
 
 void PrintController::ExportBrowserDocument()
 {
-    CKorDoc* document = m_frame.GetDocument();
-    if (!document || !m_frame.BrowserWindow() || !m_frame.BrowserWindow()->HasDocument())
+    CKorDoc* document = DocumentIfOpen(m_document);
+    TextCoderWindow* browser = m_views.browser;
+    if (!document || !browser || !browser->HasDocument())
         return;
-    const qint32 id = m_frame.BrowserWindow()->GetShownDocument();
-    const qint32 kind = m_frame.BrowserWindow()->GetDocKind();
+    const qint32 id = browser->GetShownDocument();
+    const qint32 kind = browser->GetDocKind();
     const TopicDatabase& db = document->GetDatabase();
     const QString title = db.FormatRowDisplay(ObjectKind::Documents, id, false);
     const QString section = QStringLiteral("TextCoderCtrl");
@@ -339,7 +343,7 @@ void PrintController::ExportBrowserDocument()
         const bool numbered = excel || AskYesNo(LoadString(ExportCommandText::NumberedParagraphs));
         PumpUiMessages();
         BeginWait();
-        m_frame.BrowserWindow()->ExportDocument(path, sheet, numbered, excel);
+        browser->ExportDocument(path, sheet, numbered, excel);
         EndWait();
         return;
     }

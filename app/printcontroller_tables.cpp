@@ -1,20 +1,17 @@
-// The frame's table commands: variables of documents and codes in and out,
-// documents with coded segments from tables, code lists, the activation
-// list and the whole project as one workbook. The frame asks for files and
-// answers; reading and writing rows is the imports' and exports' work.
+// The frame's table exports: variables of documents and codes, and the
+// whole project as one workbook. The frame asks for files; writing rows is
+// the exports' work.
+
+#include "app/printcontroller.h"
 
 #include "app/appids.h"
-#include "app/fileprompts.h"
-#include "app/contextmenus.h"
-#include "app/listwindows.h"
-#include "app/mainframe.h"
-#include "app/printcontroller.h"
-#include "app/textviewerdlg.h"
+#include "app/frameviews.h"
+#include "app/projectopen.h"
+#include "app/tableprompts.h"
 #include "foundation/sharedtexts.h"
 
 #include "document/kordoc.h"
 #include "exchange/exchangeids.h"
-#include "exchange/importcolumnsdlg.h"
 #include "exchange/projectworkbooks.h"
 #include "exchange/tableexports.h"
 #include "exchange/tableimports.h"
@@ -34,9 +31,6 @@
 #include "store/storeids.h"
 #include "store/topicdatabase.h"
 #include "store/topictable.h"
-#include "app/projectcontroller.h"
-#include "app/framestatusbar.h"
-#include "app/contextcommandcontroller.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -46,12 +40,8 @@ namespace {
 namespace TableText {
 constexpr int Documents = SharedText::DocumentsHeading;
 constexpr int FilterText = SharedText::FilterText;
-constexpr int EmptyCellsQuestion = 211010;
-constexpr int OpenCodeList = 211016;
 constexpr int ExportDocumentVariables = 211017;
 constexpr int ExportCodeVariables = 211018;
-constexpr int ImportSegments = 211019;
-constexpr int ListNotRead = 211030;
 constexpr int ProjectWorkbook = 211032;
 constexpr int SheetNotWritten = 211033;
 constexpr int DocumentSystem = SharedText::DocumentSystem;
@@ -59,18 +49,6 @@ constexpr int CodeSystem = SharedText::CodeSystem;
 }  // namespace TableText
 
 constexpr int kProjectWorkbook = 620;
-
-QString DefaultWorkbookType()
-{
-    return g_qdaOptions.GetInt(QdaOption::ExcelFormat) == 1 ? QStringLiteral("xlsx") : QStringLiteral("xls");
-}
-
-/// Workbooks first, then text tables.
-QString VariablesFilter()
-{
-    return QStringLiteral("%1 (*.xls *.xlsx);;%2 (*.txt *.csv)")
-        .arg(LoadString(ListText::FilterExcel), LoadString(TableText::FilterText));
-}
 
 QString TextFilter()
 {
@@ -82,25 +60,9 @@ QString ExportFolder()
     return g_program.ExportFolder.isEmpty() ? QDir::homePath() : g_program.ExportFolder;
 }
 
-QStringList AskFiles(FilePromptKind kind, int title, const QString& filter, const QString& suffix,
-                     const QString& proposed = QString())
-{
-    FilePrompt prompt;
-    prompt.kind = kind;
-    prompt.title = LoadString(title);
-    prompt.filter = filter;
-    prompt.defaultSuffix = suffix;
-    prompt.path = proposed;
-    return PromptForFiles(prompt);
-}
-
-/// The message of a file that could not be read: its path, two blanks, the
-/// text and the reason.
-void ShowNotRead(const QString& path, const QString& reason)
-{
-    ShowMessage(QStringLiteral("%1  %2\n%3").arg(path, LoadString(TableImportText::NotImported), reason),
-                MessageKind::Warning);
-}
+using tableprompts::AskFiles;
+using tableprompts::DefaultWorkbookType;
+using tableprompts::VariablesFilter;
 
 void ShowNotWritten(const QString& path, const QString& reason)
 {
@@ -119,18 +81,9 @@ void EmptyTopic(CKorDoc& document, qint32 topic)
 
 }  // namespace
 
-void PrintController::ShowTableHint(int kind)
-{
-    // A hint only: what the user answers changes nothing.
-    CTextViewerDlg hint(&m_frame, g_program.ProgramFolder, kind);
-    hint.exec();
-}
-
 bool PrintController::OnTableCommand(int id)
 {
     switch (id) {
-    case TableCommand::ImportDocumentVariables: ImportVariablesTable(false); return true;
-    case TableCommand::ImportCodeVariables: ImportVariablesTable(true); return true;
     case TableCommand::ExportDocumentVariables: ExportVariablesTable(false); return true;
     case TableCommand::ExportCodeVariables: ExportVariablesTable(true); return true;
     case kProjectWorkbook: ExportProjectWorkbook(); return true;
@@ -141,49 +94,16 @@ bool PrintController::OnTableCommand(int id)
 bool PrintController::OnUpdateTableCommand(CCmdUI& ui)
 {
     switch (ui.id) {
-    case TableCommand::ImportDocumentVariables:
-    case TableCommand::ImportCodeVariables:
     case TableCommand::ExportDocumentVariables:
     case TableCommand::ExportCodeVariables:
-    case kProjectWorkbook: ui.Enable(m_frame.GetDocument() != nullptr); return true;
+    case kProjectWorkbook: ui.Enable(IsProjectOpen(m_document)); return true;
     default: return false;
     }
 }
 
-void PrintController::ImportVariablesTable(bool codes)
-{
-    CKorDoc* document = m_frame.GetDocument();
-    if (!document)
-        return;
-    // From the code tree's menu the variables go below the code clicked.
-    const qint32 parent =
-        codes && m_frame.Context().Target().kind == ObjectKind::Codes ? m_frame.Context().Target().item : 0;
-    const QString path =
-        AskFiles(FilePromptKind::OpenFile, TableText::Documents, VariablesFilter(), DefaultWorkbookType()).value(0);
-    if (path.isEmpty())
-        return;
-    PumpUiMessages();
-    const bool listOpen = m_frame.ListWindows().Window(CListWindows::Variables);
-    QString text;
-    if (tableimport::IsWorkbookFile(path)) {
-        QString error;
-        if (!tableimport::ReadExcelSheetText(path, text, &error)) {
-            ShowNotRead(path, error);
-            return;
-        }
-        if (text.isEmpty())
-            return;   // an empty sheet holds nothing to import
-    }
-    ImportColumnsDialogChooser chooser(&m_frame);
-    // The variables window shows the variables it was opened with: it is
-    // made again so that new ones become columns.
-    if (TableImports(*document, chooser).ImportVariablesTable(path, text, listOpen, codes, parent) && listOpen)
-        m_frame.ListWindows().RefreshVariables();
-}
-
 void PrintController::ExportVariablesTable(bool codes)
 {
-    CKorDoc* document = m_frame.GetDocument();
+    CKorDoc* document = DocumentIfOpen(m_document);
     if (!document)
         return;
     const QString name = LoadString(TableText::Documents);
@@ -223,82 +143,9 @@ void PrintController::ExportVariablesTable(bool codes)
     EndWait();
 }
 
-void PrintController::ImportCodedSegmentTables()
-{
-    CKorDoc* document = m_frame.GetDocument();
-    if (!document)
-        return;
-    ShowTableHint(CTextViewerDlg::TableImport);
-    const bool listOpen = m_frame.ListWindows().Window(CListWindows::Variables);
-    const QStringList paths =
-        AskFiles(FilePromptKind::OpenFiles, TableText::ImportSegments, VariablesFilter(), QStringLiteral("txt"));
-    if (paths.isEmpty())
-        return;
-    const bool emptyNoCoding = AskYesNo(LoadString(TableText::EmptyCellsQuestion));
-    PumpUiMessages();
-    ImportColumnsDialogChooser chooser(&m_frame);
-    for (const QString& path : paths) {
-        QString text;
-        QString error;
-        // An unreadable file ends the series; what came in before stays.
-        if (!tableimport::ReadImportFile(path, text, &error)) {
-            ShowNotRead(path, error);
-            return;
-        }
-        if (!TableImports(*document, chooser).ImportCodedSegmentsTable(text, emptyNoCoding, listOpen))
-            continue;
-        if (m_frame.DocumentTree())
-            m_frame.DocumentTree()->UpdateAllItems();
-        if (listOpen)
-            m_frame.ListWindows().RefreshVariables();
-    }
-}
-
-void PrintController::ImportCodeList()
-{
-    CKorDoc* document = m_frame.GetDocument();
-    if (!document)
-        return;
-    ShowTableHint(CTextViewerDlg::CodeTableImport);
-    const QString path =
-        AskFiles(FilePromptKind::OpenFile, TableText::OpenCodeList, VariablesFilter(), QStringLiteral("txt")).value(0);
-    if (path.isEmpty())
-        return;
-    QString text;
-    QString error;
-    if (!tableimport::ReadImportFile(path, text, &error)) {
-        ShowNotRead(path, error);
-        return;
-    }
-    ImportColumnsDialogChooser chooser(&m_frame);
-    bool ok = false;
-    const QString report = TableImports(*document, chooser).ImportCodeListText(text, &ok);
-    ShowMessage(report, ok ? MessageKind::Information : MessageKind::Warning);
-    if (ok && m_frame.CodeTree())
-        m_frame.CodeTree()->UpdateAllItems();
-}
-
-void PrintController::ActivateCodesFromListFile()
-{
-    CKorDoc* document = m_frame.GetDocument();
-    if (!document)
-        return;
-    const QString path = PromptForFileOfType(m_frame.Document(), QString(), ProjectFileType::OpenCodeList);
-    if (path.isEmpty())
-        return;
-    BeginWait();
-    const bool read = document->ActivateCodesFromList(path);
-    EndWait();
-    if (!read) {
-        ShowNotRead(path, LoadString(TableText::ListNotRead));
-        return;
-    }
-    m_frame.Status().Update();
-}
-
 void PrintController::ExportProjectWorkbook()
 {
-    CKorDoc* document = m_frame.GetDocument();
+    CKorDoc* document = DocumentIfOpen(m_document);
     if (!document)
         return;
     const QString type = DefaultWorkbookType();
@@ -354,11 +201,11 @@ QString PrintController::WriteWorkbookSheets(CKorDoc& document, CWorkbook& book,
         if (!written && failed.isEmpty())
             failed = LoadString(TableText::SheetNotWritten).arg(LoadString(title));
     };
-    if (CTreePaneBase* tree = m_frame.DocumentTree()) {
+    if (CTreePaneBase* tree = m_views.documentTree) {
         begin(TableText::DocumentSystem);
         sheet(tree->ExportToExcel(book, LoadString(TableText::DocumentSystem), false), TableText::DocumentSystem);
     }
-    if (CTreePaneBase* tree = m_frame.CodeTree()) {
+    if (CTreePaneBase* tree = m_views.codeTree) {
         begin(TableText::CodeSystem);
         sheet(tree->ExportToExcel(book, LoadString(TableText::CodeSystem), false), TableText::CodeSystem);
     }

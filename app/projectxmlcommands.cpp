@@ -4,7 +4,6 @@
 
 #include "app/projectxmlcommands.h"
 
-#include "app/mainframe.h"
 #include "app/refusedwrite.h"
 
 #include "dictionary/codeselectdlg.h"
@@ -51,11 +50,8 @@ QString PromptForExportFolder()
     return folder;
 }
 
-void ExportProjectXml(CMainFrame& frame)
+void ExportProjectXml(CKorDoc& document)
 {
-    CKorDoc* document = frame.GetDocument();
-    if (!document)
-        return;
     const QString folder = PromptForExportFolder();
     if (folder.isEmpty())
         return;
@@ -63,21 +59,18 @@ void ExportProjectXml(CMainFrame& frame)
     ProjectXml::Outcome outcome;
     {
         WaitCursor wait;
-        outcome = ProjectXml::ExportProject(*document, folder);
+        outcome = ProjectXml::ExportProject(document, folder);
     }
     ShowProblems(outcome.problems);
 }
 
-void ExportReportXml(CMainFrame& frame)
+void ExportReportXml(CKorDoc& document, QWidget* parent, const TreePaneWindow* documentTree)
 {
-    CKorDoc* document = frame.GetDocument();
-    if (!document)
-        return;
-    const TopicDatabase& db = document->GetDatabase();
+    const TopicDatabase& db = document.GetDatabase();
     QString setting;
     // A choice never kept leaves every code unticked.
-    static_cast<void>(document->ReadSetting(kReportCodesKey, setting));
-    ReportCodeSelectDlg dialog(&frame);
+    static_cast<void>(document.ReadSetting(kReportCodesKey, setting));
+    ReportCodeSelectDlg dialog(parent);
     CodeSelItemArray items;
     QList<qint32> codes;
     db.GetAllKeys(ObjectKind::Codes, codes);
@@ -91,7 +84,7 @@ void ExportReportXml(CMainFrame& frame)
         items.Add(item);
     }
     dialog.m_items = &items;
-    dialog.m_allowOnlyActivated = document->GetActivation().Count(ObjectKind::Documents) > 0;
+    dialog.m_allowOnlyActivated = document.GetActivation().Count(ObjectKind::Documents) > 0;
     if (dialog.exec() != QDialog::Accepted)
         return;
     PumpUiMessages();
@@ -102,20 +95,20 @@ void ExportReportXml(CMainFrame& frame)
             picked.append(items[i].codeId);
             value += CodeToken(items[i].codeId);
         }
-    LogChoiceNotKept(document->WriteSettingString(kReportCodesKey, value), kReportCodesKey);
+    LogChoiceNotKept(document.WriteSettingString(kReportCodesKey, value), kReportCodesKey);
 
     ProjectXml::Outcome outcome;
     {
         WaitCursor wait;
         QList<qint32> documents;
-        if (const TreePaneWindow* tree = frame.DocumentTree())
-            documents = tree->GetDocumentsInTreeOrder();
+        if (documentTree)
+            documents = documentTree->GetDocumentsInTreeOrder();
         else
             db.GetAllKeys(ObjectKind::Documents, documents);
         if (dialog.m_onlyActivated)
-            documents.removeIf([document](qint32 id) { return !document->IsActivated(ObjectKind::Documents, id); });
+            documents.removeIf([&document](qint32 id) { return !document.IsActivated(ObjectKind::Documents, id); });
         const QString base = g_program.DocumentsFolder.isEmpty() ? QDir::homePath() : g_program.DocumentsFolder;
-        outcome = ProjectXml::ExportReport(*document, base, picked, documents);
+        outcome = ProjectXml::ExportReport(document, base, picked, documents);
     }
     ShowProblems(outcome.problems);
     if (outcome.written)

@@ -1,15 +1,18 @@
 // The frame's commands around the two trees: new codes, colours of codes and
 // documents and the colour filters.
 
-#include "app/mainframe.h"
-#include "app/newcodestore.h"
-#include "app/refusedwrite.h"
 #include "app/treecontroller.h"
 
 #include "app/appids.h"
-#include "app/codetoollistener.h"
+#include "app/colourprompt.h"
+#include "app/commandtable.h"
 #include "app/contextmenus.h"
-#include "browser/codetoolbardlg.h"
+#include "app/frameservices.h"
+#include "app/frameviews.h"
+#include "app/newcodestore.h"
+#include "app/projectopen.h"
+#include "app/quickcodes.h"
+#include "app/refusedwrite.h"
 #include "browser/framebrowser.h"
 #include "document/documentids.h"
 #include "document/kordoc.h"
@@ -29,9 +32,6 @@
 #include "platform/rtf/rtfwriter.h"
 #include "store/storeids.h"
 #include "store/topicdatabase.h"
-#include "ui/colorpicdlg.h"
-#include "app/projectcontroller.h"
-#include "app/contextcommandcontroller.h"
 
 #include <QTextDocument>
 #include <QTreeView>
@@ -55,28 +55,33 @@ QList<qint32> TargetCodes(const ContextTarget& target)
 
 }  // namespace
 
-TreeController::TreeController(CMainFrame& frame) : m_frame(frame) {}
+TreeController::TreeController(CKorDoc* document, FrameServices& services, const FrameViews& views,
+                               CCommandManager& commands, CQuickCodeList& quickCodes, ContextTarget& target,
+                               RequestOwner& requests)
+    : m_document(document), m_services(services), m_views(views), m_commands(commands), m_quickCodes(quickCodes),
+      m_target(target), m_requests(requests)
+{
+}
 
 TreeController::~TreeController() = default;
 
 bool TreeController::OnCommand(int id)
 {
-    ContextTarget& target = m_frame.Context().Target();
     switch (id) {
     case TreeCommand::ImportDocuments:
-        m_frame.Project().ImportDocumentFiles(m_frame.Project().ImportGroupOf(target.kind, target.item), nullptr,
-                                              nullptr, false);
-        target.Reset();
+        emit ImportDocumentsRequested(m_target.kind, m_target.item);
+        m_target.Reset();
         return true;
     case ImportsCommand::StructuredTexts: {
-        const qint32 group = m_frame.Project().ImportGroupOf(target.kind, target.item);
-        target.Reset();
-        m_frame.Project().ImportStructuredTexts(group);
+        const qint32 kind = m_target.kind;
+        const qint32 item = m_target.item;
+        m_target.Reset();
+        emit ImportStructuredTextsRequested(kind, item);
         return true;
     }
     case CObjTreeCtrl::ToggleListMode:
-        if (m_frame.CodeTree())
-            m_frame.CodeTree()->OnCaptionCommand(id);
+        if (m_views.codeTree)
+            m_views.codeTree->OnCaptionCommand(id);
         return true;
     default:
         return false;
@@ -90,11 +95,11 @@ bool TreeController::OnUpdateCommand(CCmdUI& ui)
     case ImportsCommand::StructuredTexts:
     case TreeCommand::CodesColourFilter:
     case TreeCommand::DocumentsColourFilter:
-        ui.Enable(m_frame.GetDocument() != nullptr);
+        ui.Enable(IsProjectOpen(m_document));
         return true;
     case CObjTreeCtrl::ToggleListMode:
-        ui.Enable(m_frame.CodeTree() != nullptr);
-        ui.SetCheck(m_frame.CodeTree() && m_frame.CodeTree()->InListMode());
+        ui.Enable(m_views.codeTree != nullptr);
+        ui.SetCheck(m_views.codeTree && m_views.codeTree->InListMode());
         return true;
     default:
         return false;
@@ -103,27 +108,21 @@ bool TreeController::OnUpdateCommand(CCmdUI& ui)
 
 bool TreeController::PickColour(QWidget* parent, COLORREF& colour, const QList<COLORREF>& used)
 {
-    ColorPicDlg picker(parent);
-    picker.m_color = colour;
-    picker.m_colors = used;
-    if (picker.exec() != QDialog::Accepted)
-        return false;
-    colour = picker.m_color;
-    return true;
+    return ::PickColour(parent, colour, used);
 }
 
 void TreeController::NewCodeUnder(qint32 parent)
 {
-    CKorDoc* document = m_frame.GetDocument();
+    CKorDoc* document = DocumentIfOpen(m_document);
     if (!document)
         return;
-    CNewCodeDlg dialog(&m_frame);
+    CNewCodeDlg dialog(m_services.Window());
     dialog.m_pDoc = document;
     dialog.m_parentCode = parent;
     if (g_qdaOptions.GetBool(QdaOption::CheckNewCodeNames))
         document->ListCodeNames(dialog.m_names);
     dialog.SetColourChooser([](QWidget* owner, COLORREF& colour, const QList<COLORREF>& used) {
-        return PickColour(owner, colour, used);
+        return ::PickColour(owner, colour, used);
     });
     const qint32 code = ExecNewCodeUntilStored(dialog, *document, parent, [](const QString& text) {
         QTextDocument memo;
@@ -131,25 +130,25 @@ void TreeController::NewCodeUnder(qint32 parent)
         return rtf::WriteRtf(memo);
     });
     if (code) {
-        m_frame.QuickCodes().AddCode(code);
-        if (m_frame.CodeTree())
-            m_frame.CodeTree()->UpdateAllItems();
+        m_quickCodes.AddCode(code);
+        if (m_views.codeTree)
+            m_views.codeTree->UpdateAllItems();
     }
 }
 
 void TreeController::ColourCodes()
 {
-    CKorDoc* document = m_frame.GetDocument();
-    QList<qint32> codes = TargetCodes(m_frame.Context().Target());
-    if (m_frame.Context().Target().kind == ObjectKind::CodeSetMembers && document)
-        codes = {document->GetCodeSetMemberCode(m_frame.Context().Target().item)};
+    CKorDoc* document = DocumentIfOpen(m_document);
+    QList<qint32> codes = TargetCodes(m_target);
+    if (m_target.kind == ObjectKind::CodeSetMembers && document)
+        codes = {document->GetCodeSetMemberCode(m_target.item)};
     codes.removeAll(0);
     if (!document || codes.isEmpty())
         return;
     COLORREF colour = document->GetItemColor(ObjectKind::Codes, codes.first());
     QList<COLORREF> used;
     document->ListUsedColors(used, ObjectKind::Codes);
-    if (!PickColour(&m_frame, colour, used))
+    if (!::PickColour(m_services.Window(), colour, used))
         return;
     bool withSubcodes = false;
     for (const qint32 code : std::as_const(codes)) {
@@ -179,16 +178,16 @@ void TreeController::ColourCodes()
 
 void TreeController::ColourDocument()
 {
-    CKorDoc* document = m_frame.GetDocument();
-    if (!document || m_frame.Context().Target().item <= 0)
+    CKorDoc* document = DocumentIfOpen(m_document);
+    if (!document || m_target.item <= 0)
         return;
-    const qint32 target = m_frame.Context().Target().kind == ObjectKind::DocumentSetMembers
-                              ? document->GetSetMemberDocument(m_frame.Context().Target().item)
-                              : m_frame.Context().Target().item;
+    const qint32 target = m_target.kind == ObjectKind::DocumentSetMembers
+                              ? document->GetSetMemberDocument(m_target.item)
+                              : m_target.item;
     COLORREF colour = document->GetItemColor(ObjectKind::Documents, target);
     QList<COLORREF> used;
     document->ListUsedColors(used, ObjectKind::Documents);
-    if (!PickColour(&m_frame, colour, used))
+    if (!::PickColour(m_services.Window(), colour, used))
         return;
     BeginWait();
     const bool stored = document->SetItemColor(ObjectKind::Documents, target, qint32(colour));
@@ -199,13 +198,13 @@ void TreeController::ColourDocument()
 
 void TreeController::OnEditIdList(qint32 topic)
 {
-    CKorDoc* document = m_frame.GetDocument();
+    CKorDoc* document = DocumentIfOpen(m_document);
     if (!document || (topic != ObjectKind::Codes && topic != ObjectKind::Documents))
         return;
     const bool codes = topic == ObjectKind::Codes;
     ProgramLists& lists = document->GetProgramLists();
     QList<quint32>& filter = codes ? lists.codesColorFilter : lists.documentsColorFilter;
-    ColorFilterDlg dialog(&m_frame);
+    ColorFilterDlg dialog(m_services.Window());
     dialog.m_helpTopic = codes ? ColorFilterDlg::kCodesHelpTopic : ColorFilterDlg::kDocumentsHelpTopic;
     document->ListUsedColors(dialog.m_colors, topic);
     for (const quint32 colour : std::as_const(filter))
@@ -221,7 +220,7 @@ void TreeController::OnEditIdList(qint32 topic)
     else
         document->GetActivation().ActivateDocumentsByColor(true, ActivationOption::ByColor);
     EndWait();
-    if (IFrameBrowser* browser = m_frame.Browser())
+    if (IFrameBrowser* browser = m_views.browserAccess)
         browser->Refresh();
 }
 
@@ -243,20 +242,19 @@ void TreeController::RunTreeKeyCommand(CTreePaneBase& tree, bool remove)
     };
     qint32 kind = 0;
     qint32 id = 0;
-    if (!m_frame.GetDocument() || !tree.GetSelectedObject(kind, id))
+    if (!IsProjectOpen(m_document) || !tree.GetSelectedObject(kind, id))
         return;
     for (const KeyCommand& key : kKeyCommands) {
         const int command = remove ? key.remove : key.rename;
         if (key.kind != kind || command == 0)
             continue;
-        m_frame.Context().Target().Reset();
-        ContextTarget& target = m_frame.Context().Target();
-        target.kind = kind;
-        target.item = id;
-        target.sender = &tree == m_frame.CodeTree() ? PaneControlId::CodeTree : PaneControlId::DocumentTree;
+        m_target.Reset();
+        m_target.kind = kind;
+        m_target.item = id;
+        m_target.sender = &tree == m_views.codeTree ? PaneControlId::CodeTree : PaneControlId::DocumentTree;
         if (const TreeNode* node = tree.SelectedNode())
-            target.point = tree.TreeView()->viewport()->mapToGlobal(tree.NodeTextRect(node).bottomLeft());
-        m_frame.Commands().Execute(command);
+            m_target.point = tree.TreeView()->viewport()->mapToGlobal(tree.NodeTextRect(node).bottomLeft());
+        m_commands.Execute(command);
         return;
     }
 }

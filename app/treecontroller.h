@@ -4,21 +4,36 @@
 #include "foundation/commandtarget.h"
 
 #include <QList>
+#include <QObject>
 #include <QPointer>
 #include <QStringList>
 
-class CMainFrame;
+class CCommandManager;
+class CKorDoc;
 class CModelerDlg;
+class CQuickCodeList;
 class CTreePaneBase;
+class FrameServices;
 class QWidget;
+class RequestOwner;
+struct ContextTarget;
+struct FrameViews;
 struct ModelObjectCommandTarget;
 
 /// @short The commands around the two trees (imports onto a node, the code
 /// tree's list mode, new codes, colours and colour filters, the keys of a
 /// tree) and the main Modeler window, opened one at a time.
-class TreeController : public ICommandTarget {
+///
+/// The imports and the Modeler's object commands are carried out elsewhere:
+/// they are signals the frame connects.
+class TreeController : public QObject, public ICommandTarget {
+    Q_OBJECT
 public:
-    explicit TreeController(CMainFrame& frame);
+    /// `document` is the kept project document (may be null, not owned);
+    /// `target` the context menu's target the tree commands fill and read;
+    /// `requests` takes the Modeler window's project requests.
+    TreeController(CKorDoc* document, FrameServices& services, const FrameViews& views, CCommandManager& commands,
+                   CQuickCodeList& quickCodes, ContextTarget& target, RequestOwner& requests);
     ~TreeController() override;
 
     bool OnCommand(int id) override;
@@ -34,6 +49,7 @@ public:
     void ColourCodes();
     void ColourDocument();
     /// The colour picker over the colours in use; false when cancelled.
+    /// The same as PickColour() of colourprompt.h, kept for its callers.
     static bool PickColour(QWidget* parent, COLORREF& colour, const QList<COLORREF>& used);
 
     /// The main Modeler window; null while none is open.
@@ -48,11 +64,28 @@ public:
     /// Closes the Modeler window, which writes its model back first.
     void CloseModeler();
 
+signals:
+    /// The document files import into the group of a tree node (kind, key):
+    /// the group itself, a document's group, else the top.
+    void ImportDocumentsRequested(qint32 nodeKind, qint32 nodeId);
+    /// The structured texts import into the group of a tree node, as above.
+    void ImportStructuredTextsRequested(qint32 nodeKind, qint32 nodeId);
+    /// A context command on the item the context target now names (a
+    /// Modeler object's project item); the target is to be reset when no
+    /// context command takes it.
+    void ContextCommandRequested(int id);
+
 private:
     /// A project command of the Modeler's object menu: the context
     /// command, run on the project item the object stands for.
     void RunModelObjectCommand(int id, const ModelObjectCommandTarget& object);
 
-    CMainFrame& m_frame;
+    CKorDoc* m_document;
+    FrameServices& m_services;
+    const FrameViews& m_views;
+    CCommandManager& m_commands;
+    CQuickCodeList& m_quickCodes;
+    ContextTarget& m_target;
+    RequestOwner& m_requests;
     QPointer<QWidget> m_modeler;   // the map window; null while none is open
 };

@@ -1,8 +1,10 @@
 // The frame's Modeler window: opened by its command, one at a time.
 
-#include "app/mainframe.h"
 #include "app/treecontroller.h"
+
 #include "app/contextmenus.h"
+#include "app/frameservices.h"
+#include "app/projectopen.h"
 #include "document/kordoc.h"
 #include "document/rowfields.h"
 #include "foundation/ids.h"
@@ -10,7 +12,6 @@
 #include "store/storeids.h"
 #include "store/topicdatabase.h"
 #include "visual/modelerdlg.h"
-#include "app/contextcommandcontroller.h"
 
 CModelerDlg* TreeController::ModelEditor() const
 {
@@ -27,8 +28,8 @@ void TreeController::OnModeler()
         return;
     }
     // Without a project the window shows an empty model that nothing keeps.
-    CKorDoc* project = m_frame.GetDocument();
-    auto* window = new CModelerDlg(&m_frame, project, &m_frame, true, 0);
+    CKorDoc* project = DocumentIfOpen(m_document);
+    auto* window = new CModelerDlg(m_services.Window(), project, &m_requests, true, 0);
     window->SetObjectCommandRunner(
         [this](int id, const ModelObjectCommandTarget& object) { RunModelObjectCommand(id, object); });
     m_modeler = window;
@@ -38,7 +39,7 @@ void TreeController::OnModeler()
 bool TreeController::AddItemToModeler(bool withUndo, qint32 topic, qint32 item)
 {
     CModelerDlg* window = ModelEditor();
-    CKorDoc* document = m_frame.GetDocument();
+    CKorDoc* document = DocumentIfOpen(m_document);
     if (!window || !document || item <= 0)
         return false;
     const TopicDatabase& db = document->GetDatabase();
@@ -95,20 +96,18 @@ void TreeController::RunModelObjectCommand(int id, const ModelObjectCommandTarge
 {
     // The objects of the menu's topics stand for tree nodes of the same
     // kind numbers: the command acts as on that node.
-    ContextTarget& target = m_frame.Context().Target();
-    target.Reset();
-    target.kind = object.topic;
-    target.item = object.refId;
-    target.selection = {quint32(object.refId)};
-    target.point = object.point;
-    target.sender = ModelerCanvas::kControlId;
-    if (!m_frame.Context().OnCommand(id))
-        target.Reset();
+    m_target.Reset();
+    m_target.kind = object.topic;
+    m_target.item = object.refId;
+    m_target.selection = {quint32(object.refId)};
+    m_target.point = object.point;
+    m_target.sender = ModelerCanvas::kControlId;
+    emit ContextCommandRequested(id);
 }
 
 QStringList TreeController::StoredModelReferences()
 {
-    CKorDoc* document = m_frame.GetDocument();
+    CKorDoc* document = DocumentIfOpen(m_document);
     if (!document)
         return {};
     // What the windows show counts, saved or not yet.
