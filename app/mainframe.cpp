@@ -386,7 +386,8 @@ QList<std::pair<const char*, ICommandTarget*>> CMainFrame::Controllers() const
             {"memo", m_memos.get()},      {"charts", m_charts.get()},     {"panes", m_panes.get()},
             {"options", m_options.get()}, {"tools", m_tools.get()},       {"project", m_project.get()},
             {"dialogs", m_dialogs.get()}, {"media", m_media.get()},       {"retrieval", m_retrieval.get()},
-            {"print", m_print.get()},     {"print", m_tableImports.get()}, {"browser", m_browserCoding.get()}, {"trees", m_trees.get()},
+            {"print", m_print.get()},     {"print", m_tableImports.get()},
+            {"browser", m_browserCoding.get()}, {"trees", m_trees.get()},
             {"lists", m_listWindows.get()}};
 }
 
