@@ -244,7 +244,8 @@ CMainFrame::CMainFrame(ICommandTarget* app, CKorDoc* document)
     BuildMenus();
     m_help->BuildHelpCommands();
     m_tools->BuildToolCommands();
-    m_status = std::make_unique<FrameStatusBar>(*this);
+    m_status = std::make_unique<FrameStatusBar>(*this, m_document, m_views);
+    connect(m_status.get(), &FrameStatusBar::PaneDoubleClicked, this, &CMainFrame::StatusPaneDoubleClicked);
     m_media->SetupMediaPlayer();
     BuildPanes();
     m_panes->ApplyLayout();
