@@ -3,7 +3,8 @@
 
 #include "app/framestatusbar.h"
 
-#include "app/mainframe.h"
+#include "app/frameviews.h"
+#include "app/projectopen.h"
 #include "document/kordoc.h"
 #include "foundation/ids.h"
 #include "foundation/options.h"
@@ -14,6 +15,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -95,11 +97,12 @@ constexpr StatusPaneInfo kStatusPanes[] = {
 
 }  // namespace
 
-FrameStatusBar::FrameStatusBar(CMainFrame& frame) : m_frame(frame)
+FrameStatusBar::FrameStatusBar(QMainWindow& window, CKorDoc* document, const FrameViews& views)
+    : m_window(window), m_document(document), m_views(views)
 {
-    QStatusBar* bar = frame.statusBar();
+    QStatusBar* bar = window.statusBar();
     for (const StatusPaneInfo& info : kStatusPanes) {
-        auto* pane = new QLabel(&frame);
+        auto* pane = new QLabel(&window);
         pane->setObjectName(QString::number(info.id));
         pane->setMinimumWidth(info.width);
         pane->setToolTip(LoadString(info.tipTextId));
@@ -127,7 +130,7 @@ FrameStatusBar::FrameStatusBar(CMainFrame& frame) : m_frame(frame)
 
 void FrameStatusBar::Update()
 {
-    CKorDoc* document = m_frame.GetDocument();
+    CKorDoc* document = DocumentIfOpen(m_document);
     const bool open = document != nullptr;
     const auto set = [this](int id, const QString& text) {
         QLabel* pane = Pane(id);
@@ -149,7 +152,7 @@ void FrameStatusBar::Update()
     const OptionsRecord& settings = document->GetRetrievalSettings();
     set(30001, QString::number(document->GetActivation().Count(ObjectKind::Documents)));
     set(30002, QString::number(document->GetActivation().Count(ObjectKind::Codes)));
-    set(30003, QString::number(m_frame.Segments() ? m_frame.Segments()->GetSegmentCount()
+    set(30003, QString::number(m_views.segments ? m_views.segments->GetSegmentCount()
                                           : document->GetActivation().Count(ObjectKind::Codings)));
     set(30004, QString::number(g_qdaOptions.GetInt(QdaOption::DefaultWeight)));
     set(30005, settings.weightFilter
@@ -173,18 +176,18 @@ void FrameStatusBar::Update()
 
 QLabel* FrameStatusBar::Pane(int indicatorId) const
 {
-    return m_frame.statusBar()->findChild<QLabel*>(QString::number(indicatorId));
+    return m_window.statusBar()->findChild<QLabel*>(QString::number(indicatorId));
 }
 
 bool FrameStatusBar::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseButtonDblClick) {
-        if (auto* pane = qobject_cast<QLabel*>(watched); pane && pane->parentWidget() == m_frame.statusBar()) {
+        if (auto* pane = qobject_cast<QLabel*>(watched); pane && pane->parentWidget() == m_window.statusBar()) {
             const int id = pane->objectName().toInt();
             const int x = int(static_cast<QMouseEvent*>(event)->position().x());
             const int area = id == StatusPane::Settings ? 128 : id == StatusPane::WeightFilter ? 60 : 36;
             if (x < area)
-                emit m_frame.StatusPaneDoubleClicked(id, id == StatusPane::WeightFilter && x > area - 40 ? 1 : 0);
+                emit PaneDoubleClicked(id, id == StatusPane::WeightFilter && x > area - 40 ? 1 : 0);
             return true;
         }
     }

@@ -7,8 +7,11 @@
 
 #include "app/appids.h"
 #include "app/baseview.h"
+#include "app/commandtable.h"
 #include "app/framehelp.h"
-#include "app/mainframe.h"
+#include "app/frameservices.h"
+#include "app/frameviews.h"
+#include "app/projectopen.h"
 #include "app/tipdlg.h"
 #include "browser/browserids.h"
 #include "browser/mediatoolbar.h"
@@ -19,14 +22,10 @@
 #include "foundation/stringstore.h"
 #include "platform/profile/privateprofile.h"
 #include "retrieval/segmentsctrl.h"
+#include "ui/colorpicdlg.h"
 #include "ui/commandtoolbar.h"
 #include "ui/numberentrydlg.h"
 #include "ui/sidecolumng.h"
-#include "app/panecontroller.h"
-#include "app/treecontroller.h"
-#include "app/optionscontroller.h"
-#include "app/mediacontroller.h"
-#include "app/browsercodingcontroller.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -36,6 +35,7 @@
 #include <QFontDatabase>
 #include <QIntValidator>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenuBar>
 #include <QPainter>
 #include <QTabBar>
@@ -80,10 +80,24 @@ QIcon ColourIcon(const QColor& colour)
     return QIcon(picture);
 }
 
+/// The pane view holding the window's focus child, also while another
+/// window is active; null when none.
+CBaseView* FocusedView(const QMainWindow& window)
+{
+    const QWidget* focus = window.focusWidget();
+    if (!focus)
+        return nullptr;
+    for (CBaseView* view : window.findChildren<CBaseView*>())
+        if (view->isVisible() && view->isAncestorOf(focus))
+            return view;
+    return nullptr;
+}
+
 }  // namespace
 
-HelpController::HelpController(CMainFrame& frame)
-    : m_frame(frame)
+HelpController::HelpController(QMainWindow& window, CKorDoc* document, FrameServices& services,
+                               const FrameViews& views, CCommandManager& commands)
+    : m_window(window), m_document(document), m_services(services), m_views(views), m_commands(commands)
 {
 }
 
@@ -91,7 +105,7 @@ HelpController::HelpController(CMainFrame& frame)
 
 void HelpController::BuildHelpCommands()
 {
-    QMenuBar* bar = m_frame.menuBar();
+    QMenuBar* bar = m_window.menuBar();
     const QList<QAction*> titles = bar->actions();
     QMenu* window = titles.value(1) ? titles.value(1)->menu() : nullptr;
     // Help is the last menu of the bar, whatever menus stand before it.
@@ -103,13 +117,13 @@ void HelpController::BuildHelpCommands()
         BuildHelpMenu(help);
     SetZoomKeys();
     BuildFrameBars();
-    QObject::connect(&m_frame.Commands(), &CCommandManager::StatesRefreshed, &m_frame, [this] { FollowEditMode(); });
+    QObject::connect(&m_commands, &CCommandManager::StatesRefreshed, &m_window, [this] { FollowEditMode(); });
 }
 
 void HelpController::BuildEditMenu(const QList<QAction*>& titles)
 {
-    CCommandManager& commands = m_frame.Commands();
-    QMenu* edit = commands.CreateMenu(FrameHelpText::MenuEdit, &m_frame);
+    CCommandManager& commands = m_commands;
+    QMenu* edit = commands.CreateMenu(FrameHelpText::MenuEdit, &m_window);
     for (const int id : {FormatCommand::EditText, BrowserCommand::Undo, BrowserCommand::UndoAll, 0, BrowserCommand::Cut,
                          BrowserCommand::Copy, BrowserCommand::Paste, NavigationCommand::CopySegments, 0,
                          BrowserCommand::Bold, BrowserCommand::Italic, BrowserCommand::Underline,
@@ -120,12 +134,12 @@ void HelpController::BuildEditMenu(const QList<QAction*>& titles)
         else
             edit->addAction(commands.Action(id));
     }
-    m_frame.menuBar()->insertMenu(titles.value(1), edit);
+    m_window.menuBar()->insertMenu(titles.value(1), edit);
 }
 
 void HelpController::BuildWindowMenu(QMenu* window)
 {
-    CCommandManager& commands = m_frame.Commands();
+    CCommandManager& commands = m_commands;
     window->addSeparator();
     QMenu* toolbars = commands.CreateMenu(FrameHelpText::MenuToolbars, window);
     // The bars that are never made have no entry.
@@ -161,7 +175,7 @@ void HelpController::BuildHelpMenu(QMenu* help)
         if (id == 0)
             help->insertSeparator(about);
         else
-            help->insertAction(about, m_frame.Commands().Action(id));
+            help->insertAction(about, m_commands.Action(id));
     }
 }
 
@@ -169,7 +183,7 @@ void HelpController::SetZoomKeys()
 {
     // The zoom keys of the main keyboard and of the keypad.
     const auto keys = [this](int id, std::initializer_list<QKeySequence> sequences) {
-        if (QAction* action = m_frame.Commands().Action(id))
+        if (QAction* action = m_commands.Action(id))
             action->setShortcuts(QList<QKeySequence>(sequences));
     };
     keys(BrowserCommand::ZoomIn, {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal),
@@ -182,7 +196,7 @@ void HelpController::SetZoomKeys()
 
 void HelpController::BuildFrameBars()
 {
-    if (auto* frameBar = m_frame.findChild<QToolBar*>(QStringLiteral("IDT_FRAME_%1").arg(ToolbarId::Frame))) {
+    if (auto* frameBar = m_window.findChild<QToolBar*>(QStringLiteral("IDT_FRAME_%1").arg(ToolbarId::Frame))) {
         m_toolbars.insert(ToolbarId::Frame, frameBar);
         BuildFormatBar(frameBar);
     }
@@ -196,7 +210,7 @@ void HelpController::BuildFrameBars()
     // The main bar alone fills most of a window's width: the document bar
     // starts a row of its own, the page buttons first, so that they never
     // end up behind the bar's overflow button.
-    m_frame.addToolBarBreak(Qt::TopToolBarArea);
+    m_window.addToolBarBreak(Qt::TopToolBarArea);
     AddFrameBar(ToolbarId::Document, FrameHelpText::ToolbarDocument,
                 {BrowserCommand::FirstPage, BrowserCommand::PreviousPage, BrowserCommand::NextPage,
                  BrowserCommand::LastPage, FormatCommand::EditText, BrowserCommand::ZoomIn, BrowserCommand::ZoomOut,
@@ -206,19 +220,19 @@ void HelpController::BuildFrameBars()
 
 void HelpController::BuildFormatBar(QToolBar* bar)
 {
-    QComboBox* quickCodes = m_frame.QuickCodeCombo();
+    // The quick-code combo is the bar's only combo until the font combos come.
     for (QAction* action : bar->actions())
-        if (bar->widgetForAction(action) == quickCodes && quickCodes)
+        if (qobject_cast<QComboBox*>(bar->widgetForAction(action)))
             m_toolbarItems.insert(FormatCommand::QuickCodes, action);
     bar->addSeparator();
     // Buttons of their own: hiding one of the editing set must not hide the
     // command in the menus, which show it disabled instead.
     const auto button = [this, bar](int id) {
-        QAction* command = m_frame.Commands().Action(id);
+        QAction* command = m_commands.Action(id);
         auto* proxy = new QAction(command->icon(), command->text(), bar);
         proxy->setData(id);
         proxy->setToolTip(command->toolTip());
-        QObject::connect(proxy, &QAction::triggered, &m_frame, [this, id] { m_frame.Commands().Execute(id); });
+        QObject::connect(proxy, &QAction::triggered, &m_window, [this, id] { m_commands.Execute(id); });
         bar->addAction(proxy);
         m_toolbarItems.insert(id, proxy);
     };
@@ -244,8 +258,8 @@ void HelpController::BuildFontCombos(QToolBar* bar)
     m_fontNameCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_fontNameCombo->addItems(QFontDatabase::families());
     m_toolbarItems.insert(FormatCommand::FontName, bar->addWidget(m_fontNameCombo));
-    QObject::connect(m_fontNameCombo, &QComboBox::textActivated, &m_frame, [this](const QString& face) {
-        TextCoderWindow* browser = m_frame.BrowserWindow();
+    QObject::connect(m_fontNameCombo, &QComboBox::textActivated, &m_window, [this](const QString& face) {
+        TextCoderWindow* browser = m_views.browser;
         if (!browser || !browser->IsEditMode())
             return;
         browser->SetFontFace(face);
@@ -265,32 +279,32 @@ void HelpController::BuildFontCombos(QToolBar* bar)
     const auto applySize = [this] {
         bool ok = false;
         const int size = m_fontSizeCombo->currentText().toInt(&ok);
-        TextCoderWindow* browser = m_frame.BrowserWindow();
+        TextCoderWindow* browser = m_views.browser;
         if (!ok || size <= 0 || size > kMaxFontSize || !browser || !browser->IsEditMode())
             return;
         browser->SetFontSize(size);
         browser->FocusView();
     };
-    QObject::connect(m_fontSizeCombo, &QComboBox::textActivated, &m_frame, applySize);
-    QObject::connect(m_fontSizeCombo->lineEdit(), &QLineEdit::returnPressed, &m_frame, applySize);
+    QObject::connect(m_fontSizeCombo, &QComboBox::textActivated, &m_window, applySize);
+    QObject::connect(m_fontSizeCombo->lineEdit(), &QLineEdit::returnPressed, &m_window, applySize);
 }
 
 // ---- Edit mode, help and tips ---------------------------------------------------------
 
 QToolBar* HelpController::AddFrameBar(int barId, int captionTextId, const QList<int>& commands)
 {
-    auto* bar = new CommandToolBar(LoadString(captionTextId), &m_frame);
+    auto* bar = new CommandToolBar(LoadString(captionTextId), &m_window);
     bar->setObjectName(QStringLiteral("IDT_%1").arg(barId));
     for (const int id : commands)
-        bar->addAction(m_frame.Commands().Action(id));
-    m_frame.addToolBar(bar);
+        bar->addAction(m_commands.Action(id));
+    m_window.addToolBar(bar);
     m_toolbars.insert(barId, bar);
     return bar;
 }
 
 bool HelpController::EnterEditMode()
 {
-    TextCoderWindow* browser = m_frame.BrowserWindow();
+    TextCoderWindow* browser = m_views.browser;
     if (!browser || browser->IsEditMode())
         return false;
     if (!browser->SetEditable(true))
@@ -301,7 +315,7 @@ bool HelpController::EnterEditMode()
 
 bool HelpController::IsEditMode() const
 {
-    const TextCoderWindow* browser = m_frame.BrowserWindow();
+    const TextCoderWindow* browser = m_views.browser;
     return browser && browser->IsEditMode();
 }
 
@@ -328,10 +342,10 @@ void HelpController::FollowEditMode()
     if (editing != m_toolbarEditing)
         SetToolbarEditing(editing);
     for (auto it = m_toolbarItems.cbegin(); it != m_toolbarItems.cend(); ++it) {
-        QAction* command = m_frame.Commands().Action(it.key());
+        QAction* command = m_commands.Action(it.key());
         if (!command || !it.value()->isVisible())
             continue;
-        m_frame.Commands().UpdateAction(command);
+        m_commands.UpdateAction(command);
         QAction* proxy = it.value();
         proxy->setEnabled(command->isEnabled());
         proxy->setCheckable(command->isCheckable());
@@ -341,7 +355,7 @@ void HelpController::FollowEditMode()
     if (!editing || !m_fontNameCombo)
         return;
     // The combos show the selection's font while nobody is choosing in them.
-    const QTextCharFormat format = m_frame.BrowserWindow()->SelectionCharFormat();
+    const QTextCharFormat format = m_views.browser->SelectionCharFormat();
     const QStringList families = format.fontFamilies().toStringList();
     if (!m_fontNameCombo->hasFocus() && !families.isEmpty()) {
         const QSignalBlocker block(m_fontNameCombo);
@@ -357,12 +371,15 @@ void HelpController::FollowEditMode()
 
 void HelpController::PickTextColour()
 {
-    TextCoderWindow* browser = m_frame.BrowserWindow();
+    TextCoderWindow* browser = m_views.browser;
     if (!browser || !browser->IsEditMode())
         return;
     COLORREF colour = MakeColor(m_textColour.red(), m_textColour.green(), m_textColour.blue());
-    if (!TreeController::PickColour(&m_frame, colour, {}))
+    ColorPicDlg picker(&m_window);
+    picker.m_color = colour;
+    if (picker.exec() != QDialog::Accepted)
         return;
+    colour = picker.m_color;
     m_textColour = QColor(RedOf(colour), GreenOf(colour), BlueOf(colour));
     if (QAction* button = m_toolbarItems.value(FormatCommand::TextColour))
         button->setIcon(ColourIcon(m_textColour));
@@ -371,14 +388,14 @@ void HelpController::PickTextColour()
 
 void HelpController::WrapBrowserLines()
 {
-    TextCoderWindow* browser = m_frame.BrowserWindow();
+    TextCoderWindow* browser = m_views.browser;
     if (!browser || !browser->IsEditMode())
         return;
     const int stored = g_program.ProfilePath.isEmpty()
                            ? FormatCommand::WrapDefault
                            : PrivateProfile(g_program.ProfilePath).GetInt(kProjectSection, kWrapKey, FormatCommand::WrapDefault);
     // The dialog takes nothing below the least count, typed or not.
-    NumberEntryDlg dialog(std::max(stored, int(FormatCommand::WrapMinimum)), 1, &m_frame);
+    NumberEntryDlg dialog(std::max(stored, int(FormatCommand::WrapMinimum)), 1, &m_window);
     if (dialog.exec() != QDialog::Accepted)
         return;
     const int count = std::max(dialog.Value(), int(FormatCommand::WrapMinimum));
@@ -414,7 +431,7 @@ void HelpController::ShowTips()
         m_tipWindow->activateWindow();
         return;
     }
-    m_tipWindow = new CTipDlg(&m_frame, g_program.ProgramFolder);
+    m_tipWindow = new CTipDlg(&m_window, g_program.ProgramFolder);
     m_tipWindow->show();
 }
 
@@ -427,7 +444,7 @@ void HelpController::ShowTipsAtStartUp()
 QToolBar* HelpController::ToolbarOf(int barId) const
 {
     if (barId == ToolbarId::MediaPlayer)
-        return m_frame.Media().MediaToolBar();
+        return m_window.findChild<CMediaToolBar*>(QString(), Qt::FindDirectChildrenOnly);
     return m_toolbars.value(barId);
 }
 
@@ -468,13 +485,13 @@ bool HelpController::RunHelp(int id)
 
 bool HelpController::RunFormatting(int id)
 {
-    TextCoderWindow* browser = m_frame.BrowserWindow();
+    TextCoderWindow* browser = m_views.browser;
     switch (id) {
     case FormatCommand::EditText:
         // The same command ends editing: the edits are stored and the text
         // is read-only again.
         if (IsEditMode())
-            m_frame.CommitBrowserEdits();
+            m_services.CommitBrowserEdits();
         else
             EnterEditMode();
         return true;
@@ -491,30 +508,37 @@ bool HelpController::RunFormatting(int id)
     case FormatCommand::CutButton:
     case FormatCommand::CopyButton:
     case FormatCommand::PasteButton:
-        return m_frame.BrowserCoding().OnCommand(id == FormatCommand::CutButton    ? BrowserCommand::Cut
-                                                 : id == FormatCommand::CopyButton ? BrowserCommand::Copy
-                                                                                   : BrowserCommand::Paste);
+        // As the browser's own Cut, Copy and Paste, which pass on without a browser.
+        if (!browser)
+            return false;
+        if (id == FormatCommand::CutButton)
+            browser->Cut();
+        else if (id == FormatCommand::CopyButton)
+            browser->CopySelection();
+        else
+            browser->Paste();
+        return true;
     default: return false;
     }
 }
 
 bool HelpController::RunNavigation(int id)
 {
-    TextCoderWindow* browser = m_frame.BrowserWindow();
+    TextCoderWindow* browser = m_views.browser;
     switch (id) {
     case NavigationCommand::CopySegments:
-        if (SegmentsCtrl* segments = m_frame.Segments())
+        if (SegmentsCtrl* segments = m_views.segments)
             segments->CopyToClipboard();
         return true;
-    case NavigationCommand::NextPane: m_frame.Panes().ActivateNeighbourPane(1); return true;
-    case NavigationCommand::ShowDocumentTree: m_frame.Panes().ShowPane(CommandId::PaneDocumentTree); return true;
-    case NavigationCommand::ShowCodeTree: m_frame.Panes().ShowPane(CommandId::PaneCodeTree); return true;
-    case NavigationCommand::ShowDocumentBrowser: m_frame.Panes().ShowPane(CommandId::PaneDocumentBrowser); return true;
-    case NavigationCommand::ShowRetrievedSegments: m_frame.Panes().ShowPane(CommandId::PaneRetrievedSegments); return true;
-    case NavigationCommand::PreviousPane: m_frame.Panes().ActivateNeighbourPane(-1); return true;
-    case NavigationCommand::OptionsLayout: m_frame.Options().OnOptionsLayout(); return true;
+    case NavigationCommand::NextPane: emit NeighbourPaneRequested(1); return true;
+    case NavigationCommand::ShowDocumentTree: emit PaneRequested(CommandId::PaneDocumentTree); return true;
+    case NavigationCommand::ShowCodeTree: emit PaneRequested(CommandId::PaneCodeTree); return true;
+    case NavigationCommand::ShowDocumentBrowser: emit PaneRequested(CommandId::PaneDocumentBrowser); return true;
+    case NavigationCommand::ShowRetrievedSegments: emit PaneRequested(CommandId::PaneRetrievedSegments); return true;
+    case NavigationCommand::PreviousPane: emit NeighbourPaneRequested(-1); return true;
+    case NavigationCommand::OptionsLayout: emit LayoutOptionsRequested(); return true;
     case NavigationCommand::SearchBar:
-        if (CBaseView* view = m_frame.Panes().ActiveView())
+        if (CBaseView* view = FocusedView(m_window))
             view->ToggleContextSearch();
         return true;
     case SharedCommand::CloseTab:
@@ -545,7 +569,7 @@ bool HelpController::OnUpdateCommand(CCmdUI& ui)
         return true;
     }
     if (id >= NavigationCommand::NoBrowserFirst && id <= NavigationCommand::NoBrowserLast) {
-        ui.Enable(m_frame.BrowserWindow() == nullptr);
+        ui.Enable(m_views.browser == nullptr);
         return true;
     }
     return UpdateHelp(ui) || UpdateNavigation(ui) || UpdateFormatting(ui);
@@ -570,7 +594,7 @@ bool HelpController::UpdateHelp(CCmdUI& ui)
 
 bool HelpController::UpdateNavigation(CCmdUI& ui)
 {
-    const TextCoderWindow* browser = m_frame.BrowserWindow();
+    const TextCoderWindow* browser = m_views.browser;
     switch (ui.id) {
     case NavigationCommand::ShowDocumentTree:
     case NavigationCommand::ShowCodeTree:
@@ -581,22 +605,20 @@ bool HelpController::UpdateNavigation(CCmdUI& ui)
     case NavigationCommand::NextPane:
     case NavigationCommand::PreviousPane: {
         // Some other pane to go to.
-        const CBaseView* active = m_frame.Panes().ActiveView();
+        const CBaseView* active = FocusedView(m_window);
         bool other = false;
-        for (int view = 0; view < PaneController::ViewCount; ++view) {
-            const CBaseView* shown = m_frame.Panes().ViewAt(PaneController::View(view));
-            other = other || (shown && shown != active && !shown->isHidden() && shown->isVisible() && shown->Pane());
-        }
+        for (const CBaseView* shown : m_window.findChildren<CBaseView*>())
+            other = other || (shown != active && !shown->isHidden() && shown->isVisible() && shown->Pane());
         ui.Enable(other);
         return true;
     }
     case NavigationCommand::CopySegments:
         // Nothing to copy from an empty pane.
-        ui.Enable(m_frame.Segments() && m_frame.Segments()->GetSegmentCount() > 0);
+        ui.Enable(m_views.segments && m_views.segments->GetSegmentCount() > 0);
         return true;
     case NavigationCommand::SearchBar: {
         // A pane without a context search would swallow the key unseen.
-        const CBaseView* active = m_frame.Panes().ActiveView();
+        const CBaseView* active = FocusedView(m_window);
         ui.Enable(active && active->CanToggleContextSearch());
         return true;
     }
@@ -617,11 +639,11 @@ bool HelpController::UpdateNavigation(CCmdUI& ui)
 bool HelpController::UpdateFormatting(CCmdUI& ui)
 {
     const int id = ui.id;
-    TextCoderWindow* browser = m_frame.BrowserWindow();
+    TextCoderWindow* browser = m_views.browser;
     const bool editing = browser && browser->IsEditMode() && browser->IsTextDocument();
     switch (id) {
     case FormatCommand::EditText:
-        ui.Enable(m_frame.GetDocument() && browser && browser->IsTextDocument());
+        ui.Enable(IsProjectOpen(m_document) && browser && browser->IsTextDocument());
         ui.SetCheck(editing);
         return true;
     case FormatCommand::WrapLines:

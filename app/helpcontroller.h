@@ -5,23 +5,32 @@
 #include <QColor>
 #include <QHash>
 #include <QList>
+#include <QObject>
 #include <QPointer>
 #include <QString>
 
-class CMainFrame;
+class CCommandManager;
+class CKorDoc;
 class CTipDlg;
+class FrameServices;
 class QAction;
 class QComboBox;
+class QMainWindow;
 class QMenu;
 class QToolBar;
+struct FrameViews;
 
 /// @short The frame's thin commands: help, manuals and web pages, the tip
 /// of the day, formatting the browser's text while it is edited, the
 /// toolbars and their toggles, the language menu's check marks, and moving
 /// between panes and document tabs.
-class HelpController : public ICommandTarget {
+class HelpController : public QObject, public ICommandTarget {
+    Q_OBJECT
 public:
-    explicit HelpController(CMainFrame& frame);
+    /// `window` takes the menus and toolbars; `document` may be null
+    /// (tests) and is not owned.
+    HelpController(QMainWindow& window, CKorDoc* document, FrameServices& services, const FrameViews& views,
+                   CCommandManager& commands);
 
     bool OnCommand(int id) override;
     bool OnUpdateCommand(CCmdUI& ui) override;
@@ -43,6 +52,14 @@ public:
     CTipDlg* TipWindow() const;
     /// After start-up: the tip of the day while the profile asks for it.
     void ShowTipsAtStartUp();
+
+signals:
+    /// The focus moves to the next (1) or previous (-1) visible pane.
+    void NeighbourPaneRequested(int step);
+    /// The pane of a pane toggle's content is shown and focused.
+    void PaneRequested(int paneCommandId);
+    /// The layout options dialog.
+    void LayoutOptionsRequested();
 
 private:
     void BuildEditMenu(const QList<QAction*>& titles);
@@ -70,7 +87,11 @@ private:
     void PickTextColour();
     void WrapBrowserLines();
 
-    CMainFrame& m_frame;
+    QMainWindow& m_window;
+    CKorDoc* m_document;
+    FrameServices& m_services;
+    const FrameViews& m_views;
+    CCommandManager& m_commands;
     QPointer<CTipDlg> m_tipWindow;
     QHash<int, QToolBar*> m_toolbars;
     QHash<int, QAction*> m_toolbarItems;   // the main toolbar's buttons and combos by command id

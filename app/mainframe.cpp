@@ -225,11 +225,12 @@ CMainFrame::CMainFrame(ICommandTarget* app, CKorDoc* document)
     m_wordFreq = std::make_unique<CWordFreqCommands>(this, document);
     m_wordFreq->ApplyModuleSettings(PrivateProfile(g_program.ProfilePath));
     m_charts = std::make_unique<CChartCommands>(this);
-    m_memos = std::make_unique<MemoController>(*this);
-    m_media = std::make_unique<MediaController>(*this);
-    m_tools = std::make_unique<ToolController>(*this);
+    m_memos = std::make_unique<MemoController>(m_document, *this, *this, m_quickCodes);
+    m_media = std::make_unique<MediaController>(*this, m_document, *this, m_views, m_commands);
+    m_tools = std::make_unique<ToolController>(*this, m_document, *this, m_views, m_commands, m_context->Target(),
+                                               m_context->Clipboard());
     m_browserCoding = std::make_unique<BrowserCodingController>(*this);
-    m_help = std::make_unique<HelpController>(*this);
+    m_help = std::make_unique<HelpController>(*this, m_document, *this, m_views, m_commands);
     WireToolsMediaMemosHelp();
     WireBrowserAndAnalysis();
     WireProjectOptionsPanes();
@@ -247,7 +248,8 @@ CMainFrame::CMainFrame(ICommandTarget* app, CKorDoc* document)
     BuildMenus();
     m_help->BuildHelpCommands();
     m_tools->BuildToolCommands();
-    m_status = std::make_unique<FrameStatusBar>(*this);
+    m_status = std::make_unique<FrameStatusBar>(*this, m_document, m_views);
+    connect(m_status.get(), &FrameStatusBar::PaneDoubleClicked, this, &CMainFrame::StatusPaneDoubleClicked);
     m_media->SetupMediaPlayer();
     BuildPanes();
     m_panes->ApplyLayout();
@@ -265,6 +267,40 @@ CMainFrame::CMainFrame(ICommandTarget* app, CKorDoc* document)
 
 void CMainFrame::WireToolsMediaMemosHelp()
 {
+    m_memos->SetLinkOpener([this](const QString& target) { return m_browserCoding->OpenTargetSafely(target); });
+    m_media->SetMarkListShown([this] { return m_listWindows->Window(CListWindows::MediaMarks) != nullptr; });
+    connect(m_media.get(), &MediaController::MarksLoaded, this,
+            [this](qint32 document, const QList<qint32>& marks, const QString& title) {
+                m_listWindows->UpdateMediaMarks(document, marks, title);
+            });
+    connect(m_media.get(), &MediaController::MarkListRequested, this,
+            [this](qint32 document, const QList<qint32>& marks, const QString& title) {
+                m_listWindows->OpenMediaMarks(document, marks, title);
+            });
+    connect(m_media.get(), &MediaController::MarkListClosed, this, [this] { m_listWindows->CloseMediaMarks(); });
+    connect(m_help.get(), &HelpController::NeighbourPaneRequested, this,
+            [this](int step) { m_panes->ActivateNeighbourPane(step); });
+    connect(m_help.get(), &HelpController::PaneRequested, this, [this](int pane) { m_panes->ShowPane(pane); });
+    connect(m_help.get(), &HelpController::LayoutOptionsRequested, this, [this] { m_options->OnOptionsLayout(); });
+    m_tools->SetCodingOptionsAsker(
+        [this](qint32& code, qint32& weight) { return m_browserCoding->AskCodingOptions(code, weight); });
+    m_tools->SetGeoLinkList([this] { return m_listWindows->Window(CListWindows::GeoLinks); });
+    connect(m_tools.get(), &ToolController::MemoListRequested, this,
+            [this](const QList<qint32>& memos, const QString& title) {
+                m_listWindows->ShowObjectList(CListWindows::Memos, ObjectKind::Memos, 0, 0, memos, title);
+            });
+    connect(m_tools.get(), &ToolController::VariableListRequested, this,
+            [this](const QList<qint32>& documents, const QString& title) {
+                m_listWindows->ShowObjectList(CListWindows::Variables, ObjectKind::Documents, 0, 0, documents, title);
+            });
+    connect(m_tools.get(), &ToolController::MediaMarksChanged, this, [this](qint32 transcript) {
+        if (const CKorDoc* document = GetDocument())
+            m_media->ReloadMarks(*document, transcript);
+    });
+    connect(m_tools.get(), &ToolController::MemoConversionRequested, this,
+            [this](qint32 memo) { m_memos->ConvertMemoToDocument(memo); });
+    connect(m_tools.get(), &ToolController::ColourFilterRequested, this,
+            [this](qint32 topic) { m_trees->OnEditIdList(topic); });
 }
 
 void CMainFrame::WireTreesAndPrint()

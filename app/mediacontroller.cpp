@@ -4,8 +4,10 @@
 
 #include "app/mediacontroller.h"
 
-#include "app/listwindows.h"
-#include "app/mainframe.h"
+#include "app/commandtable.h"
+#include "app/frameservices.h"
+#include "app/frameviews.h"
+#include "app/projectopen.h"
 
 #include "browser/mediaids.h"
 #include "browser/mediaplayer.h"
@@ -28,6 +30,7 @@
 #include "store/topicdatabase.h"
 
 #include <QAction>
+#include <QMainWindow>
 
 namespace {
 
@@ -54,8 +57,9 @@ QString MediaFileOf(const TopicDatabase& db, qint32 document)
 
 }  // namespace
 
-MediaController::MediaController(CMainFrame& frame)
-    : m_frame(frame)
+MediaController::MediaController(QMainWindow& window, CKorDoc* document, FrameServices& services,
+                                 const FrameViews& views, CCommandManager& commands)
+    : m_window(window), m_document(document), m_services(services), m_views(views), m_commands(commands)
 {
 }
 
@@ -80,14 +84,14 @@ void MediaController::ReloadMarks(const CKorDoc& document, qint32 transcript)
 
 CMediaToolBar* MediaController::BuildMediaToolBar()
 {
-    m_mediaBar = new CMediaToolBar(LoadString(MediaText::Toolbar), &m_frame);
+    m_mediaBar = new CMediaToolBar(LoadString(MediaText::Toolbar), &m_window);
     QList<QAction*> buttons;
     for (const int id : kMediaButtons)
-        buttons.append(m_frame.Commands().Action(id));
+        buttons.append(m_commands.Action(id));
     m_mediaBar->AddButtons(buttons);
-    m_frame.addToolBar(Qt::BottomToolBarArea, m_mediaBar);
+    m_window.addToolBar(Qt::BottomToolBarArea, m_mediaBar);
     m_mediaBar->hide();
-    QObject::connect(m_mediaBar, &CMediaToolBar::SeekRequested, &m_frame, [this](int seconds) {
+    QObject::connect(m_mediaBar, &CMediaToolBar::SeekRequested, &m_window, [this](int seconds) {
         if (!MediaReady())
             return;
         m_mediaPlayer->SeekToSeconds(seconds);
@@ -100,9 +104,9 @@ CMediaToolBar* MediaController::BuildMediaToolBar()
 void MediaController::SetupMediaPlayer()
 {
     m_mediaPlayer = std::make_unique<CMediaPlayer>();
-    QObject::connect(m_mediaPlayer.get(), &CMediaPlayer::PositionTimer, &m_frame, [this] { OnMediaPositionTimer(); });
-    QObject::connect(m_mediaPlayer.get(), &CMediaPlayer::DurationKnown, &m_frame, [this] { ApplyMediaDuration(); });
-    QObject::connect(m_mediaPlayer.get(), &CMediaPlayer::Stopped, &m_frame, [this] { RefreshMediaPosition(); });
+    QObject::connect(m_mediaPlayer.get(), &CMediaPlayer::PositionTimer, &m_window, [this] { OnMediaPositionTimer(); });
+    QObject::connect(m_mediaPlayer.get(), &CMediaPlayer::DurationKnown, &m_window, [this] { ApplyMediaDuration(); });
+    QObject::connect(m_mediaPlayer.get(), &CMediaPlayer::Stopped, &m_window, [this] { RefreshMediaPosition(); });
     // The player is on for whatever transcript the browser shows.
     if (m_mediaPlayer->Open(true)) {
         m_mediaPlayer->SetRate(g_qdaOptions.GetDouble(QdaOption::MediaRate));
@@ -120,11 +124,11 @@ void MediaController::StartFootswitch(std::unique_ptr<IReportSource> source)
 {
     m_footswitch.reset();
     m_footswitch = std::make_unique<FootswitchReader>(std::move(source));
-    QObject::connect(m_footswitch.get(), &FootswitchReader::FootswitchEvent, &m_frame,
+    QObject::connect(m_footswitch.get(), &FootswitchReader::FootswitchEvent, &m_window,
                      [this](int event) { OnFootswitch(event); });
     if (!m_deviceMonitor) {
         m_deviceMonitor = std::make_unique<UdevMonitor>();
-        QObject::connect(m_deviceMonitor.get(), &UdevMonitor::DeviceChanged, &m_frame,
+        QObject::connect(m_deviceMonitor.get(), &UdevMonitor::DeviceChanged, &m_window,
                          [this](bool arrived, const QString& path) {
                              if (m_footswitch)
                                  m_footswitch->OnDeviceChange(arrived, path);
@@ -169,13 +173,13 @@ void MediaController::ApplyMediaDuration()
 
 void MediaController::BroadcastCurrentMark()
 {
-    if (!m_mediaPlayer || !m_mediaPlayer->IsFollowingMarks() || !m_frame.GetDocument())
+    CKorDoc* document = DocumentIfOpen(m_document);
+    if (!m_mediaPlayer || !m_mediaPlayer->IsFollowingMarks() || !document)
         return;
     const qint32 index = m_mediaPlayer->GetCurrentMark();
     m_broadcastMark = index;
     if (index >= 0 && index < m_mediaPlayer->Marks().size() && m_mediaPlayer->Marks().at(index).id != 0)
-        m_frame.GetDocument()->GetRegistry().SelectObject(ObjectKind::MediaMarks, m_mediaPlayer->Marks().at(index).id,
-                                                          1);
+        document->GetRegistry().SelectObject(ObjectKind::MediaMarks, m_mediaPlayer->Marks().at(index).id, 1);
 }
 
 void MediaController::OnMediaPositionTimer()
@@ -216,7 +220,7 @@ void MediaController::LoadPlayerMarks(const CKorDoc& document, qint32 transcript
 
 bool MediaController::LoadMedia(const QString& fileName)
 {
-    CKorDoc* document = m_frame.GetDocument();
+    CKorDoc* document = DocumentIfOpen(m_document);
     if (!document)
         return false;
     if (!m_mediaPlayer || (!m_mediaPlayer->HasFileName() && fileName.isEmpty()))
@@ -234,37 +238,36 @@ bool MediaController::LoadMedia(const QString& fileName)
         for (const MediaMark& mark : m_mediaPlayer->Marks())
             ids.append(mark.id);
         FillTimeMarks();
-        if (TextCoderWindow* browser = m_frame.BrowserWindow()) {
+        if (TextCoderWindow* browser = m_views.browser) {
             browser->SetTimeMarks(&m_timeMarks);
             browser->SetShowTimeMarks(true);
         }
-        m_frame.ListWindows().UpdateMediaMarks(shown, ids,
-                                        document->GetDatabase().FormatRowDisplay(ObjectKind::Documents, shown, true));
+        emit MarksLoaded(shown, ids, document->GetDatabase().FormatRowDisplay(ObjectKind::Documents, shown, true));
         if (!m_videoDialog)
-            m_videoDialog = new CMPVideoDlg(&m_frame, m_mediaPlayer.get());
+            m_videoDialog = new CMPVideoDlg(&m_window, m_mediaPlayer.get());
         m_videoDialog->LayoutPlayer();
     } else {
         m_mediaPlayer->Marks().clear();
         m_mediaPlayer->UpdateCurrentMark();
         m_timeMarks.clear();
-        if (TextCoderWindow* browser = m_frame.BrowserWindow()) {
+        if (TextCoderWindow* browser = m_views.browser) {
             browser->SetShowTimeMarks(false);
             browser->SetTimeMarks(nullptr);
         }
-        m_frame.ListWindows().CloseMediaMarks();
+        emit MarkListClosed();
         if (m_videoDialog)
             m_videoDialog->hide();
     }
     m_broadcastMark = -1;
-    m_frame.Commands().UpdateToolbarActions();
+    m_commands.UpdateToolbarActions();
     return true;
 }
 
 void MediaController::ShowMediaMarkList(bool open)
 {
-    CKorDoc* document = m_frame.GetDocument();
+    CKorDoc* document = DocumentIfOpen(m_document);
     if (!open || !document) {
-        m_frame.ListWindows().CloseMediaMarks();
+        emit MarkListClosed();
         return;
     }
     const WaitCursor wait;
@@ -272,14 +275,13 @@ void MediaController::ShowMediaMarkList(bool open)
     QList<qint32> ids;
     for (const MediaMark& mark : m_mediaPlayer->Marks())
         ids.append(mark.id);
-    m_frame.ListWindows().OpenMediaMarks(shown, ids,
-                                         document->GetDatabase().FormatRowDisplay(ObjectKind::Documents, shown, true));
+    emit MarkListRequested(shown, ids, document->GetDatabase().FormatRowDisplay(ObjectKind::Documents, shown, true));
 }
 
 void MediaController::ShowVideoWindow(bool show)
 {
     if (!m_videoDialog)
-        m_videoDialog = new CMPVideoDlg(&m_frame, m_mediaPlayer.get());
+        m_videoDialog = new CMPVideoDlg(&m_window, m_mediaPlayer.get());
     if (show) {
         m_videoDialog->show();
         m_videoDialog->LayoutPlayer();
@@ -291,8 +293,8 @@ void MediaController::ShowVideoWindow(bool show)
 
 void MediaController::OnMediaStamp(bool atCaret)
 {
-    CKorDoc* document = m_frame.GetDocument();
-    TextCoderWindow* browser = m_frame.BrowserWindow();
+    CKorDoc* document = DocumentIfOpen(m_document);
+    TextCoderWindow* browser = m_views.browser;
     if (!document || !MediaReady() || !browser)
         return;
     qint32 page = 0, start = 0, end = 0, x1 = 0, x2 = 0, isText = 0;
@@ -319,7 +321,7 @@ void MediaController::OnMediaStamp(bool atCaret)
         }
         m_mediaPlayer->UpdateCurrentMark();
         FillTimeMarks();
-        m_frame.RefreshBrowser();
+        m_services.RefreshBrowser();
     }
     if (wasRunning)
         m_mediaPlayer->TogglePlay(false);
@@ -356,7 +358,7 @@ bool MediaController::OnCommand(int id)
         return true;
     switch (id) {
     case MediaCommand::Load: {
-        CKorDoc* document = m_frame.GetDocument();
+        CKorDoc* document = DocumentIfOpen(m_document);
         const qint32 shown = document ? document->GetShownDocument() : 0;
         const QString media = shown ? MediaFileOf(document->GetDatabase(), shown) : QString();
         // Unloaded first, so the same file loads again from its start.
@@ -405,7 +407,7 @@ bool MediaController::OnUpdateCommand(CCmdUI& ui)
         return false;
     const bool ready = MediaReady();
     switch (ui.id) {
-    case MediaCommand::Load: ui.Enable(m_mediaPlayer && m_mediaPlayer->IsActive() && m_frame.GetDocument()); break;
+    case MediaCommand::Load: ui.Enable(m_mediaPlayer && m_mediaPlayer->IsActive() && IsProjectOpen(m_document)); break;
     case MediaCommand::PreviousMark: ui.Enable(m_mediaPlayer && m_mediaPlayer->CanGoPreviousMark()); break;
     case MediaCommand::NextMark: ui.Enable(m_mediaPlayer && m_mediaPlayer->CanGoNextMark()); break;
     case MediaCommand::TogglePlay:
@@ -414,7 +416,7 @@ bool MediaController::OnUpdateCommand(CCmdUI& ui)
         break;
     case MediaCommand::MarkList:
         ui.Enable(ready);
-        ui.SetCheck(ready && m_frame.ListWindows().Window(CListWindows::MediaMarks));
+        ui.SetCheck(ready && m_markListShown && m_markListShown());
         break;
     case MediaCommand::FollowMarks:
         ui.Enable(ready);
@@ -425,7 +427,7 @@ bool MediaController::OnUpdateCommand(CCmdUI& ui)
         ui.SetCheck(ready && m_videoDialog && m_videoDialog->isVisible());
         break;
     case MediaCommand::Stamp: {
-        const TextCoderWindow* browser = m_frame.BrowserWindow();
+        const TextCoderWindow* browser = m_views.browser;
         ui.Enable(ready && browser && browser->HasSelection());
         break;
     }

@@ -4,26 +4,35 @@
 #include "foundation/commandtarget.h"
 
 #include <QList>
+#include <QObject>
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
+class CCommandManager;
 class CKorDoc;
-class CMainFrame;
 class CMediaPlayer;
 class CMediaToolBar;
 class CMPVideoDlg;
 class FootswitchReader;
+class FrameServices;
 class IReportSource;
+class QMainWindow;
 class UdevMonitor;
+struct FrameViews;
 
 /// @short The frame's media player and its windows: the media toolbar and
 /// commands, the position timer, the video window, the shown transcript's
 /// media file and time marks, and the foot switch.
-class MediaController : public ICommandTarget {
+class MediaController : public QObject, public ICommandTarget {
+    Q_OBJECT
 public:
-    explicit MediaController(CMainFrame& frame);
+    /// `window` takes the media toolbar and parents the video window;
+    /// `document` may be null (tests) and is not owned.
+    MediaController(QMainWindow& window, CKorDoc* document, FrameServices& services, const FrameViews& views,
+                    CCommandManager& commands);
     ~MediaController() override;
 
     bool OnCommand(int id) override;
@@ -65,6 +74,16 @@ public:
     /// The transcript's marks changed in the project: the player and the
     /// browser's time marks read them again while it plays that transcript.
     void ReloadMarks(const CKorDoc& document, qint32 transcript);
+    /// Whether the media-mark list is open, asked for its command's check.
+    void SetMarkListShown(std::function<bool()> shown) { m_markListShown = std::move(shown); }
+
+signals:
+    /// The loaded transcript's marks, for the media-mark list if it is open.
+    void MarksLoaded(qint32 document, const QList<qint32>& marks, const QString& title);
+    /// The media-mark list opens with the transcript's marks.
+    void MarkListRequested(qint32 document, const QList<qint32>& marks, const QString& title);
+    /// The media-mark list closes: no media, or the list is no longer wanted.
+    void MarkListClosed();
 
 private:
     void StartFootswitch(std::unique_ptr<IReportSource> source);
@@ -82,7 +101,12 @@ private:
     void ShowMediaMarkList(bool open);
     void ShowVideoWindow(bool show);
 
-    CMainFrame& m_frame;
+    QMainWindow& m_window;
+    CKorDoc* m_document;
+    FrameServices& m_services;
+    const FrameViews& m_views;
+    CCommandManager& m_commands;
+    std::function<bool()> m_markListShown;
     std::unique_ptr<CMediaPlayer> m_mediaPlayer;
     CMediaToolBar* m_mediaBar = nullptr;
     QPointer<CMPVideoDlg> m_videoDialog;

@@ -3,9 +3,11 @@
 
 #include "app/memocontroller.h"
 
-#include "app/mainframe.h"
-
 #include "app/contextmenus.h"
+#include "app/frameservices.h"
+#include "app/projectopen.h"
+#include "app/quickcodes.h"
+#include "app/toolcommands.h"
 #include "browser/browserids.h"
 #include "browser/textcoderwindow.h"
 #include "document/kordoc.h"
@@ -25,7 +27,6 @@
 #include "ui/chartwnde.h"
 #include "ui/richeditwnd.h"
 #include "ui/richtexteditorwnd.h"
-#include "app/browsercodingcontroller.h"
 
 #include <QTabBar>
 
@@ -38,8 +39,9 @@ constexpr int kLogNotStored = 205002;
 
 }  // namespace
 
-MemoController::MemoController(CMainFrame& frame)
-    : m_frame(frame)
+MemoController::MemoController(CKorDoc* document, FrameServices& services, RequestOwner& owner,
+                               CQuickCodeList& quickCodes)
+    : m_document(document), m_services(services), m_owner(owner), m_quickCodes(quickCodes)
 {
 }
 
@@ -57,25 +59,25 @@ CLogbookDlg* MemoController::LogbookWindow() const
 
 void MemoController::OpenMemo(qint32 memo)
 {
-    CKorDoc* document = m_frame.GetDocument();
+    CKorDoc* document = DocumentIfOpen(m_document);
     if (!document || memo <= 0)
         return;
     if (!m_memoWindow) {
-        auto* window = new CMemoDlg(&m_frame);
-        window->SetOwner(&m_frame);
+        auto* window = new CMemoDlg(m_services.Window());
+        window->SetOwner(&m_owner);
         window->storer = [this](const CMemoDlg::Edit& edit) {
-            CKorDoc* open = m_frame.GetDocument();
+            CKorDoc* open = DocumentIfOpen(m_document);
             return open && open->StoreMemo(edit);
         };
         window->quickCodes = [this] {
             QList<QPair<qint32, QString>> entries;
-            if (CKorDoc* open = m_frame.GetDocument())
-                for (const qint32 code : m_frame.QuickCodes().Codes())
+            if (CKorDoc* open = DocumentIfOpen(m_document))
+                for (const qint32 code : m_quickCodes.Codes())
                     entries.append({code, open->GetDatabase().FormatRowDisplay(ObjectKind::Codes, code, false)});
             return entries;
         };
         window->projectName = [this] {
-            const CKorDoc* open = m_frame.GetDocument();
+            const CKorDoc* open = DocumentIfOpen(m_document);
             return open ? open->GetProjectName() : QString();
         };
         document->GetRegistry().Register(window);
@@ -95,7 +97,7 @@ void MemoController::OpenMemo(qint32 memo)
 
 void MemoController::NewFreeMemo()
 {
-    CKorDoc* document = m_frame.GetDocument();
+    CKorDoc* document = DocumentIfOpen(m_document);
     if (!document)
         return;
     const qint32 memo = document->NewMemo(QString(), QString(), QDateTime(), QByteArray());
@@ -108,9 +110,25 @@ bool MemoController::CloseMemoTab(qint32 memo, bool store)
     return !m_memoWindow || m_memoWindow->CloseMemoTab(memo, store);
 }
 
+void MemoController::ConvertMemoToDocument(qint32 memo)
+{
+    CKorDoc* document = DocumentIfOpen(m_document);
+    if (!document || !CloseMemoTab(memo, true))
+        return;
+    const WaitCursor wait;
+    bool converted = false;
+    {
+        CKorDoc::Transaction transaction(*document);
+        converted = transaction.IsActive() && document->NewDocumentFromMemo(memo) != 0
+                    && document->DeleteItem(ObjectKind::Memos, memo) && transaction.Commit();
+    }
+    if (!converted)
+        ShowMessage(LoadString(ToolText::MemoNotConverted), MessageKind::Warning);
+}
+
 void MemoController::OnShowLogbook()
 {
-    CKorDoc* document = m_frame.GetDocument();
+    CKorDoc* document = DocumentIfOpen(m_document);
     if (!document)
         return;
     if (m_logbook) {
@@ -121,12 +139,12 @@ void MemoController::OnShowLogbook()
         return;
     }
     const WaitCursor wait;
-    auto* window = new CLogbookDlg(&m_frame);
+    auto* window = new CLogbookDlg(m_services.Window());
     // A log never kept opens empty.
     static_cast<void>(document->ReadSettingData(kLogKey, window->Log()));
     window->author = document->GetDatabase().GetUserName();
     window->storer = [this](const QByteArray& rtf) { return OnRequestWriteLog(rtf); };
-    window->linkOpener = [this](const QString& target) { return m_frame.BrowserCoding().OpenTargetSafely(target); };
+    window->linkOpener = [this](const QString& target) { return m_linkOpener && m_linkOpener(target); };
     m_logbook = window;
     window->show();
     window->Editor()->Editor()->SetSel(0, 0);
@@ -134,7 +152,7 @@ void MemoController::OnShowLogbook()
 
 bool MemoController::OnRequestWriteLog(const QByteArray& rtf)
 {
-    CKorDoc* document = m_frame.GetDocument();
+    CKorDoc* document = DocumentIfOpen(m_document);
     return document && m_logbook && document->WriteSettingData(kLogKey, rtf);
 }
 
@@ -177,7 +195,7 @@ bool MemoController::OnUpdateCommand(CCmdUI& ui)
 {
     if (ui.id != kLogbookCommand)
         return false;
-    ui.Enable(m_frame.GetDocument() != nullptr);
+    ui.Enable(IsProjectOpen(m_document));
     return true;
 }
 

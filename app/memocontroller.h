@@ -4,17 +4,25 @@
 
 #include <QByteArray>
 #include <QPointer>
+#include <QString>
 
+#include <functional>
+
+class CKorDoc;
 class CLogbookDlg;
-class CMainFrame;
 class CMemoDlg;
+class CQuickCodeList;
+class FrameServices;
+class RequestOwner;
 
 /// @short The memo window and the project logbook of the frame: opening
 /// them, storing their edits before the project goes, and the logbook
 /// command.
 class MemoController : public ICommandTarget {
 public:
-    explicit MemoController(CMainFrame& frame);
+    /// `document` may be null (tests) and is not owned; `owner` answers the
+    /// memo window's requests.
+    MemoController(CKorDoc* document, FrameServices& services, RequestOwner& owner, CQuickCodeList& quickCodes);
     ~MemoController() override;
 
     bool OnCommand(int id) override;
@@ -46,9 +54,18 @@ public:
     [[nodiscard]] bool StoreMemoWindows();
     /// The windows go without storing anything (the frame goes).
     void DestroyWindows();
+    /// The memo becomes a document, both or neither; its open tab is stored
+    /// and closed first, so its edits go into the document.
+    void ConvertMemoToDocument(qint32 memo);
+    /// Opens a link target of the logbook; true when it was opened.
+    void SetLinkOpener(std::function<bool(const QString&)> opener) { m_linkOpener = std::move(opener); }
 
 private:
-    CMainFrame& m_frame;
+    CKorDoc* m_document;
+    FrameServices& m_services;
+    RequestOwner& m_owner;
+    CQuickCodeList& m_quickCodes;
+    std::function<bool(const QString&)> m_linkOpener;
     QPointer<CMemoDlg> m_memoWindow;
     QPointer<CLogbookDlg> m_logbook;
 };

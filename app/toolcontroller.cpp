@@ -4,13 +4,14 @@
 
 #include "app/toolcontroller.h"
 
-#include "app/mainframe.h"
-
 #include "app/appids.h"
+#include "app/commandtable.h"
+#include "app/contextmenus.h"
 #include "app/fileprompts.h"
 #include "app/findcommands.h"
-#include "app/listwindows.h"
-#include "app/retrievalrequests.h"
+#include "app/frameservices.h"
+#include "app/frameviews.h"
+#include "app/projectopen.h"
 #include "app/textviewerdlg.h"
 #include "app/toolcommands.h"
 #include "visual/chartbrowserdlg.h"
@@ -26,30 +27,27 @@
 #include "foundation/linktarget.h"
 #include "foundation/messageservice.h"
 #include "foundation/options.h"
+#include "foundation/optionsrecord.h"
 #include "foundation/stringstore.h"
 #include "foundation/systemreport.h"
 #include "foundation/waitwindow.h"
 #include "ui/popupmenu.h"
 #include "panes/listids.h"
+#include "panes/objectlistwindow.h"
 #include "panes/objtreectrl.h"
 #include "store/projectdataengine.h"
 #include "store/storeids.h"
 #include "store/topicdatabase.h"
 #include "store/topictable.h"
 #include "ui/chartwndf.h"
-#include "app/treecontroller.h"
-#include "app/projectcontroller.h"
-#include "app/memocontroller.h"
-#include "app/mediacontroller.h"
-#include "app/framestatusbar.h"
-#include "app/contextcommandcontroller.h"
-#include "app/browsercodingcontroller.h"
+#include "ui/dialogtext.h"
 
 #include <QClipboard>
 #include <QCursor>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
@@ -86,8 +84,11 @@ QByteArray WideText(const QString& text)
 
 }  // namespace
 
-ToolController::ToolController(CMainFrame& frame)
-    : m_frame(frame)
+ToolController::ToolController(QMainWindow& window, CKorDoc* document, FrameServices& services,
+                               const FrameViews& views, CCommandManager& commands, ContextTarget& target,
+                               ContextClipboard& clipboard)
+    : m_window(window), m_document(document), m_services(services), m_views(views), m_commands(commands),
+      m_target(target), m_clipboard(clipboard)
 {
 }
 
@@ -95,7 +96,7 @@ ToolController::ToolController(CMainFrame& frame)
 
 void ToolController::BuildToolCommands()
 {
-    QMenuBar* bar = m_frame.menuBar();
+    QMenuBar* bar = m_window.menuBar();
     // File, Edit, Window, Analysis, Tools, Help.
     if (QMenu* file = MenuAt(bar, 0)) {
         QAction* after = nullptr;
@@ -103,36 +104,36 @@ void ToolController::BuildToolCommands()
         for (qsizetype i = 0; i + 1 < items.size(); ++i)
             if (items.at(i)->data().toInt() == CommandId::ArchiveExternals)
                 after = items.at(i + 1);
-        file->insertAction(after, m_frame.Commands().Action(ToolCommand::ExtractExternals));
+        file->insertAction(after, m_commands.Action(ToolCommand::ExtractExternals));
     }
     if (QMenu* edit = MenuAt(bar, 1)) {
         edit->addSeparator();
         for (const int id : {ToolCommand::UncodePopup, ToolCommand::InsertExternalLink, ToolCommand::InsertGeoLink,
                              ToolCommand::InsertDocumentLink, ToolCommand::CancelDocumentLink, ToolCommand::DeleteLink})
-            edit->addAction(m_frame.Commands().Action(id));
+            edit->addAction(m_commands.Action(id));
     }
     if (QMenu* window = MenuAt(bar, 2)) {
-        QAction* memos = m_frame.Commands().Action(ListWindowCommand::MemosList);
+        QAction* memos = m_commands.Action(ListWindowCommand::MemosList);
         const QList<QAction*> items = window->actions();
         const qsizetype at = items.indexOf(memos);
         QAction* before = at >= 0 ? items.value(at + 1) : nullptr;
         for (const int id : {ToolCommand::MemosOfUser, ToolCommand::CodeMemosOfUser, ToolCommand::TextMemosOfUser,
                              ToolCommand::MemosOfOpenDocument})
-            window->insertAction(before, m_frame.Commands().Action(id));
+            window->insertAction(before, m_commands.Action(id));
         window->addSeparator();
-        window->addAction(m_frame.Commands().Action(ToolCommand::ToggleGeoStrip));
+        window->addAction(m_commands.Action(ToolCommand::ToggleGeoStrip));
     }
     if (QMenu* analysis = MenuAt(bar, 3)) {
         analysis->addSeparator();
         for (const int id : {ToolCommand::DeactivateAll, ToolCommand::DeactivateDocuments, ToolCommand::DeactivateCodes,
                              ToolCommand::ResetRetrieval, ToolCommand::ActivateSubcodes})
-            analysis->addAction(m_frame.Commands().Action(id));
+            analysis->addAction(m_commands.Action(id));
         analysis->addSeparator();
-        analysis->addAction(m_frame.Commands().Action(ChartFrameCommand::DocumentPortrait));
+        analysis->addAction(m_commands.Action(ChartFrameCommand::DocumentPortrait));
     }
     if (QMenu* help = MenuAt(bar, int(bar->actions().size()) - 1)) {
-        QAction* about = m_frame.Commands().Action(CommandId::AppAbout);
-        help->insertAction(help->actions().contains(about) ? about : nullptr, m_frame.Commands().Action(ToolCommand::SupportInfo));
+        QAction* about = m_commands.Action(CommandId::AppAbout);
+        help->insertAction(help->actions().contains(about) ? about : nullptr, m_commands.Action(ToolCommand::SupportInfo));
     }
 }
 
@@ -178,8 +179,8 @@ bool ToolController::OnCommand(int id)
     case ToolCommand::InsertGeoLink: InsertLinkAtSelection(true); return true;
     case ToolCommand::InsertDocumentLink: InsertDocumentLinkEnd(); return true;
     case ToolCommand::CancelDocumentLink:
-        if (CKorDoc* document = m_frame.GetDocument(); document && document->DeleteFirstLink())
-            m_frame.RefreshBrowser();
+        if (CKorDoc* document = DocumentIfOpen(m_document); document && document->DeleteFirstLink())
+            m_services.RefreshBrowser();
         return true;
     case ToolCommand::DeleteLink: OnLinkDelete(); return true;
     case ToolCommand::EditIdListAtPointer: ShowColourFilterPopup(QCursor::pos()); return true;
@@ -190,7 +191,7 @@ bool ToolController::OnCommand(int id)
 bool ToolController::OnUpdateCommand(CCmdUI& ui)
 {
     const int id = ui.id;
-    const CKorDoc* document = m_frame.GetDocument();
+    const CKorDoc* document = DocumentIfOpen(m_document);
     const bool open = document != nullptr;
     if (IsUncodeCommand(id) || IsCooccurringEntry(id)) {
         ui.Enable(open);
@@ -205,8 +206,8 @@ bool ToolController::OnUpdateCommand(CCmdUI& ui)
         ui.SetCheck(g_qdaOptions.GetBool(QdaOption::ActivateWithSubcodes));
         return true;
     case ToolCommand::ToggleGeoStrip:
-        ui.Enable(open && m_frame.BrowserWindow());
-        ui.SetCheck(m_frame.BrowserWindow() && m_frame.BrowserWindow()->IsMarginColumnShown());
+        ui.Enable(open && m_views.browser);
+        ui.SetCheck(m_views.browser && m_views.browser->IsMarginColumnShown());
         return true;
     case ToolCommand::SupportInfo:
         ui.Enable(true);
@@ -217,10 +218,10 @@ bool ToolController::OnUpdateCommand(CCmdUI& ui)
     case ToolCommand::InsertDocumentLink:
     case ToolCommand::InsertExternalLink:
     case ToolCommand::InsertGeoLink:
-        ui.Enable(open && m_frame.BrowserWindow() && m_frame.BrowserWindow()->IsTextDocument() && m_frame.BrowserWindow()->HasSelection());
+        ui.Enable(open && m_views.browser && m_views.browser->IsTextDocument() && m_views.browser->HasSelection());
         return true;
     case ToolCommand::DeleteLink:
-        ui.Enable(open && m_frame.BrowserWindow() && m_frame.BrowserWindow()->PendingLinkId() > 0);
+        ui.Enable(open && m_views.browser && m_views.browser->PendingLinkId() > 0);
         return true;
     case ToolCommand::EditIdListAtPointer:
     case ToolCommand::MemosOfUser:
@@ -260,7 +261,7 @@ bool ToolController::OnUpdateCommand(CCmdUI& ui)
 
 void ToolController::ShowMemoList(int commandId)
 {
-    CKorDoc* document = m_frame.GetDocument();
+    CKorDoc* document = DocumentIfOpen(m_document);
     if (!document)
         return;
     const TopicDatabase& db = document->GetDatabase();
@@ -283,15 +284,15 @@ void ToolController::ShowMemoList(int commandId)
                            : commandId == ToolCommand::TextMemosOfUser ? ToolText::TitleTextMemosOfUser
                                                                        : ToolText::TitleMemosOfUser);
     }
-    m_frame.ListWindows().ShowObjectList(CListWindows::Memos, ObjectKind::Memos, 0, 0, keys, title);
+    emit MemoListRequested(keys, title);
 }
 
 // ---- Context items: memos, media marks, code variables, co-occurring codes ------------
 
 void ToolController::RunToolContextCommand(int id)
 {
-    CKorDoc* document = m_frame.GetDocument();
-    ContextTarget& target = m_frame.Context().Target();
+    CKorDoc* document = DocumentIfOpen(m_document);
+    ContextTarget& target = m_target;
     if (!document) {
         target.Reset();
         return;
@@ -304,22 +305,11 @@ void ToolController::RunToolContextCommand(int id)
     switch (id) {
     case ToolCommand::MemoCopy:
         if (hasRow(ObjectKind::Memos, item))
-            m_frame.Context().Clipboard().memoToInsert = item;
+            m_clipboard.memoToInsert = item;
         break;
     case ToolCommand::MemoConvert:
-        // The memo's open tab is stored first, so its edits go into the document.
-        if (hasRow(ObjectKind::Memos, item) && m_frame.Memos().CloseMemoTab(item, true)) {
-            const WaitCursor wait;
-            // The memo becomes the document: both or neither.
-            bool converted = false;
-            {
-                CKorDoc::Transaction transaction(*document);
-                converted = transaction.IsActive() && document->NewDocumentFromMemo(item) != 0
-                            && document->DeleteItem(ObjectKind::Memos, item) && transaction.Commit();
-            }
-            if (!converted)
-                ShowMessage(LoadString(ToolText::MemoNotConverted), MessageKind::Warning);
-        }
+        if (hasRow(ObjectKind::Memos, item))
+            emit MemoConversionRequested(item);
         break;
     case ToolCommand::MediaMarkDelete: {
         if (!hasRow(ObjectKind::MediaMarks, item)
@@ -332,8 +322,8 @@ void ToolController::RunToolContextCommand(int id)
             break;
         }
         if (transcript == document->GetShownDocument())
-            m_frame.Media().ReloadMarks(*document, transcript);
-        m_frame.RefreshBrowser();
+            emit MediaMarksChanged(transcript);
+        m_services.RefreshBrowser();
         break;
     }
     case ToolCommand::MakeCategoricalVariable:
@@ -342,8 +332,7 @@ void ToolController::RunToolContextCommand(int id)
         if (document->CreateCodeVariable(item, true) != 0) {
             QList<qint32> documents;
             db.GetAllKeys(ObjectKind::Documents, documents);
-            m_frame.ListWindows().ShowObjectList(CListWindows::Variables, ObjectKind::Documents, 0, 0, documents,
-                                          LoadString(ToolText::AllObjects));
+            emit VariableListRequested(documents, LoadString(ToolText::AllObjects));
         } else {
             ShowMessage(LoadString(RefusedWriteText::CodeVariable), MessageKind::Error);
         }
@@ -351,8 +340,16 @@ void ToolController::RunToolContextCommand(int id)
     case ToolCommand::DeleteCategoricalVariable: {
         if (!hasRow(ObjectKind::Codes, item))
             break;
-        if (!m_frame.Context().AskDeleteConfirmation(ToolText::DeleteVariableQuestion, ToolText::DeleteVariableButton))
-            break;
+        if (g_qdaOptions.GetBool(QdaOption::AskBeforeDeleting)) {
+            // Asked at the context menu's place, as the context commands ask.
+            ConfirmPrompt prompt;
+            prompt.point = target.point;
+            prompt.okText = LoadString(ToolText::DeleteVariableButton);
+            prompt.cancelText = LoadString(DialogText::Cancel);
+            prompt.message = LoadString(ToolText::DeleteVariableQuestion);
+            if (!AskConfirm(prompt))
+                break;
+        }
         if (!document->ClearCodeLinks(item, true))
             ShowMessage(LoadString(RefusedWriteText::VariableDeleted), MessageKind::Error);
         break;
@@ -370,20 +367,20 @@ void ToolController::RunToolContextCommand(int id)
 
 void ToolController::DeactivateWith(DeactivationOptions scope)
 {
-    CKorDoc* document = m_frame.GetDocument();
+    CKorDoc* document = DocumentIfOpen(m_document);
     if (!document)
         return;
     {
         const WaitCursor wait;
         document->GetActivation().DeactivateAll(scope | DeactivationOption::Notify);
     }
-    m_frame.Status().Update();
-    m_frame.RefreshBrowser();
+    m_services.UpdateStatus();
+    m_services.RefreshBrowser();
 }
 
 void ToolController::OnResetRetrieval()
 {
-    CKorDoc* document = m_frame.GetDocument();
+    CKorDoc* document = DocumentIfOpen(m_document);
     if (!document)
         return;
     {
@@ -398,8 +395,8 @@ void ToolController::OnResetRetrieval()
         document->ListUsedColors(colours, ObjectKind::Codes);
         document->GetProgramLists().codesColorFilter = QList<quint32>(colours.begin(), colours.end());
     }
-    m_frame.Status().Update();
-    m_frame.RefreshBrowser();
+    m_services.UpdateStatus();
+    m_services.RefreshBrowser();
 }
 
 QMenu* ToolController::NewToolPopup()
@@ -407,7 +404,7 @@ QMenu* ToolController::NewToolPopup()
     // One tool popup at a time: a new one closes the one still open.
     if (m_toolPopup)
         m_toolPopup->close();
-    m_toolPopup = new QMenu(&m_frame);
+    m_toolPopup = new QMenu(&m_window);
     return m_toolPopup;
 }
 
@@ -415,7 +412,7 @@ QMenu* ToolController::NewToolPopup()
 
 void ToolController::ShowUncodePopup(QPoint point)
 {
-    CKorDoc* document = m_frame.GetDocument();
+    CKorDoc* document = DocumentIfOpen(m_document);
     if (!document)
         return;
     // The actions newest first, each as its code and number of codings.
@@ -430,14 +427,14 @@ void ToolController::ShowUncodePopup(QPoint point)
         const int id = ToolCommand::Uncode[i];
         item->setData(id);
         item->setToolTip(lines.at(i));
-        ConnectPopupCommand(item, &m_frame, [this, id] { m_frame.Commands().Execute(id); });
+        ConnectPopupCommand(item, &m_window, [this, id] { m_commands.Execute(id); });
     }
     ShowPopupMenu(menu, point);
 }
 
 void ToolController::ShowColourFilterPopup(QPoint point)
 {
-    CKorDoc* document = m_frame.GetDocument();
+    CKorDoc* document = DocumentIfOpen(m_document);
     if (!document)
         return;
     QMenu* menu = NewToolPopup();
@@ -445,14 +442,14 @@ void ToolController::ShowColourFilterPopup(QPoint point)
                                       std::pair{ToolText::CodesColourFilter, ObjectKind::Codes}}) {
         QAction* item = menu->addAction(LoadString(text));
         item->setData(topic);
-        ConnectPopupCommand(item, &m_frame, [this, list = topic] { m_frame.Trees().OnEditIdList(list); });
+        ConnectPopupCommand(item, &m_window, [this, list = topic] { emit ColourFilterRequested(list); });
     }
     ShowPopupMenu(menu, point);
 }
 
 void ToolController::UndoRecentCodingAction(int n)
 {
-    CKorDoc* document = m_frame.GetDocument();
+    CKorDoc* document = DocumentIfOpen(m_document);
     if (!document)
         return;
     bool undone = false;
@@ -465,8 +462,8 @@ void ToolController::UndoRecentCodingAction(int n)
     }
     if (!undone)
         ShowMessage(LoadString(RefusedWriteText::UndoCodings), MessageKind::Error);
-    m_frame.Status().Update();
-    m_frame.RefreshBrowser();
+    m_services.UpdateStatus();
+    m_services.RefreshBrowser();
 }
 
 // ---- The co-occurring codes popup ---------------------------------------------------------
@@ -478,32 +475,32 @@ void ToolController::ShowCooccurrencePopup(qint32 code, QPoint point)
         const int id = ToolCommand::Cooccurring[i];
         QAction* item = menu->addAction(QString());
         item->setData(id);
-        ConnectPopupCommand(item, &m_frame, [this, id] { m_frame.Commands().Execute(id); });
+        ConnectPopupCommand(item, &m_window, [this, id] { m_commands.Execute(id); });
     }
-    m_frameMode = kCooccurrenceFrameMode;
-    m_frameModeCode = code;
-    QObject::connect(menu, &QMenu::aboutToShow, &m_frame, [this, menu] { PrepareCooccurrencePopup(menu); });
+    m_popupMode = kCooccurrenceFrameMode;
+    m_popupModeCode = code;
+    QObject::connect(menu, &QMenu::aboutToShow, &m_window, [this, menu] { PrepareCooccurrencePopup(menu); });
     // The picked entry has taken the mode by then; a newer popup keeps its own.
     ShowPopupMenu(menu, point, [this, menu] {
         if (m_toolPopup && m_toolPopup != menu)
             return;
-        m_frameMode = 0;
-        m_frameModeCode = 0;
+        m_popupMode = 0;
+        m_popupModeCode = 0;
     });
 }
 
 void ToolController::PrepareCooccurrencePopup(QMenu* menu)
 {
-    CKorDoc* document = m_frame.GetDocument();
-    if (!document || m_frameMode != kCooccurrenceFrameMode)
+    CKorDoc* document = DocumentIfOpen(m_document);
+    if (!document || m_popupMode != kCooccurrenceFrameMode)
         return;
     const WaitCursor wait;
     QList<CodeRelationEntry> entries;
-    const QList<TreeRow> rows = m_frame.CodeTree() ? m_frame.CodeTree()->GetCodeRows() : QList<TreeRow>();
+    const QList<TreeRow> rows = m_views.codeTree ? m_views.codeTree->GetCodeRows() : QList<TreeRow>();
     for (const TreeRow& row : rows)
-        if (row.id != m_frameModeCode)
+        if (row.id != m_popupModeCode)
             entries.append({row.id, 0});
-    document->CountCodingsForChart(m_frameModeCode, entries);
+    document->CountCodingsForChart(m_popupModeCode, entries);
     const QList<CoOccurrence>& found = document->GetCoOccurrences();
     const TopicDatabase& db = document->GetDatabase();
     const QList<QAction*> items = menu->actions();
@@ -524,11 +521,11 @@ void ToolController::PrepareCooccurrencePopup(QMenu* menu)
 
 void ToolController::OnPickCooccurringCode(int id)
 {
-    CKorDoc* document = m_frame.GetDocument();
-    const qint32 context = m_frameModeCode;
-    const bool inMode = m_frameMode == kCooccurrenceFrameMode;
-    m_frameMode = 0;
-    m_frameModeCode = 0;
+    CKorDoc* document = DocumentIfOpen(m_document);
+    const qint32 context = m_popupModeCode;
+    const bool inMode = m_popupMode == kCooccurrenceFrameMode;
+    m_popupMode = 0;
+    m_popupModeCode = 0;
     if (!document || !inMode)
         return;
     const QList<CoOccurrence>& found = document->GetCoOccurrences();
@@ -543,20 +540,20 @@ void ToolController::OnPickCooccurringCode(int id)
         settings.codeIds = {found.at(index).code, context};
         document->RunRetrieval(settings, RetrievalRun::Announce);
     }
-    m_frame.Status().Update();
-    m_frame.RefreshBrowser();
+    m_services.UpdateStatus();
+    m_services.RefreshBrowser();
 }
 
 // ---- Geo links and links ------------------------------------------------------------------
 
 void ToolController::OnToggleMarginColumn()
 {
-    if (!m_frame.GetDocument() || !m_frame.BrowserWindow())
+    if (!DocumentIfOpen(m_document) || !m_views.browser)
         return;
-    m_frame.BrowserWindow()->ToggleMarginColumn();
-    if (m_frame.BrowserWindow()->IsMarginColumnShown()) {
+    m_views.browser->ToggleMarginColumn();
+    if (m_views.browser->IsMarginColumnShown()) {
         RebuildGeoLinkList();
-    } else if (CChartWndF* margin = m_frame.BrowserWindow()->ParagraphMargin()) {
+    } else if (CChartWndF* margin = m_views.browser->ParagraphMargin()) {
         margin->m_geoLinks.clear();
         margin->update();
     }
@@ -564,9 +561,9 @@ void ToolController::OnToggleMarginColumn()
 
 void ToolController::RebuildGeoLinkList()
 {
-    CKorDoc* document = m_frame.GetDocument();
-    CChartWndF* margin = m_frame.BrowserWindow() ? m_frame.BrowserWindow()->ParagraphMargin() : nullptr;
-    if (!document || !margin || !m_frame.BrowserWindow()->IsMarginColumnShown())
+    CKorDoc* document = DocumentIfOpen(m_document);
+    CChartWndF* margin = m_views.browser ? m_views.browser->ParagraphMargin() : nullptr;
+    if (!document || !margin || !m_views.browser->IsMarginColumnShown())
         return;
     const qint32 shown = document->GetShownDocument();
     if (shown == 0)
@@ -593,9 +590,9 @@ void ToolController::RebuildGeoLinkList()
 
 CKorDoc* ToolController::LinkPlaceOfSelection(LinkRecord& record) const
 {
-    CKorDoc* document = m_frame.GetDocument();
-    if (!document || !m_frame.BrowserWindow() || !m_frame.BrowserWindow()->HasSelection() ||
-        !m_frame.BrowserWindow()->GetSelection(record.Page, record.StartChar, record.FinishChar, record.PosX1, record.PosX2,
+    CKorDoc* document = DocumentIfOpen(m_document);
+    if (!document || !m_views.browser || !m_views.browser->HasSelection() ||
+        !m_views.browser->GetSelection(record.Page, record.StartChar, record.FinishChar, record.PosX1, record.PosX2,
                                  record.IsText, 0))
         return nullptr;
     record.TextID = document->GetShownDocument();
@@ -620,7 +617,7 @@ void ToolController::InsertLinkAtSelection(bool geo)
             target = clipboard;
     }
     if (target.isEmpty()) {
-        target = PromptForFileOfType(m_frame.Document(), QString(), geo ? ProjectFileType::OpenKml : ProjectFileType::OpenAnyFile);
+        target = PromptForFileOfType(m_document, QString(), geo ? ProjectFileType::OpenKml : ProjectFileType::OpenAnyFile);
         if (target.isEmpty())
             return;
         // A file of the externals folder is kept by its name, so the folder can move.
@@ -634,7 +631,7 @@ void ToolController::InsertLinkAtSelection(bool geo)
         ShowMessage(LoadString(ToolText::LinkNotAdded), MessageKind::Warning);
         return;
     }
-    m_frame.RefreshBrowser();
+    m_services.RefreshBrowser();
     if (geo)
         RebuildGeoLinkList();
 }
@@ -646,21 +643,21 @@ void ToolController::InsertDocumentLinkEnd()
     if (!document)
         return;
     // An anchor keeps the rich text it stands on, as the browser stores it.
-    m_frame.BrowserWindow()->GetSelectionRtf(record.Text, 0);
+    m_views.browser->GetSelectionRtf(record.Text, 0);
     record.LinkID = 0;  // pairs with the end already waiting, or waits for the next
     if (!document->AddLink(record)) {
         ShowMessage(LoadString(ToolText::LinkNotAdded), MessageKind::Warning);
         return;
     }
-    m_frame.RefreshBrowser();
+    m_services.RefreshBrowser();
 }
 
 void ToolController::OnLinkDelete()
 {
-    CKorDoc* document = m_frame.GetDocument();
-    if (!document || !m_frame.BrowserWindow())
+    CKorDoc* document = DocumentIfOpen(m_document);
+    if (!document || !m_views.browser)
         return;
-    const qint32 link = m_frame.BrowserWindow()->PendingLinkId();
+    const qint32 link = m_views.browser->PendingLinkId();
     if (link <= 0)
         return;
     if (g_qdaOptions.GetBool(QdaOption::AskBeforeDeleting) && !AskYesNo(LoadString(ToolText::DeleteLinkQuestion)))
@@ -679,14 +676,14 @@ void ToolController::OnSupportInfo()
         const WaitCursor wait;
         BuildSystemReport(rtf);
     }
-    CTextViewerDlg viewer(&m_frame, QString(), CTextViewerDlg::InMemoryText);
+    CTextViewerDlg viewer(&m_window, QString(), CTextViewerDlg::InMemoryText);
     viewer.Buffer() = rtf;
     viewer.exec();
 }
 
 void ToolController::OnExtractExternals()
 {
-    CKorDoc* document = m_frame.GetDocument();
+    CKorDoc* document = DocumentIfOpen(m_document);
     if (!document)
         return;
     FilePrompt prompt;
@@ -720,7 +717,7 @@ void ToolController::OnExtractExternals()
 
 void ToolController::DeleteSelectedGeoLink(CKorDoc& document)
 {
-    ObjectListWindow* window = m_frame.ListWindows().Window(CListWindows::GeoLinks);
+    ObjectListWindow* window = m_geoLinkList ? m_geoLinkList() : nullptr;
     if (!window || !window->List1())
         return;
     const TopicTable* overview = document.GetDatabase().GetTable(ObjectKind::MapLinks);
@@ -745,28 +742,28 @@ void ToolController::DeleteSelectedGeoLink(CKorDoc& document)
 
 void ToolController::OnCodeWithQuickCode()
 {
-    CKorDoc* document = m_frame.GetDocument();
+    CKorDoc* document = DocumentIfOpen(m_document);
     qint32 code = 0;
     qint32 weight = 0;
-    if (!document || !m_frame.BrowserCoding().AskCodingOptions(code, weight))
+    if (!document || !m_askCodingOptions || !m_askCodingOptions(code, weight))
         return;
     qint32 made = 0;
     {
         const WaitCursor wait;
-        m_frame.CommitBrowserEdits();
+        m_services.CommitBrowserEdits();
         const bool waitShown = ShowWaitWindow(QStringLiteral("..."));
         made = document->AutoCodeSearchHits(code);
         if (waitShown)
             CloseWaitWindow();
     }
-    m_frame.RefreshBrowser();
-    m_frame.Status().Update();
+    m_services.RefreshBrowser();
+    m_services.UpdateStatus();
     ShowMessage(LoadString(ToolText::CodingsMade).arg(made));
 }
 
 void ToolController::ExportListRtf(ObjectListWindow* window, const QList<qint32>& keys, const QString& path)
 {
-    CKorDoc* document = m_frame.GetDocument();
+    CKorDoc* document = DocumentIfOpen(m_document);
     if (!document || !window || keys.isEmpty() || path.isEmpty())
         return;
     if (window->Topic() == ObjectKind::Documents) {
@@ -798,13 +795,13 @@ void ToolController::ExportListRtf(ObjectListWindow* window, const QList<qint32>
 
 int ToolController::GetSearchHitsOption() const
 {
-    CKorDoc* document = m_frame.GetDocument();
+    CKorDoc* document = DocumentIfOpen(m_document);
     return document ? document->GetRetrievalSettings().hitExtent : 0;
 }
 
 bool ToolController::WriteSearchHits(qint32 hit, QString& text)
 {
-    CKorDoc* document = m_frame.GetDocument();
+    CKorDoc* document = DocumentIfOpen(m_document);
     if (!document)
         return false;
     switch (GetSearchHitsOption()) {
@@ -817,7 +814,7 @@ bool ToolController::WriteSearchHits(qint32 hit, QString& text)
 
 void ToolController::MarkSelectedSearchHits(ObjectListWindow* window)
 {
-    CKorDoc* document = m_frame.GetDocument();
+    CKorDoc* document = DocumentIfOpen(m_document);
     if (!document || !window || !window->List1() || window->Topic() != ObjectKind::SearchHits)
         return;
     QList<qint32> hits;

@@ -5,22 +5,34 @@
 
 #include <QList>
 #include <QMenu>
+#include <QObject>
 #include <QPoint>
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
+class CCommandManager;
 class CKorDoc;
-class CMainFrame;
+class FrameServices;
 class ObjectListWindow;
+class QMainWindow;
+struct ContextClipboard;
+struct ContextTarget;
+struct FrameViews;
 struct LinkRecord;
 
 /// @short The frame's tool commands: memo lists, activation resets, coding
 /// actions undone, links and geo links, code variables, the externals
 /// extraction, the support information, the tool popups, and what the
 /// object lists ask of the frame.
-class ToolController : public ICommandTarget {
+class ToolController : public QObject, public ICommandTarget {
+    Q_OBJECT
 public:
-    explicit ToolController(CMainFrame& frame);
+    /// `window` holds the menus; `document` may be null (tests) and is not
+    /// owned; the context target and clipboard are the context commands'.
+    ToolController(QMainWindow& window, CKorDoc* document, FrameServices& services, const FrameViews& views,
+                   CCommandManager& commands, ContextTarget& target, ContextClipboard& clipboard);
 
     bool OnCommand(int id) override;
     bool OnUpdateCommand(CCmdUI& ui) override;
@@ -58,6 +70,24 @@ public:
     /// The search hits' extent: 0 the hit, 1 its sentence, 2 its paragraph.
     int GetSearchHitsOption() const;
 
+    /// The coding options dialog's code and weight for the search hits;
+    /// false when cancelled.
+    void SetCodingOptionsAsker(std::function<bool(qint32& code, qint32& weight)> ask) { m_askCodingOptions = std::move(ask); }
+    /// The open geo-link list; null when none.
+    void SetGeoLinkList(std::function<ObjectListWindow*()> list) { m_geoLinkList = std::move(list); }
+
+signals:
+    /// The memo list shows the memos under the title.
+    void MemoListRequested(const QList<qint32>& memos, const QString& title);
+    /// The variable list shows the documents under the title.
+    void VariableListRequested(const QList<qint32>& documents, const QString& title);
+    /// A transcript's media marks changed in the project.
+    void MediaMarksChanged(qint32 transcript);
+    /// The memo becomes a document, its open tab stored and closed first.
+    void MemoConversionRequested(qint32 memo);
+    /// The colour filter of a topic (documents or codes) is edited.
+    void ColourFilterRequested(qint32 topic);
+
 private:
     void ShowMemoList(int commandId);
     /// The commands of memos, media marks and codes that reach the frame
@@ -80,9 +110,17 @@ private:
     void OnSupportInfo();
     void OnExtractExternals();
 
-    CMainFrame& m_frame;
+    QMainWindow& m_window;
+    CKorDoc* m_document;
+    FrameServices& m_services;
+    const FrameViews& m_views;
+    CCommandManager& m_commands;
+    ContextTarget& m_target;
+    ContextClipboard& m_clipboard;
+    std::function<bool(qint32&, qint32&)> m_askCodingOptions;
+    std::function<ObjectListWindow*()> m_geoLinkList;
     // The tool popups and the frame mode of the co-occurring codes popup.
     QPointer<QMenu> m_toolPopup;
-    int m_frameMode = 0;
-    qint32 m_frameModeCode = 0;
+    int m_popupMode = 0;
+    qint32 m_popupModeCode = 0;
 };
