@@ -7,16 +7,15 @@
 
 #include "app/codingoptionsdlg.h"
 #include "app/contextmenus.h"
-#include "app/listwindows.h"
-#include "app/mainframe.h"
+#include "app/droptest.h"
+#include "app/frameservices.h"
+#include "app/frameviews.h"
+#include "app/projectopen.h"
+#include "app/quickcodes.h"
 #include "app/refusedwrite.h"
-#include "app/retrievalrequests.h"
-#include "app/wordfreqcommands.h"
 #include "browser/browserids.h"
 #include "browser/codetoolbardlg.h"
-#include "browser/mediaplayer.h"
 #include "browser/textcoderwindow.h"
-#include "dictionary/qntdicdlg.h"
 #include "document/codingrecord.h"
 #include "document/documentids.h"
 #include "document/kordoc.h"
@@ -35,8 +34,6 @@
 #include "foundation/waitwindow.h"
 #include "panes/listids.h"
 #include "panes/newcodedlg.h"
-#include "panes/objectlistctrl.h"
-#include "panes/objectlistwindow.h"
 #include "panes/treepanewindow.h"
 #include "platform/rtf/richeditctrlex.h"
 #include "retrieval/segmentsctrl.h"
@@ -46,12 +43,6 @@
 #include "store/topicdatabase.h"
 #include "ui/colorpicdlg.h"
 #include "ui/titleeditpopup.h"
-#include "app/treecontroller.h"
-#include "app/requestrouter.h"
-#include "app/memocontroller.h"
-#include "app/mediacontroller.h"
-#include "app/contextcommandcontroller.h"
-#include "app/codetoollistener.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -113,14 +104,17 @@ bool Plain(const IdListNotifyInfo& info)
 
 }  // namespace
 
-BrowserCodingController::BrowserCodingController(CMainFrame& frame)
-    : m_frame(frame)
+BrowserCodingController::BrowserCodingController(CKorDoc* document, FrameServices& services, const FrameViews& views,
+                                                 RequestOwner& requests, CQuickCodeList& quickCodes,
+                                                 ContextTarget& target)
+    : m_document(document), m_services(services), m_views(views), m_requests(requests), m_quickCodes(quickCodes),
+      m_contextTarget(target)
 {
 }
 
 TextCoderWindow* BrowserCodingController::Browser() const
 {
-    return m_frame.BrowserWindow();
+    return m_views.browser;
 }
 
 // ---- Commands ----------------------------------------------------------------------
@@ -134,8 +128,8 @@ bool BrowserCodingController::OnCommand(int id)
     case BrowserCommand::CodeWithNewCode: OnCodeWithNewCode(); return true;
     case ID_CODE_WITH_LAST_CODE:
         // The text margin's: the code of the latest coding action, as a quick code would.
-        if (m_frame.GetDocument())
-            if (const qint32 code = LastCodingCode(*m_frame.GetDocument()))
+        if (IsProjectOpen(m_document))
+            if (const qint32 code = LastCodingCode(*m_document))
                 OnCodeSelectionWith(code);
         return true;
     case BrowserCommand::CodeToolWindow: ShowCodeToolWindow(); return true;
@@ -209,7 +203,7 @@ IDocumentViewer* BrowserCodingController::PdfViewer() const
 
 bool BrowserCodingController::BrowserShown() const
 {
-    return Browser() && Browser()->isVisibleTo(&m_frame);
+    return Browser() && Browser()->isVisibleTo(m_services.Window());
 }
 
 bool BrowserCodingController::BrowserZoomable() const
@@ -221,18 +215,18 @@ bool BrowserCodingController::OnUpdateCommand(CCmdUI& ui)
 {
     if (!Browser())
         return false;
-    const bool project = m_frame.GetDocument() != nullptr;
+    const bool project = IsProjectOpen(m_document);
     switch (ui.id) {
     case BrowserCommand::CodeInVivo:
     case BrowserCommand::CodeWithNewCode: ui.Enable(project && Browser()->HasSelection()); return true;
     case ID_CODE_WITH_LAST_CODE:
-        ui.Enable(project && Browser()->HasSelection() && LastCodingCode(*m_frame.GetDocument()) != 0);
+        ui.Enable(project && Browser()->HasSelection() && LastCodingCode(*m_document) != 0);
         return true;
     case BrowserCommand::CodeToolWindow:
     case BrowserCommand::CodesToToolWindow: ui.Enable(project); return true;
     case BrowserCommand::CodeSegmentsWithNewCode:
     case BrowserCommand::CodeSegments:
-        ui.Enable(project && m_frame.Segments() && m_frame.Segments()->GetSegmentCount() > 0);
+        ui.Enable(project && m_views.segments && m_views.segments->GetSegmentCount() > 0);
         return true;
     case BrowserCommand::Cut: ui.Enable(Browser()->CanCut()); return true;
     case BrowserCommand::Copy: ui.Enable(Browser()->CanCopy()); return true;
@@ -275,13 +269,13 @@ bool BrowserCodingController::OnUpdateCommand(CCmdUI& ui)
 
 void BrowserCodingController::OnDropRequest(DropNotifyInfo& info)
 {
-    if (!m_frame.GetDocument()) {
+    if (!IsProjectOpen(m_document)) {
         info.handled = false;
         return;
     }
     // A pair the test admits but no operation carries out is refused, so
     // the cursor never promises a drop that would do nothing.
-    if (!m_frame.Requests().TestDrop(info) || !PerformDrop(info, false))
+    if (!AnswerDropTest(m_document, info) || !PerformDrop(info, false))
         info.answer = Qt::IgnoreAction;
     if (!info.perform) {
         info.handled = true;
@@ -295,7 +289,7 @@ void BrowserCodingController::OnDropRequest(DropNotifyInfo& info)
 
 bool BrowserCodingController::PerformDrop(const DropNotifyInfo& info, bool perform)
 {
-    CKorDoc& document = *m_frame.GetDocument();
+    CKorDoc& document = *m_document;
     switch (info.draggedKind) {
     case ObjectKind::DocumentGroups: return DropDocumentGroup(document, info, perform);
     case ObjectKind::DocumentSets: return DropDocumentSet(document, info, perform);
@@ -317,7 +311,7 @@ bool BrowserCodingController::PerformDrop(const DropNotifyInfo& info, bool perfo
 
 void BrowserCodingController::OpenDroppedDocuments(CKorDoc& document, const QList<qint32>& documents, bool shift)
 {
-    if (m_frame.StoreBrowserEdits())
+    if (m_services.StoreBrowserEdits())
         document.OpenDocuments(documents, !shift);
 }
 
@@ -325,7 +319,7 @@ void BrowserCodingController::OpenDroppedDocument(CKorDoc& document, qint32 show
 {
     if (shown == document.GetShownDocument())
         return;
-    if (!m_frame.StoreBrowserEdits())
+    if (!m_services.StoreBrowserEdits())
         return;
     if (!document.SetOpenDocument(shown, shift ? OpenMode::NewTab : OpenMode::ActiveTab))
         ShowMessage(LoadString(RefusedWriteText::DocumentNotOpened), MessageKind::Error);
@@ -336,7 +330,7 @@ bool BrowserCodingController::DropDocumentGroup(CKorDoc& document, const DropNot
     if (!perform)
         return info.targetKind == ObjectKind::DocumentText || info.targetKind == ObjectKind::DocumentSetsRoot;
     if (info.targetKind == ObjectKind::DocumentText) {
-        TreePaneWindow* tree = m_frame.DocumentTree();
+        TreePaneWindow* tree = m_views.documentTree;
         OpenDroppedDocuments(document, tree ? tree->GetGroupDocuments(info.draggedId) : QList<qint32>(), Shifted(info));
     } else if (!document.NewDocumentSetFromGroup(info.draggedId)) {
         // The tree shows the set once it is made.
@@ -350,7 +344,7 @@ bool BrowserCodingController::DropDocumentSet(CKorDoc& document, const DropNotif
     if (!perform)
         return info.targetKind == ObjectKind::DocumentText;
     QList<qint32> documents;
-    if (TreePaneWindow* tree = m_frame.DocumentTree())
+    if (TreePaneWindow* tree = m_views.documentTree)
         for (const qint32 member : tree->GetSetDocuments(info.draggedId))
             documents.append(document.GetSetMemberDocument(member));
     OpenDroppedDocuments(document, documents, Shifted(info));
@@ -470,7 +464,7 @@ BrowserCodingController::OpenHandler BrowserCodingController::OpenHandlerOf(qint
 
 void BrowserCodingController::OnRequestOpenItem(IdListNotifyInfo& info)
 {
-    CKorDoc* document = m_frame.GetDocument();
+    CKorDoc* document = DocumentIfOpen(m_document);
     if (!document)
         return;
     if (const OpenHandler handler = OpenHandlerOf(info.kind))
@@ -479,27 +473,27 @@ void BrowserCodingController::OnRequestOpenItem(IdListNotifyInfo& info)
 
 bool BrowserCodingController::ToModeler(const IdListNotifyInfo& info) const
 {
-    return (info.modifierKeys & ModifierKey::Alt) && m_frame.Trees().ModelEditor();
+    return (info.modifierKeys & ModifierKey::Alt) && m_modelerOpen && m_modelerOpen();
 }
 
 void BrowserCodingController::OpenGroupOrSet(CKorDoc&, IdListNotifyInfo& info)
 {
     if (ToModeler(info))
-        m_frame.Trees().AddItemToModeler(false, info.kind, info.itemId);
+        emit ModelerItemRequested(info.kind, info.itemId);
 }
 
 void BrowserCodingController::OpenCode(CKorDoc&, IdListNotifyInfo& info)
 {
     if (ToModeler(info))
-        m_frame.Trees().AddItemToModeler(false, info.kind, info.itemId);
+        emit ModelerItemRequested(info.kind, info.itemId);
     else if (Plain(info))
-        m_frame.Context().ShowCodeSetCodings(info.kind, info.itemId);
+        emit CodeSetCodingsRequested(info.kind, info.itemId);
 }
 
 void BrowserCodingController::OpenCodeSetNode(CKorDoc&, IdListNotifyInfo& info)
 {
     if (Plain(info))
-        m_frame.Context().ShowCodeSetCodings(info.kind, info.itemId);
+        emit CodeSetCodingsRequested(info.kind, info.itemId);
 }
 
 void BrowserCodingController::OpenMemo(CKorDoc&, IdListNotifyInfo& info)
@@ -509,7 +503,7 @@ void BrowserCodingController::OpenMemo(CKorDoc&, IdListNotifyInfo& info)
         return;
     {
         const WaitCursor wait;
-        m_frame.Memos().OpenMemo(info.itemId);
+        emit MemoOpenRequested(info.itemId);
     }
     if (Browser())
         Browser()->UpdateStripeHotItem();
@@ -518,10 +512,10 @@ void BrowserCodingController::OpenMemo(CKorDoc&, IdListNotifyInfo& info)
 void BrowserCodingController::OpenDocument(CKorDoc& document, IdListNotifyInfo& info)
 {
     if (ToModeler(info)) {
-        m_frame.Trees().AddItemToModeler(false, info.kind, info.itemId);
+        emit ModelerItemRequested(info.kind, info.itemId);
         return;
     }
-    if (!m_frame.StoreBrowserEdits())
+    if (!m_services.StoreBrowserEdits())
         return;
     if (!document.SetOpenDocument(info.itemId, Shifted(info) ? OpenMode::NewTab : OpenMode::ActiveTab))
         ShowMessage(LoadString(RefusedWriteText::DocumentNotOpened), MessageKind::Error);
@@ -531,7 +525,7 @@ void BrowserCodingController::OpenDocument(CKorDoc& document, IdListNotifyInfo& 
 
 void BrowserCodingController::OpenSetMember(CKorDoc& document, IdListNotifyInfo& info)
 {
-    if (!m_frame.StoreBrowserEdits())
+    if (!m_services.StoreBrowserEdits())
         return;
     // An absent member opens nothing; the browser stays as it was.
     if (document.GetSetMemberDocument(info.itemId) > 0
@@ -569,8 +563,7 @@ void BrowserCodingController::OpenDocumentVariables(CKorDoc&, IdListNotifyInfo& 
     // that window goes once its event is over.
     if (info.itemId != 0)
         QMetaObject::invokeMethod(
-            &m_frame, [this, field = info.itemId] { m_frame.ListWindows().OpenDocumentsAtField(field); },
-            Qt::QueuedConnection);
+            this, [this, field = info.itemId] { emit DocumentsAtFieldRequested(field); }, Qt::QueuedConnection);
 }
 
 void BrowserCodingController::OpenCoding(CKorDoc&, IdListNotifyInfo&)
@@ -583,13 +576,10 @@ void BrowserCodingController::OpenWordFrequency(CKorDoc&, IdListNotifyInfo& info
 {
     if (info.itemId == 0)
         return;
-    if (info.extra == WordTableField::Mark) {
-        m_frame.WordFreqCommands().ToggleStopWord(info.itemId);
-    } else if (const CQntDicDlg* dictionary = m_frame.ListWindows().DictionaryWindow()) {
-        // Another column takes the word into the dictionary's chosen category.
-        if (const qint32 category = dictionary->GetSelectedId(); category != 0)
-            m_frame.ListWindows().AddWordsToCategory(category, {info.itemId});
-    }
+    if (info.extra == WordTableField::Mark)
+        emit StopWordToggleRequested(info.itemId);
+    else
+        emit WordToCategoryRequested(info.itemId);
 }
 
 void BrowserCodingController::OpenComparison(CKorDoc&, IdListNotifyInfo& info)
@@ -601,14 +591,14 @@ void BrowserCodingController::OpenComparison(CKorDoc&, IdListNotifyInfo& info)
 void BrowserCodingController::OpenAgreement(CKorDoc&, IdListNotifyInfo& info)
 {
     if (info.itemId != 0 && (info.extra == AgreementField::Agreements || info.extra == AgreementField::Disagreements))
-        SelectAgreementRows(info.itemId, info.extra);
+        emit AgreementRowsRequested(info.itemId, info.extra);
 }
 
 void BrowserCodingController::OpenParagraph(CKorDoc&, IdListNotifyInfo& info)
 {
     if (!Browser() || Browser()->GetParagraphCount() == 0)
         return;
-    CTitleEditPopup popup({&m_frame, info.point.x(), info.point.y(), 0, LoadString(kParagraphPopupCaption)});
+    CTitleEditPopup popup({m_services.Window(), info.point.x(), info.point.y(), 0, LoadString(kParagraphPopupCaption)});
     popup.SetValue(0);
     if (popup.exec() != QDialog::Accepted)
         return;
@@ -624,13 +614,12 @@ void BrowserCodingController::OpenMediaMark(CKorDoc& document, IdListNotifyInfo&
         return;
     document.GetRegistry().SelectObject(ObjectKind::MediaMarks, info.itemId, 1);
     // The player starts at the mark's beginning, playing.
-    if (CMediaPlayer* player = m_frame.Media().MediaPlayer(); player && player->SeekToTimeText(mark.Begin))
-        m_frame.Media().RefreshMediaPosition();
+    emit MediaSeekRequested(mark.Begin);
 }
 
 void BrowserCodingController::ShowComparedSegment(qint32 row, qint32 column)
 {
-    CKorDoc* document = m_frame.GetDocument();
+    CKorDoc* document = DocumentIfOpen(m_document);
     if (!document)
         return;
     const WaitCursor wait;
@@ -652,7 +641,7 @@ void BrowserCodingController::ShowComparedSegment(qint32 row, qint32 column)
         return;
     const qint32 code = IntOf(segment, CodingField::Code);
     const qint32 shown = forced != 0 ? forced : IntOf(segment, CodingField::Document);
-    if (shown != document->GetShownDocument() && !m_frame.StoreBrowserEdits())
+    if (shown != document->GetShownDocument() && !m_services.StoreBrowserEdits())
         return;
     if (document->SetOpenDocument(shown, OpenMode::ActiveTab) && Browser()) {
         // A coding the browser shows no stripe of is selected by its span.
@@ -666,39 +655,16 @@ void BrowserCodingController::ShowComparedSegment(qint32 row, qint32 column)
         document->SelectInLists(ObjectKind::Codings, coding);
 }
 
-void BrowserCodingController::SelectAgreementRows(qint32 row, qint32 column)
-{
-    CKorDoc* document = m_frame.GetDocument();
-    ObjectListWindow* comparison = m_frame.ListWindows().Window(CListWindows::CoderComparison);
-    if (!document || !comparison)
-        return;
-    const WaitCursor wait;
-    const TopicDatabase& db = document->GetDatabase();
-    RowBuffer agreement;
-    if (!db.ReadRow(ObjectKind::CoderAgreement, row, agreement, false))
-        return;
-    const qint32 code = rowfields::IntOf(agreement, AgreementField::Code);
-    const bool agreeing = column == AgreementField::Agreements;
-    QList<qint32> keys;
-    db.GetAllKeys(ObjectKind::CoderComparison, keys);
-    QList<qint32> rows;
-    for (const qint32 key : std::as_const(keys))
-        if (db.GetIntValue(ObjectKind::CoderComparison, key, ComparisonField::Code) == code
-            && (db.GetIntValue(ObjectKind::CoderComparison, key, ComparisonField::Agreement) != 0) == agreeing)
-            rows.append(key);
-    comparison->List1()->SelectIds(rows);
-}
-
 // ---- Coding the selection -----------------------------------------------------------
 
 bool BrowserCodingController::BuildBrowserCoding(qint32 code, int range, CodingRecord& record) const
 {
-    if (!Browser() || !m_frame.Document())
+    if (!Browser() || !m_document)
         return false;
     if (!Browser()->GetSelection(record.Page, record.StartChar, record.FinishChar, record.PosX1, record.PosX2,
                                  record.IsText, range))
         return false;
-    record.TextID = m_frame.Document()->GetShownDocument();
+    record.TextID = m_document->GetShownDocument();
     record.WordID = code;
     record.StartPara = Browser()->GetParagraphAt(record.StartChar, true, range, record.PosX1);
     record.FinishPara = Browser()->GetParagraphAt(record.FinishChar, false, range, record.PosX1);
@@ -713,18 +679,18 @@ bool BrowserCodingController::BuildBrowserCoding(qint32 code, int range, CodingR
 bool BrowserCodingController::CodeBrowserSelection(qint32 code, int range, bool commitEdits, qint32& action, bool& belongs)
 {
     CodingRecord record;
-    if (code <= 0 || !m_frame.GetDocument() || !BuildBrowserCoding(code, range, record))
+    if (code <= 0 || !IsProjectOpen(m_document) || !BuildBrowserCoding(code, range, record))
         return false;
     // AddCoding first has the frame write pending edits (commitEdits), so
     // the new coding's positions and the stored text agree.
-    if (m_frame.Document()->AddCoding(record, action, OverlapMode::Replace, nullptr, commitEdits))
+    if (m_document->AddCoding(record, action, OverlapMode::Replace, nullptr, commitEdits))
         belongs = true;
     return true;
 }
 
 void BrowserCodingController::CodeAllSelectionRanges(qint32 code, bool commitEdits)
 {
-    if (code <= 0 || !m_frame.GetDocument())
+    if (code <= 0 || !IsProjectOpen(m_document))
         return;
     const WaitCursor wait;
     // The ranges of one selection are one coding action.
@@ -735,10 +701,10 @@ void BrowserCodingController::CodeAllSelectionRanges(qint32 code, bool commitEdi
         coded = true;
     if (!coded)
         return;
-    m_frame.QuickCodes().AddCode(code);
+    m_quickCodes.AddCode(code);
     // A coding that belongs in the current retrieval shows there at once.
     if (belongs)
-        m_frame.RetrievalRequests().RerunRetrieval();
+        emit RetrievalRerunRequested();
 }
 
 void BrowserCodingController::OnCodeSelectionWith(qint32 code)
@@ -749,7 +715,7 @@ void BrowserCodingController::OnCodeSelectionWith(qint32 code)
 
 void BrowserCodingController::OnCodeInVivo()
 {
-    CKorDoc* document = m_frame.GetDocument();
+    CKorDoc* document = DocumentIfOpen(m_document);
     if (!document || !Browser() || !Browser()->HasSelection())
         return;
     const WaitCursor wait;
@@ -774,10 +740,10 @@ void BrowserCodingController::OnCodeInVivo()
 
 qint32 BrowserCodingController::AskNewCode(qint32 parent)
 {
-    CKorDoc* document = m_frame.GetDocument();
+    CKorDoc* document = DocumentIfOpen(m_document);
     if (!document)
         return 0;
-    CNewCodeDlg dialog(&m_frame);
+    CNewCodeDlg dialog(m_services.Window());
     dialog.m_pDoc = document;
     dialog.m_parentCode = parent;
     if (g_qdaOptions.GetBool(QdaOption::CheckNewCodeNames))
@@ -793,13 +759,13 @@ qint32 BrowserCodingController::AskNewCode(qint32 parent)
     });
     const qint32 code = ExecNewCodeUntilStored(dialog, *document, parent, &MemoRtf);
     if (code > 0)
-        m_frame.QuickCodes().AddCode(code);
+        m_quickCodes.AddCode(code);
     return code;
 }
 
 void BrowserCodingController::OnCodeWithNewCode()
 {
-    if (!m_frame.GetDocument() || !Browser() || !Browser()->HasSelection())
+    if (!IsProjectOpen(m_document) || !Browser() || !Browser()->HasSelection())
         return;
     if (const qint32 code = AskNewCode(0))
         CodeAllSelectionRanges(code, true);
@@ -807,10 +773,10 @@ void BrowserCodingController::OnCodeWithNewCode()
 
 void BrowserCodingController::CodeRetrievedSegmentsWithNewCode()
 {
-    CKorDoc* document = m_frame.GetDocument();
-    if (!document || !m_frame.Segments())
+    CKorDoc* document = DocumentIfOpen(m_document);
+    if (!document || !m_views.segments)
         return;
-    if (m_frame.Segments()->GetSegmentCount() == 0) {
+    if (m_views.segments->GetSegmentCount() == 0) {
         ShowMessage(LoadString(BrowserText::NoRetrievedSegments), MessageKind::Warning);
         return;
     }
@@ -826,8 +792,8 @@ QList<CodingRecord> BrowserCodingController::RetrievedSegmentRecords() const
     // announced, and the pane must not change under the walk.
     QList<CodingRecord> records;
     CodingRecord record;
-    for (bool more = m_frame.Segments()->GetNextSegmentCoding(record, true); more;
-         more = m_frame.Segments()->GetNextSegmentCoding(record, false)) {
+    for (bool more = m_views.segments->GetNextSegmentCoding(record, true); more;
+         more = m_views.segments->GetNextSegmentCoding(record, false)) {
         records.append(std::move(record));
         record = CodingRecord();
     }
@@ -836,38 +802,38 @@ QList<CodingRecord> BrowserCodingController::RetrievedSegmentRecords() const
 
 qint32 BrowserCodingController::BatchCodingWeight() const
 {
-    const qint32 kept = m_frame.Document() ? m_frame.Document()->GetBatchCodingWeight() : -1;
+    const qint32 kept = m_document ? m_document->GetBatchCodingWeight() : -1;
     return kept >= 0 ? kept : g_qdaOptions.GetInt(QdaOption::DefaultWeight);
 }
 
 bool BrowserCodingController::AskCodingOptions(qint32& code, qint32& weight)
 {
-    code = m_frame.QuickCodes().SelectedCode();
+    code = m_quickCodes.SelectedCode();
     if (code <= 0) {
         ShowMessage(LoadString(kNoQuickCode), MessageKind::Warning);
         return false;
     }
-    CCodingOptionsDlg dialog(&m_frame, false);
-    const int selected = m_frame.QuickCodes().SelectedRow();
-    dialog.m_codeText = m_frame.QuickCodes().data(m_frame.QuickCodes().index(selected)).toString();
+    CCodingOptionsDlg dialog(m_services.Window(), false);
+    const int selected = m_quickCodes.SelectedRow();
+    dialog.m_codeText = m_quickCodes.data(m_quickCodes.index(selected)).toString();
     dialog.m_weight = BatchCodingWeight();
-    for (int row = 0; row < m_frame.QuickCodes().rowCount(); ++row) {
-        dialog.m_codeIds.append(m_frame.QuickCodes().Codes().value(row));
-        dialog.m_codeNames.append(m_frame.QuickCodes().data(m_frame.QuickCodes().index(row)).toString());
+    for (int row = 0; row < m_quickCodes.rowCount(); ++row) {
+        dialog.m_codeIds.append(m_quickCodes.Codes().value(row));
+        dialog.m_codeNames.append(m_quickCodes.data(m_quickCodes.index(row)).toString());
     }
     dialog.m_selectedCode = code;
     if (dialog.exec() != QDialog::Accepted || dialog.m_selectedCode <= 0)
         return false;
     code = dialog.m_selectedCode;
     weight = std::clamp(dialog.m_weight, 0, kMaxWeight);
-    m_frame.Document()->SetBatchCodingWeight(weight);
+    m_document->SetBatchCodingWeight(weight);
     return true;
 }
 
 int BrowserCodingController::CodeSegmentRecords(QList<CodingRecord> records, qint32 code, qint32 weight)
 {
     return CodeBatch([&](bool* belongs, const std::function<void(qint32)>& progress) {
-        return m_frame.Document()->CodeSegments(std::move(records), code, weight, belongs, progress);
+        return m_document->CodeSegments(std::move(records), code, weight, belongs, progress);
     });
 }
 
@@ -876,7 +842,7 @@ int BrowserCodingController::CodeBatch(const std::function<qint32(bool*, const s
     const WaitCursor wait;
     // The text being edited is stored first, on its own: a batch that
     // fails must not take the edit with it.
-    m_frame.CommitBrowserEdits();
+    m_services.CommitBrowserEdits();
     ::ShowWaitWindow(QStringLiteral("..."));
     const QString progress = LoadString(kCodingsMade);
     bool belongs = false;
@@ -894,18 +860,18 @@ int BrowserCodingController::CodeBatch(const std::function<qint32(bool*, const s
     // A new coding that belongs in the retrieval shows there; otherwise
     // the pane only lays its segments out again.
     if (belongs)
-        m_frame.RetrievalRequests().RerunRetrieval();
-    else if (m_frame.Segments())
-        m_frame.Segments()->Relayout();
+        emit RetrievalRerunRequested();
+    else if (m_views.segments)
+        m_views.segments->Relayout();
     ShowMessage(progress.arg(count), MessageKind::Information);
     return count;
 }
 
 void BrowserCodingController::CodeRetrievedSegments()
 {
-    if (!m_frame.GetDocument() || !m_frame.Segments())
+    if (!IsProjectOpen(m_document) || !m_views.segments)
         return;
-    if (m_frame.Segments()->GetSegmentCount() == 0) {
+    if (m_views.segments->GetSegmentCount() == 0) {
         ShowMessage(LoadString(BrowserText::NoRetrievedSegments), MessageKind::Warning);
         return;
     }
@@ -917,9 +883,9 @@ void BrowserCodingController::CodeRetrievedSegments()
 
 void BrowserCodingController::OnCodeSelectedSegments(const QList<qint32>& codings)
 {
-    if (!m_frame.GetDocument())
+    if (!IsProjectOpen(m_document))
         return;
-    if (m_frame.QuickCodes().SelectedCode() <= 0) {
+    if (m_quickCodes.SelectedCode() <= 0) {
         ShowMessage(LoadString(kNoQuickCode), MessageKind::Warning);
         return;
     }
@@ -933,7 +899,7 @@ void BrowserCodingController::OnCodeSelectedSegments(const QList<qint32>& coding
         return;
     // Each selected coding's segment once more, with the chosen code.
     CodeBatch([&](bool* belongs, const std::function<void(qint32)>& progress) {
-        return m_frame.Document()->CodeSegments(codings, code, weight, belongs, progress);
+        return m_document->CodeSegments(codings, code, weight, belongs, progress);
     });
 }
 
@@ -946,7 +912,7 @@ CodeToolBarDlg* BrowserCodingController::CodeToolWindow() const
 
 void BrowserCodingController::ShowCodeToolWindow()
 {
-    CKorDoc* document = m_frame.GetDocument();
+    CKorDoc* document = DocumentIfOpen(m_document);
     if (!document)
         return;
     if (m_codeToolWindow) {
@@ -957,26 +923,24 @@ void BrowserCodingController::ShowCodeToolWindow()
         return;
     }
     const WaitCursor wait;
-    m_codeToolWindow = new CodeToolBarDlg(document->GetProgramLists().quickCodes, &m_frame, &m_frame);
-    QObject::connect(m_codeToolWindow, &CodeToolBarDlg::CodeSelection, &m_frame,
-                     [this](qint32 code) { OnCodeSelectionWith(code); });
-    if (CodeToolListener* listener = m_frame.CodeToolEvents())
-        listener->SetHost(m_codeToolWindow);
+    m_codeToolWindow = new CodeToolBarDlg(document->GetProgramLists().quickCodes, &m_requests, m_services.Window());
+    connect(m_codeToolWindow, &CodeToolBarDlg::CodeSelection, this, [this](qint32 code) { OnCodeSelectionWith(code); });
+    emit CodeToolWindowOpened(m_codeToolWindow);
     m_codeToolWindow->show();
 }
 
 void BrowserCodingController::AddCodesToCodeToolWindow()
 {
-    CKorDoc* document = m_frame.GetDocument();
+    CKorDoc* document = DocumentIfOpen(m_document);
     if (!document)
         return;
     QList<qint32>& codes = document->GetProgramLists().quickCodes;
     QList<qint32> chosen;
-    for (const quint32 id : std::as_const(m_frame.Context().Target().selection))
+    for (const quint32 id : std::as_const(m_contextTarget.selection))
         chosen.append(qint32(id));
     if (chosen.isEmpty())
-        chosen.append(m_frame.Context().Target().item);
-    const bool members = m_frame.Context().Target().kind == ObjectKind::CodeSetMembers;
+        chosen.append(m_contextTarget.item);
+    const bool members = m_contextTarget.kind == ObjectKind::CodeSetMembers;
     for (const qint32 item : std::as_const(chosen)) {
         const qint32 code = members ? document->GetCodeSetMemberCode(item) : item;
         if (code <= 0 || codes.contains(code))
@@ -985,7 +949,7 @@ void BrowserCodingController::AddCodesToCodeToolWindow()
         if (m_codeToolWindow)
             m_codeToolWindow->AddCode(code);
     }
-    m_frame.Context().Target().Reset();
+    m_contextTarget.Reset();
     ShowCodeToolWindow();
 }
 
@@ -993,17 +957,17 @@ void BrowserCodingController::AddCodesToCodeToolWindow()
 
 void BrowserCodingController::OnGoToDocumentParagraph(int paragraph, qint32 document)
 {
-    if (!m_frame.GetDocument() || !Browser())
+    if (!IsProjectOpen(m_document) || !Browser())
         return;
-    if (document != m_frame.Document()->GetShownDocument())
-        m_frame.CommitBrowserEdits();
-    if (m_frame.Document()->SetOpenDocument(document, OpenMode::ActiveTab))
+    if (document != m_document->GetShownDocument())
+        m_services.CommitBrowserEdits();
+    if (m_document->SetOpenDocument(document, OpenMode::ActiveTab))
         Browser()->GoToParagraph(paragraph, true);
 }
 
 void BrowserCodingController::OpenLinkTarget(qint32 link, bool external)
 {
-    if (!m_frame.GetDocument() || !Browser())
+    if (!IsProjectOpen(m_document) || !Browser())
         return;
     const WaitCursor wait;
     if (link == 0) {
@@ -1014,7 +978,7 @@ void BrowserCodingController::OpenLinkTarget(qint32 link, bool external)
     info.topic = ObjectKind::Links;
     info.key = link;
     info.readBlobs = external;
-    m_frame.Document()->HandleGetRecord(info);
+    m_document->HandleGetRecord(info);
     LinkRow row;
     if (!info.found || !LinkRowFromRow(info.row, row))
         return;
@@ -1024,11 +988,11 @@ void BrowserCodingController::OpenLinkTarget(qint32 link, bool external)
             OpenTargetSafely(target);
         return;
     }
-    if (row.TextID != m_frame.Document()->GetShownDocument())
-        m_frame.CommitBrowserEdits();
-    if (m_frame.Document()->SetOpenDocument(row.TextID, OpenMode::ActiveTab)) {
+    if (row.TextID != m_document->GetShownDocument())
+        m_services.CommitBrowserEdits();
+    if (m_document->SetOpenDocument(row.TextID, OpenMode::ActiveTab)) {
         Browser()->SelectSegment(row.StartChar, row.FinishChar, row.Page, row.PosX1, row.PosX2, row.IsText);
-        m_frame.Document()->SelectDocumentInLists(row.TextID);
+        m_document->SelectDocumentInLists(row.TextID);
     }
 }
 
@@ -1043,7 +1007,8 @@ bool BrowserCodingController::OpenTargetSafely(const QString& target)
     if (trimmed.startsWith(QStringLiteral("mailto:"), Qt::CaseInsensitive))
         return QDesktopServices::openUrl(QUrl(trimmed));
     QString externals = GetExternalsFolder();
-    const QString resolved = ResolveLinkTarget(trimmed, externals, m_frame.Document() ? m_frame.Document()->GetProjectFolder() : QString());
+    const QString resolved =
+        ResolveLinkTarget(trimmed, externals, m_document ? m_document->GetProjectFolder() : QString());
     if (IsLinkAddress(resolved)) {
         const QUrl url = QUrl::fromUserInput(resolved);
         if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))

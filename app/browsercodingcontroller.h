@@ -3,18 +3,23 @@
 #include "foundation/commandtarget.h"
 
 #include <QList>
+#include <QObject>
 #include <QPointer>
 #include <QString>
 
 #include <functional>
 
 class CKorDoc;
-class CMainFrame;
+class CQuickCodeList;
 class CodeToolBarDlg;
 struct CodingRecord;
+struct ContextTarget;
 struct DropNotifyInfo;
+class FrameServices;
+struct FrameViews;
 struct IdListNotifyInfo;
 class IDocumentViewer;
+class RequestOwner;
 class TextCoderWindow;
 
 /// @short The frame's commands on the document browser and what reaches
@@ -22,9 +27,17 @@ class TextCoderWindow;
 /// from the code tool window and the quick codes), batch coding of the
 /// retrieved segments or listed codings, the code tool window, and
 /// following links.
-class BrowserCodingController : public ICommandTarget {
+class BrowserCodingController : public QObject, public ICommandTarget {
+    Q_OBJECT
 public:
-    explicit BrowserCodingController(CMainFrame& frame);
+    /// `document` is the kept project document (may be null); `requests`
+    /// answers the code tool window; `target` is the node of the last
+    /// context menu. None is owned.
+    BrowserCodingController(CKorDoc* document, FrameServices& services, const FrameViews& views,
+                            RequestOwner& requests, CQuickCodeList& quickCodes, ContextTarget& target);
+    /// Whether the Modeler window is open, asked when an item is opened
+    /// with Alt held; without one it counts as closed.
+    void SetModelerOpen(std::function<bool()> open) { m_modelerOpen = std::move(open); }
 
     bool OnCommand(int id) override;
     bool OnUpdateCommand(CCmdUI& ui) override;
@@ -41,10 +54,6 @@ public:
     /// double-clicked: its own coding, or where it lacks one, the span of
     /// the other document's coding shown in it.
     void ShowComparedSegment(qint32 row, qint32 column);
-    /// The comparison rows of an agreement row's code whose agreement is
-    /// set (column 3) or clear (column 4) become the comparison list's
-    /// selection; nothing while that list is closed.
-    void SelectAgreementRows(qint32 row, qint32 column);
 
     /// Fills a new coding of the code from selection range `range`.
     bool BuildBrowserCoding(qint32 code, int range, CodingRecord& record) const;
@@ -84,6 +93,31 @@ public:
     /// Opens a stored link target: web and mail addresses, and existing
     /// documents after a question; never a program.
     bool OpenTargetSafely(const QString& target);
+
+signals:
+    /// A new coding belongs in the current retrieval.
+    void RetrievalRerunRequested();
+    /// An item opened with Alt held goes to the open Modeler window.
+    void ModelerItemRequested(qint32 kind, qint32 item);
+    /// A code or code-set node asks for the list of its codings.
+    void CodeSetCodingsRequested(qint32 kind, qint32 item);
+    void MemoOpenRequested(qint32 memo);
+    /// A document-variables row asks for the documents list at its field;
+    /// sent once the double click's event is over.
+    void DocumentsAtFieldRequested(qint32 field);
+    /// A word row's stop-word mark was clicked.
+    void StopWordToggleRequested(qint32 row);
+    /// Another column of a word row: the word goes into the dictionary
+    /// window's chosen category, when one is.
+    void WordToCategoryRequested(qint32 row);
+    /// The comparison rows of an agreement row's code whose agreement is
+    /// set (column 3) or clear (column 4) are to be selected.
+    void AgreementRowsRequested(qint32 row, qint32 column);
+    /// A media mark was opened: the player starts at its beginning.
+    void MediaSeekRequested(const QString& time);
+    /// The code tool window was made; it keeps itself current through the
+    /// registry's events.
+    void CodeToolWindowOpened(CodeToolBarDlg* window);
 
 private:
     TextCoderWindow* Browser() const;
@@ -157,6 +191,12 @@ private:
     /// context command: the selected codes go first.
     void AddCodesToCodeToolWindow();
 
-    CMainFrame& m_frame;
+    CKorDoc* m_document;
+    FrameServices& m_services;
+    const FrameViews& m_views;
+    RequestOwner& m_requests;
+    CQuickCodeList& m_quickCodes;
+    ContextTarget& m_contextTarget;
+    std::function<bool()> m_modelerOpen;
     QPointer<CodeToolBarDlg> m_codeToolWindow;
 };

@@ -4,13 +4,18 @@
 #include "app/chartcommands.h"
 #include "foundation/sharedtexts.h"
 
-#include "app/mainframe.h"
+#include "app/commandtable.h"
+#include "app/findcommands.h"
+#include "app/frameservices.h"
+#include "app/frameviews.h"
+#include "app/projectopen.h"
 #include "app/refusedwrite.h"
 #include "browser/textcoderwindow.h"
 #include "document/analysistable.h"
 #include "document/documentids.h"
 #include "document/kordoc.h"
 #include "document/listnotifyinfo.h"
+#include "document/requestowner.h"
 #include "document/retrievalservice.h"
 #include "exchange/projectworkbooks.h"
 #include "exchange/tableexports.h"
@@ -40,10 +45,6 @@
 #include "visual/chartoptiondlgs.h"
 #include "visual/docpicdlg.h"
 #include "platform/pdf/pdfmemorydocument.h"
-#include "app/requestrouter.h"
-#include "app/framestatusbar.h"
-#include "app/findcontroller.h"
-#include "app/browsercodingcontroller.h"
 
 #include <QApplication>
 
@@ -118,7 +119,11 @@ void RepairTreeRows(QList<MatrixRow>& rows)
         rows[i].hasChildren = i + 1 < rows.size() && rows[i + 1].level > rows[i].level;
 }
 
-CChartCommands::CChartCommands(CMainFrame* frame) : m_frame(frame) {}
+CChartCommands::CChartCommands(CKorDoc* document, FrameServices& services, const FrameViews& views,
+                               RequestOwner& requests, CCommandManager& commands)
+    : m_document(document), m_services(services), m_views(views), m_requests(requests), m_commands(commands)
+{
+}
 
 CChartCommands::~CChartCommands()
 {
@@ -139,7 +144,7 @@ void CChartCommands::CloseWindows()
 
 CKorDoc* CChartCommands::Document() const
 {
-    return m_frame->GetDocument();
+    return DocumentIfOpen(m_document);
 }
 
 CChartBrowserDlg* CChartCommands::Window(int variant) const
@@ -190,11 +195,39 @@ void CChartCommands::CloseWindow(int variant)
         delete m_windows[size_t(variant)].data();
 }
 
+qint32 CChartCommands::OnRefreshToolWindows(qint32 kind, qint32 action)
+{
+    if (!IsProjectOpen(m_document) || kind < 0 || kind > ToolWindowKind::Typology)
+        return 0;
+    // The second outputs (action 2) of the code matrix and the crosstab
+    // are exports; the near switch (action 0) recounts the code relations
+    // in place; any other action rebuilds the tool through its own command,
+    // when that command can run.
+    if (action == 0 && kind == ToolWindowKind::CodeRelations) {
+        RecomputeCodeRelations();
+        if (CChartBrowserDlg* window = Window(kind)) {
+            if (window->isMinimized())
+                window->showNormal();
+            window->raise();
+        }
+        return 0;
+    }
+    const bool export_ = action == 2 && (kind == ToolWindowKind::CodeMatrix || kind == ToolWindowKind::Crosstab);
+    if (export_)
+        ExportSecondOutput(kind);
+    if (action != 0 && !export_) {
+        const int command = ToolWindowKind::Commands[kind];
+        if (m_commands.QueryState(command).enabled)
+            m_commands.Execute(command);
+    }
+    return 0;
+}
+
 CChartBrowserDlg* CChartCommands::NewWindow(ChartVariant variant)
 {
     const size_t slot = size_t(variant);
     delete m_windows[slot].data();
-    auto* window = new CChartBrowserDlg(m_frame, this, int(variant));
+    auto* window = new CChartBrowserDlg(m_services.Window(), this, int(variant));
     m_windows[slot] = window;
     return window;
 }
@@ -211,7 +244,7 @@ void CChartCommands::Show(CChartBrowserDlg* window)
 QList<MatrixRow> CChartCommands::CodeRows() const
 {
     QList<MatrixRow> rows;
-    if (CObjTreeCtrl* tree = m_frame->CodeTree()) {
+    if (CObjTreeCtrl* tree = m_views.codeTree) {
         const QList<TreeRow> treeRows = tree->GetCodeRows();
         rows.reserve(treeRows.size());
         for (const TreeRow& row : treeRows)
@@ -223,7 +256,7 @@ QList<MatrixRow> CChartCommands::CodeRows() const
 qint32 CChartCommands::SelectedDocument(qint32& type) const
 {
     CKorDoc* document = Document();
-    TreePaneWindow* tree = m_frame->DocumentTree();
+    TreePaneWindow* tree = m_views.documentTree;
     qint32 kind = 0;
     qint32 id = 0;
     if (!document || !tree || !tree->GetSelectedObject(kind, id) || kind != ObjectKind::Documents || id <= 0)
@@ -261,13 +294,13 @@ qint32 CChartCommands::CountParagraphs(CKorDoc& document, qint32 id)
 void CChartCommands::OpenCodeMatrix()
 {
     CKorDoc* document = Document();
-    if (!document || !m_frame->DocumentTree())
+    if (!document || !m_views.documentTree)
         return;
     const bool restrict = document->GetActivation().Count(ObjectKind::Documents) > 0
                           && AskYesNo(LoadString(Text::OnlyActivatedBoth));
     const WaitCursor wait;
     CChartBrowserDlg* window = NewWindow(ChartVariant::CodeMatrix);
-    window->m_columnIds = m_frame->DocumentTree()->GetDocumentsInTreeOrder();
+    window->m_columnIds = m_views.documentTree->GetDocumentsInTreeOrder();
     window->m_rows = CodeRows();
     if (restrict) {
         window->m_columnIds.removeIf([document](qint32 id) { return !document->GetActivation().IsDocumentActivated(id); });
@@ -285,7 +318,7 @@ void CChartCommands::OpenCodeMatrix()
 void CChartCommands::OpenCodeRelations()
 {
     CKorDoc* document = Document();
-    if (!document || !m_frame->DocumentTree())
+    if (!document || !m_views.documentTree)
         return;
     delete m_windows[size_t(ChartVariant::CodeRelations)].data();
     bool onlyDocuments = false;
@@ -296,7 +329,7 @@ void CChartCommands::OpenCodeRelations()
     QString setting;
     // A choice never kept leaves every code unticked.
     static_cast<void>(document->ReadSetting(kCodeRelationsSetting, setting));
-    CCOBrowserDlg choice(m_frame);
+    CCOBrowserDlg choice(m_services.Window());
     const TopicDatabase& db = document->GetDatabase();
     QList<qint32> topCodes;
     db.FindKeysByParent(ObjectKind::Codes, ObjectKind::Codes, 0, topCodes);
@@ -331,7 +364,7 @@ void CChartCommands::OpenCodeRelations()
         window->m_nearDistance = profile.GetInt(window->Section(), QStringLiteral("NearDistance"), 0);
         window->m_near = profile.GetInt(window->Section(), QStringLiteral("Near"), 0) != 0;
     }
-    window->m_tableE = m_frame->DocumentTree()->GetDocumentsInTreeOrder();
+    window->m_tableE = m_views.documentTree->GetDocumentsInTreeOrder();
     if (onlyDocuments)
         window->m_tableE.removeIf([document](qint32 id) { return !document->GetActivation().IsDocumentActivated(id); });
     if (onlyCodes) {
@@ -380,7 +413,7 @@ void CChartCommands::OpenSequence()
     const qint32 id = document ? SequenceDocument() : 0;
     if (!id)
         return;
-    CSeqBrowserOptDlg options(m_frame);
+    CSeqBrowserOptDlg options(m_services.Window());
     options.m_codesActivated = document->GetActivation().Count(ObjectKind::Codes) > 0;
     if (options.exec() != QDialog::Accepted)
         return;
@@ -421,14 +454,14 @@ void CChartCommands::OpenSequence()
 void CChartCommands::OpenComparison()
 {
     CKorDoc* document = Document();
-    if (!document || !m_frame->DocumentTree())
+    if (!document || !m_views.documentTree)
         return;
     delete m_windows[size_t(ChartVariant::Comparison)].data();
     bool onlyDocuments = false;
     bool onlyCodes = false;
     AskScope(*document, onlyDocuments, onlyCodes);
     const WaitCursor wait;
-    QList<qint32> documents = m_frame->DocumentTree()->GetDocumentsInTreeOrder();
+    QList<qint32> documents = m_views.documentTree->GetDocumentsInTreeOrder();
     if (onlyDocuments)
         documents.removeIf([document](qint32 id) { return !document->GetActivation().IsDocumentActivated(id); });
     qint32 paragraphs = 0;
@@ -457,7 +490,7 @@ void CChartCommands::OpenTypology()
     // A choice never kept leaves every variable unticked.
     static_cast<void>(document->ReadSetting(QString::fromLatin1(typology::kSettingKey), setting));
     bool option = false;
-    CTypologyTableDlg variables(m_frame, true, false, true);
+    CTypologyTableDlg variables(m_services.Window(), true, false, true);
     // Only the fields the lists show are offered.
     QList<qint32> shown;
     db.GetFieldIds(ObjectKind::Documents, shown, false);
@@ -472,7 +505,7 @@ void CChartCommands::OpenTypology()
                      QString::fromLatin1(typology::kSettingKey));
     // TakeTicked keeps the ticked rows in list order.
 
-    CLogicalActivationDlg conditions(m_frame, static_cast<IListWindowOwner*>(m_frame), shown,
+    CLogicalActivationDlg conditions(m_services.Window(), &m_requests, shown,
                                      TreeImages::NodeImages());
     conditions.m_mode = 3;
     conditions.m_topic = ObjectKind::Documents;
@@ -627,12 +660,12 @@ void CChartCommands::OpenCoderPresence(qint32 first, qint32 second, bool onlyAct
 
 void CChartCommands::ChartRequest(NotifyHead& record)
 {
-    m_frame->Requests().Route(record);
+    m_requests.Request(record);
 }
 
 void CChartCommands::ChartRefresh(qint32 variant, qint32 action)
 {
-    m_frame->Find().OnRefreshToolWindows(variant, action);
+    OnRefreshToolWindows(variant, action);
 }
 
 void CChartCommands::ChartExportTable(CChartBrowserDlg& window)
@@ -649,7 +682,7 @@ void CChartCommands::ChartDoubleClick(CChartBrowserDlg& window, MatrixDoubleClic
     case MatrixDoubleClick::DocumentColumn: ActivateDocumentAndCode(first, second); break;
     case MatrixDoubleClick::CodeColumn: ActivateCodePair(window, first, second); break;
     case MatrixDoubleClick::OtherColumn: GoToCoding(window, first, second); break;
-    case MatrixDoubleClick::PlainRows: m_frame->BrowserCoding().OnGoToDocumentParagraph(first, second); break;
+    case MatrixDoubleClick::PlainRows: emit DocumentParagraphRequested(first, second); break;
     case MatrixDoubleClick::NumberCell: ActivateFromCrosstabCell(first, second); break;
     }
 }
@@ -658,8 +691,8 @@ void CChartCommands::AfterActivation()
 {
     CKorDoc* document = Document();
     document->RunRetrieval(document->GetRetrievalSettings(), RetrievalRun::Announce);
-    m_frame->Status().Update();
-    m_frame->RefreshBrowser();
+    m_services.UpdateStatus();
+    m_services.RefreshBrowser();
 }
 
 void CChartCommands::ActivateDocumentAndCode(qint32 documentId, qint32 code)
@@ -729,7 +762,7 @@ void CChartCommands::ActivateFromCrosstabCell(qint32 column, qint32 code)
 void CChartCommands::GoToCoding(const CChartBrowserDlg& window, qint32 paragraph, qint32 code)
 {
     CKorDoc* document = Document();
-    TextCoderWindow* browser = m_frame->BrowserWindow();
+    TextCoderWindow* browser = m_views.browser;
     const qint32 documentId = window.m_documentId;
     if (!browser || documentId <= 0)
         return;
@@ -747,7 +780,7 @@ void CChartCommands::GoToCoding(const CChartBrowserDlg& window, qint32 paragraph
             || db.GetIntValue(ObjectKind::Codings, coding, CodingField::FinishPara) < paragraph)
             continue;
         if (documentId != document->GetShownDocument())
-            m_frame->CommitBrowserEdits();
+            m_services.CommitBrowserEdits();
         if (document->SetOpenDocument(documentId, OpenMode::ActiveTab))
             browser->SelectCodingById(coding);
         return;
@@ -816,7 +849,7 @@ void CChartCommands::OnDocpic()
             break;
         }
     }
-    auto* window = new DocPicDlg(m_frame, &m_portraits, id);
+    auto* window = new DocPicDlg(m_services.Window(), &m_portraits, id);
     window->m_documentName = db.FormatRowDisplay(ObjectKind::Documents, id, true);
     const qint32 total = qint32(std::min<qint64>(length, std::numeric_limits<qint32>::max()));
     // In the order of the window's tables: full view + 2 × intersect.
@@ -835,7 +868,7 @@ void CChartCommands::OnDocpic()
             return;
         }
     }
-    window->SetRequestSink([frame = m_frame](NotifyHead& record) { frame->Requests().Route(record); });
+    window->SetRequestSink([requests = &m_requests](NotifyHead& record) { requests->Request(record); });
     window->show();
     window->raise();
     window->activateWindow();

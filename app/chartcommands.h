@@ -5,22 +5,31 @@
 #include "visual/chartbrowserdlg.h"
 
 #include <QList>
+#include <QObject>
 #include <QPointer>
 
 #include <array>
 
+class CCommandManager;
 class CKorDoc;
-class CMainFrame;
 class DocPicDlg;
+class FrameServices;
+struct FrameViews;
+class RequestOwner;
 
 /// @short The frame's chart windows: the commands that compute and open
 /// the code matrix, code relations, sequence, comparison and typology
 /// views, one window per view, and the windows' requests back.
 ///
 /// A command of a view replaces the open window of that view.
-class CChartCommands : public ICommandTarget, public IChartBrowserOwner {
+class CChartCommands : public QObject, public ICommandTarget, public IChartBrowserOwner {
+    Q_OBJECT
 public:
-    explicit CChartCommands(CMainFrame* frame);
+    /// `document` is the kept project document (may be null); `requests`
+    /// answers the windows' requests; `commands` runs the tools' own
+    /// commands. None is owned.
+    CChartCommands(CKorDoc* document, FrameServices& services, const FrameViews& views, RequestOwner& requests,
+                   CCommandManager& commands);
     ~CChartCommands() override;
 
     bool OnCommand(int id) override;
@@ -56,6 +65,10 @@ public:
     void OpenCoderPresence(qint32 first, qint32 second, bool onlyActivatedCodes);
     /// Destroys the open window of the variant.
     void CloseWindow(int variant);
+    /// A chart window's request (tool kind 0-5, action): action 2 exports
+    /// the code matrix's or crosstab's table, 0 recounts the code
+    /// relations, any other rebuilds the tool through its command. Always 0.
+    qint32 OnRefreshToolWindows(qint32 kind, qint32 action);
 
     /// The paragraphs of a document as the sequence and comparison views
     /// number them: a table's rows, a rich text's paragraphs; 0 for others.
@@ -66,6 +79,11 @@ public:
     void ChartRefresh(qint32 variant, qint32 action) override;
     void ChartExportTable(CChartBrowserDlg& window) override;
     void ChartDoubleClick(CChartBrowserDlg& window, MatrixDoubleClick kind, qint32 first, qint32 second) override;
+
+signals:
+    /// A row of a plain table was double-clicked: its document, with the
+    /// paragraph at the top.
+    void DocumentParagraphRequested(int paragraph, qint32 document);
 
 private:
     CKorDoc* Document() const;
@@ -85,7 +103,11 @@ private:
     void GoToCoding(const CChartBrowserDlg& window, qint32 paragraph, qint32 code);
     void AfterActivation();
 
-    CMainFrame* m_frame;
+    CKorDoc* m_document;
+    FrameServices& m_services;
+    const FrameViews& m_views;
+    RequestOwner& m_requests;
+    CCommandManager& m_commands;
     std::array<QPointer<CChartBrowserDlg>, 6> m_windows;
     /// The document selected in the document tree and its type; 0 when none.
     qint32 SelectedDocument(qint32& type) const;

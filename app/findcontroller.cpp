@@ -1,11 +1,10 @@
-// The find commands, the analysis-table commands and the chart windows'
-// requests to the frame.
+// The find commands and the analysis-table commands.
 
-#include "app/chartcommands.h"
 #include "app/findcommands.h"
-#include "app/listwindows.h"
 #include "app/findcontroller.h"
-#include "app/mainframe.h"
+#include "app/frameservices.h"
+#include "app/frameviews.h"
+#include "app/projectopen.h"
 #include "document/analysistable.h"
 #include "document/documentedits.h"
 #include "document/documentids.h"
@@ -57,7 +56,11 @@ qint32 StoreSearchHits(CKorDoc& doc, const CSearchSettings& search)
     return qint32(documents.size());
 }
 
-FindController::FindController(CMainFrame& frame) : m_frame(frame) {}
+FindController::FindController(CKorDoc* document, FrameServices& services, const FrameViews& views,
+                               RequestOwner& requests)
+    : m_document(document), m_services(services), m_views(views), m_requests(requests)
+{
+}
 
 bool FindController::OnCommand(int id)
 {
@@ -75,11 +78,11 @@ bool FindController::OnUpdateCommand(CCmdUI& ui)
     switch (ui.id) {
     case FindCommand::Find:
     case FindCommand::FindExtended:
-        ui.Enable(m_frame.GetDocument() != nullptr);
+        ui.Enable(IsProjectOpen(m_document));
         return true;
     case FindCommand::Crosstabs:
     case FindCommand::QuoteMatrix:
-        ui.Enable(m_frame.GetDocument() && m_frame.GetDocument()->GetActivation().Count(ObjectKind::Documents) > 0);
+        ui.Enable(IsProjectOpen(m_document) && m_document->GetActivation().Count(ObjectKind::Documents) > 0);
         return true;
     default: return false;
     }
@@ -87,35 +90,35 @@ bool FindController::OnUpdateCommand(CCmdUI& ui)
 
 void FindController::Find(bool extended)
 {
-    CKorDoc* document = m_frame.GetDocument();
+    CKorDoc* document = DocumentIfOpen(m_document);
     if (!document)
         return;
     std::unique_ptr<CSearchDlgBase> dialog;
     if (extended)
-        dialog = std::make_unique<CSearchExtDlg>(&m_frame);
+        dialog = std::make_unique<CSearchExtDlg>(m_services.Window());
     else
-        dialog = std::make_unique<CSearchDlg>(&m_frame);
+        dialog = std::make_unique<CSearchDlg>(m_services.Window());
     if (dialog->exec() != QDialog::Accepted)
         return;
     const CSearchOptions options = dialog->Options();
     dialog.reset();
     PumpUiMessages();
-    m_frame.CommitBrowserEdits();
+    m_services.CommitBrowserEdits();
     PumpUiMessages();
     RunFind(options, extended);
 }
 
 void FindController::RunFind(const CSearchOptions& options, bool extended)
 {
-    CKorDoc* document = m_frame.GetDocument();
+    CKorDoc* document = DocumentIfOpen(m_document);
     if (!document)
         return;
 
     CSegmentArray rows;
-    const bool inSegments = options.onlyRetrieved && !options.searchMemos && m_frame.Segments();
+    const bool inSegments = options.onlyRetrieved && !options.searchMemos && m_views.segments;
     if (inSegments) {
         WaitCursor wait;
-        m_frame.Segments()->GetRetrievedSegments(rows);
+        m_views.segments->GetRetrievedSegments(rows);
         document->SortRetrievedSegments(&document->GetRetrievalSettings(), rows, 0);
     }
     TopicSearchSource source(document->GetDatabase());
@@ -126,8 +129,7 @@ void FindController::RunFind(const CSearchOptions& options, bool extended)
     if (options.searchMemos) {
         QList<qint32> memos;
         search.CollectIds(memos);
-        m_frame.ListWindows().ShowObjectList(CListWindows::Memos, ObjectKind::Memos, 0, 0, memos,
-                                      LoadString(ListText::FoundMemos));
+        emit FoundMemosReady(memos, LoadString(ListText::FoundMemos));
         return;
     }
     BeginWait();
@@ -135,15 +137,14 @@ void FindController::RunFind(const CSearchOptions& options, bool extended)
     QList<qint32> keys;
     document->GetDatabase().GetAllKeys(ObjectKind::SearchHits, keys);
     EndWait();
-    m_frame.ListWindows().ShowObjectList(CListWindows::SearchHits, ObjectKind::SearchHits, 0, 0, keys,
-                                  LoadString(ListText::FoundHits).arg(documents));
+    emit SearchHitsReady(keys, LoadString(ListText::FoundHits).arg(documents));
 }
 
 void FindController::OpenAnalysisTable(qint32 mode)
 {
     if (mode == 0)
-        m_frame.ChartCommands().CloseWindow(int(ChartVariant::Crosstab));
-    CKorDoc* document = m_frame.GetDocument();
+        emit CrosstabClosing();
+    CKorDoc* document = DocumentIfOpen(m_document);
     if (!document)
         return;
     const QList<qint32> codes = retrieval::RetrievalEngine::CollectActivatedCodes(document->GetDatabase());
@@ -153,12 +154,12 @@ void FindController::OpenAnalysisTable(qint32 mode)
 
 void FindController::OpenAnalysisTableDialog(const QList<qint32>& codes, bool quoteMatrix)
 {
-    CKorDoc* document = m_frame.GetDocument();
+    CKorDoc* document = DocumentIfOpen(m_document);
     if (!document)
         return;
     QList<qint32> fields;
     document->GetDatabase().GetFieldIds(ObjectKind::Documents, fields, false);
-    CLogicalActivationDlg dialog(&m_frame, static_cast<IListWindowOwner*>(&m_frame), fields, TreeImages::NodeImages());
+    CLogicalActivationDlg dialog(m_services.Window(), &m_requests, fields, TreeImages::NodeImages());
     dialog.m_mode = quoteMatrix ? 2 : 1;
     dialog.m_topic = ObjectKind::Documents;
     if (dialog.exec() != QDialog::Accepted)
@@ -168,7 +169,7 @@ void FindController::OpenAnalysisTableDialog(const QList<qint32>& codes, bool qu
                                && AskYesNo(LoadString(FindText::OnlyActivatedDocuments));
     PumpUiMessages();
     if (!quoteMatrix) {
-        m_frame.ChartCommands().OpenCrosstab(conditions, codes, onlyActivated);
+        emit CrosstabRequested(conditions, codes, onlyActivated);
         return;
     }
     QString written;
@@ -179,33 +180,4 @@ void FindController::OpenAnalysisTableDialog(const QList<qint32>& codes, bool qu
     }
     if (ok && !written.isEmpty())
         TableExports::OpenResult(written);
-}
-
-qint32 FindController::OnRefreshToolWindows(qint32 kind, qint32 action)
-{
-    CKorDoc* document = m_frame.GetDocument();
-    if (!document || kind < 0 || kind > ToolWindowKind::Typology)
-        return 0;
-    // The second outputs (action 2) of the code matrix and the crosstab
-    // are exports; the near switch (action 0) recounts the code relations
-    // in place; any other action rebuilds the tool through its own command,
-    // when that command can run.
-    if (action == 0 && kind == ToolWindowKind::CodeRelations) {
-        m_frame.ChartCommands().RecomputeCodeRelations();
-        if (CChartBrowserDlg* window = m_frame.ChartCommands().Window(kind)) {
-            if (window->isMinimized())
-                window->showNormal();
-            window->raise();
-        }
-        return 0;
-    }
-    const bool export_ = action == 2 && (kind == ToolWindowKind::CodeMatrix || kind == ToolWindowKind::Crosstab);
-    if (export_)
-        m_frame.ChartCommands().ExportSecondOutput(kind);
-    if (action != 0 && !export_) {
-        const int command = ToolWindowKind::Commands[kind];
-        if (m_frame.Commands().QueryState(command).enabled)
-            m_frame.Commands().Execute(command);
-    }
-    return 0;
 }

@@ -2,18 +2,28 @@
 
 #include "foundation/commandtarget.h"
 
+#include "document/activationcondition.h"
+
 #include <QList>
+#include <QObject>
+#include <QString>
 #include <QtGlobal>
 
-class CMainFrame;
+class CKorDoc;
+class FrameServices;
+struct FrameViews;
+class RequestOwner;
 struct CSearchOptions;
 
 /// @short The find commands and the analysis tables: the search dialogs,
 /// the search and its hits or memos in their list, the crosstab and the
-/// quote matrix, and the chart windows' requests to rebuild a tool.
-class FindController : public ICommandTarget {
+/// quote matrix.
+class FindController : public QObject, public ICommandTarget {
+    Q_OBJECT
 public:
-    explicit FindController(CMainFrame& frame);
+    /// `document` is the kept project document (may be null); `requests`
+    /// answers the conditions dialog. Neither is owned.
+    FindController(CKorDoc* document, FrameServices& services, const FrameViews& views, RequestOwner& requests);
 
     bool OnCommand(int id) override;
     bool OnUpdateCommand(CCmdUI& ui) override;
@@ -29,11 +39,21 @@ public:
     /// The conditions of the crosstab (the documents of each column) or the
     /// quote matrix, then the crosstab window or the quote-matrix file.
     void OpenAnalysisTableDialog(const QList<qint32>& codes, bool quoteMatrix);
-    /// A chart window's request (tool kind 0-5, action): action 2 exports
-    /// the code matrix's or crosstab's table, 0 recounts the code
-    /// relations, any other rebuilds the tool through its command. Always 0.
-    qint32 OnRefreshToolWindows(qint32 kind, qint32 action);
+
+signals:
+    /// The memos a search found, for the memo list.
+    void FoundMemosReady(const QList<qint32>& memos, const QString& title);
+    /// The search hits stored, for the search-hit list.
+    void SearchHitsReady(const QList<qint32>& hits, const QString& title);
+    /// A new crosstab replaces the open one: the old window goes first.
+    void CrosstabClosing();
+    /// The crosstab of the codes by the documents of each condition.
+    void CrosstabRequested(const QList<ActivationCondition>& conditions, const QList<qint32>& codes,
+                           bool onlyActivated);
 
 private:
-    CMainFrame& m_frame;
+    CKorDoc* m_document;
+    FrameServices& m_services;
+    const FrameViews& m_views;
+    RequestOwner& m_requests;
 };

@@ -3,8 +3,10 @@
 #include "app/projectopen.h"
 #include "dictionary/qntdicdlg.h"
 
+#include "document/documentids.h"
 #include "document/kordoc.h"
 #include "document/objectlistregistry.h"
+#include "document/rowfields.h"
 #include "foundation/stringstore.h"
 #include "foundation/waitwindow.h"
 #include "panes/listids.h"
@@ -40,7 +42,7 @@ int KindOf(int command)
 
 }  // namespace
 
-CListWindows::CListWindows(QWidget* frame, CKorDoc* document) : m_frame(frame), m_document(document) {}
+CListWindows::CListWindows(QWidget* parent, CKorDoc* document) : m_parent(parent), m_document(document) {}
 
 CListWindows::~CListWindows()
 {
@@ -120,7 +122,7 @@ ObjectListWindow* CListWindows::Open(Kind kind, qint32 topic, const QList<qint32
         db.GetAllKeys(list, variables.keys);
     }
     auto* window = new ObjectListWindow(m_owner, topic, originKind, originId, fieldIds, keys, title,
-                                        withVariables ? &variables : nullptr, m_frame);
+                                        withVariables ? &variables : nullptr, m_parent);
     m_windows[kind] = window;
     return window;
 }
@@ -320,7 +322,7 @@ void CListWindows::OpenDictionary()
         open->activateWindow();
         return;
     }
-    auto* window = new CQntDicDlg(m_owner, m_document, m_frame);
+    auto* window = new CQntDicDlg(m_owner, m_document, m_parent);
     m_dictionary = window;
     window->Create();
     window->show();
@@ -374,7 +376,7 @@ ObjectListWindow* CListWindows::OpenMediaMarks(qint32 document, const QList<qint
     QList<qint32> fieldIds;
     m_document->GetDatabase().GetFieldIds(ObjectKind::MediaMarks, fieldIds, true);
     auto* window = new ObjectListWindow(m_owner, ObjectKind::MediaMarks, ObjectKind::Documents, document, fieldIds,
-                                        keys, title, nullptr, m_frame);
+                                        keys, title, nullptr, m_parent);
     m_windows[MediaMarks] = window;
     ShowNew(MediaMarks, window);
     return window;
@@ -408,4 +410,34 @@ int CListWindows::AddWordsToCategory(qint32 category, const QList<qint32>& wordI
     if (!IsProjectOpen(m_document) || category <= 0 || wordIds.isEmpty())
         return 0;
     return int(m_document->AddWordRowsToCategory(category, wordIds).size());
+}
+
+void CListWindows::AddWordToChosenCategory(qint32 wordId)
+{
+    if (const CQntDicDlg* dictionary = m_dictionary.data())
+        if (const qint32 category = dictionary->GetSelectedId(); category != 0)
+            AddWordsToCategory(category, {wordId});
+}
+
+void CListWindows::SelectAgreementRows(qint32 row, qint32 column)
+{
+    CKorDoc* document = DocumentIfOpen(m_document);
+    ObjectListWindow* comparison = m_windows[CoderComparison].data();
+    if (!document || !comparison)
+        return;
+    const WaitCursor wait;
+    const TopicDatabase& db = document->GetDatabase();
+    RowBuffer agreement;
+    if (!db.ReadRow(ObjectKind::CoderAgreement, row, agreement, false))
+        return;
+    const qint32 code = rowfields::IntOf(agreement, AgreementField::Code);
+    const bool agreeing = column == AgreementField::Agreements;
+    QList<qint32> keys;
+    db.GetAllKeys(ObjectKind::CoderComparison, keys);
+    QList<qint32> rows;
+    for (const qint32 key : std::as_const(keys))
+        if (db.GetIntValue(ObjectKind::CoderComparison, key, ComparisonField::Code) == code
+            && (db.GetIntValue(ObjectKind::CoderComparison, key, ComparisonField::Agreement) != 0) == agreeing)
+            rows.append(key);
+    comparison->List1()->SelectIds(rows);
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "app/appids.h"
+#include "app/openlistwindows.h"
 #include "foundation/commandtarget.h"
 
 #include <QList>
+#include <QObject>
 #include <QPointer>
 #include <QString>
 
@@ -21,18 +23,21 @@ class QWidget;
 ///
 /// The windows send their requests to the owner (the frame's router); while
 /// none is set the list commands are disabled. UI thread only.
-class CListWindows : public ICommandTarget {
+class CListWindows : public QObject, public ICommandTarget {
+    Q_OBJECT
 public:
-    enum Kind { Memos, SearchHits, Codings, Codes, Variables, Words, Overview, GeoLinks, MediaMarks,
-                CoderComparison, CoderAgreement, KindCount };
+    using Kind = OpenListWindows::Kind;
+    using enum OpenListWindows::Kind;
 
-    /// `frame` parents the windows; `document` is the kept project document.
+    /// `parent` parents the windows; `document` is the kept project document.
     /// Neither is owned; either may be null (nothing then opens).
-    CListWindows(QWidget* frame, CKorDoc* document);
+    CListWindows(QWidget* parent, CKorDoc* document);
     ~CListWindows() override;
 
     void SetOwner(IListWindowOwner* owner) { m_owner = owner; }
     ObjectListWindow* Window(Kind kind) const;
+    /// The open windows, for those that only ask which is open.
+    const OpenListWindows& Windows() const { return m_windows; }
     /// Closes every list window (the project closes).
     void CloseAll();
     /// Makes the open variables window again over the same rows, title and
@@ -54,6 +59,13 @@ public:
     /// new entry is announced under its category and selected. The number
     /// of entries made; 0 without a project, category or words.
     int AddWordsToCategory(qint32 category, const QList<qint32>& wordIds);
+    /// A word row into the dictionary window's chosen category; nothing
+    /// while the window is closed or no category is chosen.
+    void AddWordToChosenCategory(qint32 wordId);
+    /// The comparison rows of an agreement row's code whose agreement is
+    /// set (column 3) or clear (column 4) become the comparison list's
+    /// selection; nothing while that list is closed.
+    void SelectAgreementRows(qint32 row, qint32 column);
 
     /// The time-mark list of a transcript (topic 26 under the document):
     /// opened, or refreshed when open. Null without owner or project.
@@ -95,10 +107,10 @@ private:
     /// wasOpen turns false when a window was replaced.
     ObjectListWindow* OpenListWindow(int id, Kind kind, bool& wasOpen);
 
-    QWidget* m_frame;
+    QWidget* m_parent;
     CKorDoc* m_document;
     IListWindowOwner* m_owner = nullptr;
-    std::array<QPointer<ObjectListWindow>, KindCount> m_windows;
+    OpenListWindows m_windows;
     std::array<qint32, KindCount> m_topics{};   ///< the topic of each kind's window
     QPointer<CQntDicDlg> m_dictionary;
 };

@@ -207,10 +207,10 @@ CMainFrame::CMainFrame(ICommandTarget* app, CKorDoc* document)
     m_context = std::make_unique<ContextCommands>(*this);
     m_requests = std::make_unique<RequestRouter>(*this);
     // The controllers only keep the frame: the parts made below may call them.
-    m_find = std::make_unique<FindController>(*this);
+    m_find = std::make_unique<FindController>(document, *this, m_views, *this);
     m_print = std::make_unique<PrintController>(m_document, *this, m_views);
     m_tableImports = std::make_unique<TableImportController>(m_document, *this, m_views, m_context->Target());
-    m_retrieval = std::make_unique<RetrievalController>(*this);
+    m_retrieval = std::make_unique<RetrievalController>(document, *this, m_views);
     m_dialogs = std::make_unique<DialogController>(*this);
     m_trees = std::make_unique<TreeController>(m_document, *this, m_views, m_commands, m_quickCodes,
                                                m_context->Target(), *this);
@@ -222,14 +222,15 @@ CMainFrame::CMainFrame(ICommandTarget* app, CKorDoc* document)
     m_commands.SetRoute([this] { return CommandRoute(); });
     m_listWindows = std::make_unique<CListWindows>(this, document);
     m_listWindows->SetOwner(this);
-    m_wordFreq = std::make_unique<CWordFreqCommands>(this, document);
+    m_wordFreq = std::make_unique<CWordFreqCommands>(document, *this, m_views, *m_wordLists, m_listWindows->Windows());
     m_wordFreq->ApplyModuleSettings(PrivateProfile(g_program.ProfilePath));
-    m_charts = std::make_unique<CChartCommands>(this);
+    m_charts = std::make_unique<CChartCommands>(document, *this, m_views, *this, m_commands);
     m_memos = std::make_unique<MemoController>(m_document, *this, *this, m_quickCodes);
     m_media = std::make_unique<MediaController>(*this, m_document, *this, m_views, m_commands);
     m_tools = std::make_unique<ToolController>(*this, m_document, *this, m_views, m_commands, m_context->Target(),
                                                m_context->Clipboard());
-    m_browserCoding = std::make_unique<BrowserCodingController>(*this);
+    m_browserCoding = std::make_unique<BrowserCodingController>(document, *this, m_views, *this, m_quickCodes,
+                                                                m_context->Target());
     m_help = std::make_unique<HelpController>(*this, m_document, *this, m_views, m_commands);
     WireToolsMediaMemosHelp();
     WireBrowserAndAnalysis();
@@ -383,6 +384,69 @@ void CMainFrame::BuildMenus()
 
 void CMainFrame::WireBrowserAndAnalysis()
 {
+    // The segments pane's owner is made with the panes, after this wiring.
+    const auto rerun = [this] { m_retrievalRequests->RerunRetrieval(); };
+    const auto showSearchHits = [this](const QList<qint32>& hits, const QString& title) {
+        m_listWindows->ShowObjectList(CListWindows::SearchHits, ObjectKind::SearchHits, 0, 0, hits, title);
+    };
+
+    BrowserCodingController* browser = m_browserCoding.get();
+    browser->SetModelerOpen([this] { return m_trees->ModelEditor() != nullptr; });
+    connect(browser, &BrowserCodingController::RetrievalRerunRequested, this, rerun);
+    connect(browser, &BrowserCodingController::ModelerItemRequested, this,
+            [this](qint32 kind, qint32 item) { m_trees->AddItemToModeler(false, kind, item); });
+    connect(browser, &BrowserCodingController::CodeSetCodingsRequested, this,
+            [this](qint32 kind, qint32 item) { m_context->ShowCodeSetCodings(kind, item); });
+    connect(browser, &BrowserCodingController::MemoOpenRequested, this,
+            [this](qint32 memo) { m_memos->OpenMemo(memo); });
+    connect(browser, &BrowserCodingController::DocumentsAtFieldRequested, m_listWindows.get(),
+            &CListWindows::OpenDocumentsAtField);
+    connect(browser, &BrowserCodingController::StopWordToggleRequested, m_wordFreq.get(),
+            &CWordFreqCommands::ToggleStopWord);
+    connect(browser, &BrowserCodingController::WordToCategoryRequested, m_listWindows.get(),
+            &CListWindows::AddWordToChosenCategory);
+    connect(browser, &BrowserCodingController::AgreementRowsRequested, m_listWindows.get(),
+            &CListWindows::SelectAgreementRows);
+    connect(browser, &BrowserCodingController::MediaSeekRequested, this, [this](const QString& time) {
+        if (CMediaPlayer* player = m_media->MediaPlayer(); player && player->SeekToTimeText(time))
+            m_media->RefreshMediaPosition();
+    });
+    connect(browser, &BrowserCodingController::CodeToolWindowOpened, this, [this](CodeToolBarDlg* window) {
+        if (m_codeToolListener)
+            m_codeToolListener->SetHost(window);
+    });
+
+    connect(m_retrieval.get(), &RetrievalController::RetrievalRerunRequested, this, rerun);
+    connect(m_retrieval.get(), &RetrievalController::DefaultWeightEditRequested, this,
+            [this] { m_options->EditDefaultWeight(); });
+
+    FindController* find = m_find.get();
+    connect(find, &FindController::FoundMemosReady, this, [this](const QList<qint32>& memos, const QString& title) {
+        m_listWindows->ShowObjectList(CListWindows::Memos, ObjectKind::Memos, 0, 0, memos, title);
+    });
+    connect(find, &FindController::SearchHitsReady, this, showSearchHits);
+    connect(find, &FindController::CrosstabClosing, this,
+            [this] { m_charts->CloseWindow(int(ChartVariant::Crosstab)); });
+    connect(find, &FindController::CrosstabRequested, m_charts.get(), &CChartCommands::OpenCrosstab);
+
+    connect(m_charts.get(), &CChartCommands::DocumentParagraphRequested, browser,
+            &BrowserCodingController::OnGoToDocumentParagraph);
+
+    CWordFreqCommands* words = m_wordFreq.get();
+    connect(words, &CWordFreqCommands::WordListRequested, this,
+            [this](const QList<qint32>& rows, const QString& title, int mode) {
+                ObjectListWindow* window =
+                    m_listWindows->ShowObjectList(CListWindows::Words, ObjectKind::WordFrequencies, 0, 0, rows, title);
+                if (window && mode)
+                    window->SetMode(mode);
+            });
+    connect(words, &CWordFreqCommands::OverviewListRequested, this,
+            [this](const QList<qint32>& rows, const QString& title, int depth) {
+                if (ObjectListWindow* window = m_listWindows->ShowObjectList(
+                        CListWindows::Overview, ObjectKind::OverviewTable, 0, 0, rows, title))
+                    window->SetMode(depth);
+            });
+    connect(words, &CWordFreqCommands::SearchHitsReady, this, showSearchHits);
 }
 
 void CMainFrame::BuildPanes()
@@ -395,7 +459,17 @@ void CMainFrame::BuildPanes()
 
 void CMainFrame::BuildSegmentsPane()
 {
-    m_retrievalRequests = std::make_unique<CRetrievalRequests>(*this, m_document);
+    m_retrievalRequests = std::make_unique<CRetrievalRequests>(*this, m_document, m_quickCodes);
+    m_retrieval->SetFunctionHost(m_retrievalRequests.get());
+    connect(m_retrievalRequests.get(), &CRetrievalRequests::RetrievalRerun, this,
+            [this](qint32 codes, qint32 segments, const QString& settings) {
+                if (QLabel* pane = m_status->Pane(StatusPane::Codes))
+                    pane->setText(QString::number(codes));
+                if (QLabel* pane = m_status->Pane(StatusPane::Segments))
+                    pane->setText(QString::number(segments));
+                if (QLabel* pane = m_status->Pane(StatusPane::Settings))
+                    pane->setText(settings);
+            });
     m_views.segments = new SegmentsCtrl(this);
     m_views.segments->setWindowTitle(LoadString(AppText::RetrievedSegments));
     // The memo display as the user left it.

@@ -1,11 +1,12 @@
 // The frame's side of the retrieved segments: the pane in its view, the
 // retrieval-function dialog and the commands around them.
 
-#include "app/mainframe.h"
 #include "app/retrievalcontroller.h"
 
 #include "app/appids.h"
-#include "app/retrievalrequests.h"
+#include "app/frameservices.h"
+#include "app/frameviews.h"
+#include "app/projectopen.h"
 #include "document/kordoc.h"
 #include "document/objectlistregistry.h"
 #include "foundation/optionsrecord.h"
@@ -16,12 +17,13 @@
 #include "store/topicdatabase.h"
 #include "ui/commandstate.h"
 #include "ui/weightrangedlg.h"
-#include "app/optionscontroller.h"
-#include "app/framestatusbar.h"
 
 #include <QApplication>
 
-RetrievalController::RetrievalController(CMainFrame& frame) : m_frame(frame) {}
+RetrievalController::RetrievalController(CKorDoc* document, FrameServices& services, const FrameViews& views)
+    : m_document(document), m_services(services), m_views(views)
+{
+}
 
 RetrievalController::~RetrievalController() = default;
 
@@ -37,10 +39,9 @@ void RetrievalController::OpenRetrievalFunctionDialog()
         m_dialog->activateWindow();
         return;
     }
-    if (!m_frame.GetDocument())
+    if (!IsProjectOpen(m_document) || !m_host)
         return;
-    m_dialog =
-        new CRetrievalFunctionDlg(&m_frame.RetrievalRequests(), &m_frame.Document()->GetRetrievalSettings(), &m_frame);
+    m_dialog = new CRetrievalFunctionDlg(m_host, &m_document->GetRetrievalSettings(), m_services.Window());
     m_dialog->setWindowFlag(Qt::Tool);
     m_dialog->show();
 }
@@ -50,12 +51,12 @@ bool RetrievalController::OnCommand(int id)
     switch (id) {
     case CommandId::RetrievalFunction: OpenRetrievalFunctionDialog(); return true;
     case CommandId::ShowSegmentMemos:
-        if (m_frame.Segments()->MemosShown())
-            m_frame.Segments()->HideMemos();
+        if (m_views.segments->MemosShown())
+            m_views.segments->HideMemos();
         else
-            m_frame.Segments()->ShowMemos();
+            m_views.segments->ShowMemos();
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        m_frame.RetrievalRequests().RerunRetrieval();
+        emit RetrievalRerunRequested();
         QApplication::restoreOverrideCursor();
         return true;
     default: return false;
@@ -66,11 +67,11 @@ bool RetrievalController::OnUpdateCommand(CCmdUI& ui)
 {
     switch (ui.id) {
     case CommandId::RetrievalFunction:
-        ui.Enable(m_frame.GetDocument() != nullptr);
+        ui.Enable(IsProjectOpen(m_document));
         return true;
     case CommandId::ShowSegmentMemos:
         ui.Enable(true);
-        ui.SetCheck(m_frame.Segments() && m_frame.Segments()->MemosShown());
+        ui.SetCheck(m_views.segments && m_views.segments->MemosShown());
         return true;
     default: return false;
     }
@@ -78,15 +79,15 @@ bool RetrievalController::OnUpdateCommand(CCmdUI& ui)
 
 void RetrievalController::OnStatusPaneCommand(int pane, int flag)
 {
-    if (!m_frame.GetDocument())
+    if (!IsProjectOpen(m_document))
         return;
-    OptionsRecord& settings = m_frame.Document()->GetRetrievalSettings();
+    OptionsRecord& settings = m_document->GetRetrievalSettings();
     const auto rerun = [this] {
-        m_frame.RetrievalRequests().RerunRetrieval();
-        m_frame.Status().Update();
+        emit RetrievalRerunRequested();
+        m_services.UpdateStatus();
     };
     switch (pane) {
-    case StatusPane::Weight: m_frame.Options().EditDefaultWeight(); break;
+    case StatusPane::Weight: emit DefaultWeightEditRequested(); break;
     case StatusPane::WeightFilter:
         // The right part edits the range of a filter that is on; the left
         // part switches the filter.
@@ -114,16 +115,16 @@ void RetrievalController::OnStatusPaneCommand(int pane, int flag)
 
 void RetrievalController::EditWeightRange()
 {
-    if (!m_frame.GetDocument())
+    if (!IsProjectOpen(m_document))
         return;
-    OptionsRecord& settings = m_frame.Document()->GetRetrievalSettings();
-    CWeightRangeDlg dialog(&m_frame, settings.weightMinimum, settings.weightMaximum);
+    OptionsRecord& settings = m_document->GetRetrievalSettings();
+    CWeightRangeDlg dialog(m_services.Window(), settings.weightMinimum, settings.weightMaximum);
     if (dialog.exec() != QDialog::Accepted)
         return;
     settings.weightMaximum = dialog.Upper();
     // A maximum below the minimum is taken for both.
     settings.weightMinimum = std::min(dialog.Lower(), dialog.Upper());
     if (settings.weightFilter)
-        m_frame.RetrievalRequests().RerunRetrieval();
-    m_frame.Status().Update();
+        emit RetrievalRerunRequested();
+    m_services.UpdateStatus();
 }

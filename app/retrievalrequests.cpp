@@ -1,26 +1,18 @@
 #include "app/retrievalrequests.h"
 
-#include "app/mainframe.h"
 #include "app/projectopen.h"
+#include "app/quickcodes.h"
+#include "document/requestowner.h"
 #include "document/kordoc.h"
 #include "foundation/optionsrecord.h"
 #include "retrieval/retrievalengine.h"
 #include "store/projectdataengine.h"
 #include "store/storeids.h"
 #include "store/topicdatabase.h"
-#include "ui/commandstate.h"
-#include "app/framestatusbar.h"
-
-#include <QLabel>
-
-namespace {
-
-
-}  // namespace
 
 void CRetrievalRequests::Request(NotifyHead& record)
 {
-    m_frame.Request(record);
+    m_requests.Request(record);
 }
 
 qint32 CRetrievalRequests::CountRetrieval(const OptionsRecord& settings)
@@ -39,12 +31,7 @@ void CRetrievalRequests::RerunRetrieval()
         return;
     OptionsRecord& settings = m_document->GetRetrievalSettings();
     const qint32 segments = m_document->RunRetrieval(settings, RetrievalRun::Announce);
-    if (QLabel* pane = m_frame.Status().Pane(StatusPane::Codes))
-        pane->setText(QString::number(m_document->GetActivation().Count(ObjectKind::Codes)));
-    if (QLabel* pane = m_frame.Status().Pane(StatusPane::Segments))
-        pane->setText(QString::number(segments));
-    if (QLabel* pane = m_frame.Status().Pane(StatusPane::Settings))
-        pane->setText(settings.Describe(true));
+    emit RetrievalRerun(m_document->GetActivation().Count(ObjectKind::Codes), segments, settings.Describe(true));
 }
 
 QString CRetrievalRequests::CodeName(qint32 code)
@@ -66,7 +53,7 @@ QList<qint32> CRetrievalRequests::ActivatedCodes()
 QList<QPair<qint32, QString>> CRetrievalRequests::QuickCodes()
 {
     QList<QPair<qint32, QString>> entries;
-    CQuickCodeList& list = m_frame.QuickCodes();
+    CQuickCodeList& list = m_quickCodes;
     const QList<qint32> codes = list.Codes();
     for (int row = 0; row < codes.size(); ++row)
         entries.append({codes.at(row), list.data(list.index(row)).toString()});

@@ -3,17 +3,24 @@
 #include "retrieval/retrievalfunctiondlg.h"
 #include "ui/richviewowner.h"
 
+#include <QObject>
+
 class CKorDoc;
-class CMainFrame;
+class CQuickCodeList;
+class RequestOwner;
 
 /// @short The frame's side of the retrieved-segments pane and the
 /// retrieval-function dialog: the pane's requests go to the frame's router;
 /// counting runs, the rerun after new settings and the quick codes.
 ///
-/// Holds pointers to the frame and the document, which outlive it.
-class CRetrievalRequests : public RichViewOwner, public IRetrievalFunctionHost {
+/// Holds the router, the document and the quick codes, which outlive it.
+class CRetrievalRequests : public QObject, public RichViewOwner, public IRetrievalFunctionHost {
+    Q_OBJECT
 public:
-    CRetrievalRequests(CMainFrame& frame, CKorDoc* document) : m_frame(frame), m_document(document) {}
+    CRetrievalRequests(RequestOwner& requests, CKorDoc* document, CQuickCodeList& quickCodes)
+        : m_requests(requests), m_document(document), m_quickCodes(quickCodes)
+    {
+    }
 
     void Request(NotifyHead& record) override;
 
@@ -27,7 +34,13 @@ public:
     /// counts and settings in the status bar.
     void RerunRetrieval();
 
+signals:
+    /// A rerun ended: the activated codes, the segments found and the
+    /// settings' description, for the status bar.
+    void RetrievalRerun(qint32 codes, qint32 segments, const QString& settings);
+
 private:
-    CMainFrame& m_frame;
+    RequestOwner& m_requests;
     CKorDoc* m_document;
+    CQuickCodeList& m_quickCodes;
 };

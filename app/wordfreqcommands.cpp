@@ -7,9 +7,10 @@
 
 #include "app/findcommands.h"
 #include "app/projectopen.h"
-#include "app/listwindows.h"
+#include "app/frameservices.h"
+#include "app/frameviews.h"
+#include "app/openlistwindows.h"
 #include "app/textviewerdlg.h"
-#include "app/mainframe.h"
 #include "app/refusedwrite.h"
 #include "dictionary/codeselectdlg.h"
 #include "dictionary/stoplistdlg.h"
@@ -43,7 +44,6 @@
 #include "store/topicdatabase.h"
 #include "store/topicsearchsource.h"
 #include "store/topictable.h"
-#include "app/projectcontroller.h"
 
 #include <QApplication>
 #include <QDir>
@@ -86,7 +86,9 @@ struct BusyCursor {
 
 }  // namespace
 
-CWordFreqCommands::CWordFreqCommands(CMainFrame* frame, CKorDoc* document) : m_frame(frame), m_document(document)
+CWordFreqCommands::CWordFreqCommands(CKorDoc* document, FrameServices& services, const FrameViews& views,
+                                     WordListFiles& wordLists, const OpenListWindows& lists)
+    : m_document(document), m_services(services), m_views(views), m_wordLists(wordLists), m_lists(lists)
 {
     SetStopListPath(QString());
 }
@@ -114,8 +116,8 @@ void CWordFreqCommands::ApplyModuleSettings(const PrivateProfile& profile)
         if (!recent.isEmpty() && !m_recent.contains(recent))
             m_recent.append(recent);
     }
-    if (m_frame && m_document)
-        m_frame->WordLists().LoadWordList(m_stopListPath);
+    if (m_document)
+        m_wordLists.LoadWordList(m_stopListPath);
 }
 
 bool CWordFreqCommands::SaveSettings(PrivateProfile& profile) const
@@ -166,7 +168,7 @@ void CWordFreqCommands::CountWords(bool goList)
     if (!IsProjectOpen(m_document))
         return;
     WordCountSettings settings = m_document->GetWordCountSettings();
-    CWordFrequencyDlg dialog(m_frame);
+    CWordFrequencyDlg dialog(m_services.Window());
     dialog.m_minChars = settings.minChars;
     dialog.m_unit = settings.typeCount;
     dialog.m_onlyActivated = settings.onlyActivated;
@@ -184,17 +186,17 @@ void CWordFreqCommands::CountWords(bool goList)
     m_document->SetWordCountSettings(settings);
 
     // A stop list chosen for this count serves it; the current one comes back after.
-    const bool otherStopList = !dialog.m_stopListFile.isEmpty() && m_frame->WordLists().SaveWordListText(m_stopListPath);
+    const bool otherStopList = !dialog.m_stopListFile.isEmpty() && m_wordLists.SaveWordListText(m_stopListPath);
     if (otherStopList)
-        m_frame->WordLists().LoadWordList(dialog.m_stopListFile);
+        m_wordLists.LoadWordList(dialog.m_stopListFile);
 
     {
         BusyCursor busy;
         const bool waitShown = ShowWaitWindow();
         Q_UNUSED(kWaitMode);
         CSegmentArray segments;
-        if (settings.onlySegments && m_frame->Segments())
-            m_frame->Segments()->GetRetrievedSegments(segments);
+        if (settings.onlySegments && m_views.segments)
+            m_views.segments->GetRetrievedSegments(segments);
         std::stable_sort(segments.begin(), segments.end(), [](const CSegmentRow& a, const CSegmentRow& b) {
             return a.documentOrder != b.documentOrder ? a.documentOrder < b.documentOrder : a.start < b.start;
         });
@@ -211,7 +213,7 @@ void CWordFreqCommands::CountWords(bool goList)
         }
         ShowWordList(0);
         if (otherStopList)
-            m_frame->WordLists().LoadWordList(m_stopListPath);
+            m_wordLists.LoadWordList(m_stopListPath);
         if (waitShown)
             CloseWaitWindow();
     }
@@ -224,33 +226,29 @@ void CWordFreqCommands::ShowWordList(int listMode)
     db.GetAllKeys(ObjectKind::WordFrequencies, keys);
     const QString title =
         LoadString(kWordListTitle).arg(m_document->GetKeptDocuments().size()).arg(m_document->GetTotalWordCount());
-    CListWindows& lists = m_frame->ListWindows();
     // The table's columns change with the counting unit: a window made for
     // other columns is made anew.
     QList<qint32> fields;
     db.GetFieldIds(ObjectKind::WordFrequencies, fields, true);
-    if (ObjectListWindow* open = lists.Window(CListWindows::Words); open && fields != m_shownFields)
+    if (ObjectListWindow* open = m_lists.Window(OpenListWindows::Words); open && fields != m_shownFields)
         delete open;
     m_shownFields = fields;
-    if (ObjectListWindow* window =
-            lists.ShowObjectList(CListWindows::Words, ObjectKind::WordFrequencies, 0, 0, keys, title);
-        window && listMode)
-        window->SetMode(listMode);
+    emit WordListRequested(keys, title, listMode);
 }
 
 void CWordFreqCommands::EditStopList()
 {
     if (!IsProjectOpen(m_document))
         return;
-    CStopListDlg dialog(m_frame, m_document, &m_recent, &m_stopListPath);
+    CStopListDlg dialog(m_services.Window(), m_document, &m_recent, &m_stopListPath);
     if (dialog.exec() == CStopListDlg::kModified)
-        m_frame->WordLists().SaveWordListText(m_stopListPath);
+        m_wordLists.SaveWordListText(m_stopListPath);
 }
 
 QList<qint32> CWordFreqCommands::TagCloudScope(QString& label) const
 {
     const TopicDatabase& db = m_document->GetDatabase();
-    TreePaneWindow* tree = m_frame->DocumentTree();
+    TreePaneWindow* tree = m_views.documentTree;
     const TreeNode* node = tree ? tree->SelectedNode() : nullptr;
     const qint32 id = node ? std::abs(node->data) : 0;
     QList<qint32> documents;
@@ -295,9 +293,9 @@ void CWordFreqCommands::ShowTagCloud()
     // The tag cloud has a stop list of its own; the current one comes back after.
     const QString cloudList = g_program.TagCloudStopListPath;
     const bool otherStopList =
-        !cloudList.isEmpty() && QFileInfo::exists(cloudList) && m_frame->WordLists().SaveWordListText(m_stopListPath);
+        !cloudList.isEmpty() && QFileInfo::exists(cloudList) && m_wordLists.SaveWordListText(m_stopListPath);
     if (otherStopList)
-        m_frame->WordLists().LoadWordList(cloudList);
+        m_wordLists.LoadWordList(cloudList);
     QByteArray rtf;
     {
         BusyCursor busy;
@@ -307,14 +305,14 @@ void CWordFreqCommands::ShowTagCloud()
             CloseWaitWindow();
     }
     if (otherStopList)
-        m_frame->WordLists().LoadWordList(m_stopListPath);
+        m_wordLists.LoadWordList(m_stopListPath);
     if (rtf.isEmpty()) {
         // Nothing counted (no text, or every word left out): said, not silent.
         ShowMessage(LoadString(kNoCloudWords), MessageKind::Information);
         return;
     }
-    delete m_frame->ListWindows().Window(CListWindows::Words);
-    CTextViewerDlg viewer(m_frame, label, CTextViewerDlg::SupportInformation);
+    delete m_lists.Window(OpenListWindows::Words);
+    CTextViewerDlg viewer(m_services.Window(), label, CTextViewerDlg::SupportInformation);
     viewer.Buffer() = rtf;
     if (viewer.exec() == CTextViewerDlg::SavedResult)
         ShowWordList(kTagCloudListMode);
@@ -385,7 +383,7 @@ void CWordFreqCommands::ShowCodeFrequencies(qint32 kind, qint32 id)
         item.name = db.FormatRowDisplay(ObjectKind::Codes, code, false).left(CodeSelItem::kNameUnits);
         items.Add(item);
     }
-    CodeSelectDlg dialog(m_frame);
+    CodeSelectDlg dialog(m_services.Window());
     dialog.m_items = &items;
     dialog.m_depth = depthText.toInt();
     for (const qint32 document : std::as_const(documents))
@@ -415,12 +413,9 @@ void CWordFreqCommands::ShowCodeFrequencies(qint32 kind, qint32 id)
     g_frequenciesRunning = false;
     QList<qint32> rows;
     db.GetAllKeys(ObjectKind::OverviewTable, rows);
-    CListWindows& lists = m_frame->ListWindows();
     // The table's columns follow the dictionary: the window is made anew.
-    delete lists.Window(CListWindows::Overview);
-    if (ObjectListWindow* window = lists.ShowObjectList(CListWindows::Overview, ObjectKind::OverviewTable, 0, 0, rows,
-                                                        LoadString(kCodeFrequenciesTitle)))
-        window->SetMode(dialog.m_depth);
+    delete m_lists.Window(OpenListWindows::Overview);
+    emit OverviewListRequested(rows, LoadString(kCodeFrequenciesTitle), dialog.m_depth);
 }
 
 void CWordFreqCommands::TransferFrequencyVariables()
@@ -430,7 +425,7 @@ void CWordFreqCommands::TransferFrequencyVariables()
     // A table of depth 0 holds no rows (the overviews go to the validation
     // file): its transfer would write 0 into every document. The rows of any
     // other depth are summed per document.
-    const ObjectListWindow* window = m_frame->ListWindows().Window(CListWindows::Overview);
+    const ObjectListWindow* window = m_lists.Window(OpenListWindows::Overview);
     if (!window || m_document->GetDatabase().GetRowCount(ObjectKind::OverviewTable) == 0)
         return;
     BusyCursor busy;
@@ -446,13 +441,13 @@ void CWordFreqCommands::AddWordsToStopList(const QList<qint32>& rows)
 {
     if (!IsProjectOpen(m_document) || rows.isEmpty())
         return;
-    const ObjectListWindow* window = m_frame->ListWindows().Window(CListWindows::Words);
+    const ObjectListWindow* window = m_lists.Window(OpenListWindows::Words);
     const bool tagCloud = window && window->Mode() == kTagCloudListMode;
     const QString cloudList = g_program.TagCloudStopListPath;
     if (tagCloud) {
-        m_frame->WordLists().SaveWordListText(m_stopListPath);
+        m_wordLists.SaveWordListText(m_stopListPath);
         // Without its file the tag cloud's list starts empty, not as a copy of the current one.
-        if (!m_frame->WordLists().LoadWordList(cloudList))
+        if (!m_wordLists.LoadWordList(cloudList))
             m_document->SetWordList(QString(), false);
     }
     const TopicDatabase& db = m_document->GetDatabase();
@@ -472,10 +467,10 @@ void CWordFreqCommands::AddWordsToStopList(const QList<qint32>& rows)
     }
     if (tagCloud) {
         if (added)
-            m_frame->WordLists().SaveWordListText(cloudList);
-        m_frame->WordLists().LoadWordList(m_stopListPath);
+            m_wordLists.SaveWordListText(cloudList);
+        m_wordLists.LoadWordList(m_stopListPath);
     } else if (added) {
-        m_frame->WordLists().SaveWordListText(m_stopListPath);
+        m_wordLists.SaveWordListText(m_stopListPath);
     }
 }
 
@@ -490,13 +485,13 @@ void CWordFreqCommands::ToggleStopWord(qint32 id)
     if (!db.ReadRow(ObjectKind::WordFrequencies, id, row, false) || !row.GetFieldValue(kWordMark, mark)
         || !row.GetFieldValue(kWordText, word))
         return;
-    const ObjectListWindow* window = m_frame->ListWindows().Window(CListWindows::Words);
+    const ObjectListWindow* window = m_lists.Window(OpenListWindows::Words);
     const bool tagCloud = window && window->Mode() == kTagCloudListMode;
     const QString cloudList = g_program.TagCloudStopListPath;
     if (tagCloud) {
         if (!m_stopListPath.isEmpty())
-            m_frame->WordLists().SaveWordListText(m_stopListPath);
-        if (!m_frame->WordLists().LoadWordList(cloudList))
+            m_wordLists.SaveWordListText(m_stopListPath);
+        if (!m_wordLists.LoadWordList(cloudList))
             m_document->SetWordList(QString(), false);
     }
     const bool on = mark.GetInt() == 0;
@@ -508,12 +503,12 @@ void CWordFreqCommands::ToggleStopWord(qint32 id)
     // stop list's file tells its own refusal), and the row was read above.
     static_cast<void>(m_document->SetWordFrequencyMark(id, on));
     if (tagCloud) {
-        m_frame->WordLists().SaveWordListText(cloudList);
+        m_wordLists.SaveWordListText(cloudList);
         // The project's own list comes back; without a file it stays empty.
-        if (m_stopListPath.isEmpty() || !m_frame->WordLists().LoadWordList(m_stopListPath))
+        if (m_stopListPath.isEmpty() || !m_wordLists.LoadWordList(m_stopListPath))
             m_document->SetWordList(QString(), false);
     } else if (!m_stopListPath.isEmpty()) {
-        m_frame->WordLists().SaveWordListText(m_stopListPath);
+        m_wordLists.SaveWordListText(m_stopListPath);
     }
 }
 
@@ -546,8 +541,7 @@ void CWordFreqCommands::ShowLexicalHits(const LexicalHitList& hits, const std::f
     QList<qint32> documents;
     const QList<qint32> keys = m_document->ReplaceSearchHits(rows, true, &documents);
     m_document->SetSearchHitDocuments(qint32(documents.size()));
-    m_frame->ListWindows().ShowObjectList(CListWindows::SearchHits, ObjectKind::SearchHits, 0, 0, keys,
-                                          LoadString(ListText::FoundHits).arg(documents.size()));
+    emit SearchHitsReady(keys, LoadString(ListText::FoundHits).arg(documents.size()));
 }
 
 void CWordFreqCommands::BuildWordTable(qint32 document, qint32 code, qint32 category)
@@ -572,7 +566,7 @@ void CWordFreqCommands::SearchDictionaryWords()
 {
     if (!IsProjectOpen(m_document))
         return;
-    ObjectListWindow* window = m_frame->ListWindows().Window(CListWindows::Words);
+    ObjectListWindow* window = m_lists.Window(OpenListWindows::Words);
     const TopicDatabase& db = m_document->GetDatabase();
     if (!window || !db.GetTable(ObjectKind::SearchHits))
         return;
@@ -587,9 +581,9 @@ void CWordFreqCommands::SearchDictionaryWords()
     options.matchCase = g_dictioOptions.GetBool(DictioOption::CaseSensitive);
     window->List1()->clearSelection();
     CSegmentArray rows;
-    const bool inSegments = m_document->GetWordCountSettings().onlySegments && m_frame->Segments();
+    const bool inSegments = m_document->GetWordCountSettings().onlySegments && m_views.segments;
     if (inSegments) {
-        m_frame->Segments()->GetRetrievedSegments(rows);
+        m_views.segments->GetRetrievedSegments(rows);
         m_document->SortRetrievedSegments(&m_document->GetRetrievalSettings(), rows, 1);
     }
     TopicSearchSource source(db);
@@ -602,6 +596,5 @@ void CWordFreqCommands::SearchDictionaryWords()
     const qint32 documents = StoreSearchHits(*m_document, search);
     QList<qint32> keys;
     db.GetAllKeys(ObjectKind::SearchHits, keys);
-    m_frame->ListWindows().ShowObjectList(CListWindows::SearchHits, ObjectKind::SearchHits, 0, 0, keys,
-                                          LoadString(ListText::FoundHits).arg(documents));
+    emit SearchHitsReady(keys, LoadString(ListText::FoundHits).arg(documents));
 }

@@ -4,14 +4,18 @@
 #include "foundation/commandtarget.h"
 
 #include <QList>
-
-#include <functional>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class CKorDoc;
-class CMainFrame;
+class FrameServices;
+struct FrameViews;
+class OpenListWindows;
 class PrivateProfile;
+class WordListFiles;
 struct LexicalHit;
 
 /// Commands of the word frequencies, the tag cloud and the stop list.
@@ -25,13 +29,18 @@ constexpr int TagCloud = 33549;     ///< ID_QNT_TAGCLOUDS
 /// @short The frame's word-frequency commands and the values they keep in
 /// the profile section "QNT": the word-count settings, the stop-list file
 /// and the recently used stop-list files.
-class CWordFreqCommands : public ICommandTarget {
+class CWordFreqCommands : public QObject, public ICommandTarget {
+    Q_OBJECT
 public:
     static constexpr int kMaxRecent = 10;
     /// The word list's mode in which stop-word toggles go to the tag cloud's list.
     static constexpr int kTagCloudListMode = 2;
 
-    CWordFreqCommands(CMainFrame* frame, CKorDoc* document);
+    /// `document` is the kept project document (may be null); `wordLists`
+    /// reads and writes the stop list's files; `lists` tells which list
+    /// windows are open. None is owned.
+    CWordFreqCommands(CKorDoc* document, FrameServices& services, const FrameViews& views, WordListFiles& wordLists,
+                      const OpenListWindows& lists);
 
     /// Reads the "QNT" values, gives the document its settings and loads
     /// the stop list from its file.
@@ -68,6 +77,14 @@ public:
     bool OnCommand(int id) override;
     bool OnUpdateCommand(CCmdUI& ui) override;
 
+signals:
+    /// The counted words for the word list; a mode other than 0 is set on it.
+    void WordListRequested(const QList<qint32>& rows, const QString& title, int mode);
+    /// The code-frequency table for the overview list, at the depth counted.
+    void OverviewListRequested(const QList<qint32>& rows, const QString& title, int depth);
+    /// The search hits stored, for the search-hit list.
+    void SearchHitsReady(const QList<qint32>& hits, const QString& title);
+
 private:
     /// The word counter (33065) or, in go-list mode, the count of dictionary words.
     void CountWords(bool goList);
@@ -84,8 +101,11 @@ private:
     /// Writes the hits that pass into the search-hit table and shows it.
     void ShowLexicalHits(const QList<LexicalHit>& hits, const std::function<bool(const LexicalHit&)>& take);
 
-    CMainFrame* m_frame;
     CKorDoc* m_document;
+    FrameServices& m_services;
+    const FrameViews& m_views;
+    WordListFiles& m_wordLists;
+    const OpenListWindows& m_lists;
     QString m_stopListPath;
     QStringList m_recent;  // newest first
     QList<qint32> m_shownFields;  // the word table's columns the list window was made for

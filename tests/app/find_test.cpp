@@ -15,6 +15,7 @@
 #include "retrieval/segmentsctrl.h"
 #include "store/fieldvalue.h"
 #include "store/rowbuffer.h"
+#include "app/chartcommands.h"
 #include "app/findcontroller.h"
 
 #include <QCheckBox>
@@ -262,7 +263,7 @@ TEST_F(FindTest, AnalysisTablesWaitForAnActivatedDocument)
         if (!action->isSeparator())
             enabled.append(QStringLiteral("%1:%2").arg(action->data().toInt()).arg(action->isEnabled()));
     EXPECT_EQ(enabled.mid(0, 4), (QStringList{"32910:1", "32913:1", "5795:0", "33631:0"}));
-    EXPECT_EQ(frame->Find().OnRefreshToolWindows(ToolWindowKind::Crosstab, 1), 0);
-    EXPECT_EQ(frame->Find().OnRefreshToolWindows(ToolWindowKind::CodeMatrix, 2), 0);
+    EXPECT_EQ(frame->ChartCommands().OnRefreshToolWindows(ToolWindowKind::Crosstab, 1), 0);
+    EXPECT_EQ(frame->ChartCommands().OnRefreshToolWindows(ToolWindowKind::CodeMatrix, 2), 0);
     EXPECT_TRUE(app.commands.isEmpty());
 }

@@ -1,0 +1,8 @@
+#include "app/openlistwindows.h"
+
+#include "panes/objectlistwindow.h"
+
+ObjectListWindow* OpenListWindows::Window(Kind kind) const
+{
+    return (*this)[kind].data();
+}
