@@ -50,7 +50,7 @@
 #include "app/requestrouter.h"
 #include "app/memocontroller.h"
 #include "app/mediacontroller.h"
-#include "app/contextcommandcontroller.h"
+#include "app/contextcommands.h"
 #include "app/codetoollistener.h"
 
 #include <QDesktopServices>

@@ -36,7 +36,7 @@
 #include "store/topictable.h"
 #include "app/projectcontroller.h"
 #include "app/framestatusbar.h"
-#include "app/contextcommandcontroller.h"
+#include "app/contextcommands.h"
 
 #include <QDir>
 #include <QFileInfo>

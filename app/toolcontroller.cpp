@@ -42,7 +42,7 @@
 #include "app/memocontroller.h"
 #include "app/mediacontroller.h"
 #include "app/framestatusbar.h"
-#include "app/contextcommandcontroller.h"
+#include "app/contextcommands.h"
 #include "app/browsercodingcontroller.h"
 
 #include <QClipboard>

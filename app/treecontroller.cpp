@@ -31,7 +31,7 @@
 #include "store/topicdatabase.h"
 #include "ui/colorpicdlg.h"
 #include "app/projectcontroller.h"
-#include "app/contextcommandcontroller.h"
+#include "app/contextcommands.h"
 
 #include <QTextDocument>
 #include <QTreeView>

@@ -10,7 +10,7 @@
 #include "store/storeids.h"
 #include "store/topicdatabase.h"
 #include "visual/modelerdlg.h"
-#include "app/contextcommandcontroller.h"
+#include "app/contextcommands.h"
 
 CModelerDlg* TreeController::ModelEditor() const
 {
