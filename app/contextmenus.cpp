@@ -2,12 +2,14 @@
 // to the node a menu is opened on.
 
 #include "app/contextmenus.h"
-#include "app/contextcommandcontroller.h"
+#include "app/contextcommands.h"
 
 #include "app/appids.h"
 #include "app/framehelp.h"
-#include "app/listwindows.h"
-#include "app/mainframe.h"
+#include "app/commandtable.h"
+#include "app/frameservices.h"
+#include "app/frameviews.h"
+#include "app/projectopen.h"
 #include "dictionary/qntdicdlg.h"
 #include "browser/framebrowser.h"
 #include "document/kordoc.h"
@@ -19,8 +21,6 @@
 #include "store/topicdatabase.h"
 #include "store/topictable.h"
 #include "ui/popupmenu.h"
-#include "app/treecontroller.h"
-#include "app/dialogcontroller.h"
 
 #include <QAction>
 #include <QMenu>
@@ -353,7 +353,7 @@ int ContextMenuFor(qint32 kind, qint32 item, qint32 sender, int selectedCount, b
 
 void ContextCommands::OpenMenuFor(const IdListNotifyInfo& info)
 {
-    CKorDoc* document = m_frame.GetDocument();
+    CKorDoc* document = DocumentIfOpen(m_document);
     if (!document)
         return;
     m_target.kind = info.kind;
@@ -365,7 +365,7 @@ void ContextCommands::OpenMenuFor(const IdListNotifyInfo& info)
     // The codings without an item: the stripe margin's empty space and the
     // browser's menu button.
     if (info.kind == ObjectKind::Codings && info.itemId == 0) {
-        m_frame.Dialogs().ShowDisplayOptions(info.point);
+        emit DisplayOptionsRequested(info.point);
         return;
     }
     const TopicDatabase& db = document->GetDatabase();
@@ -376,8 +376,8 @@ void ContextCommands::OpenMenuFor(const IdListNotifyInfo& info)
     if (!menu)
         return;
     ShowMenu(menu, info.point);
-    if ((menu == ContextMenuId::Coding || menu == ContextMenuId::Memo) && m_frame.Browser())
-        m_frame.Browser()->RetrackStripe();
+    if ((menu == ContextMenuId::Coding || menu == ContextMenuId::Memo) && m_views.browserAccess)
+        m_views.browserAccess->RetrackStripe();
 }
 
 void ContextCommands::ShowMenu(int menuId, QPoint point)
@@ -386,10 +386,10 @@ void ContextCommands::ShowMenu(int menuId, QPoint point)
     if (items.isEmpty())
         return;
     CloseMenu();
-    auto* menu = new QMenu(&m_frame);
+    auto* menu = new QMenu(m_services.Window());
     menu->setSeparatorsCollapsible(true);
     menu->setToolTipsVisible(true);
-    CCommandManager& commands = m_frame.Commands();
+    CCommandManager& commands = m_commands;
     for (const ContextMenuItem& item : items) {
         if (item.IsSeparator()) {
             menu->addSeparator();
@@ -400,7 +400,7 @@ void ContextCommands::ShowMenu(int menuId, QPoint point)
         // Enabled, checked and text as the route gives them to menus and
         // toolbars: a command nothing carries out yet is shown, but disabled.
         commands.UpdateAction(action);
-        ConnectPopupCommand(action, &m_frame, [&commands, id = item.command] { commands.Execute(id); });
+        ConnectPopupCommand(action, m_services.Window(), [&commands, id = item.command] { commands.Execute(id); });
     }
     AdjustMenu(menu, menuId);
     HideStraySeparators(menu->actions());
@@ -421,12 +421,12 @@ void ContextCommands::CloseMenu()
 
 void ContextCommands::AdjustMenu(QMenu* menu, int menuId)
 {
-    CKorDoc* document = m_frame.GetDocument();
+    CKorDoc* document = DocumentIfOpen(m_document);
     if (!document)
         return;
     for (const CommandText& text : kCommandTexts)
         if (text.kind == m_target.kind)
-            SetCommandText(&m_frame, menu, text.command, LoadString(text.textId));
+            SetCommandText(m_services.Window(), menu, text.command, LoadString(text.textId));
     struct KindAdjuster {
         qint32 kind;
         void (ContextCommands::*adjust)(CKorDoc&, QMenu*, int);
@@ -455,18 +455,18 @@ void ContextCommands::AdjustMenu(QMenu* menu, int menuId)
 
 bool ContextCommands::ModelEditorClosed() const
 {
-    return !m_frame.Trees().ModelEditor();
+    return !m_queries.modelEditorOpen || !m_queries.modelEditorOpen();
 }
 
 bool ContextCommands::BrowserHasSelection() const
 {
-    return m_frame.Browser() && m_frame.Browser()->HasSelection();
+    return m_views.browserAccess && m_views.browserAccess->HasSelection();
 }
 
 void ContextCommands::SetActivationCaption(CKorDoc& document, QMenu* menu, int command, qint32 kind, qint32 id)
 {
     const int text = document.IsActivated(kind, id) ? AppText::Deactivate : AppText::Activate;
-    SetCommandText(&m_frame, menu, command, LoadString(text));
+    SetCommandText(m_services.Window(), menu, command, LoadString(text));
 }
 
 void ContextCommands::AdjustModelerItem(CKorDoc&, QMenu* menu, int)
@@ -567,7 +567,7 @@ void ContextCommands::AdjustCodeTreeMenu(CKorDoc& document, QMenu* menu)
     if (source && source != item && HasCode(document, source) && document.GetCodeFrequency(source, false) > 0) {
         const int caption = m_clipboard.codingsCopy ? AppText::InsertCopiedCodings : AppText::InsertMovedCodings;
         SetCommandText(
-            &m_frame, menu, ID_OBJ_WORD_CODESINSERT,
+            m_services.Window(), menu, ID_OBJ_WORD_CODESINSERT,
             LoadString(caption).arg(document.GetDatabase().FormatRowDisplay(ObjectKind::Codes, source, false)));
     } else {
         // A remembered code that is gone is forgotten.
@@ -600,7 +600,7 @@ void ContextCommands::AdjustTextMarginMenu(CKorDoc& document, QMenu* menu, int)
 {
     const qint32 code = LastCodingCode(document);
     if (code)
-        SetCommandText(&m_frame, menu, ID_CODE_WITH_LAST_CODE,
+        SetCommandText(m_services.Window(), menu, ID_CODE_WITH_LAST_CODE,
                        LoadString(AppText::CodeWithLastCode)
                            .arg(document.GetDatabase().FormatRowDisplay(ObjectKind::Codes, code, false)));
     else
@@ -614,12 +614,12 @@ void ContextCommands::AdjustWordListMenu(CKorDoc&, QMenu* menu, int)
         return;
     }
     // Words go into the dictionary window's selected category only.
-    CListWindows& lists = m_frame.ListWindows();
-    const CQntDicDlg* dictionary = lists.DictionaryWindow();
+    const CQntDicDlg* dictionary = m_queries.dictionaryWindow ? m_queries.dictionaryWindow() : nullptr;
     if (!dictionary || dictionary->GetSelectedId() == 0)
         RemoveCommand(menu, ListWindowCommand::WordsToCategory);
     // The go-list's words are dictionary entries, not stop words.
-    if (const ObjectListWindow* words = lists.Window(CListWindows::Words); words && words->Mode() == 1)
+    if (const ObjectListWindow* words = m_queries.wordListWindow ? m_queries.wordListWindow() : nullptr;
+        words && words->Mode() == 1)
         RemoveCommand(menu, ID_QNT_EDITWORD);
 }
 

@@ -17,7 +17,7 @@
 #include "app/optionscontroller.h"
 #include "app/dialogcontroller.h"
 #include "app/contextmenus.h"
-#include "app/contextcommandcontroller.h"
+#include "app/contextcommands.h"
 #include "app/browsercodingcontroller.h"
 #include "app/baseview.h"
 #include "app/chartcommands.h"
@@ -204,8 +204,8 @@ CMainFrame::CMainFrame(ICommandTarget* app, CKorDoc* document)
     : m_commands(this), m_app(app), m_document(document),
       m_settings(FrameSettings::Load(PrivateProfile(g_program.ProfilePath)))
 {
-    m_context = std::make_unique<ContextCommands>(*this);
-    m_requests = std::make_unique<RequestRouter>(*this);
+    m_context = std::make_unique<ContextCommands>(document, *this, m_views, m_commands);
+    m_requests = std::make_unique<RequestRouter>(document, m_views, m_quickCodes);
     // The controllers only keep the frame: the parts made below may call them.
     m_find = std::make_unique<FindController>(document, *this, m_views, *this);
     m_print = std::make_unique<PrintController>(m_document, *this, m_views);
@@ -503,6 +503,68 @@ QList<std::pair<const char*, ICommandTarget*>> CMainFrame::Controllers() const
 
 void CMainFrame::WireContextAndRequests()
 {
+    ContextCommands* context = m_context.get();
+    context->SetQueries({
+        [this] { return m_trees->ModelEditor() != nullptr; },
+        [this] { return m_memos->MemoWindow(); },
+        [this] { return m_listWindows->Window(CListWindows::Words); },
+        [this]() -> const CQntDicDlg* { return m_listWindows->DictionaryWindow(); },
+        [this](qint32 code, CodingRecord& record) { return m_browserCoding->BuildBrowserCoding(code, 0, record); },
+    });
+    connect(context, &ContextCommands::ObjectListRequested, this,
+            [this](qint32 topic, qint32 originKind, qint32 originId, const QList<qint32>& keys, const QString& title) {
+                // One list window per topic; documents show with their variables.
+                CListWindows::Kind list = CListWindows::Variables;
+                switch (topic) {
+                case ObjectKind::Codings: list = CListWindows::Codings; break;
+                case ObjectKind::Memos: list = CListWindows::Memos; break;
+                case ObjectKind::Codes: list = CListWindows::Codes; break;
+                case ObjectKind::MapLinks: list = CListWindows::GeoLinks; break;
+                default: break;
+                }
+                m_listWindows->ShowObjectList(list, topic, originKind, originId, keys, title);
+            });
+    connect(context, &ContextCommands::RetrievalRerunRequested, this, [this] { m_retrievalRequests->RerunRetrieval(); });
+    connect(context, &ContextCommands::ActivationByVariablesRequested, this,
+            [this](bool codes) { ActivateByVariables(*this, codes); });
+    connect(context, &ContextCommands::NewCodeRequested, this, [this](qint32 parent) { m_trees->NewCodeUnder(parent); });
+    connect(context, &ContextCommands::CodeColourRequested, this, [this] { m_trees->ColourCodes(); });
+    connect(context, &ContextCommands::DocumentColourRequested, this, [this] { m_trees->ColourDocument(); });
+    connect(context, &ContextCommands::ModelerItemRequested, this,
+            [this](qint32 topic, qint32 item) { m_trees->AddItemToModeler(true, topic, item); });
+    connect(context, &ContextCommands::LinkOpenRequested, this,
+            [this](const QString& target) { m_browserCoding->OpenTargetSafely(target); });
+    connect(context, &ContextCommands::CodeSelectionRequested, this,
+            [this](qint32 code) { m_browserCoding->OnCodeSelectionWith(code); });
+    connect(context, &ContextCommands::MemoOpenRequested, this, [this](qint32 memo) { m_memos->OpenMemo(memo); });
+    connect(context, &ContextCommands::EditModeRequested, this, [this] { m_help->EnterEditMode(); });
+    connect(context, &ContextCommands::MediaTranscriptRequested, this,
+            [this](qint32 group) { m_options->NewMediaTranscript(group); });
+    connect(context, &ContextCommands::GeoLinkDeletionRequested, this, [this] {
+        if (CKorDoc* document = GetDocument())
+            m_tools->DeleteSelectedGeoLink(*document);
+    });
+    connect(context, &ContextCommands::AnalysisTableRequested, this,
+            [this](const QList<qint32>& codes) { m_find->OpenAnalysisTableDialog(codes, false); });
+    connect(context, &ContextCommands::CodeListActivationRequested, this, [this] { m_print->ActivateCodesFromListFile(); });
+    connect(context, &ContextCommands::CodedSegmentTablesImportRequested, this,
+            [this] { m_print->ImportCodedSegmentTables(); });
+    connect(context, &ContextCommands::CodeListImportRequested, this, [this] { m_print->ImportCodeList(); });
+    connect(context, &ContextCommands::WeightRangeEditRequested, this, [this] { m_retrieval->EditWeightRange(); });
+    connect(context, &ContextCommands::DisplayOptionsRequested, this,
+            [this](QPoint point) { m_dialogs->ShowDisplayOptions(point); });
+    connect(context, &ContextCommands::CodeFrequenciesRequested, this,
+            [this](qint32 kind, qint32 id) { m_wordFreq->ShowCodeFrequencies(kind, id); });
+    connect(context, &ContextCommands::StopListWordsRequested, this,
+            [this](const QList<qint32>& rows) { m_wordFreq->AddWordsToStopList(rows); });
+    connect(context, &ContextCommands::WordTableRequested, this,
+            [this](qint32 document, qint32 code, qint32 category) { m_wordFreq->BuildWordTable(document, code, category); });
+    connect(context, &ContextCommands::ParagraphWordTableRequested, this,
+            [this](qint32 row) { m_wordFreq->BuildParagraphWordTable(row); });
+    connect(context, &ContextCommands::DictionaryWordsSearchRequested, this, [this] { m_wordFreq->SearchDictionaryWords(); });
+    connect(m_requests.get(), &RequestRouter::ContextMenuRequested, context, &ContextCommands::OpenMenuFor);
+    connect(m_requests.get(), &RequestRouter::DictionaryItemFollowed, this,
+            [this](qint32 kind, qint32 id) { m_listWindows->FollowDictionary(kind, id); });
 }
 
 bool CMainFrame::OnCommand(int id)

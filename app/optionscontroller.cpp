@@ -46,7 +46,7 @@
 #include "app/mediacontroller.h"
 #include "app/helpcontroller.h"
 #include "app/framestatusbar.h"
-#include "app/contextcommandcontroller.h"
+#include "app/contextcommands.h"
 
 #include <QDate>
 #include <QFileInfo>

@@ -5,8 +5,9 @@
 #include "app/requestrouter.h"
 
 #include "app/droptest.h"
-#include "app/mainframe.h"
-#include "app/listwindows.h"
+#include "app/frameviews.h"
+#include "app/projectopen.h"
+#include "app/quickcodes.h"
 #include "browser/framebrowser.h"
 #include "document/documentids.h"
 #include "document/documentrequests.h"
@@ -21,7 +22,6 @@
 #include "store/storeids.h"
 #include "store/topicdatabase.h"
 #include "store/topictable.h"
-#include "app/contextcommandcontroller.h"
 
 #include <QCoreApplication>
 
@@ -59,7 +59,10 @@ constexpr qint32 Page = 6;
 
 }  // namespace
 
-RequestRouter::RequestRouter(CMainFrame& frame) : m_frame(frame) {}
+RequestRouter::RequestRouter(CKorDoc* document, const FrameViews& views, CQuickCodeList& quickCodes)
+    : m_document(document), m_views(views), m_quickCodes(quickCodes)
+{
+}
 
 void RequestRouter::SetRequestHandler(RequestCode code, Handler handler)
 {
@@ -71,12 +74,12 @@ void RequestRouter::SetRequestHandler(RequestCode code, Handler handler)
 
 bool RequestRouter::Route(NotifyHead& record)
 {
-    CKorDoc* document = m_frame.GetDocument();
+    CKorDoc* document = DocumentIfOpen(m_document);
     if (!document)
         return false;
     switch (record.code) {
     case RequestCode::ContextMenu:
-        m_frame.Context().OpenMenuFor(static_cast<IdListNotifyInfo&>(record));
+        emit ContextMenuRequested(static_cast<IdListNotifyInfo&>(record));
         return true;
     case RequestCode::FollowItem:
         OnRequestItemActivate(static_cast<IdListNotifyInfo&>(record));
@@ -98,12 +101,12 @@ bool RequestRouter::Route(NotifyHead& record)
 
 bool RequestRouter::TestDrop(DropNotifyInfo& info)
 {
-    return AnswerDropTest(m_frame.GetDocument(), info);
+    return AnswerDropTest(m_document, info);
 }
 
 void RequestRouter::OnRequestItemActivate(IdListNotifyInfo& info)
 {
-    if (!m_frame.GetDocument())
+    if (!IsProjectOpen(m_document))
         return;
     ActivateItem(info);
     FollowItem(info);
@@ -111,7 +114,7 @@ void RequestRouter::OnRequestItemActivate(IdListNotifyInfo& info)
 
 void RequestRouter::ActivateItem(const IdListNotifyInfo& info)
 {
-    CKorDoc& document = *m_frame.GetDocument();
+    CKorDoc& document = *m_document;
     const bool ctrl = (info.modifierKeys & ModifierKey::Ctrl) != 0;
     const bool shift = (info.modifierKeys & ModifierKey::Shift) != 0;
     const qint32 id = info.itemId;
@@ -124,7 +127,7 @@ void RequestRouter::ActivateItem(const IdListNotifyInfo& info)
         EndWait();
     };
     const auto refreshBrowser = [this] {
-        if (IFrameBrowser* browser = m_frame.Browser())
+        if (IFrameBrowser* browser = m_views.browserAccess)
             browser->Refresh();
     };
     switch (info.kind) {
@@ -162,7 +165,7 @@ void RequestRouter::ActivateItem(const IdListNotifyInfo& info)
             activate(info.kind, id, !document.IsActivated(ObjectKind::Codes, id), subcodes);
             refreshBrowser();
         } else {
-            m_frame.QuickCodes().AddCode(id);
+            m_quickCodes.AddCode(id);
         }
         break;
     case ObjectKind::CodeSets:
@@ -176,7 +179,7 @@ void RequestRouter::ActivateItem(const IdListNotifyInfo& info)
             activate(ObjectKind::Codes, code, !document.IsActivated(ObjectKind::Codes, code), subcodes);
             refreshBrowser();
         } else if (code) {
-            m_frame.QuickCodes().AddCode(code);
+            m_quickCodes.AddCode(code);
         }
         break;
     }
@@ -187,11 +190,11 @@ void RequestRouter::ActivateItem(const IdListNotifyInfo& info)
 
 void RequestRouter::OpenDocumentOf(qint32 documentId)
 {
-    CKorDoc& document = *m_frame.GetDocument();
+    CKorDoc& document = *m_document;
     if (documentId == document.GetShownDocument())
         return;
     // A refused edit keeps the document open for editing.
-    if (IFrameBrowser* browser = m_frame.Browser(); browser && !browser->CommitEdits())
+    if (IFrameBrowser* browser = m_views.browserAccess; browser && !browser->CommitEdits())
         return;
     // A document that cannot be shown leaves the browser as it was.
     if (!document.SetOpenDocument(documentId, OpenMode::ActiveTab))
@@ -200,7 +203,7 @@ void RequestRouter::OpenDocumentOf(qint32 documentId)
 
 void RequestRouter::FollowItem(const IdListNotifyInfo& info)
 {
-    CKorDoc& document = *m_frame.GetDocument();
+    CKorDoc& document = *m_document;
     ObjectListRegistry& panes = document.GetRegistry();
     const qint32 id = info.itemId;
     switch (info.kind) {
@@ -212,7 +215,7 @@ void RequestRouter::FollowItem(const IdListNotifyInfo& info)
     case ObjectKind::Codings: FollowCoding(document, id); break;
     case ObjectKind::Memos: FollowMemo(document, id); break;
     case ObjectKind::Paragraph:
-        if (IFrameBrowser* browser = m_frame.Browser()) {
+        if (IFrameBrowser* browser = m_views.browserAccess) {
             if (info.modifierKeys & ModifierKey::Shift)
                 browser->ExtendSelectionToParagraph(id);
             else
@@ -221,7 +224,7 @@ void RequestRouter::FollowItem(const IdListNotifyInfo& info)
         break;
     case ObjectKind::DictionaryCategories:
     case ObjectKind::DictionaryEntries:
-        m_frame.ListWindows().FollowDictionary(info.kind, id);
+        emit DictionaryItemFollowed(info.kind, id);
         break;
     case ObjectKind::MediaMarks:
         // Flag 1: the browser selects the mark's stretch as well.
@@ -234,7 +237,7 @@ void RequestRouter::FollowItem(const IdListNotifyInfo& info)
 
 IFrameBrowser* RequestRouter::BrowserShowing(const CKorDoc& document, qint32 documentId) const
 {
-    return documentId != 0 && documentId == document.GetShownDocument() ? m_frame.Browser() : nullptr;
+    return documentId != 0 && documentId == document.GetShownDocument() ? m_views.browserAccess : nullptr;
 }
 
 void RequestRouter::FollowSearchHit(CKorDoc& document, qint32 id)

@@ -3,22 +3,28 @@
 #include "document/listnotifyinfo.h"
 
 #include <QHash>
+#include <QObject>
 
 #include <functional>
 
 class CKorDoc;
-class CMainFrame;
+class CQuickCodeList;
 class IFrameBrowser;
 struct DropNotifyInfo;
+struct FrameViews;
 struct IdListNotifyInfo;
 
 /// @short The frame's answers to the request records of the panes: each
 /// code goes to its document handler or to a handler the frame set, and
 /// the router's own answers for the drop test, context menus and following
-/// or activating an item.
-class RequestRouter {
+/// or activating an item. A context menu and a followed dictionary item
+/// are asked of their windows by signals.
+class RequestRouter : public QObject {
+    Q_OBJECT
 public:
-    explicit RequestRouter(CMainFrame& frame);
+    /// `document` is the kept project document (may be null; not owned);
+    /// the browser in `views` is read when an item is followed.
+    RequestRouter(CKorDoc* document, const FrameViews& views, CQuickCodeList& quickCodes);
 
     /// Answers a request record by its code; false when nothing was routed
     /// (no project is open, or a code nobody answers), and the answer
@@ -32,6 +38,12 @@ public:
     /// returns whether it is not refused.
     bool TestDrop(DropNotifyInfo& info);
 
+signals:
+    /// A pane asked for the context menu of its node.
+    void ContextMenuRequested(const IdListNotifyInfo& info);
+    /// A dictionary category or entry was followed.
+    void DictionaryItemFollowed(qint32 kind, qint32 id);
+
 private:
     void OnRequestItemActivate(IdListNotifyInfo& info);
     void ActivateItem(const IdListNotifyInfo& info);
@@ -43,6 +55,8 @@ private:
     IFrameBrowser* BrowserShowing(const CKorDoc& document, qint32 documentId) const;
     void OpenDocumentOf(qint32 document);
 
-    CMainFrame& m_frame;
+    CKorDoc* m_document;
+    const FrameViews& m_views;
+    CQuickCodeList& m_quickCodes;
     QHash<int, Handler> m_handlers;
 };

@@ -28,7 +28,7 @@
 #include "panes/objectlistwindow.h"
 #include "store/storeids.h"
 #include "store/topicdatabase.h"
-#include "app/contextcommandcontroller.h"
+#include "app/contextcommands.h"
 
 #include <benchmark/benchmark.h>
 

@@ -10,7 +10,7 @@
 #include "app/contextmenus.h"
 #include "framefixture.h"
 #include "store/storeids.h"
-#include "app/contextcommandcontroller.h"
+#include "app/contextcommands.h"
 
 #include <QSet>
 

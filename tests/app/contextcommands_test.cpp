@@ -19,7 +19,7 @@
 #include "ui/richtextinputdlg.h"
 #include "ui/weightrangedlg.h"
 #include "app/helpcontroller.h"
-#include "app/contextcommandcontroller.h"
+#include "app/contextcommands.h"
 
 #include <QLineEdit>
 #include <QSpinBox>
@@ -130,6 +130,17 @@ TEST_F(ContextCommandsTest, ListsShowTheScopeWithItsTitle)
         // A target serves one command.
         EXPECT_EQ(frame->Context().Target().kind, 0);
     }
+}
+
+TEST_F(ContextCommandsTest, ACodesListsOpenInTheWindowOfTheirRows)
+{
+    // The frame picks the list window by the rows the command shows.
+    Choose(ObjectKind::Codes, code, 20175, PaneControlId::CodeTree);   // the subcodes
+    ASSERT_NE(List(CListWindows::Codes), nullptr);
+    EXPECT_EQ(List(CListWindows::Codes)->List1()->RowCount(), 2);
+    EXPECT_EQ(List(CListWindows::Memos), nullptr);
+    Choose(ObjectKind::Codes, code, 20063, PaneControlId::CodeTree);   // the code's memos
+    EXPECT_NE(List(CListWindows::Memos), nullptr);
 }
 
 TEST_F(ContextCommandsTest, ActivationFromTheMenusAndTheInversion)

@@ -22,7 +22,7 @@
 #include "store/projectdataengine.h"
 #include "store/topicdatabase.h"
 #include "app/requestrouter.h"
-#include "app/contextcommandcontroller.h"
+#include "app/contextcommands.h"
 
 #include <QAction>
 #include <QApplication>

@@ -4,7 +4,7 @@
 
 #include "common/eventwait.h"
 #include "app/memocontroller.h"
-#include "app/contextcommandcontroller.h"
+#include "app/contextcommands.h"
 #include "app/appids.h"
 #include "app/contextmenus.h"
 #include "app/listwindows.h"

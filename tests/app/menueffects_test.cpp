@@ -29,7 +29,7 @@
 #include "ui/textpaneex.h"
 #include "app/helpcontroller.h"
 #include "app/framestatusbar.h"
-#include "app/contextcommandcontroller.h"
+#include "app/contextcommands.h"
 
 #include <QBuffer>
 #include <QContextMenuEvent>

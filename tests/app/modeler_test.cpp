@@ -23,7 +23,7 @@
 #include "visual/modelerdlg.h"
 #include "app/treecontroller.h"
 #include "app/memocontroller.h"
-#include "app/contextcommandcontroller.h"
+#include "app/contextcommands.h"
 
 #include <QFileInfo>
 #include <QLineEdit>

@@ -61,7 +61,7 @@
 #include "retrieval/retrievalengine.h"
 #include "app/treecontroller.h"
 #include "app/toolcontroller.h"
-#include "app/contextcommandcontroller.h"
+#include "app/contextcommands.h"
 
 #include <QDialog>
 #include <QDir>

@@ -9,7 +9,7 @@
 #include "store/storeids.h"
 #include "store/topicdatabase.h"
 #include "app/requestrouter.h"
-#include "app/contextcommandcontroller.h"
+#include "app/contextcommands.h"
 
 #include <QMenu>
 

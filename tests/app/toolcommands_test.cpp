@@ -30,7 +30,7 @@
 #include "ui/chartwndf.h"
 #include "app/toolcontroller.h"
 #include "app/framestatusbar.h"
-#include "app/contextcommandcontroller.h"
+#include "app/contextcommands.h"
 
 #include <QClipboard>
 #include <QCursor>

@@ -21,7 +21,7 @@
 #include "ui/colourchecklist.h"
 #include "ui/dlgbase.h"
 #include "app/panecontroller.h"
-#include "app/contextcommandcontroller.h"
+#include "app/contextcommands.h"
 #include "app/browsercodingcontroller.h"
 
 #include <QCheckBox>

@@ -14,7 +14,7 @@
 #include "ui/numberentrydlg.h"
 #include "app/panecontroller.h"
 #include "app/helpcontroller.h"
-#include "app/contextcommandcontroller.h"
+#include "app/contextcommands.h"
 
 #include <QContextMenuEvent>
 #include <QSpinBox>

@@ -19,7 +19,7 @@
 #include "app/requestrouter.h"
 #include "app/panecontroller.h"
 #include "app/memocontroller.h"
-#include "app/contextcommandcontroller.h"
+#include "app/contextcommands.h"
 
 namespace {
 

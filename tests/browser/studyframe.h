@@ -22,7 +22,7 @@
 #include "store/topicdatabase.h"
 #include "ui/colourchecklist.h"
 #include "ui/dlgbase.h"
-#include "app/contextcommandcontroller.h"
+#include "app/contextcommands.h"
 #include "app/browsercodingcontroller.h"
 
 #include <QAbstractItemView>

@@ -2,11 +2,12 @@
 // exchange file and back in through the exchange dialog, the code system
 // out and in.
 
-#include "app/contextcommandcontroller.h"
-#include "app/mainframe.h"
+#include "app/contextcommands.h"
 
 #include "app/appids.h"
 #include "app/fileprompts.h"
+#include "app/framesettings.h"
+#include "app/frameservices.h"
 #include "document/kordoc.h"
 #include "document/teamexchangeservice.h"
 #include "exchange/exchangechoicedlg.h"
@@ -22,8 +23,6 @@
 #include "store/projectdataengine.h"
 #include "store/storeids.h"
 #include "store/topicdatabase.h"
-#include "app/projectcontroller.h"
-#include "app/framestatusbar.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -157,7 +156,7 @@ void ContextCommands::ExportCodingsToExchange(CKorDoc& document, int id)
         scope = 1;
         proposed = sourceGroup = db.FormatRowDisplay(ObjectKind::DocumentGroups, item, false);
     }
-    QString path = PromptForFileOfType(m_frame.Document(), proposed, ProjectFileType::SaveExchange);
+    QString path = PromptForFileOfType(m_document, proposed, ProjectFileType::SaveExchange);
     if (path.isEmpty())
         return;
     const QString chosen = path;
@@ -179,11 +178,11 @@ void ContextCommands::ImportExchangeProject(CKorDoc& document, int id)
 {
     const qint32 scope = id == ID_OBJ_TEXT_IMPORT ? 2 : id == ID_OBJ_TEXTGROUP_IMPORT ? 1 : 0;
     const qint32 item = scope ? m_target.item : 0;
-    const QString path = PromptForFileOfType(m_frame.Document(), QString(), ProjectFileType::OpenExchange);
+    const QString path = PromptForFileOfType(m_document, QString(), ProjectFileType::OpenExchange);
     if (path.isEmpty())
         return;
-    FrameExchangeHost host(&m_frame);
-    ExchangeChoices choices = StoredChoices(m_frame.Settings().retrievalOptions);
+    FrameExchangeHost host(m_services.Window());
+    ExchangeChoices choices = StoredChoices(m_services.Settings().retrievalOptions);
     BeginWait();
     ::ShowWaitWindow(LoadString(ExchangeText::ImportWaiting));
     const ExchangeChoices before = choices;
@@ -194,14 +193,14 @@ void ContextCommands::ImportExchangeProject(CKorDoc& document, int id)
     if (imported || choices.variables != before.variables || choices.codings != before.codings ||
         choices.memos != before.memos || choices.protocol != before.protocol || choices.links != before.links ||
         choices.codingMode != before.codingMode)
-        m_frame.MutableSettings().retrievalOptions = StoreChoices(m_frame.Settings().retrievalOptions, choices);
-    m_frame.Status().Update();
+        m_services.MutableSettings().retrievalOptions = StoreChoices(m_services.Settings().retrievalOptions, choices);
+    m_services.UpdateStatus();
 }
 
 void ContextCommands::ExportCodeSystemToExchange(CKorDoc& document)
 {
     QString path =
-        PromptForFileOfType(m_frame.Document(), LoadString(ExchangeText::CodeSystemName), ProjectFileType::SaveCodeSystemExchange);
+        PromptForFileOfType(m_document, LoadString(ExchangeText::CodeSystemName), ProjectFileType::SaveCodeSystemExchange);
     if (path.isEmpty())
         return;
     const QString chosen = path;
@@ -221,7 +220,7 @@ void ContextCommands::ExportCodeSystemToExchange(CKorDoc& document)
 
 void ContextCommands::ImportCodeSystemFromExchange(CKorDoc& document)
 {
-    const QString path = PromptForFileOfType(m_frame.Document(), QString(), ProjectFileType::OpenCodeSystemExchange);
+    const QString path = PromptForFileOfType(m_document, QString(), ProjectFileType::OpenCodeSystemExchange);
     if (path.isEmpty())
         return;
     BeginWait();
@@ -230,5 +229,5 @@ void ContextCommands::ImportCodeSystemFromExchange(CKorDoc& document)
     static_cast<void>(document.ImportCodeSystemFromExchange(path));
     ::CloseWaitWindow();
     EndWait();
-    m_frame.Status().Update();
+    m_services.UpdateStatus();
 }

@@ -4,16 +4,42 @@
 #include "foundation/commandtarget.h"
 
 #include <QList>
+#include <QObject>
 #include <QPoint>
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
+class CCommandManager;
 class CKorDoc;
-class CMainFrame;
+class CMemoDlg;
+class CQntDicDlg;
+class FrameServices;
+class ObjectListWindow;
 class QMenu;
+struct CodingRecord;
+struct FrameViews;
 struct IdListNotifyInfo;
 class TopicDatabase;
 enum class OpenMode : qint32;
+
+/// @short What the context commands must ask of the frame's other windows
+/// while a command or menu runs; the frame sets the answers as it wires its
+/// parts. One left unset answers none.
+struct ContextQueries {
+    /// Whether the Modeler's editor is open.
+    std::function<bool()> modelEditorOpen;
+    /// The memo window while it is open.
+    std::function<CMemoDlg*()> memoWindow;
+    /// The word list window while it is open.
+    std::function<ObjectListWindow*()> wordListWindow;
+    /// The dictionary window while it is open.
+    std::function<const CQntDicDlg*()> dictionaryWindow;
+    /// A coding of the code filled from the browser's selection; false
+    /// without one.
+    std::function<bool(qint32 code, CodingRecord& record)> browserCoding;
+};
 
 /// @short The commands of the panes' context menus (the object block and
 /// a document's outside links): each runs on the node the last menu was
@@ -22,10 +48,16 @@ enum class OpenMode : qint32;
 ///
 /// A command target of the frame's route, after the active view and its
 /// document. Each command has one handler, chosen from a table by its id;
-/// the handlers are grouped by the node kind they serve.
-class ContextCommands : public ICommandTarget {
+/// the handlers are grouped by the node kind they serve. What another part
+/// of the frame carries out is asked for by a signal.
+class ContextCommands : public QObject, public ICommandTarget {
+    Q_OBJECT
 public:
-    explicit ContextCommands(CMainFrame& frame);
+    /// `document` is the kept project document (may be null; not owned);
+    /// the panes in `views` are read when a command needs them.
+    ContextCommands(CKorDoc* document, FrameServices& services, const FrameViews& views, CCommandManager& commands);
+
+    void SetQueries(ContextQueries queries) { m_queries = std::move(queries); }
 
     /// Whether the id is one of the context commands.
     static bool IsContextCommand(int id);
@@ -57,17 +89,51 @@ public:
     /// The codings of the codes a code-tree node stands for, in the codings list.
     void ShowCodeSetCodings(qint32 kind, qint32 id);
 
+signals:
+    /// A list window of the topic's rows (codings, memos, codes, map links;
+    /// documents with their variables), asked on an item (origin).
+    void ObjectListRequested(qint32 topic, qint32 originKind, qint32 originId, const QList<qint32>& keys,
+                             const QString& title);
+    void RetrievalRerunRequested();
+    /// The condition dialog over the variables of documents or codes.
+    void ActivationByVariablesRequested(bool codes);
+    void NewCodeRequested(qint32 parent);
+    void CodeColourRequested();
+    void DocumentColourRequested();
+    /// The item into the main Modeler window.
+    void ModelerItemRequested(qint32 topic, qint32 item);
+    /// A document's outside link, opened as a link click would be.
+    void LinkOpenRequested(const QString& target);
+    void CodeSelectionRequested(qint32 code);
+    void MemoOpenRequested(qint32 memo);
+    /// The browser's document opened for writing.
+    void EditModeRequested();
+    void MediaTranscriptRequested(qint32 group);
+    void GeoLinkDeletionRequested();
+    void AnalysisTableRequested(const QList<qint32>& codes);
+    void CodeListActivationRequested();
+    void CodedSegmentTablesImportRequested();
+    void CodeListImportRequested();
+    void WeightRangeEditRequested();
+    void DisplayOptionsRequested(QPoint point);
+    // The word lists' commands.
+    void CodeFrequenciesRequested(qint32 kind, qint32 id);
+    void StopListWordsRequested(const QList<qint32>& rows);
+    void WordTableRequested(qint32 document, qint32 code, qint32 category);
+    void ParagraphWordTableRequested(qint32 row);
+    void DictionaryWordsSearchRequested();
+
 private:
     using Handler = void (ContextCommands::*)(CKorDoc& document, int id);
     /// The handler of a command after the remapping for the node kind; null
     /// for ids of the block nobody here carries out.
     static Handler HandlerOf(int id);
 
-    // One handler per node kind (contextcommandcontroller.cpp).
+    // One handler per node kind (contextcommands.cpp).
     void RunSort(CKorDoc& document, int id);
     void RunDocumentsRoot(CKorDoc& document, int id);
     void RunExchange(CKorDoc& document, int id);
-    /// The teamwork exchange (mainframe_exchange.cpp): codings of the scope
+    /// The teamwork exchange (contextcommands_exchange.cpp): codings of the scope
     /// into an exchange file, an exchange file into the scope's documents,
     /// the code system out and in.
     void ExportCodingsToExchange(CKorDoc& document, int id);
@@ -96,7 +162,7 @@ private:
     void RunGeoLink(CKorDoc& document, int id);
     void RunWordLists(CKorDoc& document, int id);
     void ShowGeoLinks(CKorDoc& document);
-    // Codes, codings and the retrieved segments (contextcodecommands.cpp).
+    // Codes, codings and the retrieved segments (contextcommands_codes.cpp).
     void RunCodeSystem(CKorDoc& document, int id);
     void RunCode(CKorDoc& document, int id);
     void RunCodeClipboard(CKorDoc& document, int id);
@@ -162,7 +228,11 @@ private:
     void AdjustWordListMenu(CKorDoc& document, QMenu* menu, int menuId);
     void AdjustCodeSetMemberMenu(CKorDoc& document, QMenu* menu, int menuId);
 
-    CMainFrame& m_frame;
+    CKorDoc* m_document;
+    FrameServices& m_services;
+    const FrameViews& m_views;
+    CCommandManager& m_commands;
+    ContextQueries m_queries;
     ContextTarget m_target;
     ContextClipboard m_clipboard;
     QPointer<QMenu> m_menu;

@@ -1,17 +1,17 @@
 // The context commands of codes, code sets, codings and the retrieved
 // segments, each node kind's handler on its own.
 
-#include "app/contextcommandcontroller.h"
-#include "app/mainframe.h"
+#include "app/contextcommands.h"
 #include "foundation/sharedtexts.h"
 
 #include "app/appids.h"
 #include "app/fileprompts.h"
-#include "app/conditioncommands.h"
+#include "app/frameservices.h"
+#include "app/frameviews.h"
+#include "app/projectopen.h"
+#include "document/codingrecord.h"
 #include "app/contextmenus.h"
-#include "app/listwindows.h"
 #include "app/refusedwrite.h"
-#include "app/retrievalrequests.h"
 #include "browser/framebrowser.h"
 #include "browser/textcoderwindow.h"
 #include "document/documentids.h"
@@ -32,13 +32,6 @@
 #include "ui/dialogtext.h"
 #include "ui/numberentrydlg.h"
 #include "ui/richtextinputdlg.h"
-#include "app/treecontroller.h"
-#include "app/retrievalcontroller.h"
-#include "app/projectcontroller.h"
-#include "app/tableimportcontroller.h"
-#include "app/framestatusbar.h"
-#include "app/findcontroller.h"
-#include "app/browsercodingcontroller.h"
 
 #include <QSet>
 
@@ -99,31 +92,30 @@ void ContextCommands::RunCodeSystem(CKorDoc& document, int id)
         for (const qint32 memo : std::as_const(all))
             if (db.GetIntValue(ObjectKind::Memos, memo, MemoField::Code) > 0)
                 memos.append(memo);
-        m_frame.ListWindows().ShowObjectList(CListWindows::Memos, ObjectKind::Memos, ObjectKind::Codes, 0, memos,
-                                             LoadString(CodeContextText::CodeMemos));
+        emit ObjectListRequested(ObjectKind::Memos, ObjectKind::Codes, 0, memos, LoadString(CodeContextText::CodeMemos));
         break;
     }
-    case ID_OBJ_CODESYS_NEW: m_frame.Trees().NewCodeUnder(0); break;
-    case ID_OBJ_ACTIVATECODES_LOGIK: ActivateByVariables(m_frame, true); break;
+    case ID_OBJ_CODESYS_NEW: emit NewCodeRequested(0); break;
+    case ID_OBJ_ACTIVATECODES_LOGIK: emit ActivationByVariablesRequested(true); break;
     case ID_OBJ_CODESYS_INVERT:
         BeginWait();
         document.GetActivation().InvertCodes();
         EndWait();
-        m_frame.Status().Update();
+        m_services.UpdateStatus();
         RefreshBrowser();
         break;
     case ID_OBJ_CODESYS_CODINGS: ShowCodeSetCodings(ObjectKind::CodeSystemRoot, 0); break;
     case ID_OBJ_CODESYS_SAVE: {
         // The activated codes, as the list that activates them again reads it.
-        const QString path = PromptForFileOfType(m_frame.Document(), QString(), ProjectFileType::SaveCodeList);
+        const QString path = PromptForFileOfType(m_document, QString(), ProjectFileType::SaveCodeList);
         // A file not written is said so, and stays as it was.
         if (!path.isEmpty())
             static_cast<void>(document.ExportActivatedCodeNames(path));
         break;
     }
-    case ID_OBJ_CODESYS_OPEN: m_frame.TableImports().ActivateCodesFromListFile(); break;
-    case ID_TEXTGROUPS_EXCELIMP: m_frame.TableImports().ImportCodedSegmentTables(); break;
-    case ID_CODES_EXCELIMP: m_frame.TableImports().ImportCodeList(); break;
+    case ID_OBJ_CODESYS_OPEN: emit CodeListActivationRequested(); break;
+    case ID_TEXTGROUPS_EXCELIMP: emit CodedSegmentTablesImportRequested(); break;
+    case ID_CODES_EXCELIMP: emit CodeListImportRequested(); break;
     default: break;
     }
 }
@@ -136,30 +128,29 @@ void ContextCommands::RunCode(CKorDoc& document, int id)
         if (item > 0) {
             const QList<qint32> subcodes = Children(document.GetDatabase(), ObjectKind::Codes, ObjectKind::Codes, item);
             if (!subcodes.isEmpty())
-                m_frame.Find().OpenAnalysisTableDialog(subcodes, false);
+                emit AnalysisTableRequested(subcodes);
         }
         break;
     case ID_OBJ_WORD_MEMOS:
         if (item > 0) {
             QList<qint32> memos;
             document.CollectMemosOfCode(item, memos);
-            m_frame.ListWindows().ShowObjectList(
-                CListWindows::Memos, ObjectKind::Memos, ObjectKind::Codes, item, memos,
-                Titled(document.GetDatabase(), CodeContextText::Code, ObjectKind::Codes, item));
+            emit ObjectListRequested(ObjectKind::Memos, ObjectKind::Codes, item, memos,
+                                     Titled(document.GetDatabase(), CodeContextText::Code, ObjectKind::Codes, item));
         }
         break;
     case ID_OBJ_WORD_CODE:
         if (item > 0)
-            m_frame.BrowserCoding().OnCodeSelectionWith(item);
+            emit CodeSelectionRequested(item);
         break;
     case ID_OBJ_WORD_DELETE: DeleteSelection(document, ObjectKind::Codes, CodeContextText::DeleteCode); break;
-    case ID_OBJ_WORD_NEW: m_frame.Trees().NewCodeUnder(m_target.kind == ObjectKind::Codes ? item : 0); break;
+    case ID_OBJ_WORD_NEW: emit NewCodeRequested(m_target.kind == ObjectKind::Codes ? item : 0); break;
     case ID_OBJ_WORD_RENAME: Rename(document, ObjectKind::Codes); break;
     case ID_OBJ_WORD_ACTIVATE:
         ToggleActivation(document, ObjectKind::Codes, item);
         RefreshBrowser();
         break;
-    case ID_OBJ_WORD_IMAGE_0: m_frame.Trees().ColourCodes(); break;
+    case ID_OBJ_WORD_IMAGE_0: emit CodeColourRequested(); break;
     case ID_OBJ_WORD_CODINGS: ShowCodeSetCodings(m_target.kind, item); break;
     default: break;
     }
@@ -194,8 +185,8 @@ void ContextCommands::RunCodeClipboard(CKorDoc& document, int id)
         // the nodes' places.
         if (!copied)
             ShowMessage(LoadString(RefusedWriteText::CodeCopied), MessageKind::Error);
-        else if (m_frame.CodeTree())
-            m_frame.CodeTree()->UpdateAllItems();
+        else if (m_views.codeTree)
+            m_views.codeTree->UpdateAllItems();
         break;
     }
     default: break;
@@ -211,7 +202,7 @@ void ContextCommands::RunCodeDetails(CKorDoc& document, int id)
     switch (id) {
     case ID_OBJ_WORD_EDITALIAS: {
         const QString alias = document.GetCodeAlias(item);
-        CRichTextInputDlg2 dialog(&m_frame);
+        CRichTextInputDlg2 dialog(m_services.Window());
         dialog.SetTitle(LoadString(CodeContextText::AliasTitle));
         dialog.SetText(alias);
         ExecUntilStored(dialog, RefusedWriteText::CodeAlias,
@@ -228,8 +219,7 @@ void ContextCommands::RunCodeDetails(CKorDoc& document, int id)
         if (document.CreateCodeVariable(item, false) != 0) {
             QList<qint32> documents;
             db.GetAllKeys(ObjectKind::Documents, documents);
-            m_frame.ListWindows().ShowObjectList(CListWindows::Variables, ObjectKind::Documents, 0, 0, documents,
-                                                 LoadString(CodeContextText::AllObjects));
+            emit ObjectListRequested(ObjectKind::Documents, 0, 0, documents, LoadString(CodeContextText::AllObjects));
         } else {
             ShowMessage(LoadString(RefusedWriteText::CodeVariable), MessageKind::Error);
         }
@@ -257,8 +247,8 @@ void ContextCommands::ShowSubcodes(CKorDoc& document)
         codes += children;
     }
     if (item > 0)
-        m_frame.ListWindows().ShowObjectList(CListWindows::Codes, ObjectKind::Codes, ObjectKind::Codes, item, codes,
-                                             Titled(db, CodeContextText::Subcodes, topic, item));
+        emit ObjectListRequested(ObjectKind::Codes, ObjectKind::Codes, item, codes,
+                                 Titled(db, CodeContextText::Subcodes, topic, item));
 }
 
 void ContextCommands::RunCodeSets(CKorDoc& document, int id)
@@ -282,15 +272,14 @@ void ContextCommands::RunCodeSets(CKorDoc& document, int id)
     case ID_OBJ_CODESETS_MEMOS: {
         QList<qint32> members;
         db.GetAllKeys(ObjectKind::CodeSetMembers, members);
-        m_frame.ListWindows().ShowObjectList(CListWindows::Memos, ObjectKind::Memos, ObjectKind::Codes, 0,
-                                             MemosOfMembers(document, members),
-                                             LoadString(CodeContextText::AllDocumentSets));
+        emit ObjectListRequested(ObjectKind::Memos, ObjectKind::Codes, 0, MemosOfMembers(document, members),
+                                 LoadString(CodeContextText::AllDocumentSets));
         break;
     }
     case ID_OBJ_CODESET_MEMOS:
         if (HasRow(db, ObjectKind::CodeSets, item))
-            m_frame.ListWindows().ShowObjectList(
-                CListWindows::Memos, ObjectKind::Memos, ObjectKind::Codes, item,
+            emit ObjectListRequested(
+                ObjectKind::Memos, ObjectKind::Codes, item,
                 MemosOfMembers(document, Children(db, ObjectKind::CodeSetMembers, ObjectKind::CodeSets, item)),
                 Titled(db, CodeContextText::CodeSet, ObjectKind::CodeSets, item));
         break;
@@ -352,7 +341,7 @@ void ContextCommands::RunCoding(CKorDoc& document, int id)
 
 void ContextCommands::RetrackStripe()
 {
-    if (IFrameBrowser* browser = m_frame.Browser())
+    if (IFrameBrowser* browser = m_views.browserAccess)
         browser->RetrackStripe();
 }
 
@@ -362,7 +351,7 @@ void ContextCommands::EditCodingWeight(CKorDoc& document)
     const TopicDatabase& db = document.GetDatabase();
     if (m_target.kind == ObjectKind::Codings && HasRow(db, ObjectKind::Codings, item)) {
         const qint32 stored = db.GetIntValue(ObjectKind::Codings, item, CodingField::Weight);
-        NumberEntryDlg dialog(std::clamp(stored, 0, kMaxWeight), 0, &m_frame);
+        NumberEntryDlg dialog(std::clamp(stored, 0, kMaxWeight), 0, m_services.Window());
         dialog.setWindowTitle(LoadString(CodeContextText::Weight));
         if (!m_target.point.isNull())
             dialog.move(m_target.point);
@@ -385,7 +374,7 @@ void ContextCommands::EditComment(CKorDoc& document)
         return;
     const QString stored = rowfields::TextOfKey(
         db, topic, item, topic == ObjectKind::Codings ? qint32(CodingField::Comment) : qint32(MediaMarkField::Comment));
-    CRichTextInputDlg2 dialog(&m_frame);
+    CRichTextInputDlg2 dialog(m_services.Window());
     dialog.SetTitle(LoadString(CodeContextText::CommentTitle));
     dialog.SetText(stored);
     ExecUntilStored(dialog, RefusedWriteText::CodingComment, [&] {
@@ -399,7 +388,7 @@ void ContextCommands::RunSegments(CKorDoc& document, int id)
     OptionsRecord& settings = document.GetRetrievalSettings();
     const auto rerun = [this] {
         RerunRetrieval();
-        m_frame.Status().Update();
+        m_services.UpdateStatus();
     };
     switch (id) {
     case ID_OBJ_SEGMENTS_SORT_1:
@@ -418,13 +407,13 @@ void ContextCommands::RunSegments(CKorDoc& document, int id)
         settings.weightFilter = !settings.weightFilter;
         rerun();
         break;
-    case ID_OBJ_SEGMENTS_WEIGHT_EDIT: m_frame.Retrieval().EditWeightRange(); break;
+    case ID_OBJ_SEGMENTS_WEIGHT_EDIT: emit WeightRangeEditRequested(); break;
     case ID_OBJ_SEGMENTS_CODINGS: {
         QList<qint32> codings;
-        if (SegmentsCtrl* segments = m_frame.Segments())
+        if (SegmentsCtrl* segments = m_views.segments)
             segments->GetSegmentIds(codings);
-        m_frame.ListWindows().ShowObjectList(CListWindows::Codings, ObjectKind::Codings, ObjectKind::SegmentsPane, 0,
-                                             codings, LoadString(AppText::RetrievedSegments));
+        emit ObjectListRequested(ObjectKind::Codings, ObjectKind::SegmentsPane, 0, codings,
+                                 LoadString(AppText::RetrievedSegments));
         break;
     }
     default: break;
@@ -452,28 +441,28 @@ void ContextCommands::InsertRememberedCodings(CKorDoc& document, qint32 code)
     CloseWaitWindow();
     if (moved)
         clipboard.codingsSource = 0;
-    m_frame.Status().Update();
+    m_services.UpdateStatus();
 }
 
 void ContextCommands::RecodeFromSelection(qint32 coding)
 {
-    CKorDoc* document = m_frame.GetDocument();
+    CKorDoc* document = DocumentIfOpen(m_document);
     if (!document || coding <= 0)
         return;
     const qint32 code = document->GetDatabase().GetIntValue(ObjectKind::Codings, coding, CodingField::Code);
     const WaitCursor wait;
     CodingRecord record;
-    if (code <= 0 || !m_frame.BrowserCoding().BuildBrowserCoding(code, 0, record))
+    if (code <= 0 || !m_queries.browserCoding || !m_queries.browserCoding(code, record))
         return;
     record.ID = coding;
     if (document->UpdateCodingSegment(record))
         RerunRetrieval();
-    m_frame.Status().Update();
+    m_services.UpdateStatus();
 }
 
 void ContextCommands::ShowCodeSetCodings(qint32 kind, qint32 id)
 {
-    CKorDoc* document = m_frame.GetDocument();
+    CKorDoc* document = DocumentIfOpen(m_document);
     if (!document)
         return;
     const TopicDatabase& db = document->GetDatabase();
@@ -520,5 +509,5 @@ void ContextCommands::ShowCodeSetCodings(qint32 kind, qint32 id)
         db.FindKeysByParent(ObjectKind::Codings, ObjectKind::Codes, code, more);
         codings += more;
     }
-    m_frame.ListWindows().ShowObjectList(CListWindows::Codings, ObjectKind::Codings, kind, id, codings, title);
+    emit ObjectListRequested(ObjectKind::Codings, kind, id, codings, title);
 }

@@ -2,16 +2,14 @@
 // command's handler, the handlers of the document side, and the procedures
 // many of the commands share.
 
-#include "app/contextcommandcontroller.h"
-#include "app/mainframe.h"
+#include "app/contextcommands.h"
 #include "foundation/sharedtexts.h"
 
 #include "app/appids.h"
-#include "app/conditioncommands.h"
 #include "app/contextmenus.h"
-#include "app/listwindows.h"
-#include "app/retrievalrequests.h"
-#include "app/wordfreqcommands.h"
+#include "app/frameservices.h"
+#include "app/frameviews.h"
+#include "app/projectopen.h"
 #include "browser/browserids.h"
 #include "browser/framebrowser.h"
 #include "browser/textcoderwindow.h"
@@ -38,13 +36,6 @@
 #include "store/topicdatabase.h"
 #include "store/topictable.h"
 #include "ui/dialogtext.h"
-#include "app/treecontroller.h"
-#include "app/toolcontroller.h"
-#include "app/optionscontroller.h"
-#include "app/memocontroller.h"
-#include "app/helpcontroller.h"
-#include "app/framestatusbar.h"
-#include "app/browsercodingcontroller.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -143,7 +134,11 @@ struct HandlerGroup {
 
 }  // namespace
 
-ContextCommands::ContextCommands(CMainFrame& frame) : m_frame(frame) {}
+ContextCommands::ContextCommands(CKorDoc* document, FrameServices& services, const FrameViews& views,
+                                 CCommandManager& commands)
+    : m_document(document), m_services(services), m_views(views), m_commands(commands)
+{
+}
 
 ContextCommands::Handler ContextCommands::HandlerOf(int id)
 {
@@ -223,7 +218,7 @@ bool ContextCommands::OnUpdateCommand(CCmdUI& ui)
     const int id = RemapForKind(ui.id, m_target.kind);
     if (!HandlerOf(id))
         return false;   // a pane's own handler may know it; else it stays disabled
-    CKorDoc* document = m_frame.GetDocument();
+    CKorDoc* document = DocumentIfOpen(m_document);
     ui.Enable(document != nullptr);
     if (!document)
         return true;
@@ -251,7 +246,7 @@ bool ContextCommands::OnCommand(int id)
 {
     if (!IsContextCommand(id))
         return false;
-    CKorDoc* document = m_frame.GetDocument();
+    CKorDoc* document = DocumentIfOpen(m_document);
     if (!document)
         return HandlerOf(RemapForKind(id, m_target.kind)) != nullptr;
     if (id != ID_OBJ_SORT && id != ID_OBJ_SORTUP)
@@ -292,18 +287,12 @@ void ContextCommands::ShowLists(CKorDoc& document, int commandId, qint32 kind, q
 {
     const ProjectQueries queries(document.GetDatabase());
     const QList<qint32> documents = DocumentsOfNode(document, kind, key);
-    CListWindows& lists = m_frame.ListWindows();
     switch (ListOfCommand(commandId)) {
     case NodeList::Codings:
-        lists.ShowObjectList(CListWindows::Codings, ObjectKind::Codings, kind, key, queries.CodingsOf(documents),
-                             title);
+        emit ObjectListRequested(ObjectKind::Codings, kind, key, queries.CodingsOf(documents), title);
         break;
-    case NodeList::Memos:
-        lists.ShowObjectList(CListWindows::Memos, ObjectKind::Memos, kind, key, queries.MemosOf(documents), title);
-        break;
-    case NodeList::Documents:
-        lists.ShowObjectList(CListWindows::Variables, ObjectKind::Documents, kind, key, documents, title);
-        break;
+    case NodeList::Memos: emit ObjectListRequested(ObjectKind::Memos, kind, key, queries.MemosOf(documents), title); break;
+    case NodeList::Documents: emit ObjectListRequested(ObjectKind::Documents, kind, key, documents, title); break;
     }
 }
 
@@ -317,7 +306,7 @@ void ContextCommands::SetActivation(CKorDoc& document, qint32 kind, qint32 key, 
     BeginWait();
     document.GetActivation().SetItemActivation(ObjectKind::Kind(kind), key, on);
     EndWait();
-    m_frame.Status().Update();
+    m_services.UpdateStatus();
 }
 
 void ContextCommands::ToggleActivation(CKorDoc& document, qint32 kind, qint32 key)
@@ -327,7 +316,7 @@ void ContextCommands::ToggleActivation(CKorDoc& document, qint32 kind, qint32 ke
 
 void ContextCommands::RefreshBrowser()
 {
-    if (IFrameBrowser* browser = m_frame.Browser())
+    if (IFrameBrowser* browser = m_views.browserAccess)
         browser->Refresh();
 }
 
@@ -339,7 +328,7 @@ void ContextCommands::Rename(CKorDoc& document, qint32 topic)
 
 void ContextCommands::OpenDocument(CKorDoc& document, qint32 shown, OpenMode mode)
 {
-    if (!m_frame.StoreBrowserEdits())
+    if (!m_services.StoreBrowserEdits())
         return;
     if (shown > 0 && !document.SetOpenDocument(shown, mode))
         ShowMessage(LoadString(RefusedWriteText::DocumentNotOpened), MessageKind::Error);
@@ -347,7 +336,7 @@ void ContextCommands::OpenDocument(CKorDoc& document, qint32 shown, OpenMode mod
 
 void ContextCommands::OpenSetMember(CKorDoc& document, qint32 member, OpenMode mode)
 {
-    if (!m_frame.StoreBrowserEdits())
+    if (!m_services.StoreBrowserEdits())
         return;
     // An absent member opens nothing; the browser stays as it was.
     if (document.GetSetMemberDocument(member) > 0 && !document.OpenSetMemberDocument(member, mode))
@@ -356,7 +345,7 @@ void ContextCommands::OpenSetMember(CKorDoc& document, qint32 member, OpenMode m
 
 void ContextCommands::RerunRetrieval()
 {
-    m_frame.RetrievalRequests().RerunRetrieval();
+    emit RetrievalRerunRequested();
 }
 
 // ---- The document side
@@ -380,12 +369,12 @@ void ContextCommands::RunDocumentsRoot(CKorDoc& document, int id)
     case ID_OBJ_TEXTGROUPS_TEXTS: ShowLists(document, id, ObjectKind::DocumentsRoot, 0, all); break;
     case ID_OBJ_TEXTGROUPS_DEACTIVATE: SetActivation(document, ObjectKind::DocumentsRoot, 0, false); break;
     case ID_OBJ_TEXTGROUPS_ACTIVATE: SetActivation(document, ObjectKind::DocumentsRoot, 0, true); break;
-    case ID_OBJ_ACTIVATE_LOGIK: ActivateByVariables(m_frame, false); break;
+    case ID_OBJ_ACTIVATE_LOGIK: emit ActivationByVariablesRequested(false); break;
     case ID_OBJ_TEXTGROUPS_INVERT:
         BeginWait();
         document.GetActivation().InvertDocuments();
         EndWait();
-        m_frame.Status().Update();
+        m_services.UpdateStatus();
         break;
     default: break;
     }
@@ -422,14 +411,14 @@ void ContextCommands::RunDocumentGroup(CKorDoc& document, int id)
     case ID_OBJ_TEXTGROUP_ACTIVATE: SetActivation(document, ObjectKind::DocumentGroups, item, true); break;
     case ID_OBJ_TEXTGROUP_NEW:
         // A new empty document, shown and opened for writing at once.
-        if (!m_frame.StoreBrowserEdits())
+        if (!m_services.StoreBrowserEdits())
             break;
         if (const qint32 made = document.NewDocument(group, QString(), QByteArray(), QString())) {
             if (document.SetOpenDocument(made, OpenMode::ActiveTab))
-                m_frame.Help().EnterEditMode();
+                emit EditModeRequested();
         }
         break;
-    case ID_NEW_MEDIATEXT: m_frame.Options().NewMediaTranscript(group); break;
+    case ID_NEW_MEDIATEXT: emit MediaTranscriptRequested(group); break;
     case ID_OBJ_TEXTGROUP_DELETE:
         ConfirmedDelete(document, ObjectKind::DocumentGroups, item, ContextText::DeleteGroup);
         break;
@@ -447,8 +436,8 @@ void ContextCommands::RunDocumentSets(CKorDoc& document, int id)
             break;
         if (!document.NewDocumentSet(QString()))
             ShowMessage(LoadString(RefusedWriteText::NewDocumentSet), MessageKind::Error);
-        else if (m_frame.DocumentTree())
-            m_frame.DocumentTree()->UpdateAllItems();
+        else if (m_views.documentTree)
+            m_views.documentTree->UpdateAllItems();
         break;
     case ID_OBJ_SETS_ACTIVATE: SetActivation(document, ObjectKind::DocumentSetsRoot, 0, true); break;
     case ID_OBJ_SETS_DEACTIVATE: SetActivation(document, ObjectKind::DocumentSetsRoot, 0, false); break;
@@ -492,11 +481,11 @@ void ContextCommands::RunDocument(CKorDoc& document, int id)
     case ID_OBJ_TEXT_DELETE:
         // Edits of the shown document are kept before it may go.
         if (item == document.GetShownDocument())
-            m_frame.CommitBrowserEdits();
+            m_services.CommitBrowserEdits();
         ConfirmedDelete(document, ObjectKind::Documents, item, ContextText::DeleteDocument);
         break;
     case ID_OBJ_TEXT_RENAME: Rename(document, ObjectKind::Documents); break;
-    case ID_OBJ_TEXT_SETCOLOR: m_frame.Trees().ColourDocument(); break;
+    case ID_OBJ_TEXT_SETCOLOR: emit DocumentColourRequested(); break;
     case ID_OBJ_TEXT_GEOLINKS: ShowGeoLinks(document); break;
     case ID_TEXT_EXTLINK1:
     case ID_TEXT_EXTLINK2:
@@ -507,7 +496,7 @@ void ContextCommands::RunDocument(CKorDoc& document, int id)
             QString links[3];
             // An absent document leaves the links empty; empty opens nothing.
             static_cast<void>(document.GetDocumentSourceInfo(item, links[0], links[1], links[2]));
-            m_frame.BrowserCoding().OpenTargetSafely(links[CommandIndex(kExternalLinkCommands, id)]);
+            emit LinkOpenRequested(links[CommandIndex(kExternalLinkCommands, id)]);
         }
         break;
     case ID_OBJ_TEXT_OPENTAB:
@@ -540,7 +529,7 @@ void ContextCommands::ShowGeoLinks(CKorDoc& document)
                                 : db.FormatRowDisplay(ObjectKind::Documents, first, false);
     QList<qint32> links;
     db.GetAllKeys(ObjectKind::MapLinks, links);
-    m_frame.ListWindows().ShowObjectList(CListWindows::GeoLinks, ObjectKind::MapLinks, 0, 0, links, title);
+    emit ObjectListRequested(ObjectKind::MapLinks, 0, 0, links, title);
 }
 
 void ContextCommands::RunSetMember(CKorDoc& document, int id)
@@ -577,7 +566,7 @@ void ContextCommands::RunModeler(CKorDoc&, int id)
     // The main Modeler window only.
     for (const ModelerTopic& each : kTopics)
         if (each.command == id)
-            m_frame.Trees().AddItemToModeler(true, each.topic, m_target.item);
+            emit ModelerItemRequested(each.topic, m_target.item);
 }
 
 void ContextCommands::RunMemo(CKorDoc& document, int id)
@@ -601,9 +590,9 @@ void ContextCommands::RunMemo(CKorDoc& document, int id)
     }
     if (memo <= 0)
         return;
-    m_frame.Memos().OpenMemo(memo);
-    if (id == ID_OBJ_MEMO_OPEN && m_frame.BrowserWindow())
-        m_frame.BrowserWindow()->UpdateStripeHotItem();
+    emit MemoOpenRequested(memo);
+    if (id == ID_OBJ_MEMO_OPEN && m_views.browser)
+        m_views.browser->UpdateStripeHotItem();
 }
 
 qint32 ContextCommands::NewContextMemo(CKorDoc& document)
@@ -616,7 +605,7 @@ qint32 ContextCommands::NewContextMemo(CKorDoc& document)
     if (!MemoPlace(shown, position, paragraph))
         return 0;
     // Positions are those of the text on screen: pending edits go first.
-    m_frame.CommitBrowserEdits();
+    m_services.CommitBrowserEdits();
     return document.NewDocumentMemo(shown, 1, position, paragraph);
 }
 
@@ -625,7 +614,7 @@ qint32 ContextCommands::InsertRememberedMemo(CKorDoc& document)
     // A free copy of the memo remembered by "copy memo": title, author
     // and text; the open memo's edits go into it first.
     const qint32 source = m_clipboard.memoToInsert;
-    CMemoDlg* window = m_frame.Memos().MemoWindow();
+    CMemoDlg* window = m_queries.memoWindow ? m_queries.memoWindow() : nullptr;
     if (window && source > 0 && window->CurrentMemo() == source)
         window->StoreCurrent();
     RowBuffer row;
@@ -647,34 +636,33 @@ void ContextCommands::DeleteMemos(CKorDoc& document)
     if (items.isEmpty() || !AskDeleteConfirmation(ContextText::DeleteMemos))
         return;
     // The open memo keeps its edits until it goes; its tab closes with it.
-    if (CMemoDlg* window = m_frame.Memos().MemoWindow())
+    if (CMemoDlg* window = m_queries.memoWindow ? m_queries.memoWindow() : nullptr)
         for (const ObjectRef& each : std::as_const(items))
             if (each.key == window->CurrentMemo())
                 window->StoreCurrent();
     if (!document.DeleteItems(items))
         ShowMessage(LoadString(RefusedWriteText::ObjectsNotDeleted), MessageKind::Error);
     m_target.selection.clear();
-    m_frame.Status().Update();
-    if (m_frame.BrowserWindow())
-        m_frame.BrowserWindow()->UpdateStripeHotItem();
+    m_services.UpdateStatus();
+    if (m_views.browser)
+        m_views.browser->UpdateStripeHotItem();
 }
 
-void ContextCommands::RunGeoLink(CKorDoc& document, int)
+void ContextCommands::RunGeoLink(CKorDoc&, int)
 {
-    m_frame.Tools().DeleteSelectedGeoLink(document);
+    emit GeoLinkDeletionRequested();
 }
 
 void ContextCommands::RunWordLists(CKorDoc& document, int id)
 {
     const qint32 item = m_target.item;
-    CWordFreqCommands& words = m_frame.WordFreqCommands();
-    ObjectListWindow* list = m_frame.ListWindows().Window(CListWindows::Words);
+    ObjectListWindow* list = m_queries.wordListWindow ? m_queries.wordListWindow() : nullptr;
     switch (id) {
     case ID_QNT_CODE:
         if (m_target.kind == ObjectKind::DocumentSetMembers)
-            words.ShowCodeFrequencies(ObjectKind::Documents, document.GetSetMemberDocument(item));
+            emit CodeFrequenciesRequested(ObjectKind::Documents, document.GetSetMemberDocument(item));
         else
-            words.ShowCodeFrequencies(m_target.kind, item);
+            emit CodeFrequenciesRequested(m_target.kind, item);
         break;
     case ID_QNT_EDITWORD:
         if (list) {
@@ -682,7 +670,7 @@ void ContextCommands::RunWordLists(CKorDoc& document, int id)
             list->List1()->GetSelection(rows);
             if (rows.isEmpty() && item > 0)
                 rows.append(item);
-            words.AddWordsToStopList(rows);
+            emit StopListWordsRequested(rows);
             list->List1()->clearSelection();
         }
         break;
@@ -690,12 +678,12 @@ void ContextCommands::RunWordLists(CKorDoc& document, int id)
         if (m_target.kind == ObjectKind::OverviewTable) {
             const TopicDatabase& db = document.GetDatabase();
             const qint32 category = m_target.extra < 1 || m_target.extra > 2000000000 ? 0 : m_target.extra;
-            words.BuildWordTable(db.GetIntValue(ObjectKind::OverviewTable, item, OverviewField::Document),
-                                 db.GetIntValue(ObjectKind::OverviewTable, item, OverviewField::Code), category);
+            emit WordTableRequested(db.GetIntValue(ObjectKind::OverviewTable, item, OverviewField::Document),
+                                    db.GetIntValue(ObjectKind::OverviewTable, item, OverviewField::Code), category);
         } else if (list && list->Mode() == 1) {
-            words.BuildParagraphWordTable(item);
+            emit ParagraphWordTableRequested(item);
         } else {
-            words.SearchDictionaryWords();
+            emit DictionaryWordsSearchRequested();
         }
         break;
     default: break;
@@ -705,7 +693,7 @@ void ContextCommands::RunWordLists(CKorDoc& document, int id)
 bool ContextCommands::MemoPlace(qint32& document, qint32& position, qint32& paragraph) const
 {
     const ContextTarget& target = m_target;
-    TextCoderWindow* browser = m_frame.BrowserWindow();
+    TextCoderWindow* browser = m_views.browser;
     // The retrieved segments' memo margin has the same id: the click must
     // lie in the browser's.
     const CChartWndE* margin = browser ? browser->MemoMargin() : nullptr;
@@ -753,7 +741,7 @@ bool ContextCommands::ConfirmedDelete(CKorDoc& document, qint32 topic, qint32 ke
     const bool deleted = document.DeleteItem(topic, key);
     if (busy) {
         EndWait();
-        m_frame.Status().Update();
+        m_services.UpdateStatus();
     }
     if (!deleted)
         ShowMessage(LoadString(RefusedWriteText::ObjectsNotDeleted), MessageKind::Error);
@@ -774,7 +762,7 @@ bool ContextCommands::DeleteSelection(CKorDoc& document, qint32 topic, int confi
     const bool deleted = document.DeleteItems(items);
     EndWait();
     m_target.selection.clear();
-    m_frame.Status().Update();
+    m_services.UpdateStatus();
     RefreshBrowser();
     if (!deleted)
         ShowMessage(LoadString(RefusedWriteText::ObjectsNotDeleted), MessageKind::Error);
