@@ -546,10 +546,10 @@ void CMainFrame::WireContextAndRequests()
     });
     connect(context, &ContextCommands::AnalysisTableRequested, this,
             [this](const QList<qint32>& codes) { m_find->OpenAnalysisTableDialog(codes, false); });
-    connect(context, &ContextCommands::CodeListActivationRequested, this, [this] { m_print->ActivateCodesFromListFile(); });
+    connect(context, &ContextCommands::CodeListActivationRequested, this, [this] { m_tableImports->ActivateCodesFromListFile(); });
     connect(context, &ContextCommands::CodedSegmentTablesImportRequested, this,
-            [this] { m_print->ImportCodedSegmentTables(); });
-    connect(context, &ContextCommands::CodeListImportRequested, this, [this] { m_print->ImportCodeList(); });
+            [this] { m_tableImports->ImportCodedSegmentTables(); });
+    connect(context, &ContextCommands::CodeListImportRequested, this, [this] { m_tableImports->ImportCodeList(); });
     connect(context, &ContextCommands::WeightRangeEditRequested, this, [this] { m_retrieval->EditWeightRange(); });
     connect(context, &ContextCommands::DisplayOptionsRequested, this,
             [this](QPoint point) { m_dialogs->ShowDisplayOptions(point); });
