@@ -214,7 +214,7 @@ CMainFrame::CMainFrame(ICommandTarget* app, CKorDoc* document)
     m_project = std::make_unique<ProjectController>(*this);
     m_wordLists = std::make_unique<WordListFiles>(document);
     m_options = std::make_unique<OptionsController>(*this);
-    m_panes = std::make_unique<PaneController>(*this);
+    m_panes = std::make_unique<PaneController>(*this, m_settings, m_views, m_commands);
     setWindowTitle(g_program.AppTitle);
     m_commands.SetRoute([this] { return CommandRoute(); });
     m_listWindows = std::make_unique<CListWindows>(this, document);
@@ -360,6 +360,7 @@ void CMainFrame::BuildSegmentsPane()
 
 void CMainFrame::WireProjectOptionsPanes()
 {
+    connect(m_panes.get(), &PaneController::ModelerRequested, this, [this] { m_trees->OnModeler(); });
 }
 
 QList<std::pair<const char*, ICommandTarget*>> CMainFrame::Controllers() const
