@@ -104,7 +104,7 @@ void ContextCommands::RunCodeSystem(CKorDoc& document, int id)
         break;
     }
     case ID_OBJ_CODESYS_NEW: m_frame.Trees().NewCodeUnder(0); break;
-    case ID_OBJ_ACTIVATECODES_LOGIK: ActivateByVariables(m_frame, true); break;
+    case ID_OBJ_ACTIVATECODES_LOGIK: ActivateByVariables({m_frame.Document(), m_frame, m_frame, m_frame.Browser(), m_frame.DocumentTree()}, true); break;
     case ID_OBJ_CODESYS_INVERT:
         BeginWait();
         document.GetActivation().InvertCodes();

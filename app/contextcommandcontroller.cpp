@@ -380,7 +380,7 @@ void ContextCommands::RunDocumentsRoot(CKorDoc& document, int id)
     case ID_OBJ_TEXTGROUPS_TEXTS: ShowLists(document, id, ObjectKind::DocumentsRoot, 0, all); break;
     case ID_OBJ_TEXTGROUPS_DEACTIVATE: SetActivation(document, ObjectKind::DocumentsRoot, 0, false); break;
     case ID_OBJ_TEXTGROUPS_ACTIVATE: SetActivation(document, ObjectKind::DocumentsRoot, 0, true); break;
-    case ID_OBJ_ACTIVATE_LOGIK: ActivateByVariables(m_frame, false); break;
+    case ID_OBJ_ACTIVATE_LOGIK: ActivateByVariables({m_frame.Document(), m_frame, m_frame, m_frame.Browser(), m_frame.DocumentTree()}, false); break;
     case ID_OBJ_TEXTGROUPS_INVERT:
         BeginWait();
         document.GetActivation().InvertDocuments();

@@ -77,6 +77,7 @@
 #include "platform/footswitch/udevmonitor.h"
 #include "platform/profile/privateprofile.h"
 #include "platform/rtf/richeditctrlex.h"
+#include "retrieval/retrievalids.h"
 #include "retrieval/segmentsctrl.h"
 #include "store/fieldvalue.h"
 #include "store/projectdataengine.h"
@@ -209,7 +210,7 @@ CMainFrame::CMainFrame(ICommandTarget* app, CKorDoc* document)
     m_find = std::make_unique<FindController>(*this);
     m_print = std::make_unique<PrintController>(*this);
     m_retrieval = std::make_unique<RetrievalController>(*this);
-    m_dialogs = std::make_unique<DialogController>(*this);
+    m_dialogs = std::make_unique<DialogController>(document, *this, m_views, *this);
     m_trees = std::make_unique<TreeController>(*this);
     m_project = std::make_unique<ProjectController>(*this);
     m_wordLists = std::make_unique<WordListFiles>(document);
@@ -361,6 +362,21 @@ void CMainFrame::BuildSegmentsPane()
 void CMainFrame::WireProjectOptionsPanes()
 {
     connect(m_panes.get(), &PaneController::ModelerRequested, this, [this] { m_trees->OnModeler(); });
+    connect(m_dialogs.get(), &DialogController::CoderPresenceRequested, this,
+            [this](qint32 first, qint32 second, bool onlyActivated) {
+                m_charts->OpenCoderPresence(first, second, onlyActivated);
+            });
+    connect(m_dialogs.get(), &DialogController::CoderListsClosing, this, [this] {
+        for (const CListWindows::Kind kind : {CListWindows::CoderComparison, CListWindows::CoderAgreement})
+            delete m_listWindows->Window(kind);
+    });
+    connect(m_dialogs.get(), &DialogController::CoderListsReady, this,
+            [this](const QList<qint32>& comparison, const QList<qint32>& agreement) {
+                m_listWindows->ShowObjectList(CListWindows::CoderComparison, ObjectKind::CoderComparison, 0, 0,
+                                              comparison, LoadString(RetrievalText::InterCoderTitle));
+                m_listWindows->ShowObjectList(CListWindows::CoderAgreement, ObjectKind::CoderAgreement, 0, 0,
+                                              agreement, LoadString(ListText::AgreementTitle));
+            });
 }
 
 QList<std::pair<const char*, ICommandTarget*>> CMainFrame::Controllers() const
