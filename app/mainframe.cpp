@@ -212,7 +212,7 @@ CMainFrame::CMainFrame(ICommandTarget* app, CKorDoc* document)
     m_retrieval = std::make_unique<RetrievalController>(*this);
     m_dialogs = std::make_unique<DialogController>(document, *this, m_views, *this);
     m_trees = std::make_unique<TreeController>(*this);
-    m_project = std::make_unique<ProjectController>(*this);
+    m_project = std::make_unique<ProjectController>(document, *this, m_commands);
     m_wordLists = std::make_unique<WordListFiles>(document);
     m_options = std::make_unique<OptionsController>(*this);
     m_panes = std::make_unique<PaneController>(*this, m_settings, m_views, m_commands);
@@ -361,6 +361,10 @@ void CMainFrame::BuildSegmentsPane()
 
 void CMainFrame::WireProjectOptionsPanes()
 {
+    connect(m_project.get(), &ProjectController::ProjectWindowsClosing, this, &CMainFrame::CloseProjectUI);
+    connect(m_project.get(), &ProjectController::FirstProjectOpened, this, [this] { m_options->StartupUpdateCheck(); });
+    connect(m_project.get(), &ProjectController::StartupFinished, this, &CMainFrame::StartupFinished);
+    connect(m_project.get(), &ProjectController::CloseRequested, this, &CMainFrame::close);
     connect(m_panes.get(), &PaneController::ModelerRequested, this, [this] { m_trees->OnModeler(); });
     connect(m_dialogs.get(), &DialogController::CoderPresenceRequested, this,
             [this](qint32 first, qint32 second, bool onlyActivated) {
