@@ -214,7 +214,7 @@ CMainFrame::CMainFrame(ICommandTarget* app, CKorDoc* document)
     m_trees = std::make_unique<TreeController>(*this);
     m_project = std::make_unique<ProjectController>(document, *this, m_commands);
     m_wordLists = std::make_unique<WordListFiles>(document);
-    m_options = std::make_unique<OptionsController>(*this);
+    m_options = std::make_unique<OptionsController>(document, *this, m_views, m_commands, *this, m_context->Target());
     m_panes = std::make_unique<PaneController>(*this, m_settings, m_views, m_commands);
     setWindowTitle(g_program.AppTitle);
     m_commands.SetRoute([this] { return CommandRoute(); });
@@ -365,6 +365,19 @@ void CMainFrame::WireProjectOptionsPanes()
     connect(m_project.get(), &ProjectController::FirstProjectOpened, this, [this] { m_options->StartupUpdateCheck(); });
     connect(m_project.get(), &ProjectController::StartupFinished, this, &CMainFrame::StartupFinished);
     connect(m_project.get(), &ProjectController::CloseRequested, this, &CMainFrame::close);
+    connect(m_options.get(), &OptionsController::MediaRateChanged, this, [this](double rate) {
+        if (CMediaPlayer* player = m_media->MediaPlayer())
+            player->SetRate(rate);
+    });
+    connect(m_options.get(), &OptionsController::MediaRewindChanged, this, [this](int seconds) {
+        if (CMediaPlayer* player = m_media->MediaPlayer())
+            player->SetRewindSeconds(seconds);
+    });
+    connect(m_options.get(), &OptionsController::UserNameApplied, this, [this](const QString& name) {
+        if (CLogbookDlg* logbook = m_memos->LogbookWindow())
+            logbook->author = name;
+    });
+    connect(m_options.get(), &OptionsController::EditModeRequested, this, [this] { m_help->EnterEditMode(); });
     connect(m_panes.get(), &PaneController::ModelerRequested, this, [this] { m_trees->OnModeler(); });
     connect(m_dialogs.get(), &DialogController::CoderPresenceRequested, this,
             [this](qint32 first, qint32 second, bool onlyActivated) {

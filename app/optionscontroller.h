@@ -2,18 +2,29 @@
 
 #include "foundation/commandtarget.h"
 
+#include <QObject>
 #include <QString>
 
-class CMainFrame;
+class CCommandManager;
+class CKorDoc;
+class FrameServices;
+class QMainWindow;
 class QMenu;
+struct ContextTarget;
+struct FrameViews;
 
 /// @short The commands on the program's own settings: program and
 /// dictionary options with what follows from them, the interface language,
 /// the user name, the search-hit extent, the update check and a document's
 /// properties.
-class OptionsController : public ICommandTarget {
+class OptionsController : public QObject, public ICommandTarget {
+    Q_OBJECT
 public:
-    explicit OptionsController(CMainFrame& frame);
+    /// `document` is the kept project document (may be null); `window` gets
+    /// the Tools menu and is closed for a change of language; `target` is the
+    /// context menu's node, for the document properties.
+    OptionsController(CKorDoc* document, FrameServices& services, const FrameViews& views, CCommandManager& commands,
+                      QMainWindow& window, ContextTarget& target);
 
     bool OnCommand(int id) override;
     bool OnUpdateCommand(CCmdUI& ui) override;
@@ -60,9 +71,23 @@ public:
     /// opened for writing. A file without a playable length makes nothing.
     void NewMediaTranscript(qint32 group);
 
+signals:
+    /// Changed program options for the media player.
+    void MediaRateChanged(double rate);
+    void MediaRewindChanged(int seconds);
+    /// The project's user name after the user-name dialog.
+    void UserNameApplied(const QString& name);
+    /// A new transcript is open in the browser and wants its edit mode.
+    void EditModeRequested();
+
 private:
     void OfferNewerRelease(const QString& installed, const QString& offered);
     void ReportExternalFile(const QString& name);
 
-    CMainFrame& m_frame;
+    CKorDoc* m_document;
+    FrameServices& m_services;
+    const FrameViews& m_views;
+    CCommandManager& m_commands;
+    QMainWindow& m_window;
+    ContextTarget& m_target;
 };
