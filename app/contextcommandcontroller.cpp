@@ -40,7 +40,7 @@
 #include "ui/dialogtext.h"
 #include "app/treecontroller.h"
 #include "app/toolcontroller.h"
-#include "app/optionscontroller.h"
+#include "app/documentpropertiescontroller.h"
 #include "app/memocontroller.h"
 #include "app/helpcontroller.h"
 #include "app/framestatusbar.h"
@@ -429,7 +429,7 @@ void ContextCommands::RunDocumentGroup(CKorDoc& document, int id)
                 m_frame.Help().EnterEditMode();
         }
         break;
-    case ID_NEW_MEDIATEXT: m_frame.Options().NewMediaTranscript(group); break;
+    case ID_NEW_MEDIATEXT: m_frame.DocumentProperties().NewMediaTranscript(group); break;
     case ID_OBJ_TEXTGROUP_DELETE:
         ConfirmedDelete(document, ObjectKind::DocumentGroups, item, ContextText::DeleteGroup);
         break;

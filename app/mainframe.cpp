@@ -15,6 +15,7 @@
 #include "app/panecontroller.h"
 #include "app/optionscontroller.h"
 #include "app/dialogcontroller.h"
+#include "app/documentpropertiescontroller.h"
 #include "app/contextmenus.h"
 #include "app/contextcommandcontroller.h"
 #include "app/browsercodingcontroller.h"
@@ -214,7 +215,8 @@ CMainFrame::CMainFrame(ICommandTarget* app, CKorDoc* document)
     m_trees = std::make_unique<TreeController>(*this);
     m_project = std::make_unique<ProjectController>(document, *this, m_commands);
     m_wordLists = std::make_unique<WordListFiles>(document);
-    m_options = std::make_unique<OptionsController>(document, *this, m_views, m_commands, *this, m_context->Target());
+    m_options = std::make_unique<OptionsController>(document, *this, m_views, m_commands, *this);
+    m_documentProperties = std::make_unique<DocumentPropertiesController>(document, *this, m_context->Target());
     m_panes = std::make_unique<PaneController>(*this, m_settings, m_views, m_commands);
     setWindowTitle(g_program.AppTitle);
     m_commands.SetRoute([this] { return CommandRoute(); });
@@ -377,7 +379,8 @@ void CMainFrame::WireProjectOptionsPanes()
         if (CLogbookDlg* logbook = m_memos->LogbookWindow())
             logbook->author = name;
     });
-    connect(m_options.get(), &OptionsController::EditModeRequested, this, [this] { m_help->EnterEditMode(); });
+    connect(m_documentProperties.get(), &DocumentPropertiesController::EditModeRequested, this,
+            [this] { m_help->EnterEditMode(); });
     connect(m_panes.get(), &PaneController::ModelerRequested, this, [this] { m_trees->OnModeler(); });
     connect(m_dialogs.get(), &DialogController::CoderPresenceRequested, this,
             [this](qint32 first, qint32 second, bool onlyActivated) {
@@ -401,7 +404,8 @@ QList<std::pair<const char*, ICommandTarget*>> CMainFrame::Controllers() const
     // The order decides where two controllers claim one id.
     return {{"find", m_find.get()},       {"help", m_help.get()},         {"wordfreq", m_wordFreq.get()},
             {"memo", m_memos.get()},      {"charts", m_charts.get()},     {"panes", m_panes.get()},
-            {"options", m_options.get()}, {"tools", m_tools.get()},       {"project", m_project.get()},
+            {"options", m_options.get()}, {"options", m_documentProperties.get()},
+            {"tools", m_tools.get()},     {"project", m_project.get()},
             {"dialogs", m_dialogs.get()}, {"media", m_media.get()},       {"retrieval", m_retrieval.get()},
             {"print", m_print.get()},     {"browser", m_browserCoding.get()}, {"trees", m_trees.get()},
             {"lists", m_listWindows.get()}};

@@ -1,12 +1,10 @@
 // The frame's commands on the program's own settings: program and
 // dictionary options with what follows from them, the interface language,
-// the user name, the search-hit extent, the update check and a document's
-// properties.
+// the user name, the search-hit extent and the update check.
 
 #include "app/optionscontroller.h"
 
 #include "app/commandtable.h"
-#include "app/contextmenus.h"
 #include "app/frameservices.h"
 #include "app/framesettings.h"
 #include "app/frameviews.h"
@@ -15,11 +13,8 @@
 #include "app/projectopen.h"
 #include "app/toolcommands.h"
 #include "app/updatecheck.h"
-#include "document/documentframe.h"
 #include "document/documentids.h"
-#include "document/documentproperties.h"
 #include "document/kordoc.h"
-#include "document/rowfields.h"
 #include "foundation/externalfiles.h"
 #include "foundation/filehelpers.h"
 #include "foundation/help.h"
@@ -36,8 +31,6 @@
 #include "panes/listids.h"
 #include "panes/objtreectrl.h"
 #include "panes/spinoptionsdlg.h"
-#include "platform/media/mediaduration.h"
-#include "store/compressedblob.h"
 #include "store/projectdataengine.h"
 #include "store/storeids.h"
 #include "store/topicdatabase.h"
@@ -53,22 +46,8 @@
 
 namespace {
 
-using namespace rowfields;
-
 constexpr int kOptionsHelpTopic = 1056;
 constexpr int kDictionaryHelpTopic = 3008;
-constexpr int kDocumentHelpTopic = 1058;
-
-std::function<qint64(const QString&)>& DurationProbe()
-{
-    static std::function<qint64(const QString&)> probe;
-    return probe;
-}
-
-qint64 MeasureMedia(const QString& path)
-{
-    return DurationProbe() ? DurationProbe()(path) : ProbeMediaDuration(path);
-}
 
 // A failure to write the options file is told, never passed over.
 void SaveOptionsOrSay()
@@ -85,11 +64,6 @@ bool g_spinSettingsChanged = false;
 
 }  // namespace
 
-void SetMediaDurationProbe(std::function<qint64(const QString&)> probe)
-{
-    DurationProbe() = std::move(probe);
-}
-
 void OptionsController::BuildOptionsMenus(QMenu* help)
 {
     QMenu* tools = m_commands.CreateMenu(OptionsText::ToolsMenu, &m_window);
@@ -103,9 +77,8 @@ void OptionsController::BuildOptionsMenus(QMenu* help)
 }
 
 OptionsController::OptionsController(CKorDoc* document, FrameServices& services, const FrameViews& views,
-                                     CCommandManager& commands, QMainWindow& window, ContextTarget& target)
-    : m_document(document), m_services(services), m_views(views), m_commands(commands), m_window(window),
-      m_target(target)
+                                     CCommandManager& commands, QMainWindow& window)
+    : m_document(document), m_services(services), m_views(views), m_commands(commands), m_window(window)
 {
 }
 
@@ -121,13 +94,6 @@ bool OptionsController::OnCommand(int id)
     case OptionsCommand::UserName: OnUserName(); return true;
     case SharedCommand::SpinSettings: OnSpinSettings(); return true;
     case OptionsCommand::WebUpdate: CheckForUpdate(false); return true;
-    case OptionsCommand::DocumentProperties:
-        // Until the context dispatcher carries it, the tree's node is taken here.
-        if (m_target.kind != ObjectKind::Documents)
-            return false;
-        ShowTextProperties(m_target.kind, m_target.item);
-        m_target.Reset();
-        return true;
     default:
         return false;
     }
@@ -145,11 +111,6 @@ bool OptionsController::OnUpdateCommand(CCmdUI& ui)
     case OptionsCommand::WebUpdate:
         // Nothing is installed by the check, so no administrator is needed.
         ui.Enable(true);
-        return true;
-    case OptionsCommand::DocumentProperties:
-        if (m_target.kind != ObjectKind::Documents)
-            return false;
-        ui.Enable(IsProjectOpen(m_document));
         return true;
     default:
         return false;
@@ -408,138 +369,4 @@ void OptionsController::StartupUpdateCheck()
         if (check->Result().outcome == ReleaseCheckResult::Newer)
             OfferNewerRelease(installed, check->Result().offered);
     });
-}
-
-// ---- Document properties --------------------------------------------------------
-
-void OptionsController::ShowTextProperties(qint32 nodeKind, qint32 item)
-{
-    CKorDoc* document = DocumentIfOpen(m_document);
-    // The document's frame shows a media file the properties name.
-    IDocumentFrame* frame = document ? document->GetFrame() : nullptr;
-    if (!document || nodeKind != ObjectKind::Documents || !frame)
-        return;
-    const TopicDatabase& db = document->GetDatabase();
-    RowBuffer row;
-    if (!db.ReadRow(ObjectKind::Documents, item, row, false))
-        return;
-    // The external source: the file the stored content names after "EXTERN:".
-    QByteArray stored;
-    QByteArray content;
-    if (db.ReadStoredBlob(ObjectKind::Documents, item, DocumentField::Text, stored) && !DecompressBlob(stored, content))
-        content = stored;
-    const QString external = StripExternPrefix(&content);
-    const qint32 state = IntOf(row, DocumentField::State);
-    const bool pdf = IntOf(row, DocumentField::DocType) == DocumentKind::Pdf;
-
-    CPropertyList list;
-    const auto add = [&list](qint32 id, int caption, PropertyType type, const QString& value) {
-        CPropertyRecord record(id, 0, LoadString(caption), type);
-        record.SetValueText(value);
-        list.Add(record);
-    };
-    using namespace DocumentProperty;
-    add(MediaGroup, OptionsText::MediaGroup, PropertyType::Group, {});
-    add(MediaFile, OptionsText::MediaFile, PropertyType::Text, TextOf(row, DocumentField::MediaFile).trimmed());
-    add(LinksGroup, OptionsText::LinksGroup, PropertyType::Group, {});
-    add(Link1, OptionsText::Link1, PropertyType::Text, TextOf(row, DocumentField::ExtLink1));
-    add(Link2, OptionsText::Link2, PropertyType::Text, TextOf(row, DocumentField::ExtLink2));
-    add(Link3, OptionsText::Link3, PropertyType::Text, TextOf(row, DocumentField::ExtLink3));
-    add(MoreGroup, OptionsText::MoreGroup, PropertyType::Group, {});
-    add(Flag80, OptionsText::Flag80, PropertyType::Boolean,
-        QString::number((state & kDocumentFlag80) || pdf ? 1 : 0));
-    add(HasExternal, OptionsText::HasExternalSource, PropertyType::Boolean, QString::number(external.isEmpty() ? 0 : 1));
-    add(ExternalFile, OptionsText::ExternalSource, PropertyType::Text, external);
-
-    CPropertiesDlg dialog(m_services.Window(), int(HelpKind::Program), kDocumentHelpTopic, HelpButtonTip,
-                          external.isEmpty() ? 0 : OptionsText::CheckExternalButton);
-    dialog.m_strTitle = QStringLiteral("%1: %2").arg(LoadString(OptionsText::DocumentCaption),
-                                                     db.FormatRowDisplay(ObjectKind::Documents, item, false));
-    dialog.m_strSection = QStringLiteral("dlgTextProperties");
-    dialog.SetList(&list);
-    int result = dialog.exec();
-    // Properties the project refuses are told, and the dialog shows again
-    // with what was typed.
-    while (result == QDialog::Accepted) {
-        bool stored = false;
-        {
-            const WaitCursor wait;
-            stored = ApplyTextProperties(*document, item, row, list, *frame, MeasureMedia);
-        }
-        if (stored)
-            break;
-        ShowMessage(LoadString(RefusedWriteText::DocumentProperties), MessageKind::Error);
-        result = dialog.exec();
-    }
-    if (result == CPropertiesDlg::kExtraResult) {
-        const WaitCursor wait;
-        if (!external.isEmpty())
-            ReportExternalFile(external);
-    }
-}
-
-void OptionsController::NewMediaTranscript(qint32 group)
-{
-    CKorDoc* document = DocumentIfOpen(m_document);
-    if (!document)
-        return;
-    FilePrompt prompt;
-    prompt.kind = FilePromptKind::OpenFile;
-    prompt.title = LoadString(OptionsText::NewTranscriptTitle);
-    prompt.filter = LoadString(OptionsText::MediaFile) + QStringLiteral(" (*.*)");
-    const QString path = PromptForFiles(prompt).value(0);
-    if (path.isEmpty())
-        return;
-    const qint64 duration = MeasureMedia(path);
-    if (duration <= 0) {
-        ShowMessage(path + u' ' + LoadString(ImportText::MediaEmpty), MessageKind::Warning);
-        return;
-    }
-    QString externals = g_qdaOptions.GetString(QdaOption::ExternalsFolder);
-    const QString resolved = ResolveLinkTarget(path, externals, QString());
-    const QString media = resolved.isEmpty() ? path : resolved;
-    // The transcript and its mark over the media are made together or not at all.
-    qint32 made = 0;
-    {
-        CKorDoc::Transaction transaction(*document);
-        made = transaction.IsActive()
-                   ? document->NewDocument(group, QFileInfo(media).completeBaseName(), QByteArray(), media)
-                   : 0;
-        if (!made || !StoreWholeMediaMark(*document, made, duration) || !transaction.Commit())
-            made = 0;
-    }
-    if (!made) {
-        ShowMessage(LoadString(RefusedWriteText::NewTranscript).arg(path), MessageKind::Error);
-        return;
-    }
-    m_services.CommitBrowserEdits();
-    if (document->SetOpenDocument(made, OpenMode::ActiveTab))
-        emit EditModeRequested();
-}
-
-void OptionsController::ReportExternalFile(const QString& name)
-{
-    const CKorDoc* document = DocumentIfOpen(m_document);
-    const QString projectFolder =
-        document ? QFileInfo(document->GetEngine()->GetPath()).absolutePath() : QString();
-    const QList<ExternalFileCheck> checks = CheckExternalFiles({name}, projectFolder);
-    QStringList lines;
-    for (const ExternalFileCheck& check : checks) {
-        switch (check.where) {
-        case ExternalFileCheck::StoredPath:
-            lines.append(LoadString(OptionsText::ExternalAtStoredPath).arg(check.foundPath));
-            break;
-        case ExternalFileCheck::ExternalsFolder:
-            lines.append(LoadString(OptionsText::ExternalInExternals).arg(check.name, QFileInfo(check.foundPath).absolutePath()));
-            break;
-        case ExternalFileCheck::ProjectFolder:
-            lines.append(LoadString(OptionsText::ExternalInProject).arg(check.name, QFileInfo(check.foundPath).absolutePath()));
-            break;
-        case ExternalFileCheck::Missing:
-            lines.append(LoadString(OptionsText::ExternalMissing).arg(check.name, GetExternalsFolder(), projectFolder));
-            break;
-        }
-    }
-    lines.append(LoadString(OptionsText::ExternalNothingDeleted));
-    ShowMessage(lines.join(u'\n'), MessageKind::Information);
 }

@@ -21,6 +21,7 @@
 #include "ui/propertiesdlg.h"
 #include "ui/usernamedlg.h"
 #include "ui/propertygrid.h"
+#include "app/documentpropertiescontroller.h"
 #include "app/optionscontroller.h"
 #include "app/memocontroller.h"
 #include "app/mediacontroller.h"
@@ -426,7 +427,7 @@ protected:
             grid->RefreshValues();
             QTest::mouseClick(qobject_cast<QPushButton*>(FindControl(dialog, 1)), Qt::LeftButton);
         });
-        frame->Options().ShowTextProperties(ObjectKind::Documents, doc);
+        frame->DocumentProperties().ShowTextProperties(ObjectKind::Documents, doc);
     }
     QString media;
 };
@@ -473,7 +474,7 @@ TEST_F(DocumentProperties, TheFlagAndTheLinksAreWrittenBack)
         grid->CellOf(grid->FindItem(QString(), LoadString(OptionsText::Link2)))->text = QString(400, u'x');
         QTest::mouseClick(qobject_cast<QPushButton*>(FindControl(dialog, 1)), Qt::LeftButton);
     });
-    frame->Options().ShowTextProperties(ObjectKind::Documents, doc);
+    frame->DocumentProperties().ShowTextProperties(ObjectKind::Documents, doc);
     EXPECT_EQ(db().GetIntValue(ObjectKind::Documents, doc, DocumentField::State) & 0x80, 0x80);
     const QString link = Field(ObjectKind::Documents, doc, DocumentField::ExtLink2);
     EXPECT_GT(link.size(), 0);
@@ -548,7 +549,7 @@ TEST_F(DocumentProperties, TheExtraButtonChecksTheExternalFileAndDeletesNothing)
         ASSERT_TRUE(dialog->ExtraButton()->isVisible());
         QTest::mouseClick(dialog->ExtraButton(), Qt::LeftButton);
     });
-    frame->Options().ShowTextProperties(ObjectKind::Documents, doc);
+    frame->DocumentProperties().ShowTextProperties(ObjectKind::Documents, doc);
     ASSERT_EQ(messages.texts.size(), 1);
     EXPECT_TRUE(messages.texts[0].contains(LoadString(OptionsText::ExternalAtStoredPath).arg(pdf)));
     EXPECT_TRUE(messages.texts[0].contains(LoadString(OptionsText::ExternalNothingDeleted)));
