@@ -23,14 +23,17 @@
 #include "ui/propertygrid.h"
 #include "app/documentpropertiescontroller.h"
 #include "app/optionscontroller.h"
+#include "app/projectcontroller.h"
 #include "app/memocontroller.h"
 #include "app/mediacontroller.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDate>
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -230,6 +233,35 @@ TEST_F(OptionsCommands, RateAndRewindGoToThePlayer)
     frame->Options().ApplyProgramOptions(g_qdaOptions.GetString(QdaOption::ExternalsFolder), 0);
     ASSERT_NE(frame->Media().MediaPlayer(), nullptr);
     EXPECT_EQ(frame->Media().MediaPlayer()->RewindSeconds(), 7);
+}
+
+TEST_F(OptionsCommands, AChangedRateGoesToThePlayer)
+{
+    Open();
+    g_qdaOptions.SetDouble(QdaOption::MediaRate, 1.5);
+    frame->Options().ApplyProgramOptions(g_qdaOptions.GetString(QdaOption::ExternalsFolder), 0);
+    ASSERT_NE(frame->Media().MediaPlayer(), nullptr);
+    EXPECT_EQ(frame->Media().MediaPlayer()->Rate(), 1.5);
+    g_qdaOptions.SetDouble(QdaOption::MediaRate, 1.0);
+}
+
+TEST_F(OptionsCommands, TheFirstProjectOfTheStartUpRunsTheQuietUpdateCheck)
+{
+    const QString path = MakeProject(QStringLiteral("Study.kv4"));
+    ShowFrame();
+    g_qdaOptions.SetBool(QdaOption::UpdateCheck, true);
+    // Nothing answers there: the quiet check shows nothing.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    GetUpdateAddresses().releaseCheck = QUrl(QStringLiteral("http://127.0.0.1:%1/release.txt").arg(closed.serverPort()));
+    const QDate before = QDate::currentDate();
+    QSignalSpy finished(frame.get(), &CMainFrame::StartupFinished);
+    frame->Project().StartDeferred(path, 0);
+    ASSERT_TRUE(finished.wait(testutil::kEventWaitMs));
+    ASSERT_TRUE(finished.at(0).at(0).toBool());
+    const QDate checked = QDate::fromString(
+        PrivateProfile(g_program.ProfilePath).GetString(QStringLiteral("Update"), QStringLiteral("LastCheck")), Qt::ISODate);
+    EXPECT_TRUE(checked >= before && checked <= QDate::currentDate()) << checked.toString().toStdString();
 }
 
 // ---- Language -------------------------------------------------------------------
