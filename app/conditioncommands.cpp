@@ -1,9 +1,7 @@
 #include "app/conditioncommands.h"
 
-#include "app/chartcommands.h"
-#include "app/contextmenus.h"
-#include "app/listwindows.h"
-#include "app/mainframe.h"
+#include "app/frameservices.h"
+#include "app/projectopen.h"
 #include "browser/framebrowser.h"
 #include "document/documentids.h"
 #include "document/kordoc.h"
@@ -12,16 +10,13 @@
 #include "foundation/programpaths.h"
 #include "foundation/stringstore.h"
 #include "foundation/waitwindow.h"
-#include "panes/listids.h"
 #include "panes/treepanewindow.h"
 #include "platform/profile/privateprofile.h"
 #include "retrieval/intercoderoptdlg.h"
 #include "retrieval/logicalactivationdlg.h"
-#include "retrieval/retrievalids.h"
 #include "store/storeids.h"
 #include "store/topicdatabase.h"
 #include "ui/treeimages.h"
-#include "app/framestatusbar.h"
 
 #include <QCoreApplication>
 
@@ -41,22 +36,17 @@ struct InterCoderChoice {
 };
 InterCoderChoice g_lastInterCoder;
 
-CKorDoc* OpenDocument(CMainFrame& frame)
-{
-    return frame.GetDocument();
-}
-
 }  // namespace
 
-void ActivateByVariables(CMainFrame& frame, bool codes)
+void ActivateByVariables(const ConditionScope& scope, bool codes)
 {
-    CKorDoc* document = OpenDocument(frame);
+    CKorDoc* document = DocumentIfOpen(scope.document);
     if (!document)
         return;
     const qint32 topic = codes ? ObjectKind::Codes : ObjectKind::Documents;
     QList<qint32> fields;
     document->GetDatabase().GetUserFieldIds(topic, fields);
-    CLogicalActivationDlg dialog(&frame, static_cast<IListWindowOwner*>(&frame), fields, TreeImages::NodeImages());
+    CLogicalActivationDlg dialog(scope.services.Window(), &scope.requests, fields, TreeImages::NodeImages());
     dialog.m_mode = 0;
     dialog.m_topic = topic;
     if (dialog.exec() != QDialog::Accepted)
@@ -66,9 +56,9 @@ void ActivateByVariables(CMainFrame& frame, bool codes)
         WaitCursor wait;
         document->GetActivation().ActivateByVariables(dialog.Rows(), codes);
     }
-    frame.Status().Update();
-    if (codes && frame.Browser())
-        frame.Browser()->Refresh();
+    scope.services.UpdateStatus();
+    if (codes && scope.browser)
+        scope.browser->Refresh();
     // The conditions' text names a set of what they activated.
     const QString name = dialog.WantsDescription() ? dialog.Description().left(kMaxSetName) : QString();
     if (name.isEmpty())
@@ -80,18 +70,18 @@ void ActivateByVariables(CMainFrame& frame, bool codes)
             ShowMessage(LoadString(RefusedWriteText::NewCodeSet), MessageKind::Error);
     } else if (!document->NewDocumentSet(name)) {
         ShowMessage(LoadString(RefusedWriteText::NewDocumentSet), MessageKind::Error);
-    } else if (frame.DocumentTree()) {
-        frame.DocumentTree()->UpdateAllItems();
+    } else if (scope.documentTree) {
+        scope.documentTree->UpdateAllItems();
     }
 }
 
-void RunInterCoderCheck(CMainFrame& frame)
+void RunInterCoderCheck(const ConditionScope& scope, const InterCoderResults& results)
 {
-    CKorDoc* document = OpenDocument(frame);
+    CKorDoc* document = DocumentIfOpen(scope.document);
     if (!document)
         return;
     const TopicDatabase& db = document->GetDatabase();
-    CInterCoderOptDlg dialog(&frame);
+    CInterCoderOptDlg dialog(scope.services.Window());
     PrivateProfile profile(g_program.ProfilePath);
     dialog.m_percent = profile.GetInt(kInterCoderSection, kPercentKey, kDefaultPercent);
     db.GetAllKeys(ObjectKind::Documents, dialog.m_documentIds);
@@ -111,14 +101,11 @@ void RunInterCoderCheck(CMainFrame& frame)
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
     if (dialog.m_kind == 1) {
-        frame.ChartCommands().OpenCoderPresence(dialog.m_firstDocument, dialog.m_secondDocument,
-                                                dialog.m_onlyActivated);
+        results.showCoderPresence(dialog.m_firstDocument, dialog.m_secondDocument, dialog.m_onlyActivated);
         return;
     }
     // Kinds 0 and 2 compare segments.
-    CListWindows& lists = frame.ListWindows();
-    for (const CListWindows::Kind kind : {CListWindows::CoderComparison, CListWindows::CoderAgreement})
-        delete lists.Window(kind);
+    results.closeLists();
     QList<qint32> codes;
     db.GetAllKeys(ObjectKind::Codes, codes);
     if (dialog.m_onlyActivated)
@@ -137,26 +124,23 @@ void RunInterCoderCheck(CMainFrame& frame)
     QList<qint32> agreement;
     db.GetAllKeys(ObjectKind::CoderComparison, comparison);
     db.GetAllKeys(ObjectKind::CoderAgreement, agreement);
-    lists.ShowObjectList(CListWindows::CoderComparison, ObjectKind::CoderComparison, 0, 0, comparison,
-                         LoadString(RetrievalText::InterCoderTitle));
-    lists.ShowObjectList(CListWindows::CoderAgreement, ObjectKind::CoderAgreement, 0, 0, agreement,
-                         LoadString(ListText::AgreementTitle));
+    results.showLists(comparison, agreement);
 }
 
-bool OnConditionCommand(CMainFrame& frame, int id)
+bool OnConditionCommand(const ConditionScope& scope, const InterCoderResults& results, int id)
 {
     switch (id) {
-    case ConditionCommand::ActivateDocuments: ActivateByVariables(frame, false); return true;
-    case ConditionCommand::InterCoder: RunInterCoderCheck(frame); return true;
+    case ConditionCommand::ActivateDocuments: ActivateByVariables(scope, false); return true;
+    case ConditionCommand::InterCoder: RunInterCoderCheck(scope, results); return true;
     default: return false;
     }
 }
 
-bool OnUpdateConditionCommand(CMainFrame& frame, CCmdUI& ui)
+bool OnUpdateConditionCommand(const CKorDoc* document, CCmdUI& ui)
 {
     switch (ui.id) {
     case ConditionCommand::ActivateDocuments:
-    case ConditionCommand::InterCoder: ui.Enable(OpenDocument(frame) != nullptr); return true;
+    case ConditionCommand::InterCoder: ui.Enable(IsProjectOpen(document)); return true;
     default: return false;
     }
 }

@@ -4,7 +4,9 @@
 #include "app/appids.h"
 #include "app/conditioncommands.h"
 #include "app/dialogcontroller.h"
-#include "app/mainframe.h"
+#include "app/frameservices.h"
+#include "app/frameviews.h"
+#include "app/projectopen.h"
 #include "browser/displayoptionsdlg.h"
 #include "browser/textcoderwindow.h"
 #include "document/kordoc.h"
@@ -50,7 +52,16 @@ public:
 
 }  // namespace
 
-DialogController::DialogController(CMainFrame& frame) : m_frame(frame) {}
+DialogController::DialogController(CKorDoc* document, FrameServices& services, const FrameViews& views,
+                                   RequestOwner& requests)
+    : m_document(document), m_services(services), m_views(views), m_requests(requests)
+{
+}
+
+ConditionScope DialogController::Scope() const
+{
+    return {m_document, m_services, m_requests, m_views.browserAccess, m_views.documentTree};
+}
 
 bool DialogController::OnCommand(int id)
 {
@@ -58,7 +69,17 @@ bool DialogController::OnCommand(int id)
     case CommandId::ShowExternals: OnShowExternals(); return true;
     case CommandId::ArchiveExternals: OnArchiveExternals(); return true;
     case ConditionCommand::ActivateDocuments:
-    case ConditionCommand::InterCoder: return OnConditionCommand(m_frame, id);
+    case ConditionCommand::InterCoder: {
+        const InterCoderResults results{
+            [this](qint32 first, qint32 second, bool onlyActivated) {
+                emit CoderPresenceRequested(first, second, onlyActivated);
+            },
+            [this] { emit CoderListsClosing(); },
+            [this](const QList<qint32>& comparison, const QList<qint32>& agreement) {
+                emit CoderListsReady(comparison, agreement);
+            }};
+        return OnConditionCommand(Scope(), results, id);
+    }
     default: return false;
     }
 }
@@ -68,20 +89,20 @@ bool DialogController::OnUpdateCommand(CCmdUI& ui)
     switch (ui.id) {
     case CommandId::ShowExternals:
     case CommandId::ArchiveExternals:
-        ui.Enable(m_frame.GetDocument() != nullptr);
+        ui.Enable(IsProjectOpen(m_document));
         return true;
     case ConditionCommand::ActivateDocuments:
-    case ConditionCommand::InterCoder: return OnUpdateConditionCommand(m_frame, ui);
+    case ConditionCommand::InterCoder: return OnUpdateConditionCommand(m_document, ui);
     default: return false;
     }
 }
 
 void DialogController::OnShowExternals()
 {
-    CKorDoc* document = m_frame.GetDocument();
+    CKorDoc* document = DocumentIfOpen(m_document);
     if (!document)
         return;
-    ExternalFilesDlg dialog(&m_frame);
+    ExternalFilesDlg dialog(m_services.Window());
     {
         WaitCursor wait;
         QStringList paths;
@@ -92,7 +113,7 @@ void DialogController::OnShowExternals()
 
 void DialogController::OnArchiveExternals()
 {
-    CKorDoc* document = m_frame.GetDocument();
+    CKorDoc* document = DocumentIfOpen(m_document);
     if (!document)
         return;
     QuestionPrompt report;
@@ -131,16 +152,16 @@ void DialogController::OnArchiveExternals()
 
 void DialogController::ShowDisplayOptions(QPoint point)
 {
-    CKorDoc* document = m_frame.GetDocument();
-    if (!document || !m_frame.BrowserWindow())
+    CKorDoc* document = DocumentIfOpen(m_document);
+    if (!document || !m_views.browser)
         return;
-    auto* dialog = new DisplayOptionsDlg221(m_frame.BrowserWindow(), &m_frame);
+    auto* dialog = new DisplayOptionsDlg221(m_views.browser, m_services.Window());
     dialog->m_point = point;
     document->ListCodingAuthors(dialog->m_coders);
     document->ListUsedColors(dialog->m_colors, ObjectKind::Codes);
     dialog->m_filter = document->GetProgramLists().codingsColorFilter;
-    QObject::connect(dialog, &DisplayOptionsDlg221::codingColourFilterChanged, &m_frame, [this](const QList<COLORREF>& filter) {
-        if (CKorDoc* open = m_frame.GetDocument())
+    connect(dialog, &DisplayOptionsDlg221::codingColourFilterChanged, this, [this](const QList<COLORREF>& filter) {
+        if (CKorDoc* open = DocumentIfOpen(m_document))
             open->GetProgramLists().codingsColorFilter = filter;
     });
     dialog->show();

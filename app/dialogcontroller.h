@@ -2,16 +2,25 @@
 
 #include "foundation/commandtarget.h"
 
+#include <QList>
+#include <QObject>
 #include <QPoint>
 
-class CMainFrame;
+class CKorDoc;
+class FrameServices;
+class RequestOwner;
+struct ConditionScope;
+struct FrameViews;
 
 /// @short The frame's small dialogs: the list and the archive of the
 /// project's external files, the activation and inter-coder conditions, and
 /// the display options of the browser's stripes.
-class DialogController : public ICommandTarget {
+class DialogController : public QObject, public ICommandTarget {
+    Q_OBJECT
 public:
-    explicit DialogController(CMainFrame& frame);
+    /// `document` is the kept project document (may be null); `requests`
+    /// answers the condition dialog's requests for values.
+    DialogController(CKorDoc* document, FrameServices& services, const FrameViews& views, RequestOwner& requests);
 
     bool OnCommand(int id) override;
     bool OnUpdateCommand(CCmdUI& ui) override;
@@ -25,6 +34,19 @@ public:
     /// (screen coordinates); the popup applies them itself.
     void ShowDisplayOptions(QPoint point);
 
+signals:
+    /// The inter-coder check asks for the coders' presence chart.
+    void CoderPresenceRequested(qint32 first, qint32 second, bool onlyActivated);
+    /// The comparison and agreement lists go before a new comparison.
+    void CoderListsClosing();
+    /// A new comparison's rows, for the comparison and agreement lists.
+    void CoderListsReady(const QList<qint32>& comparison, const QList<qint32>& agreement);
+
 private:
-    CMainFrame& m_frame;
+    ConditionScope Scope() const;
+
+    CKorDoc* m_document;
+    FrameServices& m_services;
+    const FrameViews& m_views;
+    RequestOwner& m_requests;
 };

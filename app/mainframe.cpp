@@ -16,6 +16,7 @@
 #include "app/panecontroller.h"
 #include "app/optionscontroller.h"
 #include "app/dialogcontroller.h"
+#include "app/documentpropertiescontroller.h"
 #include "app/contextmenus.h"
 #include "app/contextcommands.h"
 #include "app/browsercodingcontroller.h"
@@ -78,6 +79,7 @@
 #include "platform/footswitch/udevmonitor.h"
 #include "platform/profile/privateprofile.h"
 #include "platform/rtf/richeditctrlex.h"
+#include "retrieval/retrievalids.h"
 #include "retrieval/segmentsctrl.h"
 #include "store/fieldvalue.h"
 #include "store/projectdataengine.h"
@@ -211,13 +213,14 @@ CMainFrame::CMainFrame(ICommandTarget* app, CKorDoc* document)
     m_print = std::make_unique<PrintController>(m_document, *this, m_views);
     m_tableImports = std::make_unique<TableImportController>(m_document, *this, m_views, m_context->Target());
     m_retrieval = std::make_unique<RetrievalController>(document, *this, m_views);
-    m_dialogs = std::make_unique<DialogController>(*this);
+    m_dialogs = std::make_unique<DialogController>(document, *this, m_views, *this);
     m_trees = std::make_unique<TreeController>(m_document, *this, m_views, m_commands, m_quickCodes,
                                                m_context->Target(), *this);
-    m_project = std::make_unique<ProjectController>(*this);
+    m_project = std::make_unique<ProjectController>(document, *this, m_commands);
     m_wordLists = std::make_unique<WordListFiles>(document);
-    m_options = std::make_unique<OptionsController>(*this);
-    m_panes = std::make_unique<PaneController>(*this);
+    m_options = std::make_unique<OptionsController>(document, *this, m_views, m_commands, *this);
+    m_documentProperties = std::make_unique<DocumentPropertiesController>(document, *this, m_context->Target());
+    m_panes = std::make_unique<PaneController>(*this, m_settings, m_views, m_commands);
     setWindowTitle(g_program.AppTitle);
     m_commands.SetRoute([this] { return CommandRoute(); });
     m_listWindows = std::make_unique<CListWindows>(this, document);
@@ -487,6 +490,40 @@ void CMainFrame::BuildSegmentsPane()
 
 void CMainFrame::WireProjectOptionsPanes()
 {
+    connect(m_project.get(), &ProjectController::ProjectWindowsClosing, this, &CMainFrame::CloseProjectUI);
+    connect(m_project.get(), &ProjectController::FirstProjectOpened, this, [this] { m_options->StartupUpdateCheck(); });
+    connect(m_project.get(), &ProjectController::StartupFinished, this, &CMainFrame::StartupFinished);
+    connect(m_project.get(), &ProjectController::CloseRequested, this, &CMainFrame::close);
+    connect(m_options.get(), &OptionsController::MediaRateChanged, this, [this](double rate) {
+        if (CMediaPlayer* player = m_media->MediaPlayer())
+            player->SetRate(rate);
+    });
+    connect(m_options.get(), &OptionsController::MediaRewindChanged, this, [this](int seconds) {
+        if (CMediaPlayer* player = m_media->MediaPlayer())
+            player->SetRewindSeconds(seconds);
+    });
+    connect(m_options.get(), &OptionsController::UserNameApplied, this, [this](const QString& name) {
+        if (CLogbookDlg* logbook = m_memos->LogbookWindow())
+            logbook->author = name;
+    });
+    connect(m_documentProperties.get(), &DocumentPropertiesController::EditModeRequested, this,
+            [this] { m_help->EnterEditMode(); });
+    connect(m_panes.get(), &PaneController::ModelerRequested, this, [this] { m_trees->OnModeler(); });
+    connect(m_dialogs.get(), &DialogController::CoderPresenceRequested, this,
+            [this](qint32 first, qint32 second, bool onlyActivated) {
+                m_charts->OpenCoderPresence(first, second, onlyActivated);
+            });
+    connect(m_dialogs.get(), &DialogController::CoderListsClosing, this, [this] {
+        for (const CListWindows::Kind kind : {CListWindows::CoderComparison, CListWindows::CoderAgreement})
+            delete m_listWindows->Window(kind);
+    });
+    connect(m_dialogs.get(), &DialogController::CoderListsReady, this,
+            [this](const QList<qint32>& comparison, const QList<qint32>& agreement) {
+                m_listWindows->ShowObjectList(CListWindows::CoderComparison, ObjectKind::CoderComparison, 0, 0,
+                                              comparison, LoadString(RetrievalText::InterCoderTitle));
+                m_listWindows->ShowObjectList(CListWindows::CoderAgreement, ObjectKind::CoderAgreement, 0, 0,
+                                              agreement, LoadString(ListText::AgreementTitle));
+            });
 }
 
 QList<std::pair<const char*, ICommandTarget*>> CMainFrame::Controllers() const
@@ -494,7 +531,8 @@ QList<std::pair<const char*, ICommandTarget*>> CMainFrame::Controllers() const
     // The order decides where two controllers claim one id.
     return {{"find", m_find.get()},       {"help", m_help.get()},         {"wordfreq", m_wordFreq.get()},
             {"memo", m_memos.get()},      {"charts", m_charts.get()},     {"panes", m_panes.get()},
-            {"options", m_options.get()}, {"tools", m_tools.get()},       {"project", m_project.get()},
+            {"options", m_options.get()}, {"options", m_documentProperties.get()},
+            {"tools", m_tools.get()},     {"project", m_project.get()},
             {"dialogs", m_dialogs.get()}, {"media", m_media.get()},       {"retrieval", m_retrieval.get()},
             {"print", m_print.get()},     {"print", m_tableImports.get()},
             {"browser", m_browserCoding.get()}, {"trees", m_trees.get()},
@@ -526,7 +564,7 @@ void CMainFrame::WireContextAndRequests()
             });
     connect(context, &ContextCommands::RetrievalRerunRequested, this, [this] { m_retrievalRequests->RerunRetrieval(); });
     connect(context, &ContextCommands::ActivationByVariablesRequested, this,
-            [this](bool codes) { ActivateByVariables(*this, codes); });
+            [this](bool codes) { ActivateByVariables({m_document, *this, *this, Browser(), DocumentTree()}, codes); });
     connect(context, &ContextCommands::NewCodeRequested, this, [this](qint32 parent) { m_trees->NewCodeUnder(parent); });
     connect(context, &ContextCommands::CodeColourRequested, this, [this] { m_trees->ColourCodes(); });
     connect(context, &ContextCommands::DocumentColourRequested, this, [this] { m_trees->ColourDocument(); });
@@ -539,7 +577,7 @@ void CMainFrame::WireContextAndRequests()
     connect(context, &ContextCommands::MemoOpenRequested, this, [this](qint32 memo) { m_memos->OpenMemo(memo); });
     connect(context, &ContextCommands::EditModeRequested, this, [this] { m_help->EnterEditMode(); });
     connect(context, &ContextCommands::MediaTranscriptRequested, this,
-            [this](qint32 group) { m_options->NewMediaTranscript(group); });
+            [this](qint32 group) { m_documentProperties->NewMediaTranscript(group); });
     connect(context, &ContextCommands::GeoLinkDeletionRequested, this, [this] {
         if (CKorDoc* document = GetDocument())
             m_tools->DeleteSelectedGeoLink(*document);

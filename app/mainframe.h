@@ -24,6 +24,7 @@ class BrowserCodingController;
 class CodeToolListener;
 class ContextCommands;
 class DialogController;
+class DocumentPropertiesController;
 class FindController;
 class FrameStatusBar;
 class HelpController;
@@ -224,8 +225,10 @@ public:
     MemoController& Memos() { return *m_memos; }
 
     // ---- The program's settings (optionscontroller.cpp) ----------------------
-    /// The options, language, user name, update check and document properties.
+    /// The options, language, user name and update check.
     OptionsController& Options() { return *m_options; }
+    /// A document's properties and the new media transcript.
+    DocumentPropertiesController& DocumentProperties() { return *m_documentProperties; }
     /// Search hits ask for the extent before they are coded or exported.
     bool ListCommand(ObjectListWindow* window, int commandId) override;
 
@@ -287,6 +290,7 @@ private:
     std::unique_ptr<ProjectController> m_project;
     std::unique_ptr<WordListFiles> m_wordLists;
     std::unique_ptr<OptionsController> m_options;
+    std::unique_ptr<DocumentPropertiesController> m_documentProperties;
     std::unique_ptr<PaneController> m_panes;
     IWaitWindowHost* m_previousWaitHost = nullptr;
 

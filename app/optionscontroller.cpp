@@ -1,23 +1,20 @@
 // The frame's commands on the program's own settings: program and
 // dictionary options with what follows from them, the interface language,
-// the user name, the search-hit extent, the update check and a document's
-// properties.
+// the user name, the search-hit extent and the update check.
 
-#include "app/mainframe.h"
 #include "app/optionscontroller.h"
 
+#include "app/commandtable.h"
+#include "app/frameservices.h"
 #include "app/framesettings.h"
-#include "app/listwindows.h"
+#include "app/frameviews.h"
 #include "app/mainapp.h"
 #include "app/optionsids.h"
+#include "app/projectopen.h"
 #include "app/toolcommands.h"
 #include "app/updatecheck.h"
-#include "app/wordfreqcommands.h"
-#include "browser/mediaplayer.h"
 #include "document/documentids.h"
-#include "document/documentproperties.h"
 #include "document/kordoc.h"
-#include "document/rowfields.h"
 #include "foundation/externalfiles.h"
 #include "foundation/filehelpers.h"
 #include "foundation/help.h"
@@ -33,45 +30,24 @@
 #include "ui/numberentrydlg.h"
 #include "panes/listids.h"
 #include "panes/objtreectrl.h"
-#include "panes/logbookdlg.h"
 #include "panes/spinoptionsdlg.h"
-#include "platform/media/mediaduration.h"
-#include "store/compressedblob.h"
 #include "store/projectdataengine.h"
 #include "store/storeids.h"
 #include "store/topicdatabase.h"
 #include "ui/propertiesdlg.h"
 #include "ui/usernamedlg.h"
-#include "app/memocontroller.h"
-#include "app/mediacontroller.h"
-#include "app/helpcontroller.h"
-#include "app/framestatusbar.h"
-#include "app/contextcommands.h"
 
 #include <QDate>
 #include <QFileInfo>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
 
 namespace {
 
-using namespace rowfields;
-
 constexpr int kOptionsHelpTopic = 1056;
 constexpr int kDictionaryHelpTopic = 3008;
-constexpr int kDocumentHelpTopic = 1058;
-
-std::function<qint64(const QString&)>& DurationProbe()
-{
-    static std::function<qint64(const QString&)> probe;
-    return probe;
-}
-
-qint64 MeasureMedia(const QString& path)
-{
-    return DurationProbe() ? DurationProbe()(path) : ProbeMediaDuration(path);
-}
 
 // A failure to write the options file is told, never passed over.
 void SaveOptionsOrSay()
@@ -88,24 +64,23 @@ bool g_spinSettingsChanged = false;
 
 }  // namespace
 
-void SetMediaDurationProbe(std::function<qint64(const QString&)> probe)
-{
-    DurationProbe() = std::move(probe);
-}
-
 void OptionsController::BuildOptionsMenus(QMenu* help)
 {
-    QMenu* tools = m_frame.Commands().CreateMenu(OptionsText::ToolsMenu, &m_frame);
-    tools->addAction(m_frame.Commands().Action(OptionsCommand::ProgramOptions));
-    tools->addAction(m_frame.Commands().Action(OptionsCommand::DictionaryOptions));
-    tools->addAction(m_frame.Commands().Action(SharedCommand::SpinSettings));
-    tools->addAction(m_frame.Commands().Action(OptionsCommand::UserName));
+    QMenu* tools = m_commands.CreateMenu(OptionsText::ToolsMenu, &m_window);
+    tools->addAction(m_commands.Action(OptionsCommand::ProgramOptions));
+    tools->addAction(m_commands.Action(OptionsCommand::DictionaryOptions));
+    tools->addAction(m_commands.Action(SharedCommand::SpinSettings));
+    tools->addAction(m_commands.Action(OptionsCommand::UserName));
     // The languages are in the Window menu and on the language toolbar.
-    m_frame.menuBar()->insertMenu(help->menuAction(), tools);
-    help->addAction(m_frame.Commands().Action(OptionsCommand::WebUpdate));
+    m_window.menuBar()->insertMenu(help->menuAction(), tools);
+    help->addAction(m_commands.Action(OptionsCommand::WebUpdate));
 }
 
-OptionsController::OptionsController(CMainFrame& frame) : m_frame(frame) {}
+OptionsController::OptionsController(CKorDoc* document, FrameServices& services, const FrameViews& views,
+                                     CCommandManager& commands, QMainWindow& window)
+    : m_document(document), m_services(services), m_views(views), m_commands(commands), m_window(window)
+{
+}
 
 bool OptionsController::OnCommand(int id)
 {
@@ -119,13 +94,6 @@ bool OptionsController::OnCommand(int id)
     case OptionsCommand::UserName: OnUserName(); return true;
     case SharedCommand::SpinSettings: OnSpinSettings(); return true;
     case OptionsCommand::WebUpdate: CheckForUpdate(false); return true;
-    case OptionsCommand::DocumentProperties:
-        // Until the context dispatcher carries it, the tree's node is taken here.
-        if (m_frame.Context().Target().kind != ObjectKind::Documents)
-            return false;
-        ShowTextProperties(m_frame.Context().Target().kind, m_frame.Context().Target().item);
-        m_frame.Context().Target().Reset();
-        return true;
     default:
         return false;
     }
@@ -138,16 +106,11 @@ bool OptionsController::OnUpdateCommand(CCmdUI& ui)
     case OptionsCommand::DictionaryOptions:
     case OptionsCommand::UserName:
     case SharedCommand::SpinSettings:
-        ui.Enable(m_frame.GetDocument() != nullptr);
+        ui.Enable(IsProjectOpen(m_document));
         return true;
     case OptionsCommand::WebUpdate:
         // Nothing is installed by the check, so no administrator is needed.
         ui.Enable(true);
-        return true;
-    case OptionsCommand::DocumentProperties:
-        if (m_frame.Context().Target().kind != ObjectKind::Documents)
-            return false;
-        ui.Enable(m_frame.GetDocument() != nullptr);
         return true;
     default:
         return false;
@@ -158,13 +121,13 @@ bool OptionsController::OnUpdateCommand(CCmdUI& ui)
 
 void OptionsController::OnOptions()
 {
-    if (!m_frame.GetDocument())
+    if (!IsProjectOpen(m_document))
         return;
     if (g_qdaOptions.GetString(QdaOption::ExternalsFolder).isEmpty())
         g_qdaOptions.SetValueText(QdaOption::ExternalsFolder, GetDefaultExternalsFolder());
     const QString previousFolder = g_qdaOptions.GetString(QdaOption::ExternalsFolder);
     const qint32 previousWeight = g_qdaOptions.GetInt(QdaOption::DefaultWeight);
-    CPropertiesDlg dialog(&m_frame, int(HelpKind::Program), kOptionsHelpTopic, HelpButtonTip, 0);
+    CPropertiesDlg dialog(m_services.Window(), int(HelpKind::Program), kOptionsHelpTopic, HelpButtonTip, 0);
     dialog.m_strTitle = LoadString(OptionsText::ProgramOptionsTitle);
     dialog.m_strSection = QStringLiteral("dlgKORVANProperties");
     dialog.SetList(&g_qdaOptions);
@@ -176,7 +139,7 @@ void OptionsController::OnOptions()
 void OptionsController::EditDefaultWeight()
 {
     const qint32 previous = g_qdaOptions.GetInt(QdaOption::DefaultWeight);
-    NumberEntryDlg dialog(std::clamp(previous, 0, 100), 0, &m_frame);
+    NumberEntryDlg dialog(std::clamp(previous, 0, 100), 0, m_services.Window());
     if (dialog.exec() != QDialog::Accepted || dialog.Value() == previous)
         return;
     g_qdaOptions.SetValueText(QdaOption::DefaultWeight, QString::number(dialog.Value()));
@@ -186,7 +149,7 @@ void OptionsController::EditDefaultWeight()
 
 void OptionsController::ApplyDefaultWeight(qint32 previous)
 {
-    CKorDoc* document = m_frame.GetDocument();
+    CKorDoc* document = DocumentIfOpen(m_document);
     if (!document)
         return;
     CPropertyList& qda = g_qdaOptions;
@@ -201,16 +164,16 @@ void OptionsController::ApplyDefaultWeight(qint32 previous)
     qda.SetValueText(QdaOption::DefaultWeight, QString::number(weight));
     if (changed && document->GetRetrievalSettings().weightFilter)
         document->RunRetrieval(document->GetRetrievalSettings(), RetrievalRun::Announce);
-    m_frame.Status().Update();
+    m_services.UpdateStatus();
 }
 
 void OptionsController::ApplyProgramOptions(const QString& previousFolder, qint32 previousWeight)
 {
-    CKorDoc* document = m_frame.GetDocument();
+    CKorDoc* document = DocumentIfOpen(m_document);
     CPropertyList& qda = g_qdaOptions;
-    if (qda.IsItemModified(QdaOption::CodeTreeCheckColumn) && m_frame.CodeTree())
-        m_frame.CodeTree()->SetCheckColumnWidth(qda.GetBool(QdaOption::CodeTreeCheckColumn));
-    m_frame.Status().Update();
+    if (qda.IsItemModified(QdaOption::CodeTreeCheckColumn) && m_views.codeTree)
+        m_views.codeTree->SetCheckColumnWidth(qda.GetBool(QdaOption::CodeTreeCheckColumn));
+    m_services.UpdateStatus();
 
     if (qda.IsItemModified(QdaOption::ExternalsFolder)) {
         QString folder = qda.GetString(QdaOption::ExternalsFolder);
@@ -242,12 +205,10 @@ void OptionsController::ApplyProgramOptions(const QString& previousFolder, qint3
     if (qda.IsItemModified(QdaOption::DefaultWeight) && document)
         ApplyDefaultWeight(previousWeight);
 
-    if (CMediaPlayer* player = m_frame.Media().MediaPlayer()) {
-        if (qda.IsItemModified(QdaOption::MediaRate))
-            player->SetRate(qda.GetDouble(QdaOption::MediaRate));
-        if (qda.IsItemModified(QdaOption::MediaRewind))
-            player->SetRewindSeconds(qda.GetInt(QdaOption::MediaRewind));
-    }
+    if (qda.IsItemModified(QdaOption::MediaRate))
+        emit MediaRateChanged(qda.GetDouble(QdaOption::MediaRate));
+    if (qda.IsItemModified(QdaOption::MediaRewind))
+        emit MediaRewindChanged(qda.GetInt(QdaOption::MediaRewind));
 
     SaveOptionsOrSay();
     qda.ClearModified();
@@ -256,7 +217,7 @@ void OptionsController::ApplyProgramOptions(const QString& previousFolder, qint3
 void OptionsController::OnOptionsLayout()
 {
     constexpr int kLayoutTitle = 102077;
-    CPropertiesDlg dialog(&m_frame, int(HelpKind::Program), kOptionsHelpTopic, HelpButtonTip, 0);
+    CPropertiesDlg dialog(m_services.Window(), int(HelpKind::Program), kOptionsHelpTopic, HelpButtonTip, 0);
     dialog.m_strTitle = LoadString(kLayoutTitle);
     dialog.m_strSection = QStringLiteral("dlgPrnExpProperties");
     dialog.SetList(&g_prnexpOptions);
@@ -268,9 +229,9 @@ void OptionsController::OnOptionsLayout()
 
 void OptionsController::OnQntOptions()
 {
-    if (!m_frame.GetDocument())
+    if (!IsProjectOpen(m_document))
         return;
-    CPropertiesDlg dialog(&m_frame, int(HelpKind::Dictionary), kDictionaryHelpTopic, HelpButtonTip, 0);
+    CPropertiesDlg dialog(m_services.Window(), int(HelpKind::Dictionary), kDictionaryHelpTopic, HelpButtonTip, 0);
     dialog.m_strTitle = LoadString(OptionsText::DictionaryOptionsTitle);
     dialog.m_strSection = QStringLiteral("dlgWordhoardProperties");
     dialog.SetList(&g_dictioOptions);
@@ -286,7 +247,7 @@ void OptionsController::OnQntOptions()
 
 void OptionsController::OnLanguage(int commandId)
 {
-    CKorDoc* document = m_frame.GetDocument();
+    CKorDoc* document = DocumentIfOpen(m_document);
     const int index = CommandIndex(LanguageCommand::All, commandId);
     if (!document || index == g_program.LanguageIndex)
         return;
@@ -301,42 +262,41 @@ void OptionsController::OnLanguage(int commandId)
         app->ScheduleRestart(project);
     // The close runs as the user's would; when it is refused (a question
     // cancelled, work still running) nothing restarts.
-    QTimer::singleShot(0, &m_frame, [this, app] {
-        if (!m_frame.close() && app && CMainApp::Instance() == app)
+    QTimer::singleShot(0, &m_window, [this, app] {
+        if (!m_window.close() && app && CMainApp::Instance() == app)
             app->Exit() = ExitActions();
     });
 }
 
 void OptionsController::OnUserName()
 {
-    CKorDoc* document = m_frame.GetDocument();
+    CKorDoc* document = DocumentIfOpen(m_document);
     if (!document)
         return;
     const TopicDatabase& db = document->GetDatabase();
-    CUserNameDlg dialog(m_frame.MutableSettings().users, db.GetUserName(), &m_frame);
+    CUserNameDlg dialog(m_services.MutableSettings().users, db.GetUserName(), m_services.Window());
     if (dialog.exec() != QDialog::Accepted)
         return;
     const QString name = dialog.CurrentUser().trimmed();
     if (!name.isEmpty())
         document->SetUserName(name);
-    if (CLogbookDlg* logbook = m_frame.Memos().LogbookWindow())
-        logbook->author = db.GetUserName();
-    m_frame.MutableSettings().users = dialog.KnownUsers();
-    if (!db.GetUserName().isEmpty() && !m_frame.MutableSettings().users.contains(db.GetUserName(), Qt::CaseInsensitive))
-        m_frame.MutableSettings().users.append(db.GetUserName());
+    emit UserNameApplied(db.GetUserName());
+    m_services.MutableSettings().users = dialog.KnownUsers();
+    if (!db.GetUserName().isEmpty() && !m_services.MutableSettings().users.contains(db.GetUserName(), Qt::CaseInsensitive))
+        m_services.MutableSettings().users.append(db.GetUserName());
     if (!g_program.ProfilePath.isEmpty())
         PrivateProfile(g_program.ProfilePath)
-            .WriteString(QStringLiteral("User"), QStringLiteral("Users"), FormatUserList(m_frame.MutableSettings().users));
+            .WriteString(QStringLiteral("User"), QStringLiteral("Users"), FormatUserList(m_services.MutableSettings().users));
 }
 
 bool OptionsController::OnSpinSettings()
 {
-    CKorDoc* document = m_frame.GetDocument();
+    CKorDoc* document = DocumentIfOpen(m_document);
     if (!document)
         return false;
     g_spinSettingsChanged = false;
     OptionsRecord& settings = document->GetRetrievalSettings();
-    SpinOptionsDlg dialog(&m_frame);
+    SpinOptionsDlg dialog(m_services.Window());
     dialog.m_choice = settings.hitExtent;
     dialog.m_first = settings.paragraphsBefore;
     dialog.m_second = settings.paragraphsAfter;
@@ -402,143 +362,11 @@ void OptionsController::StartupUpdateCheck()
         return;
     profile.WriteString(section, key, today.toString(Qt::ISODate));
     const QString installed = InstalledReleaseCode(g_program.BuildString);
-    auto* check = new CReleaseCheck(GetUpdateAddresses().releaseCheck, installed, 15000, &m_frame);
-    QObject::connect(check, &CReleaseCheck::Finished, &m_frame, [this, check, installed] {
+    auto* check = new CReleaseCheck(GetUpdateAddresses().releaseCheck, installed, 15000, &m_window);
+    QObject::connect(check, &CReleaseCheck::Finished, &m_window, [this, check, installed] {
         check->deleteLater();
         // Quiet: only a newer release is told.
         if (check->Result().outcome == ReleaseCheckResult::Newer)
             OfferNewerRelease(installed, check->Result().offered);
     });
-}
-
-// ---- Document properties --------------------------------------------------------
-
-void OptionsController::ShowTextProperties(qint32 nodeKind, qint32 item)
-{
-    CKorDoc* document = m_frame.GetDocument();
-    if (!document || nodeKind != ObjectKind::Documents)
-        return;
-    const TopicDatabase& db = document->GetDatabase();
-    RowBuffer row;
-    if (!db.ReadRow(ObjectKind::Documents, item, row, false))
-        return;
-    // The external source: the file the stored content names after "EXTERN:".
-    QByteArray stored;
-    QByteArray content;
-    if (db.ReadStoredBlob(ObjectKind::Documents, item, DocumentField::Text, stored) && !DecompressBlob(stored, content))
-        content = stored;
-    const QString external = StripExternPrefix(&content);
-    const qint32 state = IntOf(row, DocumentField::State);
-    const bool pdf = IntOf(row, DocumentField::DocType) == DocumentKind::Pdf;
-
-    CPropertyList list;
-    const auto add = [&list](qint32 id, int caption, PropertyType type, const QString& value) {
-        CPropertyRecord record(id, 0, LoadString(caption), type);
-        record.SetValueText(value);
-        list.Add(record);
-    };
-    using namespace DocumentProperty;
-    add(MediaGroup, OptionsText::MediaGroup, PropertyType::Group, {});
-    add(MediaFile, OptionsText::MediaFile, PropertyType::Text, TextOf(row, DocumentField::MediaFile).trimmed());
-    add(LinksGroup, OptionsText::LinksGroup, PropertyType::Group, {});
-    add(Link1, OptionsText::Link1, PropertyType::Text, TextOf(row, DocumentField::ExtLink1));
-    add(Link2, OptionsText::Link2, PropertyType::Text, TextOf(row, DocumentField::ExtLink2));
-    add(Link3, OptionsText::Link3, PropertyType::Text, TextOf(row, DocumentField::ExtLink3));
-    add(MoreGroup, OptionsText::MoreGroup, PropertyType::Group, {});
-    add(Flag80, OptionsText::Flag80, PropertyType::Boolean,
-        QString::number((state & kDocumentFlag80) || pdf ? 1 : 0));
-    add(HasExternal, OptionsText::HasExternalSource, PropertyType::Boolean, QString::number(external.isEmpty() ? 0 : 1));
-    add(ExternalFile, OptionsText::ExternalSource, PropertyType::Text, external);
-
-    CPropertiesDlg dialog(&m_frame, int(HelpKind::Program), kDocumentHelpTopic, HelpButtonTip,
-                          external.isEmpty() ? 0 : OptionsText::CheckExternalButton);
-    dialog.m_strTitle = QStringLiteral("%1: %2").arg(LoadString(OptionsText::DocumentCaption),
-                                                     db.FormatRowDisplay(ObjectKind::Documents, item, false));
-    dialog.m_strSection = QStringLiteral("dlgTextProperties");
-    dialog.SetList(&list);
-    int result = dialog.exec();
-    // Properties the project refuses are told, and the dialog shows again
-    // with what was typed.
-    while (result == QDialog::Accepted) {
-        bool stored = false;
-        {
-            const WaitCursor wait;
-            stored = ApplyTextProperties(*document, item, row, list, m_frame, MeasureMedia);
-        }
-        if (stored)
-            break;
-        ShowMessage(LoadString(RefusedWriteText::DocumentProperties), MessageKind::Error);
-        result = dialog.exec();
-    }
-    if (result == CPropertiesDlg::kExtraResult) {
-        const WaitCursor wait;
-        if (!external.isEmpty())
-            ReportExternalFile(external);
-    }
-}
-
-void OptionsController::NewMediaTranscript(qint32 group)
-{
-    CKorDoc* document = m_frame.GetDocument();
-    if (!document)
-        return;
-    FilePrompt prompt;
-    prompt.kind = FilePromptKind::OpenFile;
-    prompt.title = LoadString(OptionsText::NewTranscriptTitle);
-    prompt.filter = LoadString(OptionsText::MediaFile) + QStringLiteral(" (*.*)");
-    const QString path = PromptForFiles(prompt).value(0);
-    if (path.isEmpty())
-        return;
-    const qint64 duration = MeasureMedia(path);
-    if (duration <= 0) {
-        ShowMessage(path + u' ' + LoadString(ImportText::MediaEmpty), MessageKind::Warning);
-        return;
-    }
-    QString externals = g_qdaOptions.GetString(QdaOption::ExternalsFolder);
-    const QString resolved = ResolveLinkTarget(path, externals, QString());
-    const QString media = resolved.isEmpty() ? path : resolved;
-    // The transcript and its mark over the media are made together or not at all.
-    qint32 made = 0;
-    {
-        CKorDoc::Transaction transaction(*document);
-        made = transaction.IsActive()
-                   ? document->NewDocument(group, QFileInfo(media).completeBaseName(), QByteArray(), media)
-                   : 0;
-        if (!made || !StoreWholeMediaMark(*document, made, duration) || !transaction.Commit())
-            made = 0;
-    }
-    if (!made) {
-        ShowMessage(LoadString(RefusedWriteText::NewTranscript).arg(path), MessageKind::Error);
-        return;
-    }
-    m_frame.CommitBrowserEdits();
-    if (document->SetOpenDocument(made, OpenMode::ActiveTab))
-        m_frame.Help().EnterEditMode();
-}
-
-void OptionsController::ReportExternalFile(const QString& name)
-{
-    const CKorDoc* document = m_frame.GetDocument();
-    const QString projectFolder =
-        document ? QFileInfo(document->GetEngine()->GetPath()).absolutePath() : QString();
-    const QList<ExternalFileCheck> checks = CheckExternalFiles({name}, projectFolder);
-    QStringList lines;
-    for (const ExternalFileCheck& check : checks) {
-        switch (check.where) {
-        case ExternalFileCheck::StoredPath:
-            lines.append(LoadString(OptionsText::ExternalAtStoredPath).arg(check.foundPath));
-            break;
-        case ExternalFileCheck::ExternalsFolder:
-            lines.append(LoadString(OptionsText::ExternalInExternals).arg(check.name, QFileInfo(check.foundPath).absolutePath()));
-            break;
-        case ExternalFileCheck::ProjectFolder:
-            lines.append(LoadString(OptionsText::ExternalInProject).arg(check.name, QFileInfo(check.foundPath).absolutePath()));
-            break;
-        case ExternalFileCheck::Missing:
-            lines.append(LoadString(OptionsText::ExternalMissing).arg(check.name, GetExternalsFolder(), projectFolder));
-            break;
-        }
-    }
-    lines.append(LoadString(OptionsText::ExternalNothingDeleted));
-    ShowMessage(lines.join(u'\n'), MessageKind::Information);
 }

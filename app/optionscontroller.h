@@ -2,18 +2,26 @@
 
 #include "foundation/commandtarget.h"
 
+#include <QObject>
 #include <QString>
 
-class CMainFrame;
+class CCommandManager;
+class CKorDoc;
+class FrameServices;
+class QMainWindow;
 class QMenu;
+struct FrameViews;
 
 /// @short The commands on the program's own settings: program and
 /// dictionary options with what follows from them, the interface language,
-/// the user name, the search-hit extent, the update check and a document's
-/// properties.
-class OptionsController : public ICommandTarget {
+/// the user name, the search-hit extent and the update check.
+class OptionsController : public QObject, public ICommandTarget {
+    Q_OBJECT
 public:
-    explicit OptionsController(CMainFrame& frame);
+    /// `document` is the kept project document (may be null); `window` gets
+    /// the Tools menu and is closed for a change of language.
+    OptionsController(CKorDoc* document, FrameServices& services, const FrameViews& views, CCommandManager& commands,
+                      QMainWindow& window);
 
     bool OnCommand(int id) override;
     bool OnUpdateCommand(CCmdUI& ui) override;
@@ -53,16 +61,20 @@ public:
     /// options ask for it and the last check is old enough; it runs in the
     /// background.
     void StartupUpdateCheck();
-    /// The properties of a document (kind 5) in the properties dialog.
-    void ShowTextProperties(qint32 nodeKind, qint32 item);
-    /// A new document in the group for transcribing a media file the user
-    /// picks, with one media mark over the file's whole length; shown and
-    /// opened for writing. A file without a playable length makes nothing.
-    void NewMediaTranscript(qint32 group);
+
+signals:
+    /// Changed program options for the media player.
+    void MediaRateChanged(double rate);
+    void MediaRewindChanged(int seconds);
+    /// The project's user name after the user-name dialog.
+    void UserNameApplied(const QString& name);
 
 private:
     void OfferNewerRelease(const QString& installed, const QString& offered);
-    void ReportExternalFile(const QString& name);
 
-    CMainFrame& m_frame;
+    CKorDoc* m_document;
+    FrameServices& m_services;
+    const FrameViews& m_views;
+    CCommandManager& m_commands;
+    QMainWindow& m_window;
 };

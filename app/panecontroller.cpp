@@ -5,7 +5,9 @@
 
 #include "app/appids.h"
 #include "app/baseview.h"
-#include "app/mainframe.h"
+#include "app/commandtable.h"
+#include "app/framesettings.h"
+#include "app/frameviews.h"
 #include "app/splitterwndex.h"
 #include "browser/textcoderwindow.h"
 #include "foundation/options.h"
@@ -13,9 +15,9 @@
 #include "panes/treepanewindow.h"
 #include "retrieval/segmentsctrl.h"
 #include "visual/modelerdlg.h"
-#include "app/treecontroller.h"
 
 #include <QAbstractItemView>
+#include <QMainWindow>
 
 namespace {
 
@@ -61,7 +63,11 @@ QWidget* Widget(QWidget* widget)
 
 }  // namespace
 
-PaneController::PaneController(CMainFrame& frame) : m_frame(frame) {}
+PaneController::PaneController(QMainWindow& window, FrameSettings& settings, const FrameViews& views,
+                               CCommandManager& commands)
+    : m_window(window), m_settings(settings), m_panes(views), m_commands(commands)
+{
+}
 
 bool PaneController::OnCommand(int id)
 {
@@ -70,11 +76,11 @@ bool PaneController::OnCommand(int id)
     case CommandId::PaneCodeTree:
     case CommandId::PaneDocumentBrowser:
     case CommandId::PaneRetrievedSegments:
-        m_frame.MutableSettings().buttonState = 1;
+        m_settings.buttonState = 1;
         ArrangePanes(BitOf(HostOf(id)), true);
         return true;
     case FrameModelerCommand::Open:
-        m_frame.Trees().OnModeler();
+        emit ModelerRequested();
         return true;
     default:
         return false;
@@ -89,8 +95,8 @@ bool PaneController::OnUpdateCommand(CCmdUI& ui)
     case CommandId::PaneDocumentBrowser:
     case CommandId::PaneRetrievedSegments:
         // The last pane shown cannot be hidden: its toggle rests.
-        ui.Enable(m_frame.Settings().viewState != BitOf(HostOf(ui.id)));
-        ui.SetCheck((m_frame.Settings().viewState & BitOf(HostOf(ui.id))) != 0);
+        ui.Enable(m_settings.viewState != BitOf(HostOf(ui.id)));
+        ui.SetCheck((m_settings.viewState & BitOf(HostOf(ui.id))) != 0);
         return true;
     case FrameModelerCommand::Open:
         ui.Enable(true);
@@ -102,15 +108,15 @@ bool PaneController::OnUpdateCommand(CCmdUI& ui)
 
 void PaneController::BuildViews()
 {
-    m_splitA = new CSplitterWndEx(Qt::Horizontal, &m_frame);
+    m_splitA = new CSplitterWndEx(Qt::Horizontal, &m_window);
     m_splitB = new CSplitterWndEx(Qt::Vertical, m_splitA);
     m_splitC = new CSplitterWndEx(Qt::Vertical, m_splitA);
     m_splitA->addWidget(m_splitB);
     m_splitA->addWidget(m_splitC);
     for (int view = 0; view < ViewCount; ++view) {
         m_views[view] = new CBaseView(kViews[view].paneCommandId);
-        QObject::connect(m_views[view], &CBaseView::HideRequested, &m_frame, [this](int id) { HideView(id); });
-        QObject::connect(m_views[view], &CBaseView::MaximiseRequested, &m_frame, [this](int id) { MaximiseView(id); });
+        connect(m_views[view], &CBaseView::HideRequested, this, [this](int id) { HideView(id); });
+        connect(m_views[view], &CBaseView::MaximiseRequested, this, [this](int id) { MaximiseView(id); });
     }
     m_splitB->addWidget(m_views[Blau]);
     m_splitB->addWidget(m_views[Green]);
@@ -121,11 +127,11 @@ void PaneController::BuildViews()
         splitter->setStretchFactor(0, 0);
         splitter->setStretchFactor(1, 1);
     }
-    m_frame.setCentralWidget(m_splitA);
+    m_window.setCentralWidget(m_splitA);
     // The views ask the command route which caption buttons to show.
     for (CBaseView* view : m_views)
-        view->SetCommandState([this](int id) { return m_frame.Commands().QueryState(id); });
-    QObject::connect(&m_frame.Commands(), &CCommandManager::StatesRefreshed, &m_frame, [this] {
+        view->SetCommandState([this](int id) { return m_commands.QueryState(id); });
+    connect(&m_commands, &CCommandManager::StatesRefreshed, this, [this] {
         for (CBaseView* view : m_views)
             view->UpdateCaptionButtons();
     });
@@ -148,10 +154,10 @@ QWidget* PaneController::GetPaneWindow(int paneCommandId) const
 {
     const bool on = PaneLayoutOn();
     switch (paneCommandId) {
-    case CommandId::PaneDocumentTree: return on ? Widget(m_frame.DocumentTree()) : Widget(m_frame.BrowserWindow());        // Blau
-    case CommandId::PaneDocumentBrowser: return on ? Widget(m_frame.BrowserWindow()) : Widget(m_frame.DocumentTree());     // White
-    case CommandId::PaneRetrievedSegments: return on ? Widget(m_frame.Segments()) : Widget(m_frame.CodeTree());      // Black
-    case CommandId::PaneCodeTree: return on ? Widget(m_frame.CodeTree()) : Widget(m_frame.Segments());               // Green
+    case CommandId::PaneDocumentTree: return on ? Widget(m_panes.documentTree) : Widget(m_panes.browser);        // Blau
+    case CommandId::PaneDocumentBrowser: return on ? Widget(m_panes.browser) : Widget(m_panes.documentTree);     // White
+    case CommandId::PaneRetrievedSegments: return on ? Widget(m_panes.segments) : Widget(m_panes.codeTree);      // Black
+    case CommandId::PaneCodeTree: return on ? Widget(m_panes.codeTree) : Widget(m_panes.segments);               // Green
     default: return nullptr;
     }
 }
@@ -170,14 +176,14 @@ PaneController::View PaneController::HostOf(int contentCommandId) const
 
 void PaneController::ApplyLayout()
 {
-    const int mask = m_frame.MutableSettings().viewState;
+    const int mask = m_settings.viewState;
     const auto shown = [mask](View view) { return (mask & BitOf(view)) != 0; };
     for (int view = 0; view < ViewCount; ++view) {
         CBaseView* host = m_views[view];
         QWidget* pane = GetPaneWindow(kViews[view].paneCommandId);
         host->SetPane(pane, pane ? pane->windowTitle() : QString());
         host->setVisible(shown(View(view)));
-        host->SetMaximised(m_frame.MutableSettings().buttonState == 0);
+        host->SetMaximised(m_settings.buttonState == 0);
     }
     const bool left = shown(Blau) || shown(Green);
     const bool right = shown(White) || shown(Black);
@@ -188,17 +194,17 @@ void PaneController::ApplyLayout()
     m_splitB->setOrientation(!right && shown(Blau) && shown(Green) ? Qt::Horizontal : Qt::Vertical);
     m_splitC->setOrientation(!left && shown(White) && shown(Black) ? Qt::Horizontal : Qt::Vertical);
     if (left && right)
-        SetFirstSize(m_splitA, m_frame.MutableSettings().splitter1);
-    for (const auto& [splitter, rowHeight] : {std::pair{m_splitB, m_frame.MutableSettings().splitter3}, std::pair{m_splitC, m_frame.MutableSettings().splitter2}}) {
+        SetFirstSize(m_splitA, m_settings.splitter1);
+    for (const auto& [splitter, rowHeight] : {std::pair{m_splitB, m_settings.splitter3}, std::pair{m_splitC, m_settings.splitter2}}) {
         if (splitter->widget(0)->isHidden() || splitter->widget(1)->isHidden())
             continue;
-        SetFirstSize(splitter, splitter->orientation() == Qt::Horizontal ? m_frame.MutableSettings().splitter1 : rowHeight);
+        SetFirstSize(splitter, splitter->orientation() == Qt::Horizontal ? m_settings.splitter1 : rowHeight);
     }
 }
 
 void PaneController::StoreSplitterSizes()
 {
-    if (!m_frame.isVisible())
+    if (!m_window.isVisible())
         return;
     const auto take = [](QSplitter* splitter, int& value) {
         if (splitter->isHidden() || splitter->widget(0)->isHidden() || splitter->widget(1)->isHidden())
@@ -207,22 +213,22 @@ void PaneController::StoreSplitterSizes()
         if (first > 0)
             value = first;
     };
-    take(m_splitA, m_frame.MutableSettings().splitter1);
-    take(m_splitB, m_splitB->orientation() == Qt::Horizontal ? m_frame.MutableSettings().splitter1 : m_frame.MutableSettings().splitter3);
-    take(m_splitC, m_splitC->orientation() == Qt::Horizontal ? m_frame.MutableSettings().splitter1 : m_frame.MutableSettings().splitter2);
+    take(m_splitA, m_settings.splitter1);
+    take(m_splitB, m_splitB->orientation() == Qt::Horizontal ? m_settings.splitter1 : m_settings.splitter3);
+    take(m_splitC, m_splitC->orientation() == Qt::Horizontal ? m_settings.splitter1 : m_settings.splitter2);
 }
 
 void PaneController::ArrangePanes(int viewBit, bool fromUser)
 {
     StoreSplitterSizes();
-    const int mask = m_frame.MutableSettings().viewState ^ viewBit;
+    const int mask = m_settings.viewState ^ viewBit;
     if (mask == 0)
         return;   // the last visible view stays
-    m_frame.MutableSettings().viewState = mask;
+    m_settings.viewState = mask;
     if (IsSingleView(mask)) {
-        m_frame.MutableSettings().buttonState = 0;
+        m_settings.buttonState = 0;
         if (fromUser)
-            m_frame.MutableSettings().oldViewState = mask | viewBit;
+            m_settings.oldViewState = mask | viewBit;
     }
     ApplyLayout();
 }
@@ -239,18 +245,18 @@ void PaneController::MaximiseView(int paneCommandId)
     CBaseView* requester = ViewOf(paneCommandId);
     if (!requester)
         return;
-    if (m_frame.MutableSettings().buttonState == 1) {
-        m_frame.MutableSettings().oldViewState = m_frame.MutableSettings().viewState;
-        m_frame.MutableSettings().buttonState = 0;
+    if (m_settings.buttonState == 1) {
+        m_settings.oldViewState = m_settings.viewState;
+        m_settings.buttonState = 0;
         for (int view = 0; view < ViewCount; ++view)
-            if (m_views[view] != requester && (m_frame.MutableSettings().viewState & kViews[view].bit))
+            if (m_views[view] != requester && (m_settings.viewState & kViews[view].bit))
                 ArrangePanes(kViews[view].bit, false);
     } else {
-        m_frame.MutableSettings().buttonState = 1;
+        m_settings.buttonState = 1;
         const View fromBlau[] = {Blau, White, Black, Green};
         const View fromOther[] = {Green, White, Black, Blau};
         for (View view : requester == m_views[Blau] ? fromBlau : fromOther)
-            if ((m_frame.MutableSettings().oldViewState & BitOf(view)) && !(m_frame.MutableSettings().viewState & BitOf(view)))
+            if ((m_settings.oldViewState & BitOf(view)) && !(m_settings.viewState & BitOf(view)))
                 ArrangePanes(BitOf(view), false);
     }
     ApplyLayout();
@@ -261,7 +267,7 @@ void PaneController::MaximiseView(int paneCommandId)
 CBaseView* PaneController::ActiveView() const
 {
     // The frame's focus child, also while another window is active.
-    const QWidget* focus = m_frame.focusWidget();
+    const QWidget* focus = m_window.focusWidget();
     if (!focus)
         return nullptr;
     for (CBaseView* view : m_views)
@@ -275,10 +281,10 @@ bool PaneController::ActivatePane(CBaseView* view)
     QWidget* pane = view ? view->Pane() : nullptr;
     if (!pane)
         return false;
-    if (pane == Widget(m_frame.BrowserWindow())) {
-        m_frame.BrowserWindow()->FocusView();
-        if (!view->isAncestorOf(m_frame.focusWidget()))
-            m_frame.BrowserWindow()->setFocus(Qt::OtherFocusReason);
+    if (pane == Widget(m_panes.browser)) {
+        m_panes.browser->FocusView();
+        if (!view->isAncestorOf(m_window.focusWidget()))
+            m_panes.browser->setFocus(Qt::OtherFocusReason);
         return true;
     }
     // The list or tree inside the pane takes the keys.
@@ -295,9 +301,9 @@ bool PaneController::ActivatePane(CBaseView* view)
 void PaneController::ShowPane(int paneCommandId)
 {
     const View host = HostOf(paneCommandId);
-    if (!(m_frame.MutableSettings().viewState & BitOf(host))) {
+    if (!(m_settings.viewState & BitOf(host))) {
         // Shown beside the panes already there, as its toggle shows it.
-        m_frame.MutableSettings().buttonState = 1;
+        m_settings.buttonState = 1;
         ArrangePanes(BitOf(host), true);
     }
     ActivatePane(m_views[host]);

@@ -2,23 +2,32 @@
 
 #include "foundation/commandtarget.h"
 
+#include <QObject>
+
 #include <array>
 
 class CBaseView;
-class CMainFrame;
+class CCommandManager;
 class CSplitterWndEx;
+class QMainWindow;
 class QWidget;
+struct FrameSettings;
+struct FrameViews;
 
 /// @short The frame's four pane views in three splitters, laid out by the
 /// `ViewState` mask; the pane toggles (a toggle shows or hides the view
 /// hosting its content), moving between panes, and the command that opens
 /// the Modeler window.
-class PaneController : public ICommandTarget {
+class PaneController : public QObject, public ICommandTarget {
+    Q_OBJECT
 public:
     /// Views in the order of their bits: Blau, White, Black, Green.
     enum View { Blau, White, Black, Green, ViewCount };
 
-    explicit PaneController(CMainFrame& frame);
+    /// `window` takes the splitters as its central widget; `settings` hold
+    /// the view mask and the splitter sizes; the panes are read from `views`
+    /// when the layout is applied.
+    PaneController(QMainWindow& window, FrameSettings& settings, const FrameViews& views, CCommandManager& commands);
 
     bool OnCommand(int id) override;
     bool OnUpdateCommand(CCmdUI& ui) override;
@@ -55,10 +64,17 @@ public:
     /// The view whose pane holds the focus; null when none.
     CBaseView* ActiveView() const;
 
+signals:
+    /// The Modeler window's command.
+    void ModelerRequested();
+
 private:
     bool ActivatePane(CBaseView* view);
 
-    CMainFrame& m_frame;
+    QMainWindow& m_window;
+    FrameSettings& m_settings;
+    const FrameViews& m_panes;
+    CCommandManager& m_commands;
     CSplitterWndEx* m_splitA = nullptr;
     CSplitterWndEx* m_splitB = nullptr;
     CSplitterWndEx* m_splitC = nullptr;

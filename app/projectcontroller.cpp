@@ -2,14 +2,14 @@
 // dialog's choice, closing the project's windows and the timed backup.
 
 #include "app/appids.h"
+#include "app/commandtable.h"
 #include "app/fileprompts.h"
-#include "app/listwindows.h"
-#include "app/chartcommands.h"
-#include "app/mainframe.h"
+#include "app/frameservices.h"
+#include "app/framesettings.h"
 #include "app/projectcontroller.h"
+#include "app/projectopen.h"
 #include "app/splash.h"
 #include "app/startdlg.h"
-#include "browser/framebrowser.h"
 #include "document/kordoc.h"
 #include "exchange/exchangeids.h"
 #include "exchange/importtexts.h"
@@ -27,7 +27,6 @@
 #include "store/projectdataengine.h"
 #include "store/topicdatabase.h"
 #include "ui/checkmessagedlg.h"
-#include "app/optionscontroller.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -85,29 +84,32 @@ QString RecentCaption(int entry, const QString& path)
 
 }  // namespace
 
-ProjectController::ProjectController(CMainFrame& frame) : m_frame(frame) {}
+ProjectController::ProjectController(CKorDoc* document, FrameServices& services, CCommandManager& commands)
+    : m_document(document), m_services(services), m_commands(commands)
+{
+}
 
 ProjectController::~ProjectController() = default;
 
 void ProjectController::BuildProjectMenu(QMenu* file)
 {
     for (int id : {CommandId::NewProject, CommandId::OpenProject, CommandId::BackupProject, CommandId::AddProject})
-        file->addAction(m_frame.Commands().Action(id));
+        file->addAction(m_commands.Action(id));
     file->addSeparator();
     for (int id : {CommandId::ShowExternals, CommandId::ArchiveExternals})
-        file->addAction(m_frame.Commands().Action(id));
+        file->addAction(m_commands.Action(id));
     file->addSeparator();
     for (int id = CommandId::RecentProjectFirst; id <= CommandId::RecentProjectLast; ++id)
-        file->addAction(m_frame.Commands().Action(id));
+        file->addAction(m_commands.Action(id));
     file->addSeparator();
-    QObject::connect(file, &QMenu::aboutToShow, &m_frame, [this] { FillRecentMenu(); });
+    connect(file, &QMenu::aboutToShow, this, [this] { FillRecentMenu(); });
 }
 
 void ProjectController::FillRecentMenu()
 {
     for (int entry = 1; entry <= kRecentOffered; ++entry)
-        if (QAction* action = m_frame.Commands().Action(CommandId::RecentProjectFirst + entry - 1))
-            action->setVisible(entry < m_frame.MutableSettings().recentProjects.size());
+        if (QAction* action = m_commands.Action(CommandId::RecentProjectFirst + entry - 1))
+            action->setVisible(entry < m_services.MutableSettings().recentProjects.size());
 }
 
 bool ProjectController::OnCommand(int id)
@@ -133,19 +135,19 @@ bool ProjectController::OnUpdateCommand(CCmdUI& ui)
     case CommandId::NewProject:
     case CommandId::OpenProject:
     case ImportsText::XmlImportCommand:
-        ui.Enable(m_frame.Document() != nullptr);
+        ui.Enable(m_document != nullptr);
         return true;
     case CommandId::BackupProject:
-        ui.Enable(m_frame.GetDocument() != nullptr);
+        ui.Enable(IsProjectOpen(m_document));
         return true;
     case CommandId::AddProject:
-        ui.Enable(m_frame.GetDocument() != nullptr && m_frame.GetDocument()->GetMergeService() != nullptr);
+        ui.Enable(IsProjectOpen(m_document) && m_document->GetMergeService() != nullptr);
         return true;
     default:
         if (ui.id >= CommandId::RecentProjectFirst && ui.id <= CommandId::RecentProjectLast) {
             const int entry = ui.id - CommandId::RecentProjectFirst + 1;
-            const QString path = m_frame.MutableSettings().recentProjects.value(entry);
-            ui.Enable(!path.isEmpty() && m_frame.Document());
+            const QString path = m_services.MutableSettings().recentProjects.value(entry);
+            ui.Enable(!path.isEmpty() && m_document);
             if (!path.isEmpty())
                 ui.SetText(RecentCaption(entry, path));
             return true;
@@ -160,7 +162,7 @@ std::unique_ptr<ProjectDataEngine> ProjectController::OpenProjectEngine(const QS
     const bool legacy = DetectDatabaseFile(path) == DatabaseFileKind::Jet;
     if (legacy)
         ::ShowWaitWindow(LoadString(AppText::ConvertingProject).arg(path));
-    std::unique_ptr<ProjectDataEngine> engine = m_frame.Document()->OpenProjectFile(path, kMainDataType);
+    std::unique_ptr<ProjectDataEngine> engine = m_document->OpenProjectFile(path, kMainDataType);
     if (legacy)
         ::CloseWaitWindow();
     return engine;
@@ -169,16 +171,16 @@ std::unique_ptr<ProjectDataEngine> ProjectController::OpenProjectEngine(const QS
 bool ProjectController::LoadProject(std::unique_ptr<ProjectDataEngine> engine, bool withWaitWindow, bool legacy)
 {
     BeginWait();
-    if (!m_frame.StoreOpenEdits()) {
+    if (!m_services.StoreOpenEdits()) {
         EndWait();
         return false;
     }
     const QString path = engine->GetPath();
     m_lastFolder = QFileInfo(path).absolutePath();
-    m_frame.CloseProjectUI();
+    emit ProjectWindowsClosing();
     if (withWaitWindow)
         ::ShowWaitWindow(LoadString(AppText::OpeningProject).arg(path));
-    const bool opened = m_frame.Document()->OpenProject(std::move(engine), legacy);
+    const bool opened = m_document->OpenProject(std::move(engine), legacy);
     ::CloseWaitWindow();
     if (opened)
         AddToRecentList(path);
@@ -188,14 +190,14 @@ bool ProjectController::LoadProject(std::unique_ptr<ProjectDataEngine> engine, b
 
 bool ProjectController::OpenProject(const QString& path)
 {
-    if (!m_frame.Document())
+    if (!m_document)
         return false;
     // Teamwork and exchange projects are read by importers of their own.
     if (HasSuffix(path, "xml"))
         return ImportXmlProject(path);
     if (HasSuffix(path, "nvp"))
         return ImportNvpProject(path);
-    if (!m_frame.StoreOpenEdits())
+    if (!m_services.StoreOpenEdits())
         return false;
     std::unique_ptr<ProjectDataEngine> engine = OpenProjectEngine(path);
     if (!engine || !LoadProject(std::move(engine), true, IsFirstGeneration(path)))
@@ -207,11 +209,11 @@ bool ProjectController::OpenProject(const QString& path)
 std::unique_ptr<ProjectDataEngine> ProjectController::CreateProject(const QString& path)
 {
     if (!QFileInfo::exists(path))
-        return m_frame.Document()->CreateProjectFile(path, kMainDataType);
+        return m_document->CreateProjectFile(path, kMainDataType);
     // The file the user chose to replace stays until the new one is whole.
     const QString temporary = SiblingTemporaryName(path);
     std::unique_ptr<ProjectDataEngine> engine =
-        temporary.isEmpty() ? nullptr : m_frame.Document()->CreateProjectFile(temporary, kMainDataType);
+        temporary.isEmpty() ? nullptr : m_document->CreateProjectFile(temporary, kMainDataType);
     if (!engine) {
         if (temporary.isEmpty())
             ShowMessage(LoadString(AppText::FileNotReplaced).arg(path, QString()), MessageKind::Error);
@@ -223,16 +225,16 @@ std::unique_ptr<ProjectDataEngine> ProjectController::CreateProject(const QStrin
         ShowMessage(LoadString(AppText::FileNotReplaced).arg(path, error), MessageKind::Error);
         return nullptr;
     }
-    return m_frame.Document()->OpenProjectFile(path, kMainDataType);
+    return m_document->OpenProjectFile(path, kMainDataType);
 }
 
 void ProjectController::OnNewProject()
 {
-    if (!m_frame.Document())
+    if (!m_document)
         return;
-    const QString path = PromptForFileOfType(m_frame.Document(), QString(), ProjectFileType::NewProject);
+    const QString path = PromptForFileOfType(m_document, QString(), ProjectFileType::NewProject);
     // Before the chosen file is replaced by the new project.
-    if (path.isEmpty() || !m_frame.StoreOpenEdits())
+    if (path.isEmpty() || !m_services.StoreOpenEdits())
         return;
     if (std::unique_ptr<ProjectDataEngine> engine = CreateProject(path))
         LoadProject(std::move(engine), false, false);
@@ -240,10 +242,10 @@ void ProjectController::OnNewProject()
 
 void ProjectController::OnAddProject()
 {
-    CKorDoc* document = m_frame.GetDocument();
+    CKorDoc* document = DocumentIfOpen(m_document);
     if (!document)
         return;
-    const QString path = PromptForFileOfType(m_frame.Document(), QString(), ProjectFileType::AddProject);
+    const QString path = PromptForFileOfType(m_document, QString(), ProjectFileType::AddProject);
     if (path.isEmpty())
         return;
     std::unique_ptr<MergeSource> source = document->OpenMergeSource(path);
@@ -261,9 +263,9 @@ void ProjectController::OnAddProject()
 
 void ProjectController::OnOpenProject()
 {
-    if (!m_frame.Document())
+    if (!m_document)
         return;
-    const QString path = PromptForFileOfType(m_frame.Document(), QString(), ProjectFileType::OpenProject);
+    const QString path = PromptForFileOfType(m_document, QString(), ProjectFileType::OpenProject);
     if (!path.isEmpty())
         OpenProject(path);
 }
@@ -271,11 +273,11 @@ void ProjectController::OnOpenProject()
 void ProjectController::OnOpenRecent(int commandId)
 {
     const int entry = commandId - CommandId::RecentProjectFirst + 1;
-    if (!m_frame.Document() || entry < 1 || entry >= m_frame.MutableSettings().recentProjects.size())
+    if (!m_document || entry < 1 || entry >= m_services.MutableSettings().recentProjects.size())
         return;
-    const QString path = m_frame.MutableSettings().recentProjects.at(entry);
+    const QString path = m_services.MutableSettings().recentProjects.at(entry);
     if (!QFileInfo(path).isFile()) {
-        m_frame.MutableSettings().recentProjects.removeAt(entry);
+        m_services.MutableSettings().recentProjects.removeAt(entry);
         SaveRecentList();
         ShowMessage(LoadString(AppText::RecentProjectMissing).arg(path), MessageKind::Warning);
         return;
@@ -286,29 +288,30 @@ void ProjectController::OnOpenRecent(int commandId)
 bool ProjectController::CopyProjectTo(const QString& target, QString& error)
 {
     if (!QFileInfo::exists(target))
-        return m_frame.Document()->BackupProject(target, error);
+        return m_document->BackupProject(target, error);
     const QString temporary = SiblingTemporaryName(target);
-    if (temporary.isEmpty() || !m_frame.Document()->BackupProject(temporary, error))
+    if (temporary.isEmpty() || !m_document->BackupProject(temporary, error))
         return false;
     return ReplaceFile(temporary, target, error);
 }
 
 void ProjectController::OnBackupProject()
 {
-    if (!m_frame.GetDocument())
+    const CKorDoc* document = DocumentIfOpen(m_document);
+    if (!document)
         return;
     // The copy is proposed beside the project, under a name of its own.
-    const QFileInfo project(m_frame.GetDocument()->GetEngine() ? m_frame.GetDocument()->GetEngine()->GetPath() : QString());
+    const QFileInfo project(document->GetEngine()->GetPath());
     const QString proposed =
         project.fileName().isEmpty()
             ? QString()
             : project.dir().filePath(LoadString(AppText::CopyFileName).arg(project.completeBaseName()) +
                                      QStringLiteral(".kv4"));
-    const QString target = PromptForFileOfType(m_frame.Document(), proposed, ProjectFileType::SaveCopy);
+    const QString target = PromptForFileOfType(m_document, proposed, ProjectFileType::SaveCopy);
     if (target.isEmpty())
         return;
     // The copy holds the browser's edit, or is not made.
-    if (IFrameBrowser* browser = m_frame.Browser(); browser && !browser->CommitEdits())
+    if (!m_services.StoreBrowserEdits())
         return;
     BeginWait();
     QString error;
@@ -321,13 +324,13 @@ void ProjectController::OnBackupProject()
     }
     if (!AskYesNo(LoadString(AppText::OpenCopyQuestion)))
         return;
-    if (std::unique_ptr<ProjectDataEngine> engine = m_frame.Document()->OpenProjectFile(target, kMainDataType))
+    if (std::unique_ptr<ProjectDataEngine> engine = m_document->OpenProjectFile(target, kMainDataType))
         LoadProject(std::move(engine), true, false);
 }
 
 void ProjectController::BackupProject()
 {
-    CKorDoc* document = m_frame.GetDocument();
+    CKorDoc* document = DocumentIfOpen(m_document);
     if (!document)
         return;
     const int days = document->GetDaysSinceBackup();
@@ -343,7 +346,7 @@ void ProjectController::BackupProject()
                                                + QStringLiteral(".kv4"));
     if (QFileInfo::exists(path))
         return;
-    CheckMessageDlg question(&m_frame);
+    CheckMessageDlg question(m_services.Window());
     question.m_strText = LoadString(AppText::BackupQuestion).arg(days);
     const bool agreed = question.exec() == QDialog::Accepted;
     if (question.m_nCheck == 0) {
@@ -356,7 +359,7 @@ void ProjectController::BackupProject()
     if (!agreed)
         return;
     // The backup holds the browser's edit, or is not made.
-    if (IFrameBrowser* browser = m_frame.Browser(); browser && !browser->CommitEdits())
+    if (!m_services.StoreBrowserEdits())
         return;
     BeginWait();
     ::ShowWaitWindow(LoadString(AppText::BackupRunning));
@@ -374,30 +377,30 @@ void ProjectController::BackupProject()
 
 QString ProjectController::RunStartDialog()
 {
-    const TopicDatabase* db = m_frame.Document() ? &m_frame.Document()->GetDatabase() : nullptr;
+    const TopicDatabase* db = m_document ? &m_document->GetDatabase() : nullptr;
     for (;;) {
-        CStartDlg dialog(&m_frame);
-        dialog.m_strUserName = db && !db->GetUserName().isEmpty() ? db->GetUserName() : m_frame.MutableSettings().defaultUser;
-        dialog.m_users = m_frame.MutableSettings().users;
-        dialog.m_recentProjects = m_frame.MutableSettings().recentProjects;
+        CStartDlg dialog(m_services.Window());
+        dialog.m_strUserName = db && !db->GetUserName().isEmpty() ? db->GetUserName() : m_services.MutableSettings().defaultUser;
+        dialog.m_users = m_services.MutableSettings().users;
+        dialog.m_recentProjects = m_services.MutableSettings().recentProjects;
         if (dialog.exec() != QDialog::Accepted)
             return {};
         const QString user = dialog.m_strUserName.trimmed();
-        m_frame.MutableSettings().users = dialog.m_users;
+        m_services.MutableSettings().users = dialog.m_users;
         if (!user.isEmpty()) {
             if (db)
-                m_frame.Document()->SetUserName(user);
-            m_frame.MutableSettings().defaultUser = user;
-            if (!m_frame.MutableSettings().users.contains(user, Qt::CaseInsensitive))
-                m_frame.MutableSettings().users.append(user);
+                m_document->SetUserName(user);
+            m_services.MutableSettings().defaultUser = user;
+            if (!m_services.MutableSettings().users.contains(user, Qt::CaseInsensitive))
+                m_services.MutableSettings().users.append(user);
             if (!g_program.ProfilePath.isEmpty()) {
                 PrivateProfile profile(g_program.ProfilePath);
-                profile.WriteString(QStringLiteral("User"), QStringLiteral("Users"), FormatUserList(m_frame.MutableSettings().users));
+                profile.WriteString(QStringLiteral("User"), QStringLiteral("Users"), FormatUserList(m_services.MutableSettings().users));
             }
         }
         if (dialog.m_nChoice == CStartDlg::NewProject) {
-            const QString path = PromptForFileOfType(m_frame.Document(), QString(), ProjectFileType::NewProject);
-            if (path.isEmpty() || !m_frame.Document())
+            const QString path = PromptForFileOfType(m_document, QString(), ProjectFileType::NewProject);
+            if (path.isEmpty() || !m_document)
                 return {};
             std::unique_ptr<ProjectDataEngine> engine = CreateProject(path);
             if (!engine)
@@ -406,19 +409,19 @@ QString ProjectController::RunStartDialog()
             return path;
         }
         if (dialog.m_strProjectPath.isEmpty())
-            return PromptForFileOfType(m_frame.Document(), QString(), ProjectFileType::OpenProject);
+            return PromptForFileOfType(m_document, QString(), ProjectFileType::OpenProject);
         if (QFileInfo(dialog.m_strProjectPath).isFile())
             return dialog.m_strProjectPath;
         // A recent project that is gone leaves the list, and the dialog comes
         // back for another choice.
-        m_frame.MutableSettings().recentProjects.removeAll(dialog.m_strProjectPath);
+        m_services.MutableSettings().recentProjects.removeAll(dialog.m_strProjectPath);
         ShowMessage(LoadString(AppText::RecentProjectMissing).arg(dialog.m_strProjectPath), MessageKind::Warning);
     }
 }
 
 void ProjectController::AddToRecentList(const QString& path)
 {
-    QStringList& recent = m_frame.MutableSettings().recentProjects;
+    QStringList& recent = m_services.MutableSettings().recentProjects;
     recent.removeAll(path);
     recent.prepend(path);
     while (recent.size() > FrameSettings::kMaxRecent)
@@ -432,12 +435,12 @@ void ProjectController::SaveRecentList()
     if (g_program.ProfilePath.isEmpty())
         return;
     PrivateProfile profile(g_program.ProfilePath);
-    m_frame.MutableSettings().SaveRecent(profile);
+    m_services.MutableSettings().SaveRecent(profile);
 }
 
 void ProjectController::StartDeferred(const QString& pendingProject, int delayMs)
 {
-    QTimer::singleShot(delayMs, &m_frame, [this, pendingProject] { DeferredStartup(pendingProject); });
+    QTimer::singleShot(delayMs, this, [this, pendingProject] { DeferredStartup(pendingProject); });
 }
 
 void ProjectController::DeferredStartup(const QString& pendingProject)
@@ -448,10 +451,10 @@ void ProjectController::DeferredStartup(const QString& pendingProject)
     if (path.isEmpty())
         path = m_projectPrompt ? m_projectPrompt() : RunStartDialog();
     if (path.isEmpty() || !OpenProject(path)) {
-        emit m_frame.StartupFinished(false);
-        m_frame.close();
+        emit StartupFinished(false);
+        emit CloseRequested();
         return;
     }
-    m_frame.Options().StartupUpdateCheck();
-    emit m_frame.StartupFinished(true);
+    emit FirstProjectOpened();
+    emit StartupFinished(true);
 }

@@ -3,6 +3,7 @@
 #include "foundation/commandtarget.h"
 
 #include <QList>
+#include <QObject>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -10,7 +11,9 @@
 #include <functional>
 #include <memory>
 
-class CMainFrame;
+class CCommandManager;
+class CKorDoc;
+class FrameServices;
 class ProjectDataEngine;
 class QMenu;
 
@@ -18,9 +21,11 @@ class QMenu;
 /// start dialog's choice and the timed backup; the file prompts of the
 /// program's own file kinds, the recent projects, imports of documents and
 /// foreign projects, word-processor conversions and the stop-list files.
-class ProjectController : public ICommandTarget {
+class ProjectController : public QObject, public ICommandTarget {
+    Q_OBJECT
 public:
-    explicit ProjectController(CMainFrame& frame);
+    /// `document` is the kept project document; may be null (tests).
+    ProjectController(CKorDoc* document, FrameServices& services, CCommandManager& commands);
     ~ProjectController() override;
 
     bool OnCommand(int id) override;
@@ -68,7 +73,8 @@ public:
     /// DocumentFileImport::Run takes them. Nothing without an open project.
     void ImportDocumentFiles(qint32 group, QStringList* paths, QList<qint32>* ids, bool noSizeQuestion);
     /// The group that takes documents imported on a node of the document
-    /// tree: the group itself, a document's group, else the top level.
+    /// tree (ImportGroupOf in document/documentfileimport.h); the top level
+    /// without an open project.
     qint32 ImportGroupOf(qint32 nodeKind, qint32 id) const;
     void OnNewProject();
     /// Merges another project into the open one (all or nothing).
@@ -85,8 +91,18 @@ public:
     /// start dialog. Empty means cancelled.
     void SetProjectPrompt(std::function<QString()> prompt) { m_projectPrompt = std::move(prompt); }
     /// After the frame shows: opens `pendingProject`, or the prompted one;
-    /// without one the program ends. The frame signals how it ended.
+    /// without one the program ends. StartupFinished tells how it ended.
     void StartDeferred(const QString& pendingProject, int delayMs = 200);
+
+signals:
+    /// The project's windows go before another project loads.
+    void ProjectWindowsClosing();
+    /// The first project is open: the quiet update check may run.
+    void FirstProjectOpened();
+    /// The deferred start-up ended with the project open (true) or none.
+    void StartupFinished(bool projectOpen);
+    /// The start-up ended without a project: the frame closes.
+    void CloseRequested();
 
 private:
     void DeferredStartup(const QString& pendingProject);
@@ -96,7 +112,9 @@ private:
     std::unique_ptr<ProjectDataEngine> CreateProject(const QString& path);
     bool CopyProjectTo(const QString& target, QString& error);
 
-    CMainFrame& m_frame;
+    CKorDoc* m_document;
+    FrameServices& m_services;
+    CCommandManager& m_commands;
     QString m_lastFolder;
     std::function<QString()> m_projectPrompt;
 };

@@ -2,8 +2,9 @@
 // projects, and the conversion of word-processor files for them.
 
 #include "app/appids.h"
-#include "app/mainframe.h"
+#include "app/frameservices.h"
 #include "app/projectcontroller.h"
+#include "app/projectopen.h"
 #include "document/documentids.h"
 #include "document/kordoc.h"
 #include "exchange/importtexts.h"
@@ -18,7 +19,6 @@
 #include "foundation/waitwindow.h"
 #include "platform/office/officeconverter.h"
 #include "store/projectdataengine.h"
-#include "app/framestatusbar.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -139,7 +139,7 @@ QList<bool> ProjectController::ConvertManyWithWordProcessor(const QStringList& s
 
 void ProjectController::ImportStructuredTexts(qint32 group)
 {
-    CKorDoc* document = m_frame.GetDocument();
+    CKorDoc* document = DocumentIfOpen(m_document);
     if (!document)
         return;
     FilePrompt prompt;
@@ -214,7 +214,7 @@ bool IsReadableImportSource(const QFileInfo& source, const QString& path)
 
 bool ProjectController::LoadNewProjectAt(QString target)
 {
-    if (!m_frame.StoreOpenEdits())
+    if (!m_services.StoreOpenEdits())
         return false;
     if (!MakeUniqueFileName(target)) {
         ShowMessage(LoadString(AppText::FileNotReplaced).arg(target, QString()), MessageKind::Error);
@@ -226,7 +226,7 @@ bool ProjectController::LoadNewProjectAt(QString target)
 
 bool ProjectController::ImportXmlProject(const QString& path)
 {
-    if (!m_frame.Document())
+    if (!m_document)
         return false;
     const QFileInfo source(path);
     if (!IsReadableImportSource(source, path))
@@ -241,16 +241,16 @@ bool ProjectController::ImportXmlProject(const QString& path)
     if (!LoadNewProjectAt(source.dir().filePath(source.completeBaseName() + QStringLiteral(".kv4"))))
         return false;
     BeginWait();
-    const CXmlProjectImport import(*m_frame.Document(), source.absoluteFilePath(), m_lastFolder);
+    const CXmlProjectImport import(*m_document, source.absoluteFilePath(), m_lastFolder);
     EndWait();
-    m_frame.Status().Update();
+    m_services.UpdateStatus();
     BackupProject();
     return import.Succeeded();
 }
 
 void ProjectController::OnImportXmlProject()
 {
-    if (!m_frame.Document())
+    if (!m_document)
         return;
     FilePrompt prompt;
     prompt.kind = FilePromptKind::OpenFile;
@@ -265,7 +265,7 @@ void ProjectController::OnImportXmlProject()
 
 bool ProjectController::ImportNvpProject(const QString& path)
 {
-    if (!m_frame.Document())
+    if (!m_document)
         return false;
     const QFileInfo source(path);
     if (!IsReadableImportSource(source, path))
@@ -278,7 +278,7 @@ bool ProjectController::ImportNvpProject(const QString& path)
     // The password is asked for each time and kept nowhere.
     bool ok = false;
     const QString password =
-        QInputDialog::getText(&m_frame, LoadString(213002), LoadString(213003).arg(settings.login, settings.server),
+        QInputDialog::getText(m_services.Window(), LoadString(213002), LoadString(213003).arg(settings.login, settings.server),
                               QLineEdit::Password, QString(), &ok);
     PumpUiMessages();
     if (!ok)
@@ -290,11 +290,11 @@ bool ProjectController::ImportNvpProject(const QString& path)
     BeginWait();
     bool succeeded = false;
     {
-        const SqlProjectImporter import(*m_frame.Document(), absolute, settings, password);
+        const SqlProjectImporter import(*m_document, absolute, settings, password);
         succeeded = import.Succeeded();
     }
     EndWait();
-    m_frame.Status().Update();
+    m_services.UpdateStatus();
     BackupProject();
     return succeeded;
 }

@@ -112,6 +112,15 @@ struct DocumentFileImport::Entry {
     qsizetype picturesLeftOut = 0;  // embedded pictures and objects not stored
 };
 
+qint32 ImportGroupOf(const CKorDoc& document, qint32 nodeKind, qint32 id)
+{
+    switch (nodeKind) {
+    case ObjectKind::DocumentGroups: return id;
+    case ObjectKind::Documents: return qMax(0, document.GetDocumentGroup(id));
+    default: return 0;
+    }
+}
+
 bool DocumentFileImport::IsAcceptedPath(const QString& path)
 {
     return KindOfPath(path) >= 0;

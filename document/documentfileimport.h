@@ -80,3 +80,7 @@ private:
     DocumentImportBatch m_batch;
     QStringList m_newExternalCopies;  // files this import put into the externals folder
 };
+
+/// The group that takes documents imported on a node of the document tree:
+/// the group itself, a document's group, else the top level (0).
+qint32 ImportGroupOf(const CKorDoc& document, qint32 nodeKind, qint32 id);

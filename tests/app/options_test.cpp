@@ -21,15 +21,19 @@
 #include "ui/propertiesdlg.h"
 #include "ui/usernamedlg.h"
 #include "ui/propertygrid.h"
+#include "app/documentpropertiescontroller.h"
 #include "app/optionscontroller.h"
+#include "app/projectcontroller.h"
 #include "app/memocontroller.h"
 #include "app/mediacontroller.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDate>
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -231,6 +235,35 @@ TEST_F(OptionsCommands, RateAndRewindGoToThePlayer)
     EXPECT_EQ(frame->Media().MediaPlayer()->RewindSeconds(), 7);
 }
 
+TEST_F(OptionsCommands, AChangedRateGoesToThePlayer)
+{
+    Open();
+    g_qdaOptions.SetDouble(QdaOption::MediaRate, 1.5);
+    frame->Options().ApplyProgramOptions(g_qdaOptions.GetString(QdaOption::ExternalsFolder), 0);
+    ASSERT_NE(frame->Media().MediaPlayer(), nullptr);
+    EXPECT_EQ(frame->Media().MediaPlayer()->Rate(), 1.5);
+    g_qdaOptions.SetDouble(QdaOption::MediaRate, 1.0);
+}
+
+TEST_F(OptionsCommands, TheFirstProjectOfTheStartUpRunsTheQuietUpdateCheck)
+{
+    const QString path = MakeProject(QStringLiteral("Study.kv4"));
+    ShowFrame();
+    g_qdaOptions.SetBool(QdaOption::UpdateCheck, true);
+    // Nothing answers there: the quiet check shows nothing.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    GetUpdateAddresses().releaseCheck = QUrl(QStringLiteral("http://127.0.0.1:%1/release.txt").arg(closed.serverPort()));
+    const QDate before = QDate::currentDate();
+    QSignalSpy finished(frame.get(), &CMainFrame::StartupFinished);
+    frame->Project().StartDeferred(path, 0);
+    ASSERT_TRUE(finished.wait(testutil::kEventWaitMs));
+    ASSERT_TRUE(finished.at(0).at(0).toBool());
+    const QDate checked = QDate::fromString(
+        PrivateProfile(g_program.ProfilePath).GetString(QStringLiteral("Update"), QStringLiteral("LastCheck")), Qt::ISODate);
+    EXPECT_TRUE(checked >= before && checked <= QDate::currentDate()) << checked.toString().toStdString();
+}
+
 // ---- Language -------------------------------------------------------------------
 
 TEST_F(OptionsCommands, ALanguageSwitchRestartsWithTheProjectAfterTheClose)
@@ -426,7 +459,7 @@ protected:
             grid->RefreshValues();
             QTest::mouseClick(qobject_cast<QPushButton*>(FindControl(dialog, 1)), Qt::LeftButton);
         });
-        frame->Options().ShowTextProperties(ObjectKind::Documents, doc);
+        frame->DocumentProperties().ShowTextProperties(ObjectKind::Documents, doc);
     }
     QString media;
 };
@@ -473,7 +506,7 @@ TEST_F(DocumentProperties, TheFlagAndTheLinksAreWrittenBack)
         grid->CellOf(grid->FindItem(QString(), LoadString(OptionsText::Link2)))->text = QString(400, u'x');
         QTest::mouseClick(qobject_cast<QPushButton*>(FindControl(dialog, 1)), Qt::LeftButton);
     });
-    frame->Options().ShowTextProperties(ObjectKind::Documents, doc);
+    frame->DocumentProperties().ShowTextProperties(ObjectKind::Documents, doc);
     EXPECT_EQ(db().GetIntValue(ObjectKind::Documents, doc, DocumentField::State) & 0x80, 0x80);
     const QString link = Field(ObjectKind::Documents, doc, DocumentField::ExtLink2);
     EXPECT_GT(link.size(), 0);
@@ -548,7 +581,7 @@ TEST_F(DocumentProperties, TheExtraButtonChecksTheExternalFileAndDeletesNothing)
         ASSERT_TRUE(dialog->ExtraButton()->isVisible());
         QTest::mouseClick(dialog->ExtraButton(), Qt::LeftButton);
     });
-    frame->Options().ShowTextProperties(ObjectKind::Documents, doc);
+    frame->DocumentProperties().ShowTextProperties(ObjectKind::Documents, doc);
     ASSERT_EQ(messages.texts.size(), 1);
     EXPECT_TRUE(messages.texts[0].contains(LoadString(OptionsText::ExternalAtStoredPath).arg(pdf)));
     EXPECT_TRUE(messages.texts[0].contains(LoadString(OptionsText::ExternalNothingDeleted)));

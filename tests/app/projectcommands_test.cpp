@@ -12,10 +12,12 @@
 #include "platform/office/officeconverter.h"
 #include "common/fakejetreader.h"
 #include "platform/profile/privateprofile.h"
+#include "panes/objectlistwindow.h"
 #include "platform/rtf/rtfreader.h"
 #include "store/projectdataengine.h"
 #include "store/topicdatabase.h"
 #include "ui/checkmessagedlg.h"
+#include "app/listwindows.h"
 #include "app/projectcontroller.h"
 
 #include <QAbstractButton>
@@ -24,6 +26,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTextDocument>
@@ -86,6 +89,20 @@ TEST_F(FrameTest, FirstStartCreatesAProjectFromTheStartDialog)
     EXPECT_TRUE(frame->Settings().users.contains(QStringLiteral("Eva")));
     EXPECT_EQ(frame->Settings().recentProjects, QStringList{path});
     EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join(u'\n').toStdString();
+}
+
+TEST_F(FrameTest, AnotherProjectClosesTheListWindowsOfTheFirst)
+{
+    ShowFrame();
+    const QString study = MakeProject(QStringLiteral("Study.kv4"));
+    const QString pilot = MakeProject(QStringLiteral("Pilot.kv4"));
+    OpenThroughMenu(study);
+    ASSERT_TRUE(frame->Commands().Execute(ListWindowCommand::DocumentsList));
+    const QPointer<ObjectListWindow> list = frame->ListWindows().Window(CListWindows::Variables);
+    ASSERT_TRUE(list && list->isVisible());
+    OpenThroughMenu(pilot);
+    EXPECT_EQ(OpenPath(), pilot);
+    EXPECT_TRUE(!list || !list->isVisible());
 }
 
 TEST_F(FrameTest, OpenCloseReopenAndTheRecentList)
