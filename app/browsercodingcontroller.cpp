@@ -23,6 +23,9 @@
 #include "document/listnotifyinfo.h"
 #include "document/objectlistregistry.h"
 #include "document/rowfields.h"
+#include "document/mediamarks.h"
+#include "document/codings.h"
+#include "document/projectqueries.h"
 #include "foundation/commandids.h"
 #include "foundation/externalfiles.h"
 #include "foundation/ids.h"
@@ -300,7 +303,7 @@ bool BrowserCodingController::PerformDrop(const DropNotifyInfo& info, bool perfo
         // Recoding moves the coding to the code: a new coding of the code
         // for the same segment, the comment carried over.
         return info.targetKind == ObjectKind::Codes
-               && (!perform || document.MoveCodingToCode(info.draggedId, info.targetId));
+               && (!perform || document.GetCodings().MoveCodingToCode(info.draggedId, info.targetId));
     case ObjectKind::DocumentText: return DropSelection(document, info, perform);
     default:
         // A selection in a list's preview codes part of a coding: the
@@ -346,7 +349,7 @@ bool BrowserCodingController::DropDocumentSet(CKorDoc& document, const DropNotif
     QList<qint32> documents;
     if (TreePaneWindow* tree = m_frame.DocumentTree())
         for (const qint32 member : tree->GetSetDocuments(info.draggedId))
-            documents.append(document.GetSetMemberDocument(member));
+            documents.append(document.GetQueries().GetSetMemberDocument(member));
     OpenDroppedDocuments(document, documents, Shifted(info));
     return true;
 }
@@ -381,7 +384,7 @@ bool BrowserCodingController::DropSetMember(CKorDoc& document, const DropNotifyI
     if (info.targetKind != ObjectKind::DocumentText)
         return false;
     if (perform)
-        OpenDroppedDocument(document, document.GetSetMemberDocument(info.draggedId), Shifted(info));
+        OpenDroppedDocument(document, document.GetQueries().GetSetMemberDocument(info.draggedId), Shifted(info));
     return true;
 }
 
@@ -528,7 +531,7 @@ void BrowserCodingController::OpenSetMember(CKorDoc& document, IdListNotifyInfo&
     if (!m_frame.StoreBrowserEdits())
         return;
     // An absent member opens nothing; the browser stays as it was.
-    if (document.GetSetMemberDocument(info.itemId) > 0
+    if (document.GetQueries().GetSetMemberDocument(info.itemId) > 0
         && !document.OpenSetMemberDocument(info.itemId, Shifted(info) ? OpenMode::NewTab : OpenMode::ActiveTab))
         ShowMessage(LoadString(RefusedWriteText::DocumentNotOpened), MessageKind::Error);
 }
@@ -613,8 +616,8 @@ void BrowserCodingController::OpenParagraph(CKorDoc&, IdListNotifyInfo& info)
 
 void BrowserCodingController::OpenMediaMark(CKorDoc& document, IdListNotifyInfo& info)
 {
-    CKorDoc::MediaMarkRecord mark;
-    if (!document.GetMediaMark(info.itemId, mark))
+    MediaMarkRecord mark;
+    if (!document.GetMediaMarks().Get(info.itemId, mark))
         return;
     document.GetRegistry().SelectObject(ObjectKind::MediaMarks, info.itemId, 1);
     // The player starts at the mark's beginning, playing.
@@ -711,7 +714,7 @@ bool BrowserCodingController::CodeBrowserSelection(qint32 code, int range, bool 
         return false;
     // AddCoding first has the frame write pending edits (commitEdits), so
     // the new coding's positions and the stored text agree.
-    if (m_frame.Document()->AddCoding(record, action, OverlapMode::Replace, nullptr, commitEdits))
+    if (m_frame.Document()->GetCodings().AddCoding(record, action, OverlapMode::Replace, nullptr, commitEdits))
         belongs = true;
     return true;
 }
@@ -775,7 +778,7 @@ qint32 BrowserCodingController::AskNewCode(qint32 parent)
     dialog.m_pDoc = document;
     dialog.m_parentCode = parent;
     if (g_qdaOptions.GetBool(QdaOption::CheckNewCodeNames))
-        document->ListCodeNames(dialog.m_names);
+        document->GetQueries().ListCodeNames(dialog.m_names);
     dialog.SetColourChooser([](QWidget* owner, COLORREF& colour, const QList<COLORREF>& used) {
         ColorPicDlg picker(owner);
         picker.m_colors = used;
@@ -830,7 +833,7 @@ QList<CodingRecord> BrowserCodingController::RetrievedSegmentRecords() const
 
 qint32 BrowserCodingController::BatchCodingWeight() const
 {
-    const qint32 kept = m_frame.Document() ? m_frame.Document()->GetBatchCodingWeight() : -1;
+    const qint32 kept = m_frame.Document() ? m_frame.Document()->GetCodings().BatchCodingWeight() : -1;
     return kept >= 0 ? kept : g_qdaOptions.GetInt(QdaOption::DefaultWeight);
 }
 
@@ -854,14 +857,14 @@ bool BrowserCodingController::AskCodingOptions(qint32& code, qint32& weight)
         return false;
     code = dialog.m_selectedCode;
     weight = std::clamp(dialog.m_weight, 0, kMaxWeight);
-    m_frame.Document()->SetBatchCodingWeight(weight);
+    m_frame.Document()->GetCodings().SetBatchCodingWeight(weight);
     return true;
 }
 
 int BrowserCodingController::CodeSegmentRecords(QList<CodingRecord> records, qint32 code, qint32 weight)
 {
     return CodeBatch([&](bool* belongs, const std::function<void(qint32)>& progress) {
-        return m_frame.Document()->CodeSegments(std::move(records), code, weight, belongs, progress);
+        return m_frame.Document()->GetCodings().CodeSegments(std::move(records), code, weight, belongs, progress);
     });
 }
 
@@ -927,7 +930,7 @@ void BrowserCodingController::OnCodeSelectedSegments(const QList<qint32>& coding
         return;
     // Each selected coding's segment once more, with the chosen code.
     CodeBatch([&](bool* belongs, const std::function<void(qint32)>& progress) {
-        return m_frame.Document()->CodeSegments(codings, code, weight, belongs, progress);
+        return m_frame.Document()->GetCodings().CodeSegments(codings, code, weight, belongs, progress);
     });
 }
 
@@ -972,7 +975,7 @@ void BrowserCodingController::AddCodesToCodeToolWindow()
         chosen.append(m_frame.Context().Target().item);
     const bool members = m_frame.Context().Target().kind == ObjectKind::CodeSetMembers;
     for (const qint32 item : std::as_const(chosen)) {
-        const qint32 code = members ? document->GetCodeSetMemberCode(item) : item;
+        const qint32 code = members ? document->GetQueries().GetCodeSetMemberCode(item) : item;
         if (code <= 0 || codes.contains(code))
             continue;
         codes.prepend(code);

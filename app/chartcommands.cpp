@@ -7,11 +7,13 @@
 #include "app/mainframe.h"
 #include "app/refusedwrite.h"
 #include "browser/textcoderwindow.h"
+#include "document/activation.h"
 #include "document/analysistable.h"
 #include "document/documentids.h"
 #include "document/kordoc.h"
 #include "document/listnotifyinfo.h"
 #include "document/retrievalservice.h"
+#include "document/projectqueries.h"
 #include "exchange/projectworkbooks.h"
 #include "exchange/tableexports.h"
 #include "foundation/ids.h"
@@ -224,7 +226,7 @@ qint32 CChartCommands::SelectedDocument(qint32& type) const
     qint32 id = 0;
     if (!document || !tree || !tree->GetSelectedObject(kind, id) || kind != ObjectKind::Documents || id <= 0)
         return 0;
-    type = document->GetDocumentType(id);
+    type = document->GetQueries().GetDocumentType(id);
     return id;
 }
 

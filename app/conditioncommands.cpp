@@ -5,6 +5,7 @@
 #include "app/listwindows.h"
 #include "app/mainframe.h"
 #include "browser/framebrowser.h"
+#include "document/activation.h"
 #include "document/documentids.h"
 #include "document/kordoc.h"
 #include "document/objectlistregistry.h"

@@ -6,6 +6,7 @@
 #include "app/listwindows.h"
 #include "app/findcontroller.h"
 #include "app/mainframe.h"
+#include "document/activation.h"
 #include "document/analysistable.h"
 #include "document/documentedits.h"
 #include "document/documentids.h"

@@ -4,6 +4,7 @@
 #include "app/framestatusbar.h"
 
 #include "app/mainframe.h"
+#include "document/activation.h"
 #include "document/kordoc.h"
 #include "foundation/ids.h"
 #include "foundation/options.h"

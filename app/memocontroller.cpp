@@ -11,6 +11,7 @@
 #include "document/kordoc.h"
 #include "document/objectlistregistry.h"
 #include "document/rowfields.h"
+#include "document/memosandlinks.h"
 #include "foundation/commandids.h"
 #include "foundation/messageservice.h"
 #include "foundation/stringstore.h"
@@ -64,7 +65,7 @@ void MemoController::OpenMemo(qint32 memo)
         window->SetOwner(&m_frame);
         window->storer = [this](const CMemoDlg::Edit& edit) {
             CKorDoc* open = m_frame.GetDocument();
-            return open && open->StoreMemo(edit);
+            return open && open->GetMemosAndLinks().StoreMemo(edit);
         };
         window->quickCodes = [this] {
             QList<QPair<qint32, QString>> entries;
@@ -97,7 +98,7 @@ void MemoController::NewFreeMemo()
     CKorDoc* document = m_frame.GetDocument();
     if (!document)
         return;
-    const qint32 memo = document->NewMemo(QString(), QString(), QDateTime(), QByteArray());
+    const qint32 memo = document->GetMemosAndLinks().NewMemo(QString(), QString(), QDateTime(), QByteArray());
     if (memo > 0)
         OpenMemo(memo);
 }

@@ -7,10 +7,12 @@
 #include "app/mainframe.h"
 #include "app/listwindows.h"
 #include "browser/framebrowser.h"
+#include "document/activation.h"
 #include "document/documentids.h"
 #include "document/documentrequests.h"
 #include "document/kordoc.h"
 #include "document/objectlistregistry.h"
+#include "document/projectqueries.h"
 #include "foundation/ids.h"
 #include "foundation/messageservice.h"
 #include "foundation/optionsrecord.h"
@@ -129,7 +131,7 @@ bool RequestRouter::TestDrop(DropNotifyInfo& info)
         break;
     case ObjectKind::DocumentSetMembers:
         accepted = info.targetKind == ObjectKind::DocumentText
-                   && document->GetSetMemberDocument(dragged) != document->GetShownDocument();
+                   && document->GetQueries().GetSetMemberDocument(dragged) != document->GetShownDocument();
         break;
     case ObjectKind::Codes:
         switch (info.targetKind) {
@@ -234,7 +236,7 @@ void RequestRouter::ActivateItem(const IdListNotifyInfo& info)
                      !AllRelatedActivated(document, ObjectKind::CodeSetMembers, ObjectKind::CodeSets, id));
         break;
     case ObjectKind::CodeSetMembers: {
-        const qint32 code = document.GetCodeSetMemberCode(id);
+        const qint32 code = document.GetQueries().GetCodeSetMemberCode(id);
         if (ctrl || shift) {
             activate(ObjectKind::Codes, code, !document.IsActivated(ObjectKind::Codes, code), subcodes);
             refreshBrowser();

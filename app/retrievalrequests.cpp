@@ -2,6 +2,7 @@
 
 #include "app/mainframe.h"
 #include "app/projectopen.h"
+#include "document/activation.h"
 #include "document/kordoc.h"
 #include "foundation/optionsrecord.h"
 #include "retrieval/retrievalengine.h"

@@ -11,10 +11,12 @@
 #include "app/contextmenus.h"
 #include "browser/codetoolbardlg.h"
 #include "browser/framebrowser.h"
+#include "document/activation.h"
 #include "document/documentids.h"
 #include "document/kordoc.h"
 #include "exchange/importtexts.h"
 #include "document/objectlistregistry.h"
+#include "document/projectqueries.h"
 #include "foundation/commandids.h"
 #include "foundation/ids.h"
 #include "foundation/messageservice.h"
@@ -119,7 +121,7 @@ void TreeController::NewCodeUnder(qint32 parent)
     dialog.m_pDoc = document;
     dialog.m_parentCode = parent;
     if (g_qdaOptions.GetBool(QdaOption::CheckNewCodeNames))
-        document->ListCodeNames(dialog.m_names);
+        document->GetQueries().ListCodeNames(dialog.m_names);
     dialog.SetColourChooser([](QWidget* owner, COLORREF& colour, const QList<COLORREF>& used) {
         return PickColour(owner, colour, used);
     });
@@ -140,7 +142,7 @@ void TreeController::ColourCodes()
     CKorDoc* document = m_frame.GetDocument();
     QList<qint32> codes = TargetCodes(m_frame.Context().Target());
     if (m_frame.Context().Target().kind == ObjectKind::CodeSetMembers && document)
-        codes = {document->GetCodeSetMemberCode(m_frame.Context().Target().item)};
+        codes = {document->GetQueries().GetCodeSetMemberCode(m_frame.Context().Target().item)};
     codes.removeAll(0);
     if (!document || codes.isEmpty())
         return;
@@ -181,7 +183,7 @@ void TreeController::ColourDocument()
     if (!document || m_frame.Context().Target().item <= 0)
         return;
     const qint32 target = m_frame.Context().Target().kind == ObjectKind::DocumentSetMembers
-                              ? document->GetSetMemberDocument(m_frame.Context().Target().item)
+                              ? document->GetQueries().GetSetMemberDocument(m_frame.Context().Target().item)
                               : m_frame.Context().Target().item;
     COLORREF colour = document->GetItemColor(ObjectKind::Documents, target);
     QList<COLORREF> used;

@@ -17,6 +17,7 @@
 #include "dictionary/wordfrequencydlg.h"
 #include "document/documentids.h"
 #include "document/rowfields.h"
+#include "document/codings.h"
 #include "panes/objectlistwindow.h"
 #include "retrieval/lexicalengine.h"
 #include "store/fielddescriptor.h"
@@ -115,7 +116,7 @@ protected:
         coding.Text = doctest::RtfOf({QStringLiteral("more red work")});
         qint32 action = 0;
         bool written = false;
-        document.AddCoding(coding, action, OverlapMode::Replace, &written, false);
+        document.GetCodings().AddCoding(coding, action, OverlapMode::Replace, &written, false);
         ASSERT_TRUE(written);
     }
     void TearDown() override

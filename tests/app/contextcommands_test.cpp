@@ -18,6 +18,7 @@
 #include "ui/numberentrydlg.h"
 #include "ui/richtextinputdlg.h"
 #include "ui/weightrangedlg.h"
+#include "document/activation.h"
 
 #include <QLineEdit>
 #include <QSpinBox>

@@ -21,6 +21,7 @@
 #include "ui/propertiesdlg.h"
 #include "ui/propertygrid.h"
 #include "visual/modelerdlg.h"
+#include "document/memosandlinks.h"
 
 #include <QFileInfo>
 #include <QLineEdit>
@@ -618,7 +619,7 @@ TEST_F(ModelerTest, CodesComeOnTheCanvasFromTheContextMenuAndByAltDoubleClick)
 
 TEST_F(ModelerTest, AMemoDoubleClickedWithAltWhileTheWindowIsOpenDoesNothing)
 {
-    const qint32 memo = document.NewMemo(QStringLiteral("Idea"), QStringLiteral("me"), QDateTime::currentDateTime(),
+    const qint32 memo = document.GetMemosAndLinks().NewMemo(QStringLiteral("Idea"), QStringLiteral("me"), QDateTime::currentDateTime(),
                                          doctest::RtfOf({QStringLiteral("note")}));
     ASSERT_GT(memo, 0);
     ASSERT_TRUE(Open());

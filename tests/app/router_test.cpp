@@ -8,6 +8,7 @@
 #include "foundation/optionsrecord.h"
 #include "store/storeids.h"
 #include "store/topicdatabase.h"
+#include "document/activation.h"
 
 #include <QMenu>
 

@@ -16,6 +16,7 @@
 #include "retrieval/lexicalengine.h"
 #include "store/topicdatabase.h"
 #include "ui/dragstripwnd.h"
+#include "document/codings.h"
 
 #include <QScopeGuard>
 #include <QSpinBox>
@@ -148,7 +149,7 @@ TEST_F(BatchCoding, EveryRetrievedSegmentGetsTheChosenQuickCodeAndWeight)
     AnswerCodingOptions(QStringLiteral("Bees"), QStringLiteral("55"));
     SegmentsMenuCommand(BrowserCommand::CodeSegments);
     EXPECT_EQ(offeredWeight, 40);
-    EXPECT_EQ(frame->Document()->GetBatchCodingWeight(), 55);
+    EXPECT_EQ(frame->Document()->GetCodings().BatchCodingWeight(), 55);
     EXPECT_EQ(messages.texts, QStringList{QStringLiteral("0 codings made")});
     EXPECT_EQ(Codings().size(), 5);
 }

@@ -7,6 +7,7 @@
 #include "foundation/options.h"
 #include "foundation/richtexthelpers.h"
 #include "store/storeids.h"
+#include "document/memosandlinks.h"
 
 namespace {
 
@@ -171,15 +172,15 @@ namespace {
 
 TEST_F(BrowserFrameTest, MemosAndLinksOfTheTextMoveWithItAndAreStoredAtTheCommit)
 {
-    const qint32 memo = doc.NewDocumentMemo(document, 1, 30, 2);
-    CKorDoc::LinkRecord link;
+    const qint32 memo = doc.GetMemosAndLinks().NewDocumentMemo(document, 1, 30, 2);
+    LinkRecord link;
     link.TextID = document;
     link.StartChar = 9;
     link.FinishChar = 14;
     link.LinkID = -1;
     const QString target = QStringLiteral("https://example.org/honey");
     link.Text = QByteArray(reinterpret_cast<const char*>(target.utf16()), target.size() * 2);
-    ASSERT_TRUE(doc.AddLink(link));
+    ASSERT_TRUE(doc.GetMemosAndLinks().AddLink(link));
     ASSERT_GT(memo, 0);
     ASSERT_TRUE(doc.SetOpenDocument(document, OpenMode::ActiveTab));
     ASSERT_EQ(browser().GetMemoCount(), 1);
