@@ -22,6 +22,9 @@
 #include "document/listnotifyinfo.h"
 #include "document/objectlistregistry.h"
 #include "document/rowfields.h"
+#include "document/mediamarks.h"
+#include "document/codings.h"
+#include "document/projectqueries.h"
 #include "foundation/commandids.h"
 #include "foundation/externalfiles.h"
 #include "foundation/ids.h"
@@ -300,7 +303,7 @@ bool BrowserCodingController::PerformDrop(const DropNotifyInfo& info, bool perfo
         // Recoding moves the coding to the code: a new coding of the code
         // for the same segment, the comment carried over.
         return info.targetKind == ObjectKind::Codes
-               && (!perform || document.MoveCodingToCode(info.draggedId, info.targetId));
+               && (!perform || document.GetCodings().MoveCodingToCode(info.draggedId, info.targetId));
     case ObjectKind::DocumentText: return DropSelection(document, info, perform);
     default:
         // A selection in a list's preview codes part of a coding: the
@@ -346,7 +349,7 @@ bool BrowserCodingController::DropDocumentSet(CKorDoc& document, const DropNotif
     QList<qint32> documents;
     if (TreePaneWindow* tree = m_views.documentTree)
         for (const qint32 member : tree->GetSetDocuments(info.draggedId))
-            documents.append(document.GetSetMemberDocument(member));
+            documents.append(document.GetQueries().GetSetMemberDocument(member));
     OpenDroppedDocuments(document, documents, Shifted(info));
     return true;
 }
@@ -381,7 +384,7 @@ bool BrowserCodingController::DropSetMember(CKorDoc& document, const DropNotifyI
     if (info.targetKind != ObjectKind::DocumentText)
         return false;
     if (perform)
-        OpenDroppedDocument(document, document.GetSetMemberDocument(info.draggedId), Shifted(info));
+        OpenDroppedDocument(document, document.GetQueries().GetSetMemberDocument(info.draggedId), Shifted(info));
     return true;
 }
 
@@ -528,7 +531,7 @@ void BrowserCodingController::OpenSetMember(CKorDoc& document, IdListNotifyInfo&
     if (!m_services.StoreBrowserEdits())
         return;
     // An absent member opens nothing; the browser stays as it was.
-    if (document.GetSetMemberDocument(info.itemId) > 0
+    if (document.GetQueries().GetSetMemberDocument(info.itemId) > 0
         && !document.OpenSetMemberDocument(info.itemId, Shifted(info) ? OpenMode::NewTab : OpenMode::ActiveTab))
         ShowMessage(LoadString(RefusedWriteText::DocumentNotOpened), MessageKind::Error);
 }
@@ -609,8 +612,8 @@ void BrowserCodingController::OpenParagraph(CKorDoc&, IdListNotifyInfo& info)
 
 void BrowserCodingController::OpenMediaMark(CKorDoc& document, IdListNotifyInfo& info)
 {
-    CKorDoc::MediaMarkRecord mark;
-    if (!document.GetMediaMark(info.itemId, mark))
+    MediaMarkRecord mark;
+    if (!document.GetMediaMarks().Get(info.itemId, mark))
         return;
     document.GetRegistry().SelectObject(ObjectKind::MediaMarks, info.itemId, 1);
     // The player starts at the mark's beginning, playing.
@@ -683,7 +686,7 @@ bool BrowserCodingController::CodeBrowserSelection(qint32 code, int range, bool 
         return false;
     // AddCoding first has the frame write pending edits (commitEdits), so
     // the new coding's positions and the stored text agree.
-    if (m_document->AddCoding(record, action, OverlapMode::Replace, nullptr, commitEdits))
+    if (m_document->GetCodings().AddCoding(record, action, OverlapMode::Replace, nullptr, commitEdits))
         belongs = true;
     return true;
 }
@@ -747,7 +750,7 @@ qint32 BrowserCodingController::AskNewCode(qint32 parent)
     dialog.m_pDoc = document;
     dialog.m_parentCode = parent;
     if (g_qdaOptions.GetBool(QdaOption::CheckNewCodeNames))
-        document->ListCodeNames(dialog.m_names);
+        document->GetQueries().ListCodeNames(dialog.m_names);
     dialog.SetColourChooser([](QWidget* owner, COLORREF& colour, const QList<COLORREF>& used) {
         ColorPicDlg picker(owner);
         picker.m_colors = used;
@@ -802,7 +805,7 @@ QList<CodingRecord> BrowserCodingController::RetrievedSegmentRecords() const
 
 qint32 BrowserCodingController::BatchCodingWeight() const
 {
-    const qint32 kept = m_document ? m_document->GetBatchCodingWeight() : -1;
+    const qint32 kept = m_document ? m_document->GetCodings().BatchCodingWeight() : -1;
     return kept >= 0 ? kept : g_qdaOptions.GetInt(QdaOption::DefaultWeight);
 }
 
@@ -826,14 +829,14 @@ bool BrowserCodingController::AskCodingOptions(qint32& code, qint32& weight)
         return false;
     code = dialog.m_selectedCode;
     weight = std::clamp(dialog.m_weight, 0, kMaxWeight);
-    m_document->SetBatchCodingWeight(weight);
+    m_document->GetCodings().SetBatchCodingWeight(weight);
     return true;
 }
 
 int BrowserCodingController::CodeSegmentRecords(QList<CodingRecord> records, qint32 code, qint32 weight)
 {
     return CodeBatch([&](bool* belongs, const std::function<void(qint32)>& progress) {
-        return m_document->CodeSegments(std::move(records), code, weight, belongs, progress);
+        return m_document->GetCodings().CodeSegments(std::move(records), code, weight, belongs, progress);
     });
 }
 
@@ -899,7 +902,7 @@ void BrowserCodingController::OnCodeSelectedSegments(const QList<qint32>& coding
         return;
     // Each selected coding's segment once more, with the chosen code.
     CodeBatch([&](bool* belongs, const std::function<void(qint32)>& progress) {
-        return m_document->CodeSegments(codings, code, weight, belongs, progress);
+        return m_document->GetCodings().CodeSegments(codings, code, weight, belongs, progress);
     });
 }
 
@@ -942,7 +945,7 @@ void BrowserCodingController::AddCodesToCodeToolWindow()
         chosen.append(m_contextTarget.item);
     const bool members = m_contextTarget.kind == ObjectKind::CodeSetMembers;
     for (const qint32 item : std::as_const(chosen)) {
-        const qint32 code = members ? document->GetCodeSetMemberCode(item) : item;
+        const qint32 code = members ? document->GetQueries().GetCodeSetMemberCode(item) : item;
         if (code <= 0 || codes.contains(code))
             continue;
         codes.prepend(code);

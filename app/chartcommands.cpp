@@ -11,12 +11,14 @@
 #include "app/projectopen.h"
 #include "app/refusedwrite.h"
 #include "browser/textcoderwindow.h"
+#include "document/activation.h"
 #include "document/analysistable.h"
 #include "document/documentids.h"
 #include "document/kordoc.h"
 #include "document/listnotifyinfo.h"
 #include "document/requestowner.h"
 #include "document/retrievalservice.h"
+#include "document/projectqueries.h"
 #include "exchange/projectworkbooks.h"
 #include "exchange/tableexports.h"
 #include "foundation/ids.h"
@@ -261,7 +263,7 @@ qint32 CChartCommands::SelectedDocument(qint32& type) const
     qint32 id = 0;
     if (!document || !tree || !tree->GetSelectedObject(kind, id) || kind != ObjectKind::Documents || id <= 0)
         return 0;
-    type = document->GetDocumentType(id);
+    type = document->GetQueries().GetDocumentType(id);
     return id;
 }
 

@@ -3,6 +3,7 @@
 #include "app/frameservices.h"
 #include "app/projectopen.h"
 #include "browser/framebrowser.h"
+#include "document/activation.h"
 #include "document/documentids.h"
 #include "document/kordoc.h"
 #include "document/objectlistregistry.h"

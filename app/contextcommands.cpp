@@ -13,11 +13,13 @@
 #include "browser/browserids.h"
 #include "browser/framebrowser.h"
 #include "browser/textcoderwindow.h"
+#include "document/activation.h"
 #include "document/documentids.h"
 #include "document/kordoc.h"
 #include "document/objectlistregistry.h"
 #include "document/projectqueries.h"
 #include "document/rowfields.h"
+#include "document/memosandlinks.h"
 #include "foundation/commandids.h"
 #include "foundation/ids.h"
 #include "foundation/messageservice.h"
@@ -256,7 +258,7 @@ bool ContextCommands::OnCommand(int id)
         return false;
     if (IsCodeCommand(id) && m_target.kind == ObjectKind::CodeSetMembers) {
         m_target.kind = ObjectKind::Codes;
-        m_target.item = document->GetCodeSetMemberCode(m_target.item);
+        m_target.item = document->GetQueries().GetCodeSetMemberCode(m_target.item);
     }
     (this->*handler)(*document, id);
     // A target serves one command.
@@ -339,7 +341,7 @@ void ContextCommands::OpenSetMember(CKorDoc& document, qint32 member, OpenMode m
     if (!m_services.StoreBrowserEdits())
         return;
     // An absent member opens nothing; the browser stays as it was.
-    if (document.GetSetMemberDocument(member) > 0 && !document.OpenSetMemberDocument(member, mode))
+    if (document.GetQueries().GetSetMemberDocument(member) > 0 && !document.OpenSetMemberDocument(member, mode))
         ShowMessage(LoadString(RefusedWriteText::DocumentNotOpened), MessageKind::Error);
 }
 
@@ -543,7 +545,7 @@ void ContextCommands::RunSetMember(CKorDoc& document, int id)
     case ID_OBJ_TEXTLINK_CODINGS:
     case ID_OBJ_TEXTLINK_MEMOS:
     case ID_OBJ_TEXTLINK_TEXTS:
-        if (const qint32 doc = document.GetSetMemberDocument(item); doc > 0)
+        if (const qint32 doc = document.GetQueries().GetSetMemberDocument(item); doc > 0)
             ShowLists(document, id, ObjectKind::Documents, doc,
                       Titled(document.GetDatabase(), ContextText::Document, ObjectKind::Documents, doc));
         break;
@@ -576,12 +578,12 @@ void ContextCommands::RunMemo(CKorDoc& document, int id)
     qint32 memo = 0;
     const WaitCursor wait;
     switch (id) {
-    case ID_OBJ_TEXT_MEMO: memo = item > 0 ? document.GetDocumentMemo(item, created, true) : 0; break;
-    case ID_OBJ_WORD_MEMO: memo = item > 0 ? document.GetCodeMemo(item, created, true, QByteArray()) : 0; break;
-    case ID_OBJ_SET_MEMO: memo = item > 0 ? document.GetSetMemo(item, created, true) : 0; break;
-    case ID_OBJ_TEXTLINK_MEMO: memo = item > 0 ? document.GetSetMemberMemo(item, created, true) : 0; break;
-    case ID_OBJ_TEXTGROUP_MEMO: memo = item > 0 ? document.GetGroupMemo(item, created, true) : 0; break;
-    case ID_OBJ_PROJECT_MEMO: memo = document.GetProjectMemo(created, true); break;
+    case ID_OBJ_TEXT_MEMO: memo = item > 0 ? document.GetMemosAndLinks().GetObjectMemo(ObjectKind::Documents, item, created, true) : 0; break;
+    case ID_OBJ_WORD_MEMO: memo = item > 0 ? document.GetMemosAndLinks().GetObjectMemo(ObjectKind::Codes, item, created, true, QByteArray()) : 0; break;
+    case ID_OBJ_SET_MEMO: memo = item > 0 ? document.GetMemosAndLinks().GetObjectMemo(ObjectKind::DocumentSets, item, created, true) : 0; break;
+    case ID_OBJ_TEXTLINK_MEMO: memo = item > 0 ? document.GetMemosAndLinks().GetSetMemberMemo(item, created, true) : 0; break;
+    case ID_OBJ_TEXTGROUP_MEMO: memo = item > 0 ? document.GetMemosAndLinks().GetObjectMemo(ObjectKind::DocumentGroups, item, created, true) : 0; break;
+    case ID_OBJ_PROJECT_MEMO: memo = document.GetMemosAndLinks().GetProjectMemo(created, true); break;
     case ID_OBJ_MEMO_OPEN: memo = item; break;
     case ID_OBJ_MEMO_NEW: memo = NewContextMemo(document); break;
     case ID_OBJ_MEMO_INSERT: memo = InsertRememberedMemo(document); break;
@@ -600,13 +602,13 @@ qint32 ContextCommands::NewContextMemo(CKorDoc& document)
     // From the memo margin the memo belongs to the paragraph clicked;
     // elsewhere it is a free memo.
     if (m_target.sender != BrowserControl::MemoMargin)
-        return document.NewMemo(QString(), QString(), QDateTime(), QByteArray());
+        return document.GetMemosAndLinks().NewMemo(QString(), QString(), QDateTime(), QByteArray());
     qint32 shown = 0, position = 0, paragraph = 0;
     if (!MemoPlace(shown, position, paragraph))
         return 0;
     // Positions are those of the text on screen: pending edits go first.
     m_services.CommitBrowserEdits();
-    return document.NewDocumentMemo(shown, 1, position, paragraph);
+    return document.GetMemosAndLinks().NewDocumentMemo(shown, 1, position, paragraph);
 }
 
 qint32 ContextCommands::InsertRememberedMemo(CKorDoc& document)
@@ -622,7 +624,7 @@ qint32 ContextCommands::InsertRememberedMemo(CKorDoc& document)
     if (source <= 0 || !document.GetDatabase().ReadRow(ObjectKind::Memos, source, row, true))
         return 0;
     const QByteArray rtf = row.GetFieldValue(MemoField::Text, text) && text.GetBlob() ? *text.GetBlob() : QByteArray();
-    return document.NewMemo(rowfields::TextOf(row, MemoField::Title), rowfields::TextOf(row, MemoField::Author),
+    return document.GetMemosAndLinks().NewMemo(rowfields::TextOf(row, MemoField::Title), rowfields::TextOf(row, MemoField::Author),
                             QDateTime(), rtf);
 }
 
@@ -660,7 +662,7 @@ void ContextCommands::RunWordLists(CKorDoc& document, int id)
     switch (id) {
     case ID_QNT_CODE:
         if (m_target.kind == ObjectKind::DocumentSetMembers)
-            emit CodeFrequenciesRequested(ObjectKind::Documents, document.GetSetMemberDocument(item));
+            emit CodeFrequenciesRequested(ObjectKind::Documents, document.GetQueries().GetSetMemberDocument(item));
         else
             emit CodeFrequenciesRequested(m_target.kind, item);
         break;

@@ -14,10 +14,14 @@
 #include "app/refusedwrite.h"
 #include "browser/framebrowser.h"
 #include "browser/textcoderwindow.h"
+#include "document/activation.h"
 #include "document/documentids.h"
 #include "document/kordoc.h"
 #include "document/objectlistregistry.h"
 #include "document/rowfields.h"
+#include "document/memosandlinks.h"
+#include "document/codings.h"
+#include "document/projectqueries.h"
 #include "foundation/commandids.h"
 #include "foundation/messageservice.h"
 #include "foundation/options.h"
@@ -134,7 +138,7 @@ void ContextCommands::RunCode(CKorDoc& document, int id)
     case ID_OBJ_WORD_MEMOS:
         if (item > 0) {
             QList<qint32> memos;
-            document.CollectMemosOfCode(item, memos);
+            document.GetMemosAndLinks().CollectMemosOfCode(item, memos);
             emit ObjectListRequested(ObjectKind::Memos, ObjectKind::Codes, item, memos,
                                      Titled(document.GetDatabase(), CodeContextText::Code, ObjectKind::Codes, item));
         }
@@ -165,7 +169,7 @@ void ContextCommands::RunCodeClipboard(CKorDoc& document, int id)
         if (item > 0) {
             m_clipboard.codingsSource = item;
             m_clipboard.codingsCopy = id == ID_OBJ_WORD_CODESCOPY;
-            document.SetPendingCodings(item, id == ID_OBJ_WORD_CODESCOPY);
+            document.GetCodings().SetPendingCodings(item, id == ID_OBJ_WORD_CODESCOPY);
         }
         break;
     case ID_OBJ_WORD_CODESINSERT: InsertRememberedCodings(document, item); break;
@@ -238,7 +242,7 @@ void ContextCommands::ShowSubcodes(CKorDoc& document)
     if (m_target.kind == ObjectKind::CodeSets) {
         topic = ObjectKind::CodeSets;
         for (const qint32 member : Children(db, ObjectKind::CodeSetMembers, ObjectKind::CodeSets, item))
-            if (const qint32 code = document.GetCodeSetMemberCode(member))
+            if (const qint32 code = document.GetQueries().GetCodeSetMemberCode(member))
                 codes.append(code);
     } else if (HasRow(db, ObjectKind::Codes, item)) {
         codes.append(item);
@@ -303,7 +307,7 @@ QList<qint32> ContextCommands::MemosOfMembers(CKorDoc& document, const QList<qin
     QSet<qint32> seen;
     for (const qint32 member : members) {
         QList<qint32> more;
-        document.CollectMemosOfCode(document.GetCodeSetMemberCode(member), more);
+        document.GetMemosAndLinks().CollectMemosOfCode(document.GetQueries().GetCodeSetMemberCode(member), more);
         for (const qint32 memo : std::as_const(more))
             if (!seen.contains(memo)) {
                 seen.insert(memo);
@@ -435,9 +439,9 @@ void ContextCommands::InsertRememberedCodings(CKorDoc& document, qint32 code)
         if (!AskConfirm(prompt))
             return;
     }
-    document.SetPendingCodings(clipboard.codingsSource, clipboard.codingsCopy);
+    document.GetCodings().SetPendingCodings(clipboard.codingsSource, clipboard.codingsCopy);
     ShowWaitWindow(LoadString(CodeContextText::CopyingCodings).arg(0));
-    const qint32 moved = document.PastePendingCodings(code);
+    const qint32 moved = document.GetCodings().PastePendingCodings(code);
     CloseWaitWindow();
     if (moved)
         clipboard.codingsSource = 0;
@@ -455,7 +459,7 @@ void ContextCommands::RecodeFromSelection(qint32 coding)
     if (code <= 0 || !m_queries.browserCoding || !m_queries.browserCoding(code, record))
         return;
     record.ID = coding;
-    if (document->UpdateCodingSegment(record))
+    if (document->GetCodings().UpdateCodingSegment(record))
         RerunRetrieval();
     m_services.UpdateStatus();
 }
@@ -484,7 +488,7 @@ void ContextCommands::ShowCodeSetCodings(qint32 kind, qint32 id)
         title = LoadString(CodeContextText::AllCodes);
         break;
     case ObjectKind::Codes: withSubcodes(id); break;
-    case ObjectKind::CodeSetMembers: withSubcodes(document->GetCodeSetMemberCode(id)); break;
+    case ObjectKind::CodeSetMembers: withSubcodes(document->GetQueries().GetCodeSetMemberCode(id)); break;
     case ObjectKind::CodeSetsRoot:
         db.GetAllKeys(ObjectKind::CodeSetMembers, members);
         break;
@@ -496,7 +500,7 @@ void ContextCommands::ShowCodeSetCodings(qint32 kind, qint32 id)
     default: return;
     }
     for (const qint32 member : std::as_const(members))
-        if (const qint32 code = document->GetCodeSetMemberCode(member))
+        if (const qint32 code = document->GetQueries().GetCodeSetMemberCode(member))
             codes.append(code);
     // Each code once; codings whose code is gone are left out.
     QList<qint32> codings;

@@ -13,6 +13,7 @@
 #include "dictionary/qntdicdlg.h"
 #include "browser/framebrowser.h"
 #include "document/kordoc.h"
+#include "document/projectqueries.h"
 #include "foundation/commandids.h"
 #include "foundation/stringstore.h"
 #include "foundation/uiservices.h"
@@ -625,7 +626,7 @@ void ContextCommands::AdjustWordListMenu(CKorDoc&, QMenu* menu, int)
 
 void ContextCommands::AdjustCodeSetMemberMenu(CKorDoc& document, QMenu* menu, int)
 {
-    const qint32 code = document.GetCodeSetMemberCode(m_target.item);
+    const qint32 code = document.GetQueries().GetCodeSetMemberCode(m_target.item);
     SetActivationCaption(document, menu, ID_OBJ_WORD_ACTIVATE, ObjectKind::Codes, code);
     if (document.IsSpecialCode(code))
         RemoveCommand(menu, ID_OBJ_WORD_IMAGE_0);

@@ -10,6 +10,7 @@
 #include "browser/displayoptionsdlg.h"
 #include "browser/textcoderwindow.h"
 #include "document/kordoc.h"
+#include "document/projectqueries.h"
 #include "foundation/externalfiles.h"
 #include "foundation/help.h"
 #include "foundation/messageservice.h"
@@ -157,7 +158,7 @@ void DialogController::ShowDisplayOptions(QPoint point)
         return;
     auto* dialog = new DisplayOptionsDlg221(m_views.browser, m_services.Window());
     dialog->m_point = point;
-    document->ListCodingAuthors(dialog->m_coders);
+    document->GetQueries().ListCodingAuthors(dialog->m_coders);
     document->ListUsedColors(dialog->m_colors, ObjectKind::Codes);
     dialog->m_filter = document->GetProgramLists().codingsColorFilter;
     connect(dialog, &DisplayOptionsDlg221::codingColourFilterChanged, this, [this](const QList<COLORREF>& filter) {

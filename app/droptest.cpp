@@ -3,6 +3,7 @@
 #include "app/droptest.h"
 
 #include "app/projectopen.h"
+#include "document/projectqueries.h"
 #include "document/kordoc.h"
 #include "document/listnotifyinfo.h"
 #include "foundation/ids.h"
@@ -48,7 +49,7 @@ bool AnswerDropTest(CKorDoc* kept, DropNotifyInfo& info)
         break;
     case ObjectKind::DocumentSetMembers:
         accepted = info.targetKind == ObjectKind::DocumentText
-                   && document->GetSetMemberDocument(dragged) != document->GetShownDocument();
+                   && document->GetQueries().GetSetMemberDocument(dragged) != document->GetShownDocument();
         break;
     case ObjectKind::Codes:
         switch (info.targetKind) {

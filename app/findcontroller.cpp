@@ -5,6 +5,7 @@
 #include "app/frameservices.h"
 #include "app/frameviews.h"
 #include "app/projectopen.h"
+#include "document/activation.h"
 #include "document/analysistable.h"
 #include "document/documentedits.h"
 #include "document/documentids.h"

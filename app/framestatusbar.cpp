@@ -5,6 +5,7 @@
 
 #include "app/frameviews.h"
 #include "app/projectopen.h"
+#include "document/activation.h"
 #include "document/kordoc.h"
 #include "foundation/ids.h"
 #include "foundation/options.h"

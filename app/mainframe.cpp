@@ -924,7 +924,7 @@ bool CMainFrame::CommitBrowserEdits()
     LinkRow link;
     for (bool more = m_views.browser->NextEditedLink(true, link, deleted); more;
          more = m_views.browser->NextEditedLink(false, link, deleted))
-        edits.links.append({CKorDoc::LinkRecord{link.ID, link.TextID, link.StartChar, link.FinishChar, link.LinkID,
+        edits.links.append({LinkRecord{link.ID, link.TextID, link.StartChar, link.FinishChar, link.LinkID,
                                                 link.Text, link.PosX1, link.PosX2, link.Page, link.IsText},
                             deleted});
     TimeMarkItem mark;

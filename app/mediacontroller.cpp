@@ -16,6 +16,7 @@
 #include "browser/textcoderwindow.h"
 #include "document/kordoc.h"
 #include "document/objectlistregistry.h"
+#include "document/mediamarks.h"
 #include "foundation/ids.h"
 #include "foundation/options.h"
 #include "foundation/programpaths.h"
@@ -210,7 +211,7 @@ void MediaController::LoadPlayerMarks(const CKorDoc& document, qint32 transcript
 {
     QList<MediaTimestamp> stamps;
     // An absent transcript has no marks.
-    static_cast<void>(document.LoadDocumentTimestamps(transcript, stamps));
+    static_cast<void>(document.GetMediaMarks().Load(transcript, stamps));
     QList<MediaMark>& marks = m_mediaPlayer->Marks();
     marks.clear();
     for (const MediaTimestamp& stamp : std::as_const(stamps))
@@ -312,7 +313,7 @@ void MediaController::OnMediaStamp(bool atCaret)
         for (const MediaMark& mark : m_mediaPlayer->Marks())
             stamps.append(MediaTimestamp{mark.id, mark.textPosition, mark.beginMs, mark.endMs});
         QList<qsizetype> indexes(changed.begin(), changed.end());
-        if (document->StoreMediaMarks(document->GetShownDocument(), stamps, indexes)) {
+        if (document->GetMediaMarks().Store(document->GetShownDocument(), stamps, indexes)) {
             for (qsizetype i = 0; i < stamps.size(); ++i)
                 m_mediaPlayer->Marks()[i].id = stamps.at(i).id;
         } else {

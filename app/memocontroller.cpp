@@ -13,6 +13,7 @@
 #include "document/kordoc.h"
 #include "document/objectlistregistry.h"
 #include "document/rowfields.h"
+#include "document/memosandlinks.h"
 #include "foundation/commandids.h"
 #include "foundation/messageservice.h"
 #include "foundation/stringstore.h"
@@ -67,7 +68,7 @@ void MemoController::OpenMemo(qint32 memo)
         window->SetOwner(&m_owner);
         window->storer = [this](const CMemoDlg::Edit& edit) {
             CKorDoc* open = DocumentIfOpen(m_document);
-            return open && open->StoreMemo(edit);
+            return open && open->GetMemosAndLinks().StoreMemo(edit);
         };
         window->quickCodes = [this] {
             QList<QPair<qint32, QString>> entries;
@@ -100,7 +101,7 @@ void MemoController::NewFreeMemo()
     CKorDoc* document = DocumentIfOpen(m_document);
     if (!document)
         return;
-    const qint32 memo = document->NewMemo(QString(), QString(), QDateTime(), QByteArray());
+    const qint32 memo = document->GetMemosAndLinks().NewMemo(QString(), QString(), QDateTime(), QByteArray());
     if (memo > 0)
         OpenMemo(memo);
 }
@@ -119,7 +120,7 @@ void MemoController::ConvertMemoToDocument(qint32 memo)
     bool converted = false;
     {
         CKorDoc::Transaction transaction(*document);
-        converted = transaction.IsActive() && document->NewDocumentFromMemo(memo) != 0
+        converted = transaction.IsActive() && document->GetMemosAndLinks().NewDocumentFromMemo(memo) != 0
                     && document->DeleteItem(ObjectKind::Memos, memo) && transaction.Commit();
     }
     if (!converted)

@@ -3,6 +3,7 @@
 #include "app/refusedwrite.h"
 #include "document/documentids.h"
 #include "document/kordoc.h"
+#include "document/memosandlinks.h"
 #include "foundation/waitwindow.h"
 #include "panes/newcodedlg.h"
 
@@ -23,7 +24,7 @@ qint32 ExecNewCodeUntilStored(CNewCodeDlg& dialog, CKorDoc& document, qint32 par
         bool stored = code > 0;
         if (stored && !dialog.m_memo.isEmpty()) {
             bool created = false;
-            stored = document.GetCodeMemo(code, created, true, memoRtf(dialog.m_memo)) != 0;
+            stored = document.GetMemosAndLinks().GetObjectMemo(ObjectKind::Codes, code, created, true, memoRtf(dialog.m_memo)) != 0;
         }
         stored = stored && transaction.Commit();
         if (!stored)

@@ -11,6 +11,7 @@
 #include "foundation/sharedtexts.h"
 
 #include "browser/textcoderwindow.h"
+#include "document/activation.h"
 #include "document/kordoc.h"
 #include "exchange/exchangeids.h"
 #include "exchange/tableexports.h"

@@ -7,6 +7,7 @@
 #include "app/refusedwrite.h"
 
 #include "dictionary/codeselectdlg.h"
+#include "document/activation.h"
 #include "document/kordoc.h"
 #include "exchange/projectxml.h"
 #include "exchange/tableexports.h"

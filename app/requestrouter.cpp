@@ -9,10 +9,12 @@
 #include "app/projectopen.h"
 #include "app/quickcodes.h"
 #include "browser/framebrowser.h"
+#include "document/activation.h"
 #include "document/documentids.h"
 #include "document/documentrequests.h"
 #include "document/kordoc.h"
 #include "document/objectlistregistry.h"
+#include "document/projectqueries.h"
 #include "foundation/ids.h"
 #include "foundation/messageservice.h"
 #include "foundation/optionsrecord.h"
@@ -174,7 +176,7 @@ void RequestRouter::ActivateItem(const IdListNotifyInfo& info)
                      !AllRelatedActivated(document, ObjectKind::CodeSetMembers, ObjectKind::CodeSets, id));
         break;
     case ObjectKind::CodeSetMembers: {
-        const qint32 code = document.GetCodeSetMemberCode(id);
+        const qint32 code = document.GetQueries().GetCodeSetMemberCode(id);
         if (ctrl || shift) {
             activate(ObjectKind::Codes, code, !document.IsActivated(ObjectKind::Codes, code), subcodes);
             refreshBrowser();

@@ -2,6 +2,7 @@
 
 #include "app/projectopen.h"
 #include "app/quickcodes.h"
+#include "document/activation.h"
 #include "document/requestowner.h"
 #include "document/kordoc.h"
 #include "foundation/optionsrecord.h"

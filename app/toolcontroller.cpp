@@ -17,11 +17,15 @@
 #include "visual/chartbrowserdlg.h"
 #include "browser/mediaplayer.h"
 #include "browser/textcoderwindow.h"
+#include "document/activation.h"
 #include "document/documentids.h"
 #include "document/kordoc.h"
 #include "document/objectlistregistry.h"
 #include "document/projectqueries.h"
 #include "document/rowfields.h"
+#include "document/memosandlinks.h"
+#include "document/mediamarks.h"
+#include "document/codings.h"
 #include "foundation/externalfiles.h"
 #include "foundation/ids.h"
 #include "foundation/linktarget.h"
@@ -179,7 +183,7 @@ bool ToolController::OnCommand(int id)
     case ToolCommand::InsertGeoLink: InsertLinkAtSelection(true); return true;
     case ToolCommand::InsertDocumentLink: InsertDocumentLinkEnd(); return true;
     case ToolCommand::CancelDocumentLink:
-        if (CKorDoc* document = DocumentIfOpen(m_document); document && document->DeleteFirstLink())
+        if (CKorDoc* document = DocumentIfOpen(m_document); document && document->GetMemosAndLinks().DeleteFirstLink())
             m_services.RefreshBrowser();
         return true;
     case ToolCommand::DeleteLink: OnLinkDelete(); return true;
@@ -213,7 +217,7 @@ bool ToolController::OnUpdateCommand(CCmdUI& ui)
         ui.Enable(true);
         return true;
     case ToolCommand::CancelDocumentLink:
-        ui.Enable(open && document->HasWaitingLink());
+        ui.Enable(open && document->GetMemosAndLinks().HasWaitingLink());
         return true;
     case ToolCommand::InsertDocumentLink:
     case ToolCommand::InsertExternalLink:
@@ -250,7 +254,7 @@ bool ToolController::OnUpdateCommand(CCmdUI& ui)
         return true;
     case ToolCommand::UncodePopup: {
         qint32 code = 0;
-        ui.Enable(open && document->FindPreviousAction(code, 0) != 0);
+        ui.Enable(open && document->GetCodings().FindPreviousAction(code, 0) != 0);
         return true;
     }
     default: return false;
@@ -301,7 +305,7 @@ void ToolController::RunToolContextCommand(int id)
     const auto hasRow = [&](qint32 topic, qint32 key) { return key > 0 && db.HasRow(topic, key); };
     qint32 item = target.item;
     if (target.kind == ObjectKind::CodeSetMembers)
-        item = document->GetCodeSetMemberCode(item);
+        item = document->GetQueries().GetCodeSetMemberCode(item);
     switch (id) {
     case ToolCommand::MemoCopy:
         if (hasRow(ObjectKind::Memos, item))
@@ -317,7 +321,7 @@ void ToolController::RunToolContextCommand(int id)
                 && !AskYesNo(LoadString(ToolText::DeleteMediaMarkQuestion))))
             break;
         const qint32 transcript = db.GetIntValue(ObjectKind::MediaMarks, item, MediaMarkField::Document);
-        if (!document->DeleteMediaMark(item)) {
+        if (!document->GetMediaMarks().Delete(item)) {
             ShowMessage(LoadString(RefusedWriteText::MediaMarkDeleted), MessageKind::Error);
             break;
         }
@@ -417,7 +421,7 @@ void ToolController::ShowUncodePopup(QPoint point)
         return;
     // The actions newest first, each as its code and number of codings.
     QStringList lines;
-    document->BuildCodeRankingList(kMaxUncodeEntries, lines);
+    document->GetCodings().BuildCodeRankingList(kMaxUncodeEntries, lines);
     if (lines.isEmpty())
         return;
     QMenu* menu = NewToolPopup();
@@ -456,7 +460,7 @@ void ToolController::UndoRecentCodingAction(int n)
     {
         const WaitCursor wait;
         const bool waitShown = ShowWaitWindow(LoadString(57761).arg(0));
-        undone = document->UndoCodingAction(n);
+        undone = document->GetCodings().UndoCodingAction(n);
         if (waitShown)
             CloseWaitWindow();
     }
@@ -601,7 +605,7 @@ CKorDoc* ToolController::LinkPlaceOfSelection(LinkRecord& record) const
 
 void ToolController::InsertLinkAtSelection(bool geo)
 {
-    CKorDoc::LinkRecord record;
+    LinkRecord record;
     CKorDoc* document = LinkPlaceOfSelection(record);
     if (!document)
         return;
@@ -627,7 +631,7 @@ void ToolController::InsertLinkAtSelection(bool geo)
     }
     record.LinkID = -1;
     record.Text = WideText(target);
-    if (!document->AddLink(record)) {
+    if (!document->GetMemosAndLinks().AddLink(record)) {
         ShowMessage(LoadString(ToolText::LinkNotAdded), MessageKind::Warning);
         return;
     }
@@ -638,14 +642,14 @@ void ToolController::InsertLinkAtSelection(bool geo)
 
 void ToolController::InsertDocumentLinkEnd()
 {
-    CKorDoc::LinkRecord record;
+    LinkRecord record;
     CKorDoc* document = LinkPlaceOfSelection(record);
     if (!document)
         return;
     // An anchor keeps the rich text it stands on, as the browser stores it.
     m_views.browser->GetSelectionRtf(record.Text, 0);
     record.LinkID = 0;  // pairs with the end already waiting, or waits for the next
-    if (!document->AddLink(record)) {
+    if (!document->GetMemosAndLinks().AddLink(record)) {
         ShowMessage(LoadString(ToolText::LinkNotAdded), MessageKind::Warning);
         return;
     }

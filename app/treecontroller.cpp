@@ -14,10 +14,12 @@
 #include "app/quickcodes.h"
 #include "app/refusedwrite.h"
 #include "browser/framebrowser.h"
+#include "document/activation.h"
 #include "document/documentids.h"
 #include "document/kordoc.h"
 #include "exchange/importtexts.h"
 #include "document/objectlistregistry.h"
+#include "document/projectqueries.h"
 #include "foundation/commandids.h"
 #include "foundation/ids.h"
 #include "foundation/messageservice.h"
@@ -120,7 +122,7 @@ void TreeController::NewCodeUnder(qint32 parent)
     dialog.m_pDoc = document;
     dialog.m_parentCode = parent;
     if (g_qdaOptions.GetBool(QdaOption::CheckNewCodeNames))
-        document->ListCodeNames(dialog.m_names);
+        document->GetQueries().ListCodeNames(dialog.m_names);
     dialog.SetColourChooser([](QWidget* owner, COLORREF& colour, const QList<COLORREF>& used) {
         return ::PickColour(owner, colour, used);
     });
@@ -141,7 +143,7 @@ void TreeController::ColourCodes()
     CKorDoc* document = DocumentIfOpen(m_document);
     QList<qint32> codes = TargetCodes(m_target);
     if (m_target.kind == ObjectKind::CodeSetMembers && document)
-        codes = {document->GetCodeSetMemberCode(m_target.item)};
+        codes = {document->GetQueries().GetCodeSetMemberCode(m_target.item)};
     codes.removeAll(0);
     if (!document || codes.isEmpty())
         return;
@@ -182,7 +184,7 @@ void TreeController::ColourDocument()
     if (!document || m_target.item <= 0)
         return;
     const qint32 target = m_target.kind == ObjectKind::DocumentSetMembers
-                              ? document->GetSetMemberDocument(m_target.item)
+                              ? document->GetQueries().GetSetMemberDocument(m_target.item)
                               : m_target.item;
     COLORREF colour = document->GetItemColor(ObjectKind::Documents, target);
     QList<COLORREF> used;

@@ -22,6 +22,7 @@
 #include "document/lexicalservice.h"
 #include "document/objectlistregistry.h"
 #include "document/rowfields.h"
+#include "document/projectqueries.h"
 #include "foundation/messageservice.h"
 #include "foundation/options.h"
 #include "foundation/richtexthelpers.h"
@@ -331,7 +332,7 @@ QList<qint32> ScopeDocuments(CKorDoc& document, qint32 kind, qint32 id)
     };
     const auto addMembers = [&](const QList<qint32>& members) {
         for (const qint32 member : members)
-            addDocument(document.GetSetMemberDocument(member));
+            addDocument(document.GetQueries().GetSetMemberDocument(member));
     };
     QList<qint32> keys;
     switch (kind) {
@@ -379,7 +380,7 @@ void CWordFreqCommands::ShowCodeFrequencies(qint32 kind, qint32 id)
         CodeSelItem item;
         item.codeId = code;
         item.checked = chosen.contains(QStringLiteral("[%1]").arg(code));
-        item.level = m_document->GetMinLeafDepth(code, 1);
+        item.level = m_document->GetQueries().GetMinLeafDepth(code, 1);
         item.name = db.FormatRowDisplay(ObjectKind::Codes, code, false).left(CodeSelItem::kNameUnits);
         items.Add(item);
     }

@@ -24,6 +24,7 @@
 #include "document/kordoc.h"
 #include "document/objectlistregistry.h"
 #include "document/storeaccess.h"
+#include "document/codings.h"
 #include "foundation/stringstore.h"
 #include "store/fieldvalue.h"
 #include "store/rowbuffer.h"
@@ -306,7 +307,7 @@ void BM_CodeSelectionAndShowStripe(benchmark::State& state)
         record.Preview = browser.GetSelectedText(63);
         browser.GetSelectionCoverage(record.Area, record.Coverage, 0);
         qint32 action = 0;
-        project.Doc().AddCoding(record, action, OverlapMode::Replace, nullptr, false);
+        project.Doc().GetCodings().AddCoding(record, action, OverlapMode::Replace, nullptr, false);
         project.Paint();
         state.SetIterationTime(timer.nsecsElapsed() / 1e9);
     }

@@ -9,6 +9,7 @@
 #include "bench/retrievalproject.h"
 #include "store/fielddescriptor.h"
 #include "store/topictable.h"
+#include "document/activation.h"
 
 #include <algorithm>
 

@@ -19,6 +19,7 @@
 #include "app/mainframe.h"
 #include "bench/guibenchmain.h"
 #include "bench/programstart.h"
+#include "document/activation.h"
 #include "document/kordoc.h"
 #include "document/storeaccess.h"
 #include "foundation/commandids.h"

@@ -11,11 +11,14 @@
 #include "bench/guibenchmain.h"
 #include "bench/largeproject.h"
 #include "bench/projectgenerator.h"
+#include "document/activation.h"
 #include "document/documentids.h"
 #include "document/kordoc.h"
 #include "document/rowfields.h"
 #include "document/storeaccess.h"
 #include "document/wordcounts.h"
+#include "document/upgradesteps.h"
+#include "document/codings.h"
 #include "foundation/ids.h"
 #include "foundation/options.h"
 #include "foundation/richtexthelpers.h"
@@ -189,7 +192,7 @@ void BM_FirstOpenRunsEveryRepair(benchmark::State& state)
         }
         Shell shell;
         state.ResumeTiming();
-        if (!shell.Open(copy.Path()) || !shell.doc.WriteHeldRepairs()) {
+        if (!shell.Open(copy.Path()) || !shell.doc.GetUpgradeSteps().WriteHeldNow()) {
             state.SkipWithError("the project did not open");
             return;
         }
@@ -412,7 +415,7 @@ struct CodingTarget {
         StoreTransaction transaction(&db);
         for (qsizetype i = codings.size(); i < 200; ++i) {
             CodingRecord record = Segment(filler, 1'000'000 + qint32(i) * 10);
-            doc.AddCoding(record, action, OverlapMode::Drop, nullptr, false);
+            doc.GetCodings().AddCoding(record, action, OverlapMode::Drop, nullptr, false);
         }
         codings.clear();
         db.FindKeysByParent(ObjectKind::Codings, ObjectKind::Documents, document, codings);
@@ -511,7 +514,7 @@ void BM_AddCodingToCodedDocument(benchmark::State& state)
         record.Preview = GetRichEditTextRange(shown.get(), start, record.FinishChar, 63);
         qint32 action = 0;
         bool stored = false;
-        if (doc.AddCoding(record, action, OverlapMode::Replace, &stored, true)) {
+        if (doc.GetCodings().AddCoding(record, action, OverlapMode::Replace, &stored, true)) {
             doc.RunRetrieval(doc.GetRetrievalSettings(), RetrievalRun::Announce);
             ++reruns;
         }
@@ -568,7 +571,7 @@ void BM_TenThousandCodingsInOneTransaction(benchmark::State& state)
             record.Preview = QStringLiteral("hit");
             record.Text = "{\\rtf1\\ansi hit}";
             bool stored = false;
-            doc.AddCoding(record, action, OverlapMode::Union, &stored, false);
+            doc.GetCodings().AddCoding(record, action, OverlapMode::Union, &stored, false);
             written += stored;
         }
         transaction.Commit();

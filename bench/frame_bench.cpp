@@ -23,6 +23,7 @@
 #include "bench/guibenchmain.h"
 #include "bench/listsort.h"
 #include "bench/programstart.h"
+#include "document/activation.h"
 #include "document/kordoc.h"
 #include "document/wordcounter.h"
 #include "panes/objectlistctrl.h"

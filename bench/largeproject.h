@@ -8,6 +8,7 @@
 #include "document/documentids.h"
 #include "document/kordoc.h"
 #include "document/objectlistregistry.h"
+#include "document/upgradesteps.h"
 #include "foundation/options.h"
 #include "foundation/richtexthelpers.h"
 #include "foundation/searchsettings.h"
@@ -49,7 +50,7 @@ public:
         if (generated.isEmpty() || !QFile::copy(generated, m_path))
             return false;
         ProjectDataEngine engine;
-        return repaired || (engine.Open(m_path) && CKorDoc::ForgetUpgradeSteps(engine));
+        return repaired || (engine.Open(m_path) && UpgradeSteps::ForgetAll(engine));
     }
     const QString& Path() const { return m_path; }
 

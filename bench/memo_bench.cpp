@@ -10,6 +10,7 @@
 #include "store/projectdataengine.h"
 #include "document/kordoc.h"
 #include "document/objectlistregistry.h"
+#include "document/memosandlinks.h"
 #include "panes/logbookdlg.h"
 #include "panes/memodlg.h"
 #include "ui/richeditwnd.h"
@@ -54,7 +55,7 @@ struct MemoProject {
     {
         auto window = std::make_unique<CMemoDlg>();
         window->SetOwner(owner.get());
-        window->storer = [this](const CMemoDlg::Edit& edit) { return document.StoreMemo(edit); };
+        window->storer = [this](const CMemoDlg::Edit& edit) { return document.GetMemosAndLinks().StoreMemo(edit); };
         return window;
     }
 };
@@ -62,7 +63,7 @@ struct MemoProject {
 void BM_OpenMemo200KB(benchmark::State& state)
 {
     MemoProject project;
-    const qint32 memo = project.document.NewMemo(QStringLiteral("Long"), QString(), QDateTime(),
+    const qint32 memo = project.document.GetMemosAndLinks().NewMemo(QStringLiteral("Long"), QString(), QDateTime(),
                                                  MakeSampleRtf(200 * 1024));
     for (auto _ : state) {
         std::unique_ptr<CMemoDlg> window = project.Window();
@@ -81,7 +82,7 @@ void BM_SwitchTwentyMemosStoringTheEdited(benchmark::State& state)
     const QByteArray body = MakeSampleRtf(10 * 1024);
     std::unique_ptr<CMemoDlg> window = project.Window();
     for (int i = 0; i < 20; ++i)
-        window->OpenMemo(project.document.NewMemo(QStringLiteral("Memo %1").arg(i), QString(), QDateTime(), body),
+        window->OpenMemo(project.document.GetMemosAndLinks().NewMemo(QStringLiteral("Memo %1").arg(i), QString(), QDateTime(), body),
                          QString());
     int next = 0;
     for (auto _ : state) {

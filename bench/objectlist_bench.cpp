@@ -9,6 +9,7 @@
 #include "bench/listsort.h"
 #include "bench/projectgenerator.h"
 #include "document/kordoc.h"
+#include "document/upgradesteps.h"
 #include "foundation/options.h"
 #include "foundation/stringstore.h"
 #include "panes/objectlistwindow.h"
@@ -48,7 +49,7 @@ struct LargeProject {
             return false;
         {
             ProjectDataEngine engine;
-            if (!engine.Open(m_path) || !CKorDoc::MarkUpgradeStepsDone(engine))
+            if (!engine.Open(m_path) || !UpgradeSteps::MarkAllDone(engine))
                 return false;
         }
         auto engine = doc.OpenProjectFile(m_path, QStringLiteral("MAIN"));

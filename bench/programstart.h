@@ -10,6 +10,7 @@
 #include "app/mainframe.h"
 #include "bench/projectgenerator.h"
 #include "document/kordoc.h"
+#include "document/upgradesteps.h"
 #include "foundation/programpaths.h"
 #include "foundation/stringstore.h"
 #include "store/projectdataengine.h"
@@ -77,7 +78,7 @@ public:
     {
         QFile::remove(m_project);
         ProjectDataEngine engine;
-        return QFile::copy(m_source, m_project) && engine.Open(m_project) && CKorDoc::ForgetUpgradeSteps(engine);
+        return QFile::copy(m_source, m_project) && engine.Open(m_project) && UpgradeSteps::ForgetAll(engine);
     }
     QString ProgramFolder() const { return m_program.path(); }
     const QString& Project() const { return m_project; }

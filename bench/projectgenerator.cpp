@@ -1,6 +1,7 @@
 #include "bench/projectgenerator.h"
 
 #include "document/kordoc.h"
+#include "document/upgradesteps.h"
 #include "foundation/richtexthelpers.h"
 #include "platform/rtf/richeditctrlex.h"
 
@@ -475,7 +476,7 @@ bool GenerateProject(const QString& corpusFolder, const QString& projectPath, QS
         db.Clear();
         // Positions are counted as this program counts them: the file is one
         // it made, which none of the one-time repairs of older files may touch.
-        if (!CKorDoc::MarkUpgradeStepsDone(engine)) {
+        if (!UpgradeSteps::MarkAllDone(engine)) {
             const QString reason = engine.LastError();
             engine.Close();
             QFile::remove(partial);

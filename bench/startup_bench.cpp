@@ -11,6 +11,7 @@
 #include "bench/benchmemory.h"
 #include "bench/guibenchmain.h"
 #include "bench/programstart.h"
+#include "document/upgradesteps.h"
 
 #include <benchmark/benchmark.h>
 
@@ -41,7 +42,7 @@ double StartUntilLoaded(const benchstart::ProgramHome& home, double* written = n
     const bool loaded = app != nullptr;
     if (loaded && written) {
         // Only the time of the writes counts.
-        static_cast<void>(app->MainFrame()->GetDocument()->WriteHeldRepairs());
+        static_cast<void>(app->MainFrame()->GetDocument()->GetUpgradeSteps().WriteHeldNow());
         *written = timer.nsecsElapsed() / 1e9;
     }
     benchstart::StopProgram(std::move(app));

@@ -11,6 +11,7 @@
 #include "app/toolcommands.h"
 #include "bench/guibenchmain.h"
 #include "bench/programstart.h"
+#include "document/activation.h"
 #include "document/kordoc.h"
 #include "document/projectqueries.h"
 #include "document/rowfields.h"

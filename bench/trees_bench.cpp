@@ -12,6 +12,7 @@
 #include "bench/projectgenerator.h"
 #include "document/kordoc.h"
 #include "document/objectlistregistry.h"
+#include "document/upgradesteps.h"
 #include "foundation/stringstore.h"
 #include "panes/objtreectrl.h"
 #include "panes/treepanewindow.h"
@@ -40,7 +41,7 @@ public:
         if (generated.isEmpty() || !QFile::copy(generated, m_path))
             return false;
         ProjectDataEngine engine;
-        return engine.Open(m_path) && CKorDoc::MarkUpgradeStepsDone(engine);
+        return engine.Open(m_path) && UpgradeSteps::MarkAllDone(engine);
     }
     const QString& Path() const { return m_path; }
 

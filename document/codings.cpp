@@ -718,6 +718,12 @@ bool Codings::UpdateCodingSegment(CodingRecord& record)
 
 // ---- A batch of segments -------------------------------------------------------------
 
+qint32 Codings::CodeSegments(const QList<qint32>& codings, qint32 code, qint32 weight, bool* belongs,
+                             const std::function<void(qint32)>& progress)
+{
+    return CodeSegments(SegmentsOfCodings(codings), code, weight, belongs, progress);
+}
+
 qint32 Codings::CodeSegments(QList<CodingRecord> records, qint32 code, qint32 weight, bool* belongs,
                              const std::function<void(qint32)>& progress)
 {

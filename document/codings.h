@@ -40,10 +40,28 @@ public:
     Codings(const Codings&) = delete;
     Codings& operator=(const Codings&) = delete;
 
-    /// CKorDoc::AddCoding.
-    bool AddCoding(CodingRecord& record, qint32& actionId, OverlapMode overlapMode, bool* written, bool commitEdits);
-    /// CKorDoc::FindOverlappingCoding; store: null for the project's.
-    qint32 FindOverlappingCoding(CodingRecord& record, OverlapMode overlapMode, const TopicDatabase* store) const;
+    /// Writes the coding of record, or merges it into an overlapping coding
+    /// of the same code as overlapMode (OverlapMode) says, in one
+    /// transaction with the counters of code and document, then announces.
+    /// Refused (false, nothing written): an absent document or code (code 0
+    /// checks no overlap), a record an equal coding holds or mode Drop
+    /// drops. A reversed range is turned round, the weight kept within 0 to
+    /// 100. actionId 0 receives the new coding's key (a merge leaves it 0),
+    /// -1 stores no action, any other value is stored. record.Text moves
+    /// into the row; record.ID names the stored coding. commitEdits first
+    /// has the frame write the browser's edits. True when the coding counts
+    /// as activated (IsActivated) and passes the weight filter: the caller
+    /// then reruns the retrieval once.
+    bool AddCoding(CodingRecord& record, qint32& actionId, OverlapMode overlapMode, bool* written = nullptr,
+                   bool commitEdits = true);
+    /// Looks among the codings of the record's document with its code and
+    /// page (IsText 2: and its PosX1) for one equal to the record (result
+    /// Drop, ID the equal coding's) or overlapping it (OverlapResult by
+    /// mode, ID the coding's; Union and Intersection also change the
+    /// record's extent). Ranges that only touch do not overlap. The record's
+    /// own ID is skipped. store: default the project's.
+    qint32 FindOverlappingCoding(CodingRecord& record, OverlapMode overlapMode,
+                                 const TopicDatabase* store = nullptr) const;
 
     /// Codes every segment with the code and weight as one coding action,
     /// each replacing a coding of the code that it overlaps, all in one
@@ -51,21 +69,31 @@ public:
     /// committed, nothing of the batch stays and the trees are rebuilt.
     /// Segments that an equal coding holds are skipped. progress hears the
     /// running count of codings written. The codings written (0 after a
-    /// failure); belongs is set when one belongs in the current retrieval.
-    qint32 CodeSegments(QList<CodingRecord> records, qint32 code, qint32 weight, bool* belongs,
-                        const std::function<void(qint32)>& progress);
+    /// failure); belongs is set when one belongs in the current retrieval,
+    /// which the caller then reruns. The browser's edits are the caller's
+    /// to commit first.
+    [[nodiscard]] qint32 CodeSegments(QList<CodingRecord> records, qint32 code, qint32 weight, bool* belongs = nullptr,
+                                      const std::function<void(qint32)>& progress = {});
+    /// The segments of the codings (SegmentsOfCodings) coded once more.
+    [[nodiscard]] qint32 CodeSegments(const QList<qint32>& codings, qint32 code, qint32 weight, bool* belongs = nullptr,
+                                      const std::function<void(qint32)>& progress = {});
     /// The segments of the codings (absent ones skipped) as records a batch
     /// codes once more: place, text, paragraphs and date, nothing of the
     /// old coding's author, comment, colour or action.
     QList<CodingRecord> SegmentsOfCodings(const QList<qint32>& codings);
 
-    /// CKorDoc::UpdateCodingSegment.
-    bool UpdateCodingSegment(CodingRecord& record);
+    /// Gives the coding named by record.ID the record's extent, paragraphs,
+    /// preview, text (moved), area and coverage, and announces it; false
+    /// (record.Text cleared) when the coding is absent or was not written.
+    [[nodiscard]] bool UpdateCodingSegment(CodingRecord& record);
 
     /// The batch of a CKorDoc::Transaction, from its outermost begin to
     /// its end: new codings wait to be announced together (announce, once
-    /// committed) or forgotten (after a rollback). CKorDoc::CodingBatchFailed.
+    /// committed) or forgotten (after a rollback).
     void BeginBatch();
+    /// True once a coding of the open Transaction could not be written
+    /// (the store refused it, not the overlap rules): the transaction can
+    /// only roll back, which takes back what that coding wrote too.
     bool BatchFailed() const { return m_batchFailed; }
     /// The codings waiting, as (topic, id).
     QSet<std::pair<qint32, qint32>> HeldObjects() const;
@@ -84,29 +112,48 @@ public:
     /// batch failed, when the file refuses them.
     bool SettleDocument(qint32 document);
 
-    /// CKorDoc::CopyCodingToCode and MoveCodingToCode.
-    bool CopyCodingToCode(qint32 coding, qint32 code);
-    bool MoveCodingToCode(qint32 coding, qint32 code);
+    /// Adds a copy of the coding (with its text) to the code, dropped when
+    /// the code already overlaps it there, and reruns the retrieval when it
+    /// belongs in it. False when the code is the coding's own or absent;
+    /// true otherwise, also for an absent coding.
+    [[nodiscard]] bool CopyCodingToCode(qint32 coding, qint32 code);
+    /// As the copy, but an overlapping coding of the code takes the extent,
+    /// and the coding is deleted once its copy is stored; its comment is
+    /// carried over (after a blank line when the target has one).
+    [[nodiscard]] bool MoveCodingToCode(qint32 coding, qint32 code);
 
-    // The pending codings: the code whose codings wait to be pasted.
+    /// Remembers the code whose codings PastePendingCodings copies (copy)
+    /// or moves.
     void SetPendingCodings(qint32 code, bool copy);
     qint32 PendingCode() const { return m_pendingCode; }
     bool IsPendingCopy() const { return m_copyPendingCodings; }
     /// Forgets the pending code (the copy flag stays, as the user set it).
     void ForgetPendingCode() { m_pendingCode = 0; }
-    /// CKorDoc::PastePendingCodings.
-    qint32 PastePendingCodings(qint32 target);
+    /// Copies or moves every coding of the pending code to the target (the
+    /// copies as one coding action) and forgets the pending code; the
+    /// retrieval reruns once when a coding belongs in it. The former
+    /// pending code; 0 when none was pending, the target is absent or is
+    /// the pending code itself (the pending code is then kept).
+    [[nodiscard]] qint32 PastePendingCodings(qint32 target);
 
-    /// The weight the coding options dialog offers next; -1 until set.
+    /// The weight the coding options dialog offers next (0 to 100); -1
+    /// until a batch was coded in this session.
     qint32 BatchCodingWeight() const { return m_batchCodingWeight; }
     void SetBatchCodingWeight(qint32 weight) { m_batchCodingWeight = weight; }
 
     // Coding actions: the codings one user action made share its number
     // (TAID); the first coding's key names the action.
+    /// The greatest coding action below bound (0: no bound) and, in code,
+    /// the code of a coding of it; 0 when there is none.
     qint32 FindPreviousAction(qint32& code, qint32 bound) const;
     qint32 CountActionCodings(qint32 action) const;
+    /// Up to count lines "<code's full name>  (<codings>)" for the most
+    /// recent coding actions, newest first; true.
     bool BuildCodeRankingList(qint32 count, QStringList& lines) const;
-    bool UndoCodingAction(qint32 n);
+    /// Deletes every coding of the action n steps below the most recent one
+    /// (0: the most recent), in one transaction; false when there are fewer
+    /// actions or the deletion failed.
+    [[nodiscard]] bool UndoCodingAction(qint32 n);
 
 private:
     /// What adding one coding came to.

@@ -30,7 +30,7 @@ struct DocumentEdits {
         qint32 paragraph = 0;
     };
     struct LinkEdit {
-        CKorDoc::LinkRecord link;
+        LinkRecord link;
         bool deleted = false;
     };
     struct TimeMarkEdit {

@@ -1,6 +1,7 @@
 #include "document/documentfileimport.h"
 
 #include "document/documentids.h"
+#include "document/mediamarks.h"
 #include "foundation/externalfiles.h"
 #include "foundation/filehelpers.h"
 #include "foundation/ids.h"
@@ -108,7 +109,7 @@ struct DocumentFileImport::Entry {
     qint32 size = 0;
     QString media;           // the media file a transcript names
     QList<TranscriptMark> marks;
-    QList<CKorDoc::MediaMarkRecord> records;
+    QList<MediaMarkRecord> records;
     qsizetype picturesLeftOut = 0;  // embedded pictures and objects not stored
 };
 
@@ -322,7 +323,6 @@ void DocumentFileImport::ReadRichTexts(QList<Entry>& entries)
     const bool keepObjects = g_qdaOptions.GetBool(QdaOption::KeepEmbeddedObjects);
     const QString cannotRead = LoadString(ImportText::CannotRead);
     const QString notRtf = LoadString(ImportText::NotRichText);
-    CKorDoc& doc = m_doc;
 
     struct Job {
         Entry* entry = nullptr;
@@ -350,7 +350,7 @@ void DocumentFileImport::ReadRichTexts(QList<Entry>& entries)
             }
             TrimRtfHyperlinkInstructions(bytes);
             edit.StreamInRtf(&bytes, false);
-            entry.media = doc.ReadTranscriptTimestamps(edit, entry.marks);
+            entry.media = MediaMarks::ReadTranscriptTimestamps(edit, entry.marks);
             edit.StreamOutRtf(&rtf, keepObjects ? RtfOutOption::WithObjects : RtfOutOption::WholeText);
             // Each picture or object stands as one blank in the stored text.
             if (!keepObjects)

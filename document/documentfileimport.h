@@ -20,7 +20,7 @@ struct ImportedDocument {
     QByteArray content;       ///< RTF, the file's bytes, or an "EXTERN:" reference
     qint32 size = 0;          ///< rich text: rich-edit positions; else the byte count
     QString mediaFile;
-    QList<CKorDoc::MediaMarkRecord> marks;
+    QList<MediaMarkRecord> marks;
 };
 
 /// What one import writes: the groups made from folders, then the documents.

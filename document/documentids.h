@@ -43,7 +43,7 @@ constexpr qint32 Code = 5;              ///< the memo of a code (WordID)
 constexpr qint32 DocumentSet = 6;       ///< the memo of a document set (SetID)
 }  // namespace MemoSource
 
-/// How CKorDoc::AddCoding treats an overlapping coding of the same code.
+/// How Codings::AddCoding treats an overlapping coding of the same code.
 /// The values are those the settings store, in this order.
 enum class OverlapMode : qint32 {
     Replace = 0,       ///< the existing coding takes the new extent
@@ -52,7 +52,7 @@ enum class OverlapMode : qint32 {
     Intersection = 3,  ///< the existing coding shrinks to the common extent
 };
 
-/// Answers of CKorDoc::FindOverlappingCoding.
+/// Answers of Codings::FindOverlappingCoding.
 namespace OverlapResult {
 constexpr qint32 Drop = 0;      ///< an equal coding exists, or mode Drop met an overlap
 constexpr qint32 Free = 1;      ///< no coding of the code overlaps

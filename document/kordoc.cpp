@@ -126,9 +126,17 @@ qint32 CKorDoc::GetShownDocument() const
     return d->m_shownDocument;
 }
 
-qint32 CKorDoc::GetProjectMemo() const
+MemosAndLinks& CKorDoc::GetMemosAndLinks() { return *d->m_memos; }
+const MemosAndLinks& CKorDoc::GetMemosAndLinks() const { return *d->m_memos; }
+MediaMarks& CKorDoc::GetMediaMarks() { return *d->m_mediaMarks; }
+const MediaMarks& CKorDoc::GetMediaMarks() const { return *d->m_mediaMarks; }
+Codings& CKorDoc::GetCodings() { return *d->m_codings; }
+const Codings& CKorDoc::GetCodings() const { return *d->m_codings; }
+const ProjectQueries& CKorDoc::GetQueries() const { return d->m_queries; }
+
+QList<qint32> CKorDoc::GetMemoCodes(qint32 memo)
 {
-    return d->m_memos->ProjectMemo();
+    return d->m_memos->GetMemoCodes(memo);
 }
 
 int CKorDoc::GetMinWordLength() const
@@ -141,24 +149,9 @@ bool CKorDoc::IsWordListOn() const
     return d->m_words.IsOn();
 }
 
-void CKorDoc::SetUniqueCodeNames(bool on)
-{
-    d->m_uniqueCodeNames = on;
-}
-
 bool CKorDoc::GetAutoFrequencies() const
 {
     return d->m_autoFrequencies;
-}
-
-qint32 CKorDoc::GetPendingCode() const
-{
-    return d->m_codings->PendingCode();
-}
-
-bool CKorDoc::IsPendingCopy() const
-{
-    return d->m_codings->IsPendingCopy();
 }
 
 const QStringList& CKorDoc::GetWordList() const
@@ -234,28 +227,6 @@ LexicalHitList& CKorDoc::GetOverviewHits()
 QList<qint32>& CKorDoc::GetKeptDocuments()
 {
     return d->m_keptDocuments;
-}
-
-qint32 CKorDoc::GetBatchCodingWeight() const
-{
-    return d->m_codings->BatchCodingWeight();
-}
-
-void CKorDoc::SetBatchCodingWeight(qint32 weight)
-{
-    d->m_codings->SetBatchCodingWeight(weight);
-}
-
-qint32 CKorDoc::CodeSegments(QList<CodingRecord> records, qint32 code, qint32 weight, bool* belongs,
-                             const std::function<void(qint32)>& progress)
-{
-    return d->m_codings->CodeSegments(std::move(records), code, weight, belongs, progress);
-}
-
-qint32 CKorDoc::CodeSegments(const QList<qint32>& codings, qint32 code, qint32 weight, bool* belongs,
-                             const std::function<void(qint32)>& progress)
-{
-    return d->m_codings->CodeSegments(d->m_codings->SegmentsOfCodings(codings), code, weight, belongs, progress);
 }
 
 void CKorDoc::SetClock(Clock clock)

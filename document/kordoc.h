@@ -1,6 +1,5 @@
 #pragma once
 
-#include "document/activation.h"
 #include "document/activationcondition.h"
 #include "document/codingrecord.h"
 #include "document/colorsrole.h"
@@ -39,16 +38,22 @@
 #include <memory>
 #include <optional>
 
+class Activation;
+class Codings;
 class CRichEditCtrlEx;
 class CWorkbook;
 class ObjectListRegistry;
 class OptionsRecord;
 class ProjectDataEngine;
+class ProjectQueries;
 class TopicDatabase;
+class UpgradeSteps;
 struct FieldDescriptor;
 struct ObjectRef;
 struct CKorDocPrivate;
 class JetReader;
+class MediaMarks;
+class MemosAndLinks;
 class WordCounts;
 struct AddFieldNotifyInfo;
 struct CompareRowsNotifyInfo;
@@ -258,7 +263,6 @@ public:
     QString GetTitle() const;
     /// The document shown in the browser; 0 for none.
     qint32 GetShownDocument() const;
-    qint32 GetProjectMemo() const;
     /// The code whose State carries kSpecialCodeBits[slot]; 0 for none.
     qint32 GetSpecialCode(int slot) const;
     int GetMinWordLength() const;
@@ -318,36 +322,17 @@ public:
     /// Makes the document the one shown in the browser (TabOnly: only offers
     /// it to the windows). False when it does not exist or cannot be marked.
     [[nodiscard]] bool SetOpenDocument(qint32 document, OpenMode mode);
-    /// Passes every rich-text document through the rich-edit control once,
-    /// so its stored RTF is the control's own. True when all were stored.
-    [[nodiscard]] bool ReencodeDocumentTexts();
     /// Removes the hyperlink fields from every rich-text document.
     [[nodiscard]] bool RemoveAllHyperlinks();
 
     // ---- One-time upgrade steps -------------------------------------------
-    // Handed to the UpgradeSteps part (upgradesteps.h), which tells when a
-    // step runs and what it stores; each returns false when it failed.
 
-    [[nodiscard]] static bool MarkUpgradeStepsDone(ProjectDataEngine& engine);
-    [[nodiscard]] static bool ForgetUpgradeSteps(ProjectDataEngine& engine);
-    /// Writes at once what the steps of an open still keep; false, with the
-    /// file as it was, when that failed.
-    [[nodiscard]] bool WriteHeldRepairs();
-    [[nodiscard]] bool UpgradeRichText(bool force);
-    [[nodiscard]] bool UpgradeMemoParagraphs();
-    [[nodiscard]] bool UpgradeCodingsType();
-    [[nodiscard]] bool UpgradeCodingsParagraphs();
-    [[nodiscard]] bool UpgradeCodingsTxtGroup();
-    [[nodiscard]] bool UpgradeMemosTxtGroup(bool force);
-    [[nodiscard]] bool UpgradeCodesVariableID();
-    [[nodiscard]] bool UpgradeCodingsCoverage();
-    [[nodiscard]] bool UpgradeCheckOptions();
-    [[nodiscard]] bool CheckCodingStatistics();
+    /// The UpgradeSteps part (upgradesteps.h), which tells when a step runs
+    /// and what it stores.
+    UpgradeSteps& GetUpgradeSteps();
+    /// UpgradeSteps::UpgradeMemoSource for the project memo; false when it
+    /// failed.
     [[nodiscard]] bool UpgradeMemoSource(bool force);
-    /// Area and Coverage (percent of length, in characters) of the
-    /// document's text codings; with a length of 0 or less Coverage is 0 and
-    /// Area stays. False when a coding could not be stored.
-    [[nodiscard]] bool UpdateCodingCoverage(qint32 document, qint32 length);
 
     // ---- Project settings ---------------------------------------------------
 
@@ -485,30 +470,15 @@ public:
     void HandleExpandStates(ExpandStatesNotifyInfo& info);
     quint32 GetItemColor(qint32 kind, qint32 id) const override;
     bool IsSpecialCode(qint32 code) const;
-    /// Sums of the Codes counters: of a document, of a group's documents
-    /// (0: all documents), of the documents in a set (0: in every set), of
-    /// the codes in a code set (0: in every code set).
-    qint32 CountDocumentCodings(qint32 document) const;
-    qint32 CountGroupCodings(qint32 group) const;
-    qint32 CountSetCodings(qint32 set) const;
-    qint32 CountAllSetCodings() const;
-    qint32 CountCodeSetCodings(qint32 codeSet) const;
-    qint32 CountAllCodeSetCodings() const;
-    /// Gives every coding (memo) of the document the group, in one
-    /// transaction, and announces them.
-    [[nodiscard]] bool SetCodingsGroup(qint32 document, qint32 group);
-    [[nodiscard]] bool SetMemosGroup(qint32 document, qint32 group);
-    /// Renames of codes refuse a name any code has (case ignored).
-    void SetUniqueCodeNames(bool on);
 
     // ---- Variable lists and project queries -------------------------------
 
+    /// The project's queries on its rows (projectqueries.h).
+    const ProjectQueries& GetQueries() const;
     /// The name of a field type as the variable lists show it.
     static QString VariableTypeName(qint32 type);
     /// Refills the codes' (or documents') variable list from the fields.
     [[nodiscard]] bool BuildVariableList(bool codes);
-    /// The list row of a new user field.
-    [[nodiscard]] bool AddVariableListRow(qint32 list, const FieldDescriptor& field);
     /// The documents' variable made from code frequencies with the name
     /// (case ignored), added when there is none; 0 when adding failed.
     qint32 GetCodeVariableField(const QString& name);
@@ -517,18 +487,6 @@ public:
     [[nodiscard]] bool SetCodeAlias(qint32 code, const QString& alias);
     bool IsActivated(qint32 kind, qint32 id) const override;
     qint32 CountActivatedRelated(qint32 topic, qint32 parentTopic, qint32 parentKey) const;
-    /// True when ancestor lies above code in the code tree.
-    bool IsCodeDescendant(qint32 ancestor, qint32 code) const;
-    bool IsCategoryDescendant(qint32 ancestor, qint32 category) const;
-    /// depth for a code without subcodes, else the least such depth below.
-    qint32 GetMinLeafDepth(qint32 code, qint32 depth) const;
-    /// Names of all codes, trimmed and lower-cased, each once.
-    void ListCodeNames(QStringList& names) const;
-    /// Authors of all codings, trimmed, each once (case ignored).
-    void ListCodingAuthors(QStringList& authors) const;
-    qint32 GetSetMemberDocument(qint32 member) const;
-    /// DocType; -1 for a missing document.
-    qint32 GetDocumentType(qint32 document) const;
     /// The project file's folder with a trailing "/"; empty without one.
     QString GetProjectFolder() const;
     /// Inserts the project's counts at the start of the control.
@@ -736,17 +694,14 @@ public:
     [[nodiscard]] bool NewCodeSetFromSubcodes(qint32 code);
     /// As AddDocumentSetMember, for codes and code sets.
     [[nodiscard]] bool AddCodeSetMember(qint32 code, qint32 set, qint32 position);
-    /// The member's code; 0 when absent.
-    qint32 GetCodeSetMemberCode(qint32 member) const;
     /// A document variable named after the code that counts its codings
     /// (integer), or names the subcode coded most often (categorical, text).
     /// The new field's id; 0 on failure.
     [[nodiscard]] qint32 CreateCodeVariable(qint32 code, bool categorical);
     /// Sets the variable of every document to the count of the code's
-    /// codings in it (categorical: FillCategoricalVariable). False when a
-    /// value could not be written.
+    /// codings in it (categorical: the value UpdateCategoricalValue gives
+    /// each document). False when a value could not be written.
     [[nodiscard]] bool FillCodeVariable(qint32 code, qint32 field, bool categorical);
-    [[nodiscard]] bool FillCategoricalVariable(qint32 parent, qint32 field);
     /// The document's value: the display name of the direct subcode of the
     /// parent coded most often in it, the tie text when the largest count is
     /// shared, empty when none is coded.
@@ -790,29 +745,10 @@ public:
     // files counted the last paragraph mark) is kept as stored and read as
     // the text's end. Codings of code 0 are temporary rows and count nowhere.
 
-    /// Writes the coding of record, or merges it into an overlapping coding
-    /// of the same code as overlapMode (OverlapMode) says, in one
-    /// transaction with the counters of code and document, then announces.
-    /// Refused (false, nothing written): an absent document or code (code 0
-    /// checks no overlap), a record an equal coding holds or mode Drop
-    /// drops. A reversed range is turned round, the weight kept within 0 to
-    /// 100. actionId 0 receives the new coding's key (a merge leaves it 0),
-    /// -1 stores no action, any other value is stored. record.Text moves
-    /// into the row; record.ID names the stored coding. commitEdits first
-    /// has the frame write the browser's edits. True when the coding counts
-    /// as activated (IsActivated) and passes the weight filter: the caller
-    /// then reruns the retrieval once.
-    bool AddCoding(CodingRecord& record, qint32& actionId, OverlapMode overlapMode, bool* written = nullptr,
-                   bool commitEdits = true);
-    /// True once a coding of the open Transaction could not be written
-    /// (the store refused it, not the overlap rules): the transaction can
-    /// only roll back, which takes back what that coding wrote too.
-    bool CodingBatchFailed() const;
-    /// While new codings are counted at commit (CountNewCodingsAtCommit):
-    /// the run is done with the document for now, and its counters take
-    /// the run's codings so far, written beside the run. A refusal fails
-    /// the batch (CodingBatchFailed).
-    void SettleNewCodingsOf(qint32 document);
+    /// Adding codings, copying and moving them, the pending codings, coded
+    /// batches and the coding actions (codings.h).
+    Codings& GetCodings();
+    const Codings& GetCodings() const;
     /// For a run adding thousands of codings in the open Transaction: the
     /// counters of the codes and documents they count in are counted up
     /// aside and put in their rows once each when the outermost commits.
@@ -820,19 +756,9 @@ public:
     /// the codings of those codes are only added to (a new coding's overlap
     /// test then knows them without a scan). The new codings' records are
     /// written to the file on a thread of their own meanwhile; a refused
-    /// one fails the run at the latest when it commits.
+    /// one fails the run at the latest when it commits (Codings::BatchFailed;
+    /// Codings::SettleDocument writes a document's counters beside the run).
     void CountNewCodingsAtCommit();
-    /// Looks among the codings of the record's document with its code and
-    /// page (IsText 2: and its PosX1) for one equal to the record (result
-    /// Drop, ID the equal coding's) or overlapping it (OverlapResult by
-    /// mode, ID the coding's; Union and Intersection also change the
-    /// record's extent). Ranges that only touch do not overlap. The record's
-    /// own ID is skipped. store: default the project's.
-    qint32 FindOverlappingCoding(CodingRecord& record, OverlapMode overlapMode, const TopicDatabase* store = nullptr) const;
-    /// Gives the coding named by record.ID the record's extent, paragraphs,
-    /// preview, text (moved), area and coverage, and announces it; false
-    /// (record.Text cleared) when the coding is absent or was not written.
-    [[nodiscard]] bool UpdateCodingSegment(CodingRecord& record);
     /// Writes text (cut to 127 units) into the coding's comment only when
     /// that is empty and the text is not; announced.
     [[nodiscard]] bool SetCodingComment(qint32 coding, const QString& text);
@@ -845,37 +771,6 @@ public:
     /// and announces it; false when the row is absent, the comment is the
     /// stored one or the row was not written.
     [[nodiscard]] bool ReplaceComment(qint32 topic, qint32 key, const QString& text);
-    /// Adds a copy of the coding (with its text) to the code, dropped when
-    /// the code already overlaps it there, and reruns the retrieval when it
-    /// belongs in it. False when the code is the coding's own or absent;
-    /// true otherwise, also for an absent coding.
-    [[nodiscard]] bool CopyCodingToCode(qint32 coding, qint32 code);
-    /// As the copy, but an overlapping coding of the code takes the extent,
-    /// and the coding is deleted once its copy is stored; its comment is
-    /// carried over (after a blank line when the target has one).
-    [[nodiscard]] bool MoveCodingToCode(qint32 coding, qint32 code);
-    /// Remembers the code whose codings PastePendingCodings copies (copy)
-    /// or moves.
-    void SetPendingCodings(qint32 code, bool copy);
-    qint32 GetPendingCode() const;
-    bool IsPendingCopy() const;
-    /// Copies or moves every coding of the pending code to the target (the
-    /// copies as one coding action) and forgets the pending code; the
-    /// retrieval reruns once when a coding belongs in it. The former
-    /// pending code; 0 when none was pending, the target is absent or is
-    /// the pending code itself (the pending code is then kept).
-    [[nodiscard]] qint32 PastePendingCodings(qint32 target);
-    /// The greatest coding action below bound (0: no bound) and, in code,
-    /// the code of a coding of it; 0 when there is none.
-    qint32 FindPreviousAction(qint32& code, qint32 bound) const;
-    qint32 CountActionCodings(qint32 action) const;
-    /// Up to count lines "<code's full name>  (<codings>)" for the most
-    /// recent coding actions, newest first; true.
-    bool BuildCodeRankingList(qint32 count, QStringList& lines) const;
-    /// Deletes every coding of the action n steps below the most recent one
-    /// (0: the most recent), in one transaction; false when there are fewer
-    /// actions or the deletion failed.
-    [[nodiscard]] bool UndoCodingAction(qint32 n);
     /// Drops the ids of codings that exist without a code; absent ones stay.
     void RemoveDeadCodings(QList<qint32>& ids) const;
     /// The document's codings of the code; store: default the project's.
@@ -901,48 +796,18 @@ public:
     [[nodiscard]] bool DeleteCodings(const QList<qint32>& codings);
     /// Deletes both ends of a link pair and the map links naming either.
     [[nodiscard]] bool DeleteLink(qint32 link);
-    /// The mark alone; DeleteMediaMark also closes the gap in the times.
+    /// The mark alone; MediaMarks::Delete also closes the gap in the times.
     [[nodiscard]] bool DeleteMediaMarkRow(qint32 mark);
 
     // ---- Memos, links and media marks -----------------------------------------
-    // Handed to the MemosAndLinks and MediaMarks parts, whose headers
-    // (memosandlinks.h, mediamarks.h) document each; store: default the
-    // project's.
 
-    [[nodiscard]] qint32 NewMemo(const QString& title, const QString& author, const QDateTime& date, const QByteArray& rtf);
-    /// The memo of a code, document, document group, document set or set
-    /// member (MemosAndLinks::GetObjectMemo, GetSetMemberMemo); with create
-    /// made when missing. 0 when there is none.
-    [[nodiscard]] qint32 GetCodeMemo(qint32 code, bool& created, bool create = false, const QByteArray& rtf = {});
-    [[nodiscard]] qint32 GetDocumentMemo(qint32 document, bool& created, bool create = false, const QByteArray& rtf = {});
-    [[nodiscard]] qint32 GetGroupMemo(qint32 group, bool& created, bool create = false, const QByteArray& rtf = {});
-    [[nodiscard]] qint32 GetSetMemo(qint32 set, bool& created, bool create = false, const QByteArray& rtf = {});
-    [[nodiscard]] qint32 GetSetMemberMemo(qint32 member, bool& created, bool create = false, const QByteArray& rtf = {});
-    [[nodiscard]] qint32 GetProjectMemo(bool& created, bool create = false, const QByteArray& rtf = {});
-    [[nodiscard]] qint32 NewDocumentMemo(qint32 document, qint32 page, qint32 position, qint32 paragraph);
-    [[nodiscard]] qint32 NewDocumentFromMemo(qint32 memo);
-    bool CollectMemosOfCode(qint32 code, QList<qint32>& ids);
-    bool CollectCodeMemos(QList<qint32>& ids);
+    /// The memos and the links between places in documents
+    /// (memosandlinks.h), and the media time marks (mediamarks.h).
+    MemosAndLinks& GetMemosAndLinks();
+    const MemosAndLinks& GetMemosAndLinks() const;
+    MediaMarks& GetMediaMarks();
+    const MediaMarks& GetMediaMarks() const;
     QList<qint32> GetMemoCodes(qint32 memo) override;
-    using MemoEdit = ::MemoEdit;
-    [[nodiscard]] bool StoreMemo(const MemoEdit& edit);
-    bool IsMemoPlaceFree(qint32 document, qint32 page, qint32 position, const QString& title,
-                         const TopicDatabase* store = nullptr) const;
-    using LinkRecord = ::LinkRecord;
-    [[nodiscard]] bool AddLink(LinkRecord& record);
-    [[nodiscard]] bool UpdateLink(LinkRecord& record);
-    bool DeleteFirstLink();
-    bool HasWaitingLink() const;
-    bool IsLinkPlaceFree(qint32 document, qint32 page, qint32 start, qint32 finish, qint32 x1, qint32 x2,
-                         const TopicDatabase* store = nullptr) const;
-    using MediaMarkRecord = ::MediaMarkRecord;
-    [[nodiscard]] bool LoadDocumentTimestamps(qint32 document, QList<MediaTimestamp>& marks) const;
-    [[nodiscard]] bool AddMediaMarks(qint32 document, const QList<MediaMarkRecord>& marks);
-    [[nodiscard]] bool StoreMediaMarks(qint32 document, QList<MediaTimestamp>& marks, const QList<qsizetype>& indexes);
-    [[nodiscard]] bool GetMediaMark(qint32 mark, MediaMarkRecord& record) const;
-    [[nodiscard]] bool DeleteMediaMark(qint32 mark);
-    QString ReadTranscriptTimestamps(CRichEditCtrlEx& edit, QList<TranscriptMark>& marks);
-    [[nodiscard]] static bool ParseTimeMark(const QString& text, QString& fileName, QString& time);
 
     // ---- Coding records, colours and sort orders ---------------------------
 
@@ -1125,8 +990,6 @@ public:
                                              const CSegmentArray* segments);
     void CollectWords(const QList<qint32>& documents, QByteArray& rtf);
     QString GetStopListText() const override;
-    qint32 RunLexicalSearch(const LexicalSearch& search, LexicalHitList& hits);
-    static bool AddSearchHit(const LexicalHit& hit, LexicalHitList& hits) { return AddLexicalHit(hit, hits); }
     /// Fills and answers the category-hit list (see ILexicalService).
     const LexicalHitList& SearchCategoryWords(qint32 breakdown, const CSegmentArray* rows);
     /// The category search takes only activated documents.
@@ -1139,10 +1002,6 @@ public:
     /// Hits of the category overviews (MarkCategoryHits appends).
     LexicalHitList& GetOverviewHits();
     QList<qint32>& GetKeptDocuments() override;
-    qint32 AutoCodeHits(qint32 code, bool pdfOnly);
-    qint32 AutoCodeHitSentences(qint32 code, bool& pdfSeen);
-    qint32 AutoCodeHitParagraphs(qint32 code, bool& pdfSeen, bool& tableSeen);
-    qint32 AutoCodeHitsRemaining(qint32 code);
     qint32 AutoCodeSearchHits(qint32 code);
     [[nodiscard]] bool WriteSegmentMemos(CRichEditCtrlEx* control, qint32 document, qint32 start, qint32 end) override;
     [[nodiscard]] bool SaveSegmentListRtf(const QString& path, const QList<qint32>& codings);
@@ -1156,13 +1015,6 @@ public:
     /// The number of documents the last find hit, which titles the search-hit list.
     void SetSearchHitDocuments(qint32 count);
     qint32 SearchHitDocuments() const;
-    qint32 MarkCategoryHits(qint32 document, qint32 page, const QString& text, qint32 base,
-                            const QList<qint32>& categories, QList<qint32>& counts, CRichEditCtrlEx* control,
-                            qint32 code);
-    qint32 WriteOverview(qint32 document, CRichEditCtrlEx* control);
-    qint32 WriteDocumentOverview(qint32 document, qint32 code, RowBuffer* row, CRichEditCtrlEx* control);
-    qint32 BuildOverviewRows(qint32 document, qint32 code, qint32 depth, qint32 targetDepth,
-                             CRichEditCtrlEx* control);
     /// Empties the overview hits, defines the overview table afresh and
     /// fills it: rows per document and code at the target depth (codes
     /// walked from the given ones), or with depth 0 the documents'
@@ -1187,29 +1039,6 @@ public:
     /// Removes the variable list's row of the field (codes: the codes'
     /// list) and announces it; false when there is none.
     [[nodiscard]] bool DeleteVariableListRow(qint32 field, bool codes);
-
-    // ---- Batch coding -----------------------------------------------------------
-
-    /// The weight the coding options dialog offers next (0 to 100); -1
-    /// until a batch was coded in this session.
-    qint32 GetBatchCodingWeight() const;
-    void SetBatchCodingWeight(qint32 weight);
-    /// Codes every segment with the code and weight as one coding action,
-    /// each replacing a coding of the code that it overlaps, in one
-    /// transaction: when a coding cannot be written or the transaction not
-    /// committed, nothing of the batch stays (the trees are rebuilt).
-    /// Segments an equal coding holds are skipped. progress hears the
-    /// running count of codings written. The codings written (0 after a
-    /// failure); belongs is set when one belongs in the current retrieval,
-    /// which the caller then reruns. The browser's edits are the caller's
-    /// to commit first.
-    [[nodiscard]] qint32 CodeSegments(QList<CodingRecord> records, qint32 code, qint32 weight, bool* belongs = nullptr,
-                                      const std::function<void(qint32)>& progress = {});
-    /// The segments of the codings (absent ones skipped) coded once more:
-    /// place, text, paragraphs and date, nothing of the old codings'
-    /// author, comment, colour or action.
-    [[nodiscard]] qint32 CodeSegments(const QList<qint32>& codings, qint32 code, qint32 weight, bool* belongs = nullptr,
-                                      const std::function<void(qint32)>& progress = {});
 
 private:
     friend struct CKorDocPrivate;

@@ -385,11 +385,6 @@ bool CKorDoc::AddCodeSetMember(qint32 code, qint32 set, qint32 position)
     return d->AddSetMember(CKorDocPrivate::kCodeSetTopics, code, set, position);
 }
 
-qint32 CKorDoc::GetCodeSetMemberCode(qint32 member) const
-{
-    return d->m_queries.GetCodeSetMemberCode(member);
-}
-
 // ---- Document variables made from codes -------------------------------------
 
 qint32 CKorDoc::CreateCodeVariable(qint32 code, bool categorical)
@@ -453,7 +448,7 @@ bool CKorDocPrivate::WriteVariableValues(qint32 field, const QHash<qint32, QStri
 bool CKorDoc::FillCodeVariable(qint32 code, qint32 field, bool categorical)
 {
     if (categorical)
-        return FillCategoricalVariable(code, field);
+        return d->FillCategoricalVariable(code, field);
     // Counted and assigned: adding to the stored value would count twice.
     QHash<qint32, qint32> counts;
     QList<qint32> codings;
@@ -474,25 +469,25 @@ QString CKorDocPrivate::CategoricalValue(const QList<qint32>& subcodes, const QL
     return winner >= 0 ? m_db.FormatRowDisplay(ObjectKind::Codes, subcodes.at(winner), false) : QString();
 }
 
-bool CKorDoc::FillCategoricalVariable(qint32 parent, qint32 field)
+bool CKorDocPrivate::FillCategoricalVariable(qint32 parent, qint32 field)
 {
     QList<qint32> subcodes;
-    GetChildCodes(parent, subcodes);
+    m_queries.GetChildCodes(parent, subcodes);
     // One pass over the subcodes' codings, grouped by document.
     QHash<qint32, QList<qint32>> counts;
     for (qsizetype i = 0; i < subcodes.size(); ++i) {
         QList<qint32> codings;
-        d->m_db.FindKeysByParent(ObjectKind::Codings, ObjectKind::Codes, subcodes.at(i), codings);
+        m_db.FindKeysByParent(ObjectKind::Codings, ObjectKind::Codes, subcodes.at(i), codings);
         for (const qint32 coding : std::as_const(codings)) {
-            QList<qint32>& perCode = counts[d->m_db.GetIntValue(ObjectKind::Codings, coding, CodingField::Document)];
+            QList<qint32>& perCode = counts[m_db.GetIntValue(ObjectKind::Codings, coding, CodingField::Document)];
             perCode.resize(subcodes.size());
             ++perCode[i];
         }
     }
     QHash<qint32, QString> values;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        values.insert(it.key(), d->CategoricalValue(subcodes, it.value()));
-    return d->WriteVariableValues(field, values, QString());
+        values.insert(it.key(), CategoricalValue(subcodes, it.value()));
+    return WriteVariableValues(field, values, QString());
 }
 
 bool CKorDoc::UpdateCategoricalValue(qint32 document, qint32 parent, qint32 field)

@@ -1,5 +1,5 @@
-// Codings: the coding record, the document's forwards to its Codings part,
-// the comment and weight of a coding, and counts.
+// Codings: the coding record, the comment and weight of a coding, and
+// counts; the Codings part keeps the rest.
 
 #include "document/kordoc.h"
 #include "document/kordoc_p.h"
@@ -57,26 +57,6 @@ void CodingRecord::CopyFrom(RowBuffer& row, bool withId)
 
 // ---- Adding a coding -------------------------------------------------------------
 
-qint32 CKorDoc::FindOverlappingCoding(CodingRecord& record, OverlapMode overlapMode, const TopicDatabase* store) const
-{
-    return d->m_codings->FindOverlappingCoding(record, overlapMode, store);
-}
-
-bool CKorDoc::AddCoding(CodingRecord& record, qint32& actionId, OverlapMode overlapMode, bool* written, bool commitEdits)
-{
-    return d->m_codings->AddCoding(record, actionId, overlapMode, written, commitEdits);
-}
-
-bool CKorDoc::CodingBatchFailed() const
-{
-    return d->m_codings->BatchFailed();
-}
-
-void CKorDoc::SettleNewCodingsOf(qint32 document)
-{
-    static_cast<void>(d->m_codings->SettleDocument(document));  // a refusal fails the batch
-}
-
 qint32 CKorDocPrivate::CountCountedCodings() const
 {
     QList<qint32> temporary;
@@ -120,11 +100,6 @@ bool CKorDocPrivate::IsCodeRetrieved(qint32 code) const
 }
 
 // ---- Extent and comment ------------------------------------------------------------
-
-bool CKorDoc::UpdateCodingSegment(CodingRecord& record)
-{
-    return d->m_codings->UpdateCodingSegment(record);
-}
 
 bool CKorDoc::SetCodingComment(qint32 coding, const QString& text)
 {
@@ -188,50 +163,6 @@ bool CKorDocPrivate::AppendCodingComment(qint32 coding, const QString& comment)
         return false;
     q->NotifyChanged(ObjectKind::Codings, coding);
     return true;
-}
-
-// ---- Copying, moving and pasting codings -----------------------------------------------
-
-bool CKorDoc::CopyCodingToCode(qint32 coding, qint32 code)
-{
-    return d->m_codings->CopyCodingToCode(coding, code);
-}
-
-bool CKorDoc::MoveCodingToCode(qint32 coding, qint32 code)
-{
-    return d->m_codings->MoveCodingToCode(coding, code);
-}
-
-void CKorDoc::SetPendingCodings(qint32 code, bool copy)
-{
-    d->m_codings->SetPendingCodings(code, copy);
-}
-
-qint32 CKorDoc::PastePendingCodings(qint32 target)
-{
-    return d->m_codings->PastePendingCodings(target);
-}
-
-// ---- Coding actions --------------------------------------------------------------------
-
-qint32 CKorDoc::FindPreviousAction(qint32& code, qint32 bound) const
-{
-    return d->m_codings->FindPreviousAction(code, bound);
-}
-
-qint32 CKorDoc::CountActionCodings(qint32 action) const
-{
-    return d->m_codings->CountActionCodings(action);
-}
-
-bool CKorDoc::BuildCodeRankingList(qint32 count, QStringList& lines) const
-{
-    return d->m_codings->BuildCodeRankingList(count, lines);
-}
-
-bool CKorDoc::UndoCodingAction(qint32 n)
-{
-    return d->m_codings->UndoCodingAction(n);
 }
 
 // ---- Counts and queries -------------------------------------------------------------------

@@ -8,6 +8,9 @@
 #include "document/documentids.h"
 #include "document/objectlistregistry.h"
 #include "document/rowfields.h"
+#include "document/memosandlinks.h"
+#include "document/mediamarks.h"
+#include "document/codings.h"
 #include "foundation/ids.h"
 #include "store/fieldvalue.h"
 #include "store/rowbuffer.h"
@@ -65,20 +68,20 @@ bool CKorDoc::CommitDocumentEdits(const DocumentEdits& edits)
     bool ok = transaction.IsActive() && StoreDocumentText(db, edits.document, edits.text, edits.length);
     for (qsizetype i = 0; ok && i < edits.codings.size(); ++i) {
         CodingRecord coding = edits.codings[i].coding;
-        ok = edits.codings[i].deleted ? DeleteCoding(coding.ID) : UpdateCodingSegment(coding);
+        ok = edits.codings[i].deleted ? DeleteCoding(coding.ID) : d->m_codings->UpdateCodingSegment(coding);
     }
     for (qsizetype i = 0; ok && i < edits.memos.size(); ++i)
         ok = StoreMemoPlace(db, edits.memos[i]);
     for (qsizetype i = 0; ok && i < edits.links.size(); ++i) {
         LinkRecord link = edits.links[i].link;
-        ok = edits.links[i].deleted ? DeleteLink(link.ID) : UpdateLink(link);
+        ok = edits.links[i].deleted ? DeleteLink(link.ID) : d->m_memos->UpdateLink(link);
     }
     for (qsizetype i = 0; ok && i < edits.marks.size(); ++i) {
         const DocumentEdits::TimeMarkEdit& mark = edits.marks[i];
         ok = mark.deleted ? DeleteMediaMarkRow(mark.mark) : StoreMarkPosition(db, mark);
     }
     if (ok && edits.lengthChanged)
-        ok = UpdateCodingCoverage(edits.document, edits.length);
+        ok = d->m_upgrade.UpdateCodingCoverage(edits.document, edits.length);
     ok = ok && transaction.Commit();
     if (!ok) {
         transaction.Rollback();
@@ -190,7 +193,7 @@ bool CKorDoc::StoreWholeMediaMark(qint32 document, const QString& begin, const Q
         mark.TextID = document;
         mark.Begin = begin;
         mark.End = end;
-        return AddMediaMarks(document, {mark});
+        return d->m_mediaMarks->Add(document, {mark});
     }
     RowBuffer row;
     if (!d->m_db.ReadRow(ObjectKind::MediaMarks, marks.first(), row, false))

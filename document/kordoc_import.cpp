@@ -7,6 +7,7 @@
 #include "document/documentids.h"
 #include "document/kordoc_p.h"
 #include "document/rowfields.h"
+#include "document/mediamarks.h"
 #include "foundation/externalfiles.h"
 #include "foundation/waitwindow.h"
 #include "store/storeids.h"
@@ -55,7 +56,7 @@ bool CKorDoc::AddImportedDocuments(const DocumentImportBatch& batch, QList<qint3
                            (reference || SetInt(row, DocumentField::Size, imported.size));
                 },
                 true);
-            if (!document || (!imported.marks.isEmpty() && !AddMediaMarks(document, imported.marks)))
+            if (!document || (!imported.marks.isEmpty() && !d->m_mediaMarks->Add(document, imported.marks)))
                 return false;
             documents.append(document);
             documentGroups.append(group);

@@ -5,11 +5,11 @@
 
 #include "document/kordoc.h"
 #include "document/kordoc_p.h"
-#include "document/mediamarks.h"
 
 #include "document/colorhsl.h"
 #include "document/documentids.h"
 #include "document/listnotifyinfo.h"
+#include "document/memosandlinks.h"
 #include "foundation/colorhelpers.h"
 #include "foundation/filehelpers.h"
 #include "foundation/messageservice.h"
@@ -128,19 +128,14 @@ qint32 CKorDocPrivate::SumOf(qint32 topic, const QList<qint32>& keys, qint32 fie
     return sum;
 }
 
-qint32 CKorDoc::CountDocumentCodings(qint32 document) const
-{
-    return d->SumOf(ObjectKind::Documents, {document}, DocumentField::Codes);
-}
-
-qint32 CKorDoc::CountGroupCodings(qint32 group) const
+qint32 CKorDocPrivate::CountGroupCodings(qint32 group) const
 {
     QList<qint32> documents;
     if (group == 0)
-        d->m_db.GetAllKeys(ObjectKind::Documents, documents);
+        m_db.GetAllKeys(ObjectKind::Documents, documents);
     else
-        d->m_db.FindKeysByParent(ObjectKind::Documents, ObjectKind::DocumentGroups, group, documents);
-    return d->SumOf(ObjectKind::Documents, documents, DocumentField::Codes);
+        m_db.FindKeysByParent(ObjectKind::Documents, ObjectKind::DocumentGroups, group, documents);
+    return SumOf(ObjectKind::Documents, documents, DocumentField::Codes);
 }
 
 qint32 CKorDocPrivate::CountMemberCodings(qint32 memberTopic, qint32 setTopic, qint32 set, qint32 objectTopic,
@@ -157,26 +152,16 @@ qint32 CKorDocPrivate::CountMemberCodings(qint32 memberTopic, qint32 setTopic, q
     return SumOf(objectTopic, objects, countField);
 }
 
-qint32 CKorDoc::CountSetCodings(qint32 set) const
+qint32 CKorDocPrivate::CountSetCodings(qint32 set) const
 {
-    return d->CountMemberCodings(ObjectKind::DocumentSetMembers, ObjectKind::DocumentSets, set, ObjectKind::Documents,
+    return CountMemberCodings(ObjectKind::DocumentSetMembers, ObjectKind::DocumentSets, set, ObjectKind::Documents,
                               DocumentField::Codes);
 }
 
-qint32 CKorDoc::CountAllSetCodings() const
+qint32 CKorDocPrivate::CountCodeSetCodings(qint32 codeSet) const
 {
-    return CountSetCodings(0);
-}
-
-qint32 CKorDoc::CountCodeSetCodings(qint32 codeSet) const
-{
-    return d->CountMemberCodings(ObjectKind::CodeSetMembers, ObjectKind::CodeSets, codeSet, ObjectKind::Codes,
-                                 CodeField::Codes);
-}
-
-qint32 CKorDoc::CountAllCodeSetCodings() const
-{
-    return CountCodeSetCodings(0);
+    return CountMemberCodings(ObjectKind::CodeSetMembers, ObjectKind::CodeSets, codeSet, ObjectKind::Codes,
+                              CodeField::Codes);
 }
 
 qint32 CKorDocPrivate::CountSubtreeCodings(qint32 code) const
@@ -265,19 +250,19 @@ void CKorDoc::HandleItemQuery(ListNotifyInfo& info)
     switch (info.topic) {
     case ObjectKind::DocumentsRoot:
         rootTexts(DocumentText::DocumentsRoot);
-        answer(Image::DocumentsRoot, 1, plainCount ? CountGroupCodings(0) : 0, GetProjectMemo());
+        answer(Image::DocumentsRoot, 1, plainCount ? d->CountGroupCodings(0) : 0, d->m_memos->ProjectMemo());
         break;
     case ObjectKind::DocumentSetsRoot:
         rootTexts(DocumentText::SetsRoot);
-        answer(Image::SetsRoot, 1, plainCount ? CountAllSetCodings() : 0, 0);
+        answer(Image::SetsRoot, 1, plainCount ? d->CountSetCodings(0) : 0, 0);
         break;
     case ObjectKind::CodeSystemRoot:
         rootTexts(DocumentText::CodeSystemRoot);
-        answer(Image::CodeSystemRoot, 1, CountGroupCodings(0), 0);
+        answer(Image::CodeSystemRoot, 1, d->CountGroupCodings(0), 0);
         break;
     case ObjectKind::CodeSetsRoot:
         rootTexts(DocumentText::SetsRoot);
-        answer(Image::SetsRoot, 1, CountAllCodeSetCodings(), 0);
+        answer(Image::SetsRoot, 1, d->CountCodeSetCodings(0), 0);
         break;
     case ObjectKind::DocumentGroups:
     case ObjectKind::DocumentSets:
@@ -288,11 +273,11 @@ void CKorDoc::HandleItemQuery(ListNotifyInfo& info)
         const qint32 memo = d->m_db.GetIntValue(info.topic, id, GroupField::MemoID);
         const qint32 state = d->m_db.GetIntValue(info.topic, id, GroupItem::State);
         if (info.topic == ObjectKind::DocumentGroups)
-            answer(Image::Group, state, plainCount ? CountGroupCodings(id) : 0, memo);
+            answer(Image::Group, state, plainCount ? d->CountGroupCodings(id) : 0, memo);
         else if (info.topic == ObjectKind::DocumentSets)
-            answer(Image::Set, state, plainCount ? CountSetCodings(id) : 0, memo);
+            answer(Image::Set, state, plainCount ? d->CountSetCodings(id) : 0, memo);
         else
-            answer(Image::CodeSet, state, CountCodeSetCodings(id), memo);
+            answer(Image::CodeSet, state, d->CountCodeSetCodings(id), memo);
         if (info.topic == ObjectKind::CodeSets && (mask & ListNotifyMask::Name))
             info.mayRename = true;
         break;
@@ -302,7 +287,7 @@ void CKorDoc::HandleItemQuery(ListNotifyInfo& info)
         const bool member = info.topic == ObjectKind::DocumentSetMembers;
         if (!d->HasRow(info.topic, id))
             return;
-        const qint32 document = member ? GetSetMemberDocument(id) : id;
+        const qint32 document = member ? d->m_queries.GetSetMemberDocument(id) : id;
         if (!d->HasRow(ObjectKind::Documents, document))
             return;
         d->AnswerRowTexts(info, info.topic, id);
@@ -311,7 +296,7 @@ void CKorDoc::HandleItemQuery(ListNotifyInfo& info)
         if (mask & ListNotifyMask::Image)
             info.documentKind = mediaKind;
         answer(image, d->m_db.GetIntValue(ObjectKind::Documents, document, DocumentField::State),
-               plainCount ? CountDocumentCodings(document) : 0,
+               plainCount ? d->SumOf(ObjectKind::Documents, {document}, DocumentField::Codes) : 0,
                d->m_db.GetIntValue(ObjectKind::Documents, document, DocumentField::MemoID));
         if (mask & ListNotifyMask::Colour)
             info.colour = GetItemColor(ObjectKind::Documents, document);
@@ -531,7 +516,8 @@ bool CKorDocPrivate::ChangeDocumentItem(ListNotifyInfo& info)
     CKorDoc::Transaction transaction(*q);
     bool committed = transaction.IsActive() && row.Commit(withContent ? RowBuffer::WithBlobs : RowBuffer::FieldsOnly);
     if (committed && moved)
-        committed = q->SetCodingsGroup(id, info.newParentId) && q->SetMemosGroup(id, info.newParentId);
+        committed = SetRelatedGroup(ObjectKind::Codings, CodingField::Group, id, info.newParentId) &&
+                    SetRelatedGroup(ObjectKind::Memos, MemoField::GroupID, id, info.newParentId);
     committed = committed && transaction.Commit();
     transaction.Rollback();
     // The panes show the row as it is, moved or not.
@@ -568,16 +554,6 @@ bool CKorDocPrivate::SetRelatedGroup(qint32 topic, qint32 groupField, qint32 doc
     if (written)
         q->NotifyRelatedChanged(topic, ObjectKind::Documents, document);
     return written;
-}
-
-bool CKorDoc::SetCodingsGroup(qint32 document, qint32 group)
-{
-    return d->SetRelatedGroup(ObjectKind::Codings, CodingField::Group, document, group);
-}
-
-bool CKorDoc::SetMemosGroup(qint32 document, qint32 group)
-{
-    return d->SetRelatedGroup(ObjectKind::Memos, MemoField::GroupID, document, group);
 }
 
 bool CKorDocPrivate::ChangeMemberItem(ListNotifyInfo& info)
@@ -646,11 +622,6 @@ bool CKorDocPrivate::ChangeCodeItem(ListNotifyInfo& info)
         const QString name = CutToUnits(info.name.trimmed(), FieldDescriptor::kNameUnits);
         const bool caseOnly = name.compare(oldName, Qt::CaseInsensitive) == 0;
         bool allowed = !name.isEmpty() && name != oldName;
-        if (allowed && m_uniqueCodeNames && !caseOnly) {
-            QStringList names;
-            q->ListCodeNames(names);
-            allowed = !names.contains(name.toLower(), Qt::CaseInsensitive);
-        }
         if (allowed && !caseOnly)
             allowed = FindChildCode(oldParent, name, id) == 0;
         if (allowed)
@@ -665,7 +636,7 @@ bool CKorDocPrivate::ChangeCodeItem(ListNotifyInfo& info)
         const bool validParent = info.newParentTopic == ObjectKind::CodeSystemRoot
             || (info.newParentTopic == ObjectKind::Codes && HasRow(ObjectKind::Codes, parent));
         // A code never moves under itself or one of its own subcodes.
-        if (validParent && parent != oldParent && parent != id && !q->IsCodeDescendant(id, parent)) {
+        if (validParent && parent != oldParent && parent != id && !m_queries.IsCodeDescendant(id, parent)) {
             FieldValue current;
             row.GetFieldValue(CodeField::Name, current);
             const QString free = FreeChildName(parent, current.GetText(), id);
@@ -705,30 +676,11 @@ bool CKorDocPrivate::ChangeCategoryItem(ListNotifyInfo& info)
     if ((info.mask & ListNotifyMask::Name) && !info.name.trimmed().isEmpty() && q->FindCategoryByName(info.name) == 0)
         changed |= SetText(row, CategoryField::Name, info.name);
     const bool move = info.mask & ListNotifyMask::Parent;
-    if (move && info.newParentId != id && !q->IsCategoryDescendant(id, info.newParentId))
+    if (move && info.newParentId != id && !m_queries.IsCategoryDescendant(id, info.newParentId))
         changed |= SetInt(row, CategoryField::Parent, info.newParentId);
     if (!move && !changed)
         return false;
     const bool committed = row.Commit(RowBuffer::FieldsOnly);
     q->NotifyChanged(ObjectKind::DictionaryCategories, id);
     return committed;
-}
-
-bool CKorDoc::IsCategoryDescendant(qint32 ancestor, qint32 category) const
-{
-    return d->m_queries.IsCategoryDescendant(ancestor, category);
-}
-
-// ---- Dictionary lookups -------------------------------------------------
-
-// ---- Media marks and transcripts ----------------------------------------
-
-bool CKorDoc::LoadDocumentTimestamps(qint32 document, QList<MediaTimestamp>& marks) const
-{
-    return d->m_mediaMarks->Load(document, marks);
-}
-
-QString CKorDoc::ReadTranscriptTimestamps(CRichEditCtrlEx& edit, QList<TranscriptMark>& marks)
-{
-    return MediaMarks::ReadTranscriptTimestamps(edit, marks);
 }

@@ -52,11 +52,6 @@ bool AddLexicalHit(const LexicalHit& hit, LexicalHitList& hits)
     return true;
 }
 
-qint32 CKorDoc::RunLexicalSearch(const LexicalSearch& search, LexicalHitList& hits)
-{
-    return d->m_lexical ? d->m_lexical->RunLexicalSearch(search, hits) : 0;
-}
-
 const LexicalHitList& CKorDoc::SearchCategoryWords(qint32 breakdown, const CSegmentArray* rows)
 {
     if (d->m_lexical)
@@ -64,28 +59,6 @@ const LexicalHitList& CKorDoc::SearchCategoryWords(qint32 breakdown, const CSegm
     else
         d->m_categoryHits.clear();
     return d->m_categoryHits;
-}
-
-qint32 CKorDoc::AutoCodeHits(qint32 code, bool pdfOnly)
-{
-    return d->m_lexical ? d->m_lexical->AutoCodeHits(*this, code, pdfOnly) : 0;
-}
-
-qint32 CKorDoc::AutoCodeHitSentences(qint32 code, bool& pdfSeen)
-{
-    pdfSeen = false;
-    return d->m_lexical ? d->m_lexical->AutoCodeHitSentences(*this, code, pdfSeen) : 0;
-}
-
-qint32 CKorDoc::AutoCodeHitParagraphs(qint32 code, bool& pdfSeen, bool& tableSeen)
-{
-    pdfSeen = tableSeen = false;
-    return d->m_lexical ? d->m_lexical->AutoCodeHitParagraphs(*this, code, pdfSeen, tableSeen) : 0;
-}
-
-qint32 CKorDoc::AutoCodeHitsRemaining(qint32 code)
-{
-    return d->m_lexical ? d->m_lexical->AutoCodeHitsRemaining(*this, code) : 0;
 }
 
 qint32 CKorDoc::AutoCodeSearchHits(qint32 code)
@@ -140,31 +113,6 @@ QString CKorDoc::WriteSearchHitsPlain(qint32 hit)
     return d->m_lexical ? d->m_lexical->WriteSearchHitsPlain(*this, hit) : QString();
 }
 
-qint32 CKorDoc::MarkCategoryHits(qint32 document, qint32 page, const QString& text, qint32 base,
-                                 const QList<qint32>& categories, QList<qint32>& counts, CRichEditCtrlEx* control,
-                                 qint32 code)
-{
-    return d->m_lexical
-               ? d->m_lexical->MarkCategoryHits(*this, document, page, text, base, categories, counts, control, code)
-               : 0;
-}
-
-qint32 CKorDoc::WriteOverview(qint32 document, CRichEditCtrlEx* control)
-{
-    return d->m_lexical ? d->m_lexical->WriteOverview(*this, document, control) : 0;
-}
-
-qint32 CKorDoc::WriteDocumentOverview(qint32 document, qint32 code, RowBuffer* row, CRichEditCtrlEx* control)
-{
-    return d->m_lexical ? d->m_lexical->WriteDocumentOverview(*this, document, code, row, control) : 0;
-}
-
-qint32 CKorDoc::BuildOverviewRows(qint32 document, qint32 code, qint32 depth, qint32 targetDepth,
-                                  CRichEditCtrlEx* control)
-{
-    return d->m_lexical ? d->m_lexical->BuildOverviewRows(*this, document, code, depth, targetDepth, control) : 0;
-}
-
 bool CKorDoc::BuildOverviewTable(qint32 targetDepth, const QList<qint32>& documents, const QList<qint32>& codes)
 {
     d->m_overviewHits.clear();
@@ -179,10 +127,13 @@ bool CKorDoc::BuildOverviewTable(qint32 targetDepth, const QList<qint32>& docume
     qint32 count = 0;
     for (const qint32 document : documents) {
         if (targetDepth != 0) {
-            for (const qint32 code : codes)
-                count += BuildOverviewRows(document, code, 1, targetDepth, control.get());
+            for (const qint32 code : codes) {
+                if (d->m_lexical)
+                    count += d->m_lexical->BuildOverviewRows(*this, document, code, 1, targetDepth, control.get());
+            }
         } else {
-            WriteOverview(document, control.get());
+            if (d->m_lexical)
+                d->m_lexical->WriteOverview(*this, document, control.get());
             ++count;
         }
         SetWaitText(progress.arg(count));

@@ -246,7 +246,7 @@ std::unique_ptr<ProjectDataEngine> CKorDoc::CreateProjectFile(const QString& pat
         ShowMessage(engine->LastError(), MessageKind::Error);
         return nullptr;
     }
-    if (!MarkUpgradeStepsDone(*engine)) {
+    if (!UpgradeSteps::MarkAllDone(*engine)) {
         const QString error = engine->LastError();
         engine->Close();
         QFile::remove(path);
@@ -350,7 +350,7 @@ bool CKorDoc::OpenProject(std::unique_ptr<ProjectDataEngine> engine, bool import
     if (imported) {
         // Both rewrites or neither; texts left as imported still open.
         StoreTransaction transaction(&d->m_db);
-        if (!transaction.IsActive() || !ReencodeDocumentTexts() || !RemoveAllHyperlinks() || !transaction.Commit()) {
+        if (!transaction.IsActive() || !d->ReencodeDocumentTexts() || !RemoveAllHyperlinks() || !transaction.Commit()) {
             transaction.Rollback();
             ShowMessage(LoadString(RefusedWriteText::ImportedTextsKept), MessageKind::Warning);
         }
@@ -371,8 +371,8 @@ bool CKorDoc::OpenProject(std::unique_ptr<ProjectDataEngine> engine, bool import
         if (!stored)
             qCWarning(lcRefusedWrites) << "the repair" << repair << "was not stored; it runs again at the next open";
     };
-    logRefused(UpgradeCheckOptions(), "of the stored options");
-    logRefused(CheckCodingStatistics(), "of the coding counts");
+    logRefused(d->m_upgrade.UpgradeCheckOptions(), "of the stored options");
+    logRefused(d->m_upgrade.CheckCodingStatistics(), "of the coding counts");
     logRefused(UpgradeMemoSource(false), "of the memos' sources");
     d->m_upgrade.WriteHeldLater();
 
@@ -420,10 +420,10 @@ qint32 CKorDoc::FirstOpenDocument() const
     return 0;
 }
 
-bool CKorDoc::ReencodeDocumentTexts()
+bool CKorDocPrivate::ReencodeDocumentTexts()
 {
     const std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
-    return RewriteOwnRichTexts(d->m_db, [&edit](const QByteArray& rtf, QByteArray& out) {
+    return RewriteOwnRichTexts(m_db, [&edit](const QByteArray& rtf, QByteArray& out) {
         edit->StreamInRtf(&rtf, false);
         edit->StreamOutRtf(&out, RtfOutOption::WithObjects);
         return true;

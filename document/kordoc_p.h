@@ -80,7 +80,6 @@ struct CKorDocPrivate {
     QString m_title;
     qint32 m_shownDocument = 0;
     qint32 m_searchHitDocuments = 0;  // documents hit by the last find
-    bool m_uniqueCodeNames = false;
     WordList m_words;  // the word list and the dictionary file
     bool m_autoFrequencies = false;  // code frequencies recounted after changes
     std::array<qint32, 5> m_specialCodes{};
@@ -196,6 +195,8 @@ struct CKorDocPrivate {
     qint32 TopLevelCodeOf(qint32 code) const;
     /// The categorical value for the counts of the subcodes.
     QString CategoricalValue(const QList<qint32>& subcodes, const QList<qint32>& counts) const;
+    /// Each document's value of the categorical variable (UpdateCategoricalValue).
+    bool FillCategoricalVariable(qint32 parent, qint32 field);
 
     // Codings.
     /// Runs an exchange import with the windows held; reset once committed.
@@ -235,6 +236,12 @@ struct CKorDocPrivate {
     /// Sum of the countField of the objects in a set's members (0: every set).
     qint32 CountMemberCodings(qint32 memberTopic, qint32 setTopic, qint32 set, qint32 objectTopic,
                               qint32 countField) const;
+    /// Sums of the Codes counters: of a group's documents (0: all
+    /// documents), of the documents in a set (0: in every set), of the
+    /// codes in a code set (0: in every code set).
+    qint32 CountGroupCodings(qint32 group) const;
+    qint32 CountSetCodings(qint32 set) const;
+    qint32 CountCodeSetCodings(qint32 codeSet) const;
     bool WriteVariableListRow(qint32 list, const FieldDescriptor& field, qint32 kind, bool shown);
     /// After a topic was loaded again: captions and the fields only memory
     /// holds, and the activation of the rows that had it.
@@ -247,7 +254,11 @@ struct CKorDocPrivate {
     bool ChangeMemberItem(ListNotifyInfo& info);
     bool ChangeCodeItem(ListNotifyInfo& info);
     bool ChangeCategoryItem(ListNotifyInfo& info);
+    /// Gives every coding (memo) of the document the group and announces them.
     bool SetRelatedGroup(qint32 topic, qint32 groupField, qint32 document, qint32 group);
+    /// Passes every rich-text document through the rich-edit control once,
+    /// so its stored RTF is the control's own. True when all were stored.
+    bool ReencodeDocumentTexts();
     qint32 FindChildCode(qint32 parent, const QString& name, qint32 except) const;
     /// The name, or "name (n)" with the first free n, cut so it fits.
     QString FreeChildName(qint32 parent, const QString& name, qint32 except) const;

@@ -89,12 +89,6 @@ bool CKorDocPrivate::WriteVariableListRow(qint32 list, const FieldDescriptor& fi
     return row.Commit(RowBuffer::WithUserVariables);
 }
 
-bool CKorDoc::AddVariableListRow(qint32 list, const FieldDescriptor& field)
-{
-    const qint32 kind = field.HasState(FieldState::UserVariable) ? VariableKind::User : VariableKind::BuiltIn;
-    return d->WriteVariableListRow(list, field, kind, true);
-}
-
 bool CKorDoc::BuildVariableList(bool codes)
 {
     const qint32 topic = codes ? ObjectKind::Codes : ObjectKind::Documents;
@@ -176,39 +170,9 @@ qint32 CKorDoc::CountActivatedRelated(qint32 topic, qint32 parentTopic, qint32 p
     return qint32(std::count_if(keys.cbegin(), keys.cend(), [&](qint32 key) { return IsActivated(topic, key); }));
 }
 
-bool CKorDoc::IsCodeDescendant(qint32 ancestor, qint32 code) const
-{
-    return d->m_queries.IsCodeDescendant(ancestor, code);
-}
-
-qint32 CKorDoc::GetMinLeafDepth(qint32 code, qint32 depth) const
-{
-    return d->m_queries.GetMinLeafDepth(code, depth);
-}
-
-void CKorDoc::ListCodeNames(QStringList& names) const
-{
-    d->m_queries.ListCodeNames(names);
-}
-
-void CKorDoc::ListCodingAuthors(QStringList& authors) const
-{
-    d->m_queries.ListCodingAuthors(authors);
-}
-
 QString CKorDocPrivate::FieldText(qint32 topic, qint32 key, qint32 fieldId) const
 {
     return m_queries.FieldText(topic, key, fieldId);
-}
-
-qint32 CKorDoc::GetSetMemberDocument(qint32 member) const
-{
-    return d->m_queries.GetSetMemberDocument(member);
-}
-
-qint32 CKorDoc::GetDocumentType(qint32 document) const
-{
-    return d->m_queries.GetDocumentType(document);
 }
 
 // ---- Project ----------------------------------------------------------------

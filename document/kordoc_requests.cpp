@@ -218,8 +218,10 @@ void CKorDoc::HandleAddField(AddFieldNotifyInfo& info)
         return;
     d->m_db.GetFieldDescriptor(info.topic, info.field.ID, info.field);
     // The variable list is memory only: a row missing now comes with its next refill.
-    if (const qint32 list = VariableListOf(info.topic))
-        static_cast<void>(AddVariableListRow(list, info.field));
+    if (const qint32 list = VariableListOf(info.topic)) {
+        const qint32 kind = info.field.HasState(FieldState::UserVariable) ? VariableKind::User : VariableKind::BuiltIn;
+        static_cast<void>(d->WriteVariableListRow(list, info.field, kind, true));
+    }
 }
 
 void CKorDoc::HandleChangeFieldType(FieldTypeNotifyInfo& info)

@@ -58,11 +58,11 @@ public:
     /// asking object forgets it. With create, a missing memo is made with
     /// the rich text and attached (created set); 0 when the object is
     /// absent or the memo could not be written.
-    qint32 GetObjectMemo(qint32 topic, qint32 id, bool& created, bool create, const QByteArray& rtf);
+    qint32 GetObjectMemo(qint32 topic, qint32 id, bool& created, bool create = false, const QByteArray& rtf = {});
     /// The memo of a set member's document, which is announced as changed.
-    qint32 GetSetMemberMemo(qint32 member, bool& created, bool create, const QByteArray& rtf);
+    qint32 GetSetMemberMemo(qint32 member, bool& created, bool create = false, const QByteArray& rtf = {});
     /// The project memo; with create made (and its id stored) when missing.
-    qint32 GetProjectMemo(bool& created, bool create, const QByteArray& rtf);
+    qint32 GetProjectMemo(bool& created, bool create = false, const QByteArray& rtf = {});
     /// The id of the project memo as last read, made or repaired; 0: none.
     qint32 ProjectMemo() const { return m_projectMemo; }
     void SetProjectMemo(qint32 memo) { m_projectMemo = memo; }

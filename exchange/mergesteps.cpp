@@ -8,6 +8,7 @@
 #include "document/kordoc.h"
 #include "document/listnotifyinfo.h"
 #include "document/rowfields.h"
+#include "document/memosandlinks.h"
 #include "exchange/exchangeids.h"
 #include "foundation/orderedwork.h"
 #include "foundation/richtexthelpers.h"
@@ -570,7 +571,7 @@ bool MergeSteps::MergeDocumentMemos(qint32 sourceDocument, qint32 targetDocument
         const qint32 position = m_source.GetIntValue(ObjectKind::Memos, memo, MemoField::Pos);
         const QString title = TextOfKey(m_source, ObjectKind::Memos, memo, MemoField::Title);
         if (skipDuplicates &&
-            !m_doc.IsMemoPlaceFree(targetDocument, m_source.GetIntValue(ObjectKind::Memos, memo, MemoField::Page),
+            !m_doc.GetMemosAndLinks().IsMemoPlaceFree(targetDocument, m_source.GetIntValue(ObjectKind::Memos, memo, MemoField::Page),
                                      position, title, &m_target))
             continue;
         const qint32 key = CopyMemo(memo, [&](RowBuffer& row) {

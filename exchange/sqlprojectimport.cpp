@@ -6,6 +6,9 @@
 #include "document/kordoc.h"
 #include "document/storeaccess.h"
 #include "document/rowfields.h"
+#include "document/memosandlinks.h"
+#include "document/upgradesteps.h"
+#include "document/codings.h"
 #include "foundation/filehelpers.h"
 #include "foundation/ids.h"
 #include "foundation/messageservice.h"
@@ -549,7 +552,7 @@ bool SqlProjectImporter::ReadMemos()
     for (const QString& path : std::as_const(paths))
         QFile::remove(path);
     for (qsizetype i = 0; i < memos.size(); ++i) {
-        const qint32 memo = m_doc.NewMemo(memos[i].name, memos[i].author, memos[i].date, rtf.value(i));
+        const qint32 memo = m_doc.GetMemosAndLinks().NewMemo(memos[i].name, memos[i].author, memos[i].date, rtf.value(i));
         if (!memo)
             return false;
         m_memos.insert(memos[i].id, memo);
@@ -563,7 +566,7 @@ bool SqlProjectImporter::AttachMemoToItem(qint32 memo, qint32 item, bool forDocu
     // with its owner fields and counters.
     bool created = false;
     const qint32 attached =
-        forDocument ? m_doc.GetDocumentMemo(item, created, false) : m_doc.GetCodeMemo(item, created, false);
+        forDocument ? m_doc.GetMemosAndLinks().GetObjectMemo(ObjectKind::Documents, item, created, false) : m_doc.GetMemosAndLinks().GetObjectMemo(ObjectKind::Codes, item, created, false);
     return attached == memo;
 }
 
@@ -792,8 +795,8 @@ bool SqlProjectImporter::ReadCodings()
         qint32 action = 0;
         bool written = false;
         CodingRecord probe = record;
-        m_doc.AddCoding(record, action, OverlapMode::Drop, &written, false);
-        if (!written && m_doc.FindOverlappingCoding(probe, OverlapMode::Drop) != OverlapResult::Drop)
+        m_doc.GetCodings().AddCoding(record, action, OverlapMode::Drop, &written, false);
+        if (!written && m_doc.GetCodings().FindOverlappingCoding(probe, OverlapMode::Drop) != OverlapResult::Drop)
             return false;
     }
     if (rows->Failed())
@@ -806,6 +809,6 @@ bool SqlProjectImporter::FinishCodings()
     // Break positions first, then each coding's paragraphs, preview and
     // segment, the segment stored with the coding.
     SetWaitText(LoadString(kFinishingCodings));
-    return m_doc.RemoveAllHyperlinks() && m_doc.UpgradeRichText(true) && m_doc.RebuildAllCodings() &&
-           m_doc.UpgradeMemoSource(true) && m_doc.UpgradeMemosTxtGroup(true);
+    return m_doc.RemoveAllHyperlinks() && m_doc.GetUpgradeSteps().UpgradeRichText(true) && m_doc.RebuildAllCodings() &&
+           m_doc.UpgradeMemoSource(true) && m_doc.GetUpgradeSteps().UpgradeMemosTxtGroup(true);
 }

@@ -4,6 +4,7 @@
 #include "document/documentfileimport.h"
 #include "document/documentids.h"
 #include "document/kordoc.h"
+#include "document/codings.h"
 #include "exchange/importtexts.h"
 #include "foundation/ids.h"
 #include "foundation/options.h"
@@ -607,13 +608,13 @@ bool StructuredTextImport::Write(QList<Block>& blocks, qint32 group, bool keepCo
                 record.Coverage = block.size > 0 ? record.Area * 100.0 / block.size : 0.0;
                 qint32 action = 0;
                 bool written = false;
-                m_doc.AddCoding(record, action, OverlapMode::Union, &written, false);
+                m_doc.GetCodings().AddCoding(record, action, OverlapMode::Union, &written, false);
                 // Not written is right only where the same coding is there
                 // already (a path named twice on one line). The refused add
                 // named that coding in ID, which the test would skip.
                 if (!written) {
                     record.ID = 0;
-                    if (m_doc.FindOverlappingCoding(record, OverlapMode::Drop) != OverlapResult::Drop)
+                    if (m_doc.GetCodings().FindOverlappingCoding(record, OverlapMode::Drop) != OverlapResult::Drop)
                         return false;
                 }
             }

@@ -13,6 +13,8 @@
 #include "document/objectlistregistry.h"
 #include "document/rowfields.h"
 #include "document/storeaccess.h"
+#include "document/memosandlinks.h"
+#include "document/codings.h"
 #include "exchange/exchangeids.h"
 #include "exchange/mergesteps.h"
 #include "foundation/ids.h"
@@ -948,7 +950,7 @@ bool TableImports::ImportCodedSegmentsTable(QString text, bool emptyNoCoding, bo
                 record.Area = end - start;
                 record.Coverage = length > 0 ? (end - start) * 100.0 / length : 0.0;
                 bool written = false;
-                m_doc.AddCoding(record, action, OverlapMode::Drop, &written, false);
+                m_doc.GetCodings().AddCoding(record, action, OverlapMode::Drop, &written, false);
                 ok = written;
                 if (written)
                     ++codings;
@@ -1065,7 +1067,7 @@ QString TableImports::ImportCodeListText(QString& text, bool* ok)
                 continue;
             bool created = false;
             memo.replace(u'\n', u'\r');
-            if (!m_doc.GetCodeMemo(code, created, true, RtfOfPlainText(*edit, memo)))
+            if (!m_doc.GetMemosAndLinks().GetObjectMemo(ObjectKind::Codes, code, created, true, RtfOfPlainText(*edit, memo)))
                 written = false;
             memos += created ? 1 : 0;
         }

@@ -7,6 +7,8 @@
 #include "document/kordoc.h"
 #include "document/rowfields.h"
 #include "document/storeaccess.h"
+#include "document/memosandlinks.h"
+#include "document/upgradesteps.h"
 #include "exchange/exchangeids.h"
 #include "exchange/mergesteps.h"
 #include "exchange/readonlysource.h"
@@ -248,7 +250,7 @@ private:
             if (field(LinkField::LinkID) != kExternalLink)
                 continue;
             if (skipDuplicates &&
-                !m_doc.IsLinkPlaceFree(targetDocument, field(LinkField::Page), field(LinkField::StartChar),
+                !m_doc.GetMemosAndLinks().IsLinkPlaceFree(targetDocument, field(LinkField::Page), field(LinkField::StartChar),
                                          field(LinkField::FinishChar), field(LinkField::PosX1),
                                          field(LinkField::PosX2), &m_target))
                 continue;
@@ -314,7 +316,7 @@ public:
                 m_temporary = reserve.fileName();
             }
             if (!m_engine->Create(m_temporary) || !m_engine->SetSetupValue(kDataType, kExchangeType) ||
-                !CKorDoc::MarkUpgradeStepsDone(*m_engine) || !m_engine->WriteAsNewFile(true)) {
+                !UpgradeSteps::MarkAllDone(*m_engine) || !m_engine->WriteAsNewFile(true)) {
                 error = LoadString(ExchangeText::ExportFailed).arg(name, m_engine->LastError());
                 return false;
             }

@@ -1,11 +1,14 @@
 #include "exchange/xmlprojectimport.h"
 
+#include "document/activation.h"
 #include "document/codingrecord.h"
 #include "document/documentfileimport.h"
 #include "document/documentids.h"
 #include "document/kordoc.h"
 #include "document/storeaccess.h"
 #include "document/rowfields.h"
+#include "document/memosandlinks.h"
+#include "document/codings.h"
 #include "exchange/importtexts.h"
 #include "foundation/ids.h"
 #include "foundation/messageservice.h"
@@ -356,7 +359,7 @@ bool CXmlProjectImport::ImportCodes(int root)
         QString comment;
         if (CommentOf(element, comment)) {
             bool created = false;
-            const qint32 memo = m_doc.GetCodeMemo(code, created, true);
+            const qint32 memo = m_doc.GetMemosAndLinks().GetObjectMemo(ObjectKind::Codes, code, created, true);
             if (!memo || !FillMemo(memo, values, comment))
                 return false;
         }
@@ -513,7 +516,7 @@ bool CXmlProjectImport::ImportDocuments(int root)
                 QString comment;
                 CommentOf(element, comment);
                 bool created = false;
-                const qint32 memo = m_doc.GetDocumentMemo(document, created, true);
+                const qint32 memo = m_doc.GetMemosAndLinks().GetObjectMemo(ObjectKind::Documents, document, created, true);
                 if (!memo || !FillMemo(memo, values, comment))
                     return false;
             } else if (m_tree->Tag(child) == u"quotations") {
@@ -573,13 +576,13 @@ bool CXmlProjectImport::ImportQuotations(int element, qint32 document, CRichEdit
             record.Coverage = length > 0 ? record.Area * 100.0 / length : 0.0;
             qint32 action = 0;
             bool written = false;
-            m_doc.AddCoding(record, action, OverlapMode::Union, &written, false);
-            if (!written && m_doc.FindOverlappingCoding(record, OverlapMode::Drop) != OverlapResult::Drop)
+            m_doc.GetCodings().AddCoding(record, action, OverlapMode::Union, &written, false);
+            if (!written && m_doc.GetCodings().FindOverlappingCoding(record, OverlapMode::Drop) != OverlapResult::Drop)
                 return false;
         }
         QString comment;
         if (CommentOf(quotation, comment)) {
-            const qint32 memo = m_doc.NewDocumentMemo(document, 1, place.start, place.paragraph);
+            const qint32 memo = m_doc.GetMemosAndLinks().NewDocumentMemo(document, 1, place.start, place.paragraph);
             if (!memo || !FillMemo(memo, values, comment))
                 return false;
         }
@@ -606,11 +609,11 @@ bool CXmlProjectImport::ImportMemos(int root)
             const auto found = m_quotations.constFind(reference.toLower());
             if (found == m_quotations.cend() || !found->document)
                 continue;
-            const qint32 memo = m_doc.NewDocumentMemo(found->document, 1, found->start, found->paragraph);
+            const qint32 memo = m_doc.GetMemosAndLinks().NewDocumentMemo(found->document, 1, found->start, found->paragraph);
             if (!memo || !FillMemo(memo, values, comment))
                 return false;
         }
-        const qint32 memo = m_doc.NewMemo(QStringLiteral("free"), QString(), QDateTime(), {});
+        const qint32 memo = m_doc.GetMemosAndLinks().NewMemo(QStringLiteral("free"), QString(), QDateTime(), {});
         if (!memo || !FillMemo(memo, values, comment))
             return false;
     }

@@ -4,6 +4,7 @@
 #include "document/documentids.h"
 #include "document/kordoc.h"
 #include "document/storeaccess.h"
+#include "document/codings.h"
 #include "foundation/ids.h"
 #include "foundation/options.h"
 #include "foundation/optionsrecord.h"
@@ -253,7 +254,7 @@ public:
     /// counters only, so a text decoded before it began is still theirs.
     quint64 ContentStamp() const { return m_contentStamp; }
     /// A coding could not be written: the run stops and is undone.
-    bool Failed() const { return m_doc.CodingBatchFailed(); }
+    bool Failed() const { return m_doc.GetCodings().BatchFailed(); }
 
     /// Adds a prepared coding; true when a new coding was written.
     bool Add(CodingRecord& record)
@@ -265,7 +266,7 @@ public:
         }
         // A hit overlapping a coding of the code makes none: autocoding never
         // changes existing codings.
-        m_doc.AddCoding(record, m_action, OverlapMode::Drop, &written, false);
+        m_doc.GetCodings().AddCoding(record, m_action, OverlapMode::Drop, &written, false);
         if (!written)
             return false;
         ++m_made;
@@ -378,9 +379,10 @@ qint32 LexicalEngine::AutoCode(AutoCoder& coder, Extent extent, bool pdfOnly, bo
                     break;
                 coder.Add(record);
             }
-            // Its counters go to the file beside the rest of the run.
+            // Its counters go to the file beside the rest of the run; a
+            // refusal fails the batch.
             if (!group.codings.isEmpty() && !coder.Failed())
-                coder.Doc().SettleNewCodingsOf(group.hits.constFirst().document);
+                static_cast<void>(coder.Doc().GetCodings().SettleDocument(group.hits.constFirst().document));
         });
     return coder.Made() - madeBefore;
 }
@@ -431,6 +433,7 @@ qint32 LexicalEngine::AutoCodeHits(CKorDoc& doc, qint32 code, bool pdfOnly)
 
 qint32 LexicalEngine::AutoCodeHitSentences(CKorDoc& doc, qint32 code, bool& pdfSeen)
 {
+    pdfSeen = false;
     return RunAutoCoding(doc, code, [&](AutoCoder& coder) {
         return AutoCode(coder, Extent::Sentence, false, &pdfSeen, nullptr);
     });
@@ -438,6 +441,7 @@ qint32 LexicalEngine::AutoCodeHitSentences(CKorDoc& doc, qint32 code, bool& pdfS
 
 qint32 LexicalEngine::AutoCodeHitParagraphs(CKorDoc& doc, qint32 code, bool& pdfSeen, bool& tableSeen)
 {
+    pdfSeen = tableSeen = false;
     return RunAutoCoding(doc, code, [&](AutoCoder& coder) {
         return AutoCode(coder, Extent::Paragraph, false, &pdfSeen, &tableSeen);
     });

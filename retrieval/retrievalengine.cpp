@@ -1,5 +1,6 @@
 #include "retrieval/retrievalengine.h"
 
+#include "document/activation.h"
 #include "document/kordoc.h"
 #include "document/objectlistregistry.h"
 #include "foundation/optionsrecord.h"

@@ -3,6 +3,8 @@
 #include "document/codingrecord.h"
 #include "document/documentids.h"
 #include "document/storeaccess.h"
+#include "document/memosandlinks.h"
+#include "document/codings.h"
 #include "exchange/projectmerge.h"
 #include "exchange/teamexchange.h"
 #include "foundation/options.h"
@@ -206,13 +208,13 @@ bool Scratch::FillSmallProject()
         coding.FinishPara = 1;
         qint32 action = -1;
         bool written = false;
-        doc.AddCoding(coding, action, OverlapMode::Replace, &written, false);
+        doc.GetCodings().AddCoding(coding, action, OverlapMode::Replace, &written, false);
         if (!written)
             return false;
     }
     bool created = false;
     // Extras of the small project: the fuzz targets do without them.
-    static_cast<void>(doc.GetCodeMemo(child, created, true, RtfOf({QStringLiteral("Joy memo")})));
+    static_cast<void>(doc.GetMemosAndLinks().GetObjectMemo(ObjectKind::Codes, child, created, true, RtfOf({QStringLiteral("Joy memo")})));
     const qint32 category = doc.AddDictionaryCategory(0, 1);
     if (category) {
         static_cast<void>(doc.AddCategoryEntry(category, QStringLiteral("words")));

@@ -18,6 +18,7 @@
 #include "ui/commandtoolbar.h"
 #include "visual/chartbrowserdlg.h"
 #include "visual/chartoptiondlgs.h"
+#include "document/activation.h"
 
 #include <QAbstractButton>
 #include <QFileInfo>

@@ -25,6 +25,7 @@
 #include "ui/typologytabledlg.h"
 #include "visual/chartoptiondlgs.h"
 #include "visual/docpicdlg.h"
+#include "document/activation.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

@@ -18,6 +18,7 @@
 #include "dictionary/wordfrequencydlg.h"
 #include "document/documentids.h"
 #include "document/rowfields.h"
+#include "document/codings.h"
 #include "panes/objectlistwindow.h"
 #include "retrieval/lexicalengine.h"
 #include "store/fielddescriptor.h"
@@ -117,7 +118,7 @@ protected:
         coding.Text = doctest::RtfOf({QStringLiteral("more red work")});
         qint32 action = 0;
         bool written = false;
-        document.AddCoding(coding, action, OverlapMode::Replace, &written, false);
+        document.GetCodings().AddCoding(coding, action, OverlapMode::Replace, &written, false);
         ASSERT_TRUE(written);
     }
     void TearDown() override

@@ -10,6 +10,7 @@
 #include "app/conditioncommands.h"
 #include "app/listwindows.h"
 #include "panes/objectlistctrl.h"
+#include "document/activation.h"
 #include "document/documentids.h"
 #include "document/openmode.h"
 #include "browser/textcoderwindow.h"

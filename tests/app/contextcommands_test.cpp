@@ -1,6 +1,7 @@
 // The context commands chosen from the panes' menus, and a walk over every
 // menu of the frame: an item that is enabled must do or say something.
 
+#include "document/activation.h"
 #include "common/eventwait.h"
 #include "app/appids.h"
 #include "app/contextmenus.h"

@@ -9,6 +9,7 @@
 #include "document/codingrecord.h"
 #include "document/documentids.h"
 #include "document/docfixture.h"
+#include "document/codings.h"
 #include "exchange/exchangechoicedlg.h"
 #include "exchange/exchangeids.h"
 #include "exchange/teamexchange.h"
@@ -256,7 +257,7 @@ TEST_F(ExchangeCommandsTest, CodingsGoOutAndComeBackThroughTheMenus)
     record.FinishChar = 4;
     qint32 action = -1;
     bool written = false;
-    document.AddCoding(record, action, OverlapMode::Replace, &written, false);
+    document.GetCodings().AddCoding(record, action, OverlapMode::Replace, &written, false);
     ASSERT_TRUE(written);
 
     // Out: the group's codings; the name gets its ".kex". Out again to the

@@ -19,6 +19,7 @@
 #include "platform/rtf/rtfreader.h"
 #include "store/storeids.h"
 #include "store/topictable.h"
+#include "document/memosandlinks.h"
 
 #include <QDir>
 #include <QFile>
@@ -322,7 +323,7 @@ TEST_F(ExportCommandsTest, TheCodeSystemAsRichTextIndentsEachLevelAndSetsMemosAp
     ASSERT_GT(document.NewCode({joy, QStringLiteral("At night"), 0, {}, {}}), 0);
     ASSERT_GT(document.NewCode({0, QStringLiteral("Places"), 0, {}, {}}), 0);
     bool created = false;
-    ASSERT_GT(document.GetCodeMemo(joy, created, true, QByteArray("{\\rtf1\\ansi About joy}")), 0);
+    ASSERT_GT(document.GetMemosAndLinks().GetObjectMemo(ObjectKind::Codes, joy, created, true, QByteArray("{\\rtf1\\ansi About joy}")), 0);
     QCoreApplication::processEvents();
 
     const QString file = dir.file(QStringLiteral("codes.rtf"));

@@ -12,6 +12,7 @@
 #include "common/screenshots.h"
 #include "framefixture.h"
 #include "document/rowfields.h"
+#include "document/memosandlinks.h"
 #include "foundation/dragobject.h"
 #include "panes/dragrichedit.h"
 #include "panes/listheaderctrl.h"
@@ -118,9 +119,9 @@ protected:
         OpenThroughMenu(path);
         ASSERT_NE(frame->GetDocument(), nullptr) << messages.texts.join(u'\n').toStdString();
         const QDateTime date(QDate(2024, 3, 5), QTime(14, 30));
-        first = document.NewMemo(QStringLiteral("Field notes"), QStringLiteral("Ada"), date, {});
-        second = document.NewMemo(QStringLiteral("Method"), QStringLiteral("Ben"), date, {});
-        third = document.NewMemo(QStringLiteral("Questions"), QStringLiteral("Cy"), date, {});
+        first = document.GetMemosAndLinks().NewMemo(QStringLiteral("Field notes"), QStringLiteral("Ada"), date, {});
+        second = document.GetMemosAndLinks().NewMemo(QStringLiteral("Method"), QStringLiteral("Ben"), date, {});
+        third = document.GetMemosAndLinks().NewMemo(QStringLiteral("Questions"), QStringLiteral("Cy"), date, {});
         CodeRecord record;
         for (const char* name : {"Work", "Home", "Family"}) {
             record.name = QString::fromLatin1(name);
@@ -284,7 +285,7 @@ TEST_F(MemoWindowTest, AnEmptyMemoShowsTheDefaultParagraphAndLoadingWritesNothin
 TEST_F(MemoWindowTest, AttachmentAndHeaderLines)
 {
     bool created = false;
-    const qint32 memo = document.GetDocumentMemo(doc, created, true);
+    const qint32 memo = document.GetMemosAndLinks().GetObjectMemo(ObjectKind::Documents, doc, created, true);
     ASSERT_GT(memo, 0);
     // Attached to a document and a code: the document is shown.
     RowBuffer row;
@@ -439,16 +440,16 @@ TEST_F(MemoWindowTest, TheDocumentRefusingTheRowLeavesItAsItWas)
 {
     frame->Memos().OpenMemo(first);
     const QByteArray before = MemoText(first);
-    CKorDoc::MemoEdit edit;
+    MemoEdit edit;
     edit.ID = first;
     edit.Title = QStringLiteral("Other");
     // An absent memo is refused without a write.
     edit.ID = 9999;
-    EXPECT_FALSE(document.StoreMemo(edit));
+    EXPECT_FALSE(document.GetMemosAndLinks().StoreMemo(edit));
     edit.ID = first;
     edit.Text = "{\\rtf1 Changed}";
     edit.Codewords = {codes[2]};
-    ASSERT_TRUE(document.StoreMemo(edit));
+    ASSERT_TRUE(document.GetMemosAndLinks().StoreMemo(edit));
     EXPECT_EQ(document.GetMemoCodes(first), QList<qint32>{codes[2]});
     // The window retitles the memo's tab.
     EXPECT_EQ(TabTexts(), QStringList{"Other"});
@@ -461,14 +462,14 @@ TEST_F(MemoWindowTest, DeletedElsewhereClosesWithoutStoringAndContextCommandsOpe
     Choose(ObjectKind::Documents, doc, 20029, PaneControlId::DocumentTree);
     ASSERT_NE(Window(), nullptr);
     bool created = false;
-    const qint32 docMemo = document.GetDocumentMemo(doc, created, false);
+    const qint32 docMemo = document.GetMemosAndLinks().GetObjectMemo(ObjectKind::Documents, doc, created, false);
     EXPECT_EQ(Window()->CurrentMemo(), docMemo);
     Choose(ObjectKind::Codes, codes[0], 20067, PaneControlId::CodeTree);
-    const qint32 codeMemo = document.GetCodeMemo(codes[0], created, false);
+    const qint32 codeMemo = document.GetMemosAndLinks().GetObjectMemo(ObjectKind::Codes, codes[0], created, false);
     EXPECT_GT(codeMemo, 0);
     EXPECT_EQ(Window()->CurrentMemo(), codeMemo);
     Choose(ObjectKind::DocumentsRoot, 0, 20116, PaneControlId::DocumentTree);
-    EXPECT_EQ(Window()->CurrentMemo(), document.GetProjectMemo(created, false));
+    EXPECT_EQ(Window()->CurrentMemo(), document.GetMemosAndLinks().GetProjectMemo(created, false));
     Choose(ObjectKind::Memos, first, 20089, PaneControlId::DocumentTree);
     EXPECT_EQ(Window()->CurrentMemo(), first);
     EXPECT_EQ(Window()->Tabs()->count(), 4);
@@ -628,12 +629,12 @@ TEST_F(MemoWindowTest, TheMemoListSaysWhatEachMemoBelongsTo)
         const char* shown;
     } cases[] = {
         {first, "Free memo"},
-        {document.NewDocumentMemo(doc, 1, 2, 1), "In-text memo"},
-        {document.GetDocumentMemo(doc, created, true), "Document"},
-        {document.GetGroupMemo(group, created, true), "Document group"},
-        {document.GetProjectMemo(created, true), "Project"},
-        {document.GetCodeMemo(codes[0], created, true, {}), "Code"},
-        {document.GetSetMemo(set, created, true), "Document set"},
+        {document.GetMemosAndLinks().NewDocumentMemo(doc, 1, 2, 1), "In-text memo"},
+        {document.GetMemosAndLinks().GetObjectMemo(ObjectKind::Documents, doc, created, true), "Document"},
+        {document.GetMemosAndLinks().GetObjectMemo(ObjectKind::DocumentGroups, group, created, true), "Document group"},
+        {document.GetMemosAndLinks().GetProjectMemo(created, true), "Project"},
+        {document.GetMemosAndLinks().GetObjectMemo(ObjectKind::Codes, codes[0], created, true, {}), "Code"},
+        {document.GetMemosAndLinks().GetObjectMemo(ObjectKind::DocumentSets, set, created, true), "Document set"},
     };
     ClickMenuCommand(*frame, kWindowMenu, ListWindowCommand::MemosList);
     ObjectListWindow* list = frame->ListWindows().Window(CListWindows::Memos);

@@ -13,6 +13,7 @@
 #include "browser/browserids.h"
 #include "browser/textcoderwindow.h"
 #include "common/pdfbuilder.h"
+#include "document/activation.h"
 #include "document/documentids.h"
 #include "document/rowfields.h"
 #include "foundation/commandids.h"

@@ -2,6 +2,7 @@
 // project, drawing through the toolbar, layers, panes, settings, the
 // commands' states and printing.
 
+#include "document/memosandlinks.h"
 #include "common/eventwait.h"
 #include "framefixture.h"
 #include "store/storeids.h"
@@ -621,7 +622,7 @@ TEST_F(ModelerTest, CodesComeOnTheCanvasFromTheContextMenuAndByAltDoubleClick)
 
 TEST_F(ModelerTest, AMemoDoubleClickedWithAltWhileTheWindowIsOpenDoesNothing)
 {
-    const qint32 memo = document.NewMemo(QStringLiteral("Idea"), QStringLiteral("me"), QDateTime::currentDateTime(),
+    const qint32 memo = document.GetMemosAndLinks().NewMemo(QStringLiteral("Idea"), QStringLiteral("me"), QDateTime::currentDateTime(),
                                          doctest::RtfOf({QStringLiteral("note")}));
     ASSERT_GT(memo, 0);
     ASSERT_TRUE(Open());

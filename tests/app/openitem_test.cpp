@@ -17,6 +17,7 @@
 #include "document/documentedits.h"
 #include "document/documentids.h"
 #include "document/openmode.h"
+#include "document/mediamarks.h"
 #include "panes/objectlistctrl.h"
 #include "panes/objectlistwindow.h"
 #include "panes/objtreectrl.h"
@@ -254,10 +255,10 @@ TEST_F(OpenItemTest, ATimeMarkPlaysTheMediaFromItsBeginning)
 {
     const QString wav = dir.file(QStringLiteral("talk.wav"));
     ASSERT_TRUE(testutil::MakeToneWav(wav, 10.0));
-    const QList<CKorDoc::MediaMarkRecord> stamps = {
+    const QList<MediaMarkRecord> stamps = {
         {anna, 0, 0, QStringLiteral("00:00:00.000"), QStringLiteral("00:00:04.000")},
         {anna, 0, 5, QStringLiteral("00:00:04.000"), QStringLiteral("00:00:10.000")}};
-    ASSERT_TRUE(document.AddMediaMarks(anna, stamps));
+    ASSERT_TRUE(document.GetMediaMarks().Add(anna, stamps));
     QList<qint32> marks;
     db().GetAllKeys(ObjectKind::MediaMarks, marks);
     ASSERT_EQ(marks.size(), 2);

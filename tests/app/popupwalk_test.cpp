@@ -51,6 +51,8 @@
 #include "foundation/commandids.h"
 #include "framefixture.h"
 #include "document/rowfields.h"
+#include "document/memosandlinks.h"
+#include "document/mediamarks.h"
 #include "panes/listids.h"
 #include "store/rowbuffer.h"
 #include "store/storeids.h"
@@ -240,8 +242,8 @@ protected:
         codeMember = AddRow(db(), ObjectKind::CodeSetMembers,
                             {{SetMemberField::SetID, codeSet}, {SetMemberField::ObjectID, subcode}});
         bool created = false;
-        memo = document.GetDocumentMemo(anna, created, true);
-        ASSERT_TRUE(document.AddMediaMarks(anna, {{anna, 0, 0, QStringLiteral("00:00:00.000"), QStringLiteral("00:00:05.000")}}));
+        memo = document.GetMemosAndLinks().GetObjectMemo(ObjectKind::Documents, anna, created, true);
+        ASSERT_TRUE(document.GetMediaMarks().Add(anna, {{anna, 0, 0, QStringLiteral("00:00:00.000"), QStringLiteral("00:00:05.000")}}));
         mark = db().GetLastKey(ObjectKind::MediaMarks);
         // A result in each list of results, so their commands are offered.
         AddRow(db(), ObjectKind::SearchHits,

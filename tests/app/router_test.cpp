@@ -2,6 +2,7 @@
 // document, the drop test, the context menus by node and sender, and
 // following or activating an item.
 
+#include "document/activation.h"
 #include "app/contextmenus.h"
 #include "browser/framebrowser.h"
 #include "framefixture.h"

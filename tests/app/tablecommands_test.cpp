@@ -10,6 +10,7 @@
 #include "app/framefixture.h"
 #include "app/listwindows.h"
 #include "common/screenshots.h"
+#include "document/activation.h"
 #include "document/docfixture.h"
 #include "document/rowfields.h"
 #include "document/storeaccess.h"

@@ -9,8 +9,11 @@
 #include "app/toolcommands.h"
 #include "browser/textcoderwindow.h"
 #include "common/screenshots.h"
+#include "document/activation.h"
 #include "document/documentids.h"
 #include "document/rowfields.h"
+#include "document/memosandlinks.h"
+#include "document/mediamarks.h"
 #include "exchange/tableexports.h"
 #include "foundation/externalfiles.h"
 #include "foundation/linktarget.h"
@@ -275,7 +278,7 @@ TEST_F(ToolCommandsTest, ResetClearsActivationsFunctionAndWeightFilter)
 
 TEST_F(ToolCommandsTest, AMediaMarkDeletionDeclinedChangesNothing)
 {
-    ASSERT_TRUE(document.AddMediaMarks(anna, {{anna, 0, 0, QStringLiteral("00:00:00.000"), QStringLiteral("00:00:05.000")},
+    ASSERT_TRUE(document.GetMediaMarks().Add(anna, {{anna, 0, 0, QStringLiteral("00:00:00.000"), QStringLiteral("00:00:05.000")},
                                                {anna, 0, 13, QStringLiteral("00:00:05.000"), QStringLiteral("00:00:09.000")}}));
     QList<qint32> marks;
     db().GetAllKeys(ObjectKind::MediaMarks, marks);
@@ -340,7 +343,7 @@ TEST_F(ToolCommandsTest, MemoListsOfTheUserAndOfTheOpenDocument)
 
 TEST_F(ToolCommandsTest, AMemoConvertedBecomesADocumentAndGoes)
 {
-    const qint32 memo = document.NewMemo(QStringLiteral("Field notes"), QStringLiteral("Eva"), {},
+    const qint32 memo = document.GetMemosAndLinks().NewMemo(QStringLiteral("Field notes"), QStringLiteral("Eva"), {},
                                          doctest::RtfOf({QStringLiteral("Seen at the harbour")}));
     ASSERT_NE(memo, 0);
     const int documentsBefore = Rows(ObjectKind::Documents);
@@ -357,7 +360,7 @@ TEST_F(ToolCommandsTest, AMemoConvertedBecomesADocumentAndGoes)
 TEST_F(ToolCommandsTest, ACopiedMemoIsInsertedAsAFreeCopy)
 {
     const QByteArray rtf = doctest::RtfOf({QStringLiteral("Seen at the harbour")});
-    const qint32 memo = document.NewMemo(QStringLiteral("Field notes"), QStringLiteral("Eva"), {}, rtf);
+    const qint32 memo = document.GetMemosAndLinks().NewMemo(QStringLiteral("Field notes"), QStringLiteral("Eva"), {}, rtf);
     ASSERT_NE(memo, 0);
     const auto offersInsert = [&] {
         QMenu* menu = RightClick(ObjectKind::Memos, 0, 0);

@@ -7,9 +7,12 @@
 #include "app/contextmenus.h"
 #include "browser/browserids.h"
 #include "browser/codetoolbardlg.h"
+#include "document/activation.h"
 #include "document/codingrecord.h"
 #include "document/docfixture.h"
 #include "document/documentids.h"
+#include "document/memosandlinks.h"
+#include "document/codings.h"
 #include "framefixture.h"
 #include "panes/colorfilterdlg.h"
 #include "panes/newcodedlg.h"
@@ -134,7 +137,7 @@ protected:
     QByteArray MemoText(qint32 code)
     {
         bool created = false;
-        const qint32 memo = document.GetCodeMemo(code, created);
+        const qint32 memo = document.GetMemosAndLinks().GetObjectMemo(ObjectKind::Codes, code, created);
         RowBuffer row;
         FieldValue text;
         if (!memo || !db().ReadRow(ObjectKind::Memos, memo, row, true) || !row.GetFieldValue(MemoField::Text, text)
@@ -237,7 +240,7 @@ TEST_F(TreeWiringTest, ACollapsedCodeCountsTheCodingsOfItsSubcodesAsTheyComeAndG
     record.FinishChar = 4;
     qint32 action = -1;
     bool written = false;
-    document.AddCoding(record, action, OverlapMode::Replace, &written, false);
+    document.GetCodings().AddCoding(record, action, OverlapMode::Replace, &written, false);
     ASSERT_TRUE(written);
     EXPECT_EQ(shown(themes), 1);
     ASSERT_TRUE(document.DeleteCodings({record.ID}));
@@ -245,7 +248,7 @@ TEST_F(TreeWiringTest, ACollapsedCodeCountsTheCodingsOfItsSubcodesAsTheyComeAndG
 
     // A subcode deleted with its codings leaves its parent's count as well.
     record.ID = 0;
-    document.AddCoding(record, action, OverlapMode::Replace, &written, false);
+    document.GetCodings().AddCoding(record, action, OverlapMode::Replace, &written, false);
     ASSERT_TRUE(written);
     EXPECT_EQ(shown(themes), 1);
     ASSERT_TRUE(document.DeleteItems({{ObjectKind::Codes, work}}));

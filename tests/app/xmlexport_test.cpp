@@ -5,6 +5,7 @@
 #include "app/framefixture.h"
 #include "common/pdfbuilder.h"
 #include "dictionary/codeselectdlg.h"
+#include "document/activation.h"
 #include "document/docfixture.h"
 #include "document/storeaccess.h"
 #include "exchange/tableexports.h"

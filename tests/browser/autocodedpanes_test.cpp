@@ -14,6 +14,7 @@
 #include "retrieval/retrievalengine.h"
 #include "store/storeids.h"
 #include "store/topicdatabase.h"
+#include "document/codings.h"
 
 #include <QPointer>
 
@@ -164,7 +165,7 @@ TEST_F(AutocodedPanes, ListsTreesAndTheBrowserShowTheRunAsCodingsMadeOneByOne)
     old.FinishChar = old.StartChar + 5;
     qint32 action = 0;
     bool written = false;
-    doc.AddCoding(old, action, OverlapMode::Drop, &written, false);
+    doc.GetCodings().AddCoding(old, action, OverlapMode::Drop, &written, false);
     ASSERT_TRUE(written);
     ObjectListCtrl* ofCode = OpenList(ObjectKind::Codes, bees);
     ObjectListCtrl* ofAnna = OpenList(ObjectKind::Documents, anna);
@@ -212,7 +213,7 @@ TEST_F(AutocodedPanes, CellsCodedFromOneStartKeepTheOrderOfTheirHitsInTheBrowser
     old.PosX1 = 1;
     qint32 action = 0;
     bool written = false;
-    doc.AddCoding(old, action, OverlapMode::Drop, &written, false);
+    doc.GetCodings().AddCoding(old, action, OverlapMode::Drop, &written, false);
     ASSERT_TRUE(written);
     // Hits in the cells of both columns, the second column first.
     for (const qint32 column : {2, 1})

@@ -2,6 +2,7 @@
 // from the segments pane's menu, and the codings selected in the codings
 // list, each with the code and weight the coding options dialog confirms.
 
+#include "document/codings.h"
 #include "common/eventwait.h"
 #include "app/codingoptionsdlg.h"
 #include "app/listwindows.h"
@@ -149,7 +150,7 @@ TEST_F(BatchCoding, EveryRetrievedSegmentGetsTheChosenQuickCodeAndWeight)
     AnswerCodingOptions(QStringLiteral("Bees"), QStringLiteral("55"));
     SegmentsMenuCommand(BrowserCommand::CodeSegments);
     EXPECT_EQ(offeredWeight, 40);
-    EXPECT_EQ(frame->Document()->GetBatchCodingWeight(), 55);
+    EXPECT_EQ(frame->Document()->GetCodings().BatchCodingWeight(), 55);
     EXPECT_EQ(messages.texts, QStringList{QStringLiteral("0 codings made")});
     EXPECT_EQ(Codings().size(), 5);
 }

@@ -1,6 +1,7 @@
 // The browser in the main frame: coding a selection through the project,
 // and edits written back with every coding they moved.
 
+#include "document/memosandlinks.h"
 #include "app/mainframe.h"
 #include "browser/browserfixture.h"
 #include "browser/framefixture.h"
@@ -172,15 +173,15 @@ namespace {
 
 TEST_F(BrowserFrameTest, MemosAndLinksOfTheTextMoveWithItAndAreStoredAtTheCommit)
 {
-    const qint32 memo = doc.NewDocumentMemo(document, 1, 30, 2);
-    CKorDoc::LinkRecord link;
+    const qint32 memo = doc.GetMemosAndLinks().NewDocumentMemo(document, 1, 30, 2);
+    LinkRecord link;
     link.TextID = document;
     link.StartChar = 9;
     link.FinishChar = 14;
     link.LinkID = -1;
     const QString target = QStringLiteral("https://example.org/honey");
     link.Text = QByteArray(reinterpret_cast<const char*>(target.utf16()), target.size() * 2);
-    ASSERT_TRUE(doc.AddLink(link));
+    ASSERT_TRUE(doc.GetMemosAndLinks().AddLink(link));
     ASSERT_GT(memo, 0);
     ASSERT_TRUE(doc.SetOpenDocument(document, OpenMode::ActiveTab));
     ASSERT_EQ(browser().GetMemoCount(), 1);

@@ -7,6 +7,7 @@
 #include "foundation/stringstore.h"
 #include "platform/rtf/richeditctrlex.h"
 #include "ui/rtftipctrl.h"
+#include "document/memosandlinks.h"
 
 #include <QSignalSpy>
 #include <QTextDocument>
@@ -50,13 +51,13 @@ protected:
 
     qint32 Link(qint32 document, int start, int length, qint32 linkId, const QByteArray& text)
     {
-        CKorDoc::LinkRecord link;
+        LinkRecord link;
         link.TextID = document;
         link.StartChar = start;
         link.FinishChar = start + length;
         link.LinkID = linkId;
         link.Text = text;
-        EXPECT_TRUE(doc.AddLink(link));
+        EXPECT_TRUE(doc.GetMemosAndLinks().AddLink(link));
         return link.ID;
     }
     int At(const QString& word) { return int(text().TextMap().text().indexOf(word)); }
@@ -173,16 +174,16 @@ using FollowingLinks = browsertest::StudyFrame;
 TEST_F(FollowingLinks, AClickOnAnAnchorShowsItsOtherEndInTheOtherDocument)
 {
     OpenAnnaActivated();
-    CKorDoc::LinkRecord here;
+    LinkRecord here;
     here.TextID = anna;
     here.StartChar = At(QStringLiteral("garden"));
     here.FinishChar = here.StartChar + 6;
-    ASSERT_TRUE(frame->Document()->AddLink(here));
-    CKorDoc::LinkRecord there;
+    ASSERT_TRUE(frame->Document()->GetMemosAndLinks().AddLink(here));
+    LinkRecord there;
     there.TextID = ben;
     there.StartChar = 9;   // "Bees? No bees here, only bees."
     there.FinishChar = 13;
-    ASSERT_TRUE(frame->Document()->AddLink(there));
+    ASSERT_TRUE(frame->Document()->GetMemosAndLinks().AddLink(there));
     ASSERT_EQ(browser().GetLinkCount(), 1);
 
     QTest::mouseClick(text().viewport(), Qt::LeftButton, {},

@@ -8,6 +8,7 @@
 #include "common/eventwait.h"
 #include "browser/studyframe.h"
 #include "document/textcoding.h"
+#include "document/codings.h"
 #include "store/projectdataengine.h"
 #include "store/topicdatabase.h"
 #include "ui/dragstripwnd.h"
@@ -177,7 +178,7 @@ TEST_F(MainRoad, SwitchingProjectsClearsEveryViewOfTheFirst)
     OpenAnnaActivated();
     CodingRecord record = doctest::TextCoding(anna, honey, 0, 4);
     qint32 action = 0;
-    ASSERT_TRUE(document.AddCoding(record, action, OverlapMode::Drop));
+    ASSERT_TRUE(document.GetCodings().AddCoding(record, action, OverlapMode::Drop));
     document.RunRetrieval(document.GetRetrievalSettings(), RetrievalRun::Announce);
     ASSERT_EQ(frame->Segments()->GetSegmentCount(), 1);
     frame->Commands().Action(CommandId::RetrievalFunction)->trigger();

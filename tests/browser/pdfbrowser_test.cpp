@@ -15,6 +15,7 @@
 #include "platform/profile/privateprofile.h"
 #include "browser/bookmarksdlg.h"
 #include "document/storeaccess.h"
+#include "document/memosandlinks.h"
 #include "ui/titleeditpopup.h"
 #include "app/panecontroller.h"
 #include "app/framestatusbar.h"
@@ -512,7 +513,7 @@ TEST_F(PdfBrowser, TheViewersChoicesAndTheGeoStripOutliveTheFrame)
 TEST_F(PdfBrowser, ALinkAreaShowsItsTipAndItsMenuKeepsTheLink)
 {
     CRTFTipCtrl::SetDelay(0);
-    CKorDoc::LinkRecord link;
+    LinkRecord link;
     link.TextID = pdf;
     link.Page = 1;
     link.IsText = 0;
@@ -523,7 +524,7 @@ TEST_F(PdfBrowser, ALinkAreaShowsItsTipAndItsMenuKeepsTheLink)
     link.LinkID = -1;
     const QString target = QStringLiteral("https://example.org/scan");
     link.Text = QByteArray(reinterpret_cast<const char*>(target.utf16()), target.size() * 2);
-    ASSERT_TRUE(document.AddLink(link));
+    ASSERT_TRUE(document.GetMemosAndLinks().AddLink(link));
     OpenFromTree(pdf);
     CPdfViewerWnd* viewer = Viewer();
     ASSERT_TRUE(viewer);

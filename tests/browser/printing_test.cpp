@@ -6,6 +6,7 @@
 #include "browser/studyframe.h"
 #include "common/printcapture.h"
 #include "document/documentids.h"
+#include "document/memosandlinks.h"
 #include "platform/rtf/rtfwriter.h"
 #include "app/panecontroller.h"
 
@@ -62,7 +63,7 @@ TEST_F(Printing, CodeTreePrintsItsCodesWithTheirMemosOnlyWhenAsked)
     QTextDocument memo;
     memo.setPlainText(QStringLiteral("Sweet things in the talks"));
     bool created = false;
-    ASSERT_NE(document.GetCodeMemo(honey, created, true, rtf::WriteRtf(memo)), 0);
+    ASSERT_NE(document.GetMemosAndLinks().GetObjectMemo(ObjectKind::Codes, honey, created, true, rtf::WriteRtf(memo)), 0);
 
     {
         testutil::ScriptedMessages answers({MessageAnswer::No});

@@ -2,6 +2,7 @@
 // editing cells with their codings stored together, coding cells, stripes
 // beside their rows, the context search and a damaged table image.
 
+#include "document/memosandlinks.h"
 #include "common/eventwait.h"
 #include "app/contextmenus.h"
 #include "app/mainframe.h"
@@ -402,7 +403,7 @@ TEST_F(TableViewTest, MemosOfCellsStandBesideTheirCellsApartAndOnlyWhileTheCellI
         cells.append({QStringLiteral("Row %1").arg(row + 1), QStringLiteral("Note %1").arg(row + 1)});
     const qint32 long_ = AddDocument(group, QStringLiteral("Long"), TableBytes(cells), TextCoderWindow::Table);
     // A memo of a cell: Page = column + 1, Pos = the row from 0.
-    const auto memoAt = [&](qint32 row, qint32 column) { return doc.NewDocumentMemo(long_, column + 1, row, row + 1); };
+    const auto memoAt = [&](qint32 row, qint32 column) { return doc.GetMemosAndLinks().NewDocumentMemo(long_, column + 1, row, row + 1); };
     const qint32 first = memoAt(0, 0);
     const qint32 sameRow = memoAt(1, 0);
     const qint32 besideIt = memoAt(1, 1);
@@ -468,7 +469,7 @@ TEST_F(TableViewTest, ThePrintWithCodesHasTheUserHeaderFooterBarsAndACodeColumnO
     AddCoding(document, wordy, 0, 20,
               {{CodingField::IsText, 2}, {CodingField::Page, 1}, {CodingField::PosX1, 1},
                {CodingField::StartPara, 2}, {CodingField::FinishPara, 2}});
-    ASSERT_GT(doc.NewDocumentMemo(document, 2, 0, 1), 0);
+    ASSERT_GT(doc.GetMemosAndLinks().NewDocumentMemo(document, 2, 0, 1), 0);
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("prints")));
     testutil::PrintCapture capture(dir.file(QStringLiteral("prints")));
     Open();

@@ -4,6 +4,7 @@
 #include "dictionary/wordfrequency.h"
 
 #include "common/pdfbuilder.h"
+#include "document/activation.h"
 #include "document/documentids.h"
 #include "document/objectstest.h"
 #include "document/rowfields.h"

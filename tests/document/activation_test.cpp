@@ -5,6 +5,7 @@
 #include "common/variables.h"
 
 #include "common/recordingretrieval.h"
+#include "document/activation.h"
 #include "document/colorhsl.h"
 #include "foundation/ids.h"
 #include "foundation/options.h"

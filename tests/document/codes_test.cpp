@@ -5,6 +5,7 @@
 
 #include "document/colorhsl.h"
 #include "document/documentids.h"
+#include "document/projectqueries.h"
 #include "store/topicdatabase.h"
 
 using namespace doctest;
@@ -181,8 +182,8 @@ TEST_F(CodesTest, CodeSetsTakeActivatedCodesOrASubtreesFirstLevel)
                                  "pane.OnObjectsAdded(25,[" + N(member) + "],24," + N(set) + ")",
                                  "pane.OnObjectChanged(24," + N(set) + ")", "owner.OnObjectChanged(24," + N(set) + ")",
                                  "pane.OnObjectChanged(23,0)", "owner.OnObjectChanged(23,0)"}));
-    EXPECT_EQ(doc.GetCodeSetMemberCode(member), c);
-    EXPECT_EQ(doc.GetCodeSetMemberCode(member + 1), 0);
+    EXPECT_EQ(doc.GetQueries().GetCodeSetMemberCode(member), c);
+    EXPECT_EQ(doc.GetQueries().GetCodeSetMemberCode(member + 1), 0);
     EXPECT_FALSE(doc.AddCodeSetMember(c, set, 0));
     EXPECT_TRUE(doc.AddCodeSetMember(b, set, 0));
 
@@ -193,7 +194,7 @@ TEST_F(CodesTest, CodeSetsTakeActivatedCodesOrASubtreesFirstLevel)
     db().FindKeysByParent(ObjectKind::CodeSetMembers, ObjectKind::CodeSets, fromSubcodes, members);
     QList<qint32> codes;
     for (const qint32 m : std::as_const(members))
-        codes.append(doc.GetCodeSetMemberCode(m));
+        codes.append(doc.GetQueries().GetCodeSetMemberCode(m));
     EXPECT_EQ(codes, (QList<qint32>{a, b, c}));
     EXPECT_FALSE(doc.NewCodeSetFromSubcodes(a + 100));
 }

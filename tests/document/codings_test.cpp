@@ -4,6 +4,7 @@
 
 #include "codingstest.h"
 
+#include "document/activation.h"
 #include "document/codings.h"
 #include "document/rowfields.h"
 #include "foundation/optionsrecord.h"
@@ -86,7 +87,7 @@ TEST_F(CodingsOpsTest, OverlapRulesOfTheNewSegmentAgainstTheStoredOne)
         record.IsText = test.isText;
         record.PosX1 = test.x1;
         record.PosX2 = test.x2;
-        EXPECT_EQ(doc.FindOverlappingCoding(record, test.mode), test.result);
+        EXPECT_EQ(doc.GetCodings().FindOverlappingCoding(record, test.mode), test.result);
         EXPECT_EQ(record.ID, test.id);
         EXPECT_EQ(std::make_pair(record.StartChar, record.FinishChar), std::make_pair(test.s, test.e));
         EXPECT_EQ(std::make_pair(record.PosX1, record.PosX2), std::make_pair(test.ex1, test.ex2));
@@ -95,12 +96,12 @@ TEST_F(CodingsOpsTest, OverlapRulesOfTheNewSegmentAgainstTheStoredOne)
     CodingRecord record = Segment(joy, 25, 45);
     record.StartPara = 2;
     record.FinishPara = 3;
-    doc.FindOverlappingCoding(record, OverlapMode::Union);
+    doc.GetCodings().FindOverlappingCoding(record, OverlapMode::Union);
     EXPECT_EQ(std::make_pair(record.StartPara, record.FinishPara), std::make_pair(1, 3));
     // The record's own coding is never its own overlap; the test writes nothing.
     record = Segment(joy, 10, 30);
     record.ID = text;
-    EXPECT_EQ(doc.FindOverlappingCoding(record, OverlapMode::Drop), OverlapResult::Free);
+    EXPECT_EQ(doc.GetCodings().FindOverlappingCoding(record, OverlapMode::Drop), OverlapResult::Free);
     EXPECT_EQ(Snapshot(), before);
     EXPECT_EQ(log.Take(), Calls{});
 }
@@ -110,7 +111,7 @@ TEST_F(CodingsOpsTest, AnEqualCodingWinsOverAnOverlapFoundFirst)
     const qint32 first = AddCoding(document, joy, 0, 20, {{CodingField::Page, 1}});
     const qint32 equal = AddCoding(document, joy, 10, 30, {{CodingField::Page, 1}});
     CodingRecord record = Segment(joy, 10, 30);
-    EXPECT_EQ(doc.FindOverlappingCoding(record, OverlapMode::Replace), OverlapResult::Drop);
+    EXPECT_EQ(doc.GetCodings().FindOverlappingCoding(record, OverlapMode::Replace), OverlapResult::Drop);
     EXPECT_EQ(record.ID, equal);
     EXPECT_NE(record.ID, first);
 }
@@ -133,7 +134,7 @@ TEST_F(CodingsOpsTest, ANewCodingIsWrittenCountedAndAnnouncedInOrder)
     qint32 action = 0;
     bool written = false;
     // Joy is not activated: written, but no rerun.
-    EXPECT_FALSE(doc.AddCoding(record, action, OverlapMode::Replace, &written, true));
+    EXPECT_FALSE(doc.GetCodings().AddCoding(record, action, OverlapMode::Replace, &written, true));
     const qint32 key = record.ID;
     EXPECT_TRUE(written);
     EXPECT_EQ(action, key);
@@ -210,7 +211,7 @@ TEST_F(CodingsOpsTest, TheRetrievalRerunsForACodingInTheActivatedCodesUnderEvery
         start += 3;
         qint32 action = 0;
         bool written = false;
-        EXPECT_EQ(doc.AddCoding(record, action, OverlapMode::Replace, &written, false), test.rerun);
+        EXPECT_EQ(doc.GetCodings().AddCoding(record, action, OverlapMode::Replace, &written, false), test.rerun);
         EXPECT_TRUE(written);
         // A coding of it counts as activated exactly when it belongs in the retrieval.
         if (!test.weightFilter) {
@@ -225,19 +226,19 @@ TEST_F(CodingsOpsTest, ActionIdsNameTheFirstCodingOfAnAction)
 {
     qint32 action = 0;
     CodingRecord first = Segment(joy, 0, 2);
-    doc.AddCoding(first, action, OverlapMode::Replace, nullptr, false);
+    doc.GetCodings().AddCoding(first, action, OverlapMode::Replace, nullptr, false);
     EXPECT_EQ(action, first.ID);
     CodingRecord second = Segment(fear, 0, 2);
-    doc.AddCoding(second, action, OverlapMode::Replace, nullptr, false);
+    doc.GetCodings().AddCoding(second, action, OverlapMode::Replace, nullptr, false);
     EXPECT_EQ(Int(ObjectKind::Codings, second.ID, 1), first.ID);
     qint32 none = -1;
     CodingRecord loose = Segment(joy, 5, 7);
-    doc.AddCoding(loose, none, OverlapMode::Replace, nullptr, false);
+    doc.GetCodings().AddCoding(loose, none, OverlapMode::Replace, nullptr, false);
     EXPECT_EQ(Int(ObjectKind::Codings, loose.ID, 1), 0);
     EXPECT_EQ(none, -1);
     qint32 given = 77;
     CodingRecord kept = Segment(joy, 9, 11);
-    doc.AddCoding(kept, given, OverlapMode::Replace, nullptr, false);
+    doc.GetCodings().AddCoding(kept, given, OverlapMode::Replace, nullptr, false);
     EXPECT_EQ(Int(ObjectKind::Codings, kept.ID, 1), 77);
 
     // A merge keeps the coding's own action and hands none out, so the undo
@@ -245,7 +246,7 @@ TEST_F(CodingsOpsTest, ActionIdsNameTheFirstCodingOfAnAction)
     qint32 next = 0;
     CodingRecord merged = Segment(joy, 1, 4);
     bool written = false;
-    doc.AddCoding(merged, next, OverlapMode::Union, &written, false);
+    doc.GetCodings().AddCoding(merged, next, OverlapMode::Union, &written, false);
     EXPECT_TRUE(written);
     EXPECT_EQ(merged.ID, first.ID);
     EXPECT_EQ(next, 0);
@@ -261,14 +262,14 @@ TEST_F(CodingsOpsTest, DuplicatesAndDroppedOverlapsWriteNothing)
         CodingRecord same = Segment(joy, 10, 30);
         qint32 action = 0;
         bool written = true;
-        EXPECT_FALSE(doc.AddCoding(same, action, mode, &written, false));
+        EXPECT_FALSE(doc.GetCodings().AddCoding(same, action, mode, &written, false));
         EXPECT_FALSE(written);
         EXPECT_EQ(same.ID, stored);
         EXPECT_FALSE(same.Text.isEmpty()) << "the text stays with the record";
     }
     CodingRecord inside = Segment(joy, 12, 20);
     qint32 action = 0;
-    EXPECT_FALSE(doc.AddCoding(inside, action, OverlapMode::Drop, nullptr, false));
+    EXPECT_FALSE(doc.GetCodings().AddCoding(inside, action, OverlapMode::Drop, nullptr, false));
     EXPECT_EQ(action, 0);
     EXPECT_EQ(Snapshot(), before);
     EXPECT_EQ(log.Take(), Calls{});
@@ -288,7 +289,7 @@ TEST_F(CodingsOpsTest, AbsentObjectsAreRefusedAndOddValuesMended)
         record.TextID = test.document;
         qint32 action = 0;
         bool written = true;
-        EXPECT_FALSE(doc.AddCoding(record, action, OverlapMode::Replace, &written, false));
+        EXPECT_FALSE(doc.GetCodings().AddCoding(record, action, OverlapMode::Replace, &written, false));
         EXPECT_FALSE(written);
         EXPECT_EQ(record.ID, 0);
     }
@@ -303,7 +304,7 @@ TEST_F(CodingsOpsTest, AbsentObjectsAreRefusedAndOddValuesMended)
     CodingRecord inside = Segment(joy, 44, 48);
     qint32 none = 0;
     bool merged = false;
-    doc.AddCoding(inside, none, OverlapMode::Union, &merged, false);
+    doc.GetCodings().AddCoding(inside, none, OverlapMode::Union, &merged, false);
     EXPECT_TRUE(merged);
     EXPECT_EQ(inside.ID, pastEnd);
     EXPECT_EQ(Field(ObjectKind::Codings, pastEnd, CodingField::FinishChar), QString::number(kTextLength + 1));
@@ -311,7 +312,7 @@ TEST_F(CodingsOpsTest, AbsentObjectsAreRefusedAndOddValuesMended)
     CodingRecord light = Segment(fear, 0, 3);
     light.Weight = -4;
     qint32 action = 0;
-    doc.AddCoding(light, action, OverlapMode::Replace, nullptr, false);
+    doc.GetCodings().AddCoding(light, action, OverlapMode::Replace, nullptr, false);
     EXPECT_EQ(Int(ObjectKind::Codings, light.ID, CodingField::Weight), 0);
 
     // A coding without a code checks no overlap and counts nowhere.
@@ -343,7 +344,7 @@ TEST_F(CodingsOpsTest, MergesKeepTheStoredCodingAndLoseNothingCoded)
     record.Comment = QStringLiteral("second");
     qint32 action = 0;
     bool written = false;
-    doc.AddCoding(record, action, OverlapMode::Union, &written, false);
+    doc.GetCodings().AddCoding(record, action, OverlapMode::Union, &written, false);
     EXPECT_TRUE(written);
     EXPECT_EQ(record.ID, stored);
     EXPECT_EQ(log.Take(), Join({Changed(10, stored)}));
@@ -357,7 +358,7 @@ TEST_F(CodingsOpsTest, MergesKeepTheStoredCodingAndLoseNothingCoded)
 
     // A union that reaches a second coding takes it in and deletes it.
     record = Segment(joy, 14, 20);
-    doc.AddCoding(record, action, OverlapMode::Union, &written, false);
+    doc.GetCodings().AddCoding(record, action, OverlapMode::Union, &written, false);
     EXPECT_EQ(record.ID, stored);
     EXPECT_FALSE(db().HasRow(ObjectKind::Codings, later));
     EXPECT_EQ(Field(ObjectKind::Codings, stored, CodingField::FinishChar), QStringLiteral("24"));
@@ -369,11 +370,11 @@ TEST_F(CodingsOpsTest, MergesKeepTheStoredCodingAndLoseNothingCoded)
 
     // Replace: the stored coding takes the new extent and text.
     record = Segment(joy, 30, 45);
-    doc.AddCoding(record, action, OverlapMode::Replace, &written, false);
+    doc.GetCodings().AddCoding(record, action, OverlapMode::Replace, &written, false);
     EXPECT_NE(record.ID, stored);  // no overlap: a new coding
     record = Segment(joy, 40, 44);
     record.Text = "{\\rtf1 new}";
-    doc.AddCoding(record, action, OverlapMode::Replace, &written, false);
+    doc.GetCodings().AddCoding(record, action, OverlapMode::Replace, &written, false);
     const qint32 replaced = record.ID;
     EXPECT_EQ(Field(ObjectKind::Codings, replaced, CodingField::StartChar), QStringLiteral("40"));
     EXPECT_EQ(BlobOf(db(), ObjectKind::Codings, replaced, CodingField::Text), QByteArray("{\\rtf1 new}"));
@@ -391,7 +392,7 @@ TEST_F(CodingsOpsTest, ARefusedWriteChangesNothingAndAnnouncesNothing)
         CodingRecord record = Segment(joy, 10, 20);
         qint32 action = 0;
         bool written = true;
-        EXPECT_FALSE(doc.AddCoding(record, action, OverlapMode::Replace, &written, false));
+        EXPECT_FALSE(doc.GetCodings().AddCoding(record, action, OverlapMode::Replace, &written, false));
         EXPECT_FALSE(written);
         EXPECT_EQ(action, 0);
         EXPECT_EQ(Snapshot(), before);
@@ -401,14 +402,14 @@ TEST_F(CodingsOpsTest, ARefusedWriteChangesNothingAndAnnouncesNothing)
         const QStringList before = Snapshot();
         CodingRecord record = Segment(joy, 10, 20);
         qint32 action = 0;
-        EXPECT_FALSE(doc.AddCoding(record, action, OverlapMode::Replace, nullptr, false));
+        EXPECT_FALSE(doc.GetCodings().AddCoding(record, action, OverlapMode::Replace, nullptr, false));
         EXPECT_EQ(Snapshot(), before);
     });
     ExpectRefusedWrite(RefuseUpdate("Codings"), [&] {
         const QStringList before = Snapshot();
         CodingRecord record = Segment(joy, 2, 8);
         qint32 action = 0;
-        EXPECT_FALSE(doc.AddCoding(record, action, OverlapMode::Union, nullptr, false));
+        EXPECT_FALSE(doc.GetCodings().AddCoding(record, action, OverlapMode::Union, nullptr, false));
         EXPECT_EQ(Snapshot(), before);
     });
 }
@@ -470,25 +471,25 @@ TEST_F(CodingsOpsTest, UndoingAnActionRemovesExactlyItsCodings)
     qint32 action = 0;
     for (const auto& [code, start] : {std::pair{fear, 0}, std::pair{dread, 10}, std::pair{joy, 20}}) {
         CodingRecord record = Segment(code, start, start + 4, start == 10 ? other : 0);
-        doc.AddCoding(record, action, OverlapMode::Replace, nullptr, false);
+        doc.GetCodings().AddCoding(record, action, OverlapMode::Replace, nullptr, false);
     }
-    EXPECT_EQ(doc.CountActionCodings(action), 3);
+    EXPECT_EQ(doc.GetCodings().CountActionCodings(action), 3);
     qint32 code = 0;
-    EXPECT_EQ(doc.FindPreviousAction(code, 0), action);
+    EXPECT_EQ(doc.GetCodings().FindPreviousAction(code, 0), action);
     EXPECT_EQ(code, fear);
-    const qint32 older = doc.FindPreviousAction(code, action);
+    const qint32 older = doc.GetCodings().FindPreviousAction(code, action);
     EXPECT_EQ(code, joy);
-    EXPECT_EQ(doc.FindPreviousAction(code, older), 0);
+    EXPECT_EQ(doc.GetCodings().FindPreviousAction(code, older), 0);
 
     QStringList lines;
-    EXPECT_TRUE(doc.BuildCodeRankingList(5, lines));
+    EXPECT_TRUE(doc.GetCodings().BuildCodeRankingList(5, lines));
     EXPECT_EQ(lines, (QStringList{QStringLiteral("Fear  (3)"), QStringLiteral("Joy  (1)")}));
-    EXPECT_TRUE(doc.BuildCodeRankingList(1, lines));
+    EXPECT_TRUE(doc.GetCodings().BuildCodeRankingList(1, lines));
     EXPECT_EQ(lines.size(), 1);
 
-    EXPECT_FALSE(doc.UndoCodingAction(2));
+    EXPECT_FALSE(doc.GetCodings().UndoCodingAction(2));
     log.Take();
-    EXPECT_TRUE(doc.UndoCodingAction(0));
+    EXPECT_TRUE(doc.GetCodings().UndoCodingAction(0));
     EXPECT_EQ(Snapshot(), beforeAction);
     // Each coding announced as gone, then the objects that changed, once each.
     const Calls calls = log.Take();
@@ -496,9 +497,9 @@ TEST_F(CodingsOpsTest, UndoingAnActionRemovesExactlyItsCodings)
                             [](const std::string& call) { return call.rfind("pane.OnObjectDeleted(10,", 0) == 0; }),
               3);
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "pane.OnObjectChanged(7,0)"), 1);
-    EXPECT_TRUE(doc.UndoCodingAction(0));
+    EXPECT_TRUE(doc.GetCodings().UndoCodingAction(0));
     EXPECT_EQ(db().GetRowCount(ObjectKind::Codings), 0);
-    EXPECT_FALSE(doc.UndoCodingAction(0));
+    EXPECT_FALSE(doc.GetCodings().UndoCodingAction(0));
     Reopen();
     EXPECT_EQ(db().GetRowCount(ObjectKind::Codings), 0);
 }
@@ -526,7 +527,7 @@ TEST_F(CodingsOpsTest, UpdatingTheSegmentOfACoding)
     record.ID = coding;
     record.Preview = QStringLiteral("moved");
     record.Text = "{\\rtf1 moved}";
-    EXPECT_TRUE(doc.UpdateCodingSegment(record));
+    EXPECT_TRUE(doc.GetCodings().UpdateCodingSegment(record));
     EXPECT_TRUE(record.Text.isEmpty());
     EXPECT_EQ(log.Take(), Changed(10, coding));
     EXPECT_EQ(Field(ObjectKind::Codings, coding, CodingField::StartChar), QStringLiteral("12"));
@@ -534,7 +535,7 @@ TEST_F(CodingsOpsTest, UpdatingTheSegmentOfACoding)
     EXPECT_EQ(BlobOf(db(), ObjectKind::Codings, coding, CodingField::Text), QByteArray("{\\rtf1 moved}"));
     record.ID = coding + 5;
     record.Text = "x";
-    EXPECT_FALSE(doc.UpdateCodingSegment(record));
+    EXPECT_FALSE(doc.GetCodings().UpdateCodingSegment(record));
     EXPECT_TRUE(record.Text.isEmpty());
 }
 
@@ -546,24 +547,24 @@ TEST_F(CodingsOpsTest, CopyingAndMovingACodingToAnotherCode)
     ASSERT_TRUE(doc.SetCodingComment(coding, QStringLiteral("note")));
     log.Take();
 
-    EXPECT_FALSE(doc.CopyCodingToCode(coding, joy));
-    EXPECT_FALSE(doc.CopyCodingToCode(coding, dread + 40));
-    EXPECT_TRUE(doc.CopyCodingToCode(coding + 40, fear));
-    EXPECT_TRUE(doc.CopyCodingToCode(coding, fear));
+    EXPECT_FALSE(doc.GetCodings().CopyCodingToCode(coding, joy));
+    EXPECT_FALSE(doc.GetCodings().CopyCodingToCode(coding, dread + 40));
+    EXPECT_TRUE(doc.GetCodings().CopyCodingToCode(coding + 40, fear));
+    EXPECT_TRUE(doc.GetCodings().CopyCodingToCode(coding, fear));
     const qint32 copy = db().GetLastKey(ObjectKind::Codings);
     EXPECT_EQ(Int(ObjectKind::Codings, copy, CodingField::Code), fear);
     EXPECT_EQ(BlobOf(db(), ObjectKind::Codings, copy, CodingField::Text), QByteArray("{\\rtf1 segment}"));
     EXPECT_EQ(doc.GetCodingComment(copy), QStringLiteral("note"));
     ASSERT_EQ(retrieval.runs.size(), 1u);
     // Copying again finds the copy there and adds nothing.
-    EXPECT_TRUE(doc.CopyCodingToCode(coding, fear));
+    EXPECT_TRUE(doc.GetCodings().CopyCodingToCode(coding, fear));
     EXPECT_EQ(db().GetRowCount(ObjectKind::Codings), 2);
 
     // A move onto an overlapping coding with a comment of its own: that
     // coding takes the extent and both comments; the original goes.
     const qint32 target = Code(dread, 2, 9);
     ASSERT_TRUE(doc.SetCodingComment(target, QStringLiteral("own")));
-    EXPECT_TRUE(doc.MoveCodingToCode(coding, dread));
+    EXPECT_TRUE(doc.GetCodings().MoveCodingToCode(coding, dread));
     EXPECT_FALSE(db().HasRow(ObjectKind::Codings, coding));
     EXPECT_EQ(Field(ObjectKind::Codings, target, CodingField::StartChar), QStringLiteral("0"));
     EXPECT_EQ(doc.GetCodingComment(target), QStringLiteral("own\n\nnote"));
@@ -572,9 +573,9 @@ TEST_F(CodingsOpsTest, CopyingAndMovingACodingToAnotherCode)
 
     // A move that cannot be written keeps the original.
     const qint32 kept = Code(joy, 30, 35);
-    EXPECT_FALSE(doc.MoveCodingToCode(kept, dread + 40));
+    EXPECT_FALSE(doc.GetCodings().MoveCodingToCode(kept, dread + 40));
     ExpectRefusedWrite(RefuseInsert("Codings"), [&] {
-        EXPECT_TRUE(doc.MoveCodingToCode(kept, fear));
+        EXPECT_TRUE(doc.GetCodings().MoveCodingToCode(kept, fear));
         EXPECT_TRUE(db().HasRow(ObjectKind::Codings, kept));
         EXPECT_EQ(log.Take(), Calls{"frame.CommitDocumentEdits()"});
     });
@@ -587,25 +588,25 @@ TEST_F(CodingsOpsTest, PastingPendingCodingsCopiesOrMovesThemAll)
     const qint32 a = Code(joy, 0, 5);
     const qint32 b = Code(joy, 20, 25, other);
     ASSERT_TRUE(doc.SetCodingComment(b, QStringLiteral("b")));
-    EXPECT_EQ(doc.PastePendingCodings(fear), 0);
+    EXPECT_EQ(doc.GetCodings().PastePendingCodings(fear), 0);
 
-    doc.SetPendingCodings(joy, true);
-    EXPECT_EQ(doc.PastePendingCodings(joy), 0);
-    EXPECT_EQ(doc.GetPendingCode(), joy);
-    EXPECT_EQ(doc.PastePendingCodings(fear), joy);
-    EXPECT_EQ(doc.GetPendingCode(), 0);
+    doc.GetCodings().SetPendingCodings(joy, true);
+    EXPECT_EQ(doc.GetCodings().PastePendingCodings(joy), 0);
+    EXPECT_EQ(doc.GetCodings().PendingCode(), joy);
+    EXPECT_EQ(doc.GetCodings().PastePendingCodings(fear), joy);
+    EXPECT_EQ(doc.GetCodings().PendingCode(), 0);
     EXPECT_EQ(Int(ObjectKind::Codes, fear, CodeField::Codes), 2);
     EXPECT_EQ(Int(ObjectKind::Codes, joy, CodeField::Codes), 2);
     // The copies form one action; fear is not activated: no rerun.
     qint32 code = 0;
-    const qint32 action = doc.FindPreviousAction(code, 0);
+    const qint32 action = doc.GetCodings().FindPreviousAction(code, 0);
     EXPECT_EQ(code, fear);
-    EXPECT_EQ(doc.CountActionCodings(action), 2);
+    EXPECT_EQ(doc.GetCodings().CountActionCodings(action), 2);
     EXPECT_TRUE(retrieval.runs.empty());
 
-    doc.SetPendingCodings(joy, false);
-    EXPECT_FALSE(doc.IsPendingCopy());
-    EXPECT_EQ(doc.PastePendingCodings(dread), joy);
+    doc.GetCodings().SetPendingCodings(joy, false);
+    EXPECT_FALSE(doc.GetCodings().IsPendingCopy());
+    EXPECT_EQ(doc.GetCodings().PastePendingCodings(dread), joy);
     EXPECT_EQ(Int(ObjectKind::Codes, joy, CodeField::Codes), 0);
     EXPECT_EQ(Int(ObjectKind::Codes, dread, CodeField::Codes), 2);
     EXPECT_FALSE(db().HasRow(ObjectKind::Codings, a));
@@ -630,7 +631,7 @@ TEST_F(CodingsOpsTest, CountsByDocumentAndCode)
     CodingRecord heavy = Segment(fear, 20, 25);
     heavy.Weight = 90;
     qint32 action = 0;
-    doc.AddCoding(heavy, action, OverlapMode::Replace, nullptr, false);
+    doc.GetCodings().AddCoding(heavy, action, OverlapMode::Replace, nullptr, false);
     const qint32 loose = Code(0, 30, 35);
 
     QList<qint32> counts;
@@ -724,7 +725,7 @@ TEST_F(CodingsPartTest, AFailedBatchLeavesTheProjectAsItWas)
 
     bool belongs = true;
     std::vector<qint32> heard;
-    EXPECT_EQ(doc.CodeSegments(QList<CodingRecord>{Segment(joy, 0, 5), Segment(joy, 30, 35)}, joy, 50, &belongs,
+    EXPECT_EQ(doc.GetCodings().CodeSegments(QList<CodingRecord>{Segment(joy, 0, 5), Segment(joy, 30, 35)}, joy, 50, &belongs,
                                [&heard](qint32 n) { heard.push_back(n); }),
               0);
     EXPECT_EQ(heard, std::vector<qint32>{1});  // the first was written, then taken back
@@ -753,7 +754,7 @@ TEST_F(CodingsPartTest, CodingsCodedOnceMoreKeepTheirSegmentNotTheirOwnership)
 
     // Through the document, by the codings' ids: the new coding is the user's own.
     db().SetUserName(QStringLiteral("Bea"));
-    EXPECT_EQ(doc.CodeSegments(QList<qint32>{coding}, fear, 70), 1);
+    EXPECT_EQ(doc.GetCodings().CodeSegments(QList<qint32>{coding}, fear, 70), 1);
     QList<qint32> copies;
     db().FindKeysByParent(ObjectKind::Codings, ObjectKind::Codes, fear, copies);
     ASSERT_EQ(copies.size(), 1);
@@ -777,14 +778,14 @@ TEST_F(CodingsPartTest, ThePendingCodeWaitsUntilAPasteTakesItOrItsCodeGoes)
     EXPECT_EQ(part.PastePendingCodings(fear), joy);
     EXPECT_EQ(part.PendingCode(), 0);
     EXPECT_FALSE(part.IsPendingCopy());  // the way of pasting stays as the user set it
-    EXPECT_EQ(doc.GetPendingCode(), 0);  // the document's own part was not asked
+    EXPECT_EQ(doc.GetCodings().PendingCode(), 0);  // the document's own part was not asked
 
     // The document forgets a pending code that is deleted or whose project closes.
-    doc.SetPendingCodings(dread, true);
+    doc.GetCodings().SetPendingCodings(dread, true);
     ASSERT_TRUE(doc.DeleteItem(ObjectKind::Codes, dread));
-    EXPECT_EQ(doc.GetPendingCode(), 0);
-    doc.SetPendingCodings(fear, false);
+    EXPECT_EQ(doc.GetCodings().PendingCode(), 0);
+    doc.GetCodings().SetPendingCodings(fear, false);
     Reopen();
-    EXPECT_EQ(doc.GetPendingCode(), 0);
-    EXPECT_FALSE(doc.IsPendingCopy());
+    EXPECT_EQ(doc.GetCodings().PendingCode(), 0);
+    EXPECT_FALSE(doc.GetCodings().IsPendingCopy());
 }

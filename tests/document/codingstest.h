@@ -11,6 +11,7 @@
 #include "common/recordingretrieval.h"
 #include "document/textcoding.h"
 #include "document/documentids.h"
+#include "document/codings.h"
 #include "store/topicdatabase.h"
 
 namespace doctest {
@@ -73,7 +74,7 @@ protected:
         CodingRecord record = Segment(code, start, finish, inDocument);
         qint32 action = 0;
         bool written = false;
-        doc.AddCoding(record, action, OverlapMode::Replace, &written, false);
+        doc.GetCodings().AddCoding(record, action, OverlapMode::Replace, &written, false);
         return written ? record.ID : 0;
     }
 

@@ -6,7 +6,9 @@
 #include "objectstest.h"
 
 #include "common/recordingretrieval.h"
+#include "document/activation.h"
 #include "document/rowfields.h"
+#include "document/memosandlinks.h"
 #include "foundation/optionsrecord.h"
 #include "store/topicdatabase.h"
 
@@ -31,6 +33,7 @@ struct Project {
     Refs All() const
     {
         using namespace ObjectKind;
+        using ObjectKind::Codings, ObjectKind::MediaMarks;  // the topics, not the classes of those names
         return {{DocumentGroups, group}, {Documents, d1},     {Documents, d2},      {Documents, d3},
                 {DocumentSets, set},     {DocumentSetMembers, m1}, {DocumentSetMembers, m3},
                 {Codes, code},           {Codes, sub},        {Codes, subsub},      {Codes, other},
@@ -70,6 +73,7 @@ protected:
     Project Build()
     {
         using namespace ObjectKind;
+        using ObjectKind::Codings, ObjectKind::MediaMarks;  // the topics, not the classes of those names
         Project p{};
         p.group = AddGroup(QStringLiteral("G"));
         p.d1 = AddDocument(p.group, QStringLiteral("D1"));
@@ -131,6 +135,7 @@ protected:
 TEST_F(DeleteTest, EachKindTakesItsDependantsAndLeavesNoReferenceBehind)
 {
     using namespace ObjectKind;
+    using ObjectKind::Codings, ObjectKind::MediaMarks;  // the topics, not the classes of those names
     const struct {
         const char* what;
         std::function<Ref(const Project&)> item;
@@ -268,7 +273,7 @@ TEST_F(DeleteTest, KeptIdsOfObjectsThatWentAreForgotten)
     ASSERT_TRUE(doc.SetOpenDocument(p.d1, OpenMode::NewTab));
     ASSERT_TRUE(doc.WriteSettingString(QLatin1String(SetupKey::ProjectMemo), QString::number(p.posMemo)));
     doc.LoadProjectSettings();
-    ASSERT_EQ(doc.GetProjectMemo(), p.posMemo);
+    ASSERT_EQ(doc.GetMemosAndLinks().ProjectMemo(), p.posMemo);
     OptionsRecord& settings = doc.GetRetrievalSettings();
     settings.codeIds = {p.other, p.subsub};
     settings.retrievalFunction = 1;
@@ -281,7 +286,7 @@ TEST_F(DeleteTest, KeptIdsOfObjectsThatWentAreForgotten)
     // project memo with it.
     ASSERT_TRUE(doc.DeleteItem(ObjectKind::DocumentGroups, p.group));
     EXPECT_EQ(doc.GetShownDocument(), 0);
-    EXPECT_EQ(doc.GetProjectMemo(), 0);
+    EXPECT_EQ(doc.GetMemosAndLinks().ProjectMemo(), 0);
     EXPECT_EQ(doc.GetActivation().Count(ObjectKind::Documents), 1);
     EXPECT_TRUE(retrieval.runs.empty());
     QString memo;

@@ -4,6 +4,7 @@
 #include "codingstest.h"
 #include "document/documentedits.h"
 #include "document/rowfields.h"
+#include "document/memosandlinks.h"
 #include "store/rowbuffer.h"
 #include "store/topicdatabase.h"
 
@@ -17,7 +18,7 @@ protected:
         CodingsTest::SetUp();
         moved = Code(joy, 0, 5);
         removed = Code(fear, 18, 24);
-        memo = doc.NewDocumentMemo(document, 1, 5, 1);
+        memo = doc.GetMemosAndLinks().NewDocumentMemo(document, 1, 5, 1);
         ASSERT_TRUE(moved && removed && memo);
         log.Take();
     }

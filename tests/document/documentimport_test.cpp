@@ -8,6 +8,7 @@
 #include "common/pdfbuilder.h"
 #include "common/recordingwaithost.h"
 #include "document/documentfileimport.h"
+#include "document/mediamarks.h"
 #include "foundation/externalfiles.h"
 #include "foundation/richtexthelpers.h"
 #include "platform/office/officeconverter.h"
@@ -405,7 +406,7 @@ TEST_F(DocumentImportTest, ATranscriptBringsItsMediaFileAndTimeMarks)
     EXPECT_EQ(Value(ObjectKind::Documents, ids[0], DocumentField::MediaFile), wav);
     EXPECT_EQ(TextOf(ids[0]), QStringLiteral("Start [1]\rSecond"));
     QList<MediaTimestamp> marks;
-    ASSERT_TRUE(doc.LoadDocumentTimestamps(ids[0], marks));
+    ASSERT_TRUE(doc.GetMediaMarks().Load(ids[0], marks));
     ASSERT_EQ(marks.size(), 2);
     EXPECT_EQ(marks[0].end, 1500);
     EXPECT_EQ(marks[1].startChar, 10);
@@ -416,7 +417,7 @@ TEST_F(DocumentImportTest, ATranscriptBringsItsMediaFileAndTimeMarks)
     // An empty media file: reported after its name, no media, no marks.
     ASSERT_NE(ids[1], 0);
     EXPECT_EQ(Value(ObjectKind::Documents, ids[1], DocumentField::MediaFile), QString());
-    ASSERT_TRUE(doc.LoadDocumentTimestamps(ids[1], marks));
+    ASSERT_TRUE(doc.GetMediaMarks().Load(ids[1], marks));
     EXPECT_TRUE(marks.isEmpty());
     ASSERT_FALSE(messages.texts.isEmpty());
     EXPECT_EQ(messages.texts.last(),

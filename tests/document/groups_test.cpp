@@ -8,6 +8,7 @@
 #include "foundation/tabledata.h"
 #include "platform/rtf/richeditctrlex.h"
 #include "store/topicdatabase.h"
+#include "document/activation.h"
 
 using namespace doctest;
 

@@ -5,6 +5,7 @@
 #include "document/docfixture.h"
 #include "document/documentids.h"
 #include "document/listnotifyinfo.h"
+#include "document/mediamarks.h"
 #include "foundation/filehelpers.h"
 #include "foundation/richtexthelpers.h"
 #include "platform/rtf/richeditctrlex.h"
@@ -237,7 +238,7 @@ TEST_F(ItemRequestTest, TranscriptStampsBecomeMarksOfTheSegmentsBetweenThem)
     const QByteArray rtf = RtfOf({QStringLiteral("Intro #00:00:05-2# Anna speaks #00:01:00-0#"), QStringLiteral("End")});
     edit->StreamInRtf(&rtf, false);
     QList<TranscriptMark> marks;
-    EXPECT_EQ(doc.ReadTranscriptTimestamps(*edit, marks), QStringLiteral("*"));
+    EXPECT_EQ(MediaMarks::ReadTranscriptTimestamps(*edit, marks), QStringLiteral("*"));
     ASSERT_EQ(marks.size(), 2);
     EXPECT_EQ(marks[0].startChar, 0);
     EXPECT_EQ(marks[0].begin, QStringLiteral("00:00:00.000"));
@@ -254,7 +255,7 @@ TEST_F(ItemRequestTest, TranscriptStampsBecomeMarksOfTheSegmentsBetweenThem)
         "{\\rtf1\\ansi Start {\\field{\\*\\fldinst HYPERLINK \"file=talk.mp3 time=1500\"}{\\fldrslt [1]}}\\par "
         "Second {\\field{\\*\\fldinst HYPERLINK \"file=talk.mp3 time=4000\"}{\\fldrslt [2]}}\\par Third}";
     edit->StreamInRtf(&links, false);
-    EXPECT_EQ(doc.ReadTranscriptTimestamps(*edit, marks), QStringLiteral("talk.mp3"));
+    EXPECT_EQ(MediaMarks::ReadTranscriptTimestamps(*edit, marks), QStringLiteral("talk.mp3"));
     ASSERT_EQ(marks.size(), 3);
     EXPECT_EQ(marks[0].end, QStringLiteral("00:00:01.500"));
     EXPECT_EQ(marks[1].begin, QStringLiteral("00:00:01.500"));
@@ -266,7 +267,7 @@ TEST_F(ItemRequestTest, TranscriptStampsBecomeMarksOfTheSegmentsBetweenThem)
 
     const QByteArray none = RtfOf({QStringLiteral("No #stamps# here")});
     edit->StreamInRtf(&none, false);
-    EXPECT_EQ(doc.ReadTranscriptTimestamps(*edit, marks), QString());
+    EXPECT_EQ(MediaMarks::ReadTranscriptTimestamps(*edit, marks), QString());
     EXPECT_TRUE(marks.isEmpty());
 }
 
@@ -343,7 +344,7 @@ TEST_F(ItemRequestTest, TranscriptStampsGiveTheMarksAndTextOfTakingThemOutOneByO
         reference->StreamInRtf(&rtf, false);
         QList<TranscriptMark> marks;
         QList<TranscriptMark> expected;
-        EXPECT_EQ(doc.ReadTranscriptTimestamps(*edit, marks), StampsTakenOneByOne(*reference, expected));
+        EXPECT_EQ(MediaMarks::ReadTranscriptTimestamps(*edit, marks), StampsTakenOneByOne(*reference, expected));
         ASSERT_EQ(marks.size(), expected.size());
         for (qsizetype m = 0; m < marks.size(); ++m) {
             EXPECT_EQ(marks[m].startChar, expected[m].startChar) << m;
@@ -369,7 +370,7 @@ TEST_F(ItemRequestTest, MediaMarksComeByStartPosition)
                 {MediaMarkField::End, QStringLiteral("01:00")}});
     }
     QList<MediaTimestamp> marks;
-    EXPECT_TRUE(doc.LoadDocumentTimestamps(document, marks));
+    EXPECT_TRUE(doc.GetMediaMarks().Load(document, marks));
     ASSERT_EQ(marks.size(), 2);
     EXPECT_EQ(marks[0].startChar, 3);
     EXPECT_EQ(marks[0].begin, 1250);

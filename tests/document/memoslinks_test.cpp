@@ -5,6 +5,8 @@
 #include "codingstest.h"
 
 #include "document/rowfields.h"
+#include "document/memosandlinks.h"
+#include "document/mediamarks.h"
 #include "foundation/optionsrecord.h"
 #include "foundation/richtexthelpers.h"
 #include "platform/rtf/richeditctrlex.h"
@@ -36,9 +38,9 @@ protected:
         edit->StreamInRtf(&rtf, false);
         return edit->GetTextRange(0, edit->GetTextLength());
     }
-    CKorDoc::LinkRecord LinkAt(qint32 inDocument, qint32 start, qint32 finish, qint32 partner = 0)
+    LinkRecord LinkAt(qint32 inDocument, qint32 start, qint32 finish, qint32 partner = 0)
     {
-        CKorDoc::LinkRecord record;
+        LinkRecord record;
         record.TextID = inDocument;
         record.StartChar = start;
         record.FinishChar = finish;
@@ -54,26 +56,26 @@ protected:
 
 TEST_F(MemosLinksTest, AFreeMemoTakesItsDefaultsAndIsAnnounced)
 {
-    const qint32 memo = doc.NewMemo(QString(), QString(), QDateTime(), "{\\rtf1 body}");
+    const qint32 memo = doc.GetMemosAndLinks().NewMemo(QString(), QString(), QDateTime(), "{\\rtf1 body}");
     ASSERT_NE(memo, 0);
     EXPECT_EQ(log.Take(), Calls{"pane.OnObjectAdded(11," + N(memo) + ",0,0,0,1)"});
     EXPECT_EQ(Field(ObjectKind::Memos, memo, MemoField::Title), QStringLiteral("Memo %1").arg(memo));
     EXPECT_EQ(Field(ObjectKind::Memos, memo, MemoField::Author), QStringLiteral("Ada"));
     EXPECT_EQ(Field(ObjectKind::Memos, memo, MemoField::Source), QStringLiteral("0"));
     EXPECT_EQ(BlobOf(db(), ObjectKind::Memos, memo, MemoField::Text), QByteArray("{\\rtf1 body}"));
-    const qint32 named = doc.NewMemo(QString(80, QLatin1Char('t')), QStringLiteral("Bo"),
+    const qint32 named = doc.GetMemosAndLinks().NewMemo(QString(80, QLatin1Char('t')), QStringLiteral("Bo"),
                                      QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5)), {});
     EXPECT_EQ(Field(ObjectKind::Memos, named, MemoField::Title), QString(63, QLatin1Char('t')));
     EXPECT_EQ(Field(ObjectKind::Memos, named, MemoField::Author), QStringLiteral("Bo"));
     EXPECT_TRUE(Field(ObjectKind::Memos, named, MemoField::Date).contains(QLatin1String("2020")));
 
     ExpectRefusedWrite(RefuseInsert("Memos"), [&] {
-        EXPECT_EQ(doc.NewMemo(QStringLiteral("x"), QString(), QDateTime(), {}), 0);
+        EXPECT_EQ(doc.GetMemosAndLinks().NewMemo(QStringLiteral("x"), QString(), QDateTime(), {}), 0);
         bool created = true;
-        EXPECT_EQ(doc.GetCodeMemo(joy, created, true, {}), 0);
+        EXPECT_EQ(doc.GetMemosAndLinks().GetObjectMemo(ObjectKind::Codes, joy, created, true, {}), 0);
         EXPECT_FALSE(created);
-        EXPECT_EQ(doc.NewDocumentMemo(document, 1, 5, 1), 0);
-        EXPECT_EQ(doc.GetProjectMemo(created, true, {}), 0);
+        EXPECT_EQ(doc.GetMemosAndLinks().NewDocumentMemo(document, 1, 5, 1), 0);
+        EXPECT_EQ(doc.GetMemosAndLinks().GetProjectMemo(created, true, {}), 0);
         EXPECT_EQ(Int(ObjectKind::Codes, joy, CodeField::MemoID), 0);
         EXPECT_EQ(Int(ObjectKind::Documents, document, DocumentField::Memos), 0);
     });
@@ -94,13 +96,13 @@ TEST_F(MemosLinksTest, ObjectMemosAreMadeOnlyWhenAskedAndFoundAgain)
         qint32 ownerField;
         qint32 source;
     } cases[] = {
-        {"code", [&](bool& c, bool create) { return doc.GetCodeMemo(joy, c, create, "{\\rtf1 j}"); }, ObjectKind::Codes,
+        {"code", [&](bool& c, bool create) { return doc.GetMemosAndLinks().GetObjectMemo(ObjectKind::Codes, joy, c, create, "{\\rtf1 j}"); }, ObjectKind::Codes,
          joy, CodeField::MemoID, MemoField::Code, MemoSource::Code},
-        {"document", [&](bool& c, bool create) { return doc.GetDocumentMemo(document, c, create, {}); },
+        {"document", [&](bool& c, bool create) { return doc.GetMemosAndLinks().GetObjectMemo(ObjectKind::Documents, document, c, create, {}); },
          ObjectKind::Documents, document, DocumentField::MemoID, MemoField::Document, MemoSource::Document},
-        {"group", [&](bool& c, bool create) { return doc.GetGroupMemo(group, c, create, {}); },
+        {"group", [&](bool& c, bool create) { return doc.GetMemosAndLinks().GetObjectMemo(ObjectKind::DocumentGroups, group, c, create, {}); },
          ObjectKind::DocumentGroups, group, GroupField::MemoID, MemoField::GroupID, MemoSource::DocumentGroup},
-        {"set", [&](bool& c, bool create) { return doc.GetSetMemo(set, c, create, {}); }, ObjectKind::DocumentSets, set,
+        {"set", [&](bool& c, bool create) { return doc.GetMemosAndLinks().GetObjectMemo(ObjectKind::DocumentSets, set, c, create, {}); }, ObjectKind::DocumentSets, set,
          GroupField::MemoID, MemoField::SetID, MemoSource::DocumentSet},
     };
     for (const auto& test : cases) {
@@ -127,20 +129,20 @@ TEST_F(MemosLinksTest, ObjectMemosAreMadeOnlyWhenAskedAndFoundAgain)
               QByteArray("{\\rtf1 j}"));
     bool created = false;
     log.Take();
-    EXPECT_EQ(doc.GetSetMemberMemo(member, created), Int(ObjectKind::Documents, other, DocumentField::MemoID));
-    EXPECT_EQ(doc.GetSetMemberMemo(member - 1, created), documentMemo);
+    EXPECT_EQ(doc.GetMemosAndLinks().GetSetMemberMemo(member, created), Int(ObjectKind::Documents, other, DocumentField::MemoID));
+    EXPECT_EQ(doc.GetMemosAndLinks().GetSetMemberMemo(member - 1, created), documentMemo);
     EXPECT_EQ(log.Take(), Join({Changed(5, other), Changed(5, document)}));
-    EXPECT_EQ(doc.GetCodeMemo(dread + 30, created, true), 0);
+    EXPECT_EQ(doc.GetMemosAndLinks().GetObjectMemo(ObjectKind::Codes, dread + 30, created, true), 0);
 
     // The project memo, kept under its key.
-    EXPECT_EQ(doc.GetProjectMemo(created, false), 0);
-    const qint32 project = doc.GetProjectMemo(created, true);
+    EXPECT_EQ(doc.GetMemosAndLinks().GetProjectMemo(created, false), 0);
+    const qint32 project = doc.GetMemosAndLinks().GetProjectMemo(created, true);
     EXPECT_TRUE(created);
-    EXPECT_EQ(doc.GetProjectMemo(), project);
+    EXPECT_EQ(doc.GetMemosAndLinks().ProjectMemo(), project);
     Reopen();
-    EXPECT_EQ(doc.GetProjectMemo(created, false), project);
+    EXPECT_EQ(doc.GetMemosAndLinks().GetProjectMemo(created, false), project);
     const qint32 joyMemo = Int(ObjectKind::Codes, joy, CodeField::MemoID);
-    EXPECT_EQ(doc.GetCodeMemo(joy, created), joyMemo);
+    EXPECT_EQ(doc.GetMemosAndLinks().GetObjectMemo(ObjectKind::Codes, joy, created), joyMemo);
     EXPECT_NE(joyMemo, 0);
     EXPECT_EQ(Int(ObjectKind::Documents, document, DocumentField::Memos), 1);
     // Deleting the document's memo through the store counts it out again.
@@ -152,9 +154,9 @@ TEST_F(MemosLinksTest, ObjectMemosAreMadeOnlyWhenAskedAndFoundAgain)
 TEST_F(MemosLinksTest, AMemoThatLostItsOwnerIsAttachedAgainUnlessAnotherHoldsIt)
 {
     bool created = false;
-    const qint32 fearMemo = doc.GetCodeMemo(fear, created, true);
-    const qint32 free = doc.NewMemo(QStringLiteral("loose"), QString(), QDateTime(), {});
-    const qint32 placed = doc.NewDocumentMemo(document, 1, 4, 1);
+    const qint32 fearMemo = doc.GetMemosAndLinks().GetObjectMemo(ObjectKind::Codes, fear, created, true);
+    const qint32 free = doc.GetMemosAndLinks().NewMemo(QStringLiteral("loose"), QString(), QDateTime(), {});
+    const qint32 placed = doc.GetMemosAndLinks().NewDocumentMemo(document, 1, 4, 1);
     const auto pointMemoId = [&](qint32 topic, qint32 id, qint32 field, qint32 memo) {
         RowBuffer row;
         ASSERT_TRUE(db().ReadRow(topic, id, row, false));
@@ -164,7 +166,7 @@ TEST_F(MemosLinksTest, AMemoThatLostItsOwnerIsAttachedAgainUnlessAnotherHoldsIt)
     // Joy names the free memo, which names no one: it becomes Joy's.
     pointMemoId(ObjectKind::Codes, joy, CodeField::MemoID, free);
     log.Take();
-    EXPECT_EQ(doc.GetCodeMemo(joy, created), free);
+    EXPECT_EQ(doc.GetMemosAndLinks().GetObjectMemo(ObjectKind::Codes, joy, created), free);
     EXPECT_FALSE(created);
     EXPECT_EQ(Int(ObjectKind::Memos, free, MemoField::Code), joy);
     EXPECT_EQ(Int(ObjectKind::Memos, free, MemoField::Pos), -1);
@@ -174,27 +176,27 @@ TEST_F(MemosLinksTest, AMemoThatLostItsOwnerIsAttachedAgainUnlessAnotherHoldsIt)
     // first: both stay where they are, and the askers forget them.
     pointMemoId(ObjectKind::Codes, dread, CodeField::MemoID, fearMemo);
     pointMemoId(ObjectKind::Documents, other, DocumentField::MemoID, placed);
-    EXPECT_EQ(doc.GetCodeMemo(dread, created), 0);
+    EXPECT_EQ(doc.GetMemosAndLinks().GetObjectMemo(ObjectKind::Codes, dread, created), 0);
     EXPECT_EQ(Int(ObjectKind::Codes, dread, CodeField::MemoID), 0);
     EXPECT_EQ(Int(ObjectKind::Memos, fearMemo, MemoField::Code), fear);
-    EXPECT_EQ(doc.GetDocumentMemo(other, created), 0);
+    EXPECT_EQ(doc.GetMemosAndLinks().GetObjectMemo(ObjectKind::Documents, other, created), 0);
     EXPECT_EQ(Int(ObjectKind::Documents, other, DocumentField::MemoID), 0);
     EXPECT_EQ(Int(ObjectKind::Memos, placed, MemoField::Pos), 4);
     EXPECT_EQ(Int(ObjectKind::Documents, document, DocumentField::Memos), 1);
 
     // A document that names a free memo counts it once attached.
     pointMemoId(ObjectKind::Documents, other, DocumentField::MemoID, fearMemo + 10);
-    EXPECT_EQ(doc.GetDocumentMemo(other, created), 0);
-    const qint32 loose = doc.NewMemo(QStringLiteral("loose 2"), QString(), QDateTime(), {});
+    EXPECT_EQ(doc.GetMemosAndLinks().GetObjectMemo(ObjectKind::Documents, other, created), 0);
+    const qint32 loose = doc.GetMemosAndLinks().NewMemo(QStringLiteral("loose 2"), QString(), QDateTime(), {});
     pointMemoId(ObjectKind::Documents, other, DocumentField::MemoID, loose);
-    EXPECT_EQ(doc.GetDocumentMemo(other, created), loose);
+    EXPECT_EQ(doc.GetMemosAndLinks().GetObjectMemo(ObjectKind::Documents, other, created), loose);
     EXPECT_EQ(Int(ObjectKind::Documents, other, DocumentField::Memos), 1);
     EXPECT_EQ(Int(ObjectKind::Memos, loose, MemoField::GroupID), group);
 }
 
 TEST_F(MemosLinksTest, AMemoAtAPlaceInADocument)
 {
-    const qint32 memo = doc.NewDocumentMemo(document, 2, 17, 3);
+    const qint32 memo = doc.GetMemosAndLinks().NewDocumentMemo(document, 2, 17, 3);
     ASSERT_NE(memo, 0);
     EXPECT_EQ(log.Take(), Join({{"pane.OnObjectAdded(11," + N(memo) + ",0,5," + N(document) + ",1)"},
                                 Changed(5, document)}));
@@ -206,11 +208,11 @@ TEST_F(MemosLinksTest, AMemoAtAPlaceInADocument)
     for (const auto& [field, value] : fields)
         EXPECT_EQ(Field(ObjectKind::Memos, memo, field), value) << "field " << field;
     EXPECT_EQ(Int(ObjectKind::Documents, document, DocumentField::Memos), 1);
-    EXPECT_FALSE(doc.IsMemoPlaceFree(document, 2, 17, QStringLiteral("Memo %1").arg(memo)));
-    EXPECT_TRUE(doc.IsMemoPlaceFree(document, 2, 17, QStringLiteral("memo %1").arg(memo)));
-    EXPECT_TRUE(doc.IsMemoPlaceFree(document, 1, 17, QStringLiteral("Memo %1").arg(memo)));
-    EXPECT_TRUE(doc.IsMemoPlaceFree(other, 2, 17, QStringLiteral("Memo %1").arg(memo)));
-    EXPECT_EQ(doc.NewDocumentMemo(other + 20, 1, 1, 1), 0);
+    EXPECT_FALSE(doc.GetMemosAndLinks().IsMemoPlaceFree(document, 2, 17, QStringLiteral("Memo %1").arg(memo)));
+    EXPECT_TRUE(doc.GetMemosAndLinks().IsMemoPlaceFree(document, 2, 17, QStringLiteral("memo %1").arg(memo)));
+    EXPECT_TRUE(doc.GetMemosAndLinks().IsMemoPlaceFree(document, 1, 17, QStringLiteral("Memo %1").arg(memo)));
+    EXPECT_TRUE(doc.GetMemosAndLinks().IsMemoPlaceFree(other, 2, 17, QStringLiteral("Memo %1").arg(memo)));
+    EXPECT_EQ(doc.GetMemosAndLinks().NewDocumentMemo(other + 20, 1, 1, 1), 0);
     Reopen();
     EXPECT_EQ(Int(ObjectKind::Documents, document, DocumentField::Memos), 1);
     EXPECT_EQ(Field(ObjectKind::Memos, memo, MemoField::Pos), QStringLiteral("17"));
@@ -219,24 +221,24 @@ TEST_F(MemosLinksTest, AMemoAtAPlaceInADocument)
 TEST_F(MemosLinksTest, ADocumentMadeFromAMemoStartsWithItsHeading)
 {
     const QByteArray body = RtfOf({QStringLiteral("Body text.")});
-    const qint32 memo = doc.NewMemo(QStringLiteral("Ideas"), QStringLiteral("Bo"),
+    const qint32 memo = doc.GetMemosAndLinks().NewMemo(QStringLiteral("Ideas"), QStringLiteral("Bo"),
                                     QDateTime(QDate(2021, 3, 4), QTime(5, 6, 0)), body);
     log.Take();
-    const qint32 made = doc.NewDocumentFromMemo(memo);
+    const qint32 made = doc.GetMemosAndLinks().NewDocumentFromMemo(memo);
     ASSERT_NE(made, 0);
     EXPECT_EQ(log.Take(), Calls{"pane.OnObjectAdded(5," + N(made) + ",0,2,0,1)"});
     EXPECT_EQ(Field(ObjectKind::Documents, made, DocumentField::Name), QStringLiteral("Ideas"));
     const QString date = QLocale().toString(QDateTime(QDate(2021, 3, 4), QTime(5, 6, 0)), QLocale::ShortFormat);
     EXPECT_EQ(PlainTextOf(made), QStringLiteral("Ideas \rBo \r") + date + QStringLiteral(" \r \rBody text."));
     EXPECT_TRUE(BlobOf(db(), ObjectKind::Documents, made, DocumentField::Text).contains("Verdana"));
-    EXPECT_EQ(doc.NewDocumentFromMemo(memo + 40), 0);
+    EXPECT_EQ(doc.GetMemosAndLinks().NewDocumentFromMemo(memo + 40), 0);
 }
 
 TEST_F(MemosLinksTest, MemosLinkedToCodes)
 {
-    const qint32 a = doc.NewMemo(QStringLiteral("a"), QString(), QDateTime(), {});
-    const qint32 b = doc.NewMemo(QStringLiteral("b"), QString(), QDateTime(), {});
-    const qint32 c = doc.NewMemo(QStringLiteral("c"), QString(), QDateTime(), {});
+    const qint32 a = doc.GetMemosAndLinks().NewMemo(QStringLiteral("a"), QString(), QDateTime(), {});
+    const qint32 b = doc.GetMemosAndLinks().NewMemo(QStringLiteral("b"), QString(), QDateTime(), {});
+    const qint32 c = doc.GetMemosAndLinks().NewMemo(QStringLiteral("c"), QString(), QDateTime(), {});
     const auto link = [&](qint32 memo, const QByteArray& ids) {
         RowBuffer row;
         ASSERT_TRUE(db().ReadRow(ObjectKind::Memos, memo, row, false));
@@ -247,12 +249,12 @@ TEST_F(MemosLinksTest, MemosLinkedToCodes)
     link(b, CodeIds({dread}) + "xy");  // two stray bytes are no code
     link(c, CodeIds({dread + 90}));
     QList<qint32> ids;
-    EXPECT_TRUE(doc.CollectMemosOfCode(fear, ids));
+    EXPECT_TRUE(doc.GetMemosAndLinks().CollectMemosOfCode(fear, ids));
     EXPECT_EQ(ids, QList<qint32>{a});
     doc.GetRetrievalSettings().l4 = true;
-    EXPECT_TRUE(doc.CollectMemosOfCode(fear, ids));
+    EXPECT_TRUE(doc.GetMemosAndLinks().CollectMemosOfCode(fear, ids));
     EXPECT_EQ(ids, (QList<qint32>{a, b}));
-    EXPECT_TRUE(doc.CollectCodeMemos(ids));
+    EXPECT_TRUE(doc.GetMemosAndLinks().CollectCodeMemos(ids));
     EXPECT_EQ(ids, (QList<qint32>{a, b}));
     EXPECT_EQ(doc.GetMemoCodes(b), QList<qint32>{dread});
 }
@@ -261,19 +263,19 @@ TEST_F(MemosLinksTest, MemosLinkedToCodes)
 
 TEST_F(MemosLinksTest, TwoEndsMakeALinkAndTheThirdWaits)
 {
-    CKorDoc::LinkRecord first = LinkAt(document, 0, 5);
-    ASSERT_TRUE(doc.AddLink(first));
+    LinkRecord first = LinkAt(document, 0, 5);
+    ASSERT_TRUE(doc.GetMemosAndLinks().AddLink(first));
     EXPECT_EQ(first.LinkID, 0);
     EXPECT_TRUE(first.Text.isEmpty());
     EXPECT_EQ(log.Take(), Calls{"pane.OnObjectAdded(12," + N(first.ID) + ",0,5," + N(document) + ",1)"});
     // A link to a file or address never pairs.
-    CKorDoc::LinkRecord external = LinkAt(other, 1, 3, -1);
-    ASSERT_TRUE(doc.AddLink(external));
+    LinkRecord external = LinkAt(other, 1, 3, -1);
+    ASSERT_TRUE(doc.GetMemosAndLinks().AddLink(external));
     EXPECT_EQ(Int(ObjectKind::Links, first.ID, LinkField::LinkID), 0);
     log.Take();
 
-    CKorDoc::LinkRecord second = LinkAt(other, 10, 20);
-    ASSERT_TRUE(doc.AddLink(second));
+    LinkRecord second = LinkAt(other, 10, 20);
+    ASSERT_TRUE(doc.GetMemosAndLinks().AddLink(second));
     EXPECT_EQ(second.LinkID, first.ID);
     EXPECT_EQ(Int(ObjectKind::Links, first.ID, LinkField::LinkID), second.ID);
     EXPECT_EQ(Int(ObjectKind::Links, second.ID, LinkField::LinkID), first.ID);
@@ -281,25 +283,25 @@ TEST_F(MemosLinksTest, TwoEndsMakeALinkAndTheThirdWaits)
     EXPECT_EQ(log.Take(), Join({Changed(12, first.ID),
                                 {"pane.OnObjectAdded(12," + N(second.ID) + ",0,5," + N(other) + ",1)"}}));
     EXPECT_EQ(BlobOf(db(), ObjectKind::Links, second.ID, LinkField::Text), QByteArray("anchor"));
-    CKorDoc::LinkRecord third = LinkAt(document, 30, 40);
-    ASSERT_TRUE(doc.AddLink(third));
+    LinkRecord third = LinkAt(document, 30, 40);
+    ASSERT_TRUE(doc.GetMemosAndLinks().AddLink(third));
     EXPECT_EQ(third.LinkID, 0);
 
-    EXPECT_FALSE(doc.IsLinkPlaceFree(other, 1, 10, 20, 0, 0));
-    EXPECT_TRUE(doc.IsLinkPlaceFree(other, 1, 10, 21, 0, 0));
-    CKorDoc::LinkRecord nowhere = LinkAt(other + 30, 0, 1);
-    EXPECT_FALSE(doc.AddLink(nowhere));
+    EXPECT_FALSE(doc.GetMemosAndLinks().IsLinkPlaceFree(other, 1, 10, 20, 0, 0));
+    EXPECT_TRUE(doc.GetMemosAndLinks().IsLinkPlaceFree(other, 1, 10, 21, 0, 0));
+    LinkRecord nowhere = LinkAt(other + 30, 0, 1);
+    EXPECT_FALSE(doc.GetMemosAndLinks().AddLink(nowhere));
 
-    CKorDoc::LinkRecord moved = LinkAt(other, 12, 22);
+    LinkRecord moved = LinkAt(other, 12, 22);
     moved.ID = second.ID;
     moved.Text = "moved";
     log.Take();
-    EXPECT_TRUE(doc.UpdateLink(moved));
+    EXPECT_TRUE(doc.GetMemosAndLinks().UpdateLink(moved));
     EXPECT_EQ(log.Take(), Changed(12, second.ID));
     EXPECT_EQ(Int(ObjectKind::Links, second.ID, LinkField::StartChar), 12);
     EXPECT_EQ(BlobOf(db(), ObjectKind::Links, second.ID, LinkField::Text), QByteArray("moved"));
     moved.ID = third.ID + 10;
-    EXPECT_FALSE(doc.UpdateLink(moved));
+    EXPECT_FALSE(doc.GetMemosAndLinks().UpdateLink(moved));
 
     Reopen();
     EXPECT_EQ(Int(ObjectKind::Links, first.ID, LinkField::LinkID), second.ID);
@@ -308,11 +310,11 @@ TEST_F(MemosLinksTest, TwoEndsMakeALinkAndTheThirdWaits)
 
 TEST_F(MemosLinksTest, DeletingALinkTakesItsPartnerAndTheMapLinksNamingThem)
 {
-    CKorDoc::LinkRecord first = LinkAt(document, 0, 5);
-    CKorDoc::LinkRecord second = LinkAt(other, 10, 20);
-    CKorDoc::LinkRecord waiting = LinkAt(document, 30, 40, 0);
-    ASSERT_TRUE(doc.AddLink(first) && doc.AddLink(second));
-    ASSERT_TRUE(doc.AddLink(waiting));
+    LinkRecord first = LinkAt(document, 0, 5);
+    LinkRecord second = LinkAt(other, 10, 20);
+    LinkRecord waiting = LinkAt(document, 30, 40, 0);
+    ASSERT_TRUE(doc.GetMemosAndLinks().AddLink(first) && doc.GetMemosAndLinks().AddLink(second));
+    ASSERT_TRUE(doc.GetMemosAndLinks().AddLink(waiting));
     const qint32 onMap =
         AddRow(db(), ObjectKind::MapLinks, {{MapLinkField::FirstLink, 99}, {MapLinkField::SecondLink, second.ID}});
     const qint32 elsewhere = AddRow(db(), ObjectKind::MapLinks, {{MapLinkField::FirstLink, waiting.ID}});
@@ -329,10 +331,10 @@ TEST_F(MemosLinksTest, DeletingALinkTakesItsPartnerAndTheMapLinksNamingThem)
     EXPECT_TRUE(db().HasRow(ObjectKind::MapLinks, elsewhere));
     EXPECT_FALSE(doc.DeleteLink(first.ID));
 
-    EXPECT_TRUE(doc.DeleteFirstLink());
+    EXPECT_TRUE(doc.GetMemosAndLinks().DeleteFirstLink());
     EXPECT_FALSE(db().HasRow(ObjectKind::Links, waiting.ID));
     EXPECT_FALSE(db().HasRow(ObjectKind::MapLinks, elsewhere));
-    EXPECT_FALSE(doc.DeleteFirstLink());
+    EXPECT_FALSE(doc.GetMemosAndLinks().DeleteFirstLink());
     Reopen();
     EXPECT_EQ(db().GetRowCount(ObjectKind::Links), 0);
 }
@@ -341,24 +343,24 @@ TEST_F(MemosLinksTest, DeletingALinkTakesItsPartnerAndTheMapLinksNamingThem)
 
 TEST_F(MemosLinksTest, MediaMarksAreStoredAndKeepTheirTimesWithoutGaps)
 {
-    EXPECT_TRUE(doc.AddMediaMarks(document, {{0, 0, 0, QStringLiteral("00:00:00.000"), QStringLiteral("00:00:05.000")},
+    EXPECT_TRUE(doc.GetMediaMarks().Add(document, {{0, 0, 0, QStringLiteral("00:00:00.000"), QStringLiteral("00:00:05.000")},
                                              {0, 3, 18, QStringLiteral("00:00:05.000"), QStringLiteral("00:00:09.500")}}));
-    EXPECT_FALSE(doc.AddMediaMarks(other + 30, {{}}));
+    EXPECT_FALSE(doc.GetMediaMarks().Add(other + 30, {{}}));
     EXPECT_EQ(log.Take(), Calls{});
     QList<MediaTimestamp> marks;
-    ASSERT_TRUE(doc.LoadDocumentTimestamps(document, marks));
+    ASSERT_TRUE(doc.GetMediaMarks().Load(document, marks));
     ASSERT_EQ(marks.size(), 2);
-    CKorDoc::MediaMarkRecord record;
-    ASSERT_TRUE(doc.GetMediaMark(marks.at(1).id, record));
+    MediaMarkRecord record;
+    ASSERT_TRUE(doc.GetMediaMarks().Get(marks.at(1).id, record));
     EXPECT_EQ(record.State, 3);
     EXPECT_EQ(record.StartChar, 18);
     EXPECT_EQ(record.End, QStringLiteral("00:00:09.500"));
-    EXPECT_FALSE(doc.GetMediaMark(marks.at(1).id + 10, record));
+    EXPECT_FALSE(doc.GetMediaMarks().Get(marks.at(1).id + 10, record));
 
     // One entry updated, one new, stored together.
     marks[1].end = 10000;
     marks.append({0, 42, 10000, 3723004});
-    EXPECT_TRUE(doc.StoreMediaMarks(document, marks, {1, 2}));
+    EXPECT_TRUE(doc.GetMediaMarks().Store(document, marks, {1, 2}));
     const qint32 added = marks.at(2).id;
     ASSERT_NE(added, 0);
     EXPECT_EQ(log.Take(), Join({Changed(26, marks.at(1).id),
@@ -369,17 +371,17 @@ TEST_F(MemosLinksTest, MediaMarksAreStoredAndKeepTheirTimesWithoutGaps)
     EXPECT_EQ(Field(ObjectKind::MediaMarks, marks.at(1).id, MediaMarkField::State), QStringLiteral("0"));
 
     // The middle mark: the one before takes over its end.
-    EXPECT_TRUE(doc.DeleteMediaMark(marks.at(1).id));
+    EXPECT_TRUE(doc.GetMediaMarks().Delete(marks.at(1).id));
     EXPECT_EQ(log.Take(), Join({Deleted(26, marks.at(1).id), Changed(26, marks.at(0).id)}));
     EXPECT_EQ(Field(ObjectKind::MediaMarks, marks.at(0).id, MediaMarkField::End), QStringLiteral("00:00:10.000"));
     // The first mark: the next one starts at 0.
-    EXPECT_TRUE(doc.DeleteMediaMark(marks.at(0).id));
+    EXPECT_TRUE(doc.GetMediaMarks().Delete(marks.at(0).id));
     EXPECT_EQ(Field(ObjectKind::MediaMarks, added, MediaMarkField::StartChar), QStringLiteral("0"));
     EXPECT_EQ(Field(ObjectKind::MediaMarks, added, MediaMarkField::Begin), QStringLiteral("00:00:00.000"));
     // The only mark stays.
     log.Take();
-    EXPECT_FALSE(doc.DeleteMediaMark(added));
-    EXPECT_FALSE(doc.DeleteMediaMark(added + 10));
+    EXPECT_FALSE(doc.GetMediaMarks().Delete(added));
+    EXPECT_FALSE(doc.GetMediaMarks().Delete(added + 10));
     EXPECT_EQ(log.Take(), Calls{});
     EXPECT_TRUE(doc.DeleteMediaMarkRow(added));
     EXPECT_EQ(log.Take(), Deleted(26, added));
@@ -391,10 +393,10 @@ TEST_F(MemosLinksTest, ARefusedMarkWriteLeavesNoIdsBehind)
 {
     ExpectRefusedWrite(RefuseInsert("MediaMarks"), [&] {
         QList<MediaTimestamp> marks{{0, 0, 0, 1000}, {0, 5, 1000, 2000}};
-        EXPECT_FALSE(doc.StoreMediaMarks(document, marks, {0, 1}));
+        EXPECT_FALSE(doc.GetMediaMarks().Store(document, marks, {0, 1}));
         EXPECT_EQ(marks.at(0).id, 0);
         EXPECT_EQ(marks.at(1).id, 0);
-        EXPECT_FALSE(doc.AddMediaMarks(document, {{0, 0, 0, QStringLiteral("a"), QStringLiteral("b")}}));
+        EXPECT_FALSE(doc.GetMediaMarks().Add(document, {{0, 0, 0, QStringLiteral("a"), QStringLiteral("b")}}));
     });
 }
 
@@ -419,7 +421,7 @@ TEST_F(MemosLinksTest, TimeMarkTexts)
         SCOPED_TRACE(test.text);
         QString file = QStringLiteral("unchanged");
         QString time = QStringLiteral("unchanged");
-        EXPECT_EQ(CKorDoc::ParseTimeMark(QString::fromUtf8(test.text), file, time), test.ok);
+        EXPECT_EQ(MediaMarks::ParseTimeMark(QString::fromUtf8(test.text), file, time), test.ok);
         if (test.ok) {
             EXPECT_EQ(file, QString::fromUtf8(test.file));
             EXPECT_EQ(time, QString::fromUtf8(test.time));

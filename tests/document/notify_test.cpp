@@ -3,6 +3,7 @@
 
 #include "docfixture.h"
 #include "store/topicdatabase.h"
+#include "document/activation.h"
 
 #include <functional>
 

@@ -6,7 +6,9 @@
 #include "docfixture.h"
 
 #include "common/recordingwaithost.h"
+#include "document/activation.h"
 #include "document/storeaccess.h"
+#include "document/memosandlinks.h"
 #include "foundation/optionsrecord.h"
 #include "foundation/richtexthelpers.h"
 #include "foundation/waitwindow.h"
@@ -351,11 +353,11 @@ TEST_F(DocTest, ResetCachesKeepsEngineMemoAndSettings)
     ASSERT_TRUE(doc.WriteSettingString(QStringLiteral("ProjectMemo"), QString::number(memo)));
     doc.GetRetrievalSettings().sortOrder = 3;
     doc.LoadProjectSettings();
-    ASSERT_EQ(doc.GetProjectMemo(), memo);
+    ASSERT_EQ(doc.GetMemosAndLinks().ProjectMemo(), memo);
     ProjectDataEngine* engine = doc.GetEngine();
     doc.ResetCaches();
     EXPECT_EQ(doc.GetEngine(), engine);
-    EXPECT_EQ(doc.GetProjectMemo(), memo);
+    EXPECT_EQ(doc.GetMemosAndLinks().ProjectMemo(), memo);
     EXPECT_EQ(doc.GetRetrievalSettings().sortOrder, 3);
     EXPECT_EQ(db().GetRowCount(ObjectKind::Memos), 0);
 }

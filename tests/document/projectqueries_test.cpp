@@ -3,6 +3,7 @@
 
 #include "document/docfixture.h"
 #include "document/documentids.h"
+#include "document/projectqueries.h"
 #include "foundation/optionsrecord.h"
 #include "foundation/programpaths.h"
 #include "foundation/richtexthelpers.h"
@@ -33,16 +34,16 @@ protected:
 
 TEST_F(ProjectQueryTest, TheCodeTreeAnswersAncestryDepthAndNames)
 {
-    EXPECT_FALSE(doc.IsCodeDescendant(root, root));
-    EXPECT_TRUE(doc.IsCodeDescendant(root, grandchild));
-    EXPECT_FALSE(doc.IsCodeDescendant(grandchild, root));
-    EXPECT_FALSE(doc.IsCodeDescendant(root, 999));
-    EXPECT_EQ(doc.GetMinLeafDepth(leaf, 3), 3);
-    EXPECT_EQ(doc.GetMinLeafDepth(child, 0), 1);
-    EXPECT_EQ(doc.GetMinLeafDepth(root, 0), 1);  // anger is a leaf one below
+    EXPECT_FALSE(doc.GetQueries().IsCodeDescendant(root, root));
+    EXPECT_TRUE(doc.GetQueries().IsCodeDescendant(root, grandchild));
+    EXPECT_FALSE(doc.GetQueries().IsCodeDescendant(grandchild, root));
+    EXPECT_FALSE(doc.GetQueries().IsCodeDescendant(root, 999));
+    EXPECT_EQ(doc.GetQueries().GetMinLeafDepth(leaf, 3), 3);
+    EXPECT_EQ(doc.GetQueries().GetMinLeafDepth(child, 0), 1);
+    EXPECT_EQ(doc.GetQueries().GetMinLeafDepth(root, 0), 1);  // anger is a leaf one below
 
     QStringList names;
-    doc.ListCodeNames(names);
+    doc.GetQueries().ListCodeNames(names);
     EXPECT_EQ(names, (QStringList{QStringLiteral("emotions"), QStringLiteral("joy"), QStringLiteral("bliss"),
                                   QStringLiteral("anger")}));
 }
@@ -82,10 +83,10 @@ TEST_F(ProjectQueryTest, ActivationOfMembersAndCodingsFollowsTheirObjects)
     doc.GetRetrievalSettings().excludedCode = leaf;
     EXPECT_TRUE(doc.IsActivated(ObjectKind::Codings, other));
     EXPECT_FALSE(doc.IsActivated(ObjectKind::Memos, 1));
-    EXPECT_EQ(doc.GetSetMemberDocument(member), document);
+    EXPECT_EQ(doc.GetQueries().GetSetMemberDocument(member), document);
     EXPECT_EQ(doc.GetDocumentGroup(document), group);
-    EXPECT_EQ(doc.GetDocumentType(document), DocumentKind::RichText);
-    EXPECT_EQ(doc.GetDocumentType(999), -1);
+    EXPECT_EQ(doc.GetQueries().GetDocumentType(document), DocumentKind::RichText);
+    EXPECT_EQ(doc.GetQueries().GetDocumentType(999), -1);
 }
 
 TEST_F(ProjectQueryTest, TheVariableListShowsEachFieldWithItsKindAndStoredVisibility)

@@ -4,6 +4,7 @@
 // model builders ask about.
 
 #include "document/projectqueries.h"
+#include "document/memosandlinks.h"
 
 #include "docfixture.h"
 
@@ -209,7 +210,7 @@ TEST_F(ProjectQueriesPartTest, TheDocumentsOfATreeNodeComeOnceEachWithTheirCodin
     const qint32 firstCoding = AddCoding(first, code, 0, 2);
     const qint32 secondCoding = AddCoding(second, code, 0, 2);
     bool created = false;
-    const qint32 memo = doc.GetDocumentMemo(second, created, true);
+    const qint32 memo = doc.GetMemosAndLinks().GetObjectMemo(ObjectKind::Documents, second, created, true);
     ASSERT_TRUE(created);
 
     struct Case {

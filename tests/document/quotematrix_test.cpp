@@ -2,6 +2,7 @@
 // against documents grouped by conditions on a document variable.
 
 #include "common/variables.h"
+#include "document/activation.h"
 #include "document/analysistable.h"
 #include "document/docfixture.h"
 #include "foundation/programpaths.h"

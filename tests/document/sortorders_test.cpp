@@ -6,6 +6,7 @@
 
 #include "document/colorhsl.h"
 #include "document/sortorders.h"
+#include "document/upgradesteps.h"
 
 #include <algorithm>
 #include <random>
@@ -166,11 +167,11 @@ TEST_F(ObjectsTest, CoverageIsTheShareOfTheLengthAndZeroWithoutOne)
     const qint32 code = AddCode(QStringLiteral("C"));
     const qint32 text = AddCoding(d, code, 10, 35, {{CodingField::IsText, 1}});
     const qint32 area = AddCoding(d, code, 10, 35, {{CodingField::IsText, 0}, {CodingField::Area, 9}});
-    ASSERT_TRUE(doc.UpdateCodingCoverage(d, 100));
+    ASSERT_TRUE(doc.GetUpgradeSteps().UpdateCodingCoverage(d, 100));
     EXPECT_EQ(Value(ObjectKind::Codings, text, CodingField::Area), QStringLiteral("25"));
     EXPECT_EQ(Value(ObjectKind::Codings, text, CodingField::Coverage), QStringLiteral("25"));
     EXPECT_EQ(Value(ObjectKind::Codings, area, CodingField::Area), QStringLiteral("9"));  // not a text coding
-    ASSERT_TRUE(doc.UpdateCodingCoverage(d, 0));
+    ASSERT_TRUE(doc.GetUpgradeSteps().UpdateCodingCoverage(d, 0));
     EXPECT_EQ(Value(ObjectKind::Codings, text, CodingField::Area), QStringLiteral("25"));
     EXPECT_EQ(Value(ObjectKind::Codings, text, CodingField::Coverage), QStringLiteral("0"));
 }

@@ -3,6 +3,7 @@
 
 #include "docfixture.h"
 #include "document/codingrecord.h"
+#include "document/codings.h"
 #include "store/topicdatabase.h"
 #include "textcoding.h"
 
@@ -29,7 +30,7 @@ protected:
         CodingRecord record = TextCoding(document, code, start, start + 2);
         qint32 action = 0;
         bool written = false;
-        doc.AddCoding(record, action, OverlapMode::Replace, &written, false);
+        doc.GetCodings().AddCoding(record, action, OverlapMode::Replace, &written, false);
         EXPECT_TRUE(written);
         return record.ID;
     }

@@ -13,6 +13,8 @@
 #include "platform/pdf/pdfmemorydocument.h"
 #include "platform/rtf/richeditctrlex.h"
 #include "store/projectdataengine.h"
+#include "document/memosandlinks.h"
+#include "document/upgradesteps.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -84,7 +86,7 @@ protected:
         {
             ProjectDataEngine engine;
             ASSERT_TRUE(engine.Open(path));
-            ASSERT_TRUE(CKorDoc::ForgetUpgradeSteps(engine));
+            ASSERT_TRUE(UpgradeSteps::ForgetAll(engine));
         }
         ASSERT_TRUE(frame.OpenCommand(path));
     }
@@ -137,7 +139,7 @@ TEST_F(UpgradeStepTest, RichTextCountsEachParagraphBreakOnce)
 
     // Forced, it runs whatever its key says and neither reads nor stores it.
     ASSERT_TRUE(doc.DeleteSetting(QStringLiteral("RichText")));
-    ASSERT_TRUE(doc.UpgradeRichText(true));
+    ASSERT_TRUE(doc.GetUpgradeSteps().UpgradeRichText(true));
     EXPECT_EQ(Value(ObjectKind::Codings, coding, CodingField::StartChar), QStringLiteral("13"));
     EXPECT_EQ(Key("RichText"), QString());
     frame.ExitCommand();
@@ -153,7 +155,7 @@ TEST_F(UpgradeStepTest, AFileWithItsKeysForgottenIsRepairedAgainWhileTheWaitWind
     {
         ProjectDataEngine engine;
         ASSERT_TRUE(engine.Open(path));
-        ASSERT_TRUE(CKorDoc::ForgetUpgradeSteps(engine));
+        ASSERT_TRUE(UpgradeSteps::ForgetAll(engine));
     }
     testutil::RecordingWaitHost host;
     ASSERT_TRUE(ShowWaitWindow(QStringLiteral("Opening")));
@@ -353,7 +355,7 @@ TEST_F(UpgradeStepTest, MemoSourcesFollowWhatTheMemoIsAttachedTo)
     ASSERT_TRUE(doc.WriteSettingString(QStringLiteral("ProjectMemo"), QString::number(memos.first())));
     doc.LoadProjectSettings();
     ReopenWithout("MemoSource");
-    ASSERT_EQ(doc.GetProjectMemo(), memos.first());
+    ASSERT_EQ(doc.GetMemosAndLinks().ProjectMemo(), memos.first());
     for (qsizetype i = 0; i < memos.size(); ++i)
         EXPECT_EQ(Value(ObjectKind::Memos, memos[i], MemoField::Source), QString::number(cases[i].source)) << i;
 }
@@ -373,7 +375,7 @@ TEST_F(UpgradeStepTest, AStepThatCannotWriteChangesNothingAndRunsAgainLater)
     // The repair shows at once; writing it fails as a whole, and so does
     // every change after it, saying why.
     EXPECT_EQ(Value(ObjectKind::Codings, first, CodingField::Type), QStringLiteral("3"));
-    EXPECT_FALSE(doc.WriteHeldRepairs());
+    EXPECT_FALSE(doc.GetUpgradeSteps().WriteHeldNow());
     EXPECT_EQ(AddCode(QStringLiteral("refused")), 0);
     frame.ExitCommand();
     EXPECT_EQ(QueryRows(path, QStringLiteral("SELECT [Type] FROM [Codings] ORDER BY [ID];")),
@@ -399,7 +401,7 @@ TEST_F(UpgradeStepTest, AStepWhoseKeyCannotBeStoredIsUndoneSoItNeverRunsTwice)
     // Shifted without its key, the positions would shift again next time:
     // the rows are not written either.
     EXPECT_EQ(Value(ObjectKind::Codings, coding, CodingField::StartChar), QStringLiteral("14"));
-    EXPECT_FALSE(doc.WriteHeldRepairs());
+    EXPECT_FALSE(doc.GetUpgradeSteps().WriteHeldNow());
     frame.ExitCommand();
     EXPECT_EQ(QueryRows(path, QStringLiteral("SELECT [StartChar],[FinishChar] FROM [Codings];")),
               QStringList{QStringLiteral("15|25")});
@@ -437,7 +439,7 @@ TEST_F(UpgradeStepTest, ManyCodingsAndMemosAreRepairedTogetherAllOrNothing)
                                                  "BEGIN SELECT RAISE(ABORT, 'refused'); END;")
                                       .arg(codings[101])}));
     ASSERT_TRUE(frame.OpenCommand(path));
-    EXPECT_FALSE(doc.WriteHeldRepairs());
+    EXPECT_FALSE(doc.GetUpgradeSteps().WriteHeldNow());
     frame.ExitCommand();
     ASSERT_TRUE(ExecOnFile(path, {QStringLiteral("DROP TRIGGER [refuse];")}));
     EXPECT_EQ(FileRows(), before);

@@ -9,6 +9,8 @@
 #include "document/docfixture.h"
 #include "document/listnotifyinfo.h"
 #include "document/rowfields.h"
+#include "document/memosandlinks.h"
+#include "document/codings.h"
 
 #include <QFile>
 
@@ -104,28 +106,28 @@ inline bool AddPdfArea(CKorDoc& doc, qint32 pdf, qint32 code, qint32 weight)
     area.Weight = weight;
     qint32 action = -1;
     bool written = false;
-    doc.AddCoding(area, action, OverlapMode::Replace, &written, false);
+    doc.GetCodings().AddCoding(area, action, OverlapMode::Replace, &written, false);
     return written;
 }
 
 /// A link pair between two documents and an external link of the first.
 inline bool AddLinks(CKorDoc& doc, qint32 first, qint32 second)
 {
-    CKorDoc::LinkRecord from;
+    LinkRecord from;
     from.TextID = first;
     from.StartChar = 2;
     from.FinishChar = 6;
-    CKorDoc::LinkRecord to;
+    LinkRecord to;
     to.TextID = second;
     to.StartChar = 1;
     to.FinishChar = 3;
-    CKorDoc::LinkRecord external;
+    LinkRecord external;
     external.TextID = first;
     external.StartChar = 8;
     external.FinishChar = 12;
     external.LinkID = -1;
     external.Text = Utf16(QStringLiteral("https://example.org/"));
-    return doc.AddLink(from) && doc.AddLink(to) && doc.AddLink(external);
+    return doc.GetMemosAndLinks().AddLink(from) && doc.GetMemosAndLinks().AddLink(to) && doc.GetMemosAndLinks().AddLink(external);
 }
 
 /// The target made again from the pristine copy and opened with an engine

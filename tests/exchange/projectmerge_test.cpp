@@ -10,6 +10,9 @@
 #include "document/documentids.h"
 #include "document/listnotifyinfo.h"
 #include "document/rowfields.h"
+#include "document/memosandlinks.h"
+#include "document/mediamarks.h"
+#include "document/codings.h"
 #include "exchange/projectmerge.h"
 #include "foundation/orderedwork.h"
 #include "foundation/programpaths.h"
@@ -92,15 +95,15 @@ protected:
         ASSERT_TRUE(AddPdfArea(doc, pdf, topics, 50));
 
         bool created = false;
-        ASSERT_TRUE(doc.GetCodeMemo(joy, created, true, RtfOf({QStringLiteral("Joy memo")})));
-        ASSERT_TRUE(doc.GetDocumentMemo(anna, created, true, RtfOf({QStringLiteral("Anna memo")})));
-        ASSERT_TRUE(doc.GetGroupMemo(interviews, created, true, RtfOf({QStringLiteral("Group memo")})));
-        const qint32 free = doc.NewMemo(QStringLiteral("Free"), QStringLiteral("me"), doc.Now(),
+        ASSERT_TRUE(doc.GetMemosAndLinks().GetObjectMemo(ObjectKind::Codes, joy, created, true, RtfOf({QStringLiteral("Joy memo")})));
+        ASSERT_TRUE(doc.GetMemosAndLinks().GetObjectMemo(ObjectKind::Documents, anna, created, true, RtfOf({QStringLiteral("Anna memo")})));
+        ASSERT_TRUE(doc.GetMemosAndLinks().GetObjectMemo(ObjectKind::DocumentGroups, interviews, created, true, RtfOf({QStringLiteral("Group memo")})));
+        const qint32 free = doc.GetMemosAndLinks().NewMemo(QStringLiteral("Free"), QStringLiteral("me"), doc.Now(),
                                         RtfOf({QStringLiteral("Free memo")}));
         ASSERT_TRUE(free);
         SetCodewords(free, {joy, anger});
-        ASSERT_TRUE(doc.NewDocumentMemo(anna, 1, 30, 2));
-        ASSERT_TRUE(doc.GetProjectMemo(created, true, RtfOf({QStringLiteral("Project memo")})));
+        ASSERT_TRUE(doc.GetMemosAndLinks().NewDocumentMemo(anna, 1, 30, 2));
+        ASSERT_TRUE(doc.GetMemosAndLinks().GetProjectMemo(created, true, RtfOf({QStringLiteral("Project memo")})));
 
         ASSERT_TRUE(AddLinks(doc, anna, ben));
 
@@ -108,9 +111,9 @@ protected:
         const qint32 set = db().GetLastKey(ObjectKind::DocumentSets);
         ASSERT_TRUE(doc.AddDocumentSetMember(anna, set, 0) && doc.AddDocumentSetMember(pdf, set, 1));
         bool setMemoCreated = false;
-        ASSERT_TRUE(doc.GetSetMemo(set, setMemoCreated, true, RtfOf({QStringLiteral("Set memo")})));
+        ASSERT_TRUE(doc.GetMemosAndLinks().GetObjectMemo(ObjectKind::DocumentSets, set, setMemoCreated, true, RtfOf({QStringLiteral("Set memo")})));
 
-        ASSERT_TRUE(doc.AddMediaMarks(anna, {{anna, 0, 0, QStringLiteral("00:00:01.000"), QStringLiteral("00:00:04.500")},
+        ASSERT_TRUE(doc.GetMediaMarks().Add(anna, {{anna, 0, 0, QStringLiteral("00:00:01.000"), QStringLiteral("00:00:04.500")},
                                              {anna, 0, 40, QStringLiteral("00:00:04.500"), {}}}));
         const qint32 firstMark = db().GetLastKey(ObjectKind::MediaMarks);
         RowBuffer mark;
@@ -161,7 +164,7 @@ protected:
         record.Text = RtfOf({QStringLiteral("segment %1-%2").arg(start).arg(finish)});
         qint32 action = -1;
         bool written = false;
-        doc.AddCoding(record, action, OverlapMode::Replace, &written, false);
+        doc.GetCodings().AddCoding(record, action, OverlapMode::Replace, &written, false);
         ASSERT_TRUE(written);
     }
 
@@ -405,7 +408,7 @@ TEST_F(ProjectMergeTest, ACopyMergedIntoItselfDoublesAllButTheCodes)
     path = copy;
     ASSERT_TRUE(frame.OpenCommand(copy));
     bool created = false;
-    const qint32 copyMemo = doc.GetCodeMemo(joy, created, false);
+    const qint32 copyMemo = doc.GetMemosAndLinks().GetObjectMemo(ObjectKind::Codes, joy, created, false);
     RowBuffer row;
     ASSERT_TRUE(copyMemo && db().ReadRow(ObjectKind::Memos, copyMemo, row, false));
     ASSERT_TRUE(rowfields::SetBlob(row, MemoField::Text, RtfOf({QStringLiteral("Copy's memo")})) && row.Commit(RowBuffer::WithBlobs));
@@ -604,20 +607,20 @@ TEST_F(ProjectMergeTest, DuplicateLinksAndMemosOfADocumentAreFound)
     path = source;
     ASSERT_TRUE(frame.OpenCommand(source));
     // P's link pair starts at 2-6 in Anna, on page 1; its memo at 30 is on page 1.
-    EXPECT_FALSE(doc.IsLinkPlaceFree(anna, 1, 2, 6, 0, 0));
+    EXPECT_FALSE(doc.GetMemosAndLinks().IsLinkPlaceFree(anna, 1, 2, 6, 0, 0));
     for (const auto& [page, start, finish, x1] : {std::tuple{2, 2, 6, 0}, {1, 3, 6, 0}, {1, 2, 7, 0}, {1, 2, 6, 1}})
-        EXPECT_TRUE(doc.IsLinkPlaceFree(anna, page, start, finish, x1, 0)) << start << finish << x1;
-    EXPECT_TRUE(doc.IsLinkPlaceFree(pdf, 1, 2, 6, 0, 0));
+        EXPECT_TRUE(doc.GetMemosAndLinks().IsLinkPlaceFree(anna, page, start, finish, x1, 0)) << start << finish << x1;
+    EXPECT_TRUE(doc.GetMemosAndLinks().IsLinkPlaceFree(pdf, 1, 2, 6, 0, 0));
     qint32 positionMemo = 0;
     for (const qint32 memo : Keys(ObjectKind::Memos))
         if (db().GetIntValue(ObjectKind::Memos, memo, MemoField::Pos) == 30)
             positionMemo = memo;
     ASSERT_NE(positionMemo, 0);
     const QString title = Text(ObjectKind::Memos, positionMemo, MemoField::Title);
-    EXPECT_FALSE(doc.IsMemoPlaceFree(anna, 1, 30, title, &db()));
-    EXPECT_TRUE(doc.IsMemoPlaceFree(anna, 2, 30, title));
-    EXPECT_TRUE(doc.IsMemoPlaceFree(anna, 1, 31, title));
-    EXPECT_TRUE(doc.IsMemoPlaceFree(anna, 1, 30, title + u'x'));
+    EXPECT_FALSE(doc.GetMemosAndLinks().IsMemoPlaceFree(anna, 1, 30, title, &db()));
+    EXPECT_TRUE(doc.GetMemosAndLinks().IsMemoPlaceFree(anna, 2, 30, title));
+    EXPECT_TRUE(doc.GetMemosAndLinks().IsMemoPlaceFree(anna, 1, 31, title));
+    EXPECT_TRUE(doc.GetMemosAndLinks().IsMemoPlaceFree(anna, 1, 30, title + u'x'));
     frame.ExitCommand();
 }
 

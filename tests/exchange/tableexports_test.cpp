@@ -8,6 +8,7 @@
 #include "document/docfixture.h"
 #include "document/documentids.h"
 #include "document/rowfields.h"
+#include "document/codings.h"
 #include "exchange/exchangeids.h"
 #include "exchange/tableexports.h"
 #include "foundation/filehelpers.h"
@@ -232,7 +233,7 @@ TEST_F(TableExportsTest, CodingsHtmlListsTextsWithLineBreaks)
     coding.Text = RtfOf({QStringLiteral("first line"), QStringLiteral("second line")});
     qint32 action = -1;
     bool written = false;
-    doc.AddCoding(coding, action, OverlapMode::Replace, &written, false);
+    doc.GetCodings().AddCoding(coding, action, OverlapMode::Replace, &written, false);
     ASSERT_TRUE(written);
     QList<qint32> codings;
     db().GetAllKeys(ObjectKind::Codings, codings);
@@ -261,7 +262,7 @@ TEST_F(TableExportsTest, CodingsHtmlNamesTheDocumentAndItsGroupApart)
     coding.Text = RtfOf({QStringLiteral("said so")});
     qint32 action = -1;
     bool written = false;
-    doc.AddCoding(coding, action, OverlapMode::Replace, &written, false);
+    doc.GetCodings().AddCoding(coding, action, OverlapMode::Replace, &written, false);
     ASSERT_TRUE(written);
     QList<qint32> codings;
     db().GetAllKeys(ObjectKind::Codings, codings);
@@ -319,7 +320,7 @@ TEST_F(TableExportsTest, ManyCodingsKeepTheirOrderAndTextsInSheetAndPage)
         }
         qint32 action = -1;
         bool written = false;
-        doc.AddCoding(coding, action, OverlapMode::Replace, &written, false);
+        doc.GetCodings().AddCoding(coding, action, OverlapMode::Replace, &written, false);
         ASSERT_TRUE(written) << i;
         codings.append(db().GetLastKey(ObjectKind::Codings));
     }
@@ -401,7 +402,7 @@ TEST_F(TableExportsTest, PictureCodingGetsItsPictureAndRowHeight)
     area.FinishChar = 30;
     qint32 action = -1;
     bool written = false;
-    doc.AddCoding(area, action, OverlapMode::Replace, &written, false);
+    doc.GetCodings().AddCoding(area, action, OverlapMode::Replace, &written, false);
     ASSERT_TRUE(written);
     QList<qint32> codings;
     db().GetAllKeys(ObjectKind::Codings, codings);

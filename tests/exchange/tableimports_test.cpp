@@ -2,9 +2,11 @@
 // and that a refused or failed import leaves the project file byte for
 // byte as it was and the source untouched.
 
+#include "document/activation.h"
 #include "document/docfixture.h"
 #include "document/documentids.h"
 #include "document/rowfields.h"
+#include "document/memosandlinks.h"
 #include "exchange/projectworkbooks.h"
 #include "exchange/tableexports.h"
 #include "exchange/tableimports.h"
@@ -415,7 +417,7 @@ TEST_F(TableImportsTest, CodeListMakesCodesWithTheirMemos)
     EXPECT_EQ(db().GetRowCount(ObjectKind::Codes), 4);
     const auto memoText = [&](qint32 code) {
         bool created = false;
-        const qint32 memo = doc.GetCodeMemo(code, created);
+        const qint32 memo = doc.GetMemosAndLinks().GetObjectMemo(ObjectKind::Codes, code, created);
         QString text;
         if (memo) {
             EXPECT_TRUE(doc.GetObjectPlainText(ObjectKind::Memos, memo, text, false));

@@ -8,6 +8,8 @@
 #include "document/docfixture.h"
 #include "document/listnotifyinfo.h"
 #include "document/rowfields.h"
+#include "document/memosandlinks.h"
+#include "document/codings.h"
 #include "exchange/exchangeids.h"
 #include "exchange/teamexchange.h"
 #include "store/projectdataengine.h"
@@ -120,9 +122,9 @@ protected:
         Code(ben, topics, 0, 4);
         ASSERT_TRUE(AddPdfArea(doc, pdf, topics, 0));
         bool created = false;
-        ASSERT_TRUE(doc.GetCodeMemo(joy, created, true, RtfOf({QStringLiteral("Joy memo")})));
-        ASSERT_TRUE(doc.GetDocumentMemo(anna, created, true, RtfOf({QStringLiteral("Anna memo")})));
-        ASSERT_TRUE(doc.NewDocumentMemo(anna, 1, 30, 2));
+        ASSERT_TRUE(doc.GetMemosAndLinks().GetObjectMemo(ObjectKind::Codes, joy, created, true, RtfOf({QStringLiteral("Joy memo")})));
+        ASSERT_TRUE(doc.GetMemosAndLinks().GetObjectMemo(ObjectKind::Documents, anna, created, true, RtfOf({QStringLiteral("Anna memo")})));
+        ASSERT_TRUE(doc.GetMemosAndLinks().NewDocumentMemo(anna, 1, 30, 2));
         ASSERT_TRUE(AddLinks(doc, anna, ben));
         frame.ExitCommand();
     }
@@ -156,7 +158,7 @@ protected:
         qint32 action = -1;
         bool written = false;
         // Free: overlapping codings of one code stay apart.
-        doc.AddCoding(record, action, OverlapMode(-1), &written, false);
+        doc.GetCodings().AddCoding(record, action, OverlapMode(-1), &written, false);
         ASSERT_TRUE(written);
     }
 
@@ -571,7 +573,7 @@ TEST_F(TeamExchangeTest, ACodeSystemArrivesByPathKeepingExistingMemos)
     const qint32 own = NewCode(0, QStringLiteral("emotions"), 0);
     const qint32 ownJoy = NewCode(own, QStringLiteral("JOY"), 0);
     bool created = false;
-    ASSERT_TRUE(doc.GetCodeMemo(ownJoy, created, true, RtfOf({QStringLiteral("Own memo")})));
+    ASSERT_TRUE(doc.GetMemosAndLinks().GetObjectMemo(ObjectKind::Codes, ownJoy, created, true, RtfOf({QStringLiteral("Own memo")})));
     ASSERT_TRUE(doc.ImportCodeSystemFromExchange(ktr)) << messages.texts.join(u'\n').toStdString();
     EXPECT_EQ(Describe().filter(QStringLiteral("code ")),
               (QStringList{QStringLiteral("code Topics memo "), QStringLiteral("code emotions memo "),

@@ -5,8 +5,10 @@
 // neither file nor data source is ever written.
 
 #include "exchange/exchangetesting.h"
+#include "document/activation.h"
 #include "document/docfixture.h"
 #include "document/rowfields.h"
+#include "document/memosandlinks.h"
 #include "exchange/xmlprojectimport.h"
 #include "store/oledate.h"
 
@@ -160,11 +162,11 @@ TEST_F(XmlProjectTest, ReadsCodesDocumentsQuotationsMemosAndFamilies)
                                          QStringLiteral("Memo one"), QStringLiteral("Memo one"),
                                          QStringLiteral("Memo one"), QStringLiteral("orl")}));
     bool created = true;
-    const qint32 codeMemo = doc.GetCodeMemo(b, created);
+    const qint32 codeMemo = doc.GetMemosAndLinks().GetObjectMemo(ObjectKind::Codes, b, created);
     ASSERT_NE(codeMemo, 0);
     EXPECT_FALSE(created);
     EXPECT_EQ(ValueOf(db(), ObjectKind::Memos, codeMemo, MemoField::Preview).left(9), QStringLiteral("Code note"));
-    const qint32 documentMemo = doc.GetDocumentMemo(hello, created);
+    const qint32 documentMemo = doc.GetMemosAndLinks().GetObjectMemo(ObjectKind::Documents, hello, created);
     ASSERT_NE(documentMemo, 0);
     EXPECT_TRUE(ValueOf(db(), ObjectKind::Memos, documentMemo, MemoField::Preview)
                     .startsWith(QStringLiteral("see /quotations")));
@@ -205,7 +207,7 @@ TEST_F(XmlProjectTest, ACommentNestedDeeplyIsReadWithoutExhaustingTheStack)
     const qint32 code = CodeByPath(QStringLiteral("Deep"));
     ASSERT_NE(code, 0);
     bool created = false;
-    const qint32 memo = doc.GetCodeMemo(code, created);
+    const qint32 memo = doc.GetMemosAndLinks().GetObjectMemo(ObjectKind::Codes, code, created);
     ASSERT_NE(memo, 0);
     EXPECT_EQ(ValueOf(db(), ObjectKind::Memos, memo, MemoField::Preview).left(4), QStringLiteral("deep"));
 }

@@ -8,6 +8,8 @@
 #include "foundation/orderedwork.h"
 #include "platform/rtf/rtfreader.h"
 #include "store/topicdatabase.h"
+#include "document/activation.h"
+#include "document/codings.h"
 
 #include <QTextDocument>
 
@@ -139,7 +141,7 @@ TEST_F(AutoCoding, AnAbbreviationDoesNotEndTheSentence)
     const qint32 works = qint32(reportText.indexOf(QStringLiteral("works")));
     Hit(report, works, works + 5, 1, 1);
     bool pdfSeen = true;
-    EXPECT_EQ(doc.AutoCodeHitSentences(code, pdfSeen), 1);
+    EXPECT_EQ(engine.AutoCodeHitSentences(doc, code, pdfSeen), 1);
     EXPECT_FALSE(pdfSeen);
     // Backwards the sentence starts after any "."; forwards "home." ends it.
     EXPECT_EQ(Codings(), QStringLiteral("R:Who works at home."));
@@ -167,11 +169,11 @@ TEST_F(AutoCoding, TheParagraphPassReportsWhatItLeftToTheOthers)
     AddHits();
     bool pdfSeen = false;
     bool tableSeen = false;
-    EXPECT_EQ(doc.AutoCodeHitParagraphs(code, pdfSeen, tableSeen), 4);
+    EXPECT_EQ(engine.AutoCodeHitParagraphs(doc, code, pdfSeen, tableSeen), 4);
     EXPECT_TRUE(pdfSeen);
     EXPECT_TRUE(tableSeen);
-    EXPECT_EQ(doc.AutoCodeHitsRemaining(code), 1);
-    EXPECT_EQ(doc.AutoCodeHits(code, true), 1);
+    EXPECT_EQ(engine.AutoCodeHitsRemaining(doc, code), 1);
+    EXPECT_EQ(engine.AutoCodeHits(doc, code, true), 1);
     EXPECT_EQ(retrieval.runs.size(), 3u);
 }
 
@@ -187,18 +189,18 @@ TEST_F(AutoCoding, HitsOverlappingCodingsOfTheCodeMakeNoneAndNoRetrievalWithoutC
     existing.FinishChar = qint32(reportText.indexOf(QStringLiteral("See the")) - 1);
     qint32 action = 0;
     bool written = false;
-    doc.AddCoding(existing, action, OverlapMode::Replace, &written, false);
+    doc.GetCodings().AddCoding(existing, action, OverlapMode::Replace, &written, false);
     ASSERT_TRUE(written);
     const QByteArray before = doctest::BlobOf(db(), ObjectKind::Codings, existing.ID, CodingField::Text);
 
-    EXPECT_EQ(doc.AutoCodeHits(code, false), 0);
+    EXPECT_EQ(engine.AutoCodeHits(doc, code, false), 0);
     EXPECT_EQ(CodingKeys(), QList<qint32>{existing.ID});
     EXPECT_EQ(Int(existing.ID, CodingField::StartChar), existing.StartChar);
     EXPECT_TRUE(retrieval.runs.empty());
     // Neither a missing code nor hits of missing documents code anything.
     Hit(9999, 0, 4, 1, 1);
-    EXPECT_EQ(doc.AutoCodeHits(9999, false), 0);
-    EXPECT_EQ(doc.AutoCodeHits(code, false), 0);
+    EXPECT_EQ(engine.AutoCodeHits(doc, 9999, false), 0);
+    EXPECT_EQ(engine.AutoCodeHits(doc, code, false), 0);
     EXPECT_TRUE(retrieval.runs.empty());
 }
 
@@ -233,7 +235,7 @@ TEST_F(AutoCoding, CountersEqualARecountWhetherARunCountsAloneOrInsideAnotherTra
         before.FinishChar = 2;
         qint32 action = 0;
         bool written = false;
-        doc.AddCoding(before, action, OverlapMode::Drop, &written, false);
+        doc.GetCodings().AddCoding(before, action, OverlapMode::Drop, &written, false);
         ASSERT_TRUE(written);
 
         QList<qint32> old;

@@ -6,6 +6,7 @@
 #include "retrievalfixture.h"
 
 #include "common/variables.h"
+#include "document/activation.h"
 #include "document/activationcondition.h"
 #include "document/analysistable.h"
 #include "foundation/programpaths.h"

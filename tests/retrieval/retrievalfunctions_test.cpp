@@ -10,6 +10,7 @@
 #include "platform/rtf/richeditctrlex.h"
 #include "retrieval/segmentrows.h"
 #include "store/topicdatabase.h"
+#include "document/activation.h"
 
 #include <functional>
 #include <random>

@@ -5,6 +5,7 @@
 #include "lexicalfixture.h"
 
 #include "document/rowfields.h"
+#include "document/codings.h"
 #include "platform/office/officeconverter.h"
 #include "platform/rtf/rtfreader.h"
 #include "store/topicdatabase.h"
@@ -68,7 +69,7 @@ protected:
         record.Text = doctest::RtfOf({reportText.mid(start, end - start)});
         qint32 action = 0;
         bool written = false;
-        doc.AddCoding(record, action, OverlapMode::Replace, &written, false);
+        doc.GetCodings().AddCoding(record, action, OverlapMode::Replace, &written, false);
         EXPECT_TRUE(written);
         return record.ID;
     }
@@ -228,7 +229,7 @@ TEST_F(RichOutputs, CategoryMarkersFollowEachHit)
 {
     QList<qint32> counts;
     const QString text = QStringLiteral("alpha Work work Home home");
-    EXPECT_EQ(doc.MarkCategoryHits(report, 0, text, 100, {jobs, eco}, counts, control.get(), code), 4);
+    EXPECT_EQ(engine.MarkCategoryHits(doc, report, 0, text, 100, {jobs, eco}, counts, control.get(), code), 4);
     EXPECT_EQ(counts, (QList<qint32>{2, 2}));
     EXPECT_EQ(Plain(*control), QStringLiteral("alpha[7] Work[5] work[5] Home[7] home"));
     // The markers on yellow, the text as it was.
@@ -243,20 +244,20 @@ TEST_F(RichOutputs, CategoryMarkersFollowEachHit)
     EXPECT_EQ(doc.GetOverviewHits()[0].base, 100);
     EXPECT_EQ(doc.GetOverviewHits()[0].code, code);
     // Without a control only the counting.
-    EXPECT_EQ(doc.MarkCategoryHits(report, 0, text, 0, {eco}, counts, nullptr, 0), 2);
+    EXPECT_EQ(engine.MarkCategoryHits(doc, report, 0, text, 0, {eco}, counts, nullptr, 0), 2);
     EXPECT_EQ(counts, (QList<qint32>{4, 2}));
 }
 
 TEST_F(RichOutputs, DocumentOverviewHasAHeadingAndTheMarkedTexts)
 {
-    EXPECT_EQ(doc.WriteOverview(report, control.get()), 5);
+    EXPECT_EQ(engine.WriteOverview(doc, report, control.get()), 5);
     const QString text = Plain(*control);
     EXPECT_TRUE(text.startsWith(QStringLiteral("Report||Dr. Who works at home. Is it work[5]? Yes!|"))) << text.toStdString();
     QTextCursor cursor(control->GetDocument());
     cursor.setPosition(1);
     EXPECT_EQ(cursor.charFormat().foreground().color(), ToQColor(0x800000));
     Clear();
-    EXPECT_EQ(doc.WriteOverview(scan, control.get()), 3);
+    EXPECT_EQ(engine.WriteOverview(doc, scan, control.get()), 3);
     EXPECT_EQ(Plain(*control), QStringLiteral("Scan||Alpha[7] work[5] beta||More work[5]||"));
 }
 
@@ -289,7 +290,7 @@ TEST_F(RichOutputs, OverviewRowsCountTheHitsInsideTheCodings)
     EXPECT_EQ(doc.GetOverviewHits().size(), 1);
 
     // Above the target depth the rows come from the subcodes.
-    EXPECT_EQ(doc.BuildOverviewRows(report, 0, 0, 1, nullptr), 1);
+    EXPECT_EQ(engine.BuildOverviewRows(doc, report, 0, 0, 1, nullptr), 1);
 }
 
 }  // namespace

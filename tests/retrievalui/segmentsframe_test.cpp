@@ -10,8 +10,10 @@
 
 #include "app/appids.h"
 #include "app/mainframe.h"
+#include "document/activation.h"
 #include "document/documentids.h"
 #include "document/textcoding.h"
+#include "document/codings.h"
 #include "foundation/options.h"
 #include "foundation/optionsrecord.h"
 #include "foundation/programpaths.h"
@@ -126,7 +128,7 @@ TEST_F(SegmentsInTheFrame, ACodingAddedAppearsInThePane)
     CodingRecord record = doctest::TextCoding(d2, anger, 15, 19);
     record.Weight = 30;
     qint32 action = 0;
-    ASSERT_TRUE(doc.AddCoding(record, action, OverlapMode::Drop));
+    ASSERT_TRUE(doc.GetCodings().AddCoding(record, action, OverlapMode::Drop));
     doc.RunRetrieval(doc.GetRetrievalSettings(), RetrievalRun::Announce);
     ASSERT_EQ(Shown(), (QList<qint32>{c4, record.ID}));
     const SegmentsCtrl::ShownSegment* added = frame->Segments()->Segment(record.ID);

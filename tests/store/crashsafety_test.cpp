@@ -19,6 +19,8 @@
 #include "document/documentedits.h"
 #include "document/kordoc.h"
 #include "document/storeaccess.h"
+#include "document/upgradesteps.h"
+#include "document/codings.h"
 #include "exchange/tableimports.h"
 #include "foundation/optionsrecord.h"
 #include "foundation/stringstore.h"
@@ -359,7 +361,7 @@ void MakeRouteProject(const QString& path)
             }
             start += qint32(paragraph.size()) + 1;
         }
-        ASSERT_EQ(doc.CodeSegments(records, source, 0), 2 * kParagraphs);
+        ASSERT_EQ(doc.GetCodings().CodeSegments(records, source, 0), 2 * kParagraphs);
         doc.CloseDatabase();
     }
 }
@@ -391,13 +393,13 @@ const std::map<std::string, std::function<qint32(CKorDoc&)>>& Routes()
              doc.GetDatabase().FindKeysByParent(ObjectKind::Codings, ObjectKind::Codes,
                                                 FindCode(doc, QLatin1String(kSourceCode)), codings);
              std::sort(codings.begin(), codings.end());
-             return doc.CodeSegments(codings.mid(0, kSelectedCodings), FindCode(doc, QLatin1String(kTargetCode)), 0);
+             return doc.GetCodings().CodeSegments(codings.mid(0, kSelectedCodings), FindCode(doc, QLatin1String(kTargetCode)), 0);
          }},
         // Cut the codings of a code and move them onto another.
         {"move codings", [](CKorDoc& doc) {
              const qint32 source = FindCode(doc, QLatin1String(kSourceCode));
-             doc.SetPendingCodings(source, false);
-             const qint32 moved = doc.PastePendingCodings(FindCode(doc, QLatin1String(kTargetCode))) == source
+             doc.GetCodings().SetPendingCodings(source, false);
+             const qint32 moved = doc.GetCodings().PastePendingCodings(FindCode(doc, QLatin1String(kTargetCode))) == source
                                       ? doc.GetDatabase().GetIntValue(ObjectKind::Codes,
                                                                       FindCode(doc, QLatin1String(kTargetCode)),
                                                                       CodeField::Codes)
@@ -504,7 +506,7 @@ void KillAfterEachRoute(const std::vector<Repairs>& cases)
     {
         ProjectDataEngine engine;
         ASSERT_TRUE(engine.Open(converted));
-        ASSERT_TRUE(CKorDoc::ForgetUpgradeSteps(engine));
+        ASSERT_TRUE(UpgradeSteps::ForgetAll(engine));
     }
     const QString path = dir.file(QStringLiteral("crash.kv4"));
     const QString copy = dir.file(QStringLiteral("opened by the program.kv4"));

@@ -3,6 +3,7 @@
 #include "document/docfixture.h"
 
 #include "document/listnotifyinfo.h"
+#include "document/memosandlinks.h"
 #include "store/storeids.h"
 #include "visual/modelercanvas.h"
 
@@ -57,8 +58,8 @@ protected:
 TEST_F(ObjectText, AMemoShowsTitleAuthorAndDateBeforeItsText)
 {
     const QDateTime when(QDate(2021, 3, 4), QTime(5, 6, 7));
-    const qint32 full = doc.NewMemo(QStringLiteral("Plan"), QStringLiteral("Bo"), when, "{\\rtf1 body}");
-    const qint32 bare = doc.NewMemo(QStringLiteral("x"), QStringLiteral("y"), when, {});
+    const qint32 full = doc.GetMemosAndLinks().NewMemo(QStringLiteral("Plan"), QStringLiteral("Bo"), when, "{\\rtf1 body}");
+    const qint32 bare = doc.GetMemosAndLinks().NewMemo(QStringLiteral("x"), QStringLiteral("y"), when, {});
     RowBuffer row;
     ASSERT_TRUE(db().ReadRow(ObjectKind::Memos, bare, row, false));
     FieldValue value;
