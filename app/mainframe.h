@@ -119,7 +119,7 @@ public:
     CQuickCodeList& QuickCodes() { return m_quickCodes; }
     QComboBox* QuickCodeCombo() const { return m_quickCodeCombo; }
 
-    // ---- The registry's hooks, after its panes (mainframe_trees.cpp)
+    // ---- The registry's hooks, after its panes
     /// A changed code's quick-code entry is read again (or goes with it).
     bool OnObjectChanged(qint32 topic, qint32 id) override;
     /// A deleted code leaves the quick-code list.
@@ -139,7 +139,7 @@ public:
     CChartCommands& ChartCommands() { return *m_charts; }
     /// The find commands and the analysis tables.
     FindController& Find() { return *m_find; }
-    /// The print, export and table commands.
+    /// The print and export commands.
     PrintController& Print() { return *m_print; }
     /// The imports from tables and list files.
     TableImportController& TableImports() { return *m_tableImports; }
@@ -174,7 +174,7 @@ public:
     ContextCommands& Context() { return *m_context; }
 
     // ---- Project commands (projectcontroller.cpp, fileprompts.cpp) ----------
-    /// The project commands, file prompts, imports and the stop-list files.
+    /// The project commands and imports.
     ProjectController& Project() { return *m_project; }
     /// The stop list's text files.
     WordListFiles& WordLists() { return *m_wordLists; }
@@ -190,7 +190,7 @@ public:
     /// the document stays).
     [[nodiscard]] bool StoreBrowserEdits() override;
 
-    // ---- Document browser (mainframe_browser.cpp) -----------------------------
+    // ---- Document browser ------------------------------------------------------
     /// The document browser's window; null only while the frame is built
     /// or destroyed.
     TextCoderWindow* BrowserWindow() const { return m_views.browser; }

@@ -18,9 +18,8 @@ class ProjectDataEngine;
 class QMenu;
 
 /// @short The project commands: new, open, recent, add, save a copy, the
-/// start dialog's choice and the timed backup; the file prompts of the
-/// program's own file kinds, the recent projects, imports of documents and
-/// foreign projects, word-processor conversions and the stop-list files.
+/// start dialog's choice and the timed backup; the recent projects, imports
+/// of documents and foreign projects, and word-processor conversions.
 class ProjectController : public QObject, public ICommandTarget {
     Q_OBJECT
 public:
