@@ -108,11 +108,6 @@ bool TreeController::OnUpdateCommand(CCmdUI& ui)
     }
 }
 
-bool TreeController::PickColour(QWidget* parent, COLORREF& colour, const QList<COLORREF>& used)
-{
-    return ::PickColour(parent, colour, used);
-}
-
 void TreeController::NewCodeUnder(qint32 parent)
 {
     CKorDoc* document = DocumentIfOpen(m_document);

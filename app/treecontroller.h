@@ -48,9 +48,6 @@ public:
     void NewCodeUnder(qint32 parent);
     void ColourCodes();
     void ColourDocument();
-    /// The colour picker over the colours in use; false when cancelled.
-    /// The same as PickColour() of colourprompt.h, kept for its callers.
-    static bool PickColour(QWidget* parent, COLORREF& colour, const QList<COLORREF>& used);
 
     /// The main Modeler window; null while none is open.
     CModelerDlg* ModelEditor() const;
