@@ -89,6 +89,79 @@ bool ProjectQueries::HasRow(qint32 topic, qint32 key) const
     return m_db.HasRow(topic, key);
 }
 
+bool ProjectQueries::HasTopic(qint32 topic) const
+{
+    return m_db.GetTable(topic) != nullptr;
+}
+
+qint32 ProjectQueries::RowCount(qint32 topic) const
+{
+    return m_db.GetRowCount(topic);
+}
+
+QList<qint32> ProjectQueries::Keys(qint32 topic) const
+{
+    QList<qint32> keys;
+    m_db.GetAllKeys(topic, keys);
+    return keys;
+}
+
+QList<qint32> ProjectQueries::KeysByParent(qint32 topic, qint32 parentTopic, qint32 parentKey) const
+{
+    QList<qint32> keys;
+    m_db.FindKeysByParent(topic, parentTopic, parentKey, keys);
+    return keys;
+}
+
+qint32 ProjectQueries::ParentKey(qint32 topic, qint32 key, qint32 parentTopic) const
+{
+    return m_db.GetParentKey(topic, key, parentTopic);
+}
+
+qint32 ProjectQueries::IntValue(qint32 topic, qint32 key, qint32 fieldId) const
+{
+    return m_db.GetIntValue(topic, key, fieldId);
+}
+
+QString ProjectQueries::Title(qint32 topic, qint32 key, bool full) const
+{
+    return m_db.FormatRowDisplay(topic, key, full);
+}
+
+bool ProjectQueries::ReadRow(qint32 topic, qint32 key, RowBuffer& buffer, bool load) const
+{
+    return m_db.ReadRow(topic, key, buffer, load);
+}
+
+bool ProjectQueries::ReadStoredBlob(qint32 topic, qint32 key, qint32 fieldId, QByteArray& stored) const
+{
+    return m_db.ReadStoredBlob(topic, key, fieldId, stored);
+}
+
+QList<qint32> ProjectQueries::FieldIds(qint32 topic, bool pinnedFirst) const
+{
+    QList<qint32> ids;
+    m_db.GetFieldIds(topic, ids, pinnedFirst);
+    return ids;
+}
+
+QList<qint32> ProjectQueries::UserFieldIds(qint32 topic) const
+{
+    QList<qint32> ids;
+    m_db.GetUserFieldIds(topic, ids);
+    return ids;
+}
+
+bool ProjectQueries::Field(qint32 topic, qint32 fieldId, FieldDescriptor& field) const
+{
+    return m_db.GetFieldDescriptor(topic, fieldId, field);
+}
+
+QString ProjectQueries::UserName() const
+{
+    return m_db.GetUserName();
+}
+
 QString ProjectQueries::FieldText(qint32 topic, qint32 key, qint32 fieldId) const
 {
     const TopicTable* table = m_db.GetTable(topic);

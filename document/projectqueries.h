@@ -5,6 +5,9 @@
 #include <QString>
 #include <QStringList>
 
+class FieldDescriptor;
+class QByteArray;
+class RowBuffer;
 class TopicDatabase;
 
 /// The documents a node of the document tree stands for.
@@ -33,9 +36,32 @@ class ProjectQueries {
 public:
     explicit ProjectQueries(const TopicDatabase& db) : m_db(db) {}
 
+    /// Row reads for windows and commands; the store's writes, tables and
+    /// transactions stay below the document.
     bool HasRow(qint32 topic, qint32 key) const;
+    /// False when the project has no such topic (a memory topic not made yet).
+    bool HasTopic(qint32 topic) const;
+    qint32 RowCount(qint32 topic) const;
+    /// Keys in store order; empty when the topic is missing.
+    QList<qint32> Keys(qint32 topic) const;
+    /// Rows of topic whose reference to parentTopic is parentKey.
+    QList<qint32> KeysByParent(qint32 topic, qint32 parentTopic, qint32 parentKey) const;
+    qint32 ParentKey(qint32 topic, qint32 key, qint32 parentTopic) const;
+    qint32 IntValue(qint32 topic, qint32 key, qint32 fieldId) const;
     /// A text field of a row; empty when either is missing.
     QString FieldText(qint32 topic, qint32 key, qint32 fieldId) const;
+    /// The row's name as lists show it; full adds its place (group, parent
+    /// codes). Empty when the row is missing.
+    QString Title(qint32 topic, qint32 key, bool full = false) const;
+    /// Copies the row into buffer; load brings its long fields too.
+    bool ReadRow(qint32 topic, qint32 key, RowBuffer& buffer, bool load = true) const;
+    bool ReadStoredBlob(qint32 topic, qint32 key, qint32 fieldId, QByteArray& stored) const;
+    /// Column fields (hidden ones left out, pinned first when asked).
+    QList<qint32> FieldIds(qint32 topic, bool pinnedFirst) const;
+    QList<qint32> UserFieldIds(qint32 topic) const;
+    bool Field(qint32 topic, qint32 fieldId, FieldDescriptor& field) const;
+    /// The name codings and memos are written under.
+    QString UserName() const;
 
     /// Whether a document, document-set member, code or code-set member is
     /// activated; false for other kinds and missing rows.
