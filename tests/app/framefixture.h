@@ -6,12 +6,14 @@
 // program's modal dialogs.
 
 #include "common/eventwait.h"
+#include "app/contextmenus.h"
 #include "app/mainframe.h"
 #include "common/recordingpane.h"
 #include "common/scriptedmessages.h"
 #include "common/testutil.h"
 #include "document/docfixture.h"
 #include "document/kordoc.h"
+#include "document/listnotifyinfo.h"
 #include "document/objectlistregistry.h"
 #include "document/storeaccess.h"
 #include "foundation/ids.h"
@@ -21,8 +23,6 @@
 #include "panes/objectlistctrl.h"
 #include "store/projectdataengine.h"
 #include "store/topicdatabase.h"
-#include "app/requestrouter.h"
-#include "app/contextcommands.h"
 
 #include <QAction>
 #include <QApplication>
@@ -228,24 +228,7 @@ protected:
         QCoreApplication::processEvents();
     }
     /// A right click on a node, as a pane reports it: the menu shown.
-    QMenu* RightClick(qint32 kind, qint32 item, qint32 sender, QList<quint32> ids = {})
-    {
-        if (QMenu* shown = frame->Context().ShownMenu())
-            shown->close();
-        QCoreApplication::processEvents();
-        IdListNotifyInfo info(RequestCode::ContextMenu);
-        info.kind = kind;
-        info.itemId = item;
-        info.ids = ids;
-        info.point = frame->mapToGlobal(QPoint(200, 150));
-        info.controlId = sender;
-        EXPECT_TRUE(frame->Requests().Route(info));
-        QMenu* menu = frame->Context().ShownMenu();
-        if (menu) {
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(menu, testutil::kEventWaitMs));
-        }
-        return menu;
-    }
+    QMenu* RightClick(qint32 kind, qint32 item, qint32 sender, QList<quint32> ids = {});
     QString OpenPath() const
     {
         return document.GetEngine() ? document.GetEngine()->GetPath() : QString();

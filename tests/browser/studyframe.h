@@ -22,8 +22,6 @@
 #include "store/topicdatabase.h"
 #include "ui/colourchecklist.h"
 #include "ui/dlgbase.h"
-#include "app/contextcommands.h"
-#include "app/browsercodingcontroller.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -79,12 +77,7 @@ protected:
         maker.CloseDatabase();
         ShowFrame();
     }
-    void TearDown() override
-    {
-        if (frame && frame->BrowserCoding().CodeToolWindow())
-            frame->BrowserCoding().CodeToolWindow()->close();
-        FrameTest::TearDown();
-    }
+    void TearDown() override;
 
     TextCoderWindow& browser() { return *frame->BrowserWindow(); }
     CSideColumnG& text() { return *browser().TextControl(); }
@@ -152,20 +145,7 @@ protected:
 
     /// Clicks the command in the context menu the frame shows; false when
     /// no menu shows or it has no such command.
-    bool ClickContextCommand(int command)
-    {
-        QMenu* menu = frame->Context().ShownMenu();
-        if (!menu || !QTest::qWaitForWindowExposed(menu, testutil::kEventWaitMs))
-            return false;
-        for (QAction* action : menu->actions())
-            if (action->data().toInt() == command) {
-                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-                // The command runs from the event loop once the menu is done.
-                QCoreApplication::processEvents();
-                return true;
-            }
-        return false;
-    }
+    bool ClickContextCommand(int command);
 
     /// The stripes as "code start-end", in the browser's order.
     QStringList Stripes()
