@@ -371,3 +371,14 @@ void CBaseView::SetMaximised(bool maximised)
     m_maximise->setIcon(CaptionIcon(maximised ? Glyph::Restore : Glyph::Maximise));
     m_maximise->setToolTip(LoadString(maximised ? AppText::RestorePanes : AppText::MaximisePane));
 }
+
+CBaseView* ViewHoldingFocus(const QWidget& window, std::span<CBaseView* const> views)
+{
+    const QWidget* focus = window.focusWidget();
+    if (!focus)
+        return nullptr;
+    for (CBaseView* view : views)
+        if (view && view->isVisible() && view->isAncestorOf(focus))
+            return view;
+    return nullptr;
+}

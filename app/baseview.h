@@ -10,6 +10,7 @@
 
 #include <array>
 #include <functional>
+#include <span>
 
 class QLabel;
 class QToolButton;
@@ -86,3 +87,7 @@ private:
     QString m_paneTitle;   // the caption while the pane names nothing
     QPointer<CContextSearchBar> m_searchBar;
 };
+
+/// The visible view among views that holds the window's focus child, also
+/// while another window is active; null when none.
+CBaseView* ViewHoldingFocus(const QWidget& window, std::span<CBaseView* const> views);

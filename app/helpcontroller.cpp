@@ -80,17 +80,11 @@ QIcon ColourIcon(const QColor& colour)
     return QIcon(picture);
 }
 
-/// The pane view holding the window's focus child, also while another
-/// window is active; null when none.
+/// The pane view holding the window's focus child; null when none.
 CBaseView* FocusedView(const QMainWindow& window)
 {
-    const QWidget* focus = window.focusWidget();
-    if (!focus)
-        return nullptr;
-    for (CBaseView* view : window.findChildren<CBaseView*>())
-        if (view->isVisible() && view->isAncestorOf(focus))
-            return view;
-    return nullptr;
+    const QList<CBaseView*> views = window.findChildren<CBaseView*>();
+    return ViewHoldingFocus(window, views);
 }
 
 }  // namespace

@@ -266,14 +266,7 @@ void PaneController::MaximiseView(int paneCommandId)
 
 CBaseView* PaneController::ActiveView() const
 {
-    // The frame's focus child, also while another window is active.
-    const QWidget* focus = m_window.focusWidget();
-    if (!focus)
-        return nullptr;
-    for (CBaseView* view : m_views)
-        if (view && view->isVisible() && view->isAncestorOf(focus))
-            return view;
-    return nullptr;
+    return ViewHoldingFocus(m_window, m_views);
 }
 
 bool PaneController::ActivatePane(CBaseView* view)
