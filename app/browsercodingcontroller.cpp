@@ -43,7 +43,6 @@
 #include "store/fieldvalue.h"
 #include "store/rowbuffer.h"
 #include "store/storeids.h"
-#include "store/topicdatabase.h"
 #include "ui/colorpicdlg.h"
 #include "ui/titleeditpopup.h"
 
@@ -626,9 +625,9 @@ void BrowserCodingController::ShowComparedSegment(qint32 row, qint32 column)
     if (!document)
         return;
     const WaitCursor wait;
-    const TopicDatabase& db = document->GetDatabase();
+    const ProjectQueries& queries = document->GetQueries();
     RowBuffer comparison;
-    if (!db.ReadRow(ObjectKind::CoderComparison, row, comparison, false))
+    if (!queries.ReadRow(ObjectKind::CoderComparison, row, comparison, false))
         return;
     using rowfields::IntOf;
     const qint32 first = IntOf(comparison, ComparisonField::FirstCoding);
@@ -640,7 +639,7 @@ void BrowserCodingController::ShowComparedSegment(qint32 row, qint32 column)
     const qint32 coding = own ? (firstColumn ? first : second) : (firstColumn ? second : first);
     const qint32 forced = own ? 0 : (firstColumn ? first : second);
     RowBuffer segment;
-    if (coding == 0 || !db.ReadRow(ObjectKind::Codings, coding, segment, false))
+    if (coding == 0 || !queries.ReadRow(ObjectKind::Codings, coding, segment, false))
         return;
     const qint32 code = IntOf(segment, CodingField::Code);
     const qint32 shown = forced != 0 ? forced : IntOf(segment, CodingField::Document);

@@ -35,13 +35,11 @@
 #include "platform/profile/privateprofile.h"
 #include "platform/rtf/richeditctrlex.h"
 #include "retrieval/conditionrows.h"
-#include "retrieval/documenttexts.h"
 #include "retrieval/logicalactivationdlg.h"
 #include "retrieval/segmentrows.h"
 #include "retrieval/typologyrows.h"
 #include "store/fielddescriptor.h"
 #include "store/storeids.h"
-#include "store/topicdatabase.h"
 #include "ui/treeimages.h"
 #include "ui/typologytabledlg.h"
 #include "visual/chartoptiondlgs.h"
@@ -278,7 +276,7 @@ qint32 CChartCommands::CountParagraphs(CKorDoc& document, qint32 id)
 {
     qint32 kind = 0;
     QByteArray content;
-    if (!retrieval::ReadDocumentContent(document.GetDatabase(), id, kind, content))
+    if (!document.GetQueries().DocumentContent(id, kind, content))
         return 0;
     if (kind == DocumentKind::Table) {
         CTableData table;
@@ -332,14 +330,12 @@ void CChartCommands::OpenCodeRelations()
     // A choice never kept leaves every code unticked.
     static_cast<void>(document->ReadSetting(kCodeRelationsSetting, setting));
     CCOBrowserDlg choice(m_services.Window());
-    const TopicDatabase& db = document->GetDatabase();
-    QList<qint32> topCodes;
-    db.FindKeysByParent(ObjectKind::Codes, ObjectKind::Codes, 0, topCodes);
-    for (const qint32 code : std::as_const(topCodes)) {
+    const ProjectQueries& queries = document->GetQueries();
+    for (const qint32 code : queries.KeysByParent(ObjectKind::Codes, ObjectKind::Codes, 0)) {
         CodeCheckItem item;
         item.id = code;
-        item.order = db.GetIntValue(ObjectKind::Codes, code, kCodeIndexField);
-        item.name = db.FormatRowDisplay(ObjectKind::Codes, code, false);
+        item.order = queries.IntValue(ObjectKind::Codes, code, kCodeIndexField);
+        item.name = queries.Title(ObjectKind::Codes, code);
         item.checked = setting.contains(CodeToken(code));
         choice.m_items.append(item);
     }
@@ -430,7 +426,7 @@ void CChartCommands::OpenSequence()
     const WaitCursor wait;
     CChartBrowserDlg* window = NewWindow(ChartVariant::Sequence);
     window->m_documentId = id;
-    window->m_documentName = document->GetDatabase().FormatRowDisplay(ObjectKind::Documents, id, false);
+    window->m_documentName = document->GetQueries().Title(ObjectKind::Documents, id);
     window->m_sequenceOption = options.m_option2;
     window->m_rows = CodeRows();
     if (options.m_option1)
@@ -487,17 +483,15 @@ void CChartCommands::OpenTypology()
     CKorDoc* document = Document();
     if (!document)
         return;
-    const TopicDatabase& db = document->GetDatabase();
+    const ProjectQueries& queries = document->GetQueries();
     QString setting;
     // A choice never kept leaves every variable unticked.
     static_cast<void>(document->ReadSetting(QString::fromLatin1(typology::kSettingKey), setting));
     bool option = false;
     CTypologyTableDlg variables(m_services.Window(), true, false, true);
     // Only the fields the lists show are offered.
-    QList<qint32> shown;
-    db.GetFieldIds(ObjectKind::Documents, shown, false);
-    variables.m_rows = typology::BuildRows(db, setting, option);
-    variables.m_rows.removeIf([&shown](const typology::TickRow& row) { return !shown.contains(row.id); });
+    const QList<qint32> shown = queries.FieldIds(ObjectKind::Documents, false);
+    variables.m_rows = typology::BuildRows(queries, setting, option);
     variables.m_extraOption = option;
     if (variables.exec() != QDialog::Accepted)
         return;
@@ -520,8 +514,7 @@ void CChartCommands::OpenTypology()
         TypologyColumn column;
         column.fieldId = row.fieldId;
         FieldDescriptor field;
-        column.fieldName =
-            db.GetFieldDescriptor(ObjectKind::Documents, row.fieldId, field) ? field.Name : row.fieldName;
+        column.fieldName = queries.Field(ObjectKind::Documents, row.fieldId, field) ? field.Name : row.fieldName;
         column.link = row.link;
         column.comparison = row.comparison;
         column.value = row.value;
@@ -768,18 +761,17 @@ void CChartCommands::GoToCoding(const CChartBrowserDlg& window, qint32 paragraph
     const qint32 documentId = window.m_documentId;
     if (!browser || documentId <= 0)
         return;
-    const TopicDatabase& db = document->GetDatabase();
-    QList<qint32> codings;
-    db.FindKeysByParent(ObjectKind::Codings, ObjectKind::Documents, documentId, codings);
+    const ProjectQueries& queries = document->GetQueries();
+    QList<qint32> codings = queries.KeysByParent(ObjectKind::Codings, ObjectKind::Documents, documentId);
     std::sort(codings.begin(), codings.end());
     QList<qint32> codes{code};
     if (window.m_sequenceOption)
         document->CollectSubcodes(code, codes);
     for (const qint32 coding : std::as_const(codings)) {
-        if (!codes.contains(db.GetIntValue(ObjectKind::Codings, coding, CodingField::Code)))
+        if (!codes.contains(queries.IntValue(ObjectKind::Codings, coding, CodingField::Code)))
             continue;
-        if (db.GetIntValue(ObjectKind::Codings, coding, CodingField::StartPara) > paragraph
-            || db.GetIntValue(ObjectKind::Codings, coding, CodingField::FinishPara) < paragraph)
+        if (queries.IntValue(ObjectKind::Codings, coding, CodingField::StartPara) > paragraph
+            || queries.IntValue(ObjectKind::Codings, coding, CodingField::FinishPara) < paragraph)
             continue;
         if (documentId != document->GetShownDocument())
             m_services.CommitBrowserEdits();
@@ -805,17 +797,17 @@ void CChartCommands::OnDocpic()
     if (!document || id == 0)
         return;
     WaitCursor wait;
-    const TopicDatabase& db = document->GetDatabase();
+    const ProjectQueries& queries = document->GetQueries();
     qint32 kind = 0;
     QByteArray content;
     QStringList texts;
     qint32 columns = 0;
     qint64 length = 0;
-    if (!retrieval::ReadDocumentContent(db, id, kind, content))
+    if (!queries.DocumentContent(id, kind, content))
         return;
     switch (kind) {
     case DocumentKind::RichText:
-        length = db.GetIntValue(ObjectKind::Documents, id, DocumentField::Size);
+        length = queries.IntValue(ObjectKind::Documents, id, DocumentField::Size);
         break;
     case DocumentKind::Pdf:
         // Every page, empty ones too: a coding's page is its index.
@@ -852,7 +844,7 @@ void CChartCommands::OnDocpic()
         }
     }
     auto* window = new DocPicDlg(m_services.Window(), &m_portraits, id);
-    window->m_documentName = db.FormatRowDisplay(ObjectKind::Documents, id, true);
+    window->m_documentName = queries.Title(ObjectKind::Documents, id, true);
     const qint32 total = qint32(std::min<qint64>(length, std::numeric_limits<qint32>::max()));
     // In the order of the window's tables: full view + 2 × intersect.
     const CodedStretchOptions tables[4] = {CodedStretchOption::CodedOnly, CodedStretchOption::None,

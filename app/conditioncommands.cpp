@@ -7,6 +7,7 @@
 #include "document/documentids.h"
 #include "document/kordoc.h"
 #include "document/objectlistregistry.h"
+#include "document/projectqueries.h"
 #include "foundation/messageservice.h"
 #include "foundation/programpaths.h"
 #include "foundation/stringstore.h"
@@ -16,7 +17,6 @@
 #include "retrieval/intercoderoptdlg.h"
 #include "retrieval/logicalactivationdlg.h"
 #include "store/storeids.h"
-#include "store/topicdatabase.h"
 #include "ui/treeimages.h"
 
 #include <QCoreApplication>
@@ -45,8 +45,7 @@ void ActivateByVariables(const ConditionScope& scope, bool codes)
     if (!document)
         return;
     const qint32 topic = codes ? ObjectKind::Codes : ObjectKind::Documents;
-    QList<qint32> fields;
-    document->GetDatabase().GetUserFieldIds(topic, fields);
+    const QList<qint32> fields = document->GetQueries().UserFieldIds(topic);
     CLogicalActivationDlg dialog(scope.services.Window(), &scope.requests, fields, TreeImages::NodeImages());
     dialog.m_mode = 0;
     dialog.m_topic = topic;
@@ -81,13 +80,13 @@ void RunInterCoderCheck(const ConditionScope& scope, const InterCoderResults& re
     CKorDoc* document = DocumentIfOpen(scope.document);
     if (!document)
         return;
-    const TopicDatabase& db = document->GetDatabase();
+    const ProjectQueries& queries = document->GetQueries();
     CInterCoderOptDlg dialog(scope.services.Window());
     PrivateProfile profile(g_program.ProfilePath);
     dialog.m_percent = profile.GetInt(kInterCoderSection, kPercentKey, kDefaultPercent);
-    db.GetAllKeys(ObjectKind::Documents, dialog.m_documentIds);
+    dialog.m_documentIds = queries.Keys(ObjectKind::Documents);
     for (const qint32 id : std::as_const(dialog.m_documentIds))
-        dialog.m_documentNames.append(db.FormatRowDisplay(ObjectKind::Documents, id, true));
+        dialog.m_documentNames.append(queries.Title(ObjectKind::Documents, id, true));
     dialog.m_firstDocument = g_lastInterCoder.first;
     dialog.m_secondDocument = g_lastInterCoder.second;
     dialog.m_kind = g_lastInterCoder.kind;
@@ -107,8 +106,7 @@ void RunInterCoderCheck(const ConditionScope& scope, const InterCoderResults& re
     }
     // Kinds 0 and 2 compare segments.
     results.closeLists();
-    QList<qint32> codes;
-    db.GetAllKeys(ObjectKind::Codes, codes);
+    QList<qint32> codes = queries.Keys(ObjectKind::Codes);
     if (dialog.m_onlyActivated)
         codes.removeIf([&](qint32 code) { return !document->GetActivation().IsCodeActivated(code); });
     bool compared = false;
@@ -121,11 +119,7 @@ void RunInterCoderCheck(const ConditionScope& scope, const InterCoderResults& re
         ShowMessage(LoadString(ConditionText::NotCompared), MessageKind::Warning);
         return;
     }
-    QList<qint32> comparison;
-    QList<qint32> agreement;
-    db.GetAllKeys(ObjectKind::CoderComparison, comparison);
-    db.GetAllKeys(ObjectKind::CoderAgreement, agreement);
-    results.showLists(comparison, agreement);
+    results.showLists(queries.Keys(ObjectKind::CoderComparison), queries.Keys(ObjectKind::CoderAgreement));
 }
 
 bool OnConditionCommand(const ConditionScope& scope, const InterCoderResults& results, int id)

@@ -11,6 +11,7 @@
 #include "document/documentids.h"
 #include "document/documentproperties.h"
 #include "document/kordoc.h"
+#include "document/projectqueries.h"
 #include "document/rowfields.h"
 #include "foundation/externalfiles.h"
 #include "foundation/filehelpers.h"
@@ -25,7 +26,6 @@
 #include "store/compressedblob.h"
 #include "store/projectdataengine.h"
 #include "store/storeids.h"
-#include "store/topicdatabase.h"
 #include "ui/propertiesdlg.h"
 
 #include <QFileInfo>
@@ -89,14 +89,15 @@ void DocumentPropertiesController::ShowTextProperties(qint32 nodeKind, qint32 it
     IDocumentFrame* frame = document ? document->GetFrame() : nullptr;
     if (!document || nodeKind != ObjectKind::Documents || !frame)
         return;
-    const TopicDatabase& db = document->GetDatabase();
+    const ProjectQueries& queries = document->GetQueries();
     RowBuffer row;
-    if (!db.ReadRow(ObjectKind::Documents, item, row, false))
+    if (!queries.ReadRow(ObjectKind::Documents, item, row, false))
         return;
     // The external source: the file the stored content names after "EXTERN:".
     QByteArray stored;
     QByteArray content;
-    if (db.ReadStoredBlob(ObjectKind::Documents, item, DocumentField::Text, stored) && !DecompressBlob(stored, content))
+    if (queries.ReadStoredBlob(ObjectKind::Documents, item, DocumentField::Text, stored)
+        && !DecompressBlob(stored, content))
         content = stored;
     const QString external = StripExternPrefix(&content);
     const qint32 state = IntOf(row, DocumentField::State);
@@ -124,7 +125,7 @@ void DocumentPropertiesController::ShowTextProperties(qint32 nodeKind, qint32 it
     CPropertiesDlg dialog(m_services.Window(), int(HelpKind::Program), kDocumentHelpTopic, HelpButtonTip,
                           external.isEmpty() ? 0 : OptionsText::CheckExternalButton);
     dialog.m_strTitle = QStringLiteral("%1: %2").arg(LoadString(OptionsText::DocumentCaption),
-                                                     db.FormatRowDisplay(ObjectKind::Documents, item, false));
+                                                     queries.Title(ObjectKind::Documents, item));
     dialog.m_strSection = QStringLiteral("dlgTextProperties");
     dialog.SetList(&list);
     int result = dialog.exec();

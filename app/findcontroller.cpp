@@ -10,23 +10,19 @@
 #include "document/documentedits.h"
 #include "document/documentids.h"
 #include "document/kordoc.h"
+#include "document/projectqueries.h"
 #include "exchange/tableexports.h"
 #include "foundation/messageservice.h"
 #include "foundation/searchsettings.h"
+#include "foundation/searchsource.h"
 #include "foundation/stringstore.h"
 #include "foundation/uimessages.h"
 #include "foundation/waitwindow.h"
 #include "panes/listids.h"
 #include "retrieval/logicalactivationdlg.h"
-#include "retrieval/retrievalengine.h"
 #include "retrieval/searchdlg.h"
 #include "retrieval/segmentsctrl.h"
-#include "store/fieldvalue.h"
-#include "store/rowbuffer.h"
 #include "store/storeids.h"
-#include "store/topicdatabase.h"
-#include "store/topicsearchsource.h"
-#include "store/topictable.h"
 #include "ui/treeimages.h"
 
 #include <memory>
@@ -122,8 +118,8 @@ void FindController::RunFind(const CSearchOptions& options, bool extended)
         m_views.segments->GetRetrievedSegments(rows);
         document->SortRetrievedSegments(&document->GetRetrievalSettings(), rows, 0);
     }
-    TopicSearchSource source(document->GetDatabase());
-    CSearchSettings search(options, &source, extended);
+    const std::unique_ptr<SearchSource> source = document->GetQueries().TextSearchSource();
+    CSearchSettings search(options, source.get(), extended);
     // An empty pane leaves nothing to search, not the whole project.
     if (!search.SearchProject(inSegments ? &rows : nullptr))
         return;
@@ -135,8 +131,7 @@ void FindController::RunFind(const CSearchOptions& options, bool extended)
     }
     BeginWait();
     const qint32 documents = StoreSearchHits(*document, search);
-    QList<qint32> keys;
-    document->GetDatabase().GetAllKeys(ObjectKind::SearchHits, keys);
+    const QList<qint32> keys = document->GetQueries().Keys(ObjectKind::SearchHits);
     EndWait();
     emit SearchHitsReady(keys, LoadString(ListText::FoundHits).arg(documents));
 }
@@ -148,7 +143,7 @@ void FindController::OpenAnalysisTable(qint32 mode)
     CKorDoc* document = DocumentIfOpen(m_document);
     if (!document)
         return;
-    const QList<qint32> codes = retrieval::RetrievalEngine::CollectActivatedCodes(document->GetDatabase());
+    const QList<qint32> codes = document->GetQueries().ActivatedRows(ObjectKind::Codes, CodeField::State);
     if (!codes.isEmpty())
         OpenAnalysisTableDialog(codes, mode == 1);
 }
@@ -158,8 +153,7 @@ void FindController::OpenAnalysisTableDialog(const QList<qint32>& codes, bool qu
     CKorDoc* document = DocumentIfOpen(m_document);
     if (!document)
         return;
-    QList<qint32> fields;
-    document->GetDatabase().GetFieldIds(ObjectKind::Documents, fields, false);
+    const QList<qint32> fields = document->GetQueries().FieldIds(ObjectKind::Documents, false);
     CLogicalActivationDlg dialog(m_services.Window(), &m_requests, fields, TreeImages::NodeImages());
     dialog.m_mode = quoteMatrix ? 2 : 1;
     dialog.m_topic = ObjectKind::Documents;

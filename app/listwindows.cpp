@@ -6,6 +6,7 @@
 #include "document/documentids.h"
 #include "document/kordoc.h"
 #include "document/objectlistregistry.h"
+#include "document/projectqueries.h"
 #include "document/rowfields.h"
 #include "foundation/stringstore.h"
 #include "foundation/waitwindow.h"
@@ -16,7 +17,6 @@
 #include "store/projectdataengine.h"
 #include "store/rowbuffer.h"
 #include "store/storeids.h"
-#include "store/topicdatabase.h"
 
 #include <QObject>
 
@@ -112,14 +112,13 @@ ObjectListWindow* CListWindows::Open(Kind kind, qint32 topic, const QList<qint32
         Raise(open);
         return open;
     }
-    const TopicDatabase& db = m_document->GetDatabase();
-    QList<qint32> fieldIds;
-    db.GetFieldIds(topic, fieldIds, true);
+    const ProjectQueries& queries = m_document->GetQueries();
+    const QList<qint32> fieldIds = queries.FieldIds(topic, true);
     VariableListContent variables;
     if (withVariables) {
         const qint32 list = topic == ObjectKind::Documents ? ObjectKind::DocumentVariables : ObjectKind::CodeVariables;
-        db.GetFieldIds(list, variables.fieldIds, true);
-        db.GetAllKeys(list, variables.keys);
+        variables.fieldIds = queries.FieldIds(list, true);
+        variables.keys = queries.Keys(list);
     }
     auto* window = new ObjectListWindow(m_owner, topic, originKind, originId, fieldIds, keys, title,
                                         withVariables ? &variables : nullptr, m_parent);
@@ -148,7 +147,7 @@ bool CListWindows::OnUpdateCommand(CCmdUI& ui)
     case ListWindowCommand::OverviewList: results = ObjectKind::OverviewTable; break;
     default: break;
     }
-    ui.Enable(open && (results == 0 || m_document->GetDatabase().GetRowCount(results) > 0));
+    ui.Enable(open && (results == 0 || m_document->GetQueries().RowCount(results) > 0));
     return true;
 }
 
@@ -187,12 +186,8 @@ bool CListWindows::OnCommand(int id)
 ObjectListWindow* CListWindows::OpenListWindow(int id, Kind kind, bool& wasOpen)
 {
     using namespace ListWindowCommand;
-    const TopicDatabase& db = m_document->GetDatabase();
-    const auto allKeys = [&db](qint32 topic) {
-        QList<qint32> keys;
-        db.GetAllKeys(topic, keys);
-        return keys;
-    };
+    const ProjectQueries& queries = m_document->GetQueries();
+    const auto allKeys = [&queries](qint32 topic) { return queries.Keys(topic); };
     ObjectListWindow* window = nullptr;
     switch (id) {
     case MemosList:
@@ -209,7 +204,7 @@ ObjectListWindow* CListWindows::OpenListWindow(int id, Kind kind, bool& wasOpen)
         // Codings of no code are the retrieval's or left behind: not listed.
         QList<qint32> keys;
         for (const qint32 key : allKeys(ObjectKind::Codings))
-            if (db.GetIntValue(ObjectKind::Codings, key, CodingField::Code) != 0)
+            if (queries.IntValue(ObjectKind::Codings, key, CodingField::Code) != 0)
                 keys.append(key);
         window = Open(kind, ObjectKind::Codings, keys, LoadString(ListText::AllObjects), false);
         qint32 documents = 0;
@@ -298,8 +293,7 @@ ObjectListWindow* CListWindows::OpenDocumentsAtField(qint32 fieldId)
     BeginWait();
     // Without the list topic the window opens empty.
     static_cast<void>(m_document->BuildVariableList(false));
-    QList<qint32> keys;
-    m_document->GetDatabase().GetAllKeys(ObjectKind::Documents, keys);
+    const QList<qint32> keys = m_document->GetQueries().Keys(ObjectKind::Documents);
     ObjectListWindow* window = Open(Variables, ObjectKind::Documents, keys, LoadString(ListText::AllObjects), true);
     window->SetVariablesShown(false);
     window->SetInitialField(fieldId);
@@ -373,8 +367,7 @@ ObjectListWindow* CListWindows::OpenMediaMarks(qint32 document, const QList<qint
         Raise(open);
         return open;
     }
-    QList<qint32> fieldIds;
-    m_document->GetDatabase().GetFieldIds(ObjectKind::MediaMarks, fieldIds, true);
+    const QList<qint32> fieldIds = m_document->GetQueries().FieldIds(ObjectKind::MediaMarks, true);
     auto* window = new ObjectListWindow(m_owner, ObjectKind::MediaMarks, ObjectKind::Documents, document, fieldIds,
                                         keys, title, nullptr, m_parent);
     m_windows[MediaMarks] = window;
@@ -426,18 +419,17 @@ void CListWindows::SelectAgreementRows(qint32 row, qint32 column)
     if (!document || !comparison)
         return;
     const WaitCursor wait;
-    const TopicDatabase& db = document->GetDatabase();
+    const ProjectQueries& queries = document->GetQueries();
     RowBuffer agreement;
-    if (!db.ReadRow(ObjectKind::CoderAgreement, row, agreement, false))
+    if (!queries.ReadRow(ObjectKind::CoderAgreement, row, agreement, false))
         return;
     const qint32 code = rowfields::IntOf(agreement, AgreementField::Code);
     const bool agreeing = column == AgreementField::Agreements;
-    QList<qint32> keys;
-    db.GetAllKeys(ObjectKind::CoderComparison, keys);
+    const QList<qint32> keys = queries.Keys(ObjectKind::CoderComparison);
     QList<qint32> rows;
-    for (const qint32 key : std::as_const(keys))
-        if (db.GetIntValue(ObjectKind::CoderComparison, key, ComparisonField::Code) == code
-            && (db.GetIntValue(ObjectKind::CoderComparison, key, ComparisonField::Agreement) != 0) == agreeing)
+    for (const qint32 key : keys)
+        if (queries.IntValue(ObjectKind::CoderComparison, key, ComparisonField::Code) == code
+            && (queries.IntValue(ObjectKind::CoderComparison, key, ComparisonField::Agreement) != 0) == agreeing)
             rows.append(key);
     comparison->List1()->SelectIds(rows);
 }

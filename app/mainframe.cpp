@@ -51,6 +51,7 @@
 #include "document/documentedits.h"
 #include "document/documentids.h"
 #include "document/kordoc.h"
+#include "document/projectqueries.h"
 #include "document/objectlistregistry.h"
 #include "document/rowfields.h"
 #include "exchange/importtexts.h"
@@ -85,7 +86,6 @@
 #include "store/projectdataengine.h"
 #include "store/rowbuffer.h"
 #include "store/storeids.h"
-#include "store/topicdatabase.h"
 #include "store/topictable.h"
 #include "ui/colorpicdlg.h"
 #include "ui/commandstate.h"
@@ -244,9 +244,9 @@ CMainFrame::CMainFrame(ICommandTarget* app, CKorDoc* document)
         document->SetStoredModelFiles([this] { return m_trees->StoredModelReferences(); });
     m_quickCodes.SetTextOf([this](qint32 code, QString& text) {
         const CKorDoc* document = GetDocument();
-        if (!document || !document->GetDatabase().HasRow(ObjectKind::Codes, code))
+        if (!document || !document->GetQueries().HasRow(ObjectKind::Codes, code))
             return false;
-        text = document->GetDatabase().FormatRowDisplay(ObjectKind::Codes, code, false);
+        text = document->GetQueries().Title(ObjectKind::Codes, code);
         return true;
     });
     BuildMenus();

@@ -17,6 +17,7 @@
 #include "document/kordoc.h"
 #include "document/objectlistregistry.h"
 #include "document/mediamarks.h"
+#include "document/projectqueries.h"
 #include "foundation/ids.h"
 #include "foundation/options.h"
 #include "foundation/programpaths.h"
@@ -28,7 +29,6 @@
 #include "store/fieldvalue.h"
 #include "store/rowbuffer.h"
 #include "store/storeids.h"
-#include "store/topicdatabase.h"
 
 #include <QAction>
 #include <QMainWindow>
@@ -47,11 +47,12 @@ bool IsMediaCommand(int id)
 }
 
 // The media file named by a document row; empty when none.
-QString MediaFileOf(const TopicDatabase& db, qint32 document)
+QString MediaFileOf(const ProjectQueries& queries, qint32 document)
 {
     RowBuffer row;
     FieldValue value;
-    if (!db.ReadRow(ObjectKind::Documents, document, row, false) || !row.GetFieldValue(DocumentField::MediaFile, value))
+    if (!queries.ReadRow(ObjectKind::Documents, document, row, false)
+        || !row.GetFieldValue(DocumentField::MediaFile, value))
         return QString();
     return value.GetText().trimmed();
 }
@@ -243,7 +244,7 @@ bool MediaController::LoadMedia(const QString& fileName)
             browser->SetTimeMarks(&m_timeMarks);
             browser->SetShowTimeMarks(true);
         }
-        emit MarksLoaded(shown, ids, document->GetDatabase().FormatRowDisplay(ObjectKind::Documents, shown, true));
+        emit MarksLoaded(shown, ids, document->GetQueries().Title(ObjectKind::Documents, shown, true));
         if (!m_videoDialog)
             m_videoDialog = new CMPVideoDlg(&m_window, m_mediaPlayer.get());
         m_videoDialog->LayoutPlayer();
@@ -276,7 +277,7 @@ void MediaController::ShowMediaMarkList(bool open)
     QList<qint32> ids;
     for (const MediaMark& mark : m_mediaPlayer->Marks())
         ids.append(mark.id);
-    emit MarkListRequested(shown, ids, document->GetDatabase().FormatRowDisplay(ObjectKind::Documents, shown, true));
+    emit MarkListRequested(shown, ids, document->GetQueries().Title(ObjectKind::Documents, shown, true));
 }
 
 void MediaController::ShowVideoWindow(bool show)
@@ -361,7 +362,7 @@ bool MediaController::OnCommand(int id)
     case MediaCommand::Load: {
         CKorDoc* document = DocumentIfOpen(m_document);
         const qint32 shown = document ? document->GetShownDocument() : 0;
-        const QString media = shown ? MediaFileOf(document->GetDatabase(), shown) : QString();
+        const QString media = shown ? MediaFileOf(document->GetQueries(), shown) : QString();
         // Unloaded first, so the same file loads again from its start.
         LoadMedia(QString());
         LoadMedia(media);

@@ -11,6 +11,7 @@
 #include "browser/browserids.h"
 #include "browser/textcoderwindow.h"
 #include "document/kordoc.h"
+#include "document/projectqueries.h"
 #include "document/objectlistregistry.h"
 #include "document/rowfields.h"
 #include "document/memosandlinks.h"
@@ -23,7 +24,6 @@
 #include "store/fieldvalue.h"
 #include "store/rowbuffer.h"
 #include "store/storeids.h"
-#include "store/topicdatabase.h"
 #include "store/topictable.h"
 #include "ui/chartwnde.h"
 #include "ui/richeditwnd.h"
@@ -74,7 +74,7 @@ void MemoController::OpenMemo(qint32 memo)
             QList<QPair<qint32, QString>> entries;
             if (CKorDoc* open = DocumentIfOpen(m_document))
                 for (const qint32 code : m_quickCodes.Codes())
-                    entries.append({code, open->GetDatabase().FormatRowDisplay(ObjectKind::Codes, code, false)});
+                    entries.append({code, open->GetQueries().Title(ObjectKind::Codes, code)});
             return entries;
         };
         window->projectName = [this] {
@@ -143,7 +143,7 @@ void MemoController::OnShowLogbook()
     auto* window = new CLogbookDlg(m_services.Window());
     // A log never kept opens empty.
     static_cast<void>(document->ReadSettingData(kLogKey, window->Log()));
-    window->author = document->GetDatabase().GetUserName();
+    window->author = document->GetQueries().UserName();
     window->storer = [this](const QByteArray& rtf) { return OnRequestWriteLog(rtf); };
     window->linkOpener = [this](const QString& target) { return m_linkOpener && m_linkOpener(target); };
     m_logbook = window;

@@ -15,6 +15,7 @@
 #include "app/updatecheck.h"
 #include "document/documentids.h"
 #include "document/kordoc.h"
+#include "document/projectqueries.h"
 #include "foundation/externalfiles.h"
 #include "foundation/filehelpers.h"
 #include "foundation/help.h"
@@ -33,7 +34,6 @@
 #include "panes/spinoptionsdlg.h"
 #include "store/projectdataengine.h"
 #include "store/storeids.h"
-#include "store/topicdatabase.h"
 #include "ui/propertiesdlg.h"
 #include "ui/usernamedlg.h"
 
@@ -273,17 +273,18 @@ void OptionsController::OnUserName()
     CKorDoc* document = DocumentIfOpen(m_document);
     if (!document)
         return;
-    const TopicDatabase& db = document->GetDatabase();
-    CUserNameDlg dialog(m_services.MutableSettings().users, db.GetUserName(), m_services.Window());
+    const ProjectQueries& queries = document->GetQueries();
+    CUserNameDlg dialog(m_services.MutableSettings().users, queries.UserName(), m_services.Window());
     if (dialog.exec() != QDialog::Accepted)
         return;
     const QString name = dialog.CurrentUser().trimmed();
     if (!name.isEmpty())
         document->SetUserName(name);
-    emit UserNameApplied(db.GetUserName());
+    emit UserNameApplied(queries.UserName());
     m_services.MutableSettings().users = dialog.KnownUsers();
-    if (!db.GetUserName().isEmpty() && !m_services.MutableSettings().users.contains(db.GetUserName(), Qt::CaseInsensitive))
-        m_services.MutableSettings().users.append(db.GetUserName());
+    if (!queries.UserName().isEmpty()
+        && !m_services.MutableSettings().users.contains(queries.UserName(), Qt::CaseInsensitive))
+        m_services.MutableSettings().users.append(queries.UserName());
     if (!g_program.ProfilePath.isEmpty())
         PrivateProfile(g_program.ProfilePath)
             .WriteString(QStringLiteral("User"), QStringLiteral("Users"), FormatUserList(m_services.MutableSettings().users));

@@ -13,6 +13,7 @@
 #include "browser/textcoderwindow.h"
 #include "document/activation.h"
 #include "document/kordoc.h"
+#include "document/projectqueries.h"
 #include "exchange/exchangeids.h"
 #include "exchange/tableexports.h"
 #include "foundation/filehelpers.h"
@@ -34,7 +35,6 @@
 #include "store/fieldvalue.h"
 #include "store/rowbuffer.h"
 #include "store/storeids.h"
-#include "store/topicdatabase.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -303,8 +303,7 @@ void PrintController::ExportBrowserDocument()
         return;
     const qint32 id = browser->GetShownDocument();
     const qint32 kind = browser->GetDocKind();
-    const TopicDatabase& db = document->GetDatabase();
-    const QString title = db.FormatRowDisplay(ObjectKind::Documents, id, false);
+    const QString title = document->GetQueries().Title(ObjectKind::Documents, id);
     const QString section = QStringLiteral("TextCoderCtrl");
     QString path;
     switch (kind) {

@@ -11,6 +11,7 @@
 #include "foundation/sharedtexts.h"
 
 #include "document/kordoc.h"
+#include "document/projectqueries.h"
 #include "exchange/exchangeids.h"
 #include "exchange/projectworkbooks.h"
 #include "exchange/tableexports.h"
@@ -29,7 +30,6 @@
 #include "panes/treepanewindow.h"
 #include "store/projectdataengine.h"
 #include "store/storeids.h"
-#include "store/topicdatabase.h"
 #include "store/topictable.h"
 
 #include <QDir>
@@ -72,8 +72,7 @@ void ShowNotWritten(const QString& path, const QString& reason)
 /// Empties a list topic that was empty before a workbook filled it.
 void EmptyTopic(CKorDoc& document, qint32 topic)
 {
-    QList<qint32> keys;
-    document.GetDatabase().GetAllKeys(topic, keys);
+    const QList<qint32> keys = document.GetQueries().Keys(topic);
     // A row already gone needs no removing.
     for (const qint32 key : std::as_const(keys))
         static_cast<void>(document.RemoveListRow(topic, key));
@@ -189,7 +188,7 @@ void PrintController::ExportProjectWorkbook()
 
 QString PrintController::WriteWorkbookSheets(CKorDoc& document, CWorkbook& book, const QString& work)
 {
-    const TopicDatabase& db = document.GetDatabase();
+    const ProjectQueries& queries = document.GetQueries();
     QString failed;
     // Each sheet's counts are shown under the work and the sheet's name.
     const auto begin = [&](int title) {
@@ -212,8 +211,7 @@ QString PrintController::WriteWorkbookSheets(CKorDoc& document, CWorkbook& book,
     for (const qint32 topic : {qint32(ObjectKind::Memos), qint32(ObjectKind::Codings)}) {
         const int title = topic == ObjectKind::Memos ? ListText::MemosCount : ExportText::CodingsTitle;
         begin(title);
-        QList<qint32> keys;
-        db.GetAllKeys(topic, keys);
+        const QList<qint32> keys = queries.Keys(topic);
         QString none;
         sheet(document.ExportRetrievedSegments(topic, keys, none, false, &book), title);
     }
@@ -226,14 +224,13 @@ QString PrintController::WriteWorkbookSheets(CKorDoc& document, CWorkbook& book,
     for (const qint32 topic : {qint32(ObjectKind::DocumentVariables), qint32(ObjectKind::MapLinks)}) {
         const int title = topic == ObjectKind::DocumentVariables ? ExportText::VariablesTitle : ExportText::LinksTitle;
         begin(title);
-        const bool wasEmpty = db.GetRowCount(topic) == 0;
+        const bool wasEmpty = queries.RowCount(topic) == 0;
         // Without the list topic the table stays empty.
         if (topic == ObjectKind::DocumentVariables)
             static_cast<void>(document.BuildVariableList(false));
         else
             document.BuildLinkTable(0);
-        QList<qint32> keys;
-        db.GetAllKeys(topic, keys);
+        const QList<qint32> keys = queries.Keys(topic);
         sheet(document.ExportRetrievedSegments(topic, keys, none, false, &book), title);
         if (wasEmpty)
             EmptyTopic(document, topic);

@@ -11,6 +11,7 @@
 #include "app/splash.h"
 #include "app/startdlg.h"
 #include "document/kordoc.h"
+#include "document/projectqueries.h"
 #include "exchange/exchangeids.h"
 #include "exchange/importtexts.h"
 #include "foundation/filehelpers.h"
@@ -25,7 +26,6 @@
 #include "platform/profile/privateprofile.h"
 #include "retrieval/retrievalfunctiondlg.h"
 #include "store/projectdataengine.h"
-#include "store/topicdatabase.h"
 #include "ui/checkmessagedlg.h"
 
 #include <QDateTime>
@@ -377,10 +377,11 @@ void ProjectController::BackupProject()
 
 QString ProjectController::RunStartDialog()
 {
-    const TopicDatabase* db = m_document ? &m_document->GetDatabase() : nullptr;
+    const ProjectQueries* queries = m_document ? &m_document->GetQueries() : nullptr;
     for (;;) {
         CStartDlg dialog(m_services.Window());
-        dialog.m_strUserName = db && !db->GetUserName().isEmpty() ? db->GetUserName() : m_services.MutableSettings().defaultUser;
+        dialog.m_strUserName = queries && !queries->UserName().isEmpty() ? queries->UserName()
+                                                                          : m_services.MutableSettings().defaultUser;
         dialog.m_users = m_services.MutableSettings().users;
         dialog.m_recentProjects = m_services.MutableSettings().recentProjects;
         if (dialog.exec() != QDialog::Accepted)
@@ -388,7 +389,7 @@ QString ProjectController::RunStartDialog()
         const QString user = dialog.m_strUserName.trimmed();
         m_services.MutableSettings().users = dialog.m_users;
         if (!user.isEmpty()) {
-            if (db)
+            if (queries)
                 m_document->SetUserName(user);
             m_services.MutableSettings().defaultUser = user;
             if (!m_services.MutableSettings().users.contains(user, Qt::CaseInsensitive))

@@ -9,6 +9,7 @@
 #include "dictionary/codeselectdlg.h"
 #include "document/activation.h"
 #include "document/kordoc.h"
+#include "document/projectqueries.h"
 #include "exchange/projectxml.h"
 #include "exchange/tableexports.h"
 #include "foundation/messageservice.h"
@@ -18,7 +19,6 @@
 #include "foundation/waitwindow.h"
 #include "panes/treepanewindow.h"
 #include "store/storeids.h"
-#include "store/topicdatabase.h"
 
 #include <QDir>
 
@@ -67,21 +67,19 @@ void ExportProjectXml(CKorDoc& document)
 
 void ExportReportXml(CKorDoc& document, QWidget* parent, const TreePaneWindow* documentTree)
 {
-    const TopicDatabase& db = document.GetDatabase();
+    const ProjectQueries& queries = document.GetQueries();
     QString setting;
     // A choice never kept leaves every code unticked.
     static_cast<void>(document.ReadSetting(kReportCodesKey, setting));
     ReportCodeSelectDlg dialog(parent);
     CodeSelItemArray items;
-    QList<qint32> codes;
-    db.GetAllKeys(ObjectKind::Codes, codes);
-    for (const qint32 code : std::as_const(codes)) {
-        if (db.GetIntValue(ObjectKind::Codes, code, CodeField::Parent) != 0)
+    for (const qint32 code : queries.Keys(ObjectKind::Codes)) {
+        if (queries.IntValue(ObjectKind::Codes, code, CodeField::Parent) != 0)
             continue;
         CodeSelItem item;
         item.codeId = code;
         item.checked = setting.contains(CodeToken(code));
-        item.name = db.FormatRowDisplay(ObjectKind::Codes, code, false).left(CodeSelItem::kNameUnits);
+        item.name = queries.Title(ObjectKind::Codes, code).left(CodeSelItem::kNameUnits);
         items.Add(item);
     }
     dialog.m_items = &items;
@@ -105,7 +103,7 @@ void ExportReportXml(CKorDoc& document, QWidget* parent, const TreePaneWindow* d
         if (documentTree)
             documents = documentTree->GetDocumentsInTreeOrder();
         else
-            db.GetAllKeys(ObjectKind::Documents, documents);
+            documents = queries.Keys(ObjectKind::Documents);
         if (dialog.m_onlyActivated)
             documents.removeIf([&document](qint32 id) { return !document.IsActivated(ObjectKind::Documents, id); });
         const QString base = g_program.DocumentsFolder.isEmpty() ? QDir::homePath() : g_program.DocumentsFolder;

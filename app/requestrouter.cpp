@@ -22,8 +22,6 @@
 #include "foundation/waitwindow.h"
 #include "store/projectdataengine.h"
 #include "store/storeids.h"
-#include "store/topicdatabase.h"
-#include "store/topictable.h"
 
 #include <QCoreApplication>
 
@@ -34,21 +32,20 @@ namespace {
 /// Only a real key names a row: 0 is a root.
 bool HasRow(CKorDoc& document, qint32 topic, qint32 key)
 {
-    return key > 0 && document.GetDatabase().HasRow(topic, key);
+    return key > 0 && document.GetQueries().HasRow(topic, key);
 }
 
 qint32 FieldOf(CKorDoc& document, qint32 topic, qint32 key, qint32 field)
 {
-    return document.GetDatabase().GetIntValue(topic, key, field);
+    return document.GetQueries().IntValue(topic, key, field);
 }
 
 // Whether every row of the topic under the parent is activated (true for
 // none): a toggle of the parent then deactivates.
 bool AllRelatedActivated(CKorDoc& document, qint32 topic, qint32 parentTopic, qint32 parentKey)
 {
-    QList<qint32> keys;
-    document.GetDatabase().FindKeysByParent(topic, parentTopic, parentKey, keys);
-    return document.CountActivatedRelated(topic, parentTopic, parentKey) >= keys.size();
+    return document.CountActivatedRelated(topic, parentTopic, parentKey)
+           >= document.GetQueries().KeysByParent(topic, parentTopic, parentKey).size();
 }
 
 /// Search hits: the document and the range of the hit.

@@ -5,11 +5,10 @@
 #include "document/activation.h"
 #include "document/requestowner.h"
 #include "document/kordoc.h"
+#include "document/projectqueries.h"
 #include "foundation/optionsrecord.h"
-#include "retrieval/retrievalengine.h"
 #include "store/projectdataengine.h"
 #include "store/storeids.h"
-#include "store/topicdatabase.h"
 
 void CRetrievalRequests::Request(NotifyHead& record)
 {
@@ -48,7 +47,8 @@ QString CRetrievalRequests::CodeName(qint32 code)
 
 QList<qint32> CRetrievalRequests::ActivatedCodes()
 {
-    return IsProjectOpen(m_document) ? retrieval::RetrievalEngine::CollectActivatedCodes(m_document->GetDatabase()) : QList<qint32>();
+    return IsProjectOpen(m_document) ? m_document->GetQueries().ActivatedRows(ObjectKind::Codes, CodeField::State)
+                                     : QList<qint32>();
 }
 
 QList<QPair<qint32, QString>> CRetrievalRequests::QuickCodes()

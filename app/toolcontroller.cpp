@@ -41,8 +41,6 @@
 #include "panes/objtreectrl.h"
 #include "store/projectdataengine.h"
 #include "store/storeids.h"
-#include "store/topicdatabase.h"
-#include "store/topictable.h"
 #include "ui/chartwndf.h"
 #include "ui/dialogtext.h"
 
@@ -268,7 +266,7 @@ void ToolController::ShowMemoList(int commandId)
     CKorDoc* document = DocumentIfOpen(m_document);
     if (!document)
         return;
-    const TopicDatabase& db = document->GetDatabase();
+    const ProjectQueries& queries = document->GetQueries();
     const qint32 shown = document->GetShownDocument();
     if (commandId == ToolCommand::MemosOfOpenDocument && shown == 0)
         return;
@@ -276,14 +274,13 @@ void ToolController::ShowMemoList(int commandId)
     QList<qint32> keys;
     QString title;
     if (commandId == ToolCommand::MemosOfOpenDocument) {
-        if (const TopicTable* memos = db.GetTable(ObjectKind::Memos))
-            memos->FindKeysByParent(ObjectKind::Documents, shown, keys);
-        title = db.FormatRowDisplay(ObjectKind::Documents, shown, true);
+        keys = queries.KeysByParent(ObjectKind::Memos, ObjectKind::Documents, shown);
+        title = queries.Title(ObjectKind::Documents, shown, true);
     } else {
         const MemoScope scope = commandId == ToolCommand::CodeMemosOfUser   ? MemoScope::OfCodes
                                 : commandId == ToolCommand::TextMemosOfUser ? MemoScope::InDocuments
                                                                             : MemoScope::All;
-        keys = ProjectQueries(db).MemosOfUser(scope);
+        keys = queries.MemosOfUser(scope);
         title = LoadString(commandId == ToolCommand::CodeMemosOfUser   ? ToolText::TitleCodeMemosOfUser
                            : commandId == ToolCommand::TextMemosOfUser ? ToolText::TitleTextMemosOfUser
                                                                        : ToolText::TitleMemosOfUser);
@@ -301,11 +298,11 @@ void ToolController::RunToolContextCommand(int id)
         target.Reset();
         return;
     }
-    const TopicDatabase& db = document->GetDatabase();
-    const auto hasRow = [&](qint32 topic, qint32 key) { return key > 0 && db.HasRow(topic, key); };
+    const ProjectQueries& queries = document->GetQueries();
+    const auto hasRow = [&](qint32 topic, qint32 key) { return key > 0 && queries.HasRow(topic, key); };
     qint32 item = target.item;
     if (target.kind == ObjectKind::CodeSetMembers)
-        item = document->GetQueries().GetCodeSetMemberCode(item);
+        item = queries.GetCodeSetMemberCode(item);
     switch (id) {
     case ToolCommand::MemoCopy:
         if (hasRow(ObjectKind::Memos, item))
@@ -320,7 +317,7 @@ void ToolController::RunToolContextCommand(int id)
             || (g_qdaOptions.GetBool(QdaOption::AskBeforeDeleting)
                 && !AskYesNo(LoadString(ToolText::DeleteMediaMarkQuestion))))
             break;
-        const qint32 transcript = db.GetIntValue(ObjectKind::MediaMarks, item, MediaMarkField::Document);
+        const qint32 transcript = queries.IntValue(ObjectKind::MediaMarks, item, MediaMarkField::Document);
         if (!document->GetMediaMarks().Delete(item)) {
             ShowMessage(LoadString(RefusedWriteText::MediaMarkDeleted), MessageKind::Error);
             break;
@@ -334,9 +331,7 @@ void ToolController::RunToolContextCommand(int id)
         if (!hasRow(ObjectKind::Codes, item))
             break;
         if (document->CreateCodeVariable(item, true) != 0) {
-            QList<qint32> documents;
-            db.GetAllKeys(ObjectKind::Documents, documents);
-            emit VariableListRequested(documents, LoadString(ToolText::AllObjects));
+            emit VariableListRequested(queries.Keys(ObjectKind::Documents), LoadString(ToolText::AllObjects));
         } else {
             ShowMessage(LoadString(RefusedWriteText::CodeVariable), MessageKind::Error);
         }
@@ -506,13 +501,13 @@ void ToolController::PrepareCooccurrencePopup(QMenu* menu)
             entries.append({row.id, 0});
     document->CountCodingsForChart(m_popupModeCode, entries);
     const QList<CoOccurrence>& found = document->GetCoOccurrences();
-    const TopicDatabase& db = document->GetDatabase();
+    const ProjectQueries& queries = document->GetQueries();
     const QList<QAction*> items = menu->actions();
     for (int i = 0; i < items.size(); ++i) {
         QAction* item = items.at(i);
         if (i < found.size()) {
-            item->setText(QStringLiteral("%1  (%2)").arg(db.FormatRowDisplay(ObjectKind::Codes, found.at(i).code, true),
-                                   QString::number(found.at(i).count)));
+            item->setText(QStringLiteral("%1  (%2)").arg(queries.Title(ObjectKind::Codes, found.at(i).code, true),
+                                                         QString::number(found.at(i).count)));
         } else if (i == 0) {
             item->setText(QStringLiteral("-"));
             item->setEnabled(false);
@@ -573,16 +568,13 @@ void ToolController::RebuildGeoLinkList()
     if (shown == 0)
         return;
     margin->m_geoLinks.clear();
-    const TopicDatabase& db = document->GetDatabase();
-    QList<qint32> links;
-    if (const TopicTable* table = db.GetTable(ObjectKind::Links))
-        table->FindKeysByParent(ObjectKind::Documents, shown, links);
-    for (const qint32 link : std::as_const(links)) {
-        if (db.GetIntValue(ObjectKind::Links, link, LinkField::LinkID) != -1)
+    const ProjectQueries& queries = document->GetQueries();
+    for (const qint32 link : queries.KeysByParent(ObjectKind::Links, ObjectKind::Documents, shown)) {
+        if (queries.IntValue(ObjectKind::Links, link, LinkField::LinkID) != -1)
             continue;
         RowBuffer row;
         FieldValue text;
-        if (!db.ReadRow(ObjectKind::Links, link, row, true) || !row.GetFieldValue(LinkField::Text, text)
+        if (!queries.ReadRow(ObjectKind::Links, link, row, true) || !row.GetFieldValue(LinkField::Text, text)
             || !text.GetBlob())
             continue;
         const QString target = LinkTargetText(*text.GetBlob());
@@ -724,11 +716,11 @@ void ToolController::DeleteSelectedGeoLink(CKorDoc& document)
     ObjectListWindow* window = m_geoLinkList ? m_geoLinkList() : nullptr;
     if (!window || !window->List1())
         return;
-    const TopicTable* overview = document.GetDatabase().GetTable(ObjectKind::MapLinks);
+    const ProjectQueries& queries = document.GetQueries();
     const qint32 row = window->List1()->GetSelectedItemData();
-    if (!overview || row <= 0 || !overview->HasKey(row))
+    if (row <= 0 || !queries.HasRow(ObjectKind::MapLinks, row))
         return;
-    const qint32 link = overview->GetIntValue(row, MapLinkField::FirstLink);
+    const qint32 link = queries.IntValue(ObjectKind::MapLinks, row, MapLinkField::FirstLink);
     if (g_qdaOptions.GetBool(QdaOption::AskBeforeDeleting) && !AskYesNo(LoadString(ToolText::DeleteLinkQuestion)))
         return;
     if (!document.DeleteItem(ObjectKind::Links, link)) {

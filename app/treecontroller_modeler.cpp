@@ -6,11 +6,11 @@
 #include "app/frameservices.h"
 #include "app/projectopen.h"
 #include "document/kordoc.h"
+#include "document/projectqueries.h"
 #include "document/rowfields.h"
 #include "foundation/ids.h"
 #include "store/rowbuffer.h"
 #include "store/storeids.h"
-#include "store/topicdatabase.h"
 #include "visual/modelerdlg.h"
 
 CModelerDlg* TreeController::ModelEditor() const
@@ -42,7 +42,7 @@ bool TreeController::AddItemToModeler(bool withUndo, qint32 topic, qint32 item)
     CKorDoc* document = DocumentIfOpen(m_document);
     if (!window || !document || item <= 0)
         return false;
-    const TopicDatabase& db = document->GetDatabase();
+    const ProjectQueries& queries = document->GetQueries();
     RowBuffer row;
     QString label;
     qint32 colour = 0;
@@ -50,38 +50,38 @@ bool TreeController::AddItemToModeler(bool withUndo, qint32 topic, qint32 item)
     switch (topic) {
     case ObjectKind::DocumentGroups:
     case ObjectKind::DocumentSets:
-        if (!db.HasRow(topic, item))
+        if (!queries.HasRow(topic, item))
             return false;
-        label = db.FormatRowDisplay(topic, item, false);
+        label = queries.Title(topic, item);
         break;
     case ObjectKind::Documents:
-        if (!db.ReadRow(topic, item, row, false))
+        if (!queries.ReadRow(topic, item, row, false))
             return false;
-        label = db.FormatRowDisplay(topic, item, false);
+        label = queries.Title(topic, item);
         colour = rowfields::IntOf(row, DocumentField::Type);
         break;
     case ObjectKind::Codes:
-        if (!db.ReadRow(topic, item, row, false))
+        if (!queries.ReadRow(topic, item, row, false))
             return false;
         label = rowfields::TextOf(row, CodeField::Name);
         colour = rowfields::IntOf(row, CodeField::Type);
         break;
     case ObjectKind::Codings: {
-        if (!db.ReadRow(topic, item, row, false))
+        if (!queries.ReadRow(topic, item, row, false))
             return false;
         colour = rowfields::IntOf(row, CodingField::Type);
         label = rowfields::TextOf(row, CodingField::Comment);
         // A coding whose code cannot be read is not added.
         const qint32 code = rowfields::IntOf(row, CodingField::Code);
         RowBuffer codeRow;
-        if (!db.ReadRow(ObjectKind::Codes, code, codeRow, false))
+        if (!queries.ReadRow(ObjectKind::Codes, code, codeRow, false))
             return false;
         if (label.isEmpty())
             label = rowfields::TextOf(codeRow, CodeField::Name);
         break;
     }
     case ObjectKind::Memos:
-        if (!db.ReadRow(topic, item, row, false))
+        if (!queries.ReadRow(topic, item, row, false))
             return false;
         label = rowfields::TextOf(row, MemoField::Title);
         colour = rowfields::IntOf(row, MemoField::Type);

@@ -21,12 +21,12 @@
 #include "document/kordoc.h"
 #include "document/lexicalservice.h"
 #include "document/objectlistregistry.h"
-#include "document/rowfields.h"
 #include "document/projectqueries.h"
 #include "foundation/messageservice.h"
 #include "foundation/options.h"
 #include "foundation/richtexthelpers.h"
 #include "foundation/searchsettings.h"
+#include "foundation/searchsource.h"
 #include "foundation/programpaths.h"
 #include "foundation/segmentarray.h"
 #include "foundation/stringstore.h"
@@ -42,9 +42,6 @@
 #include "store/storeids.h"
 #include "store/fieldvalue.h"
 #include "store/rowbuffer.h"
-#include "store/topicdatabase.h"
-#include "store/topicsearchsource.h"
-#include "store/topictable.h"
 
 #include <QApplication>
 #include <QDir>
@@ -222,15 +219,13 @@ void CWordFreqCommands::CountWords(bool goList)
 
 void CWordFreqCommands::ShowWordList(int listMode)
 {
-    const TopicDatabase& db = m_document->GetDatabase();
-    QList<qint32> keys;
-    db.GetAllKeys(ObjectKind::WordFrequencies, keys);
+    const ProjectQueries& queries = m_document->GetQueries();
+    const QList<qint32> keys = queries.Keys(ObjectKind::WordFrequencies);
     const QString title =
         LoadString(kWordListTitle).arg(m_document->GetKeptDocuments().size()).arg(m_document->GetTotalWordCount());
     // The table's columns change with the counting unit: a window made for
     // other columns is made anew.
-    QList<qint32> fields;
-    db.GetFieldIds(ObjectKind::WordFrequencies, fields, true);
+    const QList<qint32> fields = queries.FieldIds(ObjectKind::WordFrequencies, true);
     if (ObjectListWindow* open = m_lists.Window(OpenListWindows::Words); open && fields != m_shownFields)
         delete open;
     m_shownFields = fields;
@@ -248,31 +243,29 @@ void CWordFreqCommands::EditStopList()
 
 QList<qint32> CWordFreqCommands::TagCloudScope(QString& label) const
 {
-    const TopicDatabase& db = m_document->GetDatabase();
+    const ProjectQueries& queries = m_document->GetQueries();
     TreePaneWindow* tree = m_views.documentTree;
     const TreeNode* node = tree ? tree->SelectedNode() : nullptr;
     const qint32 id = node ? std::abs(node->data) : 0;
     QList<qint32> documents;
     switch (node ? node->kind : 0) {
     case ObjectKind::DocumentGroups:
-        label = db.FormatRowDisplay(ObjectKind::DocumentGroups, id, false);
+        label = queries.Title(ObjectKind::DocumentGroups, id);
         return tree->GetGroupDocuments(id);
     case ObjectKind::DocumentSets:
-        label = db.FormatRowDisplay(ObjectKind::DocumentSets, id, false);
+        label = queries.Title(ObjectKind::DocumentSets, id);
         return tree->GetSetDocuments(id);
     case ObjectKind::Documents:
-        label = db.FormatRowDisplay(ObjectKind::Documents, id, false);
+        label = queries.Title(ObjectKind::Documents, id);
         return {id};
     case ObjectKind::DocumentSetMembers: {
-        const qint32 document = db.GetIntValue(ObjectKind::DocumentSetMembers, id, SetMemberField::ObjectID);
-        label = db.FormatRowDisplay(ObjectKind::Documents, document, false);
+        const qint32 document = queries.IntValue(ObjectKind::DocumentSetMembers, id, SetMemberField::ObjectID);
+        label = queries.Title(ObjectKind::Documents, document);
         return {document};
     }
     case 3: {  // the document-sets root: the documents of every set, each once
         label = LoadString(kAllSetsText);
-        QList<qint32> sets;
-        db.GetAllKeys(ObjectKind::DocumentSets, sets);
-        for (const qint32 set : std::as_const(sets))
+        for (const qint32 set : queries.Keys(ObjectKind::DocumentSets))
             for (const qint32 document : tree->GetSetDocuments(set))
                 if (!documents.contains(document))
                     documents.append(document);
@@ -280,8 +273,7 @@ QList<qint32> CWordFreqCommands::TagCloudScope(QString& label) const
     }
     default:
         label = LoadString(kAllDocumentsText);
-        db.GetAllKeys(ObjectKind::Documents, documents);
-        return documents;
+        return queries.Keys(ObjectKind::Documents);
     }
 }
 
@@ -324,7 +316,7 @@ namespace {
 /// The documents of a document-tree node's scope, each once, in order.
 QList<qint32> ScopeDocuments(CKorDoc& document, qint32 kind, qint32 id)
 {
-    const TopicDatabase& db = document.GetDatabase();
+    const ProjectQueries& queries = document.GetQueries();
     QList<qint32> documents;
     const auto addDocument = [&documents](qint32 item) {
         if (item > 0 && !documents.contains(item))
@@ -332,21 +324,17 @@ QList<qint32> ScopeDocuments(CKorDoc& document, qint32 kind, qint32 id)
     };
     const auto addMembers = [&](const QList<qint32>& members) {
         for (const qint32 member : members)
-            addDocument(document.GetQueries().GetSetMemberDocument(member));
+            addDocument(queries.GetSetMemberDocument(member));
     };
-    QList<qint32> keys;
     switch (kind) {
-    case 2: db.FindKeysByParent(ObjectKind::Documents, ObjectKind::DocumentGroups, id, documents); break;
-    case 3: db.GetAllKeys(ObjectKind::DocumentSetMembers, keys); addMembers(keys); break;
-    case 4:
-        db.FindKeysByParent(ObjectKind::DocumentSetMembers, ObjectKind::DocumentSets, id, keys);
-        addMembers(keys);
-        break;
+    case 2: documents = queries.KeysByParent(ObjectKind::Documents, ObjectKind::DocumentGroups, id); break;
+    case 3: addMembers(queries.Keys(ObjectKind::DocumentSetMembers)); break;
+    case 4: addMembers(queries.KeysByParent(ObjectKind::DocumentSetMembers, ObjectKind::DocumentSets, id)); break;
     case 5:
-        if (db.HasRow(ObjectKind::Documents, id))
+        if (queries.HasRow(ObjectKind::Documents, id))
             documents.append(id);
         break;
-    default: db.GetAllKeys(ObjectKind::Documents, documents); break;
+    default: documents = queries.Keys(ObjectKind::Documents); break;
     }
     return documents;
 }
@@ -361,7 +349,7 @@ void CWordFreqCommands::ShowCodeFrequencies(qint32 kind, qint32 id)
         ShowMessage(LoadString(kFrequencyRunning), MessageKind::Information);
         return;
     }
-    const TopicDatabase& db = m_document->GetDatabase();
+    const ProjectQueries& queries = m_document->GetQueries();
     const QList<qint32> documents = ScopeDocuments(*m_document, kind, id);
 
     QString chosen;
@@ -372,23 +360,22 @@ void CWordFreqCommands::ShowCodeFrequencies(qint32 kind, qint32 id)
     if (!m_document->ReadSetting(kDepthSetting, depthText) || depthText.isEmpty())
         depthText = QStringLiteral("1");
     CodeSelItemArray items;
-    QList<qint32> codes;
-    db.GetAllKeys(ObjectKind::Codes, codes);
-    for (const qint32 code : std::as_const(codes)) {
-        if (db.GetParentKey(ObjectKind::Codes, code, ObjectKind::Codes) != 0)
+    for (const qint32 code : queries.Keys(ObjectKind::Codes)) {
+        if (queries.ParentKey(ObjectKind::Codes, code, ObjectKind::Codes) != 0)
             continue;
         CodeSelItem item;
         item.codeId = code;
         item.checked = chosen.contains(QStringLiteral("[%1]").arg(code));
-        item.level = m_document->GetQueries().GetMinLeafDepth(code, 1);
-        item.name = db.FormatRowDisplay(ObjectKind::Codes, code, false).left(CodeSelItem::kNameUnits);
+        item.level = queries.GetMinLeafDepth(code, 1);
+        item.name = queries.Title(ObjectKind::Codes, code).left(CodeSelItem::kNameUnits);
         items.Add(item);
     }
     CodeSelectDlg dialog(m_services.Window());
     dialog.m_items = &items;
     dialog.m_depth = depthText.toInt();
     for (const qint32 document : std::as_const(documents))
-        dialog.m_documents.append({document, db.GetIntValue(ObjectKind::Documents, document, DocumentField::GroupID)});
+        dialog.m_documents.append(
+            {document, queries.IntValue(ObjectKind::Documents, document, DocumentField::GroupID)});
     if (dialog.exec() != QDialog::Accepted)
         return;
     QString tokens;
@@ -412,8 +399,7 @@ void CWordFreqCommands::ShowCodeFrequencies(qint32 kind, qint32 id)
             CloseWaitWindow();
     }
     g_frequenciesRunning = false;
-    QList<qint32> rows;
-    db.GetAllKeys(ObjectKind::OverviewTable, rows);
+    const QList<qint32> rows = queries.Keys(ObjectKind::OverviewTable);
     // The table's columns follow the dictionary: the window is made anew.
     delete m_lists.Window(OpenListWindows::Overview);
     emit OverviewListRequested(rows, LoadString(kCodeFrequenciesTitle), dialog.m_depth);
@@ -427,7 +413,7 @@ void CWordFreqCommands::TransferFrequencyVariables()
     // file): its transfer would write 0 into every document. The rows of any
     // other depth are summed per document.
     const ObjectListWindow* window = m_lists.Window(OpenListWindows::Overview);
-    if (!window || m_document->GetDatabase().GetRowCount(ObjectKind::OverviewTable) == 0)
+    if (!window || m_document->GetQueries().RowCount(ObjectKind::OverviewTable) == 0)
         return;
     BusyCursor busy;
     // A variable of the name but another type is left alone; the columns
@@ -451,11 +437,11 @@ void CWordFreqCommands::AddWordsToStopList(const QList<qint32>& rows)
         if (!m_wordLists.LoadWordList(cloudList))
             m_document->SetWordList(QString(), false);
     }
-    const TopicDatabase& db = m_document->GetDatabase();
+    const ProjectQueries& queries = m_document->GetQueries();
     bool added = false;
     for (const qint32 id : rows) {
         RowBuffer row;
-        if (!db.ReadRow(ObjectKind::WordFrequencies, id, row, false))
+        if (!queries.ReadRow(ObjectKind::WordFrequencies, id, row, false))
             continue;
         FieldValue mark;
         FieldValue word;
@@ -479,11 +465,11 @@ void CWordFreqCommands::ToggleStopWord(qint32 id)
 {
     if (!IsProjectOpen(m_document))
         return;
-    const TopicDatabase& db = m_document->GetDatabase();
     RowBuffer row;
     FieldValue mark;
     FieldValue word;
-    if (!db.ReadRow(ObjectKind::WordFrequencies, id, row, false) || !row.GetFieldValue(kWordMark, mark)
+    if (!m_document->GetQueries().ReadRow(ObjectKind::WordFrequencies, id, row, false)
+        || !row.GetFieldValue(kWordMark, mark)
         || !row.GetFieldValue(kWordText, word))
         return;
     const ObjectListWindow* window = m_lists.Window(OpenListWindows::Words);
@@ -515,12 +501,12 @@ void CWordFreqCommands::ToggleStopWord(qint32 id)
 
 void CWordFreqCommands::ShowLexicalHits(const LexicalHitList& hits, const std::function<bool(const LexicalHit&)>& take)
 {
-    const TopicDatabase& db = m_document->GetDatabase();
+    const ProjectQueries& queries = m_document->GetQueries();
     BusyCursor busy;
     std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
     std::unique_ptr<retrieval::HitTextLoader> loader;
     if (edit)
-        loader = std::make_unique<retrieval::HitTextLoader>(db, *edit);
+        loader = std::make_unique<retrieval::HitTextLoader>(queries, *edit);
     QList<SearchHitRow> rows;
     for (const LexicalHit& hit : hits) {
         if (!take(hit))
@@ -536,7 +522,7 @@ void CWordFreqCommands::ShowLexicalHits(const LexicalHitList& hits, const std::f
                 paragraph = ParagraphOfPosition(start, true, loader->Paragraphs());
         }
         rows.append({hit.document, start, hit.base + hit.end, hit.page, paragraph, hit.category,
-                     rowfields::TextOfKey(db, ObjectKind::DictionaryEntries, hit.entry, EntryField::Text)
+                     queries.FieldText(ObjectKind::DictionaryEntries, hit.entry, EntryField::Text)
                          .left(kMaxHitWordLength)});
     }
     QList<qint32> documents;
@@ -559,7 +545,7 @@ void CWordFreqCommands::BuildParagraphWordTable(qint32 row)
 {
     if (!IsProjectOpen(m_document))
         return;
-    const qint32 entry = m_document->GetDatabase().GetIntValue(ObjectKind::WordFrequencies, row, kWordEntry);
+    const qint32 entry = m_document->GetQueries().IntValue(ObjectKind::WordFrequencies, row, kWordEntry);
     ShowLexicalHits(m_document->GetCategoryHits(), [entry](const LexicalHit& hit) { return hit.entry == entry; });
 }
 
@@ -568,8 +554,8 @@ void CWordFreqCommands::SearchDictionaryWords()
     if (!IsProjectOpen(m_document))
         return;
     ObjectListWindow* window = m_lists.Window(OpenListWindows::Words);
-    const TopicDatabase& db = m_document->GetDatabase();
-    if (!window || !db.GetTable(ObjectKind::SearchHits))
+    const ProjectQueries& queries = m_document->GetQueries();
+    if (!window || !queries.HasTopic(ObjectKind::SearchHits))
         return;
     QList<qint32> selected;
     window->List1()->GetSelection(selected);
@@ -577,7 +563,7 @@ void CWordFreqCommands::SearchDictionaryWords()
         return;
     CSearchOptions options;
     for (const qint32 id : std::as_const(selected))
-        options.terms.append(rowfields::TextOfKey(db, ObjectKind::WordFrequencies, id, kWordText));
+        options.terms.append(queries.FieldText(ObjectKind::WordFrequencies, id, kWordText));
     options.wholeWords = true;
     options.matchCase = g_dictioOptions.GetBool(DictioOption::CaseSensitive);
     window->List1()->clearSelection();
@@ -587,15 +573,13 @@ void CWordFreqCommands::SearchDictionaryWords()
         m_views.segments->GetRetrievedSegments(rows);
         m_document->SortRetrievedSegments(&m_document->GetRetrievalSettings(), rows, 1);
     }
-    TopicSearchSource source(db);
-    CSearchSettings search(options, &source, false);
+    const std::unique_ptr<SearchSource> source = queries.TextSearchSource();
+    CSearchSettings search(options, source.get(), false);
     {
         BusyCursor busy;
         if (!search.SearchProject(inSegments ? &rows : nullptr))
             return;
     }
     const qint32 documents = StoreSearchHits(*m_document, search);
-    QList<qint32> keys;
-    db.GetAllKeys(ObjectKind::SearchHits, keys);
-    emit SearchHitsReady(keys, LoadString(ListText::FoundHits).arg(documents));
+    emit SearchHitsReady(queries.Keys(ObjectKind::SearchHits), LoadString(ListText::FoundHits).arg(documents));
 }

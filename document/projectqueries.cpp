@@ -8,8 +8,10 @@
 #include "document/rowfields.h"
 #include "store/fielddescriptor.h"
 #include "store/fieldvalue.h"
+#include "store/rowbuffer.h"
 #include "store/storeids.h"
 #include "store/topicdatabase.h"
+#include "store/topicsearchsource.h"
 #include "store/topictable.h"
 
 #include <QHash>
@@ -491,4 +493,30 @@ QList<qint32> ProjectQueries::MemosOfUser(MemoScope scope) const
             keys.append(key);
     });
     return keys;
+}
+
+// ---- Contents ------------------------------------------------------------------
+
+bool ProjectQueries::DocumentContent(qint32 document, qint32& kind, QByteArray& content) const
+{
+    RowBuffer row;
+    FieldValue field;
+    if (!m_db.ReadRow(ObjectKind::Documents, document, row, true))
+        return false;
+    kind = row.GetFieldValue(DocumentField::DocType, field) ? field.GetInt() : DocumentKind::RichText;
+    const QByteArray* blob = row.GetFieldValue(DocumentField::Text, field) ? field.GetBlob() : nullptr;
+    content = blob ? *blob : QByteArray();
+    return true;
+}
+
+QStringList ProjectQueries::DistinctValues(qint32 topic, qint32 fieldId) const
+{
+    QStringList values;
+    m_db.GetDistinctValues(topic, fieldId, &values);
+    return values;
+}
+
+std::unique_ptr<SearchSource> ProjectQueries::TextSearchSource() const
+{
+    return std::make_unique<TopicSearchSource>(m_db);
 }

@@ -5,9 +5,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class FieldDescriptor;
 class QByteArray;
 class RowBuffer;
+class SearchSource;
 class TopicDatabase;
 
 /// The documents a node of the document tree stands for.
@@ -111,6 +114,16 @@ public:
     /// The memos the user wrote: all, of codes, or at places in documents
     /// (author compared without case), in store order.
     QList<qint32> MemosOfUser(MemoScope scope) const;
+
+    /// The document's kind (DocumentKind; rich text when the row has none)
+    /// and content as stored in its row; false when it cannot be read.
+    bool DocumentContent(qint32 document, qint32& kind, QByteArray& content) const;
+    /// The distinct values of a field over the topic's rows, as the
+    /// variable lists offer them; empty when either is missing.
+    QStringList DistinctValues(qint32 topic, qint32 fieldId) const;
+    /// The documents and memos as the text search reads them; valid while
+    /// this project stays open.
+    std::unique_ptr<SearchSource> TextSearchSource() const;
 
 private:
     qint32 MinLeafDepth(qint32 code, qint32 depth, QSet<qint32>& visited) const;

@@ -1,6 +1,7 @@
 #include "retrieval/documenttexts.h"
 
 #include "document/documentids.h"
+#include "document/projectqueries.h"
 #include "foundation/searchsettings.h"
 #include "foundation/segmentarray.h"
 #include "foundation/tabledata.h"
@@ -26,14 +27,7 @@ namespace retrieval {
 
 bool ReadDocumentContent(const TopicDatabase& db, qint32 document, qint32& kind, QByteArray& content)
 {
-    RowBuffer row;
-    FieldValue field;
-    if (!db.ReadRow(ObjectKind::Documents, document, row, true))
-        return false;
-    kind = row.GetFieldValue(DocumentField::DocType, field) ? field.GetInt() : DocumentKind::RichText;
-    const QByteArray* blob = row.GetFieldValue(DocumentField::Text, field) ? field.GetBlob() : nullptr;
-    content = blob ? *blob : QByteArray();
-    return true;
+    return ProjectQueries(db).DocumentContent(document, kind, content);
 }
 
 bool ReadDocumentKind(const TopicDatabase& db, qint32 document, qint32& kind)
@@ -234,9 +228,14 @@ bool ReadHitRow(const TopicDatabase& db, qint32 id, HitRow& hit)
     return true;
 }
 
-HitTextLoader::HitTextLoader(const TopicDatabase& db, CRichEditCtrlEx& edit) : m_db(&db), m_edit(edit) {}
+HitTextLoader::HitTextLoader(const TopicDatabase& db, CRichEditCtrlEx& edit)
+    : m_queries(std::in_place, db), m_edit(edit)
+{
+}
 
-HitTextLoader::HitTextLoader(CRichEditCtrlEx& edit) : m_db(nullptr), m_edit(edit) {}
+HitTextLoader::HitTextLoader(const ProjectQueries& queries, CRichEditCtrlEx& edit) : m_queries(queries), m_edit(edit) {}
+
+HitTextLoader::HitTextLoader(CRichEditCtrlEx& edit) : m_edit(edit) {}
 
 HitTextLoader::~HitTextLoader() = default;
 
@@ -246,7 +245,7 @@ bool HitTextLoader::ReadDocument(qint32 document)
         return m_kind >= 0;
     qint32 kind = -1;
     QByteArray content;
-    if (!m_db || !ReadDocumentContent(*m_db, document, kind, content))
+    if (!m_queries || !m_queries->DocumentContent(document, kind, content))
         kind = -1;
     return TakeDocument(document, kind, std::move(content));
 }

@@ -8,6 +8,7 @@
 // text, each with CR LF as two blanks (WithBlankLineEnds), as the find
 // commands search them: positions stay the engine's and the cell's.
 
+#include "document/projectqueries.h"
 #include "foundation/plaintextcache.h"
 #include "foundation/richtexthelpers.h"
 
@@ -106,6 +107,8 @@ bool ReadHitRow(const TopicDatabase& db, qint32 id, HitRow& hit);
 class HitTextLoader {
 public:
     HitTextLoader(const TopicDatabase& db, CRichEditCtrlEx& edit);
+    /// The same for windows, which read the project through its queries.
+    HitTextLoader(const ProjectQueries& queries, CRichEditCtrlEx& edit);
     /// A loader of documents read elsewhere (TakeDocument) that never
     /// reads the project: for helper threads.
     explicit HitTextLoader(CRichEditCtrlEx& edit);
@@ -146,7 +149,7 @@ public:
 private:
     bool ReadDocument(qint32 document);
 
-    const TopicDatabase* m_db;
+    std::optional<ProjectQueries> m_queries;  // none: documents come through TakeDocument
     CRichEditCtrlEx& m_edit;
     qint32 m_document = 0;   // the document read
     qint32 m_kind = -1;

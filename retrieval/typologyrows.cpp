@@ -1,9 +1,8 @@
 #include "retrieval/typologyrows.h"
 
+#include "document/projectqueries.h"
 #include "store/fielddescriptor.h"
 #include "store/storeids.h"
-#include "store/topicdatabase.h"
-#include "store/topictable.h"
 
 namespace typology {
 
@@ -53,41 +52,36 @@ QString ItemOf(const TickRow& row)
     return QString::number(row.id) + QLatin1Char('_') + Escaped(row.value);
 }
 
-QList<TickRow> BuildRows(const TopicDatabase& db, const QString& setting, bool& extraOption)
+QList<TickRow> BuildRows(const ProjectQueries& queries, const QString& setting, bool& extraOption)
 {
     const QSet<QString> items = ParseSetting(setting);
     extraOption = items.contains(QStringLiteral("0"));
     QList<TickRow> rows;
-    const TopicTable* table = db.GetTable(ObjectKind::Documents);
-    if (!table)
-        return rows;
-    const FieldList& fields = table->Fields();
-    for (int i = 0; i < fields.Count(); ++i) {
-        const FieldDescriptor* field = fields.GetAt(i);
-        if (!field || field->ID <= 2)
+    for (const qint32 id : queries.FieldIds(ObjectKind::Documents, false)) {
+        FieldDescriptor field;
+        if (id <= 2 || !queries.Field(ObjectKind::Documents, id, field))
             continue;
-        const qint32 type = field->Type;
+        const qint32 type = field.Type;
         if (type < FieldType::Integer || type > FieldType::LongText || type == FieldType::DateTime ||
             type == FieldType::Memo || type == FieldType::Blob)
             continue;
-        const bool byValue = field->Categorial != 0 || type == FieldType::ShortText || type == FieldType::Text ||
+        const bool byValue = field.Categorial != 0 || type == FieldType::ShortText || type == FieldType::Text ||
                              type == FieldType::Boolean || type == FieldType::LongText;
         if (!byValue) {
             TickRow row;
-            row.id = field->ID;
+            row.id = field.ID;
             row.marked = true;
-            row.text = field->Name.left(kTextUnits);
+            row.text = field.Name.left(kTextUnits);
             row.ticked = items.contains(ItemOf(row));
             rows.append(row);
             continue;
         }
-        QStringList values;
-        db.GetDistinctValues(ObjectKind::Documents, field->ID, &values);
-        for (const QString& value : std::as_const(values)) {
+        const QStringList values = queries.DistinctValues(ObjectKind::Documents, field.ID);
+        for (const QString& value : values) {
             TickRow row;
-            row.id = field->ID;
+            row.id = field.ID;
             row.value = value.left(kValueUnits);
-            row.text = QStringLiteral("%1: %2").arg(field->Name, value).left(kTextUnits);
+            row.text = QStringLiteral("%1: %2").arg(field.Name, value).left(kTextUnits);
             row.ticked = items.contains(ItemOf(row));
             rows.append(row);
         }

@@ -9,7 +9,7 @@
 #include <QSet>
 #include <QString>
 
-class TopicDatabase;
+class ProjectQueries;
 
 namespace typology {
 
@@ -28,12 +28,13 @@ QSet<QString> ParseSetting(const QString& setting);
 /// value row (the value escaped).
 QString ItemOf(const TickRow& row);
 
-/// The rows of the documents' variables (fields above id 2; dates, memos
-/// and fields of unknown types skipped): a marked row for a variable that
-/// is neither categorial nor of a text or boolean type, else an unmarked
-/// row per distinct value, "%s: %s" of name and value. Ticked as the
-/// setting says; `extraOption` is set when it holds item "0".
-QList<TickRow> BuildRows(const TopicDatabase& db, const QString& setting, bool& extraOption);
+/// The rows of the documents' variables the lists show (fields above id 2;
+/// hidden and pinned ones, dates, memos and fields of unknown types
+/// skipped): a marked row for a variable that is neither categorial nor of
+/// a text or boolean type, else an unmarked row per distinct value, "%s: %s"
+/// of name and value. Ticked as the setting says; `extraOption` is set when
+/// it holds item "0".
+QList<TickRow> BuildRows(const ProjectQueries& queries, const QString& setting, bool& extraOption);
 
 /// The setting after OK: ";0;" with the extra option, then ";item;" of
 /// every ticked row from the last to the first. Unticked rows are removed.

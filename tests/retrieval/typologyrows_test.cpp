@@ -3,6 +3,7 @@
 // included.
 
 #include "document/docfixture.h"
+#include "document/projectqueries.h"
 #include "common/variables.h"
 #include "retrieval/typologyrows.h"
 #include "store/fielddescriptor.h"
@@ -69,7 +70,7 @@ protected:
 TEST_F(TypologyRowsTest, VariablesGiveOneRowOrARowPerValue)
 {
     bool extra = true;
-    const QList<typology::TickRow> rows = typology::BuildRows(db(), QString(), extra);
+    const QList<typology::TickRow> rows = typology::BuildRows(doc.GetQueries(), QString(), extra);
     EXPECT_FALSE(extra);
     // Age is neither categorial nor text: one marked row; dates are left out.
     EXPECT_EQ(Shown(rows), (QStringList{QStringLiteral("[Age]"), QStringLiteral("City: a;b"), QStringLiteral("City: b"),
@@ -81,7 +82,7 @@ TEST_F(TypologyRowsTest, TheSettingTicksRowsAndIsRebuiltFromTheTicks)
 {
     bool extra = false;
     const QString setting = QStringLiteral(";0;;%1;;%2_bonn;").arg(age).arg(city);
-    QList<typology::TickRow> rows = typology::BuildRows(db(), setting, extra);
+    QList<typology::TickRow> rows = typology::BuildRows(doc.GetQueries(), setting, extra);
     EXPECT_TRUE(extra);
     EXPECT_EQ(Shown(rows), (QStringList{QStringLiteral("[Age]*"), QStringLiteral("City: a;b"), QStringLiteral("City: b"),
                                         QStringLiteral("City: bonn*"), QStringLiteral("Score: 1"),
@@ -102,11 +103,21 @@ TEST_F(TypologyRowsTest, TheSettingTicksRowsAndIsRebuiltFromTheTicks)
     EXPECT_EQ(rows.at(1).value, QStringLiteral("bonn"));
 
     // Read back, "a;b" is ticked and "b" is not mistaken for part of it.
-    rows = typology::BuildRows(db(), rebuilt, extra);
+    rows = typology::BuildRows(doc.GetQueries(), rebuilt, extra);
     EXPECT_FALSE(extra);
     EXPECT_EQ(Shown(rows), (QStringList{QStringLiteral("[Age]"), QStringLiteral("City: a;b*"), QStringLiteral("City: b"),
                                         QStringLiteral("City: bonn*"), QStringLiteral("Score: 1"),
                                         QStringLiteral("Score: 2")}));
+}
+
+TEST_F(TypologyRowsTest, OnlyTheVariablesTheListsShowAreOffered)
+{
+    // The window offers only the columns the lists show: a hidden or pinned
+    // variable gives no rows.
+    ASSERT_TRUE(db().SetFieldState(ObjectKind::Documents, city, FieldState::UserVariable | FieldState::Hidden));
+    ASSERT_TRUE(db().SetFieldState(ObjectKind::Documents, score, FieldState::UserVariable | FieldState::Pinned));
+    bool extra = false;
+    EXPECT_EQ(Shown(typology::BuildRows(doc.GetQueries(), QString(), extra)), QStringList{QStringLiteral("[Age]")});
 }
 
 TEST(TypologySetting, ItemsAreSplitAtUnescapedSeparators)
