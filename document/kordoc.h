@@ -474,7 +474,7 @@ public:
     // ---- Variable lists and project queries -------------------------------
 
     /// The project's queries on its rows (projectqueries.h).
-    const ProjectQueries& GetQueries() const;
+    const ProjectQueries& GetQueries() const override;
     /// The name of a field type as the variable lists show it.
     static QString VariableTypeName(qint32 type);
     /// Refills the codes' (or documents') variable list from the fields.
