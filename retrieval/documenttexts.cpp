@@ -1,6 +1,7 @@
 #include "retrieval/documenttexts.h"
 
 #include "document/documentids.h"
+#include "document/projectqueries.h"
 #include "foundation/searchsettings.h"
 #include "foundation/segmentarray.h"
 #include "foundation/tabledata.h"
@@ -24,15 +25,25 @@
 
 namespace retrieval {
 
-bool ReadDocumentContent(const TopicDatabase& db, qint32 document, qint32& kind, QByteArray& content)
+namespace {
+
+/// The kind and content of a document row read with its long fields.
+void ContentOfRow(RowBuffer& row, qint32& kind, QByteArray& content)
 {
-    RowBuffer row;
     FieldValue field;
-    if (!db.ReadRow(ObjectKind::Documents, document, row, true))
-        return false;
     kind = row.GetFieldValue(DocumentField::DocType, field) ? field.GetInt() : DocumentKind::RichText;
     const QByteArray* blob = row.GetFieldValue(DocumentField::Text, field) ? field.GetBlob() : nullptr;
     content = blob ? *blob : QByteArray();
+}
+
+}  // namespace
+
+bool ReadDocumentContent(const TopicDatabase& db, qint32 document, qint32& kind, QByteArray& content)
+{
+    RowBuffer row;
+    if (!db.ReadRow(ObjectKind::Documents, document, row, true))
+        return false;
+    ContentOfRow(row, kind, content);
     return true;
 }
 
@@ -57,6 +68,27 @@ bool ReadStoredDocumentContent(const TopicDatabase& db, qint32 document, qint32&
         return false;
     if (!db.ReadStoredBlob(ObjectKind::Documents, document, DocumentField::Text, content))
         return ReadDocumentContent(db, document, kind, content);
+    kind = rowKind;
+    stored = true;
+    return true;
+}
+
+bool ReadStoredDocumentContent(const ProjectQueries& queries, qint32 document, qint32& kind, QByteArray& content,
+                               bool& stored)
+{
+    stored = false;
+    if (!queries.HasRow(ObjectKind::Documents, document))
+        return false;
+    // A row without a kind reads 0, rich text, as ReadDocumentKind has it.
+    static_assert(DocumentKind::RichText == 0);
+    const qint32 rowKind = queries.IntValue(ObjectKind::Documents, document, DocumentField::DocType);
+    if (!queries.ReadStoredBlob(ObjectKind::Documents, document, DocumentField::Text, content)) {
+        RowBuffer row;
+        if (!queries.ReadRow(ObjectKind::Documents, document, row, true))
+            return false;
+        ContentOfRow(row, kind, content);
+        return true;
+    }
     kind = rowKind;
     stored = true;
     return true;
