@@ -2,9 +2,9 @@
 #include "foundation/sharedtexts.h"
 
 #include "document/documentids.h"
+#include "document/projectqueries.h"
 #include "document/wordcountrole.h"
 #include "document/rowfields.h"
-#include "document/storeaccess.h"
 #include "document/wordcounts.h"
 #include "foundation/orderedwork.h"
 #include "foundation/richtexthelpers.h"
@@ -14,8 +14,6 @@
 #include "retrieval/documenttexts.h"
 #include "store/rowbuffer.h"
 #include "store/storeids.h"
-#include "store/topicdatabase.h"
-#include "store/topictable.h"
 
 #include <QHash>
 
@@ -30,12 +28,6 @@ namespace dictionary {
 
 namespace {
 
-/// Fields of the word table (topic 17) written here.
-namespace Field {
-enum : qint32 { Type = 1, Word = 2, Length = 3, Frequency = 4, Percentage = 5, Entry = 6 };
-}
-/// Count columns of documents or sets: 100000000 + the id.
-constexpr qint32 kGroupColumnBase = 100000000;
 constexpr qint32 kWaitText = SharedText::DocumentsAndWords;
 constexpr qint32 kLongestWord = 63;
 constexpr qint32 kCloudWords = 50;
@@ -89,7 +81,7 @@ void CountDocuments(WordCountRole& doc, const QList<qint32>& documents,
                     const QHash<qint32, QList<const CSegmentRow*>>* segments,
                     const std::function<void(DocumentJob&)>& apply)
 {
-    const TopicDatabase& db = doc.GetDatabase();
+    const ProjectQueries& queries = doc.GetQueries();
     const WordCountRole& counter = doc;
     const int threads = OrderedWorkThreads(documents.size());
     RunOrderedWork<DocumentJob, Helper>(
@@ -103,7 +95,7 @@ void CountDocuments(WordCountRole& doc, const QList<qint32>& documents,
                     return false;
                 job.segments = &*found;
             }
-            if (!retrieval::ReadStoredDocumentContent(db, job.document, job.kind, job.content, job.stored))
+            if (!retrieval::ReadStoredDocumentContent(queries, job.document, job.kind, job.content, job.stored))
                 return false;
             return job.kind != DocumentKind::Picture && !job.content.isEmpty();
         },
@@ -135,17 +127,16 @@ void ShowProgress(qint32 documents, qsizetype words)
         SetWaitText(LoadString(kWaitText).arg(documents).arg(words));
 }
 
-/// Each word's non-zero group counts as (column, count), so that a row
+/// Each word's non-zero group counts as (group id, count), so that a row
 /// visits only the groups holding its word, not every group.
 using GroupCells = QHash<QString, QList<std::pair<qint32, qint32>>>;
 
 /// Adds one group's counts to the cells of its column.
 void FoldGroup(GroupCells& cells, qint32 id, const WordCounts& group)
 {
-    const qint32 field = kGroupColumnBase + id;
-    group.ForEach([&cells, field](const QString& word, qint32 count) {
+    group.ForEach([&cells, id](const QString& word, qint32 count) {
         if (count != 0)
-            cells[word].append({field, count});
+            cells[word].append({id, count});
     });
 }
 
@@ -153,26 +144,14 @@ void FoldGroup(GroupCells& cells, qint32 id, const WordCounts& group)
 /// its cells (words a group lacks read as 0).
 void WriteWordRows(WordCountRole& doc, const WordCounts& total, qint64 totalCount, const GroupCells& cells)
 {
-    TopicDatabase& db = StoreAccess::Writable(doc);
-    if (!db.GetTable(ObjectKind::WordFrequencies))
+    if (!doc.GetQueries().HasTopic(ObjectKind::WordFrequencies))
         return;
+    const QList<std::pair<qint32, qint32>> none;
     total.ForEach([&](const QString& word, qint32 count) {
-        RowBuffer row;
-        if (!db.AddRow(ObjectKind::WordFrequencies, row, -1))
-            return;
-        const QString text = word.left(kLongestWord);
-        SetInt(row, Field::Type, 0);
-        SetText(row, Field::Word, text);
-        SetInt(row, Field::Length, qint32(text.size()));
-        SetInt(row, Field::Frequency, count);
-        SetReal(row, Field::Percentage, WordPercentage(count, totalCount));
-        SetInt(row, Field::Entry, 0);
-        if (const auto found = cells.constFind(word); found != cells.cend()) {
-            for (const auto& [field, inGroup] : *found)
-                SetInt(row, field, inGroup);
-        }
+        const auto found = cells.constFind(word);
         // The list lives in memory only; a refused row is a word it lacks.
-        static_cast<void>(row.Commit(RowBuffer::WithUserVariables));
+        static_cast<void>(doc.AddWordRow(word.left(kLongestWord), count, WordPercentage(count, totalCount),
+                                         found != cells.cend() ? *found : none));
     });
 }
 
@@ -252,24 +231,23 @@ QList<TagCloudWord> TagCloudWords(const WordCounts& counts)
 
 void WordFrequencyCounter::CountWordsAll(WordCountRole& doc, qint32 unit, const CSegmentArray* segments)
 {
-    const TopicDatabase& db = doc.GetDatabase();
-    if (!db.GetTable(ObjectKind::WordFrequencies))
+    const ProjectQueries& queries = doc.GetQueries();
+    if (!queries.HasTopic(ObjectKind::WordFrequencies))
         return;
     const WordCountSettings& settings = doc.GetWordCountSettings();
     doc.GetKeptDocuments().clear();
-    QList<qint32> documents;
-    db.GetAllKeys(ObjectKind::Documents, documents);
+    QList<qint32> documents = queries.Keys(ObjectKind::Documents);
     if (settings.onlyActivated || settings.onlySegments) {
-        documents.removeIf([&db](qint32 document) {
+        documents.removeIf([&queries](qint32 document) {
             RowBuffer row;
-            if (!db.ReadRow(ObjectKind::Documents, document, row, false))
+            if (!queries.ReadRow(ObjectKind::Documents, document, row, false))
                 return false;  // a row that cannot be read stays
             return !(IntOf(row, DocumentField::State) & ObjectState::Activated);
         });
     }
     QList<qint32> sets;
     if (unit == WordCountUnit::PerSet) {
-        db.GetAllKeys(ObjectKind::DocumentSets, sets);
+        sets = queries.Keys(ObjectKind::DocumentSets);
         doc.PrepareWordTable(sets, ObjectKind::DocumentSets);
     } else if (unit == WordCountUnit::PerDocument) {
         doc.PrepareWordTable(documents, ObjectKind::Documents);
@@ -286,7 +264,7 @@ bool WordFrequencyCounter::CountWordsInDocuments(WordCountRole& doc, const QList
                                                  const QList<qint32>& sets, qint32 unit,
                                                  const CSegmentArray* segments)
 {
-    const TopicDatabase& db = doc.GetDatabase();
+    const ProjectQueries& queries = doc.GetQueries();
     const bool inSegments = doc.GetWordCountSettings().onlySegments;
     QHash<qint32, QList<const CSegmentRow*>> byDocument;
     if (inSegments && segments) {
@@ -297,11 +275,11 @@ bool WordFrequencyCounter::CountWordsInDocuments(WordCountRole& doc, const QList
     QHash<qint32, QList<qsizetype>> setsOf;
     if (unit == WordCountUnit::PerSet) {
         for (qsizetype s = 0; s < sets.size(); ++s) {
-            QList<qint32> members;
-            db.FindKeysByParent(ObjectKind::DocumentSetMembers, ObjectKind::DocumentSets, sets[s], members);
-            for (const qint32 member : std::as_const(members)) {
+            const QList<qint32> members =
+                queries.KeysByParent(ObjectKind::DocumentSetMembers, ObjectKind::DocumentSets, sets[s]);
+            for (const qint32 member : members) {
                 QList<qsizetype>& of =
-                    setsOf[db.GetIntValue(ObjectKind::DocumentSetMembers, member, SetMemberField::ObjectID)];
+                    setsOf[queries.IntValue(ObjectKind::DocumentSetMembers, member, SetMemberField::ObjectID)];
                 if (of.isEmpty() || of.constLast() != s)
                     of.append(s);
             }
@@ -337,7 +315,7 @@ bool WordFrequencyCounter::CountWordsInDocuments(WordCountRole& doc, const QList
         }
         ShowProgress(done, total.size());
     });
-    if (running <= 0 || !db.GetTable(ObjectKind::WordFrequencies))
+    if (running <= 0 || !queries.HasTopic(ObjectKind::WordFrequencies))
         return false;
     for (size_t g = 0; g < groups.size(); ++g) {
         FoldGroup(cells, sets[qsizetype(g)], groups[g]);
@@ -368,7 +346,7 @@ void WordFrequencyCounter::CollectWords(WordCountRole& doc, const QList<qint32>&
         return;
     rtf = TagCloudRtf(TagCloudWords(total));
     doc.PrepareWordTable({}, 0);
-    if (!doc.GetDatabase().GetTable(ObjectKind::WordFrequencies))
+    if (!doc.GetQueries().HasTopic(ObjectKind::WordFrequencies))
         return;
     WriteWordRows(doc, total, running, {});
     doc.SetTotalWordCount(running);
@@ -378,46 +356,31 @@ void WordFrequencyCounter::AddWordHits(qint32 entry, qint32 column, qint32 count
 {
     if (!m_doc || count <= 0)
         return;
-    TopicDatabase& db = StoreAccess::Writable(*m_doc);
-    if (!db.GetTable(ObjectKind::WordFrequencies))
+    const ProjectQueries& queries = m_doc->GetQueries();
+    if (!queries.HasTopic(ObjectKind::WordFrequencies))
         return;
     // The entry's row from an earlier call, unless the table was prepared anew since.
     qint32 key = m_entryRows.value(entry);
-    if (key && db.GetIntValue(ObjectKind::WordFrequencies, key, Field::Entry) != entry)
+    if (key && queries.IntValue(ObjectKind::WordFrequencies, key, WordTableField::Entry) != entry)
         key = 0;
-    RowBuffer row;
-    if (key ? !db.ReadRow(ObjectKind::WordFrequencies, key, row, false)
-            : !db.AddRow(ObjectKind::WordFrequencies, row, -1))
-        return;
-    if (!key) {
-        const QString word = TextOfKey(db, ObjectKind::DictionaryEntries, entry, EntryField::Text).left(kLongestWord);
-        SetInt(row, Field::Type, 0);
-        SetText(row, Field::Word, word);
-        SetInt(row, Field::Length, qint32(word.size()));
-        SetInt(row, Field::Entry, entry);
-    }
-    SetInt(row, Field::Frequency, IntOf(row, Field::Frequency) + count);
-    if (column != 0)
-        SetInt(row, kGroupColumnBase + column, IntOf(row, kGroupColumnBase + column) + count);
-    if (row.Commit(RowBuffer::WithUserVariables) && !key)
-        m_entryRows.insert(entry, row.GetKey());
+    const QString word =
+        key ? QString() : queries.FieldText(ObjectKind::DictionaryEntries, entry, EntryField::Text).left(kLongestWord);
+    const qint32 written = m_doc->AddToWordRow(key, word, entry, column, count);
+    if (written && !key)
+        m_entryRows.insert(entry, written);
 }
 
 void WordFrequencyCounter::FinishWordHits(WordCountRole& doc)
 {
     m_entryRows.clear();
-    TopicDatabase& db = StoreAccess::Writable(doc);
-    QList<qint32> keys;
-    db.GetAllKeys(ObjectKind::WordFrequencies, keys);
+    const ProjectQueries& queries = doc.GetQueries();
+    const QList<qint32> keys = queries.Keys(ObjectKind::WordFrequencies);
     qint64 total = 0;
-    for (const qint32 key : std::as_const(keys))
-        total += db.GetIntValue(ObjectKind::WordFrequencies, key, Field::Frequency);
-    for (const qint32 key : std::as_const(keys)) {
-        RowBuffer row;
-        if (!db.ReadRow(ObjectKind::WordFrequencies, key, row, false))
-            continue;
-        SetReal(row, Field::Percentage, WordPercentage(IntOf(row, Field::Frequency), total));
-        static_cast<void>(row.Commit(RowBuffer::WithUserVariables));  // memory only, of a row just read
+    for (const qint32 key : keys)
+        total += queries.IntValue(ObjectKind::WordFrequencies, key, WordTableField::Frequency);
+    for (const qint32 key : keys) {
+        const qint32 count = queries.IntValue(ObjectKind::WordFrequencies, key, WordTableField::Frequency);
+        doc.SetWordPercentage(key, WordPercentage(count, total));
     }
     doc.SetTotalWordCount(total);
 }

@@ -110,9 +110,10 @@ enum : qint32 { Type = 1, Name = 2, Number = 3, Parent = 4, State = 5 };
 namespace EntryField {
 enum : qint32 { Category = 1, Column = 2, Text = 3, Flag1 = 4, Flag2 = 5, Flag3 = 6 };
 }
-/// The word of a row of the word table (topic 17); Mark not 0: a stop word.
+/// Fields of the word table (topic 17); Mark not 0: a stop word. Entry is
+/// the dictionary entry a row counts (0: a word of the texts).
 namespace WordTableField {
-enum : qint32 { Mark = 1, Word = 2 };
+enum : qint32 { Mark = 1, Word = 2, Length = 3, Frequency = 4, Percentage = 5, Entry = 6 };
 }
 
 /// Fields of the coder comparison rows (topic 29). Where a document has no

@@ -204,7 +204,7 @@ public:
 
     /// The open project's engine; null while no project is open.
     ProjectDataEngine* GetEngine() const;
-    const TopicDatabase& GetDatabase() const override;
+    const TopicDatabase& GetDatabase() const;
     /// Stores the browser's edits of a document (its text, then its codings,
     /// memo places, links and time marks, then the codings' coverage) as one
     /// transaction and announces the document. False, with nothing of the
@@ -375,6 +375,10 @@ public:
     /// Resets and defines the fields of the memory-only list topics.
     void DefineListColumns();
     void PrepareWordTable(const QList<qint32>& ids, qint32 kind) override;
+    bool AddWordRow(const QString& word, qint32 count, double percentage,
+                    const QList<std::pair<qint32, qint32>>& counts) override;
+    qint32 AddToWordRow(qint32 key, const QString& word, qint32 entry, qint32 column, qint32 count) override;
+    void SetWordPercentage(qint32 key, double percentage) override;
     /// Creates (or resets) the overview table and defines its columns: the
     /// seven fixed ones and one per dictionary category of Type 0.
     [[nodiscard]] bool DefineOverviewTable();
@@ -474,7 +478,7 @@ public:
     // ---- Variable lists and project queries -------------------------------
 
     /// The project's queries on its rows (projectqueries.h).
-    const ProjectQueries& GetQueries() const;
+    const ProjectQueries& GetQueries() const override;
     /// The name of a field type as the variable lists show it.
     static QString VariableTypeName(qint32 type);
     /// Refills the codes' (or documents') variable list from the fields.

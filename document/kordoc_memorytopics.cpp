@@ -6,6 +6,7 @@
 #include "document/kordoc_p.h"
 
 #include "document/documentids.h"
+#include "document/rowfields.h"
 
 #include "foundation/stringstore.h"
 #include "store/fieldvalue.h"
@@ -212,6 +213,50 @@ void CKorDoc::PrepareWordTable(const QList<qint32>& ids, qint32 kind)
     for (const qint32 id : ids)
         table->AddField(MakeField(kWordCountBase + id, d->m_db.FormatRowDisplay(kind, id, false), Integer,
                                   kVisible | TopicTable::kSparseState));
+}
+
+bool CKorDoc::AddWordRow(const QString& word, qint32 count, double percentage,
+                        const QList<std::pair<qint32, qint32>>& counts)
+{
+    RowBuffer row;
+    if (!d->m_db.AddRow(ObjectKind::WordFrequencies, row, -1))
+        return false;
+    rowfields::SetInt(row, WordTableField::Mark, 0);
+    rowfields::SetText(row, WordTableField::Word, word);
+    rowfields::SetInt(row, WordTableField::Length, qint32(word.size()));
+    rowfields::SetInt(row, WordTableField::Frequency, count);
+    rowfields::SetReal(row, WordTableField::Percentage, percentage);
+    rowfields::SetInt(row, WordTableField::Entry, 0);
+    for (const auto& [id, inColumn] : counts)
+        rowfields::SetInt(row, kWordCountBase + id, inColumn);
+    return row.Commit(RowBuffer::WithUserVariables);
+}
+
+qint32 CKorDoc::AddToWordRow(qint32 key, const QString& word, qint32 entry, qint32 column, qint32 count)
+{
+    RowBuffer row;
+    if (key ? !d->m_db.ReadRow(ObjectKind::WordFrequencies, key, row, false)
+            : !d->m_db.AddRow(ObjectKind::WordFrequencies, row, -1))
+        return 0;
+    if (!key) {
+        rowfields::SetInt(row, WordTableField::Mark, 0);
+        rowfields::SetText(row, WordTableField::Word, word);
+        rowfields::SetInt(row, WordTableField::Length, qint32(word.size()));
+        rowfields::SetInt(row, WordTableField::Entry, entry);
+    }
+    rowfields::SetInt(row, WordTableField::Frequency, rowfields::IntOf(row, WordTableField::Frequency) + count);
+    if (column != 0)
+        rowfields::SetInt(row, kWordCountBase + column, rowfields::IntOf(row, kWordCountBase + column) + count);
+    return row.Commit(RowBuffer::WithUserVariables) ? row.GetKey() : 0;
+}
+
+void CKorDoc::SetWordPercentage(qint32 key, double percentage)
+{
+    RowBuffer row;
+    if (!d->m_db.ReadRow(ObjectKind::WordFrequencies, key, row, false))
+        return;
+    rowfields::SetReal(row, WordTableField::Percentage, percentage);
+    static_cast<void>(row.Commit(RowBuffer::WithUserVariables));  // memory only, of a row just read
 }
 
 bool CKorDoc::DefineOverviewTable()

@@ -3,7 +3,7 @@
 #include <QList>
 #include <QStringList>
 
-class TopicDatabase;
+class ProjectQueries;
 struct StoredModel;
 
 /// @short What the model editor and its canvas ask of the open project: its
@@ -12,9 +12,9 @@ struct StoredModel;
 /// of the document include this header instead of kordoc.h.
 class ModelerRole {
 public:
-    /// The store, for reading; windows write through the operations below
-    /// and the others of the document.
-    virtual const TopicDatabase& GetDatabase() const = 0;
+    /// The questions over the project's rows; windows write through the
+    /// operations below and the others of the document.
+    virtual const ProjectQueries& GetQueries() const = 0;
     /// The model editor's models in the project file; each fails without
     /// an open project. Appends the id and name of every model, by id.
     [[nodiscard]] virtual bool ListModels(QList<qint32>& ids, QStringList& names) const = 0;

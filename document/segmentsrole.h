@@ -3,7 +3,7 @@
 #include <QtGlobal>
 
 class CRichEditCtrlEx;
-class TopicDatabase;
+class ProjectQueries;
 
 /// @short What the list of retrieved segments asks of the open project for
 /// its reports.
@@ -11,8 +11,8 @@ class TopicDatabase;
 /// of the document include this header instead of kordoc.h.
 class SegmentsRole {
 public:
-    /// The store, for reading.
-    virtual const TopicDatabase& GetDatabase() const = 0;
+    /// The questions over the project's rows.
+    virtual const ProjectQueries& GetQueries() const = 0;
     [[nodiscard]] virtual bool WriteSegmentMemos(CRichEditCtrlEx* control, qint32 document, qint32 start, qint32 end) = 0;
 
 protected:

@@ -6,8 +6,3 @@ TopicDatabase& StoreAccess::Writable(CKorDoc& doc)
 {
     return doc.d->m_db;
 }
-
-TopicDatabase& StoreAccess::Writable(WordCountRole& doc)
-{
-    return Writable(static_cast<CKorDoc&>(doc));
-}

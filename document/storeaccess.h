@@ -3,13 +3,12 @@
 // The writable store behind a document. Windows read through
 // CKorDoc::GetDatabase() (const) and write through the document's
 // operations; only the services the document owns and calls (retrieval,
-// lexical search, word counts, imports, exchange, merge, exports) and
+// lexical search, imports, exchange, merge, exports) and
 // test fixtures write rows themselves, and the layering test keeps the
 // list of the files that include this header.
 
 class CKorDoc;
 class TopicDatabase;
-class WordCountRole;
 
 /// @short Hands out the document's store for writing. The caller writes
 /// inside a transaction of its own or of the document's operation that
@@ -17,6 +16,4 @@ class WordCountRole;
 class StoreAccess {
 public:
     static TopicDatabase& Writable(CKorDoc& doc);
-    /// The same for the word counter, which sees the document through its role.
-    static TopicDatabase& Writable(WordCountRole& doc);
 };

@@ -3,8 +3,10 @@
 #include <QList>
 #include <QString>
 
+#include <utility>
+
+class ProjectQueries;
 struct WordCountSettings;
-class TopicDatabase;
 class WordCounts;
 
 /// @short What the word counter asks of the open project: its word-count
@@ -13,8 +15,8 @@ class WordCounts;
 /// of the document include this header instead of kordoc.h.
 class WordCountRole {
 public:
-    /// The store, for reading.
-    virtual const TopicDatabase& GetDatabase() const = 0;
+    /// The questions over the project's rows.
+    virtual const ProjectQueries& GetQueries() const = 0;
     /// Counts the words of the text, which is lower-cased (unless the
     /// dictionary's case option is on) and has its separators turned into
     /// blanks in place. A word counts when it has 1 to 63 units, at least
@@ -31,6 +33,16 @@ public:
     /// sets) one count column per object.
     virtual void PrepareWordTable(const QList<qint32>& ids, qint32 kind) = 0;
     virtual void SetTotalWordCount(qint64 count) = 0;
+    /// Adds a row to the word table: the word, its count and share, and
+    /// its counts in the columns of documents or sets as (id, count).
+    /// False when the row was refused.
+    virtual bool AddWordRow(const QString& word, qint32 count, double percentage,
+                            const QList<std::pair<qint32, qint32>>& counts) = 0;
+    /// Adds count to a row of the word table and to its column of a
+    /// document or set (0: none); key 0 first adds a row for the word of
+    /// the dictionary entry. The row's key; 0 when nothing was written.
+    virtual qint32 AddToWordRow(qint32 key, const QString& word, qint32 entry, qint32 column, qint32 count) = 0;
+    virtual void SetWordPercentage(qint32 key, double percentage) = 0;
 
 protected:
     ~WordCountRole() = default;

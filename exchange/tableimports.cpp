@@ -9,6 +9,7 @@
 #include "document/documentframe.h"
 #include "document/documentids.h"
 #include "document/kordoc.h"
+#include "document/projectqueries.h"
 #include "document/listnotifyinfo.h"
 #include "document/objectlistregistry.h"
 #include "document/rowfields.h"
@@ -418,13 +419,13 @@ bool DeleteDependants(CKorDoc& doc, const Dependants& dependants)
 {
     if (!dependants.codings.isEmpty() && !doc.DeleteCodings(dependants.codings))
         return false;
-    const TopicDatabase& db = doc.GetDatabase();
+    const ProjectQueries& queries = doc.GetQueries();
     for (const qint32 memo : dependants.memos)
         if (!doc.DeleteItem(ObjectKind::Memos, memo))
             return false;
     for (const qint32 link : dependants.links) {
         // A pair's partner in the same document went with its first end.
-        if (db.HasRow(ObjectKind::Links, link) && !doc.DeleteLink(link))
+        if (queries.HasRow(ObjectKind::Links, link) && !doc.DeleteLink(link))
             return false;
     }
     return true;

@@ -5,6 +5,7 @@
 
 #include "document/documentids.h"
 #include "document/kordoc.h"
+#include "document/projectqueries.h"
 #include "document/rowfields.h"
 #include "document/storeaccess.h"
 #include "document/memosandlinks.h"
@@ -66,16 +67,13 @@ QString FileNameOf(const QString& path)
 
 /// The project documents of a scope: 0 all, 1 those of group id, 2 the
 /// document id; false for another scope.
-bool DocumentsOfScope(const TopicDatabase& db, qint32 scope, qint32 id, QList<qint32>& documents)
+bool DocumentsOfScope(const ProjectQueries& queries, qint32 scope, qint32 id, QList<qint32>& documents)
 {
     documents.clear();
     switch (scope) {
-    case 0: db.GetAllKeys(ObjectKind::Documents, documents); return true;
-    case 1: db.FindKeysByParent(ObjectKind::Documents, ObjectKind::DocumentGroups, id, documents); return true;
-    case 2:
-        if (db.HasRow(ObjectKind::Documents, id))
-            documents = {id};
-        return true;
+    case 0: documents = queries.DocumentsOf(DocumentScope::All, id); return true;
+    case 1: documents = queries.DocumentsOf(DocumentScope::Group, id); return true;
+    case 2: documents = queries.DocumentsOf(DocumentScope::Document, id); return true;
     default: return false;
     }
 }
@@ -460,7 +458,7 @@ bool TeamExchange::ExportDocumentsToExchange(CKorDoc& doc, const QString& path, 
                                              QString& error)
 {
     QList<qint32> documents;
-    if (!DocumentsOfScope(doc.GetDatabase(), scope, id, documents))
+    if (!DocumentsOfScope(doc.GetQueries(), scope, id, documents))
         return false;
     return WriteExchange(doc, m_engines, path, write,
                          {{kSourceProject, ProjectFileName(doc)}, {kSourceText, sourceText}, {kSourceGroup, sourceGroup}},
@@ -469,7 +467,7 @@ bool TeamExchange::ExportDocumentsToExchange(CKorDoc& doc, const QString& path, 
                              // not a query per coding.
                              mergesteps::StoredBlobs blobs;
                              if (doc.GetEngine() &&
-                                 2 * documents.size() >= doc.GetDatabase().GetRowCount(ObjectKind::Documents) &&
+                                 2 * documents.size() >= doc.GetQueries().RowCount(ObjectKind::Documents) &&
                                  blobs.ReadAhead(*doc.GetEngine(), StoreAccess::Writable(doc), ObjectKind::Codings,
                                                  CodingField::Text))
                                  run.UseStoredBlobs(&blobs);
@@ -513,7 +511,7 @@ bool TeamExchange::ImportExchangeFile(CKorDoc& doc, const QString& path, qint32 
 {
     TopicDatabase& project = StoreAccess::Writable(doc);
     QList<qint32> candidates;
-    if (!DocumentsOfScope(project, scope, id, candidates))
+    if (!DocumentsOfScope(doc.GetQueries(), scope, id, candidates))
         return false;
     std::unique_ptr<ReadOnlySource> source = OpenExchangeSource(doc, path, error);
     if (!source)

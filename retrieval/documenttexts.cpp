@@ -25,6 +25,19 @@
 
 namespace retrieval {
 
+namespace {
+
+/// The kind and content of a document row read with its long fields.
+void ContentOfRow(RowBuffer& row, qint32& kind, QByteArray& content)
+{
+    FieldValue field;
+    kind = row.GetFieldValue(DocumentField::DocType, field) ? field.GetInt() : DocumentKind::RichText;
+    const QByteArray* blob = row.GetFieldValue(DocumentField::Text, field) ? field.GetBlob() : nullptr;
+    content = blob ? *blob : QByteArray();
+}
+
+}  // namespace
+
 bool ReadDocumentContent(const TopicDatabase& db, qint32 document, qint32& kind, QByteArray& content)
 {
     return ProjectQueries(db).DocumentContent(document, kind, content);
@@ -51,6 +64,27 @@ bool ReadStoredDocumentContent(const TopicDatabase& db, qint32 document, qint32&
         return false;
     if (!db.ReadStoredBlob(ObjectKind::Documents, document, DocumentField::Text, content))
         return ReadDocumentContent(db, document, kind, content);
+    kind = rowKind;
+    stored = true;
+    return true;
+}
+
+bool ReadStoredDocumentContent(const ProjectQueries& queries, qint32 document, qint32& kind, QByteArray& content,
+                               bool& stored)
+{
+    stored = false;
+    if (!queries.HasRow(ObjectKind::Documents, document))
+        return false;
+    // A row without a kind reads 0, rich text, as ReadDocumentKind has it.
+    static_assert(DocumentKind::RichText == 0);
+    const qint32 rowKind = queries.IntValue(ObjectKind::Documents, document, DocumentField::DocType);
+    if (!queries.ReadStoredBlob(ObjectKind::Documents, document, DocumentField::Text, content)) {
+        RowBuffer row;
+        if (!queries.ReadRow(ObjectKind::Documents, document, row, true))
+            return false;
+        ContentOfRow(row, kind, content);
+        return true;
+    }
     kind = rowKind;
     stored = true;
     return true;

@@ -23,6 +23,7 @@
 class CRichEditCtrlEx;
 struct CSegmentRow;
 class CTableData;
+class ProjectQueries;
 class TopicDatabase;
 namespace rtf {
 struct RunText;
@@ -36,6 +37,9 @@ bool ReadDocumentContent(const TopicDatabase& db, qint32 document, qint32& kind,
 /// ReadDocumentContent with the content as the project stores it when
 /// `stored` comes back true: FinishDocumentContent makes it the content.
 bool ReadStoredDocumentContent(const TopicDatabase& db, qint32 document, qint32& kind, QByteArray& content, bool& stored);
+/// The same through the project's queries, for readers that hold no store.
+bool ReadStoredDocumentContent(const ProjectQueries& queries, qint32 document, qint32& kind, QByteArray& content,
+                               bool& stored);
 /// The document's kind as its row in memory holds it (rich text when the
 /// row has no kind); false when the document is absent.
 bool ReadDocumentKind(const TopicDatabase& db, qint32 document, qint32& kind);

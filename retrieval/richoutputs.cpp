@@ -3,6 +3,7 @@
 
 #include "document/documentids.h"
 #include "document/kordoc.h"
+#include "document/projectqueries.h"
 #include "document/rowfields.h"
 #include "document/storeaccess.h"
 #include "foundation/ids.h"
@@ -142,20 +143,20 @@ QByteArray RangeRtf(CRichEditCtrlEx& edit, qint32 start, qint32 end)
 }
 
 /// Appends a memo's block: its labelled lines, then its own text.
-bool AppendMemoBlock(const TopicDatabase& db, qint32 memo, CRichEditCtrlEx& control)
+bool AppendMemoBlock(const ProjectQueries& queries, qint32 memo, CRichEditCtrlEx& control)
 {
     RowBuffer row;
-    if (!db.ReadRow(ObjectKind::Memos, memo, row, true))
+    if (!queries.ReadRow(ObjectKind::Memos, memo, row, true))
         return false;
     QString lines = LoadString(Label::MemoTitle) + QStringLiteral("\t\t") + TextOf(row, MemoField::Title) + u'\n';
     const qint32 document = IntOf(row, MemoField::Document);
     const qint32 code = IntOf(row, MemoField::Code);
     if (document != 0) {
-        lines += LoadString(Label::Document) + u'\t' + Display(db, ObjectKind::Documents, document) + u'\n';
+        lines += LoadString(Label::Document) + u'\t' + queries.Title(ObjectKind::Documents, document) + u'\n';
         if (const qint32 paragraph = IntOf(row, MemoField::Paragraph))
             lines += LoadString(Label::Paragraph) + QStringLiteral("\t\t%1\n").arg(paragraph);
     } else if (code != 0) {
-        lines += LoadString(Label::Code) + u'\t' + Display(db, ObjectKind::Codes, code) + u'\n';
+        lines += LoadString(Label::Code) + u'\t' + queries.Title(ObjectKind::Codes, code) + u'\n';
     }
     lines += LoadString(Label::Author) + QStringLiteral("\t\t") + TextOf(row, kMemoAuthor) + u'\n';
     FieldValue date;
@@ -173,7 +174,7 @@ bool AppendMemoBlock(const TopicDatabase& db, qint32 memo, CRichEditCtrlEx& cont
         for (qsizetype i = 0; i + 4 <= ids->size(); i += 4) {
             const qint32 linked = qFromLittleEndian<qint32>(ids->constData() + i);
             lines += (i == 0 ? LoadString(Label::LinkedCodes) + u'\t' : QStringLiteral("\t\t")) +
-                     Display(db, ObjectKind::Codes, linked) + u'\n';
+                     queries.Title(ObjectKind::Codes, linked) + u'\n';
         }
     }
     lines += QStringLiteral("\n\n");
@@ -283,13 +284,11 @@ bool LexicalEngine::WriteSegmentMemos(CKorDoc& doc, CRichEditCtrlEx* control, qi
 {
     if (!control)
         return false;
-    const TopicDatabase& db = doc.GetDatabase();
-    QList<qint32> memos;
-    db.FindKeysByParent(ObjectKind::Memos, ObjectKind::Documents, document, memos);
-    for (const qint32 memo : std::as_const(memos)) {
-        const qint32 position = db.GetIntValue(ObjectKind::Memos, memo, MemoField::Pos);
+    const ProjectQueries& queries = doc.GetQueries();
+    for (const qint32 memo : queries.KeysByParent(ObjectKind::Memos, ObjectKind::Documents, document)) {
+        const qint32 position = queries.IntValue(ObjectKind::Memos, memo, MemoField::Pos);
         if (position >= start && position <= end)
-            AppendMemoBlock(db, memo, *control);
+            AppendMemoBlock(queries, memo, *control);
     }
     return true;
 }
@@ -342,7 +341,7 @@ bool LexicalEngine::SaveMemosRtf(CKorDoc& doc, const QString& path, const QList<
     const QString progress = LoadString(Label::Progress);
     for (qsizetype i = 0; i < memos.size(); ++i) {
         SetWaitText(progress.arg(i + 1).arg(memos.size()));
-        AppendMemoBlock(doc.GetDatabase(), memos[i], *control);
+        AppendMemoBlock(doc.GetQueries(), memos[i], *control);
     }
     return SaveRtf(*control, path);
 }

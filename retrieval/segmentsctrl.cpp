@@ -1,5 +1,6 @@
 #include "retrieval/segmentsctrl.h"
 
+#include "document/projectqueries.h"
 #include "document/segmentsrole.h"
 #include "foundation/messageservice.h"
 #include "foundation/programpaths.h"
@@ -12,7 +13,6 @@
 #include "retrieval/retrievalids.h"
 #include "store/fieldvalue.h"
 #include "store/storeids.h"
-#include "store/topicdatabase.h"
 #include "ui/dragstripwnd.h"
 #include "ui/headerctrl.h"
 #include "ui/printengine.h"
@@ -879,19 +879,16 @@ void SegmentsCtrl::AddMemoMarkers(const ShownSegment& segment, int paneStart)
 {
     if (!m_document || !m_showMemos || !segment.isText)
         return;
-    QList<qint32> memos;
-    const TopicDatabase& db = m_document->GetDatabase();
-    if (!db.FindKeysByParent(ObjectKind::Memos, ObjectKind::Documents, segment.document, memos))
-        return;
-    for (const qint32 memo : memos) {
-        const qint32 anchor = db.GetIntValue(ObjectKind::Memos, memo, MemoField::Pos);
+    const ProjectQueries& queries = m_document->GetQueries();
+    for (const qint32 memo : queries.KeysByParent(ObjectKind::Memos, ObjectKind::Documents, segment.document)) {
+        const qint32 anchor = queries.IntValue(ObjectKind::Memos, memo, MemoField::Pos);
         if (anchor < 0 || anchor < segment.start || anchor > segment.end)
             continue;
         MemoMark mark;
         mark.memoId = memo;
         mark.position = paneStart + (anchor - segment.start);
-        mark.paragraph = db.GetIntValue(ObjectKind::Memos, memo, MemoField::Paragraph);
-        mark.title = db.FormatRowDisplay(ObjectKind::Memos, memo, false);
+        mark.paragraph = queries.IntValue(ObjectKind::Memos, memo, MemoField::Paragraph);
+        mark.title = queries.Title(ObjectKind::Memos, memo, false);
         mark.image = 0;
         const auto before = std::upper_bound(m_memoMarks.begin(), m_memoMarks.end(), mark.position,
                                              [](int position, const MemoMark& other) { return position < other.position; });

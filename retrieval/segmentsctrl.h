@@ -25,7 +25,6 @@ class CTextPaneEx;
 class QHeaderView;
 class QStandardItemModel;
 class QTextCursor;
-class TopicDatabase;
 
 /// @short The retrieved segments: the result of the current retrieval as one
 /// read-only text in which the segments follow each other, the strip of

@@ -1,11 +1,11 @@
 #include "visual/modelbuilders.h"
 
 #include "document/modelerrole.h"
+#include "document/projectqueries.h"
 #include "document/rowfields.h"
 #include "store/oledate.h"
 #include "store/storedmodel.h"
 #include "store/storeids.h"
-#include "store/topicdatabase.h"
 #include "visual/modelercanvas.h"
 #include "visual/modelkinds.h"
 
@@ -53,18 +53,15 @@ void CutTo(QList<Candidate>& list, qint32 limit)
 class Builder {
 public:
     Builder(ModelerCanvas& canvas, ModelerRole& project, const ModelKindSettings& settings)
-        : m_canvas(canvas), m_project(project), m_db(project.GetDatabase()), m_settings(settings)
+        : m_canvas(canvas), m_project(project), m_queries(project.GetQueries()), m_settings(settings)
     {
     }
 
     void Run();
 
 private:
-    qint32 Int(qint32 topic, qint32 id, qint32 field) const { return m_db.GetIntValue(topic, id, field); }
-    QString Text(qint32 topic, qint32 id, qint32 field) const
-    {
-        return rowfields::TextOfKey(m_db, topic, id, field);
-    }
+    qint32 Int(qint32 topic, qint32 id, qint32 field) const { return m_queries.IntValue(topic, id, field); }
+    QString Text(qint32 topic, qint32 id, qint32 field) const { return m_queries.FieldText(topic, id, field); }
     ModelObject* Object(qint32 id)
     {
         const qint32 index = id != 0 ? m_canvas.FindObjectIndex(id) : -1;
@@ -76,14 +73,14 @@ private:
     }
     qint32 AddCode(qint32 code)
     {
-        if (!m_db.HasRow(ObjectKind::Codes, code))
+        if (!m_queries.HasRow(ObjectKind::Codes, code))
             return 0;
         return Add(ObjectKind::Codes, code, Text(ObjectKind::Codes, code, CodeField::Name),
                    Int(ObjectKind::Codes, code, CodeField::Type));
     }
     qint32 AddMemo(qint32 memo)
     {
-        if (!m_db.HasRow(ObjectKind::Memos, memo))
+        if (!m_queries.HasRow(ObjectKind::Memos, memo))
             return 0;
         return Add(ObjectKind::Memos, memo, Text(ObjectKind::Memos, memo, MemoField::Title),
                    Int(ObjectKind::Memos, memo, MemoField::Type));
@@ -92,13 +89,13 @@ private:
     /// document's display text.
     qint32 AddSegment(qint32 coding, bool documentLabel)
     {
-        if (!m_db.HasRow(ObjectKind::Codings, coding))
+        if (!m_queries.HasRow(ObjectKind::Codings, coding))
             return 0;
         QString label = Text(ObjectKind::Codings, coding, CodingField::Comment);
         if (label.isEmpty()) {
             label = documentLabel
-                        ? m_db.FormatRowDisplay(ObjectKind::Documents,
-                                                Int(ObjectKind::Codings, coding, CodingField::Document), false)
+                        ? m_queries.Title(ObjectKind::Documents,
+                                               Int(ObjectKind::Codings, coding, CodingField::Document), false)
                         : Text(ObjectKind::Codes, Int(ObjectKind::Codings, coding, CodingField::Code), CodeField::Name);
         }
         return Add(ObjectKind::Codings, coding, label, Int(ObjectKind::Codings, coding, CodingField::Type));
@@ -210,17 +207,11 @@ private:
     }
     QList<qint32> Codings(qint32 parentTopic, qint32 id) const
     {
-        QList<qint32> keys;
-        if (m_db.GetTable(ObjectKind::Codings))
-            m_db.FindKeysByParent(ObjectKind::Codings, parentTopic, id, keys);
-        return keys;
+        return m_queries.KeysByParent(ObjectKind::Codings, parentTopic, id);
     }
     QList<qint32> Memos(qint32 parentTopic, qint32 id) const
     {
-        QList<qint32> keys;
-        if (m_db.GetTable(ObjectKind::Memos))
-            m_db.FindKeysByParent(ObjectKind::Memos, parentTopic, id, keys);
-        return keys;
+        return m_queries.KeysByParent(ObjectKind::Memos, parentTopic, id);
     }
     /// Memos whose linked-codes list holds a code, from one reading of
     /// every memo.
@@ -228,9 +219,7 @@ private:
     {
         if (!m_linkedMemosRead) {
             m_linkedMemosRead = true;
-            QList<qint32> memos;
-            m_db.GetAllKeys(ObjectKind::Memos, memos);
-            for (const qint32 memo : memos)
+            for (const qint32 memo : m_queries.Keys(ObjectKind::Memos))
                 for (const qint32 code : m_project.GetMemoCodes(memo))
                     m_linkedMemos[code].append(memo);
         }
@@ -245,7 +234,7 @@ private:
 
     ModelerCanvas& m_canvas;
     ModelerRole& m_project;
-    const TopicDatabase& m_db;
+    const ProjectQueries& m_queries;
     const ModelKindSettings& m_settings;
     qint32 m_dropped = 0;     ///< the dropped object's project id
     double m_cx = 0;
@@ -294,7 +283,7 @@ void Builder::BuildDocumentRing()
     QHash<qint32, QList<Candidate>> segmentsOf;
     for (const qint32 coding : codings) {
         const qint32 code = Int(ObjectKind::Codings, coding, CodingField::Code);
-        if (code == 0 || !m_db.HasRow(ObjectKind::Codes, code))
+        if (code == 0 || !m_queries.HasRow(ObjectKind::Codes, code))
             continue;
         if (m_settings.OnlyActivatedCodes && !m_project.IsActivated(ObjectKind::Codes, code))
             continue;
@@ -381,7 +370,7 @@ void Builder::BuildSegmentRing()
     if (m_settings.IncludeSegments) {
         for (const qint32 coding : Codings(ObjectKind::Codes, code)) {
             const qint32 document = Int(ObjectKind::Codings, coding, CodingField::Document);
-            if (!m_db.HasRow(ObjectKind::Documents, document))
+            if (!m_queries.HasRow(ObjectKind::Documents, document))
                 continue;
             if (m_settings.OnlyActivatedDocuments && !m_project.IsActivated(ObjectKind::Documents, document))
                 continue;
@@ -426,7 +415,7 @@ void Builder::BuildSubcodeRing()
         for (const qint32 coding : codingsOf.value(subcodes[i].id)) {
             // A coding whose document cannot be read still counts.
             const qint32 document = Int(ObjectKind::Codings, coding, CodingField::Document);
-            if (m_settings.OnlyActivatedDocuments && m_db.HasRow(ObjectKind::Documents, document)
+            if (m_settings.OnlyActivatedDocuments && m_queries.HasRow(ObjectKind::Documents, document)
                 && !m_project.IsActivated(ObjectKind::Documents, document))
                 continue;
             segments.append({ObjectKind::Codings, coding, 0, subcodes[i].id, 0});
@@ -501,7 +490,7 @@ void Builder::BuildCodeTree()
             RowBuffer row;
             QDate date;
             QTime time;
-            const bool read = m_db.ReadRow(ObjectKind::Memos, memo.id, row, false)
+            const bool read = m_queries.ReadRow(ObjectKind::Memos, memo.id, row, false)
                            && row.GetFieldValue(MemoField::Date, value) && value.GetDate().IsValid()
                            && DateTimeFromOleDays(value.GetDate().value, date, time);
             memo.value = read ? date.year() * 10000 + date.month() * 100 + date.day() : -10101;

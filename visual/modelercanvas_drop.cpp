@@ -4,13 +4,13 @@
 #include "visual/modelercanvas.h"
 
 #include "document/modelerrole.h"
+#include "document/projectqueries.h"
 #include "document/listnotifyinfo.h"
 #include "document/rowfields.h"
 #include "foundation/dragobject.h"
 #include "foundation/ids.h"
 #include "foundation/options.h"
 #include "store/storeids.h"
-#include "store/topicdatabase.h"
 #include "ui/richviewowner.h"
 
 #include <QDragEnterEvent>
@@ -65,7 +65,7 @@ bool ModelerCanvas::OnDrop(const CDragObject& payload, const QPoint& point, qint
 {
     if (!Project() || payload.m_kind == 0)
         return false;
-    const TopicDatabase& db = Project()->GetDatabase();
+    const ProjectQueries& queries = Project()->GetQueries();
     const bool kindActive = m_kindSettings.Kind != 0;
     if (kindActive && (!m_kindSettings.Accepts(payload.m_kind, payload.m_id) || payload.m_ids.size() > 1))
         return false;
@@ -106,34 +106,34 @@ bool ModelerCanvas::OnDrop(const CDragObject& payload, const QPoint& point, qint
         switch (topic) {
         case ObjectKind::DocumentGroups:
         case ObjectKind::DocumentSets:
-            if (!db.HasRow(topic, id))
+            if (!queries.HasRow(topic, id))
                 continue;
-            label = db.FormatRowDisplay(topic, id, false);
+            label = queries.Title(topic, id, false);
             break;
         case ObjectKind::Documents:
-            if (!db.ReadRow(topic, id, row, false))
+            if (!queries.ReadRow(topic, id, row, false))
                 continue;
-            label = db.FormatRowDisplay(topic, id, false);
+            label = queries.Title(topic, id, false);
             value = rowfields::IntOf(row, DocumentField::Type);
             break;
         case ObjectKind::Codes:
-            if (!db.ReadRow(topic, id, row, false))
+            if (!queries.ReadRow(topic, id, row, false))
                 continue;
             label = rowfields::TextOf(row, CodeField::Name);
             value = rowfields::IntOf(row, CodeField::Type);
             break;
         case ObjectKind::Codings: {
-            if (!db.ReadRow(topic, id, row, false))
+            if (!queries.ReadRow(topic, id, row, false))
                 continue;
             value = rowfields::IntOf(row, CodingField::Type);
             RowBuffer code;
-            if (!db.ReadRow(ObjectKind::Codes, rowfields::IntOf(row, CodingField::Code), code, false))
+            if (!queries.ReadRow(ObjectKind::Codes, rowfields::IntOf(row, CodingField::Code), code, false))
                 continue;
             label = rowfields::TextOf(code, CodeField::Name);
             break;
         }
         case ObjectKind::Memos:
-            if (!db.ReadRow(topic, id, row, false))
+            if (!queries.ReadRow(topic, id, row, false))
                 continue;
             label = rowfields::TextOf(row, MemoField::Title);
             value = rowfields::IntOf(row, MemoField::Type);

@@ -1,11 +1,11 @@
 #include "visual/modelercanvascore.h"
 
 #include "document/modelerrole.h"
+#include "document/projectqueries.h"
 #include "foundation/ids.h"
 #include "foundation/messageservice.h"
 #include "foundation/options.h"
 #include "foundation/stringstore.h"
-#include "store/topicdatabase.h"
 
 #include <algorithm>
 #include <cmath>
@@ -1087,7 +1087,7 @@ qint32 ModelerCanvasCore::NewModel(QString& name, qint32 kind)
 {
     if (!m_project)
         return 0;
-    m_record.Reset(kind, m_project->GetDatabase().GetUserName());
+    m_record.Reset(kind, m_project->GetQueries().UserName());
     m_model.Reset();
     ResetInteraction();
     if (m_preview) {

@@ -210,6 +210,42 @@ TEST_F(WordFrequencyTest, PerDocumentAndPerSetColumnsHoldTheirOwnCounts)
     EXPECT_EQ(doc.GetKeptDocuments(), QList<qint32>{c});
 }
 
+TEST_F(WordFrequencyTest, AnEntrysHitsMakeARowWithItsColumnAndGetTheirShareAtTheEnd)
+{
+    const qint32 a = Text("A", "calm");
+    const qint32 b = Text("B", "storm");
+    const qint32 category =
+        doctest::AddRow(db(), ObjectKind::DictionaryCategories, {{CategoryField::Name, QStringLiteral("Weather")}});
+    const qint32 calm = doctest::AddRow(db(), ObjectKind::DictionaryEntries,
+                                        {{EntryField::Category, category}, {EntryField::Text, QStringLiteral("calm")}});
+    const qint32 storm = doctest::AddRow(
+        db(), ObjectKind::DictionaryEntries, {{EntryField::Category, category}, {EntryField::Text, QStringLiteral("storm")}});
+    doc.PrepareWordTable({a, b}, ObjectKind::Documents);
+    counter.SetDocument(&doc);
+    counter.AddWordHits(calm, a, 2);
+    counter.AddWordHits(storm, 0, 1);
+    counter.FinishWordHits(doc);
+    counter.SetDocument(nullptr);
+    const auto rows = Table();
+    ASSERT_EQ(rows.size(), 2u);
+    const WordRow& calmRow = rows.at(QStringLiteral("calm"));
+    EXPECT_EQ(calmRow.frequency, 2);
+    EXPECT_EQ(calmRow.length, 4);
+    EXPECT_EQ(calmRow.groups, (std::map<qint32, qint32>{{a, 2}}));
+    EXPECT_DOUBLE_EQ(calmRow.percentage, 66.67);
+    const WordRow& stormRow = rows.at(QStringLiteral("storm"));
+    EXPECT_EQ(stormRow.frequency, 1);
+    EXPECT_TRUE(stormRow.groups.empty());
+    EXPECT_DOUBLE_EQ(stormRow.percentage, 33.33);
+    EXPECT_EQ(doc.GetTotalWordCount(), 3);
+    QList<qint32> keys;
+    db().GetAllKeys(ObjectKind::WordFrequencies, keys);
+    for (const qint32 key : std::as_const(keys))
+        EXPECT_EQ(db().GetIntValue(ObjectKind::WordFrequencies, key, WordTableField::Entry),
+                  rowfields::TextOfKey(db(), ObjectKind::WordFrequencies, key, WordTableField::Word) == u"calm" ? calm
+                                                                                                             : storm);
+}
+
 TEST_F(WordFrequencyTest, OnlyTheRetrievedSegmentsAreCounted)
 {
     const qint32 a = Text("A", "alpha beta gamma delta");
