@@ -35,8 +35,6 @@
 #include "store/fieldvalue.h"
 #include "store/rowbuffer.h"
 #include "store/storeids.h"
-#include "store/topicdatabase.h"
-#include "store/topictable.h"
 #include "ui/dialogtext.h"
 
 #include <QDateTime>
@@ -281,13 +279,13 @@ QList<qint32> ContextCommands::DocumentsOfNode(CKorDoc& document, qint32 kind, q
     };
     for (const Scope& scope : kScopes)
         if (scope.kind == kind)
-            return ProjectQueries(document.GetDatabase()).DocumentsOf(scope.scope, key);
+            return document.GetQueries().DocumentsOf(scope.scope, key);
     return {};
 }
 
 void ContextCommands::ShowLists(CKorDoc& document, int commandId, qint32 kind, qint32 key, const QString& title)
 {
-    const ProjectQueries queries(document.GetDatabase());
+    const ProjectQueries& queries = document.GetQueries();
     const QList<qint32> documents = DocumentsOfNode(document, kind, key);
     switch (ListOfCommand(commandId)) {
     case NodeList::Codings:
@@ -298,9 +296,9 @@ void ContextCommands::ShowLists(CKorDoc& document, int commandId, qint32 kind, q
     }
 }
 
-QString ContextCommands::Titled(const TopicDatabase& db, int textId, qint32 topic, qint32 key)
+QString ContextCommands::Titled(const ProjectQueries& queries, int textId, qint32 topic, qint32 key)
 {
-    return LoadString(textId) + QStringLiteral(": ") + db.FormatRowDisplay(topic, key, false);
+    return LoadString(textId) + QStringLiteral(": ") + queries.Title(topic, key);
 }
 
 void ContextCommands::SetActivation(CKorDoc& document, qint32 kind, qint32 key, bool on)
@@ -407,7 +405,7 @@ void ContextCommands::RunDocumentGroup(CKorDoc& document, int id)
     case ID_OBJ_TEXTGROUP_TEXTS:
         if (item > 0)
             ShowLists(document, id, ObjectKind::DocumentGroups, item,
-                      Titled(document.GetDatabase(), ContextText::DocumentGroup, ObjectKind::DocumentGroups, item));
+                      Titled(document.GetQueries(), ContextText::DocumentGroup, ObjectKind::DocumentGroups, item));
         break;
     case ID_OBJ_TEXTGROUP_DEACTIVATE: SetActivation(document, ObjectKind::DocumentGroups, item, false); break;
     case ID_OBJ_TEXTGROUP_ACTIVATE: SetActivation(document, ObjectKind::DocumentGroups, item, true); break;
@@ -434,7 +432,7 @@ void ContextCommands::RunDocumentSets(CKorDoc& document, int id)
     const qint32 item = m_target.item;
     switch (id) {
     case ID_OBJ_SETS_NEW:
-        if (document.GetDatabase().GetRowCount(ObjectKind::Documents) == 0)
+        if (document.GetQueries().RowCount(ObjectKind::Documents) == 0)
             break;
         if (!document.NewDocumentSet(QString()))
             ShowMessage(LoadString(RefusedWriteText::NewDocumentSet), MessageKind::Error);
@@ -460,7 +458,7 @@ void ContextCommands::RunDocumentSets(CKorDoc& document, int id)
     case ID_OBJ_SET_TEXTS:
         if (item > 0)
             ShowLists(document, id, ObjectKind::DocumentSets, item,
-                      Titled(document.GetDatabase(), ContextText::DocumentSet, ObjectKind::DocumentSets, item));
+                      Titled(document.GetQueries(), ContextText::DocumentSet, ObjectKind::DocumentSets, item));
         break;
     case ID_OBJ_SET_RENAME: Rename(document, ObjectKind::DocumentSets); break;
     default: break;
@@ -477,7 +475,7 @@ void ContextCommands::RunDocument(CKorDoc& document, int id)
     case ID_OBJ_TEXT_TEXTS:
         if (item > 0)
             ShowLists(document, id, ObjectKind::Documents, item,
-                      Titled(document.GetDatabase(), ContextText::Document, ObjectKind::Documents, item));
+                      Titled(document.GetQueries(), ContextText::Document, ObjectKind::Documents, item));
         break;
     case ID_OBJ_TEXT_OPEN: OpenDocument(document, item, OpenMode::ActiveTab); break;
     case ID_OBJ_TEXT_DELETE:
@@ -526,12 +524,10 @@ void ContextCommands::ShowGeoLinks(CKorDoc& document)
     } else {
         document.BuildLinkTable(first);
     }
-    const TopicDatabase& db = document.GetDatabase();
-    const QString title = group ? db.FormatRowDisplay(ObjectKind::DocumentGroups, item, false)
-                                : db.FormatRowDisplay(ObjectKind::Documents, first, false);
-    QList<qint32> links;
-    db.GetAllKeys(ObjectKind::MapLinks, links);
-    emit ObjectListRequested(ObjectKind::MapLinks, 0, 0, links, title);
+    const ProjectQueries& queries = document.GetQueries();
+    const QString title = group ? queries.Title(ObjectKind::DocumentGroups, item)
+                                : queries.Title(ObjectKind::Documents, first);
+    emit ObjectListRequested(ObjectKind::MapLinks, 0, 0, queries.Keys(ObjectKind::MapLinks), title);
 }
 
 void ContextCommands::RunSetMember(CKorDoc& document, int id)
@@ -547,7 +543,7 @@ void ContextCommands::RunSetMember(CKorDoc& document, int id)
     case ID_OBJ_TEXTLINK_TEXTS:
         if (const qint32 doc = document.GetQueries().GetSetMemberDocument(item); doc > 0)
             ShowLists(document, id, ObjectKind::Documents, doc,
-                      Titled(document.GetDatabase(), ContextText::Document, ObjectKind::Documents, doc));
+                      Titled(document.GetQueries(), ContextText::Document, ObjectKind::Documents, doc));
         break;
     case ID_OBJ_TEXTLINK_OPEN: OpenSetMember(document, item, OpenMode::ActiveTab); break;
     default: break;
@@ -621,7 +617,7 @@ qint32 ContextCommands::InsertRememberedMemo(CKorDoc& document)
         window->StoreCurrent();
     RowBuffer row;
     FieldValue text;
-    if (source <= 0 || !document.GetDatabase().ReadRow(ObjectKind::Memos, source, row, true))
+    if (source <= 0 || !document.GetQueries().ReadRow(ObjectKind::Memos, source, row, true))
         return 0;
     const QByteArray rtf = row.GetFieldValue(MemoField::Text, text) && text.GetBlob() ? *text.GetBlob() : QByteArray();
     return document.GetMemosAndLinks().NewMemo(rowfields::TextOf(row, MemoField::Title), rowfields::TextOf(row, MemoField::Author),
@@ -678,10 +674,10 @@ void ContextCommands::RunWordLists(CKorDoc& document, int id)
         break;
     case ID_QNT_INDEXTOOL:
         if (m_target.kind == ObjectKind::OverviewTable) {
-            const TopicDatabase& db = document.GetDatabase();
+            const ProjectQueries& queries = document.GetQueries();
             const qint32 category = m_target.extra < 1 || m_target.extra > 2000000000 ? 0 : m_target.extra;
-            emit WordTableRequested(db.GetIntValue(ObjectKind::OverviewTable, item, OverviewField::Document),
-                                    db.GetIntValue(ObjectKind::OverviewTable, item, OverviewField::Code), category);
+            emit WordTableRequested(queries.IntValue(ObjectKind::OverviewTable, item, OverviewField::Document),
+                                    queries.IntValue(ObjectKind::OverviewTable, item, OverviewField::Code), category);
         } else if (list && list->Mode() == 1) {
             emit ParagraphWordTableRequested(item);
         } else {

@@ -17,11 +17,11 @@ class CMemoDlg;
 class CQntDicDlg;
 class FrameServices;
 class ObjectListWindow;
+class ProjectQueries;
 class QMenu;
 struct CodingRecord;
 struct FrameViews;
 struct IdListNotifyInfo;
-class TopicDatabase;
 enum class OpenMode : qint32;
 
 /// @short What the context commands must ask of the frame's other windows
@@ -184,7 +184,7 @@ private:
     /// node's command asks.
     void ShowLists(CKorDoc& document, int commandId, qint32 kind, qint32 key, const QString& title);
     /// "text: the row's display".
-    static QString Titled(const TopicDatabase& db, int textId, qint32 topic, qint32 key);
+    static QString Titled(const ProjectQueries& queries, int textId, qint32 topic, qint32 key);
     void SetActivation(CKorDoc& document, qint32 kind, qint32 key, bool on);
     void ToggleActivation(CKorDoc& document, qint32 kind, qint32 key);
     void RefreshBrowser();

@@ -19,8 +19,6 @@
 #include "foundation/uiservices.h"
 #include "panes/objectlistwindow.h"
 #include "store/storeids.h"
-#include "store/topicdatabase.h"
-#include "store/topictable.h"
 #include "ui/popupmenu.h"
 
 #include <QAction>
@@ -260,23 +258,21 @@ void SetCommandText(QWidget* frame, QMenu* menu, int command, const QString& tex
     SetCommandTooltip(frame, command, text);
 }
 
-bool HasCode(CKorDoc& document, qint32 code)
+bool HasCode(const ProjectQueries& queries, qint32 code)
 {
-    return code > 0 && document.GetDatabase().HasRow(ObjectKind::Codes, code);
+    return code > 0 && queries.HasRow(ObjectKind::Codes, code);
 }
 
 }  // namespace
 
 qint32 LastCodingCode(const CKorDoc& document)
 {
-    const TopicDatabase& db = document.GetDatabase();
-    QList<qint32> keys;
-    db.GetAllKeys(ObjectKind::Codings, keys);
+    const ProjectQueries& queries = document.GetQueries();
     qint32 lastAction = 0;
     qint32 code = 0;
-    for (const qint32 key : keys) {
-        const qint32 action = db.GetIntValue(ObjectKind::Codings, key, kCodingActionField);
-        const qint32 codingCode = db.GetIntValue(ObjectKind::Codings, key, CodingField::Code);
+    for (const qint32 key : queries.Keys(ObjectKind::Codings)) {
+        const qint32 action = queries.IntValue(ObjectKind::Codings, key, kCodingActionField);
+        const qint32 codingCode = queries.IntValue(ObjectKind::Codings, key, CodingField::Code);
         if (codingCode != 0 && (code == 0 || action > lastAction)) {
             lastAction = action;
             code = codingCode;
@@ -369,10 +365,10 @@ void ContextCommands::OpenMenuFor(const IdListNotifyInfo& info)
         emit DisplayOptionsRequested(info.point);
         return;
     }
-    const TopicDatabase& db = document->GetDatabase();
+    const ProjectQueries& queries = document->GetQueries();
     const bool codingHasCode = info.kind == ObjectKind::Codings && info.itemId > 0
-                               && db.HasRow(ObjectKind::Codings, info.itemId)
-                               && db.GetIntValue(ObjectKind::Codings, info.itemId, CodingField::Code) != 0;
+                               && queries.HasRow(ObjectKind::Codings, info.itemId)
+                               && queries.IntValue(ObjectKind::Codings, info.itemId, CodingField::Code) != 0;
     const int menu = ContextMenuFor(info.kind, info.itemId, info.controlId, int(info.ids.size()), codingHasCode);
     if (!menu)
         return;
@@ -565,14 +561,14 @@ void ContextCommands::AdjustCodeTreeMenu(CKorDoc& document, QMenu* menu)
     if (document.GetCodeFrequency(item, false) == 0)
         RemoveCommands(menu, {ID_OBJ_WORD_CODESCOPY, ID_OBJ_WORD_CODESMOVE});
     const qint32 source = m_clipboard.codingsSource;
-    if (source && source != item && HasCode(document, source) && document.GetCodeFrequency(source, false) > 0) {
+    if (source && source != item && HasCode(document.GetQueries(), source) && document.GetCodeFrequency(source, false) > 0) {
         const int caption = m_clipboard.codingsCopy ? AppText::InsertCopiedCodings : AppText::InsertMovedCodings;
         SetCommandText(
             m_services.Window(), menu, ID_OBJ_WORD_CODESINSERT,
-            LoadString(caption).arg(document.GetDatabase().FormatRowDisplay(ObjectKind::Codes, source, false)));
+            LoadString(caption).arg(document.GetQueries().Title(ObjectKind::Codes, source)));
     } else {
         // A remembered code that is gone is forgotten.
-        if (source && !HasCode(document, source))
+        if (source && !HasCode(document.GetQueries(), source))
             m_clipboard.codingsSource = 0;
         RemoveCommand(menu, ID_OBJ_WORD_CODESINSERT);
     }
@@ -592,7 +588,7 @@ void ContextCommands::AdjustMemoMenu(CKorDoc& document, QMenu* menu, int menuId)
         RemoveCommand(menu, ID_OBJ_MEMO_2MODELER);
     } else if (menuId == ContextMenuId::EmptyMemo) {
         const qint32 memo = m_clipboard.memoToInsert;
-        if (!memo || !document.GetDatabase().HasRow(ObjectKind::Memos, memo))
+        if (!memo || !document.GetQueries().HasRow(ObjectKind::Memos, memo))
             RemoveCommand(menu, ID_OBJ_MEMO_INSERT);
     }
 }
@@ -603,7 +599,7 @@ void ContextCommands::AdjustTextMarginMenu(CKorDoc& document, QMenu* menu, int)
     if (code)
         SetCommandText(m_services.Window(), menu, ID_CODE_WITH_LAST_CODE,
                        LoadString(AppText::CodeWithLastCode)
-                           .arg(document.GetDatabase().FormatRowDisplay(ObjectKind::Codes, code, false)));
+                           .arg(document.GetQueries().Title(ObjectKind::Codes, code)));
     else
         RemoveCommand(menu, ID_CODE_WITH_LAST_CODE);
 }
