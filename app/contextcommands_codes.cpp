@@ -77,6 +77,196 @@ QList<qint32> Children(const ProjectQueries& queries, qint32 topic, qint32 paren
 
 }  // namespace
 
+std::span<const ContextCommands::Row> ContextCommands::CodeRows()
+{
+    using Self = ContextCommands;
+    namespace Menu = ContextMenuId;
+    namespace Rule = ContextRule;
+    static const Row kRows[] = {
+        // The code system.
+        {.id = ID_TEXTGROUPS_EXCELIMP, .run = &Self::RunCodeSystem, .places = {{Menu::DocumentsRoot, 1, 3}}},
+        {.id = ID_OBJ_CODESYS_NEW, .run = &Self::RunCodeSystem, .places = {{Menu::CodeSystemRoot, 1, 1}}},
+        {.id = ID_OBJ_CODESYS_ACTIVATE, .run = &Self::RunCodeSystem, .places = {{Menu::CodeSystemRoot, 2, 1}}},
+        {.id = ID_OBJ_CODESYS_DEACTIVATE, .run = &Self::RunCodeSystem, .places = {{Menu::CodeSystemRoot, 2, 2}}},
+        {.id = ID_OBJ_CODESYS_INVERT, .run = &Self::RunCodeSystem, .places = {{Menu::CodeSystemRoot, 2, 3}}},
+        {.id = ID_OBJ_ACTIVATECODES_LOGIK, .run = &Self::RunCodeSystem, .places = {{Menu::CodeSystemRoot, 2, 4}}},
+        {.id = ID_OBJ_CODESYS_CODINGS, .run = &Self::RunCodeSystem, .places = {{Menu::CodeSystemRoot, 3, 1}}},
+        {.id = ID_OBJ_CODESYS_MEMOS, .run = &Self::RunCodeSystem, .places = {{Menu::CodeSystemRoot, 3, 2}}},
+        {.id = ID_OBJ_CODESYS_SAVE, .run = &Self::RunCodeSystem, .places = {{Menu::CodeSystemRoot, 5, 1}}},
+        {.id = ID_OBJ_CODESYS_OPEN, .run = &Self::RunCodeSystem, .places = {{Menu::CodeSystemRoot, 5, 2}}},
+        {.id = ID_CODES_EXCELIMP, .run = &Self::RunCodeSystem, .places = {{Menu::CodeSystemRoot, 5, 5}}},
+        // Codes.
+        {.id = ID_OBJ_WORD_CODE,
+         .run = &Self::RunCode,
+         .places = {{Menu::Code, 1, 1, Rule::BrowserSelection | Rule::NotSeveralInList},
+                    {Menu::CodeSetMember, 1, 2, Rule::BrowserSelection}},
+         .onMemberCode = true},
+        {.id = ID_OBJ_WORD_ACTIVATE,
+         .run = &Self::RunCode,
+         .places = {{Menu::Code, 1, 2, Rule::FromTree | Rule::ActivationCaption},
+                    {Menu::CodeSetMember, 1, 1, Rule::ActivationCaption}},
+         .onMemberCode = true},
+        {.id = ID_OBJ_WORD_CODINGS,
+         .run = &Self::RunCode,
+         .places = {{Menu::Code, 2, 1, Rule::NotSeveralInList}, {Menu::CodeSetMember, 2, 1}}},
+        {.id = ID_OBJ_WORD_MEMOS,
+         .run = &Self::RunCode,
+         .places = {{Menu::Code, 2, 2, Rule::NotSeveralInList}, {Menu::CodeSetMember, 2, 2}},
+         .onMemberCode = true},
+        {.id = ID_WORD_CROSSTABS,
+         .run = &Self::RunCode,
+         .places = {{Menu::Code, 2, 8, Rule::Subcodes | Rule::NotSeveralInList}}},
+        {.id = ID_OBJ_WORD_IMAGE_0,
+         .run = &Self::RunCode,
+         .places = {{Menu::Code, 3, 2, Rule::OrdinaryCodeInTree}, {Menu::CodeSetMember, 1, 3, Rule::OrdinaryCode}},
+         .onMemberCode = true},
+        {.id = ID_OBJ_WORD_RENAME,
+         .run = &Self::RunCode,
+         .places = {{Menu::Code, 3, 4, Rule::FromTree | Rule::OrdinaryCode}}},
+        {.id = ID_OBJ_WORD_DELETE,
+         .run = &Self::RunCode,
+         .places = {{Menu::Code, 3, 5}},
+         .texts = {{ObjectKind::Codes, 100204}}},
+        {.id = ID_OBJ_WORD_NEW, .run = &Self::RunCode, .places = {{Menu::Code, 5, 1, Rule::FromTree}}},
+        // Codes copied, and their codings copied or moved.
+        {.id = ID_OBJ_WORD_INSERT,
+         .run = &Self::RunCodeClipboard,
+         .places = {{Menu::CodeSystemRoot, 4, 3, Rule::CopiedCode},
+                    {Menu::Code, 5, 3, Rule::CopiedCode | Rule::NotSeveral}}},
+        {.id = ID_OBJ_WORD_CODESCOPY,
+         .run = &Self::RunCodeClipboard,
+         .places = {{Menu::Code, 4, 1, Rule::FromTree | Rule::CodeCodings}}},
+        {.id = ID_OBJ_WORD_CODESMOVE,
+         .run = &Self::RunCodeClipboard,
+         .places = {{Menu::Code, 4, 2, Rule::FromTree | Rule::CodeCodings}}},
+        {.id = ID_OBJ_WORD_CODESINSERT, .run = &Self::RunCodeClipboard, .places = {{Menu::Code, 4, 3, Rule::FromTree}}},
+        {.id = ID_OBJ_WORD_COPY,
+         .run = &Self::RunCodeClipboard,
+         .places = {{Menu::Code, 5, 2, Rule::NotSeveralInList}}},
+        // A code's alias, variable and subcodes.
+        {.id = ID_OBJ_WORD_SUBCODES,
+         .run = &Self::RunCodeDetails,
+         .places = {{Menu::Code, 2, 3, Rule::NotSeveralInList}, {Menu::CodeSet, 2, 3}}},
+        {.id = ID_OBJ_WORD_VAR_MAKE,
+         .run = &Self::RunCodeDetails,
+         .places = {{Menu::Code, 2, 4, Rule::NoVariable | Rule::NotSeveralInList},
+                    {Menu::CodeSetMember, 3, 1, Rule::NoVariable}},
+         .onMemberCode = true},
+        {.id = ID_OBJ_WORD_VAR_DELETE,
+         .run = &Self::RunCodeDetails,
+         .places = {{Menu::Code, 2, 5, Rule::Variable | Rule::NotSeveralInList},
+                    {Menu::CodeSetMember, 3, 2, Rule::Variable}},
+         .onMemberCode = true},
+        {.id = ID_OBJ_WORD_EDITALIAS, .run = &Self::RunCodeDetails, .places = {{Menu::Code, 3, 3, Rule::NotFromTree}}},
+        // Code sets: their menus carry the document sets' ids.
+        {.id = ID_OBJ_CODESETS_NEW,
+         .run = &Self::RunCodeSets,
+         .places = {{Menu::CodeSetsRoot, 1, 1}},
+         .shownAs = ID_OBJ_SETS_NEW,
+         .onKind = ObjectKind::CodeSetsRoot},
+        {.id = ID_OBJ_CODESETS_ACTIVATE,
+         .run = &Self::RunCodeSets,
+         .places = {{Menu::CodeSetsRoot, 2, 1}},
+         .texts = {{ObjectKind::CodeSetsRoot, 100246}},
+         .shownAs = ID_OBJ_SETS_ACTIVATE,
+         .onKind = ObjectKind::CodeSetsRoot},
+        {.id = ID_OBJ_CODESETS_DEACTIVATE,
+         .run = &Self::RunCodeSets,
+         .places = {{Menu::CodeSetsRoot, 2, 2}},
+         .texts = {{ObjectKind::CodeSetsRoot, 100247}},
+         .shownAs = ID_OBJ_SETS_DEACTIVATE,
+         .onKind = ObjectKind::CodeSetsRoot},
+        {.id = ID_OBJ_CODESETS_CODINGS,
+         .run = &Self::RunCodeSets,
+         .places = {{Menu::CodeSetsRoot, 3, 1}},
+         .shownAs = ID_OBJ_SETS_CODINGS,
+         .onKind = ObjectKind::CodeSetsRoot},
+        {.id = ID_OBJ_CODESETS_MEMOS,
+         .run = &Self::RunCodeSets,
+         .places = {{Menu::CodeSetsRoot, 3, 2}},
+         .texts = {{ObjectKind::CodeSetsRoot, 100249}},
+         .shownAs = ID_OBJ_SETS_MEMOS,
+         .onKind = ObjectKind::CodeSetsRoot},
+        {.id = ID_OBJ_CODESET_ACTIVATE,
+         .run = &Self::RunCodeSets,
+         .places = {{Menu::CodeSet, 1, 1}},
+         .texts = {{ObjectKind::CodeSets, 100252}},
+         .shownAs = ID_OBJ_SET_ACTIVATE,
+         .onKind = ObjectKind::CodeSets},
+        {.id = ID_OBJ_CODESET_DEACTIVATE,
+         .run = &Self::RunCodeSets,
+         .places = {{Menu::CodeSet, 1, 2}},
+         .texts = {{ObjectKind::CodeSets, 100253}},
+         .shownAs = ID_OBJ_SET_DEACTIVATE,
+         .onKind = ObjectKind::CodeSets},
+        {.id = ID_OBJ_CODESET_CODINGS,
+         .run = &Self::RunCodeSets,
+         .places = {{Menu::CodeSet, 2, 1}},
+         .shownAs = ID_OBJ_SET_CODINGS,
+         .onKind = ObjectKind::CodeSets},
+        {.id = ID_OBJ_CODESET_MEMOS,
+         .run = &Self::RunCodeSets,
+         .places = {{Menu::CodeSet, 2, 2}},
+         .texts = {{ObjectKind::CodeSets, 100258}},
+         .shownAs = ID_OBJ_SET_MEMOS,
+         .onKind = ObjectKind::CodeSets},
+        {.id = ID_OBJ_CODESET_RENAME,
+         .run = &Self::RunCodeSets,
+         .places = {{Menu::CodeSet, 3, 2}},
+         .shownAs = ID_OBJ_SET_RENAME,
+         .onKind = ObjectKind::CodeSets},
+        {.id = ID_OBJ_CODESET_DELETE,
+         .run = &Self::RunCodeSets,
+         .places = {{Menu::CodeSet, 3, 3}},
+         .shownAs = ID_OBJ_SET_DELETE,
+         .onKind = ObjectKind::CodeSets},
+        {.id = ID_OBJ_CODESETLINK_DELETE,
+         .run = &Self::RunCodeSets,
+         .places = {{Menu::CodeSetMember, 4, 1}},
+         .texts = {{ObjectKind::CodeSetMembers, 100266}},
+         .shownAs = ID_OBJ_WORD_DELETE,
+         .onKind = ObjectKind::CodeSetMembers},
+        // Codings.
+        {.id = ID_OBJ_CODING_SHOWCODE, .run = &Self::RunCoding, .places = {{Menu::Coding, 1, 1}}},
+        {.id = ID_OBJ_CODING_RECODE,
+         .run = &Self::RunCoding,
+         .places = {{Menu::Coding, 2, 1, Rule::FromCodingStripe | Rule::BrowserSelection}}},
+        {.id = ID_OBJ_CODING_WEIGHT, .run = &Self::RunCoding, .places = {{Menu::Coding, 3, 1}}},
+        {.id = ID_OBJ_CODING_COMMENT,
+         .run = &Self::RunCoding,
+         .places = {{Menu::Coding, 3, 2}, {Menu::MediaMark, 1, 1}}},
+        {.id = ID_OBJ_CODING_DELETE, .run = &Self::RunCoding, .places = {{Menu::Coding, 5, 1}}},
+        // The retrieved segments.
+        {.id = ID_OBJ_SEGMENTS_SORT_1,
+         .run = &Self::RunSegments,
+         .places = {{Menu::RetrievedSegments, 2, 1}, {Menu::SegmentText, 2, 1}},
+         .update = &Self::UpdateSegmentsSetting},
+        {.id = ID_OBJ_SEGMENTS_SORT_2,
+         .run = &Self::RunSegments,
+         .places = {{Menu::RetrievedSegments, 2, 2}, {Menu::SegmentText, 2, 2}},
+         .update = &Self::UpdateSegmentsSetting},
+        {.id = ID_OBJ_SEGMENTS_SORT_3,
+         .run = &Self::RunSegments,
+         .places = {{Menu::RetrievedSegments, 2, 3}, {Menu::SegmentText, 2, 3}},
+         .update = &Self::UpdateSegmentsSetting},
+        {.id = ID_OBJ_SEGMENTS_SUBWORDS,
+         .run = &Self::RunSegments,
+         .places = {{Menu::RetrievedSegments, 3, 1}, {Menu::SegmentText, 3, 1}},
+         .update = &Self::UpdateSegmentsSetting},
+        {.id = ID_OBJ_SEGMENTS_WEIGHT,
+         .run = &Self::RunSegments,
+         .places = {{Menu::RetrievedSegments, 3, 2}, {Menu::SegmentText, 3, 2}},
+         .update = &Self::UpdateSegmentsSetting},
+        {.id = ID_OBJ_SEGMENTS_WEIGHT_EDIT,
+         .run = &Self::RunSegments,
+         .places = {{Menu::RetrievedSegments, 3, 3}, {Menu::SegmentText, 3, 3}}},
+        {.id = ID_OBJ_SEGMENTS_CODINGS,
+         .run = &Self::RunSegments,
+         .places = {{Menu::RetrievedSegments, 4, 3}, {Menu::SegmentText, 4, 3}}},
+    };
+    return kRows;
+}
+
 void ContextCommands::RunCodeSystem(CKorDoc& document, int id)
 {
     const ProjectQueries& queries = document.GetQueries();
@@ -411,6 +601,20 @@ void ContextCommands::RunSegments(CKorDoc& document, int id)
                                  LoadString(AppText::RetrievedSegments));
         break;
     }
+    default: break;
+    }
+}
+
+void ContextCommands::UpdateSegmentsSetting(CKorDoc& document, CCmdUI& ui, int id)
+{
+    // The retrieved segments' menu shows the settings it switches.
+    const OptionsRecord& settings = document.GetRetrievalSettings();
+    switch (id) {
+    case ID_OBJ_SEGMENTS_SORT_1:
+    case ID_OBJ_SEGMENTS_SORT_2:
+    case ID_OBJ_SEGMENTS_SORT_3: ui.SetCheck(settings.sortOrder == CommandIndex(kSegmentSortCommands, id) + 1); break;
+    case ID_OBJ_SEGMENTS_SUBWORDS: ui.SetCheck(settings.l4); break;
+    case ID_OBJ_SEGMENTS_WEIGHT: ui.SetCheck(settings.weightFilter); break;
     default: break;
     }
 }

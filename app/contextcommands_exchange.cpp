@@ -142,6 +142,25 @@ void ExportToExchange(CKorDoc& document, const QString& path,
 
 }  // namespace
 
+std::span<const ContextCommands::Row> ContextCommands::ExchangeRows()
+{
+    using Self = ContextCommands;
+    namespace Menu = ContextMenuId;
+    namespace Rule = ContextRule;
+    static const Row kRows[] = {
+        // The teamwork exchange.
+        {.id = ID_OBJ_TEXTGROUPS_EXPORT, .run = &Self::RunExchange, .places = {{Menu::DocumentsRoot, 6, 1}}},
+        {.id = ID_OBJ_TEXTGROUPS_IMPORT, .run = &Self::RunExchange, .places = {{Menu::DocumentsRoot, 6, 2}}},
+        {.id = ID_OBJ_TEXTGROUP_EXPORT, .run = &Self::RunExchange, .places = {{Menu::DocumentGroup, 6, 1}}},
+        {.id = ID_OBJ_TEXTGROUP_IMPORT, .run = &Self::RunExchange, .places = {{Menu::DocumentGroup, 6, 2}}},
+        {.id = ID_OBJ_TEXT_EXPORT, .run = &Self::RunExchange, .places = {{Menu::Document, 5, 1, Rule::FromTree}}},
+        {.id = ID_OBJ_TEXT_IMPORT, .run = &Self::RunExchange, .places = {{Menu::Document, 5, 2, Rule::FromTree}}},
+        {.id = ID_OBJ_CODESYS_EXPORT, .run = &Self::RunExchange, .places = {{Menu::CodeSystemRoot, 5, 3}}},
+        {.id = ID_OBJ_CODESYS_IMPORT, .run = &Self::RunExchange, .places = {{Menu::CodeSystemRoot, 5, 4}}},
+    };
+    return kRows;
+}
+
 void ContextCommands::ExportCodingsToExchange(CKorDoc& document, int id)
 {
     const qint32 item = m_target.item;
