@@ -35,8 +35,6 @@
 #include "store/fieldvalue.h"
 #include "store/rowbuffer.h"
 #include "store/storeids.h"
-#include "store/topicdatabase.h"
-#include "store/topictable.h"
 #include "ui/dialogtext.h"
 
 #include <QDateTime>
@@ -82,58 +80,6 @@ NodeList ListOfCommand(int id)
     }
 }
 
-/// Menus of code sets reuse the ids of document sets and codes.
-int RemapForKind(int id, qint32 kind)
-{
-    struct Remap {
-        qint32 kind;
-        int from;
-        int to;
-    };
-    static constexpr Remap kRemaps[] = {
-        {ObjectKind::CodeSetsRoot, ID_OBJ_SETS_NEW, ID_OBJ_CODESETS_NEW},
-        {ObjectKind::CodeSetsRoot, ID_OBJ_SETS_ACTIVATE, ID_OBJ_CODESETS_ACTIVATE},
-        {ObjectKind::CodeSetsRoot, ID_OBJ_SETS_DEACTIVATE, ID_OBJ_CODESETS_DEACTIVATE},
-        {ObjectKind::CodeSetsRoot, ID_OBJ_SETS_CODINGS, ID_OBJ_CODESETS_CODINGS},
-        {ObjectKind::CodeSetsRoot, ID_OBJ_SETS_MEMOS, ID_OBJ_CODESETS_MEMOS},
-        {ObjectKind::CodeSets, ID_OBJ_SET_ACTIVATE, ID_OBJ_CODESET_ACTIVATE},
-        {ObjectKind::CodeSets, ID_OBJ_SET_DEACTIVATE, ID_OBJ_CODESET_DEACTIVATE},
-        {ObjectKind::CodeSets, ID_OBJ_SET_DELETE, ID_OBJ_CODESET_DELETE},
-        {ObjectKind::CodeSets, ID_OBJ_SET_CODINGS, ID_OBJ_CODESET_CODINGS},
-        {ObjectKind::CodeSets, ID_OBJ_SET_MEMOS, ID_OBJ_CODESET_MEMOS},
-        {ObjectKind::CodeSets, ID_OBJ_SET_RENAME, ID_OBJ_CODESET_RENAME},
-        {ObjectKind::CodeSetMembers, ID_OBJ_WORD_DELETE, ID_OBJ_CODESETLINK_DELETE},
-    };
-    for (const Remap& remap : kRemaps)
-        if (remap.kind == kind && remap.from == id)
-            return remap.to;
-    return id;
-}
-
-bool IsCodeCommand(int id)
-{
-    switch (id) {
-        case ID_OBJ_WORD_CODE:
-        case ID_OBJ_WORD_MEMOS:
-        case ID_OBJ_WORD_MEMO:
-        case ID_OBJ_WORD_ACTIVATE:
-        case ID_OBJ_WORD_IMAGE_0:
-        case ID_OBJ_WORD_INTERSECTION:
-        case ID_OBJ_WORD_VAR_DELETE:
-        case ID_OBJ_WORD_VAR_MAKE:
-        case ID_OBJ_WORD_2MODELER:
-        case ID_WORD_CODE2TOOLBAR:
-            return true;
-        default:
-            return false;
-    }
-}
-
-struct HandlerGroup {
-    void (ContextCommands::*handler)(CKorDoc&, int);
-    QList<int> ids;
-};
-
 }  // namespace
 
 ContextCommands::ContextCommands(CKorDoc* document, FrameServices& services, const FrameViews& views,
@@ -142,128 +88,251 @@ ContextCommands::ContextCommands(CKorDoc* document, FrameServices& services, con
 {
 }
 
-ContextCommands::Handler ContextCommands::HandlerOf(int id)
+// Each context command once: the menus it stands in as (menu, group,
+// order within the group, the rules that keep it there), its captions where
+// a node kind names it otherwise, and its handler. The code side's rows are
+// in contextcommands_codes.cpp, the exchange's beside their handlers, and
+// those the frame's other parts carry out in contextmenus.cpp.
+std::span<const ContextCommands::Row> ContextCommands::DocumentRows()
 {
-    // Each command the block carries out, by the node kind it serves; ids
-    // not named here are left to the panes' own handlers, or stay disabled.
-    static const HandlerGroup kGroups[] = {
-        {&ContextCommands::RunSort, {ID_OBJ_SORT, ID_OBJ_SORTUP}},
-        {&ContextCommands::RunDocumentsRoot,
-         {ID_OBJ_TEXTGROUPS_NEW, ID_OBJ_TEXTGROUPS_CODINGS, ID_OBJ_TEXTGROUPS_MEMOS, ID_OBJ_TEXTGROUPS_TEXTS,
-          ID_OBJ_TEXTGROUPS_DEACTIVATE, ID_OBJ_TEXTGROUPS_ACTIVATE, ID_OBJ_ACTIVATE_LOGIK, ID_OBJ_TEXTGROUPS_INVERT}},
-        {&ContextCommands::RunExchange,
-         {ID_OBJ_TEXT_EXPORT, ID_OBJ_TEXTGROUP_EXPORT, ID_OBJ_TEXTGROUPS_EXPORT, ID_OBJ_TEXT_IMPORT,
-          ID_OBJ_TEXTGROUP_IMPORT, ID_OBJ_TEXTGROUPS_IMPORT, ID_OBJ_CODESYS_EXPORT, ID_OBJ_CODESYS_IMPORT}},
-        {&ContextCommands::RunDocumentGroup,
-         {ID_OBJ_TEXTGROUP_CODINGS, ID_OBJ_TEXTGROUP_MEMOS, ID_OBJ_TEXTGROUP_TEXTS, ID_OBJ_TEXTGROUP_DEACTIVATE,
-          ID_OBJ_TEXTGROUP_NEW, ID_NEW_MEDIATEXT, ID_OBJ_TEXTGROUP_ACTIVATE, ID_OBJ_TEXTGROUP_DELETE,
-          ID_OBJ_TEXTGROUP_RENAME}},
-        {&ContextCommands::RunDocumentSets,
-         {ID_OBJ_SETS_NEW, ID_OBJ_SETS_ACTIVATE, ID_OBJ_SETS_DEACTIVATE, ID_OBJ_SETS_CODINGS, ID_OBJ_SETS_MEMOS,
-          ID_OBJ_SETS_TEXTS, ID_OBJ_SET_ACTIVATE, ID_OBJ_SET_DEACTIVATE, ID_OBJ_SET_DELETE, ID_OBJ_SET_CODINGS,
-          ID_OBJ_SET_MEMOS, ID_OBJ_SET_TEXTS, ID_OBJ_SET_RENAME}},
-        {&ContextCommands::RunDocument,
-         {ID_OBJ_TEXT_ACTIVATE, ID_OBJ_TEXT_CODINGS, ID_OBJ_TEXT_MEMOS, ID_OBJ_TEXT_TEXTS, ID_OBJ_TEXT_OPEN,
-          ID_OBJ_TEXT_DELETE, ID_OBJ_TEXT_RENAME, ID_OBJ_TEXT_SETCOLOR, ID_OBJ_TEXT_GEOLINKS, ID_TEXT_EXTLINK1,
-          ID_TEXT_EXTLINK2, ID_TEXT_EXTLINK3, ID_OBJ_TEXT_OPENTAB}},
-        {&ContextCommands::RunSetMember,
-         {ID_OBJ_TEXTLINK_ACTIVATE, ID_OBJ_TEXTLINK_DELETE, ID_OBJ_TEXTLINK_CODINGS, ID_OBJ_TEXTLINK_MEMOS,
-          ID_OBJ_TEXTLINK_TEXTS, ID_OBJ_TEXTLINK_OPEN}},
-        {&ContextCommands::RunCodeSystem,
-         {ID_OBJ_CODESYS_ACTIVATE, ID_OBJ_CODESYS_DEACTIVATE, ID_OBJ_CODESYS_MEMOS, ID_OBJ_CODESYS_NEW,
-          ID_OBJ_ACTIVATECODES_LOGIK, ID_OBJ_CODESYS_INVERT, ID_OBJ_CODESYS_CODINGS, ID_OBJ_CODESYS_SAVE,
-          ID_OBJ_CODESYS_OPEN, ID_TEXTGROUPS_EXCELIMP, ID_CODES_EXCELIMP}},
-        {&ContextCommands::RunCode,
-         {ID_WORD_CROSSTABS, ID_OBJ_WORD_MEMOS, ID_OBJ_WORD_CODE, ID_OBJ_WORD_DELETE, ID_OBJ_WORD_NEW,
-          ID_OBJ_WORD_RENAME, ID_OBJ_WORD_ACTIVATE, ID_OBJ_WORD_IMAGE_0, ID_OBJ_WORD_CODINGS}},
-        {&ContextCommands::RunCodeClipboard,
-         {ID_OBJ_WORD_CODESCOPY, ID_OBJ_WORD_CODESMOVE, ID_OBJ_WORD_CODESINSERT, ID_OBJ_WORD_COPY,
-          ID_OBJ_WORD_INSERT}},
-        {&ContextCommands::RunCodeDetails,
-         {ID_OBJ_WORD_EDITALIAS, ID_OBJ_WORD_VAR_DELETE, ID_OBJ_WORD_VAR_MAKE, ID_OBJ_WORD_SUBCODES}},
-        {&ContextCommands::RunCodeSets,
-         {ID_OBJ_CODESETS_ACTIVATE, ID_OBJ_CODESETS_DEACTIVATE, ID_OBJ_CODESET_ACTIVATE, ID_OBJ_CODESET_DEACTIVATE,
-          ID_OBJ_CODESET_DELETE, ID_OBJ_CODESET_RENAME, ID_OBJ_CODESETLINK_DELETE, ID_OBJ_CODESETS_MEMOS,
-          ID_OBJ_CODESET_MEMOS, ID_OBJ_CODESETS_NEW, ID_OBJ_CODESETS_CODINGS, ID_OBJ_CODESET_CODINGS}},
-        {&ContextCommands::RunCoding,
-         {ID_OBJ_CODING_DELETE, ID_OBJ_CODING_WEIGHT, ID_OBJ_CODING_COMMENT, ID_OBJ_CODING_SHOWCODE,
-          ID_OBJ_CODING_RECODE}},
-        {&ContextCommands::RunSegments,
-         {ID_OBJ_SEGMENTS_SORT_1, ID_OBJ_SEGMENTS_SORT_2, ID_OBJ_SEGMENTS_SORT_3, ID_OBJ_SEGMENTS_SUBWORDS,
-          ID_OBJ_SEGMENTS_WEIGHT, ID_OBJ_SEGMENTS_WEIGHT_EDIT, ID_OBJ_SEGMENTS_CODINGS}},
-        {&ContextCommands::RunModeler,
-         {ID_OBJ_WORD_2MODELER, ID_OBJ_CODING_2MODELER, ID_OBJ_MEMO_2MODELER, ID_OBJ_SET_2MODELER,
-          ID_OBJ_TEXT_2MODELER, ID_OBJ_TEXTGROUP_2MODELER}},
-        {&ContextCommands::RunMemo,
-         {ID_OBJ_TEXT_MEMO, ID_OBJ_WORD_MEMO, ID_OBJ_MEMO_DELETE, ID_OBJ_MEMO_OPEN, ID_OBJ_SET_MEMO,
-          ID_OBJ_TEXTLINK_MEMO, ID_OBJ_TEXTGROUP_MEMO, ID_OBJ_PROJECT_MEMO, ID_OBJ_MEMO_NEW, ID_OBJ_MEMO_INSERT}},
-        {&ContextCommands::RunGeoLink, {ID_OBJ_LINK_DELETE}},
-        {&ContextCommands::RunWordLists, {ID_QNT_CODE, ID_QNT_EDITWORD, ID_QNT_INDEXTOOL}},
+    using Self = ContextCommands;
+    namespace Menu = ContextMenuId;
+    namespace Rule = ContextRule;
+    static const Row kRows[] = {
+        // Sorting a node's children.
+        {.id = ID_OBJ_SORT,
+         .run = &Self::RunSort,
+         .places = {{Menu::DocumentsRoot, 4, 1},
+                    {Menu::DocumentGroup, 4, 1},
+                    {Menu::DocumentSetsRoot, 4, 1},
+                    {Menu::DocumentSet, 3, 1},
+                    {Menu::CodeSystemRoot, 4, 1},
+                    {Menu::Code, 3, 6, Rule::FromTree},
+                    {Menu::CodeSetsRoot, 4, 1},
+                    {Menu::CodeSet, 3, 1}},
+         .texts = {{ObjectKind::DocumentsRoot, 100131},
+                   {ObjectKind::DocumentGroups, 100141},
+                   {ObjectKind::DocumentSetsRoot, 100162},
+                   {ObjectKind::DocumentSets, 100166},
+                   {ObjectKind::CodeSystemRoot, 100190},
+                   {ObjectKind::Codes, 100214},
+                   {ObjectKind::CodeSetsRoot, 100251},
+                   {ObjectKind::CodeSets, 100254}}},
+        {.id = ID_OBJ_SORTUP,
+         .run = &Self::RunSort,
+         .places = {{Menu::DocumentsRoot, 4, 2}, {Menu::DocumentGroup, 4, 2}, {Menu::CodeSystemRoot, 4, 2}},
+         .texts = {{ObjectKind::DocumentsRoot, 102002}, {ObjectKind::DocumentGroups, 102003}}},
+        // The documents root.
+        {.id = ID_OBJ_TEXTGROUPS_NEW, .run = &Self::RunDocumentsRoot, .places = {{Menu::DocumentsRoot, 1, 1}}},
+        {.id = ID_OBJ_TEXTGROUPS_CODINGS, .run = &Self::RunDocumentsRoot, .places = {{Menu::DocumentsRoot, 2, 1}}},
+        {.id = ID_OBJ_TEXTGROUPS_MEMOS, .run = &Self::RunDocumentsRoot, .places = {{Menu::DocumentsRoot, 2, 2}}},
+        {.id = ID_OBJ_TEXTGROUPS_TEXTS, .run = &Self::RunDocumentsRoot, .places = {{Menu::DocumentsRoot, 2, 3}}},
+        {.id = ID_OBJ_TEXTGROUPS_ACTIVATE, .run = &Self::RunDocumentsRoot, .places = {{Menu::DocumentsRoot, 3, 1}}},
+        {.id = ID_OBJ_TEXTGROUPS_DEACTIVATE, .run = &Self::RunDocumentsRoot, .places = {{Menu::DocumentsRoot, 3, 2}}},
+        {.id = ID_OBJ_TEXTGROUPS_INVERT, .run = &Self::RunDocumentsRoot, .places = {{Menu::DocumentsRoot, 3, 3}}},
+        {.id = ID_OBJ_ACTIVATE_LOGIK, .run = &Self::RunDocumentsRoot, .places = {{Menu::DocumentsRoot, 3, 4}}},
+        // Document groups.
+        {.id = ID_NEW_MEDIATEXT,
+         .run = &Self::RunDocumentGroup,
+         .places = {{Menu::DocumentsRoot, 1, 2}, {Menu::DocumentGroup, 1, 2}}},
+        {.id = ID_OBJ_TEXTGROUP_NEW, .run = &Self::RunDocumentGroup, .places = {{Menu::DocumentGroup, 1, 1}}},
+        {.id = ID_OBJ_TEXTGROUP_CODINGS, .run = &Self::RunDocumentGroup, .places = {{Menu::DocumentGroup, 2, 1}}},
+        {.id = ID_OBJ_TEXTGROUP_MEMOS, .run = &Self::RunDocumentGroup, .places = {{Menu::DocumentGroup, 2, 2}}},
+        {.id = ID_OBJ_TEXTGROUP_TEXTS, .run = &Self::RunDocumentGroup, .places = {{Menu::DocumentGroup, 2, 3}}},
+        {.id = ID_OBJ_TEXTGROUP_ACTIVATE, .run = &Self::RunDocumentGroup, .places = {{Menu::DocumentGroup, 3, 1}}},
+        {.id = ID_OBJ_TEXTGROUP_DEACTIVATE, .run = &Self::RunDocumentGroup, .places = {{Menu::DocumentGroup, 3, 2}}},
+        {.id = ID_OBJ_TEXTGROUP_RENAME, .run = &Self::RunDocumentGroup, .places = {{Menu::DocumentGroup, 4, 3}}},
+        {.id = ID_OBJ_TEXTGROUP_DELETE, .run = &Self::RunDocumentGroup, .places = {{Menu::DocumentGroup, 4, 4}}},
+        // Document sets.
+        {.id = ID_OBJ_SETS_NEW, .run = &Self::RunDocumentSets, .places = {{Menu::DocumentSetsRoot, 1, 1}}},
+        {.id = ID_OBJ_SETS_ACTIVATE,
+         .run = &Self::RunDocumentSets,
+         .places = {{Menu::DocumentSetsRoot, 2, 1}},
+         .texts = {{ObjectKind::DocumentSetsRoot, 100156}}},
+        {.id = ID_OBJ_SETS_DEACTIVATE,
+         .run = &Self::RunDocumentSets,
+         .places = {{Menu::DocumentSetsRoot, 2, 2}},
+         .texts = {{ObjectKind::DocumentSetsRoot, 100157}}},
+        {.id = ID_OBJ_SETS_CODINGS, .run = &Self::RunDocumentSets, .places = {{Menu::DocumentSetsRoot, 3, 1}}},
+        {.id = ID_OBJ_SETS_MEMOS,
+         .run = &Self::RunDocumentSets,
+         .places = {{Menu::DocumentSetsRoot, 3, 2}},
+         .texts = {{ObjectKind::DocumentSetsRoot, 100159}}},
+        {.id = ID_OBJ_SETS_TEXTS, .run = &Self::RunDocumentSets, .places = {{Menu::DocumentSetsRoot, 3, 3}}},
+        {.id = ID_OBJ_SET_ACTIVATE,
+         .run = &Self::RunDocumentSets,
+         .places = {{Menu::DocumentSet, 1, 1}},
+         .texts = {{ObjectKind::DocumentSets, 100164}}},
+        {.id = ID_OBJ_SET_DEACTIVATE,
+         .run = &Self::RunDocumentSets,
+         .places = {{Menu::DocumentSet, 1, 2}},
+         .texts = {{ObjectKind::DocumentSets, 100165}}},
+        {.id = ID_OBJ_SET_CODINGS, .run = &Self::RunDocumentSets, .places = {{Menu::DocumentSet, 2, 1}}},
+        {.id = ID_OBJ_SET_MEMOS,
+         .run = &Self::RunDocumentSets,
+         .places = {{Menu::DocumentSet, 2, 2}},
+         .texts = {{ObjectKind::DocumentSets, 100171}}},
+        {.id = ID_OBJ_SET_TEXTS, .run = &Self::RunDocumentSets, .places = {{Menu::DocumentSet, 2, 3}}},
+        {.id = ID_OBJ_SET_RENAME, .run = &Self::RunDocumentSets, .places = {{Menu::DocumentSet, 3, 2}}},
+        {.id = ID_OBJ_SET_DELETE, .run = &Self::RunDocumentSets, .places = {{Menu::DocumentSet, 3, 3}}},
+        // Documents.
+        {.id = ID_OBJ_TEXT_GEOLINKS,
+         .run = &Self::RunDocument,
+         .places = {{Menu::DocumentGroup, 2, 4}, {Menu::Document, 2, 4}, {Menu::SetMember, 2, 4}}},
+        {.id = ID_OBJ_TEXT_OPEN, .run = &Self::RunDocument, .places = {{Menu::Document, 1, 1}}},
+        {.id = ID_OBJ_TEXT_OPENTAB,
+         .run = &Self::RunDocument,
+         .places = {{Menu::Document, 1, 2}, {Menu::SetMember, 1, 2}}},
+        {.id = ID_OBJ_TEXT_CODINGS, .run = &Self::RunDocument, .places = {{Menu::Document, 2, 1}}},
+        {.id = ID_OBJ_TEXT_MEMOS, .run = &Self::RunDocument, .places = {{Menu::Document, 2, 2}}},
+        {.id = ID_OBJ_TEXT_TEXTS, .run = &Self::RunDocument, .places = {{Menu::Document, 2, 3, Rule::FromTree}}},
+        {.id = ID_OBJ_TEXT_SETCOLOR, .run = &Self::RunDocument, .places = {{Menu::Document, 3, 2}}},
+        {.id = ID_OBJ_TEXT_ACTIVATE,
+         .run = &Self::RunDocument,
+         .places = {{Menu::Document, 4, 1, Rule::FromTree | Rule::ActivationCaption}}},
+        {.id = ID_OBJ_TEXT_RENAME, .run = &Self::RunDocument, .places = {{Menu::Document, 4, 2, Rule::FromTree}}},
+        {.id = ID_OBJ_TEXT_DELETE, .run = &Self::RunDocument, .places = {{Menu::Document, 4, 3, Rule::FromTree}}},
+        {.id = ID_TEXT_EXTLINK1, .run = &Self::RunDocument, .places = {{Menu::Document, 4, 5, Rule::DocumentLink}}},
+        {.id = ID_TEXT_EXTLINK2, .run = &Self::RunDocument, .places = {{Menu::Document, 4, 6, Rule::DocumentLink}}},
+        {.id = ID_TEXT_EXTLINK3, .run = &Self::RunDocument, .places = {{Menu::Document, 4, 7, Rule::DocumentLink}}},
+        // Set members.
+        {.id = ID_OBJ_TEXTLINK_OPEN, .run = &Self::RunSetMember, .places = {{Menu::SetMember, 1, 1}}},
+        {.id = ID_OBJ_TEXTLINK_CODINGS, .run = &Self::RunSetMember, .places = {{Menu::SetMember, 2, 1}}},
+        {.id = ID_OBJ_TEXTLINK_MEMOS, .run = &Self::RunSetMember, .places = {{Menu::SetMember, 2, 2}}},
+        {.id = ID_OBJ_TEXTLINK_TEXTS, .run = &Self::RunSetMember, .places = {{Menu::SetMember, 2, 3}}},
+        {.id = ID_OBJ_TEXTLINK_ACTIVATE,
+         .run = &Self::RunSetMember,
+         .places = {{Menu::SetMember, 3, 2, Rule::ActivationCaption}}},
+        {.id = ID_OBJ_TEXTLINK_DELETE, .run = &Self::RunSetMember, .places = {{Menu::SetMember, 3, 3}}},
+        // Into the Modeler.
+        {.id = ID_OBJ_TEXTGROUP_2MODELER,
+         .run = &Self::RunModeler,
+         .places = {{Menu::DocumentGroup, 6, 3, Rule::ModelerOpen}}},
+        {.id = ID_OBJ_SET_2MODELER, .run = &Self::RunModeler, .places = {{Menu::DocumentSet, 4, 2, Rule::ModelerOpen}}},
+        {.id = ID_OBJ_TEXT_2MODELER, .run = &Self::RunModeler, .places = {{Menu::Document, 6, 1, Rule::ModelerOpen}}},
+        {.id = ID_OBJ_WORD_2MODELER,
+         .run = &Self::RunModeler,
+         .places = {{Menu::Code, 4, 4, Rule::ModelerOpen | Rule::NotSeveral},
+                    {Menu::CodeSetMember, 3, 3, Rule::ModelerOpen}},
+         .onMemberCode = true},
+        {.id = ID_OBJ_CODING_2MODELER, .run = &Self::RunModeler, .places = {{Menu::Coding, 4, 1, Rule::ModelerOpen}}},
+        {.id = ID_OBJ_MEMO_2MODELER, .run = &Self::RunModeler, .places = {{Menu::Memo, 3, 1, Rule::ModelerOpen}}},
+        // Memos.
+        {.id = ID_OBJ_PROJECT_MEMO, .run = &Self::RunMemo, .places = {{Menu::DocumentsRoot, 5, 1}}},
+        {.id = ID_OBJ_TEXTGROUP_MEMO, .run = &Self::RunMemo, .places = {{Menu::DocumentGroup, 5, 1}}},
+        {.id = ID_OBJ_SET_MEMO, .run = &Self::RunMemo, .places = {{Menu::DocumentSet, 4, 1}}},
+        {.id = ID_OBJ_TEXT_MEMO, .run = &Self::RunMemo, .places = {{Menu::Document, 3, 1}}},
+        {.id = ID_OBJ_TEXTLINK_MEMO, .run = &Self::RunMemo, .places = {{Menu::SetMember, 3, 1}}},
+        {.id = ID_OBJ_WORD_MEMO,
+         .run = &Self::RunMemo,
+         .places = {{Menu::Code, 3, 1, Rule::NotSeveralInList}, {Menu::CodeSetMember, 2, 3}},
+         .onMemberCode = true},
+        {.id = ID_OBJ_MEMO_OPEN, .run = &Self::RunMemo, .places = {{Menu::Memo, 1, 1}}},
+        {.id = ID_OBJ_MEMO_DELETE, .run = &Self::RunMemo, .places = {{Menu::Memo, 2, 1}}},
+        {.id = ID_OBJ_MEMO_NEW,
+         .run = &Self::RunMemo,
+         .places = {{Menu::EmptyMemo, 1, 1}, {Menu::MemoHeader, 1, 1}},
+         .update = &Self::UpdateNewMemo},
+        {.id = ID_OBJ_MEMO_INSERT, .run = &Self::RunMemo, .places = {{Menu::EmptyMemo, 2, 1, Rule::RememberedMemo}}},
+        // Geo links.
+        {.id = ID_OBJ_LINK_DELETE, .run = &Self::RunGeoLink, .places = {{Menu::GeoLink, 1, 1}}},
+        // Word lists and word tables.
+        {.id = ID_QNT_CODE,
+         .run = &Self::RunWordLists,
+         .places = {{Menu::DocumentsRoot, 2, 4},
+                    {Menu::DocumentGroup, 2, 5},
+                    {Menu::DocumentSetsRoot, 3, 4},
+                    {Menu::DocumentSet, 2, 4},
+                    {Menu::Document, 2, 5, Rule::FromTree},
+                    {Menu::SetMember, 2, 5}}},
+        {.id = ID_QNT_INDEXTOOL, .run = &Self::RunWordLists, .places = {{Menu::WordList, 1, 1}}},
+        {.id = ID_QNT_EDITWORD,
+         .run = &Self::RunWordLists,
+         .places = {{Menu::WordList, 2, 2, Rule::NotOverview | Rule::NotGoList}}},
     };
-    for (const HandlerGroup& group : kGroups)
-        if (std::find(group.ids.begin(), group.ids.end(), id) != group.ids.end())
-            return group.handler;
-    return nullptr;
+    return kRows;
+}
+
+const std::vector<const ContextCommands::Row*>& ContextCommands::Rows()
+{
+    static const std::vector<const Row*> rows = [] {
+        std::vector<const Row*> all;
+        for (const std::span<const Row> part : {DocumentRows(), CodeRows(), ExchangeRows(), ElsewhereRows()})
+            for (const Row& row : part)
+                all.push_back(&row);
+        return all;
+    }();
+    return rows;
+}
+
+const ContextCommands::Row* ContextCommands::RowOf(int id, qint32 kind)
+{
+    // Only rows with a handler: the ids left are the panes' own, or stay
+    // disabled.
+    struct Index {
+        QHash<int, const Row*> byId;
+        QHash<QPair<qint32, int>, const Row*> shared;   ///< (kind, id shown)
+    };
+    static const Index index = [] {
+        Index made;
+        for (const Row* row : Rows()) {
+            if (!row->run)
+                continue;
+            made.byId.insert(row->id, row);
+            if (row->shownAs)
+                made.shared.insert({row->onKind, row->shownAs}, row);
+        }
+        return made;
+    }();
+    if (const Row* shared = index.shared.value({kind, id}))
+        return shared;
+    return index.byId.value(id);
 }
 
 bool ContextCommands::IsContextCommand(int id)
 {
-    // A document's outside links act on the context item as well.
-    return (id >= ContextCommandRange::First && id <= ContextCommandRange::Last) ||
-           (id >= ID_TEXT_EXTLINK1 && id <= ID_TEXT_EXTLINK3);
+    for (const Row* row : Rows())
+        if (row->run && (row->id == id || row->shownAs == id))
+            return true;
+    return false;
 }
 
 bool ContextCommands::OnUpdateCommand(CCmdUI& ui)
 {
-    if (!IsContextCommand(ui.id))
-        return false;
-    const int id = RemapForKind(ui.id, m_target.kind);
-    if (!HandlerOf(id))
+    const Row* row = RowOf(ui.id, m_target.kind);
+    if (!row)
         return false;   // a pane's own handler may know it; else it stays disabled
     CKorDoc* document = DocumentIfOpen(m_document);
     ui.Enable(document != nullptr);
-    if (!document)
-        return true;
-    // The retrieved segments' menu shows the settings it switches.
-    const OptionsRecord& settings = document->GetRetrievalSettings();
-    switch (id) {
-    case ID_OBJ_SEGMENTS_SORT_1:
-    case ID_OBJ_SEGMENTS_SORT_2:
-    case ID_OBJ_SEGMENTS_SORT_3: ui.SetCheck(settings.sortOrder == CommandIndex(kSegmentSortCommands, id) + 1); break;
-    case ID_OBJ_SEGMENTS_SUBWORDS: ui.SetCheck(settings.l4); break;
-    case ID_OBJ_SEGMENTS_WEIGHT: ui.SetCheck(settings.weightFilter); break;
-    case ID_OBJ_MEMO_NEW: {
-        // A memo margin offers a memo only where it can place one.
-        qint32 shown = 0, position = 0, paragraph = 0;
-        if (m_target.sender == BrowserControl::MemoMargin)
-            ui.Enable(MemoPlace(shown, position, paragraph));
-        break;
-    }
-    default: break;
-    }
+    if (document && row->update)
+        (this->*row->update)(*document, ui, row->id);
     return true;
 }
 
 bool ContextCommands::OnCommand(int id)
 {
-    if (!IsContextCommand(id))
+    const Row* row = RowOf(id, m_target.kind);
+    if (!row)
         return false;
     CKorDoc* document = DocumentIfOpen(m_document);
     if (!document)
-        return HandlerOf(RemapForKind(id, m_target.kind)) != nullptr;
-    if (id != ID_OBJ_SORT && id != ID_OBJ_SORTUP)
-        id = RemapForKind(id, m_target.kind);
-    const Handler handler = HandlerOf(id);
-    if (!handler)
-        return false;
-    if (IsCodeCommand(id) && m_target.kind == ObjectKind::CodeSetMembers) {
+        return true;
+    if (row->onMemberCode && m_target.kind == ObjectKind::CodeSetMembers) {
         m_target.kind = ObjectKind::Codes;
         m_target.item = document->GetQueries().GetCodeSetMemberCode(m_target.item);
     }
-    (this->*handler)(*document, id);
+    (this->*row->run)(*document, row->id);
     // A target serves one command.
     m_target.Reset();
     return true;
+}
+
+void ContextCommands::UpdateNewMemo(CKorDoc&, CCmdUI& ui, int)
+{
+    // A memo margin offers a memo only where it can place one.
+    qint32 shown = 0, position = 0, paragraph = 0;
+    if (m_target.sender == BrowserControl::MemoMargin)
+        ui.Enable(MemoPlace(shown, position, paragraph));
 }
 
 // ---- What the handlers share
@@ -281,13 +350,13 @@ QList<qint32> ContextCommands::DocumentsOfNode(CKorDoc& document, qint32 kind, q
     };
     for (const Scope& scope : kScopes)
         if (scope.kind == kind)
-            return ProjectQueries(document.GetDatabase()).DocumentsOf(scope.scope, key);
+            return document.GetQueries().DocumentsOf(scope.scope, key);
     return {};
 }
 
 void ContextCommands::ShowLists(CKorDoc& document, int commandId, qint32 kind, qint32 key, const QString& title)
 {
-    const ProjectQueries queries(document.GetDatabase());
+    const ProjectQueries& queries = document.GetQueries();
     const QList<qint32> documents = DocumentsOfNode(document, kind, key);
     switch (ListOfCommand(commandId)) {
     case NodeList::Codings:
@@ -298,9 +367,9 @@ void ContextCommands::ShowLists(CKorDoc& document, int commandId, qint32 kind, q
     }
 }
 
-QString ContextCommands::Titled(const TopicDatabase& db, int textId, qint32 topic, qint32 key)
+QString ContextCommands::Titled(const ProjectQueries& queries, int textId, qint32 topic, qint32 key)
 {
-    return LoadString(textId) + QStringLiteral(": ") + db.FormatRowDisplay(topic, key, false);
+    return LoadString(textId) + QStringLiteral(": ") + queries.Title(topic, key);
 }
 
 void ContextCommands::SetActivation(CKorDoc& document, qint32 kind, qint32 key, bool on)
@@ -407,7 +476,7 @@ void ContextCommands::RunDocumentGroup(CKorDoc& document, int id)
     case ID_OBJ_TEXTGROUP_TEXTS:
         if (item > 0)
             ShowLists(document, id, ObjectKind::DocumentGroups, item,
-                      Titled(document.GetDatabase(), ContextText::DocumentGroup, ObjectKind::DocumentGroups, item));
+                      Titled(document.GetQueries(), ContextText::DocumentGroup, ObjectKind::DocumentGroups, item));
         break;
     case ID_OBJ_TEXTGROUP_DEACTIVATE: SetActivation(document, ObjectKind::DocumentGroups, item, false); break;
     case ID_OBJ_TEXTGROUP_ACTIVATE: SetActivation(document, ObjectKind::DocumentGroups, item, true); break;
@@ -434,7 +503,7 @@ void ContextCommands::RunDocumentSets(CKorDoc& document, int id)
     const qint32 item = m_target.item;
     switch (id) {
     case ID_OBJ_SETS_NEW:
-        if (document.GetDatabase().GetRowCount(ObjectKind::Documents) == 0)
+        if (document.GetQueries().RowCount(ObjectKind::Documents) == 0)
             break;
         if (!document.NewDocumentSet(QString()))
             ShowMessage(LoadString(RefusedWriteText::NewDocumentSet), MessageKind::Error);
@@ -460,7 +529,7 @@ void ContextCommands::RunDocumentSets(CKorDoc& document, int id)
     case ID_OBJ_SET_TEXTS:
         if (item > 0)
             ShowLists(document, id, ObjectKind::DocumentSets, item,
-                      Titled(document.GetDatabase(), ContextText::DocumentSet, ObjectKind::DocumentSets, item));
+                      Titled(document.GetQueries(), ContextText::DocumentSet, ObjectKind::DocumentSets, item));
         break;
     case ID_OBJ_SET_RENAME: Rename(document, ObjectKind::DocumentSets); break;
     default: break;
@@ -477,7 +546,7 @@ void ContextCommands::RunDocument(CKorDoc& document, int id)
     case ID_OBJ_TEXT_TEXTS:
         if (item > 0)
             ShowLists(document, id, ObjectKind::Documents, item,
-                      Titled(document.GetDatabase(), ContextText::Document, ObjectKind::Documents, item));
+                      Titled(document.GetQueries(), ContextText::Document, ObjectKind::Documents, item));
         break;
     case ID_OBJ_TEXT_OPEN: OpenDocument(document, item, OpenMode::ActiveTab); break;
     case ID_OBJ_TEXT_DELETE:
@@ -526,12 +595,10 @@ void ContextCommands::ShowGeoLinks(CKorDoc& document)
     } else {
         document.BuildLinkTable(first);
     }
-    const TopicDatabase& db = document.GetDatabase();
-    const QString title = group ? db.FormatRowDisplay(ObjectKind::DocumentGroups, item, false)
-                                : db.FormatRowDisplay(ObjectKind::Documents, first, false);
-    QList<qint32> links;
-    db.GetAllKeys(ObjectKind::MapLinks, links);
-    emit ObjectListRequested(ObjectKind::MapLinks, 0, 0, links, title);
+    const ProjectQueries& queries = document.GetQueries();
+    const QString title = group ? queries.Title(ObjectKind::DocumentGroups, item)
+                                : queries.Title(ObjectKind::Documents, first);
+    emit ObjectListRequested(ObjectKind::MapLinks, 0, 0, queries.Keys(ObjectKind::MapLinks), title);
 }
 
 void ContextCommands::RunSetMember(CKorDoc& document, int id)
@@ -547,7 +614,7 @@ void ContextCommands::RunSetMember(CKorDoc& document, int id)
     case ID_OBJ_TEXTLINK_TEXTS:
         if (const qint32 doc = document.GetQueries().GetSetMemberDocument(item); doc > 0)
             ShowLists(document, id, ObjectKind::Documents, doc,
-                      Titled(document.GetDatabase(), ContextText::Document, ObjectKind::Documents, doc));
+                      Titled(document.GetQueries(), ContextText::Document, ObjectKind::Documents, doc));
         break;
     case ID_OBJ_TEXTLINK_OPEN: OpenSetMember(document, item, OpenMode::ActiveTab); break;
     default: break;
@@ -621,7 +688,7 @@ qint32 ContextCommands::InsertRememberedMemo(CKorDoc& document)
         window->StoreCurrent();
     RowBuffer row;
     FieldValue text;
-    if (source <= 0 || !document.GetDatabase().ReadRow(ObjectKind::Memos, source, row, true))
+    if (source <= 0 || !document.GetQueries().ReadRow(ObjectKind::Memos, source, row, true))
         return 0;
     const QByteArray rtf = row.GetFieldValue(MemoField::Text, text) && text.GetBlob() ? *text.GetBlob() : QByteArray();
     return document.GetMemosAndLinks().NewMemo(rowfields::TextOf(row, MemoField::Title), rowfields::TextOf(row, MemoField::Author),
@@ -678,10 +745,10 @@ void ContextCommands::RunWordLists(CKorDoc& document, int id)
         break;
     case ID_QNT_INDEXTOOL:
         if (m_target.kind == ObjectKind::OverviewTable) {
-            const TopicDatabase& db = document.GetDatabase();
+            const ProjectQueries& queries = document.GetQueries();
             const qint32 category = m_target.extra < 1 || m_target.extra > 2000000000 ? 0 : m_target.extra;
-            emit WordTableRequested(db.GetIntValue(ObjectKind::OverviewTable, item, OverviewField::Document),
-                                    db.GetIntValue(ObjectKind::OverviewTable, item, OverviewField::Code), category);
+            emit WordTableRequested(queries.IntValue(ObjectKind::OverviewTable, item, OverviewField::Document),
+                                    queries.IntValue(ObjectKind::OverviewTable, item, OverviewField::Code), category);
         } else if (list && list->Mode() == 1) {
             emit ParagraphWordTableRequested(item);
         } else {

@@ -10,6 +10,9 @@
 #include <QString>
 
 #include <functional>
+#include <initializer_list>
+#include <span>
+#include <vector>
 
 class CCommandManager;
 class CKorDoc;
@@ -17,11 +20,11 @@ class CMemoDlg;
 class CQntDicDlg;
 class FrameServices;
 class ObjectListWindow;
+class ProjectQueries;
 class QMenu;
 struct CodingRecord;
 struct FrameViews;
 struct IdListNotifyInfo;
-class TopicDatabase;
 enum class OpenMode : qint32;
 
 /// @short What the context commands must ask of the frame's other windows
@@ -41,15 +44,45 @@ struct ContextQueries {
     std::function<bool(qint32 code, CodingRecord& record)> browserCoding;
 };
 
+/// When an item of a context menu stays in it, and what names it: the
+/// conditions of a place must all hold on the menu's node, else the item
+/// goes.
+namespace ContextRule {
+constexpr unsigned FromTree = 1u << 0;           ///< the tree of the node asked (document or code tree)
+constexpr unsigned NotFromTree = 1u << 1;
+constexpr unsigned NotSeveral = 1u << 2;         ///< at most one item selected
+constexpr unsigned NotSeveralInList = 1u << 3;   ///< the tree, or a list with at most one item selected
+constexpr unsigned BrowserSelection = 1u << 4;   ///< the browser has a selection
+constexpr unsigned ModelerOpen = 1u << 5;        ///< the Modeler's editor is open
+constexpr unsigned FromCodingStripe = 1u << 6;
+constexpr unsigned CopiedCode = 1u << 7;         ///< a code was copied
+constexpr unsigned RememberedMemo = 1u << 8;     ///< the memo "copy memo" remembered is there
+constexpr unsigned Subcodes = 1u << 9;           ///< the code has subcodes
+constexpr unsigned CodeCodings = 1u << 10;       ///< the code has codings
+constexpr unsigned NoVariable = 1u << 11;        ///< the code makes no document variable
+constexpr unsigned Variable = 1u << 12;
+constexpr unsigned NoCategoryVariable = 1u << 13;
+constexpr unsigned CategoryVariable = 1u << 14;
+constexpr unsigned OrdinaryCode = 1u << 15;      ///< not one of the special codes
+constexpr unsigned OrdinaryCodeInTree = 1u << 16;   ///< the same, asked of the code tree only
+constexpr unsigned DocumentLink = 1u << 17;      ///< the document has the outside link of that command
+constexpr unsigned NotOverview = 1u << 18;       ///< the word list, not the overview table
+constexpr unsigned DictionaryCategory = 1u << 19;   ///< the dictionary window has a category selected
+constexpr unsigned NotGoList = 1u << 20;         ///< the word list shows no go-list
+/// Not a condition: the caption says Activate or Deactivate after the node's state.
+constexpr unsigned ActivationCaption = 1u << 31;
+}  // namespace ContextRule
+
 /// @short The commands of the panes' context menus (the object block and
 /// a document's outside links): each runs on the node the last menu was
 /// opened on, which it then forgets; what one command leaves for a later
 /// one stays in the clipboard.
 ///
 /// A command target of the frame's route, after the active view and its
-/// document. Each command has one handler, chosen from a table by its id;
-/// the handlers are grouped by the node kind they serve. What another part
-/// of the frame carries out is asked for by a signal.
+/// document. Each command is one row (Row), kept beside its handler in the
+/// file of the node kinds it serves: the menus are composed from the rows,
+/// and the rows' rules say when an item stays. What another part of the
+/// frame carries out is asked for by a signal.
 class ContextCommands : public QObject, public ICommandTarget {
     Q_OBJECT
 public:
@@ -58,6 +91,40 @@ public:
     ContextCommands(CKorDoc* document, FrameServices& services, const FrameViews& views, CCommandManager& commands);
 
     void SetQueries(ContextQueries queries) { m_queries = std::move(queries); }
+
+    using Handler = void (ContextCommands::*)(CKorDoc& document, int id);
+    /// Sets what a menu or toolbar shows beyond enabled: a check, or a
+    /// narrower enable.
+    using Updater = void (ContextCommands::*)(CKorDoc& document, CCmdUI& ui, int id);
+
+    /// Where a command stands in a context menu.
+    struct Place {
+        int menu;
+        int group;             ///< separators part the groups, in ascending order
+        int order;             ///< the place within the group
+        unsigned rules = 0;    ///< ContextRule bits
+    };
+    /// The caption of a command on one node kind.
+    struct KindText {
+        qint32 kind;
+        int textId;
+    };
+    /// One context command: the menus it stands in, its captions where the
+    /// node kind names it otherwise, and its handler. A command another
+    /// part of the frame carries out has none; the code sets' commands show
+    /// under the document sets' ids on their node kinds.
+    struct Row {
+        int id;
+        Handler run;
+        std::initializer_list<Place> places;
+        std::initializer_list<KindText> texts = {};
+        Updater update = nullptr;
+        bool onMemberCode = false;   ///< on a code-set member it runs on the member's code
+        int shownAs = 0;             ///< the id the menus of onKind carry for it
+        qint32 onKind = 0;
+    };
+    /// Every row, those of each node kind's file one after the other.
+    static const std::vector<const Row*>& Rows();
 
     /// Whether the id is one of the context commands.
     static bool IsContextCommand(int id);
@@ -124,10 +191,15 @@ signals:
     void DictionaryWordsSearchRequested();
 
 private:
-    using Handler = void (ContextCommands::*)(CKorDoc& document, int id);
-    /// The handler of a command after the remapping for the node kind; null
-    /// for ids of the block nobody here carries out.
-    static Handler HandlerOf(int id);
+    /// The row of a command on a node kind (a code set's own for the ids it
+    /// shares with the document sets); null for ids nobody here carries out.
+    static const Row* RowOf(int id, qint32 kind);
+    // Each file's rows, beside their handlers.
+    static std::span<const Row> DocumentRows();
+    static std::span<const Row> CodeRows();
+    static std::span<const Row> ExchangeRows();
+    /// Commands the menus hold that other parts of the frame carry out.
+    static std::span<const Row> ElsewhereRows();
 
     // One handler per node kind (contextcommands.cpp).
     void RunSort(CKorDoc& document, int id);
@@ -184,7 +256,7 @@ private:
     /// node's command asks.
     void ShowLists(CKorDoc& document, int commandId, qint32 kind, qint32 key, const QString& title);
     /// "text: the row's display".
-    static QString Titled(const TopicDatabase& db, int textId, qint32 topic, qint32 key);
+    static QString Titled(const ProjectQueries& queries, int textId, qint32 topic, qint32 key);
     void SetActivation(CKorDoc& document, qint32 kind, qint32 key, bool on);
     void ToggleActivation(CKorDoc& document, qint32 kind, qint32 key);
     void RefreshBrowser();
@@ -206,27 +278,22 @@ private:
     static QList<qint32> MemosOfMembers(CKorDoc& document, const QList<qint32>& members);
     void RerunRetrieval();
 
-    // The menu's items after the target's state, one adjuster per node
-    // kind (contextmenus.cpp).
+    // The menu's items after the target's state (contextmenus.cpp): the
+    // rules of each item's place, then what no rule can say.
     void AdjustMenu(QMenu* menu, int menuId);
+    /// Whether every condition of the rules holds on the target.
+    bool RulesHold(CKorDoc& document, unsigned rules, int command) const;
     bool ModelEditorClosed() const;
     bool BrowserHasSelection() const;
     /// Activate or Deactivate, after the object's state.
     void SetActivationCaption(CKorDoc& document, QMenu* menu, int command, qint32 kind, qint32 id);
-    static void RemoveVariableCommands(CKorDoc& document, QMenu* menu, qint32 code);
-    void AdjustModelerItem(CKorDoc& document, QMenu* menu, int menuId);
-    void AdjustDocumentMenu(CKorDoc& document, QMenu* menu, int menuId);
-    void AdjustSetMemberMenu(CKorDoc& document, QMenu* menu, int menuId);
-    void AdjustCodeSystemMenu(CKorDoc& document, QMenu* menu, int menuId);
-    void AdjustCodeMenu(CKorDoc& document, QMenu* menu, int menuId);
-    /// The code tree's own code menu: captions and the remembered codings.
-    void AdjustCodeTreeMenu(CKorDoc& document, QMenu* menu);
-    void AdjustCodingMenu(CKorDoc& document, QMenu* menu, int menuId);
-    void AdjustMemoMenu(CKorDoc& document, QMenu* menu, int menuId);
-    void AdjustTextMarginMenu(CKorDoc& document, QMenu* menu, int menuId);
-    /// Word lists and word tables.
-    void AdjustWordListMenu(CKorDoc& document, QMenu* menu, int menuId);
-    void AdjustCodeSetMemberMenu(CKorDoc& document, QMenu* menu, int menuId);
+    /// The code tree's code menu: the remembered codings' insert command.
+    void AdjustCodingsInsert(CKorDoc& document, QMenu* menu);
+    /// The text margins: coding with the latest coding's code.
+    void AdjustLastCodeItem(CKorDoc& document, QMenu* menu);
+    // Narrower states of single commands.
+    void UpdateSegmentsSetting(CKorDoc& document, CCmdUI& ui, int id);
+    void UpdateNewMemo(CKorDoc& document, CCmdUI& ui, int id);
 
     CKorDoc* m_document;
     FrameServices& m_services;

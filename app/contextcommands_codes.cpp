@@ -31,8 +31,6 @@
 #include "panes/objtreectrl.h"
 #include "retrieval/segmentsctrl.h"
 #include "store/storeids.h"
-#include "store/topicdatabase.h"
-#include "store/topictable.h"
 #include "ui/dialogtext.h"
 #include "ui/numberentrydlg.h"
 #include "ui/richtextinputdlg.h"
@@ -67,23 +65,211 @@ constexpr int DeleteCodeSetMember = 102361;
 constexpr qint32 kMaxWeight = 100;
 
 /// Only a real key names a row: 0 is a root.
-bool HasRow(const TopicDatabase& db, qint32 topic, qint32 key)
+bool HasRow(const ProjectQueries& queries, qint32 topic, qint32 key)
 {
-    return key > 0 && db.HasRow(topic, key);
+    return key > 0 && queries.HasRow(topic, key);
 }
 
-QList<qint32> Children(const TopicDatabase& db, qint32 topic, qint32 parentTopic, qint32 parent)
+QList<qint32> Children(const ProjectQueries& queries, qint32 topic, qint32 parentTopic, qint32 parent)
 {
-    QList<qint32> keys;
-    db.FindKeysByParent(topic, parentTopic, parent, keys);
-    return keys;
+    return queries.KeysByParent(topic, parentTopic, parent);
 }
 
 }  // namespace
 
+std::span<const ContextCommands::Row> ContextCommands::CodeRows()
+{
+    using Self = ContextCommands;
+    namespace Menu = ContextMenuId;
+    namespace Rule = ContextRule;
+    static const Row kRows[] = {
+        // The code system.
+        {.id = ID_TEXTGROUPS_EXCELIMP, .run = &Self::RunCodeSystem, .places = {{Menu::DocumentsRoot, 1, 3}}},
+        {.id = ID_OBJ_CODESYS_NEW, .run = &Self::RunCodeSystem, .places = {{Menu::CodeSystemRoot, 1, 1}}},
+        {.id = ID_OBJ_CODESYS_ACTIVATE, .run = &Self::RunCodeSystem, .places = {{Menu::CodeSystemRoot, 2, 1}}},
+        {.id = ID_OBJ_CODESYS_DEACTIVATE, .run = &Self::RunCodeSystem, .places = {{Menu::CodeSystemRoot, 2, 2}}},
+        {.id = ID_OBJ_CODESYS_INVERT, .run = &Self::RunCodeSystem, .places = {{Menu::CodeSystemRoot, 2, 3}}},
+        {.id = ID_OBJ_ACTIVATECODES_LOGIK, .run = &Self::RunCodeSystem, .places = {{Menu::CodeSystemRoot, 2, 4}}},
+        {.id = ID_OBJ_CODESYS_CODINGS, .run = &Self::RunCodeSystem, .places = {{Menu::CodeSystemRoot, 3, 1}}},
+        {.id = ID_OBJ_CODESYS_MEMOS, .run = &Self::RunCodeSystem, .places = {{Menu::CodeSystemRoot, 3, 2}}},
+        {.id = ID_OBJ_CODESYS_SAVE, .run = &Self::RunCodeSystem, .places = {{Menu::CodeSystemRoot, 5, 1}}},
+        {.id = ID_OBJ_CODESYS_OPEN, .run = &Self::RunCodeSystem, .places = {{Menu::CodeSystemRoot, 5, 2}}},
+        {.id = ID_CODES_EXCELIMP, .run = &Self::RunCodeSystem, .places = {{Menu::CodeSystemRoot, 5, 5}}},
+        // Codes.
+        {.id = ID_OBJ_WORD_CODE,
+         .run = &Self::RunCode,
+         .places = {{Menu::Code, 1, 1, Rule::BrowserSelection | Rule::NotSeveralInList},
+                    {Menu::CodeSetMember, 1, 2, Rule::BrowserSelection}},
+         .onMemberCode = true},
+        {.id = ID_OBJ_WORD_ACTIVATE,
+         .run = &Self::RunCode,
+         .places = {{Menu::Code, 1, 2, Rule::FromTree | Rule::ActivationCaption},
+                    {Menu::CodeSetMember, 1, 1, Rule::ActivationCaption}},
+         .onMemberCode = true},
+        {.id = ID_OBJ_WORD_CODINGS,
+         .run = &Self::RunCode,
+         .places = {{Menu::Code, 2, 1, Rule::NotSeveralInList}, {Menu::CodeSetMember, 2, 1}}},
+        {.id = ID_OBJ_WORD_MEMOS,
+         .run = &Self::RunCode,
+         .places = {{Menu::Code, 2, 2, Rule::NotSeveralInList}, {Menu::CodeSetMember, 2, 2}},
+         .onMemberCode = true},
+        {.id = ID_WORD_CROSSTABS,
+         .run = &Self::RunCode,
+         .places = {{Menu::Code, 2, 8, Rule::Subcodes | Rule::NotSeveralInList}}},
+        {.id = ID_OBJ_WORD_IMAGE_0,
+         .run = &Self::RunCode,
+         .places = {{Menu::Code, 3, 2, Rule::OrdinaryCodeInTree}, {Menu::CodeSetMember, 1, 3, Rule::OrdinaryCode}},
+         .onMemberCode = true},
+        {.id = ID_OBJ_WORD_RENAME,
+         .run = &Self::RunCode,
+         .places = {{Menu::Code, 3, 4, Rule::FromTree | Rule::OrdinaryCode}}},
+        {.id = ID_OBJ_WORD_DELETE,
+         .run = &Self::RunCode,
+         .places = {{Menu::Code, 3, 5}},
+         .texts = {{ObjectKind::Codes, 100204}}},
+        {.id = ID_OBJ_WORD_NEW, .run = &Self::RunCode, .places = {{Menu::Code, 5, 1, Rule::FromTree}}},
+        // Codes copied, and their codings copied or moved.
+        {.id = ID_OBJ_WORD_INSERT,
+         .run = &Self::RunCodeClipboard,
+         .places = {{Menu::CodeSystemRoot, 4, 3, Rule::CopiedCode},
+                    {Menu::Code, 5, 3, Rule::CopiedCode | Rule::NotSeveral}}},
+        {.id = ID_OBJ_WORD_CODESCOPY,
+         .run = &Self::RunCodeClipboard,
+         .places = {{Menu::Code, 4, 1, Rule::FromTree | Rule::CodeCodings}}},
+        {.id = ID_OBJ_WORD_CODESMOVE,
+         .run = &Self::RunCodeClipboard,
+         .places = {{Menu::Code, 4, 2, Rule::FromTree | Rule::CodeCodings}}},
+        {.id = ID_OBJ_WORD_CODESINSERT, .run = &Self::RunCodeClipboard, .places = {{Menu::Code, 4, 3, Rule::FromTree}}},
+        {.id = ID_OBJ_WORD_COPY,
+         .run = &Self::RunCodeClipboard,
+         .places = {{Menu::Code, 5, 2, Rule::NotSeveralInList}}},
+        // A code's alias, variable and subcodes.
+        {.id = ID_OBJ_WORD_SUBCODES,
+         .run = &Self::RunCodeDetails,
+         .places = {{Menu::Code, 2, 3, Rule::NotSeveralInList}, {Menu::CodeSet, 2, 3}}},
+        {.id = ID_OBJ_WORD_VAR_MAKE,
+         .run = &Self::RunCodeDetails,
+         .places = {{Menu::Code, 2, 4, Rule::NoVariable | Rule::NotSeveralInList},
+                    {Menu::CodeSetMember, 3, 1, Rule::NoVariable}},
+         .onMemberCode = true},
+        {.id = ID_OBJ_WORD_VAR_DELETE,
+         .run = &Self::RunCodeDetails,
+         .places = {{Menu::Code, 2, 5, Rule::Variable | Rule::NotSeveralInList},
+                    {Menu::CodeSetMember, 3, 2, Rule::Variable}},
+         .onMemberCode = true},
+        {.id = ID_OBJ_WORD_EDITALIAS, .run = &Self::RunCodeDetails, .places = {{Menu::Code, 3, 3, Rule::NotFromTree}}},
+        // Code sets: their menus carry the document sets' ids.
+        {.id = ID_OBJ_CODESETS_NEW,
+         .run = &Self::RunCodeSets,
+         .places = {{Menu::CodeSetsRoot, 1, 1}},
+         .shownAs = ID_OBJ_SETS_NEW,
+         .onKind = ObjectKind::CodeSetsRoot},
+        {.id = ID_OBJ_CODESETS_ACTIVATE,
+         .run = &Self::RunCodeSets,
+         .places = {{Menu::CodeSetsRoot, 2, 1}},
+         .texts = {{ObjectKind::CodeSetsRoot, 100246}},
+         .shownAs = ID_OBJ_SETS_ACTIVATE,
+         .onKind = ObjectKind::CodeSetsRoot},
+        {.id = ID_OBJ_CODESETS_DEACTIVATE,
+         .run = &Self::RunCodeSets,
+         .places = {{Menu::CodeSetsRoot, 2, 2}},
+         .texts = {{ObjectKind::CodeSetsRoot, 100247}},
+         .shownAs = ID_OBJ_SETS_DEACTIVATE,
+         .onKind = ObjectKind::CodeSetsRoot},
+        {.id = ID_OBJ_CODESETS_CODINGS,
+         .run = &Self::RunCodeSets,
+         .places = {{Menu::CodeSetsRoot, 3, 1}},
+         .shownAs = ID_OBJ_SETS_CODINGS,
+         .onKind = ObjectKind::CodeSetsRoot},
+        {.id = ID_OBJ_CODESETS_MEMOS,
+         .run = &Self::RunCodeSets,
+         .places = {{Menu::CodeSetsRoot, 3, 2}},
+         .texts = {{ObjectKind::CodeSetsRoot, 100249}},
+         .shownAs = ID_OBJ_SETS_MEMOS,
+         .onKind = ObjectKind::CodeSetsRoot},
+        {.id = ID_OBJ_CODESET_ACTIVATE,
+         .run = &Self::RunCodeSets,
+         .places = {{Menu::CodeSet, 1, 1}},
+         .texts = {{ObjectKind::CodeSets, 100252}},
+         .shownAs = ID_OBJ_SET_ACTIVATE,
+         .onKind = ObjectKind::CodeSets},
+        {.id = ID_OBJ_CODESET_DEACTIVATE,
+         .run = &Self::RunCodeSets,
+         .places = {{Menu::CodeSet, 1, 2}},
+         .texts = {{ObjectKind::CodeSets, 100253}},
+         .shownAs = ID_OBJ_SET_DEACTIVATE,
+         .onKind = ObjectKind::CodeSets},
+        {.id = ID_OBJ_CODESET_CODINGS,
+         .run = &Self::RunCodeSets,
+         .places = {{Menu::CodeSet, 2, 1}},
+         .shownAs = ID_OBJ_SET_CODINGS,
+         .onKind = ObjectKind::CodeSets},
+        {.id = ID_OBJ_CODESET_MEMOS,
+         .run = &Self::RunCodeSets,
+         .places = {{Menu::CodeSet, 2, 2}},
+         .texts = {{ObjectKind::CodeSets, 100258}},
+         .shownAs = ID_OBJ_SET_MEMOS,
+         .onKind = ObjectKind::CodeSets},
+        {.id = ID_OBJ_CODESET_RENAME,
+         .run = &Self::RunCodeSets,
+         .places = {{Menu::CodeSet, 3, 2}},
+         .shownAs = ID_OBJ_SET_RENAME,
+         .onKind = ObjectKind::CodeSets},
+        {.id = ID_OBJ_CODESET_DELETE,
+         .run = &Self::RunCodeSets,
+         .places = {{Menu::CodeSet, 3, 3}},
+         .shownAs = ID_OBJ_SET_DELETE,
+         .onKind = ObjectKind::CodeSets},
+        {.id = ID_OBJ_CODESETLINK_DELETE,
+         .run = &Self::RunCodeSets,
+         .places = {{Menu::CodeSetMember, 4, 1}},
+         .texts = {{ObjectKind::CodeSetMembers, 100266}},
+         .shownAs = ID_OBJ_WORD_DELETE,
+         .onKind = ObjectKind::CodeSetMembers},
+        // Codings.
+        {.id = ID_OBJ_CODING_SHOWCODE, .run = &Self::RunCoding, .places = {{Menu::Coding, 1, 1}}},
+        {.id = ID_OBJ_CODING_RECODE,
+         .run = &Self::RunCoding,
+         .places = {{Menu::Coding, 2, 1, Rule::FromCodingStripe | Rule::BrowserSelection}}},
+        {.id = ID_OBJ_CODING_WEIGHT, .run = &Self::RunCoding, .places = {{Menu::Coding, 3, 1}}},
+        {.id = ID_OBJ_CODING_COMMENT,
+         .run = &Self::RunCoding,
+         .places = {{Menu::Coding, 3, 2}, {Menu::MediaMark, 1, 1}}},
+        {.id = ID_OBJ_CODING_DELETE, .run = &Self::RunCoding, .places = {{Menu::Coding, 5, 1}}},
+        // The retrieved segments.
+        {.id = ID_OBJ_SEGMENTS_SORT_1,
+         .run = &Self::RunSegments,
+         .places = {{Menu::RetrievedSegments, 2, 1}, {Menu::SegmentText, 2, 1}},
+         .update = &Self::UpdateSegmentsSetting},
+        {.id = ID_OBJ_SEGMENTS_SORT_2,
+         .run = &Self::RunSegments,
+         .places = {{Menu::RetrievedSegments, 2, 2}, {Menu::SegmentText, 2, 2}},
+         .update = &Self::UpdateSegmentsSetting},
+        {.id = ID_OBJ_SEGMENTS_SORT_3,
+         .run = &Self::RunSegments,
+         .places = {{Menu::RetrievedSegments, 2, 3}, {Menu::SegmentText, 2, 3}},
+         .update = &Self::UpdateSegmentsSetting},
+        {.id = ID_OBJ_SEGMENTS_SUBWORDS,
+         .run = &Self::RunSegments,
+         .places = {{Menu::RetrievedSegments, 3, 1}, {Menu::SegmentText, 3, 1}},
+         .update = &Self::UpdateSegmentsSetting},
+        {.id = ID_OBJ_SEGMENTS_WEIGHT,
+         .run = &Self::RunSegments,
+         .places = {{Menu::RetrievedSegments, 3, 2}, {Menu::SegmentText, 3, 2}},
+         .update = &Self::UpdateSegmentsSetting},
+        {.id = ID_OBJ_SEGMENTS_WEIGHT_EDIT,
+         .run = &Self::RunSegments,
+         .places = {{Menu::RetrievedSegments, 3, 3}, {Menu::SegmentText, 3, 3}}},
+        {.id = ID_OBJ_SEGMENTS_CODINGS,
+         .run = &Self::RunSegments,
+         .places = {{Menu::RetrievedSegments, 4, 3}, {Menu::SegmentText, 4, 3}}},
+    };
+    return kRows;
+}
+
 void ContextCommands::RunCodeSystem(CKorDoc& document, int id)
 {
-    const TopicDatabase& db = document.GetDatabase();
+    const ProjectQueries& queries = document.GetQueries();
     switch (id) {
     case ID_OBJ_CODESYS_ACTIVATE:
     case ID_OBJ_CODESYS_DEACTIVATE:
@@ -91,10 +277,9 @@ void ContextCommands::RunCodeSystem(CKorDoc& document, int id)
         RefreshBrowser();
         break;
     case ID_OBJ_CODESYS_MEMOS: {
-        QList<qint32> all, memos;
-        db.GetAllKeys(ObjectKind::Memos, all);
-        for (const qint32 memo : std::as_const(all))
-            if (db.GetIntValue(ObjectKind::Memos, memo, MemoField::Code) > 0)
+        QList<qint32> memos;
+        for (const qint32 memo : queries.Keys(ObjectKind::Memos))
+            if (queries.IntValue(ObjectKind::Memos, memo, MemoField::Code) > 0)
                 memos.append(memo);
         emit ObjectListRequested(ObjectKind::Memos, ObjectKind::Codes, 0, memos, LoadString(CodeContextText::CodeMemos));
         break;
@@ -130,7 +315,7 @@ void ContextCommands::RunCode(CKorDoc& document, int id)
     switch (id) {
     case ID_WORD_CROSSTABS:
         if (item > 0) {
-            const QList<qint32> subcodes = Children(document.GetDatabase(), ObjectKind::Codes, ObjectKind::Codes, item);
+            const QList<qint32> subcodes = Children(document.GetQueries(), ObjectKind::Codes, ObjectKind::Codes, item);
             if (!subcodes.isEmpty())
                 emit AnalysisTableRequested(subcodes);
         }
@@ -140,7 +325,7 @@ void ContextCommands::RunCode(CKorDoc& document, int id)
             QList<qint32> memos;
             document.GetMemosAndLinks().CollectMemosOfCode(item, memos);
             emit ObjectListRequested(ObjectKind::Memos, ObjectKind::Codes, item, memos,
-                                     Titled(document.GetDatabase(), CodeContextText::Code, ObjectKind::Codes, item));
+                                     Titled(document.GetQueries(), CodeContextText::Code, ObjectKind::Codes, item));
         }
         break;
     case ID_OBJ_WORD_CODE:
@@ -179,7 +364,7 @@ void ContextCommands::RunCodeClipboard(CKorDoc& document, int id)
         break;
     case ID_OBJ_WORD_INSERT: {
         const qint32 source = m_clipboard.copiedCode;
-        if (!HasRow(document.GetDatabase(), ObjectKind::Codes, source))
+        if (!HasRow(document.GetQueries(), ObjectKind::Codes, source))
             break;
         BeginWait();
         const bool copied =
@@ -200,8 +385,7 @@ void ContextCommands::RunCodeClipboard(CKorDoc& document, int id)
 void ContextCommands::RunCodeDetails(CKorDoc& document, int id)
 {
     const qint32 item = m_target.item;
-    const TopicDatabase& db = document.GetDatabase();
-    if (id != ID_OBJ_WORD_SUBCODES && !HasRow(db, ObjectKind::Codes, item))
+    if (id != ID_OBJ_WORD_SUBCODES && !HasRow(document.GetQueries(), ObjectKind::Codes, item))
         return;
     switch (id) {
     case ID_OBJ_WORD_EDITALIAS: {
@@ -221,9 +405,7 @@ void ContextCommands::RunCodeDetails(CKorDoc& document, int id)
         break;
     case ID_OBJ_WORD_VAR_MAKE:
         if (document.CreateCodeVariable(item, false) != 0) {
-            QList<qint32> documents;
-            db.GetAllKeys(ObjectKind::Documents, documents);
-            emit ObjectListRequested(ObjectKind::Documents, 0, 0, documents, LoadString(CodeContextText::AllObjects));
+            emit ObjectListRequested(ObjectKind::Documents, 0, 0, document.GetQueries().Keys(ObjectKind::Documents), LoadString(CodeContextText::AllObjects));
         } else {
             ShowMessage(LoadString(RefusedWriteText::CodeVariable), MessageKind::Error);
         }
@@ -236,15 +418,15 @@ void ContextCommands::RunCodeDetails(CKorDoc& document, int id)
 void ContextCommands::ShowSubcodes(CKorDoc& document)
 {
     const qint32 item = m_target.item;
-    const TopicDatabase& db = document.GetDatabase();
+    const ProjectQueries& queries = document.GetQueries();
     QList<qint32> codes;
     qint32 topic = ObjectKind::Codes;
     if (m_target.kind == ObjectKind::CodeSets) {
         topic = ObjectKind::CodeSets;
-        for (const qint32 member : Children(db, ObjectKind::CodeSetMembers, ObjectKind::CodeSets, item))
-            if (const qint32 code = document.GetQueries().GetCodeSetMemberCode(member))
+        for (const qint32 member : Children(queries, ObjectKind::CodeSetMembers, ObjectKind::CodeSets, item))
+            if (const qint32 code = queries.GetCodeSetMemberCode(member))
                 codes.append(code);
-    } else if (HasRow(db, ObjectKind::Codes, item)) {
+    } else if (HasRow(queries, ObjectKind::Codes, item)) {
         codes.append(item);
         QList<qint32> children;
         document.GetChildCodes(item, children);
@@ -252,13 +434,13 @@ void ContextCommands::ShowSubcodes(CKorDoc& document)
     }
     if (item > 0)
         emit ObjectListRequested(ObjectKind::Codes, ObjectKind::Codes, item, codes,
-                                 Titled(db, CodeContextText::Subcodes, topic, item));
+                                 Titled(queries, CodeContextText::Subcodes, topic, item));
 }
 
 void ContextCommands::RunCodeSets(CKorDoc& document, int id)
 {
     const qint32 item = m_target.item;
-    const TopicDatabase& db = document.GetDatabase();
+    const ProjectQueries& queries = document.GetQueries();
     switch (id) {
     case ID_OBJ_CODESETS_ACTIVATE: SetActivation(document, ObjectKind::CodeSetsRoot, 0, true); break;
     case ID_OBJ_CODESETS_DEACTIVATE: SetActivation(document, ObjectKind::CodeSetsRoot, 0, false); break;
@@ -274,21 +456,20 @@ void ContextCommands::RunCodeSets(CKorDoc& document, int id)
     }
     case ID_OBJ_CODESET_RENAME: Rename(document, ObjectKind::CodeSets); break;
     case ID_OBJ_CODESETS_MEMOS: {
-        QList<qint32> members;
-        db.GetAllKeys(ObjectKind::CodeSetMembers, members);
-        emit ObjectListRequested(ObjectKind::Memos, ObjectKind::Codes, 0, MemosOfMembers(document, members),
+        emit ObjectListRequested(ObjectKind::Memos, ObjectKind::Codes, 0,
+                                 MemosOfMembers(document, queries.Keys(ObjectKind::CodeSetMembers)),
                                  LoadString(CodeContextText::AllDocumentSets));
         break;
     }
     case ID_OBJ_CODESET_MEMOS:
-        if (HasRow(db, ObjectKind::CodeSets, item))
+        if (HasRow(queries, ObjectKind::CodeSets, item))
             emit ObjectListRequested(
                 ObjectKind::Memos, ObjectKind::Codes, item,
-                MemosOfMembers(document, Children(db, ObjectKind::CodeSetMembers, ObjectKind::CodeSets, item)),
-                Titled(db, CodeContextText::CodeSet, ObjectKind::CodeSets, item));
+                MemosOfMembers(document, Children(queries, ObjectKind::CodeSetMembers, ObjectKind::CodeSets, item)),
+                Titled(queries, CodeContextText::CodeSet, ObjectKind::CodeSets, item));
         break;
     case ID_OBJ_CODESETS_NEW:
-        if (db.GetRowCount(ObjectKind::Codes) == 0)
+        if (queries.RowCount(ObjectKind::Codes) == 0)
             break;
         if (document.NewCodeSet(QString()))
             document.GetRegistry().NotifyChange(ObjectKind::CodeSetsRoot, 0);
@@ -329,7 +510,7 @@ void ContextCommands::RunCoding(CKorDoc& document, int id)
     case ID_OBJ_CODING_COMMENT: EditComment(document); break;
     case ID_OBJ_CODING_SHOWCODE:
         if (item > 0) {
-            if (const qint32 code = document.GetDatabase().GetIntValue(ObjectKind::Codings, item, CodingField::Code))
+            if (const qint32 code = document.GetQueries().IntValue(ObjectKind::Codings, item, CodingField::Code))
                 document.GetRegistry().SelectObject(ObjectKind::Codes, code, 1);
         }
         RetrackStripe();
@@ -352,9 +533,9 @@ void ContextCommands::RetrackStripe()
 void ContextCommands::EditCodingWeight(CKorDoc& document)
 {
     const qint32 item = m_target.item;
-    const TopicDatabase& db = document.GetDatabase();
-    if (m_target.kind == ObjectKind::Codings && HasRow(db, ObjectKind::Codings, item)) {
-        const qint32 stored = db.GetIntValue(ObjectKind::Codings, item, CodingField::Weight);
+    const ProjectQueries& queries = document.GetQueries();
+    if (m_target.kind == ObjectKind::Codings && HasRow(queries, ObjectKind::Codings, item)) {
+        const qint32 stored = queries.IntValue(ObjectKind::Codings, item, CodingField::Weight);
         NumberEntryDlg dialog(std::clamp(stored, 0, kMaxWeight), 0, m_services.Window());
         dialog.setWindowTitle(LoadString(CodeContextText::Weight));
         if (!m_target.point.isNull())
@@ -370,14 +551,14 @@ void ContextCommands::EditCodingWeight(CKorDoc& document)
 void ContextCommands::EditComment(CKorDoc& document)
 {
     const qint32 item = m_target.item;
-    const TopicDatabase& db = document.GetDatabase();
+    const ProjectQueries& queries = document.GetQueries();
     const qint32 topic = m_target.kind == ObjectKind::Codings      ? ObjectKind::Codings
                          : m_target.kind == ObjectKind::MediaMarks ? ObjectKind::MediaMarks
                                                                 : 0;
-    if (topic == 0 || !HasRow(db, topic, item))
+    if (topic == 0 || !HasRow(queries, topic, item))
         return;
-    const QString stored = rowfields::TextOfKey(
-        db, topic, item, topic == ObjectKind::Codings ? qint32(CodingField::Comment) : qint32(MediaMarkField::Comment));
+    const QString stored = queries.FieldText(
+        topic, item, topic == ObjectKind::Codings ? qint32(CodingField::Comment) : qint32(MediaMarkField::Comment));
     CRichTextInputDlg2 dialog(m_services.Window());
     dialog.SetTitle(LoadString(CodeContextText::CommentTitle));
     dialog.SetText(stored);
@@ -424,10 +605,24 @@ void ContextCommands::RunSegments(CKorDoc& document, int id)
     }
 }
 
+void ContextCommands::UpdateSegmentsSetting(CKorDoc& document, CCmdUI& ui, int id)
+{
+    // The retrieved segments' menu shows the settings it switches.
+    const OptionsRecord& settings = document.GetRetrievalSettings();
+    switch (id) {
+    case ID_OBJ_SEGMENTS_SORT_1:
+    case ID_OBJ_SEGMENTS_SORT_2:
+    case ID_OBJ_SEGMENTS_SORT_3: ui.SetCheck(settings.sortOrder == CommandIndex(kSegmentSortCommands, id) + 1); break;
+    case ID_OBJ_SEGMENTS_SUBWORDS: ui.SetCheck(settings.l4); break;
+    case ID_OBJ_SEGMENTS_WEIGHT: ui.SetCheck(settings.weightFilter); break;
+    default: break;
+    }
+}
+
 void ContextCommands::InsertRememberedCodings(CKorDoc& document, qint32 code)
 {
     ContextClipboard& clipboard = m_clipboard;
-    if (code <= 0 || !clipboard.codingsSource || !document.GetDatabase().HasRow(ObjectKind::Codes, code))
+    if (code <= 0 || !clipboard.codingsSource || !document.GetQueries().HasRow(ObjectKind::Codes, code))
         return;
     if (!clipboard.codingsCopy) {
         // Moving empties the former code: asked whatever the delete option says.
@@ -453,7 +648,7 @@ void ContextCommands::RecodeFromSelection(qint32 coding)
     CKorDoc* document = DocumentIfOpen(m_document);
     if (!document || coding <= 0)
         return;
-    const qint32 code = document->GetDatabase().GetIntValue(ObjectKind::Codings, coding, CodingField::Code);
+    const qint32 code = document->GetQueries().IntValue(ObjectKind::Codings, coding, CodingField::Code);
     const WaitCursor wait;
     CodingRecord record;
     if (code <= 0 || !m_queries.browserCoding || !m_queries.browserCoding(code, record))
@@ -469,7 +664,7 @@ void ContextCommands::ShowCodeSetCodings(qint32 kind, qint32 id)
     CKorDoc* document = DocumentIfOpen(m_document);
     if (!document)
         return;
-    const TopicDatabase& db = document->GetDatabase();
+    const ProjectQueries& queries = document->GetQueries();
     const WaitCursor wait;
     QList<qint32> codes;
     QString title;
@@ -479,28 +674,28 @@ void ContextCommands::ShowCodeSetCodings(qint32 kind, qint32 id)
         codes.append(code);
         document->CollectSubcodes(code, codes);
         title = LoadString(CodeContextText::Code) + QStringLiteral(": ")
-                + db.FormatRowDisplay(ObjectKind::Codes, code, false);
+                + queries.Title(ObjectKind::Codes, code);
     };
     QList<qint32> members;
     switch (kind) {
     case ObjectKind::CodeSystemRoot:
-        db.GetAllKeys(ObjectKind::Codes, codes);
+        codes = queries.Keys(ObjectKind::Codes);
         title = LoadString(CodeContextText::AllCodes);
         break;
     case ObjectKind::Codes: withSubcodes(id); break;
     case ObjectKind::CodeSetMembers: withSubcodes(document->GetQueries().GetCodeSetMemberCode(id)); break;
     case ObjectKind::CodeSetsRoot:
-        db.GetAllKeys(ObjectKind::CodeSetMembers, members);
+        members = queries.Keys(ObjectKind::CodeSetMembers);
         break;
     case ObjectKind::CodeSets:
-        db.FindKeysByParent(ObjectKind::CodeSetMembers, ObjectKind::CodeSets, id, members);
+        members = queries.KeysByParent(ObjectKind::CodeSetMembers, ObjectKind::CodeSets, id);
         title = LoadString(CodeContextText::CodeSet) + QStringLiteral(": ") +
-                db.FormatRowDisplay(ObjectKind::CodeSets, id, false);
+                queries.Title(ObjectKind::CodeSets, id);
         break;
     default: return;
     }
     for (const qint32 member : std::as_const(members))
-        if (const qint32 code = document->GetQueries().GetCodeSetMemberCode(member))
+        if (const qint32 code = queries.GetCodeSetMemberCode(member))
             codes.append(code);
     // Each code once; codings whose code is gone are left out.
     QList<qint32> codings;
@@ -509,9 +704,7 @@ void ContextCommands::ShowCodeSetCodings(qint32 kind, qint32 id)
         if (seen.contains(code))
             continue;
         seen.insert(code);
-        QList<qint32> more;
-        db.FindKeysByParent(ObjectKind::Codings, ObjectKind::Codes, code, more);
-        codings += more;
+        codings += queries.KeysByParent(ObjectKind::Codings, ObjectKind::Codes, code);
     }
     emit ObjectListRequested(ObjectKind::Codings, kind, id, codings, title);
 }

@@ -9,6 +9,7 @@
 #include "app/framesettings.h"
 #include "app/frameservices.h"
 #include "document/kordoc.h"
+#include "document/projectqueries.h"
 #include "document/teamexchangeservice.h"
 #include "exchange/exchangechoicedlg.h"
 #include "exchange/exchangeids.h"
@@ -141,20 +142,39 @@ void ExportToExchange(CKorDoc& document, const QString& path,
 
 }  // namespace
 
+std::span<const ContextCommands::Row> ContextCommands::ExchangeRows()
+{
+    using Self = ContextCommands;
+    namespace Menu = ContextMenuId;
+    namespace Rule = ContextRule;
+    static const Row kRows[] = {
+        // The teamwork exchange.
+        {.id = ID_OBJ_TEXTGROUPS_EXPORT, .run = &Self::RunExchange, .places = {{Menu::DocumentsRoot, 6, 1}}},
+        {.id = ID_OBJ_TEXTGROUPS_IMPORT, .run = &Self::RunExchange, .places = {{Menu::DocumentsRoot, 6, 2}}},
+        {.id = ID_OBJ_TEXTGROUP_EXPORT, .run = &Self::RunExchange, .places = {{Menu::DocumentGroup, 6, 1}}},
+        {.id = ID_OBJ_TEXTGROUP_IMPORT, .run = &Self::RunExchange, .places = {{Menu::DocumentGroup, 6, 2}}},
+        {.id = ID_OBJ_TEXT_EXPORT, .run = &Self::RunExchange, .places = {{Menu::Document, 5, 1, Rule::FromTree}}},
+        {.id = ID_OBJ_TEXT_IMPORT, .run = &Self::RunExchange, .places = {{Menu::Document, 5, 2, Rule::FromTree}}},
+        {.id = ID_OBJ_CODESYS_EXPORT, .run = &Self::RunExchange, .places = {{Menu::CodeSystemRoot, 5, 3}}},
+        {.id = ID_OBJ_CODESYS_IMPORT, .run = &Self::RunExchange, .places = {{Menu::CodeSystemRoot, 5, 4}}},
+    };
+    return kRows;
+}
+
 void ContextCommands::ExportCodingsToExchange(CKorDoc& document, int id)
 {
     const qint32 item = m_target.item;
-    const TopicDatabase& db = document.GetDatabase();
+    const ProjectQueries& queries = document.GetQueries();
     qint32 scope = 0;
     QString proposed = ProposedName(document);
     QString sourceText;
     QString sourceGroup;
     if (id == ID_OBJ_TEXT_EXPORT) {
         scope = 2;
-        proposed = sourceText = db.FormatRowDisplay(ObjectKind::Documents, item, false);
+        proposed = sourceText = queries.Title(ObjectKind::Documents, item);
     } else if (id == ID_OBJ_TEXTGROUP_EXPORT) {
         scope = 1;
-        proposed = sourceGroup = db.FormatRowDisplay(ObjectKind::DocumentGroups, item, false);
+        proposed = sourceGroup = queries.Title(ObjectKind::DocumentGroups, item);
     }
     QString path = PromptForFileOfType(m_document, proposed, ProjectFileType::SaveExchange);
     if (path.isEmpty())
@@ -207,8 +227,7 @@ void ContextCommands::ExportCodeSystemToExchange(CKorDoc& document)
     path = WithSuffix(path, QStringLiteral(".ktr"));
     if (!MayWriteCompletedName(chosen, path))
         return;
-    QList<qint32> codes;
-    document.GetDatabase().GetAllKeys(ObjectKind::Codes, codes);
+    const QList<qint32> codes = document.GetQueries().Keys(ObjectKind::Codes);
     BeginWait();
     ::ShowWaitWindow(LoadString(ExchangeText::CodeExportWaiting));
     ExportToExchange(document, path, [&](ITeamExchangeService& exchange, QString& error) {

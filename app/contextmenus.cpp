@@ -1,5 +1,5 @@
-// The context menus: their items, the menu of a node, and the adjustments
-// to the node a menu is opened on.
+// The context menus: their items composed from the commands' rows, the
+// menu of a node, and the adjustments to the node a menu is opened on.
 
 #include "app/contextmenus.h"
 #include "app/contextcommands.h"
@@ -19,213 +19,63 @@
 #include "foundation/uiservices.h"
 #include "panes/objectlistwindow.h"
 #include "store/storeids.h"
-#include "store/topicdatabase.h"
-#include "store/topictable.h"
 #include "ui/popupmenu.h"
 
 #include <QAction>
 #include <QMenu>
 
-#include <initializer_list>
+#include <QHash>
+
+#include <algorithm>
 
 namespace {
 
-constexpr int kSeparator = 0;
 constexpr qint32 kCodingActionField = 1;   // TAID of a coding: the id of its action's first coding
 
-/// The retrieved segments' weight filter, order and batch coding.
-constexpr std::initializer_list<int> kSegmentsCommands = {
-    ID_OBJ_SEGMENTS_LOGIC_EDIT, kSeparator, ID_OBJ_SEGMENTS_SORT_1, ID_OBJ_SEGMENTS_SORT_2, ID_OBJ_SEGMENTS_SORT_3,
-    kSeparator, ID_OBJ_SEGMENTS_SUBWORDS, ID_OBJ_SEGMENTS_WEIGHT, ID_OBJ_SEGMENTS_WEIGHT_EDIT, kSeparator,
-    ID_OBJ_SEGMENTS_CODE, ID_OBJ_SEGMENTS_CODE_NEW, ID_OBJ_SEGMENTS_CODINGS};
+/// The id a row's command carries in the menus.
+int ShownId(const ContextCommands::Row& row)
+{
+    return row.shownAs ? row.shownAs : row.id;
+}
 
-struct MenuDefinition {
-    int id;
-    std::initializer_list<int> commands;
-};
-
-// Separators mark groups; one that no shown command follows is hidden
-// (HideStraySeparators), so the adjustments below remove commands only.
-const MenuDefinition kMenus[] = {
-    {ContextMenuId::DocumentsRoot,
-     {ID_OBJ_TEXTGROUPS_NEW,
-      ID_NEW_MEDIATEXT,
-      ID_TEXTGROUPS_EXCELIMP,
-      TreeCommand::ImportDocuments,
-      kSeparator,
-      ID_OBJ_TEXTGROUPS_CODINGS,
-      ID_OBJ_TEXTGROUPS_MEMOS,
-      ID_OBJ_TEXTGROUPS_TEXTS,
-      ID_QNT_CODE,
-      kSeparator,
-      ID_OBJ_TEXTGROUPS_ACTIVATE,
-      ID_OBJ_TEXTGROUPS_DEACTIVATE,
-      ID_OBJ_TEXTGROUPS_INVERT,
-      ID_OBJ_ACTIVATE_LOGIK,
-      kSeparator,
-      ID_OBJ_SORT,
-      ID_OBJ_SORTUP,
-      kSeparator,
-      ID_OBJ_PROJECT_MEMO,
-      kSeparator,
-      ID_OBJ_TEXTGROUPS_EXPORT,
-      ID_OBJ_TEXTGROUPS_IMPORT}},
-    {ContextMenuId::DocumentGroup,
-     {ID_OBJ_TEXTGROUP_NEW,
-      ID_NEW_MEDIATEXT,
-      ID_OBJ_TEXTGROUP_PREPROCESSOR,
-      TreeCommand::ImportDocuments,
-      kSeparator,
-      ID_OBJ_TEXTGROUP_CODINGS,
-      ID_OBJ_TEXTGROUP_MEMOS,
-      ID_OBJ_TEXTGROUP_TEXTS,
-      ID_OBJ_TEXT_GEOLINKS,
-      ID_QNT_CODE,
-      kSeparator,
-      ID_OBJ_TEXTGROUP_ACTIVATE,
-      ID_OBJ_TEXTGROUP_DEACTIVATE,
-      kSeparator,
-      ID_OBJ_SORT,
-      ID_OBJ_SORTUP,
-      ID_OBJ_TEXTGROUP_RENAME,
-      ID_OBJ_TEXTGROUP_DELETE,
-      kSeparator,
-      ID_OBJ_TEXTGROUP_MEMO,
-      kSeparator,
-      ID_OBJ_TEXTGROUP_EXPORT,
-      ID_OBJ_TEXTGROUP_IMPORT,
-      ID_OBJ_TEXTGROUP_2MODELER}},
-    {ContextMenuId::DocumentSetsRoot,
-     {ID_OBJ_SETS_NEW, kSeparator, ID_OBJ_SETS_ACTIVATE, ID_OBJ_SETS_DEACTIVATE, kSeparator, ID_OBJ_SETS_CODINGS,
-      ID_OBJ_SETS_MEMOS, ID_OBJ_SETS_TEXTS, ID_QNT_CODE, kSeparator, ID_OBJ_SORT}},
-    {ContextMenuId::DocumentSet,
-     {ID_OBJ_SET_ACTIVATE, ID_OBJ_SET_DEACTIVATE, kSeparator, ID_OBJ_SET_CODINGS, ID_OBJ_SET_MEMOS, ID_OBJ_SET_TEXTS,
-      ID_QNT_CODE, kSeparator, ID_OBJ_SORT, ID_OBJ_SET_RENAME, ID_OBJ_SET_DELETE, kSeparator, ID_OBJ_SET_MEMO,
-      ID_OBJ_SET_2MODELER}},
-    {ContextMenuId::Document,
-     {ID_OBJ_TEXT_OPEN,     ID_OBJ_TEXT_OPENTAB,  kSeparator,           ID_OBJ_TEXT_CODINGS, ID_OBJ_TEXT_MEMOS,
-      ID_OBJ_TEXT_TEXTS,    ID_OBJ_TEXT_GEOLINKS, ID_QNT_CODE,          kSeparator,          ID_OBJ_TEXT_MEMO,
-      ID_OBJ_TEXT_SETCOLOR, kSeparator,           ID_OBJ_TEXT_ACTIVATE, ID_OBJ_TEXT_RENAME,  ID_OBJ_TEXT_DELETE,
-      ID_OBJ_PROPERTIES,    ID_TEXT_EXTLINK1,     ID_TEXT_EXTLINK2,     ID_TEXT_EXTLINK3,    kSeparator,
-      ID_OBJ_TEXT_EXPORT,   ID_OBJ_TEXT_IMPORT,   kSeparator,           ID_OBJ_TEXT_2MODELER}},
-    {ContextMenuId::SetMember,
-     {ID_OBJ_TEXTLINK_OPEN, ID_OBJ_TEXT_OPENTAB, kSeparator, ID_OBJ_TEXTLINK_CODINGS, ID_OBJ_TEXTLINK_MEMOS,
-      ID_OBJ_TEXTLINK_TEXTS, ID_OBJ_TEXT_GEOLINKS, ID_QNT_CODE, kSeparator, ID_OBJ_TEXTLINK_MEMO,
-      ID_OBJ_TEXTLINK_ACTIVATE, ID_OBJ_TEXTLINK_DELETE}},
-    {ContextMenuId::CodeSystemRoot,
-     {ID_OBJ_CODESYS_NEW,
-      kSeparator,
-      ID_OBJ_CODESYS_ACTIVATE,
-      ID_OBJ_CODESYS_DEACTIVATE,
-      ID_OBJ_CODESYS_INVERT,
-      ID_OBJ_ACTIVATECODES_LOGIK,
-      kSeparator,
-      ID_OBJ_CODESYS_CODINGS,
-      ID_OBJ_CODESYS_MEMOS,
-      kSeparator,
-      ID_OBJ_SORT,
-      ID_OBJ_SORTUP,
-      ID_OBJ_WORD_INSERT,
-      kSeparator,
-      ID_OBJ_CODESYS_SAVE,
-      ID_OBJ_CODESYS_OPEN,
-      ID_OBJ_CODESYS_EXPORT,
-      ID_OBJ_CODESYS_IMPORT,
-      ID_CODES_EXCELIMP,
-      TableCommand::ImportCodeVariables}},
-    {ContextMenuId::Code,
-     {ID_OBJ_WORD_CODE,
-      ID_OBJ_WORD_ACTIVATE,
-      kSeparator,
-      ID_OBJ_WORD_CODINGS,
-      ID_OBJ_WORD_MEMOS,
-      ID_OBJ_WORD_SUBCODES,
-      ID_OBJ_WORD_VAR_MAKE,
-      ID_OBJ_WORD_VAR_DELETE,
-      ID_OBJ_WORD_CATVAR_MAKE,
-      ID_OBJ_WORD_CATVAR_DELETE,
-      ID_WORD_CROSSTABS,
-      ID_OBJ_WORD_INTERSECTION,
-      ID_WORD_CODE2TOOLBAR,
-      kSeparator,
-      ID_OBJ_WORD_MEMO,
-      ID_OBJ_WORD_IMAGE_0,
-      ID_OBJ_WORD_EDITALIAS,
-      ID_OBJ_WORD_RENAME,
-      ID_OBJ_WORD_DELETE,
-      ID_OBJ_SORT,
-      kSeparator,
-      ID_OBJ_WORD_CODESCOPY,
-      ID_OBJ_WORD_CODESMOVE,
-      ID_OBJ_WORD_CODESINSERT,
-      ID_OBJ_WORD_2MODELER,
-      kSeparator,
-      ID_OBJ_WORD_NEW,
-      ID_OBJ_WORD_COPY,
-      ID_OBJ_WORD_INSERT,
-      TableCommand::ImportCodeVariables}},
-    {ContextMenuId::Coding,
-     {ID_OBJ_CODING_SHOWCODE, kSeparator, ID_OBJ_CODING_RECODE, kSeparator, ID_OBJ_CODING_WEIGHT, ID_OBJ_CODING_COMMENT,
-      kSeparator, ID_OBJ_CODING_2MODELER, kSeparator, ID_OBJ_CODING_DELETE}},
-    {ContextMenuId::Memo,
-     {ID_OBJ_MEMO_OPEN, kSeparator, ID_OBJ_MEMO_DELETE, kSeparator, ID_OBJ_MEMO_2MODELER, kSeparator, ID_OBJ_MEMO_COPY,
-      ID_OBJ_MEMO_CONVERT}},
-    {ContextMenuId::EmptyMemo, {ID_OBJ_MEMO_NEW, kSeparator, ID_OBJ_MEMO_INSERT}},
-    {ContextMenuId::MemoHeader, {ID_OBJ_MEMO_NEW}},
-    {ContextMenuId::RetrievedSegments, kSegmentsCommands},
-    // A selection in the segments' text offers what the strip does.
-    {ContextMenuId::SegmentText, kSegmentsCommands},
-    {ContextMenuId::WordList, {ID_QNT_INDEXTOOL, kSeparator, ID_QNT_WORDS_TO_CATEGORY, ID_QNT_EDITWORD}},
-    {ContextMenuId::ParagraphMargin, {ID_CODE_WITH_LAST_CODE, kSeparator, FormatCommand::EditText}},
-    {ContextMenuId::TextMargin1, {ID_CODE_WITH_LAST_CODE}},
-    {ContextMenuId::TextMargin2, {ID_CODE_WITH_LAST_CODE}},
-    {ContextMenuId::TextMargin3, {ID_CODE_WITH_LAST_CODE}},
-    {ContextMenuId::CodeSetsRoot,
-     {ID_OBJ_SETS_NEW, kSeparator, ID_OBJ_SETS_ACTIVATE, ID_OBJ_SETS_DEACTIVATE, kSeparator, ID_OBJ_SETS_CODINGS,
-      ID_OBJ_SETS_MEMOS, kSeparator, ID_OBJ_SORT}},
-    {ContextMenuId::CodeSet,
-     {ID_OBJ_SET_ACTIVATE, ID_OBJ_SET_DEACTIVATE, kSeparator, ID_OBJ_SET_CODINGS, ID_OBJ_SET_MEMOS,
-      ID_OBJ_WORD_SUBCODES, kSeparator, ID_OBJ_SORT, ID_OBJ_SET_RENAME, ID_OBJ_SET_DELETE}},
-    {ContextMenuId::CodeSetMember,
-     {ID_OBJ_WORD_ACTIVATE, ID_OBJ_WORD_CODE, ID_OBJ_WORD_IMAGE_0, kSeparator, ID_OBJ_WORD_CODINGS, ID_OBJ_WORD_MEMOS,
-      ID_OBJ_WORD_MEMO, ID_WORD_CODE2TOOLBAR, kSeparator, ID_OBJ_WORD_VAR_MAKE, ID_OBJ_WORD_VAR_DELETE,
-      ID_OBJ_WORD_2MODELER, kSeparator, ID_OBJ_WORD_DELETE}},
-    {ContextMenuId::MediaMark, {ID_OBJ_CODING_COMMENT, kSeparator, ID_OBJ_MEDIAMARK_DELETE}},
-    {ContextMenuId::GeoLink, {ID_OBJ_LINK_DELETE}},
+/// The menus composed from the rows' places: each menu's commands by group
+/// and order, a separator between two groups; and each item's rules.
+struct ComposedMenus {
+    QHash<int, QList<ContextMenuItem>> items;
+    QHash<QPair<int, int>, unsigned> rules;   ///< (menu, command)
 };
 
-/// A command's caption and tip for one kind of node: (kind, command, text).
-struct CommandText {
-    qint32 kind;
-    int command;
-    int textId;
-};
-const CommandText kCommandTexts[] = {
-    {ObjectKind::DocumentsRoot, ID_OBJ_SORT, 100131},
-    {ObjectKind::DocumentsRoot, ID_OBJ_SORTUP, 102002},
-    {ObjectKind::DocumentGroups, ID_OBJ_SORT, 100141},
-    {ObjectKind::DocumentGroups, ID_OBJ_SORTUP, 102003},
-    {ObjectKind::DocumentSetsRoot, ID_OBJ_SORT, 100162},
-    {ObjectKind::DocumentSetsRoot, ID_OBJ_SETS_ACTIVATE, 100156},
-    {ObjectKind::DocumentSetsRoot, ID_OBJ_SETS_DEACTIVATE, 100157},
-    {ObjectKind::DocumentSetsRoot, ID_OBJ_SETS_MEMOS, 100159},
-    {ObjectKind::DocumentSets, ID_OBJ_SET_ACTIVATE, 100164},
-    {ObjectKind::DocumentSets, ID_OBJ_SET_DEACTIVATE, 100165},
-    {ObjectKind::DocumentSets, ID_OBJ_SORT, 100166},
-    {ObjectKind::DocumentSets, ID_OBJ_SET_MEMOS, 100171},
-    {ObjectKind::CodeSystemRoot, ID_OBJ_SORT, 100190},
-    {ObjectKind::Codes, ID_OBJ_SORT, 100214},
-    {ObjectKind::Codes, ID_OBJ_WORD_DELETE, 100204},
-    {ObjectKind::CodeSetsRoot, ID_OBJ_SORT, 100251},
-    {ObjectKind::CodeSetsRoot, ID_OBJ_SETS_ACTIVATE, 100246},
-    {ObjectKind::CodeSetsRoot, ID_OBJ_SETS_DEACTIVATE, 100247},
-    {ObjectKind::CodeSetsRoot, ID_OBJ_SETS_MEMOS, 100249},
-    {ObjectKind::CodeSets, ID_OBJ_SET_ACTIVATE, 100252},
-    {ObjectKind::CodeSets, ID_OBJ_SET_DEACTIVATE, 100253},
-    {ObjectKind::CodeSets, ID_OBJ_SORT, 100254},
-    {ObjectKind::CodeSets, ID_OBJ_SET_MEMOS, 100258},
-    {ObjectKind::CodeSetMembers, ID_OBJ_WORD_DELETE, 100266},
-};
+const ComposedMenus& Composed()
+{
+    static const ComposedMenus menus = [] {
+        struct Entry {
+            int group;
+            int order;
+            int command;
+        };
+        QHash<int, QList<Entry>> entries;
+        ComposedMenus composed;
+        for (const ContextCommands::Row* row : ContextCommands::Rows())
+            for (const ContextCommands::Place& place : row->places) {
+                entries[place.menu].append({place.group, place.order, ShownId(*row)});
+                composed.rules.insert({place.menu, ShownId(*row)}, place.rules);
+            }
+        for (auto it = entries.begin(); it != entries.end(); ++it) {
+            QList<Entry>& list = it.value();
+            std::sort(list.begin(), list.end(), [](const Entry& a, const Entry& b) {
+                return a.group != b.group ? a.group < b.group : a.order < b.order;
+            });
+            QList<ContextMenuItem>& items = composed.items[it.key()];
+            for (qsizetype i = 0; i < list.size(); ++i) {
+                if (i > 0 && list.at(i).group != list.at(i - 1).group)
+                    items.append(ContextMenuItem{0});
+                items.append(ContextMenuItem{list.at(i).command});
+            }
+        }
+        return composed;
+    }();
+    return menus;
+}
 
 QAction* FindCommand(QMenu* menu, int command)
 {
@@ -243,12 +93,6 @@ void RemoveCommand(QMenu* menu, int command)
     }
 }
 
-void RemoveCommands(QMenu* menu, std::initializer_list<int> commands)
-{
-    for (int command : commands)
-        RemoveCommand(menu, command);
-}
-
 // The caption of the menu now shown, also as the command's tip, so that a
 // command shared by several menus carries the tip of this one.
 void SetCommandText(QWidget* frame, QMenu* menu, int command, const QString& text)
@@ -260,23 +104,21 @@ void SetCommandText(QWidget* frame, QMenu* menu, int command, const QString& tex
     SetCommandTooltip(frame, command, text);
 }
 
-bool HasCode(CKorDoc& document, qint32 code)
+bool HasCode(const ProjectQueries& queries, qint32 code)
 {
-    return code > 0 && document.GetDatabase().HasRow(ObjectKind::Codes, code);
+    return code > 0 && queries.HasRow(ObjectKind::Codes, code);
 }
 
 }  // namespace
 
 qint32 LastCodingCode(const CKorDoc& document)
 {
-    const TopicDatabase& db = document.GetDatabase();
-    QList<qint32> keys;
-    db.GetAllKeys(ObjectKind::Codings, keys);
+    const ProjectQueries& queries = document.GetQueries();
     qint32 lastAction = 0;
     qint32 code = 0;
-    for (const qint32 key : keys) {
-        const qint32 action = db.GetIntValue(ObjectKind::Codings, key, kCodingActionField);
-        const qint32 codingCode = db.GetIntValue(ObjectKind::Codings, key, CodingField::Code);
+    for (const qint32 key : queries.Keys(ObjectKind::Codings)) {
+        const qint32 action = queries.IntValue(ObjectKind::Codings, key, kCodingActionField);
+        const qint32 codingCode = queries.IntValue(ObjectKind::Codings, key, CodingField::Code);
         if (codingCode != 0 && (code == 0 || action > lastAction)) {
             lastAction = action;
             code = codingCode;
@@ -285,16 +127,66 @@ qint32 LastCodingCode(const CKorDoc& document)
     return code;
 }
 
+std::span<const ContextCommands::Row> ContextCommands::ElsewhereRows()
+{
+    namespace Menu = ContextMenuId;
+    namespace Rule = ContextRule;
+    static const Row kRows[] = {
+        {.id = TreeCommand::ImportDocuments,
+         .run = nullptr,
+         .places = {{Menu::DocumentsRoot, 1, 4}, {Menu::DocumentGroup, 1, 4}}},
+        {.id = ID_OBJ_TEXTGROUP_PREPROCESSOR, .run = nullptr, .places = {{Menu::DocumentGroup, 1, 3}}},
+        {.id = ID_OBJ_PROPERTIES, .run = nullptr, .places = {{Menu::Document, 4, 4}}},
+        {.id = TableCommand::ImportCodeVariables,
+         .run = nullptr,
+         .places = {{Menu::CodeSystemRoot, 5, 6}, {Menu::Code, 5, 4, Rule::FromTree | Rule::NotSeveral}}},
+        {.id = ID_OBJ_WORD_CATVAR_MAKE,
+         .run = nullptr,
+         .places = {{Menu::Code, 2, 6, Rule::NoCategoryVariable | Rule::NotSeveralInList}}},
+        {.id = ID_OBJ_WORD_CATVAR_DELETE,
+         .run = nullptr,
+         .places = {{Menu::Code, 2, 7, Rule::CategoryVariable | Rule::NotSeveralInList}}},
+        {.id = ID_OBJ_WORD_INTERSECTION, .run = nullptr, .places = {{Menu::Code, 2, 9, Rule::NotSeveralInList}}},
+        {.id = ID_WORD_CODE2TOOLBAR, .run = nullptr, .places = {{Menu::Code, 2, 10}, {Menu::CodeSetMember, 2, 4}}},
+        {.id = ID_OBJ_MEMO_COPY, .run = nullptr, .places = {{Menu::Memo, 4, 1}}},
+        {.id = ID_OBJ_MEMO_CONVERT, .run = nullptr, .places = {{Menu::Memo, 4, 2}}},
+        {.id = ID_OBJ_SEGMENTS_LOGIC_EDIT,
+         .run = nullptr,
+         .places = {{Menu::RetrievedSegments, 1, 1}, {Menu::SegmentText, 1, 1}}},
+        {.id = ID_OBJ_SEGMENTS_CODE,
+         .run = nullptr,
+         .places = {{Menu::RetrievedSegments, 4, 1}, {Menu::SegmentText, 4, 1}}},
+        {.id = ID_OBJ_SEGMENTS_CODE_NEW,
+         .run = nullptr,
+         .places = {{Menu::RetrievedSegments, 4, 2}, {Menu::SegmentText, 4, 2}}},
+        {.id = ID_QNT_WORDS_TO_CATEGORY,
+         .run = nullptr,
+         .places = {{Menu::WordList, 2, 1, Rule::NotOverview | Rule::DictionaryCategory}}},
+        {.id = ID_CODE_WITH_LAST_CODE,
+         .run = nullptr,
+         .places = {{Menu::ParagraphMargin, 1, 1},
+                    {Menu::TextMargin1, 1, 1},
+                    {Menu::TextMargin2, 1, 1},
+                    {Menu::TextMargin3, 1, 1}}},
+        {.id = FormatCommand::EditText, .run = nullptr, .places = {{Menu::ParagraphMargin, 2, 1}}},
+        {.id = ID_OBJ_MEDIAMARK_DELETE, .run = nullptr, .places = {{Menu::MediaMark, 2, 1}}},
+    };
+    return kRows;
+}
+
 QList<ContextMenuItem> ContextMenuItems(int menuId)
 {
-    for (const MenuDefinition& menu : kMenus)
-        if (menu.id == menuId) {
-            QList<ContextMenuItem> items;
-            for (int command : menu.commands)
-                items.append(ContextMenuItem{command});
-            return items;
-        }
-    return {};
+    return Composed().items.value(menuId);
+}
+
+int ContextCommandTextOn(qint32 kind, int command)
+{
+    for (const ContextCommands::Row* row : ContextCommands::Rows())
+        if (ShownId(*row) == command)
+            for (const ContextCommands::KindText& text : row->texts)
+                if (text.kind == kind)
+                    return text.textId;
+    return 0;
 }
 
 void HideStraySeparators(const QList<QAction*>& actions)
@@ -369,10 +261,10 @@ void ContextCommands::OpenMenuFor(const IdListNotifyInfo& info)
         emit DisplayOptionsRequested(info.point);
         return;
     }
-    const TopicDatabase& db = document->GetDatabase();
+    const ProjectQueries& queries = document->GetQueries();
     const bool codingHasCode = info.kind == ObjectKind::Codings && info.itemId > 0
-                               && db.HasRow(ObjectKind::Codings, info.itemId)
-                               && db.GetIntValue(ObjectKind::Codings, info.itemId, CodingField::Code) != 0;
+                               && queries.HasRow(ObjectKind::Codings, info.itemId)
+                               && queries.IntValue(ObjectKind::Codings, info.itemId, CodingField::Code) != 0;
     const int menu = ContextMenuFor(info.kind, info.itemId, info.controlId, int(info.ids.size()), codingHasCode);
     if (!menu)
         return;
@@ -425,33 +317,92 @@ void ContextCommands::AdjustMenu(QMenu* menu, int menuId)
     CKorDoc* document = DocumentIfOpen(m_document);
     if (!document)
         return;
-    for (const CommandText& text : kCommandTexts)
-        if (text.kind == m_target.kind)
-            SetCommandText(m_services.Window(), menu, text.command, LoadString(text.textId));
-    struct KindAdjuster {
-        qint32 kind;
-        void (ContextCommands::*adjust)(CKorDoc&, QMenu*, int);
-    };
-    // The items each node kind shows or names after its state.
-    static constexpr KindAdjuster kAdjusters[] = {
-        {ObjectKind::DocumentGroups, &ContextCommands::AdjustModelerItem},
-        {ObjectKind::DocumentSets, &ContextCommands::AdjustModelerItem},
-        {ObjectKind::Documents, &ContextCommands::AdjustDocumentMenu},
-        {ObjectKind::DocumentSetMembers, &ContextCommands::AdjustSetMemberMenu},
-        {ObjectKind::CodeSystemRoot, &ContextCommands::AdjustCodeSystemMenu},
-        {ObjectKind::Codes, &ContextCommands::AdjustCodeMenu},
-        {ObjectKind::Codings, &ContextCommands::AdjustCodingMenu},
-        {ObjectKind::Memos, &ContextCommands::AdjustMemoMenu},
-        {ObjectKind::DocumentText, &ContextCommands::AdjustTextMarginMenu},
-        {ObjectKind::WordFrequencies, &ContextCommands::AdjustWordListMenu},
-        {ObjectKind::OverviewTable, &ContextCommands::AdjustWordListMenu},
-        {ObjectKind::CodeSetMembers, &ContextCommands::AdjustCodeSetMemberMenu},
-    };
-    for (const KindAdjuster& adjuster : kAdjusters)
-        if (adjuster.kind == m_target.kind) {
-            (this->*adjuster.adjust)(*document, menu, menuId);
-            return;
+    for (const Row* row : Rows())
+        for (const KindText& text : row->texts)
+            if (text.kind == m_target.kind)
+                SetCommandText(m_services.Window(), menu, ShownId(*row), LoadString(text.textId));
+    const QHash<QPair<int, int>, unsigned>& rules = Composed().rules;
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator())
+            continue;
+        const int command = action->data().toInt();
+        const unsigned itemRules = rules.value({menuId, command});
+        if (!RulesHold(*document, itemRules, command)) {
+            menu->removeAction(action);
+            delete action;
+        } else if (itemRules & ContextRule::ActivationCaption) {
+            // A code-set member's item is its code's.
+            const bool member = m_target.kind == ObjectKind::CodeSetMembers;
+            SetActivationCaption(*document, menu, command, member ? qint32(ObjectKind::Codes) : m_target.kind,
+                                 member ? document->GetQueries().GetCodeSetMemberCode(m_target.item) : m_target.item);
         }
+    }
+    // What no rule can say: captions that name another object.
+    if (m_target.kind == ObjectKind::Codes && m_target.sender == PaneControlId::CodeTree)
+        AdjustCodingsInsert(*document, menu);
+    if (m_target.kind == ObjectKind::DocumentText)
+        AdjustLastCodeItem(*document, menu);
+}
+
+bool ContextCommands::RulesHold(CKorDoc& document, unsigned rules, int command) const
+{
+    namespace Rule = ContextRule;
+    const qint32 kind = m_target.kind;
+    const qint32 item = m_target.item;
+    const qint32 tree = kind == ObjectKind::Documents ? PaneControlId::DocumentTree
+                        : kind == ObjectKind::Codes   ? PaneControlId::CodeTree
+                                                      : -1;
+    const bool fromTree = m_target.sender == tree;
+    const bool several = m_target.selection.size() >= 2;
+    // The code the code conditions ask about: a code-set member's own.
+    const auto code = [&] {
+        return kind == ObjectKind::CodeSetMembers ? document.GetQueries().GetCodeSetMemberCode(item) : item;
+    };
+    const auto fails = [rules](unsigned rule, auto&& holds) { return (rules & rule) && !holds(); };
+    if (fails(Rule::FromTree, [&] { return fromTree; }) || fails(Rule::NotFromTree, [&] { return !fromTree; })
+        || fails(Rule::NotSeveral, [&] { return !several; })
+        || fails(Rule::NotSeveralInList, [&] { return fromTree || !several; }))
+        return false;
+    if (fails(Rule::BrowserSelection, [&] { return BrowserHasSelection(); })
+        || fails(Rule::ModelerOpen, [&] { return !ModelEditorClosed(); })
+        || fails(Rule::FromCodingStripe, [&] { return m_target.sender == PaneControlId::CodingStripe; })
+        || fails(Rule::CopiedCode, [&] { return m_clipboard.copiedCode != 0; })
+        || fails(Rule::RememberedMemo, [&] {
+               const qint32 memo = m_clipboard.memoToInsert;
+               return memo && document.GetQueries().HasRow(ObjectKind::Memos, memo);
+           }))
+        return false;
+    if (fails(Rule::Subcodes, [&] {
+            QList<qint32> children;
+            return document.GetChildCodes(code(), children) && !children.isEmpty();
+        })
+        || fails(Rule::CodeCodings, [&] { return document.GetCodeFrequency(code(), false) != 0; })
+        || fails(Rule::NoVariable, [&] { return !document.GetCodeLinkObject(code(), false); })
+        || fails(Rule::Variable, [&] { return document.GetCodeLinkObject(code(), false) != 0; })
+        || fails(Rule::NoCategoryVariable, [&] { return !document.GetCodeLinkObject(code(), true); })
+        || fails(Rule::CategoryVariable, [&] { return document.GetCodeLinkObject(code(), true) != 0; })
+        || fails(Rule::OrdinaryCode, [&] { return !document.IsSpecialCode(code()); })
+        // The lists offer the special codes' colours too.
+        || fails(Rule::OrdinaryCodeInTree, [&] { return !fromTree || !document.IsSpecialCode(code()); }))
+        return false;
+    if (fails(Rule::DocumentLink, [&] {
+            QString links[3];
+            // An absent document leaves the links empty: the menu offers none.
+            static_cast<void>(document.GetDocumentSourceInfo(item, links[0], links[1], links[2]));
+            return !links[CommandIndex(kExternalLinkCommands, command)].isEmpty();
+        }))
+        return false;
+    // Words go into the dictionary window's selected category only; the
+    // go-list's words are dictionary entries, not stop words.
+    return !fails(Rule::NotOverview, [&] { return kind != ObjectKind::OverviewTable; })
+           && !fails(Rule::DictionaryCategory, [&] {
+                  const CQntDicDlg* dictionary = m_queries.dictionaryWindow ? m_queries.dictionaryWindow() : nullptr;
+                  return dictionary && dictionary->GetSelectedId() != 0;
+              })
+           && !fails(Rule::NotGoList, [&] {
+                  const ObjectListWindow* words = m_queries.wordListWindow ? m_queries.wordListWindow() : nullptr;
+                  return !(words && words->Mode() == 1);
+              });
 }
 
 bool ContextCommands::ModelEditorClosed() const
@@ -470,169 +421,29 @@ void ContextCommands::SetActivationCaption(CKorDoc& document, QMenu* menu, int c
     SetCommandText(m_services.Window(), menu, command, LoadString(text));
 }
 
-void ContextCommands::AdjustModelerItem(CKorDoc&, QMenu* menu, int)
-{
-    if (ModelEditorClosed())
-        RemoveCommand(menu,
-                      m_target.kind == ObjectKind::DocumentGroups ? ID_OBJ_TEXTGROUP_2MODELER : ID_OBJ_SET_2MODELER);
-}
-
-void ContextCommands::AdjustDocumentMenu(CKorDoc& document, QMenu* menu, int)
+void ContextCommands::AdjustCodingsInsert(CKorDoc& document, QMenu* menu)
 {
     const qint32 item = m_target.item;
-    if (m_target.sender == PaneControlId::DocumentTree) {
-        SetActivationCaption(document, menu, ID_OBJ_TEXT_ACTIVATE, ObjectKind::Documents, item);
-    } else {
-        RemoveCommands(menu, {ID_OBJ_TEXT_ACTIVATE, ID_OBJ_TEXT_RENAME, ID_OBJ_TEXT_DELETE, ID_OBJ_TEXT_TEXTS,
-                              ID_OBJ_TEXT_EXPORT, ID_OBJ_TEXT_IMPORT, ID_QNT_CODE});
-    }
-    if (ModelEditorClosed())
-        RemoveCommand(menu, ID_OBJ_TEXT_2MODELER);
-    QString links[3];
-    // An absent document leaves the links empty: the menu offers none.
-    static_cast<void>(document.GetDocumentSourceInfo(item, links[0], links[1], links[2]));
-    for (int i = 0; i < 3; ++i)
-        if (links[i].isEmpty())
-            RemoveCommand(menu, kExternalLinkCommands[i]);
-}
-
-void ContextCommands::AdjustSetMemberMenu(CKorDoc& document, QMenu* menu, int)
-{
-    SetActivationCaption(document, menu, ID_OBJ_TEXTLINK_ACTIVATE, ObjectKind::DocumentSetMembers, m_target.item);
-}
-
-void ContextCommands::AdjustCodeSystemMenu(CKorDoc&, QMenu* menu, int)
-{
-    if (!m_clipboard.copiedCode)
-        RemoveCommand(menu, ID_OBJ_WORD_INSERT);
-}
-
-void ContextCommands::RemoveVariableCommands(CKorDoc& document, QMenu* menu, qint32 code)
-{
-    RemoveCommand(menu, document.GetCodeLinkObject(code, false) ? ID_OBJ_WORD_VAR_MAKE : ID_OBJ_WORD_VAR_DELETE);
-    RemoveCommand(menu, document.GetCodeLinkObject(code, true) ? ID_OBJ_WORD_CATVAR_MAKE : ID_OBJ_WORD_CATVAR_DELETE);
-}
-
-void ContextCommands::AdjustCodeMenu(CKorDoc& document, QMenu* menu, int)
-{
-    const qint32 item = m_target.item;
-    const int selected = int(m_target.selection.size());
-    const auto hasSubcodes = [&](qint32 code) {
-        QList<qint32> children;
-        return document.GetChildCodes(code, children) && !children.isEmpty();
-    };
-    if (m_target.sender == PaneControlId::CodeTree) {
-        AdjustCodeTreeMenu(document, menu);
-        RemoveVariableCommands(document, menu, item);
-        if (!hasSubcodes(item))
-            RemoveCommand(menu, ID_WORD_CROSSTABS);
-        RemoveCommand(menu, ID_OBJ_WORD_EDITALIAS);
-    } else if (selected <= 1) {
-        RemoveVariableCommands(document, menu, item);
-        RemoveCommands(menu, {ID_OBJ_WORD_CODESCOPY, ID_OBJ_WORD_CODESMOVE, ID_OBJ_WORD_CODESINSERT,
-                              ID_OBJ_WORD_RENAME, ID_OBJ_WORD_NEW, ID_OBJ_SORT});
-        if (!BrowserHasSelection())
-            RemoveCommand(menu, ID_OBJ_WORD_CODE);
-        RemoveCommand(menu, ID_OBJ_WORD_ACTIVATE);
-        if (!hasSubcodes(item))
-            RemoveCommand(menu, ID_WORD_CROSSTABS);
-    } else {
-        RemoveCommands(
-            menu, {ID_OBJ_WORD_VAR_MAKE, ID_OBJ_WORD_VAR_DELETE, ID_OBJ_WORD_CATVAR_MAKE, ID_OBJ_WORD_CATVAR_DELETE,
-                   ID_OBJ_WORD_CODESCOPY, ID_OBJ_WORD_CODESMOVE, ID_OBJ_WORD_CODESINSERT, ID_OBJ_WORD_RENAME,
-                   ID_OBJ_WORD_NEW, ID_OBJ_SORT, ID_OBJ_WORD_CODE, ID_OBJ_WORD_ACTIVATE, ID_OBJ_WORD_MEMO,
-                   ID_OBJ_WORD_INTERSECTION, ID_OBJ_WORD_COPY, ID_OBJ_WORD_CODINGS, ID_OBJ_WORD_MEMOS,
-                   ID_WORD_CROSSTABS, ID_OBJ_WORD_SUBCODES});
-    }
-    if (ModelEditorClosed() || selected >= 2)
-        RemoveCommand(menu, ID_OBJ_WORD_2MODELER);
-    if (!m_clipboard.copiedCode || selected >= 2)
-        RemoveCommand(menu, ID_OBJ_WORD_INSERT);
-    // Variables of codes come in below the one code of the tree clicked.
-    if (m_target.sender != PaneControlId::CodeTree || selected >= 2)
-        RemoveCommand(menu, TableCommand::ImportCodeVariables);
-}
-
-void ContextCommands::AdjustCodeTreeMenu(CKorDoc& document, QMenu* menu)
-{
-    const qint32 item = m_target.item;
-    SetActivationCaption(document, menu, ID_OBJ_WORD_ACTIVATE, ObjectKind::Codes, item);
-    // A code of the five special ones cannot be recoloured or renamed here.
-    if (document.IsSpecialCode(item))
-        RemoveCommands(menu, {ID_OBJ_WORD_IMAGE_0, ID_OBJ_WORD_RENAME});
-    if (!BrowserHasSelection())
-        RemoveCommand(menu, ID_OBJ_WORD_CODE);
-    if (document.GetCodeFrequency(item, false) == 0)
-        RemoveCommands(menu, {ID_OBJ_WORD_CODESCOPY, ID_OBJ_WORD_CODESMOVE});
     const qint32 source = m_clipboard.codingsSource;
-    if (source && source != item && HasCode(document, source) && document.GetCodeFrequency(source, false) > 0) {
+    if (source && source != item && HasCode(document.GetQueries(), source)
+        && document.GetCodeFrequency(source, false) > 0) {
         const int caption = m_clipboard.codingsCopy ? AppText::InsertCopiedCodings : AppText::InsertMovedCodings;
-        SetCommandText(
-            m_services.Window(), menu, ID_OBJ_WORD_CODESINSERT,
-            LoadString(caption).arg(document.GetDatabase().FormatRowDisplay(ObjectKind::Codes, source, false)));
+        SetCommandText(m_services.Window(), menu, ID_OBJ_WORD_CODESINSERT,
+                       LoadString(caption).arg(document.GetQueries().Title(ObjectKind::Codes, source)));
     } else {
         // A remembered code that is gone is forgotten.
-        if (source && !HasCode(document, source))
+        if (source && !HasCode(document.GetQueries(), source))
             m_clipboard.codingsSource = 0;
         RemoveCommand(menu, ID_OBJ_WORD_CODESINSERT);
     }
 }
 
-void ContextCommands::AdjustCodingMenu(CKorDoc&, QMenu* menu, int)
-{
-    if (ModelEditorClosed())
-        RemoveCommand(menu, ID_OBJ_CODING_2MODELER);
-    if (m_target.sender != PaneControlId::CodingStripe || !BrowserHasSelection())
-        RemoveCommand(menu, ID_OBJ_CODING_RECODE);
-}
-
-void ContextCommands::AdjustMemoMenu(CKorDoc& document, QMenu* menu, int menuId)
-{
-    if (menuId == ContextMenuId::Memo && ModelEditorClosed()) {
-        RemoveCommand(menu, ID_OBJ_MEMO_2MODELER);
-    } else if (menuId == ContextMenuId::EmptyMemo) {
-        const qint32 memo = m_clipboard.memoToInsert;
-        if (!memo || !document.GetDatabase().HasRow(ObjectKind::Memos, memo))
-            RemoveCommand(menu, ID_OBJ_MEMO_INSERT);
-    }
-}
-
-void ContextCommands::AdjustTextMarginMenu(CKorDoc& document, QMenu* menu, int)
+void ContextCommands::AdjustLastCodeItem(CKorDoc& document, QMenu* menu)
 {
     const qint32 code = LastCodingCode(document);
     if (code)
         SetCommandText(m_services.Window(), menu, ID_CODE_WITH_LAST_CODE,
-                       LoadString(AppText::CodeWithLastCode)
-                           .arg(document.GetDatabase().FormatRowDisplay(ObjectKind::Codes, code, false)));
+                       LoadString(AppText::CodeWithLastCode).arg(document.GetQueries().Title(ObjectKind::Codes, code)));
     else
         RemoveCommand(menu, ID_CODE_WITH_LAST_CODE);
-}
-
-void ContextCommands::AdjustWordListMenu(CKorDoc&, QMenu* menu, int)
-{
-    if (m_target.kind == ObjectKind::OverviewTable) {
-        RemoveCommands(menu, {ID_QNT_WORDS_TO_CATEGORY, ID_QNT_EDITWORD});
-        return;
-    }
-    // Words go into the dictionary window's selected category only.
-    const CQntDicDlg* dictionary = m_queries.dictionaryWindow ? m_queries.dictionaryWindow() : nullptr;
-    if (!dictionary || dictionary->GetSelectedId() == 0)
-        RemoveCommand(menu, ListWindowCommand::WordsToCategory);
-    // The go-list's words are dictionary entries, not stop words.
-    if (const ObjectListWindow* words = m_queries.wordListWindow ? m_queries.wordListWindow() : nullptr;
-        words && words->Mode() == 1)
-        RemoveCommand(menu, ID_QNT_EDITWORD);
-}
-
-void ContextCommands::AdjustCodeSetMemberMenu(CKorDoc& document, QMenu* menu, int)
-{
-    const qint32 code = document.GetQueries().GetCodeSetMemberCode(m_target.item);
-    SetActivationCaption(document, menu, ID_OBJ_WORD_ACTIVATE, ObjectKind::Codes, code);
-    if (document.IsSpecialCode(code))
-        RemoveCommand(menu, ID_OBJ_WORD_IMAGE_0);
-    if (!BrowserHasSelection())
-        RemoveCommand(menu, ID_OBJ_WORD_CODE);
-    RemoveCommand(menu, document.GetCodeLinkObject(code, false) ? ID_OBJ_WORD_VAR_MAKE : ID_OBJ_WORD_VAR_DELETE);
-    if (ModelEditorClosed())
-        RemoveCommand(menu, ID_OBJ_WORD_2MODELER);
 }

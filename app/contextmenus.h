@@ -80,6 +80,10 @@ struct ContextMenuItem {
 /// The items of a context menu in order; empty for an unknown menu id.
 QList<ContextMenuItem> ContextMenuItems(int menuId);
 
+/// The caption a command takes on a node kind where it differs from the
+/// command's own: a string id; 0 where the command keeps its own.
+int ContextCommandTextOn(qint32 kind, int command);
+
 /// Shows a separator only between two shown commands, the first of several
 /// in a row; hides the others (at either end, or next to a shown one).
 void HideStraySeparators(const QList<QAction*>& actions);
