@@ -206,12 +206,15 @@ CMainFrame::CMainFrame(ICommandTarget* app, CKorDoc* document)
     : m_commands(this), m_app(app), m_document(document),
       m_settings(FrameSettings::Load(PrivateProfile(g_program.ProfilePath)))
 {
+    // The list windows come first: other controllers ask which list is open.
+    m_listWindows = std::make_unique<CListWindows>(this, document);
     m_context = std::make_unique<ContextCommands>(document, *this, m_views, m_commands);
     m_requests = std::make_unique<RequestRouter>(document, m_views, m_quickCodes);
     // The controllers only keep the frame: the parts made below may call them.
     m_find = std::make_unique<FindController>(document, *this, m_views, *this);
     m_print = std::make_unique<PrintController>(m_document, *this, m_views);
-    m_tableImports = std::make_unique<TableImportController>(m_document, *this, m_views, m_context->Target());
+    m_tableImports =
+        std::make_unique<TableImportController>(m_document, *this, m_views, m_context->Target(), m_listWindows->Windows());
     m_retrieval = std::make_unique<RetrievalController>(document, *this, m_views);
     m_dialogs = std::make_unique<DialogController>(document, *this, m_views, *this);
     m_trees = std::make_unique<TreeController>(m_document, *this, m_views, m_commands, m_quickCodes,
@@ -223,15 +226,14 @@ CMainFrame::CMainFrame(ICommandTarget* app, CKorDoc* document)
     m_panes = std::make_unique<PaneController>(*this, m_settings, m_views, m_commands);
     setWindowTitle(g_program.AppTitle);
     m_commands.SetRoute([this] { return CommandRoute(); });
-    m_listWindows = std::make_unique<CListWindows>(this, document);
     m_listWindows->SetOwner(this);
     m_wordFreq = std::make_unique<CWordFreqCommands>(document, *this, m_views, *m_wordLists, m_listWindows->Windows());
     m_wordFreq->ApplyModuleSettings(PrivateProfile(g_program.ProfilePath));
     m_charts = std::make_unique<CChartCommands>(document, *this, m_views, *this, m_commands);
     m_memos = std::make_unique<MemoController>(m_document, *this, *this, m_quickCodes);
-    m_media = std::make_unique<MediaController>(*this, m_document, *this, m_views, m_commands);
+    m_media = std::make_unique<MediaController>(*this, m_document, *this, m_views, m_commands, m_listWindows->Windows());
     m_tools = std::make_unique<ToolController>(*this, m_document, *this, m_views, m_commands, m_context->Target(),
-                                               m_context->Clipboard());
+                                               m_context->Clipboard(), m_listWindows->Windows());
     m_browserCoding = std::make_unique<BrowserCodingController>(document, *this, m_views, *this, m_quickCodes,
                                                                 m_context->Target());
     m_help = std::make_unique<HelpController>(*this, m_document, *this, m_views, m_commands);
@@ -272,7 +274,6 @@ CMainFrame::CMainFrame(ICommandTarget* app, CKorDoc* document)
 void CMainFrame::WireToolsMediaMemosHelp()
 {
     m_memos->SetLinkOpener([this](const QString& target) { return m_browserCoding->OpenTargetSafely(target); });
-    m_media->SetMarkListShown([this] { return m_listWindows->Window(CListWindows::MediaMarks) != nullptr; });
     connect(m_media.get(), &MediaController::MarksLoaded, this,
             [this](qint32 document, const QList<qint32>& marks, const QString& title) {
                 m_listWindows->UpdateMediaMarks(document, marks, title);
@@ -288,7 +289,6 @@ void CMainFrame::WireToolsMediaMemosHelp()
     connect(m_help.get(), &HelpController::LayoutOptionsRequested, this, [this] { m_options->OnOptionsLayout(); });
     m_tools->SetCodingOptionsAsker(
         [this](qint32& code, qint32& weight) { return m_browserCoding->AskCodingOptions(code, weight); });
-    m_tools->SetGeoLinkList([this] { return m_listWindows->Window(CListWindows::GeoLinks); });
     connect(m_tools.get(), &ToolController::MemoListRequested, this,
             [this](const QList<qint32>& memos, const QString& title) {
                 m_listWindows->ShowObjectList(CListWindows::Memos, ObjectKind::Memos, 0, 0, memos, title);
@@ -319,8 +319,6 @@ void CMainFrame::WireTreesAndPrint()
         if (!m_context->OnCommand(id))
             m_context->Target().Reset();
     });
-    m_tableImports->SetVariablesWindowOpen(
-        [this] { return m_listWindows->Window(CListWindows::Variables) != nullptr; });
     connect(m_tableImports.get(), &TableImportController::VariablesWindowOutdated, this,
             [this] { m_listWindows->RefreshVariables(); });
 }

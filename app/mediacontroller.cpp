@@ -7,6 +7,7 @@
 #include "app/commandtable.h"
 #include "app/frameservices.h"
 #include "app/frameviews.h"
+#include "app/openlistwindows.h"
 #include "app/projectopen.h"
 
 #include "browser/mediaids.h"
@@ -60,8 +61,9 @@ QString MediaFileOf(const ProjectQueries& queries, qint32 document)
 }  // namespace
 
 MediaController::MediaController(QMainWindow& window, CKorDoc* document, FrameServices& services,
-                                 const FrameViews& views, CCommandManager& commands)
-    : m_window(window), m_document(document), m_services(services), m_views(views), m_commands(commands)
+                                 const FrameViews& views, CCommandManager& commands, const OpenListWindows& lists)
+    : m_window(window), m_document(document), m_services(services), m_views(views), m_commands(commands),
+      m_lists(lists)
 {
 }
 
@@ -418,7 +420,7 @@ bool MediaController::OnUpdateCommand(CCmdUI& ui)
         break;
     case MediaCommand::MarkList:
         ui.Enable(ready);
-        ui.SetCheck(ready && m_markListShown && m_markListShown());
+        ui.SetCheck(ready && m_lists.Window(OpenListWindows::MediaMarks));
         break;
     case MediaCommand::FollowMarks:
         ui.Enable(ready);

@@ -19,6 +19,7 @@ class CMPVideoDlg;
 class FootswitchReader;
 class FrameServices;
 class IReportSource;
+class OpenListWindows;
 class QMainWindow;
 class UdevMonitor;
 struct FrameViews;
@@ -31,8 +32,9 @@ class MediaController : public QObject, public ICommandTarget {
 public:
     /// `window` takes the media toolbar and parents the video window;
     /// `document` may be null (tests) and is not owned.
+    /// `lists` tells whether the media-mark list is open, for its check.
     MediaController(QMainWindow& window, CKorDoc* document, FrameServices& services, const FrameViews& views,
-                    CCommandManager& commands);
+                    CCommandManager& commands, const OpenListWindows& lists);
     ~MediaController() override;
 
     bool OnCommand(int id) override;
@@ -74,8 +76,6 @@ public:
     /// The transcript's marks changed in the project: the player and the
     /// browser's time marks read them again while it plays that transcript.
     void ReloadMarks(const CKorDoc& document, qint32 transcript);
-    /// Whether the media-mark list is open, asked for its command's check.
-    void SetMarkListShown(std::function<bool()> shown) { m_markListShown = std::move(shown); }
 
 signals:
     /// The loaded transcript's marks, for the media-mark list if it is open.
@@ -106,7 +106,7 @@ private:
     FrameServices& m_services;
     const FrameViews& m_views;
     CCommandManager& m_commands;
-    std::function<bool()> m_markListShown;
+    const OpenListWindows& m_lists;
     std::unique_ptr<CMediaPlayer> m_mediaPlayer;
     CMediaToolBar* m_mediaBar = nullptr;
     QPointer<CMPVideoDlg> m_videoDialog;

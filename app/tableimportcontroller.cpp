@@ -9,6 +9,7 @@
 #include "app/fileprompts.h"
 #include "app/frameservices.h"
 #include "app/frameviews.h"
+#include "app/openlistwindows.h"
 #include "app/projectopen.h"
 #include "app/tableprompts.h"
 #include "app/textviewerdlg.h"
@@ -53,12 +54,17 @@ void ShowNotRead(const QString& path, const QString& reason)
 }  // namespace
 
 TableImportController::TableImportController(CKorDoc* document, FrameServices& services, const FrameViews& views,
-                                             ContextTarget& target)
-    : m_document(document), m_services(services), m_views(views), m_target(target)
+                                             ContextTarget& target, const OpenListWindows& lists)
+    : m_document(document), m_services(services), m_views(views), m_target(target), m_lists(lists)
 {
 }
 
 TableImportController::~TableImportController() = default;
+
+bool TableImportController::VariablesWindowOpen() const
+{
+    return m_lists.Window(OpenListWindows::Variables) != nullptr;
+}
 
 bool TableImportController::OnCommand(int id)
 {

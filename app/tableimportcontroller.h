@@ -8,6 +8,7 @@
 
 class CKorDoc;
 class FrameServices;
+class OpenListWindows;
 struct ContextTarget;
 struct FrameViews;
 
@@ -22,16 +23,14 @@ public:
     /// `document` is the kept project document (may be null, not owned);
     /// `target` the context menu's target, whose code the code variables
     /// go below.
+    /// `lists` tells whether the variables list is open: an import then
+    /// has it made again over the new variables.
     TableImportController(CKorDoc* document, FrameServices& services, const FrameViews& views,
-                          ContextTarget& target);
+                          ContextTarget& target, const OpenListWindows& lists);
     ~TableImportController() override;
 
     bool OnCommand(int id) override;
     bool OnUpdateCommand(CCmdUI& ui) override;
-
-    /// Whether the variables list window is open: an import then tells the
-    /// panes of every new variable. Unset, none is.
-    void SetVariablesWindowOpen(std::function<bool()> isOpen) { m_variablesWindowOpen = std::move(isOpen); }
 
 public slots:
     /// Documents with coded segments from one or more tables (20146).
@@ -50,11 +49,11 @@ private:
     void ImportVariablesTable(bool codes);
     /// The hint a table import shows first (a text viewer kind).
     void ShowTableHint(int kind);
-    bool VariablesWindowOpen() const { return m_variablesWindowOpen && m_variablesWindowOpen(); }
+    bool VariablesWindowOpen() const;
 
     CKorDoc* m_document;
     FrameServices& m_services;
     const FrameViews& m_views;
     ContextTarget& m_target;
-    std::function<bool()> m_variablesWindowOpen;
+    const OpenListWindows& m_lists;
 };

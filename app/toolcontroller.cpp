@@ -11,6 +11,7 @@
 #include "app/findcommands.h"
 #include "app/frameservices.h"
 #include "app/frameviews.h"
+#include "app/openlistwindows.h"
 #include "app/projectopen.h"
 #include "app/textviewerdlg.h"
 #include "app/toolcommands.h"
@@ -88,9 +89,9 @@ QByteArray WideText(const QString& text)
 
 ToolController::ToolController(QMainWindow& window, CKorDoc* document, FrameServices& services,
                                const FrameViews& views, CCommandManager& commands, ContextTarget& target,
-                               ContextClipboard& clipboard)
+                               ContextClipboard& clipboard, const OpenListWindows& lists)
     : m_window(window), m_document(document), m_services(services), m_views(views), m_commands(commands),
-      m_target(target), m_clipboard(clipboard)
+      m_target(target), m_clipboard(clipboard), m_lists(lists)
 {
 }
 
@@ -713,7 +714,7 @@ void ToolController::OnExtractExternals()
 
 void ToolController::DeleteSelectedGeoLink(CKorDoc& document)
 {
-    ObjectListWindow* window = m_geoLinkList ? m_geoLinkList() : nullptr;
+    ObjectListWindow* window = m_lists.Window(OpenListWindows::GeoLinks);
     if (!window || !window->List1())
         return;
     const ProjectQueries& queries = document.GetQueries();

@@ -16,6 +16,7 @@ class CCommandManager;
 class CKorDoc;
 class FrameServices;
 class ObjectListWindow;
+class OpenListWindows;
 class QMainWindow;
 struct ContextClipboard;
 struct ContextTarget;
@@ -31,8 +32,10 @@ class ToolController : public QObject, public ICommandTarget {
 public:
     /// `window` holds the menus; `document` may be null (tests) and is not
     /// owned; the context target and clipboard are the context commands'.
+    /// `lists` gives the open geo-link list, which a deleted link leaves.
     ToolController(QMainWindow& window, CKorDoc* document, FrameServices& services, const FrameViews& views,
-                   CCommandManager& commands, ContextTarget& target, ContextClipboard& clipboard);
+                   CCommandManager& commands, ContextTarget& target, ContextClipboard& clipboard,
+                   const OpenListWindows& lists);
 
     bool OnCommand(int id) override;
     bool OnUpdateCommand(CCmdUI& ui) override;
@@ -73,8 +76,6 @@ public:
     /// The coding options dialog's code and weight for the search hits;
     /// false when cancelled.
     void SetCodingOptionsAsker(std::function<bool(qint32& code, qint32& weight)> ask) { m_askCodingOptions = std::move(ask); }
-    /// The open geo-link list; null when none.
-    void SetGeoLinkList(std::function<ObjectListWindow*()> list) { m_geoLinkList = std::move(list); }
 
 signals:
     /// The memo list shows the memos under the title.
@@ -118,7 +119,7 @@ private:
     ContextTarget& m_target;
     ContextClipboard& m_clipboard;
     std::function<bool(qint32&, qint32&)> m_askCodingOptions;
-    std::function<ObjectListWindow*()> m_geoLinkList;
+    const OpenListWindows& m_lists;
     // The tool popups and the frame mode of the co-occurring codes popup.
     QPointer<QMenu> m_toolPopup;
     int m_popupMode = 0;
