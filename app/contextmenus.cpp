@@ -509,8 +509,11 @@ void ContextCommands::AdjustCodeSystemMenu(CKorDoc&, QMenu* menu, int)
 
 void ContextCommands::RemoveVariableCommands(CKorDoc& document, QMenu* menu, qint32 code)
 {
-    RemoveCommand(menu, document.GetCodeLinkObject(code, false) ? ID_OBJ_WORD_VAR_MAKE : ID_OBJ_WORD_VAR_DELETE);
-    RemoveCommand(menu, document.GetCodeLinkObject(code, true) ? ID_OBJ_WORD_CATVAR_MAKE : ID_OBJ_WORD_CATVAR_DELETE);
+    const ProjectQueries& queries = document.GetQueries();
+    RemoveCommand(menu, queries.IntValue(ObjectKind::Codes, code, CodeField::Variable) ? ID_OBJ_WORD_VAR_MAKE
+                                                                                        : ID_OBJ_WORD_VAR_DELETE);
+    RemoveCommand(menu, queries.IntValue(ObjectKind::Codes, code, CodeField::CatVariable) ? ID_OBJ_WORD_CATVAR_MAKE
+                                                                                           : ID_OBJ_WORD_CATVAR_DELETE);
 }
 
 void ContextCommands::AdjustCodeMenu(CKorDoc& document, QMenu* menu, int)
@@ -632,7 +635,9 @@ void ContextCommands::AdjustCodeSetMemberMenu(CKorDoc& document, QMenu* menu, in
         RemoveCommand(menu, ID_OBJ_WORD_IMAGE_0);
     if (!BrowserHasSelection())
         RemoveCommand(menu, ID_OBJ_WORD_CODE);
-    RemoveCommand(menu, document.GetCodeLinkObject(code, false) ? ID_OBJ_WORD_VAR_MAKE : ID_OBJ_WORD_VAR_DELETE);
+    RemoveCommand(menu, document.GetQueries().IntValue(ObjectKind::Codes, code, CodeField::Variable)
+                            ? ID_OBJ_WORD_VAR_MAKE
+                            : ID_OBJ_WORD_VAR_DELETE);
     if (ModelEditorClosed())
         RemoveCommand(menu, ID_OBJ_WORD_2MODELER);
 }
