@@ -652,7 +652,7 @@ void BrowserCodingController::ShowComparedSegment(qint32 row, qint32 column)
                                      IntOf(segment, CodingField::Page), 0, 0, 1);
     }
     document->GetRegistry().SelectObject(ObjectKind::Codes, code, 0);
-    document->SelectDocumentInLists(shown);
+    document->SelectInLists(ObjectKind::Documents, shown);
     if (forced == 0)
         document->SelectInLists(ObjectKind::Codings, coding);
 }
@@ -994,7 +994,7 @@ void BrowserCodingController::OpenLinkTarget(qint32 link, bool external)
         m_services.CommitBrowserEdits();
     if (m_document->SetOpenDocument(row.TextID, OpenMode::ActiveTab)) {
         Browser()->SelectSegment(row.StartChar, row.FinishChar, row.Page, row.PosX1, row.PosX2, row.IsText);
-        m_document->SelectDocumentInLists(row.TextID);
+        m_document->SelectInLists(ObjectKind::Documents, row.TextID);
     }
 }
 

@@ -395,8 +395,8 @@ void CChartCommands::RecomputeCodeRelations()
     CodeRelationOptions options;
     options.setFlag(CodeRelationOption::ActivatedOnly, window->m_activatedOnly);
     options.setFlag(CodeRelationOption::Proximity, window->m_near);
-    document->ComputeCodeRelationsMatrix(columns, rows, window->m_relationCounts, window->m_relationDocuments, options,
-                                         window->m_nearDistance);
+    document->GetRetrieval().ComputeCodeRelationsMatrix(*document, columns, rows, window->m_relationCounts,
+                                                        window->m_relationDocuments, options, window->m_nearDistance);
     CloseWaitWindow();
     if (window->isVisible())
         window->Redraw();
@@ -533,7 +533,7 @@ void CChartCommands::OpenTypology()
                                    : QStringLiteral("%1, %2 (%)").arg(entry.text, LoadString(Text::TypologyShare)));
     }
     QStringList cells;
-    document->FormatTypologyCells(columns, rows, cells, false);
+    document->GetRetrieval().FormatTypologyCells(*document, columns, rows, cells, false);
 
     CChartBrowserDlg* window = NewWindow(ChartVariant::Typology);
     // The computation lays the conditions out as columns; the view shows
@@ -561,7 +561,8 @@ void CChartCommands::ExportToolTable()
         return;
     const WaitCursor wait;
     // An export that fails says so itself.
-    static_cast<void>(document->ExportHtmlTable(window->m_columnLabels, window->m_rowLabels, window->m_cellTexts));
+    static_cast<void>(document->GetExports().ExportHtmlTable(*document, window->m_columnLabels, window->m_rowLabels,
+                                                             window->m_cellTexts, QString()));
 }
 
 // ---------------------------------------------------------------- crosstab
@@ -853,8 +854,8 @@ void CChartCommands::OnDocpic()
     for (int t = 0; t < 4; ++t) {
         // A document whose codings cannot be listed gets no portrait: empty
         // tables would draw it white as if it had no codings.
-        if (!document->ComputeCodeDistribution(id, total, DocPicDlg::kSlices, tables[t] | activatedOnly,
-                                               window->m_colours[t], window->m_codings[t], texts, columns)) {
+        if (!ComputeCodeDistribution(*document, id, total, DocPicDlg::kSlices, tables[t] | activatedOnly,
+                                     window->m_colours[t], window->m_codings[t], texts, columns)) {
             delete window;
             EndWait();
             ShowMessage(LoadString(RefusedWriteText::PortraitCodings), MessageKind::Error);

@@ -591,9 +591,9 @@ void ContextCommands::ShowGeoLinks(CKorDoc& document)
     if (group) {
         document.ClearListTopic(ObjectKind::MapLinks);
         for (const qint32 each : documents)
-            document.BuildLinkTable(each, true);
+            document.GetExports().BuildLinkTable(document, each, true);
     } else {
-        document.BuildLinkTable(first);
+        document.GetExports().BuildLinkTable(document, first, false);
     }
     const ProjectQueries& queries = document.GetQueries();
     const QString title = group ? queries.Title(ObjectKind::DocumentGroups, item)
@@ -842,14 +842,14 @@ void ContextCommands::SortChildren(CKorDoc& document, qint32 direction)
 {
     const qint32 item = m_target.item;
     switch (m_target.kind) {
-    case ObjectKind::DocumentsRoot: document.SortLists(direction); break;
-    case ObjectKind::DocumentGroups: document.SortGroupDocuments(item, direction); break;
-    case ObjectKind::DocumentSetsRoot: document.SortSets(); break;
-    case ObjectKind::DocumentSets: document.SortSetMembers(item); break;
-    case ObjectKind::CodeSystemRoot: document.SortSubcodes(0); break;
-    case ObjectKind::Codes: document.SortSubcodes(item); break;
-    case ObjectKind::CodeSetsRoot: document.SortCodeSets(); break;
-    case ObjectKind::CodeSets: document.SortCodeSetMembers(item); break;
+    case ObjectKind::DocumentsRoot: document.SortInLists(ObjectKind::DocumentsRoot, 0, direction); break;
+    case ObjectKind::DocumentGroups: document.SortInLists(ObjectKind::DocumentGroups, item, direction); break;
+    case ObjectKind::DocumentSetsRoot: document.SortInLists(ObjectKind::DocumentSetsRoot, 0, 1); break;
+    case ObjectKind::DocumentSets: document.SortInLists(ObjectKind::DocumentSets, item, 1); break;
+    case ObjectKind::CodeSystemRoot: document.SortInLists(ObjectKind::CodeSystemRoot, 0, 1); break;
+    case ObjectKind::Codes: document.SortInLists(ObjectKind::Codes, item, 1); break;
+    case ObjectKind::CodeSetsRoot: document.SortInLists(ObjectKind::CodeSetsRoot, 0, 1); break;
+    case ObjectKind::CodeSets: document.SortInLists(ObjectKind::CodeSets, item, 1); break;
     default: break;
     }
 }

@@ -358,6 +358,11 @@ bool ContextCommands::RulesHold(CKorDoc& document, unsigned rules, int command) 
     const auto code = [&] {
         return kind == ObjectKind::CodeSetMembers ? document.GetQueries().GetCodeSetMemberCode(item) : item;
     };
+    // Whether the code is a variable (categorical: a categorical one).
+    const auto variable = [&](bool categorical) {
+        return document.GetQueries().IntValue(ObjectKind::Codes, code(),
+                                              categorical ? CodeField::CatVariable : CodeField::Variable) != 0;
+    };
     const auto fails = [rules](unsigned rule, auto&& holds) { return (rules & rule) && !holds(); };
     if (fails(Rule::FromTree, [&] { return fromTree; }) || fails(Rule::NotFromTree, [&] { return !fromTree; })
         || fails(Rule::NotSeveral, [&] { return !several; })
@@ -377,10 +382,10 @@ bool ContextCommands::RulesHold(CKorDoc& document, unsigned rules, int command) 
             return document.GetChildCodes(code(), children) && !children.isEmpty();
         })
         || fails(Rule::CodeCodings, [&] { return document.GetCodeFrequency(code(), false) != 0; })
-        || fails(Rule::NoVariable, [&] { return !document.GetCodeLinkObject(code(), false); })
-        || fails(Rule::Variable, [&] { return document.GetCodeLinkObject(code(), false) != 0; })
-        || fails(Rule::NoCategoryVariable, [&] { return !document.GetCodeLinkObject(code(), true); })
-        || fails(Rule::CategoryVariable, [&] { return document.GetCodeLinkObject(code(), true) != 0; })
+        || fails(Rule::NoVariable, [&] { return !variable(false); })
+        || fails(Rule::Variable, [&] { return variable(false); })
+        || fails(Rule::NoCategoryVariable, [&] { return !variable(true); })
+        || fails(Rule::CategoryVariable, [&] { return variable(true); })
         || fails(Rule::OrdinaryCode, [&] { return !document.IsSpecialCode(code()); })
         // The lists offer the special codes' colours too.
         || fails(Rule::OrdinaryCodeInTree, [&] { return !fromTree || !document.IsSpecialCode(code()); }))

@@ -49,7 +49,7 @@ qint32 StoreSearchHits(CKorDoc& doc, const CSearchSettings& search)
     StoreSearchHits(doc, search.Options().terms, search.Hits());
     QList<qint32> documents;
     search.CollectIds(documents);
-    doc.SetSearchHitDocuments(qint32(documents.size()));
+    doc.GetLexicalState().searchHitDocuments = qint32(documents.size());
     return qint32(documents.size());
 }
 
@@ -116,7 +116,7 @@ void FindController::RunFind(const CSearchOptions& options, bool extended)
     if (inSegments) {
         WaitCursor wait;
         m_views.segments->GetRetrievedSegments(rows);
-        document->SortRetrievedSegments(&document->GetRetrievalSettings(), rows, 0);
+        document->GetRetrieval().SortRetrievedSegments(&document->GetRetrievalSettings(), rows, 0);
     }
     const std::unique_ptr<SearchSource> source = document->GetQueries().TextSearchSource();
     CSearchSettings search(options, source.get(), extended);

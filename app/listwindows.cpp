@@ -33,7 +33,7 @@ int KindOf(int command)
     case DocumentsList:
     case DocumentVariables:
     case CodeVariables: return CListWindows::Variables;
-    case WordList: return CListWindows::Words;
+    case ListWindowCommand::WordList: return CListWindows::Words;
     case OverviewList: return CListWindows::Overview;
     case GeoLinkList: return CListWindows::GeoLinks;
     default: return -1;
@@ -197,7 +197,7 @@ ObjectListWindow* CListWindows::OpenListWindow(int id, Kind kind, bool& wasOpen)
         const QList<qint32> keys = allKeys(ObjectKind::SearchHits);
         // Titled with the documents the last find hit, as the find left it.
         window = Open(kind, ObjectKind::SearchHits, keys,
-                      LoadString(ListText::FoundHits).arg(m_document->SearchHitDocuments()), false);
+                      LoadString(ListText::FoundHits).arg(m_document->GetLexicalState().searchHitDocuments), false);
         break;
     }
     case CodingsList: {
@@ -236,7 +236,7 @@ ObjectListWindow* CListWindows::OpenListWindow(int id, Kind kind, bool& wasOpen)
         window->SetVariablesShown(id != DocumentsList);
         break;
     }
-    case WordList:
+    case ListWindowCommand::WordList:
         window = Open(kind, ObjectKind::WordFrequencies, allKeys(ObjectKind::WordFrequencies),
                       LoadString(33092).arg(m_document->GetKeptDocuments().size()).arg(m_document->GetTotalWordCount()),
                       false);
@@ -246,7 +246,7 @@ ObjectListWindow* CListWindows::OpenListWindow(int id, Kind kind, bool& wasOpen)
         break;
     case GeoLinkList:
         // The overview is rebuilt from the project's links before it is shown.
-        m_document->BuildLinkTable(0);
+        m_document->GetExports().BuildLinkTable(*m_document, 0, false);
         window = Open(kind, ObjectKind::MapLinks, allKeys(ObjectKind::MapLinks), QString(), false);
         break;
     default: break;

@@ -212,10 +212,11 @@ void PrintController::ExportSegments(CKorDoc& document)
     if (IsExcel(extension)) {
         QString written = path;
         // An export that fails says so itself.
-        static_cast<void>(document.ExportRetrievedSegments(ObjectKind::Codings, codings, written, true));
+        static_cast<void>(document.GetExports().ExportRetrievedSegments(document, ObjectKind::Codings, codings, written,
+                                                                        true, nullptr));
     } else if (extension == u"htm") {
         // An export that fails says so itself.
-        static_cast<void>(document.ExportCodingsHtml(codings, path));
+        static_cast<void>(document.GetExports().ExportCodingsHtml(document, codings, path));
     } else if (extension == u"rtf") {
         segments->SetFileOpener([](const QString& file) {
             TableExports::OpenResult(file);
@@ -235,7 +236,7 @@ void PrintController::ExportDocumentFolders(CKorDoc& document)
     QString root = QDir(folder).filePath(document.GetProjectName());
     // An export that fails says so itself.
     if (MakeUniqueFolderName(root))
-        static_cast<void>(document.ExportDocumentFolders(root));
+        static_cast<void>(document.GetExports().ExportDocumentFolders(document, root));
     else
         ShowNotWritten(root, QString());
     EndWait();
@@ -261,7 +262,7 @@ void PrintController::ExportCodeMatrix(CKorDoc& document)
         options.setFlag(TableExportOption::Unicode, AskYesNo(LoadString(ListText::AskUnicode)));
     WaitWithCursor();
     // A failed export has told the user why itself.
-    static_cast<void>(document.ExportTableExcel(path, options));
+    static_cast<void>(document.GetExports().ExportTableExcel(document, path, options));
     EndWait();
 }
 
@@ -275,11 +276,12 @@ void PrintController::ExportSegmentsAtOnce(CKorDoc& document, bool html)
     WaitWithCursor();
     if (html) {
         // An export that fails says so itself.
-        static_cast<void>(document.ExportCodingsHtml(codings, QString()));
+        static_cast<void>(document.GetExports().ExportCodingsHtml(document, codings, QString()));
     } else {
         QString written;
         // An export that fails says so itself.
-        static_cast<void>(document.ExportRetrievedSegments(ObjectKind::Codings, codings, written, true));
+        static_cast<void>(document.GetExports().ExportRetrievedSegments(document, ObjectKind::Codings, codings, written,
+                                                                        true, nullptr));
     }
     EndWait();
 }

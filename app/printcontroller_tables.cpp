@@ -118,7 +118,8 @@ void PrintController::ExportVariablesTable(bool codes)
         BeginWait();
         const TableExportOptions options = unicode ? TableExportOption::Unicode : TableExportOption::None;
         // A failed export has told the user why itself.
-        static_cast<void>(document->WriteTabTextFile(path, nullptr, options | TableExportOption::CodeVariables));
+        static_cast<void>(document->GetExports().WriteTabTextFile(*document, path, nullptr,
+                                                                  options | TableExportOption::CodeVariables));
         EndWait();
         return;
     }
@@ -137,8 +138,8 @@ void PrintController::ExportVariablesTable(bool codes)
     const bool unicode = AskYesNo(LoadString(ListText::AskUnicode));
     BeginWait();
     // A failed export has told the user why itself.
-    static_cast<void>(
-        document->WriteTabTextFile(path, nullptr, unicode ? TableExportOption::Unicode : TableExportOption::None));
+    static_cast<void>(document->GetExports().WriteTabTextFile(
+        *document, path, nullptr, unicode ? TableExportOption::Unicode : TableExportOption::None));
     EndWait();
 }
 
@@ -213,7 +214,7 @@ QString PrintController::WriteWorkbookSheets(CKorDoc& document, CWorkbook& book,
         begin(title);
         const QList<qint32> keys = queries.Keys(topic);
         QString none;
-        sheet(document.ExportRetrievedSegments(topic, keys, none, false, &book), title);
+        sheet(document.GetExports().ExportRetrievedSegments(document, topic, keys, none, false, &book), title);
     }
     QString none;
     begin(TableText::Documents);
@@ -229,9 +230,9 @@ QString PrintController::WriteWorkbookSheets(CKorDoc& document, CWorkbook& book,
         if (topic == ObjectKind::DocumentVariables)
             static_cast<void>(document.BuildVariableList(false));
         else
-            document.BuildLinkTable(0);
+            document.GetExports().BuildLinkTable(document, 0, false);
         const QList<qint32> keys = queries.Keys(topic);
-        sheet(document.ExportRetrievedSegments(topic, keys, none, false, &book), title);
+        sheet(document.GetExports().ExportRetrievedSegments(document, topic, keys, none, false, &book), title);
         if (wasEmpty)
             EmptyTopic(document, topic);
     }

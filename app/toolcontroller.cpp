@@ -500,7 +500,7 @@ void ToolController::PrepareCooccurrencePopup(QMenu* menu)
     for (const TreeRow& row : rows)
         if (row.id != m_popupModeCode)
             entries.append({row.id, 0});
-    document->CountCodingsForChart(m_popupModeCode, entries);
+    document->GetRetrieval().CountCodingsForChart(*document, m_popupModeCode, entries);
     const QList<CoOccurrence>& found = document->GetCoOccurrences();
     const ProjectQueries& queries = document->GetQueries();
     const QList<QAction*> items = menu->actions();
@@ -749,7 +749,7 @@ void ToolController::OnCodeWithQuickCode()
         const WaitCursor wait;
         m_services.CommitBrowserEdits();
         const bool waitShown = ShowWaitWindow(QStringLiteral("..."));
-        made = document->AutoCodeSearchHits(code);
+        made = document->GetLexical().AutoCodeSearchHits(*document, code);
         if (waitShown)
             CloseWaitWindow();
     }
@@ -772,19 +772,22 @@ void ToolController::ExportListRtf(ObjectListWindow* window, const QList<qint32>
         const bool unicode = AskYesNo(LoadString(ListText::AskUnicode));
         const WaitCursor wait;
         // A failed export has told the user why itself.
-        static_cast<void>(
-            document->WriteTabTextFile(path, &list, unicode ? TableExportOption::Unicode : TableExportOption::None));
+        static_cast<void>(document->GetExports().WriteTabTextFile(
+            *document, path, &list, unicode ? TableExportOption::Unicode : TableExportOption::None));
         return;
     }
     const WaitCursor wait;
     // An export that fails says so itself.
     switch (window->Topic()) {
-    case ObjectKind::Codings: static_cast<void>(document->SaveSegmentListRtf(path, keys)); break;
-    case ObjectKind::Memos: static_cast<void>(document->SaveMemosRtf(path, keys)); break;
+    case ObjectKind::Codings:
+        static_cast<void>(document->GetLexical().SaveSegmentListRtf(*document, path, keys));
+        break;
+    case ObjectKind::Memos: static_cast<void>(document->GetLexical().SaveMemosRtf(*document, path, keys)); break;
     // The hits in the extent chosen for them (the hit, its sentence or its
     // paragraph), then how often each term was found.
     case ObjectKind::SearchHits:
-        static_cast<void>(document->ExportSearchHitsText(path, keys, GetSearchHitsOption(), true));
+        static_cast<void>(
+            document->GetExports().ExportSearchHitsText(*document, path, keys, GetSearchHitsOption(), true));
         break;
     default: break;
     }
@@ -802,9 +805,9 @@ bool ToolController::WriteSearchHits(qint32 hit, QString& text)
     if (!document)
         return false;
     switch (GetSearchHitsOption()) {
-    case 1: text = document->WriteSearchHitsInContext(hit); break;
-    case 2: text = document->WriteSearchHitsPlain(hit); break;
-    default: text = document->WriteSearchHitsByDocument(hit); break;
+    case 1: text = document->GetLexical().WriteSearchHitsInContext(*document, hit); break;
+    case 2: text = document->GetLexical().WriteSearchHitsPlain(*document, hit); break;
+    default: text = document->GetLexical().WriteSearchHitsByDocument(*document, hit); break;
     }
     return true;
 }

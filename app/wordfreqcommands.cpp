@@ -200,14 +200,15 @@ void CWordFreqCommands::CountWords(bool goList)
         });
         const qint32 unit = UnitOfMode(settings.typeCount);
         if (goList) {
-            m_document->SetCategoryActivatedOnly(settings.onlyActivated);
-            m_document->SetCategoryInSegmentsOnly(settings.onlySegments);
+            m_document->GetLexicalState().categoryActivatedOnly = settings.onlyActivated;
+            m_document->GetLexicalState().categoryInSegmentsOnly = settings.onlySegments;
             m_document->SetTotalWordCount(0);
-            m_document->SearchCategoryWords(unit, settings.onlySegments ? &segments : nullptr);
+            m_document->GetLexical().SearchCategoryWords(*m_document, unit,
+                                                         settings.onlySegments ? &segments : nullptr);
             if (auto* writer = dynamic_cast<dictionary::WordFrequencyCounter*>(m_document->GetWordTally()))
                 writer->FinishWordHits(*m_document);
         } else {
-            m_document->CountWordsAll(unit, &segments);
+            m_document->GetWordCounter().CountWordsAll(*m_document, unit, &segments);
         }
         ShowWordList(0);
         if (otherStopList)
@@ -293,7 +294,7 @@ void CWordFreqCommands::ShowTagCloud()
     {
         BusyCursor busy;
         const bool waitShown = ShowWaitWindow();
-        m_document->CollectWords(documents, rtf);
+        m_document->GetWordCounter().CollectWords(*m_document, documents, rtf);
         if (waitShown)
             CloseWaitWindow();
     }
@@ -527,7 +528,7 @@ void CWordFreqCommands::ShowLexicalHits(const LexicalHitList& hits, const std::f
     }
     QList<qint32> documents;
     const QList<qint32> keys = m_document->ReplaceSearchHits(rows, true, &documents);
-    m_document->SetSearchHitDocuments(qint32(documents.size()));
+    m_document->GetLexicalState().searchHitDocuments = qint32(documents.size());
     emit SearchHitsReady(keys, LoadString(ListText::FoundHits).arg(documents.size()));
 }
 
@@ -535,7 +536,7 @@ void CWordFreqCommands::BuildWordTable(qint32 document, qint32 code, qint32 cate
 {
     if (!IsProjectOpen(m_document))
         return;
-    ShowLexicalHits(m_document->GetOverviewHits(), [&](const LexicalHit& hit) {
+    ShowLexicalHits(m_document->GetLexicalState().overviewHits, [&](const LexicalHit& hit) {
         return (document == 0 || hit.document == document) && (code == 0 || hit.code == code) &&
                (category == 0 || hit.category == category);
     });
@@ -546,7 +547,8 @@ void CWordFreqCommands::BuildParagraphWordTable(qint32 row)
     if (!IsProjectOpen(m_document))
         return;
     const qint32 entry = m_document->GetQueries().IntValue(ObjectKind::WordFrequencies, row, kWordEntry);
-    ShowLexicalHits(m_document->GetCategoryHits(), [entry](const LexicalHit& hit) { return hit.entry == entry; });
+    ShowLexicalHits(m_document->GetLexicalState().categoryHits,
+                    [entry](const LexicalHit& hit) { return hit.entry == entry; });
 }
 
 void CWordFreqCommands::SearchDictionaryWords()
@@ -571,7 +573,7 @@ void CWordFreqCommands::SearchDictionaryWords()
     const bool inSegments = m_document->GetWordCountSettings().onlySegments && m_views.segments;
     if (inSegments) {
         m_views.segments->GetRetrievedSegments(rows);
-        m_document->SortRetrievedSegments(&m_document->GetRetrievalSettings(), rows, 1);
+        m_document->GetRetrieval().SortRetrievedSegments(&m_document->GetRetrievalSettings(), rows, 1);
     }
     const std::unique_ptr<SearchSource> source = queries.TextSearchSource();
     CSearchSettings search(options, source.get(), false);

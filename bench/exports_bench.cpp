@@ -47,7 +47,8 @@ void BM_CodingsAsWorkbook(benchmark::State& state)
     for (auto _ : state) {
         QString path = QDir(project.out.path()).filePath(QStringLiteral("codings.xlsx"));
         PeakAbove peak;
-        if (!project.shell.doc.ExportRetrievedSegments(ObjectKind::Codings, codings, path, false)) {
+        CKorDoc& doc = project.shell.doc;
+        if (!doc.GetExports().ExportRetrievedSegments(doc, ObjectKind::Codings, codings, path, false, nullptr)) {
             state.SkipWithError("the export failed");
             return;
         }
@@ -65,9 +66,10 @@ void BM_CodingsAsHtml(benchmark::State& state)
     if (!project.Start(state))
         return;
     const QList<qint32> codings = project.Codings();
+    CKorDoc& doc = project.shell.doc;
     for (auto _ : state)
-        if (!project.shell.doc.ExportCodingsHtml(codings,
-                                                 QDir(project.out.path()).filePath(QStringLiteral("codings.htm")))) {
+        if (!doc.GetExports().ExportCodingsHtml(doc, codings,
+                                                QDir(project.out.path()).filePath(QStringLiteral("codings.htm")))) {
             state.SkipWithError("the export failed");
             return;
         }
@@ -84,9 +86,11 @@ void BM_CodeMatrix(benchmark::State& state)
     const bool excel = state.range(0) != 0;
     const QString path = QDir(project.out.path()).filePath(excel ? QStringLiteral("matrix.xlsx")
                                                                  : QStringLiteral("matrix.txt"));
+    CKorDoc& doc = project.shell.doc;
     for (auto _ : state)
-        if (!project.shell.doc.ExportTableExcel(
-                path, TableExportOption::Unicode | (excel ? TableExportOption::Workbook : TableExportOption::None))) {
+        if (!doc.GetExports().ExportTableExcel(doc, path,
+                                               TableExportOption::Unicode |
+                                                   (excel ? TableExportOption::Workbook : TableExportOption::None))) {
             state.SkipWithError("the export failed");
             return;
         }
@@ -104,8 +108,10 @@ void BM_DocumentsIntoFolders(benchmark::State& state)
         return;
     int round = 0;
     // Only the time counts; an export that fails says so itself.
+    CKorDoc& doc = project.shell.doc;
     for (auto _ : state)
-        static_cast<void>(project.shell.doc.ExportDocumentFolders(QDir(project.out.path()).filePath(QString::number(++round))));
+        static_cast<void>(
+            doc.GetExports().ExportDocumentFolders(doc, QDir(project.out.path()).filePath(QString::number(++round))));
     state.counters["documents"] = project.shell.doc.GetDatabase().GetRowCount(ObjectKind::Documents);
 }
 BENCHMARK(BM_DocumentsIntoFolders)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -158,7 +158,8 @@ void BM_GrowthCooccurrence(benchmark::State& state)
         QList<CodeRelationEntry> rows = axis;
         SparseCells counts, documents;
         const PeakAbove above;
-        doc.ComputeCodeRelationsMatrix(columns, rows, counts, documents, CodeRelationOption::None, 0);
+        doc.GetRetrieval().ComputeCodeRelationsMatrix(doc, columns, rows, counts, documents, CodeRelationOption::None,
+                                                      0);
         peak = above.Megabytes();
         matrix = double(counts.MemoryBytes() + documents.MemoryBytes()) / (1024.0 * 1024.0);
         cells = counts.CellCount();
@@ -243,7 +244,7 @@ void BM_GrowthSearchAndAutocode(benchmark::State& state)
         searchMs = double(timer.nsecsElapsed()) / 1e6;
         timer.restart();
         doc.GetRetrievalSettings().hitExtent = 0;
-        made = doc.AutoCodeSearchHits(code);
+        made = doc.GetLexical().AutoCodeSearchHits(doc, code);
         codeMs = double(timer.nsecsElapsed()) / 1e6;
 
         state.PauseTiming();

@@ -94,7 +94,7 @@ void BM_SearchAndCodeWhich(benchmark::State& state)
         const double cpuSearched = ProcessCpuMs();
         const double mainSearched = ThreadCpuMs();
         doc.GetRetrievalSettings().hitExtent = 0;
-        made = doc.AutoCodeSearchHits(code);
+        made = doc.GetLexical().AutoCodeSearchHits(doc, code);
         codeMs = double(timer.elapsed());
         // A run the file refused is rolled back, and quick: no figure.
         if (made == 0) {

@@ -62,7 +62,7 @@ void CountAll(benchmark::State& state, qint32 unit)
         return;
     const PeakAbove peak;
     for (auto _ : state)
-        project.Doc().CountWordsAll(unit, nullptr);
+        project.Doc().GetWordCounter().CountWordsAll(project.Doc(), unit, nullptr);
     project.Report(state, peak);
     project.Close();
 }
@@ -122,7 +122,7 @@ void BM_TagCloudOfAllDocuments(benchmark::State& state)
     qint64 size = 0;
     for (auto _ : state) {
         QByteArray rtf;
-        project.Doc().CollectWords(documents, rtf);
+        project.Doc().GetWordCounter().CollectWords(project.Doc(), documents, rtf);
         size = rtf.size();
     }
     project.Report(state, peak);

@@ -235,7 +235,9 @@ void Codings::FillCodingRow(RowBuffer& row, CodingRecord& record, std::optional<
 {
     if (action)
         SetInt(row, 1, *action);
-    SetInts(row, {{CodingField::Type, record.WordID ? m_document.GetCodeColorIndex(record.WordID) : 0},
+    const qint32 colorIndex = record.WordID ? m_db.GetIntValue(ObjectKind::Codes, record.WordID, CodeField::Type) : 0;
+    const qint32 group = m_db.GetIntValue(ObjectKind::Documents, record.TextID, DocumentField::GroupID);
+    SetInts(row, {{CodingField::Type, colorIndex},
                   {CodingField::Document, record.TextID},
                   {CodingField::Code, record.WordID},
                   {CodingField::StartChar, record.StartChar},
@@ -248,7 +250,7 @@ void Codings::FillCodingRow(RowBuffer& row, CodingRecord& record, std::optional<
                   {CodingField::FinishPara, record.FinishPara},
                   {CodingField::Weight, record.Weight},
                   {CodingField::Area, record.Area},
-                  {CodingField::Group, m_document.GetDocumentGroup(record.TextID)}});
+                  {CodingField::Group, group}});
     SetReal(row, CodingField::Coverage, record.Coverage);
     SetText(row, CodingField::Preview, record.Preview);
     SetBlob(row, CodingField::Text, record.Text, record.PreparedText);
@@ -312,7 +314,8 @@ Codings::Added Codings::WriteNewCoding(CodingRecord& record, qint32& actionId)
             if (!codeRow.WriteBack())
                 return Added::Failed;
             // A value the project refuses fails the coding: no category is left stale.
-            if (const qint32 categorical = parent ? m_document.GetCodeLinkObject(parent, true) : 0;
+            if (const qint32 categorical =
+                    parent ? m_db.GetIntValue(ObjectKind::Codes, parent, CodeField::CatVariable) : 0;
                 categorical && !m_document.UpdateCategoricalValue(document, parent, categorical))
                 return Added::Failed;
             RowBuffer documentRow;
@@ -419,7 +422,7 @@ bool Codings::WriteHeldCounts()
             ok = false;
             break;
         }
-        const qint32 categorical = parent ? m_document.GetCodeLinkObject(parent, true) : 0;
+        const qint32 categorical = parent ? m_db.GetIntValue(ObjectKind::Codes, parent, CodeField::CatVariable) : 0;
         for (const auto& [document, inDocument] : counts.byDocument) {
             const qint32 codings = inDocument.codings - inDocument.settled;
             // As coding by coding: a refused value fails the batch.
@@ -609,7 +612,7 @@ void Codings::AnnounceCountersOf(const HeldCoding& coding, QSet<std::pair<qint32
     if (told.contains({ObjectKind::Documents, coding.document}))
         return;
     tell(ObjectKind::Documents, coding.document);
-    tell(ObjectKind::DocumentGroups, m_document.GetDocumentGroup(coding.document));
+    tell(ObjectKind::DocumentGroups, m_db.GetIntValue(ObjectKind::Documents, coding.document, DocumentField::GroupID));
     QList<qint32> members;
     m_db.FindKeysByParent(ObjectKind::DocumentSetMembers, ObjectKind::Documents, coding.document, members);
     for (const qint32 member : std::as_const(members)) {
@@ -825,7 +828,7 @@ bool Codings::MoveCodingToCode(qint32 coding, qint32 code)
         moved = transaction.IsActive();
         // The original goes only once the code holds the segment.
         if (moved && record.ID != 0 && m_state.HasRow(ObjectKind::Codings, record.ID))
-            moved = m_document.DeleteCoding(coding) && m_state.AppendCodingComment(record.ID, comment);
+            moved = m_document.DeleteCodings({coding}) && m_state.AppendCodingComment(record.ID, comment);
         moved = moved && transaction.Commit();
     }
     if (!moved) {
@@ -878,7 +881,7 @@ qint32 Codings::PastePendingCodings(qint32 target)
             rerun = AddCoding(record, noAction, OverlapMode::Replace, nullptr, false) || rerun;
             // The loop stops at the first refusal; the rollback takes back the rest.
             if (record.ID != 0 && m_state.HasRow(ObjectKind::Codings, record.ID))
-                done = m_document.DeleteCoding(coding) && m_state.AppendCodingComment(record.ID, comment);
+                done = m_document.DeleteCodings({coding}) && m_state.AppendCodingComment(record.ID, comment);
         }
         // A coding the batch failed to write leaves its part-written rows to
         // the rollback.

@@ -2,6 +2,7 @@
 
 #include "document/documentids.h"
 #include "document/mediamarks.h"
+#include "document/projectqueries.h"
 #include "foundation/externalfiles.h"
 #include "foundation/filehelpers.h"
 #include "foundation/ids.h"
@@ -117,7 +118,8 @@ qint32 ImportGroupOf(const CKorDoc& document, qint32 nodeKind, qint32 id)
 {
     switch (nodeKind) {
     case ObjectKind::DocumentGroups: return id;
-    case ObjectKind::Documents: return qMax(0, document.GetDocumentGroup(id));
+    case ObjectKind::Documents:
+        return qMax(0, document.GetQueries().IntValue(ObjectKind::Documents, id, DocumentField::GroupID));
     default: return 0;
     }
 }

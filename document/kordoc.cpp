@@ -139,14 +139,9 @@ QList<qint32> CKorDoc::GetMemoCodes(qint32 memo)
     return d->m_memos->GetMemoCodes(memo);
 }
 
-int CKorDoc::GetMinWordLength() const
+const WordList& CKorDoc::GetWords() const
 {
-    return d->m_words.MinWordLength();
-}
-
-bool CKorDoc::IsWordListOn() const
-{
-    return d->m_words.IsOn();
+    return d->m_words;
 }
 
 bool CKorDoc::GetAutoFrequencies() const
@@ -159,11 +154,6 @@ const QStringList& CKorDoc::GetWordList() const
     return d->m_words.Words();
 }
 
-bool CKorDoc::IsDictionaryLoaded() const
-{
-    return d->m_words.IsDictionaryLoaded();
-}
-
 const QString& CKorDoc::GetDictionaryFile() const
 {
     return d->m_words.DictionaryFile();
@@ -174,7 +164,7 @@ void CKorDoc::SetDictionaryFile(const QString& path)
     d->m_words.SetDictionaryFile(path);
 }
 
-const QList<CoOccurrence>& CKorDoc::GetCoOccurrences() const
+QList<CoOccurrence>& CKorDoc::GetCoOccurrences()
 {
     return d->m_coOccurrences;
 }
@@ -194,34 +184,9 @@ IWordTally* CKorDoc::GetWordTally() const
     return d->m_wordTally;
 }
 
-void CKorDoc::SetCategoryActivatedOnly(bool on)
+LexicalState& CKorDoc::GetLexicalState()
 {
-    d->m_categoryActivatedOnly = on;
-}
-
-bool CKorDoc::IsCategoryActivatedOnly() const
-{
-    return d->m_categoryActivatedOnly;
-}
-
-void CKorDoc::SetCategoryInSegmentsOnly(bool on)
-{
-    d->m_categoryInSegmentsOnly = on;
-}
-
-bool CKorDoc::IsCategoryInSegmentsOnly() const
-{
-    return d->m_categoryInSegmentsOnly;
-}
-
-LexicalHitList& CKorDoc::GetCategoryHits()
-{
-    return d->m_categoryHits;
-}
-
-LexicalHitList& CKorDoc::GetOverviewHits()
-{
-    return d->m_overviewHits;
+    return d->m_lexicalState;
 }
 
 QList<qint32>& CKorDoc::GetKeptDocuments()
@@ -241,7 +206,7 @@ void CKorDoc::SetJetOpener(JetOpener opener)
 
 qint32 CKorDoc::RunRetrieval(const OptionsRecord& settings, RetrievalRun run)
 {
-    return d->m_retrieval ? d->m_retrieval->RunRetrieval(*this, settings, run) : 0;
+    return GetRetrieval().RunRetrieval(*this, settings, run);
 }
 
 qint32 CKorDoc::GetSpecialCode(int slot) const
@@ -275,10 +240,10 @@ void CKorDocPrivate::ClearProjectState()
     m_activation.ResetCounters();
     m_db.ResetTables();
     // Hits name documents of the project that is going.
-    m_categoryHits.clear();
-    m_overviewHits.clear();
+    m_lexicalState.categoryHits.clear();
+    m_lexicalState.overviewHits.clear();
     m_keptDocuments.clear();
-    m_searchHitDocuments = 0;
+    m_lexicalState.searchHitDocuments = 0;
 }
 
 void CKorDoc::ResetCaches()

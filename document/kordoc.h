@@ -48,6 +48,7 @@ class ProjectDataEngine;
 class ProjectQueries;
 class TopicDatabase;
 class UpgradeSteps;
+class WordList;
 struct FieldDescriptor;
 struct ObjectRef;
 struct CKorDocPrivate;
@@ -165,8 +166,8 @@ public:
         /// False when the store could not begin it: nothing to commit.
         bool IsActive() const { return m_active; }
         [[nodiscard]] bool Commit();
-        /// Commit; the outermost commit then restarts the windows instead
-        /// of announcing (RestartWindows).
+        /// Commit; the outermost commit then resets every window and fills
+        /// the trees again instead of announcing (an import, a merge).
         [[nodiscard]] bool CommitAndRestartWindows(bool resetFont);
         void Rollback();
 
@@ -196,6 +197,9 @@ public:
     void SetLegacyConversionTimeout(int milliseconds);
     /// The retrieval engine; not owned, null runs no retrieval.
     void SetRetrievalService(IRetrievalService* service);
+    /// The registered engine, or without one a service that retrieves
+    /// nothing and leaves its outputs empty.
+    IRetrievalService& GetRetrieval();
     /// Reruns the retrieval through the registered service (or only counts
     /// its rows); the number of retrieved segments, 0 without a service.
     qint32 RunRetrieval(const OptionsRecord& settings, RetrievalRun run);
@@ -265,9 +269,8 @@ public:
     qint32 GetShownDocument() const;
     /// The code whose State carries kSpecialCodeBits[slot]; 0 for none.
     qint32 GetSpecialCode(int slot) const;
-    int GetMinWordLength() const;
-    /// Word-list lookups find nothing while this is off.
-    bool IsWordListOn() const;
+    /// The stop list and the dictionary file (wordlist.h).
+    const WordList& GetWords() const;
 
     // ---- The document class -----------------------------------------------
 
@@ -396,14 +399,9 @@ public:
     void NotifyCodeSubtree(qint32 code);
     bool BeginRename(qint32 topic, qint32 key);
     int SelectInLists(qint32 topic, qint32 key);
-    int SelectDocumentInLists(qint32 document);
-    void SortLists(qint32 direction);
-    void SortGroupDocuments(qint32 group, qint32 direction);
-    void SortSets();
-    void SortSetMembers(qint32 set);
-    void SortCodeSets();
-    void SortCodeSetMembers(qint32 codeSet);
-    void SortSubcodes(qint32 code);
+    /// Every list sorts the children of the node (kind, key); the subcodes
+    /// of code 0 are the top-level codes.
+    void SortInLists(qint32 kind, qint32 key, qint32 direction);
     bool GetChildCodes(qint32 code, QList<qint32>& ids) const override;
     void CollectSubcodes(qint32 code, QList<qint32>& ids, bool onlyActivated = false,
                          qint32 maxDepth = 0) const override;
@@ -417,11 +415,6 @@ public:
     static int FindUniqueMaximum(const QList<qint32>& counts);
     /// Announces the whole project to the windows again, as after opening.
     void RebuildTree(bool resetFont);
-    /// After a change the windows were not told of while it ran (an import,
-    /// a merge): every window is reset and the trees are filled again, while
-    /// the project stays open; the browser shows again the document it
-    /// showed, when that is still there.
-    void RestartWindows(bool resetFont);
 
     // ---- Requests of the views on rows and fields ------------------------
     // Each answers in the record; a request on a topic, field or row that
@@ -561,8 +554,6 @@ public:
     /// current one (NewTab), the others only offered (TabOnly); with
     /// resetTabs the open tabs are dropped first.
     void OpenDocuments(const QList<qint32>& documents, bool resetTabs);
-    /// The document's group; 0 when absent.
-    qint32 GetDocumentGroup(qint32 document) const;
     /// ExtLink1 to ExtLink3 of the document; false (the texts unchanged)
     /// when it is absent.
     [[nodiscard]] bool GetDocumentSourceInfo(qint32 document, QString& link1, QString& link2, QString& link3) const;
@@ -590,31 +581,12 @@ public:
                               QStringList* missing = nullptr);
 
     // ---- Table exports ------------------------------------------------------------
-    // Thin calls into the registered export service, which documents them
-    // (exportservice.h); without one nothing is written and false is returned.
 
+    /// The table exports; not owned, null writes nothing.
     void SetExportService(IExportService* service);
-    /// One sheet of objects of a topic; an empty path writes into the
-    /// documents folder under the topic's title. With a book the sheet goes
-    /// into it and nothing is saved. `path` becomes the name written.
-    [[nodiscard]] bool ExportRetrievedSegments(qint32 topic, const QList<qint32>& ids, QString& path, bool openAfter,
-                                 CWorkbook* book = nullptr);
-    /// A table of texts as an HTML page; cells[r × columns + c], "~" a line
-    /// break. An empty path writes into the working folder.
-    [[nodiscard]] bool ExportHtmlTable(const QStringList& columns, const QStringList& rows, const QStringList& cells,
-                         const QString& path = QString());
-    [[nodiscard]] bool ExportCodingsHtml(const QList<qint32>& codings, const QString& path);
-    [[nodiscard]] bool WriteTabTextFile(const QString& path, const QList<qint32>* keys,
-                                        TableExportOptions options);
-    [[nodiscard]] bool ExportDocumentFolders(const QString& base);
-    /// The hits as RTF in output mode 0 (counts), 1 (list) or 2 (ranges);
-    /// the counts follow modes 1 and 2 when asked.
-    [[nodiscard]] bool ExportSearchHitsText(const QString& path, const QList<qint32>& hits, int mode, bool withCounts);
-    /// Fills the link overview (topic 21) from the links of one document,
-    /// or of all with 0, after emptying it (unless `append`).
-    void BuildLinkTable(qint32 document, bool append = false);
-    /// The code matrix: documents × codes, as a workbook or tab text.
-    [[nodiscard]] bool ExportTableExcel(const QString& path, TableExportOptions options);
+    /// The registered exports, or without one a service that writes nothing
+    /// and answers false.
+    IExportService& GetExports();
     /// A document's content as its file holds it: the stored bytes, or for
     /// a document kept outside the project ("EXTERN:") the resolved file's
     /// bytes. False when there is none (`error` empty) or the file cannot
@@ -710,8 +682,6 @@ public:
     /// parent coded most often in it, the tie text when the largest count is
     /// shared, empty when none is coded.
     [[nodiscard]] bool UpdateCategoricalValue(qint32 document, qint32 parent, qint32 field);
-    /// The code's CatVariable or Variable; 0 when absent.
-    qint32 GetCodeLinkObject(qint32 code, bool categorical) const;
     /// Deletes the code's document variable (and its row of the variable
     /// list) and then forgets it in the code; false when there is none or
     /// the deletion failed.
@@ -734,8 +704,6 @@ public:
     /// The distinct colours (COLORREF) of the named codes in colour order;
     /// the given colour joins the codings colour filter when no code has it.
     void CollectCodeColors(QList<COLORREF>& colors, qint32 color);
-    /// The code's Type; 0 when absent.
-    qint32 GetCodeColorIndex(qint32 code) const;
     /// Activates exactly the codes named in a list file, one code path a
     /// line (the last line too, with or without its line end), and reruns
     /// the retrieval once. False for an empty path or a file that cannot be
@@ -766,7 +734,6 @@ public:
     /// Writes text (cut to 127 units) into the coding's comment only when
     /// that is empty and the text is not; announced.
     [[nodiscard]] bool SetCodingComment(qint32 coding, const QString& text);
-    QString GetCodingComment(qint32 coding) const;
     /// Stores the weight (pulled into 0 to 100) of the coding and announces
     /// it; false when the coding is absent, the weight is the stored one or
     /// the row was not written.
@@ -795,7 +762,6 @@ public:
     // each. False, with nothing changed and nothing announced, when the row
     // is absent or the file refused the deletion.
 
-    [[nodiscard]] bool DeleteCoding(qint32 coding);
     /// Codings in one transaction, announced together.
     [[nodiscard]] bool DeleteCodings(const QList<qint32>& codings);
     /// Deletes both ends of a link pair and the map links naming either.
@@ -859,18 +825,12 @@ public:
     // ---- Word counts, word lists and dictionary files ------------------------
 
     qint32 CountWords(QString& text, WordCounts& words, WordCounts* second, bool count) const override;
-    /// Words of 2 to 63 units, separators applied, case kept.
-    static qint32 CountTextWords(const QString& text);
-    /// True when the list is on and holds the word (lower-cased).
-    bool FindWordInList(QStringView word) const;
     bool FindWordPosition(const QString& word, qsizetype* position = nullptr) override;
     bool RemoveWord(const QString& word) override;
     void SetWordList(const QString& text, bool append) override;
     const QStringList& GetWordList() const override;
     /// The first category (store order) of the name, without case; 0.
     qint32 FindCategoryByName(const QString& name) const;
-    /// The entry's category; 0 when the entry is absent.
-    qint32 GetEntryCategory(qint32 entry) const;
     /// The first entry of the category with exactly the text; 0.
     qint32 FindEntryInCategory(qint32 category, const QString& text) const;
     /// All entries, each text (without case) once by its last entry, in
@@ -899,12 +859,8 @@ public:
     QList<qint32> GetDictionaryCategories() const override;
     qint32 GetCategoryParent(qint32 category) const override;
     QList<qint32> GetCategoryEntries(qint32 category) const override;
-    bool IsDictionaryLoaded() const;
     const QString& GetDictionaryFile() const override;
     void SetDictionaryFile(const QString& path) override;
-    /// Without a name, or when the file can neither be read nor made, the
-    /// name becomes "Default.kvd" in the settings folder. Creates nothing.
-    void EnsureDictionaryFile();
 
     // ---- Colour grids and the overview table ---------------------------------
 
@@ -929,14 +885,10 @@ public:
     /// the names of the columns not transferred.
     [[nodiscard]] bool TransferTableVariables(QStringList* skipped = nullptr);
 
-    // ---- Retrieval and code relations ------------------------------------
-    // Thin calls into the registered retrieval service; without one they
-    // leave their outputs empty. The result segments of combined codings
-    // live in the memory-only topic ObjectKind::RetrievedSegments, never in
-    // the project file.
+    // ---- Result segments and code relations ------------------------------
+    // The result segments of combined codings live in the memory-only topic
+    // ObjectKind::RetrievedSegments, never in the project file.
 
-    void SortRetrievedSegments(const OptionsRecord* settings, CSegmentArray& rows, qint32 key);
-    void RemoveDuplicateRows(CSegmentArray& rows);
     /// Adds a result segment (no code of its own in the project) to the
     /// memory-only topic with the row's document, code, positions, weight
     /// and page, the text and the paragraphs; the new key goes into the
@@ -946,79 +898,34 @@ public:
     void ClearSegmentCodings();
     /// The text of a result segment; false when it does not exist.
     [[nodiscard]] bool ReadSegmentText(qint32 segment, QByteArray& text) const;
-    void ComputeCodeRelations(qint32 code, QList<CodeRelationEntry>& entries, QList<qint32>& counts,
-                              QList<qint32>& documents, CodeRelationOptions options, qint32 distance);
-    /// Refills the co-occurrence list (GetCoOccurrences) for the code.
-    void CountCodingsForChart(qint32 code, QList<CodeRelationEntry>& entries);
-    const QList<CoOccurrence>& GetCoOccurrences() const;
-    void CountCodingsForNode(qint32 code, QList<CodeRelationEntry>& entries, QList<qint32>& ids);
-    void ComputeCodeRelationsMatrix(QList<CodeRelationEntry>& columns, QList<CodeRelationEntry>& rows,
-                                    QList<qint32>& counts, QList<qint32>& documents, CodeRelationOptions options,
-                                    qint32 distance);
-    void ComputeCodeRelationsMatrix(QList<CodeRelationEntry>& columns, QList<CodeRelationEntry>& rows,
-                                    SparseCells& counts, SparseCells& documents, CodeRelationOptions options,
-                                    qint32 distance);
-    void FormatTypologyCells(QList<TypologyColumn>& columns, QList<TypologyRow>& rows, QStringList& cells,
-                             bool skipMissing);
-    [[nodiscard]] bool CollectCodedStretches(qint32 document, qint32 length, CodedStretchOptions options,
-                                             SegmentRecordArray& items, const QStringList& pageTexts,
-                                             qint32 columnCount);
-    /// The portrait's slices of a document: its coded stretches (with the
-    /// white background unless CodedOnly), merged, cut into `slices`
-    /// colours and codings. False when `slices` is 0 or the stretches could
-    /// not be read.
-    [[nodiscard]] bool ComputeCodeDistribution(qint32 document, qint32 length, qint32 slices,
-                                               CodedStretchOptions options, QList<quint32>& colours,
-                                               QList<quint32>& codings, const QStringList& pageTexts,
-                                               qint32 columnCount);
+    /// The co-occurrence list IRetrievalService::CountCodingsForChart fills.
+    QList<CoOccurrence>& GetCoOccurrences();
 
-    // ---- Lexical search, autocoding and rich-text outputs ------------------
-    // Thin calls into the registered lexical service (see lexicalservice.h);
-    // without one they do nothing and give 0, false or empty results.
+    // ---- Lexical search, word counts and the overview table ----------------
 
-    /// The lexical service; not owned, null leaves these calls idle.
+    /// The lexical service; not owned, null leaves it idle.
     void SetLexicalService(ILexicalService* service);
+    /// The registered lexical service, or without one a service that does
+    /// nothing and gives 0, false or empty results.
+    ILexicalService& GetLexical();
     /// The dictionary's word table writer; not owned, null counts nothing.
     void SetWordTally(IWordTally* tally);
     IWordTally* GetWordTally() const;
     /// The word counter and tag cloud; not owned, null leaves them idle.
     void SetWordCounter(IWordCounter* counter);
+    /// The registered word counter, or without one a counter that counts
+    /// nothing and answers false.
+    IWordCounter& GetWordCounter();
     const WordCountSettings& GetWordCountSettings() const override;
     void SetWordCountSettings(const WordCountSettings& settings);
     /// The words counted by the last count (all occurrences).
     qint64 GetTotalWordCount() const;
     void SetTotalWordCount(qint64 count) override;
-    /// Word frequencies into the word table (see IWordCounter); unit 0, 4 or 5.
-    void CountWordsAll(qint32 unit, const CSegmentArray* segments);
-    [[nodiscard]] bool CountWordsInDocuments(const QList<qint32>& documents, const QList<qint32>& sets, qint32 unit,
-                                             const CSegmentArray* segments);
-    void CollectWords(const QList<qint32>& documents, QByteArray& rtf);
     QString GetStopListText() const override;
-    /// Fills and answers the category-hit list (see ILexicalService).
-    const LexicalHitList& SearchCategoryWords(qint32 breakdown, const CSegmentArray* rows);
-    /// The category search takes only activated documents.
-    void SetCategoryActivatedOnly(bool on);
-    bool IsCategoryActivatedOnly() const;
-    /// The category search takes only the retrieved segments given to it.
-    void SetCategoryInSegmentsOnly(bool on);
-    bool IsCategoryInSegmentsOnly() const;
-    LexicalHitList& GetCategoryHits();
-    /// Hits of the category overviews (MarkCategoryHits appends).
-    LexicalHitList& GetOverviewHits();
+    /// What the lexical search keeps between its calls (lexicalservice.h).
+    LexicalState& GetLexicalState();
     QList<qint32>& GetKeptDocuments() override;
-    qint32 AutoCodeSearchHits(qint32 code);
     [[nodiscard]] bool WriteSegmentMemos(CRichEditCtrlEx* control, qint32 document, qint32 start, qint32 end) override;
-    [[nodiscard]] bool SaveSegmentListRtf(const QString& path, const QList<qint32>& codings);
-    [[nodiscard]] bool SaveMemosRtf(const QString& path, const QList<qint32>& memos);
-    qint32 FormatSearchHitList(const QList<qint32>& hits, CRichEditCtrlEx* control, bool& pdfSeen);
-    qint32 FormatSearchHitCounts(const QList<qint32>& hits, CRichEditCtrlEx* control, bool pdfOnly);
-    qint32 FormatSearchHitRanges(const QList<qint32>& hits, CRichEditCtrlEx* control, bool& pdfSeen);
-    QString WriteSearchHitsInContext(qint32 hit);
-    QString WriteSearchHitsByDocument(qint32 hit);
-    QString WriteSearchHitsPlain(qint32 hit);
-    /// The number of documents the last find hit, which titles the search-hit list.
-    void SetSearchHitDocuments(qint32 count);
-    qint32 SearchHitDocuments() const;
     /// Empties the overview hits, defines the overview table afresh and
     /// fills it: rows per document and code at the target depth (codes
     /// walked from the given ones), or with depth 0 the documents'

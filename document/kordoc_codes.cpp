@@ -505,14 +505,10 @@ bool CKorDoc::UpdateCategoricalValue(qint32 document, qint32 parent, qint32 fiel
     return value.Format() == FieldValue::NormaliseText(value.Type, text) || row.SetFieldText(field, text);
 }
 
-qint32 CKorDoc::GetCodeLinkObject(qint32 code, bool categorical) const
-{
-    return d->m_db.GetIntValue(ObjectKind::Codes, code, categorical ? CodeField::CatVariable : CodeField::Variable);
-}
-
 bool CKorDoc::ClearCodeLinks(qint32 code, bool categorical)
 {
-    const qint32 field = GetCodeLinkObject(code, categorical);
+    const qint32 field =
+        d->m_db.GetIntValue(ObjectKind::Codes, code, categorical ? CodeField::CatVariable : CodeField::Variable);
     if (!field)
         return false;
     // The code lets go of the variable in the change that deletes it: a
@@ -701,9 +697,4 @@ void CKorDoc::CollectCodeColors(QList<COLORREF>& colors, qint32 color)
     const COLORREF given = ColorOfType(StoredColorType(color));
     if (!colors.contains(given))
         AddColorFilterCode(given);
-}
-
-qint32 CKorDoc::GetCodeColorIndex(qint32 code) const
-{
-    return d->m_db.GetIntValue(ObjectKind::Codes, code, CodeField::Type);
 }

@@ -305,7 +305,7 @@ void CKorDoc::CountCodingSources(const QList<qint32>& codings, qint32& documents
     }
     QSet<qint32> groupIds;
     for (const qint32 document : std::as_const(documentIds)) {
-        if (const qint32 group = GetDocumentGroup(document))
+        if (const qint32 group = d->m_db.GetIntValue(ObjectKind::Documents, document, DocumentField::GroupID))
             groupIds.insert(group);
     }
     documents = qint32(documentIds.size());

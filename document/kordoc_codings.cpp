@@ -113,11 +113,6 @@ bool CKorDoc::SetCodingComment(qint32 coding, const QString& text)
     return true;
 }
 
-QString CKorDoc::GetCodingComment(qint32 coding) const
-{
-    return TextOfKey(d->m_db, ObjectKind::Codings, coding, CodingField::Comment);
-}
-
 bool CKorDoc::SetCodingWeight(qint32 coding, qint32 weight)
 {
     weight = std::clamp(weight, 0, kMaxWeight);
@@ -151,7 +146,7 @@ bool CKorDoc::ReplaceComment(qint32 topic, qint32 key, const QString& text)
 
 bool CKorDocPrivate::AppendCodingComment(qint32 coding, const QString& comment)
 {
-    const QString own = q->GetCodingComment(coding);
+    const QString own = TextOfKey(m_db, ObjectKind::Codings, coding, CodingField::Comment);
     if (comment.isEmpty() || own.contains(comment))
         return true;  // nothing to add
     if (own.isEmpty())

@@ -84,7 +84,7 @@ bool ObjectDeletion::DeleteItemsInTransaction(const QList<ObjectRef>& items, Del
         }
         case ObjectKind::Codes: {
             const qint32 parent = m_state.m_db.GetIntValue(ObjectKind::Codes, item.key, CodeField::Parent);
-            if (parent == 0 || m_state.q->GetCodeLinkObject(parent, true) == 0)
+            if (parent == 0 || m_state.m_db.GetIntValue(ObjectKind::Codes, parent, CodeField::CatVariable) == 0)
                 break;
             QList<qint32> codings;
             m_state.m_db.FindKeysByParent(ObjectKind::Codings, ObjectKind::Codes, item.key, codings);
@@ -113,7 +113,7 @@ bool ObjectDeletion::DeleteItemsInTransaction(const QList<ObjectRef>& items, Del
     if (!SettleRemovedCodings(traces))
         return false;
     for (const auto& [document, parent] : std::as_const(categorical)) {
-        const qint32 field = m_state.q->GetCodeLinkObject(parent, true);
+        const qint32 field = m_state.m_db.GetIntValue(ObjectKind::Codes, parent, CodeField::CatVariable);
         FieldDescriptor descriptor;
         if (!m_state.HasRow(ObjectKind::Documents, document) || !m_state.HasRow(ObjectKind::Codes, parent) ||
             !m_state.m_db.GetFieldDescriptor(ObjectKind::Documents, field, descriptor))

@@ -94,11 +94,6 @@ void CKorDoc::OpenDocuments(const QList<qint32>& documents, bool resetTabs)
     }
 }
 
-qint32 CKorDoc::GetDocumentGroup(qint32 document) const
-{
-    return d->m_db.GetIntValue(ObjectKind::Documents, document, DocumentField::GroupID);
-}
-
 bool CKorDoc::GetDocumentSourceInfo(qint32 document, QString& link1, QString& link2, QString& link3) const
 {
     if (!d->m_db.HasRow(ObjectKind::Documents, document))

@@ -1,5 +1,5 @@
-// The table exports: thin calls into the registered export service, and
-// the plain text of codings and memos they write.
+// The table exports: the registered export service, and the plain text of
+// codings and memos they write.
 
 #include "document/kordoc.h"
 #include "document/kordoc_p.h"
@@ -26,6 +26,30 @@ namespace {
 constexpr int kExportPictureHeight = 495;
 constexpr int kExternalMissingText = 200010;   ///< "%1" the file named
 
+/// The exports of a document without a registered service: nothing is
+/// written and every export answers false.
+class NoExports final : public IExportService {
+public:
+    bool ExportRetrievedSegments(CKorDoc&, qint32, const QList<qint32>&, QString&, bool, CWorkbook*) override
+    {
+        return false;
+    }
+    bool ExportHtmlTable(CKorDoc&, const QStringList&, const QStringList&, const QStringList&,
+                         const QString&) override
+    {
+        return false;
+    }
+    bool ExportCodingsHtml(CKorDoc&, const QList<qint32>&, const QString&) override { return false; }
+    bool WriteTabTextFile(CKorDoc&, const QString&, const QList<qint32>*, TableExportOptions) override
+    {
+        return false;
+    }
+    bool ExportDocumentFolders(CKorDoc&, const QString&) override { return false; }
+    bool ExportSearchHitsText(CKorDoc&, const QString&, const QList<qint32>&, int, bool) override { return false; }
+    void BuildLinkTable(CKorDoc&, qint32, bool) override {}
+    bool ExportTableExcel(CKorDoc&, const QString&, TableExportOptions) override { return false; }
+};
+
 }  // namespace
 
 void CKorDoc::SetExportService(IExportService* service)
@@ -33,47 +57,10 @@ void CKorDoc::SetExportService(IExportService* service)
     d->m_exports = service;
 }
 
-bool CKorDoc::ExportRetrievedSegments(qint32 topic, const QList<qint32>& ids, QString& path, bool openAfter,
-                                      CWorkbook* book)
+IExportService& CKorDoc::GetExports()
 {
-    return d->m_exports && d->m_engine && d->m_exports->ExportRetrievedSegments(*this, topic, ids, path, openAfter, book);
-}
-
-bool CKorDoc::ExportHtmlTable(const QStringList& columns, const QStringList& rows, const QStringList& cells,
-                              const QString& path)
-{
-    return d->m_exports && d->m_exports->ExportHtmlTable(*this, columns, rows, cells, path);
-}
-
-bool CKorDoc::ExportCodingsHtml(const QList<qint32>& codings, const QString& path)
-{
-    return d->m_exports && d->m_engine && d->m_exports->ExportCodingsHtml(*this, codings, path);
-}
-
-bool CKorDoc::WriteTabTextFile(const QString& path, const QList<qint32>* keys, TableExportOptions options)
-{
-    return d->m_exports && d->m_engine && d->m_exports->WriteTabTextFile(*this, path, keys, options);
-}
-
-bool CKorDoc::ExportDocumentFolders(const QString& base)
-{
-    return d->m_exports && d->m_engine && d->m_exports->ExportDocumentFolders(*this, base);
-}
-
-bool CKorDoc::ExportSearchHitsText(const QString& path, const QList<qint32>& hits, int mode, bool withCounts)
-{
-    return d->m_exports && d->m_engine && d->m_exports->ExportSearchHitsText(*this, path, hits, mode, withCounts);
-}
-
-void CKorDoc::BuildLinkTable(qint32 document, bool append)
-{
-    if (d->m_exports && d->m_engine)
-        d->m_exports->BuildLinkTable(*this, document, append);
-}
-
-bool CKorDoc::ExportTableExcel(const QString& path, TableExportOptions options)
-{
-    return d->m_exports && d->m_engine && d->m_exports->ExportTableExcel(*this, path, options);
+    static NoExports none;
+    return d->m_exports ? *d->m_exports : none;
 }
 
 bool CKorDoc::GetDocumentContentBytes(qint32 document, QByteArray& bytes, QString* error)

@@ -191,7 +191,7 @@ bool CKorDoc::DuplicateDocument(qint32 source, qint32 targetKind, qint32 target)
     } else if (targetKind == ObjectKind::Documents) {
         if (!d->m_db.HasRow(ObjectKind::Documents, target))
             return false;
-        group = GetDocumentGroup(target);
+        group = d->m_db.GetIntValue(ObjectKind::Documents, target, DocumentField::GroupID);
         after = target;
     } else {
         return false;

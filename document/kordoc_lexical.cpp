@@ -1,6 +1,6 @@
 // The document's side of the lexical search, the autocoding of search hits
-// and the rich-text outputs: thin calls into the registered service, the
-// hit lists the document keeps, and the overview table's build.
+// and the rich-text outputs: the registered service, the hit lists the
+// document keeps, and the overview table's build.
 
 #include "document/kordoc.h"
 #include "document/kordoc_p.h"
@@ -31,6 +31,55 @@ constexpr qint32 kWriteValidationFile = DictioOption::UseStopList;
 /// "%1" the file, "%2" the reason.
 constexpr int kFileNotWrittenText = 191400;
 
+/// The lexical service of a document without a registered one: it finds,
+/// codes and writes nothing and gives 0, false or empty results.
+class NoLexicalService final : public ILexicalService {
+public:
+    qint32 RunLexicalSearch(const LexicalSearch&, LexicalHitList&) override { return 0; }
+    void SearchCategoryWords(CKorDoc& doc, qint32, const CSegmentArray*) override
+    {
+        doc.GetLexicalState().categoryHits.clear();
+    }
+    qint32 AutoCodeHits(CKorDoc&, qint32, bool) override { return 0; }
+    qint32 AutoCodeHitSentences(CKorDoc&, qint32, bool& pdfSeen) override
+    {
+        pdfSeen = false;
+        return 0;
+    }
+    qint32 AutoCodeHitParagraphs(CKorDoc&, qint32, bool& pdfSeen, bool& tableSeen) override
+    {
+        pdfSeen = tableSeen = false;
+        return 0;
+    }
+    qint32 AutoCodeHitsRemaining(CKorDoc&, qint32) override { return 0; }
+    qint32 AutoCodeSearchHits(CKorDoc&, qint32) override { return 0; }
+    bool WriteSegmentMemos(CKorDoc&, CRichEditCtrlEx*, qint32, qint32, qint32) override { return false; }
+    bool SaveSegmentListRtf(CKorDoc&, const QString&, const QList<qint32>&) override { return false; }
+    bool SaveMemosRtf(CKorDoc&, const QString&, const QList<qint32>&) override { return false; }
+    qint32 FormatSearchHitList(CKorDoc&, const QList<qint32>&, CRichEditCtrlEx*, bool& pdfSeen) override
+    {
+        pdfSeen = false;
+        return 0;
+    }
+    qint32 FormatSearchHitCounts(CKorDoc&, const QList<qint32>&, CRichEditCtrlEx*, bool) override { return 0; }
+    qint32 FormatSearchHitRanges(CKorDoc&, const QList<qint32>&, CRichEditCtrlEx*, bool& pdfSeen) override
+    {
+        pdfSeen = false;
+        return 0;
+    }
+    QString WriteSearchHitsInContext(CKorDoc&, qint32) override { return {}; }
+    QString WriteSearchHitsByDocument(CKorDoc&, qint32) override { return {}; }
+    QString WriteSearchHitsPlain(CKorDoc&, qint32) override { return {}; }
+    qint32 MarkCategoryHits(CKorDoc&, qint32, qint32, const QString&, qint32, const QList<qint32>&, QList<qint32>&,
+                            CRichEditCtrlEx*, qint32) override
+    {
+        return 0;
+    }
+    qint32 WriteOverview(CKorDoc&, qint32, CRichEditCtrlEx*) override { return 0; }
+    qint32 WriteDocumentOverview(CKorDoc&, qint32, qint32, RowBuffer*, CRichEditCtrlEx*) override { return 0; }
+    qint32 BuildOverviewRows(CKorDoc&, qint32, qint32, qint32, qint32, CRichEditCtrlEx*) override { return 0; }
+};
+
 auto HitKey(const LexicalHit& hit)
 {
     return std::make_tuple(hit.document, hit.category, hit.page, qint64(hit.base) + hit.start);
@@ -52,71 +101,21 @@ bool AddLexicalHit(const LexicalHit& hit, LexicalHitList& hits)
     return true;
 }
 
-const LexicalHitList& CKorDoc::SearchCategoryWords(qint32 breakdown, const CSegmentArray* rows)
+ILexicalService& CKorDoc::GetLexical()
 {
-    if (d->m_lexical)
-        d->m_lexical->SearchCategoryWords(*this, breakdown, rows);
-    else
-        d->m_categoryHits.clear();
-    return d->m_categoryHits;
-}
-
-qint32 CKorDoc::AutoCodeSearchHits(qint32 code)
-{
-    return d->m_lexical ? d->m_lexical->AutoCodeSearchHits(*this, code) : 0;
+    static NoLexicalService none;
+    return d->m_lexical ? *d->m_lexical : none;
 }
 
 bool CKorDoc::WriteSegmentMemos(CRichEditCtrlEx* control, qint32 document, qint32 start, qint32 end)
 {
-    return d->m_lexical && d->m_lexical->WriteSegmentMemos(*this, control, document, start, end);
-}
-
-bool CKorDoc::SaveSegmentListRtf(const QString& path, const QList<qint32>& codings)
-{
-    return d->m_lexical && d->m_lexical->SaveSegmentListRtf(*this, path, codings);
-}
-
-bool CKorDoc::SaveMemosRtf(const QString& path, const QList<qint32>& memos)
-{
-    return d->m_lexical && d->m_lexical->SaveMemosRtf(*this, path, memos);
-}
-
-qint32 CKorDoc::FormatSearchHitList(const QList<qint32>& hits, CRichEditCtrlEx* control, bool& pdfSeen)
-{
-    pdfSeen = false;
-    return d->m_lexical ? d->m_lexical->FormatSearchHitList(*this, hits, control, pdfSeen) : 0;
-}
-
-qint32 CKorDoc::FormatSearchHitCounts(const QList<qint32>& hits, CRichEditCtrlEx* control, bool pdfOnly)
-{
-    return d->m_lexical ? d->m_lexical->FormatSearchHitCounts(*this, hits, control, pdfOnly) : 0;
-}
-
-qint32 CKorDoc::FormatSearchHitRanges(const QList<qint32>& hits, CRichEditCtrlEx* control, bool& pdfSeen)
-{
-    pdfSeen = false;
-    return d->m_lexical ? d->m_lexical->FormatSearchHitRanges(*this, hits, control, pdfSeen) : 0;
-}
-
-QString CKorDoc::WriteSearchHitsInContext(qint32 hit)
-{
-    return d->m_lexical ? d->m_lexical->WriteSearchHitsInContext(*this, hit) : QString();
-}
-
-QString CKorDoc::WriteSearchHitsByDocument(qint32 hit)
-{
-    return d->m_lexical ? d->m_lexical->WriteSearchHitsByDocument(*this, hit) : QString();
-}
-
-QString CKorDoc::WriteSearchHitsPlain(qint32 hit)
-{
-    return d->m_lexical ? d->m_lexical->WriteSearchHitsPlain(*this, hit) : QString();
+    return GetLexical().WriteSegmentMemos(*this, control, document, start, end);
 }
 
 bool CKorDoc::BuildOverviewTable(qint32 targetDepth, const QList<qint32>& documents, const QList<qint32>& codes)
 {
-    d->m_overviewHits.clear();
-    d->m_overviewHits.squeeze();
+    d->m_lexicalState.overviewHits.clear();
+    d->m_lexicalState.overviewHits.squeeze();
     if (!DefineOverviewTable())
         return false;
     // The validation file gets the overviews as plain text.
@@ -127,13 +126,10 @@ bool CKorDoc::BuildOverviewTable(qint32 targetDepth, const QList<qint32>& docume
     qint32 count = 0;
     for (const qint32 document : documents) {
         if (targetDepth != 0) {
-            for (const qint32 code : codes) {
-                if (d->m_lexical)
-                    count += d->m_lexical->BuildOverviewRows(*this, document, code, 1, targetDepth, control.get());
-            }
+            for (const qint32 code : codes)
+                count += GetLexical().BuildOverviewRows(*this, document, code, 1, targetDepth, control.get());
         } else {
-            if (d->m_lexical)
-                d->m_lexical->WriteOverview(*this, document, control.get());
+            GetLexical().WriteOverview(*this, document, control.get());
             ++count;
         }
         SetWaitText(progress.arg(count));
@@ -152,14 +148,4 @@ bool CKorDoc::BuildOverviewTable(qint32 targetDepth, const QList<qint32>& docume
                         MessageKind::Warning);
     }
     return true;
-}
-
-void CKorDoc::SetSearchHitDocuments(qint32 count)
-{
-    d->m_searchHitDocuments = count;
-}
-
-qint32 CKorDoc::SearchHitDocuments() const
-{
-    return d->m_searchHitDocuments;
 }

@@ -120,47 +120,11 @@ int CKorDoc::SelectInLists(qint32 topic, qint32 key)
     return d->m_registry.SelectObject(topic, key, 0);
 }
 
-int CKorDoc::SelectDocumentInLists(qint32 document)
+void CKorDoc::SortInLists(qint32 kind, qint32 key, qint32 direction)
 {
-    return d->m_registry.SelectObject(ObjectKind::Documents, document, 0);
-}
-
-void CKorDoc::SortLists(qint32 direction)
-{
-    d->m_registry.SortChildren(ObjectKind::DocumentsRoot, 0, direction);
-}
-
-void CKorDoc::SortGroupDocuments(qint32 group, qint32 direction)
-{
-    d->m_registry.SortChildren(ObjectKind::DocumentGroups, group, direction);
-}
-
-void CKorDoc::SortSets()
-{
-    d->m_registry.SortChildren(ObjectKind::DocumentSetsRoot, 0, 1);
-}
-
-void CKorDoc::SortSetMembers(qint32 set)
-{
-    d->m_registry.SortChildren(ObjectKind::DocumentSets, set, 1);
-}
-
-void CKorDoc::SortCodeSets()
-{
-    d->m_registry.SortChildren(ObjectKind::CodeSetsRoot, 0, 1);
-}
-
-void CKorDoc::SortCodeSetMembers(qint32 codeSet)
-{
-    d->m_registry.SortChildren(ObjectKind::CodeSets, codeSet, 1);
-}
-
-void CKorDoc::SortSubcodes(qint32 code)
-{
-    if (code == 0)
-        d->m_registry.SortChildren(ObjectKind::CodeSystemRoot, 0, 1);
-    else
-        d->m_registry.SortChildren(ObjectKind::Codes, code, 1);
+    if (kind == ObjectKind::Codes && key == 0)
+        kind = ObjectKind::CodeSystemRoot;
+    d->m_registry.SortChildren(kind, key, direction);
 }
 
 bool CKorDoc::GetChildCodes(qint32 code, QList<qint32>& ids) const
@@ -195,15 +159,15 @@ void CKorDocPrivate::AnnounceGroupsUnder(qint32 rootKind, qint32 groupTopic, qin
     m_registry.NotifyChange(rootKind, 0);
 }
 
-void CKorDoc::RestartWindows(bool resetFont)
+void CKorDocPrivate::RestartWindows(bool resetFont)
 {
     // The reset empties the browser: the document counts as shown again
     // only once the browser has it back.
-    const qint32 shown = std::exchange(d->m_shownDocument, 0);
-    d->m_registry.ResetAll();
-    RebuildTree(resetFont);
+    const qint32 shown = std::exchange(m_shownDocument, 0);
+    m_registry.ResetAll();
+    q->RebuildTree(resetFont);
     // A document that cannot be shown again leaves the browser empty, and says so.
-    if (shown && d->m_db.HasRow(ObjectKind::Documents, shown) && !SetOpenDocument(shown, OpenMode::NewTab))
+    if (shown && m_db.HasRow(ObjectKind::Documents, shown) && !q->SetOpenDocument(shown, OpenMode::NewTab))
         ShowMessage(LoadString(RefusedWriteText::DocumentNotOpened), MessageKind::Error);
 }
 

@@ -79,7 +79,6 @@ struct CKorDocPrivate {
 
     QString m_title;
     qint32 m_shownDocument = 0;
-    qint32 m_searchHitDocuments = 0;  // documents hit by the last find
     WordList m_words;  // the word list and the dictionary file
     bool m_autoFrequencies = false;  // code frequencies recounted after changes
     std::array<qint32, 5> m_specialCodes{};
@@ -89,12 +88,9 @@ struct CKorDocPrivate {
     QHash<qint32, QByteArray> m_segmentTexts;  // by result segment
     QList<CoOccurrence> m_coOccurrences;
 
-    // Lexical search: the category search's flags, its hits and document
-    // list, and the hits of the category overviews.
-    bool m_categoryActivatedOnly = false;
-    bool m_categoryInSegmentsOnly = false;
-    LexicalHitList m_categoryHits;
-    LexicalHitList m_overviewHits;
+    // Lexical search: its switches and hits, and the category search's
+    // document list.
+    LexicalState m_lexicalState;
     QList<qint32> m_keptDocuments;
 
     std::function<QStringList()> m_storedModelFiles;  // the model store's lister; empty until it exists
@@ -222,6 +218,11 @@ struct CKorDocPrivate {
     /// children of (announcedKind, parentKey).
     void AnnounceChildren(qint32 topic, qint32 parentTopic, qint32 parentKey, qint32 announcedKind);
     void NotifyCodeSubtree(qint32 code, QSet<qint32>& visited);
+    /// After a change the windows were not told of while it ran (an import,
+    /// a merge): every window is reset and the trees are filled again, while
+    /// the project stays open; the browser shows again the document it
+    /// showed, when that is still there.
+    void RestartWindows(bool resetFont);
     /// Puts keys of the topic in the order an open reads them: by the
     /// topic's sort field (the order the trees store), then by key.
     void SortAsStored(qint32 topic, QList<qint32>& keys) const;

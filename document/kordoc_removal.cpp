@@ -19,11 +19,6 @@
 
 using namespace rowfields;
 
-bool CKorDoc::DeleteCoding(qint32 coding)
-{
-    return d->m_deletion.DeleteTopicRows(ObjectKind::Codings, {coding});
-}
-
 bool CKorDoc::DeleteCodings(const QList<qint32>& codings)
 {
     return d->m_deletion.DeleteTopicRows(ObjectKind::Codings, codings);
@@ -125,7 +120,7 @@ bool ObjectDeletion::SettleRemovedCodings(const QList<CodingTrace>& codings)
         if (m_state.q->CountCodingsOfCodeInDocument(code, document) == 0)
             ++documentsLost[code];
         const qint32 parent = m_state.m_db.GetIntValue(ObjectKind::Codes, code, CodeField::Parent);
-        if (parent != 0 && m_state.q->GetCodeLinkObject(parent, true) != 0
+        if (parent != 0 && m_state.m_db.GetIntValue(ObjectKind::Codes, parent, CodeField::CatVariable) != 0
             && m_state.HasRow(ObjectKind::Documents, document))
             categorical.insert({document, parent});
     }
@@ -144,7 +139,8 @@ bool ObjectDeletion::SettleRemovedCodings(const QList<CodingTrace>& codings)
     }
     // A value the project refuses fails the deletion: no category is left stale.
     for (const auto& [document, parent] : std::as_const(categorical)) {
-        if (!m_state.q->UpdateCategoricalValue(document, parent, m_state.q->GetCodeLinkObject(parent, true)))
+        const qint32 field = m_state.m_db.GetIntValue(ObjectKind::Codes, parent, CodeField::CatVariable);
+        if (!m_state.q->UpdateCategoricalValue(document, parent, field))
             return false;
     }
     return true;

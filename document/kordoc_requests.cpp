@@ -96,8 +96,7 @@ void CKorDoc::HandleGetRecord(RecordNotifyInfo& info)
         row.textFlag = 1;
         rows.Add(row);
         QList<QByteArray> texts;
-        if (d->m_retrieval)
-            d->m_retrieval->GetSegmentTexts(*this, rows, texts);
+        GetRetrieval().GetSegmentTexts(*this, rows, texts);
         info.text = texts.value(0);
     }
     if (!isText) {
@@ -202,7 +201,8 @@ void CKorDoc::SetItemFieldValue(FieldValueNotifyInfo& info)
         && FindCategoryByName(info.text) != 0)
         return;
     if (info.topic == ObjectKind::DictionaryEntries && info.fieldId == EntryField::Text
-        && FindEntryInCategory(GetEntryCategory(info.itemId), info.text) != 0)
+        && FindEntryInCategory(d->m_db.GetIntValue(ObjectKind::DictionaryEntries, info.itemId, EntryField::Category),
+                               info.text) != 0)
         return;
     RowBuffer row;
     if (!d->m_db.ReadRow(info.topic, info.itemId, row, false))

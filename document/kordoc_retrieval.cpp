@@ -1,5 +1,6 @@
-// The document's side of retrieval: thin calls into the registered service,
-// and the memory-only topic that holds result segments of combined codings.
+// The document's side of retrieval: the registered service, the memory-only
+// topic that holds result segments of combined codings, and the portrait of
+// a document's codings.
 
 #include "document/kordoc.h"
 #include "document/kordoc_p.h"
@@ -55,6 +56,45 @@ TopicTable* SegmentTable(TopicDatabase& db)
     return table;
 }
 
+/// The retrieval of a document without a registered engine: it retrieves
+/// and counts nothing and leaves its outputs empty.
+class NoRetrieval final : public IRetrievalService {
+public:
+    qint32 RunRetrieval(CKorDoc&, const OptionsRecord&, RetrievalRun) override { return 0; }
+    void SortRetrievedSegments(const OptionsRecord*, CSegmentArray&, qint32) override {}
+    void RemoveDuplicateRows(CSegmentArray&) override {}
+    void GetSegmentTexts(CKorDoc&, const CSegmentArray&, QList<QByteArray>&) override {}
+    void ComputeCodeRelations(CKorDoc&, qint32, QList<CodeRelationEntry>&, QList<qint32>& counts,
+                              QList<qint32>& documents, CodeRelationOptions, qint32) override
+    {
+        counts.clear();
+        documents.clear();
+    }
+    void CountCodingsForChart(CKorDoc& doc, qint32, QList<CodeRelationEntry>&) override
+    {
+        doc.GetCoOccurrences().clear();
+    }
+    void CountCodingsForNode(CKorDoc&, qint32, QList<CodeRelationEntry>&, QList<qint32>&) override {}
+    void ComputeCodeRelationsMatrix(CKorDoc&, QList<CodeRelationEntry>& columns, QList<CodeRelationEntry>&,
+                                    SparseCells& counts, SparseCells& documents, CodeRelationOptions,
+                                    qint32) override
+    {
+        counts.Reset(qint32(columns.size()));
+        documents.Reset(qint32(columns.size()));
+    }
+    void FormatTypologyCells(CKorDoc&, QList<TypologyColumn>&, QList<TypologyRow>&, QStringList& cells,
+                             bool) override
+    {
+        cells.clear();
+    }
+    bool CollectCodedStretches(CKorDoc&, qint32, qint32, CodedStretchOptions, SegmentRecordArray& items,
+                               const QStringList&, qint32) override
+    {
+        items.RemoveAll();
+        return false;
+    }
+};
+
 bool SetInt(RowBuffer& row, qint32 fieldId, qint32 value)
 {
     FieldValue field;
@@ -63,16 +103,10 @@ bool SetInt(RowBuffer& row, qint32 fieldId, qint32 value)
 
 }  // namespace
 
-void CKorDoc::SortRetrievedSegments(const OptionsRecord* settings, CSegmentArray& rows, qint32 key)
+IRetrievalService& CKorDoc::GetRetrieval()
 {
-    if (d->m_retrieval)
-        d->m_retrieval->SortRetrievedSegments(settings, rows, key);
-}
-
-void CKorDoc::RemoveDuplicateRows(CSegmentArray& rows)
-{
-    if (d->m_retrieval)
-        d->m_retrieval->RemoveDuplicateRows(rows);
+    static NoRetrieval none;
+    return d->m_retrieval ? *d->m_retrieval : none;
 }
 
 bool CKorDoc::AddSegmentCoding(CSegmentRow& row, const QByteArray& text, qint32 firstParagraph,
@@ -118,74 +152,16 @@ bool CKorDoc::ReadSegmentText(qint32 segment, QByteArray& text) const
     return true;
 }
 
-void CKorDoc::ComputeCodeRelations(qint32 code, QList<CodeRelationEntry>& entries, QList<qint32>& counts,
-                                   QList<qint32>& documents, CodeRelationOptions options, qint32 distance)
-{
-    counts.clear();
-    documents.clear();
-    if (d->m_retrieval)
-        d->m_retrieval->ComputeCodeRelations(*this, code, entries, counts, documents, options, distance);
-}
-
-void CKorDoc::CountCodingsForChart(qint32 code, QList<CodeRelationEntry>& entries)
-{
-    d->m_coOccurrences.clear();
-    if (d->m_retrieval)
-        d->m_coOccurrences = d->m_retrieval->CountCodingsForChart(*this, code, entries);
-}
-
-void CKorDoc::CountCodingsForNode(qint32 code, QList<CodeRelationEntry>& entries, QList<qint32>& ids)
-{
-    if (d->m_retrieval)
-        d->m_retrieval->CountCodingsForNode(*this, code, entries, ids);
-}
-
-void CKorDoc::ComputeCodeRelationsMatrix(QList<CodeRelationEntry>& columns, QList<CodeRelationEntry>& rows,
-                                         QList<qint32>& counts, QList<qint32>& documents, CodeRelationOptions options,
-                                         qint32 distance)
-{
-    SparseCells sparseCounts, sparseDocuments;
-    ComputeCodeRelationsMatrix(columns, rows, sparseCounts, sparseDocuments, options, distance);
-    counts = sparseCounts.ToDense();
-    documents = sparseDocuments.ToDense();
-}
-
-void CKorDoc::ComputeCodeRelationsMatrix(QList<CodeRelationEntry>& columns, QList<CodeRelationEntry>& rows,
-                                         SparseCells& counts, SparseCells& documents, CodeRelationOptions options,
-                                         qint32 distance)
-{
-    counts.Reset(qint32(columns.size()));
-    documents.Reset(qint32(columns.size()));
-    if (d->m_retrieval)
-        d->m_retrieval->ComputeCodeRelationsMatrix(*this, columns, rows, counts, documents, options, distance);
-}
-
-void CKorDoc::FormatTypologyCells(QList<TypologyColumn>& columns, QList<TypologyRow>& rows, QStringList& cells,
-                                  bool skipMissing)
-{
-    cells.clear();
-    if (d->m_retrieval)
-        d->m_retrieval->FormatTypologyCells(*this, columns, rows, cells, skipMissing);
-}
-
-bool CKorDoc::CollectCodedStretches(qint32 document, qint32 length, CodedStretchOptions options,
-                                    SegmentRecordArray& items, const QStringList& pageTexts, qint32 columnCount)
-{
-    items.RemoveAll();
-    return d->m_retrieval &&
-           d->m_retrieval->CollectCodedStretches(*this, document, length, options, items, pageTexts, columnCount);
-}
-
-bool CKorDoc::ComputeCodeDistribution(qint32 document, qint32 length, qint32 slices, CodedStretchOptions options,
-                                      QList<quint32>& colours, QList<quint32>& codings, const QStringList& pageTexts,
-                                      qint32 columnCount)
+bool ComputeCodeDistribution(CKorDoc& doc, qint32 document, qint32 length, qint32 slices, CodedStretchOptions options,
+                             QList<quint32>& colours, QList<quint32>& codings, const QStringList& pageTexts,
+                             qint32 columnCount)
 {
     colours.clear();
     codings.clear();
     if (slices <= 0)
         return false;
     SegmentRecordArray records;
-    if (!CollectCodedStretches(document, length, options, records, pageTexts, columnCount))
+    if (!doc.GetRetrieval().CollectCodedStretches(doc, document, length, options, records, pageTexts, columnCount))
         return false;
     const bool codedOnly = options.testFlag(CodedStretchOption::CodedOnly);
     const bool blend = options.testFlag(CodedStretchOption::Blend);

@@ -157,8 +157,3 @@ bool CKorDoc::TransferTableVariables(QStringList* skipped)
     }
     return ok;
 }
-
-void CKorDoc::EnsureDictionaryFile()
-{
-    d->m_words.EnsureDictionaryFile();
-}

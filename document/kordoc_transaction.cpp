@@ -83,7 +83,7 @@ void CKorDoc::Transaction::EndOutermost(bool committed)
     }
     if (m_restart) {
         d.m_codings->EndBatch(false);
-        m_doc.RestartWindows(m_resetFont);
+        m_doc.d->RestartWindows(m_resetFont);
         return;
     }
     // New codings are announced by the batch, after the rest.

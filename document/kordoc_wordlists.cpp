@@ -46,11 +46,6 @@ bool CKorDoc::FindWordPosition(const QString& word, qsizetype* position)
     return d->m_words.FindWordPosition(word, position);
 }
 
-bool CKorDoc::FindWordInList(QStringView word) const
-{
-    return d->m_words.FindWordInList(word);
-}
-
 bool CKorDoc::RemoveWord(const QString& word)
 {
     return d->m_words.RemoveWord(word);
@@ -66,11 +61,6 @@ qint32 CKorDoc::CountWords(QString& text, WordCounts& words, WordCounts* second,
     return d->m_words.CountWords(text, words, second, count);
 }
 
-qint32 CKorDoc::CountTextWords(const QString& text)
-{
-    return WordList::CountTextWords(text);
-}
-
 // ---- Dictionary categories and entries -------------------------------------------
 
 qint32 CKorDoc::FindCategoryByName(const QString& name) const
@@ -83,11 +73,6 @@ qint32 CKorDoc::FindCategoryByName(const QString& name) const
             return category;
     }
     return 0;
-}
-
-qint32 CKorDoc::GetEntryCategory(qint32 entry) const
-{
-    return d->m_db.GetIntValue(ObjectKind::DictionaryEntries, entry, EntryField::Category);
 }
 
 qint32 CKorDoc::FindEntryInCategory(qint32 category, const QString& text) const
@@ -304,11 +289,34 @@ QSet<QString> CKorDocPrivate::WordsOfCategory(qint32 category) const
     return words;
 }
 
-// ---- Word frequencies: calls into the registered word counter ------------------
+// ---- Word frequencies: the registered word counter ------------------
+
+namespace {
+
+/// The word counter of a document without a registered one: nothing is
+/// counted.
+class NoWordCounter final : public IWordCounter {
+public:
+    void CountWordsAll(WordCountRole&, qint32, const CSegmentArray*) override {}
+    bool CountWordsInDocuments(WordCountRole&, const QList<qint32>&, const QList<qint32>&, qint32,
+                               const CSegmentArray*) override
+    {
+        return false;
+    }
+    void CollectWords(WordCountRole&, const QList<qint32>&, QByteArray&) override {}
+};
+
+}  // namespace
 
 void CKorDoc::SetWordCounter(IWordCounter* counter)
 {
     d->m_wordCounter = counter;
+}
+
+IWordCounter& CKorDoc::GetWordCounter()
+{
+    static NoWordCounter none;
+    return d->m_wordCounter ? *d->m_wordCounter : none;
 }
 
 const WordCountSettings& CKorDoc::GetWordCountSettings() const
@@ -331,24 +339,6 @@ qint64 CKorDoc::GetTotalWordCount() const
 void CKorDoc::SetTotalWordCount(qint64 count)
 {
     d->m_totalWordCount = count;
-}
-
-void CKorDoc::CountWordsAll(qint32 unit, const CSegmentArray* segments)
-{
-    if (d->m_wordCounter)
-        d->m_wordCounter->CountWordsAll(*this, unit, segments);
-}
-
-bool CKorDoc::CountWordsInDocuments(const QList<qint32>& documents, const QList<qint32>& sets, qint32 unit,
-                                    const CSegmentArray* segments)
-{
-    return d->m_wordCounter && d->m_wordCounter->CountWordsInDocuments(*this, documents, sets, unit, segments);
-}
-
-void CKorDoc::CollectWords(const QList<qint32>& documents, QByteArray& rtf)
-{
-    if (d->m_wordCounter)
-        d->m_wordCounter->CollectWords(*this, documents, rtf);
 }
 
 QString CKorDoc::GetStopListText() const

@@ -57,6 +57,22 @@ struct LexicalSearch {
     qint32 code = 0;   ///< stored in the hits
 };
 
+/// @short What the lexical search keeps between its calls; the project
+/// document holds it (CKorDoc::GetLexicalState).
+struct LexicalState {
+    /// The category search takes only activated documents.
+    bool categoryActivatedOnly = false;
+    /// The category search takes only the retrieved segments given to it.
+    bool categoryInSegmentsOnly = false;
+    /// The category-hit list ILexicalService::SearchCategoryWords fills.
+    LexicalHitList categoryHits;
+    /// Hits of the category overviews (MarkCategoryHits appends).
+    LexicalHitList overviewHits;
+    /// The number of documents the last find hit, which titles the
+    /// search-hit list.
+    qint32 searchHitDocuments = 0;
+};
+
 /// @short Where the category search puts its word counts: the dictionary's
 /// word table, which the dictionary module fills. The document prepares
 /// the table's columns (CKorDoc::PrepareWordTable); the writer adds counts.
@@ -74,8 +90,9 @@ public:
 ///
 /// They live above the document (retrieval/) and register themselves
 /// through CKorDoc::SetLexicalService at start-up, as the retrieval engine
-/// does. Without a service the document's calls do nothing and give 0,
-/// false or empty results. UI thread only. Positions are rich-edit
+/// does; callers reach them through CKorDoc::GetLexical. Without a
+/// registered service that one does nothing and gives 0, false or empty
+/// results. UI thread only. Positions are rich-edit
 /// positions; PDF pages count the engine's characters; table cells count
 /// their text with each CR LF as two blanks.
 class ILexicalService {
@@ -89,8 +106,9 @@ public:
     /// on, it stops at the first occurrence: 1 when that hit was new, else 0.
     virtual qint32 RunLexicalSearch(const LexicalSearch& search, LexicalHitList& hits) = 0;
     /// Searches every dictionary word in the documents (or in the given
-    /// retrieved segments) and fills the document's category-hit list;
-    /// breakdown 0 counts overall, 4 per document set, 5 per document.
+    /// retrieved segments) and refills the document's category-hit list
+    /// (LexicalState::categoryHits); breakdown 0 counts overall, 4 per
+    /// document set, 5 per document.
     virtual void SearchCategoryWords(CKorDoc& doc, qint32 breakdown, const CSegmentArray* rows) = 0;
 
     // ---- Autocoding of the search hits (topic 9) -----------------------
@@ -107,6 +125,7 @@ public:
     virtual qint32 AutoCodeSearchHits(CKorDoc& doc, qint32 code) = 0;
 
     // ---- Rich-text outputs -----------------------------------------------
+    // pdfSeen starts false: it tells whether hits in PDF pages were left out.
 
     virtual bool WriteSegmentMemos(CKorDoc& doc, CRichEditCtrlEx* control, qint32 document, qint32 start,
                                    qint32 end) = 0;

@@ -89,8 +89,9 @@ struct TypologyRow {
 /// The engine lives above the document (retrieval/), so the document
 /// declares the calls it needs and the engine registers itself through
 /// CKorDoc::SetRetrievalService at start-up; tests register a recording
-/// fake. Without a service the document runs no retrieval at all.
-/// UI thread only, like the document. Positions are rich-edit positions
+/// fake. Callers reach it through CKorDoc::GetRetrieval; without a
+/// registered engine that is one that runs no retrieval at all and leaves
+/// every output empty. UI thread only, like the document. Positions are rich-edit positions
 /// (UTF-16 units); PDF rows count characters of their page.
 class IRetrievalService {
 public:
@@ -114,32 +115,41 @@ public:
 
     /// For each entry: the pairs of codings of code and of the entry's code
     /// that overlap (or, with Proximity, lie within distance paragraphs),
-    /// in counts, and the documents holding them, in documents. Counters
-    /// start from 0.
+    /// in counts, and the documents holding them, in documents (both
+    /// replaced). Counters start from 0.
     virtual void ComputeCodeRelations(CKorDoc& doc, qint32 code, QList<CodeRelationEntry>& entries,
                                       QList<qint32>& counts, QList<qint32>& documents, CodeRelationOptions options,
                                       qint32 distance) = 0;
-    /// The overlap counts of code against entries, sorted by counter
+    /// Refills the document's co-occurrence list (CKorDoc::GetCoOccurrences)
+    /// with the overlap counts of code against entries, sorted by counter
     /// (descending, stable): at most ten codes with a counter of 1 or more.
-    virtual QList<CoOccurrence> CountCodingsForChart(CKorDoc& doc, qint32 code,
-                                                     QList<CodeRelationEntry>& entries) = 0;
+    virtual void CountCodingsForChart(CKorDoc& doc, qint32 code, QList<CodeRelationEntry>& entries) = 0;
     /// The same sort; appends the codes of all entries with a counter.
     virtual void CountCodingsForNode(CKorDoc& doc, qint32 code, QList<CodeRelationEntry>& entries,
                                      QList<qint32>& ids) = 0;
     /// The relations of every row code against every column code: counts
-    /// and documents as rows x columns cells, only those not 0 kept.
+    /// and documents, reset to the columns, as rows x columns cells, only
+    /// those not 0 kept.
     virtual void ComputeCodeRelationsMatrix(CKorDoc& doc, QList<CodeRelationEntry>& columns,
                                             QList<CodeRelationEntry>& rows, SparseCells& counts,
                                             SparseCells& documents, CodeRelationOptions options,
                                             qint32 distance) = 0;
-    /// Cells of columns x rows (cell = column + row x columns).
+    /// Cells of columns x rows (cell = column + row x columns), replaced.
     virtual void FormatTypologyCells(CKorDoc& doc, QList<TypologyColumn>& columns, QList<TypologyRow>& rows,
                                      QStringList& cells, bool skipMissing) = 0;
     /// The document's text codings as items (coding, start, end, weight as
-    /// priority, colour), after a white one over the whole text unless
-    /// CodedOnly; false when its codings cannot be listed. Blend does not
-    /// count here.
+    /// priority, colour; emptied first), after a white one over the whole
+    /// text unless CodedOnly; false when its codings cannot be listed. Blend
+    /// does not count here.
     virtual bool CollectCodedStretches(CKorDoc& doc, qint32 document, qint32 length, CodedStretchOptions options,
                                        SegmentRecordArray& items, const QStringList& pageTexts,
                                        qint32 columnCount) = 0;
 };
+
+/// The portrait's slices of a document: its coded stretches (with the
+/// white background unless CodedOnly), merged, cut into `slices` colours
+/// and codings. False when `slices` is 0 or the stretches could not be
+/// read.
+bool ComputeCodeDistribution(CKorDoc& doc, qint32 document, qint32 length, qint32 slices,
+                             CodedStretchOptions options, QList<quint32>& colours, QList<quint32>& codings,
+                             const QStringList& pageTexts, qint32 columnCount);

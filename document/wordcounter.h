@@ -26,7 +26,8 @@ enum : qint32 { All = 0, PerSet = 4, PerDocument = 5 };
 /// @short The word counter and the tag cloud, which the dictionary module
 /// provides and registers through CKorDoc::SetWordCounter at start-up.
 ///
-/// Without one the document's calls do nothing and give false. UI thread.
+/// Callers reach it through CKorDoc::GetWordCounter; without a registered
+/// one that counts nothing and gives false. UI thread.
 class IWordCounter {
 public:
     virtual ~IWordCounter() = default;

@@ -373,6 +373,8 @@ void TableExports::OpenResult(const QString& path)
 bool TableExports::ExportRetrievedSegments(CKorDoc& doc, qint32 topic, const QList<qint32>& ids, QString& path,
                                            bool openAfter, CWorkbook* book)
 {
+    if (!doc.GetEngine())
+        return false;
     TopicDatabase& db = StoreAccess::Writable(doc);
     const TopicSheet layout = SheetOf(db, topic);
     QList<FieldDescriptor> fields;
@@ -539,6 +541,8 @@ bool TableExports::ExportHtmlTable(CKorDoc&, const QStringList& columns, const Q
 
 bool TableExports::ExportCodingsHtml(CKorDoc& doc, const QList<qint32>& codings, const QString& path)
 {
+    if (!doc.GetEngine())
+        return false;
     TopicDatabase& db = StoreAccess::Writable(doc);
     const QString title = LoadString(ExportText::CodingsTitle);
     const QString file = path.isEmpty() ? InFolder(g_program.DocumentsFolder, title, QStringLiteral("htm")) : path;
@@ -647,6 +651,8 @@ bool TableExports::ExportCodingsHtml(CKorDoc& doc, const QList<qint32>& codings,
 bool TableExports::WriteTabTextFile(CKorDoc& doc, const QString& path, const QList<qint32>* keys,
                                     TableExportOptions options)
 {
+    if (!doc.GetEngine())
+        return false;
     const bool codes = options.testFlag(TableExportOption::CodeVariables);
     const TopicDatabase& db = doc.GetDatabase();
     const qint32 topic = codes ? ObjectKind::Codes : ObjectKind::Documents;
@@ -749,6 +755,8 @@ QString PictureExtension(const QByteArray& bytes)
 
 bool TableExports::ExportDocumentFolders(CKorDoc& doc, const QString& base)
 {
+    if (!doc.GetEngine())
+        return false;
     TopicDatabase& db = StoreAccess::Writable(doc);
     QList<qint32> groups;
     db.GetAllKeys(ObjectKind::DocumentGroups, groups);
@@ -831,7 +839,7 @@ bool TableExports::ExportDocumentFolders(CKorDoc& doc, const QString& base)
 bool TableExports::ExportSearchHitsText(CKorDoc& doc, const QString& path, const QList<qint32>& hits, int mode,
                                         bool withCounts)
 {
-    if (path.isEmpty() || hits.isEmpty())
+    if (!doc.GetEngine() || path.isEmpty() || hits.isEmpty())
         return false;
     std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
     std::unique_ptr<CRichEditCtrlEx> second = CreateHiddenRichEdit();
@@ -840,16 +848,16 @@ bool TableExports::ExportSearchHitsText(CKorDoc& doc, const QString& path, const
     bool pdfSeen = false;
     qint32 lines = 0;
     switch (mode) {
-    case 0: lines = doc.FormatSearchHitCounts(hits, edit.get(), false); break;
+    case 0: lines = doc.GetLexical().FormatSearchHitCounts(doc, hits, edit.get(), false); break;
     case 1:
-        lines = doc.FormatSearchHitList(hits, edit.get(), pdfSeen);
+        lines = doc.GetLexical().FormatSearchHitList(doc, hits, edit.get(), pdfSeen);
         if (withCounts)
-            lines += doc.FormatSearchHitCounts(hits, edit.get(), false);
+            lines += doc.GetLexical().FormatSearchHitCounts(doc, hits, edit.get(), false);
         break;
     case 2:
-        lines = doc.FormatSearchHitRanges(hits, edit.get(), pdfSeen);
+        lines = doc.GetLexical().FormatSearchHitRanges(doc, hits, edit.get(), pdfSeen);
         if (withCounts)
-            lines += doc.FormatSearchHitCounts(hits, edit.get(), false);
+            lines += doc.GetLexical().FormatSearchHitCounts(doc, hits, edit.get(), false);
         break;
     default: break;
     }
@@ -867,6 +875,8 @@ bool TableExports::ExportSearchHitsText(CKorDoc& doc, const QString& path, const
 
 void TableExports::BuildLinkTable(CKorDoc& doc, qint32 document, bool append)
 {
+    if (!doc.GetEngine())
+        return;
     TopicDatabase& db = StoreAccess::Writable(doc);
     TopicTable* overview = db.GetTable(ObjectKind::MapLinks);
     if (!overview)
@@ -944,6 +954,8 @@ void TableExports::BuildLinkTable(CKorDoc& doc, qint32 document, bool append)
 
 bool TableExports::ExportTableExcel(CKorDoc& doc, const QString& path, TableExportOptions options)
 {
+    if (!doc.GetEngine())
+        return false;
     const bool activatedOnly = options.testFlag(TableExportOption::ActivatedOnly);
     const TopicDatabase& db = doc.GetDatabase();
     // Documents and codes by their Index, then by key.

@@ -589,19 +589,18 @@ void RetrievalEngine::ComputeCodeRelations(CKorDoc& doc, qint32 code, QList<Code
                     options.testFlag(CodeRelationOption::Proximity), distance);
 }
 
-QList<CoOccurrence> RetrievalEngine::CountCodingsForChart(CKorDoc& doc, qint32 code,
-                                                          QList<CodeRelationEntry>& entries)
+void RetrievalEngine::CountCodingsForChart(CKorDoc& doc, qint32 code, QList<CodeRelationEntry>& entries)
 {
     QList<qint32> counts, documents;
     ComputeCodeRelations(doc, code, entries, counts, documents, CodeRelationOption::None, 0);
     StableSortByCounter(entries);
-    QList<CoOccurrence> list;
+    QList<CoOccurrence>& list = doc.GetCoOccurrences();
+    list.clear();
     for (const CodeRelationEntry& entry : std::as_const(entries)) {
         if (entry.counter < 1 || list.size() == 10)
             break;
         list.append({entry.code, entry.counter});
     }
-    return list;
 }
 
 void RetrievalEngine::CountCodingsForNode(CKorDoc& doc, qint32 code, QList<CodeRelationEntry>& entries,
@@ -770,6 +769,7 @@ bool RetrievalEngine::CollectCodedStretches(CKorDoc& doc, qint32 document, qint3
                                             CodedStretchOptions options, SegmentRecordArray& items,
                                             const QStringList& pageTexts, qint32 columnCount)
 {
+    items.RemoveAll();
     QList<qint32> codings;
     if (!doc.GetDatabase().FindKeysByParent(ObjectKind::Codings, ObjectKind::Documents, document, codings))
         return false;

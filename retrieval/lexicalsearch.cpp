@@ -197,14 +197,14 @@ qint32 LexicalEngine::RunLexicalSearch(const LexicalSearch& search, LexicalHitLi
 
 void LexicalEngine::SearchCategoryWords(CKorDoc& doc, qint32 breakdown, const CSegmentArray* rows)
 {
-    LexicalHitList& result = doc.GetCategoryHits();
+    LexicalHitList& result = doc.GetLexicalState().categoryHits;
     result.clear();
     const TopicDatabase& db = doc.GetDatabase();
-    const bool inSegments = doc.IsCategoryInSegmentsOnly() && rows;
+    const bool inSegments = doc.GetLexicalState().categoryInSegmentsOnly && rows;
 
     QList<qint32> documents;
     db.GetAllKeys(ObjectKind::Documents, documents);
-    if (doc.IsCategoryActivatedOnly() || inSegments)
+    if (doc.GetLexicalState().categoryActivatedOnly || inSegments)
         documents.removeIf([&db](qint32 d) {
             return !(db.GetIntValue(ObjectKind::Documents, d, DocumentField::State) & ObjectState::Activated);
         });

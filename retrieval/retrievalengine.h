@@ -41,7 +41,7 @@ public:
 
     void ComputeCodeRelations(CKorDoc& doc, qint32 code, QList<CodeRelationEntry>& entries, QList<qint32>& counts,
                               QList<qint32>& documents, CodeRelationOptions options, qint32 distance) override;
-    QList<CoOccurrence> CountCodingsForChart(CKorDoc& doc, qint32 code, QList<CodeRelationEntry>& entries) override;
+    void CountCodingsForChart(CKorDoc& doc, qint32 code, QList<CodeRelationEntry>& entries) override;
     void CountCodingsForNode(CKorDoc& doc, qint32 code, QList<CodeRelationEntry>& entries,
                              QList<qint32>& ids) override;
     void ComputeCodeRelationsMatrix(CKorDoc& doc, QList<CodeRelationEntry>& columns, QList<CodeRelationEntry>& rows,

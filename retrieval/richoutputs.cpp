@@ -384,6 +384,7 @@ qint32 WriteHitBlocks(CKorDoc& doc, const QList<qint32>& hits, CRichEditCtrlEx& 
 qint32 LexicalEngine::FormatSearchHitList(CKorDoc& doc, const QList<qint32>& hits, CRichEditCtrlEx* control,
                                           bool& pdfSeen)
 {
+    pdfSeen = false;
     if (!control)
         return 0;
     return WriteHitBlocks(
@@ -408,6 +409,7 @@ qint32 LexicalEngine::FormatSearchHitCounts(CKorDoc& doc, const QList<qint32>& h
 qint32 LexicalEngine::FormatSearchHitRanges(CKorDoc& doc, const QList<qint32>& hits, CRichEditCtrlEx* control,
                                             bool& pdfSeen)
 {
+    pdfSeen = false;
     if (!control)
         return 0;
     const TopicDatabase& db = doc.GetDatabase();
@@ -558,7 +560,7 @@ qint32 LexicalEngine::MarkCategoryHits(CKorDoc& doc, qint32 document, qint32 pag
             shift += qint32(marker.size());
         }
     }
-    doc.GetOverviewHits().append(hits);
+    doc.GetLexicalState().overviewHits.append(hits);
     return qint32(hits.size());
 }
 

@@ -421,7 +421,7 @@ TEST_F(CodeSelectTest, CtrlRInTheCodeFrequencyTableListsAllItsDictionaryHits)
     ObjectListWindow* window = frame->ListWindows().Window(CListWindows::Overview);
     ASSERT_NE(window, nullptr);
     // A hit of the other document too: the key takes every row's hits.
-    LexicalHitList& hits = document.GetOverviewHits();
+    LexicalHitList& hits = document.GetLexicalState().overviewHits;
     ASSERT_EQ(hits.size(), 1);
     LexicalHit other = hits.first();
     other.document = second;

@@ -2,6 +2,7 @@
 // menu of the frame: an item that is enabled must do or say something.
 
 #include "document/activation.h"
+#include "document/projectqueries.h"
 #include "common/eventwait.h"
 #include "app/appids.h"
 #include "app/contextmenus.h"
@@ -371,10 +372,10 @@ TEST_F(ContextCommandsTest, CodingWeightCommentAndTheirLimits)
         dialog->accept();
     });
     Choose(ObjectKind::Codings, coding, 20147, PaneControlId::RetrievedSegments);
-    EXPECT_EQ(document.GetCodingComment(coding), QString(127, u'x'));
+    EXPECT_EQ(document.GetQueries().FieldText(ObjectKind::Codings, coding, CodingField::Comment), QString(127, u'x'));
     EXPECT_FALSE(document.ReplaceComment(ObjectKind::Codings, coding, QString(300, u'x')));
     EXPECT_TRUE(document.ReplaceComment(ObjectKind::Codings, coding, QString()));
-    EXPECT_TRUE(document.GetCodingComment(coding).isEmpty());
+    EXPECT_TRUE(document.GetQueries().FieldText(ObjectKind::Codings, coding, CodingField::Comment).isEmpty());
 
     // Recoding belongs to the stripe margin alone.
     QMenu* menu = RightClick(ObjectKind::Codings, coding, PaneControlId::RetrievedSegments);
@@ -472,13 +473,13 @@ TEST_F(ContextCommandsTest, ACodeSetMembersCommandsActOnItsCode)
     const qint32 codeMember = AddRow(db(), ObjectKind::CodeSetMembers,
                                      {{SetMemberField::SetID, codeSet}, {SetMemberField::ObjectID, subcode}});
     Choose(ObjectKind::CodeSetMembers, codeMember, 20132, PaneControlId::CodeTree);
-    EXPECT_NE(document.GetCodeLinkObject(subcode, false), 0);
+    EXPECT_NE(document.GetQueries().IntValue(ObjectKind::Codes, subcode, CodeField::Variable), 0);
     ASSERT_NE(List(CListWindows::Variables), nullptr);
 
     messages.AddAnswers({MessageAnswer::Ok});
     Choose(ObjectKind::CodeSetMembers, codeMember, 20131, PaneControlId::CodeTree);
     EXPECT_EQ(messages.confirmations.size(), 1);
-    EXPECT_EQ(document.GetCodeLinkObject(subcode, false), 0);
+    EXPECT_EQ(document.GetQueries().IntValue(ObjectKind::Codes, subcode, CodeField::Variable), 0);
 
     // The codings of a set's codes, and of a code with its subcodes.
     Choose(ObjectKind::CodeSets, codeSet, 20041, PaneControlId::CodeTree);

@@ -10,6 +10,7 @@
 #include "dictionary/dictionaryids.h"
 #include "dictionary/qntdicdlg.h"
 #include "document/documentids.h"
+#include "document/projectqueries.h"
 #include "foundation/dragobject.h"
 #include "framefixture.h"
 #include "platform/profile/privateprofile.h"
@@ -706,5 +707,5 @@ TEST_F(DictionaryWindowTest, PlaceholderRowsOfTheCategoryListAreNoCategories)
     CDragObject entries(ObjectKind::DictionaryEntries, angry);
     entries.m_ids = {angry};
     EXPECT_FALSE(Drop(categories->viewport(), entries, categories->visualRect(categories->model()->index(2, 0)).center()));
-    EXPECT_EQ(document.GetEntryCategory(angry), emotion);
+    EXPECT_EQ(document.GetQueries().IntValue(ObjectKind::DictionaryEntries, angry, EntryField::Category), emotion);
 }

@@ -7,6 +7,7 @@
 #include "app/contextmenus.h"
 #include "document/documentfileimport.h"
 #include "document/documentids.h"
+#include "document/projectqueries.h"
 #include "framefixture.h"
 #include "panes/treepanewindow.h"
 #include "store/storeids.h"
@@ -41,7 +42,7 @@ protected:
         db().GetAllKeys(ObjectKind::Documents, keys);
         QStringList names;
         for (const qint32 key : keys)
-            if (document.GetDocumentGroup(key) == groupId)
+            if (document.GetQueries().IntValue(ObjectKind::Documents, key, DocumentField::GroupID) == groupId)
                 names.append(db().FormatRowDisplay(ObjectKind::Documents, key, false));
         return names;
     }

@@ -136,7 +136,7 @@ TEST_F(FindTest, HitsFillTheSearchHitListTitledWithTheirDocuments)
         Click(dialog, SearchDlgIds::WholeWords);
     });
     EXPECT_EQ(Hits(), (QStringList{Hit(anna, 0, 4), Hit(anna, 18, 22), Hit(ben, 3, 7)}));
-    EXPECT_EQ(document.SearchHitDocuments(), 2);
+    EXPECT_EQ(document.GetLexicalState().searchHitDocuments, 2);
     ObjectListWindow* list = frame->ListWindows().Window(CListWindows::SearchHits);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->Title(), QStringLiteral("Search hits (2)"));

@@ -10,6 +10,7 @@
 #include "document/consistency.h"
 #include "document/documentids.h"
 #include "document/listnotifyinfo.h"
+#include "document/projectqueries.h"
 #include "foundation/commandids.h"
 #include "framefixture.h"
 #include "panes/newcodedlg.h"
@@ -252,7 +253,7 @@ TEST_F(RefusedWritesTest, ARefusedWriteChangesNothingIsToldOnceAndKeepsWhatWasTy
              Choose(ObjectKind::Codes, place, ID_OBJ_WORD_VAR_DELETE, PaneControlId::CodeTree);
              TakeQuestion();
          },
-         {}, [this] { EXPECT_NE(document.GetCodeLinkObject(place, false), 0); }},
+         {}, [this] { EXPECT_NE(document.GetQueries().IntValue(ObjectKind::Codes, place, CodeField::Variable), 0); }},
         {"undone coding action", Refuse("DELETE", "Codings"),
          [this] { frame->Tools().OnCommand(ToolCommand::Uncode[0]); }, {}, {}},
         {"new document group", Refuse("INSERT", "Textgroups"),

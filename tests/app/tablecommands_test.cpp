@@ -12,6 +12,7 @@
 #include "common/screenshots.h"
 #include "document/activation.h"
 #include "document/docfixture.h"
+#include "document/projectqueries.h"
 #include "document/rowfields.h"
 #include "document/storeaccess.h"
 #include "exchange/importcolumnsdlg.h"
@@ -173,10 +174,10 @@ TEST_F(TableCommandsTest, TreesBuiltAnewAfterAnImportShowTheOrderOfTheNextOpen)
     const qint32 c = newCode("c", 0);
     const qint32 b = newCode("b", 0);
     ASSERT_TRUE(c && b && newCode("b2", b) && newCode("b1", b) && newCode("a", 0));
-    document.SortSubcodes(0);
-    document.SortSubcodes(b);
-    const qint32 group = document.GetDocumentGroup(anna);
-    document.SortGroupDocuments(group, 0);
+    document.SortInLists(ObjectKind::Codes, 0, 1);
+    document.SortInLists(ObjectKind::Codes, b, 1);
+    const qint32 group = document.GetQueries().IntValue(ObjectKind::Documents, anna, DocumentField::GroupID);
+    document.SortInLists(ObjectKind::DocumentGroups, group, 0);
     ASSERT_TRUE(document.NewDocument(group, QStringLiteral("New"), doctest::RtfOf({QStringLiteral("x")}), {}));
     QCoreApplication::processEvents();
     const QStringList codes = RowsOf(frame->CodeTree());

@@ -11,6 +11,7 @@
 #include "common/screenshots.h"
 #include "document/activation.h"
 #include "document/documentids.h"
+#include "document/projectqueries.h"
 #include "document/rowfields.h"
 #include "document/memosandlinks.h"
 #include "document/mediamarks.h"
@@ -400,16 +401,16 @@ TEST_F(ToolCommandsTest, ACategoricalCodeVariableIsMadeAndDeletedOnlyWhenConfirm
     record.name = QStringLiteral("Office");
     ASSERT_NE(document.NewCode(record), 0);
     Choose(ObjectKind::Codes, codes[0], ToolCommand::MakeCategoricalVariable);
-    const qint32 variable = document.GetCodeLinkObject(codes[0], true);
+    const qint32 variable = document.GetQueries().IntValue(ObjectKind::Codes, codes[0], CodeField::CatVariable);
     ASSERT_NE(variable, 0);
     ASSERT_NE(frame->ListWindows().Window(CListWindows::Variables), nullptr);
 
     messages.AddAnswers({MessageAnswer::Cancel});
     Choose(ObjectKind::Codes, codes[0], ToolCommand::DeleteCategoricalVariable);
-    EXPECT_EQ(document.GetCodeLinkObject(codes[0], true), variable);
+    EXPECT_EQ(document.GetQueries().IntValue(ObjectKind::Codes, codes[0], CodeField::CatVariable), variable);
     messages.AddAnswers({MessageAnswer::Ok});
     Choose(ObjectKind::Codes, codes[0], ToolCommand::DeleteCategoricalVariable);
-    EXPECT_EQ(document.GetCodeLinkObject(codes[0], true), 0);
+    EXPECT_EQ(document.GetQueries().IntValue(ObjectKind::Codes, codes[0], CodeField::CatVariable), 0);
     ASSERT_EQ(messages.confirmations.size(), 2);
     EXPECT_EQ(messages.confirmations[0].message, LoadString(ToolText::DeleteVariableQuestion));
 }

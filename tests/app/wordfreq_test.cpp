@@ -16,6 +16,7 @@
 #include "document/documentids.h"
 #include "document/rowfields.h"
 #include "document/wordcountoptions.h"
+#include "document/wordlist.h"
 #include "panes/listids.h"
 #include "panes/objectlistctrl.h"
 #include "panes/objectlistwindow.h"
@@ -224,7 +225,7 @@ TEST_F(WordFreqTest, AWordPutOnTheStopListFromTheListIsLeftOutOfTheNextCount)
     const qint32 row = rowOf(izmir);
     ASSERT_NE(row, 0);
     frame->WordFreqCommands().AddWordsToStopList({row});
-    EXPECT_TRUE(document.FindWordInList(izmir));
+    EXPECT_TRUE(document.GetWords().FindWordInList(izmir));
     CountFromMenu();
     EXPECT_EQ(rowOf(izmir), 0);
     EXPECT_NE(rowOf(QStringLiteral("rain")), 0);

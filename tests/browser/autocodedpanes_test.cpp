@@ -175,7 +175,7 @@ TEST_F(AutocodedPanes, ListsTreesAndTheBrowserShowTheRunAsCodingsMadeOneByOne)
     HitsOfText(anna, kAnna);
     HitsOfText(ben, kBen);
     doc.GetRetrievalSettings().hitExtent = 0;
-    ASSERT_EQ(doc.AutoCodeSearchHits(bees), 5);
+    ASSERT_EQ(doc.GetLexical().AutoCodeSearchHits(doc, bees), 5);
     const QList<qint32> made = CodingsOf(ObjectKind::Codes, bees);
     ASSERT_EQ(made.size(), 5);
     QList<qint32> madeInAnna = CodingsOf(ObjectKind::Documents, anna);
@@ -220,7 +220,7 @@ TEST_F(AutocodedPanes, CellsCodedFromOneStartKeepTheOrderOfTheirHitsInTheBrowser
         for (qint32 row = 0; row < 3; ++row)
             Hit(survey, 0, row + 1, column);
     doc.GetRetrievalSettings().hitExtent = 2;
-    ASSERT_EQ(doc.AutoCodeSearchHits(bees), 6);
+    ASSERT_EQ(doc.GetLexical().AutoCodeSearchHits(doc, bees), 6);
 
     const QStringList stripes = Stripes();
     EXPECT_EQ(stripes.size(), 7);

@@ -233,7 +233,7 @@ TEST_F(PdfBrowser, AFreshSelectionDraggedOnceOntoACodeIsCoded)
         QList<qint32> keys;
         db().GetAllKeys(ObjectKind::Codings, keys);
         for (const qint32 key : keys)
-            ASSERT_TRUE(document.DeleteCoding(key));
+            ASSERT_TRUE(document.DeleteCodings({key}));
     }
 }
 

@@ -317,7 +317,7 @@ TEST_F(TableViewTest, ACellAutocodedFromTheSearchIsTheCellTheBrowserCodes)
     doc.SetLexicalService(&engine);
     // The paragraph extent codes a table's hit as its whole cell.
     doc.GetRetrievalSettings().hitExtent = 2;
-    ASSERT_EQ(doc.AutoCodeSearchHits(code), 1);
+    ASSERT_EQ(doc.GetLexical().AutoCodeSearchHits(doc, code), 1);
     doc.SetLexicalService(nullptr);
     const QList<qint32> autocoded = Codings();
     ASSERT_EQ(autocoded.size(), 1);

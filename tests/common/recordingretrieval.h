@@ -4,6 +4,7 @@
 // for, so that a test sees whether (and how often) a change reran the
 // retrieval without the engine. Every other request is left unanswered.
 
+#include "document/kordoc.h"
 #include "document/retrievalservice.h"
 #include "foundation/optionsrecord.h"
 
@@ -30,7 +31,10 @@ public:
                               CodeRelationOptions, qint32) override
     {
     }
-    QList<CoOccurrence> CountCodingsForChart(CKorDoc&, qint32, QList<CodeRelationEntry>&) override { return {}; }
+    void CountCodingsForChart(CKorDoc& doc, qint32, QList<CodeRelationEntry>&) override
+    {
+        doc.GetCoOccurrences().clear();
+    }
     void CountCodingsForNode(CKorDoc&, qint32, QList<CodeRelationEntry>&, QList<qint32>&) override {}
     void ComputeCodeRelationsMatrix(CKorDoc&, QList<CodeRelationEntry>&, QList<CodeRelationEntry>&, SparseCells&,
                                     SparseCells&, CodeRelationOptions, qint32) override

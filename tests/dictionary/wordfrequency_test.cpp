@@ -69,7 +69,7 @@ protected:
     void Count(qint32 unit, const CSegmentArray* segments = nullptr, WordCountSettings settings = {})
     {
         doc.SetWordCountSettings(settings);
-        doc.CountWordsAll(unit, segments);
+        doc.GetWordCounter().CountWordsAll(doc, unit, segments);
     }
     /// The table by word.
     std::map<QString, WordRow> Table()
@@ -276,7 +276,7 @@ TEST_F(WordFrequencyTest, OnlyTheRetrievedSegmentsAreCounted)
 
     // Nothing counted: the table stays empty and the total keeps its value.
     CSegmentArray none;
-    EXPECT_FALSE(doc.CountWordsInDocuments({c}, {}, WordCountUnit::All, &none));
+    EXPECT_FALSE(doc.GetWordCounter().CountWordsInDocuments(doc, {c}, {}, WordCountUnit::All, &none));
     EXPECT_EQ(doc.GetTotalWordCount(), 3);
 }
 
@@ -366,7 +366,7 @@ TEST_F(WordFrequencyTest, TheTagCloudIsRtfAndFillsTheWordTable)
     const qint32 b = Text("B", "c");
     QByteArray rtf;
     doc.GetKeptDocuments() = {99};
-    doc.CollectWords({a, b}, rtf);
+    doc.GetWordCounter().CollectWords(doc, {a, b}, rtf);
     const QString text = QString::fromLatin1(rtf);
     // "a b c " in Verdana, each blank at 10 pt in its word's colour.
     EXPECT_TRUE(text.contains(QStringLiteral("{\\f1\\fnil\\fcharset0 Verdana;}"))) << text.toStdString();
@@ -380,6 +380,6 @@ TEST_F(WordFrequencyTest, TheTagCloudIsRtfAndFillsTheWordTable)
 
     // Nothing to count: no cloud.
     QByteArray none;
-    doc.CollectWords({}, none);
+    doc.GetWordCounter().CollectWords(doc, {}, none);
     EXPECT_TRUE(none.isEmpty());
 }

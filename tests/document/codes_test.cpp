@@ -60,12 +60,12 @@ TEST_F(CodesTest, ANewCodeIsAnnouncedUnderItsParentWithItsAliasAndColour)
                                  "pane.SelectObject(8," + N(parent) + ",0)"}));
     EXPECT_EQ(Name(child), longName.left(63));
     EXPECT_EQ(doc.GetCodeAlias(child), longName);
-    EXPECT_EQ(doc.GetCodeColorIndex(child), 0);
+    EXPECT_EQ(doc.GetQueries().IntValue(ObjectKind::Codes, child, CodeField::Type), 0);
     EXPECT_EQ(Value(ObjectKind::Codes, child, CodeField::Parent), QString::number(parent));
 
     const qint32 unnamed = Code(QString(), 0, 9);
     EXPECT_EQ(Name(unnamed), QStringLiteral("Code %1").arg(unnamed));
-    EXPECT_EQ(doc.GetCodeColorIndex(unnamed), 9);
+    EXPECT_EQ(doc.GetQueries().IntValue(ObjectKind::Codes, unnamed, CodeField::Type), 9);
     // The new colour joins the codings colour filter as a colour value.
     EXPECT_TRUE(doc.GetProgramLists().codingsColorFilter.contains(ColorOfType(9)));
     EXPECT_EQ(Code(QStringLiteral("orphan"), unnamed + 40), 0);
@@ -115,9 +115,9 @@ TEST_F(CodesTest, PathsReuseCodesOfTheSameNameAndMakeTheRest)
     EXPECT_EQ(Name(b), QStringLiteral("B"));
     // Only the code the path names takes the role, its colour and the place.
     EXPECT_EQ(Value(ObjectKind::Codes, c, CodeField::State), QStringLiteral("16"));
-    EXPECT_EQ(doc.GetCodeColorIndex(c), 2);
+    EXPECT_EQ(doc.GetQueries().IntValue(ObjectKind::Codes, c, CodeField::Type), 2);
     EXPECT_EQ(Value(ObjectKind::Codes, b, CodeField::State), QStringLiteral("0"));
-    EXPECT_EQ(doc.GetCodeColorIndex(b), 0);
+    EXPECT_EQ(doc.GetQueries().IntValue(ObjectKind::Codes, b, CodeField::Type), 0);
     EXPECT_EQ(log.Take(), (Calls{"pane.OnObjectAdded(8," + N(b) + ",-1,8," + N(a) + ",1)",
                                  "pane.OnObjectAdded(8," + N(c) + "," + N(a) + ",8," + N(b) + ",1)"}));
     EXPECT_EQ(lines, QStringLiteral("\t%1\r\n\t%2\r\n")
@@ -215,7 +215,7 @@ TEST_F(CodesTest, CodeVariablesAreCountedOnceAndTiesNamed)
 
     const qint32 counts = doc.CreateCodeVariable(happy, false);
     ASSERT_NE(counts, 0);
-    EXPECT_EQ(doc.GetCodeLinkObject(happy, false), counts);
+    EXPECT_EQ(doc.GetQueries().IntValue(ObjectKind::Codes, happy, CodeField::Variable), counts);
     FieldDescriptor field;
     ASSERT_TRUE(db().GetFieldDescriptor(ObjectKind::Documents, counts, field));
     EXPECT_EQ(field.Name, QStringLiteral("happy"));
@@ -248,7 +248,7 @@ TEST_F(CodesTest, CodeVariablesAreCountedOnceAndTiesNamed)
     ASSERT_TRUE(doc.ClearCodeLinks(happy, false));
     EXPECT_EQ(log.Take(), (Calls{"pane.OnObjectDeleted(22," + N(counts) + ")", "owner.OnObjectDeleted(22," + N(counts) + ")"}));
     EXPECT_FALSE(db().HasRow(ObjectKind::DocumentVariables, counts));
-    EXPECT_EQ(doc.GetCodeLinkObject(happy, false), 0);
+    EXPECT_EQ(doc.GetQueries().IntValue(ObjectKind::Codes, happy, CodeField::Variable), 0);
     EXPECT_FALSE(db().GetFieldDescriptor(ObjectKind::Documents, counts, field));
     EXPECT_FALSE(doc.ClearCodeLinks(happy, false));
     EXPECT_EQ(doc.CreateCodeVariable(happy + 100, false), 0);
@@ -370,7 +370,7 @@ TEST_F(CodesTest, ACodesColourReachesItsCodingsAndTheColourFilter)
                        "BEGIN SELECT RAISE(ABORT, 'refused'); END;").arg(second),
         [&] {
             EXPECT_FALSE(doc.SetItemColor(ObjectKind::Codes, code, 5));
-            EXPECT_EQ(doc.GetCodeColorIndex(code), 0xABCDEF);
+            EXPECT_EQ(doc.GetQueries().IntValue(ObjectKind::Codes, code, CodeField::Type), 0xABCDEF);
             EXPECT_EQ(Value(ObjectKind::Codings, first, CodingField::Type), QStringLiteral("7"));
         });
 }

@@ -6,6 +6,7 @@
 
 #include "document/activation.h"
 #include "document/codings.h"
+#include "document/projectqueries.h"
 #include "document/rowfields.h"
 #include "foundation/optionsrecord.h"
 #include "store/topicdatabase.h"
@@ -321,7 +322,7 @@ TEST_F(CodingsOpsTest, AbsentObjectsAreRefusedAndOddValuesMended)
     EXPECT_NE(loose, 0);
     EXPECT_NE(again, 0);
     EXPECT_EQ(Int(ObjectKind::Documents, document, DocumentField::Codes), 2);
-    EXPECT_TRUE(doc.DeleteCoding(loose));
+    EXPECT_TRUE(doc.DeleteCodings({loose}));
     EXPECT_EQ(Int(ObjectKind::Documents, document, DocumentField::Codes), 2);
 }
 
@@ -431,7 +432,7 @@ TEST_F(CodingsOpsTest, DeletingACodingRestoresItsCountersAndTellsTheWindows)
     EXPECT_EQ(Int(ObjectKind::Codes, dread, CodeField::ActiveCodes), 1);
     log.Take();
 
-    EXPECT_TRUE(doc.DeleteCoding(coding));
+    EXPECT_TRUE(doc.DeleteCodings({coding}));
     EXPECT_EQ(log.Take(), Join({Deleted(10, coding), Changed(8, dread), Changed(5, document), Changed(2, group),
                                 Changed(1, 0), Changed(7, 0)}));
     EXPECT_EQ(Int(ObjectKind::Codes, dread, CodeField::Codes), 0);
@@ -441,7 +442,7 @@ TEST_F(CodingsOpsTest, DeletingACodingRestoresItsCountersAndTellsTheWindows)
     EXPECT_EQ(Field(ObjectKind::Documents, document, count), QStringLiteral("0"));
     EXPECT_EQ(Snapshot(), empty);
 
-    EXPECT_FALSE(doc.DeleteCoding(coding));
+    EXPECT_FALSE(doc.DeleteCodings({coding}));
     EXPECT_EQ(log.Take(), Calls{});
     Reopen();
     EXPECT_EQ(db().GetRowCount(ObjectKind::Codings), 0);
@@ -455,7 +456,7 @@ TEST_F(CodingsOpsTest, ARefusedDeletionKeepsTheCoding)
         QStringLiteral("CREATE TRIGGER [refuse] BEFORE DELETE ON [Codings] BEGIN SELECT RAISE(ABORT, 'refused'); END;"),
         [&] {
             const QStringList before = Snapshot();
-            EXPECT_FALSE(doc.DeleteCoding(coding));
+            EXPECT_FALSE(doc.DeleteCodings({coding}));
             EXPECT_EQ(Snapshot(), before);
         });
 }
@@ -513,10 +514,11 @@ TEST_F(CodingsOpsTest, ACommentIsWrittenOnlyIntoAnEmptyOne)
     EXPECT_FALSE(doc.SetCodingComment(coding, QString()));
     EXPECT_TRUE(doc.SetCodingComment(coding, QString(200, QLatin1Char('c'))));
     EXPECT_EQ(log.Take(), Changed(10, coding));
-    EXPECT_EQ(doc.GetCodingComment(coding), QString(127, QLatin1Char('c')));
+    EXPECT_EQ(doc.GetQueries().FieldText(ObjectKind::Codings, coding, CodingField::Comment),
+              QString(127, QLatin1Char('c')));
     EXPECT_FALSE(doc.SetCodingComment(coding, QStringLiteral("other")));
     EXPECT_FALSE(doc.SetCodingComment(coding + 9, QStringLiteral("other")));
-    EXPECT_EQ(doc.GetCodingComment(coding + 9), QString());
+    EXPECT_EQ(doc.GetQueries().FieldText(ObjectKind::Codings, coding + 9, CodingField::Comment), QString());
 }
 
 TEST_F(CodingsOpsTest, UpdatingTheSegmentOfACoding)
@@ -554,7 +556,7 @@ TEST_F(CodingsOpsTest, CopyingAndMovingACodingToAnotherCode)
     const qint32 copy = db().GetLastKey(ObjectKind::Codings);
     EXPECT_EQ(Int(ObjectKind::Codings, copy, CodingField::Code), fear);
     EXPECT_EQ(BlobOf(db(), ObjectKind::Codings, copy, CodingField::Text), QByteArray("{\\rtf1 segment}"));
-    EXPECT_EQ(doc.GetCodingComment(copy), QStringLiteral("note"));
+    EXPECT_EQ(doc.GetQueries().FieldText(ObjectKind::Codings, copy, CodingField::Comment), QStringLiteral("note"));
     ASSERT_EQ(retrieval.runs.size(), 1u);
     // Copying again finds the copy there and adds nothing.
     EXPECT_TRUE(doc.GetCodings().CopyCodingToCode(coding, fear));
@@ -567,7 +569,8 @@ TEST_F(CodingsOpsTest, CopyingAndMovingACodingToAnotherCode)
     EXPECT_TRUE(doc.GetCodings().MoveCodingToCode(coding, dread));
     EXPECT_FALSE(db().HasRow(ObjectKind::Codings, coding));
     EXPECT_EQ(Field(ObjectKind::Codings, target, CodingField::StartChar), QStringLiteral("0"));
-    EXPECT_EQ(doc.GetCodingComment(target), QStringLiteral("own\n\nnote"));
+    EXPECT_EQ(doc.GetQueries().FieldText(ObjectKind::Codings, target, CodingField::Comment),
+              QStringLiteral("own\n\nnote"));
     EXPECT_EQ(Int(ObjectKind::Codes, joy, CodeField::Codes), 0);
     EXPECT_EQ(Int(ObjectKind::Codes, dread, CodeField::Codes), 1);
 
@@ -613,7 +616,7 @@ TEST_F(CodingsOpsTest, PastingPendingCodingsCopiesOrMovesThemAll)
     QList<qint32> moved;
     db().FindKeysByParent(ObjectKind::Codings, ObjectKind::Codes, dread, moved);
     ASSERT_EQ(moved.size(), 2);
-    EXPECT_EQ(doc.GetCodingComment(moved.at(1)), QStringLiteral("b"));
+    EXPECT_EQ(doc.GetQueries().FieldText(ObjectKind::Codings, moved.at(1), CodingField::Comment), QStringLiteral("b"));
     // Activated codings left the retrieval: it reruns once.
     EXPECT_EQ(retrieval.runs.size(), 1u);
     Reopen();
@@ -759,7 +762,7 @@ TEST_F(CodingsPartTest, CodingsCodedOnceMoreKeepTheirSegmentNotTheirOwnership)
     db().FindKeysByParent(ObjectKind::Codings, ObjectKind::Codes, fear, copies);
     ASSERT_EQ(copies.size(), 1);
     EXPECT_EQ(Field(ObjectKind::Codings, copies.first(), CodingField::Author), QStringLiteral("Bea"));
-    EXPECT_EQ(doc.GetCodingComment(copies.first()), QString());
+    EXPECT_EQ(doc.GetQueries().FieldText(ObjectKind::Codings, copies.first(), CodingField::Comment), QString());
     EXPECT_EQ(Int(ObjectKind::Codings, copies.first(), CodingField::Weight), 70);
     EXPECT_EQ(Int(ObjectKind::Codings, copies.first(), CodingField::StartPara),
               Int(ObjectKind::Codings, coding, CodingField::StartPara));

@@ -9,6 +9,7 @@
 #include "platform/rtf/richeditctrlex.h"
 #include "store/topicdatabase.h"
 #include "document/activation.h"
+#include "document/projectqueries.h"
 
 using namespace doctest;
 
@@ -201,7 +202,7 @@ TEST_F(ObjectsTest, ImportsFindDocumentsByTrimmedNamesWithoutCase)
     }
     EXPECT_EQ(db().GetRowCount(ObjectKind::DocumentGroups), 1);
     const qint32 made = db().GetLastKey(ObjectKind::Documents);
-    EXPECT_EQ(doc.GetDocumentGroup(made), group);
+    EXPECT_EQ(doc.GetQueries().IntValue(ObjectKind::Documents, made, DocumentField::GroupID), group);
     EXPECT_EQ(log.Take(), Calls{"pane.OnObjectAdded(5," + N(made) + ",-1,2," + N(group) + ",1)"});
 
     // Names of new groups are stored trimmed.
@@ -308,8 +309,8 @@ TEST_F(ObjectsTest, DocumentQueriesAnswerZeroForAbsentDocuments)
     index = -1;
     EXPECT_FALSE(doc.GetActivation().IsDocumentActivated(document + 1, &index));
     EXPECT_EQ(index, -1);  // an absent document has no Index to give
-    EXPECT_EQ(doc.GetDocumentGroup(document), group);
-    EXPECT_EQ(doc.GetDocumentGroup(document + 1), 0);
+    EXPECT_EQ(doc.GetQueries().IntValue(ObjectKind::Documents, document, DocumentField::GroupID), group);
+    EXPECT_EQ(doc.GetQueries().IntValue(ObjectKind::Documents, document + 1, DocumentField::GroupID), 0);
     QString one = QStringLiteral("kept"), two, three;
     EXPECT_TRUE(doc.GetDocumentSourceInfo(document, one, two, three));
     EXPECT_EQ(one, QString());

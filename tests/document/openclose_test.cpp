@@ -9,6 +9,7 @@
 #include "document/activation.h"
 #include "document/storeaccess.h"
 #include "document/memosandlinks.h"
+#include "document/wordlist.h"
 #include "foundation/optionsrecord.h"
 #include "foundation/richtexthelpers.h"
 #include "foundation/waitwindow.h"
@@ -32,8 +33,8 @@ TEST(KorDocClass, ANewDocumentHasItsTopicsRegisteredAndNoProject)
     }
     EXPECT_EQ(doc.GetDatabase().GetTable(ObjectKind::OverviewTable), nullptr);
     EXPECT_EQ(doc.GetEngine(), nullptr);
-    EXPECT_EQ(doc.GetMinWordLength(), 1);
-    EXPECT_TRUE(doc.IsWordListOn());
+    EXPECT_EQ(doc.GetWords().MinWordLength(), 1);
+    EXPECT_TRUE(doc.GetWords().IsOn());
     EXPECT_EQ(doc.GetShownDocument(), 0);
     // Safe without a project, and twice.
     doc.CloseDatabase();

@@ -84,7 +84,7 @@ TEST_F(ProjectQueryTest, ActivationOfMembersAndCodingsFollowsTheirObjects)
     EXPECT_TRUE(doc.IsActivated(ObjectKind::Codings, other));
     EXPECT_FALSE(doc.IsActivated(ObjectKind::Memos, 1));
     EXPECT_EQ(doc.GetQueries().GetSetMemberDocument(member), document);
-    EXPECT_EQ(doc.GetDocumentGroup(document), group);
+    EXPECT_EQ(doc.GetQueries().IntValue(ObjectKind::Documents, document, DocumentField::GroupID), group);
     EXPECT_EQ(doc.GetQueries().GetDocumentType(document), DocumentKind::RichText);
     EXPECT_EQ(doc.GetQueries().GetDocumentType(999), -1);
 }

@@ -4,6 +4,8 @@
 #include "objectstest.h"
 #include "wordcountoptions.h"
 
+#include "document/projectqueries.h"
+#include "document/wordlist.h"
 #include "store/topicdatabase.h"
 #include "store/topictable.h"
 
@@ -92,14 +94,15 @@ TEST_F(WordsTest, ADictionaryFileIsReadTolerantlyAndKeysFollowTheTopic)
                                              "Loose\r"
                                              "\tfield"));
     ASSERT_TRUE(doc.ImportTextFile(path, &made));
-    EXPECT_TRUE(doc.IsDictionaryLoaded());
+    EXPECT_TRUE(doc.GetWords().IsDictionaryLoaded());
     EXPECT_EQ(made, (QList<qint32>{4, 5}));
     EXPECT_EQ(Categories().mid(3), (QStringList{QStringLiteral("4|0|Feelings|4|0|1"), QStringLiteral("5|2|Places|5|0|0")}));
     EXPECT_EQ(Entries(), (QStringList{QStringLiteral("4|5|joy|1||"), QStringLiteral("5|3|joy|||")}));
     EXPECT_EQ(doc.FindCategoryByName(QStringLiteral("PLACES")), 5);
     EXPECT_EQ(doc.FindEntryInCategory(5, QStringLiteral("joy")), db().GetLastKey(ObjectKind::DictionaryEntries));
     EXPECT_EQ(doc.FindEntryInCategory(5, QStringLiteral("Joy")), 0);
-    EXPECT_EQ(doc.GetEntryCategory(db().GetLastKey(ObjectKind::DictionaryEntries)), 5);
+    const qint32 joy = db().GetLastKey(ObjectKind::DictionaryEntries);
+    EXPECT_EQ(doc.GetQueries().IntValue(ObjectKind::DictionaryEntries, joy, EntryField::Category), 5);
     QList<qint32> distinct;
     doc.ListDistinctEntries(distinct);
     EXPECT_EQ(distinct.size(), 1);  // "joy" once, by its last entry
@@ -208,9 +211,10 @@ TEST_F(WordsTest, DictionaryFileCasesShiftKeysAndKeepEachWordOncePerCategory)
                                   .arg(Value(ObjectKind::DictionaryCategories, key, 2)));
         }
         db().GetAllKeys(ObjectKind::DictionaryEntries, keys);
+        const ProjectQueries& queries = doc.GetQueries();
         for (const qint32 key : std::as_const(keys))
             entries.append(QStringLiteral("%1|%2")
-                               .arg(doc.GetEntryCategory(key) - base)
+                               .arg(queries.IntValue(ObjectKind::DictionaryEntries, key, EntryField::Category) - base)
                                .arg(Value(ObjectKind::DictionaryEntries, key, 3)));
         EXPECT_EQ(categories, c.categories);
         EXPECT_EQ(entries, c.entries);

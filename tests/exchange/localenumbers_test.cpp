@@ -135,7 +135,7 @@ TEST_F(LocaleNumbers, VariablesKeepTheirNumbersThroughWorkbooksTabTextAndImports
         }
 
         const QString text = dir.file(QStringLiteral("variables-%1.txt").arg(QString::fromLatin1(name)));
-        ASSERT_TRUE(doc.WriteTabTextFile(text, nullptr, TableExportOption::Unicode));
+        ASSERT_TRUE(doc.GetExports().WriteTabTextFile(doc, text, nullptr, TableExportOption::Unicode));
         QString table;
         ASSERT_TRUE(tableimport::ReadTableTextFile(text, table));
         const QStringList lines = table.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
@@ -188,7 +188,8 @@ TEST_F(LocaleNumbers, ObjectSheetsKeepEveryDigitOfTheirReals)
         SCOPED_TRACE(name);
         QLocale::setDefault(QLocale(QString::fromLatin1(name)));
         QString book = dir.file(QStringLiteral("documents-%1.xlsx").arg(QString::fromLatin1(name)));
-        ASSERT_TRUE(doc.ExportRetrievedSegments(ObjectKind::Documents, documents, book, false));
+        ASSERT_TRUE(
+            doc.GetExports().ExportRetrievedSegments(doc, ObjectKind::Documents, documents, book, false, nullptr));
         const testutil::SheetContent xml = testutil::ReadXlsxSheet(book);
         WorkbookSheetContent sheet;
         ASSERT_TRUE(ReadWorkbookSheet(book, 0, sheet));

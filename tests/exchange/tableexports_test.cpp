@@ -137,7 +137,7 @@ TEST_F(TableExportsTest, CodeMatrixCountsOwnCodesOrAncestorsInOnePass)
     for (const auto& [subcodes, d1Row, d2Row] :
          {std::tuple{"0", "G\tD1\t0\t2", "G\tD2\t1\t0"}, std::tuple{"1", "G\tD1\t2\t2", "G\tD2\t1\t0"}}) {
         g_qdaOptions.SetValueText(QdaOption::MatrixCountsSubcodes, QString::fromLatin1(subcodes));
-        ASSERT_TRUE(doc.ExportTableExcel(file, TableExportOption::None));
+        ASSERT_TRUE(doc.GetExports().ExportTableExcel(doc, file, TableExportOption::None));
         const QStringList lines = QString::fromLatin1(BytesOf(file)).split(QStringLiteral("\r\n"));
         ASSERT_EQ(lines.size(), 4) << lines.join(u'|').toStdString();   // header, two rows, the last CR LF
         EXPECT_TRUE(lines.at(0).startsWith(LoadString(57835) + u'\t' + LoadString(57836) + u'\t'));
@@ -145,7 +145,7 @@ TEST_F(TableExportsTest, CodeMatrixCountsOwnCodesOrAncestorsInOnePass)
         EXPECT_EQ(lines.at(2), QString::fromLatin1(d2Row)) << "option 5 = " << subcodes;
     }
     // UTF-16 with its mark.
-    ASSERT_TRUE(doc.ExportTableExcel(file, TableExportOption::Unicode));
+    ASSERT_TRUE(doc.GetExports().ExportTableExcel(doc, file, TableExportOption::Unicode));
     EXPECT_TRUE(BytesOf(file).startsWith("\xFF\xFE"));
     EXPECT_TRUE(BytesOf(file).contains(Utf16(QStringLiteral("\r\nG\tD1\t"))));
 }
@@ -154,7 +154,7 @@ TEST_F(TableExportsTest, CodeMatrixAsSheet)
 {
     BuildMatrixProject();
     const QString file = dir.file(QStringLiteral("matrix.xlsx"));
-    ASSERT_TRUE(doc.ExportTableExcel(file, TableExportOption::Workbook));
+    ASSERT_TRUE(doc.GetExports().ExportTableExcel(doc, file, TableExportOption::Workbook));
     WorkbookSheetContent sheet;
     QString error;
     ASSERT_TRUE(ReadWorkbookSheet(file, 0, sheet, &error)) << error.toStdString();
@@ -171,8 +171,9 @@ TEST_F(TableExportsTest, CodeMatrixAsSheet)
 TEST_F(TableExportsTest, HtmlTableSharesEscapesAndBreaks)
 {
     const QString file = dir.file(QStringLiteral("table.htm"));
-    ASSERT_TRUE(doc.ExportHtmlTable({QStringLiteral("A"), QStringLiteral("BBB")}, {QStringLiteral("Row 01")},
-                                    {QStringLiteral("x~y"), QStringLiteral("a<b & \"c\" ^")}, file));
+    ASSERT_TRUE(doc.GetExports().ExportHtmlTable(doc, {QStringLiteral("A"), QStringLiteral("BBB")},
+                                                 {QStringLiteral("Row 01")},
+                                                 {QStringLiteral("x~y"), QStringLiteral("a<b & \"c\" ^")}, file));
     const QString page = ReadText(file);
     EXPECT_EQ(HeaderShares(page), (QStringList{QStringLiteral("27%"), QStringLiteral("4%"), QStringLiteral("13%")}));
     EXPECT_TRUE(page.contains(QStringLiteral("x<BR/>y"))) << page.toStdString();
@@ -181,7 +182,8 @@ TEST_F(TableExportsTest, HtmlTableSharesEscapesAndBreaks)
     EXPECT_FALSE(QFile::exists(file + QStringLiteral(".part")));
 
     // Nothing to measure: equal shares instead of a division by zero.
-    ASSERT_TRUE(doc.ExportHtmlTable({QString(), QString()}, {QString()}, {QString(), QString()}, file));
+    ASSERT_TRUE(
+        doc.GetExports().ExportHtmlTable(doc, {QString(), QString()}, {QString()}, {QString(), QString()}, file));
     EXPECT_EQ(HeaderShares(ReadText(file)),
               (QStringList{QStringLiteral("15%"), QStringLiteral("15%"), QStringLiteral("15%")}));
 }
@@ -189,7 +191,8 @@ TEST_F(TableExportsTest, HtmlTableSharesEscapesAndBreaks)
 TEST_F(TableExportsTest, FailedHtmlLeavesTheTargetAndSaysSo)
 {
     const QString blocked = dir.file(QStringLiteral("no such folder/table.htm"));
-    EXPECT_FALSE(doc.ExportHtmlTable({QStringLiteral("A")}, {QStringLiteral("r")}, {QStringLiteral("c")}, blocked));
+    EXPECT_FALSE(doc.GetExports().ExportHtmlTable(doc, {QStringLiteral("A")}, {QStringLiteral("r")},
+                                                  {QStringLiteral("c")}, blocked));
     ASSERT_FALSE(messages.texts.isEmpty());
     EXPECT_TRUE(messages.texts.last().contains(QStringLiteral("table.htm")));
     EXPECT_FALSE(QFile::exists(blocked));
@@ -208,8 +211,8 @@ TEST_F(TableExportsTest, HtmlTableWithoutAPathGoesToAPrivateFolder)
     ASSERT_TRUE(QFile::link(dir.file(QStringLiteral("elsewhere.htm")), planted));
     QString opened;
     TableExports::SetOpener([&](const QString& file) { opened = file; });
-    const bool written =
-        doc.ExportHtmlTable({QStringLiteral("A")}, {QStringLiteral("r")}, {QStringLiteral("c")}, QString());
+    const bool written = doc.GetExports().ExportHtmlTable(doc, {QStringLiteral("A")}, {QStringLiteral("r")},
+                                                          {QStringLiteral("c")}, QString());
     qputenv("TMPDIR", savedTemp);
     ASSERT_TRUE(written);
     EXPECT_EQ(QFileInfo(opened).absolutePath(), PrivateTempFolder());
@@ -238,7 +241,7 @@ TEST_F(TableExportsTest, CodingsHtmlListsTextsWithLineBreaks)
     QList<qint32> codings;
     db().GetAllKeys(ObjectKind::Codings, codings);
     const QString file = dir.file(QStringLiteral("codings.htm"));
-    ASSERT_TRUE(doc.ExportCodingsHtml(codings, file));
+    ASSERT_TRUE(doc.GetExports().ExportCodingsHtml(doc, codings, file));
     const QString page = ReadText(file);
     EXPECT_TRUE(page.contains(QStringLiteral("first line<BR/>second line"))) << page.toStdString();
     EXPECT_TRUE(page.contains(QStringLiteral("Code &lt;1&gt;")));
@@ -267,7 +270,7 @@ TEST_F(TableExportsTest, CodingsHtmlNamesTheDocumentAndItsGroupApart)
     QList<qint32> codings;
     db().GetAllKeys(ObjectKind::Codings, codings);
     const QString file = dir.file(QStringLiteral("codings.htm"));
-    ASSERT_TRUE(doc.ExportCodingsHtml(codings, file));
+    ASSERT_TRUE(doc.GetExports().ExportCodingsHtml(doc, codings, file));
     const QString page = ReadText(file);
     // The header captions, then the coding's cells, in page order.
     const auto texts = [&](const QString& pattern) {
@@ -328,7 +331,7 @@ TEST_F(TableExportsTest, ManyCodingsKeepTheirOrderAndTextsInSheetAndPage)
     std::reverse(codings.begin(), codings.end());
 
     QString file = dir.file(QStringLiteral("many.xlsx"));
-    ASSERT_TRUE(doc.ExportRetrievedSegments(ObjectKind::Codings, codings, file, false));
+    ASSERT_TRUE(doc.GetExports().ExportRetrievedSegments(doc, ObjectKind::Codings, codings, file, false, nullptr));
     WorkbookSheetContent sheet;
     ASSERT_TRUE(ReadWorkbookSheet(file, 0, sheet));
     int text = -1;
@@ -345,7 +348,7 @@ TEST_F(TableExportsTest, ManyCodingsKeepTheirOrderAndTextsInSheetAndPage)
                  && testutil::ReadZipEntry(file, "xl/media/image1.jpeg").isEmpty());
 
     const QString page = dir.file(QStringLiteral("many.htm"));
-    ASSERT_TRUE(doc.ExportCodingsHtml(codings, page));
+    ASSERT_TRUE(doc.GetExports().ExportCodingsHtml(doc, codings, page));
     const QString html = ReadText(page);
     qsizetype at = 0;
     for (int i = kCodings - 1; i >= 0; --i) {
@@ -367,7 +370,7 @@ TEST_F(TableExportsTest, MemoSheetShowsSourcesAndTexts)
     QList<qint32> memos;
     db().GetAllKeys(ObjectKind::Memos, memos);
     QString file = dir.file(QStringLiteral("memos.xlsx"));
-    ASSERT_TRUE(doc.ExportRetrievedSegments(ObjectKind::Memos, memos, file, false));
+    ASSERT_TRUE(doc.GetExports().ExportRetrievedSegments(doc, ObjectKind::Memos, memos, file, false, nullptr));
     WorkbookSheetContent sheet;
     ASSERT_TRUE(ReadWorkbookSheet(file, 0, sheet));
     EXPECT_EQ(sheet.name, LoadString(102199));
@@ -408,7 +411,7 @@ TEST_F(TableExportsTest, PictureCodingGetsItsPictureAndRowHeight)
     db().GetAllKeys(ObjectKind::Codings, codings);
 
     QString file = dir.file(QStringLiteral("codings.xlsx"));
-    ASSERT_TRUE(doc.ExportRetrievedSegments(ObjectKind::Codings, codings, file, false));
+    ASSERT_TRUE(doc.GetExports().ExportRetrievedSegments(doc, ObjectKind::Codings, codings, file, false, nullptr));
     const testutil::SheetContent sheet = testutil::ReadXlsxSheet(file);
     EXPECT_NEAR(sheet.rowHeights.value(1), 0.766 * 30, 0.1);
     EXPECT_FALSE(testutil::ReadZipEntry(file, "xl/media/image1.jpeg").isEmpty());
@@ -417,7 +420,7 @@ TEST_F(TableExportsTest, PictureCodingGetsItsPictureAndRowHeight)
 
     // In an HTML page the text column of a picture stays empty.
     const QString page = dir.file(QStringLiteral("codings.htm"));
-    ASSERT_TRUE(doc.ExportCodingsHtml(codings, page));
+    ASSERT_TRUE(doc.GetExports().ExportCodingsHtml(doc, codings, page));
     EXPECT_TRUE(ReadText(page).contains(QStringLiteral("Photo")));
 }
 
@@ -437,7 +440,7 @@ TEST_F(TableExportsTest, AListLongerThanAnXlsSheetIsWrittenAsXlsx)
         if (key != codings.first())
             codings.append(-key);
     QString written;
-    ASSERT_TRUE(doc.ExportRetrievedSegments(ObjectKind::Codings, codings, written, false))
+    ASSERT_TRUE(doc.GetExports().ExportRetrievedSegments(doc, ObjectKind::Codings, codings, written, false, nullptr))
         << messages.texts.join(u'\n').toStdString();
     EXPECT_TRUE(written.endsWith(QStringLiteral(".xlsx"))) << written.toStdString();
     EXPECT_TRUE(QFileInfo::exists(written));
@@ -453,7 +456,7 @@ TEST_F(TableExportsTest, SheetIntoCallersBookLeavesNoFile)
     CWorkbook book;
     ASSERT_TRUE(book.Create(target));
     QString path;
-    ASSERT_TRUE(doc.ExportRetrievedSegments(ObjectKind::Codings, codings, path, false, &book));
+    ASSERT_TRUE(doc.GetExports().ExportRetrievedSegments(doc, ObjectKind::Codings, codings, path, false, &book));
     EXPECT_TRUE(path.isEmpty());
     EXPECT_FALSE(QFile::exists(target));
     EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("*.xls*")}).isEmpty());
@@ -472,7 +475,7 @@ TEST_F(TableExportsTest, BlockedWorkbookTargetTakesANumberedName)
     db().GetAllKeys(ObjectKind::Codings, codings);
     QString file = dir.file(QStringLiteral("segments.xlsx"));
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("segments.xlsx")));
-    ASSERT_TRUE(doc.ExportRetrievedSegments(ObjectKind::Codings, codings, file, false));
+    ASSERT_TRUE(doc.GetExports().ExportRetrievedSegments(doc, ObjectKind::Codings, codings, file, false, nullptr));
     EXPECT_EQ(QFileInfo(file).fileName(), QStringLiteral("segments(01).xlsx"));
     WorkbookSheetContent sheet;
     EXPECT_TRUE(ReadWorkbookSheet(file, 0, sheet));
@@ -487,7 +490,7 @@ TEST_F(TableExportsTest, TabTextNeverDropsALine)
     AddCode(QStringLiteral("Freude \u4E2D"), first);
     const QString file = dir.file(QStringLiteral("codes.txt"));
     messages.AddAnswers({MessageAnswer::No});   // asked first; No keeps the code page
-    ASSERT_TRUE(doc.WriteTabTextFile(file, nullptr, TableExportOption::CodeVariables));
+    ASSERT_TRUE(doc.GetExports().WriteTabTextFile(doc, file, nullptr, TableExportOption::CodeVariables));
     const QByteArray bytes = BytesOf(file);
     const QList<QByteArray> lines = bytes.split('\n');
     ASSERT_EQ(lines.size(), 4);   // header, two codes, after the last CR LF
@@ -499,10 +502,11 @@ TEST_F(TableExportsTest, TabTextNeverDropsALine)
     EXPECT_TRUE(messages.texts.last().contains(QStringLiteral("\"?\"")));
 
     // Unicode keeps the character; documents head their group by option 21.
-    ASSERT_TRUE(doc.WriteTabTextFile(file, nullptr, TableExportOption::Unicode | TableExportOption::CodeVariables));
+    ASSERT_TRUE(doc.GetExports().WriteTabTextFile(doc, file, nullptr,
+                                                  TableExportOption::Unicode | TableExportOption::CodeVariables));
     EXPECT_TRUE(BytesOf(file).contains(Utf16(QStringLiteral("Freude \u4E2D"))));
     AddDocument(0, QStringLiteral("Doc"));
-    ASSERT_TRUE(doc.WriteTabTextFile(file, nullptr, TableExportOption::None));
+    ASSERT_TRUE(doc.GetExports().WriteTabTextFile(doc, file, nullptr, TableExportOption::None));
     EXPECT_TRUE(BytesOf(file).contains("Textgroup"));
     EXPECT_TRUE(BytesOf(file).contains("Textname"));
 }
@@ -513,7 +517,7 @@ TEST_F(TableExportsTest, FailedTabTextLeavesTheOldFile)
     const QString folder = dir.file(QStringLiteral("codes.txt"));
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("codes.txt")));
     messages.texts.clear();
-    EXPECT_FALSE(doc.WriteTabTextFile(folder, nullptr, TableExportOption::CodeVariables));
+    EXPECT_FALSE(doc.GetExports().WriteTabTextFile(doc, folder, nullptr, TableExportOption::CodeVariables));
     EXPECT_TRUE(QFileInfo(folder).isDir());
     ASSERT_EQ(messages.texts.size(), 1);
     EXPECT_TRUE(messages.texts.first().contains(QStringLiteral("codes.txt")));
@@ -528,9 +532,11 @@ TEST_F(TableExportsTest, TabTextOnAFullDiskLeavesTheOldFile)
     const QString file = dir.file(QStringLiteral("codes.txt"));
     const QByteArray old("old\r\n");
     ASSERT_TRUE(WriteBytes(file, old));
-    EXPECT_EQ(testutil::RunWithFileSizeLimit(
-                  kDiskRoom, [&] { return doc.WriteTabTextFile(file, nullptr, TableExportOption::CodeVariables); }),
-              false);
+    EXPECT_EQ(
+        testutil::RunWithFileSizeLimit(
+            kDiskRoom,
+            [&] { return doc.GetExports().WriteTabTextFile(doc, file, nullptr, TableExportOption::CodeVariables); }),
+        false);
     EXPECT_EQ(BytesOf(file), old);
     EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("codes.txt*")}, QDir::Files),
               QStringList{QStringLiteral("codes.txt")});
@@ -556,7 +562,7 @@ TEST_F(TableExportsTest, DocumentFoldersStayInsideAndKeepEveryDocument)
 
     const QString base = dir.file(QStringLiteral("export"));
     ASSERT_TRUE(QDir().mkpath(base));
-    ASSERT_TRUE(doc.ExportDocumentFolders(base));
+    ASSERT_TRUE(doc.GetExports().ExportDocumentFolders(doc, base));
     const QDir root(base);
     EXPECT_TRUE(root.exists(QStringLiteral("a_b_c/Doc.rtf")));
     EXPECT_TRUE(root.exists(QStringLiteral("a_b_c/Doc(1).rtf")));
@@ -586,7 +592,7 @@ TEST_F(TableExportsTest, LinkTableKinds)
     ASSERT_TRUE(AddRow(db(), ObjectKind::Links, {{LinkField::Document, document}}));   // no target: left out
     ASSERT_TRUE(first && second);
 
-    doc.BuildLinkTable(0);
+    doc.GetExports().BuildLinkTable(doc, 0, false);
     QList<qint32> rows;
     db().GetAllKeys(ObjectKind::MapLinks, rows);
     QList<qint32> kinds;
@@ -599,7 +605,7 @@ TEST_F(TableExportsTest, LinkTableKinds)
     EXPECT_EQ(kinds, (QList<qint32>{0, 1, 2}));
     EXPECT_TRUE(targets.contains(QStringLiteral("/maps/Route.KML")));
     // Built again, the table is not doubled.
-    doc.BuildLinkTable(document);
+    doc.GetExports().BuildLinkTable(doc, document, false);
     db().GetAllKeys(ObjectKind::MapLinks, rows);
     EXPECT_EQ(rows.size(), 3);
 }
@@ -622,7 +628,7 @@ TEST_F(TableExportsTest, SearchHitsRtfByOutputMode)
     const QString file = dir.file(QStringLiteral("hits.rtf"));
     QList<QByteArray> outputs;
     for (const int mode : {0, 1, 2}) {
-        ASSERT_TRUE(doc.ExportSearchHitsText(file, {hit}, mode, false)) << mode;
+        ASSERT_TRUE(doc.GetExports().ExportSearchHitsText(doc, file, {hit}, mode, false)) << mode;
         const QByteArray rtf = BytesOf(file);
         EXPECT_TRUE(rtf.startsWith("{\\rtf")) << mode;
         EXPECT_TRUE(rtf.contains("Report")) << mode;
@@ -631,7 +637,7 @@ TEST_F(TableExportsTest, SearchHitsRtfByOutputMode)
     EXPECT_TRUE(outputs.at(2).contains("Dr. Who works at home")) << outputs.at(2).constData();
     EXPECT_FALSE(outputs.at(0).contains("Dr. Who"));
     // The counts follow the list when asked.
-    ASSERT_TRUE(doc.ExportSearchHitsText(file, {hit}, 1, true));
+    ASSERT_TRUE(doc.GetExports().ExportSearchHitsText(doc, file, {hit}, 1, true));
     EXPECT_GT(BytesOf(file).size(), outputs.at(1).size());
     doc.SetLexicalService(nullptr);
 }

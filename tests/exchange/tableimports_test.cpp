@@ -695,7 +695,7 @@ TEST_F(TableImportsTest, MissingDatesLeaveAsEmptyCellsAndComeBackMissing)
     TableExports exports;
     doc.SetExportService(&exports);
     const auto unset = qScopeGuard([this] { doc.SetExportService(nullptr); });
-    ASSERT_TRUE(doc.WriteTabTextFile(tab, nullptr, TableExportOption::Unicode));
+    ASSERT_TRUE(doc.GetExports().WriteTabTextFile(doc, tab, nullptr, TableExportOption::Unicode));
     QString tabText;
     ASSERT_TRUE(tableimport::ReadTableTextFile(tab, tabText));
     for (const QString& text : {bookText, tabText}) {

@@ -338,7 +338,7 @@ TEST_F(TreeTest, SortingComparesNamesWithoutCaseAndKeepsLooseDocumentsFirst)
     const qint32 beta = code(QStringLiteral("beta"));
     const qint32 alpha = code(QStringLiteral("Alpha"));
     const qint32 gamma = code(QStringLiteral("gamma"));
-    doc.SortSubcodes(codePlaces);
+    doc.SortInLists(ObjectKind::Codes, codePlaces, 1);
     const TreeNode* places = codeTree.FindNode(ObjectKind::Codes, codePlaces);
     ASSERT_EQ(places->children.size(), 3u);
     EXPECT_THAT((std::vector<qint32>{places->children[0]->Id(), places->children[1]->Id(), places->children[2]->Id()}),
@@ -346,9 +346,9 @@ TEST_F(TreeTest, SortingComparesNamesWithoutCaseAndKeepsLooseDocumentsFirst)
     EXPECT_LT(StoredValue(ObjectKind::Codes, alpha, 1).toInt(), StoredValue(ObjectKind::Codes, beta, 1).toInt());
     EXPECT_LT(StoredValue(ObjectKind::Codes, beta, 1).toInt(), StoredValue(ObjectKind::Codes, gamma, 1).toInt());
 
-    doc.SortLists(0);   // descending
+    doc.SortInLists(ObjectKind::DocumentsRoot, 0, 0);   // descending
     EXPECT_THAT(Lines(docTree).mid(0, 4), ElementsAre("Documents", "  Loose page", "  Notes", "    Field note"));
-    doc.SortLists(1);
+    doc.SortInLists(ObjectKind::DocumentsRoot, 0, 1);
     EXPECT_THAT(Lines(docTree).mid(0, 3), ElementsAre("Documents", "  Loose page", "  Interviews"));
 }
 

@@ -74,7 +74,7 @@ TEST_F(AutoCoding, ExactHitsOfEveryKindInOneActionAndOneRetrieval)
 {
     AddHits();
     doc.GetRetrievalSettings().hitExtent = 0;
-    EXPECT_EQ(doc.AutoCodeSearchHits(code), 7);
+    EXPECT_EQ(doc.GetLexical().AutoCodeSearchHits(doc, code), 7);
     EXPECT_EQ(Codings(), QStringLiteral("R:work / R:work / R:work / R:work / R:work / P1:6-10 / T(1,1):8-12"));
     EXPECT_EQ(retrieval.runs.size(), 1u);
     const QList<qint32> keys = CodingKeys();
@@ -115,7 +115,7 @@ TEST_F(AutoCoding, ARunsCodingsTakeTheDocumentsTimeOnceAndTheUsersName)
         doc.SetUserName(user);
         int calls = 0;
         doc.SetClock([&calls] { return QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)).addSecs(60 * calls++); });
-        ASSERT_EQ(doc.AutoCodeSearchHits(code), 7);
+        ASSERT_EQ(doc.GetLexical().AutoCodeSearchHits(doc, code), 7);
         doc.SetClock({});
         for (const qint32 key : CodingKeys()) {
             EXPECT_EQ(Value(ObjectKind::Codings, key, CodingField::Date), QStringLiteral("6 May 2024 07:08"));
@@ -129,7 +129,7 @@ TEST_F(AutoCoding, SentencesThenThePdfHitsExactly)
     AddHits();
     doc.GetRetrievalSettings().hitExtent = 1;
     // The two hits of paragraph 2 lie in one sentence: one coding.
-    EXPECT_EQ(doc.AutoCodeSearchHits(code), 6);
+    EXPECT_EQ(doc.GetLexical().AutoCodeSearchHits(doc, code), 6);
     EXPECT_EQ(Codings(), QStringLiteral("R:Is it work? / R:A second paragraph with work and more work. / "
                                         "R:See the HYPERLINK \"http://example.org\"site for work. / R:Last work line / "
                                         "T(1,1):3-18 / P1:6-10"));
@@ -154,7 +154,7 @@ TEST_F(AutoCoding, ParagraphsWithTheirContextMergedThenPdfAndCells)
     doc.GetRetrievalSettings().paragraphsAfter = 1;
     // Paragraphs 1-2, 2-3 (twice) and 3-4 merge into 1-4; 5 stays alone
     // (no paragraph after it); then the PDF hit and the table's cell.
-    EXPECT_EQ(doc.AutoCodeSearchHits(code), 4);
+    EXPECT_EQ(doc.GetLexical().AutoCodeSearchHits(doc, code), 4);
     const QString first = reportText.left(reportText.indexOf(QStringLiteral("\rLast")));
     EXPECT_EQ(Codings(), QStringLiteral("R:") + QString(first).replace(u'\r', u'|') +
                              QStringLiteral(" / R:Last work line / P1:6-10 / T(1,1):0-22"));
@@ -252,10 +252,10 @@ TEST_F(AutoCoding, CountersEqualARecountWhetherARunCountsAloneOrInsideAnotherTra
         doc.GetRetrievalSettings().hitExtent = 0;
         if (inside) {
             CKorDoc::Transaction outer(doc);
-            ASSERT_GT(doc.AutoCodeSearchHits(code), 0);
+            ASSERT_GT(doc.GetLexical().AutoCodeSearchHits(doc, code), 0);
             ASSERT_TRUE(outer.Commit());
         } else {
-            ASSERT_GT(doc.AutoCodeSearchHits(code), 0);
+            ASSERT_GT(doc.GetLexical().AutoCodeSearchHits(doc, code), 0);
         }
 
         // The documents' count lives in memory only: not after reopening.
@@ -327,7 +327,7 @@ TEST_F(AutoCoding, AWriteTheFileRefusesUndoesTheWholeRunAndTellsNoPane)
             doc.GetRetrievalSettings().hitExtent = 0;
             const QString reportCodes = Value(ObjectKind::Documents, report, DocumentField::Codes);
             const qint32 codings = db().GetRowCount(ObjectKind::Codings);
-            EXPECT_EQ(doc.AutoCodeSearchHits(code), 0);
+            EXPECT_EQ(doc.GetLexical().AutoCodeSearchHits(doc, code), 0);
             EXPECT_EQ(db().GetRowCount(ObjectKind::Codings), codings);
             EXPECT_EQ(Value(ObjectKind::Codes, code, CodeField::Codes), QStringLiteral("0"));
             EXPECT_EQ(Value(ObjectKind::Codes, code, CodeFrequencyField::DocumentCount), QStringLiteral("0"));
@@ -340,7 +340,7 @@ TEST_F(AutoCoding, AWriteTheFileRefusesUndoesTheWholeRunAndTellsNoPane)
     // The file takes the run once it is allowed to.
     AddHits();
     doc.GetRetrievalSettings().hitExtent = 0;
-    EXPECT_EQ(doc.AutoCodeSearchHits(code), 7);
+    EXPECT_EQ(doc.GetLexical().AutoCodeSearchHits(doc, code), 7);
     Reopen();
     EXPECT_EQ(CodingKeys().size(), 7);
     EXPECT_EQ(Value(ObjectKind::Codes, code, CodeField::Codes), QStringLiteral("7"));
@@ -402,9 +402,9 @@ TEST_F(AutoCoding, HelperThreadsFindAndCodeWhatARunOneByOneDoes)
         record.name = QStringLiteral("Helped %1").arg(extent);
         const qint32 second = doc.NewCode(record);
         SetOrderedWorkThreadLimit(0);
-        const qint32 made = doc.AutoCodeSearchHits(first);
+        const qint32 made = doc.GetLexical().AutoCodeSearchHits(doc, first);
         SetOrderedWorkThreadLimit(3);
-        EXPECT_EQ(doc.AutoCodeSearchHits(second), made);
+        EXPECT_EQ(doc.GetLexical().AutoCodeSearchHits(doc, second), made);
         EXPECT_GT(made, 5);
         EXPECT_EQ(codings(second), codings(first));
     }

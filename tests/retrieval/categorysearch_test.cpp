@@ -35,7 +35,8 @@ protected:
 
 TEST_F(CategorySearch, FindsEveryWordInEveryKindOfText)
 {
-    const LexicalHitList& hits = doc.SearchCategoryWords(0, nullptr);
+    doc.GetLexical().SearchCategoryWords(doc, 0, nullptr);
+    const LexicalHitList& hits = doc.GetLexicalState().categoryHits;
     // The report: "work" as a whole word only ("works" is not), the
     // hyperlink's hidden instruction counted in the positions; the PDF's
     // pages; the table's cells by their numbers; "Home" matches case only.
@@ -54,7 +55,7 @@ TEST_F(CategorySearch, FindsEveryWordInEveryKindOfText)
 
 TEST_F(CategorySearch, TalliesPerDocumentAndPerDocumentSet)
 {
-    doc.SearchCategoryWords(5, nullptr);
+    doc.GetLexical().SearchCategoryWords(doc, 5, nullptr);
     EXPECT_EQ(Tally(workEntry, report), 5);
     EXPECT_EQ(Tally(workEntry, scan), 2);
     EXPECT_EQ(Tally(workEntry, sheet), 2);
@@ -67,7 +68,7 @@ TEST_F(CategorySearch, TalliesPerDocumentAndPerDocumentSet)
     for (const auto& [inSet, member] : {std::pair{set, report}, {set, sheet}, {other, sheet}})
         doctest::AddRow(db(), ObjectKind::DocumentSetMembers,
                         {{SetMemberField::SetID, inSet}, {SetMemberField::ObjectID, member}});
-    doc.SearchCategoryWords(4, nullptr);
+    doc.GetLexical().SearchCategoryWords(doc, 4, nullptr);
     EXPECT_EQ(Tally(workEntry, set), 7);
     EXPECT_EQ(Tally(workEntry, other), 2);
     EXPECT_EQ(Tally(alpEntry, set), 0);
@@ -79,7 +80,8 @@ TEST_F(CategorySearch, ALaterEntryOfTheSameWordTakesItsPlace)
     // The same word without regard to case, later in store order: the
     // earlier entry is not searched, the later one matches case.
     const qint32 later = Entry(eco, QStringLiteral("WORK"), false, true, false);
-    const LexicalHitList& hits = doc.SearchCategoryWords(0, nullptr);
+    doc.GetLexical().SearchCategoryWords(doc, 0, nullptr);
+    const LexicalHitList& hits = doc.GetLexicalState().categoryHits;
     EXPECT_EQ(Tally(workEntry, 0), 0);
     EXPECT_EQ(Tally(later, 0), 0);
     EXPECT_EQ(std::count_if(hits.begin(), hits.end(), [&](const LexicalHit& h) { return h.entry == workEntry; }), 0);
@@ -88,8 +90,9 @@ TEST_F(CategorySearch, ALaterEntryOfTheSameWordTakesItsPlace)
 TEST_F(CategorySearch, OnlyActivatedDocumentsWhenAsked)
 {
     Activate(ObjectKind::Documents, scan);
-    doc.SetCategoryActivatedOnly(true);
-    const LexicalHitList& hits = doc.SearchCategoryWords(0, nullptr);
+    doc.GetLexicalState().categoryActivatedOnly = true;
+    doc.GetLexical().SearchCategoryWords(doc, 0, nullptr);
+    const LexicalHitList& hits = doc.GetLexicalState().categoryHits;
     EXPECT_EQ(Describe(hits), QStringLiteral("P:1:jobs:6 P:2:jobs:5 P:1:eco:0"));
     EXPECT_EQ(doc.GetKeptDocuments(), QList<qint32>{scan});
 }
@@ -98,7 +101,7 @@ TEST_F(CategorySearch, RetrievedSegmentsAreSearchedOnceWhereTheyOverlap)
 {
     Activate(ObjectKind::Documents, report);
     Activate(ObjectKind::Documents, sheet);
-    doc.SetCategoryInSegmentsOnly(true);
+    doc.GetLexicalState().categoryInSegmentsOnly = true;
     const qint32 second = qint32(reportText.indexOf(QStringLiteral("A second")));
     const qint32 third = qint32(reportText.indexOf(QStringLiteral("See the")));
     CSegmentArray rows;
@@ -118,7 +121,8 @@ TEST_F(CategorySearch, RetrievedSegmentsAreSearchedOnceWhereTheyOverlap)
     rows[2].start = 0;
     rows[2].end = 22;
     doc.GetKeptDocuments() = {99};
-    const LexicalHitList& hits = doc.SearchCategoryWords(0, &rows);
+    doc.GetLexical().SearchCategoryWords(doc, 0, &rows);
+    const LexicalHitList& hits = doc.GetLexicalState().categoryHits;
     EXPECT_EQ(Describe(hits), QStringLiteral("R:0:jobs:work R:0:jobs:work T:3:jobs:8"));
     EXPECT_EQ(Tally(workEntry, 0), 3);
     // Segments are no list of documents for later outputs.
@@ -128,8 +132,9 @@ TEST_F(CategorySearch, RetrievedSegmentsAreSearchedOnceWhereTheyOverlap)
 TEST_F(CategorySearch, WithoutServiceNothingIsFound)
 {
     doc.SetLexicalService(nullptr);
-    doc.GetCategoryHits().append(LexicalHit{});
-    EXPECT_TRUE(doc.SearchCategoryWords(0, nullptr).isEmpty());
+    doc.GetLexicalState().categoryHits.append(LexicalHit{});
+    doc.GetLexical().SearchCategoryWords(doc, 0, nullptr);
+    EXPECT_TRUE(doc.GetLexicalState().categoryHits.isEmpty());
     EXPECT_TRUE(tally.counts.empty());
 }
 

@@ -85,7 +85,7 @@ TEST_F(CodeDistribution, SlicesOfSmallDocuments)
             Coding(span.label, document, code, span.start, span.end, 1, 1);
         }
         QList<quint32> colours, codings;
-        ASSERT_TRUE(doc.ComputeCodeDistribution(document, c.length, c.slices, c.options, colours, codings, {}, 0))
+        ASSERT_TRUE(ComputeCodeDistribution(doc, document, c.length, c.slices, c.options, colours, codings, {}, 0))
             << c.name;
         ASSERT_EQ(colours.size(), c.slices) << c.name;
         ASSERT_EQ(codings.size(), c.slices) << c.name;
@@ -105,7 +105,7 @@ TEST_F(CodeDistribution, PagesOfAPdfFollowEachOther)
     // inside a4 and, coming later, wins its slices; b5 on page 2 starts at 21.
     const QStringList pages = {QStringLiteral("0123456789abcdefghijk"), QStringLiteral("xyz-4567890")};
     QList<quint32> colours, codings;
-    ASSERT_TRUE(doc.ComputeCodeDistribution(d3, 32, 32, CodedStretchOption::None, colours, codings, pages, 0));
+    ASSERT_TRUE(ComputeCodeDistribution(doc, d3, 32, 32, CodedStretchOption::None, colours, codings, pages, 0));
     const auto a4 = quint32(CodingId("a4"));
     const auto b6 = quint32(CodingId("b6"));
     const auto b5 = quint32(CodingId("b5"));
@@ -125,7 +125,7 @@ TEST_F(CodeDistribution, CellsOfATableFollowEachOther)
     Coding("t1", table, codeC, 0, 3, 1, 1, 50, 2);
     QList<quint32> colours, codings;
     const QStringList cells = {QStringLiteral("abcd"), QStringLiteral("efgh")};
-    ASSERT_TRUE(doc.ComputeCodeDistribution(table, 8, 8, CodedStretchOption::None, colours, codings, cells, 2));
+    ASSERT_TRUE(ComputeCodeDistribution(doc, table, 8, 8, CodedStretchOption::None, colours, codings, cells, 2));
     EXPECT_EQ(colours.mid(0, 4), QList<quint32>(4, kWhite));
     EXPECT_EQ(colours.mid(4, 4), QList<quint32>(4, kC));
 }
@@ -133,7 +133,7 @@ TEST_F(CodeDistribution, CellsOfATableFollowEachOther)
 TEST_F(CodeDistribution, NoSlicesIsRefused)
 {
     QList<quint32> colours{1}, codings{1};
-    EXPECT_FALSE(doc.ComputeCodeDistribution(d1, 120, 0, CodedStretchOption::None, colours, codings, {}, 0));
+    EXPECT_FALSE(ComputeCodeDistribution(doc, d1, 120, 0, CodedStretchOption::None, colours, codings, {}, 0));
     EXPECT_TRUE(colours.isEmpty());
     SegmentRecordArray none;
     EXPECT_FALSE(SliceCodeDistribution(none, -1, false, false, colours, codings));

@@ -24,6 +24,16 @@ CodeRelationOptions Relation(bool proximity)
     return proximity ? CodeRelationOption::Proximity : CodeRelationOption::None;
 }
 
+/// The relation matrix as rows x columns cells, every cell held.
+void DenseMatrix(CKorDoc& doc, QList<CodeRelationEntry>& columns, QList<CodeRelationEntry>& rows, QList<qint32>& counts,
+                 QList<qint32>& documents, CodeRelationOptions options, qint32 distance)
+{
+    SparseCells sparseCounts, sparseDocuments;
+    doc.GetRetrieval().ComputeCodeRelationsMatrix(doc, columns, rows, sparseCounts, sparseDocuments, options, distance);
+    counts = sparseCounts.ToDense();
+    documents = sparseDocuments.ToDense();
+}
+
 class CodeRelations : public RetrievalTest {
 public:
     QList<CodeRelationEntry> Entries(std::initializer_list<qint32> codes)
@@ -65,7 +75,7 @@ TEST_F(CodeRelations, OverlapAndProximityCountPairsCodingsAndDocuments)
         QList<qint32> counts, documents;
         // Twice: counters start from 0 at every computation.
         for (int round = 0; round < 2; ++round)
-            doc.ComputeCodeRelations(codeA, entries, counts, documents, c.options, c.distance);
+            doc.GetRetrieval().ComputeCodeRelations(doc, codeA, entries, counts, documents, c.options, c.distance);
         EXPECT_EQ(Counters(entries), c.counters) << c.name;
         EXPECT_EQ(counts, c.counts) << c.name;
         EXPECT_EQ(documents, c.documents) << c.name;
@@ -75,7 +85,7 @@ TEST_F(CodeRelations, OverlapAndProximityCountPairsCodingsAndDocuments)
 TEST_F(CodeRelations, ChartAndNodeListsTakeTheCodesByCountDescending)
 {
     QList<CodeRelationEntry> entries = Entries({codeC, codeA, codeA1, codeB});
-    doc.CountCodingsForChart(codeA, entries);
+    doc.GetRetrieval().CountCodingsForChart(doc, codeA, entries);
     // s1 of A1 lies in a2 of A; C and A1 tie and keep their order.
     ASSERT_EQ(doc.GetCoOccurrences().size(), 3);
     EXPECT_EQ(doc.GetCoOccurrences()[0].code, codeB);
@@ -87,7 +97,7 @@ TEST_F(CodeRelations, ChartAndNodeListsTakeTheCodesByCountDescending)
 
     QList<CodeRelationEntry> again = Entries({codeC, codeA, codeB});
     QList<qint32> ids = {77};
-    doc.CountCodingsForNode(codeA, again, ids);
+    doc.GetRetrieval().CountCodingsForNode(doc, codeA, again, ids);
     EXPECT_EQ(ids, QList<qint32>({77, codeB, codeC}));
 }
 
@@ -100,13 +110,14 @@ TEST_F(CodeRelations, MatrixCellsAreTheRelationsOfEachRowCode)
         QList<CodeRelationEntry> columns = Entries({codeA, codeB, codeC, codeA1});
         QList<CodeRelationEntry> rows = Entries({codeA, codeB, codeC});
         QList<qint32> counts, documents;
-        doc.ComputeCodeRelationsMatrix(columns, rows, counts, documents, Relation(proximity), 1);
+        DenseMatrix(doc, columns, rows, counts, documents, Relation(proximity), 1);
         ASSERT_EQ(counts.size(), 12);
         QList<qint32> columnCounters(4, 0);
         for (qsizetype r = 0; r < rows.size(); ++r) {
             QList<CodeRelationEntry> entries = Entries({codeA, codeB, codeC, codeA1});
             QList<qint32> rowCounts, rowDocuments;
-            doc.ComputeCodeRelations(rows[r].code, entries, rowCounts, rowDocuments, Relation(proximity), 1);
+            doc.GetRetrieval().ComputeCodeRelations(doc, rows[r].code, entries, rowCounts, rowDocuments,
+                                                    Relation(proximity), 1);
             EXPECT_EQ(counts.mid(r * 4, 4), rowCounts) << proximity << r;
             EXPECT_EQ(documents.mid(r * 4, 4), rowDocuments) << proximity << r;
             for (int c = 0; c < 4; ++c)
@@ -118,7 +129,7 @@ TEST_F(CodeRelations, MatrixCellsAreTheRelationsOfEachRowCode)
     QList<CodeRelationEntry> columns = Entries({codeC});
     QList<CodeRelationEntry> rows = Entries({codeB});
     QList<qint32> counts, documents;
-    doc.ComputeCodeRelationsMatrix(columns, rows, counts, documents, CodeRelationOption::None, 0);
+    DenseMatrix(doc, columns, rows, counts, documents, CodeRelationOption::None, 0);
     EXPECT_EQ(counts, QList<qint32>({2}));
     EXPECT_EQ(documents, QList<qint32>({1}));
     ASSERT_FALSE(host.texts.isEmpty());
@@ -135,7 +146,7 @@ TEST_F(CodeRelations, MatrixTablesHandedInGiveTheSameCellsAndLeaveTheirSharersAl
     QList<CodeRelationEntry> columns = columnAxis;
     QList<CodeRelationEntry> rows = rowAxis;
     QList<qint32> expectedCounts, expectedDocuments;
-    doc.ComputeCodeRelationsMatrix(columns, rows, expectedCounts, expectedDocuments, CodeRelationOption::None, 0);
+    DenseMatrix(doc, columns, rows, expectedCounts, expectedDocuments, CodeRelationOption::None, 0);
     ASSERT_EQ(expectedCounts.size(), 20);
     EXPECT_EQ(expectedCounts.mid(0, 4), QList<qint32>({4, 0, 2, 0})) << "B: A, B, C, B";
     EXPECT_EQ(expectedCounts.mid(4, 4), expectedCounts.mid(16, 4)) << "A twice";
@@ -162,7 +173,7 @@ TEST_F(CodeRelations, MatrixTablesHandedInGiveTheSameCellsAndLeaveTheirSharersAl
     for (int k = 0; k < 200; ++k)
         rows += rowAxis;
     QList<qint32> counts, documents;
-    doc.ComputeCodeRelationsMatrix(columns, rows, counts, documents, CodeRelationOption::None, 0);
+    DenseMatrix(doc, columns, rows, counts, documents, CodeRelationOption::None, 0);
     ASSERT_EQ(counts.size(), 1200 * 1000);
     ASSERT_EQ(documents.size(), 1200 * 1000);
     bool same = true;
@@ -181,7 +192,7 @@ TEST_F(CodeRelations, MatrixTablesHandedInGiveTheSameCellsAndLeaveTheirSharersAl
         QList<CodeRelationEntry> fresh = columnAxis;
         rows = rowAxis;
         QList<qint32> wantCounts, wantDocuments;
-        doc.ComputeCodeRelationsMatrix(fresh, rows, wantCounts, wantDocuments, Relation(proximity), 1);
+        DenseMatrix(doc, fresh, rows, wantCounts, wantDocuments, Relation(proximity), 1);
         if (!proximity) {
             EXPECT_EQ(wantCounts, expectedCounts);
             EXPECT_EQ(wantDocuments, expectedDocuments);
@@ -193,7 +204,7 @@ TEST_F(CodeRelations, MatrixTablesHandedInGiveTheSameCellsAndLeaveTheirSharersAl
             const QList<qint32> heldDocuments = c.shared ? documents : QList<qint32>();
             columns = columnAxis;
             rows = rowAxis;
-            doc.ComputeCodeRelationsMatrix(columns, rows, counts, documents, Relation(proximity), 1);
+            DenseMatrix(doc, columns, rows, counts, documents, Relation(proximity), 1);
             EXPECT_EQ(counts, wantCounts);
             EXPECT_EQ(documents, wantDocuments);
             EXPECT_EQ(Counters(columns), Counters(fresh));
@@ -286,9 +297,8 @@ TEST_F(CodeRelations, SparsePairsGiveTheCountsOfTheDenseMatrixOnRandomProjects)
         columns.append({codes.first(), 0});
         QList<CodeRelationEntry> rows = columns.mid(0, codes.size());
         QList<qint32> counts, documents;
-        doc.ComputeCodeRelationsMatrix(columns, rows, counts, documents,
-                                       c.activatedOnly ? CodeRelationOption::ActivatedOnly : CodeRelationOption::None,
-                                       0);
+        DenseMatrix(doc, columns, rows, counts, documents,
+                    c.activatedOnly ? CodeRelationOption::ActivatedOnly : CodeRelationOption::None, 0);
         const qsizetype width = columns.size();
         ASSERT_EQ(counts.size(), rows.size() * width);
         QList<qint32> columnCounters(width, 0);
@@ -334,7 +344,8 @@ TEST_F(CodeRelations, MatrixKeepsOnlyTheCellsThatAreNotZero)
             SparseCells counts(7), documents;
             counts.StartRow();
             counts.Append(0, 99);  // what was there goes
-            doc.ComputeCodeRelationsMatrix(columns, rows, counts, documents, Relation(proximity), 1);
+            doc.GetRetrieval().ComputeCodeRelationsMatrix(doc, columns, rows, counts, documents, Relation(proximity),
+                                                          1);
             EXPECT_EQ(counts.ColumnCount(), c.columns.size());
             EXPECT_EQ(documents.ColumnCount(), c.columns.size());
             // Each row as the relations of its code, computed on their own.
@@ -343,7 +354,8 @@ TEST_F(CodeRelations, MatrixKeepsOnlyTheCellsThatAreNotZero)
             for (const CodeRelationEntry& row : c.rows) {
                 QList<CodeRelationEntry> entries = c.columns;
                 QList<qint32> rowCounts, rowDocuments;
-                doc.ComputeCodeRelations(row.code, entries, rowCounts, rowDocuments, Relation(proximity), 1);
+                doc.GetRetrieval().ComputeCodeRelations(doc, row.code, entries, rowCounts, rowDocuments,
+                                                        Relation(proximity), 1);
                 wantCounts += rowCounts;
                 wantDocuments += rowDocuments;
                 for (qsizetype k = 0; k < entries.size(); ++k)
@@ -413,7 +425,7 @@ TEST_F(Typology, CellsHoldMeansDeviationsAndShares)
 
     for (const bool skipMissing : {true, false}) {
         QStringList cells;
-        doc.FormatTypologyCells(columns, rows, cells, skipMissing);
+        doc.GetRetrieval().FormatTypologyCells(doc, columns, rows, cells, skipMissing);
         const QStringList expected = {
             // Sex = f (D1, D3) | Sex <> f (D2, D4) | comparison 4 | Age > 100
             QStringLiteral("40.0 (10.0)"), skipMissing ? QStringLiteral("40.0 (0.0)") : QStringLiteral("20.0 (20.0)"),
@@ -432,7 +444,7 @@ TEST_F(Typology, CellsHoldMeansDeviationsAndShares)
 TEST_F(CodeRelations, CodedStretchesOfRichTextAndPages)
 {
     SegmentRecordArray items;
-    ASSERT_TRUE(doc.CollectCodedStretches(d2, 60, CodedStretchOption::None, items, {}, 0));
+    ASSERT_TRUE(doc.GetRetrieval().CollectCodedStretches(doc, d2, 60, CodedStretchOption::None, items, {}, 0));
     ASSERT_EQ(items.GetSize(), 4);
     EXPECT_EQ(items[0].owner, 0);
     EXPECT_EQ(items[0].end, 59);
@@ -445,16 +457,17 @@ TEST_F(CodeRelations, CodedStretchesOfRichTextAndPages)
 
     // PDF: the area coding is left out; page 2 follows page 1's text.
     items.RemoveAll();
-    ASSERT_TRUE(doc.CollectCodedStretches(d3, 0, CodedStretchOption::CodedOnly, items,
-                                          {QStringLiteral("0123456789abcdefghijk"), QStringLiteral("xyz")}, 0));
+    ASSERT_TRUE(
+        doc.GetRetrieval().CollectCodedStretches(doc, d3, 0, CodedStretchOption::CodedOnly, items,
+                                                 {QStringLiteral("0123456789abcdefghijk"), QStringLiteral("xyz")}, 0));
     ASSERT_EQ(items.GetSize(), 3);
     EXPECT_EQ(items[2].start, 21);
     EXPECT_EQ(items[2].end, 31);
 
     // Only activated codes: A1 (s1) is not.
     items.RemoveAll();
-    ASSERT_TRUE(doc.CollectCodedStretches(
-        d1, 120, CodedStretchOption::CodedOnly | CodedStretchOption::ActivatedCodesOnly, items, {}, 0));
+    ASSERT_TRUE(doc.GetRetrieval().CollectCodedStretches(
+        doc, d1, 120, CodedStretchOption::CodedOnly | CodedStretchOption::ActivatedCodesOnly, items, {}, 0));
     EXPECT_EQ(items.GetSize(), 7);
 }
 

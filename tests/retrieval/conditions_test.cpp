@@ -111,7 +111,7 @@ protected:
         rows[0].fieldId = place;
         rows[0].category = QStringLiteral("Köln");
         QStringList cells;
-        doc.FormatTypologyCells(columns, rows, cells, false);
+        doc.GetRetrieval().FormatTypologyCells(doc, columns, rows, cells, false);
         return columns[0].documents;
     }
 
@@ -186,7 +186,7 @@ TEST_F(Conditions, TypologySharesAreOfTheDocumentsOfTheColumn)
     rows[2].fieldId = asked;
     rows[2].category = QStringLiteral("1");
     QStringList cells;
-    doc.FormatTypologyCells(columns, rows, cells, false);
+    doc.GetRetrieval().FormatTypologyCells(doc, columns, rows, cells, false);
     EXPECT_EQ(columns[0].documents, 4);
     EXPECT_EQ(columns[1].documents, 2);
     EXPECT_EQ(columns[2].documents, 2);

@@ -300,14 +300,14 @@ TEST_F(FunctionTable, EqualRowsComeOutInOneOrderWhateverTheirInputOrder)
     }
     for (const qint32 key : {1, 2, 3}) {
         CSegmentArray sorted = rows;
-        doc.SortRetrievedSegments(nullptr, sorted, key);
+        doc.GetRetrieval().SortRetrievedSegments(nullptr, sorted, key);
         QList<qint32> order;
         for (const CSegmentRow& row : sorted)
             order << row.coding;
         EXPECT_EQ(order, QList<qint32>({1, 3, 7, 9})) << key;
     }
     CSegmentArray unchanged = rows;
-    doc.SortRetrievedSegments(nullptr, unchanged, 0);  // key of no settings
+    doc.GetRetrieval().SortRetrievedSegments(nullptr, unchanged, 0);  // key of no settings
     EXPECT_EQ(unchanged[0].coding, 7);
 }
 
@@ -455,7 +455,7 @@ TEST_F(FunctionTable, DuplicatesOnPdfPagesAreRemovedWhereverTheyLie)
     CSegmentArray rows;
     for (const CSegmentRow& r : {row(1, 4, 1), row(2, 4, 2), row(3, 4, 1), row(4, 6, 1)})
         rows.Add(r);
-    doc.RemoveDuplicateRows(rows);
+    doc.GetRetrieval().RemoveDuplicateRows(rows);
     QList<qint32> kept;
     for (const CSegmentRow& r : rows)
         kept << r.coding;

@@ -114,7 +114,7 @@ TEST_F(RichOutputs, MemoListIsAnRtfFileOpenedAfterwards)
     const qint32 withCode = Memo(QStringLiteral("Of a code"), 0, -1, 0, code, {});
     const qint32 loose = Memo(QStringLiteral("Loose"), 0, -1, 0, 0, {});
     const QString file = dir.file(QStringLiteral("memos.rtf"));
-    ASSERT_TRUE(doc.SaveMemosRtf(file, {withCode, loose}));
+    ASSERT_TRUE(doc.GetLexical().SaveMemosRtf(doc, file, {withCode, loose}));
     EXPECT_EQ(opened, QStringList{file});
     QTextDocument read;
     ASSERT_TRUE(rtf::ReadRtf(testutil::ReadFile(file), read).ok);
@@ -134,7 +134,7 @@ TEST_F(RichOutputs, CodingListHasAHeaderPerCodingAndTheCodedText)
     const qint32 second = qint32(reportText.indexOf(QStringLiteral("A second")));
     const qint32 one = CodeRange(second, second + 8, 40);
     const QString file = dir.file(QStringLiteral("one.rtf"));
-    ASSERT_TRUE(doc.SaveSegmentListRtf(file, {one}));
+    ASSERT_TRUE(doc.GetLexical().SaveSegmentListRtf(doc, file, {one}));
     QTextDocument read;
     ASSERT_TRUE(rtf::ReadRtf(testutil::ReadFile(file), read).ok);
     // One coding: no separating line before its header.
@@ -146,7 +146,7 @@ TEST_F(RichOutputs, CodingListHasAHeaderPerCodingAndTheCodedText)
     EXPECT_EQ(header.foreground().color(), ToQColor(0x404040));
 
     const qint32 two = CodeRange(second + 30, second + 40, 60);
-    ASSERT_TRUE(doc.SaveSegmentListRtf(file, {one, 999, two}));
+    ASSERT_TRUE(doc.GetLexical().SaveSegmentListRtf(doc, file, {one, 999, two}));
     ASSERT_TRUE(rtf::ReadRtf(testutil::ReadFile(file), read).ok);
     EXPECT_TRUE(read.toPlainText().contains(QStringLiteral("A second\n\nDocument:\tReport\nWeight:\t60\n")));
     EXPECT_EQ(opened.size(), 2);
@@ -161,8 +161,8 @@ TEST_F(RichOutputs, CodingListHasAHeaderPerCodingAndTheCodedText)
 TEST_F(RichOutputs, AFileThatCannotBeWrittenIsReportedAndNotOpened)
 {
     const QString file = dir.file(QStringLiteral("no folder/list.rtf"));
-    EXPECT_FALSE(doc.SaveMemosRtf(file, {}));
-    EXPECT_FALSE(doc.SaveSegmentListRtf(file, {}));
+    EXPECT_FALSE(doc.GetLexical().SaveMemosRtf(doc, file, {}));
+    EXPECT_FALSE(doc.GetLexical().SaveSegmentListRtf(doc, file, {}));
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(file));
     ASSERT_EQ(messages.texts.size(), 2);
@@ -199,30 +199,31 @@ TEST_F(RichOutputs, SearchHitsBySentenceHitAndParagraph)
     const QList<qint32> hits = {ReportHit(1, 1), ReportHit(2, 2), ReportHit(3, 2), Hit(scan, 6, 10, 1, 1),
                                 Hit(report, 0, 2, 1, 1, 1)};
     bool pdfSeen = false;
-    EXPECT_EQ(doc.FormatSearchHitList(hits, control.get(), pdfSeen), 3);
+    EXPECT_EQ(doc.GetLexical().FormatSearchHitList(doc, hits, control.get(), pdfSeen), 3);
     EXPECT_TRUE(pdfSeen);
     EXPECT_EQ(Plain(*control), QStringLiteral("Report (1)|Is it work?||Report (2)|A second paragraph with work and more "
                                               "work.||Report (2)|A second paragraph with work and more work.||"));
 
     Clear();
-    EXPECT_EQ(doc.FormatSearchHitCounts(hits, control.get(), false), 4);
+    EXPECT_EQ(doc.GetLexical().FormatSearchHitCounts(doc, hits, control.get(), false), 4);
     EXPECT_EQ(Plain(*control), QStringLiteral("Report (1)|work||Report (2)|work||Report (2)|work||Scan (1)|work||"));
     Clear();
-    EXPECT_EQ(doc.FormatSearchHitCounts(hits, control.get(), true), 1);
+    EXPECT_EQ(doc.GetLexical().FormatSearchHitCounts(doc, hits, control.get(), true), 1);
 
     // Two hits in one paragraph give one block.
     Clear();
     pdfSeen = false;
-    EXPECT_EQ(doc.FormatSearchHitRanges(hits, control.get(), pdfSeen), 2);
+    EXPECT_EQ(doc.GetLexical().FormatSearchHitRanges(doc, hits, control.get(), pdfSeen), 2);
     EXPECT_TRUE(pdfSeen);
     EXPECT_EQ(Plain(*control), QStringLiteral("Report (1-1)|Dr. Who works at home. Is it work? Yes!|"
                                               "Report (2-2)|A second paragraph with work and more work.|"));
 
-    EXPECT_EQ(doc.WriteSearchHitsInContext(hits[0]), QStringLiteral("Is it work?"));
-    EXPECT_EQ(doc.WriteSearchHitsByDocument(hits[3]), QStringLiteral("work"));
-    EXPECT_EQ(doc.WriteSearchHitsPlain(hits[1]), QStringLiteral("A second paragraph with work and more work."));
-    EXPECT_TRUE(doc.WriteSearchHitsPlain(hits[4]).isEmpty());  // marked
-    EXPECT_EQ(doc.FormatSearchHitList(hits, nullptr, pdfSeen), 0);
+    EXPECT_EQ(doc.GetLexical().WriteSearchHitsInContext(doc, hits[0]), QStringLiteral("Is it work?"));
+    EXPECT_EQ(doc.GetLexical().WriteSearchHitsByDocument(doc, hits[3]), QStringLiteral("work"));
+    EXPECT_EQ(doc.GetLexical().WriteSearchHitsPlain(doc, hits[1]),
+              QStringLiteral("A second paragraph with work and more work."));
+    EXPECT_TRUE(doc.GetLexical().WriteSearchHitsPlain(doc, hits[4]).isEmpty());  // marked
+    EXPECT_EQ(doc.GetLexical().FormatSearchHitList(doc, hits, nullptr, pdfSeen), 0);
 }
 
 TEST_F(RichOutputs, CategoryMarkersFollowEachHit)
@@ -240,9 +241,9 @@ TEST_F(RichOutputs, CategoryMarkersFollowEachHit)
     cursor.setPosition(3);
     EXPECT_NE(cursor.charFormat().background().color(), ToQColor(0x00FFFF));
     // The hits carry the base position and the code.
-    ASSERT_EQ(doc.GetOverviewHits().size(), 4);
-    EXPECT_EQ(doc.GetOverviewHits()[0].base, 100);
-    EXPECT_EQ(doc.GetOverviewHits()[0].code, code);
+    ASSERT_EQ(doc.GetLexicalState().overviewHits.size(), 4);
+    EXPECT_EQ(doc.GetLexicalState().overviewHits[0].base, 100);
+    EXPECT_EQ(doc.GetLexicalState().overviewHits[0].code, code);
     // Without a control only the counting.
     EXPECT_EQ(engine.MarkCategoryHits(doc, report, 0, text, 0, {eco}, counts, nullptr, 0), 2);
     EXPECT_EQ(counts, (QList<qint32>{4, 2}));
@@ -287,7 +288,7 @@ TEST_F(RichOutputs, OverviewRowsCountTheHitsInsideTheCodings)
     EXPECT_TRUE(doc.BuildOverviewTable(1, {report, sheet}, {code}));
     db().GetAllKeys(ObjectKind::OverviewTable, rows);
     EXPECT_EQ(rows.size(), 1);
-    EXPECT_EQ(doc.GetOverviewHits().size(), 1);
+    EXPECT_EQ(doc.GetLexicalState().overviewHits.size(), 1);
 
     // Above the target depth the rows come from the subcodes.
     EXPECT_EQ(engine.BuildOverviewRows(doc, report, 0, 0, 1, nullptr), 1);

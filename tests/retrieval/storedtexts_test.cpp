@@ -115,7 +115,7 @@ TEST_F(StoredTexts, HitsAutocodedAfterAnEditAreCodedInTheTextAsEdited)
         Hit(report, at, at + 4, 1, 1);
     }
     doc.GetRetrievalSettings().hitExtent = 1;
-    ASSERT_EQ(doc.AutoCodeSearchHits(code), 2);
+    ASSERT_EQ(doc.GetLexical().AutoCodeSearchHits(doc, code), 2);
     QList<qint32> keys;
     db().FindKeysByParent(ObjectKind::Codings, ObjectKind::Codes, code, keys);
     std::sort(keys.begin(), keys.end());

@@ -381,11 +381,11 @@ const std::map<std::string, std::function<qint32(CKorDoc&)>>& Routes()
         // hits' sentences.
         {"code all hits", [](CKorDoc& doc) {
              doc.GetRetrievalSettings().hitExtent = 0;
-             return doc.AutoCodeSearchHits(FindCode(doc, QLatin1String(kTargetCode)));
+             return doc.GetLexical().AutoCodeSearchHits(doc, FindCode(doc, QLatin1String(kTargetCode)));
          }},
         {"autocoding", [](CKorDoc& doc) {
              doc.GetRetrievalSettings().hitExtent = 1;
-             return doc.AutoCodeSearchHits(FindCode(doc, QLatin1String(kTargetCode)));
+             return doc.GetLexical().AutoCodeSearchHits(doc, FindCode(doc, QLatin1String(kTargetCode)));
          }},
         // Code the selected rows of a list of codings.
         {"code selected rows", [](CKorDoc& doc) {
