@@ -247,7 +247,9 @@ qint32 CKorDoc::AddToWordRow(qint32 key, const QString& word, qint32 entry, qint
     rowfields::SetInt(row, WordTableField::Frequency, rowfields::IntOf(row, WordTableField::Frequency) + count);
     if (column != 0)
         rowfields::SetInt(row, kWordCountBase + column, rowfields::IntOf(row, kWordCountBase + column) + count);
-    return row.Commit(RowBuffer::WithUserVariables) ? row.GetKey() : 0;
+    // A commit lets go of the row, key included.
+    const qint32 written = row.GetKey();
+    return row.Commit(RowBuffer::WithUserVariables) ? written : 0;
 }
 
 void CKorDoc::SetWordPercentage(qint32 key, double percentage)

@@ -246,6 +246,29 @@ TEST_F(WordFrequencyTest, AnEntrysHitsMakeARowWithItsColumnAndGetTheirShareAtThe
                                                                                                              : storm);
 }
 
+TEST_F(WordFrequencyTest, AnEntryHitInSeveralColumnsKeepsOneRow)
+{
+    const qint32 a = Text("A", "calm");
+    const qint32 b = Text("B", "calm calm calm");
+    const qint32 category =
+        doctest::AddRow(db(), ObjectKind::DictionaryCategories, {{CategoryField::Name, QStringLiteral("Weather")}});
+    const qint32 calm = doctest::AddRow(db(), ObjectKind::DictionaryEntries,
+                                        {{EntryField::Category, category}, {EntryField::Text, QStringLiteral("calm")}});
+    doc.PrepareWordTable({a, b}, ObjectKind::Documents);
+    counter.SetDocument(&doc);
+    counter.AddWordHits(calm, a, 1);
+    counter.AddWordHits(calm, b, 3);
+    counter.FinishWordHits(doc);
+    counter.SetDocument(nullptr);
+    EXPECT_EQ(db().GetRowCount(ObjectKind::WordFrequencies), 1);
+    const auto rows = Table();
+    ASSERT_EQ(rows.size(), 1u);
+    const WordRow& row = rows.at(QStringLiteral("calm"));
+    EXPECT_EQ(row.frequency, 4);
+    EXPECT_EQ(row.groups, (std::map<qint32, qint32>{{a, 1}, {b, 3}}));
+    EXPECT_DOUBLE_EQ(row.percentage, 100.0);
+}
+
 TEST_F(WordFrequencyTest, OnlyTheRetrievedSegmentsAreCounted)
 {
     const qint32 a = Text("A", "alpha beta gamma delta");
