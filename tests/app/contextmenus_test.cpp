@@ -7,6 +7,7 @@
 // To write the list anew: KORVAN_UPDATE_GOLDEN=1 test_app
 //   --gtest_filter='ContextMenuList*', then review the change with git diff.
 
+#include "app/contextcommands.h"
 #include "app/contextmenus.h"
 #include "framefixture.h"
 #include "foundation/commandids.h"
