@@ -348,7 +348,7 @@ void CChartCommands::OpenCodeRelations()
             continue;
         ticked += CodeToken(item.id);
         columns.append(item.id);
-        document->CollectSubcodes(item.id, columns);
+        document->GetQueries().CollectSubcodes(item.id, columns);
     }
     LogChoiceNotKept(document->WriteSettingString(kCodeRelationsSetting, ticked), kCodeRelationsSetting);
 
@@ -767,7 +767,7 @@ void CChartCommands::GoToCoding(const CChartBrowserDlg& window, qint32 paragraph
     std::sort(codings.begin(), codings.end());
     QList<qint32> codes{code};
     if (window.m_sequenceOption)
-        document->CollectSubcodes(code, codes);
+        document->GetQueries().CollectSubcodes(code, codes);
     for (const qint32 coding : std::as_const(codings)) {
         if (!codes.contains(queries.IntValue(ObjectKind::Codings, coding, CodingField::Code)))
             continue;

@@ -429,7 +429,7 @@ void ContextCommands::ShowSubcodes(CKorDoc& document)
     } else if (HasRow(queries, ObjectKind::Codes, item)) {
         codes.append(item);
         QList<qint32> children;
-        document.GetChildCodes(item, children);
+        document.GetQueries().GetChildCodes(item, children);
         codes += children;
     }
     if (item > 0)
@@ -672,7 +672,7 @@ void ContextCommands::ShowCodeSetCodings(qint32 kind, qint32 id)
         if (code <= 0)
             return;
         codes.append(code);
-        document->CollectSubcodes(code, codes);
+        document->GetQueries().CollectSubcodes(code, codes);
         title = LoadString(CodeContextText::Code) + QStringLiteral(": ")
                 + queries.Title(ObjectKind::Codes, code);
     };

@@ -379,7 +379,7 @@ bool ContextCommands::RulesHold(CKorDoc& document, unsigned rules, int command) 
         return false;
     if (fails(Rule::Subcodes, [&] {
             QList<qint32> children;
-            return document.GetChildCodes(code(), children) && !children.isEmpty();
+            return document.GetQueries().GetChildCodes(code(), children) && !children.isEmpty();
         })
         || fails(Rule::CodeCodings, [&] { return document.GetCodeFrequency(code(), false) != 0; })
         || fails(Rule::NoVariable, [&] { return !variable(false); })

@@ -150,7 +150,7 @@ void TreeController::ColourCodes()
     bool withSubcodes = false;
     for (const qint32 code : std::as_const(codes)) {
         QList<qint32> children;
-        document->GetChildCodes(code, children);
+        document->GetQueries().GetChildCodes(code, children);
         if (!children.isEmpty()) {
             withSubcodes = AskYesNo(LoadString(TreeCommandText::ColourSubcodesToo));
             break;
@@ -163,7 +163,7 @@ void TreeController::ColourCodes()
         coloured.append(code);
         if (withSubcodes) {
             QList<qint32> below;
-            document->CollectSubcodes(code, below);
+            document->GetQueries().CollectSubcodes(code, below);
             coloured.append(below);
         }
     }

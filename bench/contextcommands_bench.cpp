@@ -21,6 +21,7 @@
 #include "bench/programstart.h"
 #include "document/activation.h"
 #include "document/kordoc.h"
+#include "document/projectqueries.h"
 #include "document/storeaccess.h"
 #include "foundation/commandids.h"
 #include "foundation/messageservice.h"
@@ -285,7 +286,7 @@ void BM_ColourCodeWithFiveHundredSubcodes(benchmark::State& state)
     for (auto _ : state)
         program.Choose(ObjectKind::Codes, parent, 20070, PaneControlId::CodeTree);
     QList<qint32> below;
-    program.Document().CollectSubcodes(parent, below);
+    program.Document().GetQueries().CollectSubcodes(parent, below);
     state.counters["subcodes"] = below.size();
 }
 BENCHMARK(BM_ColourCodeWithFiveHundredSubcodes)->Unit(benchmark::kMillisecond)->Iterations(5);

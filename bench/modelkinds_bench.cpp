@@ -10,6 +10,7 @@
 
 #include "bench/guibenchmain.h"
 #include "bench/largeproject.h"
+#include "document/projectqueries.h"
 #include "document/storeaccess.h"
 #include "store/storedmodel.h"
 #include "visual/modelbuilders.h"
@@ -59,7 +60,7 @@ Fixture* Shared(benchmark::State& state)
         }
         if (db.GetIntValue(ObjectKind::Codes, code, CodeField::Parent) == 0) {
             QList<qint32> children;
-            doc.GetChildCodes(code, children);
+            doc.GetQueries().GetChildCodes(code, children);
             if (children.size() > widest) {
                 widest = children.size();
                 fixture->widestCategory = code;

@@ -36,7 +36,9 @@ CKorDoc::CKorDoc() : d(std::make_unique<CKorDocPrivate>())
     d->m_activationFollowUp.doc = this;
     MemosAndLinks::Services memoServices;
     memoServices.now = [this] { return Now(); };
-    memoServices.collectSubcodes = [this](qint32 code, QList<qint32>& ids) { CollectSubcodes(code, ids); };
+    memoServices.collectSubcodes = [this](qint32 code, QList<qint32>& ids) {
+        d->m_queries.CollectSubcodes(code, ids);
+    };
     memoServices.newDocument = [this](const QString& name, const QByteArray& rtf) {
         return NewDocument(0, name, rtf, QString());
     };

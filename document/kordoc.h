@@ -402,12 +402,6 @@ public:
     /// Every list sorts the children of the node (kind, key); the subcodes
     /// of code 0 are the top-level codes.
     void SortInLists(qint32 kind, qint32 key, qint32 direction);
-    bool GetChildCodes(qint32 code, QList<qint32>& ids) const override;
-    void CollectSubcodes(qint32 code, QList<qint32>& ids, bool onlyActivated = false,
-                         qint32 maxDepth = 0) const override;
-    void CollectCooccurringCodes(qint32 code, QList<qint32>& ids, qint32 minCount, qint32 minWeight,
-                                 qint32 maxWeight) const override;
-    void CollectLinkedDocuments(qint32 document, QList<qint32>& ids) const override;
     /// Adds a colour (COLORREF) to the codings colour filter once.
     void AddColorFilterCode(quint32 color);
     /// Index of the single largest count; -1 when none is above 0, -2 when

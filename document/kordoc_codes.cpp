@@ -306,7 +306,7 @@ void CKorDocPrivate::CollectCodePaths(qint32 code, const QString& prefix, QStrin
     if (path.isEmpty())
         return;
     QList<qint32> children;
-    q->GetChildCodes(code, children);
+    m_queries.GetChildCodes(code, children);
     for (const qint32 child : std::as_const(children))
         CollectCodePaths(child, path, paths, visited);
 }
@@ -323,7 +323,7 @@ bool CKorDoc::CopyCodeSubtree(qint32 source, qint32 target, bool under)
     // Parents before children. Codes are copied by their rows, not through
     // their paths, so a name holding a backslash stays one name.
     QList<qint32> subtree;
-    CollectSubcodes(source, subtree);
+    d->m_queries.CollectSubcodes(source, subtree);
     QHash<qint32, qint32> copies{{source, destination}};
     struct Made {
         qint32 code;
@@ -375,7 +375,7 @@ bool CKorDoc::NewCodeSetFromSubcodes(qint32 code)
     if (!d->m_db.HasRow(ObjectKind::Codes, code))
         return false;
     QList<qint32> children;
-    GetChildCodes(code, children);
+    d->m_queries.GetChildCodes(code, children);
     children.prepend(code);
     return d->NewSetOf(CKorDocPrivate::kCodeSetTopics, QString(), children);
 }
@@ -493,7 +493,7 @@ bool CKorDocPrivate::FillCategoricalVariable(qint32 parent, qint32 field)
 bool CKorDoc::UpdateCategoricalValue(qint32 document, qint32 parent, qint32 field)
 {
     QList<qint32> subcodes;
-    GetChildCodes(parent, subcodes);
+    d->m_queries.GetChildCodes(parent, subcodes);
     QList<qint32> counts;
     for (const qint32 subcode : std::as_const(subcodes))
         counts.append(CountCodingsOfCodeInDocument(subcode, document));
@@ -533,7 +533,7 @@ qint32 CKorDoc::GetCodeFrequency(qint32 code, bool withSubcodes) const
     if (!withSubcodes || !g_qdaOptions.GetBool(QdaOption::FrequenciesWithSubcodes))
         return count;
     QList<qint32> subcodes;
-    CollectSubcodes(code, subcodes);
+    d->m_queries.CollectSubcodes(code, subcodes);
     for (const qint32 subcode : std::as_const(subcodes))
         count += d->m_db.GetIntValue(ObjectKind::Codes, subcode, CodeField::Codes);
     return count;

@@ -76,7 +76,7 @@ void CKorDoc::ListUsedColors(QList<COLORREF>& colors, qint32 kind) const
 qint32 CKorDoc::CountDocumentCodingsInSubtree(qint32 document, qint32 code) const
 {
     QList<qint32> codes;
-    CollectSubcodes(code, codes);
+    d->m_queries.CollectSubcodes(code, codes);
     if (code)
         codes.append(code);
     const QSet<qint32> wanted(codes.cbegin(), codes.cend());

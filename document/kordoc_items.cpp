@@ -167,7 +167,7 @@ qint32 CKorDocPrivate::CountCodeSetCodings(qint32 codeSet) const
 qint32 CKorDocPrivate::CountSubtreeCodings(qint32 code) const
 {
     QList<qint32> codes{code};
-    q->CollectSubcodes(code, codes);
+    m_queries.CollectSubcodes(code, codes);
     return SumOf(ObjectKind::Codes, codes, CodeField::Codes);
 }
 
@@ -583,7 +583,7 @@ bool CKorDocPrivate::ChangeMemberItem(ListNotifyInfo& info)
 qint32 CKorDocPrivate::FindChildCode(qint32 parent, const QString& name, qint32 except) const
 {
     QList<qint32> children;
-    q->GetChildCodes(parent, children);
+    m_queries.GetChildCodes(parent, children);
     for (const qint32 child : std::as_const(children)) {
         if (child != except && FieldText(ObjectKind::Codes, child, CodeField::Name) == name)
             return child;

@@ -99,7 +99,7 @@ void CKorDoc::NotifyCodeSubtree(qint32 code)
 void CKorDocPrivate::NotifyCodeSubtree(qint32 code, QSet<qint32>& visited)
 {
     QList<qint32> children;
-    q->GetChildCodes(code, children);
+    m_queries.GetChildCodes(code, children);
     SortAsStored(ObjectKind::Codes, children);
     // A damaged file may hold a cycle of parents: each code is announced once.
     children.removeIf([&visited](qint32 child) { return visited.contains(child); });
@@ -125,11 +125,6 @@ void CKorDoc::SortInLists(qint32 kind, qint32 key, qint32 direction)
     if (kind == ObjectKind::Codes && key == 0)
         kind = ObjectKind::CodeSystemRoot;
     d->m_registry.SortChildren(kind, key, direction);
-}
-
-bool CKorDoc::GetChildCodes(qint32 code, QList<qint32>& ids) const
-{
-    return d->m_queries.GetChildCodes(code, ids);
 }
 
 void CKorDoc::AddColorFilterCode(quint32 color)

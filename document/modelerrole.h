@@ -26,20 +26,6 @@ public:
     /// False, nothing written, for a model not stored.
     [[nodiscard]] virtual bool RenameModel(qint32 id, const QString& name) = 0;
     [[nodiscard]] virtual bool DeleteModel(qint32 id) = 0;
-    /// The direct subcodes in store order; false when there is no code topic.
-    virtual bool GetChildCodes(qint32 code, QList<qint32>& ids) const = 0;
-    /// Appends the subcodes depth first down to `maxDepth` levels (0: every
-    /// level); with `onlyActivated` only activated codes are appended, while
-    /// the walk still passes through the others.
-    virtual void CollectSubcodes(qint32 code, QList<qint32>& ids, bool onlyActivated, qint32 maxDepth) const = 0;
-    /// Appends, in the code topic's order, every other code with at least
-    /// `minCount` codings that overlap a coding of `code` on the same page of
-    /// a document, both weights within minWeight..maxWeight (ends exclusive).
-    virtual void CollectCooccurringCodes(qint32 code, QList<qint32>& ids, qint32 minCount, qint32 minWeight,
-                                         qint32 maxWeight) const = 0;
-    /// Appends the documents that the document's project links lead to,
-    /// each once, in link order.
-    virtual void CollectLinkedDocuments(qint32 document, QList<qint32>& ids) const = 0;
     /// Whether a document, set member, code, code-set member or coding is
     /// activated; false for other kinds and missing rows.
     virtual bool IsActivated(qint32 kind, qint32 id) const = 0;

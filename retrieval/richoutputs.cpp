@@ -655,7 +655,7 @@ qint32 LexicalEngine::BuildOverviewRows(CKorDoc& doc, qint32 document, qint32 co
 {
     if (depth < targetDepth) {
         QList<qint32> children;
-        doc.GetChildCodes(code, children);
+        doc.GetQueries().GetChildCodes(code, children);
         qint32 rows = 0;
         for (const qint32 child : std::as_const(children))
             rows += BuildOverviewRows(doc, document, child, depth + 1, targetDepth, control);

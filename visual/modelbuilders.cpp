@@ -394,7 +394,7 @@ void Builder::BuildSegmentRing()
 void Builder::BuildSubcodeRing()
 {
     QList<qint32> ids;
-    m_project.CollectSubcodes(m_dropped, ids, m_settings.OnlyActivatedCodes, 0);
+    m_queries.CollectSubcodes(m_dropped, ids, m_settings.OnlyActivatedCodes, 0);
     QList<Candidate> subcodes;
     QHash<qint32, QList<qint32>> codingsOf;
     for (const qint32 id : ids) {
@@ -431,7 +431,7 @@ void Builder::BuildCodeTree()
     const bool onlyActivated = m_settings.OnlyActivatedCodes;
     const auto children = [&](qint32 parent) {
         QList<qint32> ids;
-        m_project.GetChildCodes(parent, ids);
+        m_queries.GetChildCodes(parent, ids);
         if (onlyActivated)
             ids.removeIf([&](qint32 id) { return !m_project.IsActivated(ObjectKind::Codes, id); });
         return ids;
@@ -444,7 +444,7 @@ void Builder::BuildCodeTree()
         if (m_settings.SubcodeLevels == 2) {
             for (Candidate& sub : first) {
                 QList<qint32> all;
-                m_project.GetChildCodes(sub.id, all);
+                m_queries.GetChildCodes(sub.id, all);
                 sub.value = qint32(all.size());
             }
             SortByValue(first);
@@ -553,13 +553,13 @@ void Builder::BuildCooccurrence()
     for (const Dropped& d : dropped) {
         if (m_settings.SubcodeLevels >= 1) {
             QList<qint32> ids;
-            m_project.CollectSubcodes(d.code, ids, m_settings.OnlyActivatedCodes, m_settings.SubcodeLevels);
+            m_queries.CollectSubcodes(d.code, ids, m_settings.OnlyActivatedCodes, m_settings.SubcodeLevels);
             for (const qint32 id : ids)
                 subcodes.append({id, d.code});
             all.append(ids);
         }
         QList<qint32> ids;
-        m_project.CollectCooccurringCodes(d.code, ids, m_settings.MinCooccurrence, m_settings.WeightFloor,
+        m_queries.CollectCooccurringCodes(d.code, ids, m_settings.MinCooccurrence, m_settings.WeightFloor,
                                           m_settings.WeightCeiling);
         for (const qint32 id : ids)
             cooccurring.append({id, d.code});

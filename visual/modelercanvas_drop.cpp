@@ -46,7 +46,7 @@ void ModelerCanvas::AutoLinkDocument(qint32 id)
     if (index < 0)
         return;
     QList<qint32> linked;
-    project->CollectLinkedDocuments(m_core.Model().Objects[size_t(index)].RefId, linked);
+    project->GetQueries().CollectLinkedDocuments(m_core.Model().Objects[size_t(index)].RefId, linked);
     for (const qint32 document : linked)
         if (const qint32 other = m_core.FindObjectByRef(ObjectKind::Documents, document); other != 0)
             m_core.AddLink(id, other, 0, 1, kDocumentLinkColour, false);

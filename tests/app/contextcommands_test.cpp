@@ -462,7 +462,7 @@ TEST_F(ContextCommandsTest, ACodeIsInsertedOnlyAfterItWasCopied)
     Choose(ObjectKind::Codes, code, 20142, PaneControlId::CodeTree);
     Choose(ObjectKind::Codes, other, 20143, PaneControlId::CodeTree);
     QList<qint32> children;
-    ASSERT_TRUE(document.GetChildCodes(other, children));
+    ASSERT_TRUE(document.GetQueries().GetChildCodes(other, children));
     ASSERT_EQ(children.size(), 1);
     EXPECT_EQ(db().FormatRowDisplay(ObjectKind::Codes, children.first(), false), QStringLiteral("Work"));
 }

@@ -38,7 +38,7 @@ protected:
     QList<qint32> Children(qint32 code)
     {
         QList<qint32> ids;
-        doc.GetChildCodes(code, ids);
+        doc.GetQueries().GetChildCodes(code, ids);
         return ids;
     }
 

@@ -4,6 +4,7 @@
 #include "docfixture.h"
 #include "store/topicdatabase.h"
 #include "document/activation.h"
+#include "document/projectqueries.h"
 
 #include <functional>
 
@@ -92,9 +93,9 @@ TEST_F(DocTest, SubcodesAreFoundAndAnnouncedDepthFirst)
     log.Take();
 
     QList<qint32> ids = {-1};
-    doc.CollectSubcodes(root, ids);
+    doc.GetQueries().CollectSubcodes(root, ids);
     EXPECT_EQ(ids, (QList<qint32>{-1, a, a1, a11, a2, b}));
-    ASSERT_TRUE(doc.GetChildCodes(a, ids));
+    ASSERT_TRUE(doc.GetQueries().GetChildCodes(a, ids));
     EXPECT_EQ(ids, (QList<qint32>{a1, a2}));
 
     doc.NotifyCodeSubtree(a);
@@ -114,7 +115,7 @@ TEST_F(DocTest, SubcodesAreFoundAndAnnouncedDepthFirst)
     ASSERT_TRUE(row.SetFieldText(CodeField::Parent, QString::number(y)));
     row.Release();
     ids.clear();
-    doc.CollectSubcodes(x, ids);
+    doc.GetQueries().CollectSubcodes(x, ids);
     EXPECT_EQ(ids, QList<qint32>{y});
     log.Take();
     doc.NotifyCodeSubtree(x);

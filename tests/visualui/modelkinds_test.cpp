@@ -9,6 +9,7 @@
 #include "document/docfixture.h"
 
 #include "document/listnotifyinfo.h"
+#include "document/projectqueries.h"
 #include "foundation/dragobject.h"
 #include "foundation/ids.h"
 #include "foundation/options.h"
@@ -247,31 +248,31 @@ TEST_F(ModelKinds, CooccurrenceCountsHalfOpenRangesOnOnePageWithinTheWeights)
     AddCoding(d3, inside, 12, 14, {{CodingField::Weight, 10}});
     AddCoding(d3, inside, 0, 100, {{CodingField::Weight, 10}});  // spans both of x's
     QList<qint32> ids;
-    doc.CollectCooccurringCodes(x, ids, 1, 0, 50);
+    doc.GetQueries().CollectCooccurringCodes(x, ids, 1, 0, 50);
     EXPECT_EQ(ids, (QList<qint32>{overlapping, inside}));
     ids.clear();
-    doc.CollectCooccurringCodes(x, ids, 3, 0, 50);  // inside meets x three times
+    doc.GetQueries().CollectCooccurringCodes(x, ids, 3, 0, 50);  // inside meets x three times
     EXPECT_EQ(ids, (QList<qint32>{inside}));
     ids.clear();
-    doc.CollectCooccurringCodes(x, ids, 1, 0, 100);
+    doc.GetQueries().CollectCooccurringCodes(x, ids, 1, 0, 100);
     EXPECT_EQ(ids, (QList<qint32>{overlapping, heavy, inside}));
     ids.clear();
-    doc.CollectCooccurringCodes(o, ids, 1, 0, 100);  // nothing else in d2
+    doc.GetQueries().CollectCooccurringCodes(o, ids, 1, 0, 100);  // nothing else in d2
     EXPECT_TRUE(ids.isEmpty());
 }
 
 TEST_F(ModelKinds, SubcodesByDepthAndActivation)
 {
     QList<qint32> ids;
-    doc.CollectSubcodes(topics, ids, false, 1);
+    doc.GetQueries().CollectSubcodes(topics, ids, false, 1);
     EXPECT_EQ(ids, (QList<qint32>{a, b, c}));
     ids.clear();
-    doc.CollectSubcodes(topics, ids, false, 0);
+    doc.GetQueries().CollectSubcodes(topics, ids, false, 0);
     EXPECT_EQ(ids, (QList<qint32>{a, a1, a2, b, c}));
     // Only activated ones are taken; the walk passes through Alpha.
     ASSERT_TRUE(doc.IsActivated(ObjectKind::Codes, a2));
     ids.clear();
-    doc.CollectSubcodes(topics, ids, true, 2);
+    doc.GetQueries().CollectSubcodes(topics, ids, true, 2);
     EXPECT_EQ(ids, (QList<qint32>{a2}));
 }
 
@@ -567,7 +568,7 @@ TEST_F(ModelKinds, DocumentObjectsLinkToTheirLinkedDocuments)
     value.SetInt(to);
     ASSERT_TRUE(row.WriteBack());
     QList<qint32> linked;
-    doc.CollectLinkedDocuments(d1, linked);
+    doc.GetQueries().CollectLinkedDocuments(d1, linked);
     EXPECT_EQ(linked, (QList<qint32>{d2}));
 
     ASSERT_TRUE(canvas->OnDrop(CDragObject(ObjectKind::Documents, d2), QPoint(5, 5), 0));
