@@ -10,6 +10,7 @@
 #include "app/contextcommands.h"
 #include "app/contextmenus.h"
 #include "framefixture.h"
+#include "menunodes.h"
 #include "foundation/commandids.h"
 #include "foundation/commandtarget.h"
 #include "store/storeids.h"
@@ -19,23 +20,6 @@ using namespace frametest;
 namespace {
 
 const QString kGoldenFile = QStringLiteral("app/context_menus.txt");
-
-/// A node of each context menu: its kind and an item that picks the menu.
-struct MenuNode {
-    qint32 kind;
-    qint32 item;
-};
-constexpr MenuNode kMenuNodes[] = {
-    {ObjectKind::DocumentsRoot, 0},   {ObjectKind::DocumentGroups, 1}, {ObjectKind::DocumentSetsRoot, 0},
-    {ObjectKind::DocumentSets, 1},    {ObjectKind::Documents, 1},      {ObjectKind::DocumentSetMembers, 1},
-    {ObjectKind::CodeSystemRoot, 0},  {ObjectKind::Codes, 1},          {ObjectKind::Codings, 1},
-    {ObjectKind::Memos, 1},           {ObjectKind::Memos, 0},          {ObjectKind::Memos, -1},
-    {ObjectKind::SegmentsPane, 0},    {ObjectKind::DocumentText, 0},   {ObjectKind::DocumentText, 1},
-    {ObjectKind::DocumentText, 2},    {ObjectKind::DocumentText, 3},   {ObjectKind::WordFrequencies, 1},
-    {ObjectKind::OverviewTable, 1},   {ObjectKind::MapLinks, 1},       {ObjectKind::CodeSetsRoot, 0},
-    {ObjectKind::CodeSets, 1},        {ObjectKind::CodeSetMembers, 1}, {ObjectKind::MediaMarks, 1},
-    {ObjectKind::SegmentText, 1},
-};
 
 using ContextMenuList = FrameTest;
 
