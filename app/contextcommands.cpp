@@ -791,14 +791,7 @@ bool ContextCommands::AskDeleteConfirmation(int confirmTextId)
 
 bool ContextCommands::AskDeleteConfirmation(int confirmTextId, int okTextId)
 {
-    if (!g_qdaOptions.GetBool(QdaOption::AskBeforeDeleting))
-        return true;
-    ConfirmPrompt prompt;
-    prompt.point = m_target.point;
-    prompt.okText = LoadString(okTextId);
-    prompt.cancelText = LoadString(DialogText::Cancel);
-    prompt.message = LoadString(confirmTextId);
-    return AskConfirm(prompt);
+    return ConfirmDeleteAtTarget(m_target, okTextId, confirmTextId);
 }
 
 bool ContextCommands::ConfirmedDelete(CKorDoc& document, qint32 topic, qint32 key, int confirmTextId, bool busy)

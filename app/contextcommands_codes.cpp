@@ -624,16 +624,9 @@ void ContextCommands::InsertRememberedCodings(CKorDoc& document, qint32 code)
     ContextClipboard& clipboard = m_clipboard;
     if (code <= 0 || !clipboard.codingsSource || !document.GetQueries().HasRow(ObjectKind::Codes, code))
         return;
-    if (!clipboard.codingsCopy) {
-        // Moving empties the former code: asked whatever the delete option says.
-        ConfirmPrompt prompt;
-        prompt.point = m_target.point;
-        prompt.okText = LoadString(DialogText::Ok);
-        prompt.cancelText = LoadString(DialogText::Cancel);
-        prompt.message = LoadString(CodeContextText::MoveQuestion);
-        if (!AskConfirm(prompt))
-            return;
-    }
+    // Moving empties the former code: asked whatever the delete option says.
+    if (!clipboard.codingsCopy && !ConfirmAtTarget(m_target, DialogText::Ok, CodeContextText::MoveQuestion))
+        return;
     document.GetCodings().SetPendingCodings(clipboard.codingsSource, clipboard.codingsCopy);
     ShowWaitWindow(LoadString(CodeContextText::CopyingCodings).arg(0));
     const qint32 moved = document.GetCodings().PastePendingCodings(code);

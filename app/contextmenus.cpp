@@ -15,10 +15,13 @@
 #include "document/kordoc.h"
 #include "document/projectqueries.h"
 #include "foundation/commandids.h"
+#include "foundation/messageservice.h"
+#include "foundation/options.h"
 #include "foundation/stringstore.h"
 #include "foundation/uiservices.h"
 #include "panes/objectlistwindow.h"
 #include "store/storeids.h"
+#include "ui/dialogtext.h"
 #include "ui/popupmenu.h"
 
 #include <QAction>
@@ -110,6 +113,21 @@ bool HasCode(const ProjectQueries& queries, qint32 code)
 }
 
 }  // namespace
+
+bool ConfirmAtTarget(const ContextTarget& target, int okTextId, int messageId)
+{
+    ConfirmPrompt prompt;
+    prompt.point = target.point;
+    prompt.okText = LoadString(okTextId);
+    prompt.cancelText = LoadString(DialogText::Cancel);
+    prompt.message = LoadString(messageId);
+    return AskConfirm(prompt);
+}
+
+bool ConfirmDeleteAtTarget(const ContextTarget& target, int okTextId, int messageId)
+{
+    return !g_qdaOptions.GetBool(QdaOption::AskBeforeDeleting) || ConfirmAtTarget(target, okTextId, messageId);
+}
 
 qint32 LastCodingCode(const CKorDoc& document)
 {

@@ -60,6 +60,12 @@ struct ContextTarget {
     void Reset() { *this = ContextTarget(); }
 };
 
+/// Asks at the context menu's place: the button okTextId goes on, Cancel
+/// does not. False when cancelled.
+bool ConfirmAtTarget(const ContextTarget& target, int okTextId, int messageId);
+/// The same, asked only when the user wants to be asked before deleting.
+bool ConfirmDeleteAtTarget(const ContextTarget& target, int okTextId, int messageId);
+
 /// @short What the context commands remember from one command for a later
 /// one: a copied code, the code whose codings are copied or moved, a memo to
 /// insert. 0 means none.

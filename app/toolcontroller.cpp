@@ -340,16 +340,8 @@ void ToolController::RunToolContextCommand(int id)
     case ToolCommand::DeleteCategoricalVariable: {
         if (!hasRow(ObjectKind::Codes, item))
             break;
-        if (g_qdaOptions.GetBool(QdaOption::AskBeforeDeleting)) {
-            // Asked at the context menu's place, as the context commands ask.
-            ConfirmPrompt prompt;
-            prompt.point = target.point;
-            prompt.okText = LoadString(ToolText::DeleteVariableButton);
-            prompt.cancelText = LoadString(DialogText::Cancel);
-            prompt.message = LoadString(ToolText::DeleteVariableQuestion);
-            if (!AskConfirm(prompt))
-                break;
-        }
+        if (!ConfirmDeleteAtTarget(target, ToolText::DeleteVariableButton, ToolText::DeleteVariableQuestion))
+            break;
         if (!document->ClearCodeLinks(item, true))
             ShowMessage(LoadString(RefusedWriteText::VariableDeleted), MessageKind::Error);
         break;
