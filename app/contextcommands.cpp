@@ -101,7 +101,7 @@ std::span<const ContextCommands::Row> ContextCommands::DocumentRows()
     static const Row kRows[] = {
         // Sorting a node's children.
         {.id = ID_OBJ_SORT,
-         .run = &Self::RunSort,
+         .run = &Self::InGroup<&Self::RunSort>,
          .places = {{Menu::DocumentsRoot, 4, 1},
                     {Menu::DocumentGroup, 4, 1},
                     {Menu::DocumentSetsRoot, 4, 1},
@@ -119,135 +119,135 @@ std::span<const ContextCommands::Row> ContextCommands::DocumentRows()
                    {ObjectKind::CodeSetsRoot, 100251},
                    {ObjectKind::CodeSets, 100254}}},
         {.id = ID_OBJ_SORTUP,
-         .run = &Self::RunSort,
+         .run = &Self::InGroup<&Self::RunSort>,
          .places = {{Menu::DocumentsRoot, 4, 2}, {Menu::DocumentGroup, 4, 2}, {Menu::CodeSystemRoot, 4, 2}},
          .texts = {{ObjectKind::DocumentsRoot, 102002}, {ObjectKind::DocumentGroups, 102003}}},
         // The documents root.
-        {.id = ID_OBJ_TEXTGROUPS_NEW, .run = &Self::RunDocumentsRoot, .places = {{Menu::DocumentsRoot, 1, 1}}},
-        {.id = ID_OBJ_TEXTGROUPS_CODINGS, .run = &Self::RunDocumentsRoot, .places = {{Menu::DocumentsRoot, 2, 1}}},
-        {.id = ID_OBJ_TEXTGROUPS_MEMOS, .run = &Self::RunDocumentsRoot, .places = {{Menu::DocumentsRoot, 2, 2}}},
-        {.id = ID_OBJ_TEXTGROUPS_TEXTS, .run = &Self::RunDocumentsRoot, .places = {{Menu::DocumentsRoot, 2, 3}}},
-        {.id = ID_OBJ_TEXTGROUPS_ACTIVATE, .run = &Self::RunDocumentsRoot, .places = {{Menu::DocumentsRoot, 3, 1}}},
-        {.id = ID_OBJ_TEXTGROUPS_DEACTIVATE, .run = &Self::RunDocumentsRoot, .places = {{Menu::DocumentsRoot, 3, 2}}},
-        {.id = ID_OBJ_TEXTGROUPS_INVERT, .run = &Self::RunDocumentsRoot, .places = {{Menu::DocumentsRoot, 3, 3}}},
-        {.id = ID_OBJ_ACTIVATE_LOGIK, .run = &Self::RunDocumentsRoot, .places = {{Menu::DocumentsRoot, 3, 4}}},
+        {.id = ID_OBJ_TEXTGROUPS_NEW, .run = &Self::InGroup<&Self::RunDocumentsRoot>, .places = {{Menu::DocumentsRoot, 1, 1}}},
+        {.id = ID_OBJ_TEXTGROUPS_CODINGS, .run = &Self::InGroup<&Self::RunDocumentsRoot>, .places = {{Menu::DocumentsRoot, 2, 1}}},
+        {.id = ID_OBJ_TEXTGROUPS_MEMOS, .run = &Self::InGroup<&Self::RunDocumentsRoot>, .places = {{Menu::DocumentsRoot, 2, 2}}},
+        {.id = ID_OBJ_TEXTGROUPS_TEXTS, .run = &Self::InGroup<&Self::RunDocumentsRoot>, .places = {{Menu::DocumentsRoot, 2, 3}}},
+        {.id = ID_OBJ_TEXTGROUPS_ACTIVATE, .run = &Self::InGroup<&Self::RunDocumentsRoot>, .places = {{Menu::DocumentsRoot, 3, 1}}},
+        {.id = ID_OBJ_TEXTGROUPS_DEACTIVATE, .run = &Self::InGroup<&Self::RunDocumentsRoot>, .places = {{Menu::DocumentsRoot, 3, 2}}},
+        {.id = ID_OBJ_TEXTGROUPS_INVERT, .run = &Self::InGroup<&Self::RunDocumentsRoot>, .places = {{Menu::DocumentsRoot, 3, 3}}},
+        {.id = ID_OBJ_ACTIVATE_LOGIK, .run = &Self::InGroup<&Self::RunDocumentsRoot>, .places = {{Menu::DocumentsRoot, 3, 4}}},
         // Document groups.
         {.id = ID_NEW_MEDIATEXT,
-         .run = &Self::RunDocumentGroup,
+         .run = &Self::InGroup<&Self::RunDocumentGroup>,
          .places = {{Menu::DocumentsRoot, 1, 2}, {Menu::DocumentGroup, 1, 2}}},
-        {.id = ID_OBJ_TEXTGROUP_NEW, .run = &Self::RunDocumentGroup, .places = {{Menu::DocumentGroup, 1, 1}}},
-        {.id = ID_OBJ_TEXTGROUP_CODINGS, .run = &Self::RunDocumentGroup, .places = {{Menu::DocumentGroup, 2, 1}}},
-        {.id = ID_OBJ_TEXTGROUP_MEMOS, .run = &Self::RunDocumentGroup, .places = {{Menu::DocumentGroup, 2, 2}}},
-        {.id = ID_OBJ_TEXTGROUP_TEXTS, .run = &Self::RunDocumentGroup, .places = {{Menu::DocumentGroup, 2, 3}}},
-        {.id = ID_OBJ_TEXTGROUP_ACTIVATE, .run = &Self::RunDocumentGroup, .places = {{Menu::DocumentGroup, 3, 1}}},
-        {.id = ID_OBJ_TEXTGROUP_DEACTIVATE, .run = &Self::RunDocumentGroup, .places = {{Menu::DocumentGroup, 3, 2}}},
-        {.id = ID_OBJ_TEXTGROUP_RENAME, .run = &Self::RunDocumentGroup, .places = {{Menu::DocumentGroup, 4, 3}}},
-        {.id = ID_OBJ_TEXTGROUP_DELETE, .run = &Self::RunDocumentGroup, .places = {{Menu::DocumentGroup, 4, 4}}},
+        {.id = ID_OBJ_TEXTGROUP_NEW, .run = &Self::InGroup<&Self::RunDocumentGroup>, .places = {{Menu::DocumentGroup, 1, 1}}},
+        {.id = ID_OBJ_TEXTGROUP_CODINGS, .run = &Self::InGroup<&Self::RunDocumentGroup>, .places = {{Menu::DocumentGroup, 2, 1}}},
+        {.id = ID_OBJ_TEXTGROUP_MEMOS, .run = &Self::InGroup<&Self::RunDocumentGroup>, .places = {{Menu::DocumentGroup, 2, 2}}},
+        {.id = ID_OBJ_TEXTGROUP_TEXTS, .run = &Self::InGroup<&Self::RunDocumentGroup>, .places = {{Menu::DocumentGroup, 2, 3}}},
+        {.id = ID_OBJ_TEXTGROUP_ACTIVATE, .run = &Self::InGroup<&Self::RunDocumentGroup>, .places = {{Menu::DocumentGroup, 3, 1}}},
+        {.id = ID_OBJ_TEXTGROUP_DEACTIVATE, .run = &Self::InGroup<&Self::RunDocumentGroup>, .places = {{Menu::DocumentGroup, 3, 2}}},
+        {.id = ID_OBJ_TEXTGROUP_RENAME, .run = &Self::InGroup<&Self::RunDocumentGroup>, .places = {{Menu::DocumentGroup, 4, 3}}},
+        {.id = ID_OBJ_TEXTGROUP_DELETE, .run = &Self::InGroup<&Self::RunDocumentGroup>, .places = {{Menu::DocumentGroup, 4, 4}}},
         // Document sets.
-        {.id = ID_OBJ_SETS_NEW, .run = &Self::RunDocumentSets, .places = {{Menu::DocumentSetsRoot, 1, 1}}},
+        {.id = ID_OBJ_SETS_NEW, .run = &Self::InGroup<&Self::RunDocumentSets>, .places = {{Menu::DocumentSetsRoot, 1, 1}}},
         {.id = ID_OBJ_SETS_ACTIVATE,
-         .run = &Self::RunDocumentSets,
+         .run = &Self::InGroup<&Self::RunDocumentSets>,
          .places = {{Menu::DocumentSetsRoot, 2, 1}},
          .texts = {{ObjectKind::DocumentSetsRoot, 100156}}},
         {.id = ID_OBJ_SETS_DEACTIVATE,
-         .run = &Self::RunDocumentSets,
+         .run = &Self::InGroup<&Self::RunDocumentSets>,
          .places = {{Menu::DocumentSetsRoot, 2, 2}},
          .texts = {{ObjectKind::DocumentSetsRoot, 100157}}},
-        {.id = ID_OBJ_SETS_CODINGS, .run = &Self::RunDocumentSets, .places = {{Menu::DocumentSetsRoot, 3, 1}}},
+        {.id = ID_OBJ_SETS_CODINGS, .run = &Self::InGroup<&Self::RunDocumentSets>, .places = {{Menu::DocumentSetsRoot, 3, 1}}},
         {.id = ID_OBJ_SETS_MEMOS,
-         .run = &Self::RunDocumentSets,
+         .run = &Self::InGroup<&Self::RunDocumentSets>,
          .places = {{Menu::DocumentSetsRoot, 3, 2}},
          .texts = {{ObjectKind::DocumentSetsRoot, 100159}}},
-        {.id = ID_OBJ_SETS_TEXTS, .run = &Self::RunDocumentSets, .places = {{Menu::DocumentSetsRoot, 3, 3}}},
+        {.id = ID_OBJ_SETS_TEXTS, .run = &Self::InGroup<&Self::RunDocumentSets>, .places = {{Menu::DocumentSetsRoot, 3, 3}}},
         {.id = ID_OBJ_SET_ACTIVATE,
-         .run = &Self::RunDocumentSets,
+         .run = &Self::InGroup<&Self::RunDocumentSets>,
          .places = {{Menu::DocumentSet, 1, 1}},
          .texts = {{ObjectKind::DocumentSets, 100164}}},
         {.id = ID_OBJ_SET_DEACTIVATE,
-         .run = &Self::RunDocumentSets,
+         .run = &Self::InGroup<&Self::RunDocumentSets>,
          .places = {{Menu::DocumentSet, 1, 2}},
          .texts = {{ObjectKind::DocumentSets, 100165}}},
-        {.id = ID_OBJ_SET_CODINGS, .run = &Self::RunDocumentSets, .places = {{Menu::DocumentSet, 2, 1}}},
+        {.id = ID_OBJ_SET_CODINGS, .run = &Self::InGroup<&Self::RunDocumentSets>, .places = {{Menu::DocumentSet, 2, 1}}},
         {.id = ID_OBJ_SET_MEMOS,
-         .run = &Self::RunDocumentSets,
+         .run = &Self::InGroup<&Self::RunDocumentSets>,
          .places = {{Menu::DocumentSet, 2, 2}},
          .texts = {{ObjectKind::DocumentSets, 100171}}},
-        {.id = ID_OBJ_SET_TEXTS, .run = &Self::RunDocumentSets, .places = {{Menu::DocumentSet, 2, 3}}},
-        {.id = ID_OBJ_SET_RENAME, .run = &Self::RunDocumentSets, .places = {{Menu::DocumentSet, 3, 2}}},
-        {.id = ID_OBJ_SET_DELETE, .run = &Self::RunDocumentSets, .places = {{Menu::DocumentSet, 3, 3}}},
+        {.id = ID_OBJ_SET_TEXTS, .run = &Self::InGroup<&Self::RunDocumentSets>, .places = {{Menu::DocumentSet, 2, 3}}},
+        {.id = ID_OBJ_SET_RENAME, .run = &Self::InGroup<&Self::RunDocumentSets>, .places = {{Menu::DocumentSet, 3, 2}}},
+        {.id = ID_OBJ_SET_DELETE, .run = &Self::InGroup<&Self::RunDocumentSets>, .places = {{Menu::DocumentSet, 3, 3}}},
         // Documents.
         {.id = ID_OBJ_TEXT_GEOLINKS,
-         .run = &Self::RunDocument,
+         .run = &Self::InGroup<&Self::RunDocument>,
          .places = {{Menu::DocumentGroup, 2, 4}, {Menu::Document, 2, 4}, {Menu::SetMember, 2, 4}}},
-        {.id = ID_OBJ_TEXT_OPEN, .run = &Self::RunDocument, .places = {{Menu::Document, 1, 1}}},
+        {.id = ID_OBJ_TEXT_OPEN, .run = &Self::InGroup<&Self::RunDocument>, .places = {{Menu::Document, 1, 1}}},
         {.id = ID_OBJ_TEXT_OPENTAB,
-         .run = &Self::RunDocument,
+         .run = &Self::InGroup<&Self::RunDocument>,
          .places = {{Menu::Document, 1, 2}, {Menu::SetMember, 1, 2}}},
-        {.id = ID_OBJ_TEXT_CODINGS, .run = &Self::RunDocument, .places = {{Menu::Document, 2, 1}}},
-        {.id = ID_OBJ_TEXT_MEMOS, .run = &Self::RunDocument, .places = {{Menu::Document, 2, 2}}},
-        {.id = ID_OBJ_TEXT_TEXTS, .run = &Self::RunDocument, .places = {{Menu::Document, 2, 3, Rule::FromTree}}},
-        {.id = ID_OBJ_TEXT_SETCOLOR, .run = &Self::RunDocument, .places = {{Menu::Document, 3, 2}}},
+        {.id = ID_OBJ_TEXT_CODINGS, .run = &Self::InGroup<&Self::RunDocument>, .places = {{Menu::Document, 2, 1}}},
+        {.id = ID_OBJ_TEXT_MEMOS, .run = &Self::InGroup<&Self::RunDocument>, .places = {{Menu::Document, 2, 2}}},
+        {.id = ID_OBJ_TEXT_TEXTS, .run = &Self::InGroup<&Self::RunDocument>, .places = {{Menu::Document, 2, 3, Rule::FromTree}}},
+        {.id = ID_OBJ_TEXT_SETCOLOR, .run = &Self::InGroup<&Self::RunDocument>, .places = {{Menu::Document, 3, 2}}},
         {.id = ID_OBJ_TEXT_ACTIVATE,
-         .run = &Self::RunDocument,
+         .run = &Self::InGroup<&Self::RunDocument>,
          .places = {{Menu::Document, 4, 1, Rule::FromTree | Rule::ActivationCaption}}},
-        {.id = ID_OBJ_TEXT_RENAME, .run = &Self::RunDocument, .places = {{Menu::Document, 4, 2, Rule::FromTree}}},
-        {.id = ID_OBJ_TEXT_DELETE, .run = &Self::RunDocument, .places = {{Menu::Document, 4, 3, Rule::FromTree}}},
-        {.id = ID_TEXT_EXTLINK1, .run = &Self::RunDocument, .places = {{Menu::Document, 4, 5, Rule::DocumentLink}}},
-        {.id = ID_TEXT_EXTLINK2, .run = &Self::RunDocument, .places = {{Menu::Document, 4, 6, Rule::DocumentLink}}},
-        {.id = ID_TEXT_EXTLINK3, .run = &Self::RunDocument, .places = {{Menu::Document, 4, 7, Rule::DocumentLink}}},
+        {.id = ID_OBJ_TEXT_RENAME, .run = &Self::InGroup<&Self::RunDocument>, .places = {{Menu::Document, 4, 2, Rule::FromTree}}},
+        {.id = ID_OBJ_TEXT_DELETE, .run = &Self::InGroup<&Self::RunDocument>, .places = {{Menu::Document, 4, 3, Rule::FromTree}}},
+        {.id = ID_TEXT_EXTLINK1, .run = &Self::InGroup<&Self::RunDocument>, .places = {{Menu::Document, 4, 5, Rule::DocumentLink}}},
+        {.id = ID_TEXT_EXTLINK2, .run = &Self::InGroup<&Self::RunDocument>, .places = {{Menu::Document, 4, 6, Rule::DocumentLink}}},
+        {.id = ID_TEXT_EXTLINK3, .run = &Self::InGroup<&Self::RunDocument>, .places = {{Menu::Document, 4, 7, Rule::DocumentLink}}},
         // Set members.
-        {.id = ID_OBJ_TEXTLINK_OPEN, .run = &Self::RunSetMember, .places = {{Menu::SetMember, 1, 1}}},
-        {.id = ID_OBJ_TEXTLINK_CODINGS, .run = &Self::RunSetMember, .places = {{Menu::SetMember, 2, 1}}},
-        {.id = ID_OBJ_TEXTLINK_MEMOS, .run = &Self::RunSetMember, .places = {{Menu::SetMember, 2, 2}}},
-        {.id = ID_OBJ_TEXTLINK_TEXTS, .run = &Self::RunSetMember, .places = {{Menu::SetMember, 2, 3}}},
+        {.id = ID_OBJ_TEXTLINK_OPEN, .run = &Self::InGroup<&Self::RunSetMember>, .places = {{Menu::SetMember, 1, 1}}},
+        {.id = ID_OBJ_TEXTLINK_CODINGS, .run = &Self::InGroup<&Self::RunSetMember>, .places = {{Menu::SetMember, 2, 1}}},
+        {.id = ID_OBJ_TEXTLINK_MEMOS, .run = &Self::InGroup<&Self::RunSetMember>, .places = {{Menu::SetMember, 2, 2}}},
+        {.id = ID_OBJ_TEXTLINK_TEXTS, .run = &Self::InGroup<&Self::RunSetMember>, .places = {{Menu::SetMember, 2, 3}}},
         {.id = ID_OBJ_TEXTLINK_ACTIVATE,
-         .run = &Self::RunSetMember,
+         .run = &Self::InGroup<&Self::RunSetMember>,
          .places = {{Menu::SetMember, 3, 2, Rule::ActivationCaption}}},
-        {.id = ID_OBJ_TEXTLINK_DELETE, .run = &Self::RunSetMember, .places = {{Menu::SetMember, 3, 3}}},
+        {.id = ID_OBJ_TEXTLINK_DELETE, .run = &Self::InGroup<&Self::RunSetMember>, .places = {{Menu::SetMember, 3, 3}}},
         // Into the Modeler.
         {.id = ID_OBJ_TEXTGROUP_2MODELER,
-         .run = &Self::RunModeler,
+         .run = &Self::InGroup<&Self::RunModeler>,
          .places = {{Menu::DocumentGroup, 6, 3, Rule::ModelerOpen}}},
-        {.id = ID_OBJ_SET_2MODELER, .run = &Self::RunModeler, .places = {{Menu::DocumentSet, 4, 2, Rule::ModelerOpen}}},
-        {.id = ID_OBJ_TEXT_2MODELER, .run = &Self::RunModeler, .places = {{Menu::Document, 6, 1, Rule::ModelerOpen}}},
+        {.id = ID_OBJ_SET_2MODELER, .run = &Self::InGroup<&Self::RunModeler>, .places = {{Menu::DocumentSet, 4, 2, Rule::ModelerOpen}}},
+        {.id = ID_OBJ_TEXT_2MODELER, .run = &Self::InGroup<&Self::RunModeler>, .places = {{Menu::Document, 6, 1, Rule::ModelerOpen}}},
         {.id = ID_OBJ_WORD_2MODELER,
-         .run = &Self::RunModeler,
+         .run = &Self::InGroup<&Self::RunModeler>,
          .places = {{Menu::Code, 4, 4, Rule::ModelerOpen | Rule::NotSeveral},
                     {Menu::CodeSetMember, 3, 3, Rule::ModelerOpen}},
          .onMemberCode = true},
-        {.id = ID_OBJ_CODING_2MODELER, .run = &Self::RunModeler, .places = {{Menu::Coding, 4, 1, Rule::ModelerOpen}}},
-        {.id = ID_OBJ_MEMO_2MODELER, .run = &Self::RunModeler, .places = {{Menu::Memo, 3, 1, Rule::ModelerOpen}}},
+        {.id = ID_OBJ_CODING_2MODELER, .run = &Self::InGroup<&Self::RunModeler>, .places = {{Menu::Coding, 4, 1, Rule::ModelerOpen}}},
+        {.id = ID_OBJ_MEMO_2MODELER, .run = &Self::InGroup<&Self::RunModeler>, .places = {{Menu::Memo, 3, 1, Rule::ModelerOpen}}},
         // Memos.
-        {.id = ID_OBJ_PROJECT_MEMO, .run = &Self::RunMemo, .places = {{Menu::DocumentsRoot, 5, 1}}},
-        {.id = ID_OBJ_TEXTGROUP_MEMO, .run = &Self::RunMemo, .places = {{Menu::DocumentGroup, 5, 1}}},
-        {.id = ID_OBJ_SET_MEMO, .run = &Self::RunMemo, .places = {{Menu::DocumentSet, 4, 1}}},
-        {.id = ID_OBJ_TEXT_MEMO, .run = &Self::RunMemo, .places = {{Menu::Document, 3, 1}}},
-        {.id = ID_OBJ_TEXTLINK_MEMO, .run = &Self::RunMemo, .places = {{Menu::SetMember, 3, 1}}},
+        {.id = ID_OBJ_PROJECT_MEMO, .run = &Self::InGroup<&Self::RunMemo>, .places = {{Menu::DocumentsRoot, 5, 1}}},
+        {.id = ID_OBJ_TEXTGROUP_MEMO, .run = &Self::InGroup<&Self::RunMemo>, .places = {{Menu::DocumentGroup, 5, 1}}},
+        {.id = ID_OBJ_SET_MEMO, .run = &Self::InGroup<&Self::RunMemo>, .places = {{Menu::DocumentSet, 4, 1}}},
+        {.id = ID_OBJ_TEXT_MEMO, .run = &Self::InGroup<&Self::RunMemo>, .places = {{Menu::Document, 3, 1}}},
+        {.id = ID_OBJ_TEXTLINK_MEMO, .run = &Self::InGroup<&Self::RunMemo>, .places = {{Menu::SetMember, 3, 1}}},
         {.id = ID_OBJ_WORD_MEMO,
-         .run = &Self::RunMemo,
+         .run = &Self::InGroup<&Self::RunMemo>,
          .places = {{Menu::Code, 3, 1, Rule::NotSeveralInList}, {Menu::CodeSetMember, 2, 3}},
          .onMemberCode = true},
-        {.id = ID_OBJ_MEMO_OPEN, .run = &Self::RunMemo, .places = {{Menu::Memo, 1, 1}}},
-        {.id = ID_OBJ_MEMO_DELETE, .run = &Self::RunMemo, .places = {{Menu::Memo, 2, 1}}},
+        {.id = ID_OBJ_MEMO_OPEN, .run = &Self::InGroup<&Self::RunMemo>, .places = {{Menu::Memo, 1, 1}}},
+        {.id = ID_OBJ_MEMO_DELETE, .run = &Self::InGroup<&Self::RunMemo>, .places = {{Menu::Memo, 2, 1}}},
         {.id = ID_OBJ_MEMO_NEW,
-         .run = &Self::RunMemo,
+         .run = &Self::InGroup<&Self::RunMemo>,
          .places = {{Menu::EmptyMemo, 1, 1}, {Menu::MemoHeader, 1, 1}},
-         .update = &Self::UpdateNewMemo},
-        {.id = ID_OBJ_MEMO_INSERT, .run = &Self::RunMemo, .places = {{Menu::EmptyMemo, 2, 1, Rule::RememberedMemo}}},
+         .update = &Self::InUpdate<&Self::UpdateNewMemo>},
+        {.id = ID_OBJ_MEMO_INSERT, .run = &Self::InGroup<&Self::RunMemo>, .places = {{Menu::EmptyMemo, 2, 1, Rule::RememberedMemo}}},
         // Geo links.
-        {.id = ID_OBJ_LINK_DELETE, .run = &Self::RunGeoLink, .places = {{Menu::GeoLink, 1, 1}}},
+        {.id = ID_OBJ_LINK_DELETE, .run = &Self::InGroup<&Self::RunGeoLink>, .places = {{Menu::GeoLink, 1, 1}}},
         // Word lists and word tables.
         {.id = ID_QNT_CODE,
-         .run = &Self::RunWordLists,
+         .run = &Self::InGroup<&Self::RunWordLists>,
          .places = {{Menu::DocumentsRoot, 2, 4},
                     {Menu::DocumentGroup, 2, 5},
                     {Menu::DocumentSetsRoot, 3, 4},
                     {Menu::DocumentSet, 2, 4},
                     {Menu::Document, 2, 5, Rule::FromTree},
                     {Menu::SetMember, 2, 5}}},
-        {.id = ID_QNT_INDEXTOOL, .run = &Self::RunWordLists, .places = {{Menu::WordList, 1, 1}}},
+        {.id = ID_QNT_INDEXTOOL, .run = &Self::InGroup<&Self::RunWordLists>, .places = {{Menu::WordList, 1, 1}}},
         {.id = ID_QNT_EDITWORD,
-         .run = &Self::RunWordLists,
+         .run = &Self::InGroup<&Self::RunWordLists>,
          .places = {{Menu::WordList, 2, 2, Rule::NotOverview | Rule::NotGoList}}},
     };
     return kRows;
@@ -305,7 +305,7 @@ bool ContextCommands::OnUpdateCommand(CCmdUI& ui)
     CKorDoc* document = DocumentIfOpen(m_document);
     ui.Enable(document != nullptr);
     if (document && row->update)
-        (this->*row->update)(*document, ui, row->id);
+        row->update(*this, *document, ui, row->id);
     return true;
 }
 
@@ -321,7 +321,7 @@ bool ContextCommands::OnCommand(int id)
         m_target.kind = ObjectKind::Codes;
         m_target.item = document->GetQueries().GetCodeSetMemberCode(m_target.item);
     }
-    (this->*row->run)(*document, row->id);
+    row->run(*this, *document, row->id);
     // A target serves one command.
     m_target.Reset();
     return true;
@@ -447,21 +447,6 @@ void ContextCommands::RunDocumentsRoot(CKorDoc& document, int id)
         EndWait();
         m_services.UpdateStatus();
         break;
-    default: break;
-    }
-}
-
-void ContextCommands::RunExchange(CKorDoc& document, int id)
-{
-    switch (id) {
-    case ID_OBJ_TEXT_EXPORT:
-    case ID_OBJ_TEXTGROUP_EXPORT:
-    case ID_OBJ_TEXTGROUPS_EXPORT: ExportCodingsToExchange(document, id); break;
-    case ID_OBJ_TEXT_IMPORT:
-    case ID_OBJ_TEXTGROUP_IMPORT:
-    case ID_OBJ_TEXTGROUPS_IMPORT: ImportExchangeProject(document, id); break;
-    case ID_OBJ_CODESYS_EXPORT: ExportCodeSystemToExchange(document); break;
-    case ID_OBJ_CODESYS_IMPORT: ImportCodeSystemFromExchange(document); break;
     default: break;
     }
 }

@@ -92,10 +92,12 @@ public:
 
     void SetQueries(ContextQueries queries) { m_queries = std::move(queries); }
 
-    using Handler = void (ContextCommands::*)(CKorDoc& document, int id);
+    /// Carries out the command; written in its row, where it may reach
+    /// the members as the row's file does.
+    using Handler = void (*)(ContextCommands& self, CKorDoc& document, int id);
     /// Sets what a menu or toolbar shows beyond enabled: a check, or a
     /// narrower enable.
-    using Updater = void (ContextCommands::*)(CKorDoc& document, CCmdUI& ui, int id);
+    using Updater = void (*)(ContextCommands& self, CKorDoc& document, CCmdUI& ui, int id);
 
     /// Where a command stands in a context menu.
     struct Place {
@@ -200,18 +202,25 @@ private:
     static std::span<const Row> ExchangeRows();
     /// Commands the menus hold that other parts of the frame carry out.
     static std::span<const Row> ElsewhereRows();
+    // Handlers too long for their row stand in their file's struct: as
+    // nested types they reach the members as the rows do.
+    struct DocumentHandlers;   // contextcommands.cpp
+    struct CodeHandlers;       // contextcommands_codes.cpp
+    // The handlers still written as one function per node kind.
+    template <void (ContextCommands::*Group)(CKorDoc&, int)>
+    static void InGroup(ContextCommands& self, CKorDoc& document, int id)
+    {
+        (self.*Group)(document, id);
+    }
+    template <void (ContextCommands::*Update)(CKorDoc&, CCmdUI&, int)>
+    static void InUpdate(ContextCommands& self, CKorDoc& document, CCmdUI& ui, int id)
+    {
+        (self.*Update)(document, ui, id);
+    }
 
-    // One handler per node kind (contextcommands.cpp).
+    // The document side (contextcommands.cpp).
     void RunSort(CKorDoc& document, int id);
     void RunDocumentsRoot(CKorDoc& document, int id);
-    void RunExchange(CKorDoc& document, int id);
-    /// The teamwork exchange (contextcommands_exchange.cpp): codings of the scope
-    /// into an exchange file, an exchange file into the scope's documents,
-    /// the code system out and in.
-    void ExportCodingsToExchange(CKorDoc& document, int id);
-    void ImportExchangeProject(CKorDoc& document, int id);
-    void ExportCodeSystemToExchange(CKorDoc& document);
-    void ImportCodeSystemFromExchange(CKorDoc& document);
     void RunDocumentGroup(CKorDoc& document, int id);
     void RunDocumentSets(CKorDoc& document, int id);
     void RunDocument(CKorDoc& document, int id);
@@ -229,11 +238,16 @@ private:
     /// in the browser's memo margin beside a paragraph of the shown rich
     /// text. False elsewhere.
     bool MemoPlace(qint32& document, qint32& position, qint32& paragraph) const;
-    /// Gives the coding the extent and text of the browser's selection.
-    void RecodeFromSelection(qint32 coding);
     void RunGeoLink(CKorDoc& document, int id);
     void RunWordLists(CKorDoc& document, int id);
     void ShowGeoLinks(CKorDoc& document);
+    // The teamwork exchange (contextcommands_exchange.cpp): codings of the
+    // scope into an exchange file, an exchange file into the scope's
+    // documents, the code system out and in.
+    void ExportCodingsToExchange(CKorDoc& document, int id);
+    void ImportExchangeProject(CKorDoc& document, int id);
+    void ExportCodeSystemToExchange(CKorDoc& document);
+    void ImportCodeSystemFromExchange(CKorDoc& document);
     // Codes, codings and the retrieved segments (contextcommands_codes.cpp).
     void RunCodeSystem(CKorDoc& document, int id);
     void RunCode(CKorDoc& document, int id);
@@ -247,6 +261,8 @@ private:
     /// The comment of a coding or media mark.
     void EditComment(CKorDoc& document);
     void RetrackStripe();
+    /// Gives the coding the extent and text of the browser's selection.
+    void RecodeFromSelection(qint32 coding);
 
     // What the handlers share.
     /// The documents a node of the document tree stands for; none for

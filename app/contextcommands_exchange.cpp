@@ -147,16 +147,27 @@ std::span<const ContextCommands::Row> ContextCommands::ExchangeRows()
     using Self = ContextCommands;
     namespace Menu = ContextMenuId;
     namespace Rule = ContextRule;
+    constexpr Handler ExportCodings = [](Self& self, CKorDoc& document, int id) {
+        self.ExportCodingsToExchange(document, id);
+    };
+    constexpr Handler ImportProject = [](Self& self, CKorDoc& document, int id) {
+        self.ImportExchangeProject(document, id);
+    };
     static const Row kRows[] = {
-        // The teamwork exchange.
-        {.id = ID_OBJ_TEXTGROUPS_EXPORT, .run = &Self::RunExchange, .places = {{Menu::DocumentsRoot, 6, 1}}},
-        {.id = ID_OBJ_TEXTGROUPS_IMPORT, .run = &Self::RunExchange, .places = {{Menu::DocumentsRoot, 6, 2}}},
-        {.id = ID_OBJ_TEXTGROUP_EXPORT, .run = &Self::RunExchange, .places = {{Menu::DocumentGroup, 6, 1}}},
-        {.id = ID_OBJ_TEXTGROUP_IMPORT, .run = &Self::RunExchange, .places = {{Menu::DocumentGroup, 6, 2}}},
-        {.id = ID_OBJ_TEXT_EXPORT, .run = &Self::RunExchange, .places = {{Menu::Document, 5, 1, Rule::FromTree}}},
-        {.id = ID_OBJ_TEXT_IMPORT, .run = &Self::RunExchange, .places = {{Menu::Document, 5, 2, Rule::FromTree}}},
-        {.id = ID_OBJ_CODESYS_EXPORT, .run = &Self::RunExchange, .places = {{Menu::CodeSystemRoot, 5, 3}}},
-        {.id = ID_OBJ_CODESYS_IMPORT, .run = &Self::RunExchange, .places = {{Menu::CodeSystemRoot, 5, 4}}},
+        // The teamwork exchange: the codings of the node's scope out and
+        // an exchange file into it, the code system out and in.
+        {.id = ID_OBJ_TEXTGROUPS_EXPORT, .run = ExportCodings, .places = {{Menu::DocumentsRoot, 6, 1}}},
+        {.id = ID_OBJ_TEXTGROUPS_IMPORT, .run = ImportProject, .places = {{Menu::DocumentsRoot, 6, 2}}},
+        {.id = ID_OBJ_TEXTGROUP_EXPORT, .run = ExportCodings, .places = {{Menu::DocumentGroup, 6, 1}}},
+        {.id = ID_OBJ_TEXTGROUP_IMPORT, .run = ImportProject, .places = {{Menu::DocumentGroup, 6, 2}}},
+        {.id = ID_OBJ_TEXT_EXPORT, .run = ExportCodings, .places = {{Menu::Document, 5, 1, Rule::FromTree}}},
+        {.id = ID_OBJ_TEXT_IMPORT, .run = ImportProject, .places = {{Menu::Document, 5, 2, Rule::FromTree}}},
+        {.id = ID_OBJ_CODESYS_EXPORT,
+         .run = [](Self& self, CKorDoc& document, int) { self.ExportCodeSystemToExchange(document); },
+         .places = {{Menu::CodeSystemRoot, 5, 3}}},
+        {.id = ID_OBJ_CODESYS_IMPORT,
+         .run = [](Self& self, CKorDoc& document, int) { self.ImportCodeSystemFromExchange(document); },
+         .places = {{Menu::CodeSystemRoot, 5, 4}}},
     };
     return kRows;
 }
