@@ -20,8 +20,6 @@
 #include "retrieval/retrievalengine.h"
 #include "ui/messagebox.h"
 #include "visual/modelreferences.h"
-#include "app/projectcontroller.h"
-#include "app/helpcontroller.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -161,13 +159,8 @@ bool CMainApp::InitInstance(const QStringList& arguments, const QString& program
     if (m_messages)
         m_messages->SetOwner(m_frame.get());
     m_frame->ShowWithPlacement();
-    // The tip of the day follows a start-up that opened a project.
-    connect(m_frame.get(), &CMainFrame::StartupFinished, m_frame.get(), [frame = m_frame.get()](bool projectOpen) {
-        if (projectOpen)
-            frame->Help().ShowTipsAtStartUp();
-    });
     if (m_startupDelay >= 0)
-        m_frame->Project().StartDeferred(m_pendingProject, m_startupDelay);
+        m_frame->StartUp(m_pendingProject, m_startupDelay);
     m_started = true;
     return true;
 }

@@ -664,6 +664,15 @@ bool CMainFrame::SaveSettings()
     return m_settings.Save(profile) && wordFreqSaved;
 }
 
+void CMainFrame::StartUp(const QString& pendingProject, int delayMs)
+{
+    connect(m_project.get(), &ProjectController::StartupFinished, m_help.get(), [help = m_help.get()](bool projectOpen) {
+        if (projectOpen)
+            help->ShowTipsAtStartUp();
+    });
+    m_project->StartDeferred(pendingProject, delayMs);
+}
+
 void CMainFrame::ShowWithPlacement()
 {
     const QRect normal = m_settings.placement.normal;

@@ -113,6 +113,9 @@ public:
     /// Shows the frame where it was last, maximised or not; a placement off
     /// the screens present is moved onto the primary screen.
     void ShowWithPlacement();
+    /// The program's start: the pending project (or the start dialog) after
+    /// the delay, then the tip of the day when a project opened.
+    void StartUp(const QString& pendingProject, int delayMs);
     /// The status bar's panes and their idle refresh.
     FrameStatusBar& Status() { return *m_status; }
     /// The quick-code list, also while no bar shows it.

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QToolBar>
 #include <QUrl>
 
@@ -145,6 +146,21 @@ TEST_F(FrameHelp, TheShippedManualsTipsAndHelpTextsAreInPlace)
         EXPECT_TRUE(QFileInfo::exists(CTextViewerDlg::HelpTextFile(folder, CTextViewerDlg::Shortcuts)));
         EXPECT_GE(QDir(QStringLiteral("%1Tipps/%2").arg(folder, language)).entryList({QStringLiteral("*.tip")}).size(), 3);
     }
+}
+
+TEST_F(FrameHelp, TheProgramsStartShowsATipOnceAProjectOpened)
+{
+    Put(QStringLiteral("Tipps/ENG/A tip 00000001.tip"), Tip("First"));
+    const QString path = MakeProject(QStringLiteral("Study.kv4"));
+    ShowFrame();
+    QSignalSpy finished(frame.get(), &CMainFrame::StartupFinished);
+    frame->StartUp(path, 0);
+    ASSERT_TRUE(finished.wait(testutil::kEventWaitMs));
+    ASSERT_TRUE(finished.at(0).at(0).toBool());
+    QPointer<CTipDlg> tips = frame->Help().TipWindow();
+    ASSERT_TRUE(tips);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(tips, testutil::kEventWaitMs));
+    EXPECT_EQ(tips->TipTitles(), QStringList{QStringLiteral("A tip 00000001")});
 }
 
 TEST_F(FrameHelp, TipsAreSortedWrapAndTheNextOpeningShowsTheFollowingOne)
