@@ -58,28 +58,6 @@ constexpr int DeleteSetMember = 102360;
 constexpr int DeleteMemos = 102353;
 }  // namespace ContextText
 
-/// The lists a node's codings, memos and documents commands show.
-enum class NodeList { Codings, Memos, Documents };
-
-NodeList ListOfCommand(int id)
-{
-    switch (id) {
-    case ID_OBJ_TEXTGROUPS_CODINGS:
-    case ID_OBJ_TEXTGROUP_CODINGS:
-    case ID_OBJ_TEXT_CODINGS:
-    case ID_OBJ_SETS_CODINGS:
-    case ID_OBJ_SET_CODINGS:
-    case ID_OBJ_TEXTLINK_CODINGS: return NodeList::Codings;
-    case ID_OBJ_TEXTGROUPS_MEMOS:
-    case ID_OBJ_TEXTGROUP_MEMOS:
-    case ID_OBJ_TEXT_MEMOS:
-    case ID_OBJ_SETS_MEMOS:
-    case ID_OBJ_SET_MEMOS:
-    case ID_OBJ_TEXTLINK_MEMOS: return NodeList::Memos;
-    default: return NodeList::Documents;
-    }
-}
-
 }  // namespace
 
 ContextCommands::ContextCommands(CKorDoc* document, FrameServices& services, const FrameViews& views,
@@ -87,6 +65,50 @@ ContextCommands::ContextCommands(CKorDoc* document, FrameServices& services, con
     : m_document(document), m_services(services), m_views(views), m_commands(commands)
 {
 }
+
+// The handlers of the document side too long for their rows, and what only
+// they share.
+struct ContextCommands::DocumentHandlers {
+    using Self = ContextCommands;
+    // The codings, memos or documents of a node in their list; listed is
+    // the topic shown.
+    static void AllDocumentsLists(Self& self, CKorDoc& document, qint32 listed);
+    static void GroupLists(Self& self, CKorDoc& document, qint32 listed);
+    static void AllSetsLists(Self& self, CKorDoc& document, qint32 listed);
+    static void SetLists(Self& self, CKorDoc& document, qint32 listed);
+    static void DocumentLists(Self& self, CKorDoc& document, qint32 listed);
+    static void MemberLists(Self& self, CKorDoc& document, qint32 listed);
+    /// The group of the menu's node; 0 off a group.
+    static qint32 TargetGroup(const Self& self);
+    static void NewDocument(Self& self, CKorDoc& document, int id);
+    static void NewDocumentSet(Self& self, CKorDoc& document, int id);
+    /// The document's stored outside link of that index.
+    static void OpenLink(Self& self, CKorDoc& document, int index);
+    static void GeoLinks(Self& self, CKorDoc& document, int id);
+    /// The memo of the menu's object of the kind, made when it has none.
+    static void ObjectMemo(Self& self, CKorDoc& document, qint32 kind);
+    static void MemberMemo(Self& self, CKorDoc& document, int id);
+    static void OpenMemo(Self& self, CKorDoc& document, int id);
+    /// The memo a memo command found or made into the memo window; none
+    /// when 0.
+    static void ShowMemo(Self& self, qint32 memo);
+    /// A free memo, or from the browser's memo margin one at the paragraph
+    /// clicked; 0 when none was made.
+    static qint32 NewContextMemo(Self& self, CKorDoc& document);
+    /// A free copy of the memo remembered by "copy memo"; 0 when none.
+    static qint32 InsertRememberedMemo(Self& self, CKorDoc& document);
+    /// The selected memos, else the menu's one, after one question.
+    static void DeleteMemos(Self& self, CKorDoc& document, int id);
+    /// Where a memo made from the context menu goes in the text: the click
+    /// in the browser's memo margin beside a paragraph of the shown rich
+    /// text. False elsewhere.
+    static bool MemoPlace(const Self& self, qint32& document, qint32& position, qint32& paragraph);
+    static void CodeFrequencies(Self& self, CKorDoc& document, int id);
+    static void StopListWords(Self& self, CKorDoc& document, int id);
+    static void WordTable(Self& self, CKorDoc& document, int id);
+    /// The word list window while it is open.
+    static ObjectListWindow* WordList(const Self& self);
+};
 
 // Each context command once: the menus it stands in as (menu, group,
 // order within the group, the rules that keep it there), its captions where
@@ -96,12 +118,13 @@ ContextCommands::ContextCommands(CKorDoc* document, FrameServices& services, con
 std::span<const ContextCommands::Row> ContextCommands::DocumentRows()
 {
     using Self = ContextCommands;
+    using Handlers = DocumentHandlers;
     namespace Menu = ContextMenuId;
     namespace Rule = ContextRule;
     static const Row kRows[] = {
         // Sorting a node's children.
         {.id = ID_OBJ_SORT,
-         .run = &Self::InGroup<&Self::RunSort>,
+         .run = [](Self& self, CKorDoc& document, int) { self.SortChildren(document, 1); },
          .places = {{Menu::DocumentsRoot, 4, 1},
                     {Menu::DocumentGroup, 4, 1},
                     {Menu::DocumentSetsRoot, 4, 1},
@@ -119,135 +142,291 @@ std::span<const ContextCommands::Row> ContextCommands::DocumentRows()
                    {ObjectKind::CodeSetsRoot, 100251},
                    {ObjectKind::CodeSets, 100254}}},
         {.id = ID_OBJ_SORTUP,
-         .run = &Self::InGroup<&Self::RunSort>,
+         .run = [](Self& self, CKorDoc& document, int) { self.SortChildren(document, 0); },
          .places = {{Menu::DocumentsRoot, 4, 2}, {Menu::DocumentGroup, 4, 2}, {Menu::CodeSystemRoot, 4, 2}},
          .texts = {{ObjectKind::DocumentsRoot, 102002}, {ObjectKind::DocumentGroups, 102003}}},
         // The documents root.
-        {.id = ID_OBJ_TEXTGROUPS_NEW, .run = &Self::InGroup<&Self::RunDocumentsRoot>, .places = {{Menu::DocumentsRoot, 1, 1}}},
-        {.id = ID_OBJ_TEXTGROUPS_CODINGS, .run = &Self::InGroup<&Self::RunDocumentsRoot>, .places = {{Menu::DocumentsRoot, 2, 1}}},
-        {.id = ID_OBJ_TEXTGROUPS_MEMOS, .run = &Self::InGroup<&Self::RunDocumentsRoot>, .places = {{Menu::DocumentsRoot, 2, 2}}},
-        {.id = ID_OBJ_TEXTGROUPS_TEXTS, .run = &Self::InGroup<&Self::RunDocumentsRoot>, .places = {{Menu::DocumentsRoot, 2, 3}}},
-        {.id = ID_OBJ_TEXTGROUPS_ACTIVATE, .run = &Self::InGroup<&Self::RunDocumentsRoot>, .places = {{Menu::DocumentsRoot, 3, 1}}},
-        {.id = ID_OBJ_TEXTGROUPS_DEACTIVATE, .run = &Self::InGroup<&Self::RunDocumentsRoot>, .places = {{Menu::DocumentsRoot, 3, 2}}},
-        {.id = ID_OBJ_TEXTGROUPS_INVERT, .run = &Self::InGroup<&Self::RunDocumentsRoot>, .places = {{Menu::DocumentsRoot, 3, 3}}},
-        {.id = ID_OBJ_ACTIVATE_LOGIK, .run = &Self::InGroup<&Self::RunDocumentsRoot>, .places = {{Menu::DocumentsRoot, 3, 4}}},
+        {.id = ID_OBJ_TEXTGROUPS_NEW,
+         .run =
+             [](Self&, CKorDoc& document, int) {
+                 // A group that cannot be written never shows in the tree.
+                 if (!document.NewDocumentGroup())
+                     ShowMessage(LoadString(RefusedWriteText::NewDocumentGroup), MessageKind::Error);
+             },
+         .places = {{Menu::DocumentsRoot, 1, 1}}},
+        {.id = ID_OBJ_TEXTGROUPS_CODINGS,
+         .run = [](Self& self, CKorDoc& document, int) { Handlers::AllDocumentsLists(self, document, ObjectKind::Codings); },
+         .places = {{Menu::DocumentsRoot, 2, 1}}},
+        {.id = ID_OBJ_TEXTGROUPS_MEMOS,
+         .run = [](Self& self, CKorDoc& document, int) { Handlers::AllDocumentsLists(self, document, ObjectKind::Memos); },
+         .places = {{Menu::DocumentsRoot, 2, 2}}},
+        {.id = ID_OBJ_TEXTGROUPS_TEXTS,
+         .run = [](Self& self, CKorDoc& document, int) { Handlers::AllDocumentsLists(self, document, ObjectKind::Documents); },
+         .places = {{Menu::DocumentsRoot, 2, 3}}},
+        {.id = ID_OBJ_TEXTGROUPS_ACTIVATE,
+         .run = [](Self& self, CKorDoc& document, int) { self.SetActivation(document, ObjectKind::DocumentsRoot, 0, true); },
+         .places = {{Menu::DocumentsRoot, 3, 1}}},
+        {.id = ID_OBJ_TEXTGROUPS_DEACTIVATE,
+         .run = [](Self& self, CKorDoc& document, int) { self.SetActivation(document, ObjectKind::DocumentsRoot, 0, false); },
+         .places = {{Menu::DocumentsRoot, 3, 2}}},
+        {.id = ID_OBJ_TEXTGROUPS_INVERT,
+         .run =
+             [](Self& self, CKorDoc& document, int) {
+                 BeginWait();
+                 document.GetActivation().InvertDocuments();
+                 EndWait();
+                 self.m_services.UpdateStatus();
+             },
+         .places = {{Menu::DocumentsRoot, 3, 3}}},
+        {.id = ID_OBJ_ACTIVATE_LOGIK,
+         .run = [](Self& self, CKorDoc&, int) { emit self.ActivationByVariablesRequested(false); },
+         .places = {{Menu::DocumentsRoot, 3, 4}}},
         // Document groups.
         {.id = ID_NEW_MEDIATEXT,
-         .run = &Self::InGroup<&Self::RunDocumentGroup>,
+         .run = [](Self& self, CKorDoc&, int) { emit self.MediaTranscriptRequested(Handlers::TargetGroup(self)); },
          .places = {{Menu::DocumentsRoot, 1, 2}, {Menu::DocumentGroup, 1, 2}}},
-        {.id = ID_OBJ_TEXTGROUP_NEW, .run = &Self::InGroup<&Self::RunDocumentGroup>, .places = {{Menu::DocumentGroup, 1, 1}}},
-        {.id = ID_OBJ_TEXTGROUP_CODINGS, .run = &Self::InGroup<&Self::RunDocumentGroup>, .places = {{Menu::DocumentGroup, 2, 1}}},
-        {.id = ID_OBJ_TEXTGROUP_MEMOS, .run = &Self::InGroup<&Self::RunDocumentGroup>, .places = {{Menu::DocumentGroup, 2, 2}}},
-        {.id = ID_OBJ_TEXTGROUP_TEXTS, .run = &Self::InGroup<&Self::RunDocumentGroup>, .places = {{Menu::DocumentGroup, 2, 3}}},
-        {.id = ID_OBJ_TEXTGROUP_ACTIVATE, .run = &Self::InGroup<&Self::RunDocumentGroup>, .places = {{Menu::DocumentGroup, 3, 1}}},
-        {.id = ID_OBJ_TEXTGROUP_DEACTIVATE, .run = &Self::InGroup<&Self::RunDocumentGroup>, .places = {{Menu::DocumentGroup, 3, 2}}},
-        {.id = ID_OBJ_TEXTGROUP_RENAME, .run = &Self::InGroup<&Self::RunDocumentGroup>, .places = {{Menu::DocumentGroup, 4, 3}}},
-        {.id = ID_OBJ_TEXTGROUP_DELETE, .run = &Self::InGroup<&Self::RunDocumentGroup>, .places = {{Menu::DocumentGroup, 4, 4}}},
+        {.id = ID_OBJ_TEXTGROUP_NEW, .run = &Handlers::NewDocument, .places = {{Menu::DocumentGroup, 1, 1}}},
+        {.id = ID_OBJ_TEXTGROUP_CODINGS,
+         .run = [](Self& self, CKorDoc& document, int) { Handlers::GroupLists(self, document, ObjectKind::Codings); },
+         .places = {{Menu::DocumentGroup, 2, 1}}},
+        {.id = ID_OBJ_TEXTGROUP_MEMOS,
+         .run = [](Self& self, CKorDoc& document, int) { Handlers::GroupLists(self, document, ObjectKind::Memos); },
+         .places = {{Menu::DocumentGroup, 2, 2}}},
+        {.id = ID_OBJ_TEXTGROUP_TEXTS,
+         .run = [](Self& self, CKorDoc& document, int) { Handlers::GroupLists(self, document, ObjectKind::Documents); },
+         .places = {{Menu::DocumentGroup, 2, 3}}},
+        {.id = ID_OBJ_TEXTGROUP_ACTIVATE,
+         .run = [](Self& self, CKorDoc& document, int) {
+             self.SetActivation(document, ObjectKind::DocumentGroups, self.m_target.item, true);
+         },
+         .places = {{Menu::DocumentGroup, 3, 1}}},
+        {.id = ID_OBJ_TEXTGROUP_DEACTIVATE,
+         .run = [](Self& self, CKorDoc& document, int) {
+             self.SetActivation(document, ObjectKind::DocumentGroups, self.m_target.item, false);
+         },
+         .places = {{Menu::DocumentGroup, 3, 2}}},
+        {.id = ID_OBJ_TEXTGROUP_RENAME,
+         .run = [](Self& self, CKorDoc& document, int) { self.Rename(document, ObjectKind::DocumentGroups); },
+         .places = {{Menu::DocumentGroup, 4, 3}}},
+        {.id = ID_OBJ_TEXTGROUP_DELETE,
+         .run = [](Self& self, CKorDoc& document, int) {
+             self.ConfirmedDelete(document, ObjectKind::DocumentGroups, self.m_target.item, ContextText::DeleteGroup);
+         },
+         .places = {{Menu::DocumentGroup, 4, 4}}},
         // Document sets.
-        {.id = ID_OBJ_SETS_NEW, .run = &Self::InGroup<&Self::RunDocumentSets>, .places = {{Menu::DocumentSetsRoot, 1, 1}}},
+        {.id = ID_OBJ_SETS_NEW, .run = &Handlers::NewDocumentSet, .places = {{Menu::DocumentSetsRoot, 1, 1}}},
         {.id = ID_OBJ_SETS_ACTIVATE,
-         .run = &Self::InGroup<&Self::RunDocumentSets>,
+         .run = [](Self& self, CKorDoc& document, int) { self.SetActivation(document, ObjectKind::DocumentSetsRoot, 0, true); },
          .places = {{Menu::DocumentSetsRoot, 2, 1}},
          .texts = {{ObjectKind::DocumentSetsRoot, 100156}}},
         {.id = ID_OBJ_SETS_DEACTIVATE,
-         .run = &Self::InGroup<&Self::RunDocumentSets>,
+         .run = [](Self& self, CKorDoc& document, int) { self.SetActivation(document, ObjectKind::DocumentSetsRoot, 0, false); },
          .places = {{Menu::DocumentSetsRoot, 2, 2}},
          .texts = {{ObjectKind::DocumentSetsRoot, 100157}}},
-        {.id = ID_OBJ_SETS_CODINGS, .run = &Self::InGroup<&Self::RunDocumentSets>, .places = {{Menu::DocumentSetsRoot, 3, 1}}},
+        {.id = ID_OBJ_SETS_CODINGS,
+         .run = [](Self& self, CKorDoc& document, int) { Handlers::AllSetsLists(self, document, ObjectKind::Codings); },
+         .places = {{Menu::DocumentSetsRoot, 3, 1}}},
         {.id = ID_OBJ_SETS_MEMOS,
-         .run = &Self::InGroup<&Self::RunDocumentSets>,
+         .run = [](Self& self, CKorDoc& document, int) { Handlers::AllSetsLists(self, document, ObjectKind::Memos); },
          .places = {{Menu::DocumentSetsRoot, 3, 2}},
          .texts = {{ObjectKind::DocumentSetsRoot, 100159}}},
-        {.id = ID_OBJ_SETS_TEXTS, .run = &Self::InGroup<&Self::RunDocumentSets>, .places = {{Menu::DocumentSetsRoot, 3, 3}}},
+        {.id = ID_OBJ_SETS_TEXTS,
+         .run = [](Self& self, CKorDoc& document, int) { Handlers::AllSetsLists(self, document, ObjectKind::Documents); },
+         .places = {{Menu::DocumentSetsRoot, 3, 3}}},
         {.id = ID_OBJ_SET_ACTIVATE,
-         .run = &Self::InGroup<&Self::RunDocumentSets>,
+         .run = [](Self& self, CKorDoc& document, int) {
+             self.SetActivation(document, ObjectKind::DocumentSets, self.m_target.item, true);
+         },
          .places = {{Menu::DocumentSet, 1, 1}},
          .texts = {{ObjectKind::DocumentSets, 100164}}},
         {.id = ID_OBJ_SET_DEACTIVATE,
-         .run = &Self::InGroup<&Self::RunDocumentSets>,
+         .run = [](Self& self, CKorDoc& document, int) {
+             self.SetActivation(document, ObjectKind::DocumentSets, self.m_target.item, false);
+         },
          .places = {{Menu::DocumentSet, 1, 2}},
          .texts = {{ObjectKind::DocumentSets, 100165}}},
-        {.id = ID_OBJ_SET_CODINGS, .run = &Self::InGroup<&Self::RunDocumentSets>, .places = {{Menu::DocumentSet, 2, 1}}},
+        {.id = ID_OBJ_SET_CODINGS,
+         .run = [](Self& self, CKorDoc& document, int) { Handlers::SetLists(self, document, ObjectKind::Codings); },
+         .places = {{Menu::DocumentSet, 2, 1}}},
         {.id = ID_OBJ_SET_MEMOS,
-         .run = &Self::InGroup<&Self::RunDocumentSets>,
+         .run = [](Self& self, CKorDoc& document, int) { Handlers::SetLists(self, document, ObjectKind::Memos); },
          .places = {{Menu::DocumentSet, 2, 2}},
          .texts = {{ObjectKind::DocumentSets, 100171}}},
-        {.id = ID_OBJ_SET_TEXTS, .run = &Self::InGroup<&Self::RunDocumentSets>, .places = {{Menu::DocumentSet, 2, 3}}},
-        {.id = ID_OBJ_SET_RENAME, .run = &Self::InGroup<&Self::RunDocumentSets>, .places = {{Menu::DocumentSet, 3, 2}}},
-        {.id = ID_OBJ_SET_DELETE, .run = &Self::InGroup<&Self::RunDocumentSets>, .places = {{Menu::DocumentSet, 3, 3}}},
+        {.id = ID_OBJ_SET_TEXTS,
+         .run = [](Self& self, CKorDoc& document, int) { Handlers::SetLists(self, document, ObjectKind::Documents); },
+         .places = {{Menu::DocumentSet, 2, 3}}},
+        {.id = ID_OBJ_SET_RENAME,
+         .run = [](Self& self, CKorDoc& document, int) { self.Rename(document, ObjectKind::DocumentSets); },
+         .places = {{Menu::DocumentSet, 3, 2}}},
+        {.id = ID_OBJ_SET_DELETE,
+         .run =
+             [](Self& self, CKorDoc& document, int) {
+                 if (self.ConfirmedDelete(document, ObjectKind::DocumentSets, self.m_target.item, ContextText::DeleteSet,
+                                          false))
+                     document.GetRegistry().NotifyChange(ObjectKind::DocumentSetsRoot, 0);
+             },
+         .places = {{Menu::DocumentSet, 3, 3}}},
         // Documents.
         {.id = ID_OBJ_TEXT_GEOLINKS,
-         .run = &Self::InGroup<&Self::RunDocument>,
+         .run = &Handlers::GeoLinks,
          .places = {{Menu::DocumentGroup, 2, 4}, {Menu::Document, 2, 4}, {Menu::SetMember, 2, 4}}},
-        {.id = ID_OBJ_TEXT_OPEN, .run = &Self::InGroup<&Self::RunDocument>, .places = {{Menu::Document, 1, 1}}},
+        {.id = ID_OBJ_TEXT_OPEN,
+         .run = [](Self& self, CKorDoc& document, int) { self.OpenDocument(document, self.m_target.item, OpenMode::ActiveTab); },
+         .places = {{Menu::Document, 1, 1}}},
         {.id = ID_OBJ_TEXT_OPENTAB,
-         .run = &Self::InGroup<&Self::RunDocument>,
+         .run =
+             [](Self& self, CKorDoc& document, int) {
+                 if (self.m_target.kind == ObjectKind::DocumentSetMembers)
+                     self.OpenSetMember(document, self.m_target.item, OpenMode::NewTab);
+                 else
+                     self.OpenDocument(document, self.m_target.item, OpenMode::NewTab);
+             },
          .places = {{Menu::Document, 1, 2}, {Menu::SetMember, 1, 2}}},
-        {.id = ID_OBJ_TEXT_CODINGS, .run = &Self::InGroup<&Self::RunDocument>, .places = {{Menu::Document, 2, 1}}},
-        {.id = ID_OBJ_TEXT_MEMOS, .run = &Self::InGroup<&Self::RunDocument>, .places = {{Menu::Document, 2, 2}}},
-        {.id = ID_OBJ_TEXT_TEXTS, .run = &Self::InGroup<&Self::RunDocument>, .places = {{Menu::Document, 2, 3, Rule::FromTree}}},
-        {.id = ID_OBJ_TEXT_SETCOLOR, .run = &Self::InGroup<&Self::RunDocument>, .places = {{Menu::Document, 3, 2}}},
+        {.id = ID_OBJ_TEXT_CODINGS,
+         .run = [](Self& self, CKorDoc& document, int) { Handlers::DocumentLists(self, document, ObjectKind::Codings); },
+         .places = {{Menu::Document, 2, 1}}},
+        {.id = ID_OBJ_TEXT_MEMOS,
+         .run = [](Self& self, CKorDoc& document, int) { Handlers::DocumentLists(self, document, ObjectKind::Memos); },
+         .places = {{Menu::Document, 2, 2}}},
+        {.id = ID_OBJ_TEXT_TEXTS,
+         .run = [](Self& self, CKorDoc& document, int) { Handlers::DocumentLists(self, document, ObjectKind::Documents); },
+         .places = {{Menu::Document, 2, 3, Rule::FromTree}}},
+        {.id = ID_OBJ_TEXT_SETCOLOR,
+         .run = [](Self& self, CKorDoc&, int) { emit self.DocumentColourRequested(); },
+         .places = {{Menu::Document, 3, 2}}},
         {.id = ID_OBJ_TEXT_ACTIVATE,
-         .run = &Self::InGroup<&Self::RunDocument>,
+         .run = [](Self& self, CKorDoc& document, int) {
+             self.ToggleActivation(document, ObjectKind::Documents, self.m_target.item);
+         },
          .places = {{Menu::Document, 4, 1, Rule::FromTree | Rule::ActivationCaption}}},
-        {.id = ID_OBJ_TEXT_RENAME, .run = &Self::InGroup<&Self::RunDocument>, .places = {{Menu::Document, 4, 2, Rule::FromTree}}},
-        {.id = ID_OBJ_TEXT_DELETE, .run = &Self::InGroup<&Self::RunDocument>, .places = {{Menu::Document, 4, 3, Rule::FromTree}}},
-        {.id = ID_TEXT_EXTLINK1, .run = &Self::InGroup<&Self::RunDocument>, .places = {{Menu::Document, 4, 5, Rule::DocumentLink}}},
-        {.id = ID_TEXT_EXTLINK2, .run = &Self::InGroup<&Self::RunDocument>, .places = {{Menu::Document, 4, 6, Rule::DocumentLink}}},
-        {.id = ID_TEXT_EXTLINK3, .run = &Self::InGroup<&Self::RunDocument>, .places = {{Menu::Document, 4, 7, Rule::DocumentLink}}},
+        {.id = ID_OBJ_TEXT_RENAME,
+         .run = [](Self& self, CKorDoc& document, int) { self.Rename(document, ObjectKind::Documents); },
+         .places = {{Menu::Document, 4, 2, Rule::FromTree}}},
+        {.id = ID_OBJ_TEXT_DELETE,
+         .run =
+             [](Self& self, CKorDoc& document, int) {
+                 // Edits of the shown document are kept before it may go.
+                 if (self.m_target.item == document.GetShownDocument())
+                     self.m_services.CommitBrowserEdits();
+                 self.ConfirmedDelete(document, ObjectKind::Documents, self.m_target.item, ContextText::DeleteDocument);
+             },
+         .places = {{Menu::Document, 4, 3, Rule::FromTree}}},
+        {.id = ID_TEXT_EXTLINK1,
+         .run = [](Self& self, CKorDoc& document, int) { Handlers::OpenLink(self, document, 0); },
+         .places = {{Menu::Document, 4, 5, Rule::DocumentLink}}},
+        {.id = ID_TEXT_EXTLINK2,
+         .run = [](Self& self, CKorDoc& document, int) { Handlers::OpenLink(self, document, 1); },
+         .places = {{Menu::Document, 4, 6, Rule::DocumentLink}}},
+        {.id = ID_TEXT_EXTLINK3,
+         .run = [](Self& self, CKorDoc& document, int) { Handlers::OpenLink(self, document, 2); },
+         .places = {{Menu::Document, 4, 7, Rule::DocumentLink}}},
         // Set members.
-        {.id = ID_OBJ_TEXTLINK_OPEN, .run = &Self::InGroup<&Self::RunSetMember>, .places = {{Menu::SetMember, 1, 1}}},
-        {.id = ID_OBJ_TEXTLINK_CODINGS, .run = &Self::InGroup<&Self::RunSetMember>, .places = {{Menu::SetMember, 2, 1}}},
-        {.id = ID_OBJ_TEXTLINK_MEMOS, .run = &Self::InGroup<&Self::RunSetMember>, .places = {{Menu::SetMember, 2, 2}}},
-        {.id = ID_OBJ_TEXTLINK_TEXTS, .run = &Self::InGroup<&Self::RunSetMember>, .places = {{Menu::SetMember, 2, 3}}},
+        {.id = ID_OBJ_TEXTLINK_OPEN,
+         .run = [](Self& self, CKorDoc& document, int) { self.OpenSetMember(document, self.m_target.item, OpenMode::ActiveTab); },
+         .places = {{Menu::SetMember, 1, 1}}},
+        {.id = ID_OBJ_TEXTLINK_CODINGS,
+         .run = [](Self& self, CKorDoc& document, int) { Handlers::MemberLists(self, document, ObjectKind::Codings); },
+         .places = {{Menu::SetMember, 2, 1}}},
+        {.id = ID_OBJ_TEXTLINK_MEMOS,
+         .run = [](Self& self, CKorDoc& document, int) { Handlers::MemberLists(self, document, ObjectKind::Memos); },
+         .places = {{Menu::SetMember, 2, 2}}},
+        {.id = ID_OBJ_TEXTLINK_TEXTS,
+         .run = [](Self& self, CKorDoc& document, int) { Handlers::MemberLists(self, document, ObjectKind::Documents); },
+         .places = {{Menu::SetMember, 2, 3}}},
         {.id = ID_OBJ_TEXTLINK_ACTIVATE,
-         .run = &Self::InGroup<&Self::RunSetMember>,
+         .run = [](Self& self, CKorDoc& document, int) {
+             self.ToggleActivation(document, ObjectKind::DocumentSetMembers, self.m_target.item);
+         },
          .places = {{Menu::SetMember, 3, 2, Rule::ActivationCaption}}},
-        {.id = ID_OBJ_TEXTLINK_DELETE, .run = &Self::InGroup<&Self::RunSetMember>, .places = {{Menu::SetMember, 3, 3}}},
-        // Into the Modeler.
+        {.id = ID_OBJ_TEXTLINK_DELETE,
+         .run = [](Self& self, CKorDoc& document, int) {
+             self.ConfirmedDelete(document, ObjectKind::DocumentSetMembers, self.m_target.item,
+                                  ContextText::DeleteSetMember, false);
+         },
+         .places = {{Menu::SetMember, 3, 3}}},
+        // Into the main Modeler window only.
         {.id = ID_OBJ_TEXTGROUP_2MODELER,
-         .run = &Self::InGroup<&Self::RunModeler>,
+         .run = [](Self& self, CKorDoc&, int) { emit self.ModelerItemRequested(ObjectKind::DocumentGroups, self.m_target.item); },
          .places = {{Menu::DocumentGroup, 6, 3, Rule::ModelerOpen}}},
-        {.id = ID_OBJ_SET_2MODELER, .run = &Self::InGroup<&Self::RunModeler>, .places = {{Menu::DocumentSet, 4, 2, Rule::ModelerOpen}}},
-        {.id = ID_OBJ_TEXT_2MODELER, .run = &Self::InGroup<&Self::RunModeler>, .places = {{Menu::Document, 6, 1, Rule::ModelerOpen}}},
+        {.id = ID_OBJ_SET_2MODELER,
+         .run = [](Self& self, CKorDoc&, int) { emit self.ModelerItemRequested(ObjectKind::DocumentSets, self.m_target.item); },
+         .places = {{Menu::DocumentSet, 4, 2, Rule::ModelerOpen}}},
+        {.id = ID_OBJ_TEXT_2MODELER,
+         .run = [](Self& self, CKorDoc&, int) { emit self.ModelerItemRequested(ObjectKind::Documents, self.m_target.item); },
+         .places = {{Menu::Document, 6, 1, Rule::ModelerOpen}}},
         {.id = ID_OBJ_WORD_2MODELER,
-         .run = &Self::InGroup<&Self::RunModeler>,
+         .run = [](Self& self, CKorDoc&, int) { emit self.ModelerItemRequested(ObjectKind::Codes, self.m_target.item); },
          .places = {{Menu::Code, 4, 4, Rule::ModelerOpen | Rule::NotSeveral},
                     {Menu::CodeSetMember, 3, 3, Rule::ModelerOpen}},
          .onMemberCode = true},
-        {.id = ID_OBJ_CODING_2MODELER, .run = &Self::InGroup<&Self::RunModeler>, .places = {{Menu::Coding, 4, 1, Rule::ModelerOpen}}},
-        {.id = ID_OBJ_MEMO_2MODELER, .run = &Self::InGroup<&Self::RunModeler>, .places = {{Menu::Memo, 3, 1, Rule::ModelerOpen}}},
-        // Memos.
-        {.id = ID_OBJ_PROJECT_MEMO, .run = &Self::InGroup<&Self::RunMemo>, .places = {{Menu::DocumentsRoot, 5, 1}}},
-        {.id = ID_OBJ_TEXTGROUP_MEMO, .run = &Self::InGroup<&Self::RunMemo>, .places = {{Menu::DocumentGroup, 5, 1}}},
-        {.id = ID_OBJ_SET_MEMO, .run = &Self::InGroup<&Self::RunMemo>, .places = {{Menu::DocumentSet, 4, 1}}},
-        {.id = ID_OBJ_TEXT_MEMO, .run = &Self::InGroup<&Self::RunMemo>, .places = {{Menu::Document, 3, 1}}},
-        {.id = ID_OBJ_TEXTLINK_MEMO, .run = &Self::InGroup<&Self::RunMemo>, .places = {{Menu::SetMember, 3, 1}}},
+        {.id = ID_OBJ_CODING_2MODELER,
+         .run = [](Self& self, CKorDoc&, int) { emit self.ModelerItemRequested(ObjectKind::Codings, self.m_target.item); },
+         .places = {{Menu::Coding, 4, 1, Rule::ModelerOpen}}},
+        {.id = ID_OBJ_MEMO_2MODELER,
+         .run = [](Self& self, CKorDoc&, int) { emit self.ModelerItemRequested(ObjectKind::Memos, self.m_target.item); },
+         .places = {{Menu::Memo, 3, 1, Rule::ModelerOpen}}},
+        // Memos: each found or made under the wait cursor.
+        {.id = ID_OBJ_PROJECT_MEMO,
+         .run =
+             [](Self& self, CKorDoc& document, int) {
+                 const WaitCursor wait;
+                 bool created = false;
+                 Handlers::ShowMemo(self, document.GetMemosAndLinks().GetProjectMemo(created, true));
+             },
+         .places = {{Menu::DocumentsRoot, 5, 1}}},
+        {.id = ID_OBJ_TEXTGROUP_MEMO,
+         .run = [](Self& self, CKorDoc& document, int) { Handlers::ObjectMemo(self, document, ObjectKind::DocumentGroups); },
+         .places = {{Menu::DocumentGroup, 5, 1}}},
+        {.id = ID_OBJ_SET_MEMO,
+         .run = [](Self& self, CKorDoc& document, int) { Handlers::ObjectMemo(self, document, ObjectKind::DocumentSets); },
+         .places = {{Menu::DocumentSet, 4, 1}}},
+        {.id = ID_OBJ_TEXT_MEMO,
+         .run = [](Self& self, CKorDoc& document, int) { Handlers::ObjectMemo(self, document, ObjectKind::Documents); },
+         .places = {{Menu::Document, 3, 1}}},
+        {.id = ID_OBJ_TEXTLINK_MEMO, .run = &Handlers::MemberMemo, .places = {{Menu::SetMember, 3, 1}}},
         {.id = ID_OBJ_WORD_MEMO,
-         .run = &Self::InGroup<&Self::RunMemo>,
+         .run = [](Self& self, CKorDoc& document, int) { Handlers::ObjectMemo(self, document, ObjectKind::Codes); },
          .places = {{Menu::Code, 3, 1, Rule::NotSeveralInList}, {Menu::CodeSetMember, 2, 3}},
          .onMemberCode = true},
-        {.id = ID_OBJ_MEMO_OPEN, .run = &Self::InGroup<&Self::RunMemo>, .places = {{Menu::Memo, 1, 1}}},
-        {.id = ID_OBJ_MEMO_DELETE, .run = &Self::InGroup<&Self::RunMemo>, .places = {{Menu::Memo, 2, 1}}},
+        {.id = ID_OBJ_MEMO_OPEN, .run = &Handlers::OpenMemo, .places = {{Menu::Memo, 1, 1}}},
+        {.id = ID_OBJ_MEMO_DELETE, .run = &Handlers::DeleteMemos, .places = {{Menu::Memo, 2, 1}}},
         {.id = ID_OBJ_MEMO_NEW,
-         .run = &Self::InGroup<&Self::RunMemo>,
+         .run =
+             [](Self& self, CKorDoc& document, int) {
+                 const WaitCursor wait;
+                 Handlers::ShowMemo(self, Handlers::NewContextMemo(self, document));
+             },
          .places = {{Menu::EmptyMemo, 1, 1}, {Menu::MemoHeader, 1, 1}},
-         .update = &Self::InUpdate<&Self::UpdateNewMemo>},
-        {.id = ID_OBJ_MEMO_INSERT, .run = &Self::InGroup<&Self::RunMemo>, .places = {{Menu::EmptyMemo, 2, 1, Rule::RememberedMemo}}},
+         .update =
+             [](Self& self, CKorDoc&, CCmdUI& ui, int) {
+                 // A memo margin offers a memo only where it can place one.
+                 qint32 shown = 0, position = 0, paragraph = 0;
+                 if (self.m_target.sender == BrowserControl::MemoMargin)
+                     ui.Enable(Handlers::MemoPlace(self, shown, position, paragraph));
+             }},
+        {.id = ID_OBJ_MEMO_INSERT,
+         .run =
+             [](Self& self, CKorDoc& document, int) {
+                 const WaitCursor wait;
+                 Handlers::ShowMemo(self, Handlers::InsertRememberedMemo(self, document));
+             },
+         .places = {{Menu::EmptyMemo, 2, 1, Rule::RememberedMemo}}},
         // Geo links.
-        {.id = ID_OBJ_LINK_DELETE, .run = &Self::InGroup<&Self::RunGeoLink>, .places = {{Menu::GeoLink, 1, 1}}},
+        {.id = ID_OBJ_LINK_DELETE,
+         .run = [](Self& self, CKorDoc&, int) { emit self.GeoLinkDeletionRequested(); },
+         .places = {{Menu::GeoLink, 1, 1}}},
         // Word lists and word tables.
         {.id = ID_QNT_CODE,
-         .run = &Self::InGroup<&Self::RunWordLists>,
+         .run = &Handlers::CodeFrequencies,
          .places = {{Menu::DocumentsRoot, 2, 4},
                     {Menu::DocumentGroup, 2, 5},
                     {Menu::DocumentSetsRoot, 3, 4},
                     {Menu::DocumentSet, 2, 4},
                     {Menu::Document, 2, 5, Rule::FromTree},
                     {Menu::SetMember, 2, 5}}},
-        {.id = ID_QNT_INDEXTOOL, .run = &Self::InGroup<&Self::RunWordLists>, .places = {{Menu::WordList, 1, 1}}},
+        {.id = ID_QNT_INDEXTOOL, .run = &Handlers::WordTable, .places = {{Menu::WordList, 1, 1}}},
         {.id = ID_QNT_EDITWORD,
-         .run = &Self::InGroup<&Self::RunWordLists>,
+         .run = &Handlers::StopListWords,
          .places = {{Menu::WordList, 2, 2, Rule::NotOverview | Rule::NotGoList}}},
     };
     return kRows;
@@ -327,14 +506,6 @@ bool ContextCommands::OnCommand(int id)
     return true;
 }
 
-void ContextCommands::UpdateNewMemo(CKorDoc&, CCmdUI& ui, int)
-{
-    // A memo margin offers a memo only where it can place one.
-    qint32 shown = 0, position = 0, paragraph = 0;
-    if (m_target.sender == BrowserControl::MemoMargin)
-        ui.Enable(MemoPlace(shown, position, paragraph));
-}
-
 // ---- What the handlers share
 
 QList<qint32> ContextCommands::DocumentsOfNode(CKorDoc& document, qint32 kind, qint32 key) const
@@ -354,17 +525,16 @@ QList<qint32> ContextCommands::DocumentsOfNode(CKorDoc& document, qint32 kind, q
     return {};
 }
 
-void ContextCommands::ShowLists(CKorDoc& document, int commandId, qint32 kind, qint32 key, const QString& title)
+void ContextCommands::ShowLists(CKorDoc& document, qint32 listed, qint32 kind, qint32 key, const QString& title)
 {
     const ProjectQueries& queries = document.GetQueries();
     const QList<qint32> documents = DocumentsOfNode(document, kind, key);
-    switch (ListOfCommand(commandId)) {
-    case NodeList::Codings:
+    if (listed == ObjectKind::Codings)
         emit ObjectListRequested(ObjectKind::Codings, kind, key, queries.CodingsOf(documents), title);
-        break;
-    case NodeList::Memos: emit ObjectListRequested(ObjectKind::Memos, kind, key, queries.MemosOf(documents), title); break;
-    case NodeList::Documents: emit ObjectListRequested(ObjectKind::Documents, kind, key, documents, title); break;
-    }
+    else if (listed == ObjectKind::Memos)
+        emit ObjectListRequested(ObjectKind::Memos, kind, key, queries.MemosOf(documents), title);
+    else
+        emit ObjectListRequested(ObjectKind::Documents, kind, key, documents, title);
 }
 
 QString ContextCommands::Titled(const ProjectQueries& queries, int textId, qint32 topic, qint32 key)
@@ -421,157 +591,92 @@ void ContextCommands::RerunRetrieval()
 
 // ---- The document side
 
-void ContextCommands::RunSort(CKorDoc& document, int id)
+void ContextCommands::DocumentHandlers::AllDocumentsLists(Self& self, CKorDoc& document, qint32 listed)
 {
-    SortChildren(document, id == ID_OBJ_SORTUP ? 0 : 1);
+    self.ShowLists(document, listed, ObjectKind::DocumentsRoot, 0, LoadString(ContextText::AllDocuments));
 }
 
-void ContextCommands::RunDocumentsRoot(CKorDoc& document, int id)
+void ContextCommands::DocumentHandlers::GroupLists(Self& self, CKorDoc& document, qint32 listed)
 {
-    const QString all = LoadString(ContextText::AllDocuments);
-    switch (id) {
-    // A group that cannot be written never shows in the tree.
-    case ID_OBJ_TEXTGROUPS_NEW:
-        if (!document.NewDocumentGroup())
-            ShowMessage(LoadString(RefusedWriteText::NewDocumentGroup), MessageKind::Error);
-        break;
-    case ID_OBJ_TEXTGROUPS_CODINGS:
-    case ID_OBJ_TEXTGROUPS_MEMOS:
-    case ID_OBJ_TEXTGROUPS_TEXTS: ShowLists(document, id, ObjectKind::DocumentsRoot, 0, all); break;
-    case ID_OBJ_TEXTGROUPS_DEACTIVATE: SetActivation(document, ObjectKind::DocumentsRoot, 0, false); break;
-    case ID_OBJ_TEXTGROUPS_ACTIVATE: SetActivation(document, ObjectKind::DocumentsRoot, 0, true); break;
-    case ID_OBJ_ACTIVATE_LOGIK: emit ActivationByVariablesRequested(false); break;
-    case ID_OBJ_TEXTGROUPS_INVERT:
-        BeginWait();
-        document.GetActivation().InvertDocuments();
-        EndWait();
-        m_services.UpdateStatus();
-        break;
-    default: break;
+    const qint32 item = self.m_target.item;
+    if (item > 0)
+        self.ShowLists(document, listed, ObjectKind::DocumentGroups, item,
+                       Titled(document.GetQueries(), ContextText::DocumentGroup, ObjectKind::DocumentGroups, item));
+}
+
+void ContextCommands::DocumentHandlers::AllSetsLists(Self& self, CKorDoc& document, qint32 listed)
+{
+    self.ShowLists(document, listed, ObjectKind::DocumentSetsRoot, 0, LoadString(ContextText::AllDocumentSets));
+}
+
+void ContextCommands::DocumentHandlers::SetLists(Self& self, CKorDoc& document, qint32 listed)
+{
+    const qint32 item = self.m_target.item;
+    if (item > 0)
+        self.ShowLists(document, listed, ObjectKind::DocumentSets, item,
+                       Titled(document.GetQueries(), ContextText::DocumentSet, ObjectKind::DocumentSets, item));
+}
+
+void ContextCommands::DocumentHandlers::DocumentLists(Self& self, CKorDoc& document, qint32 listed)
+{
+    const qint32 item = self.m_target.item;
+    if (item > 0)
+        self.ShowLists(document, listed, ObjectKind::Documents, item,
+                       Titled(document.GetQueries(), ContextText::Document, ObjectKind::Documents, item));
+}
+
+void ContextCommands::DocumentHandlers::MemberLists(Self& self, CKorDoc& document, qint32 listed)
+{
+    if (const qint32 doc = document.GetQueries().GetSetMemberDocument(self.m_target.item); doc > 0)
+        self.ShowLists(document, listed, ObjectKind::Documents, doc,
+                       Titled(document.GetQueries(), ContextText::Document, ObjectKind::Documents, doc));
+}
+
+qint32 ContextCommands::DocumentHandlers::TargetGroup(const Self& self)
+{
+    return self.m_target.kind == ObjectKind::DocumentGroups ? self.m_target.item : 0;
+}
+
+void ContextCommands::DocumentHandlers::NewDocument(Self& self, CKorDoc& document, int)
+{
+    // A new empty document, shown and opened for writing at once.
+    const qint32 group = TargetGroup(self);
+    if (!self.m_services.StoreBrowserEdits())
+        return;
+    if (const qint32 made = document.NewDocument(group, QString(), QByteArray(), QString())) {
+        if (document.SetOpenDocument(made, OpenMode::ActiveTab))
+            emit self.EditModeRequested();
     }
 }
 
-void ContextCommands::RunDocumentGroup(CKorDoc& document, int id)
+void ContextCommands::DocumentHandlers::NewDocumentSet(Self& self, CKorDoc& document, int)
 {
-    const qint32 item = m_target.item;
-    const qint32 group = m_target.kind == ObjectKind::DocumentGroups ? item : 0;
-    switch (id) {
-    case ID_OBJ_TEXTGROUP_CODINGS:
-    case ID_OBJ_TEXTGROUP_MEMOS:
-    case ID_OBJ_TEXTGROUP_TEXTS:
-        if (item > 0)
-            ShowLists(document, id, ObjectKind::DocumentGroups, item,
-                      Titled(document.GetQueries(), ContextText::DocumentGroup, ObjectKind::DocumentGroups, item));
-        break;
-    case ID_OBJ_TEXTGROUP_DEACTIVATE: SetActivation(document, ObjectKind::DocumentGroups, item, false); break;
-    case ID_OBJ_TEXTGROUP_ACTIVATE: SetActivation(document, ObjectKind::DocumentGroups, item, true); break;
-    case ID_OBJ_TEXTGROUP_NEW:
-        // A new empty document, shown and opened for writing at once.
-        if (!m_services.StoreBrowserEdits())
-            break;
-        if (const qint32 made = document.NewDocument(group, QString(), QByteArray(), QString())) {
-            if (document.SetOpenDocument(made, OpenMode::ActiveTab))
-                emit EditModeRequested();
-        }
-        break;
-    case ID_NEW_MEDIATEXT: emit MediaTranscriptRequested(group); break;
-    case ID_OBJ_TEXTGROUP_DELETE:
-        ConfirmedDelete(document, ObjectKind::DocumentGroups, item, ContextText::DeleteGroup);
-        break;
-    case ID_OBJ_TEXTGROUP_RENAME: Rename(document, ObjectKind::DocumentGroups); break;
-    default: break;
-    }
+    if (document.GetQueries().RowCount(ObjectKind::Documents) == 0)
+        return;
+    if (!document.NewDocumentSet(QString()))
+        ShowMessage(LoadString(RefusedWriteText::NewDocumentSet), MessageKind::Error);
+    else if (self.m_views.documentTree)
+        self.m_views.documentTree->UpdateAllItems();
 }
 
-void ContextCommands::RunDocumentSets(CKorDoc& document, int id)
+void ContextCommands::DocumentHandlers::OpenLink(Self& self, CKorDoc& document, int index)
 {
-    const qint32 item = m_target.item;
-    switch (id) {
-    case ID_OBJ_SETS_NEW:
-        if (document.GetQueries().RowCount(ObjectKind::Documents) == 0)
-            break;
-        if (!document.NewDocumentSet(QString()))
-            ShowMessage(LoadString(RefusedWriteText::NewDocumentSet), MessageKind::Error);
-        else if (m_views.documentTree)
-            m_views.documentTree->UpdateAllItems();
-        break;
-    case ID_OBJ_SETS_ACTIVATE: SetActivation(document, ObjectKind::DocumentSetsRoot, 0, true); break;
-    case ID_OBJ_SETS_DEACTIVATE: SetActivation(document, ObjectKind::DocumentSetsRoot, 0, false); break;
-    case ID_OBJ_SETS_CODINGS:
-    case ID_OBJ_SETS_MEMOS:
-    case ID_OBJ_SETS_TEXTS:
-        ShowLists(document, id, ObjectKind::DocumentSetsRoot, 0,
-                  LoadString(ContextText::AllDocumentSets));
-        break;
-    case ID_OBJ_SET_ACTIVATE: SetActivation(document, ObjectKind::DocumentSets, item, true); break;
-    case ID_OBJ_SET_DEACTIVATE: SetActivation(document, ObjectKind::DocumentSets, item, false); break;
-    case ID_OBJ_SET_DELETE:
-        if (ConfirmedDelete(document, ObjectKind::DocumentSets, item, ContextText::DeleteSet, false))
-            document.GetRegistry().NotifyChange(ObjectKind::DocumentSetsRoot, 0);
-        break;
-    case ID_OBJ_SET_CODINGS:
-    case ID_OBJ_SET_MEMOS:
-    case ID_OBJ_SET_TEXTS:
-        if (item > 0)
-            ShowLists(document, id, ObjectKind::DocumentSets, item,
-                      Titled(document.GetQueries(), ContextText::DocumentSet, ObjectKind::DocumentSets, item));
-        break;
-    case ID_OBJ_SET_RENAME: Rename(document, ObjectKind::DocumentSets); break;
-    default: break;
-    }
+    // The document's stored outside links go through the same opener as
+    // link clicks: they may come from imported projects.
+    if (self.m_target.kind != ObjectKind::Documents)
+        return;
+    QString links[3];
+    // An absent document leaves the links empty; empty opens nothing.
+    static_cast<void>(document.GetDocumentSourceInfo(self.m_target.item, links[0], links[1], links[2]));
+    emit self.LinkOpenRequested(links[index]);
 }
 
-void ContextCommands::RunDocument(CKorDoc& document, int id)
-{
-    const qint32 item = m_target.item;
-    switch (id) {
-    case ID_OBJ_TEXT_ACTIVATE: ToggleActivation(document, ObjectKind::Documents, item); break;
-    case ID_OBJ_TEXT_CODINGS:
-    case ID_OBJ_TEXT_MEMOS:
-    case ID_OBJ_TEXT_TEXTS:
-        if (item > 0)
-            ShowLists(document, id, ObjectKind::Documents, item,
-                      Titled(document.GetQueries(), ContextText::Document, ObjectKind::Documents, item));
-        break;
-    case ID_OBJ_TEXT_OPEN: OpenDocument(document, item, OpenMode::ActiveTab); break;
-    case ID_OBJ_TEXT_DELETE:
-        // Edits of the shown document are kept before it may go.
-        if (item == document.GetShownDocument())
-            m_services.CommitBrowserEdits();
-        ConfirmedDelete(document, ObjectKind::Documents, item, ContextText::DeleteDocument);
-        break;
-    case ID_OBJ_TEXT_RENAME: Rename(document, ObjectKind::Documents); break;
-    case ID_OBJ_TEXT_SETCOLOR: emit DocumentColourRequested(); break;
-    case ID_OBJ_TEXT_GEOLINKS: ShowGeoLinks(document); break;
-    case ID_TEXT_EXTLINK1:
-    case ID_TEXT_EXTLINK2:
-    case ID_TEXT_EXTLINK3:
-        // The document's stored outside links go through the same opener as
-        // link clicks: they may come from imported projects.
-        if (m_target.kind == ObjectKind::Documents) {
-            QString links[3];
-            // An absent document leaves the links empty; empty opens nothing.
-            static_cast<void>(document.GetDocumentSourceInfo(item, links[0], links[1], links[2]));
-            emit LinkOpenRequested(links[CommandIndex(kExternalLinkCommands, id)]);
-        }
-        break;
-    case ID_OBJ_TEXT_OPENTAB:
-        if (m_target.kind == ObjectKind::DocumentSetMembers) {
-            OpenSetMember(document, item, OpenMode::NewTab);
-        } else {
-            OpenDocument(document, item, OpenMode::NewTab);
-        }
-        break;
-    default: break;
-    }
-}
-
-void ContextCommands::ShowGeoLinks(CKorDoc& document)
+void ContextCommands::DocumentHandlers::GeoLinks(Self& self, CKorDoc& document, int)
 {
     // The links of the group's, set member's or document's documents.
-    const qint32 item = m_target.item;
-    const bool group = m_target.kind == ObjectKind::DocumentGroups;
-    const QList<qint32> documents = DocumentsOfNode(document, m_target.kind, item);
+    const qint32 item = self.m_target.item;
+    const bool group = self.m_target.kind == ObjectKind::DocumentGroups;
+    const QList<qint32> documents = self.DocumentsOfNode(document, self.m_target.kind, item);
     const qint32 first = documents.value(0);
     if (group) {
         document.ClearListTopic(ObjectKind::MapLinks);
@@ -583,92 +688,61 @@ void ContextCommands::ShowGeoLinks(CKorDoc& document)
     const ProjectQueries& queries = document.GetQueries();
     const QString title = group ? queries.Title(ObjectKind::DocumentGroups, item)
                                 : queries.Title(ObjectKind::Documents, first);
-    emit ObjectListRequested(ObjectKind::MapLinks, 0, 0, queries.Keys(ObjectKind::MapLinks), title);
+    emit self.ObjectListRequested(ObjectKind::MapLinks, 0, 0, queries.Keys(ObjectKind::MapLinks), title);
 }
 
-void ContextCommands::RunSetMember(CKorDoc& document, int id)
+void ContextCommands::DocumentHandlers::ObjectMemo(Self& self, CKorDoc& document, qint32 kind)
 {
-    const qint32 item = m_target.item;
-    switch (id) {
-    case ID_OBJ_TEXTLINK_ACTIVATE: ToggleActivation(document, ObjectKind::DocumentSetMembers, item); break;
-    case ID_OBJ_TEXTLINK_DELETE:
-        ConfirmedDelete(document, ObjectKind::DocumentSetMembers, item, ContextText::DeleteSetMember, false);
-        break;
-    case ID_OBJ_TEXTLINK_CODINGS:
-    case ID_OBJ_TEXTLINK_MEMOS:
-    case ID_OBJ_TEXTLINK_TEXTS:
-        if (const qint32 doc = document.GetQueries().GetSetMemberDocument(item); doc > 0)
-            ShowLists(document, id, ObjectKind::Documents, doc,
-                      Titled(document.GetQueries(), ContextText::Document, ObjectKind::Documents, doc));
-        break;
-    case ID_OBJ_TEXTLINK_OPEN: OpenSetMember(document, item, OpenMode::ActiveTab); break;
-    default: break;
-    }
-}
-
-void ContextCommands::RunModeler(CKorDoc&, int id)
-{
-    struct ModelerTopic {
-        int command;
-        qint32 topic;
-    };
-    static constexpr ModelerTopic kTopics[] = {
-        {ID_OBJ_WORD_2MODELER, ObjectKind::Codes},       {ID_OBJ_CODING_2MODELER, ObjectKind::Codings},
-        {ID_OBJ_MEMO_2MODELER, ObjectKind::Memos},       {ID_OBJ_SET_2MODELER, ObjectKind::DocumentSets},
-        {ID_OBJ_TEXT_2MODELER, ObjectKind::Documents},   {ID_OBJ_TEXTGROUP_2MODELER, ObjectKind::DocumentGroups},
-    };
-    // The main Modeler window only.
-    for (const ModelerTopic& each : kTopics)
-        if (each.command == id)
-            emit ModelerItemRequested(each.topic, m_target.item);
-}
-
-void ContextCommands::RunMemo(CKorDoc& document, int id)
-{
-    const qint32 item = m_target.item;
-    bool created = false;
-    qint32 memo = 0;
     const WaitCursor wait;
-    switch (id) {
-    case ID_OBJ_TEXT_MEMO: memo = item > 0 ? document.GetMemosAndLinks().GetObjectMemo(ObjectKind::Documents, item, created, true) : 0; break;
-    case ID_OBJ_WORD_MEMO: memo = item > 0 ? document.GetMemosAndLinks().GetObjectMemo(ObjectKind::Codes, item, created, true, QByteArray()) : 0; break;
-    case ID_OBJ_SET_MEMO: memo = item > 0 ? document.GetMemosAndLinks().GetObjectMemo(ObjectKind::DocumentSets, item, created, true) : 0; break;
-    case ID_OBJ_TEXTLINK_MEMO: memo = item > 0 ? document.GetMemosAndLinks().GetSetMemberMemo(item, created, true) : 0; break;
-    case ID_OBJ_TEXTGROUP_MEMO: memo = item > 0 ? document.GetMemosAndLinks().GetObjectMemo(ObjectKind::DocumentGroups, item, created, true) : 0; break;
-    case ID_OBJ_PROJECT_MEMO: memo = document.GetMemosAndLinks().GetProjectMemo(created, true); break;
-    case ID_OBJ_MEMO_OPEN: memo = item; break;
-    case ID_OBJ_MEMO_NEW: memo = NewContextMemo(document); break;
-    case ID_OBJ_MEMO_INSERT: memo = InsertRememberedMemo(document); break;
-    case ID_OBJ_MEMO_DELETE: DeleteMemos(document); return;
-    default: return;
-    }
-    if (memo <= 0)
-        return;
-    emit MemoOpenRequested(memo);
-    if (id == ID_OBJ_MEMO_OPEN && m_views.browser)
-        m_views.browser->UpdateStripeHotItem();
+    const qint32 item = self.m_target.item;
+    bool created = false;
+    ShowMemo(self, item > 0 ? document.GetMemosAndLinks().GetObjectMemo(kind, item, created, true) : 0);
 }
 
-qint32 ContextCommands::NewContextMemo(CKorDoc& document)
+void ContextCommands::DocumentHandlers::MemberMemo(Self& self, CKorDoc& document, int)
+{
+    const WaitCursor wait;
+    const qint32 item = self.m_target.item;
+    bool created = false;
+    ShowMemo(self, item > 0 ? document.GetMemosAndLinks().GetSetMemberMemo(item, created, true) : 0);
+}
+
+void ContextCommands::DocumentHandlers::OpenMemo(Self& self, CKorDoc&, int)
+{
+    const WaitCursor wait;
+    if (self.m_target.item <= 0)
+        return;
+    emit self.MemoOpenRequested(self.m_target.item);
+    if (self.m_views.browser)
+        self.m_views.browser->UpdateStripeHotItem();
+}
+
+void ContextCommands::DocumentHandlers::ShowMemo(Self& self, qint32 memo)
+{
+    if (memo > 0)
+        emit self.MemoOpenRequested(memo);
+}
+
+qint32 ContextCommands::DocumentHandlers::NewContextMemo(Self& self, CKorDoc& document)
 {
     // From the memo margin the memo belongs to the paragraph clicked;
     // elsewhere it is a free memo.
-    if (m_target.sender != BrowserControl::MemoMargin)
+    if (self.m_target.sender != BrowserControl::MemoMargin)
         return document.GetMemosAndLinks().NewMemo(QString(), QString(), QDateTime(), QByteArray());
     qint32 shown = 0, position = 0, paragraph = 0;
-    if (!MemoPlace(shown, position, paragraph))
+    if (!MemoPlace(self, shown, position, paragraph))
         return 0;
     // Positions are those of the text on screen: pending edits go first.
-    m_services.CommitBrowserEdits();
+    self.m_services.CommitBrowserEdits();
     return document.GetMemosAndLinks().NewDocumentMemo(shown, 1, position, paragraph);
 }
 
-qint32 ContextCommands::InsertRememberedMemo(CKorDoc& document)
+qint32 ContextCommands::DocumentHandlers::InsertRememberedMemo(Self& self, CKorDoc& document)
 {
     // A free copy of the memo remembered by "copy memo": title, author
     // and text; the open memo's edits go into it first.
-    const qint32 source = m_clipboard.memoToInsert;
-    CMemoDlg* window = m_queries.memoWindow ? m_queries.memoWindow() : nullptr;
+    const qint32 source = self.m_clipboard.memoToInsert;
+    CMemoDlg* window = self.m_queries.memoWindow ? self.m_queries.memoWindow() : nullptr;
     if (window && source > 0 && window->CurrentMemo() == source)
         window->StoreCurrent();
     RowBuffer row;
@@ -680,74 +754,34 @@ qint32 ContextCommands::InsertRememberedMemo(CKorDoc& document)
                             QDateTime(), rtf);
 }
 
-void ContextCommands::DeleteMemos(CKorDoc& document)
+void ContextCommands::DocumentHandlers::DeleteMemos(Self& self, CKorDoc& document, int)
 {
+    const WaitCursor wait;
     QList<ObjectRef> items;
-    for (const quint32 each : std::as_const(m_target.selection))
+    for (const quint32 each : std::as_const(self.m_target.selection))
         items.append({ObjectKind::Memos, qint32(each)});
-    if (items.isEmpty() && m_target.item > 0)
-        items.append({ObjectKind::Memos, m_target.item});
-    if (items.isEmpty() || !AskDeleteConfirmation(ContextText::DeleteMemos))
+    if (items.isEmpty() && self.m_target.item > 0)
+        items.append({ObjectKind::Memos, self.m_target.item});
+    if (items.isEmpty() || !self.AskDeleteConfirmation(ContextText::DeleteMemos))
         return;
     // The open memo keeps its edits until it goes; its tab closes with it.
-    if (CMemoDlg* window = m_queries.memoWindow ? m_queries.memoWindow() : nullptr)
+    if (CMemoDlg* window = self.m_queries.memoWindow ? self.m_queries.memoWindow() : nullptr)
         for (const ObjectRef& each : std::as_const(items))
             if (each.key == window->CurrentMemo())
                 window->StoreCurrent();
     if (!document.DeleteItems(items))
         ShowMessage(LoadString(RefusedWriteText::ObjectsNotDeleted), MessageKind::Error);
-    m_target.selection.clear();
-    m_services.UpdateStatus();
-    if (m_views.browser)
-        m_views.browser->UpdateStripeHotItem();
+    self.m_target.selection.clear();
+    self.m_services.UpdateStatus();
+    if (self.m_views.browser)
+        self.m_views.browser->UpdateStripeHotItem();
 }
 
-void ContextCommands::RunGeoLink(CKorDoc&, int)
+bool ContextCommands::DocumentHandlers::MemoPlace(const Self& self, qint32& document, qint32& position,
+                                                  qint32& paragraph)
 {
-    emit GeoLinkDeletionRequested();
-}
-
-void ContextCommands::RunWordLists(CKorDoc& document, int id)
-{
-    const qint32 item = m_target.item;
-    ObjectListWindow* list = m_queries.wordListWindow ? m_queries.wordListWindow() : nullptr;
-    switch (id) {
-    case ID_QNT_CODE:
-        if (m_target.kind == ObjectKind::DocumentSetMembers)
-            emit CodeFrequenciesRequested(ObjectKind::Documents, document.GetQueries().GetSetMemberDocument(item));
-        else
-            emit CodeFrequenciesRequested(m_target.kind, item);
-        break;
-    case ID_QNT_EDITWORD:
-        if (list) {
-            QList<qint32> rows;
-            list->List1()->GetSelection(rows);
-            if (rows.isEmpty() && item > 0)
-                rows.append(item);
-            emit StopListWordsRequested(rows);
-            list->List1()->clearSelection();
-        }
-        break;
-    case ID_QNT_INDEXTOOL:
-        if (m_target.kind == ObjectKind::OverviewTable) {
-            const ProjectQueries& queries = document.GetQueries();
-            const qint32 category = m_target.extra < 1 || m_target.extra > 2000000000 ? 0 : m_target.extra;
-            emit WordTableRequested(queries.IntValue(ObjectKind::OverviewTable, item, OverviewField::Document),
-                                    queries.IntValue(ObjectKind::OverviewTable, item, OverviewField::Code), category);
-        } else if (list && list->Mode() == 1) {
-            emit ParagraphWordTableRequested(item);
-        } else {
-            emit DictionaryWordsSearchRequested();
-        }
-        break;
-    default: break;
-    }
-}
-
-bool ContextCommands::MemoPlace(qint32& document, qint32& position, qint32& paragraph) const
-{
-    const ContextTarget& target = m_target;
-    TextCoderWindow* browser = m_views.browser;
+    const ContextTarget& target = self.m_target;
+    TextCoderWindow* browser = self.m_views.browser;
     // The retrieved segments' memo margin has the same id: the click must
     // lie in the browser's.
     const CChartWndE* margin = browser ? browser->MemoMargin() : nullptr;
@@ -767,6 +801,48 @@ bool ContextCommands::MemoPlace(qint32& document, qint32& position, qint32& para
     return true;
 }
 
+void ContextCommands::DocumentHandlers::CodeFrequencies(Self& self, CKorDoc& document, int)
+{
+    const qint32 item = self.m_target.item;
+    if (self.m_target.kind == ObjectKind::DocumentSetMembers)
+        emit self.CodeFrequenciesRequested(ObjectKind::Documents, document.GetQueries().GetSetMemberDocument(item));
+    else
+        emit self.CodeFrequenciesRequested(self.m_target.kind, item);
+}
+
+void ContextCommands::DocumentHandlers::StopListWords(Self& self, CKorDoc&, int)
+{
+    ObjectListWindow* list = WordList(self);
+    if (!list)
+        return;
+    QList<qint32> rows;
+    list->List1()->GetSelection(rows);
+    if (rows.isEmpty() && self.m_target.item > 0)
+        rows.append(self.m_target.item);
+    emit self.StopListWordsRequested(rows);
+    list->List1()->clearSelection();
+}
+
+void ContextCommands::DocumentHandlers::WordTable(Self& self, CKorDoc& document, int)
+{
+    const qint32 item = self.m_target.item;
+    ObjectListWindow* list = WordList(self);
+    if (self.m_target.kind == ObjectKind::OverviewTable) {
+        const ProjectQueries& queries = document.GetQueries();
+        const qint32 category = self.m_target.extra < 1 || self.m_target.extra > 2000000000 ? 0 : self.m_target.extra;
+        emit self.WordTableRequested(queries.IntValue(ObjectKind::OverviewTable, item, OverviewField::Document),
+                                     queries.IntValue(ObjectKind::OverviewTable, item, OverviewField::Code), category);
+    } else if (list && list->Mode() == 1) {
+        emit self.ParagraphWordTableRequested(item);
+    } else {
+        emit self.DictionaryWordsSearchRequested();
+    }
+}
+
+ObjectListWindow* ContextCommands::DocumentHandlers::WordList(const Self& self)
+{
+    return self.m_queries.wordListWindow ? self.m_queries.wordListWindow() : nullptr;
+}
 // ---- Deleting and sorting
 
 bool ContextCommands::AskDeleteConfirmation(int confirmTextId)

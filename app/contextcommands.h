@@ -218,29 +218,6 @@ private:
         (self.*Update)(document, ui, id);
     }
 
-    // The document side (contextcommands.cpp).
-    void RunSort(CKorDoc& document, int id);
-    void RunDocumentsRoot(CKorDoc& document, int id);
-    void RunDocumentGroup(CKorDoc& document, int id);
-    void RunDocumentSets(CKorDoc& document, int id);
-    void RunDocument(CKorDoc& document, int id);
-    void RunSetMember(CKorDoc& document, int id);
-    void RunModeler(CKorDoc& document, int id);
-    void RunMemo(CKorDoc& document, int id);
-    /// A free memo, or from the browser's memo margin one at the paragraph
-    /// clicked; 0 when none was made.
-    qint32 NewContextMemo(CKorDoc& document);
-    /// A free copy of the memo remembered by "copy memo"; 0 when none.
-    qint32 InsertRememberedMemo(CKorDoc& document);
-    /// The selected memos, else the menu's one, after one question.
-    void DeleteMemos(CKorDoc& document);
-    /// Where a memo made from the context menu goes in the text: the click
-    /// in the browser's memo margin beside a paragraph of the shown rich
-    /// text. False elsewhere.
-    bool MemoPlace(qint32& document, qint32& position, qint32& paragraph) const;
-    void RunGeoLink(CKorDoc& document, int id);
-    void RunWordLists(CKorDoc& document, int id);
-    void ShowGeoLinks(CKorDoc& document);
     // The teamwork exchange (contextcommands_exchange.cpp): codings of the
     // scope into an exchange file, an exchange file into the scope's
     // documents, the code system out and in.
@@ -268,9 +245,9 @@ private:
     /// The documents a node of the document tree stands for; none for
     /// other kinds.
     QList<qint32> DocumentsOfNode(CKorDoc& document, qint32 kind, qint32 key) const;
-    /// The scope's codings, memos or documents in their list, as the
-    /// node's command asks.
-    void ShowLists(CKorDoc& document, int commandId, qint32 kind, qint32 key, const QString& title);
+    /// The scope's codings, memos or documents in their list: listed is
+    /// the topic shown.
+    void ShowLists(CKorDoc& document, qint32 listed, qint32 kind, qint32 key, const QString& title);
     /// "text: the row's display".
     static QString Titled(const ProjectQueries& queries, int textId, qint32 topic, qint32 key);
     void SetActivation(CKorDoc& document, qint32 kind, qint32 key, bool on);
@@ -309,7 +286,6 @@ private:
     void AdjustLastCodeItem(CKorDoc& document, QMenu* menu);
     // Narrower states of single commands.
     void UpdateSegmentsSetting(CKorDoc& document, CCmdUI& ui, int id);
-    void UpdateNewMemo(CKorDoc& document, CCmdUI& ui, int id);
 
     CKorDoc* m_document;
     FrameServices& m_services;

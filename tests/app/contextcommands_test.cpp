@@ -109,14 +109,28 @@ TEST_F(ContextCommandsTest, ListsShowTheScopeWithItsTitle)
         int rows;
         const char* title;
     };
+    // Each node's codings, memos and documents: every row names the list
+    // it shows. Anna, the set's only member, has the one memo.
+    AddRow(db(), ObjectKind::Memos, {{MemoField::Document, anna}});
     const Case cases[] = {
         {ObjectKind::DocumentsRoot, 20002, CListWindows::Codings, 2, "All documents"},
+        {ObjectKind::DocumentsRoot, 20003, CListWindows::Memos, 1, "All documents"},
+        {ObjectKind::DocumentsRoot, 20004, CListWindows::Variables, 2, "All documents"},
         {ObjectKind::DocumentGroups, 20010, CListWindows::Codings, 2, "Document group: Interviews"},
+        {ObjectKind::DocumentGroups, 20013, CListWindows::Memos, 1, "Document group: Interviews"},
         {ObjectKind::DocumentGroups, 20014, CListWindows::Variables, 2, "Document group: Interviews"},
+        {ObjectKind::DocumentSetsRoot, 20033, CListWindows::Codings, 1, "All document sets"},
+        {ObjectKind::DocumentSetsRoot, 20034, CListWindows::Memos, 1, "All document sets"},
+        {ObjectKind::DocumentSetsRoot, 20035, CListWindows::Variables, 1, "All document sets"},
         {ObjectKind::DocumentSets, 20041, CListWindows::Codings, 1, "Document set: Pair"},
+        {ObjectKind::DocumentSets, 20042, CListWindows::Memos, 1, "Document set: Pair"},
         {ObjectKind::DocumentSets, 20043, CListWindows::Variables, 1, "Document set: Pair"},
         {ObjectKind::Documents, 20021, CListWindows::Codings, 1, "Document: Ben"},
+        {ObjectKind::Documents, 20022, CListWindows::Memos, 0, "Document: Ben"},
+        {ObjectKind::Documents, 20023, CListWindows::Variables, 1, "Document: Ben"},
         {ObjectKind::DocumentSetMembers, 20048, CListWindows::Codings, 1, "Document: Anna"},
+        {ObjectKind::DocumentSetMembers, 20049, CListWindows::Memos, 1, "Document: Anna"},
+        {ObjectKind::DocumentSetMembers, 20050, CListWindows::Variables, 1, "Document: Anna"},
     };
     for (const Case& c : cases) {
         const qint32 item = c.kind == ObjectKind::DocumentGroups ? group
