@@ -249,10 +249,6 @@ private:
     void ExportCodeSystemToExchange(CKorDoc& document);
     void ImportCodeSystemFromExchange(CKorDoc& document);
     // Codes, codings and the retrieved segments (contextcommands_codes.cpp).
-    void RunCodeSystem(CKorDoc& document, int id);
-    void RunCode(CKorDoc& document, int id);
-    void RunCodeClipboard(CKorDoc& document, int id);
-    void RunCodeDetails(CKorDoc& document, int id);
     void RunCodeSets(CKorDoc& document, int id);
     void RunCoding(CKorDoc& document, int id);
     void RunSegments(CKorDoc& document, int id);

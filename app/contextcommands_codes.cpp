@@ -77,87 +77,148 @@ QList<qint32> Children(const ProjectQueries& queries, qint32 topic, qint32 paren
 
 }  // namespace
 
+// Handlers too long for their row.
+struct ContextCommands::CodeHandlers {
+    // The code system.
+    static void InvertCodes(ContextCommands& self, CKorDoc& document, int id);
+    static void CodeSystemMemos(ContextCommands& self, CKorDoc& document, int id);
+    static void SaveActivatedCodes(ContextCommands& self, CKorDoc& document, int id);
+    // Codes.
+    static void SubcodeTable(ContextCommands& self, CKorDoc& document, int id);
+    static void CodeMemos(ContextCommands& self, CKorDoc& document, int id);
+    /// The code's codings remembered for a later insert, to be copied or moved.
+    static void RememberCodings(ContextCommands& self, CKorDoc& document, bool copy);
+    static void InsertCopiedCode(ContextCommands& self, CKorDoc& document, int id);
+    static void EditAlias(ContextCommands& self, CKorDoc& document, int id);
+    static void MakeVariable(ContextCommands& self, CKorDoc& document, int id);
+    static void DeleteVariable(ContextCommands& self, CKorDoc& document, int id);
+};
+
 std::span<const ContextCommands::Row> ContextCommands::CodeRows()
 {
     using Self = ContextCommands;
+    using Handlers = CodeHandlers;
     namespace Menu = ContextMenuId;
     namespace Rule = ContextRule;
+    // The codings of the codes the node stands for.
+    constexpr Handler NodeCodings = [](Self& self, CKorDoc&, int) {
+        self.ShowCodeSetCodings(self.m_target.kind, self.m_target.item);
+    };
     static const Row kRows[] = {
         // The code system.
-        {.id = ID_TEXTGROUPS_EXCELIMP, .run = &Self::InGroup<&Self::RunCodeSystem>, .places = {{Menu::DocumentsRoot, 1, 3}}},
-        {.id = ID_OBJ_CODESYS_NEW, .run = &Self::InGroup<&Self::RunCodeSystem>, .places = {{Menu::CodeSystemRoot, 1, 1}}},
-        {.id = ID_OBJ_CODESYS_ACTIVATE, .run = &Self::InGroup<&Self::RunCodeSystem>, .places = {{Menu::CodeSystemRoot, 2, 1}}},
-        {.id = ID_OBJ_CODESYS_DEACTIVATE, .run = &Self::InGroup<&Self::RunCodeSystem>, .places = {{Menu::CodeSystemRoot, 2, 2}}},
-        {.id = ID_OBJ_CODESYS_INVERT, .run = &Self::InGroup<&Self::RunCodeSystem>, .places = {{Menu::CodeSystemRoot, 2, 3}}},
-        {.id = ID_OBJ_ACTIVATECODES_LOGIK, .run = &Self::InGroup<&Self::RunCodeSystem>, .places = {{Menu::CodeSystemRoot, 2, 4}}},
-        {.id = ID_OBJ_CODESYS_CODINGS, .run = &Self::InGroup<&Self::RunCodeSystem>, .places = {{Menu::CodeSystemRoot, 3, 1}}},
-        {.id = ID_OBJ_CODESYS_MEMOS, .run = &Self::InGroup<&Self::RunCodeSystem>, .places = {{Menu::CodeSystemRoot, 3, 2}}},
-        {.id = ID_OBJ_CODESYS_SAVE, .run = &Self::InGroup<&Self::RunCodeSystem>, .places = {{Menu::CodeSystemRoot, 5, 1}}},
-        {.id = ID_OBJ_CODESYS_OPEN, .run = &Self::InGroup<&Self::RunCodeSystem>, .places = {{Menu::CodeSystemRoot, 5, 2}}},
-        {.id = ID_CODES_EXCELIMP, .run = &Self::InGroup<&Self::RunCodeSystem>, .places = {{Menu::CodeSystemRoot, 5, 5}}},
+        {.id = ID_TEXTGROUPS_EXCELIMP,
+         .run = [](Self& self, CKorDoc&, int) { emit self.CodedSegmentTablesImportRequested(); },
+         .places = {{Menu::DocumentsRoot, 1, 3}}},
+        {.id = ID_OBJ_CODESYS_NEW,
+         .run = [](Self& self, CKorDoc&, int) { emit self.NewCodeRequested(0); },
+         .places = {{Menu::CodeSystemRoot, 1, 1}}},
+        {.id = ID_OBJ_CODESYS_ACTIVATE,
+         .run = [](Self& self, CKorDoc& document, int) {
+             self.SetActivation(document, ObjectKind::CodeSystemRoot, 0, true);
+             self.RefreshBrowser();
+         },
+         .places = {{Menu::CodeSystemRoot, 2, 1}}},
+        {.id = ID_OBJ_CODESYS_DEACTIVATE,
+         .run = [](Self& self, CKorDoc& document, int) {
+             self.SetActivation(document, ObjectKind::CodeSystemRoot, 0, false);
+             self.RefreshBrowser();
+         },
+         .places = {{Menu::CodeSystemRoot, 2, 2}}},
+        {.id = ID_OBJ_CODESYS_INVERT, .run = &Handlers::InvertCodes, .places = {{Menu::CodeSystemRoot, 2, 3}}},
+        {.id = ID_OBJ_ACTIVATECODES_LOGIK,
+         .run = [](Self& self, CKorDoc&, int) { emit self.ActivationByVariablesRequested(true); },
+         .places = {{Menu::CodeSystemRoot, 2, 4}}},
+        {.id = ID_OBJ_CODESYS_CODINGS,
+         .run = [](Self& self, CKorDoc&, int) { self.ShowCodeSetCodings(ObjectKind::CodeSystemRoot, 0); },
+         .places = {{Menu::CodeSystemRoot, 3, 1}}},
+        {.id = ID_OBJ_CODESYS_MEMOS, .run = &Handlers::CodeSystemMemos, .places = {{Menu::CodeSystemRoot, 3, 2}}},
+        {.id = ID_OBJ_CODESYS_SAVE, .run = &Handlers::SaveActivatedCodes, .places = {{Menu::CodeSystemRoot, 5, 1}}},
+        {.id = ID_OBJ_CODESYS_OPEN,
+         .run = [](Self& self, CKorDoc&, int) { emit self.CodeListActivationRequested(); },
+         .places = {{Menu::CodeSystemRoot, 5, 2}}},
+        {.id = ID_CODES_EXCELIMP,
+         .run = [](Self& self, CKorDoc&, int) { emit self.CodeListImportRequested(); },
+         .places = {{Menu::CodeSystemRoot, 5, 5}}},
         // Codes.
         {.id = ID_OBJ_WORD_CODE,
-         .run = &Self::InGroup<&Self::RunCode>,
+         .run = [](Self& self, CKorDoc&, int) {
+             if (self.m_target.item > 0)
+                 emit self.CodeSelectionRequested(self.m_target.item);
+         },
          .places = {{Menu::Code, 1, 1, Rule::BrowserSelection | Rule::NotSeveralInList},
                     {Menu::CodeSetMember, 1, 2, Rule::BrowserSelection}},
          .onMemberCode = true},
         {.id = ID_OBJ_WORD_ACTIVATE,
-         .run = &Self::InGroup<&Self::RunCode>,
+         .run = [](Self& self, CKorDoc& document, int) {
+             self.ToggleActivation(document, ObjectKind::Codes, self.m_target.item);
+             self.RefreshBrowser();
+         },
          .places = {{Menu::Code, 1, 2, Rule::FromTree | Rule::ActivationCaption},
                     {Menu::CodeSetMember, 1, 1, Rule::ActivationCaption}},
          .onMemberCode = true},
         {.id = ID_OBJ_WORD_CODINGS,
-         .run = &Self::InGroup<&Self::RunCode>,
+         .run = NodeCodings,
          .places = {{Menu::Code, 2, 1, Rule::NotSeveralInList}, {Menu::CodeSetMember, 2, 1}}},
         {.id = ID_OBJ_WORD_MEMOS,
-         .run = &Self::InGroup<&Self::RunCode>,
+         .run = &Handlers::CodeMemos,
          .places = {{Menu::Code, 2, 2, Rule::NotSeveralInList}, {Menu::CodeSetMember, 2, 2}},
          .onMemberCode = true},
         {.id = ID_WORD_CROSSTABS,
-         .run = &Self::InGroup<&Self::RunCode>,
+         .run = &Handlers::SubcodeTable,
          .places = {{Menu::Code, 2, 8, Rule::Subcodes | Rule::NotSeveralInList}}},
         {.id = ID_OBJ_WORD_IMAGE_0,
-         .run = &Self::InGroup<&Self::RunCode>,
+         .run = [](Self& self, CKorDoc&, int) { emit self.CodeColourRequested(); },
          .places = {{Menu::Code, 3, 2, Rule::OrdinaryCodeInTree}, {Menu::CodeSetMember, 1, 3, Rule::OrdinaryCode}},
          .onMemberCode = true},
         {.id = ID_OBJ_WORD_RENAME,
-         .run = &Self::InGroup<&Self::RunCode>,
+         .run = [](Self& self, CKorDoc& document, int) { self.Rename(document, ObjectKind::Codes); },
          .places = {{Menu::Code, 3, 4, Rule::FromTree | Rule::OrdinaryCode}}},
         {.id = ID_OBJ_WORD_DELETE,
-         .run = &Self::InGroup<&Self::RunCode>,
+         .run = [](Self& self, CKorDoc& document, int) {
+             self.DeleteSelection(document, ObjectKind::Codes, CodeContextText::DeleteCode);
+         },
          .places = {{Menu::Code, 3, 5}},
          .texts = {{ObjectKind::Codes, 100204}}},
-        {.id = ID_OBJ_WORD_NEW, .run = &Self::InGroup<&Self::RunCode>, .places = {{Menu::Code, 5, 1, Rule::FromTree}}},
+        {.id = ID_OBJ_WORD_NEW,
+         .run = [](Self& self, CKorDoc&, int) {
+             emit self.NewCodeRequested(self.m_target.kind == ObjectKind::Codes ? self.m_target.item : 0);
+         },
+         .places = {{Menu::Code, 5, 1, Rule::FromTree}}},
         // Codes copied, and their codings copied or moved.
         {.id = ID_OBJ_WORD_INSERT,
-         .run = &Self::InGroup<&Self::RunCodeClipboard>,
+         .run = &Handlers::InsertCopiedCode,
          .places = {{Menu::CodeSystemRoot, 4, 3, Rule::CopiedCode},
                     {Menu::Code, 5, 3, Rule::CopiedCode | Rule::NotSeveral}}},
         {.id = ID_OBJ_WORD_CODESCOPY,
-         .run = &Self::InGroup<&Self::RunCodeClipboard>,
+         .run = [](Self& self, CKorDoc& document, int) { Handlers::RememberCodings(self, document, true); },
          .places = {{Menu::Code, 4, 1, Rule::FromTree | Rule::CodeCodings}}},
         {.id = ID_OBJ_WORD_CODESMOVE,
-         .run = &Self::InGroup<&Self::RunCodeClipboard>,
+         .run = [](Self& self, CKorDoc& document, int) { Handlers::RememberCodings(self, document, false); },
          .places = {{Menu::Code, 4, 2, Rule::FromTree | Rule::CodeCodings}}},
-        {.id = ID_OBJ_WORD_CODESINSERT, .run = &Self::InGroup<&Self::RunCodeClipboard>, .places = {{Menu::Code, 4, 3, Rule::FromTree}}},
+        {.id = ID_OBJ_WORD_CODESINSERT,
+         .run = [](Self& self, CKorDoc& document, int) { self.InsertRememberedCodings(document, self.m_target.item); },
+         .places = {{Menu::Code, 4, 3, Rule::FromTree}}},
         {.id = ID_OBJ_WORD_COPY,
-         .run = &Self::InGroup<&Self::RunCodeClipboard>,
+         .run = [](Self& self, CKorDoc&, int) {
+             if (self.m_target.item > 0)
+                 self.m_clipboard.copiedCode = self.m_target.item;
+         },
          .places = {{Menu::Code, 5, 2, Rule::NotSeveralInList}}},
         // A code's alias, variable and subcodes.
         {.id = ID_OBJ_WORD_SUBCODES,
-         .run = &Self::InGroup<&Self::RunCodeDetails>,
+         .run = [](Self& self, CKorDoc& document, int) { self.ShowSubcodes(document); },
          .places = {{Menu::Code, 2, 3, Rule::NotSeveralInList}, {Menu::CodeSet, 2, 3}}},
         {.id = ID_OBJ_WORD_VAR_MAKE,
-         .run = &Self::InGroup<&Self::RunCodeDetails>,
+         .run = &Handlers::MakeVariable,
          .places = {{Menu::Code, 2, 4, Rule::NoVariable | Rule::NotSeveralInList},
                     {Menu::CodeSetMember, 3, 1, Rule::NoVariable}},
          .onMemberCode = true},
         {.id = ID_OBJ_WORD_VAR_DELETE,
-         .run = &Self::InGroup<&Self::RunCodeDetails>,
+         .run = &Handlers::DeleteVariable,
          .places = {{Menu::Code, 2, 5, Rule::Variable | Rule::NotSeveralInList},
                     {Menu::CodeSetMember, 3, 2, Rule::Variable}},
          .onMemberCode = true},
-        {.id = ID_OBJ_WORD_EDITALIAS, .run = &Self::InGroup<&Self::RunCodeDetails>, .places = {{Menu::Code, 3, 3, Rule::NotFromTree}}},
+        {.id = ID_OBJ_WORD_EDITALIAS, .run = &Handlers::EditAlias, .places = {{Menu::Code, 3, 3, Rule::NotFromTree}}},
         // Code sets: their menus carry the document sets' ids.
         {.id = ID_OBJ_CODESETS_NEW,
          .run = &Self::InGroup<&Self::RunCodeSets>,
@@ -267,151 +328,117 @@ std::span<const ContextCommands::Row> ContextCommands::CodeRows()
     return kRows;
 }
 
-void ContextCommands::RunCodeSystem(CKorDoc& document, int id)
+void ContextCommands::CodeHandlers::InvertCodes(ContextCommands& self, CKorDoc& document, int)
+{
+    BeginWait();
+    document.GetActivation().InvertCodes();
+    EndWait();
+    self.m_services.UpdateStatus();
+    self.RefreshBrowser();
+}
+
+void ContextCommands::CodeHandlers::CodeSystemMemos(ContextCommands& self, CKorDoc& document, int)
 {
     const ProjectQueries& queries = document.GetQueries();
-    switch (id) {
-    case ID_OBJ_CODESYS_ACTIVATE:
-    case ID_OBJ_CODESYS_DEACTIVATE:
-        SetActivation(document, ObjectKind::CodeSystemRoot, 0, id == ID_OBJ_CODESYS_ACTIVATE);
-        RefreshBrowser();
-        break;
-    case ID_OBJ_CODESYS_MEMOS: {
-        QList<qint32> memos;
-        for (const qint32 memo : queries.Keys(ObjectKind::Memos))
-            if (queries.IntValue(ObjectKind::Memos, memo, MemoField::Code) > 0)
-                memos.append(memo);
-        emit ObjectListRequested(ObjectKind::Memos, ObjectKind::Codes, 0, memos, LoadString(CodeContextText::CodeMemos));
-        break;
-    }
-    case ID_OBJ_CODESYS_NEW: emit NewCodeRequested(0); break;
-    case ID_OBJ_ACTIVATECODES_LOGIK: emit ActivationByVariablesRequested(true); break;
-    case ID_OBJ_CODESYS_INVERT:
-        BeginWait();
-        document.GetActivation().InvertCodes();
-        EndWait();
-        m_services.UpdateStatus();
-        RefreshBrowser();
-        break;
-    case ID_OBJ_CODESYS_CODINGS: ShowCodeSetCodings(ObjectKind::CodeSystemRoot, 0); break;
-    case ID_OBJ_CODESYS_SAVE: {
-        // The activated codes, as the list that activates them again reads it.
-        const QString path = PromptForFileOfType(m_document, QString(), ProjectFileType::SaveCodeList);
-        // A file not written is said so, and stays as it was.
-        if (!path.isEmpty())
-            static_cast<void>(document.ExportActivatedCodeNames(path));
-        break;
-    }
-    case ID_OBJ_CODESYS_OPEN: emit CodeListActivationRequested(); break;
-    case ID_TEXTGROUPS_EXCELIMP: emit CodedSegmentTablesImportRequested(); break;
-    case ID_CODES_EXCELIMP: emit CodeListImportRequested(); break;
-    default: break;
-    }
+    QList<qint32> memos;
+    for (const qint32 memo : queries.Keys(ObjectKind::Memos))
+        if (queries.IntValue(ObjectKind::Memos, memo, MemoField::Code) > 0)
+            memos.append(memo);
+    emit self.ObjectListRequested(ObjectKind::Memos, ObjectKind::Codes, 0, memos,
+                                  LoadString(CodeContextText::CodeMemos));
 }
 
-void ContextCommands::RunCode(CKorDoc& document, int id)
+void ContextCommands::CodeHandlers::SaveActivatedCodes(ContextCommands& self, CKorDoc& document, int)
 {
-    const qint32 item = m_target.item;
-    switch (id) {
-    case ID_WORD_CROSSTABS:
-        if (item > 0) {
-            const QList<qint32> subcodes = Children(document.GetQueries(), ObjectKind::Codes, ObjectKind::Codes, item);
-            if (!subcodes.isEmpty())
-                emit AnalysisTableRequested(subcodes);
-        }
-        break;
-    case ID_OBJ_WORD_MEMOS:
-        if (item > 0) {
-            QList<qint32> memos;
-            document.GetMemosAndLinks().CollectMemosOfCode(item, memos);
-            emit ObjectListRequested(ObjectKind::Memos, ObjectKind::Codes, item, memos,
-                                     Titled(document.GetQueries(), CodeContextText::Code, ObjectKind::Codes, item));
-        }
-        break;
-    case ID_OBJ_WORD_CODE:
-        if (item > 0)
-            emit CodeSelectionRequested(item);
-        break;
-    case ID_OBJ_WORD_DELETE: DeleteSelection(document, ObjectKind::Codes, CodeContextText::DeleteCode); break;
-    case ID_OBJ_WORD_NEW: emit NewCodeRequested(m_target.kind == ObjectKind::Codes ? item : 0); break;
-    case ID_OBJ_WORD_RENAME: Rename(document, ObjectKind::Codes); break;
-    case ID_OBJ_WORD_ACTIVATE:
-        ToggleActivation(document, ObjectKind::Codes, item);
-        RefreshBrowser();
-        break;
-    case ID_OBJ_WORD_IMAGE_0: emit CodeColourRequested(); break;
-    case ID_OBJ_WORD_CODINGS: ShowCodeSetCodings(m_target.kind, item); break;
-    default: break;
-    }
+    // The activated codes, as the list that activates them again reads it.
+    const QString path = PromptForFileOfType(self.m_document, QString(), ProjectFileType::SaveCodeList);
+    // A file not written is said so, and stays as it was.
+    if (!path.isEmpty())
+        static_cast<void>(document.ExportActivatedCodeNames(path));
 }
 
-void ContextCommands::RunCodeClipboard(CKorDoc& document, int id)
+void ContextCommands::CodeHandlers::SubcodeTable(ContextCommands& self, CKorDoc& document, int)
 {
-    const qint32 item = m_target.item;
-    switch (id) {
-    case ID_OBJ_WORD_CODESCOPY:
-    case ID_OBJ_WORD_CODESMOVE:
-        if (item > 0) {
-            m_clipboard.codingsSource = item;
-            m_clipboard.codingsCopy = id == ID_OBJ_WORD_CODESCOPY;
-            document.GetCodings().SetPendingCodings(item, id == ID_OBJ_WORD_CODESCOPY);
-        }
-        break;
-    case ID_OBJ_WORD_CODESINSERT: InsertRememberedCodings(document, item); break;
-    case ID_OBJ_WORD_COPY:
-        if (item > 0)
-            m_clipboard.copiedCode = item;
-        break;
-    case ID_OBJ_WORD_INSERT: {
-        const qint32 source = m_clipboard.copiedCode;
-        if (!HasRow(document.GetQueries(), ObjectKind::Codes, source))
-            break;
-        BeginWait();
-        const bool copied =
-            document.CopyCodeSubtree(source, m_target.kind == ObjectKind::CodeSystemRoot ? 0 : item, true);
-        EndWait();
-        // A refused copy leaves the tree as it is: its refresh would store
-        // the nodes' places.
-        if (!copied)
-            ShowMessage(LoadString(RefusedWriteText::CodeCopied), MessageKind::Error);
-        else if (m_views.codeTree)
-            m_views.codeTree->UpdateAllItems();
-        break;
-    }
-    default: break;
-    }
-}
-
-void ContextCommands::RunCodeDetails(CKorDoc& document, int id)
-{
-    const qint32 item = m_target.item;
-    if (id != ID_OBJ_WORD_SUBCODES && !HasRow(document.GetQueries(), ObjectKind::Codes, item))
+    const qint32 item = self.m_target.item;
+    if (item <= 0)
         return;
-    switch (id) {
-    case ID_OBJ_WORD_EDITALIAS: {
-        const QString alias = document.GetCodeAlias(item);
-        CRichTextInputDlg2 dialog(m_services.Window());
-        dialog.SetTitle(LoadString(CodeContextText::AliasTitle));
-        dialog.SetText(alias);
-        ExecUntilStored(dialog, RefusedWriteText::CodeAlias,
-                        [&] { return dialog.Text() == alias || document.SetCodeAlias(item, dialog.Text()); });
-        break;
-    }
-    case ID_OBJ_WORD_VAR_DELETE:
-        // The tree shows the variable while it is still there.
-        if (AskDeleteConfirmation(CodeContextText::DeleteVariableQuestion, CodeContextText::DeleteVariableButton)
-            && !document.ClearCodeLinks(item, false))
-            ShowMessage(LoadString(RefusedWriteText::VariableDeleted), MessageKind::Error);
-        break;
-    case ID_OBJ_WORD_VAR_MAKE:
-        if (document.CreateCodeVariable(item, false) != 0) {
-            emit ObjectListRequested(ObjectKind::Documents, 0, 0, document.GetQueries().Keys(ObjectKind::Documents), LoadString(CodeContextText::AllObjects));
-        } else {
-            ShowMessage(LoadString(RefusedWriteText::CodeVariable), MessageKind::Error);
-        }
-        break;
-    case ID_OBJ_WORD_SUBCODES: ShowSubcodes(document); break;
-    default: break;
+    const QList<qint32> subcodes = Children(document.GetQueries(), ObjectKind::Codes, ObjectKind::Codes, item);
+    if (!subcodes.isEmpty())
+        emit self.AnalysisTableRequested(subcodes);
+}
+
+void ContextCommands::CodeHandlers::CodeMemos(ContextCommands& self, CKorDoc& document, int)
+{
+    const qint32 item = self.m_target.item;
+    if (item <= 0)
+        return;
+    QList<qint32> memos;
+    document.GetMemosAndLinks().CollectMemosOfCode(item, memos);
+    emit self.ObjectListRequested(ObjectKind::Memos, ObjectKind::Codes, item, memos,
+                                  Titled(document.GetQueries(), CodeContextText::Code, ObjectKind::Codes, item));
+}
+
+void ContextCommands::CodeHandlers::RememberCodings(ContextCommands& self, CKorDoc& document, bool copy)
+{
+    const qint32 item = self.m_target.item;
+    if (item <= 0)
+        return;
+    self.m_clipboard.codingsSource = item;
+    self.m_clipboard.codingsCopy = copy;
+    document.GetCodings().SetPendingCodings(item, copy);
+}
+
+void ContextCommands::CodeHandlers::InsertCopiedCode(ContextCommands& self, CKorDoc& document, int)
+{
+    const qint32 source = self.m_clipboard.copiedCode;
+    if (!HasRow(document.GetQueries(), ObjectKind::Codes, source))
+        return;
+    const qint32 parent = self.m_target.kind == ObjectKind::CodeSystemRoot ? 0 : self.m_target.item;
+    BeginWait();
+    const bool copied = document.CopyCodeSubtree(source, parent, true);
+    EndWait();
+    // A refused copy leaves the tree as it is: its refresh would store
+    // the nodes' places.
+    if (!copied)
+        ShowMessage(LoadString(RefusedWriteText::CodeCopied), MessageKind::Error);
+    else if (self.m_views.codeTree)
+        self.m_views.codeTree->UpdateAllItems();
+}
+
+void ContextCommands::CodeHandlers::EditAlias(ContextCommands& self, CKorDoc& document, int)
+{
+    const qint32 item = self.m_target.item;
+    if (!HasRow(document.GetQueries(), ObjectKind::Codes, item))
+        return;
+    const QString alias = document.GetCodeAlias(item);
+    CRichTextInputDlg2 dialog(self.m_services.Window());
+    dialog.SetTitle(LoadString(CodeContextText::AliasTitle));
+    dialog.SetText(alias);
+    ExecUntilStored(dialog, RefusedWriteText::CodeAlias,
+                    [&] { return dialog.Text() == alias || document.SetCodeAlias(item, dialog.Text()); });
+}
+
+void ContextCommands::CodeHandlers::DeleteVariable(ContextCommands& self, CKorDoc& document, int)
+{
+    const qint32 item = self.m_target.item;
+    if (!HasRow(document.GetQueries(), ObjectKind::Codes, item))
+        return;
+    // The tree shows the variable while it is still there.
+    if (self.AskDeleteConfirmation(CodeContextText::DeleteVariableQuestion, CodeContextText::DeleteVariableButton)
+        && !document.ClearCodeLinks(item, false))
+        ShowMessage(LoadString(RefusedWriteText::VariableDeleted), MessageKind::Error);
+}
+
+void ContextCommands::CodeHandlers::MakeVariable(ContextCommands& self, CKorDoc& document, int)
+{
+    const qint32 item = self.m_target.item;
+    if (!HasRow(document.GetQueries(), ObjectKind::Codes, item))
+        return;
+    if (document.CreateCodeVariable(item, false) != 0) {
+        emit self.ObjectListRequested(ObjectKind::Documents, 0, 0, document.GetQueries().Keys(ObjectKind::Documents),
+                                      LoadString(CodeContextText::AllObjects));
+    } else {
+        ShowMessage(LoadString(RefusedWriteText::CodeVariable), MessageKind::Error);
     }
 }
 
