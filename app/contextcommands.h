@@ -249,8 +249,6 @@ private:
     void ExportCodeSystemToExchange(CKorDoc& document);
     void ImportCodeSystemFromExchange(CKorDoc& document);
     // Codes, codings and the retrieved segments (contextcommands_codes.cpp).
-    void RunCodeSets(CKorDoc& document, int id);
-    void RunCoding(CKorDoc& document, int id);
     void RunSegments(CKorDoc& document, int id);
     void ShowSubcodes(CKorDoc& document);
     void EditCodingWeight(CKorDoc& document);

@@ -92,6 +92,14 @@ struct ContextCommands::CodeHandlers {
     static void EditAlias(ContextCommands& self, CKorDoc& document, int id);
     static void MakeVariable(ContextCommands& self, CKorDoc& document, int id);
     static void DeleteVariable(ContextCommands& self, CKorDoc& document, int id);
+    // Code sets.
+    static void NewCodeSet(ContextCommands& self, CKorDoc& document, int id);
+    /// A code set or a member of one, after the question of its text.
+    static void DeleteFromCodeSets(ContextCommands& self, CKorDoc& document, qint32 topic, int confirmTextId);
+    static void AllCodeSetMemos(ContextCommands& self, CKorDoc& document, int id);
+    static void CodeSetMemos(ContextCommands& self, CKorDoc& document, int id);
+    // Codings.
+    static void ShowCode(ContextCommands& self, CKorDoc& document, int id);
 };
 
 std::span<const ContextCommands::Row> ContextCommands::CodeRows()
@@ -221,82 +229,106 @@ std::span<const ContextCommands::Row> ContextCommands::CodeRows()
         {.id = ID_OBJ_WORD_EDITALIAS, .run = &Handlers::EditAlias, .places = {{Menu::Code, 3, 3, Rule::NotFromTree}}},
         // Code sets: their menus carry the document sets' ids.
         {.id = ID_OBJ_CODESETS_NEW,
-         .run = &Self::InGroup<&Self::RunCodeSets>,
+         .run = &Handlers::NewCodeSet,
          .places = {{Menu::CodeSetsRoot, 1, 1}},
          .shownAs = ID_OBJ_SETS_NEW,
          .onKind = ObjectKind::CodeSetsRoot},
         {.id = ID_OBJ_CODESETS_ACTIVATE,
-         .run = &Self::InGroup<&Self::RunCodeSets>,
+         .run = [](Self& self, CKorDoc& document, int) {
+             self.SetActivation(document, ObjectKind::CodeSetsRoot, 0, true);
+         },
          .places = {{Menu::CodeSetsRoot, 2, 1}},
          .texts = {{ObjectKind::CodeSetsRoot, 100246}},
          .shownAs = ID_OBJ_SETS_ACTIVATE,
          .onKind = ObjectKind::CodeSetsRoot},
         {.id = ID_OBJ_CODESETS_DEACTIVATE,
-         .run = &Self::InGroup<&Self::RunCodeSets>,
+         .run = [](Self& self, CKorDoc& document, int) {
+             self.SetActivation(document, ObjectKind::CodeSetsRoot, 0, false);
+         },
          .places = {{Menu::CodeSetsRoot, 2, 2}},
          .texts = {{ObjectKind::CodeSetsRoot, 100247}},
          .shownAs = ID_OBJ_SETS_DEACTIVATE,
          .onKind = ObjectKind::CodeSetsRoot},
         {.id = ID_OBJ_CODESETS_CODINGS,
-         .run = &Self::InGroup<&Self::RunCodeSets>,
+         .run = NodeCodings,
          .places = {{Menu::CodeSetsRoot, 3, 1}},
          .shownAs = ID_OBJ_SETS_CODINGS,
          .onKind = ObjectKind::CodeSetsRoot},
         {.id = ID_OBJ_CODESETS_MEMOS,
-         .run = &Self::InGroup<&Self::RunCodeSets>,
+         .run = &Handlers::AllCodeSetMemos,
          .places = {{Menu::CodeSetsRoot, 3, 2}},
          .texts = {{ObjectKind::CodeSetsRoot, 100249}},
          .shownAs = ID_OBJ_SETS_MEMOS,
          .onKind = ObjectKind::CodeSetsRoot},
         {.id = ID_OBJ_CODESET_ACTIVATE,
-         .run = &Self::InGroup<&Self::RunCodeSets>,
+         .run = [](Self& self, CKorDoc& document, int) {
+             self.SetActivation(document, ObjectKind::CodeSets, self.m_target.item, true);
+         },
          .places = {{Menu::CodeSet, 1, 1}},
          .texts = {{ObjectKind::CodeSets, 100252}},
          .shownAs = ID_OBJ_SET_ACTIVATE,
          .onKind = ObjectKind::CodeSets},
         {.id = ID_OBJ_CODESET_DEACTIVATE,
-         .run = &Self::InGroup<&Self::RunCodeSets>,
+         .run = [](Self& self, CKorDoc& document, int) {
+             self.SetActivation(document, ObjectKind::CodeSets, self.m_target.item, false);
+         },
          .places = {{Menu::CodeSet, 1, 2}},
          .texts = {{ObjectKind::CodeSets, 100253}},
          .shownAs = ID_OBJ_SET_DEACTIVATE,
          .onKind = ObjectKind::CodeSets},
         {.id = ID_OBJ_CODESET_CODINGS,
-         .run = &Self::InGroup<&Self::RunCodeSets>,
+         .run = NodeCodings,
          .places = {{Menu::CodeSet, 2, 1}},
          .shownAs = ID_OBJ_SET_CODINGS,
          .onKind = ObjectKind::CodeSets},
         {.id = ID_OBJ_CODESET_MEMOS,
-         .run = &Self::InGroup<&Self::RunCodeSets>,
+         .run = &Handlers::CodeSetMemos,
          .places = {{Menu::CodeSet, 2, 2}},
          .texts = {{ObjectKind::CodeSets, 100258}},
          .shownAs = ID_OBJ_SET_MEMOS,
          .onKind = ObjectKind::CodeSets},
         {.id = ID_OBJ_CODESET_RENAME,
-         .run = &Self::InGroup<&Self::RunCodeSets>,
+         .run = [](Self& self, CKorDoc& document, int) { self.Rename(document, ObjectKind::CodeSets); },
          .places = {{Menu::CodeSet, 3, 2}},
          .shownAs = ID_OBJ_SET_RENAME,
          .onKind = ObjectKind::CodeSets},
         {.id = ID_OBJ_CODESET_DELETE,
-         .run = &Self::InGroup<&Self::RunCodeSets>,
+         .run = [](Self& self, CKorDoc& document, int) {
+             Handlers::DeleteFromCodeSets(self, document, ObjectKind::CodeSets, CodeContextText::DeleteCodeSet);
+         },
          .places = {{Menu::CodeSet, 3, 3}},
          .shownAs = ID_OBJ_SET_DELETE,
          .onKind = ObjectKind::CodeSets},
         {.id = ID_OBJ_CODESETLINK_DELETE,
-         .run = &Self::InGroup<&Self::RunCodeSets>,
+         .run = [](Self& self, CKorDoc& document, int) {
+             Handlers::DeleteFromCodeSets(self, document, ObjectKind::CodeSetMembers,
+                                          CodeContextText::DeleteCodeSetMember);
+         },
          .places = {{Menu::CodeSetMember, 4, 1}},
          .texts = {{ObjectKind::CodeSetMembers, 100266}},
          .shownAs = ID_OBJ_WORD_DELETE,
          .onKind = ObjectKind::CodeSetMembers},
         // Codings.
-        {.id = ID_OBJ_CODING_SHOWCODE, .run = &Self::InGroup<&Self::RunCoding>, .places = {{Menu::Coding, 1, 1}}},
+        {.id = ID_OBJ_CODING_SHOWCODE, .run = &Handlers::ShowCode, .places = {{Menu::Coding, 1, 1}}},
         {.id = ID_OBJ_CODING_RECODE,
-         .run = &Self::InGroup<&Self::RunCoding>,
+         .run = [](Self& self, CKorDoc&, int) {
+             // Only the stripe margin knows which selection the coding should take.
+             if (self.m_target.kind == ObjectKind::Codings && self.m_target.sender == PaneControlId::CodingStripe)
+                 self.RecodeFromSelection(self.m_target.item);
+         },
          .places = {{Menu::Coding, 2, 1, Rule::FromCodingStripe | Rule::BrowserSelection}}},
-        {.id = ID_OBJ_CODING_WEIGHT, .run = &Self::InGroup<&Self::RunCoding>, .places = {{Menu::Coding, 3, 1}}},
+        {.id = ID_OBJ_CODING_WEIGHT,
+         .run = [](Self& self, CKorDoc& document, int) { self.EditCodingWeight(document); },
+         .places = {{Menu::Coding, 3, 1}}},
         {.id = ID_OBJ_CODING_COMMENT,
-         .run = &Self::InGroup<&Self::RunCoding>,
+         .run = [](Self& self, CKorDoc& document, int) { self.EditComment(document); },
          .places = {{Menu::Coding, 3, 2}, {Menu::MediaMark, 1, 1}}},
-        {.id = ID_OBJ_CODING_DELETE, .run = &Self::InGroup<&Self::RunCoding>, .places = {{Menu::Coding, 5, 1}}},
+        {.id = ID_OBJ_CODING_DELETE,
+         .run = [](Self& self, CKorDoc& document, int) {
+             if (self.DeleteSelection(document, ObjectKind::Codings, CodeContextText::DeleteCodings))
+                 self.RerunRetrieval();
+         },
+         .places = {{Menu::Coding, 5, 1}}},
         // The retrieved segments.
         {.id = ID_OBJ_SEGMENTS_SORT_1,
          .run = &Self::InGroup<&Self::RunSegments>,
@@ -464,49 +496,39 @@ void ContextCommands::ShowSubcodes(CKorDoc& document)
                                  Titled(queries, CodeContextText::Subcodes, topic, item));
 }
 
-void ContextCommands::RunCodeSets(CKorDoc& document, int id)
+void ContextCommands::CodeHandlers::NewCodeSet(ContextCommands&, CKorDoc& document, int)
 {
-    const qint32 item = m_target.item;
+    if (document.GetQueries().RowCount(ObjectKind::Codes) == 0)
+        return;
+    if (document.NewCodeSet(QString()))
+        document.GetRegistry().NotifyChange(ObjectKind::CodeSetsRoot, 0);
+    else
+        ShowMessage(LoadString(RefusedWriteText::NewCodeSet), MessageKind::Error);
+}
+
+void ContextCommands::CodeHandlers::DeleteFromCodeSets(ContextCommands& self, CKorDoc& document, qint32 topic,
+                                                       int confirmTextId)
+{
+    if (self.ConfirmedDelete(document, topic, self.m_target.item, confirmTextId))
+        document.GetRegistry().NotifyChange(ObjectKind::CodeSetsRoot, 0);
+}
+
+void ContextCommands::CodeHandlers::AllCodeSetMemos(ContextCommands& self, CKorDoc& document, int)
+{
+    emit self.ObjectListRequested(ObjectKind::Memos, ObjectKind::Codes, 0,
+                                  MemosOfMembers(document, document.GetQueries().Keys(ObjectKind::CodeSetMembers)),
+                                  LoadString(CodeContextText::AllDocumentSets));
+}
+
+void ContextCommands::CodeHandlers::CodeSetMemos(ContextCommands& self, CKorDoc& document, int)
+{
+    const qint32 item = self.m_target.item;
     const ProjectQueries& queries = document.GetQueries();
-    switch (id) {
-    case ID_OBJ_CODESETS_ACTIVATE: SetActivation(document, ObjectKind::CodeSetsRoot, 0, true); break;
-    case ID_OBJ_CODESETS_DEACTIVATE: SetActivation(document, ObjectKind::CodeSetsRoot, 0, false); break;
-    case ID_OBJ_CODESET_ACTIVATE: SetActivation(document, ObjectKind::CodeSets, item, true); break;
-    case ID_OBJ_CODESET_DEACTIVATE: SetActivation(document, ObjectKind::CodeSets, item, false); break;
-    case ID_OBJ_CODESET_DELETE:
-    case ID_OBJ_CODESETLINK_DELETE: {
-        const bool set = id == ID_OBJ_CODESET_DELETE;
-        if (ConfirmedDelete(document, set ? ObjectKind::CodeSets : ObjectKind::CodeSetMembers, item,
-                            set ? CodeContextText::DeleteCodeSet : CodeContextText::DeleteCodeSetMember))
-            document.GetRegistry().NotifyChange(ObjectKind::CodeSetsRoot, 0);
-        break;
-    }
-    case ID_OBJ_CODESET_RENAME: Rename(document, ObjectKind::CodeSets); break;
-    case ID_OBJ_CODESETS_MEMOS: {
-        emit ObjectListRequested(ObjectKind::Memos, ObjectKind::Codes, 0,
-                                 MemosOfMembers(document, queries.Keys(ObjectKind::CodeSetMembers)),
-                                 LoadString(CodeContextText::AllDocumentSets));
-        break;
-    }
-    case ID_OBJ_CODESET_MEMOS:
-        if (HasRow(queries, ObjectKind::CodeSets, item))
-            emit ObjectListRequested(
-                ObjectKind::Memos, ObjectKind::Codes, item,
-                MemosOfMembers(document, Children(queries, ObjectKind::CodeSetMembers, ObjectKind::CodeSets, item)),
-                Titled(queries, CodeContextText::CodeSet, ObjectKind::CodeSets, item));
-        break;
-    case ID_OBJ_CODESETS_NEW:
-        if (queries.RowCount(ObjectKind::Codes) == 0)
-            break;
-        if (document.NewCodeSet(QString()))
-            document.GetRegistry().NotifyChange(ObjectKind::CodeSetsRoot, 0);
-        else
-            ShowMessage(LoadString(RefusedWriteText::NewCodeSet), MessageKind::Error);
-        break;
-    case ID_OBJ_CODESETS_CODINGS:
-    case ID_OBJ_CODESET_CODINGS: ShowCodeSetCodings(m_target.kind, item); break;
-    default: break;
-    }
+    if (HasRow(queries, ObjectKind::CodeSets, item))
+        emit self.ObjectListRequested(
+            ObjectKind::Memos, ObjectKind::Codes, item,
+            MemosOfMembers(document, Children(queries, ObjectKind::CodeSetMembers, ObjectKind::CodeSets, item)),
+            Titled(queries, CodeContextText::CodeSet, ObjectKind::CodeSets, item));
 }
 
 QList<qint32> ContextCommands::MemosOfMembers(CKorDoc& document, const QList<qint32>& members)
@@ -525,30 +547,13 @@ QList<qint32> ContextCommands::MemosOfMembers(CKorDoc& document, const QList<qin
     return memos;
 }
 
-void ContextCommands::RunCoding(CKorDoc& document, int id)
+void ContextCommands::CodeHandlers::ShowCode(ContextCommands& self, CKorDoc& document, int)
 {
-    const qint32 item = m_target.item;
-    switch (id) {
-    case ID_OBJ_CODING_DELETE:
-        if (DeleteSelection(document, ObjectKind::Codings, CodeContextText::DeleteCodings))
-            RerunRetrieval();
-        break;
-    case ID_OBJ_CODING_WEIGHT: EditCodingWeight(document); break;
-    case ID_OBJ_CODING_COMMENT: EditComment(document); break;
-    case ID_OBJ_CODING_SHOWCODE:
-        if (item > 0) {
-            if (const qint32 code = document.GetQueries().IntValue(ObjectKind::Codings, item, CodingField::Code))
-                document.GetRegistry().SelectObject(ObjectKind::Codes, code, 1);
-        }
-        RetrackStripe();
-        break;
-    case ID_OBJ_CODING_RECODE:
-        // Only the stripe margin knows which selection the coding should take.
-        if (m_target.kind == ObjectKind::Codings && m_target.sender == PaneControlId::CodingStripe)
-            RecodeFromSelection(item);
-        break;
-    default: break;
+    if (const qint32 item = self.m_target.item; item > 0) {
+        if (const qint32 code = document.GetQueries().IntValue(ObjectKind::Codings, item, CodingField::Code))
+            document.GetRegistry().SelectObject(ObjectKind::Codes, code, 1);
     }
+    self.RetrackStripe();
 }
 
 void ContextCommands::RetrackStripe()
