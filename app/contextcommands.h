@@ -249,7 +249,6 @@ private:
     void ExportCodeSystemToExchange(CKorDoc& document);
     void ImportCodeSystemFromExchange(CKorDoc& document);
     // Codes, codings and the retrieved segments (contextcommands_codes.cpp).
-    void RunSegments(CKorDoc& document, int id);
     void ShowSubcodes(CKorDoc& document);
     void EditCodingWeight(CKorDoc& document);
     /// The comment of a coding or media mark.
@@ -302,7 +301,6 @@ private:
     /// The text margins: coding with the latest coding's code.
     void AdjustLastCodeItem(CKorDoc& document, QMenu* menu);
     // Narrower states of single commands.
-    void UpdateSegmentsSetting(CKorDoc& document, CCmdUI& ui, int id);
     void UpdateNewMemo(CKorDoc& document, CCmdUI& ui, int id);
 
     CKorDoc* m_document;

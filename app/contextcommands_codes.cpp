@@ -98,8 +98,13 @@ struct ContextCommands::CodeHandlers {
     static void DeleteFromCodeSets(ContextCommands& self, CKorDoc& document, qint32 topic, int confirmTextId);
     static void AllCodeSetMemos(ContextCommands& self, CKorDoc& document, int id);
     static void CodeSetMemos(ContextCommands& self, CKorDoc& document, int id);
-    // Codings.
+    // Codings and the retrieved segments.
     static void ShowCode(ContextCommands& self, CKorDoc& document, int id);
+    /// The segments in the sort order of that key (1 to 3).
+    static void SortSegments(ContextCommands& self, CKorDoc& document, qint32 order);
+    /// The retrieval again after one of its settings changed.
+    static void RerunSegments(ContextCommands& self);
+    static void ListSegmentCodings(ContextCommands& self, CKorDoc& document, int id);
 };
 
 std::span<const ContextCommands::Row> ContextCommands::CodeRows()
@@ -329,32 +334,48 @@ std::span<const ContextCommands::Row> ContextCommands::CodeRows()
                  self.RerunRetrieval();
          },
          .places = {{Menu::Coding, 5, 1}}},
-        // The retrieved segments.
+        // The retrieved segments; the menu shows the settings it switches.
         {.id = ID_OBJ_SEGMENTS_SORT_1,
-         .run = &Self::InGroup<&Self::RunSegments>,
+         .run = [](Self& self, CKorDoc& document, int) { Handlers::SortSegments(self, document, 1); },
          .places = {{Menu::RetrievedSegments, 2, 1}, {Menu::SegmentText, 2, 1}},
-         .update = &Self::InUpdate<&Self::UpdateSegmentsSetting>},
+         .update = [](Self&, CKorDoc& document, CCmdUI& ui, int) {
+             ui.SetCheck(document.GetRetrievalSettings().sortOrder == 1);
+         }},
         {.id = ID_OBJ_SEGMENTS_SORT_2,
-         .run = &Self::InGroup<&Self::RunSegments>,
+         .run = [](Self& self, CKorDoc& document, int) { Handlers::SortSegments(self, document, 2); },
          .places = {{Menu::RetrievedSegments, 2, 2}, {Menu::SegmentText, 2, 2}},
-         .update = &Self::InUpdate<&Self::UpdateSegmentsSetting>},
+         .update = [](Self&, CKorDoc& document, CCmdUI& ui, int) {
+             ui.SetCheck(document.GetRetrievalSettings().sortOrder == 2);
+         }},
         {.id = ID_OBJ_SEGMENTS_SORT_3,
-         .run = &Self::InGroup<&Self::RunSegments>,
+         .run = [](Self& self, CKorDoc& document, int) { Handlers::SortSegments(self, document, 3); },
          .places = {{Menu::RetrievedSegments, 2, 3}, {Menu::SegmentText, 2, 3}},
-         .update = &Self::InUpdate<&Self::UpdateSegmentsSetting>},
+         .update = [](Self&, CKorDoc& document, CCmdUI& ui, int) {
+             ui.SetCheck(document.GetRetrievalSettings().sortOrder == 3);
+         }},
         {.id = ID_OBJ_SEGMENTS_SUBWORDS,
-         .run = &Self::InGroup<&Self::RunSegments>,
+         .run = [](Self& self, CKorDoc& document, int) {
+             OptionsRecord& settings = document.GetRetrievalSettings();
+             settings.l4 = !settings.l4;
+             Handlers::RerunSegments(self);
+         },
          .places = {{Menu::RetrievedSegments, 3, 1}, {Menu::SegmentText, 3, 1}},
-         .update = &Self::InUpdate<&Self::UpdateSegmentsSetting>},
+         .update = [](Self&, CKorDoc& document, CCmdUI& ui, int) { ui.SetCheck(document.GetRetrievalSettings().l4); }},
         {.id = ID_OBJ_SEGMENTS_WEIGHT,
-         .run = &Self::InGroup<&Self::RunSegments>,
+         .run = [](Self& self, CKorDoc& document, int) {
+             OptionsRecord& settings = document.GetRetrievalSettings();
+             settings.weightFilter = !settings.weightFilter;
+             Handlers::RerunSegments(self);
+         },
          .places = {{Menu::RetrievedSegments, 3, 2}, {Menu::SegmentText, 3, 2}},
-         .update = &Self::InUpdate<&Self::UpdateSegmentsSetting>},
+         .update = [](Self&, CKorDoc& document, CCmdUI& ui, int) {
+             ui.SetCheck(document.GetRetrievalSettings().weightFilter);
+         }},
         {.id = ID_OBJ_SEGMENTS_WEIGHT_EDIT,
-         .run = &Self::InGroup<&Self::RunSegments>,
+         .run = [](Self& self, CKorDoc&, int) { emit self.WeightRangeEditRequested(); },
          .places = {{Menu::RetrievedSegments, 3, 3}, {Menu::SegmentText, 3, 3}}},
         {.id = ID_OBJ_SEGMENTS_CODINGS,
-         .run = &Self::InGroup<&Self::RunSegments>,
+         .run = &Handlers::ListSegmentCodings,
          .places = {{Menu::RetrievedSegments, 4, 3}, {Menu::SegmentText, 4, 3}}},
     };
     return kRows;
@@ -600,55 +621,28 @@ void ContextCommands::EditComment(CKorDoc& document)
     });
 }
 
-void ContextCommands::RunSegments(CKorDoc& document, int id)
+void ContextCommands::CodeHandlers::SortSegments(ContextCommands& self, CKorDoc& document, qint32 order)
 {
     OptionsRecord& settings = document.GetRetrievalSettings();
-    const auto rerun = [this] {
-        RerunRetrieval();
-        m_services.UpdateStatus();
-    };
-    switch (id) {
-    case ID_OBJ_SEGMENTS_SORT_1:
-    case ID_OBJ_SEGMENTS_SORT_2:
-    case ID_OBJ_SEGMENTS_SORT_3:
-        if (const qint32 key = CommandIndex(kSegmentSortCommands, id) + 1; settings.sortOrder != key) {
-            settings.sortOrder = key;
-            rerun();
-        }
-        break;
-    case ID_OBJ_SEGMENTS_SUBWORDS:
-        settings.l4 = !settings.l4;
-        rerun();
-        break;
-    case ID_OBJ_SEGMENTS_WEIGHT:
-        settings.weightFilter = !settings.weightFilter;
-        rerun();
-        break;
-    case ID_OBJ_SEGMENTS_WEIGHT_EDIT: emit WeightRangeEditRequested(); break;
-    case ID_OBJ_SEGMENTS_CODINGS: {
-        QList<qint32> codings;
-        if (SegmentsCtrl* segments = m_views.segments)
-            segments->GetSegmentIds(codings);
-        emit ObjectListRequested(ObjectKind::Codings, ObjectKind::SegmentsPane, 0, codings,
-                                 LoadString(AppText::RetrievedSegments));
-        break;
-    }
-    default: break;
+    if (settings.sortOrder != order) {
+        settings.sortOrder = order;
+        RerunSegments(self);
     }
 }
 
-void ContextCommands::UpdateSegmentsSetting(CKorDoc& document, CCmdUI& ui, int id)
+void ContextCommands::CodeHandlers::RerunSegments(ContextCommands& self)
 {
-    // The retrieved segments' menu shows the settings it switches.
-    const OptionsRecord& settings = document.GetRetrievalSettings();
-    switch (id) {
-    case ID_OBJ_SEGMENTS_SORT_1:
-    case ID_OBJ_SEGMENTS_SORT_2:
-    case ID_OBJ_SEGMENTS_SORT_3: ui.SetCheck(settings.sortOrder == CommandIndex(kSegmentSortCommands, id) + 1); break;
-    case ID_OBJ_SEGMENTS_SUBWORDS: ui.SetCheck(settings.l4); break;
-    case ID_OBJ_SEGMENTS_WEIGHT: ui.SetCheck(settings.weightFilter); break;
-    default: break;
-    }
+    self.RerunRetrieval();
+    self.m_services.UpdateStatus();
+}
+
+void ContextCommands::CodeHandlers::ListSegmentCodings(ContextCommands& self, CKorDoc&, int)
+{
+    QList<qint32> codings;
+    if (SegmentsCtrl* segments = self.m_views.segments)
+        segments->GetSegmentIds(codings);
+    emit self.ObjectListRequested(ObjectKind::Codings, ObjectKind::SegmentsPane, 0, codings,
+                                  LoadString(AppText::RetrievedSegments));
 }
 
 void ContextCommands::InsertRememberedCodings(CKorDoc& document, qint32 code)
