@@ -206,17 +206,6 @@ private:
     // nested types they reach the members as the rows do.
     struct DocumentHandlers;   // contextcommands.cpp
     struct CodeHandlers;       // contextcommands_codes.cpp
-    // The handlers still written as one function per node kind.
-    template <void (ContextCommands::*Group)(CKorDoc&, int)>
-    static void InGroup(ContextCommands& self, CKorDoc& document, int id)
-    {
-        (self.*Group)(document, id);
-    }
-    template <void (ContextCommands::*Update)(CKorDoc&, CCmdUI&, int)>
-    static void InUpdate(ContextCommands& self, CKorDoc& document, CCmdUI& ui, int id)
-    {
-        (self.*Update)(document, ui, id);
-    }
 
     // The teamwork exchange (contextcommands_exchange.cpp): codings of the
     // scope into an exchange file, an exchange file into the scope's
@@ -226,13 +215,6 @@ private:
     void ExportCodeSystemToExchange(CKorDoc& document);
     void ImportCodeSystemFromExchange(CKorDoc& document);
     // Codes, codings and the retrieved segments (contextcommands_codes.cpp).
-    void RunCodeSystem(CKorDoc& document, int id);
-    void RunCode(CKorDoc& document, int id);
-    void RunCodeClipboard(CKorDoc& document, int id);
-    void RunCodeDetails(CKorDoc& document, int id);
-    void RunCodeSets(CKorDoc& document, int id);
-    void RunCoding(CKorDoc& document, int id);
-    void RunSegments(CKorDoc& document, int id);
     void ShowSubcodes(CKorDoc& document);
     void EditCodingWeight(CKorDoc& document);
     /// The comment of a coding or media mark.
@@ -284,8 +266,6 @@ private:
     void AdjustCodingsInsert(CKorDoc& document, QMenu* menu);
     /// The text margins: coding with the latest coding's code.
     void AdjustLastCodeItem(CKorDoc& document, QMenu* menu);
-    // Narrower states of single commands.
-    void UpdateSegmentsSetting(CKorDoc& document, CCmdUI& ui, int id);
 
     CKorDoc* m_document;
     FrameServices& m_services;

@@ -77,341 +77,421 @@ QList<qint32> Children(const ProjectQueries& queries, qint32 topic, qint32 paren
 
 }  // namespace
 
+// Handlers too long for their row.
+struct ContextCommands::CodeHandlers {
+    // The code system.
+    static void InvertCodes(ContextCommands& self, CKorDoc& document, int id);
+    static void CodeSystemMemos(ContextCommands& self, CKorDoc& document, int id);
+    static void SaveActivatedCodes(ContextCommands& self, CKorDoc& document, int id);
+    // Codes.
+    static void SubcodeTable(ContextCommands& self, CKorDoc& document, int id);
+    static void CodeMemos(ContextCommands& self, CKorDoc& document, int id);
+    /// The code's codings remembered for a later insert, to be copied or moved.
+    static void RememberCodings(ContextCommands& self, CKorDoc& document, bool copy);
+    static void InsertCopiedCode(ContextCommands& self, CKorDoc& document, int id);
+    static void EditAlias(ContextCommands& self, CKorDoc& document, int id);
+    static void MakeVariable(ContextCommands& self, CKorDoc& document, int id);
+    static void DeleteVariable(ContextCommands& self, CKorDoc& document, int id);
+    // Code sets.
+    static void NewCodeSet(ContextCommands& self, CKorDoc& document, int id);
+    /// A code set or a member of one, after the question of its text.
+    static void DeleteFromCodeSets(ContextCommands& self, CKorDoc& document, qint32 topic, int confirmTextId);
+    static void AllCodeSetMemos(ContextCommands& self, CKorDoc& document, int id);
+    static void CodeSetMemos(ContextCommands& self, CKorDoc& document, int id);
+    // Codings and the retrieved segments.
+    static void ShowCode(ContextCommands& self, CKorDoc& document, int id);
+    /// The segments in the sort order of that key (1 to 3).
+    static void SortSegments(ContextCommands& self, CKorDoc& document, qint32 order);
+    /// The retrieval again after one of its settings changed.
+    static void RerunSegments(ContextCommands& self);
+    static void ListSegmentCodings(ContextCommands& self, CKorDoc& document, int id);
+};
+
 std::span<const ContextCommands::Row> ContextCommands::CodeRows()
 {
     using Self = ContextCommands;
+    using Handlers = CodeHandlers;
     namespace Menu = ContextMenuId;
     namespace Rule = ContextRule;
+    // The codings of the codes the node stands for.
+    constexpr Handler NodeCodings = [](Self& self, CKorDoc&, int) {
+        self.ShowCodeSetCodings(self.m_target.kind, self.m_target.item);
+    };
     static const Row kRows[] = {
         // The code system.
-        {.id = ID_TEXTGROUPS_EXCELIMP, .run = &Self::InGroup<&Self::RunCodeSystem>, .places = {{Menu::DocumentsRoot, 1, 3}}},
-        {.id = ID_OBJ_CODESYS_NEW, .run = &Self::InGroup<&Self::RunCodeSystem>, .places = {{Menu::CodeSystemRoot, 1, 1}}},
-        {.id = ID_OBJ_CODESYS_ACTIVATE, .run = &Self::InGroup<&Self::RunCodeSystem>, .places = {{Menu::CodeSystemRoot, 2, 1}}},
-        {.id = ID_OBJ_CODESYS_DEACTIVATE, .run = &Self::InGroup<&Self::RunCodeSystem>, .places = {{Menu::CodeSystemRoot, 2, 2}}},
-        {.id = ID_OBJ_CODESYS_INVERT, .run = &Self::InGroup<&Self::RunCodeSystem>, .places = {{Menu::CodeSystemRoot, 2, 3}}},
-        {.id = ID_OBJ_ACTIVATECODES_LOGIK, .run = &Self::InGroup<&Self::RunCodeSystem>, .places = {{Menu::CodeSystemRoot, 2, 4}}},
-        {.id = ID_OBJ_CODESYS_CODINGS, .run = &Self::InGroup<&Self::RunCodeSystem>, .places = {{Menu::CodeSystemRoot, 3, 1}}},
-        {.id = ID_OBJ_CODESYS_MEMOS, .run = &Self::InGroup<&Self::RunCodeSystem>, .places = {{Menu::CodeSystemRoot, 3, 2}}},
-        {.id = ID_OBJ_CODESYS_SAVE, .run = &Self::InGroup<&Self::RunCodeSystem>, .places = {{Menu::CodeSystemRoot, 5, 1}}},
-        {.id = ID_OBJ_CODESYS_OPEN, .run = &Self::InGroup<&Self::RunCodeSystem>, .places = {{Menu::CodeSystemRoot, 5, 2}}},
-        {.id = ID_CODES_EXCELIMP, .run = &Self::InGroup<&Self::RunCodeSystem>, .places = {{Menu::CodeSystemRoot, 5, 5}}},
+        {.id = ID_TEXTGROUPS_EXCELIMP,
+         .run = [](Self& self, CKorDoc&, int) { emit self.CodedSegmentTablesImportRequested(); },
+         .places = {{Menu::DocumentsRoot, 1, 3}}},
+        {.id = ID_OBJ_CODESYS_NEW,
+         .run = [](Self& self, CKorDoc&, int) { emit self.NewCodeRequested(0); },
+         .places = {{Menu::CodeSystemRoot, 1, 1}}},
+        {.id = ID_OBJ_CODESYS_ACTIVATE,
+         .run = [](Self& self, CKorDoc& document, int) {
+             self.SetActivation(document, ObjectKind::CodeSystemRoot, 0, true);
+             self.RefreshBrowser();
+         },
+         .places = {{Menu::CodeSystemRoot, 2, 1}}},
+        {.id = ID_OBJ_CODESYS_DEACTIVATE,
+         .run = [](Self& self, CKorDoc& document, int) {
+             self.SetActivation(document, ObjectKind::CodeSystemRoot, 0, false);
+             self.RefreshBrowser();
+         },
+         .places = {{Menu::CodeSystemRoot, 2, 2}}},
+        {.id = ID_OBJ_CODESYS_INVERT, .run = &Handlers::InvertCodes, .places = {{Menu::CodeSystemRoot, 2, 3}}},
+        {.id = ID_OBJ_ACTIVATECODES_LOGIK,
+         .run = [](Self& self, CKorDoc&, int) { emit self.ActivationByVariablesRequested(true); },
+         .places = {{Menu::CodeSystemRoot, 2, 4}}},
+        {.id = ID_OBJ_CODESYS_CODINGS,
+         .run = [](Self& self, CKorDoc&, int) { self.ShowCodeSetCodings(ObjectKind::CodeSystemRoot, 0); },
+         .places = {{Menu::CodeSystemRoot, 3, 1}}},
+        {.id = ID_OBJ_CODESYS_MEMOS, .run = &Handlers::CodeSystemMemos, .places = {{Menu::CodeSystemRoot, 3, 2}}},
+        {.id = ID_OBJ_CODESYS_SAVE, .run = &Handlers::SaveActivatedCodes, .places = {{Menu::CodeSystemRoot, 5, 1}}},
+        {.id = ID_OBJ_CODESYS_OPEN,
+         .run = [](Self& self, CKorDoc&, int) { emit self.CodeListActivationRequested(); },
+         .places = {{Menu::CodeSystemRoot, 5, 2}}},
+        {.id = ID_CODES_EXCELIMP,
+         .run = [](Self& self, CKorDoc&, int) { emit self.CodeListImportRequested(); },
+         .places = {{Menu::CodeSystemRoot, 5, 5}}},
         // Codes.
         {.id = ID_OBJ_WORD_CODE,
-         .run = &Self::InGroup<&Self::RunCode>,
+         .run = [](Self& self, CKorDoc&, int) {
+             if (self.m_target.item > 0)
+                 emit self.CodeSelectionRequested(self.m_target.item);
+         },
          .places = {{Menu::Code, 1, 1, Rule::BrowserSelection | Rule::NotSeveralInList},
                     {Menu::CodeSetMember, 1, 2, Rule::BrowserSelection}},
          .onMemberCode = true},
         {.id = ID_OBJ_WORD_ACTIVATE,
-         .run = &Self::InGroup<&Self::RunCode>,
+         .run = [](Self& self, CKorDoc& document, int) {
+             self.ToggleActivation(document, ObjectKind::Codes, self.m_target.item);
+             self.RefreshBrowser();
+         },
          .places = {{Menu::Code, 1, 2, Rule::FromTree | Rule::ActivationCaption},
                     {Menu::CodeSetMember, 1, 1, Rule::ActivationCaption}},
          .onMemberCode = true},
         {.id = ID_OBJ_WORD_CODINGS,
-         .run = &Self::InGroup<&Self::RunCode>,
+         .run = NodeCodings,
          .places = {{Menu::Code, 2, 1, Rule::NotSeveralInList}, {Menu::CodeSetMember, 2, 1}}},
         {.id = ID_OBJ_WORD_MEMOS,
-         .run = &Self::InGroup<&Self::RunCode>,
+         .run = &Handlers::CodeMemos,
          .places = {{Menu::Code, 2, 2, Rule::NotSeveralInList}, {Menu::CodeSetMember, 2, 2}},
          .onMemberCode = true},
         {.id = ID_WORD_CROSSTABS,
-         .run = &Self::InGroup<&Self::RunCode>,
+         .run = &Handlers::SubcodeTable,
          .places = {{Menu::Code, 2, 8, Rule::Subcodes | Rule::NotSeveralInList}}},
         {.id = ID_OBJ_WORD_IMAGE_0,
-         .run = &Self::InGroup<&Self::RunCode>,
+         .run = [](Self& self, CKorDoc&, int) { emit self.CodeColourRequested(); },
          .places = {{Menu::Code, 3, 2, Rule::OrdinaryCodeInTree}, {Menu::CodeSetMember, 1, 3, Rule::OrdinaryCode}},
          .onMemberCode = true},
         {.id = ID_OBJ_WORD_RENAME,
-         .run = &Self::InGroup<&Self::RunCode>,
+         .run = [](Self& self, CKorDoc& document, int) { self.Rename(document, ObjectKind::Codes); },
          .places = {{Menu::Code, 3, 4, Rule::FromTree | Rule::OrdinaryCode}}},
         {.id = ID_OBJ_WORD_DELETE,
-         .run = &Self::InGroup<&Self::RunCode>,
+         .run = [](Self& self, CKorDoc& document, int) {
+             self.DeleteSelection(document, ObjectKind::Codes, CodeContextText::DeleteCode);
+         },
          .places = {{Menu::Code, 3, 5}},
          .texts = {{ObjectKind::Codes, 100204}}},
-        {.id = ID_OBJ_WORD_NEW, .run = &Self::InGroup<&Self::RunCode>, .places = {{Menu::Code, 5, 1, Rule::FromTree}}},
+        {.id = ID_OBJ_WORD_NEW,
+         .run = [](Self& self, CKorDoc&, int) {
+             emit self.NewCodeRequested(self.m_target.kind == ObjectKind::Codes ? self.m_target.item : 0);
+         },
+         .places = {{Menu::Code, 5, 1, Rule::FromTree}}},
         // Codes copied, and their codings copied or moved.
         {.id = ID_OBJ_WORD_INSERT,
-         .run = &Self::InGroup<&Self::RunCodeClipboard>,
+         .run = &Handlers::InsertCopiedCode,
          .places = {{Menu::CodeSystemRoot, 4, 3, Rule::CopiedCode},
                     {Menu::Code, 5, 3, Rule::CopiedCode | Rule::NotSeveral}}},
         {.id = ID_OBJ_WORD_CODESCOPY,
-         .run = &Self::InGroup<&Self::RunCodeClipboard>,
+         .run = [](Self& self, CKorDoc& document, int) { Handlers::RememberCodings(self, document, true); },
          .places = {{Menu::Code, 4, 1, Rule::FromTree | Rule::CodeCodings}}},
         {.id = ID_OBJ_WORD_CODESMOVE,
-         .run = &Self::InGroup<&Self::RunCodeClipboard>,
+         .run = [](Self& self, CKorDoc& document, int) { Handlers::RememberCodings(self, document, false); },
          .places = {{Menu::Code, 4, 2, Rule::FromTree | Rule::CodeCodings}}},
-        {.id = ID_OBJ_WORD_CODESINSERT, .run = &Self::InGroup<&Self::RunCodeClipboard>, .places = {{Menu::Code, 4, 3, Rule::FromTree}}},
+        {.id = ID_OBJ_WORD_CODESINSERT,
+         .run = [](Self& self, CKorDoc& document, int) { self.InsertRememberedCodings(document, self.m_target.item); },
+         .places = {{Menu::Code, 4, 3, Rule::FromTree}}},
         {.id = ID_OBJ_WORD_COPY,
-         .run = &Self::InGroup<&Self::RunCodeClipboard>,
+         .run = [](Self& self, CKorDoc&, int) {
+             if (self.m_target.item > 0)
+                 self.m_clipboard.copiedCode = self.m_target.item;
+         },
          .places = {{Menu::Code, 5, 2, Rule::NotSeveralInList}}},
         // A code's alias, variable and subcodes.
         {.id = ID_OBJ_WORD_SUBCODES,
-         .run = &Self::InGroup<&Self::RunCodeDetails>,
+         .run = [](Self& self, CKorDoc& document, int) { self.ShowSubcodes(document); },
          .places = {{Menu::Code, 2, 3, Rule::NotSeveralInList}, {Menu::CodeSet, 2, 3}}},
         {.id = ID_OBJ_WORD_VAR_MAKE,
-         .run = &Self::InGroup<&Self::RunCodeDetails>,
+         .run = &Handlers::MakeVariable,
          .places = {{Menu::Code, 2, 4, Rule::NoVariable | Rule::NotSeveralInList},
                     {Menu::CodeSetMember, 3, 1, Rule::NoVariable}},
          .onMemberCode = true},
         {.id = ID_OBJ_WORD_VAR_DELETE,
-         .run = &Self::InGroup<&Self::RunCodeDetails>,
+         .run = &Handlers::DeleteVariable,
          .places = {{Menu::Code, 2, 5, Rule::Variable | Rule::NotSeveralInList},
                     {Menu::CodeSetMember, 3, 2, Rule::Variable}},
          .onMemberCode = true},
-        {.id = ID_OBJ_WORD_EDITALIAS, .run = &Self::InGroup<&Self::RunCodeDetails>, .places = {{Menu::Code, 3, 3, Rule::NotFromTree}}},
+        {.id = ID_OBJ_WORD_EDITALIAS, .run = &Handlers::EditAlias, .places = {{Menu::Code, 3, 3, Rule::NotFromTree}}},
         // Code sets: their menus carry the document sets' ids.
         {.id = ID_OBJ_CODESETS_NEW,
-         .run = &Self::InGroup<&Self::RunCodeSets>,
+         .run = &Handlers::NewCodeSet,
          .places = {{Menu::CodeSetsRoot, 1, 1}},
          .shownAs = ID_OBJ_SETS_NEW,
          .onKind = ObjectKind::CodeSetsRoot},
         {.id = ID_OBJ_CODESETS_ACTIVATE,
-         .run = &Self::InGroup<&Self::RunCodeSets>,
+         .run = [](Self& self, CKorDoc& document, int) {
+             self.SetActivation(document, ObjectKind::CodeSetsRoot, 0, true);
+         },
          .places = {{Menu::CodeSetsRoot, 2, 1}},
          .texts = {{ObjectKind::CodeSetsRoot, 100246}},
          .shownAs = ID_OBJ_SETS_ACTIVATE,
          .onKind = ObjectKind::CodeSetsRoot},
         {.id = ID_OBJ_CODESETS_DEACTIVATE,
-         .run = &Self::InGroup<&Self::RunCodeSets>,
+         .run = [](Self& self, CKorDoc& document, int) {
+             self.SetActivation(document, ObjectKind::CodeSetsRoot, 0, false);
+         },
          .places = {{Menu::CodeSetsRoot, 2, 2}},
          .texts = {{ObjectKind::CodeSetsRoot, 100247}},
          .shownAs = ID_OBJ_SETS_DEACTIVATE,
          .onKind = ObjectKind::CodeSetsRoot},
         {.id = ID_OBJ_CODESETS_CODINGS,
-         .run = &Self::InGroup<&Self::RunCodeSets>,
+         .run = NodeCodings,
          .places = {{Menu::CodeSetsRoot, 3, 1}},
          .shownAs = ID_OBJ_SETS_CODINGS,
          .onKind = ObjectKind::CodeSetsRoot},
         {.id = ID_OBJ_CODESETS_MEMOS,
-         .run = &Self::InGroup<&Self::RunCodeSets>,
+         .run = &Handlers::AllCodeSetMemos,
          .places = {{Menu::CodeSetsRoot, 3, 2}},
          .texts = {{ObjectKind::CodeSetsRoot, 100249}},
          .shownAs = ID_OBJ_SETS_MEMOS,
          .onKind = ObjectKind::CodeSetsRoot},
         {.id = ID_OBJ_CODESET_ACTIVATE,
-         .run = &Self::InGroup<&Self::RunCodeSets>,
+         .run = [](Self& self, CKorDoc& document, int) {
+             self.SetActivation(document, ObjectKind::CodeSets, self.m_target.item, true);
+         },
          .places = {{Menu::CodeSet, 1, 1}},
          .texts = {{ObjectKind::CodeSets, 100252}},
          .shownAs = ID_OBJ_SET_ACTIVATE,
          .onKind = ObjectKind::CodeSets},
         {.id = ID_OBJ_CODESET_DEACTIVATE,
-         .run = &Self::InGroup<&Self::RunCodeSets>,
+         .run = [](Self& self, CKorDoc& document, int) {
+             self.SetActivation(document, ObjectKind::CodeSets, self.m_target.item, false);
+         },
          .places = {{Menu::CodeSet, 1, 2}},
          .texts = {{ObjectKind::CodeSets, 100253}},
          .shownAs = ID_OBJ_SET_DEACTIVATE,
          .onKind = ObjectKind::CodeSets},
         {.id = ID_OBJ_CODESET_CODINGS,
-         .run = &Self::InGroup<&Self::RunCodeSets>,
+         .run = NodeCodings,
          .places = {{Menu::CodeSet, 2, 1}},
          .shownAs = ID_OBJ_SET_CODINGS,
          .onKind = ObjectKind::CodeSets},
         {.id = ID_OBJ_CODESET_MEMOS,
-         .run = &Self::InGroup<&Self::RunCodeSets>,
+         .run = &Handlers::CodeSetMemos,
          .places = {{Menu::CodeSet, 2, 2}},
          .texts = {{ObjectKind::CodeSets, 100258}},
          .shownAs = ID_OBJ_SET_MEMOS,
          .onKind = ObjectKind::CodeSets},
         {.id = ID_OBJ_CODESET_RENAME,
-         .run = &Self::InGroup<&Self::RunCodeSets>,
+         .run = [](Self& self, CKorDoc& document, int) { self.Rename(document, ObjectKind::CodeSets); },
          .places = {{Menu::CodeSet, 3, 2}},
          .shownAs = ID_OBJ_SET_RENAME,
          .onKind = ObjectKind::CodeSets},
         {.id = ID_OBJ_CODESET_DELETE,
-         .run = &Self::InGroup<&Self::RunCodeSets>,
+         .run = [](Self& self, CKorDoc& document, int) {
+             Handlers::DeleteFromCodeSets(self, document, ObjectKind::CodeSets, CodeContextText::DeleteCodeSet);
+         },
          .places = {{Menu::CodeSet, 3, 3}},
          .shownAs = ID_OBJ_SET_DELETE,
          .onKind = ObjectKind::CodeSets},
         {.id = ID_OBJ_CODESETLINK_DELETE,
-         .run = &Self::InGroup<&Self::RunCodeSets>,
+         .run = [](Self& self, CKorDoc& document, int) {
+             Handlers::DeleteFromCodeSets(self, document, ObjectKind::CodeSetMembers,
+                                          CodeContextText::DeleteCodeSetMember);
+         },
          .places = {{Menu::CodeSetMember, 4, 1}},
          .texts = {{ObjectKind::CodeSetMembers, 100266}},
          .shownAs = ID_OBJ_WORD_DELETE,
          .onKind = ObjectKind::CodeSetMembers},
         // Codings.
-        {.id = ID_OBJ_CODING_SHOWCODE, .run = &Self::InGroup<&Self::RunCoding>, .places = {{Menu::Coding, 1, 1}}},
+        {.id = ID_OBJ_CODING_SHOWCODE, .run = &Handlers::ShowCode, .places = {{Menu::Coding, 1, 1}}},
         {.id = ID_OBJ_CODING_RECODE,
-         .run = &Self::InGroup<&Self::RunCoding>,
+         .run = [](Self& self, CKorDoc&, int) {
+             // Only the stripe margin knows which selection the coding should take.
+             if (self.m_target.kind == ObjectKind::Codings && self.m_target.sender == PaneControlId::CodingStripe)
+                 self.RecodeFromSelection(self.m_target.item);
+         },
          .places = {{Menu::Coding, 2, 1, Rule::FromCodingStripe | Rule::BrowserSelection}}},
-        {.id = ID_OBJ_CODING_WEIGHT, .run = &Self::InGroup<&Self::RunCoding>, .places = {{Menu::Coding, 3, 1}}},
+        {.id = ID_OBJ_CODING_WEIGHT,
+         .run = [](Self& self, CKorDoc& document, int) { self.EditCodingWeight(document); },
+         .places = {{Menu::Coding, 3, 1}}},
         {.id = ID_OBJ_CODING_COMMENT,
-         .run = &Self::InGroup<&Self::RunCoding>,
+         .run = [](Self& self, CKorDoc& document, int) { self.EditComment(document); },
          .places = {{Menu::Coding, 3, 2}, {Menu::MediaMark, 1, 1}}},
-        {.id = ID_OBJ_CODING_DELETE, .run = &Self::InGroup<&Self::RunCoding>, .places = {{Menu::Coding, 5, 1}}},
-        // The retrieved segments.
+        {.id = ID_OBJ_CODING_DELETE,
+         .run = [](Self& self, CKorDoc& document, int) {
+             if (self.DeleteSelection(document, ObjectKind::Codings, CodeContextText::DeleteCodings))
+                 self.RerunRetrieval();
+         },
+         .places = {{Menu::Coding, 5, 1}}},
+        // The retrieved segments; the menu shows the settings it switches.
         {.id = ID_OBJ_SEGMENTS_SORT_1,
-         .run = &Self::InGroup<&Self::RunSegments>,
+         .run = [](Self& self, CKorDoc& document, int) { Handlers::SortSegments(self, document, 1); },
          .places = {{Menu::RetrievedSegments, 2, 1}, {Menu::SegmentText, 2, 1}},
-         .update = &Self::InUpdate<&Self::UpdateSegmentsSetting>},
+         .update = [](Self&, CKorDoc& document, CCmdUI& ui, int) {
+             ui.SetCheck(document.GetRetrievalSettings().sortOrder == 1);
+         }},
         {.id = ID_OBJ_SEGMENTS_SORT_2,
-         .run = &Self::InGroup<&Self::RunSegments>,
+         .run = [](Self& self, CKorDoc& document, int) { Handlers::SortSegments(self, document, 2); },
          .places = {{Menu::RetrievedSegments, 2, 2}, {Menu::SegmentText, 2, 2}},
-         .update = &Self::InUpdate<&Self::UpdateSegmentsSetting>},
+         .update = [](Self&, CKorDoc& document, CCmdUI& ui, int) {
+             ui.SetCheck(document.GetRetrievalSettings().sortOrder == 2);
+         }},
         {.id = ID_OBJ_SEGMENTS_SORT_3,
-         .run = &Self::InGroup<&Self::RunSegments>,
+         .run = [](Self& self, CKorDoc& document, int) { Handlers::SortSegments(self, document, 3); },
          .places = {{Menu::RetrievedSegments, 2, 3}, {Menu::SegmentText, 2, 3}},
-         .update = &Self::InUpdate<&Self::UpdateSegmentsSetting>},
+         .update = [](Self&, CKorDoc& document, CCmdUI& ui, int) {
+             ui.SetCheck(document.GetRetrievalSettings().sortOrder == 3);
+         }},
         {.id = ID_OBJ_SEGMENTS_SUBWORDS,
-         .run = &Self::InGroup<&Self::RunSegments>,
+         .run = [](Self& self, CKorDoc& document, int) {
+             OptionsRecord& settings = document.GetRetrievalSettings();
+             settings.l4 = !settings.l4;
+             Handlers::RerunSegments(self);
+         },
          .places = {{Menu::RetrievedSegments, 3, 1}, {Menu::SegmentText, 3, 1}},
-         .update = &Self::InUpdate<&Self::UpdateSegmentsSetting>},
+         .update = [](Self&, CKorDoc& document, CCmdUI& ui, int) { ui.SetCheck(document.GetRetrievalSettings().l4); }},
         {.id = ID_OBJ_SEGMENTS_WEIGHT,
-         .run = &Self::InGroup<&Self::RunSegments>,
+         .run = [](Self& self, CKorDoc& document, int) {
+             OptionsRecord& settings = document.GetRetrievalSettings();
+             settings.weightFilter = !settings.weightFilter;
+             Handlers::RerunSegments(self);
+         },
          .places = {{Menu::RetrievedSegments, 3, 2}, {Menu::SegmentText, 3, 2}},
-         .update = &Self::InUpdate<&Self::UpdateSegmentsSetting>},
+         .update = [](Self&, CKorDoc& document, CCmdUI& ui, int) {
+             ui.SetCheck(document.GetRetrievalSettings().weightFilter);
+         }},
         {.id = ID_OBJ_SEGMENTS_WEIGHT_EDIT,
-         .run = &Self::InGroup<&Self::RunSegments>,
+         .run = [](Self& self, CKorDoc&, int) { emit self.WeightRangeEditRequested(); },
          .places = {{Menu::RetrievedSegments, 3, 3}, {Menu::SegmentText, 3, 3}}},
         {.id = ID_OBJ_SEGMENTS_CODINGS,
-         .run = &Self::InGroup<&Self::RunSegments>,
+         .run = &Handlers::ListSegmentCodings,
          .places = {{Menu::RetrievedSegments, 4, 3}, {Menu::SegmentText, 4, 3}}},
     };
     return kRows;
 }
 
-void ContextCommands::RunCodeSystem(CKorDoc& document, int id)
+void ContextCommands::CodeHandlers::InvertCodes(ContextCommands& self, CKorDoc& document, int)
+{
+    BeginWait();
+    document.GetActivation().InvertCodes();
+    EndWait();
+    self.m_services.UpdateStatus();
+    self.RefreshBrowser();
+}
+
+void ContextCommands::CodeHandlers::CodeSystemMemos(ContextCommands& self, CKorDoc& document, int)
 {
     const ProjectQueries& queries = document.GetQueries();
-    switch (id) {
-    case ID_OBJ_CODESYS_ACTIVATE:
-    case ID_OBJ_CODESYS_DEACTIVATE:
-        SetActivation(document, ObjectKind::CodeSystemRoot, 0, id == ID_OBJ_CODESYS_ACTIVATE);
-        RefreshBrowser();
-        break;
-    case ID_OBJ_CODESYS_MEMOS: {
-        QList<qint32> memos;
-        for (const qint32 memo : queries.Keys(ObjectKind::Memos))
-            if (queries.IntValue(ObjectKind::Memos, memo, MemoField::Code) > 0)
-                memos.append(memo);
-        emit ObjectListRequested(ObjectKind::Memos, ObjectKind::Codes, 0, memos, LoadString(CodeContextText::CodeMemos));
-        break;
-    }
-    case ID_OBJ_CODESYS_NEW: emit NewCodeRequested(0); break;
-    case ID_OBJ_ACTIVATECODES_LOGIK: emit ActivationByVariablesRequested(true); break;
-    case ID_OBJ_CODESYS_INVERT:
-        BeginWait();
-        document.GetActivation().InvertCodes();
-        EndWait();
-        m_services.UpdateStatus();
-        RefreshBrowser();
-        break;
-    case ID_OBJ_CODESYS_CODINGS: ShowCodeSetCodings(ObjectKind::CodeSystemRoot, 0); break;
-    case ID_OBJ_CODESYS_SAVE: {
-        // The activated codes, as the list that activates them again reads it.
-        const QString path = PromptForFileOfType(m_document, QString(), ProjectFileType::SaveCodeList);
-        // A file not written is said so, and stays as it was.
-        if (!path.isEmpty())
-            static_cast<void>(document.ExportActivatedCodeNames(path));
-        break;
-    }
-    case ID_OBJ_CODESYS_OPEN: emit CodeListActivationRequested(); break;
-    case ID_TEXTGROUPS_EXCELIMP: emit CodedSegmentTablesImportRequested(); break;
-    case ID_CODES_EXCELIMP: emit CodeListImportRequested(); break;
-    default: break;
-    }
+    QList<qint32> memos;
+    for (const qint32 memo : queries.Keys(ObjectKind::Memos))
+        if (queries.IntValue(ObjectKind::Memos, memo, MemoField::Code) > 0)
+            memos.append(memo);
+    emit self.ObjectListRequested(ObjectKind::Memos, ObjectKind::Codes, 0, memos,
+                                  LoadString(CodeContextText::CodeMemos));
 }
 
-void ContextCommands::RunCode(CKorDoc& document, int id)
+void ContextCommands::CodeHandlers::SaveActivatedCodes(ContextCommands& self, CKorDoc& document, int)
 {
-    const qint32 item = m_target.item;
-    switch (id) {
-    case ID_WORD_CROSSTABS:
-        if (item > 0) {
-            const QList<qint32> subcodes = Children(document.GetQueries(), ObjectKind::Codes, ObjectKind::Codes, item);
-            if (!subcodes.isEmpty())
-                emit AnalysisTableRequested(subcodes);
-        }
-        break;
-    case ID_OBJ_WORD_MEMOS:
-        if (item > 0) {
-            QList<qint32> memos;
-            document.GetMemosAndLinks().CollectMemosOfCode(item, memos);
-            emit ObjectListRequested(ObjectKind::Memos, ObjectKind::Codes, item, memos,
-                                     Titled(document.GetQueries(), CodeContextText::Code, ObjectKind::Codes, item));
-        }
-        break;
-    case ID_OBJ_WORD_CODE:
-        if (item > 0)
-            emit CodeSelectionRequested(item);
-        break;
-    case ID_OBJ_WORD_DELETE: DeleteSelection(document, ObjectKind::Codes, CodeContextText::DeleteCode); break;
-    case ID_OBJ_WORD_NEW: emit NewCodeRequested(m_target.kind == ObjectKind::Codes ? item : 0); break;
-    case ID_OBJ_WORD_RENAME: Rename(document, ObjectKind::Codes); break;
-    case ID_OBJ_WORD_ACTIVATE:
-        ToggleActivation(document, ObjectKind::Codes, item);
-        RefreshBrowser();
-        break;
-    case ID_OBJ_WORD_IMAGE_0: emit CodeColourRequested(); break;
-    case ID_OBJ_WORD_CODINGS: ShowCodeSetCodings(m_target.kind, item); break;
-    default: break;
-    }
+    // The activated codes, as the list that activates them again reads it.
+    const QString path = PromptForFileOfType(self.m_document, QString(), ProjectFileType::SaveCodeList);
+    // A file not written is said so, and stays as it was.
+    if (!path.isEmpty())
+        static_cast<void>(document.ExportActivatedCodeNames(path));
 }
 
-void ContextCommands::RunCodeClipboard(CKorDoc& document, int id)
+void ContextCommands::CodeHandlers::SubcodeTable(ContextCommands& self, CKorDoc& document, int)
 {
-    const qint32 item = m_target.item;
-    switch (id) {
-    case ID_OBJ_WORD_CODESCOPY:
-    case ID_OBJ_WORD_CODESMOVE:
-        if (item > 0) {
-            m_clipboard.codingsSource = item;
-            m_clipboard.codingsCopy = id == ID_OBJ_WORD_CODESCOPY;
-            document.GetCodings().SetPendingCodings(item, id == ID_OBJ_WORD_CODESCOPY);
-        }
-        break;
-    case ID_OBJ_WORD_CODESINSERT: InsertRememberedCodings(document, item); break;
-    case ID_OBJ_WORD_COPY:
-        if (item > 0)
-            m_clipboard.copiedCode = item;
-        break;
-    case ID_OBJ_WORD_INSERT: {
-        const qint32 source = m_clipboard.copiedCode;
-        if (!HasRow(document.GetQueries(), ObjectKind::Codes, source))
-            break;
-        BeginWait();
-        const bool copied =
-            document.CopyCodeSubtree(source, m_target.kind == ObjectKind::CodeSystemRoot ? 0 : item, true);
-        EndWait();
-        // A refused copy leaves the tree as it is: its refresh would store
-        // the nodes' places.
-        if (!copied)
-            ShowMessage(LoadString(RefusedWriteText::CodeCopied), MessageKind::Error);
-        else if (m_views.codeTree)
-            m_views.codeTree->UpdateAllItems();
-        break;
-    }
-    default: break;
-    }
-}
-
-void ContextCommands::RunCodeDetails(CKorDoc& document, int id)
-{
-    const qint32 item = m_target.item;
-    if (id != ID_OBJ_WORD_SUBCODES && !HasRow(document.GetQueries(), ObjectKind::Codes, item))
+    const qint32 item = self.m_target.item;
+    if (item <= 0)
         return;
-    switch (id) {
-    case ID_OBJ_WORD_EDITALIAS: {
-        const QString alias = document.GetCodeAlias(item);
-        CRichTextInputDlg2 dialog(m_services.Window());
-        dialog.SetTitle(LoadString(CodeContextText::AliasTitle));
-        dialog.SetText(alias);
-        ExecUntilStored(dialog, RefusedWriteText::CodeAlias,
-                        [&] { return dialog.Text() == alias || document.SetCodeAlias(item, dialog.Text()); });
-        break;
-    }
-    case ID_OBJ_WORD_VAR_DELETE:
-        // The tree shows the variable while it is still there.
-        if (AskDeleteConfirmation(CodeContextText::DeleteVariableQuestion, CodeContextText::DeleteVariableButton)
-            && !document.ClearCodeLinks(item, false))
-            ShowMessage(LoadString(RefusedWriteText::VariableDeleted), MessageKind::Error);
-        break;
-    case ID_OBJ_WORD_VAR_MAKE:
-        if (document.CreateCodeVariable(item, false) != 0) {
-            emit ObjectListRequested(ObjectKind::Documents, 0, 0, document.GetQueries().Keys(ObjectKind::Documents), LoadString(CodeContextText::AllObjects));
-        } else {
-            ShowMessage(LoadString(RefusedWriteText::CodeVariable), MessageKind::Error);
-        }
-        break;
-    case ID_OBJ_WORD_SUBCODES: ShowSubcodes(document); break;
-    default: break;
+    const QList<qint32> subcodes = Children(document.GetQueries(), ObjectKind::Codes, ObjectKind::Codes, item);
+    if (!subcodes.isEmpty())
+        emit self.AnalysisTableRequested(subcodes);
+}
+
+void ContextCommands::CodeHandlers::CodeMemos(ContextCommands& self, CKorDoc& document, int)
+{
+    const qint32 item = self.m_target.item;
+    if (item <= 0)
+        return;
+    QList<qint32> memos;
+    document.GetMemosAndLinks().CollectMemosOfCode(item, memos);
+    emit self.ObjectListRequested(ObjectKind::Memos, ObjectKind::Codes, item, memos,
+                                  Titled(document.GetQueries(), CodeContextText::Code, ObjectKind::Codes, item));
+}
+
+void ContextCommands::CodeHandlers::RememberCodings(ContextCommands& self, CKorDoc& document, bool copy)
+{
+    const qint32 item = self.m_target.item;
+    if (item <= 0)
+        return;
+    self.m_clipboard.codingsSource = item;
+    self.m_clipboard.codingsCopy = copy;
+    document.GetCodings().SetPendingCodings(item, copy);
+}
+
+void ContextCommands::CodeHandlers::InsertCopiedCode(ContextCommands& self, CKorDoc& document, int)
+{
+    const qint32 source = self.m_clipboard.copiedCode;
+    if (!HasRow(document.GetQueries(), ObjectKind::Codes, source))
+        return;
+    const qint32 parent = self.m_target.kind == ObjectKind::CodeSystemRoot ? 0 : self.m_target.item;
+    BeginWait();
+    const bool copied = document.CopyCodeSubtree(source, parent, true);
+    EndWait();
+    // A refused copy leaves the tree as it is: its refresh would store
+    // the nodes' places.
+    if (!copied)
+        ShowMessage(LoadString(RefusedWriteText::CodeCopied), MessageKind::Error);
+    else if (self.m_views.codeTree)
+        self.m_views.codeTree->UpdateAllItems();
+}
+
+void ContextCommands::CodeHandlers::EditAlias(ContextCommands& self, CKorDoc& document, int)
+{
+    const qint32 item = self.m_target.item;
+    if (!HasRow(document.GetQueries(), ObjectKind::Codes, item))
+        return;
+    const QString alias = document.GetCodeAlias(item);
+    CRichTextInputDlg2 dialog(self.m_services.Window());
+    dialog.SetTitle(LoadString(CodeContextText::AliasTitle));
+    dialog.SetText(alias);
+    ExecUntilStored(dialog, RefusedWriteText::CodeAlias,
+                    [&] { return dialog.Text() == alias || document.SetCodeAlias(item, dialog.Text()); });
+}
+
+void ContextCommands::CodeHandlers::DeleteVariable(ContextCommands& self, CKorDoc& document, int)
+{
+    const qint32 item = self.m_target.item;
+    if (!HasRow(document.GetQueries(), ObjectKind::Codes, item))
+        return;
+    // The tree shows the variable while it is still there.
+    if (self.AskDeleteConfirmation(CodeContextText::DeleteVariableQuestion, CodeContextText::DeleteVariableButton)
+        && !document.ClearCodeLinks(item, false))
+        ShowMessage(LoadString(RefusedWriteText::VariableDeleted), MessageKind::Error);
+}
+
+void ContextCommands::CodeHandlers::MakeVariable(ContextCommands& self, CKorDoc& document, int)
+{
+    const qint32 item = self.m_target.item;
+    if (!HasRow(document.GetQueries(), ObjectKind::Codes, item))
+        return;
+    if (document.CreateCodeVariable(item, false) != 0) {
+        emit self.ObjectListRequested(ObjectKind::Documents, 0, 0, document.GetQueries().Keys(ObjectKind::Documents),
+                                      LoadString(CodeContextText::AllObjects));
+    } else {
+        ShowMessage(LoadString(RefusedWriteText::CodeVariable), MessageKind::Error);
     }
 }
 
@@ -437,49 +517,39 @@ void ContextCommands::ShowSubcodes(CKorDoc& document)
                                  Titled(queries, CodeContextText::Subcodes, topic, item));
 }
 
-void ContextCommands::RunCodeSets(CKorDoc& document, int id)
+void ContextCommands::CodeHandlers::NewCodeSet(ContextCommands&, CKorDoc& document, int)
 {
-    const qint32 item = m_target.item;
+    if (document.GetQueries().RowCount(ObjectKind::Codes) == 0)
+        return;
+    if (document.NewCodeSet(QString()))
+        document.GetRegistry().NotifyChange(ObjectKind::CodeSetsRoot, 0);
+    else
+        ShowMessage(LoadString(RefusedWriteText::NewCodeSet), MessageKind::Error);
+}
+
+void ContextCommands::CodeHandlers::DeleteFromCodeSets(ContextCommands& self, CKorDoc& document, qint32 topic,
+                                                       int confirmTextId)
+{
+    if (self.ConfirmedDelete(document, topic, self.m_target.item, confirmTextId))
+        document.GetRegistry().NotifyChange(ObjectKind::CodeSetsRoot, 0);
+}
+
+void ContextCommands::CodeHandlers::AllCodeSetMemos(ContextCommands& self, CKorDoc& document, int)
+{
+    emit self.ObjectListRequested(ObjectKind::Memos, ObjectKind::Codes, 0,
+                                  MemosOfMembers(document, document.GetQueries().Keys(ObjectKind::CodeSetMembers)),
+                                  LoadString(CodeContextText::AllDocumentSets));
+}
+
+void ContextCommands::CodeHandlers::CodeSetMemos(ContextCommands& self, CKorDoc& document, int)
+{
+    const qint32 item = self.m_target.item;
     const ProjectQueries& queries = document.GetQueries();
-    switch (id) {
-    case ID_OBJ_CODESETS_ACTIVATE: SetActivation(document, ObjectKind::CodeSetsRoot, 0, true); break;
-    case ID_OBJ_CODESETS_DEACTIVATE: SetActivation(document, ObjectKind::CodeSetsRoot, 0, false); break;
-    case ID_OBJ_CODESET_ACTIVATE: SetActivation(document, ObjectKind::CodeSets, item, true); break;
-    case ID_OBJ_CODESET_DEACTIVATE: SetActivation(document, ObjectKind::CodeSets, item, false); break;
-    case ID_OBJ_CODESET_DELETE:
-    case ID_OBJ_CODESETLINK_DELETE: {
-        const bool set = id == ID_OBJ_CODESET_DELETE;
-        if (ConfirmedDelete(document, set ? ObjectKind::CodeSets : ObjectKind::CodeSetMembers, item,
-                            set ? CodeContextText::DeleteCodeSet : CodeContextText::DeleteCodeSetMember))
-            document.GetRegistry().NotifyChange(ObjectKind::CodeSetsRoot, 0);
-        break;
-    }
-    case ID_OBJ_CODESET_RENAME: Rename(document, ObjectKind::CodeSets); break;
-    case ID_OBJ_CODESETS_MEMOS: {
-        emit ObjectListRequested(ObjectKind::Memos, ObjectKind::Codes, 0,
-                                 MemosOfMembers(document, queries.Keys(ObjectKind::CodeSetMembers)),
-                                 LoadString(CodeContextText::AllDocumentSets));
-        break;
-    }
-    case ID_OBJ_CODESET_MEMOS:
-        if (HasRow(queries, ObjectKind::CodeSets, item))
-            emit ObjectListRequested(
-                ObjectKind::Memos, ObjectKind::Codes, item,
-                MemosOfMembers(document, Children(queries, ObjectKind::CodeSetMembers, ObjectKind::CodeSets, item)),
-                Titled(queries, CodeContextText::CodeSet, ObjectKind::CodeSets, item));
-        break;
-    case ID_OBJ_CODESETS_NEW:
-        if (queries.RowCount(ObjectKind::Codes) == 0)
-            break;
-        if (document.NewCodeSet(QString()))
-            document.GetRegistry().NotifyChange(ObjectKind::CodeSetsRoot, 0);
-        else
-            ShowMessage(LoadString(RefusedWriteText::NewCodeSet), MessageKind::Error);
-        break;
-    case ID_OBJ_CODESETS_CODINGS:
-    case ID_OBJ_CODESET_CODINGS: ShowCodeSetCodings(m_target.kind, item); break;
-    default: break;
-    }
+    if (HasRow(queries, ObjectKind::CodeSets, item))
+        emit self.ObjectListRequested(
+            ObjectKind::Memos, ObjectKind::Codes, item,
+            MemosOfMembers(document, Children(queries, ObjectKind::CodeSetMembers, ObjectKind::CodeSets, item)),
+            Titled(queries, CodeContextText::CodeSet, ObjectKind::CodeSets, item));
 }
 
 QList<qint32> ContextCommands::MemosOfMembers(CKorDoc& document, const QList<qint32>& members)
@@ -498,30 +568,13 @@ QList<qint32> ContextCommands::MemosOfMembers(CKorDoc& document, const QList<qin
     return memos;
 }
 
-void ContextCommands::RunCoding(CKorDoc& document, int id)
+void ContextCommands::CodeHandlers::ShowCode(ContextCommands& self, CKorDoc& document, int)
 {
-    const qint32 item = m_target.item;
-    switch (id) {
-    case ID_OBJ_CODING_DELETE:
-        if (DeleteSelection(document, ObjectKind::Codings, CodeContextText::DeleteCodings))
-            RerunRetrieval();
-        break;
-    case ID_OBJ_CODING_WEIGHT: EditCodingWeight(document); break;
-    case ID_OBJ_CODING_COMMENT: EditComment(document); break;
-    case ID_OBJ_CODING_SHOWCODE:
-        if (item > 0) {
-            if (const qint32 code = document.GetQueries().IntValue(ObjectKind::Codings, item, CodingField::Code))
-                document.GetRegistry().SelectObject(ObjectKind::Codes, code, 1);
-        }
-        RetrackStripe();
-        break;
-    case ID_OBJ_CODING_RECODE:
-        // Only the stripe margin knows which selection the coding should take.
-        if (m_target.kind == ObjectKind::Codings && m_target.sender == PaneControlId::CodingStripe)
-            RecodeFromSelection(item);
-        break;
-    default: break;
+    if (const qint32 item = self.m_target.item; item > 0) {
+        if (const qint32 code = document.GetQueries().IntValue(ObjectKind::Codings, item, CodingField::Code))
+            document.GetRegistry().SelectObject(ObjectKind::Codes, code, 1);
     }
+    self.RetrackStripe();
 }
 
 void ContextCommands::RetrackStripe()
@@ -568,55 +621,28 @@ void ContextCommands::EditComment(CKorDoc& document)
     });
 }
 
-void ContextCommands::RunSegments(CKorDoc& document, int id)
+void ContextCommands::CodeHandlers::SortSegments(ContextCommands& self, CKorDoc& document, qint32 order)
 {
     OptionsRecord& settings = document.GetRetrievalSettings();
-    const auto rerun = [this] {
-        RerunRetrieval();
-        m_services.UpdateStatus();
-    };
-    switch (id) {
-    case ID_OBJ_SEGMENTS_SORT_1:
-    case ID_OBJ_SEGMENTS_SORT_2:
-    case ID_OBJ_SEGMENTS_SORT_3:
-        if (const qint32 key = CommandIndex(kSegmentSortCommands, id) + 1; settings.sortOrder != key) {
-            settings.sortOrder = key;
-            rerun();
-        }
-        break;
-    case ID_OBJ_SEGMENTS_SUBWORDS:
-        settings.l4 = !settings.l4;
-        rerun();
-        break;
-    case ID_OBJ_SEGMENTS_WEIGHT:
-        settings.weightFilter = !settings.weightFilter;
-        rerun();
-        break;
-    case ID_OBJ_SEGMENTS_WEIGHT_EDIT: emit WeightRangeEditRequested(); break;
-    case ID_OBJ_SEGMENTS_CODINGS: {
-        QList<qint32> codings;
-        if (SegmentsCtrl* segments = m_views.segments)
-            segments->GetSegmentIds(codings);
-        emit ObjectListRequested(ObjectKind::Codings, ObjectKind::SegmentsPane, 0, codings,
-                                 LoadString(AppText::RetrievedSegments));
-        break;
-    }
-    default: break;
+    if (settings.sortOrder != order) {
+        settings.sortOrder = order;
+        RerunSegments(self);
     }
 }
 
-void ContextCommands::UpdateSegmentsSetting(CKorDoc& document, CCmdUI& ui, int id)
+void ContextCommands::CodeHandlers::RerunSegments(ContextCommands& self)
 {
-    // The retrieved segments' menu shows the settings it switches.
-    const OptionsRecord& settings = document.GetRetrievalSettings();
-    switch (id) {
-    case ID_OBJ_SEGMENTS_SORT_1:
-    case ID_OBJ_SEGMENTS_SORT_2:
-    case ID_OBJ_SEGMENTS_SORT_3: ui.SetCheck(settings.sortOrder == CommandIndex(kSegmentSortCommands, id) + 1); break;
-    case ID_OBJ_SEGMENTS_SUBWORDS: ui.SetCheck(settings.l4); break;
-    case ID_OBJ_SEGMENTS_WEIGHT: ui.SetCheck(settings.weightFilter); break;
-    default: break;
-    }
+    self.RerunRetrieval();
+    self.m_services.UpdateStatus();
+}
+
+void ContextCommands::CodeHandlers::ListSegmentCodings(ContextCommands& self, CKorDoc&, int)
+{
+    QList<qint32> codings;
+    if (SegmentsCtrl* segments = self.m_views.segments)
+        segments->GetSegmentIds(codings);
+    emit self.ObjectListRequested(ObjectKind::Codings, ObjectKind::SegmentsPane, 0, codings,
+                                  LoadString(AppText::RetrievedSegments));
 }
 
 void ContextCommands::InsertRememberedCodings(CKorDoc& document, qint32 code)
