@@ -78,6 +78,9 @@ struct ContextCommands::DocumentHandlers {
     static void SetLists(Self& self, CKorDoc& document, qint32 listed);
     static void DocumentLists(Self& self, CKorDoc& document, qint32 listed);
     static void MemberLists(Self& self, CKorDoc& document, qint32 listed);
+    /// The lists of one object, titled with the text and its name; none
+    /// without the object.
+    static void ItemLists(Self& self, CKorDoc& document, qint32 listed, qint32 kind, qint32 item, int textId);
     /// The group of the menu's node; 0 off a group.
     static qint32 TargetGroup(const Self& self);
     static void NewDocument(Self& self, CKorDoc& document, int id);
@@ -598,10 +601,7 @@ void ContextCommands::DocumentHandlers::AllDocumentsLists(Self& self, CKorDoc& d
 
 void ContextCommands::DocumentHandlers::GroupLists(Self& self, CKorDoc& document, qint32 listed)
 {
-    const qint32 item = self.m_target.item;
-    if (item > 0)
-        self.ShowLists(document, listed, ObjectKind::DocumentGroups, item,
-                       Titled(document.GetQueries(), ContextText::DocumentGroup, ObjectKind::DocumentGroups, item));
+    ItemLists(self, document, listed, ObjectKind::DocumentGroups, self.m_target.item, ContextText::DocumentGroup);
 }
 
 void ContextCommands::DocumentHandlers::AllSetsLists(Self& self, CKorDoc& document, qint32 listed)
@@ -611,25 +611,25 @@ void ContextCommands::DocumentHandlers::AllSetsLists(Self& self, CKorDoc& docume
 
 void ContextCommands::DocumentHandlers::SetLists(Self& self, CKorDoc& document, qint32 listed)
 {
-    const qint32 item = self.m_target.item;
-    if (item > 0)
-        self.ShowLists(document, listed, ObjectKind::DocumentSets, item,
-                       Titled(document.GetQueries(), ContextText::DocumentSet, ObjectKind::DocumentSets, item));
+    ItemLists(self, document, listed, ObjectKind::DocumentSets, self.m_target.item, ContextText::DocumentSet);
 }
 
 void ContextCommands::DocumentHandlers::DocumentLists(Self& self, CKorDoc& document, qint32 listed)
 {
-    const qint32 item = self.m_target.item;
-    if (item > 0)
-        self.ShowLists(document, listed, ObjectKind::Documents, item,
-                       Titled(document.GetQueries(), ContextText::Document, ObjectKind::Documents, item));
+    ItemLists(self, document, listed, ObjectKind::Documents, self.m_target.item, ContextText::Document);
 }
 
 void ContextCommands::DocumentHandlers::MemberLists(Self& self, CKorDoc& document, qint32 listed)
 {
-    if (const qint32 doc = document.GetQueries().GetSetMemberDocument(self.m_target.item); doc > 0)
-        self.ShowLists(document, listed, ObjectKind::Documents, doc,
-                       Titled(document.GetQueries(), ContextText::Document, ObjectKind::Documents, doc));
+    const qint32 shown = document.GetQueries().GetSetMemberDocument(self.m_target.item);
+    ItemLists(self, document, listed, ObjectKind::Documents, shown, ContextText::Document);
+}
+
+void ContextCommands::DocumentHandlers::ItemLists(Self& self, CKorDoc& document, qint32 listed, qint32 kind,
+                                                  qint32 item, int textId)
+{
+    if (item > 0)
+        self.ShowLists(document, listed, kind, item, Titled(document.GetQueries(), textId, kind, item));
 }
 
 qint32 ContextCommands::DocumentHandlers::TargetGroup(const Self& self)
