@@ -10,6 +10,7 @@
 #include "foundation/messageservice.h"
 #include "foundation/options.h"
 #include "foundation/richtexthelpers.h"
+#include "foundation/sharedtexts.h"
 #include "foundation/stringstore.h"
 #include "foundation/waitwindow.h"
 #include "platform/files/completesavefile.h"
@@ -28,8 +29,6 @@ constexpr int kOverviewProgressText = 5763;
 /// The dictionary's switch that also writes the overviews into its
 /// validation file.
 constexpr qint32 kWriteValidationFile = DictioOption::UseStopList;
-/// "%1" the file, "%2" the reason.
-constexpr int kFileNotWrittenText = 191400;
 
 /// The lexical service of a document without a registered one: it finds,
 /// codes and writes nothing and gives 0, false or empty results.
@@ -144,7 +143,7 @@ bool CKorDoc::BuildOverviewTable(qint32 targetDepth, const QList<qint32>& docume
         QString text = control->TextMap().text();
         text.replace(u'\r', QStringLiteral("\r\n"));
         if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.CommitComplete())
-            ShowMessage(LoadString(kFileNotWrittenText).arg(QDir::toNativeSeparators(path), file.errorString()),
+            ShowMessage(LoadString(SharedText::FileNotWritten).arg(QDir::toNativeSeparators(path), file.errorString()),
                         MessageKind::Warning);
     }
     return true;

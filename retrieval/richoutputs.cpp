@@ -51,7 +51,6 @@ constexpr int Paragraph = SharedText::Paragraph;
 constexpr int Weight = SharedText::Weight;
 constexpr int Paragraphs = SharedText::Position;
 constexpr int Progress = SharedText::CountOfTotal;       ///< "%1" the current, "%2" the total number
-constexpr int FileNotWritten = 191400;  ///< "%1" the file, "%2" the reason
 }  // namespace Label
 
 /// The largest side of an area coding's picture in a coding list.
@@ -271,7 +270,7 @@ bool LexicalEngine::SaveRtf(CRichEditCtrlEx& control, const QString& path)
     control.StreamOutRtf(&rtf, RtfOutOption::WithObjects);
     CompleteSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(rtf) != rtf.size() || !file.CommitComplete()) {
-        ShowMessage(LoadString(Label::FileNotWritten).arg(path, file.errorString()), MessageKind::Error);
+        ShowMessage(LoadString(SharedText::FileNotWritten).arg(path, file.errorString()), MessageKind::Error);
         return false;
     }
     if (m_openFile)
