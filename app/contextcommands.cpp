@@ -109,8 +109,6 @@ struct ContextCommands::DocumentHandlers {
     static void CodeFrequencies(Self& self, CKorDoc& document, int id);
     static void StopListWords(Self& self, CKorDoc& document, int id);
     static void WordTable(Self& self, CKorDoc& document, int id);
-    /// The word list window while it is open.
-    static ObjectListWindow* WordList(const Self& self);
 };
 
 // Each context command once: the menus it stands in as (menu, group,
@@ -742,7 +740,7 @@ qint32 ContextCommands::DocumentHandlers::InsertRememberedMemo(Self& self, CKorD
     // A free copy of the memo remembered by "copy memo": title, author
     // and text; the open memo's edits go into it first.
     const qint32 source = self.m_clipboard.memoToInsert;
-    CMemoDlg* window = self.m_queries.memoWindow ? self.m_queries.memoWindow() : nullptr;
+    CMemoDlg* window = self.m_queries.MemoWindow();
     if (window && source > 0 && window->CurrentMemo() == source)
         window->StoreCurrent();
     RowBuffer row;
@@ -750,8 +748,8 @@ qint32 ContextCommands::DocumentHandlers::InsertRememberedMemo(Self& self, CKorD
     if (source <= 0 || !document.GetQueries().ReadRow(ObjectKind::Memos, source, row, true))
         return 0;
     const QByteArray rtf = row.GetFieldValue(MemoField::Text, text) && text.GetBlob() ? *text.GetBlob() : QByteArray();
-    return document.GetMemosAndLinks().NewMemo(rowfields::TextOf(row, MemoField::Title), rowfields::TextOf(row, MemoField::Author),
-                            QDateTime(), rtf);
+    return document.GetMemosAndLinks().NewMemo(rowfields::TextOf(row, MemoField::Title),
+                                               rowfields::TextOf(row, MemoField::Author), QDateTime(), rtf);
 }
 
 void ContextCommands::DocumentHandlers::DeleteMemos(Self& self, CKorDoc& document, int)
@@ -765,7 +763,7 @@ void ContextCommands::DocumentHandlers::DeleteMemos(Self& self, CKorDoc& documen
     if (items.isEmpty() || !self.AskDeleteConfirmation(ContextText::DeleteMemos))
         return;
     // The open memo keeps its edits until it goes; its tab closes with it.
-    if (CMemoDlg* window = self.m_queries.memoWindow ? self.m_queries.memoWindow() : nullptr)
+    if (CMemoDlg* window = self.m_queries.MemoWindow())
         for (const ObjectRef& each : std::as_const(items))
             if (each.key == window->CurrentMemo())
                 window->StoreCurrent();
@@ -812,7 +810,7 @@ void ContextCommands::DocumentHandlers::CodeFrequencies(Self& self, CKorDoc& doc
 
 void ContextCommands::DocumentHandlers::StopListWords(Self& self, CKorDoc&, int)
 {
-    ObjectListWindow* list = WordList(self);
+    ObjectListWindow* list = self.m_queries.WordListWindow();
     if (!list)
         return;
     QList<qint32> rows;
@@ -826,7 +824,7 @@ void ContextCommands::DocumentHandlers::StopListWords(Self& self, CKorDoc&, int)
 void ContextCommands::DocumentHandlers::WordTable(Self& self, CKorDoc& document, int)
 {
     const qint32 item = self.m_target.item;
-    ObjectListWindow* list = WordList(self);
+    ObjectListWindow* list = self.m_queries.WordListWindow();
     if (self.m_target.kind == ObjectKind::OverviewTable) {
         const ProjectQueries& queries = document.GetQueries();
         const qint32 category = self.m_target.extra < 1 || self.m_target.extra > 2000000000 ? 0 : self.m_target.extra;
@@ -839,10 +837,6 @@ void ContextCommands::DocumentHandlers::WordTable(Self& self, CKorDoc& document,
     }
 }
 
-ObjectListWindow* ContextCommands::DocumentHandlers::WordList(const Self& self)
-{
-    return self.m_queries.wordListWindow ? self.m_queries.wordListWindow() : nullptr;
-}
 // ---- Deleting and sorting
 
 bool ContextCommands::AskDeleteConfirmation(int confirmTextId)

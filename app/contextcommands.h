@@ -42,6 +42,13 @@ struct ContextQueries {
     /// A coding of the code filled from the browser's selection; false
     /// without one.
     std::function<bool(qint32 code, CodingRecord& record)> browserCoding;
+
+    // The answers, none where unset.
+    bool ModelEditorOpen() const { return modelEditorOpen && modelEditorOpen(); }
+    CMemoDlg* MemoWindow() const { return memoWindow ? memoWindow() : nullptr; }
+    ObjectListWindow* WordListWindow() const { return wordListWindow ? wordListWindow() : nullptr; }
+    const CQntDicDlg* DictionaryWindow() const { return dictionaryWindow ? dictionaryWindow() : nullptr; }
+    bool BrowserCoding(qint32 code, CodingRecord& record) const { return browserCoding && browserCoding(code, record); }
 };
 
 /// When an item of a context menu stays in it, and what names it: the

@@ -509,7 +509,7 @@ void ContextCommands::ShowSubcodes(CKorDoc& document)
     } else if (HasRow(queries, ObjectKind::Codes, item)) {
         codes.append(item);
         QList<qint32> children;
-        document.GetQueries().GetChildCodes(item, children);
+        queries.GetChildCodes(item, children);
         codes += children;
     }
     if (item > 0)
@@ -670,7 +670,7 @@ void ContextCommands::RecodeFromSelection(qint32 coding)
     const qint32 code = document->GetQueries().IntValue(ObjectKind::Codings, coding, CodingField::Code);
     const WaitCursor wait;
     CodingRecord record;
-    if (code <= 0 || !m_queries.browserCoding || !m_queries.browserCoding(code, record))
+    if (code <= 0 || !m_queries.BrowserCoding(code, record))
         return;
     record.ID = coding;
     if (document->GetCodings().UpdateCodingSegment(record))
@@ -691,9 +691,8 @@ void ContextCommands::ShowCodeSetCodings(qint32 kind, qint32 id)
         if (code <= 0)
             return;
         codes.append(code);
-        document->GetQueries().CollectSubcodes(code, codes);
-        title = LoadString(CodeContextText::Code) + QStringLiteral(": ")
-                + queries.Title(ObjectKind::Codes, code);
+        queries.CollectSubcodes(code, codes);
+        title = Titled(queries, CodeContextText::Code, ObjectKind::Codes, code);
     };
     QList<qint32> members;
     switch (kind) {
@@ -702,14 +701,13 @@ void ContextCommands::ShowCodeSetCodings(qint32 kind, qint32 id)
         title = LoadString(CodeContextText::AllCodes);
         break;
     case ObjectKind::Codes: withSubcodes(id); break;
-    case ObjectKind::CodeSetMembers: withSubcodes(document->GetQueries().GetCodeSetMemberCode(id)); break;
+    case ObjectKind::CodeSetMembers: withSubcodes(queries.GetCodeSetMemberCode(id)); break;
     case ObjectKind::CodeSetsRoot:
         members = queries.Keys(ObjectKind::CodeSetMembers);
         break;
     case ObjectKind::CodeSets:
         members = queries.KeysByParent(ObjectKind::CodeSetMembers, ObjectKind::CodeSets, id);
-        title = LoadString(CodeContextText::CodeSet) + QStringLiteral(": ") +
-                queries.Title(ObjectKind::CodeSets, id);
+        title = Titled(queries, CodeContextText::CodeSet, ObjectKind::CodeSets, id);
         break;
     default: return;
     }

@@ -419,18 +419,18 @@ bool ContextCommands::RulesHold(CKorDoc& document, unsigned rules, int command) 
     // go-list's words are dictionary entries, not stop words.
     return !fails(Rule::NotOverview, [&] { return kind != ObjectKind::OverviewTable; })
            && !fails(Rule::DictionaryCategory, [&] {
-                  const CQntDicDlg* dictionary = m_queries.dictionaryWindow ? m_queries.dictionaryWindow() : nullptr;
+                  const CQntDicDlg* dictionary = m_queries.DictionaryWindow();
                   return dictionary && dictionary->GetSelectedId() != 0;
               })
            && !fails(Rule::NotGoList, [&] {
-                  const ObjectListWindow* words = m_queries.wordListWindow ? m_queries.wordListWindow() : nullptr;
+                  const ObjectListWindow* words = m_queries.WordListWindow();
                   return !(words && words->Mode() == 1);
               });
 }
 
 bool ContextCommands::ModelEditorClosed() const
 {
-    return !m_queries.modelEditorOpen || !m_queries.modelEditorOpen();
+    return !m_queries.ModelEditorOpen();
 }
 
 bool ContextCommands::BrowserHasSelection() const

@@ -57,6 +57,15 @@ protected:
     {
         return doc.NewDocument(group, QString::fromLatin1(name), Rtf(text), QString());
     }
+    qint32 Category(const char* name)
+    {
+        return doctest::AddRow(db(), ObjectKind::DictionaryCategories, {{CategoryField::Name, QString::fromLatin1(name)}});
+    }
+    qint32 Entry(qint32 category, const char* text)
+    {
+        return doctest::AddRow(db(), ObjectKind::DictionaryEntries,
+                               {{EntryField::Category, category}, {EntryField::Text, QString::fromLatin1(text)}});
+    }
     qint32 Set(const char* name, const QList<qint32>& documents)
     {
         const qint32 set = doctest::AddRow(db(), ObjectKind::DocumentSets,
@@ -214,12 +223,9 @@ TEST_F(WordFrequencyTest, AnEntrysHitsMakeARowWithItsColumnAndGetTheirShareAtThe
 {
     const qint32 a = Text("A", "calm");
     const qint32 b = Text("B", "storm");
-    const qint32 category =
-        doctest::AddRow(db(), ObjectKind::DictionaryCategories, {{CategoryField::Name, QStringLiteral("Weather")}});
-    const qint32 calm = doctest::AddRow(db(), ObjectKind::DictionaryEntries,
-                                        {{EntryField::Category, category}, {EntryField::Text, QStringLiteral("calm")}});
-    const qint32 storm = doctest::AddRow(
-        db(), ObjectKind::DictionaryEntries, {{EntryField::Category, category}, {EntryField::Text, QStringLiteral("storm")}});
+    const qint32 category = Category("Weather");
+    const qint32 calm = Entry(category, "calm");
+    const qint32 storm = Entry(category, "storm");
     doc.PrepareWordTable({a, b}, ObjectKind::Documents);
     counter.SetDocument(&doc);
     counter.AddWordHits(calm, a, 2);
@@ -250,10 +256,8 @@ TEST_F(WordFrequencyTest, AnEntryHitInSeveralColumnsKeepsOneRow)
 {
     const qint32 a = Text("A", "calm");
     const qint32 b = Text("B", "calm calm calm");
-    const qint32 category =
-        doctest::AddRow(db(), ObjectKind::DictionaryCategories, {{CategoryField::Name, QStringLiteral("Weather")}});
-    const qint32 calm = doctest::AddRow(db(), ObjectKind::DictionaryEntries,
-                                        {{EntryField::Category, category}, {EntryField::Text, QStringLiteral("calm")}});
+    const qint32 category = Category("Weather");
+    const qint32 calm = Entry(category, "calm");
     doc.PrepareWordTable({a, b}, ObjectKind::Documents);
     counter.SetDocument(&doc);
     counter.AddWordHits(calm, a, 1);
