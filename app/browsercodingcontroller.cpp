@@ -832,14 +832,15 @@ bool BrowserCodingController::AskCodingOptions(qint32& code, qint32& weight)
     return true;
 }
 
-int BrowserCodingController::CodeSegmentRecords(QList<CodingRecord> records, qint32 code, qint32 weight)
+void BrowserCodingController::CodeSegmentRecords(QList<CodingRecord> records, qint32 code, qint32 weight)
 {
-    return CodeBatch([&](bool* belongs, const std::function<void(qint32)>& progress) {
+    CodeBatch([&](bool* belongs, const std::function<void(qint32)>& progress) {
         return m_document->GetCodings().CodeSegments(std::move(records), code, weight, belongs, progress);
     });
 }
 
-int BrowserCodingController::CodeBatch(const std::function<qint32(bool*, const std::function<void(qint32)>&)>& code)
+void BrowserCodingController::CodeBatch(
+    const std::function<CodingTally(bool*, const std::function<void(qint32)>&)>& code)
 {
     const WaitCursor wait;
     // The text being edited is stored first, on its own: a batch that
@@ -852,7 +853,7 @@ int BrowserCodingController::CodeBatch(const std::function<qint32(bool*, const s
     // its stripes out once.
     if (Browser())
         Browser()->SetBatchUpdate(true);
-    const qint32 count = code(&belongs, [&progress](qint32 written) { SetWaitText(progress.arg(written)); });
+    const CodingTally tally = code(&belongs, [&progress](qint32 written) { SetWaitText(progress.arg(written)); });
     if (Browser()) {
         Browser()->SetBatchUpdate(false);
         Browser()->Refresh(true);
@@ -865,8 +866,9 @@ int BrowserCodingController::CodeBatch(const std::function<qint32(bool*, const s
         emit RetrievalRerunRequested();
     else if (m_views.segments)
         m_views.segments->Relayout();
-    ShowMessage(progress.arg(count), MessageKind::Information);
-    return count;
+    // What the code holds now, not what was handed to it: the overlap rule
+    // joins segments with codings the code has.
+    ShowMessage(CodingTallyText(tally), MessageKind::Information);
 }
 
 void BrowserCodingController::CodeRetrievedSegments()

@@ -13,6 +13,7 @@ class CKorDoc;
 class CQuickCodeList;
 class CodeToolBarDlg;
 struct CodingRecord;
+struct CodingTally;
 struct ContextTarget;
 struct DropNotifyInfo;
 class FrameServices;
@@ -182,11 +183,11 @@ private:
     QList<CodingRecord> RetrievedSegmentRecords() const;
     /// Codes the segments with the code and weight under the wait window,
     /// then reruns the retrieval (or lays the segments out again) and
-    /// tells how many codings were made; that count.
-    int CodeSegmentRecords(QList<CodingRecord> records, qint32 code, qint32 weight);
+    /// tells what the code holds of them: the codings made and joined.
+    void CodeSegmentRecords(QList<CodingRecord> records, qint32 code, qint32 weight);
     /// The frame around a batch the document codes (code: the document's
-    /// CodeSegments with the flag and the progress); the count.
-    int CodeBatch(const std::function<qint32(bool*, const std::function<void(qint32)>&)>& code);
+    /// CodeSegments with the flag and the progress).
+    void CodeBatch(const std::function<CodingTally(bool*, const std::function<void(qint32)>&)>& code);
     /// The favourite codes of the code tool window, from the code-tree
     /// context command: the selected codes go first.
     void AddCodesToCodeToolWindow();

@@ -655,11 +655,17 @@ void ContextCommands::InsertRememberedCodings(CKorDoc& document, qint32 code)
         return;
     document.GetCodings().SetPendingCodings(clipboard.codingsSource, clipboard.codingsCopy);
     ShowWaitWindow(LoadString(CodeContextText::CopyingCodings).arg(0));
-    const qint32 moved = document.GetCodings().PastePendingCodings(code);
+    const bool copy = clipboard.codingsCopy;
+    CodingTally tally;
+    const qint32 moved = document.GetCodings().PastePendingCodings(code, &tally);
     CloseWaitWindow();
     if (moved)
         clipboard.codingsSource = 0;
     m_services.UpdateStatus();
+    // What the code holds of them: the overlap rule joins codings with
+    // those the code has.
+    if (moved)
+        ShowMessage(CodingTallyText(tally, !copy), MessageKind::Information);
 }
 
 void ContextCommands::RecodeFromSelection(qint32 coding)

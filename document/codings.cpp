@@ -13,6 +13,7 @@
 #include "document/rowfields.h"
 #include "foundation/messageservice.h"
 #include "foundation/optionsrecord.h"
+#include "foundation/sharedtexts.h"
 #include "foundation/stringstore.h"
 #include "foundation/waitwindow.h"
 #include "platform/rtf/richeditctrlex.h"
@@ -30,6 +31,8 @@ using namespace rowfields;
 namespace {
 
 constexpr qint32 kMaxWeight = 100;
+constexpr int kCodingsMadeJoinedText = 218650;  // "%1 codings made, %2 joined with existing ones"
+constexpr int kCodingsMovedText = 218651;       // "%1 coded segments moved: %2 as new codings, %3 joined ..."
 constexpr qint32 kTextRangeOnPage = 2;  // IsText of a text range on a PDF page
 
 using Extent = CodingExtent;
@@ -93,6 +96,15 @@ bool CodingExtentsConflict(const CodingExtent& added, const CodingExtent& stored
         return true;
     return added.start < stored.finish && stored.start < added.finish && added.x1 <= stored.x2 &&
            stored.x1 <= added.x2;
+}
+
+QString CodingTallyText(const CodingTally& tally, bool moved)
+{
+    if (moved)
+        return LoadString(kCodingsMovedText).arg(tally.made + tally.joined).arg(tally.made).arg(tally.joined);
+    if (tally.joined == 0)
+        return LoadString(SharedText::CodingsMade).arg(tally.made);
+    return LoadString(kCodingsMadeJoinedText).arg(tally.made).arg(tally.joined);
 }
 
 Codings::Codings(CKorDoc& document, TopicDatabase& db, ObjectListRegistry& registry, OptionsRecord& settings)
@@ -721,19 +733,42 @@ bool Codings::UpdateCodingSegment(CodingRecord& record)
 
 // ---- A batch of segments -------------------------------------------------------------
 
-qint32 Codings::CodeSegments(const QList<qint32>& codings, qint32 code, qint32 weight, bool* belongs,
-                             const std::function<void(qint32)>& progress)
+CodingTally Codings::CodeSegments(const QList<qint32>& codings, qint32 code, qint32 weight, bool* belongs,
+                                  const std::function<void(qint32)>& progress)
 {
     return CodeSegments(SegmentsOfCodings(codings), code, weight, belongs, progress);
 }
 
-qint32 Codings::CodeSegments(QList<CodingRecord> records, qint32 code, qint32 weight, bool* belongs,
-                             const std::function<void(qint32)>& progress)
+bool Codings::Taken(Added added, const CodingRecord& record)
+{
+    return added == Added::Stored || added == Added::InRetrieval || (added == Added::Refused && record.ID != 0);
+}
+
+qint32 Codings::CodingKeyMark() const
+{
+    const TopicTable* table = m_db.GetTable(ObjectKind::Codings);
+    return table ? qMax(table->GetLastKey(), table->GetKeyHighWater()) : 0;
+}
+
+CodingTally Codings::TallyOf(qint32 code, qint32 mark, qint32 handed) const
+{
+    // Counted from the rows: a coding made early in a batch that a later
+    // one was joined into is made once; one the overlap rule removed is not.
+    qint32 made = 0;
+    if (const TopicTable* table = m_db.GetTable(ObjectKind::Codings))
+        table->ForEachRowOfParent(ObjectKind::Codes, code, [&](qint32 key, const char*) { made += key > mark ? 1 : 0; });
+    return {made, qMax(0, handed - made)};
+}
+
+CodingTally Codings::CodeSegments(QList<CodingRecord> records, qint32 code, qint32 weight, bool* belongs,
+                                  const std::function<void(qint32)>& progress)
 {
     if (belongs)
         *belongs = false;
     qint32 action = 0;  // the batch is one coding action
-    qint32 count = 0;
+    qint32 written = 0;
+    qint32 taken = 0;
+    const qint32 mark = CodingKeyMark();
     bool inRetrieval = false;
     bool failed = false;
     {
@@ -746,25 +781,29 @@ qint32 Codings::CodeSegments(QList<CodingRecord> records, qint32 code, qint32 we
             segment.ID = 0;
             segment.WordID = code;
             segment.Weight = weight;
+            const qint32 rows = m_db.GetRowCount(ObjectKind::Codings);
             const Added added = Add(segment, action, OverlapMode::Replace, false);
             failed = added == Added::Failed;
             inRetrieval = inRetrieval || added == Added::InRetrieval;
-            if (added == Added::Stored || added == Added::InRetrieval) {
-                ++count;
+            taken += Taken(added, segment) ? 1 : 0;
+            // A merge writes no row of its own.
+            if (!failed && m_db.GetRowCount(ObjectKind::Codings) > rows) {
+                ++written;
                 if (progress)
-                    progress(count);
+                    progress(written);
             }
         }
         failed = failed || !transaction.Commit();
     }
     if (failed) {
         // Nothing of the batch stays; the windows were told of its codings.
-        m_document.RebuildTree(false);
-        return 0;
+        // The activation is the user's and stays.
+        m_state.RestartWindows(false);
+        return {};
     }
     if (belongs)
         *belongs = inRetrieval;
-    return count;
+    return TallyOf(code, mark, taken);
 }
 
 QList<CodingRecord> Codings::SegmentsOfCodings(const QList<qint32>& codings)
@@ -846,8 +885,10 @@ void Codings::SetPendingCodings(qint32 code, bool copy)
     m_copyPendingCodings = copy;
 }
 
-qint32 Codings::PastePendingCodings(qint32 target)
+qint32 Codings::PastePendingCodings(qint32 target, CodingTally* tally)
 {
+    if (tally)
+        *tally = {};
     const qint32 pending = m_pendingCode;
     if (pending == 0 || target == pending || !m_state.HasRow(ObjectKind::Codes, target))
         return 0;
@@ -859,6 +900,8 @@ qint32 Codings::PastePendingCodings(qint32 target)
         m_document.GetFrame()->CommitDocumentEdits();
     bool rerun = false;
     bool done = true;
+    const qint32 mark = CodingKeyMark();
+    qint32 taken = 0;
     {
         // All codings go, or none: the panes hear of the new codings and
         // the removals once, afterwards.
@@ -872,13 +915,17 @@ qint32 Codings::PastePendingCodings(qint32 target)
                 continue;
             record.WordID = target;
             if (copy) {
-                rerun = AddCoding(record, action, OverlapMode::Replace, nullptr, false) || rerun;
+                const Added added = Add(record, action, OverlapMode::Replace, false);
+                rerun = added == Added::InRetrieval || rerun;
+                taken += Taken(added, record) ? 1 : 0;
                 continue;
             }
             const QString comment = record.Comment;
             rerun = m_document.IsActivated(ObjectKind::Codings, coding) || rerun;
             qint32 noAction = -1;
-            rerun = AddCoding(record, noAction, OverlapMode::Replace, nullptr, false) || rerun;
+            const Added added = Add(record, noAction, OverlapMode::Replace, false);
+            rerun = added == Added::InRetrieval || rerun;
+            taken += Taken(added, record) ? 1 : 0;
             // The loop stops at the first refusal; the rollback takes back the rest.
             if (record.ID != 0 && m_state.HasRow(ObjectKind::Codings, record.ID))
                 done = m_document.DeleteCodings({coding}) && m_state.AppendCodingComment(record.ID, comment);
@@ -892,6 +939,8 @@ qint32 Codings::PastePendingCodings(qint32 target)
         return 0;
     }
     m_pendingCode = 0;
+    if (tally)
+        *tally = TallyOf(target, mark, taken);
     m_document.NotifyChanged(ObjectKind::Codes, pending);
     m_document.NotifyChanged(ObjectKind::Codes, target);
     m_document.NotifyCodeSubtree(pending);

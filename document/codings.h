@@ -21,6 +21,21 @@ class OptionsRecord;
 class RowBuffer;
 class TopicDatabase;
 
+/// What a batch of segments or codings handed to one code came to, counted
+/// from the code's rows once the batch is stored: made, the codings the
+/// code holds now that it did not hold before; joined, the others handed
+/// over, which went into a coding of the code (the overlap rule joined
+/// them) or that a coding of the code held already. Segments that were not
+/// taken at all (an absent document) count in neither.
+struct CodingTally {
+    qint32 made = 0;
+    qint32 joined = 0;
+};
+
+/// The message that tells the user what a batch came to: "N codings made",
+/// with how many were joined when any were; moved: how many moved first.
+QString CodingTallyText(const CodingTally& tally, bool moved = false);
+
 /// @short The codings the user makes in the open project: adding one with
 /// the overlap rules and the counters it changes, copying and moving
 /// codings to another code, the pending codings that wait to be pasted, a
@@ -66,17 +81,17 @@ public:
     /// Codes every segment with the code and weight as one coding action,
     /// each replacing a coding of the code that it overlaps, all in one
     /// transaction: when a coding cannot be written or the transaction not
-    /// committed, nothing of the batch stays and the trees are rebuilt.
+    /// committed, nothing of the batch stays and the windows start again.
     /// Segments that an equal coding holds are skipped. progress hears the
-    /// running count of codings written. The codings written (0 after a
-    /// failure); belongs is set when one belongs in the current retrieval,
-    /// which the caller then reruns. The browser's edits are the caller's
-    /// to commit first.
-    [[nodiscard]] qint32 CodeSegments(QList<CodingRecord> records, qint32 code, qint32 weight, bool* belongs = nullptr,
-                                      const std::function<void(qint32)>& progress = {});
+    /// running count of new codings written. What the code holds afterwards
+    /// (nothing after a failure); belongs is set when a coding belongs in
+    /// the current retrieval, which the caller then reruns. The browser's
+    /// edits are the caller's to commit first.
+    [[nodiscard]] CodingTally CodeSegments(QList<CodingRecord> records, qint32 code, qint32 weight,
+                                           bool* belongs = nullptr, const std::function<void(qint32)>& progress = {});
     /// The segments of the codings (SegmentsOfCodings) coded once more.
-    [[nodiscard]] qint32 CodeSegments(const QList<qint32>& codings, qint32 code, qint32 weight, bool* belongs = nullptr,
-                                      const std::function<void(qint32)>& progress = {});
+    [[nodiscard]] CodingTally CodeSegments(const QList<qint32>& codings, qint32 code, qint32 weight,
+                                           bool* belongs = nullptr, const std::function<void(qint32)>& progress = {});
     /// The segments of the codings (absent ones skipped) as records a batch
     /// codes once more: place, text, paragraphs and date, nothing of the
     /// old coding's author, comment, colour or action.
@@ -130,11 +145,13 @@ public:
     /// Forgets the pending code (the copy flag stays, as the user set it).
     void ForgetPendingCode() { m_pendingCode = 0; }
     /// Copies or moves every coding of the pending code to the target (the
-    /// copies as one coding action) and forgets the pending code; the
-    /// retrieval reruns once when a coding belongs in it. The former
-    /// pending code; 0 when none was pending, the target is absent or is
-    /// the pending code itself (the pending code is then kept).
-    [[nodiscard]] qint32 PastePendingCodings(qint32 target);
+    /// copies as one coding action; moved codings form no action, so that
+    /// no undo deletes a segment the move took from its former code) and
+    /// forgets the pending code; the retrieval reruns once when a coding
+    /// belongs in it. The former pending code; 0 when none was pending, the
+    /// target is absent or is the pending code itself (the pending code is
+    /// then kept). tally: what the target holds of them afterwards.
+    [[nodiscard]] qint32 PastePendingCodings(qint32 target, CodingTally* tally = nullptr);
 
     /// The weight the coding options dialog offers next (0 to 100); -1
     /// until a batch was coded in this session.
@@ -164,6 +181,14 @@ private:
         InRetrieval,  ///< written or merged, and it belongs in the retrieval
     };
     Added Add(CodingRecord& record, qint32& actionId, OverlapMode overlapMode, bool commitEdits);
+    /// Whether an add took the record: written, merged, or held already by
+    /// an equal coding (whose key it then names).
+    static bool Taken(Added added, const CodingRecord& record);
+    /// The greatest key a coding has had: new codings get greater ones.
+    qint32 CodingKeyMark() const;
+    /// Of handed codings taken by the code: those it holds with keys above
+    /// mark are made, the rest joined.
+    CodingTally TallyOf(qint32 code, qint32 mark, qint32 handed) const;
     /// Reversed ranges turned round, the weight kept within 0 to 100.
     static void Normalise(CodingRecord& record);
     /// FindOverlappingCoding, skipping the listed codings.

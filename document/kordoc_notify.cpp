@@ -160,7 +160,13 @@ void CKorDocPrivate::RestartWindows(bool resetFont)
     // only once the browser has it back.
     const qint32 shown = std::exchange(m_shownDocument, 0);
     m_registry.ResetAll();
-    q->RebuildTree(resetFont);
+    // The change may have added or removed activated rows; the counts the
+    // status bar shows follow the rows, not what was counted before.
+    m_activation.Recount(true, true);
+    AnnounceTrees(resetFont);
+    // The reset emptied the retrieved segments too; they come back from the
+    // project as it is now, or stay empty when nothing is activated.
+    q->RunRetrieval(q->GetRetrievalSettings(), RetrievalRun::Announce);
     // A document that cannot be shown again leaves the browser empty, and says so.
     if (shown && m_db.HasRow(ObjectKind::Documents, shown) && !q->SetOpenDocument(shown, OpenMode::NewTab))
         ShowMessage(LoadString(RefusedWriteText::DocumentNotOpened), MessageKind::Error);
@@ -170,15 +176,20 @@ void CKorDoc::RebuildTree(bool resetFont)
 {
     // The trees start again with nothing activated.
     d->m_activation.DeactivateAll(DeactivationOption::Documents | DeactivationOption::Codes);
+    d->AnnounceTrees(resetFont);
+}
+
+void CKorDocPrivate::AnnounceTrees(bool resetFont)
+{
     if (resetFont)
-        d->m_registry.RefreshOwner();
+        m_registry.RefreshOwner();
     // Documents outside any group come first.
-    d->AnnounceChildren(ObjectKind::Documents, ObjectKind::DocumentGroups, 0, ObjectKind::DocumentGroups);
-    d->AnnounceGroupsUnder(ObjectKind::DocumentsRoot, ObjectKind::DocumentGroups, ObjectKind::Documents);
-    d->AnnounceGroupsUnder(ObjectKind::DocumentSetsRoot, ObjectKind::DocumentSets, ObjectKind::DocumentSetMembers);
-    NotifyCodeSubtree(0);
-    UpdateCodeFrequencies(0);
-    d->m_registry.NotifyChange(ObjectKind::CodeSystemRoot, 0);
-    d->AnnounceGroupsUnder(ObjectKind::CodeSetsRoot, ObjectKind::CodeSets, ObjectKind::CodeSetMembers);
-    d->m_registry.NotifyChange(BroadcastKind::DocumentTabs, 0);
+    AnnounceChildren(ObjectKind::Documents, ObjectKind::DocumentGroups, 0, ObjectKind::DocumentGroups);
+    AnnounceGroupsUnder(ObjectKind::DocumentsRoot, ObjectKind::DocumentGroups, ObjectKind::Documents);
+    AnnounceGroupsUnder(ObjectKind::DocumentSetsRoot, ObjectKind::DocumentSets, ObjectKind::DocumentSetMembers);
+    q->NotifyCodeSubtree(0);
+    q->UpdateCodeFrequencies(0);
+    m_registry.NotifyChange(ObjectKind::CodeSystemRoot, 0);
+    AnnounceGroupsUnder(ObjectKind::CodeSetsRoot, ObjectKind::CodeSets, ObjectKind::CodeSetMembers);
+    m_registry.NotifyChange(BroadcastKind::DocumentTabs, 0);
 }

@@ -221,8 +221,13 @@ struct CKorDocPrivate {
     /// After a change the windows were not told of while it ran (an import,
     /// a merge): every window is reset and the trees are filled again, while
     /// the project stays open; the browser shows again the document it
-    /// showed, when that is still there.
+    /// showed, when that is still there. The activation stays as it was:
+    /// its counts, the trees, the code frequencies and the retrieval result
+    /// are made again from the rows as they now are.
     void RestartWindows(bool resetFont);
+    /// The trees of the whole project announced again, as after opening,
+    /// with the activation the rows hold.
+    void AnnounceTrees(bool resetFont);
     /// Puts keys of the topic in the order an open reads them: by the
     /// topic's sort field (the order the trees store), then by key.
     void SortAsStored(qint32 topic, QList<qint32>& keys) const;

@@ -151,7 +151,7 @@ TEST_F(BatchCoding, EveryRetrievedSegmentGetsTheChosenQuickCodeAndWeight)
     SegmentsMenuCommand(BrowserCommand::CodeSegments);
     EXPECT_EQ(offeredWeight, 40);
     EXPECT_EQ(frame->Document()->GetCodings().BatchCodingWeight(), 55);
-    EXPECT_EQ(messages.texts, QStringList{QStringLiteral("0 codings made")});
+    EXPECT_EQ(messages.texts, QStringList{QStringLiteral("0 codings made, 2 joined with existing ones")});
     EXPECT_EQ(Codings().size(), 5);
 }
 
@@ -242,3 +242,137 @@ TEST_F(BatchCoding, TheSearchHitsListCodesEveryHitWithTheChosenQuickCode)
     EXPECT_EQ(messages.texts, QStringList{LoadString(SharedText::CodingsMade).arg(2)});
     list->close();
 }
+
+// ---- What a batch reports is what the file holds --------------------------------
+
+namespace {
+
+/// The ways a batch of segments or codings reaches one code in the frame.
+enum class Batch { RetrievedWithQuickCode, RetrievedWithNewCode, SelectedInList, CopiedCodings, MovedCodings };
+
+struct BatchCase {
+    const char* name;
+    Batch batch;
+    qint32 made;    // new codings of the target
+    qint32 joined;  // handed over, but joined with (or held by) codings it had
+};
+
+class BatchCounts : public BatchCoding, public ::testing::WithParamInterface<BatchCase> {
+protected:
+    /// The codings of the code in the project file, once it is closed.
+    qint32 CodingsInFile(qint32 code)
+    {
+        return doctest::QueryRows(path, QStringLiteral("SELECT COUNT(*) FROM Codings WHERE WordID = ?"), {code})
+            .value(0)
+            .toInt();
+    }
+    qint32 CodingsInMemory(qint32 code)
+    {
+        QList<qint32> codings;
+        db().FindKeysByParent(ObjectKind::Codings, ObjectKind::Codes, code, codings);
+        return qint32(codings.size());
+    }
+    void RightClickCode(qint32 code, int command)
+    {
+        CTreePaneBase& codes = *frame->CodeTree();
+        QTest::mouseClick(codes.TreeView()->viewport(), Qt::RightButton, {}, LabelPoint(codes, ObjectKind::Codes, code));
+        ASSERT_TRUE(ClickContextCommand(command)) << command;
+    }
+};
+
+}  // namespace
+
+TEST_P(BatchCounts, TheMessageCountsWhatTheFileHolds)
+{
+    const BatchCase& batch = GetParam();
+    OpenAnnaActivated();
+    // Honey's three words are the retrieved segments. Bees holds "summer"
+    // already and a coding that overlaps "honey": the overlap rule joins
+    // the segments there with the codings Bees has.
+    for (const QString& word : {QStringLiteral("honey"), QStringLiteral("summer"), QStringLiteral("garden")})
+        CodeWord(honey, word);
+    CodeWord(bees, QStringLiteral("summer"));
+    CodingRecord overlapping;
+    overlapping.TextID = anna;
+    overlapping.WordID = bees;
+    overlapping.StartChar = At(QStringLiteral("and"));
+    overlapping.FinishChar = At(QStringLiteral("honey")) + 2;
+    overlapping.IsText = 1;
+    qint32 action = 0;
+    bool written = false;
+    document.GetCodings().AddCoding(overlapping, action, OverlapMode::Replace, &written, false);
+    ASSERT_TRUE(written);
+    ASSERT_EQ(Retrieved().size(), 3);
+
+    qint32 target = bees;
+    qint32 handed = 0;
+    bool moved = false;
+    messages.texts.clear();
+    switch (batch.batch) {
+    case Batch::RetrievedWithQuickCode:
+        handed = qint32(Retrieved().size());
+        AnswerCodingOptions(QStringLiteral("Bees"), QStringLiteral("50"));
+        SegmentsMenuCommand(BrowserCommand::CodeSegments);
+        break;
+    case Batch::RetrievedWithNewCode:
+        // Bees' codings are retrieved too: segments of two codes overlap
+        // and are joined within the batch.
+        ClickNode(*frame->CodeTree(), ObjectKind::Codes, bees, Qt::ControlModifier);
+        handed = qint32(Retrieved().size());
+        ASSERT_EQ(handed, 5);
+        frametest::WhenModalShows([](QWidget* modal) {
+            auto* dialog = qobject_cast<CNewCodeDlg*>(modal);
+            ASSERT_TRUE(dialog);
+            QTest::keyClicks(dialog->NameField(), QStringLiteral("Sweet"));
+            QTest::mouseClick(FindControl(dialog, 1), Qt::LeftButton);
+        });
+        SegmentsMenuCommand(BrowserCommand::CodeSegmentsWithNewCode);
+        target = frame->QuickCodes().Codes().value(0);
+        ASSERT_EQ(db().FormatRowDisplay(ObjectKind::Codes, target, false), QStringLiteral("Sweet"));
+        break;
+    case Batch::SelectedInList: {
+        ObjectListWindow* list = OpenCodingsList();
+        ASSERT_TRUE(list);
+        ClickRow(list, CodingOf(honey, QStringLiteral("honey")));
+        QTest::keyClick(list->List1(), Qt::Key_A, Qt::ControlModifier);
+        handed = qint32(list->List1()->selectionModel()->selectedRows().size());
+        ASSERT_EQ(handed, 5);
+        AnswerCodingOptions(QStringLiteral("Bees"), QStringLiteral("50"));
+        ClickCodeSelection(list);
+        list->close();
+        break;
+    }
+    case Batch::CopiedCodings:
+    case Batch::MovedCodings:
+        moved = batch.batch == Batch::MovedCodings;
+        handed = CodingsInMemory(honey);
+        RightClickCode(honey, moved ? ID_OBJ_WORD_CODESMOVE : ID_OBJ_WORD_CODESCOPY);
+        if (moved)
+            messages.AddAnswers({MessageAnswer::Ok});
+        RightClickCode(bees, ID_OBJ_WORD_CODESINSERT);
+        break;
+    }
+    const qint32 before = target == bees ? 2 : 0;
+    const qint32 honeyLeft = CodingsInMemory(honey);
+    // A move asks first.
+    ASSERT_EQ(messages.texts.size(), moved ? 2 : 1) << messages.texts.join(u'\n').toStdString();
+    const QString told = messages.texts.last();
+
+    frame->close();
+    ASSERT_EQ(document.GetEngine(), nullptr);
+    const qint32 made = CodingsInFile(target) - before;
+    EXPECT_EQ(told, CodingTallyText({made, handed - made}, moved));
+    EXPECT_EQ(made, batch.made);
+    EXPECT_EQ(handed - made, batch.joined);
+    EXPECT_EQ(CodingsInFile(honey), honeyLeft);
+    EXPECT_EQ(honeyLeft, moved ? 0 : 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryBatchCommand, BatchCounts,
+    ::testing::Values(BatchCase{"RetrievedSegmentsWithTheQuickCode", Batch::RetrievedWithQuickCode, 1, 2},
+                      BatchCase{"RetrievedSegmentsWithANewCode", Batch::RetrievedWithNewCode, 3, 2},
+                      BatchCase{"CodingsSelectedInTheList", Batch::SelectedInList, 1, 4},
+                      BatchCase{"CopiedCodingsInserted", Batch::CopiedCodings, 1, 2},
+                      BatchCase{"MovedCodingsInserted", Batch::MovedCodings, 1, 2}),
+    [](const ::testing::TestParamInfo<BatchCase>& info) { return std::string(info.param.name); });

@@ -442,6 +442,25 @@ TEST_F(ActivationTest, ActivationStaysInMemoryAndEndsWithTheProject)
     EXPECT_EQ(doc.GetActivation().Count(ObjectKind::Documents), 0);
 }
 
+TEST_F(ActivationTest, WindowsStartedAgainAfterAnImportKeepTheActivation)
+{
+    Clear();
+    doc.GetActivation().SetItemActivation(ObjectKind::Documents, first, true);
+    doc.GetActivation().SetItemActivation(ObjectKind::Codes, other, true);
+    retrieval.runs.clear();
+    {
+        // What an import or a merge ends with: the windows start again.
+        CKorDoc::Transaction transaction(doc);
+        ASSERT_TRUE(transaction.CommitAndRestartWindows(false));
+    }
+    EXPECT_EQ(Activated(ObjectKind::Documents), Keys{first});
+    EXPECT_EQ(Activated(ObjectKind::Codes), Keys{other});
+    EXPECT_EQ(doc.GetActivation().Count(ObjectKind::Documents), 1);
+    EXPECT_EQ(doc.GetActivation().Count(ObjectKind::Codes), 1);
+    // The reset emptied the retrieved segments: they are made again.
+    EXPECT_EQ(retrieval.runs.size(), 1u);
+}
+
 TEST_F(ActivationTest, RebuildingTheTreesStartsWithNothingActivated)
 {
     Clear();

@@ -609,7 +609,13 @@ TEST_F(CodingsOpsTest, PastingPendingCodingsCopiesOrMovesThemAll)
 
     doc.GetCodings().SetPendingCodings(joy, false);
     EXPECT_FALSE(doc.GetCodings().IsPendingCopy());
-    EXPECT_EQ(doc.GetCodings().PastePendingCodings(dread), joy);
+    CodingTally tally;
+    EXPECT_EQ(doc.GetCodings().PastePendingCodings(dread, &tally), joy);
+    EXPECT_EQ(tally.made, 2);
+    EXPECT_EQ(tally.joined, 0);
+    // Moved codings form no coding action: no undo deletes what a move took
+    // from its former code.
+    EXPECT_EQ(doc.GetCodings().FindPreviousAction(code, 0), action);
     EXPECT_EQ(Int(ObjectKind::Codes, joy, CodeField::Codes), 0);
     EXPECT_EQ(Int(ObjectKind::Codes, dread, CodeField::Codes), 2);
     EXPECT_FALSE(db().HasRow(ObjectKind::Codings, a));
@@ -679,8 +685,12 @@ TEST_F(CodingsPartTest, ABatchCodesEachNewSegmentOnceAsOneAction)
                                           Segment(joy, 30, 35, other)};
     std::vector<qint32> heard;
     bool belongs = true;
-    EXPECT_EQ(part.CodeSegments(segments, fear, 150, &belongs, [&heard](qint32 n) { heard.push_back(n); }), 3);
-    EXPECT_EQ(heard, (std::vector<qint32>{1, 2, 3}));
+    // Two new codings; the equal one and the overlapping one joined those the code had.
+    const CodingTally tally =
+        part.CodeSegments(segments, fear, 150, &belongs, [&heard](qint32 n) { heard.push_back(n); });
+    EXPECT_EQ(tally.made, 2);
+    EXPECT_EQ(tally.joined, 2);
+    EXPECT_EQ(heard, (std::vector<qint32>{1, 2}));
     EXPECT_FALSE(belongs);  // nothing is activated
 
     QList<qint32> codings;
@@ -700,7 +710,7 @@ TEST_F(CodingsPartTest, ABatchCodesEachNewSegmentOnceAsOneAction)
     // A new coding in the retrieval's activated code and document says so.
     Activate(ObjectKind::Documents, document);
     Activate(ObjectKind::Codes, fear);
-    EXPECT_EQ(part.CodeSegments({Segment(joy, 25, 28)}, fear, 50, &belongs, {}), 1);
+    EXPECT_EQ(part.CodeSegments({Segment(joy, 25, 28)}, fear, 50, &belongs, {}).made, 1);
     EXPECT_TRUE(belongs);
 
     // Undoing the batch's action removes exactly its codings.
@@ -724,16 +734,22 @@ TEST_F(CodingsPartTest, AFailedBatchLeavesTheProjectAsItWas)
     const QByteArray file = testutil::ReadFile(path);
     ASSERT_TRUE(frame.OpenCommand(path));
     db().SetUserName(QStringLiteral("Ada"));
+    // The activation is the user's: a failed batch leaves it too.
+    Activate(ObjectKind::Documents, document);
+    Activate(ObjectKind::Codes, joy);
     const QStringList before = Snapshot();
 
     bool belongs = true;
     std::vector<qint32> heard;
     EXPECT_EQ(doc.GetCodings().CodeSegments(QList<CodingRecord>{Segment(joy, 0, 5), Segment(joy, 30, 35)}, joy, 50, &belongs,
-                               [&heard](qint32 n) { heard.push_back(n); }),
+                               [&heard](qint32 n) { heard.push_back(n); }).made,
               0);
     EXPECT_EQ(heard, std::vector<qint32>{1});  // the first was written, then taken back
     EXPECT_FALSE(belongs);
     EXPECT_EQ(Snapshot(), before);
+    EXPECT_TRUE(doc.IsActivated(ObjectKind::Documents, document));
+    EXPECT_TRUE(doc.IsActivated(ObjectKind::Codes, joy));
+    EXPECT_EQ(doc.GetActivation().Count(ObjectKind::Documents), 1);
     frame.ExitCommand();
     EXPECT_TRUE(testutil::ReadFile(path) == file) << "the file changed";
     ASSERT_TRUE(ExecOnFile(path, {QStringLiteral("DROP TRIGGER [refuse];")}));
@@ -757,7 +773,7 @@ TEST_F(CodingsPartTest, CodingsCodedOnceMoreKeepTheirSegmentNotTheirOwnership)
 
     // Through the document, by the codings' ids: the new coding is the user's own.
     db().SetUserName(QStringLiteral("Bea"));
-    EXPECT_EQ(doc.GetCodings().CodeSegments(QList<qint32>{coding}, fear, 70), 1);
+    EXPECT_EQ(doc.GetCodings().CodeSegments(QList<qint32>{coding}, fear, 70).made, 1);
     QList<qint32> copies;
     db().FindKeysByParent(ObjectKind::Codings, ObjectKind::Codes, fear, copies);
     ASSERT_EQ(copies.size(), 1);

@@ -361,7 +361,7 @@ void MakeRouteProject(const QString& path)
             }
             start += qint32(paragraph.size()) + 1;
         }
-        ASSERT_EQ(doc.GetCodings().CodeSegments(records, source, 0), 2 * kParagraphs);
+        ASSERT_EQ(doc.GetCodings().CodeSegments(records, source, 0).made, 2 * kParagraphs);
         doc.CloseDatabase();
     }
 }
@@ -393,7 +393,7 @@ const std::map<std::string, std::function<qint32(CKorDoc&)>>& Routes()
              doc.GetDatabase().FindKeysByParent(ObjectKind::Codings, ObjectKind::Codes,
                                                 FindCode(doc, QLatin1String(kSourceCode)), codings);
              std::sort(codings.begin(), codings.end());
-             return doc.GetCodings().CodeSegments(codings.mid(0, kSelectedCodings), FindCode(doc, QLatin1String(kTargetCode)), 0);
+             return doc.GetCodings().CodeSegments(codings.mid(0, kSelectedCodings), FindCode(doc, QLatin1String(kTargetCode)), 0).made;
          }},
         // Cut the codings of a code and move them onto another.
         {"move codings", [](CKorDoc& doc) {
