@@ -9,12 +9,16 @@
 #include "document/codings.h"
 #include "document/docfixture.h"
 #include "exchange/exchangechoicedlg.h"
+#include "exchange/importcolumnsdlg.h"
+#include "exchange/importtexts.h"
 #include "exchange/projectmerge.h"
 #include "exchange/teamexchange.h"
 #include "foundation/commandids.h"
 #include "framefixture.h"
 #include "panes/idtreemodel.h"
+#include "panes/objtreectrl.h"
 #include "panes/treepanebase.h"
+#include "panes/treepanewindow.h"
 #include "retrieval/retrievalengine.h"
 #include "retrieval/segmentsctrl.h"
 #include "store/storeids.h"
@@ -28,6 +32,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <tuple>
 
 using namespace frametest;
 
@@ -137,9 +142,9 @@ protected:
     /// the retrieved segments tell the same.
     void ExpectAllAgree(const QList<qint32>& activatedDocuments, const QList<qint32>& activatedCodes)
     {
-        for (const auto& [kind, ids, tree] :
-             {std::tuple{ObjectKind::Documents, activatedDocuments, frame->DocumentTree()},
-              std::tuple{ObjectKind::Codes, activatedCodes, frame->CodeTree()}}) {
+        using Side = std::tuple<qint32, QList<qint32>, const CTreePaneBase*>;
+        for (const auto& [kind, ids, tree] : {Side{ObjectKind::Documents, activatedDocuments, frame->DocumentTree()},
+                                              Side{ObjectKind::Codes, activatedCodes, frame->CodeTree()}}) {
             QList<qint32> keys;
             db().GetAllKeys(kind, keys);
             for (const qint32 key : std::as_const(keys)) {
@@ -189,6 +194,11 @@ TEST_F(ActivationKeptTest, CommandsThatFillTheTreesAfreshKeepTheActivation)
     }
     const QString table = dir.file(QStringLiteral("codes.txt"));
     ASSERT_TRUE(WriteBytes(table, "Code\tMemo\r\nWork\tpaid or not\r\nHome\t\r\n"));
+    const QString variables = dir.file(QStringLiteral("variables.txt"));
+    ASSERT_TRUE(WriteBytes(variables, "Textgroup\tTextname\tAge\r\nInterviews\tAnna\t30\r\n"));
+    const QString segments = dir.file(QStringLiteral("segments.txt"));
+    ASSERT_TRUE(WriteBytes(segments, "Textgroup\tTextname\tPlace\r\nVisits\tCleo\tat the gate\r\n"));
+    const auto closeHint = [] { WhenModalShows([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); }); };
 
     const struct {
         const char* name;
@@ -197,7 +207,7 @@ TEST_F(ActivationKeptTest, CommandsThatFillTheTreesAfreshKeepTheActivation)
         {"import codes from a table",
          [&] {
              // The hint before the import is closed first.
-             WhenModalShows([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
+             closeHint();
              messages.files.append({table});
              Choose(ObjectKind::CodeSystemRoot, 0, 20172, PaneControlId::CodeTree);
          }},
@@ -206,6 +216,23 @@ TEST_F(ActivationKeptTest, CommandsThatFillTheTreesAfreshKeepTheActivation)
              messages.files.append({kex});
              QTimer::singleShot(0, frame.get(), [this] { AcceptExchangeDialog(); });
              Choose(ObjectKind::DocumentGroups, group, 20126, PaneControlId::DocumentTree);
+         }},
+        {"import document variables that add a column",
+         [&] {
+             messages.files.append({variables});
+             WhenModalShows([](QWidget* modal) {
+                 auto* dialog = qobject_cast<CImportColumnsDlg*>(modal);
+                 ASSERT_NE(dialog, nullptr);
+                 QTest::mouseClick(qobject_cast<QPushButton*>(FindControl(dialog, 1)), Qt::LeftButton);
+             });
+             ClickSubmenuCommand(*frame, kFileMenu, ImportsText::ImportMenu, TableCommand::ImportDocumentVariables);
+         }},
+        {"import documents with coded segments from a table",
+         [&] {
+             closeHint();
+             messages.files.append({segments});
+             messages.AddAnswers({MessageAnswer::Yes});
+             Choose(ObjectKind::DocumentsRoot, 0, 20146, PaneControlId::DocumentTree);
          }},
         {"add a project",
          [&] {
@@ -222,16 +249,26 @@ TEST_F(ActivationKeptTest, CommandsThatFillTheTreesAfreshKeepTheActivation)
         ASSERT_TRUE(document.GetActivation().SetItemActivation(ObjectKind::Documents, ben, false));
         ASSERT_TRUE(document.GetActivation().SetItemActivation(ObjectKind::Codes, home, false));
         frame->Status().Update();
-        ExpectAllAgree({anna}, {work});
+        const auto keysBut = [this](qint32 topic, qint32 off) {
+            QList<qint32> keys;
+            db().GetAllKeys(topic, keys);
+            keys.removeAll(off);
+            return keys;
+        };
+        const QList<qint32> documents = keysBut(ObjectKind::Documents, ben);
+        const QList<qint32> codes = keysBut(ObjectKind::Codes, home);
+        ExpectAllAgree(documents, codes);
         ASSERT_GT(frame->Segments()->GetSegmentCount(), 0);
 
         const qint32 documentsBefore = db().GetRowCount(ObjectKind::Documents);
         command.run();
         QCoreApplication::processEvents();
-        // New documents and codes come without a tick.
-        ExpectAllAgree({anna}, {work});
-        if (QLatin1String(command.name) == QLatin1String("add a project"))
-            EXPECT_EQ(db().GetRowCount(ObjectKind::Documents), documentsBefore + 1);
+        // What the command adds comes without a tick.
+        ExpectAllAgree(documents, codes);
+        const QLatin1String name(command.name);
+        if (name == QLatin1String("add a project") || name == QLatin1String("import documents with coded segments from a table"))
+            EXPECT_EQ(db().GetRowCount(ObjectKind::Documents), documentsBefore + 1)
+                << messages.texts.join(u'\n').toStdString();
     }
 }
 
