@@ -266,9 +266,11 @@ TEST_F(ActivationKeptTest, CommandsThatFillTheTreesAfreshKeepTheActivation)
         // What the command adds comes without a tick.
         ExpectAllAgree(documents, codes);
         const QLatin1String name(command.name);
-        if (name == QLatin1String("add a project") || name == QLatin1String("import documents with coded segments from a table"))
+        if (name == QLatin1String("add a project") ||
+            name == QLatin1String("import documents with coded segments from a table")) {
             EXPECT_EQ(db().GetRowCount(ObjectKind::Documents), documentsBefore + 1)
                 << messages.texts.join(u'\n').toStdString();
+        }
     }
 }
 
