@@ -376,9 +376,9 @@ TEST_F(ProjectMergeTest, IntoAnEmptyProjectEverythingArrivesAsItWas)
     const QStringList expected = DescribeP();
     const QByteArray sourceBytes = BytesOf(source);
     // A number never given arrives as none, a 0 as 0.
-    const QString ben = expected.filter(QStringLiteral("Ben")).value(0);
-    EXPECT_TRUE(ben.contains(QStringLiteral("Score=0")) && ben.contains(QRegularExpression(QStringLiteral("Seen=(\\s|$)"))) &&
-                expected.filter(QStringLiteral("Loose")).value(0).contains(QRegularExpression(QStringLiteral("Age=(\\s|$)"))))
+    const QString ben = expected.filter(QRegularExpression(QStringLiteral("^document \\S*Ben "))).value(0);
+    EXPECT_TRUE(ben.contains(QStringLiteral("Score=0")) && ben.contains(QRegularExpression(QStringLiteral("Seen=(,|$)"))) &&
+                expected.filter(QRegularExpression(QStringLiteral("^document \\S*Loose "))).value(0).contains(QRegularExpression(QStringLiteral("Age=(,|$)"))))
         << expected.join(u'\n').toStdString();
 
     path = dir.file(QStringLiteral("Target.kv4"));

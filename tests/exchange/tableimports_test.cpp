@@ -310,7 +310,7 @@ TEST_F(TableImportsTest, CodeVariablesGoBelowTheParentCode)
                                           parent));
     EXPECT_EQ(chooser.topic, ObjectKind::Codes);
     EXPECT_EQ(Value(ObjectKind::Codes, child, QStringLiteral("Rank")), u"3");
-    EXPECT_EQ(Value(ObjectKind::Codes, topC, QStringLiteral("Rank")), u"0");
+    EXPECT_EQ(Value(ObjectKind::Codes, topC, QStringLiteral("Rank")), QString());   // given none
     EXPECT_EQ(db().GetRowCount(ObjectKind::Codes), 3);   // an unknown code is not made
 }
 

@@ -292,8 +292,8 @@ TEST_F(TeamExchangeTest, ARoundTripBringsEverythingIntoAStrippedCopyOnce)
     ASSERT_TRUE(frame.OpenCommand(p));
     const QStringList expected = Describe();
     // A number never given travels as none, a 0 as 0.
-    const QString ben = expected.filter(QStringLiteral("Ben")).value(0);
-    EXPECT_TRUE(ben.contains(QStringLiteral("Age=0")) && ben.contains(QRegularExpression(QStringLiteral("Score=(\\s|$)"))))
+    const QString ben = expected.filter(QRegularExpression(QStringLiteral("^document \\S*Ben "))).value(0);
+    EXPECT_TRUE(ben.contains(QStringLiteral("Age=0")) && ben.contains(QRegularExpression(QStringLiteral("Score=(,|$)"))))
         << ben.toStdString();
     ASSERT_TRUE(Export(kex)) << messages.texts.join(u'\n').toStdString();
     frame.ExitCommand();
