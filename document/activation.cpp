@@ -33,14 +33,7 @@ qint32 StateFieldOf(qint32 topic)
 /// Whether a value meets one condition; an unknown operator always.
 bool MeetsCondition(const FieldView& value, const ActivationCondition& condition)
 {
-    const int c = CompareWithConditionText(value, condition.value);
-    switch (condition.comparison) {
-    case 0: return c == 0;
-    case 1: return c != 0;
-    case 2: return c < 0;
-    case 3: return c > 0;
-    default: return true;
-    }
+    return MeetsConditionText(value, condition.comparison, condition.value);
 }
 
 }  // namespace

@@ -282,7 +282,9 @@ void Codings::FillCodingRow(RowBuffer& row, CodingRecord& record, std::optional<
 bool Codings::AddToStoredCount(RowBuffer& row, qint32 field, qint32 delta)
 {
     FieldValue value;
-    return row.GetFieldValue(field, value) && row.SetFieldText(field, QString::number(value.GetInt() + delta));
+    // A count variable of a document made after it holds none yet: it counts from 0.
+    return row.GetFieldValue(field, value) &&
+           row.SetFieldText(field, QString::number((value.IsMissing() ? 0 : value.GetInt()) + delta));
 }
 
 Codings::Added Codings::WriteNewCoding(CodingRecord& record, qint32& actionId)

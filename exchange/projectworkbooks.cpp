@@ -79,13 +79,7 @@ QString CellText(const TopicDatabase& db, RowBuffer& row, const FieldDescriptor&
             db.AppendRowDisplay(field.ParentTopicID, value.GetInt(), true, display);
         return display;
     }
-    if (field.Type == FieldType::Real)
-        return QString::number(value.GetReal(), 'g', QLocale::FloatingPointShortest);
-    if (field.Type == FieldType::Boolean)
-        return value.GetInt() ? QStringLiteral("1") : QString();
-    if (field.Type == FieldType::DateTime && IsMissingDate(value.GetDate()))
-        return {};   // a blank date cell, not day 0
-    return value.Format();
+    return value.ExportText();
 }
 
 }  // namespace

@@ -272,13 +272,7 @@ QString ValueText(const TopicDatabase& db, qint32 topic, RowBuffer& row, const F
         if (source >= 0 && source <= 6)
             return LoadString(ListText::MemoSourceFirst + source);
     }
-    if (field.Type == FieldType::DateTime && IsMissingDate(value.GetDate()))
-        return {};
-    // Every digit, in the shortest text that reads back the same: the
-    // display form keeps six.
-    if (field.Type == FieldType::Real)
-        return QString::number(value.GetReal(), 'g', QLocale::FloatingPointShortest);
-    return value.Format();
+    return value.ExportText();
 }
 
 /// The cell of a date: the day count its text shows, worked out from the
@@ -705,13 +699,8 @@ bool TableExports::WriteTabTextFile(CKorDoc& doc, const QString& path, const QLi
                 cells.append(safe(display));
             } else if (!row.GetFieldValue(field.ID, value)) {
                 cells.append(QString());
-            } else if (field.Type == FieldType::Real) {
-                // Every digit, so that the table reads back to the same number.
-                cells.append(QString::number(value.GetReal(), 'g', QLocale::FloatingPointShortest));
-            } else if (field.Type == FieldType::DateTime && IsMissingDate(value.GetDate())) {
-                cells.append(QString());   // no date, not day 0
             } else {
-                cells.append(safe(value.FormatToBuffer()));
+                cells.append(safe(value.ExportText()));
             }
         }
         text += cells.join(u'\t') + QStringLiteral("\r\n");

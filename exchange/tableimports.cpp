@@ -205,6 +205,8 @@ bool SetCellValue(RowBuffer& row, const FieldDescriptor& field, const QString& c
     FieldValue value;
     if (!row.GetFieldValue(field.ID, value))
         return false;
+    if (cell.isEmpty())
+        return value.SetMissing();   // an empty cell gives no value, not 0
     switch (field.Type) {
     case FieldType::Integer: {
         qint64 whole = 0;
@@ -226,8 +228,8 @@ bool SetCellValue(RowBuffer& row, const FieldDescriptor& field, const QString& c
         return value.SetInt(set ? 1 : 0);
     }
     case FieldType::DateTime:
-        // An empty cell is a missing date; CellNotRead refused the others
-        // that are no date before anything was written.
+        // CellNotRead refused the cells that are no date before anything
+        // was written.
         if (!value.Parse(cell))
             return value.SetDate({0, DateStatus::Null});
         return true;

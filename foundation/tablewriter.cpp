@@ -345,8 +345,14 @@ ObjectCell ObjectCellOf(ObjectCellKind kind, const QString& text, const ObjectSh
 {
     const auto number = [&](double value, int format) { return ObjectCell{ObjectCell::Number, format, value, {}}; };
     switch (kind) {
-    case ObjectCellKind::Integer: return number(text.toDouble(), formats.value);
+    case ObjectCellKind::Integer:
+        // A number that holds no value is a blank cell, not 0.
+        if (text.isEmpty())
+            return {ObjectCell::Blank, formats.value, 0, {}};
+        return number(text.toDouble(), formats.value);
     case ObjectCellKind::Real: {
+        if (text.isEmpty())
+            return {ObjectCell::Blank, formats.real, 0, {}};
         // The writers give reals in the C form; read in the user's locale
         // first, "2.125" would be 2125 where "." groups thousands.
         QLocale c = QLocale::c();
@@ -363,7 +369,7 @@ ObjectCell ObjectCellOf(ObjectCellKind kind, const QString& text, const ObjectSh
         if (text.isEmpty())
             return {ObjectCell::Blank, formats.date, 0, {}};
         if (parseDate && parseDate(text, days))
-            return number(days, text.size() < 12 ? formats.date : formats.dateTime);
+            return number(SheetSerialOfOleDays(days), text.size() < 12 ? formats.date : formats.dateTime);
         return {ObjectCell::Text, formats.value, 0, text};   // never a made-up date
     }
     case ObjectCellKind::Text: break;

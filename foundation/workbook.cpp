@@ -775,8 +775,10 @@ QList<bool> ReadDateStyles(const QByteArray& bytes)
         } else if (name == u"cellXfs") {
             ForEachChild(doc, [&] {
                 const int id = doc.GetElementAttribute(u"numFmtId").toInt();
-                // 14 to 22 and 45 to 47 are the built-in dates and times.
-                dates.append((id >= 14 && id <= 22) || (id >= 45 && id <= 47) || custom.value(id, false));
+                // 14 to 22 and 45 to 47 are the built-in dates and times;
+                // 27 to 36 and 50 to 58 those of East Asian locales.
+                dates.append((id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) ||
+                             (id >= 50 && id <= 58) || custom.value(id, false));
             });
         }
     });
@@ -804,8 +806,15 @@ bool ReadXlsx(const QString& path, int sheetIndex, WorkbookSheetContent& sheet, 
         return Fail(error, QStringLiteral("the workbook has no readable list of sheets"));
     QStringList sheetIds;
     QStringList sheetNames;
+    bool from1904 = false;
     ForEachChild(book, [&] {
-        if (LocalName(book.GetTagName(book.CurrentPosition())) != u"sheets")
+        const QString tag = book.GetTagName(book.CurrentPosition());
+        const QStringView part = LocalName(tag);
+        if (part == u"workbookPr") {
+            const QString system = book.GetElementAttribute(u"date1904").trimmed();
+            from1904 = system == u"1" || system.compare(u"true", Qt::CaseInsensitive) == 0;
+        }
+        if (part != u"sheets")
             return;
         ForEachChild(book, [&] {
             sheetNames.append(book.GetElementAttribute(u"name"));
@@ -905,6 +914,8 @@ bool ReadXlsx(const QString& path, int sheetIndex, WorkbookSheetContent& sheet, 
                     cell.kind = style >= 0 && style < dateStyles.size() && dateStyles.at(style) ? WorkbookCell::Date
                                                                                                  : WorkbookCell::Number;
                     cell.text = NumberText(cell.number);
+                    if (cell.kind == WorkbookCell::Date)
+                        cell.number = OleDaysOfSheetSerial(cell.number, from1904);
                 }
                 sheet.cells.insert({row, column}, cell);
                 sheet.rows = std::max(sheet.rows, row + 1);
@@ -1128,4 +1139,16 @@ bool ReadWorkbookSheet(const QString& path, int sheetIndex, WorkbookSheetContent
         }
     }
     return true;
+}
+
+double OleDaysOfSheetSerial(double serial, bool from1904)
+{
+    if (from1904)
+        return serial + 1462;
+    return serial >= 1 && serial < 61 ? serial + 1 : serial;
+}
+
+double SheetSerialOfOleDays(double days)
+{
+    return days >= 2 && days < 61 ? days - 1 : days;
 }

@@ -168,6 +168,14 @@ struct WorkbookCell {
     double number = 0;   ///< numbers, booleans (0/1) and dates (OLE days)
 };
 
+/// OLE days of a sheet's date serial. The 1900 system counts a 29 February
+/// 1900 that never was, so its serials 1 to 60 lie one day before the OLE
+/// day of the same number (60, the day that never was, reads as 1 March);
+/// the 1904 system counts from 1 January 1904. Below 1 a time of day alone.
+double OleDaysOfSheetSerial(double serial, bool from1904 = false);
+/// The 1900-system serial a date cell holds for OLE days.
+double SheetSerialOfOleDays(double days);
+
 /// The cells of one sheet, by (row, column) from 0.
 struct WorkbookSheetContent {
     QString name;

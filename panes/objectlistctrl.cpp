@@ -1226,6 +1226,10 @@ void ObjectListCtrl::sortRows()
                     .toCaseFolded();
             continue;
         }
+        if ((value.Type == FieldType::Integer || value.Type == FieldType::Real) && value.IsMissing()) {
+            sortKey.rank = 1;   // after the values, as dates that hold none
+            continue;
+        }
         switch (value.Type) {
         case FieldType::Integer: sortKey.number = value.GetInt(); break;
         case FieldType::Boolean: sortKey.number = value.GetInt() != 0 ? 1 : 0; break;

@@ -373,15 +373,12 @@ bool ObjectListCtrl::ExportExcel(const QString& path, const QString& title, bool
         }
         for (int i = 0; i < columns.size() && ok; ++i) {
             QString text = texts.value(columns.at(i));
-            FieldValue value;
-            if (types.at(i) == FieldType::Real && record.found && !text.isEmpty()
-                && record.row.GetFieldValue(m_columns.at(columns.at(i)).fieldId, value))
-                text = QString::number(value.GetReal(), 'g', QLocale::FloatingPointShortest);
             // A date never set shows day 0 in the list; the cell stays blank.
-            if (types.at(i) == FieldType::DateTime && record.found
+            FieldValue value;
+            if ((types.at(i) == FieldType::Real || types.at(i) == FieldType::DateTime) && record.found
                 && record.row.GetFieldValue(m_columns.at(columns.at(i)).fieldId, value)
-                && IsMissingDate(value.GetDate()))
-                text.clear();
+                && (value.Type == FieldType::Real || value.IsMissing()))
+                text = value.ExportText();
             if (previews.at(i)) {
                 TooltipContent full;
                 GetTooltipContent(key, full);

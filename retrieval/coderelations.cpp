@@ -319,14 +319,7 @@ void StableSortByCounter(QList<CodeRelationEntry>& entries)
 /// Whether a variable's value meets a condition; unknown comparisons never.
 bool Meets(const FieldView& value, qint32 comparison, const QString& text)
 {
-    const int c = CompareWithConditionText(value, text);
-    switch (comparison) {
-    case 0: return c == 0;
-    case 1: return c != 0;
-    case 2: return c < 0;
-    case 3: return c > 0;
-    default: return false;
-    }
+    return comparison >= 0 && comparison <= 3 && MeetsConditionText(value, comparison, text);
 }
 
 double NumberOf(const FieldView& value)

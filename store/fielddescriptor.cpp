@@ -61,7 +61,7 @@ bool FieldDescriptor::BuildDefaultBytes(QByteArray& out) const
     if (Size <= 0)
         return false;
     out = QByteArray(Size, '\0');
-    if (DefaultValue.isEmpty() || Type == FieldType::Blob)
+    if ((DefaultValue.isEmpty() && !CanBeMissing()) || Type == FieldType::Blob)
         return true;
     FieldValue value(*this, out.data());
     if (!value.Parse(DefaultValue) && Type == FieldType::DateTime)

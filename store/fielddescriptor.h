@@ -33,6 +33,16 @@ struct FieldDescriptor {
     void Init() { *this = FieldDescriptor(); }
     void CopyFrom(const FieldDescriptor& other) { *this = other; }
     bool HasState(qint32 bits) const { return (State & bits) != 0; }
+    /// A user variable of a number or date type, which holds no value until
+    /// one is given: a real as NaN, an integer as kMissingInt, a date as
+    /// null; a file column as NULL; every text of it empty.
+    bool CanBeMissing() const
+    {
+        return HasState(FieldState::UserVariable) &&
+               (Type == FieldType::Integer || Type == FieldType::Real || Type == FieldType::DateTime);
+    }
+    /// The in-row integer of a user variable that holds no value.
+    static constexpr qint32 kMissingInt = -2147483647 - 1;
 
     /// A descriptor from the values of one sys_Fields row: texts cut to
     /// their lengths, Offset 0, Size from the type.
@@ -46,7 +56,8 @@ struct FieldDescriptor {
     static qsizetype TextUnitsOfType(qint32 type);
 
     /// The in-row image of DefaultValue, Size bytes; false when the field
-    /// takes no row bytes. A date default that does not parse gives zeros.
+    /// takes no row bytes. A date default that does not parse gives zeros;
+    /// a variable that can be missing and has no default is missing.
     bool BuildDefaultBytes(QByteArray& out) const;
 };
 

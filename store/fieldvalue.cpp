@@ -274,9 +274,40 @@ bool FieldValue::ClearBlob()
     return true;
 }
 
-QString FieldView::Format() const
+bool FieldView::IsMissing() const
 {
     if (!m_data)
+        return true;
+    switch (Type) {
+    case FieldType::Integer: return CanBeMissing() && GetInt() == kMissingInt;
+    case FieldType::Real: return std::isnan(GetReal());
+    case FieldType::DateTime: return IsMissingDate(GetDate());
+    case FieldType::ShortText:
+    case FieldType::Text:
+    case FieldType::LongText: return GetText().isEmpty();
+    default: return false;
+    }
+}
+
+bool FieldValue::SetMissing()
+{
+    if (!m_target)
+        return false;
+    switch (Type) {
+    case FieldType::Integer: return SetInt(CanBeMissing() ? kMissingInt : 0);
+    case FieldType::Real: return SetReal(CanBeMissing() ? std::numeric_limits<double>::quiet_NaN() : 0.0);
+    case FieldType::DateTime: return SetDate({0, DateStatus::Null});
+    case FieldType::ShortText:
+    case FieldType::Text:
+    case FieldType::LongText: return SetText(QString());
+    case FieldType::Boolean: return SetInt(0);
+    default: return false;
+    }
+}
+
+QString FieldView::Format() const
+{
+    if (!m_data || (Type != FieldType::DateTime && IsMissing()))
         return {};
     switch (Type) {
     case FieldType::Integer: return QString::number(GetInt());
@@ -292,7 +323,7 @@ QString FieldView::Format() const
 
 QString FieldView::FormatToBuffer() const
 {
-    const QString text = Type == FieldType::Real && m_data ? FormatReal("%.2f", GetReal()) : Format();
+    const QString text = Type == FieldType::Real && !IsMissing() ? FormatReal("%.2f", GetReal()) : Format();
     return CutToUnits(text, kBufferUnits - 1);
 }
 
@@ -300,6 +331,8 @@ bool FieldValue::Parse(const QString& text)
 {
     if (!m_target)
         return false;
+    if (CanBeMissing() && text.trimmed().isEmpty())
+        return SetMissing();
     switch (Type) {
     case FieldType::Integer: return SetInt(ReadLeadingInt(text));
     case FieldType::ShortText:
@@ -330,6 +363,8 @@ int FieldView::Compare(const FieldView& other) const
 {
     if (!m_data || !other.m_data || Type != other.Type)
         return 0;
+    if ((Type == FieldType::Integer || Type == FieldType::Real) && (IsMissing() || other.IsMissing()))
+        return IsMissing() == other.IsMissing() ? 0 : (IsMissing() ? 1 : -1);
     switch (Type) {
     case FieldType::Integer: return Sign(double(GetInt()) - double(other.GetInt()));
     case FieldType::ShortText:
@@ -362,6 +397,8 @@ int FieldView::CompareWithText(const QString& text) const
 {
     if (!m_data)
         return 0;
+    if ((Type == FieldType::Integer || Type == FieldType::Real) && IsMissing())
+        return text.trimmed().isEmpty() ? 0 : 1;
     switch (Type) {
     case FieldType::Integer: return Sign(double(GetInt()) - double(ReadLeadingInt(text)));
     case FieldType::ShortText:
@@ -420,12 +457,21 @@ QString FieldView::CanonicalText(qint32 type, const QString& text)
     }
 }
 
+QString FieldView::ExportText() const
+{
+    if (IsMissing())
+        return {};
+    if (Type == FieldType::Real)
+        return QString::number(GetReal(), 'g', QLocale::FloatingPointShortest);
+    return Format();
+}
+
 QString FieldView::ToStorageText() const
 {
     if (!m_data)
         return {};
     switch (Type) {
-    case FieldType::Real: return FormatReal("%.17g", GetReal());
+    case FieldType::Real: return IsMissing() ? QString() : FormatReal("%.17g", GetReal());
     case FieldType::DateTime: return FormatStorageDate(GetDate());
     default: return Format();
     }
@@ -437,11 +483,11 @@ bool FieldView::ToColumnValue(QVariant& out) const
         return false;
     switch (Type) {
     case FieldType::Integer:
-    case FieldType::Boolean: out = QVariant(GetInt()); return true;
+    case FieldType::Boolean: out = IsMissing() ? QVariant() : QVariant(GetInt()); return true;
     case FieldType::ShortText:
     case FieldType::Text:
     case FieldType::LongText: out = QVariant(GetText()); return true;
-    case FieldType::Real: out = QVariant(GetReal()); return true;
+    case FieldType::Real: out = IsMissing() ? QVariant() : QVariant(GetReal()); return true;
     case FieldType::DateTime: {
         const OleDate date = GetDate();
         out = date.IsValid() ? QVariant(date.value) : QVariant();
@@ -499,7 +545,7 @@ bool FieldValue::FromColumnValue(const QVariant& stored, QString* error)
     case FieldType::Integer:
     case FieldType::Boolean: {
         if (isNull)
-            return SetInt(0);
+            return SetMissing();
         if (!isNumber)
             return refuse(QStringLiteral("a %1 value where an integer belongs.").arg(kindName));
         if (kind == QMetaType::LongLong && (stored.toLongLong() < std::numeric_limits<qint32>::min() ||
@@ -520,7 +566,7 @@ bool FieldValue::FromColumnValue(const QVariant& stored, QString* error)
         return refuse(QStringLiteral("a %1 value where a text belongs.").arg(kindName));
     case FieldType::Real:
         if (isNull)
-            return SetReal(0);
+            return SetMissing();
         if (isNumber)
             return SetReal(number);
         return refuse(QStringLiteral("a %1 value where a number belongs.").arg(kindName));

@@ -33,28 +33,40 @@ public:
     const char* Data() const { return m_data; }
 
     /// Display text: integers "%d", reals "%g", dates as FormatDateText,
-    /// booleans "1" or empty, blobs and memos empty.
+    /// booleans "1" or empty, blobs and memos empty; a missing value empty.
     QString Format() const;
     /// The same as built into display buffers (lists, templates): reals
     /// with two decimals, cut to 1023 units.
     QString FormatToBuffer() const;
     /// -1, 0 or 1; values of different types compare equal. Empty texts
-    /// sort after all others; texts by locale collation ignoring case.
+    /// and missing values sort after all others; texts by locale collation
+    /// ignoring case.
     int Compare(const FieldView& other) const;
-    /// -1, 0 or 1 against a text read by the same type.
+    /// -1, 0 or 1 against a text read by the same type; a missing value
+    /// equals only an empty text and lies after every other.
     int CompareWithText(const QString& text) const;
+
+    /// Holds no value: a variable's number or date never given (see
+    /// CanBeMissing), a date that is null or day 0 (what a date never set
+    /// holds), an empty text. Every export writes it as an empty cell.
+    bool IsMissing() const;
 
     /// A typed text in the form the type stores it.
     static QString NormaliseText(qint32 type, const QString& text);
     /// The form used for conditions on variables.
     static QString CanonicalText(qint32 type, const QString& text);
 
+    /// The text a table export writes: empty for a missing value, reals
+    /// with every digit (the shortest text that reads back the same),
+    /// else Format().
+    QString ExportText() const;
+
     /// The form kept in sys_Values, which FieldValue::Parse reads back to
     /// the same value: reals with 17 significant digits, dates with seconds.
     QString ToStorageText() const;
 
     /// The value as a database column holds it: integer, text, real, REAL
-    /// OLE days (NULL unless valid), or for blobs the stored form of
+    /// OLE days (NULL unless valid), NULL for a missing number, or for blobs the stored form of
     /// CompressBlob (NULL when empty; the reference for external content).
     /// False when there is nothing to write: no place, a memo, an unknown
     /// type, or a blob that was not loaded.
@@ -94,12 +106,13 @@ public:
     /// Stores a typed text: leading digits for integers (0 when none),
     /// texts cut to their capacity, reals by their leading number, dates by
     /// ParseDateText (an empty text makes the date null), booleans true
-    /// unless empty or 0. A date that does not parse becomes null and gives
-    /// false, as does a type that takes no text.
+    /// unless empty or 0. An empty text makes a value that can be missing
+    /// missing. A date that does not parse becomes null and gives false, as
+    /// does a type that takes no text.
     bool Parse(const QString& text);
 
-    /// Stores a column's value. NULL reads as 0, empty, a null date or an
-    /// empty loaded blob; a text that is wholly a number (or, for a date,
+    /// Stores a column's value. NULL reads as missing where the value can
+    /// be, else as 0, empty, a null date or an empty loaded blob; a text that is wholly a number (or, for a date,
     /// a date) is read as one. A value that does not fit the type (other
     /// text in a number, a fraction or an out-of-range number in an
     /// integer, binary data outside a blob, a damaged blob) fails with a
@@ -110,6 +123,8 @@ public:
     bool SetReal(double value);
     bool SetText(QStringView text);  ///< cut to the capacity
     bool SetDate(const OleDate& date);
+    /// No value: missing where the field can be, else 0, empty, a null date.
+    bool SetMissing();
     /// Stores a blob in the row buffer; it counts as loaded from now on.
     bool SetBlob(const QByteArray& bytes);
     /// The same, with the stored form when prepared was made from bytes.

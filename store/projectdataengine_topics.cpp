@@ -18,6 +18,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -49,13 +50,16 @@ bool BindFieldOfRow(RowBuffer& row, int position, const FieldDescriptor& field,
     case FieldType::Boolean: {
         qint32 number;
         std::memcpy(&number, data, sizeof number);
+        if (field.CanBeMissing() && number == FieldDescriptor::kMissingInt)
+            break;   // no value: NULL
         value.kind = dao::BoundValue::Kind::Integer;
         value.integer = number;
         break;
     }
     case FieldType::Real:
-        value.kind = dao::BoundValue::Kind::Real;
         std::memcpy(&value.real, data, sizeof value.real);
+        if (!std::isnan(value.real))   // no value: NULL
+            value.kind = dao::BoundValue::Kind::Real;
         break;
     case FieldType::DateTime: {
         OleDate date;
@@ -121,6 +125,7 @@ struct ColumnSlot {
     qint32 offset;
     qint32 type;
     qsizetype units;  // capacity of a text field
+    bool canBeMissing;  // NULL is no value, which the general conversion stores
 };
 
 /// Stores the column of the current row into the row for the types and
@@ -134,7 +139,7 @@ bool StoreColumn(const dao::Recordset& rs, int column, const ColumnSlot& slot, c
     case FieldType::Integer:
     case FieldType::Boolean: {
         if (kind == Kind::Null)
-            return true;
+            return !slot.canBeMissing;
         const qint64 number = rs.GetInt64(column);
         if (kind != Kind::Integer || number < std::numeric_limits<qint32>::min() ||
             number > std::numeric_limits<qint32>::max())
@@ -145,7 +150,7 @@ bool StoreColumn(const dao::Recordset& rs, int column, const ColumnSlot& slot, c
     }
     case FieldType::Real: {
         if (kind == Kind::Null)
-            return true;
+            return !slot.canBeMissing;
         if (kind != Kind::Real && kind != Kind::Integer)
             return false;
         const double value = rs.GetDouble(column);
@@ -253,13 +258,18 @@ bool ProjectDataEngine::LoadTopic(TopicTable& table)
     const FieldList& fields = table.Fields();
     QList<ColumnSlot> loaded;
     QList<int> valuePositions;
+    QList<int> missingValuePositions;
     QStringList columns;
     for (int i = 0; i < fields.Count(); ++i) {
         const FieldDescriptor* field = fields.GetAt(i);
-        if (field->HasState(FieldState::ValueTable) && !field->HasState(FieldState::NotStored))
+        if (field->HasState(FieldState::ValueTable) && !field->HasState(FieldState::NotStored)) {
             valuePositions.append(i);
+            if (field->CanBeMissing())
+                missingValuePositions.append(i);
+        }
         if (IsColumnField(*field) && field->Type != FieldType::Blob) {
-            loaded.append({i, field->Offset, field->Type, FieldDescriptor::TextUnitsOfType(field->Type)});
+            loaded.append({i, field->Offset, field->Type, FieldDescriptor::TextUnitsOfType(field->Type),
+                           field->CanBeMissing()});
             columns.append(dao::QuoteName(field->Source));
         }
     }
@@ -303,6 +313,12 @@ bool ProjectDataEngine::LoadTopic(TopicTable& table)
             if (inKeyOrder && row.GetKey() < previousKey)
                 return Read::OutOfOrder;
             previousKey = row.GetKey();
+            // An object without a row of its own in sys_Values holds no value there.
+            for (const int position : std::as_const(missingValuePositions)) {
+                FieldValue value;
+                if (row.GetFieldValueByIndex(position, value))
+                    value.SetMissing();
+            }
             for (const auto& [fieldId, text] : userValues.value(row.GetKey())) {
                 FieldValue value;
                 if (!row.GetFieldValue(fieldId, value) || !valuePositions.contains(fields.PositionOf(fieldId)))

@@ -726,7 +726,7 @@ void TopicTable::ApplyDefaults(RowBuffer& buffer) const
 {
     for (int position = 1; position < m_fields.Count(); ++position) {
         const FieldDescriptor* field = m_fields.GetAt(position);
-        if (field->DefaultValue.isEmpty() || field->Type == FieldType::Blob)
+        if ((field->DefaultValue.isEmpty() && !field->CanBeMissing()) || field->Type == FieldType::Blob)
             continue;
         FieldValue value;
         if (buffer.GetFieldValueByIndex(position, value))

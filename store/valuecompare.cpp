@@ -25,3 +25,18 @@ int CompareWithConditionText(const FieldView& value, const QString& text)
     default: return value.CompareWithText(text);
     }
 }
+
+bool MeetsConditionText(const FieldView& value, qint32 comparison, const QString& text)
+{
+    const bool none = (value.Type == FieldType::Integer || value.Type == FieldType::Real ||
+                       value.Type == FieldType::DateTime) &&
+                      value.IsMissing();
+    const int c = none ? (text.trimmed().isEmpty() ? 0 : 2) : CompareWithConditionText(value, text);
+    switch (comparison) {
+    case 0: return c == 0;
+    case 1: return c != 0;
+    case 2: return c < 0;
+    case 3: return c > 0 && c < 2;
+    default: return true;
+    }
+}

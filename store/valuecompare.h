@@ -18,3 +18,9 @@ double OleDaysOnTimeLine(double days);
 /// integer, so "0" is false as the condition dialog writes it; blobs and
 /// memos compare equal.
 int CompareWithConditionText(const FieldView& value, const QString& text);
+
+/// Whether a value meets a condition on a variable: comparison 0 equal,
+/// 1 not equal, 2 less, 3 greater; an unknown comparison always. A number
+/// or date that holds no value equals only an empty text, differs from
+/// every other, and is neither less nor greater than anything.
+bool MeetsConditionText(const FieldView& value, qint32 comparison, const QString& text);

@@ -157,6 +157,32 @@ protected:
     ObjectListCtrl* variables = nullptr;
 };
 
+// A number or date never given showed as 0 and 30.12.1899 in the documents
+// list. It shows as an empty cell, sorts after the values, and an emptied
+// cell takes a value away again.
+TEST_F(VariablesEditingTest, ValuesNeverGivenShowAsEmptyCellsAndAnEmptiedCellHoldsNone)
+{
+    ClickMenuCommand(*frame, kWindowMenu, ListWindowCommand::DocumentsList);
+    window = frame->ListWindows().Window(CListWindows::Variables);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->Topic(), ObjectKind::Documents);
+    QApplication::setActiveWindow(window);
+    ObjectListCtrl* list = window->List1();
+    ASSERT_TRUE(list->isVisible());
+    EXPECT_EQ(Shown(list, anna, age), QStringLiteral("31"));
+    EXPECT_EQ(Shown(list, anna, score), QString());
+    EXPECT_EQ(Shown(list, anna, interviewed), QString());
+
+    TypeInto(list, anna, age, Trigger::F2, QString());
+    ASSERT_FALSE(list->HasCellEditor()) << messages.texts.join(u'\n').toStdString();
+    EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join(u'\n').toStdString();
+    RowBuffer row;
+    FieldValue value;
+    ASSERT_TRUE(db().ReadRow(ObjectKind::Documents, anna, row, false) && row.GetFieldValue(age, value));
+    EXPECT_TRUE(value.IsMissing());
+    EXPECT_EQ(Shown(list, anna, age), QString());
+}
+
 TEST_F(VariablesEditingTest, DefaultValuesOfEveryTypeAreTypedInPlace)
 {
     const QString date = FormatDateText({OleDaysFromDateTime(QDate(2021, 3, 4), QTime(0, 0)), DateStatus::Valid});

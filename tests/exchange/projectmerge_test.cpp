@@ -25,6 +25,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cstdio>
@@ -81,7 +82,7 @@ protected:
                          {QStringLiteral("City"), QStringLiteral("Köln")},
                          {QStringLiteral("Score"), QStringLiteral("2.5")},
                          {QStringLiteral("Member"), QStringLiteral("1")}});
-        SetValues(ben, {{QStringLiteral("Age"), QStringLiteral("7")}});
+        SetValues(ben, {{QStringLiteral("Age"), QStringLiteral("7")}, {QStringLiteral("Score"), QStringLiteral("0")}});
 
         emotions = doc.NewCode({0, QStringLiteral("Emotions"), 3, {}, {}});
         joy = doc.NewCode({emotions, QStringLiteral("Joy"), 0, {}, {}});
@@ -374,6 +375,11 @@ TEST_F(ProjectMergeTest, IntoAnEmptyProjectEverythingArrivesAsItWas)
     BuildP();
     const QStringList expected = DescribeP();
     const QByteArray sourceBytes = BytesOf(source);
+    // A number never given arrives as none, a 0 as 0.
+    const QString ben = expected.filter(QRegularExpression(QStringLiteral("^document \\S*Ben "))).value(0);
+    EXPECT_TRUE(ben.contains(QStringLiteral("Score=0")) && ben.contains(QRegularExpression(QStringLiteral("Seen=(,|$)"))) &&
+                expected.filter(QRegularExpression(QStringLiteral("^document \\S*Loose "))).value(0).contains(QRegularExpression(QStringLiteral("Age=(,|$)"))))
+        << expected.join(u'\n').toStdString();
 
     path = dir.file(QStringLiteral("Target.kv4"));
     NewProject();

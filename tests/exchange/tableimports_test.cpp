@@ -310,7 +310,7 @@ TEST_F(TableImportsTest, CodeVariablesGoBelowTheParentCode)
                                           parent));
     EXPECT_EQ(chooser.topic, ObjectKind::Codes);
     EXPECT_EQ(Value(ObjectKind::Codes, child, QStringLiteral("Rank")), u"3");
-    EXPECT_EQ(Value(ObjectKind::Codes, topC, QStringLiteral("Rank")), u"0");
+    EXPECT_EQ(Value(ObjectKind::Codes, topC, QStringLiteral("Rank")), QString());   // given none
     EXPECT_EQ(db().GetRowCount(ObjectKind::Codes), 3);   // an unknown code is not made
 }
 
@@ -719,6 +719,130 @@ TEST_F(TableImportsTest, MissingDatesLeaveAsEmptyCellsAndComeBackMissing)
         EXPECT_TRUE(IsMissingDate(dateOf(absent)));
     }
     g_qdaOptions.SetValueText(QdaOption::EnglishColumnNames, QStringLiteral("0"));
+}
+
+// An empty number cell was stored as 0 and every export wrote 0 for it, as
+// for documents that never had the variable. A number or date without a
+// value is stored as none, leaves as an empty cell in the workbook and the
+// tab text and comes back as none; a 0 stays 0. A workbook's date cell
+// and an ISO date are read as the dates they are.
+TEST_F(TableImportsTest, MissingNumbersAndDatesLeaveAsEmptyCellsAndComeBackMissing)
+{
+    g_program.DocumentsFolder = dir.path();
+    g_qdaOptions.SetValueText(QdaOption::EnglishColumnNames, QStringLiteral("1"));
+    const auto german = qScopeGuard([] { g_qdaOptions.SetValueText(QdaOption::EnglishColumnNames, QStringLiteral("0")); });
+    const qint32 group = AddGroup(QStringLiteral("G"));
+    const QStringList names = {QStringLiteral("Full"), QStringLiteral("Empty"), QStringLiteral("Zero"),
+                               QStringLiteral("Absent")};
+    QList<qint32> documents;
+    for (const QString& name : names)
+        documents.append(AddDocument(group, name));
+
+    // The source: a workbook with a real date cell, an ISO date and empty cells.
+    const QString source = dir.file(QStringLiteral("source.xlsx"));
+    {
+        CWorkbook book;
+        ASSERT_TRUE(book.Create(source));
+        WorkbookCellFormat dateFormat;
+        dateFormat.numberFormat = QStringLiteral("dd.mm.yyyy");
+        const int date = book.AddFormat(dateFormat);
+        CWorkbookSheet* sheet = book.AddSheet(QStringLiteral("S"));
+        ASSERT_NE(sheet, nullptr);
+        const QStringList header = {QStringLiteral("Textgroup"), QStringLiteral("Textname"), QStringLiteral("Count"),
+                                    QStringLiteral("Score"), QStringLiteral("Born")};
+        for (int c = 0; c < header.size(); ++c)
+            ASSERT_TRUE(sheet->WriteString(0, c, header.at(c)));
+        for (int r = 1; r <= 3; ++r)
+            ASSERT_TRUE(sheet->WriteString(r, 0, QStringLiteral("G")) && sheet->WriteString(r, 1, names.at(r - 1)));
+        ASSERT_TRUE(sheet->WriteNumber(1, 2, 5) && sheet->WriteNumber(1, 3, 2.5) && sheet->WriteNumber(1, 4, 45363, date));
+        ASSERT_TRUE(sheet->WriteString(2, 4, QStringLiteral("2024-03-13")));
+        ASSERT_TRUE(sheet->WriteNumber(3, 2, 0) && sheet->WriteNumber(3, 3, 0));
+        ASSERT_TRUE(book.Save(source));
+    }
+    QString text;
+    ASSERT_TRUE(tableimport::ReadExcelSheetText(source, text));
+    ASSERT_TRUE(TableImports(doc, chooser).ImportVariablesTable(source, text, false, false, 0))
+        << messages.texts.join(u'\n').toStdString();
+    EXPECT_EQ(Variable(ObjectKind::Documents, QStringLiteral("Count")).Type, FieldType::Integer);
+    EXPECT_EQ(Variable(ObjectKind::Documents, QStringLiteral("Score")).Type, FieldType::Real);
+    EXPECT_EQ(Variable(ObjectKind::Documents, QStringLiteral("Born")).Type, FieldType::DateTime);
+
+    // What each document holds: its values' texts, "-" for none.
+    const auto stored = [&] {
+        QStringList rows;
+        for (const qint32 document : std::as_const(documents)) {
+            QStringList values;
+            RowBuffer row;
+            EXPECT_TRUE(db().ReadRow(ObjectKind::Documents, document, row, false));
+            for (const char* name : {"Count", "Score", "Born"}) {
+                FieldValue value;
+                EXPECT_TRUE(row.GetFieldValue(Variable(ObjectKind::Documents, QString::fromLatin1(name)).ID, value));
+                values.append(value.IsMissing() ? QStringLiteral("-")
+                              : value.Type == FieldType::DateTime ? FormatStorageDate(value.GetDate()).left(10)
+                                                                  : value.ExportText());
+            }
+            rows.append(values.join(u' '));
+        }
+        return rows;
+    };
+    const QStringList wanted = {QStringLiteral("5 2.5 2024-03-12"), QStringLiteral("- - 2024-03-13"),
+                                QStringLiteral("0 0 -"), QStringLiteral("- - -")};
+    EXPECT_EQ(stored(), wanted);
+
+    // Out as a workbook and as tab text, read back as the import reads them.
+    QString bookPath = dir.file(QStringLiteral("vars.xlsx"));
+    ASSERT_TRUE(projectworkbooks::ExportDocumentVariables(doc, bookPath, QStringLiteral("Documents"), false));
+    QString bookText;
+    ASSERT_TRUE(tableimport::ReadExcelSheetText(bookPath, bookText));
+    const QString tab = dir.file(QStringLiteral("vars.txt"));
+    TableExports exports;
+    doc.SetExportService(&exports);
+    const auto unset = qScopeGuard([this] { doc.SetExportService(nullptr); });
+    ASSERT_TRUE(doc.GetExports().WriteTabTextFile(doc, tab, nullptr, TableExportOption::Unicode));
+    QString tabText;
+    ASSERT_TRUE(tableimport::ReadTableTextFile(tab, tabText));
+    for (const QString& exported : {bookText, tabText}) {
+        SCOPED_TRACE(exported.toStdString());
+        const QStringList lines = exported.split(QStringLiteral("\r\n"));
+        const QStringList header = lines.at(0).split(u'\t');
+        QHash<QString, QStringList> cells;
+        for (const QString& line : lines.mid(1)) {
+            const QStringList row = line.split(u'\t');
+            for (const char* name : {"Count", "Score", "Born"})
+                cells[row.value(header.indexOf(QStringLiteral("Textname")))].append(
+                    row.value(header.indexOf(QString::fromLatin1(name)), QStringLiteral("?")));
+        }
+        EXPECT_EQ(cells.value(QStringLiteral("Full")).mid(0, 2), QStringList({QStringLiteral("5"), QStringLiteral("2.5")}));
+        EXPECT_EQ(cells.value(QStringLiteral("Empty")).mid(0, 2), QStringList({QString(), QString()}));
+        EXPECT_EQ(cells.value(QStringLiteral("Zero")), QStringList({QStringLiteral("0"), QStringLiteral("0"), QString()}));
+        EXPECT_EQ(cells.value(QStringLiteral("Absent")), QStringList({QString(), QString(), QString()}));
+
+        // Back in, over values that are all set, each document holds what it held.
+        ASSERT_TRUE(TableImports(doc, chooser)
+                        .ImportVariablesTable(QString(),
+                                              QStringLiteral("Textgroup\tTextname\tCount\tScore\tBorn\r\n"
+                                                             "G\tEmpty\t9\t9.5\t2000-01-01\r\nG\tZero\t9\t9.5\t2000-01-01\r\n"
+                                                             "G\tAbsent\t9\t9.5\t2000-01-01\r\n"),
+                                              false, false, 0));
+        ASSERT_TRUE(TableImports(doc, chooser).ImportVariablesTable(QString(), exported, false, false, 0))
+            << messages.texts.join(u'\n').toStdString();
+        EXPECT_EQ(stored(), wanted);
+    }
+
+    // Code variables the same: an empty cell and a code not in the table hold none.
+    const qint32 a = AddCode(QStringLiteral("A"));
+    const qint32 b = AddCode(QStringLiteral("B"));
+    const qint32 c = AddCode(QStringLiteral("C"));
+    ASSERT_TRUE(TableImports(doc, chooser)
+                    .ImportVariablesTable(QString(), QStringLiteral("Code\tLevel\r\nA\t\r\nB\t3\r\n"), false, true, 0));
+    const qint32 level = Variable(ObjectKind::Codes, QStringLiteral("Level")).ID;
+    for (const auto& [code, shown] : {std::pair{a, QString()}, {b, QStringLiteral("3")}, {c, QString()}}) {
+        RowBuffer row;
+        FieldValue value;
+        ASSERT_TRUE(db().ReadRow(ObjectKind::Codes, code, row, false) && row.GetFieldValue(level, value));
+        EXPECT_EQ(value.IsMissing(), shown.isEmpty()) << code;
+        EXPECT_EQ(value.Format(), shown) << code;
+    }
 }
 
 TEST_F(TableImportsTest, QuoteMatrixCellHoldsTheTextsWithTheirParagraphs)

@@ -116,6 +116,7 @@ protected:
                          {QStringLiteral("Score"), QStringLiteral("2.5")},
                          {QStringLiteral("Seen"), QStringLiteral("2020-05-06 07:08:09")},
                          {QStringLiteral("Member"), QStringLiteral("1")}});
+        SetValues(ben, {{QStringLiteral("Age"), QStringLiteral("0")}});   // a 0, and no Score at all
         Code(anna, joy, 0, 5);
         Code(anna, joy, 3, 20);  // overlaps the first: both travel as they are
         Code(anna, anger, 3, 20);
@@ -290,6 +291,10 @@ TEST_F(TeamExchangeTest, ARoundTripBringsEverythingIntoAStrippedCopyOnce)
     path = p;
     ASSERT_TRUE(frame.OpenCommand(p));
     const QStringList expected = Describe();
+    // A number never given travels as none, a 0 as 0.
+    const QString ben = expected.filter(QRegularExpression(QStringLiteral("^document \\S*Ben "))).value(0);
+    EXPECT_TRUE(ben.contains(QStringLiteral("Age=0")) && ben.contains(QRegularExpression(QStringLiteral("Score=(,|$)"))))
+        << ben.toStdString();
     ASSERT_TRUE(Export(kex)) << messages.texts.join(u'\n').toStdString();
     frame.ExitCommand();
     const QByteArray exchangeBytes = BytesOf(kex);

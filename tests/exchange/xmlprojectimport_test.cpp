@@ -9,11 +9,13 @@
 #include "document/docfixture.h"
 #include "document/rowfields.h"
 #include "document/memosandlinks.h"
+#include "exchange/projectxml.h"
 #include "exchange/xmlprojectimport.h"
 #include "store/oledate.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -239,6 +241,47 @@ TEST_F(XmlProjectTest, FilesThatAreNoExportedProjectImportNothing)
             EXPECT_TRUE(KeysOf(db(), topic).isEmpty()) << topic;
         EXPECT_EQ(BytesOf(xml), file.bytes);
     }
+}
+
+// The project XML this program writes is for programs outside it: its
+// documents carry no variables, and the import reads only the other
+// program's root. Read back, it is refused by name and nothing changes.
+TEST_F(XmlProjectTest, TheProgramsOwnProjectXmlIsRefusedAndChangesNothing)
+{
+    const qint32 group = AddGroup(QStringLiteral("G"));
+    const qint32 document = AddDocument(group, QStringLiteral("D1"), RtfOf({QStringLiteral("Hello")}));
+    AddCode(QStringLiteral("A"));
+    FieldDescriptor score;
+    score.Name = QStringLiteral("Score");
+    score.Type = FieldType::Real;
+    score.State = FieldState::UserVariable;
+    ASSERT_TRUE(db().AddField(ObjectKind::Documents, score));
+    RowBuffer row;
+    ASSERT_TRUE(db().ReadRow(ObjectKind::Documents, document, row, false) && row.SetFieldText(score.ID, QStringLiteral("4.75")));
+
+    const ProjectXml::Outcome out = ProjectXml::ExportProject(doc, dir.file(QStringLiteral("out")));
+    ASSERT_TRUE(out.written) << out.problems.join(u'\n').toStdString();
+    const QByteArray written = BytesOf(out.xmlPath);
+    EXPECT_TRUE(written.contains("<KORVAN"));
+    EXPECT_TRUE(written.contains("name=\"D1\""));
+    EXPECT_FALSE(written.contains("4.75"));   // no variables in it
+
+    const auto counts = [&] {
+        QList<qsizetype> sizes;
+        for (const qint32 topic : {ObjectKind::Codes, ObjectKind::Documents, ObjectKind::Codings, ObjectKind::Memos,
+                                   ObjectKind::CodeSets, ObjectKind::DocumentSets, ObjectKind::DocumentGroups})
+            sizes.append(KeysOf(db(), topic).size());
+        return sizes;
+    };
+    const QList<qsizetype> before = counts();
+    messages.texts.clear();
+    const CXmlProjectImport import(doc, out.xmlPath, out.folder);
+    EXPECT_FALSE(import.Succeeded());
+    ASSERT_EQ(messages.texts.size(), 1);
+    EXPECT_TRUE(messages.texts[0].contains(QFileInfo(out.xmlPath).fileName())) << messages.texts[0].toStdString();
+    EXPECT_EQ(counts(), before);
+    EXPECT_EQ(ValueOf(db(), ObjectKind::Documents, document, score.ID), QStringLiteral("4.75"));
+    EXPECT_EQ(BytesOf(out.xmlPath), written);
 }
 
 TEST_F(XmlProjectTest, AFailedWriteLeavesTheProjectAsItWas)

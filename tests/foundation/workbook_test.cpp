@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QImage>
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include <zip.h>
@@ -339,4 +340,57 @@ TEST(Workbook, RunsNestedDeeplyAreReadWithoutExhaustingTheStack)
     QString error;
     ASSERT_TRUE(ReadWorkbookSheet(path, 0, sheet, &error)) << error.toStdString();
     EXPECT_EQ(sheet.Text(0, 0), QStringLiteral("deep end"));
+}
+
+// A date cell holds a serial of the sheet's date system, not OLE days: the
+// 1900 system counts a 29 February 1900 that never was, the 1904 system
+// counts from 1 January 1904. Read, each is the day the sheet shows; written,
+// a day of early 1900 is the serial the sheet shows as that day.
+TEST(Workbook, DateSerialsAreReadAsTheDaysTheSheetShows)
+{
+    const QByteArray styles = "<styleSheet><cellXfs count=\"2\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/></cellXfs>"
+                              "</styleSheet>";
+    const double serials[] = {1, 59, 60, 61, 45363, 45363.5, 0.25};
+    QByteArray cells;
+    for (int i = 0; i < int(std::size(serials)); ++i)
+        cells += QStringLiteral("<c r=\"%1%2\" s=\"1\"><v>%3</v></c>")
+                     .arg(QChar(u'A' + i)).arg(1).arg(serials[i], 0, 'g', 17).toUtf8();
+    cells += "<c r=\"H1\"><v>45363</v></c>";   // a number, not a date
+    const QByteArray sheetPart = "<worksheet><sheetData><row r=\"1\">" + cells + "</row></sheetData></worksheet>";
+    const auto dayOf = [](const WorkbookCell& cell) {   // OLE days from 30 December 1899
+        EXPECT_EQ(cell.kind, WorkbookCell::Date);
+        const double whole = std::floor(cell.number);
+        const QDate day = QDate(1899, 12, 30).addDays(qint64(whole));
+        const QTime time = QTime::fromMSecsSinceStartOfDay(int(std::llround((cell.number - whole) * 86400000.0)));
+        return day.toString(Qt::ISODate) + u'T' + time.toString(QStringLiteral("HH:mm:ss"));
+    };
+    testutil::TempDir dir;
+    const QString path = dir.file("dates.xlsx");
+    ASSERT_TRUE(WriteZip(path, {{"xl/workbook.xml", kWorkbookXml},
+                                {"xl/styles.xml", styles},
+                                {"xl/worksheets/sheet1.xml", sheetPart}}));
+    WorkbookSheetContent sheet;
+    QString error;
+    ASSERT_TRUE(ReadWorkbookSheet(path, 0, sheet, &error)) << error.toStdString();
+    const char* shown[] = {"1900-01-01T00:00:00", "1900-02-28T00:00:00", "1900-03-01T00:00:00",
+                           "1900-03-01T00:00:00", "2024-03-12T00:00:00", "2024-03-12T12:00:00",
+                           "1899-12-30T06:00:00"};
+    for (int i = 0; i < int(std::size(serials)); ++i)
+        EXPECT_EQ(dayOf(sheet.Cell(0, i)), QString::fromLatin1(shown[i])) << serials[i];
+    EXPECT_EQ(sheet.Cell(0, 7).kind, WorkbookCell::Number);
+    EXPECT_EQ(sheet.Cell(0, 7).number, 45363);
+
+    QByteArray book1904 = kWorkbookXml;
+    book1904.replace("<sheets>", "<workbookPr date1904=\"1\"/><sheets>");
+    const QString mac = dir.file("mac.xlsx");
+    ASSERT_TRUE(WriteZip(mac, {{"xl/workbook.xml", book1904},
+                               {"xl/styles.xml", styles},
+                               {"xl/worksheets/sheet1.xml", sheetPart}}));
+    ASSERT_TRUE(ReadWorkbookSheet(mac, 0, sheet, &error)) << error.toStdString();
+    EXPECT_EQ(dayOf(sheet.Cell(0, 0)), QStringLiteral("1904-01-02T00:00:00"));
+    EXPECT_EQ(dayOf(sheet.Cell(0, 4)), QStringLiteral("2028-03-13T00:00:00"));
+
+    // Written and read back, every day is the day it was.
+    for (const double days : {2.0, 60.0, 61.0, 62.0, 45363.25})
+        EXPECT_EQ(OleDaysOfSheetSerial(SheetSerialOfOleDays(days)), days) << days;
 }

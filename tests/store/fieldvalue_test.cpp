@@ -467,6 +467,66 @@ TEST_F(FieldValueTest, ColumnValuesOfEachType)
     EXPECT_FALSE(Slot(FieldType::Blob).Value().ToColumnValue(column));  // no buffer: not loaded
 }
 
+// A variable's number or date that holds no value: empty in every text,
+// NULL as a column, after every value in a sort, and meeting no condition
+// but "equal to nothing" and "not equal"; a built-in field keeps 0.
+TEST_F(FieldValueTest, VariablesWithoutAValueAreEmptyEverywhereAndMeetNoOrder)
+{
+    for (const qint32 type : {FieldType::Integer, FieldType::Real, FieldType::DateTime}) {
+        SCOPED_TRACE(type);
+        FieldDescriptor variable = FieldDescriptor::FromFieldRecord(1, QStringLiteral("V"), QStringLiteral("V"), type,
+                                                                    FieldState::UserVariable, 0, QString(), 0);
+        QByteArray none;
+        ASSERT_TRUE(variable.BuildDefaultBytes(none));   // no default: no value
+        FieldValue missing(variable, none.data());
+        EXPECT_TRUE(missing.IsMissing());
+        EXPECT_EQ(missing.Format(), QString());
+        EXPECT_EQ(missing.FormatToBuffer(), QString());
+        EXPECT_EQ(missing.ExportText(), QString());
+        EXPECT_EQ(missing.ToStorageText(), QString());
+        QVariant column(1);
+        ASSERT_TRUE(missing.ToColumnValue(column));
+        EXPECT_TRUE(column.isNull());
+
+        QByteArray bytes(variable.Size, '\0');
+        FieldValue value(variable, bytes.data());
+        ASSERT_TRUE(value.Parse(type == FieldType::DateTime ? QStringLiteral("5.3.2010") : QStringLiteral("5")));
+        EXPECT_FALSE(value.IsMissing());
+        EXPECT_EQ(value.Compare(missing), -1);
+        EXPECT_EQ(missing.Compare(value), 1);
+        EXPECT_EQ(missing.Compare(missing), 0);
+        const QString five = value.Format();
+        const struct {
+            qint32 comparison;
+            QString text;
+            bool met;
+        } conditions[] = {{0, five, false}, {1, five, true}, {2, five, false}, {3, five, false},
+                          {0, QString(), true}, {1, QString(), false}};
+        for (const auto& c : conditions)
+            EXPECT_EQ(MeetsConditionText(missing, c.comparison, c.text), c.met) << c.comparison << " " << c.text.toStdString();
+        EXPECT_TRUE(MeetsConditionText(value, 0, five));
+
+        // Back from the column and from a typed empty text: none again.
+        ASSERT_TRUE(value.FromColumnValue(QVariant()));
+        EXPECT_TRUE(value.IsMissing());
+        ASSERT_TRUE(value.Parse(QStringLiteral("5")) && value.Parse(QStringLiteral("  ")));
+        EXPECT_TRUE(value.IsMissing());
+        ASSERT_TRUE(value.FromColumnValue(QVariant(0)));
+        // 0 is a number; day 0 is what a date never set holds.
+        EXPECT_EQ(value.IsMissing(), type == FieldType::DateTime);
+        EXPECT_EQ(value.ExportText(), type == FieldType::DateTime ? QString() : QStringLiteral("0"));
+    }
+    // A built-in number reads NULL and an empty text as 0, as it always did.
+    for (const qint32 type : {FieldType::Integer, FieldType::Real}) {
+        Slot slot(type);
+        ASSERT_TRUE(slot.Value().FromColumnValue(QVariant()));
+        EXPECT_FALSE(slot.Value().IsMissing());
+        EXPECT_EQ(slot.Value().Format(), QStringLiteral("0"));
+        slot.Value().Parse(QString());
+        EXPECT_EQ(slot.Value().Format(), QStringLiteral("0"));
+    }
+}
+
 TEST(StoreTexts, FieldTypeNamesAndTheDefaultModelNameComeFromTheLanguageTable)
 {
     CStringStore store;

@@ -534,6 +534,71 @@ TEST_F(ProjectEngine, ValuesKeptInTheValueTableRoundTripExactly)
               QStringLiteral("changed"));
 }
 
+// A variable's number or date that was never given, or given as an empty
+// text, holds no value: NULL in the file (a column or sys_Values), missing
+// in memory and after reopening; a 0 that was given stays 0.
+TEST_F(ProjectEngine, VariablesWithoutAValueAreNullInTheFileAndMissingAfterReopening)
+{
+    FieldDescriptor fields[4];
+    const qint32 types[] = {FieldType::Integer, FieldType::Real, FieldType::DateTime, FieldType::Real};
+    const char* names[] = {"Age", "Score", "Born", "Share"};
+    qint32 before = 0, made = 0, zero = 0, cleared = 0;
+    {
+        Project p;
+        ASSERT_TRUE(p.Create(path));
+        const qint32 group = AddGroup(p, QStringLiteral("g"));
+        before = AddDocument(p, group, QStringLiteral("before"));   // there before the variables
+        for (int i = 0; i < 4; ++i) {
+            fields[i].Name = QString::fromLatin1(names[i]);
+            fields[i].Type = types[i];
+            fields[i].State = FieldState::UserVariable | (i == 3 ? FieldState::ValueTable : 0);
+            ASSERT_TRUE(p.db.AddField(ObjectKind::Documents, fields[i]));
+            ASSERT_TRUE(p.db.GetFieldDescriptor(ObjectKind::Documents, fields[i].ID, fields[i]));
+        }
+        made = AddDocument(p, group, QStringLiteral("made"));   // made after them
+        zero = AddDocument(p, group, QStringLiteral("zero"));
+        cleared = AddDocument(p, group, QStringLiteral("cleared"));
+        for (const auto& [document, text] : {std::pair{zero, QStringLiteral("0")}, {cleared, QStringLiteral("7")}}) {
+            RowBuffer row;
+            ASSERT_TRUE(p.db.ReadRow(ObjectKind::Documents, document, row, false));
+            for (const FieldDescriptor& field : fields) {
+                FieldValue value;
+                ASSERT_TRUE(row.GetFieldValue(field.ID, value));
+                ASSERT_TRUE(value.Parse(field.Type == FieldType::DateTime ? QStringLiteral("2024-03-12") : text));
+            }
+            ASSERT_TRUE(row.Commit(RowBuffer::WithUserVariables));
+        }
+        RowBuffer row;   // typed empty: no value again
+        ASSERT_TRUE(p.db.ReadRow(ObjectKind::Documents, cleared, row, false));
+        for (const FieldDescriptor& field : fields)
+            ASSERT_TRUE(row.SetFieldText(field.ID, QString()));
+        p.Close();
+    }
+    for (int i = 0; i < 3; ++i) {
+        const QString sql = QStringLiteral("SELECT count(*) FROM [Texts] WHERE [%1] IS NULL;").arg(fields[i].Source);
+        EXPECT_EQ(QueryValue(path, sql).toInt(), 3) << names[i];
+    }
+    EXPECT_EQ(QueryValue(path, QStringLiteral("SELECT count(*) FROM [sys_Values] WHERE [FieldID]=? AND [Value]='';"),
+                         {fields[3].ID})
+                  .toInt(),
+              3);
+    Project p;
+    ASSERT_TRUE(p.Open(path));
+    for (const qint32 document : {before, made, zero, cleared}) {
+        RowBuffer row;
+        ASSERT_TRUE(p.db.ReadRow(ObjectKind::Documents, document, row, false));
+        for (const FieldDescriptor& field : fields) {
+            FieldValue value;
+            ASSERT_TRUE(row.GetFieldValue(field.ID, value));
+            EXPECT_EQ(value.IsMissing(), document != zero) << field.Name.toStdString() << " " << document;
+            if (document != zero)
+                EXPECT_EQ(value.Format(), QString()) << field.Name.toStdString();
+            else if (field.Type != FieldType::DateTime)
+                EXPECT_EQ(value.Format(), QStringLiteral("0")) << field.Name.toStdString();
+        }
+    }
+}
+
 TEST_F(ProjectEngine, FieldDictionaryEditsReachTheFile)
 {
     Project p;
