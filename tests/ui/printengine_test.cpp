@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -167,6 +168,51 @@ TEST(PrintDialog, ThePlatformDialogCancelledPrintsNothing)
     EXPECT_TRUE(offersFile);
     EXPECT_TRUE(toFileWithoutPrinter);
     EXPECT_EQ(engine.PagesPrinted(), 0);
+    SetPrintDialogRunner(previous);
+}
+
+// A title may hold any character; the file name proposed from it holds
+// only those every file system takes, and the job keeps its title.
+TEST(PrintDialog, TheProposedFileNameHoldsOnlyCharactersEveryFileSystemTakes)
+{
+    const PrintDialogRunner previous = SetPrintDialogRunner({});
+    const bool printers = !QPrinterInfo::availablePrinters().isEmpty();
+    const struct {
+        QString title;
+        QString file;
+    } cases[] = {
+        {"Project: small", "Project_ small.pdf"},
+        {"Week 3/4: *draft*", "Week 3_4_ _draft_.pdf"},
+        {"Plain title", "Plain title.pdf"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        QString proposed;
+        QString shownTitle;
+        auto* timer = new QTimer(qApp);
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, timer, [&, timer] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible())
+                return;
+            timer->stop();
+            timer->deleteLater();
+            if (auto* dialog = qobject_cast<QPrintDialog*>(modal)) {
+                proposed = QFileInfo(dialog->printer()->outputFileName()).fileName();
+                shownTitle = dialog->printer()->docName();
+            }
+            QTest::keyClick(modal, Qt::Key_Escape);
+        });
+        timer->start();
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setDocName(c.title);
+        EXPECT_FALSE(RunPrintDialog(printer, nullptr));
+        // The platform's dialog proposes its own name from the title it sees.
+        EXPECT_EQ(shownTitle + QStringLiteral(".pdf"), c.file);
+        if (!printers)
+            EXPECT_EQ(proposed, c.file);
+        EXPECT_EQ(printer.docName(), c.title);
+    }
     SetPrintDialogRunner(previous);
 }
 
