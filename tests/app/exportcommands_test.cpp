@@ -318,16 +318,18 @@ TEST_F(ExportCommandsTest, ANumberedExportKeepsATableWholeAndOnce)
 }
 
 // Each paragraph number once took the size of the text before it: tiny
-// before a heading, large before body text. A table's columns once came out
-// narrower than they were, breaking its words. The numbers take their
-// paragraph's font and the table keeps its widths.
+// before a heading, large before body text. A table whose title row merges
+// its cells once lost its columns' widths, every column written as wide as
+// the writer's default. The numbers take their paragraph's font and the
+// table keeps its widths.
 TEST_F(ExportCommandsTest, ANumberedExportKeepsEachParagraphsFontAndTheTablesWidths)
 {
     const QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}{\\f1 Georgia;}}\n"
                            "\\pard\\f1\\fs48\\b Heading one\\par\n"
                            "\\pard\\f0\\fs18\\b0 Body text of the first part.\\par\n"
                            "\\pard\\f1\\fs40\\b Heading two\\par\n"
-                           "\\trowd\\cellx1500\\cellx4500\\pard\\intbl\\f0\\fs22\\b0 Tag\\cell Samstag und Sonntag\\cell\\row\n"
+                           "\\trowd\\cellx4500\\pard\\intbl\\f0\\fs22\\b0 Woche\\cell\\row\n"
+                           "\\trowd\\cellx1500\\cellx4500\\pard\\intbl Tag\\cell Samstag und Sonntag\\cell\\row\n"
                            "\\trowd\\cellx1500\\cellx4500\\pard\\intbl Montag\\cell Dienstag\\cell\\row\n"
                            "\\pard\\f0\\fs18 Body after the table.\\par}";
     const qint32 group = document.NewDocumentGroupNamed(QStringLiteral("Fonts"));
