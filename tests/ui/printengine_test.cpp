@@ -31,6 +31,8 @@
 #include <QTextList>
 #include <QTextTable>
 
+#include <functional>
+
 namespace {
 
 constexpr int kLines = 150;
@@ -49,6 +51,24 @@ void FillLines(QTextDocument& document, int count)
             cursor.insertBlock();
         cursor.insertText(LineText(n));
     }
+}
+
+/// Hands the modal dialog, once it shows, to `act` (null when it is no
+/// print dialog), then closes it with Escape as a user would.
+void WhenPrintDialogShows(std::function<void(QPrintDialog*)> act)
+{
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [act = std::move(act), timer] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        act(qobject_cast<QPrintDialog*>(modal));
+        QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    timer->start();
 }
 
 /// How often each numbered line appears over all pages.
@@ -143,24 +163,14 @@ TEST(PrintDialog, ThePlatformDialogCancelledPrintsNothing)
     bool shown = false;
     bool offersFile = false;
     bool toFileWithoutPrinter = false;
-    auto* timer = new QTimer(qApp);
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, timer, [&, timer] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        auto* dialog = qobject_cast<QPrintDialog*>(modal);
+    WhenPrintDialogShows([&](QPrintDialog* dialog) {
         shown = dialog != nullptr;
         // Printing to a PDF file is offered, and chosen when there is no printer.
         offersFile = dialog && dialog->testOption(QAbstractPrintDialog::PrintToFile);
         toFileWithoutPrinter = !QPrinterInfo::availablePrinters().isEmpty() ||
                                (dialog && dialog->printer()->outputFormat() == QPrinter::PdfFormat &&
                                 dialog->printer()->outputFileName().endsWith(QStringLiteral("Title.pdf")));
-        QTest::keyClick(modal, Qt::Key_Escape);
     });
-    timer->start();
     CPrintEngine engine(QStringLiteral("Title"), QStringLiteral("today"));
     engine.RichEdit().SetText(QStringLiteral("Never printed"));
     EXPECT_FALSE(engine.Print());
@@ -189,21 +199,12 @@ TEST(PrintDialog, TheProposedFileNameHoldsOnlyCharactersEveryFileSystemTakes)
         SCOPED_TRACE(c.title.toStdString());
         QString proposed;
         QString shownTitle;
-        auto* timer = new QTimer(qApp);
-        timer->setInterval(10);
-        QObject::connect(timer, &QTimer::timeout, timer, [&, timer] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (!modal || !modal->isVisible())
+        WhenPrintDialogShows([&](QPrintDialog* dialog) {
+            if (!dialog)
                 return;
-            timer->stop();
-            timer->deleteLater();
-            if (auto* dialog = qobject_cast<QPrintDialog*>(modal)) {
-                proposed = QFileInfo(dialog->printer()->outputFileName()).fileName();
-                shownTitle = dialog->printer()->docName();
-            }
-            QTest::keyClick(modal, Qt::Key_Escape);
+            proposed = QFileInfo(dialog->printer()->outputFileName()).fileName();
+            shownTitle = dialog->printer()->docName();
         });
-        timer->start();
         QPrinter printer(QPrinter::HighResolution);
         printer.setDocName(c.title);
         EXPECT_FALSE(RunPrintDialog(printer, nullptr));
