@@ -210,8 +210,9 @@ TEST(PrintDialog, TheProposedFileNameHoldsOnlyCharactersEveryFileSystemTakes)
         EXPECT_FALSE(RunPrintDialog(printer, nullptr));
         // The platform's dialog proposes its own name from the title it sees.
         EXPECT_EQ(shownTitle + QStringLiteral(".pdf"), c.file);
-        if (!printers)
+        if (!printers) {
             EXPECT_EQ(proposed, c.file);
+        }
         EXPECT_EQ(printer.docName(), c.title);
     }
     SetPrintDialogRunner(previous);
