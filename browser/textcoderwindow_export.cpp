@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
@@ -45,6 +46,19 @@ const QTextTable* TopTableAt(QTextDocument& document, int position)
     while (frame && frame->parentFrame() && frame->parentFrame() != document.rootFrame())
         frame = frame->parentFrame();
     return qobject_cast<const QTextTable*>(frame);
+}
+
+/// The font of the character at the position: a paragraph number takes its
+/// paragraph's, and nothing else of it (no link, no hidden text).
+QTextCharFormat FontAt(QTextDocument& document, int position)
+{
+    QTextCursor cursor(&document);
+    cursor.setPosition(std::clamp(position, 0, document.characterCount() - 1));
+    if (!cursor.atBlockEnd())
+        cursor.movePosition(QTextCursor::NextCharacter);
+    QTextCharFormat font;
+    font.setFont(cursor.charFormat().font(), QTextCharFormat::FontPropertiesSpecifiedOnly);
+    return font;
 }
 
 bool Fail(const QString& path, const QString& reason)
@@ -164,15 +178,17 @@ bool TextCoderWindow::ExportDocument(const QString& path, const QString& sheetNa
                 // a table is a piece of its cells.
                 const QTextTable* table = tableOf(k);
                 if (!table) {
-                    cursor.insertText(QStringLiteral("%1\t").arg(k + 1));
-                    cursor.insertFragment(selectParagraph(k).selection());
+                    const QTextCursor paragraph = selectParagraph(k);
+                    cursor.insertText(QStringLiteral("%1\t").arg(k + 1), FontAt(*source, paragraph.selectionStart()));
+                    cursor.insertFragment(paragraph.selection());
                     continue;
                 }
                 qsizetype last = k;
                 while (last + 1 < count && tableOf(last + 1) == table)
                     ++last;
                 cursor.insertText(last == k ? QStringLiteral("%1").arg(k + 1)
-                                            : QStringLiteral("%1-%2").arg(k + 1).arg(last + 1));
+                                            : QStringLiteral("%1-%2").arg(k + 1).arg(last + 1),
+                                  FontAt(*source, table->firstPosition()));
                 QTextCursor whole(source);
                 whole.setPosition(table->firstPosition() - 1);
                 whole.setPosition(table->lastPosition() + 1, QTextCursor::KeepAnchor);

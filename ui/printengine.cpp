@@ -1,6 +1,7 @@
 #include "foundation/sharedtexts.h"
 #include "ui/printengine.h"
 
+#include "foundation/filehelpers.h"
 #include "foundation/ids.h"
 #include "foundation/messageservice.h"
 #include "foundation/options.h"
@@ -52,19 +53,27 @@ PrintDialogRunner& InstalledRunner()
 
 bool PlatformPrintDialog(QPrinter& printer, QWidget* parent)
 {
+    // The job's title may hold any character ("Project: small"); the file
+    // name proposed from it may not. The platform's dialog proposes its own
+    // from the title too, so it sees the file name's form until it closes.
+    const QString title = printer.docName();
+    QString name = title.isEmpty() ? QStringLiteral("print") : title;
+    SanitizeFileName(name);
     // Printing to a PDF file is always offered; without a printer it is
     // where the print goes unless the user chooses otherwise.
     if (QPrinterInfo::availablePrinters().isEmpty() && printer.outputFileName().isEmpty()) {
-        const QString name = printer.docName().isEmpty() ? QStringLiteral("print") : printer.docName();
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(
             QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(name + QStringLiteral(".pdf")));
     }
+    printer.setDocName(name);
     QPrintDialog dialog(&printer, parent);
     // No selection: the engines print whole texts.
     dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
     dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
-    return dialog.exec() == QDialog::Accepted;
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    printer.setDocName(title);
+    return accepted;
 }
 
 enum Alignment { AlignLeft = 0, AlignCentre = 1, AlignRight = 2 };

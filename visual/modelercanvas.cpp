@@ -448,7 +448,17 @@ void ModelerCanvas::mousePressEvent(QMouseEvent* event)
     switch (m_core.Mode()) {
     case CanvasMode::SelectAndMove: PressInSelectMode(point, event->modifiers()); break;
     case CanvasMode::Connect: PressInLinkMode(point); break;
-    case CanvasMode::Pan: m_pressed = true; break;
+    case CanvasMode::Pan: {
+        m_pressed = true;
+        m_pressedObject = -1;
+        qint32 kind = 0;
+        bool handle = false;
+        bool geo = false;
+        const qint32 hit = m_core.HitTestPoint(point.x(), point.y(), false, kind, handle, geo);
+        if (m_core.IsPreview() && kind == ModelHitKind::Object)
+            m_pressedObject = hit;
+        break;
+    }
     default: break;
     }
 }
@@ -707,6 +717,12 @@ void ModelerCanvas::mouseReleaseEvent(QMouseEvent* event)
         EndRubberBand(point, event->modifiers());
         return;
     }
+    // A drag let go over the owner's other canvas copies what it carried
+    // there; the carried objects go back where they were.
+    const bool movedOut = !m_undoPending;
+    if (CarryOut(point) && m_core.Mode() == CanvasMode::SelectAndMove && movedOut)
+        static_cast<void>(m_core.Undo());
+    m_pressedObject = -1;
     const bool wasDragging = m_dragging;
     m_dragging = false;
     m_movingSelection = false;
@@ -724,6 +740,23 @@ void ModelerCanvas::mouseReleaseEvent(QMouseEvent* event)
     m_movedLink = -1;
     m_movedEnd = 1;
     Redraw();
+}
+
+bool ModelerCanvas::CarryOut(const QPoint& point)
+{
+    if (!m_owner || InsideClient(point))
+        return false;
+    const auto& objects = m_core.Objects();
+    std::vector<ModelObject> carried;
+    if (m_core.Mode() == CanvasMode::Pan) {
+        if (m_pressedObject >= 0 && size_t(m_pressedObject) < objects.size())
+            carried.push_back(objects[size_t(m_pressedObject)]);
+    } else if (m_core.Mode() == CanvasMode::SelectAndMove && m_dragging && !m_onHandle) {
+        for (const ModelObject& object : objects)
+            if (object.Selected && !object.IsBackground)
+                carried.push_back(object);
+    }
+    return !carried.empty() && m_owner->CopyObjectsOut(*this, carried, viewport()->mapToGlobal(point));
 }
 
 void ModelerCanvas::EndRubberBand(const QPoint& point, Qt::KeyboardModifiers modifiers)
@@ -1018,7 +1051,7 @@ bool ModelerCanvas::BuildObjectText(const ModelObject& object, bool& rich, QStri
 
 qint32 ModelerCanvas::AddObject(qint32 topic, qint32 id, const QString& label, qint32 value, bool place,
                                 qint32 belowId, bool background, const QString& file,
-                                const ModelObject* objectTemplate, bool withUndo)
+                                const ModelObject* objectTemplate, bool withUndo, std::optional<QPoint> placeAt)
 {
     auto& objects = m_core.Objects();
     if (topic != 0) {
@@ -1092,7 +1125,7 @@ qint32 ModelerCanvas::AddObject(qint32 topic, qint32 id, const QString& label, q
         object.Rect.x = anchor.Rect.x;
         object.Rect.y = anchor.Rect.y + anchor.Bounds.height;
     } else if (place) {
-        const QPoint cursor = viewport()->mapFromGlobal(QCursor::pos());
+        const QPoint cursor = placeAt ? *placeAt : viewport()->mapFromGlobal(QCursor::pos());
         const QPointF centre = m_core.ClientToModel(cursor.x(), cursor.y());
         object.Rect.x = float(centre.x()) - object.Rect.width / 2;
         object.Rect.y = float(centre.y()) - object.Rect.height / 2;

@@ -11,6 +11,8 @@
 #include <QPoint>
 #include <QPointer>
 
+#include <optional>
+
 enum class RequestCode : qint32;
 class CDragObject;
 class ModelerRole;
@@ -28,11 +30,25 @@ struct ModelObjectCommandTarget {
     bool fromCanvas = true;  ///< clear when the canvas's project-commands flag is set
 };
 
+class ModelerCanvas;
+
 /// @short What the canvas asks of the Modeler window that owns it: the
-/// project requests (through the frame's router), menu-bar refreshes and the
-/// project commands of an object's context menu.
+/// project requests (through the frame's router), menu-bar refreshes, the
+/// project commands of an object's context menu and the objects dragged
+/// out of it.
 class IModelerCanvasOwner : public RequestOwner {
 public:
+    /// Copies of `objects`, dragged out of `from` and let go at
+    /// `globalPoint`, for another canvas of the owner that lies there; true
+    /// when one took them.
+    virtual bool CopyObjectsOut(ModelerCanvas& from, const std::vector<ModelObject>& objects,
+                                const QPoint& globalPoint)
+    {
+        Q_UNUSED(from);
+        Q_UNUSED(objects);
+        Q_UNUSED(globalPoint);
+        return false;
+    }
     /// The selection or mode changed: commands need refreshing.
     virtual void RebuildMenuBar() {}
     /// Whether the project commands of the object menu can run; they are
@@ -111,9 +127,12 @@ public:
     bool ClearSelection(bool repaint) { return m_core.ClearSelection(repaint); }
 
     /// Adds an object standing for a project object (topic, id) or a free
-    /// one (topic 0); the new id, or 0 when nothing was added.
+    /// one (topic 0); the new id, or 0 when nothing was added. With `place`
+    /// and no `belowId` the symbol is centred on `placeAt` (window pixels),
+    /// else on the mouse cursor.
     qint32 AddObject(qint32 topic, qint32 id, const QString& label, qint32 value, bool place, qint32 belowId,
-                     bool background, const QString& file, const ModelObject* objectTemplate, bool withUndo);
+                     bool background, const QString& file, const ModelObject* objectTemplate, bool withUndo,
+                     std::optional<QPoint> placeAt = std::nullopt);
 
     /// Kind 1 the object dialog, kind 2 the link dialog, on the index.
     void EditProperties(qint32 kind, qint32 index);
@@ -213,6 +232,10 @@ private:
     void ShowTooltip(const QPoint& point);
     void ShowObjectMenu(const QPoint& point);
     void EndRubberBand(const QPoint& point, Qt::KeyboardModifiers modifiers);
+    /// Objects let go outside the window go to the owner as copies: the
+    /// dragged selection, or in preview the object the press was on. True
+    /// when the owner took them.
+    bool CarryOut(const QPoint& point);
     bool InsideClient(const QPoint& point) const;
 
     ModelerCanvasCore m_core;
@@ -233,6 +256,7 @@ private:
     qint32 m_linkTarget = -1;        ///< link mode: the highlighted target
     qint32 m_movedLink = -1;
     qint32 m_movedEnd = 1;
+    qint32 m_pressedObject = -1;     ///< preview: the object the press was on
     QPoint m_bandOrigin;
     QRubberBand* m_band = nullptr;
     int m_wheelRemainder = 0;

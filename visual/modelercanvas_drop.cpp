@@ -140,8 +140,10 @@ bool ModelerCanvas::OnDrop(const CDragObject& payload, const QPoint& point, qint
             break;
         default: continue;
         }
-        // An object already in the model gives back the last one added.
-        last = AddObject(topic, id, label, value, true, last, false, QString(), nullptr, true);
+        // An object already in the model gives back the last one added. The
+        // first new one is centred where the pointer let it go, each next
+        // one below the one before.
+        last = AddObject(topic, id, label, value, true, last, false, QString(), nullptr, true, point);
     }
     if (kindActive && last != 0) {
         m_kindSettings.EditOptions(last);

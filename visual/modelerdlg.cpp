@@ -757,11 +757,43 @@ qint32 CModelerDlg::AddObject(bool withUndo, qint32 topic, qint32 id, const QStr
     return added;
 }
 
-qint32 CModelerDlg::AddObjectCopy(const ModelObject& object, bool toLibrary)
+qint32 CModelerDlg::AddObjectCopy(const ModelObject& object, bool toLibrary, std::optional<QPoint> at,
+                                  qint32 belowId)
 {
     ModelerCanvas* target = toLibrary ? m_library : m_canvas;
-    return target->AddObject(object.RefTopic, object.RefId, object.Label, 0, false, 0, false, QString(), &object,
-                             false);
+    const qint32 last = target->Core().Model().LastObjectId;
+    const qint32 added = target->AddObject(object.RefTopic, object.RefId, object.Label, 0, at.has_value(),
+                                           belowId, false, QString(), &object, false, at);
+    // The style comes with the template, which brings no label: the copy
+    // keeps its source's.
+    if (added > last)
+        target->Core().RenameObject(added, object.Label);
+    if (!toLibrary)
+        UpdateCommands();
+    return added > last ? added : 0;
+}
+
+bool CModelerDlg::CopyObjectsOut(ModelerCanvas& from, const std::vector<ModelObject>& objects,
+                                 const QPoint& globalPoint)
+{
+    ModelerCanvas* target = &from == m_canvas ? m_library : &from == m_library ? m_canvas : nullptr;
+    if (!target || !target->isVisible())
+        return false;
+    const QPoint at = target->viewport()->mapFromGlobal(globalPoint);
+    if (!target->viewport()->rect().contains(at))
+        return false;
+    const bool toLibrary = target == m_library;
+    // In the model the first copy is centred where the pointer let go, each
+    // next one below the one before, as dropped project objects are.
+    qint32 previous = 0;
+    for (const ModelObject& object : objects) {
+        const qint32 added = AddObjectCopy(object, toLibrary, toLibrary ? std::nullopt : std::optional<QPoint>(at),
+                                           previous);
+        if (added != 0)
+            previous = added;
+    }
+    target->Redraw();
+    return true;
 }
 
 qint32 CModelerDlg::AddFreeObject(qint32 value)

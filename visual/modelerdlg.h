@@ -128,9 +128,13 @@ public:
     /// `withUndo`); the canvas's answer.
     qint32 AddObject(bool withUndo, qint32 topic, qint32 id, const QString& label, qint32 value = 0,
                      bool place = false, qint32 belowId = 0);
-    /// A new object made from `object`: into the library with `toLibrary`,
-    /// else into the main canvas without a snapshot.
-    qint32 AddObjectCopy(const ModelObject& object, bool toLibrary);
+    /// A new object made from `object`, its label and style: into the
+    /// library with `toLibrary`, else into the main canvas without a
+    /// snapshot, centred on `at` (the canvas's window pixels) when given,
+    /// or with `at` below the object `belowId`. The new id, or 0 when
+    /// nothing was added.
+    qint32 AddObjectCopy(const ModelObject& object, bool toLibrary, std::optional<QPoint> at = std::nullopt,
+                         qint32 belowId = 0);
     /// The insert commands' free object: value 0 a text, 1 an ellipse, 2 a
     /// rectangle, 3 a rounded rectangle; undo snapshot. The new id.
     qint32 AddFreeObject(qint32 value);
@@ -147,6 +151,11 @@ public:
     QString ProjectIdentity() const override;
     void RebuildMenuBar() override { UpdateCommands(); }
     bool CanRunObjectCommand() const override { return bool(m_objectCommands); }
+    /// Objects dragged from the main canvas onto the shown library are kept
+    /// there; objects dragged from the library onto the main canvas join
+    /// the model where they are let go.
+    bool CopyObjectsOut(ModelerCanvas& from, const std::vector<ModelObject>& objects,
+                        const QPoint& globalPoint) override;
     void RunObjectCommand(int command, const ModelObjectCommandTarget& target) override;
 
     /// Runs a project command of the object menu on the object it was

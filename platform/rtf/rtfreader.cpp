@@ -1796,8 +1796,13 @@ void Builder::buildTable(size_t& i, bool afterMark)
     format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
     format.setCellSpacing(0);
     format.setCellPadding(2);
-    const std::vector<int>& def = m_parser.m_rowDefs[size_t(rows.front().rowDef)];
-    if (int(def.size()) == columns) {
+    // The widths come from the first row that bounds every column: a title
+    // row of merged cells bounds fewer, and the table kept none of them.
+    const auto full = std::find_if(rows.cbegin(), rows.cend(), [this, columns](const Row& r) {
+        return int(m_parser.m_rowDefs[size_t(r.rowDef)].size()) == columns;
+    });
+    if (full != rows.cend()) {
+        const std::vector<int>& def = m_parser.m_rowDefs[size_t(full->rowDef)];
         QList<QTextLength> widths;
         int previous = 0;
         for (int boundary : def) {

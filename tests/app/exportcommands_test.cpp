@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -314,6 +315,74 @@ TEST_F(ExportCommandsTest, ANumberedExportKeepsATableWholeAndOnce)
                 outside.append(block.text());
         EXPECT_EQ(outside, c.outside);
     }
+}
+
+// Each paragraph number once took the size of the text before it: tiny
+// before a heading, large before body text. A table whose title row merges
+// its cells once lost its columns' widths, every column written as wide as
+// the writer's default. The numbers take their paragraph's font and the
+// table keeps its widths.
+TEST_F(ExportCommandsTest, ANumberedExportKeepsEachParagraphsFontAndTheTablesWidths)
+{
+    const QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}{\\f1 Georgia;}}\n"
+                           "\\pard\\f1\\fs48\\b Heading one\\par\n"
+                           "\\pard\\f0\\fs18\\b0 Body text of the first part.\\par\n"
+                           "\\pard\\f1\\fs40\\b Heading two\\par\n"
+                           "\\trowd\\cellx4500\\pard\\intbl\\f0\\fs22\\b0 Woche\\cell\\row\n"
+                           "\\trowd\\cellx1500\\cellx4500\\pard\\intbl Tag\\cell Samstag und Sonntag\\cell\\row\n"
+                           "\\trowd\\cellx1500\\cellx4500\\pard\\intbl Montag\\cell Dienstag\\cell\\row\n"
+                           "\\pard\\f0\\fs18 Body after the table.\\par}";
+    const qint32 group = document.NewDocumentGroupNamed(QStringLiteral("Fonts"));
+    const qint32 report = document.NewDocument(group, QStringLiteral("Report"), rtf, {});
+    ASSERT_GT(report, 0);
+    ShowInBrowser(report);
+    const QString numbered = dir.file(QStringLiteral("report.rtf"));
+    messages.files.append({numbered});
+    messages.AddAnswers({MessageAnswer::Yes});
+    ClickExport(614);
+    const QByteArray written = BytesOf(numbered);
+    QTextDocument read;
+    ASSERT_TRUE(rtf::ReadRtf(written, read).ok) << written.constData();
+
+    // Outside the table: the number's size and face are its paragraph's.
+    const auto fontOf = [&read](int position) {
+        QTextCursor at(&read);
+        at.setPosition(position + 1);
+        return at.charFormat().font();
+    };
+    QMap<QString, double> sizes;
+    for (QTextBlock block = read.begin(); block.isValid(); block = block.next()) {
+        const QString text = block.text();
+        const qsizetype tab = text.indexOf(u'\t');
+        if (QTextCursor(block).currentTable() || tab < 1)
+            continue;
+        const QFont number = fontOf(block.position());
+        const QFont body = fontOf(block.position() + int(tab) + 1);
+        EXPECT_EQ(number.pointSizeF(), body.pointSizeF()) << text.toStdString();
+        EXPECT_EQ(number.family(), body.family()) << text.toStdString();
+        sizes.insert(text.mid(tab + 1), number.pointSizeF());
+    }
+    EXPECT_EQ(sizes.value(QStringLiteral("Heading one")), 24.0);
+    EXPECT_EQ(sizes.value(QStringLiteral("Body text of the first part.")), 9.0);
+    EXPECT_EQ(sizes.value(QStringLiteral("Body after the table.")), 9.0);
+
+    // The table: its columns as wide as they were, its cells unindented.
+    EXPECT_TRUE(written.contains("\\cellx1500")) << written.constData();
+    EXPECT_TRUE(written.contains("\\cellx4500")) << written.constData();
+    QTextTable* table = nullptr;
+    for (QTextBlock block = read.begin(); block.isValid() && !table; block = block.next())
+        table = QTextCursor(block).currentTable();
+    ASSERT_TRUE(table);
+    const QList<QTextLength> widths = table->format().columnWidthConstraints();
+    ASSERT_EQ(widths.size(), 2);
+    EXPECT_EQ(widths[0], QTextLength(QTextLength::FixedLength, 100));
+    EXPECT_EQ(widths[1], QTextLength(QTextLength::FixedLength, 200));
+    for (int r = 0; r < table->rows(); ++r)
+        for (int c = 0; c < table->columns(); ++c) {
+            const QTextBlock cell = read.findBlock(table->cellAt(r, c).firstPosition());
+            EXPECT_EQ(cell.blockFormat().leftMargin(), 0) << r << " " << c;
+            EXPECT_EQ(cell.blockFormat().textIndent(), 0) << r << " " << c;
+        }
 }
 
 TEST_F(ExportCommandsTest, TheCodeSystemAsRichTextIndentsEachLevelAndSetsMemosApart)

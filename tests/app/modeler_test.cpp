@@ -272,6 +272,68 @@ TEST_F(ModelerTest, OpensWithANewModelDrawsAndKeepsItInTheProject)
     EXPECT_EQ(ModelNames().size(), 1);
 }
 
+// The map library fills by dragging: an object of the model let go over
+// the library is kept there (the model keeps its own where it was), the
+// library is written when the window closes and read when it opens, and an
+// object of the library let go over the model joins it where it was let go.
+TEST_F(ModelerTest, ObjectsDraggedOntoTheLibraryAreKeptAndComeBackIntoTheModel)
+{
+    ASSERT_TRUE(Open());
+    window->resize(900, 700);
+    ClickButton(ModelerCommand::ShowLibrary);
+    ClickButton(ModelerCommand::InsertText);
+    const auto& model = window->Canvas()->Core().Model().Objects;
+    ASSERT_EQ(model.size(), 1u);
+    const qint32 id = model[0].Id;
+    window->RenameObject(id, QStringLiteral("Keep me"));
+    const ModelRect before = model[0].Rect;
+
+    // Pressed on the object, moved and let go over the library.
+    QWidget* view = window->Canvas()->viewport();
+    QWidget* shelf = window->LibraryCanvas()->viewport();
+    const QPoint from = ObjectPoint(id);
+    const QPoint over = view->mapFromGlobal(shelf->mapToGlobal(shelf->rect().center()));
+    QTest::mousePress(view, Qt::LeftButton, {}, from);
+    QTest::mouseMove(view, from + QPoint(20, 20));
+    QTest::mouseMove(view, over);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, over);
+    const auto& library = window->LibraryCanvas()->Core().Model().Objects;
+    ASSERT_EQ(library.size(), 1u);
+    EXPECT_EQ(library[0].Label, QStringLiteral("Keep me"));
+    ASSERT_EQ(model.size(), 1u);
+    EXPECT_EQ(model[0].Rect.x, before.x);
+    EXPECT_EQ(model[0].Rect.y, before.y);
+
+    CloseWindow();
+    EXPECT_TRUE(QFileInfo::exists(g_program.SettingsFolder + QStringLiteral("Pinwall.klb")));
+    ASSERT_TRUE(Open());
+    window->resize(900, 700);
+    QCoreApplication::processEvents();
+    ModelerCanvas* shelfCanvas = window->LibraryCanvas();
+    ASSERT_TRUE(shelfCanvas->isVisible());
+    ASSERT_EQ(shelfCanvas->Core().Model().Objects.size(), 1u);
+    EXPECT_EQ(shelfCanvas->Core().Model().Objects[0].Label, QStringLiteral("Keep me"));
+
+    // From the library into the model, centred where it is let go.
+    shelfCanvas->RenderNow();
+    const ModelRect& kept = shelfCanvas->Core().Model().Objects[0].Bounds;
+    const QPoint pick = shelfCanvas->Core().ModelToClient(kept.x + kept.width / 2, kept.y + kept.height / 2).toPoint();
+    shelf = shelfCanvas->viewport();
+    view = window->Canvas()->viewport();
+    const QPoint drop(view->width() / 2, view->height() / 2);
+    const QPoint dropOnShelf = shelf->mapFromGlobal(view->mapToGlobal(drop));
+    QTest::mousePress(shelf, Qt::LeftButton, {}, pick);
+    QTest::mouseMove(shelf, dropOnShelf);
+    QTest::mouseRelease(shelf, Qt::LeftButton, {}, dropOnShelf);
+    const auto& reopened = window->Canvas()->Core().Model().Objects;
+    ASSERT_EQ(reopened.size(), 2u);
+    EXPECT_EQ(reopened[1].Label, QStringLiteral("Keep me"));
+    const QPointF centre = window->Canvas()->ClientToModel(drop.x(), drop.y());
+    EXPECT_NEAR(reopened[1].Rect.CentreX(), centre.x(), 0.01);
+    EXPECT_NEAR(reopened[1].Rect.CentreY(), centre.y(), 0.01);
+    EXPECT_EQ(shelfCanvas->Core().Model().Objects.size(), 1u);
+}
+
 TEST_F(ModelerTest, ModelsAreMadeRenamedDuplicatedDeletedAndReopened)
 {
     ASSERT_TRUE(Open());

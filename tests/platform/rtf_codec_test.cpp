@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextTable>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QTextList>
@@ -547,6 +548,36 @@ TEST(RtfWriter, SelectionInsideOneCellWritesNoRow)
     ASSERT_TRUE(rtf::ReadRtf(rtf::WriteRtf(bold, map.toDocument(int(text.indexOf(u'M'))),
                                            map.toDocument(int(text.indexOf(u'N')) + 1)), piece).ok);
     EXPECT_EQ(piece.begin().begin().fragment().charFormat().fontWeight(), QFont::Bold) << "formats come along";
+}
+
+// A table keeps its columns' widths through reading and writing, also when
+// its first rows merge cells and bound fewer columns than the table has.
+TEST(RtfWriter, ATableKeepsItsColumnWidths)
+{
+    const QByteArray full = "\\trowd\\cellx1500\\cellx4500\\pard\\intbl a\\cell b\\cell\\row\n";
+    const QByteArray title = "\\trowd\\cellx4500\\pard\\intbl Title\\cell\\row\n";
+    const struct {
+        const char* name;
+        QByteArray rows;
+    } cases[] = {
+        {"every row bounds both columns", full + full},
+        {"a title row first", title + full + full},
+        {"two title rows first", title + title + full},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTextDocument document;
+        ASSERT_TRUE(rtf::ReadRtf("{\\rtf1\\ansi before\\par\n" + c.rows + "\\pard after\\par}", document).ok);
+        QTextTable* table = nullptr;
+        for (QTextBlock block = document.begin(); block.isValid() && !table; block = block.next())
+            table = QTextCursor(block).currentTable();
+        ASSERT_TRUE(table);
+        EXPECT_EQ(table->format().columnWidthConstraints(),
+                  (QList<QTextLength>{QTextLength(QTextLength::FixedLength, 100),
+                                      QTextLength(QTextLength::FixedLength, 200)}));
+        const QByteArray written = rtf::WriteRtf(document);
+        EXPECT_TRUE(written.contains("\\cellx1500\\cellx4500")) << written.toStdString();
+    }
 }
 
 TEST(RtfWriter, WritesTheRichEditDialect)

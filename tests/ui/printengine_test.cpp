@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -29,6 +30,8 @@
 #include <QTextDocument>
 #include <QTextList>
 #include <QTextTable>
+
+#include <functional>
 
 namespace {
 
@@ -48,6 +51,24 @@ void FillLines(QTextDocument& document, int count)
             cursor.insertBlock();
         cursor.insertText(LineText(n));
     }
+}
+
+/// Hands the modal dialog, once it shows, to `act` (null when it is no
+/// print dialog), then closes it with Escape as a user would.
+void WhenPrintDialogShows(std::function<void(QPrintDialog*)> act)
+{
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [act = std::move(act), timer] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        act(qobject_cast<QPrintDialog*>(modal));
+        QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    timer->start();
 }
 
 /// How often each numbered line appears over all pages.
@@ -142,24 +163,14 @@ TEST(PrintDialog, ThePlatformDialogCancelledPrintsNothing)
     bool shown = false;
     bool offersFile = false;
     bool toFileWithoutPrinter = false;
-    auto* timer = new QTimer(qApp);
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, timer, [&, timer] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        auto* dialog = qobject_cast<QPrintDialog*>(modal);
+    WhenPrintDialogShows([&](QPrintDialog* dialog) {
         shown = dialog != nullptr;
         // Printing to a PDF file is offered, and chosen when there is no printer.
         offersFile = dialog && dialog->testOption(QAbstractPrintDialog::PrintToFile);
         toFileWithoutPrinter = !QPrinterInfo::availablePrinters().isEmpty() ||
                                (dialog && dialog->printer()->outputFormat() == QPrinter::PdfFormat &&
                                 dialog->printer()->outputFileName().endsWith(QStringLiteral("Title.pdf")));
-        QTest::keyClick(modal, Qt::Key_Escape);
     });
-    timer->start();
     CPrintEngine engine(QStringLiteral("Title"), QStringLiteral("today"));
     engine.RichEdit().SetText(QStringLiteral("Never printed"));
     EXPECT_FALSE(engine.Print());
@@ -167,6 +178,43 @@ TEST(PrintDialog, ThePlatformDialogCancelledPrintsNothing)
     EXPECT_TRUE(offersFile);
     EXPECT_TRUE(toFileWithoutPrinter);
     EXPECT_EQ(engine.PagesPrinted(), 0);
+    SetPrintDialogRunner(previous);
+}
+
+// A title may hold any character; the file name proposed from it holds
+// only those every file system takes, and the job keeps its title.
+TEST(PrintDialog, TheProposedFileNameHoldsOnlyCharactersEveryFileSystemTakes)
+{
+    const PrintDialogRunner previous = SetPrintDialogRunner({});
+    const bool printers = !QPrinterInfo::availablePrinters().isEmpty();
+    const struct {
+        QString title;
+        QString file;
+    } cases[] = {
+        {"Project: small", "Project_ small.pdf"},
+        {"Week 3/4: *draft*", "Week 3_4_ _draft_.pdf"},
+        {"Plain title", "Plain title.pdf"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        QString proposed;
+        QString shownTitle;
+        WhenPrintDialogShows([&](QPrintDialog* dialog) {
+            if (!dialog)
+                return;
+            proposed = QFileInfo(dialog->printer()->outputFileName()).fileName();
+            shownTitle = dialog->printer()->docName();
+        });
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setDocName(c.title);
+        EXPECT_FALSE(RunPrintDialog(printer, nullptr));
+        // The platform's dialog proposes its own name from the title it sees.
+        EXPECT_EQ(shownTitle + QStringLiteral(".pdf"), c.file);
+        if (!printers) {
+            EXPECT_EQ(proposed, c.file);
+        }
+        EXPECT_EQ(printer.docName(), c.title);
+    }
     SetPrintDialogRunner(previous);
 }
 

@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QDragEnterEvent>
 #include <QtEndian>
 #include <QMimeData>
@@ -554,6 +555,29 @@ TEST_F(ModelKinds, DragsOntoTheCanvas)
     EXPECT_EQ(shown, 3130);
     EXPECT_EQ(Kind().Kind, 0);
     EXPECT_TRUE(ObjectFor(ObjectKind::Codings, others[0]));
+}
+
+// Dropped project objects go where the pointer lets them go, wherever the
+// cursor was last seen: the first centred on the drop point, each next one
+// below the one before.
+TEST_F(ModelKinds, DroppedObjectsAreCentredWhereTheyAreLetGo)
+{
+    QCursor::setPos(canvas->viewport()->mapToGlobal(QPoint(5, 5)));
+    const QPoint at(400, 300);
+    CDragObject three(ObjectKind::Codes, a);
+    three.m_ids = {a, b, c};
+    ASSERT_TRUE(Drop(three, at));
+    const ModelObject* first = ObjectFor(ObjectKind::Codes, a);
+    const ModelObject* second = ObjectFor(ObjectKind::Codes, b);
+    const ModelObject* third = ObjectFor(ObjectKind::Codes, c);
+    ASSERT_TRUE(first && second && third);
+    const QPointF centre = canvas->ClientToModel(at.x(), at.y());
+    EXPECT_NEAR(first->Rect.CentreX(), centre.x(), 0.01);
+    EXPECT_NEAR(first->Rect.CentreY(), centre.y(), 0.01);
+    EXPECT_FLOAT_EQ(second->Rect.x, first->Rect.x);
+    EXPECT_FLOAT_EQ(second->Rect.y, first->Rect.y + first->Bounds.height);
+    EXPECT_FLOAT_EQ(third->Rect.x, second->Rect.x);
+    EXPECT_FLOAT_EQ(third->Rect.y, second->Rect.y + second->Bounds.height);
 }
 
 TEST_F(ModelKinds, DocumentObjectsLinkToTheirLinkedDocuments)
