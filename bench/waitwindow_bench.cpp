@@ -263,20 +263,27 @@ void BM_WaitWindowWhileProjectWorkbook(benchmark::State& state)
 }
 BENCHMARK(BM_WaitWindowWhileProjectWorkbook)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
+/// The list of all codings as its command opens it; null after skipping.
+ObjectListCtrl* OpenCodingsList(benchmark::State& state, CMainFrame* frame)
+{
+    frame->OnCommand(ListWindowCommand::CodingsList);
+    ObjectListWindow* window = frame->ListWindows().Window(CListWindows::Codings);
+    if (!window) {
+        state.SkipWithError("no codings list");
+        return nullptr;
+    }
+    QCoreApplication::processEvents();
+    return window->List1();
+}
+
 void BM_WaitWindowWhileSortingCodings(benchmark::State& state)
 {
     Program program(state);
     if (!program.app)
         return;
-    CMainFrame* frame = program.Frame();
-    frame->OnCommand(ListWindowCommand::CodingsList);
-    ObjectListWindow* window = frame->ListWindows().Window(CListWindows::Codings);
-    if (!window) {
-        state.SkipWithError("no codings list");
+    ObjectListCtrl* list = OpenCodingsList(state, program.Frame());
+    if (!list)
         return;
-    }
-    QCoreApplication::processEvents();
-    ObjectListCtrl* list = window->List1();
     RepaintWatch watch;
     RepaintWatch::Result slowest;
     for (auto _ : state) {
@@ -302,14 +309,9 @@ void BM_WaitWindowWhileDeletingCodings(benchmark::State& state)
         return;
     CMainFrame* frame = program.Frame();
     g_qdaOptions.SetBool(QdaOption::AskBeforeDeleting, false);
-    frame->OnCommand(ListWindowCommand::CodingsList);
-    ObjectListWindow* window = frame->ListWindows().Window(CListWindows::Codings);
-    if (!window) {
-        state.SkipWithError("no codings list");
+    ObjectListCtrl* list = OpenCodingsList(state, frame);
+    if (!list)
         return;
-    }
-    QCoreApplication::processEvents();
-    ObjectListCtrl* list = window->List1();
     list->SelectAllRows();
     const QList<quint32> selected = list->SelectedIds();
     RepaintWatch watch;
