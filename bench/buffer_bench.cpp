@@ -6,6 +6,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QtEndian>
+
+#include <time.h>
 
 namespace {
 
@@ -46,6 +49,33 @@ void BM_SerialBufferWriteStrings(benchmark::State& state)
 }
 BENCHMARK(BM_SerialBufferWriteStrings)->Arg(100000);
 
+// The floor, timed in the same passes: the same strings read straight into
+// strings made at their exact size. Goal: x_floor at most 2.
+void ReadExactStrings(const QByteArray& image, QStringList& texts)
+{
+    const char* at = image.constData();
+    const qint32 count = qFromLittleEndian<qint32>(at);
+    at += 4;
+    texts.clear();
+    texts.reserve(count);
+    for (qint32 i = 0; i < count; ++i) {
+        const qint32 units = qFromLittleEndian<qint32>(at);
+        at += 4;
+        QString text(units, Qt::Uninitialized);
+        qFromLittleEndian<quint16>(at, units, text.data());
+        at += 2 * qsizetype(units);
+        texts.append(std::move(text));
+    }
+}
+
+/// CPU time of this thread, in milliseconds: the machine is shared.
+double ThreadCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 void BM_SerialBufferReadStrings(benchmark::State& state)
 {
     const QStringList texts = MakeTexts(int(state.range(0)));
@@ -54,15 +84,37 @@ void BM_SerialBufferReadStrings(benchmark::State& state)
     written.Reserve(SerialBuffer::SizeOfStringArray(texts) + SerialBuffer::SizeOfIntArray(ints));
     written.WriteStringArray(texts);
     written.WriteIntArray(ints);
+    // The floor first, pass after pass as the reads below: each pass frees
+    // what the one before made, as in the timed loop.
+    constexpr int kFloorPasses = 10;
+    double floorMs = 0;
+    for (int pass = -1; pass < kFloorPasses; ++pass) {   // pass -1 warms the heap
+        const double start = ThreadCpuMs();
+        QStringList exact;
+        ReadExactStrings(written.Data(), exact);
+        benchmark::DoNotOptimize(exact.constData());
+        exact = {};
+        if (pass >= 0)
+            floorMs += ThreadCpuMs() - start;
+    }
+    floorMs /= kFloorPasses;
+    double readMs = 0;
     for (auto _ : state) {
+        const double start = ThreadCpuMs();
         SerialBuffer reader(written.Data());
         QStringList readTexts;
         QList<qint32> readInts;
         if (!reader.ReadStringArray(readTexts) || !reader.ReadIntArray(readInts))
             state.SkipWithError("image did not read");
         benchmark::DoNotOptimize(readTexts.constData());
+        readTexts = {};
+        readMs += ThreadCpuMs() - start;
     }
     state.SetBytesProcessed(state.iterations() * written.Data().size());
+    readMs /= double(state.iterations());
+    state.counters["read_cpu_ms"] = readMs;
+    state.counters["floor_cpu_ms"] = floorMs;
+    state.counters["x_floor"] = floorMs > 0 ? readMs / floorMs : 0.0;
 }
 BENCHMARK(BM_SerialBufferReadStrings)->Arg(100000);
 

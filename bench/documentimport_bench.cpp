@@ -21,7 +21,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
@@ -162,6 +164,24 @@ void BM_ExtractAllPageTexts(benchmark::State& state)
     state.counters["pages"] = double(pages.size());
     state.counters["workers_cpu_ms"] =
         benchmark::Counter((ChildrenCpuSeconds() - childrenBefore) * 1000, benchmark::Counter::kAvgIterations);
+    // The floor, side by side: the machine's own tool reading the same file.
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("dense.pdf"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size())
+        return;
+    file.close();
+    QElapsedTimer clock;
+    clock.start();
+    QProcess tool;
+    tool.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+    if (!tool.waitForFinished(60000) || tool.exitCode() != 0)
+        return;
+    const double floorMs = double(clock.nsecsElapsed()) / 1e6;
+    state.counters["pdftotext_ms"] = floorMs;
+    // Seconds per extraction over the tool's seconds: the goal is at most 3.
+    state.counters["x_pdftotext"] = benchmark::Counter(double(state.iterations()) * floorMs / 1000,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ExtractAllPageTexts)->Unit(benchmark::kMillisecond)->UseRealTime();
 

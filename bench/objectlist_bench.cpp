@@ -25,6 +25,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QTemporaryDir>
 
@@ -58,12 +59,15 @@ struct LargeProject {
     }
 
     /// The codings list window as the codings command opens it.
-    std::unique_ptr<ObjectListWindow> OpenCodingsList()
+    /// `rows` above 0 keeps that many codings, the first ones.
+    std::unique_ptr<ObjectListWindow> OpenCodingsList(int rows = 0)
     {
         QList<qint32> fieldIds;
         QList<qint32> keys;
         doc.GetDatabase().GetFieldIds(ObjectKind::Codings, fieldIds, true);
         doc.GetDatabase().GetAllKeys(ObjectKind::Codings, keys);
+        if (rows > 0 && rows < keys.size())
+            keys.resize(rows);
         auto window = std::make_unique<ObjectListWindow>(&owner, ObjectKind::Codings, 0, 0, fieldIds, keys,
                                                          QStringLiteral("All codings"));
         window->Create();
@@ -170,6 +174,66 @@ void BM_ScrollCodingsList(benchmark::State& state)
     state.counters["rows"] = list->RowCount();
 }
 BENCHMARK(BM_ScrollCodingsList)->Unit(benchmark::kMillisecond)->Iterations(2000);
+
+/// One key typed into the sorted codings list, a row selected, the typed
+/// text matching no row (70 keys in a row, as a fast typist sends them):
+/// the list of all codings against its floor, the first 1,000 codings in a
+/// list of their own, typed into in the same passes. Goal: x_floor at most 2.
+/// /1 types as the list does; /0 hands each key to the item view's own
+/// search, which asks the model for the rows one by one (the list before it
+/// kept its column's texts).
+void BM_TypeIntoCodingsList(benchmark::State& state)
+{
+    const bool own = state.range(0) != 0;
+    QString error;
+    if (!Project().Open(&error)) {
+        state.SkipWithError(qPrintable(QStringLiteral("no project: ") + error));
+        return;
+    }
+    std::unique_ptr<ObjectListWindow> all = Project().OpenCodingsList();
+    std::unique_ptr<ObjectListWindow> few = Project().OpenCodingsList(1000);
+    ObjectListCtrl* lists[2] = {all->List1(), few->List1()};
+    for (ObjectListCtrl* list : lists) {
+        list->SortByColumn(list->ColumnOfField(CodingField::Comment), false);
+        // The code column: a key there does not open an editor.
+        list->setCurrentIndex(list->Model()->index(0, list->ColumnOfField(CodingField::Code)));
+        list->setFocus();
+    }
+    QCoreApplication::processEvents();
+    const QString typed = QStringLiteral("zqxjvkwzqxjvkwzqxjvkwzqxjvkwzqxjvkwzqxjvkwzqxjvkwzqxjvkwzqxjvkwzqxjvkw");
+    double times[2] = {0, 0};
+    std::vector<double> keys[2];
+    int at = 0;
+    for (auto _ : state) {
+        const QString key = typed.mid(at++ % typed.size(), 1);
+        for (int i = 0; i < 2; ++i) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_A + (key.at(0).unicode() - 'a'), Qt::NoModifier, key);
+            QElapsedTimer clock;
+            clock.start();
+            if (own)
+                QCoreApplication::sendEvent(lists[i], &press);
+            else
+                lists[i]->QAbstractItemView::keyboardSearch(key);
+            const double ms = double(clock.nsecsElapsed()) / 1e6;
+            times[i] += ms;
+            keys[i].push_back(ms);
+        }
+        if (lists[0]->HasCellEditor() || lists[1]->HasCellEditor())
+            state.SkipWithError("a key opened an editor");
+    }
+    const double n = double(state.iterations());
+    state.counters["first_key_ms"] = keys[0].empty() ? 0.0 : keys[0].front();
+    for (auto& k : keys)
+        std::sort(k.begin(), k.end());
+    state.counters["rows"] = lists[0]->RowCount();
+    state.counters["floor_rows"] = lists[1]->RowCount();
+    state.counters["key_ms"] = times[0] / n;
+    state.counters["floor_key_ms"] = times[1] / n;
+    state.counters["max_key_ms"] = keys[0].empty() ? 0.0 : keys[0].back();
+    state.counters["x_floor"] = times[1] > 0 ? times[0] / times[1] : 0.0;
+}
+BENCHMARK(BM_TypeIntoCodingsList)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_TypeIntoCodingsList)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(70);
 
 }  // namespace
 

@@ -22,6 +22,7 @@
 
 #include "app/appids.h"
 #include "app/chartcommands.h"
+#include "app/contextmenus.h"
 #include "app/listwindows.h"
 #include "app/mainapp.h"
 #include "app/mainframe.h"
@@ -37,6 +38,7 @@
 #include "exchange/sqlprojectimport.h"
 #include "exchange/structuredtextimport.h"
 #include "exchange/xmlprojectimport.h"
+#include "foundation/commandids.h"
 #include "foundation/messageservice.h"
 #include "foundation/options.h"
 #include "foundation/stringstore.h"
@@ -261,20 +263,27 @@ void BM_WaitWindowWhileProjectWorkbook(benchmark::State& state)
 }
 BENCHMARK(BM_WaitWindowWhileProjectWorkbook)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
+/// The list of all codings as its command opens it; null after skipping.
+ObjectListCtrl* OpenCodingsList(benchmark::State& state, CMainFrame* frame)
+{
+    frame->OnCommand(ListWindowCommand::CodingsList);
+    ObjectListWindow* window = frame->ListWindows().Window(CListWindows::Codings);
+    if (!window) {
+        state.SkipWithError("no codings list");
+        return nullptr;
+    }
+    QCoreApplication::processEvents();
+    return window->List1();
+}
+
 void BM_WaitWindowWhileSortingCodings(benchmark::State& state)
 {
     Program program(state);
     if (!program.app)
         return;
-    CMainFrame* frame = program.Frame();
-    frame->OnCommand(ListWindowCommand::CodingsList);
-    ObjectListWindow* window = frame->ListWindows().Window(CListWindows::Codings);
-    if (!window) {
-        state.SkipWithError("no codings list");
+    ObjectListCtrl* list = OpenCodingsList(state, program.Frame());
+    if (!list)
         return;
-    }
-    QCoreApplication::processEvents();
-    ObjectListCtrl* list = window->List1();
     RepaintWatch watch;
     RepaintWatch::Result slowest;
     for (auto _ : state) {
@@ -289,6 +298,43 @@ void BM_WaitWindowWhileSortingCodings(benchmark::State& state)
     Report(state, "codings_sort", slowest);
 }
 BENCHMARK(BM_WaitWindowWhileSortingCodings)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+/// Every coding selected in the list of all codings and deleted from the
+/// list's context menu (as chosen there): goal bare_ms_max and gap_ms_max
+/// under 1,000 ms.
+void BM_WaitWindowWhileDeletingCodings(benchmark::State& state)
+{
+    Program program(state);
+    if (!program.app)
+        return;
+    CMainFrame* frame = program.Frame();
+    g_qdaOptions.SetBool(QdaOption::AskBeforeDeleting, false);
+    ObjectListCtrl* list = OpenCodingsList(state, frame);
+    if (!list)
+        return;
+    list->SelectAllRows();
+    const QList<quint32> selected = list->SelectedIds();
+    RepaintWatch watch;
+    RepaintWatch::Result result;
+    for (auto _ : state) {
+        result = watch.Run([&] {
+            ContextTarget& target = frame->Context().Target();
+            target.Reset();
+            target.kind = ObjectKind::Codings;
+            target.item = qint32(selected.value(0));
+            target.sender = list->ControlId();
+            target.selection = selected;
+            for (ICommandTarget* next : frame->CommandRoute())
+                if (next && next->OnCommand(ID_OBJ_CODING_DELETE))
+                    break;
+            QCoreApplication::processEvents();
+        });
+    }
+    state.counters["deleted"] = double(selected.size());
+    state.counters["rows_left"] = list->RowCount();
+    Report(state, "codings_delete", result);
+}
+BENCHMARK(BM_WaitWindowWhileDeletingCodings)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void BM_WaitWindowWhilePrintingCodedText(benchmark::State& state)
 {

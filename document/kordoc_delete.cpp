@@ -11,11 +11,16 @@
 #include "document/documentids.h"
 #include "document/rowfields.h"
 #include "foundation/externalfiles.h"
+#include "foundation/stringstore.h"
+#include "foundation/tablewriter.h"
+#include "foundation/waitwindow.h"
 #include "store/fieldvalue.h"
 #include "store/rowbuffer.h"
 #include "store/storeids.h"
 
 #include <QSet>
+
+#include <optional>
 
 using namespace rowfields;
 
@@ -24,8 +29,25 @@ bool CKorDoc::DeleteItem(qint32 topic, qint32 id)
     return d->HasRow(topic, id) && DeleteItems({ObjectRef{topic, id}});
 }
 
+namespace {
+
+namespace DeletionText {
+constexpr int Progress = 218950;   ///< "%1 of %2" objects deleted
+constexpr int Windows = 218951;    ///< the windows hear of the deletion
+}  // namespace DeletionText
+
+/// From how many objects on a deletion takes long enough for the wait window.
+constexpr qsizetype kWaitedDeletions = 2000;
+
+}  // namespace
+
 bool CKorDoc::DeleteItems(const QList<ObjectRef>& items)
 {
+    // Thousands of objects (a list's selection) take seconds: the wait
+    // window counts them, then says that the windows are being updated.
+    std::optional<WaitWindowScope> waiting;
+    if (items.size() >= kWaitedDeletions)
+        waiting.emplace(LoadString(DeletionText::Progress).arg(0).arg(items.size()));
     d->m_db.TakeDeletedDocumentFiles();
     ObjectDeletion::Deletion deletion;
     {
@@ -41,6 +63,8 @@ bool CKorDoc::DeleteItems(const QList<ObjectRef>& items)
     }
     if (deletion.removed.isEmpty())
         return false;
+    if (waiting)
+        SetWaitText(LoadString(DeletionText::Windows));
     d->m_deletion.AnnounceDeletion(deletion);
     d->m_deletion.RepairAfterDeletion(deletion.removed);
     QStringList files = d->m_db.TakeDeletedDocumentFiles();
@@ -63,7 +87,12 @@ bool ObjectDeletion::DeleteItemsInTransaction(const QList<ObjectRef>& items, Del
     // A deleted code's codings counted in the categorical value of its
     // parent, which stays: (document, parent) pairs to recompute.
     QList<std::pair<qint32, qint32>> categorical;
+    ExportProgress progress(DeletionText::Progress, int(items.size()));
+    const bool counted = items.size() >= kWaitedDeletions;
+    int done = 0;
     for (const ObjectRef& item : items) {
+        if (counted)
+            progress.Step(++done);
         // An object an earlier one took with it is gone already.
         if (!m_state.HasRow(item.topic, item.key))
             continue;

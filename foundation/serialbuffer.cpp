@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 qint64 SerialBuffer::SizeOfStringArray(const QStringList& texts)
 {
@@ -138,7 +139,12 @@ bool SerialBuffer::ReadBlock(Container& units)
         return false;
     if (count == 0)
         return true;
-    units.resize(count);
+    // Made at its exact size: resize() on an empty string or byte array
+    // allocates with growth room, which costs more than the copy.
+    if constexpr (std::is_same_v<Container, QString> || std::is_same_v<Container, QByteArray>)
+        units = Container(count, Qt::Uninitialized);
+    else
+        units.resize(count);
     qFromLittleEndian<Unit>(m_data.constData() + m_position, count, units.data());
     m_position += qint32(bytes);
     return true;
@@ -148,14 +154,18 @@ bool SerialBuffer::ReadString(QString& text)
 {
     if (m_utf16)
         return ReadBlock<quint16>(text);
-    QByteArray bytes;
-    if (!ReadBlock<quint8>(bytes)) {
-        text.clear();
+    text.clear();
+    qint32 count = 0;
+    if (!ReadInt(count) || !Fits(count))
         return false;
-    }
-    text.resize(bytes.size());
-    for (qsizetype i = 0; i < bytes.size(); ++i)
-        text[i] = QChar(codepage::Windows1252Char(quint8(bytes[i])));
+    if (count == 0)
+        return true;
+    text = QString(count, Qt::Uninitialized);
+    const auto* bytes = reinterpret_cast<const uchar*>(m_data.constData() + m_position);
+    QChar* out = text.data();
+    for (qint32 i = 0; i < count; ++i)
+        out[i] = QChar(codepage::Windows1252Char(bytes[i]));
+    m_position += count;
     return true;
 }
 

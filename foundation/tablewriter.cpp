@@ -441,7 +441,7 @@ QByteArray EncodeTabText(const QString& text, bool unicode, int* replaced)
 {
     QByteArray bytes;
     if (unicode) {
-        bytes.resize(2 + 2 * text.size());
+        bytes = QByteArray(2 + 2 * text.size(), Qt::Uninitialized);
         bytes[0] = '\xFF';
         bytes[1] = '\xFE';
         qToLittleEndian<char16_t>(text.utf16(), text.size(), bytes.data() + 2);

@@ -157,6 +157,7 @@ void ObjectListModel::rebuildIndex()
 void ObjectListModel::ResetRows(const QList<qint32>& keys)
 {
     beginResetModel();
+    ++m_generation;
     m_keys = keys;
     m_texts.clear();
     rebuildIndex();
@@ -168,6 +169,7 @@ void ObjectListModel::InsertAtTop(const QList<qint32>& keys)
     if (keys.isEmpty())
         return;
     beginInsertRows({}, 0, int(keys.size()) - 1);
+    ++m_generation;
     m_keys = keys + m_keys;
     rebuildIndex();
     endInsertRows();
@@ -185,6 +187,7 @@ int ObjectListModel::RemoveKeys(const QList<qint32>& keys, bool& reset)
     }
     if (rows.empty())
         return 0;
+    ++m_generation;
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     // Runs of neighbouring rows, last first so the rows above keep their place.
@@ -232,6 +235,7 @@ int ObjectListModel::RemoveKeys(const QList<qint32>& keys, bool& reset)
 void ObjectListModel::Reorder(const std::vector<int>& order)
 {
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    ++m_generation;
     const QModelIndexList before = persistentIndexList();
     // Each persistent index follows its object, so its key is taken first.
     QList<qint32> keysBefore;
@@ -257,6 +261,7 @@ void ObjectListModel::Reorder(const std::vector<int>& order)
 void ObjectListModel::ResetColumns()
 {
     beginResetModel();
+    ++m_generation;
     m_texts.clear();
     endResetModel();
 }
@@ -279,6 +284,7 @@ const QStringList& ObjectListModel::RowTexts(qint32 key) const
 
 void ObjectListModel::Invalidate(qint32 key)
 {
+    ++m_generation;
     if (key == 0) {
         m_texts.clear();
         if (!m_keys.isEmpty())
@@ -1205,6 +1211,8 @@ void ObjectListCtrl::sortRows()
 
     // Each row's key is read once; the sort itself asks nobody.
     std::vector<SortKey> sortKeys(static_cast<size_t>(n));
+    // The texts shown, kept for typing to jump: the row is at hand here.
+    std::vector<QString> shown(static_cast<size_t>(n));
     RecordNotifyInfo info;
     info.topic = m_topic;
     for (int row = 0; row < n; ++row) {
@@ -1219,6 +1227,7 @@ void ObjectListCtrl::sortRows()
             sortKey.rank = 2;
             continue;
         }
+        shown[size_t(row)] = cellText(info.row, column);
         if (column.parentTopic != 0) {
             // References sort by the text the referenced row shows.
             sortKey.text =
@@ -1286,6 +1295,10 @@ void ObjectListCtrl::sortRows()
         return ascending ? c < 0 : c > 0;
     });
     m_model->Reorder(order);
+    m_sortTexts.assign(static_cast<size_t>(n), QString());
+    for (int row = 0; row < n; ++row)
+        m_sortTexts[size_t(row)] = std::move(shown[size_t(order[size_t(row)])]);
+    m_sortTextsGeneration = m_model->Generation();
     RestartMeasuring();
 }
 

@@ -3,6 +3,7 @@
 #include "document/listnotifyinfo.h"
 #include "document/requestowner.h"
 #include "foundation/colorhelpers.h"
+#include "foundation/typeahead.h"
 #include "ui/listsearchpopup.h"
 
 #include <QAbstractTableModel>
@@ -121,6 +122,8 @@ public:
     const QStringList& RowTexts(qint32 key) const;
     /// Forgets the texts of one row (0: of every row) and repaints it.
     void Invalidate(qint32 key);
+    /// Counts every change of the rows, their order or their texts.
+    quint64 Generation() const { return m_generation; }
 
 private:
     void rebuildIndex();
@@ -130,6 +133,7 @@ private:
     QHash<qint32, int> m_rowOfKey;
     mutable QHash<qint32, QStringList> m_texts;
     QStringList m_empty;
+    quint64 m_generation = 0;
 };
 
 /// @short The report list of the objects of one topic: one row per object,
@@ -299,6 +303,10 @@ public:
     void OnHeaderFilterClick(int column);
     ListSearchPopup* SearchPopup() const { return m_popup; }
     QString LastSearchText() const { return m_lastSearchText; }
+    /// A typed key jumps to the next row whose text in the sorted column
+    /// (else the current one) starts with what was typed, found among the
+    /// column's texts kept until the list changes.
+    void keyboardSearch(const QString& search) override;
 
     // ---- measuring ------------------------------------------------------------
     /// Measures again once the current burst of changes is over: many rows
@@ -382,6 +390,8 @@ private:
     void applyOrder();
     void applySortIndicator();
     void sortRows();
+    /// The index of the column's texts for this generation of the rows.
+    const TypeAheadIndex& typeAheadIndex(int column);
     void afterRowsChanged(bool countChanged);
     QString referenceText(qint32 topic, qint32 key, bool full) const;
     void readSetting(const QString& key, QString& value) const;
@@ -449,6 +459,15 @@ private:
     bool m_noticesOn = true;
     int m_rightClickedColumn = -1;
     QString m_lastSearchText;
+    // Typing to jump: the texts of the sorted column as the sort read them,
+    // and the index built from them (or from the column read once) at the
+    // first key; both belong to one generation of the rows.
+    TypeAheadInput m_typed;
+    TypeAheadIndex m_typeIndex;
+    int m_typeColumn = -1;
+    quint64 m_typeGeneration = 0;
+    std::vector<QString> m_sortTexts;
+    quint64 m_sortTextsGeneration = 0;
     QPointer<ListSearchPopup> m_popup;
     CDragRichEditCtrl* m_preview = nullptr;
     qint32 m_previewKey = 0;   ///< the row the preview shows; 0 for none

@@ -434,6 +434,51 @@ void ObjectListCtrl::onClickEditTimeout()
 
 // ---------------------------------------------------------------- finding
 
+const TypeAheadIndex& ObjectListCtrl::typeAheadIndex(int column)
+{
+    const quint64 generation = m_model->Generation();
+    if (m_typeIndex.IsBuilt() && m_typeColumn == column && m_typeGeneration == generation)
+        return m_typeIndex;
+    m_typeColumn = column;
+    m_typeGeneration = generation;
+    if (column == m_sortColumn && m_sortTextsGeneration == generation
+        && m_sortTexts.size() == size_t(m_model->rowCount())) {
+        m_typeIndex.Build(std::move(m_sortTexts));
+        m_sortTexts = {};
+        return m_typeIndex;
+    }
+    // Read once, then kept: the model's row cache holds only a screenful.
+    const int n = m_model->rowCount();
+    std::vector<QString> texts(static_cast<size_t>(n));
+    const QList<int> columns{column};
+    QStringList cell;
+    for (int row = 0; row < n; ++row) {
+        loadCellTexts(m_model->KeyAt(row), columns, cell);
+        texts[size_t(row)] = cell.value(0);
+    }
+    m_typeIndex.Build(std::move(texts));
+    return m_typeIndex;
+}
+
+void ObjectListCtrl::keyboardSearch(const QString& search)
+{
+    if (search.isEmpty()) {
+        m_typed.Clear();
+        return;
+    }
+    const QModelIndex current = currentIndex();
+    const bool sorted = m_sortColumn >= 0 && m_sortColumn < m_columns.size() && m_columns.at(m_sortColumn).visible;
+    const int column = sorted ? m_sortColumn : (current.isValid() ? current.column() : DisplayedColumns().value(0, -1));
+    if (column < 0 || column >= m_columns.size() || m_model->rowCount() == 0)
+        return;
+    bool skipCurrent = false;
+    const QString text = m_typed.Add(search, QApplication::keyboardInputInterval(), skipCurrent);
+    const int row = typeAheadIndex(column).Find(text, current.isValid() ? current.row() : -1,
+                                                skipCurrent && current.isValid(), sorted && !m_ascending);
+    if (row >= 0)
+        setCurrentIndex(m_model->index(row, current.isValid() ? current.column() : column));
+}
+
 int ObjectListCtrl::FindRow(int start, int column, const QString& text) const
 {
     if (text.isEmpty() || column < 0 || column >= m_columns.size())

@@ -127,7 +127,7 @@ bool DecompressBlob(const char* data, qsizetype length, QByteArray& out, QString
     if (valueLength > kLargestValue)
         return Refuse(error, QStringLiteral("Damaged compressed value: stated length %1 is too large.").arg(valueLength), out);
 
-    out.resize(qsizetype(valueLength));
+    out = QByteArray(qsizetype(valueLength), Qt::Uninitialized);
 #if KORVAN_HAVE_LIBDEFLATE
     if (valueLength && InflateWhole(data + kHeaderSize, length - kHeaderSize, out.data(), valueLength))
         return true;

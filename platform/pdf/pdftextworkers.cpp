@@ -203,7 +203,7 @@ bool ParseAnswer(const QByteArray& data, int pages, QList<PdfPageText>& texts)
         if (!take(&page.count, sizeof page.count) || !take(&units, sizeof units) || page.count < 0 || units < 0 ||
             data.size() - at < qsizetype(units) * 2)
             return false;
-        page.text.resize(units);
+        page.text = QString(units, Qt::Uninitialized);
         take(page.text.data(), qsizetype(units) * 2);
         qint32 boxes = 0;
         if (!take(&boxes, sizeof boxes) || boxes < 0 || (data.size() - at) / qsizetype(4 * sizeof(double)) < boxes)

@@ -249,6 +249,48 @@ TEST_F(WaitProgressTest, SortingALongListCountsTheRowsItReads)
                                        LoadString(ListText::SortOrdering).arg(6)}));
 }
 
+// Thousands of codings deleted from the list's selection: the window counts
+// them up to the last, then names what follows, and closes once.
+TEST_F(WaitProgressTest, DeletingManyCodingsCountsThemAndNamesTheWindowsStep)
+{
+    constexpr int kDeleted = 2000;   // where a deletion starts to take seconds
+    for (int i = 0; i < kDeleted - 6; ++i)
+        ASSERT_NE(doctest::AddRow(db(), ObjectKind::Codings,
+                                  {{CodingField::Document, documents[i % 3]}, {CodingField::Code, codes[i % 2]},
+                                   {CodingField::StartChar, 0}, {CodingField::FinishChar, 3},
+                                   {CodingField::StartPara, 1}, {CodingField::FinishPara, 1},
+                                   {CodingField::Weight, 0}, {CodingField::Type, 0x0000C0}}),
+                  0);
+    ASSERT_TRUE(document.RecountCodings());
+    ASSERT_EQ(db().GetRowCount(ObjectKind::Codings), kDeleted);
+    ClickMenuCommand(*frame, kWindowMenu, ListWindowCommand::CodingsList);
+    ObjectListWindow* window = frame->ListWindows().Window(CListWindows::Codings);
+    ASSERT_NE(window, nullptr);
+    ObjectListCtrl* list = window->List1();
+    ASSERT_EQ(list->RowCount(), kDeleted);
+    list->SelectAllRows();
+    const QList<quint32> selected = list->SelectedIds();
+    ASSERT_EQ(selected.size(), kDeleted);
+    const bool asked = g_qdaOptions.GetBool(QdaOption::AskBeforeDeleting);
+    g_qdaOptions.SetBool(QdaOption::AskBeforeDeleting, false);
+    testutil::RecordingWaitHost host;
+    QMenu* menu = RightClick(ObjectKind::Codings, qint32(selected.first()), list->ControlId(), selected);
+    ASSERT_NE(menu, nullptr);
+    ClickCommandIn(menu, ID_OBJ_CODING_DELETE);
+    QCoreApplication::processEvents();
+    g_qdaOptions.SetBool(QdaOption::AskBeforeDeleting, asked);
+
+    EXPECT_EQ(db().GetRowCount(ObjectKind::Codings), 0);
+    EXPECT_EQ(list->RowCount(), 0);
+    EXPECT_EQ(host.opened, 1);
+    EXPECT_EQ(host.closed, 1);
+    const QString counted = LoadString(218950);
+    ASSERT_GE(host.texts.size(), 3);
+    EXPECT_EQ(host.texts.first(), counted.arg(0).arg(kDeleted));
+    EXPECT_TRUE(host.texts.contains(counted.arg(kDeleted).arg(kDeleted))) << host.texts.join(u'\n').toStdString();
+    EXPECT_EQ(host.texts.last(), LoadString(218951));
+}
+
 // The print names itself before the first page and counts the pages.
 TEST_F(WaitProgressTest, CodedTextPrintCountsItsPages)
 {

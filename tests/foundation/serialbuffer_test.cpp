@@ -263,3 +263,27 @@ TEST(SerialBuffer, OneByteStringsAreWindows1252)
     QString t;
     EXPECT_FALSE(wide.ReadString(t));
 }
+
+// A string read from an image takes the room of its characters only: an
+// image of many strings (a table, a word list) would otherwise hold up to
+// twice its size and spend its time allocating.
+TEST(SerialBuffer, StringsAreReadAtTheirExactSize)
+{
+    for (const bool utf16 : {true, false}) {
+        const QStringList texts = {QStringLiteral("a"), QStringLiteral("segment text number 17"),
+                                   QString(1000, QLatin1Char('x')), QString()};
+        SerialBuffer buffer;
+        buffer.SetUtf16(utf16);
+        qint64 size = 4;
+        for (const QString& text : texts)
+            size += 4 + (utf16 ? 2 : 1) * text.size();
+        ASSERT_TRUE(buffer.Reserve(size));
+        ASSERT_TRUE(buffer.WriteStringArray(texts));
+        buffer.Rewind();
+        QStringList read;
+        ASSERT_TRUE(buffer.ReadStringArray(read));
+        EXPECT_EQ(read, texts) << "utf16 " << utf16;
+        for (const QString& text : std::as_const(read))
+            EXPECT_EQ(text.capacity(), text.size()) << "utf16 " << utf16 << ", " << text.size() << " characters";
+    }
+}

@@ -10,6 +10,7 @@
 #include "ui/inplaceedit.h"
 #include "ui/listsearchpopup.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -18,6 +19,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <limits>
 
 using listtest::ListTest;
 using testing::ElementsAre;
@@ -186,6 +189,43 @@ TEST_F(ListTest, FindingRowsByColumnText)
     for (int row = 0; row < 3; ++row)
         EXPECT_TRUE(selected.contains(list->KeyAt(row)));
     EXPECT_EQ(list->KeyAt(3), codes[3]);
+}
+
+// A key typed on a row (in a cell that takes no text) jumps to the next row
+// whose text in the sorted column starts with what was typed, from the
+// texts the list keeps.
+TEST_F(ListTest, TypedKeysJumpToTheRowWhoseSortedColumnStartsWithThem)
+{
+    const int interval = QApplication::keyboardInputInterval();
+    // The keys of one text, however slow the machine.
+    QApplication::setKeyboardInputInterval(std::numeric_limits<int>::max() / 2);
+    ObjectListCtrl* list = Open(ObjectKind::Codings)->List1();
+    ClickHeader(list, CodingField::Comment);
+    ASSERT_EQ(list->SortColumn(), list->ColumnOfField(CodingField::Comment));
+    const int document = list->ColumnOfField(CodingField::Document);
+    const auto comment = [&] { return Text(list, list->currentIndex().row(), CodingField::Comment); };
+    list->setCurrentIndex(list->model()->index(0, document));
+    list->setFocus();
+
+    QTest::keyClicks(list, "ban");
+    EXPECT_EQ(list->CellEditor(), nullptr);
+    EXPECT_EQ(comment(), "banana");
+    EXPECT_EQ(list->currentIndex().column(), document);
+    EXPECT_EQ(list->selectionModel()->selectedRows().size(), 1);
+    QTest::keyClicks(list, "x");   // "banx" starts no row: the row stays
+    EXPECT_EQ(comment(), "banana");
+    list->keyboardSearch({});      // the next key starts a new text
+    QTest::keyClicks(list, "Z");
+    EXPECT_EQ(comment(), "zebra");
+
+    // Descending: the next row down is found the same way.
+    ClickHeader(list, CodingField::Comment);
+    ASSERT_FALSE(list->Ascending());
+    list->keyboardSearch({});
+    QTest::keyClicks(list, "a");
+    EXPECT_EQ(comment(), "apple");
+
+    QApplication::setKeyboardInputInterval(interval);
 }
 
 TEST_F(ListTest, SearchPopupFindsAsTheUserTypes)
