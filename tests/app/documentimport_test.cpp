@@ -201,7 +201,7 @@ TEST_F(DocumentImportWiring, TheWordConversionCountsEachFileAndCancelStopsItWhol
                 countedOne = true;
                 cancelShown = window->CancelButton() && window->CancelButton()->isVisible();
                 if (c.escape)
-                    QTest::keyClick(frame, Qt::Key_Escape);
+                    QTest::keyClick(frame.get(), Qt::Key_Escape);
                 else if (cancelShown)
                     QTest::mouseClick(window->CancelButton(), Qt::LeftButton);
             }

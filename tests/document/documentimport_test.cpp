@@ -457,7 +457,7 @@ TEST_F(DocumentImportTest, EveryFileLeftOutIsNamedInOneMessageWhateverTheMix)
         db().GetAllKeys(ObjectKind::Documents, keys);
         for (const qint32 key : std::as_const(keys))
             if (Int(key, DocumentField::GroupID) == group)
-                imported.append(Value(ObjectKind::Documents, key, DocumentField::Name).toString());
+                imported.append(Value(ObjectKind::Documents, key, DocumentField::Name));
         EXPECT_EQ(imported, c.imported);
         if (c.named.isEmpty()) {
             EXPECT_EQ(messages.texts, QStringList());
