@@ -1,5 +1,7 @@
 #include "platform/office/officesignature.h"
 
+#include "platform/files/zippart.h"
+
 #include <QByteArray>
 #include <QFile>
 
@@ -15,29 +17,6 @@ constexpr char kRtfMagic[] = "{\\rtf";
 constexpr quint64 kMaxPartBytes = 1 << 20;
 constexpr int kCaseSensitive = 1;
 
-/// One small part of the zip; false when it is missing, damaged or large.
-bool ReadSmallPart(unzFile zip, const char* name, QByteArray& bytes)
-{
-    bytes.clear();
-    if (unzLocateFile(zip, name, kCaseSensitive) != UNZ_OK)
-        return false;
-    unz_file_info64 info = {};
-    if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
-        info.uncompressed_size > kMaxPartBytes || unzOpenCurrentFile(zip) != UNZ_OK)
-        return false;
-    char chunk[4096];
-    int read = 0;
-    while ((read = unzReadCurrentFile(zip, chunk, sizeof chunk)) > 0) {
-        // The stored size may lie; what is inflated counts.
-        if (quint64(bytes.size()) + quint64(read) > kMaxPartBytes) {
-            read = -1;
-            break;
-        }
-        bytes.append(chunk, read);
-    }
-    return unzCloseCurrentFile(zip) == UNZ_OK && read == 0;
-}
-
 WordProcessorContent ZipContentOf(const QString& path)
 {
     unzFile zip = unzOpen64(QFile::encodeName(path).constData());
@@ -52,10 +31,12 @@ WordProcessorContent ZipContentOf(const QString& path)
     if (unzLocateFile(zip, "word/document.xml", kCaseSensitive) == UNZ_OK)
         return WordProcessorContent::WordXml;
     QByteArray part;
-    if (ReadSmallPart(zip, "[Content_Types].xml", part) &&
-        (part.contains("wordprocessingml.document.main+xml") || part.contains("ms-word.document.macroEnabled.main+xml")))
+    if (ReadZipPart(zip, "[Content_Types].xml", part, kMaxPartBytes) &&
+        (part.contains("wordprocessingml.document.main+xml") ||
+         part.contains("ms-word.document.macroEnabled.main+xml")))
         return WordProcessorContent::WordXml;
-    if (ReadSmallPart(zip, "mimetype", part) && part.trimmed().startsWith("application/vnd.oasis.opendocument.text") &&
+    if (ReadZipPart(zip, "mimetype", part, kMaxPartBytes) &&
+        part.trimmed().startsWith("application/vnd.oasis.opendocument.text") &&
         unzLocateFile(zip, "content.xml", kCaseSensitive) == UNZ_OK)
         return WordProcessorContent::OpenDocumentText;
     return WordProcessorContent::Other;

@@ -40,6 +40,14 @@ protected:
         ASSERT_TRUE(testutil::WriteFile(dir.file(QStringLiteral("desk/Folder/two.txt")), "two"));
     }
     CTreePaneBase* Tree() const { return frame->DocumentTree(); }
+    /// The import command of a context menu; null when it has none.
+    static QAction* ImportAction(const QMenu* menu)
+    {
+        for (QAction* action : menu->actions())
+            if (action->data().toInt() == TreeCommand::ImportDocuments)
+                return action;
+        return nullptr;
+    }
     /// Names of the documents of a group, in key order.
     QStringList DocumentsOf(qint32 groupId)
     {
@@ -70,10 +78,7 @@ TEST_F(DocumentImportWiring, TheCommandOfAGroupAsksForFilesAndImportsThemThere)
 {
     QMenu* menu = RightClick(ObjectKind::DocumentGroups, group, PaneControlId::DocumentTree);
     ASSERT_NE(menu, nullptr);
-    QAction* chosen = nullptr;
-    for (QAction* action : menu->actions())
-        if (action->data().toInt() == TreeCommand::ImportDocuments)
-            chosen = action;
+    QAction* chosen = ImportAction(menu);
     ASSERT_NE(chosen, nullptr);
     EXPECT_EQ(chosen->text(), LoadString(TreeCommand::ImportDocuments));
     messages.files.append({dir.file(QStringLiteral("desk/one.txt"))});
@@ -87,10 +92,7 @@ TEST_F(DocumentImportWiring, TheCommandOfAGroupAsksForFilesAndImportsThemThere)
     // The documents root offers it too; a cancelled prompt imports nothing.
     menu = RightClick(ObjectKind::DocumentsRoot, 0, PaneControlId::DocumentTree);
     ASSERT_NE(menu, nullptr);
-    chosen = nullptr;
-    for (QAction* action : menu->actions())
-        if (action->data().toInt() == TreeCommand::ImportDocuments)
-            chosen = action;
+    chosen = ImportAction(menu);
     ASSERT_NE(chosen, nullptr);
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
     QCoreApplication::processEvents();
@@ -126,10 +128,7 @@ TEST_F(DocumentImportWiring, ChosenFilesOfKindsNotTakenAreNamedInOneMessage)
         ASSERT_NE(target, 0);
         QMenu* menu = RightClick(ObjectKind::DocumentGroups, target, PaneControlId::DocumentTree);
         ASSERT_NE(menu, nullptr);
-        QAction* chosen = nullptr;
-        for (QAction* action : menu->actions())
-            if (action->data().toInt() == TreeCommand::ImportDocuments)
-                chosen = action;
+        QAction* chosen = ImportAction(menu);
         ASSERT_NE(chosen, nullptr);
         QStringList files;
         for (const QString& name : c.chosen)
@@ -173,10 +172,7 @@ TEST_F(DocumentImportWiring, TheWordConversionCountsEachFileAndCancelStopsItWhol
         const qint32 target = document.NewDocumentGroupNamed(QString::fromLatin1(c.name));
         QMenu* menu = RightClick(ObjectKind::DocumentGroups, target, PaneControlId::DocumentTree);
         ASSERT_NE(menu, nullptr);
-        QAction* chosen = nullptr;
-        for (QAction* action : menu->actions())
-            if (action->data().toInt() == TreeCommand::ImportDocuments)
-                chosen = action;
+        QAction* chosen = ImportAction(menu);
         ASSERT_NE(chosen, nullptr);
         messages.files.append({first, second});
         messages.texts.clear();
