@@ -42,7 +42,14 @@ bool IsUserInput(QEvent::Type type)
     case QEvent::ContextMenu:
     case QEvent::TouchBegin:
     case QEvent::TouchUpdate:
-    case QEvent::TouchEnd: return true;
+    case QEvent::TouchEnd:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::InputMethod:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop: return true;
     default: return false;
     }
 }
@@ -194,6 +201,10 @@ bool CWaitWnd::eventFilter(QObject* watched, QEvent* event)
             m_cancelAsked = true;
             return true;
         }
+        // An accepted override keeps a key from running a shortcut, so that
+        // it comes here as a key press.
+        if (event->type() == QEvent::ShortcutOverride)
+            event->accept();
         return !IsOwn(watched);
     }
     return QWidget::eventFilter(watched, event);
