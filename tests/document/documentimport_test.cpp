@@ -340,7 +340,7 @@ TEST_F(DocumentImportTest, WhileWordFilesConvertTheCountFollowsEachFileAndCancel
         bool offered = false;   // the Cancel was there when the user asked
         QTimer stepper;
         QObject::connect(&stepper, &QTimer::timeout, [&] {
-            if (!office.Started() || waits.texts.isEmpty())
+            if (!office.Started() || waits.texts.isEmpty() || waits.cancel)
                 return;
             if (released == c.cancelAfter && waits.texts.last() == counting.arg(released).arg(3)) {
                 offered = waits.cancelOffered;
