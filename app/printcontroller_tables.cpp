@@ -34,6 +34,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 
 namespace {
 
@@ -46,6 +47,7 @@ constexpr int ProjectWorkbook = 211032;
 constexpr int SheetNotWritten = 211033;
 constexpr int DocumentSystem = SharedText::DocumentSystem;
 constexpr int CodeSystem = SharedText::CodeSystem;
+constexpr int SheetTooLongForXls = 218752;   ///< "%1" the sheet, "%2" its rows, "%3" the rows of an .xls sheet
 }  // namespace TableText
 
 constexpr int kProjectWorkbook = 620;
@@ -67,6 +69,28 @@ using tableprompts::VariablesFilter;
 void ShowNotWritten(const QString& path, const QString& reason)
 {
     ShowMessage(LoadString(ExportText::NotWritten).arg(QFileInfo(path).fileName(), reason), MessageKind::Error);
+}
+
+/// Why the project's lists do not fit the sheets of an ".xls" book: the
+/// first sheet (in the book's order) with more rows below its heading than
+/// such a sheet holds, with its count; empty when all fit.
+QString SheetTooLongForXls(const CKorDoc& document)
+{
+    const struct {
+        qint32 topic;
+        int title;
+    } sheets[] = {
+        {ObjectKind::Memos, ListText::MemosCount},
+        {ObjectKind::Codings, ExportText::CodingsTitle},
+        {ObjectKind::Documents, TableText::Documents},
+    };
+    for (const auto& sheet : sheets) {
+        const qint64 rows = document.GetQueries().RowCount(sheet.topic);
+        if (rows + 1 > kXlsSheetRows)
+            return LoadString(TableText::SheetTooLongForXls)
+                .arg(LoadString(sheet.title), QLocale().toString(rows), QLocale().toString(kXlsSheetRows));
+    }
+    return QString();
 }
 
 /// Empties a list topic that was empty before a workbook filled it.
@@ -168,6 +192,11 @@ void PrintController::ExportProjectWorkbook()
     if (!book.CreateFor(path, &error)) {
         if (!error.isEmpty())
             ShowNotWritten(path, error);
+        return;
+    }
+    // Said at once, before seconds of writing sheets that cannot be saved.
+    if (const QString tooLong = book.IsXml() ? QString() : SheetTooLongForXls(*document); !tooLong.isEmpty()) {
+        ShowNotWritten(path, tooLong);
         return;
     }
     BeginWait();

@@ -51,9 +51,12 @@ public:
     /// Converts the sources into RTF at their targets in one LibreOffice run
     /// (more where sources share a name), each result checked on its own:
     /// true where a target got its RTF, else false with the reason in errors
-    /// (one entry per source). Nothing is shown.
+    /// (one entry per source). A source whose bytes are no Word document is
+    /// not handed to LibreOffice. Nothing is shown. The wait window offers
+    /// to stop the conversion: then nothing is converted and `stopped`,
+    /// when given, is set.
     QList<bool> ConvertManyWithWordProcessor(const QStringList& sources, const QStringList& targets,
-                                             QStringList& errors);
+                                             QStringList& errors, bool* stopped = nullptr);
     /// Imports pre-structured rich-text and Word files into the group (0:
     /// top level), each file all or nothing (command 20019).
     void ImportStructuredTexts(qint32 group);

@@ -18,9 +18,11 @@
 #include "foundation/uimessages.h"
 #include "foundation/waitwindow.h"
 #include "platform/office/officeconverter.h"
+#include "platform/office/officesignature.h"
 #include "store/projectdataengine.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QSet>
@@ -66,10 +68,12 @@ bool ProjectController::ConvertWithWordProcessor(const QString& source, const QS
 }
 
 QList<bool> ProjectController::ConvertManyWithWordProcessor(const QStringList& sources, const QStringList& targets,
-                                                      QStringList& errors)
+                                                      QStringList& errors, bool* stopped)
 {
     QList<bool> done(sources.size(), false);
     errors = QStringList(sources.size());
+    if (stopped)
+        *stopped = false;
     const std::unique_ptr<QTemporaryDir> folder = ConversionFolder();
     if (!folder->isValid()) {
         for (QString& error : errors)
@@ -80,7 +84,15 @@ QList<bool> ProjectController::ConvertManyWithWordProcessor(const QStringList& s
     // name go to later runs, each with a folder of its own.
     QList<QList<qsizetype>> runs;
     QList<QSet<QString>> names;
+    // Where LibreOffice is missing, that is what the user must hear first.
+    const bool installed = !FindOfficeProgram().isEmpty();
     for (qsizetype i = 0; i < sources.size(); ++i) {
+        // LibreOffice takes any file as text: one renamed from another kind
+        // would come back as a document of its bytes.
+        if (installed && !HoldsWhatItsNameSays(sources[i])) {
+            errors[i] = LoadString(AppText::OfficeFailed).arg(sources[i], LoadString(ImportText::NotWordDocument));
+            continue;
+        }
         const QString name = QFileInfo(sources[i]).completeBaseName();
         qsizetype run = 0;
         while (run < runs.size() && names[run].contains(name))
@@ -92,16 +104,22 @@ QList<bool> ProjectController::ConvertManyWithWordProcessor(const QStringList& s
         runs[run].append(i);
         names[run].insert(name);
     }
+    qsizetype total = 0;
+    for (const QList<qsizetype>& run : std::as_const(runs))
+        total += run.size();
+    if (total == 0)
+        return done;
     // LibreOffice takes seconds per run: the wait window counts the files
-    // made meanwhile and keeps painting.
+    // made meanwhile, keeps painting and offers to stop.
     const QString counting = LoadString(ImportText::ConvertingWordFiles);
-    const WaitWindowScope waiting(counting.arg(0).arg(sources.size()));
+    const WaitWindowScope waiting(counting.arg(0).arg(total));
+    const WaitCancelScope cancellable;
     qsizetype converted = 0;
     const auto progress = [&](int made) {
-        SetWaitText(counting.arg(converted + made).arg(sources.size()));
+        SetWaitText(counting.arg(converted + made).arg(total));
         KeepWaitWindowPainted();
         PumpUiMessages();
-        return true;
+        return !WaitCancelAsked();
     };
     for (qsizetype run = 0; run < runs.size(); ++run) {
         QStringList batch;
@@ -114,6 +132,15 @@ QList<bool> ProjectController::ConvertManyWithWordProcessor(const QStringList& s
         if (QDir().mkpath(output))
             result = ConvertManyWithOffice(batch, QStringLiteral("rtf"), output, made, error, kConversionTimeoutMs,
                                            progress);
+        if (result == OfficeConvertResult::Stopped) {
+            // Nothing of a stopped batch is kept.
+            for (qsizetype i = 0; i < sources.size(); ++i)
+                if (done[i])
+                    QFile::remove(targets.value(i));
+            if (stopped)
+                *stopped = true;
+            return QList<bool>(sources.size(), false);
+        }
         for (qsizetype k = 0; k < runs[run].size(); ++k) {
             const qsizetype i = runs[run][k];
             if (result == OfficeConvertResult::NotInstalled) {
@@ -173,8 +200,13 @@ void ProjectController::ImportStructuredTexts(qint32 group)
     }
     if (!sources.isEmpty()) {
         QStringList errors;
-        const QList<bool> done = converted->isValid() ? ConvertManyWithWordProcessor(sources, targets, errors)
+        bool stopped = false;
+        const QList<bool> done = converted->isValid() ? ConvertManyWithWordProcessor(sources, targets, errors, &stopped)
                                                       : QList<bool>(sources.size(), false);
+        if (stopped) {
+            ShowMessage(LoadString(ImportText::ConversionCancelled), MessageKind::Information);
+            return;
+        }
         for (qsizetype k = 0; k < places.size(); ++k) {
             if (done.value(k))
                 readPaths[places[k]] = targets[k];

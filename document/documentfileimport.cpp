@@ -16,6 +16,7 @@
 #include "platform/codepage/codepage.h"
 #include "platform/media/mediaduration.h"
 #include "platform/office/officeconverter.h"
+#include "platform/office/officesignature.h"
 #include "platform/pdf/pdfmemorydocument.h"
 #include "platform/rtf/richeditctrlex.h"
 #include "platform/rtf/rtfreader.h"
@@ -155,22 +156,31 @@ void DocumentFileImport::Run(qint32 group, QStringList* paths, QList<qint32>* id
         if (chosen.isEmpty())
             return;
         paths = &chosen;
-        ReportKindsNotTaken(chosen);
     }
     WaitCursor wait;
     m_batch = {};
     m_newExternalCopies.clear();
+    // Every file left out is named in one message at the end, however the
+    // batch is mixed: first those of a kind not taken, then each refused
+    // file with its reason.
+    QStringList refusals;
+    if (const QString notTaken = KindsNotTaken(*paths); !notTaken.isEmpty())
+        refusals.append(notTaken);
 
     QList<Entry> entries;
     CollectEntries({group, -1}, *paths, entries, true);
     if (ids)
         *ids = QList<qint32>(paths->size(), 0);
+    CheckWordSignatures(entries);
 
     // Converted Word files live only in this folder, never beside their
     // source (where a same-named .rtf would be overwritten); it goes with
     // the import on every path.
     QTemporaryDir convertFolder;
-    ConvertWordFiles(entries, convertFolder.isValid() ? convertFolder.path() : QString());
+    if (!ConvertWordFiles(entries, convertFolder.isValid() ? convertFolder.path() : QString())) {
+        ShowMessage(LoadString(ImportText::ConversionCancelled), MessageKind::Information);
+        return;
+    }
     ReadRichTexts(entries);
 
     QList<qsizetype> idIndexes;
@@ -180,7 +190,7 @@ void DocumentFileImport::Run(qint32 group, QStringList* paths, QList<qint32>* id
                            (entry.kind == DocumentKind::RichText ? FinishRichText(entry)
                                                                  : FinishExternalFile(entry, noSizeQuestion));
         if (!entry.failure.isEmpty())
-            Report(entry);
+            refusals.append(Refusal(entry));
         if (!ready || !entry.failure.isEmpty() || entry.skipped)
             continue;
         ImportedDocument document;
@@ -197,6 +207,8 @@ void DocumentFileImport::Run(qint32 group, QStringList* paths, QList<qint32>* id
         picturesLeftOut += entry.picturesLeftOut;
         PumpUiMessages();
     }
+    if (!refusals.isEmpty())
+        ShowMessage(refusals.join(QStringLiteral("\n\n")), MessageKind::Warning);
     if (m_batch.documents.isEmpty() && m_batch.newGroups.isEmpty())
         return;
 
@@ -245,7 +257,17 @@ void DocumentFileImport::CollectEntries(const Target& target, QStringList& paths
     }
 }
 
-void DocumentFileImport::ConvertWordFiles(QList<Entry>& entries, const QString& folder)
+void DocumentFileImport::CheckWordSignatures(QList<Entry>& entries)
+{
+    // A converter takes any file as text: one renamed to ".docx" would be
+    // imported as a document of its bytes.
+    for (Entry& entry : entries)
+        if (IsWordFile(entry.path) && entry.failure.isEmpty() && !HoldsWhatItsNameSays(entry.path))
+            entry.failure = LoadString(QFileInfo(entry.path).isReadable() ? ImportText::NotWordDocument
+                                                                          : ImportText::CannotRead);
+}
+
+bool DocumentFileImport::ConvertWordFiles(QList<Entry>& entries, const QString& folder)
 {
     // One LibreOffice run converts many files, but names each output after
     // its source: files of the same name go to later runs, each with a
@@ -254,7 +276,7 @@ void DocumentFileImport::ConvertWordFiles(QList<Entry>& entries, const QString& 
     QList<QSet<QString>> runNames;
     qsizetype total = 0;
     for (Entry& entry : entries) {
-        if (!IsWordFile(entry.path))
+        if (!IsWordFile(entry.path) || !entry.failure.isEmpty())
             continue;
         const QString name = QFileInfo(entry.path).completeBaseName().toLower();
         qsizetype run = 0;
@@ -269,11 +291,12 @@ void DocumentFileImport::ConvertWordFiles(QList<Entry>& entries, const QString& 
         ++total;
     }
     if (total == 0)
-        return;
+        return true;
     // LibreOffice takes seconds per run: the wait window counts the files
-    // made meanwhile and keeps painting.
+    // made meanwhile, keeps painting and offers to stop the conversion.
     const QString counting = LoadString(ImportText::ConvertingWordFiles);
     const WaitWindowScope waiting(counting.arg(0).arg(total));
+    const WaitCancelScope cancellable;
     qsizetype done = 0;
     for (qsizetype run = 0; run < runs.size(); ++run) {
         QStringList sources;
@@ -287,11 +310,13 @@ void DocumentFileImport::ConvertWordFiles(QList<Entry>& entries, const QString& 
             SetWaitText(counting.arg(done + made).arg(total));
             KeepWaitWindowPainted();
             PumpUiMessages();
-            return true;
+            return !WaitCancelAsked();
         };
         if (!folder.isEmpty() && QDir().mkpath(output))
             result = ConvertManyWithOffice(sources, QStringLiteral("rtf"), output, converted, error,
                                            kWordConversionTimeoutMs, progress);
+        if (result == OfficeConvertResult::Stopped)
+            return false;
         for (qsizetype i = 0; i < runs[run].size(); ++i) {
             Entry& entry = *runs[run][i];
             if (result == OfficeConvertResult::NotInstalled)
@@ -304,6 +329,7 @@ void DocumentFileImport::ConvertWordFiles(QList<Entry>& entries, const QString& 
         done += runs[run].size();
         SetWaitText(counting.arg(done).arg(total));
     }
+    return true;
 }
 
 namespace {
@@ -519,23 +545,22 @@ void DocumentFileImport::PlaceInExternalsFolder(const QString& path)
         m_newExternalCopies.append(copy);
 }
 
-void DocumentFileImport::ReportKindsNotTaken(const QStringList& paths)
+QString DocumentFileImport::KindsNotTaken(const QStringList& paths)
 {
-    // A name typed into the prompt may have any ending; a file dropped
-    // unsaid would look imported.
+    // A name typed into the prompt or a file dropped may have any ending; a
+    // file dropped unsaid would look imported.
     QStringList names;
     for (const QString& path : paths)
         if (!IsAcceptedPath(path) && !QFileInfo(path).isDir())
             names.append(QFileInfo(path).fileName());
-    if (!names.isEmpty())
-        ShowMessage(QStringLiteral("%1\n%2").arg(LoadString(ImportText::KindNotTaken), names.join(u'\n')),
-                    MessageKind::Warning);
+    if (names.isEmpty())
+        return QString();
+    return QStringLiteral("%1\n%2").arg(LoadString(ImportText::KindNotTaken), names.join(u'\n'));
 }
 
-void DocumentFileImport::Report(const Entry& entry) const
+QString DocumentFileImport::Refusal(const Entry& entry)
 {
-    ShowMessage(QStringLiteral("%1 %2\n%3").arg(LoadString(ImportText::CannotImport), entry.path, entry.failure),
-                MessageKind::Warning);
+    return QStringLiteral("%1 %2\n%3").arg(LoadString(ImportText::CannotImport), entry.path, entry.failure);
 }
 
 void DocumentFileImport::RemoveNewExternalCopies()

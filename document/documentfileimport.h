@@ -32,8 +32,11 @@ struct DocumentImportBatch {
 /// @short Turns files and folders into documents of the project.
 ///
 /// Questions and messages go through the message service: a file whose
-/// content is not of its kind is reported with its name and the reason and
-/// skipped. Source files are only read; Word files are converted in a
+/// content is not of its kind is skipped, and every file left out is named
+/// (with the reason) in one message after the files are read. A Word file
+/// must hold a Word document by its own bytes before it is converted; the
+/// conversion may be stopped from the wait window, which imports nothing
+/// of the batch. Source files are only read; Word files are converted in a
 /// temporary folder that is removed afterwards. Everything the import makes
 /// is written in one transaction: when that fails, the project and the
 /// panes stay as they were (copies made in the externals folder by this
@@ -50,8 +53,8 @@ public:
     explicit DocumentFileImport(CKorDoc& doc);
 
     /// Imports into `group` (0: top level). Without `paths` the user is asked
-    /// for files, and is told which of the chosen ones the import does not
-    /// take. Folders in the list become new groups holding their
+    /// for files. Either way the user is told which of the listed ones the
+    /// import does not take. Folders in the list become new groups holding their
     /// accepted files; they are taken out of the list, and other entries
     /// without an accepted extension too. `ids`, when given, gets one entry
     /// per remaining path: the new document, or 0 where nothing was made.
@@ -64,16 +67,21 @@ private:
     struct Target;
 
     void CollectEntries(const Target& target, QStringList& paths, QList<Entry>& entries, bool listed);
-    void ConvertWordFiles(QList<Entry>& entries, const QString& folder);
+    /// Refuses Word files whose bytes are no Word document.
+    static void CheckWordSignatures(QList<Entry>& entries);
+    /// False when the user stopped the conversion.
+    bool ConvertWordFiles(QList<Entry>& entries, const QString& folder);
     void ReadRichTexts(QList<Entry>& entries);
     bool FinishRichText(Entry& entry);
     bool FinishExternalFile(Entry& entry, bool noSizeQuestion);
     static void ReadPdfTextAhead(const QString& path, const QByteArray& bytes);
     bool LocateMedia(Entry& entry);
     void PlaceInExternalsFolder(const QString& path);
-    void Report(const Entry& entry) const;
-    /// One message naming the chosen files the import does not take.
-    static void ReportKindsNotTaken(const QStringList& paths);
+    /// The path and the reason of a file left out.
+    static QString Refusal(const Entry& entry);
+    /// The heading and the names of the listed files the import does not
+    /// take; empty when it takes them all.
+    static QString KindsNotTaken(const QStringList& paths);
     void RemoveNewExternalCopies();
 
     CKorDoc& m_doc;

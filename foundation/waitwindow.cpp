@@ -14,6 +14,7 @@ IWaitWindowHost* g_waitWindowHost = nullptr;
 IWaitWindow* g_waitWindow = nullptr;  // owned by g_waitWindowHost
 QString g_waitHeading;
 QElapsedTimer g_sincePaint;           // since KeepWaitWindowPainted last pumped
+int g_cancelOffers = 0;               // WaitCancelScopes alive
 }  // namespace
 
 IWaitWindowHost* SetWaitWindowHost(IWaitWindowHost* host)
@@ -36,6 +37,8 @@ bool ShowWaitWindow(const QString& text)
         return true;
     g_waitWindow = g_waitWindowHost->OpenWaitWindow(text);
     g_sincePaint.invalidate();   // the first call of long work repaints
+    if (g_waitWindow && g_cancelOffers > 0)
+        g_waitWindow->OfferCancel(true);
     return g_waitWindow != nullptr;
 }
 
@@ -85,6 +88,23 @@ WaitWindowScope::~WaitWindowScope()
 {
     if (m_shown)
         CloseWaitWindow();
+}
+
+WaitCancelScope::WaitCancelScope()
+{
+    if (++g_cancelOffers == 1 && g_waitWindow)
+        g_waitWindow->OfferCancel(true);
+}
+
+WaitCancelScope::~WaitCancelScope()
+{
+    if (--g_cancelOffers == 0 && g_waitWindow)
+        g_waitWindow->OfferCancel(false);
+}
+
+bool WaitCancelAsked()
+{
+    return g_waitWindow && g_waitWindow->CancelAsked();
 }
 
 int BeginWait(int value)

@@ -19,6 +19,12 @@ public:
     /// prompt shown now can be answered; the next SetText or Pump brings
     /// it back.
     virtual void StepAside() {}
+    /// Shows or hides a Cancel button. While it is offered, a click on it
+    /// or Escape asks the work to stop (CancelAsked); other keys and clicks
+    /// are dropped rather than kept for later.
+    virtual void OfferCancel(bool offered) { static_cast<void>(offered); }
+    /// True once the user asked to stop since the Cancel was offered.
+    virtual bool CancelAsked() const { return false; }
 };
 
 /// @short Makes and destroys the wait window over the main window; the
@@ -54,6 +60,20 @@ void SetWaitText(const QString& text);
 /// counts of its steps still say what runs; an empty heading removes it.
 /// Closing the window removes it too.
 void SetWaitHeading(const QString& heading);
+
+/// Offers the wait window's Cancel for a scope, to the window shown now
+/// and to one shown later within it; work that can stop asks
+/// WaitCancelAsked() each time it pumps.
+class WaitCancelScope {
+public:
+    WaitCancelScope();
+    ~WaitCancelScope();
+    WaitCancelScope(const WaitCancelScope&) = delete;
+    WaitCancelScope& operator=(const WaitCancelScope&) = delete;
+};
+
+/// True when the user asked the shown wait window's Cancel to stop the work.
+bool WaitCancelAsked();
 
 /// How often at most long work repaints the wait window; well under the
 /// tenth of a second after which a window looks frozen.

@@ -7,6 +7,7 @@
 #include "foundation/waitwindow.h"
 #include "foundation/workbookchild.h"
 #include "foundation/xmldoc.h"
+#include "platform/files/zippart.h"
 #include "platform/office/officeconverter.h"
 
 #include <QDate>
@@ -618,31 +619,6 @@ bool Fail(QString* error, const QString& reason)
     return false;
 }
 
-/// One part of a zip archive; false when it is missing, damaged or too large.
-bool ReadZipPart(unzFile zip, const char* name, QByteArray& bytes)
-{
-    bytes.clear();
-    if (unzLocateFile(zip, name, 1) != UNZ_OK)
-        return false;
-    unz_file_info64 info = {};
-    if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK
-        || info.uncompressed_size > kMaxPartBytes || unzOpenCurrentFile(zip) != UNZ_OK)
-        return false;
-    bytes.reserve(qsizetype(info.uncompressed_size));
-    char chunk[65536];
-    int read = 0;
-    while ((read = unzReadCurrentFile(zip, chunk, sizeof chunk)) > 0) {
-        // The stored size may lie; what is inflated counts.
-        if (quint64(bytes.size()) + quint64(read) > kMaxPartBytes) {
-            read = -1;
-            break;
-        }
-        bytes.append(chunk, read);
-    }
-    const bool complete = unzCloseCurrentFile(zip) == UNZ_OK && read == 0;
-    return complete;
-}
-
 QStringView LocalName(QStringView tag)
 {
     const qsizetype colon = tag.indexOf(QLatin1Char(':'));
@@ -802,7 +778,7 @@ bool ReadXlsx(const QString& path, int sheetIndex, WorkbookSheetContent& sheet, 
 
     QByteArray bytes;
     CXmlDoc book;
-    if (!ReadZipPart(zip, "xl/workbook.xml", bytes) || !ParseXml(bytes, book) || !book.FindElement())
+    if (!ReadZipPart(zip, "xl/workbook.xml", bytes, kMaxPartBytes) || !ParseXml(bytes, book) || !book.FindElement())
         return Fail(error, QStringLiteral("the workbook has no readable list of sheets"));
     QStringList sheetIds;
     QStringList sheetNames;
@@ -827,7 +803,8 @@ bool ReadXlsx(const QString& path, int sheetIndex, WorkbookSheetContent& sheet, 
 
     QString target = QStringLiteral("worksheets/sheet%1.xml").arg(sheetIndex + 1);
     CXmlDoc relations;
-    if (ReadZipPart(zip, "xl/_rels/workbook.xml.rels", bytes) && ParseXml(bytes, relations) && relations.FindElement()) {
+    if (ReadZipPart(zip, "xl/_rels/workbook.xml.rels", bytes, kMaxPartBytes) && ParseXml(bytes, relations) &&
+        relations.FindElement()) {
         ForEachChild(relations, [&] {
             if (relations.GetElementAttribute(u"Id") == sheetIds.at(sheetIndex))
                 target = relations.GetElementAttribute(u"Target");
@@ -841,18 +818,19 @@ bool ReadXlsx(const QString& path, int sheetIndex, WorkbookSheetContent& sheet, 
         return Fail(error, QStringLiteral("the workbook names its sheet outside the archive"));
 
     QStringList shared;
-    if (ReadZipPart(zip, "xl/sharedStrings.xml", bytes)) {
+    if (ReadZipPart(zip, "xl/sharedStrings.xml", bytes, kMaxPartBytes)) {
         CXmlDoc strings;
         if (!ParseXml(bytes, strings) || !strings.FindElement())
             return Fail(error, QStringLiteral("the workbook's shared texts are damaged"));
         ForEachChild(strings, [&] { shared.append(UnescapeOoxml(CollectText(strings))); });
     }
     QByteArray styles;
-    ReadZipPart(zip, "xl/styles.xml", styles);
+    ReadZipPart(zip, "xl/styles.xml", styles, kMaxPartBytes);
     const QList<bool> dateStyles = ReadDateStyles(styles);
 
     CXmlDoc data;
-    if (!ReadZipPart(zip, target.toUtf8().constData(), bytes) || !ParseXml(bytes, data) || !data.FindElement())
+    if (!ReadZipPart(zip, target.toUtf8().constData(), bytes, kMaxPartBytes) || !ParseXml(bytes, data) ||
+        !data.FindElement())
         return Fail(error, QStringLiteral("the sheet %1 is missing or damaged").arg(sheet.name));
     bool damaged = false;
     ForEachChild(data, [&] {

@@ -1,9 +1,14 @@
 #include "ui/waitwnd.h"
 
+#include "foundation/stringstore.h"
 #include "foundation/uimessages.h"
+#include "ui/dialogtext.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <QElapsedTimer>
 #include <QLinearGradient>
 #include <QPainter>
@@ -20,6 +25,34 @@ constexpr unsigned long kExposePollMs = 5;
 const QColor kFrameColor(112, 168, 31);
 const QColor kGradientTop(240, 247, 228);
 const QColor kGradientBottom(203, 228, 163);
+constexpr QRect kCancelPlace(310, 12, 80, 26);
+
+bool IsUserInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::InputMethod:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop: return true;
+    default: return false;
+    }
+}
 
 }  // namespace
 
@@ -108,11 +141,50 @@ int CWaitWnd::Pump()
     return 0;
 }
 
+void CWaitWnd::OfferCancel(bool offered)
+{
+    m_cancelOffered = offered;
+    m_cancelAsked = false;
+    if (offered && !m_cancel) {
+        m_cancel = new QPushButton(LoadString(DialogText::Cancel), this);
+        m_cancel->setGeometry(kCancelPlace);
+        m_cancel->setFocusPolicy(Qt::NoFocus);
+        connect(m_cancel, &QPushButton::clicked, this, [this] {
+            if (m_cancelOffered)
+                m_cancelAsked = true;
+        });
+    }
+    if (m_cancel)
+        m_cancel->setVisible(offered);
+    update();
+}
+
 void CWaitWnd::Refresh()
 {
     repaint();
-    PumpUiMessages();
+    // With a Cancel the user's input is taken now (the filter keeps only
+    // what stops the work); without one it waits until the work ends.
+    if (m_cancelOffered)
+        QCoreApplication::processEvents();
+    else
+        PumpUiMessages();
     m_sinceRefresh.start();
+}
+
+bool CWaitWnd::IsOwn(const QObject* object) const
+{
+    if (object == this || (windowHandle() && object == windowHandle()))
+        return true;
+    const auto* widget = qobject_cast<const QWidget*>(object);
+    return widget && isAncestorOf(widget);
+}
+
+void CWaitWnd::mouseReleaseEvent(QMouseEvent* event)
+{
+    // The window holds the mouse: a click on its button comes here.
+    if (m_cancelOffered && m_cancel && m_cancel->geometry().contains(event->position().toPoint()))
+        m_cancel->click();
+    QWidget::mouseReleaseEvent(event);
 }
 
 // A user's request to close a window of the program would pull the project
@@ -123,6 +195,17 @@ bool CWaitWnd::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::Close && event->spontaneous() && watched != this && watched->isWidgetType()) {
         event->ignore();
         return true;
+    }
+    if (m_cancelOffered && IsUserInput(event->type())) {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            m_cancelAsked = true;
+            return true;
+        }
+        // An accepted override keeps a key from running a shortcut, so that
+        // it comes here as a key press.
+        if (event->type() == QEvent::ShortcutOverride)
+            event->accept();
+        return !IsOwn(watched);
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -150,6 +233,8 @@ void CWaitWnd::paintEvent(QPaintEvent*)
         painter.drawPixmap(offset, offset, m_icon);
         textBox.setLeft(textBox.left() + m_icon.width() + 2);
     }
+    if (m_cancelOffered && m_cancel)
+        textBox.setRight(m_cancel->geometry().left() - 4);
     painter.setFont(m_font);
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawText(textBox, Qt::AlignCenter | Qt::TextSingleLine, m_text);

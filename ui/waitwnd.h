@@ -12,6 +12,8 @@
 
 #include <memory>
 
+class QPushButton;
+
 /// @short A 400 × 50 frameless window with an optional icon and one line of
 /// bold text, shown while work runs on the UI thread.
 ///
@@ -21,7 +23,8 @@
 /// queued until the work has ended. The line is redrawn at most about 25
 /// times a second, so loops may call SetText once per item. A message to
 /// the user makes it step aside (hidden, the mouse free) until the next
-/// line.
+/// line. Work that can stop offers a Cancel button: then the window takes
+/// its click and Escape, and drops other keys and clicks.
 class CWaitWnd : public QWidget, public IWaitWindow {
     Q_OBJECT
 public:
@@ -36,22 +39,31 @@ public:
     int SetText(const QString& text) override;
     int Pump() override;
     void StepAside() override;
+    void OfferCancel(bool offered) override;
+    bool CancelAsked() const override { return m_cancelAsked; }
 
     QString Text() const { return m_text; }
+    /// The Cancel button; null until a Cancel was first offered.
+    QPushButton* CancelButton() const { return m_cancel; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void HoldMouse();
     void Refresh();
+    bool IsOwn(const QObject* object) const;
 
     QString m_text;
     QFont m_font;
     QPixmap m_icon;
     QElapsedTimer m_sinceRefresh;
     bool m_aside = false;   // hidden for a message; back on the next line
+    QPushButton* m_cancel = nullptr;
+    bool m_cancelOffered = false;
+    bool m_cancelAsked = false;
 };
 
 /// @short The frame's show and close operations of its single wait window:

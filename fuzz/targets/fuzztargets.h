@@ -34,6 +34,7 @@ int FuzzKml(const uint8_t* data, size_t size);
 int FuzzZip(const uint8_t* data, size_t size);
 int FuzzTableImage(const uint8_t* data, size_t size);
 int FuzzProfile(const uint8_t* data, size_t size);
+int FuzzWordSignature(const uint8_t* data, size_t size);
 
 namespace fuzzing {
 
@@ -71,6 +72,7 @@ inline constexpr Target kTargets[] = {
     {"zip", FuzzZip},
     {"table_image", FuzzTableImage},
     {"profile", FuzzProfile},
+    {"word_signature", FuzzWordSignature},
 };
 
 }  // namespace fuzzing

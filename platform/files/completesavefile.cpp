@@ -9,23 +9,40 @@ CompleteSaveFile::~CompleteSaveFile() = default;
 
 qint64 CompleteSaveFile::writeData(const char* data, qint64 len)
 {
+    errno = 0;
     const qint64 written = QSaveFile::writeData(data, len);
     m_requested += len;
-    if (written != len)
+    if (written != len) {
         m_cutShort = true;
+        NoteCause(errno);
+    }
     return written;
+}
+
+void CompleteSaveFile::NoteCause(int cause)
+{
+    // A write the disk takes in part sets no error on the file, so that its
+    // errorString() says "Unknown error": the system's own reason, left by
+    // the write(2) that failed, is kept instead.
+    if (cause == 0 || m_cause != 0)
+        return;
+    m_cause = cause;
+    setErrorString(QString::fromLocal8Bit(std::strerror(cause)));
 }
 
 bool CompleteSaveFile::CommitComplete()
 {
     if (!isOpen())
         return false;
+    errno = 0;
     const bool flushed = flush();
+    if (!flushed)
+        NoteCause(errno);
     // size() answers from the file system, after the buffer went out.
     const bool whole = flushed && !m_cutShort && error() == QFileDevice::NoError && size() == m_requested;
     if (!whole) {
-        QString reason = errorString();
-        if (error() == QFileDevice::NoError || reason.isEmpty())
+        QString reason = m_cause != 0 ? QString::fromLocal8Bit(std::strerror(m_cause)) : errorString();
+        if (m_cause == 0 && (error() == QFileDevice::NoError || reason.isEmpty()))
             reason = QString::fromLocal8Bit(std::strerror(ENOSPC));
         cancelWriting();
         QSaveFile::commit();  // removes the temporary file; answers false

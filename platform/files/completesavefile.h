@@ -11,7 +11,8 @@
 /// bytes handed to write() with the size of the file on disk and checks that
 /// no write was cut short; only when all agree is the file renamed into
 /// place. Otherwise the temporary file is removed, the target stays byte
-/// for byte as it was, and errorString() says why. Plain commit() is hidden
+/// for byte as it was, and errorString() says why in the system's words
+/// (from the first short write on, not only after the commit). Plain commit() is hidden
 /// so that no writer can bypass the check. Written sequentially only (no
 /// seek back).
 class CompleteSaveFile : public QSaveFile {
@@ -28,9 +29,11 @@ protected:
 
 private:
     using QSaveFile::commit;
+    void NoteCause(int cause);
 
     qint64 m_requested = 0;   // bytes callers asked to write
     bool m_cutShort = false;  // a write took fewer bytes than it was given
+    int m_cause = 0;          // errno of the first write the system refused
 };
 
 /// Writes `bytes` as the whole file at `path` through CompleteSaveFile.

@@ -3,6 +3,8 @@
 // document tree.
 
 #include "common/eventwait.h"
+#include "common/fakeoffice.h"
+#include "common/wordfiles.h"
 #include "app/appids.h"
 #include "app/contextmenus.h"
 #include "document/documentfileimport.h"
@@ -10,10 +12,13 @@
 #include "document/projectqueries.h"
 #include "framefixture.h"
 #include "panes/treepanewindow.h"
+#include "ui/waitwnd.h"
 #include "store/storeids.h"
 
 #include <QDropEvent>
 #include <QMimeData>
+#include <QPushButton>
+#include <QTimer>
 #include <QTreeView>
 #include <QUrl>
 
@@ -35,6 +40,14 @@ protected:
         ASSERT_TRUE(testutil::WriteFile(dir.file(QStringLiteral("desk/Folder/two.txt")), "two"));
     }
     CTreePaneBase* Tree() const { return frame->DocumentTree(); }
+    /// The import command of a context menu; null when it has none.
+    static QAction* ImportAction(const QMenu* menu)
+    {
+        for (QAction* action : menu->actions())
+            if (action->data().toInt() == TreeCommand::ImportDocuments)
+                return action;
+        return nullptr;
+    }
     /// Names of the documents of a group, in key order.
     QStringList DocumentsOf(qint32 groupId)
     {
@@ -65,10 +78,7 @@ TEST_F(DocumentImportWiring, TheCommandOfAGroupAsksForFilesAndImportsThemThere)
 {
     QMenu* menu = RightClick(ObjectKind::DocumentGroups, group, PaneControlId::DocumentTree);
     ASSERT_NE(menu, nullptr);
-    QAction* chosen = nullptr;
-    for (QAction* action : menu->actions())
-        if (action->data().toInt() == TreeCommand::ImportDocuments)
-            chosen = action;
+    QAction* chosen = ImportAction(menu);
     ASSERT_NE(chosen, nullptr);
     EXPECT_EQ(chosen->text(), LoadString(TreeCommand::ImportDocuments));
     messages.files.append({dir.file(QStringLiteral("desk/one.txt"))});
@@ -82,10 +92,7 @@ TEST_F(DocumentImportWiring, TheCommandOfAGroupAsksForFilesAndImportsThemThere)
     // The documents root offers it too; a cancelled prompt imports nothing.
     menu = RightClick(ObjectKind::DocumentsRoot, 0, PaneControlId::DocumentTree);
     ASSERT_NE(menu, nullptr);
-    chosen = nullptr;
-    for (QAction* action : menu->actions())
-        if (action->data().toInt() == TreeCommand::ImportDocuments)
-            chosen = action;
+    chosen = ImportAction(menu);
     ASSERT_NE(chosen, nullptr);
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
     QCoreApplication::processEvents();
@@ -93,20 +100,25 @@ TEST_F(DocumentImportWiring, TheCommandOfAGroupAsksForFilesAndImportsThemThere)
     EXPECT_EQ(DocumentsOf(0), QStringList{});
 }
 
-// Files of a kind the import does not take are named in one message; the
-// others are imported all the same, and the files left out stay untouched.
+// Files of a kind the import does not take, and a file that is not what its
+// name says, are named in one message; the others are imported all the
+// same, and the files left out stay untouched.
 TEST_F(DocumentImportWiring, ChosenFilesOfKindsNotTakenAreNamedInOneMessage)
 {
     ASSERT_TRUE(testutil::WriteFile(dir.file(QStringLiteral("desk/report.odt")), "PK odt"));
     ASSERT_TRUE(testutil::WriteFile(dir.file(QStringLiteral("desk/table.XLSX")), "PK xlsx"));
+    ASSERT_TRUE(testutil::WriteFile(dir.file(QStringLiteral("desk/renamed.docx")), "a text file renamed"));
     const struct {
         const char* name;
         QStringList chosen;
         QStringList imported;
         QStringList named;
     } cases[] = {
-        {"mixed", {QStringLiteral("one.txt"), QStringLiteral("report.odt"), QStringLiteral("table.XLSX")},
-         {QStringLiteral("one")}, {QStringLiteral("report.odt"), QStringLiteral("table.XLSX")}},
+        {"mixed",
+         {QStringLiteral("one.txt"), QStringLiteral("report.odt"), QStringLiteral("renamed.docx"),
+          QStringLiteral("table.XLSX")},
+         {QStringLiteral("one")},
+         {QStringLiteral("report.odt"), QStringLiteral("renamed.docx"), QStringLiteral("table.XLSX")}},
         {"none taken", {QStringLiteral("report.odt")}, {}, {QStringLiteral("report.odt")}},
         {"all taken", {QStringLiteral("one.txt")}, {QStringLiteral("one")}, {}},
     };
@@ -116,10 +128,7 @@ TEST_F(DocumentImportWiring, ChosenFilesOfKindsNotTakenAreNamedInOneMessage)
         ASSERT_NE(target, 0);
         QMenu* menu = RightClick(ObjectKind::DocumentGroups, target, PaneControlId::DocumentTree);
         ASSERT_NE(menu, nullptr);
-        QAction* chosen = nullptr;
-        for (QAction* action : menu->actions())
-            if (action->data().toInt() == TreeCommand::ImportDocuments)
-                chosen = action;
+        QAction* chosen = ImportAction(menu);
         ASSERT_NE(chosen, nullptr);
         QStringList files;
         for (const QString& name : c.chosen)
@@ -141,6 +150,71 @@ TEST_F(DocumentImportWiring, ChosenFilesOfKindsNotTakenAreNamedInOneMessage)
             EXPECT_EQ(text.contains(name), c.named.contains(name)) << name.toStdString();
     }
     EXPECT_EQ(testutil::ReadFile(dir.file(QStringLiteral("desk/report.odt"))), QByteArray("PK odt"));
+    EXPECT_EQ(testutil::ReadFile(dir.file(QStringLiteral("desk/renamed.docx"))), QByteArray("a text file renamed"));
+}
+
+// The wait window of a Word conversion counts each file as it is made and
+// offers a Cancel: a click on it, or Escape, stops the converter with what
+// it started at once and imports nothing of the batch, with one message.
+TEST_F(DocumentImportWiring, TheWordConversionCountsEachFileAndCancelStopsItWhole)
+{
+    const QString counting = LoadString(ImportText::ConvertingWordFiles);
+    const struct {
+        const char* name;
+        bool escape;
+    } cases[] = {{"the Cancel button", false}, {"Escape", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testutil::FakeOffice office;
+        const QString first = dir.file(QStringLiteral("desk/First.docx"));
+        const QString second = dir.file(QStringLiteral("desk/Second.docx"));
+        ASSERT_TRUE(testutil::WriteDocx(first, "First") && testutil::WriteDocx(second, "Second"));
+        const qint32 target = document.NewDocumentGroupNamed(QString::fromLatin1(c.name));
+        QMenu* menu = RightClick(ObjectKind::DocumentGroups, target, PaneControlId::DocumentTree);
+        ASSERT_NE(menu, nullptr);
+        QAction* chosen = ImportAction(menu);
+        ASSERT_NE(chosen, nullptr);
+        messages.files.append({first, second});
+        messages.texts.clear();
+
+        // Played as the user: the first file is let go once the window
+        // shows the count of none, the Cancel asked once it counts that one.
+        bool released = false;
+        bool countedOne = false;
+        bool cancelShown = false;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            CWaitWnd* window = nullptr;
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* wait = qobject_cast<CWaitWnd*>(widget); wait && wait->isVisible())
+                    window = wait;
+            if (!window || !office.Started() || countedOne)
+                return;
+            if (!released && window->Text() == counting.arg(0).arg(2)) {
+                released = true;
+                office.ReleaseFile(1);
+            } else if (released && window->Text() == counting.arg(1).arg(2)) {
+                countedOne = true;
+                cancelShown = window->CancelButton() && window->CancelButton()->isVisible();
+                if (c.escape)
+                    QTest::keyClick(frame.get(), Qt::Key_Escape);
+                else if (cancelShown)
+                    QTest::mouseClick(window->CancelButton(), Qt::LeftButton);
+            }
+        });
+        user.start(0);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
+        QCoreApplication::processEvents();
+        user.stop();
+
+        EXPECT_TRUE(countedOne) << "the count followed the first file";
+        EXPECT_TRUE(cancelShown);
+        EXPECT_TRUE(testutil::FakeOffice::Ended(office.LauncherId()));
+        EXPECT_TRUE(testutil::FakeOffice::Ended(office.ChildId()));
+        EXPECT_EQ(messages.texts, QStringList{LoadString(ImportText::ConversionCancelled)});
+        EXPECT_EQ(DocumentsOf(target), QStringList());
+        EXPECT_EQ(GetWaitWindow(), nullptr);
+    }
 }
 
 TEST_F(DocumentImportWiring, FilesDroppedOnAGroupGoIntoIt)

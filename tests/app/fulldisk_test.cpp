@@ -1,6 +1,7 @@
-// A full disk under the writers a user meets it in: the list export, the
-// merge of another project and the print into a file. Each tells why it
-// failed, leaves no half-written file and keeps the file it would replace.
+// A full disk under the writers a user meets it in: the list export (as a
+// workbook and as text), the merge of another project and the print into a
+// file. Each tells why it failed, leaves no half-written file and keeps the
+// file it would replace.
 
 #include "app/appids.h"
 #include "app/listwindows.h"
@@ -128,6 +129,14 @@ TEST_F(FullDiskTest, EachWriterNamesTheCauseAndKeepsTheFileItWouldReplace)
                          ->List1()
                          ->Export(dir.file(QStringLiteral("out/codes.xlsx")), QStringLiteral("Codes"),
                                   ObjectListCtrl::ExportWorkbook, true, false);
+         }},
+        {"list export as text", dir.file(QStringLiteral("out/codes.txt")), 2048,
+         [&] { return windows.OnCommand(ListWindowCommand::CodesList) && windows.Window(CListWindows::Codes); },
+         [&] {
+             return !windows.Window(CListWindows::Codes)
+                         ->List1()
+                         ->Export(dir.file(QStringLiteral("out/codes.txt")), QStringLiteral("Codes"),
+                                  ObjectListCtrl::ExportText, true, false);
          }},
         {"merge", path, 4096,
          [&] {

@@ -22,7 +22,10 @@
 #include "panes/objtreectrl.h"
 #include "panes/treepanewindow.h"
 #include "foundation/workbook.h"
+#include "common/recordingwaithost.h"
+#include "document/codings.h"
 #include "store/fielddescriptor.h"
+#include "store/projectfixture.h"
 #include "store/storeids.h"
 #include "store/topictable.h"
 #include "ui/dlgbase.h"
@@ -30,6 +33,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
+#include <QLocale>
 #include <QPushButton>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -243,6 +247,60 @@ TEST_F(TableCommandsTest, ProjectWorkbookHoldsEverySheet)
     // The lists built for the book are empty again.
     EXPECT_EQ(db().GetRowCount(ObjectKind::DocumentVariables), 0);
     EXPECT_EQ(db().GetRowCount(ObjectKind::MapLinks), 0);
+}
+
+// A sheet of the ".xls" format holds 65,536 rows: the program's format
+// proposes ".xls", and a project with more codings is told why at once,
+// with the count it holds, before seconds of writing; nothing is written.
+// ".xlsx", which the message names, holds them.
+TEST_F(TableCommandsTest, AProjectTooLongForAnXlsBookIsToldWhyAtOnce)
+{
+    const QString big = dir.file(QStringLiteral("Big.kv4"));
+    {
+        CKorDoc maker;
+        ASSERT_TRUE(maker.OpenProject(maker.CreateProjectFile(big, QStringLiteral("MAIN")), false));
+        CodingRecord record;
+        record.TextID = maker.NewDocument(0, QStringLiteral("Long"), doctest::RtfOf({QStringLiteral("Hello there")}), {});
+        record.WordID = maker.NewCode({0, QStringLiteral("Theme"), 0, {}, {}});
+        record.FinishChar = 4;
+        ASSERT_TRUE(record.TextID && record.WordID);
+        qint32 action = -1;
+        bool written = false;
+        maker.GetCodings().AddCoding(record, action, OverlapMode::Replace, &written, false);
+        ASSERT_TRUE(written);
+        maker.CloseDatabase();
+    }
+    // One more coding than a sheet holds below its heading, like the first.
+    ASSERT_TRUE(projecttest::ExecOnFile(
+        big, {QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<%1) "
+                             "INSERT INTO [Codings]([ID],[TAID],[Type],[TextID],[WordID],[StartChar],[FinishChar]) "
+                             "SELECT 100000+i,[TAID],[Type],[TextID],[WordID],[StartChar],[FinishChar] "
+                             "FROM n,[Codings] WHERE [Codings].[ID]=(SELECT min([ID]) FROM [Codings]);")
+                  .arg(kXlsSheetRows - 1)}));
+    OpenThroughMenu(big);
+    ASSERT_EQ(OpenPath(), big) << messages.texts.join(u'\n').toStdString();
+    const qint32 stored = db().GetRowCount(ObjectKind::Codings);
+    ASSERT_EQ(stored, kXlsSheetRows);
+    g_qdaOptions.SetValueText(QdaOption::ExcelFormat, QStringLiteral("0"));
+
+    const QString xls = dir.file(QStringLiteral("Big.xls"));
+    messages.texts.clear();
+    messages.prompts.clear();
+    messages.files.append({xls});
+    {
+        testutil::RecordingWaitHost waits;
+        ClickSubmenuCommand(*frame, kFileMenu, kExportMenu, 620);
+        EXPECT_EQ(waits.opened, 0) << "told before any sheet is written";
+    }
+    ASSERT_EQ(messages.prompts.size(), 1);
+    EXPECT_TRUE(messages.prompts.first().path.endsWith(QStringLiteral(".xls"))) << "the program's format is proposed";
+    ASSERT_EQ(messages.texts.size(), 1) << messages.texts.join(u'\n').toStdString();
+    const QString told = messages.texts.first();
+    for (const QString& part : {QStringLiteral("Big.xls"), LoadString(57723), QLocale().toString(stored),
+                                QLocale().toString(kXlsSheetRows), QStringLiteral(".xlsx")})
+        EXPECT_TRUE(told.contains(part)) << part.toStdString() << " in " << told.toStdString();
+    EXPECT_FALSE(QFile::exists(xls));
+    EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("Big*.xls*")}).isEmpty());
 }
 
 TEST_F(TableCommandsTest, SegmentTablesStopAtTheFirstUnreadableFile)

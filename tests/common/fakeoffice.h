@@ -2,8 +2,8 @@
 
 // A stand-in for LibreOffice, first on the search path while it lives: it
 // starts a child of its own (as LibreOffice's launcher starts the real
-// program), waits until the test releases it, then writes each output as
-// LibreOffice names it, except for a source whose text begins with
+// program), then writes each output as LibreOffice names it once the test
+// released that file or all of them, except for a source whose bytes hold
 // "refuse", which it cannot load. Both processes note their ids.
 
 #include "common/testutil.h"
@@ -31,6 +31,8 @@ public:
 
     /// Lets the waiting converter write its outputs and end.
     void Release() { EXPECT_TRUE(WriteFile(m_dir.file(QStringLiteral("go")), "go")); }
+    /// Lets it write the output of its `n`th source (from 1) only.
+    void ReleaseFile(int n) { EXPECT_TRUE(WriteFile(m_dir.file(QStringLiteral("go%1").arg(n)), "go")); }
     /// True once the launcher and its child both run.
     bool Started() const { return QFile::exists(m_dir.file(QStringLiteral("launcher.pid"))); }
     qint64 LauncherId() const { return IdIn(QStringLiteral("launcher.pid")); }
@@ -71,11 +73,13 @@ done
 sleep 100000 &
 echo $! > "$here/child.tmp" && mv "$here/child.tmp" "$here/child.pid"
 echo $$ > "$here/launcher.tmp" && mv "$here/launcher.tmp" "$here/launcher.pid"
-while [ ! -e "$here/go" ]; do sleep 0.02; done
+n=0
 for source in "$@"; do
+    n=$((n + 1))
+    while [ ! -e "$here/go" ] && [ ! -e "$here/go$n" ]; do sleep 0.02; done
     name=$(basename "$source")
     name=${name%.*}
-    if head -c 6 "$source" | grep -q refuse; then
+    if grep -q refuse "$source"; then
         echo "Error: source file could not be loaded"
         continue
     fi

@@ -37,6 +37,8 @@ public:
     }
 
     bool refuse = false;   ///< OpenWaitWindow fails
+    bool cancelOffered = false;  ///< the shown window offers its Cancel
+    bool cancel = false;   ///< the user asked the offered Cancel to stop
     int opened = 0;
     int closed = 0;
     int pumps = 0;         ///< repaints asked for without a new line
@@ -56,6 +58,8 @@ private:
             ++m_host->pumps;
             return 0;
         }
+        void OfferCancel(bool offered) override { m_host->cancelOffered = offered; }
+        bool CancelAsked() const override { return m_host->cancelOffered && m_host->cancel; }
 
     private:
         RecordingWaitHost* m_host;

@@ -7,6 +7,7 @@
 #include "common/fakeoffice.h"
 #include "common/pdfbuilder.h"
 #include "common/recordingwaithost.h"
+#include "common/wordfiles.h"
 #include "document/documentfileimport.h"
 #include "document/mediamarks.h"
 #include "foundation/externalfiles.h"
@@ -308,33 +309,178 @@ TEST_F(DocumentImportTest, EmbeddedPicturesAreKeptOrTheirCountIsToldOnce)
     }
 }
 
-TEST_F(DocumentImportTest, WhileWordFilesConvertTheWindowRunsAndCountsThem)
+TEST_F(DocumentImportTest, WhileWordFilesConvertTheCountFollowsEachFileAndCancelImportsNothing)
 {
-    // The stand-in converter waits until an event of the window's loop lets
-    // it go: an import that blocked the window would never get there. The
-    // file it cannot load is named in the import's message.
-    testutil::FakeOffice office;
-    testutil::RecordingWaitHost waits;
-    const QString word = Write(QStringLiteral("Brief.docx"), "PK word");
-    const QString renamed = Write(QStringLiteral("notes.docx"), "refuse: a text file renamed");
-    const QString rtf = Write(QStringLiteral("plain.rtf"), RtfOf({QStringLiteral("Plain")}));
-    QTimer::singleShot(0, [&office] { office.Release(); });
+    // The stand-in converter writes each output only when the test lets it,
+    // and the test lets the next one go only once the window counts the one
+    // before: an import that blocked the window, or counted only at the
+    // end, would never get there. A text file renamed ".docx" never reaches
+    // the converter; a Word file the converter cannot load is named.
+    struct Case {
+        const char* name;
+        int cancelAfter;   // files converted when the user cancels; -1: never
+    };
+    const Case cases[] = {{"counted file by file", -1}, {"cancelled after the first file", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testutil::FakeOffice office;
+        testutil::RecordingWaitHost waits;
+        messages.texts.clear();
+        const qint64 before = db().GetRowCount(ObjectKind::Documents);
+        const QString docx = Source(QStringLiteral("Brief.docx"));
+        ASSERT_TRUE(testutil::WriteDocx(docx, "Brief"));
+        const QString memo = Write(QStringLiteral("Memo.doc"), testutil::CompoundFileBytes("Memo"));
+        const QString cut = Source(QStringLiteral("cut.docx"));
+        ASSERT_TRUE(testutil::WriteDocx(cut, "refuse: LibreOffice cannot load it"));
+        const QString renamed = Write(QStringLiteral("renamed.docx"), "a text file renamed");
+        const QString rtf = Write(QStringLiteral("plain.rtf"), RtfOf({QStringLiteral("Plain")}));
+        const QString counting = LoadString(ImportText::ConvertingWordFiles);
 
-    const QList<qint32> ids = Import(0, {word, renamed, rtf});
-    ASSERT_EQ(ids.size(), 3);
-    ASSERT_NE(ids[0], 0);
-    EXPECT_EQ(TextOf(ids[0]), QStringLiteral("converted Brief"));
-    EXPECT_EQ(ids[1], 0);
-    EXPECT_NE(ids[2], 0);
-    const QStringList shown = Refusals();
-    ASSERT_EQ(shown.size(), 1);
-    EXPECT_TRUE(shown[0].contains(renamed)) << shown[0].toStdString();
-    EXPECT_TRUE(shown[0].contains(LoadString(ImportText::NotConverted))) << shown[0].toStdString();
-    const QString counting = LoadString(ImportText::ConvertingWordFiles);
-    ASSERT_FALSE(waits.texts.isEmpty());
-    EXPECT_EQ(waits.texts.first(), counting.arg(0).arg(2));
-    EXPECT_TRUE(waits.texts.contains(counting.arg(2).arg(2))) << waits.texts.join(u'\n').toStdString();
-    EXPECT_EQ(waits.opened, waits.closed);
+        int released = 0;
+        bool offered = false;   // the Cancel was there when the user asked
+        QTimer stepper;
+        QObject::connect(&stepper, &QTimer::timeout, [&] {
+            if (!office.Started() || waits.texts.isEmpty() || waits.cancel)
+                return;
+            if (released == c.cancelAfter && waits.texts.last() == counting.arg(released).arg(3)) {
+                offered = waits.cancelOffered;
+                waits.cancel = true;
+                return;
+            }
+            if (released < 3 && waits.texts.last() == counting.arg(released).arg(3))
+                office.ReleaseFile(++released);
+        });
+        stepper.start(0);
+        const QList<qint32> ids = Import(0, {docx, memo, cut, renamed, rtf});
+        stepper.stop();
+
+        const QString shown = messages.texts.join(u'\n');
+        ASSERT_EQ(messages.texts.size(), 1) << shown.toStdString();
+        ASSERT_FALSE(waits.texts.isEmpty());
+        EXPECT_EQ(waits.texts.first(), counting.arg(0).arg(3));
+        EXPECT_EQ(waits.opened, waits.closed);
+        if (c.cancelAfter >= 0) {
+            // Stopped at once: the launcher and what it started are gone,
+            // and nothing of the batch is in the project.
+            EXPECT_TRUE(offered);
+            EXPECT_TRUE(testutil::FakeOffice::Ended(office.LauncherId()));
+            EXPECT_TRUE(testutil::FakeOffice::Ended(office.ChildId()));
+            EXPECT_EQ(messages.texts.first(), LoadString(ImportText::ConversionCancelled));
+            EXPECT_EQ(ids, QList<qint32>(5, 0));
+            EXPECT_EQ(db().GetRowCount(ObjectKind::Documents), before);
+            EXPECT_FALSE(waits.texts.contains(counting.arg(2).arg(3))) << waits.texts.join(u'\n').toStdString();
+            continue;
+        }
+        // Each count was shown before the next file was let go.
+        qsizetype at = 0;
+        for (int n = 1; n <= 3; ++n) {
+            const qsizetype found = waits.texts.indexOf(counting.arg(n).arg(3), at);
+            EXPECT_GT(found, at) << n << "\n" << waits.texts.join(u'\n').toStdString();
+            at = qMax(at, found);
+        }
+        ASSERT_EQ(ids.size(), 5);
+        ASSERT_NE(ids[0], 0);
+        EXPECT_EQ(TextOf(ids[0]), QStringLiteral("converted Brief"));
+        ASSERT_NE(ids[1], 0);
+        EXPECT_EQ(TextOf(ids[1]), QStringLiteral("converted Memo"));
+        EXPECT_EQ(ids[2], 0);
+        EXPECT_EQ(ids[3], 0);
+        EXPECT_NE(ids[4], 0);
+        EXPECT_EQ(db().GetRowCount(ObjectKind::Documents), before + 3);
+        // One message names both refused files, each with its reason.
+        EXPECT_TRUE(shown.contains(cut + u'\n' + LoadString(ImportText::NotConverted))) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(renamed + u'\n' + LoadString(ImportText::NotWordDocument))) << shown.toStdString();
+        EXPECT_EQ(testutil::ReadFile(renamed), QByteArray("a text file renamed"));
+    }
+}
+
+// Every file the import leaves out is named in its one message, whatever
+// the mix of the batch: kinds not taken, files that are not what their
+// name says, and files of a taken kind that cannot be read. The others are
+// imported; no file left out changes.
+TEST_F(DocumentImportTest, EveryFileLeftOutIsNamedInOneMessageWhateverTheMix)
+{
+    const QString docx = Source(QStringLiteral("real.docx"));
+    ASSERT_TRUE(testutil::WriteDocx(docx, "x"));
+    const QString odt = Source(QStringLiteral("real.odt"));
+    ASSERT_TRUE(testutil::WriteOdt(odt, "x"));
+    const QMap<QString, QByteArray> files = {
+        {QStringLiteral("one.txt"), "one"},
+        {QStringLiteral("two.rtf"), RtfOf({QStringLiteral("two")})},
+        {QStringLiteral("renamed.docx"), "a text file renamed"},
+        {QStringLiteral("renamed.doc"), "another text file"},
+        {QStringLiteral("zip.docx"), QByteArray("PK\x03\x04 no Word document inside")},
+        {QStringLiteral("scan.pdf"), "no PDF"},
+        {QStringLiteral("sheet.xlsx"), "PK sheet"},
+    };
+    for (auto it = files.cbegin(); it != files.cend(); ++it)
+        Write(it.key(), it.value());
+    const QString notWord = LoadString(ImportText::NotWordDocument);
+    const QString notTaken = LoadString(ImportText::KindNotTaken);
+    struct Case {
+        const char* name;
+        QStringList batch;
+        QStringList imported;
+        QMap<QString, QString> named;   // file, the reason or heading it is named under
+    };
+    const Case cases[] = {
+        {"an OpenDocument file alone", {QStringLiteral("real.odt")}, {}, {{QStringLiteral("real.odt"), notTaken}}},
+        {"an OpenDocument file among others",
+         {QStringLiteral("one.txt"), QStringLiteral("real.odt"), QStringLiteral("two.rtf")},
+         {QStringLiteral("one"), QStringLiteral("two")},
+         {{QStringLiteral("real.odt"), notTaken}}},
+        {"renamed files alone", {QStringLiteral("renamed.docx")}, {}, {{QStringLiteral("renamed.docx"), notWord}}},
+        {"everything at once",
+         {QStringLiteral("real.odt"), QStringLiteral("renamed.docx"), QStringLiteral("one.txt"),
+          QStringLiteral("renamed.doc"), QStringLiteral("sheet.xlsx"), QStringLiteral("zip.docx"),
+          QStringLiteral("scan.pdf")},
+         {QStringLiteral("one")},
+         {{QStringLiteral("real.odt"), notTaken},
+          {QStringLiteral("sheet.xlsx"), notTaken},
+          {QStringLiteral("renamed.docx"), notWord},
+          {QStringLiteral("renamed.doc"), notWord},
+          {QStringLiteral("zip.docx"), notWord},
+          {QStringLiteral("scan.pdf"), LoadString(ImportText::NotPdf)}}},
+        {"nothing left out", {QStringLiteral("one.txt")}, {QStringLiteral("one")}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.texts.clear();
+        const qint32 group = doc.NewDocumentGroupNamed(QString::fromLatin1(c.name));
+        QStringList paths;
+        for (const QString& name : c.batch)
+            paths.append(Source(name));
+        Import(group, paths);
+
+        QStringList imported;
+        QList<qint32> keys;
+        db().GetAllKeys(ObjectKind::Documents, keys);
+        for (const qint32 key : std::as_const(keys))
+            if (Int(key, DocumentField::GroupID) == group)
+                imported.append(Value(ObjectKind::Documents, key, DocumentField::Name));
+        EXPECT_EQ(imported, c.imported);
+        if (c.named.isEmpty()) {
+            EXPECT_EQ(messages.texts, QStringList());
+            continue;
+        }
+        ASSERT_EQ(messages.texts.size(), 1) << messages.texts.join(u'\n').toStdString();
+        const QString text = messages.texts.first();
+        for (const QString& name : c.batch) {
+            const bool named = text.contains(name);
+            EXPECT_EQ(named, c.named.contains(name)) << name.toStdString() << "\n" << text.toStdString();
+            if (!c.named.contains(name))
+                continue;
+            // A refused file is followed by its reason; the kinds not
+            // taken follow their heading.
+            const QString reason = c.named.value(name);
+            if (reason == notTaken)
+                EXPECT_TRUE(text.startsWith(notTaken)) << text.toStdString();
+            else
+                EXPECT_TRUE(text.contains(Source(name) + u'\n' + reason)) << name.toStdString() << "\n" << text.toStdString();
+        }
+    }
+    for (auto it = files.cbegin(); it != files.cend(); ++it)
+        EXPECT_EQ(testutil::ReadFile(Source(it.key())), it.value()) << it.key().toStdString();
 }
 
 TEST_F(DocumentImportTest, TheLargeFileQuestionEmbedsLinksOrSkips)

@@ -2,8 +2,14 @@
 
 #include "common/filesizelimit.h"
 #include "common/testutil.h"
+#include "foundation/filehelpers.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <functional>
 
 namespace {
 
@@ -59,4 +65,66 @@ TEST(CompleteSaveFile, WritesAFileThatFitsAndSaysWhyOtherwise)
     QString error;
     EXPECT_FALSE(SaveWholeFile(dir.file(QStringLiteral("none/out.txt")), "x", &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+// On a full disk a write is taken in part and sets no error, so the file
+// said "Unknown error"; every way a writer meets the disk names the
+// system's reason, and the old file stays.
+TEST(CompleteSaveFile, AFullDiskIsNamedInTheSystemsWordsOnEveryRoute)
+{
+    testutil::TempDir dir;
+    const QString path = dir.file(QStringLiteral("out.bin"));
+    const QString source = dir.file(QStringLiteral("source.bin"));
+    const QByteArray old("old contents\r\n");
+    const QByteArray bytes(20 * kLimit, 'z');
+    ASSERT_TRUE(testutil::WriteFile(source, bytes));
+    const QString cause = QString::fromLocal8Bit(std::strerror(EFBIG));
+    const struct Route {
+        const char* name;
+        std::function<QString()> run;   ///< the reason told; empty when written
+    } routes[] = {
+        {"one write larger than the buffer",
+         [&] {
+             CompleteSaveFile file(path);
+             if (!file.open(QIODevice::WriteOnly))
+                 return QStringLiteral("not opened");
+             if (file.write(bytes) != bytes.size())
+                 return file.errorString();
+             return file.CommitComplete() ? QString() : file.errorString();
+         }},
+        {"small writes, then the commit",
+         [&] {
+             CompleteSaveFile file(path);
+             if (!file.open(QIODevice::WriteOnly))
+                 return QStringLiteral("not opened");
+             for (qint64 i = 0; i < bytes.size(); i += 100)
+                 file.write(bytes.constData() + i, qMin<qint64>(100, bytes.size() - i));
+             return file.CommitComplete() ? QString() : file.errorString();
+         }},
+        {"the whole file at once",
+         [&] {
+             QString error;
+             return SaveWholeFile(path, bytes, &error) ? QString() : error;
+         }},
+        {"a finished file copied into place",
+         [&] {
+             QString error;
+             return ReplaceFileByCopy(source, path, &error) ? QString() : error;
+         }},
+    };
+    for (const Route& route : routes) {
+        SCOPED_TRACE(route.name);
+        ASSERT_TRUE(testutil::WriteFile(path, old));
+        EXPECT_EQ(testutil::RunWithFileSizeLimit(kLimit,
+                                                 [&] {
+                                                     const QString told = route.run();
+                                                     if (!told.contains(cause))
+                                                         std::fprintf(stderr, "%s: told \"%s\"\n", route.name,
+                                                                      qPrintable(told));
+                                                     return told.contains(cause);
+                                                 }),
+                  true);
+        EXPECT_EQ(ReadAll(path), old);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({QStringLiteral("out.bin"), QStringLiteral("source.bin")}));
+    }
 }
