@@ -554,7 +554,7 @@ bool CKorDocPrivate::ChangeDocumentItem(ListNotifyInfo& info)
     if (!committed) {
         info.refused = renamed || moved;
         if (!info.refused)
-            qCWarning(lcRefusedWrites) << "the view state of the document" << id << "was not stored";
+            qCWarning(lcRefusedWrites) << "a change of the document" << id << "was not stored";
         return false;
     }
     if (moved) {

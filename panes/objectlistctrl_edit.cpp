@@ -668,7 +668,7 @@ bool ObjectListCtrl::ChangeFieldType(qint32 fieldId, qint32 newType)
         InvalidateTexts();
         m_header->viewport()->update();
     }
-    return info.result ? CellWrite::Stored : info.refused ? CellWrite::Refused : CellWrite::NotTaken;
+    return info.result;
 }
 
 QMenu* ObjectListCtrl::BuildColumnMenu(int column)

@@ -534,13 +534,13 @@ TEST_F(RefusedWritesTest, ARefusedEditInPlaceIsToldOnceAndOpensAgainWithWhatWasT
         {"document set renamed", Refuse("UPDATE", "Textsets"),
          tree(ObjectKind::DocumentSets, documentSet, ID_OBJ_SET_RENAME), treeEditor, QStringLiteral("Pairs"),
          nameOf(ObjectKind::DocumentSets, documentSet, "Interviews")},
-        {"code set renamed", Refuse("UPDATE", "Wordsets"), tree(ObjectKind::CodeSets, codeSet, ID_OBJ_CODESET_RENAME),
+        {"code set renamed", Refuse("UPDATE", "Wordsets"), tree(ObjectKind::CodeSets, codeSet, ID_OBJ_SET_RENAME),
          treeEditor, QStringLiteral("Kernel"), nameOf(ObjectKind::CodeSets, codeSet, "Core")},
         {"code renamed by F2", Refuse("UPDATE", "Codewords"), tree(ObjectKind::Codes, place, 0), treeEditor,
          QStringLiteral("Location"), nameOf(ObjectKind::Codes, place, "Place")},
         {"memo's title in the memo list", Refuse("UPDATE", "Memos"), memos, listEditor,
          QStringLiteral("Field notes"), [this, memo] {
-             EXPECT_EQ(db().FormatRowDisplay(ObjectKind::Memos, memo, false).contains(QStringLiteral("Field")), false);
+             EXPECT_EQ(document.GetQueries().FieldText(ObjectKind::Memos, memo, MemoField::Title), QStringLiteral("Notes"));
          }},
         {"variable's name", Refuse("UPDATE", "sys_Fields"), variables(true, site, VariableListField::Name), listEditor,
          QStringLiteral("Region"), variable("Site", "")},
@@ -571,9 +571,11 @@ TEST_F(RefusedWritesTest, ARefusedEditInPlaceIsToldOnceAndOpensAgainWithWhatWasT
         ASSERT_TRUE(QTest::qWaitFor(
             [&route, &first] { return route.editor() != nullptr && route.editor() != first.data(); },
             testutil::kEventWaitMs));
-        EXPECT_EQ(LineOf(route.editor())->text().trimmed(), route.typed);
+        QLineEdit* again = LineOf(route.editor());
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->text().trimmed(), route.typed);
         EXPECT_EQ(messages.texts.size(), 1) << messages.texts.join(u'\n').toStdString();
-        QTest::keyClick(LineOf(route.editor()), Qt::Key_Escape);
+        QTest::keyClick(again, Qt::Key_Escape);
         QCoreApplication::processEvents();
         EXPECT_EQ(messages.texts.size(), 1) << messages.texts.join(u'\n').toStdString();
         route.kept();
