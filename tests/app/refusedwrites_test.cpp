@@ -32,6 +32,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QSpinBox>
+#include <QTreeView>
 #include <QTextEdit>
 
 #include <functional>
