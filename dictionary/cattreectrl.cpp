@@ -307,7 +307,7 @@ void CCatTreeCtrl::ResetCategories()
             delete takeTopLevelItem(i);
 }
 
-bool CCatTreeCtrl::BeginRename(qint32 id)
+bool CCatTreeCtrl::BeginRename(qint32 id, const QString& typed)
 {
     QTreeWidgetItem* item = m_items.value(id);
     if (!item || !m_owner)
@@ -327,7 +327,8 @@ bool CCatTreeCtrl::BeginRename(qint32 id)
     const int textLeft = row.left();
     QRect area(textLeft - 2, row.top(), viewport()->width() - textLeft + 2, row.height());
     auto* editor = new CREdit4List;
-    if (!editor->Create(viewport(), this, area, ask.name, int(FieldDescriptor::kNameUnits), id)) {
+    if (!editor->Create(viewport(), this, area, typed.isNull() ? ask.name : typed, int(FieldDescriptor::kNameUnits),
+                        id)) {
         delete editor;
         return false;
     }
@@ -357,6 +358,10 @@ void CCatTreeCtrl::FinishRename(bool accepted)
     rename.mask = ListNotifyMask::Name;
     rename.name = text;
     SendRequest(m_owner, this, DictControl::Tree, rename);
+    // A name the project refused is offered again as typed, once this
+    // editor is gone.
+    if (rename.refused)
+        QMetaObject::invokeMethod(this, [this, id, text] { BeginRename(id, text); }, Qt::QueuedConnection);
 }
 
 void CCatTreeCtrl::SendFollow(QTreeWidgetItem* item, Qt::KeyboardModifiers modifiers)

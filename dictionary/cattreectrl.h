@@ -51,7 +51,8 @@ public:
     void ResetCategories();
     /// Starts renaming the category in place; false for the root or an id
     /// not in the tree, or when the owner refuses.
-    bool BeginRename(qint32 id);
+    /// `typed`, when given, stands in the editor in place of the name.
+    bool BeginRename(qint32 id, const QString& typed = QString());
     CREdit4List* ActiveEditor() const;
 
     void SetDragRunner(DragRunner runner) { m_dragRunner = std::move(runner); }

@@ -9,6 +9,7 @@
 #include "document/colorhsl.h"
 #include "document/documentids.h"
 #include "document/listnotifyinfo.h"
+#include "document/refusededitids.h"
 #include "document/memosandlinks.h"
 #include "foundation/colorhelpers.h"
 #include "foundation/filehelpers.h"
@@ -421,6 +422,7 @@ bool CKorDocPrivate::AnswerDocumentDetails(ListNotifyInfo& info, qint32 document
 void CKorDoc::HandleItemChange(ListNotifyInfo& info)
 {
     info.handled = false;
+    info.refused = false;
     BeginWait();
     switch (info.topic) {
     case ObjectKind::DocumentGroups:
@@ -445,6 +447,27 @@ void CKorDoc::HandleItemChange(ListNotifyInfo& info)
         break;
     }
     EndWait();
+    // Every rename or move the project refused is told here, once; the
+    // sender offers what was typed again.
+    if (info.refused)
+        ShowMessage(d->RefusedChangeText(info), MessageKind::Error);
+}
+
+QString CKorDocPrivate::RefusedChangeText(const ListNotifyInfo& info) const
+{
+    switch (info.topic) {
+    case ObjectKind::Codes: return LoadString(RefusedWriteText::CodeRenamed);
+    case ObjectKind::Documents:
+        if (!(info.mask & ListNotifyMask::Name))
+            return LoadString(RefusedWriteText::DocumentMoved);
+        return LoadString(RefusedEditText::DocumentRenamed).arg(info.name.trimmed());
+    case ObjectKind::DocumentGroups: return LoadString(RefusedEditText::GroupRenamed).arg(info.name.trimmed());
+    case ObjectKind::DocumentSets: return LoadString(RefusedEditText::DocumentSetRenamed).arg(info.name.trimmed());
+    case ObjectKind::CodeSets: return LoadString(RefusedEditText::CodeSetRenamed).arg(info.name.trimmed());
+    case ObjectKind::DictionaryCategories:
+        return LoadString(RefusedEditText::CategoryRenamed).arg(info.name.trimmed());
+    default: return LoadString(RefusedEditText::ChangeRefused);
+    }
 }
 
 bool CKorDocPrivate::ChangeGroupItem(ListNotifyInfo& info)
@@ -452,18 +475,22 @@ bool CKorDocPrivate::ChangeGroupItem(ListNotifyInfo& info)
     RowBuffer row;
     if (!m_db.ReadRow(info.topic, info.itemId, row, false))
         return false;
+    bool renamed = false;
     if (info.mask & ListNotifyMask::Name) {
         // An empty name would leave an object the user cannot find again.
         const QString name = info.name.trimmed();
         if (name.isEmpty())
             return false;
-        SetText(row, GroupItem::Name, name);
+        renamed = SetText(row, GroupItem::Name, name);
     }
     if (info.mask & ListNotifyMask::State)
         SetInt(row, GroupItem::State, MergeViewState(IntOf(row, GroupItem::State), info.state));
     if (info.mask & ListNotifyMask::Index)
         SetInt(row, GroupItem::Index, info.index);
     const bool committed = row.Commit(RowBuffer::FieldsOnly);
+    info.refused = !committed && renamed;
+    if (!committed && !renamed)
+        qCWarning(lcRefusedWrites) << "the order or expansion of" << info.topic << info.itemId << "was not stored";
     if (info.topic == ObjectKind::DocumentGroups) {
         QList<qint32> documents;
         m_db.FindKeysByParent(ObjectKind::Documents, ObjectKind::DocumentGroups, info.itemId, documents);
@@ -487,11 +514,12 @@ bool CKorDocPrivate::ChangeDocumentItem(ListNotifyInfo& info)
         for (qint32 i = 0; i < DocumentField::ViewStateCount; ++i)
             SetInt(row, DocumentField::CodesWndWidth + i, view[i]);
     }
+    bool renamed = false;
     if (info.mask & ListNotifyMask::Name) {
         const QString name = info.name.trimmed();
         if (name.isEmpty())
             return false;
-        SetText(row, DocumentField::Name, name);
+        renamed = SetText(row, DocumentField::Name, name);
     }
     if (info.mask & ListNotifyMask::State)
         SetInt(row, DocumentField::State, MergeViewState(IntOf(row, DocumentField::State), info.state));
@@ -524,8 +552,9 @@ bool CKorDocPrivate::ChangeDocumentItem(ListNotifyInfo& info)
     q->NotifyChanged(ObjectKind::Documents, id);
     q->NotifyRelatedChanged(ObjectKind::DocumentSetMembers, ObjectKind::Documents, id);
     if (!committed) {
-        if (moved)
-            ShowMessage(LoadString(RefusedWriteText::DocumentMoved), MessageKind::Error);
+        info.refused = renamed || moved;
+        if (!info.refused)
+            qCWarning(lcRefusedWrites) << "a change of the document" << id << "was not stored";
         return false;
     }
     if (moved) {
@@ -657,10 +686,7 @@ bool CKorDocPrivate::ChangeCodeItem(ListNotifyInfo& info)
     q->NotifyChanged(ObjectKind::Codes, id);
     if (renamed || moved)
         q->NotifyRelatedChanged(ObjectKind::Codings, ObjectKind::Codes, id);
-    if (!committed && (renamed || moved)) {
-        info.refused = true;
-        ShowMessage(LoadString(RefusedWriteText::CodeRenamed), MessageKind::Error);
-    }
+    info.refused = !committed && (renamed || moved);
     return committed;
 }
 
@@ -673,8 +699,10 @@ bool CKorDocPrivate::ChangeCategoryItem(ListNotifyInfo& info)
     bool changed = false;
     if (info.mask & ListNotifyMask::State)
         changed |= SetInt(row, CategoryField::State, info.state);
+    bool renamed = false;
     if ((info.mask & ListNotifyMask::Name) && !info.name.trimmed().isEmpty() && q->FindCategoryByName(info.name) == 0)
-        changed |= SetText(row, CategoryField::Name, info.name);
+        renamed = SetText(row, CategoryField::Name, info.name);
+    changed |= renamed;
     const bool move = info.mask & ListNotifyMask::Parent;
     if (move && info.newParentId != id && !m_queries.IsCategoryDescendant(id, info.newParentId))
         changed |= SetInt(row, CategoryField::Parent, info.newParentId);
@@ -682,5 +710,6 @@ bool CKorDocPrivate::ChangeCategoryItem(ListNotifyInfo& info)
         return false;
     const bool committed = row.Commit(RowBuffer::FieldsOnly);
     q->NotifyChanged(ObjectKind::DictionaryCategories, id);
+    info.refused = !committed && renamed;
     return committed;
 }

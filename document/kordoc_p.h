@@ -277,6 +277,8 @@ struct CKorDocPrivate {
     void AnswerRowTexts(ListNotifyInfo& info, qint32 topic, qint32 key) const;
     bool AnswerDocumentDetails(ListNotifyInfo& info, qint32 document);
     bool ChangeGroupItem(ListNotifyInfo& info);
+    /// The message for a rename or move of the record the project refused.
+    QString RefusedChangeText(const ListNotifyInfo& info) const;
     bool ChangeDocumentItem(ListNotifyInfo& info);
     bool ChangeMemberItem(ListNotifyInfo& info);
     bool ChangeCodeItem(ListNotifyInfo& info);

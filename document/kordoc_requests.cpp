@@ -9,6 +9,7 @@
 #include "document/codingrecord.h"
 #include "document/documentids.h"
 #include "document/listnotifyinfo.h"
+#include "document/refusededitids.h"
 #include "foundation/imageexport.h"
 #include "foundation/messageservice.h"
 #include "foundation/stringstore.h"
@@ -142,7 +143,27 @@ void CKorDoc::HandleGetDistinctValues(DistinctValuesNotifyInfo& info)
 
 void CKorDoc::HandleSetFieldProperties(FieldPropertyNotifyInfo& info)
 {
+    FieldDescriptor field;
+    if (!d->m_db.GetFieldDescriptor(info.topic, info.fieldId, field)) {
+        info.result = false;
+        return;
+    }
     info.result = d->m_db.SetFieldProperties(info.topic, info.fieldId, info.value, int(info.property));
+    info.refused = !info.result;
+    if (!info.refused)
+        return;
+    const QString typed = info.value.trimmed();
+    switch (info.property) {
+    case FieldProperty::Name:
+        ShowMessage(LoadString(RefusedEditText::VariableRenamed).arg(typed, field.Name), MessageKind::Error);
+        break;
+    case FieldProperty::DefaultValue:
+        ShowMessage(LoadString(RefusedEditText::VariableDefault).arg(typed, field.Name), MessageKind::Error);
+        break;
+    case FieldProperty::Categorial:
+        ShowMessage(LoadString(RefusedEditText::VariableCategorial).arg(field.Name), MessageKind::Error);
+        break;
+    }
 }
 
 int CKorDoc::CompareRowField(qint32 topic, qint32 fieldId, qint32 first, qint32 second) const
@@ -204,11 +225,20 @@ void CKorDoc::SetItemFieldValue(FieldValueNotifyInfo& info)
         && FindEntryInCategory(d->m_db.GetIntValue(ObjectKind::DictionaryEntries, info.itemId, EntryField::Category),
                                info.text) != 0)
         return;
+    // A text the field cannot take is no refusal: it is tried on a copy first.
+    RowBuffer probe;
+    FieldValue value;
+    if (!d->m_db.ReadRow(info.topic, info.itemId, probe, false) || !probe.GetFieldValue(info.fieldId, value)
+        || value.Size == 0 || !value.Parse(info.text))
+        return;
     RowBuffer row;
     if (!d->m_db.ReadRow(info.topic, info.itemId, row, false))
         return;
     // The store writes the file first and keeps the old value on failure.
     info.result = row.SetFieldText(info.fieldId, info.text);
+    info.refused = !info.result;
+    if (info.refused)
+        ShowMessage(LoadString(RefusedEditText::CellValue).arg(info.text.trimmed(), field.Name), MessageKind::Error);
 }
 
 void CKorDoc::HandleAddField(AddFieldNotifyInfo& info)

@@ -223,6 +223,7 @@ struct FieldValueNotifyInfo : NotifyHead {
     qint32 fieldId = 0;
     QString text;
     bool result = false;
+    bool refused = false;          // out: the project refused the write (told already)
 };
 
 /// Sorted distinct values of one field (-209).
@@ -251,6 +252,7 @@ struct FieldPropertyNotifyInfo : NotifyHead {
     QString value;
     FieldProperty property = FieldProperty::Name;
     bool result = false;
+    bool refused = false;          // out: the project refused the write (told already)
 };
 
 /// Deletes a user field (-212).

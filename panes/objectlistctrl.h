@@ -53,6 +53,11 @@ struct ColumnRecord {
 
 /// @short What a list tells the window it stands in; every call has a
 /// do-nothing default, so a list works alone too.
+/// What became of an edit written through the owner: stored, not taken
+/// (a value the field or the list does not take), or refused by the
+/// project, which has told so; the editor then opens again with the text.
+enum class CellWrite { Stored, NotTaken, Refused };
+
 class ObjectListParent {
 public:
     virtual ~ObjectListParent() = default;
@@ -66,15 +71,15 @@ public:
     }
     /// A variables list is about to change a property of a variable: its
     /// name (VariableName), its shown flag (VariableShown, text "0"/"1"),
-    /// default value or categorial flag. False refuses the edit.
+    /// default value or categorial flag. Anything but Stored stops the edit.
     enum class VariableEdit { Name, Shown, DefaultValue, Categorial };
-    virtual bool EditVariable(ObjectListCtrl* list, VariableEdit edit, qint32 fieldId, const QString& text)
+    virtual CellWrite EditVariable(ObjectListCtrl* list, VariableEdit edit, qint32 fieldId, const QString& text)
     {
         Q_UNUSED(list);
         Q_UNUSED(edit);
         Q_UNUSED(fieldId);
         Q_UNUSED(text);
-        return false;
+        return CellWrite::NotTaken;
     }
     /// The text around a search hit in the layout the user chose; false
     /// leaves the list to take the hit's paragraph.
@@ -259,7 +264,7 @@ public:
     void HideColumn(int column);
     void ToggleCategorial(int column);
     void ChooseColumns();
-    bool RenameField(qint32 fieldId, const QString& text, int mode);
+    CellWrite RenameField(qint32 fieldId, const QString& text, int mode);
     bool IsFieldLocked(qint32 fieldId) const;
     bool ChangeFieldType(qint32 fieldId, qint32 newType);
     /// The column menu as it would open over a column (-1: none); null when
@@ -274,7 +279,7 @@ public:
     /// The cached texts the list draws.
     const QStringList& RowTexts(qint32 key) const { return m_model->RowTexts(key); }
     /// Writes an edit through the owner; variables lists first ask their window.
-    bool SetCellValue(qint32 key, qint32 fieldId, const QString& text);
+    CellWrite SetCellValue(qint32 key, qint32 fieldId, const QString& text);
 
     // ---- editing --------------------------------------------------------------
     /// Double click: toggles a boolean, opens an editor, or asks the owner
@@ -284,6 +289,8 @@ public:
     bool IsCellEditable(int row, int column) const;
     void EndCellEdit(int mode);
     void MoveCellEditor(int mode);
+    /// Moves the editor on from the cell as the mode says, or closes it.
+    void moveEditorFrom(int row, int column, int mode);
     bool HasCellEditor() const;
     QWidget* CellEditor() const;
     /// Commits (mode EndOnly) or cancels an open editor.
@@ -431,7 +438,7 @@ private:
     /// The texts of some columns of a row, read without the row cache.
     bool loadCellTexts(qint32 key, const QList<int>& columns, QStringList& texts) const;
     QString cellText(RowBuffer& row, const ColumnRecord& column) const;
-    bool askVariableEdit(qint32 key, qint32 fieldId, QString& text);
+    CellWrite askVariableEdit(qint32 key, qint32 fieldId, QString& text);
     QList<int> exportedColumns(bool forTextFile) const;
     QString tabText(bool forTextFile);
     QList<qint32> exportedKeys(bool selectedOnly, bool skipMarkedHits) const;

@@ -81,13 +81,13 @@ QString ValueExample(qint32 type)
 
 // ---------------------------------------------------------------- cell edits
 
-bool ObjectListCtrl::askVariableEdit(qint32 key, qint32 fieldId, QString& text)
+CellWrite ObjectListCtrl::askVariableEdit(qint32 key, qint32 fieldId, QString& text)
 {
     if (!IsVariableList(m_topic))
-        return true;
+        return CellWrite::Stored;
     using Edit = ObjectListParent::VariableEdit;
     const auto ask = [&](Edit edit, const QString& value) {
-        return m_parentHooks && m_parentHooks->EditVariable(this, edit, key, value);
+        return m_parentHooks ? m_parentHooks->EditVariable(this, edit, key, value) : CellWrite::NotTaken;
     };
     switch (fieldId) {
     case VariableListField::Name: return ask(Edit::Name, text);
@@ -103,29 +103,29 @@ bool ObjectListCtrl::askVariableEdit(qint32 key, qint32 fieldId, QString& text)
         FieldValue type;
         if (!info.found || !info.row.GetFieldValue(VariableListField::Kind, kind) || kind.GetInt() != 0
             || !info.row.GetFieldValue(VariableListField::VarType, type))
-            return false;
+            return CellWrite::NotTaken;
         if (fieldId == VariableListField::DefaultValue) {
             text = FieldValue::NormaliseText(type.GetInt(), text);
             return ask(Edit::DefaultValue, text);
         }
-        return type.GetInt() == 1 && ask(Edit::Categorial, text);
+        return type.GetInt() == 1 ? ask(Edit::Categorial, text) : CellWrite::NotTaken;
     }
-    default: return true;
+    default: return CellWrite::Stored;
     }
 }
 
-bool ObjectListCtrl::SetCellValue(qint32 key, qint32 fieldId, const QString& text)
+CellWrite ObjectListCtrl::SetCellValue(qint32 key, qint32 fieldId, const QString& text)
 {
     QString value = text;
-    if (!askVariableEdit(key, fieldId, value))
-        return false;
+    if (const CellWrite asked = askVariableEdit(key, fieldId, value); asked != CellWrite::Stored)
+        return asked;
     FieldValueNotifyInfo info;
     info.topic = m_topic;
     info.itemId = key;
     info.fieldId = fieldId;
     info.text = value;
     send(info);
-    return info.result;
+    return info.result ? CellWrite::Stored : info.refused ? CellWrite::Refused : CellWrite::NotTaken;
 }
 
 bool ObjectListCtrl::HasCellEditor() const
@@ -171,7 +171,8 @@ void ObjectListCtrl::BeginCellEdit(int row, int column)
     scrollTo(m_model->index(row, column));
     const QString text = RowTexts(key).value(column);
     if (record.type == FieldType::Boolean) {
-        SetCellValue(key, record.fieldId, text.isEmpty() ? QStringLiteral("1") : QStringLiteral("0"));
+        // A refused toggle has been told; the cell shows the stored value.
+        static_cast<void>(SetCellValue(key, record.fieldId, text.isEmpty() ? QStringLiteral("1") : QStringLiteral("0")));
         m_model->Invalidate(key);
         return;
     }
@@ -288,21 +289,37 @@ void ObjectListCtrl::EndCellEdit(int mode)
 {
     if (m_editRow < 0 || m_editColumn < 0)
         return;
-    const qint32 key = m_model->KeyAt(m_editRow);
+    const int row = m_editRow;
     const int column = m_editColumn;
-    if (refuseBadValue(m_editRow, column, m_editText))
+    const qint32 key = m_model->KeyAt(row);
+    const QString text = m_editText;
+    if (refuseBadValue(row, column, text))
         return;
-    SetCellValue(key, m_columns.at(column).fieldId, m_editText);
-    WidenForCell(column, m_editText);
-    // A refused value shows the stored one again.
+    // The editor goes before the write: the message of a refusal must not
+    // find it open, and it opens again with the text once that is read.
+    finishEditor();
+    const CellWrite written = SetCellValue(key, m_columns.at(column).fieldId, text);
+    WidenForCell(column, text);
+    // A value not taken shows the stored one again.
     m_model->Invalidate(key);
-    MoveCellEditor(mode);
+    if (written == CellWrite::Refused) {
+        const QPersistentModelIndex cell(m_model->index(row, column));
+        QTimer::singleShot(0, this, [this, cell, text] {
+            if (cell.isValid() && !m_editor)
+                openEditor(cell.row(), cell.column(), &text);
+        });
+        return;
+    }
+    moveEditorFrom(row, column, mode);
 }
 
 void ObjectListCtrl::MoveCellEditor(int mode)
 {
-    const int row = m_editRow;
-    const int column = m_editColumn;
+    moveEditorFrom(m_editRow, m_editColumn, mode);
+}
+
+void ObjectListCtrl::moveEditorFrom(int row, int column, int mode)
+{
     if (mode == NextRow && row >= 0 && row + 1 < m_model->rowCount()) {
         openEditor(row + 1, column);
         return;
@@ -655,12 +672,12 @@ void ObjectListCtrl::ChooseColumns()
     RestartMeasuring();
 }
 
-bool ObjectListCtrl::RenameField(qint32 fieldId, const QString& text, int mode)
+CellWrite ObjectListCtrl::RenameField(qint32 fieldId, const QString& text, int mode)
 {
     const QString trimmed = text.trimmed();
     const int column = ColumnOfField(fieldId);
     if (trimmed.isEmpty() || column < 0)
-        return false;
+        return CellWrite::NotTaken;
     FieldPropertyNotifyInfo info;
     info.topic = m_topic;
     info.fieldId = fieldId;
@@ -672,7 +689,7 @@ bool ObjectListCtrl::RenameField(qint32 fieldId, const QString& text, int mode)
         m_model->headerDataChanged(Qt::Horizontal, column, column);
         m_header->viewport()->update();
     }
-    return info.result;
+    return info.result ? CellWrite::Stored : info.refused ? CellWrite::Refused : CellWrite::NotTaken;
 }
 
 bool ObjectListCtrl::IsFieldLocked(qint32 fieldId) const

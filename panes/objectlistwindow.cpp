@@ -602,25 +602,25 @@ bool ObjectListWindow::SearchHitText(qint32 hit, QString& text)
     return m_owner && m_owner->WriteSearchHits(hit, text);
 }
 
-bool ObjectListWindow::EditVariable(ObjectListCtrl* list, VariableEdit edit, qint32 fieldId, const QString& text)
+CellWrite ObjectListWindow::EditVariable(ObjectListCtrl* list, VariableEdit edit, qint32 fieldId, const QString& text)
 {
     if (list != m_list2)
-        return false;
+        return CellWrite::NotTaken;
     const int column = m_list1->ColumnOfField(fieldId);
     switch (edit) {
     case VariableEdit::Shown:
         m_list1->ShowFieldColumn(fieldId, text.toInt() != 0);
-        return true;
+        return CellWrite::Stored;
     case VariableEdit::Name:
     case VariableEdit::DefaultValue:
     case VariableEdit::Categorial: {
         if (column < 0 || !m_list1->Columns().at(column).IsUserField())
-            return false;
+            return CellWrite::NotTaken;
         const int mode = edit == VariableEdit::Name ? 0 : edit == VariableEdit::DefaultValue ? 1 : 2;
         return m_list1->RenameField(fieldId, text, mode);
     }
     }
-    return false;
+    return CellWrite::NotTaken;
 }
 
 // ---------------------------------------------------------------- commands

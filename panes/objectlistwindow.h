@@ -113,7 +113,7 @@ public:
     // ObjectListParent
     void ListCountChanged(ObjectListCtrl* list) override;
     void ListSelectionChanged(ObjectListCtrl* list, bool rowSelected) override;
-    bool EditVariable(ObjectListCtrl* list, VariableEdit edit, qint32 fieldId, const QString& text) override;
+    CellWrite EditVariable(ObjectListCtrl* list, VariableEdit edit, qint32 fieldId, const QString& text) override;
     bool SearchHitText(qint32 hit, QString& text) override;
 
 protected:

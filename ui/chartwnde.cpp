@@ -180,6 +180,9 @@ void CChartWndE::Drop(QPoint point)
         set.fieldId = field;
         set.text = QString::number(value);
         SendRequest(m_owner, this, m_controlId, set);
+        // A refusal has been told once; the memo stays where it was stored.
+        if (set.refused)
+            break;
     }
     m_owner->TextScrolled();
 }

@@ -22,10 +22,17 @@
 #include "ui/redit4list.h"
 #include "ui/richtextinputdlg.h"
 #include "app/requestrouter.h"
+#include "panes/objectlistctrl.h"
+#include "panes/objectlistwindow.h"
+#include "panes/treepanewindow.h"
+#include "panes/objtreectrl.h"
+#include "store/fielddescriptor.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
 #include <QSpinBox>
+#include <QTreeView>
 #include <QTextEdit>
 
 #include <functional>
@@ -394,4 +401,219 @@ TEST_F(RefusedWritesTest, ARefusedWriteChangesNothingIsToldOnceAndKeepsWhatWasTy
         EXPECT_EQ(doctest::ConsistencyFaults(path), QStringList());
         messages.texts.clear();
     }
+}
+
+namespace {
+
+/// An editor laid over a name or a cell: where it opens, and which editor
+/// is open now (null when none).
+struct InPlaceRoute {
+    const char* name;
+    QString trigger;                 // what the project file refuses
+    std::function<void()> open;      // opens the editor as the user does
+    std::function<QWidget*()> editor;
+    QString typed;
+    std::function<void()> kept;      // the rows as the project shows them
+};
+
+QLineEdit* LineOf(QWidget* editor)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(editor))
+        return line;
+    if (auto* combo = qobject_cast<QComboBox*>(editor))
+        return combo->lineEdit();
+    return editor ? editor->findChild<QLineEdit*>() : nullptr;
+}
+
+}  // namespace
+
+// Every name and cell typed in place: the refusal is told once, the editor
+// opens again over the same item holding what was typed, and the project
+// keeps its rows.
+TEST_F(RefusedWritesTest, ARefusedEditInPlaceIsToldOnceAndOpensAgainWithWhatWasTyped)
+{
+    // A memo, a code set and a user variable with a value for the lists.
+    OpenThroughMenu(path);
+    const qint32 memo = AddRow(db(), ObjectKind::Memos,
+                               {{MemoField::Document, anna}, {MemoField::Pos, -1}, {MemoField::Title, QStringLiteral("Notes")}});
+    ASSERT_TRUE(document.NewCodeSet(QStringLiteral("Core")));
+    QList<qint32> codeSets;
+    db().GetAllKeys(ObjectKind::CodeSets, codeSets);
+    ASSERT_EQ(codeSets.size(), 1);
+    const qint32 codeSet = codeSets.first();
+    QList<qint32> documentSets;
+    db().GetAllKeys(ObjectKind::DocumentSets, documentSets);
+    ASSERT_EQ(documentSets.size(), 1);
+    const qint32 documentSet = documentSets.first();
+    FieldDescriptor field;
+    field.Name = QStringLiteral("Site");
+    field.Type = FieldType::ShortText;
+    field.State = FieldState::UserVariable;
+    ASSERT_TRUE(db().AddField(ObjectKind::Documents, field));
+    const qint32 site = field.ID;
+    {
+        RowBuffer row;
+        ASSERT_TRUE(db().ReadRow(ObjectKind::Documents, anna, row, false));
+        ASSERT_TRUE(row.SetFieldText(site, QStringLiteral("south")));
+    }
+    CloseProject();
+
+    const auto tree = [this](qint32 kind, qint32 id, int command) {
+        const bool codes = kind == ObjectKind::CodeSets;
+        return [this, kind, id, command, codes] {
+            CTreePaneBase* pane = codes ? static_cast<CTreePaneBase*>(frame->CodeTree())
+                                        : static_cast<CTreePaneBase*>(frame->DocumentTree());
+            pane->ExpandAll();
+            QCoreApplication::processEvents();
+            if (command) {
+                Choose(kind, id, command, codes ? PaneControlId::CodeTree : PaneControlId::DocumentTree);
+                return;
+            }
+            // F2 on the node the user clicked.
+            const QRect row = pane->NodeRect(pane->FindNode(kind, id));
+            ASSERT_FALSE(row.isEmpty());
+            QApplication::setActiveWindow(frame.get());
+            ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get(), testutil::kEventWaitMs));
+            QTest::mouseClick(pane->TreeView()->viewport(), Qt::LeftButton, {}, QPoint(row.left() + 60, row.center().y()));
+            pane->TreeView()->setFocus();
+            QTest::keyClick(pane->TreeView(), Qt::Key_F2);
+        };
+    };
+    const auto treeEditor = [] { return static_cast<QWidget*>(CREdit4List::Active()); };
+    const auto nameOf = [this](qint32 kind, qint32 id, const char* name) {
+        return [this, kind, id, name] { EXPECT_EQ(db().FormatRowDisplay(kind, id, false), QString::fromUtf8(name)); };
+    };
+    // The list window of the Window menu's document variables: the
+    // variables, or the documents' values.
+    ObjectListCtrl* list = nullptr;
+    const auto variables = [this, &list](bool names, qint32 key, qint32 fieldId) {
+        return [this, &list, names, key, fieldId] {
+            ClickMenuCommand(*frame, kWindowMenu, ListWindowCommand::DocumentVariables);
+            ObjectListWindow* window = frame->ListWindows().Window(CListWindows::Variables);
+            ASSERT_NE(window, nullptr);
+            window->SetVariablesShown(names);
+            QApplication::setActiveWindow(window);
+            list = names ? window->List2() : window->List1();
+            const QModelIndex index = list->model()->index(list->Model()->RowOfKey(key), list->ColumnOfField(fieldId));
+            ASSERT_TRUE(index.isValid());
+            list->scrollTo(index);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+            QTest::keyClick(list, Qt::Key_F2);
+        };
+    };
+    const auto memos = [this, &list, memo] {
+        Choose(ObjectKind::DocumentsRoot, 0, 20003, PaneControlId::DocumentTree);
+        ObjectListWindow* window = frame->ListWindows().Window(CListWindows::Memos);
+        ASSERT_NE(window, nullptr);
+        QApplication::setActiveWindow(window);
+        list = window->List1();
+        const QModelIndex index = list->model()->index(list->Model()->RowOfKey(memo), list->ColumnOfField(MemoField::Title));
+        ASSERT_TRUE(index.isValid());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+        QTest::keyClick(list, Qt::Key_F2);
+    };
+    const auto listEditor = [&list] { return list ? list->CellEditor() : nullptr; };
+    const auto variable = [this, site](const char* name, const char* value) {
+        return [this, site, name, value] {
+            FieldDescriptor stored;
+            ASSERT_TRUE(db().GetFieldDescriptor(ObjectKind::Documents, site, stored));
+            EXPECT_EQ(stored.Name, QString::fromUtf8(name));
+            EXPECT_EQ(stored.DefaultValue, QString::fromUtf8(value));
+        };
+    };
+
+    const InPlaceRoute routes[] = {
+        {"document renamed by F2", Refuse("UPDATE", "Texts"), tree(ObjectKind::Documents, anna, 0), treeEditor,
+         QStringLiteral("Anna, first interview"), nameOf(ObjectKind::Documents, anna, "Anna")},
+        {"document renamed from its menu", Refuse("UPDATE", "Texts"), tree(ObjectKind::Documents, ben, ID_OBJ_TEXT_RENAME),
+         treeEditor, QStringLiteral("Ben, second interview"), nameOf(ObjectKind::Documents, ben, "Ben")},
+        {"document group renamed", Refuse("UPDATE", "Textgroups"),
+         tree(ObjectKind::DocumentGroups, group, ID_OBJ_TEXTGROUP_RENAME), treeEditor, QStringLiteral("Spring"),
+         nameOf(ObjectKind::DocumentGroups, group, "Interviews")},
+        {"document group renamed by F2", Refuse("UPDATE", "Textgroups"), tree(ObjectKind::DocumentGroups, later, 0),
+         treeEditor, QStringLiteral("Autumn"), nameOf(ObjectKind::DocumentGroups, later, "Later")},
+        {"document set renamed", Refuse("UPDATE", "Textsets"),
+         tree(ObjectKind::DocumentSets, documentSet, ID_OBJ_SET_RENAME), treeEditor, QStringLiteral("Pairs"),
+         nameOf(ObjectKind::DocumentSets, documentSet, "Interviews")},
+        {"code set renamed", Refuse("UPDATE", "Wordsets"), tree(ObjectKind::CodeSets, codeSet, ID_OBJ_SET_RENAME),
+         treeEditor, QStringLiteral("Kernel"), nameOf(ObjectKind::CodeSets, codeSet, "Core")},
+        {"code renamed by F2", Refuse("UPDATE", "Codewords"), tree(ObjectKind::Codes, place, 0), treeEditor,
+         QStringLiteral("Location"), nameOf(ObjectKind::Codes, place, "Place")},
+        {"memo's title in the memo list", Refuse("UPDATE", "Memos"), memos, listEditor,
+         QStringLiteral("Field notes"), [this, memo] {
+             EXPECT_EQ(document.GetQueries().FieldText(ObjectKind::Memos, memo, MemoField::Title), QStringLiteral("Notes"));
+         }},
+        {"variable's name", Refuse("UPDATE", "sys_Fields"), variables(true, site, VariableListField::Name), listEditor,
+         QStringLiteral("Region"), variable("Site", "")},
+        {"variable's default value", Refuse("UPDATE", "sys_Fields"),
+         variables(true, site, VariableListField::DefaultValue), listEditor, QStringLiteral("north"), variable("Site", "")},
+        {"document's value of a variable", Refuse("UPDATE", "sys_Values"), variables(false, anna, site), listEditor,
+         QStringLiteral("east"), [this, site] {
+             EXPECT_EQ(document.GetQueries().FieldText(ObjectKind::Documents, anna, site), QStringLiteral("south"));
+         }},
+    };
+    for (const InPlaceRoute& route : routes) {
+        SCOPED_TRACE(route.name);
+        const QStringList before = Rows();
+        ASSERT_TRUE(projecttest::ExecOnFile(path, {route.trigger}));
+        OpenThroughMenu(path);
+        ASSERT_EQ(OpenPath(), path) << messages.texts.join(u'\n').toStdString();
+        messages.texts.clear();
+        list = nullptr;
+        route.open();
+        const QPointer<QWidget> first(route.editor());
+        ASSERT_NE(first.data(), nullptr);
+        QLineEdit* line = LineOf(first);
+        ASSERT_NE(line, nullptr);
+        line->selectAll();
+        QTest::keyClicks(line, route.typed);
+        QTest::keyClick(line, Qt::Key_Return);
+        // The editor opens again over the item, holding what was typed.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&route, &first] { return route.editor() != nullptr && route.editor() != first.data(); },
+            testutil::kEventWaitMs));
+        QLineEdit* again = LineOf(route.editor());
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->text().trimmed(), route.typed);
+        EXPECT_EQ(messages.texts.size(), 1) << messages.texts.join(u'\n').toStdString();
+        QTest::keyClick(again, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(messages.texts.size(), 1) << messages.texts.join(u'\n').toStdString();
+        route.kept();
+        frame->ListWindows().CloseAll();
+        CloseProject();
+        ASSERT_TRUE(projecttest::ExecOnFile(path, {QStringLiteral("DROP TRIGGER [refuse];")}));
+        EXPECT_EQ(Rows(), before);
+        EXPECT_EQ(doctest::ConsistencyFaults(path), QStringList());
+        messages.texts.clear();
+    }
+}
+
+// Following a coding of the codings list to its document, whose note as
+// open the project refuses, is told once.
+TEST_F(RefusedWritesTest, ADocumentNotOpenedFromTheCodingsListIsToldOnce)
+{
+    ASSERT_TRUE(projecttest::ExecOnFile(path, {Refuse("UPDATE", "Texts")}));
+    OpenThroughMenu(path);
+    ASSERT_EQ(OpenPath(), path) << messages.texts.join(u'\n').toStdString();
+    messages.texts.clear();
+    Choose(ObjectKind::DocumentsRoot, 0, 20002, PaneControlId::DocumentTree);
+    ObjectListWindow* window = frame->ListWindows().Window(CListWindows::Codings);
+    ASSERT_NE(window, nullptr);
+    QApplication::setActiveWindow(window);
+    ObjectListCtrl* list = window->List1();
+    const int row = list->Model()->RowOfKey(coding);
+    ASSERT_GE(row, 0);
+    const QModelIndex index = list->model()->index(row, std::max(0, list->DisplayedColumns().value(0)));
+    list->scrollTo(index);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(messages.texts, QStringList{LoadString(RefusedWriteText::DocumentNotOpened)});
+    // A double click on it asks once more, and is told once more.
+    messages.texts.clear();
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+    QCoreApplication::processEvents();
+    EXPECT_LE(messages.texts.size(), 1) << messages.texts.join(u'\n').toStdString();
+    EXPECT_EQ(document.GetShownDocument(), 0);
+    frame->ListWindows().CloseAll();
 }
