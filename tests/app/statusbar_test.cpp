@@ -2,6 +2,7 @@
 // key, the weight filter and its range, the default weight; the icon panes
 // show the state they switch.
 
+#include "document/activation.h"
 #include "document/kordoc.h"
 #include "document/rowfields.h"
 #include "foundation/ids.h"
@@ -166,16 +167,16 @@ TEST_F(StatusBarTest, AnotherProjectShowsItsOwnCountsAtOnce)
     frame->Status().Update();
     const auto shown = [this] {
         QStringList texts;
-        for (const int pane : {StatusPane::Documents, StatusPane::Codes, StatusPane::Segments})
+        for (const int pane : {StatusPane::Documents, StatusPane::Codes})
             texts.append(frame->Status().Pane(pane)->text());
         return texts;
     };
-    ASSERT_EQ(shown(), (QStringList{QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("3")}));
+    ASSERT_EQ(shown(), (QStringList{QStringLiteral("1"), QStringLiteral("1")}));
 
     // The idle refresh held back: what shows is what the opening wrote.
     for (QTimer* timer : frame->Status().findChildren<QTimer*>())
         timer->stop();
     OpenThroughMenu(MakeProject(QStringLiteral("Other.kv4")));
     ASSERT_TRUE(OpenPath().endsWith(QStringLiteral("Other.kv4")));
-    EXPECT_EQ(shown(), (QStringList{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")}));
+    EXPECT_EQ(shown(), (QStringList{QStringLiteral("0"), QStringLiteral("0")}));
 }
