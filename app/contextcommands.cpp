@@ -58,6 +58,9 @@ constexpr int DeleteSetMember = 102360;
 constexpr int DeleteMemos = 102353;
 }  // namespace ContextText
 
+/// A word row's stop-list mark.
+constexpr qint32 kWordStopMark = 1;
+
 }  // namespace
 
 ContextCommands::ContextCommands(CKorDoc* document, FrameServices& services, const FrameViews& views,
@@ -107,6 +110,12 @@ struct ContextCommands::DocumentHandlers {
     /// text. False elsewhere.
     static bool MemoPlace(const Self& self, qint32& document, qint32& position, qint32& paragraph);
     static void CodeFrequencies(Self& self, CKorDoc& document, int id);
+    /// Whether the menu's node has children for the sort commands to put
+    /// in order.
+    static bool HasChildrenToSort(const Self& self, CKorDoc& document);
+    /// The word rows "edit word" takes: the word list's selected rows,
+    /// else the menu's one; none without the word list.
+    static QList<qint32> StopListRows(const Self& self);
     static void StopListWords(Self& self, CKorDoc& document, int id);
     static void WordTable(Self& self, CKorDoc& document, int id);
 };
@@ -141,11 +150,15 @@ std::span<const ContextCommands::Row> ContextCommands::DocumentRows()
                    {ObjectKind::CodeSystemRoot, 100190},
                    {ObjectKind::Codes, 100214},
                    {ObjectKind::CodeSetsRoot, 100251},
-                   {ObjectKind::CodeSets, 100254}}},
+                   {ObjectKind::CodeSets, 100254}},
+         .update = [](Self& self, CKorDoc& document, CCmdUI& ui,
+                      int) { ui.Enable(Handlers::HasChildrenToSort(self, document)); }},
         {.id = ID_OBJ_SORTUP,
          .run = [](Self& self, CKorDoc& document, int) { self.SortChildren(document, 0); },
-         .places = {{Menu::DocumentsRoot, 4, 2}, {Menu::DocumentGroup, 4, 2}, {Menu::CodeSystemRoot, 4, 2}},
-         .texts = {{ObjectKind::DocumentsRoot, 102002}, {ObjectKind::DocumentGroups, 102003}}},
+         .places = {{Menu::DocumentsRoot, 4, 2}, {Menu::DocumentGroup, 4, 2}},
+         .texts = {{ObjectKind::DocumentsRoot, 102002}, {ObjectKind::DocumentGroups, 102003}},
+         .update = [](Self& self, CKorDoc& document, CCmdUI& ui,
+                      int) { ui.Enable(Handlers::HasChildrenToSort(self, document)); }},
         // The documents root.
         {.id = ID_OBJ_TEXTGROUPS_NEW,
          .run =
@@ -428,7 +441,16 @@ std::span<const ContextCommands::Row> ContextCommands::DocumentRows()
         {.id = ID_QNT_INDEXTOOL, .run = &Handlers::WordTable, .places = {{Menu::WordList, 1, 1}}},
         {.id = ID_QNT_EDITWORD,
          .run = &Handlers::StopListWords,
-         .places = {{Menu::WordList, 2, 2, Rule::NotOverview | Rule::NotGoList}}},
+         .places = {{Menu::WordList, 2, 2, Rule::NotOverview | Rule::NotGoList}},
+         .update =
+             [](Self& self, CKorDoc& document, CCmdUI& ui, int) {
+                 // Words already on the stop list are left as they are.
+                 const QList<qint32> rows = Handlers::StopListRows(self);
+                 ui.Enable(std::any_of(rows.cbegin(), rows.cend(), [&](qint32 row) {
+                     return document.GetQueries().HasRow(ObjectKind::WordFrequencies, row)
+                            && document.GetQueries().IntValue(ObjectKind::WordFrequencies, row, kWordStopMark) == 0;
+                 }));
+             }},
     };
     return kRows;
 }
@@ -808,16 +830,24 @@ void ContextCommands::DocumentHandlers::CodeFrequencies(Self& self, CKorDoc& doc
         emit self.CodeFrequenciesRequested(self.m_target.kind, item);
 }
 
+QList<qint32> ContextCommands::DocumentHandlers::StopListRows(const Self& self)
+{
+    QList<qint32> rows;
+    ObjectListWindow* list = self.m_queries.WordListWindow();
+    if (!list)
+        return rows;
+    list->List1()->GetSelection(rows);
+    if (rows.isEmpty() && self.m_target.item > 0)
+        rows.append(self.m_target.item);
+    return rows;
+}
+
 void ContextCommands::DocumentHandlers::StopListWords(Self& self, CKorDoc&, int)
 {
     ObjectListWindow* list = self.m_queries.WordListWindow();
     if (!list)
         return;
-    QList<qint32> rows;
-    list->List1()->GetSelection(rows);
-    if (rows.isEmpty() && self.m_target.item > 0)
-        rows.append(self.m_target.item);
-    emit self.StopListWordsRequested(rows);
+    emit self.StopListWordsRequested(StopListRows(self));
     list->List1()->clearSelection();
 }
 
@@ -884,6 +914,27 @@ bool ContextCommands::DeleteSelection(CKorDoc& document, qint32 topic, int confi
     if (!deleted)
         ShowMessage(LoadString(RefusedWriteText::ObjectsNotDeleted), MessageKind::Error);
     return deleted;
+}
+
+bool ContextCommands::DocumentHandlers::HasChildrenToSort(const Self& self, CKorDoc& document)
+{
+    const ProjectQueries& queries = document.GetQueries();
+    const qint32 item = self.m_target.item;
+    switch (self.m_target.kind) {
+    case ObjectKind::DocumentsRoot:
+    case ObjectKind::DocumentGroups:
+    case ObjectKind::DocumentSets: return !self.DocumentsOfNode(document, self.m_target.kind, item).isEmpty();
+    case ObjectKind::DocumentSetsRoot: return !queries.Keys(ObjectKind::DocumentSets).isEmpty();
+    case ObjectKind::CodeSystemRoot: return !queries.Keys(ObjectKind::Codes).isEmpty();
+    case ObjectKind::Codes: {
+        QList<qint32> children;
+        return queries.GetChildCodes(item, children) && !children.isEmpty();
+    }
+    case ObjectKind::CodeSetsRoot: return !queries.Keys(ObjectKind::CodeSets).isEmpty();
+    case ObjectKind::CodeSets:
+        return !queries.KeysByParent(ObjectKind::CodeSetMembers, ObjectKind::CodeSets, item).isEmpty();
+    default: return false;
+    }
 }
 
 void ContextCommands::SortChildren(CKorDoc& document, qint32 direction)

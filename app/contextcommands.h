@@ -76,6 +76,7 @@ constexpr unsigned DocumentLink = 1u << 17;      ///< the document has the outsi
 constexpr unsigned NotOverview = 1u << 18;       ///< the word list, not the overview table
 constexpr unsigned DictionaryCategory = 1u << 19;   ///< the dictionary window has a category selected
 constexpr unsigned NotGoList = 1u << 20;         ///< the word list shows no go-list
+constexpr unsigned OrdinaryCodeInList = 1u << 21;   ///< not one of the special codes, asked of a list only
 /// Not a condition: the caption says Activate or Deactivate after the node's state.
 constexpr unsigned ActivationCaption = 1u << 31;
 }  // namespace ContextRule

@@ -223,7 +223,7 @@ std::span<const ContextCommands::Row> ContextCommands::CodeRows()
          .places = {{Menu::Code, 2, 3, Rule::NotSeveralInList}, {Menu::CodeSet, 2, 3}}},
         {.id = ID_OBJ_WORD_VAR_MAKE,
          .run = &Handlers::MakeVariable,
-         .places = {{Menu::Code, 2, 4, Rule::NoVariable | Rule::NotSeveralInList},
+         .places = {{Menu::Code, 2, 4, Rule::NoVariable | Rule::NotSeveralInList | Rule::OrdinaryCodeInList},
                     {Menu::CodeSetMember, 3, 1, Rule::NoVariable}},
          .onMemberCode = true},
         {.id = ID_OBJ_WORD_VAR_DELETE,

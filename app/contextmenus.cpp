@@ -406,7 +406,9 @@ bool ContextCommands::RulesHold(CKorDoc& document, unsigned rules, int command) 
         || fails(Rule::CategoryVariable, [&] { return variable(true); })
         || fails(Rule::OrdinaryCode, [&] { return !document.IsSpecialCode(code()); })
         // The lists offer the special codes' colours too.
-        || fails(Rule::OrdinaryCodeInTree, [&] { return !fromTree || !document.IsSpecialCode(code()); }))
+        || fails(Rule::OrdinaryCodeInTree, [&] { return !fromTree || !document.IsSpecialCode(code()); })
+        // A list never makes a variable of a special code; the tree does.
+        || fails(Rule::OrdinaryCodeInList, [&] { return fromTree || !document.IsSpecialCode(code()); }))
         return false;
     if (fails(Rule::DocumentLink, [&] {
             QString links[3];

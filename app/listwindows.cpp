@@ -270,7 +270,14 @@ ObjectListWindow* CListWindows::ShowObjectList(Kind kind, qint32 topic, qint32 o
     if (topic == ObjectKind::Codings)
         m_document->RemoveDeadCodings(keys);
     const bool wasOpen = m_windows[kind];
-    ObjectListWindow* window = Open(kind, topic, keys, title, documents, originKind, originId);
+    const bool codes = topic == ObjectKind::Codes;
+    if (codes && !wasOpen) {
+        // As the list of all codes: laid out with the code variables, its
+        // frequency columns counting as codings come and go.
+        static_cast<void>(m_document->BuildVariableList(true));
+        m_document->SetAutoFrequencies(true);
+    }
+    ObjectListWindow* window = Open(kind, topic, keys, title, documents || codes, originKind, originId);
     if (documents)
         window->SetVariablesShown(false);
     if (topic == ObjectKind::Codings) {

@@ -182,6 +182,8 @@ bool ProjectController::LoadProject(std::unique_ptr<ProjectDataEngine> engine, b
         ::ShowWaitWindow(LoadString(AppText::OpeningProject).arg(path));
     const bool opened = m_document->OpenProject(std::move(engine), legacy);
     ::CloseWaitWindow();
+    // The counts of the project now open, not of the one before.
+    m_services.UpdateStatus();
     if (opened)
         AddToRecentList(path);
     EndWait();

@@ -4,6 +4,7 @@
 #include "foundation/stringstore.h"
 
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QPushButton>
 #include <QSpinBox>
@@ -36,8 +37,10 @@ CWeightRangeDlg::CWeightRangeDlg(QWidget* parent, int lower, int upper)
 {
     m_lowerEdit = weightEdit(this, lower);
     m_upperEdit = weightEdit(this, upper);
-    connect(m_lowerEdit, &QSpinBox::editingFinished, this, &CWeightRangeDlg::lowerLeft);
-    connect(m_upperEdit, &QSpinBox::editingFinished, this, &CWeightRangeDlg::upperLeft);
+    // Leaving a field is its losing the focus: Return confirms the dialog
+    // with the values as typed, which OK then orders.
+    m_lowerEdit->installEventFilter(this);
+    m_upperEdit->installEventFilter(this);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
     buttons->button(QDialogButtonBox::Help)->setToolTip(LoadString(HelpButtonTip));
@@ -67,8 +70,21 @@ CWeightRangeDlg::~CWeightRangeDlg()
 {
     // A field that still has the focus reports leaving it while the base
     // destroys it, when the members of this class are gone already.
-    m_lowerEdit->disconnect(this);
-    m_upperEdit->disconnect(this);
+    m_lowerEdit->removeEventFilter(this);
+    m_upperEdit->removeEventFilter(this);
+}
+
+bool CWeightRangeDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut) {
+        auto* edit = static_cast<QSpinBox*>(watched);
+        edit->interpretText();
+        if (edit == m_lowerEdit)
+            lowerLeft();
+        else if (edit == m_upperEdit)
+            upperLeft();
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void CWeightRangeDlg::accept()

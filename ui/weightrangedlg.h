@@ -8,8 +8,9 @@ class QSpinBox;
 /// weight filter, each 0 to 100, the lower never above the upper.
 ///
 /// A plain QDialog built in code until the shared dialog base takes over
-/// placement and caption translation. Leaving a field pulls its value into
-/// range; OK does the same for a value typed and confirmed at once.
+/// placement and caption translation. Leaving a field (its focus going
+/// elsewhere) pulls its value into range; a range confirmed at once with
+/// the lower above the upper is taken as the upper for both.
 class CWeightRangeDlg : public QDialog {
     Q_OBJECT
 public:
@@ -22,6 +23,9 @@ public:
     QSpinBox* UpperEdit() const { return m_upperEdit; }
 
     void accept() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void lowerLeft();

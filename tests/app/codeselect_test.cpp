@@ -474,6 +474,14 @@ TEST_F(CodeSelectTest, StopWordsFromTheWordListGoToTheirListOnce)
         EXPECT_EQ(db().GetIntValue(ObjectKind::WordFrequencies, key, 1), 1);
     QList<qint32> selected;
     EXPECT_EQ(words->List1()->GetSelection(selected), 0);
+    // A word on the list already: the command is shown, but off.
+    QMenu* menu = RightClick(ObjectKind::WordFrequencies, blue, 0);
+    ASSERT_NE(menu, nullptr);
+    for (QAction* action : menu->actions())
+        if (action->data().toInt() == 20121) {
+            EXPECT_FALSE(action->isEnabled());
+        }
+    menu->close();
     const QString path = frame->WordFreqCommands().StopListPath();
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

@@ -14,7 +14,9 @@
 #include "panes/objectlistctrl.h"
 #include "panes/objectlistwindow.h"
 #include "panes/treepanewindow.h"
+#include "store/rowbuffer.h"
 #include "store/storeids.h"
+#include "document/rowfields.h"
 #include "store/topictable.h"
 #include "foundation/optionsrecord.h"
 #include "ui/numberentrydlg.h"
@@ -481,6 +483,111 @@ TEST_F(ContextCommandsTest, ACodeIsInsertedOnlyAfterItWasCopied)
     EXPECT_EQ(db().FormatRowDisplay(ObjectKind::Codes, children.first(), false), QStringLiteral("Work"));
 }
 
+TEST_F(ContextCommandsTest, AListOffersNoVariableOfASpecialCodeTheTreeDoes)
+{
+    // A code with a special role: the lists leave it as it is.
+    RowBuffer row;
+    ASSERT_TRUE(db().ReadRow(ObjectKind::Codes, subcode, row, false));
+    ASSERT_TRUE(rowfields::SetInt(row, CodeField::State, CKorDoc::kSpecialCodeBits[0]));
+    ASSERT_TRUE(row.Commit(RowBuffer::FieldsOnly));
+    document.FindSpecialCodes();
+    ASSERT_TRUE(document.IsSpecialCode(subcode));
+    const struct {
+        qint32 item;
+        qint32 sender;
+        bool offered;
+    } cases[] = {
+        {subcode, ListControl::List1, false},
+        {subcode, PaneControlId::CodeTree, true},
+        {code, ListControl::List1, true},
+    };
+    for (const auto& c : cases) {
+        QMenu* menu = RightClick(ObjectKind::Codes, c.item, c.sender);
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(ActionOf(menu, 20132) != nullptr, c.offered) << c.item << " from " << c.sender;
+        EXPECT_EQ(ActionOf(menu, 20131), nullptr);
+        menu->close();
+    }
+}
+
+TEST_F(ContextCommandsTest, ASubcodeListCountsAndFollowsItsCode)
+{
+    ASSERT_FALSE(document.GetAutoFrequencies());
+    Choose(ObjectKind::Codes, code, 20175, PaneControlId::CodeTree);
+    ObjectListWindow* window = List(CListWindows::Codes);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(document.GetAutoFrequencies());
+    EXPECT_EQ(window->Title(), QStringLiteral("Subcodes: Themes"));
+    // A new subcode of the code joins it, a code elsewhere does not.
+    CodeRecord record;
+    record.name = QStringLiteral("Play");
+    record.parent = code;
+    const qint32 play = document.NewCode(record);
+    record.name = QStringLiteral("Elsewhere");
+    record.parent = 0;
+    const qint32 elsewhere = document.NewCode(record);
+    EXPECT_TRUE(window->List1()->HasRow(play));
+    EXPECT_FALSE(window->List1()->HasRow(elsewhere));
+    // Closing the last list of codes ends the counting.
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(document.GetAutoFrequencies());
+}
+
+TEST_F(ContextCommandsTest, SortingPutsTheChildrenInTheOrderItsCaptionSays)
+{
+    CodeRecord record;
+    record.name = QStringLiteral("Zebra");
+    const qint32 zebra = document.NewCode(record);
+    record.name = QStringLiteral("Apple");
+    const qint32 apple = document.NewCode(record);
+    record.name = QStringLiteral("Alpha");
+    record.parent = code;
+    const qint32 alpha = document.NewCode(record);
+    const qint32 carl = document.NewDocument(group, QStringLiteral("Carl"), doctest::RtfOf({QStringLiteral("Play")}), {});
+    const auto childCodes = [this](qint32 parent) {
+        QList<qint32> ids;
+        for (const TreeRow& row : frame->CodeTree()->GetCodeRows())
+            if (row.parentId == parent)
+                ids.append(row.id);
+        return ids;
+    };
+    const auto groupDocuments = [this] { return frame->DocumentTree()->GetGroupDocuments(group); };
+
+    Choose(ObjectKind::CodeSystemRoot, 0, 20005, PaneControlId::CodeTree);
+    EXPECT_EQ(childCodes(0), (QList<qint32>{apple, code, zebra}));
+    Choose(ObjectKind::Codes, code, 20005, PaneControlId::CodeTree);
+    EXPECT_EQ(childCodes(code), (QList<qint32>{alpha, subcode}));
+    Choose(ObjectKind::DocumentGroups, group, 20168);
+    EXPECT_EQ(groupDocuments(), (QList<qint32>{carl, ben, anna}));
+    Choose(ObjectKind::DocumentGroups, group, 20005);
+    EXPECT_EQ(groupDocuments(), (QList<qint32>{anna, ben, carl}));
+
+    // Backwards only where it sorts backwards; a code without subcodes has
+    // nothing to sort.
+    QMenu* menu = RightClick(ObjectKind::CodeSystemRoot, 0, PaneControlId::CodeTree);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(ActionOf(menu, 20168), nullptr);
+    const qint32 empty = document.NewDocumentGroupNamed(QStringLiteral("Empty"));
+    const struct {
+        qint32 kind;
+        qint32 item;
+        qint32 sender;
+        int command;
+    } nothingToSort[] = {
+        {ObjectKind::Codes, zebra, PaneControlId::CodeTree, 20005},
+        {ObjectKind::DocumentGroups, empty, PaneControlId::DocumentTree, 20005},
+        {ObjectKind::DocumentGroups, empty, PaneControlId::DocumentTree, 20168},
+    };
+    for (const auto& c : nothingToSort) {
+        menu = RightClick(c.kind, c.item, c.sender);
+        ASSERT_NE(menu, nullptr);
+        ASSERT_NE(ActionOf(menu, c.command), nullptr) << c.kind << " " << c.command;
+        EXPECT_FALSE(ActionOf(menu, c.command)->isEnabled()) << c.kind << " " << c.command;
+        menu->close();
+    }
+}
+
 TEST_F(ContextCommandsTest, ACodeSetMembersCommandsActOnItsCode)
 {
     const qint32 codeSet = AddRow(db(), ObjectKind::CodeSets, {{GroupField::Name, QStringLiteral("Core")}});
@@ -520,13 +627,16 @@ TEST_F(ContextCommandsTest, RetrievedSegmentsSettingsFromTheirMenu)
     Choose(ObjectKind::SegmentsPane, 0, 20106, PaneControlId::RetrievedSegments);
     EXPECT_EQ(settings.weightFilter, !filter);
 
-    // A maximum below the minimum is taken for both.
+    // A maximum below the minimum, typed and confirmed, is taken for both.
     WhenModalShows([](QWidget* modal) {
         auto* dialog = qobject_cast<CWeightRangeDlg*>(modal);
         ASSERT_NE(dialog, nullptr);
-        dialog->LowerEdit()->setValue(50);
-        dialog->UpperEdit()->setValue(20);
-        dialog->accept();
+        for (const auto& [edit, text] : {std::pair{dialog->LowerEdit(), "50"}, std::pair{dialog->UpperEdit(), "20"}}) {
+            edit->setFocus();
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(edit, QString::fromLatin1(text));
+        }
+        QTest::keyClick(dialog->UpperEdit(), Qt::Key_Return);
     });
     Choose(ObjectKind::SegmentsPane, 0, 20107, PaneControlId::RetrievedSegments);
     EXPECT_EQ(settings.weightMinimum, 20);
@@ -596,28 +706,41 @@ protected:
 
 TEST_F(MenuWalkTest, EveryEnabledItemDoesOrSaysSomething)
 {
+    // The code side's sets, a coding and a memo, each in the menu of its node.
+    const qint32 codeSet = AddRow(db(), ObjectKind::CodeSets, {{GroupField::Name, QStringLiteral("Core")}});
+    const qint32 codeMember =
+        AddRow(db(), ObjectKind::CodeSetMembers, {{SetMemberField::SetID, codeSet}, {SetMemberField::ObjectID, subcode}});
+    QList<qint32> codings;
+    db().GetAllKeys(ObjectKind::Codings, codings);
+    ASSERT_FALSE(codings.isEmpty());
+    const qint32 memo = AddRow(db(), ObjectKind::Memos, {{MemoField::Document, anna}});
     CloseDialogsAsTheyShow();
     const struct {
         qint32 kind;
+        qint32 item;
         qint32 sender;
     } nodes[] = {
-        {ObjectKind::DocumentsRoot, PaneControlId::DocumentTree},
-        {ObjectKind::DocumentGroups, PaneControlId::DocumentTree},
-        {ObjectKind::DocumentSetsRoot, PaneControlId::DocumentTree},
-        {ObjectKind::DocumentSets, PaneControlId::DocumentTree},
-        {ObjectKind::Documents, PaneControlId::DocumentTree},
-        {ObjectKind::DocumentSetMembers, PaneControlId::DocumentTree},
-        {ObjectKind::CodeSystemRoot, PaneControlId::CodeTree},
-        {ObjectKind::Codes, PaneControlId::CodeTree},
+        {ObjectKind::DocumentsRoot, 0, PaneControlId::DocumentTree},
+        {ObjectKind::DocumentGroups, group, PaneControlId::DocumentTree},
+        {ObjectKind::DocumentSetsRoot, 0, PaneControlId::DocumentTree},
+        {ObjectKind::DocumentSets, set, PaneControlId::DocumentTree},
+        {ObjectKind::Documents, ben, PaneControlId::DocumentTree},
+        {ObjectKind::Documents, ben, ListControl::List1},
+        {ObjectKind::DocumentSetMembers, member, PaneControlId::DocumentTree},
+        {ObjectKind::CodeSystemRoot, 0, PaneControlId::CodeTree},
+        {ObjectKind::Codes, code, PaneControlId::CodeTree},
+        {ObjectKind::Codes, subcode, PaneControlId::CodeTree},
+        {ObjectKind::Codes, code, ListControl::List1},
+        {ObjectKind::CodeSetsRoot, 0, PaneControlId::CodeTree},
+        {ObjectKind::CodeSets, codeSet, PaneControlId::CodeTree},
+        {ObjectKind::CodeSetMembers, codeMember, PaneControlId::CodeTree},
+        {ObjectKind::Codings, codings.first(), ListControl::List1},
+        {ObjectKind::Memos, memo, ListControl::List1},
+        {ObjectKind::SegmentsPane, 0, PaneControlId::RetrievedSegments},
     };
     QStringList silent;
     for (const auto& node : nodes) {
-        const qint32 item = node.kind == ObjectKind::DocumentGroups ? group
-                            : node.kind == ObjectKind::DocumentSets ? set
-                            : node.kind == ObjectKind::Documents    ? ben
-                            : node.kind == ObjectKind::DocumentSetMembers   ? member
-                            : node.kind == ObjectKind::Codes        ? code
-                                                                 : 0;
+        const qint32 item = node.item;
         QMenu* menu = RightClick(node.kind, item, node.sender);
         ASSERT_NE(menu, nullptr) << node.kind;
         QList<int> enabled;
@@ -627,12 +750,16 @@ TEST_F(MenuWalkTest, EveryEnabledItemDoesOrSaysSomething)
         for (const int command : enabled) {
             menu = RightClick(node.kind, item, node.sender);
             QAction* action = ActionOf(menu, command);
-            ASSERT_NE(action, nullptr);
+            ASSERT_NE(action, nullptr) << "kind " << node.kind << " command " << command;
             const Observed before = Observe();
             QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
             QCoreApplication::processEvents();
             if (Observe() == before)
-                silent.append(QStringLiteral("menu of kind %1: %2 \"%3\"").arg(node.kind).arg(command).arg(action->text()));
+                silent.append(QStringLiteral("menu of kind %1 from %2: %3 \"%4\"")
+                                  .arg(node.kind)
+                                  .arg(node.sender)
+                                  .arg(command)
+                                  .arg(action->text()));
             frame->ListWindows().CloseAll();
             QCoreApplication::processEvents();
         }

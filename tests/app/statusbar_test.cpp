@@ -2,6 +2,7 @@
 // key, the weight filter and its range, the default weight; the icon panes
 // show the state they switch.
 
+#include "document/activation.h"
 #include "document/kordoc.h"
 #include "document/rowfields.h"
 #include "foundation/ids.h"
@@ -145,3 +146,37 @@ TEST_F(StatusBarTest, TheDefaultWeightIsAskedForAndCodingsOfTheOldOneFollow)
 }
 
 }  // namespace
+
+TEST_F(StatusBarTest, AnotherProjectShowsItsOwnCountsAtOnce)
+{
+    // This project: one document shown, coded three times, all activated.
+    const qint32 group = document.NewDocumentGroupNamed(QStringLiteral("Interviews"));
+    const qint32 anna = document.NewDocument(group, QStringLiteral("Anna"), doctest::RtfOf({QStringLiteral("Work is hard")}), {});
+    CodeRecord code;
+    code.name = QStringLiteral("Work");
+    const qint32 work = document.NewCode(code);
+    for (const qint32 start : {0, 5, 8})
+        doctest::AddRow(db(), ObjectKind::Codings,
+                        {{CodingField::Document, anna}, {CodingField::Code, work}, {CodingField::StartChar, start},
+                         {CodingField::FinishChar, start + 2}});
+    ASSERT_TRUE(document.RecountCodings());
+    ASSERT_TRUE(document.SetOpenDocument(anna, OpenMode::ActiveTab));
+    ASSERT_TRUE(document.GetActivation().SetItemActivation(ObjectKind::Documents, anna, true));
+    ASSERT_TRUE(document.GetActivation().SetItemActivation(ObjectKind::Codes, work, true));
+    QCoreApplication::processEvents();
+    frame->Status().Update();
+    const auto shown = [this] {
+        QStringList texts;
+        for (const int pane : {StatusPane::Documents, StatusPane::Codes})
+            texts.append(frame->Status().Pane(pane)->text());
+        return texts;
+    };
+    ASSERT_EQ(shown(), (QStringList{QStringLiteral("1"), QStringLiteral("1")}));
+
+    // The idle refresh held back: what shows is what the opening wrote.
+    for (QTimer* timer : frame->Status().findChildren<QTimer*>())
+        timer->stop();
+    OpenThroughMenu(MakeProject(QStringLiteral("Other.kv4")));
+    ASSERT_TRUE(OpenPath().endsWith(QStringLiteral("Other.kv4")));
+    EXPECT_EQ(shown(), (QStringList{QStringLiteral("0"), QStringLiteral("0")}));
+}

@@ -167,12 +167,25 @@ TEST(WeightRangeDlg, TheLowerWeightNeverPassesTheUpper)
     QTest::keyClick(dlg.UpperEdit(), Qt::Key_Tab);
     EXPECT_EQ(dlg.UpperEdit()->value(), 30);
 
-    // Typed and confirmed at once.
+    // Typed and confirmed at once: the upper is taken for both.
     retype(dlg.LowerEdit(), QStringLiteral("90"));
     QTest::keyClick(dlg.LowerEdit(), Qt::Key_Return);
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     EXPECT_EQ(dlg.Lower(), 30);
     EXPECT_EQ(dlg.Upper(), 30);
+}
+
+TEST(WeightRangeDlg, AnUpperBelowTheLowerConfirmedAtOnceIsTakenForBoth)
+{
+    CWeightRangeDlg dlg(nullptr, 20, 60);
+    activate(&dlg);
+    retype(dlg.LowerEdit(), QStringLiteral("50"));
+    QTest::keyClick(dlg.LowerEdit(), Qt::Key_Tab);
+    retype(dlg.UpperEdit(), QStringLiteral("20"));
+    QTest::keyClick(dlg.UpperEdit(), Qt::Key_Return);
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(dlg.Lower(), 20);
+    EXPECT_EQ(dlg.Upper(), 20);
 }
 
 TEST(UserNameDlg, TheCurrentUserIsListedOnce)
