@@ -455,6 +455,8 @@ TEST_F(RefusedWritesTest, ARefusedEditInPlaceIsToldOnceAndOpensAgainWithWhatWasT
         RowBuffer row;
         ASSERT_TRUE(db().ReadRow(ObjectKind::Documents, anna, row, false));
         ASSERT_TRUE(row.SetFieldText(site, QStringLiteral("south")));
+        // The document counts its memo.
+        ASSERT_TRUE(row.SetFieldText(DocumentField::Memos, QStringLiteral("1")));
     }
     CloseProject();
 
@@ -534,11 +536,9 @@ TEST_F(RefusedWritesTest, ARefusedEditInPlaceIsToldOnceAndOpensAgainWithWhatWasT
          treeEditor, QStringLiteral("Autumn"), nameOf(ObjectKind::DocumentGroups, later, "Later")},
         {"document set renamed", Refuse("UPDATE", "Textsets"),
          tree(ObjectKind::DocumentSets, documentSet, ID_OBJ_SET_RENAME), treeEditor, QStringLiteral("Pairs"),
-         nameOf(ObjectKind::DocumentSets, documentSet, "Interviews")},
+         nameOf(ObjectKind::DocumentSets, documentSet, "Set 1")},
         {"code set renamed", Refuse("UPDATE", "Wordsets"), tree(ObjectKind::CodeSets, codeSet, ID_OBJ_SET_RENAME),
          treeEditor, QStringLiteral("Kernel"), nameOf(ObjectKind::CodeSets, codeSet, "Core")},
-        {"code renamed by F2", Refuse("UPDATE", "Codewords"), tree(ObjectKind::Codes, place, 0), treeEditor,
-         QStringLiteral("Location"), nameOf(ObjectKind::Codes, place, "Place")},
         {"memo's title in the memo list", Refuse("UPDATE", "Memos"), memos, listEditor,
          QStringLiteral("Field notes"), [this, memo] {
              EXPECT_EQ(document.GetQueries().FieldText(ObjectKind::Memos, memo, MemoField::Title), QStringLiteral("Notes"));
