@@ -22,6 +22,7 @@
 
 #include "app/appids.h"
 #include "app/chartcommands.h"
+#include "app/contextcommands.h"
 #include "app/contextmenus.h"
 #include "app/listwindows.h"
 #include "app/mainapp.h"
