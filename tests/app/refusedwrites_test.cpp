@@ -120,6 +120,24 @@ protected:
             }
         return rows;
     }
+    /// Takes the file's rows into `before`, lets the file refuse, and opens it.
+    void OpenRefusing(const QString& trigger, QStringList& before)
+    {
+        before = Rows();
+        ASSERT_TRUE(projecttest::ExecOnFile(path, {trigger}));
+        OpenThroughMenu(path);
+        ASSERT_EQ(OpenPath(), path) << messages.texts.join(u'\n').toStdString();
+        messages.texts.clear();
+    }
+    /// Closes the project and finds the file's rows as they were, consistent.
+    void CloseUnchanged(const QStringList& before)
+    {
+        CloseProject();
+        ASSERT_TRUE(projecttest::ExecOnFile(path, {QStringLiteral("DROP TRIGGER [refuse];")}));
+        EXPECT_EQ(Rows(), before);
+        EXPECT_EQ(doctest::ConsistencyFaults(path), QStringList());
+        messages.texts.clear();
+    }
     QAction* ActionOf(QMenu* menu, int command)
     {
         for (QAction* action : menu->actions())
@@ -384,22 +402,15 @@ TEST_F(RefusedWritesTest, ARefusedWriteChangesNothingIsToldOnceAndKeepsWhatWasTy
             route.prepare();
             CloseProject();
         }
-        const QStringList before = Rows();
-        ASSERT_TRUE(projecttest::ExecOnFile(path, {route.trigger}));
-        OpenThroughMenu(path);
-        ASSERT_EQ(OpenPath(), path) << messages.texts.join(u'\n').toStdString();
-        messages.texts.clear();
+        QStringList before;
+        ASSERT_NO_FATAL_FAILURE(OpenRefusing(route.trigger, before));
         offered.clear();
         route.command();
         EXPECT_EQ(messages.texts.size(), 1) << messages.texts.join(u'\n').toStdString();
         EXPECT_EQ(offered, route.typed);
         if (route.kept)
             route.kept();
-        CloseProject();
-        ASSERT_TRUE(projecttest::ExecOnFile(path, {QStringLiteral("DROP TRIGGER [refuse];")}));
-        EXPECT_EQ(Rows(), before);
-        EXPECT_EQ(doctest::ConsistencyFaults(path), QStringList());
-        messages.texts.clear();
+        CloseUnchanged(before);
     }
 }
 
@@ -573,11 +584,8 @@ TEST_F(RefusedWritesTest, ARefusedEditInPlaceIsToldOnceAndOpensAgainWithWhatWasT
             frame->ListWindows().CloseAll();
             CloseProject();
         }
-        const QStringList before = Rows();
-        ASSERT_TRUE(projecttest::ExecOnFile(path, {route.trigger}));
-        OpenThroughMenu(path);
-        ASSERT_EQ(OpenPath(), path) << messages.texts.join(u'\n').toStdString();
-        messages.texts.clear();
+        QStringList before;
+        ASSERT_NO_FATAL_FAILURE(OpenRefusing(route.trigger, before));
         list = nullptr;
         route.open();
         const QPointer<QWidget> first(route.editor());
@@ -600,11 +608,7 @@ TEST_F(RefusedWritesTest, ARefusedEditInPlaceIsToldOnceAndOpensAgainWithWhatWasT
         EXPECT_EQ(messages.texts.size(), 1) << messages.texts.join(u'\n').toStdString();
         route.kept();
         frame->ListWindows().CloseAll();
-        CloseProject();
-        ASSERT_TRUE(projecttest::ExecOnFile(path, {QStringLiteral("DROP TRIGGER [refuse];")}));
-        EXPECT_EQ(Rows(), before);
-        EXPECT_EQ(doctest::ConsistencyFaults(path), QStringList());
-        messages.texts.clear();
+        CloseUnchanged(before);
     }
 }
 
