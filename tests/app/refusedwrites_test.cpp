@@ -120,6 +120,24 @@ protected:
             }
         return rows;
     }
+    /// Takes the file's rows into `before`, lets the file refuse, and opens it.
+    void OpenRefusing(const QString& trigger, QStringList& before)
+    {
+        before = Rows();
+        ASSERT_TRUE(projecttest::ExecOnFile(path, {trigger}));
+        OpenThroughMenu(path);
+        ASSERT_EQ(OpenPath(), path) << messages.texts.join(u'\n').toStdString();
+        messages.texts.clear();
+    }
+    /// Closes the project and finds the file's rows as they were, consistent.
+    void CloseUnchanged(const QStringList& before)
+    {
+        CloseProject();
+        ASSERT_TRUE(projecttest::ExecOnFile(path, {QStringLiteral("DROP TRIGGER [refuse];")}));
+        EXPECT_EQ(Rows(), before);
+        EXPECT_EQ(doctest::ConsistencyFaults(path), QStringList());
+        messages.texts.clear();
+    }
     QAction* ActionOf(QMenu* menu, int command)
     {
         for (QAction* action : menu->actions())
@@ -384,22 +402,15 @@ TEST_F(RefusedWritesTest, ARefusedWriteChangesNothingIsToldOnceAndKeepsWhatWasTy
             route.prepare();
             CloseProject();
         }
-        const QStringList before = Rows();
-        ASSERT_TRUE(projecttest::ExecOnFile(path, {route.trigger}));
-        OpenThroughMenu(path);
-        ASSERT_EQ(OpenPath(), path) << messages.texts.join(u'\n').toStdString();
-        messages.texts.clear();
+        QStringList before;
+        ASSERT_NO_FATAL_FAILURE(OpenRefusing(route.trigger, before));
         offered.clear();
         route.command();
         EXPECT_EQ(messages.texts.size(), 1) << messages.texts.join(u'\n').toStdString();
         EXPECT_EQ(offered, route.typed);
         if (route.kept)
             route.kept();
-        CloseProject();
-        ASSERT_TRUE(projecttest::ExecOnFile(path, {QStringLiteral("DROP TRIGGER [refuse];")}));
-        EXPECT_EQ(Rows(), before);
-        EXPECT_EQ(doctest::ConsistencyFaults(path), QStringList());
-        messages.texts.clear();
+        CloseUnchanged(before);
     }
 }
 
@@ -414,6 +425,7 @@ struct InPlaceRoute {
     std::function<QWidget*()> editor;
     QString typed;
     std::function<void()> kept;      // the rows as the project shows them
+    bool opensAhead = false;         // the opening itself stores view state: done once before
 };
 
 QLineEdit* LineOf(QWidget* editor)
@@ -433,9 +445,12 @@ QLineEdit* LineOf(QWidget* editor)
 TEST_F(RefusedWritesTest, ARefusedEditInPlaceIsToldOnceAndOpensAgainWithWhatWasTyped)
 {
     // A memo, a code set and a user variable with a value for the lists.
+    // The memo list's title column is not edited in place, so the memo has
+    // no row of its own here.
     OpenThroughMenu(path);
-    const qint32 memo = AddRow(db(), ObjectKind::Memos,
-                               {{MemoField::Document, anna}, {MemoField::Pos, -1}, {MemoField::Title, QStringLiteral("Notes")}});
+    ASSERT_NE(AddRow(db(), ObjectKind::Memos,
+                     {{MemoField::Document, anna}, {MemoField::Pos, -1}, {MemoField::Title, QStringLiteral("Notes")}}),
+              0);
     ASSERT_TRUE(document.NewCodeSet(QStringLiteral("Core")));
     QList<qint32> codeSets;
     db().GetAllKeys(ObjectKind::CodeSets, codeSets);
@@ -503,16 +518,20 @@ TEST_F(RefusedWritesTest, ARefusedEditInPlaceIsToldOnceAndOpensAgainWithWhatWasT
             QTest::keyClick(list, Qt::Key_F2);
         };
     };
-    const auto memos = [this, &list, memo] {
-        Choose(ObjectKind::DocumentsRoot, 0, 20003, PaneControlId::DocumentTree);
-        ObjectListWindow* window = frame->ListWindows().Window(CListWindows::Memos);
-        ASSERT_NE(window, nullptr);
-        QApplication::setActiveWindow(window);
-        list = window->List1();
-        const QModelIndex index = list->model()->index(list->Model()->RowOfKey(memo), list->ColumnOfField(MemoField::Title));
-        ASSERT_TRUE(index.isValid());
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
-        QTest::keyClick(list, Qt::Key_F2);
+    // A cell of a coding in the codings list of all documents.
+    const auto codings = [this, &list](qint32 fieldId) {
+        return [this, &list, fieldId] {
+            Choose(ObjectKind::DocumentsRoot, 0, 20002, PaneControlId::DocumentTree);
+            ObjectListWindow* window = frame->ListWindows().Window(CListWindows::Codings);
+            ASSERT_NE(window, nullptr);
+            QApplication::setActiveWindow(window);
+            list = window->List1();
+            const QModelIndex index = list->model()->index(list->Model()->RowOfKey(coding), list->ColumnOfField(fieldId));
+            ASSERT_TRUE(index.isValid());
+            list->scrollTo(index);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+            QTest::keyClick(list, Qt::Key_F2);
+        };
     };
     const auto listEditor = [&list] { return list ? list->CellEditor() : nullptr; };
     const auto variable = [this, site](const char* name, const char* value) {
@@ -539,26 +558,34 @@ TEST_F(RefusedWritesTest, ARefusedEditInPlaceIsToldOnceAndOpensAgainWithWhatWasT
          nameOf(ObjectKind::DocumentSets, documentSet, "Set 1")},
         {"code set renamed", Refuse("UPDATE", "Wordsets"), tree(ObjectKind::CodeSets, codeSet, ID_OBJ_SET_RENAME),
          treeEditor, QStringLiteral("Kernel"), nameOf(ObjectKind::CodeSets, codeSet, "Core")},
-        {"memo's title in the memo list", Refuse("UPDATE", "Memos"), memos, listEditor,
-         QStringLiteral("Field notes"), [this, memo] {
-             EXPECT_EQ(document.GetQueries().FieldText(ObjectKind::Memos, memo, MemoField::Title), QStringLiteral("Notes"));
-         }},
         {"variable's name", Refuse("UPDATE", "sys_Fields"), variables(true, site, VariableListField::Name), listEditor,
          QStringLiteral("Region"), variable("Site", "")},
         {"variable's default value", Refuse("UPDATE", "sys_Fields"),
          variables(true, site, VariableListField::DefaultValue), listEditor, QStringLiteral("north"), variable("Site", "")},
-        {"document's value of a variable", Refuse("UPDATE", "sys_Values"), variables(false, anna, site), listEditor,
-         QStringLiteral("east"), [this, site] {
-             EXPECT_EQ(document.GetQueries().FieldText(ObjectKind::Documents, anna, site), QStringLiteral("south"));
-         }},
+        // A document's own value of a user variable is not edited in place.
+        {"comment of a coding in the codings list", Refuse("UPDATE", "Codings"), codings(CodingField::Comment),
+         listEditor, QStringLiteral("Said twice"),
+         [this] { EXPECT_EQ(document.GetQueries().FieldText(ObjectKind::Codings, coding, CodingField::Comment), QString()); },
+         true},
+        {"weight of a coding in the codings list", Refuse("UPDATE", "Codings"), codings(CodingField::Weight), listEditor,
+         QStringLiteral("70"), [this] {
+             EXPECT_EQ(document.GetQueries().IntValue(ObjectKind::Codings, coding, CodingField::Weight), 0);
+         },
+         true},
     };
     for (const InPlaceRoute& route : routes) {
         SCOPED_TRACE(route.name);
-        const QStringList before = Rows();
-        ASSERT_TRUE(projecttest::ExecOnFile(path, {route.trigger}));
-        OpenThroughMenu(path);
-        ASSERT_EQ(OpenPath(), path) << messages.texts.join(u'\n').toStdString();
-        messages.texts.clear();
+        if (route.opensAhead) {
+            // A click on a coding shows its document: that view state is
+            // no part of the refused write.
+            OpenThroughMenu(path);
+            list = nullptr;
+            route.open();
+            frame->ListWindows().CloseAll();
+            CloseProject();
+        }
+        QStringList before;
+        ASSERT_NO_FATAL_FAILURE(OpenRefusing(route.trigger, before));
         list = nullptr;
         route.open();
         const QPointer<QWidget> first(route.editor());
@@ -581,11 +608,7 @@ TEST_F(RefusedWritesTest, ARefusedEditInPlaceIsToldOnceAndOpensAgainWithWhatWasT
         EXPECT_EQ(messages.texts.size(), 1) << messages.texts.join(u'\n').toStdString();
         route.kept();
         frame->ListWindows().CloseAll();
-        CloseProject();
-        ASSERT_TRUE(projecttest::ExecOnFile(path, {QStringLiteral("DROP TRIGGER [refuse];")}));
-        EXPECT_EQ(Rows(), before);
-        EXPECT_EQ(doctest::ConsistencyFaults(path), QStringList());
-        messages.texts.clear();
+        CloseUnchanged(before);
     }
 }
 
