@@ -12,6 +12,7 @@
 #include "document/mediamarks.h"
 #include "foundation/externalfiles.h"
 #include "foundation/richtexthelpers.h"
+#include "platform/files/zippart.h"
 #include "platform/office/officeconverter.h"
 #include "platform/pdf/pdfmemorydocument.h"
 #include "platform/rtf/richeditctrlex.h"
@@ -70,6 +71,35 @@ QMap<QString, QByteArray> Snapshot(const QString& folder)
     return files;
 }
 
+/// Copies the Word file `from` to `to` with its document part cut in half.
+bool WriteWithDocumentPartCut(const QString& from, const QString& to)
+{
+    unzFile zip = unzOpen64(QFile::encodeName(from).constData());
+    if (!zip)
+        return false;
+    QList<QByteArray> names;
+    QList<QByteArray> parts;
+    bool ok = unzGoToFirstFile(zip) == UNZ_OK;
+    while (ok) {
+        char name[512];
+        ok = unzGetCurrentFileInfo64(zip, nullptr, name, sizeof name, nullptr, 0, nullptr, 0) == UNZ_OK;
+        if (ok)
+            names.append(name);
+        if (!ok || unzGoToNextFile(zip) != UNZ_OK)
+            break;
+    }
+    for (const QByteArray& name : std::as_const(names)) {
+        QByteArray bytes;
+        ok = ok && ReadZipPart(zip, name.constData(), bytes, 1 << 24);
+        parts.append(name == "word/document.xml" ? bytes.left(bytes.size() / 2) : bytes);
+    }
+    unzClose(zip);
+    QList<QPair<const char*, QByteArray>> written;
+    for (qsizetype i = 0; i < names.size() && i < parts.size(); ++i)
+        written.append({names[i].constData(), parts[i]});
+    return ok && names.contains("word/document.xml") && testutil::WriteStoredZip(to, written);
+}
+
 }  // namespace
 
 class DocumentImportTest : public ObjectsTest {
@@ -106,13 +136,15 @@ protected:
         return edit->GetTextRange(0, edit->GetTextLength());
     }
     qint32 Int(qint32 document, qint32 field) { return Value(ObjectKind::Documents, document, field).toInt(); }
-    /// The texts shown that report a skipped file.
+    /// The parts of the shown texts that report a skipped file, in order:
+    /// the import names them all in one message, a blank line apart.
     QStringList Refusals() const
     {
         QStringList found;
         for (const QString& text : messages.texts)
-            if (text.startsWith(LoadString(ImportText::CannotImport)))
-                found.append(text);
+            for (const QString& part : text.split(QStringLiteral("\n\n")))
+                if (part.startsWith(LoadString(ImportText::CannotImport)))
+                    found.append(part);
         return found;
     }
 };
@@ -177,7 +209,11 @@ TEST_F(DocumentImportTest, EachFileBecomesADocumentOfItsKindOrIsReportedAndSkipp
             EXPECT_EQ(Int(ids[i], DocumentField::Size), c.bytes.size());
         }
     }
-    // Each refusal names its file, in the order of the files.
+    // One message names the file of a kind not taken under its heading,
+    // then each refused file, in the order of the files.
+    ASSERT_EQ(messages.texts.size(), 1);
+    EXPECT_TRUE(messages.texts[0].startsWith(LoadString(ImportText::KindNotTaken) + QStringLiteral("\nsetup.exe\n\n")))
+        << messages.texts[0].toStdString();
     const QStringList shown = Refusals();
     ASSERT_EQ(shown.size(), refused.size());
     for (qsizetype i = 0; i < refused.size(); ++i)
@@ -253,8 +289,10 @@ TEST_F(DocumentImportTest, WordFilesAreConvertedOutsideTheirFolderOrReported)
     const QByteArray docx = testutil::ReadFile(made);
     const QString word = Write(QStringLiteral("memo.DOCX"), docx);
     const QString beside = Write(QStringLiteral("memo.rtf"), RtfOf({QStringLiteral("Beside")}));
-    // A Word file cut in half: LibreOffice cannot load it.
-    const QString broken = Write(QStringLiteral("cut.docx"), docx.left(docx.size() / 2));
+    // A Word file by its bytes whose document part is cut in half: it
+    // passes the check before conversion, but LibreOffice cannot load it.
+    const QString broken = Source(QStringLiteral("cut.docx"));
+    ASSERT_TRUE(WriteWithDocumentPartCut(made, broken));
     const QMap<QString, QByteArray> before = Snapshot(Source(QString()));
 
     const QList<qint32> ids = Import(0, {word, beside, broken});
@@ -265,6 +303,7 @@ TEST_F(DocumentImportTest, WordFilesAreConvertedOutsideTheirFolderOrReported)
     ASSERT_NE(ids[1], 0);
     EXPECT_EQ(TextOf(ids[1]), QStringLiteral("Beside"));
     EXPECT_EQ(ids[2], 0);
+    ASSERT_EQ(messages.texts.size(), 1);
     const QStringList shown = Refusals();
     ASSERT_EQ(shown.size(), 1);
     EXPECT_TRUE(shown[0].contains(broken)) << shown[0].toStdString();
