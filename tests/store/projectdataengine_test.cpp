@@ -591,10 +591,11 @@ TEST_F(ProjectEngine, VariablesWithoutAValueAreNullInTheFileAndMissingAfterReope
             FieldValue value;
             ASSERT_TRUE(row.GetFieldValue(field.ID, value));
             EXPECT_EQ(value.IsMissing(), document != zero) << field.Name.toStdString() << " " << document;
-            if (document != zero)
+            if (document != zero) {
                 EXPECT_EQ(value.Format(), QString()) << field.Name.toStdString();
-            else if (field.Type != FieldType::DateTime)
+            } else if (field.Type != FieldType::DateTime) {
                 EXPECT_EQ(value.Format(), QStringLiteral("0")) << field.Name.toStdString();
+            }
         }
     }
 }
