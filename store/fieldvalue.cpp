@@ -359,12 +359,19 @@ bool FieldValue::Parse(const QString& text)
     }
 }
 
+bool FieldView::SortsAsMissing() const
+{
+    const bool numberOrVariableDate = Type == FieldType::Integer || Type == FieldType::Real ||
+                                      (Type == FieldType::DateTime && CanBeMissing());
+    return numberOrVariableDate && IsMissing();
+}
+
 int FieldView::Compare(const FieldView& other) const
 {
     if (!m_data || !other.m_data || Type != other.Type)
         return 0;
-    if ((Type == FieldType::Integer || Type == FieldType::Real) && (IsMissing() || other.IsMissing()))
-        return IsMissing() == other.IsMissing() ? 0 : (IsMissing() ? 1 : -1);
+    if (SortsAsMissing() || other.SortsAsMissing())
+        return SortsAsMissing() == other.SortsAsMissing() ? 0 : (SortsAsMissing() ? 1 : -1);
     switch (Type) {
     case FieldType::Integer: return Sign(double(GetInt()) - double(other.GetInt()));
     case FieldType::ShortText:
@@ -397,7 +404,7 @@ int FieldView::CompareWithText(const QString& text) const
 {
     if (!m_data)
         return 0;
-    if ((Type == FieldType::Integer || Type == FieldType::Real) && IsMissing())
+    if (SortsAsMissing())
         return text.trimmed().isEmpty() ? 0 : 1;
     switch (Type) {
     case FieldType::Integer: return Sign(double(GetInt()) - double(ReadLeadingInt(text)));

@@ -39,8 +39,8 @@ public:
     /// with two decimals, cut to 1023 units.
     QString FormatToBuffer() const;
     /// -1, 0 or 1; values of different types compare equal. Empty texts
-    /// and missing values sort after all others; texts by locale collation
-    /// ignoring case.
+    /// and missing numbers and variable dates sort after all others; texts
+    /// by locale collation ignoring case.
     int Compare(const FieldView& other) const;
     /// -1, 0 or 1 against a text read by the same type; a missing value
     /// equals only an empty text and lies after every other.
@@ -84,6 +84,10 @@ public:
     const QByteArray* GetExternalReference() const;
 
 private:
+    /// A number, or a variable's date, that holds no value: it sorts after
+    /// every value. A built-in date that is not valid still compares equal.
+    bool SortsAsMissing() const;
+
     const char* m_data = nullptr;
     const RowBuffer* m_buffer = nullptr;
 };

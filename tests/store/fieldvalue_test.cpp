@@ -490,12 +490,15 @@ TEST_F(FieldValueTest, VariablesWithoutAValueAreEmptyEverywhereAndMeetNoOrder)
 
         QByteArray bytes(variable.Size, '\0');
         FieldValue value(variable, bytes.data());
-        ASSERT_TRUE(value.Parse(type == FieldType::DateTime ? QStringLiteral("5.3.2010") : QStringLiteral("5")));
+        const QString given = type == FieldType::DateTime ? QStringLiteral("5.3.2010") : QStringLiteral("5");
+        ASSERT_TRUE(value.Parse(given));
         EXPECT_FALSE(value.IsMissing());
         EXPECT_EQ(value.Compare(missing), -1);
         EXPECT_EQ(missing.Compare(value), 1);
         EXPECT_EQ(missing.Compare(missing), 0);
         const QString five = value.Format();
+        EXPECT_EQ(missing.CompareWithText(five), 1);
+        EXPECT_EQ(missing.CompareWithText(QStringLiteral(" ")), 0);
         const struct {
             qint32 comparison;
             QString text;
@@ -509,7 +512,7 @@ TEST_F(FieldValueTest, VariablesWithoutAValueAreEmptyEverywhereAndMeetNoOrder)
         // Back from the column and from a typed empty text: none again.
         ASSERT_TRUE(value.FromColumnValue(QVariant()));
         EXPECT_TRUE(value.IsMissing());
-        ASSERT_TRUE(value.Parse(QStringLiteral("5")) && value.Parse(QStringLiteral("  ")));
+        ASSERT_TRUE(value.Parse(given) && value.Parse(QStringLiteral("  ")));
         EXPECT_TRUE(value.IsMissing());
         ASSERT_TRUE(value.FromColumnValue(QVariant(0)));
         // 0 is a number; day 0 is what a date never set holds.
