@@ -56,19 +56,9 @@ qint32 CKorDocPrivate::CreateRow(qint32 topic, const std::function<bool(RowBuffe
     return rowfields::CreateRow(m_db, topic, fill, withBlobs);
 }
 
-qint32 CKorDocPrivate::CreatePlacedRow(qint32 topic, qint32 after,
-                                       const std::function<bool(RowBuffer& row, qint32 key)>& fill, bool withBlobs)
+qint32 CKorDocPrivate::AddDocumentGroupRow(const QString& name)
 {
-    StoreTransaction transaction(&m_db);
-    if (!transaction.IsActive())
-        return 0;
-    const qint32 key = CreateRow(topic, fill, withBlobs);
-    return key && StorePlace(topic, key, after) && transaction.Commit() ? key : 0;
-}
-
-qint32 CKorDocPrivate::AddDocumentGroupRow(const QString& name, qint32 after)
-{
-    return CreatePlacedRow(ObjectKind::DocumentGroups, after, [&](RowBuffer& row, qint32 key) {
+    return CreateRow(ObjectKind::DocumentGroups, [&](RowBuffer& row, qint32 key) {
         const QString rowName = RowName(name);
         return SetText(row, GroupField::Name,
                        rowName.isEmpty() ? DefaultObjectName(DocumentText::DefaultGroupName, key) : rowName) &&
@@ -78,7 +68,7 @@ qint32 CKorDocPrivate::AddDocumentGroupRow(const QString& name, qint32 after)
 
 bool CKorDoc::NewDocumentGroup()
 {
-    const qint32 group = d->AddDocumentGroupRow(QString(), 0);
+    const qint32 group = d->AddDocumentGroupRow(QString());
     if (!group)
         return false;
     if (d->m_registry.NotifyAdded(ObjectKind::DocumentGroups, group, 0, ObjectKind::DocumentsRoot, 0, true))
@@ -88,7 +78,7 @@ bool CKorDoc::NewDocumentGroup()
 
 qint32 CKorDoc::NewDocumentGroupNamed(const QString& name)
 {
-    const qint32 group = d->AddDocumentGroupRow(name, 0);
+    const qint32 group = d->AddDocumentGroupRow(name);
     if (group)
         d->m_registry.NotifyAdded(ObjectKind::DocumentGroups, group, 0, ObjectKind::DocumentsRoot, 0, true);
     return group;
@@ -129,8 +119,8 @@ qint32 CKorDoc::NewDocument(qint32 group, const QString& name, const QByteArray&
     if (!d->IsValidGroup(group))
         return 0;
     const qint32 size = MeasureRtf(rtf);
-    const qint32 document = d->CreatePlacedRow(
-        ObjectKind::Documents, 0,
+    const qint32 document = d->CreateRow(
+        ObjectKind::Documents,
         [&](RowBuffer& row, qint32 key) {
             return d->FillNewDocument(row, key, group, name, DocumentText::DefaultRichTextName, mediaFile) &&
                    SetInt(row, DocumentField::DocType, DocumentKind::RichText) &&
@@ -149,16 +139,19 @@ qint32 CKorDoc::NewTableDocument(qint32 group, const QString& name, const QStrin
         return 0;
     const bool append = options.testFlag(NewDocumentOption::Append);
     const bool createTable = options.testFlag(NewDocumentOption::WithTable);
+    // Appended, it is shown behind the group's documents, and so it loads.
+    const qint32 index = append ? d->IndexAfterLastDocument(group) : 0;
     QByteArray table;
     if (createTable) {
         CTableData data;
         if (!data.SetSize(rows, columns) || !data.SaveToBytes(table))
             return 0;
     }
-    const qint32 document = d->CreatePlacedRow(
-        ObjectKind::Documents, append ? -1 : 0,
+    const qint32 document = d->CreateRow(
+        ObjectKind::Documents,
         [&](RowBuffer& row, qint32 key) {
             return d->FillNewDocument(row, key, group, name, DocumentText::DefaultDocumentName, mediaFile) &&
+                   SetInt(row, DocumentField::Index, index) &&
                    (!createTable || (SetInt(row, DocumentField::DocType, DocumentKind::Table) &&
                                      SetBlob(row, DocumentField::Text, table)));
         },
@@ -174,8 +167,8 @@ qint32 CKorDoc::NewExternalDocument(qint32 group, const QString& name, const QBy
     if (!d->IsValidGroup(group))
         return 0;
     const bool reference = !StripExternPrefix(&content).isEmpty();
-    const qint32 document = d->CreatePlacedRow(
-        ObjectKind::Documents, 0,
+    const qint32 document = d->CreateRow(
+        ObjectKind::Documents,
         [&](RowBuffer& row, qint32 key) {
             return d->FillNewDocument(row, key, group, name, DocumentText::DefaultRichTextName, QString()) &&
                    SetInt(row, DocumentField::DocType, kind) && SetBlob(row, DocumentField::Text, content) &&
@@ -209,9 +202,6 @@ bool CKorDoc::DuplicateDocument(qint32 source, qint32 targetKind, qint32 target)
     const QString name = TextOf(original, DocumentField::Name);
     original.Release();
 
-    StoreTransaction transaction(&d->m_db);
-    if (!transaction.IsActive())
-        return false;
     RowBuffer row;
     if (!d->m_db.DuplicateRow(ObjectKind::Documents, source, row))
         return false;
@@ -226,8 +216,7 @@ bool CKorDoc::DuplicateDocument(qint32 source, qint32 targetKind, qint32 target)
         d->m_db.RemoveRow(ObjectKind::Documents, key);
         return false;
     }
-    if (!row.Commit(RowBuffer::WithBlobs | RowBuffer::WithUserVariables) ||
-        !d->StorePlace(ObjectKind::Documents, key, after) || !transaction.Commit())
+    if (!row.Commit(RowBuffer::WithBlobs | RowBuffer::WithUserVariables))
         return false;
     d->m_registry.NotifyAdded(ObjectKind::Documents, key, after, ObjectKind::DocumentGroups, group, true);
     return true;
@@ -247,7 +236,7 @@ bool CKorDoc::FindOrCreateDocument(const QString& groupName, const QString& docu
         } else {
             if (!create)
                 return false;
-            group = d->AddDocumentGroupRow(groupName, 0);
+            group = d->AddDocumentGroupRow(groupName);
             if (!group)
                 return false;
             d->m_registry.NotifyAdded(ObjectKind::DocumentGroups, group, 0, ObjectKind::DocumentsRoot, 0, false);
@@ -267,7 +256,7 @@ bool CKorDoc::FindOrCreateDocument(const QString& groupName, const QString& docu
     return document && d->m_db.ReadRow(ObjectKind::Documents, document, row, false);
 }
 
-bool CKorDocPrivate::AddMemberRow(const SetTopics& topics, qint32 set, qint32 object, qint32 after, qint32& member)
+bool CKorDocPrivate::AddMemberRow(const SetTopics& topics, qint32 set, qint32 object, qint32& member)
 {
     if (!m_db.HasRow(topics.set, set) || !m_db.HasRow(topics.object, object))
         return false;
@@ -277,7 +266,7 @@ bool CKorDocPrivate::AddMemberRow(const SetTopics& topics, qint32 set, qint32 ob
         if (m_db.GetIntValue(topics.member, existing, SetMemberField::ObjectID) == object)
             return false;  // one membership per object
     }
-    member = CreatePlacedRow(topics.member, after, [&](RowBuffer& row, qint32) {
+    member = CreateRow(topics.member, [&](RowBuffer& row, qint32) {
         return SetInt(row, SetMemberField::SetID, set) && SetInt(row, SetMemberField::ObjectID, object);
     });
     return member != 0;
@@ -286,7 +275,7 @@ bool CKorDocPrivate::AddMemberRow(const SetTopics& topics, qint32 set, qint32 ob
 bool CKorDocPrivate::AddSetMember(const SetTopics& topics, qint32 object, qint32 set, qint32 position)
 {
     qint32 member = 0;
-    if (!AddMemberRow(topics, set, object, position, member))
+    if (!AddMemberRow(topics, set, object, member))
         return false;
     m_registry.NotifyAdded(topics.member, member, position, topics.set, set, true);
     q->NotifyChanged(topics.set, set);
@@ -303,7 +292,7 @@ bool CKorDocPrivate::NewSetOf(const SetTopics& topics, const QString& name, cons
         StoreTransaction transaction(&m_db);
         if (!transaction.IsActive())
             return false;
-        set = CreatePlacedRow(topics.set, 0, [&](RowBuffer& row, qint32 key) {
+        set = CreateRow(topics.set, [&](RowBuffer& row, qint32 key) {
             const QString rowName = RowName(name);
             return SetText(row, GroupField::Name,
                            rowName.isEmpty() ? DefaultObjectName(DocumentText::DefaultSetName, key) : rowName) &&
@@ -313,7 +302,7 @@ bool CKorDocPrivate::NewSetOf(const SetTopics& topics, const QString& name, cons
             return false;
         for (const qint32 object : objects) {
             qint32 member = 0;
-            if (!AddMemberRow(topics, set, object, -1, member))
+            if (!AddMemberRow(topics, set, object, member))
                 return false;
             members.append(member);
         }
