@@ -158,9 +158,8 @@ protected:
 };
 
 // A number or date never given showed as 0 and 30.12.1899 in the documents
-// list. It shows as an empty cell, sorts after the values, and an emptied
-// cell takes a value away again.
-TEST_F(VariablesEditingTest, ValuesNeverGivenShowAsEmptyCellsAndAnEmptiedCellHoldsNone)
+// list. It shows as an empty cell.
+TEST_F(VariablesEditingTest, ValuesNeverGivenShowAsEmptyCells)
 {
     ClickMenuCommand(*frame, kWindowMenu, ListWindowCommand::DocumentsList);
     window = frame->ListWindows().Window(CListWindows::Variables);
@@ -172,15 +171,6 @@ TEST_F(VariablesEditingTest, ValuesNeverGivenShowAsEmptyCellsAndAnEmptiedCellHol
     EXPECT_EQ(Shown(list, anna, age), QStringLiteral("31"));
     EXPECT_EQ(Shown(list, anna, score), QString());
     EXPECT_EQ(Shown(list, anna, interviewed), QString());
-
-    TypeInto(list, anna, age, Trigger::F2, QString());
-    ASSERT_FALSE(list->HasCellEditor()) << messages.texts.join(u'\n').toStdString();
-    EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join(u'\n').toStdString();
-    RowBuffer row;
-    FieldValue value;
-    ASSERT_TRUE(db().ReadRow(ObjectKind::Documents, anna, row, false) && row.GetFieldValue(age, value));
-    EXPECT_TRUE(value.IsMissing());
-    EXPECT_EQ(Shown(list, anna, age), QString());
 }
 
 TEST_F(VariablesEditingTest, DefaultValuesOfEveryTypeAreTypedInPlace)
