@@ -182,7 +182,8 @@ TEST_F(BatchCoding, CodingsSelectedInTheCodingsListAreCodedOnceMore)
               doctest::BlobOf(db(), ObjectKind::Codings, honeyCoding, CodingField::Text));
     EXPECT_EQ(db().GetIntValue(ObjectKind::Codings, copy, CodingField::StartPara),
               db().GetIntValue(ObjectKind::Codings, honeyCoding, CodingField::StartPara));
-    EXPECT_EQ(messages.texts, QStringList{QStringLiteral("2 codings made")});
+    // The Bees coding of "kept" was there already: it is told as joined.
+    EXPECT_EQ(messages.texts, QStringList{QStringLiteral("2 codings made, 1 joined with existing ones")});
     list->close();
 }
 
