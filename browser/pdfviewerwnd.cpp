@@ -4,6 +4,7 @@
 #include "foundation/dragobject.h"
 #include "foundation/messageservice.h"
 #include "foundation/stringstore.h"
+#include "foundation/waitwindow.h"
 #include "panes/listids.h"
 #include "panes/treetexts.h"
 #include "store/storeids.h"
@@ -1457,19 +1458,18 @@ bool CPdfViewerWnd::PrintPdf(QPrinter& printer)
     case QPrinter::CurrentPage: from = to = GetCurrentPage(); break;
     default: break;
     }
-    QPainter painter;
-    if (!painter.begin(&printer))
-        return false;
-    for (int page = from; page <= to; ++page) {
-        if ((page > from && !printer.newPage()) || !PrintPdfPage(painter, page, printer.logicalDpiX(),
-                                                                 printer.logicalDpiY())) {
-            printer.abort();
-            painter.end();
-            ShowMessage(LoadString(kPageNotPrinted).arg(page + 1), MessageKind::Error);
-            return false;
-        }
-    }
-    return painter.end();
+    // A page at printer resolution takes about a second: the wait window
+    // counts the pages and offers its Cancel.
+    const int dpiX = printer.logicalDpiX();
+    const int dpiY = printer.logicalDpiY();
+    return PrintPageSpan(printer, from, to, [&](QPainter& painter, int page) {
+               if (PrintPdfPage(painter, page, dpiX, dpiY))
+                   return true;
+               if (!WaitCancelAsked())
+                   ShowMessage(LoadString(kPageNotPrinted).arg(page + 1), MessageKind::Error);
+               return false;
+           })
+           >= 0;
 }
 
 bool CPdfViewerWnd::PrintPdfPage(QPainter& painter, int page, int dpiX, int dpiY)
@@ -1489,6 +1489,9 @@ bool CPdfViewerWnd::PrintPdfPage(QPainter& painter, int page, int dpiX, int dpiY
         if (image.isNull())
             return false;
         painter.drawImage(band.topLeft(), image);
+        KeepWaitWindowPainted();
+        if (WaitCancelAsked())
+            return false;
     }
     return true;
 }

@@ -40,6 +40,7 @@ constexpr int kPrintTitleText = SharedText::ProjectTitle;   ///< "%1" the projec
 constexpr int kPrintNotStartedText = 193412;   ///< "%1" the printer or file
 constexpr int kPrintingPageText = 218176;     ///< "%1" the page
 constexpr int kPreparingPrintText = 218177;
+constexpr int kPrintingPageOfText = 219200;   ///< "%1" the page, "%2" the last page printed
 constexpr int kPrintNotLaidOutText = 218100;   ///< "%1" the printer or file, "%2" the pages printed
 constexpr int kPrintPageRefusedText = 218101;  ///< "%1" the printer or file, "%2" the pages printed
 constexpr int kPrintNotFinishedText = 218102;  ///< "%1" the printer or file
@@ -158,6 +159,16 @@ public:
         m_writer.reset();
         if (m_file && !m_file->CommitComplete())
             m_file.reset();
+    }
+    /// Ends a job the user cancelled: a file is not written (an old one
+    /// stays as it was), a printer's job is aborted.
+    void Cancel(QPainter& painter)
+    {
+        if (!m_writer)
+            m_printer.abort();
+        painter.end();
+        m_writer.reset();
+        m_file.reset();
     }
 
 private:
@@ -550,23 +561,48 @@ bool PrintStretches::Next()
 
 int PrintPages(QPrinter& printer, int count, const std::function<void(QPainter& painter, int index)>& drawPage)
 {
+    const auto [first, last] = PrintedPageRange(printer, count);
+    return PrintPageSpan(printer, first, last, [&drawPage](QPainter& painter, int index) {
+        drawPage(painter, index);
+        return true;
+    });
+}
+
+int PrintPageSpan(QPrinter& printer, int first, int last,
+                  const std::function<bool(QPainter& painter, int index)>& drawPage)
+{
     QPainter painter;
     PrintOutput output(printer);
     if (!output.Begin(painter))
         return -1;
     int printed = 0;
-    const auto [first, last] = PrintedPageRange(printer, count);
     const WaitWindowScope waiting(LoadString(kPreparingPrintText));
-    const QString progress = LoadString(kPrintingPageText);
+    const WaitCancelScope cancellable;
+    const QString progress = LoadString(kPrintingPageOfText);
     for (int index = first; index <= last; ++index) {
-        SetWaitText(progress.arg(index + 1));
+        SetWaitText(progress.arg(index + 1).arg(last + 1));
+        if (WaitCancelAsked()) {
+            output.Cancel(painter);
+            return -1;
+        }
         if (index > first && !output.NewPage()) {
             output.Stop(painter);
             ShowMessage(LoadString(kPrintPageRefusedText).arg(PrinterPlace(printer), QString::number(printed)), MessageKind::Error);
             return -1;
         }
-        drawPage(painter, index);
+        if (!drawPage(painter, index)) {
+            if (WaitCancelAsked()) {
+                output.Cancel(painter);
+                return -1;
+            }
+            output.Stop(painter);
+            return -1;
+        }
         ++printed;
+    }
+    if (WaitCancelAsked()) {
+        output.Cancel(painter);
+        return -1;
     }
     return output.End(painter) ? printed : -1;
 }
@@ -581,14 +617,22 @@ int PrintTextPages(QPrinter& printer, const QTextDocument& text, const QSizeF& p
     int printed = 0;
     const auto [first, last] = PrintedPageRange(printer, std::numeric_limits<int>::max());
     const WaitWindowScope waiting(LoadString(kPreparingPrintText));
+    const WaitCancelScope cancellable;
     const QString progress = LoadString(kPrintingPageText);
+    const QString progressOf = LoadString(kPrintingPageOfText);
     PrintStretches stretches(text, printer, pageSize);
     while (stretches.FirstPage() + stretches.PageCount() <= last && stretches.Next()) {
+        // The count of pages is known once the last stretch is laid out.
+        const int lastPage = stretches.AtEnd() ? std::min(last, stretches.FirstPage() + stretches.PageCount() - 1) : -1;
         for (int index = 0; index < stretches.PageCount(); ++index) {
             const int page = stretches.FirstPage() + index;
             if (page < first || page > last)
                 continue;
-            SetWaitText(progress.arg(page + 1));
+            SetWaitText(lastPage >= 0 ? progressOf.arg(page + 1).arg(lastPage + 1) : progress.arg(page + 1));
+            if (WaitCancelAsked()) {
+                output.Cancel(painter);
+                return -1;
+            }
             if (printed > 0 && !output.NewPage()) {
                 output.Stop(painter);
                 ShowMessage(LoadString(kPrintPageRefusedText).arg(PrinterPlace(printer), QString::number(printed)),
@@ -598,6 +642,10 @@ int PrintTextPages(QPrinter& printer, const QTextDocument& text, const QSizeF& p
             drawPage(painter, stretches, index);
             ++printed;
         }
+    }
+    if (WaitCancelAsked()) {
+        output.Cancel(painter);
+        return -1;
     }
     if (stretches.Failed()) {
         output.Stop(painter);

@@ -130,6 +130,8 @@ public:
     int End() const { return m_end; }
     /// Counts up with every stretch laid out.
     int Number() const { return m_number; }
+    /// True when the stretch laid out last ends the text.
+    bool AtEnd() const { return m_next >= m_items.size(); }
 
 private:
     struct Item {
@@ -170,11 +172,23 @@ bool ChoosePrinter(QPrinter& printer, const QString& title, QWidget* parent);
 /// Prints the pages of the dialog's range out of `count`, a new sheet
 /// between two: `drawPage` draws the 0-based page. The pages printed, or
 /// -1 when the printer could not be started or the print stopped (both
-/// told to the user).
+/// told to the user) or the user cancelled it (as PrintPageSpan).
 int PrintPages(QPrinter& printer, int count, const std::function<void(QPainter& painter, int index)>& drawPage);
+/// Prints the 0-based pages `first` up to `last`, a new sheet between two,
+/// under the wait window, which counts them ("page N of M") and offers its
+/// Cancel. `drawPage` draws a page; false when it could not, and then the
+/// print stops there, what was printed stays and the caller tells why
+/// (unless the user cancelled meanwhile). A cancelled print writes no file
+/// (an old one stays as it was) and aborts a printer's job. The pages
+/// printed, or -1 when the printer could not be started (told), a page was
+/// refused (told) or not drawn, or the print was cancelled.
+int PrintPageSpan(QPrinter& printer, int first, int last,
+                  const std::function<bool(QPainter& painter, int index)>& drawPage);
 /// Prints a text laid out a stretch at a time, the pages of the dialog's
 /// range: `drawPage` draws the stretch's page (0-based within the stretch).
 /// The pages printed, or -1 when the printer could not be started or the
-/// print stopped (both told to the user).
+/// print stopped (both told to the user) or the user cancelled it (no file
+/// written, a printer's job aborted). The wait window counts the pages, of
+/// their number once the last stretch is laid out.
 int PrintTextPages(QPrinter& printer, const QTextDocument& text, const QSizeF& pageSize,
                    const std::function<void(QPainter& painter, const PrintStretches& stretch, int index)>& drawPage);

@@ -6,6 +6,7 @@
 
 #include "common/pdfbuilder.h"
 #include "common/printcapture.h"
+#include "common/recordingwaithost.h"
 #include "common/scriptedmessages.h"
 #include "common/screenshots.h"
 #include "common/testutil.h"
@@ -755,6 +756,43 @@ TEST_F(PdfViewer, PrintingAtPrinterResolutionStaysBoundedAndStopsAtAFailingPage)
     EXPECT_FALSE(viewer.Print(QStringLiteral("Two"), false));
     ASSERT_EQ(messages.texts.size(), 1);
     EXPECT_EQ(messages.texts.first(), LoadString(215180).arg(2));
+}
+
+// A page at printer resolution takes about a second: the wait window counts
+// the pages of the range, and its Cancel stops the print with no file
+// written and nothing more said.
+TEST_F(PdfViewer, PrintCountsItsPagesAndACancelWritesNoFile)
+{
+    constexpr int kPreparingPrint = 218177;
+    constexpr int kPrintingPageOf = 219200;
+    QTemporaryDir folder;
+    testutil::PrintCapture capture(folder.path());
+    testutil::ScriptedMessages messages;
+    ASSERT_TRUE(viewer.LoadFromMemory(SevenPages(), false, 1.0));
+    capture.pageRange = {2, 4};
+    {
+        testutil::RecordingWaitHost host;
+        ASSERT_TRUE(viewer.Print(QStringLiteral("Seven"), false));
+        EXPECT_EQ(host.opened, 1);
+        EXPECT_EQ(host.closed, 1);
+        EXPECT_GE(host.pumps, 3);   // painted while each page is drawn
+        EXPECT_EQ(host.texts, QStringList({LoadString(kPreparingPrint), LoadString(kPrintingPageOf).arg(2).arg(4),
+                                           LoadString(kPrintingPageOf).arg(3).arg(4),
+                                           LoadString(kPrintingPageOf).arg(4).arg(4)}));
+        EXPECT_EQ(testutil::PrintedPages(capture.LastFile()).size(), 3);
+    }
+    for (const int cancelledAt : {2, 3}) {
+        SCOPED_TRACE(cancelledAt);
+        testutil::RecordingWaitHost host;
+        host.cancelAt = LoadString(kPrintingPageOf).arg(cancelledAt).arg(4);
+        EXPECT_FALSE(viewer.Print(QStringLiteral("Seven"), false));
+        EXPECT_EQ(host.closed, 1);
+        EXPECT_EQ(host.texts.last(), host.cancelAt);
+        EXPECT_FALSE(QFile::exists(capture.LastFile()));
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 1)
+            << QDir(folder.path()).entryList(QDir::Files).join(u' ').toStdString();
+    }
+    EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join(u'\n').toStdString();
 }
 
 TEST_F(PdfViewer, PrintsAPageRangeAndPictures)

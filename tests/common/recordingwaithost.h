@@ -39,6 +39,7 @@ public:
     bool refuse = false;   ///< OpenWaitWindow fails
     bool cancelOffered = false;  ///< the shown window offers its Cancel
     bool cancel = false;   ///< the user asked the offered Cancel to stop
+    QString cancelAt;      ///< the user asks the Cancel as this line is shown
     int opened = 0;
     int closed = 0;
     int pumps = 0;         ///< repaints asked for without a new line
@@ -51,6 +52,8 @@ private:
         int SetText(const QString& text) override
         {
             m_host->texts.append(text);
+            if (!m_host->cancelAt.isEmpty() && text == m_host->cancelAt)
+                m_host->cancel = true;
             return 0;
         }
         int Pump() override

@@ -4,6 +4,7 @@
 // coded-text engine's columns of paragraph numbers, memos and coding bars.
 
 #include "common/printcapture.h"
+#include "common/recordingwaithost.h"
 #include "common/screenshots.h"
 #include "common/scriptedmessages.h"
 #include "common/testutil.h"
@@ -705,6 +706,54 @@ TEST_F(CodedTextPrintTest, OptionEightZeroKeepsTheCodeColumnToATenthOfThePage)
     // The label is cut to what is left beside the bars.
     const QStringList pages = testutil::PrintedPages(capture.LastFile());
     EXPECT_FALSE(pages.value(0).contains(source.codings[0].label.trimmed()));
+}
+
+// A text printed a stretch at a time: the wait window counts the pages,
+// of their number once the last stretch is laid out; its Cancel stops the
+// print with no file written and nothing more said.
+TEST_F(PrintEngineTest, AStretchedPrintCountsItsPagesAndACancelWritesNoFile)
+{
+    constexpr int kPrintingPage = 218176;
+    constexpr int kPrintingPageOf = 219200;
+    ASSERT_TRUE(g_pStringStore->Open(testutil::StringTablePath(), 1));
+    testutil::ScriptedMessages messages;
+    CPrintEngine engine(QStringLiteral("Project: Study"), QStringLiteral("today"));
+    FillSegments(*engine.RichEdit().GetDocument(), 60);
+    const SmallStretches small({400, 7, 16'000'000});
+    QStringList texts;
+    {
+        testutil::RecordingWaitHost host;
+        ASSERT_TRUE(engine.Print());
+        texts = host.texts;
+    }
+    const int pages = engine.PagesPrinted();
+    ASSERT_GE(pages, 5);
+    ASSERT_EQ(texts.size(), pages + 1) << texts.join(u'|').toStdString();
+    // Each page once, counted up; "of" from some page on up to the last.
+    qsizetype counted = -1;
+    for (int page = 1; page <= pages; ++page) {
+        const QString line = texts.at(page);
+        if (line == LoadString(kPrintingPageOf).arg(page).arg(pages)) {
+            if (counted < 0)
+                counted = page;
+        } else {
+            EXPECT_LT(counted, 0) << "page " << page;
+            EXPECT_EQ(line, LoadString(kPrintingPage).arg(page));
+        }
+    }
+    EXPECT_GT(counted, 1);
+    EXPECT_EQ(texts.last(), LoadString(kPrintingPageOf).arg(pages).arg(pages));
+
+    const QString before = capture.LastFile();
+    testutil::RecordingWaitHost host;
+    host.cancelAt = LoadString(kPrintingPage).arg(3);
+    EXPECT_FALSE(engine.Print());
+    EXPECT_EQ(host.closed, 1);
+    EXPECT_EQ(host.texts.last(), host.cancelAt);
+    EXPECT_NE(capture.LastFile(), before);
+    EXPECT_FALSE(QFile::exists(capture.LastFile()));
+    EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join(u'\n').toStdString();
+    g_pStringStore->Close();
 }
 
 TEST_F(PrintEngineTest, ALongCodedTextPrintsTheSamePagesUnderTheWaitWindowAsWithoutIt)
