@@ -28,6 +28,7 @@
 #include "foundation/richtexthelpers.h"
 #include "foundation/stringstore.h"
 #include "foundation/tabledata.h"
+#include "foundation/tablewriter.h"
 #include "foundation/waitwindow.h"
 #include "panes/listids.h"
 #include "panes/objtreectrl.h"
@@ -40,6 +41,7 @@
 #include "retrieval/typologyrows.h"
 #include "store/fielddescriptor.h"
 #include "store/storeids.h"
+#include "store/topicdatabase.h"
 #include "ui/treeimages.h"
 #include "ui/typologytabledlg.h"
 #include "visual/chartoptiondlgs.h"
@@ -60,7 +62,12 @@ constexpr int TypologyMean = 102238;
 constexpr int TypologyDeviation = 102239;
 constexpr int TypologyShare = 102240;
 constexpr int NoParagraphs = 207002;
+constexpr int MatrixCounting = 219201;   ///< "%1" documents counted, "%2" all
 }  // namespace Text
+
+/// From how many codings on counting the code matrix takes a second: the
+/// large projects' 300,000 take several.
+qint32 g_waitedMatrixCodings = 50'000;
 
 // A code's place among its siblings: field 1 of every topic's rows.
 constexpr qint32 kCodeIndexField = 1;
@@ -89,17 +96,44 @@ void AskScope(CKorDoc& document, bool& onlyDocuments, bool& onlyCodes)
 }
 
 /// The code matrix of the window's documents (columns) by its code rows:
-/// codings in B, presence in C.
+/// codings in B, presence in C. With many codings a wait window counts the
+/// documents: they are counted a run at a time.
 void CountCodeMatrix(CKorDoc& document, CChartBrowserDlg& window)
 {
     QList<qint32> codes;
     codes.reserve(window.m_rows.size());
     for (const MatrixRow& row : std::as_const(window.m_rows))
         codes.append(row.id);
+    const QList<qint32>& columns = window.m_columnIds;
+    // The codings read: the project's share of the documents counted.
+    const TopicDatabase& db = document.GetDatabase();
+    const qint64 all = std::max<qint64>(1, db.GetRowCount(ObjectKind::Documents));
+    if (qint64(db.GetRowCount(ObjectKind::Codings)) * columns.size() < qint64(g_waitedMatrixCodings) * all) {
+        QList<quint8> presence;
+        document.CountCodingsByDocumentAndCode(columns, codes, window.m_tableB, presence);
+        window.m_tableC.resize(presence.size());
+        std::copy(presence.cbegin(), presence.cend(), window.m_tableC.begin());
+        return;
+    }
+    const qsizetype total = columns.size();
+    const WaitWindowScope waiting(LoadString(Text::MatrixCounting).arg(0).arg(total));
+    ExportProgress progress(Text::MatrixCounting, int(total));
+    window.m_tableB.fill(0, total * codes.size());
+    window.m_tableC.fill(0, total * codes.size());
+    // Runs of a two-hundredth of the documents: a step a few milliseconds long.
+    const qsizetype run = std::max<qsizetype>(1, total / 200);
+    QList<qint32> counts;
     QList<quint8> presence;
-    document.CountCodingsByDocumentAndCode(window.m_columnIds, codes, window.m_tableB, presence);
-    window.m_tableC.resize(presence.size());
-    std::copy(presence.cbegin(), presence.cend(), window.m_tableC.begin());
+    for (qsizetype first = 0; first < total; first += run) {
+        const qsizetype size = std::min(run, total - first);
+        document.CountCodingsByDocumentAndCode(columns.mid(first, size), codes, counts, presence);
+        for (qsizetype k = 0; k < codes.size(); ++k)
+            for (qsizetype i = 0; i < size; ++i) {
+                window.m_tableB[first + i + k * total] = counts.at(i + k * size);
+                window.m_tableC[first + i + k * total] = presence.at(i + k * size);
+            }
+        progress.Step(int(first + size));
+    }
 }
 
 }  // namespace
@@ -290,6 +324,11 @@ qint32 CChartCommands::CountParagraphs(CKorDoc& document, qint32 id)
 }
 
 // ---------------------------------------------------------------- code matrix
+
+void CChartCommands::SetWaitedMatrixCodings(qint32 codings)
+{
+    g_waitedMatrixCodings = codings;
+}
 
 void CChartCommands::OpenCodeMatrix()
 {

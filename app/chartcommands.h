@@ -41,6 +41,9 @@ public:
     CChartBrowserDlg* Window(int variant) const;
 
     void OpenCodeMatrix();
+    /// From how many codings in the project on the code matrix counts under
+    /// the wait window; tests make it small.
+    static void SetWaitedMatrixCodings(qint32 codings);
     void OpenCodeRelations();
     void OpenSequence();
     void OpenComparison();

@@ -36,6 +36,8 @@ constexpr int kProjectWorkbookCommand = 620;
 constexpr int kOpeningProject = 191613;
 constexpr int kPrintingPage = 218176;
 constexpr int kPreparingPrint = 218177;
+constexpr int kPrintingPageOf = 219200;
+constexpr int kMatrixCounting = 219201;
 
 /// The line of the frame's own wait window at each of its repaints.
 class PaintedLines : public QObject {
@@ -104,6 +106,7 @@ protected:
     void TearDown() override
     {
         ObjectListCtrl::SetWaitedSortRows(20000);
+        CChartCommands::SetWaitedMatrixCodings(50'000);
         if (frame)
             frame->ChartCommands().CloseWindows();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -160,6 +163,39 @@ TEST_F(WaitProgressTest, OpeningAProjectNamesItsWorkFromTheFirstPaint)
     EXPECT_GT(codingsAt, documentsAt);
     EXPECT_GT(preparingAt, codingsAt);
     EXPECT_EQ(host.closed, 1);
+}
+
+// Counting the code matrix of many codings counts its documents, in the
+// frame's own window from its first picture on; a few codings need no
+// window.
+TEST_F(WaitProgressTest, CodeMatrixCountsItsDocumentsWhenThereAreManyCodings)
+{
+    {
+        testutil::RecordingWaitHost host;
+        ClickMenu(ChartFrameCommand::CodeMatrix);
+        ASSERT_NE(frame->ChartCommands().Window(int(ChartVariant::CodeMatrix)), nullptr);
+        EXPECT_EQ(host.opened, 0);
+    }
+    CChartCommands::SetWaitedMatrixCodings(6);   // the fixture's codings
+    const QString counting = LoadString(kMatrixCounting);
+    {
+        PaintedLines painted;
+        ClickMenu(ChartFrameCommand::CodeMatrix);
+        ASSERT_FALSE(painted.lines.isEmpty());
+        EXPECT_EQ(painted.lines.first(), counting.arg(0).arg(3));
+    }
+    testutil::RecordingWaitHost host;
+    ClickMenu(ChartFrameCommand::CodeMatrix);
+    CChartBrowserDlg* window = frame->ChartCommands().Window(int(ChartVariant::CodeMatrix));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(host.opened, 1);
+    EXPECT_EQ(host.closed, 1);
+    ASSERT_GE(host.texts.size(), 2);
+    EXPECT_EQ(host.texts.first(), counting.arg(0).arg(3));
+    EXPECT_EQ(host.texts.last(), counting.arg(3).arg(3));
+    // What was counted under the window is the matrix: each document has
+    // one coding of each code.
+    EXPECT_EQ(window->m_tableB, QList<qint32>(6, 1));
 }
 
 // Before the first row the window names the export; then each row is
@@ -303,7 +339,7 @@ TEST_F(WaitProgressTest, CodedTextPrintCountsItsPages)
     ASSERT_EQ(capture.files.size(), 1);
     EXPECT_EQ(host.opened, 1);
     EXPECT_EQ(host.closed, 1);
-    EXPECT_EQ(host.texts, QStringList({LoadString(kPreparingPrint), LoadString(kPrintingPage).arg(1)}));
+    EXPECT_EQ(host.texts, QStringList({LoadString(kPreparingPrint), LoadString(kPrintingPageOf).arg(1).arg(1)}));
 }
 
 TEST_F(WaitProgressTest, ImportsNameTheirWorkAndCountWhatTheyMade)
