@@ -2,7 +2,8 @@
 // frame on the large project. For each: how long it took (wall ms), the
 // longest time the shown wait window went without a repaint (gap_ms_max,
 // goal 100 ms), the longest stretch of the operation with no wait window
-// shown at all (bare_ms_max) and the number of repaints.
+// shown at all (bare_ms_max), the longest time it showed no new line
+// (line_gap_ms_max, goal 1,000 ms) and the number of repaints.
 // - open: the project opened again through the frame;
 // - matrix_excel: the code matrix of every document by every code written
 //   as ".xlsx" from its toolbar;
@@ -12,6 +13,12 @@
 // - coded_print: the coded text of the longest text document printed to a
 //   PDF file;
 // - long_coded_print: the coded text of a 5 MB text printed to a PDF file;
+// - code_matrix: the code matrix of every document by every code, from its
+//   command to the painted window;
+// - pdf_print: 20 pages of a PDF document printed to a PDF file at printer
+//   resolution.
+// The code matrix and the prints run with (arg 1) and without (arg 0) the
+// frame's wait window, in the same run: with it within 1.1 times without.
 // The imports, each into a new project under a main window of its own:
 // - structured_import: a structured text of 400 documents (8 MB), each with
 //   20 codes;
@@ -31,7 +38,9 @@
 #include "bench/importsources.h"
 #include "bench/longcodedtext.h"
 #include "bench/nvpsources.h"
+#include "bench/pdfsample.h"
 #include "bench/programstart.h"
+#include "browser/pdfviewerwnd.h"
 #include "browser/textcoderwindow.h"
 #include "document/kordoc.h"
 #include "document/openmode.h"
@@ -101,6 +110,7 @@ public:
         double gapMax = 0;   ///< longest time a shown window went unpainted
         double bareMax = 0;  ///< longest time with no window shown
         int paints = 0;
+        double lineGapMax = 0;   ///< longest time a shown window painted no new line
         QStringList texts;   ///< the lines painted, each once
         QString gapFrom;     ///< the line painted before the longest gap
         QString gapTo;       ///< and the one after it
@@ -112,12 +122,16 @@ public:
         m_shown = false;
         m_clock.start();
         m_last = 0;
+        m_lastLine = 0;
+        m_lastText.clear();
         qApp->installEventFilter(this);
         operation();
         const double end = Now();
         qApp->removeEventFilter(this);
-        if (m_shown)
+        if (m_shown) {
             m_result.gapMax = std::max(m_result.gapMax, end - m_last);
+            m_result.lineGapMax = std::max(m_result.lineGapMax, end - m_lastLine);
+        }
         else
             m_result.bareMax = std::max(m_result.bareMax, end - m_last);
         m_result.ms = end;
@@ -137,12 +151,17 @@ protected:
                 m_result.bareMax = std::max(m_result.bareMax, now - m_last);
             m_shown = true;
             m_last = now;
+            m_lastLine = now;
             break;
         case QEvent::Paint:
             if (m_shown && now - m_last > m_result.gapMax) {
                 m_result.gapMax = now - m_last;
                 m_result.gapFrom = m_lastText;
                 m_result.gapTo = window->Text();
+            }
+            if (window->Text() != m_lastText) {
+                m_result.lineGapMax = std::max(m_result.lineGapMax, now - m_lastLine);
+                m_lastLine = now;
             }
             m_lastText = window->Text();
             m_shown = true;
@@ -158,6 +177,8 @@ protected:
                 m_result.gapFrom = m_lastText;
                 m_result.gapTo = QStringLiteral("(closed)");
             }
+            if (m_shown)
+                m_result.lineGapMax = std::max(m_result.lineGapMax, now - m_lastLine);
             m_shown = false;
             m_last = now;
             break;
@@ -172,6 +193,7 @@ private:
     Result m_result;
     QElapsedTimer m_clock;
     double m_last = 0;
+    double m_lastLine = 0;   ///< when the line last changed
     bool m_shown = false;
     QString m_lastText;
 };
@@ -182,11 +204,40 @@ void Report(benchmark::State& state, const char* name, const RepaintWatch::Resul
     state.counters["gap_ms_max"] = result.gapMax;
     state.counters["bare_ms_max"] = result.bareMax;
     state.counters["paints"] = result.paints;
-    std::fprintf(stderr, "%s: %.0f ms, longest repaint gap %.1f ms, longest bare %.1f ms, %d paints; lines: %s\n",
-                 name, result.ms, result.gapMax, result.bareMax, result.paints,
+    state.counters["line_gap_ms_max"] = result.lineGapMax;
+    std::fprintf(stderr,
+                 "%s: %.0f ms, longest repaint gap %.1f ms, longest without a new line %.1f ms, longest bare %.1f ms, "
+                 "%d paints; lines: %s\n",
+                 name, result.ms, result.gapMax, result.lineGapMax, result.bareMax, result.paints,
                  qPrintable(result.texts.mid(0, 6).join(QStringLiteral(" | "))));
     std::fprintf(stderr, "  longest gap after \"%s\" until \"%s\"\n", qPrintable(result.gapFrom),
                  qPrintable(result.gapTo));
+}
+
+/// No wait window for its lifetime (arg 0 of the benchmarks that compare).
+class NoWaitWindow {
+public:
+    explicit NoWaitWindow(bool active) : m_active(active)
+    {
+        if (m_active)
+            m_previous = SetWaitWindowHost(nullptr);
+    }
+    ~NoWaitWindow()
+    {
+        if (m_active)
+            SetWaitWindowHost(m_previous);
+    }
+    NoWaitWindow(const NoWaitWindow&) = delete;
+    NoWaitWindow& operator=(const NoWaitWindow&) = delete;
+
+private:
+    bool m_active;
+    IWaitWindowHost* m_previous = nullptr;
+};
+
+const char* WithOrWithout(benchmark::State& state, const char* with, const char* without)
+{
+    return state.range(0) == 1 ? with : without;
 }
 
 /// The program on the large project, or null after skipping.
@@ -375,12 +426,47 @@ void BM_WaitWindowWhilePrintingCodedText(benchmark::State& state)
     });
     RepaintWatch watch;
     RepaintWatch::Result result;
-    for (auto _ : state)
-        result = watch.Run([&] { browser->PrintCodedText(true); });
+    {
+        const NoWaitWindow without(state.range(0) == 0);
+        for (auto _ : state)
+            result = watch.Run([&] { browser->PrintCodedText(true); });
+    }
     SetPrintDialogRunner(previous);
-    Report(state, "coded_print", result);
+    Report(state, WithOrWithout(state, "coded_print", "coded_print_without_window"), result);
 }
-BENCHMARK(BM_WaitWindowWhilePrintingCodedText)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_WaitWindowWhilePrintingCodedText)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+/// The code matrix from its command to the painted window; without
+/// activated documents no question comes first.
+void BM_WaitWindowWhileOpeningCodeMatrix(benchmark::State& state)
+{
+    Program program(state);
+    if (!program.app)
+        return;
+    CMainFrame* frame = program.Frame();
+    RepaintWatch watch;
+    RepaintWatch::Result result;
+    {
+        const NoWaitWindow without(state.range(0) == 0);
+        for (auto _ : state) {
+            result = watch.Run([&] {
+                frame->OnCommand(ChartFrameCommand::CodeMatrix);
+                if (CChartBrowserDlg* window = frame->ChartCommands().Window(int(ChartVariant::CodeMatrix))) {
+                    window->repaint();
+                    window->Grid()->viewport()->repaint();
+                }
+                QCoreApplication::processEvents();
+            });
+        }
+    }
+    if (CChartBrowserDlg* window = frame->ChartCommands().Window(int(ChartVariant::CodeMatrix))) {
+        state.counters["documents"] = double(window->m_columnIds.size());
+        state.counters["codes"] = double(window->m_rows.size());
+    }
+    Report(state, WithOrWithout(state, "code_matrix", "code_matrix_without_window"), result);
+    frame->ChartCommands().CloseWindows();
+}
+BENCHMARK(BM_WaitWindowWhileOpeningCodeMatrix)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 /// A main window of its own with the wait window over it, the language
 /// table and every message answered: for the work that needs no project
@@ -428,6 +514,43 @@ void BM_WaitWindowWhilePrintingALongCodedText(benchmark::State& state)
     Report(state, "long_coded_print", result);
 }
 BENCHMARK(BM_WaitWindowWhilePrintingALongCodedText)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+/// Pages 1 to 20 of a 300-page PDF document printed to a PDF file at the
+/// printer's high resolution, under the wait window of a main window.
+void BM_WaitWindowWhilePrintingAPdf(benchmark::State& state)
+{
+    OwnWindow window;
+    QTemporaryDir out;
+    const QString path = out.filePath(QStringLiteral("pages.pdf"));
+    const PrintDialogRunner previous = SetPrintDialogRunner([path](QPrinter& printer, QWidget*) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        printer.setPrintRange(QPrinter::PageRange);
+        printer.setFromTo(1, 20);
+        return true;
+    });
+    CPdfViewerWnd viewer(&window.owner);
+    if (!viewer.LoadFromMemory(ThreeHundredPagePdf(), false, 1.0)) {
+        SetPrintDialogRunner(previous);
+        state.SkipWithError("no PDF");
+        return;
+    }
+    RepaintWatch watch;
+    RepaintWatch::Result result;
+    bool printed = false;
+    {
+        const NoWaitWindow without(state.range(0) == 0);
+        for (auto _ : state)
+            result = watch.Run([&] { printed = viewer.Print(QStringLiteral("Pages"), false); });
+    }
+    SetPrintDialogRunner(previous);
+    if (!printed)
+        state.SkipWithError("not printed");
+    state.counters["bytes"] = double(QFileInfo(path).size());
+    Report(state, WithOrWithout(state, "pdf_print", "pdf_print_without_window"), result);
+}
+BENCHMARK(BM_WaitWindowWhilePrintingAPdf)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 /// A new, empty project in the folder; null when it cannot be made.
 std::unique_ptr<CKorDoc> NewProject(const QTemporaryDir& folder)
