@@ -118,8 +118,17 @@ void CountCodeMatrix(CKorDoc& document, CChartBrowserDlg& window)
     const qsizetype total = columns.size();
     const WaitWindowScope waiting(LoadString(Text::MatrixCounting).arg(0).arg(total));
     ExportProgress progress(Text::MatrixCounting, int(total));
-    window.m_tableB.fill(0, total * codes.size());
-    window.m_tableC.fill(0, total * codes.size());
+    // The tables are tens of millions of cells: made a code's row at a
+    // time, the window painted between.
+    window.m_tableB.resize(0);
+    window.m_tableC.resize(0);
+    window.m_tableB.reserve(total * codes.size());
+    window.m_tableC.reserve(total * codes.size());
+    for (qsizetype k = 0; k < codes.size(); ++k) {
+        window.m_tableB.insert(window.m_tableB.size(), total, 0);
+        window.m_tableC.insert(window.m_tableC.size(), total, 0);
+        KeepWaitWindowPainted();
+    }
     // Runs of a two-hundredth of the documents: a step a few milliseconds long.
     const qsizetype run = std::max<qsizetype>(1, total / 200);
     QList<qint32> counts;
