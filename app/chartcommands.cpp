@@ -63,6 +63,7 @@ constexpr int TypologyDeviation = 102239;
 constexpr int TypologyShare = 102240;
 constexpr int NoParagraphs = 207002;
 constexpr int MatrixCounting = 219201;   ///< "%1" documents counted, "%2" all
+constexpr int MatrixTable = 219202;      ///< "%1" codes' rows made, "%2" all
 }  // namespace Text
 
 /// From how many codings on counting the code matrix takes a second: the
@@ -116,8 +117,8 @@ void CountCodeMatrix(CKorDoc& document, CChartBrowserDlg& window)
         return;
     }
     const qsizetype total = columns.size();
-    const WaitWindowScope waiting(LoadString(Text::MatrixCounting).arg(0).arg(total));
-    ExportProgress progress(Text::MatrixCounting, int(total));
+    const WaitWindowScope waiting(LoadString(Text::MatrixTable).arg(0).arg(codes.size()));
+    ExportProgress rows(Text::MatrixTable, int(codes.size()));
     // The tables are tens of millions of cells: made a code's row at a
     // time, the window painted between.
     window.m_tableB.resize(0);
@@ -127,8 +128,10 @@ void CountCodeMatrix(CKorDoc& document, CChartBrowserDlg& window)
     for (qsizetype k = 0; k < codes.size(); ++k) {
         window.m_tableB.insert(window.m_tableB.size(), total, 0);
         window.m_tableC.insert(window.m_tableC.size(), total, 0);
-        KeepWaitWindowPainted();
+        rows.Step(int(k + 1));
     }
+    SetWaitText(LoadString(Text::MatrixCounting).arg(0).arg(total));
+    ExportProgress progress(Text::MatrixCounting, int(total));
     // Runs of a two-hundredth of the documents: a step a few milliseconds long.
     const qsizetype run = std::max<qsizetype>(1, total / 200);
     QList<qint32> counts;

@@ -38,6 +38,7 @@ constexpr int kPrintingPage = 218176;
 constexpr int kPreparingPrint = 218177;
 constexpr int kPrintingPageOf = 219200;
 constexpr int kMatrixCounting = 219201;
+constexpr int kMatrixTable = 219202;
 
 /// The line of the frame's own wait window at each of its repaints.
 class PaintedLines : public QObject {
@@ -178,11 +179,12 @@ TEST_F(WaitProgressTest, CodeMatrixCountsItsDocumentsWhenThereAreManyCodings)
     }
     CChartCommands::SetWaitedMatrixCodings(6);   // the fixture's codings
     const QString counting = LoadString(kMatrixCounting);
+    const QString table = LoadString(kMatrixTable);
     {
         PaintedLines painted;
         ClickMenu(ChartFrameCommand::CodeMatrix);
         ASSERT_FALSE(painted.lines.isEmpty());
-        EXPECT_EQ(painted.lines.first(), counting.arg(0).arg(3));
+        EXPECT_EQ(painted.lines.first(), table.arg(0).arg(2));
     }
     testutil::RecordingWaitHost host;
     ClickMenu(ChartFrameCommand::CodeMatrix);
@@ -190,8 +192,11 @@ TEST_F(WaitProgressTest, CodeMatrixCountsItsDocumentsWhenThereAreManyCodings)
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(host.opened, 1);
     EXPECT_EQ(host.closed, 1);
-    ASSERT_GE(host.texts.size(), 2);
-    EXPECT_EQ(host.texts.first(), counting.arg(0).arg(3));
+    // The table's rows, one per code, then the documents counted.
+    ASSERT_GE(host.texts.size(), 4);
+    EXPECT_EQ(host.texts.first(), table.arg(0).arg(2));
+    EXPECT_TRUE(host.texts.contains(table.arg(2).arg(2))) << host.texts.join(u'|').toStdString();
+    EXPECT_TRUE(host.texts.contains(counting.arg(0).arg(3))) << host.texts.join(u'|').toStdString();
     EXPECT_EQ(host.texts.last(), counting.arg(3).arg(3));
     // What was counted under the window is the matrix: each document has
     // one coding of each code.
