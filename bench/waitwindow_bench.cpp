@@ -15,7 +15,7 @@
 // - long_coded_print: the coded text of a 5 MB text printed to a PDF file;
 // - code_matrix: the code matrix of every document by every code, from its
 //   command to the painted window;
-// - pdf_print: 20 pages of a PDF document printed to a PDF file at printer
+// - pdf_print: 3 pages of a PDF document printed to a PDF file at printer
 //   resolution.
 // The code matrix and the prints run with (arg 1) and without (arg 0) the
 // frame's wait window, in the same run: with it within 1.1 times without.
@@ -515,7 +515,7 @@ void BM_WaitWindowWhilePrintingALongCodedText(benchmark::State& state)
 }
 BENCHMARK(BM_WaitWindowWhilePrintingALongCodedText)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
-/// Pages 1 to 20 of a 300-page PDF document printed to a PDF file at the
+/// Pages 1 to 3 of a 300-page PDF document printed to a PDF file at the
 /// printer's high resolution, under the wait window of a main window.
 void BM_WaitWindowWhilePrintingAPdf(benchmark::State& state)
 {
@@ -527,7 +527,7 @@ void BM_WaitWindowWhilePrintingAPdf(benchmark::State& state)
         printer.setOutputFileName(path);
         printer.setPageSize(QPageSize(QPageSize::A4));
         printer.setPrintRange(QPrinter::PageRange);
-        printer.setFromTo(1, 20);
+        printer.setFromTo(1, 3);   // a page at 1,200 dpi takes seconds
         return true;
     });
     CPdfViewerWnd viewer(&window.owner);
