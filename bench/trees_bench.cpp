@@ -5,13 +5,17 @@
 // collapsed at once, told to the project in one go (goal: at most 100 ms),
 // beside every code expanded one by one as the registry asks, each told to
 // the project. The whole open with the trees is measured beside them.
+// Keys typed into either tree, at 1,000 and at 300,000 nodes, are measured
+// against each other (goal: the large tree within 2x of the small one).
 
 #include "app/treerequestforwarder.h"
 #include "bench/benchmemory.h"
 #include "bench/guibenchmain.h"
 #include "bench/projectgenerator.h"
 #include "document/kordoc.h"
+#include "document/listnotifyinfo.h"
 #include "document/objectlistregistry.h"
+#include "document/requestowner.h"
 #include "document/upgradesteps.h"
 #include "foundation/stringstore.h"
 #include "panes/objtreectrl.h"
@@ -23,10 +27,17 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QFile>
 #include <QSignalBlocker>
 #include <QTemporaryDir>
 #include <QTreeView>
+
+#include <algorithm>
+#include <iterator>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -247,6 +258,153 @@ void BM_CollapseWholeCodeTree(benchmark::State& state)
     ExpandWholeTree(state, false);
 }
 BENCHMARK(BM_CollapseWholeCodeTree)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+/// Answers a tree's questions without a project: every node is named from
+/// its id (words in no order, so that sorting them is real work) and
+/// expanded.
+class NamesOwner : public RequestOwner {
+public:
+    void Request(NotifyHead& record) override
+    {
+        if (record.code != RequestCode::ItemInfo)
+            return;
+        auto& info = static_cast<ListNotifyInfo&>(record);
+        info.handled = true;
+        if (!info.query)
+            return;
+        static const char* const kWords[] = {"anger", "bread", "cloud", "doubt", "elder", "flame", "grief",
+                                             "house", "irony", "judge", "knife", "light", "money", "night",
+                                             "ocean", "peace", "river", "stone", "trust", "union", "voice",
+                                             "water", "youth"};
+        const quint32 id = quint32(info.itemId);
+        const quint32 mixed = id * 2654435761u;
+        info.name = QStringLiteral("%1 %2 %3")
+                        .arg(QLatin1String(kWords[mixed % std::size(kWords)]),
+                             QLatin1String(kWords[(mixed >> 8) % std::size(kWords)]))
+                        .arg(id);
+        info.state = ObjectState::Expanded;
+        info.count = 0;
+    }
+};
+
+/// A tree of `nodes` objects below its first root: parents of 99 children
+/// each, all expanded.
+template <typename Pane>
+std::unique_ptr<Pane> SyntheticTree(NamesOwner& owner, int nodes, qint32 parentKind, qint32 childKind,
+                                    qint32 parentOfParents, qint32 parentOfChildren)
+{
+    auto pane = std::make_unique<Pane>();
+    pane->SetOwner(&owner);
+    pane->resize(320, 700);
+    pane->ResetContent();
+    constexpr int kChildren = 99;
+    const int parents = std::max(1, nodes / (kChildren + 1));
+    QList<quint32> parentIds;
+    for (int p = 0; p < parents; ++p)
+        parentIds.append(quint32(1 + p));
+    pane->OnObjectsAdded(parentKind, parentIds, parentOfParents, 0);
+    quint32 next = quint32(parents + 1);
+    for (const quint32 parent : parentIds) {
+        QList<quint32> children;
+        for (int c = 0; c < kChildren; ++c)
+            children.append(next++);
+        pane->OnObjectsAdded(childKind, children, parentOfChildren, qint32(parent));
+    }
+    pane->show();
+    return pane;
+}
+
+/// One key typed into each of the two trees, a node selected, the typed
+/// text matching no node (70 keys in a row, as a fast typist sends them):
+/// the code tree and the document tree with 300,000 nodes against the same
+/// trees with 1,000, typed into in the same passes. Goal: x_floor at most 2.
+/// /1 types as the trees do; /0 hands each key to the tree view's own
+/// search, which asks the model for every shown row's text (the trees
+/// before they kept their names). key_ms is the mean of the keys after the
+/// first; the first reads the names and is shown apart.
+void BM_TypeIntoTrees(benchmark::State& state)
+{
+    const bool own = state.range(0) != 0;
+    NamesOwner owner;
+    std::vector<std::unique_ptr<CTreePaneBase>> panes;
+    for (const int nodes : {300000, 1000}) {
+        panes.push_back(SyntheticTree<CObjTreeCtrl>(owner, nodes, ObjectKind::Codes, ObjectKind::Codes,
+                                                    ObjectKind::Codes, ObjectKind::Codes));
+        panes.push_back(SyntheticTree<TreePaneWindow>(owner, nodes, ObjectKind::DocumentGroups,
+                                                      ObjectKind::Documents, ObjectKind::DocumentsRoot,
+                                                      ObjectKind::DocumentGroups));
+    }
+    for (const auto& pane : panes) {
+        QTreeView* tree = pane->TreeView();
+        tree->setCurrentIndex(pane->Model().IndexOf(pane->FirstRoot()->children.front().get()));
+        tree->setFocus();
+    }
+    QCoreApplication::processEvents();
+    const QString typed = QStringLiteral("zqxjvkwzqxjvkwzqxjvkwzqxjvkwzqxjvkwzqxjvkwzqxjvkwzqxjvkwzqxjvkwzqxjvkw");
+    // Code tree large, document tree large, code tree small, document tree small.
+    std::vector<double> keys[4];
+    int at = 0;
+    for (auto _ : state) {
+        const QString key = typed.mid(at++ % typed.size(), 1);
+        for (size_t i = 0; i < panes.size(); ++i) {
+            QTreeView* tree = panes[i]->TreeView();
+            const QModelIndex before = tree->currentIndex();
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_A + (key.at(0).unicode() - 'a'), Qt::NoModifier, key);
+            QElapsedTimer clock;
+            clock.start();
+            if (own)
+                QCoreApplication::sendEvent(tree, &press);
+            else
+                tree->QTreeView::keyboardSearch(key);
+            keys[i].push_back(double(clock.nsecsElapsed()) / 1e6);
+            if (tree->currentIndex() != before)
+                state.SkipWithError("a key that matches no node moved the selection");
+        }
+    }
+    // The first key reads the names (once, until the tree changes): told
+    // apart from the keys after it.
+    const auto mean = [](const std::vector<double>& times) {
+        double sum = 0;
+        for (size_t i = 1; i < times.size(); ++i)
+            sum += times[i];
+        return times.size() < 2 ? 0.0 : sum / double(times.size() - 1);
+    };
+    // The middle key after the first: one key a busy machine held up does
+    // not stand for the rest.
+    const auto median = [](const std::vector<double>& times) {
+        if (times.size() < 2)
+            return 0.0;
+        std::vector<double> after(times.begin() + 1, times.end());
+        std::nth_element(after.begin(), after.begin() + std::ptrdiff_t(after.size() / 2), after.end());
+        return after[after.size() / 2];
+    };
+    const auto nodes = [](CTreePaneBase& pane) {
+        int count = 0;
+        CIdTreeModel::Walk(pane.FirstRoot(), [&count](TreeNode*) { ++count; });
+        return double(count);
+    };
+    const char* const names[2] = {"code", "doc"};
+    for (size_t tree = 0; tree < 2; ++tree) {
+        const std::string name = names[tree];
+        const std::vector<double>& large = keys[tree];
+        const std::vector<double>& small = keys[tree + 2];
+        state.counters[name + "_first_key_ms"] = large.empty() ? 0.0 : large.front();
+        state.counters[name + "_floor_first_key_ms"] = small.empty() ? 0.0 : small.front();
+        state.counters[name + "_key_ms"] = mean(large);
+        state.counters[name + "_floor_key_ms"] = mean(small);
+        state.counters[name + "_max_key_ms"] =
+            large.size() < 2 ? 0.0 : *std::max_element(large.begin() + 1, large.end());
+        state.counters[name + "_x_floor"] = mean(small) > 0 ? mean(large) / mean(small) : 0.0;
+        state.counters[name + "_median_key_ms"] = median(large);
+        state.counters[name + "_floor_median_key_ms"] = median(small);
+        state.counters[name + "_x_floor_median"] = median(small) > 0 ? median(large) / median(small) : 0.0;
+        state.counters[name + "_rows"] = nodes(*panes[tree]);
+        state.counters[name + "_floor_rows"] = nodes(*panes[tree + 2]);
+    }
+    state.counters["peak_rss_mb"] = PeakResidentMegabytes();
+}
+BENCHMARK(BM_TypeIntoTrees)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_TypeIntoTrees)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(70);
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/viewtypeahead.h"
+
 #include <QHash>
 #include <QPointer>
 #include <QTreeWidget>
@@ -60,6 +62,8 @@ public:
     /// follows while a drag moves; null when none.
     QTreeWidgetItem* DropHighlight() const { return m_highlight; }
     QTreeWidgetItem* InsertMark() const { return m_insertMark; }
+    /// Found among the items' texts, kept until the tree changes.
+    void keyboardSearch(const QString& search) override { m_typeAhead.Search(search); }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -107,4 +111,5 @@ private:
     QPointer<CREdit4List> m_editor;
     DragRunner m_dragRunner;
     bool m_quietExpand = false;
+    ViewTypeAhead m_typeAhead{this};
 };

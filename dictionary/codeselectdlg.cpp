@@ -5,6 +5,7 @@
 #include "foundation/help.h"
 #include "foundation/stringstore.h"
 #include "panes/listids.h"
+#include "ui/viewtypeahead.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -60,7 +61,7 @@ CCodeSelectDlgBase::CCodeSelectDlgBase(int templateId, int titleTextId, QWidget*
     auto* label = new QLabel(TextKey(kCodesLabel), this);
     SetControlId(label, CodesLabel);
     layout->addWidget(label);
-    m_list = new QListWidget(this);
+    m_list = new TypeAheadListWidget(this);
     SetControlId(m_list, CodeList);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setFrameShape(QFrame::StyledPanel);

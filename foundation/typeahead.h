@@ -3,6 +3,8 @@
 #include <QElapsedTimer>
 #include <QString>
 
+#include <functional>
+#include <utility>
 #include <vector>
 
 /// @short The characters typed into a list or tree to jump to a row.
@@ -40,7 +42,18 @@ public:
     /// -1 when no text starts with it.
     int Find(const QString& text, int current, bool skipCurrent, bool backwards) const;
 
+    /// The row whose text starts with `text` that comes first in row order
+    /// from `from` on, going round to row 0: the search of a tree, whose
+    /// rows stand in the order they are shown. `shownFrom` (optional) gives
+    /// the first row at or after its row that may be found (the row itself
+    /// when it may; past a collapsed branch when it lies in one). -1 when
+    /// no row may be found.
+    int FindInRowOrder(const QString& text, int from, const std::function<int(int row)>& shownFrom = {}) const;
+
 private:
+    /// The rows whose texts start with `folded`: [first, last) in m_order.
+    std::pair<int, int> Run(const QString& folded) const;
+
     std::vector<QString> m_folded;   // by row
     std::vector<int> m_order;        // rows by text, then by row
     std::vector<int> m_position;     // of each row in m_order

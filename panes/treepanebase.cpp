@@ -12,6 +12,7 @@
 #include "ui/redit4list.h"
 #include "ui/richviewowner.h"
 #include "ui/treeimages.h"
+#include "ui/viewtypeahead.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -70,7 +71,9 @@ bool HasColourMark(quint32 colour)
 /// and hands clicks, hovering, drags and drops to the pane.
 class CPaneTreeView : public QTreeView {
 public:
-    explicit CPaneTreeView(CTreePaneBase* pane) : QTreeView(pane), m_pane(pane)
+    explicit CPaneTreeView(CTreePaneBase* pane)
+        : QTreeView(pane), m_pane(pane),
+          m_typeAhead(this, [pane](const QModelIndex& index) { return pane->NameOf(pane->m_model.NodeOf(index)); })
     {
         setFrameShape(QFrame::NoFrame);
         setUniformRowHeights(true);
@@ -155,6 +158,10 @@ protected:
         const int left = row.left() + 1;
         return pos.x() >= left && pos.x() < left + TreeImages::kCheckSize;
     }
+
+    /// The model holds no texts: a typed key is found among the names
+    /// the tree read once from its owner.
+    void keyboardSearch(const QString& search) override { m_typeAhead.Search(search); }
 
     void keyPressEvent(QKeyEvent* event) override
     {
@@ -358,6 +365,7 @@ private:
     }
 
     CTreePaneBase* m_pane;
+    ViewTypeAhead m_typeAhead;
     bool m_dragStarted = false;
     QPoint m_pressPos;
     QPair<qint32, qint32> m_pressed{0, 0};   // (kind, id) under the last left press
@@ -1012,6 +1020,17 @@ CTreePaneBase::Display CTreePaneBase::DisplayOf(const TreeNode* node)
         display.memoId = info.memoId;
     }
     return display;
+}
+
+QString CTreePaneBase::NameOf(const TreeNode* node)
+{
+    if (!node)
+        return {};
+    ListNotifyInfo info;
+    info.itemId = node->Id();
+    info.topic = node->kind;
+    info.mask = ListNotifyMask::Name;
+    return QueryOwner(info) ? info.name : QString();
 }
 
 QPixmap CTreePaneBase::MemoImage(qint32 memoId)

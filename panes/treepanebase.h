@@ -254,6 +254,9 @@ protected:
     /// The node under a point of the screen, or null.
     TreeNode* NodeAtScreen(QPoint screenPos) const;
     Display DisplayOf(const TreeNode* node);
+    /// The node's name as its row shows it; empty when the owner does not
+    /// answer.
+    QString NameOf(const TreeNode* node);
     QPixmap NodeImage(qint32 index) const { return m_nodeImages.value(index); }
     QPixmap MemoImage(qint32 memoId);
     QPixmap CheckImage(bool ticked) const { return m_checkImages.value(ticked ? 1 : 0); }

@@ -5,6 +5,7 @@
 #include "foundation/stringstore.h"
 #include "retrieval/retrievalengine.h"
 #include "retrieval/retrievalids.h"
+#include "ui/viewtypeahead.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -131,7 +132,7 @@ CRetrievalFunctionDlg::CRetrievalFunctionDlg(IRetrievalFunctionHost* host, Optio
     // A: the listed codes.
     m_slotA = new QGroupBox(QStringLiteral("A:"), this);
     SetControlId(m_slotA, Control::SlotA);
-    m_codes = new QListWidget(m_slotA);
+    m_codes = new TypeAheadListWidget(m_slotA);
     SetControlId(m_codes, Control::CodeList);
     m_codes->setSortingEnabled(true);
     m_codes->setSelectionMode(QAbstractItemView::ExtendedSelection);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-CCodeSelList::CCodeSelList(QWidget* parent) : QListWidget(parent)
+CCodeSelList::CCodeSelList(QWidget* parent) : TypeAheadListWidget(parent)
 {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);

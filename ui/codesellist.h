@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/viewtypeahead.h"
+
 #include <QList>
 #include <QListWidget>
 #include <QString>
@@ -18,8 +20,9 @@ struct CodeCheckItem {
 using CodeCheckItemArray = QList<CodeCheckItem>;
 
 /// @short A list of codes with tick boxes over a CodeCheckItemArray: shown
-/// sorted by order, then id; the ticks go back into the items on request.
-class CCodeSelList : public QListWidget {
+/// sorted by order, then id; the ticks go back into the items on request;
+/// a typed key goes to the next code whose name starts with it.
+class CCodeSelList : public TypeAheadListWidget {
     Q_OBJECT
 public:
     explicit CCodeSelList(QWidget* parent = nullptr);

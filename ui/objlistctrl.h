@@ -6,6 +6,7 @@
 #include "document/listnotifyinfo.h"
 #include "foundation/sparsecells.h"
 #include "ui/rtftipctrl.h"
+#include "ui/viewtypeahead.h"
 
 #include <QAbstractTableModel>
 #include <QList>
@@ -248,6 +249,9 @@ public:
     /// The tip text of a cell; empty over the label column and in types 4, 5.
     QString CellTip(int listRow, int column) const;
     CRTFTipCtrl& Tip() { return m_tip; }
+    /// Found among the rows' names (a code row's own name, else its
+    /// caption), kept until the rows change.
+    void keyboardSearch(const QString& search) override { m_typeAhead.Search(search); }
 
 protected:
     bool viewportEvent(QEvent* event) override;
@@ -280,4 +284,8 @@ private:
     mutable QHash<int, QString> m_rowCaptions;   // by row index; cleared on load
     mutable QHash<int, quint32> m_rowColours;
     mutable QHash<int, QString> m_rowNames;      // code rows' own names, likewise
+    ViewTypeAhead m_typeAhead{this, [this](const QModelIndex& index) {
+                                  const QString name = rowName(index.row());
+                                  return name.isEmpty() ? RowCaption(index.row()) : name;
+                              }};
 };

@@ -24,6 +24,8 @@
 #include <QMimeData>
 #include <QToolButton>
 
+#include <limits>
+
 namespace {
 
 using frametest::ClickMenuCommand;
@@ -602,6 +604,39 @@ TEST_F(DictionaryWindowTest, TheTreeShowsImagesAndTellsTheProjectWhatTheUserExpa
     EXPECT_TRUE(tree->ItemOf(emotion)->isExpanded());
     // New categories made below it come with the parent shown open.
     EXPECT_TRUE(tree->ItemOf(0)->isExpanded());
+}
+
+// A key typed into the category tree selects the next shown category whose
+// name starts with it, going round; a collapsed category hides its
+// subcategories, and a key no shown category starts with changes nothing.
+TEST_F(DictionaryWindowTest, KeysTypedIntoTheTreeSelectTheNextShownCategoryStartingWithThem)
+{
+    ASSERT_TRUE(OpenWindow());
+    OpenFile(TwoLevels());
+    const int interval = QApplication::keyboardInputInterval();
+    // The keys of one step make one text, however slow the machine.
+    QApplication::setKeyboardInputInterval(std::numeric_limits<int>::max() / 2);
+    CCatTreeCtrl* tree = window->Tree();
+    const qint32 emotion = CategoryNamed(QStringLiteral("Emotion"));
+    const qint32 anger = CategoryNamed(QStringLiteral("Anger"));
+    const qint32 places = CategoryNamed(QStringLiteral("Places"));
+    ASSERT_FALSE(tree->ItemOf(emotion)->isExpanded());
+    const auto typeFrom = [&](qint32 from, const char* keys) {
+        tree->setCurrentItem(tree->ItemOf(from));
+        tree->keyboardSearch({});   // the next key starts a new text
+        QTest::keyClicks(tree, QString::fromLatin1(keys));
+        return tree->SelectedId();
+    };
+    EXPECT_EQ(typeFrom(emotion, "p"), places);
+    EXPECT_EQ(typeFrom(emotion, "PLA"), places);
+    EXPECT_EQ(typeFrom(places, "e"), emotion);     // going round
+    EXPECT_EQ(typeFrom(places, "a"), places);      // Anger lies in the collapsed Emotion
+    EXPECT_EQ(typeFrom(emotion, "px"), places);    // "px" starts nothing: Places stays
+    EXPECT_EQ(tree->selectedItems().size(), 1);
+    tree->expandItem(tree->ItemOf(emotion));
+    EXPECT_EQ(typeFrom(places, "a"), anger);
+    EXPECT_EQ(typeFrom(emotion, "an"), anger);
+    QApplication::setKeyboardInputInterval(interval);
 }
 
 TEST_F(DictionaryWindowTest, EntriesAndCategoriesAreRenamedInPlace)

@@ -11,6 +11,8 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -294,6 +296,34 @@ TEST_F(MatrixList, ClickOnTheExpandBoxOpensAndClosesASubtree)
     EXPECT_EQ(ctrl.model()->rowCount(), 2);
     ASSERT_FALSE(owner.follows.empty());
     EXPECT_EQ(owner.follows.back(), (std::pair<qint32, qint32>{5, ObjectKind::Codes}));
+}
+
+// A typed key goes to the next shown row whose name starts with it, in the
+// current column; the names are read again once rows open or close.
+TEST_F(MatrixList, TypedKeysSelectTheNextRowWhoseNameStartsWithThem)
+{
+    MatrixData d = codeTree();
+    ctrl.Load(MatrixDisplay::CodesByDocuments, &d);
+    ctrl.show();
+    const int interval = QApplication::keyboardInputInterval();
+    QApplication::setKeyboardInputInterval(std::numeric_limits<int>::max() / 2);
+    // Shown: Code 1, Code 2, Code 3 (closed over Code 4), Code 5.
+    const auto typeFrom = [&](int row, const char* keys) {
+        ctrl.setCurrentIndex(ctrl.model()->index(row, 1));
+        ctrl.keyboardSearch({});
+        QTest::keyClicks(&ctrl, QString::fromLatin1(keys));
+        EXPECT_EQ(ctrl.currentIndex().column(), 1) << keys;
+        return ctrl.currentIndex().row();
+    };
+    EXPECT_EQ(typeFrom(0, "c"), 1);
+    EXPECT_EQ(typeFrom(0, "CCC"), 3);   // a repeated key steps
+    EXPECT_EQ(typeFrom(3, "c"), 0);     // going round
+    EXPECT_EQ(typeFrom(1, "x"), 1);     // no name starts with it: nothing moves
+    EXPECT_EQ(typeFrom(1, "cx"), 2);
+    ctrl.Model()->Toggle(2);            // Code 4 shown below Code 3
+    EXPECT_EQ(typeFrom(2, "c"), 3);
+    EXPECT_EQ(ctrl.RowCaption(3), "Code 4");
+    QApplication::setKeyboardInputInterval(interval);
 }
 
 TEST_F(MatrixList, DoubleClicksTellTheOwnerWhatWasHit)
