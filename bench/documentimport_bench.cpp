@@ -2,7 +2,9 @@
 // Goals: 100 rich-text files of 500 KB imported in at most 4 s (read on
 // helper threads, one write); 20 Word files of 50 KB in at most 5 s (one
 // LibreOffice run); every page text of a dense 300-page PDF in at most
-// 0.8 s (through the engine, through the extraction and read again).
+// 0.8 s (through the engine, through the extraction and read again), the
+// extraction within 3 times the machine's own PDF text tool, and the import
+// of that PDF, which reads its texts.
 
 #include "bench/guibenchmain.h"
 #include "bench/rtfsample.h"
@@ -26,6 +28,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <sys/resource.h>
 
 namespace {
@@ -37,8 +41,9 @@ bool WriteBytes(const QString& path, const QByteArray& bytes)
 }
 
 /// Imports the files into a new project per run; the project is made
-/// outside the timing.
-void RunImports(benchmark::State& state, const QStringList& files, qsizetype expected)
+/// outside the timing, as is what `beforeEach` does.
+void RunImports(benchmark::State& state, const QStringList& files, qsizetype expected,
+                const std::function<void()>& beforeEach = {})
 {
     g_pStringStore->Open(QDir(QStringLiteral(KORVAN_BIN_DIR)).filePath(QStringLiteral("KORVAN10.str")), 1);
     g_qdaOptions.SetInt(QdaOption::LargeFileQuestionMB, 100);
@@ -54,6 +59,8 @@ void RunImports(benchmark::State& state, const QStringList& files, qsizetype exp
         }
         QStringList paths = files;
         QList<qint32> ids;
+        if (beforeEach)
+            beforeEach();
         state.ResumeTiming();
         DocumentFileImport(doc).Run(0, &paths, &ids, true);
         state.PauseTiming();
@@ -171,6 +178,7 @@ void BM_ExtractAllPageTexts(benchmark::State& state)
     if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size())
         return;
     file.close();
+    const double toolBefore = ChildrenCpuSeconds();
     QElapsedTimer clock;
     clock.start();
     QProcess tool;
@@ -179,6 +187,8 @@ void BM_ExtractAllPageTexts(benchmark::State& state)
         return;
     const double floorMs = double(clock.nsecsElapsed()) / 1e6;
     state.counters["pdftotext_ms"] = floorMs;
+    // On a machine busy with other work the times swing; the CPU times less.
+    state.counters["pdftotext_cpu_ms"] = (ChildrenCpuSeconds() - toolBefore) * 1000;
     // Seconds per extraction over the tool's seconds: the goal is at most 3.
     state.counters["x_pdftotext"] = benchmark::Counter(double(state.iterations()) * floorMs / 1000,
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -198,6 +208,18 @@ void BM_ExtractAllPageTextsAgain(benchmark::State& state)
     state.counters["pages"] = double(pages.size());
 }
 BENCHMARK(BM_ExtractAllPageTextsAgain)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+/// The dense PDF imported as a file: the import reads its page texts for
+/// the search while the wait window shows.
+void BM_ImportDensePdf(benchmark::State& state)
+{
+    QTemporaryDir sources;
+    const QString path = sources.filePath(QStringLiteral("dense.pdf"));
+    WriteBytes(path, DensePdf());
+    // Texts kept from the run before would make the reading free.
+    RunImports(state, {path}, 1, ForgetExtractedPdfTexts);
+}
+BENCHMARK(BM_ImportDensePdf)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 }  // namespace
 

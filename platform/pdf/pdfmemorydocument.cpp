@@ -85,7 +85,8 @@ qint32 ExtractPdfText(const QByteArray& bytes, QStringList& pages, bool insertBl
     if (!ExtractedTextCache::Instance().Find(bytes, pages, count)) {
         PdfMemoryDocument pdf(bytes);
         QList<PdfPageText> texts;
-        ReadPdfPageTexts(pdf, PdfTextWorkerCount(pdf.PageCount()), texts);
+        // The search and the counts need no rectangles.
+        ReadPdfPageTexts(pdf, PdfTextWorkerCount(pdf.PageCount()), texts, false);
         qint64 total = 0;
         pages.reserve(texts.size());
         for (PdfPageText& page : texts) {

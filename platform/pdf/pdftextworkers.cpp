@@ -9,10 +9,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <optional>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sched.h>
 #include <spawn.h>
 #include <sys/mman.h>
@@ -26,6 +28,8 @@ extern char** environ;
 namespace {
 
 constexpr const char* kWorkerFlag = "--pdf-text-worker";
+/// After the page range: the texts without their rectangles.
+constexpr const char* kTextsOnlyFlag = "--texts-only";
 constexpr char kMagic[8] = {'K', 'V', 'P', 'D', 'F', 'T', 'X', '1'};
 constexpr char kEnd[8] = {'K', 'V', 'P', 'D', 'F', 'E', 'N', 'D'};
 /// The largest document a worker reads (project content stays far below).
@@ -35,6 +39,9 @@ constexpr qint64 kMaxAnswer = qint64(8) << 30;
 /// Pages fewer than this per process are read faster here than a worker
 /// starts.
 constexpr int kMinPagesPerProcess = 16;
+/// Blocks up to this size come from the worker's heap rather than a mapping
+/// of their own (the largest the C library allows).
+constexpr int kKeptHeapBlock = 32 << 20;
 
 std::atomic<bool> g_canServe{false};
 /// Workers running in the whole program: extractions on several threads at
@@ -119,18 +126,42 @@ bool WriteAll(int fd, const QByteArray& data)
     return true;
 }
 
-template <typename T>
-void Append(QByteArray& out, T value)
-{
-    out.append(reinterpret_cast<const char*>(&value), sizeof value);
-}
+/// @short Writes the fields of an answer into a buffer sized beforehand.
+///
+/// QByteArray::append costs about 100 ns a call, and a page that
+/// places each glyph on its own has thousands of rectangles.
+class AnswerWriter {
+public:
+    explicit AnswerWriter(QByteArray& out) : m_at(out.data()) {}
+
+    void Put(const void* data, size_t size)
+    {
+        std::memcpy(m_at, data, size);
+        m_at += size;
+    }
+    template <typename T>
+    void Put(T value)
+    {
+        Put(&value, sizeof value);
+    }
+
+private:
+    char* m_at;
+};
 
 [[noreturn]] void ServeWorker(int argc, char** argv)
 {
     int first = 0;
     int end = 0;
-    if (argc != 4 || !ParsePage(argv[2], first) || !ParsePage(argv[3], end) || first >= end)
-        Refuse("expected a page range FIRST END with FIRST < END");
+    const bool textsOnly = argc == 5 && std::strcmp(argv[4], kTextsOnlyFlag) == 0;
+    if ((argc != 4 && !textsOnly) || !ParsePage(argv[2], first) || !ParsePage(argv[3], end) || first >= end)
+        Refuse("expected a page range FIRST END with FIRST < END, then at most --texts-only");
+    // Each page's objects take some megabytes that are freed when the page
+    // closes; by default the heap is given back to the system then and
+    // faulted in anew for the next page, a third of the worker's time. The
+    // worker ends after its pages, so it keeps what it took.
+    mallopt(M_MMAP_THRESHOLD, kKeptHeapBlock);
+    mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
     QByteArray bytes;
     if (!ReadWhole(0, kMaxInput, bytes) || bytes.isEmpty())
         Refuse("no document on standard input");
@@ -139,20 +170,29 @@ void Append(QByteArray& out, T value)
         Refuse("the input is not a readable PDF");
     if (end > pdf.PageCount())
         Refuse("the page range is beyond the document");
-    QByteArray out(kMagic, sizeof kMagic);
-    Append<qint32>(out, end - first);
+    QList<PdfPageText> texts;
+    texts.reserve(end - first);
+    qsizetype size = qsizetype(sizeof kMagic + sizeof(qint32) + sizeof kEnd);
     for (int page = first; page < end; ++page) {
-        const PdfPageText read = ReadPdfPageText(pdf, page);
-        Append<qint64>(out, read.count);
-        Append<qint32>(out, qint32(read.text.size()));
-        out.append(reinterpret_cast<const char*>(read.text.utf16()), read.text.size() * qsizetype(sizeof(char16_t)));
-        Append<qint32>(out, qint32(read.boxes.size()));
+        texts.append(ReadPdfPageText(pdf, page, !textsOnly));
+        size += qsizetype(sizeof(qint64) + 2 * sizeof(qint32)) + texts.last().text.size() * qsizetype(sizeof(char16_t)) +
+                texts.last().boxes.size() * qsizetype(4 * sizeof(double));
+    }
+    QByteArray out(size, Qt::Uninitialized);
+    AnswerWriter writer(out);
+    writer.Put(kMagic, sizeof kMagic);
+    writer.Put<qint32>(end - first);
+    for (const PdfPageText& read : texts) {
+        writer.Put<qint64>(read.count);
+        writer.Put<qint32>(qint32(read.text.size()));
+        writer.Put(read.text.utf16(), size_t(read.text.size()) * sizeof(char16_t));
+        writer.Put<qint32>(qint32(read.boxes.size()));
         for (const QRectF& box : read.boxes) {
             for (const double value : {box.x(), box.y(), box.width(), box.height()})
-                Append<double>(out, value);
+                writer.Put<double>(value);
         }
     }
-    out.append(kEnd, sizeof kEnd);
+    writer.Put(kEnd, sizeof kEnd);
     // No exit handlers: the worker holds nothing that needs them.
     _exit(WriteAll(1, out) ? 0 : 3);
 }
@@ -230,7 +270,7 @@ public:
         int end = 0;
     };
 
-    WorkerGroup(const QByteArray& bytes, const QList<Range>& ranges) : m_workers(ranges.size())
+    WorkerGroup(const QByteArray& bytes, const QList<Range>& ranges, bool withBoxes) : m_workers(ranges.size())
     {
         QString program;
         {
@@ -248,7 +288,7 @@ public:
         if (WriteAll(input, bytes)) {
             for (qsizetype i = 0; i < ranges.size(); ++i) {
                 m_workers[i].range = ranges[i];
-                Start(path, input, m_workers[i]);
+                Start(path, input, withBoxes, m_workers[i]);
             }
         }
         close(input);
@@ -306,15 +346,19 @@ private:
         QElapsedTimer started;
     };
 
-    static void Start(const QByteArray& path, int input, Worker& worker)
+    static void Start(const QByteArray& path, int input, bool withBoxes, Worker& worker)
     {
         worker.output = AboveStandardFds(memfd_create("korvan-pdf-texts", MFD_CLOEXEC));
         if (worker.output < 0)
             return;
         const QByteArray first = QByteArray::number(worker.range.first);
         const QByteArray end = QByteArray::number(worker.range.end);
-        char* const args[] = {const_cast<char*>(path.constData()), const_cast<char*>(kWorkerFlag),
-                              const_cast<char*>(first.constData()), const_cast<char*>(end.constData()), nullptr};
+        char* const args[] = {const_cast<char*>(path.constData()),
+                              const_cast<char*>(kWorkerFlag),
+                              const_cast<char*>(first.constData()),
+                              const_cast<char*>(end.constData()),
+                              withBoxes ? nullptr : const_cast<char*>(kTextsOnlyFlag),
+                              nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawnattr_t attributes;
         posix_spawn_file_actions_init(&actions);
@@ -365,12 +409,16 @@ private:
 
 }  // namespace
 
-PdfPageText ReadPdfPageText(PdfMemoryDocument& pdf, int page)
+PdfPageText ReadPdfPageText(PdfMemoryDocument& pdf, int page, bool withBoxes)
 {
     const QPdfSelection selection = pdf.Document().getAllText(page);
     QList<QRectF> boxes;
-    for (const QPolygonF& polygon : selection.bounds())
-        boxes.append(polygon.boundingRect());
+    if (withBoxes) {
+        const QList<QPolygonF> bounds = selection.bounds();
+        boxes.reserve(bounds.size());
+        for (const QPolygonF& polygon : bounds)
+            boxes.append(polygon.boundingRect());
+    }
     // The engine's own count, which the text's length equals for text of
     // the Basic Multilingual Plane.
     return {selection.text(), qint64(selection.endIndex()) - selection.startIndex(), std::move(boxes)};
@@ -390,7 +438,7 @@ int PdfTextWorkerCount(int pageCount)
     return std::max(0, std::min(AvailableCores() - g_running, pageCount / kMinPagesPerProcess) - 1);
 }
 
-int ReadPdfPageTexts(PdfMemoryDocument& pdf, int workers, QList<PdfPageText>& texts)
+int ReadPdfPageTexts(PdfMemoryDocument& pdf, int workers, QList<PdfPageText>& texts, bool withBoxes)
 {
     const int pageCount = pdf.PageCount();
     texts.clear();
@@ -404,12 +452,12 @@ int ReadPdfPageTexts(PdfMemoryDocument& pdf, int workers, QList<PdfPageText>& te
     const int own = ranges.isEmpty() ? pageCount : ranges.first().first;
     std::optional<WorkerGroup> group;
     if (!ranges.isEmpty())
-        group.emplace(pdf.Bytes(), ranges);
+        group.emplace(pdf.Bytes(), ranges, withBoxes);
 
     QElapsedTimer timer;
     timer.start();
     for (int page = 0; page < own; ++page)
-        texts[page] = ReadPdfPageText(pdf, page);
+        texts[page] = ReadPdfPageText(pdf, page, withBoxes);
     const double msPerPage = own > 0 ? double(timer.nsecsElapsed()) / 1e6 / own : 50.0;
 
     int fromWorkers = 0;
@@ -421,7 +469,7 @@ int ReadPdfPageTexts(PdfMemoryDocument& pdf, int workers, QList<PdfPageText>& te
             fromWorkers += range.end - range.first;
         } else {
             for (int page = range.first; page < range.end; ++page)
-                texts[page] = ReadPdfPageText(pdf, page);
+                texts[page] = ReadPdfPageText(pdf, page, withBoxes);
         }
     }
     return fromWorkers;

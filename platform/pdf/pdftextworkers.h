@@ -24,8 +24,10 @@ struct PdfPageText {
     bool operator==(const PdfPageText&) const = default;
 };
 
-/// The one call both paths read a page with.
-PdfPageText ReadPdfPageText(PdfMemoryDocument& pdf, int page);
+/// The one call both paths read a page with. Without `withBoxes` the
+/// rectangles are left out: QtPdf gives one per text object, which on a
+/// page that places each glyph on its own is one per character.
+PdfPageText ReadPdfPageText(PdfMemoryDocument& pdf, int page, bool withBoxes = true);
 
 /// Call first in main(). Started as a worker, this reads the document from
 /// standard input, writes the page texts to standard output and ends the
@@ -39,9 +41,9 @@ void ServePdfTextWorkerIfAsked(int argc, char** argv);
 int PdfTextWorkerCount(int pageCount);
 
 /// The texts of all pages, one per page in order, read by `workers` helper
-/// processes and this thread (0 workers: this thread only). Returns how many
-/// pages came from workers.
-int ReadPdfPageTexts(PdfMemoryDocument& pdf, int workers, QList<PdfPageText>& texts);
+/// processes and this thread (0 workers: this thread only), with their
+/// rectangles only when asked for. Returns how many pages came from workers.
+int ReadPdfPageTexts(PdfMemoryDocument& pdf, int workers, QList<PdfPageText>& texts, bool withBoxes = true);
 
 /// For tests: the program started as the worker (empty: this program) and
 /// the least time a worker is given before it is stopped, in milliseconds.

@@ -150,6 +150,27 @@ TEST(PdfTextWorkers, TextsEqualThoseReadInProcess)
     }
 }
 
+TEST(PdfTextWorkers, TextsWithoutBoxesAreTheSameTexts)
+{
+    const WorkerProgram program(QString(), kPatientMs);
+    for (const Sample& sample : Samples()) {
+        SCOPED_TRACE(sample.name);
+        const QList<PdfPageText> full = ReadDirectly(sample.bytes);
+        PdfMemoryDocument pdf(sample.bytes);
+        for (const int workers : {0, 3}) {
+            QList<PdfPageText> texts;
+            const int fromWorkers = ReadPdfPageTexts(pdf, workers, texts, false);
+            ASSERT_EQ(texts.size(), full.size()) << workers << " workers";
+            for (qsizetype page = 0; page < full.size(); ++page) {
+                EXPECT_EQ(texts[page], (PdfPageText{full[page].text, full[page].count, {}}))
+                    << workers << " workers, page " << page;
+            }
+            const int processes = qMin(workers, int(full.size()) - 1) + 1;
+            EXPECT_EQ(fromWorkers, int(full.size()) - int(full.size()) / processes) << workers << " workers";
+        }
+    }
+}
+
 TEST(PdfTextWorkers, NoPagesNoWorkers)
 {
     for (const QByteArray& bytes : {QByteArray(), QByteArray("not a PDF"), testutil::MakeOutlinedPdf(1, {})}) {
@@ -271,6 +292,10 @@ TEST(PdfTextWorkers, WorkerRefusesBadInput)
         {"huge number", {QStringLiteral("0"), QStringLiteral("99999999999")}, pdf},
         {"beyond the document", {QStringLiteral("0"), QStringLiteral("7")}, pdf},
         {"extra argument", {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")}, pdf},
+        {"texts only before the range", {QStringLiteral("--texts-only"), QStringLiteral("0"), QStringLiteral("1")}, pdf},
+        {"texts only twice",
+         {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("--texts-only"), QStringLiteral("--texts-only")},
+         pdf},
         {"no input", {QStringLiteral("0"), QStringLiteral("1")}, QByteArray()},
         {"not a PDF", {QStringLiteral("0"), QStringLiteral("1")}, QByteArray("%PDF-1.4 nothing else")},
         {"cut PDF", {QStringLiteral("0"), QStringLiteral("1")}, pdf.left(pdf.size() / 3)},
