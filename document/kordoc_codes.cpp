@@ -180,7 +180,8 @@ qint32 CKorDoc::NewCode(const CodeRecord& record)
                    SetDate(row, CodeField::Date, record.date.isValid() ? record.date : Now());
         });
         // The whole name is kept only for a code that reached the file.
-        if (!code || !d->StoreCodeAlias(code, name) || !transaction.Commit())
+        if (!code || !d->StorePlace(ObjectKind::Codes, code, 0) || !d->StoreCodeAlias(code, name) ||
+            !transaction.Commit())
             return 0;
     }
     if (newColor)
@@ -264,7 +265,8 @@ qint32 CKorDoc::AddCodeByPath(qint32 parent, const QString& path, bool create, T
                 if (own && !newColors.contains(shown) && !d->CodeColorInUse(shown))
                     newColors.append(shown);
                 code = d->MakeSubcode(target, current, head, bits, color);
-                if (!code)
+                // Only where it is shown has the code a place to keep.
+                if (!code || (own && !d->StorePlace(ObjectKind::Codes, code, last ? position : -1)))
                     return 0;
                 if (log)
                     *log += QStringLiteral("\t%1\r\n").arg(target.FormatRowDisplay(ObjectKind::Codes, code, true));
@@ -344,7 +346,7 @@ bool CKorDoc::CopyCodeSubtree(qint32 source, qint32 target, bool under)
             qint32 copy = d->FindSubcodeByName(d->m_db, parent.value(), name);
             if (!copy) {
                 copy = d->MakeSubcode(d->m_db, parent.value(), GetCodeAlias(code), 0, 0);
-                if (!copy)
+                if (!copy || !d->StorePlace(ObjectKind::Codes, copy, previous))
                     return false;
                 made.append({copy, parent.value(), previous});
             }

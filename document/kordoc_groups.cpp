@@ -56,9 +56,19 @@ qint32 CKorDocPrivate::CreateRow(qint32 topic, const std::function<bool(RowBuffe
     return rowfields::CreateRow(m_db, topic, fill, withBlobs);
 }
 
-qint32 CKorDocPrivate::AddDocumentGroupRow(const QString& name)
+qint32 CKorDocPrivate::CreatePlacedRow(qint32 topic, qint32 after,
+                                       const std::function<bool(RowBuffer& row, qint32 key)>& fill, bool withBlobs)
 {
-    return CreateRow(ObjectKind::DocumentGroups, [&](RowBuffer& row, qint32 key) {
+    StoreTransaction transaction(&m_db);
+    if (!transaction.IsActive())
+        return 0;
+    const qint32 key = CreateRow(topic, fill, withBlobs);
+    return key && StorePlace(topic, key, after) && transaction.Commit() ? key : 0;
+}
+
+qint32 CKorDocPrivate::AddDocumentGroupRow(const QString& name, qint32 after)
+{
+    return CreatePlacedRow(ObjectKind::DocumentGroups, after, [&](RowBuffer& row, qint32 key) {
         const QString rowName = RowName(name);
         return SetText(row, GroupField::Name,
                        rowName.isEmpty() ? DefaultObjectName(DocumentText::DefaultGroupName, key) : rowName) &&
@@ -68,7 +78,7 @@ qint32 CKorDocPrivate::AddDocumentGroupRow(const QString& name)
 
 bool CKorDoc::NewDocumentGroup()
 {
-    const qint32 group = d->AddDocumentGroupRow(QString());
+    const qint32 group = d->AddDocumentGroupRow(QString(), 0);
     if (!group)
         return false;
     if (d->m_registry.NotifyAdded(ObjectKind::DocumentGroups, group, 0, ObjectKind::DocumentsRoot, 0, true))
@@ -78,7 +88,7 @@ bool CKorDoc::NewDocumentGroup()
 
 qint32 CKorDoc::NewDocumentGroupNamed(const QString& name)
 {
-    const qint32 group = d->AddDocumentGroupRow(name);
+    const qint32 group = d->AddDocumentGroupRow(name, 0);
     if (group)
         d->m_registry.NotifyAdded(ObjectKind::DocumentGroups, group, 0, ObjectKind::DocumentsRoot, 0, true);
     return group;
@@ -119,8 +129,8 @@ qint32 CKorDoc::NewDocument(qint32 group, const QString& name, const QByteArray&
     if (!d->IsValidGroup(group))
         return 0;
     const qint32 size = MeasureRtf(rtf);
-    const qint32 document = d->CreateRow(
-        ObjectKind::Documents,
+    const qint32 document = d->CreatePlacedRow(
+        ObjectKind::Documents, 0,
         [&](RowBuffer& row, qint32 key) {
             return d->FillNewDocument(row, key, group, name, DocumentText::DefaultRichTextName, mediaFile) &&
                    SetInt(row, DocumentField::DocType, DocumentKind::RichText) &&
@@ -139,19 +149,16 @@ qint32 CKorDoc::NewTableDocument(qint32 group, const QString& name, const QStrin
         return 0;
     const bool append = options.testFlag(NewDocumentOption::Append);
     const bool createTable = options.testFlag(NewDocumentOption::WithTable);
-    // Appended, it is shown behind the group's documents, and so it loads.
-    const qint32 index = append ? d->IndexAfterLastDocument(group) : 0;
     QByteArray table;
     if (createTable) {
         CTableData data;
         if (!data.SetSize(rows, columns) || !data.SaveToBytes(table))
             return 0;
     }
-    const qint32 document = d->CreateRow(
-        ObjectKind::Documents,
+    const qint32 document = d->CreatePlacedRow(
+        ObjectKind::Documents, append ? -1 : 0,
         [&](RowBuffer& row, qint32 key) {
             return d->FillNewDocument(row, key, group, name, DocumentText::DefaultDocumentName, mediaFile) &&
-                   SetInt(row, DocumentField::Index, index) &&
                    (!createTable || (SetInt(row, DocumentField::DocType, DocumentKind::Table) &&
                                      SetBlob(row, DocumentField::Text, table)));
         },
@@ -167,8 +174,8 @@ qint32 CKorDoc::NewExternalDocument(qint32 group, const QString& name, const QBy
     if (!d->IsValidGroup(group))
         return 0;
     const bool reference = !StripExternPrefix(&content).isEmpty();
-    const qint32 document = d->CreateRow(
-        ObjectKind::Documents,
+    const qint32 document = d->CreatePlacedRow(
+        ObjectKind::Documents, 0,
         [&](RowBuffer& row, qint32 key) {
             return d->FillNewDocument(row, key, group, name, DocumentText::DefaultRichTextName, QString()) &&
                    SetInt(row, DocumentField::DocType, kind) && SetBlob(row, DocumentField::Text, content) &&
@@ -202,6 +209,9 @@ bool CKorDoc::DuplicateDocument(qint32 source, qint32 targetKind, qint32 target)
     const QString name = TextOf(original, DocumentField::Name);
     original.Release();
 
+    StoreTransaction transaction(&d->m_db);
+    if (!transaction.IsActive())
+        return false;
     RowBuffer row;
     if (!d->m_db.DuplicateRow(ObjectKind::Documents, source, row))
         return false;
@@ -216,7 +226,8 @@ bool CKorDoc::DuplicateDocument(qint32 source, qint32 targetKind, qint32 target)
         d->m_db.RemoveRow(ObjectKind::Documents, key);
         return false;
     }
-    if (!row.Commit(RowBuffer::WithBlobs | RowBuffer::WithUserVariables))
+    if (!row.Commit(RowBuffer::WithBlobs | RowBuffer::WithUserVariables) ||
+        !d->StorePlace(ObjectKind::Documents, key, after) || !transaction.Commit())
         return false;
     d->m_registry.NotifyAdded(ObjectKind::Documents, key, after, ObjectKind::DocumentGroups, group, true);
     return true;
@@ -236,7 +247,7 @@ bool CKorDoc::FindOrCreateDocument(const QString& groupName, const QString& docu
         } else {
             if (!create)
                 return false;
-            group = d->AddDocumentGroupRow(groupName);
+            group = d->AddDocumentGroupRow(groupName, 0);
             if (!group)
                 return false;
             d->m_registry.NotifyAdded(ObjectKind::DocumentGroups, group, 0, ObjectKind::DocumentsRoot, 0, false);
@@ -256,7 +267,7 @@ bool CKorDoc::FindOrCreateDocument(const QString& groupName, const QString& docu
     return document && d->m_db.ReadRow(ObjectKind::Documents, document, row, false);
 }
 
-bool CKorDocPrivate::AddMemberRow(const SetTopics& topics, qint32 set, qint32 object, qint32& member)
+bool CKorDocPrivate::AddMemberRow(const SetTopics& topics, qint32 set, qint32 object, qint32 after, qint32& member)
 {
     if (!m_db.HasRow(topics.set, set) || !m_db.HasRow(topics.object, object))
         return false;
@@ -266,7 +277,7 @@ bool CKorDocPrivate::AddMemberRow(const SetTopics& topics, qint32 set, qint32 ob
         if (m_db.GetIntValue(topics.member, existing, SetMemberField::ObjectID) == object)
             return false;  // one membership per object
     }
-    member = CreateRow(topics.member, [&](RowBuffer& row, qint32) {
+    member = CreatePlacedRow(topics.member, after, [&](RowBuffer& row, qint32) {
         return SetInt(row, SetMemberField::SetID, set) && SetInt(row, SetMemberField::ObjectID, object);
     });
     return member != 0;
@@ -275,7 +286,7 @@ bool CKorDocPrivate::AddMemberRow(const SetTopics& topics, qint32 set, qint32 ob
 bool CKorDocPrivate::AddSetMember(const SetTopics& topics, qint32 object, qint32 set, qint32 position)
 {
     qint32 member = 0;
-    if (!AddMemberRow(topics, set, object, member))
+    if (!AddMemberRow(topics, set, object, position, member))
         return false;
     m_registry.NotifyAdded(topics.member, member, position, topics.set, set, true);
     q->NotifyChanged(topics.set, set);
@@ -292,7 +303,7 @@ bool CKorDocPrivate::NewSetOf(const SetTopics& topics, const QString& name, cons
         StoreTransaction transaction(&m_db);
         if (!transaction.IsActive())
             return false;
-        set = CreateRow(topics.set, [&](RowBuffer& row, qint32 key) {
+        set = CreatePlacedRow(topics.set, 0, [&](RowBuffer& row, qint32 key) {
             const QString rowName = RowName(name);
             return SetText(row, GroupField::Name,
                            rowName.isEmpty() ? DefaultObjectName(DocumentText::DefaultSetName, key) : rowName) &&
@@ -302,7 +313,7 @@ bool CKorDocPrivate::NewSetOf(const SetTopics& topics, const QString& name, cons
             return false;
         for (const qint32 object : objects) {
             qint32 member = 0;
-            if (!AddMemberRow(topics, set, object, member))
+            if (!AddMemberRow(topics, set, object, -1, member))
                 return false;
             members.append(member);
         }

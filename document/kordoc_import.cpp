@@ -30,7 +30,7 @@ bool CKorDoc::AddImportedDocuments(const DocumentImportBatch& batch, QList<qint3
         if (!transaction.IsActive())
             return false;
         for (const QString& name : batch.newGroups) {
-            const qint32 group = d->AddDocumentGroupRow(name);
+            const qint32 group = d->AddDocumentGroupRow(name, -1);
             if (!group)
                 return false;
             groups.append(group);

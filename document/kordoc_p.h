@@ -138,7 +138,10 @@ struct CKorDocPrivate {
     bool AddDictionaryContent(const DictionaryFileContent& content, QList<qint32>* categories);
     /// The words of the category's entries.
     QSet<QString> WordsOfCategory(qint32 category) const;
-    qint32 AddDocumentGroupRow(const QString& name);
+    /// The same, its place stored as StorePlace stores it.
+    qint32 CreatePlacedRow(qint32 topic, qint32 after, const std::function<bool(RowBuffer& row, qint32 key)>& fill,
+                           bool withBlobs = false);
+    qint32 AddDocumentGroupRow(const QString& name, qint32 after);
     /// 0 (top level) or an existing group.
     bool IsValidGroup(qint32 group) const;
     bool FillNewDocument(RowBuffer& row, qint32 key, qint32 group, const QString& name, int defaultText,
@@ -146,6 +149,24 @@ struct CKorDocPrivate {
     /// The Index that puts a new document of the group behind the others
     /// when the project loads again.
     qint32 IndexAfterLastDocument(qint32 group) const;
+    /// Stores the place a new row is announced at among the rows of its
+    /// parent (first for after 0, last for after < 0, else behind the
+    /// sibling after), so that the trees show it there again when rebuilt
+    /// and at the next open. Topics ordered by Index only; false when a
+    /// write is refused.
+    [[nodiscard]] bool StorePlace(qint32 topic, qint32 key, qint32 after);
+    /// A row of a tree in the order it is shown, with its depth there.
+    struct TreePlace {
+        qint32 topic;
+        qint32 key;
+        qint32 depth;
+    };
+    /// The rows of the parent of the row, in stored order, without it.
+    QList<qint32> StoredSiblings(qint32 topic, qint32 key) const;
+    /// Every row of the tree that shows the topic, in stored order, as the
+    /// tree numbers its nodes.
+    QList<TreePlace> StoredTreeOrder(qint32 topic) const;
+    [[nodiscard]] bool WriteOrder(qint32 topic, qint32 key, qint32 value);
     /// The topics of one kind of set: document sets or code sets.
     struct SetTopics {
         qint32 set;
@@ -155,9 +176,9 @@ struct CKorDocPrivate {
     };
     static const SetTopics kDocumentSetTopics;
     static const SetTopics kCodeSetTopics;
-    /// Writes a member row; false for an absent set or object or a pair
-    /// that exists.
-    bool AddMemberRow(const SetTopics& topics, qint32 set, qint32 object, qint32& member);
+    /// Writes a member row placed behind after (see StorePlace); false for
+    /// an absent set or object or a pair that exists.
+    bool AddMemberRow(const SetTopics& topics, qint32 set, qint32 object, qint32 after, qint32& member);
     bool AddSetMember(const SetTopics& topics, qint32 object, qint32 set, qint32 position);
     /// A set and its members in one transaction, then announced.
     bool NewSetOf(const SetTopics& topics, const QString& name, const QList<qint32>& objects);

@@ -413,9 +413,10 @@ qint32 MergeSteps::MapCodeByPath(qint32 sourceCode, qint32 targetParent, const Q
     const QString pathKey = path.toLower();
     qint32 target = m_codePaths.value(pathKey);
     if (!target) {
-        // Below a parent not taken, the parents are made by the whole path.
-        target = targetParent ? m_doc.AddCodeByPath(targetParent, name, true, &m_target, 0, m_protocol)
-                              : m_doc.AddCodeByPath(0, path, true, &m_target, 0, m_protocol);
+        // Below a parent not taken, the parents are made by the whole path;
+        // new codes go behind those of the target.
+        target = targetParent ? m_doc.AddCodeByPath(targetParent, name, true, &m_target, 0, m_protocol, nullptr, 0, -1)
+                              : m_doc.AddCodeByPath(0, path, true, &m_target, 0, m_protocol, nullptr, 0, -1);
         if (!target) {
             Fail(QStringLiteral("code %1").arg(path));
             return 0;

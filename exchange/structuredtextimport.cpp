@@ -570,7 +570,8 @@ bool StructuredTextImport::Write(QList<Block>& blocks, qint32 group, bool keepCo
         const QString key = path.toLower();
         if (const auto found = codes.constFind(key); found != codes.cend())
             return *found;
-        const qint32 code = m_doc.AddCodeByPath(0, path, true);
+        // A new code goes behind those there, in the order the texts name them.
+        const qint32 code = m_doc.AddCodeByPath(0, path, true, nullptr, 0, nullptr, nullptr, 0, -1);
         if (code)
             codes.insert(key, code);
         return code;

@@ -882,7 +882,8 @@ bool TableImports::ImportCodedSegmentsTable(QString text, bool emptyNoCoding, bo
         for (CodeColumn& column : codeColumns) {
             if (!ok)
                 break;
-            column.code = m_doc.AddCodeByPath(0, column.path, true);
+            // New codes go behind those there, in the order of the columns.
+            column.code = m_doc.AddCodeByPath(0, column.path, true, nullptr, 0, nullptr, nullptr, 0, -1);
         }
         qint32 action = 0;
         for (int r = 0; r < table.rows.size() && ok; ++r) {
@@ -1053,7 +1054,8 @@ QString TableImports::ImportCodeListText(QString& text, bool* ok)
             if (path.isEmpty())
                 continue;
             ++rows;
-            const qint32 code = m_doc.AddCodeByPath(0, path, true);
+            // New codes go behind those there, in the order of the lines.
+            const qint32 code = m_doc.AddCodeByPath(0, path, true, nullptr, 0, nullptr, nullptr, 0, -1);
             if (!code) {
                 ++skipped;
                 continue;

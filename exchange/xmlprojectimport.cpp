@@ -340,7 +340,8 @@ bool CXmlProjectImport::ImportCodes(int root)
         const ElementValues values = ValuesOf(element);
         if (values.id.isEmpty())
             continue;
-        const qint32 code = m_doc.AddCodeByPath(0, values.name, true);
+        // Behind the codes there, in the file's order.
+        const qint32 code = m_doc.AddCodeByPath(0, values.name, true, nullptr, 0, nullptr, nullptr, 0, -1);
         if (!code) {
             // A name of empty parts names no code; anything else is a write.
             if (QStringView(values.name).trimmed().isEmpty() || values.name.contains(QStringLiteral("\\\\")))

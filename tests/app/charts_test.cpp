@@ -377,13 +377,14 @@ TEST_F(ChartsTest, DoubleClickOnACodeMatrixCellActivatesItsDocumentAndCode)
 
 TEST_F(ChartsTest, CodeRelationsTickLastRunsCodesAndRecountWithTheNearSwitch)
 {
-    // First run: only Work (and so Pay) takes part.
+    // First run: only Work (and so Pay) takes part. The codes stand as in
+    // the code tree: Home, made last, first.
     WhenModalShows([&](QWidget* modal) {
         auto* dialog = qobject_cast<CCOBrowserDlg*>(modal);
         ASSERT_NE(dialog, nullptr);
         ASSERT_EQ(dialog->List()->count(), 2);
         QTest::mouseClick(qobject_cast<QAbstractButton*>(FindControl(dialog, CCOBrowserDlg::kNoneId)), Qt::LeftButton);
-        dialog->List()->item(0)->setCheckState(Qt::Checked);
+        dialog->List()->item(1)->setCheckState(Qt::Checked);
         QTest::mouseClick(qobject_cast<QAbstractButton*>(FindControl(dialog, 1)), Qt::LeftButton);
     });
     ClickMenu(ChartFrameCommand::CodeRelations);
@@ -402,11 +403,11 @@ TEST_F(ChartsTest, CodeRelationsTickLastRunsCodesAndRecountWithTheNearSwitch)
         ASSERT_NE(dialog, nullptr);
         for (int i = 0; i < dialog->List()->count(); ++i)
             ticks << (dialog->List()->item(i)->checkState() == Qt::Checked);
-        dialog->List()->item(1)->setCheckState(Qt::Checked);
+        dialog->List()->item(0)->setCheckState(Qt::Checked);
         QTest::mouseClick(qobject_cast<QAbstractButton*>(FindControl(dialog, 2)), Qt::LeftButton);
     });
     ClickMenu(ChartFrameCommand::CodeRelations);
-    EXPECT_EQ(ticks, (QList<bool>{true, false}));
+    EXPECT_EQ(ticks, (QList<bool>{false, true}));
     EXPECT_EQ(Window(ChartVariant::CodeRelations), nullptr);
     EXPECT_TRUE(document.ReadSetting(QStringLiteral("COCodesX"), setting));
     EXPECT_EQ(setting, QStringLiteral("[%1]").arg(work));
@@ -421,7 +422,7 @@ TEST_F(ChartsTest, CodeRelationsTickLastRunsCodesAndRecountWithTheNearSwitch)
     ClickMenu(ChartFrameCommand::CodeRelations);
     window = Window(ChartVariant::CodeRelations);
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(window->m_columnIds, (QList<qint32>{work, pay, home}));
+    EXPECT_EQ(window->m_columnIds, (QList<qint32>{home, work, pay}));
     ASSERT_EQ(window->m_relationCounts.RowCount(), 3);
     ASSERT_EQ(window->m_relationCounts.ColumnCount(), 3);
     // Anna's Pay ¶2-3 meets Home ¶3 and Ben's Pay ¶1 meets Home ¶1-2; Work

@@ -476,7 +476,7 @@ TEST_F(ExportCommandsTest, TabTextAsksBeforeTheCodePageLosesCharacters)
     };
     const Case cases[] = {
         {MessageAnswer::Cancel, old, old},   // nothing written
-        {MessageAnswer::No, QByteArray(), "\t??????\t??\tJoy ?"},
+        {MessageAnswer::No, QByteArray(), "\tJoy ?\t??\t??????"},   // as the code tree: the last made first
         {MessageAnswer::Yes, "\xFF\xFE", QByteArray(reinterpret_cast<const char*>(u"\t希望\t"), 8)},
     };
     for (const Case& c : cases) {

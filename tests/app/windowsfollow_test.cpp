@@ -2,13 +2,14 @@
 // frame: the quick-code list after a rename and after another project
 // opened, the browser and the variables window after imports, the counts of
 // code sets after coding, and the order of imported documents once the
-// project is opened again.
+// project is opened again, and new objects where their trees put them.
 
 #include "common/eventwait.h"
 #include "app/appids.h"
 #include "app/contextmenus.h"
 #include "app/listwindows.h"
 #include "browser/textcoderwindow.h"
+#include "document/activation.h"
 #include "document/docfixture.h"
 #include "document/documentids.h"
 #include "document/rowfields.h"
@@ -29,9 +30,12 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeView>
+
+#include <tuple>
 
 namespace {
 
@@ -46,6 +50,13 @@ void AcceptColumnsDialog()
         QTest::mouseClick(qobject_cast<QPushButton*>(FindControl(dialog, 1)), Qt::LeftButton);
     });
 }
+
+}  // namespace
+
+// The frame measures media files through this probe.
+void SetMediaDurationProbe(std::function<qint64(const QString&)> probe);
+
+namespace {
 
 class WindowsFollowTest : public FrameTest {
 protected:
@@ -150,6 +161,49 @@ protected:
         list->setCurrentIndex(list->model()->index(row, 0));
         QTest::keyClick(list, Qt::Key_Return);
         QCoreApplication::processEvents();
+    }
+
+    /// Every node of both roots of a tree, depth first, as "kind id".
+    static QStringList TreeShown(CTreePaneBase* tree)
+    {
+        QStringList nodes;
+        std::function<void(const TreeNode*)> walk = [&](const TreeNode* node) {
+            for (const auto& child : node->children) {
+                nodes.append(QStringLiteral("%1 %2").arg(child->kind).arg(child->Id()));
+                walk(child.get());
+            }
+        };
+        walk(tree->FirstRoot());
+        walk(tree->SecondRoot());
+        return nodes;
+    }
+    /// Makes a new group from the documents root's menu; its proposed name stays.
+    void NewGroupThroughMenu()
+    {
+        QMenu* menu = RightClick(ObjectKind::DocumentsRoot, 0, PaneControlId::DocumentTree);
+        ASSERT_NE(menu, nullptr);
+        ClickCommandIn(menu, ID_OBJ_TEXTGROUPS_NEW);
+        QCoreApplication::processEvents();
+        if (CREdit4List* editor = CREdit4List::Active())
+            if (auto* line = editor->findChild<QLineEdit*>())
+                QTest::keyClick(line, Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    /// Opens another project and this one again, its trees expanded.
+    void ReopenThroughMenu()
+    {
+        const QString other = dir.file(QStringLiteral("Other.kv4"));
+        if (!QFileInfo::exists(other)) {
+            CKorDoc maker;
+            ASSERT_NE(maker.CreateProjectFile(other, QStringLiteral("MAIN")), nullptr);
+        }
+        OpenThroughMenu(other);
+        ASSERT_EQ(OpenPath(), other);
+        OpenThroughMenu(path);
+        ASSERT_EQ(OpenPath(), path);
+        frame->DocumentTree()->ExpandAll();
+        frame->CodeTree()->ExpandAll();
     }
 
     QString path;
@@ -328,15 +382,7 @@ TEST_F(WindowsFollowTest, CodeSetCountsFollowCodingAndUncoding)
 TEST_F(WindowsFollowTest, ImportedDocumentsKeepTheirPlaceWhenTheProjectOpensAgain)
 {
     // A new group numbers every node of the tree.
-    QMenu* menu = RightClick(ObjectKind::DocumentsRoot, 0, PaneControlId::DocumentTree);
-    ASSERT_NE(menu, nullptr);
-    ClickCommandIn(menu, ID_OBJ_TEXTGROUPS_NEW);
-    QCoreApplication::processEvents();
-    // The new group's name stays as proposed.
-    if (CREdit4List* editor = CREdit4List::Active())
-        if (auto* line = editor->findChild<QLineEdit*>())
-            QTest::keyClick(line, Qt::Key_Escape);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    NewGroupThroughMenu();
     ASSERT_EQ(db().GetRowCount(ObjectKind::DocumentGroups), 2);
     ASSERT_GT(db().GetIntValue(ObjectKind::Documents, anna, DocumentField::Index), 0);
 
@@ -345,7 +391,7 @@ TEST_F(WindowsFollowTest, ImportedDocumentsKeepTheirPlaceWhenTheProjectOpensAgai
     ASSERT_TRUE(testutil::WriteFile(rtf, RtfLines({"#TEXT Emil", "#CODE Mood", "fine", "#ENDCODE"})));
     messages.files.append({rtf});
     messages.AddAnswers({MessageAnswer::No});
-    menu = RightClick(ObjectKind::DocumentGroups, group, PaneControlId::DocumentTree);
+    QMenu* menu = RightClick(ObjectKind::DocumentGroups, group, PaneControlId::DocumentTree);
     ASSERT_NE(menu, nullptr);
     ClickCommandIn(menu, ImportsCommand::StructuredTexts);
     QCoreApplication::processEvents();
@@ -357,19 +403,11 @@ TEST_F(WindowsFollowTest, ImportedDocumentsKeepTheirPlaceWhenTheProjectOpensAgai
     ClickCommandIn(menu, TreeCommand::ImportDocuments);
     QCoreApplication::processEvents();
     const QStringList shown = DocumentsShown(group);
-    ASSERT_EQ(shown, (QStringList{"Anna", "Ben", "Emil", "Carla", "Dora"})) << messages.texts.join(u'\n').toStdString();
+    // Ben was made after Anna, and put first.
+    ASSERT_EQ(shown, (QStringList{"Ben", "Anna", "Emil", "Carla", "Dora"})) << messages.texts.join(u'\n').toStdString();
 
     // Away and back: the same order.
-    const QString other = dir.file(QStringLiteral("Other.kv4"));
-    {
-        CKorDoc maker;
-        ASSERT_NE(maker.CreateProjectFile(other, QStringLiteral("MAIN")), nullptr);
-    }
-    OpenThroughMenu(other);
-    ASSERT_EQ(OpenPath(), other);
-    OpenThroughMenu(path);
-    ASSERT_EQ(OpenPath(), path);
-    frame->DocumentTree()->ExpandAll();
+    ReopenThroughMenu();
     EXPECT_EQ(DocumentsShown(group), shown);
 }
 
@@ -377,6 +415,14 @@ TEST_F(WindowsFollowTest, ProjectsNeverNumberedOpenInKeyOrderAsBefore)
 {
     // Rows that no tree numbered keep Index 0 when documents are added
     // behind them, and load in key order, new ones last.
+    for (const qint32 key : {anna, ben}) {
+        RowBuffer row;
+        ASSERT_TRUE(db().ReadRow(ObjectKind::Documents, key, row, false));
+        ASSERT_TRUE(rowfields::SetInt(row, DocumentField::Index, 0));
+        ASSERT_TRUE(row.Commit(RowBuffer::FieldsOnly));
+    }
+    ReopenThroughMenu();
+    ASSERT_EQ(DocumentsShown(group), (QStringList{"Anna", "Ben"}));
     ASSERT_TRUE(testutil::WriteFile(dir.file(QStringLiteral("Carla.txt")), "carla"));
     messages.files.append({dir.file(QStringLiteral("Carla.txt"))});
     QMenu* menu = RightClick(ObjectKind::DocumentGroups, group, PaneControlId::DocumentTree);
@@ -389,14 +435,91 @@ TEST_F(WindowsFollowTest, ProjectsNeverNumberedOpenInKeyOrderAsBefore)
     for (const qint32 key : std::as_const(keys))
         EXPECT_EQ(db().GetIntValue(ObjectKind::Documents, key, DocumentField::Index), 0) << key;
     EXPECT_EQ(DocumentsShown(group), (QStringList{"Anna", "Ben", "Carla"}));
-    const QString other = dir.file(QStringLiteral("Other.kv4"));
-    {
-        CKorDoc maker;
-        ASSERT_NE(maker.CreateProjectFile(other, QStringLiteral("MAIN")), nullptr);
-    }
-    OpenThroughMenu(other);
-    OpenThroughMenu(path);
-    ASSERT_EQ(OpenPath(), path);
-    frame->DocumentTree()->ExpandAll();
+    ReopenThroughMenu();
     EXPECT_EQ(DocumentsShown(group), (QStringList{"Anna", "Ben", "Carla"}));
+}
+
+TEST_F(WindowsFollowTest, NewObjectsStayWhereTheTreesPutThemThroughARebuildAndAReopen)
+{
+    // Objects made each way the frame makes them, each where its tree puts it.
+    const QString media = dir.file(QStringLiteral("talk.mp3"));
+    ASSERT_TRUE(testutil::WriteFile(media, QByteArray()));
+    SetMediaDurationProbe([](const QString&) { return qint64(60000); });
+    messages.files.append({media});
+    QMenu* menu = RightClick(ObjectKind::DocumentGroups, group, PaneControlId::DocumentTree);
+    ASSERT_NE(menu, nullptr);
+    ClickCommandIn(menu, ID_NEW_MEDIATEXT);
+    QCoreApplication::processEvents();
+    SetMediaDurationProbe({});
+    const qint32 transcript = db().GetLastKey(ObjectKind::Documents);
+    ASSERT_EQ(doctest::ValueOf(db(), ObjectKind::Documents, transcript, DocumentField::Name), QStringLiteral("talk"));
+    ASSERT_EQ(DocumentsShown(group).value(0), QStringLiteral("talk")) << "a new transcript comes first in its group";
+    menu = RightClick(ObjectKind::DocumentGroups, group, PaneControlId::DocumentTree);
+    ASSERT_NE(menu, nullptr);
+    ClickCommandIn(menu, ID_OBJ_TEXTGROUP_NEW);
+    QCoreApplication::processEvents();
+    NewGroupThroughMenu();
+    ASSERT_TRUE(document.NewDocumentSet(QStringLiteral("Later")));
+    CodeRecord record;
+    record.name = QStringLiteral("Topics");
+    const qint32 topics = document.NewCode(record);
+    ASSERT_NE(topics, 0);
+    record.name = QStringLiteral("Detail");
+    record.parent = themes;
+    ASSERT_NE(document.NewCode(record), 0);
+    ASSERT_TRUE(document.CopyCodeSubtree(themes, topics, true));
+    ASSERT_TRUE(document.AddCodeSetMember(topics, codeSet, 0));
+    frame->DocumentTree()->ExpandAll();
+    frame->CodeTree()->ExpandAll();
+    const QStringList documents = TreeShown(frame->DocumentTree());
+    const QStringList codes = TreeShown(frame->CodeTree());
+
+    // A variables import fills the trees again from the project.
+    const QString table = dir.file(QStringLiteral("vars.txt"));
+    ASSERT_TRUE(testutil::WriteFile(table, "Textgroup\tTextname\tAge\r\n"));
+    messages.files.append({table});
+    AcceptColumnsDialog();
+    ClickSubmenuCommand(*frame, kFileMenu, ImportsText::ImportMenu, TableCommand::ImportDocumentVariables);
+    FieldDescriptor age;
+    ASSERT_TRUE(db().FindFieldByName(ObjectKind::Documents, QStringLiteral("Age"), age));
+    frame->DocumentTree()->ExpandAll();
+    frame->CodeTree()->ExpandAll();
+    EXPECT_EQ(TreeShown(frame->DocumentTree()), documents);
+    EXPECT_EQ(TreeShown(frame->CodeTree()), codes);
+
+    // Away and back.
+    ReopenThroughMenu();
+    EXPECT_EQ(TreeShown(frame->DocumentTree()), documents);
+    EXPECT_EQ(TreeShown(frame->CodeTree()), codes);
+}
+
+TEST_F(WindowsFollowTest, NothingIsActivatedWhenTheProjectOpensAgain)
+{
+    // Activated by their check boxes; a new group then numbers the tree,
+    // which writes every row with its activation bit.
+    for (const auto& [tree, kind, id] : {std::tuple<CTreePaneBase*, qint32, qint32>{frame->DocumentTree(),
+                                                                                     ObjectKind::Documents, anna},
+                                         {frame->CodeTree(), ObjectKind::Codes, themes}}) {
+        tree->ExpandAll();
+        QCoreApplication::processEvents();
+        const TreeNode* node = tree->FindNode(kind, id);
+        ASSERT_NE(node, nullptr);
+        const QRect row = tree->NodeRect(node);
+        QTest::mouseClick(tree->TreeView()->viewport(), Qt::LeftButton, {}, QPoint(row.left() + 4, row.center().y()));
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(document.IsActivated(kind, id)) << kind;
+    }
+    NewGroupThroughMenu();
+    ASSERT_NE(db().GetIntValue(ObjectKind::Documents, anna, DocumentField::Index), 0);
+
+    ReopenThroughMenu();
+    for (const auto& [tree, kind, id] : {std::tuple<CTreePaneBase*, qint32, qint32>{frame->DocumentTree(),
+                                                                                     ObjectKind::Documents, anna},
+                                         {frame->CodeTree(), ObjectKind::Codes, themes}}) {
+        EXPECT_FALSE(document.IsActivated(kind, id)) << kind;
+        EXPECT_EQ(document.GetActivation().Count(kind), 0) << kind;
+        const TreeNode* node = tree->FindNode(kind, id);
+        ASSERT_NE(node, nullptr);
+        EXPECT_FALSE(node->checked) << kind;
+    }
 }

@@ -288,8 +288,9 @@ TEST_F(XmlExportTest, TheReportHoldsThePickedCodesWithTheirCodingsAndPictures)
     ClickExport(622);
     ASSERT_TRUE(pickerShown);
     EXPECT_TRUE(activatedBoxEnabled);
-    // The top-level codes, the one picked last time ticked.
-    EXPECT_EQ(pickerRows, (QStringList{QStringLiteral("Trust"), QStringLiteral("Other [x]")}));
+    // The top-level codes as the code tree shows them (Other, made last,
+    // first), the one picked last time ticked.
+    EXPECT_EQ(pickerRows, (QStringList{QStringLiteral("Other [x]"), QStringLiteral("Trust")}));
     QString setting;
     EXPECT_TRUE(document.ReadSetting(QStringLiteral("ReportCodes"), setting));
     EXPECT_EQ(setting, QStringLiteral("[%1]").arg(trust));

@@ -88,6 +88,61 @@ TEST_F(ObjectsTest, EachCreationTakesTheNextKeyAndIsAnnouncedUnderItsParent)
     EXPECT_EQ(db().GetRowCount(ObjectKind::Documents), 4);
 }
 
+TEST_F(ObjectsTest, NewObjectsOpenAgainWhereTheyWereAnnounced)
+{
+    // Each goes where its announcement puts it among the objects of its
+    // parent, and the next open announces them in that order.
+    const qint32 group = doc.NewDocumentGroupNamed(QStringLiteral("G"));
+    const qint32 a = doc.NewDocument(group, QStringLiteral("A"), {}, {});
+    const qint32 b = doc.NewDocument(group, QStringLiteral("B"), {}, {});
+    const qint32 c = doc.NewTableDocument(group, QStringLiteral("C"), QString(), NewDocumentOption::Append, 0, 0);
+    ASSERT_TRUE(doc.DuplicateDocument(a, ObjectKind::Documents, a));
+    const qint32 copy = db().GetLastKey(ObjectKind::Documents);
+    const qint32 e = doc.NewExternalDocument(group, QStringLiteral("E"), "%PDF", DocumentKind::Pdf);
+    const qint32 second = doc.NewDocumentGroupNamed(QStringLiteral("H"));
+    CodeRecord record;
+    record.name = QStringLiteral("T1");
+    const qint32 t1 = doc.NewCode(record);
+    record.name = QStringLiteral("T2");
+    const qint32 t2 = doc.NewCode(record);
+    const qint32 t3 = doc.AddCodeByPath(0, QStringLiteral("T3"), true, nullptr, 0, nullptr, nullptr, 0, -1);
+    ASSERT_TRUE(doc.NewCodeSet(QStringLiteral("S")));
+    const qint32 set = db().GetLastKey(ObjectKind::CodeSets);
+    ASSERT_TRUE(doc.AddCodeSetMember(t1, set, -1));
+    const qint32 m1 = db().GetLastKey(ObjectKind::CodeSetMembers);
+    ASSERT_TRUE(doc.AddCodeSetMember(t2, set, 0));
+    const qint32 m2 = db().GetLastKey(ObjectKind::CodeSetMembers);
+    ASSERT_TRUE(a && b && c && e && second && t1 && t2 && t3);
+
+    // Among numbered documents a new first one is the only row written.
+    QMap<qint32, QString> before;
+    for (const qint32 document : {a, b, c, copy, e})
+        before.insert(document, Value(ObjectKind::Documents, document, DocumentField::Index));
+    const qint32 f = doc.NewDocument(group, QStringLiteral("F"), {}, {});
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        EXPECT_EQ(Value(ObjectKind::Documents, it.key(), DocumentField::Index), it.value()) << it.key();
+
+    log.Take();
+    Reopen();
+    const Calls calls = log.Take();
+    const auto announced = [&calls](const std::string& call) {
+        return std::find(calls.cbegin(), calls.cend(), call) != calls.cend();
+    };
+    const auto list = [](std::initializer_list<qint32> ids) {
+        std::string text;
+        for (const qint32 id : ids)
+            text += (text.empty() ? "" : ",") + N(id);
+        return "[" + text + "]";
+    };
+    std::string shown;
+    for (const std::string& call : calls)
+        shown += call + '\n';
+    EXPECT_TRUE(announced("pane.OnObjectsAdded(5," + list({f, e, b, a, copy, c}) + ",2," + N(group) + ")")) << shown;
+    EXPECT_TRUE(announced("pane.OnObjectsAdded(2," + list({second, group}) + ",1,0)")) << shown;
+    EXPECT_TRUE(announced("pane.OnObjectsAdded(8," + list({t2, t1, t3}) + ",7,0)")) << shown;
+    EXPECT_TRUE(announced("pane.OnObjectsAdded(25," + list({m2, m1}) + ",24," + N(set) + ")")) << shown;
+}
+
 TEST_F(ObjectsTest, TheSizeOfANewDocumentIsTheControlsCharacterCount)
 {
     // Hidden link instructions and table marks take positions too.

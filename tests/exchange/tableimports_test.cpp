@@ -430,6 +430,42 @@ TEST_F(TableImportsTest, CodeListMakesCodesWithTheirMemos)
     EXPECT_EQ(report, LoadString(211027).arg(3).arg(4).arg(2).arg(0));
 }
 
+TEST_F(TableImportsTest, ImportedCodesGoBehindThoseThereAndOpenAgainThere)
+{
+    // Y was made last and so stands first; the imported ones follow Z in
+    // the order of the lines, in the tree and at the next open.
+    CodeRecord record;
+    record.name = QStringLiteral("Z");
+    const qint32 z = doc.NewCode(record);
+    record.name = QStringLiteral("Y");
+    const qint32 y = doc.NewCode(record);
+    ASSERT_TRUE(z && y);
+    QString table = QStringLiteral("Code\tMemo\r\nA\\B\r\nC\r\n");
+    bool ok = false;
+    log.Take();
+    TableImports(doc, chooser).ImportCodeListText(table, &ok);
+    ASSERT_TRUE(ok);
+    const qint32 a = doc.AddCodeByPath(0, QStringLiteral("A"), false);
+    const qint32 c = doc.AddCodeByPath(0, QStringLiteral("C"), false);
+    ASSERT_TRUE(a && c);
+    const std::vector<std::string> imported = log.Take();
+    const auto announced = [](const std::vector<std::string>& calls, const std::string& call) {
+        std::string shown;
+        for (const std::string& one : calls)
+            shown += one + '\n';
+        return std::find(calls.cbegin(), calls.cend(), call) != calls.cend() ? ::testing::AssertionSuccess()
+                                                                                : ::testing::AssertionFailure() << shown;
+    };
+    for (const qint32 code : {a, c}) {
+        EXPECT_TRUE(announced(imported, "pane.OnObjectAdded(8," + std::to_string(code) + ",-1,7,0,1)")) << code;
+    }
+
+    Reopen();
+    const std::string order = std::to_string(y) + ',' + std::to_string(z) + ',' + std::to_string(a) + ',' +
+                              std::to_string(c);
+    EXPECT_TRUE(announced(log.Take(), "pane.OnObjectsAdded(8,[" + order + "],7,0)"));
+}
+
 TEST_F(TableImportsTest, CodeListWithoutItsColumnsImportsNothing)
 {
     QString table = QStringLiteral("Name\tMemo\r\nA\tx\r\n");
