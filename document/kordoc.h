@@ -92,6 +92,7 @@ struct CodeRecord {
     QString author;     ///< empty: the project's user name
     QDateTime date;     ///< invalid: now
     qint32 memoId = 0;
+    qint32 position = 0;  ///< where it is shown among its siblings: 0 first, -1 last
 };
 
 /// @short The one open project: its data engine, its topics in memory, the
@@ -500,7 +501,7 @@ public:
     /// pane took it. False when the row could not be written.
     [[nodiscard]] bool NewDocumentGroup();
     /// The new group's id; 0 on failure.
-    [[nodiscard]] qint32 NewDocumentGroupNamed(const QString& name);
+    [[nodiscard]] qint32 NewDocumentGroupNamed(const QString& name, qint32 position = 0);
     /// A rich-text document in the group (0: top level, else it must
     /// exist). Size is the character count of the text as the hidden
     /// rich-edit control loads it, the count every coding position uses.

@@ -180,13 +180,13 @@ qint32 CKorDoc::NewCode(const CodeRecord& record)
                    SetDate(row, CodeField::Date, record.date.isValid() ? record.date : Now());
         });
         // The whole name is kept only for a code that reached the file.
-        if (!code || !d->StorePlace(ObjectKind::Codes, code, 0) || !d->StoreCodeAlias(code, name) ||
+        if (!code || !d->StorePlace(ObjectKind::Codes, code, record.position) || !d->StoreCodeAlias(code, name) ||
             !transaction.Commit())
             return 0;
     }
     if (newColor)
         AddColorFilterCode(ColorOfType(color));
-    d->m_registry.NotifyAdded(ObjectKind::Codes, code, 0, CodeParentKind(record.parent),
+    d->m_registry.NotifyAdded(ObjectKind::Codes, code, record.position, CodeParentKind(record.parent),
                            record.parent, true);
     d->m_registry.SelectObject(ObjectKind::Codes, record.parent, 0);
     return code;

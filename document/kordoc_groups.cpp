@@ -86,11 +86,11 @@ bool CKorDoc::NewDocumentGroup()
     return true;
 }
 
-qint32 CKorDoc::NewDocumentGroupNamed(const QString& name)
+qint32 CKorDoc::NewDocumentGroupNamed(const QString& name, qint32 position)
 {
-    const qint32 group = d->AddDocumentGroupRow(name, 0);
+    const qint32 group = d->AddDocumentGroupRow(name, position);
     if (group)
-        d->m_registry.NotifyAdded(ObjectKind::DocumentGroups, group, 0, ObjectKind::DocumentsRoot, 0, true);
+        d->m_registry.NotifyAdded(ObjectKind::DocumentGroups, group, position, ObjectKind::DocumentsRoot, 0, true);
     return group;
 }
 

@@ -603,7 +603,8 @@ bool SqlProjectImporter::ReadTextGroups()
     if (!sources)
         return QueryFailed(kDocumentsQuery);
     for (const auto& [id, name] : std::as_const(folders)) {
-        const qint32 group = m_doc.NewDocumentGroupNamed(name);
+        // The project's folders and codes stand in the order they are read.
+        const qint32 group = m_doc.NewDocumentGroupNamed(name, -1);
         if (!group || !ReadDocuments(*sources, id, group))
             return false;
         Pump();
@@ -730,6 +731,7 @@ bool SqlProjectImporter::MakeCodes(const QList<CodeRow>& codes, qint32 parent,
         record.author = UserName(code.author);
         record.date = code.date;
         record.memoId = m_memos.value(m_memoOfOwner.value(code.id));
+        record.position = -1;
         const qint32 id = m_doc.NewCode(record);
         if (!id || (record.memoId && !AttachMemoToItem(record.memoId, id, false)))
             return false;

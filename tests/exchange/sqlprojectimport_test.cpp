@@ -256,6 +256,17 @@ TEST_F(NvpTest, TheCodeTreeIsBuiltDepthFirstWithEachNodeOnceAndItsAuthor)
     EXPECT_EQ(codes, (QStringList{QStringLiteral("N=Ann Analyst"), QStringLiteral("N\\M=Ann Analyst"),
                                   QStringLiteral("N\\M\\K=Ann Analyst"), QStringLiteral("T=Ann Analyst"),
                                   QStringLiteral("T\\C=")}));
+    // The top-level codes open in the order they were read, as the trees load them: by place
+    // (field 1 of every placed topic), then key.
+    QList<std::pair<qint32, qint32>> top;
+    for (const qint32 code : KeysOf(db(), ObjectKind::Codes))
+        if (db().GetIntValue(ObjectKind::Codes, code, CodeField::Parent) == 0)
+            top.append({db().GetIntValue(ObjectKind::Codes, code, DocumentField::Index), code});
+    std::sort(top.begin(), top.end());
+    QStringList order;
+    for (const auto& [place, code] : std::as_const(top))
+        order.append(CodePathIn(db(), code));
+    EXPECT_EQ(order, (QStringList{QStringLiteral("N"), QStringLiteral("T")}));
 }
 
 TEST_F(NvpTest, AFolderWithBothKindsOfSourceIsOneGroupAndNamesStopAtAZeroUnit)
