@@ -648,7 +648,8 @@ void ContextCommands::CodeHandlers::ListSegmentCodings(ContextCommands& self, CK
 void ContextCommands::InsertRememberedCodings(CKorDoc& document, qint32 code)
 {
     ContextClipboard& clipboard = m_clipboard;
-    if (code <= 0 || !clipboard.codingsSource || !document.GetQueries().HasRow(ObjectKind::Codes, code))
+    if (code <= 0 || !clipboard.codingsSource || clipboard.codingsSource == code
+        || !document.GetQueries().HasRow(ObjectKind::Codes, code))
         return;
     // Moving empties the former code: asked whatever the delete option says.
     if (!clipboard.codingsCopy && !ConfirmAtTarget(m_target, DialogText::Ok, CodeContextText::MoveQuestion))
@@ -659,13 +660,18 @@ void ContextCommands::InsertRememberedCodings(CKorDoc& document, qint32 code)
     CodingTally tally;
     const qint32 moved = document.GetCodings().PastePendingCodings(code, &tally);
     CloseWaitWindow();
-    if (moved)
-        clipboard.codingsSource = 0;
     m_services.UpdateStatus();
+    // With a target and a code to paste from, nothing pasted means the
+    // project refused it: the codings stay pending for another try.
+    if (!moved) {
+        ShowMessage(LoadString(copy ? RefusedWriteText::CodingsNotCopied : RefusedWriteText::CodingsNotMoved),
+                    MessageKind::Error);
+        return;
+    }
+    clipboard.codingsSource = 0;
     // What the code holds of them: the overlap rule joins codings with
     // those the code has.
-    if (moved)
-        ShowMessage(CodingTallyText(tally, !copy), MessageKind::Information);
+    ShowMessage(CodingTallyText(tally, !copy), MessageKind::Information);
 }
 
 void ContextCommands::RecodeFromSelection(qint32 coding)
