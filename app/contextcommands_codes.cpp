@@ -43,7 +43,6 @@ namespace {
 
 namespace CodeContextText {
 constexpr int Code = SharedText::Code;
-constexpr int AllCodes = 204008;
 constexpr int AllDocumentSets = SharedText::AllDocumentSets;
 constexpr int AllObjects = SharedText::AllObjects;
 constexpr int Weight = SharedText::Weight;
@@ -51,11 +50,11 @@ constexpr int CopyingCodings = SharedText::CopyingCodings;
 constexpr int MoveQuestion = 204000;
 constexpr int DeleteVariableButton = 204001;
 constexpr int DeleteVariableQuestion = 204002;
-constexpr int Subcodes = 204003;
+constexpr int Subcodes = 102187;
 constexpr int CodeSet = 204004;
 constexpr int AliasTitle = 204006;
 constexpr int CommentTitle = 204007;
-constexpr int CodeMemos = 57719;
+constexpr int AllCodes = 57719;  ///< the codings or the memos of all codes
 constexpr int DeleteCodings = 102354;
 constexpr int DeleteCode = 102357;
 constexpr int DeleteCodeSet = 102359;
@@ -398,7 +397,7 @@ void ContextCommands::CodeHandlers::CodeSystemMemos(ContextCommands& self, CKorD
         if (queries.IntValue(ObjectKind::Memos, memo, MemoField::Code) > 0)
             memos.append(memo);
     emit self.ObjectListRequested(ObjectKind::Memos, ObjectKind::Codes, 0, memos,
-                                  LoadString(CodeContextText::CodeMemos));
+                                  LoadString(CodeContextText::AllCodes));
 }
 
 void ContextCommands::CodeHandlers::SaveActivatedCodes(ContextCommands& self, CKorDoc& document, int)
