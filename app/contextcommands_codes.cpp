@@ -59,6 +59,8 @@ constexpr int DeleteCodings = 102354;
 constexpr int DeleteCode = 102357;
 constexpr int DeleteCodeSet = 102359;
 constexpr int DeleteCodeSetMember = 102361;
+constexpr int CodingsNotCopied = 219500;  ///< a refused paste of copied codings
+constexpr int CodingsNotMoved = 219501;   ///< a refused paste of moved codings
 }  // namespace CodeContextText
 
 constexpr qint32 kMaxWeight = 100;
@@ -663,7 +665,7 @@ void ContextCommands::InsertRememberedCodings(CKorDoc& document, qint32 code)
     // With a target and a code to paste from, nothing pasted means the
     // project refused it: the codings stay pending for another try.
     if (!moved) {
-        ShowMessage(LoadString(copy ? RefusedWriteText::CodingsNotCopied : RefusedWriteText::CodingsNotMoved),
+        ShowMessage(LoadString(copy ? CodeContextText::CodingsNotCopied : CodeContextText::CodingsNotMoved),
                     MessageKind::Error);
         return;
     }

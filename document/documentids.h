@@ -286,6 +286,4 @@ constexpr int NewCodeSet = 218321;           ///< a new code set not made
 constexpr int CodeCopied = 218322;           ///< a code copied with its subcodes not made
 constexpr int CodingWeight = 218323;         ///< a coding's weight; the dialog shows again
 constexpr int DocumentCopied = 218324;       ///< a document copied by a drop not made
-constexpr int CodingsNotCopied = 219500;     ///< a code's codings not copied to another code
-constexpr int CodingsNotMoved = 219501;      ///< a code's codings not moved to another code
 }  // namespace RefusedWriteText

@@ -51,6 +51,9 @@ namespace {
 
 /// The sender id of a list window of codes.
 constexpr qint32 kCodeList = 600;
+/// The messages of a refused paste of copied and of moved codings.
+constexpr int kCodingsNotCopied = 219500;
+constexpr int kCodingsNotMoved = 219501;
 
 /// The tables whose rows a refused command must leave as they were.
 const char* const kDataTables[] = {"Textgroups", "Texts",    "Textsets",  "Textlinks",  "Codewords", "Wordsets",
@@ -381,13 +384,13 @@ TEST_F(RefusedWritesTest, ARefusedWriteChangesNothingIsToldOnceAndKeepsWhatWasTy
         // pending, and the target's menu offers them again.
         {"codings copied to another code", Refuse("INSERT", "Codings"),
          [this] { PasteCodings(ID_OBJ_WORD_CODESCOPY); }, {},
-         [this] { ExpectCodingsPending(RefusedWriteText::CodingsNotCopied); }},
+         [this] { ExpectCodingsPending(kCodingsNotCopied); }},
         {"codings moved to another code, the new ones refused", Refuse("INSERT", "Codings"),
          [this] { PasteCodings(ID_OBJ_WORD_CODESMOVE); }, {},
-         [this] { ExpectCodingsPending(RefusedWriteText::CodingsNotMoved); }},
+         [this] { ExpectCodingsPending(kCodingsNotMoved); }},
         {"codings moved to another code, the old ones kept", Refuse("DELETE", "Codings"),
          [this] { PasteCodings(ID_OBJ_WORD_CODESMOVE); }, {},
-         [this] { ExpectCodingsPending(RefusedWriteText::CodingsNotMoved); }},
+         [this] { ExpectCodingsPending(kCodingsNotMoved); }},
         {"new code set", Refuse("INSERT", "Wordsets"),
          [this] { Choose(ObjectKind::CodeSetsRoot, 0, ID_OBJ_SETS_NEW, PaneControlId::CodeTree); }, {}, {}},
         {"code renamed in the tree", Refuse("UPDATE", "Codewords"),
