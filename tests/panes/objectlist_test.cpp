@@ -326,15 +326,15 @@ TEST_F(ListTest, AnEditedCellIsFoundByItsNewTextAndSortsByIt)
     QLineEdit* editor = EditorLine(list);
     ASSERT_TRUE(editor);
     editor->selectAll();
-    QTest::keyClicks(editor, "aardvark");
+    QTest::keyClicks(editor, "abacus");
     QTest::keyClick(editor, Qt::Key_Return);
     if (list->HasCellEditor())
         QTest::keyClick(EditorLine(list), Qt::Key_Escape);
     QCoreApplication::processEvents();
-    ASSERT_EQ(doctest::ValueOf(db(), ObjectKind::Codings, codings[0], CodingField::Comment), "aardvark");
+    ASSERT_EQ(doctest::ValueOf(db(), ObjectKind::Codings, codings[0], CodingField::Comment), "abacus");
 
     const int last = list->RowCount() - 1;
-    EXPECT_EQ(typeOn(last, "aa"), codings[0]);
+    EXPECT_EQ(typeOn(last, "ab"), codings[0]);
     // "ze" starts no row now: the row typed on stays.
     EXPECT_EQ(typeOn(last, "ze"), list->KeyAt(last));
 
@@ -345,7 +345,7 @@ TEST_F(ListTest, AnEditedCellIsFoundByItsNewTextAndSortsByIt)
     ASSERT_TRUE(list->Ascending());
     EXPECT_EQ(list->KeyAt(0), codings[0]);
     EXPECT_EQ(Rows(list), OracleOrder(doc, ObjectKind::Codings, CodingField::Comment, codings, true));
-    EXPECT_EQ(typeOn(last, "aa"), codings[0]);
+    EXPECT_EQ(typeOn(last, "ab"), codings[0]);
 
     QApplication::setKeyboardInputInterval(interval);
 }
