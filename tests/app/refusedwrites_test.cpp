@@ -2,6 +2,7 @@
 // each route tells exactly one message, leaves the project's rows as they
 // were (and consistent), and keeps what the user typed.
 
+#include "app/contextcommands.h"
 #include "app/contextmenus.h"
 #include "app/listwindows.h"
 #include "app/toolcommands.h"
