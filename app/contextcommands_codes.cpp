@@ -43,7 +43,6 @@ namespace {
 
 namespace CodeContextText {
 constexpr int Code = SharedText::Code;
-constexpr int AllCodes = 204008;
 constexpr int AllDocumentSets = SharedText::AllDocumentSets;
 constexpr int AllObjects = SharedText::AllObjects;
 constexpr int Weight = SharedText::Weight;
@@ -51,15 +50,17 @@ constexpr int CopyingCodings = SharedText::CopyingCodings;
 constexpr int MoveQuestion = 204000;
 constexpr int DeleteVariableButton = 204001;
 constexpr int DeleteVariableQuestion = 204002;
-constexpr int Subcodes = 204003;
+constexpr int Subcodes = 102187;
 constexpr int CodeSet = 204004;
 constexpr int AliasTitle = 204006;
 constexpr int CommentTitle = 204007;
-constexpr int CodeMemos = 57719;
+constexpr int AllCodes = 57719;  ///< the codings or the memos of all codes
 constexpr int DeleteCodings = 102354;
 constexpr int DeleteCode = 102357;
 constexpr int DeleteCodeSet = 102359;
 constexpr int DeleteCodeSetMember = 102361;
+constexpr int CodingsNotCopied = 219500;  ///< a refused paste of copied codings
+constexpr int CodingsNotMoved = 219501;   ///< a refused paste of moved codings
 }  // namespace CodeContextText
 
 constexpr qint32 kMaxWeight = 100;
@@ -398,7 +399,7 @@ void ContextCommands::CodeHandlers::CodeSystemMemos(ContextCommands& self, CKorD
         if (queries.IntValue(ObjectKind::Memos, memo, MemoField::Code) > 0)
             memos.append(memo);
     emit self.ObjectListRequested(ObjectKind::Memos, ObjectKind::Codes, 0, memos,
-                                  LoadString(CodeContextText::CodeMemos));
+                                  LoadString(CodeContextText::AllCodes));
 }
 
 void ContextCommands::CodeHandlers::SaveActivatedCodes(ContextCommands& self, CKorDoc& document, int)
@@ -648,7 +649,8 @@ void ContextCommands::CodeHandlers::ListSegmentCodings(ContextCommands& self, CK
 void ContextCommands::InsertRememberedCodings(CKorDoc& document, qint32 code)
 {
     ContextClipboard& clipboard = m_clipboard;
-    if (code <= 0 || !clipboard.codingsSource || !document.GetQueries().HasRow(ObjectKind::Codes, code))
+    if (code <= 0 || !clipboard.codingsSource || clipboard.codingsSource == code
+        || !document.GetQueries().HasRow(ObjectKind::Codes, code))
         return;
     // Moving empties the former code: asked whatever the delete option says.
     if (!clipboard.codingsCopy && !ConfirmAtTarget(m_target, DialogText::Ok, CodeContextText::MoveQuestion))
@@ -659,13 +661,18 @@ void ContextCommands::InsertRememberedCodings(CKorDoc& document, qint32 code)
     CodingTally tally;
     const qint32 moved = document.GetCodings().PastePendingCodings(code, &tally);
     CloseWaitWindow();
-    if (moved)
-        clipboard.codingsSource = 0;
     m_services.UpdateStatus();
+    // With a target and a code to paste from, nothing pasted means the
+    // project refused it: the codings stay pending for another try.
+    if (!moved) {
+        ShowMessage(LoadString(copy ? CodeContextText::CodingsNotCopied : CodeContextText::CodingsNotMoved),
+                    MessageKind::Error);
+        return;
+    }
+    clipboard.codingsSource = 0;
     // What the code holds of them: the overlap rule joins codings with
     // those the code has.
-    if (moved)
-        ShowMessage(CodingTallyText(tally, !copy), MessageKind::Information);
+    ShowMessage(CodingTallyText(tally, !copy), MessageKind::Information);
 }
 
 void ContextCommands::RecodeFromSelection(qint32 coding)

@@ -916,8 +916,11 @@ qint32 Codings::PastePendingCodings(qint32 target, CodingTally* tally)
             if (!ReadCodingRecord(coding, record))
                 continue;
             record.WordID = target;
+            // The loop stops at the first write the project refuses; the
+            // rollback takes back the rest.
             if (copy) {
                 const Added added = Add(record, action, OverlapMode::Replace, false);
+                done = added != Added::Failed;
                 rerun = added == Added::InRetrieval || rerun;
                 taken += Taken(added, record) ? 1 : 0;
                 continue;
@@ -926,10 +929,10 @@ qint32 Codings::PastePendingCodings(qint32 target, CodingTally* tally)
             rerun = m_document.IsActivated(ObjectKind::Codings, coding) || rerun;
             qint32 noAction = -1;
             const Added added = Add(record, noAction, OverlapMode::Replace, false);
+            done = added != Added::Failed;
             rerun = added == Added::InRetrieval || rerun;
             taken += Taken(added, record) ? 1 : 0;
-            // The loop stops at the first refusal; the rollback takes back the rest.
-            if (record.ID != 0 && m_state.HasRow(ObjectKind::Codings, record.ID))
+            if (done && record.ID != 0 && m_state.HasRow(ObjectKind::Codings, record.ID))
                 done = m_document.DeleteCodings({coding}) && m_state.AppendCodingComment(record.ID, comment);
         }
         // A coding the batch failed to write leaves its part-written rows to

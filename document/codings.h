@@ -149,8 +149,9 @@ public:
     /// no undo deletes a segment the move took from its former code) and
     /// forgets the pending code; the retrieval reruns once when a coding
     /// belongs in it. The former pending code; 0 when none was pending, the
-    /// target is absent or is the pending code itself (the pending code is
-    /// then kept). tally: what the target holds of them afterwards.
+    /// target is absent or is the pending code itself, or the project
+    /// refused a write (nothing changed); the pending code is then kept.
+    /// tally: what the target holds of them afterwards.
     [[nodiscard]] qint32 PastePendingCodings(qint32 target, CodingTally* tally = nullptr);
 
     /// The weight the coding options dialog offers next (0 to 100); -1

@@ -1235,8 +1235,11 @@ void ObjectListCtrl::sortRows()
                     .toCaseFolded();
             continue;
         }
-        if ((value.Type == FieldType::Integer || value.Type == FieldType::Real) && value.IsMissing()) {
-            sortKey.rank = 1;   // after the values, as dates that hold none
+        // What holds no value lies after the values, as the store compares
+        // it: a variable's date of day 0 holds none, a built-in one a day.
+        const bool number = value.Type == FieldType::Integer || value.Type == FieldType::Real;
+        if ((number || (value.Type == FieldType::DateTime && value.CanBeMissing())) && value.IsMissing()) {
+            sortKey.rank = 1;
             continue;
         }
         switch (value.Type) {

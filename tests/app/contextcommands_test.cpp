@@ -161,6 +161,38 @@ TEST_F(ContextCommandsTest, ACodesListsOpenInTheWindowOfTheirRows)
     EXPECT_NE(List(CListWindows::Memos), nullptr);
 }
 
+// The code system's lists are titled by their texts: all codes for the
+// codings and the memos of the whole code system, the subcodes or the code
+// followed by the code's name.
+TEST_F(ContextCommandsTest, TheCodeSystemsListsAreTitledByTheirTexts)
+{
+    AddRow(db(), ObjectKind::Memos, {{MemoField::Code, code}});
+    const QString themes = QStringLiteral(": Themes");
+    const struct {
+        qint32 kind;
+        qint32 item;
+        int command;
+        CListWindows::Kind list;
+        QString title;
+    } cases[] = {
+        {ObjectKind::CodeSystemRoot, 0, 20054, CListWindows::Codings, LoadString(57719)},
+        {ObjectKind::CodeSystemRoot, 0, 20055, CListWindows::Memos, LoadString(57719)},
+        {ObjectKind::Codes, code, 20175, CListWindows::Codes, LoadString(102187) + themes},
+        {ObjectKind::Codes, code, 20062, CListWindows::Codings, LoadString(1040) + themes},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        ASSERT_FALSE(c.title.isEmpty());
+        frame->ListWindows().CloseAll();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Choose(c.kind, c.item, c.command, PaneControlId::CodeTree);
+        ObjectListWindow* window = List(c.list);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->Title(), c.title);
+        EXPECT_EQ(window->CaptionTitle().trimmed(), c.title);
+    }
+}
+
 TEST_F(ContextCommandsTest, ActivationFromTheMenusAndTheInversion)
 {
     Choose(ObjectKind::DocumentsRoot, 0, 20008);

@@ -2,11 +2,14 @@
 // each route tells exactly one message, leaves the project's rows as they
 // were (and consistent), and keeps what the user typed.
 
+#include "app/contextcommands.h"
 #include "app/contextmenus.h"
 #include "app/listwindows.h"
 #include "app/toolcommands.h"
 #include "app/toolcontroller.h"
 #include "browser/textcoderwindow.h"
+#include "document/activation.h"
+#include "document/codings.h"
 #include "document/consistency.h"
 #include "document/documentids.h"
 #include "document/listnotifyinfo.h"
@@ -26,9 +29,14 @@
 #include "panes/objectlistwindow.h"
 #include "panes/treepanewindow.h"
 #include "panes/objtreectrl.h"
+#include "retrieval/segmentsctrl.h"
+#include "ui/dragstripwnd.h"
 #include "store/fielddescriptor.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QLineEdit>
 #include <QPointer>
 #include <QSpinBox>
@@ -44,6 +52,9 @@ namespace {
 
 /// The sender id of a list window of codes.
 constexpr qint32 kCodeList = 600;
+/// The messages of a refused paste of copied and of moved codings.
+constexpr int kCodingsNotCopied = 219500;
+constexpr int kCodingsNotMoved = 219501;
 
 /// The tables whose rows a refused command must leave as they were.
 const char* const kDataTables[] = {"Textgroups", "Texts",    "Textsets",  "Textlinks",  "Codewords", "Wordsets",
@@ -224,6 +235,37 @@ protected:
         EXPECT_TRUE(messages.texts.first().endsWith(u'?')) << messages.texts.first().toStdString();
         messages.texts.removeFirst();
     }
+    /// Copies or moves the codings of the subcode and inserts them at the
+    /// other code; the question before a move is answered and not counted.
+    void PasteCodings(int command)
+    {
+        Choose(ObjectKind::Codes, subcode, command, PaneControlId::CodeTree);
+        if (command == ID_OBJ_WORD_CODESMOVE)
+            messages.AddAnswers({MessageAnswer::Ok});
+        Choose(ObjectKind::Codes, place, ID_OBJ_WORD_CODESINSERT, PaneControlId::CodeTree);
+        if (command == ID_OBJ_WORD_CODESMOVE) {
+            ASSERT_EQ(messages.confirmations.size(), 1);
+            ASSERT_FALSE(messages.texts.isEmpty());
+            messages.texts.removeFirst();
+            messages.confirmations.clear();
+        }
+    }
+    /// The refusal was the one message, and the subcode's codings are
+    /// still there to be inserted again.
+    void ExpectCodingsPending(int refusal)
+    {
+        EXPECT_EQ(messages.texts, QStringList{LoadString(refusal)});
+        EXPECT_EQ(document.GetCodings().PendingCode(), subcode);
+        EXPECT_EQ(document.GetQueries().IntValue(ObjectKind::Codes, subcode, CodeField::Codes), 2);
+        EXPECT_EQ(document.GetQueries().IntValue(ObjectKind::Codes, place, CodeField::Codes), 1);
+        QMenu* menu = RightClick(ObjectKind::Codes, place, PaneControlId::CodeTree);
+        ASSERT_NE(menu, nullptr);
+        QAction* again = ActionOf(menu, ID_OBJ_WORD_CODESINSERT);
+        ASSERT_NE(again, nullptr);
+        EXPECT_TRUE(again->isEnabled());
+        menu->close();
+        QCoreApplication::processEvents();
+    }
     static QString Refuse(const char* when, const char* table)
     {
         return QStringLiteral("CREATE TRIGGER [refuse] BEFORE %1 ON [%2] BEGIN SELECT RAISE(ABORT, 'refused'); END;")
@@ -339,6 +381,17 @@ TEST_F(RefusedWritesTest, ARefusedWriteChangesNothingIsToldOnceAndKeepsWhatWasTy
         {"document copied by a drop", Refuse("INSERT", "Texts"),
          [this] { Drop(ObjectKind::Documents, ben, ObjectKind::DocumentGroups, later, ModifierKey::Ctrl); }, {},
          [this] { EXPECT_EQ(db().GetRowCount(ObjectKind::Documents), 2); }},
+        // The codings of a code pasted onto another: the same codings stay
+        // pending, and the target's menu offers them again.
+        {"codings copied to another code", Refuse("INSERT", "Codings"),
+         [this] { PasteCodings(ID_OBJ_WORD_CODESCOPY); }, {},
+         [this] { ExpectCodingsPending(kCodingsNotCopied); }},
+        {"codings moved to another code, the new ones refused", Refuse("INSERT", "Codings"),
+         [this] { PasteCodings(ID_OBJ_WORD_CODESMOVE); }, {},
+         [this] { ExpectCodingsPending(kCodingsNotMoved); }},
+        {"codings moved to another code, the old ones kept", Refuse("DELETE", "Codings"),
+         [this] { PasteCodings(ID_OBJ_WORD_CODESMOVE); }, {},
+         [this] { ExpectCodingsPending(kCodingsNotMoved); }},
         {"new code set", Refuse("INSERT", "Wordsets"),
          [this] { Choose(ObjectKind::CodeSetsRoot, 0, ID_OBJ_SETS_NEW, PaneControlId::CodeTree); }, {}, {}},
         {"code renamed in the tree", Refuse("UPDATE", "Codewords"),
@@ -612,31 +665,94 @@ TEST_F(RefusedWritesTest, ARefusedEditInPlaceIsToldOnceAndOpensAgainWithWhatWasT
     }
 }
 
-// Following a coding of the codings list to its document, whose note as
-// open the project refuses, is told once.
-TEST_F(RefusedWritesTest, ADocumentNotOpenedFromTheCodingsListIsToldOnce)
+// Every way from a coding to its document, whose note as open the project
+// refuses, tells it once and leaves the browser empty: the rows of the
+// codings list and the boxes of the retrieved segments.
+TEST_F(RefusedWritesTest, ADocumentNotOpenedFromACodingIsToldOnceOnEveryRoute)
 {
     ASSERT_TRUE(projecttest::ExecOnFile(path, {Refuse("UPDATE", "Texts")}));
     OpenThroughMenu(path);
     ASSERT_EQ(OpenPath(), path) << messages.texts.join(u'\n').toStdString();
-    messages.texts.clear();
+    // Anna's coding of Place is the one retrieved segment.
+    ASSERT_TRUE(document.GetActivation().SetItemActivation(ObjectKind::Documents, anna, true));
+    ASSERT_TRUE(document.GetActivation().SetItemActivation(ObjectKind::Codes, place, true));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return frame->Segments()->GetSegmentCount() == 1; }, testutil::kEventWaitMs));
     Choose(ObjectKind::DocumentsRoot, 0, 20002, PaneControlId::DocumentTree);
     ObjectListWindow* window = frame->ListWindows().Window(CListWindows::Codings);
     ASSERT_NE(window, nullptr);
-    QApplication::setActiveWindow(window);
     ObjectListCtrl* list = window->List1();
-    const int row = list->Model()->RowOfKey(coding);
-    ASSERT_GE(row, 0);
-    const QModelIndex index = list->model()->index(row, std::max(0, list->DisplayedColumns().value(0)));
-    list->scrollTo(index);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
-    QCoreApplication::processEvents();
-    EXPECT_EQ(messages.texts, QStringList{LoadString(RefusedWriteText::DocumentNotOpened)});
-    // A double click on it asks once more, and is told once more.
-    messages.texts.clear();
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
-    QCoreApplication::processEvents();
-    EXPECT_LE(messages.texts.size(), 1) << messages.texts.join(u'\n').toStdString();
-    EXPECT_EQ(document.GetShownDocument(), 0);
+    const auto cellOf = [list](qint32 key) {
+        const QModelIndex index = list->model()->index(list->Model()->RowOfKey(key),
+                                                       std::max(0, list->DisplayedColumns().value(0)));
+        list->scrollTo(index);
+        return index;
+    };
+    const auto rowPoint = [list, &cellOf](qint32 key) { return list->visualRect(cellOf(key)).center(); };
+    // Another coding's row is the current one, with nothing selected.
+    QList<qint32> keys;
+    for (int row = 0; row < list->RowCount(); ++row)
+        keys.append(list->KeyAt(row));
+    ASSERT_EQ(keys.size(), 3);
+    const int at = int(keys.indexOf(coding));
+    const qint32 neighbour = keys.at(at == 0 ? 1 : at - 1);
+    const auto onNeighbour = [&] {
+        QApplication::setActiveWindow(window);
+        list->setFocus();
+        list->setCurrentIndex(cellOf(neighbour));
+        ASSERT_TRUE(list->SelectRow(0));
+        messages.texts.clear();   // the neighbour's document was refused as well
+    };
+    const auto strip = [this] { return frame->Segments()->Strip(); };
+    const auto boxPoint = [&strip] {
+        const SegmentBoxItem* box = strip()->Item(0);
+        return box->m_box.center() - QPoint(0, strip()->ScrollOffset());
+    };
+    const struct {
+        const char* name;
+        std::function<void()> route;
+    } routes[] = {
+        {"a click on the row", [&] { QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowPoint(coding)); }},
+        {"a double click on the row",
+         [&] { QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, rowPoint(coding)); }},
+        {"an arrow key onto the row",
+         [&] {
+             onNeighbour();
+             QTest::keyClick(list, at == 0 ? Qt::Key_Up : Qt::Key_Down);
+         }},
+        {"Enter on the row",
+         [&] {
+             list->setCurrentIndex(cellOf(coding));
+             QTest::keyClick(list, Qt::Key_Return);
+         }},
+        {"the row's menu and its Show code",
+         [&] {
+             const QPoint point = rowPoint(coding);
+             QTest::mousePress(list->viewport(), Qt::RightButton, {}, point);
+             QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, point, list->viewport()->mapToGlobal(point));
+             QApplication::sendEvent(list->viewport(), &menuEvent);
+             QTest::mouseRelease(list->viewport(), Qt::RightButton, {}, point);
+             QMenu* menu = frame->Context().ShownMenu();
+             ASSERT_NE(menu, nullptr);
+             ASSERT_TRUE(QTest::qWaitForWindowExposed(menu, testutil::kEventWaitMs));
+             QAction* show = ActionOf(menu, ID_OBJ_CODING_SHOWCODE);
+             ASSERT_NE(show, nullptr);
+             QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(show).center());
+         }},
+        {"a click on the segment's box", [&] { QTest::mouseClick(strip(), Qt::LeftButton, {}, boxPoint()); }},
+        {"a double click on the segment's box",
+         [&] { QTest::mouseDClick(strip(), Qt::LeftButton, {}, boxPoint()); }},
+    };
+    for (const auto& r : routes) {
+        SCOPED_TRACE(r.name);
+        ASSERT_NO_FATAL_FAILURE(onNeighbour());
+        ASSERT_EQ(strip()->ItemCount(), 1);
+        messages.texts.clear();
+        r.route();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(messages.texts, QStringList{LoadString(RefusedWriteText::DocumentNotOpened)});
+        EXPECT_EQ(document.GetShownDocument(), 0);
+        if (QMenu* menu = frame->Context().ShownMenu())
+            menu->close();
+    }
     frame->ListWindows().CloseAll();
 }

@@ -20,6 +20,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 
 using listtest::ListTest;
@@ -109,6 +110,78 @@ TEST_F(ListTest, DatesBeforeDayZeroSortAsPointsInTime)
     const QList<qint32> expected = {codings[3], codings[1], codings[2], codings[0], codings[4], codings[5]};
     EXPECT_EQ(Rows(list), expected);
     EXPECT_EQ(OracleOrder(doc, ObjectKind::Codings, CodingField::Date, codings, true), expected);
+}
+
+// A variable that holds no value (a number never given, NaN, a date that
+// is null or day 0) sorts as the document compares it: after every value
+// ascending, before them descending, ties by key. A built-in date of day 0
+// is a day like any other.
+TEST_F(ListTest, VariablesWithoutAValueSortAfterTheValuesAsTheDocumentComparesThem)
+{
+    docs.append(AddDocument(group, QStringLiteral("Zoe"), doctest::RtfOf({"late"})));
+    struct Case {
+        const char* name;
+        qint32 type;
+        std::function<void(FieldValue&)> values[4];   // one for each document
+        QList<int> ascending;                          // the documents' order
+    };
+    const auto text = [](const char* given) { return [given](FieldValue& value) { value.Parse(QLatin1String(given)); }; };
+    const auto none = [](FieldValue& value) { value.SetMissing(); };
+    const auto dayZero = [](FieldValue& value) { value.SetDate({0, DateStatus::Valid}); };
+    const auto nan = [](FieldValue& value) { value.SetReal(std::numeric_limits<double>::quiet_NaN()); };
+    const Case cases[] = {
+        {"integer", FieldType::Integer, {text("5"), none, text("0"), text("-3")}, {3, 2, 0, 1}},
+        {"real", FieldType::Real, {text("2.5"), nan, text("0"), text("-1.5")}, {3, 2, 0, 1}},
+        {"real never given", FieldType::Real, {none, text("1"), none, text("0.5")}, {3, 1, 0, 2}},
+        {"date", FieldType::DateTime, {text("2021-03-04"), none, dayZero, text("1999-01-01")}, {3, 0, 1, 2}},
+        {"dates of day 0 and one given", FieldType::DateTime, {dayZero, text("1950-06-01"), dayZero, none}, {1, 0, 2, 3}},
+    };
+    QList<qint32> fields;
+    for (const Case& c : cases) {
+        FieldDescriptor field;
+        field.Name = QString::fromLatin1(c.name);
+        field.Type = c.type;
+        field.State = FieldState::UserVariable;
+        ASSERT_TRUE(db().AddField(ObjectKind::Documents, field));
+        fields.append(field.ID);
+        for (int i = 0; i < 4; ++i) {
+            RowBuffer row;
+            FieldValue value;
+            ASSERT_TRUE(db().ReadRow(ObjectKind::Documents, docs[i], row, false) && row.GetFieldValue(field.ID, value));
+            c.values[i](value);
+            ASSERT_TRUE(row.WriteBack());
+        }
+    }
+    ObjectListCtrl* list = Open(ObjectKind::Documents, false, QSize(1200, 320))->List1();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const qint32 field = fields.at(qsizetype(i));
+        QList<qint32> ascending;
+        for (const int d : c.ascending)
+            ascending.append(docs[d]);
+        QList<qint32> descending(ascending.crbegin(), ascending.crend());
+        list->ClearSort();
+        ClickHeader(list, field);
+        ASSERT_TRUE(list->Ascending());
+        EXPECT_EQ(Rows(list), ascending);
+        EXPECT_EQ(Rows(list), OracleOrder(doc, ObjectKind::Documents, field, docs, true));
+        ClickHeader(list, field);
+        ASSERT_FALSE(list->Ascending());
+        EXPECT_EQ(Rows(list), descending);
+        EXPECT_EQ(Rows(list), OracleOrder(doc, ObjectKind::Documents, field, docs, false));
+    }
+    // A built-in date of day 0 is the earliest day, as the document has it.
+    RowBuffer row;
+    FieldValue date;
+    ASSERT_TRUE(db().ReadRow(ObjectKind::Codings, codings[2], row, false) && row.GetFieldValue(CodingField::Date, date));
+    date.SetDate({0, DateStatus::Valid});
+    ASSERT_TRUE(row.WriteBack());
+    ObjectListCtrl* codingsList = Open(ObjectKind::Codings)->List1();
+    ClickHeader(codingsList, CodingField::Date);
+    ASSERT_TRUE(codingsList->Ascending());
+    EXPECT_EQ(codingsList->KeyAt(0), codings[2]);
+    EXPECT_EQ(Rows(codingsList), OracleOrder(doc, ObjectKind::Codings, CodingField::Date, codings, true));
 }
 
 TEST_F(ListTest, RowsAddedFromOutsideComeFirstAndLeaveTheListUnsorted)
@@ -224,6 +297,55 @@ TEST_F(ListTest, TypedKeysJumpToTheRowWhoseSortedColumnStartsWithThem)
     list->keyboardSearch({});
     QTest::keyClicks(list, "a");
     EXPECT_EQ(comment(), "apple");
+
+    QApplication::setKeyboardInputInterval(interval);
+}
+
+// A cell edited in place reaches the texts the list keeps for typing to
+// jump and the next sort: the new text is found, the old one no longer,
+// and a sort puts the row where its new text belongs.
+TEST_F(ListTest, AnEditedCellIsFoundByItsNewTextAndSortsByIt)
+{
+    const int interval = QApplication::keyboardInputInterval();
+    QApplication::setKeyboardInputInterval(std::numeric_limits<int>::max() / 2);
+    ObjectListCtrl* list = Open(ObjectKind::Codings)->List1();
+    ClickHeader(list, CodingField::Comment);
+    ASSERT_TRUE(list->Ascending());
+    const int document = list->ColumnOfField(CodingField::Document);
+    const auto typeOn = [&](int row, const char* typed) {
+        list->setCurrentIndex(list->model()->index(row, document));
+        list->setFocus();
+        list->keyboardSearch({});
+        QTest::keyClicks(list, typed);
+        return list->KeyAt(list->currentIndex().row());
+    };
+    // The texts of the sort are in use before the edit.
+    EXPECT_EQ(typeOn(0, "ze"), codings[0]);
+
+    DoubleClick(list, Cell(list, list->Model()->RowOfKey(codings[0]), CodingField::Comment));
+    QLineEdit* editor = EditorLine(list);
+    ASSERT_TRUE(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, "abacus");
+    QTest::keyClick(editor, Qt::Key_Return);
+    if (list->HasCellEditor())
+        QTest::keyClick(EditorLine(list), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(doctest::ValueOf(db(), ObjectKind::Codings, codings[0], CodingField::Comment), "abacus");
+
+    const int last = list->RowCount() - 1;
+    EXPECT_EQ(typeOn(last, "ab"), codings[0]);
+    // "ze" starts no row now: the row typed on stays.
+    EXPECT_EQ(typeOn(last, "ze"), list->KeyAt(last));
+
+    ClickHeader(list, CodingField::Comment);
+    ASSERT_FALSE(list->Ascending());
+    EXPECT_EQ(Rows(list), OracleOrder(doc, ObjectKind::Codings, CodingField::Comment, codings, false));
+    ClickHeader(list, CodingField::Comment);
+    ASSERT_TRUE(list->Ascending());
+    EXPECT_EQ(list->KeyAt(0), codings[0]);
+    EXPECT_EQ(Rows(list), OracleOrder(doc, ObjectKind::Codings, CodingField::Comment, codings, true));
+    EXPECT_EQ(typeOn(last, "ab"), codings[0]);
 
     QApplication::setKeyboardInputInterval(interval);
 }
